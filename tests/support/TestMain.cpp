@@ -1,0 +1,36 @@
+// Shared main of every test program: a QApplication on the offscreen platform,
+// the standard paths in test mode, and a fresh current folder with its own
+// "EnvConfig.kvr" (document folder inside that folder).
+
+#include "support/TestEnv.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace testenv {
+void setRootFolder(const QString &folder);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    ::testing::InitGoogleMock(&argc, argv);
+    QApplication app(argc, argv);
+
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 2;
+    QDir().mkpath(root.path() + QStringLiteral("/Documents"));
+    testenv::writeEnvConfig(root.path(), root.path() + QStringLiteral("/Documents"));
+    QDir::setCurrent(root.path());
+    testenv::setRootFolder(root.path());
+
+    return RUN_ALL_TESTS();
+}
