@@ -61,4 +61,12 @@ function(pc_finish_libraries)
   if(sims)
     target_link_libraries(pellucast_sim INTERFACE ${sims})
   endif()
+  # The demonstration driver (a shared library target pc_sim_driver, made in
+  # sim/instrument) takes every stand-in library whole, so the generators that
+  # register themselves by static initialisers are all kept.
+  if(TARGET pc_sim_driver)
+    foreach(s IN LISTS sims)
+      target_link_libraries(pc_sim_driver PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${s}>")
+    endforeach()
+  endif()
 endfunction()
