@@ -1,0 +1,324 @@
+#include "pa/framework/PAReportRecord.h"
+
+#include "pa/framework/ProtocolRegistry.h"
+
+#include <QMutexLocker>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+#include <new>
+
+// ---- publications -------------------------------------------------------------
+
+namespace {
+QMutex g_publishLock;
+std::unique_ptr<PAColumnList> g_published[2];
+std::atomic<PAModuleCtx *> g_matchCtx{nullptr};
+
+QString numberText(quint32 v, int kind)
+{
+    switch (kind) {
+    case 6: return QString::asprintf("%02X", v & 0xFFu);
+    case 7:
+    case 9: return QString::asprintf("%04X", v & 0xFFFFu);
+    case 8: return QString::asprintf("%08X", v);
+    case 11: return QString::asprintf("%X", v);
+    case 14: return QString::asprintf("%06X", v);
+    default: return QString::asprintf("%u", v);
+    }
+}
+
+QString decorate(const QString &text, int flags)
+{
+    QString s;
+    if (flags & 2)
+        s += QLatin1Char('[');
+    s += text;
+    if (flags & 1)
+        s += QLatin1Char('*');
+    if (flags & 4)
+        s += QLatin1Char(']');
+    return s;
+}
+} // namespace
+
+void PublishColumnList(const PAColumnList *list, int table)
+{
+    if (!list || table < 0 || table > 1)
+        return;
+    QMutexLocker lock(&g_publishLock);
+    if (g_published[table] && *g_published[table] == *list)
+        return;
+    g_published[table] = std::make_unique<PAColumnList>(*list);
+}
+
+const PAColumnList *PublishedColumnList(int table)
+{
+    if (table < 0 || table > 1)
+        return nullptr;
+    QMutexLocker lock(&g_publishLock);
+    return g_published[table].get();
+}
+
+void PublishMatchContext(PAModuleCtx *ctx) { g_matchCtx.store(ctx); }
+PAModuleCtx *PublishedMatchContext() { return g_matchCtx.load(); }
+
+bool IsHexText(const QString &text)
+{
+    if (text.size() > 2 && !text.contains(QLatin1Char(' ')))
+        return false;
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || u == ' '))
+            return false;
+    }
+    return true;
+}
+
+// ---- record -------------------------------------------------------------------
+
+void PAReportRecord::ClearColumns()
+{
+    for (QVariant &c : cells)
+        c = QVariant();
+}
+
+bool PAReportRecord::Matches(const PAReportRecord &key) const
+{
+    const PAColumnList *list = PublishedColumnList(table);
+    if (!list)
+        return false;
+    const int s = key.flags;
+    if (s == 0) {
+        if (key.cells[0].toString().isEmpty())
+            return false;
+        PAReportRecord copy;
+        copy.cells[0] = key.cells[0];
+        const int n = qMin(list->Count() - 1, PAReportCellCount);
+        for (int i = 0; i < n; ++i) {
+            if (!cells[i].isValid())
+                continue;
+            copy.cells[i] = key.cells[0];
+            if (CellMatches(i, copy))
+                return true;
+        }
+        return false;
+    }
+    if (s > PAReportCellCount)
+        return false;
+    return key.cells[s - 1].isValid() && cells[s - 1].isValid() && CellMatches(s - 1, key);
+}
+
+bool PAReportRecord::CellMatches(int i, const PAReportRecord &key) const
+{
+    if (i < 0 || i >= PAReportCellCount || !cells[i].isValid())
+        return false;
+    const PAColumnList *list = PublishedColumnList(table);
+    if (!list || i + 1 >= list->Count())
+        return false;
+    const int f = list->At(i + 1).format;
+    const int k = list->At(i + 1).kind;
+    const QString needle = key.cells[i].toString();
+    const QVariant &cell = cells[i];
+    QString text;
+    switch (f) {
+    case 1:
+        text = cell.toString();
+        break;
+    case 2:
+    case 3:
+    case 5: {
+        quint32 v = quint32(cell.toLongLong());
+        int flags = 0;
+        if (f == 3) {
+            flags = int((v >> 8) & 0xFF);
+            v &= 0xFF;
+        } else if (f == 5) {
+            flags = int((v >> 24) & 0xFF);
+            v &= 0xFFFF;
+        }
+        text = decorate(numberText(v, k), flags);
+        break;
+    }
+    case 4: {
+        const QByteArray b = cell.toByteArray();
+        if (b.isEmpty())
+            return false;
+        const quint8 layout = quint8(b[0]);
+        QByteArray data, marks;
+        if (layout == 2) {
+            const int n = (b.size() - 1) / 2;
+            data = b.mid(1, n);
+            marks = b.mid(1 + n, n);
+        } else {
+            data = b.mid(1);
+        }
+        if (layout == 5) {
+            text = QString::fromLatin1(data.toHex().toUpper());
+        } else {
+            if (marks.isEmpty() && !IsHexText(needle))
+                return false;
+            text.reserve(data.size() * 3);
+            for (int j = 0; j < data.size(); ++j) {
+                const QString byte = QString::asprintf("%02X", quint8(data[j]));
+                text += marks.isEmpty() ? byte : decorate(byte, quint8(marks[j]));
+                text += QLatin1Char(' ');
+            }
+        }
+        break;
+    }
+    case 9:
+    case 11: {
+        PAModuleCtx *ctx = PublishedMatchContext();
+        if (!ctx)
+            return false;
+        const qint64 v = cell.toLongLong();
+        text = PAStatusText(ctx, f == 9 ? (v & 0xFF) : v);
+        break;
+    }
+    case 10: {
+        const QByteArray b = cell.toByteArray();
+        PAModuleCtx *ctx = PublishedMatchContext();
+        if (b.isEmpty() || !ctx)
+            return false;
+        text = PAModuleText(ctx, b);
+        break;
+    }
+    default:
+        return false;
+    }
+    return text.contains(needle, Qt::CaseInsensitive);
+}
+
+// ---- row store ------------------------------------------------------------------
+
+PARowStore::PARowStore()
+{
+    // calloc hands out zero pages that cost nothing until a slot is written.
+    m_chunks = static_cast<PAReportRecord **>(std::calloc(size_t(ChunkSlots), sizeof(PAReportRecord *)));
+    if (!m_chunks)
+        throw std::bad_alloc();
+}
+
+PARowStore::~PARowStore()
+{
+    Clear();
+    std::free(m_chunks);
+}
+
+PAReportRecord *PARowStore::slotStorage(qint64 slot)
+{
+    if (slot >= ChunkSlots)
+        throw std::bad_alloc();
+    if (!m_chunks[slot]) {
+        // Raw storage: the pages are touched only as rows are constructed.
+        m_chunks[slot] = static_cast<PAReportRecord *>(::operator new(size_t(ChunkRows) * sizeof(PAReportRecord)));
+    }
+    if (slot >= m_chunksInUse)
+        m_chunksInUse = slot + 1;
+    return m_chunks[slot];
+}
+
+PAReportRecord *PARowStore::Append(const PAReportRecord &rec)
+{
+    const qint64 n = m_count.load(std::memory_order_relaxed);
+    const qint64 pos = m_head + n;
+    PAReportRecord *chunk = slotStorage(pos / ChunkRows);
+    PAReportRecord *r = new (chunk + pos % ChunkRows) PAReportRecord(rec);
+    m_count.store(n + 1, std::memory_order_release);
+    return r;
+}
+
+void PARowStore::AppendArray(const PAReportRecord *recs, int n)
+{
+    for (int i = 0; i < n; ++i)
+        Append(recs[i]);
+}
+
+void PARowStore::Reserve(quint64 n)
+{
+    if (quint64(Count()) >= n)
+        return;
+    const qint64 wanted = qint64((n + ChunkRows - 1) / ChunkRows);
+    for (qint64 s = 0; s < wanted; ++s)
+        slotStorage(s);
+}
+
+qint64 PARowStore::IndexOf(const PAReportRecord &key, qint64 start) const
+{
+    const qint64 n = Count();
+    if (n == 0)
+        return -1;
+    for (qint64 i = qMax<qint64>(start, 0); i < n; ++i) {
+        if (i >= qint64(SearchLimit()))
+            return -1;
+        if (m_abort && m_abort->load(std::memory_order_relaxed))
+            return -1;
+        if (At(i)->Matches(key))
+            return i;
+    }
+    return -1;
+}
+
+qint64 PARowStore::LastIndexOf(const PAReportRecord &key, qint64 start) const
+{
+    const qint64 n = Count();
+    if (n == 0)
+        return -1;
+    qint64 i = (start < 0 || start >= n) ? n - 1 : start;
+    for (; i >= 0; --i) {
+        if (At(i)->Matches(key))
+            return i;
+    }
+    return -1;
+}
+
+void PARowStore::destroyAll()
+{
+    const qint64 n = Count();
+    for (qint64 i = 0; i < n; ++i)
+        At(i)->~PAReportRecord();
+    m_count.store(0, std::memory_order_release);
+}
+
+void PARowStore::Clear()
+{
+    destroyAll();
+    // Allocated chunks (in use and rotated spares) always form a prefix of the table.
+    for (qint64 s = 0; s < ChunkSlots && m_chunks[s]; ++s) {
+        ::operator delete(m_chunks[s]);
+        m_chunks[s] = nullptr;
+    }
+    m_chunksInUse = 0;
+    m_head = 0;
+    m_removed = 0;
+}
+
+qint64 PARowStore::RemoveFromHead(qint64 n)
+{
+    const qint64 count = Count();
+    if (n <= 0)
+        return 0;
+    if (n >= count) {
+        destroyAll();
+        m_head = 0;
+        return 0;
+    }
+    for (qint64 i = 0; i < n; ++i)
+        At(i)->~PAReportRecord();
+    m_head += n;
+    m_removed += n;
+    m_count.store(count - n, std::memory_order_release);
+    if (m_head < ChunkRows)
+        return n;
+    const qint64 c = m_head / ChunkRows;
+    std::vector<PAReportRecord *> saved(m_chunks, m_chunks + c);
+    for (qint64 s = c; s < m_chunksInUse; ++s)
+        m_chunks[s - c] = m_chunks[s];
+    for (qint64 j = 0; j < c; ++j)
+        m_chunks[m_chunksInUse - c + j] = saved[size_t(j)];
+    m_chunksInUse -= c;
+    m_head -= c * ChunkRows;
+    return c * ChunkRows;
+}

@@ -1,0 +1,182 @@
+#pragma once
+// Bases of a protocol module's settings, filter and statistics objects, and
+// the little-endian helpers for their blobs.
+
+#include <QList>
+#include <QMutex>
+#include <QVector>
+#include <QtEndian>
+
+#include <cstdint>
+#include <cstring>
+
+struct PAModuleCtx;
+
+// ---- little-endian field access inside blobs -------------------------------
+template <typename T> inline T PAGetLE(const void *base, int offset)
+{
+    T v;
+    std::memcpy(&v, static_cast<const quint8 *>(base) + offset, sizeof(T));
+    return qFromLittleEndian(v);
+}
+template <typename T> inline void PASetLE(void *base, int offset, T value)
+{
+    const T v = qToLittleEndian(value);
+    std::memcpy(static_cast<quint8 *>(base) + offset, &v, sizeof(T));
+}
+
+// ---- settings blob header ---------------------------------------------------
+namespace PAParam {
+enum : int {
+    Length = 0,            // i32
+    ProtocolId = 4,        // i32
+    PortFlag = 8,          // u8
+    LayoutMark = 9,        // u8, 17
+    ProbeThreshold = 10,   // u16 mV
+    PortThreshold = 12,    // u16 mV
+    ModuleByte = 14,       // u8
+    SampleRate = 16,       // u64 Hz
+    BitRate = 24,          // u32
+    TraceFlag = 28,        // u8
+    ChannelMask = 30,      // u16
+    StoreStamp = 52,       // i32
+    OptionByte = 56,       // u8
+    Magic = 64,            // u16, 0x0824
+    HeaderLength = 66,     // u16, 120
+    Payload = 120,
+};
+constexpr quint16 MagicValue = 0x0824;
+constexpr quint8 LayoutMarkValue = 17;
+constexpr int HeaderSize = 120;
+constexpr int LegacyHeaderSize = 64;
+constexpr int MaxBlobLength = 40960;
+} // namespace PAParam
+
+constexpr int PADecodeSettingSize = 392;   // one logic-analyzer decoder set-up record
+
+// Holder of one firmware trigger buffer.
+class PATriggerBuffer {
+public:
+    explicit PATriggerBuffer(int type) : triggerType(type) {}
+    ~PATriggerBuffer() { Release(); }
+    PATriggerBuffer(const PATriggerBuffer &) = delete;
+    PATriggerBuffer &operator=(const PATriggerBuffer &) = delete;
+    void Release()
+    {
+        delete[] buffer;
+        buffer = nullptr;
+        length = 0;
+    }
+
+    qint32 triggerType;
+    quint8 *buffer = nullptr;
+    qint32 length = 0;
+};
+
+// Base of every module's capture settings. The derived class holds the blob
+// inline and hands its address to this base.
+class cProtocolParam {
+public:
+    explicit cProtocolParam(quint8 *blob) : m_blob(blob) {}
+    virtual ~cProtocolParam();
+
+    // Loads a stored blob of `available` real bytes (its own length field
+    // must fit inside them), migrating the two older layouts.
+    virtual bool LoadParam(const void *stored, int available);
+    // Writes {port flag != 0, 0}.
+    virtual bool WriteDeviceOption(void *buffer, int capacity);
+    // Fills decoder set-up records for the trace pane; low 16 bits count the
+    // records of the first group, high 16 bits those of the second.
+    virtual qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **decoderNames,
+                                       char *displayName);
+    virtual bool ChartSetup(void *chart);
+
+    static void InitParamHeader(quint8 *blob, int length, bool clear);
+    int CopyParamBlob(void *buffer, int capacity) const;
+    int BlobLength() const { return PAGetLE<qint32>(m_blob, PAParam::Length); }
+    quint8 *Blob() const { return m_blob; }
+
+    quint64 GetSampleRate() const { return PAGetLE<quint64>(m_blob, PAParam::SampleRate); }
+    quint64 SetSampleRate(quint64 rate);
+    quint32 GetBitRate() const { return PAGetLE<quint32>(m_blob, PAParam::BitRate); }
+    void SetBitRate(quint32 rate) { PASetLE<quint32>(m_blob, PAParam::BitRate, rate); }
+    quint64 SamplesPerBit() const;
+    static bool WritePortOption(void *buffer, quint8 flag);
+    // Restarts the list at `start` when given; appends 1 << channel.
+    void AddChannelMask(int channel, quint16 *start);
+    static quint64 SampleRateForBaudRate(quint32 bitRate);
+
+    PATriggerBuffer *trigger = nullptr;
+    qint32 channelMaskCount = 0;
+    quint16 *channelMaskList = nullptr;
+
+protected:
+    quint8 *m_blob;
+};
+
+// ---- filter ------------------------------------------------------------------
+class cProtocolFilter {
+public:
+    cProtocolFilter(PAModuleCtx *ctx, quint8 *blob) : m_blob(blob), m_ctx(ctx) {}
+    virtual ~cProtocolFilter() = default;
+    // Copies a stored blob of `available` real bytes when its length field
+    // equals the own length and fits inside them.
+    virtual bool LoadFilter(const void *stored, int available);
+    virtual bool FilterApplied() { return true; }
+    virtual quint8 RowPredicate(qint64 row, int table);
+
+    void ClearFilter(int length);
+    quint8 IsEnabled() const { return m_blob ? m_blob[4] : 0; }
+    int CopyFilterBlob(void *buffer, int capacity) const;
+    int BlobLength() const { return m_blob ? PAGetLE<qint32>(m_blob, 0) : 0; }
+    quint8 *Blob() const { return m_blob; }
+
+protected:
+    quint8 *m_blob;
+    PAModuleCtx *m_ctx;
+};
+
+// ---- statistics ------------------------------------------------------------
+struct PTC_STAT;
+using PTC_STAT_LIST = QList<PTC_STAT>;
+
+struct PTC_STAT {
+    PTC_STAT() { Reset(); }
+    void Reset();
+    void SetName(const char *text);
+
+    qint16 id;
+    qint16 childCount;
+    char name[64];
+    qint32 v1, v2, v3;
+    PTC_STAT_LIST *subList;      // owned by the tree that holds the item
+    QVector<qint32> rows;        // rows the item counts (shared until changed)
+};
+
+// Empties dst, then appends a deep copy of src (sub-lists copied recursively).
+void CopyStatTree(PTC_STAT_LIST &dst, const PTC_STAT_LIST &src);
+// The same, freeing dst's tree first; a null src leaves dst untouched.
+void CopyStatTreeInto(PTC_STAT_LIST *&dst, const PTC_STAT_LIST *src);
+// Frees every sub-list recursively, then empties the list.
+void FreeStatTree(PTC_STAT_LIST &list);
+bool StatTreesDiffer(const PTC_STAT_LIST *a, const PTC_STAT_LIST *b);
+
+class cProtocolStat {
+public:
+    explicit cProtocolStat(PAModuleCtx *ctx) : m_ctx(ctx) {}
+    virtual ~cProtocolStat();
+    virtual void ResetTree() = 0;
+    virtual void UpdateStat() {}
+
+    // The published copy for the GUI (see the module contract).
+    PTC_STAT_LIST *GetStatTree(PAModuleCtx *ctx);
+    QMutex &Mutex() { return m_mutex; }
+
+protected:
+    PTC_STAT_LIST m_working;
+    PTC_STAT_LIST m_published;
+    PAModuleCtx *m_ctx;
+    QMutex m_mutex;
+    quint8 m_closing = 0;
+    qint32 m_value = 0;   // module-defined (the I2C family keeps the pending row index here)
+};

@@ -1,0 +1,598 @@
+#include "pa/framework/ProtocolRegistry.h"
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/cPAFWData.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <cstring>
+
+// ---- default operations ------------------------------------------------------------
+
+namespace PAOps {
+
+void Release(PAModuleCtx *) {}
+
+qint32 GetParam(PAModuleCtx *ctx, void *buffer, qint32 capacity)
+{
+    return (ctx && ctx->param) ? ctx->param->CopyParamBlob(buffer, capacity) : 0;
+}
+
+bool SetParam(PAModuleCtx *ctx, const void *blob, qint32 available)
+{
+    return ctx && ctx->param && ctx->param->LoadParam(blob, available);
+}
+
+void *ParamBlob(PAModuleCtx *ctx) { return (ctx && ctx->param) ? ctx->param->Blob() : nullptr; }
+
+bool PortOption(PAModuleCtx *ctx, void *buffer, qint32 capacity)
+{
+    return ctx && ctx->param && ctx->param->WriteDeviceOption(buffer, capacity);
+}
+
+PTC_STAT_LIST *Statistics(PAModuleCtx *ctx, int)
+{
+    return (ctx && ctx->stat) ? ctx->stat->GetStatTree(ctx) : nullptr;
+}
+
+PTC_STAT_LIST *Statistics2(PAModuleCtx *ctx, int table)
+{
+    if (ctx && table == 1 && ctx->stat2)
+        return ctx->stat2->GetStatTree(ctx);
+    return Statistics(ctx, table);
+}
+
+void SetSinks(PAModuleCtx *ctx, PARowStore *main, WFM_LIST *trace, int index, PARowStore *)
+{
+    if (ctx && ctx->decoder)
+        ctx->decoder->SetSinks(main, trace, index, nullptr);
+}
+
+void SetSinks2(PAModuleCtx *ctx, PARowStore *main, WFM_LIST *trace, int index, PARowStore *second)
+{
+    if (ctx && ctx->decoder)
+        ctx->decoder->SetSinks(main, trace, index, second);
+}
+
+qint32 GetFilter(PAModuleCtx *ctx, void *buffer, qint32 capacity, int)
+{
+    return (ctx && ctx->filter) ? ctx->filter->CopyFilterBlob(buffer, capacity) : 0;
+}
+
+bool SetFilter(PAModuleCtx *ctx, const void *blob, qint32 available, int)
+{
+    return ctx && ctx->filter && ctx->filter->LoadFilter(blob, available);
+}
+
+bool FilterApplied(PAModuleCtx *ctx, int) { return ctx && ctx->filter && ctx->filter->FilterApplied(); }
+
+quint8 RowPredicate(PAModuleCtx *ctx, qint64 row, int table)
+{
+    return (ctx && ctx->filter) ? ctx->filter->RowPredicate(row, table) : 1;
+}
+
+void StatusText(QString &out, PAModuleCtx *, qint64) { out.clear(); }
+
+qint32 LaConfigBlocks(PAModuleCtx *ctx, void *buffer, qint32 capacity, char **names, char *display)
+{
+    return (ctx && ctx->param) ? ctx->param->BuildDecodeSettings(ctx, buffer, capacity, names, display) : 0;
+}
+
+cPAFWData *FWData(PAModuleCtx *ctx) { return ctx ? ctx->decoder : nullptr; }
+
+void Reset(PAModuleCtx *ctx)
+{
+    if (!ctx)
+        return;
+    if (ctx->decoder)
+        ctx->decoder->ResetRows();
+    if (ctx->stat)
+        ctx->stat->ResetTree();
+}
+
+} // namespace PAOps
+
+// ---- the registry -------------------------------------------------------------------
+
+namespace {
+
+// Modules that are not part of this build: their entry answers 0 on creation
+// and is not offered for selection.
+qint32 UnavailableCreate(PAModuleCtx *, qint32) { return 0; }
+qint32 UnavailableFeed(PAModuleCtx *, const quint32 *, qint32, qint32) { return 0; }
+qint32 UnavailableFwParam(PAModuleCtx *, quint8 **out)
+{
+    if (out)
+        *out = nullptr;
+    return 0;
+}
+QWidget *NoSetDialog(PAModuleCtx *) { return nullptr; }
+QWidget *NoFilterWidget(PAModuleCtx *, int) { return nullptr; }
+
+#define PA_UNAVAILABLE_ENTRY(id)                                                                             \
+    ProtocolModuleOps                                                                                        \
+    {                                                                                                        \
+        id, UnavailableCreate, PAOps::Release, UnavailableFeed, UnavailableFwParam, NoSetDialog, NoFilterWidget, \
+            PAOps::GetParam, PAOps::SetParam, PAOps::ParamBlob, PAOps::PortOption, PAOps::Statistics,          \
+            PAOps::SetSinks, PAOps::GetFilter, PAOps::SetFilter, PAOps::FilterApplied, PAOps::RowPredicate,   \
+            PAOps::StatusText, PAOps::LaConfigBlocks, PAOps::FWData, nullptr, nullptr, nullptr, PAOps::Reset,  \
+            nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr                                          \
+    }
+
+const ProtocolModuleOps g_registry[PARegistryCount + 1] = {
+    PA_UNAVAILABLE_ENTRY(104),          // CAN and CAN FD
+    I2CModuleOps,                       // I2C (100)
+    PA_UNAVAILABLE_ENTRY(102),          // UART
+    PA_UNAVAILABLE_ENTRY(103),          // MDIO
+    PA_UNAVAILABLE_ENTRY(110),          // LIN
+    PA_UNAVAILABLE_ENTRY(113),          // I2S
+    PA_UNAVAILABLE_ENTRY(117),          // Modbus
+    PA_UNAVAILABLE_ENTRY(112),          // PROFIBUS DP
+    PA_UNAVAILABLE_ENTRY(111),          // USB 1.1
+    PA_UNAVAILABLE_ENTRY(118),          // SMBus
+    PA_UNAVAILABLE_ENTRY(119),          // PMBus
+    PA_UNAVAILABLE_ENTRY(101),          // SPI
+    PA_UNAVAILABLE_ENTRY(121),          // HID over I2C
+    PA_UNAVAILABLE_ENTRY(116),          // PWM
+    PA_UNAVAILABLE_ENTRY(122),          // DALI
+    PA_UNAVAILABLE_ENTRY(115),          // BiSS-C
+    PA_UNAVAILABLE_ENTRY(124),          // USB Power Delivery
+    PA_UNAVAILABLE_ENTRY(125),          // I3C
+    PA_UNAVAILABLE_ENTRY(126),          // DisplayPort AUX
+    PA_UNAVAILABLE_ENTRY(0x01100514),   // 10BASE-T1S
+    PA_UNAVAILABLE_ENTRY(0x01100578),   // MCTP over SMBus/I2C
+    PA_UNAVAILABLE_ENTRY(0x011005AA),   // MCTP over I3C
+    PA_UNAVAILABLE_ENTRY(0x0110060E),   // LTPI
+    ProtocolModuleOps{},
+};
+
+std::atomic<int> g_currentDevice{32};
+
+const ProtocolModuleOps *entryOf(const PAModuleCtx *ctx)
+{
+    if (!ctx || ctx->registryIndex < 0 || ctx->registryIndex >= PARegistryCount)
+        return nullptr;
+    return &ProtocolRegistry[ctx->registryIndex];
+}
+
+} // namespace
+
+const ProtocolModuleOps *const ProtocolRegistry = g_registry;
+
+int FindProtocolIndex(qint32 id)
+{
+    for (int i = 0; ProtocolRegistry[i].protocolId != 0; ++i) {
+        if (ProtocolRegistry[i].protocolId == id)
+            return i;
+    }
+    return -1;
+}
+
+qint32 MapLegacyProtocolId(qint32 id)
+{
+    switch (quint32(id)) {
+    case 0x011005DCu: return 0x01100578;
+    case 0x021005DCu: return 0x02100578;
+    case 0x031005DCu: return 0x03100578;
+    case 0x041005DCu: return 0x04100578;
+    default: return id;
+    }
+}
+
+bool ProtocolAvailable(qint32 id)
+{
+    const int i = FindProtocolIndex(id);
+    return i >= 0 && ProtocolRegistry[i].Create != UnavailableCreate;
+}
+
+bool ProtocolAllowed(qint32 id, qint32 options)
+{
+    const int i = FindProtocolIndex(id);
+    if (i < 0 || !ProtocolAvailable(id))
+        return false;
+    return ProtocolRegistry[i].optionMask == 0 || (ProtocolRegistry[i].optionMask & options) != 0;
+}
+
+// ---- host operations ------------------------------------------------------------------
+
+qint32 SelectProtocol(PAModuleCtx *ctx, qint32 id)
+{
+    const int index = FindProtocolIndex(id);
+    if (!ctx || index < 0)
+        return 0;
+    if (const ProtocolModuleOps *old = entryOf(ctx)) {
+        if (old->Release)
+            old->Release(ctx);
+    }
+    FreeModule(ctx);
+    ctx->registryIndex = index;
+    const qint32 tables = ProtocolRegistry[index].Create(ctx, id);
+    PAReset(ctx);
+    return tables;
+}
+
+void CloseModule(PAModuleCtx *ctx)
+{
+    if (!ctx)
+        return;
+    if (const ProtocolModuleOps *e = entryOf(ctx)) {
+        if (e->Release)
+            e->Release(ctx);
+    }
+    FreeModule(ctx);
+}
+
+void FreeModule(PAModuleCtx *ctx)
+{
+    if (!ctx)
+        return;
+    delete ctx->columns;
+    ctx->columns = nullptr;
+    delete ctx->columns2;
+    ctx->columns2 = nullptr;
+    delete ctx->decoder;
+    ctx->decoder = nullptr;
+    delete ctx->param;
+    ctx->param = nullptr;
+    delete ctx->stat;
+    ctx->stat = nullptr;
+    delete ctx->stat2;
+    ctx->stat2 = nullptr;
+    delete ctx->filter;
+    ctx->filter = nullptr;
+    delete ctx->filter2;
+    ctx->filter2 = nullptr;
+    ctx->resultColumns.clear();
+    ctx->resultColumns2.clear();
+}
+
+#define PA_FORWARD(op, fallback, ...)                                 \
+    const ProtocolModuleOps *e = entryOf(ctx);                        \
+    if (!e || !e->op)                                                 \
+        return fallback;                                              \
+    return e->op(__VA_ARGS__)
+
+qint32 PAFeed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
+{
+    PA_FORWARD(Feed, 0, ctx, words, bytes, mode);
+}
+
+qint32 PABuildFwParam(PAModuleCtx *ctx, quint8 **out)
+{
+    if (out)
+        *out = nullptr;
+    PA_FORWARD(BuildFwParam, 0, ctx, out);
+}
+
+QWidget *PACreateSetDialog(int deviceHandle, PAModuleCtx *ctx)
+{
+    PASetCurrentDeviceHandle(deviceHandle);
+    PA_FORWARD(CreateSetDialog, nullptr, ctx);
+}
+
+QWidget *PACreateFilterWidget(int deviceHandle, PAModuleCtx *ctx, int table)
+{
+    PASetCurrentDeviceHandle(deviceHandle);
+    PA_FORWARD(CreateFilterWidget, nullptr, ctx, table);
+}
+
+qint32 PAGetParam(PAModuleCtx *ctx, void *buffer, qint32 capacity)
+{
+    PA_FORWARD(GetParam, 0, ctx, buffer, capacity);
+}
+
+bool PASetParam(PAModuleCtx *ctx, const void *blob, qint32 available)
+{
+    PA_FORWARD(SetParam, false, ctx, blob, available);
+}
+
+void *PAParamBlobOf(PAModuleCtx *ctx) { PA_FORWARD(ParamBlob, nullptr, ctx); }
+
+bool PAPortOption(PAModuleCtx *ctx, void *buffer, qint32 capacity)
+{
+    if (buffer && capacity > 0)
+        std::memset(buffer, 0, size_t(capacity));
+    PA_FORWARD(PortOption, false, ctx, buffer, capacity);
+}
+
+PTC_STAT_LIST *PAStatistics(PAModuleCtx *ctx, int table) { PA_FORWARD(Statistics, nullptr, ctx, table); }
+
+void PASetSinks(PAModuleCtx *ctx, PARowStore *main, WFM_LIST *trace, int index, PARowStore *second)
+{
+    const ProtocolModuleOps *e = entryOf(ctx);
+    if (e && e->SetSinks)
+        e->SetSinks(ctx, main, trace, index, second);
+}
+
+qint32 PAGetFilter(PAModuleCtx *ctx, void *buffer, qint32 capacity, int table)
+{
+    PA_FORWARD(GetFilter, 0, ctx, buffer, capacity, table);
+}
+
+bool PASetFilter(PAModuleCtx *ctx, const void *blob, qint32 available, int table)
+{
+    PA_FORWARD(SetFilter, false, ctx, blob, available, table);
+}
+
+bool PAFilterApplied(PAModuleCtx *ctx, int table) { PA_FORWARD(FilterApplied, false, ctx, table); }
+
+quint8 PARowPredicate(PAModuleCtx *ctx, qint64 row, int table) { PA_FORWARD(RowPredicate, 0, ctx, row, table); }
+
+QString PAStatusText(PAModuleCtx *ctx, qint64 code)
+{
+    QString out;
+    const ProtocolModuleOps *e = entryOf(ctx);
+    if (e && e->StatusText)
+        e->StatusText(out, ctx, code);
+    return out;
+}
+
+qint32 PALaConfigBlocks(PAModuleCtx *ctx, void *buffer, qint32 capacity, char **names, char *display)
+{
+    PA_FORWARD(LaConfigBlocks, 0, ctx, buffer, capacity, names, display);
+}
+
+cPAFWData *PAFWData(PAModuleCtx *ctx) { PA_FORWARD(FWData, nullptr, ctx); }
+
+qint32 PAChartSetup(PAModuleCtx *ctx, void *chart) { PA_FORWARD(ChartSetup, 0, ctx, chart); }
+
+QString PAModuleText(PAModuleCtx *ctx, const QByteArray &bytes)
+{
+    QString out;
+    const ProtocolModuleOps *e = entryOf(ctx);
+    if (e && e->ModuleText)
+        e->ModuleText(out, ctx, bytes);
+    return out;
+}
+
+bool PADetail(PAModuleCtx *ctx, PARowStore *store, quint32 address, const QByteArray &data, const QModelIndex &cell,
+              QString &out)
+{
+    PA_FORWARD(Detail, false, ctx, store, address, data, cell, out);
+}
+
+void PAReset(PAModuleCtx *ctx)
+{
+    const ProtocolModuleOps *e = entryOf(ctx);
+    if (e && e->Reset)
+        e->Reset(ctx);
+}
+
+QObject *PARuntimeWidget(int deviceHandle, PAModuleCtx *ctx, QWidget *page, int mode)
+{
+    PASetCurrentDeviceHandle(deviceHandle);
+    PA_FORWARD(RuntimeWidget, nullptr, ctx, page, mode);
+}
+
+bool PALinkClicked(PAModuleCtx *ctx, void *unused, const QString &link)
+{
+    if (!ctx)
+        return false;
+    PA_FORWARD(LinkClicked, false, ctx, unused, link);
+}
+
+bool IsFilterResizable(PAModuleCtx *ctx, int deviceHandle)
+{
+    PASetCurrentDeviceHandle(deviceHandle);
+    const ProtocolModuleOps *e = entryOf(ctx);
+    return e && e->Capabilities && (e->Capabilities(ctx) & 1);
+}
+
+bool HasEthernetFrames(PAModuleCtx *ctx)
+{
+    const ProtocolModuleOps *e = entryOf(ctx);
+    return e && e->Capabilities && (e->Capabilities(ctx) & 2);
+}
+
+void TableNames(PAModuleCtx *ctx, int count, QStringList &list)
+{
+    list.clear();
+    const ProtocolModuleOps *e = entryOf(ctx);
+    if (!e || !e->TableName)
+        return;
+    for (int t = 0; t < count; ++t) {
+        QString name;
+        e->TableName(name, ctx, t);
+        list.append(name);
+    }
+}
+
+int PACurrentDeviceHandle() { return g_currentDevice.load(); }
+void PASetCurrentDeviceHandle(int handle) { g_currentDevice.store(handle); }
+
+// ---- columns ------------------------------------------------------------------------------
+
+PAColumnList::PAColumnList(const PAColumnDesc *table) { Assign(table); }
+
+void PAColumnList::Assign(const PAColumnDesc *table)
+{
+    m_cols.clear();
+    if (!table)
+        return;
+    for (int i = 0; table[i].kind != 0; ++i)
+        m_cols.push_back(table[i]);
+}
+
+static bool sameDesc(const PAColumnDesc &a, const PAColumnDesc &b)
+{
+    return a.kind == b.kind && a.format == b.format && std::strncmp(a.title, b.title, sizeof(a.title)) == 0 &&
+           a.width == b.width && a.dataColumn == b.dataColumn;
+}
+
+bool PAColumnList::EqualsTable(const PAColumnDesc *table) const
+{
+    int n = 0;
+    while (table && table[n].kind != 0)
+        ++n;
+    if (n != Count())
+        return false;
+    for (int i = 0; i < n; ++i) {
+        if (!sameDesc(m_cols[size_t(i)], table[i]))
+            return false;
+    }
+    return true;
+}
+
+bool PAColumnList::operator==(const PAColumnList &other) const
+{
+    if (Count() != other.Count())
+        return false;
+    for (int i = 0; i < Count(); ++i) {
+        if (!sameDesc(At(i), other.At(i)))
+            return false;
+    }
+    return true;
+}
+
+void SetColumnLayout(PAModuleCtx *ctx, const PAColumnDesc *table, const int *resultColumns)
+{
+    if (!ctx || !ctx->columns)
+        return;
+    delete ctx->columns;
+    ctx->columns = new PAColumnList(table);
+    ctx->resultColumns.clear();
+    if (resultColumns)
+        ctx->resultColumns.assign(resultColumns, resultColumns + 1 + qMax(0, resultColumns[0]));
+}
+
+const PAColumnList *ColumnList(const PAModuleCtx *ctx, int table)
+{
+    if (!ctx)
+        return nullptr;
+    if (table == 1 && ctx->columns2)
+        return ctx->columns2;
+    return ctx->columns;
+}
+
+int ColumnCount(const PAModuleCtx *ctx, int table)
+{
+    const PAColumnList *l = ColumnList(ctx, table);
+    return l ? l->Count() : 0;
+}
+
+int ColumnKind(const PAModuleCtx *ctx, int column, int table)
+{
+    const PAColumnList *l = ColumnList(ctx, table);
+    return (l && column >= 0 && column < l->Count()) ? l->At(column).kind : 0;
+}
+
+int ColumnFormat(const PAModuleCtx *ctx, int column, int table)
+{
+    const PAColumnList *l = ColumnList(ctx, table);
+    return (l && column >= 0 && column < l->Count()) ? l->At(column).format : -1;
+}
+
+QString ColumnTitle(const PAModuleCtx *ctx, int column, int table)
+{
+    const PAColumnList *l = ColumnList(ctx, table);
+    if (!l || column < 0 || column >= l->Count())
+        return QString();
+    const PAColumnDesc &d = l->At(column);
+    return QString::fromLatin1(d.title, int(qstrnlen(d.title, sizeof(d.title))));
+}
+
+int ColumnWidth(const PAModuleCtx *ctx, int column, int table)
+{
+    const PAColumnList *l = ColumnList(ctx, table);
+    return (l && column >= 0 && column < l->Count()) ? l->At(column).width : 0;
+}
+
+const std::vector<int> &ResultColumns(const PAModuleCtx *ctx, int table)
+{
+    static const std::vector<int> none;
+    if (!ctx)
+        return none;
+    if (table == 1 && !ctx->resultColumns2.empty())
+        return ctx->resultColumns2;
+    return ctx->resultColumns;
+}
+
+int FirstMarkedColumn(const PAModuleCtx *ctx, int table)
+{
+    const PAColumnList *l = ColumnList(ctx, table);
+    if (!l)
+        return 0;
+    for (int i = 0; i < l->Count(); ++i) {
+        if (l->At(i).dataColumn)
+            return i;
+    }
+    return 0;
+}
+
+// ---- data cells ----------------------------------------------------------------------------
+
+QByteArray MakeRawBytesBlob(const quint8 *bytes, int n)
+{
+    QByteArray b;
+    n = qMax(0, n);
+    b.resize(1 + n);
+    b[0] = 1;
+    if (n && bytes)
+        std::memcpy(b.data() + 1, bytes, size_t(n));
+    return b;
+}
+
+QByteArray MakeRawBytesBlob2(const quint8 *first, const quint8 *second, int n)
+{
+    n = qBound(0, n, 65535);
+    QByteArray b;
+    b.resize(1 + 2 * n);
+    b[0] = 2;
+    if (n) {
+        std::memcpy(b.data() + 1, first, size_t(n));
+        std::memcpy(b.data() + 1 + n, second, size_t(n));
+    }
+    return b;
+}
+
+QByteArray FirstChannelBytes(const QByteArray &cell)
+{
+    if (cell.isEmpty())
+        return QByteArray();
+    switch (quint8(cell[0])) {
+    case 1:
+    case 4:
+    case 5:
+        return cell.mid(1);
+    case 2:
+        return cell.mid(1, (cell.size() - 1) / 2);
+    case 3: {
+        if (cell.size() < 7)
+            return QByteArray();
+        const QByteArray data = cell.mid(6);
+        return quint8(cell[5]) == 2 ? data.left(data.size() / 2) : data;
+    }
+    default:
+        return QByteArray();
+    }
+}
+
+bool PARowToEthernetPacket(const QVariant *cells, int destinationColumn, int sourceColumn, int etherTypeColumn,
+                           int dataColumn, bool withData, PAEthernetFrame &out)
+{
+    if (!cells)
+        return false;
+    auto cellAt = [cells](int i) { return (i >= 0 && i < PAReportCellCount) ? cells[i] : QVariant(); };
+    auto address = [](QString t) {
+        t.remove(QLatin1Char('-')).remove(QLatin1Char(':')).remove(QLatin1Char(' '));
+        return t.toULongLong(nullptr, 16);
+    };
+    const QString dst = cellAt(destinationColumn).toString();
+    const QString src = cellAt(sourceColumn).toString();
+    if (dst.isEmpty() || src.isEmpty())
+        return false;
+    PAEthernetFrame f;
+    f.destination = address(dst);
+    f.source = address(src);
+    // The EtherType text is a value, optionally followed by a blank and a name.
+    QString type = cellAt(etherTypeColumn).toString().trimmed();
+    const int cut = type.indexOf(QRegularExpression(QStringLiteral("[ (]")));
+    if (cut >= 0)
+        type.truncate(cut);
+    f.etherType = type.toUInt(nullptr, 16);
+    if (withData)
+        f.payload = FirstChannelBytes(cellAt(dataColumn).toByteArray());
+    out = f;
+    return true;
+}

@@ -1,0 +1,210 @@
+#include "pa/framework/cPAFWData.h"
+
+#include "pa/framework/PATrace.h"
+#include "pa/framework/ProtocolRegistry.h"
+
+#include <QMutexLocker>
+
+#include <cstring>
+
+cPAFWData::cPAFWData(PAModuleCtx *ctx) : m_ctx(ctx) {}
+
+cPAFWData::~cPAFWData()
+{
+    delete[] m_fields;
+}
+
+void cPAFWData::SetBitFields(const PABitField *list)
+{
+    delete[] m_fields;
+    m_fields = nullptr;
+    m_fieldCount = 0;
+    if (!list)
+        return;
+    int n = 0;
+    while (list[n].target)
+        ++n;
+    m_fields = new PABitField[size_t(n) + 1];
+    for (int i = 0; i < n; ++i) {
+        PABitField f = list[i];
+        f.mask = quint32(((quint64(2) << (f.msb & 63)) - 1) & 0xFFFFFFFFu);
+        f.shift = f.msb - f.width + 1;
+        m_fields[i] = f;
+    }
+    m_fields[n] = PABitField{nullptr, 0, 0, 0, 0};
+    m_fieldCount = n;
+    // The last entry of every protocol's list carries the line levels.
+    m_lineLevelsTarget = n > 0 ? m_fields[n - 1].target : nullptr;
+}
+
+void cPAFWData::BeginCapture(int announcedBytes, bool trace)
+{
+    quint64 rate = 0;
+    if (m_ctx && m_ctx->param)
+        rate = m_ctx->param->GetSampleRate();
+    m_tick = rate ? 1000000000000ull / rate : 0;
+    m_runningTime = 0;
+    m_packetStart = 0;
+    const qint64 words = announcedBytes > 0 ? announcedBytes / 4 : 0;
+    m_scratch.reset(words > 0 ? new quint8[size_t(words) * 272] : nullptr);
+    m_scratchWords = words;
+    m_trace = trace;
+    m_dataLostCount = 0;
+    {
+        QMutexLocker lock(&m_markLock);
+        m_marks[0].clear();
+        m_marks[1].clear();
+    }
+    m_callback = trace ? &cPAFWData::TraceEvent : &cPAFWData::NoEvent;
+}
+
+void cPAFWData::ResetWalker()
+{
+    m_lastDelta = 0;
+    m_dataLost = 0;
+    m_eventFlags[0] = m_eventFlags[1] = 0;
+}
+
+bool cPAFWData::SetInput(const quint32 *words, qint64 bytes)
+{
+    if (!words || bytes <= 0) {
+        m_words = nullptr;
+        m_pos = m_wordCount = 0;
+        return false;
+    }
+    m_words = words;
+    m_pos = 0;
+    m_wordCount = bytes / 4;
+    return m_wordCount > 0;
+}
+
+quint32 cPAFWData::OnTimeWord(quint32 w)
+{
+    const qint64 delta = qint64(quint64(w & 0x1FFFFFFFu) * m_tick);
+    m_lastDelta = delta;
+    m_runningTime += delta;
+    m_dataLost = quint8((w >> 29) & 1);
+    PARowStore *store = m_sinkMain ? m_sinkMain : m_storeMain;
+    if (m_dataLost && store) {
+        PAReportRecord row;
+        row.time = m_packetStart;
+        row.flags = 1;
+        const int cell = m_columnCount - 2;
+        if (cell >= 0 && cell < PAReportCellCount)
+            row.cells[cell] = QStringLiteral("*** Data Lost");
+        AddRow(row);
+        m_dataLost = 0;
+        ++m_dataLostCount;
+    }
+    return PAWordTime;
+}
+
+void cPAFWData::AddTicks(quint64 ticks)
+{
+    const qint64 delta = qint64(ticks * m_tick);
+    m_runningTime += delta;
+    m_lastDelta = delta;
+}
+
+void cPAFWData::AddRow(PAReportRecord &row)
+{
+    PARowStore *store = m_sinkMain ? m_sinkMain : m_storeMain;
+    if (!store)
+        return;
+    row.table = 0;
+    if (m_lockMain) {
+        QMutexLocker lock(m_lockMain);
+        store->Append(row);
+    } else {
+        store->Append(row);
+    }
+}
+
+void cPAFWData::AddRow2(PAReportRecord &row)
+{
+    PARowStore *store = m_sinkSecond ? m_sinkSecond : m_storeSecond;
+    if (!store)
+        return;
+    row.table = 1;
+    if (m_lockSecond) {
+        QMutexLocker lock(m_lockSecond);
+        store->Append(row);
+    } else {
+        store->Append(row);
+    }
+}
+
+qint64 cPAFWData::RowCount() const
+{
+    const PARowStore *store = m_sinkMain ? m_sinkMain : m_storeMain;
+    return store ? store->Count() : 0;
+}
+
+qint64 cPAFWData::RowCount2() const
+{
+    const PARowStore *store = m_sinkSecond ? m_sinkSecond : m_storeSecond;
+    return store ? store->Count() : 0;
+}
+
+void cPAFWData::AppendMark(qint32 row)
+{
+    QMutexLocker lock(&m_markLock);
+    m_marks[0].append(row);
+}
+
+void cPAFWData::AppendMark2(qint32 row)
+{
+    QMutexLocker lock(&m_markLock);
+    m_marks[1].append(row);
+}
+
+void cPAFWData::ExchangeMarks(bool out, QVector<qint32> &main, QVector<qint32> &second)
+{
+    QMutexLocker lock(&m_markLock);
+    if (out) {
+        main = m_marks[0];
+        second = m_marks[1];
+    } else {
+        m_marks[0] = main;
+        m_marks[1] = second;
+    }
+}
+
+void cPAFWData::ResetRows()
+{
+    QMutexLocker lock(&m_markLock);
+    m_marks[0].clear();
+    m_marks[1].clear();
+}
+
+void cPAFWData::SetSinks(PARowStore *main, WFM_LIST *trace, int index, PARowStore *second)
+{
+    m_sinkMain = main;
+    m_traceStore = trace;
+    m_sinkIndex = index;
+    m_sinkSecond = second;
+}
+
+void cPAFWData::AttachStores(QMutex *mainLock, QMutex *secondLock, PARowStore *main, PARowStore *second)
+{
+    m_lockMain = mainLock;
+    m_lockSecond = secondLock;
+    m_storeMain = main;
+    m_storeSecond = second;
+}
+
+void cPAFWData::SetRawSource(const void *data, qint64 length, void *owner)
+{
+    m_rawData = data;
+    m_rawLength = length;
+    m_rawOwner = owner;
+}
+
+void cPAFWData::TraceEvent()
+{
+    if (!m_traceStore)
+        return;
+    const qint32 levels = m_lineLevelsTarget ? *m_lineLevelsTarget : 0;
+    const quint8 bytes[2] = {quint8(levels & 0xFF), quint8((levels >> 8) & 0xFF)};
+    PATraceAppend(m_traceStore, m_runningTime, bytes, 2);
+}

@@ -1,0 +1,153 @@
+#pragma once
+// Walker of the instrument's 32-bit firmware words and base of every
+// protocol decoder. Event words are cut into the decoder's fields through a
+// PABitField list, time words advance the running time, and a time word with
+// its data-lost bit inserts a "*** Data Lost" row.
+
+#include "pa/framework/PAReportRecord.h"
+
+#include <QMutex>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+
+struct PAModuleCtx;
+struct WFM_LIST;
+
+struct PABitField {
+    qint32 *target;      // null ends the list
+    qint32 msb;
+    qint32 width;
+    quint32 mask;        // computed by the base
+    qint32 shift;        // computed by the base
+};
+
+enum : quint32 {
+    PAWordEvent = 0x80000000u,
+    PAWordTime = 0xC0000000u,
+    PAWordEnd = 0xFFFFFFFFu,   // -1: the block is exhausted
+};
+
+class cPAFWData {
+public:
+    explicit cPAFWData(PAModuleCtx *ctx);
+    virtual ~cPAFWData();
+    cPAFWData(const cPAFWData &) = delete;
+    cPAFWData &operator=(const cPAFWData &) = delete;
+
+    // Per event word: the decoder's state machine.
+    virtual bool OnEvent() = 0;
+    // Builds the current packet's row and appends it.
+    virtual void EmitRow() = 0;
+
+    void SetBitFields(const PABitField *list);
+    void BeginCapture(int announcedBytes, bool trace);
+    void ResetWalker();
+    bool SetInput(const quint32 *words, qint64 bytes);
+    // PAWordEvent after an event word, PAWordTime after a time word, PAWordEnd
+    // when the block is exhausted.
+    quint32 NextWord()
+    {
+        for (;;) {
+            if (m_pos >= m_wordCount)
+                return PAWordEnd;
+            const quint32 w = m_words[m_pos++];
+            if (!(w & 0x80000000u))
+                continue;
+            m_word = w;
+            if (!(w & 0x40000000u)) {
+                m_eventFlags[1] = quint8((w >> 28) & 1);
+                ExtractBitFields();
+                (this->*m_callback)();
+                return PAWordEvent;
+            }
+            return OnTimeWord(w);
+        }
+    }
+    void ExtractBitFields()
+    {
+        for (int i = 0; i < m_fieldCount; ++i) {
+            const PABitField &f = m_fields[i];
+            *f.target = qint32((m_word & f.mask) >> (f.shift & 31));
+        }
+    }
+    void RunEventCallback() { (this->*m_callback)(); }
+    void AddTicks(quint64 ticks);
+
+    void AddRow(PAReportRecord &row);
+    void AddRow2(PAReportRecord &row);
+    qint64 RowCount() const;
+    qint64 RowCount2() const;
+
+    void AppendMark(qint32 row);
+    void AppendMark2(qint32 row);
+    void ExchangeMarks(bool out, QVector<qint32> &main, QVector<qint32> &second);
+    void ResetRows();
+
+    void SetSinks(PARowStore *main, WFM_LIST *trace, int index, PARowStore *second);
+    void AttachStores(QMutex *mainLock, QMutex *secondLock, PARowStore *main, PARowStore *second);
+    void SetRawSource(const void *data, qint64 length, void *owner);
+
+    void TraceEvent();
+    void NoEvent() {}
+
+    qint64 RunningTime() const { return m_runningTime; }
+    qint64 PacketStartTime() const { return m_packetStart; }
+    quint64 TickLength() const { return m_tick; }
+    quint32 DataLostCount() const { return m_dataLostCount; }
+    quint32 CurrentWord() const { return m_word; }
+    quint8 EventFlag() const { return m_eventFlags[1]; }
+    qint32 LineLevels() const { return m_lineLevelsTarget ? *m_lineLevelsTarget : 0; }
+    int ColumnCount() const { return m_columnCount; }
+    void SetColumnCount(int n) { m_columnCount = n; }
+    bool Tracing() const { return m_trace; }
+    qint64 ScratchWords() const { return m_scratchWords; }
+    PARowStore *MainSink() const { return m_sinkMain; }
+    PAModuleCtx *Context() const { return m_ctx; }
+
+protected:
+    quint32 OnTimeWord(quint32 w);
+
+    // field list (owned copy)
+    PABitField *m_fields = nullptr;
+    int m_fieldCount = 0;
+    // raw source kept for the module
+    const void *m_rawData = nullptr;
+    qint64 m_rawLength = 0;
+    void *m_rawOwner = nullptr;
+    // sinks
+    PARowStore *m_sinkMain = nullptr;
+    PARowStore *m_sinkSecond = nullptr;
+    WFM_LIST *m_traceStore = nullptr;
+    int m_sinkIndex = 0;
+    bool m_trace = false;
+    // table bindings
+    QMutex *m_lockMain = nullptr;
+    QMutex *m_lockSecond = nullptr;
+    PARowStore *m_storeMain = nullptr;
+    PARowStore *m_storeSecond = nullptr;
+    PAModuleCtx *m_ctx;
+    // walker
+    const quint32 *m_words = nullptr;
+    qint64 m_pos = 0;
+    qint64 m_wordCount = 0;
+    quint32 m_word = 0;
+    // time
+    quint64 m_tick = 0;
+    qint64 m_lastDelta = 0;
+    qint64 m_packetStart = 0;
+    qint64 m_runningTime = 0;
+    quint8 m_dataLost = 0;
+    // marks
+    QVector<qint32> m_marks[2];
+    QMutex m_markLock;
+    quint8 m_eventFlags[2] = {0, 0};
+    qint32 m_lineLevels = 0;                // decoders point their last field here
+    qint32 *m_lineLevelsTarget = nullptr;   // target of the last field
+    void (cPAFWData::*m_callback)() = &cPAFWData::NoEvent;
+    std::unique_ptr<quint8[]> m_scratch;
+    qint64 m_scratchWords = 0;
+    int m_columnCount = 0;
+    quint32 m_dataLostCount = 0;
+};

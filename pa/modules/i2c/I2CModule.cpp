@@ -1,0 +1,361 @@
+#include "pa/modules/i2c/I2CModule.h"
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/modules/i2c/cI2CStat.h"
+#include "pa/modules/i2c/cPAI2C_FWData.h"
+
+#include <cstring>
+
+namespace {
+
+
+#define I2C_COL(kind, fmt, title, width, mark) PAColumnDesc{kind, fmt, title, width, mark, {0, 0, 0}}
+#define I2C_END PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}
+
+const PAColumnDesc kCols7WithError[] = {
+    I2C_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), I2C_COL(10, 9, "Status", 130, 0),
+    I2C_COL(2, 1, "Address(7b/10b)", 105, 0), I2C_COL(10, 9, "RW", 65, 0), I2C_COL(3, 4, "Data", 250, 1),
+    I2C_COL(2, 1, "ASCII", 200, 0), I2C_COL(2, 1, "Error", 60, 0), I2C_COL(2, 1, "Information", 200, 0), I2C_END};
+const PAColumnDesc kCols7[] = {
+    I2C_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), I2C_COL(10, 9, "Status", 130, 0),
+    I2C_COL(2, 1, "Address(7b/10b)", 105, 0), I2C_COL(10, 9, "RW", 65, 0), I2C_COL(3, 4, "Data", 250, 1),
+    I2C_COL(2, 1, "ASCII", 200, 0), I2C_COL(2, 1, "Information", 200, 0), I2C_END};
+const PAColumnDesc kCols8WithError[] = {
+    I2C_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), I2C_COL(10, 9, "Status", 130, 0),
+    I2C_COL(2, 1, "Address(8b)", 95, 0), I2C_COL(10, 9, "RW", 65, 0), I2C_COL(3, 4, "Data", 250, 1),
+    I2C_COL(2, 1, "ASCII", 200, 0), I2C_COL(2, 1, "Error", 60, 0), I2C_COL(2, 1, "Information", 200, 0), I2C_END};
+const PAColumnDesc kCols8[] = {
+    I2C_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), I2C_COL(10, 9, "Status", 130, 0),
+    I2C_COL(2, 1, "Address(8b)", 95, 0), I2C_COL(10, 9, "RW", 65, 0), I2C_COL(3, 4, "Data", 250, 1),
+    I2C_COL(2, 1, "ASCII", 200, 0), I2C_COL(2, 1, "Information", 200, 0), I2C_END};
+
+const int kResultColumns[] = {5, 0, 1, 2, 3, 4};
+
+struct Reserved {
+    quint32 value, mask;
+    qint32 rw;   // -1 either
+    const char *text;
+};
+const Reserved kReserved[9] = {
+    {0x00, 0x7F, 0, "general call address"}, {0x00, 0x7F, 1, "START byte"},
+    {0x01, 0x7F, -1, "CBUS address"},        {0x02, 0x7F, -1, "reserved for different bus format"},
+    {0x03, 0x7F, -1, "reserved for future purposes"}, {0x04, 0x7C, -1, "Hs-mode master code"},
+    {0x7C, 0x7C, 1, "device ID"},            {0x78, 0x7C, -1, "10-bit slave addressing"},
+    {0x00, 0x00, -1, " "},
+};
+
+const char *const kStatusTexts[7] = {"Start", "Repeat Start", "Rd", "Wr", "S", "RS", "P"};
+
+cI2CParam *i2cParam(PAModuleCtx *ctx) { return ctx ? static_cast<cI2CParam *>(ctx->param) : nullptr; }
+
+} // namespace
+
+qint64 SamplePeriodNs(quint64 rate)
+{
+    if (rate > 200000000ull)
+        return 4;
+    return rate ? qint64(1000000000ull / rate) : 0;
+}
+
+int ClassifyReservedAddress(quint8 byte)
+{
+    const quint32 a = byte >> 1;
+    const int rw = byte & 1;
+    for (int i = 0; i < 8; ++i) {
+        const Reserved &r = kReserved[i];
+        if (r.mask != 0 && (a & r.mask) == r.value && (r.rw < 0 || r.rw == rw))
+            return i;
+    }
+    return 8;
+}
+
+QString ReservedAddressText(int index)
+{
+    return (index >= 0 && index < 9) ? QString::fromLatin1(kReserved[index].text) : QString();
+}
+
+QString I2CConditionText(int code)
+{
+    switch (code) {
+    case 12: return QStringLiteral("Clock Stretching Position Violation");
+    case 13: return QStringLiteral("Clock Stretching");
+    case 14: return QStringLiteral("Clock Stretching Timeout");
+    default: return QString();
+    }
+}
+
+// ---- settings ---------------------------------------------------------------------------
+
+cI2CParam::cI2CParam() : cProtocolParam(m_data)
+{
+    std::memset(m_data, 0, sizeof(m_data));
+    std::memset(m_fw, 0, sizeof(m_fw));
+    trigger = new PATriggerBuffer(9);
+    SetDefaults();
+}
+
+void cI2CParam::SetDefaults()
+{
+    InitParamHeader(m_data, I2CParamBlobSize, true);
+    m_data[PAParam::PortFlag] = 1;
+    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    PASetLE<quint16>(m_data, PAParam::PortThreshold, 1600);
+    m_data[I2CParamField::LayoutVersion] = 32;
+    SetSampleRate(50000000);
+    m_data[PAParam::TraceFlag] = 1;
+    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0xC000);
+    PASetLE<qint32>(m_data, I2CParamField::FwOption, 5);
+    PASetLE<qint32>(m_data, I2CParamField::SclChannel, 14);
+    PASetLE<qint32>(m_data, I2CParamField::SdaChannel, 15);
+    PASetLE<qint32>(m_data, I2CParamField::AddressMode, 0);
+    PASetLE<qint32>(m_data, I2CParamField::Reserved, 4);
+    PASetLE<qint32>(m_data, I2CParamField::RateChoice, 2);
+}
+
+void cI2CParam::Validate()
+{
+    auto clampI32 = [this](int off, auto bad, qint32 replacement) {
+        if (bad(PAGetLE<qint32>(m_data, off)))
+            PASetLE<qint32>(m_data, off, replacement);
+    };
+    clampI32(I2CParamField::FwOption, [](qint32 v) { return v < 1 || v > 5; }, 5);
+    clampI32(I2CParamField::SclChannel, [](qint32 v) { return quint32(v) > 15; }, 0);
+    clampI32(I2CParamField::SdaChannel, [](qint32 v) { return quint32(v) > 15; }, 1);
+    clampI32(I2CParamField::AddressMode, [](qint32 v) { return quint32(v) > 1; }, 0);
+    clampI32(I2CParamField::Reserved, [](qint32 v) { return quint32(v) > 4; }, 4);
+    clampI32(I2CParamField::TimeoutNs, [](qint32 v) { return v < 0; }, 0);
+    clampI32(I2CParamField::RateChoice, [](qint32 v) { return quint32(v) > 5; }, 2);
+    for (int off : {int(I2CParamField::StretchEnabled), int(I2CParamField::StretchCheck),
+                    int(I2CParamField::TimeoutCheck), int(I2CParamField::ViolationCheck),
+                    int(I2CParamField::ReservedFlag)})
+        m_data[off] = m_data[off] ? 1 : 0;
+    if (GetSampleRate() == 0) {
+        static const quint64 rates[6] = {1000000, 2000000, 5000000, 10000000, 20000000, 50000000};
+        PASetLE<quint64>(m_data, PAParam::SampleRate, rates[PAGetLE<qint32>(m_data, I2CParamField::RateChoice)]);
+    }
+}
+
+bool cI2CParam::LoadParam(const void *storedPtr, int available)
+{
+    const quint8 *stored = static_cast<const quint8 *>(storedPtr);
+    if (!stored) {
+        SetDefaults();
+        Validate();
+        return true;
+    }
+    if (available < 4)
+        return false;
+    const qint32 len = PAGetLE<qint32>(stored, PAParam::Length);
+    if (len < 1 || len > I2CParamBlobSize || len > available)
+        return false;
+    if (len >= 68 && PAGetLE<quint16>(stored, PAParam::Magic) == PAParam::MagicValue) {
+        const int h = PAGetLE<quint16>(stored, PAParam::HeaderLength);
+        if (h < 68 || h > 120 || h > len || len - h > 56)
+            return false;
+    } else {
+        if (len < 64)
+            return false;
+        if (stored[PAParam::LayoutMark] != PAParam::LayoutMarkValue && len - 64 > 56)
+            return false;
+    }
+    if (!cProtocolParam::LoadParam(stored, available))
+        return false;
+    Validate();
+    return true;
+}
+
+bool cI2CParam::WriteDeviceOption(void *buffer, int capacity)
+{
+    if (!buffer || capacity < 2)
+        return false;
+    return WritePortOption(buffer, m_data[PAParam::PortFlag]);
+}
+
+void cI2CParam::BuildLaConfig(quint8 *out) const
+{
+    std::memset(out, 0, PADecodeSettingSize);
+    const bool port = m_data[PAParam::PortFlag] != 0;
+    out[0] = 1;
+    PASetLE<quint32>(out, 1, AddressMode() == 1 ? 0x40000E00u : 0x80000E00u);
+    PASetLE<quint32>(out, 5, 0xAB8CF645u);
+    PASetLE<quint32>(out, 9, 17);
+    out[129] = 1;
+    PASetLE<quint16>(out, 130, 1);
+    PASetLE<quint16>(out, 134, quint16(port ? 9 : PAGetLE<qint32>(m_data, I2CParamField::SclChannel)));
+    PASetLE<quint16>(out, 136, quint16(port ? 10 : PAGetLE<qint32>(m_data, I2CParamField::SdaChannel)));
+    PASetLE<quint16>(out, 390, 2);
+}
+
+qint32 cI2CParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **decoderNames,
+                                      char *displayName)
+{
+    if (decoderNames && decoderNames[0])
+        std::memcpy(decoderNames[0], "I2C", 4);
+    if (displayName)
+        std::memcpy(displayName, "I2C", 4);
+    if (!buffer || capacity < PADecodeSettingSize)
+        return 0;
+    BuildLaConfig(static_cast<quint8 *>(buffer));
+    return 1;
+}
+
+const quint8 *cI2CParam::BuildFwBlock()
+{
+    Validate();
+    std::memset(m_fw, 0, sizeof(m_fw));
+    const bool port = m_data[PAParam::PortFlag] != 0;
+    AddChannelMask(port ? 14 : PAGetLE<qint32>(m_data, I2CParamField::SclChannel), reinterpret_cast<quint16 *>(m_fw));
+    AddChannelMask(port ? 15 : PAGetLE<qint32>(m_data, I2CParamField::SdaChannel), nullptr);
+    const bool stretch = m_data[I2CParamField::StretchCheck];
+    const bool timeout = m_data[I2CParamField::TimeoutCheck];
+    const bool violation = m_data[I2CParamField::ViolationCheck];
+    quint8 flags = 0;
+    if (stretch || violation)
+        flags |= 0x80;
+    if (timeout)
+        flags |= 0x40 | 0x10;
+    if (stretch)
+        flags |= 0x20;
+    if (violation)
+        flags |= 0x08;
+    m_fw[112] = flags;
+    qint64 period = SamplePeriodNs(GetSampleRate());
+    if (period <= 0)
+        period = 1;
+    const quint32 ticks = quint32(PAGetLE<qint32>(m_data, I2CParamField::TimeoutNs) / period) & 0xFFFFFFu;
+    m_fw[113] = quint8(ticks);
+    m_fw[114] = quint8(ticks >> 8);
+    m_fw[115] = quint8(ticks >> 16);
+    m_fw[116] = quint8(1u << PAGetLE<qint32>(m_data, I2CParamField::FwOption));
+    return m_fw;
+}
+
+// ---- filter ----------------------------------------------------------------------------
+
+cI2CFilter::cI2CFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data)
+{
+    ClearFilter(I2CFilterBlobSize);
+}
+
+// ---- registry operations ----------------------------------------------------------------------
+
+void I2CSelectColumnLayout(PAModuleCtx *ctx, int addressMode, int layoutVersion)
+{
+    if (!ctx || !ctx->columns)
+        return;
+    const bool withError = layoutVersion >= 32;
+    const PAColumnDesc *table =
+        addressMode == 1 ? (withError ? kCols8WithError : kCols8) : (withError ? kCols7WithError : kCols7);
+    if (!ctx->columns->EqualsTable(table)) {
+        ctx->columns->Assign(table);
+        PublishColumnList(ctx->columns, 0);
+    }
+    if (ctx->decoder)
+        ctx->decoder->SetColumnCount(ctx->columns->Count());
+}
+
+qint32 I2COps_Create(PAModuleCtx *ctx, qint32 id)
+{
+    if (!ctx)
+        return 0;
+    ctx->columns = new PAColumnList(kCols7WithError);
+    PublishColumnList(ctx->columns, 0);
+    ctx->decoder = new cPAI2C_FWData(ctx, ctx->columns->Count());
+    auto *param = new cI2CParam;
+    ctx->param = param;
+    ctx->stat = new cI2CStat(ctx);
+    ctx->filter = new cI2CFilter(ctx);
+    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
+    ctx->resultColumns.assign(std::begin(kResultColumns), std::end(kResultColumns));
+    return 1;
+}
+
+qint32 I2COps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
+{
+    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || (bytes > 0 && !words) || mode > 3)
+        return 0;
+    auto *dec = static_cast<cPAI2C_FWData *>(ctx->decoder);
+    if (mode == 3 || (bytes > 0 && !dec->CaptureStarted()))
+        dec->StartCapture(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
+    dec->ResetWalker();
+    if (dec->SetInput(words, bytes)) {
+        quint32 w;
+        while ((w = dec->NextWord()) != PAWordEnd) {
+            if (w == PAWordEvent)
+                dec->OnEvent();
+        }
+    }
+    const qint32 lost = qint32(dec->DataLostCount());
+    if (mode == 0)
+        dec->FinishCapture();
+    return lost;
+}
+
+qint32 I2COps_FwParam(PAModuleCtx *ctx, quint8 **out)
+{
+    if (!out)
+        return 0;
+    *out = nullptr;
+    cI2CParam *p = i2cParam(ctx);
+    if (!p)
+        return 0;
+    const quint8 *block = p->BuildFwBlock();
+    *out = new quint8[I2CFwParamSize];
+    std::memcpy(*out, block, I2CFwParamSize);
+    return I2CFwParamSize;
+}
+
+bool I2COps_SetParam(PAModuleCtx *ctx, const void *blob, qint32 available)
+{
+    cI2CParam *p = i2cParam(ctx);
+    if (!p)
+        return false;
+    const bool ok = p->LoadParam(blob, available);
+    if (ok)
+        I2CSelectColumnLayout(ctx, p->AddressMode(), p->LayoutVersion());
+    return ok;
+}
+
+PTC_STAT_LIST *I2COps_Statistics(PAModuleCtx *ctx, int)
+{
+    return (ctx && ctx->stat) ? ctx->stat->GetStatTree(ctx) : nullptr;
+}
+
+void I2COps_StatusText(QString &out, PAModuleCtx *, qint64 code)
+{
+    out = (code >= 0 && code < 7) ? QString::fromLatin1(kStatusTexts[code]) : QString();
+}
+
+const ProtocolModuleOps I2CModuleOps = {
+    I2CProtocolId,
+    I2COps_Create,
+    PAOps::Release,
+    I2COps_Feed,
+    I2COps_FwParam,
+    nullptr,   // the setting dialog is not part of this build
+    nullptr,   // the filter widget is not part of this build
+    PAOps::GetParam,
+    I2COps_SetParam,
+    PAOps::ParamBlob,
+    PAOps::PortOption,
+    I2COps_Statistics,
+    PAOps::SetSinks,
+    PAOps::GetFilter,
+    PAOps::SetFilter,
+    PAOps::FilterApplied,
+    PAOps::RowPredicate,
+    I2COps_StatusText,
+    PAOps::LaConfigBlocks,
+    PAOps::FWData,
+    nullptr,
+    nullptr,
+    nullptr,
+    PAOps::Reset,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    0,
+    nullptr,
+};

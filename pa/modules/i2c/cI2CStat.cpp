@@ -1,0 +1,261 @@
+#include "pa/modules/i2c/cI2CStat.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+constexpr int MaxRowsPerItem = 9999999;
+
+// Detail list of every address node.
+enum DetailPos { Acknowledgement = 0, Ack = 1, AckAddress = 2, AckData = 3, Nack = 4, NackAddress = 5, NackData = 6,
+                 Length = 7, Le16 = 8, Le64 = 9, Le256 = 10, Le1024 = 11, Over1024 = 12, DetailCount = 13 };
+
+PTC_STAT makeItem(qint16 id, qint16 nesting, const char *name, qint32 v2, qint32 v3)
+{
+    PTC_STAT s;
+    s.id = id;
+    s.childCount = nesting;
+    s.SetName(name);
+    s.v1 = 0;
+    s.v2 = v2;
+    s.v3 = v3;
+    return s;
+}
+
+PTC_STAT_LIST *newDetailList()
+{
+    static const struct { qint16 id, nesting; const char *name; qint32 v2; } templates[DetailCount] = {
+        {5, 2, "Acknowledgement", -1}, {5, 2, "ACK", -1}, {6, 0, "Address", -1}, {7, 0, "Data", -1},
+        {8, 2, "NACK", -1},  {9, 0, "Address", -1}, {10, 0, "Data", -1},  {11, 5, "Length", 0},
+        {12, 0, "<= 16", 0}, {13, 0, "<= 64", 0},   {14, 0, "<= 256", 0}, {15, 0, "<= 1024", 0},
+        {16, 0, "> 1024", 0},
+    };
+    auto *list = new PTC_STAT_LIST;
+    list->reserve(DetailCount);
+    for (const auto &t : templates)
+        list->append(makeItem(t.id, t.nesting, t.name, t.v2, 0));
+    return list;
+}
+
+} // namespace
+
+cI2CStat::cI2CStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
+{
+    m_ascii[0] = 0;
+    ResetTree();
+}
+
+cI2CStat::~cI2CStat()
+{
+    ResetTree();
+}
+
+void cI2CStat::ResetTree()
+{
+    QMutexLocker lock(&m_mutex);
+    FreeStatTree(m_working);
+    m_working.append(makeItem(1, 0, "I2C Bus", -1, -1));
+    m_addressCount = 0;
+    m_node = -1;
+    m_asciiLength = 0;
+    m_packetLength = 0;
+    m_ackData = m_nackData = 0;
+    m_ascii[0] = 0;
+    m_value = 0;
+}
+
+void cI2CStat::EndCapture()
+{
+    QMutexLocker lock(&m_mutex);
+    m_value = 0;
+}
+
+void cI2CStat::SetPendingRow(qint64 row)
+{
+    QMutexLocker lock(&m_mutex);
+    m_value = qint32(row);
+}
+
+qint32 cI2CStat::PendingRow()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_value;
+}
+
+void cI2CStat::addRow(PTC_STAT &item)
+{
+    if (item.rows.size() < MaxRowsPerItem)
+        item.rows.append(m_value);
+}
+
+bool cI2CStat::hasDetailList() const
+{
+    return m_node >= 0 && m_node + 2 < m_working.size() && m_working.at(m_node).subList &&
+           m_working.at(m_node).subList->size() > 12;
+}
+
+int cI2CStat::findNode(qint32 key) const
+{
+    for (int p = 1; p < m_working.size(); p += 3) {
+        if (m_working.at(p).v1 == key)
+            return p;
+    }
+    return -1;
+}
+
+void cI2CStat::countAddress(int rw, qint32 key, int ack)
+{
+    Q_UNUSED(key);
+    m_rw = quint8(rw);
+    PTC_STAT &node = m_working[m_node];
+    node.v2 += 1;
+    addRow(node);
+    PTC_STAT &dir = m_working[m_node + (rw ? 1 : 2)];
+    dir.v2 += 1;
+    addRow(dir);
+    if (!hasDetailList())
+        return;
+    PTC_STAT_LIST &d = *m_working[m_node].subList;
+    const int head = ack ? Nack : Ack;
+    d[head].v3 += 1;
+    addRow(d[head]);
+    d[head + 1].v3 += 1;
+    addRow(d[head + 1]);
+    d[Acknowledgement].v2 = m_working.at(m_node).v2;
+    d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
+    addRow(d[Acknowledgement]);
+}
+
+void cI2CStat::AddAddress(qint32 value, int ack, int width)
+{
+    QMutexLocker lock(&m_mutex);
+    const int rw = value & 1;
+    const qint32 key = width == 8 ? value : (value >> 1);
+    const int found = findNode(key);
+    m_node = found >= 0 ? found : m_working.size();
+    m_asciiLength = 0;
+    m_packetLength = 0;
+    m_ackData = m_nackData = 0;
+    m_ascii[0] = 0;
+    if (found < 0) {
+        if (m_working.isEmpty()) {
+            m_working.append(makeItem(1, 0, "I2C Bus", -1, -1));
+            m_node = m_working.size();
+        }
+        const QByteArray name = width == 10 ? QString::asprintf("Address: %03X", key).toLatin1()
+                                            : QString::asprintf("Address: %02X", key).toLatin1();
+        PTC_STAT node = makeItem(2, 2, name.constData(), 0, 0);
+        node.v1 = key;
+        node.subList = newDetailList();
+        m_working.append(node);
+        m_working.append(makeItem(3, 0, "Read", 0, 0));
+        m_working.append(makeItem(4, 0, "Write", 0, 0));
+        ++m_addressCount;
+        m_working[0].childCount = qint16(m_addressCount);
+    }
+    if (m_value == 0)
+        m_value = 1;   // row 0 is the decoder's legend row
+    countAddress(rw, key, ack);
+}
+
+void cI2CStat::AddAddress10Read(qint32 shifted, quint8 header, int ack)
+{
+    QMutexLocker lock(&m_mutex);
+    const int rw = header & 1;
+    const qint32 key = shifted >> 1;
+    const int found = findNode(key);
+    m_node = found >= 0 ? found : m_working.size();
+    m_asciiLength = 0;
+    m_packetLength = 0;
+    m_ackData = m_nackData = 0;
+    m_ascii[0] = 0;
+    if (found < 0)
+        return;
+    countAddress(rw, key, ack);
+}
+
+void cI2CStat::AddDataByte(int ack)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!hasDetailList())
+        return;
+    ++m_packetLength;
+    if (ack)
+        m_nackData = 1;
+    else
+        m_ackData = 1;
+    m_working[m_node].v3 += 1;
+    m_working[m_node + (m_rw ? 1 : 2)].v3 += 1;
+    PTC_STAT_LIST &d = *m_working[m_node].subList;
+    if (ack) {
+        d[Nack].v3 += 1;
+        d[NackData].v3 += 1;
+    } else {
+        d[Ack].v3 += 1;
+        d[AckData].v3 += 1;
+    }
+    d[Acknowledgement].v2 = m_working.at(m_node).v2;
+    d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
+}
+
+void cI2CStat::AppendAscii(quint8 byte)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_asciiLength >= 65535)
+        return;
+    m_ascii[m_asciiLength++] = (byte >= 32 && byte <= 126) ? char(byte) : '.';
+    m_ascii[m_asciiLength] = 0;
+}
+
+QString cI2CStat::AsciiText(int start)
+{
+    QMutexLocker lock(&m_mutex);
+    if (start < 0 || start > m_asciiLength)
+        return QString();
+    return QString::fromLatin1(m_ascii + start, m_asciiLength - start);
+}
+
+void cI2CStat::ResetAscii()
+{
+    QMutexLocker lock(&m_mutex);
+    m_asciiLength = 0;
+    m_ascii[0] = 0;
+    m_ackData = m_nackData = 0;
+}
+
+void cI2CStat::commitAckRows()
+{
+    const bool ack = m_ackData, nack = m_nackData;
+    m_ackData = m_nackData = 0;
+    if (!hasDetailList())
+        return;
+    PTC_STAT_LIST &d = *m_working[m_node].subList;
+    if (ack)
+        addRow(d[AckData]);
+    if (nack)
+        addRow(d[NackData]);
+}
+
+void cI2CStat::CutPiece()
+{
+    QMutexLocker lock(&m_mutex);
+    commitAckRows();
+}
+
+void cI2CStat::EndPacket()
+{
+    QMutexLocker lock(&m_mutex);
+    const qint32 n = m_packetLength;
+    m_packetLength = 0;
+    commitAckRows();
+    if (n <= 0 || !hasDetailList())
+        return;
+    PTC_STAT_LIST &d = *m_working[m_node].subList;
+    d[Length].v2 += 1;
+    d[Length].v3 += n;
+    addRow(d[Length]);
+    const int cls = n <= 16 ? Le16 : n <= 64 ? Le64 : n <= 256 ? Le256 : n <= 1024 ? Le1024 : Over1024;
+    d[cls].v2 += 1;
+    d[cls].v3 += n;
+    addRow(d[cls]);
+}

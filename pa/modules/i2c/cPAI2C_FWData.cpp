@@ -1,0 +1,268 @@
+#include "pa/modules/i2c/cPAI2C_FWData.h"
+
+#include "pa/modules/i2c/I2CModule.h"
+#include "pa/modules/i2c/cI2CStat.h"
+
+namespace {
+enum StatusCode { StatusStart = 0, StatusRepeatStart = 1, StatusRead = 2, StatusWrite = 3 };
+enum Cell { CellStatus = 0, CellAddress = 1, CellRW = 2, CellData = 3, CellAscii = 4 };
+}
+
+cPAI2C_FWData::cPAI2C_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+{
+    const PABitField fields[] = {
+        {&m_ack, 0, 1, 0, 0},      {&m_stop, 9, 1, 0, 0},  {&m_restart, 10, 1, 0, 0},
+        {&m_start, 11, 1, 0, 0},   {&m_byteDone, 12, 1, 0, 0}, {&m_data, 8, 8, 0, 0},
+        {&m_cond, 16, 4, 0, 0},    {&m_lineLevels, 27, 11, 0, 0}, {nullptr, 0, 0, 0, 0},
+    };
+    SetBitFields(fields);
+    m_columnCount = columnCount;
+}
+
+cI2CParam *cPAI2C_FWData::param() const
+{
+    return m_ctx ? static_cast<cI2CParam *>(m_ctx->param) : nullptr;
+}
+
+cI2CStat *cPAI2C_FWData::stat() const
+{
+    return m_ctx ? static_cast<cI2CStat *>(m_ctx->stat) : nullptr;
+}
+
+void cPAI2C_FWData::closePacket()
+{
+    m_inPacket = m_repeated = m_stopSeen = m_continuation = false;
+    m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
+    m_count = 0;
+    m_pieces = 0;
+}
+
+bool cPAI2C_FWData::OnEvent()
+{
+    cI2CStat *st = stat();
+    cI2CParam *pr = param();
+    if (!st || !pr)
+        return false;
+
+    if (m_cond >= 12 && m_cond <= 14)
+        m_pendingCondition = m_cond;
+
+    if (m_start || m_restart) {
+        if (m_count > 0) {
+            st->EndPacket();
+            EmitRow();
+            m_count = 0;
+        }
+        m_inPacket = true;
+        m_stopSeen = false;
+        m_repeated = m_restart != 0;
+        m_continuation = false;
+        m_firstAddress = -1;
+        m_pieces = 0;
+        m_headerPending = m_readAfterRestart = m_tenBitPacket = false;
+        if (m_start) {
+            m_addressKnown = false;
+            m_address10 = 0;
+            m_address10Shifted = 0;
+        }
+        m_packetStart = m_runningTime;
+    }
+
+    if (m_stop && m_inPacket)
+        m_stopSeen = true;
+
+    if (m_count >= 65536) {
+        // Cannot happen with the cut limit below; drop the packet rather than overrun.
+        m_inPacket = m_repeated = m_stopSeen = m_continuation = false;
+        m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
+        m_count = 0;
+        st->ResetAscii();
+        return false;
+    }
+
+    if (m_byteDone && m_inPacket) {
+        const quint8 b = quint8(m_data);
+        const int k = m_ack & 1;
+        const int mode = pr->AddressMode();
+        bool isData = false;
+        if (m_count == 0) {
+            m_width = mode == 1 ? 8 : 7;
+            const int c = ClassifyReservedAddress(b);
+            if (mode == 0 && c == 7 && (b & 1) == 0) {
+                m_width = 10;
+                m_headerPending = true;
+                m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
+            } else if (mode == 0 && c == 7 && m_repeated && m_addressKnown &&
+                       ((b >> 1) & 3) == ((m_address10 >> 8) & 3)) {
+                m_width = 10;
+                m_tenBitPacket = m_readAfterRestart = true;
+                m_headerPending = false;
+                st->AddAddress10Read(m_address10Shifted, b, k);
+            } else {
+                if (mode == 0 && c == 7)
+                    m_width = 7;
+                m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
+                st->AddAddress(b, k, m_width);
+            }
+        } else if (m_width == 10 && m_headerPending) {
+            m_addressKnown = m_tenBitPacket = true;
+            m_headerPending = false;
+            m_address10 = ((m_bytes[0] & 0x06) << 7) | b;
+            m_address10Shifted = m_address10 << 1;
+            st->AddAddress(m_address10Shifted, k, 10);
+        } else {
+            isData = true;
+        }
+
+        const qint32 limit = m_pieces == 0 ? 65409 : 65408;
+        if (m_count >= limit) {
+            if (m_firstAddress < 0)
+                m_firstAddress = m_bytes[0];
+            st->CutPiece();
+            EmitRow();
+            m_count = 0;
+            st->ResetAscii();
+            ++m_pieces;
+            m_packetStart = m_runningTime;
+            m_continuation = true;
+        }
+        m_bytes[m_count] = b;
+        m_acks[m_count] = quint8(k);
+        ++m_count;
+        if (isData) {
+            st->AddDataByte(k);
+            st->AppendAscii(b);
+        }
+    }
+
+    if (m_stopSeen && m_inPacket) {
+        if (m_count > 0)
+            st->EndPacket();
+        EmitRow();
+        closePacket();
+    }
+    return true;
+}
+
+void cPAI2C_FWData::EmitRow()
+{
+    if (m_count == 0)
+        return;
+    cI2CStat *st = stat();
+    cI2CParam *pr = param();
+    if (!st || !pr)
+        return;
+    const bool hasError = m_columnCount >= 8;
+    const int cellError = hasError ? 5 : -1;
+    const int cellInfo = hasError ? 6 : 5;
+
+    PAReportRecord &row = m_row;
+    row.ClearColumns();
+    row.time = m_packetStart;
+    quint8 colour = 15;
+
+    int reserved = 8;
+    if (!m_continuation) {
+        row.cells[CellStatus] = m_repeated ? StatusRepeatStart : StatusStart;
+        reserved = ClassifyReservedAddress(m_bytes[0]);
+        pr->SetLastTenBit(m_tenBitPacket);
+        QString addr;
+        bool nack;
+        if (m_tenBitPacket) {
+            addr = QString::asprintf("%03X", m_address10 & 0x3FF);
+            nack = m_readAfterRestart ? m_acks[0] : (m_count > 1 && m_acks[1]);
+        } else {
+            addr = QString::asprintf("%02X", pr->AddressMode() == 1 ? m_bytes[0] : (m_bytes[0] >> 1));
+            nack = m_acks[0];
+        }
+        if (nack)
+            addr += QLatin1Char('*');
+        row.cells[CellAddress] = addr;
+    }
+    const int addressByte = m_continuation ? m_firstAddress : m_bytes[0];
+    if (addressByte & 1) {
+        row.cells[CellRW] = StatusRead;
+        colour = 2;
+    } else {
+        row.cells[CellRW] = StatusWrite;
+        colour = 3;
+    }
+
+    int first = 1;
+    if (m_continuation)
+        first = 0;
+    else if (m_tenBitPacket && !m_readAfterRestart)
+        first = 2;
+    if (m_count > first) {
+        row.cells[CellData] = MakeRawBytesBlob2(m_bytes + first, m_acks + first, m_count - first);
+        row.cells[CellAscii] = st->AsciiText(0);
+    }
+    if (!m_continuation)
+        row.cells[cellInfo] = ReservedAddressText(reserved);
+
+    if (m_pendingCondition) {
+        const QString text = I2CConditionText(m_pendingCondition);
+        if (!text.isEmpty()) {
+            if (hasError && (m_pendingCondition == 12 || m_pendingCondition == 14)) {
+                row.cells[cellError] = text;
+                colour = 0;
+            } else {
+                row.cells[cellInfo] = text;
+            }
+        }
+        m_pendingCondition = 0;
+    }
+    row.flags = colour;
+    AddRow(row);
+    st->SetPendingRow(RowCount());
+}
+
+void cPAI2C_FWData::StartCapture(int bytes, bool trace)
+{
+    if (m_started)
+        FinishCapture();
+    cI2CParam *pr = param();
+    if (pr) {
+        pr->Validate();
+        pr->SetLastTenBit(false);
+    }
+    BeginCapture(bytes, trace);
+    m_started = true;
+    if (cI2CStat *st = stat())
+        st->SetPendingRow(RowCount());
+    m_inPacket = m_repeated = m_stopSeen = false;
+    m_headerPending = m_addressKnown = m_readAfterRestart = m_tenBitPacket = false;
+    m_address10 = m_address10Shifted = 0;
+    m_continuation = false;
+    m_firstAddress = -1;
+    m_pieces = 0;
+    m_pendingCondition = 0;
+    m_count = 0;
+    m_width = (pr && pr->AddressMode() == 1) ? 8 : 7;
+
+    PAReportRecord &legend = m_row;
+    legend.ClearColumns();
+    legend.time = m_packetStart;
+    legend.flags = 15;
+    const int info = m_columnCount - 2;
+    if (info >= 0 && info < PAReportCellCount)
+        legend.cells[info] = QStringLiteral("* = NACK");
+    AddRow(legend);
+}
+
+void cPAI2C_FWData::FinishCapture()
+{
+    if (!m_started)
+        return;
+    cI2CStat *st = stat();
+    if (m_count > 0) {
+        if (st)
+            st->EndPacket();
+        EmitRow();
+        m_count = 0;
+    }
+    if (st)
+        st->EndCapture();
+    RunEventCallback();
+    m_started = false;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// I2C decoder: turns the firmware's START / repeated START / STOP / byte
+// events into one row per packet.
+
+#include "pa/framework/cPAFWData.h"
+
+class cI2CParam;
+class cI2CStat;
+
+class cPAI2C_FWData : public cPAFWData {
+public:
+    cPAI2C_FWData(PAModuleCtx *ctx, int columnCount);
+
+    bool OnEvent() override;
+    void EmitRow() override;
+
+    void StartCapture(int bytes, bool trace);
+    void FinishCapture();
+    bool CaptureStarted() const { return m_started; }
+
+private:
+    cI2CParam *param() const;
+    cI2CStat *stat() const;
+    void closePacket();
+
+    // event fields
+    qint32 m_ack = 0, m_stop = 0, m_restart = 0, m_start = 0, m_byteDone = 0, m_data = 0, m_cond = 0;
+
+    quint8 m_bytes[65536];
+    quint8 m_acks[65536];
+    qint32 m_count = 0;
+    bool m_inPacket = false;
+    bool m_repeated = false;
+    bool m_stopSeen = false;
+    qint32 m_width = 7;
+    bool m_headerPending = false;
+    bool m_addressKnown = false;
+    bool m_readAfterRestart = false;
+    bool m_tenBitPacket = false;
+    qint32 m_address10 = 0;
+    qint32 m_address10Shifted = 0;
+    bool m_continuation = false;
+    qint32 m_firstAddress = -1;
+    qint32 m_pieces = 0;
+    qint32 m_pendingCondition = 0;
+    bool m_started = false;
+    PAReportRecord m_row;
+};
