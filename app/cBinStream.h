@@ -1,0 +1,129 @@
+#pragma once
+// cBinStream: the typed binary stream of every capture, swap, report and chart
+// file. Values use the Qt data-stream encoding (big-endian, Qt 5 default
+// version). In block mode the values are collected in memory and each block of
+// more than 10 MiB (0xA00000 bytes) is written as one byte array holding the
+// block compressed with qCompress; a value never spans two blocks. A reader that
+// performs the same sequence of typed operations gets the same values back.
+//
+// Reading is defensive: a length read from the data (strings, byte arrays,
+// texts, compressed blocks) is checked against what is left of the data before
+// anything is allocated. Damaged or cut data makes the stream fail: the failed
+// read and every later read yield zero values (empty strings and arrays),
+// hasError() turns true and errorString() says what was wrong. Section readers
+// check the counts they read with checkCount() before allocating for them.
+//
+// Usage: construct, optionally setBlockMode(true) once, typed operations,
+// finish() (required after writing: it flushes the last block).
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
+#include <QRect>
+#include <QString>
+#include <QBuffer>
+#include <QtGlobal>
+
+#include <memory>
+
+class cBinStream
+{
+public:
+    static constexpr int BlockThreshold = 0xA00000; // 10,485,760 bytes
+
+    explicit cBinStream(QIODevice *device);
+    cBinStream(QByteArray *bytes, QIODevice::OpenMode mode);
+    ~cBinStream();
+    cBinStream(const cBinStream &) = delete;
+    cBinStream &operator=(const cBinStream &) = delete;
+
+    void setBlockMode(bool on);
+    bool blockMode() const { return m_blockMode; }
+    // Ends the stream: flushes the last block when the last operation was a write.
+    void finish();
+    // True when the current block (block mode) and the base data are both used up.
+    bool atEnd() const;
+
+    cBinStream &operator>>(qint8 &v);
+    cBinStream &operator>>(qint16 &v);
+    cBinStream &operator>>(qint32 &v);
+    cBinStream &operator>>(qint64 &v);
+    cBinStream &operator>>(quint8 &v);
+    cBinStream &operator>>(quint16 &v);
+    cBinStream &operator>>(quint32 &v);
+    cBinStream &operator>>(quint64 &v);
+    cBinStream &operator>>(bool &v);
+    cBinStream &operator>>(double &v);
+    // Zero-terminated text; the reader owns the result (delete[]); nullptr for none.
+    cBinStream &operator>>(char *&text);
+    cBinStream &operator>>(QByteArray &v);
+    cBinStream &operator>>(QString &v);
+    cBinStream &operator>>(QRect &v);
+
+    cBinStream &operator<<(qint8 v);
+    cBinStream &operator<<(qint16 v);
+    cBinStream &operator<<(qint32 v);
+    cBinStream &operator<<(qint64 v);
+    cBinStream &operator<<(quint8 v) { return *this << qint8(v); }
+    cBinStream &operator<<(quint16 v) { return *this << qint16(v); }
+    cBinStream &operator<<(quint32 v) { return *this << qint32(v); }
+    cBinStream &operator<<(quint64 v) { return *this << qint64(v); }
+    cBinStream &operator<<(bool v);
+    cBinStream &operator<<(double v);
+    cBinStream &operator<<(const char *text);
+    cBinStream &operator<<(const QByteArray &v);
+    cBinStream &operator<<(const QString &v);
+    cBinStream &operator<<(const QRect &v);
+
+    // Raw bytes without a length. A read in block mode returns at most what is
+    // left of the current block (callers repeat short reads); 0 at the end.
+    int readRawData(char *buffer, int count);
+    int writeRawData(const char *buffer, int count);
+    // Unsigned 32-bit length, then the bytes.
+    void writeBytes(const char *buffer, uint count);
+
+    // Error state of a reading stream (sticky: the first error is kept).
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    void setError(const QString &message);
+
+    // Upper bound of the value bytes that can still follow (compressed blocks
+    // counted at zlib's largest expansion); used to check counts before allocating.
+    qint64 maxRemainingBytes() const;
+    // True when count elements of elementSize bytes can still follow; otherwise
+    // the stream fails with a "corrupt data" error and false is returned.
+    bool checkCount(quint64 count, quint64 elementSize);
+
+private:
+    QDataStream *current();
+    void beforeRead();
+    void afterRead();
+    void afterWrite();
+    void writeBlock();
+    bool fetchBlock();
+    void resetBlock();
+    // Reads a 32-bit byte length (a multiple of unit) and checks that the bytes can follow.
+    // Returns false (stream failed or null marker) with `isNull` telling which.
+    bool readLength(quint32 &length, int unit, bool &isNull);
+    qint64 currentAvailable() const;
+
+    bool m_blockMode = false;
+    std::unique_ptr<QDataStream> m_base;
+    QByteArray m_block;
+    QBuffer m_blockDevice;
+    QDataStream m_blockStream;
+    bool m_lastWasWrite = false;
+    QString m_error;
+};
+
+// A read-only stream of raw bytes over a byte array the caller keeps alive.
+class cRawDataReader
+{
+public:
+    explicit cRawDataReader(const QByteArray &bytes);
+    // Returns the number of bytes read (fewer at the end of the data).
+    int readRawData(char *buffer, int count);
+
+private:
+    QDataStream m_stream;
+};
