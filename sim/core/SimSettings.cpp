@@ -1,0 +1,201 @@
+#include "sim/core/SimSettings.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+struct ModelRow {
+    int32_t code;
+    const char *name;
+};
+
+// Model codes and names of the simulated product family.
+const ModelRow kModels[] = {
+    {131, "PL-2016"}, {132, "PL-2032"}, {151, "PL-2116"}, {231, "PL-3016"}, {232, "PL-3032"},
+    {271, "PL-3216"}, {350, "PL-5032"}, {410, "PL-7016"}, {610, "PL-9032"},
+};
+
+bool readInt(const rapidjson::Value &obj, const char *key, int64_t &out, std::string &err)
+{
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd())
+        return true;
+    if (!it->value.IsInt64()) {
+        err = std::string("\"") + key + "\" must be an integer";
+        return false;
+    }
+    out = it->value.GetInt64();
+    return true;
+}
+
+template <typename T>
+bool readIntAs(const rapidjson::Value &obj, const char *key, T &out, std::string &err)
+{
+    int64_t v = int64_t(out);
+    if (!readInt(obj, key, v, err))
+        return false;
+    out = T(v);
+    return true;
+}
+
+bool readBool(const rapidjson::Value &obj, const char *key, bool &out, std::string &err)
+{
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd())
+        return true;
+    if (!it->value.IsBool()) {
+        err = std::string("\"") + key + "\" must be true or false";
+        return false;
+    }
+    out = it->value.GetBool();
+    return true;
+}
+
+bool readString(const rapidjson::Value &obj, const char *key, std::string &out, size_t maxLen, std::string &err)
+{
+    auto it = obj.FindMember(key);
+    if (it == obj.MemberEnd())
+        return true;
+    if (!it->value.IsString()) {
+        err = std::string("\"") + key + "\" must be a string";
+        return false;
+    }
+    out.assign(it->value.GetString(), it->value.GetStringLength());
+    if (out.size() > maxLen)
+        out.resize(maxLen);
+    return true;
+}
+
+bool readIntList(const rapidjson::Value &v, std::vector<int32_t> &out, const char *key, std::string &err)
+{
+    if (!v.IsArray()) {
+        err = std::string("\"") + key + "\" must be a list of integers";
+        return false;
+    }
+    std::vector<int32_t> list;
+    for (const auto &e : v.GetArray()) {
+        if (!e.IsInt64()) {
+            err = std::string("\"") + key + "\" must be a list of integers";
+            return false;
+        }
+        list.push_back(int32_t(e.GetInt64()));
+    }
+    out = std::move(list);
+    return true;
+}
+
+bool parseDevice(const rapidjson::Value &o, SimDevice &d, std::string &err)
+{
+    if (!o.IsObject()) {
+        err = "every device must be an object";
+        return false;
+    }
+    if (!readIntAs(o, "model", d.model, err) || !readString(o, "name", d.name, 15, err)
+        || !readString(o, "serial", d.serial, 31, err) || !readIntAs(o, "usbSpeed", d.usbSpeed, err)
+        || !readIntAs(o, "ports", d.ports, err) || !readIntAs(o, "multi", d.multi, err)
+        || !readIntAs(o, "pods", d.pods, err) || !readIntAs(o, "channelsPerPod", d.channelsPerPod, err)
+        || !readIntAs(o, "memoryMiB", d.memoryMiB, err) || !readIntAs(o, "maxRate100MHz", d.maxRate100MHz, err)
+        || !readBool(o, "inUse", d.inUse, err) || !readBool(o, "refuseConnect", d.refuseConnect, err)
+        || !readIntAs(o, "lostAfterMs", d.lostAfterMs, err) || !readIntAs(o, "lostStatus", d.lostStatus, err))
+        return false;
+    auto rp = o.FindMember("refuseProtocol");
+    if (rp != o.MemberEnd()) {
+        if (rp->value.IsBool())
+            d.refuseAllProtocols = rp->value.GetBool();
+        else if (!readIntList(rp->value, d.refusedProtocols, "refuseProtocol", err))
+            return false;
+    }
+    auto pr = o.FindMember("protocols");
+    if (pr != o.MemberEnd() && !readIntList(pr->value, d.protocols, "protocols", err))
+        return false;
+    if (d.pods < 1 || d.pods > 8 || d.channelsPerPod < 1 || d.channelsPerPod > 64) {
+        err = "\"pods\" must be 1..8 and \"channelsPerPod\" 1..64";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char *simModelName(int32_t model)
+{
+    for (const ModelRow &r : kModels)
+        if (r.code == model)
+            return r.name;
+    return "PL-Unknown";
+}
+
+bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *error)
+{
+    std::string err;
+    rapidjson::Document doc;
+    doc.Parse(json.c_str(), json.size());
+    if (doc.HasParseError()) {
+        err = std::string("JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": "
+              + rapidjson::GetParseError_En(doc.GetParseError());
+    } else if (!doc.IsObject()) {
+        err = "the settings must be a JSON object";
+    } else {
+        SimSettings s;
+        int64_t seed = 1;
+        bool ok = readInt(doc, "seed", seed, err);
+        s.seed = uint64_t(seed);
+        auto dm = doc.FindMember("demoModels");
+        if (ok && dm != doc.MemberEnd())
+            ok = readIntList(dm->value, s.demoModels, "demoModels", err);
+        auto dv = doc.FindMember("devices");
+        if (ok && dv != doc.MemberEnd()) {
+            if (!dv->value.IsArray()) {
+                err = "\"devices\" must be a list";
+                ok = false;
+            } else {
+                for (const auto &o : dv->value.GetArray()) {
+                    SimDevice d;
+                    if (!parseDevice(o, d, err)) {
+                        ok = false;
+                        break;
+                    }
+                    s.devices.push_back(std::move(d));
+                }
+            }
+        }
+        if (ok && s.devices.size() > 32) {
+            err = "at most 32 devices";
+            ok = false;
+        }
+        if (ok) {
+            out = std::move(s);
+            return true;
+        }
+    }
+    if (error)
+        *error = err;
+    return false;
+}
+
+SimSettings SimSettings::fromEnvironment(std::string *error)
+{
+    SimSettings s;
+    const char *path = std::getenv("PELLUCAST_SIM_SETTINGS");
+    if (!path || !*path)
+        return s;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = std::string("cannot read ") + path;
+        return s;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    parse(ss.str(), s, error);
+    return s;
+}
+
+} // namespace sim

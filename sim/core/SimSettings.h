@@ -1,0 +1,76 @@
+#pragma once
+// Settings of the demonstration driver: which simulated real instruments are
+// attached, which demonstration models are offered, the traffic seed and the
+// faults to inject. Without settings the driver reports no real instrument and
+// offers its demonstration models, as on a PC without an analyzer.
+//
+// The driver reads the JSON file named by the environment variable
+// PELLUCAST_SIM_SETTINGS whenever the binding initialises it (paInitExt, once
+// per load), unless a test handed it settings directly (simSetSettingsJson).
+//
+//   {
+//     "seed": 7,                         traffic seed (default 1)
+//     "demoModels": [131, 132, 231],     demonstration model codes in order (default as here)
+//     "devices": [                       simulated real instruments, device index = position
+//       { "model": 131,                  model code (query 18, paGetInfo 18)
+//         "name": "PL-2016",             model name, at most 15 characters (default from the model code)
+//         "serial": "PL16A0001",         identification text, at most 31 characters
+//         "usbSpeed": 2,                 0 not reported, 1 USB 1.1, 2 USB 2.0, 3 USB 3.0
+//         "ports": 1,                    protocol-port flags (query 13, paGetInfo 13)
+//         "multi": 1,                    can join a multi-device capture (query 26)
+//         "pods": 1, "channelsPerPod": 16, "memoryMiB": 256, "maxRate100MHz": 2,
+//         "inUse": false,                paIsDevUsed answers true (another program holds it)
+//         "refuseConnect": false,        paConnectDev answers false
+//         "refuseProtocol": false,       true: every paSelectProtocol fails; or a list of refused ids
+//         "lostAfterMs": -1,             >= 0: paIsConnectDev answers lostStatus this long after connecting
+//         "lostStatus": -1,
+//         "protocols": [100, 101, 102]   protocol-analyzer options (paGetInfo 1/2; default: all known)
+//       } ]
+//   }
+//
+// Unknown keys are ignored; a value of the wrong type is an error (the whole
+// settings text is then refused and the previous settings stay).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct SimDevice {
+    int32_t model = 131;
+    std::string name;           // empty: the model table's name
+    std::string serial;
+    int32_t usbSpeed = 2;
+    int32_t ports = 1;
+    int32_t multi = 1;
+    int32_t pods = 1;
+    int32_t channelsPerPod = 16;
+    int64_t memoryMiB = 256;
+    int32_t maxRate100MHz = 2;
+    bool inUse = false;
+    bool refuseConnect = false;
+    bool refuseAllProtocols = false;
+    std::vector<int32_t> refusedProtocols;
+    int64_t lostAfterMs = -1;
+    int32_t lostStatus = -1;
+    std::vector<int32_t> protocols; // empty: every protocol the driver knows
+};
+
+struct SimSettings {
+    uint64_t seed = 1;
+    std::vector<int32_t> demoModels = {131, 132, 231};
+    std::vector<SimDevice> devices;
+
+    // Parses the JSON text into `out`. False (with a message) on malformed input;
+    // `out` is then left unchanged.
+    static bool parse(const std::string &json, SimSettings &out, std::string *error = nullptr);
+    // Settings from the file named by PELLUCAST_SIM_SETTINGS; defaults when the
+    // variable is unset or the file cannot be read or parsed.
+    static SimSettings fromEnvironment(std::string *error = nullptr);
+};
+
+// The stand-in's own model table: names of the model codes it knows.
+const char *simModelName(int32_t model);
+
+} // namespace sim

@@ -1,0 +1,511 @@
+#include "sim/core/TrafficScenario.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace sim {
+
+namespace {
+
+// splitmix64: small, fast and good enough to pick demonstration traffic.
+struct Rng {
+    uint64_t s;
+    explicit Rng(uint64_t seed) : s(seed) {}
+    uint64_t next()
+    {
+        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    unsigned below(unsigned n) { return unsigned(next() % n); }
+};
+
+uint64_t episodeSeed(uint64_t seed, uint64_t episode, uint64_t stream)
+{
+    Rng r(seed * 0x2545F4914F6CDD1Dull ^ (episode + 1) * 0x9E3779B97F4A7C15ull ^ stream * 0xD1B54A32D192ED03ull);
+    return r.next();
+}
+
+// One level event of a bus: the channels in `mask` take the levels in `value`.
+struct Ev {
+    uint64_t t;
+    uint16_t mask;
+    uint16_t value;
+};
+
+// A growable list of events whose append is cheap enough for the hot loops.
+struct EvList {
+    std::vector<Ev> v;
+    size_t n = 0;
+    void clear() { n = 0; }
+    size_t size() const { return n; }
+    void push_back(const Ev &e)
+    {
+        if (n == v.size())
+            v.resize(v.size() * 2 + 256);
+        v[n++] = e;
+    }
+    const Ev *data() const { return v.data(); }
+};
+
+constexpr uint16_t bit(int ch) { return uint16_t(1u << ch); }
+
+constexpr uint64_t kI2cOffsets[] = {200 * kPsPerUs, 3200 * kPsPerUs, 6200 * kPsPerUs};
+constexpr uint64_t kUartOffset = 500 * kPsPerUs;
+constexpr uint64_t kSpiOffsets[] = {1500 * kPsPerUs, 7500 * kPsPerUs};
+constexpr size_t kUartMaxChars = 60;
+constexpr uint16_t kCounterMask = uint16_t(0xF << channels::CounterFirst);
+
+// The I2C waveform of one transaction. Fills the segment and stop times; emits
+// the SCL/SDA events when `out` is given. The bit cell: SDA changes a quarter
+// bit after SCL fell, SCL rises at half a bit and falls at the end of the cell.
+void renderI2c(I2cTransaction &tx, EvList *out)
+{
+    const uint64_t q = kI2cBitPs / 4, h = kI2cBitPs / 2, f = kI2cBitPs;
+    const uint16_t scl = bit(channels::I2cScl), sda = bit(channels::I2cSda);
+    auto emit = [out](uint64_t t, uint16_t mask, bool level) {
+        if (out)
+            out->push_back(Ev{t, mask, level ? mask : uint16_t(0)});
+    };
+    uint64_t t = tx.startPs;
+    auto sendBit = [&](bool level) {
+        emit(t + q, sda, level);
+        emit(t + h, scl, true);
+        emit(t + f, scl, false);
+        t += f;
+    };
+    auto sendByte = [&](uint8_t v, bool ack, uint64_t stretch) {
+        for (int i = 7; i >= 0; --i)
+            sendBit((v >> i) & 1);
+        sendBit(!ack);
+        t += stretch;
+    };
+    // START: SDA falls while SCL is high, SCL follows half a bit later.
+    emit(t, sda, false);
+    t += h;
+    emit(t, scl, false);
+    for (I2cSegment &s : tx.segments) {
+        if (s.repeatedStart) {
+            emit(t + q, sda, true);
+            emit(t + h, scl, true);
+            s.startPs = t + 3 * q;
+            emit(t + 3 * q, sda, false);
+            emit(t + f, scl, false);
+            t += f;
+        } else {
+            s.startPs = tx.startPs;
+        }
+        sendByte(uint8_t((s.address << 1) | (s.read ? 1 : 0)), s.addressAck, 0);
+        if (!s.addressAck)
+            break;
+        for (const I2cByte &b : s.data)
+            sendByte(b.value, b.ack, b.stretchPs);
+    }
+    // STOP: SDA low, SCL rises, SDA rises while SCL is high.
+    emit(t + q, sda, false);
+    emit(t + h, scl, true);
+    tx.stopPs = t + 3 * q;
+    emit(t + 3 * q, sda, true);
+}
+
+void renderUart(const std::vector<UartChar> &chars, EvList &out)
+{
+    const uint16_t tx = bit(channels::UartTx);
+    for (const UartChar &c : chars) {
+        // 10 bit cells from the start bit; cell k begins at start + k * 1e12 / baud.
+        for (int k = 0; k < 10; ++k) {
+            bool level = k == 0 ? false : k == 9 ? true : ((c.value >> (k - 1)) & 1);
+            uint64_t t = c.startPs + (uint64_t(k) * 1000000000000ull + kUartBaud / 2) / kUartBaud;
+            out.push_back(Ev{t, tx, level ? tx : uint16_t(0)});
+        }
+    }
+}
+
+// SPI mode 0: data set a quarter bit before the rising edge, sampled on it.
+uint64_t renderSpi(SpiTransfer &x, EvList *out)
+{
+    const uint16_t clk = bit(channels::SpiClk), mosi = bit(channels::SpiMosi), miso = bit(channels::SpiMiso),
+                   cs = bit(channels::SpiCs);
+    auto emit = [out](uint64_t t, uint16_t mask, uint16_t value) {
+        if (out)
+            out->push_back(Ev{t, mask, value});
+    };
+    const uint64_t h = kSpiBitPs / 2, q = kSpiBitPs / 4;
+    emit(x.csLowPs, cs, 0);
+    uint64_t rise = x.csLowPs + kSpiBitPs;
+    for (size_t byte = 0; byte < x.mosi.size(); ++byte) {
+        for (int i = 7; i >= 0; --i) {
+            uint16_t v = 0;
+            if ((x.mosi[byte] >> i) & 1)
+                v |= mosi;
+            if ((x.miso[byte] >> i) & 1)
+                v |= miso;
+            emit(rise - q, uint16_t(mosi | miso), v);
+            emit(rise, clk, clk);
+            emit(rise + h, clk, 0);
+            rise += kSpiBitPs;
+        }
+    }
+    x.csHighPs = rise - kSpiBitPs + 2 * h; // half a bit after the last falling edge
+    emit(x.csHighPs, cs, cs);
+    emit(x.csHighPs, uint16_t(mosi | miso), 0);
+    return x.csHighPs;
+}
+
+} // namespace
+
+std::string ScenarioTransactions::uartText() const
+{
+    std::string s;
+    s.reserve(uart.size());
+    for (const UartChar &c : uart)
+        s.push_back(char(c.value));
+    return s;
+}
+
+struct TrafficScenario::EpisodePlan {
+    uint64_t episode = 0;
+    uint64_t base = 0;
+    std::vector<I2cTransaction> i2c;
+    std::vector<UartChar> uart;
+    std::vector<SpiTransfer> spi;
+    std::vector<GlitchPulse> glitches;
+
+    void build(uint64_t seed, uint64_t e)
+    {
+        episode = e;
+        base = e * kEpisodePs;
+        i2c.clear();
+        uart.clear();
+        spi.clear();
+        glitches.clear();
+        buildI2c(seed);
+        buildUart(seed);
+        buildSpi(seed);
+        buildGlitches(seed);
+    }
+
+    void buildI2c(uint64_t seed)
+    {
+        Rng r(episodeSeed(seed, episode, 1));
+        auto stretch = [&r]() -> uint64_t { return r.below(8) == 0 ? (20 + r.below(31)) * kPsPerUs : 0; };
+        for (uint64_t off : kI2cOffsets) {
+            I2cTransaction tx;
+            tx.startPs = base + off;
+            unsigned kind = r.below(8);
+            if (kind <= 2) { // register write to 0x50
+                I2cSegment s;
+                s.address = 0x50;
+                s.data.push_back(I2cByte{uint8_t(r.below(256)), true, stretch()});
+                unsigned n = 1 + r.below(4);
+                for (unsigned i = 0; i < n; ++i)
+                    s.data.push_back(I2cByte{uint8_t(r.below(256)), true, stretch()});
+                tx.segments.push_back(std::move(s));
+            } else if (kind <= 5) { // register read from 0x50 with a repeated START
+                I2cSegment w;
+                w.address = 0x50;
+                w.data.push_back(I2cByte{uint8_t(r.below(256)), true, 0});
+                I2cSegment rd;
+                rd.repeatedStart = true;
+                rd.address = 0x50;
+                rd.read = true;
+                unsigned n = 1 + r.below(4);
+                for (unsigned i = 0; i < n; ++i)
+                    rd.data.push_back(I2cByte{uint8_t(r.below(256)), i + 1 < n, stretch()});
+                tx.segments.push_back(std::move(w));
+                tx.segments.push_back(std::move(rd));
+            } else if (kind == 6) { // nobody at 0x3C
+                I2cSegment s;
+                s.address = 0x3C;
+                s.addressAck = false;
+                tx.segments.push_back(std::move(s));
+            } else { // write to the clock chip at 0x68
+                I2cSegment s;
+                s.address = 0x68;
+                s.data.push_back(I2cByte{0x00, true, stretch()});
+                s.data.push_back(I2cByte{uint8_t(r.below(60)), true, stretch()});
+                tx.segments.push_back(std::move(s));
+            }
+            renderI2c(tx, nullptr);
+            i2c.push_back(std::move(tx));
+        }
+    }
+
+    void buildUart(uint64_t seed)
+    {
+        Rng r(episodeSeed(seed, episode, 2));
+        char line[96];
+        switch (r.below(4)) {
+        case 0:
+            std::snprintf(line, sizeof line, "Pellucast demo board, frame %llu\r\n", (unsigned long long)episode);
+            break;
+        case 1:
+            std::snprintf(line, sizeof line, "T=%u.%uC RH=%u%%\r\n", 18 + r.below(10), r.below(10), 30 + r.below(40));
+            break;
+        case 2:
+            std::snprintf(line, sizeof line, "ADC[%u]=%u\r\n", r.below(8), r.below(4096));
+            break;
+        default:
+            std::snprintf(line, sizeof line, "OK\r\n");
+            break;
+        }
+        uint64_t start = base + kUartOffset;
+        for (size_t i = 0; line[i] && i < kUartMaxChars; ++i) {
+            uint64_t cell = (uint64_t(i) * 10 * 1000000000000ull + kUartBaud / 2) / kUartBaud;
+            uart.push_back(UartChar{start + cell, uint8_t(line[i])});
+        }
+    }
+
+    void buildSpi(uint64_t seed)
+    {
+        Rng r(episodeSeed(seed, episode, 3));
+        static const uint8_t commands[] = {0x9F, 0x03, 0x05, 0x0B};
+        for (uint64_t off : kSpiOffsets) {
+            SpiTransfer x;
+            x.csLowPs = base + off;
+            uint8_t cmd = commands[r.below(4)];
+            x.mosi = {cmd, uint8_t(r.below(256)), uint8_t(r.below(256)), 0x00};
+            x.miso = {0xFF, uint8_t(r.below(256)), uint8_t(r.below(256)), uint8_t(r.below(256))};
+            renderSpi(x, nullptr);
+            spi.push_back(std::move(x));
+        }
+    }
+
+    void buildGlitches(uint64_t seed)
+    {
+        Rng r(episodeSeed(seed, episode, 4));
+        unsigned n = 1 + r.below(3);
+        for (unsigned i = 0; i < n; ++i) {
+            GlitchPulse g;
+            g.startPs = base + (r.next() % (kEpisodePs - 2 * kPsPerUs)) / 1000 * 1000;
+            g.widthPs = (5 + r.below(16)) * 1000;
+            glitches.push_back(g);
+        }
+        std::sort(glitches.begin(), glitches.end(),
+                  [](const GlitchPulse &a, const GlitchPulse &b) { return a.startPs < b.startPs; });
+        // Two pulses closer than their width would merge: keep them apart.
+        for (size_t i = 1; i < glitches.size(); ++i)
+            if (glitches[i].startPs < glitches[i - 1].startPs + glitches[i - 1].widthPs + 1000)
+                glitches[i].startPs = glitches[i - 1].startPs + glitches[i - 1].widthPs + 1000;
+    }
+};
+
+TrafficScenario::TrafficScenario(uint64_t seed) : m_seed(seed) {}
+
+unsigned TrafficScenario::counterValueAt(uint64_t timePs)
+{
+    return unsigned((timePs / kCounterStepPs) & 0xF);
+}
+
+uint64_t TrafficScenario::pwmHighPs(uint64_t periodStartPs)
+{
+    uint64_t p = (periodStartPs % kEpisodePs) / kPwmPeriodPs; // 0..99 within the episode
+    return 10 * kPsPerUs + p * 800000ull;                      // 10 us .. 89.2 us
+}
+
+ScenarioTransactions TrafficScenario::transactions(uint64_t fromPs, uint64_t toPs) const
+{
+    ScenarioTransactions out;
+    if (toPs <= fromPs)
+        return out;
+    EpisodePlan plan;
+    for (uint64_t e = fromPs / kEpisodePs; e * kEpisodePs < toPs; ++e) {
+        plan.build(m_seed, e);
+        auto in = [&](uint64_t t) { return t >= fromPs && t < toPs; };
+        for (I2cTransaction &t : plan.i2c)
+            if (in(t.startPs))
+                out.i2c.push_back(std::move(t));
+        for (const UartChar &c : plan.uart)
+            if (in(c.startPs))
+                out.uart.push_back(c);
+        for (SpiTransfer &x : plan.spi)
+            if (in(x.csLowPs))
+                out.spi.push_back(std::move(x));
+        for (const GlitchPulse &g : plan.glitches)
+            if (in(g.startPs))
+                out.glitches.push_back(g);
+    }
+    return out;
+}
+
+uint16_t TrafficScenario::stateAt(uint64_t timePs) const
+{
+    TransitionCursor c(*this, timePs);
+    if (c.peekTimePs() == timePs)
+        c.next();
+    return c.state();
+}
+
+// ---- TransitionCursor -----------------------------------------------------
+
+struct TransitionCursor::Work {
+    TrafficScenario::EpisodePlan plan;
+    EvList lists[6];
+};
+
+TransitionCursor::TransitionCursor(const TrafficScenario &scenario, uint64_t fromPs, uint16_t channelMask)
+    : m_scenario(scenario), m_mask(channelMask), m_work(new Work)
+{
+    // The levels at the start of the episode: every bus idle, the counter at its
+    // value of the step before, PWM and glitch lines low.
+    uint64_t e = fromPs / kEpisodePs;
+    uint64_t base = e * kEpisodePs;
+    unsigned counter = base == 0 ? 0 : TrafficScenario::counterValueAt(base - 1);
+    uint16_t full = uint16_t(kIdleState | (counter << channels::CounterFirst));
+    m_state = full & m_mask;
+    m_timePs = fromPs;
+    loadEpisode(e);
+    // Apply the changes before the start time without reporting them.
+    while (m_pos < m_changes.size() && m_changes[m_pos].timePs < fromPs)
+        m_state = m_changes[m_pos++].state;
+    m_timePs = fromPs;
+}
+
+TransitionCursor::~TransitionCursor()
+{
+    delete m_work;
+}
+
+void TransitionCursor::loadEpisode(uint64_t episode)
+{
+    m_episode = episode;
+    m_changes.clear();
+    m_pos = 0;
+    Work &w = *m_work;
+    TrafficScenario::EpisodePlan &plan = w.plan;
+    const uint64_t base = episode * kEpisodePs;
+    const uint16_t i2cMask = bit(channels::I2cScl) | bit(channels::I2cSda);
+    const uint16_t spiMask = bit(channels::SpiClk) | bit(channels::SpiMosi) | bit(channels::SpiMiso) | bit(channels::SpiCs);
+    const bool wantI2c = m_mask & i2cMask, wantUart = m_mask & bit(channels::UartTx), wantSpi = m_mask & spiMask,
+               wantCounter = m_mask & kCounterMask, wantPwm = m_mask & bit(channels::Pwm),
+               wantGlitch = m_mask & bit(channels::Glitch);
+    int nLists = 0;
+    if (wantI2c || wantUart || wantSpi || wantGlitch)
+        plan.build(m_scenario.seed(), episode);
+    if (wantI2c) {
+        EvList &l = w.lists[nLists++];
+        l.clear();
+        for (I2cTransaction &tx : plan.i2c)
+            renderI2c(tx, &l);
+    }
+    if (wantUart) {
+        EvList &l = w.lists[nLists++];
+        l.clear();
+        renderUart(plan.uart, l);
+    }
+    if (wantSpi) {
+        EvList &l = w.lists[nLists++];
+        l.clear();
+        for (SpiTransfer &x : plan.spi)
+            renderSpi(x, &l);
+    }
+    if (wantCounter) {
+        EvList &l = w.lists[nLists++];
+        l.clear();
+        const uint64_t steps = kEpisodePs / kCounterStepPs;
+        for (uint64_t k = 0; k < steps; ++k) {
+            uint64_t t = base + k * kCounterStepPs;
+            l.push_back(Ev{t, kCounterMask, uint16_t(TrafficScenario::counterValueAt(t) << channels::CounterFirst)});
+        }
+    }
+    if (wantPwm) {
+        EvList &l = w.lists[nLists++];
+        l.clear();
+        const uint16_t pwm = bit(channels::Pwm);
+        for (uint64_t t = base; t < base + kEpisodePs; t += kPwmPeriodPs) {
+            l.push_back(Ev{t, pwm, pwm});
+            l.push_back(Ev{t + TrafficScenario::pwmHighPs(t), pwm, 0});
+        }
+    }
+    if (wantGlitch) {
+        EvList &l = w.lists[nLists++];
+        l.clear();
+        for (const GlitchPulse &g : plan.glitches) {
+            const uint16_t m = bit(g.channel);
+            l.push_back(Ev{g.startPs, m, m});
+            l.push_back(Ev{g.startPs + g.widthPs, m, 0});
+        }
+    }
+
+    // Merge the bus lists (each in time order) into complete masked states; events
+    // at one instant collapse into one change, events that change nothing vanish,
+    // and a change undone at the same instant leaves no entry.
+    const Ev *heads[6];
+    size_t total = 0;
+    for (int i = 0; i < nLists; ++i) {
+        total += w.lists[i].size();
+        w.lists[i].push_back(Ev{~0ull, 0, 0}); // sentinel
+        heads[i] = w.lists[i].data();
+    }
+    m_changes.resize(total);
+    LevelChange *out = m_changes.data();
+    size_t count = 0;
+    uint16_t state = m_state, before = m_state;
+    for (;;) {
+        int best = 0;
+        uint64_t bestT = nLists ? heads[0]->t : ~0ull;
+        for (int i = 1; i < nLists; ++i)
+            if (heads[i]->t < bestT) {
+                bestT = heads[i]->t;
+                best = i;
+            }
+        if (bestT == ~0ull)
+            break;
+        const Ev &ev = *heads[best]++;
+        const uint16_t ns = uint16_t(((state & ~ev.mask) | (ev.value & ev.mask)) & m_mask);
+        if (ns == state)
+            continue;
+        if (count && out[count - 1].timePs == ev.t) {
+            if (ns == before)
+                --count;
+            else
+                out[count - 1].state = ns;
+        } else {
+            before = state;
+            out[count++] = LevelChange{ev.t, ns};
+        }
+        state = ns;
+    }
+    m_changes.resize(count);
+}
+
+LevelChange TransitionCursor::next()
+{
+    while (m_pos >= m_changes.size())
+        loadEpisode(m_episode + 1);
+    LevelChange c = m_changes[m_pos++];
+    m_state = c.state;
+    m_timePs = c.timePs;
+    return c;
+}
+
+uint64_t TransitionCursor::peekTimePs()
+{
+    while (m_pos >= m_changes.size())
+        loadEpisode(m_episode + 1);
+    return m_changes[m_pos].timePs;
+}
+
+size_t TransitionCursor::nextBatch(LevelChange *out, size_t max, uint64_t untilPs)
+{
+    size_t n = 0;
+    while (n < max) {
+        if (m_pos >= m_changes.size()) {
+            if ((m_episode + 1) * kEpisodePs >= untilPs)
+                break;
+            loadEpisode(m_episode + 1);
+            continue;
+        }
+        const LevelChange &c = m_changes[m_pos];
+        if (c.timePs >= untilPs)
+            break;
+        out[n++] = c;
+        m_state = c.state;
+        m_timePs = c.timePs;
+        ++m_pos;
+    }
+    return n;
+}
+
+} // namespace sim

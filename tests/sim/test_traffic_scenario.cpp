@@ -1,0 +1,264 @@
+// The demonstration traffic: the level changes on the channels must carry
+// exactly the transactions the scenario lists, for any start time.
+
+#include "sim/core/TrafficScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace sim;
+
+namespace {
+
+std::vector<LevelChange> changes(const TrafficScenario &s, uint64_t from, uint64_t until, uint16_t mask = 0xFFFF)
+{
+    TransitionCursor c(s, from, mask);
+    std::vector<LevelChange> out;
+    LevelChange buf[256];
+    for (;;) {
+        size_t n = c.nextBatch(buf, 256, until);
+        if (!n)
+            break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+}
+
+bool level(uint16_t state, int ch) { return (state >> ch) & 1; }
+
+// A plain I2C decoder over SCL/SDA level changes.
+std::vector<I2cTransaction> decodeI2c(const std::vector<LevelChange> &ch, uint16_t initial)
+{
+    std::vector<I2cTransaction> out;
+    bool scl = level(initial, channels::I2cScl), sda = level(initial, channels::I2cSda);
+    bool inTx = false;
+    int bits = 0;
+    unsigned shift = 0;
+    bool expectAddress = false;
+    for (const LevelChange &c : ch) {
+        bool nscl = level(c.state, channels::I2cScl), nsda = level(c.state, channels::I2cSda);
+        if (scl && nscl && sda && !nsda) { // START / repeated START
+            if (!inTx) {
+                out.emplace_back();
+                out.back().startPs = c.timePs;
+            }
+            I2cSegment seg;
+            seg.startPs = c.timePs;
+            seg.repeatedStart = inTx;
+            out.back().segments.push_back(seg);
+            inTx = true;
+            bits = 0;
+            shift = 0;
+            expectAddress = true;
+        } else if (scl && nscl && !sda && nsda && inTx) { // STOP
+            out.back().stopPs = c.timePs;
+            inTx = false;
+        } else if (!scl && nscl && inTx) { // rising SCL: sample
+            ++bits;
+            if (bits <= 8) {
+                shift = (shift << 1) | (nsda ? 1u : 0u);
+            } else {
+                I2cSegment &seg = out.back().segments.back();
+                if (expectAddress) {
+                    seg.address = uint8_t(shift >> 1);
+                    seg.read = shift & 1;
+                    seg.addressAck = !nsda;
+                    expectAddress = false;
+                } else {
+                    seg.data.push_back(I2cByte{uint8_t(shift), !nsda, 0});
+                }
+                bits = 0;
+                shift = 0;
+            }
+        }
+        scl = nscl;
+        sda = nsda;
+    }
+    return out;
+}
+
+std::vector<uint8_t> decodeUart(const std::vector<LevelChange> &ch, uint16_t initial, std::vector<uint64_t> *starts)
+{
+    const double bitPs = 1e12 / kUartBaud;
+    std::vector<uint8_t> out;
+    bool line = level(initial, channels::UartTx);
+    uint64_t busyUntil = 0;
+    for (size_t i = 0; i < ch.size(); ++i) {
+        bool nl = level(ch[i].state, channels::UartTx);
+        if (line && !nl && ch[i].timePs >= busyUntil) {
+            uint64_t t0 = ch[i].timePs;
+            uint8_t v = 0;
+            for (int b = 0; b < 8; ++b) {
+                uint64_t sample = t0 + uint64_t((1.5 + b) * bitPs);
+                bool lv = nl;
+                for (size_t j = i; j < ch.size() && ch[j].timePs <= sample; ++j)
+                    lv = level(ch[j].state, channels::UartTx);
+                v |= uint8_t(lv) << b;
+            }
+            out.push_back(v);
+            if (starts)
+                starts->push_back(t0);
+            busyUntil = t0 + uint64_t(9.5 * bitPs);
+        }
+        line = nl;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TrafficScenario, DeterministicPerSeed)
+{
+    TrafficScenario a(5), b(5), c(6);
+    auto ca = changes(a, 0, 30 * kPsPerUs * 1000), cb = changes(b, 0, 30 * kPsPerUs * 1000),
+         cc = changes(c, 0, 30 * kPsPerUs * 1000);
+    ASSERT_EQ(ca.size(), cb.size());
+    for (size_t i = 0; i < ca.size(); ++i) {
+        EXPECT_EQ(ca[i].timePs, cb[i].timePs);
+        EXPECT_EQ(ca[i].state, cb[i].state);
+    }
+    EXPECT_NE(a.transactions(0, kEpisodePs * 3).uartText(), c.transactions(0, kEpisodePs * 3).uartText());
+}
+
+TEST(TrafficScenario, CursorFromAnyStartTimeMatchesTheWalkFromZero)
+{
+    TrafficScenario s(3);
+    const uint64_t until = 3 * kEpisodePs;
+    auto all = changes(s, 0, until);
+    ASSERT_GT(all.size(), 1000u);
+    for (uint64_t from : {uint64_t(1), kEpisodePs - 1, kEpisodePs, kEpisodePs + 1234567, 2 * kEpisodePs + 777}) {
+        TransitionCursor c(s, from);
+        // The state at `from` is the state after the last change before it.
+        uint16_t expected = kIdleState;
+        size_t i = 0;
+        while (i < all.size() && all[i].timePs < from)
+            expected = all[i++].state;
+        EXPECT_EQ(c.state(), expected) << from;
+        auto tail = changes(s, from, until);
+        ASSERT_EQ(tail.size(), all.size() - i) << from;
+        for (size_t k = 0; k < tail.size(); ++k) {
+            ASSERT_EQ(tail[k].timePs, all[i + k].timePs);
+            ASSERT_EQ(tail[k].state, all[i + k].state);
+        }
+    }
+}
+
+TEST(TrafficScenario, MaskedWalkIsTheFullWalkRestrictedToTheChannels)
+{
+    TrafficScenario s(9);
+    const uint16_t mask = (1 << channels::UartTx) | (1 << channels::Glitch);
+    auto all = changes(s, 0, 2 * kEpisodePs);
+    auto part = changes(s, 0, 2 * kEpisodePs, mask);
+    std::vector<LevelChange> expected;
+    uint16_t prev = kIdleState & mask;
+    for (const LevelChange &c : all)
+        if ((c.state & mask) != prev) {
+            prev = c.state & mask;
+            expected.push_back(LevelChange{c.timePs, prev});
+        }
+    ASSERT_EQ(part.size(), expected.size());
+    for (size_t i = 0; i < part.size(); ++i) {
+        EXPECT_EQ(part[i].timePs, expected[i].timePs);
+        EXPECT_EQ(part[i].state, expected[i].state);
+    }
+}
+
+TEST(TrafficScenario, I2cLevelsCarryTheListedTransactions)
+{
+    TrafficScenario s(11);
+    const uint64_t until = 40 * kEpisodePs;
+    const uint16_t mask = (1 << channels::I2cScl) | (1 << channels::I2cSda);
+    auto decoded = decodeI2c(changes(s, 0, until, mask), kIdleState);
+    auto listed = s.transactions(0, until).i2c;
+    ASSERT_EQ(decoded.size(), listed.size());
+    bool sawNack = false, sawRepeated = false, sawStretch = false, sawRead = false;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const I2cTransaction &a = listed[i], &b = decoded[i];
+        EXPECT_EQ(a.startPs, b.startPs);
+        EXPECT_EQ(a.stopPs, b.stopPs);
+        ASSERT_EQ(a.segments.size(), b.segments.size());
+        for (size_t k = 0; k < a.segments.size(); ++k) {
+            const I2cSegment &x = a.segments[k], &y = b.segments[k];
+            EXPECT_EQ(x.startPs, y.startPs);
+            EXPECT_EQ(x.repeatedStart, y.repeatedStart);
+            EXPECT_EQ(x.address, y.address);
+            EXPECT_EQ(x.read, y.read);
+            EXPECT_EQ(x.addressAck, y.addressAck);
+            ASSERT_EQ(x.data.size(), y.data.size());
+            for (size_t j = 0; j < x.data.size(); ++j) {
+                EXPECT_EQ(x.data[j].value, y.data[j].value);
+                EXPECT_EQ(x.data[j].ack, y.data[j].ack);
+                sawStretch |= x.data[j].stretchPs != 0;
+            }
+            sawNack |= !x.addressAck;
+            sawRepeated |= x.repeatedStart;
+            sawRead |= x.read;
+        }
+    }
+    EXPECT_TRUE(sawNack && sawRepeated && sawStretch && sawRead);
+}
+
+TEST(TrafficScenario, UartLevelsCarryTheListedText)
+{
+    TrafficScenario s(2);
+    const uint64_t until = 10 * kEpisodePs;
+    std::vector<uint64_t> starts;
+    auto bytes = decodeUart(changes(s, 0, until, 1 << channels::UartTx), kIdleState, &starts);
+    ScenarioTransactions t = s.transactions(0, until);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), t.uartText());
+    ASSERT_EQ(starts.size(), t.uart.size());
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ(starts[i], t.uart[i].startPs);
+    EXPECT_NE(t.uartText().find("\r\n"), std::string::npos);
+}
+
+TEST(TrafficScenario, SpiLevelsCarryTheListedBytes)
+{
+    TrafficScenario s(4);
+    const uint64_t until = 5 * kEpisodePs;
+    auto ch = changes(s, 0, until);
+    std::vector<uint8_t> mosi, miso;
+    uint16_t prev = kIdleState;
+    unsigned bits = 0, mo = 0, mi = 0;
+    for (const LevelChange &c : ch) {
+        if (!level(prev, channels::SpiClk) && level(c.state, channels::SpiClk) && !level(c.state, channels::SpiCs)) {
+            mo = (mo << 1) | level(c.state, channels::SpiMosi);
+            mi = (mi << 1) | level(c.state, channels::SpiMiso);
+            if (++bits == 8) {
+                mosi.push_back(uint8_t(mo));
+                miso.push_back(uint8_t(mi));
+                bits = mo = mi = 0;
+            }
+        }
+        prev = c.state;
+    }
+    std::vector<uint8_t> wantMosi, wantMiso;
+    for (const SpiTransfer &x : s.transactions(0, until).spi) {
+        wantMosi.insert(wantMosi.end(), x.mosi.begin(), x.mosi.end());
+        wantMiso.insert(wantMiso.end(), x.miso.begin(), x.miso.end());
+    }
+    EXPECT_EQ(mosi, wantMosi);
+    EXPECT_EQ(miso, wantMiso);
+    EXPECT_EQ(mosi.size(), 5u * 2 * 4);
+}
+
+TEST(TrafficScenario, CounterPwmAndGlitchesFollowTheirTimeTables)
+{
+    TrafficScenario s(8);
+    for (uint64_t t : {uint64_t(0), 15 * kPsPerUs, kEpisodePs + 5 * kPsPerUs, 7 * kEpisodePs + 123 * kPsPerUs}) {
+        uint16_t st = s.stateAt(t);
+        EXPECT_EQ((st >> channels::CounterFirst) & 0xF, TrafficScenario::counterValueAt(t)) << t;
+        uint64_t periodStart = t / kPwmPeriodPs * kPwmPeriodPs;
+        bool pwmHigh = t - periodStart < TrafficScenario::pwmHighPs(periodStart);
+        EXPECT_EQ(level(st, channels::Pwm), pwmHigh) << t;
+    }
+    auto glitches = s.transactions(0, 4 * kEpisodePs).glitches;
+    ASSERT_GE(glitches.size(), 4u);
+    for (const GlitchPulse &g : glitches) {
+        EXPECT_TRUE(level(s.stateAt(g.startPs), channels::Glitch));
+        EXPECT_FALSE(level(s.stateAt(g.startPs + g.widthPs), channels::Glitch));
+        EXPECT_GE(g.widthPs, 5000u);
+        EXPECT_LE(g.widthPs, 20000u);
+    }
+}
