@@ -1,0 +1,484 @@
+#include "app/KvApplication.h"
+
+#include "platform/Platform.h"
+#include "remote/KvVISA.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRandomGenerator>
+#include <QSharedMemory>
+#include <QThread>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Opens the hashed identity; the same in every instance of the program.
+const char kIdentityPrefix[] = "PellucastSingleInstanceBlock";
+
+void randomSleep()
+{
+    const quint64 seed = quint64(QDateTime::currentMSecsSinceEpoch()) % 4294967295ULL;
+    QRandomGenerator gen(static_cast<quint32>(seed));
+    QThread::msleep(8 + gen.generate() % 11);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- block
+
+QString SingleInstanceBlock::blockName(int options, const QStringList &extraIdentity)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(kIdentityPrefix, int(sizeof(kIdentityPrefix) - 1));
+    hash.addData(QCoreApplication::applicationName().toUtf8());
+    hash.addData(QCoreApplication::organizationName().toUtf8());
+    hash.addData(QCoreApplication::organizationDomain().toUtf8());
+    if (!extraIdentity.isEmpty())
+        hash.addData(extraIdentity.join(QString()).toUtf8());
+    if (!(options & ExcludeAppVersion))
+        hash.addData(QCoreApplication::applicationVersion().toUtf8());
+    if (!(options & ExcludeAppPath))
+        hash.addData(QCoreApplication::applicationFilePath().toLower().toUtf8());
+    if (options & User) {
+        QString user = platform::userName();
+        if (user.isEmpty())
+            user = qEnvironmentVariable("USERNAME");
+        hash.addData(user.toUtf8());
+    }
+    return QString::fromLatin1(hash.result().toBase64().replace('/', '_'));
+}
+
+quint16 SingleInstanceBlock::checksumOf(const InstancesInfo &info)
+{
+    return qChecksum(reinterpret_cast<const char *>(&info), uint(offsetof(InstancesInfo, checksum)));
+}
+
+SingleInstanceBlock::SingleInstanceBlock(const QString &name)
+    : m_name(name)
+{
+}
+
+SingleInstanceBlock::~SingleInstanceBlock()
+{
+    if (!m_memory)
+        return;
+    if (m_memory->isAttached() && m_memory->lock()) {
+        auto *info = static_cast<InstancesInfo *>(m_memory->data());
+        if (m_primary) {
+            info->primary = false;
+            info->primaryPid = -1;
+            std::memset(info->primaryUser, 0, sizeof info->primaryUser);
+            info->checksum = checksumOf(*info);
+        }
+        m_memory->unlock();
+    }
+    delete m_memory;
+}
+
+void SingleInstanceBlock::initialiseBlock()
+{
+    auto *info = static_cast<InstancesInfo *>(m_memory->data());
+    std::memset(info, 0, sizeof *info);
+    info->primary = false;
+    info->secondary = 0;
+    info->primaryPid = -1;
+    info->checksum = checksumOf(*info);
+}
+
+InstancesInfo SingleInstanceBlock::snapshot() const
+{
+    InstancesInfo copy;
+    std::memset(&copy, 0, sizeof copy);
+    if (m_memory && m_memory->lock()) {
+        std::memcpy(&copy, m_memory->constData(), sizeof copy);
+        m_memory->unlock();
+    }
+    return copy;
+}
+
+bool SingleInstanceBlock::registerInstance(bool allowSecondary, QString *error)
+{
+    randomSleep();
+    m_memory = new QSharedMemory(m_name);
+    if (m_memory->create(int(sizeof(InstancesInfo)))) {
+        if (!m_memory->lock()) {
+            if (error)
+                *error = QStringLiteral("SingleApplication: Unable to lock memory block after create.");
+            return false;
+        }
+        initialiseBlock();
+    } else {
+        if (m_memory->error() != QSharedMemory::AlreadyExists) {
+            if (error)
+                *error = QStringLiteral("SingleApplication: Unable to create block.");
+            return false;
+        }
+        if (!m_memory->attach()) {
+            if (error)
+                *error = QStringLiteral("SingleApplication: Unable to attach to shared memory block.");
+            return false;
+        }
+        if (!m_memory->lock()) {
+            if (error)
+                *error = QStringLiteral("SingleApplication: Unable to lock memory block after attach.");
+            return false;
+        }
+    }
+    if (m_memory->size() < int(sizeof(InstancesInfo))) {
+        m_memory->unlock();
+        if (error)
+            *error = QStringLiteral("SingleApplication: Unable to attach to shared memory block.");
+        return false;
+    }
+
+    auto *info = static_cast<InstancesInfo *>(m_memory->data());
+    QElapsedTimer timer;
+    timer.start();
+    while (info->checksum != checksumOf(*info)) {
+        if (timer.elapsed() > 5000)
+            initialiseBlock();
+        m_memory->unlock();
+        randomSleep();
+        if (!m_memory->lock()) {
+            if (error)
+                *error = QStringLiteral("SingleApplication: Unable to lock memory after random wait.");
+            return false;
+        }
+    }
+
+    if (!info->primary) {
+        info->primary = true;
+        info->primaryPid = platform::processId();
+        QString user = platform::userName();
+        if (user.isEmpty())
+            user = qEnvironmentVariable("USERNAME");
+        const QByteArray utf8 = user.toUtf8().left(127);
+        std::memset(info->primaryUser, 0, sizeof info->primaryUser);
+        std::memcpy(info->primaryUser, utf8.constData(), size_t(utf8.size()));
+        info->checksum = checksumOf(*info);
+        m_primary = true;
+        m_instanceId = 0;
+    } else if (allowSecondary) {
+        info->secondary += 1;
+        info->checksum = checksumOf(*info);
+        m_instanceId = info->secondary;
+    }
+    m_memory->unlock();
+    return true;
+}
+
+// ---------------------------------------------------------------- private part
+
+class SingleApplicationPrivate : public QObject
+{
+public:
+    struct ConnectionInfo {
+        qint64 msgLen = 0;
+        quint32 instanceId = 0;
+        quint8 stage = 0;
+    };
+
+    SingleApplicationPrivate(SingleApplication *q, int options) : q(q), options(options) {}
+    ~SingleApplicationPrivate() override
+    {
+        if (server) {
+            server->close();
+            delete server;
+        }
+        delete block;
+    }
+
+    void startPrimary();
+    void slotConnectionEstablished();
+    void dispatch(QLocalSocket *socket);
+    void readHeader(QLocalSocket *socket, quint8 nextStage);
+    bool frameComplete(QLocalSocket *socket) const;
+    void readIntroduction(QLocalSocket *socket);
+    void slotDataAvailable(QLocalSocket *socket, quint32 instanceId);
+    void slotClientConnectionClosed(QLocalSocket *socket, quint32 instanceId);
+
+    SingleApplication *q;
+    SingleInstanceBlock *block = nullptr;
+    QLocalServer *server = nullptr;
+    int options = 0;
+    QString blockServerName;
+    QHash<QLocalSocket *, ConnectionInfo> connections;
+};
+
+void SingleApplicationPrivate::startPrimary()
+{
+    // Never take over the server of a running primary: a socket file that
+    // still answers is left alone; a stale one (its owner ended without
+    // cleaning up) is removed.
+    QLocalSocket probe;
+    probe.connectToServer(blockServerName);
+    const bool live = probe.waitForConnected(100);
+    probe.abort();
+    if (!live)
+        QLocalServer::removeServer(blockServerName);
+    server = new QLocalServer;
+    if (options & SingleInstanceBlock::User)
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+    else
+        server->setSocketOptions(QLocalServer::WorldAccessOption);
+    server->listen(blockServerName);
+    QObject::connect(server, &QLocalServer::newConnection, this, [this]() { slotConnectionEstablished(); });
+}
+
+void SingleApplicationPrivate::slotConnectionEstablished()
+{
+    QLocalSocket *socket = server->nextPendingConnection();
+    if (!socket)
+        return;
+    connections.insert(socket, ConnectionInfo());
+    QObject::connect(socket, &QLocalSocket::aboutToClose, this, [this, socket]() {
+        if (connections.contains(socket))
+            slotClientConnectionClosed(socket, connections.value(socket).instanceId);
+    });
+    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QObject::connect(socket, &QObject::destroyed, this, [this, socket]() { connections.remove(socket); });
+    QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket]() { dispatch(socket); });
+}
+
+void SingleApplicationPrivate::dispatch(QLocalSocket *socket)
+{
+    if (!connections.contains(socket))
+        return;
+    switch (connections.value(socket).stage) {
+    case 0:
+        readHeader(socket, 1);
+        break;
+    case 1:
+        readIntroduction(socket);
+        break;
+    case 2:
+        readHeader(socket, 3);
+        break;
+    case 3:
+        slotDataAvailable(socket, connections.value(socket).instanceId);
+        break;
+    default:
+        break;
+    }
+}
+
+void SingleApplicationPrivate::readHeader(QLocalSocket *socket, quint8 nextStage)
+{
+    if (!connections.contains(socket) || socket->bytesAvailable() < qint64(sizeof(qint64)))
+        return;
+    QDataStream in(socket);
+    qint64 len = 0;
+    in >> len;
+    ConnectionInfo &info = connections[socket];
+    info.msgLen = len;
+    info.stage = nextStage;
+    socket->putChar('\n');
+    // The frame may already be here.
+    if (socket->bytesAvailable() > 0)
+        dispatch(socket);
+}
+
+bool SingleApplicationPrivate::frameComplete(QLocalSocket *socket) const
+{
+    return connections.contains(socket) && socket->bytesAvailable() >= connections.value(socket).msgLen;
+}
+
+void SingleApplicationPrivate::readIntroduction(QLocalSocket *socket)
+{
+    if (!frameComplete(socket))
+        return;
+    const QByteArray bytes = socket->readAll();
+    QDataStream in(bytes);
+    QByteArray name;
+    quint8 type = 0;
+    qint32 instanceId = 0;
+    quint16 checksum = 0;
+    in >> name >> type >> instanceId >> checksum;
+    if (in.status() != QDataStream::Ok || bytes.size() < 2) {
+        socket->close();
+        return;
+    }
+    const quint16 expected = qChecksum(bytes.constData(), uint(bytes.size() - 2));
+    if (QString::fromLatin1(name) != blockServerName || checksum != expected) {
+        socket->close();
+        return;
+    }
+    ConnectionInfo &info = connections[socket];
+    info.instanceId = quint32(instanceId);
+    info.stage = 2;
+    if (type == 1 || (type == 2 && (options & SingleInstanceBlock::SecondaryNotification)))
+        emit q->instanceStarted();
+    socket->putChar('\n');
+}
+
+void SingleApplicationPrivate::slotDataAvailable(QLocalSocket *socket, quint32 instanceId)
+{
+    if (!frameComplete(socket))
+        return;
+    const QByteArray message = socket->readAll();
+    socket->putChar('\n');
+    connections[socket].stage = 2;
+    emit q->receivedMessage(instanceId, message);
+}
+
+void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket *socket, quint32 instanceId)
+{
+    if (socket->bytesAvailable() > 0)
+        slotDataAvailable(socket, instanceId);
+}
+
+// ---------------------------------------------------------------- SingleApplication
+
+SingleApplication::SingleApplication(int &argc, char **argv, bool allowSecondary, int options, int,
+                                     const QString &userData)
+    : QApplication(argc, argv)
+{
+    d = new SingleApplicationPrivate(this, options);
+    QStringList extra;
+    if (!userData.isEmpty())
+        extra << userData;
+    d->blockServerName = SingleInstanceBlock::blockName(options, extra);
+    d->block = new SingleInstanceBlock(d->blockServerName);
+    QString error;
+    if (!d->block->registerInstance(allowSecondary, &error)) {
+        qCritical("%s", qPrintable(error));
+        delete d;
+        d = nullptr;
+        std::exit(1);
+    }
+    if (d->block->isPrimary())
+        d->startPrimary();
+}
+
+SingleApplication::~SingleApplication()
+{
+    delete d;
+}
+
+bool SingleApplication::isPrimary() const
+{
+    return d->block->isPrimary();
+}
+
+bool SingleApplication::isSecondary() const
+{
+    return !d->block->isPrimary();
+}
+
+quint32 SingleApplication::instanceId() const
+{
+    return d->block->instanceId();
+}
+
+QString SingleApplication::blockServerName() const
+{
+    return d->blockServerName;
+}
+
+// ---------------------------------------------------------------- tables
+
+void CodeNameTable::bind(const Row *rows, int count)
+{
+    m_rows = rows;
+    m_count = rows ? count : 0;
+}
+
+qint32 CodeNameTable::codeOf(const QString &text) const
+{
+    for (int i = 0; i < m_count; ++i) {
+        if (text == QLatin1String(m_rows[i].text))
+            return m_rows[i].code;
+    }
+    return -1;
+}
+
+QString CodeNameTable::textOf(qint32 code) const
+{
+    for (int i = 0; i < m_count; ++i) {
+        if (m_rows[i].code == code)
+            return QLatin1String(m_rows[i].text);
+    }
+    return QStringLiteral("Unknown");
+}
+
+const CodeNameTable::Row *jsonConfigTypeRows(int *count)
+{
+    static const CodeNameTable::Row rows[] = {
+        {1, "Electrical Validation"}, {2, "Power Sequence"}, {3, "Trigger"}, {3, "JX Trigger"},
+        {4, "Analog Measurement"}};
+    if (count)
+        *count = int(sizeof rows / sizeof rows[0]);
+    return rows;
+}
+
+// ---------------------------------------------------------------- KvApplication
+
+class KvApplicationPrivate : public QObject
+{
+public:
+    explicit KvApplicationPrivate(KvApplication *q) : q(q) {}
+    ~KvApplicationPrivate() override
+    {
+        delete nameMarker;
+        delete configTypes;
+        delete visa;
+    }
+
+    void setup()
+    {
+        delete visa;
+        visa = new KvVISA(QStringLiteral("Tavik_WYN"));
+        nameMarker = new QSharedMemory(QStringLiteral("Tavik_WYN"));
+        if (!nameMarker->create(1, QSharedMemory::ReadOnly)) {
+            delete nameMarker;
+            nameMarker = nullptr;
+        }
+        configTypes = new CodeNameTable;
+        int count = 0;
+        const CodeNameTable::Row *rows = jsonConfigTypeRows(&count);
+        configTypes->bind(rows, count);
+    }
+
+    KvApplication *q;
+    KvVISA *visa = nullptr;
+    QSharedMemory *nameMarker = nullptr;
+    CodeNameTable *configTypes = nullptr;
+};
+
+KvApplication::KvApplication(int &argc, char **argv)
+    : SingleApplication(argc, argv, true, SingleInstanceBlock::User, 1000)
+{
+    p = new KvApplicationPrivate(this);
+    p->setup();
+}
+
+KvApplication::~KvApplication()
+{
+    delete p;
+}
+
+KvVISA *KvApplication::visaServer() const
+{
+    return p->visa;
+}
+
+CodeNameTable *KvApplication::configTypeTable() const
+{
+    return p->configTypes;
+}
+
+bool KvApplication::holdsNameMarker() const
+{
+    return p->nameMarker != nullptr;
+}
+
+KvApplication *KvApplication::instance()
+{
+    return qobject_cast<KvApplication *>(QCoreApplication::instance());
+}

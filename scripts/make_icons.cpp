@@ -1,0 +1,388 @@
+// Draws the program's small resource pictures (icons, logo, start-up picture).
+// Run once through scripts/make-icons; the PNGs it writes are committed under
+// resources/icon/res/ and resources/image/res/.
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <functional>
+
+namespace {
+
+QString g_root;
+
+const QColor kTeal(0, 128, 128);
+const QColor kTealDark(0, 90, 96);
+const QColor kTealLight(96, 186, 182);
+const QColor kBlue(30, 110, 200);
+const QColor kGreen(40, 160, 70);
+const QColor kRed(200, 50, 45);
+const QColor kAmber(235, 160, 30);
+const QColor kGrey(110, 110, 110);
+
+void save(const QString &rel, int w, int h, const std::function<void(QPainter &, double)> &draw)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    draw(p, std::min(w, h) / 32.0);
+    p.end();
+    const QString path = g_root + QLatin1Char('/') + rel;
+    QDir().mkpath(QFileInfo(path).path());
+    img.save(path, "PNG");
+}
+
+QPen pen(const QColor &c, double w)
+{
+    QPen p(c, w);
+    p.setCapStyle(Qt::RoundCap);
+    p.setJoinStyle(Qt::RoundJoin);
+    return p;
+}
+
+// A rounded tile with a soft vertical gradient (the base of the app icons).
+void tile(QPainter &p, double s, const QColor &top, const QColor &bottom)
+{
+    QLinearGradient g(0, 0, 0, 32 * s);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.setPen(pen(bottom.darker(130), 1 * s));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(1.5 * s, 1.5 * s, 29 * s, 29 * s), 6 * s, 6 * s);
+}
+
+// A square wave across the tile: the logic-analyzer mark.
+void squareWave(QPainter &p, double s, const QColor &c, double y0, double y1, double width)
+{
+    QPainterPath path;
+    const double xs[] = {5, 9, 9, 15, 15, 19, 19, 23, 23, 27};
+    path.moveTo(xs[0] * s, y1 * s);
+    bool high = false;
+    for (int i = 1; i < 10; ++i) {
+        if (i % 2 == 1) {
+            path.lineTo(xs[i] * s, (high ? y0 : y1) * s);
+        } else {
+            high = !high;
+            path.lineTo(xs[i] * s, (high ? y0 : y1) * s);
+        }
+    }
+    p.setPen(pen(c, width * s));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+// A row of packet frames: the protocol-analyzer mark.
+void packets(QPainter &p, double s, const QColor &c)
+{
+    p.setPen(pen(c.darker(140), 1.0 * s));
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(i == 1 ? c.lighter(140) : c);
+        p.drawRoundedRect(QRectF((5 + i * 8) * s, 11 * s, 6.5 * s, 10 * s), 1.5 * s, 1.5 * s);
+    }
+}
+
+void drawText(QPainter &p, const QRectF &r, const QString &t, double px, bool bold, const QColor &c, int flags = Qt::AlignCenter)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(std::max(1, int(px)));
+    f.setBold(bold);
+    p.setFont(f);
+    p.setPen(c);
+    p.drawText(r, flags, t);
+}
+
+void check(QPainter &p, double s, const QColor &c)
+{
+    p.setPen(pen(c, 4 * s));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    path.moveTo(7 * s, 17 * s);
+    path.lineTo(13 * s, 23 * s);
+    path.lineTo(25 * s, 9 * s);
+    p.drawPath(path);
+}
+
+void cross(QPainter &p, double s, const QColor &c, double w = 4)
+{
+    p.setPen(pen(c, w * s));
+    p.drawLine(QPointF(9 * s, 9 * s), QPointF(23 * s, 23 * s));
+    p.drawLine(QPointF(23 * s, 9 * s), QPointF(9 * s, 23 * s));
+}
+
+void folder(QPainter &p, double s, const QColor &c)
+{
+    p.setPen(pen(c.darker(150), 1.2 * s));
+    p.setBrush(c.lighter(115));
+    QPainterPath back;
+    back.moveTo(3 * s, 8 * s);
+    back.lineTo(12 * s, 8 * s);
+    back.lineTo(14 * s, 10.5 * s);
+    back.lineTo(28 * s, 10.5 * s);
+    back.lineTo(28 * s, 26 * s);
+    back.lineTo(3 * s, 26 * s);
+    back.closeSubpath();
+    p.drawPath(back);
+    p.setBrush(c);
+    QPainterPath front;
+    front.moveTo(3 * s, 26 * s);
+    front.lineTo(6 * s, 14 * s);
+    front.lineTo(30 * s, 14 * s);
+    front.lineTo(28 * s, 26 * s);
+    front.closeSubpath();
+    p.drawPath(front);
+}
+
+void document(QPainter &p, double s, const QColor &edge)
+{
+    p.setPen(pen(edge, 1.2 * s));
+    p.setBrush(Qt::white);
+    QPainterPath d;
+    d.moveTo(7 * s, 3 * s);
+    d.lineTo(20 * s, 3 * s);
+    d.lineTo(26 * s, 9 * s);
+    d.lineTo(26 * s, 29 * s);
+    d.lineTo(7 * s, 29 * s);
+    d.closeSubpath();
+    p.drawPath(d);
+    p.drawLine(QPointF(20 * s, 3 * s), QPointF(20 * s, 9 * s));
+    p.drawLine(QPointF(20 * s, 9 * s), QPointF(26 * s, 9 * s));
+}
+
+void gear(QPainter &p, double s, const QColor &c)
+{
+    p.save();
+    p.translate(16 * s, 16 * s);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    for (int i = 0; i < 8; ++i) {
+        p.drawRoundedRect(QRectF(-2.5 * s, -13 * s, 5 * s, 7 * s), 1 * s, 1 * s);
+        p.rotate(45);
+    }
+    p.drawEllipse(QPointF(0, 0), 9.5 * s, 9.5 * s);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(0, 0), 4 * s, 4 * s);
+    p.restore();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    g_root = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("resources");
+    const QString ic = QStringLiteral("icon/res/");
+    const QString im = QStringLiteral("image/res/");
+
+    // Application icon: a teal tile with a white square wave.
+    auto appIcon = [](QPainter &p, double s) {
+        tile(p, s, kTealLight, kTealDark);
+        squareWave(p, s, Qt::white, 9, 22, 2.6);
+        p.setPen(pen(QColor(255, 255, 255, 150), 1.2 * s));
+        p.drawLine(QPointF(5 * s, 26 * s), QPointF(27 * s, 26 * s));
+    };
+    save(ic + "RYX_AP.png", 64, 64, appIcon);
+
+    save(ic + "RYX_BTN_OK.png", 16, 16, [](QPainter &p, double s) { check(p, s, kGreen); });
+    save(ic + "RYX_BTN_CANCEL.png", 16, 16, [](QPainter &p, double s) { cross(p, s, kRed); });
+    save(ic + "RYX_BTN_DEFAULT.png", 16, 16, [](QPainter &p, double s) {
+        p.setPen(pen(kBlue, 3.2 * s));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(6 * s, 6 * s, 20 * s, 20 * s), 100 * 16, 290 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        QPainterPath head;
+        head.moveTo(11 * s, 2 * s);
+        head.lineTo(17 * s, 7.5 * s);
+        head.lineTo(10 * s, 11 * s);
+        head.closeSubpath();
+        p.drawPath(head);
+    });
+
+    save(ic + "RYX_New.png", 32, 32, [](QPainter &p, double s) {
+        document(p, s, kGrey);
+        p.setPen(pen(kGreen, 3 * s));
+        p.drawLine(QPointF(16.5 * s, 13 * s), QPointF(16.5 * s, 25 * s));
+        p.drawLine(QPointF(10.5 * s, 19 * s), QPointF(22.5 * s, 19 * s));
+    });
+    save(ic + "RYX_Open.png", 64, 64, [](QPainter &p, double s) { folder(p, s, kAmber); });
+    save(ic + "FileBrowse32.png", 32, 32, [](QPainter &p, double s) { folder(p, s, kAmber); });
+    save(ic + "RYX_Save.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kBlue.darker(140), 1.2 * s));
+        p.setBrush(kBlue);
+        p.drawRoundedRect(QRectF(4 * s, 4 * s, 24 * s, 24 * s), 2.5 * s, 2.5 * s);
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(9 * s, 4 * s, 14 * s, 9 * s));
+        p.setBrush(kBlue.lighter(170));
+        p.drawRect(QRectF(8 * s, 17 * s, 16 * s, 11 * s));
+    });
+    save(ic + "RYX_Close.png", 32, 32, [](QPainter &p, double s) { cross(p, s, kGrey, 3.5); });
+    save(ic + "RYX_Clear.png", 32, 32, [](QPainter &p, double s) {
+        p.save();
+        p.translate(16 * s, 16 * s);
+        p.rotate(-40);
+        p.setPen(pen(kGrey.darker(130), 1.2 * s));
+        p.setBrush(QColor(240, 120, 140));
+        p.drawRoundedRect(QRectF(-11 * s, -5 * s, 13 * s, 10 * s), 2 * s, 2 * s);
+        p.setBrush(QColor(90, 140, 220));
+        p.drawRoundedRect(QRectF(2 * s, -5 * s, 9 * s, 10 * s), 2 * s, 2 * s);
+        p.restore();
+    });
+    save(ic + "RYX_Connect.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kTealDark, 2.5 * s));
+        p.drawLine(QPointF(4 * s, 28 * s), QPointF(10 * s, 22 * s));
+        p.drawLine(QPointF(22 * s, 10 * s), QPointF(28 * s, 4 * s));
+        p.setBrush(kTeal);
+        p.setPen(pen(kTealDark, 1.2 * s));
+        p.drawRoundedRect(QRectF(8 * s, 14 * s, 10 * s, 10 * s), 2 * s, 2 * s);
+        p.drawRoundedRect(QRectF(14 * s, 8 * s, 10 * s, 10 * s), 2 * s, 2 * s);
+    });
+    save(ic + "RYX_Option.png", 32, 32, [](QPainter &p, double s) { gear(p, s, kGrey); });
+    save(ic + "RYX_ProtocolCfg.png", 32, 32, [](QPainter &p, double s) { gear(p, s, kTeal); });
+    save(ic + "RYX_About.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        p.drawEllipse(QRectF(3 * s, 3 * s, 26 * s, 26 * s));
+        drawText(p, QRectF(0, 1 * s, 32 * s, 32 * s), QStringLiteral("i"), 20 * s, true, Qt::white);
+    });
+    save(ic + "RYX_Run.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kGreen.darker(130), 1.2 * s));
+        p.setBrush(kGreen);
+        QPainterPath t;
+        t.moveTo(9 * s, 5 * s);
+        t.lineTo(26 * s, 16 * s);
+        t.lineTo(9 * s, 27 * s);
+        t.closeSubpath();
+        p.drawPath(t);
+    });
+    save(ic + "RYX_Stop.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kRed.darker(130), 1.2 * s));
+        p.setBrush(kRed);
+        p.drawRoundedRect(QRectF(7 * s, 7 * s, 18 * s, 18 * s), 2.5 * s, 2.5 * s);
+    });
+    save(ic + "RYX_Pause.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAmber);
+        p.drawRoundedRect(QRectF(8 * s, 6 * s, 6 * s, 20 * s), 1.5 * s, 1.5 * s);
+        p.drawRoundedRect(QRectF(18 * s, 6 * s, 6 * s, 20 * s), 1.5 * s, 1.5 * s);
+    });
+    save(ic + "RYX_Protocol.png", 32, 32, [](QPainter &p, double s) { packets(p, s, kTeal); });
+
+    // New-page buttons beside the tabs (drawn at 20 x 20).
+    save(ic + "NewLA.png", 32, 32, [](QPainter &p, double s) {
+        tile(p, s, QColor(120, 180, 240), QColor(30, 90, 170));
+        squareWave(p, s, Qt::white, 10, 21, 2.4);
+    });
+    save(ic + "NewPA.png", 32, 32, [](QPainter &p, double s) {
+        tile(p, s, kTealLight, kTealDark);
+        packets(p, s, Qt::white);
+    });
+    save(ic + "RYX_LARpt.png", 32, 32, [](QPainter &p, double s) {
+        document(p, s, kBlue);
+        squareWave(p, s * 0.75, kBlue, 18, 26, 2.6);
+    });
+    save(ic + "RYX_PARpt.png", 32, 32, [](QPainter &p, double s) {
+        document(p, s, kTeal);
+        p.setPen(pen(kTeal, 2 * s));
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(11 * s, (13 + i * 4) * s), QPointF(22 * s, (13 + i * 4) * s));
+    });
+    save(ic + "Live_beta.png", 100, 64, [](QPainter &p, double) {
+        p.setPen(pen(QColor(200, 40, 40), 2));
+        p.setBrush(QColor(255, 240, 240));
+        p.drawRoundedRect(QRectF(4, 8, 92, 48), 8, 8);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 40, 40));
+        p.drawEllipse(QPointF(22, 32), 8, 8);
+        drawText(p, QRectF(34, 10, 60, 30), QStringLiteral("LIVE"), 20, true, QColor(200, 40, 40));
+        drawText(p, QRectF(34, 34, 60, 18), QStringLiteral("beta"), 13, false, kGrey);
+    });
+
+    // Start-page pictures.
+    save(im + "LA_128Icon.png", 128, 128, [](QPainter &p, double s) {
+        tile(p, s, QColor(120, 180, 240), QColor(30, 90, 170));
+        squareWave(p, s, Qt::white, 9, 16, 2.0);
+        squareWave(p, s, QColor(255, 255, 255, 170), 19, 25, 2.0);
+    });
+    save(im + "PA_128Icon.png", 128, 128, [](QPainter &p, double s) {
+        tile(p, s, kTealLight, kTealDark);
+        packets(p, s, Qt::white);
+    });
+    save(im + "LoadLastEnv.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kTeal, 3 * s));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5 * s, 5 * s, 22 * s, 22 * s), 90 * 16, 300 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTeal);
+        QPainterPath head;
+        head.moveTo(10 * s, 1 * s);
+        head.lineTo(18 * s, 6 * s);
+        head.lineTo(10 * s, 11 * s);
+        head.closeSubpath();
+        p.drawPath(head);
+        p.setPen(pen(kTealDark, 2 * s));
+        p.drawLine(QPointF(16 * s, 16 * s), QPointF(16 * s, 10 * s));
+        p.drawLine(QPointF(16 * s, 16 * s), QPointF(21 * s, 19 * s));
+    });
+    save(im + "Dararidad/JX_32x32.png", 32, 32, [](QPainter &p, double s) {
+        tile(p, s, QColor(250, 200, 120), QColor(200, 120, 20));
+        drawText(p, QRectF(0, 0, 32 * s, 32 * s), QStringLiteral("JX"), 13 * s, true, Qt::white);
+    });
+    save(im + "AlphaLogo.png", 360, 90, [](QPainter &p, double) {
+        QPixmap dummy;
+        p.save();
+        p.scale(90 / 32.0, 90 / 32.0);
+        tile(p, 1, kTealLight, kTealDark);
+        squareWave(p, 1, Qt::white, 9, 22, 2.6);
+        p.restore();
+        drawText(p, QRectF(104, 8, 256, 48), QStringLiteral("Tavik"), 40, true, kTealDark, Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(106, 52, 256, 30), QStringLiteral("Pellucast Bus Analyzer"), 18, false, kGrey, Qt::AlignLeft | Qt::AlignVCenter);
+    });
+    save(im + "Startup.png", 600, 340, [](QPainter &p, double) {
+        QLinearGradient g(0, 0, 600, 340);
+        g.setColorAt(0, QColor(228, 244, 243));
+        g.setColorAt(1, QColor(160, 210, 207));
+        p.setPen(pen(kTealDark, 2));
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(1, 1, 598, 338), 14, 14);
+        // faint traces across the picture
+        for (int row = 0; row < 4; ++row) {
+            QPainterPath w;
+            const double y0 = 190 + row * 22, y1 = y0 + 12;
+            double x = 20;
+            bool high = (row % 2) == 0;
+            w.moveTo(x, high ? y0 : y1);
+            int k = row;
+            while (x < 580) {
+                const double step = 18 + ((k * 37) % 5) * 9;
+                x = std::min(580.0, x + step);
+                w.lineTo(x, high ? y0 : y1);
+                high = !high;
+                w.lineTo(x, high ? y0 : y1);
+                ++k;
+            }
+            p.setPen(pen(QColor(0, 110, 110, 70 + row * 25), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(w);
+        }
+        p.save();
+        p.translate(36, 40);
+        p.scale(96 / 32.0, 96 / 32.0);
+        tile(p, 1, kTealLight, kTealDark);
+        squareWave(p, 1, Qt::white, 9, 22, 2.6);
+        p.restore();
+        drawText(p, QRectF(150, 40, 440, 56), QStringLiteral("Tavik Pellucast"), 44, true, kTealDark, Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(152, 96, 440, 34), QStringLiteral("Logic & Protocol Bus Analyzer"), 20, false, QColor(60, 80, 80), Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(152, 130, 440, 26), QStringLiteral("Version 2.2.7"), 14, false, kGrey, Qt::AlignLeft | Qt::AlignVCenter);
+    });
+    return 0;
+}
