@@ -193,7 +193,7 @@ bool PAReportRecord::CellMatches(int i, const PAReportRecord &key) const
 
 // ---- row store ------------------------------------------------------------------
 
-PARowStore::PARowStore()
+PARowStore::kVListRAM()
 {
     // calloc hands out zero pages that cost nothing until a slot is written.
     m_chunks = static_cast<PAReportRecord **>(std::calloc(size_t(ChunkSlots), sizeof(PAReportRecord *)));
@@ -201,7 +201,7 @@ PARowStore::PARowStore()
         throw std::bad_alloc();
 }
 
-PARowStore::~PARowStore()
+PARowStore::~kVListRAM()
 {
     Clear();
     std::free(m_chunks);
@@ -220,19 +220,18 @@ PAReportRecord *PARowStore::slotStorage(qint64 slot)
     return m_chunks[slot];
 }
 
-PAReportRecord *PARowStore::Append(const PAReportRecord &rec)
+void PARowStore::Append(const PAReportRecord &rec)
 {
     const qint64 n = m_count.load(std::memory_order_relaxed);
     const qint64 pos = m_head + n;
     PAReportRecord *chunk = slotStorage(pos / ChunkRows);
-    PAReportRecord *r = new (chunk + pos % ChunkRows) PAReportRecord(rec);
+    new (chunk + pos % ChunkRows) PAReportRecord(rec);
     m_count.store(n + 1, std::memory_order_release);
-    return r;
 }
 
-void PARowStore::AppendArray(const PAReportRecord *recs, int n)
+void PARowStore::AppendArray(const PAReportRecord *recs, qint64 n)
 {
-    for (int i = 0; i < n; ++i)
+    for (qint64 i = 0; i < n; ++i)
         Append(recs[i]);
 }
 
@@ -245,30 +244,28 @@ void PARowStore::Reserve(quint64 n)
         slotStorage(s);
 }
 
-qint64 PARowStore::IndexOf(const PAReportRecord &key, qint64 start) const
+qint64 PARowStore::IndexOf(const PAReportRecord &key, qint64 start)
 {
     const qint64 n = Count();
     if (n == 0)
         return -1;
     for (qint64 i = qMax<qint64>(start, 0); i < n; ++i) {
-        if (i >= qint64(SearchLimit()))
+        if (i >= searchLimit || stopRequested())
             return -1;
-        if (m_abort && m_abort->load(std::memory_order_relaxed))
-            return -1;
-        if (At(i)->Matches(key))
+        if (row(i)->Matches(key))
             return i;
     }
     return -1;
 }
 
-qint64 PARowStore::LastIndexOf(const PAReportRecord &key, qint64 start) const
+qint64 PARowStore::LastIndexOf(const PAReportRecord &key, qint64 start)
 {
     const qint64 n = Count();
     if (n == 0)
         return -1;
     qint64 i = (start < 0 || start >= n) ? n - 1 : start;
     for (; i >= 0; --i) {
-        if (At(i)->Matches(key))
+        if (row(i)->Matches(key))
             return i;
     }
     return -1;
@@ -278,7 +275,7 @@ void PARowStore::destroyAll()
 {
     const qint64 n = Count();
     for (qint64 i = 0; i < n; ++i)
-        At(i)->~PAReportRecord();
+        row(i)->~PAReportRecord();
     m_count.store(0, std::memory_order_release);
 }
 
@@ -306,7 +303,7 @@ qint64 PARowStore::RemoveFromHead(qint64 n)
         return 0;
     }
     for (qint64 i = 0; i < n; ++i)
-        At(i)->~PAReportRecord();
+        row(i)->~PAReportRecord();
     m_head += n;
     m_removed += n;
     m_count.store(count - n, std::memory_order_release);

@@ -7,8 +7,12 @@
 #include <QString>
 #include <QVariant>
 
+#include "app/kVList.h"
+
 #include <atomic>
 #include <cstdint>
+
+#include "pa/framework/PARowStoreFwd.h"
 
 struct PAModuleCtx;
 class PAColumnList;
@@ -57,54 +61,52 @@ PAModuleCtx *PublishedMatchContext();
 // when every character is 0-9, A-F or a blank.
 bool IsHexText(const QString &text);
 
-// The row store of one table: records in chunks of 1,048,576. A chunk's
-// memory is reserved (not touched) when an append first reaches it, and each
-// record is constructed in place when it is appended, so a store of a few rows
-// costs a few rows. Records never move once appended; readers on other threads
-// read rows below a count they took under the owner's mutex.
-class PARowStore {
+// The row store of one table, kVListRAM<PAReportRecord>: records in chunks of
+// 1,048,576. A chunk's memory is reserved (not touched) when an append first
+// reaches it, and each record is constructed in place when it is appended, so
+// a store of a few rows costs a few rows. Records never move once appended;
+// readers on other threads read rows below a count they took under the
+// owner's mutex.
+template <>
+class kVListRAM<PAReportRecord> final : public kVListBase<PAReportRecord> {
 public:
     static constexpr qint64 ChunkRows = 1048576;
     static constexpr qint64 ChunkSlots = 1572864;
 
-    PARowStore();
-    ~PARowStore();
-    PARowStore(const PARowStore &) = delete;
-    PARowStore &operator=(const PARowStore &) = delete;
+    kVListRAM();
+    ~kVListRAM() override;
 
-    qint64 Count() const { return m_count.load(std::memory_order_acquire); }
-    bool IsEmpty() const { return Count() == 0; }
+    void Clear() override;
+    // Reserves chunk slots for n rows without constructing anything.
+    void Reserve(quint64 n) override;
+    qint64 Size() const override { return Count(); }
+    qint64 Count() const override { return m_count.load(std::memory_order_acquire); }
+    bool IsEmpty() const override { return Count() == 0; }
+    void Append(const PAReportRecord &rec) override;
+    void AppendArray(const PAReportRecord *recs, qint64 n) override;
+    // Element i counted from the head; no bounds check.
+    PAReportRecord *At(quint64 i) override { return row(qint64(i)); }
+    const PAReportRecord *At(quint64 i) const { return row(qint64(i)); }
+    PAReportRecord *DataAt(quint64 i) override { return row(qint64(i)); }
+    // First row from start upward that matches key (stops at the count, the
+    // search limit and when the stop flag is set); -1 when none.
+    qint64 IndexOf(const PAReportRecord &key, qint64 start) override;
+    // First row from start (-1: the last row) down to 0 that matches; -1 when none.
+    qint64 LastIndexOf(const PAReportRecord &key, qint64 start = -1) override;
+    // Drops n rows from the head (whole chunks are rotated for reuse).
+    qint64 RemoveFromHead(qint64 n) override;
+
     qint64 ChunksInUse() const { return m_chunksInUse; }
     qint64 RemovedCount() const { return m_removed; }
-
-    // Element i counted from the head; no bounds check.
-    PAReportRecord *At(qint64 i) const
-    {
-        const qint64 pos = m_head + i;
-        return m_chunks[pos / ChunkRows] + (pos % ChunkRows);
-    }
-
-    PAReportRecord *Append(const PAReportRecord &rec);
-    void AppendArray(const PAReportRecord *recs, int n);
-    // Reserves chunk slots for n rows without constructing anything.
-    void Reserve(quint64 n);
-    // First row from start upward that matches key (stops at the count, the
-    // search limit and when the abort flag is set); -1 when none.
-    qint64 IndexOf(const PAReportRecord &key, qint64 start) const;
-    // First row from start (-1: the last row) down to 0 that matches; -1 when none.
-    qint64 LastIndexOf(const PAReportRecord &key, qint64 start) const;
-    // Destroys every record and frees every chunk.
-    void Clear();
-    // Drops n rows from the head (whole chunks are rotated for reuse).
-    qint64 RemoveFromHead(qint64 n);
-
-    void SetSearchLimit(qint32 limit) { m_searchLimit.store(limit, std::memory_order_relaxed); }
-    qint32 SearchLimit() const { return m_searchLimit.load(std::memory_order_relaxed); }
-    void SetAbortFlag(const std::atomic<bool> *flag) { m_abort = flag; }
     void SetLock(QMutex *lock) { m_lock = lock; }
     QMutex *Lock() const { return m_lock; }
 
 private:
+    PAReportRecord *row(qint64 i) const
+    {
+        const qint64 pos = m_head + i;
+        return m_chunks[pos / ChunkRows] + (pos % ChunkRows);
+    }
     PAReportRecord *slotStorage(qint64 slot);
     void destroyAll();
 
@@ -113,7 +115,5 @@ private:
     qint64 m_head = 0;
     qint64 m_removed = 0;
     std::atomic<qint64> m_count{0};
-    std::atomic<qint32> m_searchLimit{INT32_MAX};
-    const std::atomic<bool> *m_abort = nullptr;
     QMutex *m_lock = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 
 #include "pa/framework/PAReportRecord.h"
+#include "pa/framework/PAServices.h"
 #include "pa/framework/cPAFWData.h"
 
 #include <QRegularExpression>
@@ -147,8 +148,6 @@ const ProtocolModuleOps g_registry[PARegistryCount + 1] = {
     ProtocolModuleOps{},
 };
 
-std::atomic<int> g_currentDevice{32};
-
 const ProtocolModuleOps *entryOf(const PAModuleCtx *ctx)
 {
     if (!ctx || ctx->registryIndex < 0 || ctx->registryIndex >= PARegistryCount)
@@ -267,13 +266,13 @@ qint32 PABuildFwParam(PAModuleCtx *ctx, quint8 **out)
 
 QWidget *PACreateSetDialog(int deviceHandle, PAModuleCtx *ctx)
 {
-    PASetCurrentDeviceHandle(deviceHandle);
+    PACurrentDevice.store(deviceHandle);
     PA_FORWARD(CreateSetDialog, nullptr, ctx);
 }
 
 QWidget *PACreateFilterWidget(int deviceHandle, PAModuleCtx *ctx, int table)
 {
-    PASetCurrentDeviceHandle(deviceHandle);
+    PACurrentDevice.store(deviceHandle);
     PA_FORWARD(CreateFilterWidget, nullptr, ctx, table);
 }
 
@@ -361,7 +360,7 @@ void PAReset(PAModuleCtx *ctx)
 
 QObject *PARuntimeWidget(int deviceHandle, PAModuleCtx *ctx, QWidget *page, int mode)
 {
-    PASetCurrentDeviceHandle(deviceHandle);
+    PACurrentDevice.store(deviceHandle);
     PA_FORWARD(RuntimeWidget, nullptr, ctx, page, mode);
 }
 
@@ -374,7 +373,7 @@ bool PALinkClicked(PAModuleCtx *ctx, void *unused, const QString &link)
 
 bool IsFilterResizable(PAModuleCtx *ctx, int deviceHandle)
 {
-    PASetCurrentDeviceHandle(deviceHandle);
+    PACurrentDevice.store(deviceHandle);
     const ProtocolModuleOps *e = entryOf(ctx);
     return e && e->Capabilities && (e->Capabilities(ctx) & 1);
 }
@@ -398,8 +397,6 @@ void TableNames(PAModuleCtx *ctx, int count, QStringList &list)
     }
 }
 
-int PACurrentDeviceHandle() { return g_currentDevice.load(); }
-void PASetCurrentDeviceHandle(int handle) { g_currentDevice.store(handle); }
 
 // ---- columns ------------------------------------------------------------------------------
 

@@ -15,7 +15,7 @@
 class QObject;
 class QWidget;
 class cPAFWData;
-class PARowStore;
+#include "pa/framework/PARowStoreFwd.h"
 struct WFM_LIST;
 
 // One table column.
@@ -140,10 +140,6 @@ bool PALinkClicked(PAModuleCtx *ctx, void *unused, const QString &link);
 bool IsFilterResizable(PAModuleCtx *ctx, int deviceHandle);
 bool HasEthernetFrames(PAModuleCtx *ctx);
 void TableNames(PAModuleCtx *ctx, int count, QStringList &list);
-
-// The program-wide current device handle that channel widgets read.
-int PACurrentDeviceHandle();
-void PASetCurrentDeviceHandle(int handle);
 
 // ---- columns ----------------------------------------------------------------
 void SetColumnLayout(PAModuleCtx *ctx, const PAColumnDesc *table, const int *resultColumns);

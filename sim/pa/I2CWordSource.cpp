@@ -1,0 +1,152 @@
+#include "sim/pa/I2CWordSource.h"
+
+#include "sim/pa/I2CWords.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace simpa {
+namespace {
+
+struct TimedEvent {
+    uint64_t timePs;
+    I2CEvent event;
+    bool dataLostBefore;
+};
+
+class I2CWordSource : public sim::PaWordSource {
+public:
+    explicit I2CWordSource(const sim::PaStreamConfig &c) : m_scenario(*c.scenario)
+    {
+        m_rate = c.sampleRate ? c.sampleRate : 50000000ull;
+        // Firmware parameter block: clock-stretching flags at 112, timeout ticks at 113.
+        if (c.param.size() >= 117) {
+            const uint8_t flags = c.param[112];
+            m_reportStretch = (flags & 0x20) != 0;
+            m_reportTimeout = (flags & 0x10) != 0;
+            m_timeoutTicks = uint32_t(c.param[113]) | (uint32_t(c.param[114]) << 8) | (uint32_t(c.param[115]) << 16);
+        }
+    }
+
+    void produce(uint64_t untilPs, std::vector<uint32_t> &out) override
+    {
+        // Fetch whole episodes ahead of the limit: every transaction ends inside its episode.
+        while (m_fetchedUntil <= untilPs) {
+            const uint64_t to = m_fetchedUntil + sim::kEpisodePs;
+            for (const sim::I2cTransaction &tx : m_scenario.transactions(m_fetchedUntil, to).i2c)
+                render(tx);
+            m_fetchedUntil = to;
+        }
+        while (!m_events.empty() && m_events.front().timePs < untilPs) {
+            const TimedEvent &e = m_events.front();
+            advanceTo(e.timePs, e.dataLostBefore, out);
+            out.push_back(EncodeI2CEvent(e.event));
+            m_events.pop_front();
+        }
+        // Keep the decoder's clock moving through idle stretches.
+        advanceTo(untilPs, false, out);
+    }
+
+private:
+    uint64_t tickOf(uint64_t ps) const
+    {
+        // ps * rate / 1e12 without overflow for captures of many hours.
+        return (ps / 1000000ull) * m_rate / 1000000ull + (ps % 1000000ull) * m_rate / 1000000000000ull;
+    }
+
+    void advanceTo(uint64_t ps, bool dataLost, std::vector<uint32_t> &out)
+    {
+        const uint64_t tick = std::max(tickOf(ps), m_tick);
+        uint64_t delta = tick - m_tick;
+        if (delta == 0 && !dataLost)
+            return;
+        do {
+            const uint32_t part = uint32_t(std::min<uint64_t>(delta, 0x1FFFFFFFu));
+            out.push_back(EncodeTimeWord(part, dataLost));
+            dataLost = false;
+            delta -= part;
+        } while (delta > 0);
+        m_tick = tick;
+    }
+
+    void push(uint64_t t, I2CEvent e)
+    {
+        if (m_pendingCondition) {
+            e.condition = m_pendingCondition;
+            m_pendingCondition = 0;
+        }
+        m_events.push_back(TimedEvent{t, e, m_lostNext});
+        m_lostNext = false;
+    }
+
+    void render(const sim::I2cTransaction &tx)
+    {
+        const uint64_t f = sim::kI2cBitPs, q = f / 4, h = f / 2;
+        m_lostNext = I2CDataLostBefore(m_ordinal++);
+        I2CEvent start;
+        start.start = true;
+        start.levels = 0x200;   // SCL high, SDA low
+        push(tx.startPs, start);
+        uint64_t t = tx.startPs + h;
+        auto byte = [&](uint8_t v, bool ack, uint64_t stretchPs) {
+            t += 9 * f;
+            I2CEvent e;
+            e.byteDone = true;
+            e.data = v;
+            e.nack = ack ? 0 : 1;
+            e.levels = ack ? 0x000 : 0x400;
+            push(t, e);
+            if (stretchPs) {
+                t += stretchPs;
+                const uint64_t ticks = stretchPs * m_rate / 1000000000000ull;
+                if (m_reportTimeout && m_timeoutTicks && ticks > m_timeoutTicks)
+                    m_pendingCondition = 14;
+                else if (m_reportStretch)
+                    m_pendingCondition = 13;
+            }
+        };
+        for (const sim::I2cSegment &s : tx.segments) {
+            if (s.repeatedStart) {
+                I2CEvent rs;
+                rs.restart = true;
+                rs.levels = 0x200;
+                push(s.startPs, rs);
+                t = s.startPs + q;
+            }
+            byte(uint8_t((s.address << 1) | (s.read ? 1 : 0)), s.addressAck, 0);
+            if (!s.addressAck)
+                break;
+            for (const sim::I2cByte &b : s.data)
+                byte(b.value, b.ack, b.stretchPs);
+        }
+        I2CEvent stop;
+        stop.stop = true;
+        stop.levels = 0x600;
+        push(tx.stopPs, stop);
+    }
+
+    const sim::TrafficScenario &m_scenario;
+    uint64_t m_rate = 50000000;
+    bool m_reportStretch = false;
+    bool m_reportTimeout = false;
+    uint32_t m_timeoutTicks = 0;
+    uint64_t m_fetchedUntil = 0;
+    uint64_t m_tick = 0;
+    uint64_t m_ordinal = 0;
+    bool m_lostNext = false;
+    uint8_t m_pendingCondition = 0;
+    std::deque<TimedEvent> m_events;
+};
+
+const sim::PaWordSourceRegistrar registrar(100, "I2C", [](const sim::PaStreamConfig &c) {
+    return makeI2CWordSource(c);
+});
+
+} // namespace
+
+std::unique_ptr<sim::PaWordSource> makeI2CWordSource(const sim::PaStreamConfig &config)
+{
+    return std::unique_ptr<sim::PaWordSource>(new I2CWordSource(config));
+}
+
+} // namespace simpa
