@@ -522,15 +522,16 @@ QString getDocumentFolder()
 
 void resetDocumentFolderWarning() { g_firstEnvConfigRead.store(true); }
 
+// Without a document folder the settings paths are relative to the current
+// directory (never the root folder).
 QString settingsFolder()
 {
-    return toNativeCleanPath(getDocumentFolder() + QStringLiteral("/Tavik/WYN/"));
+    const QString documents = getDocumentFolder();
+    const QString folder = QStringLiteral("Tavik/WYN/");
+    return toNativeCleanPath(documents.isEmpty() ? folder : documents + QLatin1Char('/') + folder);
 }
 
-QString settingsFilePath(const QString &fileName)
-{
-    return toNativeCleanPath(getDocumentFolder() + QStringLiteral("/Tavik/WYN/") + fileName);
-}
+QString settingsFilePath(const QString &fileName) { return toNativeCleanPath(settingsFolder() + fileName); }
 
 QString systemLogFilePath()
 {

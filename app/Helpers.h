@@ -115,7 +115,8 @@ QString getDocumentFolder();
 // Makes the next read of "EnvConfig.kvr" count as the first of the run again
 // (for tests: the box above is shown once per run).
 void resetDocumentFolderWarning();
-// The settings folder below the document folder: "<document folder>/Tavik/WYN/".
+// The settings folder below the document folder: "<document folder>/Tavik/WYN/"
+// ("Tavik/WYN/" in the current directory when there is no document folder).
 QString settingsFolder();
 // A file in the settings folder ("EnvSettings.kvr" -> "<document folder>/Tavik/WYN/EnvSettings.kvr").
 QString settingsFilePath(const QString &fileName);
