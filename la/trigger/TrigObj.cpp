@@ -1,0 +1,151 @@
+#include "la/trigger/TrigObj.h"
+
+#include "la/trigger/TimingClock.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<CounterEditorMaker> g_counterMaker{nullptr};
+std::atomic<TimerEditorMaker> g_timerMaker{nullptr};
+
+constexpr int kCounterRecordOffset = kTrigProgramOffset + 64; // 304, 308
+constexpr int kTimerRecordOffset = kTrigProgramOffset + 72;   // 312, 320
+
+void setConfiguredBit(TRIG_RECORD* record, int bit, bool on)
+{
+    const quint8 mask = quint8(1u << bit);
+    if (on)
+        record->u8CntTmrConfigured |= mask;
+    else
+        record->u8CntTmrConfigured &= quint8(~mask);
+}
+} // namespace
+
+void setTrigObjEditorMakers(CounterEditorMaker counterMaker, TimerEditorMaker timerMaker)
+{
+    g_counterMaker = counterMaker;
+    g_timerMaker = timerMaker;
+}
+
+// ---------------------------------------------------------------------------
+cTrigObj::cTrigObj(int state, int number)
+    : m_number(number), m_state(state)
+{
+}
+
+cTrigObj::~cTrigObj()
+{
+    delete m_editor;
+}
+
+void cTrigObj::setEditor(cTrigObjEditor* editor)
+{
+    if (editor == m_editor)
+        return;
+    delete m_editor;
+    m_editor = editor;
+    if (m_editor)
+        m_editor->setEditorVisible(m_shown);
+}
+
+void cTrigObj::on_EditValueErr(QObject* pEdit, bool fErr)
+{
+    emit sig_EditValueErr(pEdit, fErr);
+}
+
+void cTrigObj::setEditorShown(bool shown)
+{
+    if (m_editor)
+        m_editor->setEditorVisible(shown);
+    m_shown = shown;
+}
+
+// ---------------------------------------------------------------------------
+cCounterObj::cCounterObj(int state, int number)
+    : cTrigObj(state, number)
+{
+    setKind(TrigObjCounter);
+    if (CounterEditorMaker maker = g_counterMaker.load())
+        setEditor(maker(this));
+}
+
+bool cCounterObj::transfer(bool toRecord, TRIG_RECORD* record)
+{
+    const int k = number() - kTrigFirstCounterObj;
+    if (!record || k < 0 || k > 1)
+        return false;
+    const int offset = kCounterRecordOffset + 4 * k;
+    if (toRecord) {
+        if (editor())
+            editor()->applyToObject();
+        trigWriteU32(*record, offset, quint32(m_count));
+        setConfiguredBit(record, k, isConfigured());
+    } else {
+        m_count = trigReadI32(*record, offset);
+        setConfigured(record->u8CntTmrConfigured & (1u << k));
+    }
+    return true;
+}
+
+void cCounterObj::reset()
+{
+    if (editor())
+        editor()->resetEditor();
+    else
+        setConfigured(false);
+}
+
+void cCounterObj::refreshEditor()
+{
+    if (editor())
+        editor()->refreshFromObject();
+}
+
+// ---------------------------------------------------------------------------
+cTimerObj::cTimerObj(int state, int number)
+    : cTrigObj(state, number)
+{
+    setKind(TrigObjTimer);
+    if (TimerEditorMaker maker = g_timerMaker.load())
+        setEditor(maker(this));
+}
+
+quint64 cTimerObj::tickNsOf(quint64 sampleRateHz)
+{
+    // The timing clock is at most 333 MHz, so the tick is never below 3 ns.
+    return 1000000000ull / TimingClockOf(sampleRateHz);
+}
+
+bool cTimerObj::transfer(bool toRecord, TRIG_RECORD* record)
+{
+    const int k = number() - kTrigFirstTimerObj;
+    if (!record || k < 0 || k > 1)
+        return false;
+    const int offset = kTimerRecordOffset + 8 * k;
+    const quint64 tick = tickNsOf(record->u64SampleRate);
+    if (toRecord) {
+        if (editor())
+            editor()->applyToObject();
+        trigWriteU64(*record, offset, m_timeNs / tick);
+        setConfiguredBit(record, k, isConfigured());
+    } else {
+        m_timeNs = tick * trigReadU64(*record, offset);
+        m_tickNs = 1e9 / double(TimingClockOf(record->u64SampleRate));
+        setConfigured(record->u8CntTmrConfigured & (1u << k));
+    }
+    return true;
+}
+
+void cTimerObj::reset()
+{
+    if (editor())
+        editor()->resetEditor();
+    else
+        setConfigured(false);
+}
+
+void cTimerObj::refreshEditor()
+{
+    if (editor())
+        editor()->refreshFromObject();
+}
