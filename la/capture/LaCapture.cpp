@@ -1,0 +1,424 @@
+#include "la/capture/LaCapture.h"
+
+#include "la/capture/LaDriverCalls.h"
+#include "app/cSystemLog.h"
+#include "la/capture/LaConvertWfmThread.h"
+#include "la/capture/LaSettingsAccess.h"
+#include "la/capture/WfmList.h"
+#include "la/waveform/LaBlockSummary.h"
+
+#include <QDateTime>
+#include <QThread>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+const char *const kTriggerTypeNames[kLaTrigTypeCount] = {
+    "Free Run", "Manual", "Single Level", "Multi Level", "Parallel Clause", "Width", "Timeout", "External",
+    "CAN", "I2C", "I2S", "LIN", "MDIO", "ProfiBus", "SPI", "UART", "USB 1.1", "SDIO/MMC", "NAND Flash", "SD 4.0",
+    "SDIO/MMC Data", "Serial Flash", "eSPI", "LPC", "SVID", "USB PD", "SVI2", "SMBus", "PMBus", "HIDoverI2C",
+    "MIPI SPMI", "DALI2", "MIPI I3C", "Modbus", "DP_AuxCh", "MIPI RFFE", "SVI3", "UFS", "MiniLED",
+    "MII/RMII/GMII/RGMII", "SGMII", "Analog - Edge", "Setup/Hold Violation", "Analog - Activity", "SENT", "BiSS-C",
+    "eDP", "HyperBus", "10BASE-T1S", "MCTP over I3C", "MCTP over SMBus/I2C", "MCTP over SMBus", "LTPI",
+};
+
+} // namespace
+
+LaCapture::LaCapture(LaCaptureHost *host, QObject *parent)
+    : QObject(parent), pSubWindow(host ? host : &m_defaultHost)
+{
+    std::memset(&m_trigRecord, 0, sizeof m_trigRecord);
+    m_trigRecord.u64TrigPos = 50;
+    tmCheckData.setInterval(150);
+    connect(&tmCheckData, &QTimer::timeout, this, &LaCapture::checkDataReady);
+    qRegisterMetaType<LPTRIG>("LPTRIG");
+    m_question = [](const QString &, const QString &, bool defaultYes) { return defaultYes; };
+}
+
+LaCapture::~LaCapture()
+{
+    tmCheckData.stop();
+    // Nothing the conversion or the driver's read thread uses is freed before they end.
+    waitForConversion();
+    if (hasDevice() && fRunning.load()) {
+        if (isLiveMode()) {
+            LaDrv::paStop(dev());
+            LaDrv::laStop(dev());
+        } else {
+            LaDrv::paReadThreadStatus(dev(), nullptr);
+            LaDrv::paStop(dev());
+        }
+        fRunning = false;
+    }
+}
+
+void LaCapture::setStore(WFM_LIST *store, LaBlockSummary *summary)
+{
+    pWfmList = store;
+    pBlockSummary = summary;
+}
+
+bool LaCapture::isConverting() const
+{
+    return m_convertThread && m_convertThread->isRunning();
+}
+
+void LaCapture::waitForConversion()
+{
+    if (m_convertThread)
+        m_convertThread->wait();
+}
+
+QString LaCapture::triggerTypeName(int type)
+{
+    if (type < 0 || type >= kLaTrigTypeCount)
+        return QString();
+    return QString::fromLatin1(kTriggerTypeNames[type]);
+}
+
+// ---- capture start, poll, stop ---------------------------------------------
+
+void LaCapture::startCapture()
+{
+    emit SetRunning();
+    if (i32StoreMode == 3) {
+        i64CapturedRate = i64SampleRate;
+        startDeviceCapture();
+        return;
+    }
+    // No oscilloscope is stacked in this build, so the instrument starts at once
+    // (the readiness poll would start it on its first tick).
+    startDeviceCapture();
+    if (m_trigRecord.i32TrigType == 7)
+        QThread::msleep(500);
+    i64CapturedRate = i64SampleRate;
+}
+
+void LaCapture::startDeviceCapture()
+{
+    fDsoDone = false;
+    fDataComplete = false;
+    fPostTrigStarted = false;
+    fStopRequested = false;
+    i64TrigTime = 0;
+    i64StopTime = 0;
+    iLiveReadSize = 0;
+    if (tmCheckData.isActive())
+        return;
+    emit sig_DataChange();
+    if (!pCaptureBuf)
+        onMemoryChanged(nullptr);
+    if (i32StoreMode == 3)
+        startLiveDevice();
+    else
+        startStreamDevice();
+}
+
+void LaCapture::checkDataReady()
+{
+    if (i32StoreMode == 0)
+        checkDataReady_RAM();
+    else
+        checkDataReady_LIVE();
+}
+
+void LaCapture::checkDataReady_RAM()
+{
+    int code = LaProgressRunning;
+    if (!hasDevice()) {
+        i64ReadSize = i64BufSize;
+        code = LaProgressDataComplete;
+    } else if (!fDataComplete) {
+        int64_t bytes = i64ReadSize;
+        const int status = LaDrv::paReadThreadStatus(dev(), &bytes);
+        i64ReadSize = bytes;
+        const bool autoStop = fStopWithTime && fPostTrigStarted && tmPostTrigger.elapsed() > qint64(ui32StopTimeMs);
+        switch (status) {
+        case 4:
+        case 5: {
+            if (i64TrigTime == 0)
+                i64TrigTime = nowMs();
+            uint64_t s = 0, e = 0, t = 0;
+            LaDrv::paReadThreadInfo(dev(), &s, &e, &t);
+            i64ReadStart = s;
+            i64ReadEnd = e;
+            i64ReadTrig = t;
+            LaDrv::paStop(dev());
+            fDataComplete = true;
+            code = LaProgressRunning;
+            break;
+        }
+        case 1: code = LaProgressPreTrigger; break;
+        case 2: code = LaProgressWaitTrigger; break;
+        case 3:
+            code = LaProgressPostTrigger;
+            if (i64TrigTime == 0)
+                i64TrigTime = nowMs();
+            if (!fPostTrigStarted) {
+                tmPostTrigger.start();
+                fPostTrigStarted = true;
+            }
+            if (autoStop)
+                pSubWindow->onBreakCapture();
+            break;
+        default: code = LaProgressRunning; break;
+        }
+    }
+
+    // A buffer of 0 bytes (failed allocation) reports no progress instead of dividing by it.
+    const double ratio = i64BufSize > 0 ? double(i64ReadSize) / double(i64BufSize) : 0.0;
+    if (fDsoDone && fDataComplete) {
+        tmCheckData.stop();
+        fRunning = false;
+        emit UpdateCaptureProgress(ratio, LaProgressDataComplete);
+        startConversion();
+    } else if (fDataComplete) {
+        fDsoDone = true;
+        emit UpdateCaptureProgress(1.0, LaProgressDataComplete);
+    } else {
+        emit UpdateCaptureProgress(ratio, code | kLaProgressInBuffer);
+    }
+}
+
+void LaCapture::checkDataReady_LIVE()
+{
+    if (!pSubWindow)
+        return;
+    int code = LaProgressLiveRecording;
+    if (pSubWindow->isLiveIdle()) {
+        pSubWindow->onStopCapture();
+        code = LaProgressLiveFull;
+    }
+    emit UpdateCaptureProgress(pSubWindow->liveProgress(), code);
+}
+
+void LaCapture::stopCapture()
+{
+    fStopRequested = true;
+    if (!fRunning.load())
+        return;
+    if (!hasDevice()) {
+        tmCheckData.stop();
+        fRunning = false;
+        startConversion();
+        return;
+    }
+    if (isLiveMode())
+        stopDevice();
+    else {
+        i64StopTime = nowMs();
+        LaDrv::paReadThreadStatus(dev(), nullptr);   // the driver ends the capture; the poll sees it done
+    }
+    LaDrv::paSetWatchDog(dev(), true);
+}
+
+void LaCapture::cancelCapture(quint8 reason)
+{
+    u8CancelReason = reason;
+    if (hasDevice() && fRunning.load()) {
+        if (isLiveMode()) {
+            LaDrv::paStop(dev());
+            LaDrv::laStop(dev());
+            tmCheckData.stop();
+            fRunning = false;
+            return;
+        }
+        if (LaDrv::paReadThreadStatus(dev(), nullptr) == 0)
+            return;
+        LaDrv::paStop(dev());   // the read thread no longer writes into the buffer
+        fRunning = false;
+    }
+    tmCheckData.stop();
+}
+
+void LaCapture::startConversion()
+{
+    if (u8CancelReason != 0)
+        return;
+    if (!pCaptureBuf || !pWfmList) {
+        emit UpdateCaptureProgress(0, LaProgressFinished);
+        return;
+    }
+    LaConvertJob job;
+    job.store = pWfmList;
+    job.layout = frameLayout();
+    job.buffer = pCaptureBuf.get();
+    job.startOffset = i64ReadStart;
+    job.endOffset = i64ReadEnd;
+    job.trigOffset = i64ReadTrig;
+    job.bufferSize = i64BufSize;
+    job.sampleRate = i64SampleRate;
+    job.stopAtMemoryFull = laStopConversionWhenMemoryFull();
+    if (!hasDevice()) {
+        // Nothing was captured: the buffer holds no frames of this capture.
+        job.startOffset = job.endOffset = job.trigOffset = 0;
+        job.bufferSize = 0;
+    }
+    waitForConversion();
+    auto *thread = new LaConvertWfmThread(job, this);
+    connect(thread, &LaConvertWfmThread::UpdateTrigPos, this, &LaCapture::on_UpdateTrigPos);
+    connect(thread, &LaConvertWfmThread::Done, this, &LaCapture::on_ThreadFinish);
+    connect(thread, &LaConvertWfmThread::sigWaveError, this, &LaCapture::sigWaveError);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_convertThread = thread;
+    thread->start();
+}
+
+void LaCapture::on_UpdateTrigPos(quint64 i64TrigPos, bool fTrigValid)
+{
+    emit UpdateTrigCursorPos(i64TrigPos, fTrigValid);
+}
+
+void LaCapture::on_ThreadFinish()
+{
+    // Done is the thread's last act; wait for it to return before the buffer goes.
+    waitForConversion();
+    releaseCaptureBuffer();
+    emit UpdateCaptureProgress(0, LaProgressFinished);
+    emit ClearRunning();
+    emit sig_UpdateDataWidth(i64SampleRate >= 800000000 ? 0xFF : 0xFFFF, 0);
+}
+
+void LaCapture::buildBlockSummary()
+{
+    if (!pWfmList || !pBlockSummary)
+        return;
+    pWfmList->openForRead();
+    if (fRepeatCapture) {
+        pBlockSummary->clear();
+        pBlockSummary->width = pWfmList->u16SampleBits;
+        pBlockSummary->bytesPerSample = quint16(pWfmList->u16SampleBits / 8);
+        return;
+    }
+    pBlockSummary->rebuild(pWfmList);
+}
+
+void LaCapture::getCaptureInfo(LaCaptureInfo &info) const
+{
+    info = LaCaptureInfo();
+    info.sampleRate = i64SampleRate;
+    info.threshold0 = ui32Threshold[0];
+    info.threshold1 = ui32Threshold[1];
+    info.trigType = m_trigRecord.i32TrigType;
+    info.protocolPort = fPortMapping;
+}
+
+void LaCapture::getCaptureTimes(qint64 *stopTime, qint64 *trigTime) const
+{
+    if (stopTime)
+        *stopTime = i64StopTime;
+    if (trigTime)
+        *trigTime = i64TrigTime;
+}
+
+bool LaCapture::readLiveBlock(uchar *buffer)
+{
+    if (!fRunning.load() || !hasDevice())
+        return false;
+    const int n = LaDrv::laRead(dev(), buffer, kLaLiveBlockSize);
+    iLiveReadSize = n;
+    return n != 0;
+}
+
+// ---- memory -------------------------------------------------------------------
+
+void LaCapture::releaseCaptureBuffer()
+{
+    pCaptureBuf.reset();
+}
+
+bool LaCapture::allocateCaptureBuffer(qint64 size)
+{
+    if (size <= 0)
+        return false;
+    pCaptureBuf.reset(new (std::nothrow) uchar[size_t(size)]);
+    return pCaptureBuf != nullptr;
+}
+
+void LaCapture::setMemorySize(qint64 bytes)
+{
+    i64MemorySize = bytes;
+    onMemoryChanged(nullptr);
+}
+
+void LaCapture::onMemoryChanged(QWidget *pWidget)
+{
+    Q_UNUSED(pWidget);   // the configuration dialog belongs to the page's dialogs
+    // The buffer may be in use by a running conversion or the driver's read thread.
+    waitForConversion();
+    if (fRunning.load())
+        return;
+    qint64 memMB = i64MemorySize / 1048576;
+    if (i64MemorySize == 0)
+        memMB = 250;
+    const qint64 bytes = memMB ? memMB * 1048576 : 0xFA00000;
+    releaseCaptureBuffer();
+    i64MemorySize = bytes;
+    i64BufSize = qint64(double(bytes) * 0.25);
+    const qint64 budget = pSubWindow->memoryBudgetKiB();
+    if (budget > 0) {
+        const qint64 cap = qint64(double(budget) * 1024 * 0.8);
+        if (cap > 0 && cap < i64BufSize)
+            i64BufSize = cap;
+    }
+    qint64 size = i64BufSize;
+    bool ok = allocateCaptureBuffer(size);
+    while (!ok && size > 1048575) {
+        size /= 2;
+        ok = allocateCaptureBuffer(size);
+    }
+    if (ok) {
+        i64BufSize = size;
+    } else {
+        writeSystemLog(1, QStringLiteral("LA capture: no capture buffer could be allocated (asked for %1 bytes)")
+                              .arg(i64BufSize));
+        i64BufSize = 0;
+        i64MemorySize = 0;
+    }
+    emit sig_UpdateMemory(laFormatMemory(i64MemorySize), QString(), QString());
+    emitCaptureInfo(16);
+}
+
+bool LaCapture::setStoreMode(int mode)
+{
+    if (mode != 0 && mode != 3)
+        return false;
+    i32StoreMode = mode;
+    onMemoryChanged(nullptr);
+    return true;
+}
+
+void LaCapture::setTransitionalStorage(bool on)
+{
+    if (on)
+        m_trigRecord.u32Flags |= kTrigFlagTransitional;
+    else
+        m_trigRecord.u32Flags &= ~kTrigFlagTransitional;
+    onMemoryChanged(nullptr);
+}
+
+void LaCapture::setVMIndex(quint32 idx)
+{
+    iVMIdx = idx > kLaNoDevice ? kLaNoDevice : idx;
+    emit sig_UpdateMemory(laFormatMemory(i64MemorySize), QString(), QString());
+    emitCaptureInfo(16);
+}
+
+void LaCapture::emitCaptureInfo(int channelWidth)
+{
+    emit sig_UpdateCaptureInfo(&m_trigRecord, int(iUniqueID), ui32Threshold, i32ClockMode, i32StoreMode,
+                               channelWidth, false, false);
+}
+
+void LaCapture::setGlitchFilter(const quint8 block[16], quint64 value)
+{
+    std::memcpy(m_glitchBlock, block, 16);
+    m_glitchValue = value;
+}

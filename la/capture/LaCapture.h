@@ -1,0 +1,256 @@
+#pragma once
+// The logic-analyzer page's capture controller: keeps the capture settings,
+// programs the instrument through the driver binding, polls it every 150 ms,
+// allocates the capture buffer from the memory setting and hands a finished
+// buffer to the conversion thread. Lives in the GUI thread.
+
+#include "la/capture/LaFrameLayout.h"
+#include "la/trigger/FwTrigBuffer.h"
+#include "la/trigger/LaTrigInfoArray.h"
+#include "la/trigger/TrigRecord.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+struct WFM_LIST;
+class LaBlockSummary;
+class LaConvertWfmThread;
+class QWidget;
+
+// What the controller needs of its page (the logic-analyzer page implements it;
+// the defaults describe a single 16-channel pod with no page around it).
+class LaCaptureHost {
+public:
+    virtual ~LaCaptureHost() = default;
+    virtual void onBreakCapture() {}
+    virtual void onStopCapture() {}
+    virtual int podCount() { return 1; }
+    virtual int channelsPerPod() { return 16; }
+    virtual quint32 deviceInfo13() { return 0; }
+    virtual int queryDeviceModel() { return 0; }
+    // Channel-width range for a trigger type and rate.
+    virtual void sampleClockDivider(int trigType, qint64 rate, int *maxChannels, int *minWidth)
+    {
+        Q_UNUSED(rate);
+        if (maxChannels)
+            *maxChannels = podCount() * channelsPerPod();
+        if (minWidth)
+            *minWidth = trigType == 21 && rate >= 2000000000 ? 8 : 16;
+    }
+    // The memory manager's budget in KiB (0: unknown).
+    virtual qint64 memoryBudgetKiB() { return 0; }
+    // The waveform view's live state (no view: done).
+    virtual double liveProgress() { return 100.0; }
+    virtual bool isLiveIdle() { return true; }
+};
+
+struct LaCaptureInfo {
+    qint64 sampleRate = 0;
+    quint32 threshold0 = 0;
+    quint32 threshold1 = 0;
+    qint32 trigType = 0;
+    bool protocolPort = false;
+};
+
+// UpdateCaptureProgress codes.
+enum LaProgressCode : int {
+    LaProgressRunning = 0,
+    LaProgressDataComplete = 2,
+    LaProgressWaitDso = 3,
+    LaProgressFinished = 4,
+    LaProgressPreTrigger = 7,
+    LaProgressWaitTrigger = 8,
+    LaProgressPostTrigger = 9,
+    LaProgressLiveRecording = 25,
+    LaProgressLiveFull = 26,
+};
+constexpr int kLaProgressInBuffer = 0x1000000;
+
+constexpr quint32 kLaNoDevice = 32;
+constexpr int kLaLiveBlockSize = 20480;
+
+class LaCapture : public QObject {
+    Q_OBJECT
+public:
+    explicit LaCapture(LaCaptureHost *host = nullptr, QObject *parent = nullptr);
+    ~LaCapture() override;
+
+    // The page's store and summary.
+    void setStore(WFM_LIST *store, LaBlockSummary *summary);
+    WFM_LIST *store() const { return pWfmList; }
+    LaBlockSummary *blockSummary() const { return pBlockSummary; }
+
+    void startCapture();
+    void stopCapture();
+    void cancelCapture(quint8 reason);
+    bool setStoreMode(int mode);
+    void setTransitionalStorage(bool on);
+    bool isLiveMode() const { return i32StoreMode == 3; }
+    void getCaptureInfo(LaCaptureInfo &info) const;
+    qint64 capturedSampleRate() const { return i64CapturedRate ? i64CapturedRate : i64SampleRate; }
+    qint64 sampleRate(bool captured) const { return captured ? i64CapturedRate : i64SampleRate; }
+    void getCaptureTimes(qint64 *stopTime, qint64 *trigTime) const;
+    qint64 memorySize() const { return i64MemorySize; }
+    qint64 bufferSize() const { return i64BufSize; }
+    bool hasCaptureBuffer() const { return pCaptureBuf != nullptr; }
+    bool isRunning() const { return fRunning.load(); }
+    bool isConverting() const;
+    quint32 deviceSlot() const { return iVMIdx.load(); }
+    int storeMode() const { return i32StoreMode; }
+    quint32 workMode() const { return iUniqueID; }
+    TRIG_RECORD &trigRecord() { return m_trigRecord; }
+    const FwTrigBuffer &trigBuffer() const { return m_trigBuf; }
+    QStringList usedChannels() const { return m_usedChannels; }
+    int portMapping() const { return iPortMapping; }
+
+    // Capture memory in bytes (the setting); re-allocates the buffer.
+    void setMemorySize(qint64 bytes);
+
+    // Live streaming (called from the live tasks' threads).
+    int liveBlockSize() const { return kLaLiveBlockSize; }
+    bool readLiveBlock(uchar *buffer);
+    int lastLiveBlockSize() const { return iLiveReadSize.load(); }
+    const LaFrameLayout *frameLayout() const { return laFrameLayoutForMode(iUniqueID); }
+
+    // Rebuilds the page's block summary from the store.
+    void buildBlockSummary();
+
+    // Instrument programming.
+    void startStreamDevice();
+    void startLiveDevice();
+    void stopDevice();
+    void applyThresholds();
+    void resendTrigger();
+    void buildTrigger();
+    void rebuildTrigger();
+
+    // Seams: the yes/no questions of the trigger dispatch (default: the default
+    // button's answer) and the message shown when a trigger type cannot be set.
+    void setQuestionHandler(std::function<bool(const QString &title, const QString &text, bool defaultYes)> fn)
+    {
+        m_question = std::move(fn);
+    }
+    QString lastTriggerError() const { return m_lastTriggerError; }
+
+    // Time after which `stopWithTime` breaks a capture off.
+    void setStopWithTime(bool on, quint32 ms) { fStopWithTime = on; ui32StopTimeMs = ms; }
+    void setGlitchFilter(const quint8 block[16], quint64 value);
+
+    // The name of a trigger type (0..52), "" outside.
+    static QString triggerTypeName(int type);
+
+signals:
+    void SetRunning();
+    void ClearRunning();
+    void UpdateCaptureProgress(double dbProgress, int iFlag);
+    void UpdateTrigCursorPos(quint64 i64TrigPos, bool fTrigValid);
+    void sig_UpdateCaptureInfo(LPTRIG lpTrig, int iUniqueID, quint32 *pui32Threshold, int i32ClkMode,
+                               int i32LaWorkMode, int i32ChWidth, bool fSchmitt, bool fThresByTip);
+    void sig_UpdateCaptureTime(qint64 i64CaptureTime);
+    void sig_UpdateMemory(QString strMemory, QString strCh, QString strIcon);
+    void sig_UpdateMappingPort(bool fMapping, QStringList strName, int iChMapBegin);
+    void sig_DataChange();
+    void sigWaveError(qint64 i64FirstError, int iErrorCnt);
+    void sig_UpdateDataWidth(qint64 i64FwChMaskL, qint64 i64FwChMaskH);
+    void sig_TriggerRefused(QString strMessage);
+
+public slots:
+    void checkDataReady();
+    void checkDataReady_RAM();
+    void checkDataReady_LIVE();
+    void setVMIndex(quint32 iVMIdx);
+    void onMemoryChanged(QWidget *pWidget);
+    void setThreshold(int iThreshold_mv, int iPod);
+    void setLaMode(quint32 iUniqueID);
+    void setChannelMode(int iChannel);
+    void setSampleRate(qint64 i64SampleRate);
+    void setChannelMask(qint64 i64ChMask) { this->i64ChMask = i64ChMask; }
+    void setClockMode(int i32ClockMode) { this->i32ClockMode = i32ClockMode; }
+    bool on_TriggerSetting(int iTrigTypeSel);
+    void on_UpdateTrigPos(quint64 i64TrigPos, bool fTrigValid);
+    void on_ThreadFinish();
+    void on_setRepeatCapture(bool fRepeatCapture) { this->fRepeatCapture = fRepeatCapture; }
+
+private:
+    bool hasDevice() const { return iVMIdx.load() < kLaNoDevice; }
+    int dev() const { return int(iVMIdx.load()); }
+    void startDeviceCapture();
+    void startConversion();
+    void releaseCaptureBuffer();
+    bool allocateCaptureBuffer(qint64 size);
+    void sendThresholds();
+    void programCommonSteps();
+    void emitCaptureInfo(int channelWidth);
+    void waitForConversion();
+    bool ask(const QString &title, const QString &text, bool defaultYes);
+    bool confirmDiscardJson(bool interactive);
+    void restorePreviousTrigger(int previousType);
+    bool buildProtocolBuffer(int type, QString *error);
+    void setBasicBuffer(const quint8 *form);
+    void sendTriggerBuffer(int passCount);
+    static void fillManualForm(quint8 *form);
+    static void fillFreeRunForm(quint8 *form);
+
+    LaCaptureHost *pSubWindow;
+    LaCaptureHost m_defaultHost;
+    WFM_LIST *pWfmList = nullptr;
+    LaBlockSummary *pBlockSummary = nullptr;
+    std::atomic<quint32> iVMIdx{kLaNoDevice};
+    std::unique_ptr<uchar[]> pCaptureBuf;
+    qint64 i64MemorySize = 0xFA00000;
+    qint64 i64BufSize = 0;
+    qint64 i64ReadSize = 0;
+    QTimer tmCheckData;
+    QElapsedTimer tmPostTrigger;
+    std::atomic<bool> fRunning{false};
+    bool fDsoDone = false;
+    bool fDataComplete = false;
+    quint8 u8CancelReason = 0;
+    bool fPostTrigStarted = false;
+    bool fStopRequested = false;
+    quint32 iUniqueID = kLaModePlain;
+    qint32 i32ChWidth = 16;
+    quint32 ui32Threshold[2] = {1600, 1600};
+    qint64 i64SampleRate = 200000000;
+    qint64 i64CapturedRate = 0;
+    qint64 i64ChMask = -1;
+    qint64 i64StartTime = 0;
+    qint64 i64TrigTime = 0;
+    qint64 i64StopTime = 0;
+    int i32StoreMode = 0;
+    TRIG_RECORD m_trigRecord;
+    QByteArray m_importedTrigJson;
+    bool fJsonApplying = false;
+    FwTrigBuffer m_trigBuf;
+    QStringList m_usedChannels;
+    int i32ClockMode = 0;
+    bool fPortMapping = false;
+    int iPortMapping = -1;
+    std::atomic<int> iLiveReadSize{0};
+    quint64 i64ReadStart = 0, i64ReadEnd = 0, i64ReadTrig = 0;
+    bool fRepeatCapture = false;
+    bool fStopWithTime = false;
+    quint32 ui32StopTimeMs = 0;
+    quint8 m_glitchBlock[16] = {};
+    quint64 m_glitchValue = 0;
+    quint8 m_glitchSend[16] = {};
+    LaTrigInfoArray m_trigInfo;
+    QPointer<LaConvertWfmThread> m_convertThread;
+    std::function<bool(const QString &, const QString &, bool)> m_question;
+    QString m_lastTriggerError;
+    bool m_senderInteractive = false;
+
+public:
+    // For fJsonApplying and the imported trigger JSON (the page sets them).
+    void setImportedTriggerJson(const QByteArray &json) { m_importedTrigJson = json; }
+    void setJsonApplying(bool on) { fJsonApplying = on; }
+    // Marks the next on_TriggerSetting as coming from a control (as a signal sender would).
+    void setInteractive(bool on) { m_senderInteractive = on; }
+};

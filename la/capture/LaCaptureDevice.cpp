@@ -1,0 +1,506 @@
+// The instrument programming sequences and the trigger dispatch of LaCapture.
+
+#include "la/capture/LaCapture.h"
+
+#include "la/capture/LaDriverCalls.h"
+#include "app/cSystemLog.h"
+#include "la/capture/LaSettingsAccess.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <cstring>
+
+namespace {
+
+struct ProtocolTriggerRow {
+    int type;
+    quint32 workMode;
+    int portMapping;   // -2: unchanged
+};
+
+const ProtocolTriggerRow kProtocolRows[] = {
+    {8, 104, 1},         {9, 100, 0},        {10, 113, -2},       {11, 110, -2}, {12, 103, -2},
+    {13, 112, 2},        {14, 101, -2},      {15, 102, 2},        {16, 111, -2}, {25, 124, -2},
+    {27, 118, 0},        {28, 119, 0},       {29, 121, 0},        {31, 122, 2},  {32, 125, -2},
+    {33, 117, 2},        {34, 126, 3},       {44, 0x11003E8, -2}, {45, 115, -2}, {48, 0x1100514, -2},
+    {49, 125, -2},       {50, 100, -2},
+};
+
+const ProtocolTriggerRow *protocolRow(int type)
+{
+    for (const ProtocolTriggerRow &r : kProtocolRows) {
+        if (r.type == type)
+            return &r;
+    }
+    return nullptr;
+}
+
+// Protocol-port channels cleared from the glitch filter copy, by trigger type.
+QList<int> portChannelsOf(int type)
+{
+    switch (type) {
+    case 8: case 34: case 48:
+        return {15};
+    case 9: case 13: case 15: case 27: case 28: case 29: case 32: case 33: case 49: case 50:
+        return {14, 15};
+    case 31:
+        return {14};
+    default:
+        return {};
+    }
+}
+
+void putU16(quint8 *form, int offset, quint16 v)
+{
+    form[offset] = quint8(v);
+    form[offset + 1] = quint8(v >> 8);
+}
+
+quint64 modeMask(quint32 mode)
+{
+    if (mode == 200 || mode == kLaModePlain || mode == 100)
+        return 0xFFFF;
+    if (mode == 201)
+        return 0xF;
+    return ~quint64(0);
+}
+
+QStringList channelNames(const QList<int> &channels)
+{
+    QStringList out;
+    for (int c : channels)
+        out << QString::number(c);
+    return out;
+}
+
+} // namespace
+
+// ---- forms of the basic trigger buffer --------------------------------------------
+
+void LaCapture::fillManualForm(quint8 *form)
+{
+    std::memset(form, 0, kTrigBasicFormSize);
+    quint64 w;
+    std::memcpy(&w, form + 4, 8);
+    w &= ~(quint64(7) << 61);
+    w |= quint64(1) << 63;
+    std::memcpy(form + 4, &w, 8);
+    std::memset(form + 0x34, 0xFF, 64);
+    putU16(form, 0x76, 1);
+    putU16(form, 0x7A, 0);
+    for (int i = 0; i < 16; ++i)
+        putU16(form, 0x14 + 2 * i, quint16(1u << i));
+}
+
+void LaCapture::fillFreeRunForm(quint8 *form)
+{
+    laInitFreeRunTrigBuffer(form);
+}
+
+// ---- setters that program at once -------------------------------------------------
+
+void LaCapture::sendThresholds()
+{
+    if (!hasDevice())
+        return;
+    LaDrv::paSetLAThreshold(dev(), int(ui32Threshold[0]));
+    if (!fPortMapping)
+        LaDrv::paEnableExtPin(dev(), false);
+    LaDrv::paSetI2CThreshold(dev(), int(ui32Threshold[1]));
+    if (!fPortMapping)
+        LaDrv::paEnableExtPin(dev(), false);
+}
+
+void LaCapture::setLaMode(quint32 mode)
+{
+    if (hasDevice())
+        LaDrv::paSelectProtocolOC(dev(), mode, i64SampleRate, false, false);
+    const quint32 previous = iUniqueID;
+    iUniqueID = mode;
+    sendThresholds();
+    setSampleRate(i64SampleRate);
+    if (mode != previous)
+        m_trigBuf.reset();
+}
+
+void LaCapture::setSampleRate(qint64 rate)
+{
+    if (hasDevice())
+        LaDrv::paSetSampleRate(dev(), rate);
+    i64SampleRate = rate;
+    m_trigRecord.u64SampleRate = quint64(rate);
+}
+
+void LaCapture::setThreshold(int mv, int pod)
+{
+    if (hasDevice()) {
+        if (pod == 1)
+            LaDrv::paSetI2CThreshold(dev(), mv);
+        else
+            LaDrv::paSetLAThreshold(dev(), mv);
+        if (!fPortMapping)
+            LaDrv::paEnableExtPin(dev(), false);
+    }
+    ui32Threshold[pod == 1 ? 1 : 0] = quint32(mv);
+}
+
+void LaCapture::setChannelMode(int channels)
+{
+    i32ChWidth = channels;
+    if (!hasDevice())
+        return;
+    int maxCh = 0, minWidth = 0;
+    pSubWindow->sampleClockDivider(m_trigRecord.i32TrigType, i64SampleRate, &maxCh, &minWidth);
+    int width = channels;
+    if (maxCh > 0 && width > maxCh)
+        width = maxCh;
+    else if (width < minWidth)
+        width = minWidth;
+    LaDrv::paSetChWidth(dev(), width);
+}
+
+void LaCapture::applyThresholds()
+{
+    static quint32 lastSentPod0 = 0xFFFFFFFFu;   // shared by all pages, as the instrument is
+    if (ui32Threshold[0] == lastSentPod0 || !hasDevice())
+        return;
+    LaDrv::paSetLAThreshold(dev(), int(ui32Threshold[0]));
+    LaDrv::paSetI2CThreshold(dev(), int(ui32Threshold[1]));
+    LaDrv::paEnableExtPin(dev(), false);
+    lastSentPod0 = ui32Threshold[0];
+}
+
+void LaCapture::resendTrigger()
+{
+    if (m_trigBuf.isEmpty())
+        buildTrigger();
+    if (hasDevice() && !m_trigBuf.isEmpty())
+        LaDrv::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
+}
+
+// ---- start sequences ----------------------------------------------------------
+
+namespace {
+
+void sendStateMode(int device, int clockMode)
+{
+    static const int table[6][2] = {{0, 2}, {1, 6}, {1, 10}, {1, 2}, {1, 1}, {1, 3}};
+    if (clockMode >= 0 && clockMode < 6)
+        LaDrv::paSetStateMode(device, table[clockMode][0], table[clockMode][1]);
+}
+
+} // namespace
+
+void LaCapture::startStreamDevice()
+{
+    // 1. Trigger buffer.
+    if (!m_trigBuf.isEmpty())
+        rebuildTrigger();
+    else {
+        m_trigRecord.i32TrigType = 0;
+        buildTrigger();
+    }
+    if (hasDevice()) {
+        sendStateMode(dev(), i32ClockMode);                                     // 2
+        LaDrv::paSelectProtocolOC(dev(), iUniqueID, i64SampleRate, false, false); // 3
+        LaDrv::paSetWatchDog(dev(), false);                                   // 4
+        LaDrv::paSetDDRParam(dev(), 6, 0);                                    // 5
+    }
+    programCommonSteps();                                                      // 6..13
+    if (!m_trigBuf.isEmpty()) {                                                // 14
+        if (hasDevice())
+            LaDrv::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
+        i64StartTime = QDateTime::currentMSecsSinceEpoch();
+        if (hasDevice()) {
+            const bool freeRun = m_trigRecord.i32TrigType == 0;
+            LaDrv::paReadThread(dev(), pCaptureBuf.get(), i64BufSize, freeRun,
+                                 freeRun ? 0 : int(m_trigRecord.u64TrigPos));
+        }
+    }
+    fRunning = true;                                                           // 15
+    tmCheckData.start(150);
+    emit sig_UpdateCaptureTime(i64StartTime);
+}
+
+void LaCapture::startLiveDevice()
+{
+    // 1. A block buffer in place of the capture buffer; i64BufSize keeps the PC-buffer size.
+    pCaptureBuf.reset(new (std::nothrow) uchar[kLaLiveBlockSize]);
+    if (hasDevice()) {
+        LaDrv::paSetDDRParam(dev(), 0, 1);                                    // 2
+        LaDrv::paSetDDRParam(dev(), 6, 1);
+    }
+    if (!m_trigBuf.isEmpty())                                                  // 3
+        rebuildTrigger();
+    else {
+        m_trigRecord.i32TrigType = 0;
+        buildTrigger();
+    }
+    if (hasDevice()) {                                                         // 4
+        sendStateMode(dev(), i32ClockMode);
+        LaDrv::paSelectProtocolOC(dev(), iUniqueID, i64SampleRate, false, false);
+        LaDrv::paSetWatchDog(dev(), false);
+    }
+    programCommonSteps();                                                      // 5
+    if (hasDevice())                                                           // 6
+        LaDrv::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
+    i64StartTime = QDateTime::currentMSecsSinceEpoch();                         // 7
+    if (hasDevice())
+        LaDrv::laRun(dev());
+    fRunning = true;                                                           // 8
+    tmCheckData.start(150);
+    emit sig_UpdateCaptureTime(i64StartTime);
+}
+
+void LaCapture::programCommonSteps()
+{
+    if (hasDevice()) {
+        sendThresholds();                                                      // 6
+        const int type = m_trigRecord.i32TrigType;                             // 7
+        if (type < 8 && iPortMapping == -1) {
+            LaDrv::paEnableExtPin(dev(), false);
+            LaDrv::paSelectExtPin(dev(), 0);
+        } else {
+            LaDrv::paEnableExtPin(dev(), fPortMapping);
+            LaDrv::paSelectExtPin(dev(), iPortMapping);
+            if (type < 8)
+                LaDrv::paSetSelI2CPort(dev(), iPortMapping == 0 ? 1 : 0);
+        }
+        LaDrv::paSetChMask(dev(), qint64(modeMask(iUniqueID) & quint64(i64ChMask)));   // 8
+    }
+    setSampleRate(i64SampleRate);                                              // 9
+    if (hasDevice()) {
+        LaDrv::paSetTimeOutValue(dev(), 20000);                               // 10
+        LaDrv::paSetPassCnt(dev(), m_trigRecord.i32PassCount);                // 11
+        std::memcpy(m_glitchSend, m_glitchBlock, 16);                          // 12
+        if (fPortMapping) {
+            for (int c : portChannelsOf(m_trigRecord.i32TrigType))
+                m_glitchSend[c / 8] &= quint8(~(1u << (c % 8)));
+        }
+        LaDrv::paSetGlitchFilter(dev(), m_glitchSend, 16, quint8(m_glitchValue & 0xFF));
+    }
+    m_trigRecord.u64SampleRate = quint64(i64SampleRate);                        // 13
+}
+
+void LaCapture::stopDevice()
+{
+    if (hasDevice()) {
+        LaDrv::paStop(dev());
+        LaDrv::laStop(dev());
+    }
+    tmCheckData.stop();
+    fRunning = false;
+}
+
+// ---- trigger dispatch --------------------------------------------------------
+
+bool LaCapture::ask(const QString &title, const QString &text, bool defaultYes)
+{
+    return m_question ? m_question(title, text, defaultYes) : defaultYes;
+}
+
+bool LaCapture::confirmDiscardJson(bool interactive)
+{
+    if (m_importedTrigJson.isEmpty() || fJsonApplying || !interactive)
+        return true;
+    if (!ask(tr("Trigger JSON"),
+             tr("Imported trigger JSON is active. Apply trigger UI settings and discard the imported JSON?"), false))
+        return false;
+    m_importedTrigJson.clear();
+    return true;
+}
+
+void LaCapture::setBasicBuffer(const quint8 *form)
+{
+    m_trigBuf = FwTrigBuffer(kTrigBasicFormSize);
+    std::memcpy(m_trigBuf.data(), form, kTrigBasicFormSize);
+}
+
+void LaCapture::sendTriggerBuffer(int passCount)
+{
+    if (!hasDevice())
+        return;
+    LaDrv::paSetPassCnt(dev(), passCount);
+    if (!m_trigBuf.isEmpty())
+        LaDrv::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
+}
+
+bool LaCapture::buildProtocolBuffer(int type, QString *error)
+{
+    FwTrigBuffer buf;
+    QList<int> used;
+    m_trigRecord.i32TrigType = type;
+    if (!buildClauseFwBuffer(m_trigRecord, &buf, &used, error))
+        return false;
+    m_trigBuf = std::move(buf);
+    m_usedChannels = channelNames(used);
+    return true;
+}
+
+void LaCapture::restorePreviousTrigger(int previousType)
+{
+    m_trigInfo.get(previousType, m_trigRecord);
+    m_trigRecord.i32TrigType = previousType;
+    buildTrigger();
+}
+
+bool LaCapture::on_TriggerSetting(int type)
+{
+    const bool interactive = m_senderInteractive || sender() != nullptr;
+    m_senderInteractive = false;
+    m_lastTriggerError.clear();
+    if (type < 0 || type >= kLaTrigTypeCount)
+        return false;
+    const int previousType = m_trigRecord.i32TrigType;
+    quint64 position = m_trigRecord.u64TrigPos;
+
+    // Types whose editors are not part of this build refuse, leaving the current trigger.
+    const ProtocolTriggerRow *row = protocolRow(type);
+    const bool basicNoEditor = type == 0 || type == 1 || type == 7;
+    if (!basicNoEditor && !row) {
+        m_lastTriggerError = tr("The trigger type \"%1\" cannot be set: its trigger editor is not available.")
+                                 .arg(triggerTypeName(type));
+    }
+    if (!basicNoEditor && row) {
+        QString error;
+        TRIG_RECORD probe = m_trigRecord;
+        m_trigInfo.get(type, probe);
+        probe.i32TrigType = type;
+        FwTrigBuffer scratch;
+        QList<int> used;
+        if (!buildClauseFwBuffer(probe, &scratch, &used, &error))
+            m_lastTriggerError = error.isEmpty() ? tr("The trigger type \"%1\" cannot be set.").arg(triggerTypeName(type))
+                                                 : error;
+    }
+    if (!m_lastTriggerError.isEmpty()) {
+        writeSystemLog(1, m_lastTriggerError);
+        emit sig_TriggerRefused(m_lastTriggerError);
+        return false;
+    }
+
+    if (type != previousType) {
+        if (!confirmDiscardJson(interactive))
+            return false;
+        m_trigInfo.get(type, m_trigRecord);
+        m_trigRecord.i32TrigType = type;
+        m_trigBuf.reset();
+    }
+    m_trigRecord.u64SampleRate = quint64(i64SampleRate);
+    m_trigRecord.u64TrigPos = position;
+
+    if (hasDevice())
+        LaDrv::paSetTrigIn(dev(), type == 7 ? 1 : 0);
+
+    if (row) {
+        setLaMode(row->workMode);
+        if (hasDevice()) {
+            LaDrv::paEnablePureLAMode(dev(), true);
+            LaDrv::paEnableLAMode(dev(), true);
+        }
+        QString error;
+        if (!buildProtocolBuffer(type, &error)) {
+            restorePreviousTrigger(previousType);
+            return false;
+        }
+        if (row->portMapping != -2)
+            iPortMapping = row->portMapping;
+        fPortMapping = iPortMapping != -1 && row->portMapping != -2;
+        if (hasDevice()) {
+            LaDrv::paEnableExtPin(dev(), fPortMapping);
+            LaDrv::paSelectExtPin(dev(), iPortMapping);
+        }
+        m_trigRecord.i32TrigType = type;
+        m_trigRecord.u64TrigPos = position;
+        m_trigRecord.u32Flags |= kTrigFlagValid;
+        sendTriggerBuffer(0);
+        emit sig_UpdateMappingPort(fPortMapping, QStringList(), 15);
+    } else {
+        if (type == 1 && position < 99 && interactive
+            && ask(tr("Manual Trigger"),
+                   tr("Do you wish to change the Trigger Position setting to 99% to maximize the Pre-Trigger memory size?"),
+                   true))
+            position = 99;
+        if (hasDevice()) {
+            LaDrv::paEnablePureLAMode(dev(), false);
+            LaDrv::paEnableLAMode(dev(), false);
+            LaDrv::paEnableExtPin(dev(), fPortMapping);
+            LaDrv::paSelectExtPin(dev(), iPortMapping);
+        }
+        setLaMode(kLaModePlain);
+        quint8 form[kTrigBasicFormSize];
+        if (type == 1)
+            fillManualForm(form);
+        else
+            fillFreeRunForm(form);
+        setBasicBuffer(form);
+        std::memcpy(m_trigRecord.basicForm(), form, kTrigBasicFormSize);
+        m_trigRecord.i32TrigType = type;
+        m_trigRecord.u64TrigPos = position;
+        sendTriggerBuffer(m_trigRecord.i32PassCount);
+    }
+    m_trigInfo.set(type, m_trigRecord);
+    emitCaptureInfo(i32ChWidth);
+    return true;
+}
+
+void LaCapture::buildTrigger()
+{
+    const int type = m_trigRecord.i32TrigType;
+    const ProtocolTriggerRow *row = protocolRow(type);
+    if (hasDevice())
+        LaDrv::paSetTrigIn(dev(), type == 7 ? 1 : 0);
+    if (row) {
+        setLaMode(row->workMode);
+        QString error;
+        if (!buildProtocolBuffer(type, &error)) {
+            m_lastTriggerError = error;
+            writeSystemLog(1, error);
+        }
+        if (hasDevice())
+            LaDrv::paEnableExtPin(dev(), fPortMapping);
+        emit sig_UpdateMappingPort(fPortMapping, QStringList(), 15);
+        if (hasDevice()) {
+            LaDrv::paEnablePureLAMode(dev(), true);
+            LaDrv::paEnableLAMode(dev(), true);
+        }
+        sendTriggerBuffer(0);
+    } else if (type == 0 || type == 1 || type == 7 || type == 2 || type == 5 || type == 6) {
+        if (hasDevice()) {
+            LaDrv::paEnablePureLAMode(dev(), false);
+            LaDrv::paEnableLAMode(dev(), false);
+            LaDrv::paEnableExtPin(dev(), false);
+        }
+        quint8 form[kTrigBasicFormSize];
+        if (type == 0)
+            fillFreeRunForm(form);
+        else if (type == 1) {
+            fillManualForm(form);
+            std::memcpy(m_trigRecord.basicForm(), form, kTrigBasicFormSize);
+        } else if (!m_trigBuf.isEmpty() && m_trigBuf.size() == kTrigBasicFormSize)
+            std::memcpy(form, m_trigBuf.data(), kTrigBasicFormSize);   // the form the editor wrote
+        else
+            std::memcpy(form, m_trigRecord.basicForm(), kTrigBasicFormSize);
+        setLaMode(kLaModePlain);
+        setBasicBuffer(form);
+        sendTriggerBuffer(m_trigRecord.i32PassCount);
+    }
+    if (hasDevice()) {
+        LaDrv::paSetLAThreshold(dev(), int(ui32Threshold[0]));
+        LaDrv::paSetI2CThreshold(dev(), int(ui32Threshold[1]));
+    }
+}
+
+void LaCapture::rebuildTrigger()
+{
+    m_trigRecord.u64SampleRate = quint64(i64SampleRate);
+    const int type = m_trigRecord.i32TrigType;
+    if (type < 2 || type > 50)
+        return;
+    if (protocolRow(type)) {
+        QString error;
+        if (!buildProtocolBuffer(type, &error))
+            m_lastTriggerError = error;
+    }
+    // Basic types keep the form their editor wrote; nothing is sent here.
+}

@@ -1,0 +1,209 @@
+#include "la/capture/LaConvertWfmThread.h"
+
+#include "la/capture/LaCapture.h"
+#include "la/capture/WfmList.h"
+
+#include <QWriteLocker>
+
+#include <limits>
+#include <vector>
+
+quint64 laPicosecondsPerSample(qint64 sampleRate)
+{
+    if (sampleRate <= 0)
+        return 0;
+    return quint64(1e12 / double(sampleRate));
+}
+
+namespace {
+
+// Collects entries and moves them into the store in blocks, each under the
+// store's write lock, so readers see whole entries and the lock is not taken
+// once per entry. Entries reach it with strictly increasing times.
+class EntrySink {
+public:
+    explicit EntrySink(WFM_LIST *store) : m_store(store)
+    {
+        m_times.reserve(kBatch);
+        m_states.reserve(kBatch * 2);
+    }
+
+    void add(quint64 time, quint32 state)
+    {
+        m_times.push_back(time);
+        m_states.push_back(quint8(state));
+        m_states.push_back(quint8(state >> 8));
+        m_last = time;
+        m_any = true;
+        if (m_times.size() >= kBatch)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_times.empty())
+            return;
+        QWriteLocker lock(&m_store->rwLock);
+        m_store->appendEntries(m_times.data(), m_states.data(), qint64(m_times.size()));
+        m_times.clear();
+        m_states.clear();
+    }
+
+    bool any() const { return m_any; }
+    quint64 last() const { return m_last; }
+
+private:
+    static constexpr size_t kBatch = 1 << 16;
+    WFM_LIST *m_store;
+    std::vector<quint64> m_times;
+    std::vector<quint8> m_states;
+    quint64 m_last = 0;
+    bool m_any = false;
+};
+
+struct Decoder {
+    const LaConvertJob &job;
+    EntrySink &sink;
+    LaConvertResult &res;
+    quint64 ps;
+
+    quint64 T = 0;
+    bool haveState = false;
+    quint32 lastState = 0;
+    bool pending = false;
+    quint64 pendingTime = 0;
+    quint32 pendingState = 0;
+    bool written = false;
+    quint32 writtenState = 0;
+    bool stop = false;
+
+    void flushPending()
+    {
+        if (pending && (!written || pendingState != writtenState)) {
+            sink.add(pendingTime, pendingState);
+            written = true;
+            writtenState = pendingState;
+        }
+        pending = false;
+    }
+
+    // Decodes frames at offsets [begin, limit) that fit whole before `limit`.
+    template <int FrameBytes>
+    void segment(quint64 begin, quint64 limit)
+    {
+        const LaFrameLayout &l = *job.layout;
+        const uchar *buf = job.buffer;
+        const quint64 validMask = laLowMask(l.validBits);
+        const int typeShift = l.validBits - 3;
+        const quint64 stateMask = laLowMask(l.stateBits);
+        const quint64 deltaMask = laLowMask(l.deltaBits);
+        const quint64 extMask = laLowMask(l.extensionBits);
+        const int stateBits = l.stateBits;
+        const quint64 trig = job.trigOffset;
+        for (quint64 off = begin; !stop && limit >= FrameBytes && off <= limit - FrameBytes; off += FrameBytes) {
+            const quint64 w = laReadFrameWord(buf + off, FrameBytes) & validMask;
+            const int type = int(w >> typeShift) & 7;
+            if (type >= 4) {
+                if (type == LaFrameTimeExtension) {
+                    T += (w & extMask) * ps;
+                } else if (type == LaFrameMemoryFull) {
+                    T += (w & extMask) * ps;
+                    if (res.markerCount++ == 0)
+                        res.firstMarkerTime = T;
+                    stop = job.stopAtMemoryFull;
+                } else {
+                    T += ((w >> stateBits) & deltaMask) * ps;
+                    const quint32 state = quint32(w & stateMask);
+                    if (!haveState || state != lastState) {
+                        haveState = true;
+                        lastState = state;
+                        if (!written && !pending) {
+                            T = 0;   // the first change is the capture's time origin
+                            pendingTime = 0;
+                        } else if (!(pending && pendingTime == T)) {
+                            flushPending();
+                            pendingTime = T;
+                        }
+                        pending = true;
+                        pendingState = state;
+                    }
+                }
+            }
+            ++res.frames;
+            if (off == trig) {
+                res.trigFound = true;
+                res.trigTime = T;
+            }
+        }
+    }
+
+    void run(quint64 begin, quint64 limit)
+    {
+        if (job.layout->frameBytes() == 4)
+            segment<4>(begin, limit);
+        else if (job.layout->frameBytes() == 2)
+            segment<2>(begin, limit);
+        else if (job.layout->frameBytes() == 8)
+            segment<8>(begin, limit);
+        else if (job.layout->frameBytes() == 1)
+            segment<1>(begin, limit);
+    }
+};
+
+} // namespace
+
+LaConvertResult laConvertCaptureBuffer(const LaConvertJob &job)
+{
+    LaConvertResult res;
+    if (!job.store || !job.store->pTimeList || !job.store->pDataList)
+        return res;
+    {
+        QWriteLocker lock(&job.store->rwLock);
+        job.store->clearEntries();
+        job.store->u16SampleBits = 16;
+        job.store->u16SampleBytes = 2;
+    }
+    if (!job.layout || job.layout->frameBytes() <= 0 || !job.buffer || job.bufferSize <= 0)
+        return res;
+    res.converted = true;
+
+    // Ring segments. Offsets come from the driver and are not trusted: they are
+    // clamped to the buffer, and frames are taken only while they fit whole.
+    const quint64 size = quint64(job.bufferSize);
+    quint64 start = job.startOffset;
+    quint64 end = job.endOffset;
+    if (start == 0 && end == 0)
+        end = size;
+    const bool wrapped = start > end;
+    start = qMin(start, size);
+    end = qMin(end, size);
+
+    EntrySink sink(job.store);
+    Decoder d{job, sink, res, laPicosecondsPerSample(job.sampleRate)};
+    d.run(start, wrapped ? size : end);
+    if (wrapped && job.startOffset != 0 && !d.stop)
+        d.run(0, end);
+
+    d.flushPending();
+    if (!d.stop && d.haveState && (!sink.any() || d.T > sink.last()))
+        sink.add(d.T, d.lastState);
+    sink.flush();
+    return res;
+}
+
+LaConvertWfmThread::LaConvertWfmThread(const LaConvertJob &job, LaCapture *controller, QObject *parent)
+    : QThread(parent), m_job(job), m_controller(controller)
+{
+}
+
+void LaConvertWfmThread::run()
+{
+    const LaConvertResult res = laConvertCaptureBuffer(m_job);
+    if (m_controller)
+        m_controller->buildBlockSummary();
+    emit UpdateTrigPos(res.trigTime, res.trigFound);
+    if (res.markerCount > 0)
+        emit sigWaveError(qint64(res.firstMarkerTime),
+                          int(qMin<qint64>(res.markerCount, std::numeric_limits<int>::max())));
+    emit Done();
+}

@@ -1,0 +1,80 @@
+// The logic-analyzer frame source of the demonstration instrument: renders the
+// traffic scenario into capture buffers and live streams for every work mode.
+
+#include "sim/core/SimGenerators.h"
+#include "sim/la/LaFrameEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace simla {
+
+class DemoFrames : public sim::LaFrameSource {
+public:
+    explicit DemoFrames(const sim::LaCaptureConfig &c)
+        : m_config(c),
+          m_layout(layoutOf(c.workMode)),
+          m_encoder(*c.scenario, *m_layout, int64_t(c.sampleRate), uint16_t(c.channelMask & 0xFFFF))
+    {
+    }
+
+    static const LaFrameLayout *layoutOf(int32_t mode)
+    {
+        const LaFrameLayout *l = laFrameLayoutForMode(quint32(mode));
+        return l ? l : laFrameLayoutForMode(kLaModePlain);
+    }
+
+    sim::LaCaptureResult capture(uint8_t *buffer, uint64_t size, const std::atomic<bool> &stop,
+                                 std::atomic<uint64_t> &bytesDone) override
+    {
+        sim::LaCaptureResult r;
+        const uint64_t fb = uint64_t(m_layout->frameBytes());
+        const uint64_t total = buffer ? size - size % fb : 0;
+        if (total == 0)
+            return r;
+        const int percent = m_config.freeRun ? 0 : std::min(std::max(m_config.triggerPercent, 0), 100);
+        uint64_t trigger = (total / fb) * uint64_t(percent) / 100 * fb;
+        if (trigger >= total)
+            trigger = total - fb;
+        constexpr uint64_t kChunk = 1 << 20;
+        uint64_t done = 0;
+        while (done < total && !stop.load()) {
+            const size_t n = m_encoder.fill(buffer + done, size_t(std::min(kChunk, total - done)));
+            if (n == 0)
+                break;
+            done += n;
+            bytesDone = done;
+        }
+        if (done == 0) {
+            // An empty capture is one frame of no data, not "start = end = 0" (the whole buffer).
+            std::memset(buffer, 0, size_t(fb));
+            done = fb;
+        }
+        bytesDone = done;
+        r.startOffset = 0;
+        r.endOffset = done;
+        r.triggerOffset = trigger < done ? trigger : done;   // not reached: no frame starts there
+        return r;
+    }
+
+    size_t stream(uint64_t untilPs, uint8_t *out, size_t maxBytes) override
+    {
+        return m_encoder.fill(out, maxBytes, m_encoder.tickOf(untilPs));
+    }
+
+private:
+    sim::LaCaptureConfig m_config;
+    const LaFrameLayout *m_layout;
+    LaFrameEncoder m_encoder;
+};
+
+std::unique_ptr<sim::LaFrameSource> makeDemoFrames(const sim::LaCaptureConfig &c)
+{
+    return std::unique_ptr<sim::LaFrameSource>(new DemoFrames(c));
+}
+
+namespace {
+const sim::LaFrameSourceRegistrar reg(sim::kAnyWorkMode, "LA demonstration frames", makeDemoFrames);
+}
+
+} // namespace simla

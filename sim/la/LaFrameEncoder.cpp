@@ -1,0 +1,105 @@
+#include "sim/la/LaFrameEncoder.h"
+
+#include <algorithm>
+
+namespace simla {
+
+namespace {
+
+uint16_t stateMaskOf(const LaFrameLayout &l)
+{
+    return uint16_t(laLowMask(std::min<int>(l.stateBits, 16)));
+}
+
+} // namespace
+
+LaFrameEncoder::LaFrameEncoder(const sim::TrafficScenario &scenario, const LaFrameLayout &layout, int64_t sampleRate,
+                             uint16_t channelMask)
+    : m_layout(layout),
+      m_rate(sampleRate > 0 ? sampleRate : 1),
+      m_mask(uint16_t(channelMask & stateMaskOf(layout))),
+      m_cursor(scenario, 0, uint16_t(channelMask & stateMaskOf(layout)))
+{
+    m_batch.resize(4096);
+}
+
+uint64_t LaFrameEncoder::tickOf(uint64_t ps) const
+{
+    return uint64_t((unsigned __int128)ps * uint64_t(m_rate) / 1000000000000ull);
+}
+
+uint64_t LaFrameEncoder::psOfTick(uint64_t tick) const
+{
+    return uint64_t((unsigned __int128)tick * 1000000000000ull / uint64_t(m_rate));
+}
+
+bool LaFrameEncoder::pull()
+{
+    // Merges every change that falls into the same sample period.
+    for (;;) {
+        if (m_batchPos >= m_batch.size() || m_batch.empty()) {
+            m_batch.resize(4096);
+            const size_t n = m_cursor.nextBatch(m_batch.data(), m_batch.size(), ~uint64_t(0));
+            m_batch.resize(n);
+            m_batchPos = 0;
+            if (n == 0)
+                return false;
+        }
+        const sim::LevelChange &c = m_batch[m_batchPos];
+        const uint64_t t = tickOf(c.timePs);
+        if (m_haveNext && t != m_nextTick)
+            return true;
+        m_haveNext = true;
+        m_nextTick = t;
+        m_nextState = uint16_t(c.state & m_mask);
+        ++m_batchPos;
+    }
+}
+
+size_t LaFrameEncoder::fill(uint8_t *out, size_t maxBytes, uint64_t untilTick)
+{
+    const int fb = m_layout.frameBytes();
+    const uint64_t maxDelta = laLowMask(m_layout.deltaBits);
+    const uint64_t maxExt = laLowMask(m_layout.extensionBits);
+    size_t written = 0;
+    auto room = [&] { return maxBytes - written >= size_t(fb); };
+    if (!m_started) {
+        if (!room())
+            return 0;
+        m_lastState = uint16_t(m_cursor.state() & m_mask);
+        laWriteFrameWord(out, fb, laEncodeTransition(m_layout, m_lastState, 0));
+        written += size_t(fb);
+        m_started = true;
+    }
+    for (;;) {
+        if (!m_haveNext && !pull())
+            break;
+        if (m_nextTick >= untilTick)
+            break;
+        if (m_nextState == m_lastState) {
+            // Changes inside one sample period that end where they began: not seen.
+            m_haveNext = false;
+            continue;
+        }
+        uint64_t gap = m_nextTick - m_tick;
+        while (gap > maxDelta) {
+            if (!room())
+                return written;
+            const uint64_t e = std::min(gap, maxExt);
+            laWriteFrameWord(out + written, fb, laEncodeExtension(m_layout, e));
+            written += size_t(fb);
+            m_tick += e;
+            gap -= e;
+        }
+        if (!room())
+            return written;
+        laWriteFrameWord(out + written, fb, laEncodeTransition(m_layout, m_nextState, gap));
+        written += size_t(fb);
+        m_tick = m_nextTick;
+        m_lastState = m_nextState;
+        m_haveNext = false;
+    }
+    return written;
+}
+
+} // namespace simla

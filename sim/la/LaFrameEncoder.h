@@ -1,0 +1,66 @@
+#pragma once
+// Logic-analyzer sample frames of the demonstration traffic.
+//
+// LaFrameEncoder turns the level changes of the traffic scenario into the
+// instrument's frames (transition frames with a delta of sample periods, time
+// extension frames for long quiet stretches) at a sample rate and channel mask.
+// Changes that fall into one sample period merge (the last level wins), as an
+// instrument sampling at that rate would see them.
+//
+// The demonstration driver reaches it through the generator registry (the
+// source registered in LaDemoFrames.cpp), for memory captures and live streams.
+
+#include "la/capture/LaFrameLayout.h"
+#include "sim/core/TrafficScenario.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace simla {
+
+class LaFrameEncoder {
+public:
+    LaFrameEncoder(const sim::TrafficScenario &scenario, const LaFrameLayout &layout, int64_t sampleRate,
+                  uint16_t channelMask);
+
+    // Writes whole frames into out (at most maxBytes) for the changes before the
+    // sample tick `untilTick` (no limit when ~0); returns the bytes written. The
+    // first frame is a transition frame with the levels at time 0.
+    size_t fill(uint8_t *out, size_t maxBytes, uint64_t untilTick = ~uint64_t(0));
+
+    // Sample tick reached by the frames written so far.
+    uint64_t tick() const { return m_tick; }
+    int frameBytes() const { return m_layout.frameBytes(); }
+    uint64_t tickOf(uint64_t ps) const;
+    uint64_t psOfTick(uint64_t tick) const;
+
+private:
+    bool pull();   // loads the next merged change into m_next*
+
+    const LaFrameLayout &m_layout;
+    int64_t m_rate;
+    uint16_t m_mask;
+    sim::TransitionCursor m_cursor;
+    uint64_t m_tick = 0;          // tick of the last frame written
+    bool m_started = false;
+    bool m_haveNext = false;
+    uint64_t m_nextTick = 0;
+    uint16_t m_nextState = 0;
+    uint16_t m_lastState = 0;     // state of the last transition frame written
+    std::vector<sim::LevelChange> m_batch;
+    size_t m_batchPos = 0;
+};
+
+} // namespace simla
+
+namespace sim {
+class LaFrameSource;
+struct LaCaptureConfig;
+}
+
+namespace simla {
+// The frame source the demonstration driver uses for every work mode.
+std::unique_ptr<sim::LaFrameSource> makeDemoFrames(const sim::LaCaptureConfig &config);
+}

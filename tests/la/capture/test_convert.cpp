@@ -1,0 +1,214 @@
+#include "la/capture/LaConvertWfmThread.h"
+#include "la/capture/WfmList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Builds a capture buffer frame by frame in a layout.
+struct Frames {
+    const LaFrameLayout &l;
+    std::vector<uchar> bytes;
+    explicit Frames(const LaFrameLayout &layout) : l(layout) {}
+    quint64 offset() const { return bytes.size(); }
+    Frames &word(quint64 w)
+    {
+        const size_t at = bytes.size();
+        bytes.resize(at + size_t(l.frameBytes()));
+        laWriteFrameWord(bytes.data() + at, l.frameBytes(), w);
+        return *this;
+    }
+    Frames &tr(quint32 state, quint64 delta) { return word(laEncodeTransition(l, state, delta)); }
+    Frames &ext(quint64 ticks) { return word(laEncodeExtension(l, ticks)); }
+    Frames &full(quint64 ticks) { return word(laEncodeExtension(l, ticks, true)); }
+};
+
+const LaFrameLayout &plain() { return *laFrameLayoutForMode(kLaModePlain); }
+
+struct Entry {
+    quint64 t;
+    quint16 s;
+    bool operator==(const Entry &o) const { return t == o.t && s == o.s; }
+};
+std::ostream &operator<<(std::ostream &os, const Entry &e) { return os << "(" << e.t << "," << e.s << ")"; }
+
+std::vector<Entry> entries(const WFM_LIST &w)
+{
+    std::vector<Entry> out;
+    for (qint64 i = 0; i < w.count(); ++i) {
+        quint16 v = 0;
+        w.readSample(i, &v);
+        out.push_back({w.timeAt(i), v});
+    }
+    return out;
+}
+
+struct Conversion {
+    WFM_LIST w;
+    LaConvertResult res;
+    Conversion() { w.resetToRam(); }
+    void convert(const Frames &f, quint64 start = 0, quint64 end = 0, quint64 trig = ~quint64(0),
+                 qint64 rate = 100000000, bool stopAtFull = true, qint64 size = -1)
+    {
+        LaConvertJob job;
+        job.store = &w;
+        job.layout = &f.l;
+        job.buffer = f.bytes.data();
+        job.startOffset = start;
+        job.endOffset = end ? end : f.bytes.size();
+        job.trigOffset = trig;
+        job.bufferSize = size >= 0 ? size : qint64(f.bytes.size());
+        job.sampleRate = rate;
+        job.stopAtMemoryFull = stopAtFull;
+        res = laConvertCaptureBuffer(job);
+    }
+};
+
+} // namespace
+
+TEST(LaFrameLayout, ModesMapToTheirRows)
+{
+    EXPECT_EQ(laFrameLayoutForMode(kLaModePlain)->frameBits, 32);
+    EXPECT_EQ(laFrameLayoutForMode(201)->frameBits, 16);
+    EXPECT_EQ(laFrameLayoutForMode(125)->mode, 100u);
+    EXPECT_EQ(laFrameLayoutForMode(0x1100514)->mode, 100u);
+    EXPECT_EQ(laFrameLayoutForMode(127), nullptr);
+    EXPECT_EQ(laPicosecondsPerSample(3000000000LL), 333u);
+    EXPECT_EQ(laPicosecondsPerSample(0), 0u);
+}
+
+TEST(LaConvert, TransitionsBecomeRunLengthEntries)
+{
+    // 100 MHz: 10,000 ps per sample.
+    struct Case {
+        const char *name;
+        std::function<void(Frames &)> build;
+        std::vector<Entry> want;
+    };
+    const std::vector<Case> cases = {
+        {"first delta is the time origin", [](Frames &f) { f.tr(1, 1000).tr(2, 5); }, {{0, 1}, {50000, 2}, }},
+        {"delta 0 keeps only the second state", [](Frames &f) { f.tr(1, 3).tr(2, 0).tr(3, 4); }, {{0, 2}, {40000, 3}}},
+        {"same state stores nothing but advances", [](Frames &f) { f.tr(1, 0).tr(1, 7).tr(2, 1); }, {{0, 1}, {80000, 2}}},
+        {"away and back at one instant leaves no entry",
+         [](Frames &f) { f.tr(1, 0).tr(2, 5).tr(1, 0).ext(10); }, {{0, 1}, {150000, 1}}},
+        {"time extension and no-data frames", [](Frames &f) { f.tr(5, 0).word(0).ext(1000).tr(6, 2); },
+         {{0, 5}, {10020000, 6}}},
+    };
+    for (const Case &c : cases) {
+        Frames f(plain());
+        c.build(f);
+        Conversion r;
+        r.convert(f);
+        EXPECT_EQ(entries(r.w), c.want) << c.name;
+    }
+}
+
+TEST(LaConvert, ClosingEntryCarriesTheLastStateToTheEnd)
+{
+    Frames f(plain());
+    f.tr(1, 0).tr(2, 3).ext(100);
+    Conversion r;
+    r.convert(f);
+    EXPECT_EQ(entries(r.w), (std::vector<Entry>{{0, 1}, {30000, 2}, {1030000, 2}}));
+}
+
+TEST(LaConvert, WrappedRingIsReadFromStartToEndThenFromZero)
+{
+    // Frames 0..3 at offsets 0x0..0xC hold the newest data, frames from 0x10 the oldest.
+    Frames f(plain());
+    f.tr(3, 1).tr(4, 1).ext(0).ext(0);   // 0x00..0x0C
+    f.tr(1, 0).tr(2, 1);                  // 0x10, 0x14
+    Conversion r;
+    r.convert(f, 0x10, 0x08);
+    EXPECT_EQ(entries(r.w), (std::vector<Entry>{{0, 1}, {10000, 2}, {20000, 3}, {30000, 4}}));
+}
+
+TEST(LaConvert, OffsetsFromTheDriverAreNotTrusted)
+{
+    Frames f(plain());
+    f.tr(1, 0).tr(2, 1);
+    f.bytes.push_back(0x55);   // a partial frame at the end
+    f.bytes.push_back(0x55);
+    Conversion r;
+    // End beyond the buffer, start not on a frame of the buffer: no read past the end.
+    r.convert(f, 0, 1 << 30);
+    EXPECT_EQ(entries(r.w), (std::vector<Entry>{{0, 1}, {10000, 2}}));
+    Conversion r2;
+    r2.convert(f, 1u << 31, 4);   // start far beyond the buffer (wrapped): only 0..4 is read
+    EXPECT_EQ(entries(r2.w), (std::vector<Entry>{{0, 1}}));
+    Conversion r3;
+    r3.convert(f, 0, 0, ~quint64(0), 100000000, true, 0);   // no buffer: nothing, no crash
+    EXPECT_FALSE(r3.res.converted);
+    EXPECT_EQ(r3.w.count(), 0);
+}
+
+TEST(LaConvert, StartAndEndZeroMeanTheWholeBuffer)
+{
+    Frames f(plain());
+    f.tr(1, 0).tr(2, 1).tr(3, 1);
+    Conversion r;
+    LaConvertJob job;
+    job.store = &r.w;
+    job.layout = &plain();
+    job.buffer = f.bytes.data();
+    job.bufferSize = qint64(f.bytes.size());
+    job.sampleRate = 100000000;
+    job.trigOffset = 4;
+    r.res = laConvertCaptureBuffer(job);
+    EXPECT_EQ(r.w.count(), 3);
+    EXPECT_TRUE(r.res.trigFound);
+    EXPECT_EQ(r.res.trigTime, 10000u);
+}
+
+TEST(LaConvert, TriggerOffsetThatNoFrameStartsAtIsNotFound)
+{
+    Frames f(plain());
+    f.tr(1, 0).tr(2, 1);
+    Conversion r;
+    r.convert(f, 0, 0, 2);
+    EXPECT_FALSE(r.res.trigFound);
+    EXPECT_EQ(r.res.trigTime, 0u);
+}
+
+TEST(LaConvert, MemoryFullMarkerStopsOrIsCounted)
+{
+    Frames f(plain());
+    f.tr(1, 0).tr(2, 2).full(3).tr(3, 1).full(1).ext(5);
+    Conversion stopAt;
+    stopAt.convert(f, 0, 0, ~quint64(0), 100000000, true);
+    EXPECT_EQ(entries(stopAt.w), (std::vector<Entry>{{0, 1}, {20000, 2}}));   // no closing entry
+    EXPECT_EQ(stopAt.res.markerCount, 1);
+    EXPECT_EQ(stopAt.res.firstMarkerTime, 50000u);
+
+    Conversion goOn;
+    goOn.convert(f, 0, 0, ~quint64(0), 100000000, false);
+    EXPECT_EQ(goOn.res.markerCount, 2);
+    EXPECT_EQ(entries(goOn.w), (std::vector<Entry>{{0, 1}, {20000, 2}, {60000, 3}, {120000, 3}}));
+}
+
+TEST(LaConvert, SixteenBitFramesCarryFourChannels)
+{
+    const LaFrameLayout &l = *laFrameLayoutForMode(201);
+    Frames f(l);
+    f.tr(0xF, 0).tr(0x5, 200).word(laEncodeExtension(l, 8191));
+    Conversion r;
+    r.convert(f);
+    EXPECT_EQ(entries(r.w), (std::vector<Entry>{{0, 0xF}, {2000000, 0x5}, {2000000 + 8191ull * 10000, 0x5}}));
+    EXPECT_EQ(r.w.u16SampleBytes, 2);
+}
+
+TEST(LaConvert, ManyEntriesGoInBlocksAndStayOrdered)
+{
+    Frames f(plain());
+    const int n = 200000;   // more than one internal batch
+    for (int i = 0; i < n; ++i)
+        f.tr(quint32(i & 0xFFFF) ^ 0x8000u, 1);
+    Conversion r;
+    r.convert(f);
+    ASSERT_EQ(r.w.count(), n);
+    for (qint64 i = 1; i < r.w.count(); ++i)
+        ASSERT_LT(r.w.timeAt(i - 1), r.w.timeAt(i));
+    EXPECT_EQ(r.w.i64LastTime, qint64(r.w.timeAt(n - 1)));
+}

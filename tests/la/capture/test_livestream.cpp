@@ -1,0 +1,125 @@
+#include "la/capture/LaLiveStream.h"
+#include "la/capture/WfmList.h"
+#include "la/waveform/LaBlockSummary.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const LaFrameLayout &plain() { return *laFrameLayoutForMode(kLaModePlain); }
+
+std::vector<uchar> frames(const LaFrameLayout &l, std::initializer_list<quint64> words)
+{
+    std::vector<uchar> out;
+    for (quint64 w : words) {
+        const size_t at = out.size();
+        out.resize(at + size_t(l.frameBytes()));
+        laWriteFrameWord(out.data() + at, l.frameBytes(), w);
+    }
+    return out;
+}
+
+quint64 tr(quint32 s, quint64 d, const LaFrameLayout &l = plain()) { return laEncodeTransition(l, s, d); }
+quint64 ext(quint64 t, const LaFrameLayout &l = plain()) { return laEncodeExtension(l, t); }
+
+struct Sink {
+    WFM_LIST w;
+    LaBlockSummary s;
+    Sink() { w.resetToRam(); }
+    std::vector<std::pair<quint64, quint16>> entries()
+    {
+        std::vector<std::pair<quint64, quint16>> out;
+        for (qint64 i = 0; i < w.count(); ++i) {
+            quint16 v = 0;
+            w.readSample(i, &v);
+            out.emplace_back(w.timeAt(i), v);
+        }
+        return out;
+    }
+};
+
+using Entries = std::vector<std::pair<quint64, quint16>>;
+
+} // namespace
+
+TEST(LiveBufferPool, NeverMovesOntoTheReadSlotOrTheOneBeforeIt)
+{
+    LiveBufferPool pool(5, 16);
+    EXPECT_FALSE(pool.hasData());
+    int committed = 0;
+    while (pool.commitWrite(7))
+        ++committed;
+    EXPECT_EQ(committed, 3);   // count - 2 filled blocks at most
+    EXPECT_TRUE(pool.hasData());
+    EXPECT_EQ(pool.readSize(), 7);
+    pool.advanceRead();
+    EXPECT_TRUE(pool.commitWrite(3));
+    EXPECT_FALSE(pool.commitWrite(3));
+}
+
+TEST(LiveConverter, BlocksSplitInsideFramesDecodeAsOne)
+{
+    // 100 MHz: 10,000 ps per period.
+    const std::vector<uchar> all = frames(plain(), {tr(1, 0), tr(2, 3), tr(3, 4), tr(1, 1)});
+    const Entries want = {{0, 1}, {30000, 2}, {70000, 3}, {80000, 1}};
+    for (size_t step : {size_t(1), size_t(3), size_t(7), all.size()}) {
+        Sink sink;
+        WYNTrWaveConverterLive conv(&plain(), 100000000);
+        for (size_t at = 0; at < all.size(); at += step)
+            conv.feed(reinterpret_cast<const char *>(all.data() + at), std::min(step, all.size() - at));
+        conv.AppendBufferToWfmList(&sink.w, &sink.s);
+        EXPECT_EQ(sink.entries(), want) << "step " << step;
+    }
+}
+
+TEST(LiveConverter, ExtensionOnlyBlocksAdvanceTheWaveformOnlyAfterAState)
+{
+    Sink sink;
+    WYNTrWaveConverterLive conv(&plain(), 100000000);
+    const auto before = frames(plain(), {ext(5)});
+    conv.feed(reinterpret_cast<const char *>(before.data()), before.size());
+    EXPECT_EQ(conv.pendingCount(), 0);
+    const auto first = frames(plain(), {tr(4, 0)});
+    conv.feed(reinterpret_cast<const char *>(first.data()), first.size());
+    const auto quiet = frames(plain(), {ext(100), ext(100)});
+    conv.feed(reinterpret_cast<const char *>(quiet.data()), quiet.size());
+    conv.AppendBufferToWfmList(&sink.w, nullptr);
+    EXPECT_EQ(sink.entries(), (Entries{{50000, 4}, {2050000, 4}}));
+}
+
+TEST(LiveConverter, MemoryFullEndsTheRecord)
+{
+    Sink sink;
+    WYNTrWaveConverterLive conv(&plain(), 100000000);
+    const auto b = frames(plain(), {tr(1, 0), laEncodeExtension(plain(), 2, true), tr(2, 1)});
+    conv.feed(reinterpret_cast<const char *>(b.data()), b.size());
+    EXPECT_TRUE(conv.hasRecordEnd());
+    const auto later = frames(plain(), {tr(3, 1)});
+    conv.feed(reinterpret_cast<const char *>(later.data()), later.size());
+    conv.finish();
+    conv.AppendBufferToWfmList(&sink.w, nullptr);
+    EXPECT_EQ(sink.entries(), (Entries{{0, 1}}));
+    ASSERT_EQ(conv.memoryFullTimes().size(), 1u);
+    EXPECT_EQ(conv.memoryFullTimes()[0], 20000);
+}
+
+TEST(LiveConverter, SixteenBitFramesAndUnsupportedLayouts)
+{
+    const LaFrameLayout &l16 = *laFrameLayoutForMode(201);
+    Sink sink;
+    WYNTrWaveConverterLive conv(&l16, 100000000);
+    const auto b = frames(l16, {tr(0xA, 0, l16), tr(0x5, 2, l16)});
+    conv.feed(reinterpret_cast<const char *>(b.data()), b.size());
+    conv.finish();
+    conv.AppendBufferToWfmList(&sink.w, nullptr);
+    // finish adds no second entry at the time of the last one
+    EXPECT_EQ(sink.entries(), (Entries{{0, 0xA}, {20000, 0x5}}));
+
+    const LaFrameLayout odd{1, 24, 24, 21, 4, 16};
+    WYNTrWaveConverterLive bad(&odd, 100000000);
+    const std::vector<uchar> junk(30, 0xFF);
+    bad.feed(reinterpret_cast<const char *>(junk.data()), junk.size());
+    EXPECT_EQ(bad.pendingCount(), 0);
+}
