@@ -1,0 +1,385 @@
+// The I2C decoder on the event sequences of its contract.
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/i2c/I2CModule.h"
+#include "pa/modules/i2c/cI2CStat.h"
+#include "pa/modules/i2c/cPAI2C_FWData.h"
+#include "sim/pa/I2CWords.h"
+
+#include <gtest/gtest.h>
+
+using namespace simpa;
+
+namespace {
+
+struct I2CFixture {
+    I2CFixture()
+    {
+        EXPECT_EQ(SelectProtocol(&ctx, I2CProtocolId), 1);
+        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+    }
+    ~I2CFixture() { CloseModule(&ctx); }
+
+    // Feeds one capture (first block mode 3, the final call mode 0).
+    void capture(const std::vector<quint32> &words)
+    {
+        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
+        PAFeed(&ctx, nullptr, 0, 0);
+    }
+    QString text(qint64 row, int cell) const { return store.At(quint64(row))->cells[cell].toString(); }
+    QString status(qint64 row, int cell) const
+    {
+        return PAStatusText(const_cast<PAModuleCtx *>(&ctx), store.At(quint64(row))->cells[cell].toLongLong());
+    }
+    QByteArray data(qint64 row) const { return store.At(quint64(row))->cells[3].toByteArray(); }
+    cI2CParam *param() { return static_cast<cI2CParam *>(ctx.param); }
+    void setParam(int off, qint32 v)
+    {
+        PASetLE<qint32>(param()->Blob(), off, v);
+        I2CSelectColumnLayout(&ctx, param()->AddressMode(), param()->LayoutVersion());
+    }
+
+    PAModuleCtx ctx;
+    QMutex lock;
+    PARowStore store;
+};
+
+constexpr int CellInfo = 6;
+constexpr int CellError = 5;
+
+TEST(I2CDecoder, WriteOfOneByteGivesOneRowAfterTheLegend)
+{
+    I2CFixture f;
+    f.capture({I2CStartWord(), I2CByteWord(0xA0), I2CByteWord(0x10), I2CStopWord()});
+    ASSERT_EQ(f.store.Count(), 2);
+    EXPECT_EQ(f.store.At(0)->time, 0);
+    EXPECT_EQ(f.text(0, CellInfo), QStringLiteral("* = NACK"));
+    EXPECT_EQ(f.store.At(0)->flags, 15);
+    EXPECT_EQ(f.status(1, 0), QStringLiteral("Start"));
+    EXPECT_EQ(f.text(1, 1), QStringLiteral("50"));
+    EXPECT_EQ(f.status(1, 2), QStringLiteral("Wr"));
+    EXPECT_EQ(f.data(1), QByteArray::fromHex("021000"));
+    EXPECT_EQ(f.text(1, 4), QStringLiteral("."));
+    EXPECT_EQ(f.text(1, CellInfo), QStringLiteral(" "));
+    EXPECT_EQ(f.store.At(1)->flags & 0x0F, 3);
+}
+
+TEST(I2CDecoder, NackedAddressGetsAsterisk)
+{
+    I2CFixture f;
+    f.capture({I2CStartWord(), I2CByteWord(0xA1, true), I2CStopWord()});
+    ASSERT_EQ(f.store.Count(), 2);
+    EXPECT_EQ(f.text(1, 1), QStringLiteral("50*"));
+    EXPECT_EQ(f.status(1, 2), QStringLiteral("Rd"));
+    EXPECT_EQ(f.store.At(1)->flags & 0x0F, 2);
+    EXPECT_FALSE(f.store.At(1)->cells[3].isValid());
+}
+
+TEST(I2CDecoder, LastByteAndStopInOneWord)
+{
+    I2CFixture f;
+    f.capture({I2CStartWord(), I2CByteWord(0xA0), I2CByteWord(0x33, false, true)});
+    ASSERT_EQ(f.store.Count(), 2);
+    EXPECT_EQ(f.data(1), QByteArray::fromHex("023300"));
+    EXPECT_EQ(f.text(1, 4), QStringLiteral("3"));
+}
+
+TEST(I2CDecoder, StartAfterStartWithoutBytesGivesNoRow)
+{
+    I2CFixture f;
+    f.capture({I2CStartWord(), I2CStartWord(), I2CStopWord()});
+    EXPECT_EQ(f.store.Count(), 1);
+}
+
+TEST(I2CDecoder, ReservedAddressTexts)
+{
+    const struct { quint8 byte; const char *text; } cases[] = {
+        {0x00, "general call address"}, {0x01, "START byte"}, {0xF9, "device ID"}, {0xF8, " "},
+        {0x02, "CBUS address"}, {0x09, "Hs-mode master code"},
+    };
+    for (const auto &c : cases) {
+        I2CFixture f;
+        f.capture({I2CStartWord(), I2CByteWord(c.byte), I2CStopWord()});
+        ASSERT_EQ(f.store.Count(), 2);
+        EXPECT_EQ(f.text(1, CellInfo), QString::fromLatin1(c.text)) << int(c.byte);
+    }
+}
+
+TEST(I2CDecoder, EightBitAddressing)
+{
+    I2CFixture f;
+    f.setParam(I2CParamField::AddressMode, 1);
+    EXPECT_EQ(ColumnTitle(&f.ctx, 2, 0), QStringLiteral("Address(8b)"));
+    f.capture({I2CStartWord(), I2CByteWord(0xA1), I2CStopWord(), I2CStartWord(), I2CByteWord(0xF4),
+               I2CByteWord(0x34), I2CStopWord()});
+    ASSERT_EQ(f.store.Count(), 3);
+    EXPECT_EQ(f.text(1, 1), QStringLiteral("A1"));
+    EXPECT_EQ(f.status(1, 2), QStringLiteral("Rd"));
+    EXPECT_EQ(f.text(2, 1), QStringLiteral("F4"));   // no 10-bit header in 8-bit mode
+    EXPECT_EQ(f.data(2), QByteArray::fromHex("023400"));
+}
+
+TEST(I2CDecoder, TenBitWriteThenReadAfterRepeatedStart)
+{
+    I2CFixture f;
+    f.capture({I2CStartWord(), I2CByteWord(0xF4), I2CByteWord(0x34), I2CByteWord(0x55), I2CStartWord(true),
+               I2CByteWord(0xF5), I2CByteWord(0x66, true), I2CStopWord(), I2CStartWord(), I2CByteWord(0xF5),
+               I2CStopWord()});
+    ASSERT_EQ(f.store.Count(), 4);
+    EXPECT_EQ(f.text(1, 1), QStringLiteral("234"));
+    EXPECT_EQ(f.status(1, 2), QStringLiteral("Wr"));
+    EXPECT_EQ(f.data(1), QByteArray::fromHex("025500"));
+    EXPECT_EQ(f.text(1, CellInfo), QStringLiteral("10-bit slave addressing"));
+
+    EXPECT_EQ(f.status(2, 0), QStringLiteral("Repeat Start"));
+    EXPECT_EQ(f.text(2, 1), QStringLiteral("234"));
+    EXPECT_EQ(f.status(2, 2), QStringLiteral("Rd"));
+    EXPECT_EQ(f.data(2), QByteArray::fromHex("026601"));
+
+    EXPECT_EQ(f.text(3, 1), QStringLiteral("7A"));   // after a plain START the header is a 7-bit address
+    EXPECT_EQ(f.status(3, 2), QStringLiteral("Rd"));
+}
+
+TEST(I2CDecoder, LongPacketIsCutIntoPieces)
+{
+    I2CFixture f;
+    std::vector<quint32> words{I2CStartWord(), I2CByteWord(0xA0)};
+    for (int i = 0; i < 69999; ++i)
+        words.push_back(I2CByteWord(quint8(i)));
+    words.push_back(I2CStopWord());
+    f.capture(words);
+    ASSERT_EQ(f.store.Count(), 3);
+    EXPECT_EQ((f.data(1).size() - 1) / 2, 65408);
+    EXPECT_EQ(f.status(2, 2), QStringLiteral("Wr"));
+    EXPECT_FALSE(f.store.At(2)->cells[0].isValid());
+    EXPECT_FALSE(f.store.At(2)->cells[1].isValid());
+    EXPECT_FALSE(f.store.At(2)->cells[CellInfo].isValid());
+    EXPECT_EQ((f.data(2).size() - 1) / 2, 4591);
+    // The whole packet counts once under "Length".
+    PTC_STAT_LIST *tree = PAStatistics(&f.ctx, 0);
+    ASSERT_TRUE(tree && tree->size() == 4 && tree->at(1).subList);
+    EXPECT_EQ(tree->at(1).subList->at(7).v3, 69999);
+    EXPECT_EQ(tree->at(1).subList->at(12).v2, 1);
+    EXPECT_EQ(tree->at(1).subList->at(3).rows.size(), 2);   // "Data" lists both pieces
+}
+
+TEST(I2CDecoder, ClockStretchingConditions)
+{
+    auto run = [](int layout, int code) {
+        auto f = std::make_unique<I2CFixture>();
+        PASetLE<quint8>(f->param()->Blob(), I2CParamField::LayoutVersion, quint8(layout));
+        I2CSelectColumnLayout(&f->ctx, 0, layout);
+        I2CEvent e;
+        e.start = true;
+        e.condition = quint8(code);
+        f->capture({EncodeI2CEvent(e), I2CByteWord(0xA0), I2CStopWord()});
+        return f;
+    };
+    auto a = run(32, 12);
+    EXPECT_EQ(a->text(1, CellError), QStringLiteral("Clock Stretching Position Violation"));
+    EXPECT_EQ(a->store.At(1)->flags & 0x0F, 0);
+    auto b = run(32, 13);
+    EXPECT_EQ(b->text(1, CellInfo), QStringLiteral("Clock Stretching"));
+    EXPECT_FALSE(b->store.At(1)->cells[CellError].isValid());
+    auto c = run(0, 14);
+    EXPECT_EQ(ColumnCount(&c->ctx, 0), 7);
+    EXPECT_EQ(c->text(1, 5), QStringLiteral("Clock Stretching Timeout"));   // Information in the 7-column table
+}
+
+TEST(I2CDecoder, OpenPacketIsEmittedWhenTheCaptureEnds)
+{
+    I2CFixture f;
+    f.capture({I2CStartWord(), I2CByteWord(0xA0), I2CByteWord(0x01)});
+    ASSERT_EQ(f.store.Count(), 2);
+    EXPECT_EQ(f.data(1), QByteArray::fromHex("020100"));
+}
+
+TEST(I2CDecoder, RowsTakeTheStartTime)
+{
+    I2CFixture f;   // 50 MHz: 20,000 ps per tick
+    f.capture({EncodeTimeWord(10), I2CStartWord(), EncodeTimeWord(5), I2CByteWord(0xA0), I2CStopWord()});
+    ASSERT_EQ(f.store.Count(), 2);
+    EXPECT_EQ(f.store.At(1)->time, 200000);
+}
+
+TEST(I2CDecoder, DataLostRowGoesToInformation)
+{
+    I2CFixture f;
+    const quint32 words[] = {I2CStartWord(), EncodeTimeWord(1, true), I2CByteWord(0xA0), I2CStopWord()};
+    EXPECT_EQ(PAFeed(&f.ctx, words, sizeof(words), 3), 1);
+    PAFeed(&f.ctx, nullptr, 0, 0);
+    ASSERT_EQ(f.store.Count(), 3);
+    EXPECT_EQ(f.text(1, CellInfo), QStringLiteral("*** Data Lost"));
+    EXPECT_EQ(f.store.At(1)->flags, 1);
+}
+
+TEST(I2CDecoder, FeedRejectsInconsistentArguments)
+{
+    I2CFixture f;
+    const quint32 w = I2CStartWord();
+    EXPECT_EQ(PAFeed(&f.ctx, &w, -4, 3), 0);
+    EXPECT_EQ(PAFeed(&f.ctx, nullptr, 4, 3), 0);
+    EXPECT_EQ(PAFeed(&f.ctx, &w, 4, 4), 0);
+    EXPECT_EQ(f.store.Count(), 0);
+}
+
+TEST(I2CStatistics, ContractExample)
+{
+    I2CFixture f;
+    std::vector<quint32> words;
+    for (int i = 0; i < 3; ++i) {
+        for (quint32 w : {I2CStartWord(), I2CByteWord(0xA0), I2CByteWord(1), I2CByteWord(2), I2CStopWord()})
+            words.push_back(w);
+    }
+    for (quint32 w : {I2CStartWord(), I2CByteWord(0xA1, true), I2CStopWord()})
+        words.push_back(w);
+    f.capture(words);
+    PTC_STAT_LIST *t = PAStatistics(&f.ctx, 0);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->size(), 4);
+    EXPECT_STREQ(t->at(0).name, "I2C Bus");
+    EXPECT_EQ(t->at(0).childCount, 1);
+    EXPECT_STREQ(t->at(1).name, "Address: 50");
+    EXPECT_EQ(t->at(1).v2, 4);
+    EXPECT_EQ(t->at(1).v3, 6);
+    EXPECT_EQ(t->at(2).v2, 1);
+    EXPECT_EQ(t->at(2).v3, 0);
+    EXPECT_EQ(t->at(3).v2, 3);
+    EXPECT_EQ(t->at(3).v3, 6);
+    const PTC_STAT_LIST &d = *t->at(1).subList;
+    const int expect[13][2] = {{4, 10}, {-1, 9}, {-1, 3}, {-1, 6}, {-1, 1}, {-1, 1}, {-1, 0},
+                               {3, 6},  {3, 6},  {0, 0},  {0, 0},  {0, 0},  {0, 0}};
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(d.at(i).v2, expect[i][0]) << i;
+        EXPECT_EQ(d.at(i).v3, expect[i][1]) << i;
+    }
+    EXPECT_EQ(t->at(1).rows, (QVector<qint32>{1, 2, 3, 4}));
+    // The published copy is reused while nothing changed.
+    EXPECT_EQ(PAStatistics(&f.ctx, 0), t);
+}
+
+TEST(I2CStatistics, SevenAndTenBitAddressesShareANode)
+{
+    I2CFixture f;
+    f.capture({I2CStartWord(), I2CByteWord(0x68), I2CStopWord(), I2CStartWord(), I2CByteWord(0xF0),
+               I2CByteWord(0x34), I2CStopWord()});
+    PTC_STAT_LIST *t = PAStatistics(&f.ctx, 0);
+    ASSERT_EQ(t->size(), 4);
+    EXPECT_STREQ(t->at(1).name, "Address: 34");
+    EXPECT_EQ(t->at(1).v2, 2);
+}
+
+TEST(I2CStatistics, AsciiAndSizeClasses)
+{
+    cI2CStat st(nullptr);
+    st.AddAddress(0xA0, 0, 7);
+    for (quint8 b : {quint8(0x1F), quint8('A'), quint8(0x7F), quint8(0xFF)}) {
+        st.AddDataByte(0);
+        st.AppendAscii(b);
+    }
+    EXPECT_EQ(st.AsciiText(0), QStringLiteral(".A.."));
+    EXPECT_EQ(st.AsciiText(1), QStringLiteral("A.."));
+    EXPECT_EQ(st.AsciiText(-1), QString());
+    for (int i = 0; i < 13; ++i)
+        st.AddDataByte(0);
+    st.EndPacket();   // 17 bytes
+    st.AddAddress(0xA0, 0, 7);
+    for (int i = 0; i < 1025; ++i)
+        st.AddDataByte(0);
+    st.EndPacket();
+    st.AddAddress(0xA0, 0, 7);
+    st.EndPacket();   // no data: not under "Length"
+    PAModuleCtx ctx;
+    PTC_STAT_LIST *t = st.GetStatTree(&ctx);
+    const PTC_STAT_LIST &d = *t->at(1).subList;
+    EXPECT_EQ(d.at(7).v2, 2);
+    EXPECT_EQ(d.at(9).v2, 1);    // <= 64
+    EXPECT_EQ(d.at(12).v2, 1);   // > 1024
+    st.ResetTree();
+    EXPECT_EQ(st.GetStatTree(&ctx)->size(), 1);
+}
+
+TEST(I2CModule, DefaultsAndFirmwareBlock)
+{
+    I2CFixture f;
+    const quint8 *b = f.param()->Blob();
+    EXPECT_EQ(PAGetLE<qint32>(b, 0), 176);
+    EXPECT_EQ(PAGetLE<qint32>(b, 4), 100);
+    EXPECT_EQ(b[8], 1);
+    EXPECT_EQ(PAGetLE<quint16>(b, 10), 1600);
+    EXPECT_EQ(PAGetLE<quint16>(b, 12), 1600);
+    EXPECT_EQ(PAGetLE<quint64>(b, 16), 50000000u);
+    EXPECT_EQ(PAGetLE<qint32>(b, 124), 14);
+    EXPECT_EQ(PAGetLE<qint32>(b, 128), 15);
+    quint8 *fw = nullptr;
+    ASSERT_EQ(PABuildFwParam(&f.ctx, &fw), 280);
+    EXPECT_EQ(PAGetLE<quint16>(fw, 0), 0x4000);
+    EXPECT_EQ(PAGetLE<quint16>(fw, 2), 0x8000);
+    EXPECT_EQ(fw[112], 0);
+    EXPECT_EQ(fw[116], 32);
+    delete[] fw;
+}
+
+TEST(I2CModule, ProbeChannelsAndStretchFlags)
+{
+    I2CFixture f;
+    quint8 *b = f.param()->Blob();
+    b[PAParam::PortFlag] = 0;
+    PASetLE<qint32>(b, I2CParamField::SclChannel, 3);
+    PASetLE<qint32>(b, I2CParamField::SdaChannel, 4);
+    b[I2CParamField::StretchCheck] = 1;
+    b[I2CParamField::ViolationCheck] = 1;
+    PASetLE<qint32>(b, I2CParamField::TimeoutNs, 1000);
+    quint8 *fw = nullptr;
+    PABuildFwParam(&f.ctx, &fw);
+    EXPECT_EQ(PAGetLE<quint16>(fw, 0), 0x0008);
+    EXPECT_EQ(PAGetLE<quint16>(fw, 2), 0x0010);
+    EXPECT_EQ(fw[112], 0xA8);
+    EXPECT_EQ(fw[113], 50);   // 1,000 ns at 20 ns per tick
+    delete[] fw;
+    EXPECT_EQ(SamplePeriodNs(400000000), 4);
+
+    quint8 la[PADecodeSettingSize];
+    char label[8] = {};
+    EXPECT_EQ(PALaConfigBlocks(&f.ctx, la, sizeof(la), nullptr, label), 1);
+    EXPECT_STREQ(label, "I2C");
+    EXPECT_EQ(PAGetLE<quint32>(la, 1), 0x80000E00u);
+    EXPECT_EQ(PAGetLE<quint16>(la, 134), 3);
+    EXPECT_EQ(PAGetLE<quint16>(la, 136), 4);
+    EXPECT_EQ(PAGetLE<quint16>(la, 390), 2);
+    EXPECT_EQ(PALaConfigBlocks(&f.ctx, la, 391, nullptr, nullptr), 0);
+}
+
+TEST(I2CModule, StoredBlobsAreCheckedBeforeLoading)
+{
+    I2CFixture f;
+    quint8 old[64] = {};
+    PASetLE<qint32>(old, 0, 64);
+    old[8] = 0;
+    EXPECT_TRUE(PASetParam(&f.ctx, old, sizeof(old)));
+    EXPECT_EQ(f.param()->Blob()[8], 0);
+    EXPECT_EQ(PAGetLE<qint32>(f.param()->Blob(), 0), 176);
+
+    quint8 big[177] = {};
+    PASetLE<qint32>(big, 0, 177);
+    EXPECT_FALSE(PASetParam(&f.ctx, big, sizeof(big)));
+    // A length field larger than the bytes really read is refused.
+    quint8 cut[100] = {};
+    PASetLE<qint32>(cut, 0, 176);
+    EXPECT_FALSE(PASetParam(&f.ctx, cut, sizeof(cut)));
+
+    // A stored blob with layout version 0 selects the 7-column table.
+    quint8 blob[176];
+    ASSERT_EQ(PAGetParam(&f.ctx, blob, sizeof(blob)), 176);
+    blob[I2CParamField::LayoutVersion] = 0;
+    EXPECT_TRUE(PASetParam(&f.ctx, blob, sizeof(blob)));
+    EXPECT_EQ(ColumnCount(&f.ctx, 0), 7);
+    EXPECT_EQ(f.ctx.decoder->ColumnCount(), 7);
+    QString s;
+    I2COps_StatusText(s, &f.ctx, 7);
+    EXPECT_TRUE(s.isEmpty());
+}
+
+} // namespace
