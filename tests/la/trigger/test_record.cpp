@@ -1,5 +1,6 @@
 // Trigger record, the saved-record array and its stream form, the timing clock.
 
+#include "app/cBinStream.h"
 #include "la/trigger/LaTrigInfoArray.h"
 #include "la/trigger/TimingClock.h"
 #include "la/trigger/TrigRecord.h"
@@ -198,6 +199,33 @@ TEST(LaTrigInfoArray, SaveWritesCountAndRawRecordsBigEndianCount)
         LaTrigInfoArray::saveEmpty(out);
     }
     EXPECT_EQ(empty, QByteArray::fromHex("00000000"));
+}
+
+TEST(LaTrigInfoArray, RoundTripsThroughTheCaptureFileStream)
+{
+    LaTrigInfoArray arr;
+    for (int i = 0; i < 53; ++i)
+        arr.set(i, taggedRecord(quint8(i + 11)));
+    QByteArray bytes;
+    {
+        cBinStream out(&bytes, QIODevice::WriteOnly);
+        out << qint32(-7);                  // a neighbouring value before the array
+        arr.save(out);
+        LaTrigInfoArray::saveEmpty(out);
+        out.finish();
+    }
+    EXPECT_EQ(bytes.size(), 4 + 4 + 53 * 1264 + 4);
+
+    cBinStream in(&bytes, QIODevice::ReadOnly);
+    qint32 before = 0;
+    in >> before;
+    EXPECT_EQ(before, -7);
+    LaTrigInfoArray back;
+    ASSERT_TRUE(back.load(in));
+    EXPECT_EQ(std::memcmp(back.records(), arr.records(), 53 * 1264), 0);
+    ASSERT_TRUE(back.load(in));             // the empty array
+    EXPECT_TRUE(isZero(*back.record(0)));
+    EXPECT_TRUE(isZero(*back.record(52)));
 }
 
 TEST(LaTrigInfoArray, GetKeepsCallerRateAndCaptureBits)
