@@ -1,0 +1,135 @@
+#pragma once
+// The state of the demonstration instrument driver: 32 connection slots, the
+// simulated real devices and demonstration models, the protocol-analyzer read
+// queue, the logic-analyzer read thread and live stream, and the driver's own
+// log thread. The exported entry points (SimDriver.cpp) are thin shells over it.
+
+#include "sim/core/SimGenerators.h"
+#include "sim/core/SimSettings.h"
+#include "sim/core/TrafficScenario.h"
+
+#include <app/DrvLibApi.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace simdrv {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSlots = 32;
+constexpr size_t kMaxBlockWords = 16384; // one read-queue block: 64 KiB
+constexpr int32_t kPlainLaMode = 0x110041A;
+
+// Picoseconds elapsed since `start`.
+uint64_t elapsedPs(Clock::time_point start);
+
+struct PaQueue {
+    bool open = false;
+    bool stopped = false;
+    Clock::time_point start;
+    uint64_t requestedPs = 0;            // the last limit handed to the source
+    std::unique_ptr<sim::TrafficScenario> scenario;
+    std::unique_ptr<sim::PaWordSource> source;
+    std::vector<uint32_t> pending;       // words produced and not yet read
+    size_t head = 0;                     // first unread word in `pending`
+    std::vector<uint32_t> block;         // the block handed out by the last read (kept allocated)
+    size_t available() const { return pending.size() - head; }
+};
+
+struct LaReadThread {
+    std::thread thread;
+    std::atomic<int32_t> status{0};      // 0 none, 1 pre-trigger, 2 waiting for trigger, 3 post-trigger, 4 done, 5 stopped
+    std::atomic<uint64_t> bytes{0};
+    std::atomic<bool> stop{false};
+    sim::LaCaptureResult result;         // written before status becomes 4 or 5
+    void requestStopAndJoin();
+};
+
+struct LaLive {
+    bool running = false;
+    Clock::time_point start;
+    uint64_t requestedPs = 0;
+    std::unique_ptr<sim::TrafficScenario> scenario;
+    std::unique_ptr<sim::LaFrameSource> source;
+};
+
+struct Slot {
+    std::mutex mutex;
+    bool connected = false;
+    bool demo = false;
+    int32_t deviceIndex = 0;
+    sim::SimDevice device;               // the connected device's properties
+    Clock::time_point connectTime;
+    bool statusForced = false;
+    int32_t forcedStatus = 0;
+    bool watchdog = true;
+    int32_t protocol = kPlainLaMode;
+    sim::PaStreamConfig pa;              // settings programmed for the read queue
+    sim::LaCaptureConfig la;             // settings programmed for logic-analyzer runs
+    PaQueue queue;
+    LaReadThread read;
+    LaLive live;
+};
+
+class Instrument {
+public:
+    static Instrument &get();
+
+    // Settings: explicit ones from a test win over the environment's file.
+    void reloadSettings();
+    bool setSettingsJson(const std::string &json, std::string *error);
+    void clearSettings();
+    sim::SimSettings settings();
+
+    Slot *slot(uint32_t index) { return index < kSlots ? &m_slots[index] : nullptr; }
+
+    // Ends every connection, read thread and stream (paClose, library unload).
+    void resetAll();
+    // Ends the activities of one slot; its mutex must be held.
+    static void stopActivities(Slot &s);
+
+    bool deviceInUse(int32_t index);
+
+    // The driver's own log lines, delivered from a thread of the driver.
+    void setLogCallback(DrvLogCallback cb);
+    void log(const std::string &text);
+    void stopLogThread();
+
+    ~Instrument();
+
+private:
+    Instrument();
+    void logLoop();
+
+    Slot m_slots[kSlots];
+    std::mutex m_settingsMutex;
+    sim::SimSettings m_settings;
+    bool m_overridden = false;
+
+    std::mutex m_logMutex;
+    std::condition_variable m_logCv;
+    std::deque<std::string> m_logQueue;
+    DrvLogCallback m_logCallback = nullptr;
+    std::thread m_logThread;
+    bool m_logStop = false;
+};
+
+// Protocol ids the driver knows, with their names.
+struct ProtocolInfo {
+    int32_t id;
+    const char *name;
+};
+const std::vector<ProtocolInfo> &protocolOptions();       // protocol-analyzer options (paGetInfo 1/2)
+const std::vector<int32_t> &triggerProtocolOptions();      // logic-analyzer trigger options (16/17, 20/21)
+const std::vector<ProtocolInfo> &exerciserOptions();       // exerciser options (31/32)
+bool knownProtocolId(int32_t id);
+
+} // namespace simdrv

@@ -1,0 +1,70 @@
+// A reduced driver library for the tests of the binding: it stands for the
+// fallback library file and lacks most entry points (among them paInit, so the
+// binding does not scan for devices, and paGetInfo and CheckID, whose wrappers
+// then answer their defaults).
+
+#define DRVLIB_DRIVER_SIDE
+#include "app/DrvLibApi.h"
+
+#include "sim/core/SimJournal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+using sim::CallJournal;
+
+extern "C" {
+
+bool paViewerMode(bool viewer)
+{
+    CallJournal::instance().record("paViewerMode", {viewer});
+    return true;
+}
+
+void paClose(void)
+{
+    CallJournal::instance().record("paClose", {});
+}
+
+int32_t Init(int32_t value)
+{
+    CallJournal::instance().record("Init", {value});
+    return 1;
+}
+
+void Close(void)
+{
+    CallJournal::instance().record("Close", {});
+}
+
+void paSetSystemLogCallback(DrvLogCallback callback)
+{
+    CallJournal::instance().record("paSetSystemLogCallback", {callback != nullptr});
+    if (callback) // from a thread of the driver, as the full driver does
+        std::thread([callback] { callback(1, "Fallback driver ready", 0); }).join();
+}
+
+int32_t paDevQueryCnt(void)
+{
+    CallJournal::instance().record("paDevQueryCnt", {});
+    return 0;
+}
+
+size_t simJournalText(char *buf, size_t cap)
+{
+    std::string text = CallJournal::instance().text();
+    if (buf && cap) {
+        size_t n = std::min(text.size(), cap - 1);
+        std::memcpy(buf, text.data(), n);
+        buf[n] = '\0';
+    }
+    return text.size();
+}
+
+void simJournalClear(void)
+{
+    CallJournal::instance().clear();
+}
+
+} // extern "C"
