@@ -245,7 +245,10 @@ bool buildClauseFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* 
 {
     const qint32 type = rec.i32TrigType;
     const ClauseFamilyLayout* family = clauseFamilyLayout(type);
-    if (!family) {
+    // I2S is a protocol trigger without a program; its editor builds a buffer of its own.
+    const QLatin1String name = family ? QLatin1String(family->name)
+                                      : type == LaTrigI2S ? QLatin1String("I2S") : QLatin1String();
+    if (name.isEmpty()) {
         if (error)
             *error = QStringLiteral("Trigger type %1 has no protocol trigger program.").arg(type);
         return false;
@@ -257,14 +260,14 @@ bool buildClauseFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* 
     }
     if (!builder) {
         if (error)
-            *error = QStringLiteral("The %1 trigger is not available in this version.").arg(QLatin1String(family->name));
+            *error = QStringLiteral("The %1 trigger is not available in this version.").arg(name);
         return false;
     }
     FwTrigBuffer buf;
     QList<int> used;
     if (!builder(rec, &buf, &used) || buf.isEmpty()) {
         if (error)
-            *error = QStringLiteral("The %1 trigger could not be built.").arg(QLatin1String(family->name));
+            *error = QStringLiteral("The %1 trigger could not be built.").arg(name);
         return false;
     }
     if (out)

@@ -149,11 +149,11 @@ private:
     qint64 m_length = 0;
 };
 
-// The firmware buffer of a clause trigger type built from its record, for the
-// capture controller's silent paths. A clause family builds its buffer through its
-// trigger dialog; while no family has registered a builder for the type, this
-// refuses with a message that names the trigger. Returns true and fills out and
-// usedChannels on success.
+// The firmware buffer of a protocol trigger type (the clause families and I2S)
+// built from its record, for the capture controller's silent paths. A family
+// builds its buffer through its trigger dialog; while no family has registered a
+// builder for the type, this refuses with a message that names the trigger.
+// Returns true and fills out and usedChannels on success.
 typedef bool (*ClauseFwBuilder)(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
 void registerClauseFwBuilder(qint32 trigType, ClauseFwBuilder builder);
 bool buildClauseFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error);

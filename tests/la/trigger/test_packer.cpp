@@ -204,6 +204,10 @@ TEST(ClausePacker, UnavailableFamiliesRefuseWithAMessage)
     EXPECT_FALSE(buildClauseFwBuffer(rec, &buf, &used, &error));
     EXPECT_EQ(error, QStringLiteral("Trigger type 2 has no protocol trigger program."));
 
+    rec.i32TrigType = LaTrigI2S;
+    EXPECT_FALSE(buildClauseFwBuffer(rec, &buf, &used, &error));
+    EXPECT_EQ(error, QStringLiteral("The I2S trigger is not available in this version."));
+
     rec.i32TrigType = LaTrigMctpOverSMBus;
     EXPECT_FALSE(buildClauseFwBuffer(rec, &buf, &used, &error));
     EXPECT_EQ(error, QStringLiteral("The MCTP over SMBus/I2C trigger is not available in this version."));
