@@ -193,7 +193,7 @@ bool cBinStream::fetchBlock()
         return false;
     }
     QByteArray plain;
-    if (!inflateBlock(packed, plain)) {
+    if (!uncompress(packed, plain)) {
         setError(QStringLiteral("Corrupt data: a compressed block cannot be unpacked"));
         return false;
     }
@@ -397,6 +397,11 @@ void cBinStream::writeBytes(const char *buffer, uint count)
         return;
     current()->writeBytes(buffer, count);
     afterWrite();
+}
+
+bool cBinStream::uncompress(const QByteArray &packed, QByteArray &out)
+{
+    return inflateBlock(packed, out);
 }
 
 cRawDataReader::cRawDataReader(const QByteArray &bytes) : m_stream(bytes) {}

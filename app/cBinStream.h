@@ -94,6 +94,10 @@ public:
     // the stream fails with a "corrupt data" error and false is returned.
     bool checkCount(quint64 count, quint64 elementSize);
 
+    // Unpacks qCompress output without trusting its stored size: false (and an
+    // empty result) when the data is damaged or unpacks to another size.
+    static bool uncompress(const QByteArray &packed, QByteArray &out);
+
 private:
     QDataStream *current();
     void beforeRead();
