@@ -53,6 +53,20 @@ void cTrigObj::on_EditValueErr(QObject* pEdit, bool fErr)
     emit sig_EditValueErr(pEdit, fErr);
 }
 
+void cTrigObj::resetEditorOrForget()
+{
+    if (m_editor)
+        m_editor->resetEditor();
+    else
+        m_configured = false;
+}
+
+void cTrigObj::refreshEditorFromObject()
+{
+    if (m_editor)
+        m_editor->refreshFromObject();
+}
+
 void cTrigObj::setEditorShown(bool shown)
 {
     if (m_editor)
@@ -87,19 +101,6 @@ bool cCounterObj::transfer(bool toRecord, TRIG_RECORD* record)
     return true;
 }
 
-void cCounterObj::reset()
-{
-    if (editor())
-        editor()->resetEditor();
-    else
-        setConfigured(false);
-}
-
-void cCounterObj::refreshEditor()
-{
-    if (editor())
-        editor()->refreshFromObject();
-}
 
 // ---------------------------------------------------------------------------
 cTimerObj::cTimerObj(int state, int number)
@@ -136,16 +137,3 @@ bool cTimerObj::transfer(bool toRecord, TRIG_RECORD* record)
     return true;
 }
 
-void cTimerObj::reset()
-{
-    if (editor())
-        editor()->resetEditor();
-    else
-        setConfigured(false);
-}
-
-void cTimerObj::refreshEditor()
-{
-    if (editor())
-        editor()->refreshFromObject();
-}

@@ -78,6 +78,10 @@ protected:
     void setKind(int kind) { m_kind = kind; }
     // Shows or hides the editor when there is one and records the shown state.
     void setEditorShown(bool shown);
+    // With an editor: back to the editor's default; without one: not configured.
+    void resetEditorOrForget();
+    // With an editor: it shows the object's value.
+    void refreshEditorFromObject();
 
 private:
     int m_number;
@@ -100,8 +104,8 @@ public:
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
     void showEditor() override { setEditorShown(true); }
     void hideEditor() override { setEditorShown(false); }
-    void reset() override;
-    void refreshEditor() override;
+    void reset() override { resetEditorOrForget(); }
+    void refreshEditor() override { refreshEditorFromObject(); }
 
     qint32 count() const { return m_count; }
     void setCount(qint32 count) { m_count = count; }
@@ -122,8 +126,8 @@ public:
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
     void showEditor() override { setEditorShown(true); }
     void hideEditor() override { setEditorShown(false); }
-    void reset() override;
-    void refreshEditor() override;
+    void reset() override { resetEditorOrForget(); }
+    void refreshEditor() override { refreshEditorFromObject(); }
 
     quint64 timeNs() const { return m_timeNs; }
     void setTimeNs(quint64 ns) { m_timeNs = ns; }
