@@ -1,25 +1,15 @@
 #include "la/trigger/ClauseTrig.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace {
 
-// Program-area layout (offsets from record byte 240).
-constexpr int kStartByte = 3;
-int maskA(int i) { return 4 + 7 * i; }
-int wordA(int i) { return 5 + 7 * i; }
-int maskB(int i) { return 7 + 7 * i; }
-int wordB(int i) { return 8 + 7 * i; }
-int elseByte(int i) { return 10 + 7 * i; }
-int cntNextElse(int k) { return 60 + 2 * k; }
-int cntFlags(int k) { return 61 + 2 * k; }
+using namespace TrigProg;
 
-quint16 getWord(const quint8* P, int at) { return quint16(P[at] | P[at + 1] << 8); }
-void putWord(quint8* P, int at, quint16 v)
-{
-    P[at] = quint8(v);
-    P[at + 1] = quint8(v >> 8);
-}
+quint16 getWord(const quint8* P, int at) { return qFromLittleEndian<quint16>(P + at); }
+void putWord(quint8* P, int at, quint16 v) { qToLittleEndian(v, P + at); }
 void setBits(quint8* P, int at, quint16 mask, bool on)
 {
     const quint16 w = getWord(P, at);
@@ -202,7 +192,7 @@ bool cClauseTrig_Virtual::transferProgram(bool toRecord, TRIG_RECORD* record)
     const int condStates = qMin(m_nStates, kTrigCondStates);
     if (toRecord) {
         // 4.1 start state.
-        P[kStartByte] = quint8((P[kStartByte] & 0xF0) | ((m_startState + 1) & 15));
+        P[StartByte] = quint8((P[StartByte] & 0xF0) | ((m_startState + 1) & 15));
         // 4.2 the trigger state has no next state.
         if (isCondition(m_triggerState))
             setBits(P, wordA(m_triggerState), TrigCtl::NextMask, false);

@@ -3,35 +3,16 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QtEndian>
 
 #include <cstring>
 
 namespace {
 
-quint16 readU16(const quint8* p) { return quint16(p[0] | p[1] << 8); }
+using namespace TrigProg;
 
-void writeU16(quint8* p, quint16 v)
-{
-    p[0] = quint8(v);
-    p[1] = quint8(v >> 8);
-}
-
-quint32 readU32(const quint8* p) { return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24; }
-
-quint64 readU64(const quint8* p)
-{
-    quint64 v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = v << 8 | p[i];
-    return v;
-}
-
-// Program-area offsets.
-constexpr int kStart = 3;
-int stateOffset(int i) { return 4 + 7 * i; }
-constexpr int kCntState = 60;
-constexpr int kCounter = 64;
-constexpr int kTimer = 72;
+quint16 readU16(const quint8* p) { return qFromLittleEndian<quint16>(p); }
+void writeU16(quint8* p, quint16 v) { qToLittleEndian(v, p); }
 
 // The six control-word bits that travel as bit vectors, in block order.
 struct Vectors {
@@ -93,9 +74,8 @@ int PackClauseTrigInfo(const quint8* program, quint8* out)
     // Branch A of the condition states.
     Vectors a;
     for (int i = 0; i < 8; ++i) {
-        const quint8* s = P + stateOffset(i);
-        const quint16 word = readU16(s + 1);
-        out[3 + 2 * i] = s[0];
+        const quint16 word = readU16(P + wordA(i));
+        out[3 + 2 * i] = P[maskA(i)];
         out[4 + 2 * i] = quint8(word & 0x0F);
         a.collect(i, word);
     }
@@ -104,10 +84,10 @@ int PackClauseTrigInfo(const quint8* program, quint8* out)
     // Next-state nibbles: start, states 0..7 (word A), counter states 8 and 9.
     quint8 next[10];
     for (int i = 0; i < 8; ++i)
-        next[i] = quint8((readU16(P + stateOffset(i) + 1) & TrigCtl::NextMask) >> TrigCtl::NextShift);
-    next[8] = P[kCntState] & 0x0F;
-    next[9] = P[kCntState + 2] & 0x0F;
-    out[20] = nibblePair(P[kStart], next[0]);
+        next[i] = quint8((readU16(P + wordA(i)) & TrigCtl::NextMask) >> TrigCtl::NextShift);
+    next[8] = P[cntNextElse(0)] & 0x0F;
+    next[9] = P[cntNextElse(1)] & 0x0F;
+    out[20] = nibblePair(P[StartByte], next[0]);
     out[21] = nibblePair(next[1], next[2]);
     out[22] = nibblePair(next[3], next[4]);
     out[23] = nibblePair(next[5], next[6]);
@@ -117,15 +97,15 @@ int PackClauseTrigInfo(const quint8* program, quint8* out)
     // Else-state nibbles.
     quint8 els[10];
     for (int i = 0; i < 8; ++i)
-        els[i] = P[stateOffset(i) + 6] & 0x0F;
-    els[8] = P[kCntState] >> 4;
-    els[9] = P[kCntState + 2] >> 4;
+        els[i] = P[elseByte(i)] & 0x0F;
+    els[8] = P[cntNextElse(0)] >> 4;
+    els[9] = P[cntNextElse(1)] >> 4;
     for (int b = 0; b < 5; ++b)
         out[26 + b] = nibblePair(els[2 * b], els[2 * b + 1]);
 
     // Action vectors of word A with the counter-state flag pairs.
     auto cntPair = [P](quint8 flag) {
-        return quint8(((P[kCntState + 1] & flag) ? 1 : 0) | ((P[kCntState + 3] & flag) ? 2 : 0));
+        return quint8(((P[cntFlags(0)] & flag) ? 1 : 0) | ((P[cntFlags(1)] & flag) ? 2 : 0));
     };
     out[31] = a.fire;
     out[32] = cntPair(TrigCntFlag::FireTrigger);
@@ -140,8 +120,8 @@ int PackClauseTrigInfo(const quint8* program, quint8* out)
 
     // Counters (15 bits) and timers (48 bits).
     for (int k = 0; k < 2; ++k) {
-        writeU16(out + 45 + 2 * k, quint16(readU32(P + kCounter + 4 * k) & 0x7FFF));
-        const quint64 t = readU64(P + kTimer + 8 * k);
+        writeU16(out + 45 + 2 * k, quint16(qFromLittleEndian<quint32>(P + counter(k)) & 0x7FFF));
+        const quint64 t = qFromLittleEndian<quint64>(P + timer(k));
         for (int b = 0; b < 6; ++b)
             out[49 + 6 * k + b] = quint8(t >> (8 * b));
     }
@@ -150,9 +130,8 @@ int PackClauseTrigInfo(const quint8* program, quint8* out)
     Vectors bv;
     quint8 nextB[8];
     for (int i = 0; i < 8; ++i) {
-        const quint8* s = P + stateOffset(i);
-        const quint16 word = readU16(s + 4);
-        out[61 + 2 * i] = s[3];
+        const quint16 word = readU16(P + wordB(i));
+        out[61 + 2 * i] = P[maskB(i)];
         out[62 + 2 * i] = quint8(word & 0x0F);
         nextB[i] = quint8((word & TrigCtl::NextMask) >> TrigCtl::NextShift);
         bv.collect(i, word);
@@ -313,10 +292,10 @@ int buildPaTriggerBuffer(quint8** out, int paTrigType, const QList<int>& channel
     const int n = qBound(0, objectCount, 8);
     quint8 program[kTrigProgramSize] = {};
     if (n >= 1) {
-        program[kStart] = 1;                                   // start state 0
-        program[stateOffset(0)] = quint8((1u << n) - 1);       // any of the first n objects
-        writeU16(program + stateOffset(0) + 1, TrigCtl::FireTrigger); // OR, fires, no next state
-        program[stateOffset(0) + 6] = 1;                        // else: state 0 waits
+        program[StartByte] = 1;                              // start state 0
+        program[maskA(0)] = quint8((1u << n) - 1);           // any of the first n objects
+        writeU16(program + wordA(0), TrigCtl::FireTrigger);  // OR, fires, no next state
+        program[elseByte(0)] = 1;                            // else: state 0 waits
     }
     PackClauseTrigInfo(program, buf + kFwTrigHeaderSize);
     if (params)

@@ -8,9 +8,6 @@ namespace {
 std::atomic<CounterEditorMaker> g_counterMaker{nullptr};
 std::atomic<TimerEditorMaker> g_timerMaker{nullptr};
 
-constexpr int kCounterRecordOffset = kTrigProgramOffset + 64; // 304, 308
-constexpr int kTimerRecordOffset = kTrigProgramOffset + 72;   // 312, 320
-
 void setConfiguredBit(TRIG_RECORD* record, int bit, bool on)
 {
     const quint8 mask = quint8(1u << bit);
@@ -88,7 +85,7 @@ bool cCounterObj::transfer(bool toRecord, TRIG_RECORD* record)
     const int k = number() - kTrigFirstCounterObj;
     if (!record || k < 0 || k > 1)
         return false;
-    const int offset = kCounterRecordOffset + 4 * k;
+    const int offset = kTrigProgramOffset + TrigProg::counter(k);   // 304, 308
     if (toRecord) {
         if (editor())
             editor()->applyToObject();
@@ -122,7 +119,7 @@ bool cTimerObj::transfer(bool toRecord, TRIG_RECORD* record)
     const int k = number() - kTrigFirstTimerObj;
     if (!record || k < 0 || k > 1)
         return false;
-    const int offset = kTimerRecordOffset + 8 * k;
+    const int offset = kTrigProgramOffset + TrigProg::timer(k);     // 312, 320
     const quint64 tick = tickNsOf(record->u64SampleRate);
     if (toRecord) {
         if (editor())

@@ -167,6 +167,26 @@ static_assert(offsetof(TRIG_PROGRAM, aCntState) == 60, "program counter states")
 static_assert(offsetof(TRIG_PROGRAM, au32Counter) == 64, "program counters");
 static_assert(offsetof(TRIG_PROGRAM, au64Timer) == 72, "program timers");
 
+// Byte offsets inside the program area (record + 240), for code that works on the
+// raw 88 bytes.
+namespace TrigProg {
+constexpr int StartByte = 3;
+constexpr int maskA(int i) { return 4 + 7 * i; }
+constexpr int wordA(int i) { return 5 + 7 * i; }
+constexpr int maskB(int i) { return 7 + 7 * i; }
+constexpr int wordB(int i) { return 8 + 7 * i; }
+constexpr int elseByte(int i) { return 10 + 7 * i; }
+constexpr int cntNextElse(int k) { return 60 + 2 * k; }
+constexpr int cntFlags(int k) { return 61 + 2 * k; }
+constexpr int counter(int k) { return 64 + 4 * k; }
+constexpr int timer(int k) { return 72 + 8 * k; }
+}
+static_assert(TrigProg::wordB(7) == offsetof(TRIG_PROGRAM, aState) + 7 * sizeof(TRIG_COND_STATE)
+                                        + offsetof(TRIG_COND_STATE, u16WordB), "program offsets");
+static_assert(TrigProg::elseByte(0) == 4 + offsetof(TRIG_COND_STATE, u8Else), "program offsets");
+static_assert(TrigProg::cntFlags(1) == offsetof(TRIG_PROGRAM, aCntState) + 3, "program offsets");
+static_assert(TrigProg::timer(1) == offsetof(TRIG_PROGRAM, au64Timer) + 8, "program offsets");
+
 static_assert(sizeof(TRIG_RECORD) == kTrigRecordSize, "TRIG_RECORD is 1264 bytes");
 static_assert(std::is_trivially_copyable<TRIG_RECORD>::value, "TRIG_RECORD is copied with block copies");
 static_assert(std::is_standard_layout<TRIG_RECORD>::value, "TRIG_RECORD has a fixed layout");
