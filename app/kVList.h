@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -135,12 +134,13 @@ public:
 
     void Clear() override
     {
-        if (m_table) {
+        if (m_pages) {
             for (qint64 s = 0; s < m_slotsTouched; ++s)
-                delete[] m_table[s];
-            std::free(m_table);
+                delete[] slotAt(s);
+            for (qint64 p = 0; p < PageCount; ++p)
+                delete[] m_pages[p];
         }
-        m_table = nullptr;
+        m_pages.reset();
         m_slotsTouched = 0;
         this->count = 0;
         m_chunksInUse = 0;
@@ -156,9 +156,8 @@ public:
         if (want > quint64(TableSlots))
             throw std::length_error("kVListRAM: capacity exceeded");
         const qint64 c = qint64(want);
-        ensureTable();
         for (qint64 s = 0; s < c; ++s) {
-            if (!m_table[s])
+            if (!slotAt(s))
                 placeChunk(s);
         }
         if (m_chunksInUse < c)
@@ -197,7 +196,7 @@ public:
     T *At(quint64 index) override
     {
         const quint64 pos = quint64(m_head) + index;
-        return m_table[pos >> ChunkShift] + (pos & (ChunkElements - 1));
+        return m_pages[pos >> (ChunkShift + PageShift)][(pos >> ChunkShift) & (PageSlots - 1)] + (pos & (ChunkElements - 1));
     }
     T *DataAt(quint64 index) override { return At(index); }
 
@@ -240,9 +239,12 @@ public:
         // Rotate the chunks that now lie wholly before element 0 to the tail for reuse.
         const qint64 c = m_head >> ChunkShift;
         std::unique_ptr<T *[]> saved(new T *[size_t(c)]);
-        std::copy(m_table, m_table + c, saved.get());
-        std::memmove(m_table, m_table + c, size_t(m_chunksInUse - c) * sizeof(T *));
-        std::copy(saved.get(), saved.get() + c, m_table + (m_chunksInUse - c));
+        for (qint64 k = 0; k < c; ++k)
+            saved[size_t(k)] = slotAt(k);
+        for (qint64 k = 0; k + c < m_chunksInUse; ++k)
+            slotRef(k) = slotAt(k + c);
+        for (qint64 k = 0; k < c; ++k)
+            slotRef(m_chunksInUse - c + k) = saved[size_t(k)];
         m_chunksInUse -= c;
         m_head -= c << ChunkShift;
         return c << ChunkShift;
@@ -257,26 +259,38 @@ public:
     {
         qint64 n = 0;
         for (qint64 s = 0; s < m_slotsTouched; ++s)
-            n += m_table[s] ? 1 : 0;
+            n += slotAt(s) ? 1 : 0;
         return n;
     }
 
 private:
-    // The table is one zero-filled block of TableSlots pointers, taken on first
-    // use: a large calloc is backed by untouched pages, so only the slots in use
-    // ever become resident, and an empty list costs nothing but the object.
-    void ensureTable()
+    // The chunk table of TableSlots pointers is kept in pages of PageSlots
+    // pointers, each taken on first use, so an empty list holds no table at
+    // all and a list of k chunks holds ceil(k / 1024) pages of 8 KiB.
+    static constexpr qint64 PageShift = 10;
+    static constexpr qint64 PageSlots = qint64(1) << PageShift;
+    static constexpr qint64 PageCount = TableSlots / PageSlots;
+
+    T *slotAt(qint64 slot) const
     {
-        if (m_table)
-            return;
-        m_table = static_cast<T **>(std::calloc(size_t(TableSlots), sizeof(T *)));
-        if (!m_table)
-            throw std::bad_alloc();
+        T **page = m_pages ? m_pages[slot >> PageShift] : nullptr;
+        return page ? page[slot & (PageSlots - 1)] : nullptr;
+    }
+
+    T *&slotRef(qint64 slot)
+    {
+        if (!m_pages)
+            m_pages.reset(new T **[size_t(PageCount)]());
+        T **&page = m_pages[slot >> PageShift];
+        if (!page)
+            page = new T *[size_t(PageSlots)]();
+        return page[slot & (PageSlots - 1)];
     }
 
     void placeChunk(qint64 slot)
     {
-        m_table[slot] = new T[size_t(ChunkElements)];
+        T *&ref = slotRef(slot);
+        ref = new T[size_t(ChunkElements)];
         m_slotsTouched = std::max(m_slotsTouched, slot + 1);
     }
 
@@ -285,15 +299,14 @@ private:
         if (slot >= m_chunksInUse) {
             if (slot >= TableSlots)
                 throw std::length_error("kVListRAM: capacity exceeded");
-            ensureTable();
-            if (!m_table[slot])
+            if (!slotAt(slot))
                 placeChunk(slot);
             m_chunksInUse = slot + 1;
         }
-        return m_table[slot];
+        return slotAt(slot);
     }
 
-    T **m_table = nullptr;
+    std::unique_ptr<T **[]> m_pages;
     qint64 m_slotsTouched = 0; // slots at or above this index were never filled
     qint64 m_chunksInUse = 0;
     qint64 m_head = 0;
