@@ -1,20 +1,6 @@
 #include "app/cTempFileBuffer.h"
 
-#if __has_include("app/EnvSetting.h")
 #include "app/EnvSetting.h"
-#else
-// Stand-in until the options store exists: a unique name in the system temp folder.
-#include <QAtomicInteger>
-#include <QCoreApplication>
-#include <QDir>
-namespace EnvSetting {
-inline QString tempFileName()
-{
-    static QAtomicInteger<quint64> counter;
-    return QDir::tempPath() + QStringLiteral("/Kv%1%2.tmp").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
-}
-} // namespace EnvSetting
-#endif
 
 #include <algorithm>
 #include <cstring>
