@@ -1,0 +1,11 @@
+#pragma once
+// The demonstration instrument's words for the data-rate detection's read
+// queue (mode 2): levels of the enabled logic-analyzer channels of the
+// traffic scenario at the programmed sample rate. Registered under
+// sim::kLaChannelWordsKey; tests may make one directly.
+
+#include "sim/core/SimGenerators.h"
+
+#include <memory>
+
+std::unique_ptr<sim::PaWordSource> makeDataRateWordSource(const sim::PaStreamConfig &config);
