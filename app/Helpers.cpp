@@ -555,7 +555,7 @@ bool canWriteInFolder(const QString &folder)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
-bool removeFolderContents(const QString &folder)
+bool removeFolderContents(const QString &folder, const KeepEntry &keep)
 {
     QString path = folder;
     if (!path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
@@ -568,8 +568,13 @@ bool removeFolderContents(const QString &folder)
     bool ok = true;
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QFileInfo &e : entries) {
+        if (keep && keep(e))
+            continue;
         if (e.isDir() && !e.isSymLink()) {
-            ok = removeFolderContents(e.filePath()) && ok;
+            ok = removeFolderContents(e.filePath(), keep) && ok;
+            // A subfolder still holding kept entries stays.
+            if (keep && !QDir(e.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot))
+                continue;
             ok = dir.rmdir(e.fileName()) && ok;
         } else {
             ok = QFile::remove(e.filePath()) && ok;

@@ -15,7 +15,9 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <functional>
 
+class QFileInfo;
 class QFont;
 class QLayout;
 class QMessageBox;
@@ -133,7 +135,10 @@ bool canWriteInFolder(const QString &folder);
 // Deletes every (not hidden) file of the folder and every subfolder after
 // emptying it; the folder itself stays. Symbolic links are removed as links,
 // never followed. True only when everything listed was removed.
-bool removeFolderContents(const QString &folder);
+// With `keep`: entries for which it answers true are left alone (and so is
+// the subfolder holding them) without counting as a failure.
+using KeepEntry = std::function<bool(const QFileInfo &)>;
+bool removeFolderContents(const QString &folder, const KeepEntry &keep = KeepEntry());
 
 FILE *fopenUtf8(const char *path, const char *mode);
 bool isValidUtf8(const char *bytes, qint64 length);
