@@ -10,12 +10,16 @@
 #include <QByteArray>
 
 #include <functional>
+#include <string>
 
 namespace {
 
 QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 
 QByteArray bytesOf(const quint8* p, int n) { return QByteArray(reinterpret_cast<const char*>(p), n); }
+
+// Hexadecimal text, so that a mismatch prints readably.
+std::string hexText(const QByteArray& bytes) { return bytes.toHex(' ').toUpper().toStdString(); }
 
 // Expected bytes are written in five groups: program header (0..2), branch-A
 // pairs (3..18), vectors and nibbles (19..40), zeros/counters/timers (41..60),
@@ -111,7 +115,7 @@ TEST(ClausePacker, GoldenBytes)
         quint8 out[kClauseBlockSize + 8];
         std::memset(out, 0xEE, sizeof out);
         ASSERT_EQ(PackClauseTrigInfo(rec.programBytes(), out), 89);
-        EXPECT_EQ(bytesOf(out, 89).toHex().toUpper(), hex(c.expected).toHex().toUpper());
+        EXPECT_EQ(hexText(bytesOf(out, 89)), hexText(hex(c.expected)));
         EXPECT_EQ(bytesOf(out + 89, 8), QByteArray(8, char(0xEE)));        // nothing past the block
         EXPECT_EQ(std::memcmp(&rec, &before, sizeof rec), 0);               // the source is unchanged
     }
@@ -186,6 +190,60 @@ TEST(ClausePacker, I2CFamilyBufferOnTheProtocolPort)
     EXPECT_EQ(bytesOf(b + 135, 144), bytesOf(rec.bytes() + 363, 144));
     EXPECT_EQ(b[135 + 18 * 3], 0x13);                          // event 3's slot
     EXPECT_EQ(b[278], 0x99);
+}
+
+namespace {
+struct FamilyCase {
+    qint32 type;
+    QList<int> channels;
+    bool port;
+    int paramByte;             // first parameter byte; the others count up
+    int objectTag;             // first byte of object n is objectTag + n
+    const char* expected;
+};
+
+const FamilyCase kFamilyCases[] = {
+    {LaTrigMDIO, {0, 1}, false, 0x11, 0x01,
+     "0100 0200 00000000000000000000000000000000 "
+     "000000 01000000000000000000000000000000 00010000000000010000000001000000000000000000 "
+     "0000000000000000000000000000000000000000 00000000000000000000000000000000000000000000000000000000 "
+     "111213 "
+     "010000000000000000 020000000000000000 030000000000000000 040000000000000000 "
+     "050000000000000000 060000000000000000 070000000000000000 0800000000000000EE"},
+    {LaTrigDALI, {9}, true, 0xA1, 0x10,
+     "0080 000000000000000000000000000000000000 "
+     "000000 01000000000000000000000000000000 00010000000000010000000001000000000000000000 "
+     "0000000000000000000000000000000000000000 00000000000000000000000000000000000000000000000000000000 "
+     "A1A2A3A4A5A6A7 "
+     "10000000000000 11000000000000 12000000000000 13000000000000 "
+     "14000000000000 15000000000000 16000000000000 17000000000000"},
+};
+} // namespace
+
+TEST(ClausePacker, WholeFamilyBuffers)
+{
+    for (const FamilyCase& c : kFamilyCases) {
+        const ClauseFamilyLayout& f = *clauseFamilyLayout(c.type);
+        SCOPED_TRACE(f.name);
+        TRIG_RECORD rec = makeRecord();
+        TRIG_PROGRAM& p = rec.program;                 // start 0; state 0 fires on event 0, else 0
+        p.u8Start = 1;
+        p.aState[0].u8MaskA = 0x01;
+        p.aState[0].u16WordA = TrigCtl::FireTrigger | TrigCtl::Written;
+        p.aState[0].u8Else = 1;
+        for (int i = 0; i < f.paramLength; ++i)
+            rec.bytes()[f.paramOffset + i] = quint8(c.paramByte + i);
+        for (int n = 0; n < f.objectCount; ++n)
+            rec.bytes()[f.objectOffset + n * f.objectSize] = quint8(c.objectTag + n);
+        if (c.type == LaTrigMDIO)
+            rec.bytes()[f.objectOffset + f.objectCount * f.objectSize - 1] = 0xEE;
+        rec.bytes()[f.objectOffset + f.objectCount * f.objectSize] = 0x5A;   // not copied
+
+        FwTrigBuffer buf(f.bufferLength);
+        writeFwTrigChannelHeader(buf.data(), c.channels, c.port);
+        EXPECT_EQ(packClauseFamily(rec, f, buf.data()), f.bufferLength - 20);
+        EXPECT_EQ(hexText(bytesOf(buf.data(), int(buf.size()))), hexText(hex(c.expected)));
+    }
 }
 
 TEST(ClausePacker, UnavailableFamiliesRefuseWithAMessage)
@@ -331,7 +389,7 @@ TEST(PaTriggerBuffer, GoldenBytes)
         QByteArray want = hex(c.head) + hex(c.clause) + bytesOf(params, c.paramLength)
                           + bytesOf(objects, c.objectsCopied * c.objectSize);
         want.append(QByteArray(c.length - want.size(), '\0'));
-        EXPECT_EQ(bytesOf(raw, len).toHex(), want.toHex());
+        EXPECT_EQ(hexText(bytesOf(raw, len)), hexText(want));
     }
 }
 
