@@ -1,0 +1,1212 @@
+#include "app/WYNMainWindow.h"
+
+#include "app/EnvSetting.h"
+#include "app/Helpers.h"
+#include "app/KvApplication.h"
+#include "app/RecentFiles.h"
+#include "app/StartPage.h"
+#include "app/WorkDirDlg.h"
+#include "app/cKeyFile.h"
+#include "app/cStartupThread.h"
+#include "app/cSystemLog.h"
+#include "app/ShellDevices.h"
+#include "pa/framework/PAInitDlg.h"
+#include "pa/framework/PAWaitStopDlg.h"
+#include "platform/Platform.h"
+#include "remote/KvVISA.h"
+#include "widgets/AboutDlg.h"
+#include "widgets/HintMsgWidget.h"
+#include "widgets/NewPageWidget.h"
+#include "widgets/kVMessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLocale>
+#include <QMap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMutex>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_firstWaitMs{3000};
+std::atomic<bool> g_systemSuspended{false};
+
+QMap<int, WYNMainWindow::PageFactory> &pageFactories()
+{
+    static QMap<int, WYNMainWindow::PageFactory> factories;
+    return factories;
+}
+
+WYNMainWindow::PageLoader &pageLoader()
+{
+    static WYNMainWindow::PageLoader loader;
+    return loader;
+}
+
+void logLine(const char *text)
+{
+    writeSystemLog(3, QString::fromUtf8(text));
+}
+
+QString pageKindName(int kind)
+{
+    switch (kind) {
+    case WYNMainWindow::LogicAnalyzer:
+    case WYNMainWindow::LogicAnalyzerLive:
+        return QCoreApplication::translate("WYNMainWindow", "Logic Analyzer");
+    case WYNMainWindow::ProtocolAnalyzer:
+        return QCoreApplication::translate("WYNMainWindow", "Protocol Analyzer");
+    default:
+        return QCoreApplication::translate("WYNMainWindow", "Protocol Dararidad");
+    }
+}
+
+// The theme rules shared by the window's own sheet and the two page-kind
+// sheets; they differ in colours only (and the page kinds add combo boxes).
+QString themeSheet(const QString &base, const QString &selection, const QString &button, bool pageKind, bool docks)
+{
+    QString s;
+    s += QStringLiteral("QDialog, QMainWindow, QTabWidget, QTabBar, QToolBar, QMenuBar, QTreeWidget, QSplitter, QScrollArea%1"
+                        " { background-color: %2; }\n")
+             .arg(docks ? QStringLiteral(", QDockWidget") : QString(), base);
+    s += QStringLiteral("QAbstractItemView, QLineEdit, QDoubleSpinBox, QMenu%1 {"
+                        " background-color: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 white);"
+                        " color: black; selection-color: black; selection-background-color: %3;"
+                        " border: 1px solid grey; padding: 2px; border-radius: 3px; min-width: 14px; min-height: 14px; }\n")
+             .arg(pageKind ? QString() : QStringLiteral(", QComboBox"), base, selection);
+    if (pageKind) {
+        s += QStringLiteral("QComboBox {"
+                            " background-color: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 white);"
+                            " color: black; selection-background-color: %2; border: 1px solid grey; padding: 2px;"
+                            " border-radius: 3px; min-height: 17px; }\n")
+                 .arg(base, selection);
+    }
+    s += QStringLiteral("QPushButton, QToolButton { background-color: %1; padding: 2px; border-radius: 3px; }\n"
+                        "QPushButton { border: 1px solid rgb(150, 170, 170); min-height: 18px; padding-left: 8px; padding-right: 8px; }\n"
+                        "QPushButton:hover, QToolButton:hover { background-color: %2; }\n"
+                        "QPushButton:pressed, QToolButton:pressed { background-color: %3; }\n"
+                        "QPushButton:disabled { color: rgb(140, 140, 140); }\n"
+                        "QCheckBox, QRadioButton { spacing: 5px; }\n")
+             .arg(button, selection, QColor(selection).darker(115).name());
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- form
+
+class Ui_WYNMainWindow
+{
+public:
+    QAction *actionNew, *actionOpen, *actionSave, *actionClose, *actionClear, *actionExit, *actionConnect,
+        *actionConfigure, *action_About, *actionRun, *actionStop, *actionExport, *actionClose_All, *actionProtocol,
+        *actionProtocol_Configuration, *actionPause, *actionSSD_Utility;
+    QWidget *centralWidget;
+    QGridLayout *gridLayout;
+    QMdiArea *mdiArea;
+    QLabel *lbLAModeStyleCarrier;
+    QLabel *lbPAModeStyleCarrier;
+
+    void setupUi(QMainWindow *w, const QString &windowSheet, const QString &laSheet, const QString &paSheet)
+    {
+        if (w->objectName().isEmpty())
+            w->setObjectName(QStringLiteral("WYNMainWindow"));
+        w->resize(1080, 670);
+        w->setWindowIcon(QIcon(QStringLiteral(":/icon/res/RYX_AP.png")));
+        w->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        w->setStyleSheet(windowSheet);
+        auto make = [w](const char *name, const char *icon) {
+            auto *a = new QAction(w);
+            a->setObjectName(QLatin1String(name));
+            if (icon)
+                a->setIcon(QIcon(QLatin1String(icon)));
+            return a;
+        };
+        actionNew = make("actionNew", ":/icon/res/RYX_New.png");
+        actionOpen = make("actionOpen", ":/icon/res/RYX_Open.png");
+        actionSave = make("actionSave", ":/icon/res/RYX_Save.png");
+        actionClose = make("actionClose", ":/icon/res/RYX_Close.png");
+        actionClear = make("actionClear", ":/icon/res/RYX_Clear.png");
+        actionExit = make("actionExit", nullptr);
+        actionConnect = make("actionConnect", ":/icon/res/RYX_Connect.png");
+        actionConfigure = make("actionConfigure", ":/icon/res/RYX_Option.png");
+        action_About = make("action_About", ":/icon/res/RYX_About.png");
+        actionRun = make("actionRun", ":/icon/res/RYX_Run.png");
+        actionStop = make("actionStop", ":/icon/res/RYX_Stop.png");
+        actionExport = make("actionExport", nullptr);
+        actionClose_All = make("actionClose_All", nullptr);
+        actionProtocol = make("actionProtocol", ":/icon/res/RYX_Protocol.png");
+        actionProtocol_Configuration = make("actionProtocol_Configuration", ":/icon/res/RYX_ProtocolCfg.png");
+        actionPause = make("actionPause", ":/icon/res/RYX_Pause.png");
+        actionSSD_Utility = make("actionSSD_Utility", nullptr);
+
+        centralWidget = new QWidget(w);
+        centralWidget->setObjectName(QStringLiteral("centralWidget"));
+        gridLayout = new QGridLayout(centralWidget);
+        gridLayout->setObjectName(QStringLiteral("gridLayout"));
+        gridLayout->setSpacing(6);
+        gridLayout->setContentsMargins(11, 11, 11, 11);
+        gridLayout->setContentsMargins(0, 0, 0, 0);
+        gridLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+        mdiArea = new QMdiArea(centralWidget);
+        mdiArea->setObjectName(QStringLiteral("mdiArea"));
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSize(10);
+        f.setWeight(QFont::Normal);
+        mdiArea->setFont(f);
+        mdiArea->setMouseTracking(true);
+        mdiArea->setAcceptDrops(true);
+        mdiArea->setToolTip(QString());
+        mdiArea->setStyleSheet(QString());
+        mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        mdiArea->setViewMode(QMdiArea::TabbedView);
+        mdiArea->setDocumentMode(true);
+        mdiArea->setTabsClosable(true);
+        mdiArea->setTabsMovable(true);
+        mdiArea->setTabShape(QTabWidget::Triangular);
+        mdiArea->setTabPosition(QTabWidget::South);
+        gridLayout->addWidget(mdiArea, 0, 0, 2, 1);
+        lbLAModeStyleCarrier = new QLabel(centralWidget);
+        lbLAModeStyleCarrier->setObjectName(QStringLiteral("lbLAModeStyleCarrier"));
+        lbLAModeStyleCarrier->setStyleSheet(laSheet);
+        gridLayout->addWidget(lbLAModeStyleCarrier, 0, 1, 1, 1);
+        lbPAModeStyleCarrier = new QLabel(centralWidget);
+        lbPAModeStyleCarrier->setObjectName(QStringLiteral("lbPAModeStyleCarrier"));
+        lbPAModeStyleCarrier->setStyleSheet(paSheet);
+        gridLayout->addWidget(lbPAModeStyleCarrier, 1, 1, 1, 1);
+        w->setCentralWidget(centralWidget);
+        retranslateUi(w);
+        QMetaObject::connectSlotsByName(w);
+    }
+
+    void retranslateUi(QMainWindow *w)
+    {
+        auto tr = [](const char *t) { return QCoreApplication::translate("WYNMainWindow", t); };
+        w->setWindowTitle(QString());
+        actionNew->setText(tr("&New"));
+        actionNew->setShortcut(QKeySequence(tr("Ctrl+N")));
+        actionOpen->setText(tr("&Open"));
+        actionOpen->setShortcut(QKeySequence(tr("Ctrl+O")));
+        actionSave->setText(tr("&Save"));
+        actionSave->setShortcut(QKeySequence(tr("Ctrl+S")));
+        actionClose->setText(tr("&Close"));
+        actionClear->setText(tr("C&lear"));
+        actionClear->setShortcut(QKeySequence(tr("Ctrl+L")));
+        actionExit->setText(tr("E&xit"));
+        actionExit->setShortcut(QKeySequence(tr("Ctrl+X")));
+        actionConnect->setText(tr("Connect"));
+        actionConfigure->setText(tr("Option"));
+        action_About->setText(tr("&About"));
+        actionRun->setText(tr("&Run"));
+        actionStop->setText(tr("&Stop"));
+        actionExport->setText(tr("Export"));
+        actionClose_All->setText(tr("Close All"));
+        actionProtocol->setText(tr("Protocol"));
+        actionProtocol_Configuration->setText(tr("Protocol Configuration"));
+        actionPause->setText(tr("Pause"));
+        actionSSD_Utility->setText(tr("SSD Utility"));
+        lbLAModeStyleCarrier->setText(tr("TextLabel"));
+        lbPAModeStyleCarrier->setText(tr("TextLabel"));
+    }
+};
+
+// ---------------------------------------------------------------- statics
+
+void WYNMainWindow::registerPageFactory(int kind, PageFactory factory)
+{
+    pageFactories()[kind] = std::move(factory);
+}
+
+bool WYNMainWindow::hasPageFactory(int kind)
+{
+    return static_cast<bool>(pageFactories().value(kind));
+}
+
+void WYNMainWindow::setPageLoader(PageLoader loader)
+{
+    pageLoader() = std::move(loader);
+}
+
+void WYNMainWindow::setStartupWaits(int firstWaitMs, int textHoldMs)
+{
+    g_firstWaitMs = firstWaitMs;
+    PAInitDlg::setTextHoldMs(textHoldMs);
+}
+
+int WYNMainWindow::startupFirstWaitMs()
+{
+    return g_firstWaitMs;
+}
+
+bool WYNMainWindow::isSystemSuspended()
+{
+    return g_systemSuspended;
+}
+
+const QStringList &WYNMainWindow::languageList()
+{
+    static const QStringList list{QStringLiteral("en"), QStringLiteral("zh_TW"), QStringLiteral("zh_CN")};
+    return list;
+}
+
+QString WYNMainWindow::windowTheme()
+{
+    return themeSheet(QStringLiteral("rgb(201, 229, 229)"), QStringLiteral("rgb(144, 185, 183)"),
+                      QStringLiteral("rgb(220, 242, 242)"), false, false);
+}
+
+QString WYNMainWindow::laTheme()
+{
+    return themeSheet(QStringLiteral("rgb(200, 229, 255)"), QStringLiteral("rgb(154, 182, 205)"),
+                      QStringLiteral("rgb(227, 242, 255)"), true, false);
+}
+
+QString WYNMainWindow::paTheme()
+{
+    return themeSheet(QStringLiteral("rgb(201, 229, 229)"), QStringLiteral("rgb(144, 185, 183)"),
+                      QStringLiteral("rgb(220, 242, 242)"), true, true);
+}
+
+// ---------------------------------------------------------------- construction
+
+WYNMainWindow::WYNMainWindow(const ServerConfig &config, QWidget *parent)
+    : QMainWindow(parent)
+{
+    ui = new Ui_WYNMainWindow;
+    ui->setupUi(this, windowTheme(), laTheme(), paTheme());
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    ui->lbLAModeStyleCarrier->hide();
+    ui->lbPAModeStyleCarrier->hide();
+    logLine("Initializing main window");
+    setAccessibleName(QStringLiteral("WYNMainWindow"));
+    QThreadPool::globalInstance()->setMaxThreadCount(16);
+    connect(ui->actionExit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(this, &WYNMainWindow::sig_SubWinClose, this, &WYNMainWindow::on_CheckToolbarEnable);
+    m_tabBar = nullptr;
+    applyFont();
+
+    m_deviceManager = shelldev::createDeviceManager();
+    m_fileVersion = 12;
+    m_systemEnv.loadRecentFromSystemEnv(m_recentFiles);
+
+    m_startMenu = new wynStartMenu(this);
+    m_startMenu->setRecentFiles(m_recentFiles);
+    connect(m_startMenu, &wynStartMenu::sig_AddPA, this, &WYNMainWindow::onAddPA_triggered);
+    connect(m_startMenu, &wynStartMenu::sig_AddLA, this, &WYNMainWindow::onAddLA_triggered);
+    connect(m_startMenu, &wynStartMenu::sig_AddLA_Live, this, &WYNMainWindow::onAddLA_Live_triggered);
+    connect(m_startMenu, &wynStartMenu::sig_OpenFile, this, &WYNMainWindow::onOpenFile);
+    connect(m_startMenu, &wynStartMenu::sig_SelectFile, this, &WYNMainWindow::on_actionOpen_triggered);
+    connect(m_startMenu, &wynStartMenu::sig_ResumeLast, this, &WYNMainWindow::onResumeLast_triggered);
+    connect(m_startMenu, &wynStartMenu::sig_UpdateRecentList, this, &WYNMainWindow::onUpdateRecentFileList);
+    ui->gridLayout->addWidget(m_startMenu, 0, 0, 2, 1);
+
+    m_newPage = new wynNewPageWidget(this);
+    connect(m_newPage, &wynNewPageWidget::sig_AddLAClicked, this, &WYNMainWindow::onAddLA_triggered_Default);
+    connect(m_newPage, &wynNewPageWidget::sig_AddPAClicked, this, &WYNMainWindow::onAddPA_triggered);
+    m_newPage->hide();
+
+    m_memManager = shelldev::createMemManager();
+
+    m_captureRunning = m_busy = m_remoteCommandRunning = m_reopenEnvironment = m_closing = false;
+    m_resumeIndex = 0;
+    m_fileJobProgress = 0;
+    m_recentre = true;
+    m_maximised = 2;
+    m_workDirCheckPending = true;
+    m_threadPool = new QThreadPool(this);
+    setAcceptDrops(true);
+    m_loadError = 0;
+    updateWindowTitle();
+    logLine("Main window created");
+    m_trayIcon = nullptr;
+
+    if (KvApplication *app = KvApplication::instance()) {
+        KvVISA *visa = app->visaServer();
+        // The command tree is handed over by the remote-control handlers;
+        // until they exist the server knows no command.
+        visa->setCommandTable(nullptr, 0);
+        bool started = false;
+        if (config.host == QLatin1String("grpc")) {
+            started = visa->startRpcServer(config.port);
+            if (started)
+                on_VISAMonitorSaveConfig(8, QStringLiteral("0.0.0.0"), config.port);
+        }
+        if (!started)
+            visa->startLocalServer();
+        int count = 0;
+        const CodeNameTable::Row *rows = jsonConfigTypeRows(&count);
+        app->configTypeTable()->bind(rows, count);
+    }
+}
+
+WYNMainWindow::~WYNMainWindow()
+{
+    shelldev::destroyMemManager(m_memManager);
+    shelldev::destroyDeviceManager(m_deviceManager);
+    delete m_splash;
+    delete m_newPage;
+    delete ui;
+    delete m_startMenu;
+}
+
+QMdiArea *WYNMainWindow::pageArea() const
+{
+    return ui->mdiArea;
+}
+
+// ---------------------------------------------------------------- title, fonts, language
+
+void WYNMainWindow::updateWindowTitle()
+{
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QStringLiteral("2.2.7");
+    QString title = QStringLiteral("Tavik Pellucast") + QStringLiteral("     (Ver:") + version;
+    if (shelldev::isDemo(m_deviceManager))
+        title += QStringLiteral(", ") + tr("Demo mode");
+    title += QLatin1Char(')');
+    setWindowTitle(title);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavik Pellucast"));
+}
+
+void WYNMainWindow::applyFont()
+{
+    if (m_tabBar) {
+        m_tabBar->removeEventFilter(this);
+        m_tabBar = nullptr;
+    }
+    const QList<QTabBar *> bars = findChildren<QTabBar *>();
+    for (QTabBar *bar : bars) {
+        m_tabBar = bar;
+        bar->setStyleSheet(QStringLiteral("font-family: Arial;font-style: normal;font-size: 10pt"));
+    }
+    if (m_tabBar) {
+        m_tabBar->setExpanding(false);
+        m_tabBar->installEventFilter(this);
+    }
+}
+
+void WYNMainWindow::applyToolTipStyle()
+{
+    if (!m_tabBar)
+        return;
+    m_tabBar->setStyleSheet(QStringLiteral("QToolTip { border: 1px solid grey; color: black;"
+                                           " background-color: rgb(255, 255, 225); opacity: 300; }"));
+    const QList<QMdiSubWindow *> wins = ui->mdiArea->subWindowList();
+    for (int i = 0; i < wins.size() && i < m_tabBar->count(); ++i) {
+        if (ShellPage *page = pageOf(wins.at(i)))
+            m_tabBar->setTabToolTip(i, page->fileName());
+    }
+}
+
+void WYNMainWindow::refreshPageTitle(QMdiSubWindow *win)
+{
+    ShellPage *page = pageOf(win);
+    if (!page)
+        return;
+    page->startDeviceCheckTimer();
+    win->setWindowIcon(QIcon(page->pageIconPath()));
+    win->setWindowTitle(elideText(page->pageTitle(), 32));
+    win->showMaximized();
+    win->setVisible(true);
+    applyToolTipStyle();
+}
+
+void WYNMainWindow::changeLanguage(const QString &name)
+{
+    if (name == m_language)
+        return;
+    QLocale::setDefault(QLocale(name));
+    const int code = languageList().indexOf(name);
+    if (code >= 0)
+        shelldev::setDriverLanguage(code);
+    loadTranslator(&m_translator, QStringLiteral("lang/lang_%2.qm").arg(name));
+    setLanguageByName(name);
+}
+
+bool WYNMainWindow::loadTranslator(QTranslator *translator, const QString &path)
+{
+    QCoreApplication::removeTranslator(translator);
+    QString file = path;
+    if (!QFileInfo::exists(file))
+        file = QCoreApplication::applicationDirPath() + QLatin1Char('/') + path;
+    if (!translator->load(file))
+        return false;
+    QCoreApplication::installTranslator(translator);
+    for (QMdiSubWindow *win : ui->mdiArea->subWindowList()) {
+        if (ShellPage *page = pageOf(win))
+            win->setWindowTitle(page->pageTitle());
+    }
+    on_CheckToolbarEnable();
+    return true;
+}
+
+void WYNMainWindow::setLanguageByName(const QString &name)
+{
+    const int at = languageList().indexOf(name);
+    if (at < 0)
+        return;
+    m_systemEnv.language = at;
+    m_language = name;
+}
+
+void WYNMainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        updateWindowTitle();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+            && m_maximised != 0 && m_recentre) {
+            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+                const QRect r = screen->geometry();
+                const double w = (r.right() - r.left() + 1) * 0.7;
+                const double h = (r.bottom() - r.top() + 1) * 0.8;
+                setGeometry(int((r.left() + r.right()) / 2 - w * 0.5), int((r.top() + r.bottom()) / 2 - h * 0.5),
+                            int(w), int(h));
+            }
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+bool WYNMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void WYNMainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (!m_tabBar || !m_tabBar->isVisible())
+        return;
+    QPainter p(this);
+    const int y = m_tabBar->mapTo(this, QPoint(0, 0)).y();
+    p.setPen(QColor(160, 160, 160));
+    p.drawLine(0, y, width(), y);
+    p.setPen(QColor(105, 105, 105));
+    p.drawLine(0, y + 1, width(), y + 1);
+}
+
+void WYNMainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        && m_maximised == 1)
+        m_recentre = false;
+    if (m_resizeGuard)
+        return;
+    m_resizeGuard = true;
+    if (!ui->mdiArea->subWindowList().isEmpty())
+        ui->mdiArea->show();
+    on_CheckToolbarEnable();
+    m_resizeGuard = false;
+}
+
+// ---------------------------------------------------------------- pages
+
+ShellPage *WYNMainWindow::pageOf(QMdiSubWindow *win)
+{
+    return win ? dynamic_cast<ShellPage *>(win->widget()) : nullptr;
+}
+
+int WYNMainWindow::pageCount() const
+{
+    return ui->mdiArea->subWindowList().size();
+}
+
+ShellPage *WYNMainWindow::pageAt(int index) const
+{
+    return pageOf(ui->mdiArea->subWindowList().value(index));
+}
+
+QMdiSubWindow *WYNMainWindow::addPageWidget(QWidget *page)
+{
+    QMdiSubWindow *win = ui->mdiArea->addSubWindow(page);
+    win->setAttribute(Qt::WA_DeleteOnClose);
+    connect(win, &QObject::destroyed, this, [this]() { QTimer::singleShot(0, this, &WYNMainWindow::on_CheckToolbarEnable); });
+    return win;
+}
+
+void WYNMainWindow::addPageOfKind(int kind, const QString &)
+{
+    if (m_busy)
+        return;
+    if (pageCount() >= kMaxPages) {
+        KvBoxResponder::ask(this, QMessageBox::Warning, tr("Add windows"),
+                            tr(" Maximum numbers of windows open. Please close some windows!"));
+        return;
+    }
+    const PageFactory factory = pageFactories().value(kind);
+    if (!factory) {
+        KvBoxResponder::ask(this, QMessageBox::Information, tr("New page"),
+                            tr("The %1 page is not available in this version.").arg(pageKindName(kind)));
+        return;
+    }
+    m_newPage->setButtonsEnabled(false);
+    m_busy = true;
+    QWidget *widget = factory(this);
+    m_busy = false;
+    if (widget) {
+        QMdiSubWindow *win = addPageWidget(widget);
+        refreshPageTitle(win);
+        ui->mdiArea->show();
+        ui->mdiArea->setActiveSubWindow(win);
+    }
+    on_CheckToolbarEnable();
+    applyToolTipStyle();
+}
+
+void WYNMainWindow::onAddLA_triggered_Default()
+{
+    addPageOfKind(LogicAnalyzer, QString());
+}
+
+void WYNMainWindow::onAddLA_triggered()
+{
+    addPageOfKind(LogicAnalyzer, QString());
+}
+
+void WYNMainWindow::onAddLA_Live_triggered()
+{
+    addPageOfKind(hasPageFactory(LogicAnalyzerLive) ? LogicAnalyzerLive : LogicAnalyzer, QString());
+}
+
+void WYNMainWindow::onAddPA_triggered()
+{
+    addPageOfKind(ProtocolAnalyzer, QString());
+}
+
+void WYNMainWindow::on_actionClose_triggered()
+{
+    if (QMdiSubWindow *win = ui->mdiArea->activeSubWindow())
+        win->close();
+    on_CheckToolbarEnable();
+}
+
+void WYNMainWindow::on_actionClose_All_triggered()
+{
+    disconnect(ui->mdiArea, &QMdiArea::subWindowActivated, nullptr, nullptr);
+    ui->mdiArea->closeAllSubWindows();
+}
+
+void WYNMainWindow::on_subWindowActivated(QMdiSubWindow *pWin)
+{
+    if (!pWin || m_captureRunning || m_busy)
+        return;
+    ShellPage *current = pageOf(pWin);
+    setModeStyle(!current || current->pageKind() != LogicAnalyzer);
+    for (QMdiSubWindow *win : ui->mdiArea->subWindowList()) {
+        if (ShellPage *page = pageOf(win))
+            page->setPageActive(win == pWin);
+    }
+}
+
+void WYNMainWindow::setModeStyle(bool pa)
+{
+    const QString sheet = pa ? ui->lbPAModeStyleCarrier->styleSheet() : ui->lbLAModeStyleCarrier->styleSheet();
+    if (styleSheet() != sheet) {
+        setStyleSheet(sheet);
+        update();
+    }
+}
+
+void WYNMainWindow::onSubWndSetCapture(bool fCapture)
+{
+    auto *from = qobject_cast<QWidget *>(sender());
+    for (QMdiSubWindow *win : ui->mdiArea->subWindowList())
+        win->setEnabled(!fCapture || win->widget() == from || win == from);
+    if (m_tabBar)
+        m_tabBar->setEnabled(!fCapture);
+    m_newPage->setEnabled(!fCapture);
+}
+
+void WYNMainWindow::on_CheckToolbarEnable()
+{
+    static QMutex mutex;
+    if (!mutex.tryLock(0))
+        return;
+    const int pages = pageCount();
+    for (QMdiSubWindow *win : ui->mdiArea->subWindowList()) {
+        const int at = ui->mdiArea->subWindowList().indexOf(win);
+        if (m_tabBar && at < m_tabBar->count())
+            m_tabBar->setTabTextColor(at, QColor(0, 0, 0, win == ui->mdiArea->currentSubWindow() ? 255 : 127));
+    }
+    if (pages > 0) {
+        m_startMenu->hide();
+        ui->mdiArea->show();
+        if (m_maximised != 1) {
+            showMaximized();
+            m_maximised = 1;
+        }
+        applyFont();
+        if (m_tabBar) {
+            const int want = m_tabBar->sizeHint().width();
+            const int strip = m_newPage->sizeHint().width();
+            const int areaWidth = ui->mdiArea->width();
+            const QPoint tabPos = m_tabBar->mapTo(this, QPoint(0, 0));
+            if (want + strip + 10 <= areaWidth) {
+                m_tabBar->resize(want + 5, m_tabBar->height());
+                m_newPage->move(tabPos.x() + want + 5 + 10, tabPos.y() + (m_tabBar->height() - m_newPage->height()) / 2);
+            } else {
+                m_tabBar->resize(areaWidth - strip - 10, m_tabBar->height());
+                m_newPage->move(areaWidth - strip, tabPos.y() + (m_tabBar->height() - m_newPage->height()) / 2);
+            }
+        }
+        m_newPage->show();
+        m_newPage->raise();
+        if (!m_resizeGuard) {
+            ShellPage *current = pageOf(ui->mdiArea->currentSubWindow());
+            setModeStyle(!current || current->pageKind() != LogicAnalyzer);
+        }
+        m_newPage->setButtonsEnabled(pages < kMaxNewPageButtonPages);
+    } else if (!m_closing) {
+        const bool wasMaximised = m_maximised == 1;
+        if (isVisible())
+            showNormal();
+        if (isStartupDone())
+            m_maximised = 0;
+        m_startMenu->setRecentFiles(m_recentFiles);
+        ui->mdiArea->hide();
+        m_newPage->hide();
+        if (wasMaximised && !m_reopenEnvironment) {
+            resize(520, 721);
+            if (const QScreen *screen = QGuiApplication::primaryScreen())
+                move(screen->availableGeometry().center() - rect().center());
+        }
+        m_startMenu->setLiveButtonVisible(true);
+        m_startMenu->show();
+        setModeStyle(true);
+        m_recentre = true;
+        if (isStartupDone() && m_workDirCheckPending) {
+            m_workDirCheckPending = false;
+            checkWorkingDirectory();
+        }
+    }
+    QTimer::singleShot(100, this, QOverload<>::of(&QWidget::update));
+    mutex.unlock();
+}
+
+void WYNMainWindow::checkWorkingDirectory()
+{
+    if (getDocumentFolder().isEmpty())
+        return;
+    cKeyFile options;
+    if (options.open(settingsFilePath(QStringLiteral("EnvSettings.kvr"))) != 0) {
+        selectWorkingDirectory(QString(), this, true);
+        return;
+    }
+    QString folder;
+    options.readString(QStringLiteral("Working Directory"), folder, QString());
+    if (folder.isEmpty()) {
+        selectWorkingDirectory(QString(), this, true);
+        return;
+    }
+    const QString work = EnvSetting::workingDirectory();
+    removeFolderContents(EnvSetting::tempFolder());
+    QDir().mkpath(EnvSetting::tempFolder());
+    const bool writable = canWriteInFolder(work) && canWriteInFolder(EnvSetting::tempFolder());
+    const qint64 freeBytes = platform::freeDiskSpace(work);
+    if (writable && freeBytes >= 53687091200LL)
+        return;
+    const QString title = writable ? tr("Detecting Low Disk Space") : tr("Working directory not accessible");
+    const QString text = writable
+        ? tr("The selected disk drive space for the working directory is lower than minimum suggested value, do you wish to change the working directory?")
+        : tr("The selected working directory is not accessible, do you wish to change the working directory?");
+    if (KvBoxResponder::ask(this, QMessageBox::Warning, title, text, {QStringLiteral("Yes"), QStringLiteral("No")}, 1) == 0)
+        selectWorkingDirectory(work, this, true);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void WYNMainWindow::setStartupFile(const QString &path, bool reopenEnvironment)
+{
+    m_startupFile = path;
+    m_reopenEnvironment = reopenEnvironment;
+}
+
+void WYNMainWindow::startApplication()
+{
+    logLine("Starting application");
+    m_startupDone.store(false, std::memory_order_release);
+    m_systemEnv.loadSystemEnvSettings();
+    m_language.clear();
+    const int index = m_systemEnv.language;
+    if (index == -1 || index > 2 || index < -1)
+        changeLanguage(QLocale::system().name());
+    else
+        changeLanguage(languageList().at(index));
+
+    m_splash = new PAInitDlg(nullptr);
+    m_splash->setWindowTitle(tr("WYN Startup"));
+    shelldev::scanDevicesQuietly(m_deviceManager);
+    logLine("Checking for stacked devices");
+
+    auto *thread = new QThread;
+    auto *worker = new cStartupThread(this);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(worker, &cStartupThread::finished, thread, &QThread::quit);
+    connect(worker, &cStartupThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &cStartupThread::finished, m_splash, &QWidget::close);
+    connect(worker, &cStartupThread::sig_OnStartupBuild, this, &WYNMainWindow::OnStartupBuild);
+    connect(worker, &cStartupThread::sig_ShowStartupText, this, &WYNMainWindow::OnShowStartupText);
+    connect(thread, &QThread::started, worker, &cStartupThread::process);
+    thread->start(QThread::InheritPriority);
+    m_splash->exec();
+    // The thread object deletes itself once its loop has ended; wait for that
+    // end so that no start-up thread outlives the start-up.
+    thread->wait();
+
+    updateWindowTitle();
+    logLine("Startup complete");
+}
+
+QStringList WYNMainWindow::chooseStartupDevices()
+{
+    QStringList texts;
+    const QList<QPair<QString, QString>> devices = shelldev::chooseFirstDevices(m_deviceManager);
+    if (devices.isEmpty()) {
+        texts << QCoreApplication::translate("cStartupThread", "Demo mode");
+        return texts;
+    }
+    for (int i = 0; i < devices.size(); ++i)
+        texts << QCoreApplication::translate("cStartupThread", "Device#%1 %2-%3")
+                     .arg(i + 1)
+                     .arg(devices.at(i).first, devices.at(i).second);
+    return texts;
+}
+
+void WYNMainWindow::OnShowStartupText(const QString &text)
+{
+    if (m_splash)
+        m_splash->ShowStartupText(text);
+}
+
+QMdiSubWindow *WYNMainWindow::openStartupPage(const QString &path, int attempt)
+{
+    // Loading a capture file into a page belongs to the file-open code, which
+    // installs its loader; without one no page is opened.
+    const PageLoader loader = pageLoader();
+    QMdiSubWindow *win = loader ? loader(this, path, attempt) : nullptr;
+    m_lastStartupPage = win;
+    return win;
+}
+
+void WYNMainWindow::OnStartupBuild()
+{
+    m_busy = true;
+    const int percent = m_systemEnv.memoryPercent;
+    shelldev::setMemoryPercent(m_memManager, (percent >= 0 && percent <= 100) ? percent : 50);
+    int loaded = 0;
+    QMdiSubWindow *last = nullptr;
+    if (m_startupFile.isEmpty()) {
+        OnShowStartupText(tr("Load System Environment..."));
+    } else {
+        OnShowStartupText(tr("Load File..."));
+        shelldev::enableFirmwareDownload(false);
+        if (m_reopenEnvironment) {
+            m_systemEnv.pageCount = 0;
+            cKeyFile env;
+            int count = 0;
+            int badFile = -1;
+            const bool usable = env.open(EnvSetting::workingDirectory() + QStringLiteral("LastEnvironment.kvr")) == 0;
+            if (usable) {
+                env.readInt(QStringLiteral("ENV_PAGE_COUNT"), count, 0);
+                env.readInt(QStringLiteral("Bad_File"), badFile, -1);
+            }
+            int attempt = 0;
+            for (int i = 0; usable && i < count && i < kMaxPages; ++i) {
+                QString path;
+                env.readString(QStringLiteral("ENV_PAGE_%1").arg(i), path, QString());
+                env.writeInt(QStringLiteral("Bad_File"), i);
+                if (i == badFile && !askLoadCrashedPage(path))
+                    continue;
+                if (!QFileInfo::exists(path))
+                    continue;
+                last = openStartupPage(path, attempt);
+                ++attempt;
+                if (ShellPage *page = pageOf(last)) {
+                    ++m_systemEnv.pageCount;
+                    page->startDeviceCheckTimer();
+                    last->setWindowIcon(QIcon(page->pageIconPath()));
+                    last->setWindowTitle(page->pageTitle());
+                    last->showMaximized();
+                    ++loaded;
+                }
+            }
+            m_reopenEnvironment = false;
+            if (usable)
+                env.writeInt(QStringLiteral("Bad_File"), -1);
+            applyToolTipStyle();
+        } else {
+            last = openStartupPage(m_startupFile, 0);
+            if (last) {
+                refreshPageTitle(last);
+                m_systemEnv.pageCount = 1;
+                ++loaded;
+            }
+        }
+    }
+    shelldev::enableFirmwareDownload(true);
+    connect(ui->mdiArea, &QMdiArea::subWindowActivated, this, &WYNMainWindow::on_subWindowActivated,
+            Qt::UniqueConnection);
+    if (loaded == 0) {
+        m_systemEnv.pageCount = 0;
+        showNormal();
+        m_startupDone.store(true, std::memory_order_release);
+        on_CheckToolbarEnable();
+    } else {
+        showNormal();
+        m_startupDone.store(true, std::memory_order_release);
+        if (m_lastStartupPage) {
+            ui->mdiArea->setActiveSubWindow(m_lastStartupPage);
+            if (ShellPage *page = pageOf(m_lastStartupPage))
+                page->setPageActive(true);
+            on_CheckToolbarEnable();
+        }
+        showMaximized();
+    }
+    m_busy = false;
+}
+
+bool WYNMainWindow::askLoadCrashedPage(const QString &path)
+{
+    // The load-failure report dialog: 0 report by e-mail, 1 retry, 2 skip.
+    int choice = 2;
+    if (!KvBoxResponder::answer(tr("Load failure"), path, {tr("Report"), tr("Retry"), tr("Skip")}, 2, choice)) {
+        const int at = KvBoxResponder::ask(
+            this, QMessageBox::Warning, tr("Load failure"),
+            tr("The program ended while this page was being loaded last time:\n%1\n\nLoad it again?").arg(path),
+            {tr("Retry"), tr("Skip")}, 1);
+        choice = at == 0 ? 1 : 2;
+    }
+    return choice == 1;
+}
+
+// ---------------------------------------------------------------- close, save
+
+bool WYNMainWindow::onSave_triggered(QMdiSubWindow *win)
+{
+    ShellPage *page = pageOf(win);
+    if (!page)
+        return false;
+    QString name = page->fileName();
+    if (name.isEmpty() || !QFileInfo(name).isAbsolute()) {
+        name = QFileDialog::getSaveFileName(this, tr("Save"), EnvSetting::workingDirectory(), tr("Capture files (*.PLW)"));
+        if (name.isEmpty())
+            return false;
+    }
+    const bool ok = page->savePage(name, false);
+    if (ok) {
+        page->setModified(false);
+        m_systemEnv.addRecentCaptureFile(name);
+        m_systemEnv.loadRecentFromSystemEnv(m_recentFiles);
+    }
+    return ok;
+}
+
+bool WYNMainWindow::onSaveAll_triggered(bool fClose)
+{
+    if (m_busy)
+        return false;
+    const QList<QMdiSubWindow *> wins = ui->mdiArea->subWindowList();
+    if (!fClose) {
+        for (QMdiSubWindow *win : wins)
+            onSave_triggered(win);
+        on_CheckToolbarEnable();
+        return true;
+    }
+    int modified = 0;
+    for (QMdiSubWindow *win : wins) {
+        if (ShellPage *page = pageOf(win))
+            modified += page->isModified() ? 1 : 0;
+    }
+    enum { None = 0, Save = 1, SaveAll = 2, No = 3, NoToAll = 4 };
+    int state = None;
+    QList<ShellPage *> leave;
+    const QString text = QStringLiteral("Save changes to...") + QString(33, QLatin1Char(' '));
+    for (QMdiSubWindow *win : wins) {
+        ShellPage *page = pageOf(win);
+        if (!page)
+            continue;
+        if (state == NoToAll || !page->isModified()) {
+            leave << page;
+            continue;
+        }
+        bool save = state == SaveAll;
+        if (!save) {
+            const QString question = text + QStringLiteral("\n") + page->fileName();
+            if (modified == 1) {
+                const int at = KvBoxResponder::ask(nullptr, QMessageBox::Warning, QStringLiteral("Pellucast"), question,
+                                                   {tr("Save"), tr("No"), tr("Cancel")}, 2);
+                if (at == 2 || at < 0)
+                    return false;
+                if (at == 1) {
+                    leave << page;
+                    continue;
+                }
+                state = Save;
+            } else {
+                const int at = KvBoxResponder::ask(nullptr, QMessageBox::Warning, QStringLiteral("Pellucast"), question,
+                                                   {tr("Save"), tr("Save All"), tr("No"), tr("No to All"), tr("Cancel")}, 4);
+                if (at == 4 || at < 0)
+                    return false;
+                if (at == 2 || at == 3) {
+                    state = at == 2 ? No : NoToAll;
+                    leave << page;
+                    continue;
+                }
+                state = at == 1 ? SaveAll : Save;
+            }
+        }
+        if (!onSave_triggered(win))
+            return false;
+    }
+    for (ShellPage *page : leave)
+        page->setModified(false);
+    on_CheckToolbarEnable();
+    return true;
+}
+
+bool WYNMainWindow::saveLastEnvironment()
+{
+    if (m_systemEnv.pageCount == 0)
+        return true;
+    QStringList saved;
+    const int current = m_tabBar ? m_tabBar->currentIndex() : 0;
+    const QList<QMdiSubWindow *> wins = ui->mdiArea->subWindowList(QMdiArea::CreationOrder);
+    const QList<QMdiSubWindow *> shown = ui->mdiArea->subWindowList();
+    for (QMdiSubWindow *win : wins) {
+        if (shown.indexOf(win) != current)
+            continue;
+        const QString name = EnvSetting::workingDirectory() + QStringLiteral("Tab%1").arg(0) + QStringLiteral(".PLW");
+        if (ShellPage *page = pageOf(win)) {
+            if (page->savePage(name, true))
+                saved << name;
+        }
+    }
+    cKeyFile env;
+    if (env.open(EnvSetting::workingDirectory() + QStringLiteral("LastEnvironment.kvr")) != 0)
+        return false;
+    env.writeInt(QStringLiteral("ENV_PAGE_COUNT"), saved.size());
+    for (int i = 0; i < saved.size(); ++i)
+        env.writeString(QStringLiteral("ENV_PAGE_%1").arg(i), saved.at(i));
+    return true;
+}
+
+void WYNMainWindow::closeEvent(QCloseEvent *event)
+{
+    m_closing = true;
+    const QList<QMdiSubWindow *> wins = ui->mdiArea->subWindowList();
+    for (QMdiSubWindow *win : wins) {
+        if (ShellPage *page = pageOf(win))
+            page->requestStopCapture();
+    }
+    if (!onSaveAll_triggered(true)) {
+        event->ignore();
+        m_closing = false;
+        return;
+    }
+    int stored = 0;
+    for (QMdiSubWindow *win : wins) {
+        ShellPage *page = pageOf(win);
+        if (!page || stored >= cSystemEnv::kMaxPages)
+            continue;
+        m_systemEnv.deviceTexts[stored] = page->deviceText(0);
+        m_systemEnv.protocolIds[stored] = page->protocolId();
+        m_systemEnv.fileNames[stored] = page->fileName();
+        m_systemEnv.activeFlags[stored] = page->isPageActive();
+        ++stored;
+    }
+    m_systemEnv.pageCount = stored;
+    m_systemEnv.saveSystemEnvSettings();
+    saveLastEnvironment();
+    on_actionClose_All_triggered();
+    event->accept();
+    emit exited();
+}
+
+// ---------------------------------------------------------------- file jobs (bodies of the busy dialog)
+
+void WYNMainWindow::OnFileProcFinish(VirtualSubWindow *, const QString &, QMdiSubWindow *)
+{
+    emit sig_ForceStop();
+}
+
+void WYNMainWindow::OnFileProcFinish(const QString &, int)
+{
+    emit sig_ForceStop();
+}
+
+void WYNMainWindow::OnFileProcFinish(QMdiSubWindow *w)
+{
+    // Page switch: every other page inactive, w active (widget state goes
+    // back to the GUI thread).
+    PAWaitStopDlg::runOnGuiThread([this, w]() {
+        for (QMdiSubWindow *win : ui->mdiArea->subWindowList()) {
+            if (ShellPage *page = pageOf(win))
+                page->setPageActive(win == w);
+        }
+    });
+    emit sig_ForceStop();
+}
+
+void WYNMainWindow::markTemplatePagesClosing()
+{
+    for (const QPointer<QMdiSubWindow> &win : m_templates) {
+        if (ShellPage *page = pageOf(win))
+            page->requestStopCapture();
+    }
+}
+
+void WYNMainWindow::onOpenFile(const QString &strFileName)
+{
+    if (m_busy)
+        return;
+    QMdiSubWindow *win = openStartupPage(strFileName, 0);
+    if (!win) {
+        HintMsgWidget::showNotice(this, tr("The file could not be opened: %1").arg(elidePath(strFileName, 48)));
+        return;
+    }
+    refreshPageTitle(win);
+    m_systemEnv.addRecentCaptureFile(strFileName);
+    m_systemEnv.loadRecentFromSystemEnv(m_recentFiles);
+    on_CheckToolbarEnable();
+}
+
+void WYNMainWindow::on_actionOpen_triggered()
+{
+    const QString name = QFileDialog::getOpenFileName(this, tr("Open"), EnvSetting::workingDirectory(),
+                                                      tr("Capture files (*.PLW);;All files (*)"));
+    if (!name.isEmpty())
+        onOpenFile(name);
+}
+
+void WYNMainWindow::onResumeLast_triggered()
+{
+    cKeyFile env;
+    if (env.open(EnvSetting::workingDirectory() + QStringLiteral("LastEnvironment.kvr")) != 0)
+        return;
+    int count = 0;
+    env.readInt(QStringLiteral("ENV_PAGE_COUNT"), count, 0);
+    for (int i = 0; i < count && i < kMaxPages; ++i) {
+        QString path;
+        env.readString(QStringLiteral("ENV_PAGE_%1").arg(i), path, QString());
+        if (QFileInfo::exists(path))
+            onOpenFile(path);
+    }
+}
+
+void WYNMainWindow::onUpdateRecentFileList(const QStringList &list)
+{
+    m_recentFiles = list;
+    m_systemEnv.saveRecentToSystemEnv(list);
+    m_startMenu->setRecentFiles(list);
+}
+
+void WYNMainWindow::on_action_About_triggered()
+{
+    int answer = 0;
+    if (KvBoxResponder::answer(tr("About "), KvAbout::productName(), {tr("Close")}, 0, answer))
+        return;
+    KvAbout about(this);
+    about.exec();
+}
+
+// ---------------------------------------------------------------- suspend and resume
+
+void WYNMainWindow::onSystemSuspend()
+{
+    g_systemSuspended = true;
+    setEnabled(false);
+    for (QMdiSubWindow *win : ui->mdiArea->subWindowList()) {
+        if (ShellPage *page = pageOf(win))
+            page->disconnectDevicesForSuspend();
+    }
+}
+
+bool WYNMainWindow::reconnectAllDevices()
+{
+    bool any = false;
+    // Page state is touched in the GUI thread only.
+    PAWaitStopDlg::runOnGuiThread([this, &any]() {
+        for (QMdiSubWindow *win : ui->mdiArea->subWindowList()) {
+            if (ShellPage *page = pageOf(win))
+                any = page->reconnectDevicesAfterResume() || any;
+        }
+    });
+    emit sig_ForceStop();
+    return any || pageCount() == 0;
+}
+
+void WYNMainWindow::onSystemResume()
+{
+    PAWaitStopDlg dlg(this);
+    dlg.SetResumeJob(this);
+    dlg.SetTitle(tr("System resumed, reconnecting USB device") + QStringLiteral("..."));
+    dlg.exec();
+    if (dlg.resumeResult() == 0) {
+        KvBoxResponder::ask(this, QMessageBox::Warning, tr("System resumed"),
+                            tr("Unable to re-initialize USB connection after system resume, please replug the USB "
+                               "connection and press ok to continue"));
+        for (QMdiSubWindow *win : ui->mdiArea->subWindowList()) {
+            if (ShellPage *page = pageOf(win))
+                page->stopDeviceCheckTimer();
+        }
+    }
+    g_systemSuspended = false;
+    setEnabled(true);
+}
+
+// ---------------------------------------------------------------- remote control
+
+void WYNMainWindow::receivedCommand(quint32 uiJobId, quint32, quint32, const QStringList &, const QStringList &)
+{
+    m_remoteCommandRunning = true;
+    // No command handler is installed yet: every command is answered as not
+    // supported (error 2, status 1).
+    emit storeResponse(uiJobId, 2, 1, QByteArray());
+    m_remoteCommandRunning = false;
+}
+
+void WYNMainWindow::receivedJSONFile(quint32 uiJobId, const QByteArray &szPayload)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(szPayload);
+    const QString type = doc.isObject() ? doc.object().value(QStringLiteral("importSchema")).toString() : QString();
+    qint32 code = -1;
+    if (KvApplication *app = KvApplication::instance())
+        code = app->configTypeTable()->codeOf(type);
+    emit storeJSONResponse(uiJobId, 2, code < 0 ? 1u : 2u, type, QByteArray());
+}
+
+void WYNMainWindow::requestJSONFile(quint32 uiJobId, qint32 iConfigType, qint64)
+{
+    QString type = QStringLiteral("Unknown");
+    if (KvApplication *app = KvApplication::instance())
+        type = app->configTypeTable()->textOf(iConfigType);
+    emit storeJSONResponse(uiJobId, 2, 1, type, QByteArray());
+}
+
+void WYNMainWindow::on_VISAMonitorSaveConfig(quint32, const QString &, quint32)
+{
+}

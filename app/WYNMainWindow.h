@@ -1,0 +1,249 @@
+#pragma once
+// WYNMainWindow: the application's one top-level window. Its central widget
+// holds the page area (tabbed sub-windows, up to 32 pages), the start page and
+// two hidden labels carrying the themes of the two page kinds. This file is
+// the window's shell: form, construction, title, tab styling, language, the
+// ordered close, suspend/resume, and the start-up (startApplication and
+// OnStartupBuild, driven by cStartupThread behind the splash).
+//
+// Pages. The window knows a page only through ShellPage (the page base
+// implements it). New pages come from one factory per page kind, registered
+// with registerPageFactory(); a kind without a factory tells the user that the
+// page kind is not available. File jobs (open, save, swap) are run through the
+// busy dialog PAWaitStopDlg and call the OnFileProcFinish slots below.
+
+#include "app/cSystemEnv.h"
+
+#include <QAtomicInt>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTranslator>
+#include <atomic>
+#include <functional>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QSystemTrayIcon;
+class QTabBar;
+class QThreadPool;
+class PAInitDlg;
+class VirtualSubWindow;
+class cDeviceManager;
+class cMemManager;
+class cStartupThread;
+class wynNewPageWidget;
+class wynStartMenu;
+class Ui_WYNMainWindow;
+
+// What the shell needs of a page. The page base (VirtualSubWindow) implements
+// it; the page area's sub-windows hold widgets that derive from it.
+class ShellPage
+{
+public:
+    virtual ~ShellPage() = default;
+    virtual int pageKind() const = 0;                 // 1 LA, 2 PA, 3 exerciser
+    virtual QString pageTitle() const = 0;
+    virtual QString pageIconPath() const = 0;
+    virtual QString fileName() const = 0;
+    virtual QString deviceText(int index) const = 0;  // identification text of device `index`
+    virtual quint32 protocolId() const = 0;
+    virtual bool isPageActive() const = 0;
+    virtual void setPageActive(bool active) = 0;
+    virtual bool isModified() const = 0;
+    virtual void setModified(bool modified) = 0;
+    virtual bool isBusy() const = 0;
+    virtual void requestStopCapture() = 0;            // emits the page's sig_StopCapture(false)
+    virtual void startDeviceCheckTimer() = 0;
+    virtual void stopDeviceCheckTimer() = 0;
+    virtual void disconnectDevicesForSuspend() = 0;   // every slot but 32, flag true
+    virtual bool reconnectDevicesAfterResume() = 0;   // true when a slot connected again
+    virtual bool savePage(const QString &fileName, bool settingsOnly) = 0;
+};
+
+struct ServerConfig {
+    QString host;
+    quint16 port = 0;
+};
+
+class WYNMainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum PageKind { LogicAnalyzer = 1, ProtocolAnalyzer = 2, Exerciser = 3, LogicAnalyzerLive = 4 };
+    static constexpr int kMaxPages = 32;
+    static constexpr int kMaxNewPageButtonPages = 4;
+
+    // Creates the page widget of a kind (a ShellPage) with the window as parent,
+    // or nullptr when it cannot be built.
+    using PageFactory = std::function<QWidget *(WYNMainWindow *)>;
+    static void registerPageFactory(int kind, PageFactory factory);
+    static bool hasPageFactory(int kind);
+
+    // Test seams of the start-up's fixed waits: the worker's first wait (3 s)
+    // and the hold after each splash text (300 ms).
+    static void setStartupWaits(int firstWaitMs, int textHoldMs);
+    static int startupFirstWaitMs();
+
+    explicit WYNMainWindow(const ServerConfig &config, QWidget *parent = nullptr);
+    ~WYNMainWindow() override;
+
+    // Start-up (called once by the entry function after the driver loaded).
+    void startApplication();
+    bool isStartupDone() const { return m_startupDone.load(std::memory_order_acquire); }
+    void setStartupFile(const QString &path, bool reopenEnvironment);
+    QString startupFile() const { return m_startupFile; }
+    bool reopenEnvironment() const { return m_reopenEnvironment; }
+    QMdiSubWindow *openStartupPage(const QString &path, int attempt);
+    // Start-up worker: picks the first answering device (or demo mode) and
+    // returns the splash texts for the devices chosen.
+    QStringList chooseStartupDevices();
+    // Opens one capture file into a page; seam for the file-open code.
+    using PageLoader = std::function<QMdiSubWindow *(WYNMainWindow *, const QString &, int)>;
+    static void setPageLoader(PageLoader loader);
+
+    void updateWindowTitle();
+    void applyFont();
+    void applyToolTipStyle();
+    void refreshPageTitle(QMdiSubWindow *win);
+    void changeLanguage(const QString &name);
+    void setLanguageByName(const QString &name);
+    bool loadTranslator(QTranslator *translator, const QString &path);
+    QString currentLanguage() const { return m_language; }
+    static const QStringList &languageList();
+
+    cSystemEnv &systemEnv() { return m_systemEnv; }
+    cDeviceManager *deviceManager() const { return m_deviceManager; }
+    cMemManager *memManager() const { return m_memManager; }
+    wynStartMenu *startPage() const { return m_startMenu; }
+    wynNewPageWidget *newPageWidget() const { return m_newPage; }
+    QMdiArea *pageArea() const;
+    QTabBar *tabBar() const { return m_tabBar; }
+    QThreadPool *threadPool() const { return m_threadPool; }
+    PAInitDlg *splash() const { return m_splash; }
+
+    int pageCount() const;
+    ShellPage *pageAt(int index) const;
+    static ShellPage *pageOf(QMdiSubWindow *win);
+    QMdiSubWindow *addPageWidget(QWidget *page);
+
+    bool isBusy() const { return m_busy; }
+    bool isClosing() const { return m_closing; }
+    int fileJobProgress() const { return m_fileJobProgress.loadAcquire(); }
+    void setFileJobProgress(int value) { m_fileJobProgress.storeRelease(value); }
+    bool reconnectAllDevices();
+    void markTemplatePagesClosing();
+    void emitSubWinClose() { emit sig_SubWinClose(); }
+    bool saveLastEnvironment();
+    void checkWorkingDirectory();
+    bool askLoadCrashedPage(const QString &path);
+
+    // Suspend and resume (the platform's sleep notice calls these).
+    static bool isSystemSuspended();
+
+signals:
+    void sig_OnToolBarSave();
+    void sig_SubWinClose();
+    void sig_OnFileProcFinish(VirtualSubWindow *page, const QString &text, QMdiSubWindow *pOKWin);
+    void sig_OnFileProcFinish(const QString &text, int index);
+    void sig_OnFileProcFinish(QMdiSubWindow *win);
+    void sig_ForceStop();
+    void sig_OnFileProcStart(bool fLoading, const QString &strFileName);
+    void sig_OnFileNameChange(bool fLoading, const QString &strFileName);
+    void sig_OnSetMsg2(const QString &strFileName);
+    void exited();
+    void storeResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse);
+    void storeJSONResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QString &strConfigType,
+                           const QByteArray &baResponse);
+
+public slots:
+    void OnStartupBuild();
+    void OnShowStartupText(const QString &text);
+    void UpdateStatusBar() {}
+    void onAddLA_triggered_Default();
+    void onAddLA_triggered();
+    void onAddLA_Live_triggered();
+    void onAddPA_triggered();
+    void on_actionClose_triggered();
+    void on_actionClose_All_triggered();
+    void on_actionRun_triggered() { m_captureRunning = true; }
+    void on_actionPause_triggered() {}
+    void on_actionStop_triggered() { m_captureRunning = false; }
+    void on_actionOpen_triggered();
+    void onResumeLast_triggered();
+    bool onSave_triggered(QMdiSubWindow *win);
+    bool onSaveAll_triggered(bool fClose);
+    void on_action_About_triggered();
+    void on_actionConnect_triggered() {}
+    void on_actionConfigure_triggered() {}
+    void on_actionProtocol_triggered() {}
+    void on_actionProtocol_Configuration_triggered() {}
+    void on_subWindowActivated(QMdiSubWindow *pWin);
+    void on_actionCh2Language(const QString &name) { changeLanguage(name); }
+    void on_CheckToolbarEnable();
+    void OnFileProcFinish(VirtualSubWindow *page, const QString &text, QMdiSubWindow *pOKWin);
+    void OnFileProcFinish(const QString &text, int index);
+    void OnFileProcFinish(QMdiSubWindow *w);
+    void onSubWndSetCapture(bool fCapture);
+    void onOpenFile(const QString &strFileName);
+    void onNewPageBtnClicked(bool) {}
+    void onImportSetting() {}
+    void onUpdateRecentFileList(const QStringList &list);
+    void onHelpMenuAbout() { on_action_About_triggered(); }
+    void receivedCommand(quint32 uiJobId, quint32 uiFnpIndex, quint32 uiFlag, const QStringList &iaPara,
+                         const QStringList &iaRegExpStr);
+    void receivedJSONFile(quint32 uiJobId, const QByteArray &szPayload);
+    void requestJSONFile(quint32 uiJobId, qint32 iConfigType, qint64 i64Count);
+    void on_VISAMonitorSaveConfig(quint32 uiHostType, const QString &strIP, quint32 uiPort);
+    // The system is about to sleep / has woken up.
+    void onSystemSuspend();
+    void onSystemResume();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildForm();
+    void retranslateUi();
+    void addPageOfKind(int kind, const QString &name);
+    void setModeStyle(bool pa);
+    static QString windowTheme();
+    static QString laTheme();
+    static QString paTheme();
+
+    cSystemEnv m_systemEnv;
+    PAInitDlg *m_splash = nullptr;
+    cDeviceManager *m_deviceManager = nullptr;
+    QThreadPool *m_threadPool = nullptr;
+    std::atomic<bool> m_startupDone{false};
+    bool m_workDirCheckPending = true;
+    QString m_startupFile;
+    QTabBar *m_tabBar = nullptr;
+    bool m_remoteCommandRunning = false;
+    bool m_reopenEnvironment = false;
+    int m_resumeIndex = 0;
+    bool m_closing = false;
+    cMemManager *m_memManager = nullptr;
+    bool m_captureRunning = false;
+    int m_loadError = 0;
+    Ui_WYNMainWindow *ui = nullptr;
+    QTranslator m_translator;
+    QString m_language;
+    wynStartMenu *m_startMenu = nullptr;
+    wynNewPageWidget *m_newPage = nullptr;
+    int m_fileVersion = 12;
+    bool m_busy = false;
+    bool m_resizeGuard = false;
+    bool m_recentre = true;
+    int m_maximised = 2;
+    QPointer<QMdiSubWindow> m_templates[3];
+    QAtomicInt m_fileJobProgress{0};
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    QStringList m_recentFiles;
+    QMdiSubWindow *m_lastStartupPage = nullptr;
+};

@@ -1,0 +1,323 @@
+#include "pa/framework/PAWaitStopDlg.h"
+
+#include "app/Helpers.h"
+#include "app/WYNMainWindow.h"
+#include "widgets/KvBusyWidget.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+PAWaitStopDlg::PAWaitStopDlg(QWidget *parent)
+    : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("PAWaitStopDlg"));
+    m_main = qobject_cast<WYNMainWindow *>(parent);
+    resize(442, 173);
+    QFont bold(QStringLiteral("Arial"));
+    bold.setPointSize(10);
+    bold.setBold(true);
+    setFont(bold);
+    QFont normal(QStringLiteral("Arial"));
+    normal.setPointSize(10);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->addStretch();
+    m_msg = new QLabel(tr("Waiting..."), this);
+    m_msg->setObjectName(QStringLiteral("m_strMsg"));
+    m_msg->setFont(normal);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("m_progressBar"));
+    m_bar->setFont(normal);
+    m_bar->setValue(24);
+    m_msg2 = new QLabel(this);
+    m_msg2->setObjectName(QStringLiteral("m_strMsg2"));
+    m_msg2->setFont(normal);
+    auto *row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayout"));
+    m_cancelButton = new QPushButton(QIcon(QStringLiteral(":/icon/res/RYX_BTN_CANCEL.png")), tr("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("m_bnCancel"));
+    m_cancelButton->setMinimumWidth(80);
+    m_cancelButton->setCursor(Qt::PointingHandCursor);
+    row->addStretch();
+    row->addWidget(m_cancelButton);
+    row->addStretch();
+    layout->addWidget(m_msg);
+    layout->addWidget(m_bar);
+    layout->addStretch();
+    layout->addWidget(m_msg2);
+    layout->addLayout(row);
+    layout->addStretch();
+    QMetaObject::connectSlotsByName(this);
+
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(QStringLiteral("Processing"));
+    m_cancelButton->hide();
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, &PAWaitStopDlg::OnProgressUpdateTimer);
+}
+
+PAWaitStopDlg::~PAWaitStopDlg()
+{
+    delete m_busyWidget;
+}
+
+void PAWaitStopDlg::SetFileJob(WYNMainWindow *main, VirtualSubWindow *page, const QString &fileName,
+                               QMdiSubWindow *okWin)
+{
+    m_main = main;
+    m_job = FileJob;
+    m_page = page;
+    m_fileName = fileName;
+    m_okWin = okWin;
+    m_cancelButton->hide();
+}
+
+void PAWaitStopDlg::SetMessageJob(WYNMainWindow *main, const QString &fileName, int index)
+{
+    m_main = main;
+    m_job = MessageJob;
+    m_fileName = fileName;
+    m_loadValue = index;
+    m_msg->setText(tr("Waiting..."));
+    m_cancelButton->show();
+}
+
+void PAWaitStopDlg::SetWaitJob(WYNMainWindow *main, QMdiSubWindow *swapWin)
+{
+    m_main = main;
+    m_job = WaitJob;
+    m_swapWin = swapWin;
+    m_msg->setText(tr("Waiting..."));
+    m_cancelButton->hide();
+}
+
+void PAWaitStopDlg::SetResumeJob(WYNMainWindow *main)
+{
+    m_main = main;
+    m_job = ResumeJob;
+    m_page = nullptr;
+    m_okWin = nullptr;
+    m_msg->setText(tr("System Resumed from suspend, reconnecting USB device") + QStringLiteral("..."));
+    m_cancelButton->hide();
+    m_progressTimer.start();
+}
+
+void PAWaitStopDlg::SetCustomJob(int job, const QString &message, std::function<void()> body, bool showCancel,
+                                 std::function<void()> onCancel)
+{
+    m_job = job;
+    m_body = std::move(body);
+    m_onCancel = std::move(onCancel);
+    if (!message.isEmpty())
+        m_msg->setText(message);
+    m_cancelButton->setVisible(showCancel);
+}
+
+void PAWaitStopDlg::SetPrepareJob(WYNMainWindow *main, int index)
+{
+    m_main = main;
+    static const char *const texts[] = {
+        QT_TR_NOOP("Preparing the Logic Analyzer..."), QT_TR_NOOP("Preparing the Protocol Analyzer..."),
+        QT_TR_NOOP("Converting Protocol Analyzer to Logic Analyzer..."),
+        QT_TR_NOOP("Preparing the Protocol Dararidad...")};
+    if (index >= 0 && index < 4)
+        m_msg->setText(tr(texts[index]));
+    m_bar->show();
+    m_bar->setRange(0, 10);
+    m_bar->setValue(0);
+    m_bar->setFormat(QString());
+}
+
+void PAWaitStopDlg::SetProgress(int value)
+{
+    m_bar->setValue(value);
+    QCoreApplication::processEvents();
+}
+
+void PAWaitStopDlg::SetProcessingTitle(const QString &text)
+{
+    m_title = text;
+    setWindowTitle(QStringLiteral("Processing") + text);
+}
+
+void PAWaitStopDlg::SetTitle(const QString &text)
+{
+    m_title = text;
+    setWindowTitle(text);
+}
+
+void PAWaitStopDlg::runOnGuiThread(const std::function<void()> &step)
+{
+    if (!qApp || QThread::currentThread() == qApp->thread()) {
+        step();
+        return;
+    }
+    QMetaObject::invokeMethod(qApp, [&step]() { step(); }, Qt::BlockingQueuedConnection);
+}
+
+int PAWaitStopDlg::exec()
+{
+    m_cancel = 0;
+    auto *thread = new QThread;
+    auto *worker = new PAWaitStopThread(this);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(worker, &PAWaitStopThread::finished, thread, &QThread::quit);
+    connect(worker, &PAWaitStopThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &PAWaitStopThread::finished, this, [this]() {
+        m_workerRunning = false;
+        close();
+    });
+    connect(worker, &PAWaitStopThread::sig_EnableCancel, this, &PAWaitStopDlg::OnEnableCancel);
+
+    if (m_job != ConvertJob) {
+        m_bar->hide();
+        m_msg->hide();
+        delete m_busyWidget;
+        m_busyWidget = new KvBusyWidget(this);
+        m_busyWidget->show();
+    }
+    connect(thread, &QThread::started, worker, &PAWaitStopThread::processBusy);
+    if (m_main) {
+        connect(m_main, &WYNMainWindow::sig_ForceStop, this, &PAWaitStopDlg::OnForceStop);
+        connect(m_main, &WYNMainWindow::sig_OnFileProcStart, this, &PAWaitStopDlg::OnMainWndStartFileProc);
+        connect(m_main, &WYNMainWindow::sig_OnFileNameChange, this, &PAWaitStopDlg::OnFileNameChange);
+        connect(m_main, &WYNMainWindow::sig_OnSetMsg2, this, &PAWaitStopDlg::OnSetMsg2);
+    }
+    setCursor(Qt::WaitCursor);
+    m_msg2->clear();
+    // The job counts as running from here: a force stop that arrives before
+    // the worker starts is not lost.
+    m_busy = 1;
+    m_workerRunning = true;
+    thread->start(QThread::InheritPriority);
+    QThread::yieldCurrentThread();
+    const int result = QDialog::exec();
+    // The worker may still be leaving its loop; it only touches this dialog
+    // through queued signals, which die with the dialog.
+    if (m_main)
+        disconnect(m_main, nullptr, this, nullptr);
+    delete m_busyWidget;
+    m_busyWidget = nullptr;
+    return result;
+}
+
+void PAWaitStopDlg::runJob()
+{
+    switch (m_job) {
+    case FileJob:
+        if (m_main)
+            m_main->OnFileProcFinish(m_page, m_fileName, m_okWin);
+        break;
+    case MessageJob:
+        if (m_main)
+            m_main->OnFileProcFinish(m_fileName, m_loadValue);
+        break;
+    case WaitJob:
+        if (m_main)
+            m_main->OnFileProcFinish(m_swapWin);
+        break;
+    case ResumeJob:
+        if (m_main)
+            m_result = quint32(m_main->reconnectAllDevices()) & 0xFFu;
+        break;
+    default:
+        if (m_body)
+            m_body();
+        break;
+    }
+}
+
+void PAWaitStopThread::processBusy()
+{
+    PAWaitStopDlg *dlg = m_dlg;
+    if (dlg->m_job == PAWaitStopDlg::WindowJob || dlg->m_job == PAWaitStopDlg::ReportJob)
+        emit sig_EnableCancel(true);
+    dlg->runJob();
+    // Every job ends with a force stop; the main window's bodies send their
+    // own, this one covers a body that did not.
+    QMetaObject::invokeMethod(dlg, &PAWaitStopDlg::OnForceStop, Qt::QueuedConnection);
+    while (dlg->m_busy.loadAcquire() != 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    emit finished();
+}
+
+void PAWaitStopDlg::reject()
+{
+    // The worker uses this dialog until it reports finished: Escape and the
+    // window's close button wait for that.
+    if (m_workerRunning)
+        return;
+    QDialog::reject();
+}
+
+void PAWaitStopDlg::OnForceStop()
+{
+    m_busy = 0;
+    setCursor(Qt::ArrowCursor);
+}
+
+void PAWaitStopDlg::OnEnableCancel(bool fEnCancel)
+{
+    m_cancelButton->setVisible(fEnCancel);
+}
+
+QString PAWaitStopDlg::fileLabel(bool load, const QString &fileName) const
+{
+    return (load ? tr("Loading: ") : tr("Saving: ")) + elidePath(fileName, 32);
+}
+
+void PAWaitStopDlg::OnMainWndStartFileProc(bool fLoad, const QString &strFileName)
+{
+    m_bar->show();
+    m_bar->setRange(0, 10000);
+    m_bar->setValue(0);
+    m_bar->setFormat(QString());
+    m_msg->setText(fileLabel(fLoad, strFileName));
+    m_msg->show();
+    if (m_busyWidget)
+        m_busyWidget->hide();
+    m_progressTimer.start(100);
+}
+
+void PAWaitStopDlg::OnFileNameChange(bool fLoad, const QString &strFileName)
+{
+    m_msg->setText(fileLabel(fLoad, strFileName));
+    m_msg->setToolTip(strFileName);
+}
+
+void PAWaitStopDlg::OnSetMsg2(const QString &strMsg)
+{
+    m_msg2->setText(strMsg);
+}
+
+void PAWaitStopDlg::OnProgressUpdateTimer()
+{
+    const int value = m_main ? m_main->fileJobProgress() : m_bar->value();
+    if (value == m_bar->maximum())
+        m_progressTimer.stop();
+    m_bar->setValue(value);
+}
+
+void PAWaitStopDlg::on_m_bnCancel_clicked()
+{
+    m_cancel = 1;
+    switch (m_job) {
+    case MessageJob:
+        if (m_main)
+            m_main->markTemplatePagesClosing();
+        break;
+    default:
+        if (m_onCancel)
+            m_onCancel();
+        break;
+    }
+}

@@ -1,0 +1,390 @@
+// Shell pieces in one process: settings files and recent lists, the instance
+// block, the configuration-type table, the start page, the busy dialog's job
+// run, the working-directory dialog and the main window's title and close.
+
+#include "app/EnvSetting.h"
+#include "app/KvApplication.h"
+#include "app/RecentFiles.h"
+#include "app/StartPage.h"
+#include "app/WYNMainWindow.h"
+#include "app/WorkDirDlg.h"
+#include "app/cKeyFile.h"
+#include "app/cSystemEnv.h"
+#include "pa/framework/PAWaitStopDlg.h"
+#include "support/TestEnv.h"
+#include "widgets/kVMessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QThread>
+#include <QUuid>
+
+namespace {
+
+struct ResponderOn {
+    explicit ResponderOn(const QList<int> &answers = {}) { KvBoxResponder::enable(answers); }
+    ~ResponderOn() { KvBoxResponder::disable(); }
+};
+
+QString settingsFile(const testenv::ScopedTestFolder &folder, const char *name)
+{
+    return folder.documentFolder() + QStringLiteral("/Tavik/WYN/") + QLatin1String(name);
+}
+
+} // namespace
+
+TEST(SystemEnv, RoundTripKeepsRecentFilesAndLimitsPages)
+{
+    testenv::ScopedTestFolder folder;
+    cSystemEnv env;
+    EXPECT_TRUE(env.saveRecentToSystemEnv({QStringLiteral("/a/one.PLW"), QStringLiteral("/a/two.PLW")}));
+    env.pageCount = 2;
+    env.deviceTexts[0] = QStringLiteral("SN0001");
+    env.protocolIds[1] = 0x110041A;
+    env.fileNames[1] = QStringLiteral("/w/Tab0.PLW");
+    env.activeFlags[1] = true;
+    env.memoryPercent = 70;
+    env.language = 2;
+    env.u2TransferSize = 64;
+    env.loggerFolder = QStringLiteral("/logs");
+    ASSERT_TRUE(env.saveSystemEnvSettings());
+
+    cSystemEnv back;
+    ASSERT_TRUE(back.loadSystemEnvSettings());
+    EXPECT_EQ(back.pageCount, 2);
+    EXPECT_EQ(back.deviceTexts[0], QStringLiteral("SN0001"));
+    EXPECT_EQ(back.protocolIds[1], 0x110041Au);
+    EXPECT_EQ(back.fileNames[1], QStringLiteral("/w/Tab0.PLW"));
+    EXPECT_TRUE(back.activeFlags[1]);
+    EXPECT_FALSE(back.activeFlags[0]);
+    EXPECT_EQ(back.memoryPercent, 70);
+    EXPECT_EQ(back.language, 2);
+    EXPECT_EQ(back.u2TransferSize, 64);
+    EXPECT_EQ(back.loggerFolder, QStringLiteral("/logs"));
+    QStringList recent;
+    EXPECT_TRUE(back.loadRecentFromSystemEnv(recent));
+    EXPECT_EQ(recent, (QStringList{QStringLiteral("/a/one.PLW"), QStringLiteral("/a/two.PLW")}));
+
+    // No page open at exit: no "MDI Count" key at all.
+    back.pageCount = 0;
+    ASSERT_TRUE(back.saveSystemEnvSettings());
+    EXPECT_FALSE(testenv::readFile(cSystemEnv::filePath()).contains("MDI Count"));
+
+    // An "MDI Count" of 40 fills only the 32 entries.
+    cKeyFile raw;
+    ASSERT_EQ(raw.open(cSystemEnv::filePath()), 0);
+    raw.writeInt(QStringLiteral("MDI Count"), 40);
+    for (int i = 0; i < 40; ++i)
+        raw.writeString(QStringLiteral("MDI_FILE %1").arg(i), QStringLiteral("f%1").arg(i));
+    cSystemEnv many;
+    ASSERT_TRUE(many.loadSystemEnvSettings());
+    EXPECT_EQ(many.fileNames[31], QStringLiteral("f31"));
+}
+
+TEST(RecentFiles, GroupsAreCaseInsensitiveAndHoldTwenty)
+{
+    testenv::ScopedTestFolder folder;
+    for (int i = 0; i < 21; ++i)
+        ASSERT_TRUE(addRecentFile(QStringLiteral("WFM_FILE"), QStringLiteral("/d/f%1.PLW").arg(i)));
+    QStringList list;
+    ASSERT_TRUE(loadRecentFileList(QStringLiteral("WFM_FILE"), list));
+    ASSERT_EQ(list.size(), 20);
+    EXPECT_EQ(list.first(), QStringLiteral("/d/f20.PLW"));
+    EXPECT_EQ(list.last(), QStringLiteral("/d/f1.PLW"));
+
+    ASSERT_TRUE(addRecentFile(QStringLiteral("WFM_FILE"), QStringLiteral("/D/F5.plw")));
+    loadRecentFileList(QStringLiteral("WFM_FILE"), list);
+    EXPECT_EQ(list.size(), 20);
+    EXPECT_EQ(list.first(), QStringLiteral("/D/F5.plw"));
+    EXPECT_EQ(list.filter(QStringLiteral("f5"), Qt::CaseInsensitive).size(), 1);
+
+    ASSERT_TRUE(saveRecentFileList(QStringLiteral("TXT_FILE"),
+                                   {QStringLiteral("a"), QString(), QStringLiteral("c")}));
+    loadRecentFileList(QStringLiteral("TXT_FILE"), list);
+    EXPECT_EQ(list.size(), 3);
+    EXPECT_TRUE(loadRecentFileList2(QStringLiteral("TXT_FILE"), list));
+    EXPECT_EQ(list, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+
+    EXPECT_EQ(readRecentFileInt(QStringLiteral("ProtocolPickerExpand"), 7), 7);
+    EXPECT_TRUE(writeRecentFileInt(QStringLiteral("ProtocolPickerExpand"), 1));
+    EXPECT_EQ(readRecentFileInt(QStringLiteral("ProtocolPickerExpand"), 7), 1);
+}
+
+TEST(InstanceBlock, FirstIsPrimarySecondCountsItselfAndPrimaryCanReturn)
+{
+    const QString name = QStringLiteral("pellucast-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    auto *first = new SingleInstanceBlock(name);
+    QString error;
+    ASSERT_TRUE(first->registerInstance(true, &error)) << error.toStdString();
+    EXPECT_TRUE(first->isPrimary());
+    EXPECT_EQ(first->instanceId(), 0u);
+    InstancesInfo info = first->snapshot();
+    EXPECT_TRUE(info.primary);
+    EXPECT_EQ(info.primaryPid, QCoreApplication::applicationPid());
+    EXPECT_EQ(info.checksum, SingleInstanceBlock::checksumOf(info));
+
+    SingleInstanceBlock second(name);
+    ASSERT_TRUE(second.registerInstance(true, &error));
+    EXPECT_FALSE(second.isPrimary());
+    EXPECT_EQ(second.instanceId(), 1u);
+
+    delete first;   // the primary ends normally
+    info = second.snapshot();
+    EXPECT_FALSE(info.primary);
+    EXPECT_EQ(info.primaryPid, -1);
+    EXPECT_EQ(info.secondary, 1u);
+
+    SingleInstanceBlock third(name);
+    ASSERT_TRUE(third.registerInstance(true, &error));
+    EXPECT_TRUE(third.isPrimary());
+    EXPECT_EQ(third.snapshot().secondary, 1u);   // never reset while the block lives
+}
+
+TEST(InstanceBlock, NameDependsOnUserAndPathOptions)
+{
+    const QString a = SingleInstanceBlock::blockName(SingleInstanceBlock::User);
+    EXPECT_EQ(a, SingleInstanceBlock::blockName(SingleInstanceBlock::User));
+    EXPECT_NE(a, SingleInstanceBlock::blockName(0));
+    EXPECT_NE(a, SingleInstanceBlock::blockName(SingleInstanceBlock::User | SingleInstanceBlock::ExcludeAppPath));
+    EXPECT_FALSE(a.contains(QLatin1Char('/')));
+}
+
+TEST(ConfigTypes, LookupsBothWays)
+{
+    CodeNameTable table;
+    int count = 0;
+    const CodeNameTable::Row *rows = jsonConfigTypeRows(&count);
+    table.bind(rows, count);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(table.codeOf(QStringLiteral("Trigger")), 3);
+    EXPECT_EQ(table.codeOf(QStringLiteral("JX Trigger")), 3);
+    EXPECT_EQ(table.codeOf(QStringLiteral("nothing")), -1);
+    EXPECT_EQ(table.textOf(3), QStringLiteral("Trigger"));
+    EXPECT_EQ(table.textOf(9), QStringLiteral("Unknown"));
+}
+
+TEST(StartPage, RecentEntriesRemovalAndBusyGuard)
+{
+    testenv::ScopedTestFolder folder;
+    wynStartMenu page;
+    page.setRecentFiles({});
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(page.entry(i)->isHidden());
+    QStringList many;
+    for (int i = 0; i < 25; ++i)
+        many << folder.file(QStringLiteral("f%1.PLW").arg(i));
+    wynStartMenu::setFileKindProbe([](const QString &p) { return p.endsWith(QLatin1String("1.PLW")) ? 1 : 0; });
+    page.setRecentFiles(many);
+    wynStartMenu::setFileKindProbe({});
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(page.entry(i)->isHidden());
+    EXPECT_TRUE(page.entry(1)->nameText().startsWith(QStringLiteral("[LA] ")));
+    EXPECT_TRUE(page.entry(0)->nameText().startsWith(QStringLiteral("[Unknown] ")));
+
+    // A missing file: "Yes" removes its entry from a copy of the list.
+    page.setRecentFiles(many.mid(0, 5));
+    QSignalSpy update(&page, &wynStartMenu::sig_UpdateRecentList);
+    QSignalSpy open(&page, &wynStartMenu::sig_OpenFile);
+    {
+        ResponderOn on({0});
+        emit page.entry(2)->sig_ClickedFile(many.at(2));
+    }
+    ASSERT_EQ(update.count(), 1);
+    QStringList expected = many.mid(0, 5);
+    expected.removeAt(2);
+    EXPECT_EQ(update.at(0).at(0).toStringList(), expected);
+    EXPECT_EQ(page.recentFiles(), many.mid(0, 5));   // the page changes nothing itself
+    {
+        ResponderOn on({1});
+        emit page.entry(2)->sig_ClickedFile(many.at(2));
+    }
+    EXPECT_EQ(update.count(), 1);
+    testenv::writeFile(many.at(3), "x");
+    emit page.entry(3)->sig_ClickedFile(many.at(3));
+    EXPECT_EQ(open.count(), 1);
+
+    // A click while a new-page signal is still being handled is ignored.
+    int added = 0;
+    QObject::connect(&page, &wynStartMenu::sig_AddLA, [&]() {
+        ++added;
+        page.on_AddLaClicked(false);
+    });
+    page.on_AddLaClicked(false);
+    EXPECT_EQ(added, 1);
+}
+
+TEST(StartPage, LowScreenMakesItCompactForGood)
+{
+    wynStartMenu::setAvailableHeightForTests(300);
+    wynStartMenu page;
+    page.setRecentFiles({});
+    EXPECT_TRUE(page.isCompact());
+    wynStartMenu::setAvailableHeightForTests(5000);
+    page.adjustButtonSizes();
+    EXPECT_TRUE(page.isCompact());
+    wynStartMenu::setAvailableHeightForTests(0);
+}
+
+namespace {
+
+// A stand-in page for the shell.
+class FakePage : public QWidget, public ShellPage
+{
+public:
+    int pageKind() const override { return kind; }
+    QString pageTitle() const override { return QStringLiteral("Page"); }
+    QString pageIconPath() const override { return QStringLiteral(":/icon/res/NewLA.png"); }
+    QString fileName() const override { return file; }
+    QString deviceText(int) const override { return QStringLiteral("SN42"); }
+    quint32 protocolId() const override { return 0x110041A; }
+    bool isPageActive() const override { return active; }
+    void setPageActive(bool a) override { active = a; }
+    bool isModified() const override { return modified; }
+    void setModified(bool m) override { modified = m; }
+    bool isBusy() const override { return false; }
+    void requestStopCapture() override { ++stopRequests; }
+    void startDeviceCheckTimer() override {}
+    void stopDeviceCheckTimer() override {}
+    void disconnectDevicesForSuspend() override {}
+    bool reconnectDevicesAfterResume() override
+    {
+        reconnectThread = QThread::currentThread();
+        return true;
+    }
+    bool savePage(const QString &name, bool) override
+    {
+        saved << name;
+        return testenv::writeFile(name, "page");
+    }
+
+    int kind = 1;
+    QString file;
+    bool active = false;
+    bool modified = false;
+    int stopRequests = 0;
+    QStringList saved;
+    QThread *reconnectThread = nullptr;
+};
+
+} // namespace
+
+TEST(MainWindow, TitleNewPageSeamAndOrderedClose)
+{
+    testenv::ScopedTestFolder folder;
+    ResponderOn on;
+    WYNMainWindow win(ServerConfig{});
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QStringLiteral("2.2.7");
+    EXPECT_EQ(win.windowTitle(), QStringLiteral("Tavik Pellucast     (Ver:") + version + QStringLiteral(", Demo mode)"));
+
+    // No factory: the user is told the page kind is not available.
+    win.onAddPA_triggered();
+    ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_TRUE(KvBoxResponder::asked().at(0).text.contains(QStringLiteral("Protocol Analyzer")));
+    EXPECT_EQ(win.pageCount(), 0);
+
+    FakePage *made = nullptr;
+    WYNMainWindow::registerPageFactory(WYNMainWindow::LogicAnalyzer, [&made](WYNMainWindow *) {
+        made = new FakePage;
+        made->modified = true;
+        made->file = QDir::current().filePath(QStringLiteral("cap.PLW"));
+        return made;
+    });
+    win.onAddLA_triggered();
+    WYNMainWindow::registerPageFactory(WYNMainWindow::LogicAnalyzer, {});
+    ASSERT_EQ(win.pageCount(), 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(win.startPage()->isHidden());
+
+    // Cancel in the save prompt keeps the window open with its page.
+    QSignalSpy exited(&win, &WYNMainWindow::exited);
+    KvBoxResponder::enable({2});
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(&win, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(exited.count(), 0);
+    EXPECT_EQ(made->stopRequests, 1);
+    EXPECT_FALSE(win.isClosing());
+
+    // Save: the page is saved, the pages recorded and the current one saved for the next start.
+    KvBoxResponder::enable({0});
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(&win, &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+    EXPECT_EQ(exited.count(), 1);
+    const QByteArray env = testenv::readFile(settingsFile(folder, "SystemEnv.kvr"));
+    EXPECT_TRUE(env.contains("[MDI Count]\r\n1;")) << env.constData();
+    EXPECT_TRUE(env.contains("SN42"));
+    const QByteArray last = testenv::readFile(EnvSetting::workingDirectory() + QStringLiteral("LastEnvironment.kvr"));
+    EXPECT_TRUE(last.contains("[ENV_PAGE_COUNT]\r\n1;")) << last.constData();
+    EXPECT_TRUE(last.contains("Tab0.PLW"));
+}
+
+TEST(WaitDialog, ResumeJobRunsOnTheWorkerAndPageStateOnTheGuiThread)
+{
+    testenv::ScopedTestFolder folder;
+    ResponderOn on;
+    WYNMainWindow win(ServerConfig{});
+    auto *page = new FakePage;
+    win.addPageWidget(page);
+    PAWaitStopDlg dlg(&win);
+    dlg.SetResumeJob(&win);
+    dlg.exec();
+    EXPECT_EQ(dlg.resumeResult(), 1u);
+    EXPECT_EQ(page->reconnectThread, QThread::currentThread());
+    EXPECT_EQ(dlg.busyWidget(), nullptr);
+}
+
+TEST(WaitDialog, CustomJobRunsOffTheGuiThreadAndShowsFileProgress)
+{
+    testenv::ScopedTestFolder folder;
+    WYNMainWindow win(ServerConfig{});
+    PAWaitStopDlg dlg(&win);
+    QThread *ran = nullptr;
+    dlg.SetCustomJob(7, QStringLiteral("Working"), [&]() {
+        ran = QThread::currentThread();
+        emit win.sig_OnFileProcStart(true, QStringLiteral("/very/long/folder/name/for/the/capture/file.PLW"));
+        win.setFileJobProgress(10000);
+        QThread::msleep(250);
+    });
+    dlg.exec();
+    EXPECT_NE(ran, nullptr);
+    EXPECT_NE(ran, QThread::currentThread());
+    EXPECT_TRUE(dlg.messageLabel()->text().startsWith(QStringLiteral("Loading: ")));
+    EXPECT_EQ(dlg.progressBar()->maximum(), 10000);
+    EXPECT_EQ(dlg.progressBar()->value(), 10000);
+}
+
+TEST(WorkingDirectory, OkCreatesTheFolderAndInitialModeStoresIt)
+{
+    testenv::ScopedTestFolder folder;
+    const QString wanted = folder.file(QStringLiteral("work/sub/"));
+    {
+        WorkDirSelDlg dlg(QString(), nullptr);
+        EXPECT_EQ(dlg.pathEdit()->text(), WorkDirSelDlg::defaultWorkingDirectory());
+        EXPECT_TRUE(dlg.pathEdit()->text().endsWith(QStringLiteral("Tavik/WYN/")));
+        dlg.pathEdit()->setText(wanted);
+        dlg.updateTempDirLabel();
+        EXPECT_TRUE(dlg.tempDirLabel()->text().endsWith(QStringLiteral("work/sub/Temp/")));
+    }
+    ResponderOn on({QDialog::Accepted});
+    const QString chosen = selectWorkingDirectory(wanted, nullptr, true);
+    EXPECT_EQ(QDir(chosen).absolutePath(), QDir(wanted).absolutePath());
+    EXPECT_TRUE(QFileInfo::exists(wanted + QStringLiteral("Test.kvr")));
+    EXPECT_EQ(QDir(EnvSetting::workingDirectory()).absolutePath(), QDir(wanted).absolutePath());
+
+    // A folder that cannot be made keeps the dialog open with the warning.
+    KvBoxResponder::enable({QDialog::Accepted});
+    EXPECT_TRUE(selectWorkingDirectory(QStringLiteral("/proc/no/such/folder"), nullptr, false).isEmpty());
+    EXPECT_TRUE(KvBoxResponder::askedTitles().contains(QStringLiteral("Working directory not accessible")));
+}
