@@ -1,6 +1,70 @@
 #include "pa/framework/PATrace.h"
 
-// The logic-analyzer sample store lives with the logic-analyzer capture code;
-// until it is part of the build the trace is not recorded.
-void PATraceAppend(WFM_LIST *, qint64, const quint8 *, int) {}
-void PATraceClear(WFM_LIST *) {}
+#include "la/capture/WfmList.h"
+#include "la/waveform/LaBlockSummary.h"
+
+#include <QWriteLocker>
+
+#include <cstring>
+
+void PATraceAppend(WFM_LIST *store, qint64 timePs, const quint8 *bytes, int n)
+{
+    if (!store || !store->pTimeList || !store->pDataList)
+        return;
+    QWriteLocker lock(&store->rwLock);
+    store->append(quint64(timePs), bytes, quint32(qMin<int>(n, store->u16SampleBytes)));
+}
+
+void PATraceClear(WFM_LIST *store)
+{
+    if (!store)
+        return;
+    QWriteLocker lock(&store->rwLock);
+    if (store->pTimeList && store->pDataList)
+        store->clearEntries();
+    store->i64LastTime = -1;
+}
+
+void PATraceRebuildSummary(WFM_LIST *store, LaBlockSummary *summary)
+{
+    if (!store || !summary)
+        return;
+    store->openForRead();
+    summary->clear();
+    summary->width = store->u16SampleBits;
+    summary->bytesPerSample = quint16(store->u16SampleBits / 8);
+    const qint64 n = store->count();
+    if (n <= 0)
+        return;
+    const int width = summary->bytesPerSample;
+    quint8 sample[8] = {};
+    quint8 orMask[8] = {}, andMask[8] = {};
+    // Masks over the first 16 bits of every sample, written with the entry width.
+    quint16 orBits = 0, andBits = 0xFFFF;
+    auto flush = [&](quint64 key) {
+        std::memset(orMask, 0, sizeof(orMask));
+        std::memset(andMask, 0, sizeof(andMask));
+        for (int b = 0; b < width && b < 2; ++b) {
+            orMask[b] = quint8(orBits >> (8 * b));
+            andMask[b] = quint8(andBits >> (8 * b));
+        }
+        summary->appendBlock(key, orMask, andMask);
+    };
+    quint64 key = store->timeAt(0);
+    const int bytes = qMin<int>(store->u16SampleBytes, int(sizeof(sample)));
+    for (qint64 i = 0; i < n; ++i) {
+        if (i > 0 && i % LaBlockSummary::kBlockSize == 0) {
+            flush(key);
+            orBits = 0;
+            andBits = 0xFFFF;
+            key = store->timeAt(i);
+        }
+        std::memset(sample, 0, sizeof(sample));
+        if (bytes > 0 && bytes <= int(sizeof(sample)) && store->u16SampleBytes <= sizeof(sample))
+            store->readSample(i, sample);
+        const quint16 v = quint16(sample[0] | (sample[1] << 8));
+        orBits |= v;
+        andBits &= v;
+    }
+    flush(key);
+}

@@ -1,0 +1,159 @@
+#include "pa/framework/PACapture.h"
+
+#include "app/DrvLib.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PATrace.h"
+#include "pa/framework/ProtocolRegistry.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+PACapture::PACapture(quint32 deviceSlot, PAModuleCtx *ctx) : m_slot(deviceSlot), m_ctx(ctx) {}
+
+void PACapture::SetOutputs(PADataModel *mainModel, PADataModel *secondModel, WFM_LIST *trace, LaBlockSummary *summary)
+{
+    m_mainModel = mainModel;
+    m_secondModel = secondModel;
+    m_mainStore = mainModel ? mainModel->Store() : nullptr;
+    m_secondStore = (mainModel && secondModel) ? secondModel->Store() : nullptr;
+    m_trace = trace;
+    m_summary = summary;
+}
+
+bool PACapture::check(bool ok, const char *call)
+{
+    if (!ok) {
+        m_failed.append(QString::fromLatin1(call));
+        emit sigDriverError(QString::fromLatin1(call));
+    }
+    return ok;
+}
+
+void PACapture::process()
+{
+    DrvLib::UseGuard guard;
+    m_stop.store(false, std::memory_order_relaxed);
+    m_failed.clear();
+
+    quint8 *rawBlock = nullptr;
+    const qint32 answered = PABuildFwParam(m_ctx, &rawBlock);
+    std::unique_ptr<quint8[]> block(rawBlock);
+    const qint32 blockLength = answered < 0 ? -answered : answered;
+
+    DrvLib::paSetWatchDog(m_slot, false);
+
+    std::vector<quint8> blob(PAParam::MaxBlobLength, 0);
+    const qint32 blobLength = PAGetParam(m_ctx, blob.data(), PAParam::MaxBlobLength);
+    if (blobLength >= PAParam::ChannelMask + 2) {
+        const quint8 *b = blob.data();
+        m_sampleRate = PAGetLE<quint64>(b, PAParam::SampleRate);
+        check(DrvLib::paSetSampleRate(m_slot, qint64(m_sampleRate)), "paSetSampleRate");
+        const bool port = b[PAParam::PortFlag] != 0;
+        if (port)
+            check(DrvLib::paSetI2CThreshold(m_slot, PAGetLE<quint16>(b, PAParam::PortThreshold)), "paSetI2CThreshold");
+        else
+            check(DrvLib::paSetLAThreshold(m_slot, PAGetLE<quint16>(b, PAParam::ProbeThreshold)), "paSetLAThreshold");
+        check(DrvLib::paEnableExtPin(m_slot, port), "paEnableExtPin");
+        check(DrvLib::paSetSelI2CPort(m_slot, PAGetLE<qint32>(b, PAParam::ProtocolId) == 100 ? 1 : 0),
+              "paSetSelI2CPort");
+        check(DrvLib::paEnableLAMode(m_slot, b[PAParam::TraceFlag] != 0), "paEnableLAMode");
+        check(DrvLib::paSetChMask(m_slot, PAGetLE<quint16>(b, PAParam::ChannelMask)), "paSetChMask");
+    } else {
+        m_failed.append(QStringLiteral("GetParam"));
+        emit sigDriverError(QStringLiteral("GetParam"));
+    }
+    check(DrvLib::paSetStateMode(m_slot, true, 3), "paSetStateMode");
+    check(DrvLib::paSetStateMode(m_slot, false, 2), "paSetStateMode");
+    check(DrvLib::paSetBlockSize(m_slot, 8), "paSetBlockSize");
+    check(DrvLib::paSetTimeOutValue(m_slot, 0), "paSetTimeOutValue");
+    check(DrvLib::paSetPassCnt(m_slot, 0), "paSetPassCnt");
+    check(DrvLib::paSendCmd(m_slot, 1, block.get(), blockLength), "paSendCmd");
+    QThread::msleep(50);
+    block.reset();
+
+    m_queueDepth = 32000;
+    if (m_mainModel) {
+        const QDateTime now = QDateTime::currentDateTime();
+        m_mainModel->SetStartTime(now);
+        if (m_secondModel)
+            m_secondModel->SetStartTime(now);
+    }
+    const bool queueOpen = check(DrvLib::paInitReadQueue(m_slot, 8, 32000), "paInitReadQueue");
+
+    if (m_trace) {
+        PATraceClear(m_trace);
+        PASetSinks(m_ctx, m_mainStore, m_trace, 0, m_secondStore);
+    }
+    m_maxDataLost = 0;
+    emit SetRunning();
+    // Without a read queue there is nothing to read; the run ends as after a stop.
+    if (queueOpen)
+        readLoop();
+    DrvLib::paCloseReadQueue(m_slot);
+    if (m_trace)
+        PATraceRebuildSummary(m_trace, m_summary);
+    DrvLib::paSetWatchDog(m_slot, true);
+
+    emit sigUpdateSampleRate(m_sampleRate);
+    emit ClearRunning();
+    emit finished();
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        QThread::currentThread()->quit();
+}
+
+void PACapture::readLoop()
+{
+    qint32 mode = 3;
+    QElapsedTimer sinceStop;
+    for (;;) {
+        if (m_stop.load(std::memory_order_relaxed)) {
+            DrvLib::paStop(m_slot);
+            if (mode == 3)
+                return;
+            if (mode == 2) {
+                mode = 1;
+                sinceStop.start();
+            }
+        }
+        unsigned char *data = nullptr;
+        int32_t bytes = 8192;
+        DrvLib::paReadQueueData(m_slot, &data, &bytes);
+        if (!data || bytes <= 0) {
+            if (mode == 1) {
+                mode = 0;
+                data = nullptr;
+                bytes = 0;
+            } else {
+                if (m_idleWaitMs > 0)
+                    QThread::msleep(quint32(m_idleWaitMs));
+                continue;
+            }
+        } else if (mode == 1 && sinceStop.elapsed() >= m_drainLimitMs) {
+            // A driver that keeps delivering after a stop cannot hold the capture
+            // open for ever: feed this block, then end with the final call.
+            const qint32 lost = PAFeed(m_ctx, reinterpret_cast<const quint32 *>(data), bytes, 1);
+            if (lost > m_maxDataLost) {
+                m_maxDataLost = lost;
+                emit sigDataLost(lost);
+            }
+            mode = 0;
+            data = nullptr;
+            bytes = 0;
+        }
+        const qint32 fedMode = mode;
+        const qint32 lost = PAFeed(m_ctx, reinterpret_cast<const quint32 *>(data), bytes, fedMode);
+        if (mode == 3)
+            mode = 2;
+        if (lost > m_maxDataLost) {
+            m_maxDataLost = lost;
+            emit sigDataLost(lost);
+        }
+        if (fedMode == 0)
+            return;
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The filter proxy of a record table: its rows are the records the module's
+// row predicate accepts. A background worker (cHideItems) walks the row store,
+// asks the predicate and keeps copies of the accepted records.
+
+#include "pa/framework/PAReportRecord.h"
+
+#include <QMutex>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+#include <QVector>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+class PAFilterModel;
+
+class cHideItems : public QObject {
+    Q_OBJECT
+public:
+    explicit cHideItems(PAFilterModel *proxy);
+
+    std::atomic<bool> run{false};
+    std::atomic<bool> busy{true};            // from construction until process() has ended
+    std::atomic<bool> stopRequested{false};  // set by the proxy; honoured even before process() begins
+    PAFilterModel *proxy;
+    QWaitCondition wake;
+    QMutex wakeLock;
+    bool wakePending = false;                // guarded by wakeLock
+    std::atomic<qint32> reportedRow{0};
+    std::atomic<qint32> nextRow{0};
+    std::atomic<qint32> accepted{0};
+    std::atomic<bool> updatePending{false};
+    std::atomic<bool> pauseRequest{false};
+
+    // Asks the pass to end (run false and a wake, under the wake lock).
+    void requestStop();
+    void wakeUp();
+
+signals:
+    void finished();
+    void sig_UpdateHideItems(int, int);
+
+public slots:
+    void process();
+};
+
+class PAFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit PAFilterModel(QObject *parent = nullptr);
+    ~PAFilterModel() override;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    void SetSourceStore(PARowStore *store);
+    void SetColumns(const QStringList &titles);
+    void StartFilter();
+    void StopFilter();
+    void EndWorker();
+
+    qint32 ViewRowOf(qint32 sourceRow) const;
+    qint32 SourceRowOf(qint32 proxyRow) const;
+    qint32 SourceRowOfIndex(const QModelIndex &index) const;
+    // Row p of the filtered copy (callers keep p below AcceptedRows()).
+    const PAReportRecord *CopyRow(qint32 proxyRow) const;
+    qint64 FindInCopy(const PAReportRecord &key, qint64 start) const;
+    bool IsFiltering() const { return m_worker != nullptr; }
+    bool IsPassThrough() const { return m_passThrough.load(); }
+    bool TakeProgress(qint32 &reported, qint32 &examined);
+    qint32 ExaminedRows() const { return m_worker ? m_worker->nextRow.load() : 0; }
+    qint32 AcceptedRows() const { return m_worker ? m_worker->accepted.load() : 0; }
+    void PauseFilter();
+    // Accept flag of a source row (false when not examined); read under the list lock.
+    bool AcceptFlag(qint32 sourceRow) const;
+
+    PARowStore *SourceStore() const { return m_source; }
+    PARowStore *FilteredCopy() const { return m_copy.get(); }
+    QMutex *ListLock() const { return m_listLock.get(); }
+
+    qint32 focusRow = 0;
+
+signals:
+    void sig_Finished();
+
+public slots:
+    bool UpdateRecordSize();
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    friend class cHideItems;
+    void waitForWorker(cHideItems *worker);
+
+    PARowStore *m_source = nullptr;
+    std::unique_ptr<PARowStore> m_copy;
+    std::unique_ptr<QMutex> m_listLock;
+    mutable QMutex m_titleLock;
+    std::atomic<bool> m_passThrough{true};
+    QVector<bool> m_acceptFlags;
+    QVector<qint32> m_acceptedRows;
+    cHideItems *m_worker = nullptr;
+    bool m_stoppedMarker = false;
+    int m_columnCount = 0;
+    QStringList m_titles;
+};
