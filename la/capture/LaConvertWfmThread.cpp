@@ -6,7 +6,7 @@
 #include <QWriteLocker>
 
 #include <limits>
-#include <vector>
+#include <memory>
 
 quint64 laPicosecondsPerSample(qint64 sampleRate)
 {
@@ -22,31 +22,29 @@ namespace {
 // once per entry. Entries reach it with strictly increasing times.
 class EntrySink {
 public:
-    explicit EntrySink(WFM_LIST *store) : m_store(store)
+    explicit EntrySink(WFM_LIST *store)
+        : m_store(store), m_times(new quint64[kBatch]), m_states(new quint8[kBatch * 2])
     {
-        m_times.reserve(kBatch);
-        m_states.reserve(kBatch * 2);
     }
 
     void add(quint64 time, quint32 state)
     {
-        m_times.push_back(time);
-        m_states.push_back(quint8(state));
-        m_states.push_back(quint8(state >> 8));
+        m_times[m_n] = time;
+        m_states[2 * m_n] = quint8(state);
+        m_states[2 * m_n + 1] = quint8(state >> 8);
         m_last = time;
         m_any = true;
-        if (m_times.size() >= kBatch)
+        if (++m_n == kBatch)
             flush();
     }
 
     void flush()
     {
-        if (m_times.empty())
+        if (m_n == 0)
             return;
         QWriteLocker lock(&m_store->rwLock);
-        m_store->appendEntries(m_times.data(), m_states.data(), qint64(m_times.size()));
-        m_times.clear();
-        m_states.clear();
+        m_store->appendEntries(m_times.get(), m_states.get(), qint64(m_n));
+        m_n = 0;
     }
 
     bool any() const { return m_any; }
@@ -55,8 +53,9 @@ public:
 private:
     static constexpr size_t kBatch = 1 << 16;
     WFM_LIST *m_store;
-    std::vector<quint64> m_times;
-    std::vector<quint8> m_states;
+    std::unique_ptr<quint64[]> m_times;
+    std::unique_ptr<quint8[]> m_states;
+    size_t m_n = 0;
     quint64 m_last = 0;
     bool m_any = false;
 };

@@ -1,5 +1,6 @@
 #include "la/capture/LaLiveStream.h"
 
+#include "app/DrvLib.h"
 #include "core/logging/KvLogger.h"
 #include "la/capture/LaCapture.h"
 #include "la/capture/WfmList.h"
@@ -293,6 +294,7 @@ bool LiveModeThreadHelper::stop()
 
 void LiveModeThreadHelper::readerTask()
 {
+    DrvLib::UseGuard useDriver;   // the driver library stays loaded while this task reads
     while (!m_abort.load()) {
         if (m_capture->readLiveBlock(m_pool->writeBuffer())) {
             const int size = m_capture->lastLiveBlockSize();

@@ -1,15 +1,19 @@
 #include "la/capture/LaSettingsAccess.h"
 
+#include "app/EnvSetting.h"
+#include "app/Helpers.h"
+
 #include <cstring>
 
 bool laStopConversionWhenMemoryFull()
 {
-    return true;
+    const QVariant v = EnvSetting::value(25);
+    return v.isValid() ? v.toBool() : true;
 }
 
 QString laFormatMemory(qint64 bytes)
 {
-    return QStringLiteral("%1 MB").arg(bytes / 1048576);
+    return formatBytesAsMB(bytes);
 }
 
 void laInitFreeRunTrigBuffer(quint8 *form)

@@ -21,10 +21,22 @@ LaFrameEncoder::LaFrameEncoder(const sim::TrafficScenario &scenario, const LaFra
       m_cursor(scenario, 0, uint16_t(channelMask & stateMaskOf(layout)))
 {
     m_batch.resize(4096);
+    if (1000000000000ull % uint64_t(m_rate) == 0)
+        m_exactPeriodPs = 1000000000000ull / uint64_t(m_rate);
+    m_inversePeriod = m_exactPeriodPs ? 1.0 / double(m_exactPeriodPs) : 0.0;
 }
 
 uint64_t LaFrameEncoder::tickOf(uint64_t ps) const
 {
+    if (m_exactPeriodPs) {
+        // ps / period without a division per change: a reciprocal estimate, corrected.
+        uint64_t t = uint64_t(double(ps) * m_inversePeriod);
+        while (t > 0 && t * m_exactPeriodPs > ps)
+            --t;
+        while ((t + 1) * m_exactPeriodPs <= ps)
+            ++t;
+        return t;
+    }
     return uint64_t((unsigned __int128)ps * uint64_t(m_rate) / 1000000000000ull);
 }
 
@@ -37,12 +49,10 @@ bool LaFrameEncoder::pull()
 {
     // Merges every change that falls into the same sample period.
     for (;;) {
-        if (m_batchPos >= m_batch.size() || m_batch.empty()) {
-            m_batch.resize(4096);
-            const size_t n = m_cursor.nextBatch(m_batch.data(), m_batch.size(), ~uint64_t(0));
-            m_batch.resize(n);
+        if (m_batchPos >= m_batchCount) {
+            m_batchCount = m_cursor.nextBatch(m_batch.data(), m_batch.size(), ~uint64_t(0));
             m_batchPos = 0;
-            if (n == 0)
+            if (m_batchCount == 0)
                 return false;
         }
         const sim::LevelChange &c = m_batch[m_batchPos];

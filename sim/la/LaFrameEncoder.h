@@ -41,6 +41,8 @@ private:
 
     const LaFrameLayout &m_layout;
     int64_t m_rate;
+    uint64_t m_exactPeriodPs = 0;   // whole picoseconds per period, when the rate divides 10^12
+    double m_inversePeriod = 0.0;
     uint16_t m_mask;
     sim::TransitionCursor m_cursor;
     uint64_t m_tick = 0;          // tick of the last frame written
@@ -51,6 +53,7 @@ private:
     uint16_t m_lastState = 0;     // state of the last transition frame written
     std::vector<sim::LevelChange> m_batch;
     size_t m_batchPos = 0;
+    size_t m_batchCount = 0;
 };
 
 } // namespace simla
