@@ -102,7 +102,7 @@ bool parseDevice(const rapidjson::Value &o, SimDevice &d, std::string &err)
         || !readIntAs(o, "ports", d.ports, err) || !readIntAs(o, "multi", d.multi, err)
         || !readIntAs(o, "pods", d.pods, err) || !readIntAs(o, "channelsPerPod", d.channelsPerPod, err)
         || !readIntAs(o, "memoryMiB", d.memoryMiB, err) || !readIntAs(o, "maxRate100MHz", d.maxRate100MHz, err)
-        || !readBool(o, "inUse", d.inUse, err) || !readBool(o, "refuseConnect", d.refuseConnect, err)
+        || !readBool(o, "inUse", d.inUse, err) || !readBool(o, "infoRefused", d.infoRefused, err) || !readBool(o, "refuseConnect", d.refuseConnect, err)
         || !readIntAs(o, "lostAfterMs", d.lostAfterMs, err) || !readIntAs(o, "lostStatus", d.lostStatus, err))
         return false;
     auto rp = o.FindMember("refuseProtocol");

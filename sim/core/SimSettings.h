@@ -20,6 +20,7 @@
 //         "multi": 1,                    can join a multi-device capture (query 26)
 //         "pods": 1, "channelsPerPod": 16, "memoryMiB": 256, "maxRate100MHz": 2,
 //         "inUse": false,                paIsDevUsed answers true (another program holds it)
+//         "infoRefused": false,          paDevGetModelInfo fails (the device does not answer)
 //         "refuseConnect": false,        paConnectDev answers false
 //         "refuseProtocol": false,       true: every paSelectProtocol fails; or a list of refused ids
 //         "lostAfterMs": -1,             >= 0: paIsConnectDev answers lostStatus this long after connecting
@@ -49,6 +50,7 @@ struct SimDevice {
     int64_t memoryMiB = 256;
     int32_t maxRate100MHz = 2;
     bool inUse = false;
+    bool infoRefused = false;
     bool refuseConnect = false;
     bool refuseAllProtocols = false;
     std::vector<int32_t> refusedProtocols;

@@ -232,6 +232,8 @@ bool paDevGetModelInfo(int32_t index, int32_t query, void *answer, int32_t value
     if (index < 0 || size_t(index) >= st.devices.size() || !answer)
         return false;
     const sim::SimDevice &d = st.devices[size_t(index)];
+    if (d.infoRefused)
+        return false;
     int32_t v;
     switch (query) {
     case 3:
