@@ -12,7 +12,54 @@
 namespace shelldev {
 
 #if SHELL_HAS_DRIVER
-#error "driver binding present: adapt the shell's calls"
+cDeviceManager *createDeviceManager() { return new cDeviceManager; }
+void destroyDeviceManager(cDeviceManager *manager) { delete manager; }
+cMemManager *createMemManager() { return new cMemManager; }
+void destroyMemManager(cMemManager *manager) { delete manager; }
+
+void scanDevicesQuietly(cDeviceManager *manager)
+{
+    // The device manager's scan without questions is the start-up's scan.
+    manager->scanDevices(false);
+}
+
+QList<QPair<QString, QString>> chooseFirstDevices(cDeviceManager *manager)
+{
+    int first = -1;
+    for (int i = 0; i < cDeviceManager::kMaxAnswering; ++i) {
+        if (manager->answeringIndex(i) != 0) {
+            first = i;
+            break;
+        }
+    }
+    manager->setFirstChosenPosition(first);
+    QList<QPair<QString, QString>> devices;
+    if (first == -1) {
+        manager->setChosenCount(1);
+        manager->setFirstChosenPosition(0);
+        manager->setDemo(true);
+        return devices;
+    }
+    manager->setDemo(false);
+    for (int i = 0; i < manager->chosenCount(); ++i) {
+        if (i >= cDeviceManager::kMaxRecords) {
+            devices.append({QString(), QString()});
+            continue;
+        }
+        const DevModelInfo &r = manager->record(i);
+        devices.append({QString::fromLatin1(r.szModelName, int(qstrnlen(r.szModelName, sizeof r.szModelName))),
+                        QString::fromLatin1(r.szSerial, int(qstrnlen(r.szSerial, sizeof r.szSerial)))});
+    }
+    return devices;
+}
+
+bool isDemo(const cDeviceManager *manager) { return !manager || manager->isDemo(); }
+void setMemoryPercent(cMemManager *manager, int percent) { manager->setMemoryPercent(percent); }
+void setDriverLanguage(int code) { DrvLib::SetLang(code); }
+void enableFirmwareDownload(bool enable) { DrvLib::paEnableDL_FW(enable); }
+bool loadDriver() { return DrvLib::load(); }
+void unloadDriver() { DrvLib::unload(); }
+void setMainWindowHandle(qint64 handle) { DrvLib::setWindowHandle(handle); }
 #else
 // Without the driver binding the shell runs as on a machine without
 // instrument: no device manager, demo mode.

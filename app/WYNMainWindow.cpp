@@ -19,6 +19,8 @@
 #include "widgets/NewPageWidget.h"
 #include "widgets/kVMessageBox.h"
 
+#include <QAbstractButton>
+#include <QPushButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,6 +40,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabBar>
+#include <QTextStream>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -734,6 +737,63 @@ void WYNMainWindow::checkWorkingDirectory()
         : tr("The selected working directory is not accessible, do you wish to change the working directory?");
     if (KvBoxResponder::ask(this, QMessageBox::Warning, title, text, {QStringLiteral("Yes"), QStringLiteral("No")}, 1) == 0)
         selectWorkingDirectory(work, this, true);
+}
+
+// ---------------------------------------------------------------- test switches
+
+namespace {
+
+// Answers the standard boxes of the helpers through the scripted responder.
+int answerStandardBox(QMessageBox *box)
+{
+    const QList<QAbstractButton *> buttons = box->buttons();
+    QStringList texts;
+    for (QAbstractButton *b : buttons)
+        texts << b->text();
+    const int fallback = qMax(0, buttons.indexOf(static_cast<QAbstractButton *>(box->defaultButton())));
+    int at = fallback;
+    KvBoxResponder::answer(box->windowTitle(), box->text(), texts, fallback, at);
+    if (at < 0 || at >= buttons.size())
+        return QMessageBox::NoButton;
+    const QMessageBox::StandardButton standard = box->standardButton(buttons.at(at));
+    return standard != QMessageBox::NoButton ? int(standard) : at;
+}
+
+} // namespace
+
+void WYNMainWindow::applyTestSwitches()
+{
+    if (qEnvironmentVariableIntValue("PELLUCAST_TEST_SHORT_WAITS") == 1)
+        setStartupWaits(0, 0);
+    if (qEnvironmentVariableIntValue("PELLUCAST_TEST_AUTO_ANSWER") == 1) {
+        KvBoxResponder::enable();
+        setMessageBoxResponder(&answerStandardBox);
+    }
+}
+
+void WYNMainWindow::scheduleTestQuit()
+{
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("PELLUCAST_TEST_QUIT_AFTER_MS", &ok);
+    if (!ok)
+        return;
+    QTimer::singleShot(qMax(0, ms), this, [this]() {
+        QTextStream out(stdout);
+        out << "PELLUCAST_TEST title=" << windowTitle() << '\n';
+        if (m_splash) {
+            for (const QString &t : m_splash->shownTexts())
+                out << "PELLUCAST_TEST splash=" << t << '\n';
+        }
+        if (auto *app = qobject_cast<SingleApplication *>(QCoreApplication::instance()))
+            out << "PELLUCAST_TEST instance=" << (app->isPrimary() ? "primary" : "secondary") << ' '
+                << app->instanceId() << '\n';
+        out << "PELLUCAST_TEST visible=" << (isVisible() ? 1 : 0) << " startpage=" << (m_startMenu->isVisible() ? 1 : 0)
+            << '\n';
+        for (const QString &t : KvBoxResponder::askedTitles())
+            out << "PELLUCAST_TEST asked=" << t << '\n';
+        out.flush();
+        close();
+    });
 }
 
 // ---------------------------------------------------------------- start-up
