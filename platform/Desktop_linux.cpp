@@ -1,0 +1,12 @@
+#include "platform/Desktop.h"
+
+#include <QDesktopServices>
+
+namespace platform {
+
+bool openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace platform
