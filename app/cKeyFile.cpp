@@ -135,7 +135,10 @@ bool cKeyFile::findValue(const QByteArray &text, const QString &key, QByteArray 
     return true;
 }
 
-int cKeyFile::readInt(const QString &key, int &value, int defaultValue)
+// The typed reads: 1 with the output untouched when the file cannot be
+// opened, 1 and the default when the key is absent, else 0 and the parse.
+template <typename T, typename Parse>
+int cKeyFile::readNumber(const QString &key, T &value, T defaultValue, Parse parse)
 {
     QByteArray text, v;
     if (!readAll(text))
@@ -144,34 +147,23 @@ int cKeyFile::readInt(const QString &key, int &value, int defaultValue)
         value = defaultValue;
         return 1;
     }
-    value = parseDecimal32(v);
+    value = T(parse(v));
     return 0;
+}
+
+int cKeyFile::readInt(const QString &key, int &value, int defaultValue)
+{
+    return readNumber(key, value, defaultValue, parseDecimal32);
 }
 
 int cKeyFile::readUInt(const QString &key, quint32 &value, quint32 defaultValue)
 {
-    QByteArray text, v;
-    if (!readAll(text))
-        return 1;
-    if (!findValue(text, key, v)) {
-        value = defaultValue;
-        return 1;
-    }
-    value = quint32(parseDecimal32(v));
-    return 0;
+    return readNumber(key, value, defaultValue, parseDecimal32);
 }
 
 int cKeyFile::readInt64(const QString &key, qint64 &value, qint64 defaultValue)
 {
-    QByteArray text, v;
-    if (!readAll(text))
-        return 1;
-    if (!findValue(text, key, v)) {
-        value = defaultValue;
-        return 1;
-    }
-    value = parseDecimal(v);
-    return 0;
+    return readNumber(key, value, defaultValue, parseDecimal);
 }
 
 int cKeyFile::readString(const QString &key, QString &value, const QString &defaultValue)

@@ -59,6 +59,8 @@ public:
     void remove();
 
 private:
+    template <typename T, typename Parse>
+    int readNumber(const QString &key, T &value, T defaultValue, Parse parse);
     bool readAll(QByteArray &bytes) const;
     bool findValue(const QByteArray &text, const QString &key, QByteArray &value) const;
     bool replaceEntry(const QString &key, const QByteArray &entry);
