@@ -149,6 +149,19 @@ void PADataModel::ClearRows()
     BeginDataChange();
 }
 
+void PADataModel::AddMessageRow(const QString &text)
+{
+    PAReportRecord row;
+    row.time = PANoTime;
+    row.flags = 1;
+    row.table = quint8(m_table);
+    const int cell = ColumnCount(m_ctx, m_table) - 2;
+    if (cell >= 0 && cell < PAReportCellCount)
+        row.cells[cell] = QStringLiteral("*** ") + text;
+    QMutexLocker lock(&m_mutex);
+    m_store->Append(row);
+}
+
 void PADataModel::SetSearchHits(const QVector<bool> *hits, PAFilterModel *proxy, QMutex *hitLock)
 {
     m_hits = hits;

@@ -41,6 +41,9 @@ public:
     int GetColumns(QStringList &titles, QVector<int> &kinds) const;
     void SetStore(PARowStore *store);
     void ClearRows();
+    // Appends a message row: time "none", row flags 1, "*** " + text in the
+    // next-to-last column, under the store's mutex.
+    void AddMessageRow(const QString &text);
     void ResetShownRows() { m_shownRows = 0; }
     void SetBookmarks(const QVector<qint64> *bookmarkRows) { m_bookmarks = bookmarkRows; }
     void SetSearchHits(const QVector<bool> *hits, PAFilterModel *proxy, QMutex *hitLock);

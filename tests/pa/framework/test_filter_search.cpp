@@ -1,0 +1,275 @@
+// The filter proxy with its row-hiding worker, and the record search with
+// next / previous (with wrap-around), also while rows keep arriving.
+
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PASearch.h"
+#include "pa/framework/ProtocolRegistry.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+#define COL(kind, fmt, title) PAColumnDesc{kind, fmt, title, 80, 0, {0, 0, 0}}
+const PAColumnDesc kCols[] = {COL(1, 2, "Time"), COL(2, 1, "Text"), COL(2, 1, "Info"), COL(0, 0, "")};
+
+// A filter whose predicate keeps rows whose text starts with "keep".
+class KeepFilter : public cProtocolFilter {
+public:
+    KeepFilter(PAModuleCtx *ctx, PARowStore *store) : cProtocolFilter(ctx, m_data), m_store(store) { ClearFilter(8); }
+    quint8 RowPredicate(qint64 row, int) override
+    {
+        return m_store->At(quint64(row))->cells[0].toString().startsWith(QStringLiteral("keep")) ? 1 : 0;
+    }
+    quint8 m_data[8];
+    PARowStore *m_store;
+};
+
+bool waitFor(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+struct Table {
+    Table()
+    {
+        // The filter of any registered module is reached through the context; I2C's
+        // entry forwards RowPredicate to ctx->filter.
+        SelectProtocol(&ctx, 100);
+        delete ctx.columns;
+        ctx.columns = new PAColumnList(kCols);
+        model = std::make_unique<PADataModel>(&ctx, nullptr, nullptr, 0);
+        model->SetColumns({"Time", "Text", "Info"}, {1, 2, 2});
+        delete ctx.filter;
+        ctx.filter = new KeepFilter(&ctx, model->Store());
+        proxy = std::make_unique<PAFilterModel>();
+        proxy->setSourceModel(model.get());
+        proxy->SetSourceStore(model->Store());
+        QStringList t;
+        QVector<int> k;
+        model->GetColumns(t, k);   // publishes the columns for the record match
+    }
+    ~Table()
+    {
+        proxy->EndWorker();
+        proxy.reset();
+        model.reset();
+        CloseModule(&ctx);
+    }
+    void add(const QString &text)
+    {
+        PAReportRecord r;
+        r.time = model->Store()->Count();
+        r.cells[0] = text;
+        QMutexLocker lock(model->Mutex());
+        model->Store()->Append(r);
+    }
+    PAModuleCtx ctx;
+    std::unique_ptr<PADataModel> model;
+    std::unique_ptr<PAFilterModel> proxy;
+};
+
+TEST(FilterProxy, WorkerKeepsAcceptedRowsAndRowZero)
+{
+    Table t;
+    for (const char *s : {"drop0", "keep1", "drop2", "keep3", "drop4"})
+        t.add(QString::fromLatin1(s));
+    emit t.model->UpdateUI();
+    t.proxy->StartFilter();
+    EXPECT_TRUE(t.proxy->IsFiltering());
+    ASSERT_TRUE(waitFor([&] { return t.proxy->ExaminedRows() == 5; }));
+    EXPECT_EQ(t.proxy->AcceptedRows(), 3);   // row 0 is always accepted
+    EXPECT_EQ(t.proxy->ViewRowOf(3), 2);
+    EXPECT_EQ(t.proxy->ViewRowOf(2), -1);
+    EXPECT_EQ(t.proxy->SourceRowOf(1), 1);
+    EXPECT_EQ(t.proxy->SourceRowOf(3), -1);
+    EXPECT_EQ(t.proxy->CopyRow(2)->cells[0].toString(), QStringLiteral("keep3"));
+    qint32 reported = -1, examined = -1;
+    ASSERT_TRUE(waitFor([&] { return t.proxy->TakeProgress(reported, examined); }));
+    EXPECT_EQ(examined, 5);
+    emit t.model->UpdateDisplayUI(reported, examined - reported);
+    t.proxy->invalidate();
+    EXPECT_EQ(t.proxy->rowCount(), 3);
+
+    // Rows appended later are examined after a wake.
+    t.add(QStringLiteral("keep5"));
+    emit t.model->UpdateUI();
+    EXPECT_TRUE(t.proxy->UpdateRecordSize());
+    ASSERT_TRUE(waitFor([&] { return t.proxy->ExaminedRows() == 6; }));
+    EXPECT_EQ(t.proxy->AcceptedRows(), 4);
+
+    t.proxy->StopFilter();
+    EXPECT_FALSE(t.proxy->IsFiltering());
+    EXPECT_TRUE(t.proxy->TakeProgress(reported, examined));
+    EXPECT_FALSE(t.proxy->TakeProgress(reported, examined));
+    EXPECT_FALSE(t.proxy->UpdateRecordSize());
+    EXPECT_EQ(t.proxy->rowCount(), 6);
+}
+
+TEST(FilterProxy, StopRightAfterStartEndsTheWorker)
+{
+    Table t;
+    t.add(QStringLiteral("keep"));
+    for (int i = 0; i < 20; ++i) {
+        t.proxy->StartFilter();
+        t.proxy->StopFilter();
+    }
+    EXPECT_FALSE(t.proxy->IsFiltering());
+}
+
+struct Searcher {
+    explicit Searcher(Table &t) : table(t)
+    {
+        search = new PASearch;
+        search->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, search, &PASearch::process);
+        QObject::connect(search, &PASearch::sig_FoundRec, [this](int row) { found.append(row); });
+        thread.start();
+        waitFor([&] { return search->IsRunning(); });
+    }
+    ~Searcher()
+    {
+        search->StopSearch();
+        thread.wait(5000);
+        delete search;
+    }
+    bool settle()
+    {
+        return waitFor([&] { return !search->IsSearching(); });
+    }
+    Table &table;
+    QThread thread;
+    PASearch *search;
+    QList<int> found;
+};
+
+TEST(Search, NextAndPreviousWrapAround)
+{
+    Table t;
+    for (int i = 0; i < 15; ++i)
+        t.add(i == 5 || i == 10 ? QStringLiteral("hit %1").arg(i) : QStringLiteral("row %1").arg(i));
+    Searcher s(t);
+    s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QStringLiteral("HIT"), 0, false);
+    ASSERT_TRUE(s.settle());
+    ASSERT_TRUE(waitFor([&] { return !s.found.isEmpty(); }));
+    EXPECT_EQ(s.found.first(), -5);   // the first hit, negated
+    EXPECT_EQ(s.search->GetFoundCount(), 2);
+    QString msg;
+    EXPECT_EQ(s.search->GetFindMsg(msg), 1);
+    EXPECT_EQ(msg, QStringLiteral("'HIT' 2 Packets found"));
+
+    auto next = [&](int from) {
+        s.found.clear();
+        EXPECT_TRUE(s.search->FindNext(from));
+        waitFor([&] { return !s.found.isEmpty(); }, 1000);
+        return s.found.value(0, -99);
+    };
+    auto prev = [&](int from) {
+        s.found.clear();
+        EXPECT_TRUE(s.search->FindPrev(from));
+        waitFor([&] { return !s.found.isEmpty(); }, 1000);
+        return s.found.value(0, -99);
+    };
+    EXPECT_EQ(next(7), 10);
+    EXPECT_EQ(next(10), 5);
+    EXPECT_EQ(next(12), 5);
+    EXPECT_EQ(prev(7), 5);
+    EXPECT_EQ(prev(5), 10);
+    EXPECT_EQ(prev(3), 10);
+    int row = -1;
+    EXPECT_TRUE(s.search->GetFoundRow(1, row));
+    EXPECT_EQ(row, 10);
+    EXPECT_FALSE(s.search->GetFoundRow(2, row));
+}
+
+TEST(Search, MessagesForOneHitAndNoHit)
+{
+    Table t;
+    t.add(QStringLiteral("alpha"));
+    t.add(QStringLiteral("beta"));
+    Searcher s(t);
+    QString msg;
+    s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QStringLiteral("bet"), 1, false);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(s.search->GetFindMsg(msg), 1);
+    EXPECT_EQ(msg, QStringLiteral("'bet' 1 Packet  found"));
+    s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QStringLiteral("zeta"), 0, false);
+    ASSERT_TRUE(s.settle());
+    ASSERT_TRUE(waitFor([&] { return s.search->GetFindMsg(msg) == 2; }));
+    EXPECT_EQ(msg, QStringLiteral("Search text 'zeta' not found!"));
+    s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QString(), 0, false);
+    EXPECT_EQ(s.search->GetFindMsg(msg), 0);
+    EXPECT_FALSE(s.search->FindNext(0));
+}
+
+TEST(Search, KeepsUpWithAGrowingTable)
+{
+    Table t;
+    Searcher s(t);
+    s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QStringLiteral("needle"), 0, false);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(s.search->GetFoundCount(), 0);
+
+    // A capture appends rows on another thread while the page wakes the search.
+    std::atomic<bool> done{false};
+    QThread *producer = QThread::create([&] {
+        for (int i = 0; i < 3000; ++i) {
+            t.add(i % 100 == 7 ? QStringLiteral("a needle %1").arg(i) : QStringLiteral("hay %1").arg(i));
+            if (i % 500 == 0)
+                QThread::msleep(5);
+        }
+        done = true;
+    });
+    producer->start();
+    while (!done.load()) {
+        s.search->WakeSearch();
+        QCoreApplication::processEvents();
+        QThread::msleep(3);
+    }
+    producer->wait();
+    delete producer;
+    s.search->WakeSearch();
+    ASSERT_TRUE(waitFor([&] { return s.search->GetFoundCount() == 30 && !s.search->IsSearching(); }));
+    int row = -1;
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(s.search->GetFoundRow(i, row));
+        EXPECT_EQ(row, i * 100 + 7);
+    }
+    // Next from the last hit wraps to the first.
+    s.found.clear();
+    EXPECT_TRUE(s.search->FindNext(2907));
+    ASSERT_TRUE(waitFor([&] { return !s.found.isEmpty(); }));
+    EXPECT_EQ(s.found.last(), 7);
+}
+
+TEST(Search, OverTheFilteredRows)
+{
+    Table t;
+    for (const char *x : {"drop", "keep a", "drop a", "keep b", "keep a"})
+        t.add(QString::fromLatin1(x));
+    t.proxy->StartFilter();
+    ASSERT_TRUE(waitFor([&] { return t.proxy->ExaminedRows() == 5; }));
+    Searcher s(t);
+    s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QStringLiteral(" a"), 0, true);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(s.search->GetFoundCount(), 2);   // view rows 1 and 3 of the filtered table
+    int row = -1;
+    ASSERT_TRUE(s.search->GetFoundRow(1, row));
+    EXPECT_EQ(row, 3);
+}
+
+} // namespace
