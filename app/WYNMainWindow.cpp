@@ -17,6 +17,7 @@
 #include "widgets/AboutDlg.h"
 #include "widgets/HintMsgWidget.h"
 #include "widgets/NewPageWidget.h"
+#include "widgets/ReportToTavikDlg.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QAbstractButton>
@@ -683,7 +684,7 @@ void WYNMainWindow::on_CheckToolbarEnable()
         }
         m_newPage->setButtonsEnabled(pages < kMaxNewPageButtonPages);
     } else if (!m_closing) {
-        const bool wasMaximised = m_maximised == 1;
+        const bool wasMaximised = m_maximised != 0;
         if (isVisible())
             showNormal();
         if (isStartupDone())
@@ -792,6 +793,9 @@ void WYNMainWindow::scheduleTestQuit()
         for (const QString &t : KvBoxResponder::askedTitles())
             out << "PELLUCAST_TEST asked=" << t << '\n';
         out.flush();
+        const QString grabs = qEnvironmentVariable("PELLUCAST_TEST_GRAB_DIR");
+        if (!grabs.isEmpty())
+            grab().save(grabs + QStringLiteral("/main.png"));
         close();
     });
 }
@@ -858,8 +862,13 @@ QStringList WYNMainWindow::chooseStartupDevices()
 
 void WYNMainWindow::OnShowStartupText(const QString &text)
 {
-    if (m_splash)
-        m_splash->ShowStartupText(text);
+    if (!m_splash)
+        return;
+    m_splash->ShowStartupText(text);
+    // Test-only: a picture of the splash with its first text.
+    const QString grabs = qEnvironmentVariable("PELLUCAST_TEST_GRAB_DIR");
+    if (!grabs.isEmpty() && m_splash->shownTexts().size() == 1)
+        m_splash->grab().save(grabs + QStringLiteral("/splash.png"));
 }
 
 QMdiSubWindow *WYNMainWindow::openStartupPage(const QString &path, int attempt)
@@ -954,11 +963,9 @@ bool WYNMainWindow::askLoadCrashedPage(const QString &path)
     // The load-failure report dialog: 0 report by e-mail, 1 retry, 2 skip.
     int choice = 2;
     if (!KvBoxResponder::answer(tr("Load failure"), path, {tr("Report"), tr("Retry"), tr("Skip")}, 2, choice)) {
-        const int at = KvBoxResponder::ask(
-            this, QMessageBox::Warning, tr("Load failure"),
-            tr("The program ended while this page was being loaded last time:\n%1\n\nLoad it again?").arg(path),
-            {tr("Retry"), tr("Skip")}, 1);
-        choice = at == 0 ? 1 : 2;
+        ReportToTavikDlg dlg(path, this);
+        dlg.exec();
+        choice = dlg.choice();
     }
     return choice == 1;
 }

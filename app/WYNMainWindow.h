@@ -88,7 +88,8 @@ public:
     // PELLUCAST_TEST_SHORT_WAITS=1 (no fixed start-up waits),
     // PELLUCAST_TEST_AUTO_ANSWER=1 (every box answered with its default),
     // PELLUCAST_TEST_QUIT_AFTER_MS=n (close the window n ms after start-up and
-    // print what the start-up showed on standard output).
+    // print what the start-up showed on standard output),
+    // PELLUCAST_TEST_GRAB_DIR=folder (pictures of the splash and the window).
     static void applyTestSwitches();
     void scheduleTestQuit();
     static int startupFirstWaitMs();

@@ -253,12 +253,12 @@ public:
     bool isBusy() const override { return false; }
     void requestStopCapture() override { ++stopRequests; }
     void startDeviceCheckTimer() override {}
-    void stopDeviceCheckTimer() override {}
-    void disconnectDevicesForSuspend() override {}
+    void stopDeviceCheckTimer() override { ++timerStops; }
+    void disconnectDevicesForSuspend() override { ++suspends; }
     bool reconnectDevicesAfterResume() override
     {
         reconnectThread = QThread::currentThread();
-        return true;
+        return reconnects;
     }
     bool savePage(const QString &name, bool) override
     {
@@ -273,6 +273,9 @@ public:
     int stopRequests = 0;
     QStringList saved;
     QThread *reconnectThread = nullptr;
+    bool reconnects = true;
+    int suspends = 0;
+    int timerStops = 0;
 };
 
 } // namespace
@@ -387,4 +390,29 @@ TEST(WorkingDirectory, OkCreatesTheFolderAndInitialModeStoresIt)
     KvBoxResponder::enable({QDialog::Accepted});
     EXPECT_TRUE(selectWorkingDirectory(QStringLiteral("/proc/no/such/folder"), nullptr, false).isEmpty());
     EXPECT_TRUE(KvBoxResponder::askedTitles().contains(QStringLiteral("Working directory not accessible")));
+}
+
+TEST(MainWindow, SuspendDisconnectsAndAFailedResumeWarnsAndStopsDeviceChecks)
+{
+    testenv::ScopedTestFolder folder;
+    ResponderOn on;
+    WYNMainWindow win(ServerConfig{});
+    auto *page = new FakePage;
+    win.addPageWidget(page);
+    win.onSystemSuspend();
+    EXPECT_TRUE(WYNMainWindow::isSystemSuspended());
+    EXPECT_FALSE(win.isEnabled());
+    EXPECT_EQ(page->suspends, 1);
+
+    win.onSystemResume();
+    EXPECT_FALSE(WYNMainWindow::isSystemSuspended());
+    EXPECT_TRUE(win.isEnabled());
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+
+    page->reconnects = false;
+    win.onSystemSuspend();
+    win.onSystemResume();
+    EXPECT_EQ(KvBoxResponder::askedTitles(), QStringList{QStringLiteral("System resumed")});
+    EXPECT_EQ(page->timerStops, 1);
+    EXPECT_TRUE(win.isEnabled());
 }
