@@ -1,0 +1,294 @@
+// The demonstration driver behaves like an instrument: information codes,
+// protocol selection, the paced read queue that drains after a stop, the
+// logic-analyzer read thread and live stream, settings and fault injection.
+
+#include "app/DrvLib.h"
+#include "sim/core/SimDriverControl.h"
+#include "sim/core/SimSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class SimDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded());
+        ctl.clearSettings();
+        DrvLib::setDeviceFamily(0);
+        ASSERT_TRUE(DrvLib::load());
+        ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
+        ctl.clearJournal();
+    }
+    void TearDown() override
+    {
+        DrvLib::paDisConnectDev(slot, false);
+        DrvLib::unload();
+        ctl.clearSettings();
+    }
+    int32_t info(int32_t code, int32_t preset = -7)
+    {
+        int32_t v = preset;
+        last = DrvLib::paGetInfo(slot, code, &v);
+        return v;
+    }
+    sim::DriverControl ctl;
+    uint32_t slot = 32;
+    bool last = false;
+};
+
+TEST_F(SimDriverTest, InformationCodesDescribeAUsableInstrument)
+{
+    EXPECT_EQ(info(1), 20);
+    unsigned char item[24] = {};
+    std::memcpy(item, "\0\0\0\0", 4);
+    ASSERT_TRUE(DrvLib::paGetInfo(slot, 2, item));
+    int32_t id;
+    std::memcpy(&id, item + 20, 4);
+    EXPECT_EQ(id, 100);
+    EXPECT_STREQ(reinterpret_cast<char *>(item + 4), "I2C");
+    int32_t past[6] = {20};
+    EXPECT_FALSE(DrvLib::paGetInfo(slot, 2, past));
+
+    EXPECT_EQ(info(6), 1);
+    EXPECT_EQ(info(7), 16);
+    int64_t mem = -1;
+    ASSERT_TRUE(DrvLib::paGetInfo(slot, 8, &mem));
+    EXPECT_EQ(mem, 256);
+    EXPECT_EQ(info(9), 2);
+    EXPECT_EQ(info(10, 200), 16);
+    EXPECT_EQ(info(10, 2000), 4); // faster than the instrument: fewer channels
+    EXPECT_EQ(info(25), 0);
+    EXPECT_EQ(info(13), 1);
+    EXPECT_EQ(info(18, -100), 131);
+    EXPECT_GT(info(16), 10);
+    unsigned char trig[24] = {};
+    ASSERT_TRUE(DrvLib::paGetInfo(slot, 17, trig));
+    std::memcpy(&id, trig + 20, 4);
+    EXPECT_EQ(id, -1); // the multi-level modes
+    EXPECT_EQ(info(20), info(16));
+    EXPECT_EQ(info(31), 2);
+    EXPECT_EQ(info(99), -7);
+    EXPECT_FALSE(last);
+
+    int32_t v = 5;
+    EXPECT_FALSE(DrvLib::paGetInfo(31, 6, &v)); // nothing connected there
+    EXPECT_EQ(v, 5);
+}
+
+TEST_F(SimDriverTest, ProtocolSelectionAndRefusal)
+{
+    EXPECT_TRUE(DrvLib::CheckID(100));
+    EXPECT_TRUE(DrvLib::CheckID(0x110041A));
+    EXPECT_FALSE(DrvLib::CheckID(4242));
+    EXPECT_TRUE(DrvLib::paSelectProtocol(slot, 102));
+    EXPECT_FALSE(DrvLib::paSelectProtocol(slot, 4242));
+
+    DrvLib::paDisConnectDev(slot, false);
+    ASSERT_TRUE(ctl.setSettingsJson(R"({"devices": [{"serial": "R", "refuseProtocol": [100]},
+                                                    {"serial": "Q", "refuseProtocol": true}]})"));
+    DrvLib::unload();
+    ASSERT_TRUE(DrvLib::load());
+    uint32_t a = 32, b = 32;
+    ASSERT_TRUE(DrvLib::connectDevice(&a, 0, 131, 0));
+    ASSERT_TRUE(DrvLib::connectDevice(&b, 1, 131, 0));
+    EXPECT_FALSE(DrvLib::paSelectProtocol(a, 100));
+    EXPECT_TRUE(DrvLib::paSelectProtocol(a, 101));
+    EXPECT_FALSE(DrvLib::paSelectProtocol(b, 101));
+    DrvLib::paDisConnectDev(a, false);
+    DrvLib::paDisConnectDev(b, false);
+}
+
+TEST_F(SimDriverTest, ReadQueueIsPacedAndDrainsAfterStop)
+{
+    ASSERT_TRUE(DrvLib::paSelectProtocol(slot, 100));
+    DrvLib::paSetSampleRate(slot, 50000000);
+    ASSERT_TRUE(DrvLib::paInitReadQueue(slot, 8, 32000));
+    const auto start = Clock::now();
+    size_t words = 0;
+    while (Clock::now() - start < std::chrono::milliseconds(300)) {
+        unsigned char *block = nullptr;
+        int32_t bytes = 8192;
+        if (DrvLib::paReadQueueData(slot, &block, &bytes)) {
+            ASSERT_NE(block, nullptr);
+            ASSERT_GT(bytes, 0);
+            EXPECT_EQ(bytes % 4, 0);
+            words += size_t(bytes) / 4;
+        } else {
+            EXPECT_EQ(block, nullptr);
+        }
+    }
+    const uint64_t wallPs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) * 1000;
+    const uint64_t position = ctl.streamPositionPs(slot);
+    EXPECT_GT(words, 0u);
+    EXPECT_GE(position, 250ull * 1000000000ull);
+    EXPECT_LE(position, wallPs);
+
+    ASSERT_TRUE(DrvLib::paStop(slot));
+    int drained = 0;
+    for (;;) {
+        unsigned char *block = nullptr;
+        int32_t bytes = 0;
+        if (!DrvLib::paReadQueueData(slot, &block, &bytes))
+            break;
+        ASSERT_LT(++drained, 1000);
+        DrvLib::paStop(slot); // the capture worker repeats the stop on every pass
+    }
+    for (int i = 0; i < 3; ++i) {
+        unsigned char *block = reinterpret_cast<unsigned char *>(&drained);
+        int32_t bytes = 1;
+        EXPECT_FALSE(DrvLib::paReadQueueData(slot, &block, &bytes));
+        EXPECT_EQ(block, nullptr);
+        EXPECT_EQ(bytes, 0);
+    }
+    EXPECT_EQ(DrvLib::paReadQueueDataCnt(slot), 0);
+    EXPECT_TRUE(DrvLib::paCloseReadQueue(slot));
+
+    // The journal keeps one line per run of identical polls.
+    auto j = ctl.journal();
+    size_t reads = 0;
+    for (size_t i = 0; i < j.size(); ++i)
+        if (j[i] == "paReadQueueData(0)") {
+            ++reads;
+            EXPECT_TRUE(i == 0 || j[i - 1] != j[i]);
+        }
+    EXPECT_GE(reads, 1u);
+    EXPECT_LT(reads, 200u);
+}
+
+TEST_F(SimDriverTest, SentBlocksAreKeptByteForByte)
+{
+    std::vector<uint8_t> block(280);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i * 7);
+    DrvLib::paSendCmd(slot, 1, block.data(), int32_t(block.size()));
+    DrvLib::paSendCmd(slot, 5, nullptr, 16);
+    auto sent = ctl.sentCommands();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].slot, slot);
+    EXPECT_EQ(sent[0].command, 1);
+    EXPECT_EQ(sent[0].bytes, block);
+    EXPECT_TRUE(sent[1].bytes.empty());
+    EXPECT_EQ(ctl.journal(), std::vector<std::string>({"paSendCmd(0,1,280)", "paSendCmd(0,5,0)"}));
+}
+
+TEST_F(SimDriverTest, MemoryCaptureRunsThroughItsPhases)
+{
+    std::vector<uint8_t> buffer(4 << 20);
+    DrvLib::paSelectProtocolOC(slot, 0x110041A, 200000000, false, false);
+    for (bool freeRun : {true, false}) {
+        ASSERT_TRUE(DrvLib::paReadThread(slot, buffer.data(), int64_t(buffer.size()), freeRun, freeRun ? 0 : 50));
+        std::set<int32_t> seen;
+        int64_t bytes = 0;
+        const auto start = Clock::now();
+        int32_t status = 0;
+        while ((status = DrvLib::paReadThreadStatus(slot, &bytes)) != 4) {
+            seen.insert(status);
+            ASSERT_LT(Clock::now() - start, std::chrono::seconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(seen.count(1));
+        EXPECT_EQ(seen.count(2), freeRun ? 0u : 1u);
+        EXPECT_FALSE(seen.count(5));
+        uint64_t s = ~0ull, e = ~0ull, t = ~0ull;
+        ASSERT_TRUE(DrvLib::paReadThreadInfo(slot, &s, &e, &t));
+        EXPECT_LE(s, buffer.size());
+        EXPECT_LE(e, buffer.size());
+        EXPECT_LE(t, buffer.size());
+        EXPECT_GT(bytes, 0);
+        DrvLib::paStop(slot);
+    }
+}
+
+TEST_F(SimDriverTest, AUserStopEndsTheReadThreadBeforeTheCallReturns)
+{
+    std::vector<uint8_t> buffer(64 << 20);
+    ASSERT_TRUE(DrvLib::paReadThread(slot, buffer.data(), int64_t(buffer.size()), false, 50));
+    const auto start = Clock::now();
+    const int32_t status = DrvLib::paReadThreadStatus(slot, nullptr);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(status, 5);
+    uint64_t s, e, t;
+    EXPECT_TRUE(DrvLib::paReadThreadInfo(slot, &s, &e, &t));
+    EXPECT_LE(e, buffer.size());
+    // The buffer may go now: nothing writes into it any more.
+}
+
+TEST_F(SimDriverTest, LiveStreamDeliversFramesUntilStopped)
+{
+    DrvLib::paSelectProtocolOC(slot, 0x110041A, 100000000, false, false);
+    ASSERT_TRUE(DrvLib::laRun(slot));
+    std::vector<uint8_t> block(20480);
+    size_t total = 0;
+    const auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(200)) {
+        int32_t n = DrvLib::laRead(slot, block.data(), int32_t(block.size()));
+        ASSERT_GE(n, 0);
+        ASSERT_LE(n, int32_t(block.size()));
+        total += size_t(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GT(total, 0u);
+    EXPECT_GT(ctl.streamPositionPs(slot), 150ull * 1000000000ull);
+    ASSERT_TRUE(DrvLib::laStop(slot));
+    EXPECT_EQ(DrvLib::laRead(slot, block.data(), int32_t(block.size())), 0);
+}
+
+TEST_F(SimDriverTest, ChannelActivityShowsTheBusyChannels)
+{
+    unsigned char act[32];
+    std::memset(act, 0xEE, sizeof act);
+    ASSERT_TRUE(DrvLib::laGetChActivity(slot, act, 128));
+    auto bits = [&](int ch) { return (act[ch / 4] >> (2 * (ch % 4))) & 3; };
+    EXPECT_EQ(bits(8), 3);  // counter bit 0: seen high and low in every window
+    EXPECT_EQ(bits(12), 3); // PWM
+    EXPECT_EQ(bits(7), 1);  // unused: low only
+    EXPECT_EQ(bits(15), 1);
+    EXPECT_EQ(bits(16), 1); // beyond the instrument's channels
+    EXPECT_EQ(bits(127), 1);
+}
+
+TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
+{
+    sim::SimSettings s;
+    ASSERT_TRUE(sim::SimSettings::parse(R"({"seed": 9, "devices": [{"serial": "A"}]})", s));
+    struct Case {
+        const char *json, *error;
+    } cases[] = {
+        {"{\"seed\": 1,", "JSON error at offset"},
+        {"[1, 2]", "must be a JSON object"},
+        {R"({"seed": "x"})", "\"seed\" must be an integer"},
+        {R"({"devices": {}})", "\"devices\" must be a list"},
+        {R"({"devices": [{"usbSpeed": true}]})", "\"usbSpeed\" must be an integer"},
+        {R"({"devices": [{"serial": 5}]})", "\"serial\" must be a string"},
+        {R"({"devices": [{"refuseProtocol": ["a"]}]})", "\"refuseProtocol\" must be a list of integers"},
+        {R"({"devices": [{"pods": 0}]})", "\"pods\" must be 1..8"},
+        {R"({"demoModels": 131})", "\"demoModels\" must be a list of integers"},
+    };
+    for (const Case &c : cases) {
+        std::string err;
+        EXPECT_FALSE(sim::SimSettings::parse(c.json, s, &err)) << c.json;
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.json << " -> " << err;
+        EXPECT_EQ(s.seed, 9u);
+        ASSERT_EQ(s.devices.size(), 1u);
+    }
+    // Overlong texts are cut to the record's fields.
+    ASSERT_TRUE(sim::SimSettings::parse(R"({"devices": [{"name": "ABCDEFGHIJKLMNOPQRST"}]})", s));
+    EXPECT_EQ(s.devices[0].name, "ABCDEFGHIJKLMNO");
+
+    sim::DriverControl ctl;
+    std::string err;
+    EXPECT_FALSE(ctl.setSettingsJson("{", &err));
+    EXPECT_FALSE(err.empty());
+}
+
+} // namespace
