@@ -12,9 +12,9 @@
 
 // ---- worker ----------------------------------------------------------------------------------
 
-cHideItems::cHideItems(PAFilterModel *p) : proxy(p) {}
+cHideItems::cHideItems(PAFilterModel *p, std::shared_ptr<cHideItemsState> st) : proxy(p), state(std::move(st)) {}
 
-void cHideItems::requestStop()
+void cHideItemsState::requestStop()
 {
     QMutexLocker lock(&wakeLock);
     stopRequested = true;
@@ -23,7 +23,7 @@ void cHideItems::requestStop()
     wake.wakeAll();
 }
 
-void cHideItems::wakeUp()
+void cHideItemsState::wakeUp()
 {
     QMutexLocker lock(&wakeLock);
     wakePending = true;
@@ -32,22 +32,23 @@ void cHideItems::wakeUp()
 
 void cHideItems::process()
 {
-    busy = true;
-    if (stopRequested.load()) {
+    cHideItemsState &st = *state;
+    st.busy = true;
+    if (st.stopRequested.load()) {
         // Stopped before the pass began: the proxy may already be gone.
-        busy = false;
+        st.busy = false;
         emit finished();
         return;
     }
     auto *model = qobject_cast<PADataModel *>(proxy->sourceModel());
     PARowStore *store = proxy->m_source;
-    reportedRow = 0;
-    nextRow = 0;
-    accepted = 0;
+    st.reportedRow = 0;
+    st.nextRow = 0;
+    st.accepted = 0;
     QElapsedTimer mark300, mark1000;
     mark300.start();
     mark1000.start();
-    run = true;
+    // `run` starts true with the state, so a stop requested at any moment is kept.
     auto storeCount = [&]() -> qint64 {
         if (!store)
             return 0;
@@ -57,22 +58,22 @@ void cHideItems::process()
         }
         return store->Count();
     };
-    while (run.load()) {
+    while (st.run.load()) {
         const qint64 count = storeCount();
-        if (nextRow.load() >= count || pauseRequest.load()) {
+        if (st.nextRow.load() >= count || st.pauseRequest.load()) {
             emit proxy->sig_Finished();
-            updatePending = true;
+            st.updatePending = true;
             {
-                QMutexLocker lock(&wakeLock);
-                while (run.load() && !wakePending)
-                    wake.wait(&wakeLock);
-                wakePending = false;
+                QMutexLocker lock(&st.wakeLock);
+                while (st.run.load() && !st.wakePending)
+                    st.wake.wait(&st.wakeLock);
+                st.wakePending = false;
             }
-            updatePending = false;
-            pauseRequest = false;
+            st.updatePending = false;
+            st.pauseRequest = false;
             continue;
         }
-        const qint32 row = nextRow.load();
+        const qint32 row = st.nextRow.load();
         bool ok = row == 0;
         if (!ok && model)
             ok = PARowPredicate(model->Context(), row, model->Table()) != 0;
@@ -85,23 +86,23 @@ void cHideItems::process()
             }
             proxy->m_acceptFlags.append(ok);
         }
-        accepted += ok ? 1 : 0;
-        nextRow = row + 1;
+        st.accepted += ok ? 1 : 0;
+        st.nextRow = row + 1;
         if (mark300.elapsed() >= 300) {
             mark300.restart();
             QCoreApplication::processEvents();
         }
         if (mark1000.elapsed() >= 1000) {
             mark1000.restart();
-            updatePending = true;
+            st.updatePending = true;
         }
     }
-    updatePending = true;
-    nextRow = qint32(storeCount());
-    reportedRow = 0;
+    st.updatePending = true;
+    st.nextRow = qint32(storeCount());
+    st.reportedRow = 0;
     QThread::msleep(5);
     emit proxy->sig_Finished();
-    busy = false;
+    st.busy = false;
     emit finished();
 }
 
@@ -112,10 +113,9 @@ PAFilterModel::PAFilterModel(QObject *parent) : QSortFilterProxyModel(parent), m
 PAFilterModel::~PAFilterModel()
 {
     if (m_worker) {
-        cHideItems *w = m_worker;
-        m_worker = nullptr;
+        auto w = std::move(m_worker);
         w->requestStop();
-        waitForWorker(w);
+        waitForWorker(*w);
     }
 }
 
@@ -147,9 +147,9 @@ void PAFilterModel::SetColumns(const QStringList &titles)
     m_columnCount = titles.size();
 }
 
-void PAFilterModel::waitForWorker(cHideItems *worker)
+void PAFilterModel::waitForWorker(const cHideItemsState &worker)
 {
-    while (worker->busy.load())
+    while (worker.busy.load())
         QThread::yieldCurrentThread();
 }
 
@@ -160,8 +160,8 @@ void PAFilterModel::StartFilter()
         m_listLock.reset(new QMutex);
     m_passThrough = false;
     auto *thread = new QThread;
-    auto *worker = new cHideItems(this);
-    m_worker = worker;
+    m_worker = std::make_shared<cHideItemsState>();
+    auto *worker = new cHideItems(this, m_worker);
     m_stoppedMarker = false;
     worker->moveToThread(thread);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -179,10 +179,9 @@ void PAFilterModel::StopFilter()
 {
     m_passThrough = true;
     if (m_worker) {
-        cHideItems *w = m_worker;
-        m_worker = nullptr;
+        auto w = std::move(m_worker);
         w->requestStop();
-        waitForWorker(w);
+        waitForWorker(*w);
         m_stoppedMarker = true;
     }
     if (m_listLock) {
@@ -199,11 +198,10 @@ void PAFilterModel::EndWorker()
 {
     if (!m_worker)
         return;
-    cHideItems *w = m_worker;
-    m_worker = nullptr;
+    auto w = std::move(m_worker);
     m_stoppedMarker = false;
     w->requestStop();
-    waitForWorker(w);
+    waitForWorker(*w);
 }
 
 bool PAFilterModel::UpdateRecordSize()

@@ -16,27 +16,34 @@
 
 class PAFilterModel;
 
-class cHideItems : public QObject {
-    Q_OBJECT
-public:
-    explicit cHideItems(PAFilterModel *proxy);
-
-    std::atomic<bool> run{false};
-    std::atomic<bool> busy{true};            // from construction until process() has ended
-    std::atomic<bool> stopRequested{false};  // set by the proxy; honoured even before process() begins
-    PAFilterModel *proxy;
-    QWaitCondition wake;
-    QMutex wakeLock;
-    bool wakePending = false;                // guarded by wakeLock
+// The state a row-hiding pass shares with its proxy. The proxy keeps it after
+// the worker object has deleted itself, so waiting for the pass to end never
+// touches a deleted worker.
+struct cHideItemsState {
+    std::atomic<bool> run{true};
+    std::atomic<bool> busy{true};            // from construction until the pass has ended
+    std::atomic<bool> stopRequested{false};  // honoured even before the pass begins
     std::atomic<qint32> reportedRow{0};
     std::atomic<qint32> nextRow{0};
     std::atomic<qint32> accepted{0};
     std::atomic<bool> updatePending{false};
     std::atomic<bool> pauseRequest{false};
+    QWaitCondition wake;
+    QMutex wakeLock;
+    bool wakePending = false;                // guarded by wakeLock
 
     // Asks the pass to end (run false and a wake, under the wake lock).
     void requestStop();
     void wakeUp();
+};
+
+class cHideItems : public QObject {
+    Q_OBJECT
+public:
+    cHideItems(PAFilterModel *proxy, std::shared_ptr<cHideItemsState> state);
+
+    PAFilterModel *proxy;
+    std::shared_ptr<cHideItemsState> state;
 
 signals:
     void finished();
@@ -92,7 +99,7 @@ protected:
 
 private:
     friend class cHideItems;
-    void waitForWorker(cHideItems *worker);
+    static void waitForWorker(const cHideItemsState &worker);
 
     PARowStore *m_source = nullptr;
     std::unique_ptr<PARowStore> m_copy;
@@ -101,7 +108,7 @@ private:
     std::atomic<bool> m_passThrough{true};
     QVector<bool> m_acceptFlags;
     QVector<qint32> m_acceptedRows;
-    cHideItems *m_worker = nullptr;
+    std::shared_ptr<cHideItemsState> m_worker;
     bool m_stoppedMarker = false;
     int m_columnCount = 0;
     QStringList m_titles;
