@@ -119,27 +119,55 @@ TEST(Entry, VersionAndCommandLineErrors)
     }
 }
 
-TEST(Entry, StartUpLogsItsStepsInOrder)
+bool inOrder(const QStringList &lines, const QStringList &expected)
 {
-    testenv::ScopedTestFolder folder(true);
-    // Without a driver library the program ends after the driver step; with
-    // one it shows its window and keeps running, and is stopped here.
-    const ProgramRun r = runProgram({}, folder.path(), 8000);
-    if (r.finished)
-        EXPECT_EQ(0, r.exitCode);
-    const QStringList lines = logMessages(folder.systemLogFile());
-    const QStringList expected{QStringLiteral("Application started"),
-                               QStringLiteral("Initializing main window"),
-                               QStringLiteral("Main window created"),
-                               QStringLiteral("Preparing main window"),
-                               QStringLiteral("Checking whether to reopen the last session"),
-                               QStringLiteral("Startup file check complete"),
-                               QStringLiteral("Initializing device manager")};
     int at = 0;
     for (const QString &line : lines)
         if (at < expected.size() && line == expected[at])
             ++at;
-    EXPECT_EQ(expected.size(), at) << lines.join(QLatin1Char('|')).toStdString();
+    return at == expected.size();
+}
+
+TEST(Entry, StartUpLogsItsStepsInOrder)
+{
+    testenv::ScopedTestFolder folder(true);
+    // A working directory is set, so the first start does not ask for one.
+    const QString settings = folder.documentFolder() + QStringLiteral("/Tavik/WYN/");
+    QDir().mkpath(settings);
+    QDir().mkpath(folder.file(QStringLiteral("work")));
+    writeFile(settings + QStringLiteral("EnvSettings.kvr"),
+              "[Working Directory]\r\n" + folder.file(QStringLiteral("work")).toUtf8() + ";\r\n");
+    // The main window's test switches: no fixed waits, boxes answered, and
+    // the window closes itself shortly after the start-up.
+    qputenv("PELLUCAST_TEST_SHORT_WAITS", "1");
+    qputenv("PELLUCAST_TEST_AUTO_ANSWER", "1");
+    qputenv("PELLUCAST_TEST_QUIT_AFTER_MS", "200");
+    // Until the window closes itself, the run is stopped after a while and only
+    // the lines up to the driver load are checked.
+    const ProgramRun r = runProgram({}, folder.path(), 6000);
+    qunsetenv("PELLUCAST_TEST_SHORT_WAITS");
+    qunsetenv("PELLUCAST_TEST_AUTO_ANSWER");
+    qunsetenv("PELLUCAST_TEST_QUIT_AFTER_MS");
+    const QStringList lines = logMessages(folder.systemLogFile());
+    const QStringList preparing{QStringLiteral("Application started"),
+                                QStringLiteral("Initializing main window"),
+                                QStringLiteral("Main window created"),
+                                QStringLiteral("Preparing main window"),
+                                QStringLiteral("Checking whether to reopen the last session"),
+                                QStringLiteral("Startup file check complete"),
+                                QStringLiteral("Initializing device manager")};
+    EXPECT_TRUE(inOrder(lines, preparing)) << lines.join(QLatin1Char('|')).toStdString();
+    if (r.finished) {
+        EXPECT_EQ(0, r.exitCode);
+        const QStringList running{QStringLiteral("Initializing device manager"),
+                                  QStringLiteral("Device manager ready, starting main window"),
+                                  QStringLiteral("Starting application"),
+                                  QStringLiteral("Checking for stacked devices"),
+                                  QStringLiteral("Startup complete"),
+                                  QStringLiteral("Main window ready"),
+                                  QStringLiteral("Application closing, shutting down device manager")};
+        EXPECT_TRUE(inOrder(lines, running)) << lines.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 // ---- stale temporary files -----------------------------------------------------------
