@@ -87,6 +87,7 @@ QString LaCapture::triggerTypeName(int type)
 
 void LaCapture::startCapture()
 {
+    u8CancelReason = 0;   // a new capture is not the one that was cancelled
     emit SetRunning();
     if (i32StoreMode == 3) {
         i64CapturedRate = i64SampleRate;
@@ -242,8 +243,12 @@ void LaCapture::startConversion()
 {
     if (u8CancelReason != 0)
         return;
-    if (!pCaptureBuf || !pWfmList) {
+    if (!pCaptureBuf) {
         emit UpdateCaptureProgress(0, LaProgressFinished);
+        return;
+    }
+    if (!pWfmList) {
+        on_ThreadFinish();   // no store to fill: the capture still ends
         return;
     }
     LaConvertJob job;
@@ -336,7 +341,7 @@ void LaCapture::releaseCaptureBuffer()
 
 bool LaCapture::allocateCaptureBuffer(qint64 size)
 {
-    if (size <= 0)
+    if (size <= 0 || (m_allocFilter && !m_allocFilter(size)))
         return false;
     pCaptureBuf.reset(new (std::nothrow) uchar[size_t(size)]);
     return pCaptureBuf != nullptr;

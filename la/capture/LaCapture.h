@@ -138,6 +138,8 @@ public:
         m_question = std::move(fn);
     }
     QString lastTriggerError() const { return m_lastTriggerError; }
+    // Test seam: decides whether an allocation of that many bytes may succeed.
+    void setAllocationFilter(std::function<bool(qint64)> fn) { m_allocFilter = std::move(fn); }
 
     // Time after which `stopWithTime` breaks a capture off.
     void setStopWithTime(bool on, quint32 ms) { fStopWithTime = on; ui32StopTimeMs = ms; }
@@ -225,7 +227,7 @@ private:
     qint64 i64TrigTime = 0;
     qint64 i64StopTime = 0;
     int i32StoreMode = 0;
-    TRIG_RECORD m_trigRecord;
+    alignas(8) TRIG_RECORD m_trigRecord;
     QByteArray m_importedTrigJson;
     bool fJsonApplying = false;
     FwTrigBuffer m_trigBuf;
@@ -245,6 +247,7 @@ private:
     QPointer<LaConvertWfmThread> m_convertThread;
     std::function<bool(const QString &, const QString &, bool)> m_question;
     QString m_lastTriggerError;
+    std::function<bool(qint64)> m_allocFilter;
     bool m_senderInteractive = false;
 
 public:

@@ -31,8 +31,24 @@ enum LaFrameType : int {
 // The plain logic-analyzer work mode.
 constexpr quint32 kLaModePlain = 0x110041A;
 
-// The layout of a work mode; nullptr for a mode no row serves.
-const LaFrameLayout *laFrameLayoutForMode(quint32 mode);
+// The layout of a work mode; nullptr for a mode no row serves. Header-only, so
+// the demonstration driver renders frames with the very same table.
+inline const LaFrameLayout *laFrameLayoutForMode(quint32 mode)
+{
+    static const LaFrameLayout kLayouts[] = {
+        {200, 32, 32, 29, 12, 16},
+        {kLaModePlain, 32, 32, 29, 12, 16},
+        {201, 16, 16, 13, 8, 4},
+        {100, 32, 32, 29, 12, 16},
+    };
+    if ((mode >= 100 && mode <= 126) || mode == 0x11003E8 || mode == 0x1100514)
+        mode = 100;
+    for (const LaFrameLayout &l : kLayouts) {
+        if (l.mode == mode)
+            return &l;
+    }
+    return nullptr;
+}
 
 // Decoded frame fields.
 struct LaFrame {

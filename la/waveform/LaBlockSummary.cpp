@@ -151,7 +151,7 @@ void LaBlockSummary::trimFront(qint64 n)
         m_firstBlockAbs = m_summarised;
         m_trimRemainder = 0;
     } else {
-        m_trimRemainder = m_trimmed - m_firstBlockAbs;
+        m_trimRemainder = qMax<qint64>(0, m_trimmed - m_firstBlockAbs);
     }
     recomputeBase();
 }

@@ -128,7 +128,7 @@ struct SpiBytes {
 
 SpiBytes decodeSpi(const Entries &e)
 {
-    SpiBytes out;
+    SpiBytes out, transfer;
     bool active = false;
     int bits = 0, mo = 0, mi = 0;
     for (size_t i = 1; i < e.s.size(); ++i) {
@@ -136,15 +136,19 @@ SpiBytes decodeSpi(const Entries &e)
         if (bit(p, kCs) && !bit(c, kCs)) {
             active = true;
             bits = mo = mi = 0;
-        } else if (!bit(p, kCs) && bit(c, kCs)) {
+            transfer = SpiBytes();
+        } else if (active && !bit(p, kCs) && bit(c, kCs)) {
+            // A transfer counts once chip select has risen again.
             active = false;
+            out.mosi.insert(out.mosi.end(), transfer.mosi.begin(), transfer.mosi.end());
+            out.miso.insert(out.miso.end(), transfer.miso.begin(), transfer.miso.end());
         }
         if (active && !bit(p, kClk) && bit(c, kClk)) {
             mo = (mo << 1) | int(bit(c, kMosi));
             mi = (mi << 1) | int(bit(c, kMiso));
             if (++bits == 8) {
-                out.mosi.push_back(mo);
-                out.miso.push_back(mi);
+                transfer.mosi.push_back(mo);
+                transfer.miso.push_back(mi);
                 bits = mo = mi = 0;
             }
         }

@@ -1,0 +1,240 @@
+// The capture controller: capture memory, store modes, the capture without a
+// device, and the trigger dispatch and setters against the demonstration driver.
+
+#include "app/DrvLib.h"
+#include "la/capture/LaCapture.h"
+#include "la/capture/LaSettingsAccess.h"
+#include "la/capture/WfmList.h"
+#include "la/waveform/LaBlockSummary.h"
+#include "sim/core/SimDriverControl.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+class Host : public LaCaptureHost {
+public:
+    qint64 budgetKiB = 0;
+    int maxChannels = 32;
+    qint64 memoryBudgetKiB() override { return budgetKiB; }
+    void sampleClockDivider(int, qint64, int *maxCh, int *minWidth) override
+    {
+        *maxCh = maxChannels;
+        *minWidth = 16;
+    }
+};
+
+bool contains(const std::vector<std::string> &lines, const std::string &line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+TEST(LaCaptureMemory, BufferIsAQuarterOfTheSettingCappedByTheBudget)
+{
+    const struct { qint64 memMB; qint64 budgetKiB; qint64 want; } cases[] = {
+        {1000, 0, 250ll << 20},
+        {1000, 100000, qint64(100000 * 1024 * 0.8)},
+        {0, 0, 0xFA00000 / 4},   // 0 means the default 250 MB
+    };
+    for (const auto &c : cases) {
+        Host host;
+        host.budgetKiB = c.budgetKiB;
+        LaCapture cap(&host);
+        QSignalSpy mem(&cap, &LaCapture::sig_UpdateMemory);
+        cap.setMemorySize(c.memMB << 20);
+        EXPECT_EQ(cap.bufferSize(), c.want) << c.memMB << " MB, budget " << c.budgetKiB;
+        EXPECT_TRUE(cap.hasCaptureBuffer());
+        ASSERT_EQ(mem.count(), 1);
+        EXPECT_EQ(mem.at(0).at(0).toString(), laFormatMemory(cap.memorySize()));
+    }
+}
+
+TEST(LaCaptureMemory, FailedAllocationsHalveDownToOneMiBThenReportZero)
+{
+    Host host;
+    LaCapture cap(&host);
+    std::vector<qint64> tried;
+    cap.setAllocationFilter([&](qint64 size) {
+        tried.push_back(size);
+        return size <= (8 << 20);
+    });
+    cap.setMemorySize(256 << 20);   // 64 MiB asked, 8 MiB taken
+    EXPECT_EQ(cap.bufferSize(), 8 << 20);
+    EXPECT_EQ(tried, (std::vector<qint64>{64 << 20, 32 << 20, 16 << 20, 8 << 20}));
+
+    tried.clear();
+    cap.setAllocationFilter([&](qint64 size) {
+        tried.push_back(size);
+        return false;
+    });
+    cap.setMemorySize(16 << 20);
+    EXPECT_EQ(tried.back(), 1 << 19);   // the last try is at or below 1 MiB
+    EXPECT_EQ(cap.bufferSize(), 0);
+    EXPECT_EQ(cap.memorySize(), 0);
+    EXPECT_FALSE(cap.hasCaptureBuffer());
+
+    // A capture without a buffer reports progress without dividing by zero and finishes without converting.
+    QSignalSpy progress(&cap, &LaCapture::UpdateCaptureProgress);
+    cap.startCapture();
+    QTest::qWait(400);
+    ASSERT_GT(progress.count(), 0);
+    for (const QList<QVariant> &a : progress)
+        EXPECT_TRUE(std::isfinite(a.at(0).toDouble()));
+    progress.clear();
+    cap.stopCapture();
+    ASSERT_GT(progress.count(), 0);
+    EXPECT_EQ(progress.last().at(1).toInt(), int(LaProgressFinished));
+}
+
+TEST(LaCaptureModes, OnlyStoreModesZeroAndThreeAreAccepted)
+{
+    LaCapture cap;
+    EXPECT_FALSE(cap.setStoreMode(1));
+    EXPECT_FALSE(cap.isLiveMode());
+    EXPECT_TRUE(cap.setStoreMode(3));
+    EXPECT_TRUE(cap.isLiveMode());
+    EXPECT_TRUE(cap.hasCaptureBuffer());
+}
+
+TEST(LaCaptureNoDevice, RunsItsTimersAndConvertsNothingWhenStopped)
+{
+    WFM_LIST store;
+    store.resetToRam();
+    const quint8 old[2] = {1, 0};
+    store.append(5, old, 2);
+    LaBlockSummary summary;
+    LaCapture cap;
+    cap.setStore(&store, &summary);
+    cap.setMemorySize(4 << 20);
+    QSignalSpy progress(&cap, &LaCapture::UpdateCaptureProgress);
+    QSignalSpy done(&cap, &LaCapture::ClearRunning);
+    cap.startCapture();
+    EXPECT_TRUE(cap.isRunning());
+    QTest::qWait(400);
+    ASSERT_GT(progress.count(), 0);
+    EXPECT_EQ(progress.first().at(1).toInt(), LaProgressDataComplete | kLaProgressInBuffer);
+    EXPECT_DOUBLE_EQ(progress.first().at(0).toDouble(), 1.0);
+    cap.stopCapture();
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(store.count(), 0);   // the buffer held no frames of this capture
+    EXPECT_FALSE(cap.hasCaptureBuffer());
+}
+
+TEST(LaCaptureNoDevice, CancelledCaptureIsNeverConverted)
+{
+    LaCapture cap;
+    WFM_LIST store;
+    store.resetToRam();
+    LaBlockSummary summary;
+    cap.setStore(&store, &summary);
+    cap.setMemorySize(4 << 20);
+    QSignalSpy done(&cap, &LaCapture::ClearRunning);
+    cap.startCapture();
+    cap.cancelCapture(1);
+    cap.stopCapture();
+    QTest::qWait(300);
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_FALSE(cap.isConverting());
+}
+
+class LaCaptureDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DrvLib::load());
+        ASSERT_TRUE(DrvLib::connectDevice(&slot, -1, 131, 0));
+        ASSERT_TRUE(ctl.isLoaded());
+        s = std::to_string(slot);
+        cap.setVMIndex(slot);
+        ctl.clearJournal();
+    }
+    void TearDown() override { DrvLib::paDisConnectDev(slot, false); }
+
+    uint32_t slot = 32;
+    std::string s;
+    sim::DriverControl ctl;
+    Host host;
+    LaCapture cap{&host};
+};
+
+TEST_F(LaCaptureDevice, ManualTriggerAsksForNinetyNinePercentAndSendsTheManualForm)
+{
+    QStringList asked;
+    cap.setQuestionHandler([&](const QString &title, const QString &, bool) {
+        asked << title;
+        return true;
+    });
+    cap.setInteractive(true);
+    ASSERT_TRUE(cap.on_TriggerSetting(1));
+    EXPECT_EQ(asked, QStringList{"Manual Trigger"});
+    const quint64 position = cap.trigRecord().u64TrigPos;
+    EXPECT_EQ(position, 99u);
+    const std::vector<sim::SentCommand> sent = ctl.sentCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].bytes.size(), 256u);
+    const quint8 *b = sent[0].bytes.data();
+    quint64 w4;
+    std::memcpy(&w4, b + 4, 8);
+    EXPECT_EQ(w4, quint64(1) << 63);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(b[0x14 + 2 * i] | (b[0x15 + 2 * i] << 8), 1 << i);
+    EXPECT_TRUE(std::all_of(b + 0x34, b + 0x74, [](quint8 x) { return x == 0xFF; }));
+    EXPECT_EQ(b[0x76], 1);
+    EXPECT_EQ(b[0x7A], 0);
+    EXPECT_EQ(std::memcmp(cap.trigRecord().basicForm(), b, 256), 0);
+    EXPECT_TRUE(contains(ctl.journal(), "paSetTrigIn(" + s + ",0)"));
+}
+
+TEST_F(LaCaptureDevice, ExternalTriggerProgramsTheTriggerInput)
+{
+    ASSERT_TRUE(cap.on_TriggerSetting(7));
+    EXPECT_TRUE(contains(ctl.journal(), "paSetTrigIn(" + s + ",1)"));
+    EXPECT_EQ(cap.trigBuffer().size(), 256);
+    ctl.clearJournal();
+    ASSERT_TRUE(cap.on_TriggerSetting(0));
+    EXPECT_TRUE(contains(ctl.journal(), "paSetTrigIn(" + s + ",0)"));
+}
+
+TEST_F(LaCaptureDevice, TypesWithoutAnEditorRefuseAndKeepTheTrigger)
+{
+    ASSERT_TRUE(cap.on_TriggerSetting(7));
+    QSignalSpy refused(&cap, &LaCapture::sig_TriggerRefused);
+    for (int type : {3, 9, 17}) {
+        ctl.clearJournal();
+        EXPECT_FALSE(cap.on_TriggerSetting(type)) << type;
+        EXPECT_EQ(cap.trigRecord().i32TrigType, 7);
+        EXPECT_TRUE(ctl.sentCommands().empty());
+    }
+    ASSERT_EQ(refused.count(), 3);
+    EXPECT_TRUE(refused.at(1).at(0).toString().contains("I2C"));
+}
+
+TEST_F(LaCaptureDevice, SettersProgramAtOnce)
+{
+    cap.setChannelMode(64);
+    EXPECT_TRUE(contains(ctl.journal(), "paSetChWidth(" + s + ",32)"));
+    cap.setThreshold(1800, 1);
+    EXPECT_TRUE(contains(ctl.journal(), "paSetI2CThreshold(" + s + ",1800)"));
+
+    // Channel mask 0xFF and clock mode 4 in the start sequence.
+    cap.setChannelMask(0xFF);
+    cap.setClockMode(4);
+    cap.setMemorySize(4 << 20);
+    ctl.clearJournal();
+    cap.startCapture();
+    cap.stopCapture();
+    const std::vector<std::string> j = ctl.journal();
+    EXPECT_TRUE(contains(j, "paSetChMask(" + s + ",255)"));
+    EXPECT_TRUE(contains(j, "paSetStateMode(" + s + ",1,1)"));
+    QSignalSpy done(&cap, &LaCapture::ClearRunning);
+    ASSERT_TRUE(done.wait(10000)) << ctl.journalText();
+}
