@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -285,13 +286,14 @@ CBIN_WRITE_PLAIN(const QRect &)
 #undef CBIN_READ_PLAIN
 #undef CBIN_WRITE_PLAIN
 
-bool cBinStream::readLength(quint32 &length, int unit, bool &isNull)
+bool cBinStream::readCounted(QByteArray &bytes, int unit, bool &isNull)
 {
     isNull = false;
-    length = 0;
+    bytes = QByteArray();
     beforeRead();
     if (!m_base || hasError())
         return false;
+    quint32 length = 0;
     *current() >> length;
     afterRead();
     if (hasError())
@@ -305,67 +307,56 @@ bool cBinStream::readLength(quint32 &length, int unit, bool &isNull)
         setError(QStringLiteral("Corrupt data: a length of %1 bytes exceeds the remaining data").arg(length));
         return false;
     }
+    bytes.resize(int(length));
+    if (length > 0 && current()->readRawData(bytes.data(), int(length)) != int(length)) {
+        setError(QStringLiteral("Unexpected end of data"));
+        bytes = QByteArray();
+        return false;
+    }
     return true;
 }
 
 cBinStream &cBinStream::operator>>(QByteArray &v)
 {
-    v = QByteArray();
-    quint32 length;
     bool isNull;
-    if (!readLength(length, 1, isNull))
-        return *this;
-    QByteArray bytes(int(length), Qt::Uninitialized);
-    if (length > 0 && current()->readRawData(bytes.data(), int(length)) != int(length)) {
-        setError(QStringLiteral("Unexpected end of data"));
-        return *this;
-    }
-    v = length == 0 ? QByteArray("") : bytes;
+    QByteArray bytes;
+    v = readCounted(bytes, 1, isNull) ? (bytes.isEmpty() ? QByteArray("") : bytes) : QByteArray();
     return *this;
 }
 
 cBinStream &cBinStream::operator>>(QString &v)
 {
     v = QString();
-    quint32 length;
     bool isNull;
-    if (!readLength(length, 2, isNull))
+    QByteArray bytes;
+    if (!readCounted(bytes, 2, isNull))
         return *this;
-    QByteArray bytes(int(length), Qt::Uninitialized);
-    if (length > 0 && current()->readRawData(bytes.data(), int(length)) != int(length)) {
-        setError(QStringLiteral("Unexpected end of data"));
-        return *this;
-    }
-    QString text(int(length / 2), Qt::Uninitialized);
+    QString text(bytes.size() / 2, Qt::Uninitialized);
     const auto *src = reinterpret_cast<const uchar *>(bytes.constData());
     for (int i = 0; i < text.size(); ++i)
         text[i] = QChar(ushort((src[2 * i] << 8) | src[2 * i + 1]));
-    v = length == 0 ? QString(QLatin1String("")) : text;
+    v = bytes.isEmpty() ? QString(QLatin1String("")) : text;
     return *this;
 }
 
 cBinStream &cBinStream::operator>>(char *&text)
 {
     text = nullptr;
-    quint32 length;
     bool isNull;
-    if (!readLength(length, 1, isNull)) {
-        if (isNull)
+    QByteArray bytes;
+    if (!readCounted(bytes, 1, isNull)) {
+        if (isNull) // texts are never written with the null marker
             setError(QStringLiteral("Corrupt data"));
         return *this;
     }
-    if (length == 0)
+    if (bytes.isEmpty())
         return *this;
-    std::unique_ptr<char[]> buf(new char[length]);
-    if (current()->readRawData(buf.get(), int(length)) != int(length)) {
-        setError(QStringLiteral("Unexpected end of data"));
-        return *this;
-    }
-    if (buf[length - 1] != '\0') {
+    if (bytes.back() != '\0') {
         setError(QStringLiteral("Corrupt data: a text is not terminated"));
         return *this;
     }
-    text = buf.release();
+    text = new char[size_t(bytes.size())];
+    std::memcpy(text, bytes.constData(), size_t(bytes.size()));
     return *this;
 }
 

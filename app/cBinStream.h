@@ -106,9 +106,9 @@ private:
     void writeBlock();
     bool fetchBlock();
     void resetBlock();
-    // Reads a 32-bit byte length (a multiple of unit) and checks that the bytes can follow.
-    // Returns false (stream failed or null marker) with `isNull` telling which.
-    bool readLength(quint32 &length, int unit, bool &isNull);
+    // Reads a 32-bit byte length (a multiple of unit), checks that the bytes can
+    // follow, then reads them. False for a failure or the null marker (`isNull`).
+    bool readCounted(QByteArray &bytes, int unit, bool &isNull);
     qint64 currentAvailable() const;
 
     bool m_blockMode = false;

@@ -228,6 +228,16 @@ TEST(BinStream, ManyValuesOverSeveralBlocksReadBack)
     EXPECT_FALSE(in.hasError());
 }
 
+QByteArray encodedValues(bool blocks)
+{
+    QByteArray data;
+    cBinStream out(&data, QIODevice::WriteOnly);
+    out.setBlockMode(blocks);
+    writeValues(out, Values());
+    out.finish();
+    return data;
+}
+
 // Reads the full value sequence of writeValues; false when the stream reported damage.
 bool readsCleanly(QByteArray data, bool blocks)
 {
@@ -257,13 +267,7 @@ bool readsCleanly(QByteArray data, bool blocks)
 TEST(BinStream, TruncatedStreamIsRefusedAtEveryCut)
 {
     for (bool blocks : {false, true}) {
-        QByteArray data;
-        {
-            cBinStream out(&data, QIODevice::WriteOnly);
-            out.setBlockMode(blocks);
-            writeValues(out, Values());
-            out.finish();
-        }
+        const QByteArray data = encodedValues(blocks);
         ASSERT_TRUE(readsCleanly(data, blocks));
         for (int cut = 0; cut < data.size(); ++cut)
             EXPECT_FALSE(readsCleanly(data.left(cut), blocks)) << "blocks " << blocks << " cut " << cut;
@@ -273,13 +277,7 @@ TEST(BinStream, TruncatedStreamIsRefusedAtEveryCut)
 TEST(BinStream, FlippedBytesNeverCrash)
 {
     for (bool blocks : {false, true}) {
-        QByteArray data;
-        {
-            cBinStream out(&data, QIODevice::WriteOnly);
-            out.setBlockMode(blocks);
-            writeValues(out, Values());
-            out.finish();
-        }
+        const QByteArray data = encodedValues(blocks);
         std::mt19937 rng(blocks ? 11 : 12);
         for (int pos = 0; pos < data.size(); ++pos) {
             for (uchar mask : {uchar(0x01), uchar(0x80), uchar(0xFF)}) {
