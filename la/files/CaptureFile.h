@@ -149,6 +149,8 @@ private:
 // failed save (or a writer destroyed without commit) leaves the old file as it was.
 //   CaptureFileWriter w(path);
 //   if (w.open()) { writeCaptureFileHeader(*w.stream(), header); page writes body; w.commit(); }
+// A save-as that the user stopped and chose to keep unfinished is committed
+// (length patched) and still reported as failed by the caller; one not kept is cancelled.
 class CaptureFileWriter
 {
 public:
