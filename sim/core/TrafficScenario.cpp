@@ -341,7 +341,10 @@ uint16_t TrafficScenario::stateAt(uint64_t timePs) const
 
 struct TransitionCursor::Work {
     TrafficScenario::EpisodePlan plan;
-    EvList lists[6];
+    EvList lists[4];   // the sparse buses of the current episode
+    EvList sparse;     // their merge
+    EvList dense[2];   // counter and PWM of even and odd episodes, relative times
+    bool denseReady = false;
 };
 
 TransitionCursor::TransitionCursor(const TrafficScenario &scenario, uint64_t fromPs, uint16_t channelMask)
@@ -357,7 +360,7 @@ TransitionCursor::TransitionCursor(const TrafficScenario &scenario, uint64_t fro
     m_timePs = fromPs;
     loadEpisode(e);
     // Apply the changes before the start time without reporting them.
-    while (m_pos < m_changes.size() && m_changes[m_pos].timePs < fromPs)
+    while (m_pos < m_count && m_changes[m_pos].timePs < fromPs)
         m_state = m_changes[m_pos++].state;
     m_timePs = fromPs;
 }
@@ -370,7 +373,7 @@ TransitionCursor::~TransitionCursor()
 void TransitionCursor::loadEpisode(uint64_t episode)
 {
     m_episode = episode;
-    m_changes.clear();
+    m_count = 0;
     m_pos = 0;
     Work &w = *m_work;
     TrafficScenario::EpisodePlan &plan = w.plan;
@@ -400,23 +403,33 @@ void TransitionCursor::loadEpisode(uint64_t episode)
         for (SpiTransfer &x : plan.spi)
             renderSpi(x, &l);
     }
-    if (wantCounter) {
-        EvList &l = w.lists[nLists++];
-        l.clear();
-        const uint64_t steps = kEpisodePs / kCounterStepPs;
-        for (uint64_t k = 0; k < steps; ++k) {
-            uint64_t t = base + k * kCounterStepPs;
-            l.push_back(Ev{t, kCounterMask, uint16_t(TrafficScenario::counterValueAt(t) << channels::CounterFirst)});
+    // The dense buses (counter and PWM) repeat every two episodes: they are
+    // rendered once per cursor, with times relative to the episode start.
+    const int parity = int(episode & 1);
+    if ((wantCounter || wantPwm) && !w.denseReady) {
+        for (int p = 0; p < 2; ++p) {
+            EvList counter, pwmList;
+            if (wantCounter)
+                for (uint64_t t = 0; t < kEpisodePs; t += kCounterStepPs)
+                    counter.push_back(Ev{t, kCounterMask,
+                                         uint16_t(TrafficScenario::counterValueAt(p * kEpisodePs + t)
+                                                  << channels::CounterFirst)});
+            if (wantPwm) {
+                const uint16_t pwm = bit(channels::Pwm);
+                for (uint64_t t = 0; t < kEpisodePs; t += kPwmPeriodPs) {
+                    pwmList.push_back(Ev{t, pwm, pwm});
+                    pwmList.push_back(Ev{t + TrafficScenario::pwmHighPs(t), pwm, 0});
+                }
+            }
+            EvList &d = w.dense[p];
+            d.clear();
+            size_t i = 0, j = 0;
+            while (i < counter.size() || j < pwmList.size())
+                d.push_back(j >= pwmList.size() || (i < counter.size() && counter.v[i].t <= pwmList.v[j].t)
+                                ? counter.v[i++]
+                                : pwmList.v[j++]);
         }
-    }
-    if (wantPwm) {
-        EvList &l = w.lists[nLists++];
-        l.clear();
-        const uint16_t pwm = bit(channels::Pwm);
-        for (uint64_t t = base; t < base + kEpisodePs; t += kPwmPeriodPs) {
-            l.push_back(Ev{t, pwm, pwm});
-            l.push_back(Ev{t + TrafficScenario::pwmHighPs(t), pwm, 0});
-        }
+        w.denseReady = true;
     }
     if (wantGlitch) {
         EvList &l = w.lists[nLists++];
@@ -428,31 +441,49 @@ void TransitionCursor::loadEpisode(uint64_t episode)
         }
     }
 
-    // Merge the bus lists (each in time order) into complete masked states; events
-    // at one instant collapse into one change, events that change nothing vanish,
-    // and a change undone at the same instant leaves no entry.
-    const Ev *heads[6];
-    size_t total = 0;
-    for (int i = 0; i < nLists; ++i) {
-        total += w.lists[i].size();
-        w.lists[i].push_back(Ev{~0ull, 0, 0}); // sentinel
-        heads[i] = w.lists[i].data();
+    // The sparse buses (each list in time order) merged into one list.
+    EvList &sparse = w.sparse;
+    sparse.clear();
+    {
+        const Ev *heads[4];
+        for (int i = 0; i < nLists; ++i) {
+            w.lists[i].push_back(Ev{~0ull, 0, 0}); // sentinel
+            heads[i] = w.lists[i].data();
+        }
+        for (;;) {
+            int best = 0;
+            uint64_t bestT = nLists ? heads[0]->t : ~0ull;
+            for (int i = 1; i < nLists; ++i)
+                if (heads[i]->t < bestT) {
+                    bestT = heads[i]->t;
+                    best = i;
+                }
+            if (bestT == ~0ull)
+                break;
+            sparse.push_back(*heads[best]++);
+        }
     }
-    m_changes.resize(total);
+
+    // Dense and sparse merged into complete masked states; events at one
+    // instant collapse into one change, events that change nothing vanish, and
+    // a change undone at the same instant leaves no entry.
+    static const EvList kNoDense;
+    const EvList &dense = (wantCounter || wantPwm) ? w.dense[parity] : kNoDense;
+    if (m_changes.size() < dense.size() + sparse.size())
+        m_changes.resize(dense.size() + sparse.size());
     LevelChange *out = m_changes.data();
     size_t count = 0;
     uint16_t state = m_state, before = m_state;
-    for (;;) {
-        int best = 0;
-        uint64_t bestT = nLists ? heads[0]->t : ~0ull;
-        for (int i = 1; i < nLists; ++i)
-            if (heads[i]->t < bestT) {
-                bestT = heads[i]->t;
-                best = i;
-            }
-        if (bestT == ~0ull)
-            break;
-        const Ev &ev = *heads[best]++;
+    size_t di = 0, si = 0;
+    const size_t dn = dense.size(), sn = sparse.size();
+    while (di < dn || si < sn) {
+        Ev ev;
+        if (si >= sn || (di < dn && dense.v[di].t + base <= sparse.v[si].t)) {
+            ev = dense.v[di++];
+            ev.t += base;
+        } else {
+            ev = sparse.v[si++];
+        }
         const uint16_t ns = uint16_t(((state & ~ev.mask) | (ev.value & ev.mask)) & m_mask);
         if (ns == state)
             continue;
@@ -467,12 +498,12 @@ void TransitionCursor::loadEpisode(uint64_t episode)
         }
         state = ns;
     }
-    m_changes.resize(count);
+    m_count = count;
 }
 
 LevelChange TransitionCursor::next()
 {
-    while (m_pos >= m_changes.size())
+    while (m_pos >= m_count)
         loadEpisode(m_episode + 1);
     LevelChange c = m_changes[m_pos++];
     m_state = c.state;
@@ -482,7 +513,7 @@ LevelChange TransitionCursor::next()
 
 uint64_t TransitionCursor::peekTimePs()
 {
-    while (m_pos >= m_changes.size())
+    while (m_pos >= m_count)
         loadEpisode(m_episode + 1);
     return m_changes[m_pos].timePs;
 }
@@ -491,7 +522,7 @@ size_t TransitionCursor::nextBatch(LevelChange *out, size_t max, uint64_t untilP
 {
     size_t n = 0;
     while (n < max) {
-        if (m_pos >= m_changes.size()) {
+        if (m_pos >= m_count) {
             if ((m_episode + 1) * kEpisodePs >= untilPs)
                 break;
             loadEpisode(m_episode + 1);

@@ -192,7 +192,8 @@ private:
     uint16_t m_state = 0;
     uint64_t m_timePs = 0;
     uint64_t m_episode = 0;
-    std::vector<LevelChange> m_changes; // the current episode's changes (absolute times)
+    std::vector<LevelChange> m_changes; // the current episode's changes (absolute times), m_count of them
+    size_t m_count = 0;
     size_t m_pos = 0;
     struct Work;
     Work *m_work;
