@@ -57,6 +57,9 @@ double powerOfTen(int n)
     return p;
 }
 
+// The integer part of a formatted value (any size, no exponent).
+QString wholeNumber(double integer) { return QString::number(integer, 'f', 0); }
+
 // Frequency and bit rate share one algorithm.
 QString formatRate(double value, int precision, const char *const units[], int unitCount)
 {
@@ -68,18 +71,19 @@ QString formatRate(double value, int precision, const char *const units[], int u
         ++u;
     }
     const QLatin1String unit(units[u]);
-    qint64 integer = truncToInt64(value);
-    const double fraction = value - double(integer);
-    if (precision <= 0 || fraction == 0)
-        return QString::number(integer) + unit;
+    const double integer = std::trunc(value);
+    const double fraction = value - integer;
+    if (precision <= 0 || fraction == 0 || !std::isfinite(value))
+        return wholeNumber(integer) + unit;
     precision = qMin(precision, 15);
     const double scale = powerOfTen(precision);
     // A rounded fraction that reaches the whole unit carries (also exactly at
     // the unit: 1.95 with one decimal is "2", never "1.10").
     if (fraction * scale + 0.5 >= scale)
-        return QString::number(integer + 1) + unit;
+        return wholeNumber(integer + 1) + unit;
     const qint64 digits = qint64(fraction * scale + 0.5);
-    return QStringLiteral("%1.%2").arg(integer).arg(digits, precision, 10, QLatin1Char('0')) + unit;
+    return wholeNumber(integer) + QLatin1Char('.') + QStringLiteral("%1").arg(digits, precision, 10, QLatin1Char('0'))
+           + unit;
 }
 
 QString formatScaled(double value, const char *const units[], int unitCount)
@@ -118,20 +122,20 @@ QString formatTime(double ps, int precision, bool trimZeros, const QString &spac
     const QString unit = space + QLatin1String(kTimeUnits[u]);
     const QString sign = ps < 0 ? QStringLiteral("-") : QString();
     const double magnitude = std::fabs(ps);
-    qint64 integer = truncToInt64(magnitude);
+    double integer = std::trunc(magnitude);
+    if (magnitude == integer || !std::isfinite(magnitude))
+        return sign + wholeNumber(integer) + unit;
     const double scale = powerOfTen(precision);
-    qint64 digits = truncToInt64((magnitude - double(integer)) * scale + 0.5);
+    qint64 digits = truncToInt64((magnitude - integer) * scale + 0.5);
     if (double(digits) >= scale) {
         digits = 0;
-        ++integer;
+        integer += 1;
     }
-    if (magnitude == double(truncToInt64(magnitude)))
-        return sign + QString::number(integer) + unit;
     QString decimals = QStringLiteral("%1").arg(digits, precision, 10, QLatin1Char('0'));
     if (trimZeros)
         while (decimals.size() > 1 && decimals.endsWith(QLatin1Char('0')))
             decimals.chop(1);
-    return sign + QString::number(integer) + QLatin1Char('.') + decimals + unit;
+    return sign + wholeNumber(integer) + QLatin1Char('.') + decimals + unit;
 }
 
 QString stripZerosAndPoint(QString text)

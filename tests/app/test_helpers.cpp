@@ -45,6 +45,8 @@ TEST(Helpers, FormattingTable)
         {"bitrate trailing zero kept", [] { return formatBitRate(1500, 2); }, "1.50Kbps"},
         {"bitrate carry", [] { return formatBitRate(1999.999, 2); }, "2Kbps"},
         {"bitrate below", [] { return formatBitRate(0, 2); }, "< 0.1bps"},
+        {"huge rate stays whole", [] { return formatFrequency(1e30, 2); }, "1000000000000000000000GHz"},
+        {"huge time", [] { return formatTimePs(-1e25, 3, true); }, "-10000000000000s"},
         {"current rounded to step", [] { return formatCurrent(1499, 10); }, "1.5mA"},
         {"current below half a step", [] { return formatCurrent(4, 10); }, "0uA"},
         {"current last unit", [] { return formatCurrent(5e12, 0); }, "5000kA"},
