@@ -1,6 +1,8 @@
 #include "sim/core/SimJournal.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace sim {
@@ -92,6 +94,17 @@ std::string CallJournal::text() const
         s.push_back('\n');
     }
     return s;
+}
+
+size_t CallJournal::copyText(char *buf, size_t cap) const
+{
+    const std::string s = text();
+    if (buf && cap) {
+        const size_t n = std::min(s.size(), cap - 1);
+        std::memcpy(buf, s.data(), n);
+        buf[n] = '\0';
+    }
+    return s.size();
 }
 
 std::vector<SentCommand> CallJournal::commands() const

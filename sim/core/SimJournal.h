@@ -39,6 +39,8 @@ public:
 
     std::vector<std::string> lines() const;
     std::string text() const;            // lines joined, each ended by '\n'
+    // Copies the text into buf (at most cap - 1 bytes and a NUL); returns the full length.
+    size_t copyText(char *buf, size_t cap) const;
     std::vector<SentCommand> commands() const;
     void clear();
 

@@ -861,13 +861,7 @@ bool paCloseReadQueue(uint32_t slot)
 
 size_t simJournalText(char *buf, size_t cap)
 {
-    std::string text = J().text();
-    if (buf && cap) {
-        size_t n = std::min(text.size(), cap - 1);
-        std::memcpy(buf, text.data(), n);
-        buf[n] = '\0';
-    }
-    return text.size();
+    return CallJournal::instance().copyText(buf, cap);
 }
 
 void simJournalClear(void)
