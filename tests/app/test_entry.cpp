@@ -39,8 +39,10 @@ struct ProgramRun {
 ProgramRun runProgram(const QStringList &arguments, const QString &workingDirectory, int waitMs = 30000)
 {
     ProgramRun r;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/pellucast");
+    EXPECT_TRUE(QFileInfo(program).isExecutable()) << "the program is built beside the tests: " << program.toStdString();
     QProcess p;
-    p.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/pellucast"));
+    p.setProgram(program);
     p.setArguments(arguments);
     p.setWorkingDirectory(workingDirectory);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
