@@ -353,13 +353,74 @@ void LaCapture::setMemorySize(qint64 bytes)
     onMemoryChanged(nullptr);
 }
 
+void laPortMappingSignals(int portMapping, QStringList *names, int *firstChannel)
+{
+    QStringList n;
+    int first = 15;
+    switch (portMapping) {
+    case 0: n = QStringList{"SCL", "SDA"}; first = 14; break;
+    case 1: n = QStringList{"CAN"}; break;
+    case 2: n = QStringList{"Tx", "Rx"}; first = 14; break;
+    case 3: n = QStringList{"DP Aux"}; break;
+    case 4: n = QStringList{"10BASE-T1S"}; break;
+    default: break;
+    }
+    if (names)
+        *names = n;
+    if (firstChannel)
+        *firstChannel = first;
+}
+
+void LaCapture::fillCaptureConfig(LaCaptureConfig &c)
+{
+    c = LaCaptureConfig();
+    c.storeMode = i32StoreMode;
+    c.memorySizeMB = i64MemorySize ? i64MemorySize / 1048576 : 250;
+    c.captureFlags = m_trigRecord.u32Flags;
+    c.triggerPosition = qint32(m_trigRecord.u64TrigPos);
+    c.channelWidth = i32ChWidth;
+    c.stopTimeMs = ui32StopTimeMs;
+    c.portMapping = iPortMapping;
+    c.stopWithTime = fStopWithTime;
+    c.sampleRate = i64SampleRate;
+    c.freePcMemoryMB = pSubWindow->memoryBudgetKiB() / 1024;
+    c.podCount = pSubWindow->podCount();
+    c.channelCount = pSubWindow->podCount() * pSubWindow->channelsPerPod();
+    c.protocolPortFlags = pSubWindow->deviceInfo13();
+    c.portMappingAvailable = m_trigRecord.i32TrigType < kLaBasicTrigTypeLimit;
+    c.channelWidthChoices = {c.channelCount};
+    c.trChannelWidthChoices = {c.channelCount};
+    c.transitionalStorageAvailable = true;
+}
+
+void LaCapture::takeCaptureConfig(const LaCaptureConfig &c)
+{
+    i64MemorySize = c.memorySizeMB * 1048576;
+    i32StoreMode = (c.storeMode == 3) ? 3 : 0;
+    fStopWithTime = c.stopWithTime;
+    ui32StopTimeMs = c.stopTimeMs;
+    i32ChWidth = c.channelWidth;
+    m_trigRecord.u64TrigPos = quint64(qBound(0, c.triggerPosition, 100));
+    if (c.portMappingAvailable) {
+        iPortMapping = c.portMapping;
+        if (iPortMapping != -1)
+            fPortMapping = true;
+        emitMappingPort();
+    }
+}
+
 void LaCapture::onMemoryChanged(QWidget *pWidget)
 {
-    Q_UNUSED(pWidget);   // the configuration dialog belongs to the page's dialogs
     // The buffer may be in use by a running conversion or the driver's read thread.
     waitForConversion();
     if (fRunning.load())
         return;
+    if (pWidget && m_configDialog) {
+        LaCaptureConfig config;
+        fillCaptureConfig(config);
+        if (m_configDialog(pWidget, config))
+            takeCaptureConfig(config);
+    }
     qint64 memMB = i64MemorySize / 1048576;
     if (i64MemorySize == 0)
         memMB = 250;

@@ -59,6 +59,41 @@ struct LaCaptureInfo {
     bool protocolPort = false;
 };
 
+// The record exchanged with the capture configuration dialog.
+struct LaCaptureConfig {
+    qint32 storeMode = 0;
+    qint64 memorySizeMB = 0;
+    quint32 captureFlags = 0;
+    qint32 triggerPosition = 0;
+    qint32 channelWidth = 0;
+    quint32 stopTimeMs = 0;
+    qint32 portMapping = 0;
+    bool stopWithTime = false;
+    bool useSecondSlot = false;
+    bool hideRecordTime = false;
+    QString loggerDirectory;
+    qint64 sampleRate = 0;
+    qint64 deviceMemoryMB = 0;
+    qint64 freePcMemoryMB = 0;
+    qint32 podCount = 0;
+    qint32 channelCount = 0;
+    quint32 protocolPortFlags = 0;
+    bool slotSelectable = false;
+    bool portMappingAvailable = false;
+    qint64 reserved1 = 0;
+    qint64 reserved2 = 0;
+    quint8 reservedByte = 0;
+    bool useLaSlot = true;
+    QList<qint32> channelWidthChoices;
+    qint32 channelWidthIndex = -1;
+    QList<qint32> trChannelWidthChoices;
+    bool transitionalStorageAvailable = false;
+    qint32 trChannelWidthIndex = -1;
+};
+
+// The names and first channel of the signals a protocol port maps onto the last channels.
+void laPortMappingSignals(int portMapping, QStringList *names, int *firstChannel);
+
 // UpdateCaptureProgress codes.
 enum LaProgressCode : int {
     LaProgressRunning = 0,
@@ -141,9 +176,19 @@ public:
     // Test seam: decides whether an allocation of that many bytes may succeed.
     void setAllocationFilter(std::function<bool(qint64)> fn) { m_allocFilter = std::move(fn); }
 
+    // The configuration dialog's record: filled from the settings, taken back on OK.
+    void fillCaptureConfig(LaCaptureConfig &config);
+    void takeCaptureConfig(const LaCaptureConfig &config);
+    // Runs the configuration dialog on a record (the page's dialog plugs in here);
+    // true when the user pressed OK.
+    void setConfigDialogRunner(std::function<bool(QWidget *, LaCaptureConfig &)> fn) { m_configDialog = std::move(fn); }
+
     // Time after which `stopWithTime` breaks a capture off.
     void setStopWithTime(bool on, quint32 ms) { fStopWithTime = on; ui32StopTimeMs = ms; }
     void setGlitchFilter(const quint8 block[16], quint64 value);
+    const quint8 *glitchFilterBlock() const { return m_glitchBlock; }
+    // The copy last sent to the instrument (protocol-port channels cleared).
+    const quint8 *glitchFilterSent() const { return m_glitchSend; }
 
     // The name of a trigger type (0..52), "" outside.
     static QString triggerTypeName(int type);
@@ -195,6 +240,7 @@ private:
     bool confirmDiscardJson(bool interactive);
     void restorePreviousTrigger(int previousType);
     bool buildProtocolBuffer(int type, QString *error);
+    void emitMappingPort();
     void setBasicBuffer(const quint8 *form);
     void sendTriggerBuffer(int passCount);
     static void fillManualForm(quint8 *form);
@@ -248,6 +294,7 @@ private:
     std::function<bool(const QString &, const QString &, bool)> m_question;
     QString m_lastTriggerError;
     std::function<bool(qint64)> m_allocFilter;
+    std::function<bool(QWidget *, LaCaptureConfig &)> m_configDialog;
     bool m_senderInteractive = false;
 
 public:

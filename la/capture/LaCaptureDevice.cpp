@@ -326,6 +326,15 @@ void LaCapture::sendTriggerBuffer(int passCount)
         LaDrv::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
 }
 
+void LaCapture::emitMappingPort()
+{
+    QStringList names;
+    int first = 15;
+    if (fPortMapping)
+        laPortMappingSignals(iPortMapping, &names, &first);
+    emit sig_UpdateMappingPort(fPortMapping, names, first);
+}
+
 bool LaCapture::buildProtocolBuffer(int type, QString *error)
 {
     FwTrigBuffer buf;
@@ -414,7 +423,7 @@ bool LaCapture::on_TriggerSetting(int type)
         m_trigRecord.u64TrigPos = position;
         m_trigRecord.u32Flags |= kTrigFlagValid;
         sendTriggerBuffer(0);
-        emit sig_UpdateMappingPort(fPortMapping, QStringList(), 15);
+        emitMappingPort();
     } else {
         if (type == 1 && position < 99 && interactive
             && ask(tr("Manual Trigger"),
@@ -459,7 +468,7 @@ void LaCapture::buildTrigger()
         }
         if (hasDevice())
             LaDrv::paEnableExtPin(dev(), fPortMapping);
-        emit sig_UpdateMappingPort(fPortMapping, QStringList(), 15);
+        emitMappingPort();
         if (hasDevice()) {
             LaDrv::paEnablePureLAMode(dev(), true);
             LaDrv::paEnableLAMode(dev(), true);

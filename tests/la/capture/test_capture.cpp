@@ -238,3 +238,76 @@ TEST_F(LaCaptureDevice, SettersProgramAtOnce)
     QSignalSpy done(&cap, &LaCapture::ClearRunning);
     ASSERT_TRUE(done.wait(10000)) << ctl.journalText();
 }
+
+namespace {
+
+bool fakeI2cBuilder(const TRIG_RECORD &, FwTrigBuffer *out, QList<int> *used)
+{
+    *out = FwTrigBuffer(120);
+    out->data()[0] = 0x5A;
+    *used = {14, 15};
+    return true;
+}
+
+} // namespace
+
+TEST_F(LaCaptureDevice, ProtocolTriggerTakesItsWorkModeAndPortAndClearsThePortFromTheGlitchFilter)
+{
+    registerClauseFwBuilder(9, fakeI2cBuilder);
+    QSignalSpy port(&cap, &LaCapture::sig_UpdateMappingPort);
+    ASSERT_TRUE(cap.on_TriggerSetting(9)) << cap.lastTriggerError().toStdString();
+    EXPECT_EQ(cap.workMode(), 100u);
+    EXPECT_EQ(cap.portMapping(), 0);
+    ASSERT_GT(port.count(), 0);
+    EXPECT_EQ(port.last().at(1).toStringList(), (QStringList{"SCL", "SDA"}));
+    EXPECT_EQ(port.last().at(2).toInt(), 14);
+    const std::vector<std::string> j = ctl.journal();
+    EXPECT_TRUE(contains(j, "paSelectProtocolOC(" + s + ",100,200000000,0,0)"));
+    EXPECT_TRUE(contains(j, "paEnableExtPin(" + s + ",1)"));
+    EXPECT_TRUE(contains(j, "paSetPassCnt(" + s + ",0)"));
+    EXPECT_TRUE(contains(j, "paSendCmd(" + s + ",1,120)"));
+
+    quint8 block[16];
+    std::memset(block, 0xFF, sizeof block);
+    cap.setGlitchFilter(block, 3);
+    cap.setMemorySize(4 << 20);
+    ctl.clearJournal();
+    QSignalSpy done(&cap, &LaCapture::ClearRunning);
+    cap.startCapture();
+    EXPECT_EQ(cap.glitchFilterSent()[1], 0x3F);    // channels 14 and 15 cleared in the copy
+    EXPECT_EQ(cap.glitchFilterBlock()[1], 0xFF);   // the stored block keeps them
+    EXPECT_TRUE(contains(ctl.journal(), "paSetGlitchFilter(" + s + ",1,16,3)"));
+    EXPECT_TRUE(contains(ctl.journal(), "paSelectExtPin(" + s + ",0)"));
+    cap.stopCapture();
+    ASSERT_TRUE(done.wait(10000));
+}
+
+TEST_F(LaCaptureDevice, ConfigurationDialogRecordRoundTrip)
+{
+    host.budgetKiB = 8 << 20;
+    LaCaptureConfig seen;
+    cap.setConfigDialogRunner([&](QWidget *, LaCaptureConfig &c) {
+        seen = c;
+        c.memorySizeMB = 64;
+        c.storeMode = 3;
+        c.stopWithTime = true;
+        c.stopTimeMs = 1500;
+        c.triggerPosition = 10;
+        c.portMapping = 2;
+        return true;
+    });
+    QWidget parent;
+    QSignalSpy port(&cap, &LaCapture::sig_UpdateMappingPort);
+    cap.onMemoryChanged(&parent);
+    EXPECT_EQ(seen.memorySizeMB, 250);
+    EXPECT_EQ(seen.triggerPosition, 50);
+    EXPECT_EQ(seen.freePcMemoryMB, 8 << 10);
+    EXPECT_EQ(seen.channelCount, 16);
+    EXPECT_TRUE(seen.portMappingAvailable);
+    EXPECT_EQ(cap.memorySize(), 64 << 20);
+    EXPECT_EQ(cap.bufferSize(), 16 << 20);
+    EXPECT_TRUE(cap.isLiveMode());
+    EXPECT_EQ(cap.portMapping(), 2);
+    ASSERT_EQ(port.count(), 1);
+    EXPECT_EQ(port.at(0).at(1).toStringList(), (QStringList{"Tx", "Rx"}));
+}
