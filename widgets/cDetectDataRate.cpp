@@ -212,7 +212,8 @@ void cDetectDataRate::run()
     const DrvLib::UseGuard useGuard;
     QElapsedTimer lostTimer;
     lostTimer.start();
-    m_running.store(true);
+    // The running flag was set at construction, so a stop that comes before
+    // the thread gets here is not undone.
     setHandOver(true);
     emit sig_UpdateWaveformUI();
     QThread::msleep(10);

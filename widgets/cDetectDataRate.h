@@ -98,7 +98,7 @@ private:
     int m_externalPinKind = -1;
     const int m_protocolTag;
 
-    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_running{true};     // cleared once by stop()
     std::atomic<int> m_lastMeasurement{kNotMeasured};
     int m_published = kNotMeasured;        // under m_deviceMutex
     bool m_handOver = false;               // under m_handOverMutex

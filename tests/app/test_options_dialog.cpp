@@ -139,6 +139,7 @@ TEST_F(OptionsTest, DefaultThenCancelChangesNothing)
 {
     optionsFile().writeInt("Cursor Font Size in Report Area", 14);
     optionsFile().writeInt("Auto-reconnect device", 0);
+    EnvSetting::reload();
     const QByteArray before = testenv::readFile(optionsFilePath());
     QSignalSpy spy(OptionsChangeNotifier::instance(), &OptionsChangeNotifier::sig_EnvSettingChanged);
     const Ids changed = runWith([](EnvSettingDlg &dlg) {

@@ -54,7 +54,7 @@ TEST(LabelFonts, StoredTextsAreReadAndBadOnesFallBack)
     QFont stored(QStringLiteral("DejaVu Sans"), 14);
     stored.setItalic(true);
     file.writeString("Channel label", stored.toString());
-    file.writeString("User Note", "not a font description");
+    file.writeString("User Note", "Arial,x,y");   // three fields: not a font description
     loadLabelFonts();
     EXPECT_EQ(getLabelFont(1).family(), "DejaVu Sans");
     EXPECT_EQ(getLabelFont(1).pointSize(), 14);

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTest>
 #include <QToolButton>
 #include <QWidgetAction>
 #include <gtest/gtest.h>
@@ -53,7 +54,13 @@ void pressKey(QWidget *target, int key)
 
 const QStringList kFour = {"CAN", "I2C", "SPI", "UART"};
 
-TEST(ProtocolPicker, FilterPutsMatchesAtTheStartFirstAndCountsThem)
+// The search field's clear button fades in and out; a field destroyed in the
+// middle of the fade leaks the animation inside Qt, so each test lets it end.
+struct ProtocolPicker : ::testing::Test {
+    void TearDown() override { QTest::qWait(300); }
+};
+
+TEST_F(ProtocolPicker, FilterPutsMatchesAtTheStartFirstAndCountsThem)
 {
     ProtocolPickerWidget picker(kFour);
     picker.setFilter("c");
@@ -62,7 +69,7 @@ TEST(ProtocolPicker, FilterPutsMatchesAtTheStartFirstAndCountsThem)
     EXPECT_EQ(picker.list()->currentRow(), 1);   // the first protocol row
 }
 
-TEST(ProtocolPicker, FilterOfSpacesIsTheEmptyFilter)
+TEST_F(ProtocolPicker, FilterOfSpacesIsTheEmptyFilter)
 {
     ProtocolPickerWidget picker(kFour);
     picker.setFilter("   ");
@@ -71,7 +78,7 @@ TEST(ProtocolPicker, FilterOfSpacesIsTheEmptyFilter)
     EXPECT_EQ(rows.mid(rows.size() - 4), kFour);
 }
 
-TEST(ProtocolPicker, NoMatchShowsOnlyTheHeadingAndReturnChoosesMostRecent)
+TEST_F(ProtocolPicker, NoMatchShowsOnlyTheHeadingAndReturnChoosesMostRecent)
 {
     testenv::ScopedTestFolder folder;
     ProtocolPickerWidget picker(kFour);
@@ -86,7 +93,7 @@ TEST(ProtocolPicker, NoMatchShowsOnlyTheHeadingAndReturnChoosesMostRecent)
     EXPECT_EQ(spy.at(0).at(0).toString(), "SPI");
 }
 
-TEST(ProtocolPicker, EmptyFilterGroupsUnderLetterHeadings)
+TEST_F(ProtocolPicker, EmptyFilterGroupsUnderLetterHeadings)
 {
     ProtocolPickerWidget picker({"CAN", "CAN FD", "1-Wire", "I2C", "i3c", "SPI"});
     picker.setFilter("zz");   // leave the recent rows out of the picture
@@ -103,7 +110,7 @@ TEST(ProtocolPicker, EmptyFilterGroupsUnderLetterHeadings)
     EXPECT_EQ(headings, QStringList({"C", "I", "S"}));
 }
 
-TEST(ProtocolPicker, UpDownSkipHeadersAndClickEmitsTheName)
+TEST_F(ProtocolPicker, UpDownSkipHeadersAndClickEmitsTheName)
 {
     ProtocolPickerWidget picker({"CAN", "I2C", "SPI"});
     picker.setFilter("zz");
@@ -123,7 +130,7 @@ TEST(ProtocolPicker, UpDownSkipHeadersAndClickEmitsTheName)
     EXPECT_EQ(spy.at(0).at(0).toString(), item->text());
 }
 
-TEST(ProtocolPicker, RecentProtocolsAreRememberedInTheSettingsFile)
+TEST_F(ProtocolPicker, RecentProtocolsAreRememberedInTheSettingsFile)
 {
     testenv::ScopedTestFolder folder;
     addRecentProtocol("");
@@ -145,7 +152,7 @@ TEST(ProtocolPicker, RecentProtocolsAreRememberedInTheSettingsFile)
     EXPECT_EQ(protocolRows(picker).mid(0, recent.size()), recent);   // recent rows lead the list
 }
 
-TEST(ProtocolPicker, RecentEntryDifferingInCaseIsNotShownButReplaced)
+TEST_F(ProtocolPicker, RecentEntryDifferingInCaseIsNotShownButReplaced)
 {
     testenv::ScopedTestFolder folder;
     addRecentProtocol("spi");
@@ -157,7 +164,7 @@ TEST(ProtocolPicker, RecentEntryDifferingInCaseIsNotShownButReplaced)
     EXPECT_EQ(recentProtocolList().filter(QRegularExpression("^spi$", QRegularExpression::CaseInsensitiveOption)).size(), 1);
 }
 
-TEST(ProtocolPicker, ShowsOnlyTheTenNewestRecentProtocolsAlphabetically)
+TEST_F(ProtocolPicker, ShowsOnlyTheTenNewestRecentProtocolsAlphabetically)
 {
     testenv::ScopedTestFolder folder;
     QStringList names;
@@ -173,7 +180,7 @@ TEST(ProtocolPicker, ShowsOnlyTheTenNewestRecentProtocolsAlphabetically)
     EXPECT_FALSE(recent.contains("PA"));
 }
 
-TEST(ProtocolPicker, ModeIsRememberedAndBuildsColumns)
+TEST_F(ProtocolPicker, ModeIsRememberedAndBuildsColumns)
 {
     testenv::ScopedTestFolder folder;
     QStringList many;
@@ -201,7 +208,7 @@ TEST(ProtocolPicker, ModeIsRememberedAndBuildsColumns)
     EXPECT_EQ(picker.width(), 290);
 }
 
-TEST(ProtocolPicker, AttachesToAMenuAndStylesTheParentMenu)
+TEST_F(ProtocolPicker, AttachesToAMenuAndStylesTheParentMenu)
 {
     QMenu outer;
     QMenu *sub = outer.addMenu("Protocols");
@@ -214,7 +221,7 @@ TEST(ProtocolPicker, AttachesToAMenuAndStylesTheParentMenu)
     EXPECT_EQ(ProtocolPickerWidget::attachToMenu(nullptr, kFour), nullptr);
 }
 
-TEST(ProtocolPicker, TrademarkNoticeOnlyForMipiNames)
+TEST_F(ProtocolPicker, TrademarkNoticeOnlyForMipiNames)
 {
     ProtocolPickerWidget plain(kFour);
     EXPECT_EQ(plain.noticeLabel(), nullptr);
