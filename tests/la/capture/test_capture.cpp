@@ -146,6 +146,30 @@ TEST(LaCaptureNoDevice, CancelledCaptureIsNeverConverted)
     EXPECT_FALSE(cap.isConverting());
 }
 
+TEST(LaCaptureNoDevice, LivePollEndsTheRecordWhenTheViewIsIdle)
+{
+    struct LiveHost : Host {
+        int stops = 0;
+        bool idle = false;
+        bool isLiveIdle() override { return idle; }
+        void onStopCapture() override { ++stops; }
+    } host;
+    LaCapture cap(&host);
+    cap.setMemorySize(4 << 20);
+    ASSERT_TRUE(cap.setStoreMode(3));
+    QSignalSpy progress(&cap, &LaCapture::UpdateCaptureProgress);
+    cap.startCapture();
+    ASSERT_TRUE(progress.wait(2000));
+    EXPECT_EQ(progress.last().at(1).toInt(), int(LaProgressLiveRecording));
+    EXPECT_EQ(host.stops, 0);
+    host.idle = true;
+    ASSERT_TRUE(progress.wait(2000));
+    EXPECT_EQ(progress.last().at(1).toInt(), int(LaProgressLiveFull));
+    EXPECT_EQ(host.stops, 1);
+    cap.stopCapture();
+    EXPECT_FALSE(cap.isRunning());
+}
+
 class LaCaptureDevice : public ::testing::Test {
 protected:
     void SetUp() override

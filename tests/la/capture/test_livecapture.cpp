@@ -20,6 +20,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -134,6 +135,8 @@ TEST(LaLiveCapture, TenSecondsWithinASmallMemorySettingAndACleanStop)
             rssMax = std::max(rssMax, rss);
         }
     }
+    std::printf("live: store max %lld entries (limit %lld), resident %llu -> %llu KiB\n", (long long)maxCount,
+                (long long)limitEntries, (unsigned long long)(rssAfterWarmUp >> 10), (unsigned long long)(rssMax >> 10));
     // Trimming kept the store at the limit, give or take the last block's entries.
     EXPECT_GT(host->store.count(), limitEntries / 2);
     EXPECT_LE(maxCount, limitEntries + 20480 / 4 + 16);
