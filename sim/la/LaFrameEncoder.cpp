@@ -23,17 +23,17 @@ LaFrameEncoder::LaFrameEncoder(const sim::TrafficScenario &scenario, const LaFra
     m_batch.resize(4096);
     if (1000000000000ull % uint64_t(m_rate) == 0)
         m_exactPeriodPs = 1000000000000ull / uint64_t(m_rate);
-    m_inversePeriod = m_exactPeriodPs ? 1.0 / double(m_exactPeriodPs) : 0.0;
+    m_reciprocal = m_exactPeriodPs ? ~uint64_t(0) / m_exactPeriodPs : 0;
 }
 
 uint64_t LaFrameEncoder::tickOf(uint64_t ps) const
 {
     if (m_exactPeriodPs) {
-        // ps / period without a division per change: a reciprocal estimate, corrected.
-        uint64_t t = uint64_t(double(ps) * m_inversePeriod);
-        while (t > 0 && t * m_exactPeriodPs > ps)
+        // ps / period by a multiply with the reciprocal, corrected by one step.
+        uint64_t t = uint64_t(((unsigned __int128)ps * m_reciprocal) >> 64);
+        if (t * m_exactPeriodPs > ps)
             --t;
-        while ((t + 1) * m_exactPeriodPs <= ps)
+        else if ((t + 1) * m_exactPeriodPs <= ps)
             ++t;
         return t;
     }

@@ -42,7 +42,7 @@ private:
     const LaFrameLayout &m_layout;
     int64_t m_rate;
     uint64_t m_exactPeriodPs = 0;   // whole picoseconds per period, when the rate divides 10^12
-    double m_inversePeriod = 0.0;
+    uint64_t m_reciprocal = 0;      // floor(2^64 / period)
     uint16_t m_mask;
     sim::TransitionCursor m_cursor;
     uint64_t m_tick = 0;          // tick of the last frame written
