@@ -1,6 +1,7 @@
 #include "pa/framework/PAReportRecord.h"
 
 #include "pa/framework/ProtocolRegistry.h"
+#include "platform/MemoryAdvice.h"
 
 #include <QMutexLocker>
 
@@ -80,8 +81,10 @@ bool IsHexText(const QString &text)
 
 void PAReportRecord::ClearColumns()
 {
-    for (QVariant &c : cells)
-        c = QVariant();
+    for (QVariant &c : cells) {
+        if (c.isValid())
+            c = QVariant();
+    }
 }
 
 bool PAReportRecord::Matches(const PAReportRecord &key) const
@@ -213,7 +216,10 @@ PAReportRecord *PARowStore::slotStorage(qint64 slot)
         throw std::bad_alloc();
     if (!m_chunks[slot]) {
         // Raw storage: the pages are touched only as rows are constructed.
-        m_chunks[slot] = static_cast<PAReportRecord *>(::operator new(size_t(ChunkRows) * sizeof(PAReportRecord)));
+        const size_t bytes = size_t(ChunkRows) * sizeof(PAReportRecord);
+        m_chunks[slot] = static_cast<PAReportRecord *>(::operator new(bytes));
+        // Rows fill the chunk front to back: large pages save most page faults.
+        platform::adviseLargePages(m_chunks[slot], bytes);
     }
     if (slot >= m_chunksInUse)
         m_chunksInUse = slot + 1;
@@ -226,6 +232,15 @@ void PARowStore::Append(const PAReportRecord &rec)
     const qint64 pos = m_head + n;
     PAReportRecord *chunk = slotStorage(pos / ChunkRows);
     new (chunk + pos % ChunkRows) PAReportRecord(rec);
+    m_count.store(n + 1, std::memory_order_release);
+}
+
+void PARowStore::AppendTaking(PAReportRecord &rec)
+{
+    const qint64 n = m_count.load(std::memory_order_relaxed);
+    const qint64 pos = m_head + n;
+    PAReportRecord *chunk = slotStorage(pos / ChunkRows);
+    new (chunk + pos % ChunkRows) PAReportRecord(std::move(rec));
     m_count.store(n + 1, std::memory_order_release);
 }
 

@@ -34,6 +34,8 @@ public:
     PAReportRecord() = default;
     PAReportRecord(const PAReportRecord &) = default;
     PAReportRecord &operator=(const PAReportRecord &) = default;
+    PAReportRecord(PAReportRecord &&) = default;
+    PAReportRecord &operator=(PAReportRecord &&) = default;
     ~PAReportRecord() = default;
 
     // Empties the twenty cells; time, flags and table stay.
@@ -83,6 +85,8 @@ public:
     qint64 Count() const override { return m_count.load(std::memory_order_acquire); }
     bool IsEmpty() const override { return Count() == 0; }
     void Append(const PAReportRecord &rec) override;
+    // Appends by moving the record's cells into the store (they are left empty).
+    void AppendTaking(PAReportRecord &rec);
     void AppendArray(const PAReportRecord *recs, qint64 n) override;
     // Element i counted from the head; no bounds check.
     PAReportRecord *At(quint64 i) override { return row(qint64(i)); }

@@ -120,6 +120,20 @@ void cPAFWData::AddRow(PAReportRecord &row)
     }
 }
 
+void cPAFWData::AddRowTaking(PAReportRecord &row)
+{
+    PARowStore *store = m_sinkMain ? m_sinkMain : m_storeMain;
+    if (!store)
+        return;
+    row.table = 0;
+    if (m_lockMain) {
+        QMutexLocker lock(m_lockMain);
+        store->AppendTaking(row);
+    } else {
+        store->AppendTaking(row);
+    }
+}
+
 void cPAFWData::AddRow2(PAReportRecord &row)
 {
     PARowStore *store = m_sinkSecond ? m_sinkSecond : m_storeSecond;

@@ -76,6 +76,9 @@ public:
     void AddTicks(quint64 ticks);
 
     void AddRow(PAReportRecord &row);
+    // As AddRow, but the row's cells move into the store and are left empty
+    // (for decoders that build every row afresh).
+    void AddRowTaking(PAReportRecord &row);
     void AddRow2(PAReportRecord &row);
     qint64 RowCount() const;
     qint64 RowCount2() const;

@@ -71,7 +71,13 @@ int ClassifyReservedAddress(quint8 byte)
 
 QString ReservedAddressText(int index)
 {
-    return (index >= 0 && index < 9) ? QString::fromLatin1(kReserved[index].text) : QString();
+    static const QString texts[9] = {
+        QString::fromLatin1(kReserved[0].text), QString::fromLatin1(kReserved[1].text),
+        QString::fromLatin1(kReserved[2].text), QString::fromLatin1(kReserved[3].text),
+        QString::fromLatin1(kReserved[4].text), QString::fromLatin1(kReserved[5].text),
+        QString::fromLatin1(kReserved[6].text), QString::fromLatin1(kReserved[7].text),
+        QString::fromLatin1(kReserved[8].text)};
+    return (index >= 0 && index < 9) ? texts[index] : QString();
 }
 
 QString I2CConditionText(int code)

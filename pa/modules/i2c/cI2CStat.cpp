@@ -61,31 +61,19 @@ void cI2CStat::ResetTree()
     m_packetLength = 0;
     m_ackData = m_nackData = 0;
     m_ascii[0] = 0;
-    m_value = 0;
+    m_pendingRow = 0;
 }
 
 void cI2CStat::EndCapture()
 {
     QMutexLocker lock(&m_mutex);
-    m_value = 0;
-}
-
-void cI2CStat::SetPendingRow(qint64 row)
-{
-    QMutexLocker lock(&m_mutex);
-    m_value = qint32(row);
-}
-
-qint32 cI2CStat::PendingRow()
-{
-    QMutexLocker lock(&m_mutex);
-    return m_value;
+    m_pendingRow = 0;
 }
 
 void cI2CStat::addRow(PTC_STAT &item)
 {
     if (item.rows.size() < MaxRowsPerItem)
-        item.rows.append(m_value);
+        item.rows.append(m_pendingRow.load(std::memory_order_relaxed));
 }
 
 bool cI2CStat::hasDetailList() const
@@ -153,8 +141,8 @@ void cI2CStat::AddAddress(qint32 value, int ack, int width)
         ++m_addressCount;
         m_working[0].childCount = qint16(m_addressCount);
     }
-    if (m_value == 0)
-        m_value = 1;   // row 0 is the decoder's legend row
+    if (m_pendingRow.load() == 0)
+        m_pendingRow = 1;   // row 0 is the decoder's legend row
     countAddress(rw, key, ack);
 }
 
@@ -174,9 +162,8 @@ void cI2CStat::AddAddress10Read(qint32 shifted, quint8 header, int ack)
     countAddress(rw, key, ack);
 }
 
-void cI2CStat::AddDataByte(int ack)
+void cI2CStat::countDataByte(int ack)
 {
-    QMutexLocker lock(&m_mutex);
     if (!hasDetailList())
         return;
     ++m_packetLength;
@@ -198,21 +185,89 @@ void cI2CStat::AddDataByte(int ack)
     d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
 }
 
-void cI2CStat::AppendAscii(quint8 byte)
+void cI2CStat::appendAscii(quint8 byte)
 {
-    QMutexLocker lock(&m_mutex);
     if (m_asciiLength >= 65535)
         return;
     m_ascii[m_asciiLength++] = (byte >= 32 && byte <= 126) ? char(byte) : '.';
     m_ascii[m_asciiLength] = 0;
 }
 
-QString cI2CStat::AsciiText(int start)
+void cI2CStat::AddDataByte(int ack)
 {
     QMutexLocker lock(&m_mutex);
+    countDataByte(ack);
+}
+
+void cI2CStat::AppendAscii(quint8 byte)
+{
+    QMutexLocker lock(&m_mutex);
+    appendAscii(byte);
+}
+
+void cI2CStat::AddDataBytes(const quint8 *bytes, const quint8 *acks, int n)
+{
+    QMutexLocker lock(&m_mutex);
+    addDataBytes(bytes, acks, n);
+}
+
+void cI2CStat::addDataBytes(const quint8 *bytes, const quint8 *acks, int n)
+{
+    for (int i = 0; i < n; ++i)
+        appendAscii(bytes[i]);
+    if (n <= 0 || !hasDetailList())
+        return;
+    // The same counts as n single AddDataByte calls, added once.
+    int nacks = 0;
+    for (int i = 0; i < n; ++i)
+        nacks += acks[i] ? 1 : 0;
+    const int ackCount = n - nacks;
+    m_packetLength += n;
+    if (nacks)
+        m_nackData = 1;
+    if (ackCount)
+        m_ackData = 1;
+    PTC_STAT &node = m_working[m_node];
+    node.v3 += n;
+    m_working[m_node + (m_rw ? 1 : 2)].v3 += n;
+    PTC_STAT_LIST &d = *node.subList;
+    d[Nack].v3 += nacks;
+    d[NackData].v3 += nacks;
+    d[Ack].v3 += ackCount;
+    d[AckData].v3 += ackCount;
+    d[Acknowledgement].v2 = node.v2;
+    d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
+}
+
+QString cI2CStat::asciiText(int start) const
+{
     if (start < 0 || start > m_asciiLength)
         return QString();
     return QString::fromLatin1(m_ascii + start, m_asciiLength - start);
+}
+
+QString cI2CStat::AsciiText(int start)
+{
+    QMutexLocker lock(&m_mutex);
+    return asciiText(start);
+}
+
+QString cI2CStat::ClosePiece(const quint8 *bytes, const quint8 *acks, int n, bool cut, bool resetAscii)
+{
+    QMutexLocker lock(&m_mutex);
+    if (n > 0)
+        addDataBytes(bytes, acks, n);
+    if (cut)
+        commitAckRows();
+    else
+        endPacket();
+    QString text = asciiText(0);
+    if (resetAscii) {
+        m_asciiLength = 0;
+        m_ascii[0] = 0;
+        m_ackData = m_nackData = 0;
+    }
+    return text;
 }
 
 void cI2CStat::ResetAscii()
@@ -245,6 +300,11 @@ void cI2CStat::CutPiece()
 void cI2CStat::EndPacket()
 {
     QMutexLocker lock(&m_mutex);
+    endPacket();
+}
+
+void cI2CStat::endPacket()
+{
     const qint32 n = m_packetLength;
     m_packetLength = 0;
     commitAckRows();

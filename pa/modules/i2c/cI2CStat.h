@@ -5,6 +5,8 @@
 
 #include "pa/framework/ProtocolBases.h"
 
+#include <atomic>
+
 class cI2CStat : public cProtocolStat {
 public:
     explicit cI2CStat(PAModuleCtx *ctx);
@@ -17,16 +19,28 @@ public:
     void AddAddress(qint32 value, int ack, int width);
     void AddAddress10Read(qint32 shifted, quint8 header, int ack);
     void AddDataByte(int ack);
+    // AddDataByte and AppendAscii for n bytes under one lock.
+    void AddDataBytes(const quint8 *bytes, const quint8 *acks, int n);
     void AppendAscii(quint8 byte);
     QString AsciiText(int start);
     void ResetAscii();
     void CutPiece();
     void EndPacket();
-    void SetPendingRow(qint64 row);
-    qint32 PendingRow();
+    // Closes the piece being collected in one locked step: counts the data
+    // bytes not counted yet, then CutPiece (cut) or EndPacket (not cut), and
+    // answers the piece's ASCII text; with resetAscii the text is then reset.
+    QString ClosePiece(const quint8 *bytes, const quint8 *acks, int n, bool cut, bool resetAscii);
+    // The index the next row will get (written by the decoder after each row).
+    void SetPendingRow(qint64 row) { m_pendingRow.store(qint32(row), std::memory_order_relaxed); }
+    qint32 PendingRow() const { return m_pendingRow.load(std::memory_order_relaxed); }
 
 private:
     void commitAckRows();
+    void addDataBytes(const quint8 *bytes, const quint8 *acks, int n);
+    void endPacket();
+    QString asciiText(int start) const;
+    void countDataByte(int ack);
+    void appendAscii(quint8 byte);
     bool hasDetailList() const;
     void addRow(PTC_STAT &item);
     void countAddress(int rw, qint32 key, int ack);
@@ -40,4 +54,7 @@ private:
     quint8 m_rw = 0;
     quint8 m_ackData = 0;
     quint8 m_nackData = 0;
+    // Pending row index: written by the decoder without the mutex, read by
+    // the counting steps (under it).
+    std::atomic<qint32> m_pendingRow{0};
 };

@@ -4,6 +4,16 @@
 #include "pa/modules/i2c/cI2CStat.h"
 
 namespace {
+// Upper-case hexadecimal of the low `digits` nibbles.
+QString hexText(quint32 v, int digits)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    QChar out[4];
+    for (int i = digits - 1; i >= 0; --i, v >>= 4)
+        out[i] = QLatin1Char(kHex[v & 0xF]);
+    return QString(out, digits);
+}
+
 enum StatusCode { StatusStart = 0, StatusRepeatStart = 1, StatusRead = 2, StatusWrite = 3 };
 enum Cell { CellStatus = 0, CellAddress = 1, CellRW = 2, CellData = 3, CellAscii = 4 };
 }
@@ -29,11 +39,33 @@ cI2CStat *cPAI2C_FWData::stat() const
     return m_ctx ? static_cast<cI2CStat *>(m_ctx->stat) : nullptr;
 }
 
+void cPAI2C_FWData::flushDataBytes()
+{
+    if (m_count > m_statFrom) {
+        if (cI2CStat *st = stat())
+            st->AddDataBytes(m_bytes + m_statFrom, m_acks + m_statFrom, m_count - m_statFrom);
+    }
+    m_statFrom = m_count;
+}
+
+const QString &cPAI2C_FWData::addressText(quint32 value, bool tenBit, bool nack)
+{
+    value &= 0x3FF;
+    QString &text = m_addressTexts[tenBit][nack][value];
+    if (text.isEmpty()) {
+        text = hexText(value, tenBit ? 3 : 2);
+        if (nack)
+            text += QLatin1Char('*');
+    }
+    return text;
+}
+
 void cPAI2C_FWData::closePacket()
 {
     m_inPacket = m_repeated = m_stopSeen = m_continuation = false;
     m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
     m_count = 0;
+    m_statFrom = 0;
     m_pieces = 0;
 }
 
@@ -49,10 +81,10 @@ bool cPAI2C_FWData::OnEvent()
 
     if (m_start || m_restart) {
         if (m_count > 0) {
-            st->EndPacket();
-            EmitRow();
+            emitPiece(false);
             m_count = 0;
         }
+        m_statFrom = 0;
         m_inPacket = true;
         m_stopSeen = false;
         m_repeated = m_restart != 0;
@@ -76,6 +108,7 @@ bool cPAI2C_FWData::OnEvent()
         m_inPacket = m_repeated = m_stopSeen = m_continuation = false;
         m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
         m_count = 0;
+        m_statFrom = 0;
         st->ResetAscii();
         return false;
     }
@@ -118,10 +151,9 @@ bool cPAI2C_FWData::OnEvent()
         if (m_count >= limit) {
             if (m_firstAddress < 0)
                 m_firstAddress = m_bytes[0];
-            st->CutPiece();
-            EmitRow();
+            emitPiece(true);
             m_count = 0;
-            st->ResetAscii();
+            m_statFrom = 0;
             ++m_pieces;
             m_packetStart = m_runningTime;
             m_continuation = true;
@@ -129,22 +161,40 @@ bool cPAI2C_FWData::OnEvent()
         m_bytes[m_count] = b;
         m_acks[m_count] = quint8(k);
         ++m_count;
-        if (isData) {
-            st->AddDataByte(k);
-            st->AppendAscii(b);
-        }
+        // Data bytes reach the statistics in runs (flushDataBytes) before the
+        // packet's next statistics call; address bytes are counted at once.
+        if (!isData)
+            m_statFrom = m_count;
     }
 
     if (m_stopSeen && m_inPacket) {
         if (m_count > 0)
-            st->EndPacket();
-        EmitRow();
+            emitPiece(false);
         closePacket();
     }
     return true;
 }
 
+void cPAI2C_FWData::emitPiece(bool cut)
+{
+    cI2CStat *st = stat();
+    if (!st)
+        return;
+    const int from = m_statFrom;
+    const int n = m_count - from;
+    m_statFrom = m_count;
+    buildRow(st->ClosePiece(m_bytes + from, m_acks + from, n, cut, cut));
+}
+
 void cPAI2C_FWData::EmitRow()
+{
+    if (m_count == 0 || !stat())
+        return;
+    flushDataBytes();
+    buildRow(stat()->AsciiText(0));
+}
+
+void cPAI2C_FWData::buildRow(const QString &ascii)
 {
     if (m_count == 0)
         return;
@@ -166,17 +216,16 @@ void cPAI2C_FWData::EmitRow()
         row.cells[CellStatus] = m_repeated ? StatusRepeatStart : StatusStart;
         reserved = ClassifyReservedAddress(m_bytes[0]);
         pr->SetLastTenBit(m_tenBitPacket);
-        QString addr;
         bool nack;
+        quint32 value;
         if (m_tenBitPacket) {
-            addr = QString::asprintf("%03X", m_address10 & 0x3FF);
+            value = quint32(m_address10 & 0x3FF);
             nack = m_readAfterRestart ? m_acks[0] : (m_count > 1 && m_acks[1]);
         } else {
-            addr = QString::asprintf("%02X", pr->AddressMode() == 1 ? m_bytes[0] : (m_bytes[0] >> 1));
+            value = pr->AddressMode() == 1 ? m_bytes[0] : (m_bytes[0] >> 1);
             nack = m_acks[0];
         }
-        if (nack)
-            addr += QLatin1Char('*');
+        const QString &addr = addressText(value, m_tenBitPacket, nack);
         row.cells[CellAddress] = addr;
     }
     const int addressByte = m_continuation ? m_firstAddress : m_bytes[0];
@@ -195,7 +244,7 @@ void cPAI2C_FWData::EmitRow()
         first = 2;
     if (m_count > first) {
         row.cells[CellData] = MakeRawBytesBlob2(m_bytes + first, m_acks + first, m_count - first);
-        row.cells[CellAscii] = st->AsciiText(0);
+        row.cells[CellAscii] = ascii;
     }
     if (!m_continuation)
         row.cells[cellInfo] = ReservedAddressText(reserved);
@@ -213,7 +262,7 @@ void cPAI2C_FWData::EmitRow()
         m_pendingCondition = 0;
     }
     row.flags = colour;
-    AddRow(row);
+    AddRowTaking(row);
     st->SetPendingRow(RowCount());
 }
 
@@ -238,6 +287,7 @@ void cPAI2C_FWData::StartCapture(int bytes, bool trace)
     m_pieces = 0;
     m_pendingCondition = 0;
     m_count = 0;
+    m_statFrom = 0;
     m_width = (pr && pr->AddressMode() == 1) ? 8 : 7;
 
     PAReportRecord &legend = m_row;
@@ -256,10 +306,9 @@ void cPAI2C_FWData::FinishCapture()
         return;
     cI2CStat *st = stat();
     if (m_count > 0) {
-        if (st)
-            st->EndPacket();
-        EmitRow();
+        emitPiece(false);
         m_count = 0;
+        m_statFrom = 0;
     }
     if (st)
         st->EndCapture();

@@ -22,6 +22,13 @@ private:
     cI2CParam *param() const;
     cI2CStat *stat() const;
     void closePacket();
+    // Hands the data bytes stored since the last call to the statistics.
+    void flushDataBytes();
+    // Closes the collected piece with the statistics in one step and emits its row.
+    void emitPiece(bool cut);
+    void buildRow(const QString &ascii);
+    // The Address text of a row, shared between rows of the same address.
+    const QString &addressText(quint32 value, bool tenBit, bool nack);
 
     // event fields
     qint32 m_ack = 0, m_stop = 0, m_restart = 0, m_start = 0, m_byteDone = 0, m_data = 0, m_cond = 0;
@@ -29,6 +36,7 @@ private:
     quint8 m_bytes[65536];
     quint8 m_acks[65536];
     qint32 m_count = 0;
+    qint32 m_statFrom = 0;   // first stored data byte not yet counted by the statistics
     bool m_inPacket = false;
     bool m_repeated = false;
     bool m_stopSeen = false;
@@ -45,4 +53,5 @@ private:
     qint32 m_pendingCondition = 0;
     bool m_started = false;
     PAReportRecord m_row;
+    QString m_addressTexts[2][2][1024];   // [ten-bit][nack][value]
 };

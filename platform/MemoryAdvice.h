@@ -1,0 +1,13 @@
+#pragma once
+// Hints to the operating system about how a large memory region will be used.
+
+#include <cstddef>
+
+namespace platform {
+
+// Asks for large pages inside [address, address + length) (the whole pages
+// inside it), so a region that is filled front to back takes fewer page
+// faults. Touches nothing; false when the system declines or has no such pages.
+bool adviseLargePages(void *address, std::size_t length);
+
+} // namespace platform

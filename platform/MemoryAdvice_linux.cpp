@@ -1,0 +1,29 @@
+#include "platform/MemoryAdvice.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace platform {
+
+bool adviseLargePages(void *address, std::size_t length)
+{
+#ifdef MADV_HUGEPAGE
+    const long page = sysconf(_SC_PAGESIZE);
+    if (!address || page <= 0 || length < std::size_t(page))
+        return false;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(address) + std::uintptr_t(page) - 1) &
+                                 ~(std::uintptr_t(page) - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(address) + length) & ~(std::uintptr_t(page) - 1);
+    if (end <= begin)
+        return false;
+    return madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE) == 0;
+#else
+    (void)address;
+    (void)length;
+    return false;
+#endif
+}
+
+} // namespace platform
