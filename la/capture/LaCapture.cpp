@@ -1,6 +1,6 @@
 #include "la/capture/LaCapture.h"
 
-#include "la/capture/LaDriverCalls.h"
+#include "app/DrvLib.h"
 #include "app/cSystemLog.h"
 #include "la/capture/LaConvertWfmThread.h"
 #include "la/capture/LaSettingsAccess.h"
@@ -49,11 +49,11 @@ LaCapture::~LaCapture()
     waitForConversion();
     if (hasDevice() && fRunning.load()) {
         if (isLiveMode()) {
-            LaDrv::paStop(dev());
-            LaDrv::laStop(dev());
+            DrvLib::paStop(dev());
+            DrvLib::laStop(dev());
         } else {
-            LaDrv::paReadThreadStatus(dev(), nullptr);
-            LaDrv::paStop(dev());
+            DrvLib::paReadThreadStatus(dev(), nullptr);
+            DrvLib::paStop(dev());
         }
         fRunning = false;
     }
@@ -138,7 +138,7 @@ void LaCapture::checkDataReady_RAM()
         code = LaProgressDataComplete;
     } else if (!fDataComplete) {
         int64_t bytes = i64ReadSize;
-        const int status = LaDrv::paReadThreadStatus(dev(), &bytes);
+        const int status = DrvLib::paReadThreadStatus(dev(), &bytes);
         i64ReadSize = bytes;
         const bool autoStop = fStopWithTime && fPostTrigStarted && tmPostTrigger.elapsed() > qint64(ui32StopTimeMs);
         switch (status) {
@@ -147,11 +147,11 @@ void LaCapture::checkDataReady_RAM()
             if (i64TrigTime == 0)
                 i64TrigTime = nowMs();
             uint64_t s = 0, e = 0, t = 0;
-            LaDrv::paReadThreadInfo(dev(), &s, &e, &t);
+            DrvLib::paReadThreadInfo(dev(), &s, &e, &t);
             i64ReadStart = s;
             i64ReadEnd = e;
             i64ReadTrig = t;
-            LaDrv::paStop(dev());
+            DrvLib::paStop(dev());
             fDataComplete = true;
             code = LaProgressRunning;
             break;
@@ -215,9 +215,9 @@ void LaCapture::stopCapture()
         stopDevice();
     else {
         i64StopTime = nowMs();
-        LaDrv::paReadThreadStatus(dev(), nullptr);   // the driver ends the capture; the poll sees it done
+        DrvLib::paReadThreadStatus(dev(), nullptr);   // the driver ends the capture; the poll sees it done
     }
-    LaDrv::paSetWatchDog(dev(), true);
+    DrvLib::paSetWatchDog(dev(), true);
 }
 
 void LaCapture::cancelCapture(quint8 reason)
@@ -225,15 +225,15 @@ void LaCapture::cancelCapture(quint8 reason)
     u8CancelReason = reason;
     if (hasDevice() && fRunning.load()) {
         if (isLiveMode()) {
-            LaDrv::paStop(dev());
-            LaDrv::laStop(dev());
+            DrvLib::paStop(dev());
+            DrvLib::laStop(dev());
             tmCheckData.stop();
             fRunning = false;
             return;
         }
-        if (LaDrv::paReadThreadStatus(dev(), nullptr) == 0)
+        if (DrvLib::paReadThreadStatus(dev(), nullptr) == 0)
             return;
-        LaDrv::paStop(dev());   // the read thread no longer writes into the buffer
+        DrvLib::paStop(dev());   // the read thread no longer writes into the buffer
         fRunning = false;
     }
     tmCheckData.stop();
@@ -327,7 +327,7 @@ bool LaCapture::readLiveBlock(uchar *buffer)
 {
     if (!fRunning.load() || !hasDevice())
         return false;
-    const int n = LaDrv::laRead(dev(), buffer, kLaLiveBlockSize);
+    const int n = DrvLib::laRead(dev(), buffer, kLaLiveBlockSize);
     iLiveReadSize = n;
     return n != 0;
 }

@@ -227,7 +227,7 @@ public slots:
 
 private:
     bool hasDevice() const { return iVMIdx.load() < kLaNoDevice; }
-    int dev() const { return int(iVMIdx.load()); }
+    uint32_t dev() const { return iVMIdx.load(); }
     void startDeviceCapture();
     void startConversion();
     void releaseCaptureBuffer();

@@ -2,7 +2,7 @@
 
 #include "la/capture/LaCapture.h"
 
-#include "la/capture/LaDriverCalls.h"
+#include "app/DrvLib.h"
 #include "app/cSystemLog.h"
 #include "la/capture/LaSettingsAccess.h"
 
@@ -104,18 +104,18 @@ void LaCapture::sendThresholds()
 {
     if (!hasDevice())
         return;
-    LaDrv::paSetLAThreshold(dev(), int(ui32Threshold[0]));
+    DrvLib::paSetLAThreshold(dev(), int(ui32Threshold[0]));
     if (!fPortMapping)
-        LaDrv::paEnableExtPin(dev(), false);
-    LaDrv::paSetI2CThreshold(dev(), int(ui32Threshold[1]));
+        DrvLib::paEnableExtPin(dev(), false);
+    DrvLib::paSetI2CThreshold(dev(), int(ui32Threshold[1]));
     if (!fPortMapping)
-        LaDrv::paEnableExtPin(dev(), false);
+        DrvLib::paEnableExtPin(dev(), false);
 }
 
 void LaCapture::setLaMode(quint32 mode)
 {
     if (hasDevice())
-        LaDrv::paSelectProtocolOC(dev(), mode, i64SampleRate, false, false);
+        DrvLib::paSelectProtocolOC(dev(), mode, i64SampleRate, false, false);
     const quint32 previous = iUniqueID;
     iUniqueID = mode;
     sendThresholds();
@@ -127,7 +127,7 @@ void LaCapture::setLaMode(quint32 mode)
 void LaCapture::setSampleRate(qint64 rate)
 {
     if (hasDevice())
-        LaDrv::paSetSampleRate(dev(), rate);
+        DrvLib::paSetSampleRate(dev(), rate);
     i64SampleRate = rate;
     m_trigRecord.u64SampleRate = quint64(rate);
 }
@@ -136,11 +136,11 @@ void LaCapture::setThreshold(int mv, int pod)
 {
     if (hasDevice()) {
         if (pod == 1)
-            LaDrv::paSetI2CThreshold(dev(), mv);
+            DrvLib::paSetI2CThreshold(dev(), mv);
         else
-            LaDrv::paSetLAThreshold(dev(), mv);
+            DrvLib::paSetLAThreshold(dev(), mv);
         if (!fPortMapping)
-            LaDrv::paEnableExtPin(dev(), false);
+            DrvLib::paEnableExtPin(dev(), false);
     }
     ui32Threshold[pod == 1 ? 1 : 0] = quint32(mv);
 }
@@ -157,7 +157,7 @@ void LaCapture::setChannelMode(int channels)
         width = maxCh;
     else if (width < minWidth)
         width = minWidth;
-    LaDrv::paSetChWidth(dev(), width);
+    DrvLib::paSetChWidth(dev(), width);
 }
 
 void LaCapture::applyThresholds()
@@ -165,9 +165,9 @@ void LaCapture::applyThresholds()
     static quint32 lastSentPod0 = 0xFFFFFFFFu;   // shared by all pages, as the instrument is
     if (ui32Threshold[0] == lastSentPod0 || !hasDevice())
         return;
-    LaDrv::paSetLAThreshold(dev(), int(ui32Threshold[0]));
-    LaDrv::paSetI2CThreshold(dev(), int(ui32Threshold[1]));
-    LaDrv::paEnableExtPin(dev(), false);
+    DrvLib::paSetLAThreshold(dev(), int(ui32Threshold[0]));
+    DrvLib::paSetI2CThreshold(dev(), int(ui32Threshold[1]));
+    DrvLib::paEnableExtPin(dev(), false);
     lastSentPod0 = ui32Threshold[0];
 }
 
@@ -176,18 +176,18 @@ void LaCapture::resendTrigger()
     if (m_trigBuf.isEmpty())
         buildTrigger();
     if (hasDevice() && !m_trigBuf.isEmpty())
-        LaDrv::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
+        DrvLib::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
 }
 
 // ---- start sequences ----------------------------------------------------------
 
 namespace {
 
-void sendStateMode(int device, int clockMode)
+void sendStateMode(uint32_t device, int clockMode)
 {
     static const int table[6][2] = {{0, 2}, {1, 6}, {1, 10}, {1, 2}, {1, 1}, {1, 3}};
     if (clockMode >= 0 && clockMode < 6)
-        LaDrv::paSetStateMode(device, table[clockMode][0], table[clockMode][1]);
+        DrvLib::paSetStateMode(device, table[clockMode][0], table[clockMode][1]);
 }
 
 } // namespace
@@ -203,18 +203,18 @@ void LaCapture::startStreamDevice()
     }
     if (hasDevice()) {
         sendStateMode(dev(), i32ClockMode);                                     // 2
-        LaDrv::paSelectProtocolOC(dev(), iUniqueID, i64SampleRate, false, false); // 3
-        LaDrv::paSetWatchDog(dev(), false);                                   // 4
-        LaDrv::paSetDDRParam(dev(), 6, 0);                                    // 5
+        DrvLib::paSelectProtocolOC(dev(), iUniqueID, i64SampleRate, false, false); // 3
+        DrvLib::paSetWatchDog(dev(), false);                                   // 4
+        DrvLib::paSetDDRParam(dev(), 6, 0);                                    // 5
     }
     programCommonSteps();                                                      // 6..13
     if (!m_trigBuf.isEmpty()) {                                                // 14
         if (hasDevice())
-            LaDrv::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
+            DrvLib::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
         i64StartTime = QDateTime::currentMSecsSinceEpoch();
         if (hasDevice()) {
             const bool freeRun = m_trigRecord.i32TrigType == 0;
-            LaDrv::paReadThread(dev(), pCaptureBuf.get(), i64BufSize, freeRun,
+            DrvLib::paReadThread(dev(), pCaptureBuf.get(), i64BufSize, freeRun,
                                  freeRun ? 0 : int(m_trigRecord.u64TrigPos));
         }
     }
@@ -228,8 +228,8 @@ void LaCapture::startLiveDevice()
     // 1. A block buffer in place of the capture buffer; i64BufSize keeps the PC-buffer size.
     pCaptureBuf.reset(new (std::nothrow) uchar[kLaLiveBlockSize]);
     if (hasDevice()) {
-        LaDrv::paSetDDRParam(dev(), 0, 1);                                    // 2
-        LaDrv::paSetDDRParam(dev(), 6, 1);
+        DrvLib::paSetDDRParam(dev(), 0, 1);                                    // 2
+        DrvLib::paSetDDRParam(dev(), 6, 1);
     }
     if (!m_trigBuf.isEmpty())                                                  // 3
         rebuildTrigger();
@@ -239,15 +239,15 @@ void LaCapture::startLiveDevice()
     }
     if (hasDevice()) {                                                         // 4
         sendStateMode(dev(), i32ClockMode);
-        LaDrv::paSelectProtocolOC(dev(), iUniqueID, i64SampleRate, false, false);
-        LaDrv::paSetWatchDog(dev(), false);
+        DrvLib::paSelectProtocolOC(dev(), iUniqueID, i64SampleRate, false, false);
+        DrvLib::paSetWatchDog(dev(), false);
     }
     programCommonSteps();                                                      // 5
     if (hasDevice())                                                           // 6
-        LaDrv::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
+        DrvLib::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
     i64StartTime = QDateTime::currentMSecsSinceEpoch();                         // 7
     if (hasDevice())
-        LaDrv::laRun(dev());
+        DrvLib::laRun(dev());
     fRunning = true;                                                           // 8
     tmCheckData.start(150);
     emit sig_UpdateCaptureTime(i64StartTime);
@@ -259,26 +259,26 @@ void LaCapture::programCommonSteps()
         sendThresholds();                                                      // 6
         const int type = m_trigRecord.i32TrigType;                             // 7
         if (type < 8 && iPortMapping == -1) {
-            LaDrv::paEnableExtPin(dev(), false);
-            LaDrv::paSelectExtPin(dev(), 0);
+            DrvLib::paEnableExtPin(dev(), false);
+            DrvLib::paSelectExtPin(dev(), 0);
         } else {
-            LaDrv::paEnableExtPin(dev(), fPortMapping);
-            LaDrv::paSelectExtPin(dev(), iPortMapping);
+            DrvLib::paEnableExtPin(dev(), fPortMapping);
+            DrvLib::paSelectExtPin(dev(), iPortMapping);
             if (type < 8)
-                LaDrv::paSetSelI2CPort(dev(), iPortMapping == 0 ? 1 : 0);
+                DrvLib::paSetSelI2CPort(dev(), iPortMapping == 0 ? 1 : 0);
         }
-        LaDrv::paSetChMask(dev(), qint64(modeMask(iUniqueID) & quint64(i64ChMask)));   // 8
+        DrvLib::paSetChMask(dev(), qint64(modeMask(iUniqueID) & quint64(i64ChMask)));   // 8
     }
     setSampleRate(i64SampleRate);                                              // 9
     if (hasDevice()) {
-        LaDrv::paSetTimeOutValue(dev(), 20000);                               // 10
-        LaDrv::paSetPassCnt(dev(), m_trigRecord.i32PassCount);                // 11
+        DrvLib::paSetTimeOutValue(dev(), 20000);                               // 10
+        DrvLib::paSetPassCnt(dev(), m_trigRecord.i32PassCount);                // 11
         std::memcpy(m_glitchSend, m_glitchBlock, 16);                          // 12
         if (fPortMapping) {
             for (int c : portChannelsOf(m_trigRecord.i32TrigType))
                 m_glitchSend[c / 8] &= quint8(~(1u << (c % 8)));
         }
-        LaDrv::paSetGlitchFilter(dev(), m_glitchSend, 16, quint8(m_glitchValue & 0xFF));
+        DrvLib::paSetGlitchFilter(dev(), m_glitchSend, 16, quint8(m_glitchValue & 0xFF));
     }
     m_trigRecord.u64SampleRate = quint64(i64SampleRate);                        // 13
 }
@@ -286,8 +286,8 @@ void LaCapture::programCommonSteps()
 void LaCapture::stopDevice()
 {
     if (hasDevice()) {
-        LaDrv::paStop(dev());
-        LaDrv::laStop(dev());
+        DrvLib::paStop(dev());
+        DrvLib::laStop(dev());
     }
     tmCheckData.stop();
     fRunning = false;
@@ -321,9 +321,9 @@ void LaCapture::sendTriggerBuffer(int passCount)
 {
     if (!hasDevice())
         return;
-    LaDrv::paSetPassCnt(dev(), passCount);
+    DrvLib::paSetPassCnt(dev(), passCount);
     if (!m_trigBuf.isEmpty())
-        LaDrv::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
+        DrvLib::paSendCmd(dev(), 1, m_trigBuf.data(), int(m_trigBuf.size()));
 }
 
 void LaCapture::emitMappingPort()
@@ -399,13 +399,13 @@ bool LaCapture::on_TriggerSetting(int type)
     m_trigRecord.u64TrigPos = position;
 
     if (hasDevice())
-        LaDrv::paSetTrigIn(dev(), type == 7 ? 1 : 0);
+        DrvLib::paSetTrigIn(dev(), type == 7 ? 1 : 0);
 
     if (row) {
         setLaMode(row->workMode);
         if (hasDevice()) {
-            LaDrv::paEnablePureLAMode(dev(), true);
-            LaDrv::paEnableLAMode(dev(), true);
+            DrvLib::paEnablePureLAMode(dev(), true);
+            DrvLib::paEnableLAMode(dev(), true);
         }
         QString error;
         if (!buildProtocolBuffer(type, &error)) {
@@ -416,8 +416,8 @@ bool LaCapture::on_TriggerSetting(int type)
             iPortMapping = row->portMapping;
         fPortMapping = iPortMapping != -1 && row->portMapping != -2;
         if (hasDevice()) {
-            LaDrv::paEnableExtPin(dev(), fPortMapping);
-            LaDrv::paSelectExtPin(dev(), iPortMapping);
+            DrvLib::paEnableExtPin(dev(), fPortMapping);
+            DrvLib::paSelectExtPin(dev(), iPortMapping);
         }
         m_trigRecord.i32TrigType = type;
         m_trigRecord.u64TrigPos = position;
@@ -431,10 +431,10 @@ bool LaCapture::on_TriggerSetting(int type)
                    true))
             position = 99;
         if (hasDevice()) {
-            LaDrv::paEnablePureLAMode(dev(), false);
-            LaDrv::paEnableLAMode(dev(), false);
-            LaDrv::paEnableExtPin(dev(), fPortMapping);
-            LaDrv::paSelectExtPin(dev(), iPortMapping);
+            DrvLib::paEnablePureLAMode(dev(), false);
+            DrvLib::paEnableLAMode(dev(), false);
+            DrvLib::paEnableExtPin(dev(), fPortMapping);
+            DrvLib::paSelectExtPin(dev(), iPortMapping);
         }
         setLaMode(kLaModePlain);
         quint8 form[kTrigBasicFormSize];
@@ -458,7 +458,7 @@ void LaCapture::buildTrigger()
     const int type = m_trigRecord.i32TrigType;
     const ProtocolTriggerRow *row = protocolRow(type);
     if (hasDevice())
-        LaDrv::paSetTrigIn(dev(), type == 7 ? 1 : 0);
+        DrvLib::paSetTrigIn(dev(), type == 7 ? 1 : 0);
     if (row) {
         setLaMode(row->workMode);
         QString error;
@@ -467,18 +467,18 @@ void LaCapture::buildTrigger()
             writeSystemLog(1, error);
         }
         if (hasDevice())
-            LaDrv::paEnableExtPin(dev(), fPortMapping);
+            DrvLib::paEnableExtPin(dev(), fPortMapping);
         emitMappingPort();
         if (hasDevice()) {
-            LaDrv::paEnablePureLAMode(dev(), true);
-            LaDrv::paEnableLAMode(dev(), true);
+            DrvLib::paEnablePureLAMode(dev(), true);
+            DrvLib::paEnableLAMode(dev(), true);
         }
         sendTriggerBuffer(0);
     } else if (type == 0 || type == 1 || type == 7 || type == 2 || type == 5 || type == 6) {
         if (hasDevice()) {
-            LaDrv::paEnablePureLAMode(dev(), false);
-            LaDrv::paEnableLAMode(dev(), false);
-            LaDrv::paEnableExtPin(dev(), false);
+            DrvLib::paEnablePureLAMode(dev(), false);
+            DrvLib::paEnableLAMode(dev(), false);
+            DrvLib::paEnableExtPin(dev(), false);
         }
         quint8 form[kTrigBasicFormSize];
         if (type == 0)
@@ -495,8 +495,8 @@ void LaCapture::buildTrigger()
         sendTriggerBuffer(m_trigRecord.i32PassCount);
     }
     if (hasDevice()) {
-        LaDrv::paSetLAThreshold(dev(), int(ui32Threshold[0]));
-        LaDrv::paSetI2CThreshold(dev(), int(ui32Threshold[1]));
+        DrvLib::paSetLAThreshold(dev(), int(ui32Threshold[0]));
+        DrvLib::paSetI2CThreshold(dev(), int(ui32Threshold[1]));
     }
 }
 
