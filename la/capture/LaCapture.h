@@ -238,7 +238,6 @@ private:
     void waitForConversion();
     bool ask(const QString &title, const QString &text, bool defaultYes);
     bool confirmDiscardJson(bool interactive);
-    void restorePreviousTrigger(int previousType);
     bool buildProtocolBuffer(int type, QString *error);
     void emitMappingPort();
     void setBasicBuffer(const quint8 *form);

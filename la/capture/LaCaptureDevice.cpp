@@ -347,13 +347,6 @@ bool LaCapture::buildProtocolBuffer(int type, QString *error)
     return true;
 }
 
-void LaCapture::restorePreviousTrigger(int previousType)
-{
-    m_trigInfo.get(previousType, m_trigRecord);
-    m_trigRecord.i32TrigType = previousType;
-    buildTrigger();
-}
-
 bool LaCapture::on_TriggerSetting(int type)
 {
     const bool interactive = m_senderInteractive || sender() != nullptr;
@@ -371,14 +364,18 @@ bool LaCapture::on_TriggerSetting(int type)
         m_lastTriggerError = tr("The trigger type \"%1\" cannot be set: its trigger editor is not available.")
                                  .arg(triggerTypeName(type));
     }
-    if (!basicNoEditor && row) {
+    // A protocol trigger is built first into a scratch buffer, so a refusal changes nothing.
+    FwTrigBuffer built;
+    QList<int> used;
+    if (row) {
         QString error;
-        TRIG_RECORD probe = m_trigRecord;
-        m_trigInfo.get(type, probe);
-        probe.i32TrigType = type;
-        FwTrigBuffer scratch;
-        QList<int> used;
-        if (!buildClauseFwBuffer(probe, &scratch, &used, &error))
+        TRIG_RECORD rec = m_trigRecord;
+        if (type != previousType)
+            m_trigInfo.get(type, rec);
+        rec.i32TrigType = type;
+        rec.u64SampleRate = quint64(i64SampleRate);
+        rec.u64TrigPos = position;
+        if (!buildClauseFwBuffer(rec, &built, &used, &error))
             m_lastTriggerError = error.isEmpty() ? tr("The trigger type \"%1\" cannot be set.").arg(triggerTypeName(type))
                                                  : error;
     }
@@ -407,11 +404,8 @@ bool LaCapture::on_TriggerSetting(int type)
             DrvLib::paEnablePureLAMode(dev(), true);
             DrvLib::paEnableLAMode(dev(), true);
         }
-        QString error;
-        if (!buildProtocolBuffer(type, &error)) {
-            restorePreviousTrigger(previousType);
-            return false;
-        }
+        m_trigBuf = std::move(built);
+        m_usedChannels = channelNames(used);
         if (row->portMapping != -2)
             iPortMapping = row->portMapping;
         fPortMapping = iPortMapping != -1 && row->portMapping != -2;
