@@ -1,0 +1,115 @@
+#include "support/TestPage.h"
+
+#include "app/cBinStream.h"
+
+#include <QFile>
+#include <QTextStream>
+
+TestPage::TestPage(WYNMainWindow *main, int kind) : VirtualSubWindow(main)
+{
+    m_pageKind = kind;
+    connect(&checkTimer, &QTimer::timeout, this, &VirtualSubWindow::on_ChechVMConnect);
+}
+
+void TestPage::registerFactories()
+{
+    for (int kind = 1; kind <= 3; ++kind)
+        VirtualSubWindow::registerFactory(kind, [](WYNMainWindow *main, int k) { return new TestPage(main, k); });
+}
+
+void TestPage::unregisterFactories()
+{
+    for (int kind = 1; kind <= 3; ++kind)
+        VirtualSubWindow::registerFactory(kind, {});
+}
+
+QString TestPage::pageTitle() const
+{
+    return QStringLiteral("Test Page-%1%2").arg(m_fileName, m_modified ? QStringLiteral("*") : QString());
+}
+
+QString TestPage::pageIconPath() const
+{
+    return m_pageKind == 1 ? QStringLiteral(":/icon/res/RYX_LARpt.png") : QStringLiteral(":/icon/res/RYX_PARpt.png");
+}
+
+int TestPage::progressValue() const
+{
+    return m_mainWindow ? m_mainWindow->fileJobProgress() : 0;
+}
+
+void TestPage::setProgressValue(int value)
+{
+    if (m_mainWindow)
+        m_mainWindow->setFileJobProgress(value);
+}
+
+bool TestPage::saveSampleText(const QString &name, qint64, qint64, int flags)
+{
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QTextStream out(&f);
+    if (flags & 1)
+        out << "value\n";
+    for (qint32 v : values)
+        out << v << '\n';
+    return true;
+}
+
+bool TestPage::SaveData(cBinStream &stream, bool swap, quint8 whole, int start, int end, void *)
+{
+    ++saveDataCalls;
+    if (swap)
+        ++swapWrites;
+    saveThread = QThread::currentThread();
+    if (failSave)
+        return false;
+    int first = 0;
+    int last = values.size(); // exclusive
+    if (!whole && start >= 1 && end >= start) {
+        first = qMin(start - 1, values.size());
+        last = qMin(end, values.size());
+    }
+    stream << settings << quint32(last - first);
+    for (int i = first; i < last; ++i) {
+        if (stopAfterRows >= 0 && i - first == stopAfterRows)
+            m_stopRequest.storeRelease(1);
+        if (m_stopRequest.loadAcquire() != 0)
+            return false;
+        stream << values.at(i);
+    }
+    return true;
+}
+
+bool TestPage::SaveSettings(cBinStream &stream)
+{
+    stream << settings << quint32(0);
+    return true;
+}
+
+bool TestPage::Load(cBinStream &stream, bool swap)
+{
+    if (swap)
+        ++swapLoads;
+    loadThread = QThread::currentThread();
+    QString text;
+    quint32 count = 0;
+    stream >> text >> count;
+    if (stream.hasError() || !stream.checkCount(count, 4))
+        return false;
+    QVector<qint32> read;
+    read.reserve(int(count));
+    for (quint32 i = 0; i < count; ++i) {
+        if (m_stopRequest.loadAcquire() != 0)
+            return false;
+        qint32 v = 0;
+        stream >> v;
+        read << v;
+    }
+    if (stream.hasError())
+        return false;
+    settings = text;
+    values = read;
+    return true;
+}
