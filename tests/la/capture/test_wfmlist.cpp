@@ -116,3 +116,16 @@ TEST(WfmList, StateRunsCoverEntriesAcrossChunkBoundaries)
     EXPECT_TRUE(ok);
     EXPECT_EQ(seen, n - 12345);
 }
+
+TEST(WfmList, RemoveItemFromHeadCountsBeyondThirtyTwoBits)
+{
+    Store s;
+    for (int i = 0; i < 10; ++i) {
+        const quint8 d[2] = {quint8(i), 0};
+        s.w.append(quint64(i + 1), d, 2);
+    }
+    // 2^32 + 3 is not 3: everything goes.
+    EXPECT_EQ(s.w.RemoveItemFromHead((quint64(1) << 32) + 3, 0), 0u);
+    EXPECT_EQ(s.w.count(), 0);
+    EXPECT_EQ(s.w.pDataList->Count(), 0);
+}

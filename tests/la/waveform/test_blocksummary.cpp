@@ -160,3 +160,21 @@ TEST(LaBlockSummary, SnapshotFailsWhileTheSummaryIsLocked)
     EXPECT_FALSE(got.load());
     EXPECT_EQ(s.snapshotBlockCount(), 3);
 }
+
+TEST(LaBlockSummary, CountersBeyondThirtyTwoBitsKeepTheAlignment)
+{
+    // A live store that has already dropped three billion samples from its head.
+    const qint64 trimmed = 3000001234LL;
+    LaBlockSummary s;
+    s.trimFront(trimmed);
+    WFM_LIST w;
+    w.resetToRam();
+    fill(w, 0, 25000, lowAlways);
+    s.setLocked(true);
+    s.update(&w);
+    s.setLocked(false);
+    EXPECT_EQ(s.blockCount(), 2);
+    EXPECT_EQ(s.blockBase(), -1234);   // block 0 starts at absolute sample 3,000,000,000
+    EXPECT_EQ(s.blockKey(0), w.timeAt(0));
+    EXPECT_EQ(s.blockKey(1), w.timeAt(8766));
+}
