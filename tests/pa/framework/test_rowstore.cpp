@@ -2,6 +2,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,10 @@ TEST(RowStore, FirstRowCostsNoChunkOfConstruction)
     PARowStore store;
     PAReportRecord r;
     r.cells[0] = QStringLiteral("one");
+    const quint64 before = platform::processWorkingSet();
     store.Append(r);
+    // A constructed chunk would make 352 MB resident; one row touches a page or a large page.
+    EXPECT_LT(platform::processWorkingSet(), before + 64ull * 1024 * 1024);
     EXPECT_EQ(store.Count(), 1);
     EXPECT_EQ(store.ChunksInUse(), 1);
     EXPECT_EQ(store.At(0)->cells[0].toString(), QStringLiteral("one"));

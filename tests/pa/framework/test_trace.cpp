@@ -1,0 +1,72 @@
+// The trace pane's sample store as the decoders fill it and the capture
+// worker summarises it.
+
+#include "la/capture/WfmList.h"
+#include "la/waveform/LaBlockSummary.h"
+#include "pa/framework/PATrace.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/cPAFWData.h"
+#include "sim/pa/I2CWords.h"
+
+#include <QWriteLocker>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Store {
+    Store()
+    {
+        QWriteLocker lock(&wfm.rwLock);
+        wfm.resetToRam();
+        wfm.clearEntries();
+    }
+    WFM_LIST wfm;
+};
+
+TEST(Trace, SummaryHasOneEntryPer10000Samples)
+{
+    Store s;
+    for (int i = 0; i < 25000; ++i) {
+        const quint8 v[2] = {quint8(i & 1), quint8(i == 12345 ? 0x80 : 0)};
+        PATraceAppend(&s.wfm, qint64(i) * 10 + 5, v, 2);
+    }
+    LaBlockSummary summary;
+    PATraceRebuildSummary(&s.wfm, &summary);
+    ASSERT_EQ(summary.blockCount(), 3);
+    EXPECT_EQ(summary.blockKey(0), 5u);
+    EXPECT_EQ(summary.blockKey(1), 100005u);
+    EXPECT_EQ(summary.blockKey(2), 200005u);
+    EXPECT_EQ(summary.orMask(1)[1], 0x80);
+    EXPECT_EQ(summary.orMask(0)[1], 0x00);
+    EXPECT_EQ(summary.andMask(2)[0], 0x00);
+    EXPECT_EQ(summary.orMask(2)[0], 0x01);
+
+    Store empty;
+    LaBlockSummary none;
+    PATraceRebuildSummary(&empty.wfm, &none);
+    EXPECT_EQ(none.blockCount(), 0);
+}
+
+TEST(Trace, DecoderRecordsLineLevelsWhenTracing)
+{
+    Store s;
+    PAModuleCtx ctx;
+    ASSERT_EQ(SelectProtocol(&ctx, 100), 1);
+    PARowStore rows;
+    PASetSinks(&ctx, &rows, &s.wfm, 0, nullptr);
+    simpa::I2CEvent start;
+    start.start = true;
+    start.levels = 0x200;
+    const quint32 words[] = {simpa::EncodeTimeWord(3), simpa::EncodeI2CEvent(start), simpa::EncodeTimeWord(2),
+                             simpa::I2CByteWord(0xA0), simpa::I2CStopWord()};
+    PAFeed(&ctx, words, sizeof(words), 3);
+    PAFeed(&ctx, nullptr, 0, 0);
+    ASSERT_EQ(s.wfm.count(), 2);   // START and byte; the STOP comes at the byte's time and is dropped
+    EXPECT_EQ(s.wfm.timeAt(0), 60000u);   // 3 ticks of 20 ns
+    quint8 v[2];
+    s.wfm.readSample(0, v);
+    EXPECT_EQ(v[0] | (v[1] << 8), 0x200);
+    CloseModule(&ctx);
+}
+
+} // namespace

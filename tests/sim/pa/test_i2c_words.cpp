@@ -1,0 +1,111 @@
+// The demonstration instrument's I2C words: paced by the time limit, every
+// transaction of the traffic scenario in order, lost data now and then, and
+// clock-stretching conditions only when the firmware block asks for them.
+
+#include "sim/core/SimGenerators.h"
+#include "sim/core/TrafficScenario.h"
+#include "sim/pa/I2CWordSource.h"
+#include "sim/pa/I2CWords.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Decoded {
+    uint64_t ticks = 0;
+    int starts = 0, restarts = 0, stops = 0, bytes = 0, lost = 0, stretch = 0;
+    std::vector<uint8_t> values;
+};
+
+Decoded walk(const std::vector<uint32_t> &words)
+{
+    Decoded d;
+    for (uint32_t w : words) {
+        if ((w & 0xC0000000u) == 0xC0000000u) {
+            d.ticks += w & 0x1FFFFFFFu;
+            d.lost += (w >> 29) & 1;
+        } else if ((w & 0xC0000000u) == 0x80000000u) {
+            d.starts += (w >> 11) & 1;
+            d.restarts += (w >> 10) & 1;
+            d.stops += (w >> 9) & 1;
+            if ((w >> 12) & 1) {
+                ++d.bytes;
+                d.values.push_back(uint8_t((w >> 1) & 0xFF));
+            }
+            d.stretch += ((w >> 13) & 0xF) == 13;
+        }
+    }
+    return d;
+}
+
+std::unique_ptr<sim::PaWordSource> makeSource(const sim::TrafficScenario &scenario, std::vector<uint8_t> param = {})
+{
+    sim::PaStreamConfig c;
+    c.key = c.protocolId = 100;
+    c.sampleRate = 50000000;
+    c.scenario = &scenario;
+    c.param = std::move(param);
+    // The registry sits in the driver library; asking it here also links its code.
+    EXPECT_FALSE(sim::GeneratorRegistry::instance().paWordSourceName(100).empty());
+    return simpa::makeI2CWordSource(c);
+}
+
+TEST(I2CWords, PacedByTheLimitAndMatchingTheScenario)
+{
+    const sim::TrafficScenario scenario(5);
+    auto src = makeSource(scenario);
+    std::vector<uint32_t> words;
+    src->produce(0, words);
+    EXPECT_TRUE(words.empty());
+    const uint64_t limit = 100 * sim::kEpisodePs + 1234567;
+    for (uint64_t t = 1; t <= limit; t += 3 * sim::kPsPerUs * 1000)   // several calls, 3 ms apart
+        src->produce(t, words);
+    src->produce(limit, words);
+    const Decoded d = walk(words);
+    EXPECT_EQ(d.ticks, limit / 20000);   // the clock has reached the limit (50 MHz)
+
+    int starts = 0, restarts = 0, bytes = 0, stops = 0;
+    std::vector<uint8_t> values;
+    for (const sim::I2cTransaction &tx : scenario.transactions(0, limit).i2c) {
+        ASSERT_LT(tx.stopPs, limit);   // no transaction straddles this limit
+        ++starts;
+        ++stops;
+        for (const sim::I2cSegment &s : tx.segments) {
+            restarts += s.repeatedStart;
+            ++bytes;
+            values.push_back(uint8_t((s.address << 1) | (s.read ? 1 : 0)));
+            if (!s.addressAck)
+                break;
+            for (const auto &b : s.data) {
+                ++bytes;
+                values.push_back(b.value);
+            }
+        }
+    }
+    EXPECT_EQ(d.starts, starts);
+    EXPECT_EQ(d.restarts, restarts);
+    EXPECT_EQ(d.stops, stops);
+    EXPECT_EQ(d.bytes, bytes);
+    EXPECT_EQ(d.values, values);
+    EXPECT_EQ(d.lost, starts / int(simpa::kI2CDataLostEvery));
+    EXPECT_EQ(d.stretch, 0);   // not asked for by the default firmware block
+}
+
+TEST(I2CWords, StretchingReportedWhenTheCheckIsOn)
+{
+    const sim::TrafficScenario scenario(5);
+    std::vector<uint8_t> param(280, 0);
+    param[112] = 0x80 | 0x20;
+    auto src = makeSource(scenario, param);
+    std::vector<uint32_t> words;
+    src->produce(200 * sim::kEpisodePs, words);
+    int stretched = 0;
+    for (const auto &tx : scenario.transactions(0, 200 * sim::kEpisodePs).i2c)
+        for (const auto &s : tx.segments)
+            for (const auto &b : s.data)
+                stretched += b.stretchPs > 0;
+    ASSERT_GT(stretched, 0);
+    EXPECT_EQ(walk(words).stretch, stretched);
+}
+
+} // namespace
