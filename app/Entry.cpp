@@ -59,6 +59,15 @@ void storeWindowHandle(QWidget *mainWindow)
 #endif
 }
 
+void setMainWindowHandle(qint64 handle)
+{
+#if PELLUCAST_HAVE_DRVLIB
+    DrvLib::setWindowHandle(handle);
+#else
+    (void)handle;
+#endif
+}
+
 void unloadDriver()
 {
 #if PELLUCAST_HAVE_DRVLIB
@@ -188,6 +197,7 @@ int pellucastMain(int argc, char *argv[])
 
     // 4: the application object (a later instance runs as a secondary one).
     auto app = std::make_unique<KvApplication>(argc, argv);
+    WYNMainWindow::applyTestSwitches();   // test-only environment switches; nothing without them
 
     // 5: the program logger writes nothing from here on.
     KvLogger::setLevel(KvLogger::Warning);
@@ -262,6 +272,7 @@ int pellucastMain(int argc, char *argv[])
         logLine("Device manager ready, starting main window");
         w->startApplication();
         logLine("Main window ready");
+        w->scheduleTestQuit();
         exitCode = app->exec();
         logLine("Application closing, shutting down device manager");
         unloadDriver();
