@@ -403,3 +403,27 @@ TEST_F(LaDemoCapture, MemoryCaptureProgramsTheInstrumentAndHoldsTheScenario)
     ASSERT_GT(wantVcdI2c.size(), 20u);
     EXPECT_EQ(sigI2c, wantVcdI2c);
 }
+
+TEST_F(LaDemoCapture, TriggerPositionIsPassedAndTheTriggerFrameFound)
+{
+    LaCapture cap(&host);
+    cap.setStore(&store, &summary);
+    cap.setVMIndex(slot);
+    cap.setMemorySize(8 << 20);   // 2 MiB buffer
+    ASSERT_TRUE(cap.on_TriggerSetting(1));   // manual form, position stays 50 (no one to ask)
+    ctl.clearJournal();
+    QSignalSpy trig(&cap, &LaCapture::UpdateTrigCursorPos);
+    QSignalSpy finished(&cap, &LaCapture::ClearRunning);
+    cap.startCapture();
+    ASSERT_TRUE(finished.wait(30000));
+    const std::string s = std::to_string(slot);
+    const std::vector<std::string> j = ctl.journal();
+    EXPECT_NE(std::find(j.begin(), j.end(), "paReadThread(" + s + ",1,2097152,0,50)"), j.end());
+    ASSERT_EQ(trig.count(), 1);
+    ASSERT_TRUE(trig.at(0).at(1).toBool());
+    const quint64 t = trig.at(0).at(0).toULongLong();
+    const Entries e(store);
+    // The trigger frame lies half way through the frames, so well inside the capture.
+    EXPECT_GT(t, e.end() / 4);
+    EXPECT_LT(t, e.end() / 4 * 3);
+}
