@@ -347,24 +347,25 @@ int main(int argc, char **argv)
         drawText(p, QRectF(104, 8, 256, 48), QStringLiteral("Tavik"), 40, true, kTealDark, Qt::AlignLeft | Qt::AlignVCenter);
         drawText(p, QRectF(106, 52, 256, 30), QStringLiteral("Pellucast Bus Analyzer"), 18, false, kGrey, Qt::AlignLeft | Qt::AlignVCenter);
     });
-    save(im + "Startup.png", 600, 340, [](QPainter &p, double) {
-        QLinearGradient g(0, 0, 600, 340);
-        g.setColorAt(0, QColor(228, 244, 243));
-        g.setColorAt(1, QColor(160, 210, 207));
+    // The splash picture fills the splash window (638 x 419 with its 10-pixel
+    // margin); the progress text is drawn over its lower edge.
+    save(im + "Startup.png", 628, 409, [](QPainter &p, double) {
+        QLinearGradient g(0, 0, 628, 409);
+        g.setColorAt(0, QColor(232, 246, 245));
+        g.setColorAt(1, QColor(158, 208, 205));
         p.setPen(pen(kTealDark, 2));
         p.setBrush(g);
-        p.drawRoundedRect(QRectF(1, 1, 598, 338), 14, 14);
-        // faint traces across the picture
+        p.drawRoundedRect(QRectF(1, 1, 626, 407), 14, 14);
         for (int row = 0; row < 4; ++row) {
             QPainterPath w;
-            const double y0 = 190 + row * 22, y1 = y0 + 12;
-            double x = 20;
+            const double y0 = 214 + row * 26, y1 = y0 + 13;
+            double x = 24;
             bool high = (row % 2) == 0;
             w.moveTo(x, high ? y0 : y1);
             int k = row;
-            while (x < 580) {
+            while (x < 604) {
                 const double step = 18 + ((k * 37) % 5) * 9;
-                x = std::min(580.0, x + step);
+                x = std::min(604.0, x + step);
                 w.lineTo(x, high ? y0 : y1);
                 high = !high;
                 w.lineTo(x, high ? y0 : y1);
@@ -374,15 +375,17 @@ int main(int argc, char **argv)
             p.setBrush(Qt::NoBrush);
             p.drawPath(w);
         }
+        p.setPen(pen(QColor(0, 90, 96, 60), 1));
+        p.drawLine(QPointF(16, 368), QPointF(612, 368));
         p.save();
-        p.translate(36, 40);
-        p.scale(96 / 32.0, 96 / 32.0);
+        p.translate(40, 46);
+        p.scale(104 / 32.0, 104 / 32.0);
         tile(p, 1, kTealLight, kTealDark);
         squareWave(p, 1, Qt::white, 9, 22, 2.6);
         p.restore();
-        drawText(p, QRectF(150, 40, 440, 56), QStringLiteral("Tavik Pellucast"), 44, true, kTealDark, Qt::AlignLeft | Qt::AlignVCenter);
-        drawText(p, QRectF(152, 96, 440, 34), QStringLiteral("Logic & Protocol Bus Analyzer"), 20, false, QColor(60, 80, 80), Qt::AlignLeft | Qt::AlignVCenter);
-        drawText(p, QRectF(152, 130, 440, 26), QStringLiteral("Version 2.2.7"), 14, false, kGrey, Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(164, 46, 450, 60), QStringLiteral("Tavik Pellucast"), 46, true, kTealDark, Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(166, 106, 450, 34), QStringLiteral("Logic & Protocol Bus Analyzer"), 21, false, QColor(60, 80, 80), Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(166, 142, 450, 26), QStringLiteral("Version 2.2.7"), 15, false, kGrey, Qt::AlignLeft | Qt::AlignVCenter);
     });
     return 0;
 }
