@@ -1,10 +1,30 @@
 #include "pa/framework/ProtocolBases.h"
 
+#include "la/trigger/FwTrigBuffer.h"
 #include "pa/framework/ProtocolRegistry.h"
 
 #include <QMutexLocker>
 
 #include <algorithm>
+
+// ---- PATriggerBuffer ---------------------------------------------------------------
+
+int PATriggerBuffer::Build(quint8 *destination, const QList<int> &channels, const quint8 *protocolBytes,
+                           const quint8 *objects, int objectCount)
+{
+    Release();
+    quint8 *built = nullptr;
+    const int n = buildPaTriggerBuffer(&built, triggerType, channels, protocolBytes, objects, objectCount);
+    if (n <= 0 || !built) {
+        delete[] built;
+        return 0;
+    }
+    buffer = built;
+    length = n;
+    if (destination)
+        std::memcpy(destination, buffer, size_t(n));
+    return n;
+}
 
 // ---- cProtocolParam -----------------------------------------------------------
 

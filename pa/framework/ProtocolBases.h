@@ -67,6 +67,12 @@ public:
         buffer = nullptr;
         length = 0;
     }
+    // Has the trigger framework build the holder type's firmware trigger buffer
+    // (a one-state program firing on any of the objects), keeps it and copies it
+    // to `destination` when given (which must hold the type's length). Answers
+    // the length, 0 for a type without a packet trigger.
+    int Build(quint8 *destination, const QList<int> &channels, const quint8 *protocolBytes, const quint8 *objects,
+              int objectCount);
 
     qint32 triggerType;
     quint8 *buffer = nullptr;

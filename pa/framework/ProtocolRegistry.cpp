@@ -1,5 +1,6 @@
 #include "pa/framework/ProtocolRegistry.h"
 
+#include "app/EnvSetting.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/PAServices.h"
 #include "pa/framework/cPAFWData.h"
@@ -193,6 +194,14 @@ bool ProtocolAllowed(qint32 id, qint32 options)
     return ProtocolRegistry[i].optionMask == 0 || (ProtocolRegistry[i].optionMask & options) != 0;
 }
 
+QString GetUserDataDir()
+{
+    QString dir = EnvSetting::workingDirectory();
+    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}
+
 // ---- host operations ------------------------------------------------------------------
 
 qint32 SelectProtocol(PAModuleCtx *ctx, qint32 id)
@@ -206,6 +215,7 @@ qint32 SelectProtocol(PAModuleCtx *ctx, qint32 id)
     }
     FreeModule(ctx);
     ctx->registryIndex = index;
+    GetUserDataDir();   // makes sure the modules' data folder exists
     const qint32 tables = ProtocolRegistry[index].Create(ctx, id);
     PAReset(ctx);
     return tables;

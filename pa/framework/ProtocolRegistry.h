@@ -108,6 +108,10 @@ qint32 MapLegacyProtocolId(qint32 id);
 bool ProtocolAllowed(qint32 id, qint32 options);
 bool ProtocolAvailable(qint32 id);
 
+// The user data folder (the working directory with a trailing separator,
+// created when missing); protocol modules keep their own files there.
+QString GetUserDataDir();
+
 // ---- host operations --------------------------------------------------------
 qint32 SelectProtocol(PAModuleCtx *ctx, qint32 id);
 void CloseModule(PAModuleCtx *ctx);

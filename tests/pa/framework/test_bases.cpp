@@ -93,6 +93,19 @@ public:
     quint8 m_data[8];
 };
 
+TEST(TriggerBuffer, BuildsThePacketTriggerOfItsType)
+{
+    PATriggerBuffer i2c(9);
+    quint8 dest[279] = {};
+    quint8 params[64] = {};
+    EXPECT_EQ(i2c.Build(dest, {14, 15}, params, nullptr, 0), 279);
+    EXPECT_EQ(i2c.length, 279);
+    EXPECT_EQ(0, std::memcmp(dest, i2c.buffer, 279));
+    PATriggerBuffer none(3);
+    EXPECT_EQ(none.Build(nullptr, {}, params, nullptr, 0), 0);
+    EXPECT_EQ(none.buffer, nullptr);
+}
+
 TEST(ProtocolFilter, CopyAndLoadCheckLengths)
 {
     Filter8 f;
