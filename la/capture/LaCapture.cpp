@@ -3,6 +3,7 @@
 #include "app/DrvLib.h"
 #include "app/cSystemLog.h"
 #include "la/capture/LaConvertWfmThread.h"
+#include "la/capture/LaLiveStream.h"
 #include "la/capture/LaSettingsAccess.h"
 #include "la/capture/WfmList.h"
 #include "la/waveform/LaBlockSummary.h"
@@ -45,6 +46,11 @@ LaCapture::LaCapture(LaCaptureHost *host, QObject *parent)
 LaCapture::~LaCapture()
 {
     tmCheckData.stop();
+    // Live tasks read through this object: they end first.
+    for (const QPointer<LiveModeThreadHelper> &h : m_liveHelpers) {
+        if (h)
+            h->abortAndWait();
+    }
     // Nothing the conversion or the driver's read thread uses is freed before they end.
     waitForConversion();
     if (hasDevice() && fRunning.load()) {
@@ -57,6 +63,15 @@ LaCapture::~LaCapture()
         }
         fRunning = false;
     }
+}
+
+void LaCapture::attachLiveHelper(LiveModeThreadHelper *helper)
+{
+    for (const QPointer<LiveModeThreadHelper> &h : m_liveHelpers) {
+        if (h == helper)
+            return;
+    }
+    m_liveHelpers.append(helper);
 }
 
 void LaCapture::setStore(WFM_LIST *store, LaBlockSummary *summary)

@@ -22,6 +22,7 @@
 struct WFM_LIST;
 class LaBlockSummary;
 class LaConvertWfmThread;
+class LiveModeThreadHelper;
 class QWidget;
 
 // What the controller needs of its page (the logic-analyzer page implements it;
@@ -153,6 +154,9 @@ public:
     bool readLiveBlock(uchar *buffer);
     int lastLiveBlockSize() const { return iLiveReadSize.load(); }
     const LaFrameLayout *frameLayout() const { return laFrameLayoutForMode(iUniqueID); }
+    // A live coordinator that reads through this controller; the controller
+    // ends its tasks before it goes away.
+    void attachLiveHelper(LiveModeThreadHelper *helper);
 
     // Rebuilds the page's block summary from the store.
     void buildBlockSummary();
@@ -290,6 +294,7 @@ private:
     quint8 m_glitchSend[16] = {};
     LaTrigInfoArray m_trigInfo;
     QPointer<LaConvertWfmThread> m_convertThread;
+    QList<QPointer<LiveModeThreadHelper>> m_liveHelpers;
     std::function<bool(const QString &, const QString &, bool)> m_question;
     QString m_lastTriggerError;
     std::function<bool(qint64)> m_allocFilter;

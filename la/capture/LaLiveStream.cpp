@@ -213,9 +213,14 @@ LiveModeThreadHelper::LiveModeThreadHelper(QThreadPool *pool)
 
 LiveModeThreadHelper::~LiveModeThreadHelper()
 {
+    // Nothing the tasks use goes before the last of them has ended.
+    abortAndWait();
+}
+
+void LiveModeThreadHelper::abortAndWait()
+{
     m_finishRequested = 1;
     stop();
-    // Nothing the tasks use goes before the last of them has ended.
     waitForAllTasks();
 }
 
@@ -239,15 +244,15 @@ void LiveModeThreadHelper::waitForAllTasks()
 
 void LiveModeThreadHelper::start(LaLiveView *view, LaCapture *capture, const QList<LaLiveDecodeHandler *> &handlers)
 {
-    m_finishRequested = 1;
-    stop();
-    waitForAllTasks();   // a late task of the previous run never meets this run's objects
+    abortAndWait();   // a late task of the previous run never meets this run's objects
 
     m_finishRequested = 0;
     m_abort = 0;
     m_recordFull = false;
     m_view = view;
     m_capture = capture;
+    if (capture)
+        capture->attachLiveHelper(this);
     m_handlers = handlers;
     m_permits.reset(new QSemaphore(kPermits));
 

@@ -130,6 +130,8 @@ public:
     // First call: orderly finish, returns at once. Further calls: abort and wait
     // (up to about ten seconds); true when every task has ended.
     bool stop();
+    // Aborts the run and waits, without a time limit, until every task has ended.
+    void abortAndWait();
     bool isDataReady() const { return m_recordFull.load(); }
     int state() const { return m_recordFull.load() ? 1 : 0; }
     double progress() const { return 0.0; }

@@ -1,9 +1,14 @@
+#include "la/capture/LaCapture.h"
 #include "la/capture/LaLiveStream.h"
 #include "la/capture/WfmList.h"
 #include "la/waveform/LaBlockSummary.h"
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+#include <QThreadPool>
+
+#include <memory>
 #include <vector>
 
 namespace {
@@ -122,4 +127,43 @@ TEST(LiveConverter, SixteenBitFramesAndUnsupportedLayouts)
     const std::vector<uchar> junk(30, 0xFF);
     bad.feed(reinterpret_cast<const char *>(junk.data()), junk.size());
     EXPECT_EQ(bad.pendingCount(), 0);
+}
+
+namespace {
+
+class ViewStub : public LaLiveView {
+public:
+    ViewStub() { store.resetToRam(); }
+    WFM_LIST *liveStore() override { return &store; }
+    LaBlockSummary *liveBlockSummary() override { return &summary; }
+    WFM_LIST store;
+    LaBlockSummary summary;
+};
+
+} // namespace
+
+TEST(LiveModeThreadHelper, ControllerGoingFirstEndsTheTasksThatReadThroughIt)
+{
+    ViewStub view;
+    QThreadPool pool;
+    LiveModeThreadHelper helper(&pool);
+    auto cap = std::make_unique<LaCapture>();
+    cap->setMemorySize(4 << 20);
+    ASSERT_TRUE(cap->setStoreMode(3));
+    cap->startCapture();   // no device: the reader finds nothing and keeps asking
+    helper.start(&view, cap.get(), {});
+    QThread::msleep(50);
+    EXPECT_TRUE(helper.tasksRunning());
+    cap.reset();
+    EXPECT_FALSE(helper.tasksRunning());
+    // A second start after an aborted run gets a fresh pool and ends cleanly too.
+    LaCapture again;
+    again.setMemorySize(4 << 20);
+    helper.start(&view, &again, {});
+    EXPECT_TRUE(helper.tasksRunning());
+    EXPECT_TRUE(helper.stop());    // first stop: orderly finish requested
+    // The pool is empty: the converter finishes and its abort ends the reader.
+    for (int i = 0; i < 5000 && helper.tasksRunning(); ++i)
+        QThread::msleep(1);
+    EXPECT_FALSE(helper.tasksRunning());
 }
