@@ -416,3 +416,64 @@ TEST(MainWindow, SuspendDisconnectsAndAFailedResumeWarnsAndStopsDeviceChecks)
     EXPECT_EQ(page->timerStops, 1);
     EXPECT_TRUE(win.isEnabled());
 }
+
+TEST(MainWindow, ReopeningTheLastEnvironmentGuardsEachPageWithBadFile)
+{
+    testenv::ScopedTestFolder folder;
+    EnvSetting::reload();
+    const QString work = EnvSetting::workingDirectory();
+    QStringList pages;
+    for (int i = 0; i < 3; ++i) {
+        pages << work + QStringLiteral("Tab%1.PLW").arg(i);
+        testenv::writeFile(pages.last(), "page");
+    }
+    QFile::remove(pages.at(0));   // the first listed file is gone: skipped silently
+    cKeyFile env;
+    ASSERT_EQ(env.open(work + QStringLiteral("LastEnvironment.kvr")), 0);
+    env.writeInt(QStringLiteral("ENV_PAGE_COUNT"), 3);
+    for (int i = 0; i < 3; ++i)
+        env.writeString(QStringLiteral("ENV_PAGE_%1").arg(i), pages.at(i));
+    env.writeInt(QStringLiteral("Bad_File"), 1);   // the previous run ended while loading page 1
+
+    QList<int> attempts;
+    WYNMainWindow::setPageLoader([&](WYNMainWindow *w, const QString &path, int attempt) -> QMdiSubWindow * {
+        attempts << attempt;
+        int badFile = 0;
+        cKeyFile check;
+        check.open(work + QStringLiteral("LastEnvironment.kvr"));
+        check.readInt(QStringLiteral("Bad_File"), badFile, -1);
+        EXPECT_EQ(pages.indexOf(path), badFile);   // written before the page is loaded
+        auto *page = new FakePage;
+        page->file = path;
+        return w->addPageWidget(page);
+    });
+    {
+        ResponderOn on({1});   // retry the page that crashed
+        WYNMainWindow win(ServerConfig{});
+        win.setStartupFile(pages.at(0), true);
+        win.OnStartupBuild();
+        EXPECT_TRUE(win.isStartupDone());
+        EXPECT_EQ(win.pageCount(), 2);
+        EXPECT_EQ(attempts, (QList<int>{0, 1}));
+        ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+        EXPECT_EQ(KvBoxResponder::asked().at(0).text, pages.at(1));
+        EXPECT_FALSE(win.reopenEnvironment());
+        EXPECT_EQ(win.systemEnv().pageCount, 2);
+    }
+    int badFile = 0;
+    env.readInt(QStringLiteral("Bad_File"), badFile, 0);
+    EXPECT_EQ(badFile, -1);
+
+    // Skipping the crashed page: it is not loaded.
+    env.writeInt(QStringLiteral("Bad_File"), 2);
+    attempts.clear();
+    {
+        ResponderOn on({2});
+        WYNMainWindow win(ServerConfig{});
+        win.setStartupFile(pages.at(1), true);
+        win.OnStartupBuild();
+        EXPECT_EQ(win.pageCount(), 1);
+        EXPECT_EQ(attempts, QList<int>{0});
+    }
+    WYNMainWindow::setPageLoader({});
+}
