@@ -156,7 +156,28 @@ TEST(LaLiveCapture, TenSecondsWithinASmallMemorySettingAndACleanStop)
     EXPECT_FALSE(host->helper.tasksRunning());
     const std::vector<std::string> journal = ctl.journal();
     const std::string s = std::to_string(slot);
-    EXPECT_NE(std::find(journal.begin(), journal.end(), "laRun(" + s + ")"), journal.end());
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal[0], "paSetDDRParam(" + s + ",0,1)");
+    EXPECT_EQ(journal[1], "paSetDDRParam(" + s + ",6,1)");
+    std::vector<std::string> start;
+    bool on = false;
+    for (const std::string &l : journal) {
+        on = on || l.rfind("paSetStateMode(", 0) == 0;
+        if (on)
+            start.push_back(l);
+        if (on && l.rfind("laRun(", 0) == 0)
+            break;
+    }
+    const std::vector<std::string> wantStart = {
+        "paSetStateMode(" + s + ",0,2)", "paSetWatchDog(" + s + ",0)",
+        "paSelectProtocolOC(" + s + ",17826842,200000000,0,0)", "paSetWatchDog(" + s + ",0)",
+        "paSetLAThreshold(" + s + ",1600)", "paEnableExtPin(" + s + ",0)", "paSetI2CThreshold(" + s + ",1600)",
+        "paEnableExtPin(" + s + ",0)", "paEnableExtPin(" + s + ",0)", "paSelectExtPin(" + s + ",0)",
+        "paSetChMask(" + s + ",65535)", "paSetSampleRate(" + s + ",200000000)", "paSetTimeOutValue(" + s + ",20000)",
+        "paSetPassCnt(" + s + ",0)", "paSetGlitchFilter(" + s + ",1,16,0)", "paSendCmd(" + s + ",1,256)",
+        "laRun(" + s + ")",
+    };
+    EXPECT_EQ(start, wantStart);   // no paSetDDRParam(6, 0) in live mode
     EXPECT_NE(std::find(journal.begin(), journal.end(), "laStop(" + s + ")"), journal.end());
 
     // The store: strictly increasing times and the scenario's levels (live time
