@@ -58,8 +58,8 @@ namespace sim {
 constexpr int32_t kLaChannelWordsKey = -2;
 
 struct PaStreamConfig {
-    int32_t key = 0;                 // protocol id sent to paSelectProtocol (as the driver received it) or kLaChannelWordsKey
-    int32_t protocolId = 0;          // the selected protocol id, also for queue mode 2
+    int32_t key = 0;                 // the selected protocol id (family-3 ids 1100..2299 as 100..1299) or kLaChannelWordsKey
+    int32_t protocolId = 0;          // the selected protocol id as the driver received it, also for queue mode 2
     std::vector<uint8_t> param;      // the last block sent with paSendCmd(slot, 1, ...) before paInitReadQueue
     uint64_t seed = 1;
     uint64_t sampleRate = 200000000; // paSetSampleRate (Hz)

@@ -773,7 +773,10 @@ bool paInitReadQueue(uint32_t slot, int32_t mode, int32_t param)
         q.source.reset();
         q.scenario.reset(new sim::TrafficScenario(s.pa.seed));
         sim::PaStreamConfig config = s.pa;
-        config.key = mode == 2 ? sim::kLaChannelWordsKey : s.protocol;
+        // Family-3 instruments number their protocols 1000 higher; the generators
+        // register under the common ids.
+        const int32_t common = (s.protocol >= 1100 && s.protocol <= 2299) ? s.protocol - 1000 : s.protocol;
+        config.key = mode == 2 ? sim::kLaChannelWordsKey : common;
         config.protocolId = s.protocol;
         config.queueMode = mode;
         config.queueParam = param;
