@@ -78,6 +78,13 @@ void produceQueue(PaQueue &q)
     q.source->produce(now, q.pending);
 }
 
+// Family-3 instruments number their protocols 1000 higher; generators and
+// frame layouts know the common ids.
+int32_t commonProtocolId(int32_t id)
+{
+    return (id >= 1100 && id <= 2299) ? id - 1000 : id;
+}
+
 bool protocolRefused(const sim::SimDevice &d, int32_t id)
 {
     return d.refuseAllProtocols
@@ -453,7 +460,7 @@ bool paSelectProtocolOC(uint32_t slot, int32_t protocolId, int64_t sampleRate, b
     return withSlot(slot, false, [&](Slot &s) {
         if (!selectProtocol(s, protocolId))
             return false;
-        s.la.workMode = protocolId;
+        s.la.workMode = commonProtocolId(protocolId);
         if (sampleRate > 0) {
             s.la.sampleRate = uint64_t(sampleRate);
             s.pa.sampleRate = uint64_t(sampleRate);
@@ -773,10 +780,7 @@ bool paInitReadQueue(uint32_t slot, int32_t mode, int32_t param)
         q.source.reset();
         q.scenario.reset(new sim::TrafficScenario(s.pa.seed));
         sim::PaStreamConfig config = s.pa;
-        // Family-3 instruments number their protocols 1000 higher; the generators
-        // register under the common ids.
-        const int32_t common = (s.protocol >= 1100 && s.protocol <= 2299) ? s.protocol - 1000 : s.protocol;
-        config.key = mode == 2 ? sim::kLaChannelWordsKey : common;
+        config.key = mode == 2 ? sim::kLaChannelWordsKey : commonProtocolId(s.protocol);
         config.protocolId = s.protocol;
         config.queueMode = mode;
         config.queueParam = param;
