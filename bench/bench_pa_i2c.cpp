@@ -8,6 +8,7 @@
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/I2CWordSource.h"
+#include "sim/pa/I2CWords.h"
 
 #include <QMutex>
 #include <benchmark/benchmark.h>
@@ -38,10 +39,12 @@ const std::vector<quint32> &demoWords()
     return words;
 }
 
-void BM_I2CWalkDecodeStore(benchmark::State &state)
+// Feeds `words` in read-queue blocks through a fresh I2C module and row store
+// per iteration (set-up and tear-down are not timed) and reports the rates.
+void feedBench(benchmark::State &state, const std::vector<quint32> &words)
 {
-    const std::vector<quint32> &words = demoWords();
-    const qint32 blockBytes = 32000 * 4;   // blocks of the capture's read queue
+    const qint64 blockBytes = 32000 * 4;   // blocks of the capture's read queue
+    const qint64 total = qint64(words.size()) * 4;
     qint64 rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -53,11 +56,9 @@ void BM_I2CWalkDecodeStore(benchmark::State &state)
         PASetSinks(&ctx, store.get(), nullptr, 0, nullptr);
         state.ResumeTiming();
 
-        const qint64 total = qint64(words.size()) * 4;
         qint32 mode = 3;
         for (qint64 off = 0; off < total; off += blockBytes) {
-            const qint32 n = qint32(qMin<qint64>(blockBytes, total - off));
-            PAFeed(&ctx, words.data() + off / 4, n, mode);
+            PAFeed(&ctx, words.data() + off / 4, qint32(qMin(blockBytes, total - off)), mode);
             mode = 2;
         }
         PAFeed(&ctx, nullptr, 0, 0);
@@ -68,51 +69,31 @@ void BM_I2CWalkDecodeStore(benchmark::State &state)
         CloseModule(&ctx);
         state.ResumeTiming();
     }
-    state.counters["words/s"] =
-        benchmark::Counter(double(words.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    const double fed = double(words.size()) * double(state.iterations());
+    state.counters["words/s"] = benchmark::Counter(fed, benchmark::Counter::kIsRate);
     state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
-    state.counters["words/row"] = double(words.size()) * double(state.iterations()) / double(qMax<qint64>(rows, 1));
+    state.counters["words/row"] = fed / double(qMax<qint64>(rows, 1));
 }
+
+void BM_I2CWalkDecodeStore(benchmark::State &state) { feedBench(state, demoWords()); }
 BENCHMARK(BM_I2CWalkDecodeStore)->Unit(benchmark::kMillisecond);
 
-// Dense traffic: back-to-back 16-byte writes, no idle time words.
+// Dense traffic: back-to-back 16-byte writes, one short time word between packets.
 void BM_I2CDenseWrites(benchmark::State &state)
 {
-    std::vector<quint32> words;
-    for (int p = 0; p < 100000; ++p) {
-        words.push_back(0xC0000000u | 5);
-        words.push_back(0x80000000u | (1u << 11));   // START
-        words.push_back(0x80000000u | (1u << 12) | (0xA0u << 1));
-        for (int b = 0; b < 16; ++b)
-            words.push_back(0x80000000u | (1u << 12) | (quint32((p + b) & 0xFF) << 1));
-        words.push_back(0x80000000u | (1u << 9));   // STOP
-    }
-    qint64 rows = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        PAModuleCtx ctx;
-        SelectProtocol(&ctx, 100);
-        auto store = std::make_unique<PARowStore>();
-        QMutex lock;
-        ctx.decoder->AttachStores(&lock, nullptr, store.get(), nullptr);
-        PASetSinks(&ctx, store.get(), nullptr, 0, nullptr);
-        state.ResumeTiming();
-        const qint64 total = qint64(words.size()) * 4;
-        qint32 mode = 3;
-        for (qint64 off = 0; off < total; off += 128000) {
-            PAFeed(&ctx, words.data() + off / 4, qint32(qMin<qint64>(128000, total - off)), mode);
-            mode = 2;
+    static const std::vector<quint32> words = [] {
+        std::vector<quint32> w;
+        for (int p = 0; p < 100000; ++p) {
+            w.push_back(simpa::EncodeTimeWord(5));
+            w.push_back(simpa::I2CStartWord());
+            w.push_back(simpa::I2CByteWord(0xA0));
+            for (int b = 0; b < 16; ++b)
+                w.push_back(simpa::I2CByteWord(quint8(p + b)));
+            w.push_back(simpa::I2CStopWord());
         }
-        PAFeed(&ctx, nullptr, 0, 0);
-        rows += store->Count();
-        state.PauseTiming();
-        store.reset();
-        CloseModule(&ctx);
-        state.ResumeTiming();
-    }
-    state.counters["words/s"] =
-        benchmark::Counter(double(words.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+        return w;
+    }();
+    feedBench(state, words);
 }
 BENCHMARK(BM_I2CDenseWrites)->Unit(benchmark::kMillisecond);
 

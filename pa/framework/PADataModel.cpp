@@ -28,20 +28,6 @@ const QColor kHighlight(220, 242, 242);
 const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-QString kindText(quint32 v, int kind, int format)
-{
-    switch (kind) {
-    case 6: return QString::asprintf("%02X", v & 0xFFu);
-    case 7:
-    case 9: return QString::asprintf("%04X", v & 0xFFFFu);
-    case 8: return format == 3 ? QString::asprintf("%02X", v & 0xFFu) : QString::asprintf("%08X", v);
-    case 11: return QString::asprintf("%X", v);
-    case 13: return QString(QChar(ushort(v & 0xFFu)));
-    case 14: return QString::asprintf("%06X", v);
-    default: return QString::number(qint32(v));
-    }
-}
-
 } // namespace
 
 PADataModel::PADataModel(PAModuleCtx *ctx, QObject *parent, PARowStore *store, int table)
@@ -285,18 +271,7 @@ void PADataModel::GetWfmDecodeCnt(qint64 &i64WfmCnt, qint64 &i64DecodeCnt)
 
 // ---- texts ---------------------------------------------------------------------------------
 
-QString PADataModel::DecorateText(const QString &text, int flags)
-{
-    QString s;
-    if (flags & 2)
-        s += QLatin1Char('[');
-    s += text;
-    if (flags & 1)
-        s += QLatin1Char('*');
-    if (flags & 4)
-        s += QLatin1Char(']');
-    return s;
-}
+QString PADataModel::DecorateText(const QString &text, int flags) { return PADecorateText(text, flags); }
 
 QString PADataModel::TimeText(qint64 ps)
 {
@@ -604,7 +579,7 @@ QVariant PADataModel::data(const QModelIndex &index, int role) const
             flags = int((v >> 24) & 0xFF);
             v &= 0xFFFF;
         }
-        return DecorateText(kindText(v, k, f), flags) + QLatin1Char(' ');
+        return DecorateText(PANumberText(v, k, f, false), flags) + QLatin1Char(' ');
     }
     case 4:
         return dataCell(index, cell.toByteArray(), role);

@@ -17,20 +17,23 @@ QMutex g_publishLock;
 std::unique_ptr<PAColumnList> g_published[2];
 std::atomic<PAModuleCtx *> g_matchCtx{nullptr};
 
-QString numberText(quint32 v, int kind)
+} // namespace
+
+QString PANumberText(quint32 v, int kind, int format, bool forMatch)
 {
     switch (kind) {
     case 6: return QString::asprintf("%02X", v & 0xFFu);
     case 7:
     case 9: return QString::asprintf("%04X", v & 0xFFFFu);
-    case 8: return QString::asprintf("%08X", v);
+    case 8: return (format == 3 && !forMatch) ? QString::asprintf("%02X", v & 0xFFu) : QString::asprintf("%08X", v);
     case 11: return QString::asprintf("%X", v);
+    case 13: return forMatch ? QString::asprintf("%u", v) : QString(QChar(ushort(v & 0xFFu)));
     case 14: return QString::asprintf("%06X", v);
-    default: return QString::asprintf("%u", v);
+    default: return forMatch ? QString::asprintf("%u", v) : QString::number(qint32(v));
     }
 }
 
-QString decorate(const QString &text, int flags)
+QString PADecorateText(const QString &text, int flags)
 {
     QString s;
     if (flags & 2)
@@ -42,7 +45,6 @@ QString decorate(const QString &text, int flags)
         s += QLatin1Char(']');
     return s;
 }
-} // namespace
 
 void PublishColumnList(const PAColumnList *list, int table)
 {
@@ -141,7 +143,7 @@ bool PAReportRecord::CellMatches(int i, const PAReportRecord &key) const
             flags = int((v >> 24) & 0xFF);
             v &= 0xFFFF;
         }
-        text = decorate(numberText(v, k), flags);
+        text = PADecorateText(PANumberText(v, k, f, true), flags);
         break;
     }
     case 4: {
@@ -165,7 +167,7 @@ bool PAReportRecord::CellMatches(int i, const PAReportRecord &key) const
             text.reserve(data.size() * 3);
             for (int j = 0; j < data.size(); ++j) {
                 const QString byte = QString::asprintf("%02X", quint8(data[j]));
-                text += marks.isEmpty() ? byte : decorate(byte, quint8(marks[j]));
+                text += marks.isEmpty() ? byte : PADecorateText(byte, quint8(marks[j]));
                 text += QLatin1Char(' ');
             }
         }

@@ -59,6 +59,14 @@ const PAColumnList *PublishedColumnList(int table);
 void PublishMatchContext(PAModuleCtx *ctx);
 PAModuleCtx *PublishedMatchContext();
 
+// A number cell's text by its column kind (upper-case hexadecimal widths per
+// kind, decimal otherwise). The record match prints kind 8 with eight digits
+// and kind 13 in decimal; the table prints kind 8 with two digits under
+// display format 3 and kind 13 as a character.
+QString PANumberText(quint32 v, int kind, int format, bool forMatch);
+// "[" before the text for flag bit 1, "*" after it for bit 0, then "]" for bit 2.
+QString PADecorateText(const QString &text, int flags);
+
 // False for a text longer than two characters without a blank; otherwise true
 // when every character is 0-9, A-F or a blank.
 bool IsHexText(const QString &text);

@@ -209,11 +209,7 @@ qint32 SelectProtocol(PAModuleCtx *ctx, qint32 id)
     const int index = FindProtocolIndex(id);
     if (!ctx || index < 0)
         return 0;
-    if (const ProtocolModuleOps *old = entryOf(ctx)) {
-        if (old->Release)
-            old->Release(ctx);
-    }
-    FreeModule(ctx);
+    CloseModule(ctx);
     ctx->registryIndex = index;
     GetUserDataDir();   // makes sure the modules' data folder exists
     const qint32 tables = ProtocolRegistry[index].Create(ctx, id);

@@ -106,18 +106,27 @@ void cPAFWData::AddTicks(quint64 ticks)
     m_lastDelta = delta;
 }
 
+namespace {
+// Appends under the table's mutex when one is bound.
+template <typename AppendFn>
+void appendLocked(QMutex *lock, AppendFn append)
+{
+    if (lock) {
+        QMutexLocker locker(lock);
+        append();
+    } else {
+        append();
+    }
+}
+} // namespace
+
 void cPAFWData::AddRow(PAReportRecord &row)
 {
     PARowStore *store = m_sinkMain ? m_sinkMain : m_storeMain;
     if (!store)
         return;
     row.table = 0;
-    if (m_lockMain) {
-        QMutexLocker lock(m_lockMain);
-        store->Append(row);
-    } else {
-        store->Append(row);
-    }
+    appendLocked(m_lockMain, [&] { store->Append(row); });
 }
 
 void cPAFWData::AddRowTaking(PAReportRecord &row)
@@ -126,12 +135,7 @@ void cPAFWData::AddRowTaking(PAReportRecord &row)
     if (!store)
         return;
     row.table = 0;
-    if (m_lockMain) {
-        QMutexLocker lock(m_lockMain);
-        store->AppendTaking(row);
-    } else {
-        store->AppendTaking(row);
-    }
+    appendLocked(m_lockMain, [&] { store->AppendTaking(row); });
 }
 
 void cPAFWData::AddRow2(PAReportRecord &row)
@@ -140,12 +144,7 @@ void cPAFWData::AddRow2(PAReportRecord &row)
     if (!store)
         return;
     row.table = 1;
-    if (m_lockSecond) {
-        QMutexLocker lock(m_lockSecond);
-        store->Append(row);
-    } else {
-        store->Append(row);
-    }
+    appendLocked(m_lockSecond, [&] { store->Append(row); });
 }
 
 qint64 cPAFWData::RowCount() const
