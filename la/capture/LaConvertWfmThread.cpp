@@ -87,6 +87,8 @@ struct Decoder {
     }
 
     // Decodes frames at offsets [begin, limit) that fit whole before `limit`.
+    // The decoding state lives in locals for the loop (the sink's stores cannot
+    // alias them) and goes back into the members at the end.
     template <int FrameBytes>
     void segment(quint64 begin, quint64 limit)
     {
@@ -99,41 +101,59 @@ struct Decoder {
         const quint64 extMask = laLowMask(l.extensionBits);
         const int stateBits = l.stateBits;
         const quint64 trig = job.trigOffset;
-        for (quint64 off = begin; !stop && limit >= FrameBytes && off <= limit - FrameBytes; off += FrameBytes) {
+        const quint64 step = ps;
+        quint64 t = T, pTime = pendingTime;
+        quint32 last = lastState, pState = pendingState, wState = writtenState;
+        bool have = haveState, pend = pending, wrote = written, halt = stop;
+        quint64 off = begin;
+        for (; !halt && limit >= FrameBytes && off <= limit - FrameBytes; off += FrameBytes) {
             const quint64 w = laReadFrameWord(buf + off, FrameBytes) & validMask;
             const int type = int(w >> typeShift) & 7;
-            if (type >= 4) {
+            if (type >= LaFrameTransitionA) {
                 if (type == LaFrameTimeExtension) {
-                    T += (w & extMask) * ps;
+                    t += (w & extMask) * step;
                 } else if (type == LaFrameMemoryFull) {
-                    T += (w & extMask) * ps;
+                    t += (w & extMask) * step;
                     if (res.markerCount++ == 0)
-                        res.firstMarkerTime = T;
-                    stop = job.stopAtMemoryFull;
+                        res.firstMarkerTime = t;
+                    halt = job.stopAtMemoryFull;
                 } else {
-                    T += ((w >> stateBits) & deltaMask) * ps;
+                    t += ((w >> stateBits) & deltaMask) * step;
                     const quint32 state = quint32(w & stateMask);
-                    if (!haveState || state != lastState) {
-                        haveState = true;
-                        lastState = state;
-                        if (!written && !pending) {
-                            T = 0;   // the first change is the capture's time origin
-                            pendingTime = 0;
-                        } else if (!(pending && pendingTime == T)) {
-                            flushPending();
-                            pendingTime = T;
+                    if (!have || state != last) {
+                        have = true;
+                        last = state;
+                        if (!wrote && !pend) {
+                            t = 0;   // the first change is the capture's time origin
+                            pTime = 0;
+                        } else if (!(pend && pTime == t)) {
+                            if (pend && (!wrote || pState != wState)) {
+                                sink.add(pTime, pState);
+                                wrote = true;
+                                wState = pState;
+                            }
+                            pTime = t;
                         }
-                        pending = true;
-                        pendingState = state;
+                        pend = true;
+                        pState = state;
                     }
                 }
             }
-            ++res.frames;
             if (off == trig) {
                 res.trigFound = true;
-                res.trigTime = T;
+                res.trigTime = t;
             }
         }
+        res.frames += qint64((off - begin) / FrameBytes);
+        T = t;
+        pendingTime = pTime;
+        lastState = last;
+        pendingState = pState;
+        writtenState = wState;
+        haveState = have;
+        pending = pend;
+        written = wrote;
+        stop = halt;
     }
 
     void run(quint64 begin, quint64 limit)
