@@ -104,7 +104,7 @@ VirtualSubWindow::VirtualSubWindow(WYNMainWindow *mainWindow)
     m_showToolbarButton->setText(tr("&Show Toolbar"));
     m_showToolbarButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_showToolbarButton->setStyleSheet(QStringLiteral(
-        "QToolButton {font: 10pt \"Arial\"; background-color: rgb(0, 0, 0, 0);} "
+        "QToolButton {font: 10pt \"Arial\"; background-color: rgba(0, 0, 0, 0);} "
         "QToolButton:hover {font: 10pt \"Arial\"; background-color: rgb(202, 221, 220);} "
         "QToolButton:pressed{font: 10pt \"Arial\"; background-color: rgb(144, 185, 183);}"));
     connect(m_showToolbarButton, &QToolButton::clicked, this, &VirtualSubWindow::on_ToolbarShow);
@@ -520,7 +520,7 @@ void VirtualSubWindow::updateConnectionBadge(bool connected, bool force, int i)
     if (int(connected) == m_lastShownState) {
         if (text.isEmpty()) {
             m_blink = !m_blink;
-            m_serialLabel->setStyleSheet(badgeStyle(m_blink ? 2 : 1));
+            m_serialLabel->setStyleSheet(badgeStyle(m_blink ? 1 : 2));
         }
         if (connected && !text.isEmpty()) {
             QString serial = QStringLiteral("SN:") + text;

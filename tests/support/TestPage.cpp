@@ -79,6 +79,8 @@ bool TestPage::SaveData(cBinStream &stream, bool swap, quint8 whole, int start, 
             return false;
         stream << values.at(i);
     }
+    if (swap)
+        values.clear(); // an inactive page keeps its data in its temporary file only
     return true;
 }
 
