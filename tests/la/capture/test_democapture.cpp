@@ -297,14 +297,24 @@ TEST_F(LaDemoCapture, MemoryCaptureProgramsTheInstrumentAndHoldsTheScenario)
     laInitFreeRunTrigBuffer(freeRun);
     EXPECT_TRUE(std::equal(sent.back().bytes.begin(), sent.back().bytes.end(), freeRun));
 
-    // Progress went through the capture phases to "finished".
-    bool sawPostTrigger = false, sawFinished = false;
+    // Progress went through the capture phases in order and ended with "finished"
+    // (how many polls see each phase depends on the machine's speed).
+    std::vector<int> phases;
     for (const QList<QVariant> &a : progress) {
-        sawPostTrigger |= (a.at(1).toInt() & 0xFFFF) == LaProgressPostTrigger;
-        sawFinished |= a.at(1).toInt() == LaProgressFinished;
+        const int code = a.at(1).toInt() & 0xFFFF;
+        if (phases.empty() || phases.back() != code)
+            phases.push_back(code);
     }
-    EXPECT_TRUE(sawPostTrigger);
-    EXPECT_TRUE(sawFinished);
+    const std::vector<int> order = {LaProgressPreTrigger, LaProgressWaitTrigger, LaProgressPostTrigger,
+                                    LaProgressRunning, LaProgressDataComplete, LaProgressFinished};
+    std::vector<int> ranks;
+    for (int c : phases)
+        ranks.push_back(int(std::find(order.begin(), order.end(), c) - order.begin()));
+    EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()));
+    EXPECT_EQ(std::count(ranks.begin(), ranks.end(), int(order.size())), 0);
+    ASSERT_GE(phases.size(), 2u);
+    EXPECT_EQ(phases[phases.size() - 2], LaProgressDataComplete);
+    EXPECT_EQ(phases.back(), LaProgressFinished);
     ASSERT_EQ(trig.count(), 1);
     EXPECT_TRUE(trig.at(0).at(1).toBool());
     EXPECT_FALSE(cap.hasCaptureBuffer());   // released once the conversion ended
