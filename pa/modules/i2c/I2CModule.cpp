@@ -1,6 +1,7 @@
 #include "pa/modules/i2c/I2CModule.h"
 
 #include "pa/framework/PAReportRecord.h"
+#include "pa/modules/i2c/cI2CFilter.h"
 #include "pa/modules/i2c/cI2CStat.h"
 #include "pa/modules/i2c/cPAI2C_FWData.h"
 
@@ -234,13 +235,6 @@ const quint8 *cI2CParam::BuildFwBlock()
     m_fw[115] = quint8(ticks >> 16);
     m_fw[116] = quint8(1u << PAGetLE<qint32>(m_data, I2CParamField::FwOption));
     return m_fw;
-}
-
-// ---- filter ----------------------------------------------------------------------------
-
-cI2CFilter::cI2CFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data)
-{
-    ClearFilter(I2CFilterBlobSize);
 }
 
 // ---- registry operations ----------------------------------------------------------------------

@@ -58,14 +58,6 @@ private:
     quint8 m_fw[I2CFwParamSize];
 };
 
-class cI2CFilter : public cProtocolFilter {
-public:
-    explicit cI2CFilter(PAModuleCtx *ctx);
-
-private:
-    quint8 m_data[I2CFilterBlobSize];
-};
-
 // Reserved-address classification of an address byte (index 0..8).
 int ClassifyReservedAddress(quint8 byte);
 QString ReservedAddressText(int index);
