@@ -175,82 +175,74 @@ bool SingleInstanceBlock::registerInstance(bool allowSecondary, QString *error)
 
 // ---------------------------------------------------------------- private part
 
-class SingleApplicationPrivate : public QObject
+class SingleApplicationPrivate
 {
 public:
-    struct ConnectionInfo {
-        qint64 msgLen = 0;
-        quint32 instanceId = 0;
-        quint8 stage = 0;
-    };
-
-    SingleApplicationPrivate(SingleApplication *q, int options) : q(q), options(options) {}
-    ~SingleApplicationPrivate() override
+    ~SingleApplicationPrivate()
     {
-        if (server) {
-            server->close();
-            delete server;
-        }
+        delete server;
         delete block;
     }
 
-    void startPrimary();
-    void slotConnectionEstablished();
-    void dispatch(QLocalSocket *socket);
-    void readHeader(QLocalSocket *socket, quint8 nextStage);
-    bool frameComplete(QLocalSocket *socket) const;
-    void readIntroduction(QLocalSocket *socket);
-    void slotDataAvailable(QLocalSocket *socket, quint32 instanceId);
-    void slotClientConnectionClosed(QLocalSocket *socket, quint32 instanceId);
-
-    SingleApplication *q;
     SingleInstanceBlock *block = nullptr;
-    QLocalServer *server = nullptr;
-    int options = 0;
+    SingleInstanceServer *server = nullptr;
     QString blockServerName;
-    QHash<QLocalSocket *, ConnectionInfo> connections;
 };
 
-void SingleApplicationPrivate::startPrimary()
+SingleInstanceServer::SingleInstanceServer(const QString &blockName, int options, QObject *parent)
+    : QObject(parent), m_name(blockName), m_options(options)
+{
+}
+
+SingleInstanceServer::~SingleInstanceServer()
+{
+    if (m_server)
+        m_server->close();
+}
+
+bool SingleInstanceServer::listen()
 {
     // Never take over the server of a running primary: a socket file that
     // still answers is left alone; a stale one (its owner ended without
     // cleaning up) is removed.
     QLocalSocket probe;
-    probe.connectToServer(blockServerName);
+    probe.connectToServer(m_name);
     const bool live = probe.waitForConnected(100);
     probe.abort();
-    if (!live)
-        QLocalServer::removeServer(blockServerName);
-    server = new QLocalServer;
-    if (options & SingleInstanceBlock::User)
-        server->setSocketOptions(QLocalServer::UserAccessOption);
-    else
-        server->setSocketOptions(QLocalServer::WorldAccessOption);
-    server->listen(blockServerName);
-    QObject::connect(server, &QLocalServer::newConnection, this, [this]() { slotConnectionEstablished(); });
+    // (A listen with access options binds elsewhere and renames the socket
+    // into place, which would silently replace a live one.)
+    if (live)
+        return false;
+    QLocalServer::removeServer(m_name);
+    delete m_server;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions((m_options & SingleInstanceBlock::User) ? QLocalServer::UserAccessOption
+                                                                       : QLocalServer::WorldAccessOption);
+    if (!m_server->listen(m_name))
+        return false;
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceServer::slotConnectionEstablished);
+    return true;
 }
 
-void SingleApplicationPrivate::slotConnectionEstablished()
+void SingleInstanceServer::slotConnectionEstablished()
 {
-    QLocalSocket *socket = server->nextPendingConnection();
-    if (!socket)
-        return;
-    connections.insert(socket, ConnectionInfo());
-    QObject::connect(socket, &QLocalSocket::aboutToClose, this, [this, socket]() {
-        if (connections.contains(socket))
-            slotClientConnectionClosed(socket, connections.value(socket).instanceId);
-    });
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QObject::destroyed, this, [this, socket]() { connections.remove(socket); });
-    QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket]() { dispatch(socket); });
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        m_connections.insert(socket, ConnectionInfo());
+        connect(socket, &QLocalSocket::aboutToClose, this, [this, socket]() {
+            if (m_connections.contains(socket))
+                slotClientConnectionClosed(socket, m_connections.value(socket).instanceId);
+        });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket]() { m_connections.remove(socket); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket]() { dispatch(socket); });
+    }
 }
 
-void SingleApplicationPrivate::dispatch(QLocalSocket *socket)
+void SingleInstanceServer::dispatch(QLocalSocket *socket)
 {
-    if (!connections.contains(socket))
+    if (!m_connections.contains(socket))
         return;
-    switch (connections.value(socket).stage) {
+    switch (m_connections.value(socket).stage) {
     case 0:
         readHeader(socket, 1);
         break;
@@ -261,35 +253,34 @@ void SingleApplicationPrivate::dispatch(QLocalSocket *socket)
         readHeader(socket, 3);
         break;
     case 3:
-        slotDataAvailable(socket, connections.value(socket).instanceId);
+        slotDataAvailable(socket, m_connections.value(socket).instanceId);
         break;
     default:
         break;
     }
 }
 
-void SingleApplicationPrivate::readHeader(QLocalSocket *socket, quint8 nextStage)
+void SingleInstanceServer::readHeader(QLocalSocket *socket, quint8 nextStage)
 {
-    if (!connections.contains(socket) || socket->bytesAvailable() < qint64(sizeof(qint64)))
+    if (!m_connections.contains(socket) || socket->bytesAvailable() < qint64(sizeof(qint64)))
         return;
     QDataStream in(socket);
     qint64 len = 0;
     in >> len;
-    ConnectionInfo &info = connections[socket];
+    ConnectionInfo &info = m_connections[socket];
     info.msgLen = len;
     info.stage = nextStage;
     socket->putChar('\n');
-    // The frame may already be here.
     if (socket->bytesAvailable() > 0)
         dispatch(socket);
 }
 
-bool SingleApplicationPrivate::frameComplete(QLocalSocket *socket) const
+bool SingleInstanceServer::frameComplete(QLocalSocket *socket) const
 {
-    return connections.contains(socket) && socket->bytesAvailable() >= connections.value(socket).msgLen;
+    return m_connections.contains(socket) && socket->bytesAvailable() >= m_connections.value(socket).msgLen;
 }
 
-void SingleApplicationPrivate::readIntroduction(QLocalSocket *socket)
+void SingleInstanceServer::readIntroduction(QLocalSocket *socket)
 {
     if (!frameComplete(socket))
         return;
@@ -305,29 +296,29 @@ void SingleApplicationPrivate::readIntroduction(QLocalSocket *socket)
         return;
     }
     const quint16 expected = qChecksum(bytes.constData(), uint(bytes.size() - 2));
-    if (QString::fromLatin1(name) != blockServerName || checksum != expected) {
+    if (QString::fromLatin1(name) != m_name || checksum != expected) {
         socket->close();
         return;
     }
-    ConnectionInfo &info = connections[socket];
+    ConnectionInfo &info = m_connections[socket];
     info.instanceId = quint32(instanceId);
     info.stage = 2;
-    if (type == 1 || (type == 2 && (options & SingleInstanceBlock::SecondaryNotification)))
-        emit q->instanceStarted();
+    if (type == 1 || (type == 2 && (m_options & SingleInstanceBlock::SecondaryNotification)))
+        emit instanceStarted();
     socket->putChar('\n');
 }
 
-void SingleApplicationPrivate::slotDataAvailable(QLocalSocket *socket, quint32 instanceId)
+void SingleInstanceServer::slotDataAvailable(QLocalSocket *socket, quint32 instanceId)
 {
     if (!frameComplete(socket))
         return;
     const QByteArray message = socket->readAll();
     socket->putChar('\n');
-    connections[socket].stage = 2;
-    emit q->receivedMessage(instanceId, message);
+    m_connections[socket].stage = 2;
+    emit receivedMessage(instanceId, message);
 }
 
-void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket *socket, quint32 instanceId)
+void SingleInstanceServer::slotClientConnectionClosed(QLocalSocket *socket, quint32 instanceId)
 {
     if (socket->bytesAvailable() > 0)
         slotDataAvailable(socket, instanceId);
@@ -339,7 +330,7 @@ SingleApplication::SingleApplication(int &argc, char **argv, bool allowSecondary
                                      const QString &userData)
     : QApplication(argc, argv)
 {
-    d = new SingleApplicationPrivate(this, options);
+    d = new SingleApplicationPrivate;
     QStringList extra;
     if (!userData.isEmpty())
         extra << userData;
@@ -352,8 +343,12 @@ SingleApplication::SingleApplication(int &argc, char **argv, bool allowSecondary
         d = nullptr;
         std::exit(1);
     }
-    if (d->block->isPrimary())
-        d->startPrimary();
+    if (d->block->isPrimary()) {
+        d->server = new SingleInstanceServer(d->blockServerName, options);
+        connect(d->server, &SingleInstanceServer::instanceStarted, this, &SingleApplication::instanceStarted);
+        connect(d->server, &SingleInstanceServer::receivedMessage, this, &SingleApplication::receivedMessage);
+        d->server->listen();
+    }
 }
 
 SingleApplication::~SingleApplication()

@@ -66,6 +66,45 @@ private:
     quint32 m_instanceId = 0;
 };
 
+// The primary's local server: each connection introduces itself (block name,
+// connection type, instance number, CRC-16) and may then send messages; every
+// frame is preceded by its 64-bit length and acknowledged with "\n".
+class SingleInstanceServer : public QObject
+{
+    Q_OBJECT
+public:
+    SingleInstanceServer(const QString &blockName, int options, QObject *parent = nullptr);
+    ~SingleInstanceServer() override;
+
+    // Listens under the block name (reachable by this user only with option
+    // User); a live server of another process under that name is never taken over.
+    bool listen();
+    int connectionCount() const { return m_connections.size(); }
+
+signals:
+    void instanceStarted();
+    void receivedMessage(quint32 instanceId, QByteArray message);
+
+private:
+    struct ConnectionInfo {
+        qint64 msgLen = 0;
+        quint32 instanceId = 0;
+        quint8 stage = 0;
+    };
+    void slotConnectionEstablished();
+    void dispatch(QLocalSocket *socket);
+    void readHeader(QLocalSocket *socket, quint8 nextStage);
+    bool frameComplete(QLocalSocket *socket) const;
+    void readIntroduction(QLocalSocket *socket);
+    void slotDataAvailable(QLocalSocket *socket, quint32 instanceId);
+    void slotClientConnectionClosed(QLocalSocket *socket, quint32 instanceId);
+
+    QString m_name;
+    int m_options;
+    QLocalServer *m_server = nullptr;
+    QHash<QLocalSocket *, ConnectionInfo> m_connections;
+};
+
 class SingleApplicationPrivate;
 
 class SingleApplication : public QApplication

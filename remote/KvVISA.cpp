@@ -33,23 +33,25 @@ bool KvVISA::startLocalServer()
 {
     if (isLocalListening())
         return false;
+    // A socket that still answers belongs to a running instance and is never
+    // taken over (a listen with access options binds elsewhere and renames
+    // the socket into place, which would replace a live one); a leftover
+    // socket file of an ended run is removed.
+    QLocalSocket probe;
+    probe.connectToServer(m_serverName);
+    const bool live = probe.waitForConnected(200);
+    probe.abort();
+    if (live)
+        return false;
+    QLocalServer::removeServer(m_serverName);
     delete m_local;
     m_local = new QLocalServer(this);
     // Reachable by the current user only.
     m_local->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_local->listen(m_serverName)) {
-        // A leftover socket file of an ended run is removed and tried once
-        // more; one that still answers belongs to a running instance and is
-        // never taken over.
-        QLocalSocket probe;
-        probe.connectToServer(m_serverName);
-        const bool live = probe.waitForConnected(200);
-        probe.abort();
-        if (live || !QLocalServer::removeServer(m_serverName) || !m_local->listen(m_serverName)) {
-            delete m_local;
-            m_local = nullptr;
-            return false;
-        }
+        delete m_local;
+        m_local = nullptr;
+        return false;
     }
     connect(m_local, &QLocalServer::newConnection, this, &KvVISA::onNewConnection);
     return true;

@@ -11,6 +11,7 @@
 #include "app/cKeyFile.h"
 #include "app/cSystemEnv.h"
 #include "pa/framework/PAWaitStopDlg.h"
+#include "remote/KvVISA.h"
 #include "support/TestEnv.h"
 #include "widgets/kVMessageBox.h"
 
@@ -20,6 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocalSocket>
+#include <QTest>
+#include <QDataStream>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLabel>
@@ -476,4 +480,96 @@ TEST(MainWindow, ReopeningTheLastEnvironmentGuardsEachPageWithBadFile)
         EXPECT_EQ(attempts, QList<int>{0});
     }
     WYNMainWindow::setPageLoader({});
+}
+
+namespace {
+
+QByteArray header(qint64 length)
+{
+    QByteArray h;
+    QDataStream out(&h, QIODevice::WriteOnly);
+    out << length;
+    return h;
+}
+
+QByteArray introduction(const QString &name, quint8 type, qint32 id, bool goodChecksum = true)
+{
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << name.toLatin1() << type << id;
+    const quint16 sum = qChecksum(frame.constData(), uint(frame.size()));
+    out << quint16(goodChecksum ? sum : sum ^ 0x5a5a);
+    return frame;
+}
+
+} // namespace
+
+TEST(InstanceServer, IntroductionsAndMessagesFrameByFrame)
+{
+    const QString name = QStringLiteral("pellucast-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    SingleInstanceServer server(name, SingleInstanceBlock::User);
+    ASSERT_TRUE(server.listen());
+    QSignalSpy started(&server, &SingleInstanceServer::instanceStarted);
+    QSignalSpy messages(&server, &SingleInstanceServer::receivedMessage);
+
+    QLocalSocket client;
+    client.connectToServer(name);
+    ASSERT_TRUE(client.waitForConnected(2000));
+    const QByteArray intro = introduction(name, 1, 3);
+    client.write(header(intro.size()));
+    client.write(intro.left(5));   // only part of the introduction: the server waits
+    client.flush();
+    QTest::qWait(100);
+    EXPECT_EQ(started.count(), 0);
+    client.write(intro.mid(5));
+    client.flush();
+    QTRY_COMPARE(started.count(), 1);
+
+    const QByteArray message("hello");
+    client.write(header(message.size()));
+    client.write(message);
+    client.flush();
+    QTRY_COMPARE(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toUInt(), 3u);
+    EXPECT_EQ(messages.at(0).at(1).toByteArray(), message);
+
+    // A wrong checksum, or another block's name, closes the connection.
+    for (const QByteArray &bad : {introduction(name, 1, 4, false), introduction(QStringLiteral("other"), 1, 4)}) {
+        QLocalSocket intruder;
+        intruder.connectToServer(name);
+        ASSERT_TRUE(intruder.waitForConnected(2000));
+        intruder.write(header(bad.size()));
+        intruder.write(bad);
+        intruder.flush();
+        QTRY_VERIFY(intruder.state() == QLocalSocket::UnconnectedState);
+    }
+    EXPECT_EQ(started.count(), 1);
+
+    // A second server under a live name does not take it over.
+    SingleInstanceServer second(name, SingleInstanceBlock::User);
+    EXPECT_FALSE(second.listen());
+}
+
+TEST(RemoteServer, LocalSocketIsPrivateAndNeverTakenOver)
+{
+    const QString name = QStringLiteral("pellucast-visa-") + QUuid::createUuid().toString(QUuid::Id128);
+    KvVISA first(name);
+    ASSERT_TRUE(first.startLocalServer());
+    EXPECT_FALSE(first.startLocalServer());   // already listening
+    const QFileInfo socketFile(first.localServerFullName());
+    EXPECT_TRUE(socketFile.exists());
+    EXPECT_FALSE(socketFile.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+
+    KvVISA second(name);
+    EXPECT_FALSE(second.startLocalServer());
+    EXPECT_TRUE(first.isLocalListening());
+    QLocalSocket client;
+    client.connectToServer(name);
+    ASSERT_TRUE(client.waitForConnected(2000));
+    QTRY_COMPARE(first.clientCount(), 1);
+
+    // After the first one stops, a leftover socket file does not block a new server.
+    first.stopServers();
+    KvVISA third(name);
+    EXPECT_TRUE(third.startLocalServer());
 }
