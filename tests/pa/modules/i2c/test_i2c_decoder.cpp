@@ -260,6 +260,18 @@ TEST(I2CStatistics, ContractExample)
     EXPECT_EQ(PAStatistics(&f.ctx, 0), t);
 }
 
+TEST(I2CStatistics, ResetRequestEmptiesBothTrees)
+{
+    I2CFixture f;
+    f.capture({I2CStartWord(), I2CByteWord(0xA0), I2CStopWord()});
+    ASSERT_EQ(PAStatistics(&f.ctx, 0)->size(), 4);
+    f.ctx.statResetRequest = 1;
+    EXPECT_TRUE(PAStatistics(&f.ctx, 0)->isEmpty());
+    EXPECT_EQ(f.ctx.statResetRequest, 0);
+    PAReset(&f.ctx);   // a new capture starts from the root item again
+    EXPECT_EQ(PAStatistics(&f.ctx, 0)->size(), 1);
+}
+
 TEST(I2CStatistics, SevenAndTenBitAddressesShareANode)
 {
     I2CFixture f;
