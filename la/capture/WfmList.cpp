@@ -51,6 +51,15 @@ int WFM_LIST::sampleBit(qint64 index, int bit) const
     return (*p >> (bit & 7)) & 1;
 }
 
+void WFM_LIST::setWidthForStateBytes(int stateBytes)
+{
+    quint32 bits = 8;
+    while (bits < quint32(qMax(stateBytes, 1)) * 8 && bits < (1u << 20))
+        bits *= 2;
+    u16SampleBits = quint16(qMin<quint32>(bits, 0x8000));
+    u16SampleBytes = quint16(u16SampleBits / 8);
+}
+
 bool WFM_LIST::openForRead()
 {
     if (!pTimeList || !pDataList)

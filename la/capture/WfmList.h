@@ -43,6 +43,11 @@ struct WFM_LIST {
     // Timestamp of entry `index`. No lock, no checks.
     quint64 timeAt(qint64 index) const { return *pTimeList->At(quint64(index)); }
 
+    // Entry width for a capture file whose states are `stateBytes` bytes wide: the
+    // smallest power of two of bits that holds them, so entries never straddle a
+    // chunk of the lists.
+    void setWidthForStateBytes(int stateBytes);
+
     // Ends a writing phase: prepares both lists for reading (modes 1, 2, 4).
     bool openForRead();
 

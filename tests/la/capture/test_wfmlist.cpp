@@ -129,3 +129,15 @@ TEST(WfmList, RemoveItemFromHeadCountsBeyondThirtyTwoBits)
     EXPECT_EQ(s.w.count(), 0);
     EXPECT_EQ(s.w.pDataList->Count(), 0);
 }
+
+TEST(WfmList, WidthFromAFileIsAPowerOfTwoThatHoldsTheStates)
+{
+    const struct { int bytes; quint16 bits; } cases[] = {{1, 8}, {2, 16}, {3, 32}, {4, 32}, {5, 64}, {16, 128}};
+    for (const auto &c : cases) {
+        WFM_LIST w;
+        w.setWidthForStateBytes(c.bytes);
+        EXPECT_EQ(w.u16SampleBits, c.bits) << c.bytes;
+        EXPECT_EQ(w.u16SampleBytes, c.bits / 8) << c.bytes;
+        EXPECT_EQ(1048576 % w.u16SampleBits, 0);
+    }
+}
