@@ -108,6 +108,13 @@ void PACapture::process()
 
 void PACapture::readLoop()
 {
+    auto feed = [this](const unsigned char *data, qint32 bytes, qint32 mode) {
+        const qint32 lost = PAFeed(m_ctx, reinterpret_cast<const quint32 *>(data), bytes, mode);
+        if (lost > m_maxDataLost) {
+            m_maxDataLost = lost;
+            emit sigDataLost(lost);
+        }
+    };
     qint32 mode = 3;
     QElapsedTimer sinceStop;
     for (;;) {
@@ -124,36 +131,23 @@ void PACapture::readLoop()
         int32_t bytes = 8192;
         DrvLib::paReadQueueData(m_slot, &data, &bytes);
         if (!data || bytes <= 0) {
-            if (mode == 1) {
-                mode = 0;
-                data = nullptr;
-                bytes = 0;
-            } else {
+            if (mode != 1) {
+                // Nothing queued yet: wait a little instead of spinning on the queue.
                 if (m_idleWaitMs > 0)
                     QThread::msleep(quint32(m_idleWaitMs));
                 continue;
             }
-        } else if (mode == 1 && sinceStop.elapsed() >= m_drainLimitMs) {
-            // A driver that keeps delivering after a stop cannot hold the capture
-            // open for ever: feed this block, then end with the final call.
-            const qint32 lost = PAFeed(m_ctx, reinterpret_cast<const quint32 *>(data), bytes, 1);
-            if (lost > m_maxDataLost) {
-                m_maxDataLost = lost;
-                emit sigDataLost(lost);
-            }
-            mode = 0;
-            data = nullptr;
-            bytes = 0;
+            feed(nullptr, 0, 0);
+            return;
         }
-        const qint32 fedMode = mode;
-        const qint32 lost = PAFeed(m_ctx, reinterpret_cast<const quint32 *>(data), bytes, fedMode);
+        feed(data, bytes, mode);
         if (mode == 3)
             mode = 2;
-        if (lost > m_maxDataLost) {
-            m_maxDataLost = lost;
-            emit sigDataLost(lost);
-        }
-        if (fedMode == 0)
+        if (mode == 1 && sinceStop.elapsed() >= m_drainLimitMs) {
+            // A driver that keeps delivering after a stop cannot hold the
+            // capture open for ever: end with the final call now.
+            feed(nullptr, 0, 0);
             return;
+        }
     }
 }
