@@ -76,7 +76,7 @@ void TrWaveConverterLive::addEntry(quint64 time, quint32 state)
 
 int TrWaveConverterLive::AppendBufferToWfmList(WFM_LIST *store, LaBlockSummary *summary)
 {
-    if (!m_times.empty() && store) {
+    if (!m_times.empty() && store && store->pTimeList && store->pDataList) {
         {
             QWriteLocker lock(&store->rwLock);
             store->appendEntries(m_times.data(), m_states.data(), qint64(m_times.size()), false);

@@ -107,8 +107,8 @@ void LaBlockSummary::update(const WFM_LIST *store)
         return;
     const qint64 dropped = m_trimmed;
     const int bytes = bytesPerSample;
-    if (bytes <= 0)
-        return;
+    if (bytes <= 0 || bytes != store->u16SampleBytes)
+        return;   // a summary of another format would read the samples with the wrong stride
     std::vector<quint8> orAcc(static_cast<size_t>(bytes)), andAcc(static_cast<size_t>(bytes));
     if (m_blocks->Count() == 0)
         m_firstBlockAbs = m_summarised;
