@@ -562,7 +562,7 @@ void WynPageOps::refreshPageTitle(QMdiSubWindow *win)
 void WynPageOps::closeActivePage()
 {
     if (QMdiArea *area = m_win->pageArea()) {
-        if (QMdiSubWindow *win = area->activeSubWindow())
+        if (QMdiSubWindow *win = area->currentSubWindow())
             win->close();
     }
     m_win->on_CheckToolbarEnable();

@@ -1,0 +1,627 @@
+// The main window's file operations with the test page: save, save all, save
+// as, automatic save, open from the recent list, drops, damaged files, and the
+// environment restored at the next start.
+
+#include "app/DrvLib.h"
+#include "app/EnvSetting.h"
+#include "app/Helpers.h"
+#include "app/RecentFiles.h"
+#include "app/VirtualSubWindow.h"
+#include "app/WYNMainWindow.h"
+#include "app/WynPageOps.h"
+#include "app/cBinStream.h"
+#include "app/cDeviceManager.h"
+#include "app/cKeyFile.h"
+#include "la/files/CaptureFile.h"
+#include "la/files/SaveAsDlg.h"
+#include "sim/core/SimDriverControl.h"
+#include "support/TestEnv.h"
+#include "support/TestPage.h"
+#include "widgets/HintMsgWidget.h"
+#include "widgets/kVMessageBox.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int answerOk(QMessageBox *)
+{
+    return QMessageBox::Ok;
+}
+
+void flushEvents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Reads a 64-bit value stored least significant byte first.
+quint64 littleEndian64(const QByteArray &bytes, int at)
+{
+    quint64 v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | quint8(bytes.at(at + i));
+    return v;
+}
+
+// A widget of the save-as form by its object name.
+template <class T>
+T *formWidget(QObject *dlg, const char *name)
+{
+    T *w = dlg->findChild<T *>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+quint32 bigEndian32(const QByteArray &bytes, int at)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | quint8(bytes.at(at + i));
+    return v;
+}
+
+class FileOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnvSetting::reload();
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        setMessageBoxResponder(&answerOk);
+        KvBoxResponder::enable();
+        TestPage::registerFactories();
+        WynPageOps::installStartupLoader();
+        DrvLib::setLibraryFolder(QString());
+        ctl.clearSettings();
+        ASSERT_TRUE(DrvLib::load());
+        WynPageOps::setFileDialogHook([this](bool, const QString &, const QString &start, const QString &) {
+            dialogStarts << start;
+            return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
+        });
+        makeWindow();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        for (uint32_t s = 0; s < 32; ++s)
+            if (DrvLib::isSlotInUse(s))
+                DrvLib::paDisConnectDev(s, false);
+        DrvLib::unload();
+        WynPageOps::setFileDialogHook({});
+        SaveAsSettingDlg::setScriptedFill({});
+        WYNMainWindow::setPageLoader({});
+        TestPage::unregisterFactories();
+        KvBoxResponder::disable();
+        setMessageBoxResponder(nullptr);
+    }
+    void makeWindow()
+    {
+        win.reset(new WYNMainWindow(ServerConfig{}));
+        win->deviceManager()->scanDevices(false);
+        ops = WynPageOps::of(win.get());
+    }
+    QMdiSubWindow *sub(int i) const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(i); }
+    TestPage *page(int i) const { return qobject_cast<TestPage *>(virtualPageOf(sub(i))); }
+    // A new logic-analyzer test page holding `values`, modified.
+    TestPage *addPage(const QVector<qint32> &values)
+    {
+        ops->onAddLA_triggered();
+        TestPage *p = page(ops->pageCount() - 1);
+        p->values = values;
+        p->On_DataChange();
+        return p;
+    }
+    QString path(const QString &name) const { return folder.file(name); }
+
+    testenv::ScopedTestFolder folder;
+    sim::DriverControl ctl;
+    std::unique_ptr<WYNMainWindow> win;
+    WynPageOps *ops = nullptr;
+    QStringList dialogAnswers;
+    QStringList dialogStarts;
+};
+
+} // namespace
+
+TEST_F(FileOpsTest, SaveCloseReopenFromRecentAndRestoreAtTheNextStart)
+{
+    TestPage *p = addPage({10, 20, 30});
+    p->settings = QStringLiteral("fast clock");
+    const QString file = path(QStringLiteral("run1.PLW"));
+
+    // Save: the untitled page asks for a name; the file job runs on a worker.
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    EXPECT_EQ(p->fileName(), file);
+    EXPECT_FALSE(p->isModified());
+    EXPECT_FALSE(p->m_untitled);
+    EXPECT_NE(p->saveThread, QThread::currentThread());
+    EXPECT_EQ(sub(0)->windowTitle(), p->pageTitle());
+
+    // The header, read with plain byte arithmetic.
+    const QByteArray bytes = testenv::readFile(file);
+    ASSERT_GE(bytes.size(), 20);
+    EXPECT_EQ(bigEndian32(bytes, 0), 12u);
+    EXPECT_EQ(bigEndian32(bytes, 4), 0x16118B03u);
+    EXPECT_EQ(littleEndian64(bytes, 8), quint64(bytes.size()));
+    EXPECT_EQ(probeCaptureFileKind(file), 1);
+
+    QStringList recent;
+    win->systemEnv().loadRecentFromSystemEnv(recent);
+    ASSERT_FALSE(recent.isEmpty());
+    EXPECT_EQ(recent.first(), toNativeCleanPath(file));
+
+    // Close it, then open it again from the recent list.
+    ops->closeActivePage();
+    flushEvents();
+    ASSERT_EQ(ops->pageCount(), 0);
+    KvBoxResponder::enable();
+    ops->slot_actionOpenSelFile_triggered(recent.first());
+    ASSERT_EQ(ops->pageCount(), 1);
+    TestPage *back = page(0);
+    EXPECT_EQ(back->values, QVector<qint32>({10, 20, 30}));
+    EXPECT_EQ(back->settings, QStringLiteral("fast clock"));
+    EXPECT_NE(back->loadThread, QThread::currentThread());
+    EXPECT_EQ(back->fileName(), toNativeCleanPath(file));
+    EXPECT_FALSE(back->isModified());
+    EXPECT_EQ(back->m_pageKind, 1);
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+
+    // Exit: the current page is kept for the next start.
+    win->systemEnv().pageCount = 1;
+    ASSERT_TRUE(ops->saveLastEnvironment());
+    const QString tab0 = EnvSetting::workingDirectory() + QStringLiteral("Tab0.PLW");
+    EXPECT_TRUE(QFileInfo::exists(tab0));
+    cKeyFile env;
+    ASSERT_EQ(env.open(EnvSetting::workingDirectory() + QStringLiteral("LastEnvironment.kvr")), 0);
+    int count = 0;
+    env.readInt(QStringLiteral("ENV_PAGE_COUNT"), count, 0);
+    EXPECT_EQ(count, 1);
+    win.reset();
+
+    // Next start: the start-up reopens the environment through the page loader.
+    makeWindow();
+    win->setStartupFile(QStringLiteral("LastEnvironment.kvr"), true);
+    win->OnStartupBuild();
+    ASSERT_EQ(win->pageCount(), 1);
+    TestPage *restored = page(0);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->settings, QStringLiteral("fast clock"));
+    EXPECT_TRUE(restored->values.isEmpty()); // settings only, no captured data
+    EXPECT_EQ(restored->fileName(), toNativeCleanPath(tab0));
+    int bad = 0;
+    env.readInt(QStringLiteral("Bad_File"), bad, 0);
+    EXPECT_EQ(bad, -1);
+    win.reset();
+
+    // The start page's resume does the same, one page after the other.
+    makeWindow();
+    ops->onResumeLast_triggered();
+    QElapsedTimer t;
+    t.start();
+    while (ops->isReopeningEnvironment() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(ops->isReopeningEnvironment());
+    ASSERT_EQ(ops->pageCount(), 1);
+    EXPECT_EQ(page(0)->settings, QStringLiteral("fast clock"));
+}
+
+TEST_F(FileOpsTest, AFailedSaveLeavesThePreviousFileAndSaysSo)
+{
+    TestPage *p = addPage({1, 2, 3});
+    const QString file = path(QStringLiteral("keep.PLW"));
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    const QByteArray good = testenv::readFile(file);
+
+    p->values = {9, 9, 9, 9};
+    p->On_DataChange();
+    p->failSave = true;
+    KvBoxResponder::enable({0}); // Yes to the replace question
+    EXPECT_FALSE(ops->onSave_triggered(sub(0)));
+    EXPECT_EQ(testenv::readFile(file), good);
+    EXPECT_TRUE(p->isModified());
+    const QStringList titles = KvBoxResponder::askedTitles();
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_TRUE(KvBoxResponder::asked().at(1).text.startsWith(QStringLiteral("Failed to save the file:")));
+    // Nothing of the failed save is left in the folder.
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("keep*")}, QDir::Files), QStringList{QStringLiteral("keep.PLW")});
+}
+
+TEST_F(FileOpsTest, ReplaceQuestionAndUnmodifiedPages)
+{
+    TestPage *p = addPage({1});
+    const QString file = path(QStringLiteral("a.PLW"));
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    const QByteArray first = testenv::readFile(file);
+
+    // Not modified: nothing is written and no question asked.
+    QFile::remove(file);
+    EXPECT_TRUE(ops->onSave_triggered(sub(0)));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    testenv::writeFile(file, first);
+
+    // No to the replace question: the file stays and the user is told.
+    p->values = {2};
+    p->On_DataChange();
+    KvBoxResponder::enable({1});
+    EXPECT_FALSE(ops->onSave_triggered(sub(0)));
+    EXPECT_EQ(testenv::readFile(file), first);
+    ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_TRUE(KvBoxResponder::asked().at(0).text.startsWith(QStringLiteral("The selected file already exists.")));
+    bool hinted = false;
+    for (HintMsgWidget *h : win->findChildren<HintMsgWidget *>())
+        hinted = hinted || h->messageLabel()->text() == QStringLiteral("Save was canceled; nothing was written to disk.");
+    EXPECT_TRUE(hinted);
+
+    // While a remote command runs the file is replaced without asking.
+    ops->setRemoteCommandRunning(true);
+    KvBoxResponder::enable();
+    EXPECT_TRUE(ops->onSave_triggered(sub(0)));
+    ops->setRemoteCommandRunning(false);
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+    EXPECT_NE(testenv::readFile(file), first);
+}
+
+TEST_F(FileOpsTest, SaveAllQuestions)
+{
+    for (int i = 0; i < 3; ++i) {
+        TestPage *p = addPage({i});
+        p->setFileName(path(QStringLiteral("p%1.PLW").arg(i)), i);
+        p->On_DataChange();
+    }
+    // Save All on the first question saves the three pages without asking again.
+    KvBoxResponder::enable({1});
+    EXPECT_TRUE(ops->onSaveAll_triggered(true));
+    EXPECT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_EQ(KvBoxResponder::asked().at(0).buttons.size(), 5);
+    EXPECT_TRUE(KvBoxResponder::asked().at(0).text.startsWith(QStringLiteral("Save changes to...") + QString(33, QLatin1Char(' '))));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("p%1.PLW").arg(i))));
+        EXPECT_FALSE(page(i)->isModified());
+    }
+
+    // No to All leaves them and clears their modified flags.
+    for (int i = 0; i < 3; ++i)
+        page(i)->On_DataChange();
+    KvBoxResponder::enable({3});
+    EXPECT_TRUE(ops->onSaveAll_triggered(true));
+    EXPECT_EQ(KvBoxResponder::asked().size(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(page(i)->isModified());
+
+    // A single modified page: Save, No, Cancel; Cancel keeps the window open.
+    page(1)->On_DataChange();
+    KvBoxResponder::enable({2});
+    EXPECT_FALSE(ops->onSaveAll_triggered(true));
+    ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_EQ(KvBoxResponder::asked().at(0).buttons.size(), 3);
+    EXPECT_TRUE(page(1)->isModified());
+}
+
+TEST_F(FileOpsTest, AutoSaveNamesNeverOverwrite)
+{
+    const QString wd = folder.file(QStringLiteral("w/"));
+    QDir().mkpath(wd);
+    const QDateTime when(QDate(2025, 1, 1), QTime(8, 30, 5));
+    const QString name = autoSaveFileName(wd, when, 0);
+    EXPECT_EQ(name, wd + QStringLiteral("PL_20250101_083005_0.PLW"));
+    testenv::writeFile(name, "x");
+    EXPECT_EQ(autoSaveFileName(wd, when, 0), name + QStringLiteral("_1"));
+    testenv::writeFile(name + QStringLiteral("_1"), "x");
+    testenv::writeFile(name + QStringLiteral("_2"), "x");
+    EXPECT_EQ(autoSaveFileName(wd, when, 0), name + QStringLiteral("_3"));
+    EXPECT_EQ(autoSaveFileName(wd, when, 12), wd + QStringLiteral("PL_20250101_083005_12.PLW"));
+
+    // An unmodified page writes nothing but advances its counter; a modified one is written.
+    TestPage *p = addPage({5});
+    p->setModified(false);
+    const QStringList before = QDir(EnvSetting::workingDirectory()).entryList({QStringLiteral("PL_*")});
+    EXPECT_TRUE(ops->onAutoSave_triggered(sub(0)));
+    EXPECT_EQ(p->m_autoSaveCounter, 1);
+    EXPECT_EQ(QDir(EnvSetting::workingDirectory()).entryList({QStringLiteral("PL_*")}), before);
+    p->On_DataChange();
+    ops->setBusy(true); // a request from inside a running job is not refused
+    EXPECT_TRUE(ops->onAutoSave_triggered(sub(0)));
+    EXPECT_TRUE(ops->isBusy());
+    ops->setBusy(false);
+    EXPECT_EQ(p->m_autoSaveCounter, 2);
+    const QStringList written = QDir(EnvSetting::workingDirectory()).entryList({QStringLiteral("PL_*_1.PLW")});
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_FALSE(p->isModified());
+}
+
+TEST_F(FileOpsTest, DamagedFilesAreRefusedWithTheirMessage)
+{
+    TestPage *p = addPage({1, 2, 3, 4});
+    const QString good = path(QStringLiteral("good.PLW"));
+    dialogAnswers << good;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    const QByteArray bytes = testenv::readFile(good);
+    ops->closeActivePage();
+    flushEvents();
+    ASSERT_EQ(ops->pageCount(), 0);
+    Q_UNUSED(p);
+
+    // A page section claiming far more values than the file holds.
+    QByteArray huge;
+    {
+        QBuffer buffer(&huge);
+        buffer.open(QIODevice::WriteOnly);
+        cBinStream s(&buffer);
+        CaptureFileHeader h;
+        h.pageKind = 1;
+        h.deviceTexts = QStringList{QString()};
+        writeCaptureFileHeader(s, h, false);
+        s << QStringLiteral("x") << quint32(0x7FFFFFFF) << qint32(1);
+        s.finish();
+    }
+    QByteArray version13 = bytes;
+    version13[3] = 13;
+    QByteArray badMagic = bytes;
+    badMagic[5] = 0;
+    QByteArray longer = bytes;
+    longer[8] = char(quint8(longer[8]) + 1); // recorded length one byte more than the file
+    QByteArray corruptBlock = bytes;
+    for (int i = 40; i < corruptBlock.size(); ++i)
+        corruptBlock[i] = char(0x5A);
+
+    struct Case {
+        const char *name;
+        QByteArray data;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"v13.PLW", version13, "The file is not validated."},
+        {"magic.PLW", badMagic, "The file is not validated."},
+        {"longer.PLW", longer, "The file is not validated."},
+        {"cut2.PLW", bytes.left(2), "The file is not validated."},
+        {"cut6.PLW", bytes.left(6), "The file is not validated."},
+        {"cut12.PLW", bytes.left(12), "The file is not validated."},
+        {"cut30.PLW", bytes.left(30), "The file is not validated."},
+        {"block.PLW", corruptBlock, "The file is not validated."},
+        {"huge.PLW", huge, "Unable to open the file due to data corruption."},
+    };
+    for (const Case &c : cases) {
+        const QString file = path(QString::fromLatin1(c.name));
+        testenv::writeFile(file, c.data);
+        KvBoxResponder::enable();
+        ops->onOpenFile(file);
+        EXPECT_EQ(ops->pageCount(), 0) << c.name;
+        ASSERT_EQ(KvBoxResponder::asked().size(), 1) << c.name;
+        EXPECT_EQ(KvBoxResponder::asked().at(0).text, QString::fromLatin1(c.message)) << c.name;
+        EXPECT_FALSE(ops->isBusy());
+    }
+    KvBoxResponder::enable();
+    ops->onOpenFile(path(QStringLiteral("missing.PLW")));
+    ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_EQ(KvBoxResponder::asked().at(0).text, QStringLiteral("Unable to open file!"));
+}
+
+TEST_F(FileOpsTest, DropsOpenNewFilesAndResumeSkipsMissingOnes)
+{
+    TestPage *p = addPage({1});
+    const QString a = path(QStringLiteral("a.PLW"));
+    const QString b = path(QStringLiteral("b.PLW"));
+    dialogAnswers << a;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    p->setFileName(b, 1);
+    p->On_DataChange();
+    ASSERT_TRUE(ops->onSave_triggered(sub(0))); // b.PLW, the page now shows b
+    EXPECT_TRUE(ops->canAcceptDrop(true));
+    EXPECT_FALSE(ops->canAcceptDrop(false));
+
+    ops->dropFiles({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    EXPECT_EQ(ops->pageCount(), 2);
+    int hints = 0;
+    for (HintMsgWidget *h : win->findChildren<HintMsgWidget *>())
+        hints += h->messageLabel()->text() == QStringLiteral("Target File Already Opened!") ? 1 : 0;
+    EXPECT_EQ(hints, 1);
+
+    // Three pages were open at the last exit; the second file is gone.
+    cKeyFile env;
+    ASSERT_EQ(env.open(EnvSetting::workingDirectory() + QStringLiteral("LastEnvironment.kvr")), 0);
+    env.writeInt(QStringLiteral("ENV_PAGE_COUNT"), 3);
+    env.writeString(QStringLiteral("ENV_PAGE_0"), a);
+    env.writeString(QStringLiteral("ENV_PAGE_1"), path(QStringLiteral("gone.PLW")));
+    env.writeString(QStringLiteral("ENV_PAGE_2"), b);
+    win.reset();
+    makeWindow();
+    KvBoxResponder::enable();
+    ops->onResumeLast_triggered();
+    QElapsedTimer t;
+    t.start();
+    while (ops->isReopeningEnvironment() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(ops->pageCount(), 2);
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+}
+
+TEST_F(FileOpsTest, SaveAsRangeSettingsOnlyAndAStoppedSave)
+{
+    TestPage *p = addPage({1, 2, 3, 4, 5});
+    const QString file = path(QStringLiteral("range.PLW"));
+
+    // The dialog, answered headless: rows 2..4 of the page.
+    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+        formWidget<QComboBox>(dlg, "cbFileDir")->setEditText(folder.file(QStringLiteral("range")));
+    });
+    KvBoxResponder::enable({QDialog::Accepted});
+    ops->onSaveAs_triggered();
+    EXPECT_TRUE(ops->saveResult());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(p->fileName(), toNativeCleanPath(file)); // a logic-analyzer page takes the new name
+
+    {
+        CaptureFileReader reader;
+        ASSERT_EQ(reader.open(file), CaptureFileStatus::Ok);
+        TestPage check(win.get(), 1);
+        ASSERT_TRUE(check.Load(*reader.bodyStream(), false));
+        EXPECT_EQ(check.values, QVector<qint32>({1, 2, 3, 4, 5}));
+    }
+
+    SAVE_AS_OPTION option;
+    option.strFileName = path(QStringLiteral("part.PLW"));
+    option.iType = 0;
+    option.iRangeStart = 2;
+    option.iRangeEnd = 4;
+    ops->saveAsPage(p, sub(0), option);
+    ASSERT_TRUE(ops->saveResult());
+    {
+        CaptureFileReader reader;
+        ASSERT_EQ(reader.open(option.strFileName), CaptureFileStatus::Ok);
+        TestPage check(win.get(), 1);
+        ASSERT_TRUE(check.Load(*reader.bodyStream(), false));
+        EXPECT_EQ(check.values, QVector<qint32>({2, 3, 4}));
+    }
+
+    // Settings only.
+    option.strFileName = path(QStringLiteral("settings.PLW"));
+    option.iOption = 0x10;
+    ops->saveAsPage(p, sub(0), option);
+    ASSERT_TRUE(ops->saveResult());
+    {
+        CaptureFileReader reader;
+        ASSERT_EQ(reader.open(option.strFileName), CaptureFileStatus::Ok);
+        TestPage check(win.get(), 1);
+        ASSERT_TRUE(check.Load(*reader.bodyStream(), false));
+        EXPECT_TRUE(check.values.isEmpty());
+    }
+
+    // A save stopped half-way leaves the previous file as it was.
+    const QByteArray before = testenv::readFile(path(QStringLiteral("part.PLW")));
+    option.strFileName = path(QStringLiteral("part.PLW"));
+    option.iOption = 0;
+    option.iRangeStart = 1;
+    option.iRangeEnd = 5;
+    p->stopAfterRows = 2;
+    ops->saveAsPage(p, sub(0), option);
+    EXPECT_FALSE(ops->saveResult());
+    EXPECT_EQ(testenv::readFile(option.strFileName), before);
+
+    // Kept on request: the unfinished file replaces it, with a correct length.
+    p->m_stopRequest.storeRelease(0);
+    p->stopAfterRows = -1;
+    {
+        SAVE_AS_OPTION o = option;
+        o.strFileName = path(QStringLiteral("unfinished.PLW"));
+        p->stopAfterRows = 2;
+        // The page keeps an unfinished file when asked to.
+        const QMetaObject::Connection keep = QObject::connect(
+            win.get(), &WYNMainWindow::sig_OnFileProcStart, p,
+            [p](bool, const QString &) { p->m_keepUnfinishedFile.storeRelease(1); }, Qt::DirectConnection);
+        ops->saveAsPage(p, sub(0), o);
+        QObject::disconnect(keep);
+        p->m_keepUnfinishedFile.storeRelease(0);
+        EXPECT_FALSE(ops->saveResult());
+        ASSERT_TRUE(QFileInfo::exists(o.strFileName));
+        EXPECT_EQ(probeCaptureFileKind(o.strFileName), 1);
+    }
+
+    // An export type goes to the page's export.
+    p->stopAfterRows = -1;
+    SAVE_AS_OPTION text;
+    text.strFileName = path(QStringLiteral("values.txt"));
+    text.iType = 2;
+    text.iOption = 1;
+    ops->saveAsPage(p, sub(0), text);
+    EXPECT_TRUE(ops->saveResult());
+    EXPECT_TRUE(testenv::readFile(text.strFileName).startsWith("value\n"));
+}
+
+// ---------------------------------------------------------------- the save-as dialog
+
+TEST(SaveAsDialog, ProtocolAnalyzerRangeAndPathChecks)
+{
+    testenv::ScopedTestFolder folder;
+    EnvSetting::reload();
+    KvBoxResponder::enable();
+    SaveAsSettingDlg dlg(250, folder.file(QStringLiteral("cap")), nullptr);
+    EXPECT_EQ(formWidget<QLineEdit>(&dlg, "edRangeStart")->text(), QStringLiteral("1"));
+    EXPECT_EQ(formWidget<QLineEdit>(&dlg, "edRangeEnd")->text(), QStringLiteral("250"));
+    EXPECT_EQ(formWidget<QComboBox>(&dlg, "cbFileType")->count(), 1);
+    formWidget<QLineEdit>(&dlg, "edRangeStart")->setText(QStringLiteral("300"));
+    formWidget<QLineEdit>(&dlg, "edRangeEnd")->setText(QStringLiteral("20"));
+    dlg.on_bnOK_clicked();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.iRangeStart, 20);
+    EXPECT_EQ(dlg.iRangeEnd, 300);
+    EXPECT_EQ(dlg.strSavePath, folder.file(QStringLiteral("cap.PLW")));
+    // Remembered for the next time.
+    QStringList recent;
+    loadRecentFileList(QStringLiteral("WFM_FILE"), recent);
+    EXPECT_EQ(recent.value(0), toNativeCleanPath(folder.file(QStringLiteral("cap"))));
+
+    SaveAsSettingDlg bad(0, QStringLiteral("nofolder"), nullptr);
+    EXPECT_FALSE(formWidget<QLineEdit>(&bad, "edRangeStart")->isEnabled());
+    bad.on_bnOK_clicked();
+    EXPECT_NE(bad.result(), int(QDialog::Accepted));
+    ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_EQ(KvBoxResponder::asked().at(0).text, QStringLiteral("The save path does not exist!"));
+    formWidget<QComboBox>(&bad, "cbFileDir")->setEditText(QString());
+    EXPECT_FALSE(formWidget<QPushButton>(&bad, "bnOK")->isEnabled());
+    formWidget<QComboBox>(&bad, "cbFileDir")->setEditText(QStringLiteral("x"));
+    EXPECT_TRUE(formWidget<QPushButton>(&bad, "bnOK")->isEnabled());
+    KvBoxResponder::disable();
+}
+
+TEST(SaveAsDialog, LogicAnalyzerTypesCursorsEstimateAndOptionBits)
+{
+    testenv::ScopedTestFolder folder;
+    EnvSetting::reload();
+    char cursors[26] = {};
+    cursors[0] = 1;
+    cursors[2] = 1;
+    SaveAsSettingDlg dlg(cursors, folder.file(QStringLiteral("wave.PLW")), nullptr);
+    EXPECT_EQ(formWidget<QComboBox>(&dlg, "cbFileType")->count(), 11);
+    ASSERT_EQ(formWidget<QComboBox>(&dlg, "cbRangeStart")->count(), 3);
+    EXPECT_EQ(formWidget<QComboBox>(&dlg, "cbRangeStart")->itemText(2), QStringLiteral("Cursor C"));
+    EXPECT_TRUE(formWidget<QCheckBox>(&dlg, "ckSaveSettingOnly")->isVisibleTo(&dlg));
+
+    quint64 estimate = 1610612736ULL;
+    dlg.setEstimator([&](int, int, int) { return estimate; });
+    formWidget<QComboBox>(&dlg, "cbFileType")->setCurrentIndex(1);
+    EXPECT_EQ(formWidget<QLabel>(&dlg, "lbEstSize")->text(), QStringLiteral("1.5GB"));
+    EXPECT_TRUE(formWidget<QLabel>(&dlg, "lbEstSize")->isVisibleTo(&dlg));
+    estimate = 1073741824ULL;
+    formWidget<QComboBox>(&dlg, "cbFileType")->setCurrentIndex(2);
+    EXPECT_FALSE(formWidget<QLabel>(&dlg, "lbEstSize")->isVisibleTo(&dlg));
+    EXPECT_TRUE(formWidget<QWidget>(&dlg, "wdSaveOption")->isVisibleTo(&dlg));
+
+    formWidget<QComboBox>(&dlg, "cbRangeStart")->setCurrentIndex(2);
+    formWidget<QComboBox>(&dlg, "cbRangeEnd")->setCurrentIndex(1);
+    formWidget<QComboBox>(&dlg, "cbFileDir")->setEditText(folder.file(QStringLiteral("values")));
+    formWidget<QCheckBox>(&dlg, "ckUseTimeS")->setChecked(true);
+    dlg.on_bnOK_clicked();
+    ASSERT_EQ(dlg.result(), int(QDialog::Accepted));
+    const SAVE_AS_OPTION o = dlg.option();
+    EXPECT_EQ(o.iType, 2);
+    EXPECT_EQ(o.iRangeStart, 'C');
+    EXPECT_EQ(o.iRangeEnd, 'A');
+    EXPECT_EQ(o.strFileName, folder.file(QStringLiteral("values.txt")));
+    EXPECT_EQ(o.iOption, 1 | 2 | 4);
+
+    // Restore Last Settings brings the remembered choices back.
+    SaveAsSettingDlg again(cursors, folder.file(QStringLiteral("wave.PLW")), nullptr);
+    again.on_bnLast_clicked();
+    EXPECT_EQ(formWidget<QComboBox>(&again, "cbFileType")->currentIndex(), 2);
+    EXPECT_EQ(formWidget<QComboBox>(&again, "cbRangeStart")->currentIndex(), 2);
+    EXPECT_TRUE(formWidget<QCheckBox>(&again, "ckUseTimeS")->isChecked());
+    EXPECT_TRUE(formWidget<QCheckBox>(&again, "ckIncludeHeader")->isChecked());
+}
