@@ -126,6 +126,7 @@ QString wynEnvDirSelector::path() const
 void wynEnvDirSelector::setPath(const QString &path)
 {
     m_label->setText(path);
+    m_label->setToolTip(path);   // a long path is cut off by the cell
 }
 
 void wynEnvDirSelector::onBrowseDir()

@@ -261,10 +261,7 @@ void ProtocolPickerWidget::addSeparatorRow(const QString &text)
     hl->setSpacing(6);
     auto *line = new QFrame(row);
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    line->setPalette(pal);
+    line->setStyleSheet(QStringLiteral("QFrame { background-color: black; border: none; }"));
     hl->addWidget(line, 1);
     if (!text.isEmpty()) {
         auto *label = new QLabel(text, row);

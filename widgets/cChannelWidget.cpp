@@ -91,6 +91,8 @@ cChannelWidget::cChannelWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::cChannelWidget)
 {
     ui->setupUi(this);
+    // The form places its children at fixed positions: keep its whole area.
+    setMinimumSize(size());
     ui->m_Version->clear();
     ui->m_DataRateName->hide();
     ui->m_DataRateEdit->hide();

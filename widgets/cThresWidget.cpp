@@ -19,6 +19,8 @@ cThresWidget::cThresWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::cThresWidget)
 {
     ui->setupUi(this);
+    // The form places its children at fixed positions: keep its whole area.
+    setMinimumSize(size());
     ui->m_ThresProgress->setRange(kScaleMin, kScaleMax);
     ui->m_ThresSlider->setRange(kScaleMin, kScaleMax);
 

@@ -132,7 +132,7 @@ TEST(BitRateEstimate, SameTimeKeepsTheFirstSample)
 }
 
 // The generator's words for channel `channel` over `ms` milliseconds.
-std::vector<quint32> detectionWords(int channel, quint64 ms)
+std::vector<quint32> detectionWords(int channel, quint64 ms, quint64 phasePs = 0)
 {
     sim::TrafficScenario scenario(1);
     sim::PaStreamConfig config;
@@ -140,7 +140,7 @@ std::vector<quint32> detectionWords(int channel, quint64 ms)
     config.sampleRate = kRate;
     config.channelMask = quint64(1) << channel;
     config.scenario = &scenario;
-    auto source = makeDataRateWordSource(config);
+    auto source = makeDataRateWordSource(config, phasePs);
     std::vector<quint32> words;
     source->produce(ms * 1000000000ull, words);
     return words;
@@ -167,14 +167,28 @@ TEST(DetectionWords, ScenarioUartLineReads115200)
     EXPECT_EQ(convert(s, words, sim::channels::UartTx), 115200);
 }
 
-TEST(DetectionWords, LevelsFollowTheScenario)
+TEST(DetectionWords, SteadyChannelGivesOnlyBridgingWords)
+{
+    // Channel 15 never changes: the words still reach the requested time.
+    const std::vector<quint32> words = detectionWords(15, 30);
+    ASSERT_FALSE(words.empty());
+    quint64 ticks = 0;
+    for (quint32 w : words) {
+        EXPECT_EQ(w & 0xFFFFu, 0u);
+        ticks += (w >> 16) & 0xFFF;
+    }
+    EXPECT_GT(ticks, 6000000u - 4096u);
+}
+
+TEST(DetectionWords, LevelsFollowTheScenarioFromThePhase)
 {
     sim::TrafficScenario scenario(1);
-    const std::vector<quint32> words = detectionWords(sim::channels::I2cScl, 2);
+    const quint64 phase = 3300000000ull;   // 3.3 ms
+    const std::vector<quint32> words = detectionWords(sim::channels::I2cScl, 2, phase);
     quint64 ticks = 0;
     for (quint32 w : words) {
         ticks += (w >> 16) & 0xFFF;
-        const quint64 ps = ticks * 5000;
+        const quint64 ps = phase + ticks * 5000;
         // Level changes sit on tick boundaries; check a little after each word.
         const int expected = (scenario.stateAt(ps + 4999) >> sim::channels::I2cScl) & 1;
         ASSERT_EQ(int(w & 1), expected) << ps;
