@@ -131,6 +131,7 @@ TEST(LaConvert, OffsetsFromTheDriverAreNotTrusted)
     f.tr(1, 0).tr(2, 1);
     f.bytes.push_back(0x55);   // a partial frame at the end
     f.bytes.push_back(0x55);
+    f.bytes.shrink_to_fit();   // the sanitizer sees any read past the last byte
     Conversion r;
     // End beyond the buffer, start not on a frame of the buffer: no read past the end.
     r.convert(f, 0, 1 << 30);
