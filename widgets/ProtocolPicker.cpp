@@ -227,7 +227,7 @@ void ProtocolPickerWidget::addProtocolRow(const QString &name)
     m_list->addItem(item);
 }
 
-void ProtocolPickerWidget::addHeaderRow(const QString &text)
+QHBoxLayout *ProtocolPickerWidget::addDecorationRow(int left, int right)
 {
     auto *item = new QListWidgetItem;
     item->setFlags(Qt::NoItemFlags);
@@ -236,40 +236,37 @@ void ProtocolPickerWidget::addHeaderRow(const QString &text)
 
     auto *row = new QWidget;
     auto *hl = new QHBoxLayout(row);
-    hl->setContentsMargins(2, 0, 6, 0);
+    hl->setContentsMargins(left, 0, right, 0);
     hl->setSpacing(6);
-    auto *label = new QLabel(text, row);
+    m_list->setItemWidget(item, row);
+    return hl;
+}
+
+void ProtocolPickerWidget::addHeaderRow(const QString &text)
+{
+    QHBoxLayout *hl = addDecorationRow(2, 6);
+    auto *label = new QLabel(text);
     label->setFont(headerFont());
-    auto *line = new QFrame(row);
+    auto *line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     hl->addWidget(label);
     hl->addWidget(line, 1);
-    m_list->setItemWidget(item, row);
 }
 
 void ProtocolPickerWidget::addSeparatorRow(const QString &text)
 {
-    auto *item = new QListWidgetItem;
-    item->setFlags(Qt::NoItemFlags);
-    item->setSizeHint(QSize(0, m_rowHeight));
-    m_list->addItem(item);
-
-    auto *row = new QWidget;
-    auto *hl = new QHBoxLayout(row);
-    hl->setContentsMargins(4, 0, 4, 0);
-    hl->setSpacing(6);
-    auto *line = new QFrame(row);
+    QHBoxLayout *hl = addDecorationRow(4, 4);
+    auto *line = new QFrame;
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("QFrame { background-color: black; border: none; }"));
     hl->addWidget(line, 1);
     if (!text.isEmpty()) {
-        auto *label = new QLabel(text, row);
+        auto *label = new QLabel(text);
         label->setFont(QFont(QStringLiteral("Arial"), 8));
         label->setStyleSheet(QStringLiteral("QLabel { color: rgb(128, 128, 128); }"));
         hl->addWidget(label);
     }
-    m_list->setItemWidget(item, row);
 }
 
 bool ProtocolPickerWidget::isProtocolRow(int row) const

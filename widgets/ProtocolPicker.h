@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -80,6 +81,8 @@ protected:
 
 private:
     void addProtocolRow(const QString &name);
+    // A row that cannot be chosen, holding a widget laid out by the returned layout.
+    QHBoxLayout *addDecorationRow(int leftMargin, int rightMargin);
     void addHeaderRow(const QString &text);
     void addSeparatorRow(const QString &text = QString());
     void selectFirstProtocolRow();
