@@ -578,3 +578,20 @@ void VirtualSubWindow::warnDemoCapture(bool capture, bool suppressWarning, int i
     }
     emit sig_CaptureEnable(capture);
 }
+
+void VirtualSubWindow::releaseDevicesOnClose()
+{
+    setPageActive(false, 1, true);
+    stopDeviceCheckTimer();
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->emitSubWinClose();
+    WynPageOps *ops = WynPageOps::of(m_mainWindow);
+    for (quint32 &slot : m_slots) {
+        if (slot == kNoDevice)
+            continue;
+        ops->releaseDeviceProtocol(this, slot);
+        DrvLib::paDisConnectDev(slot, false);
+        slot = kNoDevice;
+    }
+}

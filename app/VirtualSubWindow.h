@@ -179,6 +179,10 @@ public:
     void updateConnectionBadge(bool connected, bool force, int i = 0);
     void applyThresholds(int millivolts, bool command);
     void warnDemoCapture(bool capture, bool suppressWarning, int i = 0);
+    // What every page's close handler does with its devices: deactivate the
+    // page, tell the main window, release the protocol of each slot while the
+    // program closes, disconnect each slot and forget it.
+    void releaseDevicesOnClose();
 
     // ---- names and flags --------------------------------------------------------------------
     void setFileName(const QString &name, int pageNumber);

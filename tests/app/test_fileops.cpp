@@ -625,3 +625,51 @@ TEST(SaveAsDialog, LogicAnalyzerTypesCursorsEstimateAndOptionBits)
     EXPECT_TRUE(formWidget<QCheckBox>(&again, "ckUseTimeS")->isChecked());
     EXPECT_TRUE(formWidget<QCheckBox>(&again, "ckIncludeHeader")->isChecked());
 }
+
+TEST_F(FileOpsTest, ExerciserFilesConvertedSettingsAndBusyRefusals)
+{
+    TestPage *p = addPage({3, 1});
+    const QString ex = path(QStringLiteral("ex.PLW"));
+    const QString pa = path(QStringLiteral("pa.PLW"));
+    p->m_pageKind = 3;
+    dialogAnswers << ex;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    EXPECT_EQ(probeCaptureFileKind(ex), 3);
+    p->m_pageKind = 2;
+    SAVE_AS_OPTION option;
+    option.strFileName = pa;
+    ops->saveAsPage(p, sub(0), option);
+    EXPECT_EQ(probeCaptureFileKind(pa), 2);
+    const quint32 slot = p->m_slots[0];
+    ASSERT_NE(slot, 32u);
+    ops->closeActivePage();
+    flushEvents();
+    EXPECT_FALSE(DrvLib::isSlotInUse(slot)); // the closed page let its device go
+
+    // The exerciser file opens as an exerciser page.
+    KvBoxResponder::enable();
+    ops->onOpenFile(ex);
+    ASSERT_EQ(ops->pageCount(), 1);
+    EXPECT_EQ(page(0)->m_pageKind, 3);
+    EXPECT_EQ(page(0)->values, QVector<qint32>({3, 1}));
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+
+    // A protocol-analyzer file whose settings the page had to convert is announced.
+    TestPage::convertsSettings = true;
+    ops->onOpenFile(pa);
+    TestPage::convertsSettings = false;
+    ASSERT_EQ(ops->pageCount(), 2);
+    EXPECT_EQ(page(1)->m_pageKind, 2);
+    EXPECT_EQ(KvBoxResponder::askedTitles(), QStringList{QStringLiteral("Settings Format Changed")});
+
+    // While another file job runs: an open does nothing, a save is refused with its box.
+    ops->setBusy(true);
+    KvBoxResponder::enable({0});
+    ops->onOpenFile(ex);
+    EXPECT_EQ(ops->pageCount(), 2);
+    page(0)->On_DataChange();
+    EXPECT_FALSE(ops->onSave_triggered(sub(0)));
+    ASSERT_EQ(KvBoxResponder::asked().size(), 2); // the replace question, then the refusal
+    EXPECT_TRUE(KvBoxResponder::asked().at(1).text.startsWith(QStringLiteral("Another file operation is in progress.")));
+    ops->setBusy(false);
+}

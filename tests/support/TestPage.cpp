@@ -2,8 +2,11 @@
 
 #include "app/cBinStream.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QTextStream>
+
+bool TestPage::convertsSettings = false;
 
 TestPage::TestPage(WYNMainWindow *main, int kind) : VirtualSubWindow(main)
 {
@@ -113,5 +116,13 @@ bool TestPage::Load(cBinStream &stream, bool swap)
         return false;
     settings = text;
     values = read;
+    if (convertsSettings)
+        m_settingsFormatChanged = true;
     return true;
+}
+
+void TestPage::closeEvent(QCloseEvent *event)
+{
+    releaseDevicesOnClose();
+    VirtualSubWindow::closeEvent(event);
 }

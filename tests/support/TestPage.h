@@ -24,6 +24,7 @@ public:
     QString settings = QStringLiteral("default");
     bool failSave = false;
     bool failInit = false;
+    static bool convertsSettings; // every test page's load reports converted settings
     bool busy = false;
     // A value written after this many rows raises the stop request (save-as cancel tests).
     int stopAfterRows = -1;
@@ -93,4 +94,7 @@ public:
         return reattachAnswer;
     }
     bool isBusy() const override { return busy; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };
