@@ -778,26 +778,35 @@ void WYNMainWindow::scheduleTestQuit()
     const int ms = qEnvironmentVariableIntValue("PELLUCAST_TEST_QUIT_AFTER_MS", &ok);
     if (!ok)
         return;
-    QTimer::singleShot(qMax(0, ms), this, [this]() {
-        QTextStream out(stdout);
-        out << "PELLUCAST_TEST title=" << windowTitle() << '\n';
-        if (m_splash) {
-            for (const QString &t : m_splash->shownTexts())
-                out << "PELLUCAST_TEST splash=" << t << '\n';
-        }
-        if (auto *app = qobject_cast<SingleApplication *>(QCoreApplication::instance()))
-            out << "PELLUCAST_TEST instance=" << (app->isPrimary() ? "primary" : "secondary") << ' '
-                << app->instanceId() << '\n';
-        out << "PELLUCAST_TEST visible=" << (isVisible() ? 1 : 0) << " startpage=" << (m_startMenu->isVisible() ? 1 : 0)
-            << '\n';
-        for (const QString &t : KvBoxResponder::askedTitles())
-            out << "PELLUCAST_TEST asked=" << t << '\n';
-        out.flush();
-        const QString grabs = qEnvironmentVariable("PELLUCAST_TEST_GRAB_DIR");
-        if (!grabs.isEmpty())
-            grab().save(grabs + QStringLiteral("/main.png"));
-        close();
-    });
+    QTimer::singleShot(qMax(0, ms), this, [this]() { testQuitWhenReleased(); });
+}
+
+void WYNMainWindow::testQuitWhenReleased()
+{
+    // PELLUCAST_TEST_QUIT_ON_FILE=path: stay open until that file exists.
+    const QString release = qEnvironmentVariable("PELLUCAST_TEST_QUIT_ON_FILE");
+    if (!release.isEmpty() && !QFileInfo::exists(release)) {
+        QTimer::singleShot(50, this, [this]() { testQuitWhenReleased(); });
+        return;
+    }
+    QTextStream out(stdout);
+    out << "PELLUCAST_TEST title=" << windowTitle() << '\n';
+    if (m_splash) {
+        for (const QString &t : m_splash->shownTexts())
+            out << "PELLUCAST_TEST splash=" << t << '\n';
+    }
+    if (auto *app = qobject_cast<SingleApplication *>(QCoreApplication::instance()))
+        out << "PELLUCAST_TEST instance=" << (app->isPrimary() ? "primary" : "secondary") << ' '
+            << app->instanceId() << '\n';
+    out << "PELLUCAST_TEST visible=" << (isVisible() ? 1 : 0) << " startpage=" << (m_startMenu->isVisible() ? 1 : 0)
+        << '\n';
+    for (const QString &t : KvBoxResponder::askedTitles())
+        out << "PELLUCAST_TEST asked=" << t << '\n';
+    out.flush();
+    const QString grabs = qEnvironmentVariable("PELLUCAST_TEST_GRAB_DIR");
+    if (!grabs.isEmpty())
+        grab().save(grabs + QStringLiteral("/main.png"));
+    close();
 }
 
 // ---------------------------------------------------------------- start-up

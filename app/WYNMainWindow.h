@@ -89,6 +89,7 @@ public:
     // PELLUCAST_TEST_AUTO_ANSWER=1 (every box answered with its default),
     // PELLUCAST_TEST_QUIT_AFTER_MS=n (close the window n ms after start-up and
     // print what the start-up showed on standard output),
+    // PELLUCAST_TEST_QUIT_ON_FILE=path (and not before that file exists),
     // PELLUCAST_TEST_GRAB_DIR=folder (pictures of the splash and the window).
     static void applyTestSwitches();
     void scheduleTestQuit();
@@ -216,8 +217,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void buildForm();
-    void retranslateUi();
+    void testQuitWhenReleased();
     void addPageOfKind(int kind, const QString &name);
     void setModeStyle(bool pa);
     static QString windowTheme();

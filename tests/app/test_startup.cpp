@@ -43,13 +43,15 @@ struct RunFolder {
     }
 };
 
-void startProgram(QProcess &p, const RunFolder &folder, int quitAfterMs)
+void startProgram(QProcess &p, const RunFolder &folder, int quitAfterMs, const QString &quitOnFile = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("PELLUCAST_TEST_SHORT_WAITS"), QStringLiteral("1"));
     env.insert(QStringLiteral("PELLUCAST_TEST_AUTO_ANSWER"), QStringLiteral("1"));
     env.insert(QStringLiteral("PELLUCAST_TEST_QUIT_AFTER_MS"), QString::number(quitAfterMs));
+    if (!quitOnFile.isEmpty())
+        env.insert(QStringLiteral("PELLUCAST_TEST_QUIT_ON_FILE"), quitOnFile);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(folder.dir.path());
     p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -139,8 +141,10 @@ TEST(Startup, ASecondInstanceRunsItsOwnCompleteStartUp)
     ASSERT_TRUE(QFileInfo::exists(programPath()));
     RunFolder firstFolder;
     RunFolder secondFolder;
+    // The first instance stays open until the second one has ended.
+    const QString release = firstFolder.dir.path() + QStringLiteral("/release");
     QProcess first;
-    startProgram(first, firstFolder, 4000);
+    startProgram(first, firstFolder, 0, release);
     // Wait until the first instance has finished its start-up.
     QElapsedTimer t;
     t.start();
@@ -150,7 +154,9 @@ TEST(Startup, ASecondInstanceRunsItsOwnCompleteStartUp)
 
     QProcess second;
     startProgram(second, secondFolder, 100);
-    ASSERT_TRUE(second.waitForFinished(60000));
+    const bool secondEnded = second.waitForFinished(60000);
+    testenv::writeFile(release, "go");
+    ASSERT_TRUE(secondEnded);
     ASSERT_TRUE(first.waitForFinished(60000));
     const QByteArray firstOut = first.readAllStandardOutput();
     const QByteArray secondOut = second.readAllStandardOutput();
