@@ -469,13 +469,14 @@ void cChannelWidget::on_SpinValueChanged(int)
 
 void cChannelWidget::onTimeOut()
 {
-    UpdateUI();
-    restartFromPort();
-    setThresholdPanelEnabled(isLaPortSelected() || m_thresholdOnPort);
+    // Let go of the timer first: what follows may arm a new one.
     if (m_settleTimer) {
         m_settleTimer->deleteLater();
         m_settleTimer = nullptr;
     }
+    UpdateUI();
+    restartFromPort();
+    setThresholdPanelEnabled(isLaPortSelected() || m_thresholdOnPort);
 }
 
 void cChannelWidget::on_m_LA_Port_Btn_clicked(bool)

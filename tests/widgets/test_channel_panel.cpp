@@ -222,6 +222,22 @@ TEST(ChannelPanel, MarkersShowMissingAndUsedChannels)
     EXPECT_EQ(ChannelConnectorView::pinPosition(14), QPoint(7 * 31 + 37 + 3, 50));
 }
 
+TEST(ChannelPanel, ChannelsBeyondTheSixteenBitMaskAreRefused)
+{
+    NoDevice none;
+    cChannelWidget panel;
+    panel.setup(32, 1, 3, nullptr, false, false);
+    panel.setChannel(0, 20);
+    EXPECT_EQ(panel.channel(0), 20);
+    panel.UpdateUI();
+    EXPECT_EQ(panel.connectorView()->markerCount(), 0);   // no pin to mark, nothing missing
+    cDetectDataRate::stopInstance();
+    panel.startDetection(20, false);
+    EXPECT_EQ(cDetectDataRate::instance(), nullptr);
+    panel.startDetection(16, false);
+    EXPECT_EQ(cDetectDataRate::instance(), nullptr);
+}
+
 TEST(ChannelPanel, RateTextTable)
 {
     const struct { int r; bool freqOnly; int mode; const char *text; } cases[] = {
