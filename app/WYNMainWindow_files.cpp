@@ -106,6 +106,14 @@ QString loggerFileErrorText(int type)
     return QString();
 }
 
+QString loadProgressText(int index, const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    if (name.size() > 16)
+        name = QStringLiteral("...") + name.mid(16);
+    return QCoreApplication::translate("WYNMainWindow", "Load file") + QStringLiteral(" #%1 - %2").arg(index + 1).arg(name);
+}
+
 QString autoSaveFileName(const QString &workingDirectory, const QDateTime &now, int counter)
 {
     QString base = workingDirectory + QStringLiteral("PL.PLW");
@@ -867,10 +875,7 @@ QMdiSubWindow *WynPageOps::loadFileIntoPage(const QString &path, int index)
         return finish(nullptr);
     }
     {
-        QString shortName = QFileInfo(path).fileName();
-        if (shortName.size() > 16)
-            shortName = QStringLiteral("...") + shortName.mid(16);
-        const QString text = tr("Load file") + QStringLiteral(" #%1 - %2").arg(index + 1).arg(shortName);
+        const QString text = loadProgressText(index, path);
         PAWaitStopDlg::runOnGuiThread([this, text]() {
             if (m_win->splash())
                 m_win->OnShowStartupText(text);
@@ -940,7 +945,9 @@ QMdiSubWindow *WynPageOps::openPageFileByKind(cBinStream &stream, const QString 
     if (!page)
         return nullptr;
     const int v = h.version();
-    page->setFileName(path, pageCount());
+    int pages = 0;
+    PAWaitStopDlg::runOnGuiThread([this, &pages]() { pages = pageCount(); });
+    page->setFileName(path, pages);
     page->m_pageKind = h.pageKind;
     page->m_savedDeviceTexts[0] = h.deviceTexts.value(0);
     qint32 protocol = MapLegacyProtocolId(h.protocolId);

@@ -37,6 +37,9 @@ QString loadErrorText(int code);
 QString saveErrorText(int code);
 // The message of a failed logger-file conversion (types 1 and 2; else empty).
 QString loggerFileErrorText(int type);
+// The start-up window's text while page `index` loads: "Load file #<index + 1> - "
+// and the file name, its first 16 characters replaced by "..." when longer.
+QString loadProgressText(int index, const QString &path);
 // The automatic-save name for a page: the working directory, "PL_", the date,
 // "_", the time, "_" and the counter, ".PLW". A name that exists gets "_1"
 // after the extension, then "_2", ... until the name is free.

@@ -327,6 +327,9 @@ TEST_F(FileOpsTest, AutoSaveNamesNeverOverwrite)
     testenv::writeFile(name + QStringLiteral("_1"), "x");
     testenv::writeFile(name + QStringLiteral("_2"), "x");
     EXPECT_EQ(autoSaveFileName(wd, when, 0), name + QStringLiteral("_3"));
+    EXPECT_EQ(loadProgressText(1, QStringLiteral("/d/") + QString(16, QLatin1Char('a')) + QStringLiteral("b").repeated(20) + QStringLiteral(".PLW")),
+              QStringLiteral("Load file #2 - ...") + QStringLiteral("b").repeated(20) + QStringLiteral(".PLW"));
+    EXPECT_EQ(loadProgressText(0, QStringLiteral("/d/short.PLW")), QStringLiteral("Load file #1 - short.PLW"));
     EXPECT_EQ(autoSaveFileName(wd, when, 12), wd + QStringLiteral("PL_20250101_083005_12.PLW"));
 
     // An unmodified page writes nothing but advances its counter; a modified one is written.
