@@ -65,7 +65,7 @@ bool setter(uint32_t slot, F f)
 // Moves produced words into the queue (called with the slot mutex held).
 void produceQueue(PaQueue &q)
 {
-    if (!q.open || q.stopped || !q.source)
+    if (!q.open || q.stopped || !q.source || q.available() >= kMaxPendingWords)
         return;
     uint64_t now = elapsedPs(q.start);
     if (now <= q.requestedPs)

@@ -25,7 +25,8 @@ namespace simdrv {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSlots = 32;
-constexpr size_t kMaxBlockWords = 16384; // one read-queue block: 64 KiB
+constexpr size_t kMaxBlockWords = 16384;     // one read-queue block: 64 KiB
+constexpr size_t kMaxPendingWords = 1u << 22; // 16 MiB waiting: the source pauses until the reader catches up
 constexpr int32_t kPlainLaMode = 0x110041A;
 
 // Picoseconds elapsed since `start`.
