@@ -14,7 +14,7 @@
 
 namespace {
 QMutex g_publishLock;
-std::unique_ptr<PAColumnList> g_published[2];
+std::shared_ptr<const PAColumnList> g_published[2];
 std::atomic<PAModuleCtx *> g_matchCtx{nullptr};
 
 } // namespace
@@ -53,15 +53,15 @@ void PublishColumnList(const PAColumnList *list, int table)
     QMutexLocker lock(&g_publishLock);
     if (g_published[table] && *g_published[table] == *list)
         return;
-    g_published[table] = std::make_unique<PAColumnList>(*list);
+    g_published[table] = std::make_shared<const PAColumnList>(*list);
 }
 
-const PAColumnList *PublishedColumnList(int table)
+std::shared_ptr<const PAColumnList> PublishedColumnList(int table)
 {
     if (table < 0 || table > 1)
         return nullptr;
     QMutexLocker lock(&g_publishLock);
-    return g_published[table].get();
+    return g_published[table];
 }
 
 void PublishMatchContext(PAModuleCtx *ctx) { g_matchCtx.store(ctx); }
@@ -91,40 +91,39 @@ void PAReportRecord::ClearColumns()
 
 bool PAReportRecord::Matches(const PAReportRecord &key) const
 {
-    const PAColumnList *list = PublishedColumnList(table);
+    const std::shared_ptr<const PAColumnList> list = PublishedColumnList(table);
     if (!list)
         return false;
     const int s = key.flags;
     if (s == 0) {
         if (key.cells[0].toString().isEmpty())
             return false;
-        PAReportRecord copy;
-        copy.cells[0] = key.cells[0];
+        const QString needle = key.cells[0].toString();
         const int n = qMin(list->Count() - 1, PAReportCellCount);
         for (int i = 0; i < n; ++i) {
-            if (!cells[i].isValid())
-                continue;
-            copy.cells[i] = key.cells[0];
-            if (CellMatches(i, copy))
+            if (cells[i].isValid() && cellMatches(i, needle, *list))
                 return true;
         }
         return false;
     }
     if (s > PAReportCellCount)
         return false;
-    return key.cells[s - 1].isValid() && cells[s - 1].isValid() && CellMatches(s - 1, key);
+    return key.cells[s - 1].isValid() && cells[s - 1].isValid() && cellMatches(s - 1, key.cells[s - 1].toString(), *list);
 }
 
 bool PAReportRecord::CellMatches(int i, const PAReportRecord &key) const
 {
-    if (i < 0 || i >= PAReportCellCount || !cells[i].isValid())
-        return false;
-    const PAColumnList *list = PublishedColumnList(table);
-    if (!list || i + 1 >= list->Count())
+    const std::shared_ptr<const PAColumnList> list = PublishedColumnList(table);
+    return list && i >= 0 && i < PAReportCellCount && cellMatches(i, key.cells[i].toString(), *list);
+}
+
+bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnList &columns) const
+{
+    const PAColumnList *list = &columns;
+    if (i < 0 || i >= PAReportCellCount || !cells[i].isValid() || i + 1 >= list->Count())
         return false;
     const int f = list->At(i + 1).format;
     const int k = list->At(i + 1).kind;
-    const QString needle = key.cells[i].toString();
     const QVariant &cell = cells[i];
     QString text;
     switch (f) {

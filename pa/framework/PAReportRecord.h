@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "pa/framework/PARowStoreFwd.h"
 
@@ -49,13 +50,20 @@ public:
 
     qint64 time = 0;
     QVariant cells[PAReportCellCount];
+
+private:
+    bool cellMatches(int i, const QString &needle, const PAColumnList &columns) const;
+
+public:
     quint8 flags = 0;
     quint8 table = 0;
 };
 
 // Program-wide publications read by the record match.
 void PublishColumnList(const PAColumnList *list, int table);
-const PAColumnList *PublishedColumnList(int table);
+// The published list of a table; the caller's reference keeps it alive while a
+// newer list is published meanwhile.
+std::shared_ptr<const PAColumnList> PublishedColumnList(int table);
 void PublishMatchContext(PAModuleCtx *ctx);
 PAModuleCtx *PublishedMatchContext();
 

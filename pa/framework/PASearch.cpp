@@ -64,7 +64,7 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
             lstHitFlags.clear();
         }
         PARowStore *searched = fUseFilter ? pFilterModel->FilteredCopy() : pStore;
-        searched->setSearchLimit(text.isEmpty() ? 0 : (fUseFilter ? pFilterModel->ExaminedRows() : iRowCnt));
+        searched->setSearchLimit(text.isEmpty() ? 0 : (fUseFilter ? pFilterModel->ExaminedRows() : iRowCnt.load()));
         recKey.ClearColumns();
         if (!text.isEmpty()) {
             recKey.cells[iColumn > 0 ? iColumn - 1 : 0] = text;
@@ -207,7 +207,7 @@ bool PASearch::FindNext(int currentRow)
     if (iFoundCnt.load() == 0)
         return false;
     QMutexLocker hits(&mtxHits);
-    qint32 end = fUseFilter && pFilterModel ? pFilterModel->ExaminedRows() : iRowCnt;
+    qint32 end = fUseFilter && pFilterModel ? pFilterModel->ExaminedRows() : iRowCnt.load();
     end = qMin<qint32>(end, lstHitFlags.size());
     int start = qMax(currentRow, 0) + 1;
     if (start >= end)
@@ -228,7 +228,7 @@ bool PASearch::FindPrev(int currentRow)
     if (iFoundCnt.load() == 0)
         return false;
     QMutexLocker hits(&mtxHits);
-    qint32 end = fUseFilter && pFilterModel ? pFilterModel->AcceptedRows() : iRowCnt;
+    qint32 end = fUseFilter && pFilterModel ? pFilterModel->AcceptedRows() : iRowCnt.load();
     end = qMin<qint32>(end, lstHitFlags.size());
     int start = (currentRow < 0 ? end - 1 : currentRow) - 1;
     if (start < 0)

@@ -66,7 +66,7 @@ private:
     PAReportRecord recKey;
     std::atomic<bool> fSearching{false};
     QString strText;
-    qint32 iRowCnt = 0;
+    std::atomic<qint32> iRowCnt{0};
     qint32 iColumn = 0;
     std::atomic<qint32> iFoundCnt{0};
     std::atomic<qint32> iPos{-2};
