@@ -248,7 +248,7 @@ bool runFontSettingDialog(QWidget *parent)
     FontSettingDlg dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    OptionsChangeNotifier::instance()->announce(QList<quint32>{LabelFontsChanged});
+    OptionsChangeNotifier::instance()->announce(QList<qint32>{LabelFontsChanged});
     if (parent)
         parent->update();
     return true;

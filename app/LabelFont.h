@@ -20,7 +20,7 @@ class QTableView;
 namespace Ui { class FontSettingDlg; }
 
 // The id handed to the pages after the Font Settings dialog was accepted.
-constexpr quint32 LabelFontsChanged = 2315920;
+constexpr qint32 LabelFontsChanged = 2315920;
 
 constexpr int LabelFontCount = 7;
 

@@ -73,7 +73,7 @@ QString optionsFilePath()
 OptionsChangeNotifier *OptionsChangeNotifier::instance()
 {
     static OptionsChangeNotifier *notifier = [] {
-        qRegisterMetaType<QList<quint32>>("QList<quint32>");
+        qRegisterMetaType<QList<qint32>>("QList<qint32>");
         return new OptionsChangeNotifier;   // lives as long as the program
     }();
     return notifier;
@@ -354,12 +354,12 @@ QTableView *EnvSettingDlg::tableView() const
     return ui->tableView;
 }
 
-QList<quint32> EnvSettingDlg::changedOptions() const
+QList<qint32> EnvSettingDlg::changedOptions() const
 {
-    QList<quint32> ids;
+    QList<qint32> ids;
     for (int row = 0; row < optionCount(); ++row)
         if (m_model->isChanged(row))
-            ids << quint32(row);
+            ids << qint32(row);
     return ids;
 }
 
@@ -390,12 +390,12 @@ void EnvSettingDlg::on_WheelEvent(QWheelEvent *pEvent)
     bar->setValue(bar->value() - pEvent->angleDelta().y() / 120);
 }
 
-QList<quint32> runOptionsDialog(QWidget *parent)
+QList<qint32> runOptionsDialog(QWidget *parent)
 {
     EnvSettingDlg dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
         return {};
-    const QList<quint32> changed = dlg.changedOptions();
+    const QList<qint32> changed = dlg.changedOptions();
     if (!changed.isEmpty())
         OptionsChangeNotifier::instance()->announce(changed);
     return changed;

@@ -31,10 +31,10 @@ class OptionsChangeNotifier : public QObject
     Q_OBJECT
 public:
     static OptionsChangeNotifier *instance();
-    void announce(const QList<quint32> &ids) { emit sig_EnvSettingChanged(ids); }
+    void announce(const QList<qint32> &ids) { emit sig_EnvSettingChanged(ids); }
 
 signals:
-    void sig_EnvSettingChanged(QList<quint32> ids);
+    void sig_EnvSettingChanged(QList<qint32> ids);
 
 private:
     OptionsChangeNotifier() = default;
@@ -121,7 +121,7 @@ public:
     ~EnvSettingDlg() override;
 
     // Ids 0..26, increasing, whose editor shows another value than loaded.
-    QList<quint32> changedOptions() const;
+    QList<qint32> changedOptions() const;
     wynEnvSettingModel *model() const { return m_model; }
     QTableView *tableView() const;
 
@@ -140,4 +140,4 @@ private:
 // Runs the Options dialog modally; when it is accepted and options changed,
 // announces their ids through OptionsChangeNotifier. Returns the changed ids
 // (empty when cancelled or nothing changed).
-QList<quint32> runOptionsDialog(QWidget *parent);
+QList<qint32> runOptionsDialog(QWidget *parent);

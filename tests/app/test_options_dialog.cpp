@@ -24,7 +24,7 @@
 
 namespace {
 
-using Ids = QList<quint32>;
+using Ids = QList<qint32>;
 
 cKeyFile optionsFile()
 {

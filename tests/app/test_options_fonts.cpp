@@ -125,8 +125,8 @@ TEST(FontSettings, AcceptingAlwaysAnnouncesLabelFontsChanged)
     });
     EXPECT_TRUE(runFontSettingDialog(nullptr));
     ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy.at(0).at(0).value<QList<quint32>>(), QList<quint32>{LabelFontsChanged});
-    EXPECT_EQ(LabelFontsChanged, 2315920u);
+    EXPECT_EQ(spy.at(0).at(0).value<QList<qint32>>(), QList<qint32>{LabelFontsChanged});
+    EXPECT_EQ(LabelFontsChanged, 2315920);
 }
 
 } // namespace
