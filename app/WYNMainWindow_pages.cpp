@@ -130,6 +130,25 @@ QMdiSubWindow *WynPageOps::addPage(VirtualSubWindow *page)
     return win;
 }
 
+// The end of every page addition: initialise, name and show the page, refresh
+// the page area and make the page the active one.
+void WynPageOps::finishNewPage(PAWaitStopDlg &dlg, QMdiSubWindow *sub, VirtualSubWindow *page)
+{
+    dlg.SetProgress(10);
+    waitMs(100);
+    dlg.hide();
+    page->InitPage();
+    page->setUntitledName(pageCount());
+    sub->setWindowTitle(page->pageTitle());
+    sub->setWindowIcon(QIcon(page->pageIconPath()));
+    sub->showMaximized();
+    m_win->pageArea()->show();
+    m_win->on_CheckToolbarEnable();
+    m_win->applyToolTipStyle();
+    m_busy = false;
+    switchActivePage(sub);
+}
+
 void WynPageOps::onAddLA_triggered()
 {
     addLaPage(false);
@@ -201,19 +220,7 @@ void WynPageOps::addLaPage(bool live)
                 m_win->refreshPageTitle(sub);
                 dlg.SetProgress(7);
             }
-            dlg.SetProgress(10);
-            waitMs(100);
-            dlg.hide();
-            page->InitPage();
-            page->setUntitledName(pageCount());
-            sub->setWindowTitle(page->pageTitle());
-            sub->setWindowIcon(QIcon(page->pageIconPath()));
-            sub->showMaximized();
-            m_win->pageArea()->show();
-            m_win->on_CheckToolbarEnable();
-            m_win->applyToolTipStyle();
-            m_busy = false;
-            switchActivePage(sub);
+            finishNewPage(dlg, sub, page);
         }
     }
     dlg.hide();
@@ -295,19 +302,7 @@ void WynPageOps::onAddPA_triggered()
         dlg.SetProgress(7);
         m_win->refreshPageTitle(sub);
     }
-    dlg.SetProgress(10);
-    waitMs(100);
-    dlg.hide();
-    page->InitPage();
-    page->setUntitledName(pageCount());
-    sub->setWindowTitle(page->pageTitle());
-    sub->setWindowIcon(QIcon(page->pageIconPath()));
-    sub->showMaximized();
-    m_win->pageArea()->show();
-    m_win->on_CheckToolbarEnable();
-    m_win->applyToolTipStyle();
-    m_busy = false;
-    switchActivePage(sub);
+    finishNewPage(dlg, sub, page);
     enableButtons();
 }
 

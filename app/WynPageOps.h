@@ -21,6 +21,7 @@
 
 #include <functional>
 
+class PAWaitStopDlg;
 class QMdiSubWindow;
 class cBinStream;
 class VirtualSubWindow;
@@ -142,6 +143,7 @@ public:
 private:
     bool autoSave(QMdiSubWindow *win);
     void addLaPage(bool live);
+    void finishNewPage(PAWaitStopDlg &dlg, QMdiSubWindow *sub, VirtualSubWindow *page);
     QMdiSubWindow *addPage(VirtualSubWindow *page);
     void createTemplates();
     QMdiSubWindow *keepLoadedTemplate(bool *formatChanged);
