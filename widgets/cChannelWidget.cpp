@@ -519,7 +519,7 @@ void cChannelWidget::startDetection(quint16 channel, bool externalPort)
     auto *detection = new cDetectDataRate(ui->m_DetectDataRateWft, this, m_protocolTag);
     cDetectDataRate::setInstance(detection);
     const int mV = m_thresholdPanel ? m_thresholdPanel->threshold() : 1600;
-    detection->setThresholds(quint16(mV), quint16(mV));
+    detection->setThresholds(qint16(mV), qint16(mV));
     detection->setChannel(channel);
     detection->setPorts(externalPort, externalPort == m_i2cPort,
                         externalPort ? kConnectors[std::clamp(m_connectorIndex, 0, kConnectorCount - 1)].externalPin

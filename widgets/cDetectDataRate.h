@@ -48,7 +48,8 @@ public:
     // Settings, written by the panel before start().
     void setChannel(quint16 channel) { m_channel.store(channel); }
     quint16 channel() const { return m_channel.load(); }
-    void setThresholds(quint16 laMv, quint16 i2cMv) { m_laThreshold = laMv; m_i2cThreshold = i2cMv; }
+    // Thresholds in mV, signed: the scale reaches down to -6000 mV.
+    void setThresholds(qint16 laMv, qint16 i2cMv) { m_laThreshold = laMv; m_i2cThreshold = i2cMv; }
     void setPorts(bool externalPort, bool i2cPort, int externalPinKind)
     {
         m_externalPort = externalPort;
@@ -91,8 +92,8 @@ private:
     void setHandOver(bool value);
 
     std::atomic<quint16> m_channel{0};
-    quint16 m_laThreshold = 1600;
-    quint16 m_i2cThreshold = 1600;
+    qint16 m_laThreshold = 1600;
+    qint16 m_i2cThreshold = 1600;
     bool m_externalPort = false;
     bool m_i2cPort = false;
     int m_externalPinKind = -1;

@@ -390,6 +390,24 @@ TEST(ChannelPanelOnDemoDevice, DetectsTheUartRateAndStopsWithThePanel)
     EXPECT_EQ(after.back(), "paCloseReadQueue(" + std::to_string(demo.slot) + ")");
 }
 
+TEST(ChannelPanelOnDemoDevice, NegativeThresholdReachesTheDriverSigned)
+{
+    testenv::ScopedTestFolder folder;
+    DemoDevice demo;
+    ASSERT_NE(demo.slot, DrvLib::kNoDevice);
+    sim::DriverControl driver;
+    driver.clearJournal();
+
+    cThresWidget thres;
+    thres.setThreshold(-1600);
+    cChannelWidget panel;
+    panel.setup(16, 1, 3, &thres, false, false);
+    const std::string slot = std::to_string(demo.slot);
+    ASSERT_TRUE(waitFor([&] { return countLines(driver.journal(), "paSetLAThreshold(" + slot + ",-1600)") > 0; },
+                        5000));
+    EXPECT_GE(countLines(driver.journal(), "paSetI2CThreshold(" + slot + ",-1600)"), 1);
+}
+
 TEST(ChannelPanelOnDemoDevice, LostDeviceShowsNoRate)
 {
     testenv::ScopedTestFolder folder;
