@@ -4,6 +4,8 @@
 // count those rows.
 
 #include "app/DrvLib.h"
+#include "la/capture/WfmList.h"
+#include "la/waveform/LaBlockSummary.h"
 #include "pa/framework/PACapture.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/cPAFWData.h"
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
+#include <QWriteLocker>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -69,11 +72,11 @@ protected:
     }
 
     // Runs a capture on its own thread for `ms`, then stops it and waits for the end.
-    void runCapture(int ms)
+    void runCapture(int ms, WFM_LIST *trace = nullptr, LaBlockSummary *summary = nullptr)
     {
         auto *thread = new QThread;
         auto *worker = new PACapture(slot, &ctx);
-        worker->SetOutputs(model.get(), nullptr, nullptr, nullptr);
+        worker->SetOutputs(model.get(), nullptr, trace, summary);
         worker->moveToThread(thread);
         QObject::connect(thread, &QThread::started, worker, &PACapture::process);
         QObject::connect(worker, &PACapture::finished, thread, &QThread::quit);
@@ -234,6 +237,28 @@ TEST_F(CaptureTest, DecodesTheDemonstrationTraffic)
         EXPECT_EQ(tree->at(p + 1).v2, c[1]) << key.toStdString();
         EXPECT_EQ(tree->at(p + 2).v2, c[2]) << key.toStdString();
     }
+}
+
+TEST_F(CaptureTest, RecordsTheTraceAndSummarisesIt)
+{
+    WFM_LIST trace;
+    {
+        QWriteLocker lock(&trace.rwLock);
+        trace.resetToRam();
+        const quint8 stale[2] = {1, 2};
+        trace.append(5, stale, 2);   // left from an earlier capture: cleared at the start
+    }
+    LaBlockSummary summary;
+    runCapture(300, &trace, &summary);
+    const qint64 n = trace.count();
+    ASSERT_GT(n, 50);
+    EXPECT_EQ(summary.blockCount(), (n + 9999) / 10000);
+    EXPECT_EQ(summary.blockKey(0), trace.timeAt(0));
+    quint8 first[2];
+    trace.readSample(0, first);
+    EXPECT_EQ(first[0] | (first[1] << 8), 0x200);   // the first START: SCL high, SDA low
+    for (qint64 i = 1; i < n; ++i)
+        ASSERT_GT(trace.timeAt(i), trace.timeAt(i - 1));
 }
 
 TEST_F(CaptureTest, StopBeforeAnyBlockMakesNoFeed)
