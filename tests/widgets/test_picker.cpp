@@ -7,7 +7,9 @@
 #include "pa/framework/PAServices.h"
 #include "support/TestEnv.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -202,6 +204,10 @@ TEST_F(ProtocolPicker, ModeIsRememberedAndBuildsColumns)
     EXPECT_EQ(picker.modeButton()->text(), "Back to search");
     EXPECT_GE(picker.rowsPerColumn(), 10);
     EXPECT_TRUE(picker.list()->isWrapping());
+    // 500 names do not fit the screen's width: the columns scroll sideways.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(picker.list()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_LE(picker.width(), area.width() - 15 + 8);
     picker.onToggleMode();
     EXPECT_FALSE(picker.searchField()->isHidden());
     EXPECT_EQ(picker.modeButton()->text(), "Expand all (500)");
