@@ -446,8 +446,11 @@ public:
     CodeNameTable *configTypes = nullptr;
 };
 
+// Test-only: PELLUCAST_TEST_INSTANCE_KEY keeps the instances of a test run in
+// a block of their own, away from any other running copy of the program.
 KvApplication::KvApplication(int &argc, char **argv)
-    : SingleApplication(argc, argv, true, SingleInstanceBlock::User, 1000)
+    : SingleApplication(argc, argv, true, SingleInstanceBlock::User, 1000,
+                        qEnvironmentVariable("PELLUCAST_TEST_INSTANCE_KEY"))
 {
     p = new KvApplicationPrivate(this);
     p->setup();

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QUuid>
 
 namespace {
 
@@ -43,13 +44,16 @@ struct RunFolder {
     }
 };
 
-void startProgram(QProcess &p, const RunFolder &folder, int quitAfterMs, const QString &quitOnFile = QString())
+void startProgram(QProcess &p, const RunFolder &folder, int quitAfterMs, const QString &quitOnFile = QString(),
+                  const QString &instanceKey = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("PELLUCAST_TEST_SHORT_WAITS"), QStringLiteral("1"));
     env.insert(QStringLiteral("PELLUCAST_TEST_AUTO_ANSWER"), QStringLiteral("1"));
     env.insert(QStringLiteral("PELLUCAST_TEST_QUIT_AFTER_MS"), QString::number(quitAfterMs));
+    if (!instanceKey.isEmpty())
+        env.insert(QStringLiteral("PELLUCAST_TEST_INSTANCE_KEY"), instanceKey);
     if (!quitOnFile.isEmpty())
         env.insert(QStringLiteral("PELLUCAST_TEST_QUIT_ON_FILE"), quitOnFile);
     p.setProcessEnvironment(env);
@@ -143,8 +147,10 @@ TEST(Startup, ASecondInstanceRunsItsOwnCompleteStartUp)
     RunFolder secondFolder;
     // The first instance stays open until the second one has ended.
     const QString release = firstFolder.dir.path() + QStringLiteral("/release");
+    // Both in an instance block of their own, whatever else runs.
+    const QString key = QUuid::createUuid().toString(QUuid::Id128);
     QProcess first;
-    startProgram(first, firstFolder, 0, release);
+    startProgram(first, firstFolder, 0, release, key);
     // Wait until the first instance has finished its start-up.
     QElapsedTimer t;
     t.start();
@@ -153,7 +159,7 @@ TEST(Startup, ASecondInstanceRunsItsOwnCompleteStartUp)
     ASSERT_TRUE(logMessages(firstFolder.log()).contains(QStringLiteral("Main window ready")));
 
     QProcess second;
-    startProgram(second, secondFolder, 100);
+    startProgram(second, secondFolder, 100, QString(), key);
     const bool secondEnded = second.waitForFinished(60000);
     testenv::writeFile(release, "go");
     ASSERT_TRUE(secondEnded);
@@ -168,9 +174,7 @@ TEST(Startup, ASecondInstanceRunsItsOwnCompleteStartUp)
     const QStringList b = reportLines(secondOut, "instance");
     ASSERT_EQ(a.size(), 1);
     ASSERT_EQ(b.size(), 1);
-    // The first is the primary unless a block left by an ended run says otherwise;
-    // the second always counts itself as a further instance.
-    EXPECT_NE(a.first(), b.first());
-    EXPECT_TRUE(b.first().startsWith(QStringLiteral("secondary "))) << b.first().toStdString();
+    EXPECT_EQ(a.first(), QStringLiteral("primary 0"));
+    EXPECT_EQ(b.first(), QStringLiteral("secondary 1"));
     EXPECT_EQ(reportLines(secondOut, "title"), QStringList{QStringLiteral("Tavik Pellucast     (Ver:2.2.7, Demo mode)")});
 }
