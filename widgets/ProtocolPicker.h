@@ -49,7 +49,6 @@ public:
     QListWidget *list() const { return m_list; }
     QToolButton *modeButton() const { return m_modeButton; }
     QLabel *noticeLabel() const { return m_notice; }
-    int rowHeight() const { return m_rowHeight; }
     int rowsPerColumn() const { return m_rowsPerColumn; }
 
     // Refills the list for a filter (trimmed first).

@@ -111,11 +111,6 @@ cChannelWidget::~cChannelWidget()
     delete ui;
 }
 
-QWidget *cChannelWidget::formWidget(const char *objectName) const
-{
-    return findChild<QWidget *>(QString::fromLatin1(objectName));
-}
-
 int cChannelWidget::connectorChannel() const
 {
     return kConnectors[std::clamp(m_connectorIndex, 0, kConnectorCount - 1)].laChannel;

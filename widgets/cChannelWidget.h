@@ -85,12 +85,9 @@ public:
     // channel (protocol port); nothing happens when the device is not connected.
     void startDetection(quint16 channel, bool externalPort);
 
-    int rowCount() const { return m_rowCount; }
-    int connectorIndex() const { return m_connectorIndex; }
     // The LA channel that carries the signal when the protocol port is used.
     int connectorChannel() const;
     ChannelConnectorView *connectorView() const { return m_connectorView; }
-    QWidget *formWidget(const char *objectName) const;
     // The rate label's text for a measurement R (bit/s): "--- KHz" for R <= 0;
     // the frequency alone when the panel has no data-rate field.
     static QString rateText(int r, bool frequencyOnly, int unitMode);

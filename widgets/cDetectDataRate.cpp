@@ -291,13 +291,12 @@ void cDetectDataRate::paintPreview(int rate, int periods)
     if (m_pixmap.size() != size)
         m_pixmap = QPixmap(size);
     m_scene->clear();
-    m_item = nullptr;
     m_pixmap.fill(Qt::black);
     {
         QPainter painter(&m_pixmap);
         drawWaveform(painter, rate, periods, m_pixmap.width(), m_pixmap.height());
     }
-    m_item = m_scene->addPixmap(m_pixmap);
+    m_scene->addPixmap(m_pixmap);
     m_scene->setSceneRect(0, 0, size.width(), size.height());
 }
 

@@ -20,7 +20,6 @@
 #include <atomic>
 #include <memory>
 
-class QGraphicsPixmapItem;
 class QGraphicsScene;
 class QGraphicsView;
 class QPainter;
@@ -56,12 +55,10 @@ public:
         m_i2cPort = i2cPort;
         m_externalPinKind = externalPinKind;
     }
-    int protocolTag() const { return m_protocolTag; }
 
     // Clears the running flag, waits for the device calls and the thread to end
     // and closes the read queue.
     void stop();
-    bool isRunningFlagSet() const { return m_running.load(); }
 
     int lastMeasurement() const { return m_lastMeasurement.load(); }
     int publishedMeasurement();
@@ -112,7 +109,6 @@ private:
 
     QGraphicsView *m_view = nullptr;
     QGraphicsScene *m_scene = nullptr;
-    QGraphicsPixmapItem *m_item = nullptr;
     QPixmap m_pixmap;
     int m_noSignalCount = 0;
 };
