@@ -24,6 +24,10 @@ function(pc_subsystem_library)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(${name} STATIC ${srcs} ${PC_EXTRA_SOURCES})
+  # Files added to a folder after the first configure must rerun moc and uic:
+  # the generator's settings file changes then, so depend on it.
+  set_property(TARGET ${name} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
+               ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}_autogen.dir/AutogenInfo.json)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${name} PUBLIC ${PC_QT_LIBS} ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} ${PC_LIBS})
   if(PC_SIM)
