@@ -569,18 +569,8 @@ QVariant PADataModel::data(const QModelIndex &index, int role) const
         return cell.toString();
     case 2:
     case 3:
-    case 5: {
-        quint32 v = quint32(cell.toLongLong());
-        int flags = 0;
-        if (f == 3) {
-            flags = int((v >> 8) & 0xFF);
-            v &= 0xFF;
-        } else if (f == 5) {
-            flags = int((v >> 24) & 0xFF);
-            v &= 0xFFFF;
-        }
-        return DecorateText(PANumberText(v, k, f, false), flags) + QLatin1Char(' ');
-    }
+    case 5:
+        return PANumberCellText(cell, f, k, false) + QLatin1Char(' ');
     case 4:
         return dataCell(index, cell.toByteArray(), role);
     case 9:

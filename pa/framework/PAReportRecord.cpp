@@ -46,6 +46,20 @@ QString PADecorateText(const QString &text, int flags)
     return s;
 }
 
+QString PANumberCellText(const QVariant &cell, int format, int kind, bool forMatch)
+{
+    quint32 v = quint32(cell.toLongLong());
+    int flags = 0;
+    if (format == 3) {
+        flags = int((v >> 8) & 0xFF);
+        v &= 0xFF;
+    } else if (format == 5) {
+        flags = int((v >> 24) & 0xFF);
+        v &= 0xFFFF;
+    }
+    return PADecorateText(PANumberText(v, kind, format, forMatch), flags);
+}
+
 void PublishColumnList(const PAColumnList *list, int table)
 {
     if (!list || table < 0 || table > 1)
@@ -132,19 +146,9 @@ bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnLis
         break;
     case 2:
     case 3:
-    case 5: {
-        quint32 v = quint32(cell.toLongLong());
-        int flags = 0;
-        if (f == 3) {
-            flags = int((v >> 8) & 0xFF);
-            v &= 0xFF;
-        } else if (f == 5) {
-            flags = int((v >> 24) & 0xFF);
-            v &= 0xFFFF;
-        }
-        text = PADecorateText(PANumberText(v, k, f, true), flags);
+    case 5:
+        text = PANumberCellText(cell, f, k, true);
         break;
-    }
     case 4: {
         const QByteArray b = cell.toByteArray();
         if (b.isEmpty())

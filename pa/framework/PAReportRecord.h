@@ -74,6 +74,10 @@ PAModuleCtx *PublishedMatchContext();
 QString PANumberText(quint32 v, int kind, int format, bool forMatch);
 // "[" before the text for flag bit 1, "*" after it for bit 0, then "]" for bit 2.
 QString PADecorateText(const QString &text, int flags);
+// A number cell of display format 2, 3 or 5: format 3 keeps bits 0-7 and takes
+// decoration flags from bits 8-15, format 5 keeps bits 0-15 with flags in
+// bits 24-31; the value printed by kind and decorated.
+QString PANumberCellText(const QVariant &cell, int format, int kind, bool forMatch);
 
 // False for a text longer than two characters without a blank; otherwise true
 // when every character is 0-9, A-F or a blank.

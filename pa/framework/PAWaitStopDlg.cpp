@@ -12,11 +12,39 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <atomic>
+
+namespace {
+std::atomic<int> g_pagePollMs{300};
+}
+
+void PAWaitStopDlg::setPagePollMs(int ms)
+{
+    g_pagePollMs = ms;
+}
+
 PAWaitStopDlg::PAWaitStopDlg(QWidget *parent)
     : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setObjectName(QStringLiteral("PAWaitStopDlg"));
+    build();
     m_main = qobject_cast<WYNMainWindow *>(parent);
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, &PAWaitStopDlg::OnProgressUpdateTimer);
+}
+
+PAWaitStopDlg::PAWaitStopDlg(const PageWait &page, QWidget *parent)
+    : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    build();
+    setWindowFlags(windowFlags() & ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
+    m_pageMode = true;
+    m_pageWait = page;
+    m_job = WaitJob;
+}
+
+void PAWaitStopDlg::build()
+{
+    setObjectName(QStringLiteral("PAWaitStopDlg"));
     resize(442, 173);
     QFont bold(QStringLiteral("Arial"));
     bold.setPointSize(10);
@@ -58,8 +86,6 @@ PAWaitStopDlg::PAWaitStopDlg(QWidget *parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(QStringLiteral("Processing"));
     m_cancelButton->hide();
-    m_progressTimer.setInterval(100);
-    connect(&m_progressTimer, &QTimer::timeout, this, &PAWaitStopDlg::OnProgressUpdateTimer);
 }
 
 PAWaitStopDlg::~PAWaitStopDlg()
@@ -164,6 +190,8 @@ void PAWaitStopDlg::runOnGuiThread(const std::function<void()> &step)
 int PAWaitStopDlg::exec()
 {
     m_cancel = 0;
+    if (m_pageMode && !m_pageWait.hasCaptureWorker)
+        return 0;
     auto *thread = new QThread;
     auto *worker = new PAWaitStopThread(this);
     worker->moveToThread(thread);
@@ -176,6 +204,23 @@ int PAWaitStopDlg::exec()
     });
     connect(worker, &PAWaitStopThread::sig_EnableCancel, this, &PAWaitStopDlg::OnEnableCancel);
 
+    if (m_pageMode) {
+        if (m_pageWait.storeEmpty) {
+            m_bar->setRange(0, 100);
+            m_bar->setValue(0);
+            m_bar->show();
+            m_decodeDone = 0;
+        } else {
+            m_bar->hide();
+            m_decodeDone = 1;
+        }
+        connect(thread, &QThread::started, worker, &PAWaitStopThread::process);
+        m_msg2->clear();
+        m_workerRunning = true;
+        thread->start(QThread::InheritPriority);
+        const int result = QDialog::exec();
+        return result;
+    }
     if (m_job != ConvertJob) {
         m_bar->hide();
         m_msg->hide();
@@ -234,6 +279,29 @@ void PAWaitStopDlg::runJob()
     }
 }
 
+void PAWaitStopThread::process()
+{
+    PAWaitStopDlg *dlg = m_dlg;
+    const PageWait &page = dlg->m_pageWait;
+    const unsigned long poll = static_cast<unsigned long>(qMax(0, g_pagePollMs.load()));
+    emit sig_EnableCancel(false);
+    while (page.captureRunning && page.captureRunning() && !dlg->cancelled()) {
+        if (page.statusUpdate)
+            page.statusUpdate();
+        QThread::msleep(poll);
+    }
+    if (page.awaitDecoding && dlg->m_decodeDone.loadAcquire() == 0) {
+        emit sig_EnableCancel(true);
+        while (dlg->m_decodeDone.loadAcquire() == 0 && !dlg->cancelled())
+            QThread::msleep(10);
+    }
+    emit sig_EnableCancel(false);
+    if (page.statusUpdate)
+        page.statusUpdate();
+    QThread::msleep(poll);
+    emit finished();
+}
+
 void PAWaitStopThread::processBusy()
 {
     PAWaitStopDlg *dlg = m_dlg;
@@ -268,6 +336,16 @@ void PAWaitStopDlg::OnForceStop()
 void PAWaitStopDlg::OnEnableCancel(bool fEnCancel)
 {
     m_cancelButton->setVisible(fEnCancel);
+}
+
+void PAWaitStopDlg::DecodeProcess(double dbProgress, int iCaptureFlag)
+{
+    if (iCaptureFlag == 6) {
+        m_decodeDone = 1;
+        m_bar->setValue(100);
+    } else {
+        m_bar->setValue(int(dbProgress * 100));
+    }
 }
 
 QString PAWaitStopDlg::fileLabel(bool load, const QString &fileName) const

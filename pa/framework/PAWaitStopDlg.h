@@ -11,6 +11,11 @@
 //
 // Preparation mode: SetPrepareJob, show() without a modal loop, SetProgress
 // at each step, destroy.
+//
+// Page mode: a protocol-analyzer page that stops its capture or closes waits
+// here until the capture has stopped and, when asked, until the waveform's
+// decoding reports completion (DecodeProcess with flag 6); Cancel ends the
+// wait. The page describes itself with PageWait.
 
 #include <QAtomicInt>
 #include <QDialog>
@@ -28,6 +33,17 @@ class WYNMainWindow;
 
 class PAWaitStopDlg;
 
+// What page mode needs of the page. captureRunning is polled from the worker
+// thread, so it must read an atomic flag; statusUpdate is called there too
+// (typically it emits the page's sig_UpdateStatusBar, a queued signal).
+struct PageWait {
+    bool hasCaptureWorker = false;
+    bool storeEmpty = false;          // the capture worker's waveform store holds no sample yet
+    bool awaitDecoding = false;       // waveform pane shown and decoders present
+    std::function<bool()> captureRunning;
+    std::function<void()> statusUpdate;
+};
+
 class PAWaitStopThread : public QObject
 {
     Q_OBJECT
@@ -39,6 +55,7 @@ signals:
     void sig_EnableCancel(bool);
 
 public slots:
+    void process();
     void processBusy();
 
 private:
@@ -55,6 +72,8 @@ public:
     enum Job { FileJob = 0, MessageJob = 1, WaitJob = 2, WindowJob = 3, ReportJob = 4, ConvertJob = 5, ResumeJob = 6 };
 
     explicit PAWaitStopDlg(QWidget *parent);
+    // Page mode (job 2).
+    PAWaitStopDlg(const PageWait &page, QWidget *parent);
     ~PAWaitStopDlg() override;
 
     // Job 0: the main window finishes a page-file load or save.
@@ -84,6 +103,9 @@ public:
     QPushButton *cancelButton() const { return m_cancelButton; }
     KvBusyWidget *busyWidget() const { return m_busyWidget; }
 
+    // Test seam: the pauses of page mode (300 ms).
+    static void setPagePollMs(int ms);
+
     // Runs `step` in the GUI thread and waits for it (from the worker); runs it
     // at once when called in the GUI thread.
     static void runOnGuiThread(const std::function<void()> &step);
@@ -92,6 +114,7 @@ public slots:
     int exec() override;
     void OnForceStop();
     void OnEnableCancel(bool fEnCancel);
+    void DecodeProcess(double dbProgress, int iCaptureFlag);
     void OnMainWndStartFileProc(bool fLoad, const QString &strFileName);
     void OnFileNameChange(bool fLoad, const QString &strFileName);
     void OnSetMsg2(const QString &strMsg);
@@ -99,11 +122,15 @@ public slots:
     void on_m_bnCancel_clicked();
 
 private:
+    void build();
     void runJob();
     void reject() override;
     QString fileLabel(bool load, const QString &fileName) const;
 
     QAtomicInt m_busy{0};
+    QAtomicInt m_decodeDone{1};
+    bool m_pageMode = false;
+    PageWait m_pageWait;
     bool m_workerRunning = false;
     QAtomicInt m_cancel{0};
     quint32 m_result = 0;

@@ -228,26 +228,25 @@ void CloseModule(PAModuleCtx *ctx)
     FreeModule(ctx);
 }
 
+template <typename T>
+static void deleteAndClear(T *&object)
+{
+    delete object;
+    object = nullptr;
+}
+
 void FreeModule(PAModuleCtx *ctx)
 {
     if (!ctx)
         return;
-    delete ctx->columns;
-    ctx->columns = nullptr;
-    delete ctx->columns2;
-    ctx->columns2 = nullptr;
-    delete ctx->decoder;
-    ctx->decoder = nullptr;
-    delete ctx->param;
-    ctx->param = nullptr;
-    delete ctx->stat;
-    ctx->stat = nullptr;
-    delete ctx->stat2;
-    ctx->stat2 = nullptr;
-    delete ctx->filter;
-    ctx->filter = nullptr;
-    delete ctx->filter2;
-    ctx->filter2 = nullptr;
+    deleteAndClear(ctx->columns);
+    deleteAndClear(ctx->columns2);
+    deleteAndClear(ctx->decoder);
+    deleteAndClear(ctx->param);
+    deleteAndClear(ctx->stat);
+    deleteAndClear(ctx->stat2);
+    deleteAndClear(ctx->filter);
+    deleteAndClear(ctx->filter2);
     ctx->resultColumns.clear();
     ctx->resultColumns2.clear();
 }
