@@ -138,7 +138,6 @@ void cChannelWidget::setup(int channelCount, int rowCount, int connectorIndex, c
 {
     delete m_connectorView;
     m_connectorView = nullptr;
-    m_compact = compactLayout;
     channelCount = std::clamp(channelCount, 1, 32);
     m_rowCount = std::clamp(rowCount, 0, kMaxRows);
 
@@ -178,10 +177,8 @@ void cChannelWidget::setup(int channelCount, int rowCount, int connectorIndex, c
     }
     layoutRows(compactLayout);
 
-    if (connectorIndex == 0) {
-        ui->m_ExtnedPort_Btn->hide();
-        ui->m_LA_Port_Btn->hide();
-    }
+    ui->m_ExtnedPort_Btn->setVisible(connectorIndex != 0);
+    ui->m_LA_Port_Btn->setVisible(connectorIndex != 0);
     selectExtPort(protocolPort);
 
     connect(this, &cChannelWidget::sig_ResetDetect, this, &cChannelWidget::on_ThresChange,

@@ -130,7 +130,6 @@ private:
     int m_rowCount = 0;
     int m_optionalRows = 0;
     int m_connectorIndex = 0;
-    bool m_compact = false;
     QCheckBox *m_checks[kMaxRows] = {};
     QLabel *m_names[kMaxRows] = {};
     KvSpinBox *m_spins[kMaxRows] = {};
