@@ -207,9 +207,6 @@ bool cDetectDataRate::keepLatestBlock(bool firstOfPass)
 
 void cDetectDataRate::run()
 {
-    // The driver's blocks are used after the calls that hand them out: keep
-    // the library loaded for the whole run.
-    const DrvLib::UseGuard useGuard;
     QElapsedTimer lostTimer;
     lostTimer.start();
     // The running flag was set at construction, so a stop that comes before
@@ -239,6 +236,10 @@ void cDetectDataRate::run()
             wasConnected = true;
             bool report = false;
             {
+                // The driver's blocks are read after the calls that hand them
+                // out: keep the library loaded for the whole pass (an unload
+                // waits at most one pass).
+                const DrvLib::UseGuard useGuard;
                 QMutexLocker lock(&m_deviceMutex);
                 if (handOverPending()) {
                     const int dev = device();
