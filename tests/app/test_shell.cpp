@@ -28,9 +28,12 @@
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
 #include <QUuid>
+#include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -572,4 +575,44 @@ TEST(RemoteServer, LocalSocketIsPrivateAndNeverTakenOver)
     first.stopServers();
     KvVISA third(name);
     EXPECT_TRUE(third.startLocalServer());
+}
+
+TEST(WaitDialog, PageModeWaitsForTheCaptureAndTheDecodingOrACancel)
+{
+    PAWaitStopDlg::setPagePollMs(10);
+    {
+        PAWaitStopDlg none(PageWait{}, nullptr);
+        EXPECT_EQ(none.exec(), 0);   // no capture worker: nothing to wait for
+    }
+    std::atomic<bool> running{true};
+    std::atomic<int> updates{0};
+    PageWait page;
+    page.hasCaptureWorker = true;
+    page.storeEmpty = true;
+    page.awaitDecoding = true;
+    page.captureRunning = [&running]() { return running.load(); };
+    page.statusUpdate = [&updates]() { ++updates; };
+    {
+        PAWaitStopDlg dlg(page, nullptr);
+        QTimer::singleShot(60, [&]() { running = false; });
+        QTimer::singleShot(120, [&]() {
+            EXPECT_FALSE(dlg.cancelButton()->isHidden());   // offered while the decoding is awaited
+            dlg.DecodeProcess(0.5, 1);
+            EXPECT_EQ(dlg.progressBar()->value(), 50);
+            dlg.DecodeProcess(1.0, 6);
+        });
+        dlg.exec();
+        EXPECT_EQ(dlg.progressBar()->value(), 100);
+        EXPECT_GE(updates.load(), 2);
+        EXPECT_FALSE(dlg.cancelled());
+    }
+    // A decoding that never completes: Cancel ends the wait.
+    running = false;
+    {
+        PAWaitStopDlg dlg(page, nullptr);
+        QTimer::singleShot(80, [&]() { dlg.cancelButton()->click(); });
+        dlg.exec();
+        EXPECT_TRUE(dlg.cancelled());
+    }
+    PAWaitStopDlg::setPagePollMs(300);
 }
