@@ -161,6 +161,7 @@ void PADataModel::readTimeMode()
     int mode = EnvSetting::value(EnvSetting::DisplayReportTimestamp).toInt(&ok);
     if (!ok)
         mode = 1;
+    QMutexLocker lock(&m_timeLock);
     m_wallClock = mode == 1;
     m_sampleCount = mode == 2;
     m_beginAtZero = mode == 3;
@@ -168,11 +169,18 @@ void PADataModel::readTimeMode()
 
 void PADataModel::SetStartTime(const QDateTime &start)
 {
-    m_startTime = start;
+    {
+        QMutexLocker lock(&m_timeLock);
+        m_startTime = start;
+    }
     readTimeMode();
 }
 
-void PADataModel::SetStartFromTotal(qint64 totalPs) { m_startTime = m_creationTime.addMSecs(-(totalPs / 1000000000)); }
+void PADataModel::SetStartFromTotal(qint64 totalPs)
+{
+    QMutexLocker lock(&m_timeLock);
+    m_startTime = m_creationTime.addMSecs(-(totalPs / 1000000000));
+}
 
 void PADataModel::ReloadTimeDisplay()
 {
@@ -365,12 +373,22 @@ const PAReportRecord *PADataModel::recordThroughFilter(qint64 r) const
 
 QVariant PADataModel::timeCell(qint64 r, int role) const
 {
+    // The capture thread sets the start time and mode at capture start.
+    QDateTime start;
+    bool wallClock, sampleCount, beginAtZero;
+    {
+        QMutexLocker lock(&m_timeLock);
+        start = m_startTime;
+        wallClock = m_wallClock;
+        sampleCount = m_sampleCount;
+        beginAtZero = m_beginAtZero;
+    }
     const qint64 count = m_store->Count();
     quint64 last = m_lastTime;
     if (last == 0 && count > 0)
         last = quint64(m_store->At(quint64(count - 1))->time);
     qint64 base = 0, prevBase = 0;
-    if (m_beginAtZero && count > 1) {
+    if (beginAtZero && count > 1) {
         if (r >= 1)
             base = m_store->At(1)->time;
         if (r >= 2)
@@ -395,14 +413,14 @@ QVariant PADataModel::timeCell(qint64 r, int role) const
             prev = m_store->At(quint64(r - 1))->time - prevBase;
         }
     }
-    if (m_sampleCount || role == PARoleRaw)
+    if (sampleCount || role == PARoleRaw)
         return QString::number(quint64(t));
-    if (m_wallClock && m_startTime.isValid()) {
+    if (wallClock && start.isValid()) {
         bool dateFlag = r <= 1;
-        if (m_startTime.date() != m_startTime.addMSecs(qint64(last / 1000000000ull)).date() && r % 20 == 0)
+        if (start.date() != start.addMSecs(qint64(last / 1000000000ull)).date() && r % 20 == 0)
             dateFlag = true;
         QString dateText, timeText;
-        WallClockText(m_startTime, t, prev, dateFlag, dateText, timeText);
+        WallClockText(start, t, prev, dateFlag, dateText, timeText);
         QString delta;
         if (r >= 1) {
             delta = DeltaText(prev, t);

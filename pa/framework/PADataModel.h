@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QMutex>
+#include <QMutexLocker>
 #include <QPixmap>
 #include <QStringList>
 #include <QVector>
@@ -63,7 +64,11 @@ public:
     int ByteLimit() const { return m_byteLimit; }
     void SetLineBreaks(bool on) { m_lineBreaks = on; }
     void SetRowAnnouncements(bool on) { m_announce = on; }
-    QDateTime StartTime() const { return m_startTime; }
+    QDateTime StartTime() const
+    {
+        QMutexLocker lock(&m_timeLock);
+        return m_startTime;
+    }
 
     static void SetNanosecondsOnly(bool on);
     static void ResetItemModel(QAbstractItemModel *model);
@@ -100,6 +105,7 @@ private:
     QStringList m_titles;
     QVector<int> m_kinds;
     mutable QMutex m_mutex;
+    mutable QMutex m_timeLock;   // start time and time mode (set from the capture thread)
     int m_shownRows = 0;
     bool m_announce = true;
     QPixmap m_icons[4];
