@@ -63,7 +63,8 @@ function(pc_finish_libraries)
                         "$<LINK_GROUP:RESCAN,${joined}>" ${PC_QT_LIBS} ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
   add_library(pellucast_sim INTERFACE)
   if(sims)
-    target_link_libraries(pellucast_sim INTERFACE ${sims})
+    list(JOIN sims "," joined_sims)
+    target_link_libraries(pellucast_sim INTERFACE "$<LINK_GROUP:RESCAN,${joined_sims}>")
   endif()
   # The demonstration driver (a shared library target pc_sim_driver, made in
   # sim/instrument) takes every stand-in library whole, so the generators that
