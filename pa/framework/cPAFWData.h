@@ -107,6 +107,8 @@ public:
     bool Tracing() const { return m_trace; }
     qint64 ScratchWords() const { return m_scratchWords; }
     PARowStore *MainSink() const { return m_sinkMain; }
+    // The store rows go to: the main sink, else the bound main table store.
+    PARowStore *RowStore() const { return m_sinkMain ? m_sinkMain : m_storeMain; }
     PAModuleCtx *Context() const { return m_ctx; }
 
 protected:

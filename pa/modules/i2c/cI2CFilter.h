@@ -1,13 +1,40 @@
 #pragma once
-// The I2C row filter: holds the module's 124-byte filter blob. Its row
-// conditions and the filter widget that edits them come with the I2C filter
-// panel; until then the filter keeps every row.
+// The I2C row filter: its 124-byte filter blob and the row predicate. Every
+// condition that is switched on hides the rows that match it; the "Not" flags
+// of the address and data conditions invert them. (The widget that edits the
+// blob comes with the I2C filter panel.)
 
 #include "pa/modules/i2c/I2CModule.h"
+
+namespace I2CFilterField {
+enum : int {
+    Enabled = 4,        // u8
+    Flag = 5,           // u8, no effect
+    Address = 40,       // i32 7-bit (or 8-bit) address
+    AddressNot = 44,    // i32
+    AddressOn = 48,     // u8
+    Address10 = 52,     // i32
+    Address10Not = 56,  // i32
+    Address10On = 60,   // u8
+    HideWrite = 64,     // i32, 3 hides write rows
+    HideRead = 68,      // i32, 2 hides read rows
+    HideAcked = 72,     // i32
+    HideNacked = 76,    // i32
+    Pattern = 80,       // i32[8]
+    DataNot = 112,      // i32
+    DataOn = 116,       // u8
+    PatternLength = 120 // i32 0..8
+};
+}
 
 class cI2CFilter : public cProtocolFilter {
 public:
     explicit cI2CFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data) { ClearFilter(I2CFilterBlobSize); }
+
+    // A null blob clears the filter; otherwise the blob is taken when its
+    // length matches and its values are normalised.
+    bool LoadFilter(const void *stored, int available) override;
+    quint8 RowPredicate(qint64 row, int table) override;
 
 private:
     quint8 m_data[I2CFilterBlobSize];

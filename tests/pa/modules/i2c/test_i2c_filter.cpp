@@ -1,0 +1,147 @@
+// The I2C row filter on decoded rows.
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/cPAFWData.h"
+#include "pa/modules/i2c/cI2CFilter.h"
+#include "sim/pa/I2CWords.h"
+
+#include <gtest/gtest.h>
+
+using namespace simpa;
+namespace F = I2CFilterField;
+
+namespace {
+
+struct FilterFixture {
+    FilterFixture()
+    {
+        SelectProtocol(&ctx, 100);
+        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+        // rows: 0 legend, 1 write 50 [1A 2B 3C], 2 read 50* (no data), 3 write 234 (10-bit) [1A],
+        //       4 write 51 [1A], 5 data lost
+        const std::vector<quint32> words = {
+            I2CStartWord(), I2CByteWord(0xA0), I2CByteWord(0x1A), I2CByteWord(0x2B), I2CByteWord(0x3C), I2CStopWord(),
+            I2CStartWord(), I2CByteWord(0xA1, true), I2CStopWord(),
+            I2CStartWord(), I2CByteWord(0xF4), I2CByteWord(0x34), I2CByteWord(0x1A), I2CStopWord(),
+            I2CStartWord(), I2CByteWord(0xA2), I2CByteWord(0x1A), I2CStopWord(), EncodeTimeWord(1, true)};
+        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
+        PAFeed(&ctx, nullptr, 0, 0);
+        EXPECT_EQ(store.Count(), 6);
+    }
+    ~FilterFixture() { CloseModule(&ctx); }
+    quint8 *blob() { return ctx.filter->Blob(); }
+    void set(int off, qint32 v) { PASetLE<qint32>(blob(), off, v); }
+    // The visible rows.
+    std::vector<int> visible()
+    {
+        blob()[F::Enabled] = 1;
+        std::vector<int> rows;
+        for (int r = 0; r < store.Count(); ++r)
+            if (PARowPredicate(&ctx, r, 0))
+                rows.push_back(r);
+        return rows;
+    }
+    PAModuleCtx ctx;
+    QMutex lock;
+    PARowStore store;
+};
+
+using Rows = std::vector<int>;
+
+TEST(I2CFilter, DisabledKeepsEveryRow)
+{
+    FilterFixture f;
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(PARowPredicate(&f.ctx, r, 0), 1);
+}
+
+TEST(I2CFilter, AddressConditions)
+{
+    FilterFixture f;
+    f.blob()[F::AddressOn] = 1;
+    f.set(F::Address, 0x50);
+    // 50 and 50* hidden; rows without an RW value (legend, data lost) too, since
+    // neither direction is hidden.
+    EXPECT_EQ(f.visible(), (Rows{3, 4}));
+    f.set(F::AddressNot, 1);
+    EXPECT_EQ(f.visible(), (Rows{1, 2, 3}));   // only 50 stays (the 10-bit row is not judged)
+    f.blob()[F::AddressOn] = 0;
+    f.blob()[F::Address10On] = 1;
+    f.set(F::Address10, 0x234);
+    EXPECT_EQ(f.visible(), (Rows{1, 2, 4}));
+}
+
+TEST(I2CFilter, DataPattern)
+{
+    FilterFixture f;
+    f.set(F::HideWrite, 3);
+    f.set(F::HideRead, 2);
+    EXPECT_EQ(f.visible(), (Rows{0, 5}));   // both directions hidden; the legend and data-lost rows stay
+    f.set(F::HideWrite, 0);
+    f.set(F::HideRead, 0);
+    f.blob()[F::DataOn] = 1;
+    f.set(F::Pattern, 0x1A);
+    f.set(F::Pattern + 4, 0x2B);
+    f.set(F::PatternLength, 2);
+    // Row 1 begins 1A 2B: hidden. Rows with fewer data bytes than the pattern
+    // (none, or one) are visible at once.
+    EXPECT_EQ(f.visible(), (Rows{0, 2, 3, 4, 5}));
+    f.set(F::DataNot, 1);
+    EXPECT_EQ(f.visible(), (Rows{1}));
+}
+
+TEST(I2CFilter, AcknowledgeConditions)
+{
+    FilterFixture f;
+    f.set(F::HideWrite, 3);
+    f.set(F::HideRead, 2);
+    f.set(F::HideNacked, 1);
+    EXPECT_EQ(f.visible(), (Rows{0, 5}));
+    f.set(F::HideWrite, 0);
+    f.set(F::HideRead, 0);
+    f.set(F::HideNacked, 0);
+    f.set(F::HideAcked, 1);
+    // "Address ACKed" never hides row 0; rows without RW are hidden by the RW rule.
+    EXPECT_EQ(f.visible(), (Rows{2}));
+}
+
+TEST(I2CFilter, LoadNormalisesAndChecksLength)
+{
+    FilterFixture f;
+    quint8 stored[124] = {};
+    PASetLE<qint32>(stored, 0, 124);
+    stored[F::Enabled] = 7;
+    PASetLE<qint32>(stored, F::Address, 0x1250);
+    PASetLE<qint32>(stored, F::HideWrite, 5);
+    PASetLE<qint32>(stored, F::PatternLength, 12);
+    PASetLE<qint32>(stored, F::Pattern, 0x1FF);
+    EXPECT_TRUE(PASetFilter(&f.ctx, stored, sizeof(stored), 0));
+    EXPECT_EQ(f.blob()[F::Enabled], 1);
+    EXPECT_EQ(PAGetLE<qint32>(f.blob(), F::Address), 0x50);
+    EXPECT_EQ(PAGetLE<qint32>(f.blob(), F::HideWrite), 0);
+    EXPECT_EQ(PAGetLE<qint32>(f.blob(), F::PatternLength), 8);
+    EXPECT_EQ(PAGetLE<qint32>(f.blob(), F::Pattern), 0xFF);
+    EXPECT_FALSE(PASetFilter(&f.ctx, stored, 100, 0));   // fewer real bytes than the blob says
+    PASetLE<qint32>(stored, 0, 120);
+    EXPECT_FALSE(PASetFilter(&f.ctx, stored, sizeof(stored), 0));
+    EXPECT_TRUE(f.ctx.filter->LoadFilter(nullptr, 0));
+    EXPECT_EQ(f.ctx.filter->IsEnabled(), 0);
+}
+
+TEST(I2CFilter, ContinuationRowUsesThePacketAddress)
+{
+    FilterFixture f;
+    PAReportRecord cont;
+    cont.cells[2] = 3;
+    const quint8 d[1] = {9}, m[1] = {0};
+    cont.cells[3] = MakeRawBytesBlob2(d, m, 1);
+    f.store.Append(cont);   // row 6: no address; the nearest earlier one is 51 (row 4)
+    f.blob()[F::AddressOn] = 1;
+    f.set(F::Address, 0x51);
+    const Rows v = f.visible();
+    EXPECT_EQ(std::count(v.begin(), v.end(), 6), 0);
+    EXPECT_EQ(std::count(v.begin(), v.end(), 4), 0);
+}
+
+} // namespace
