@@ -65,6 +65,12 @@ WYNMainWindow::PageLoader &pageLoader()
     return loader;
 }
 
+WYNMainWindow::PageOperations &pageOps()
+{
+    static WYNMainWindow::PageOperations ops;
+    return ops;
+}
+
 void logLine(const char *text)
 {
     writeSystemLog(3, QString::fromUtf8(text));
@@ -248,6 +254,11 @@ bool WYNMainWindow::hasPageFactory(int kind)
 void WYNMainWindow::setPageLoader(PageLoader loader)
 {
     pageLoader() = std::move(loader);
+}
+
+void WYNMainWindow::setPageOperations(const PageOperations &ops)
+{
+    pageOps() = ops;
 }
 
 void WYNMainWindow::setStartupWaits(int firstWaitMs, int textHoldMs)
@@ -553,6 +564,10 @@ QMdiSubWindow *WYNMainWindow::addPageWidget(QWidget *page)
 
 void WYNMainWindow::addPageOfKind(int kind, const QString &)
 {
+    if (pageOps().addPage) {
+        pageOps().addPage(this, kind);
+        return;
+    }
     if (m_busy)
         return;
     if (pageCount() >= kMaxPages) {
@@ -1003,6 +1018,8 @@ bool WYNMainWindow::onSave_triggered(QMdiSubWindow *win)
 
 bool WYNMainWindow::onSaveAll_triggered(bool fClose)
 {
+    if (pageOps().saveAll)
+        return pageOps().saveAll(this, fClose);
     if (m_busy)
         return false;
     const QList<QMdiSubWindow *> wins = ui->mdiArea->subWindowList();
@@ -1066,6 +1083,8 @@ bool WYNMainWindow::onSaveAll_triggered(bool fClose)
 
 bool WYNMainWindow::saveLastEnvironment()
 {
+    if (pageOps().saveLastEnvironment)
+        return pageOps().saveLastEnvironment(this);
     if (m_systemEnv.pageCount == 0)
         return true;
     QStringList saved;
@@ -1157,6 +1176,10 @@ void WYNMainWindow::markTemplatePagesClosing()
 
 void WYNMainWindow::onOpenFile(const QString &strFileName)
 {
+    if (pageOps().openFile) {
+        pageOps().openFile(this, strFileName);
+        return;
+    }
     if (m_busy)
         return;
     QMdiSubWindow *win = openStartupPage(strFileName, 0);
@@ -1180,6 +1203,10 @@ void WYNMainWindow::on_actionOpen_triggered()
 
 void WYNMainWindow::onResumeLast_triggered()
 {
+    if (pageOps().resumeLast) {
+        pageOps().resumeLast(this);
+        return;
+    }
     cKeyFile env;
     if (env.open(EnvSetting::workingDirectory() + QStringLiteral("LastEnvironment.kvr")) != 0)
         return;
@@ -1223,6 +1250,8 @@ void WYNMainWindow::onSystemSuspend()
 
 bool WYNMainWindow::reconnectAllDevices()
 {
+    if (pageOps().reconnectAll)
+        return pageOps().reconnectAll(this);
     bool any = false;
     // Page state is touched in the GUI thread only.
     PAWaitStopDlg::runOnGuiThread([this, &any]() {

@@ -112,6 +112,18 @@ public:
     using PageLoader = std::function<QMdiSubWindow *(WYNMainWindow *, const QString &, int)>;
     static void setPageLoader(PageLoader loader);
 
+    // The page-management and file code can take over these operations of
+    // every main window; an unset hook leaves the shell's own behaviour.
+    struct PageOperations {
+        std::function<void(WYNMainWindow *, int kind)> addPage;          // new-page buttons and start page
+        std::function<void(WYNMainWindow *, const QString &)> openFile;  // start page, recent files, Open
+        std::function<void(WYNMainWindow *)> resumeLast;                 // "Load Last Setting"
+        std::function<bool(WYNMainWindow *, bool fClose)> saveAll;       // the close's save prompt
+        std::function<bool(WYNMainWindow *)> saveLastEnvironment;        // the page saved for the next start
+        std::function<bool(WYNMainWindow *)> reconnectAll;               // after a resume (worker thread)
+    };
+    static void setPageOperations(const PageOperations &ops);
+
     void updateWindowTitle();
     void applyFont();
     void applyToolTipStyle();

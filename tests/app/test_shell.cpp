@@ -616,3 +616,29 @@ TEST(WaitDialog, PageModeWaitsForTheCaptureAndTheDecodingOrACancel)
     }
     PAWaitStopDlg::setPagePollMs(300);
 }
+
+TEST(MainWindow, PageOperationsTakeOverAddingOpeningAndTheSavePrompt)
+{
+    testenv::ScopedTestFolder folder;
+    QList<int> kinds;
+    QStringList opened;
+    WYNMainWindow::PageOperations ops;
+    ops.addPage = [&kinds](WYNMainWindow *, int kind) { kinds << kind; };
+    ops.openFile = [&opened](WYNMainWindow *, const QString &path) { opened << path; };
+    ops.saveAll = [](WYNMainWindow *, bool fClose) { return !fClose; };
+    WYNMainWindow::setPageOperations(ops);
+    {
+        WYNMainWindow win(ServerConfig{});
+        win.onAddPA_triggered();
+        win.onAddLA_triggered_Default();
+        EXPECT_EQ(kinds, (QList<int>{WYNMainWindow::ProtocolAnalyzer, WYNMainWindow::LogicAnalyzer}));
+        emit win.startPage()->sig_OpenFile(QStringLiteral("/x/run1.PLW"));
+        EXPECT_EQ(opened, QStringList{QStringLiteral("/x/run1.PLW")});
+        QSignalSpy exited(&win, &WYNMainWindow::exited);
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&win, &close);
+        EXPECT_FALSE(close.isAccepted());   // the save prompt said cancel
+        EXPECT_EQ(exited.count(), 0);
+    }
+    WYNMainWindow::setPageOperations({});
+}
