@@ -1,6 +1,7 @@
 #include "app/StartPage.h"
 
 #include "app/Helpers.h"
+#include "la/files/CaptureFile.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ namespace {
 
 wynStartMenu::FileKindProbe &kindProbe()
 {
-    static wynStartMenu::FileKindProbe probe;
+    static wynStartMenu::FileKindProbe probe = &probeCaptureFileKind;
     return probe;
 }
 

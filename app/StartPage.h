@@ -61,7 +61,7 @@ public:
     RecentFileWidget *entry(int i) const { return m_entries.value(i); }
 
     // How the kind of a recent file (1 LA, 2 PA, 3 exerciser, 0 unknown) is
-    // found; the capture-file code installs its header probe here.
+    // found: the capture file's header probe unless a test sets another.
     using FileKindProbe = std::function<int(const QString &)>;
     static void setFileKindProbe(FileKindProbe probe);
     // Test seam: the screen height the page fits itself to (0: the real one).

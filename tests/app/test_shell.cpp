@@ -10,6 +10,7 @@
 #include "app/WorkDirDlg.h"
 #include "app/cKeyFile.h"
 #include "app/cSystemEnv.h"
+#include "la/files/CaptureFile.h"
 #include "pa/framework/PAWaitStopDlg.h"
 #include "remote/KvVISA.h"
 #include "support/TestEnv.h"
@@ -191,7 +192,7 @@ TEST(StartPage, RecentEntriesRemovalAndBusyGuard)
         many << folder.file(QStringLiteral("f%1.PLW").arg(i));
     wynStartMenu::setFileKindProbe([](const QString &p) { return p.endsWith(QLatin1String("1.PLW")) ? 1 : 0; });
     page.setRecentFiles(many);
-    wynStartMenu::setFileKindProbe({});
+    wynStartMenu::setFileKindProbe(&probeCaptureFileKind);
     for (int i = 0; i < 20; ++i)
         EXPECT_FALSE(page.entry(i)->isHidden());
     EXPECT_TRUE(page.entry(1)->nameText().startsWith(QStringLiteral("[LA] ")));
