@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -417,3 +418,89 @@ TEST_F(PagesTest, AFailedReconnectionBacksOff)
     }
     EXPECT_EQ(p.m_retryCount, 4);
 }
+
+namespace {
+// A stand-in ribbon toolbar: the page reaches its slots by name.
+class FakeRibbon : public QWidget
+{
+    Q_OBJECT
+public:
+    bool running = false;
+    bool stopEnabled = false;
+    int model = 0;
+    bool noText = false;
+public slots:
+    void setDeviceInfo(bool, int modelCode, bool noIdentification)
+    {
+        model = modelCode;
+        noText = noIdentification;
+    }
+    void setRunning(bool on) { running = on; }
+    void setStopEnabled(bool on) { stopEnabled = on; }
+};
+} // namespace
+
+TEST_F(PagesTest, DemoWarningThresholdsRibbonAndDeviceCheck)
+{
+    start();
+    ops->onAddLA_triggered();
+    TestPage *p = page(0);
+    ASSERT_NE(p, nullptr);
+    const quint32 slot = p->m_slots[0];
+
+    QSignalSpy capture(p, &VirtualSubWindow::sig_CaptureEnable);
+    KvBoxResponder::enable();
+    p->warnDemoCapture(true, false, 0);
+    EXPECT_EQ(KvBoxResponder::askedTitles(), QStringList{QStringLiteral("Demo Mode")});
+    p->warnDemoCapture(false, false, 0);
+    EXPECT_EQ(KvBoxResponder::asked().size(), 1); // only when a capture starts
+    ASSERT_EQ(capture.count(), 2);
+    EXPECT_FALSE(capture.at(1).at(0).toBool());
+
+    ctl.clearJournal();
+    p->applyThresholds(1500, true);
+    const std::string s = std::to_string(slot);
+    EXPECT_TRUE(journalHas(ctl.journal(), "paSetLAThreshold(" + s + ",1500)"));
+    EXPECT_TRUE(journalHas(ctl.journal(), "paSetI2CThreshold(" + s + ",1500)"));
+    EXPECT_TRUE(journalHas(ctl.journal(), "paSendCmd(" + s + ",1,2048)"));
+
+    FakeRibbon ribbon;
+    p->m_ribbon = &ribbon;
+    p->refreshToolbarModel(true);
+    EXPECT_EQ(ribbon.model, 131);
+    EXPECT_TRUE(ribbon.noText);
+
+    // The one-second check: the ribbon follows the current page's busy state;
+    // the device check runs on the active page only, and not while it is saved.
+    p->busy = true;
+    p->on_ChechVMConnect();
+    EXPECT_TRUE(ribbon.running);
+    EXPECT_FALSE(ribbon.stopEnabled);
+    EXPECT_EQ(p->deviceChecks, 1);
+    p->m_saving.storeRelease(1);
+    p->on_ChechVMConnect();
+    EXPECT_EQ(p->deviceChecks, 1);
+    p->m_saving.storeRelease(0);
+    p->setPageActive(false, 1, true);
+    p->on_ChechVMConnect();
+    EXPECT_EQ(p->deviceChecks, 1);
+    p->busy = false;
+    p->m_ribbon = nullptr;
+}
+
+TEST_F(PagesTest, ProtocolAnalyzerPageWithoutProbeIsRemoved)
+{
+    start(R"({"devices": [{"model": 550, "serial": "PA550", "protocols": [987654]}]})");
+    KvBoxResponder::enable();
+    ops->onAddPA_triggered();
+    flushDeletes();
+    EXPECT_EQ(ops->pageCount(), 0);
+    ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_EQ(KvBoxResponder::asked().at(0).title, QStringLiteral("LA-pod not detected"));
+    EXPECT_EQ(KvBoxResponder::asked().at(0).text,
+              QStringLiteral("Please connect the LA-pod in order to run the Protocol Analyzer feature!"));
+    EXPECT_FALSE(ops->isBusy());
+    EXPECT_TRUE(win->newPageWidget()->addPAButton()->isEnabled());
+}
+
+#include "test_pages.moc"
