@@ -113,8 +113,10 @@ bool PAProtocolSettingsStore::SaveParam(qint32 id, const void *blob, int length)
     if (!blob || length <= 0 || i < 0)
         return false;
     QByteArray copy(static_cast<const char *>(blob), length);
-    if (length >= PAParam::StoreStamp + 4)
-        PASetLE<qint32>(copy.data(), PAParam::StoreStamp, m_stamp);
+    if (length >= PAParam::StoreStamp + 4) {
+        const qint32 stamp = qToLittleEndian(m_stamp);
+        copy.replace(PAParam::StoreStamp, 4, reinterpret_cast<const char *>(&stamp), 4);
+    }
     m_params[i] = copy;
     return true;
 }

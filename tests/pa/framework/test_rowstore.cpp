@@ -139,8 +139,9 @@ TEST(RowStore, SecondChunkStartsAtRow1048577)
     for (qint64 i = 0; i < n; ++i) {
         r.time = i;
         store.Append(r);
-        if (i == PARowStore::ChunkRows - 1)
+        if (i == PARowStore::ChunkRows - 1) {
             EXPECT_EQ(store.ChunksInUse(), 1);
+        }
     }
     EXPECT_EQ(store.Count(), n);
     EXPECT_EQ(store.ChunksInUse(), 2);

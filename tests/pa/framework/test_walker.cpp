@@ -107,8 +107,9 @@ TEST(Walker, DataLostWordAddsRowAtPacketStartAndCounts)
     EXPECT_EQ(row->time, w.dec->PacketStartTime());
     EXPECT_EQ(row->cells[2].toString(), QStringLiteral("*** Data Lost"));   // column count 4 - 2
     for (int i = 0; i < PAReportCellCount; ++i) {
-        if (i != 2)
+        if (i != 2) {
             EXPECT_FALSE(row->cells[i].isValid()) << i;
+        }
     }
     EXPECT_EQ(w.dec->DataLostCount(), 1u);
     w.run({0xE0000001u});
