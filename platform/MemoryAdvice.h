@@ -10,4 +10,10 @@ namespace platform {
 // faults. Touches nothing; false when the system declines or has no such pages.
 bool adviseLargePages(void *address, std::size_t length);
 
+// A zero-filled region taken straight from the system: its pages cost nothing
+// until they are written. Null when the system refuses.
+void *allocateZeroedRegion(std::size_t length);
+// Returns a region of allocateZeroedRegion (same length).
+void freeZeroedRegion(void *address, std::size_t length);
+
 } // namespace platform

@@ -26,4 +26,18 @@ bool adviseLargePages(void *address, std::size_t length)
 #endif
 }
 
+void *allocateZeroedRegion(std::size_t length)
+{
+    if (length == 0)
+        return nullptr;
+    void *p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void freeZeroedRegion(void *address, std::size_t length)
+{
+    if (address && length)
+        munmap(address, length);
+}
+
 } // namespace platform

@@ -203,8 +203,9 @@ bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnLis
 
 PARowStore::kVListRAM()
 {
-    // calloc hands out zero pages that cost nothing until a slot is written.
-    m_chunks = static_cast<PAReportRecord **>(std::calloc(size_t(ChunkSlots), sizeof(PAReportRecord *)));
+    // Zero pages straight from the system: the table costs nothing until a slot is written.
+    m_chunks = static_cast<PAReportRecord **>(
+        platform::allocateZeroedRegion(size_t(ChunkSlots) * sizeof(PAReportRecord *)));
     if (!m_chunks)
         throw std::bad_alloc();
 }
@@ -212,7 +213,7 @@ PARowStore::kVListRAM()
 PARowStore::~kVListRAM()
 {
     Clear();
-    std::free(m_chunks);
+    platform::freeZeroedRegion(m_chunks, size_t(ChunkSlots) * sizeof(PAReportRecord *));
 }
 
 PAReportRecord *PARowStore::slotStorage(qint64 slot)
