@@ -129,7 +129,10 @@ void PACapture::readLoop()
         }
         unsigned char *data = nullptr;
         int32_t bytes = 8192;
-        DrvLib::paReadQueueData(m_slot, &data, &bytes);
+        if (m_reader)
+            m_reader(&data, &bytes);
+        else
+            DrvLib::paReadQueueData(m_slot, &data, &bytes);
         if (!data || bytes <= 0) {
             if (mode != 1) {
                 // Nothing queued yet: wait a little instead of spinning on the queue.

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 struct PAModuleCtx;
 struct WFM_LIST;
@@ -35,6 +36,9 @@ public:
     // time the queue may keep delivering after a stop request.
     void SetIdleWaitMs(int ms) { m_idleWaitMs = ms; }
     void SetDrainLimitMs(int ms) { m_drainLimitMs = ms; }
+    // Test seam: reads the queue instead of the driver's paReadQueueData.
+    using QueueReader = std::function<void(unsigned char **block, qint32 *bytes)>;
+    void SetQueueReader(QueueReader reader) { m_reader = std::move(reader); }
 
 signals:
     void SetRunning();
@@ -68,4 +72,5 @@ private:
     QStringList m_failed;
     int m_idleWaitMs = 1;
     int m_drainLimitMs = 3000;
+    QueueReader m_reader;
 };

@@ -14,6 +14,7 @@
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/I2CWordSource.h"
+#include "sim/pa/I2CWords.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -279,6 +280,57 @@ TEST_F(CaptureTest, StopBeforeAnyBlockMakesNoFeed)
         stops += line == "paStop(" + s + ")";
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(j.back(), "paSetWatchDog(" + s + ",1)");
+}
+
+TEST_F(CaptureTest, DataLostIsSignalledOnlyWhenItGrows)
+{
+    // Blocks whose decoding reports 0, 2, 2 and 5 lost-data words in total.
+    std::vector<std::vector<quint32>> blocks = {
+        {simpa::EncodeTimeWord(1)},
+        {simpa::EncodeTimeWord(1, true), simpa::EncodeTimeWord(1, true)},
+        {simpa::EncodeTimeWord(1)},
+        {simpa::EncodeTimeWord(1, true), simpa::EncodeTimeWord(1, true), simpa::EncodeTimeWord(1, true)}};
+    size_t next = 0;
+    PACapture worker(slot, &ctx);
+    worker.SetOutputs(model.get(), nullptr, nullptr, nullptr);
+    worker.SetQueueReader([&](unsigned char **block, qint32 *bytes) {
+        if (next < blocks.size()) {
+            *block = reinterpret_cast<unsigned char *>(blocks[next].data());
+            *bytes = qint32(blocks[next].size() * 4);
+            if (++next == blocks.size())
+                worker.RequestStop();
+        } else {
+            *block = nullptr;
+            *bytes = 0;
+        }
+    });
+    QList<qint32> lost;
+    QObject::connect(&worker, &PACapture::sigDataLost, [&](qint32 n) { lost.append(n); });
+    worker.process();
+    EXPECT_EQ(lost, (QList<qint32>{2, 5}));
+}
+
+TEST_F(CaptureTest, StopEndsTheRunEvenWhenTheQueueNeverRunsDry)
+{
+    std::vector<quint32> words(64, simpa::EncodeTimeWord(1));
+    PACapture worker(slot, &ctx);
+    worker.SetOutputs(model.get(), nullptr, nullptr, nullptr);
+    worker.SetDrainLimitMs(100);
+    int reads = 0;
+    worker.SetQueueReader([&](unsigned char **block, qint32 *bytes) {
+        *block = reinterpret_cast<unsigned char *>(words.data());
+        *bytes = qint32(words.size() * 4);
+        if (++reads == 10)
+            worker.RequestStop();
+    });
+    QSignalSpy finished(&worker, &PACapture::finished);
+    QElapsedTimer t;
+    t.start();
+    worker.process();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_GT(reads, 10);   // it went on draining for a while
+    EXPECT_EQ(model->Store()->At(0)->cells[6].toString(), QStringLiteral("* = NACK"));
 }
 
 TEST_F(CaptureTest, ReadQueueFailureEndsTheRunAndIsReported)
