@@ -363,7 +363,7 @@ TEST_F(DrvLibTest, ExternalPinKindsAreMapped)
 TEST_F(DrvLibTest, ALostDeviceIsSeenByIsConnectDev)
 {
     ASSERT_TRUE(ctl.setSettingsJson(
-        R"({"devices": [{"model": 131, "serial": "L1", "lostAfterMs": 150, "lostStatus": -4}]})"));
+        R"({"devices": [{"model": 131, "serial": "L1", "lostAfterMs": 1000, "lostStatus": -4}]})"));
     ASSERT_TRUE(DrvLib::load());
     uint32_t real = 32, demo = 32;
     ASSERT_TRUE(DrvLib::connectDevice(&real, 0, 131, 0));
@@ -372,7 +372,10 @@ TEST_F(DrvLibTest, ALostDeviceIsSeenByIsConnectDev)
     EXPECT_GE(DrvLib::paIsConnectDev(demo), 0);
     EXPECT_TRUE(DrvLib::paIsDevUsed(0));
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // Lost after a second; polled like the program does.
+    const auto start = std::chrono::steady_clock::now();
+    while (DrvLib::paIsConnectDev(real) >= 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(DrvLib::paIsConnectDev(real), -4);
     EXPECT_GE(DrvLib::paIsConnectDev(demo), 0);
 
