@@ -375,7 +375,11 @@ TEST(ChannelPanelOnDemoDevice, DetectsTheUartRateAndStopsWithThePanel)
     spins[0]->setValue(3);
     spins[0]->setValue(4);
     spins[0]->setValue(sim::channels::UartTx);
-    QTest::qWait(600);
+    // The one restart programs the device from its own thread: wait for it
+    // (a loaded machine may take a while), then give a second restart time to
+    // show up before counting.
+    ASSERT_TRUE(waitFor([&] { return countLines(driver.journal(), "paSetSampleRate(") >= 1; }, 10000));
+    QTest::qWait(400);
     EXPECT_EQ(countLines(driver.journal(), "paSetSampleRate("), 1);
 
     // Closing the panel ends the detection thread and closes the queue.
