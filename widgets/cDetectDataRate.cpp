@@ -23,7 +23,8 @@ constexpr int kLostReportMs = 500;
 } // namespace
 
 cDetectDataRate::cDetectDataRate(QGraphicsView *view, QObject *sceneParent, int protocolTag)
-    : QThread(nullptr), m_protocolTag(protocolTag), m_store(new WFM_LIST), m_view(view)
+    : QThread(nullptr), m_protocolTag(protocolTag), m_device(PACurrentDevice.load()), m_store(new WFM_LIST),
+      m_view(view)
 {
     {
         QWriteLocker lock(&m_store->rwLock);
@@ -68,7 +69,7 @@ bool cDetectDataRate::stopInstance()
 
 int cDetectDataRate::device() const
 {
-    return PACurrentDevice.load();
+    return m_device;
 }
 
 int cDetectDataRate::publishedMeasurement()

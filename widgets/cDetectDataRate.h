@@ -34,7 +34,10 @@ public:
     static constexpr int kDeviceGone = -1;
 
     // `view` is the panel's preview; the preview scene is made a child of the
-    // view's window-side owner `sceneParent`.
+    // view's window-side owner `sceneParent`. The detection drives the device
+    // that PACurrentDevice names at construction for its whole life, so a page
+    // that changes PACurrentDevice meanwhile never has its device stopped or
+    // its read queue drained by the detection.
     cDetectDataRate(QGraphicsView *view, QObject *sceneParent, int protocolTag);
     ~cDetectDataRate() override;
 
@@ -95,6 +98,7 @@ private:
     bool m_i2cPort = false;
     int m_externalPinKind = -1;
     const int m_protocolTag;
+    const int m_device;
 
     std::atomic<bool> m_running{true};     // cleared once by stop()
     std::atomic<int> m_lastMeasurement{kNotMeasured};

@@ -412,6 +412,41 @@ TEST(ChannelPanelOnDemoDevice, NegativeThresholdReachesTheDriverSigned)
     EXPECT_GE(countLines(driver.journal(), "paSetI2CThreshold(" + slot + ",-1600)"), 1);
 }
 
+TEST(ChannelPanelOnDemoDevice, DetectionKeepsToTheDeviceItWasStartedFor)
+{
+    testenv::ScopedTestFolder folder;
+    DemoDevice demo;
+    ASSERT_NE(demo.slot, DrvLib::kNoDevice);
+    // A second page's device, with a read queue of its own.
+    uint32_t other = DrvLib::kNoDevice;
+    DevModelInfo record{};
+    ASSERT_TRUE(DrvLib::connectDevice(&other, -1, DrvLib::paQueryDemoModel(0, &record, 0), DrvLib::deviceFamily()));
+    sim::DriverControl driver;
+
+    cThresWidget thres;
+    auto *panel = new cChannelWidget;
+    panel->setup(16, 1, 3, &thres, false, false);
+    panel->setChannel(0, sim::channels::UartTx);
+    panel->setupDataRate("Baud Rate:", false, 0);
+    QLabel *freq = child<QLabel>(*panel, "m_Freq");
+    ASSERT_TRUE(waitFor([&] { return freq->text() == "57 KHz (115 Kbps)"; }, 20000));
+
+    // Another page drives its module while the dialog is open.
+    driver.clearJournal();
+    PACurrentDevice = int(other);
+    const std::string otherSlot = "(" + std::to_string(other) + ")";
+    const std::string otherFirst = "(" + std::to_string(other) + ",";
+    QTest::qWait(300);
+    delete panel;
+    const std::vector<std::string> journal = driver.journal();
+    for (const std::string &line : journal)
+        EXPECT_TRUE(line.find(otherSlot) == std::string::npos && line.find(otherFirst) == std::string::npos)
+            << line;
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.back(), "paCloseReadQueue(" + std::to_string(demo.slot) + ")");
+    DrvLib::paDisConnectDev(other, false);
+}
+
 TEST(ChannelPanelOnDemoDevice, LostDeviceShowsNoRate)
 {
     testenv::ScopedTestFolder folder;
