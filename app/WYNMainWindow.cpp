@@ -39,7 +39,6 @@
 #include <QMutex>
 #include <QPainter>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTextStream>
 #include <QThread>
@@ -320,7 +319,6 @@ WYNMainWindow::WYNMainWindow(const ServerConfig &config, QWidget *parent)
     applyFont();
 
     m_deviceManager = shelldev::createDeviceManager();
-    m_fileVersion = 12;
     m_systemEnv.loadRecentFromSystemEnv(m_recentFiles);
 
     m_startMenu = new wynStartMenu(this);
@@ -342,17 +340,14 @@ WYNMainWindow::WYNMainWindow(const ServerConfig &config, QWidget *parent)
     m_memManager = shelldev::createMemManager();
 
     m_captureRunning = m_busy = m_remoteCommandRunning = m_reopenEnvironment = m_closing = false;
-    m_resumeIndex = 0;
     m_fileJobProgress = 0;
     m_recentre = true;
     m_maximised = 2;
     m_workDirCheckPending = true;
     m_threadPool = new QThreadPool(this);
     setAcceptDrops(true);
-    m_loadError = 0;
     updateWindowTitle();
     logLine("Main window created");
-    m_trayIcon = nullptr;
 
     if (KvApplication *app = KvApplication::instance()) {
         KvVISA *visa = app->visaServer();

@@ -101,6 +101,13 @@ void KvVISA::parseCommandLine(QLocalSocket *, const QByteArray &)
 {
 }
 
+quint32 KvVISA::registerJob(QLocalSocket *client)
+{
+    const quint32 id = m_nextJob++;
+    m_jobs.insert(id, client);
+    return id;
+}
+
 void KvVISA::storeResponse(quint32 uiJobId, quint32, quint32, const QByteArray &baResponse)
 {
     QPointer<QLocalSocket> client = m_jobs.take(uiJobId);

@@ -69,6 +69,8 @@ protected:
     // Seam for the command protocol: one received line of a client. The
     // default keeps nothing (no command is understood yet).
     virtual void parseCommandLine(QLocalSocket *client, const QByteArray &line);
+    // A new job id whose answer (storeResponse) goes back to this client.
+    quint32 registerJob(QLocalSocket *client);
 
 private:
     void onNewConnection();
