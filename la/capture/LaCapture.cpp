@@ -340,9 +340,12 @@ void LaCapture::getCaptureTimes(qint64 *stopTime, qint64 *trigTime) const
 
 bool LaCapture::readLiveBlock(uchar *buffer)
 {
-    if (!fRunning.load() || !hasDevice())
+    if (!fRunning.load() || (!hasDevice() && !m_liveRead))
         return false;
-    const int n = DrvLib::laRead(dev(), buffer, kLaLiveBlockSize);
+    int n = m_liveRead ? m_liveRead(buffer, kLaLiveBlockSize) : DrvLib::laRead(dev(), buffer, kLaLiveBlockSize);
+    // The count comes from the driver: a failure (negative) holds no bytes, and
+    // nothing beyond the block is ever handed on.
+    n = qBound(0, n, kLaLiveBlockSize);
     iLiveReadSize = n;
     return n != 0;
 }

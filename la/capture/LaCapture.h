@@ -179,6 +179,9 @@ public:
     QString lastTriggerError() const { return m_lastTriggerError; }
     // Test seam: decides whether an allocation of that many bytes may succeed.
     void setAllocationFilter(std::function<bool(qint64)> fn) { m_allocFilter = std::move(fn); }
+    // Test seam: stands in for the driver's live read (buffer, size) -> byte count.
+    // Set before the live tasks start.
+    void setLiveReadFunction(std::function<int(uchar *, int)> fn) { m_liveRead = std::move(fn); }
 
     // The configuration dialog's record: filled from the settings, taken back on OK.
     void fillCaptureConfig(LaCaptureConfig &config);
@@ -298,6 +301,7 @@ private:
     std::function<bool(const QString &, const QString &, bool)> m_question;
     QString m_lastTriggerError;
     std::function<bool(qint64)> m_allocFilter;
+    std::function<int(uchar *, int)> m_liveRead;
     std::function<bool(QWidget *, LaCaptureConfig &)> m_configDialog;
     bool m_senderInteractive = false;
 

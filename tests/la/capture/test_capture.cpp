@@ -170,6 +170,39 @@ TEST(LaCaptureNoDevice, LivePollEndsTheRecordWhenTheViewIsIdle)
     EXPECT_FALSE(cap.isRunning());
 }
 
+TEST(LaCaptureLive, ReadCountsFromTheDriverAreKeptWithinTheBlock)
+{
+    LaCapture cap;
+    cap.setMemorySize(4 << 20);
+    ASSERT_TRUE(cap.setStoreMode(3));
+    int answer = 0;
+    cap.setLiveReadFunction([&](uchar *, int size) {
+        EXPECT_EQ(size, cap.liveBlockSize());
+        return answer;
+    });
+    std::vector<uchar> block(size_t(cap.liveBlockSize()));
+    EXPECT_FALSE(cap.readLiveBlock(block.data()));   // not running yet
+    cap.startCapture();
+    ASSERT_TRUE(cap.isRunning());
+    struct Case {
+        int answer;
+        bool read;
+        int kept;
+    } cases[] = {
+        {100, true, 100},
+        {0, false, 0},
+        {-1, false, 0},                                    // a failed read holds no bytes
+        {cap.liveBlockSize() + 4096, true, cap.liveBlockSize()}, // never more than the block
+        {cap.liveBlockSize(), true, cap.liveBlockSize()},
+    };
+    for (const Case &c : cases) {
+        answer = c.answer;
+        EXPECT_EQ(cap.readLiveBlock(block.data()), c.read) << c.answer;
+        EXPECT_EQ(cap.lastLiveBlockSize(), c.kept) << c.answer;
+    }
+    cap.stopCapture();
+}
+
 class LaCaptureDevice : public ::testing::Test {
 protected:
     void SetUp() override
