@@ -561,6 +561,10 @@ bool canWriteInFolder(const QString &folder)
 
 bool removeFolderContents(const QString &folder, const KeepEntry &keep)
 {
+    // An empty path names no folder; with the separator added below it would
+    // name the root folder.
+    if (folder.isEmpty())
+        return false;
     QString path = folder;
     if (!path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');

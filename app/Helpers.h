@@ -138,6 +138,7 @@ bool canWriteInFolder(const QString &folder);
 // With `keep`: entries for which it answers true are left alone (and so is
 // the subfolder holding them) without counting as a failure.
 using KeepEntry = std::function<bool(const QFileInfo &)>;
+// An empty folder path removes nothing and answers false.
 bool removeFolderContents(const QString &folder, const KeepEntry &keep = KeepEntry());
 
 FILE *fopenUtf8(const char *path, const char *mode);

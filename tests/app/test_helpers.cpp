@@ -329,6 +329,17 @@ TEST(Helpers, RemoveFolderContentsKeepsHiddenAndNeverFollowsLinks)
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/precious")));
 }
 
+TEST(Helpers, RemoveFolderContentsOfAnEmptyPathRemovesNothing)
+{
+    // The current folder holds files too: an empty path must reach neither it
+    // nor the root folder.
+    testenv::ScopedTestFolder folder;
+    ASSERT_TRUE(writeFile(folder.file(QStringLiteral("keep.tmp")), "k"));
+    EXPECT_FALSE(removeFolderContents(QString()));
+    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("keep.tmp"))));
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc")));
+}
+
 TEST(Helpers, CanWriteInFolder)
 {
     QTemporaryDir dir;
