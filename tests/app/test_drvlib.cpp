@@ -76,7 +76,8 @@ protected:
     {
         QStringList out;
         for (const QString &l : logLines())
-            if (!l.contains(QLatin1String("driver ready")) && !l.contains(QLatin1String("connected on slot")))
+            if (!l.contains(QLatin1String("driver ready")) && !l.contains(QLatin1String("connected on slot"))
+                && !l.contains(QLatin1String("running on slot")))
                 out << l;
         return out;
     }
