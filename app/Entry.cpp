@@ -4,6 +4,7 @@
 #include "app/Helpers.h"
 #include "app/KvApplication.h"
 #include "app/WYNMainWindow.h"
+#include "app/WynPageOps.h"
 #include "app/ZkaFwTrigInfo.h"
 #include "app/cKeyFile.h"
 #include "app/cSystemLog.h"
@@ -108,6 +109,38 @@ int handleCommandLine(QCommandLineParser &parser, const QStringList &arguments)
     if (parser.isSet(QStringLiteral("help-all")))
         parser.process(arguments); // prints the help with Qt's own options and ends
     return -1;
+}
+
+// The main window's page management and file operations (adding, opening,
+// saving, switching and reconnecting pages) are WynPageOps'.
+void installPageOperations()
+{
+    WynPageOps::installStartupLoader();
+    WYNMainWindow::PageOperations ops;
+    ops.addPage = [](WYNMainWindow *win, int kind) {
+        WynPageOps *pages = WynPageOps::of(win);
+        switch (kind) {
+        case WYNMainWindow::LogicAnalyzerDefault:
+            pages->onAddLA_triggered_Default();
+            break;
+        case WYNMainWindow::LogicAnalyzerLive:
+            pages->onAddLA_Live_triggered();
+            break;
+        case WYNMainWindow::ProtocolAnalyzer:
+            pages->onAddPA_triggered();
+            break;
+        default:
+            pages->onAddLA_triggered();
+            break;
+        }
+    };
+    ops.openFile = [](WYNMainWindow *win, const QString &path) { WynPageOps::of(win)->onOpenFile(path); };
+    ops.resumeLast = [](WYNMainWindow *win) { WynPageOps::of(win)->onResumeLast_triggered(); };
+    ops.saveAll = [](WYNMainWindow *win, bool fClose) { return WynPageOps::of(win)->onSaveAll_triggered(fClose); };
+    ops.saveLastEnvironment = [](WYNMainWindow *win) { return WynPageOps::of(win)->saveLastEnvironment(); };
+    ops.reconnectAll = [](WYNMainWindow *win) { return WynPageOps::of(win)->reconnectAllDevices(); };
+    ops.activate = [](WYNMainWindow *win, QMdiSubWindow *sub) { WynPageOps::of(win)->switchActivePage(sub); };
+    WYNMainWindow::setPageOperations(ops);
 }
 
 } // namespace
@@ -244,6 +277,7 @@ int pellucastMain(int argc, char *argv[])
         QObject::connect(w, &WYNMainWindow::storeJSONResponse, visa, &KvVISA::storeJSONResponse);
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    installPageOperations();
 
     // 11: the record queued signals carry to the protocol-analyzer page.
     registerZkaFwTrigInfoType();

@@ -565,6 +565,8 @@ void WYNMainWindow::addPageOfKind(int kind, const QString &)
     }
     if (m_busy)
         return;
+    if (kind == LogicAnalyzerDefault || (kind == LogicAnalyzerLive && !hasPageFactory(LogicAnalyzerLive)))
+        kind = LogicAnalyzer;
     if (pageCount() >= kMaxPages) {
         KvBoxResponder::ask(this, QMessageBox::Warning, tr("Add windows"),
                             tr(" Maximum numbers of windows open. Please close some windows!"));
@@ -592,7 +594,7 @@ void WYNMainWindow::addPageOfKind(int kind, const QString &)
 
 void WYNMainWindow::onAddLA_triggered_Default()
 {
-    addPageOfKind(LogicAnalyzer, QString());
+    addPageOfKind(LogicAnalyzerDefault, QString());
 }
 
 void WYNMainWindow::onAddLA_triggered()
@@ -602,7 +604,7 @@ void WYNMainWindow::onAddLA_triggered()
 
 void WYNMainWindow::onAddLA_Live_triggered()
 {
-    addPageOfKind(hasPageFactory(LogicAnalyzerLive) ? LogicAnalyzerLive : LogicAnalyzer, QString());
+    addPageOfKind(LogicAnalyzerLive, QString());
 }
 
 void WYNMainWindow::onAddPA_triggered()
@@ -625,6 +627,10 @@ void WYNMainWindow::on_actionClose_All_triggered()
 
 void WYNMainWindow::on_subWindowActivated(QMdiSubWindow *pWin)
 {
+    if (pageOps().activate) {
+        pageOps().activate(this, pWin);
+        return;
+    }
     if (!pWin || m_captureRunning || m_busy)
         return;
     ShellPage *current = pageOf(pWin);

@@ -70,7 +70,9 @@ class WYNMainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    enum PageKind { LogicAnalyzer = 1, ProtocolAnalyzer = 2, Exerciser = 3, LogicAnalyzerLive = 4 };
+    // LogicAnalyzerDefault: the new-page strip's button (live when the last
+    // logic-analyzer page was added live).
+    enum PageKind { LogicAnalyzerDefault = 0, LogicAnalyzer = 1, ProtocolAnalyzer = 2, Exerciser = 3, LogicAnalyzerLive = 4 };
     static constexpr int kMaxPages = 32;
     static constexpr int kMaxNewPageButtonPages = 4;
 
@@ -120,6 +122,7 @@ public:
         std::function<bool(WYNMainWindow *, bool fClose)> saveAll;       // the close's save prompt
         std::function<bool(WYNMainWindow *)> saveLastEnvironment;        // the page saved for the next start
         std::function<bool(WYNMainWindow *)> reconnectAll;               // after a resume (worker thread)
+        std::function<void(WYNMainWindow *, QMdiSubWindow *)> activate;  // a page became the current one
     };
     static void setPageOperations(const PageOperations &ops);
 

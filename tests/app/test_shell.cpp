@@ -632,7 +632,7 @@ TEST(MainWindow, PageOperationsTakeOverAddingOpeningAndTheSavePrompt)
         WYNMainWindow win(ServerConfig{});
         win.onAddPA_triggered();
         win.onAddLA_triggered_Default();
-        EXPECT_EQ(kinds, (QList<int>{WYNMainWindow::ProtocolAnalyzer, WYNMainWindow::LogicAnalyzer}));
+        EXPECT_EQ(kinds, (QList<int>{WYNMainWindow::ProtocolAnalyzer, WYNMainWindow::LogicAnalyzerDefault}));
         emit win.startPage()->sig_OpenFile(QStringLiteral("/x/run1.PLW"));
         EXPECT_EQ(opened, QStringList{QStringLiteral("/x/run1.PLW")});
         QSignalSpy exited(&win, &WYNMainWindow::exited);
