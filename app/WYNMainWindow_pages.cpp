@@ -403,7 +403,9 @@ bool WynPageOps::connectPageDevice(QMdiSubWindow *win, int index, int kind, bool
     m_answeringCount = answering;
 
     bool selected = true;
-    if (!m_reopenEnvironment) {
+    // While the last environment is reopened (here or by the start-up) the
+    // pages keep the protocols their files name.
+    if (!m_reopenEnvironment && !m_win->reopenEnvironment()) {
         selected = false;
         for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
             bool all = true;
