@@ -629,3 +629,18 @@ void WynPageOps::markTemplatePagesClosing()
             page->m_stopRequest.storeRelease(1);
     }
 }
+
+void WynPageOps::onDsoStackUpdate(VirtualSubWindow *sender, const QString &strSN, int iChNum)
+{
+    if (strSN.isEmpty()) {
+        if (!m_dsoOwner || m_dsoOwner == sender)
+            m_dsoOwner = nullptr;
+    } else if (iChNum > 0) {
+        m_dsoOwner = sender;
+    }
+}
+
+VirtualSubWindow *WynPageOps::dsoOwnerPage() const
+{
+    return qobject_cast<VirtualSubWindow *>(m_dsoOwner.data());
+}

@@ -104,6 +104,10 @@ public:
     void markTemplatePagesClosing();
     void closeActivePage();
     bool isLiveMode() const { return m_liveMode; }
+    // A page connected (serial text, channel count above 0) or dropped (empty
+    // text) its stacked oscilloscope; the page that has one is its owner.
+    void onDsoStackUpdate(VirtualSubWindow *sender, const QString &strSN, int iChNum);
+    VirtualSubWindow *dsoOwnerPage() const;
 
     // ---- open ---------------------------------------------------------------------------
     void on_actionOpen_triggered();
@@ -169,4 +173,5 @@ private:
     int m_answeringCount = 0;
     QPointer<QMdiSubWindow> m_templates[3];
     QPointer<QMdiSubWindow> m_loadingPage;
+    QPointer<QObject> m_dsoOwner;
 };

@@ -503,4 +503,23 @@ TEST_F(PagesTest, ProtocolAnalyzerPageWithoutProbeIsRemoved)
     EXPECT_TRUE(win->newPageWidget()->addPAButton()->isEnabled());
 }
 
+TEST_F(PagesTest, OscilloscopeOwnerPage)
+{
+    start();
+    TestPage a(win.get(), 1), b(win.get(), 1);
+    ops->onDsoStackUpdate(&a, QStringLiteral("DSO1"), 0);
+    EXPECT_EQ(ops->dsoOwnerPage(), nullptr); // no channels: no owner
+    ops->onDsoStackUpdate(&a, QStringLiteral("DSO1"), 4);
+    EXPECT_EQ(ops->dsoOwnerPage(), &a);
+    ops->onDsoStackUpdate(&b, QString(), 0); // only the owner gives it up
+    EXPECT_EQ(ops->dsoOwnerPage(), &a);
+    ops->onDsoStackUpdate(&a, QString(), 0);
+    EXPECT_EQ(ops->dsoOwnerPage(), nullptr);
+    {
+        TestPage gone(win.get(), 1);
+        ops->onDsoStackUpdate(&gone, QStringLiteral("DSO2"), 2);
+    }
+    EXPECT_EQ(ops->dsoOwnerPage(), nullptr); // a weak reference
+}
+
 #include "test_pages.moc"
