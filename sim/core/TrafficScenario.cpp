@@ -56,6 +56,12 @@ constexpr uint64_t kUartOffset = 500 * kPsPerUs;
 constexpr uint64_t kSpiOffsets[] = {1500 * kPsPerUs, 7500 * kPsPerUs};
 constexpr size_t kUartMaxChars = 60;
 constexpr uint16_t kCounterMask = uint16_t(0xF << channels::CounterFirst);
+// Every channel the scenario ever changes; the others stay at their idle level.
+constexpr uint16_t kBusyChannels = uint16_t(bit(channels::I2cScl) | bit(channels::I2cSda) | bit(channels::UartTx)
+                                            | bit(channels::SpiClk) | bit(channels::SpiMosi) | bit(channels::SpiMiso)
+                                            | bit(channels::SpiCs) | kCounterMask | bit(channels::Pwm)
+                                            | bit(channels::Glitch));
+constexpr uint64_t kNever = ~uint64_t(0);
 
 // The I2C waveform of one transaction. Fills the segment and stop times; emits
 // the SCL/SDA events when `out` is given. The bit cell: SDA changes a quarter
@@ -503,6 +509,9 @@ void TransitionCursor::loadEpisode(uint64_t episode)
 
 LevelChange TransitionCursor::next()
 {
+    // A walk over channels that never change has nothing to find.
+    if (!(m_mask & kBusyChannels))
+        return LevelChange{kNever, m_state};
     while (m_pos >= m_count)
         loadEpisode(m_episode + 1);
     LevelChange c = m_changes[m_pos++];
@@ -513,6 +522,8 @@ LevelChange TransitionCursor::next()
 
 uint64_t TransitionCursor::peekTimePs()
 {
+    if (!(m_mask & kBusyChannels))
+        return kNever;
     while (m_pos >= m_count)
         loadEpisode(m_episode + 1);
     return m_changes[m_pos].timePs;
@@ -521,6 +532,8 @@ uint64_t TransitionCursor::peekTimePs()
 size_t TransitionCursor::nextBatch(LevelChange *out, size_t max, uint64_t untilPs)
 {
     size_t n = 0;
+    if (!(m_mask & kBusyChannels))
+        return 0;
     while (n < max) {
         if (m_pos >= m_count) {
             if ((m_episode + 1) * kEpisodePs >= untilPs)

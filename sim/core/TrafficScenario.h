@@ -176,7 +176,10 @@ public:
     uint64_t timePs() const { return m_timePs; }
     uint16_t channelMask() const { return m_mask; }
 
-    // The next change after the current position.
+    // The next change after the current position. A mask holding only
+    // channels the scenario never changes (7, 14, 15) has no next change:
+    // next() then answers the time ~0 with the unchanged state, peekTimePs()
+    // ~0 and nextBatch() 0, at once.
     LevelChange next();
     // Time of the next change without consuming it.
     uint64_t peekTimePs();

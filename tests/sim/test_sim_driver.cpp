@@ -209,6 +209,26 @@ TEST_F(SimDriverTest, MemoryCaptureRunsThroughItsPhases)
     }
 }
 
+TEST_F(SimDriverTest, CaptureOfChannelsWithoutTrafficEnds)
+{
+    // Channel 7 carries nothing in the demonstration traffic: the capture
+    // still completes (steady levels) instead of searching for a change forever.
+    std::vector<uint8_t> buffer(1 << 20);
+    DrvLib::paSelectProtocolOC(slot, 0x110041A, 200000000, false, false);
+    DrvLib::paSetChMask(slot, uint64_t(1) << 7);
+    ASSERT_TRUE(DrvLib::paReadThread(slot, buffer.data(), int64_t(buffer.size()), true, 0));
+    const auto start = Clock::now();
+    int64_t bytes = 0;
+    int32_t status = 0;
+    while ((status = DrvLib::paReadThreadStatus(slot, &bytes)) != 4 && Clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(status, 4);
+    uint64_t s = ~0ull, e = ~0ull, t = ~0ull;
+    EXPECT_TRUE(DrvLib::paReadThreadInfo(slot, &s, &e, &t));
+    EXPECT_LE(e, buffer.size());
+    DrvLib::paStop(slot);
+}
+
 TEST_F(SimDriverTest, AUserStopEndsTheReadThreadBeforeTheCallReturns)
 {
     std::vector<uint8_t> buffer(64 << 20);

@@ -164,6 +164,28 @@ TEST(TrafficScenario, MaskedWalkIsTheFullWalkRestrictedToTheChannels)
     }
 }
 
+TEST(TrafficScenario, ChannelsWithoutTrafficEndTheWalkAtOnce)
+{
+    // Channels 7, 14 and 15 carry nothing: a walk over them alone (or over no
+    // channel) has no change to find and must say so instead of searching the
+    // endless scenario.
+    TrafficScenario s(5);
+    const uint16_t idle = uint16_t((1u << 7) | (1u << 14) | (1u << 15));
+    for (uint16_t mask : {idle, uint16_t(1u << 7), uint16_t(0)}) {
+        TransitionCursor c(s, 3 * kEpisodePs + 17, mask);
+        LevelChange buf[16];
+        EXPECT_EQ(c.nextBatch(buf, 16, ~uint64_t(0)), 0u) << mask;
+        EXPECT_EQ(c.peekTimePs(), ~uint64_t(0)) << mask;
+        const LevelChange none = c.next();
+        EXPECT_EQ(none.timePs, ~uint64_t(0)) << mask;
+        EXPECT_EQ(none.state, kIdleState & mask) << mask;
+        EXPECT_EQ(c.state(), kIdleState & mask) << mask;
+    }
+    // One busy channel in the mask still walks as before.
+    TransitionCursor busy(s, 0, uint16_t(idle | (1u << channels::Pwm)));
+    EXPECT_LT(busy.peekTimePs(), kEpisodePs);
+}
+
 TEST(TrafficScenario, I2cLevelsCarryTheListedTransactions)
 {
     TrafficScenario s(11);
