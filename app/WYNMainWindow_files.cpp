@@ -201,9 +201,10 @@ bool WynPageOps::writePage(VirtualSubWindow *page, const QString &name, bool set
                                       : page->SaveData(stream, false, whole ? 1 : 0, start, end, extra);
     bool ok = false;
     if (!settingsOnly && !whole && page->m_stopRequest.loadAcquire() != 0) {
-        // Stopped by the user: the unfinished file replaces the target only
-        // when the user asked to keep it; the save counts as failed.
-        if (page->m_keepUnfinishedFile.loadAcquire() != 0)
+        // Stopped by the user: the save counts as failed. The unfinished file
+        // is kept when the user asked for it, but never in place of an
+        // earlier file of that name, which stays as it was.
+        if (page->m_keepUnfinishedFile.loadAcquire() != 0 && !QFileInfo::exists(name))
             writer.commit();
         else
             writer.cancel();

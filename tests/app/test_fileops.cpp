@@ -530,11 +530,14 @@ TEST_F(FileOpsTest, SaveAsRangeSettingsOnlyAndAStoppedSave)
             win.get(), &WYNMainWindow::sig_OnFileProcStart, p,
             [p](bool, const QString &) { p->m_keepUnfinishedFile.storeRelease(1); }, Qt::DirectConnection);
         ops->saveAsPage(p, sub(0), o);
-        QObject::disconnect(keep);
-        p->m_keepUnfinishedFile.storeRelease(0);
         EXPECT_FALSE(ops->saveResult());
         ASSERT_TRUE(QFileInfo::exists(o.strFileName));
         EXPECT_EQ(probeCaptureFileKind(o.strFileName), 1);
+        // ... but never in place of an earlier file.
+        ops->saveAsPage(p, sub(0), option);
+        EXPECT_EQ(testenv::readFile(option.strFileName), before);
+        QObject::disconnect(keep);
+        p->m_keepUnfinishedFile.storeRelease(0);
     }
 
     // An export type goes to the page's export.
