@@ -250,7 +250,9 @@ TEST_F(SimDriverTest, LiveStreamDeliversFramesUntilStopped)
     std::vector<uint8_t> block(20480);
     size_t total = 0;
     const auto start = Clock::now();
+    Clock::duration lastRead{};
     while (Clock::now() - start < std::chrono::milliseconds(200)) {
+        lastRead = Clock::now() - start;
         int32_t n = DrvLib::laRead(slot, block.data(), int32_t(block.size()));
         ASSERT_GE(n, 0);
         ASSERT_LE(n, int32_t(block.size()));
@@ -258,7 +260,11 @@ TEST_F(SimDriverTest, LiveStreamDeliversFramesUntilStopped)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_GT(total, 0u);
-    EXPECT_GT(ctl.streamPositionPs(slot), 150ull * 1000000000ull);
+    // The stream follows the wall clock: its position is at least the time of
+    // the last read (the stream started before `start`).
+    const uint64_t lastReadPs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(lastRead).count()) * 1000;
+    EXPECT_GE(ctl.streamPositionPs(slot), lastReadPs);
+    EXPECT_GT(lastReadPs, 0u);
     ASSERT_TRUE(DrvLib::laStop(slot));
     EXPECT_EQ(DrvLib::laRead(slot, block.data(), int32_t(block.size())), 0);
 }
