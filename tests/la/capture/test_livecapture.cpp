@@ -138,8 +138,12 @@ TEST(LaLiveCapture, TenSecondsWithinASmallMemorySettingAndACleanStop)
     std::printf("live: store max %lld entries (limit %lld), resident %llu -> %llu KiB\n", (long long)maxCount,
                 (long long)limitEntries, (unsigned long long)(rssAfterWarmUp >> 10), (unsigned long long)(rssMax >> 10));
     // Trimming kept the store at the limit, give or take the last block's entries.
+    // The drop count of a block is taken before the block is appended, so after a
+    // block's trim the store exceeds the limit by that block's entries, and a
+    // reader that looks between the next block's append and its trim sees two
+    // blocks above it (a block of 20,480 bytes holds at most 5,120 frames).
     EXPECT_GT(host->store.count(), limitEntries / 2);
-    EXPECT_LE(maxCount, limitEntries + 20480 / 4 + 16);
+    EXPECT_LE(maxCount, limitEntries + 1 + 2 * (20480 / 4));
     EXPECT_GT(probe.dropped.load(), 0u);
     EXPECT_GT(probe.reads.load(), 0);
     // Resident memory is flat once the store is full (allow for the sanitizers' pools).
