@@ -311,7 +311,7 @@ void LaCapture::buildBlockSummary()
     if (!pWfmList || !pBlockSummary)
         return;
     pWfmList->openForRead();
-    if (fRepeatCapture) {
+    if (fRepeatCapture.load()) {
         pBlockSummary->clear();
         pBlockSummary->width = pWfmList->u16SampleBits;
         pBlockSummary->bytesPerSample = quint16(pWfmList->u16SampleBits / 8);

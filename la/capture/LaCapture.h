@@ -289,7 +289,7 @@ private:
     int iPortMapping = -1;
     std::atomic<int> iLiveReadSize{0};
     quint64 i64ReadStart = 0, i64ReadEnd = 0, i64ReadTrig = 0;
-    bool fRepeatCapture = false;
+    std::atomic<bool> fRepeatCapture{false};   // read by the conversion thread
     bool fStopWithTime = false;
     quint32 ui32StopTimeMs = 0;
     quint8 m_glitchBlock[16] = {};
