@@ -310,7 +310,9 @@ PTC_STAT_LIST *cProtocolStat::GetStatTree(PAModuleCtx *ctx)
         ctx->statResetRequest = 0;
         FreeStatTree(m_working);
         FreeStatTree(m_published);
-        return &m_working;
+        // The caller reads the answer without the mutex while the decoder keeps
+        // counting into the working tree: answer the (equally empty) published one.
+        return &m_published;
     }
     if (!m_working.isEmpty() && StatTreesDiffer(&m_published, &m_working)) {
         FreeStatTree(m_published);
