@@ -127,7 +127,9 @@ void cI2CStat::AddAddress(qint32 value, int ack, int width)
     m_ascii[0] = 0;
     if (found < 0) {
         if (m_working.isEmpty()) {
+            // Emptied by a reset request: the nodes counted before are gone.
             m_working.append(makeItem(1, 0, "I2C Bus", -1, -1));
+            m_addressCount = 0;
             m_node = m_working.size();
         }
         const QByteArray name = width == 10 ? QString::asprintf("Address: %03X", key).toLatin1()

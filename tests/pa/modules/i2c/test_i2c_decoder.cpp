@@ -272,6 +272,26 @@ TEST(I2CStatistics, ResetRequestEmptiesBothTrees)
     EXPECT_EQ(PAStatistics(&f.ctx, 0)->size(), 1);
 }
 
+TEST(I2CStatistics, CountingAfterAResetRequest)
+{
+    I2CFixture f;
+    f.capture({I2CStartWord(), I2CByteWord(0xA0), I2CStopWord(), I2CStartWord(), I2CByteWord(0x20), I2CStopWord()});
+    ASSERT_EQ(PAStatistics(&f.ctx, 0)->at(0).childCount, 2);
+    f.ctx.statResetRequest = 1;
+    // The GUI holds the answered list while the capture thread keeps counting:
+    // it must not be the working tree the decoder writes.
+    const PTC_STAT_LIST *answered = PAStatistics(&f.ctx, 0);
+    ASSERT_TRUE(answered);
+    f.capture({I2CStartWord(), I2CByteWord(0x40), I2CStopWord()});
+    EXPECT_TRUE(answered->isEmpty());
+    // The tree rebuilt after the reset counts only the addresses seen since.
+    const PTC_STAT_LIST *t = PAStatistics(&f.ctx, 0);
+    ASSERT_EQ(t->size(), 4);
+    EXPECT_STREQ(t->at(0).name, "I2C Bus");
+    EXPECT_EQ(t->at(0).childCount, 1);
+    EXPECT_STREQ(t->at(1).name, "Address: 20");
+}
+
 TEST(I2CStatistics, SevenAndTenBitAddressesShareANode)
 {
     I2CFixture f;
