@@ -177,19 +177,26 @@ int cDetectDataRate::measure()
         block = reinterpret_cast<const unsigned char *>(m_keptBlock.constData());
         length = m_keptBlock.size();
     }
+    if (length == kSkippedBytes)
+        return 0;
+    const int result = measureBlock(m_protocolTag, m_store.get(), block, length, m_channel.load());
+    m_lastMeasurement.store(result);
+    if (m_running.load())
+        restartCapture();
+    m_keptValid = false;
+    return result;
+}
+
+int cDetectDataRate::measureBlock(int protocolTag, WFM_LIST *store, const unsigned char *block, int length,
+                                  quint16 channel)
+{
     if (length >= kSkippedBytes) {
         if (length == kSkippedBytes)
             return 0;
         block += kSkippedBytes;
         length -= kSkippedBytes;
     }
-    int tag = m_protocolTag;
-    const int result = PAWordsToLaChannel(&tag, m_store.get(), block, length, m_channel.load(), kSampleRate);
-    m_lastMeasurement.store(result);
-    if (m_running.load())
-        restartCapture();
-    m_keptValid = false;
-    return result;
+    return PAWordsToLaChannel(&protocolTag, store, block, length, channel, kSampleRate);
 }
 
 bool cDetectDataRate::keepLatestBlock(bool firstOfPass)

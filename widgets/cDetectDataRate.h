@@ -74,6 +74,11 @@ public:
     void drawWaveform(QPainter &painter, int rate, int periods, int width, int height);
 
     static QString formatPulseDuration(quint64 ps);
+    // The measurement of one read-queue block: a block of 1024 bytes or more
+    // loses its first 1024 bytes (exactly 1024 bytes measure 0); the rest goes
+    // through PAWordsToLaChannel at the detection's sample rate.
+    static int measureBlock(int protocolTag, WFM_LIST *store, const unsigned char *block, int length,
+                            quint16 channel);
     // The 256-byte basic trigger block sent before the read queue is opened.
     static QByteArray basicTriggerBlock(quint16 channel);
 

@@ -7,6 +7,7 @@
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/DataRateWords.h"
+#include "widgets/cDetectDataRate.h"
 
 #include <QWriteLocker>
 #include <gtest/gtest.h>
@@ -107,6 +108,21 @@ TEST(BitRateEstimate, TooFewSamplesAndBadArguments)
     const quint8 one = 0x80;
     EXPECT_EQ(PAWordsToLaChannel(&tag, &s.list, &one, 1, 0, kRate), -1);
     EXPECT_EQ(s.list.count(), 0);
+}
+
+TEST(BitRateEstimate, DetectionBlocksLoseTheirFirst1024Bytes)
+{
+    Store s;
+    // 256 words (1024 bytes) of a fast wave, then a slower one.
+    std::vector<quint32> words = squareWave(0, 100, 256);
+    const std::vector<quint32> slow = squareWave(0, 1000, 40);
+    words.insert(words.end(), slow.begin(), slow.end());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(words.data());
+    EXPECT_EQ(cDetectDataRate::measureBlock(22, &s.list, bytes, 1024, 0), 0);
+    EXPECT_EQ(cDetectDataRate::measureBlock(22, &s.list, bytes, 1025, 0), -1);   // one byte left: no word
+    EXPECT_EQ(cDetectDataRate::measureBlock(22, &s.list, bytes, int(words.size() * 4), 0), 200000);
+    // A block shorter than the skipped part is measured whole.
+    EXPECT_EQ(cDetectDataRate::measureBlock(22, &s.list, bytes, 1020, 0), 2000000);
 }
 
 TEST(BitRateEstimate, WordsThatAreNotTransitionWordsAreSkipped)
