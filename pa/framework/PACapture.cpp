@@ -37,7 +37,8 @@ bool PACapture::check(bool ok, const char *call)
 void PACapture::process()
 {
     DrvLib::UseGuard guard;
-    m_stop.store(false, std::memory_order_relaxed);
+    // The stop flag starts clear with the worker (one run per worker); a stop
+    // the page asked for before this thread got here must not be forgotten.
     m_failed.clear();
 
     quint8 *rawBlock = nullptr;

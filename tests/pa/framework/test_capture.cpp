@@ -282,6 +282,26 @@ TEST_F(CaptureTest, StopBeforeAnyBlockMakesNoFeed)
     EXPECT_EQ(j.back(), "paSetWatchDog(" + s + ",1)");
 }
 
+TEST_F(CaptureTest, StopRequestedBeforeTheRunBeginsIsKept)
+{
+    // The page may ask for the stop before the new thread has run `process`.
+    PACapture worker(slot, &ctx);
+    worker.SetOutputs(model.get(), nullptr, nullptr, nullptr);
+    int reads = 0;
+    worker.SetQueueReader([&](unsigned char **block, qint32 *bytes) {
+        *block = nullptr;
+        *bytes = 0;
+        if (++reads == 200)
+            worker.RequestStop();   // keeps a lost request from hanging the test
+    });
+    QSignalSpy finished(&worker, &PACapture::finished);
+    worker.RequestStop();
+    worker.process();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(model->Store()->Count(), 0);
+}
+
 TEST_F(CaptureTest, DataLostIsSignalledOnlyWhenItGrows)
 {
     // Blocks whose decoding reports 0, 2, 2 and 5 lost-data words in total.
