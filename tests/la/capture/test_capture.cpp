@@ -85,8 +85,7 @@ TEST(LaCaptureMemory, FailedAllocationsHalveDownToOneMiBThenReportZero)
     // A capture without a buffer reports progress without dividing by zero and finishes without converting.
     QSignalSpy progress(&cap, &LaCapture::UpdateCaptureProgress);
     cap.startCapture();
-    QTest::qWait(400);
-    ASSERT_GT(progress.count(), 0);
+    ASSERT_TRUE(progress.wait(10000));   // the first poll (no fixed wait: the machine may be busy)
     for (const QList<QVariant> &a : progress)
         EXPECT_TRUE(std::isfinite(a.at(0).toDouble()));
     progress.clear();
@@ -119,8 +118,7 @@ TEST(LaCaptureNoDevice, RunsItsTimersAndConvertsNothingWhenStopped)
     QSignalSpy done(&cap, &LaCapture::ClearRunning);
     cap.startCapture();
     EXPECT_TRUE(cap.isRunning());
-    QTest::qWait(400);
-    ASSERT_GT(progress.count(), 0);
+    ASSERT_TRUE(progress.wait(10000));   // the first poll
     EXPECT_EQ(progress.first().at(1).toInt(), LaProgressDataComplete | kLaProgressInBuffer);
     EXPECT_DOUBLE_EQ(progress.first().at(0).toDouble(), 1.0);
     cap.stopCapture();
