@@ -23,6 +23,10 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
 {
     if (!model) {
         QMutexLocker lock(&mtxState);
+        // The model must not keep our hit lists: this search may be deleted
+        // before the model paints again.
+        if (pModel)
+            pModel->SetSearchHits(nullptr, nullptr, nullptr);
         pModel = nullptr;
         pFilterModel = nullptr;
         pStore = nullptr;
@@ -42,6 +46,8 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
     {
         QMutexLocker lock(&mtxState);
         PublishMatchContext(model->Context());
+        if (pModel && pModel != model)
+            pModel->SetSearchHits(nullptr, nullptr, nullptr);
         pModel = model;
         pFilterModel = filterModel;
         pStore = store ? store : model->Store();

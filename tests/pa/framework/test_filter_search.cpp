@@ -256,6 +256,38 @@ TEST(Search, KeepsUpWithAGrowingTable)
     EXPECT_EQ(s.found.last(), 7);
 }
 
+TEST(Search, ModelsKeepNoHitListOfASearchThatLeftThem)
+{
+    // A capture start detaches the search; the page may later stop and delete
+    // it while its table model still paints.
+    Table t;
+    t.add(QStringLiteral("hit"));
+    t.add(QStringLiteral("row"));
+    emit t.model->UpdateUI();
+    Table other;
+    other.add(QStringLiteral("hit"));
+    emit other.model->UpdateUI();
+    {
+        Searcher s(t);
+        s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QStringLiteral("hit"), 0, false);
+        ASSERT_TRUE(s.settle());
+        s.search->StartSearch(nullptr, nullptr, nullptr, QString(), 0, false);
+        // A search that moves on to another table leaves the first one as well.
+        Table third;
+        third.add(QStringLiteral("hit"));
+        Searcher s2(other);
+        s2.search->StartSearch(other.model.get(), other.proxy.get(), other.model->Store(), QStringLiteral("hit"), 0,
+                               false);
+        ASSERT_TRUE(s2.settle());
+        s2.search->StartSearch(third.model.get(), third.proxy.get(), third.model->Store(), QStringLiteral("hit"), 0,
+                               false);
+        ASSERT_TRUE(s2.settle());
+    }
+    // Both searches are gone: painting must not reach their hit lists.
+    EXPECT_TRUE(t.model->data(t.model->index(0, 0), Qt::DecorationRole).isValid());
+    EXPECT_TRUE(other.model->data(other.model->index(0, 0), Qt::DecorationRole).isValid());
+}
+
 TEST(Search, OverTheFilteredRows)
 {
     Table t;
