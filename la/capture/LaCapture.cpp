@@ -129,7 +129,9 @@ void LaCapture::startDeviceCapture()
     if (tmCheckData.isActive())
         return;
     emit sig_DataChange();
-    if (!pCaptureBuf)
+    // A capture into PC memory needs the whole buffer (after a live run the
+    // buffer is only the live block).
+    if (!pCaptureBuf || (i32StoreMode != 3 && m_captureBufBytes < i64BufSize))
         onMemoryChanged(nullptr);
     if (i32StoreMode == 3)
         startLiveDevice();
@@ -273,7 +275,7 @@ void LaCapture::startConversion()
     job.startOffset = i64ReadStart;
     job.endOffset = i64ReadEnd;
     job.trigOffset = i64ReadTrig;
-    job.bufferSize = i64BufSize;
+    job.bufferSize = qMin(i64BufSize, m_captureBufBytes);   // never more than the buffer holds
     job.sampleRate = i64SampleRate;
     job.stopAtMemoryFull = laStopConversionWhenMemoryFull();
     if (!hasDevice()) {
@@ -355,6 +357,7 @@ bool LaCapture::readLiveBlock(uchar *buffer)
 void LaCapture::releaseCaptureBuffer()
 {
     pCaptureBuf.reset();
+    m_captureBufBytes = 0;
 }
 
 bool LaCapture::allocateCaptureBuffer(qint64 size)
@@ -362,6 +365,7 @@ bool LaCapture::allocateCaptureBuffer(qint64 size)
     if (size <= 0 || (m_allocFilter && !m_allocFilter(size)))
         return false;
     pCaptureBuf.reset(new (std::nothrow) uchar[size_t(size)]);
+    m_captureBufBytes = pCaptureBuf ? size : 0;
     return pCaptureBuf != nullptr;
 }
 

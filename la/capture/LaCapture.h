@@ -258,6 +258,7 @@ private:
     LaBlockSummary *pBlockSummary = nullptr;
     std::atomic<quint32> iVMIdx{kLaNoDevice};
     std::unique_ptr<uchar[]> pCaptureBuf;
+    qint64 m_captureBufBytes = 0;   // bytes pCaptureBuf really holds (the live block in live mode)
     qint64 i64MemorySize = 0xFA00000;
     qint64 i64BufSize = 0;
     qint64 i64ReadSize = 0;

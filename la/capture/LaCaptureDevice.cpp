@@ -214,7 +214,7 @@ void LaCapture::startStreamDevice()
         i64StartTime = QDateTime::currentMSecsSinceEpoch();
         if (hasDevice()) {
             const bool freeRun = m_trigRecord.i32TrigType == 0;
-            DrvLib::paReadThread(dev(), pCaptureBuf.get(), i64BufSize, freeRun,
+            DrvLib::paReadThread(dev(), pCaptureBuf.get(), qMin(i64BufSize, m_captureBufBytes), freeRun,
                                  freeRun ? 0 : int(m_trigRecord.u64TrigPos));
         }
     }
@@ -227,6 +227,7 @@ void LaCapture::startLiveDevice()
 {
     // 1. A block buffer in place of the capture buffer; i64BufSize keeps the PC-buffer size.
     pCaptureBuf.reset(new (std::nothrow) uchar[kLaLiveBlockSize]);
+    m_captureBufBytes = pCaptureBuf ? kLaLiveBlockSize : 0;
     if (hasDevice()) {
         DrvLib::paSetDDRParam(dev(), 0, 1);                                    // 2
         DrvLib::paSetDDRParam(dev(), 6, 1);

@@ -366,3 +366,33 @@ TEST_F(LaCaptureDevice, ConfigurationDialogRecordRoundTrip)
     ASSERT_EQ(port.count(), 1);
     EXPECT_EQ(port.at(0).at(1).toStringList(), (QStringList{"Tx", "Rx"}));
 }
+
+TEST_F(LaCaptureDevice, StoreModeChangedDuringALiveRunNeverOverrunsTheBlockBuffer)
+{
+    WFM_LIST store;
+    store.resetToRam();
+    LaBlockSummary summary;
+    cap.setStore(&store, &summary);
+    cap.setMemorySize(4 << 20);   // a 1 MiB capture buffer
+    QSignalSpy done(&cap, &LaCapture::ClearRunning);
+    cap.startCapture();
+    ASSERT_TRUE(done.wait(10000));   // the driver keeps this capture's "done" status and offsets
+    ASSERT_GT(store.count(), qint64(cap.liveBlockSize() / 4));
+
+    // A live run holds a block of the live block size in place of the capture
+    // buffer; the store mode goes back to 0 while it runs.
+    ASSERT_TRUE(cap.setStoreMode(3));
+    cap.startCapture();
+    ASSERT_TRUE(cap.isRunning());
+    ASSERT_TRUE(cap.setStoreMode(0));
+    // The poll now reads the driver's last capture as done and converts: only
+    // the bytes the buffer really holds.
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_LE(store.count(), qint64(cap.liveBlockSize() / 4) + 1);
+
+    // The next capture into PC memory gets a whole buffer again.
+    ctl.clearJournal();
+    cap.startCapture();
+    EXPECT_TRUE(contains(ctl.journal(), "paReadThread(" + s + ",1,1048576,1,0)")) << ctl.journalText();
+    ASSERT_TRUE(done.wait(10000));
+}
