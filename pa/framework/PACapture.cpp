@@ -46,7 +46,7 @@ void PACapture::process()
     std::unique_ptr<quint8[]> block(rawBlock);
     const qint32 blockLength = answered < 0 ? -answered : answered;
 
-    DrvLib::paSetWatchDog(m_slot, false);
+    check(DrvLib::paSetWatchDog(m_slot, false), "paSetWatchDog");
 
     std::vector<quint8> blob(PAParam::MaxBlobLength, 0);
     const qint32 blobLength = PAGetParam(m_ctx, blob.data(), PAParam::MaxBlobLength);
@@ -95,10 +95,10 @@ void PACapture::process()
     // Without a read queue there is nothing to read; the run ends as after a stop.
     if (queueOpen)
         readLoop();
-    DrvLib::paCloseReadQueue(m_slot);
+    check(DrvLib::paCloseReadQueue(m_slot), "paCloseReadQueue");
     if (m_trace)
         PATraceRebuildSummary(m_trace, m_summary);
-    DrvLib::paSetWatchDog(m_slot, true);
+    check(DrvLib::paSetWatchDog(m_slot, true), "paSetWatchDog");
 
     emit sigUpdateSampleRate(m_sampleRate);
     emit ClearRunning();
@@ -117,10 +117,14 @@ void PACapture::readLoop()
         }
     };
     qint32 mode = 3;
+    bool stopFailed = false;   // reported once: paStop is repeated on every pass while draining
     QElapsedTimer sinceStop;
     for (;;) {
         if (m_stop.load(std::memory_order_relaxed)) {
-            DrvLib::paStop(m_slot);
+            if (!DrvLib::paStop(m_slot) && !stopFailed) {
+                stopFailed = true;
+                check(false, "paStop");
+            }
             if (mode == 3)
                 return;
             if (mode == 2) {

@@ -365,8 +365,12 @@ TEST_F(CaptureTest, ReadQueueFailureEndsTheRunAndIsReported)
     worker.SetIdleWaitMs(1);
     worker.process();
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_TRUE(worker.FailedCalls().contains(QStringLiteral("paInitReadQueue")));
-    EXPECT_GE(errors.count(), 1);
+    const QStringList failedCalls = worker.FailedCalls();
+    EXPECT_TRUE(failedCalls.contains(QStringLiteral("paInitReadQueue")));
+    // Closing calls the driver refuses are reported too, not taken for success.
+    EXPECT_TRUE(failedCalls.contains(QStringLiteral("paSetWatchDog"))) << failedCalls.join(',').toStdString();
+    EXPECT_TRUE(failedCalls.contains(QStringLiteral("paCloseReadQueue"))) << failedCalls.join(',').toStdString();
+    EXPECT_EQ(errors.count(), failedCalls.size());
 }
 
 } // namespace
