@@ -112,12 +112,15 @@ TEST_F(SimDriverTest, ReadQueueIsPacedAndDrainsAfterStop)
 {
     ASSERT_TRUE(DrvLib::paSelectProtocol(slot, 100));
     DrvLib::paSetSampleRate(slot, 50000000);
+    const auto beforeOpen = Clock::now();
     ASSERT_TRUE(DrvLib::paInitReadQueue(slot, 8, 32000));
     const auto start = Clock::now();
+    Clock::duration lastRead{};
     size_t words = 0;
     while (Clock::now() - start < std::chrono::milliseconds(300)) {
         unsigned char *block = nullptr;
         int32_t bytes = 8192;
+        lastRead = Clock::now() - start;
         if (DrvLib::paReadQueueData(slot, &block, &bytes)) {
             ASSERT_NE(block, nullptr);
             ASSERT_GT(bytes, 0);
@@ -127,10 +130,13 @@ TEST_F(SimDriverTest, ReadQueueIsPacedAndDrainsAfterStop)
             EXPECT_EQ(block, nullptr);
         }
     }
-    const uint64_t wallPs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) * 1000;
+    const uint64_t wallPs =
+        uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - beforeOpen).count()) * 1000;
     const uint64_t position = ctl.streamPositionPs(slot);
     EXPECT_GT(words, 0u);
-    EXPECT_GE(position, 250ull * 1000000000ull);
+    // Paced to the wall clock: at least the time of the last read (the queue
+    // opened before `start`), never ahead of the clock.
+    EXPECT_GE(position, uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(lastRead).count()) * 1000);
     EXPECT_LE(position, wallPs);
 
     ASSERT_TRUE(DrvLib::paStop(slot));
