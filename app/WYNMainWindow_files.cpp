@@ -515,8 +515,11 @@ void WynPageOps::saveAsJob(VirtualSubWindow *page, QMdiSubWindow *, const SAVE_A
     case SaveAsSettingDlg::VcdFile: ok = page->saveVCDFile(name, start, end, option.iOption); break;
     case SaveAsSettingDlg::CaptureWithReport:
         ok = savePAFileRange(page, name, start, end);
-        if (ok)
-            page->saveReport(option.iOption, m_saveError);
+        if (ok) {
+            int error = 0;
+            page->saveReport(option.iOption, error);
+            m_saveError = error;
+        }
         break;
     case SaveAsSettingDlg::TrBin16:
     case SaveAsSettingDlg::TrBin32:

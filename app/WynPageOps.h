@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 
 class PAWaitStopDlg;
@@ -163,10 +164,11 @@ private:
     bool m_captureRunning = false;
     bool m_reopenEnvironment = false;
     int m_resumeIndex = 0;
-    int m_loadError = 0;
-    int m_fileVersion = 12;
-    bool m_saveResult = false;
-    int m_saveError = 0;
+    // Written by the job bodies on the busy dialog's worker, read afterwards.
+    std::atomic<int> m_loadError{0};
+    std::atomic<int> m_fileVersion{12};
+    std::atomic<bool> m_saveResult{false};
+    std::atomic<int> m_saveError{0};
     bool m_realDevice = false;
     bool m_remoteCommand = false;
     bool m_liveMode = false;
