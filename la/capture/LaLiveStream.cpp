@@ -7,6 +7,7 @@
 #include "la/waveform/LaBlockSummary.h"
 
 #include <QReadLocker>
+#include <QWriteLocker>
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -76,7 +77,10 @@ void TrWaveConverterLive::addEntry(quint64 time, quint32 state)
 
 int TrWaveConverterLive::AppendBufferToWfmList(WFM_LIST *store, LaBlockSummary *summary)
 {
-    if (!m_times.empty() && store && store->pTimeList && store->pDataList) {
+    // The pending states are m_bytesPerEntry bytes each: a store of another
+    // entry width would read them with the wrong stride, past their end.
+    if (!m_times.empty() && store && store->pTimeList && store->pDataList
+        && store->u16SampleBytes == m_bytesPerEntry) {
         {
             QWriteLocker lock(&store->rwLock);
             store->appendEntries(m_times.data(), m_states.data(), qint64(m_times.size()), false);
@@ -351,6 +355,17 @@ void LiveModeThreadHelper::converterTask()
 {
     WFM_LIST *store = m_view->liveStore();
     LaBlockSummary *summary = m_view->liveBlockSummary();
+    {
+        // Live entries are two bytes wide. A store that still has the width of a
+        // file loaded before starts afresh at that width (as a capture into PC
+        // memory does), so no entry is read with another stride.
+        QWriteLocker lock(&store->rwLock);
+        if (store->u16SampleBytes != 2 || store->u16SampleBits != 16) {
+            store->clearEntries();
+            store->u16SampleBits = 16;
+            store->u16SampleBytes = 2;
+        }
+    }
     const qint64 limit = (m_capture->memorySize() / 1048576) * 1048576;
     const qint64 entrySize = qint64(store->u16SampleBytes) + 8;
     // The pending arrays hold one block's entries; they start small within the memory setting.

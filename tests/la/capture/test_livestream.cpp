@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QReadLocker>
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -166,4 +169,49 @@ TEST(LiveModeThreadHelper, ControllerGoingFirstEndsTheTasksThatReadThroughIt)
     for (int i = 0; i < 5000 && helper.tasksRunning(); ++i)
         QThread::msleep(1);
     EXPECT_FALSE(helper.tasksRunning());
+}
+
+TEST(LiveModeThreadHelper, StoreOfAnotherEntryWidthGetsTheLiveWidth)
+{
+    // The page's store still has the width of a file it loaded before (4 bytes
+    // per entry); live entries are 2 bytes wide.
+    ViewStub view;
+    view.store.setWidthForStateBytes(4);
+    ASSERT_EQ(view.store.u16SampleBytes, 4);
+    LaCapture cap;
+    cap.setMemorySize(4 << 20);
+    ASSERT_TRUE(cap.setStoreMode(3));
+    const std::vector<uchar> block = frames(plain(), {tr(0x1234, 0), tr(0x00FF, 5), tr(0xA5A5, 7)});
+    std::atomic<bool> sent{false};
+    cap.setLiveReadFunction([&](uchar *buffer, int size) {
+        if (sent.exchange(true) || size < int(block.size()))
+            return 0;
+        std::memcpy(buffer, block.data(), block.size());
+        return int(block.size());
+    });
+    cap.startCapture();   // 200 MHz: 5,000 ps per period
+    QThreadPool pool;
+    LiveModeThreadHelper helper(&pool);
+    helper.start(&view, &cap, {});
+    auto converted = [&] {
+        QReadLocker lock(&view.store.rwLock);
+        return view.store.count() >= 3;
+    };
+    for (int i = 0; i < 10000 && !converted(); ++i)
+        QThread::msleep(1);
+    ASSERT_TRUE(sent.load());
+    helper.stop();   // orderly finish
+    for (int i = 0; i < 10000 && helper.tasksRunning(); ++i)
+        QThread::msleep(1);
+    ASSERT_FALSE(helper.tasksRunning());
+    EXPECT_EQ(view.store.u16SampleBits, 16);
+    EXPECT_EQ(view.store.u16SampleBytes, 2);
+    Entries got;
+    for (qint64 i = 0; i < view.store.count(); ++i) {
+        quint8 v[16] = {};   // room for any entry width
+        view.store.readSample(i, v);
+        got.emplace_back(view.store.timeAt(i), quint16(v[0] | v[1] << 8));
+    }
+    EXPECT_EQ(got, (Entries{{0, 0x1234}, {25000, 0x00FF}, {60000, 0xA5A5}}));
+    cap.stopCapture();
 }
