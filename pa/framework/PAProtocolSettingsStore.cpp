@@ -176,8 +176,8 @@ void PAProtocolSettingsStore::EnsureBlobs(qint32 id)
     for (int t = 0; t < 2; ++t) {
         if (!m_filters[t][i].isEmpty())
             continue;
-        std::vector<quint8> scratch(2048);
-        const int len = PAGetFilter(m_ctx, scratch.data(), 2048, t);
+        std::vector<quint8> scratch(MaxFilterLength);
+        const int len = PAGetFilter(m_ctx, scratch.data(), MaxFilterLength, t);
         if (len > 0)
             m_filters[t][i] = QByteArray(len, '\0');
     }
@@ -233,12 +233,12 @@ bool PAProtocolSettingsStore::Write(cBinStream &stream) const
 namespace {
 // Reads a length-prefixed blob; false when the length is implausible or the
 // stream ends before the bytes.
-bool readBlob(cBinStream &stream, qint32 length, QByteArray &out)
+bool readBlob(cBinStream &stream, qint32 length, QByteArray &out, qint32 limit)
 {
     out.clear();
     if (length <= 0)
         return true;
-    if (length > PAParam::MaxBlobLength)
+    if (length > limit)
         return false;
     out.resize(length);
     if (stream.readRawData(out.data(), length) != length) {
@@ -274,7 +274,7 @@ bool PAProtocolSettingsStore::Read(cBinStream &stream)
         if (len > PAParam::MaxBlobLength)
             return false;
         QByteArray param;
-        if (!readBlob(stream, len, param))
+        if (!readBlob(stream, len, param, PAParam::MaxBlobLength))
             return false;
         qint32 marker = 0;
         stream >> marker;
@@ -284,12 +284,12 @@ bool PAProtocolSettingsStore::Read(cBinStream &stream)
             for (int t = 0; t < 2; ++t) {
                 qint32 f = 0;
                 stream >> f;
-                if (!readBlob(stream, f, filters[t]))
+                if (!readBlob(stream, f, filters[t], MaxFilterLength))
                     return false;
                 haveFilter[t] = true;
             }
         } else {
-            if (!readBlob(stream, marker, filters[0]))
+            if (!readBlob(stream, marker, filters[0], MaxFilterLength))
                 return false;
             haveFilter[0] = true;
         }

@@ -13,6 +13,9 @@ class cBinStream;
 class PAProtocolSettingsStore {
 public:
     static constexpr int Capacity = 50;
+    // The largest filter blob of any module: callers copy stored filters into
+    // buffers of this size.
+    static constexpr int MaxFilterLength = 2048;
 
     PAProtocolSettingsStore(PAModuleCtx *ctx, int count);
     PAProtocolSettingsStore(PAModuleCtx *ctx, const PAProtocolSettingsStore &other);

@@ -108,6 +108,26 @@ TEST(SettingsStore, OversizedBlobRefusesTheStream)
     EXPECT_FALSE(s.HasParam(100));
 }
 
+TEST(SettingsStore, OversizedFilterRefusesTheStream)
+{
+    // The page copies a stored filter into a buffer of MaxFilterLength bytes.
+    PAProtocolSettingsStore s(nullptr, 1);
+    s.SetId(0, 100);
+    const QByteArray p = blob(100, 176, 1);
+    const QByteArray f(PAProtocolSettingsStore::MaxFilterLength + 1, '\x07');
+    StreamWriter w;
+    w.out << qint32(1) << qint32(p.size());
+    w.out.writeRawData(p.constData(), p.size());
+    w.out << qint32(-1) << qint32(f.size());
+    w.out.writeRawData(f.constData(), f.size());
+    w.out << qint32(0);
+    w.out.finish();
+    cBinStream in(&w.bytes, QIODevice::ReadOnly);
+    EXPECT_FALSE(s.Read(in));
+    EXPECT_EQ(s.FilterLength(100, 0), 0);
+    EXPECT_FALSE(s.HasParam(100));
+}
+
 TEST(SettingsStore, TruncatedStreamLosesNothingStored)
 {
     PAProtocolSettingsStore s(nullptr, 1);
