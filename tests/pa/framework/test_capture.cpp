@@ -24,6 +24,7 @@
 #include <QWriteLocker>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -300,6 +301,29 @@ TEST_F(CaptureTest, StopRequestedBeforeTheRunBeginsIsKept)
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(reads, 0);
     EXPECT_EQ(model->Store()->Count(), 0);
+}
+
+TEST_F(CaptureTest, ProbeSettingsProgramTheProbeThreshold)
+{
+    // Port flag 0: the probe threshold goes out, the I2C port threshold does not.
+    quint8 *blob = static_cast<quint8 *>(PAParamBlobOf(&ctx));
+    ASSERT_TRUE(blob);
+    blob[PAParam::PortFlag] = 0;
+    PASetLE<quint16>(blob, PAParam::ProbeThreshold, 1200);
+    PACapture worker(slot, &ctx);
+    worker.SetOutputs(model.get(), nullptr, nullptr, nullptr);
+    QObject::connect(&worker, &PACapture::SetRunning, &worker, &PACapture::RequestStop, Qt::DirectConnection);
+    worker.process();
+    const auto j = ctl.journal();
+    const std::string s = std::to_string(slot);
+    auto has = [&](const std::string &line) { return std::find(j.begin(), j.end(), line) != j.end(); };
+    EXPECT_TRUE(has("paSetLAThreshold(" + s + ",1200)"));
+    EXPECT_TRUE(has("paEnableExtPin(" + s + ",0)"));
+    for (const auto &line : j)
+        EXPECT_EQ(line.rfind("paSetI2CThreshold", 0), std::string::npos) << line;
+    const auto sent = ctl.sentCommands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().bytes.size(), 280u);
 }
 
 TEST_F(CaptureTest, DataLostIsSignalledOnlyWhenItGrows)
