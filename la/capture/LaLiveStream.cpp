@@ -399,7 +399,9 @@ void LiveModeThreadHelper::converterTask()
         if (conv->hasRecordEnd())
             m_recordFull = true;
         m_pool->advanceRead();
-        const qint64 drop = limit > 0 ? deleteCount(store, limit, entrySize) : 0;
+        // A capture memory of 0 (every allocation failed) is a limit too: the
+        // store then keeps only the newest block instead of growing without end.
+        const qint64 drop = deleteCount(store, limit, entrySize);
         if (m_abort.load() || !acquireAllPermits())
             break;
         conv->AppendBufferToWfmList(store, summary);

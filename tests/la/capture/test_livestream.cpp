@@ -215,3 +215,47 @@ TEST(LiveModeThreadHelper, StoreOfAnotherEntryWidthGetsTheLiveWidth)
     EXPECT_EQ(got, (Entries{{0, 0x1234}, {25000, 0x00FF}, {60000, 0xA5A5}}));
     cap.stopCapture();
 }
+
+TEST(LiveModeThreadHelper, WithoutCaptureMemoryTheStoreKeepsOnlyTheNewestBlock)
+{
+    // Every allocation failed: the capture memory shows 0 MB, and the live store
+    // is held at that limit instead of growing without one.
+    ViewStub view;
+    LaCapture cap;
+    cap.setAllocationFilter([](qint64) { return false; });
+    cap.setMemorySize(64 << 20);
+    ASSERT_EQ(cap.memorySize(), 0);
+    ASSERT_TRUE(cap.setStoreMode(3));
+    // Blocks of 1,000 transitions, each toggling channel 0.
+    std::vector<quint64> words;
+    for (int i = 0; i < 1000; ++i)
+        words.push_back(tr(quint32(i & 1), 1));
+    std::vector<uchar> block;
+    for (quint64 w : words) {
+        const size_t at = block.size();
+        block.resize(at + 4);
+        laWriteFrameWord(block.data() + at, 4, w);
+    }
+    std::atomic<int> blocks{0};
+    cap.setLiveReadFunction([&](uchar *buffer, int size) {
+        if (blocks.load() >= 50 || size < int(block.size()))
+            return 0;
+        std::memcpy(buffer, block.data(), block.size());
+        ++blocks;
+        return int(block.size());
+    });
+    cap.startCapture();
+    QThreadPool pool;
+    LiveModeThreadHelper helper(&pool);
+    helper.start(&view, &cap, {});
+    for (int i = 0; i < 10000 && blocks.load() < 50; ++i)
+        QThread::msleep(1);
+    ASSERT_EQ(blocks.load(), 50);
+    helper.stop();   // orderly finish once every block is converted
+    for (int i = 0; i < 10000 && helper.tasksRunning(); ++i)
+        QThread::msleep(1);
+    ASSERT_FALSE(helper.tasksRunning());
+    EXPECT_GT(view.store.count(), 0);
+    EXPECT_LE(view.store.count(), 1001);   // the newest block (and a closing entry)
+    cap.stopCapture();
+}
