@@ -49,15 +49,28 @@ void CallJournal::recordLine(const std::string &line)
     append(line, false);
 }
 
+namespace {
+
+// Bounds on memory for a driver that runs as long as the program: when full,
+// the older half goes, so the newest entries (what a test reads) always stay.
+constexpr size_t kMaxLines = 200000;
+constexpr size_t kMaxCommands = 1000;
+
+template <typename T>
+void makeRoom(std::vector<T> &v, size_t limit)
+{
+    if (v.size() >= limit)
+        v.erase(v.begin(), v.begin() + ptrdiff_t(v.size() - limit / 2));
+}
+
+} // namespace
+
 void CallJournal::append(const std::string &line, bool skipRepeat)
 {
-    // A bound on memory for very long runs; tests look at short ones.
-    constexpr size_t kMaxLines = 2000000;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (skipRepeat && !m_lines.empty() && m_lines.back() == line)
         return;
-    if (m_lines.size() >= kMaxLines)
-        return;
+    makeRoom(m_lines, kMaxLines);
     m_lines.push_back(line);
     if (!m_filePath.empty()) {
         if (FILE *f = std::fopen(m_filePath.c_str(), "ab")) {
@@ -76,6 +89,7 @@ void CallJournal::recordCommand(uint32_t slot, int32_t command, const void *data
     if (data && length)
         c.bytes.assign(static_cast<const uint8_t *>(data), static_cast<const uint8_t *>(data) + length);
     std::lock_guard<std::mutex> lock(m_mutex);
+    makeRoom(m_commands, kMaxCommands);
     m_commands.push_back(std::move(c));
 }
 

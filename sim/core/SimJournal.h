@@ -5,6 +5,9 @@
 // "0" when null), buffers by their length. Every block sent with paSendCmd is
 // also kept byte for byte, so tests can compare it with golden bytes.
 //
+// Memory is bounded: past 200,000 lines (1,000 kept blocks) the older half is
+// dropped, so the newest entries always stay.
+//
 // The driver records into the instance inside the driver library; tests read
 // it through the driver's exported functions (see SimDriverControl.h), or from
 // the file named by the environment variable PELLUCAST_SIM_JOURNAL, to which

@@ -4,6 +4,7 @@
 
 #include "app/DrvLib.h"
 #include "sim/core/SimDriverControl.h"
+#include "sim/core/SimJournal.h"
 #include "sim/core/SimSettings.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,28 @@ TEST_F(SimDriverTest, ChannelActivityShowsTheBusyChannels)
     EXPECT_EQ(bits(15), 1);
     EXPECT_EQ(bits(16), 1); // beyond the instrument's channels
     EXPECT_EQ(bits(127), 1);
+}
+
+TEST(SimJournal, MemoryStaysBoundedAndTheNewestEntriesStay)
+{
+    // The demonstration driver runs for as long as the program: its journal
+    // must not grow without end (a detection alone records hundreds of calls
+    // a second), and what a test reads last must still be there.
+    sim::CallJournal &j = sim::CallJournal::instance();
+    j.clear();
+    const uint8_t block[256] = {};
+    for (int i = 0; i < 1000000; ++i)
+        j.record("paStop", {i});
+    for (int i = 0; i < 20000; ++i)
+        j.recordCommand(0, 1, block, sizeof block);
+    const std::vector<std::string> lines = j.lines();
+    EXPECT_LE(lines.size(), 200000u);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "paStop(999999)");
+    EXPECT_LE(j.commands().size(), 1000u);
+    j.record("paClose", {});
+    EXPECT_EQ(j.lines().back(), "paClose()");
+    j.clear();
 }
 
 TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
