@@ -113,7 +113,7 @@ PAFilterModel::PAFilterModel(QObject *parent) : QSortFilterProxyModel(parent), m
 PAFilterModel::~PAFilterModel()
 {
     if (m_worker) {
-        auto w = std::move(m_worker);
+        auto w = std::atomic_exchange(&m_worker, std::shared_ptr<cHideItemsState>());
         w->requestStop();
         waitForWorker(*w);
     }
@@ -160,8 +160,9 @@ void PAFilterModel::StartFilter()
         m_listLock.reset(new QMutex);
     m_passThrough = false;
     auto *thread = new QThread;
-    m_worker = std::make_shared<cHideItemsState>();
-    auto *worker = new cHideItems(this, m_worker);
+    auto state = std::make_shared<cHideItemsState>();
+    std::atomic_store(&m_worker, state);
+    auto *worker = new cHideItems(this, state);
     m_stoppedMarker = false;
     worker->moveToThread(thread);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -179,7 +180,7 @@ void PAFilterModel::StopFilter()
 {
     m_passThrough = true;
     if (m_worker) {
-        auto w = std::move(m_worker);
+        auto w = std::atomic_exchange(&m_worker, std::shared_ptr<cHideItemsState>());
         w->requestStop();
         waitForWorker(*w);
         m_stoppedMarker = true;
@@ -198,7 +199,7 @@ void PAFilterModel::EndWorker()
 {
     if (!m_worker)
         return;
-    auto w = std::move(m_worker);
+    auto w = std::atomic_exchange(&m_worker, std::shared_ptr<cHideItemsState>());
     m_stoppedMarker = false;
     w->requestStop();
     waitForWorker(*w);

@@ -76,8 +76,17 @@ public:
     bool IsFiltering() const { return m_worker != nullptr; }
     bool IsPassThrough() const { return m_passThrough.load(); }
     bool TakeProgress(qint32 &reported, qint32 &examined);
-    qint32 ExaminedRows() const { return m_worker ? m_worker->nextRow.load() : 0; }
-    qint32 AcceptedRows() const { return m_worker ? m_worker->accepted.load() : 0; }
+    // Also read by the search thread: the worker member is loaded atomically.
+    qint32 ExaminedRows() const
+    {
+        const auto w = std::atomic_load(&m_worker);
+        return w ? w->nextRow.load() : 0;
+    }
+    qint32 AcceptedRows() const
+    {
+        const auto w = std::atomic_load(&m_worker);
+        return w ? w->accepted.load() : 0;
+    }
     void PauseFilter();
     // Accept flag of a source row (false when not examined); read under the list lock.
     bool AcceptFlag(qint32 sourceRow) const;
@@ -108,6 +117,7 @@ private:
     std::atomic<bool> m_passThrough{true};
     QVector<bool> m_acceptFlags;
     QVector<qint32> m_acceptedRows;
+    // Written only by the GUI thread, always with std::atomic_store / atomic_exchange.
     std::shared_ptr<cHideItemsState> m_worker;
     bool m_stoppedMarker = false;
     int m_columnCount = 0;

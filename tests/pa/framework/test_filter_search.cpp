@@ -288,6 +288,29 @@ TEST(Search, ModelsKeepNoHitListOfASearchThatLeftThem)
     EXPECT_TRUE(other.model->data(other.model->index(0, 0), Qt::DecorationRole).isValid());
 }
 
+TEST(Search, FilteredSearchWhileTheFilterIsDroppedAndApplied)
+{
+    // The search thread counts the filtered rows while the GUI drops and
+    // re-applies the filter (run under the thread sanitizer as well).
+    Table t;
+    for (int i = 0; i < 200; ++i)
+        t.add(i % 3 ? QStringLiteral("keep a %1").arg(i) : QStringLiteral("drop %1").arg(i));
+    t.proxy->StartFilter();
+    ASSERT_TRUE(waitFor([&] { return t.proxy->ExaminedRows() == 200; }));
+    Searcher s(t);
+    s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QStringLiteral(" a"), 0, true);
+    ASSERT_TRUE(s.settle());
+    for (int i = 0; i < 50; ++i) {
+        t.proxy->StopFilter();
+        s.search->WakeSearch();
+        t.proxy->StartFilter();
+        s.search->WakeSearch();
+    }
+    ASSERT_TRUE(waitFor([&] { return t.proxy->ExaminedRows() == 200; }));
+    EXPECT_EQ(t.proxy->AcceptedRows(), 134);
+    EXPECT_TRUE(s.search->IsRunning());
+}
+
 TEST(Search, OverTheFilteredRows)
 {
     Table t;
