@@ -90,6 +90,9 @@ int cKeyFile::open(const QString &path)
         QFile f(path);
         if (f.open(QIODevice::ReadOnly))
             return 0;
+        // An existing file that cannot be read is unusable, but never emptied.
+        if (f.exists())
+            return 1;
     }
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash > 0) {
@@ -98,7 +101,7 @@ int cKeyFile::open(const QString &path)
             QDir().mkpath(folder);
     }
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return 1;
     return 0;
 }
