@@ -217,7 +217,8 @@ bool LaBlockSummary::takeSnapshot()
 
 int LaBlockSummary::blockAndBit(qint64 k, int c) const
 {
-    if (k < 0 || k >= snapshotBlockCount())
+    // A block or a channel outside the snapshot reads as "changes".
+    if (k < 0 || k >= snapshotBlockCount() || c < 0 || c >= int(m_snap.width))
         return 0;
     const qint64 byte = (qint64(m_snap.width) * k + c) / 8;
     return (quint8(m_snap.andMasks.at(int(byte))) >> (c % 8)) & 1;
@@ -225,7 +226,7 @@ int LaBlockSummary::blockAndBit(qint64 k, int c) const
 
 int LaBlockSummary::blockOrBit(qint64 k, int c) const
 {
-    if (k < 0 || k >= snapshotBlockCount())
+    if (k < 0 || k >= snapshotBlockCount() || c < 0 || c >= int(m_snap.width))
         return 1;
     const qint64 byte = (qint64(m_snap.width) * k + c) / 8;
     return (quint8(m_snap.orMasks.at(int(byte))) >> (c % 8)) & 1;

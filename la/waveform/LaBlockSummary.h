@@ -64,6 +64,8 @@ public:
     bool takeSnapshot();
     const BlockSummarySnapshot &snapshot() const { return m_snap; }
     qint64 snapshotBlockCount() const { return m_snap.valid ? m_snap.blocks.size() : 0; }
+    // Channel bit c of block k of the snapshot; a block or channel outside it
+    // reads as "changes" (AND 0, OR 1).
     int blockAndBit(qint64 k, int c) const;
     int blockOrBit(qint64 k, int c) const;
 

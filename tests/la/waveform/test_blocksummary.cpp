@@ -64,9 +64,15 @@ TEST(LaBlockSummary, MasksTellSteadyFromToggling)
     EXPECT_EQ(s.blockAndBit(0, 1), 0);
     EXPECT_EQ(s.blockOrBit(0, 1), 1);
     EXPECT_EQ(s.blockOrBit(0, 5), 0);
-    // Out of range always reads as "changes".
+    // Out of range always reads as "changes": a block beyond the last, and a
+    // channel beyond the store's width (a page may show more channels than the
+    // capture holds), also in the last block.
     EXPECT_EQ(s.blockAndBit(3, 0), 0);
     EXPECT_EQ(s.blockOrBit(3, 0), 1);
+    for (int c : {16, 31, 200, -1}) {
+        EXPECT_EQ(s.blockAndBit(2, c), 0) << c;
+        EXPECT_EQ(s.blockOrBit(2, c), 1) << c;
+    }
     s.clear();
     EXPECT_EQ(s.snapshotBlockCount(), 0);
 }
