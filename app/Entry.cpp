@@ -60,15 +60,6 @@ void storeWindowHandle(QWidget *mainWindow)
 #endif
 }
 
-void setMainWindowHandle(qint64 handle)
-{
-#if PELLUCAST_HAVE_DRVLIB
-    DrvLib::setWindowHandle(handle);
-#else
-    (void)handle;
-#endif
-}
-
 void unloadDriver()
 {
 #if PELLUCAST_HAVE_DRVLIB
