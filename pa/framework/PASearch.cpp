@@ -6,16 +6,21 @@
 #include <QMutexLocker>
 #include <QThread>
 
-bool PASearch::HasRows() const { return pStore && pStore->Count() > 0; }
+bool PASearch::HasRows() const
+{
+    const PARowStore *store = pStore.load();
+    return store && store->Count() > 0;
+}
 
 qint32 PASearch::rowsToSearch() const
 {
-    if (!pModel || !pStore)
+    const PARowStore *store = pStore.load();
+    if (!pModel || !store)
         return 0;
     QMutexLocker lock(pModel->Mutex());
     if (fUseFilter)
         return pFilterModel ? pFilterModel->ExaminedRows() : 0;
-    return qint32(qMin<qint64>(pStore->Count(), INT32_MAX));
+    return qint32(qMin<qint64>(store->Count(), INT32_MAX));
 }
 
 bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARowStore *store, const QString &text,
@@ -50,9 +55,10 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
             pModel->SetSearchHits(nullptr, nullptr, nullptr);
         pModel = model;
         pFilterModel = filterModel;
-        pStore = store ? store : model->Store();
-        pStore->setStopFlag(&fBreak);
-        pStore->SetLock(model->Mutex());
+        PARowStore *searchedStore = store ? store : model->Store();
+        searchedStore->setStopFlag(&fBreak);
+        searchedStore->SetLock(model->Mutex());
+        pStore = searchedStore;
         if (filterModel) {
             filterModel->FilteredCopy()->setStopFlag(&fBreak);
             filterModel->FilteredCopy()->SetLock(filterModel->ListLock());
@@ -69,7 +75,7 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
             lstHitRows.clear();
             lstHitFlags.clear();
         }
-        PARowStore *searched = fUseFilter ? pFilterModel->FilteredCopy() : pStore;
+        PARowStore *searched = fUseFilter ? pFilterModel->FilteredCopy() : searchedStore;
         searched->setSearchLimit(text.isEmpty() ? 0 : (fUseFilter ? pFilterModel->ExaminedRows() : iRowCnt.load()));
         recKey.ClearColumns();
         if (!text.isEmpty()) {
@@ -91,7 +97,7 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
 bool PASearch::UpdateSearchState()
 {
     QMutexLocker lock(&mtxState);
-    PARowStore *searched = (fUseFilter && pFilterModel) ? pFilterModel->FilteredCopy() : pStore;
+    PARowStore *searched = (fUseFilter && pFilterModel) ? pFilterModel->FilteredCopy() : pStore.load();
     if (fClearPass) {
         fSearching = true;
     } else if (strText.isEmpty() || fBreak.load() || !pModel) {
@@ -148,11 +154,12 @@ void PASearch::WakeSearch()
 
 bool PASearch::searchStep()
 {
-    if (!pStore)
+    PARowStore *store = pStore.load();
+    if (!store)
         return false;
     const qint32 from = iPos.load() == -2 ? 0 : iPos.load() + 1;
     const qint64 found = (fUseFilter && pFilterModel) ? pFilterModel->FindInCopy(recKey, from)
-                                                      : pStore->IndexOf(recKey, from);
+                                                      : store->IndexOf(recKey, from);
     iPos = qint32(found);
     if (found < 0)
         return false;

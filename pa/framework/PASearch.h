@@ -62,7 +62,7 @@ private:
     QMutex mtxState;
     PADataModel *pModel = nullptr;
     PAFilterModel *pFilterModel = nullptr;
-    PARowStore *pStore = nullptr;
+    std::atomic<PARowStore *> pStore{nullptr};   // also read by the refresh thread (HasRows)
     PAReportRecord recKey;
     std::atomic<bool> fSearching{false};
     QString strText;

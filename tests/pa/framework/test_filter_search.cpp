@@ -311,6 +311,32 @@ TEST(Search, FilteredSearchWhileTheFilterIsDroppedAndApplied)
     EXPECT_TRUE(s.search->IsRunning());
 }
 
+TEST(Search, RefreshWorkerWhileTheSearchIsDetached)
+{
+    // The refresh thread asks whether the searched table has rows while the
+    // GUI detaches the search at a capture start (run under the thread
+    // sanitizer as well).
+    Table t;
+    for (int i = 0; i < 2000; ++i)
+        t.add(QStringLiteral("row %1").arg(i));
+    Searcher s(t);
+    QThread uiThread;
+    auto *ui = new PASearchUI(s.search);
+    ui->moveToThread(&uiThread);
+    QObject::connect(&uiThread, &QThread::started, ui, &PASearchUI::UpdateUI);
+    uiThread.start();
+    ASSERT_TRUE(waitFor([&] { return ui->IsRunning(); }));
+    for (int i = 0; i < 20; ++i) {
+        s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QStringLiteral("row 19"), 0, false);
+        ui->WakeUI(false);
+        s.search->StartSearch(nullptr, nullptr, nullptr, QString(), 0, false);
+    }
+    ui->WakeUI(true);
+    EXPECT_TRUE(uiThread.wait(5000));
+    delete ui;
+    EXPECT_FALSE(s.search->HasRows());
+}
+
 TEST(Search, OverTheFilteredRows)
 {
     Table t;
