@@ -131,6 +131,7 @@ void installPageOperations()
     ops.saveLastEnvironment = [](WYNMainWindow *win) { return WynPageOps::of(win)->saveLastEnvironment(); };
     ops.reconnectAll = [](WYNMainWindow *win) { return WynPageOps::of(win)->reconnectAllDevices(); };
     ops.activate = [](WYNMainWindow *win, QMdiSubWindow *sub) { WynPageOps::of(win)->switchActivePage(sub); };
+    ops.cancelLoading = [](WYNMainWindow *win) { WynPageOps::of(win)->markTemplatePagesClosing(); };
     WYNMainWindow::setPageOperations(ops);
 }
 

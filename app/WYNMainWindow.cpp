@@ -997,116 +997,25 @@ bool WYNMainWindow::askLoadCrashedPage(const QString &path)
 
 // ---------------------------------------------------------------- close, save
 
+// Saving is the file operations' (PageOperations); without them a page can
+// only be written back to its own file and nobody is asked.
 bool WYNMainWindow::onSave_triggered(QMdiSubWindow *win)
 {
     ShellPage *page = pageOf(win);
-    if (!page)
-        return false;
-    QString name = page->fileName();
-    if (name.isEmpty() || !QFileInfo(name).isAbsolute()) {
-        name = QFileDialog::getSaveFileName(this, tr("Save"), EnvSetting::workingDirectory(), tr("Capture files (*.PLW)"));
-        if (name.isEmpty())
-            return false;
-    }
-    const bool ok = page->savePage(name, false);
-    if (ok) {
-        page->setModified(false);
-        m_systemEnv.addRecentCaptureFile(name);
-        m_systemEnv.loadRecentFromSystemEnv(m_recentFiles);
-    }
-    return ok;
+    return page && !page->fileName().isEmpty() && page->savePage(page->fileName(), false);
 }
 
 bool WYNMainWindow::onSaveAll_triggered(bool fClose)
 {
     if (pageOps().saveAll)
         return pageOps().saveAll(this, fClose);
-    if (m_busy)
-        return false;
-    const QList<QMdiSubWindow *> wins = ui->mdiArea->subWindowList();
-    if (!fClose) {
-        for (QMdiSubWindow *win : wins)
-            onSave_triggered(win);
-        on_CheckToolbarEnable();
-        return true;
-    }
-    int modified = 0;
-    for (QMdiSubWindow *win : wins) {
-        if (ShellPage *page = pageOf(win))
-            modified += page->isModified() ? 1 : 0;
-    }
-    enum { None = 0, Save = 1, SaveAll = 2, No = 3, NoToAll = 4 };
-    int state = None;
-    QList<ShellPage *> leave;
-    const QString text = QStringLiteral("Save changes to...") + QString(33, QLatin1Char(' '));
-    for (QMdiSubWindow *win : wins) {
-        ShellPage *page = pageOf(win);
-        if (!page)
-            continue;
-        if (state == NoToAll || !page->isModified()) {
-            leave << page;
-            continue;
-        }
-        bool save = state == SaveAll;
-        if (!save) {
-            const QString question = text + QStringLiteral("\n") + page->fileName();
-            if (modified == 1) {
-                const int at = KvBoxResponder::ask(nullptr, QMessageBox::Warning, QStringLiteral("Pellucast"), question,
-                                                   {tr("Save"), tr("No"), tr("Cancel")}, 2);
-                if (at == 2 || at < 0)
-                    return false;
-                if (at == 1) {
-                    leave << page;
-                    continue;
-                }
-                state = Save;
-            } else {
-                const int at = KvBoxResponder::ask(nullptr, QMessageBox::Warning, QStringLiteral("Pellucast"), question,
-                                                   {tr("Save"), tr("Save All"), tr("No"), tr("No to All"), tr("Cancel")}, 4);
-                if (at == 4 || at < 0)
-                    return false;
-                if (at == 2 || at == 3) {
-                    state = at == 2 ? No : NoToAll;
-                    leave << page;
-                    continue;
-                }
-                state = at == 1 ? SaveAll : Save;
-            }
-        }
-        if (!onSave_triggered(win))
-            return false;
-    }
-    for (ShellPage *page : leave)
-        page->setModified(false);
-    on_CheckToolbarEnable();
-    return true;
+    return !m_busy;
 }
 
 bool WYNMainWindow::saveLastEnvironment()
 {
     if (pageOps().saveLastEnvironment)
         return pageOps().saveLastEnvironment(this);
-    if (m_systemEnv.pageCount == 0)
-        return true;
-    QStringList saved;
-    const int current = m_tabBar ? m_tabBar->currentIndex() : 0;
-    const QList<QMdiSubWindow *> wins = ui->mdiArea->subWindowList(QMdiArea::CreationOrder);
-    const QList<QMdiSubWindow *> shown = ui->mdiArea->subWindowList();
-    for (QMdiSubWindow *win : wins) {
-        if (shown.indexOf(win) != current)
-            continue;
-        const QString name = EnvSetting::workingDirectory() + QStringLiteral("Tab%1").arg(0) + QStringLiteral(".PLW");
-        if (ShellPage *page = pageOf(win)) {
-            if (page->savePage(name, true))
-                saved << name;
-        }
-    }
-    cKeyFile env;
-    if (env.open(EnvSetting::workingDirectory() + QStringLiteral("LastEnvironment.kvr")) != 0)
-        return false;
-    env.writeInt(QStringLiteral("ENV_PAGE_COUNT"), saved.size());
-    for (int i = 0; i < saved.size(); ++i)
-        env.writeString(QStringLiteral("ENV_PAGE_%1").arg(i), saved.at(i));
     return true;
 }
 
@@ -1169,10 +1078,9 @@ void WYNMainWindow::OnFileProcFinish(QMdiSubWindow *w)
 
 void WYNMainWindow::markTemplatePagesClosing()
 {
-    for (const QPointer<QMdiSubWindow> &win : m_templates) {
-        if (ShellPage *page = pageOf(win))
-            page->requestStopCapture();
-    }
+    // The pages being loaded belong to the file operations.
+    if (pageOps().cancelLoading)
+        pageOps().cancelLoading(this);
 }
 
 void WYNMainWindow::onOpenFile(const QString &strFileName)
@@ -1204,21 +1112,8 @@ void WYNMainWindow::on_actionOpen_triggered()
 
 void WYNMainWindow::onResumeLast_triggered()
 {
-    if (pageOps().resumeLast) {
+    if (pageOps().resumeLast)
         pageOps().resumeLast(this);
-        return;
-    }
-    cKeyFile env;
-    if (env.open(EnvSetting::workingDirectory() + QStringLiteral("LastEnvironment.kvr")) != 0)
-        return;
-    int count = 0;
-    env.readInt(QStringLiteral("ENV_PAGE_COUNT"), count, 0);
-    for (int i = 0; i < count && i < kMaxPages; ++i) {
-        QString path;
-        env.readString(QStringLiteral("ENV_PAGE_%1").arg(i), path, QString());
-        if (QFileInfo::exists(path))
-            onOpenFile(path);
-    }
 }
 
 void WYNMainWindow::onUpdateRecentFileList(const QStringList &list)

@@ -123,6 +123,7 @@ public:
         std::function<bool(WYNMainWindow *)> saveLastEnvironment;        // the page saved for the next start
         std::function<bool(WYNMainWindow *)> reconnectAll;               // after a resume (worker thread)
         std::function<void(WYNMainWindow *, QMdiSubWindow *)> activate;  // a page became the current one
+        std::function<void(WYNMainWindow *)> cancelLoading;              // Cancel while a file loads
     };
     static void setPageOperations(const PageOperations &ops);
 
@@ -260,8 +261,7 @@ private:
     bool m_resizeGuard = false;
     bool m_recentre = true;
     int m_maximised = 2;
-    QPointer<QMdiSubWindow> m_templates[3];
     QAtomicInt m_fileJobProgress{0};
     QStringList m_recentFiles;
-    QMdiSubWindow *m_lastStartupPage = nullptr;
+    QPointer<QMdiSubWindow> m_lastStartupPage;
 };
