@@ -301,11 +301,17 @@ TEST(Search, FilteredSearchWhileTheFilterIsDroppedAndApplied)
     s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QStringLiteral(" a"), 0, true);
     ASSERT_TRUE(s.settle());
     for (int i = 0; i < 50; ++i) {
+        // As the page does: no search walks the filtered copy while it is cleared.
+        s.search->BreakSearch();
+        ASSERT_TRUE(s.settle());
         t.proxy->StopFilter();
-        s.search->WakeSearch();
-        t.proxy->StartFilter();
+        s.search->ClearBreak();
+        s.search->WakeSearch();   // the search thread counts the filtered rows...
+        t.proxy->StartFilter();   // ...while the GUI applies the filter again
         s.search->WakeSearch();
     }
+    s.search->BreakSearch();
+    ASSERT_TRUE(s.settle());
     ASSERT_TRUE(waitFor([&] { return t.proxy->ExaminedRows() == 200; }));
     EXPECT_EQ(t.proxy->AcceptedRows(), 134);
     EXPECT_TRUE(s.search->IsRunning());
