@@ -102,6 +102,10 @@ QString LaCapture::triggerTypeName(int type)
 
 void LaCapture::startCapture()
 {
+    // A conversion still under way ends first, so its buffer is never handed to
+    // the driver again while it is read (and freed by its end afterwards).
+    if (m_conversionPending)
+        on_ThreadFinish();
     u8CancelReason = 0;   // a new capture is not the one that was cancelled
     emit SetRunning();
     if (i32StoreMode == 3) {
@@ -264,6 +268,7 @@ void LaCapture::startConversion()
         emit UpdateCaptureProgress(0, LaProgressFinished);
         return;
     }
+    m_conversionPending = true;
     if (!pWfmList) {
         on_ThreadFinish();   // no store to fill: the capture still ends
         return;
@@ -300,6 +305,10 @@ void LaCapture::on_UpdateTrigPos(quint64 i64TrigPos, bool fTrigValid)
 
 void LaCapture::on_ThreadFinish()
 {
+    // The end of a conversion that a new capture already ended: nothing is left to do.
+    if (!m_conversionPending)
+        return;
+    m_conversionPending = false;
     // Done is the thread's last act; wait for it to return before the buffer goes.
     waitForConversion();
     releaseCaptureBuffer();

@@ -298,6 +298,7 @@ private:
     quint8 m_glitchSend[16] = {};
     LaTrigInfoArray m_trigInfo;
     QPointer<LaConvertWfmThread> m_convertThread;
+    bool m_conversionPending = false;   // a conversion was started and its end not yet handled
     QList<QPointer<LiveModeThreadHelper>> m_liveHelpers;
     std::function<bool(const QString &, const QString &, bool)> m_question;
     QString m_lastTriggerError;

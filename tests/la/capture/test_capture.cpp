@@ -396,3 +396,29 @@ TEST_F(LaCaptureDevice, StoreModeChangedDuringALiveRunNeverOverrunsTheBlockBuffe
     EXPECT_TRUE(contains(ctl.journal(), "paReadThread(" + s + ",1,1048576,1,0)")) << ctl.journalText();
     ASSERT_TRUE(done.wait(10000));
 }
+
+TEST_F(LaCaptureDevice, StartWhileConvertingEndsThatConversionBeforeTheBufferIsReused)
+{
+    WFM_LIST store;
+    store.resetToRam();
+    LaBlockSummary summary;
+    cap.setStore(&store, &summary);
+    cap.setMemorySize(8 << 20);   // a 2 MiB capture buffer
+    QSignalSpy done(&cap, &LaCapture::ClearRunning);
+    // A start that comes right after the poll handed the buffer to the
+    // conversion (before the conversion's end reached the controller).
+    bool restarted = false;
+    QObject::connect(&cap, &LaCapture::UpdateCaptureProgress, &cap, [&](double, int flag) {
+        if (!restarted && (flag & 0xFFFF) == LaProgressDataComplete && !cap.isRunning()) {
+            restarted = true;
+            cap.startCapture();
+        }
+    }, Qt::QueuedConnection);
+    cap.startCapture();
+    for (int i = 0; i < 200 && done.count() < 2; ++i)
+        done.wait(100);
+    ASSERT_TRUE(restarted);
+    ASSERT_EQ(done.count(), 2) << ctl.journalText();
+    EXPECT_FALSE(cap.isRunning());
+    EXPECT_GT(store.count(), 1000);   // the second capture, converted from a buffer of its own
+}
