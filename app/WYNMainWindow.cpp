@@ -33,7 +33,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
-#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMutex>
@@ -51,12 +50,6 @@ namespace {
 
 std::atomic<int> g_firstWaitMs{3000};
 std::atomic<bool> g_systemSuspended{false};
-
-QMap<int, WYNMainWindow::PageFactory> &pageFactories()
-{
-    static QMap<int, WYNMainWindow::PageFactory> factories;
-    return factories;
-}
 
 WYNMainWindow::PageLoader &pageLoader()
 {
@@ -239,16 +232,6 @@ public:
 };
 
 // ---------------------------------------------------------------- statics
-
-void WYNMainWindow::registerPageFactory(int kind, PageFactory factory)
-{
-    pageFactories()[kind] = std::move(factory);
-}
-
-bool WYNMainWindow::hasPageFactory(int kind)
-{
-    return static_cast<bool>(pageFactories().value(kind));
-}
 
 void WYNMainWindow::setPageLoader(PageLoader loader)
 {
@@ -557,59 +540,49 @@ QMdiSubWindow *WYNMainWindow::addPageWidget(QWidget *page)
     return win;
 }
 
-void WYNMainWindow::addPageOfKind(int kind, const QString &)
+void WYNMainWindow::addPageOfKind(int kind)
 {
+    // New pages are made by the page management (PageOperations::addPage,
+    // which builds them through the page base's factories).
     if (pageOps().addPage) {
         pageOps().addPage(this, kind);
         return;
     }
-    if (m_busy)
-        return;
-    if (kind == LogicAnalyzerDefault || (kind == LogicAnalyzerLive && !hasPageFactory(LogicAnalyzerLive)))
+    if (kind == LogicAnalyzerDefault || kind == LogicAnalyzerLive)
         kind = LogicAnalyzer;
-    if (pageCount() >= kMaxPages) {
-        KvBoxResponder::ask(this, QMessageBox::Warning, tr("Add windows"),
-                            tr(" Maximum numbers of windows open. Please close some windows!"));
-        return;
-    }
-    const PageFactory factory = pageFactories().value(kind);
-    if (!factory) {
-        KvBoxResponder::ask(this, QMessageBox::Information, tr("New page"),
-                            tr("The %1 page is not available in this version.").arg(pageKindName(kind)));
-        return;
-    }
-    m_newPage->setButtonsEnabled(false);
-    m_busy = true;
-    QWidget *widget = factory(this);
-    m_busy = false;
-    if (widget) {
-        QMdiSubWindow *win = addPageWidget(widget);
-        refreshPageTitle(win);
-        ui->mdiArea->show();
-        ui->mdiArea->setActiveSubWindow(win);
-    }
+    KvBoxResponder::ask(this, QMessageBox::Information, tr("New page"),
+                        tr("The %1 page is not available in this version.").arg(pageKindName(kind)));
+}
+
+QMdiSubWindow *WYNMainWindow::showNewPage(QWidget *page)
+{
+    QMdiSubWindow *win = addPageWidget(page);
+    refreshPageTitle(win);
+    ui->mdiArea->show();
+    ui->mdiArea->setActiveSubWindow(win);
     on_CheckToolbarEnable();
     applyToolTipStyle();
+    return win;
 }
 
 void WYNMainWindow::onAddLA_triggered_Default()
 {
-    addPageOfKind(LogicAnalyzerDefault, QString());
+    addPageOfKind(LogicAnalyzerDefault);
 }
 
 void WYNMainWindow::onAddLA_triggered()
 {
-    addPageOfKind(LogicAnalyzer, QString());
+    addPageOfKind(LogicAnalyzer);
 }
 
 void WYNMainWindow::onAddLA_Live_triggered()
 {
-    addPageOfKind(LogicAnalyzerLive, QString());
+    addPageOfKind(LogicAnalyzerLive);
 }
 
 void WYNMainWindow::onAddPA_triggered()
 {
-    addPageOfKind(ProtocolAnalyzer, QString());
+    addPageOfKind(ProtocolAnalyzer);
 }
 
 void WYNMainWindow::on_actionClose_triggered()

@@ -7,10 +7,10 @@
 // OnStartupBuild, driven by cStartupThread behind the splash).
 //
 // Pages. The window knows a page only through ShellPage (the page base
-// implements it). New pages come from one factory per page kind, registered
-// with registerPageFactory(); a kind without a factory tells the user that the
-// page kind is not available. File jobs (open, save, swap) are run through the
-// busy dialog PAWaitStopDlg and call the OnFileProcFinish slots below.
+// implements it). Adding, opening and saving pages is the page management's
+// and file code's, installed with setPageOperations(); until they are
+// installed a new-page button tells the user that the page kind is not
+// available. File jobs run through the busy dialog PAWaitStopDlg.
 
 #include "app/cSystemEnv.h"
 
@@ -75,12 +75,6 @@ public:
     enum PageKind { LogicAnalyzerDefault = 0, LogicAnalyzer = 1, ProtocolAnalyzer = 2, Exerciser = 3, LogicAnalyzerLive = 4 };
     static constexpr int kMaxPages = 32;
     static constexpr int kMaxNewPageButtonPages = 4;
-
-    // Creates the page widget of a kind (a ShellPage) with the window as parent,
-    // or nullptr when it cannot be built.
-    using PageFactory = std::function<QWidget *(WYNMainWindow *)>;
-    static void registerPageFactory(int kind, PageFactory factory);
-    static bool hasPageFactory(int kind);
 
     // Test seams of the start-up's fixed waits: the worker's first wait (3 s)
     // and the hold after each splash text (300 ms).
@@ -151,6 +145,8 @@ public:
     ShellPage *pageAt(int index) const;
     static ShellPage *pageOf(QMdiSubWindow *win);
     QMdiSubWindow *addPageWidget(QWidget *page);
+    // Adds a page (a ShellPage widget), shows it maximised and current.
+    QMdiSubWindow *showNewPage(QWidget *page);
 
     bool isBusy() const { return m_busy; }
     bool isClosing() const { return m_closing; }
@@ -233,7 +229,7 @@ protected:
 
 private:
     void testQuitWhenReleased();
-    void addPageOfKind(int kind, const QString &name);
+    void addPageOfKind(int kind);
     void setModeStyle(bool pa);
     static QString windowTheme();
     static QString laTheme();

@@ -14,6 +14,7 @@
 #include "pa/framework/PAWaitStopDlg.h"
 #include "remote/KvVISA.h"
 #include "support/TestEnv.h"
+#include "widgets/NewPageWidget.h"
 #include "widgets/kVMessageBox.h"
 
 #include <gtest/gtest.h>
@@ -298,47 +299,59 @@ TEST(MainWindow, TitleNewPageSeamAndOrderedClose)
         version = QStringLiteral("2.2.7");
     EXPECT_EQ(win.windowTitle(), QStringLiteral("Tavik Pellucast     (Ver:") + version + QStringLiteral(", Demo mode)"));
 
-    // No factory: the user is told the page kind is not available.
+    // No page management installed: the user is told the page kind is not available.
     win.onAddPA_triggered();
     ASSERT_EQ(KvBoxResponder::asked().size(), 1);
     EXPECT_TRUE(KvBoxResponder::asked().at(0).text.contains(QStringLiteral("Protocol Analyzer")));
     EXPECT_EQ(win.pageCount(), 0);
 
-    FakePage *made = nullptr;
-    WYNMainWindow::registerPageFactory(WYNMainWindow::LogicAnalyzer, [&made](WYNMainWindow *) {
-        made = new FakePage;
-        made->modified = true;
-        made->file = QDir::current().filePath(QStringLiteral("cap.PLW"));
-        return made;
-    });
-    win.onAddLA_triggered();
-    WYNMainWindow::registerPageFactory(WYNMainWindow::LogicAnalyzer, {});
+    auto *made = new FakePage;
+    made->modified = true;
+    made->file = QDir::current().filePath(QStringLiteral("cap.PLW"));
+    win.showNewPage(made);
     ASSERT_EQ(win.pageCount(), 1);
-    ASSERT_NE(made, nullptr);
     EXPECT_TRUE(win.startPage()->isHidden());
+    EXPECT_FALSE(win.newPageWidget()->isHidden());
 
-    // Cancel in the save prompt keeps the window open with its page.
+    // The save prompt (the file operations') says cancel: the window stays
+    // open with its page, the captures were asked to stop.
+    QList<bool> prompts;
+    bool answer = false;
+    QStringList order;
+    WYNMainWindow::PageOperations ops;
+    ops.saveAll = [&](WYNMainWindow *, bool fClose) {
+        prompts << fClose;
+        order << QStringLiteral("save");
+        return answer;
+    };
+    ops.saveLastEnvironment = [&](WYNMainWindow *) {
+        // The pages are recorded in "SystemEnv.kvr" before.
+        EXPECT_TRUE(testenv::readFile(settingsFile(folder, "SystemEnv.kvr")).contains("SN42"));
+        order << QStringLiteral("last");
+        return true;
+    };
+    WYNMainWindow::setPageOperations(ops);
     QSignalSpy exited(&win, &WYNMainWindow::exited);
-    KvBoxResponder::enable({2});
     QCloseEvent refused;
     QCoreApplication::sendEvent(&win, &refused);
     EXPECT_FALSE(refused.isAccepted());
     EXPECT_EQ(exited.count(), 0);
     EXPECT_EQ(made->stopRequests, 1);
     EXPECT_FALSE(win.isClosing());
+    EXPECT_EQ(win.pageCount(), 1);
 
-    // Save: the page is saved, the pages recorded and the current one saved for the next start.
-    KvBoxResponder::enable({0});
+    answer = true;
     QCloseEvent accepted;
     QCoreApplication::sendEvent(&win, &accepted);
+    WYNMainWindow::setPageOperations({});
     EXPECT_TRUE(accepted.isAccepted());
     EXPECT_EQ(exited.count(), 1);
+    EXPECT_EQ(prompts, (QList<bool>{true, true}));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("save"), QStringLiteral("save"), QStringLiteral("last")}));
+    EXPECT_EQ(made->stopRequests, 2);
     const QByteArray env = testenv::readFile(settingsFile(folder, "SystemEnv.kvr"));
     EXPECT_TRUE(env.contains("[MDI Count]\r\n1;")) << env.constData();
-    EXPECT_TRUE(env.contains("SN42"));
-    const QByteArray last = testenv::readFile(EnvSetting::workingDirectory() + QStringLiteral("LastEnvironment.kvr"));
-    EXPECT_TRUE(last.contains("[ENV_PAGE_COUNT]\r\n1;")) << last.constData();
-    EXPECT_TRUE(last.contains("Tab0.PLW"));
+    EXPECT_TRUE(env.contains("[MDI_ID 0]\r\n17826842;")) << env.constData();
 }
 
 TEST(WaitDialog, ResumeJobRunsOnTheWorkerAndPageStateOnTheGuiThread)
