@@ -324,8 +324,11 @@ void LaCapture::buildBlockSummary()
     pWfmList->openForRead();
     if (fRepeatCapture.load()) {
         pBlockSummary->clear();
+        // Under the summary's mutex: the painters read the format from it.
+        pBlockSummary->setLocked(true);
         pBlockSummary->width = pWfmList->u16SampleBits;
         pBlockSummary->bytesPerSample = quint16(pWfmList->u16SampleBits / 8);
+        pBlockSummary->setLocked(false);
         return;
     }
     pBlockSummary->rebuild(pWfmList);

@@ -374,8 +374,11 @@ void LiveModeThreadHelper::converterTask()
         new WYNTrWaveConverterLive(m_capture->frameLayout(), quint64(m_capture->capturedSampleRate()), capacity));
     if (summary) {
         summary->clear();
+        // Under the summary's mutex: the painters read the format from it.
+        summary->setLocked(true);
         summary->width = store->u16SampleBits;
         summary->bytesPerSample = quint16(store->u16SampleBits / 8);
+        summary->setLocked(false);
     }
 
     while (!m_abort.load()) {
