@@ -190,7 +190,6 @@ public:
     bool isDemoConnection() const;
     bool activeStateDiffers(bool active) const { return active != m_active; }
     void retranslateToolbarButton();
-    bool hasTempFile() const { return m_tempFile != nullptr; }
     QString tempFileName() const;
 
     // The badge styles.

@@ -549,11 +549,6 @@ void WynPageOps::refreshPages()
     }
 }
 
-void WynPageOps::refreshPageTitle(QMdiSubWindow *win)
-{
-    m_win->refreshPageTitle(win);
-}
-
 // ---------------------------------------------------------------- closing and resume
 
 void WynPageOps::closeActivePage()

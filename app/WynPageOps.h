@@ -97,7 +97,6 @@ public:
     void activatePage(QMdiSubWindow *win = nullptr);
     void setActiveSubWindow(QMdiSubWindow *win);
     void refreshPages();
-    void refreshPageTitle(QMdiSubWindow *win);
     // Body of the page-switch job: every other page deactivated, w activated.
     void pageSwitchJob(QMdiSubWindow *w);
     bool reconnectAllDevices();

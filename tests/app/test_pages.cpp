@@ -265,7 +265,8 @@ TEST_F(PagesTest, DeviceQueriesWithTheirFallbacks)
     start(R"({"devices": [
         {"model": 131, "serial": "A1", "memoryMiB": 100, "pods": 2, "channelsPerPod": 8, "maxRate100MHz": 4},
         {"model": 131, "serial": "A2", "memoryMiB": 4000},
-        {"model": 131, "serial": "A3", "memoryMiB": 4001}]})");
+        {"model": 131, "serial": "A3", "memoryMiB": 4001},
+        {"model": 271, "serial": "A4"}]})");
     TestPage p(win.get(), 1);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(DrvLib::connectDevice(&p.m_slots[i], i, 0, 0));
@@ -278,6 +279,11 @@ TEST_F(PagesTest, DeviceQueriesWithTheirFallbacks)
     EXPECT_EQ(p.queryDeviceModel(0), 131);
     EXPECT_EQ(p.m_queriedModelCode, 131);
     EXPECT_FALSE(p.queryInfoList(true, 0).isEmpty());
+    EXPECT_FALSE(p.isModelGroupA());
+    TestPage groupA(win.get(), 1);
+    ASSERT_TRUE(DrvLib::connectDevice(&groupA.m_slots[0], 3, 0, 0));
+    EXPECT_TRUE(groupA.isModelGroupA());
+    EXPECT_FALSE(groupA.isModelGroupB());
 
     // No device in the slot: the fixed defaults.
     EXPECT_EQ(p.deviceMemoryBytes(5), 0);
