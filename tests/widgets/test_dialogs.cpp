@@ -114,7 +114,7 @@ TEST(MessageBox, InvalidRolesAddNothingAndButtonsKeepTheirOrder)
         const QPixmap icon = QMessageBox::standardIcon(QMessageBox::Warning);
         bool found = false;
         for (QLabel *l : box.findChildren<QLabel *>())
-            found = found || (l->pixmap() && !l->pixmap()->isNull() && l->size() == icon.size());
+            found = found || (!l->pixmap(Qt::ReturnByValue).isNull() && l->size() == icon.size());
         EXPECT_TRUE(found);
         b->click();
     });
