@@ -379,7 +379,16 @@ TEST(WaitDialog, CustomJobRunsOffTheGuiThreadAndShowsFileProgress)
         ran = QThread::currentThread();
         emit win.sig_OnFileProcStart(true, QStringLiteral("/very/long/folder/name/for/the/capture/file.PLW"));
         win.setFileJobProgress(10000);
-        QThread::msleep(250);
+        // The bar follows the job's progress on a GUI-thread timer; the job
+        // lasts until the bar has shown it (bounded, so a fault fails the
+        // check below instead of hanging).
+        for (int waited = 0; waited < 10000; waited += 20) {
+            int shown = 0;
+            PAWaitStopDlg::runOnGuiThread([&]() { shown = dlg.progressBar()->value(); });
+            if (shown == 10000)
+                break;
+            QThread::msleep(20);
+        }
     });
     dlg.exec();
     EXPECT_NE(ran, nullptr);
