@@ -26,6 +26,7 @@
 #include <QLocalSocket>
 #include <QTest>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLabel>
@@ -618,12 +619,23 @@ TEST(WaitDialog, PageModeWaitsForTheCaptureAndTheDecodingOrACancel)
     {
         PAWaitStopDlg dlg(page, nullptr);
         QTimer::singleShot(60, [&]() { running = false; });
-        QTimer::singleShot(120, [&]() {
-            EXPECT_FALSE(dlg.cancelButton()->isHidden());   // offered while the decoding is awaited
+        // Once the capture has stopped the worker offers Cancel while the
+        // decoding is awaited; the decoding then reports (bounded wait, so a
+        // fault fails the check instead of hanging).
+        QElapsedTimer waited;
+        waited.start();
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&]() {
+            if (running || (dlg.cancelButton()->isHidden() && waited.elapsed() < 10000))
+                return;
+            poll.stop();
+            EXPECT_FALSE(dlg.cancelButton()->isHidden());
             dlg.DecodeProcess(0.5, 1);
             EXPECT_EQ(dlg.progressBar()->value(), 50);
             dlg.DecodeProcess(1.0, 6);
         });
+        poll.start();
         dlg.exec();
         EXPECT_EQ(dlg.progressBar()->value(), 100);
         EXPECT_GE(updates.load(), 2);
