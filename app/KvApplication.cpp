@@ -105,6 +105,14 @@ InstancesInfo SingleInstanceBlock::snapshot() const
 bool SingleInstanceBlock::registerInstance(bool allowSecondary, QString *error)
 {
     randomSleep();
+    {
+        // A block whose processes all ended without detaching (killed,
+        // crashed) outlives them and would keep a primary recorded for
+        // good: attaching and detaching again removes it when no process is
+        // attached any more; a live instance keeps it.
+        QSharedMemory leftover(m_name);
+        leftover.attach();
+    }
     m_memory = new QSharedMemory(m_name);
     if (m_memory->create(int(sizeof(InstancesInfo)))) {
         if (!m_memory->lock()) {

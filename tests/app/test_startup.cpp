@@ -178,3 +178,27 @@ TEST(Startup, ASecondInstanceRunsItsOwnCompleteStartUp)
     EXPECT_EQ(b.first(), QStringLiteral("secondary 1"));
     EXPECT_EQ(reportLines(secondOut, "title"), QStringList{QStringLiteral("Tavik Pellucast     (Ver:2.2.7, Demo mode)")});
 }
+
+TEST(Startup, AKilledPrimaryLeavesNoClaimOnTheInstanceBlock)
+{
+    ASSERT_TRUE(QFileInfo::exists(programPath()));
+    RunFolder firstFolder;
+    RunFolder secondFolder;
+    const QString key = QUuid::createUuid().toString(QUuid::Id128);
+    // The first instance never cleans up: it is killed once it runs.
+    QProcess first;
+    startProgram(first, firstFolder, 0, firstFolder.dir.path() + QStringLiteral("/never"), key);
+    QElapsedTimer t;
+    t.start();
+    while (!logMessages(firstFolder.log()).contains(QStringLiteral("Main window ready")) && t.elapsed() < 60000)
+        QThread::msleep(50);
+    ASSERT_TRUE(logMessages(firstFolder.log()).contains(QStringLiteral("Main window ready")));
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(60000));
+
+    QProcess second;
+    startProgram(second, secondFolder, 100, QString(), key);
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    EXPECT_EQ(reportLines(second.readAllStandardOutput(), "instance"), QStringList{QStringLiteral("primary 0")});
+}
