@@ -102,6 +102,8 @@ int handleCommandLine(QCommandLineParser &parser, const QStringList &arguments)
     return -1;
 }
 
+} // namespace
+
 // The main window's page management and file operations (adding, opening,
 // saving, switching and reconnecting pages) are WynPageOps'.
 void installPageOperations()
@@ -132,10 +134,15 @@ void installPageOperations()
     ops.reconnectAll = [](WYNMainWindow *win) { return WynPageOps::of(win)->reconnectAllDevices(); };
     ops.activate = [](WYNMainWindow *win, QMdiSubWindow *sub) { WynPageOps::of(win)->switchActivePage(sub); };
     ops.cancelLoading = [](WYNMainWindow *win) { WynPageOps::of(win)->markTemplatePagesClosing(); };
+    ops.openDialog = [](WYNMainWindow *win) { WynPageOps::of(win)->on_actionOpen_triggered(); };
+    ops.save = [](WYNMainWindow *win, QMdiSubWindow *sub) { return WynPageOps::of(win)->onSave_triggered(sub); };
+    ops.saveAs = [](WYNMainWindow *win) { WynPageOps::of(win)->onSaveAs_triggered(); };
+    ops.autoSave = [](WYNMainWindow *win, QMdiSubWindow *sub) { return WynPageOps::of(win)->onAutoSave_triggered(sub); };
+    ops.closePage = [](WYNMainWindow *win) { WynPageOps::of(win)->closeActivePage(); };
+    ops.acceptDrop = [](WYNMainWindow *win) { return WynPageOps::of(win)->canAcceptDrop(true); };
+    ops.dropFiles = [](WYNMainWindow *win, const QList<QUrl> &urls) { WynPageOps::of(win)->dropFiles(urls); };
     WYNMainWindow::setPageOperations(ops);
 }
-
-} // namespace
 
 bool removeStaleTempFiles()
 {

@@ -14,6 +14,10 @@
 
 int pellucastMain(int argc, char *argv[]);
 
+// Makes WynPageOps the main window's page management and file operations
+// (WYNMainWindow::setPageOperations) and the start-up's page loader.
+void installPageOperations();
+
 // Deletes the files "Tavik Skeldor.*" and "Tavik Logic Analyzer.*" (plain,
 // readable and writable files) in the system's temporary folder. True when
 // every deletion succeeded (also when there was nothing to delete).

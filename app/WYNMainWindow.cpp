@@ -3,6 +3,9 @@
 #include "app/EnvSetting.h"
 #include "app/Helpers.h"
 #include "app/KvApplication.h"
+#include "app/LabelFont.h"
+#include "app/OptionsDlg.h"
+#include "app/VirtualSubWindow.h"
 #include "app/RecentFiles.h"
 #include "app/StartPage.h"
 #include "app/WorkDirDlg.h"
@@ -12,6 +15,7 @@
 #include "app/ShellDevices.h"
 #include "pa/framework/PAInitDlg.h"
 #include "pa/framework/PAWaitStopDlg.h"
+#include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "remote/KvVISA.h"
 #include "widgets/AboutDlg.h"
@@ -25,6 +29,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -61,6 +68,12 @@ WYNMainWindow::PageOperations &pageOps()
 {
     static WYNMainWindow::PageOperations ops;
     return ops;
+}
+
+WYNMainWindow::UrlOpener &urlOpener()
+{
+    static WYNMainWindow::UrlOpener opener;
+    return opener;
 }
 
 void logLine(const char *text)
@@ -243,6 +256,16 @@ void WYNMainWindow::setPageOperations(const PageOperations &ops)
     pageOps() = ops;
 }
 
+void WYNMainWindow::setUrlOpener(UrlOpener opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+QUrl WYNMainWindow::supportUrl()
+{
+    return QUrl(QStringLiteral("https://www.tavik.com/support/pellucast/"));
+}
+
 void WYNMainWindow::setStartupWaits(int firstWaitMs, int textHoldMs)
 {
     g_firstWaitMs = firstWaitMs;
@@ -298,6 +321,9 @@ WYNMainWindow::WYNMainWindow(const ServerConfig &config, QWidget *parent)
     QThreadPool::globalInstance()->setMaxThreadCount(16);
     connect(ui->actionExit, &QAction::triggered, qApp, &QCoreApplication::quit);
     connect(this, &WYNMainWindow::sig_SubWinClose, this, &WYNMainWindow::on_CheckToolbarEnable);
+    connect(OptionsChangeNotifier::instance(), &OptionsChangeNotifier::sig_EnvSettingChanged, this,
+            &WYNMainWindow::onEnvSettingsChanged);
+    setAcceptDrops(true);
     m_tabBar = nullptr;
     applyFont();
 
@@ -587,6 +613,10 @@ void WYNMainWindow::onAddPA_triggered()
 
 void WYNMainWindow::on_actionClose_triggered()
 {
+    if (pageOps().closePage) {
+        pageOps().closePage(this);
+        return;
+    }
     if (QMdiSubWindow *win = ui->mdiArea->activeSubWindow())
         win->close();
     on_CheckToolbarEnable();
@@ -972,8 +1002,15 @@ bool WYNMainWindow::askLoadCrashedPage(const QString &path)
 
 // Saving is the file operations' (PageOperations); without them a page can
 // only be written back to its own file and nobody is asked.
+bool WYNMainWindow::onSave_triggered()
+{
+    return onSave_triggered(ui->mdiArea->currentSubWindow());
+}
+
 bool WYNMainWindow::onSave_triggered(QMdiSubWindow *win)
 {
+    if (pageOps().save)
+        return pageOps().save(this, win);
     ShellPage *page = pageOf(win);
     return page && !page->fileName().isEmpty() && page->savePage(page->fileName(), false);
 }
@@ -1075,8 +1112,46 @@ void WYNMainWindow::onOpenFile(const QString &strFileName)
     on_CheckToolbarEnable();
 }
 
+void WYNMainWindow::onSaveAs_triggered()
+{
+    if (pageOps().saveAs)
+        pageOps().saveAs(this);
+}
+
+bool WYNMainWindow::onAutoSave_triggered()
+{
+    return onAutoSave_triggered(ui->mdiArea->currentSubWindow(), true);
+}
+
+bool WYNMainWindow::onAutoSave_triggered(QMdiSubWindow *pWin, bool fPALogger)
+{
+    if (!pWin || !fPALogger || !pageOps().autoSave)
+        return true;
+    return pageOps().autoSave(this, pWin);
+}
+
+void WYNMainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (pageOps().acceptDrop && event->mimeData()->hasUrls() && pageOps().acceptDrop(this))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WYNMainWindow::dropEvent(QDropEvent *event)
+{
+    if (pageOps().dropFiles && event->mimeData()->hasUrls()) {
+        pageOps().dropFiles(this, event->mimeData()->urls());
+        event->acceptProposedAction();
+    }
+}
+
 void WYNMainWindow::on_actionOpen_triggered()
 {
+    if (pageOps().openDialog) {
+        pageOps().openDialog(this);
+        return;
+    }
     const QString name = QFileDialog::getOpenFileName(this, tr("Open"), EnvSetting::workingDirectory(),
                                                       tr("Capture files (*.PLW);;All files (*)"));
     if (!name.isEmpty())
@@ -1094,6 +1169,33 @@ void WYNMainWindow::onUpdateRecentFileList(const QStringList &list)
     m_recentFiles = list;
     m_systemEnv.saveRecentToSystemEnv(list);
     m_startMenu->setRecentFiles(list);
+}
+
+void WYNMainWindow::onEnvSettingClicked()
+{
+    runOptionsDialog(this);
+}
+
+void WYNMainWindow::onFontSettingClicked()
+{
+    runFontSettingDialog(this);
+}
+
+void WYNMainWindow::onHelpMenuSupport()
+{
+    const QUrl url = supportUrl();
+    if (urlOpener())
+        urlOpener()(url);
+    else
+        platform::openUrl(url);
+}
+
+void WYNMainWindow::onEnvSettingsChanged(QList<qint32> ids)
+{
+    for (QMdiSubWindow *win : ui->mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (auto *page = virtualPageOf(win))
+            page->onEnvSettingChanged(ids);
+    }
 }
 
 void WYNMainWindow::on_action_About_triggered()

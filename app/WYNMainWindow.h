@@ -19,11 +19,14 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTranslator>
+#include <QUrl>
 #include <atomic>
 #include <functional>
 
 class QLabel;
 class QMdiArea;
+class QDragEnterEvent;
+class QDropEvent;
 class QMdiSubWindow;
 class QTabBar;
 class QThreadPool;
@@ -118,8 +121,19 @@ public:
         std::function<bool(WYNMainWindow *)> reconnectAll;               // after a resume (worker thread)
         std::function<void(WYNMainWindow *, QMdiSubWindow *)> activate;  // a page became the current one
         std::function<void(WYNMainWindow *)> cancelLoading;              // Cancel while a file loads
+        std::function<void(WYNMainWindow *)> openDialog;                 // Open: the file dialog, then open
+        std::function<bool(WYNMainWindow *, QMdiSubWindow *)> save;      // Save of one page
+        std::function<void(WYNMainWindow *)> saveAs;                     // Save As of the current page
+        std::function<bool(WYNMainWindow *, QMdiSubWindow *)> autoSave;  // automatic save of one page
+        std::function<void(WYNMainWindow *)> closePage;                  // Close of the current page
+        std::function<bool(WYNMainWindow *)> acceptDrop;                 // whether a drag of files is taken
+        std::function<void(WYNMainWindow *, const QList<QUrl> &)> dropFiles; // files dropped on the window
     };
     static void setPageOperations(const PageOperations &ops);
+    // Test seam of the help buttons' hand-over of a web address to the desktop.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    static void setUrlOpener(UrlOpener opener);
+    static QUrl supportUrl();
 
     void updateWindowTitle();
     void applyFont();
@@ -192,7 +206,11 @@ public slots:
     void on_actionStop_triggered() { m_captureRunning = false; }
     void on_actionOpen_triggered();
     void onResumeLast_triggered();
+    bool onSave_triggered();
     bool onSave_triggered(QMdiSubWindow *win);
+    void onSaveAs_triggered();
+    bool onAutoSave_triggered();
+    bool onAutoSave_triggered(QMdiSubWindow *pWin, bool fPALogger = true);
     bool onSaveAll_triggered(bool fClose);
     void on_action_About_triggered();
     void on_actionConnect_triggered() {}
@@ -211,6 +229,12 @@ public slots:
     void onImportSetting() {}
     void onUpdateRecentFileList(const QStringList &list);
     void onHelpMenuAbout() { on_action_About_triggered(); }
+    // The ribbon toolbar's option and help buttons (every page connects them).
+    void onEnvSettingClicked();
+    void onFontSettingClicked();
+    void onHelpMenuSupport();
+    // Changed option ids (Options and Font Settings dialogs) to every page.
+    void onEnvSettingsChanged(QList<qint32> ids);
     void receivedCommand(quint32 uiJobId, quint32 uiFnpIndex, quint32 uiFlag, const QStringList &iaPara,
                          const QStringList &iaRegExpStr);
     void receivedJSONFile(quint32 uiJobId, const QByteArray &szPayload);
@@ -226,6 +250,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void testQuitWhenReleased();

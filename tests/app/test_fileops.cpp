@@ -3,7 +3,10 @@
 // environment restored at the next start.
 
 #include "app/DrvLib.h"
+#include "app/Entry.h"
 #include "app/EnvSetting.h"
+#include "app/LabelFont.h"
+#include "app/OptionsDlg.h"
 #include "app/Helpers.h"
 #include "app/RecentFiles.h"
 #include "app/VirtualSubWindow.h"
@@ -20,7 +23,12 @@
 #include "widgets/HintMsgWidget.h"
 #include "widgets/kVMessageBox.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -105,6 +113,8 @@ protected:
         WynPageOps::setFileDialogHook({});
         SaveAsSettingDlg::setScriptedFill({});
         WYNMainWindow::setPageLoader({});
+        WYNMainWindow::setPageOperations({});
+        WYNMainWindow::setUrlOpener({});
         TestPage::unregisterFactories();
         KvBoxResponder::disable();
         setMessageBoxResponder(nullptr);
@@ -678,4 +688,79 @@ TEST_F(FileOpsTest, ExerciserFilesConvertedSettingsAndBusyRefusals)
     ASSERT_EQ(KvBoxResponder::asked().size(), 2); // the replace question, then the refusal
     EXPECT_TRUE(KvBoxResponder::asked().at(1).text.startsWith(QStringLiteral("Another file operation is in progress.")));
     ops->setBusy(false);
+}
+
+// ---------------------------------------------------------------- the main window's own slots
+
+TEST_F(FileOpsTest, MainWindowSlotsReachThePageOperations)
+{
+    installPageOperations();
+    win->onAddLA_triggered();
+    ASSERT_EQ(win->pageCount(), 1);
+    TestPage *p = page(0);
+    p->values = {8, 9};
+    p->On_DataChange();
+
+    // Save of the current page, with the file dialog of an untitled page.
+    const QString file = path(QStringLiteral("slot.PLW"));
+    dialogAnswers << file;
+    EXPECT_TRUE(win->onSave_triggered());
+    EXPECT_EQ(p->fileName(), file);
+    EXPECT_EQ(probeCaptureFileKind(file), 1);
+
+    // Automatic save of a modified page.
+    p->On_DataChange();
+    EXPECT_TRUE(win->onAutoSave_triggered());
+    EXPECT_EQ(p->m_autoSaveCounter, 1);
+    EXPECT_FALSE(p->isModified());
+
+    // Dropping the page's own file: not opened twice.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(p->fileName())});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(win.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(win.get(), &drop);
+    EXPECT_EQ(win->pageCount(), 1);
+    p->busy = true; // a busy page refuses drags
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(win.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    p->busy = false;
+
+    // Changed options reach every page, exactly as announced.
+    OptionsChangeNotifier::instance()->announce({3, 7});
+    ASSERT_EQ(p->envChanges.size(), 1);
+    EXPECT_EQ(p->envChanges.at(0), (QList<qint32>{3, 7}));
+
+    // The Font Settings dialog, accepted: the pages get the label-font id alone.
+    QTimer::singleShot(0, []() {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dlg->accept();
+    });
+    win->onFontSettingClicked();
+    ASSERT_EQ(p->envChanges.size(), 2);
+    EXPECT_EQ(p->envChanges.at(1), (QList<qint32>{LabelFontsChanged}));
+
+    // The Options dialog accepted without a change tells the pages nothing.
+    QTimer::singleShot(0, []() {
+        if (auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dlg->accept();
+    });
+    win->onEnvSettingClicked();
+    EXPECT_EQ(p->envChanges.size(), 2);
+
+    QList<QUrl> opened;
+    WYNMainWindow::setUrlOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    win->onHelpMenuSupport();
+    EXPECT_EQ(opened, QList<QUrl>{WYNMainWindow::supportUrl()});
+
+    // Close through the main window.
+    win->on_actionClose_triggered();
+    flushEvents();
+    EXPECT_EQ(win->pageCount(), 0);
 }

@@ -38,6 +38,7 @@ public:
     int detaches = 0;
     int reattaches = 0;
     int deviceChecks = 0;
+    QList<QList<qint32>> envChanges;
     bool reattachAnswer = false;
     QThread *loadThread = nullptr;
     QThread *saveThread = nullptr;
@@ -48,7 +49,7 @@ public:
     void checkDeviceConnection() override { ++deviceChecks; }
     void UpdateStatusBar() override {}
     qint64 currentSampleRate() const override { return 100000000; }
-    void onEnvSettingChanged(QList<qint32>) override {}
+    void onEnvSettingChanged(QList<qint32> ids) override { envChanges << ids; }
     bool checkMemoryBudget(qint64) override { return true; }
     void setCaptureCallback(qint64, qint64, std::function<void(qint64)>) override {}
     void clearWaveform() override { ++clears; }
