@@ -360,7 +360,7 @@ TEST(AboutBox, AnimationCyclesAndStopsWhenTheCheckReports)
         EXPECT_EQ(about.statusLabel()->text(), base);
         about.on_UpdateNewVersionText();
         EXPECT_EQ(about.statusLabel()->text(), base + QStringLiteral("."));
-        QTRY_VERIFY_WITH_TIMEOUT(!about.animationTimer()->isActive(), 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return !about.animationTimer()->isActive(); }, 5000));
         EXPECT_TRUE(about.updateButton()->isHidden());
         EXPECT_TRUE(about.statusLabel()->isHidden());
     }
