@@ -3,6 +3,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <algorithm>
+
 KvVISA::KvVISA(const QString &serverName, QObject *parent)
     : QObject(parent), m_serverName(serverName)
 {
@@ -83,6 +85,12 @@ void KvVISA::onNewConnection()
         m_clients.append(client);
         connect(client, &QLocalSocket::readyRead, this, [this, client]() { onClientReadyRead(client); });
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        // A client that has gone leaves no entry behind.
+        connect(client, &QObject::destroyed, this, [this]() {
+            m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
+                                           [](const QPointer<QLocalSocket> &c) { return c.isNull(); }),
+                            m_clients.end());
+        });
     }
 }
 

@@ -550,13 +550,15 @@ TEST(InstanceServer, IntroductionsAndMessagesFrameByFrame)
     EXPECT_EQ(started.count(), 0);
     client.write(intro.mid(5));
     client.flush();
-    QTRY_COMPARE(started.count(), 1);
+    QTest::qWaitFor([&]() { return started.count() == 1; }, 5000);
+    EXPECT_EQ(started.count(), 1);
 
     const QByteArray message("hello");
     client.write(header(message.size()));
     client.write(message);
     client.flush();
-    QTRY_COMPARE(messages.count(), 1);
+    QTest::qWaitFor([&]() { return messages.count() == 1; }, 5000);
+    EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).at(0).toUInt(), 3u);
     EXPECT_EQ(messages.at(0).at(1).toByteArray(), message);
 
@@ -568,7 +570,7 @@ TEST(InstanceServer, IntroductionsAndMessagesFrameByFrame)
         intruder.write(header(bad.size()));
         intruder.write(bad);
         intruder.flush();
-        QTRY_VERIFY(intruder.state() == QLocalSocket::UnconnectedState);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return intruder.state() == QLocalSocket::UnconnectedState; }, 5000));
     }
     EXPECT_EQ(started.count(), 1);
 
@@ -593,7 +595,21 @@ TEST(RemoteServer, LocalSocketIsPrivateAndNeverTakenOver)
     QLocalSocket client;
     client.connectToServer(name);
     ASSERT_TRUE(client.waitForConnected(2000));
-    QTRY_COMPARE(first.clientCount(), 1);
+    QTest::qWaitFor([&]() { return first.clientCount() == 1; }, 5000);
+    EXPECT_EQ(first.clientCount(), 1);
+
+    // Clients that come and go are forgotten: the server holds no entry per
+    // past connection.
+    for (int i = 0; i < 3; ++i) {
+        QLocalSocket passing;
+        passing.connectToServer(name);
+        ASSERT_TRUE(passing.waitForConnected(2000));
+        QTest::qWaitFor([&]() { return first.clientCount() == 2; }, 5000);
+        EXPECT_EQ(first.clientCount(), 2);
+        passing.disconnectFromServer();
+        QTest::qWaitFor([&]() { return first.clientCount() == 1; }, 5000);
+        EXPECT_EQ(first.clientCount(), 1);
+    }
 
     // After the first one stops, a leftover socket file does not block a new server.
     first.stopServers();
