@@ -135,6 +135,9 @@ public:
     static void setUrlOpener(UrlOpener opener);
     static QUrl supportUrl();
 
+    // The logic-analyzer or the protocol-analyzer theme of the window (the
+    // latter also for exerciser pages and the empty page area).
+    void setModeStyle(bool pa);
     void updateWindowTitle();
     void applyFont();
     void applyToolTipStyle();
@@ -256,7 +259,6 @@ protected:
 private:
     void testQuitWhenReleased();
     void addPageOfKind(int kind);
-    void setModeStyle(bool pa);
     static QString windowTheme();
     static QString laTheme();
     static QString paTheme();

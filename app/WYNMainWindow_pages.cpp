@@ -454,6 +454,8 @@ void WynPageOps::switchActivePage(QMdiSubWindow *win)
 {
     if (!win || m_captureRunning || m_busy)
         return;
+    const VirtualSubWindow *page = virtualPageOf(win);
+    m_win->setModeStyle(!page || page->m_pageKind != WYNMainWindow::LogicAnalyzer);
     switchPageWithSwap(win);
 }
 
