@@ -141,6 +141,11 @@ void installPageOperations()
     ops.closePage = [](WYNMainWindow *win) { WynPageOps::of(win)->closeActivePage(); };
     ops.acceptDrop = [](WYNMainWindow *win) { return WynPageOps::of(win)->canAcceptDrop(true); };
     ops.dropFiles = [](WYNMainWindow *win, const QList<QUrl> &urls) { WynPageOps::of(win)->dropFiles(urls); };
+    ops.saveJob = [](WYNMainWindow *win, VirtualSubWindow *page, const QString &name, QMdiSubWindow *sub) {
+        WynPageOps::of(win)->saveJob(page, name, sub);
+    };
+    ops.loadJob = [](WYNMainWindow *win, const QString &path, int index) { WynPageOps::of(win)->loadJob(path, index); };
+    ops.switchJob = [](WYNMainWindow *win, QMdiSubWindow *sub) { WynPageOps::of(win)->pageSwitchJob(sub); };
     WYNMainWindow::setPageOperations(ops);
 }
 

@@ -1063,18 +1063,30 @@ void WYNMainWindow::closeEvent(QCloseEvent *event)
 
 // ---------------------------------------------------------------- file jobs (bodies of the busy dialog)
 
-void WYNMainWindow::OnFileProcFinish(VirtualSubWindow *, const QString &, QMdiSubWindow *)
+void WYNMainWindow::OnFileProcFinish(VirtualSubWindow *page, const QString &text, QMdiSubWindow *pOKWin)
 {
+    if (pageOps().saveJob) {
+        pageOps().saveJob(this, page, text, pOKWin);
+        return;
+    }
     emit sig_ForceStop();
 }
 
-void WYNMainWindow::OnFileProcFinish(const QString &, int)
+void WYNMainWindow::OnFileProcFinish(const QString &text, int index)
 {
+    if (pageOps().loadJob) {
+        pageOps().loadJob(this, text, index);
+        return;
+    }
     emit sig_ForceStop();
 }
 
 void WYNMainWindow::OnFileProcFinish(QMdiSubWindow *w)
 {
+    if (pageOps().switchJob) {
+        pageOps().switchJob(this, w);
+        return;
+    }
     // Page switch: every other page inactive, w active (widget state goes
     // back to the GUI thread).
     PAWaitStopDlg::runOnGuiThread([this, w]() {

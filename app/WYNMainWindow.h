@@ -128,6 +128,10 @@ public:
         std::function<void(WYNMainWindow *)> closePage;                  // Close of the current page
         std::function<bool(WYNMainWindow *)> acceptDrop;                 // whether a drag of files is taken
         std::function<void(WYNMainWindow *, const QList<QUrl> &)> dropFiles; // files dropped on the window
+        // Bodies of the busy dialog's jobs (run on its worker thread).
+        std::function<void(WYNMainWindow *, VirtualSubWindow *, const QString &, QMdiSubWindow *)> saveJob;
+        std::function<void(WYNMainWindow *, const QString &, int)> loadJob;
+        std::function<void(WYNMainWindow *, QMdiSubWindow *)> switchJob;
     };
     static void setPageOperations(const PageOperations &ops);
     // Test seam of the help buttons' hand-over of a web address to the desktop.

@@ -38,10 +38,6 @@
 
 namespace {
 
-// Job numbers of the busy dialog for the bodies run here.
-constexpr int kSaveJob = 100;
-constexpr int kLoadJob = 101;
-
 void logLine(const char *text)
 {
     writeSystemLog(3, QString::fromUtf8(text));
@@ -324,7 +320,7 @@ bool WynPageOps::runPageFileJob(VirtualSubWindow *page, const QString &name, QMd
     m_saveResult = false;
     {
         PAWaitStopDlg dlg(m_win);
-        dlg.SetCustomJob(kSaveJob, QString(), [this, page, name, win]() { saveJob(page, name, win); });
+        dlg.SetFileJob(m_win, page, name, win);
         dlg.SetProcessingTitle(caption);
         dlg.exec();
     }
@@ -801,15 +797,7 @@ void WynPageOps::openFile(const QString &path, int index, bool *success)
             tabs->hide();
         {
             PAWaitStopDlg dlg(m_win);
-            dlg.SetCustomJob(
-                kLoadJob, QString(),
-                [this, path, index]() {
-                    logLine("Opening file");
-                    loadFileIntoPage(path, index);
-                    logLine("Finished opening file");
-                    emit m_win->sig_ForceStop();
-                },
-                true, [this]() { markTemplatePagesClosing(); });
+            dlg.SetMessageJob(m_win, path, index);
             dlg.exec();
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -860,6 +848,14 @@ void WynPageOps::openFile(const QString &path, int index, bool *success)
         QTimer::singleShot(1, this, &WynPageOps::onResumeLast_triggered);
     else
         m_reopenEnvironment = false;
+}
+
+void WynPageOps::loadJob(const QString &path, int index)
+{
+    logLine("Opening file");
+    loadFileIntoPage(path, index);
+    logLine("Finished opening file");
+    emit m_win->sig_ForceStop();
 }
 
 QMdiSubWindow *WynPageOps::loadFileIntoPage(const QString &path, int index)

@@ -28,9 +28,6 @@
 
 namespace {
 
-// Job number of the page switch in the busy dialog.
-constexpr int kSwitchJob = 102;
-
 void logLine(const char *text)
 {
     writeSystemLog(3, QString::fromUtf8(text));
@@ -482,7 +479,7 @@ void WynPageOps::switchPageWithSwap(QMdiSubWindow *w)
     m_busy = true;
     {
         PAWaitStopDlg dlg(m_win);
-        dlg.SetCustomJob(kSwitchJob, QString(), [this, w]() { pageSwitchJob(w); });
+        dlg.SetWaitJob(m_win, w);
         dlg.exec();
     }
     if (target && target->reattachViews())

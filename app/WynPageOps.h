@@ -119,6 +119,8 @@ public:
     void resumeNextPage();
     void openFile(const QString &path, int index, bool *success = nullptr);
     QMdiSubWindow *loadFileIntoPage(const QString &path, int index);
+    // Body of the load job: loadFileIntoPage between its log lines, then the end of the job.
+    void loadJob(const QString &path, int index);
     QMdiSubWindow *openPageFileByKind(cBinStream &stream, const QString &path, qint64 fileSize);
     void setDeviceFamily(int family);
     // The start-up's open of one page: templates, load, keep the one that holds the file.

@@ -93,7 +93,7 @@ protected:
         setMessageBoxResponder(&answerOk);
         KvBoxResponder::enable();
         TestPage::registerFactories();
-        WynPageOps::installStartupLoader();
+        installPageOperations();
         DrvLib::setLibraryFolder(QString());
         ctl.clearSettings();
         ASSERT_TRUE(DrvLib::load());
@@ -694,7 +694,6 @@ TEST_F(FileOpsTest, ExerciserFilesConvertedSettingsAndBusyRefusals)
 
 TEST_F(FileOpsTest, MainWindowSlotsReachThePageOperations)
 {
-    installPageOperations();
     win->onAddLA_triggered();
     ASSERT_EQ(win->pageCount(), 1);
     TestPage *p = page(0);

@@ -2,6 +2,7 @@
 // management, with the test page and the demonstration driver.
 
 #include "app/DrvLib.h"
+#include "app/Entry.h"
 #include "app/EnvSetting.h"
 #include "app/Helpers.h"
 #include "app/PageTables.h"
@@ -56,6 +57,7 @@ protected:
         setMessageBoxResponder(&answerOk);
         KvBoxResponder::enable();
         TestPage::registerFactories();
+        installPageOperations();
         DrvLib::setLibraryFolder(QString());
         DrvLib::setDeviceFamily(0);
         ctl.clearSettings();
@@ -69,6 +71,8 @@ protected:
         DrvLib::unload();
         ctl.clearSettings();
         TestPage::unregisterFactories();
+        WYNMainWindow::setPageOperations({});
+        WYNMainWindow::setPageLoader({});
         KvBoxResponder::disable();
         setMessageBoxResponder(nullptr);
     }
