@@ -86,18 +86,28 @@ void KvUpdateChecker::run()
     QNetworkRequest request{QUrl(address)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(3);
+    // Only the first line is wanted: the reply buffers little, and the wait
+    // ends as soon as that line is there, whatever the server would send
+    // after it.
+    constexpr qint64 kLineMax = 64;
     QNetworkReply *reply = manager.get(request);
+    reply->setReadBufferSize(4096);
+    const auto lineThere = [reply]() { return reply->canReadLine() || reply->bytesAvailable() >= kLineMax; };
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
     connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(reply, &QNetworkReply::readyRead, &loop, [&]() {
+        if (lineThere())
+            loop.quit();
+    });
     timeout.start(std::max(1, g_waitMs.load()));
     loop.exec();
     bool hasUpdate = false;
     QString newest;
-    if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
-        newest = QString::fromUtf8(reply->read(64)).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (reply->error() == QNetworkReply::NoError && (reply->isFinished() || lineThere())) {
+        newest = QString::fromUtf8(reply->read(kLineMax)).section(QLatin1Char('\n'), 0, 0).trimmed();
         hasUpdate = isNewer(newest, m_version);
     }
     reply->abort();

@@ -10,6 +10,7 @@
 #include "widgets/NewPageWidget.h"
 #include "widgets/QtWaitingSpinner.h"
 #include "widgets/kVMessageBox.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
 
@@ -379,4 +382,88 @@ TEST(AboutBox, VersionComparison)
     EXPECT_TRUE(KvUpdateChecker::isNewer(QStringLiteral("2.2.10"), QStringLiteral("2.2.7")));
     EXPECT_FALSE(KvUpdateChecker::isNewer(QStringLiteral("2.2.7"), QStringLiteral("2.2.7")));
     EXPECT_FALSE(KvUpdateChecker::isNewer(QStringLiteral("<html>"), QStringLiteral("2.2.7")));
+}
+
+namespace {
+
+// A local HTTP server whose answer body is `firstLine` followed by `padding`
+// bytes; it counts what it has sent.
+class VersionServer : public QObject
+{
+public:
+    VersionServer(const QByteArray &firstLine, qint64 padding) : m_line(firstLine), m_padding(padding)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this]() {
+            QTcpSocket *s = m_server.nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, this, [this, s]() {
+                m_request += s->readAll();
+                if (!m_request.contains("\r\n\r\n") || m_answered)
+                    return;
+                m_answered = true;
+                const qint64 length = m_line.size() + m_padding;
+                m_sent += s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                   + QByteArray::number(length) + "\r\n\r\n" + m_line);
+                feed(s);
+            });
+            connect(s, &QTcpSocket::bytesWritten, this, [this, s]() { feed(s); });
+        });
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1/version").arg(m_server.serverPort()); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void feed(QTcpSocket *s)
+    {
+        const qint64 total = m_line.size() + m_padding;
+        if (s->state() != QAbstractSocket::ConnectedState || s->bytesToWrite() > 0 || m_sent >= total)
+            return;
+        m_sent += s->write(QByteArray(int(qMin<qint64>(1 << 16, total - m_sent)), 'x'));
+    }
+
+    QTcpServer m_server;
+    QByteArray m_line;
+    qint64 m_padding;
+    QByteArray m_request;
+    bool m_answered = false;
+    qint64 m_sent = 0;
+};
+
+} // namespace
+
+// The check reads the first line of the configured address's answer and
+// nothing more: a short answer names the newest version, and an answer that
+// goes on and on is not downloaded.
+TEST(AboutBox, UpdateCheckReadsOnlyTheVersionLine)
+{
+    struct Case {
+        QByteArray line;
+        qint64 padding;
+        bool update;
+    };
+    const Case cases[] = {
+        {"2.3.0", 0, true},
+        {"2.2.7\n", 0, false},
+        {"2.4.1\r\n", qint64(512) << 20, true},
+    };
+    for (const Case &c : cases) {
+        testenv::ScopedTestFolder folder;
+        VersionServer server(c.line, c.padding);
+        QByteArray config = testenv::readFile(QStringLiteral("EnvConfig.kvr"));
+        config += "[UpdateCheckAddress]\r\n" + server.address().toUtf8() + ";\r\n";
+        ASSERT_TRUE(testenv::writeFile(QStringLiteral("EnvConfig.kvr"), config));
+        ASSERT_EQ(KvUpdateChecker::checkAddress(), server.address());
+
+        KvUpdateChecker::setWaitMs(20000);
+        KvUpdateChecker checker(QStringLiteral("2.2.7"));
+        QSignalSpy done(&checker, &KvUpdateChecker::Done);
+        checker.start();
+        EXPECT_TRUE(done.wait(30000)) << c.line.constData();
+        checker.wait();
+        ASSERT_EQ(done.count(), 1);
+        EXPECT_EQ(done.at(0).at(0).toBool(), c.update) << c.line.constData();
+        EXPECT_EQ(done.at(0).at(1).toString(), c.update ? QString::fromLatin1(c.line.trimmed()) : QString());
+        EXPECT_LT(server.sent(), qint64(64) << 20) << "the whole answer was downloaded";
+    }
+    KvUpdateChecker::setWaitMs(10000);
 }
