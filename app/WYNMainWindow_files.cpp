@@ -604,14 +604,8 @@ void WynPageOps::on_actionOpen_triggered()
     const QStringList recent = recentFiles();
     const QString folder = recent.isEmpty() ? getDocumentFolder() : folderOfPath(recent.first());
     const QString file = askFileName(false, tr("Select a file to open"), folder, tr("Pellucast files (*.PLW)"));
-    if (file.isEmpty())
-        return;
-    if (!m_captureRunning && !m_busy)
-        switchPageWithSwap(nullptr);
-    openFile(file, pageCount());
-    m_win->on_CheckToolbarEnable();
-    if (VirtualSubWindow *t = virtualPageOf(m_templates[0]))
-        t->postRefreshEvent();
+    if (!file.isEmpty())
+        slot_actionOpenSelFile_triggered(file);
 }
 
 void WynPageOps::slot_actionOpenSelFile_triggered(const QString &strFile)

@@ -76,6 +76,16 @@ T *formWidget(QObject *dlg, const char *name)
     return w;
 }
 
+// The values a test page reads back from a capture file (empty when it cannot).
+QVector<qint32> valuesIn(WYNMainWindow *win, const QString &file)
+{
+    CaptureFileReader reader;
+    TestPage check(win, 1);
+    if (reader.open(file) != CaptureFileStatus::Ok || !check.Load(*reader.bodyStream(), false))
+        return {-1};
+    return check.values;
+}
+
 quint32 bigEndian32(const QByteArray &bytes, int at)
 {
     quint32 v = 0;
@@ -481,13 +491,7 @@ TEST_F(FileOpsTest, SaveAsRangeSettingsOnlyAndAStoppedSave)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(p->fileName(), toNativeCleanPath(file)); // a logic-analyzer page takes the new name
 
-    {
-        CaptureFileReader reader;
-        ASSERT_EQ(reader.open(file), CaptureFileStatus::Ok);
-        TestPage check(win.get(), 1);
-        ASSERT_TRUE(check.Load(*reader.bodyStream(), false));
-        EXPECT_EQ(check.values, QVector<qint32>({1, 2, 3, 4, 5}));
-    }
+    EXPECT_EQ(valuesIn(win.get(), file), QVector<qint32>({1, 2, 3, 4, 5}));
 
     SAVE_AS_OPTION option;
     option.strFileName = path(QStringLiteral("part.PLW"));
@@ -496,26 +500,14 @@ TEST_F(FileOpsTest, SaveAsRangeSettingsOnlyAndAStoppedSave)
     option.iRangeEnd = 4;
     ops->saveAsPage(p, sub(0), option);
     ASSERT_TRUE(ops->saveResult());
-    {
-        CaptureFileReader reader;
-        ASSERT_EQ(reader.open(option.strFileName), CaptureFileStatus::Ok);
-        TestPage check(win.get(), 1);
-        ASSERT_TRUE(check.Load(*reader.bodyStream(), false));
-        EXPECT_EQ(check.values, QVector<qint32>({2, 3, 4}));
-    }
+    EXPECT_EQ(valuesIn(win.get(), option.strFileName), QVector<qint32>({2, 3, 4}));
 
     // Settings only.
     option.strFileName = path(QStringLiteral("settings.PLW"));
     option.iOption = 0x10;
     ops->saveAsPage(p, sub(0), option);
     ASSERT_TRUE(ops->saveResult());
-    {
-        CaptureFileReader reader;
-        ASSERT_EQ(reader.open(option.strFileName), CaptureFileStatus::Ok);
-        TestPage check(win.get(), 1);
-        ASSERT_TRUE(check.Load(*reader.bodyStream(), false));
-        EXPECT_TRUE(check.values.isEmpty());
-    }
+    EXPECT_TRUE(valuesIn(win.get(), option.strFileName).isEmpty());
 
     // A save stopped half-way leaves the previous file as it was.
     const QByteArray before = testenv::readFile(path(QStringLiteral("part.PLW")));
