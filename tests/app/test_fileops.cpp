@@ -47,11 +47,6 @@
 
 namespace {
 
-int answerOk(QMessageBox *)
-{
-    return QMessageBox::Ok;
-}
-
 void flushEvents()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -98,13 +93,7 @@ class FileOpsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnvSetting::reload();
         ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        setMessageBoxResponder(&answerOk);
-        KvBoxResponder::enable();
-        TestPage::registerFactories();
-        installPageOperations();
-        DrvLib::setLibraryFolder(QString());
         ctl.clearSettings();
         ASSERT_TRUE(DrvLib::load());
         WynPageOps::setFileDialogHook([this](bool, const QString &, const QString &start, const QString &) {
@@ -116,23 +105,11 @@ protected:
     void TearDown() override
     {
         win.reset();
-        for (uint32_t s = 0; s < 32; ++s)
-            if (DrvLib::isSlotInUse(s))
-                DrvLib::paDisConnectDev(s, false);
-        DrvLib::unload();
-        WynPageOps::setFileDialogHook({});
-        SaveAsSettingDlg::setScriptedFill({});
-        WYNMainWindow::setPageLoader({});
-        WYNMainWindow::setPageOperations({});
-        WYNMainWindow::setUrlOpener({});
-        TestPage::unregisterFactories();
-        KvBoxResponder::disable();
-        setMessageBoxResponder(nullptr);
+        surroundings.reset();
     }
     void makeWindow()
     {
-        win.reset(new WYNMainWindow(ServerConfig{}));
-        win->deviceManager()->scanDevices(false);
+        win = PageTestSurroundings::makeWindow();
         ops = WynPageOps::of(win.get());
     }
     QMdiSubWindow *sub(int i) const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(i); }
@@ -149,6 +126,7 @@ protected:
     QString path(const QString &name) const { return folder.file(name); }
 
     testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
     sim::DriverControl ctl;
     std::unique_ptr<WYNMainWindow> win;
     WynPageOps *ops = nullptr;

@@ -32,11 +32,6 @@
 
 namespace {
 
-int answerOk(QMessageBox *)
-{
-    return QMessageBox::Ok;
-}
-
 bool journalHas(const std::vector<std::string> &j, const std::string &call)
 {
     return std::find(j.begin(), j.end(), call) != j.end();
@@ -52,29 +47,14 @@ class PagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnvSetting::reload(); // this test's own document and working folders
         ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        setMessageBoxResponder(&answerOk);
-        KvBoxResponder::enable();
-        TestPage::registerFactories();
-        installPageOperations();
-        DrvLib::setLibraryFolder(QString());
-        DrvLib::setDeviceFamily(0);
         ctl.clearSettings();
     }
     void TearDown() override
     {
         win.reset();
-        for (uint32_t s = 0; s < 32; ++s)
-            if (DrvLib::isSlotInUse(s))
-                DrvLib::paDisConnectDev(s, false);
-        DrvLib::unload();
+        surroundings.reset();
         ctl.clearSettings();
-        TestPage::unregisterFactories();
-        WYNMainWindow::setPageOperations({});
-        WYNMainWindow::setPageLoader({});
-        KvBoxResponder::disable();
-        setMessageBoxResponder(nullptr);
     }
     void start(const char *json = nullptr)
     {
@@ -82,14 +62,14 @@ protected:
         if (json)
             ASSERT_TRUE(ctl.setSettingsJson(json));
         ASSERT_TRUE(DrvLib::load());
-        win.reset(new WYNMainWindow(ServerConfig{}));
-        win->deviceManager()->scanDevices(false);
+        win = PageTestSurroundings::makeWindow();
         ops = WynPageOps::of(win.get());
     }
     QMdiSubWindow *sub(int i) const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(i); }
     TestPage *page(int i) const { return qobject_cast<TestPage *>(virtualPageOf(sub(i))); }
 
     testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
     sim::DriverControl ctl;
     std::unique_ptr<WYNMainWindow> win;
     WynPageOps *ops = nullptr;

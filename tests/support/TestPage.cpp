@@ -1,6 +1,14 @@
 #include "support/TestPage.h"
 
+#include "app/DrvLib.h"
+#include "app/Entry.h"
+#include "app/EnvSetting.h"
+#include "app/Helpers.h"
+#include "app/WynPageOps.h"
 #include "app/cBinStream.h"
+#include "app/cDeviceManager.h"
+#include "la/files/SaveAsDlg.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -125,4 +133,45 @@ void TestPage::closeEvent(QCloseEvent *event)
 {
     releaseDevicesOnClose();
     VirtualSubWindow::closeEvent(event);
+}
+
+namespace {
+int answerOk(QMessageBox *)
+{
+    return QMessageBox::Ok;
+}
+} // namespace
+
+PageTestSurroundings::PageTestSurroundings()
+{
+    EnvSetting::reload(); // the test's own document and working folders
+    setMessageBoxResponder(&answerOk);
+    KvBoxResponder::enable();
+    TestPage::registerFactories();
+    installPageOperations();
+    DrvLib::setLibraryFolder(QString());
+    DrvLib::setDeviceFamily(0);
+}
+
+PageTestSurroundings::~PageTestSurroundings()
+{
+    for (uint32_t s = 0; s < 32; ++s)
+        if (DrvLib::isSlotInUse(s))
+            DrvLib::paDisConnectDev(s, false);
+    DrvLib::unload();
+    WynPageOps::setFileDialogHook({});
+    SaveAsSettingDlg::setScriptedFill({});
+    WYNMainWindow::setPageLoader({});
+    WYNMainWindow::setPageOperations({});
+    WYNMainWindow::setUrlOpener({});
+    TestPage::unregisterFactories();
+    KvBoxResponder::disable();
+    setMessageBoxResponder(nullptr);
+}
+
+std::unique_ptr<WYNMainWindow> PageTestSurroundings::makeWindow()
+{
+    std::unique_ptr<WYNMainWindow> win(new WYNMainWindow(ServerConfig{}));
+    win->deviceManager()->scanDevices(false);
+    return win;
 }

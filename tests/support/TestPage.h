@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <memory>
+
 class TestPage : public VirtualSubWindow
 {
     Q_OBJECT
@@ -98,4 +100,20 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+};
+
+// The surroundings of a main-window test with test pages, for the lifetime of
+// the object: the test's own option cache, every box answered by the scripted
+// responder, the test page as every page kind, the page operations installed,
+// and the demonstration driver (released again, with every slot it connected).
+class PageTestSurroundings
+{
+public:
+    PageTestSurroundings();
+    ~PageTestSurroundings();
+    PageTestSurroundings(const PageTestSurroundings &) = delete;
+    PageTestSurroundings &operator=(const PageTestSurroundings &) = delete;
+
+    // A main window whose device manager has scanned the loaded driver.
+    static std::unique_ptr<WYNMainWindow> makeWindow();
 };
