@@ -1004,7 +1004,13 @@ bool WYNMainWindow::askLoadCrashedPage(const QString &path)
 // only be written back to its own file and nobody is asked.
 bool WYNMainWindow::onSave_triggered()
 {
-    return onSave_triggered(ui->mdiArea->currentSubWindow());
+    QMdiSubWindow *win = ui->mdiArea->currentSubWindow();
+    return win && onSave_triggered(win);
+}
+
+void WYNMainWindow::slot_actionOpenSelFile_triggered(const QString &strFile)
+{
+    onOpenFile(strFile);
 }
 
 bool WYNMainWindow::onSave_triggered(QMdiSubWindow *win)

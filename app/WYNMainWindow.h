@@ -232,6 +232,8 @@ public slots:
     void OnFileProcFinish(QMdiSubWindow *w);
     void onSubWndSetCapture(bool fCapture);
     void onOpenFile(const QString &strFileName);
+    // A file chosen in a page's recent-file menu.
+    void slot_actionOpenSelFile_triggered(const QString &strFile);
     void onNewPageBtnClicked(bool) {}
     void onImportSetting() {}
     void onUpdateRecentFileList(const QStringList &list);

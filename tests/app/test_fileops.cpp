@@ -728,8 +728,14 @@ TEST_F(FileOpsTest, MainWindowSlotsReachThePageOperations)
     win->onHelpMenuSupport();
     EXPECT_EQ(opened, QList<QUrl>{WYNMainWindow::supportUrl()});
 
-    // Close through the main window.
+    // Close through the main window; with no page Save has nothing to do.
     win->on_actionClose_triggered();
     flushEvents();
     EXPECT_EQ(win->pageCount(), 0);
+    EXPECT_FALSE(win->onSave_triggered());
+
+    // A page's recent-file menu opens the file again.
+    win->slot_actionOpenSelFile_triggered(file);
+    ASSERT_EQ(win->pageCount(), 1);
+    EXPECT_EQ(page(0)->values, QVector<qint32>({8, 9}));
 }
