@@ -34,6 +34,24 @@ QList<int> &suppression()
     return list;
 }
 
+// Entries whose owner widget has been destroyed: its address may be reused by
+// a new widget, which must not inherit the old owner's suppression.
+QList<bool> &retired()
+{
+    static QList<bool> list;
+    return list;
+}
+
+int ownerIndex(QWidget *owner)
+{
+    const QList<QWidget *> &list = owners();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i) == owner && !retired().at(i))
+            return i;
+    }
+    return -1;
+}
+
 QFont boxFont()
 {
     QFont f(QStringLiteral("Arial"));
@@ -132,13 +150,18 @@ kVMessageBox::kVMessageBox(QWidget *parent)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setFont(boxFont());
-    const int at = owners().indexOf(parent);
+    const int at = ownerIndex(parent);
     if (at >= 0) {
         m_ownerIndex = at;
     } else {
         owners().append(parent);
         suppression().append(0);
+        retired().append(false);
         m_ownerIndex = owners().size() - 1;
+        if (parent) {
+            const int index = m_ownerIndex;
+            QObject::connect(parent, &QObject::destroyed, [index]() { retired()[index] = true; });
+        }
     }
 }
 
@@ -146,7 +169,7 @@ kVMessageBox::~kVMessageBox() = default;
 
 bool kVMessageBox::isOwnerSuppressed(QWidget *owner)
 {
-    const int at = owners().indexOf(owner);
+    const int at = ownerIndex(owner);
     return at >= 0 && (suppression().at(at) & 1);
 }
 

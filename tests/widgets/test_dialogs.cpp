@@ -88,6 +88,25 @@ TEST(MessageBox, SuppressedOwnerAnswersWithFirstYesAcceptApplyWithoutShowing)
     }
 }
 
+// An owner that is gone leaves no suppression behind: a widget made later at
+// the same address (a new page's view, say) asks its questions again.
+TEST(MessageBox, SuppressionEndsWithItsOwner)
+{
+    auto *owner = new QWidget;
+    {
+        kVMessageBox box(owner);
+        box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+        box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        clickLater(QStringLiteral("No"), true);
+        box.exec();
+    }
+    ASSERT_TRUE(kVMessageBox::isOwnerSuppressed(owner));
+    const QWidget *address = owner;
+    delete owner;
+    EXPECT_FALSE(kVMessageBox::isOwnerSuppressed(const_cast<QWidget *>(address)));
+    EXPECT_FALSE(kVMessageBox::isOwnerSuppressed(nullptr));   // nor is it handed to parentless boxes
+}
+
 TEST(MessageBox, EscapeWithTickLeavesOwnerShownAndReturnsReject)
 {
     QWidget owner;
