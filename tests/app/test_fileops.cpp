@@ -146,6 +146,7 @@ TEST_F(FileOpsTest, SaveCloseReopenFromRecentAndRestoreAtTheNextStart)
     dialogAnswers << file;
     ASSERT_TRUE(ops->onSave_triggered(sub(0)));
     EXPECT_EQ(p->fileName(), file);
+    EXPECT_EQ(dialogStarts, QStringList{QStringLiteral("untitled1.PLW")}); // no recent file yet
     EXPECT_FALSE(p->isModified());
     EXPECT_FALSE(p->m_untitled);
     EXPECT_NE(p->saveThread, QThread::currentThread());
@@ -163,6 +164,17 @@ TEST_F(FileOpsTest, SaveCloseReopenFromRecentAndRestoreAtTheNextStart)
     win->systemEnv().loadRecentFromSystemEnv(recent);
     ASSERT_FALSE(recent.isEmpty());
     EXPECT_EQ(recent.first(), toNativeCleanPath(file));
+
+    // A second untitled page starts in the folder of the newest recent file.
+    TestPage *second = addPage({1});
+    dialogAnswers << path(QStringLiteral("second.PLW"));
+    ASSERT_TRUE(ops->onSave_triggered(sub(1)));
+    EXPECT_EQ(dialogStarts.value(1), folderOfPath(recent.first()) + QStringLiteral("untitled2.PLW"));
+    second->setModified(false);
+    win->pageArea()->setActiveSubWindow(sub(1));
+    ops->closeActivePage();
+    flushEvents();
+    win->pageArea()->setActiveSubWindow(sub(0));
 
     // Close it, then open it again from the recent list.
     ops->closeActivePage();
