@@ -5,9 +5,9 @@
 #include "app/KvApplication.h"
 #include "app/LabelFont.h"
 #include "app/OptionsDlg.h"
-#include "app/VirtualSubWindow.h"
 #include "app/RecentFiles.h"
 #include "app/StartPage.h"
+#include "app/VirtualSubWindow.h"
 #include "app/WorkDirDlg.h"
 #include "app/cKeyFile.h"
 #include "app/cStartupThread.h"
@@ -29,10 +29,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -42,6 +41,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QMutex>
 #include <QPainter>
 #include <QScreen>
@@ -1008,11 +1008,6 @@ bool WYNMainWindow::onSave_triggered()
     return win && onSave_triggered(win);
 }
 
-void WYNMainWindow::slot_actionOpenSelFile_triggered(const QString &strFile)
-{
-    onOpenFile(strFile);
-}
-
 bool WYNMainWindow::onSave_triggered(QMdiSubWindow *win)
 {
     if (pageOps().save)
@@ -1128,6 +1123,11 @@ void WYNMainWindow::onOpenFile(const QString &strFileName)
     m_systemEnv.addRecentCaptureFile(strFileName);
     m_systemEnv.loadRecentFromSystemEnv(m_recentFiles);
     on_CheckToolbarEnable();
+}
+
+void WYNMainWindow::slot_actionOpenSelFile_triggered(const QString &strFile)
+{
+    onOpenFile(strFile);
 }
 
 void WYNMainWindow::onSaveAs_triggered()
