@@ -3,6 +3,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -101,4 +102,16 @@ void PAInitDlg::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void PAInitDlg::closeEvent(QCloseEvent *event)
+{
+    // The start-up thread waits for the GUI thread to build the pages after
+    // this dialog's loop; a splash closed early by the window system (Alt+F4)
+    // would end that loop too soon and leave both waiting for each other.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }

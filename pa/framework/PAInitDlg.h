@@ -1,6 +1,7 @@
 #pragma once
 // PAInitDlg: the frameless start-up splash: the start-up picture with one line
-// of progress text under it. Escape does not close it.
+// of progress text under it. Escape does not close it, nor does a close
+// request of the window system: the start-up closes it when it is done.
 
 #include <QDialog>
 
@@ -29,6 +30,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QGraphicsView *m_image = nullptr;

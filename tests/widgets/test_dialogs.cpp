@@ -2,6 +2,7 @@
 // responder, input reading rules, spin box rules, busy spinner, hint bar,
 // new-page strip and the about box's animation.
 
+#include "pa/framework/PAInitDlg.h"
 #include "widgets/AboutDlg.h"
 #include "widgets/HintMsgWidget.h"
 #include "widgets/KvBusyWidget.h"
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTcpServer>
+#include <QWindow>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
@@ -485,4 +487,26 @@ TEST(AboutBox, UpdateCheckReadsOnlyTheVersionLine)
         EXPECT_LT(server.sent(), qint64(64) << 20) << "the whole answer was downloaded";
     }
     KvUpdateChecker::setWaitMs(10000);
+}
+
+// The start-up waits for the splash to end before it goes on, so the splash
+// ends only when the start-up closes it: neither Escape nor a close request of
+// the window system (Alt+F4) ends it early.
+TEST(Splash, OnlyTheStartUpClosesIt)
+{
+    PAInitDlg::setTextHoldMs(0);
+    PAInitDlg splash(nullptr);
+    bool stayed = false;
+    QTimer::singleShot(0, [&]() {
+        QTest::keyClick(&splash, Qt::Key_Escape);
+        ASSERT_NE(splash.windowHandle(), nullptr);
+        splash.windowHandle()->close();
+        QCoreApplication::processEvents();
+        stayed = splash.isVisible();
+        splash.close();
+    });
+    splash.exec();
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(splash.isVisible());
+    PAInitDlg::setTextHoldMs(300);
 }
