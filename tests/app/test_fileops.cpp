@@ -32,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -750,4 +751,27 @@ TEST_F(FileOpsTest, MainWindowSlotsReachThePageOperations)
     win->slot_actionOpenSelFile_triggered(file);
     ASSERT_EQ(win->pageCount(), 1);
     EXPECT_EQ(page(0)->values, QVector<qint32>({8, 9}));
+}
+
+TEST_F(FileOpsTest, TheWindowsCloseKeepsTheCurrentPageForTheNextStart)
+{
+    TestPage *p = addPage({6, 7});
+    p->settings = QStringLiteral("kept");
+    dialogAnswers << path(QStringLiteral("close.PLW"));
+    ASSERT_TRUE(win->onSave_triggered());
+
+    KvBoxResponder::enable();
+    QCloseEvent close;
+    QCoreApplication::sendEvent(win.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty()); // nothing modified: no question
+    win.reset();
+    ASSERT_TRUE(QFileInfo::exists(EnvSetting::workingDirectory() + QStringLiteral("Tab0.PLW")));
+
+    makeWindow();
+    win->setStartupFile(QStringLiteral("LastEnvironment.kvr"), true);
+    win->OnStartupBuild();
+    ASSERT_EQ(win->pageCount(), 1);
+    EXPECT_EQ(page(0)->settings, QStringLiteral("kept"));
+    EXPECT_TRUE(page(0)->m_active);
 }
