@@ -467,6 +467,9 @@ TEST(AboutBox, UpdateCheckReadsOnlyTheVersionLine)
         {"2.2.7\n", 0, false},
         {"2.4.1\r\n", qint64(512) << 20, true},
     };
+    // The local server is asked directly, whatever proxy the environment names.
+    const QByteArray proxy = qgetenv("http_proxy");
+    qunsetenv("http_proxy");
     for (const Case &c : cases) {
         testenv::ScopedTestFolder folder;
         VersionServer server(c.line, c.padding);
@@ -486,6 +489,8 @@ TEST(AboutBox, UpdateCheckReadsOnlyTheVersionLine)
         EXPECT_EQ(done.at(0).at(1).toString(), c.update ? QString::fromLatin1(c.line.trimmed()) : QString());
         EXPECT_LT(server.sent(), qint64(64) << 20) << "the whole answer was downloaded";
     }
+    if (!proxy.isEmpty())
+        qputenv("http_proxy", proxy);
     KvUpdateChecker::setWaitMs(10000);
 }
 
