@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include <cstdlib>
 
 KvInputDialog::KvInputDialog(QWidget *parent)
@@ -140,7 +142,8 @@ void KvInputDialog::on_edInput_textChanged(const QString &arg1)
     bool wrong = false;
     if (m_kind != Free) {
         const double x = readValue(arg1, m_kind);
-        wrong = arg1.isEmpty() || x > m_maximum || x < m_minimum;
+        // Not a number ("nan") compares false both ways: it is within no limits.
+        wrong = arg1.isEmpty() || std::isnan(x) || x > m_maximum || x < m_minimum;
     }
     m_ok->setEnabled(!wrong);
     m_edit->setStyleSheet(wrong ? QStringLiteral("color: rgb(255, 0, 0);") : QString());

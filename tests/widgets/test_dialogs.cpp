@@ -197,7 +197,9 @@ TEST(InputDialog, LiveCheckDisablesOkOutsideLimits)
     struct Case {
         const char *text;
         bool ok;
-    } cases[] = {{"500mV", true}, {"1V", true}, {"1 kv", true}, {"2MV", false}, {"2", false}, {"", false}};
+    } cases[] = {{"500mV", true}, {"1V", true}, {"1 kv", true}, {"2MV", false}, {"2", false}, {"", false},
+                 // Not a number is within no limits.
+                 {"nan", false}, {"NaNmV", false}, {"-nan V", false}};
     for (const Case &c : cases) {
         dlg.setInputText(QString::fromLatin1(c.text));
         EXPECT_EQ(dlg.okButton()->isEnabled(), c.ok) << c.text;
