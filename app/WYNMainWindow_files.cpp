@@ -446,14 +446,22 @@ void WynPageOps::onSaveAs_triggered()
     if (dlg->exec() != QDialog::Accepted)
         return;
     const SAVE_AS_OPTION option = dlg->option();
+    const bool wasModified = page->isModified();
     saveAsPage(page, sub, option);
     m_win->on_CheckToolbarEnable();
+    bool captureSaved = false;
     if (option.iType == SaveAsSettingDlg::CaptureFile && m_saveResult) {
         const QString clean = toNativeCleanPath(option.strFileName);
         putRecent(clean);
-        if (page->m_pageKind == WYNMainWindow::LogicAnalyzer || (option.iRangeStart == 1 && option.iRangeEnd == rows))
+        if (page->m_pageKind == WYNMainWindow::LogicAnalyzer || (option.iRangeStart == 1 && option.iRangeEnd == rows)) {
             page->setFileName(clean, page->m_pageNumber);
+            captureSaved = !(option.iOption & 0x10);
+        }
     }
+    // A part of the rows, the settings alone or an export do not hold the
+    // page's capture: it stays modified, so the close still asks about it.
+    if (wasModified && !captureSaved)
+        page->setModified(true);
     sub->setWindowIcon(QIcon(page->pageIconPath()));
     sub->setWindowTitle(elideText(page->pageTitle(), 32));
     m_win->on_CheckToolbarEnable();
@@ -465,6 +473,7 @@ void WynPageOps::saveAsPage(VirtualSubWindow *page, QMdiSubWindow *win, const SA
         return;
     m_busy = true;
     m_saveResult = false;
+    const bool wasModified = page->isModified();
     page->m_stopRequest.storeRelease(0);
     page->m_keepUnfinishedFile.storeRelease(0);
     {
@@ -480,8 +489,12 @@ void WynPageOps::saveAsPage(VirtualSubWindow *page, QMdiSubWindow *win, const SA
             });
         dlg.exec();
     }
-    if (m_saveResult)
+    // Only the capture in a capture file saves the page; the settings alone
+    // (whose save renames the page) or an export leave it modified.
+    if (m_saveResult && option.iType == SaveAsSettingDlg::CaptureFile && !(option.iOption & 0x10))
         clearPageModified(win);
+    else if (wasModified)
+        page->setModified(true);
     if (m_saveError != 0) {
         KvBoxResponder::ask(m_win, QMessageBox::Warning, tr("File Save Error!"), saveErrorText(m_saveError),
                             {tr("Yes")});

@@ -544,6 +544,38 @@ TEST_F(FileOpsTest, SaveAsRangeSettingsOnlyAndAStoppedSave)
     EXPECT_TRUE(testenv::readFile(text.strFileName).startsWith("value\n"));
 }
 
+TEST_F(FileOpsTest, SaveAsOfSettingsOrAnExportKeepsThePageModified)
+{
+    // Neither the settings alone nor an export hold the capture: the page
+    // stays modified, so the close still asks about it.
+    TestPage *p = addPage({1, 2, 3});
+    SAVE_AS_OPTION settings;
+    settings.strFileName = path(QStringLiteral("settings.PLW"));
+    settings.iOption = 0x10;
+    ops->saveAsPage(p, sub(0), settings);
+    ASSERT_TRUE(ops->saveResult());
+    EXPECT_TRUE(p->isModified());
+
+    SAVE_AS_OPTION text;
+    text.strFileName = path(QStringLiteral("values.txt"));
+    text.iType = 2;
+    ops->saveAsPage(p, sub(0), text);
+    ASSERT_TRUE(ops->saveResult());
+    EXPECT_TRUE(p->isModified());
+
+    KvBoxResponder::enable({2}); // Cancel
+    EXPECT_FALSE(ops->onSaveAll_triggered(true));
+    EXPECT_EQ(KvBoxResponder::asked().size(), 1);
+
+    // The whole capture in a capture file: saved.
+    SAVE_AS_OPTION whole;
+    whole.strFileName = path(QStringLiteral("whole.PLW"));
+    ops->saveAsPage(p, sub(0), whole);
+    ASSERT_TRUE(ops->saveResult());
+    EXPECT_FALSE(p->isModified());
+    EXPECT_EQ(valuesIn(win.get(), whole.strFileName), QVector<qint32>({1, 2, 3}));
+}
+
 // ---------------------------------------------------------------- the save-as dialog
 
 TEST(SaveAsDialog, ProtocolAnalyzerRangeAndPathChecks)
