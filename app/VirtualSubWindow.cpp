@@ -176,11 +176,14 @@ void VirtualSubWindow::On_DataChange()
 {
     if (!isModified()) {
         m_modified = true;
-        m_swapDirty = true;
         m_titleDirty = true;
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
             sub->setWindowTitle(pageTitle());
     }
+    // Every change makes the swap file stale, also on a page that was
+    // already modified: otherwise the next deactivation would drop the
+    // changed data and the activation after it bring back the older copy.
+    m_swapDirty = true;
     m_dataChanged = true;
 }
 

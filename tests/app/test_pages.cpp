@@ -174,6 +174,25 @@ TEST(PageBase, AFailedSwapWriteKeepsTheDataInMemory)
     EXPECT_TRUE(p.m_swapDirty);
 }
 
+TEST(PageBase, AChangeOnAnAlreadyModifiedPageIsSwappedOutAgain)
+{
+    testenv::ScopedTestFolder folder;
+    EnvSetting::reload();
+    WYNMainWindow win(ServerConfig{});
+    TestPage p(&win, 1);
+    p.setPageActive(true, 1, true);
+    p.values = {1};
+    p.On_DataChange();
+    ASSERT_TRUE(p.setPageActive(false, 1, false));
+    ASSERT_TRUE(p.setPageActive(true, 1, false));
+    p.values = {2};
+    p.On_DataChange(); // the page is still modified from the first change
+    EXPECT_TRUE(p.setPageActive(false, 1, false));
+    EXPECT_EQ(p.swapWrites, 2);
+    EXPECT_TRUE(p.setPageActive(true, 1, false));
+    EXPECT_EQ(p.values, QVector<qint32>({2}));
+}
+
 TEST(PageBase, DataChangeNamesAndFlags)
 {
     testenv::ScopedTestFolder folder;
@@ -194,10 +213,11 @@ TEST(PageBase, DataChangeNamesAndFlags)
     EXPECT_TRUE(p.m_swapDirty);
     EXPECT_TRUE(p.m_dataChanged);
 
-    // On a page that is already modified a data change does not mark the swap again.
+    // On a page that is already modified a data change marks the swap again.
     p.m_swapDirty = false;
     p.On_DataChange();
-    EXPECT_FALSE(p.m_swapDirty);
+    EXPECT_TRUE(p.m_swapDirty);
+    p.m_swapDirty = false;
     p.On_LargeDataChange();
     EXPECT_TRUE(p.m_swapDirty);
 
