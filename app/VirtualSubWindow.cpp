@@ -266,8 +266,13 @@ bool VirtualSubWindow::setPageActive(bool active, quint8 b, bool stateOnly)
     if (!m_tempFile)
         m_tempFile.reset(new QFile(EnvSetting::tempFileName()));
     if (m_swapDirty) {
-        if (!m_tempFile->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false; // the data stays in memory; the next deactivation tries again
+        // When the data cannot be written out, it stays in memory and the
+        // page stays active: activating it must not read the older swap file
+        // back over it, and the next deactivation tries again.
+        if (!m_tempFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            m_active = true;
+            return false;
+        }
         bool written = false;
         {
             cBinStream stream(m_tempFile.get());
@@ -277,10 +282,10 @@ bool VirtualSubWindow::setPageActive(bool active, quint8 b, bool stateOnly)
         }
         written = written && m_tempFile->error() == QFileDevice::NoError;
         m_tempFile->close();
-        // A swap file that could not be written keeps the page's data in
-        // memory (and the page dirty), so nothing is lost.
-        if (!written)
+        if (!written) {
+            m_active = true;
             return false;
+        }
         m_swapDirty = false;
     } else {
         clearWaveform();

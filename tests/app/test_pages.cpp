@@ -193,6 +193,36 @@ TEST(PageBase, AChangeOnAnAlreadyModifiedPageIsSwappedOutAgain)
     EXPECT_EQ(p.values, QVector<qint32>({2}));
 }
 
+TEST(PageBase, AFailedSwapNeverReloadsAnOlderSwapFileOverTheData)
+{
+    testenv::ScopedTestFolder folder;
+    EnvSetting::reload();
+    WYNMainWindow win(ServerConfig{});
+    TestPage p(&win, 1);
+    p.setPageActive(true, 1, true);
+    p.values = {1};
+    p.setModified(true);
+    ASSERT_TRUE(p.setPageActive(false, 1, false));
+    ASSERT_TRUE(p.setPageActive(true, 1, false));
+    ASSERT_EQ(p.swapLoads, 1);
+
+    // Newer data that cannot be swapped out stays in memory: the page stays
+    // active, so activating it reads nothing back, and the next
+    // deactivation tries the write again.
+    p.values = {2};
+    p.On_DataChange();
+    p.failSave = true;
+    EXPECT_FALSE(p.setPageActive(false, 1, false));
+    EXPECT_TRUE(p.m_active);
+    p.setPageActive(true, 1, false);
+    EXPECT_EQ(p.swapLoads, 1);
+    EXPECT_EQ(p.values, QVector<qint32>({2}));
+    p.failSave = false;
+    EXPECT_TRUE(p.setPageActive(false, 1, false));
+    EXPECT_TRUE(p.setPageActive(true, 1, false));
+    EXPECT_EQ(p.values, QVector<qint32>({2}));
+}
+
 TEST(PageBase, DataChangeNamesAndFlags)
 {
     testenv::ScopedTestFolder folder;
