@@ -318,6 +318,9 @@ bool WynPageOps::runPageFileJob(VirtualSubWindow *page, const QString &name, QMd
         return false;
     m_busy = true;
     m_saveResult = false;
+    // A stop request left by an earlier stopped job must not stop this one.
+    page->m_stopRequest.storeRelease(0);
+    page->m_keepUnfinishedFile.storeRelease(0);
     {
         PAWaitStopDlg dlg(m_win);
         dlg.SetFileJob(m_win, page, name, win);
@@ -489,6 +492,8 @@ void WynPageOps::saveAsPage(VirtualSubWindow *page, QMdiSubWindow *win, const SA
             });
         dlg.exec();
     }
+    // The stop request ended this job; it must not stop the page's swap or its next save.
+    page->m_stopRequest.storeRelease(0);
     // Only the capture in a capture file saves the page; the settings alone
     // (whose save renames the page) or an export leave it modified.
     if (m_saveResult && option.iType == SaveAsSettingDlg::CaptureFile && !(option.iOption & 0x10))

@@ -576,6 +576,25 @@ TEST_F(FileOpsTest, SaveAsOfSettingsOrAnExportKeepsThePageModified)
     EXPECT_EQ(valuesIn(win.get(), whole.strFileName), QVector<qint32>({1, 2, 3}));
 }
 
+TEST_F(FileOpsTest, ASaveAfterAStoppedSaveAsWritesThePage)
+{
+    TestPage *p = addPage({1, 2, 3, 4});
+    SAVE_AS_OPTION option;
+    option.strFileName = path(QStringLiteral("stopped.PLW"));
+    option.iRangeStart = 1;
+    option.iRangeEnd = 4;
+    p->stopAfterRows = 1;
+    ops->saveAsPage(p, sub(0), option);
+    ASSERT_FALSE(ops->saveResult());
+    p->stopAfterRows = -1;
+
+    // The stop request belonged to the stopped job, not to the next one.
+    const QString file = path(QStringLiteral("after.PLW"));
+    dialogAnswers << file;
+    EXPECT_TRUE(ops->onSave_triggered(sub(0)));
+    EXPECT_EQ(valuesIn(win.get(), file), QVector<qint32>({1, 2, 3, 4}));
+}
+
 // ---------------------------------------------------------------- the save-as dialog
 
 TEST(SaveAsDialog, ProtocolAnalyzerRangeAndPathChecks)
