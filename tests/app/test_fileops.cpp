@@ -225,7 +225,7 @@ TEST_F(FileOpsTest, SaveCloseReopenFromRecentAndRestoreAtTheNextStart)
     ops->onResumeLast_triggered();
     QElapsedTimer t;
     t.start();
-    while (ops->isReopeningEnvironment() && t.elapsed() < 5000)
+    while (ops->isReopeningEnvironment() && t.elapsed() < 60000) // generous: a busy machine under the sanitizers
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(ops->isReopeningEnvironment());
     ASSERT_EQ(ops->pageCount(), 1);
@@ -461,7 +461,7 @@ TEST_F(FileOpsTest, DropsOpenNewFilesAndResumeSkipsMissingOnes)
     ops->onResumeLast_triggered();
     QElapsedTimer t;
     t.start();
-    while (ops->isReopeningEnvironment() && t.elapsed() < 5000)
+    while (ops->isReopeningEnvironment() && t.elapsed() < 60000) // generous: a busy machine under the sanitizers
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(ops->pageCount(), 2);
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
