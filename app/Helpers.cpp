@@ -537,15 +537,22 @@ QString settingsFolder()
 
 QString settingsFilePath(const QString &fileName) { return toNativeCleanPath(settingsFolder() + fileName); }
 
-QString systemLogFilePath()
+QString readEnvConfigString(const QString &key)
 {
     const QString config = envConfigPath();
     if (!QFileInfo::exists(config))
         return QString();
     cKeyFile file;
-    QString path;
-    if (file.open(config) != 0 || file.readString(QStringLiteral("SystemLogFile"), path, QString()) != 0
-        || path.isEmpty())
+    QString value;
+    if (file.open(config) != 0 || file.readString(key, value, QString()) != 0)
+        return QString();
+    return value;
+}
+
+QString systemLogFilePath()
+{
+    const QString path = readEnvConfigString(QStringLiteral("SystemLogFile"));
+    if (path.isEmpty())
         return QString();
     QFile log(path);
     if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))

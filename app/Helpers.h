@@ -123,6 +123,10 @@ QString settingsFolder();
 // A file in the settings folder ("EnvSettings.kvr" -> "<document folder>/Tavik/WYN/EnvSettings.kvr").
 QString settingsFilePath(const QString &fileName);
 
+// The text of `key` in "EnvConfig.kvr" of the current directory; empty when
+// the file or the key is missing (the optional file is never created here).
+QString readEnvConfigString(const QString &key);
+
 // The system log file named by `SystemLogFile` of "EnvConfig.kvr" in the
 // current directory, emptied (created) here; empty when there is none or it
 // cannot be opened for writing.

@@ -1,5 +1,7 @@
 #include "widgets/AboutDlg.h"
 
+#include "app/Helpers.h"
+
 #include "app/cKeyFile.h"
 
 #include <QDate>
@@ -46,14 +48,7 @@ void KvUpdateChecker::setWaitMs(int ms)
 
 QString KvUpdateChecker::checkAddress()
 {
-    const QString config = QDir::current().filePath(QStringLiteral("EnvConfig.kvr"));
-    if (!QFileInfo::exists(config))
-        return QString();
-    cKeyFile file;
-    if (file.open(config) != 0)
-        return QString();
-    QString address;
-    file.readString(QStringLiteral("UpdateCheckAddress"), address, QString());
+    const QString address = readEnvConfigString(QStringLiteral("UpdateCheckAddress"));
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         return QString();

@@ -1,5 +1,7 @@
 #include "widgets/ReportToTavikDlg.h"
 
+#include "app/Helpers.h"
+
 #include "ui_ReportToTavikDlg.h"
 
 #include "app/cKeyFile.h"
@@ -45,15 +47,7 @@ void ReportToTavikDlg::setUrlOpener(UrlOpener opener)
 
 QString ReportToTavikDlg::supportMailAddress()
 {
-    const QString config = QDir::current().filePath(QStringLiteral("EnvConfig.kvr"));
-    if (!QFileInfo::exists(config))
-        return QString();
-    cKeyFile file;
-    if (file.open(config) != 0)
-        return QString();
-    QString address;
-    file.readString(QStringLiteral("SupportMailAddress"), address, QString());
-    address = address.trimmed();
+    const QString address = readEnvConfigString(QStringLiteral("SupportMailAddress")).trimmed();
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$"));
     return plain.match(address).hasMatch() ? address : QString();
 }
