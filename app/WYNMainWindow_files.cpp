@@ -603,7 +603,16 @@ bool WynPageOps::saveLastEnvironment()
         if (i != current)
             continue;
         const QString name = EnvSetting::workingDirectory() + QStringLiteral("Tab%1").arg(0) + QStringLiteral(".PLW");
-        if (savePageWithHeader(virtualPageOf(wins.at(i)), name))
+        VirtualSubWindow *page = virtualPageOf(wins.at(i));
+        // A page restored from that file and saved into it by the user (or
+        // left unsaved at the close's question) is already kept there: its
+        // settings alone must not replace the capture in it.
+        if (page && !page->m_untitled && !page->isModified() && QFileInfo::exists(name) &&
+            QFileInfo(page->fileName()) == QFileInfo(name)) {
+            saved << name;
+            continue;
+        }
+        if (savePageWithHeader(page, name))
             saved << name;
     }
     cKeyFile env;

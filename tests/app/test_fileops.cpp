@@ -826,3 +826,44 @@ TEST_F(FileOpsTest, TheWindowsCloseKeepsTheCurrentPageForTheNextStart)
     EXPECT_EQ(page(0)->settings, QStringLiteral("kept"));
     EXPECT_TRUE(page(0)->m_active);
 }
+
+TEST_F(FileOpsTest, TheWindowsCloseNeverOverwritesACaptureSavedIntoTheRestoredPagesFile)
+{
+    TestPage *p = addPage({1});
+    dialogAnswers << path(QStringLiteral("first.PLW"));
+    ASSERT_TRUE(win->onSave_triggered());
+    KvBoxResponder::enable();
+    QCloseEvent close;
+    QCoreApplication::sendEvent(win.get(), &close);
+    ASSERT_TRUE(close.isAccepted());
+    win.reset();
+
+    // The restored page carries the name of the environment file; the user
+    // captures and saves into it.
+    makeWindow();
+    win->setStartupFile(QStringLiteral("LastEnvironment.kvr"), true);
+    win->OnStartupBuild();
+    ASSERT_EQ(win->pageCount(), 1);
+    const QString tab0 = EnvSetting::workingDirectory() + QStringLiteral("Tab0.PLW");
+    p = page(0);
+    ASSERT_EQ(QFileInfo(p->fileName()), QFileInfo(tab0));
+    p->values = {4, 5, 6};
+    p->On_DataChange();
+    KvBoxResponder::enable({0}); // Yes to the replace question
+    ASSERT_TRUE(win->onSave_triggered());
+    ASSERT_EQ(valuesIn(win.get(), tab0), QVector<qint32>({4, 5, 6}));
+
+    // The close keeps that page for the next start without writing its
+    // settings alone over the saved capture.
+    KvBoxResponder::enable();
+    QCloseEvent again;
+    QCoreApplication::sendEvent(win.get(), &again);
+    EXPECT_TRUE(again.isAccepted());
+    win.reset();
+    EXPECT_EQ(valuesIn(nullptr, tab0), QVector<qint32>({4, 5, 6}));
+    makeWindow();
+    win->setStartupFile(QStringLiteral("LastEnvironment.kvr"), true);
+    win->OnStartupBuild();
+    ASSERT_EQ(win->pageCount(), 1);
+    EXPECT_EQ(page(0)->values, QVector<qint32>({4, 5, 6}));
+}
