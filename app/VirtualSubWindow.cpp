@@ -251,16 +251,23 @@ bool VirtualSubWindow::setPageActive(bool active, quint8 b, bool stateOnly)
     if (stateOnly)
         return false;
     if (active) {
-        if (!m_tempFile)
+        if (!m_tempFile || !m_tempFile->exists())
+            return false; // nothing was swapped out
+        // Data that cannot be read back from the swap file leaves the page
+        // inactive: it holds none of its data, so it must be neither saved
+        // nor swapped out over that file (the next activation tries again).
+        if (!m_tempFile->open(QIODevice::ReadOnly)) {
+            m_active = false;
             return false;
-        if (!m_tempFile->open(QIODevice::ReadOnly))
-            return false;
+        }
         bool loaded = false;
         {
             cBinStream stream(m_tempFile.get());
-            loaded = Load(stream, true);
+            loaded = Load(stream, true) && !stream.hasError();
         }
         m_tempFile->close();
+        if (!loaded)
+            m_active = false;
         return loaded;
     }
     if (!m_tempFile)

@@ -300,7 +300,9 @@ bool WynPageOps::onSave_triggered(QMdiSubWindow *win)
                                 QDir::toNativeSeparators(name) + QStringLiteral("\n\n") + tr("Please try again later."));
         return done(false);
     }
-    if (runPageFileJob(page, name, win, QString())) {
+    // A page whose data could not be brought back from its swap file stays
+    // inactive: writing it would replace the file with an empty capture.
+    if (page->m_active && runPageFileJob(page, name, win, QString())) {
         putRecent(name);
         return done(true);
     }

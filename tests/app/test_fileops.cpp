@@ -867,3 +867,31 @@ TEST_F(FileOpsTest, TheWindowsCloseNeverOverwritesACaptureSavedIntoTheRestoredPa
     ASSERT_EQ(win->pageCount(), 1);
     EXPECT_EQ(page(0)->values, QVector<qint32>({4, 5, 6}));
 }
+
+TEST_F(FileOpsTest, APageWhoseSwapFileCannotBeReadBackIsNotSavedOverItsFile)
+{
+    TestPage *p = addPage({1, 2, 3});
+    const QString file = path(QStringLiteral("good.PLW"));
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    const QByteArray good = testenv::readFile(file);
+    p->values = {4, 5};
+    p->On_DataChange();
+    ASSERT_TRUE(p->setPageActive(false, 1, false));
+    ASSERT_TRUE(p->values.isEmpty());
+    testenv::writeFile(p->tempFileName(), QByteArray("damaged"));
+
+    // The data cannot come back: saving the empty page would replace the good file.
+    KvBoxResponder::enable({0, 0});
+    EXPECT_FALSE(ops->onSave_triggered(sub(0)));
+    EXPECT_EQ(testenv::readFile(file), good);
+    EXPECT_FALSE(p->m_active);
+
+    // A page that never wrote a swap file is active again after a switch.
+    TestPage *fresh = addPage({});
+    fresh->setModified(false);
+    fresh->m_swapDirty = false;
+    fresh->setPageActive(false, 1, false);
+    fresh->setPageActive(true, 1, false);
+    EXPECT_TRUE(fresh->m_active);
+}
