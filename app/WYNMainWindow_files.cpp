@@ -561,8 +561,13 @@ bool WynPageOps::autoSave(QMdiSubWindow *win)
     const QString name =
         autoSaveFileName(EnvSetting::workingDirectory(), QDateTime::currentDateTime(), page->m_autoSaveCounter);
     ++page->m_autoSaveCounter;
-    if (page->isModified())
-        runPageFileJob(page, name, win, QStringLiteral("- Auto Save"));
+    if (page->isModified()) {
+        // An inactive page holds its data in its swap file: bring it back
+        // first (as Save does), or the page would be written empty and marked saved.
+        page->setPageActive(true, 1, false);
+        if (page->m_active)
+            runPageFileJob(page, name, win, QStringLiteral("- Auto Save"));
+    }
     m_win->on_CheckToolbarEnable();
     return true;
 }

@@ -895,3 +895,14 @@ TEST_F(FileOpsTest, APageWhoseSwapFileCannotBeReadBackIsNotSavedOverItsFile)
     fresh->setPageActive(true, 1, false);
     EXPECT_TRUE(fresh->m_active);
 }
+
+TEST_F(FileOpsTest, AutoSaveOfAnInactivePageWritesItsData)
+{
+    TestPage *p = addPage({4, 5});
+    ASSERT_TRUE(p->setPageActive(false, 1, false)); // swapped out, as behind another page
+    ASSERT_TRUE(p->values.isEmpty());
+    EXPECT_TRUE(ops->onAutoSave_triggered(sub(0), true));
+    const QStringList written = QDir(EnvSetting::workingDirectory()).entryList({QStringLiteral("PL_*.PLW")});
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(valuesIn(win.get(), EnvSetting::workingDirectory() + written.first()), QVector<qint32>({4, 5}));
+}
