@@ -263,7 +263,7 @@ bool VirtualSubWindow::setPageActive(bool active, quint8 b, bool stateOnly)
         bool loaded = false;
         {
             cBinStream stream(m_tempFile.get());
-            loaded = Load(stream, true) && !stream.hasError();
+            loaded = Load(stream, true);
         }
         m_tempFile->close();
         if (!loaded)
