@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test. Extra arguments go to ctest
-# (e.g. ./test.sh -R KeyFile).
+# UndefinedBehaviorSanitizer and runs every test; then builds the program and
+# its whole-program tests (label "program") once more as a plain release build
+# and runs those there too (faults inside the framework's own code show only
+# there). Extra arguments go to both ctest runs (e.g. ./test.sh -R KeyFile).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
@@ -13,5 +15,10 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$BUILD"
-ctest --output-on-failure -j"$(nproc)" "$@"
+RELEASE_BUILD=${PELLUCAST_RELEASE_TEST_BUILD:-build-release-test}
+cmake -S . -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLUCAST_SANITIZE=OFF \
+      -DPELLUCAST_TESTS=ON -DPELLUCAST_PROGRAM_TESTS_ONLY=ON -DPELLUCAST_BENCH=OFF >/dev/null
+cmake --build "$RELEASE_BUILD" -j"$(nproc)"
+(cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" "$@")
+cd "$RELEASE_BUILD"
+ctest --output-on-failure -j"$(nproc)" -L program --no-tests=ignore "$@"

@@ -3,6 +3,7 @@
 #include "app/EnvSetting.h"
 #include "app/Helpers.h"
 #include "app/KvApplication.h"
+#include "app/ScriptedPresses.h"
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
 #include "app/ZkaFwTrigInfo.h"
@@ -235,6 +236,7 @@ int pellucastMain(int argc, char *argv[])
     // 4: the application object (a later instance runs as a secondary one).
     auto app = std::make_unique<KvApplication>(argc, argv);
     WYNMainWindow::applyTestSwitches();   // test-only environment switches; nothing without them
+    scriptedpresses::installFromEnvironment();
 
     // 5: the program logger writes nothing from here on.
     KvLogger::setLevel(KvLogger::Warning);

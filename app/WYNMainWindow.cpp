@@ -52,6 +52,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -853,21 +854,23 @@ void WYNMainWindow::startApplication()
     shelldev::scanDevicesQuietly(m_deviceManager);
     logLine("Checking for stacked devices");
 
-    auto *thread = new QThread;
-    auto *worker = new cStartupThread(this);
-    worker->moveToThread(thread);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(worker, &cStartupThread::finished, thread, &QThread::quit);
-    connect(worker, &cStartupThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &cStartupThread::finished, m_splash, &QWidget::close);
-    connect(worker, &cStartupThread::sig_OnStartupBuild, this, &WYNMainWindow::OnStartupBuild);
-    connect(worker, &cStartupThread::sig_ShowStartupText, this, &WYNMainWindow::OnShowStartupText);
-    connect(thread, &QThread::started, worker, &cStartupThread::process);
-    thread->start(QThread::InheritPriority);
+    // Thread and worker belong to this function: a box opened by the page
+    // build (the working-directory check) runs a nested event loop in which
+    // deferred deletes would free them while the splash still waits.
+    QThread thread;
+    auto worker = std::make_unique<cStartupThread>(this);
+    worker->moveToThread(&thread);
+    connect(worker.get(), &cStartupThread::finished, &thread, &QThread::quit);
+    connect(worker.get(), &cStartupThread::finished, m_splash, &QWidget::close);
+    connect(worker.get(), &cStartupThread::sig_OnStartupBuild, this, &WYNMainWindow::OnStartupBuild);
+    connect(worker.get(), &cStartupThread::sig_ShowStartupText, this, &WYNMainWindow::OnShowStartupText);
+    connect(&thread, &QThread::started, worker.get(), &cStartupThread::process);
+    thread.start(QThread::InheritPriority);
     m_splash->exec();
-    // The thread object deletes itself once its loop has ended; wait for that
-    // end so that no start-up thread outlives the start-up.
-    thread->wait();
+    // No start-up thread outlives the start-up; the worker goes once its
+    // thread has ended.
+    thread.wait();
+    worker.reset();
 
     updateWindowTitle();
     logLine("Startup complete");

@@ -1,0 +1,86 @@
+#include "app/ScriptedPresses.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+
+namespace scriptedpresses {
+namespace {
+
+struct Press {
+    QString title;
+    QString button;
+};
+
+QString plainText(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+class Presser : public QObject
+{
+public:
+    Presser(const QList<Press> &presses, QObject *parent)
+        : QObject(parent)
+        , m_presses(presses)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_presses.isEmpty() && !m_pending) {
+            auto *window = qobject_cast<QWidget *>(watched);
+            if (window && window->isWindow() && window->windowTitle() == m_presses.first().title) {
+                m_pending = true;
+                QPointer<QWidget> guard(window);
+                // Pressed from the window's own event loop, once it runs.
+                QTimer::singleShot(100, this, [this, guard]() { pressIn(guard); });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void pressIn(QWidget *window)
+    {
+        m_pending = false;
+        if (!window || m_presses.isEmpty())
+            return;
+        const Press press = m_presses.takeFirst();
+        for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+            if (b->objectName() == press.button || plainText(b->text()) == press.button) {
+                QTextStream(stdout) << "PELLUCAST_TEST pressed=" << press.title << '=' << press.button << '\n';
+                b->click();
+                return;
+            }
+        }
+        QTextStream(stdout) << "PELLUCAST_TEST unpressed=" << press.title << '=' << press.button << '\n';
+    }
+
+    QList<Press> m_presses;
+    bool m_pending = false;
+};
+
+} // namespace
+
+void installFromEnvironment()
+{
+    const QString spec = qEnvironmentVariable("PELLUCAST_TEST_PRESS");
+    if (spec.isEmpty() || !qApp)
+        return;
+    QList<Press> presses;
+    for (const QString &entry : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int at = entry.lastIndexOf(QLatin1Char('='));
+        if (at > 0)
+            presses.append({entry.left(at), entry.mid(at + 1)});
+    }
+    if (!presses.isEmpty())
+        qApp->installEventFilter(new Presser(presses, qApp));
+}
+
+} // namespace scriptedpresses

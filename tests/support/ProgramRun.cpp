@@ -1,0 +1,121 @@
+#include "support/ProgramRun.h"
+
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace programrun {
+
+QString programPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/pellucast");
+}
+
+RunFolder::RunFolder()
+{
+    QDir().mkpath(settingsFolder());
+    testenv::writeEnvConfig(dir.path(), documents(), log());
+}
+
+void RunFolder::writeOptions(const QList<QPair<QString, QString>> &entries) const
+{
+    QByteArray text;
+    for (const auto &e : entries)
+        text += "[" + e.first.toUtf8() + "]\r\n" + e.second.toUtf8() + ";\r\n";
+    testenv::writeFile(optionsFile(), text);
+}
+
+QProcessEnvironment programEnvironment(int quitAfterMs, const QList<QPair<QString, QString>> &extra)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("PELLUCAST_TEST_SHORT_WAITS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PELLUCAST_TEST_QUIT_AFTER_MS"), QString::number(quitAfterMs));
+    for (const auto &e : extra)
+        env.insert(e.first, e.second);
+    return env;
+}
+
+void startProgram(QProcess &p, const RunFolder &folder, const QProcessEnvironment &env, const QStringList &arguments)
+{
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder.path());
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(programPath(), arguments);
+}
+
+bool waitForEnd(QProcess &p, int ms)
+{
+    if (p.waitForFinished(ms))
+        return true;
+    p.kill();
+    p.waitForFinished(10000);
+    return false;
+}
+
+QStringList logMessages(const QString &path)
+{
+    QStringList lines;
+    static const QRegularExpression stamp(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] "));
+    for (const QString &line :
+         QString::fromUtf8(testenv::readFile(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        QString l = line;
+        lines << l.remove(stamp);
+    }
+    return lines;
+}
+
+bool waitForLogMessage(const QString &path, const QString &message, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!logMessages(path).contains(message)) {
+        if (t.elapsed() > ms)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+::testing::AssertionResult inOrder(const QStringList &lines, const QStringList &expected)
+{
+    int at = 0;
+    for (const QString &e : expected) {
+        while (at < lines.size() && lines.at(at) != e)
+            ++at;
+        if (at == lines.size())
+            return ::testing::AssertionFailure() << "missing or out of order: " << e.toStdString() << "\nlog:\n"
+                                                 << lines.join(QLatin1Char('\n')).toStdString();
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+QStringList reportLines(const QByteArray &out, const char *key)
+{
+    QStringList values;
+    const QString prefix = QStringLiteral("PELLUCAST_TEST ") + QLatin1String(key) + QLatin1Char('=');
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix))
+            values << line.mid(prefix.size());
+    }
+    return values;
+}
+
+QString settingsValue(const QString &file, const QString &key)
+{
+    const QString text = QString::fromUtf8(testenv::readFile(file));
+    const QString head = QLatin1Char('[') + key + QStringLiteral("]\r\n");
+    const int at = text.indexOf(head);
+    if (at < 0)
+        return QString();
+    const int from = at + head.size();
+    const int end = text.indexOf(QStringLiteral(";\r\n"), from);
+    return end < 0 ? QString() : text.mid(from, end - from);
+}
+
+} // namespace programrun
