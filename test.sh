@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; then builds the program and
-# its whole-program tests (label "program") once more as a plain release build
-# and runs those there too (faults inside the framework's own code show only
-# there). Extra arguments go to both ctest runs (e.g. ./test.sh -R KeyFile).
+# Installs what is missing, checks the layers, builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then
+# builds the program and its whole-program tests (label "program") once more
+# as a plain release build and runs those there too (faults inside the
+# framework's own code show only there). Extra arguments go to both ctest
+# runs (e.g. ./test.sh -R KeyFile).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
+# The declared layers first: a folder includes only the folders it declares,
+# and the declared graph is acyclic (see cmake/Pellucast.cmake).
+/usr/bin/python3 scripts/check-layers.py
 BUILD=${PELLUCAST_TEST_BUILD:-build-test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
       -DPELLUCAST_SANITIZE=ON -DPELLUCAST_TESTS=ON -DPELLUCAST_BENCH=ON >/dev/null

@@ -1,14 +1,19 @@
 #include "app/Entry.h"
 
-#include "app/EnvSetting.h"
-#include "app/Helpers.h"
+#include "core/base/ModuleRegistry.h"
+#include "core/base/UserNotice.h"
+
+#include "core/settings/EnvSetting.h"
+#include "core/base/Helpers.h"
+#include "core/settings/SettingsPaths.h"
+#include "widgets/GuiHelpers.h"
 #include "app/KvApplication.h"
 #include "app/ScriptedPresses.h"
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
-#include "app/ZkaFwTrigInfo.h"
-#include "app/cKeyFile.h"
-#include "app/cSystemLog.h"
+#include "core/base/ZkaFwTrigInfo.h"
+#include "core/settings/cKeyFile.h"
+#include "core/logging/cSystemLog.h"
 #include "core/logging/KvLogger.h"
 #include "platform/Platform.h"
 #include "remote/KvVISA.h"
@@ -29,8 +34,8 @@
 
 // The driver binding is linked in when it exists; until then the start-up
 // ends after choosing its start-up file (see loadDriver below).
-#if __has_include("app/DrvLib.h")
-#include "app/DrvLib.h"
+#if __has_include("core/device/DrvLib.h")
+#include "core/device/DrvLib.h"
 #define PELLUCAST_HAVE_DRVLIB 1
 #else
 #define PELLUCAST_HAVE_DRVLIB 0
@@ -235,6 +240,8 @@ int pellucastMain(int argc, char *argv[])
 
     // 4: the application object (a later instance runs as a secondary one).
     auto app = std::make_unique<KvApplication>(argc, argv);
+    setNoticeHandler(showNoticeBox);      // boxes asked for below the widgets
+    registerAllModules();
     WYNMainWindow::applyTestSwitches();   // test-only environment switches; nothing without them
     scriptedpresses::installFromEnvironment();
 

@@ -30,7 +30,7 @@ bool removeStaleTempFiles();
 bool removeStaleTempFolderContents(const QString &folder);
 
 // Both of the above; when either fails, the warning "File Access Error" is
-// shown (through execMessageBox of app/Helpers.h). True when both succeeded.
+// shown (through execMessageBox of widgets/GuiHelpers.h). True when both succeeded.
 bool removeTemporaryFilesAtStart();
 
 // The capture file to open at start: the first positional argument, else

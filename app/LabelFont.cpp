@@ -2,87 +2,13 @@
 #include "ui_LabelFont.h"
 
 #include "app/OptionsDlg.h"
-#include "app/cKeyFile.h"
+#include "core/settings/cKeyFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QHeaderView>
 #include <QTableView>
-
-namespace {
-
-struct LabelFontPosition { const char *name; const char *family; int pointSize; };
-const LabelFontPosition kPositions[LabelFontCount] = {
-    {QT_TRANSLATE_NOOP("FontSettingModel", "Period and value display in waveform area"), "Arial", 9},
-    {QT_TRANSLATE_NOOP("FontSettingModel", "Channel label"), "Arial", 9},
-    {QT_TRANSLATE_NOOP("FontSettingModel", "User Note"), "Arial", 9},
-    {QT_TRANSLATE_NOOP("FontSettingModel", "Channel column"), "Courier New", 9},
-    {QT_TRANSLATE_NOOP("FontSettingModel", "Value column"), "Courier New", 9},
-    {QT_TRANSLATE_NOOP("FontSettingModel", "Report window"), "Courier New", 9},
-    {QT_TRANSLATE_NOOP("FontSettingModel", "Cursor measurement"), "Arial", 7},
-};
-
-QList<QFont> &labelFontCache()
-{
-    static QList<QFont> cache;
-    return cache;
-}
-
-// The stored font of a position, or its default when the entry is missing or
-// not a font description.
-QFont readStoredFont(cKeyFile &file, bool readable, int index)
-{
-    QString text;
-    if (readable)
-        file.readString(labelFontPositionName(index), text, QString());
-    QFont font;
-    if (text.isEmpty() || !font.fromString(text))
-        return defaultLabelFont(index);
-    return font;
-}
-
-// Opens the options file; false when there is none to use.
-bool openOptionsFile(cKeyFile &file)
-{
-    const QString path = optionsFilePath();
-    return !path.isEmpty() && file.open(path) == 0;
-}
-
-} // namespace
-
-QString labelFontPositionName(int index)
-{
-    if (index < 0 || index >= LabelFontCount)
-        return QString();
-    return QString::fromLatin1(kPositions[index].name);
-}
-
-QFont defaultLabelFont(int index)
-{
-    if (index < 0 || index >= LabelFontCount)
-        return QFont(QStringLiteral("Arial"), 9);
-    return QFont(QString::fromLatin1(kPositions[index].family), kPositions[index].pointSize);
-}
-
-void loadLabelFonts()
-{
-    QList<QFont> &cache = labelFontCache();
-    cache.clear();
-    cKeyFile file;
-    const bool readable = openOptionsFile(file);
-    for (int i = 0; i < LabelFontCount; ++i)
-        cache.append(readStoredFont(file, readable, i));
-}
-
-QFont getLabelFont(int index)
-{
-    if (index < 0 || index >= LabelFontCount)
-        return QFont(QStringLiteral("Arial"), 9);
-    if (labelFontCache().size() != LabelFontCount)
-        loadLabelFonts();
-    return labelFontCache().at(index);
-}
 
 // ---------------------------------------------------------------------------
 
@@ -101,7 +27,7 @@ QVariant FontSettingModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= LabelFontCount || index.column() > 1)
         return QVariant();
     if (index.column() == 0 && role == Qt::DisplayRole)
-        return tr(kPositions[index.row()].name);
+        return tr(labelFontPositionName(index.row()).toLatin1().constData());
     return QVariant();
 }
 
@@ -165,7 +91,7 @@ void FontSettingModel::loadEditors()
     if (m_path.isEmpty() || file.open(m_path) != 0)
         return;
     for (int row = 0; row < LabelFontCount; ++row) {
-        const QFont font = readStoredFont(file, true, row);
+        const QFont font = readStoredLabelFont(file, true, row);
         cache.append(font);
         showFont(row, font);
     }

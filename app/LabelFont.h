@@ -1,11 +1,11 @@
 #pragma once
-// The seven user-chosen label fonts of the logic-analyzer displays, one per
-// text position, kept as QFont::toString texts in "EnvSettings.kvr" beside the
-// options and held in a process-wide cache (GUI thread only).
+// The Font Settings dialog of the seven label fonts (core/settings/LabelFonts.h).
 //
 // FontSettingDlg edits all seven; runFontSettingDialog runs it and, when it is
 // accepted, tells the pages through OptionsChangeNotifier (app/OptionsDlg.h)
 // with the single id LabelFontsChanged.
+
+#include "core/settings/LabelFonts.h"
 
 #include <QAbstractTableModel>
 #include <QDialog>
@@ -18,22 +18,6 @@ class QFontComboBox;
 class QTableView;
 
 namespace Ui { class FontSettingDlg; }
-
-// The id handed to the pages after the Font Settings dialog was accepted.
-constexpr qint32 LabelFontsChanged = 2315920;
-
-constexpr int LabelFontCount = 7;
-
-// Position name of index 0..6 (the key in the options file, untranslated);
-// empty outside that range.
-QString labelFontPositionName(int index);
-// Default font of a position; Arial 9 outside 0..6.
-QFont defaultLabelFont(int index);
-// Empties the cache and refills it with seven fonts from the options file.
-void loadLabelFonts();
-// A copy of the cached font of a position (cache reloaded first when it does
-// not hold seven fonts); Arial 9 outside 0..6 without touching the cache.
-QFont getLabelFont(int index);
 
 class FontSettingModel : public QAbstractTableModel
 {

@@ -1,7 +1,7 @@
 #include "app/MonitorSettings.h"
 
-#include "app/Helpers.h"
-#include "app/cKeyFile.h"
+#include "core/settings/SettingsPaths.h"
+#include "core/settings/cKeyFile.h"
 
 namespace MonitorSettings {
 

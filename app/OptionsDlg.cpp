@@ -1,10 +1,11 @@
 #include "app/OptionsDlg.h"
 #include "ui_OptionsDlg.h"
 
-#include "app/EnvSetting.h"
-#include "app/Helpers.h"
+#include "core/settings/EnvSetting.h"
+#include "core/base/Helpers.h"
+#include "core/settings/SettingsPaths.h"
 #include "app/WorkDirDlg.h"
-#include "app/cKeyFile.h"
+#include "core/settings/cKeyFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

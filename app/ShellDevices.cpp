@@ -1,10 +1,10 @@
 #include "app/ShellDevices.h"
 
-#if __has_include("app/cDeviceManager.h") && __has_include("app/cMemManager.h") && __has_include("app/DrvLib.h")
+#if __has_include("core/device/cDeviceManager.h") && __has_include("core/device/cMemManager.h") && __has_include("core/device/DrvLib.h")
 #define SHELL_HAS_DRIVER 1
-#include "app/DrvLib.h"
-#include "app/cDeviceManager.h"
-#include "app/cMemManager.h"
+#include "core/device/DrvLib.h"
+#include "core/device/cDeviceManager.h"
+#include "core/device/cMemManager.h"
 #else
 #define SHELL_HAS_DRIVER 0
 #endif

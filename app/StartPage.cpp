@@ -1,6 +1,6 @@
 #include "app/StartPage.h"
 
-#include "app/Helpers.h"
+#include "core/base/Helpers.h"
 #include "la/files/CaptureFile.h"
 #include "widgets/kVMessageBox.h"
 

@@ -6,13 +6,15 @@
 // ordered close, suspend/resume, and the start-up (startApplication and
 // OnStartupBuild, driven by cStartupThread behind the splash).
 //
-// Pages. The window knows a page only through ShellPage (the page base
-// implements it). Adding, opening and saving pages is the page management's
+// Pages. The window knows a page only through ShellPage (page/PageHost.h; the
+// page base implements it), a page its window through PageHost. Adding, opening and saving pages is the page management's
 // and file code's, installed with setPageOperations(); until they are
 // installed a new-page button tells the user that the page kind is not
 // available. File jobs run through the busy dialog PAWaitStopDlg.
 
 #include "app/cSystemEnv.h"
+#include "pa/framework/ui/WaitJobHost.h"
+#include "page/PageHost.h"
 
 #include <QAtomicInt>
 #include <QMainWindow>
@@ -39,37 +41,12 @@ class wynNewPageWidget;
 class wynStartMenu;
 class Ui_WYNMainWindow;
 
-// What the shell needs of a page. The page base (VirtualSubWindow) implements
-// it; the page area's sub-windows hold widgets that derive from it.
-class ShellPage
-{
-public:
-    virtual ~ShellPage() = default;
-    virtual int pageKind() const = 0;                 // 1 LA, 2 PA, 3 exerciser
-    virtual QString pageTitle() const = 0;
-    virtual QString pageIconPath() const = 0;
-    virtual QString fileName() const = 0;
-    virtual QString deviceText(int index) const = 0;  // identification text of device `index`
-    virtual quint32 protocolId() const = 0;
-    virtual bool isPageActive() const = 0;
-    virtual void setPageActive(bool active) = 0;
-    virtual bool isModified() const = 0;
-    virtual void setModified(bool modified) = 0;
-    virtual bool isBusy() const = 0;
-    virtual void requestStopCapture() = 0;            // emits the page's sig_StopCapture(false)
-    virtual void startDeviceCheckTimer() = 0;
-    virtual void stopDeviceCheckTimer() = 0;
-    virtual void disconnectDevicesForSuspend() = 0;   // every slot but 32, flag true
-    virtual bool reconnectDevicesAfterResume() = 0;   // true when a slot connected again
-    virtual bool savePage(const QString &fileName, bool settingsOnly) = 0;
-};
-
 struct ServerConfig {
     QString host;
     quint16 port = 0;
 };
 
-class WYNMainWindow : public QMainWindow
+class WYNMainWindow : public QMainWindow, public PageHost, public WaitJobHost
 {
     Q_OBJECT
 public:
@@ -153,7 +130,7 @@ public:
     static const QStringList &languageList();
 
     cSystemEnv &systemEnv() { return m_systemEnv; }
-    cDeviceManager *deviceManager() const { return m_deviceManager; }
+    cDeviceManager *deviceManager() const override { return m_deviceManager; }
     cMemManager *memManager() const { return m_memManager; }
     wynStartMenu *startPage() const { return m_startMenu; }
     wynNewPageWidget *newPageWidget() const { return m_newPage; }
@@ -182,6 +159,29 @@ public:
 
     // Suspend and resume (the platform's sleep notice calls these).
     static bool isSystemSuspended();
+
+    // ---- PageHost (what a page needs of its window) --------------------------------
+    QWidget *hostWidget() override { return this; }
+    bool hasRealDevice() const override;
+    bool isCurrentPageBusy() const override;
+    bool systemSuspended() const override { return isSystemSuspended(); }
+    bool savePageWithHeader(VirtualSubWindow *page, const QString &fileName) override;
+    bool savePageFile(VirtualSubWindow *page, const QString &fileName) override;
+    void pageClosing() override { emitSubWinClose(); }
+    void releaseDeviceProtocol(VirtualSubWindow *page, quint32 slot) override;
+
+    // ---- WaitJobHost (what the busy dialog's jobs need of the window) --------------------
+    void attachWaitDialog(PAWaitStopDlg *dlg) override;
+    void detachWaitDialog(PAWaitStopDlg *dlg) override;
+    void finishFileJob(VirtualSubWindow *page, const QString &text, QMdiSubWindow *okWin) override
+    {
+        OnFileProcFinish(page, text, okWin);
+    }
+    void finishLoadJob(const QString &text, int index) override { OnFileProcFinish(text, index); }
+    void finishSwitchJob(QMdiSubWindow *win) override { OnFileProcFinish(win); }
+    bool reconnectDevicesOfAllPages() override { return reconnectAllDevices(); }
+    int currentFileJobProgress() const override { return fileJobProgress(); }
+    void cancelTemplateLoading() override { markTemplatePagesClosing(); }
 
 signals:
     void sig_OnToolBarSave();

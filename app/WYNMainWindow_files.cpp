@@ -9,18 +9,19 @@
 
 #include "app/WynPageOps.h"
 
-#include "app/DrvLib.h"
-#include "app/EnvSetting.h"
-#include "app/Helpers.h"
-#include "app/VirtualSubWindow.h"
+#include "core/device/DrvLib.h"
+#include "core/settings/EnvSetting.h"
+#include "core/base/Helpers.h"
+#include "core/settings/SettingsPaths.h"
+#include "page/VirtualSubWindow.h"
 #include "app/WYNMainWindow.h"
-#include "app/cBinStream.h"
-#include "app/cDeviceManager.h"
-#include "app/cKeyFile.h"
-#include "app/cMemManager.h"
-#include "app/cSystemLog.h"
+#include "core/storage/cBinStream.h"
+#include "core/device/cDeviceManager.h"
+#include "core/settings/cKeyFile.h"
+#include "core/device/cMemManager.h"
+#include "core/logging/cSystemLog.h"
 #include "la/files/CaptureFile.h"
-#include "pa/framework/PAWaitStopDlg.h"
+#include "pa/framework/ui/PAWaitStopDlg.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "widgets/HintMsgWidget.h"
 #include "widgets/kVMessageBox.h"
@@ -448,6 +449,18 @@ void WynPageOps::onSaveAs_triggered()
         QMetaObject::invokeMethod(page, "recordCount", Qt::DirectConnection, Q_RETURN_ARG(int, rows));
         dlg.reset(new SaveAsSettingDlg(rows, name, m_win));
     }
+    dlg->setEstimator([this](int type, int start, int end) -> quint64 {
+        VirtualSubWindow *current = virtualPageOf(currentSubWindow());
+        if (!current)
+            return 0;
+        switch (type) {
+        case SaveAsSettingDlg::TransText: return current->estimateTransFileSize(start, end);
+        case SaveAsSettingDlg::SampleText: return current->estimateSampleFileSize(start, end);
+        case SaveAsSettingDlg::MatlabFile: return current->estimateMatlabFileSize(start, end);
+        case SaveAsSettingDlg::BinFile: return current->estimateBinFileSize(start, end);
+        default: return 0; // the page gives no VCD estimate
+        }
+    });
     if (dlg->exec() != QDialog::Accepted)
         return;
     const SAVE_AS_OPTION option = dlg->option();

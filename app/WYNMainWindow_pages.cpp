@@ -6,15 +6,15 @@
 
 #include "app/WynPageOps.h"
 
-#include "app/DrvLib.h"
-#include "app/Helpers.h"
-#include "app/PageTables.h"
-#include "app/VirtualSubWindow.h"
+#include "core/device/DrvLib.h"
+#include "core/base/Helpers.h"
+#include "core/base/PageTables.h"
+#include "page/VirtualSubWindow.h"
 #include "app/WYNMainWindow.h"
-#include "app/cDeviceManager.h"
-#include "app/cMemManager.h"
-#include "app/cSystemLog.h"
-#include "pa/framework/PAWaitStopDlg.h"
+#include "core/device/cDeviceManager.h"
+#include "core/device/cMemManager.h"
+#include "core/logging/cSystemLog.h"
+#include "pa/framework/ui/PAWaitStopDlg.h"
 #include "widgets/NewPageWidget.h"
 #include "widgets/kVMessageBox.h"
 
@@ -637,4 +637,44 @@ void WynPageOps::onDsoStackUpdate(VirtualSubWindow *sender, const QString &strSN
 VirtualSubWindow *WynPageOps::dsoOwnerPage() const
 {
     return qobject_cast<VirtualSubWindow *>(m_dsoOwner.data());
+}
+
+// ---------------------------------------------------------------- the window as the pages' host
+
+bool WYNMainWindow::hasRealDevice() const
+{
+    return WynPageOps::of(const_cast<WYNMainWindow *>(this))->hasRealDevice();
+}
+
+bool WYNMainWindow::isCurrentPageBusy() const
+{
+    return WynPageOps::of(const_cast<WYNMainWindow *>(this))->isCurrentPageBusy();
+}
+
+bool WYNMainWindow::savePageWithHeader(VirtualSubWindow *page, const QString &fileName)
+{
+    return WynPageOps::of(this)->savePageWithHeader(page, fileName);
+}
+
+bool WYNMainWindow::savePageFile(VirtualSubWindow *page, const QString &fileName)
+{
+    return WynPageOps::of(this)->savePAFile(page, fileName, nullptr);
+}
+
+void WYNMainWindow::releaseDeviceProtocol(VirtualSubWindow *page, quint32 slot)
+{
+    WynPageOps::of(this)->releaseDeviceProtocol(page, slot);
+}
+
+void WYNMainWindow::attachWaitDialog(PAWaitStopDlg *dlg)
+{
+    connect(this, &WYNMainWindow::sig_ForceStop, dlg, &PAWaitStopDlg::OnForceStop);
+    connect(this, &WYNMainWindow::sig_OnFileProcStart, dlg, &PAWaitStopDlg::OnMainWndStartFileProc);
+    connect(this, &WYNMainWindow::sig_OnFileNameChange, dlg, &PAWaitStopDlg::OnFileNameChange);
+    connect(this, &WYNMainWindow::sig_OnSetMsg2, dlg, &PAWaitStopDlg::OnSetMsg2);
+}
+
+void WYNMainWindow::detachWaitDialog(PAWaitStopDlg *dlg)
+{
+    disconnect(this, nullptr, dlg, nullptr);
 }

@@ -1,8 +1,10 @@
 #include "app/WorkDirDlg.h"
 
-#include "app/EnvSetting.h"
-#include "app/Helpers.h"
-#include "app/cKeyFile.h"
+#include "core/settings/EnvSetting.h"
+#include "core/base/Helpers.h"
+#include "core/settings/SettingsPaths.h"
+#include "widgets/GuiHelpers.h"
+#include "core/settings/cKeyFile.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 // PAWaitStopDlg: the file work on its worker thread, everything that touches
 // widgets back in the GUI thread (PAWaitStopDlg::runOnGuiThread).
 
-#include "la/files/SaveAsDlg.h"
+#include "la/files/ui/SaveAsDlg.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "app/cSystemEnv.h"
 
-#include "app/Helpers.h"
+#include "core/base/Helpers.h"
+#include "core/settings/SettingsPaths.h"
 
 QString cSystemEnv::settingsFolder()
 {

@@ -4,7 +4,7 @@
 // memory percent, language, USB transfer sizes, logger folder, and the main
 // window's recent capture files.
 
-#include "app/cKeyFile.h"
+#include "core/settings/cKeyFile.h"
 
 #include <QString>
 #include <QStringList>

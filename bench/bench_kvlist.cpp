@@ -2,7 +2,7 @@
 // head must cost the same per element at 10^6, 10^7 and 10^8 elements, and an
 // empty list must not hold its chunk table in resident memory.
 
-#include "app/kVList.h"
+#include "core/storage/kVList.h"
 
 #include "platform/Platform.h"
 

@@ -3,8 +3,8 @@
 // summary build over 10^8 samples, and the demonstration frame generator.
 
 #include "la/capture/LaConvertWfmThread.h"
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/la/LaFrameEncoder.h"
 

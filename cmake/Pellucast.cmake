@@ -5,10 +5,20 @@
 #                                   (not recursive, main.cpp excluded), named pc_<path>
 #                                   with "/" turned into "_" (app -> pc_app,
 #                                   pa/modules/i2c -> pc_pa_modules_i2c).
-#   Options: EXTRA_SOURCES <files>  more sources; LIBS <targets> more link libraries;
+#   Options: DEPENDS <folders>      the folders whose headers it includes (core/base,
+#                                   la/store ...); their libraries are linked after it.
+#            QT <modules>           the Qt modules it uses (Core Gui Widgets Network ...).
+#            EXTRA_SOURCES <files>  more sources; LIBS <targets> more link libraries;
 #            SIM                    a stand-in library: linked by tests, not by the program.
+# The declared folders and Qt modules are checked against the includes by
+# scripts/check-layers.py (part of ./test.sh): a folder includes only what it
+# declares, and the declared graph is acyclic.
+#
+# pc_declare_dependencies(DEPENDS <folders> QT <modules>)
+#                                   the same declaration for a folder that builds
+#                                   no subsystem library (checked, links nothing).
 
-set(PC_QT_LIBS Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Multimedia Qt5::Svg)
+set(PC_KNOWN_QT_MODULES Core Gui Widgets Network Multimedia Svg Concurrent)
 
 function(pc_library_name out dir)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
@@ -16,20 +26,52 @@ function(pc_library_name out dir)
   set(${out} "pc_${name}" PARENT_SCOPE)
 endfunction()
 
+function(pc_folder_library out folder)
+  string(REPLACE "/" "_" name "${folder}")
+  set(${out} "pc_${name}" PARENT_SCOPE)
+endfunction()
+
+function(pc_declare_dependencies)
+endfunction()
+
 function(pc_subsystem_library)
-  cmake_parse_arguments(PC "SIM" "" "EXTRA_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(PC "SIM" "" "EXTRA_SOURCES;LIBS;DEPENDS;QT" ${ARGN})
   pc_library_name(name ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT srcs AND NOT PC_EXTRA_SOURCES)
+    # A folder declared before its first file: nothing to build yet.
+    add_library(${name} INTERFACE)
+    set(PC_LAST_LIBRARY ${name} PARENT_SCOPE)
+    return()
+  endif()
   add_library(${name} STATIC ${srcs} ${PC_EXTRA_SOURCES})
   # Files added to a folder after the first configure must rerun moc and uic:
   # the generator's settings file changes then, so depend on it.
   set_property(TARGET ${name} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
                ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}_autogen.dir/AutogenInfo.json)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
-  target_link_libraries(${name} PUBLIC ${PC_QT_LIBS} ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS} ${PC_LIBS})
+  set(deps)
+  foreach(folder IN LISTS PC_DEPENDS)
+    pc_folder_library(dep ${folder})
+    if(PC_SIM)
+      # The demonstration driver takes every stand-in whole (pc_finish_libraries);
+      # its stand-ins must not pull each other in a second time.
+      list(APPEND deps "$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,pc_sim_driver>>:${dep}>")
+    else()
+      list(APPEND deps ${dep})
+    endif()
+  endforeach()
+  set(qt)
+  foreach(module IN LISTS PC_QT)
+    if(NOT module IN_LIST PC_KNOWN_QT_MODULES)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: unknown Qt module ${module}")
+    endif()
+    list(APPEND qt Qt5::${module})
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${deps} ${qt} Threads::Threads ${PC_LIBS})
   if(PC_SIM)
     set_property(GLOBAL APPEND PROPERTY PC_SIM_LIBRARIES ${name})
   else()
@@ -52,20 +94,60 @@ function(pc_resources_library)
   target_link_libraries(pc_resources PRIVATE Qt5::Core)
 endfunction()
 
-# pellucast_all: everything the program links (resources, every subsystem library in
-# one rescanned group, so subsystems may call each other regardless of order).
+# pc_modules: the modules that register themselves. Every folder with a
+# CMakeLists.txt below one of the module roots (PC_MODULE_ROOTS: pa/modules ...)
+# is one module: its library is pc_<path>, its code lives in the namespace of
+# its path (pa/modules/i2c -> pa::modules::i2c) and defines there
+#     void registerModule();
+# which adds the module's entries to their registry. The build generates
+# registerAllModules() (core/base/ModuleRegistry.h), which calls every
+# module's registerModule() once, roots in the order of PC_MODULE_ROOTS and
+# folders in name order. Adding a module is adding its folder.
+function(pc_modules_library)
+  set(decls "")
+  set(calls "")
+  set(libs)
+  foreach(root IN LISTS PC_MODULE_ROOTS)
+    file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(l IN LISTS lists)
+      get_filename_component(dir ${l} DIRECTORY)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+      string(REPLACE "/" "::" ns "${rel}")
+      string(APPEND decls "namespace ${ns} {\nvoid registerModule();\n}\n")
+      string(APPEND calls "        ${ns}::registerModule();\n")
+      pc_library_name(lib ${dir})
+      list(APPEND libs ${lib})
+    endforeach()
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/RegisterAllModules.cpp CONTENT
+"// Generated by cmake/Pellucast.cmake from the module folders; do not edit.
+#include \"core/base/ModuleRegistry.h\"
+
+#include <mutex>
+
+${decls}
+void registerAllModules()
+{
+    static std::once_flag once;
+    std::call_once(once, []() {
+${calls}    });
+}
+")
+  add_library(pc_modules STATIC ${CMAKE_BINARY_DIR}/generated/RegisterAllModules.cpp)
+  target_include_directories(pc_modules PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(pc_modules PUBLIC ${libs} pc_core_base)
+endfunction()
+
+# pellucast_all: everything the program links: the top layer, the modules and
+# the resources; every other library follows from the declared dependencies.
 function(pc_finish_libraries)
-  get_property(libs GLOBAL PROPERTY PC_LIBRARIES)
   get_property(sims GLOBAL PROPERTY PC_SIM_LIBRARIES)
+  pc_modules_library()
   add_library(pellucast_all INTERFACE)
-  list(JOIN libs "," joined)
-  target_link_libraries(pellucast_all INTERFACE pc_resources $<TARGET_OBJECTS:pc_resources>
-                        "$<LINK_GROUP:RESCAN,${joined}>" ${PC_QT_LIBS} ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
+  target_link_libraries(pellucast_all INTERFACE pc_app pc_modules pc_resources $<TARGET_OBJECTS:pc_resources>)
   add_library(pellucast_sim INTERFACE)
-  if(sims)
-    list(JOIN sims "," joined_sims)
-    target_link_libraries(pellucast_sim INTERFACE "$<LINK_GROUP:RESCAN,${joined_sims}>")
-  endif()
+  target_link_libraries(pellucast_sim INTERFACE ${sims})
   # The demonstration driver (a shared library target pc_sim_driver, made in
   # sim/instrument) takes every stand-in library whole, so the generators that
   # register themselves by static initialisers are all kept.

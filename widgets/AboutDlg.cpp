@@ -1,8 +1,8 @@
 #include "widgets/AboutDlg.h"
 
-#include "app/Helpers.h"
+#include "core/settings/SettingsPaths.h"
 
-#include "app/cKeyFile.h"
+#include "core/settings/cKeyFile.h"
 
 #include <QDate>
 #include <QDir>

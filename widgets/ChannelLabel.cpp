@@ -1,7 +1,7 @@
 #include "widgets/ChannelLabel.h"
 #include "ui_ChannelLabel.h"
 
-#include "app/LabelFont.h"
+#include "core/settings/LabelFonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

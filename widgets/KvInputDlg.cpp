@@ -1,6 +1,6 @@
 #include "widgets/KvInputDlg.h"
 
-#include "app/Helpers.h"
+#include "core/base/Helpers.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "widgets/KvSpinBox.h"
 
-#include "app/Helpers.h"
+#include "core/base/Helpers.h"
 
 #include <cstdlib>
 

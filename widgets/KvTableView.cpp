@@ -2,7 +2,7 @@
 
 #include "ui_KvTableView.h"
 
-#include "app/EnvSetting.h"
+#include "core/settings/EnvSetting.h"
 
 #include <QAction>
 #include <QApplication>

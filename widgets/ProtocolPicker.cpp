@@ -1,6 +1,6 @@
 #include "widgets/ProtocolPicker.h"
 
-#include "app/RecentFiles.h"
+#include "core/settings/RecentFiles.h"
 #include "pa/framework/PAServices.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "widgets/ReportToTavikDlg.h"
 
-#include "app/Helpers.h"
+#include "core/settings/SettingsPaths.h"
 
 #include "ui_ReportToTavikDlg.h"
 
-#include "app/cKeyFile.h"
+#include "core/settings/cKeyFile.h"
 #include "platform/Desktop.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "widgets/cChannelWidget.h"
 #include "ui_cChannelWidget.h"
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "pa/framework/PAServices.h"
 #include "widgets/KvSpinBox.h"
 #include "widgets/cDetectDataRate.h"

@@ -1,7 +1,7 @@
 #include "widgets/cDetectDataRate.h"
 
-#include "app/DrvLib.h"
-#include "la/capture/WfmList.h"
+#include "core/device/DrvLib.h"
+#include "la/store/WfmList.h"
 #include "pa/framework/PAServices.h"
 
 #include <QGraphicsPixmapItem>

@@ -1,12 +1,12 @@
 #include "la/capture/LaCapture.h"
 
-#include "app/DrvLib.h"
-#include "app/cSystemLog.h"
+#include "core/device/DrvLib.h"
+#include "core/logging/cSystemLog.h"
 #include "la/capture/LaConvertWfmThread.h"
 #include "la/capture/LaLiveStream.h"
 #include "la/capture/LaSettingsAccess.h"
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 
 #include <QDateTime>
 #include <QThread>

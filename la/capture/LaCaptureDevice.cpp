@@ -2,8 +2,8 @@
 
 #include "la/capture/LaCapture.h"
 
-#include "app/DrvLib.h"
-#include "app/cSystemLog.h"
+#include "core/device/DrvLib.h"
+#include "core/logging/cSystemLog.h"
 #include "la/capture/LaSettingsAccess.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "la/capture/LaConvertWfmThread.h"
 
 #include "la/capture/LaCapture.h"
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 
 #include <QWriteLocker>
 

@@ -1,10 +1,10 @@
 #include "la/capture/LaLiveStream.h"
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "core/logging/KvLogger.h"
 #include "la/capture/LaCapture.h"
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 
 #include <QReadLocker>
 #include <QWriteLocker>

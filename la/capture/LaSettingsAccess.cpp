@@ -1,7 +1,7 @@
 #include "la/capture/LaSettingsAccess.h"
 
-#include "app/EnvSetting.h"
-#include "app/Helpers.h"
+#include "core/settings/EnvSetting.h"
+#include "core/base/Helpers.h"
 
 #include <cstring>
 

@@ -26,7 +26,7 @@
 // Writers go through CaptureFileWriter: the file is written under a temporary
 // name in the target's folder and replaces the target only when complete.
 
-#include "app/cBinStream.h"
+#include "core/storage/cBinStream.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "pa/framework/PACapture.h"
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PATrace.h"
 #include "pa/framework/ProtocolRegistry.h"

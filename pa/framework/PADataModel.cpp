@@ -1,6 +1,6 @@
 #include "pa/framework/PADataModel.h"
 
-#include "app/EnvSetting.h"
+#include "core/settings/EnvSetting.h"
 #include "pa/framework/PADetailText.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/ProtocolRegistry.h"

@@ -1,6 +1,6 @@
 #include "pa/framework/PADetailText.h"
 
-#include "app/EnvSetting.h"
+#include "core/settings/EnvSetting.h"
 
 int DetailByteCap()
 {

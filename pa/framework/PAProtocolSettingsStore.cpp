@@ -1,6 +1,6 @@
 #include "pa/framework/PAProtocolSettingsStore.h"
 
-#include "app/cBinStream.h"
+#include "core/storage/cBinStream.h"
 #include "pa/framework/ProtocolRegistry.h"
 
 #include <vector>

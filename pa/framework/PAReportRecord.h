@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "app/kVList.h"
+#include "core/storage/kVList.h"
 
 #include <atomic>
 #include <cstdint>

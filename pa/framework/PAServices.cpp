@@ -1,6 +1,6 @@
 #include "pa/framework/PAServices.h"
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "pa/framework/PATrace.h"
 
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 
 #include <QWriteLocker>
 

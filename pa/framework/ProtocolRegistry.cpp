@@ -1,6 +1,6 @@
 #include "pa/framework/ProtocolRegistry.h"
 
-#include "app/EnvSetting.h"
+#include "core/settings/EnvSetting.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/PAServices.h"
 #include "pa/framework/cPAFWData.h"
@@ -122,9 +122,9 @@ QWidget *NoFilterWidget(PAModuleCtx *, int) { return nullptr; }
             nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr                                          \
     }
 
-const ProtocolModuleOps g_registry[PARegistryCount + 1] = {
+ProtocolModuleOps g_registry[PARegistryCount + 1] = {
     PA_UNAVAILABLE_ENTRY(104),          // CAN and CAN FD
-    I2CModuleOps,                       // I2C (100)
+    PA_UNAVAILABLE_ENTRY(100),          // I2C
     PA_UNAVAILABLE_ENTRY(102),          // UART
     PA_UNAVAILABLE_ENTRY(103),          // MDIO
     PA_UNAVAILABLE_ENTRY(110),          // LIN
@@ -159,6 +159,17 @@ const ProtocolModuleOps *entryOf(const PAModuleCtx *ctx)
 } // namespace
 
 const ProtocolModuleOps *const ProtocolRegistry = g_registry;
+
+bool RegisterProtocolModule(const ProtocolModuleOps &ops)
+{
+    for (int i = 0; i < PARegistryCount; ++i) {
+        if (g_registry[i].protocolId == ops.protocolId) {
+            g_registry[i] = ops;
+            return true;
+        }
+    }
+    return false;
+}
 
 int FindProtocolIndex(qint32 id)
 {

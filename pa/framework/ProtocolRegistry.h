@@ -101,6 +101,11 @@ constexpr int PARegistryCount = 23;
 // The 23 entries and the all-zero end entry.
 extern const ProtocolModuleOps *const ProtocolRegistry;
 
+// A module's registerModule() hands its entry here: it takes the place of
+// the entry with the same protocol id (the order of the entries is fixed).
+// False when the id has no place in the registry.
+bool RegisterProtocolModule(const ProtocolModuleOps &ops);
+
 int FindProtocolIndex(qint32 id);   // -1 when not registered
 qint32 MapLegacyProtocolId(qint32 id);
 // False for an unregistered id and for an entry whose module is not part of
@@ -191,5 +196,3 @@ cPAFWData *FWData(PAModuleCtx *ctx);
 void Reset(PAModuleCtx *ctx);
 } // namespace PAOps
 
-// The I2C module's entry (pa/modules/i2c).
-extern const ProtocolModuleOps I2CModuleOps;

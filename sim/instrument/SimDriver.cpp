@@ -7,7 +7,7 @@
 // the call journal (sim/core/SimJournal.h).
 
 #define DRVLIB_DRIVER_SIDE
-#include "app/DrvLibApi.h"
+#include "core/device/DrvLibApi.h"
 
 #include "sim/core/SimJournal.h"
 #include "sim/instrument/SimInstrument.h"

@@ -8,7 +8,7 @@
 #include "sim/core/SimSettings.h"
 #include "sim/core/TrafficScenario.h"
 
-#include <app/DrvLibApi.h>
+#include <core/device/DrvLibApi.h>
 
 #include <atomic>
 #include <chrono>

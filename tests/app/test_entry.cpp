@@ -1,8 +1,8 @@
 #include "app/Entry.h"
-#include "app/EnvSetting.h"
-#include "app/Helpers.h"
-#include "app/ZkaFwTrigInfo.h"
-#include "app/cKeyFile.h"
+#include "core/settings/EnvSetting.h"
+#include "widgets/GuiHelpers.h"
+#include "core/base/ZkaFwTrigInfo.h"
+#include "core/settings/cKeyFile.h"
 #include "support/TestEnv.h"
 #include "widgets/myStyle.h"
 

@@ -1,9 +1,9 @@
 // The Options dialog over the options store: loading, saving to
 // "EnvSettings.kvr", restoring defaults, the changed ids and wheel forwarding.
 
-#include "app/EnvSetting.h"
+#include "core/settings/EnvSetting.h"
 #include "app/OptionsDlg.h"
-#include "app/cKeyFile.h"
+#include "core/settings/cKeyFile.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

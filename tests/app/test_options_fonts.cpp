@@ -2,7 +2,7 @@
 
 #include "app/LabelFont.h"
 #include "app/OptionsDlg.h"
-#include "app/cKeyFile.h"
+#include "core/settings/cKeyFile.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>

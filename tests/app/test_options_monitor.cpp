@@ -1,7 +1,7 @@
 // Remote-control monitor settings in "UserEnv_LA.kvr".
 
 #include "app/MonitorSettings.h"
-#include "app/cKeyFile.h"
+#include "core/settings/cKeyFile.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,14 @@
 // The page base, the program-wide page tables and the main window's page
 // management, with the test page and the demonstration driver.
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "app/Entry.h"
-#include "app/EnvSetting.h"
-#include "app/Helpers.h"
-#include "app/PageTables.h"
-#include "app/VirtualSubWindow.h"
+#include "core/settings/EnvSetting.h"
+#include "core/base/PageTables.h"
+#include "page/VirtualSubWindow.h"
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
-#include "app/cDeviceManager.h"
+#include "core/device/cDeviceManager.h"
 #include "sim/core/SimDriverControl.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"

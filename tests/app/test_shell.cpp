@@ -2,16 +2,16 @@
 // block, the configuration-type table, the start page, the busy dialog's job
 // run, the working-directory dialog and the main window's title and close.
 
-#include "app/EnvSetting.h"
+#include "core/settings/EnvSetting.h"
 #include "app/KvApplication.h"
-#include "app/RecentFiles.h"
+#include "core/settings/RecentFiles.h"
 #include "app/StartPage.h"
 #include "app/WYNMainWindow.h"
 #include "app/WorkDirDlg.h"
-#include "app/cKeyFile.h"
+#include "core/settings/cKeyFile.h"
 #include "app/cSystemEnv.h"
 #include "la/files/CaptureFile.h"
-#include "pa/framework/PAWaitStopDlg.h"
+#include "pa/framework/ui/PAWaitStopDlg.h"
 #include "remote/KvVISA.h"
 #include "support/TestEnv.h"
 #include "widgets/NewPageWidget.h"

@@ -2,7 +2,7 @@
 // protocol selection, the paced read queue that drains after a stop, the
 // logic-analyzer read thread and live stream, settings and fault injection.
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/SimJournal.h"
 #include "sim/core/SimSettings.h"

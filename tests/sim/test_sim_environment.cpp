@@ -1,7 +1,7 @@
 // The demonstration driver configured through its environment variables: the
 // settings file read at every load and the journal file written as it goes.
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "sim/core/SimDriverControl.h"
 #include "support/TestEnv.h"
 

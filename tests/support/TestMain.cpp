@@ -4,6 +4,10 @@
 
 #include "support/TestEnv.h"
 
+#include "core/base/ModuleRegistry.h"
+#include "core/base/UserNotice.h"
+#include "widgets/GuiHelpers.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +27,8 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
+    setNoticeHandler(showNoticeBox); // as the program's entry does
+    registerAllModules();
 
     QTemporaryDir root;
     if (!root.isValid())

@@ -1,13 +1,13 @@
 #include "support/TestPage.h"
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "app/Entry.h"
-#include "app/EnvSetting.h"
-#include "app/Helpers.h"
+#include "core/settings/EnvSetting.h"
+#include "widgets/GuiHelpers.h"
 #include "app/WynPageOps.h"
-#include "app/cBinStream.h"
-#include "app/cDeviceManager.h"
-#include "la/files/SaveAsDlg.h"
+#include "core/storage/cBinStream.h"
+#include "core/device/cDeviceManager.h"
+#include "la/files/ui/SaveAsDlg.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QCloseEvent>
@@ -16,7 +16,7 @@
 
 bool TestPage::convertsSettings = false;
 
-TestPage::TestPage(WYNMainWindow *main, int kind) : VirtualSubWindow(main)
+TestPage::TestPage(WYNMainWindow *main, int kind) : VirtualSubWindow(main), m_main(main)
 {
     m_pageKind = kind;
     connect(&checkTimer, &QTimer::timeout, this, &VirtualSubWindow::on_ChechVMConnect);
@@ -25,7 +25,7 @@ TestPage::TestPage(WYNMainWindow *main, int kind) : VirtualSubWindow(main)
 void TestPage::registerFactories()
 {
     for (int kind = 1; kind <= 3; ++kind)
-        VirtualSubWindow::registerFactory(kind, [](WYNMainWindow *main, int k) { return new TestPage(main, k); });
+        VirtualSubWindow::registerFactory(kind, [](PageHost *host, int k) { return new TestPage(dynamic_cast<WYNMainWindow *>(host), k); });
 }
 
 void TestPage::unregisterFactories()
@@ -46,13 +46,13 @@ QString TestPage::pageIconPath() const
 
 int TestPage::progressValue() const
 {
-    return m_mainWindow ? m_mainWindow->fileJobProgress() : 0;
+    return m_main ? m_main->fileJobProgress() : 0;
 }
 
 void TestPage::setProgressValue(int value)
 {
-    if (m_mainWindow)
-        m_mainWindow->setFileJobProgress(value);
+    if (m_main)
+        m_main->setFileJobProgress(value);
 }
 
 bool TestPage::saveSampleText(const QString &name, qint64, qint64, int flags)

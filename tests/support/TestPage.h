@@ -3,7 +3,8 @@
 // management and the file operations. Its data is a list of 32-bit values and
 // a settings text; it records what the main window asked of it.
 
-#include "app/VirtualSubWindow.h"
+#include "app/WYNMainWindow.h"
+#include "page/VirtualSubWindow.h"
 
 #include <QAtomicInt>
 #include <QThread>
@@ -17,6 +18,7 @@ class TestPage : public VirtualSubWindow
     Q_OBJECT
 public:
     TestPage(WYNMainWindow *main, int kind);
+    WYNMainWindow *m_main = nullptr;
 
     // Registers TestPage as the factory of page kinds 1, 2 and 3 (and removes them).
     static void registerFactories();

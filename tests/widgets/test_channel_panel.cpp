@@ -4,7 +4,7 @@
 
 #include "widgets/cChannelWidget.h"
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "pa/framework/PAServices.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"

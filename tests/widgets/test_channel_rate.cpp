@@ -2,7 +2,7 @@
 // words into one channel's levels, the pulse-width classes, and the
 // demonstration instrument's detection words for the scenario's UART line.
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 #include "pa/framework/PAServices.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"

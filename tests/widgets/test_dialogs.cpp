@@ -2,7 +2,7 @@
 // responder, input reading rules, spin box rules, busy spinner, hint bar,
 // new-page strip and the about box's animation.
 
-#include "pa/framework/PAInitDlg.h"
+#include "pa/framework/ui/PAInitDlg.h"
 #include "widgets/AboutDlg.h"
 #include "widgets/HintMsgWidget.h"
 #include "widgets/KvBusyWidget.h"

@@ -1,6 +1,6 @@
 #include "widgets/KvTableView.h"
 
-#include "app/EnvSetting.h"
+#include "core/settings/EnvSetting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "widgets/ProtocolPicker.h"
 
-#include "app/RecentFiles.h"
+#include "core/settings/RecentFiles.h"
 #include "pa/framework/PAServices.h"
 #include "support/TestEnv.h"
 

@@ -359,3 +359,12 @@ const ProtocolModuleOps I2CModuleOps = {
     0,
     nullptr,
 };
+
+namespace pa::modules::i2c {
+
+void registerModule()
+{
+    RegisterProtocolModule(I2CModuleOps);
+}
+
+} // namespace pa::modules::i2c

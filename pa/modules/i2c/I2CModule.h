@@ -8,6 +8,14 @@
 class cI2CStat;
 
 constexpr qint32 I2CProtocolId = 100;
+
+// The module's registry entry.
+extern const ProtocolModuleOps I2CModuleOps;
+
+namespace pa::modules::i2c {
+// Hands the module's entry to the protocol registry.
+void registerModule();
+} // namespace pa::modules::i2c
 constexpr int I2CParamBlobSize = 176;
 constexpr int I2CFwParamSize = 280;
 constexpr int I2CFilterBlobSize = 124;

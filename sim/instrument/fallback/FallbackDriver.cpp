@@ -4,7 +4,7 @@
 // then answer their defaults).
 
 #define DRVLIB_DRIVER_SIDE
-#include "app/DrvLibApi.h"
+#include "core/device/DrvLibApi.h"
 
 #include "sim/core/SimJournal.h"
 

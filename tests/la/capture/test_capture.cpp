@@ -1,11 +1,11 @@
 // The capture controller: capture memory, store modes, the capture without a
 // device, and the trigger dispatch and setters against the demonstration driver.
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
 #include "la/capture/LaSettingsAccess.h"
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 #include "sim/core/SimDriverControl.h"
 
 #include <gtest/gtest.h>

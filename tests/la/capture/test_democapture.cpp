@@ -2,11 +2,11 @@
 // then the store checked against the traffic the instrument sent (by small
 // decoders here and by sigrok-cli on a VCD export of the store).
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
 #include "la/capture/LaSettingsAccess.h"
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "support/TestEnv.h"

@@ -2,11 +2,11 @@
 // capture memory: the store stays within it, resident memory stays flat, the
 // block summary stays aligned and the run stops cleanly.
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
 #include "la/capture/LaLiveStream.h"
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 #include "platform/Platform.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"

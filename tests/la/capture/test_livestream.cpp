@@ -1,7 +1,7 @@
 #include "la/capture/LaCapture.h"
 #include "la/capture/LaLiveStream.h"
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Trigger record, the saved-record array and its stream form, the timing clock.
 
-#include "app/cBinStream.h"
+#include "core/storage/cBinStream.h"
 #include "la/trigger/LaTrigInfoArray.h"
 #include "la/trigger/TimingClock.h"
 #include "la/trigger/TrigRecord.h"

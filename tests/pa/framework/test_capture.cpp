@@ -3,9 +3,9 @@
 // equal to the traffic the demonstration generator wrote, and the statistics
 // count those rows.
 
-#include "app/DrvLib.h"
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "core/device/DrvLib.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 #include "pa/framework/PACapture.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/cPAFWData.h"

@@ -1,7 +1,7 @@
 // The record table model: time and delta texts, data cells, colours and icons,
 // row announcements.
 
-#include "app/EnvSetting.h"
+#include "core/settings/EnvSetting.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PADetailText.h"
 #include "pa/framework/ProtocolRegistry.h"

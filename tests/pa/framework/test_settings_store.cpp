@@ -1,6 +1,6 @@
 // The per-protocol settings store and its stream layout.
 
-#include "app/cBinStream.h"
+#include "core/storage/cBinStream.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/ProtocolRegistry.h"
 

@@ -1,8 +1,8 @@
 // The trace pane's sample store as the decoders fill it and the capture
 // worker summarises it.
 
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 #include "pa/framework/PATrace.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"

@@ -1,5 +1,5 @@
 #include "la/capture/LaConvertWfmThread.h"
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/la/LaFrameEncoder.h"
 

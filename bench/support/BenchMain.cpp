@@ -1,0 +1,17 @@
+// Shared main of every benchmark program: the modules registered as the
+// program does at start, then Google Benchmark's own run.
+
+#include "core/base/ModuleRegistry.h"
+
+#include <benchmark/benchmark.h>
+
+int main(int argc, char **argv)
+{
+    registerAllModules();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

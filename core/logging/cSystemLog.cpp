@@ -1,0 +1,51 @@
+#include "core/logging/cSystemLog.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <atomic>
+
+namespace {
+std::atomic<cSystemLog *> g_systemLog{nullptr};
+}
+
+cSystemLog *systemLog() { return g_systemLog.load(std::memory_order_acquire); }
+
+void setSystemLog(cSystemLog *log) { g_systemLog.store(log, std::memory_order_release); }
+
+void writeSystemLog(int level, const QString &message, int sourceLine)
+{
+    if (cSystemLog *log = systemLog())
+        log->write(level, message, sourceLine);
+}
+
+cSystemLog::cSystemLog(const QString &path)
+    : m_enabled(!path.isEmpty())
+    , m_path(path)
+{
+    if (m_enabled && QFile::exists(m_path)) {
+        QFile f(m_path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            f.close();
+    }
+}
+
+void cSystemLog::write(int level, const QString &message, int sourceLine) const
+{
+    Q_UNUSED(level)
+    Q_UNUSED(sourceLine)
+    if (!m_enabled)
+        return;
+    QFile f(m_path);
+    // Unbuffered append: the whole line reaches the system in one write call.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    const QByteArray line = QStringLiteral("[%1] %2\r\n").arg(stamp, message).toUtf8();
+    f.write(line);
+}
+
+void cSystemLog::write(int level, const char *utf8Message, int sourceLine) const
+{
+    write(level, QString::fromUtf8(utf8Message ? utf8Message : ""), sourceLine);
+}

@@ -1,0 +1,91 @@
+#include "core/settings/SettingsPaths.h"
+
+#include "core/base/Helpers.h"
+#include "core/base/UserNotice.h"
+#include "core/settings/cKeyFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> g_firstEnvConfigRead{true};
+
+QString envConfigPath() { return QDir::current().filePath(QStringLiteral("EnvConfig.kvr")); }
+
+} // namespace
+
+QString getDocumentFolder()
+{
+    QString folder;
+    const QString config = envConfigPath();
+    if (QFileInfo::exists(config)) {
+        cKeyFile file;
+        QString value;
+        const bool found = file.open(config) == 0
+                           && file.readString(QStringLiteral("DocumentFolder"), value, QString()) == 0;
+        const bool firstRead = g_firstEnvConfigRead.exchange(false);
+        if (found) {
+            while (value.endsWith(QLatin1Char('\\')) || value.endsWith(QLatin1Char('/')))
+                value.chop(1);
+            if (!value.isEmpty() && !QFileInfo(value).isDir() && !QDir().mkpath(value)) {
+                value.clear();
+                if (firstRead)
+                    showUserNotice(NoticeLevel::Warning, QStringLiteral("Config File Read Failed!"), QStringLiteral("Assigned directory not reachable!!"));
+            }
+            folder = value;
+        }
+    }
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::homePath() + QStringLiteral("/Tavik_DocumentFolder");
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+            showUserNotice(NoticeLevel::Warning, QStringLiteral("Directory not found"),
+                 QStringLiteral("Unable to access doucment folder, software environment settings might fail or not "
+                                "working normally"));
+            return QString();
+        }
+    }
+    return toNativeCleanPath(folder);
+}
+
+void resetDocumentFolderWarning() { g_firstEnvConfigRead.store(true); }
+
+// Without a document folder the settings paths are relative to the current
+// directory (never the root folder).
+QString settingsFolder()
+{
+    const QString documents = getDocumentFolder();
+    const QString folder = QStringLiteral("Tavik/WYN/");
+    return toNativeCleanPath(documents.isEmpty() ? folder : documents + QLatin1Char('/') + folder);
+}
+
+QString settingsFilePath(const QString &fileName) { return toNativeCleanPath(settingsFolder() + fileName); }
+
+QString readEnvConfigString(const QString &key)
+{
+    const QString config = envConfigPath();
+    if (!QFileInfo::exists(config))
+        return QString();
+    cKeyFile file;
+    QString value;
+    if (file.open(config) != 0 || file.readString(key, value, QString()) != 0)
+        return QString();
+    return value;
+}
+
+QString systemLogFilePath()
+{
+    const QString path = readEnvConfigString(QStringLiteral("SystemLogFile"));
+    if (path.isEmpty())
+        return QString();
+    QFile log(path);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    return path;
+}

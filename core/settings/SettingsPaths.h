@@ -1,0 +1,33 @@
+#pragma once
+// Where the settings live: the document folder named by "EnvConfig.kvr" (or
+// the platform's), the settings folder below it, keys of "EnvConfig.kvr" and
+// the system log file it names.
+//
+// Reentrant; a problem found off the GUI thread goes to the system log (a
+// box is asked for through the user notice of core/base/UserNotice.h).
+
+#include <QString>
+
+// The document folder, without trailing separator: the key `DocumentFolder`
+// of "EnvConfig.kvr" in the current directory (created when missing), else
+// the platform's documents folder, else $HOME/Tavik_DocumentFolder; empty when
+// none can be had. An unreachable configured folder is reported by a box once
+// per run (GUI thread only; elsewhere the system log notes it).
+QString getDocumentFolder();
+// Makes the next read of "EnvConfig.kvr" count as the first of the run again
+// (for tests: the box above is shown once per run).
+void resetDocumentFolderWarning();
+// The settings folder below the document folder: "<document folder>/Tavik/WYN/"
+// ("Tavik/WYN/" in the current directory when there is no document folder).
+QString settingsFolder();
+// A file in the settings folder ("EnvSettings.kvr" -> "<document folder>/Tavik/WYN/EnvSettings.kvr").
+QString settingsFilePath(const QString &fileName);
+
+// The text of `key` in "EnvConfig.kvr" of the current directory; empty when
+// the file or the key is missing (the optional file is never created here).
+QString readEnvConfigString(const QString &key);
+
+// The system log file named by `SystemLogFile` of "EnvConfig.kvr" in the
+// current directory, emptied (created) here; empty when there is none or it
+// cannot be opened for writing.
+QString systemLogFilePath();

@@ -1,0 +1,253 @@
+#include "la/store/LaBlockSummary.h"
+
+#include "la/store/WfmList.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// OR and AND of `n` samples of `bytes` bytes each into the accumulators.
+template <typename W>
+void foldWords(const quint8 *p, qint64 n, quint8 *orAcc, quint8 *andAcc)
+{
+    W o, a;
+    std::memcpy(&o, orAcc, sizeof(W));
+    std::memcpy(&a, andAcc, sizeof(W));
+    for (qint64 k = 0; k < n; ++k) {
+        W v;
+        std::memcpy(&v, p + k * qint64(sizeof(W)), sizeof(W));
+        o |= v;
+        a &= v;
+    }
+    std::memcpy(orAcc, &o, sizeof(W));
+    std::memcpy(andAcc, &a, sizeof(W));
+}
+
+void foldSamples(const quint8 *p, qint64 n, int bytes, quint8 *orAcc, quint8 *andAcc)
+{
+    switch (bytes) {
+    case 1: foldWords<quint8>(p, n, orAcc, andAcc); return;
+    case 2: foldWords<quint16>(p, n, orAcc, andAcc); return;
+    case 4: foldWords<quint32>(p, n, orAcc, andAcc); return;
+    case 8: foldWords<quint64>(p, n, orAcc, andAcc); return;
+    default:
+        for (qint64 k = 0; k < n; ++k) {
+            for (int b = 0; b < bytes; ++b) {
+                orAcc[b] |= p[k * bytes + b];
+                andAcc[b] &= p[k * bytes + b];
+            }
+        }
+    }
+}
+
+// Folds the store's samples [first, first + n) into the accumulators.
+void foldRange(const WFM_LIST *store, qint64 first, qint64 n, int bytes, quint8 *orAcc, quint8 *andAcc)
+{
+    if (n <= 0)
+        return;
+    forEachListRun(store->pDataList, first * bytes, n * bytes,
+                   [&](const quint8 *p, qint64 len) { foldSamples(p, len / bytes, bytes, orAcc, andAcc); });
+}
+
+} // namespace
+
+LaBlockSummary::LaBlockSummary()
+    : m_blocks(new kVListRAM<quint64>()), m_or(new kVListRAM<quint8>()), m_and(new kVListRAM<quint8>())
+{
+}
+
+LaBlockSummary::~LaBlockSummary()
+{
+    delete m_blocks;
+    delete m_or;
+    delete m_and;
+}
+
+void LaBlockSummary::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_blocks->Clear();
+    m_or->Clear();
+    m_and->Clear();
+    m_trimRemainder = 0;
+    m_summarised = 0;
+    m_blockBase = 0;
+    m_trimmed = 0;
+    m_firstBlockAbs = 0;
+    m_snap = BlockSummarySnapshot();
+}
+
+void LaBlockSummary::appendBlock(quint64 key, const quint8 *orMask, const quint8 *andMask)
+{
+    m_blocks->Append(key);
+    m_or->AppendArray(orMask, bytesPerSample);
+    m_and->AppendArray(andMask, bytesPerSample);
+}
+
+void LaBlockSummary::setLocked(bool locked)
+{
+    if (locked)
+        m_mutex.lock();
+    else
+        m_mutex.unlock();
+}
+
+void LaBlockSummary::recomputeBase()
+{
+    m_blockBase = m_firstBlockAbs - m_trimmed;
+}
+
+void LaBlockSummary::update(const WFM_LIST *store)
+{
+    if (!store || !store->pTimeList || !store->pDataList)
+        return;
+    const qint64 a = store->count();
+    if (a == 0)
+        return;
+    const qint64 dropped = m_trimmed;
+    const int bytes = bytesPerSample;
+    if (bytes <= 0 || bytes != store->u16SampleBytes)
+        return;   // a summary of another format would read the samples with the wrong stride
+    std::vector<quint8> orAcc(static_cast<size_t>(bytes)), andAcc(static_cast<size_t>(bytes));
+    if (m_blocks->Count() == 0)
+        m_firstBlockAbs = m_summarised;
+    // A block is summarised once a sample after it exists in the store.
+    while (m_summarised + kBlockSize - dropped < a) {
+        const qint64 begin = m_summarised - dropped;      // may be negative after a deep trim
+        const qint64 first = qMax<qint64>(begin, 0);
+        const qint64 last = begin + kBlockSize;           // exclusive
+        std::fill(orAcc.begin(), orAcc.end(), quint8(0));
+        std::fill(andAcc.begin(), andAcc.end(), quint8(0xFF));
+        if (last > first) {
+            foldRange(store, first, last - first, bytes, orAcc.data(), andAcc.data());
+            appendBlock(store->timeAt(first), orAcc.data(), andAcc.data());
+        } else if (m_blocks->Count() == 0) {
+            m_firstBlockAbs = m_summarised + kBlockSize;   // block wholly trimmed: never summarised
+        }
+        m_summarised += kBlockSize;
+    }
+    recomputeBase();
+}
+
+void LaBlockSummary::trimFront(qint64 n)
+{
+    if (n <= 0)
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_trimmed += n;
+    qint64 have = qint64(m_blocks->Count());
+    qint64 whole = (m_trimmed - m_firstBlockAbs) / kBlockSize;
+    if (whole > have)
+        whole = have;
+    if (whole > 0) {
+        m_blocks->RemoveFromHead(whole);
+        m_or->RemoveFromHead(whole * bytesPerSample);
+        m_and->RemoveFromHead(whole * bytesPerSample);
+        m_firstBlockAbs += whole * kBlockSize;
+        have -= whole;
+    }
+    if (have == 0) {
+        m_firstBlockAbs = m_summarised;
+        m_trimRemainder = 0;
+    } else {
+        m_trimRemainder = qMax<qint64>(0, m_trimmed - m_firstBlockAbs);
+    }
+    recomputeBase();
+}
+
+void LaBlockSummary::rebuild(const WFM_LIST *store)
+{
+    clear();
+    QMutexLocker lock(&m_mutex);   // painters only try-lock, so they never wait on this
+    if (!store)
+        return;
+    width = store->u16SampleBits;
+    bytesPerSample = quint16(width / 8);
+    const int bytes = bytesPerSample;
+    const qint64 n = store->count();
+    if (n == 0 || bytes <= 0)
+        return;
+    std::vector<quint8> orAcc(static_cast<size_t>(bytes)), andAcc(static_cast<size_t>(bytes));
+    for (qint64 first = 0; first < n; first += kBlockSize) {
+        const qint64 len = qMin(kBlockSize, n - first);
+        std::fill(orAcc.begin(), orAcc.end(), quint8(0));
+        std::fill(andAcc.begin(), andAcc.end(), quint8(0xFF));
+        foldRange(store, first, len, bytes, orAcc.data(), andAcc.data());
+        appendBlock(store->timeAt(first), orAcc.data(), andAcc.data());
+    }
+    m_summarised = n;
+}
+
+bool LaBlockSummary::takeSnapshot()
+{
+    if (!m_mutex.tryLock())
+        return false;
+    const qint64 n = qint64(m_blocks->Count());
+    const int bytes = bytesPerSample;
+    m_snap.width = width;
+    m_snap.bytesPerSample = bytesPerSample;
+    m_snap.trimRemainder = m_trimRemainder;
+    m_snap.summarisedCount = m_summarised;
+    m_snap.blockBase = m_blockBase;
+    m_snap.blocks.resize(int(n));
+    m_snap.orMasks.resize(int(n * bytes));
+    m_snap.andMasks.resize(int(n * bytes));
+    if (n > 0) {
+        quint64 *dst = m_snap.blocks.data();
+        forEachListRun(m_blocks, 0, n, [&](const quint64 *p, qint64 len) {
+            std::memcpy(dst, p, size_t(len) * sizeof(quint64));
+            dst += len;
+        });
+        char *o = m_snap.orMasks.data();
+        forEachListRun(m_or, 0, n * bytes, [&](const quint8 *p, qint64 len) {
+            std::memcpy(o, p, size_t(len));
+            o += len;
+        });
+        char *a = m_snap.andMasks.data();
+        forEachListRun(m_and, 0, n * bytes, [&](const quint8 *p, qint64 len) {
+            std::memcpy(a, p, size_t(len));
+            a += len;
+        });
+    }
+    m_snap.valid = true;
+    m_mutex.unlock();
+    return true;
+}
+
+int LaBlockSummary::blockAndBit(qint64 k, int c) const
+{
+    // A block or a channel outside the snapshot reads as "changes".
+    if (k < 0 || k >= snapshotBlockCount() || c < 0 || c >= int(m_snap.width))
+        return 0;
+    const qint64 byte = (qint64(m_snap.width) * k + c) / 8;
+    return (quint8(m_snap.andMasks.at(int(byte))) >> (c % 8)) & 1;
+}
+
+int LaBlockSummary::blockOrBit(qint64 k, int c) const
+{
+    if (k < 0 || k >= snapshotBlockCount() || c < 0 || c >= int(m_snap.width))
+        return 1;
+    const qint64 byte = (qint64(m_snap.width) * k + c) / 8;
+    return (quint8(m_snap.orMasks.at(int(byte))) >> (c % 8)) & 1;
+}
+
+qint64 LaBlockSummary::blockCount() const
+{
+    return qint64(m_blocks->Count());
+}
+
+quint64 LaBlockSummary::blockKey(qint64 k) const
+{
+    return *m_blocks->At(quint64(k));
+}
+
+const quint8 *LaBlockSummary::orMask(qint64 k) const
+{
+    return m_or->At(quint64(k) * bytesPerSample);
+}
+
+const quint8 *LaBlockSummary::andMask(qint64 k) const
+{
+    return m_and->At(quint64(k) * bytesPerSample);
+}

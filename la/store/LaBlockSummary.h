@@ -1,0 +1,96 @@
+#pragma once
+// Per-10,000-sample summary of a sample store: for every block the timestamp of
+// its first sample and the bitwise OR and AND of all its samples, so a painter
+// can tell whether a channel changes level inside a block without reading it.
+//
+// Blocks are aligned at absolute sample numbers (counting every sample ever
+// appended to the store, also those later trimmed from its head), so a live
+// store that drops samples from its head keeps every block where it was.
+
+#include "core/storage/kVList.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QVector>
+#include <QtGlobal>
+
+struct WFM_LIST;
+
+struct BlockSummarySnapshot {
+    QVector<quint64> blocks;
+    QByteArray orMasks;
+    QByteArray andMasks;
+    quint16 width = 16;
+    quint16 bytesPerSample = 2;
+    qint64 trimRemainder = 0;
+    qint64 summarisedCount = 0;
+    qint64 blockBase = 0;
+    bool valid = false;
+};
+
+class LaBlockSummary {
+public:
+    static constexpr qint64 kBlockSize = 10000;
+
+    LaBlockSummary();
+    ~LaBlockSummary();
+    LaBlockSummary(const LaBlockSummary &) = delete;
+    LaBlockSummary &operator=(const LaBlockSummary &) = delete;
+
+    // Empties the lists, zeroes the counters and invalidates the snapshot (takes the mutex).
+    void clear();
+
+    // Format, set by whoever fills the summary after clear().
+    quint16 width = 16;
+    quint16 bytesPerSample = 2;
+
+    // Appends one block. No lock.
+    void appendBlock(quint64 key, const quint8 *orMask, const quint8 *andMask);
+
+    void setLocked(bool locked);
+
+    // Summarises every complete block appended to `store` since the last call
+    // (a block is taken once a sample after it exists). The caller holds the mutex.
+    void update(const WFM_LIST *store);
+
+    // Follows the removal of n samples from the head of the store (takes the mutex).
+    void trimFront(qint64 n);
+
+    // Full rebuild from a store: clear, set the format, one pass over all samples,
+    // ending with a block for the last, possibly partial, run. No store lock is taken.
+    void rebuild(const WFM_LIST *store);
+
+    // Copies the summary into the snapshot without waiting; false when busy.
+    bool takeSnapshot();
+    const BlockSummarySnapshot &snapshot() const { return m_snap; }
+    qint64 snapshotBlockCount() const { return m_snap.valid ? m_snap.blocks.size() : 0; }
+    // Channel bit c of block k of the snapshot; a block or channel outside it
+    // reads as "changes" (AND 0, OR 1).
+    int blockAndBit(qint64 k, int c) const;
+    int blockOrBit(qint64 k, int c) const;
+
+    // Direct reads (the caller holds the mutex or owns the summary).
+    qint64 blockCount() const;
+    quint64 blockKey(qint64 k) const;
+    const quint8 *orMask(qint64 k) const;
+    const quint8 *andMask(qint64 k) const;
+    qint64 trimRemainder() const { return m_trimRemainder; }
+    qint64 summarisedCount() const { return m_summarised; }
+    // Store index of the first sample of block 0 (negative when block 0 began in
+    // samples that were trimmed from the store's head since).
+    qint64 blockBase() const { return m_blockBase; }
+
+private:
+    void recomputeBase();
+
+    kVListRAM<quint64> *m_blocks;
+    kVListRAM<quint8> *m_or;
+    kVListRAM<quint8> *m_and;
+    qint64 m_trimRemainder = 0;
+    qint64 m_summarised = 0;     // absolute sample number where update() continues
+    qint64 m_blockBase = 0;
+    qint64 m_trimmed = 0;        // samples trimmed from the store's head since clear()
+    qint64 m_firstBlockAbs = 0;  // absolute sample number of block 0's first sample
+    QMutex m_mutex;
+    BlockSummarySnapshot m_snap;
+};

@@ -1,0 +1,218 @@
+#pragma once
+// VirtualSubWindow: the base of every document page of the main window (the
+// logic-analyzer page, the protocol-analyzer page and the exerciser page).
+//
+// The main window knows a page only through this base: its kind, title, icon,
+// file name, device slots and identification texts, its modified flags, the
+// temporary file that holds the data of an inactive page, the connection
+// badge, and the virtual operations through which it initialises, saves,
+// loads, exports, swaps, enables and queries the page. The base also offers
+// the device queries every page needs (through the driver binding).
+//
+// Threads: a page lives in the GUI thread. The file jobs of the main window
+// call SaveData / SaveSettings / Load on the busy dialog's worker thread while
+// the GUI thread waits in the dialog; those operations must not touch widgets.
+
+#include "page/PageHost.h"
+
+#include <QAtomicInt>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QFile;
+class QMdiSubWindow;
+class QLabel;
+class QToolButton;
+class cBinStream;
+
+class VirtualSubWindow : public QMainWindow, public ShellPage
+{
+    Q_OBJECT
+public:
+    static constexpr int kSlots = 8;            // device slots of one page
+    static constexpr int kExpectedTexts = 32;   // expected identification texts (first 8 used)
+    static constexpr quint32 kNoDevice = 32;
+
+    // The page kind is set by the derived class.
+    explicit VirtualSubWindow(PageHost *host);
+    ~VirtualSubWindow() override;
+
+    // Creates a page of a kind (1 logic analyzer, 2 protocol analyzer, 3
+    // exerciser) with the host's widget as parent. The page kinds register their
+    // factories; a kind without one cannot be created.
+    using Factory = std::function<VirtualSubWindow *(PageHost *, int kind)>;
+    static void registerFactory(int kind, Factory factory);
+    static bool hasFactory(int kind);
+    static VirtualSubWindow *create(int kind, PageHost *host);
+
+    // ---- fields ------------------------------------------------------------------
+    PageHost *m_host = nullptr;          // the window holding the page (may be null)
+    int m_pageKind = 0;
+    quint32 m_slots[kSlots];
+    QString m_deviceTexts[kSlots];       // identification text of the device in each slot; empty: demonstration
+    QString m_demoNames[kSlots];         // shown as "Demo mode-" + name
+    QString m_savedDeviceTexts[kSlots];  // read from a page file
+    QString m_expectedTexts[kExpectedTexts];
+    int m_deviceCount = 1;
+    qint32 m_protocolId = 0;
+    qint32 m_modelCode = 131;
+    qint32 m_pageModelCode = 0;
+    qint32 m_queriedModelCode = 0;
+    qint32 m_usbSpeedCode = 0;
+    qint32 m_deviceFigure = 7;           // query 13 figure; 7 when no device answered
+    QString m_fileName;
+    int m_pageNumber = 0;
+
+    bool m_modified = false;
+    bool m_active = false;
+    bool m_untitled = false;
+    bool m_swapDirty = false;
+    bool m_titleDirty = true;
+    bool m_dataChanged = false;
+    bool m_captureActive = false;
+    QAtomicInt m_saving{0};               // set while the page is saved; no device check then
+    QAtomicInt m_stopRequest{0};          // asks a running export, save or load job to stop
+    QAtomicInt m_keepUnfinishedFile{0};   // keep the file of a save that was stopped
+    bool m_settingsFormatChanged = false;
+    bool m_remoteClose = false;
+    bool m_toolbarDisabled = true;
+
+    qint32 m_fileUsbSpeedCode = 0;        // of the device that wrote the page's file
+    qint32 m_fileProgramVersion = 0;      // of the program that wrote the page's file
+    int m_autoSaveCounter = 0;
+
+    int m_retryCount = 0;                 // 0..4
+    int m_reconnectDelay = 2;
+
+    // Connection badge (the labels are created by the derived class).
+    QLabel *m_statusLabel = nullptr;
+    QLabel *m_serialLabel = nullptr;
+    int m_lastShownState = -1;
+    bool m_blink = false;
+
+    QToolButton *m_showToolbarButton = nullptr;
+    QWidget *m_ribbon = nullptr;          // the page's ribbon toolbar
+    QWidget *m_ribbonContainer = nullptr;
+
+    // ---- ShellPage -----------------------------------------------------------------
+    int pageKind() const override { return m_pageKind; }
+    QString fileName() const override { return m_fileName; }
+    QString deviceText(int index) const override;
+    quint32 protocolId() const override { return quint32(m_protocolId); }
+    bool isPageActive() const override { return m_active; }
+    void setPageActive(bool active) override { setPageActive(active, 1, false); }
+    void setModified(bool modified) override;
+    void requestStopCapture() override { emit sig_StopCapture(false); }
+    void disconnectDevicesForSuspend() override;
+    bool reconnectDevicesAfterResume() override;
+    bool savePage(const QString &fileName, bool settingsOnly) override;
+
+    // ---- virtual operations ------------------------------------------------------------
+    void startDeviceCheckTimer() override = 0;
+    void stopDeviceCheckTimer() override = 0;
+    virtual void checkDeviceConnection() = 0;
+    virtual void UpdateStatusBar() = 0;
+    virtual qint64 currentSampleRate() const = 0;
+    virtual qint64 highestSampleRate() const { return currentSampleRate(); }
+    virtual void onEnvSettingChanged(QList<qint32> changedIds) = 0;
+    virtual bool checkMemoryBudget(qint64 sampleCount) = 0;
+    virtual void setCaptureCallback(qint64 first, qint64 second, std::function<void(qint64)> callback) = 0;
+    virtual void clearWaveform() = 0;
+    virtual void forceStopDecode() = 0;
+    virtual void releaseCaptureData() = 0;
+    virtual void setPageEnabled(bool enabled) { setEnabled(enabled); }
+    bool isModified() const override { return m_modified; }
+    QString pageTitle() const override = 0;
+    virtual bool saveTransText(const QString &name, qint64 start, qint64 end, int flags) = 0;
+    virtual bool saveSampleText(const QString &name, qint64 start, qint64 end, int flags) = 0;
+    virtual bool saveMatlabFile(const QString &name, qint64 start, qint64 end, int flags) = 0;
+    virtual bool saveBinFile(const QString &name, qint64 start, qint64 end, int flags) = 0;
+    virtual bool saveTrBinFile(const QString &name, qint64 start, qint64 end, int dataWidth, int flags) = 0;
+    virtual bool saveVCDFile(const QString &name, qint64 start, qint64 end, int flags) = 0;
+    virtual quint64 estimateTransFileSize(qint64 start, qint64 end) = 0;
+    virtual quint64 estimateSampleFileSize(qint64 start, qint64 end) = 0;
+    virtual quint64 estimateMatlabFileSize(qint64 start, qint64 end) = 0;
+    virtual quint64 estimateBinFileSize(qint64 start, qint64 end) = 0;
+    virtual quint64 estimateTrBinFileSize(qint64 start, qint64 end) = 0;
+    // Writes the page's data (swap: to its temporary file; whole: the whole
+    // capture, else rows start..end; extra: page-specific, may be null).
+    virtual bool SaveData(cBinStream &stream, bool swap, quint8 whole, int start, int end, void *extra) = 0;
+    virtual bool SaveSettings(cBinStream &stream) = 0;
+    // Reads the page (swap: from its temporary file). Honours the stop request.
+    virtual bool Load(cBinStream &stream, bool swap) = 0;
+    virtual bool saveReport(int option, int &errorCode) = 0;
+    virtual QAtomicInt *progressValuePointer() = 0;
+    virtual int progressValue() const = 0;
+    virtual void setProgressValue(int value) = 0;
+    QString pageIconPath() const override = 0;
+    virtual bool InitPage() = 0;
+    // Swaps the page's data out of (active false) or back into memory.
+    // stateOnly: only the active flag changes. True when data moved.
+    virtual bool setPageActive(bool active, quint8 b, bool stateOnly);
+    virtual void detachViews() = 0;
+    virtual bool reattachViews() = 0;
+    virtual void postRefreshEvent();
+    bool isBusy() const override = 0;
+    virtual void restoreToolbar();
+    virtual qint64 sampleRateMenuLimit() const { return 10000; }
+
+    // ---- device operations ----------------------------------------------------------------
+    bool reconnectDevice(int i, quint32 &slot, QString &text, bool force, bool store);
+    void disconnectDevice(int i);
+    void setDeviceText(int i, const QString &text);
+    void channelWidthRange(int mode, qint64 sampleRate, int &maximum, int &minimum, int i = 0);
+    qint64 maxSampleRate(int i = 0);
+    int podCount(int i = 0);
+    int channelsPerPod(int i = 0);
+    qint32 deviceInfo13(int i = 0);
+    qint64 deviceMemoryBytes(int i = 0);
+    qint32 queryDeviceModel(int i = 0);
+    bool isModelGroupA();
+    bool isModelGroupB();
+    QList<qint32> queryInfoList(bool firstList, int i = 0);
+    QList<qint32> queryInfoList20(int i = 0);
+    void refreshToolbarModel(bool flag);
+    void updateConnectionBadge(bool connected, bool force, int i = 0);
+    void applyThresholds(int millivolts, bool command);
+    void warnDemoCapture(bool capture, bool suppressWarning, int i = 0);
+    // What every page's close handler does with its devices: deactivate the
+    // page, tell the main window, release the protocol of each slot while the
+    // program closes, disconnect each slot and forget it.
+    void releaseDevicesOnClose();
+
+    // ---- names and flags --------------------------------------------------------------------
+    void setFileName(const QString &name, int pageNumber);
+    void setUntitledName(int pageNumber);
+    bool isDemoConnection() const;
+    bool activeStateDiffers(bool active) const { return active != m_active; }
+    void retranslateToolbarButton();
+    QString tempFileName() const;
+
+    // The badge styles.
+    static QString badgeStyle(int colour); // 0 plain, 1 orange, 2 purple, 3 green
+
+signals:
+    void sig_StopCapture(bool fDevFull);
+    void sig_DataChange();
+    void sig_CaptureEnable(bool fCapture);
+
+public slots:
+    void on_ChechVMConnect();
+    void On_DataChange();
+    void On_LargeDataChange();
+    void on_ToolbarHide();
+    void on_ToolbarShow();
+
+private:
+    std::unique_ptr<QFile> m_tempFile;
+};
+
+// From any widget inside a page: that page's current sample rate, 0 outside pages.
+qint64 findVirtualSubWindow(QWidget *widget);
+// The page of a sub-window (nullptr when it holds none).
+VirtualSubWindow *virtualPageOf(QMdiSubWindow *win);
