@@ -264,27 +264,33 @@ bool PAProtocolSettingsStore::Read(cBinStream &stream)
 {
     qint32 count = 0;
     stream >> count;
-    if (count < 0)
+    // Every entry holds at least its settings length and its filter marker. A
+    // failed stream yields zero values without ending, so a damaged count
+    // would otherwise be walked to its end.
+    constexpr quint64 kMinEntryBytes = 8;
+    if (stream.hasError() || count < 0 || !stream.checkCount(quint64(count), kMinEntryBytes))
         return false;
     for (qint32 e = 0; e < count; ++e) {
-        if (stream.atEnd())
+        if (stream.hasError() || stream.atEnd())
             return false;
         qint32 len = 0;
         stream >> len;
-        if (len > PAParam::MaxBlobLength)
+        if (stream.hasError() || len > PAParam::MaxBlobLength)
             return false;
         QByteArray param;
         if (!readBlob(stream, len, param, PAParam::MaxBlobLength))
             return false;
         qint32 marker = 0;
         stream >> marker;
+        if (stream.hasError())
+            return false;
         QByteArray filters[2];
         bool haveFilter[2] = {false, false};
         if (marker == -1) {
             for (int t = 0; t < 2; ++t) {
                 qint32 f = 0;
                 stream >> f;
-                if (!readBlob(stream, f, filters[t], MaxFilterLength))
+                if (stream.hasError() || !readBlob(stream, f, filters[t], MaxFilterLength))
                     return false;
                 haveFilter[t] = true;
             }

@@ -143,6 +143,49 @@ TEST(SettingsStore, TruncatedStreamLosesNothingStored)
     EXPECT_EQ(s.ParamLength(100), 176);
 }
 
+namespace {
+
+QByteArray fromHex(const char *hex) { return QByteArray::fromHex(QByteArray(hex)); }
+
+// A block-mode stream whose first block holds only the entry count, followed
+// by a block whose length runs past the data: the stream fails at the first
+// read of an entry while its data is not at its end.
+QByteArray countThenDamagedBlock(qint32 count)
+{
+    StreamWriter w;
+    w.out.setBlockMode(true);
+    w.out << count;
+    w.out.finish();
+    return w.bytes + fromHex("00ffffff00000000");
+}
+
+} // namespace
+
+TEST(SettingsStore, DamagedBlockEndsTheReadAtOnce)
+{
+    struct Case {
+        const char *what;
+        QByteArray data;
+    } cases[] = {
+        // The count passes the room check; the entries then fail to read.
+        {"a count the data could hold", countThenDamagedBlock(1000)},
+        // The largest count: read entry by entry this took minutes.
+        {"the largest count", fromHex("00000010" "00000004789cabffffff3f0007fa037d" "00ffffff" "00000000")},
+        {"a count the data cannot hold", countThenDamagedBlock(5000000)},
+    };
+    for (Case &c : cases) {
+        PAProtocolSettingsStore s(nullptr, 1);
+        s.SetId(0, 100);
+        const QByteArray p = blob(100, 176, 1);
+        s.SaveParam(100, p.constData(), p.size());
+        cBinStream in(&c.data, QIODevice::ReadOnly);
+        in.setBlockMode(true);
+        EXPECT_FALSE(s.Read(in)) << c.what;
+        EXPECT_TRUE(in.hasError()) << c.what;
+        EXPECT_EQ(s.ParamLength(100), 176) << c.what;
+    }
+}
+
 TEST(SettingsStore, EnsureBlobsAndStatistics)
 {
     PAModuleCtx ctx;
