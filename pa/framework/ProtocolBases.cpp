@@ -56,6 +56,7 @@ bool cProtocolParam::LoadParam(const void *storedPtr, int available)
         return false;
     if (len == own) {
         std::memcpy(m_blob, stored, size_t(len));
+        BoundLoadedSampleRate();
         return true;
     }
     // An older, shorter layout: work out where its parts go before touching anything.
@@ -86,7 +87,19 @@ bool cProtocolParam::LoadParam(const void *storedPtr, int available)
     PASetLE<quint16>(m_blob, PAParam::Magic, PAParam::MagicValue);
     PASetLE<quint16>(m_blob, PAParam::HeaderLength, PAParam::HeaderSize);
     m_blob[PAParam::LayoutMark] = PAParam::LayoutMarkValue;
+    BoundLoadedSampleRate();
     return true;
+}
+
+void cProtocolParam::BoundLoadedSampleRate()
+{
+    // The walker's time step is 10^12 / rate picoseconds: a rate from damaged
+    // data far below the instrument's range makes every time word jump by days.
+    const quint64 rate = GetSampleRate();
+    if (rate > PAParam::MaxSampleRate)
+        PASetLE<quint64>(m_blob, PAParam::SampleRate, PAParam::MaxSampleRate);
+    else if (rate < PAParam::MinSampleRate)
+        PASetLE<quint64>(m_blob, PAParam::SampleRate, 0);
 }
 
 bool cProtocolParam::WriteDeviceOption(void *buffer, int capacity)

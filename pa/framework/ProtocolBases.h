@@ -50,6 +50,9 @@ constexpr quint8 LayoutMarkValue = 17;
 constexpr int HeaderSize = 120;
 constexpr int LegacyHeaderSize = 64;
 constexpr int MaxBlobLength = 40960;
+// The sample rates the instrument runs at.
+constexpr quint64 MinSampleRate = 10000;
+constexpr quint64 MaxSampleRate = 200000000;
 } // namespace PAParam
 
 constexpr int PADecodeSettingSize = 392;   // one logic-analyzer decoder set-up record
@@ -87,7 +90,9 @@ public:
     virtual ~cProtocolParam();
 
     // Loads a stored blob of `available` real bytes (its own length field
-    // must fit inside them), migrating the two older layouts.
+    // must fit inside them), migrating the two older layouts. A stored sample
+    // rate above the instrument's highest is clamped to it; one below its
+    // lowest reads as unset (0), which the module replaces by its default.
     virtual bool LoadParam(const void *stored, int available);
     // Writes {port flag != 0, 0}.
     virtual bool WriteDeviceOption(void *buffer, int capacity);
@@ -117,6 +122,8 @@ public:
     quint16 *channelMaskList = nullptr;
 
 protected:
+    void BoundLoadedSampleRate();
+
     quint8 *m_blob;
 };
 

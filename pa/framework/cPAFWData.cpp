@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 
 #include <cstring>
+#include <limits>
 
 cPAFWData::cPAFWData(PAModuleCtx *ctx) : m_ctx(ctx) {}
 
@@ -78,11 +79,30 @@ bool cPAFWData::SetInput(const quint32 *words, qint64 bytes)
     return m_wordCount > 0;
 }
 
+namespace {
+// Times are picoseconds in a signed 64-bit value (about 106 days): a longer
+// run, or a tick from damaged settings, stops at the largest time instead of
+// wrapping around.
+qint64 saturatedDelta(quint64 ticks, quint64 tick)
+{
+    quint64 product = 0;
+    if (__builtin_mul_overflow(ticks, tick, &product) || product > quint64(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
+    return qint64(product);
+}
+
+qint64 saturatedAdd(qint64 time, qint64 delta)
+{
+    qint64 sum = 0;
+    return __builtin_add_overflow(time, delta, &sum) ? std::numeric_limits<qint64>::max() : sum;
+}
+} // namespace
+
 quint32 cPAFWData::OnTimeWord(quint32 w)
 {
-    const qint64 delta = qint64(quint64(w & 0x1FFFFFFFu) * m_tick);
+    const qint64 delta = saturatedDelta(w & 0x1FFFFFFFu, m_tick);
     m_lastDelta = delta;
-    m_runningTime += delta;
+    m_runningTime = saturatedAdd(m_runningTime, delta);
     m_dataLost = quint8((w >> 29) & 1);
     PARowStore *store = m_sinkMain ? m_sinkMain : m_storeMain;
     if (m_dataLost && store) {
@@ -101,8 +121,8 @@ quint32 cPAFWData::OnTimeWord(quint32 w)
 
 void cPAFWData::AddTicks(quint64 ticks)
 {
-    const qint64 delta = qint64(ticks * m_tick);
-    m_runningTime += delta;
+    const qint64 delta = saturatedDelta(ticks, m_tick);
+    m_runningTime = saturatedAdd(m_runningTime, delta);
     m_lastDelta = delta;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 class TestParam : public cProtocolParam {
@@ -160,6 +162,31 @@ TEST(Walker, ZeroSampleRateKeepsTimeAtZero)
     w.dec->BeginCapture(16, false);
     w.run({0xC0000100u});
     EXPECT_EQ(w.dec->RunningTime(), 0);
+}
+
+TEST(Walker, RunningTimeStopsAtTheLargestTime)
+{
+    // Settings that bypassed the load check: at 1 Hz one time word is 0.5e21 ps,
+    // at 10 kHz about 170 full time words pass the largest time.
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    struct Case {
+        quint64 rate;
+        int words;
+    } cases[] = {{1, 3}, {10000, 400}};
+    for (const Case &c : cases) {
+        Walk w;
+        PASetLE<quint64>(w.param.Blob(), PAParam::SampleRate, c.rate);
+        w.dec->BeginCapture(16, false);
+        qint64 before = 0;
+        for (int i = 0; i < c.words; ++i) {
+            w.run({0xDFFFFFFFu});
+            EXPECT_GE(w.dec->RunningTime(), before) << "rate " << c.rate << " word " << i;
+            before = w.dec->RunningTime();
+        }
+        EXPECT_EQ(w.dec->RunningTime(), kMax) << "rate " << c.rate;
+        w.dec->AddTicks(~quint64(0));
+        EXPECT_EQ(w.dec->RunningTime(), kMax) << "rate " << c.rate;
+    }
 }
 
 TEST(Walker, MarksAreExchangedAndReset)

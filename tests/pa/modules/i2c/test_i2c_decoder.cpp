@@ -414,4 +414,28 @@ TEST(I2CModule, StoredBlobsAreCheckedBeforeLoading)
     EXPECT_TRUE(s.isEmpty());
 }
 
+TEST(I2CModule, StoredSampleRateIsBoundToTheInstrument)
+{
+    // A rate below the instrument's lowest reads as unset and takes the rate of
+    // the rate choice (default 5 MHz); above its highest it is clamped.
+    struct Case {
+        quint64 stored;
+        quint64 loaded;
+    } cases[] = {{1, 5000000},       {9999, 5000000},   {10000, 10000},
+                 {20000000, 20000000}, {200000000, 200000000}, {200000001, 200000000},
+                 {~quint64(0), 200000000}};
+    for (const Case &c : cases) {
+        I2CFixture f;
+        quint8 blob[176];
+        ASSERT_EQ(PAGetParam(&f.ctx, blob, sizeof(blob)), 176);
+        PASetLE<quint64>(blob, PAParam::SampleRate, c.stored);
+        EXPECT_TRUE(PASetParam(&f.ctx, blob, sizeof(blob)));
+        EXPECT_EQ(f.param()->GetSampleRate(), c.loaded) << "stored " << c.stored;
+        // Full time words then a START: the row's time is the sum of the words.
+        f.capture({0xDFFFFFFFu, 0xDFFFFFFFu, 0xDFFFFFFFu});
+        EXPECT_EQ(f.ctx.decoder->RunningTime(), qint64(3 * 0x1FFFFFFFull * (1000000000000ull / c.loaded)))
+            << "stored " << c.stored;
+    }
+}
+
 } // namespace
