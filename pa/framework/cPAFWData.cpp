@@ -40,15 +40,13 @@ void cPAFWData::SetBitFields(const PABitField *list)
 
 void cPAFWData::BeginCapture(int announcedBytes, bool trace)
 {
+    Q_UNUSED(announcedBytes);   // the walker reads the blocks where they are: nothing is sized by it
     quint64 rate = 0;
     if (m_ctx && m_ctx->param)
         rate = m_ctx->param->GetSampleRate();
     m_tick = rate ? 1000000000000ull / rate : 0;
     m_runningTime = 0;
     m_packetStart = 0;
-    const qint64 words = announcedBytes > 0 ? announcedBytes / 4 : 0;
-    m_scratch.reset(words > 0 ? new quint8[size_t(words) * 272] : nullptr);
-    m_scratchWords = words;
     m_trace = trace;
     m_dataLostCount = 0;
     {

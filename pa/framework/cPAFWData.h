@@ -10,7 +10,6 @@
 #include <QVector>
 
 #include <cstdint>
-#include <memory>
 
 struct PAModuleCtx;
 struct WFM_LIST;
@@ -105,7 +104,6 @@ public:
     int ColumnCount() const { return m_columnCount; }
     void SetColumnCount(int n) { m_columnCount = n; }
     bool Tracing() const { return m_trace; }
-    qint64 ScratchWords() const { return m_scratchWords; }
     PARowStore *MainSink() const { return m_sinkMain; }
     // The store rows go to: the main sink, else the bound main table store.
     PARowStore *RowStore() const { return m_sinkMain ? m_sinkMain : m_storeMain; }
@@ -151,8 +149,6 @@ protected:
     qint32 m_lineLevels = 0;                // decoders point their last field here
     qint32 *m_lineLevelsTarget = nullptr;   // target of the last field
     void (cPAFWData::*m_callback)() = &cPAFWData::NoEvent;
-    std::unique_ptr<quint8[]> m_scratch;
-    qint64 m_scratchWords = 0;
     int m_columnCount = 0;
     quint32 m_dataLostCount = 0;
 };

@@ -9,6 +9,10 @@
 
 #include <limits>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 class TestParam : public cProtocolParam {
@@ -187,6 +191,19 @@ TEST(Walker, RunningTimeStopsAtTheLargestTime)
         w.dec->AddTicks(~quint64(0));
         EXPECT_EQ(w.dec->RunningTime(), kMax) << "rate " << c.rate;
     }
+}
+
+TEST(Walker, BeginCaptureAllocatesNothingForTheAnnouncedBlock)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // A first block of 40 MiB once asked for 2.8 GB of scratch space nothing read.
+    Walk w;
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    w.dec->BeginCapture(40 << 20, true);
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes(), before + (1u << 20));
+#else
+    GTEST_SKIP() << "counts allocations through the address sanitizer";
+#endif
 }
 
 TEST(Walker, MarksAreExchangedAndReset)
