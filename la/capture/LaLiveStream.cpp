@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 // ---- LiveBufferPool --------------------------------------------------------------
@@ -69,10 +70,32 @@ TrWaveConverterLive::~TrWaveConverterLive() = default;
 
 void TrWaveConverterLive::addEntry(quint64 time, quint32 state)
 {
-    m_lastEntryTicks = m_ticks;
+    if (m_haveEntry && time <= m_lastTime) {
+        if (time == m_lastAsked && !m_times.empty()) {
+            m_states[m_states.size() - 2] = quint8(state);
+            m_states[m_states.size() - 1] = quint8(state >> 8);
+            return;
+        }
+        if (m_lastTime == std::numeric_limits<quint64>::max())
+            return;
+        m_lastAsked = time;
+        time = m_lastTime + 1;
+    } else {
+        m_lastAsked = time;
+    }
+    m_haveEntry = true;
+    m_lastTime = time;
     m_times.push_back(time);
     m_states.push_back(quint8(state));
     m_states.push_back(quint8(state >> 8));
+}
+
+quint64 TrWaveConverterLive::timeOfTicks(qint64 ticks) const
+{
+    quint64 time = 0;
+    if (ticks < 0 || __builtin_mul_overflow(quint64(ticks), m_periodPs, &time))
+        return std::numeric_limits<quint64>::max();
+    return time;
 }
 
 int TrWaveConverterLive::AppendBufferToWfmList(WFM_LIST *store, LaBlockSummary *summary)
@@ -113,13 +136,13 @@ bool WYNTrWaveConverterLive::decode(const uchar *frame)
         return true;
     case LaFrameMemoryFull:
         m_ticks += qint64(f.ticks);
-        m_fullTimes.push_back(qint64(quint64(m_ticks) * m_periodPs));
+        m_fullTimes.push_back(qint64(qMin<quint64>(timeOfTicks(m_ticks), quint64(std::numeric_limits<qint64>::max()))));
         return false;
     case LaFrameTransitionA:
     case LaFrameTransitionB:
         m_ticks += qint64(f.ticks);
         if (m_noStateYet || f.state != m_lastState) {
-            addEntry(quint64(m_ticks) * m_periodPs, f.state);
+            addEntry(timeOfTicks(m_ticks), f.state);
             m_lastState = f.state;
             m_noStateYet = false;
         }
@@ -172,16 +195,22 @@ void WYNTrWaveConverterLive::feed(const char *data, size_t len)
         m_partialCount = int(len - pos);
         std::memcpy(m_partial, p + pos, size_t(m_partialCount));
     }
-    // Blocks without a transition still move the waveform on.
-    if (pendingCount() == entriesBefore && m_ticks != ticksBefore && !hasRecordEnd() && !m_noStateYet)
-        addEntry(quint64(m_ticks) * m_periodPs, m_lastState);
+    // Blocks without a transition still move the waveform on, to one sample
+    // period before the block's end: the next block may start with a transition
+    // at the end time itself (a zero delta after an extension that used the
+    // whole gap), and the store's times must stay strictly increasing.
+    if (pendingCount() == entriesBefore && m_ticks != ticksBefore && !hasRecordEnd() && !m_noStateYet) {
+        const quint64 movedOn = timeOfTicks(m_ticks - 1);
+        if (movedOn > m_lastTime)
+            addEntry(movedOn, m_lastState);
+    }
 }
 
 void WYNTrWaveConverterLive::finish()
 {
-    // Store times stay strictly increasing: no closing entry at the time of the last one.
-    if (!m_noStateYet && !hasRecordEnd() && m_ticks != m_lastEntryTicks)
-        addEntry(quint64(m_ticks) * m_periodPs, m_lastState);
+    // No closing entry at the time of the last one.
+    if (!m_noStateYet && !hasRecordEnd() && timeOfTicks(m_ticks) > m_lastTime)
+        addEntry(timeOfTicks(m_ticks), m_lastState);
 }
 
 // ---- LiveModeThreadHelper --------------------------------------------------------------

@@ -64,7 +64,13 @@ public:
     qint64 tickTotal() const { return m_ticks; }
 
 protected:
+    // Adds an entry, keeping the times strictly increasing: a change at the time
+    // of the last entry replaces its state while that entry is still pending (the
+    // last state within one sample wins, as in a memory capture); once it is in
+    // the store, the change follows one picosecond after it.
     void addEntry(quint64 time, quint32 state);
+    // Picoseconds of a tick total (the largest time when it does not fit).
+    quint64 timeOfTicks(qint64 ticks) const;
 
     uchar m_partial[16] = {};
     int m_partialCount = 0;
@@ -73,7 +79,9 @@ protected:
     int m_bytesPerEntry;
     bool m_noStateYet = true;
     qint64 m_ticks = 0;
-    qint64 m_lastEntryTicks = -1;   // tick total of the last entry added
+    bool m_haveEntry = false;
+    quint64 m_lastTime = 0;         // time of the last entry added
+    quint64 m_lastAsked = 0;        // the time it was added for (before a move past a stored entry)
     quint64 m_rate = 0;
     quint64 m_periodPs = 0;
 };

@@ -1,4 +1,5 @@
 #include "la/capture/LaCapture.h"
+#include "la/capture/LaConvertWfmThread.h"
 #include "la/capture/LaLiveStream.h"
 #include "la/store/WfmList.h"
 #include "la/store/LaBlockSummary.h"
@@ -94,7 +95,95 @@ TEST(LiveConverter, ExtensionOnlyBlocksAdvanceTheWaveformOnlyAfterAState)
     const auto quiet = frames(plain(), {ext(100), ext(100)});
     conv.feed(reinterpret_cast<const char *>(quiet.data()), quiet.size());
     conv.AppendBufferToWfmList(&sink.w, nullptr);
-    EXPECT_EQ(sink.entries(), (Entries{{50000, 4}, {2050000, 4}}));
+    // Moved on to one period before the block's end (a transition may follow at the end itself).
+    EXPECT_EQ(sink.entries(), (Entries{{50000, 4}, {2040000, 4}}));
+}
+
+namespace {
+
+// Entries with repeated states dropped (the live store repeats a state to
+// move the waveform on), and the time of the last entry.
+std::pair<Entries, quint64> waveform(const Entries &e)
+{
+    Entries changes;
+    for (const auto &x : e) {
+        if (changes.empty() || changes.back().second != x.second)
+            changes.push_back(x);
+    }
+    return {changes, e.empty() ? 0 : e.back().first};
+}
+
+bool strictlyIncreasing(const Entries &e)
+{
+    for (size_t i = 1; i < e.size(); ++i) {
+        if (e[i].first <= e[i - 1].first)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(LiveConverter, EveryBlockSplitGivesTheWaveformOfAMemoryCapture)
+{
+    // The demonstration encoder ends a long gap with an extension that uses it
+    // whole and a transition with a zero delta; a block may end between them.
+    const std::vector<std::vector<quint64>> sequences = {
+        {tr(1, 0), ext(100), tr(2, 0), tr(3, 5)},
+        {tr(1, 0), ext(100), ext(7), tr(2, 0), ext(3), tr(1, 0)},
+        {tr(1, 0), tr(2, 4), ext(1), tr(3, 0), ext(9)},
+    };
+    for (size_t n = 0; n < sequences.size(); ++n) {
+        std::vector<uchar> all;
+        for (quint64 w : sequences[n]) {
+            const auto f = frames(plain(), {w});
+            all.insert(all.end(), f.begin(), f.end());
+        }
+        Sink memory;
+        LaConvertJob job;
+        job.store = &memory.w;
+        job.layout = &plain();
+        job.buffer = all.data();
+        job.endOffset = all.size();
+        job.bufferSize = qint64(all.size());
+        job.sampleRate = 100000000;
+        ASSERT_TRUE(laConvertCaptureBuffer(job).converted);
+        const auto want = waveform(memory.entries());
+        // Every way of cutting the frames into two or three blocks.
+        const size_t fb = size_t(plain().frameBytes());
+        for (size_t a = 0; a <= all.size(); a += fb) {
+            for (size_t b = a; b <= all.size(); b += fb) {
+                Sink sink;
+                WYNTrWaveConverterLive conv(&plain(), 100000000);
+                for (auto [from, to] : {std::pair{size_t(0), a}, std::pair{a, b}, std::pair{b, all.size()}}) {
+                    conv.feed(reinterpret_cast<const char *>(all.data() + from), to - from);
+                    conv.AppendBufferToWfmList(&sink.w, nullptr);
+                }
+                conv.finish();
+                conv.AppendBufferToWfmList(&sink.w, nullptr);
+                const Entries got = sink.entries();
+                EXPECT_TRUE(strictlyIncreasing(got)) << "sequence " << n << " cut at " << a << ", " << b;
+                EXPECT_EQ(waveform(got), want) << "sequence " << n << " cut at " << a << ", " << b;
+            }
+        }
+    }
+}
+
+TEST(LiveConverter, ChangesWithinOneSampleKeepTimesIncreasing)
+{
+    // Two changes in one sample period (not sent by an instrument): within a
+    // block the last one wins, as in a memory capture; across blocks it follows
+    // one picosecond after the entry already stored.
+    const auto first = frames(plain(), {tr(1, 0), tr(2, 3), tr(3, 0)});
+    const auto second = frames(plain(), {tr(4, 0), tr(5, 0), tr(6, 2)});
+    Sink sink;
+    WYNTrWaveConverterLive conv(&plain(), 100000000);
+    conv.feed(reinterpret_cast<const char *>(first.data()), first.size());
+    conv.AppendBufferToWfmList(&sink.w, nullptr);
+    conv.feed(reinterpret_cast<const char *>(second.data()), second.size());
+    conv.finish();
+    conv.AppendBufferToWfmList(&sink.w, nullptr);
+    EXPECT_EQ(sink.entries(), (Entries{{0, 1}, {30000, 3}, {30001, 5}, {50000, 6}}));
 }
 
 TEST(LiveConverter, MemoryFullEndsTheRecord)
