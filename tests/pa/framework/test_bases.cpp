@@ -53,7 +53,8 @@ TEST(ProtocolParam, LoadsOlderLayouts)
             s[i] = quint8(i);
         PASetLE<qint32>(s, 0, 100);
         EXPECT_TRUE(p.LoadParam(s, sizeof(s)));
-        EXPECT_EQ(p.Blob()[20], 20);
+        EXPECT_EQ(p.Blob()[40], 40);
+        EXPECT_EQ(p.GetSampleRate(), PAParam::MaxSampleRate);   // the ramp's bytes 16..23, bounded
         EXPECT_EQ(p.Blob()[120], 64);
         EXPECT_EQ(p.Blob()[155], 99);
         EXPECT_EQ(p.Blob()[9], 17);
