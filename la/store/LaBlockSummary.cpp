@@ -52,9 +52,48 @@ void foldRange(const WFM_LIST *store, qint64 first, qint64 n, int bytes, quint8 
 
 } // namespace
 
-LaBlockSummary::LaBlockSummary()
-    : m_blocks(new kVListRAM<quint64>()), m_or(new kVListRAM<quint8>()), m_and(new kVListRAM<quint8>())
+namespace {
+const BlockSummarySnapshotPtr &emptySnapshot()
 {
+    static const BlockSummarySnapshotPtr empty = std::make_shared<const BlockSummarySnapshot>();
+    return empty;
+}
+} // namespace
+
+int BlockSummarySnapshot::andBit(qint64 k, int c) const
+{
+    if (k < 0 || k >= blockCount() || c < 0 || c >= int(width))
+        return 0;
+    const qint64 byte = (qint64(width) * k + c) / 8;
+    if (byte >= andMasks.size())
+        return 0;
+    return (quint8(andMasks.at(int(byte))) >> (c % 8)) & 1;
+}
+
+int BlockSummarySnapshot::orBit(qint64 k, int c) const
+{
+    if (k < 0 || k >= blockCount() || c < 0 || c >= int(width))
+        return 1;
+    const qint64 byte = (qint64(width) * k + c) / 8;
+    if (byte >= orMasks.size())
+        return 1;
+    return (quint8(orMasks.at(int(byte))) >> (c % 8)) & 1;
+}
+
+LaBlockSummary::LaBlockSummary()
+    : m_blocks(new kVListRAM<quint64>()), m_or(new kVListRAM<quint8>()), m_and(new kVListRAM<quint8>()),
+      m_snap(emptySnapshot())
+{
+}
+
+void LaBlockSummary::publish(BlockSummarySnapshotPtr snap)
+{
+    std::atomic_store(&m_snap, std::move(snap));
+}
+
+BlockSummarySnapshotPtr LaBlockSummary::snapshot() const
+{
+    return std::atomic_load(&m_snap);
 }
 
 LaBlockSummary::~LaBlockSummary()
@@ -75,7 +114,7 @@ void LaBlockSummary::clear()
     m_blockBase = 0;
     m_trimmed = 0;
     m_firstBlockAbs = 0;
-    m_snap = BlockSummarySnapshot();
+    publish(emptySnapshot());
 }
 
 void LaBlockSummary::appendBlock(quint64 key, const quint8 *orMask, const quint8 *andMask)
@@ -183,53 +222,38 @@ bool LaBlockSummary::takeSnapshot()
 {
     if (!m_mutex.tryLock())
         return false;
+    auto snap = std::make_shared<BlockSummarySnapshot>();
     const qint64 n = qint64(m_blocks->Count());
     const int bytes = bytesPerSample;
-    m_snap.width = width;
-    m_snap.bytesPerSample = bytesPerSample;
-    m_snap.trimRemainder = m_trimRemainder;
-    m_snap.summarisedCount = m_summarised;
-    m_snap.blockBase = m_blockBase;
-    m_snap.blocks.resize(int(n));
-    m_snap.orMasks.resize(int(n * bytes));
-    m_snap.andMasks.resize(int(n * bytes));
+    snap->width = width;
+    snap->bytesPerSample = bytesPerSample;
+    snap->trimRemainder = m_trimRemainder;
+    snap->summarisedCount = m_summarised;
+    snap->blockBase = m_blockBase;
+    snap->blocks.resize(int(n));
+    snap->orMasks.resize(int(n * bytes));
+    snap->andMasks.resize(int(n * bytes));
     if (n > 0) {
-        quint64 *dst = m_snap.blocks.data();
+        quint64 *dst = snap->blocks.data();
         forEachListRun(m_blocks, 0, n, [&](const quint64 *p, qint64 len) {
             std::memcpy(dst, p, size_t(len) * sizeof(quint64));
             dst += len;
         });
-        char *o = m_snap.orMasks.data();
+        char *o = snap->orMasks.data();
         forEachListRun(m_or, 0, n * bytes, [&](const quint8 *p, qint64 len) {
             std::memcpy(o, p, size_t(len));
             o += len;
         });
-        char *a = m_snap.andMasks.data();
+        char *a = snap->andMasks.data();
         forEachListRun(m_and, 0, n * bytes, [&](const quint8 *p, qint64 len) {
             std::memcpy(a, p, size_t(len));
             a += len;
         });
     }
-    m_snap.valid = true;
+    snap->valid = true;
+    publish(std::move(snap));
     m_mutex.unlock();
     return true;
-}
-
-int LaBlockSummary::blockAndBit(qint64 k, int c) const
-{
-    // A block or a channel outside the snapshot reads as "changes".
-    if (k < 0 || k >= snapshotBlockCount() || c < 0 || c >= int(m_snap.width))
-        return 0;
-    const qint64 byte = (qint64(m_snap.width) * k + c) / 8;
-    return (quint8(m_snap.andMasks.at(int(byte))) >> (c % 8)) & 1;
-}
-
-int LaBlockSummary::blockOrBit(qint64 k, int c) const
-{
-    if (k < 0 || k >= snapshotBlockCount() || c < 0 || c >= int(m_snap.width))
-        return 1;
-    const qint64 byte = (qint64(m_snap.width) * k + c) / 8;
-    return (quint8(m_snap.orMasks.at(int(byte))) >> (c % 8)) & 1;
 }
 
 qint64 LaBlockSummary::blockCount() const

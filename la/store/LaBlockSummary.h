@@ -14,6 +14,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <memory>
+
 struct WFM_LIST;
 
 struct BlockSummarySnapshot {
@@ -26,7 +28,18 @@ struct BlockSummarySnapshot {
     qint64 summarisedCount = 0;
     qint64 blockBase = 0;
     bool valid = false;
+
+    // Number of blocks: the length of the block vector when valid, else 0.
+    qint64 blockCount() const { return valid ? blocks.size() : 0; }
+    // Channel bit c of block k; a block or channel outside the snapshot reads
+    // as "changes" (AND 0, OR 1).
+    int andBit(qint64 k, int c) const;
+    int orBit(qint64 k, int c) const;
 };
+
+// A snapshot is immutable once published: a painter keeps its reference for as
+// long as it paints, whatever clear() or the next takeSnapshot() do meanwhile.
+using BlockSummarySnapshotPtr = std::shared_ptr<const BlockSummarySnapshot>;
 
 class LaBlockSummary {
 public:
@@ -60,14 +73,17 @@ public:
     // ending with a block for the last, possibly partial, run. No store lock is taken.
     void rebuild(const WFM_LIST *store);
 
-    // Copies the summary into the snapshot without waiting; false when busy.
+    // Copies the summary into a new snapshot without waiting and publishes it;
+    // false when busy (the previous snapshot stays published).
     bool takeSnapshot();
-    const BlockSummarySnapshot &snapshot() const { return m_snap; }
-    qint64 snapshotBlockCount() const { return m_snap.valid ? m_snap.blocks.size() : 0; }
-    // Channel bit c of block k of the snapshot; a block or channel outside it
-    // reads as "changes" (AND 0, OR 1).
-    int blockAndBit(qint64 k, int c) const;
-    int blockOrBit(qint64 k, int c) const;
+    // The published snapshot (never null; empty and not valid after clear()).
+    // Any thread may call it; the reference stays readable after a clear().
+    BlockSummarySnapshotPtr snapshot() const;
+    qint64 snapshotBlockCount() const { return snapshot()->blockCount(); }
+    // Channel bit c of block k of the published snapshot. A painter reading many
+    // bits takes snapshot() once and asks it instead.
+    int blockAndBit(qint64 k, int c) const { return snapshot()->andBit(k, c); }
+    int blockOrBit(qint64 k, int c) const { return snapshot()->orBit(k, c); }
 
     // Direct reads (the caller holds the mutex or owns the summary).
     qint64 blockCount() const;
@@ -91,6 +107,9 @@ private:
     qint64 m_blockBase = 0;
     qint64 m_trimmed = 0;        // samples trimmed from the store's head since clear()
     qint64 m_firstBlockAbs = 0;  // absolute sample number of block 0's first sample
+    void publish(BlockSummarySnapshotPtr snap);
+
     QMutex m_mutex;
-    BlockSummarySnapshot m_snap;
+    // Swapped with std::atomic_load/atomic_store, never read in place.
+    BlockSummarySnapshotPtr m_snap;
 };

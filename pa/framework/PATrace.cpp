@@ -31,6 +31,12 @@ void PATraceRebuildSummary(WFM_LIST *store, LaBlockSummary *summary)
         return;
     store->openForRead();
     summary->clear();
+    // Painters copy the lists under the summary's try-lock: hold it for the refill.
+    summary->setLocked(true);
+    struct Unlock {
+        LaBlockSummary *s;
+        ~Unlock() { s->setLocked(false); }
+    } unlock{summary};
     summary->width = store->u16SampleBits;
     summary->bytesPerSample = quint16(store->u16SampleBits / 8);
     const qint64 n = store->count();

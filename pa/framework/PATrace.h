@@ -11,7 +11,7 @@ class LaBlockSummary;
 void PATraceAppend(WFM_LIST *store, qint64 timePs, const quint8 *bytes, int n);
 // Under the write lock: empties both lists and forgets the last time.
 void PATraceClear(WFM_LIST *store);
-// Opens the store for reading and rebuilds the summary: one entry per 10,000
-// samples keyed by the block's first timestamp, with the OR and AND masks of
-// the first 16 bits of its samples.
+// Opens the store for reading and rebuilds the summary under its lock: one
+// entry per 10,000 samples keyed by the block's first timestamp, with the OR
+// and AND masks of the first 16 bits of its samples.
 void PATraceRebuildSummary(WFM_LIST *store, LaBlockSummary *summary);

@@ -30,7 +30,8 @@ public:
     // bytes not counted yet, then CutPiece (cut) or EndPacket (not cut), and
     // answers the piece's ASCII text; with resetAscii the text is then reset.
     QString ClosePiece(const quint8 *bytes, const quint8 *acks, int n, bool cut, bool resetAscii);
-    // The index the next row will get (written by the decoder after each row).
+    // The index the next row will get (the decoder sets it from the row store's
+    // count before each counting step).
     void SetPendingRow(qint64 row) { m_pendingRow.store(qint32(row), std::memory_order_relaxed); }
     qint32 PendingRow() const { return m_pendingRow.load(std::memory_order_relaxed); }
 

@@ -39,9 +39,18 @@ cI2CStat *cPAI2C_FWData::stat() const
     return m_ctx ? static_cast<cI2CStat *>(m_ctx->stat) : nullptr;
 }
 
+void cPAI2C_FWData::syncPendingRow()
+{
+    // The next row's index is the store's count: rows the capture, the legend or
+    // the walker ("*** Data Lost") added since the last packet count too.
+    if (cI2CStat *st = stat())
+        st->SetPendingRow(RowCount());
+}
+
 void cPAI2C_FWData::flushDataBytes()
 {
     if (m_count > m_statFrom) {
+        syncPendingRow();
         if (cI2CStat *st = stat())
             st->AddDataBytes(m_bytes + m_statFrom, m_acks + m_statFrom, m_count - m_statFrom);
     }
@@ -130,11 +139,13 @@ bool cPAI2C_FWData::OnEvent()
                 m_width = 10;
                 m_tenBitPacket = m_readAfterRestart = true;
                 m_headerPending = false;
+                syncPendingRow();
                 st->AddAddress10Read(m_address10Shifted, b, k);
             } else {
                 if (mode == 0 && c == 7)
                     m_width = 7;
                 m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
+                syncPendingRow();
                 st->AddAddress(b, k, m_width);
             }
         } else if (m_width == 10 && m_headerPending) {
@@ -142,6 +153,7 @@ bool cPAI2C_FWData::OnEvent()
             m_headerPending = false;
             m_address10 = ((m_bytes[0] & 0x06) << 7) | b;
             m_address10Shifted = m_address10 << 1;
+            syncPendingRow();
             st->AddAddress(m_address10Shifted, k, 10);
         } else {
             isData = true;
@@ -183,6 +195,7 @@ void cPAI2C_FWData::emitPiece(bool cut)
     const int from = m_statFrom;
     const int n = m_count - from;
     m_statFrom = m_count;
+    syncPendingRow();
     buildRow(st->ClosePiece(m_bytes + from, m_acks + from, n, cut, cut));
 }
 
@@ -263,7 +276,6 @@ void cPAI2C_FWData::buildRow(const QString &ascii)
     }
     row.flags = colour;
     AddRowTaking(row);
-    st->SetPendingRow(RowCount());
 }
 
 void cPAI2C_FWData::StartCapture(int bytes, bool trace)
@@ -277,8 +289,6 @@ void cPAI2C_FWData::StartCapture(int bytes, bool trace)
     }
     BeginCapture(bytes, trace);
     m_started = true;
-    if (cI2CStat *st = stat())
-        st->SetPendingRow(RowCount());
     m_inPacket = m_repeated = m_stopSeen = false;
     m_headerPending = m_addressKnown = m_readAfterRestart = m_tenBitPacket = false;
     m_address10 = m_address10Shifted = 0;

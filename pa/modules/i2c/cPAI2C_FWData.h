@@ -22,6 +22,8 @@ private:
     cI2CParam *param() const;
     cI2CStat *stat() const;
     void closePacket();
+    // Points the statistics at the row the packet being counted will get.
+    void syncPendingRow();
     // Hands the data bytes stored since the last call to the statistics.
     void flushDataBytes();
     // Closes the collected piece with the statistics in one step and emits its row.

@@ -204,7 +204,8 @@ TEST(LaLiveCapture, TenSecondsWithinASmallMemorySettingAndACleanStop)
 
     // The summary's blocks sit at absolute multiples of 10,000 samples.
     ASSERT_TRUE(host->summary.takeSnapshot());
-    const BlockSummarySnapshot &snap = host->summary.snapshot();
+    const BlockSummarySnapshotPtr snapPtr = host->summary.snapshot();
+    const BlockSummarySnapshot &snap = *snapPtr;
     EXPECT_GT(host->summary.snapshotBlockCount(), 10);
     EXPECT_LE(snap.blockBase, 0);
     EXPECT_GT(snap.blockBase, -10000);

@@ -125,7 +125,8 @@ TEST(LaBlockSummary, LiveTrimKeepsBlocksAlignedAndShortPulsesVisible)
             trimmed += drop;
         }
         ASSERT_TRUE(s.takeSnapshot());
-        const BlockSummarySnapshot &snap = s.snapshot();
+        const BlockSummarySnapshotPtr snapPtr = s.snapshot();
+        const BlockSummarySnapshot &snap = *snapPtr;
         // Every block's first sample is at an absolute multiple of 10,000 and every
         // mask equals the one recomputed from the samples still in the store.
         for (qint64 k = 0; k < s.snapshotBlockCount(); ++k) {
@@ -183,4 +184,45 @@ TEST(LaBlockSummary, CountersBeyondThirtyTwoBitsKeepTheAlignment)
     EXPECT_EQ(s.blockBase(), -1234);   // block 0 starts at absolute sample 3,000,000,000
     EXPECT_EQ(s.blockKey(0), w.timeAt(0));
     EXPECT_EQ(s.blockKey(1), w.timeAt(8766));
+}
+
+TEST(LaBlockSummary, SnapshotStaysReadableWhileTheSummaryIsClearedAndRefilled)
+{
+    // The conversion and live threads clear and refill the summary while a
+    // painter reads the snapshot it took; the painter's copy must stay whole.
+    WFM_LIST w;
+    w.resetToRam();
+    fill(w, 0, 200001, [](qint64 i) { return quint16(i & 0x100 ? 0x0101 : 0x0001); });
+    LaBlockSummary s;
+    s.rebuild(&w);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop.load()) {
+            s.clear();
+            s.rebuild(&w);
+        }
+    });
+    int checked = 0;
+    for (int round = 0; round < 200000 && (round < 2000 || checked < 50); ++round) {
+        if (!s.takeSnapshot())
+            continue;
+        const BlockSummarySnapshotPtr snap = s.snapshot();
+        const qint64 n = snap->blockCount();
+        ASSERT_TRUE(n == 0 || n == 21) << n;
+        for (qint64 k = 0; k < n; ++k) {
+            ASSERT_EQ(snap->andBit(k, 0), 1);
+            ASSERT_EQ(snap->orBit(k, 8), 1);
+            ASSERT_EQ(snap->blocks.at(int(k)), quint64(k) * 100000 + 1);
+        }
+        if (n)
+            ++checked;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(checked, 0);
+    // Outside the published snapshot every block and channel reads as "changes".
+    s.clear();
+    EXPECT_EQ(s.snapshotBlockCount(), 0);
+    EXPECT_EQ(s.blockAndBit(0, 0), 0);
+    EXPECT_EQ(s.blockOrBit(0, 0), 1);
 }

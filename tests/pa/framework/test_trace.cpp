@@ -11,6 +11,9 @@
 #include <QWriteLocker>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 struct Store {
@@ -67,6 +70,39 @@ TEST(Trace, DecoderRecordsLineLevelsWhenTracing)
     s.wfm.readSample(0, v);
     EXPECT_EQ(v[0] | (v[1] << 8), 0x200);
     CloseModule(&ctx);
+}
+
+TEST(Trace, SummaryRebuildHoldsTheSummaryLockAgainstSnapshots)
+{
+    // The capture thread rebuilds the summary at the end of a capture while the
+    // trace pane's painter takes snapshots with its try-lock.
+    Store s;
+    for (int i = 0; i < 120000; ++i) {
+        const quint8 v[2] = {quint8(i & 1), quint8((i >> 8) & 1)};
+        PATraceAppend(&s.wfm, qint64(i) * 10 + 5, v, 2);
+    }
+    LaBlockSummary summary;
+    std::atomic<bool> stop{false};
+    std::thread capture([&] {
+        for (int round = 0; round < 100; ++round)
+            PATraceRebuildSummary(&s.wfm, &summary);
+        stop = true;
+    });
+    while (!stop.load()) {
+        if (!summary.takeSnapshot())
+            continue;
+        const BlockSummarySnapshotPtr snap = summary.snapshot();
+        // A snapshot sees the summary before or after a rebuild, never half of it.
+        const qint64 n = snap->blockCount();
+        ASSERT_TRUE(n == 0 || n == 12) << n;
+        if (n == 12) {
+            ASSERT_EQ(snap->blocks.at(11), 1100005u);
+            ASSERT_EQ(snap->andBit(11, 0), 0);
+            ASSERT_EQ(snap->orBit(11, 8), 1);
+        }
+    }
+    capture.join();
+    EXPECT_EQ(summary.blockCount(), 12);
 }
 
 } // namespace

@@ -260,6 +260,43 @@ TEST(I2CStatistics, ContractExample)
     EXPECT_EQ(PAStatistics(&f.ctx, 0), t);
 }
 
+TEST(I2CStatistics, RowsFollowMessageAndDataLostRows)
+{
+    // The capture writes its message rows before the decoder's legend, and the
+    // walker adds "*** Data Lost" rows of its own: the statistics must still
+    // name the rows the packets landed on.
+    I2CFixture f;
+    PAReportRecord message;
+    message.cells[CellInfo] = QStringLiteral("*** Capture Started");
+    f.store.Append(message);
+    message.cells[CellInfo] = QStringLiteral("*** Demo mode");
+    f.store.Append(message);
+    std::vector<quint32> words = {EncodeTimeWord(1, true)};
+    for (int i = 0; i < 2; ++i) {
+        for (quint32 w : {I2CStartWord(), I2CByteWord(0xA0), I2CByteWord(quint8(i)), I2CStopWord()})
+            words.push_back(w);
+    }
+    words.push_back(EncodeTimeWord(1, true));
+    for (quint32 w : {I2CStartWord(), I2CByteWord(0xA1), I2CByteWord(7), I2CStopWord()})
+        words.push_back(w);
+    f.capture(words);
+    // 0, 1 messages; 2 legend; 3 data lost; 4, 5 writes; 6 data lost; 7 read.
+    ASSERT_EQ(f.store.Count(), 8);
+    ASSERT_EQ(f.text(3, CellInfo), QStringLiteral("*** Data Lost"));
+    ASSERT_EQ(f.text(6, CellInfo), QStringLiteral("*** Data Lost"));
+    PTC_STAT_LIST *t = PAStatistics(&f.ctx, 0);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->size(), 4);
+    EXPECT_EQ(t->at(1).rows, (QVector<qint32>{4, 5, 7}));   // the address node
+    EXPECT_EQ(t->at(2).rows, (QVector<qint32>{7}));         // "Read"
+    EXPECT_EQ(t->at(3).rows, (QVector<qint32>{4, 5}));      // "Write"
+    const PTC_STAT_LIST &d = *t->at(1).subList;
+    EXPECT_EQ(d.at(3).rows, (QVector<qint32>{4, 5, 7}));    // "Data" under "ACK"
+    EXPECT_EQ(d.at(7).rows, (QVector<qint32>{4, 5, 7}));    // "Length"
+    for (qint32 row : t->at(1).rows)
+        EXPECT_EQ(f.text(row, 1), QStringLiteral("50")) << row;
+}
+
 TEST(I2CStatistics, ResetRequestEmptiesBothTrees)
 {
     I2CFixture f;
