@@ -3,8 +3,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then
 # builds the program and its whole-program tests (label "program") once more
 # as a plain release build and runs those there too (faults inside the
-# framework's own code show only there). Extra arguments go to both ctest
-# runs (e.g. ./test.sh -R KeyFile).
+# framework's own code show only there); last builds the threaded capture
+# tests with ThreadSanitizer (label "tsan", build-tsan/) and runs them.
+# Extra arguments go to every ctest run (e.g. ./test.sh -R KeyFile).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
@@ -24,5 +25,9 @@ cmake -S . -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLUCAST_S
       -DPELLUCAST_TESTS=ON -DPELLUCAST_PROGRAM_TESTS_ONLY=ON -DPELLUCAST_BENCH=OFF >/dev/null
 cmake --build "$RELEASE_BUILD" -j"$(nproc)"
 (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" "$@")
-cd "$RELEASE_BUILD"
-ctest --output-on-failure -j"$(nproc)" -L program --no-tests=ignore "$@"
+(cd "$RELEASE_BUILD" && ctest --output-on-failure -j"$(nproc)" -L program --no-tests=ignore "$@")
+TSAN_BUILD=${PELLUCAST_TSAN_BUILD:-build-tsan}
+cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+      -DPELLUCAST_TSAN=ON -DPELLUCAST_TESTS=ON -DPELLUCAST_BENCH=OFF >/dev/null
+cmake --build "$TSAN_BUILD" -j"$(nproc)"
+(cd "$TSAN_BUILD" && ctest --output-on-failure -j"$(nproc)" -L tsan --no-tests=ignore "$@")

@@ -15,7 +15,6 @@
 
 #include <QElapsedTimer>
 #include <QReadLocker>
-#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 
@@ -142,20 +141,36 @@ TEST(LaLiveCapture, TenSecondsWithinASmallMemorySettingAndACleanStop)
     // block's trim the store exceeds the limit by that block's entries, and a
     // reader that looks between the next block's append and its trim sees two
     // blocks above it (a block of 20,480 bytes holds at most 5,120 frames).
-    EXPECT_GT(host->store.count(), limitEntries / 2);
+    {
+        QReadLocker lock(&host->store.rwLock);   // the converter task is still appending
+        EXPECT_GT(host->store.count(), limitEntries / 2);
+    }
     EXPECT_LE(maxCount, limitEntries + 1 + 2 * (20480 / 4));
     EXPECT_GT(probe.dropped.load(), 0u);
     EXPECT_GT(probe.reads.load(), 0);
     // Resident memory is flat once the store is full (allow for the sanitizers' pools).
     ASSERT_GT(rssAfterWarmUp, 0u);
+#if !defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's shadow and history memory grow with every access, so
+    // resident memory says nothing about the store there.
     EXPECT_LT(rssMax, rssAfterWarmUp + (24u << 20)) << rssAfterWarmUp << " -> " << rssMax;
+#endif
 
     // Stop: the device first, then an orderly finish of the converter, then the abort.
-    QSignalSpy finished(&host->helper, &LiveModeThreadHelper::sig_ThFwCvtFinished);
+    // The converter task emits the end on its pool thread: count it on this
+    // thread through a queued connection (a spy would be called on the pool thread).
+    QObject receiver;
+    int finished = 0;
+    QObject::connect(&host->helper, &LiveModeThreadHelper::sig_ThFwCvtFinished, &receiver, [&] { ++finished; },
+                     Qt::QueuedConnection);
     cap.stopCapture();
     EXPECT_FALSE(cap.isRunning());
     EXPECT_TRUE(host->helper.stop());
-    ASSERT_TRUE(finished.wait(10000));
+    QElapsedTimer waited;
+    waited.start();
+    while (finished == 0 && waited.elapsed() < 10000)
+        QTest::qWait(10);
+    ASSERT_EQ(finished, 1);
     EXPECT_TRUE(host->helper.stop());
     EXPECT_FALSE(host->helper.tasksRunning());
     const std::vector<std::string> journal = ctl.journal();

@@ -195,6 +195,15 @@ TEST(LaBlockSummary, SnapshotStaysReadableWhileTheSummaryIsClearedAndRefilled)
     fill(w, 0, 200001, [](qint64 i) { return quint16(i & 0x100 ? 0x0101 : 0x0001); });
     LaBlockSummary s;
     s.rebuild(&w);
+    ASSERT_TRUE(s.takeSnapshot());
+    const BlockSummarySnapshotPtr held = s.snapshot();   // the painter's copy
+    auto checkWhole = [](const BlockSummarySnapshot &snap) {
+        for (qint64 k = 0; k < snap.blockCount(); ++k) {
+            if (snap.andBit(k, 0) != 1 || snap.orBit(k, 8) != 1 || snap.blocks.at(int(k)) != quint64(k) * 100000 + 1)
+                return false;
+        }
+        return true;
+    };
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         while (!stop.load()) {
@@ -202,24 +211,18 @@ TEST(LaBlockSummary, SnapshotStaysReadableWhileTheSummaryIsClearedAndRefilled)
             s.rebuild(&w);
         }
     });
-    int checked = 0;
-    for (int round = 0; round < 200000 && (round < 2000 || checked < 50); ++round) {
-        if (!s.takeSnapshot())
-            continue;
-        const BlockSummarySnapshotPtr snap = s.snapshot();
-        const qint64 n = snap->blockCount();
-        ASSERT_TRUE(n == 0 || n == 21) << n;
-        for (qint64 k = 0; k < n; ++k) {
-            ASSERT_EQ(snap->andBit(k, 0), 1);
-            ASSERT_EQ(snap->orBit(k, 8), 1);
-            ASSERT_EQ(snap->blocks.at(int(k)), quint64(k) * 100000 + 1);
+    for (int round = 0; round < 3000; ++round) {
+        ASSERT_EQ(held->blockCount(), 21);
+        ASSERT_TRUE(checkWhole(*held)) << round;
+        if (s.takeSnapshot()) {
+            const BlockSummarySnapshotPtr snap = s.snapshot();
+            const qint64 n = snap->blockCount();
+            ASSERT_TRUE(n == 0 || n == 21) << n;
+            ASSERT_TRUE(checkWhole(*snap)) << round;
         }
-        if (n)
-            ++checked;
     }
     stop = true;
     writer.join();
-    EXPECT_GT(checked, 0);
     // Outside the published snapshot every block and channel reads as "changes".
     s.clear();
     EXPECT_EQ(s.snapshotBlockCount(), 0);
