@@ -62,6 +62,8 @@ public:
     void setViewStart(quint64 t);                             // sets the force flag when it changes
     void setSpan(quint64 span);                               // direct (zoom area, zoom window strips)
     int timeDivIndex() const { return m_index; }
+    // Sets the index without limits or re-zoom (the caller sets span and start).
+    void setTimeDivIndex(int index) { m_index = qBound(0, index, 49); m_force = true; }
     quint64 timePerDivision() const { return LaTime::kTable[m_index]; }
     int maxIndex() const { return m_maxIndex; }
     void setMaxIndex(int m) { m_maxIndex = m; }               // 51 for live streaming
