@@ -42,7 +42,7 @@ bool wheelZoom(LaTimeScale &s, int x, int steps, quint64 rateHz, const WFM_LIST 
     const quint64 offset = quint64((unsigned __int128)s.span() * unsigned(rel) / unsigned(W));
     int index = s.timeDivIndex();
     if (steps < 0) {
-        if (index >= 50)
+        if (index >= 49)   // 49 is the largest index ever selected
             return false;
         if (s.maxIndex() < 0)
             s.computeMaxZoomIndex(store, locked);
