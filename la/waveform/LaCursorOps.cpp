@@ -1,6 +1,6 @@
 #include "la/waveform/LaCursorOps.h"
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 #include "la/waveform/LaColumns.h"
 #include "la/waveform/LaSummaryLevels.h"
 #include "la/waveform/LaTimeScale.h"

@@ -1,6 +1,6 @@
 #include "la/waveform/LaDisplayState.h"
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 
 void LaDisplayState::startCapture()
 {

@@ -1,6 +1,6 @@
 #include "la/waveform/LaMeasure.h"
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 #include "la/waveform/LaSummaryLevels.h"
 #include "la/waveform/LaTimeScale.h"
 

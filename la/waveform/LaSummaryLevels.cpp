@@ -1,6 +1,6 @@
 #include "la/waveform/LaSummaryLevels.h"
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 
 #include <algorithm>
 #include <cstring>

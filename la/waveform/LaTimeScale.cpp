@@ -1,6 +1,6 @@
 #include "la/waveform/LaTimeScale.h"
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "la/waveform/LaViewInteraction.h"
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 #include "la/waveform/LaTimeScale.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // Small helpers of the waveform engine tests: a store filled from plain vectors
 // and brute-force answers to compare the engine with.
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 
 #include <QtGlobal>
 
