@@ -1,0 +1,311 @@
+#include "la/decode/LaDecodeJob.h"
+
+#include "app/EnvSetting.h"
+#include "app/cMemManager.h"
+#include "la/capture/WfmList.h"
+#include "la/decode/PluginChecks.h"
+
+#include <QReadLocker>
+
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace {
+thread_local LaDecodeJob *t_job = nullptr;
+std::atomic<qint64> g_memoryLimitForTest{-1};
+constexpr qint64 kMaxStreamCall = qint64(1) << 30;
+} // namespace
+
+// ---- Result blocks ----------------------------------------------------------
+
+ResultBlockFile::ResultBlockFile()
+{
+    m_file.setFileName(EnvSetting::tempFileName());
+}
+
+ResultBlockFile::~ResultBlockFile()
+{
+    release();
+    m_file.remove();
+}
+
+void ResultBlockFile::setMemoryLimitForTest(qint64 bytes) { g_memoryLimitForTest = bytes; }
+
+void ResultBlockFile::release()
+{
+    if (m_mapped) {
+        if (m_map)
+            m_file.unmap(m_map);
+    } else {
+        std::free(m_data);
+    }
+    m_map = nullptr;
+    m_data = nullptr;
+    m_mapped = false;
+    m_file.close();
+    m_file.remove();
+}
+
+const void *ResultBlockFile::store(const void *data, qint64 length)
+{
+    release();
+    if (length <= 0)
+        return nullptr;
+    qint64 limit = g_memoryLimitForTest.load();
+    if (limit < 0) {
+        cMemManager mem;
+        limit = qint64(mem.refresh()) * 1024;
+    }
+    if (length < limit) {
+        m_data = std::malloc(size_t(length));
+        if (m_data) {
+            std::memcpy(m_data, data, size_t(length));
+            return m_data;
+        }
+    }
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        return nullptr;
+    if (m_file.write(static_cast<const char *>(data), length) != length || !m_file.flush()) {
+        m_file.close();
+        return nullptr;
+    }
+    m_map = m_file.map(0, length);
+    if (!m_map) {
+        m_file.close();
+        return nullptr;
+    }
+    m_mapped = true;
+    m_data = m_map;
+    return m_data;
+}
+
+// ---- Host callbacks ---------------------------------------------------------
+
+namespace ladecode {
+
+QMutex &decodeLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+qint64 findEntry(const WFM_LIST &store, qint64 n, quint64 t0, quint64 t1, qint64 hint)
+{
+    // The entry valid at the window is the last one stored at or before t1.
+    auto valid = [&](qint64 g) { return store.timeAt(g) <= t1 && (g + 1 >= n || store.timeAt(g + 1) > t1); };
+    if (hint >= 0 && hint < n && valid(hint))
+        return hint;
+    qint64 lo, hi;   // timeAt(lo) <= t1 < timeAt(hi)
+    if (hint >= 0 && hint < n && store.timeAt(hint) <= t1) {
+        // Gallop forward from the hint: decoders mostly move forward.
+        lo = hint;
+        qint64 step = 1;
+        hi = hint + 1;
+        while (hi < n && store.timeAt(hi) <= t1) {
+            lo = hi;
+            step *= 2;
+            hi = hint + step;
+        }
+        if (hi > n)
+            hi = n;
+    } else {
+        if (store.timeAt(0) > t1)
+            return 0;   // before the first entry: the first entry's states
+        lo = 0;
+        hi = n;
+    }
+    while (hi - lo > 1) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        if (store.timeAt(mid) <= t1)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    Q_UNUSED(t0);
+    return lo;
+}
+
+int64_t sampleAccess(uint64_t index, void *out16, uint64_t, uint64_t)
+{
+    LaDecodeJob *job = t_job;
+    if (!job || !job->store || job->storeCount <= 0 || !out16)
+        return -1;
+    const WFM_LIST &s = *job->store;
+    const qint64 n = job->storeCount;
+    const quint64 period = job->period;
+    if (index > (~quint64(0) - period) / period) {
+        std::memset(out16, 0, 8);
+        return -1;
+    }
+    const quint64 t0 = index * period, t1 = t0 + period - 1;
+    if (t0 > job->lastStoredPs) {
+        std::memset(out16, 0, 8);
+        return -1;
+    }
+    const qint64 g = findEntry(s, n, t0, t1, job->cursor);
+    const int bytes = qMin<int>(16, s.u16SampleBytes);
+    std::memset(out16, 0, 16);
+    s.readSample(g, out16);
+    Q_UNUSED(bytes);
+    if (g + 1 >= n) {
+        job->cursor = 0;
+        return -1;
+    }
+    job->cursor = g + 1;
+    return int64_t(s.timeAt(g + 1) / period);
+}
+
+uint8_t noData()
+{
+    LaDecodeJob *job = t_job;
+    return !job || !job->store || job->storeCount <= 0;
+}
+
+uint8_t streamOutput(const void *data, int32_t length)
+{
+    LaDecodeJob *job = t_job;
+    if (!job)
+        return 0;
+    if (job->reportEnded)
+        return 0;
+    if (!data && length == 0) {
+        job->report.append(nullptr, 0);
+        job->reportEnded = true;
+        return 1;
+    }
+    if (!data || length <= 0 || length > kMaxStreamCall)
+        return 0;
+    job->report.append(static_cast<const char *>(data), length);
+    return 1;
+}
+
+} // namespace ladecode
+
+// ---- The decode --------------------------------------------------------------
+
+void LaDecodeThread::run() { m_job->run(); }
+
+void LaDecodeJob::run()
+{
+    QMutexLocker lock(&ladecode::decodeLock());
+    qint64 n = 0;
+    if (analysis && !stop.load()) {
+        t_job = this;
+        cursor = 0;
+        ctx.stopFlag = reinterpret_cast<uint32_t *>(&stop);
+        {
+            QReadLocker storeLock(store ? &store->rwLock : nullptr);
+            storeCount = store ? store->count() : 0;
+            try {
+                n = analysis(&ctx);
+            } catch (const std::exception &e) {
+                errors << QStringLiteral("Decoder Exception(%1)").arg(QString::fromLocal8Bit(e.what()));
+                n = 0;
+            } catch (...) {
+                errors << QStringLiteral("Decoder Exception(Unknown)");
+                n = 0;
+            }
+        }
+        t_job = nullptr;
+        ctx.hostValues = nullptr;
+        ctx.hostIndices = nullptr;
+        if (stream && !reportEnded) {
+            // A plug-in that did not end its report file: end it here.
+            report.append(nullptr, 0);
+            reportEnded = true;
+        }
+        if (n != 0 && !stop.load()) {
+            const quint64 lastIndex = storeCount > 0 ? lastStoredPs / period : 0;
+            const QString err = decodecheck::checkResults(n, ctx.resultValues, ctx.resultIndices, ctx.resultCapacity,
+                                                          lastIndex);
+            if (!err.isEmpty()) {
+                errors << err;
+                n = 0;
+            } else {
+                const void *v = values.store(ctx.resultValues, n * 4);
+                const void *i = indices.store(ctx.resultIndices, n * 8);
+                if (!v || !i) {
+                    values.release();
+                    indices.release();
+                    errors << QStringLiteral("Memory not enough!");
+                    n = 0;
+                } else {
+                    ctx.hostValues = static_cast<const int32_t *>(v);
+                    ctx.hostIndices = static_cast<const uint64_t *>(i);
+                }
+            }
+        }
+        if (n > 0 && !stop.load())
+            group(n);
+    }
+    count = stop.load() ? 0 : n;
+    finished.store(true);
+    if (handoff.exchange(1) == 2 && lib->api().DeleteNotify)
+        lib->api().DeleteNotify(&ctx);
+}
+
+void LaDecodeJob::letGo()
+{
+    if (handoff.exchange(2) == 1 && lib->api().DeleteNotify)
+        lib->api().DeleteNotify(&ctx);
+}
+
+void LaDecodeJob::group(qint64 n)
+{
+    flags.clear();
+    if (!dataConv || !ctx.hostIndices)
+        return;
+    grouping = true;
+    LaDecoderContext copy = ctx;
+    ctx.progress = 0;
+    flags.reserve(size_t(n));
+    const uint64_t *idx = ctx.hostIndices;
+    const int32_t *val = ctx.hostValues;
+    bool textError = false;
+    for (qint64 j = 0; j < n;) {
+        if (stop.load()) {
+            flags.clear();
+            grouping = false;
+            return;
+        }
+        if ((j & 0xFF) == 0)
+            __atomic_store_n(&ctx.progress, int32_t(double(j) * 1000.0 / double(n)), __ATOMIC_RELAXED);
+        int len = 1;
+        while (j + len < n && idx[j + len] == idx[j] && len < LA_GROUP_MAX)
+            ++len;
+        decodecheck::TextBuffer buf;
+        LaDecoderGroup g;
+        uint64_t arg;
+        copy.textColour = 0xFFFFFF;
+        copy.textAttribute = 0;
+        if (len == 1) {
+            copy.options &= ~LA_OPTION_GROUP;
+            arg = uint64_t(uint32_t(val[j]));
+        } else {
+            copy.options |= LA_OPTION_GROUP;
+            g.count = len;
+            std::memcpy(g.values, val + j, size_t(len) * 4);
+            arg = uint64_t(reinterpret_cast<uintptr_t>(&g));
+        }
+        const bool ok = dataConv(&copy, arg, buf.bytes, decodecheck::kTextBuffer);
+        QByteArray text;
+        bool idle = !ok;
+        if (ok) {
+            if (!buf.take(&text)) {
+                if (!textError)
+                    errors << QStringLiteral("Decoder error: a result text does not end inside its %1-byte buffer")
+                                  .arg(decodecheck::kTextBuffer);
+                textError = true;
+                idle = true;
+            } else if (text.size() >= 4 && text.left(4).toUpper() == "IDLE") {
+                idle = true;
+            }
+        }
+        const quint8 f = quint8(len) | (idle ? 0x20 : 0);
+        for (int k = 0; k < len; ++k)
+            flags.push_back(f);
+        j += len;
+    }
+    grouping = false;
+}
