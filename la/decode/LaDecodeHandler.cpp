@@ -1,8 +1,8 @@
 #include "la/decode/LaDecodeHandler.h"
 
-#include "app/EnvSetting.h"
-#include "app/cBinStream.h"
-#include "la/capture/WfmList.h"
+#include "core/settings/EnvSetting.h"
+#include "core/storage/cBinStream.h"
+#include "la/store/WfmList.h"
 #include "la/decode/DecodeTextStore.h"
 #include "la/decode/LaDecodeJob.h"
 #include "la/decode/LaDecodeLive.h"

@@ -1,8 +1,8 @@
 #include "la/decode/LaDecodeJob.h"
 
-#include "app/EnvSetting.h"
-#include "app/cMemManager.h"
-#include "la/capture/WfmList.h"
+#include "core/settings/EnvSetting.h"
+#include "core/device/cMemManager.h"
+#include "la/store/WfmList.h"
 #include "la/decode/PluginChecks.h"
 
 #include <QReadLocker>

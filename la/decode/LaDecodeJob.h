@@ -2,7 +2,7 @@
 // One file-mode decode: what the decoding thread works on, and what the
 // handler keeps of it afterwards (the result copies, flag bytes, report data).
 
-#include "app/cTempFileBuffer.h"
+#include "core/storage/cTempFileBuffer.h"
 #include "la/decode/DecoderLibrary.h"
 #include "la/decode/LaDecoderPlugin.h"
 

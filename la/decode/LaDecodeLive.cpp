@@ -1,6 +1,6 @@
 #include "la/decode/LaDecodeLive.h"
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 #include "la/decode/DecodeTextStore.h"
 #include "la/decode/LaDecodeHandler.h"
 #include "la/decode/LaDecodeJob.h"

@@ -2,7 +2,7 @@
 // Live decoding: the result stores a streaming decoder fills through the host
 // callback tables, and the callbacks themselves.
 
-#include "app/kVList.h"
+#include "core/storage/kVList.h"
 #include "la/decode/LaDecoderPlugin.h"
 
 #include <QByteArray>

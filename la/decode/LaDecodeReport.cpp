@@ -1,7 +1,7 @@
 #include "la/decode/LaDecodeReport.h"
 
-#include "app/EnvSetting.h"
-#include "app/Helpers.h"
+#include "core/settings/EnvSetting.h"
+#include "core/base/Helpers.h"
 #include "la/decode/DecodeTextStore.h"
 
 #include <QFile>

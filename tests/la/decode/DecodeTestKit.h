@@ -3,7 +3,7 @@
 // settings, the demonstration traffic at a chosen sample rate, a store built
 // from them, VCD files and a synchronous decode through a handler.
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 #include "la/decode/LaDecodeHandler.h"
 #include "la/decode/LaDecodeReport.h"
 
