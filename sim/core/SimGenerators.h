@@ -74,6 +74,8 @@ struct PaStreamConfig {
     int32_t queueParam = 32000;
     int32_t blockSize = 8;           // paSetBlockSize
     int32_t modelCode = 0;           // model code of the connected (demonstration) device
+    ScenarioParams scenarioParams;   // bus rates of the scenario (settings "scenario")
+    uint32_t dataLostEvery = 0;      // settings "i2cDataLostEvery": 0 never, n before every nth transaction
     const TrafficScenario *scenario = nullptr; // never null when the driver calls a factory
 };
 
@@ -120,6 +122,14 @@ struct LaCaptureConfig {
     uint32_t thresholdMv[2] = {3300, 3300};
     uint64_t seed = 1;
     int32_t modelCode = 0;
+    ScenarioParams scenarioParams;   // bus rates of the scenario (settings "scenario")
+    // Memory capture paced like an instrument: the buffer fills as fast as the
+    // traffic lasts. The driver sets it from the settings ("laMemoryPaced",
+    // true by default); a source made directly fills at once.
+    bool paced = false;
+    // Memory capture: where the source reports its phase (1 pre-trigger,
+    // 2 waiting for trigger, 3 post-trigger) while it paces the fill.
+    std::atomic<int32_t> *status = nullptr;
     const TrafficScenario *scenario = nullptr; // never null when the driver calls a factory
 };
 

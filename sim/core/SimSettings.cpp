@@ -147,6 +147,28 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
         int64_t seed = 1;
         bool ok = readInt(doc, "seed", seed, err);
         s.seed = uint64_t(seed);
+        if (ok)
+            ok = readBool(doc, "laMemoryPaced", s.laMemoryPaced, err) &&
+                 readIntAs(doc, "i2cDataLostEvery", s.i2cDataLostEvery, err);
+        if (ok && (s.i2cDataLostEvery < 0 || s.i2cDataLostEvery > 1000000)) {
+            err = "\"i2cDataLostEvery\" must be 0..1000000";
+            ok = false;
+        }
+        auto sc = doc.FindMember("scenario");
+        if (ok && sc != doc.MemberEnd()) {
+            if (!sc->value.IsObject()) {
+                err = "\"scenario\" must be an object";
+                ok = false;
+            } else {
+                ok = readIntAs(sc->value, "uartBaud", s.scenario.uartBaud, err) &&
+                     readIntAs(sc->value, "i2cBitRate", s.scenario.i2cBitRate, err) &&
+                     readIntAs(sc->value, "spiClockHz", s.scenario.spiClockHz, err);
+                if (ok) {
+                    err = s.scenario.check();
+                    ok = err.empty();
+                }
+            }
+        }
         auto dm = doc.FindMember("demoModels");
         if (ok && dm != doc.MemberEnd())
             ok = readIntList(dm->value, s.demoModels, "demoModels", err);

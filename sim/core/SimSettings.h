@@ -10,6 +10,14 @@
 //
 //   {
 //     "seed": 7,                         traffic seed (default 1)
+//     "scenario": {                      bus rates of the demonstration traffic (defaults as here)
+//       "uartBaud": 115200,              1,200 .. 20,000,000
+//       "i2cBitRate": 100000,            50,000 .. 5,000,000
+//       "spiClockHz": 1000000 },         100,000 .. 50,000,000
+//     "laMemoryPaced": true,             a memory capture fills its buffer as fast as the traffic
+//                                        lasts, like an instrument; false fills it at once (tests)
+//     "i2cDataLostEvery": 0,             0: the I2C words never flag lost data; n: before every
+//                                        nth transaction (to show the data-lost handling)
 //     "demoModels": [131, 132, 231],     demonstration model codes in order (default as here)
 //     "devices": [                       simulated real instruments, device index = position
 //       { "model": 131,                  model code (query 18, paGetInfo 18)
@@ -31,6 +39,8 @@
 //
 // Unknown keys are ignored; a value of the wrong type is an error (the whole
 // settings text is then refused and the previous settings stay).
+
+#include "sim/core/TrafficScenario.h"
 
 #include <cstdint>
 #include <string>
@@ -61,6 +71,9 @@ struct SimDevice {
 
 struct SimSettings {
     uint64_t seed = 1;
+    ScenarioParams scenario;
+    bool laMemoryPaced = true;
+    int32_t i2cDataLostEvery = 0;
     std::vector<int32_t> demoModels = {131, 132, 231};
     std::vector<SimDevice> devices;
 

@@ -66,9 +66,9 @@ constexpr uint64_t kNever = ~uint64_t(0);
 // The I2C waveform of one transaction. Fills the segment and stop times; emits
 // the SCL/SDA events when `out` is given. The bit cell: SDA changes a quarter
 // bit after SCL fell, SCL rises at half a bit and falls at the end of the cell.
-void renderI2c(I2cTransaction &tx, EvList *out)
+void renderI2c(const ScenarioParams &p, I2cTransaction &tx, EvList *out)
 {
-    const uint64_t q = kI2cBitPs / 4, h = kI2cBitPs / 2, f = kI2cBitPs;
+    const uint64_t f = p.i2cBitPs(), q = f / 4, h = f / 2;
     const uint16_t scl = bit(channels::I2cScl), sda = bit(channels::I2cSda);
     auto emit = [out](uint64_t t, uint16_t mask, bool level) {
         if (out)
@@ -115,31 +115,32 @@ void renderI2c(I2cTransaction &tx, EvList *out)
     emit(t + 3 * q, sda, true);
 }
 
-void renderUart(const std::vector<UartChar> &chars, EvList &out)
+void renderUart(const ScenarioParams &p, const std::vector<UartChar> &chars, EvList &out)
 {
     const uint16_t tx = bit(channels::UartTx);
     for (const UartChar &c : chars) {
         // 10 bit cells from the start bit; cell k begins at start + k * 1e12 / baud.
         for (int k = 0; k < 10; ++k) {
             bool level = k == 0 ? false : k == 9 ? true : ((c.value >> (k - 1)) & 1);
-            uint64_t t = c.startPs + (uint64_t(k) * 1000000000000ull + kUartBaud / 2) / kUartBaud;
+            uint64_t t = c.startPs + p.uartCellPs(uint64_t(k));
             out.push_back(Ev{t, tx, level ? tx : uint16_t(0)});
         }
     }
 }
 
 // SPI mode 0: data set a quarter bit before the rising edge, sampled on it.
-uint64_t renderSpi(SpiTransfer &x, EvList *out)
+uint64_t renderSpi(const ScenarioParams &p, SpiTransfer &x, EvList *out)
 {
+    const uint64_t bitPs = p.spiBitPs();
     const uint16_t clk = bit(channels::SpiClk), mosi = bit(channels::SpiMosi), miso = bit(channels::SpiMiso),
                    cs = bit(channels::SpiCs);
     auto emit = [out](uint64_t t, uint16_t mask, uint16_t value) {
         if (out)
             out->push_back(Ev{t, mask, value});
     };
-    const uint64_t h = kSpiBitPs / 2, q = kSpiBitPs / 4;
+    const uint64_t h = bitPs / 2, q = bitPs / 4;
     emit(x.csLowPs, cs, 0);
-    uint64_t rise = x.csLowPs + kSpiBitPs;
+    uint64_t rise = x.csLowPs + bitPs;
     for (size_t byte = 0; byte < x.mosi.size(); ++byte) {
         for (int i = 7; i >= 0; --i) {
             uint16_t v = 0;
@@ -150,10 +151,10 @@ uint64_t renderSpi(SpiTransfer &x, EvList *out)
             emit(rise - q, uint16_t(mosi | miso), v);
             emit(rise, clk, clk);
             emit(rise + h, clk, 0);
-            rise += kSpiBitPs;
+            rise += bitPs;
         }
     }
-    x.csHighPs = rise - kSpiBitPs + 2 * h; // half a bit after the last falling edge
+    x.csHighPs = rise - bitPs + 2 * h; // half a bit after the last falling edge
     emit(x.csHighPs, cs, cs);
     emit(x.csHighPs, uint16_t(mosi | miso), 0);
     return x.csHighPs;
@@ -178,8 +179,11 @@ struct TrafficScenario::EpisodePlan {
     std::vector<SpiTransfer> spi;
     std::vector<GlitchPulse> glitches;
 
-    void build(uint64_t seed, uint64_t e)
+    ScenarioParams params;
+
+    void build(uint64_t seed, uint64_t e, const ScenarioParams &p)
     {
+        params = p;
         episode = e;
         base = e * kEpisodePs;
         i2c.clear();
@@ -233,7 +237,7 @@ struct TrafficScenario::EpisodePlan {
                 s.data.push_back(I2cByte{uint8_t(r.below(60)), true, stretch()});
                 tx.segments.push_back(std::move(s));
             }
-            renderI2c(tx, nullptr);
+            renderI2c(params, tx, nullptr);
             i2c.push_back(std::move(tx));
         }
     }
@@ -258,7 +262,10 @@ struct TrafficScenario::EpisodePlan {
         }
         uint64_t start = base + kUartOffset;
         for (size_t i = 0; line[i] && i < kUartMaxChars; ++i) {
-            uint64_t cell = (uint64_t(i) * 10 * 1000000000000ull + kUartBaud / 2) / kUartBaud;
+            uint64_t cell = params.uartCellPs(uint64_t(i) * 10);
+            // At a slow rate the line ends where the episode would.
+            if (kUartOffset + params.uartCellPs(uint64_t(i) * 10 + 10) >= kEpisodePs)
+                break;
             uart.push_back(UartChar{start + cell, uint8_t(line[i])});
         }
     }
@@ -273,7 +280,7 @@ struct TrafficScenario::EpisodePlan {
             uint8_t cmd = commands[r.below(4)];
             x.mosi = {cmd, uint8_t(r.below(256)), uint8_t(r.below(256)), 0x00};
             x.miso = {0xFF, uint8_t(r.below(256)), uint8_t(r.below(256)), uint8_t(r.below(256))};
-            renderSpi(x, nullptr);
+            renderSpi(params, x, nullptr);
             spi.push_back(std::move(x));
         }
     }
@@ -297,7 +304,27 @@ struct TrafficScenario::EpisodePlan {
     }
 };
 
-TrafficScenario::TrafficScenario(uint64_t seed) : m_seed(seed) {}
+std::string ScenarioParams::check() const
+{
+    auto range = [](const char *name, uint32_t v, uint32_t lo, uint32_t hi) {
+        if (v >= lo && v <= hi)
+            return std::string();
+        return std::string("\"") + name + "\" must be " + std::to_string(lo) + ".." + std::to_string(hi);
+    };
+    std::string err = range("uartBaud", uartBaud, kUartBaudMin, kUartBaudMax);
+    if (err.empty())
+        err = range("i2cBitRate", i2cBitRate, kI2cBitRateMin, kI2cBitRateMax);
+    if (err.empty())
+        err = range("spiClockHz", spiClockHz, kSpiClockMin, kSpiClockMax);
+    return err;
+}
+
+TrafficScenario::TrafficScenario(uint64_t seed, const ScenarioParams &params) : m_seed(seed), m_params(params)
+{
+    // Rates outside their ranges would let transactions run into each other (or divide by zero).
+    if (!m_params.check().empty())
+        m_params = ScenarioParams();
+}
 
 unsigned TrafficScenario::counterValueAt(uint64_t timePs)
 {
@@ -317,7 +344,7 @@ ScenarioTransactions TrafficScenario::transactions(uint64_t fromPs, uint64_t toP
         return out;
     EpisodePlan plan;
     for (uint64_t e = fromPs / kEpisodePs; e * kEpisodePs < toPs; ++e) {
-        plan.build(m_seed, e);
+        plan.build(m_seed, e, m_params);
         auto in = [&](uint64_t t) { return t >= fromPs && t < toPs; };
         for (I2cTransaction &t : plan.i2c)
             if (in(t.startPs))
@@ -391,23 +418,23 @@ void TransitionCursor::loadEpisode(uint64_t episode)
                wantGlitch = m_mask & bit(channels::Glitch);
     int nLists = 0;
     if (wantI2c || wantUart || wantSpi || wantGlitch)
-        plan.build(m_scenario.seed(), episode);
+        plan.build(m_scenario.seed(), episode, m_scenario.params());
     if (wantI2c) {
         EvList &l = w.lists[nLists++];
         l.clear();
         for (I2cTransaction &tx : plan.i2c)
-            renderI2c(tx, &l);
+            renderI2c(plan.params, tx, &l);
     }
     if (wantUart) {
         EvList &l = w.lists[nLists++];
         l.clear();
-        renderUart(plan.uart, l);
+        renderUart(plan.params, plan.uart, l);
     }
     if (wantSpi) {
         EvList &l = w.lists[nLists++];
         l.clear();
         for (SpiTransfer &x : plan.spi)
-            renderSpi(x, &l);
+            renderSpi(plan.params, x, &l);
     }
     // The dense buses (counter and PWM) repeat every two episodes: they are
     // rendered once per cursor, with times relative to the episode start.

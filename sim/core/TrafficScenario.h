@@ -15,7 +15,8 @@
 // generating what lies before it, and every transaction starts and ends inside
 // its episode. Between transactions every bus is idle.
 //
-// Default channels (bit n of a state word is channel n):
+// Default channels (bit n of a state word is channel n); the three bus rates
+// are scenario parameters (ScenarioParams, from the simulated-device settings):
 //   0 I2C SCL, 1 I2C SDA              100 kHz; open drain, idle high
 //   2 UART TX                          115200 bit/s, 8N1, LSB first, idle high
 //   3 SPI SCLK, 4 MOSI, 5 MISO, 6 CS#  1 MHz, mode 0, MSB first, CS# active low
@@ -30,7 +31,8 @@
 //   START, read of 1..4 bytes, the last one NACKed by the master), a write to
 //   0x3C that nobody answers (address NACKed, then STOP), or a write to 0x68;
 //   now and then the slave stretches the clock after an acknowledge.
-//   One UART text line starting at 0.5 ms ("...\r\n", at most 60 characters).
+//   One UART text line starting at 0.5 ms ("...\r\n", at most 60 characters, and
+//   at a slow baud rate only as many as end inside the episode).
 //   SPI transfers of 4 bytes at 1.5 ms and 7.5 ms.
 
 #include <cstddef>
@@ -64,6 +66,30 @@ constexpr uint32_t kSpiClockHz = 1000000;
 constexpr uint64_t kSpiBitPs = 1 * kPsPerUs;
 constexpr uint64_t kCounterStepPs = 10 * kPsPerUs;
 constexpr uint64_t kPwmPeriodPs = 100 * kPsPerUs;
+
+// The bus rates of a scenario. Each lies in its range (checked where settings
+// are read); the defaults are the constants above.
+struct ScenarioParams {
+    uint32_t uartBaud = kUartBaud;        // 1,200 .. 20,000,000
+    uint32_t i2cBitRate = kI2cBitRate;    // 50,000 .. 5,000,000
+    uint32_t spiClockHz = kSpiClockHz;    // 100,000 .. 50,000,000
+
+    static constexpr uint32_t kUartBaudMin = 1200, kUartBaudMax = 20000000;
+    static constexpr uint32_t kI2cBitRateMin = 50000, kI2cBitRateMax = 5000000;
+    static constexpr uint32_t kSpiClockMin = 100000, kSpiClockMax = 50000000;
+    // Empty when every rate lies in its range, else what is wrong.
+    std::string check() const;
+
+    uint64_t i2cBitPs() const { return 1000000000000ull / i2cBitRate; }
+    uint64_t spiBitPs() const { return 1000000000000ull / spiClockHz; }
+    // Start of UART bit cell k (counted from a start bit at 0).
+    uint64_t uartCellPs(uint64_t k) const { return (k * 1000000000000ull + uartBaud / 2) / uartBaud; }
+
+    bool operator==(const ScenarioParams &o) const
+    {
+        return uartBaud == o.uartBaud && i2cBitRate == o.i2cBitRate && spiClockHz == o.spiClockHz;
+    }
+};
 
 // The level of every channel right before time 0.
 constexpr uint16_t kIdleState = (1u << channels::I2cScl) | (1u << channels::I2cSda) | (1u << channels::UartTx)
@@ -131,9 +157,10 @@ struct LevelChange {
 
 class TrafficScenario {
 public:
-    explicit TrafficScenario(uint64_t seed = 1);
+    explicit TrafficScenario(uint64_t seed = 1, const ScenarioParams &params = ScenarioParams());
 
     uint64_t seed() const { return m_seed; }
+    const ScenarioParams &params() const { return m_params; }
 
     // The transactions (and characters, transfers, glitches) whose start lies in
     // [fromPs, toPs).
@@ -151,6 +178,7 @@ public:
     struct EpisodePlan;        // internal: one episode's transactions
 private:
     uint64_t m_seed;
+    ScenarioParams m_params;
 };
 
 // Walks the level changes of a scenario in time order from a start time on.

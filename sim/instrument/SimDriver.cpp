@@ -126,11 +126,15 @@ void runReadThread(Slot *s, uint8_t *buffer, uint64_t size, sim::LaCaptureConfig
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     phase(1, 80);
-    if (!config.freeRun)
-        phase(2, 80);
-    rt.status.store(3);
-    sim::TrafficScenario scenario(config.seed);
+    if (!config.paced) {
+        // Filled at once: the phases only show for a moment.
+        if (!config.freeRun)
+            phase(2, 80);
+        rt.status.store(3);
+    }
+    sim::TrafficScenario scenario(config.seed, config.scenarioParams);
     config.scenario = &scenario;
+    config.status = config.paced ? &rt.status : nullptr;
     sim::LaCaptureResult result;
     std::unique_ptr<sim::LaFrameSource> source = sim::GeneratorRegistry::instance().createLaFrameSource(config);
     if (source && !rt.stop.load()) {
@@ -312,9 +316,13 @@ bool paConnectDev(uint32_t slot, int32_t index, int32_t family)
     s->pa = sim::PaStreamConfig();
     s->pa.seed = st.seed;
     s->pa.modelCode = device.model;
+    s->pa.scenarioParams = st.scenario;
+    s->pa.dataLostEvery = uint32_t(st.i2cDataLostEvery);
     s->la = sim::LaCaptureConfig();
     s->la.seed = st.seed;
     s->la.modelCode = device.model;
+    s->la.scenarioParams = st.scenario;
+    s->la.paced = st.laMemoryPaced;
     if (index >= 0)
         I().log("Device " + std::to_string(index) + " (" + device.serial + ") connected on slot " + std::to_string(slot));
     return true;
@@ -627,7 +635,7 @@ bool laRun(uint32_t slot)
     J().record("laRun", {slot});
     return withSlot(slot, false, [](Slot &s) {
         s.live.source.reset();
-        s.live.scenario.reset(new sim::TrafficScenario(s.la.seed));
+        s.live.scenario.reset(new sim::TrafficScenario(s.la.seed, s.la.scenarioParams));
         sim::LaCaptureConfig config = s.la;
         config.scenario = s.live.scenario.get();
         s.live.source = sim::GeneratorRegistry::instance().createLaFrameSource(config);
@@ -671,7 +679,7 @@ bool laGetChActivity(uint32_t slot, void *buffer, int32_t channels)
         return false;
     return withSlot(slot, false, [&](Slot &s) {
         // Which channels moved during the last 10 ms of the traffic.
-        sim::TrafficScenario scenario(s.la.seed);
+        sim::TrafficScenario scenario(s.la.seed, s.la.scenarioParams);
         uint64_t now = elapsedPs(s.connectTime);
         uint64_t from = now > sim::kEpisodePs ? now - sim::kEpisodePs : 0;
         sim::TransitionCursor cursor(scenario, from);
@@ -778,7 +786,7 @@ bool paInitReadQueue(uint32_t slot, int32_t mode, int32_t param)
     return withSlot(slot, false, [&](Slot &s) {
         PaQueue &q = s.queue;
         q.source.reset();
-        q.scenario.reset(new sim::TrafficScenario(s.pa.seed));
+        q.scenario.reset(new sim::TrafficScenario(s.pa.seed, s.pa.scenarioParams));
         sim::PaStreamConfig config = s.pa;
         config.key = mode == 2 ? sim::kLaChannelWordsKey : commonProtocolId(s.protocol);
         config.protocolId = s.protocol;

@@ -5,7 +5,9 @@
 #include "sim/la/LaFrameEncoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace simla {
 
@@ -36,14 +38,46 @@ public:
         uint64_t trigger = (total / fb) * uint64_t(percent) / 100 * fb;
         if (trigger >= total)
             trigger = total - fb;
+        phase(m_config.freeRun ? 3 : 1);
         constexpr uint64_t kChunk = 1 << 20;
+        auto began = std::chrono::steady_clock::now();
+        bool triggered = m_config.freeRun;
         uint64_t done = 0;
         while (done < total && !stop.load()) {
-            const size_t n = m_encoder.fill(buffer + done, size_t(std::min(kChunk, total - done)));
-            if (n == 0)
-                break;
+            const size_t want = size_t(std::min(kChunk, total - done));
+            size_t n;
+            if (m_config.paced) {
+                // As an instrument: the buffer holds the traffic up to now, so
+                // it takes as long to fill as the traffic it records lasts.
+                if (!m_encoder.hasMore())
+                    break;   // channels that never change: nothing more will come
+                const uint64_t nowPs = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                    std::chrono::steady_clock::now() - began)
+                                                    .count()) * 1000u;
+                n = m_encoder.fill(buffer + done, want, m_encoder.tickOf(nowPs));
+                if (n == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
+            } else {
+                n = m_encoder.fill(buffer + done, want);
+                if (n == 0)
+                    break;
+            }
             done += n;
             bytesDone = done;
+            if (!triggered && done > trigger) {
+                // The pre-trigger part is full: the trigger condition is awaited,
+                // then the rest of the buffer fills.
+                triggered = true;
+                phase(2);
+                const auto waitBegan = std::chrono::steady_clock::now();
+                for (int t = 0; t < 80 && m_config.paced && !stop.load(); t += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                // The recording resumes with the traffic that follows the trigger.
+                began += std::chrono::steady_clock::now() - waitBegan;
+                phase(3);
+            }
         }
         if (done == 0) {
             // An empty capture is one frame of no data, not "start = end = 0" (the whole buffer).
@@ -63,6 +97,12 @@ public:
     }
 
 private:
+    void phase(int32_t status)
+    {
+        if (m_config.status)
+            m_config.status->store(status);
+    }
+
     sim::LaCaptureConfig m_config;
     const LaFrameLayout *m_layout;
     LaFrameEncoder m_encoder;

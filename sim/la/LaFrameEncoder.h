@@ -30,6 +30,9 @@ public:
     // first frame is a transition frame with the levels at time 0.
     size_t fill(uint8_t *out, size_t maxBytes, uint64_t untilTick = ~uint64_t(0));
 
+    // False once the channels will never change again (a quiet channel set).
+    bool hasMore() { return m_haveNext || pull(); }
+
     // Sample tick reached by the frames written so far.
     uint64_t tick() const { return m_tick; }
     int frameBytes() const { return m_layout.frameBytes(); }

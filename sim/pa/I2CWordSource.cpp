@@ -16,7 +16,7 @@ struct TimedEvent {
 
 class I2CWordSource : public sim::PaWordSource {
 public:
-    explicit I2CWordSource(const sim::PaStreamConfig &c) : m_scenario(*c.scenario)
+    explicit I2CWordSource(const sim::PaStreamConfig &c) : m_scenario(*c.scenario), m_lostEvery(c.dataLostEvery)
     {
         m_rate = c.sampleRate ? c.sampleRate : 50000000ull;
         // Firmware parameter block: clock-stretching flags at 112, timeout ticks at 113.
@@ -81,8 +81,8 @@ private:
 
     void render(const sim::I2cTransaction &tx)
     {
-        const uint64_t f = sim::kI2cBitPs, q = f / 4, h = f / 2;
-        m_lostNext = I2CDataLostBefore(m_ordinal++);
+        const uint64_t f = m_scenario.params().i2cBitPs(), q = f / 4, h = f / 2;
+        m_lostNext = I2CDataLostBefore(m_ordinal++, m_lostEvery);
         I2CEvent start;
         start.start = true;
         start.levels = 0x200;   // SCL high, SDA low
@@ -126,6 +126,7 @@ private:
     }
 
     const sim::TrafficScenario &m_scenario;
+    uint64_t m_lostEvery = 0;
     uint64_t m_rate = 50000000;
     bool m_reportStretch = false;
     bool m_reportTimeout = false;

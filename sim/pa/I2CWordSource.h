@@ -10,13 +10,14 @@
 
 namespace simpa {
 
-// Transactions whose START lies at or after this ordinal (counted from 0 in
-// capture order) and is a multiple of it are preceded by a time word with the
-// data-lost bit.
-constexpr uint64_t kI2CDataLostEvery = 16;
-
-// Whether the generator flags lost data before transaction `ordinal`.
-inline bool I2CDataLostBefore(uint64_t ordinal) { return ordinal % kI2CDataLostEvery == kI2CDataLostEvery - 1; }
+// With the setting "i2cDataLostEvery" = n > 0 (PaStreamConfig::dataLostEvery),
+// transaction `ordinal` (counted from 0 in capture order) is preceded by a
+// time word with the data-lost bit when ordinal % n == n - 1. With 0 (the
+// default) the bus looks healthy: no data is ever flagged lost.
+inline bool I2CDataLostBefore(uint64_t ordinal, uint64_t every)
+{
+    return every > 0 && ordinal % every == every - 1;
+}
 
 std::unique_ptr<sim::PaWordSource> makeI2CWordSource(const sim::PaStreamConfig &config);
 

@@ -3,12 +3,14 @@
 // logic-analyzer read thread and live stream, settings and fault injection.
 
 #include "core/device/DrvLib.h"
+#include "la/capture/LaFrameLayout.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/SimJournal.h"
 #include "sim/core/SimSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -216,6 +218,84 @@ TEST_F(SimDriverTest, MemoryCaptureRunsThroughItsPhases)
     }
 }
 
+TEST_F(SimDriverTest, PacedMemoryCaptureTakesAsLongAsItsTraffic)
+{
+    // As an instrument: the buffer holds the traffic up to now, so a user sees
+    // the pre-trigger, waiting-for-trigger and post-trigger phases and the
+    // progress grow, and the capture takes as long as the traffic it holds.
+    ASSERT_TRUE(ctl.setSettingsJson(R"({"laMemoryPaced": true})"));
+    DrvLib::paDisConnectDev(slot, false);
+    ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
+    std::vector<uint8_t> buffer(96 << 10);
+    DrvLib::paSelectProtocolOC(slot, 0x110041A, 200000000, false, false);
+    ASSERT_TRUE(DrvLib::paReadThread(slot, buffer.data(), int64_t(buffer.size()), false, 50));
+    std::vector<int32_t> phases;
+    std::set<int64_t> progress;
+    int64_t bytes = 0;
+    const auto start = Clock::now();
+    int32_t status = 0;
+    while ((status = DrvLib::paReadThreadStatus(slot, &bytes)) != 4) {
+        if (phases.empty() || phases.back() != status)
+            phases.push_back(status);
+        progress.insert(bytes);
+        ASSERT_LT(Clock::now() - start, std::chrono::seconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const double wallPs = double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count()) * 1e3;
+    EXPECT_EQ(phases, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_GT(progress.size(), 5u);
+    uint64_t s = 0, e = 0, t = 0;
+    ASSERT_TRUE(DrvLib::paReadThreadInfo(slot, &s, &e, &t));
+    ASSERT_EQ(e, buffer.size());
+    // The traffic the frames hold: the sum of their sample periods at 200 MHz.
+    const LaFrameLayout &l = *laFrameLayoutForMode(kLaModePlain);
+    uint64_t ticks = 0;
+    for (uint64_t off = s; off + uint64_t(l.frameBytes()) <= e; off += uint64_t(l.frameBytes()))
+        ticks += laDecodeFrame(laReadFrameWord(buffer.data() + off, l.frameBytes()), l).ticks;
+    const double trafficPs = double(ticks) * 5000.0;
+    EXPECT_GT(trafficPs, 50e9);   // tens of milliseconds at least
+    // Besides the traffic: 80 ms of arming and 80 ms of waiting for the trigger.
+    EXPECT_GE(wallPs - 160e9, 0.95 * trafficPs);
+    DrvLib::paStop(slot);
+}
+
+TEST_F(SimDriverTest, UartBaudRateComesFromTheSettings)
+{
+    // The shortest UART pulse in a capture is one bit cell of the configured rate.
+    for (const uint32_t baud : {sim::kUartBaud, 9600u, 1000000u}) {
+        SCOPED_TRACE(baud);
+        ASSERT_TRUE(ctl.setSettingsJson(R"({"laMemoryPaced": false, "scenario": {"uartBaud": )" + std::to_string(baud) + "}}"));
+        DrvLib::paDisConnectDev(slot, false);
+        ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
+        DrvLib::paSelectProtocolOC(slot, 0x110041A, 100000000, false, false);
+        DrvLib::paSetChMask(slot, 1u << sim::channels::UartTx);
+        std::vector<uint8_t> buffer(64 << 10);
+        ASSERT_TRUE(DrvLib::paReadThread(slot, buffer.data(), int64_t(buffer.size()), true, 0));
+        int64_t bytes = 0;
+        const auto start = Clock::now();
+        while (DrvLib::paReadThreadStatus(slot, &bytes) != 4)
+            ASSERT_LT(Clock::now() - start, std::chrono::seconds(30));
+        uint64_t s = 0, e = 0, t = 0;
+        ASSERT_TRUE(DrvLib::paReadThreadInfo(slot, &s, &e, &t));
+        const LaFrameLayout &l = *laFrameLayoutForMode(kLaModePlain);
+        uint64_t tick = 0, lastChange = 0, shortest = ~0ull;
+        int changes = 0;
+        for (uint64_t off = s; off + uint64_t(l.frameBytes()) <= e; off += uint64_t(l.frameBytes())) {
+            const LaFrame f = laDecodeFrame(laReadFrameWord(buffer.data() + off, l.frameBytes()), l);
+            tick += f.ticks;
+            if ((f.type == LaFrameTransitionA || f.type == LaFrameTransitionB) && off > s) {
+                if (changes++ > 0)
+                    shortest = std::min(shortest, tick - lastChange);
+                lastChange = tick;
+            }
+        }
+        ASSERT_GT(changes, 20);
+        const double bitTicks = 100e6 / baud;   // 100 MHz sampling
+        EXPECT_NEAR(double(shortest), bitTicks, bitTicks * 0.02 + 1);
+        DrvLib::paStop(slot);
+    }
+}
+
 TEST_F(SimDriverTest, CaptureOfChannelsWithoutTrafficEnds)
 {
     // Channel 7 carries nothing in the demonstration traffic: the capture
@@ -328,6 +408,12 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
         {R"({"devices": [{"refuseProtocol": ["a"]}]})", "\"refuseProtocol\" must be a list of integers"},
         {R"({"devices": [{"pods": 0}]})", "\"pods\" must be 1..8"},
         {R"({"demoModels": 131})", "\"demoModels\" must be a list of integers"},
+        {R"({"scenario": 9600})", "\"scenario\" must be an object"},
+        {R"({"scenario": {"uartBaud": 300}})", "\"uartBaud\" must be 1200..20000000"},
+        {R"({"scenario": {"i2cBitRate": "fast"}})", "\"i2cBitRate\" must be an integer"},
+        {R"({"scenario": {"spiClockHz": 0}})", "\"spiClockHz\" must be 100000..50000000"},
+        {R"({"laMemoryPaced": 0})", "\"laMemoryPaced\" must be true or false"},
+        {R"({"i2cDataLostEvery": -1})", "\"i2cDataLostEvery\" must be 0..1000000"},
     };
     for (const Case &c : cases) {
         std::string err;
@@ -336,6 +422,18 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
         EXPECT_EQ(s.seed, 9u);
         ASSERT_EQ(s.devices.size(), 1u);
     }
+    // The demonstration's own parameters, and their defaults.
+    EXPECT_TRUE(s.laMemoryPaced);
+    EXPECT_EQ(s.i2cDataLostEvery, 0);
+    EXPECT_EQ(s.scenario, sim::ScenarioParams());
+    ASSERT_TRUE(sim::SimSettings::parse(
+        R"({"laMemoryPaced": false, "i2cDataLostEvery": 16, "scenario": {"uartBaud": 9600, "spiClockHz": 250000}})", s));
+    EXPECT_FALSE(s.laMemoryPaced);
+    EXPECT_EQ(s.i2cDataLostEvery, 16);
+    EXPECT_EQ(s.scenario.uartBaud, 9600u);
+    EXPECT_EQ(s.scenario.i2cBitRate, sim::kI2cBitRate);
+    EXPECT_EQ(s.scenario.spiClockHz, 250000u);
+
     // Overlong texts are cut to the record's fields.
     ASSERT_TRUE(sim::SimSettings::parse(R"({"devices": [{"name": "ABCDEFGHIJKLMNOPQRST"}]})", s));
     EXPECT_EQ(s.devices[0].name, "ABCDEFGHIJKLMNO");

@@ -78,9 +78,10 @@ std::vector<I2cTransaction> decodeI2c(const std::vector<LevelChange> &ch, uint16
     return out;
 }
 
-std::vector<uint8_t> decodeUart(const std::vector<LevelChange> &ch, uint16_t initial, std::vector<uint64_t> *starts)
+std::vector<uint8_t> decodeUart(const std::vector<LevelChange> &ch, uint16_t initial, std::vector<uint64_t> *starts,
+                                uint32_t baud = kUartBaud)
 {
-    const double bitPs = 1e12 / kUartBaud;
+    const double bitPs = 1e12 / baud;
     std::vector<uint8_t> out;
     bool line = level(initial, channels::UartTx);
     uint64_t busyUntil = 0;
@@ -188,81 +189,125 @@ TEST(TrafficScenario, ChannelsWithoutTrafficEndTheWalkAtOnce)
 
 TEST(TrafficScenario, I2cLevelsCarryTheListedTransactions)
 {
-    TrafficScenario s(11);
-    const uint64_t until = 40 * kEpisodePs;
-    const uint16_t mask = (1 << channels::I2cScl) | (1 << channels::I2cSda);
-    auto decoded = decodeI2c(changes(s, 0, until, mask), kIdleState);
-    auto listed = s.transactions(0, until).i2c;
-    ASSERT_EQ(decoded.size(), listed.size());
-    bool sawNack = false, sawRepeated = false, sawStretch = false, sawRead = false;
-    for (size_t i = 0; i < listed.size(); ++i) {
-        const I2cTransaction &a = listed[i], &b = decoded[i];
-        EXPECT_EQ(a.startPs, b.startPs);
-        EXPECT_EQ(a.stopPs, b.stopPs);
-        ASSERT_EQ(a.segments.size(), b.segments.size());
-        for (size_t k = 0; k < a.segments.size(); ++k) {
-            const I2cSegment &x = a.segments[k], &y = b.segments[k];
-            EXPECT_EQ(x.startPs, y.startPs);
-            EXPECT_EQ(x.repeatedStart, y.repeatedStart);
-            EXPECT_EQ(x.address, y.address);
-            EXPECT_EQ(x.read, y.read);
-            EXPECT_EQ(x.addressAck, y.addressAck);
-            ASSERT_EQ(x.data.size(), y.data.size());
-            for (size_t j = 0; j < x.data.size(); ++j) {
-                EXPECT_EQ(x.data[j].value, y.data[j].value);
-                EXPECT_EQ(x.data[j].ack, y.data[j].ack);
-                sawStretch |= x.data[j].stretchPs != 0;
+    // At every bus rate the settings allow, each transaction ends before the next begins.
+    for (const uint32_t rate : {kI2cBitRate, 400000u, ScenarioParams::kI2cBitRateMin, 3400000u}) {
+        SCOPED_TRACE(rate);
+        ScenarioParams p;
+        p.i2cBitRate = rate;
+        TrafficScenario s(11, p);
+        const uint64_t until = 40 * kEpisodePs;
+        const uint16_t mask = (1 << channels::I2cScl) | (1 << channels::I2cSda);
+        auto decoded = decodeI2c(changes(s, 0, until, mask), kIdleState);
+        auto listed = s.transactions(0, until).i2c;
+        ASSERT_EQ(decoded.size(), listed.size());
+        bool sawNack = false, sawRepeated = false, sawStretch = false, sawRead = false;
+        for (size_t i = 0; i < listed.size(); ++i) {
+            const I2cTransaction &a = listed[i], &b = decoded[i];
+            if (i + 1 < listed.size())
+                EXPECT_LT(a.stopPs, listed[i + 1].startPs);
+            EXPECT_EQ(a.startPs, b.startPs);
+            EXPECT_EQ(a.stopPs, b.stopPs);
+            ASSERT_EQ(a.segments.size(), b.segments.size());
+            for (size_t k = 0; k < a.segments.size(); ++k) {
+                const I2cSegment &x = a.segments[k], &y = b.segments[k];
+                EXPECT_EQ(x.startPs, y.startPs);
+                EXPECT_EQ(x.repeatedStart, y.repeatedStart);
+                EXPECT_EQ(x.address, y.address);
+                EXPECT_EQ(x.read, y.read);
+                EXPECT_EQ(x.addressAck, y.addressAck);
+                ASSERT_EQ(x.data.size(), y.data.size());
+                for (size_t j = 0; j < x.data.size(); ++j) {
+                    EXPECT_EQ(x.data[j].value, y.data[j].value);
+                    EXPECT_EQ(x.data[j].ack, y.data[j].ack);
+                    sawStretch |= x.data[j].stretchPs != 0;
+                }
+                sawNack |= !x.addressAck;
+                sawRepeated |= x.repeatedStart;
+                sawRead |= x.read;
             }
-            sawNack |= !x.addressAck;
-            sawRepeated |= x.repeatedStart;
-            sawRead |= x.read;
         }
+        EXPECT_TRUE(sawNack && sawRepeated && sawStretch && sawRead);
     }
-    EXPECT_TRUE(sawNack && sawRepeated && sawStretch && sawRead);
 }
 
 TEST(TrafficScenario, UartLevelsCarryTheListedText)
 {
-    TrafficScenario s(2);
-    const uint64_t until = 10 * kEpisodePs;
-    std::vector<uint64_t> starts;
-    auto bytes = decodeUart(changes(s, 0, until, 1 << channels::UartTx), kIdleState, &starts);
-    ScenarioTransactions t = s.transactions(0, until);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), t.uartText());
-    ASSERT_EQ(starts.size(), t.uart.size());
-    for (size_t i = 0; i < starts.size(); ++i)
-        EXPECT_EQ(starts[i], t.uart[i].startPs);
-    EXPECT_NE(t.uartText().find("\r\n"), std::string::npos);
+    // The baud rate comes from the settings; at a slow rate a line ends where its episode would.
+    const struct {
+        uint32_t baud;
+        bool wholeLines;
+    } cases[] = {{kUartBaud, true}, {9600, false}, {ScenarioParams::kUartBaudMin, false}, {3000000, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.baud);
+        ScenarioParams p;
+        p.uartBaud = c.baud;
+        TrafficScenario s(2, p);
+        const uint64_t until = 10 * kEpisodePs;
+        std::vector<uint64_t> starts;
+        auto bytes = decodeUart(changes(s, 0, until, 1 << channels::UartTx), kIdleState, &starts, c.baud);
+        ScenarioTransactions t = s.transactions(0, until);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), t.uartText());
+        ASSERT_EQ(starts.size(), t.uart.size());
+        ASSERT_FALSE(t.uart.empty());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            EXPECT_EQ(starts[i], t.uart[i].startPs);
+            // Every character's stop bit ends inside the episode it started in.
+            EXPECT_EQ((t.uart[i].startPs + p.uartCellPs(10)) / kEpisodePs, t.uart[i].startPs / kEpisodePs);
+        }
+        if (c.wholeLines)
+            EXPECT_NE(t.uartText().find("\r\n"), std::string::npos);
+    }
+}
+
+TEST(TrafficScenario, RatesOutsideTheirRangesAreRefused)
+{
+    ScenarioParams p;
+    EXPECT_EQ(p.check(), "");
+    p.uartBaud = ScenarioParams::kUartBaudMin - 1;
+    EXPECT_EQ(p.check(), "\"uartBaud\" must be 1200..20000000");
+    p = ScenarioParams();
+    p.i2cBitRate = 0;
+    EXPECT_EQ(p.check(), "\"i2cBitRate\" must be 50000..5000000");
+    p = ScenarioParams();
+    p.spiClockHz = ScenarioParams::kSpiClockMax + 1;
+    EXPECT_EQ(p.check(), "\"spiClockHz\" must be 100000..50000000");
+    // A scenario never runs with such rates (nor divides by zero): it takes the defaults.
+    EXPECT_EQ(TrafficScenario(1, p).params(), ScenarioParams());
 }
 
 TEST(TrafficScenario, SpiLevelsCarryTheListedBytes)
 {
-    TrafficScenario s(4);
-    const uint64_t until = 5 * kEpisodePs;
-    auto ch = changes(s, 0, until);
-    std::vector<uint8_t> mosi, miso;
-    uint16_t prev = kIdleState;
-    unsigned bits = 0, mo = 0, mi = 0;
-    for (const LevelChange &c : ch) {
-        if (!level(prev, channels::SpiClk) && level(c.state, channels::SpiClk) && !level(c.state, channels::SpiCs)) {
-            mo = (mo << 1) | level(c.state, channels::SpiMosi);
-            mi = (mi << 1) | level(c.state, channels::SpiMiso);
-            if (++bits == 8) {
-                mosi.push_back(uint8_t(mo));
-                miso.push_back(uint8_t(mi));
-                bits = mo = mi = 0;
+    for (const uint32_t clock : {kSpiClockHz, ScenarioParams::kSpiClockMin, 20000000u}) {
+        SCOPED_TRACE(clock);
+        ScenarioParams p;
+        p.spiClockHz = clock;
+        TrafficScenario s(4, p);
+        const uint64_t until = 5 * kEpisodePs;
+        auto ch = changes(s, 0, until);
+        std::vector<uint8_t> mosi, miso;
+        uint16_t prev = kIdleState;
+        unsigned bits = 0, mo = 0, mi = 0;
+        for (const LevelChange &c : ch) {
+            if (!level(prev, channels::SpiClk) && level(c.state, channels::SpiClk) && !level(c.state, channels::SpiCs)) {
+                mo = (mo << 1) | level(c.state, channels::SpiMosi);
+                mi = (mi << 1) | level(c.state, channels::SpiMiso);
+                if (++bits == 8) {
+                    mosi.push_back(uint8_t(mo));
+                    miso.push_back(uint8_t(mi));
+                    bits = mo = mi = 0;
+                }
             }
+            prev = c.state;
         }
-        prev = c.state;
+        std::vector<uint8_t> wantMosi, wantMiso;
+        for (const SpiTransfer &x : s.transactions(0, until).spi) {
+            wantMosi.insert(wantMosi.end(), x.mosi.begin(), x.mosi.end());
+            wantMiso.insert(wantMiso.end(), x.miso.begin(), x.miso.end());
+        }
+        EXPECT_EQ(mosi, wantMosi);
+        EXPECT_EQ(miso, wantMiso);
+        EXPECT_EQ(mosi.size(), 5u * 2 * 4);
     }
-    std::vector<uint8_t> wantMosi, wantMiso;
-    for (const SpiTransfer &x : s.transactions(0, until).spi) {
-        wantMosi.insert(wantMosi.end(), x.mosi.begin(), x.mosi.end());
-        wantMiso.insert(wantMiso.end(), x.miso.begin(), x.miso.end());
-    }
-    EXPECT_EQ(mosi, wantMosi);
-    EXPECT_EQ(miso, wantMiso);
-    EXPECT_EQ(mosi.size(), 5u * 2 * 4);
 }
 
 TEST(TrafficScenario, CounterPwmAndGlitchesFollowTheirTimeTables)

@@ -37,6 +37,14 @@ int main(int argc, char **argv)
     testenv::writeEnvConfig(root.path(), root.path() + QStringLiteral("/Documents"));
     QDir::setCurrent(root.path());
     testenv::setRootFolder(root.path());
+    // The demonstration instrument fills a memory capture at once in tests (it
+    // would take as long as the recorded traffic lasts). A test that hands the
+    // driver settings of its own says so itself when it captures into memory.
+    if (qEnvironmentVariableIsEmpty("PELLUCAST_SIM_SETTINGS")) {
+        const QString settings = root.path() + QStringLiteral("/sim-settings.json");
+        testenv::writeFile(settings, QByteArrayLiteral("{\"laMemoryPaced\": false}\n"));
+        qputenv("PELLUCAST_SIM_SETTINGS", settings.toLocal8Bit());
+    }
 
     return RUN_ALL_TESTS();
 }

@@ -53,7 +53,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 11}"));
+        // Lost data flagged before every 16th transaction, to check its rows.
+        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 11, \"i2cDataLostEvery\": 16}"));
         ASSERT_TRUE(DrvLib::load());
         ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
         ASSERT_TRUE(DrvLib::paSelectProtocol(slot, 100));
@@ -173,7 +174,7 @@ TEST_F(CaptureTest, DecodesTheDemonstrationTraffic)
     for (const sim::I2cTransaction &tx : scenario.transactions(0, end).i2c) {
         if (tx.stopPs >= end)
             break;   // still open when the capture stopped
-        if (simpa::I2CDataLostBefore(ordinal++))
+        if (simpa::I2CDataLostBefore(ordinal++, 16))
             ++lostExpected;
         for (const sim::I2cSegment &seg : tx.segments) {
             ExpectedRow r;

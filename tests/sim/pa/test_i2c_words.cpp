@@ -38,9 +38,11 @@ Decoded walk(const std::vector<uint32_t> &words)
     return d;
 }
 
-std::unique_ptr<sim::PaWordSource> makeSource(const sim::TrafficScenario &scenario, std::vector<uint8_t> param = {})
+std::unique_ptr<sim::PaWordSource> makeSource(const sim::TrafficScenario &scenario, std::vector<uint8_t> param = {},
+                                              uint32_t dataLostEvery = 0)
 {
     sim::PaStreamConfig c;
+    c.dataLostEvery = dataLostEvery;
     c.key = c.protocolId = 100;
     c.sampleRate = 50000000;
     c.scenario = &scenario;
@@ -52,43 +54,47 @@ std::unique_ptr<sim::PaWordSource> makeSource(const sim::TrafficScenario &scenar
 
 TEST(I2CWords, PacedByTheLimitAndMatchingTheScenario)
 {
-    const sim::TrafficScenario scenario(5);
-    auto src = makeSource(scenario);
-    std::vector<uint32_t> words;
-    src->produce(0, words);
-    EXPECT_TRUE(words.empty());
-    const uint64_t limit = 100 * sim::kEpisodePs + 1234567;
-    for (uint64_t t = 1; t <= limit; t += 3 * sim::kPsPerUs * 1000)   // several calls, 3 ms apart
-        src->produce(t, words);
-    src->produce(limit, words);
-    const Decoded d = walk(words);
-    EXPECT_EQ(d.ticks, limit / 20000);   // the clock has reached the limit (50 MHz)
+    // A healthy bus unless lost data is asked for ("i2cDataLostEvery").
+    for (const uint32_t lostEvery : {0u, 16u, 3u}) {
+        SCOPED_TRACE(lostEvery);
+        const sim::TrafficScenario scenario(5);
+        auto src = makeSource(scenario, {}, lostEvery);
+        std::vector<uint32_t> words;
+        src->produce(0, words);
+        EXPECT_TRUE(words.empty());
+        const uint64_t limit = 100 * sim::kEpisodePs + 1234567;
+        for (uint64_t t = 1; t <= limit; t += 3 * sim::kPsPerUs * 1000)   // several calls, 3 ms apart
+            src->produce(t, words);
+        src->produce(limit, words);
+        const Decoded d = walk(words);
+        EXPECT_EQ(d.ticks, limit / 20000);   // the clock has reached the limit (50 MHz)
 
-    int starts = 0, restarts = 0, bytes = 0, stops = 0;
-    std::vector<uint8_t> values;
-    for (const sim::I2cTransaction &tx : scenario.transactions(0, limit).i2c) {
-        ASSERT_LT(tx.stopPs, limit);   // no transaction straddles this limit
-        ++starts;
-        ++stops;
-        for (const sim::I2cSegment &s : tx.segments) {
-            restarts += s.repeatedStart;
-            ++bytes;
-            values.push_back(uint8_t((s.address << 1) | (s.read ? 1 : 0)));
-            if (!s.addressAck)
-                break;
-            for (const auto &b : s.data) {
+        int starts = 0, restarts = 0, bytes = 0, stops = 0;
+        std::vector<uint8_t> values;
+        for (const sim::I2cTransaction &tx : scenario.transactions(0, limit).i2c) {
+            ASSERT_LT(tx.stopPs, limit);   // no transaction straddles this limit
+            ++starts;
+            ++stops;
+            for (const sim::I2cSegment &s : tx.segments) {
+                restarts += s.repeatedStart;
                 ++bytes;
-                values.push_back(b.value);
+                values.push_back(uint8_t((s.address << 1) | (s.read ? 1 : 0)));
+                if (!s.addressAck)
+                    break;
+                for (const auto &b : s.data) {
+                    ++bytes;
+                    values.push_back(b.value);
+                }
             }
         }
+        EXPECT_EQ(d.starts, starts);
+        EXPECT_EQ(d.restarts, restarts);
+        EXPECT_EQ(d.stops, stops);
+        EXPECT_EQ(d.bytes, bytes);
+        EXPECT_EQ(d.values, values);
+        EXPECT_EQ(d.lost, lostEvery ? starts / int(lostEvery) : 0);
+        EXPECT_EQ(d.stretch, 0);   // not asked for by the default firmware block
     }
-    EXPECT_EQ(d.starts, starts);
-    EXPECT_EQ(d.restarts, restarts);
-    EXPECT_EQ(d.stops, stops);
-    EXPECT_EQ(d.bytes, bytes);
-    EXPECT_EQ(d.values, values);
-    EXPECT_EQ(d.lost, starts / int(simpa::kI2CDataLostEvery));
-    EXPECT_EQ(d.stretch, 0);   // not asked for by the default firmware block
 }
 
 TEST(I2CWords, StretchingReportedWhenTheCheckIsOn)
