@@ -1,0 +1,227 @@
+#include "la/trigger/protocols/i3c/I3CClause.h"
+
+#include <cstring>
+
+namespace {
+constexpr int kSlotBase = 363;
+constexpr int kSlotSize = 18;
+constexpr int kPortFlag = 328;
+constexpr int kSclChannel = 329;
+constexpr int kSdaChannel = 333;
+constexpr int kSimple = 344;
+constexpr int kDdrErrors = 345;
+constexpr int kSdrErrors = 346;
+constexpr int kTimingLimits = 347;
+
+void setBit(quint8& byte, int bit, bool on)
+{
+    if (on)
+        byte |= quint8(1u << bit);
+    else
+        byte &= quint8(~(1u << bit));
+}
+} // namespace
+
+I3C_TrigObj::I3C_TrigObj(int state, int number)
+    : cTrigObj(state, number)
+{
+}
+
+void I3C_TrigObj::clearCompare()
+{
+    ucFrameKind = 0;
+    std::memset(aucValue, 0, sizeof aucValue);
+    std::memset(aucMask, 0, sizeof aucMask);
+    std::memset(aucDataValue, 0, sizeof aucDataValue);
+    std::memset(aucDataMask, 0, sizeof aucDataMask);
+    usDataWord = 0;
+    ucAckBits = ucAckCareBits = 0;
+    ucDataTBits = ucDataTCareBits = 0;
+    usCccIndex = 0;
+    fEntdaaData = 0;
+    ucSpare113 = 0;
+    ucSpare = 0;
+}
+
+void I3C_TrigObj::clearUnusedCompare()
+{
+    const int from = ucFrameKind == 1 ? 1 : ucFrameKind == 2 ? 2 : 0;
+    for (int i = from; i < 3; ++i)
+        aucValue[i] = aucMask[i] = 0;
+}
+
+bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
+{
+    const int n = number();
+    if (!record || n < 0 || n > 7)
+        return false;
+    quint8* rec = record->bytes();
+    quint8* s = rec + kSlotBase + kSlotSize * n;
+    if (toRecord) {
+        if (editor())
+            editor()->applyToObject();
+        s[0] = quint8((s[0] & 0x1C) | (ucFrameKind & 3) | (fFixedOffset ? 0x80 : 0));
+        s[7] = quint8((s[7] & 0x88) | ((ucAckCareBits & 7) << 4) | (ucAckBits & 7));
+        s[17] = quint8(((ucDataTCareBits & 0xF) << 4) | (ucDataTBits & 0xF));
+        for (int i = 0; i < 3; ++i) {
+            s[1 + i] = aucValue[i];
+            s[4 + i] = aucMask[i];
+        }
+        std::memcpy(s + 9, aucDataValue, 4);
+        std::memcpy(s + 13, aucDataMask, 4);
+        int used = 0;
+        for (int k = 3; k >= 0; --k) {
+            if (s[13 + k]) {
+                used = k + 1;
+                break;
+            }
+        }
+        if (used >= 1 && used <= 3) {
+            quint8 v[4] = {}, m[4] = {};
+            std::memcpy(v + 4 - used, s + 9, size_t(used));
+            std::memcpy(m + 4 - used, s + 13, size_t(used));
+            std::memcpy(s + 9, v, 4);
+            std::memcpy(s + 13, m, 4);
+        }
+        s[8] = quint8(used + ucOffset);
+        rec[113 + n] = ucSpare113;
+        rec[121 + n] = ucOffset;
+        trigWriteU16(*record, 129 + 2 * n, usCccIndex);
+        rec[145 + n] = fEntdaaData;
+        rec[153 + n] = ucDataTBits;
+        rec[161 + n] = ucDataTCareBits;
+        setBit(rec[231], n, isConfigured());
+    } else {
+        s[0] &= quint8(~0x60);
+        ucFrameKind = s[0] & 3;
+        ucAckCareBits = (s[7] >> 4) & 7;
+        ucAckBits = s[7] & 7;
+        for (int i = 0; i < 3; ++i) {
+            aucValue[i] = s[1 + i];
+            aucMask[i] = s[4 + i];
+        }
+        std::memcpy(aucDataValue, s + 9, 4);
+        std::memcpy(aucDataMask, s + 13, 4);
+        fFixedOffset = (s[0] & 0x80) ? 1 : 0;
+        ucSpare113 = rec[113 + n];
+        ucOffset = rec[121 + n];
+        usCccIndex = trigReadU16(*record, 129 + 2 * n);
+        fEntdaaData = rec[145 + n];
+        ucDataTBits = rec[153 + n];
+        ucDataTCareBits = rec[161 + n];
+        const int used = int(s[8]) - int(ucOffset);
+        if (used >= 1 && used <= 3) {
+            quint8 v[4] = {}, m[4] = {};
+            std::memcpy(v, aucDataValue + 4 - used, size_t(used));
+            std::memcpy(m, aucDataMask + 4 - used, size_t(used));
+            std::memcpy(aucDataValue, v, 4);
+            std::memcpy(aucDataMask, m, 4);
+        }
+        setConfigured((rec[231] >> n) & 1);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+I3C_ClauseStruct::I3C_ClauseStruct(const TRIG_RECORD* record)
+    : cClauseTrig_Virtual(record, 12, 8, 12)
+{
+    createObjects([](int state, int number) { return new I3C_TrigObj(state, number); });
+}
+
+I3C_TrigObj* I3C_ClauseStruct::event(int i) const
+{
+    return i >= 0 && i < 8 ? static_cast<I3C_TrigObj*>(object(i)) : nullptr;
+}
+
+void I3C_ClauseStruct::setSignalChannel(int k, int channel)
+{
+    if (k == 0)
+        trigWriteI32(m_record, kSclChannel, channel);
+    else if (k == 1)
+        trigWriteI32(m_record, kSdaChannel, channel);
+}
+
+int I3C_ClauseStruct::signalChannel(int k) const
+{
+    if (k == 0)
+        return trigReadI32(m_record, kSclChannel);
+    if (k == 1)
+        return trigReadI32(m_record, kSdaChannel);
+    return -1;
+}
+
+bool I3C_ClauseStruct::transferProtocol(bool toRecord)
+{
+    return transferProgramAndFamily(toRecord, [this](bool save) {
+        quint8* rec = m_record.bytes();
+        const qint64 rate = qint64(m_record.u64SampleRate);
+        const qint64 d = rate > 0 ? qint64(200000000.0 / double(rate)) : 0;
+        if (save) {
+            quint8& simple = rec[kSimple];
+            setBit(simple, 6, false);
+            setBit(simple, 2, fAck);
+            setBit(simple, 1, fNack);
+            setBit(simple, 4, fRepeatStart);
+            setBit(simple, 5, fStartOfFrame);
+            setBit(simple, 3, fStopOfFrame);
+            quint8& sdr = rec[kSdrErrors];
+            for (int k = 0; k < 6; ++k)
+                setBit(sdr, 7 - k, afTeError[k]);
+            quint8& ddr = rec[kDdrErrors];
+            ddr &= 0x3F;
+            setBit(ddr, 3, fCrcError);
+            setBit(ddr, 2, fParityError);
+            setBit(ddr, 1, fPreambleError);
+            setBit(ddr, 0, fReadDdrNackError);
+            setBit(ddr, 4, fReadDdrNackError);
+            setBit(ddr, 5, fTimingViolation);
+            if (d != 0) {
+                for (int k = 0; k < kI3CTimingLimits; ++k)
+                    trigWriteU16(m_record, kTimingLimits + 2 * k, quint16(usTimingLimit[k] / d));
+            }
+            for (int i = 0; i < 8; ++i) {
+                const quint8* s = rec + kSlotBase + kSlotSize * i;
+                if ((s[0] & 3) == 2 && (s[2] == 0x20 || s[2] == 0x21 || s[2] == 0x22)) {
+                    ddr |= 0x10;
+                    break;
+                }
+            }
+            rec[kPortFlag] = fProtocolPort;
+        } else {
+            const quint8 simple = rec[kSimple];
+            fAck = (simple >> 2) & 1;
+            fNack = (simple >> 1) & 1;
+            fRepeatStart = (simple >> 4) & 1;
+            fStartOfFrame = (simple >> 5) & 1;
+            fStopOfFrame = (simple >> 3) & 1;
+            for (int k = 0; k < 6; ++k)
+                afTeError[k] = (rec[kSdrErrors] >> (7 - k)) & 1;
+            const quint8 ddr = rec[kDdrErrors];
+            fCrcError = (ddr >> 3) & 1;
+            fParityError = (ddr >> 2) & 1;
+            fPreambleError = (ddr >> 1) & 1;
+            fReadDdrNackError = ddr & 1;
+            fTimingViolation = (ddr >> 5) & 1;
+            for (int k = 0; k < kI3CTimingLimits; ++k)
+                usTimingLimit[k] = quint16(trigReadU16(m_record, kTimingLimits + 2 * k) * d);
+            fProtocolPort = rec[kPortFlag];
+        }
+    });
+}
+
+bool buildI3CFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+{
+    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigI3C);
+    if (!layout || !out)
+        return false;
+    FwTrigBuffer buf(layout->bufferLength);
+    const bool port = rec.bytes()[kPortFlag] != 0;
+    const QList<int> used = writeFwTrigChannelHeader(
+        buf.data(), {trigReadI32(rec, kSclChannel), trigReadI32(rec, kSdaChannel)}, port);
+    packClauseFamily(rec, *layout, buf.data());
+    if (usedChannels)
+        *usedChannels = used;
+    *out = std::move(buf);
+    return true;
+}
