@@ -5,6 +5,7 @@
 // buffer to the conversion thread. Lives in the GUI thread.
 
 #include "la/capture/LaFrameLayout.h"
+#include "la/trigger/BasicTrigSession.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/LaTrigInfoArray.h"
 #include "la/trigger/TrigRecord.h"
@@ -169,6 +170,13 @@ public:
     void resendTrigger();
     void buildTrigger();
     void rebuildTrigger();
+    // Trigger type 32 with an imported trigger JSON: the JSON program into the
+    // record again and the I3C trigger sent again. False when nothing was sent.
+    bool reapplyI3CTrigger();
+
+    // The page's runner of the basic trigger dialogs (single level, width,
+    // timeout). Without one an edit goes on as if the dialog had been accepted.
+    void setBasicTriggerEditor(LaBasicTrigEditorRunner fn) { m_basicEditor = std::move(fn); }
 
     // Seams: the yes/no questions of the trigger dispatch (default: the default
     // button's answer) and the message shown when a trigger type cannot be set.
@@ -246,6 +254,8 @@ private:
     bool ask(const QString &title, const QString &text, bool defaultYes);
     bool confirmDiscardJson(bool interactive);
     bool buildProtocolBuffer(int type, QString *error);
+    bool applyImportedI3CJson(QString *error);
+    void loadBasicSession(LaBasicTrigSession &session, int type);
     void emitMappingPort();
     void setBasicBuffer(const quint8 *form);
     void sendTriggerBuffer(int passCount);
@@ -305,11 +315,13 @@ private:
     std::function<bool(qint64)> m_allocFilter;
     std::function<int(uchar *, int)> m_liveRead;
     std::function<bool(QWidget *, LaCaptureConfig &)> m_configDialog;
+    LaBasicTrigEditorRunner m_basicEditor;
     bool m_senderInteractive = false;
 
 public:
     // For fJsonApplying and the imported trigger JSON (the page sets them).
     void setImportedTriggerJson(const QByteArray &json) { m_importedTrigJson = json; }
+    QByteArray importedTriggerJson() const { return m_importedTrigJson; }
     void setJsonApplying(bool on) { fJsonApplying = on; }
     // Marks the next on_TriggerSetting as coming from a control (as a signal sender would).
     void setInteractive(bool on) { m_senderInteractive = on; }

@@ -5,6 +5,9 @@
 #include "core/device/DrvLib.h"
 #include "core/logging/cSystemLog.h"
 #include "la/capture/LaSettingsAccess.h"
+#include "la/trigger/BasicTrigForm.h"
+#include "la/trigger/json/JsonTrigger.h"
+#include "la/trigger/protocols/i3c/I3CClause.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -336,11 +339,71 @@ void LaCapture::emitMappingPort()
     emit sig_UpdateMappingPort(fPortMapping, names, first);
 }
 
+bool LaCapture::applyImportedI3CJson(QString *error)
+{
+    if (m_trigRecord.i32TrigType != LaTrigI3C || m_importedTrigJson.isEmpty())
+        return false;
+    quint8 program[kJsonProgramSize];
+    alignas(8) TRIG_RECORD layout = m_trigRecord;
+    const quint64 rate = i64SampleRate > 0 ? quint64(i64SampleRate) : kTrigDefaultSampleRate;
+    if (!JsonParser::parseProtocol(m_importedTrigJson.constData(), rate, QStringLiteral("MIPI I3C"), program, error,
+                                   m_importedTrigJson.size(), &layout))
+        return false;
+    std::memcpy(m_trigRecord.bytes() + kJsonProgramOffset, program, kJsonProgramSize);
+    std::memcpy(m_trigRecord.au32Layout, layout.au32Layout, sizeof m_trigRecord.au32Layout);
+    return true;
+}
+
+bool LaCapture::reapplyI3CTrigger()
+{
+    if (m_trigRecord.i32TrigType != LaTrigI3C)
+        return false;
+    QString error;
+    if (!applyImportedI3CJson(&error)) {
+        if (!error.isEmpty()) {
+            m_lastTriggerError = error;
+            writeSystemLog(1, QStringLiteral("Trigger JSON: ") + error);
+        }
+        return false;
+    }
+    FwTrigBuffer buf;
+    QList<int> used;
+    if (!buildI3CFwBuffer(m_trigRecord, &buf, &used))
+        return false;
+    m_trigBuf = std::move(buf);
+    m_usedChannels = channelNames(used);
+    if (hasDevice()) {
+        DrvLib::paEnablePureLAMode(dev(), true);
+        DrvLib::paEnableLAMode(dev(), true);
+    }
+    sendTriggerBuffer(0);
+    return true;
+}
+
+void LaCapture::loadBasicSession(LaBasicTrigSession &s, int type)
+{
+    s.type = type;
+    s.record = &m_trigRecord;
+    s.sampleRate = quint64(i64SampleRate);
+    s.passCount = m_trigRecord.i32PassCount;
+    s.haveForm = m_trigBuf.size() == kTrigBasicFormSize;
+    if (s.haveForm)
+        std::memcpy(s.form, m_trigBuf.data(), kTrigBasicFormSize);
+}
+
 bool LaCapture::buildProtocolBuffer(int type, QString *error)
 {
     FwTrigBuffer buf;
     QList<int> used;
     m_trigRecord.i32TrigType = type;
+    if (type == LaTrigI3C && !m_importedTrigJson.isEmpty()) {
+        // The imported program stands in for the I3C editor's.
+        if (!applyImportedI3CJson(error) || !buildI3CFwBuffer(m_trigRecord, &buf, &used))
+            return false;
+        m_trigBuf = std::move(buf);
+        m_usedChannels = channelNames(used);
+        return true;
+    }
     if (!buildClauseFwBuffer(m_trigRecord, &buf, &used, error))
         return false;
     m_trigBuf = std::move(buf);
@@ -361,7 +424,8 @@ bool LaCapture::on_TriggerSetting(int type)
     // Types whose editors are not part of this build refuse, leaving the current trigger.
     const ProtocolTriggerRow *row = protocolRow(type);
     const bool basicNoEditor = type == 0 || type == 1 || type == 7;
-    if (!basicNoEditor && !row) {
+    const bool basicEditor = hasBasicTrigEditor(type);
+    if (!basicNoEditor && !basicEditor && !row) {
         m_lastTriggerError = tr("The trigger type \"%1\" cannot be set: its trigger editor is not available.")
                                  .arg(triggerTypeName(type));
     }
@@ -431,12 +495,31 @@ bool LaCapture::on_TriggerSetting(int type)
             DrvLib::paEnableExtPin(dev(), fPortMapping);
             DrvLib::paSelectExtPin(dev(), iPortMapping);
         }
-        setLaMode(kLaModePlain);
         quint8 form[kTrigBasicFormSize];
-        if (type == 1)
+        if (basicEditor) {
+            LaBasicTrigSession session;
+            loadBasicSession(session, type);
+            session.channelCount = interactive ? pSubWindow->podCount() * pSubWindow->channelsPerPod() : 16;
+            const bool accepted = interactive && m_basicEditor ? m_basicEditor(sender(), session)
+                                                               : (basicTrigSilentForm(session, false), true);
+            if (!accepted || !confirmDiscardJson(interactive)) {
+                // The previous trigger stays in force.
+                m_trigInfo.get(previousType, m_trigRecord);
+                m_trigRecord.i32TrigType = previousType;
+                m_trigRecord.u64TrigPos = position;
+                buildTrigger();
+                emitCaptureInfo(i32ChWidth);
+                return false;
+            }
+            std::memcpy(form, session.form, kTrigBasicFormSize);
+            m_trigRecord.i32PassCount = session.passCount;
+            m_usedChannels = channelNames(session.usedChannels);
+        } else if (type == 1) {
             fillManualForm(form);
-        else
+        } else {
             fillFreeRunForm(form);
+        }
+        setLaMode(kLaModePlain);
         setBasicBuffer(form);
         std::memcpy(m_trigRecord.basicForm(), form, kTrigBasicFormSize);
         m_trigRecord.i32TrigType = type;
@@ -505,6 +588,17 @@ void LaCapture::rebuildTrigger()
         QString error;
         if (!buildProtocolBuffer(type, &error))
             m_lastTriggerError = error;
+    } else if (hasBasicTrigEditor(type)) {
+        // The width trigger's limits follow the rate in force; the others keep
+        // the form their editor wrote. Nothing is sent here.
+        LaBasicTrigSession session;
+        loadBasicSession(session, type);
+        if (!session.haveForm) {
+            session.haveForm = true;
+            std::memcpy(session.form, m_trigRecord.basicForm(), kTrigBasicFormSize);
+        }
+        basicTrigSilentForm(session, true);
+        setBasicBuffer(session.form);
+        std::memcpy(m_trigRecord.basicForm(), session.form, kTrigBasicFormSize);
     }
-    // Basic types keep the form their editor wrote; nothing is sent here.
 }

@@ -2,7 +2,9 @@
 // traffic scenario into capture buffers and live streams for every work mode.
 
 #include "sim/core/SimGenerators.h"
+#include "sim/core/SimJournal.h"
 #include "sim/la/LaFrameEncoder.h"
+#include "sim/la/LaTrigEval.h"
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +90,18 @@ public:
         r.startOffset = 0;
         r.endOffset = done;
         r.triggerOffset = trigger < done ? trigger : done;   // not reached: no frame starts there
+        // A basic trigger fires on the first matching frame after the pre-trigger part.
+        if (!m_config.freeRun && trigger < done && basicTrigKindOf(m_config.trigger) != BasicTrigKind::None) {
+            uint64_t found = 0, fromTick = 0, trigTick = 0;
+            const bool hit = findBasicTrigger(buffer, done, *m_layout, trigger, m_config.trigger, m_config.passCount,
+                                              m_config.sampleRate, &found, &fromTick, &trigTick);
+            if (hit)
+                r.triggerOffset = found;
+            // Where the pre-trigger part ended and where the trigger fired, in sample ticks.
+            sim::CallJournal::instance().record(
+                "simLaTrigger", {(long long)basicTrigKindOf(m_config.trigger), (long long)fromTick,
+                                 hit ? (long long)trigTick : -1});
+        }
         return r;
     }
 
