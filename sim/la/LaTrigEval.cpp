@@ -1,12 +1,31 @@
 #include "sim/la/LaTrigEval.h"
 
-#include "la/trigger/BasicTrigForm.h"
 
 namespace simla {
 
 namespace {
 
-// The form is read here on its own (the driver links no program library).
+// The basic trigger form, read here on its own (the driver links no program
+// library): offsets as the trigger dialogs write them.
+namespace BasicForm {
+constexpr int Size = 256;
+constexpr int Limit1 = 4;
+constexpr int Limit2 = 12;
+constexpr int StepWords = 20;
+constexpr int StepCounts = 52;
+constexpr int Word118 = 118;
+constexpr int Word120 = 120;
+constexpr int FinalMask = 122;
+constexpr int Word124 = 124;
+constexpr int LevelValue = 128;
+constexpr int LevelEnable = 160;
+constexpr int Rising = 192;
+constexpr int Falling = 224;
+constexpr int Steps = 16;
+constexpr uint64_t LimitMask = (uint64_t(1) << 36) - 1;
+constexpr int ModeShift = 61;
+}
+
 uint16_t rd16(const uint8_t *f, int o) { return uint16_t(f[o] | f[o + 1] << 8); }
 uint32_t rd32(const uint8_t *f, int o) { return uint32_t(rd16(f, o)) | uint32_t(rd16(f, o + 2)) << 16; }
 uint64_t rd64(const uint8_t *f, int o) { return uint64_t(rd32(f, o)) | uint64_t(rd32(f, o + 4)) << 32; }

@@ -4,14 +4,14 @@
 // The condition is evaluated here again, on the store, independently of the
 // instrument's evaluator.
 
-#include "app/DrvLib.h"
+#include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 #include "la/trigger/BasicTrigForm.h"
 #include "la/trigger/TimingClock.h"
 #include "la/trigger/json/JsonTrigger.h"
 #include "la/trigger/protocols/i3c/I3CClause.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "la/store/LaBlockSummary.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 
