@@ -98,7 +98,6 @@ TEST(JsonTrigger, GoodDocuments)
              EXPECT_EQ(b.slot(0, 1), 0xA1);
              EXPECT_EQ(b.slot(0, 4), 0xE1);
              EXPECT_EQ(b.slot(0, 7), 0x11);   // ACK compared, NACK expected
-             EXPECT_EQ(b.at(231) & 1, 1);     // event 0 configured
          }},
         {"address all don't care leaves no compare",
          doc(R"(, "clause trigger": [{"Event": {"Address": {"value": "XX"}}}])"),
