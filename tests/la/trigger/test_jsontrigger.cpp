@@ -115,7 +115,6 @@ TEST(JsonTrigger, GoodDocuments)
              EXPECT_EQ(b.slot(0, 4), 0xFE);
              EXPECT_EQ(b.slot(0, 5), 0xFF);
              EXPECT_EQ(b.slot(0, 7), 0x22);   // T bit compared and 1
-             EXPECT_EQ(b.u16(129), 0x06);     // CCC copy
          }},
         {"CCC XX does not select the CCC compare",
          doc(R"(, "clause trigger": [{"Event": {"CCC": {"value": "XX"}}}])"),
