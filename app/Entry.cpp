@@ -15,7 +15,6 @@
 #include "core/settings/cKeyFile.h"
 #include "core/logging/cSystemLog.h"
 #include "core/logging/KvLogger.h"
-#include "platform/Platform.h"
 #include "remote/KvVISA.h"
 #include "widgets/myStyle.h"
 
@@ -25,7 +24,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
-#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,15 +69,6 @@ void unloadDriver()
 #if PELLUCAST_HAVE_DRVLIB
     DrvLib::unload();
 #endif
-}
-
-// The owning process of a temporary file named by EnvSetting::tempFileName
-// ("Kv<pid>-<n>.tmp"), or 0.
-qint64 ownerOfTempFile(const QString &name)
-{
-    static const QRegularExpression re(QStringLiteral("^Kv(\\d+)-\\d+\\.tmp$"));
-    const QRegularExpressionMatch m = re.match(name);
-    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
 // The command line's standard handling (help, version, errors), answered by
@@ -175,12 +164,8 @@ bool removeStaleTempFiles()
 
 bool removeStaleTempFolderContents(const QString &folder)
 {
-    const qint64 self = platform::processId();
-    return removeFolderContents(folder, [self](const QFileInfo &e) {
-        const qint64 owner = e.isFile() ? ownerOfTempFile(e.fileName()) : 0;
-        // Files of this process's id are leftovers of a dead process whose id was reused.
-        return owner > 0 && owner != self && platform::isProcessAlive(owner);
-    });
+    // Nothing of this process exists yet.
+    return EnvSetting::removeUnusedTempFiles(folder, false);
 }
 
 bool removeTemporaryFilesAtStart()

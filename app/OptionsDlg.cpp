@@ -52,12 +52,13 @@ QStringList choiceTexts(int id)
 }
 
 // The folder text as the dialog shows it: a folder that does not exist gives
-// the default (an empty text stays empty), a lower-case drive letter is raised.
+// the default (an empty text stays empty). Paths keep their case: only a
+// lower-case drive letter ("e:") is raised, as the option store does.
 QString shownFolder(QString text)
 {
     if (!text.isEmpty() && !QDir(text).exists())
         text = EnvSetting::defaultWorkingDirectory();
-    if (!text.isEmpty() && text.at(0).isLower())
+    if (text.size() >= 2 && text.at(1) == QLatin1Char(':') && text.at(0).isLower())
         text[0] = text.at(0).toUpper();
     return toNativeCleanPath(text);
 }
@@ -109,6 +110,9 @@ wynEnvDirSelector::wynEnvDirSelector(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 0);
     m_label = new QLabel(QStringLiteral("  "), this);
+    // The cell decides the width; the path is shortened to it.
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_label->setMinimumWidth(40);
     m_button = new QToolButton(this);
     m_button->setIcon(QIcon(QStringLiteral(":/icon/res/RYX_Open.png")));
     m_label->setFont(font());
@@ -121,23 +125,35 @@ wynEnvDirSelector::wynEnvDirSelector(QWidget *parent)
 
 QString wynEnvDirSelector::path() const
 {
-    return m_label->text();
+    return m_path;
 }
 
 void wynEnvDirSelector::setPath(const QString &path)
 {
-    m_label->setText(path);
-    m_label->setToolTip(path);   // a long path is cut off by the cell
+    m_path = path;
+    m_label->setToolTip(path);
+    updateShownPath();
+}
+
+void wynEnvDirSelector::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateShownPath();
+}
+
+void wynEnvDirSelector::updateShownPath()
+{
+    m_label->setText(m_label->fontMetrics().elidedText(m_path, Qt::ElideMiddle, m_label->width()));
 }
 
 void wynEnvDirSelector::onBrowseDir()
 {
-    QString folder = selectWorkingDirectory(m_label->text(), this, false);
+    QString folder = selectWorkingDirectory(m_path, this, false);
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    m_label->setText(toNativeCleanPath(folder));
+    setPath(toNativeCleanPath(folder));
 }
 
 // ---- model --------------------------------------------------------------------
@@ -369,7 +385,8 @@ void EnvSettingDlg::on_bnOK_clicked()
     m_model->saveEditors();
     const QString now = EnvSetting::workingDirectory();
     if (now != m_workingDirectory && !m_workingDirectory.isEmpty())
-        removeFolderContents(toNativeCleanPath(m_workingDirectory + QStringLiteral("/Temp/")));
+        // Open pages keep their swap files there until they close.
+        EnvSetting::removeUnusedTempFiles(toNativeCleanPath(m_workingDirectory + QStringLiteral("/Temp/")), true);
     accept();
 }
 

@@ -70,9 +70,16 @@ public:
 public slots:
     void onBrowseDir();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The label shows the path shortened in the middle ("...") to its width.
+    void updateShownPath();
+
     QLabel *m_label;
     QToolButton *m_button;
+    QString m_path;
 };
 
 class wynEnvSettingModel : public QAbstractTableModel

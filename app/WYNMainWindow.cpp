@@ -748,7 +748,9 @@ void WYNMainWindow::checkWorkingDirectory()
         return;
     }
     const QString work = EnvSetting::workingDirectory();
-    removeFolderContents(EnvSetting::tempFolder());
+    // Other instances with the same settings work in the same folder, and
+    // this one's pages may hold swap files there.
+    EnvSetting::removeUnusedTempFiles(EnvSetting::tempFolder(), true);
     QDir().mkpath(EnvSetting::tempFolder());
     const bool writable = canWriteInFolder(work) && canWriteInFolder(EnvSetting::tempFolder());
     const qint64 freeBytes = platform::freeDiskSpace(work);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QVector>
 
 #include <atomic>
@@ -214,6 +215,25 @@ QString tempFileName()
     const quint64 n = counter.fetch_add(1);
     // The "-" keeps names of different processes apart (pid 12 call 34 vs pid 123 call 4).
     return tempFolder() + QStringLiteral("Kv%1-%2.tmp").arg(pid).arg(n);
+}
+
+bool removeUnusedTempFiles(const QString &folder, bool keepOwnFiles)
+{
+    static const QRegularExpression name(QStringLiteral("^Kv(\\d+)-\\d+\\.tmp$"));
+    const qint64 self = platform::processId();
+    return removeFolderContents(folder, [self, keepOwnFiles](const QFileInfo &e) {
+        if (!e.isFile())
+            return false;
+        const QRegularExpressionMatch m = name.match(e.fileName());
+        const qint64 owner = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+        if (owner <= 0)
+            return false;
+        // Without keepOwnFiles a file of this process's id is a leftover of
+        // a dead process whose id was reused.
+        if (owner == self)
+            return keepOwnFiles;
+        return platform::isProcessAlive(owner);
+    });
 }
 
 } // namespace EnvSetting

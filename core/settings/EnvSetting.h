@@ -97,6 +97,13 @@ QString workingDirectory();
 QString tempFolder();
 // A new, process-wide unique path "<temp folder>Kv<pid>-<n>.tmp" (n counts from 0).
 QString tempFileName();
+// Empties a temporary folder of what no running process uses: the files
+// "Kv<pid>-<n>.tmp" of live processes stay (a second instance works in the same
+// folder), this process's own only when `keepOwnFiles` (its pages' swap files
+// while they are open); everything else goes, and a sub-folder goes unless it
+// still holds a kept file. The folder itself stays. True when everything that
+// was to go is gone.
+bool removeUnusedTempFiles(const QString &folder, bool keepOwnFiles);
 // The settings folder with a trailing separator ("<document folder>/Tavik/WYN/").
 QString defaultWorkingDirectory();
 // The options file ("<settings folder>EnvSettings.kvr").

@@ -4,12 +4,15 @@
 #include "core/settings/EnvSetting.h"
 #include "app/OptionsDlg.h"
 #include "core/settings/cKeyFile.h"
+#include "app/WYNMainWindow.h"
 #include "support/TestEnv.h"
+#include "support/TestPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -215,6 +218,77 @@ TEST_F(OptionsTest, WheelScrollsTheTableUntilTheEditorWasClicked)
     wheel(120);
     EXPECT_EQ(bar->value(), barBefore);
     EXPECT_EQ(spin->value(), valueBefore + 1);
+}
+
+TEST_F(OptionsTest, FolderPathsKeepTheirCase)
+{
+    // A relative, lower-case folder: shown and stored again exactly as it is.
+    ASSERT_TRUE(QDir().mkpath(folder.path() + "/work"));
+    {
+        cKeyFile file = optionsFile();
+        ASSERT_TRUE(file.writeString(QStringLiteral("Working Directory"), QStringLiteral("work/")));
+    }
+    EnvSetting::reload();
+    QString shown;
+    const Ids changed = runWith([&](EnvSettingDlg &dlg) {
+        shown = qobject_cast<wynEnvDirSelector *>(dlg.model()->editor(1))->path();
+        click(dlg, "bnOK");
+    });
+    EXPECT_EQ(shown, QStringLiteral("work/"));
+    EXPECT_TRUE(changed.isEmpty());
+    QString stored;
+    optionsFile().readString(QStringLiteral("Working Directory"), stored, QString());
+    EXPECT_EQ(stored, QStringLiteral("work/"));
+    EXPECT_EQ(EnvSetting::workingDirectory(), QStringLiteral("work/"));
+}
+
+TEST_F(OptionsTest, ALongWorkingDirectoryIsShortenedWithAnEllipsis)
+{
+    const QString deep = folder.path() + "/a-rather-long-folder-name/holding/another-long-folder-name/and-one-more/";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    EnvSettingDlg dlg;
+    auto *dir = qobject_cast<wynEnvDirSelector *>(dlg.model()->editor(1));
+    dir->setPath(deep);
+    dlg.resize(400, 300);
+    dlg.show();
+    QApplication::processEvents();
+    const QString shown = dir->pathLabel()->text();
+    EXPECT_EQ(dir->path(), deep);
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(deep.left(4))) << shown.toStdString();
+    EXPECT_LE(dir->pathLabel()->fontMetrics().horizontalAdvance(shown), dir->pathLabel()->width());
+    EXPECT_EQ(dir->pathLabel()->toolTip(), deep);
+}
+
+TEST_F(OptionsTest, ANewWorkingDirectoryKeepsTheSwapFilesOfOpenPages)
+{
+    WYNMainWindow win(ServerConfig{});
+    auto *page = new TestPage(&win, 1);
+    page->values = {7, 8, 9};
+    page->setModified(true);
+    page->setPageActive(true, 1, false);
+    ASSERT_TRUE(page->setPageActive(false, 1, false));   // swapped out to the Temp folder
+    const QString swapFile = page->tempFileName();
+    ASSERT_TRUE(QFileInfo::exists(swapFile));
+    const QString oldTemp = EnvSetting::tempFolder();
+    ASSERT_TRUE(swapFile.startsWith(oldTemp));
+    // What a process that has ended left behind still goes.
+    const QString leftover = oldTemp + "Kv999999999-0.tmp";
+    ASSERT_TRUE(testenv::writeFile(leftover, "x"));
+    const QString newFolder = folder.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(newFolder));
+
+    const Ids changed = runWith([&](EnvSettingDlg &dlg) {
+        qobject_cast<wynEnvDirSelector *>(dlg.model()->editor(1))->setPath(newFolder + "/");
+        click(dlg, "bnOK");
+    });
+    EXPECT_EQ(changed, Ids({1}));
+    EXPECT_TRUE(QFileInfo::exists(swapFile));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    ASSERT_TRUE(page->setPageActive(true, 1, false));
+    EXPECT_EQ(page->values, QVector<qint32>({7, 8, 9}));
+    delete page;
+    EXPECT_FALSE(QFileInfo::exists(swapFile));
 }
 
 } // namespace
