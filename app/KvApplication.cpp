@@ -160,7 +160,10 @@ bool SingleInstanceBlock::registerInstance(bool allowSecondary, QString *error)
         }
     }
 
-    if (!info->primary) {
+    // A primary recorded by a process that no longer runs (killed: the
+    // system drops its attachment only some time after the process has
+    // gone, so the block above may still be there) claims nothing.
+    if (!info->primary || !platform::isProcessAlive(info->primaryPid)) {
         info->primary = true;
         info->primaryPid = platform::processId();
         QString user = platform::userName();
