@@ -1,0 +1,646 @@
+#include "la/waveform/ui/WaveformArea.h"
+#include "ui_WaveformArea.h"
+
+#include "app/EnvSetting.h"
+#include "la/capture/WfmList.h"
+#include "la/waveform/LaBlockSummary.h"
+#include "la/waveform/LaCursorOps.h"
+#include "widgets/ChannelLabel.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QGestureEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <QWriteLocker>
+
+namespace {
+constexpr int kCustomStartDecoders = QEvent::User + 3;   // 1003
+
+const char *const kHoverStyleLa = "QWidget:!hover{background-color:rgba(200, 229, 255, 100);}";
+const char *const kHoverStylePa = "QWidget:!hover{background-color:rgba(203, 230, 230, 100);}";
+
+QPushButton *makeOverlayButton(QWidget *parent, const QString &icon, const QString &tip, const QString &fallback,
+                               const char *style)
+{
+    auto *b = new QPushButton(parent);
+    QIcon ic(icon);
+    if (ic.availableSizes().isEmpty())
+        b->setText(fallback);
+    else
+        b->setIcon(ic);
+    b->setToolTip(tip);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QString::fromLatin1(style));
+    return b;
+}
+} // namespace
+
+WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget *parent)
+    : QWidget(parent), ui(new Ui::WaveformArea)
+{
+    qRegisterMetaType<LPCHINFO>("LPCHINFO");
+    qRegisterMetaType<LPCURSOR_INFO>("LPCURSOR_INFO");
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("WaveformArea"));
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    m_pageKind = pageKind;
+    m_channelCount = channelCount;
+    m_podCount = podCount;
+    ui->wdLabelArea->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui->wdHScrollBar->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    const char *style = (pageKind == 2 || pageKind == 3) ? kHoverStylePa : kHoverStyleLa;
+    m_btnZoomIn = makeOverlayButton(this, QStringLiteral(":/icon/res/ZoomIn.png"), tr("Zoom In"),
+                                    QStringLiteral("+"), style);
+    m_btnZoomOut = makeOverlayButton(this, QStringLiteral(":/icon/res/ZoomOut.png"), tr("Zoom Out"),
+                                     QStringLiteral("-"), style);
+    m_btnZoomIn->setObjectName(QStringLiteral("btnZoomIn"));
+    m_btnZoomOut->setObjectName(QStringLiteral("btnZoomOut"));
+    connect(m_btnZoomIn, &QPushButton::clicked, this, &WaveformArea::onZoomBtnClicked);
+    connect(m_btnZoomOut, &QPushButton::clicked, this, &WaveformArea::onZoomBtnClicked);
+
+    if (!isLaPage()) {
+        m_btnDecodeStop = makeOverlayButton(this, QStringLiteral(":/icon/res/BusStop.png"), tr("Stop Decoding"),
+                                            QStringLiteral("S"), style);
+        m_btnDecode = makeOverlayButton(this, QStringLiteral(":/icon/res/BusRefresh.png"), tr("Decode"),
+                                        QStringLiteral("D"), style);
+    } else {
+        m_btnAddLabel = makeOverlayButton(this, QStringLiteral(":/icon/res/RYX_AddLabel.png"), QString(),
+                                          QStringLiteral("+L"), style);
+        m_btnDelLabel = makeOverlayButton(this, QStringLiteral(":/icon/res/RYX_DelLabel.png"), QString(),
+                                          QStringLiteral("-L"), style);
+        m_btnAddLabel->setObjectName(QStringLiteral("btnAddLabel"));
+        m_btnDelLabel->setObjectName(QStringLiteral("btnDelLabel"));
+        m_addMenu = new QMenu(this);
+        for (int n = 1; n <= channelCount && n <= 64; n *= 2) {
+            QAction *a = m_addMenu->addAction(tr("Add Label") + tr(" x %1").arg(n));
+            a->setData(n);
+        }
+        m_addMenu->addAction(tr("Add Parallel Bus"))->setData(20480);
+        // Protocol decode rows and label sets come with the decoding work; the
+        // menu keeps their place.
+        m_addMenu->addAction(tr("Import from CSV"))->setData(1280);
+        m_btnAddLabel->setMenu(m_addMenu);
+        connect(m_addMenu, &QMenu::triggered, this, &WaveformArea::onAddMenuSelected);
+        connect(m_btnDelLabel, &QPushButton::clicked, this, &WaveformArea::onDeleteBnClicked);
+        m_btnLivePlay = makeOverlayButton(this, QStringLiteral(":/icon/res/LivePlayOff.png"), QString(),
+                                          QStringLiteral("Live"), style);
+        m_btnLivePlay->setObjectName(QStringLiteral("btnLivePlay"));
+        m_btnLivePlay->setCheckable(true);
+        m_btnLivePlay->setChecked(true);
+        m_btnLivePlay->setIconSize(QSize(96, 32));
+        m_btnLivePlay->hide();
+        connect(m_btnLivePlay, &QPushButton::clicked, this, &WaveformArea::onLivePlayBnClicked);
+    }
+    m_btnNote = makeOverlayButton(this, QStringLiteral(":/icon/res/AddCmt_Text.png"), tr("Comment"),
+                                  QStringLiteral("N"), style);
+    m_btnNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_store = std::make_unique<WFM_LIST>();
+    m_store->u16SampleBits = 16;
+    m_store->u16SampleBytes = 2;
+    m_store->resetToRam();
+    m_summary = std::make_unique<LaBlockSummary>();
+    {
+        QWriteLocker lock(&m_store->rwLock);
+        m_store->clearEntries();
+        m_store->i64LastTime = -1;
+    }
+
+    m_mainFont = QFont(QStringLiteral("Arial"), 9);
+    m_rulerFont = QFont(QStringLiteral("Arial"), 7);
+    m_cursorFont = QFont(QStringLiteral("Courier"), 8);
+    m_cursors.reset();
+
+    if (isPaPage()) {
+        m_layout.sideOn[kLaColChannel] = true;
+        for (int c = 1; c < kLaSideColumns; ++c)
+            m_layout.sideOn[c] = false;
+    } else {
+        m_layout.sideOn[kLaColChannel] = EnvSetting::value(EnvSetting::ShowChannelInformation).toInt() != 0;
+        m_layout.sideOn[kLaColValue] = EnvSetting::value(EnvSetting::ShowValueInformation).toInt() != 0;
+        m_layout.sideOn[kLaColTrigger] = EnvSetting::value(EnvSetting::ShowTriggerInformation).toInt() != 0;
+        m_layout.sideOn[kLaColActivity] = EnvSetting::value(EnvSetting::ShowChannelActivity).toInt() != 0;
+    }
+
+    m_newtonTimer = new QTimer(this);
+    m_newtonTimer->setInterval(50);
+    m_vScrollTimer = new QTimer(this);
+    m_vScrollTimer->setInterval(100);
+    connect(m_newtonTimer, &QTimer::timeout, this, &WaveformArea::onNewtonTimer);
+    connect(m_vScrollTimer, &QTimer::timeout, this, &WaveformArea::onVScrollTimer);
+
+    layoutArea(false);
+
+    connect(ui->wdHScrollBar, &QScrollBar::sliderMoved, this, &WaveformArea::onHScrollBarDragged);
+    connect(ui->wdHScrollBar, &QScrollBar::actionTriggered, this, &WaveformArea::onHScrollBarAction);
+    connect(ui->wdVScrollBar, &QScrollBar::valueChanged, this, &WaveformArea::onVScroll);
+    ui->wdVScrollBar->setSingleStep(50);
+    ui->wdVScrollBar->setPageStep(250);
+    ui->wdHScrollBar->setEnabled(false);
+    ui->wdVScrollBar->setEnabled(false);
+
+    setFocusPolicy(Qt::StrongFocus);
+    m_timeDivMenu = new QMenu(this);
+    connect(m_timeDivMenu, &QMenu::triggered, this, &WaveformArea::onTimeDivMenuClicked);
+    grabGesture(Qt::PinchGesture);
+    connect(this, &WaveformArea::sig_LiveProgressUpdateSelf, this, &WaveformArea::on_LiveProgressUpdate,
+            Qt::QueuedConnection);
+}
+
+WaveformArea::~WaveformArea()
+{
+    for (int i = 0; i < kLaMaxRows; ++i) {
+        delete m_rowWidgets[size_t(i)];
+        m_rowWidgets[size_t(i)] = nullptr;
+    }
+    m_summary->clear();
+    {
+        QWriteLocker lock(&m_store->rwLock);
+        m_store->clearEntries();
+        m_store->i64LastTime = -1;
+    }
+    delete ui;
+}
+
+void WaveformArea::ReallocateWfmList(bool fileMapped)
+{
+    {
+        QWriteLocker lock(&m_store->rwLock);
+        // Both list kinds are kept behind the store's own reset; a file-mapped
+        // list is made by the loader that needs one.
+        m_store->resetToRam();
+    }
+    m_storeFileMapped = fileMapped;
+    m_levels.clear();
+    m_force = true;
+}
+
+QWidget *WaveformArea::parentSubWindow()
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (w->accessibleName() == QLatin1String("VirtualSubWindow"))
+            return w;
+    return this;
+}
+
+// ---- Capture lock -------------------------------------------------------------
+
+void WaveformArea::lockAndWait()
+{
+    m_display.setLocked(true);
+    // The painter runs on this (the GUI) thread, so a paint in progress can only
+    // be one that called us; there is nothing to wait for then.
+    while (m_painting && QThread::currentThread() != thread())
+        QThread::msleep(100);
+}
+
+void WaveformArea::unlock()
+{
+    m_display.setLocked(false);
+}
+
+bool WaveformArea::isCapturing() const
+{
+    return m_display.locked() || (m_pageCapturing && m_pageCapturing());
+}
+
+bool WaveformArea::channelPresent(int c) const
+{
+    if (!m_deviceConnected)
+        return true;
+    if (c < 0 || c > 127)
+        return true;
+    return c <= 63 ? (m_podMaskL >> c) & 1 : (m_podMaskH >> (c % 64)) & 1;
+}
+
+bool WaveformArea::channelInSetting(int c) const
+{
+    if (c < 0)
+        return false;
+    if (c > 4095)
+        return true;
+    if (c > 127)
+        return false;
+    return c <= 63 ? (m_settingMaskL >> c) & 1 : (m_settingMaskH >> (c % 64)) & 1;
+}
+
+bool WaveformArea::event(QEvent *e)
+{
+    if (e->type() == QEvent::Type(kCustomStartDecoders)) {
+        // Decoders of protocol rows start here once the decoding work is in; the
+        // event is handled whether or not the area is locked.
+        if (!m_display.locked())
+            update();
+        return true;
+    }
+    if (e->type() == QEvent::Gesture) {
+        handleGestureEvent(static_cast<QGestureEvent *>(e));
+        return true;
+    }
+    if (e->type() == QEvent::Resize)
+        m_force = true;
+    return QWidget::event(e);
+}
+
+// ---- Capture and live display ----------------------------------------------------
+
+void WaveformArea::renderFrozenPixmap()
+{
+    layoutArea(true);
+    m_frozen = QPixmap::fromImage(renderToImage());
+}
+
+void WaveformArea::endPointerMeasurement()
+{
+    m_measureInProgress = false;
+    m_measureShown = false;
+    m_measureValid = false;
+}
+
+void WaveformArea::onStartCapture()
+{
+    renderFrozenPixmap();
+    m_display.startCapture();
+    m_display.setFrozenValid(!m_frozen.isNull());
+    endPointerMeasurement();
+    m_captureTime = 0;
+    m_display.setAbsoluteTimeBase(0);
+    if (m_btnLivePlay)
+        m_btnLivePlay->hide();
+    emitLabelUpdate();
+    emit sig_CloseChSetting();
+    setEnabled(false);
+    update();
+}
+
+void WaveformArea::stopCaptureCommon(bool dropFrozen, bool runDecode)
+{
+    Q_UNUSED(runDecode);   // protocol decoders start here once the decoding work is in
+    m_force = true;
+    m_display.stopCapture(!dropFrozen);
+    endPointerMeasurement();
+    if (dropFrozen)
+        m_frozen = QPixmap();
+    {
+        QReadLocker lock(&m_store->rwLock);
+        const qint64 n = m_store->count();
+        if (n > 0)
+            m_view.setViewStart(
+                LaDisplayState::stopCaptureStart(m_view.viewStart(), m_view.span(), m_store->timeAt(n - 1)));
+    }
+    if (m_trigValid && m_prevTrigPos >= 0 && m_prevTrigPos != m_trigPos && m_trigPos >= 0) {
+        const quint64 d = quint64(m_trigPos), e = quint64(m_prevTrigPos);
+        const bool inView = e >= m_view.viewStart() && e <= m_view.viewEnd();
+        LaCursors::shiftForNewTrigger(m_cursors, e, d);
+        if (inView) {
+            const qint64 ns = qint64(m_view.viewStart()) + (qint64(d) - qint64(e));
+            m_view.setViewStart(ns < 0 ? 0 : quint64(ns));
+        } else {
+            ensureVisible(d, false);
+        }
+        m_prevTrigPos = m_trigPos;   // shifted once per new trigger
+    }
+    computeMaxZoomIndex();
+    setLabelButtonsEnabled(m_runningDecoders == 0 && !isCapturing());
+    setEnabled(true);
+    update();
+    setFocus();
+}
+
+void WaveformArea::onStopCapture()
+{
+    stopCaptureCommon(true, true);
+}
+
+void WaveformArea::onStopCaptureEx(bool fRunDecode)
+{
+    stopCaptureCommon(false, fRunDecode);
+}
+
+void WaveformArea::onClearWaveform()
+{
+    m_runningDecoders = 0;
+    {
+        QWriteLocker lock(&m_store->rwLock);
+        m_store->clearEntries();
+        m_store->i64LastTime = -1;
+    }
+    m_summary->clear();
+    m_levels.clear();
+    m_force = true;
+    update();
+}
+
+void WaveformArea::onClearWaveformEx()
+{
+    m_runningDecoders = 0;
+    {
+        QWriteLocker lock(&m_store->rwLock);
+        m_store->clearEntries();
+        m_store->i64LastTime = -1;
+    }
+    m_levels.clear();
+    m_force = true;
+    update();
+}
+
+void WaveformArea::onPrepareLiveCapture()
+{
+    prepareLiveCommon();
+    ReallocateWfmList(false);
+}
+
+void WaveformArea::prepareLiveCommon()
+{
+    m_frozen = QPixmap();
+    m_display.prepareLive();
+    m_display.resetLiveCounters();
+    on_SetLivePlay(true);
+    endPointerMeasurement();
+    m_captureTime = 0;
+    emitLabelUpdate();
+    emit sig_CloseChSetting();
+    setLabelButtonsEnabled(false);
+    for (QPushButton *b : {m_btnZoomIn, m_btnZoomOut, m_btnDecodeStop, m_btnDecode})
+        if (b)
+            b->setEnabled(false);
+    if (m_btnLivePlay) {
+        m_btnLivePlay->setEnabled(true);
+        m_btnLivePlay->show();
+    }
+    onClearWaveform();
+    m_view.setViewStart(0);
+    m_view.setMaxIndex(51);
+}
+
+void WaveformArea::onPrepareExerciserLiveCapture()
+{
+    prepareLiveCommon();
+}
+
+void WaveformArea::onStopLiveCapture()
+{
+    // The live worker object belongs to the page's capture; the page stops it.
+}
+
+void WaveformArea::takeLiveSnapshot(qint64 producedCount)
+{
+    m_display.takeLiveSnapshot(producedCount);
+    emit sig_LiveProgressUpdateSelf();
+}
+
+void WaveformArea::on_LiveProgressUpdate()
+{
+    const qint64 viewCount = m_display.takeLiveProgress();
+    update();
+    if (viewCount != 0) {
+        QReadLocker lock(&m_store->rwLock);
+        quint64 start = 0;
+        if (m_display.followStart(*m_store, m_view.span(), &start)) {
+            m_view.setViewStart(start);
+            m_force = true;
+        }
+    }
+    emit sig_LiveProgressUpdate();
+}
+
+void WaveformArea::on_LiveFwCvtFinished()
+{
+    emit sig_UpdateDecodeProgress(0.0, 4);
+    emit sig_LiveThFinished();
+    setLabelButtonsEnabled(true);
+    for (QPushButton *b : {m_btnZoomIn, m_btnZoomOut, m_btnDecodeStop, m_btnDecode})
+        if (b)
+            b->setEnabled(true);
+    if (m_btnLivePlay) {
+        m_btnLivePlay->setEnabled(false);
+        m_btnLivePlay->setVisible(m_display.liveMode());
+    }
+}
+
+void WaveformArea::onLivePlayBnClicked()
+{
+    const bool on = m_btnLivePlay && m_btnLivePlay->isChecked();
+    m_display.setLivePlay(on);
+    if (on) {
+        m_force = true;
+        update();
+    }
+    on_SetLivePlay(on);
+    emit sig_SetLivePlay(on);
+}
+
+void WaveformArea::on_SetLivePlay(bool fOn)
+{
+    m_display.setLivePlay(fOn);
+    if (m_btnLivePlay) {
+        m_btnLivePlay->setChecked(fOn);
+        QIcon ic(fOn ? QStringLiteral(":/icon/res/LivePlay.png") : QStringLiteral(":/icon/res/LivePlayOff.png"));
+        if (!ic.availableSizes().isEmpty())
+            m_btnLivePlay->setIcon(ic);
+        else
+            m_btnLivePlay->setText(fOn ? tr("Live") : tr("Paused"));
+    }
+}
+
+void WaveformArea::onDataUpdate()
+{
+    bool redraw = false;
+    {
+        QReadLocker lock(&m_store->rwLock);
+        m_view.setWaveformRect(m_rcWave.left(), m_rcWave.right());
+        if (m_force)
+            m_view.setForce();
+        redraw = m_view.update(*m_store);
+    }
+    updateScrollBars(false);
+    if (redraw && !m_display.livePlay())
+        emit sig_UpdateTimeStamp(m_view.viewStart(), false);
+    if (redraw)
+        m_force = true;   // the row layers follow the view
+}
+
+// ---- Status slots -----------------------------------------------------------------
+
+void WaveformArea::onTrigCursorPosChanged(qint64 i64TrigPos, bool fTrigValid)
+{
+    {
+        QReadLocker lock(&m_store->rwLock);
+        const qint64 n = m_store->count();
+        LaCursors::placeTrigger(m_cursors, quint64(qMax<qint64>(0, i64TrigPos)), fTrigValid, n == 0,
+                                n > 0 ? m_store->timeAt(n - 1) : 0, &m_trigPos, &m_prevTrigPos);
+    }
+    m_trigValid = fTrigValid;
+    update();
+}
+
+void WaveformArea::onAddNewCursor()
+{
+    if (LaCursors::addNew(m_cursors, m_view, m_view.dataEnd()) >= 0) {
+        emit sig_CursorUpdate(&m_cursors);
+        update();
+    }
+}
+
+void WaveformArea::onDelCursor(int i)
+{
+    if (LaCursors::remove(m_cursors, i, &m_placedCursor)) {
+        emit sig_CursorUpdate(&m_cursors);
+        update();
+    }
+}
+
+void WaveformArea::onWaveErrorOccur(qint64 i64Timestamp, int iCount)
+{
+    ensureVisible(quint64(qMax<qint64>(0, i64Timestamp)), true);
+    int found = -1;
+    for (int i = 0; i < kLaCursorCount && found < 0; ++i)
+        if (m_cursors.fCursorOn[i] && m_cursors.ui64CursorPos[i] == quint64(i64Timestamp))
+            found = i;
+    QString text = tr("Detecting waveform acquisition timeout error") + QStringLiteral(": ") + QString::number(iCount);
+    if (found >= 0)
+        text += QStringLiteral("\r\n") + tr("Please see waveform at Cursor") + QStringLiteral(" ") +
+                CURSOR_INFO::letter(found);
+    m_lastHint = text;
+    if (!m_remoteCapture)
+        QMessageBox::warning(this, tr("Acquisition Error"), text, QMessageBox::Ok);
+    update();
+}
+
+void WaveformArea::onDecodeProgressUpdate(int iProgress, int iFlag)
+{
+    if (iFlag != 6) {
+        setLabelButtonsEnabled(false);
+        emit sig_UpdateDecodeProgress(iProgress / 1000.0, iFlag);
+        return;
+    }
+    emit sig_UpdateDecodeProgress(iProgress / 1000.0, 6);
+    if (--m_runningDecoders <= 0) {
+        m_runningDecoders = 0;
+        emit sig_SetToolbarDisable(false);
+        emit sig_ShowLastSelectedReport();
+        emitLabelUpdate();
+    }
+    update();
+    if (!isCapturing())
+        setLabelButtonsEnabled(true);
+}
+
+void WaveformArea::onDecodeException(QString strException)
+{
+    m_lastHint = strException;
+    QMessageBox::warning(this, tr("Decoder"), strException);
+}
+
+void WaveformArea::onDsoWfmRelease()
+{
+}
+
+void WaveformArea::on_ResetDsoPhase()
+{
+    m_dsoDelay = 0;
+    m_force = true;
+    update();
+}
+
+void WaveformArea::on_SetDsoPhase(qint64 i64DelayPs)
+{
+    m_dsoDelay = qMax<qint64>(0, i64DelayPs);
+    m_force = true;
+    emit sig_UpdateDsoStackInfo(m_dsoDelay);
+    update();
+}
+
+void WaveformArea::onUpdateCaptureTime(quint64 t)
+{
+    m_captureTime = t;
+    update();
+}
+
+void WaveformArea::onUpdateChActivity(qulonglong zl, qulonglong zh, qulonglong ol, qulonglong oh)
+{
+    m_actZeroL = zl;
+    m_actZeroH = zh;
+    m_actOneL = ol;
+    m_actOneH = oh;
+    update();
+}
+
+void WaveformArea::onUpdateChGlitchFilter(quint8 *pi8FilterOnOff, int iSize, int iValue)
+{
+    m_glitchFilter.fill(0);
+    if (iValue && pi8FilterOnOff)
+        for (int i = 0; i < qMin(iSize, 16); ++i)
+            m_glitchFilter[size_t(i)] = pi8FilterOnOff[i];
+    for (int i = 0; i < m_table.count(); ++i)
+        refreshRowWidget(i);
+}
+
+void WaveformArea::onUpdatePodConnectMask(quint64 l, quint64 h)
+{
+    m_podMaskL = l;
+    m_podMaskH = h;
+    m_force = true;
+    update();
+}
+
+void WaveformArea::on_setFwDataWidth(quint64 l, quint64 h)
+{
+    m_settingMaskL = l;
+    m_settingMaskH = h;
+    m_force = true;
+    update();
+}
+
+void WaveformArea::retranslateUi()
+{
+    setWindowTitle(tr("Form"));
+    if (m_addMenu) {
+        for (QAction *a : m_addMenu->actions()) {
+            const int d = a->data().toInt();
+            if (d == 20480)
+                a->setText(tr("Add Parallel Bus"));
+            else if (d == 1280)
+                a->setText(tr("Import from CSV"));
+            else if (d > 0 && !(d & 0xF000))
+                a->setText(tr("Add Label") + tr(" x %1").arg(d));
+        }
+    }
+    if (m_btnDecodeStop)
+        m_btnDecodeStop->setToolTip(tr("Stop Decoding"));
+    if (m_btnDecode)
+        m_btnDecode->setToolTip(tr("Decode"));
+    m_btnNote->setToolTip(tr("Comment"));
+    m_btnZoomIn->setToolTip(tr("Zoom In"));
+    m_btnZoomOut->setToolTip(tr("Zoom Out"));
+}
+
+void WaveformArea::updateAddMenus(int channelCount, int podCount, bool mixedSignal)
+{
+    m_channelCount = channelCount;
+    m_podCount = podCount;
+    m_mixedSignal = mixedSignal;
+    if (m_addMenu && QThread::currentThread() == thread())
+        retranslateUi();
+}
+
+void WaveformArea::on_ShowMsgHint(QString strText)
+{
+    showHint(strText);
+}
+
+void WaveformArea::showHint(const QString &text)
+{
+    m_lastHint = text;
+    emit sig_ShowMsgHint(text);
+}

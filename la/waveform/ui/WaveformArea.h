@@ -1,0 +1,411 @@
+#pragma once
+// WaveformArea: the widget that shows one logic-analyzer capture (label rows,
+// time ruler, cursor bar, side columns, overlays) and forwards the user's input.
+//
+// The widget owns the page's sample store and block summary, the label table
+// and the cursor set; everything that is arithmetic over them (time scale,
+// pixel-to-sample map, what one pixel column of a row shows, hit tests,
+// searches, the drag count) lives in the waveform engine (la/waveform) and is
+// only called from here. Per frame the widget does work in proportion to the
+// width and the number of rows, never to the length of the capture.
+//
+// Threads: the widget and its children live in the GUI thread. The painter
+// holds the store's read lock for a whole frame; capture threads append under
+// the write lock. The two cached row layers have a mutex of their own.
+
+#include "la/waveform/LaLabelTable.h"
+#include "la/waveform/LaViewInteraction.h"
+#include "la/waveform/LaWaveformRecords.h"
+#include "la/waveform/ui/WaveformAreaParts.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMutex>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class ChannelLabel;
+class QAction;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class QWheelEvent;
+class QGestureEvent;
+struct WFM_LIST;
+class LaBlockSummary;
+
+namespace Ui { class WaveformArea; }
+
+class WaveformArea : public QWidget,
+                     public WaveformArea_DrawRelated,
+                     public WaveformArea_UIComponent,
+                     public WaveformArea_Data,
+                     public WaveformArea_LiveMode
+{
+    Q_OBJECT
+public:
+    // Page kinds: 1 logic-analyzer page, 2 protocol-analyzer page, 3 exerciser page.
+    WaveformArea(int pageKind, int channelCount, int podCount, QWidget *parent = nullptr);
+    ~WaveformArea() override;
+
+    // ---- Owned data ------------------------------------------------------
+    WFM_LIST *store() const { return m_store.get(); }
+    LaBlockSummary *blockSummary() const { return m_summary.get(); }
+    void ReallocateWfmList(bool fileMapped);
+    LPCURSOR_INFO cursorInfo() { return &m_cursors; }
+
+    // ---- Page ------------------------------------------------------------
+    int pageKind() const { return m_pageKind; }
+    bool isLaPage() const { return m_pageKind == 1 || m_pageKind == 3; }
+    bool isPaPage() const { return m_pageKind == 2; }
+    QWidget *parentSubWindow();
+    // The sample rate the page captures with (hertz; 0 unknown). The page sets it;
+    // the wheel zoom and the time-per-division menu take their limits from it.
+    void setSampleRate(qint64 hertz) { m_sampleRate = hertz; }
+    qint64 sampleRate() const { return m_sampleRate; }
+    // The page's own capture-running flag (areas other than the page's main area ask it).
+    void setPageCapturingQuery(std::function<bool()> fn) { m_pageCapturing = std::move(fn); }
+
+    // ---- Capture lock ------------------------------------------------------
+    void lockAndWait();
+    void unlock();
+    bool isCapturing() const;
+    bool isLocked() const { return m_display.locked(); }
+    bool isLiveMode() const { return m_display.liveMode(); }
+    bool livePlay() const { return m_display.livePlay(); }
+
+    // ---- Channel tests -----------------------------------------------------
+    bool channelPresent(int channel) const;
+    bool channelInSetting(int channel) const;
+    // The instrument is reported connected (a demonstration page counts every channel as present).
+    void setDeviceConnected(bool connected) { m_deviceConnected = connected; }
+
+    // ---- Label rows --------------------------------------------------------
+    int labelCount() const { return m_table.count(); }
+    const CHINFO &label(int i) const { return m_table.row(i); }
+    LPCHINFO labelTable() { return m_table.rows(); }
+    ChannelLabel *labelWidget(int i) const { return m_rowWidgets[size_t(i)]; }
+    bool isRowSelected(int i) const;
+    void setRowSelected(int i, bool on);
+    int currentRow() const { return m_currentRow; }
+    void setBatchMode(bool on) { m_batch = on; }
+    quint64 channelMask() const;
+    void emitLabelUpdate();
+    bool refuseWhileCapturing();
+    // Moves row `from` so that it lands before row `before` (before == count: to the end).
+    bool moveLabel(int from, int before);
+    void setHighlightedRows(const QList<int> &rows);
+    void updateAddMenus(int channelCount, int podCount, bool mixedSignal);
+    QString lastHint() const { return m_lastHint; }
+
+    // ---- View --------------------------------------------------------------
+    const LaWaveformView &view() const { return m_view; }
+    bool setTimeDivision(quint64 psPerDivision);
+    void computeMaxZoomIndex();
+    int timestampToX(quint64 t) const;
+    quint64 xToTimestamp(int x) const;
+    void ensureVisible(quint64 t, bool placeCursor);
+    bool gotoCursor(int n);
+    void setViewStart(quint64 t);
+    quint64 viewStart() const;
+    quint64 span() const;
+    int timeDivIndex() const;
+    bool setSearchHighlight(bool on) { m_searchHighlight = on; return true; }
+    bool searchHighlight() const { return m_searchHighlight; }
+
+    // ---- Layout ------------------------------------------------------------
+    void layoutArea(bool force);
+    void placeButtons();
+    void restackRows();
+    void updateScrollBars(bool keepEnabled);
+    void scrollRowsByWheel(int steps);
+    void applyColumnSettings();
+    void applyDefaultLabelHeight();
+    void setColumnVisible(int column, bool on);   // 0 Channel, 1 Value, 2 Trigger, 3 Activity
+    QRect waveRect() const { return m_rcWave; }
+    QRect rulerRect() const { return m_rcRuler; }
+    QRect cursorBarRect() const { return m_rcCursorBar; }
+    QRect labelColumnRect() const { return m_rcLabel; }
+    QRect columnRect(int column) const { return m_rcColumn[size_t(column)]; }
+    // Top of row i in the waveform rectangle, in widget coordinates.
+    int rowTop(int i) const;
+
+    // ---- Painting ----------------------------------------------------------
+    // Renders the whole widget as the screen shows it into an image (tests, screenshots).
+    QImage renderToImage();
+    // Paints the cached row layers' content only (what one full rebuild draws), for the benchmark.
+    void renderRowsInto(QImage &waveLayer, QImage &textLayer);
+    bool rowLayersStale() const;
+    bool rowDrawable(int i) const;
+    int layerRebuildCount() const { return m_layerRebuilds; }
+
+    // ---- Zoom window -------------------------------------------------------
+    int zoomWindowHeight(int sel) const;
+    QPixmap GetZoomWaveform(int sel, int width, int height);
+    void drawZoomViewMask(QPainter *p, int width, int height);
+    void drawZoomCursorMarks(QPainter *p, int width, int height);
+
+    // ---- Cursors -----------------------------------------------------------
+    int cursorAt(const QPoint &pos) const;
+    void placeCursorSnapped(const QPoint &pos, int n);
+    int cursorPixel(int i) const;
+
+    // ---- Pointer state for tests -------------------------------------------
+    int draggedCursor() const { return m_dragCursor; }
+    bool dragMeasureShown() const { return m_measureShown; }
+    quint64 frozenPixmapCacheKey() const { return m_frozen.isNull() ? 0 : quint64(m_frozen.cacheKey()); }
+    bool hasFrozenPixmap() const { return !m_frozen.isNull(); }
+
+signals:
+    void sig_LabelUpdate(LPCHINFO lpChInfo, int iLabelCount, LPCHINFO lpBackup);
+    void sig_CursorUpdate(LPCURSOR_INFO lpCursorInfo);
+    void sig_CursorMoved();
+    void sig_CursorMoved_WithIdx(int iCursorIdx);
+    void sig_DisplayRangeChange();
+    void sig_ChannelMaskUpdate(quint64 i64ChMask);
+    void sig_UpdateTimeStamp(quint64 i64TimeStamp, bool fHighLightFocus);
+    void sig_UpdateDsoStackInfo(qint64 i64DsoStackDelay);
+    void sig_UpdateDecodeProgress(double dbProgress, int iCaptureFlag);
+    void sig_SetToolbarDisable(bool fDisable);
+    void sig_ShowLastSelectedReport();
+    void sig_CloseChSetting();
+    void sig_DecodeLabelUpdate(bool fNameChangeOnly);
+    void sig_OpenTrigSettingDlg(int iTrigType);
+    void sig_SetLivePlay(bool fLivePlay);
+    void sig_LiveProgressUpdateSelf();
+    void sig_LiveProgressUpdate();
+    void sig_LiveThFinished();
+    void sig_ShowMsgHint(const QString &strText);
+
+public slots:
+    // Capture and live display (capture handling).
+    void onStartCapture();
+    void onStopCapture();
+    void onStopCaptureEx(bool fRunDecode);
+    void onClearWaveform();
+    void onClearWaveformEx();
+    void onPrepareLiveCapture();
+    void onPrepareExerciserLiveCapture();
+    void onStopLiveCapture();
+    void on_LiveProgressUpdate();
+    void on_LiveFwCvtFinished();
+    void onLivePlayBnClicked();
+    void on_SetLivePlay(bool fOn);
+    void onDataUpdate();
+    // Records the sample count a live worker has produced (thread-safe) and
+    // signals the GUI thread.
+    void takeLiveSnapshot(qint64 producedCount);
+
+    // Label rows.
+    bool onAddLabel(LPCHINFO lpChInfo, bool fTemp = false);
+    bool onAddDefaultLabel(bool fFocus = true);
+    bool onAddDefaultMSOLabel(bool fFocus = true);
+    bool onAddDefaultParallelBus(bool fFocus = true);
+    bool onAddSpecifiedLabel(int iCh, QString strLabelName);
+    bool onAddLabels(QList<int> iaLACh, QList<int> iaMSOCh);
+    void onDelLabel(int iIndex, bool fTemp = false);
+    void onDeleteBnClicked();
+    void onAddMenuSelected(QAction *pAction);
+
+    // Scrolling and zoom.
+    void onHScroll(int iValue);
+    void onHScrollBarAction(int iAction);
+    void onHScrollBarDragged(int iValue);
+    void onVScroll(int iValue);
+    void onVScrollTimer();
+    void onNewtonTimer();
+    void onZoomBtnClicked();
+    void onTimeDivMenuClicked(QAction *pAction);
+    void onRBtnMenuClicked(QAction *pAction);
+    void on_ShowMsgHint(QString strText);
+
+    // Cursors and trigger.
+    void onTrigCursorPosChanged(qint64 i64TrigPos, bool fTrigValid);
+    void onSetCenterTimeStamp(quint64 ui64TimeStamp) { ensureVisible(ui64TimeStamp, false); }
+    void onSetSearchTimeStamp(quint64 ui64TimeStamp) { ensureVisible(ui64TimeStamp, false); }
+    void onAddNewCursor();
+    void onDelCursor(int iCursorIdx);
+
+    // Status from the capture controller and the decoders.
+    void onWaveErrorOccur(qint64 i64Timestamp, int iCount);
+    void onDecodeProgressUpdate(int iProgress, int iFlag);
+    void onDecodeException(QString strException);
+    void onDsoWfmRelease();
+    void on_ResetDsoPhase();
+    void on_SetDsoPhase(qint64 i64DelayPs);
+    void onUpdateCaptureTime(quint64 i64CaptureTime);
+    void onUpdateChActivity(qulonglong i64ChActZero_L, qulonglong i64ChActZero_H, qulonglong i64ChActOne_L,
+                            qulonglong i64ChActOne_H);
+    void onUpdateChGlitchFilter(quint8 *pi8FilterOnOff, int iSize, int iValue);
+    void onUpdatePodConnectMask(quint64 i64ChMaskL, quint64 i64ChMaskH);
+    void on_setFwDataWidth(quint64 i64FwDataL, quint64 i64FwDataH);
+
+    // Zoom window.
+    void ZoomWindowMouseEvent(QEvent *pEvent, int iZoomWidth);
+
+    void retranslateUi();
+
+protected:
+    bool event(QEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void enterEvent(QEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    // Painting.
+    void paintMyGL(QPainter &base, QPainter &overlay);
+    void renderRowLayers();
+    void paintRows(QPainter &wave, QPainter &text, int width, int height);
+    void paintChannelRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
+    void paintBusRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
+    void paintExpandedBusRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
+    void paintBusChart(QPainter &wave, const CHINFO &row, int x, int y, int w, int h);
+    void paintBusValues(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
+    void paintRowUnavailable(QPainter &text, const CHINFO &row, int x, int y, int w, int h);
+    void paintTimeRuler(QPainter &base, QPainter &overlay);
+    void paintCursorMarks(QPainter &base, QPainter &overlay, int waveWidth);
+    void paintChannelColumn(QPainter &overlay);
+    void paintValueColumn(QPainter &overlay);
+    void paintTriggerColumn(QPainter &overlay);
+    void paintActivityColumn(QPainter &overlay);
+    void paintRubberBand(QPainter &base);
+    void paintDragMeasurement(QPainter &base, QPainter &overlay);
+    void paintHoverReadout(QPainter &overlay);
+    void paintHoverBox(QPainter &overlay, const QPoint &at, const QString &text);
+    QString segmentText(const CHINFO &row, int channel, qint64 firstIdx, qint64 endIdx, bool level, int widthPx,
+                        const QFontMetrics &fm, int displayType) const;
+    QString busValueText(const CHINFO &row, quint64 value) const;
+    QString channelName(const CHINFO &row, int channel) const;
+    QString channelListText(const CHINFO &row) const;
+    QColor rowColor(const CHINFO &row) const;
+    QColor subRowColor(const CHINFO &row, int channel) const;
+    // Row under widget y: kind (0 channel/sub-row, 1 bus, 2 protocol, 4/5 analog) or -1.
+    int rowHitTest(int y, int *row, int *channel) const;
+    int rowAtY(int y) const;
+
+    // Input.
+    void handleLeftPress(QMouseEvent *e);
+    void handleLeftRelease(QMouseEvent *e);
+    void handleRightPress(QMouseEvent *e);
+    void handleRightRelease(QMouseEvent *e);
+    void dragColumnSplitter(int dx);
+    void handleGestureEvent(QGestureEvent *e);
+    void zoomByWheel(int x, int steps);
+    void zoomToRange(quint64 t1, quint64 t2);
+    void rebuildTimeDivMenu();
+    void showContextMenu(const QPoint &pos, int mode);
+    void endPointerMeasurement();
+    void resetDragState();
+    void startPanFrom(const QPoint &p);
+    void dropRow(int y);
+    void applyViewStartLimited(quint64 start);
+    void showHint(const QString &text);
+
+    // Label rows.
+    int nextFreeChannel() const;
+    void makeUniqueLabelName(int row);
+    bool addDefaultChannelRow(bool focus, int channel, const QString &name, bool keepSelection);
+    void selectOnly(int row);
+    void clearSelection();
+    void setLabelButtonsEnabled(bool on);
+    void refreshRowWidget(int i);
+    int rowHeightSum() const;
+
+    // Capture.
+    void renderFrozenPixmap();
+    void stopCaptureCommon(bool dropFrozen, bool runDecode);
+    void prepareLiveCommon();
+
+    // What the row painters draw from: the view's pixel map and column data, or
+    // a zoom-window strip's for the time of its rendering.
+    struct RowPaintContext {
+        const std::vector<qint64> *map = nullptr;
+        const LaColumnData *columns = nullptr;
+        bool dataEndsInView = false;
+    };
+    RowPaintContext m_paint;
+
+    Ui::WaveformArea *ui;
+    std::unique_ptr<WFM_LIST> m_store;
+    std::unique_ptr<LaBlockSummary> m_summary;
+
+    int m_pageKind = 1;
+    int m_channelCount = 16;
+    int m_podCount = 1;
+    bool m_mixedSignal = false;
+    qint64 m_sampleRate = 0;
+    std::function<bool()> m_pageCapturing;
+    bool m_deviceConnected = false;
+    bool m_storeFileMapped = false;
+    bool m_force = true;
+    bool m_painting = false;
+
+    // Label table.
+    LaLabelTable m_table;
+    std::array<ChannelLabel *, kLaMaxRows> m_rowWidgets{};
+    int m_currentRow = -1;
+    int m_anchorRow = -1;
+    int m_vScrollOffset = 0;
+    bool m_batch = false;
+    int m_runningDecoders = 0;
+    int m_reportRow = -1;
+    QString m_lastHint;
+    int m_mapBegin = -1;
+    QStringList m_mapNames;
+
+    // Cursors.
+    CURSOR_INFO m_cursors;
+    qint64 m_prevTrigPos = -1;
+    int m_placedCursor = 0;
+
+    // Masks and status.
+    quint64 m_podMaskL = ~0ull, m_podMaskH = ~0ull;
+    quint64 m_settingMaskL = ~0ull, m_settingMaskH = ~0ull;
+    quint64 m_actZeroL = 0, m_actZeroH = 0, m_actOneL = 0, m_actOneH = 0;
+    std::array<quint8, 16> m_glitchFilter{};
+    quint64 m_captureTime = 0;
+    bool m_remoteCapture = false;
+
+    // Pointer interaction.
+    QPoint m_pressPos, m_curPos, m_prevPos;
+    int m_dragCursor = -1;
+    int m_dragRowHeight = -1;
+    int m_dragSplitter = -1;      // 0 label column, 1..4 side columns
+    bool m_rowPressed = false;
+    bool m_rowDrag = false;
+    bool m_rowMoved = false;
+    int m_pressRow = -1;
+    bool m_pan = false;
+    bool m_zoomWinDrag = false;
+    int m_zoomWinPrevX = 0;
+    bool m_delayDrag = false;
+    qint64 m_lastMoveMs = 0;
+    QElapsedTimer m_pressClock;
+    bool m_measureInProgress = false;
+    bool m_measureShown = false;
+    int m_measureRow = -1;
+    quint64 m_measureT1 = 0, m_measureT2 = 0;
+    QPoint m_measureP1, m_measureP2;
+    bool m_measureValid = false;
+    qint64 m_measureCount = 0;
+    quint64 m_measureSpan = 0;
+    qreal m_pinchScale = 1.0;
+    LaView::Glide m_glide;
+    QTimer *m_newtonTimer = nullptr;
+    QTimer *m_vScrollTimer = nullptr;
+    bool m_searchHighlight = true;
+    int m_layerRebuilds = 0;
+    QPixmap m_frozen;
+    bool m_frozenNotice = false;
+};

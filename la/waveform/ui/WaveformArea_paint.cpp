@@ -1,0 +1,1099 @@
+// WaveformArea: the paint pipeline (two cached row layers under per-frame
+// overlays), the logic and bus rows, the time ruler and cursor marks, the side
+// columns and the pointer overlays. Everything drawn here comes from the
+// engine's time scale, column data, cursor and measurement operations.
+
+#include "la/waveform/ui/WaveformArea.h"
+#include "ui_WaveformArea.h"
+
+#include "app/EnvSetting.h"
+#include "app/Helpers.h"
+#include "app/LabelFont.h"
+#include "la/capture/WfmList.h"
+#include "la/waveform/LaCursorOps.h"
+#include "la/waveform/LaMeasure.h"
+#include "widgets/ChannelLabel.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintEvent>
+#include <QReadLocker>
+#include <QScrollBar>
+
+namespace {
+const QColor kBgLa(200, 229, 255);
+const QColor kBgOther(203, 230, 230);
+const QColor kOddStripe(64, 64, 64);
+const QColor kBorder(140, 140, 140);
+const QColor kHeaderGrey(160, 160, 164);
+
+// Display types of the "Waveform Display Type" option.
+enum { kTimingValue = 0, kLogicValue = 1, kNoValue = 2, kTimingNoUnit = 3 };
+
+int levelY(int level, bool inverted, int top, int bottom)
+{
+    return (level != 0) != inverted ? top : bottom;
+}
+} // namespace
+
+// ---- Frame composition ---------------------------------------------------------------
+
+void WaveformArea::paintEvent(QPaintEvent *)
+{
+    layoutArea(false);
+    QPainter p(this);
+    if (m_display.locked() && !m_display.liveMode() && !m_frozen.isNull() && m_frozen.size() == size()) {
+        p.drawPixmap(0, 0, m_frozen);
+        return;
+    }
+    p.drawImage(0, 0, renderToImage());
+    if (m_display.locked() && !m_display.liveMode() && !m_frozen.isNull() && m_frozen.size() != size()) {
+        const QString text = tr("Previous captured waveform display disabled due to windows size changed") +
+                             QStringLiteral("!");
+        p.setFont(QFont(QStringLiteral("Arial"), 12));
+        const QFontMetrics fm(p.font());
+        const int w = fm.horizontalAdvance(text) + 20, h = fm.height();
+        int left = m_rcWave.left() + (m_rcWave.width() - w) / 2;
+        left = qMax(left, m_rcWave.left());
+        const int bottom = m_rcWave.bottom() - ui->wdHScrollBar->height() - 11;
+        const QRect box(left, bottom - h + 1, w, h);
+        p.fillRect(box, QColor(192, 192, 192));
+        p.setPen(Qt::black);
+        p.drawText(box, Qt::AlignCenter, text);
+    }
+}
+
+QImage WaveformArea::renderToImage()
+{
+    layoutArea(false);
+    QImage base(size(), QImage::Format_ARGB32_Premultiplied);
+    QImage overlay(size(), QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(Qt::transparent);
+    {
+        QPainter pb(&base), po(&overlay);
+        paintMyGL(pb, po);
+    }
+    {
+        QPainter pb(&base);
+        pb.drawImage(0, 0, overlay);
+    }
+    return base;
+}
+
+bool WaveformArea::rowLayersStale() const
+{
+    if (!m_view.hasMap() || m_force)
+        return true;
+    if (m_stampStart != m_view.viewStart() || m_stampSpan != m_view.span() || m_stampWidth != m_view.width())
+        return true;
+    return m_waveLayer.size() != size();
+}
+
+bool WaveformArea::rowDrawable(int i) const
+{
+    if (!m_display.rowsDrawable())
+        return false;
+    const CHINFO &r = m_table.row(i);
+    switch (r.iLabelType) {
+    case kLaRowChannel:
+    case kLaRowBus:
+        if (!m_view.hasMap())
+            return false;
+        for (int k = 0; k < r.iChCount; ++k) {
+            const int c = r.piChList[k];
+            if (!channelPresent(c) || !channelInSetting(c))
+                return false;
+        }
+        return m_store->count() > 0;
+    default:
+        // Protocol and analog rows are drawn by the decoding and oscilloscope work.
+        return false;
+    }
+}
+
+void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
+{
+    m_painting = true;
+    onDataUpdate();
+    QReadLocker storeLock(&m_store->rwLock);
+    m_levels.sync(*m_store);
+    const bool frozen = m_display.locked() && !m_display.liveMode();
+    const QColor bg = m_pageKind == 1 ? kBgLa : kBgOther;
+    if (m_display.rowsDrawable() && rowLayersStale())
+        renderRowLayers();
+
+    overlay.setFont(getLabelFont(0));
+    base.fillRect(rect(), bg);
+    base.fillRect(QRect(QPoint(0, 0), QPoint(width() - ui->wdVScrollBar->width() - 2,
+                                             height() - ui->wdHScrollBar->height() - 2)),
+                  Qt::black);
+    overlay.setClipRect(QRect(0, m_rcLabel.top(), width(), m_rcLabel.height()));
+
+    // Row stripes (by the heights in the record array, also below the last row).
+    for (int i = 0, y = m_rcWave.top() - m_vScrollOffset; i < kLaMaxRows; ++i) {
+        const int h = i < m_table.count() ? m_table.row(i).iHeight : 45;
+        if (y - m_rcWave.top() >= m_rcWave.height())
+            break;
+        if (y + h > m_rcWave.top()) {
+            QRect r(m_rcWave.left(), qMax(y, m_rcWave.top()), m_rcWave.width(), 0);
+            r.setBottom(qMin(y + h - 1, m_rcWave.bottom()));
+            base.fillRect(r, (i & 1) ? kOddStripe : QColor(Qt::black));
+        }
+        y += h + 1;
+    }
+
+    {
+        QMutexLocker lock(&m_layerMutex);
+        if (!m_textLayer.isNull())
+            overlay.drawImage(0, 0, m_textLayer);
+        if (!m_waveLayer.isNull())
+            base.drawImage(0, 0, m_waveLayer);
+    }
+
+    for (int c = 0; c < kLaSideColumns; ++c) {
+        if (!m_layout.sideOn[c])
+            continue;
+        const QRect r = m_layout.side[c];
+        overlay.setClipRect(r.adjusted(1, 0, -1, 0));
+        switch (c) {
+        case kLaColChannel: paintChannelColumn(overlay); break;
+        case kLaColValue: paintValueColumn(overlay); break;
+        case kLaColTrigger: paintTriggerColumn(overlay); break;
+        default: paintActivityColumn(overlay); break;
+        }
+        overlay.setClipping(false);
+    }
+    overlay.setClipping(false);
+
+    base.fillRect(m_layout.labelSplitter, bg);
+    for (int c = 0; c < kLaSideColumns; ++c)
+        if (m_layout.sideOn[c])
+            base.fillRect(m_layout.sideSplitter[c], bg);
+    const QRect header = m_layout.headerStrip(ui->wdHScrollBar->height());
+    base.fillRect(header, bg);
+    base.setPen(Qt::black);
+    const int sepY = ui->wdHScrollBar->geometry().top() - 1;
+    base.drawLine(0, sepY, width() - 1, sepY);
+
+    const qint64 count = m_store->count();
+    if (!frozen && m_view.centreMarkOn() && count > 0 && m_view.centreMarkTime() >= m_view.viewStart()) {
+        const int x = m_view.timestampToX(m_view.centreMarkTime());
+        base.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        const QColor dark(50, 50, 50);
+        if (x - 50 > m_rcWave.left())
+            base.fillRect(QRect(QPoint(m_rcWave.left(), m_rcWave.top()), QPoint(x - 51, m_rcWave.bottom())), dark);
+        if (x + 50 <= m_rcWave.right())
+            base.fillRect(QRect(QPoint(x + 50, m_rcWave.top()), QPoint(m_rcWave.right(), m_rcWave.bottom())), dark);
+        base.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+
+    overlay.setPen(Qt::black);
+    paintTimeRuler(base, overlay);
+    paintCursorMarks(base, overlay, m_rcWave.width());
+
+    // Time-per-division caption.
+    overlay.setFont(m_mainFont);
+    const QString caption = tr("Time/Div = ") + LaTime::formatTime(m_view.timePerDivision());
+    const QRect capRect(QPoint(m_rcLabel.left(), m_rcCursorBar.top()), QPoint(m_rcWave.left() - 1, m_rcRuler.top() - 1));
+    overlay.setPen(isEnabled() ? Qt::black : kHeaderGrey);
+    overlay.drawText(capRect, Qt::AlignLeft | Qt::AlignVCenter, caption);
+    if (!frozen) {
+        const int r = m_rcLabel.left() + QFontMetrics(m_mainFont).horizontalAdvance(caption);
+        const int t = m_rcRuler.top();
+        const QPoint tri[3] = {QPoint(r + 6, t - 6), QPoint(r + 6, t), QPoint(r, t)};
+        overlay.setBrush(Qt::black);
+        overlay.drawPolygon(tri, 3);
+        overlay.setBrush(Qt::NoBrush);
+    }
+
+    // Column headers.
+    overlay.setPen(isEnabled() ? Qt::black : kHeaderGrey);
+    const QRect hdr(header.left(), header.top(), 0, header.height());
+    auto headerText = [&](int left, const QString &text) {
+        overlay.drawText(QRect(left + 5, hdr.top(), 200, hdr.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    headerText(m_rcLabel.left(), tr("Label"));
+    const char *names[kLaSideColumns] = {"Channel", "Value", "Trigger", "Activity"};
+    for (int c = 0; c < kLaSideColumns; ++c)
+        if (m_layout.sideOn[c])
+            headerText(m_layout.side[c].left(), tr(names[c]));
+
+    paintRubberBand(base);
+    if (m_measureShown)
+        paintDragMeasurement(base, overlay);
+    paintHoverReadout(overlay);
+
+    base.setPen(kBorder);
+    base.setBrush(Qt::NoBrush);
+    base.drawRect(QRect(QPoint(0, 0), QPoint(width() - 2, height() - 2)));
+    m_painting = false;
+}
+
+// ---- Row layers ---------------------------------------------------------------------------
+
+void WaveformArea::renderRowLayers()
+{
+    {
+        QMutexLocker lock(&m_layerMutex);
+        m_waveLayer = QImage();
+        m_textLayer = QImage();
+    }
+    QImage wave(size(), QImage::Format_ARGB32_Premultiplied);
+    QImage text(size(), QImage::Format_ARGB32_Premultiplied);
+    renderRowsInto(wave, text);
+    QMutexLocker lock(&m_layerMutex);
+    m_waveLayer = std::move(wave);
+    m_textLayer = std::move(text);
+    m_stampStart = m_view.viewStart();
+    m_stampSpan = m_view.span();
+    m_stampWidth = m_view.width();
+    m_force = false;
+    ++m_layerRebuilds;
+}
+
+void WaveformArea::renderRowsInto(QImage &wave, QImage &text)
+{
+    wave.fill(Qt::transparent);
+    text.fill(Qt::transparent);
+    QPainter pw(&wave), pt(&text);
+    pw.setFont(getLabelFont(0));
+    pt.setFont(getLabelFont(0));
+    m_columns.compute(*m_store, m_levels, m_view.pixelMap());
+    m_paint.map = &m_view.pixelMap();
+    m_paint.columns = &m_columns;
+    m_paint.dataEndsInView = m_view.dataEnd() < m_view.viewEnd();
+    paintRows(pw, pt, m_rcWave.width(), m_rcWave.height());
+}
+
+void WaveformArea::paintRows(QPainter &pw, QPainter &pt, int width, int height)
+{
+    int y = m_rcWave.top() - m_vScrollOffset;
+    for (int i = 0; i < m_table.count() && i < kLaMaxRows; ++i) {
+        const CHINFO &r = m_table.row(i);
+        if (y - m_rcWave.top() >= height)
+            break;
+        const int h = r.iHeight;
+        if (y + h > m_rcWave.top()) {
+            const QRect rr(m_rcWave.left(), y, width, h - 2);
+            if (rowDrawable(i)) {
+                pt.setPen(rowColor(r));
+                pw.setClipRect(rr);
+                switch (r.iLabelType) {
+                case kLaRowChannel: paintChannelRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height()); break;
+                case kLaRowBus:
+                    if (r.uFlags & kLaRowFlagExpanded)
+                        paintExpandedBusRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height());
+                    else
+                        paintBusRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height());
+                    break;
+                default:
+                    // Protocol and analog rows: drawn by the decoding and oscilloscope work.
+                    break;
+                }
+                pw.setClipping(false);
+            } else if ((r.iLabelType == kLaRowChannel || r.iLabelType == kLaRowBus) && m_display.rowsDrawable() &&
+                       m_store->count() > 0) {
+                paintRowUnavailable(pt, r, rr.x(), rr.y(), rr.width(), rr.height());
+            }
+        }
+        y += h + 1;
+    }
+}
+
+QColor WaveformArea::rowColor(const CHINFO &r) const
+{
+    return laPaletteColor(int(r.iColorIdx & 15));
+}
+
+QColor WaveformArea::subRowColor(const CHINFO &r, int channel) const
+{
+    if (EnvSetting::value(EnvSetting::ExpandedWaveformColor).toInt() == 0)
+        return rowColor(r);
+    return laPaletteColor(laChannelColorIndex(channel));
+}
+
+// ---- Logic and bus rows ----------------------------------------------------------------
+
+QString WaveformArea::segmentText(const CHINFO &, int channel, qint64 firstIdx, qint64, bool level, int widthPx,
+                                  const QFontMetrics &fm, int displayType) const
+{
+    if (displayType == kLogicValue)
+        return level ? QStringLiteral("1") : QStringLiteral("0");
+    LaPulse pulse;
+    if (!laFindPulseAtIndex(*m_store, m_levels, channel, firstIdx, &pulse))
+        return QString();
+    const quint64 w = pulse.endPs - pulse.startPs;
+    if (displayType == kTimingNoUnit)
+        return LaTime::formatTime(w, true, false, true);
+    const QString withS = LaTime::formatTime(w, false);
+    if (fm.horizontalAdvance(withS) <= widthPx)
+        return withS;
+    return LaTime::formatTime(w, true);
+}
+
+void WaveformArea::paintChannelRow(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h)
+{
+    if (!m_paint.map || !m_paint.columns)
+        return;
+    const std::vector<qint64> &map = *m_paint.map;
+    if (w <= 0 || h <= 0 || map.empty() || row.iChCount <= 0 || map[0] >= m_store->count())
+        return;
+    const int c = row.piChList[0];
+    const bool inv = (row.uFlags & kLaRowFlagInverted) != 0;
+    const int top = y + 2, bottom = y + h - 2;
+    thread_local std::vector<LaLevelColumn> cols;
+    m_paint.columns->channelColumns(c, cols);
+    const int n = qMin<int>(int(cols.size()), w);
+    if (n <= 0)
+        return;
+
+    const int displayType = EnvSetting::value(EnvSetting::WaveformDisplayType).toInt();
+    const QFontMetrics fm(pt.font());
+    const bool texts = displayType != kNoValue && fm.height() < h;
+    const int minTextWidth = fm.horizontalAdvance(QStringLiteral("1 s"));
+
+    QPainterPath path;
+    int prev = cols[0].start;
+    path.moveTo(x, levelY(prev, inv, top, bottom));
+    int segStart = 0;
+    bool firstSeg = true;
+    auto drawSegText = [&](int from, int to, int level, bool first, bool last) {
+        if (!texts || to - from <= minTextWidth)
+            return;
+        if ((displayType == kTimingValue || displayType == kTimingNoUnit) && (first || last))
+            return;
+        const QRect tr(x + from, top, to - from, bottom - 1 - top);
+        // The pulse's sample: the last one of the column before the one that ends it.
+        const qint64 idx = qMax<qint64>(map[size_t(from)], map[size_t(to)] - 1);
+        const QString s = segmentText(row, c, idx, 0, level != 0, tr.width(), fm, displayType);
+        if (!s.isEmpty() && fm.horizontalAdvance(s) <= tr.width())
+            pt.drawText(tr, Qt::AlignCenter, s);
+    };
+    for (int i = 0; i < n; ++i) {
+        const LaLevelColumn &col = cols[size_t(i)];
+        const int X = x + i;
+        const bool changed = prev != col.start;
+        if (changed)
+            path.lineTo(X, levelY(prev, inv, top, bottom));
+        path.lineTo(X, levelY(col.start, inv, top, bottom));
+        if (col.dense) {
+            path.lineTo(X, levelY(!col.start, inv, top, bottom));
+            path.lineTo(X, levelY(col.start, inv, top, bottom));
+        }
+        if (changed || col.dense) {
+            drawSegText(segStart, i, prev, firstSeg, false);
+            segStart = i;
+            firstSeg = false;
+        }
+        prev = col.end;
+    }
+    // The last level runs to the end of the drawn columns.
+    path.lineTo(x + n, levelY(prev, inv, top, bottom));
+    if (displayType == kLogicValue)
+        drawSegText(segStart, n, prev, firstSeg, true);
+    pw.setPen(QPen(rowColor(row), 1));
+    pw.setBrush(Qt::NoBrush);
+    pw.drawPath(path);
+}
+
+QString WaveformArea::busValueText(const CHINFO &row, quint64 value) const
+{
+    return formatValueByRadix(int(row.uFlags & 1), value, row.iValueType, row.iChCount);
+}
+
+void WaveformArea::paintBusRow(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h)
+{
+    if (w <= 0 || h <= 0 || row.iChCount <= 0)
+        return;
+    if (row.iValueType == 6 || row.iValueType == 7)
+        paintBusChart(pw, row, x, y, w, h);
+    else
+        paintBusValues(pw, pt, row, x, y, w, h);
+}
+
+void WaveformArea::paintBusValues(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h)
+{
+    if (!m_paint.columns)
+        return;
+    thread_local std::vector<LaBusColumn> cols;
+    m_paint.columns->busColumns(row.piChList, qMin(row.iChCount, 64), cols);
+    const int n = qMin<int>(int(cols.size()), w);
+    if (n <= 0)
+        return;
+    const int top = y + 2, bottom = y + h - 2, mid = y + h / 2;
+    const QFontMetrics fm(pt.font());
+    const bool texts = fm.height() < h;
+    const int estimate = fm.horizontalAdvance(busValueText(row, 0));
+    QPainterPath path;
+    quint64 prevValue = cols[0].start;
+    int lastX = 0;
+    auto boxText = [&](int from, int to, quint64 v) {
+        if (!texts || from + estimate >= to)
+            return;
+        const QString s = busValueText(row, v);
+        if (to - from >= fm.horizontalAdvance(s))
+            pt.drawText(QRect(x + from, top, to - from, bottom - 1 - top), Qt::AlignCenter, s);
+    };
+    for (int i = 0; i < n; ++i) {
+        const LaBusColumn &col = cols[size_t(i)];
+        if (col.start == prevValue && !col.dense) {
+            prevValue = col.end;
+            continue;
+        }
+        const int F = i, G = lastX;
+        const int H = F - G < 3 ? (F - G) / 2 : 2;
+        if (G != 0) {
+            path.moveTo(x + G + H, bottom);
+            path.lineTo(x + G, mid);
+            path.lineTo(x + G + H, top);
+            path.lineTo(x + F - H, top);
+            path.lineTo(x + F, mid);
+            path.lineTo(x + F - H, bottom);
+            path.lineTo(x + G + H, bottom);
+        } else {
+            path.moveTo(x + H, top);
+            path.lineTo(x + F - H, top);
+            path.lineTo(x + F, mid);
+            path.lineTo(x + F - H, bottom);
+            path.lineTo(x + H, bottom);
+        }
+        if (col.dense) {
+            path.moveTo(x + F, bottom);
+            path.lineTo(x + F, top);
+        }
+        boxText(G, F, prevValue);
+        prevValue = col.end;
+        lastX = F;
+    }
+    // The final box up to the earlier of the data end and the view end.
+    const int E = n;
+    if (E != lastX) {
+        const int diff = E - lastX;
+        const int bevel = diff <= 2 ? diff / 2 : 2;
+        const bool dataEndsInView = m_paint.dataEndsInView;
+        if (lastX == 0) {
+            path.moveTo(x, top);
+            path.lineTo(x + E, top);
+            path.moveTo(x, bottom);
+            path.lineTo(x + E, bottom);
+        } else if (dataEndsInView) {
+            path.moveTo(x + lastX, top);
+            path.lineTo(x + E - bevel, top);
+            path.lineTo(x + E - bevel, bottom);
+            path.lineTo(x + lastX, bottom);
+        } else {
+            path.moveTo(x + lastX, top);
+            path.lineTo(x + lastX, bottom);
+            path.moveTo(x + lastX, top);
+            path.lineTo(x + E, top);
+            path.moveTo(x + lastX, bottom);
+            path.lineTo(x + E, bottom);
+        }
+        boxText(lastX, E, prevValue);
+    }
+    pw.setPen(QPen(rowColor(row), 1));
+    pw.setBrush(Qt::NoBrush);
+    pw.drawPath(path);
+}
+
+void WaveformArea::paintBusChart(QPainter &pw, const CHINFO &row, int x, int y, int w, int h)
+{
+    // One point pair per pixel column from the column data: the values at the
+    // column's edges, and for a column whose value changes inside it the span
+    // between the bitwise AND and OR of its samples (every unsigned value of the
+    // column lies between the two).
+    if (!m_paint.columns)
+        return;
+    thread_local std::vector<LaBusColumn> cols;
+    m_paint.columns->busColumns(row.piChList, qMin(row.iChCount, 64), cols);
+    const int n = qMin<int>(int(cols.size()), w);
+    if (n <= 0)
+        return;
+    const int bits = qMin(row.iChCount, 64);
+    const double full = bits >= 64 ? 18446744073709551615.0 : double((quint64(1) << bits) - 1);
+    const bool isSigned = row.iValueType == 7;
+    const int amp = h - 4;
+    const int baseLine = y + h - 2 - (isSigned ? amp / 2 : 0);
+    auto yOf = [&](quint64 v) {
+        double d = double(v);
+        if (isSigned && bits < 64 && (v >> (bits - 1)) & 1)
+            d -= double(quint64(1) << bits);
+        return baseLine - int(d / (full > 0 ? full : 1) * amp);
+    };
+    QPainterPath path;
+    path.moveTo(x, yOf(cols[0].start));
+    for (int i = 0; i < n; ++i) {
+        const LaBusColumn &c = cols[size_t(i)];
+        path.lineTo(x + i, yOf(c.start));
+        if (c.dense && !isSigned) {
+            // The column's AND / OR bound its values.
+            path.lineTo(x + i, yOf(c.start & c.end));
+            path.lineTo(x + i, yOf(c.start | c.end));
+        }
+        path.lineTo(x + i, yOf(c.end));
+    }
+    pw.setPen(QPen(rowColor(row), 1));
+    pw.setBrush(Qt::NoBrush);
+    pw.drawPath(path);
+}
+
+void WaveformArea::paintExpandedBusRow(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h)
+{
+    const int n = row.iChCount;
+    const LaExpandedRow ex = laExpandedRow(h + 2, n);
+    const int f = ex.subHeight;
+    const int hTop = ex.topHeight;
+    paintBusRow(pw, pt, row, x, y, w, hTop);
+    if (w <= 0 || f <= 0)
+        return;
+    for (int i = 0; i < n; ++i) {
+        CHINFO one;
+        std::memset(static_cast<void *>(&one), 0, sizeof one);
+        one.iLabelType = kLaRowChannel;
+        one.iChCount = 1;
+        one.piChList = row.piChList + i;
+        one.uFlags = row.uFlags & ~kLaRowFlagExpanded;
+        one.iValueType = row.iValueType;
+        const bool byChannel = EnvSetting::value(EnvSetting::ExpandedWaveformColor).toInt() != 0;
+        one.iColorIdx = byChannel ? quint32(laChannelColorIndex(row.piChList[i])) : row.iColorIdx;
+        const QPen old = pt.pen();
+        pt.setPen(rowColor(one));
+        paintChannelRow(pw, pt, one, x, y + hTop + 2 + i * f, w, f);
+        pt.setPen(old);
+        one.piChList = nullptr;   // borrowed
+    }
+}
+
+void WaveformArea::paintRowUnavailable(QPainter &pt, const CHINFO &row, int x, int y, int w, int h)
+{
+    pt.fillRect(QRect(QPoint(x, y + 2), QPoint(x + w - 1, y + h - 3)), QBrush(rowColor(row), Qt::Dense5Pattern));
+    const QFontMetrics fm(pt.font());
+    for (int k = 0; k < row.iChCount; ++k) {
+        const int c = row.piChList[k];
+        const bool present = channelPresent(c), inSetting = channelInSetting(c);
+        QString msg;
+        if (inSetting && !present)
+            msg = tr("Not Connected");
+        else if (present && !inSetting)
+            msg = tr("Channel Not Operating");
+        else if (!present && !inSetting)
+            msg = tr("Not Connected") + QStringLiteral(", ") + tr("Channel Not Operating");
+        if (msg.isEmpty())
+            continue;
+        const QSize sz = fm.size(0, msg);
+        const QRect box(x + (w - sz.width()) / 2, y + (h - sz.height()) / 2, sz.width(), sz.height());
+        pt.fillRect(box, Qt::black);
+        const QPen old = pt.pen();
+        pt.setPen(Qt::yellow);
+        pt.drawText(box, Qt::AlignCenter, msg);
+        pt.setPen(old);
+    }
+}
+
+// ---- Time ruler and cursor marks ------------------------------------------------------------
+
+void WaveformArea::paintTimeRuler(QPainter &base, QPainter &overlay)
+{
+    const QRect R = m_rcRuler;
+    const int H = R.height();
+    const int D = 100;   // pixels per division
+    const int m = D / 4 * 4;
+    const int s = D / 4;
+    const int b = R.bottom() - 1;
+    const int W = m_rcWave.width();
+    const quint64 T = (W > 0 ? m_view.span() / quint64(W) : 0) * quint64(m);
+    auto tickTop = [&](int k) {
+        switch (k & 3) {
+        case 0: return b - H / 3;
+        case 2: return b - H / 5;
+        default: return b - H / 7;
+        }
+    };
+    base.fillRect(QRect(QPoint(R.left(), R.top() - 1), QPoint(R.right() - 1, R.bottom() - 2)), QColor(192, 192, 192));
+    overlay.setFont(m_rulerFont);
+    QPen grid(QColor(0, 110, 110), 1, Qt::CustomDashLine, Qt::SquareCap, Qt::BevelJoin);
+    grid.setDashPattern({2, 3});
+    const bool dash = EnvSetting::value(EnvSetting::DisplayTimeScaleDashLine).toInt() != 0;
+    auto label = [&](int X, const QString &text) {
+        overlay.setPen(Qt::black);
+        overlay.drawText(QRect(X - D / 2, R.top() + 1, D, H / 2 - 1), Qt::AlignCenter, text);
+        if (dash) {
+            base.setPen(grid);
+            base.drawLine(X, m_rcWave.top(), X, m_rcWave.bottom());
+        }
+    };
+    base.setPen(Qt::black);
+    const quint64 start = m_view.viewStart(), end = m_view.viewEnd();
+    const bool trigInView = m_trigValid && m_trigPos >= 0 && quint64(m_trigPos) >= start && quint64(m_trigPos) <= end;
+    if (m > 0 && trigInView) {
+        const int A = m_view.timestampToX(quint64(m_trigPos));
+        for (int k = 0, X = A; X <= m_rcWave.right(); ++k, X += m)
+            label(X, LaTime::formatTime(quint64(k) * T, false, true));
+        for (int k = 1, X = A - m; X >= m_rcWave.left(); ++k, X -= m)
+            label(X, QStringLiteral("-") + LaTime::formatTime(quint64(k) * T, false, true));
+        base.setPen(Qt::black);
+        for (int k = 0, X = A; X <= m_rcWave.right(); ++k, X += s)
+            base.drawLine(X, tickTop(k), X, b);
+        for (int k = 1, X = A - s; X >= m_rcWave.left(); ++k, X -= s)
+            base.drawLine(X, tickTop(k), X, b);
+        const QPoint tri[3] = {QPoint(A, b), QPoint(A - 5, b - 5), QPoint(A + 4, b - 4)};
+        base.setPen(QColor(255, 0, 0));
+        base.setBrush(QColor(255, 0, 0));
+        base.drawPolygon(tri, 3);
+        base.setBrush(Qt::NoBrush);
+    } else if (m > 0) {
+        const quint64 r = m_trigValid && m_trigPos > 0 ? quint64(m_trigPos) : 0;
+        quint64 t = start + T;
+        for (int X = m_rcWave.left() + m; X <= m_rcWave.right(); X += m, t += T)
+            label(X, t >= r ? LaTime::formatTime(t - r, false, true)
+                            : QStringLiteral("-") + LaTime::formatTime(r - t, false, true));
+        base.setPen(Qt::black);
+        for (int k = 0, X = m_rcWave.left(); X <= m_rcWave.right(); ++k, X += s)
+            base.drawLine(X, tickTop(k), X, b);
+    }
+    const qint64 tb = m_display.absoluteTimeBase();
+    if (tb != 0) {
+        overlay.setFont(m_mainFont);
+        overlay.setPen(Qt::black);
+        overlay.drawText(QRect(QPoint(m_rcLabel.left(), R.top() + 1), QPoint(m_rcWave.left() - 1, b - 1)),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         tr("Acquired: ") + QDateTime::fromMSecsSinceEpoch(tb).toString(QStringLiteral("hh:mm:ss.zzz")));
+    }
+}
+
+int WaveformArea::cursorPixel(int i) const
+{
+    return LaCursors::pixelOf(m_view, m_cursors.ui64CursorPos[i]);
+}
+
+void WaveformArea::paintCursorMarks(QPainter &base, QPainter &overlay, int)
+{
+    const QRect B = m_rcCursorBar;
+    const int F = B.bottom() - 18;
+    const QColor bg = m_pageKind == 1 ? kBgLa : kBgOther;
+    base.fillRect(B, bg);
+    overlay.fillRect(QRect(QPoint(B.left(), B.top()), QPoint(B.right(), B.top() + 18)), bg);
+    overlay.setFont(m_cursorFont);
+    int px[kLaCursorCount];
+    for (int i = 0; i < kLaCursorCount; ++i)
+        px[i] = m_cursors.isOn(i) ? cursorPixel(i) : INT_MIN;
+    for (int i = kLaCursorCount - 1; i >= 0; --i) {
+        if (!m_cursors.isOn(i))
+            continue;
+        const int x = px[i];
+        int k = 0, j = 0;
+        for (int o = 0; o < kLaCursorCount; ++o)
+            if (px[o] == x && m_cursors.isOn(o)) {
+                ++k;
+                if (o < i)
+                    ++j;
+            }
+        const QColor col = laPaletteColor(laCursorColorIndex(i));
+        if (j == 0) {
+            overlay.setPen(col);
+            overlay.drawLine(x, m_rcRuler.top() - 2, x, m_rcWave.bottom());
+        }
+        if (j < 9) {
+            const int kk = qMin(k, 9);
+            const int h = kk < 2 ? 18 : (9 * j - 9 * kk + 9) * 2 / kk + 18;
+            // The flag: a pennant of the cursor's colour, cut to its visible height.
+            const QRect flag(x - 4, F, 11, qMax(1, h));
+            overlay.fillRect(flag, col);
+            overlay.setPen(col.darker(150));
+            overlay.drawRect(flag.adjusted(0, 0, -1, -1));
+        }
+        if (j == 0) {
+            overlay.setPen(laPaletteColor(laCursorTextColorIndex(i)));
+            const int right = (i == 1 || i == 3) ? x + 6 : x + 4;
+            overlay.drawText(QRect(QPoint(x - 4, F), QPoint(right, B.bottom() - 1)), Qt::AlignHCenter | Qt::AlignTop,
+                             QString(CURSOR_INFO::letter(i)));
+        }
+    }
+    if (EnvSetting::value(EnvSetting::ShowCursorSeparateTime).toInt() != 0) {
+        QVector<int> order;
+        for (int i = 0; i < kLaCursorCount; ++i)
+            if (m_cursors.isOn(i))
+                order.append(i);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return m_cursors.ui64CursorPos[a] < m_cursors.ui64CursorPos[b]; });
+        const QFontMetrics fm(m_cursorFont);
+        const int minGap = fm.horizontalAdvance(QStringLiteral("-0s-"));
+        for (int k = 1; k < order.size(); ++k) {
+            const int a = order[k - 1], b = order[k];
+            const int p1 = px[a], p2 = px[b];
+            if (p2 - p1 - 11 < minGap)
+                continue;
+            const QString text = formatTimePs(double(m_cursors.ui64CursorPos[b] - m_cursors.ui64CursorPos[a]), 3, true);
+            QRect r(QPoint(p1 + 7, F), QPoint(p2 - 5, 18));
+            if (p2 - p1 - 11 < fm.horizontalAdvance(text))
+                continue;
+            overlay.setPen(QColor(120, 120, 120));
+            overlay.drawText(r, Qt::AlignCenter, text);
+            r.adjust(1, 0, -1, 0);
+            const int mid = r.center().y();
+            const int tw = fm.horizontalAdvance(text);
+            const int tl = r.center().x() - tw / 2, trr = tl + tw;
+            overlay.setPen(QColor(160, 160, 160));
+            if (tl > r.left())
+                overlay.drawLine(r.left(), mid, tl, mid);
+            if (r.right() > trr)
+                overlay.drawLine(trr, mid, r.right(), mid);
+            if (tl - r.left() > 5) {
+                overlay.drawLine(r.left(), mid + 1, r.left() + 2, mid - 1);
+                overlay.drawLine(r.left(), mid, r.left() + 2, mid + 2);
+                overlay.drawLine(r.right(), mid, r.right() - 2, mid - 2);
+                overlay.drawLine(r.right(), mid + 1, r.right() - 2, mid + 3);
+            }
+        }
+        overlay.setPen(Qt::black);
+    }
+    overlay.setFont(m_mainFont);
+}
+
+// ---- Side columns ------------------------------------------------------------------------
+
+QString WaveformArea::channelName(const CHINFO &row, int c) const
+{
+    if ((row.uFlags & kLaRowFlagMappedPort) && m_mapBegin >= 0 && c >= m_mapBegin && c < m_mapBegin + m_mapNames.size())
+        return m_mapNames[c - m_mapBegin];
+    return dsoChannelName(c);
+}
+
+QString WaveformArea::channelListText(const CHINFO &row) const
+{
+    const int n = row.iChCount;
+    if (n <= 0)
+        return QString();
+    if (n > 1 && row.iLabelType != kLaRowChannel) {
+        const int d = row.piChList[n - 1] - row.piChList[0];
+        bool run = d == n - 1 || d == -(n - 1);
+        const int step = d > 0 ? 1 : -1;
+        for (int i = 1; run && i < n; ++i)
+            run = row.piChList[i] - row.piChList[i - 1] == step;
+        if (run)
+            return channelName(row, row.piChList[n - 1]) + QStringLiteral(":") + channelName(row, row.piChList[0]);
+    }
+    QStringList parts;
+    for (int i = n - 1; i >= 0; --i)
+        parts << channelName(row, row.piChList[i]);
+    return parts.join(QLatin1Char(','));
+}
+
+void WaveformArea::paintChannelColumn(QPainter &o)
+{
+    const QRect col = m_layout.side[kLaColChannel];
+    const QFont old = o.font();
+    o.setFont(getLabelFont(3));
+    const QFontMetrics fm(o.font());
+    int y = m_rcWave.top() - m_vScrollOffset;
+    for (int i = 0; i < m_table.count(); ++i) {
+        const CHINFO &r = m_table.row(i);
+        const int h = r.iHeight;
+        if (y - m_rcWave.top() >= m_rcWave.height())
+            break;
+        if (y + h > m_rcWave.top()) {
+            o.setPen(rowColor(r));
+            const bool expanded = (r.uFlags & kLaRowFlagExpanded) && r.iLabelType == kLaRowBus;
+            const LaExpandedRow ex = laExpandedRow(h, r.iChCount);
+            if (expanded && ex.subHeight > fm.height()) {
+                for (int k = 0; k < r.iChCount; ++k) {
+                    const int t = y + ex.topHeight + 2 + k * ex.subHeight;
+                    o.setPen(subRowColor(r, r.piChList[k]));
+                    o.drawText(QRect(QPoint(col.left() + 2, t), QPoint(col.right() + 2, t + ex.subHeight - 1)),
+                               Qt::AlignLeft | Qt::AlignVCenter, channelName(r, r.piChList[k]));
+                }
+            } else {
+                o.drawText(QRect(QPoint(col.left() + 2, y), QPoint(col.right() + 2, y + h - 1)),
+                           Qt::AlignLeft | Qt::AlignVCenter, channelListText(r));
+            }
+        }
+        y += h + 1;
+    }
+    o.setFont(old);
+}
+
+void WaveformArea::paintValueColumn(QPainter &o)
+{
+    const bool frozen = m_display.locked() && !m_display.liveMode();
+    const qint64 n = m_store->count();
+    if (frozen || n == 0)
+        return;
+    const int cur = qBound(0, m_placedCursor, kLaCursorCount - 1);
+    const QRect col = m_layout.side[kLaColValue];
+    const QFont old = o.font();
+    o.setFont(getLabelFont(4));
+    const QFontMetrics fm(o.font());
+    o.setPen(laPaletteColor(laCursorColorIndex(cur)));
+    const qint64 idx = LaTime::sampleAt(*m_store, m_cursors.ui64CursorPos[cur]);
+    QByteArray sample(m_store->u16SampleBytes, 0);
+    m_store->readSample(idx, sample.data());
+    const auto *bytes = reinterpret_cast<const quint8 *>(sample.constData());
+    int y = m_rcWave.top() - m_vScrollOffset;
+    for (int i = 0; i < m_table.count(); ++i) {
+        const CHINFO &r = m_table.row(i);
+        const int h = r.iHeight;
+        if (y - m_rcWave.top() >= m_rcWave.height())
+            break;
+        if (y + h > m_rcWave.top() && (r.iLabelType == kLaRowChannel || r.iLabelType == kLaRowBus)) {
+            bool present = true;
+            for (int k = 0; k < r.iChCount; ++k)
+                present = present && channelPresent(r.piChList[k]);
+            if (present) {
+                const quint64 v = laBusValue(bytes, sample.size(), r.piChList, qMin(r.iChCount, 64));
+                const QString text = busValueText(r, v);
+                const bool expanded = (r.uFlags & kLaRowFlagExpanded) && r.iLabelType == kLaRowBus;
+                const LaExpandedRow ex = laExpandedRow(h, r.iChCount);
+                if (expanded && ex.subHeight > fm.height()) {
+                    o.drawText(QRect(QPoint(col.left() + 2, y), QPoint(col.right() + 2, y + ex.topHeight - 1)),
+                               Qt::AlignLeft | Qt::AlignVCenter, text);
+                    for (int k = 0; k < r.iChCount; ++k) {
+                        const int c = r.piChList[k];
+                        if (!channelInSetting(c))
+                            continue;
+                        const int t = y + ex.topHeight + 2 + k * ex.subHeight;
+                        o.drawText(QRect(QPoint(col.left() + 2, t), QPoint(col.right() + 2, t + ex.subHeight - 1)),
+                                   Qt::AlignLeft | Qt::AlignVCenter,
+                                   laSampleBit(bytes, sample.size(), c) ? QStringLiteral("1") : QStringLiteral("0"));
+                    }
+                } else {
+                    o.drawText(QRect(QPoint(col.left() + 2, y), QPoint(col.right() + 2, y + h - 1)),
+                               Qt::AlignLeft | Qt::AlignVCenter, text);
+                }
+            }
+        }
+        y += h + 1;
+    }
+    o.setFont(old);
+}
+
+void WaveformArea::paintTriggerColumn(QPainter &)
+{
+    // The trigger condition per row is read from the page's trigger record; the
+    // page hands it over with the logic-analyzer page work. Without it the
+    // column stays empty, as the rule for a missing page says.
+}
+
+void WaveformArea::paintActivityColumn(QPainter &o)
+{
+    const bool frozen = m_display.locked() && !m_display.liveMode();
+    if (frozen || (m_actZeroL | m_actZeroH | m_actOneL | m_actOneH) == 0)
+        return;
+    const QRect col = m_layout.side[kLaColActivity];
+    const QFont old = o.font();
+    o.setFont(getLabelFont(4));
+    const QFontMetrics fm(o.font());
+    auto bit = [](quint64 lo, quint64 hi, int c) { return c < 64 ? (lo >> c) & 1 : (hi >> (c - 64)) & 1; };
+    int y = m_rcWave.top() - m_vScrollOffset;
+    for (int i = 0; i < m_table.count(); ++i) {
+        const CHINFO &r = m_table.row(i);
+        const int h = r.iHeight;
+        if (y - m_rcWave.top() >= m_rcWave.height())
+            break;
+        const bool expanded = (r.uFlags & kLaRowFlagExpanded) && r.iLabelType == kLaRowBus;
+        if (y + h > m_rcWave.top() && (r.iLabelType == kLaRowChannel || expanded)) {
+            const LaExpandedRow ex = laExpandedRow(h, r.iChCount);
+            for (int k = 0; k < r.iChCount; ++k) {
+                const int c = r.piChList[k];
+                if (c < 0 || c > 127)
+                    continue;
+                const int t = expanded ? y + ex.topHeight + 2 + k * ex.subHeight : y;
+                const int hh = expanded ? ex.subHeight : h;
+                if (fm.height() >= hh)
+                    continue;
+                o.setPen(expanded ? subRowColor(r, c) : rowColor(r));
+                const QRect cell(QPoint(col.left() + 2, t), QPoint(col.right(), t + hh - 1));
+                QString text;
+                if (channelPresent(c) && channelInSetting(c)) {
+                    const bool zero = bit(m_actZeroL, m_actZeroH, c), one = bit(m_actOneL, m_actOneH, c);
+                    if (zero && one) {
+                        // Toggling: a double arrow.
+                        const int cx = cell.left() + 6, cy = t + hh / 2;
+                        o.drawLine(cx, cy - 6, cx, cy + 6);
+                        o.drawLine(cx - 3, cy - 3, cx, cy - 6);
+                        o.drawLine(cx + 3, cy - 3, cx, cy - 6);
+                        o.drawLine(cx - 3, cy + 3, cx, cy + 6);
+                        o.drawLine(cx + 3, cy + 3, cx, cy + 6);
+                        continue;
+                    }
+                    if (!zero && !one)
+                        continue;
+                    text = one ? QStringLiteral("1") : QStringLiteral("0");
+                } else if (channelInSetting(c)) {
+                    text = fm.horizontalAdvance(tr("Not Connected")) <= col.width() ? tr("Not Connected")
+                                                                                     : QStringLiteral("NC");
+                } else {
+                    text = fm.horizontalAdvance(tr("Not Included in Setting")) <= col.width()
+                               ? tr("Not Included in Setting")
+                               : QStringLiteral("N");
+                }
+                o.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
+            }
+        }
+        y += h + 1;
+    }
+    o.setFont(old);
+}
+
+// ---- Pointer overlays ------------------------------------------------------------------------
+
+void WaveformArea::paintRubberBand(QPainter &base)
+{
+    if (m_noteState != 2)
+        return;
+    base.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    base.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    const QPoint pts[5] = {m_noteP1, QPoint(m_noteP1.x(), m_noteP2.y()), m_noteP2, QPoint(m_noteP2.x(), m_noteP1.y()),
+                           m_noteP1};
+    base.drawPolyline(pts, 5);
+    base.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+int WaveformArea::rowAtY(int y) const
+{
+    QVector<int> heights;
+    for (int i = 0; i < m_table.count(); ++i)
+        heights.append(m_table.row(i).iHeight);
+    return laRowAtY(laStackRows(heights, m_rcLabel.width(), m_vScrollOffset), y - m_rcLabel.top());
+}
+
+int WaveformArea::rowHitTest(int y, int *row, int *channel) const
+{
+    QVector<int> heights;
+    for (int i = 0; i < m_table.count(); ++i)
+        heights.append(m_table.row(i).iHeight);
+    const QVector<QRect> rows = laStackRows(heights, m_rcLabel.width(), m_vScrollOffset);
+    const int yy = y - m_rcLabel.top();
+    const int i = laRowAtY(rows, yy);
+    *row = i;
+    *channel = -1;
+    if (i < 0 || !rowDrawable(i))
+        return -1;
+    const CHINFO &r = m_table.row(i);
+    if (r.iLabelType == kLaRowChannel || r.iLabelType == kLaRowExtDso || r.iLabelType == kLaRowMsoAnalog ||
+        r.iLabelType == 3) {
+        *channel = r.firstChannel();
+        return int(r.iLabelType);
+    }
+    if (!(r.uFlags & kLaRowFlagExpanded) || r.iChCount <= 0)
+        return int(r.iLabelType);
+    const int h = r.iHeight;
+    const LaExpandedRow ex = laExpandedRow(h, r.iChCount);
+    const int o = yy - (rows[i].bottom() + 1 - h);
+    const int sub = ex.subRowAt(o, r.iChCount);
+    if (sub < 0)
+        return int(r.iLabelType);
+    *channel = r.piChList[sub];
+    return 0;
+}
+
+void WaveformArea::paintHoverBox(QPainter &o, const QPoint &at, const QString &text)
+{
+    o.setFont(getLabelFont(0));
+    const QFontMetrics fm(o.font());
+    const QSize sz = fm.size(0, text);
+    const QRect box(QPoint(at.x(), at.y() + sz.height()), QPoint(at.x() + sz.width() + 9, at.y() + 2 * sz.height() + 7));
+    o.fillRect(box, QColor(255, 255, 190));
+    o.setPen(Qt::black);
+    o.drawRect(box);
+    o.drawText(box, Qt::AlignCenter, text);
+}
+
+void WaveformArea::paintHoverReadout(QPainter &o)
+{
+    if (!m_display.rowsDrawable() || m_table.count() == 0 || !underMouse())
+        return;
+    for (int i = 0; i < m_table.count(); ++i)
+        if (!m_rowWidgets[size_t(i)])
+            return;
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    const QRect sensitive(QPoint(m_rcWave.left(), m_rcRuler.top()), QPoint(m_rcRuler.right(), m_rcWave.bottom()));
+    if (!sensitive.contains(p))
+        return;
+    o.setPen(QColor(255, 0, 0));
+    o.drawLine(p.x(), m_rcRuler.top(), p.x(), m_rcRuler.bottom());
+    const quint64 t = m_view.xToTimestamp(p.x());
+    if (m_rcRuler.contains(p)) {
+        const qint64 rel = qint64(t) - (m_trigValid ? m_trigPos : 0);
+        paintHoverBox(o, p, formatTimePs(double(rel), 12, true));
+        return;
+    }
+    const int lastBottom = rowTop(m_table.count());
+    if (p.y() >= lastBottom || m_store->count() == 0 ||
+        EnvSetting::value(EnvSetting::ShowWaveformValueTooltip).toInt() == 0)
+        return;
+    int row = -1, ch = -1;
+    const int kind = rowHitTest(p.y(), &row, &ch);
+    QString text;
+    if (kind == 0 && ch >= 0) {
+        LaPulse pulse;
+        if (laFindPulse(*m_store, m_levels, ch, t, &pulse))
+            text = tr("Logic %1 (%2)").arg(pulse.level).arg(formatTimePs(double(pulse.endPs - pulse.startPs), 3, true));
+    } else if (kind == 1 && row >= 0) {
+        const CHINFO &r = m_table.row(row);
+        QByteArray sample(m_store->u16SampleBytes, 0);
+        m_store->readSample(LaTime::sampleAt(*m_store, t), sample.data());
+        const quint64 v = laBusValue(reinterpret_cast<const quint8 *>(sample.constData()), sample.size(), r.piChList,
+                                     qMin(r.iChCount, 64));
+        text = formatValueByRadix(0, v, 0, r.iChCount);
+    }
+    if (!text.isEmpty())
+        paintHoverBox(o, p, text);
+}
+
+void WaveformArea::paintDragMeasurement(QPainter &base, QPainter &o)
+{
+    if (m_store->count() == 0 || m_measureRow < 0 || m_measureRow >= m_table.count())
+        return;
+    const quint64 t1 = qMin(m_measureT1, m_measureT2), t2 = qMax(m_measureT1, m_measureT2);
+    int row = -1, ch = -1;
+    const int kind = rowHitTest(m_measureP1.y(), &row, &ch);
+    if (kind != 0)
+        ch = -1;
+    if (!m_measureValid) {
+        if (ch >= 0) {
+            const LaTransitionCount tc = laCountTransitions(*m_store, m_levels, ch, t1, t2);
+            m_measureCount = tc.count;
+            m_measureSpan = tc.lastPs - tc.firstPs;
+        } else {
+            m_measureCount = 0;
+            m_measureSpan = 0;
+        }
+        m_measureValid = true;
+    }
+    const CHINFO &r = m_table.row(m_measureRow);
+    QStringList lines;
+    lines << (ch >= 0 ? r.name() + QStringLiteral("(") + channelName(r, ch) + QStringLiteral(")") : r.name());
+    lines << (ch < 0 && m_measureCount < 3 ? tr("Transition=") + QStringLiteral("N/A")
+                                            : tr("Transition=") + QString::number(m_measureCount));
+    lines << tr("Interval=") + formatTimePs(double(t2 - t1), 3, false);
+    if (m_measureCount >= 3 && m_measureSpan != 0) {
+        const double period = double(m_measureSpan) / double(m_measureCount - 1);
+        lines << tr("Freq.(avg)=") + formatFrequency(1e12 / period * 0.5, 2);
+    }
+    const QRect sel = QRect(m_measureP1, m_measureP2).normalized();
+    o.setFont(getLabelFont(0));
+    const QFontMetrics fm(o.font());
+    int bw = 0;
+    for (const QString &l : lines)
+        bw = qMax(bw, fm.horizontalAdvance(l));
+    const int bh = lines.size() * (fm.height() + 1);
+    QRect box;
+    if (m_measureP2.x() + bw + 3 < m_rcWave.right())
+        box = QRect(QPoint(m_measureP2.x() + 1, sel.top()), QPoint(m_measureP2.x() + bw + 2, sel.top() + bh));
+    else
+        box = QRect(QPoint(sel.left(), sel.bottom() + 1), QPoint(sel.left() + bw + 1, sel.bottom() + 1 + bh));
+    base.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    base.fillRect(sel, QColor(160, 160, 164));
+    base.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    o.setPen(QColor(160, 160, 164));
+    o.setBrush(QColor(0, 0, 255));
+    o.drawRect(box);
+    o.setBrush(Qt::NoBrush);
+    o.setPen(QColor(255, 255, 0));
+    int y = box.top() + 1;
+    for (const QString &l : lines) {
+        o.drawText(QRect(box.left() + 1, y, bw + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop, l);
+        y += fm.height() + 1;
+    }
+}
