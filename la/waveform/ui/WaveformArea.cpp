@@ -1,9 +1,9 @@
 #include "la/waveform/ui/WaveformArea.h"
 #include "ui_WaveformArea.h"
 
-#include "app/EnvSetting.h"
-#include "la/capture/WfmList.h"
-#include "la/waveform/LaBlockSummary.h"
+#include "core/settings/EnvSetting.h"
+#include "la/store/WfmList.h"
+#include "la/store/LaBlockSummary.h"
 #include "la/waveform/LaCursorOps.h"
 #include "widgets/ChannelLabel.h"
 

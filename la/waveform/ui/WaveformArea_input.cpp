@@ -5,7 +5,7 @@
 #include "la/waveform/ui/WaveformArea.h"
 #include "ui_WaveformArea.h"
 
-#include "la/capture/WfmList.h"
+#include "la/store/WfmList.h"
 #include "la/waveform/LaCursorOps.h"
 #include "la/waveform/LaViewInteraction.h"
 #include "widgets/ChannelLabel.h"

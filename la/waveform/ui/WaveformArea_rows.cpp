@@ -4,8 +4,8 @@
 #include "la/waveform/ui/WaveformArea.h"
 #include "ui_WaveformArea.h"
 
-#include "app/EnvSetting.h"
-#include "la/capture/WfmList.h"
+#include "core/settings/EnvSetting.h"
+#include "la/store/WfmList.h"
 #include "widgets/ChannelLabel.h"
 
 #include <QAction>

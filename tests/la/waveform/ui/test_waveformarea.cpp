@@ -3,8 +3,8 @@
 // cursor placement by pointer and keys, label rows through the widget, live
 // follow and the frozen picture, the zoom window on tiny stores.
 
-#include "app/EnvSetting.h"
-#include "la/capture/WfmList.h"
+#include "core/settings/EnvSetting.h"
+#include "la/store/WfmList.h"
 #include "la/waveform/LaTimeScale.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "widgets/ChannelLabel.h"
