@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
+#include <QPicture>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -140,7 +141,7 @@ public:
     // Renders the whole widget as the screen shows it into an image (tests, screenshots).
     QImage renderToImage();
     // Paints the cached row layers' content only (what one full rebuild draws), for the benchmark.
-    void renderRowsInto(QImage &waveLayer, QImage &textLayer);
+    void renderRowsInto(QImage &waveLayer, QPicture &textLayer);
     bool rowLayersStale() const;
     bool rowDrawable(int i) const;
     int layerRebuildCount() const { return m_layerRebuilds; }
@@ -266,6 +267,7 @@ private:
     // Painting.
     void paintMyGL(QPainter &base, QPainter &overlay);
     void renderRowLayers();
+    void paintStripes(QPainter &p);
     void paintRows(QPainter &wave, QPainter &text, int width, int height);
     void paintChannelRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
     void paintBusRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
@@ -407,5 +409,6 @@ private:
     bool m_searchHighlight = true;
     int m_layerRebuilds = 0;
     QPixmap m_frozen;
+    QImage m_frameBase;
     bool m_frozenNotice = false;
 };

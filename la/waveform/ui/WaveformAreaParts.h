@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QMutex>
+#include <QPicture>
 #include <QPixmap>
 #include <QRect>
 
@@ -24,7 +25,8 @@ struct WaveformArea_DrawRelated {
     LaTimeScale m_view;                 // view range, zoom, pixel map
     bool m_trigValid = false;
     qint64 m_trigPos = 0;               // ps
-    QImage m_waveLayer, m_textLayer;    // the two cached row layers
+    QImage m_waveLayer;                 // cached row layer: lines over the stripes (opaque in the waveform rectangle)
+    QPicture m_textLayer;               // cached row layer: the texts, recorded
     QMutex m_layerMutex;
     quint64 m_stampStart = 0, m_stampSpan = 0;   // view taken by the last layer rebuild
     int m_stampWidth = -1;

@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
+#include <QRegion>
 #include <QPaintEvent>
 #include <QReadLocker>
 #include <QScrollBar>
@@ -67,18 +69,19 @@ void WaveformArea::paintEvent(QPaintEvent *)
 QImage WaveformArea::renderToImage()
 {
     layoutArea(false);
-    QImage base(size(), QImage::Format_ARGB32_Premultiplied);
-    QImage overlay(size(), QImage::Format_ARGB32_Premultiplied);
-    overlay.fill(Qt::transparent);
+    // The base painter draws into the frame image; the overlay painter records
+    // its drawing, which is played over the finished base: the same layering as
+    // two images composed, without blending a second full-size image per frame.
+    if (m_frameBase.size() != size())
+        m_frameBase = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    QPicture overlay;
     {
-        QPainter pb(&base), po(&overlay);
+        QPainter pb(&m_frameBase), po(&overlay);
         paintMyGL(pb, po);
+        po.end();
+        pb.drawPicture(0, 0, overlay);
     }
-    {
-        QPainter pb(&base);
-        pb.drawImage(0, 0, overlay);
-    }
-    return base;
+    return m_frameBase;
 }
 
 bool WaveformArea::rowLayersStale() const
@@ -124,32 +127,35 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
         renderRowLayers();
 
     overlay.setFont(getLabelFont(0));
-    base.fillRect(rect(), bg);
-    base.fillRect(QRect(QPoint(0, 0), QPoint(width() - ui->wdVScrollBar->width() - 2,
-                                             height() - ui->wdHScrollBar->height() - 2)),
-                  Qt::black);
+    QMutexLocker layerLock(&m_layerMutex);
+    // The waveform layer is opaque over the waveform rectangle: it holds the
+    // black background and the row stripes under the rows (painted when it was
+    // rendered), so the frame copies it instead of blending it.
+    const bool layered = !m_waveLayer.isNull() && m_waveLayer.size() == size();
+    const QRect black(QPoint(0, 0), QPoint(width() - ui->wdVScrollBar->width() - 2,
+                                           height() - ui->wdHScrollBar->height() - 2));
+    if (layered) {
+        // The waveform rectangle is covered by the layer: fill around it only.
+        for (const QRect &r : QRegion(rect()).subtracted(QRegion(black)))
+            base.fillRect(r, bg);
+        for (const QRect &r : QRegion(black).subtracted(QRegion(m_rcWave)))
+            base.fillRect(r, Qt::black);
+    } else {
+        base.fillRect(rect(), bg);
+        base.fillRect(black, Qt::black);
+    }
     overlay.setClipRect(QRect(0, m_rcLabel.top(), width(), m_rcLabel.height()));
 
-    // Row stripes (by the heights in the record array, also below the last row).
-    for (int i = 0, y = m_rcWave.top() - m_vScrollOffset; i < kLaMaxRows; ++i) {
-        const int h = i < m_table.count() ? m_table.row(i).iHeight : 45;
-        if (y - m_rcWave.top() >= m_rcWave.height())
-            break;
-        if (y + h > m_rcWave.top()) {
-            QRect r(m_rcWave.left(), qMax(y, m_rcWave.top()), m_rcWave.width(), 0);
-            r.setBottom(qMin(y + h - 1, m_rcWave.bottom()));
-            base.fillRect(r, (i & 1) ? kOddStripe : QColor(Qt::black));
-        }
-        y += h + 1;
+    if (layered) {
+        base.setCompositionMode(QPainter::CompositionMode_Source);
+        base.drawImage(m_rcWave.topLeft(), m_waveLayer, m_rcWave);
+        base.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        paintStripes(base);
     }
-
-    {
-        QMutexLocker lock(&m_layerMutex);
-        if (!m_textLayer.isNull())
-            overlay.drawImage(0, 0, m_textLayer);
-        if (!m_waveLayer.isNull())
-            base.drawImage(0, 0, m_waveLayer);
-    }
+    if (layered)
+        overlay.drawPicture(0, 0, m_textLayer);
+    layerLock.unlock();
 
     for (int c = 0; c < kLaSideColumns; ++c) {
         if (!m_layout.sideOn[c])
@@ -232,15 +238,31 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
 
 // ---- Row layers ---------------------------------------------------------------------------
 
+void WaveformArea::paintStripes(QPainter &p)
+{
+    // Row stripes (by the heights in the record array, also below the last row).
+    for (int i = 0, y = m_rcWave.top() - m_vScrollOffset; i < kLaMaxRows; ++i) {
+        const int h = i < m_table.count() ? m_table.row(i).iHeight : 45;
+        if (y - m_rcWave.top() >= m_rcWave.height())
+            break;
+        if (y + h > m_rcWave.top()) {
+            QRect r(m_rcWave.left(), qMax(y, m_rcWave.top()), m_rcWave.width(), 0);
+            r.setBottom(qMin(y + h - 1, m_rcWave.bottom()));
+            p.fillRect(r, (i & 1) ? kOddStripe : QColor(Qt::black));
+        }
+        y += h + 1;
+    }
+}
+
 void WaveformArea::renderRowLayers()
 {
     {
         QMutexLocker lock(&m_layerMutex);
         m_waveLayer = QImage();
-        m_textLayer = QImage();
+        m_textLayer = QPicture();
     }
     QImage wave(size(), QImage::Format_ARGB32_Premultiplied);
-    QImage text(size(), QImage::Format_ARGB32_Premultiplied);
+    QPicture text;
     renderRowsInto(wave, text);
     QMutexLocker lock(&m_layerMutex);
     m_waveLayer = std::move(wave);
@@ -252,11 +274,12 @@ void WaveformArea::renderRowLayers()
     ++m_layerRebuilds;
 }
 
-void WaveformArea::renderRowsInto(QImage &wave, QImage &text)
+void WaveformArea::renderRowsInto(QImage &wave, QPicture &text)
 {
     wave.fill(Qt::transparent);
-    text.fill(Qt::transparent);
     QPainter pw(&wave), pt(&text);
+    pw.fillRect(m_rcWave, Qt::black);
+    paintStripes(pw);
     pw.setFont(getLabelFont(0));
     pt.setFont(getLabelFont(0));
     m_columns.compute(*m_store, m_levels, m_view.pixelMap());
@@ -617,7 +640,7 @@ void WaveformArea::paintTimeRuler(QPainter &base, QPainter &overlay)
     const bool dash = EnvSetting::value(EnvSetting::DisplayTimeScaleDashLine).toInt() != 0;
     auto label = [&](int X, const QString &text) {
         overlay.setPen(Qt::black);
-        overlay.drawText(QRect(X - D / 2, R.top() + 1, D, H / 2 - 1), Qt::AlignCenter, text);
+        overlay.drawText(QRect(X - D / 2, R.top() + 1, D, H / 2 - 1), Qt::AlignCenter | Qt::TextDontClip, text);
         if (dash) {
             base.setPen(grid);
             base.drawLine(X, m_rcWave.top(), X, m_rcWave.bottom());

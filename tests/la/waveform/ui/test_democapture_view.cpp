@@ -1,0 +1,127 @@
+// A capture on the demonstration instrument shown in the waveform area: the
+// store filled by the capture engine, the rows painted at three zooms. Each
+// picture is saved when PELLUCAST_SCREENSHOT_DIR names a folder (for a look
+// by eye); the test itself checks that the glitch channel shows its pulses.
+
+#include "core/device/DrvLib.h"
+#include "core/settings/EnvSetting.h"
+#include "la/capture/LaCapture.h"
+#include "la/store/LaBlockSummary.h"
+#include "la/store/WfmList.h"
+#include "la/waveform/LaTimeScale.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "sim/core/SimDriverControl.h"
+#include "sim/core/TrafficScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QReadLocker>
+#include <QSignalSpy>
+
+#include <cstring>
+
+namespace {
+
+class DemoHost : public LaCaptureHost {};
+
+TEST(WaveformDemoCapture, ADemonstrationCaptureIsShownAtThreeZooms)
+{
+    uint32_t slot = 32;
+    ASSERT_TRUE(DrvLib::load());
+    ASSERT_TRUE(DrvLib::connectDevice(&slot, -1, 131, 0));
+    ASSERT_LT(slot, 32u);
+
+    QWidget page;
+    page.setAccessibleName(QStringLiteral("VirtualSubWindow"));
+    page.resize(1400, 900);
+    auto *area = new WaveformArea(1, 16, 1, &page);
+    area->setGeometry(0, 0, 1400, 900);
+    area->setSampleRate(200000000);
+    page.show();
+    EnvSetting::setValue(EnvSetting::ShowValueInformation, 1);
+    EnvSetting::setValue(EnvSetting::ShowChannelActivity, 1);
+    area->applyColumnSettings();
+
+    area->setBatchMode(true);
+    for (int c = 0; c < 14; ++c)
+        area->onAddSpecifiedLabel(c, QStringLiteral("CH-%1").arg(c, 2, 10, QLatin1Char('0')));
+    CHINFO bus;
+    std::memset(static_cast<void *>(&bus), 0, sizeof bus);
+    const qint32 counter[4] = {8, 9, 10, 11};
+    bus.iLabelType = kLaRowBus;
+    bus.setChannels(counter, 4);
+    bus.setName(QStringLiteral("Counter"));
+    bus.iHeight = 45;
+    bus.iColorIdx = 3;
+    area->onAddLabel(&bus);
+    bus.uFlags = kLaRowFlagExpanded;
+    bus.setName(QStringLiteral("Counter expanded"));
+    bus.iHeight = 120;
+    area->onAddLabel(&bus);
+    bus.clear();
+    area->setBatchMode(false);
+
+    DemoHost host;
+    LaCapture cap(&host);
+    cap.setStore(area->store(), area->blockSummary());
+    cap.setVMIndex(slot);
+    cap.setMemorySize(16 << 20);
+    QSignalSpy finished(&cap, &LaCapture::ClearRunning);
+    area->onStartCapture();
+    cap.startCapture();
+    ASSERT_TRUE(finished.wait(30000));
+    area->onStopCapture();
+    DrvLib::paDisConnectDev(slot, false);
+
+    qint64 count = 0;
+    quint64 last = 0;
+    {
+        QReadLocker lock(&area->store()->rwLock);
+        count = area->store()->count();
+        ASSERT_GT(count, 1000);
+        last = area->store()->timeAt(count - 1);
+    }
+    for (int i = 0; i < kLaCursorCount; ++i)
+        area->cursorInfo()->fCursorOn[i] = 0;
+    area->cursorInfo()->fCursorOn[0] = area->cursorInfo()->fCursorOn[1] = 1;
+    area->cursorInfo()->ui64CursorPos[0] = last / 3;
+    area->cursorInfo()->ui64CursorPos[1] = last / 3 + 2500000;
+    area->onUpdateChActivity(0x7FFF, 0, 0x3F7F, 0);
+
+    const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    auto *out = area->findChild<QPushButton *>(QStringLiteral("btnZoomOut"));
+    for (int i = 0; i < 40; ++i)
+        out->click();
+    area->setViewStart(0);
+    const QImage whole = area->grab().toImage();
+    if (!dir.isEmpty())
+        whole.save(QDir(dir).filePath(QStringLiteral("waveform_whole.png")));
+
+    // The glitch channel (13): its row shows both levels somewhere at the whole-capture zoom.
+    const int row = 13;
+    const QColor color = laPaletteColor(int(area->label(row).iColorIdx));
+    const int top = area->rowTop(row) + 2, bottom = area->rowTop(row) + area->label(row).iHeight - 4;
+    int pulses = 0;
+    for (int x = area->waveRect().left() + 1; x < area->waveRect().right(); ++x)
+        if (whole.pixelColor(x, top) == color && whole.pixelColor(x, bottom) == color)
+            ++pulses;
+    EXPECT_GT(pulses, 0);
+
+    ASSERT_TRUE(area->setTimeDivision(100000000ull));   // 100 us per division
+    area->setViewStart(last / 3 - 100000000ull);
+    const QImage mid = area->grab().toImage();
+    if (!dir.isEmpty())
+        mid.save(QDir(dir).filePath(QStringLiteral("waveform_100us.png")));
+
+    ASSERT_TRUE(area->setTimeDivision(1000000ull));   // 1 us per division
+    area->setViewStart(last / 3 - 1000000ull);
+    const QImage fine = area->grab().toImage();
+    if (!dir.isEmpty())
+        fine.save(QDir(dir).filePath(QStringLiteral("waveform_1us.png")));
+    EXPECT_NE(mid, fine);
+}
+
+} // namespace
