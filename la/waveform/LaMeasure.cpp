@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <vector>
 
 double LaTransitionCount::averageFrequencyHz() const
@@ -93,18 +94,21 @@ bool laFindPulse(const WFM_LIST &store, const LaSummaryLevels &lv, int channel, 
 std::vector<std::pair<qint64, qint64>> laPulseHistogram(const WFM_LIST &store, const LaSummaryLevels &lv,
                                                         int channel, LaPulseKind kind,
                                                         const std::atomic<bool> *cancel,
-                                                        const std::function<void(int)> &progress)
+                                                        const std::function<void(int)> &progress, qint64 first,
+                                                        qint64 end)
 {
     std::vector<std::pair<qint64, qint64>> out;
-    const qint64 n = store.count();
+    const qint64 count = store.count();
+    const qint64 n = end < 0 ? count : std::min(end, count);
+    first = std::max<qint64>(first, 0);
     const int bytes = store.u16SampleBytes;
-    if (n < 2 || channel < 0 || channel >= bytes * 8)
+    if (n - first < 2 || channel < 0 || channel >= bytes * 8)
         return out;
     const std::vector<quint8> mask = bitMask(bytes, channel);
     std::vector<quint8> ref(static_cast<size_t>(bytes));
     QHash<qint64, int> index;
-    store.readSample(0, ref.data());
-    qint64 from = 1;
+    store.readSample(first, ref.data());
+    qint64 from = first + 1;
     qint64 prevChange = -1;
     int lastPercent = -1;
     qint64 steps = 0;
@@ -134,7 +138,7 @@ std::vector<std::pair<qint64, qint64>> laPulseHistogram(const WFM_LIST &store, c
         if ((++steps & 0x3FFF) == 0) {
             if (cancel && cancel->load())
                 return {};
-            const int pc = int(j * 100 / n);
+            const int pc = int((j - first) * 100 / (n - first));
             if (progress && pc != lastPercent) {
                 lastPercent = pc;
                 progress(pc);

@@ -48,12 +48,14 @@ bool laFindPulseAtIndex(const WFM_LIST &store, const LaSummaryLevels &lv, int ch
 
 enum class LaPulseKind { All, High, Low };   // file letters A, H, L
 
-// Histogram of pulse widths of a channel, in order of first appearance. The
-// run before the first change is never measured. Empty when cancelled.
+// Histogram of pulse widths of a channel over the samples [first, end) (end -1:
+// the whole store), in order of first appearance. The run before the first
+// change is never measured. Empty when cancelled.
 std::vector<std::pair<qint64, qint64>> laPulseHistogram(const WFM_LIST &store, const LaSummaryLevels &lv,
                                                         int channel, LaPulseKind kind,
                                                         const std::atomic<bool> *cancel = nullptr,
-                                                        const std::function<void(int)> &progress = {});
+                                                        const std::function<void(int)> &progress = {},
+                                                        qint64 first = 0, qint64 end = -1);
 // "Time(ps),Count\n" then "%lld,%lld\n" per width (LF line ends).
 QByteArray laPulseHistogramCsv(const std::vector<std::pair<qint64, qint64>> &h);
 

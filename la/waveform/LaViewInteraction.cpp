@@ -198,6 +198,21 @@ bool scrollDragged(LaTimeScale &s, const WFM_LIST &store, int value, int maximum
     return true;
 }
 
+bool scrollUnits(LaTimeScale &s, const WFM_LIST &store, int value)
+{
+    const qint64 n = store.count();
+    const quint64 start = quint64(std::max(0, value)) << 32;
+    const quint64 first = n ? store.timeAt(0) : 0, last = n ? store.timeAt(n - 1) : 0;
+    const quint64 half = s.span() / 2;
+    if (last < s.span())
+        s.setViewStart(first);
+    else if (last < start + half)
+        s.setViewStart(last - half);
+    else
+        s.setViewStart(start);
+    return true;
+}
+
 Glide fling(qint64 elapsedMs, int dx, qint64 msSinceLastMove)
 {
     Glide g;

@@ -43,6 +43,8 @@ bool panBy(LaTimeScale &s, int dx, quint64 firstTime);
 // left, 5 to the start, 6 to the end.
 bool scrollAction(LaTimeScale &s, const WFM_LIST &store, int action);
 bool scrollDragged(LaTimeScale &s, const WFM_LIST &store, int value, int maximum);
+// onHScroll: value in units of 2^32 ps; the last sample is kept at the middle.
+bool scrollUnits(LaTimeScale &s, const WFM_LIST &store, int value);
 
 // Glide after a fling.
 struct Glide {
