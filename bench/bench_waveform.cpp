@@ -144,7 +144,7 @@ void frameColumns(benchmark::State &st, qint64 n, int width, int rowCount, Zoom 
         const auto t0 = std::chrono::steady_clock::now();
         d.levels.sync(d.w);
         s.setForce();
-        s.update(d.w);
+        s.update(d.w, &d.levels);
         cols.compute(d.w, d.levels, s.pixelMap());
         denseColumns = 0;
         for (const RowSpec &r : rows) {
@@ -172,7 +172,7 @@ void frameHover(benchmark::State &st, qint64 n, int width, Zoom z)
     DemoStore &d = demoStore(n);
     LaTimeScale s;
     setView(s, d, width, z.spc);
-    s.update(d.w);
+    s.update(d.w, &d.levels);
     double total = 0;
     int x = 0;
     for (auto _ : st) {
@@ -197,7 +197,7 @@ void frameDrag(benchmark::State &st, qint64 n, int width, Zoom z)
     DemoStore &d = demoStore(n);
     LaTimeScale s;
     setView(s, d, width, z.spc);
-    s.update(d.w);
+    s.update(d.w, &d.levels);
     double total = 0;
     qint64 count = 0;
     int dx = 0;
@@ -226,7 +226,7 @@ void frameBusChart(benchmark::State &st, qint64 n, int width)
     for (auto _ : st) {
         const auto t0 = std::chrono::steady_clock::now();
         s.setForce();
-        s.update(d.w);
+        s.update(d.w, &d.levels);
         cols.compute(d.w, d.levels, s.pixelMap());
         cols.busColumns(bus, 4, bc);
         benchmark::DoNotOptimize(bc.data());

@@ -1,6 +1,7 @@
 #include "la/waveform/LaSummaryLevels.h"
 
 #include "la/store/WfmList.h"
+#include "la/waveform/LaTimeScale.h"
 
 #include <algorithm>
 #include <cstring>
@@ -593,4 +594,27 @@ qint64 LaSummaryLevels::countChangesLocked(const WFM_LIST &store, qint64 first, 
         prev = (s[size_t(byte)] & bit) ? 1 : 0;
     }
     return total;
+}
+
+qint64 LaSummaryLevels::lowerBound(const WFM_LIST &store, qint64 lo, qint64 hi, quint64 t) const
+{
+    QReadLocker lock(&m_lock);
+    if (m_valid && m_bytes == store.u16SampleBytes && !m_nodeTime.empty() && hi - lo > 2048) {
+        // Nodes whose first sample is stored and summarised.
+        const qint64 k0 = (m_offset + 1023) >> 10;
+        const qint64 k1 = std::min<qint64>(qint64(m_nodeTime.size()), ((m_offset + m_count - 1) >> 10) + 1);
+        if (k0 < k1) {
+            auto b = m_nodeTime.begin() + k0, e = m_nodeTime.begin() + k1;
+            auto it = std::upper_bound(b, e, t);   // first node starting after t
+            if (it != b) {
+                const qint64 s = (qint64(it - m_nodeTime.begin() - 1) << 10) - m_offset;
+                lo = std::max(lo, std::min(s, hi));
+            }
+            if (it != e) {
+                const qint64 s = (qint64(it - m_nodeTime.begin()) << 10) - m_offset;
+                hi = std::max(lo, std::min(hi, s));
+            }
+        }
+    }
+    return LaTime::lowerBound(store, lo, hi, t);
 }

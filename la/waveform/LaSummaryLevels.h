@@ -68,6 +68,11 @@ public:
     // Last index in [from, to) whose bytes & mask differ from ref & mask, or -1.
     qint64 findPrevChange(const WFM_LIST &store, qint64 from, qint64 to, const quint8 *mask, const quint8 *ref) const;
 
+    // LaTime::lowerBound through the remembered start time of every 1,024-sample
+    // node: the search touches one node of the store instead of log2(count)
+    // scattered timestamps. Same result as LaTime::lowerBound(store, lo, hi, t).
+    qint64 lowerBound(const WFM_LIST &store, qint64 lo, qint64 hi, quint64 t) const;
+
     // Number of i in (first, last] where channel c's level differs from sample
     // i - 1's (the transitions of c among samples first..last).
     qint64 countChanges(const WFM_LIST &store, qint64 first, qint64 last, int channel) const;

@@ -1,6 +1,7 @@
 #include "la/waveform/LaTimeScale.h"
 
 #include "la/store/WfmList.h"
+#include "la/waveform/LaSummaryLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,8 +277,11 @@ double LaTimeScale::psPerPixel() const
     return W > 0 ? double(m_span) / W : 0.0;
 }
 
-bool LaTimeScale::update(const WFM_LIST &store)
+bool LaTimeScale::update(const WFM_LIST &store, const LaSummaryLevels *levels)
 {
+    auto lowerBound = [&](qint64 lo, qint64 hi, quint64 t) {
+        return levels ? levels->lowerBound(store, lo, hi, t) : LaTime::lowerBound(store, lo, hi, t);
+    };
     const qint64 n = store.count();
     const quint64 first = n ? store.timeAt(0) : 0;
     const quint64 last = n ? store.timeAt(n - 1) : ~quint64(0);
@@ -294,8 +298,8 @@ bool LaTimeScale::update(const WFM_LIST &store)
     if (n > 0) {
         if (m_requestedStart != m_lastStart || m_span != m_lastSpan || m_force || m_firstVisible >= n
             || m_lastVisible >= n) {
-            m_firstVisible = lowerBound(store, 0, n - 1, m_requestedStart);
-            m_lastVisible = lowerBound(store, 0, n - 1, m_requestedStart + m_span);
+            m_firstVisible = lowerBound(0, n - 1, m_requestedStart);
+            m_lastVisible = lowerBound(0, n - 1, m_requestedStart + m_span);
             if (store.timeAt(m_firstVisible) != m_requestedStart && m_firstVisible > 0)
                 --m_firstVisible;
             m_renderedStart = m_requestedStart;
@@ -316,7 +320,7 @@ bool LaTimeScale::update(const WFM_LIST &store)
                 + quint64((unsigned __int128)(m_span) * unsigned(i) / unsigned(W));
             qint64 k;
             if (t < m_dataEnd) {
-                k = lowerBound(store, std::min(prev, m_lastVisible), m_lastVisible, t);
+                k = lowerBound(std::min(prev, m_lastVisible), m_lastVisible, t);
                 if (k > 0 && store.timeAt(k) != t)
                     --k;
             } else {

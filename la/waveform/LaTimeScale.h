@@ -15,6 +15,7 @@
 #include <vector>
 
 struct WFM_LIST;
+class LaSummaryLevels;
 
 namespace LaTime {
 constexpr int kTableSize = 52;              // 50 selectable entries, a terminating 0
@@ -102,7 +103,9 @@ public:
     // rebuilds the pixel map when the view, the width or the data changed (or
     // the force flag is set); clears the force flag. Returns true when the force
     // flag was set (the rows must be rendered again). O(width x log count).
-    bool update(const WFM_LIST &store);
+    // With `levels` (synced to the store) the searches go through its node
+    // start times, so the cost does not grow with the capture.
+    bool update(const WFM_LIST &store, const LaSummaryLevels *levels = nullptr);
     // Sample index range of the view (64-bit).
     qint64 firstVisible() const { return m_firstVisible; }
     qint64 lastVisible() const { return m_lastVisible; }

@@ -1,6 +1,7 @@
 #include "la/waveform/LaViewInteraction.h"
 
 #include "la/store/WfmList.h"
+#include "la/waveform/LaSummaryLevels.h"
 #include "la/waveform/LaTimeScale.h"
 
 #include <algorithm>
@@ -263,7 +264,7 @@ bool glideStep(LaTimeScale &s, Glide &g, const WFM_LIST &store)
     return g.active;
 }
 
-void wholeCaptureMap(const WFM_LIST &store, int width, std::vector<qint64> &map)
+void wholeCaptureMap(const WFM_LIST &store, int width, std::vector<qint64> &map, const LaSummaryLevels *levels)
 {
     map.clear();
     const qint64 n = store.count();
@@ -277,7 +278,7 @@ void wholeCaptureMap(const WFM_LIST &store, int width, std::vector<qint64> &map)
         const quint64 t = first + quint64((unsigned __int128)span * unsigned(x) / unsigned(width));
         qint64 k;
         if (t < last) {
-            k = LaTime::lowerBound(store, prev, n - 1, t);
+            k = levels ? levels->lowerBound(store, prev, n - 1, t) : LaTime::lowerBound(store, prev, n - 1, t);
             if (k > 0 && store.timeAt(k) != t)
                 --k;
         } else {

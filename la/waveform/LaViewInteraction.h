@@ -17,6 +17,7 @@
 
 struct WFM_LIST;
 class LaTimeScale;
+class LaSummaryLevels;
 
 namespace LaView {
 
@@ -63,7 +64,8 @@ bool glideStep(LaTimeScale &s, Glide &g, const WFM_LIST &store);
 // ---- zoom window strip ----------------------------------------------------
 // Pixel map of the whole capture for a strip `width` pixels wide (width + 1
 // entries, the last the sample count); empty for an empty store or width <= 0.
-void wholeCaptureMap(const WFM_LIST &store, int width, std::vector<qint64> &map);
+void wholeCaptureMap(const WFM_LIST &store, int width, std::vector<qint64> &map,
+                     const LaSummaryLevels *levels = nullptr);
 struct StripRange {
     int u = 0, v = 0;      // the visible range's pixels in the strip (mask coordinates)
     bool narrow = false;   // v - u <= 5: mark its middle

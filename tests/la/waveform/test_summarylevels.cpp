@@ -72,6 +72,9 @@ TEST(LaSummaryLevels, RangeQueriesAgreeWithBruteForce)
         }
         const quint16 bus = 0x0F00, ref = x.s[size_t(a)];
         EXPECT_EQ(lv.findNextChange(w, a, b, bytes(bus), bytes(ref)), bruteNextChange(x, a, b, bus, ref));
+        // Time search through the node start times, on and between samples.
+        for (quint64 t : {x.t[size_t(a)], x.t[size_t(a)] + 1, x.t[size_t(b - 1)] - 1, quint64(0), ~quint64(0)})
+            ASSERT_EQ(lv.lowerBound(w, a, b - 1, t), LaTime::lowerBound(w, a, b - 1, t)) << a << ".." << b << " " << t;
     }
 }
 
@@ -115,6 +118,8 @@ TEST(LaSummaryLevels, FollowsAppendsAndHeadTrimsOfALiveStore)
             ASSERT_EQ(o, bo);
             ASSERT_EQ(an, ba);
             ASSERT_EQ(lv.countChanges(w, a, b - 1, 0), bruteCount(all, a + qint64(trimmed), b - 1 + qint64(trimmed), 0));
+            const quint64 t = all.t[size_t(a) + trimmed] + 1;
+            ASSERT_EQ(lv.lowerBound(w, 0, n - 1, t), LaTime::lowerBound(w, 0, n - 1, t));
         }
     }
 }
@@ -203,6 +208,13 @@ TEST(LaColumnData, ColumnsEqualTheStoreAtEveryZoomWithGlitches)
         s.setViewStart(st);
         s.update(w);
         ASSERT_TRUE(s.hasMap());
+        // The same map through the summary's node times.
+        LaTimeScale fast = s;
+        fast.setForce();
+        fast.update(w, &lv);
+        ASSERT_EQ(fast.pixelMap(), s.pixelMap()) << z.name;
+        ASSERT_EQ(fast.firstVisible(), s.firstVisible());
+        ASSERT_EQ(fast.lastVisible(), s.lastVisible());
         LaColumnData cols;
         cols.compute(w, lv, s.pixelMap());
         const std::vector<qint64> &m = s.pixelMap();
