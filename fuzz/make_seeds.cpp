@@ -1,0 +1,273 @@
+// Writes the seed inputs of every harness with the project's own writers, into
+// <folder>/<harness>/ (scripts/fuzz --seeds writes fuzz/corpus). Each seed is
+// prefixed with the harness's own leading bytes as its source file describes.
+
+#include "core/settings/cKeyFile.h"
+#include "core/storage/cBinStream.h"
+#include "la/capture/LaFrameLayout.h"
+#include "la/files/CaptureFile.h"
+#include "la/trigger/LaTrigInfoArray.h"
+#include "pa/framework/PAProtocolSettingsStore.h"
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/i2c/I2CModule.h"
+#include "pa/modules/i2c/cI2CFilter.h"
+#include "sim/core/TrafficScenario.h"
+#include "sim/la/LaFrameEncoder.h"
+#include "sim/pa/I2CWords.h"
+#include "widgets/ValueText.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QRect>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QString g_out;
+QTemporaryDir *g_tmp = nullptr;
+
+void seed(const char *harness, const char *name, const QByteArray &bytes)
+{
+    const QString dir = g_out + QLatin1Char('/') + QLatin1String(harness);
+    QDir().mkpath(dir);
+    QFile f(dir + QLatin1Char('/') + QLatin1String(name));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "make_seeds: cannot write %s\n", qPrintable(f.fileName()));
+        std::exit(1);
+    }
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
+QByteArray le32(quint32 v) { return le16(int(v & 0xFFFF)) + le16(int(v >> 16)); }
+
+void keyFiles()
+{
+    const QString path = g_tmp->filePath(QStringLiteral("seed.kvr"));
+    cKeyFile f;
+    f.open(path);
+    f.writeInt(QStringLiteral("Int"), -12);
+    f.writeString(QStringLiteral("Name"), QStringLiteral("Kanal \u00b5 1"));
+    const quint8 list[20] = {1, 2, 3, 0xAB, 0xCD, 0, 255, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28};
+    f.writeList(QStringLiteral("List"), list, int(sizeof list));
+    f.writeInt64(QStringLiteral("Big"), Q_INT64_C(1) << 40);
+    seed("keyfile", "four-entries", fileBytes(path));
+    f.remove();
+    f.open(path);
+    f.writeUInt(QStringLiteral("Int"), 4000000000u);
+    seed("keyfile", "one-entry", fileBytes(path));
+}
+
+void binStreams()
+{
+    // Operation codes of fuzz_binstream.cpp in the order written below.
+    const QByteArray ops = QByteArray::fromHex("020a09030708 0b0604");
+    for (bool blocks : {false, true}) {
+        QByteArray data;
+        cBinStream out(&data, QIODevice::WriteOnly);
+        out.setBlockMode(blocks);
+        for (int round = 0; round < 2; ++round) {
+            out << qint32(-5 - round) << QStringLiteral("Text \u00e4") << QByteArray("bytes\0x", 7) << qint64(1) << 3.25
+                << "zero-terminated" << QRect(1, 2, 30, 40) << true << quint8(9);
+        }
+        out.finish();
+        seed("binstream", blocks ? "blocks" : "plain",
+             QByteArray(1, char(blocks ? 1 : 0)) + QByteArray(1, char(ops.size() - 1)) + ops + data);
+    }
+}
+
+void captureFiles()
+{
+    for (bool blocks : {true, false}) {
+        const QString path = g_tmp->filePath(QStringLiteral("seed.PLW"));
+        CaptureFileWriter w(path);
+        if (!w.open())
+            std::exit(1);
+        CaptureFileHeader h;
+        h.pageKind = 2;
+        h.protocolId = 100;
+        h.deviceCount = 2;
+        h.deviceTexts = QStringList{QStringLiteral("Demo 1"), QStringLiteral("Demo 2")};
+        writeCaptureFileHeader(*w.stream(), h, blocks);
+        *w.stream() << qint32(3) << QByteArray("body") << QStringLiteral("page");
+        if (!w.commit())
+            std::exit(1);
+        seed("capture_file", blocks ? "v12-blocks" : "v12-no-blocks", QByteArray("\x01\x01", 2) + fileBytes(path));
+    }
+}
+
+QByteArray i2cParamBlob(PAModuleCtx &ctx)
+{
+    QByteArray p(I2CParamBlobSize, '\0');
+    PAGetParam(&ctx, p.data(), p.size());
+    return p;
+}
+
+void settingsStores()
+{
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, I2CProtocolId);
+    const QByteArray param = i2cParamBlob(ctx);
+    QByteArray filter(I2CFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    PAProtocolSettingsStore store(nullptr, 2);
+    store.SetId(0, 100);
+    store.SetId(1, 310);
+    store.SaveParam(100, param.constData(), param.size());
+    store.SaveFilter(100, filter.constData(), filter.size(), 0);
+    for (bool blocks : {false, true}) {
+        QByteArray data;
+        cBinStream out(&data, QIODevice::WriteOnly);
+        out.setBlockMode(blocks);
+        store.Write(out);
+        out.finish();
+        seed("pa_settings_store", blocks ? "i2c-blocks" : "i2c-plain", QByteArray(1, char(blocks ? 1 : 0)) + data);
+    }
+}
+
+void i2cCaptures()
+{
+    using namespace simpa;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, I2CProtocolId);
+    const QByteArray param = i2cParamBlob(ctx);
+    QByteArray filter(I2CFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    const std::vector<quint32> words = {
+        I2CStartWord(), I2CByteWord(0xA0), I2CByteWord(0x1A), I2CByteWord(0x2B), I2CStopWord(), EncodeTimeWord(40),
+        I2CStartWord(), I2CByteWord(0xA1, true), I2CStopWord(), EncodeTimeWord(3, true),
+        I2CStartWord(), I2CByteWord(0xF4), I2CByteWord(0x34), I2CStartWord(true), I2CByteWord(0xF5),
+        I2CByteWord(0x99, false, true), 0x7FFFFFFFu};
+    QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    seed("i2c_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    QByteArray enabled = filter;
+    enabled[I2CFilterField::Enabled] = 1;
+    seed("i2c_decoder", "filter-enabled", le16(param.size()) + param + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
+}
+
+QByteArray demoFrames(quint32 mode, qint64 rate, size_t maxBytes)
+{
+    const sim::TrafficScenario scenario(7);
+    const LaFrameLayout &layout = *laFrameLayoutForMode(mode);
+    simla::LaFrameEncoder enc(scenario, layout, rate, 0x3FFF);
+    QByteArray out(int(maxBytes), '\0');
+    out.resize(int(enc.fill(reinterpret_cast<uint8_t *>(out.data()), maxBytes)));
+    return out;
+}
+
+void laFrames()
+{
+    // Picks of FuzzLaFrames.h: layout 1 = plain 32-bit frames, 2 = 16-bit frames;
+    // rate 6 = 100 MHz, 4 = 10 MHz.
+    const QByteArray plain = demoFrames(kLaModePlain, 100000000, 2048);
+    const QByteArray narrow = demoFrames(201, 10000000, 1024);
+    seed("la_convert", "plain-100MHz", QByteArray("\x01\x06\x01", 3) + le32(0) + le32(quint32(plain.size())) + le32(64) + plain);
+    seed("la_convert", "wrapped-ring", QByteArray("\x01\x06\x00", 3) + le32(1024) + le32(512) + le32(8) + plain);
+    seed("la_convert", "narrow-10MHz", QByteArray("\x02\x04\x01", 3) + le32(0) + le32(0) + le32(0) + narrow);
+    seed("la_live", "plain-100MHz", QByteArray("\x01\x06\x35\x12", 4) + plain);
+    seed("la_live", "narrow-10MHz", QByteArray("\x02\x04\x07\x00", 4) + narrow);
+}
+
+void triggerArrays()
+{
+    // The array's stream form (count, then raw records), here with three records.
+    TRIG_RECORD recs[3];
+    std::memset(recs, 0, sizeof recs);
+    for (int i = 0; i < 3; ++i) {
+        recs[i].u16Size = kTrigRecordSize;
+        recs[i].u16Format = i == 2 ? kTrigFormatClause : kTrigFormatDefault;
+        for (int b = 0; b < kTrigProgramSize; ++b)
+            recs[i].programBytes()[b] = quint8(b * (i + 3));
+    }
+    {
+        QByteArray data;
+        QDataStream out(&data, QIODevice::WriteOnly);
+        out << qint32(3);
+        for (const TRIG_RECORD &r : recs)
+            out.writeRawData(reinterpret_cast<const char *>(&r), kTrigRecordSize);
+        seed("trigger_array", "data-stream", QByteArray(1, '\0') + data);
+    }
+    {
+        QByteArray data;
+        cBinStream out(&data, QIODevice::WriteOnly);
+        out.setBlockMode(true);
+        out << qint32(3);
+        for (const TRIG_RECORD &r : recs)
+            out.writeRawData(reinterpret_cast<const char *>(&r), kTrigRecordSize);
+        out.finish();
+        seed("trigger_array", "binary-stream-blocks", QByteArray(1, '\x03') + data);
+    }
+    QByteArray empty;
+    {
+        cBinStream out(&empty, QIODevice::WriteOnly);
+        LaTrigInfoArray::saveEmpty(out);
+        out.finish();
+    }
+    seed("trigger_array", "empty", QByteArray(1, '\x01') + empty);
+}
+
+void valueTexts()
+{
+    // Texts written from bit strings, read back by pick 0 (lengths 8 and 64).
+    VALUE_BITS bits;
+    std::memset(&bits, 0, sizeof bits);
+    bits.len = 8;
+    std::memcpy(bits.bits, "1X0110X1", 8);
+    char out[VALUE_BITS_MAX + 3];
+    int n = 0;
+    for (int radix : {2, 16}) {
+        if (ValueTextHexToBinary(&bits, out, radix))
+            seed("value_text", qPrintable(QStringLiteral("bits-%1").arg(n++)), QByteArray(1, char(7 << 3)) + out);
+    }
+    bits.len = 64;
+    for (int i = 0; i < 64; ++i)
+        bits.bits[i] = "10"[i % 3 == 0];
+    for (int radix : {10, 16}) {
+        if (ValueTextHexToBinary(&bits, out, radix))
+            seed("value_text", qPrintable(QStringLiteral("bits-%1").arg(n++)), QByteArray(1, char(63 << 3)) + out);
+    }
+    seed("value_text", "parts", QByteArray(1, '\0') + "1Fh, 10X1b 3");
+    seed("value_text", "multiplier", QByteArray(1, '\x01') + "19.2K");
+    seed("value_text", "size", QByteArray(1, '\x02') + "10KB");
+    seed("value_text", "time", QByteArray(1, '\x03') + "2.5 us");
+    seed("value_text", "volts", QByteArray(1, '\x04') + "100\xc2\xb5V");
+    seed("value_text", "hertz", QByteArray(1, '\x05') + "12.5MHz");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir tmp;
+    g_tmp = &tmp;
+    pa::modules::i2c::registerModule();
+    keyFiles();
+    binStreams();
+    captureFiles();
+    settingsStores();
+    i2cCaptures();
+    laFrames();
+    triggerArrays();
+    valueTexts();
+    return 0;
+}
