@@ -193,6 +193,34 @@ int main(int argc, char **argv)
 
     save(ic + "RYX_BTN_OK.png", 16, 16, [](QPainter &p, double s) { check(p, s, kGreen); });
     save(ic + "RYX_BTN_CANCEL.png", 16, 16, [](QPainter &p, double s) { cross(p, s, kRed); });
+    // The trigger program editor: the Trigger button, the add buttons and the timer mark of a state.
+    save(ic + "RYX_BTN_TRIGGER.png", 16, 16, [](QPainter &p, double s) {
+        p.setPen(pen(kAmber.darker(140), 1.2 * s));
+        p.setBrush(kAmber);
+        QPainterPath bolt;
+        bolt.moveTo(19 * s, 2 * s);
+        bolt.lineTo(6 * s, 18 * s);
+        bolt.lineTo(15 * s, 18 * s);
+        bolt.lineTo(12 * s, 30 * s);
+        bolt.lineTo(26 * s, 13 * s);
+        bolt.lineTo(17 * s, 13 * s);
+        bolt.closeSubpath();
+        p.drawPath(bolt);
+    });
+    save(ic + "AddCross.png", 16, 16, [](QPainter &p, double s) {
+        p.setPen(pen(kGreen, 6 * s));
+        p.drawLine(QPointF(16 * s, 5 * s), QPointF(16 * s, 27 * s));
+        p.drawLine(QPointF(5 * s, 16 * s), QPointF(27 * s, 16 * s));
+    });
+    save(ic + "ClauseTimerAND.png", 20, 16, [](QPainter &p, double s) {
+        // 40 x 32 units: a lead-in line and a clock face.
+        p.setPen(pen(kGreen.darker(120), 2.5 * s));
+        p.setBrush(Qt::white);
+        p.drawLine(QPointF(1 * s, 16 * s), QPointF(9 * s, 16 * s));
+        p.drawEllipse(QRectF(10 * s, 2 * s, 28 * s, 28 * s));
+        p.drawLine(QPointF(24 * s, 16 * s), QPointF(24 * s, 7 * s));
+        p.drawLine(QPointF(24 * s, 16 * s), QPointF(31 * s, 16 * s));
+    });
     save(ic + "RYX_BTN_DEFAULT.png", 16, 16, [](QPainter &p, double s) {
         p.setPen(pen(kBlue, 3.2 * s));
         p.setBrush(Qt::NoBrush);

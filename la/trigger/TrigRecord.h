@@ -20,7 +20,7 @@ enum LaTriggerType : qint32 {
     LaTrigLevelTable = 1,    // level table (the capture controller sends its manual form)
     LaTrigSingleLevel = 2,
     LaTrigPulseWidth = 5,
-    LaTrigTimeout = 6,
+    LaTrigTimeoutType = 6,   // (the dialog class is LaTrigTimeout)
     LaTrigManual = 7,        // manual: the trigger input of the instrument
     LaTrigCAN = 8,
     LaTrigI2C = 9,

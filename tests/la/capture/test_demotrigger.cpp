@@ -129,7 +129,7 @@ TEST_F(LaDemoTrigger, TriggerLandsOnTheFirstMatchingSampleAfterThePreTriggerPart
              const quint64 w = st.t[i] - start;
              return w > 4000000 && w <= 6000000;
          }},
-        {"timeout: SDA high for more than 20 us", LaTrigTimeout,
+        {"timeout: SDA high for more than 20 us", LaTrigTimeoutType,
          [&](quint8 *form, TRIG_RECORD &) {
              ASSERT_TRUE(buildTimeoutForm(form, basicPatternOf({sda}, 1), 20000, 1000000000ull / TimingClockOf(kRate)));
          },
@@ -248,7 +248,7 @@ TEST_F(LaDemoTrigger, ACancelledEditorKeepsThePreviousTrigger)
     ASSERT_TRUE(cap.on_TriggerSetting(1));
     cap.setBasicTriggerEditor([](QObject *, LaBasicTrigSession &) { return false; });
     cap.setInteractive(true);
-    EXPECT_FALSE(cap.on_TriggerSetting(LaTrigTimeout));
+    EXPECT_FALSE(cap.on_TriggerSetting(LaTrigTimeoutType));
     EXPECT_EQ(cap.trigRecord().i32TrigType, 1);
     ASSERT_EQ(cap.trigBuffer().size(), 256);
     // The manual form is in force again: all sixteen step words.

@@ -1,0 +1,198 @@
+#include "la/trigger/LaTrigLabels.h"
+
+#include "la/trigger/BasicTrigForm.h"
+
+#include <cstring>
+
+QStringList laChannelConditionNames()
+{
+    return {QStringLiteral("Low"), QStringLiteral("High"), QStringLiteral("Any"),
+            QStringLiteral("Rising"), QStringLiteral("Falling"), QStringLiteral("Either")};
+}
+
+int laTrigLabelWidth(const LaTrigLabel& label)
+{
+    return label.kind == 0 || label.kind == 1 || label.kind == 2 ? label.channels.size() : 0;
+}
+
+int laTrigLabelWidth(const LaTrigLabels& labels, const QString& name)
+{
+    if (labels.isEmpty())
+        return 1;
+    if (name.isEmpty())
+        return laTrigLabelWidth(labels.first());
+    for (const LaTrigLabel& l : labels) {
+        if (l.name == name)
+            return laTrigLabelWidth(l);
+    }
+    return 1;
+}
+
+QList<int> laTrigLabelChannels(const LaTrigLabel& label)
+{
+    return laTrigLabelWidth(label) > 0 ? label.channels : QList<int>();
+}
+
+// ---------------------------------------------------------------------------
+LaLabelModel::LaLabelModel(const LaTrigLabels& labels, const quint8* form, int step, QObject* parent)
+    : QAbstractTableModel(parent), m_step(qBound(0, step, 15))
+{
+    for (const LaTrigLabel& l : labels) {
+        if (l.kind == 0 || l.kind == 1 || l.kind == 2)
+            m_labels << l;
+    }
+    if (form)
+        std::memcpy(m_form, form, sizeof m_form);
+    else
+        basicFormDefault(m_form);
+}
+
+int LaLabelModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_labels.size(); }
+int LaLabelModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant LaLabelModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    static const char* const kNames[3] = {"Label", "Channel", "Value"};
+    return section >= 0 && section < 3 ? QString::fromLatin1(kNames[section]) : QVariant();
+}
+
+Qt::ItemFlags LaLabelModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == 2)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool LaLabelModel::isSingleChannel(int row) const
+{
+    return row >= 0 && row < m_labels.size() && m_labels[row].channels.size() == 1;
+}
+
+QString LaLabelModel::valueText(int row) const
+{
+    const QList<int> chans = m_labels[row].channels;
+    const QList<int> codes = basicFormConditions(m_form, m_step, 16);
+    auto codeOf = [&](int c) { return c >= 0 && c < 16 ? codes[c] : int(LaCondAny); };
+    if (chans.size() == 1)
+        return laChannelConditionNames().value(codeOf(chans.first()));
+    QString bits;
+    for (int i = chans.size() - 1; i >= 0; --i) {
+        switch (codeOf(chans[i])) {
+        case LaCondLow: bits += QLatin1Char('0'); break;
+        case LaCondHigh: bits += QLatin1Char('1'); break;
+        case LaCondRising: bits += QLatin1Char('R'); break;
+        case LaCondFalling: bits += QLatin1Char('F'); break;
+        case LaCondEither: bits += QLatin1Char('E'); break;
+        default: bits += QLatin1Char('X'); break;
+        }
+    }
+    return bits + QLatin1Char('b');
+}
+
+QVariant LaLabelModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_labels.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    const LaTrigLabel& l = m_labels[index.row()];
+    switch (index.column()) {
+    case 0:
+        return l.name;
+    case 1: {
+        QStringList parts;
+        for (int i = l.channels.size() - 1; i >= 0; --i)
+            parts << QString::number(l.channels[i]);
+        return parts.join(QLatin1Char(','));
+    }
+    default:
+        return valueText(index.row());
+    }
+}
+
+bool LaLabelModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.column() != 2 || role != Qt::EditRole || index.row() >= m_labels.size())
+        return false;
+    const QList<int> chans = m_labels[index.row()].channels;
+    QList<int> codes = basicFormConditions(m_form, m_step, 16);
+    const QString text = value.toString().trimmed();
+    if (chans.size() == 1) {
+        const int code = laChannelConditionNames().indexOf(text);
+        if (code < 0 || chans.first() < 0 || chans.first() > 15)
+            return false;
+        if (code >= LaCondRising) {
+            for (int& c : codes) {
+                if (c >= LaCondRising)
+                    c = LaCondAny;   // one edge in the whole pattern
+            }
+        }
+        codes[chans.first()] = code;
+    } else {
+        // Bits most significant first: 0, 1, X; an optional trailing b; hexadecimal with h.
+        QString t = text.toUpper();
+        QString bits;
+        if (t.endsWith(QLatin1Char('H'))) {
+            t.chop(1);
+            for (QChar ch : t) {
+                if (ch == QLatin1Char('X')) {
+                    bits += QStringLiteral("XXXX");
+                    continue;
+                }
+                bool ok = false;
+                const int d = QString(ch).toInt(&ok, 16);
+                if (!ok)
+                    return false;
+                bits += QString::number(d, 2).rightJustified(4, QLatin1Char('0'));
+            }
+        } else {
+            if (t.endsWith(QLatin1Char('B')))
+                t.chop(1);
+            for (QChar ch : t) {
+                if (ch != QLatin1Char('0') && ch != QLatin1Char('1') && ch != QLatin1Char('X'))
+                    return false;
+            }
+            bits = t;
+        }
+        if (bits.size() > chans.size()) {
+            // Leading digits beyond the label's width must not carry a value.
+            const QString extra = bits.left(bits.size() - chans.size());
+            if (extra.contains(QLatin1Char('1')))
+                return false;
+            bits = bits.right(chans.size());
+        }
+        bits = bits.rightJustified(chans.size(), QLatin1Char('X'));
+        for (int i = 0; i < chans.size(); ++i) {
+            const int c = chans[i];
+            if (c < 0 || c > 15)
+                continue;
+            const QChar b = bits[bits.size() - 1 - i];
+            codes[c] = b == QLatin1Char('1') ? LaCondHigh : b == QLatin1Char('0') ? LaCondLow : LaCondAny;
+        }
+    }
+    basicFormSetConditions(m_form, m_step, codes);
+    emit dataChanged(this->index(0, 2), this->index(rowCount() - 1, 2));
+    return true;
+}
+
+void LaLabelModel::setTriggerConditions(const quint8* form)
+{
+    emit layoutAboutToBeChanged();
+    std::memcpy(m_form, form, sizeof m_form);
+    emit layoutChanged();
+}
+
+void LaLabelModel::getTriggerConditions(quint8* form) const
+{
+    for (int w = 0; w < 4; ++w)
+        BasicForm::writeU16(form, BasicForm::LevelValue + 32 * w + 2 * m_step,
+                            BasicForm::readU16(m_form, BasicForm::LevelValue + 32 * w + 2 * m_step));
+}
+
+void LaLabelModel::resetTriggerConditions()
+{
+    beginResetModel();
+    basicFormDefault(m_form);
+    endResetModel();
+}
