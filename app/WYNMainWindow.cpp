@@ -105,7 +105,9 @@ QString themeSheet(const QString &base, const QString &selection, const QString 
     s += QStringLiteral("QDialog, QMainWindow, QTabWidget, QTabBar, QToolBar, QMenuBar, QTreeWidget, QSplitter, QScrollArea%1"
                         " { background-color: %2; }\n")
              .arg(docks ? QStringLiteral(", QDockWidget") : QString(), base);
-    s += QStringLiteral("QAbstractItemView, QLineEdit, QDoubleSpinBox, QMenu%1 {"
+    // The item views by name: QHeaderView is an item view too, and with this
+    // padding and border its sections were cut off.
+    s += QStringLiteral("QListView, QTreeView, QTableView, QColumnView, QLineEdit, QDoubleSpinBox, QMenu%1 {"
                         " background-color: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 white);"
                         " color: black; selection-color: black; selection-background-color: %3;"
                         " border: 1px solid grey; padding: 2px; border-radius: 3px; min-width: 14px; min-height: 14px; }\n")

@@ -1,0 +1,56 @@
+// The window's themes style item views but not their header sections: with
+// the view's padding and border the header's contents area was smaller than
+// its sections, which were cut off at the bottom ("Property/Value" in the
+// Options dialog, "Name/Size/Type" in the file dialog).
+
+#include "app/OptionsDlg.h"
+#include "app/WYNMainWindow.h"
+#include "core/settings/EnvSetting.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// True when every section of the header is drawn whole: its contents area is
+// as high as the sections' own height.
+::testing::AssertionResult sectionsFit(QHeaderView *header)
+{
+    const int need = header->sizeHint().height();
+    const int have = header->viewport()->height();
+    if (have >= need && header->contentsRect() == header->rect())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "sections " << need << " px high, contents area " << have << " px of "
+                                         << header->height();
+}
+
+TEST(ThemeHeaders, HeadersOfItemViewsAreNotCutInEveryTheme)
+{
+    testenv::ScopedTestFolder folder;
+    EnvSetting::reload();
+    WYNMainWindow win(ServerConfig{});
+    for (const bool pa : {true, false}) {
+        win.setModeStyle(pa);
+        EnvSettingDlg options(&win);
+        options.show();
+        QTreeView tree(&win);
+        tree.setWindowFlags(Qt::Dialog);
+        QStandardItemModel model(2, 3);
+        model.setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type")});
+        tree.setModel(&model);
+        tree.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(sectionsFit(options.tableView()->horizontalHeader())) << (pa ? "PA theme" : "LA theme");
+        EXPECT_TRUE(sectionsFit(tree.header())) << (pa ? "PA theme" : "LA theme");
+        // The views themselves keep the theme's frame.
+        EXPECT_NE(tree.contentsRect(), tree.rect());
+    }
+}
+
+} // namespace
