@@ -20,7 +20,6 @@
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "remote/KvVISA.h"
-#include "widgets/AboutDlg.h"
 #include "widgets/HintMsgWidget.h"
 #include "widgets/NewPageWidget.h"
 #include "widgets/ReportToTavikDlg.h"
@@ -1210,7 +1209,11 @@ void WYNMainWindow::onFontSettingClicked()
 
 void WYNMainWindow::onHelpMenuSupport()
 {
-    const QUrl url = supportUrl();
+    openHelpUrl(supportUrl());
+}
+
+void WYNMainWindow::openHelpUrl(const QUrl &url)
+{
     if (urlOpener())
         urlOpener()(url);
     else
@@ -1223,15 +1226,6 @@ void WYNMainWindow::onEnvSettingsChanged(QList<qint32> ids)
         if (auto *page = virtualPageOf(win))
             page->onEnvSettingChanged(ids);
     }
-}
-
-void WYNMainWindow::on_action_About_triggered()
-{
-    int answer = 0;
-    if (KvBoxResponder::answer(tr("About "), KvAbout::productName(), {tr("Close")}, 0, answer))
-        return;
-    KvAbout about(this);
-    about.exec();
 }
 
 // ---------------------------------------------------------------- suspend and resume
@@ -1308,8 +1302,4 @@ void WYNMainWindow::requestJSONFile(quint32 uiJobId, qint32 iConfigType, qint64)
     if (KvApplication *app = KvApplication::instance())
         type = app->configTypeTable()->textOf(iConfigType);
     emit storeJSONResponse(uiJobId, 2, 1, type, QByteArray());
-}
-
-void WYNMainWindow::on_VISAMonitorSaveConfig(quint32, const QString &, quint32)
-{
 }

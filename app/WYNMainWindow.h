@@ -32,6 +32,10 @@ class QDropEvent;
 class QMdiSubWindow;
 class QTabBar;
 class QThreadPool;
+class QAction;
+class QDialog;
+class QSystemTrayIcon;
+struct SAVE_AS_OPTION;
 class PAInitDlg;
 class VirtualSubWindow;
 class cDeviceManager;
@@ -219,7 +223,6 @@ public slots:
     bool onAutoSave_triggered();
     bool onAutoSave_triggered(QMdiSubWindow *pWin, bool fPALogger = true);
     bool onSaveAll_triggered(bool fClose);
-    void on_action_About_triggered();
     void on_actionConnect_triggered() {}
     void on_actionConfigure_triggered() {}
     void on_actionProtocol_triggered() {}
@@ -237,7 +240,6 @@ public slots:
     void onNewPageBtnClicked(bool) {}
     void onImportSetting() {}
     void onUpdateRecentFileList(const QStringList &list);
-    void onHelpMenuAbout() { on_action_About_triggered(); }
     // The ribbon toolbar's option and help buttons (every page connects them).
     void onEnvSettingClicked();
     void onFontSettingClicked();
@@ -248,10 +250,45 @@ public slots:
                          const QStringList &iaRegExpStr);
     void receivedJSONFile(quint32 uiJobId, const QByteArray &szPayload);
     void requestJSONFile(quint32 uiJobId, qint32 iConfigType, qint64 i64Count);
-    void on_VISAMonitorSaveConfig(quint32 uiHostType, const QString &strIP, quint32 uiPort);
     // The system is about to sleep / has woken up.
     void onSystemSuspend();
     void onSystemResume();
+
+    // ---- remote-control monitor, tray icon, help pages, about boxes, save-as job
+    // (app/WYNMainWindow_remote.cpp)
+public:
+    // The remote-control manager window. The remote control installs the
+    // factory that builds it (with the main window as parent); without one the
+    // monitor does not open. The window has the signals
+    // saveCommand(QStringList) and saveConfig(quint32, QString, quint32).
+    struct VisaMonitorWindow {
+        QWidget *window = nullptr;
+        std::function<void(quint32 hostType, const QString &address, quint16 port)> setHostConfig;
+        std::function<void(const QStringList &commands)> addCommands;
+    };
+    using VisaMonitorFactory = std::function<VisaMonitorWindow(WYNMainWindow *)>;
+    static void setVisaMonitorFactory(VisaMonitorFactory factory);
+    QWidget *visaMonitor() const;
+    // The protocol-analyzer about box (the protocol-analyzer page installs
+    // the factory); without one the program's about box stands in.
+    using AboutDialogFactory = std::function<QDialog *(QWidget *parent)>;
+    static void setPAAboutFactory(AboutDialogFactory factory);
+    // The tray icon a remote command creates; the window owns it from here.
+    void setTrayIcon(QSystemTrayIcon *icon);
+    QSystemTrayIcon *trayIcon() const;
+    static QUrl exerciserLibraryUrl();
+
+public slots:
+    void onVISAMonitorClicked();
+    void on_VISAMonitorSaveCommand(const QStringList &strCommands);
+    void on_VISAMonitorSaveConfig(quint32 uiHostType, const QString &strIP, quint32 uiPort);
+    void onSysTrayIconMenuTrigger(QAction *pAction);
+    void onHelpMenuAbout();
+    void onHelpMenuJXLIB();
+    void on_action_About_triggered();
+    void onSaveAnalog_triggered() {}
+    // The body of the save-as job (the busy dialog's worker thread).
+    void OnFileProcFinishSaveAs(VirtualSubWindow *page, QMdiSubWindow *pOKWin, const SAVE_AS_OPTION &cSaveAsOption);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -264,6 +301,7 @@ protected:
 
 private:
     void testQuitWhenReleased();
+    static void openHelpUrl(const QUrl &url);
     void addPageOfKind(int kind);
     static QString windowTheme();
     static QString laTheme();
@@ -294,4 +332,6 @@ private:
     QAtomicInt m_fileJobProgress{0};
     QStringList m_recentFiles;
     QPointer<QMdiSubWindow> m_lastStartupPage;
+    QPointer<QWidget> m_visaMonitor;
+    QPointer<QSystemTrayIcon> m_trayIcon;
 };
