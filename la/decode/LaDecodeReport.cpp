@@ -177,8 +177,9 @@ void LaDecodeReport::fillFromBuffer(const char *data, bool colourTable, quint64 
             }
             if (!m_columnNames.isEmpty())
                 m_columnNames[0] = m_timeFlag ? QStringLiteral("Timestamp") : QStringLiteral("Sample");
+            // Every line end followed by a line with something on it starts a row.
             for (; p < m_end; ++p) {
-                if (*p == '\n' && p + 1 < m_end)
+                if (*p == '\n' && p + 1 < m_end && p[1] != '\r' && p[1] != '\n')
                     m_rows.push_back(p + 1);
             }
         }
