@@ -162,6 +162,7 @@ private:
     void buildReport(LaDecodeJob &job);
     void buildLabelTable();
     void startJob();
+    void refreshLiveReport();
 
     // Plug-in
     DecoderLibraryPtr m_lib;
@@ -208,6 +209,7 @@ private:
     QMutex m_stepMutex;
     QMutex m_sampleWaitMutex;
     std::atomic<bool> m_sampleWaiting{false};
+    std::atomic<bool> m_reportRefreshPending{false};
     int m_liveIndex = -1;
     qint64 m_liveMarked = 0;
 

@@ -553,9 +553,20 @@ void LaDecodeHandler::markLiveResults()
         for (int k = 0; k < n; ++k)
             m_liveStores->flags->Append(ok ? 0 : 1);
     }
-    // Keep the report view in step with the text store.
-    if (m_report && m_textStore)
+    refreshLiveReport();
+}
+
+void LaDecodeHandler::refreshLiveReport()
+{
+    // The report model lives in the GUI thread; the live reader calls from its own.
+    if (!m_report || !m_textStore)
+        return;
+    if (QThread::currentThread() == m_report->thread()) {
+        m_reportRefreshPending = false;
         m_report->fillFromTexts(m_textStore.get(), m_period, m_triggerPs);
+    } else if (!m_reportRefreshPending.exchange(true)) {
+        QMetaObject::invokeMethod(this, [this] { refreshLiveReport(); }, Qt::QueuedConnection);
+    }
 }
 
 void LaDecodeHandler::dropResultsBefore(qint64 ps)
@@ -603,8 +614,7 @@ void LaDecodeHandler::dropResultsBefore(qint64 ps)
     if (m_textStore)
         m_textStore->dropBefore(qint64(s));
     w.unlock();
-    if (m_textStore)
-        m_report->fillFromTexts(m_textStore.get(), m_period, m_triggerPs);
+    refreshLiveReport();
 }
 
 qint64 LaDecodeHandler::liveBytesHeld() const

@@ -198,8 +198,8 @@ void LaDecodeReport::fillFromTexts(DecodeTextStore *store, quint64 periodPs, qin
         m_trigger = triggerPs;
         m_data = m_end = nullptr;
         if (store) {
-            store->lockLists();
             const QByteArray header = store->header();
+            store->lockLists();
             if (header != m_header || m_columnNames.isEmpty()) {
                 m_header = header;
                 m_columnNames = QString::fromLatin1(header).split(',');

@@ -291,7 +291,7 @@ LA_EXPORT uint8_t DecodeProc(LaDecoderContext *ctx, LaDecoderHostCallbacks *cb)
         return deckit::Sampler::channelBit(state, s.channel);
     };
     // Decode the characters that start within the next stretch of samples.
-    for (int k = 0; k < 64 && !deckit::stopRequested(ctx); ++k) {
+    for (int k = 0; k < 4096 && !deckit::stopRequested(ctx); ++k) {
         // Find the next start edge from the position.
         uint64_t i = st->position;
         int64_t next;
