@@ -419,7 +419,40 @@ bool LaDecodeHandler::startDecode()
     return true;
 }
 
-void LaDecodeHandler::startJob()
+bool LaDecodeHandler::decodeForReport(bool report)
+{
+    clearResults();
+    if (!isLoaded() || m_running)
+        return false;
+    m_live = false;
+    if (!m_store || m_store->count() == 0) {
+        m_decoded = true;
+        emit sig_DecodeProgress(1000, 6);
+        return false;
+    }
+    resetContextForDecode();
+    emit sig_DecodeProgress(0, 5);
+    auto job = makeJob();
+    job->run();   // on the calling thread, under the program-wide decode lock
+    job->handoff.exchange(1);
+    if (job->stop.load() || job->count == 0) {
+        for (const QString &e : job->errors)
+            setError(e);
+        job->letGo();
+        return false;
+    }
+    if (report) {
+        completeJob(job, int(job->count));
+    } else {
+        const bool fromPa = m_fromPaConfig;
+        m_fromPaConfig = true;   // no report wanted
+        completeJob(job, int(job->count));
+        m_fromPaConfig = fromPa;
+    }
+    return m_count > 0;
+}
+
+std::shared_ptr<LaDecodeJob> LaDecodeHandler::makeJob()
 {
     auto job = std::make_shared<LaDecodeJob>();
     job->ctx = m_ctx;
@@ -431,6 +464,12 @@ void LaDecodeHandler::startJob()
     job->lastStoredPs = m_lastStoredPs;
     job->stream = m_stream;
     job->ctx.streamOutput = m_stream ? ladecode::streamOutput : nullptr;
+    return job;
+}
+
+void LaDecodeHandler::startJob()
+{
+    auto job = makeJob();
     m_job = job;
     m_running = true;
     m_error.clear();
@@ -454,6 +493,11 @@ void LaDecodeHandler::onThreadFinished(QObject *pCurrThread, int iAnalysisCount)
         startJob();
         return;
     }
+    completeJob(job, iAnalysisCount);
+}
+
+void LaDecodeHandler::completeJob(const std::shared_ptr<LaDecodeJob> &job, int iAnalysisCount)
+{
     for (const QString &e : job->errors)
         setError(e);
     if (job->stop.load()) {

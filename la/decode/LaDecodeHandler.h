@@ -94,6 +94,10 @@ public:
 
     // ---- Decoding ----
     bool startDecode();
+    // Decodes on the calling thread (for reports built on a worker thread and
+    // for headless tools); true when results were taken. `report`: also fill
+    // the report model.
+    bool decodeForReport(bool report);
     // Stops a running decode; waits at most `waitMs` (events processed meanwhile).
     void abortDecode(int waitMs = 3000);
     bool clearResults();
@@ -162,6 +166,8 @@ private:
     void buildReport(LaDecodeJob &job);
     void buildLabelTable();
     void startJob();
+    std::shared_ptr<LaDecodeJob> makeJob();
+    void completeJob(const std::shared_ptr<LaDecodeJob> &job, int iAnalysisCount);
     void refreshLiveReport();
 
     // Plug-in
