@@ -79,11 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // Polylines and pens keep null pointers: the host must refuse them.
             list.list()->items[list.list()->count++] = item;
         }
+        const int made = list.list()->count;
         if (items & 1)
             list.list()->count = count;   // a count that need not match the items
         QString error;
         list.paint(nullptr, 0, 1.0, 0.0, &error);
         list.release();
+        // Items beyond a count that claimed fewer are the plug-in's to free.
+        for (int i = 0; i < made; ++i) {
+            if (list.list()->items[i])
+                freeItem(list.list()->items[i]);
+            list.list()->items[i] = nullptr;
+        }
     }
 
     // Result arrays.

@@ -96,6 +96,9 @@ qint64 findEntry(const WFM_LIST &store, qint64 n, quint64 t0, quint64 t1, qint64
     auto valid = [&](qint64 g) { return store.timeAt(g) <= t1 && (g + 1 >= n || store.timeAt(g + 1) > t1); };
     if (hint >= 0 && hint < n && valid(hint))
         return hint;
+    // The entry answered last (decoders read where they just were, then move on).
+    if (hint > 0 && hint <= n && valid(hint - 1))
+        return hint - 1;
     qint64 lo, hi;   // timeAt(lo) <= t1 < timeAt(hi)
     if (hint >= 0 && hint < n && store.timeAt(hint) <= t1) {
         // Gallop forward from the hint: decoders mostly move forward.
