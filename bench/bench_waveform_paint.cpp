@@ -4,7 +4,7 @@
 // and 3840 x 64 rows, on stores of 10^6, 10^7 and 2 x 10^8 samples of the
 // demonstration scenario (clock, counter bus, UART, I2C, SPI, PWM, glitches,
 // idle channels), at three zooms: the whole capture, 10 us and 1 us per
-// division. Each case reports `frame_ms`; the reference of the same run is a
+// division; one bus of every 16 rows is drawn as a chart. Each case reports `frame_ms`; the reference of the same run is a
 // memcpy of one frame's pixels.
 
 #include "la/store/WfmList.h"
@@ -122,6 +122,7 @@ struct Fixture {
                 bus.iLabelType = kLaRowBus;
                 bus.setChannels(ch, 16);
                 bus.setName(QStringLiteral("All"));
+                bus.iValueType = 6;   // drawn as a chart
                 bus.iHeight = 45;
                 bus.iColorIdx = 5;
                 area->onAddLabel(&bus);

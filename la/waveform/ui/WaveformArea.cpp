@@ -310,6 +310,7 @@ void WaveformArea::stopCaptureCommon(bool dropFrozen, bool runDecode)
         }
         m_prevTrigPos = m_trigPos;   // shifted once per new trigger
     }
+    onDataUpdate();
     computeMaxZoomIndex();
     setLabelButtonsEnabled(m_runningDecoders == 0 && !isCapturing());
     setEnabled(true);

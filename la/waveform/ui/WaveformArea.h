@@ -13,12 +13,16 @@
 // holds the store's read lock for a whole frame; capture threads append under
 // the write lock. The two cached row layers have a mutex of their own.
 
+#include "la/waveform/LaCursorSearch.h"
 #include "la/waveform/LaLabelTable.h"
+#include "la/waveform/LaMeasure.h"
 #include "la/waveform/LaViewInteraction.h"
 #include "la/waveform/LaWaveformRecords.h"
 #include "la/waveform/ui/WaveformAreaParts.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
+#include <QStringList>
 #include <QImage>
 #include <QMutex>
 #include <QPicture>
@@ -157,6 +161,17 @@ public:
     void placeCursorSnapped(const QPoint &pos, int n);
     int cursorPixel(int i) const;
 
+    // ---- Trigger column ------------------------------------------------------
+    // The page's trigger: its type and the level-condition, level-value and two
+    // edge masks of channels 0..15 (the Trigger column shows them).
+    void setTriggerInfo(int type, quint16 levelCondition, quint16 levelValue, quint16 edge1, quint16 edge2);
+
+    // ---- Pulse statistics ----------------------------------------------------
+    // Writes the pulse-width statistics of each channel to a fresh file of the
+    // program's temporary folder, on a worker thread; the result lists the files
+    // written ("!" and the reason for a file that could not be written).
+    QFuture<QStringList> writePulseStatistics(const QList<int> &channels, LaPulseKind kind);
+
     // ---- Pointer state for tests -------------------------------------------
     int draggedCursor() const { return m_dragCursor; }
     bool dragMeasureShown() const { return m_measureShown; }
@@ -247,6 +262,23 @@ public slots:
     void onUpdatePodConnectMask(quint64 i64ChMaskL, quint64 i64ChMaskH);
     void on_setFwDataWidth(quint64 i64FwDataL, quint64 i64FwDataH);
 
+    // Cursor searches.
+    void onCursorMoveByTime(int iRefCursor, int iCursor, int iCursorCount, bool fMoveRight, quint64 i64Time_ps);
+    void onCursorMoveByEdge(int iRefCursor, int iCursor, int iCursorCount, bool fMoveRight, int iChannel,
+                            int iEdgeCount, int iEdgeType);
+    void onCursorMoveByValueMatch(int iRefCursor, int iCursor, int iCursorCount, bool fMoveRight, int iLabel,
+                                  quint64 i64Value, quint64 i64Mask);
+    void onCursorMoveByTextMatch(int iRefCursor, int iCursor, int iCursorCount, bool fMoveRight, int iLabel,
+                                 QString strText);
+    void onCursorMoveByPulseWidth(int iRefCursor, int iCursor, int iCursorCount, bool fMoveRight, int iLabel,
+                                  int iPulseType, int iCondition, qint64 iT1_ps, qint64 iT2_ps);
+    bool GetCursorMoveResult() const { return m_moveResult; }
+    void onMoveToAction(QAction *pAction);
+
+    // External oscilloscope rows (kind 4): replaced by iDsoChNum rows.
+    void onDsoStackInfoUpdate(QString strSN, int iDsoChNum);
+    void onDsoStackInfoUpdateVISA(QString, int) {}
+
     // Zoom window.
     void ZoomWindowMouseEvent(QEvent *pEvent, int iZoomWidth);
 
@@ -329,6 +361,11 @@ private:
     void stopCaptureCommon(bool dropFrozen, bool runDecode);
     void prepareLiveCommon();
 
+    // Searches and developer keys.
+    bool finishSearch(const LaSearchResult &r, int iCursor, bool alwaysShow);
+    void runPulseWidthSearchDialog();
+    void runPulseStatistics();
+
     // What the row painters draw from: the view's pixel map and column data, or
     // a zoom-window strip's for the time of its rendering.
     struct RowPaintContext {
@@ -370,6 +407,12 @@ private:
     CURSOR_INFO m_cursors;
     qint64 m_prevTrigPos = -1;
     int m_placedCursor = 0;
+    bool m_moveResult = false;
+
+    // Trigger column.
+    bool m_trigInfoValid = false;
+    int m_trigType = 0;
+    quint16 m_trigLevelCond = 0, m_trigLevelValue = 0, m_trigEdge1 = 0, m_trigEdge2 = 0;
 
     // Masks and status.
     quint64 m_podMaskL = ~0ull, m_podMaskH = ~0ull;

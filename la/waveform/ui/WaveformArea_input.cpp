@@ -835,6 +835,14 @@ void WaveformArea::keyPressEvent(QKeyEvent *e)
         }
         return;
     }
+    if (key == Qt::Key_F12 && shift) {
+        runPulseStatistics();
+        return;
+    }
+    if (key == Qt::Key_F3 && ctrl) {
+        runPulseWidthSearchDialog();
+        return;
+    }
     if (key == Qt::Key_9 && ctrl) {
         for (int i = 0; i < kLaCursorCount; ++i)
             m_cursors.fCursorOn[i] = 0;

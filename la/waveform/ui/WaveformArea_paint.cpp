@@ -8,6 +8,7 @@
 
 #include "core/settings/EnvSetting.h"
 #include "core/base/Helpers.h"
+#include "core/base/PageTables.h"
 #include "core/settings/LabelFonts.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/LaCursorOps.h"
@@ -890,11 +891,85 @@ void WaveformArea::paintValueColumn(QPainter &o)
     o.setFont(old);
 }
 
-void WaveformArea::paintTriggerColumn(QPainter &)
+void WaveformArea::setTriggerInfo(int type, quint16 levelCondition, quint16 levelValue, quint16 edge1,
+                                  quint16 edge2)
 {
-    // The trigger condition per row is read from the page's trigger record; the
-    // page hands it over with the logic-analyzer page work. Without it the
-    // column stays empty, as the rule for a missing page says.
+    m_trigInfoValid = true;
+    m_trigType = type;
+    m_trigLevelCond = levelCondition;
+    m_trigLevelValue = levelValue;
+    m_trigEdge1 = edge1;
+    m_trigEdge2 = edge2;
+    update();
+}
+
+void WaveformArea::paintTriggerColumn(QPainter &o)
+{
+    if (isPaPage() || !m_trigInfoValid)
+        return;
+    const QRect col = m_layout.side[kLaColTrigger];
+    const QFont old = o.font();
+    o.setPen(QColor(255, 255, 255));
+    if (m_trigType != 0 && m_trigType != 2) {
+        const QStringList names = triggerModeNames();
+        o.setFont(QFont(QStringLiteral("Arial"), 9));
+        o.drawText(col, Qt::AlignCenter, m_trigType >= 0 && m_trigType < names.size() ? names[m_trigType] : QString());
+        o.setFont(old);
+        return;
+    }
+    // Condition per channel: 0 / 1 level, 2 don't care, 3.. edges.
+    auto cond = [this](int c) {
+        if (c < 0 || c > 15)
+            return 2;
+        if ((m_trigLevelCond >> c) & 1)
+            return int((m_trigLevelValue >> c) & 1);
+        return 2 + int((m_trigEdge1 >> c) & 1) + 2 * int((m_trigEdge2 >> c) & 1);
+    };
+    o.setFont(getLabelFont(4));
+    const QFontMetrics fm(o.font());
+    int y = m_rcWave.top() - m_vScrollOffset;
+    for (int i = 0; i < m_table.count(); ++i) {
+        const CHINFO &r = m_table.row(i);
+        const int h = r.iHeight;
+        if (y - m_rcWave.top() >= m_rcWave.height())
+            break;
+        if (y + h > m_rcWave.top() && r.iLabelType != kLaRowExtDso && r.iLabelType != kLaRowMsoAnalog) {
+            int n = 0;
+            bool edge = false, dontCare = false;
+            while (n < r.iChCount && r.piChList[n] >= 0) {
+                const int k = cond(r.piChList[n]);
+                edge = edge || k > 2;
+                dontCare = dontCare || k == 2;
+                ++n;
+            }
+            const int base = y + h / 2 + fm.height() / 2;
+            if (edge) {
+                // Cells of 12 x 16: the level digits, X, and the edge arrows.
+                static const char *const glyph[] = {"0", "1", "X", "\u2191", "\u2193", "\u2195"};
+                for (int j = 0; j < n; ++j) {
+                    const int k = qMin(cond(r.piChList[j]), 5);
+                    o.drawText(QRect(col.left() + 12 * j + 2, y + h / 2 - 8, 12, 16), Qt::AlignCenter,
+                               QString::fromUtf8(glyph[k]));
+                }
+            } else if (dontCare) {
+                QString t;
+                for (int j = 0; j < n; ++j) {
+                    const int k = cond(r.piChList[j]);
+                    t += k == 2 ? QLatin1Char('X') : QLatin1Char(k ? '1' : '0');
+                }
+                if (n > 1)
+                    t += QLatin1Char('b');
+                o.drawText(col.left() + 2, base, t);
+            } else if (n > 0) {
+                quint64 v = 0;
+                for (int j = 0; j < n && j < 64; ++j)
+                    v |= quint64(cond(r.piChList[j]) & 1) << j;
+                o.drawText(col.left() + 2, base, busValueText(r, v));
+            }
+        }
+        y += h + 1;
+    }
+    o.setFont(old);
 }
 
 void WaveformArea::paintActivityColumn(QPainter &o)

@@ -470,3 +470,24 @@ void WaveformArea::onAddMenuSelected(QAction *pAction)
     m_batch = batch;
     emitLabelUpdate();
 }
+
+void WaveformArea::onDsoStackInfoUpdate(QString strSN, int iDsoChNum)
+{
+    Q_UNUSED(strSN);
+    if (iDsoChNum <= 0)
+        return;
+    const bool batch = m_batch;
+    m_batch = true;
+    for (int i = m_table.count() - 1; i >= 0; --i)
+        if (m_table.row(i).iLabelType == kLaRowExtDso)
+            onDelLabel(i);
+    for (int i = 1; i <= iDsoChNum; ++i) {
+        CHINFO rec = LaLabelTable::extDsoRecord(i);
+        const bool ok = onAddLabel(&rec);
+        rec.clear();
+        if (!ok)
+            break;
+    }
+    m_batch = batch;
+    emitLabelUpdate();
+}

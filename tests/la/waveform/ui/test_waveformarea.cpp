@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -500,6 +501,101 @@ TEST_F(WaveformAreaTest, WheelAndZoomButtonsNeverDivideByZero)
     EXPECT_EQ(area->timeDivIndex(), idx - 1);
     out->click();
     EXPECT_EQ(area->timeDivIndex(), idx);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WaveformAreaTest, CursorSearchSlotsMoveCursorsAndReportThroughTheHint)
+{
+    addChannelRows(3);
+    QSignalSpy moved(area, &WaveformArea::sig_CursorMoved);
+    QSignalSpy movedIdx(area, &WaveformArea::sig_CursorMoved_WithIdx);
+    // Empty capture: refused with the hint and the index signal only.
+    area->onCursorMoveByEdge(0, 1, 1, true, 2, 1, 0);
+    EXPECT_EQ(area->lastHint(), QStringLiteral("Waveform is empty!"));
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(movedIdx.count(), 1);
+    EXPECT_FALSE(area->GetCursorMoveResult());
+
+    // Channel 2 rises at samples 100,000 and 300,000: two rising edges right of cursor A at 0.
+    const TestSignal sig(400000, 0, {});
+    fillStore(area->store(), sig);
+    area->onStopCapture();
+    LPCURSOR_INFO cur = area->cursorInfo();
+    cur->fCursorOn[0] = 1;
+    cur->ui64CursorPos[0] = 0;
+    area->onCursorMoveByEdge(0, 1, 2, true, 2, 1, 0);
+    EXPECT_TRUE(area->GetCursorMoveResult());
+    EXPECT_EQ(cur->ui64CursorPos[1], 100000ull * kDt);
+    EXPECT_EQ(cur->ui64CursorPos[2], 300000ull * kDt);
+    EXPECT_EQ(moved.count(), 1);
+    // The view was brought to cursor B.
+    EXPECT_LE(area->viewStart(), cur->ui64CursorPos[1]);
+    EXPECT_GE(area->viewStart() + area->span(), cur->ui64CursorPos[1]);
+
+    // A third rising edge does not exist: the end message, result 0, the cursors placed stay.
+    area->onCursorMoveByEdge(2, 3, 2, true, 2, 1, 0);
+    EXPECT_FALSE(area->GetCursorMoveResult());
+    EXPECT_EQ(area->lastHint(), QStringLiteral("Search reached the end of waveform!"));
+
+    // Time steps always succeed.
+    area->onCursorMoveByTime(0, 4, 1, true, 1000000);
+    EXPECT_TRUE(area->GetCursorMoveResult());
+    EXPECT_EQ(cur->ui64CursorPos[4], 1000000ull);
+
+    // Move-to "Waveform End" brings the last sample into view; the selected-label
+    // transition search without a selection says so.
+    QAction end(nullptr);
+    end.setData(3);
+    area->onMoveToAction(&end);
+    EXPECT_GE(area->viewStart() + area->span(), sig.t.back());
+    QAction trans(nullptr);
+    trans.setData(2);
+    for (int i = 0; i < area->labelCount(); ++i)
+        area->setRowSelected(i, false);
+    area->onMoveToAction(&trans);
+    EXPECT_EQ(area->lastHint(), QStringLiteral("No Channel Label Selected!"));
+}
+
+TEST_F(WaveformAreaTest, PulseStatisticsGoToFreshFilesOfTheTemporaryFolder)
+{
+    // Channel 2: high and low runs of 100,000 samples (200 ns each) after the first change.
+    const TestSignal sig(500000, 0, {});
+    fillStore(area->store(), sig);
+    const QStringList first = area->writePulseStatistics({2}, LaPulseKind::All).result();
+    const QStringList second = area->writePulseStatistics({2}, LaPulseKind::All).result();
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_FALSE(first[0].startsWith(QLatin1Char('!'))) << first[0].toStdString();
+    EXPECT_NE(first[0], second[0]);
+    QFile f(first[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Time(ps),Count\n200000000,3\n"));
+}
+
+TEST_F(WaveformAreaTest, ExternalOscilloscopeRowsAreReplacedAndTheTriggerColumnPaints)
+{
+    addChannelRows(2);
+    area->onDsoStackInfoUpdate(QStringLiteral("SN"), 2);
+    area->onDsoStackInfoUpdate(QStringLiteral("SN"), 3);
+    ASSERT_EQ(area->labelCount(), 5);
+    EXPECT_EQ(area->label(2).name(), QStringLiteral("EXT DSO CH1"));
+    EXPECT_EQ(area->label(4).iLabelType, quint32(kLaRowExtDso));
+    EXPECT_EQ(area->label(4).firstChannel(), 4095 + 3);
+    area->setColumnVisible(2, true);
+    area->setTriggerInfo(0, 0x1, 0x1, 0x2, 0);
+    fillStore(area->store(), TestSignal(1000, 0, {}));
+    area->onStopCapture();
+    const QImage img = area->renderToImage();
+    // Something white (the trigger conditions) is written in the Trigger column.
+    const QRect col = area->columnRect(2);
+    int white = 0;
+    for (int y = col.top(); y <= col.bottom(); ++y)
+        for (int x = col.left(); x <= col.right(); ++x)
+            white += img.pixelColor(x, y) == QColor(Qt::white);
+    EXPECT_GT(white, 0);
 }
 
 } // namespace
