@@ -4,8 +4,8 @@
 // and 3840 x 64 rows, on stores of 10^6, 10^7 and 2 x 10^8 samples of the
 // demonstration scenario (clock, counter bus, UART, I2C, SPI, PWM, glitches,
 // idle channels), at three zooms: the whole capture, 10 us and 1 us per
-// division; one bus of every 16 rows is drawn as a chart. Each case reports `frame_ms`; the reference of the same run is a
-// memcpy of one frame's pixels.
+// division; one bus of every 16 rows is drawn as a chart. Each case reports
+// `frame_ms`; the reference of the same run is a memcpy of one frame's pixels.
 
 #include "la/store/WfmList.h"
 #include "la/waveform/LaTimeScale.h"
