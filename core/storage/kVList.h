@@ -193,6 +193,40 @@ public:
         }
     }
 
+    // Writing in place at the tail: the next element's slot and how many
+    // elements fit from there to the end of its chunk (the chunk is taken, or a
+    // kept one reused, when needed). Nothing counts until CommitAppend, so the
+    // owner may write the room without its lock and commit under it.
+    T *AppendRoom(qint64 &room)
+    {
+        const qint64 pos = m_head + this->count;
+        const qint64 offset = pos & (ChunkElements - 1);
+        room = ChunkElements - offset;
+        return prepareSlot(pos >> ChunkShift) + offset;
+    }
+    // Counts n elements written into the room of the last AppendRoom.
+    void CommitAppend(qint64 n) { this->count += n; }
+
+    // Forgets every element but keeps the chunks, so a refill of about the same
+    // size writes into memory that is already there.
+    void Rewind()
+    {
+        this->count = 0;
+        m_chunksInUse = 0;
+        m_head = 0;
+        m_removedCount = 0;
+    }
+    // Frees the kept chunks that hold no element.
+    void ReleaseSpare()
+    {
+        for (qint64 s = m_chunksInUse; s < m_slotsTouched; ++s) {
+            T *&ref = slotRef(s);
+            delete[] ref;
+            ref = nullptr;
+        }
+        m_slotsTouched = std::min(m_slotsTouched, m_chunksInUse);
+    }
+
     T *At(quint64 index) override
     {
         const quint64 pos = quint64(m_head) + index;

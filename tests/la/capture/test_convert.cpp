@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -212,4 +213,136 @@ TEST(LaConvert, ManyEntriesGoInBlocksAndStayOrdered)
     for (qint64 i = 1; i < r.w.count(); ++i)
         ASSERT_LT(r.w.timeAt(i - 1), r.w.timeAt(i));
     EXPECT_EQ(r.w.i64LastTime, qint64(r.w.timeAt(n - 1)));
+}
+
+namespace {
+
+// The conversion rules written plainly, frame by frame: a change of state is
+// pending until a change at a later time; changes at one time leave the last
+// state; a pending state equal to the one last written writes nothing; the
+// first change is time 0; the end adds the last state at the end time.
+struct Reference {
+    std::vector<Entry> out;
+    bool trigFound = false;
+    quint64 trigTime = 0;
+    qint64 markers = 0;
+    quint64 firstMarker = 0;
+
+    void run(const Frames &f, quint64 trig, quint64 ps, bool stopAtFull)
+    {
+        const LaFrameLayout &l = f.l;
+        quint64 t = 0, pT = 0;
+        quint32 last = 0, pS = 0, wS = 0;
+        bool have = false, pend = false, wrote = false, halt = false;
+        for (quint64 off = 0; !halt && off + quint64(l.frameBytes()) <= f.bytes.size(); off += quint64(l.frameBytes())) {
+            const LaFrame fr = laDecodeFrame(laReadFrameWord(f.bytes.data() + off, l.frameBytes()), l);
+            if (fr.type == LaFrameTimeExtension || fr.type == LaFrameMemoryFull) {
+                t += fr.ticks * ps;
+                if (fr.type == LaFrameMemoryFull) {
+                    if (markers++ == 0)
+                        firstMarker = t;
+                    halt = stopAtFull;
+                }
+            } else if (fr.type == LaFrameTransitionA || fr.type == LaFrameTransitionB) {
+                t += fr.ticks * ps;
+                if (!have || fr.state != last) {
+                    have = true;
+                    last = fr.state;
+                    if (!wrote && !pend) {
+                        t = 0;
+                        pT = 0;
+                    } else if (!(pend && pT == t)) {
+                        if (pend && (!wrote || pS != wS)) {
+                            out.push_back({pT, quint16(pS)});
+                            wrote = true;
+                            wS = pS;
+                        }
+                        pT = t;
+                    }
+                    pend = true;
+                    pS = fr.state;
+                }
+            }
+            if (off == trig) {
+                trigFound = true;
+                trigTime = t;
+            }
+        }
+        if (pend && (!wrote || pS != wS)) {
+            out.push_back({pT, quint16(pS)});
+            wrote = true;
+            wS = pS;
+        }
+        if (!halt && have && (out.empty() || t > out.back().t))
+            out.push_back({t, quint16(last)});
+    }
+};
+
+} // namespace
+
+TEST(LaConvert, AgreesWithThePlainRulesOnRandomFrames)
+{
+    // Both frame layouts (the 32-bit one has a loop of its own), changes at one
+    // time, states coming back, repeats, extensions, memory-full markers, the
+    // trigger anywhere, and more entries than a block and a store chunk hold.
+    std::mt19937 rng(7);
+    for (const quint32 mode : {kLaModePlain, 201u}) {
+        const LaFrameLayout &l = *laFrameLayoutForMode(mode);
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " round " << round);
+            Frames f(l);
+            const int n = round < 2 ? 1200000 : 3000 + int(rng() % 5000);
+            const quint32 states = round % 3 == 0 ? 3 : (1u << l.stateBits);
+            quint32 state = 0;
+            for (int i = 0; i < n; ++i) {
+                const unsigned kind = rng() % 100;
+                if (kind < 3)
+                    f.ext(1 + rng() % 5000);
+                else if (kind < 4 && round >= 4)
+                    f.full(rng() % 50);
+                else if (kind < 5)
+                    f.word(0);   // no data
+                else {
+                    if (kind % 3)
+                        state = quint32(rng() % states);
+                    f.tr(state, kind < 20 ? 0 : rng() % 9);
+                }
+            }
+            const quint64 trig = (rng() % quint64(n)) * quint64(l.frameBytes()) + (round == 3 ? 1 : 0);
+            const bool stopAtFull = round != 5;
+            Reference ref;
+            ref.run(f, trig, 10000, stopAtFull);
+            Conversion r;
+            r.convert(f, 0, 0, trig, 100000000, stopAtFull);
+            ASSERT_EQ(entries(r.w), ref.out);
+            EXPECT_EQ(r.res.trigFound, ref.trigFound);
+            EXPECT_EQ(r.res.trigTime, ref.trigTime);
+            EXPECT_EQ(r.res.markerCount, ref.markers);
+            EXPECT_EQ(r.res.firstMarkerTime, ref.firstMarker);
+        }
+    }
+}
+
+TEST(LaConvert, AStoreKeepsItsChunksForTheNextCaptureAndFreesTheSpareOnes)
+{
+    Frames big(plain()), small(plain());
+    for (int i = 0; i < 2500000; ++i)
+        big.tr(quint32(i & 1), 1);
+    for (int i = 0; i < 1000; ++i)
+        small.tr(quint32(i & 1), 1);
+    Conversion r;
+    r.convert(big);
+    ASSERT_EQ(r.w.count(), 2500000);
+    auto *times = dynamic_cast<kVListRAM<quint64> *>(r.w.pTimeList);
+    auto *data = dynamic_cast<kVListRAM<quint8> *>(r.w.pDataList);
+    ASSERT_TRUE(times && data);
+    EXPECT_EQ(times->allocatedChunks(), 3);
+    EXPECT_EQ(data->allocatedChunks(), 5);
+    const quint64 *firstChunk = times->At(0);
+    r.convert(small);
+    ASSERT_EQ(r.w.count(), 1000);
+    EXPECT_EQ(times->At(0), firstChunk);   // the same memory, refilled
+    EXPECT_EQ(times->allocatedChunks(), 1);
+    EXPECT_EQ(data->allocatedChunks(), 1);
+    EXPECT_EQ(entries(r.w).back(), (Entry{999 * 10000ull, 1}));
 }
