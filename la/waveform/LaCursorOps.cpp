@@ -97,6 +97,17 @@ int shiftForNewTrigger(CURSOR_INFO &c, quint64 oldTrig, quint64 newTrig)
     return n;
 }
 
+void allOff(CURSOR_INFO &c)
+{
+    std::fill(std::begin(c.fCursorOn), std::end(c.fCursorOn), quint8(0));
+}
+
+void defaultSetOn(CURSOR_INFO &c)
+{
+    for (int i : {0, 1, 2, 3, 4, kLaTriggerCursor})
+        c.fCursorOn[i] = 1;
+}
+
 int pixelOf(const LaTimeScale &s, quint64 pos)
 {
     if (pos < s.viewStart())

@@ -39,6 +39,10 @@ int dropOnTime(CURSOR_INFO &c, quint64 t);
 // wraps below 0) by newTrig - oldTrig. Returns the number shifted.
 int shiftForNewTrigger(CURSOR_INFO &c, quint64 oldTrig, quint64 newTrig);
 
+// Ctrl+9: every cursor off. Ctrl+0: A, B, C, D, E and T on.
+void allOff(CURSOR_INFO &c);
+void defaultSetOn(CURSOR_INFO &c);
+
 // Pixel of a cursor: waveform left before the view, waveform right after it.
 int pixelOf(const LaTimeScale &scale, quint64 pos);
 // Hit test: in the waveform rectangle (y > cursorBar.bottom) +-1 pixel, never at

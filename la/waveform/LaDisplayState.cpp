@@ -1,6 +1,8 @@
 #include "la/waveform/LaDisplayState.h"
 
 #include "la/store/WfmList.h"
+#include "la/waveform/LaCursorOps.h"
+#include "la/waveform/LaTimeScale.h"
 
 void LaDisplayState::startCapture()
 {
@@ -104,4 +106,29 @@ void LaDisplayState::updateAbsoluteTimeBase(const WFM_LIST &store, qint64 endClo
     } else {
         m_timeBase = endClockMs - qint64((store.timeAt(n - 1) - quint64(f)) / 1000000000ull);
     }
+}
+
+void LaDisplayState::finishCapture(LaTimeScale &scale, CURSOR_INFO &cursors, const WFM_LIST &store, bool trigValid,
+                                   quint64 newTrig, qint64 prevTrig)
+{
+    const qint64 n = store.count();
+    if (n > 0) {
+        const quint64 last = store.timeAt(n - 1);
+        scale.setViewStart(stopCaptureStart(scale.viewStart(), scale.span(), last));
+    }
+    if (trigValid && prevTrig >= 0) {
+        const quint64 e = quint64(prevTrig), d = newTrig;
+        const quint64 start = scale.viewStart();
+        const bool inside = e >= start && e <= start + scale.span();
+        LaCursors::shiftForNewTrigger(cursors, e, d);
+        if (inside) {
+            // new start = T + old start - e, or 0 when that would be negative
+            const quint64 a = d + start;
+            scale.setViewStart(a >= e ? a - e : 0);
+        } else {
+            scale.ensureVisible(d, n ? store.timeAt(0) : 0, n == 0);
+        }
+    }
+    scale.computeMaxZoomIndex(&store, false);
+    scale.setForce();
 }

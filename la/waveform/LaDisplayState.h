@@ -64,6 +64,14 @@ public:
     // View start after a capture: moved back so that the last sample sits in the
     // middle when the view starts at or beyond last - span/2.
     static quint64 stopCaptureStart(quint64 viewStart, quint64 span, quint64 lastTime);
+    // The view and cursor steps of a finished capture (onStopCapture steps 2-4):
+    // the view start is brought back to the data, and with a valid trigger every
+    // cursor but T that lies later than (previous - new trigger) moves by the
+    // trigger's move (never wrapping); the view moves with it when the previous
+    // trigger was in view, else it centres the new trigger. The maximum zoom
+    // index is recomputed. The caller holds the store's read lock.
+    static void finishCapture(LaTimeScale &scale, CURSOR_INFO &cursors, const WFM_LIST &store, bool trigValid,
+                              quint64 newTrig, qint64 prevTrig);
 
     // ---- absolute time base ---------------------------------------------------
     // endClockMs / trigClockMs: wall-clock of the capture end and of the trigger.

@@ -96,6 +96,29 @@ qint64 sampleAt(const WFM_LIST &store, quint64 t)
     return i;
 }
 
+ExportRange exportRange(const WFM_LIST &store, quint64 from, quint64 to, quint64 viewStart)
+{
+    ExportRange r;
+    const qint64 n = store.count();
+    if (n == 0) {
+        r.startTime = viewStart;
+        return r;
+    }
+    if (from == 0)
+        from = store.timeAt(0);
+    if (to == 0)
+        to = store.timeAt(n - 1);
+    r.startTime = from;
+    r.first = lowerBound(store, 0, n - 1, from);
+    r.last = lowerBound(store, 0, n - 1, to);
+    if (r.first > 0)
+        --r.first;   // the sample in effect at `from` is included
+    if (r.last < r.first)
+        r.last = r.first;
+    r.count = r.last - r.first + 1;
+    return r;
+}
+
 } // namespace LaTime
 
 using namespace LaTime;

@@ -33,6 +33,15 @@ qint64 lowerBound(const WFM_LIST &store, qint64 lo, qint64 hi, quint64 t);
 // Index of the sample in effect at t (the last with timestamp <= t; 0 when t is
 // before every sample). Requires a non-empty store.
 qint64 sampleAt(const WFM_LIST &store, quint64 t);
+
+// The sample range of an export between two times (0: the first / last sample):
+// first = the sample in effect at `from`, last = the first sample at or after
+// `to` (the last sample when none is). Empty store: start = viewStart, count 0.
+struct ExportRange {
+    quint64 startTime = 0;
+    qint64 first = 0, last = 0, count = 0;
+};
+ExportRange exportRange(const WFM_LIST &store, quint64 from, quint64 to, quint64 viewStart);
 } // namespace LaTime
 
 // Horizontal scroll bar state (the bar counts in spans).

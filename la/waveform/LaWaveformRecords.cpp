@@ -131,3 +131,23 @@ QString laChannelText(int channel)
         return QStringLiteral("EXT DSO CH%1").arg(channel - (kLaExtDsoChannelBase - 1));
     return QString::number(channel);
 }
+
+bool laChannelPresent(int c, bool deviceConnected, bool podBMapping, quint64 low, quint64 high)
+{
+    if (!deviceConnected)
+        return true;
+    if (podBMapping)
+        c += 32;
+    if (c < 0)
+        return false;
+    return c <= 63 ? ((low >> c) & 1) != 0 : ((high >> (c % 64)) & 1) != 0;
+}
+
+bool laChannelInSetting(int c, quint64 low, quint64 high)
+{
+    if (c < 0)
+        return false;
+    if (c > 4095)
+        return true;
+    return c <= 63 ? ((low >> c) & 1) != 0 : ((high >> (c % 64)) & 1) != 0;
+}

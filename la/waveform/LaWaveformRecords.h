@@ -112,3 +112,10 @@ int laCursorColorIndex(int i);
 int laCursorTextColorIndex(int i);
 // "12", "EXT DSO CH1" (4096), "DSO CH0" (8192).
 QString laChannelText(int channel);
+
+// The channel is on the connected device (always true on the demonstration
+// device; with pod B mapping channel c + 32 is tested).
+bool laChannelPresent(int channel, bool deviceConnected, bool podBMapping, quint64 connectLow, quint64 connectHigh);
+// The channel is part of the capture setting (false below 0, true for
+// oscilloscope and analog channels from 4096).
+bool laChannelInSetting(int channel, quint64 settingLow, quint64 settingHigh);

@@ -571,3 +571,68 @@ TEST(LaDisplayState, FrozenPictureAndLiveFollow)
     d.updateAbsoluteTimeBase(w, 0, 0, true, 0);   // both clocks 0: unchanged
     EXPECT_EQ(d.absoluteTimeBase(), 999998);
 }
+
+// The end of a capture: the view comes back to the data and follows a moved
+// trigger; cursors keep their distance to the trigger.
+TEST(LaDisplayState, FinishCaptureMovesViewAndCursorsWithTheTrigger)
+{
+    WFM_LIST w;
+    fillStore(w, clockStore(1001, 10000000));   // 0 .. 10 ms
+    LaTimeScale s;
+    s.setWaveformRect(0, 999);                  // span 2 ms
+    s.update(w);
+    CURSOR_INFO c;
+    c.reset();
+    // Old trigger at 3 ms inside the view [2 ms, 4 ms]; the new one 2 ms later.
+    s.setViewStart(2000000000);
+    c.ui64CursorPos[kLaTriggerCursor] = 5000000000ull;
+    LaDisplayState::finishCapture(s, c, w, true, 5000000000ull, 3000000000ll);
+    EXPECT_EQ(s.viewStart(), 4000000000u);
+    EXPECT_EQ(c.ui64CursorPos[1], 2500000000u);    // B: 0.5 ms + 2 ms
+    EXPECT_EQ(c.ui64CursorPos[0], 0u);             // A at 0 stays
+    EXPECT_EQ(c.ui64CursorPos[kLaTriggerCursor], 5000000000u);
+    EXPECT_GT(s.maxIndex(), 0);
+    // Old trigger outside the view: the new trigger is centred.
+    s.setViewStart(0);
+    LaDisplayState::finishCapture(s, c, w, true, 7000000000ull, 9500000000ll);
+    EXPECT_EQ(s.viewStart(), 6000000000u);
+    // A view beyond the data comes back so that the last sample sits in the middle.
+    s.setViewStart(50000000000ull);
+    LaDisplayState::finishCapture(s, c, w, false, 0, -1);
+    EXPECT_EQ(s.viewStart(), 10000000000ull - 1000000000ull);
+}
+
+TEST(LaWaveformRecords, ChannelTestsExportRangeAndKeyboardCursorSets)
+{
+    EXPECT_TRUE(laChannelPresent(40, false, false, 0, 0));            // demonstration device
+    EXPECT_TRUE(laChannelPresent(3, true, false, 0x8, 0));
+    EXPECT_FALSE(laChannelPresent(3, true, true, 0x8, 0));            // pod B: channel 35 is tested
+    EXPECT_TRUE(laChannelPresent(3, true, true, 1ull << 35, 0));
+    EXPECT_TRUE(laChannelPresent(70, true, false, 0, 1ull << 6));
+    EXPECT_TRUE(laChannelInSetting(4096, 0, 0));
+    EXPECT_FALSE(laChannelInSetting(-1, ~0ull, ~0ull));
+    EXPECT_FALSE(laChannelInSetting(64, ~0ull, 0));
+    WFM_LIST w;
+    fillStore(w, clockStore(10, 1000, 1000));   // 1000 .. 10000 ps
+    LaTime::ExportRange r = LaTime::exportRange(w, 0, 0, 0);
+    EXPECT_EQ(r.first, 0);
+    EXPECT_EQ(r.last, 9);
+    EXPECT_EQ(r.count, 10);
+    r = LaTime::exportRange(w, 3500, 6000, 0);
+    EXPECT_EQ(r.startTime, 3500u);
+    EXPECT_EQ(r.first, 2);   // the sample in effect at 3500
+    EXPECT_EQ(r.last, 5);
+    EXPECT_EQ(r.count, 4);
+    WFM_LIST empty;
+    empty.resetToRam();
+    r = LaTime::exportRange(empty, 10, 20, 777);
+    EXPECT_EQ(r.startTime, 777u);
+    EXPECT_EQ(r.count, 0);
+    CURSOR_INFO c;
+    c.reset();
+    LaCursors::allOff(c);
+    for (int i = 0; i < 26; ++i)
+        EXPECT_FALSE(c.isOn(i));
+    LaCursors::defaultSetOn(c);
+    EXPECT_TRUE(c.isOn(0) && c.isOn(4) && c.isOn(kLaTriggerCursor) && !c.isOn(5));
+}
