@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QHash>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -188,4 +189,60 @@ LaPulseStatsResult laWritePulseStatistics(const QString &folder, int channel, La
     f.close();
     r.ok = true;
     return r;
+}
+
+LaPulseStatisticsTask::LaPulseStatisticsTask(WFM_LIST *store, const LaSummaryLevels *levels, QObject *parent)
+    : QObject(parent), m_store(store), m_levels(levels)
+{
+}
+
+LaPulseStatisticsTask::~LaPulseStatisticsTask()
+{
+    cancel();
+    wait();
+}
+
+bool LaPulseStatisticsTask::isRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+void LaPulseStatisticsTask::cancel()
+{
+    m_cancel = true;
+}
+
+void LaPulseStatisticsTask::wait()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+    }
+}
+
+bool LaPulseStatisticsTask::start(int channel, LaPulseKind kind, const QString &folder)
+{
+    if (isRunning())
+        return false;
+    wait();
+    m_cancel = false;
+    m_thread = QThread::create([this, channel, kind, folder]() {
+        std::vector<std::pair<qint64, qint64>> hist;
+        {
+            QReadLocker lock(&m_store->rwLock);
+            hist = laPulseHistogram(*m_store, *m_levels, channel, kind, &m_cancel, [this](int pc) {
+                QMetaObject::invokeMethod(this, [this, pc]() { emit progress(pc); }, Qt::QueuedConnection);
+            });
+        }
+        LaPulseStatsResult r;
+        if (m_cancel)
+            r.error = QStringLiteral("Cancelled.");
+        else
+            r = laWritePulseStatistics(folder, channel, kind, hist);
+        // Reported on the thread the task lives on.
+        QMetaObject::invokeMethod(this, [this, r]() { emit finished(r.ok, r.path, r.error); }, Qt::QueuedConnection);
+    });
+    m_thread->start();
+    return true;
 }

@@ -9,8 +9,9 @@
 // lookup answer through the summary in time that does not depend on the range.
 // The pulse statistics walk every pulse of the channel: run them on a worker
 // thread (they poll `cancel` and report progress 0..100) while holding the
-// read lock, e.g. via laRunPulseStatistics below.
+// read lock: LaPulseStatisticsTask below does that.
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -69,3 +70,29 @@ struct LaPulseStatsResult {
 // never overwriting anything. A file that cannot be created is reported.
 LaPulseStatsResult laWritePulseStatistics(const QString &folder, int channel, LaPulseKind kind,
                                           const std::vector<std::pair<qint64, qint64>> &histogram);
+
+// The pulse statistics export of one channel on a worker thread: takes the
+// store's read lock, walks the pulses (progress 0..100), writes the file and
+// reports on the thread that started it. cancel() stops the walk; the task
+// waits for its thread when destroyed. Signals arrive on the task's thread.
+class LaPulseStatisticsTask : public QObject {
+    Q_OBJECT
+public:
+    LaPulseStatisticsTask(WFM_LIST *store, const LaSummaryLevels *levels, QObject *parent = nullptr);
+    ~LaPulseStatisticsTask() override;
+    // False when a run is still going.
+    bool start(int channel, LaPulseKind kind, const QString &folder);
+    void cancel();
+    bool isRunning() const;
+    void wait();
+
+signals:
+    void progress(int percent);
+    void finished(bool ok, const QString &path, const QString &error);
+
+private:
+    WFM_LIST *m_store;
+    const LaSummaryLevels *m_levels;
+    QThread *m_thread = nullptr;
+    std::atomic<bool> m_cancel{false};
+};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -313,4 +314,35 @@ TEST(LaMeasure, PulseStatisticsAndTheirFile)
     const Samples big = randomSamples(100000, 4);
     Fixture fb(big);
     EXPECT_TRUE(laPulseHistogram(fb.w, fb.lv, 0, LaPulseKind::All, &cancel).empty());
+}
+
+// The export runs on a worker thread under the store's read lock and reports
+// back with its file.
+TEST(LaMeasure, PulseStatisticsTaskRunsOffTheCallingThread)
+{
+    const Samples x = randomSamples(200000, 8);
+    Fixture f(x);
+    QTemporaryDir dir;
+    LaPulseStatisticsTask task(&f.w, &f.lv);
+    QSignalSpy done(&task, &LaPulseStatisticsTask::finished);
+    QSignalSpy progress(&task, &LaPulseStatisticsTask::progress);
+    ASSERT_TRUE(task.start(0, LaPulseKind::High, dir.path()));
+    ASSERT_TRUE(done.wait(30000));
+    ASSERT_TRUE(done.at(0).at(0).toBool()) << done.at(0).at(2).toString().toStdString();
+    QFile out(done.at(0).at(1).toString());
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), laPulseHistogramCsv(laPulseHistogram(f.w, f.lv, 0, LaPulseKind::High)));
+    EXPECT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().at(0).toInt(), 100);
+    // The task waits for the store's lock (a writer holds it here); cancelled
+    // meanwhile, it reports no file.
+    done.clear();
+    f.w.rwLock.lockForWrite();
+    ASSERT_TRUE(task.start(0, LaPulseKind::All, dir.path()));
+    EXPECT_FALSE(task.start(0, LaPulseKind::All, dir.path()));   // one run at a time
+    task.cancel();
+    f.w.rwLock.unlock();
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_FALSE(done.at(0).at(0).toBool());
+    EXPECT_TRUE(done.at(0).at(1).toString().isEmpty());
 }
