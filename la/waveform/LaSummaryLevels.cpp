@@ -369,7 +369,7 @@ void LaSummaryLevels::rangeMasksLocked(const WFM_LIST &store, qint64 first, qint
     std::memset(andOut, 0xFF, size_t(bytes));
     if (end <= first)
         return;
-    const bool useLevels = m_valid && m_bytes == bytes;
+    const bool useLevels = usableLocked(store);
     const qint64 off = useLevels ? m_offset : 0;
     auto raw = [&](qint64 a, qint64 b) {
         store.forEachStateRun(a - off, b - a, [&](const quint8 *p, qint64 n) {
@@ -399,6 +399,18 @@ void LaSummaryLevels::rangeMasksLocked(const WFM_LIST &store, qint64 first, qint
             andOut[x] &= lv.andMask[node + size_t(x)];
         }
     }
+}
+
+// The summary describes this store as it is now: synced since the store last
+// lost samples at its head (samples appended since are read from the store).
+bool LaSummaryLevels::usableLocked(const WFM_LIST &store) const
+{
+    if (!m_valid || m_bytes != store.u16SampleBytes || m_headMoved)
+        return false;
+    const qint64 n = store.count();
+    if (n < m_count)
+        return false;
+    return m_count == 0 || store.timeAt(0) == m_headTime;
 }
 
 bool LaSummaryLevels::nodeUniform(int level, qint64 node, const quint8 *mask, const quint8 *ref) const
@@ -456,7 +468,7 @@ qint64 LaSummaryLevels::findNextChange(const WFM_LIST &store, qint64 from, qint6
     to = std::min(to, store.count());
     if (to <= from)
         return -1;
-    if (!m_valid || m_bytes != store.u16SampleBytes)
+    if (!usableLocked(store))
         return scanRaw(store, from, to, mask, ref, true);
     const qint64 off = m_offset;
     std::vector<Piece> ps;
@@ -503,7 +515,7 @@ qint64 LaSummaryLevels::findPrevChange(const WFM_LIST &store, qint64 from, qint6
     to = std::min(to, store.count());
     if (to <= from)
         return -1;
-    if (!m_valid || m_bytes != store.u16SampleBytes)
+    if (!usableLocked(store))
         return scanRaw(store, from, to, mask, ref, false);
     const qint64 off = m_offset;
     std::vector<Piece> ps;
@@ -569,7 +581,7 @@ qint64 LaSummaryLevels::countChangesLocked(const WFM_LIST &store, qint64 first, 
             }
         });
     };
-    const bool useLevels = m_valid && m_bytes == bytes && channel < m_counted && m_levels.size() > 1;
+    const bool useLevels = usableLocked(store) && channel < m_counted && m_levels.size() > 1;
     if (!useLevels) {
         raw(first, last + 1);
         return total;
@@ -599,7 +611,7 @@ qint64 LaSummaryLevels::countChangesLocked(const WFM_LIST &store, qint64 first, 
 qint64 LaSummaryLevels::lowerBound(const WFM_LIST &store, qint64 lo, qint64 hi, quint64 t) const
 {
     QReadLocker lock(&m_lock);
-    if (m_valid && m_bytes == store.u16SampleBytes && !m_nodeTime.empty() && hi - lo > 2048) {
+    if (usableLocked(store) && !m_nodeTime.empty() && hi - lo > 2048) {
         // Nodes whose first sample is stored and summarised.
         const qint64 k0 = (m_offset + 1023) >> 10;
         const qint64 k1 = std::min<qint64>(qint64(m_nodeTime.size()), ((m_offset + m_count - 1) >> 10) + 1);

@@ -21,7 +21,10 @@
 //   differ from a reference, skipping whole nodes whose OR and AND both equal it.
 // - countChanges: level changes of one channel between consecutive samples.
 // All answer in O(16 x levels) node reads plus at most 2 x 63 samples read
-// from the store (2 x 1,023 for countChanges).
+// from the store (2 x 1,023 for countChanges). Samples appended after the
+// last sync() are read from the store; after the store lost samples at its
+// head the queries read the store alone until the next sync() (always right,
+// slower for long ranges).
 //
 // Thread contract: sync(), trimFront() and clear() take the summary's write
 // lock, every query its read lock, so worker threads (searches, statistics)
@@ -96,6 +99,7 @@ private:
     void pieces(qint64 a, qint64 b, int minLevel, std::vector<Piece> &out) const;
     void rangeMasksLocked(const WFM_LIST &store, qint64 first, qint64 end, quint8 *orOut, quint8 *andOut) const;
     qint64 countChangesLocked(const WFM_LIST &store, qint64 first, qint64 last, int channel) const;
+    bool usableLocked(const WFM_LIST &store) const;
     bool nodeUniform(int level, qint64 node, const quint8 *mask, const quint8 *ref) const;
 
     mutable QReadWriteLock m_lock;

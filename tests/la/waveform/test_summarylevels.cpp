@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QReadWriteLock>
+
+#include <atomic>
 #include <random>
+#include <thread>
 
 using namespace wftest;
 
@@ -262,4 +266,73 @@ TEST(LaColumnData, BusValuesFollowTheListedChannelOrder)
     laChannelMask(mixed, 3, 2, mask);
     EXPECT_EQ(mask[0], 0x05);
     EXPECT_EQ(mask[1], 0x00);
+}
+
+// Live streaming: a worker appends to the store and trims its head under the
+// write lock while the GUI side syncs the summary and a search thread queries
+// it, both under the read lock. Every answer matches the samples.
+TEST(LaSummaryLevels, SyncAndQueriesRunBesideALiveWriter)
+{
+    const Samples all = randomSamples(120000, 31);
+    WFM_LIST w;
+    w.resetToRam();
+    LaSummaryLevels lv;
+    std::atomic<bool> done{false};
+    std::atomic<qint64> trimmedTotal{0};
+    std::thread writer([&]() {
+        size_t at = 0;
+        while (at < all.s.size()) {
+            const size_t k = std::min<size_t>(all.s.size() - at, 3000);
+            std::vector<quint8> d(k * 2);
+            for (size_t i = 0; i < k; ++i) {
+                d[i * 2] = quint8(all.s[at + i]);
+                d[i * 2 + 1] = quint8(all.s[at + i] >> 8);
+            }
+            {
+                QWriteLocker lock(&w.rwLock);
+                w.appendEntries(&all.t[at], d.data(), qint64(k));
+                if (w.count() > 40000) {
+                    w.pTimeList->RemoveFromHead(5000);
+                    w.pDataList->RemoveFromHead(10000);
+                    trimmedTotal += 5000;
+                }
+            }
+            at += k;
+            std::this_thread::yield();
+        }
+        done = true;
+    });
+    std::atomic<int> bad{0};
+    std::thread searcher([&]() {
+        while (!done) {
+            QReadLocker lock(&w.rwLock);
+            const qint64 n = w.count();
+            if (n < 2)
+                continue;
+            const qint64 trimmed = trimmedTotal;
+            quint16 ref;
+            w.readSample(0, &ref);
+            const quint16 m = 0x0008;
+            const qint64 j = lv.findNextChange(w, 1, n, bytes(m), bytes(ref));
+            const qint64 want = bruteNextChange(all, trimmed + 1, trimmed + n, m, ref);
+            if ((want < 0 ? -1 : want - trimmed) != j)
+                ++bad;
+        }
+    });
+    while (!done) {
+        QReadLocker lock(&w.rwLock);
+        lv.sync(w);
+        const qint64 n = w.count();
+        if (n > 1) {
+            const qint64 trimmed = trimmedTotal;
+            quint16 o, a, bo, ba;
+            lv.rangeMasks(w, 0, n, reinterpret_cast<quint8 *>(&o), reinterpret_cast<quint8 *>(&a));
+            bruteMasks(all, trimmed, trimmed + n, &bo, &ba);
+            if (o != bo || a != ba)
+                ++bad;
+        }
+    }
+    writer.join();
+    searcher.join();
+    EXPECT_EQ(bad.load(), 0);
 }
