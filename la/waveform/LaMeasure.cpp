@@ -194,6 +194,9 @@ LaPulseStatsResult laWritePulseStatistics(const QString &folder, int channel, La
 LaPulseStatisticsTask::LaPulseStatisticsTask(WFM_LIST *store, const LaSummaryLevels *levels, QObject *parent)
     : QObject(parent), m_store(store), m_levels(levels)
 {
+    // Reported on the thread the task lives on.
+    connect(this, &LaPulseStatisticsTask::workerProgress, this, &LaPulseStatisticsTask::progress, Qt::QueuedConnection);
+    connect(this, &LaPulseStatisticsTask::workerFinished, this, &LaPulseStatisticsTask::finished, Qt::QueuedConnection);
 }
 
 LaPulseStatisticsTask::~LaPulseStatisticsTask()
@@ -231,17 +234,15 @@ bool LaPulseStatisticsTask::start(int channel, LaPulseKind kind, const QString &
         std::vector<std::pair<qint64, qint64>> hist;
         {
             QReadLocker lock(&m_store->rwLock);
-            hist = laPulseHistogram(*m_store, *m_levels, channel, kind, &m_cancel, [this](int pc) {
-                QMetaObject::invokeMethod(this, [this, pc]() { emit progress(pc); }, Qt::QueuedConnection);
-            });
+            hist = laPulseHistogram(*m_store, *m_levels, channel, kind, &m_cancel,
+                                    [this](int pc) { emit workerProgress(pc); });
         }
         LaPulseStatsResult r;
         if (m_cancel)
             r.error = QStringLiteral("Cancelled.");
         else
             r = laWritePulseStatistics(folder, channel, kind, hist);
-        // Reported on the thread the task lives on.
-        QMetaObject::invokeMethod(this, [this, r]() { emit finished(r.ok, r.path, r.error); }, Qt::QueuedConnection);
+        emit workerFinished(r.ok, r.path, r.error);
     });
     m_thread->start();
     return true;

@@ -89,6 +89,9 @@ public:
 signals:
     void progress(int percent);
     void finished(bool ok, const QString &path, const QString &error);
+    // Emitted on the worker thread; forwarded queued as the two above.
+    void workerProgress(int percent);
+    void workerFinished(bool ok, const QString &path, const QString &error);
 
 private:
     WFM_LIST *m_store;
