@@ -248,6 +248,17 @@ void valueTexts()
     seed("value_text", "hertz", QByteArray(1, '\x05') + "12.5MHz");
 }
 
+void triggerJson()
+{
+    // No writer of these documents exists in the program (they come from other
+    // tools); the seeds are documents of the import's own tests.
+    seed("trigger_json", "two-keys", R"({"importSchema":"Trigger","protocol":"MIPI I3C"})");
+    seed("trigger_json", "config-and-clause",
+         R"({"importSchema": "Trigger", "protocol": "MIPI I3C", "protocol config": {"Channel": {"SCK": 4, "SDA": 7},)"
+         R"( "Simple Trigger": {"Start of frame": true}, "Timing Violation": {"tHIGH": 400}},)"
+         R"( "clause trigger": [{"Event": {"Address": {"value": "5Xh", "R/W": "read", "ACK": "nack"}}}]})");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -269,5 +280,6 @@ int main(int argc, char **argv)
     laFrames();
     triggerArrays();
     valueTexts();
+    triggerJson();
     return 0;
 }
