@@ -35,31 +35,58 @@ protected:
     {
         if (event->type() == QEvent::Show && !m_presses.isEmpty() && !m_pending) {
             auto *window = qobject_cast<QWidget *>(watched);
-            if (window && window->isWindow() && window->windowTitle() == m_presses.first().title) {
-                m_pending = true;
-                QPointer<QWidget> guard(window);
-                // Pressed from the window's own event loop, once it runs.
-                QTimer::singleShot(100, this, [this, guard]() { pressIn(guard); });
-            }
+            if (window && window->isWindow() && window->windowTitle() == m_presses.first().title)
+                schedule(window);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    void schedule(QWidget *window)
+    {
+        m_pending = true;
+        QPointer<QWidget> guard(window);
+        // Pressed from the window's own event loop, once it runs.
+        QTimer::singleShot(100, this, [this, guard]() { pressIn(guard); });
+    }
+
     void pressIn(QWidget *window)
     {
         m_pending = false;
         if (!window || m_presses.isEmpty())
             return;
         const Press press = m_presses.takeFirst();
+        bool pressed = false;
         for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
             if (b->objectName() == press.button || plainText(b->text()) == press.button) {
                 QTextStream(stdout) << "PELLUCAST_TEST pressed=" << press.title << '=' << press.button << '\n';
                 b->click();
+                pressed = true;
+                break;
+            }
+        }
+        if (!pressed)
+            QTextStream(stdout) << "PELLUCAST_TEST unpressed=" << press.title << '=' << press.button << '\n';
+        // The next press may be due in a window that is already open (the
+        // dialog under a box that just closed).
+        QTimer::singleShot(100, this, [this]() { pressInOpenWindow(); });
+    }
+
+    void pressInOpenWindow()
+    {
+        if (m_pending || m_presses.isEmpty())
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && modal->windowTitle() == m_presses.first().title) {
+            schedule(modal);
+            return;
+        }
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->windowTitle() == m_presses.first().title) {
+                schedule(w);
                 return;
             }
         }
-        QTextStream(stdout) << "PELLUCAST_TEST unpressed=" << press.title << '=' << press.button << '\n';
     }
 
     QList<Press> m_presses;

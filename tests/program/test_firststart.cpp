@@ -88,3 +88,20 @@ TEST(FirstStart, UnwritableStoredWorkingDirectoryAnsweredNoKeepsIt)
         << r.out.constData();
     EXPECT_EQ(settingsValue(folder.optionsFile(), QStringLiteral("Working Directory")), unwritable);
 }
+
+TEST(FirstStart, UnwritableStoredWorkingDirectoryAnsweredYesLeadsToAWritableOne)
+{
+    ASSERT_TRUE(QFileInfo::exists(programPath()));
+    RunFolder folder;
+    folder.writeOptions({{QStringLiteral("Working Directory"), QStringLiteral("/proc/")}});
+    // Yes opens the dialog on the refused folder; its OK is refused again
+    // (a box over the dialog), then Default and OK.
+    const RunResult r = runPressing(folder, QStringLiteral("Working directory not accessible=Yes;"
+                                                           "Initial Working Directory Setting=bnOK;"
+                                                           "Working directory not accessible=OK;"
+                                                           "Initial Working Directory Setting=bnDefault;"
+                                                           "Initial Working Directory Setting=bnOK"));
+    expectCleanRun(r, folder);
+    EXPECT_EQ(reportLines(r.out, "pressed").size(), 5) << r.out.constData();
+    EXPECT_EQ(settingsValue(folder.optionsFile(), QStringLiteral("Working Directory")), folder.settingsFolder());
+}
