@@ -4,99 +4,45 @@
 // order, window title, splash texts, files written, clean exit; and a second
 // instance started while the first runs.
 
+#include "support/ProgramRun.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QThread>
 #include <QUuid>
 
 namespace {
 
-QString programPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/pellucast");
-}
+using namespace programrun;
 
 // A folder of its own with EnvConfig.kvr (document folder and system log)
 // and an options file that reopens the last environment and names a working
 // directory.
-struct RunFolder {
-    QTemporaryDir dir;
-    QString log() const { return dir.path() + QStringLiteral("/system.log"); }
-    QString documents() const { return dir.path() + QStringLiteral("/Documents"); }
-    QString work() const { return dir.path() + QStringLiteral("/work/"); }
+struct StartupFolder : RunFolder {
+    QString work() const { return path() + QStringLiteral("/work/"); }
 
-    RunFolder()
+    StartupFolder()
     {
-        QDir().mkpath(documents() + QStringLiteral("/Tavik/WYN"));
         QDir().mkpath(work());
-        testenv::writeEnvConfig(dir.path(), documents(), log());
-        const QByteArray options = "[Load Last Environment on Software Start]\r\n1;\r\n[Working Directory]\r\n"
-                                   + work().toUtf8() + ";\r\n";
-        testenv::writeFile(documents() + QStringLiteral("/Tavik/WYN/EnvSettings.kvr"), options);
+        writeOptions({{QStringLiteral("Load Last Environment on Software Start"), QStringLiteral("1")},
+                      {QStringLiteral("Working Directory"), work()}});
     }
 };
 
-void startProgram(QProcess &p, const RunFolder &folder, int quitAfterMs, const QString &quitOnFile = QString(),
+// Every box answered with its default; closed `quitAfterMs` after the start-up
+// (and not before `quitOnFile` exists); in the instance block `instanceKey`.
+void startProgram(QProcess &p, const StartupFolder &folder, int quitAfterMs, const QString &quitOnFile = QString(),
                   const QString &instanceKey = QString())
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("PELLUCAST_TEST_SHORT_WAITS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("PELLUCAST_TEST_AUTO_ANSWER"), QStringLiteral("1"));
-    env.insert(QStringLiteral("PELLUCAST_TEST_QUIT_AFTER_MS"), QString::number(quitAfterMs));
+    QProcessEnvironment env = programEnvironment(quitAfterMs, {{QStringLiteral("PELLUCAST_TEST_AUTO_ANSWER"), QStringLiteral("1")}});
     if (!instanceKey.isEmpty())
         env.insert(QStringLiteral("PELLUCAST_TEST_INSTANCE_KEY"), instanceKey);
     if (!quitOnFile.isEmpty())
         env.insert(QStringLiteral("PELLUCAST_TEST_QUIT_ON_FILE"), quitOnFile);
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(folder.dir.path());
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.start(programPath(), QStringList());
-}
-
-QStringList logMessages(const QString &path)
-{
-    QStringList lines;
-    static const QRegularExpression stamp(QStringLiteral("^\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] "));
-    for (const QString &line : QString::fromUtf8(testenv::readFile(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        QString l = line;
-        lines << l.remove(stamp);
-    }
-    return lines;
-}
-
-// Whether `expected` occurs in `lines` in this order (other lines between).
-::testing::AssertionResult inOrder(const QStringList &lines, const QStringList &expected)
-{
-    int at = 0;
-    for (const QString &e : expected) {
-        while (at < lines.size() && lines.at(at) != e)
-            ++at;
-        if (at == lines.size())
-            return ::testing::AssertionFailure() << "missing or out of order: " << e.toStdString() << "\nlog:\n"
-                                                 << lines.join(QLatin1Char('\n')).toStdString();
-        ++at;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-QStringList reportLines(const QByteArray &out, const char *key)
-{
-    QStringList values;
-    const QString prefix = QStringLiteral("PELLUCAST_TEST ") + QLatin1String(key) + QLatin1Char('=');
-    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
-        if (line.startsWith(prefix))
-            values << line.mid(prefix.size());
-    }
-    return values;
+    programrun::startProgram(p, folder, env);
 }
 
 const QStringList kStartupLines = {
@@ -120,7 +66,7 @@ const QStringList kStartupLines = {
 TEST(Startup, WholeStartUpInDemoModeAndCleanExit)
 {
     ASSERT_TRUE(QFileInfo::exists(programPath())) << "build the program first";
-    RunFolder folder;
+    StartupFolder folder;
     QProcess p;
     startProgram(p, folder, 100);
     ASSERT_TRUE(p.waitForFinished(120000)) << p.readAllStandardError().constData();
@@ -143,8 +89,8 @@ TEST(Startup, WholeStartUpInDemoModeAndCleanExit)
 TEST(Startup, ASecondInstanceRunsItsOwnCompleteStartUp)
 {
     ASSERT_TRUE(QFileInfo::exists(programPath()));
-    RunFolder firstFolder;
-    RunFolder secondFolder;
+    StartupFolder firstFolder;
+    StartupFolder secondFolder;
     // The first instance stays open until the second one has ended.
     const QString release = firstFolder.dir.path() + QStringLiteral("/release");
     // Both in an instance block of their own, whatever else runs.
@@ -152,11 +98,7 @@ TEST(Startup, ASecondInstanceRunsItsOwnCompleteStartUp)
     QProcess first;
     startProgram(first, firstFolder, 0, release, key);
     // Wait until the first instance has finished its start-up.
-    QElapsedTimer t;
-    t.start();
-    while (!logMessages(firstFolder.log()).contains(QStringLiteral("Main window ready")) && t.elapsed() < 60000)
-        QThread::msleep(50);
-    ASSERT_TRUE(logMessages(firstFolder.log()).contains(QStringLiteral("Main window ready")));
+    ASSERT_TRUE(waitForLogMessage(firstFolder.log(), QStringLiteral("Main window ready"), 60000));
 
     QProcess second;
     startProgram(second, secondFolder, 100, QString(), key);
@@ -182,17 +124,13 @@ TEST(Startup, ASecondInstanceRunsItsOwnCompleteStartUp)
 TEST(Startup, AKilledPrimaryLeavesNoClaimOnTheInstanceBlock)
 {
     ASSERT_TRUE(QFileInfo::exists(programPath()));
-    RunFolder firstFolder;
-    RunFolder secondFolder;
+    StartupFolder firstFolder;
+    StartupFolder secondFolder;
     const QString key = QUuid::createUuid().toString(QUuid::Id128);
     // The first instance never cleans up: it is killed once it runs.
     QProcess first;
     startProgram(first, firstFolder, 0, firstFolder.dir.path() + QStringLiteral("/never"), key);
-    QElapsedTimer t;
-    t.start();
-    while (!logMessages(firstFolder.log()).contains(QStringLiteral("Main window ready")) && t.elapsed() < 60000)
-        QThread::msleep(50);
-    ASSERT_TRUE(logMessages(firstFolder.log()).contains(QStringLiteral("Main window ready")));
+    ASSERT_TRUE(waitForLogMessage(firstFolder.log(), QStringLiteral("Main window ready"), 60000));
     first.kill();
     ASSERT_TRUE(first.waitForFinished(60000));
 
