@@ -3,6 +3,7 @@
 
 #include "core/settings/EnvSetting.h"
 #include "la/store/WfmList.h"
+#include "la/capture/LaLiveStream.h"
 #include "la/store/LaBlockSummary.h"
 #include "la/waveform/LaCursorOps.h"
 #include "widgets/ChannelLabel.h"
@@ -19,6 +20,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QWriteLocker>
+
+struct WaveformArea::LiveView : LaLiveView {
+    WaveformArea *area;
+    explicit LiveView(WaveformArea *a) : area(a) {}
+    WFM_LIST *liveStore() override { return area->store(); }
+    LaBlockSummary *liveBlockSummary() override { return area->blockSummary(); }
+};
 
 namespace {
 constexpr int kCustomStartDecoders = QEvent::User + 3;   // 1003
@@ -155,10 +163,26 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
     grabGesture(Qt::PinchGesture);
     connect(this, &WaveformArea::sig_LiveProgressUpdateSelf, this, &WaveformArea::on_LiveProgressUpdate,
             Qt::QueuedConnection);
+    m_liveView = std::make_unique<LiveView>(this);
+    // While a live capture runs, the sample count the workers have produced is
+    // taken every 100 ms (the snapshot of the live state).
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setInterval(100);
+    connect(m_liveTimer, &QTimer::timeout, this, [this] {
+        qint64 n;
+        {
+            QReadLocker lock(&m_store->rwLock);
+            n = m_store->count();
+        }
+        takeLiveSnapshot(n);
+    });
 }
 
 WaveformArea::~WaveformArea()
 {
+    if (m_liveHelper)
+        m_liveHelper->abortAndWait();
+    m_liveHelper.reset();
     for (int i = 0; i < kLaMaxRows; ++i) {
         delete m_rowWidgets[size_t(i)];
         m_rowWidgets[size_t(i)] = nullptr;
@@ -287,6 +311,7 @@ void WaveformArea::stopCaptureCommon(bool dropFrozen, bool runDecode)
 {
     Q_UNUSED(runDecode);   // protocol decoders start here once the decoding work is in
     m_force = true;
+    m_liveTimer->stop();
     m_display.stopCapture(!dropFrozen);
     endPointerMeasurement();
     if (dropFrozen)
@@ -389,9 +414,27 @@ void WaveformArea::onPrepareExerciserLiveCapture()
     prepareLiveCommon();
 }
 
+void WaveformArea::onStartLiveCapture(QThreadPool *pool, LaCapture *pLaCapture)
+{
+    if (!pool || !pLaCapture)
+        return;
+    if (m_liveHelper)
+        m_liveHelper->abortAndWait();
+    m_liveHelper = std::make_unique<LiveModeThreadHelper>(pool);
+    connect(m_liveHelper.get(), &LiveModeThreadHelper::sig_ThFwCvtFinished, this, &WaveformArea::on_LiveFwCvtFinished,
+            Qt::QueuedConnection);
+    m_display.resetLiveCounters(0);
+    // Protocol rows join the live run with the decoding work (their live decoders).
+    m_liveHelper->start(m_liveView.get(), pLaCapture, {});
+    m_captureTime = quint64(QDateTime::currentMSecsSinceEpoch());
+    m_liveTimer->start();
+    update();
+}
+
 void WaveformArea::onStopLiveCapture()
 {
-    // The live worker object belongs to the page's capture; the page stops it.
+    if (m_display.locked() && m_liveHelper)
+        m_liveHelper->stop();
 }
 
 void WaveformArea::takeLiveSnapshot(qint64 producedCount)
@@ -417,6 +460,7 @@ void WaveformArea::on_LiveProgressUpdate()
 
 void WaveformArea::on_LiveFwCvtFinished()
 {
+    m_liveTimer->stop();
     emit sig_UpdateDecodeProgress(0.0, 4);
     emit sig_LiveThFinished();
     setLabelButtonsEnabled(true);

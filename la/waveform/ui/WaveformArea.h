@@ -44,6 +44,9 @@ class QWheelEvent;
 class QGestureEvent;
 struct WFM_LIST;
 class LaBlockSummary;
+class LaCapture;
+class LiveModeThreadHelper;
+class QThreadPool;
 
 namespace Ui { class WaveformArea; }
 
@@ -209,6 +212,10 @@ public slots:
     void onPrepareLiveCapture();
     void onPrepareExerciserLiveCapture();
     void onStopLiveCapture();
+    // The live worker object runs the live capture on `pool`: it fills the store
+    // (trimming its head) while the area follows the newest samples.
+    void onStartLiveCapture(QThreadPool *pool, LaCapture *pLaCapture);
+    LiveModeThreadHelper *liveHelper() const { return m_liveHelper.get(); }
     void on_LiveProgressUpdate();
     void on_LiveFwCvtFinished();
     void onLivePlayBnClicked();
@@ -378,6 +385,12 @@ private:
     Ui::WaveformArea *ui;
     std::unique_ptr<WFM_LIST> m_store;
     std::unique_ptr<LaBlockSummary> m_summary;
+    // What the live worker object needs of the view: the store and its summary.
+    struct LiveView;
+    std::unique_ptr<LiveView> m_liveView;
+    // Declared after the store: destroyed (its tasks ended) before the store is.
+    std::unique_ptr<LiveModeThreadHelper> m_liveHelper;
+    QTimer *m_liveTimer = nullptr;
 
     int m_pageKind = 1;
     int m_channelCount = 16;

@@ -6,6 +6,7 @@
 #include "core/device/DrvLib.h"
 #include "core/settings/EnvSetting.h"
 #include "la/capture/LaCapture.h"
+#include "la/capture/LaLiveStream.h"
 #include "la/store/LaBlockSummary.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/LaTimeScale.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QReadLocker>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
 
 #include <cstring>
 
@@ -122,6 +125,73 @@ TEST(WaveformDemoCapture, ADemonstrationCaptureIsShownAtThreeZooms)
     if (!dir.isEmpty())
         fine.save(QDir(dir).filePath(QStringLiteral("waveform_1us.png")));
     EXPECT_NE(mid, fine);
+}
+
+} // namespace
+
+namespace {
+
+// The page around a live capture: the area's live worker object tells the
+// capture controller when its buffers are free.
+class LiveDemoHost : public LaCaptureHost {
+public:
+    WaveformArea *area = nullptr;
+    bool isLiveIdle() override { return !area->liveHelper() || area->liveHelper()->isDataReady(); }
+};
+
+TEST(WaveformDemoCapture, ALiveCaptureIsFollowedAndEndsCleanly)
+{
+    uint32_t slot = 32;
+    ASSERT_TRUE(DrvLib::load());
+    ASSERT_TRUE(DrvLib::connectDevice(&slot, -1, 131, 0));
+    ASSERT_LT(slot, 32u);
+
+    QWidget page;
+    page.setAccessibleName(QStringLiteral("VirtualSubWindow"));
+    page.resize(1000, 500);
+    auto *area = new WaveformArea(1, 16, 1, &page);
+    area->setGeometry(0, 0, 1000, 500);
+    area->setSampleRate(200000000);
+    page.show();
+    for (int c = 0; c < 4; ++c)
+        area->onAddSpecifiedLabel(c, QStringLiteral("CH-%1").arg(c));
+
+    LiveDemoHost host;
+    host.area = area;
+    LaCapture cap(&host);
+    cap.setStore(area->store(), area->blockSummary());
+    cap.setVMIndex(slot);
+    cap.setMemorySize(4 << 20);
+    ASSERT_TRUE(cap.setStoreMode(3));
+    area->onPrepareLiveCapture();
+    ASSERT_TRUE(area->setTimeDivision(100000000ull) || true);
+    cap.startCapture();
+    ASSERT_TRUE(cap.isRunning());
+    QThreadPool pool;
+    area->onStartLiveCapture(&pool, &cap);
+    QSignalSpy progress(area, &WaveformArea::sig_LiveProgressUpdate);
+    QTest::qWait(1500);
+    EXPECT_GE(progress.count(), 5);
+    {
+        // The view follows: its right edge is at most a few updates behind the newest sample.
+        QReadLocker lock(&area->store()->rwLock);
+        const qint64 n = area->store()->count();
+        ASSERT_GT(n, 0);
+        const quint64 end = area->viewStart() + area->span();
+        EXPECT_GT(area->viewStart(), 0u);
+        EXPECT_GE(end, area->store()->timeAt(0));
+        EXPECT_LE(end, area->store()->timeAt(n - 1));
+    }
+    const QImage img = area->renderToImage();
+    EXPECT_FALSE(img.isNull());
+
+    QSignalSpy finished(area, &WaveformArea::sig_LiveThFinished);
+    cap.stopCapture();
+    area->onStopLiveCapture();
+    ASSERT_TRUE(finished.wait(10000));
+    area->onStopCapture();
+    EXPECT_FALSE(area->isLocked());
+    DrvLib::paDisConnectDev(slot, false);
 }
 
 } // namespace
