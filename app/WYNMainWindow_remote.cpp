@@ -6,6 +6,7 @@
 
 #include "app/MonitorSettings.h"
 #include "app/WynPageOps.h"
+#include "la/trigger/ui/AdvTrigSetting.h"
 #include "platform/Desktop.h"
 #include "widgets/AboutDlg.h"
 #include "widgets/kVMessageBox.h"
@@ -124,6 +125,10 @@ void WYNMainWindow::onHelpMenuAbout()
     int answer = 0;
     if (KvBoxResponder::answer(tr("About "), KvAbout::productName(), {tr("Close")}, 0, answer))
         return;
+    KvAbout::setHiddenSettingsOpener([](QWidget *owner) {
+        AdvTrigSetting settings(owner);
+        settings.exec();
+    });
     auto about = std::make_unique<KvAbout>(this);
     about->exec();
 }

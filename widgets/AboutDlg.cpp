@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -110,6 +111,32 @@ void KvUpdateChecker::run()
     emit Done(hasUpdate, hasUpdate ? newest : QString());
 }
 
+namespace {
+std::function<void(QWidget *)> &hiddenSettingsOpener()
+{
+    static std::function<void(QWidget *)> opener;
+    return opener;
+}
+} // namespace
+
+void KvAbout::setHiddenSettingsOpener(std::function<void(QWidget *)> opener)
+{
+    hiddenSettingsOpener() = std::move(opener);
+}
+
+bool KvAbout::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_logo && event->type() == QEvent::MouseButtonPress) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->button() == Qt::RightButton && (me->modifiers() & Qt::ControlModifier)) {
+            if (hiddenSettingsOpener())
+                hiddenSettingsOpener()(this);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 QString KvAbout::productName()
 {
     return QStringLiteral("Tavik Pellucast Bus Analyzer");
@@ -134,6 +161,7 @@ KvAbout::KvAbout(QWidget *parent)
     m_logo->setPixmap(QPixmap(QStringLiteral(":/image/res/AlphaLogo.png")));
     m_logo->setFont(arial(10));
     m_logo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_logo->installEventFilter(this);
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("lbName"));
     m_name->setFont(arial(12, 75));

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -51,6 +52,9 @@ public:
     QTimer *animationTimer() { return &m_timer; }
 
     static QString productName();
+    // What a right click with Ctrl held on the logo opens (the program installs
+    // the advanced trigger settings here); nothing when none is installed.
+    static void setHiddenSettingsOpener(std::function<void(QWidget *)> opener);
 
 signals:
     void sig_ForceStop();
@@ -60,6 +64,9 @@ public slots:
     void on_UpdataCheckDone(bool fHasUpdate, const QString &strNewVersion);
     void on_UpdateNewVersionText();
     void on_bnClose_clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QTimer m_timer;
