@@ -129,81 +129,56 @@ int ClauseEditorModel::findButtonOfState(int position) const
     return -1;
 }
 
-int ClauseEditorModel::addState()
+namespace {
+// The lowest number from `from` below `to` whose bit is clear in `used`; -1 when none.
+int lowestFree(quint32 used, int from, int to)
 {
-    int obj = -1, st = -1;
-    for (int o = 0; o < m_maxEvents; ++o) {
-        if (!(m_usedObjects & (1u << o))) {
-            obj = o;
-            break;
-        }
+    for (int n = from; n < to; ++n) {
+        if (!(used & (1u << n)))
+            return n;
     }
-    for (int s = 0; s < kTrigCondStates; ++s) {
-        if (!(m_usedStates & (1u << s))) {
-            st = s;
-            break;
-        }
-    }
-    if (obj < 0 || st < 0 || m_inUse >= kClauseStateButtons)
+    return -1;
+}
+} // namespace
+
+int ClauseEditorModel::placeButton(int kind, int object, int state)
+{
+    if (object < 0 || state < 0 || m_inUse >= kClauseStateButtons)
         return -1;
-    markObject(obj, true);
-    m_usedStates |= 1u << st;
+    markObject(object, true);
+    m_usedStates |= 1u << state;
     const int b = m_inUse;
     ClauseEditorButton& btn = m_buttons[b];
     btn.clear();
     btn.inUse = true;
-    btn.stateIndex = st;
-    btn.appendObject(obj);
+    btn.stateIndex = state;
+    btn.appendObject(object);
     const int found = findButtonOfState(b);
     btn.elseTarget = found >= 0 ? found : b;
-    const cTrigState* state = m_clause->state(st);
-    btn.andFlag = state ? state->iAnd : 0;
-    btn.trigger = state && state->u8Trigger;
+    const cTrigState* st = m_clause->state(state);
+    btn.andFlag = st ? st->iAnd : 0;
+    btn.trigger = st && st->u8Trigger;
     btn.closable = true;
-    btn.kind = ClauseButtonCondition;
+    btn.kind = kind;
     ++m_inUse;
-    ++m_eventsUsed;
+    if (kind == ClauseButtonCounter)
+        ++m_countersUsed;
+    else
+        ++m_eventsUsed;
     m_selected = -1;
     return b;
 }
 
+int ClauseEditorModel::addState()
+{
+    return placeButton(ClauseButtonCondition, lowestFree(m_usedObjects, 0, m_maxEvents),
+                       lowestFree(m_usedStates, 0, kTrigCondStates));
+}
+
 int ClauseEditorModel::addCounter()
 {
-    int obj = -1;
-    for (int k = 0; k < 2; ++k) {
-        if (!(m_usedObjects & (1u << (kTrigFirstCounterObj + k)))) {
-            obj = kTrigFirstCounterObj + k;
-            break;
-        }
-    }
-    int st = -1;
-    for (int k = 0; k < 2; ++k) {
-        if (!(m_usedStates & (1u << (kTrigCondStates + k)))) {
-            st = kTrigCondStates + k;
-            break;
-        }
-    }
-    if (obj < 0 || st < 0 || m_inUse >= kClauseStateButtons)
-        return -1;
-    markObject(obj, true);
-    m_usedStates |= 1u << st;
-    const int b = m_inUse;
-    ClauseEditorButton& btn = m_buttons[b];
-    btn.clear();
-    btn.inUse = true;
-    btn.stateIndex = st;
-    btn.appendObject(obj);
-    const int found = findButtonOfState(b);
-    btn.elseTarget = found >= 0 ? found : b;
-    const cTrigState* state = m_clause->state(st);
-    btn.andFlag = state ? state->iAnd : 0;
-    btn.trigger = state && state->u8Trigger;
-    btn.closable = true;
-    btn.kind = ClauseButtonCounter;
-    ++m_inUse;
-    ++m_countersUsed;
-    m_selected = -1;
-    return b;
+    return placeButton(ClauseButtonCounter, lowestFree(m_usedObjects, kTrigFirstCounterObj, kTrigFirstCounterObj + 2),
+                       lowestFree(m_usedStates, kTrigCondStates, kTrigCondStates + 2));
 }
 
 bool ClauseEditorModel::addEvent()
@@ -213,13 +188,7 @@ bool ClauseEditorModel::addEvent()
     ClauseEditorButton& btn = m_buttons[m_current];
     if (!btn.inUse || btn.kind != ClauseButtonCondition || btn.objectCount() >= kClauseButtonObjects)
         return false;
-    int obj = -1;
-    for (int o = 0; o < m_maxEvents; ++o) {
-        if (!(m_usedObjects & (1u << o))) {
-            obj = o;
-            break;
-        }
-    }
+    const int obj = lowestFree(m_usedObjects, 0, m_maxEvents);
     if (obj < 0)
         return false;
     btn.appendObject(obj);

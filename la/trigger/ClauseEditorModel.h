@@ -119,6 +119,8 @@ public:
     bool counterAddEnabled() const;
 
 private:
+    // A new button of that kind with the object and state; -1 when either is missing.
+    int placeButton(int kind, int object, int state);
     void addButtonFromLayout(int kind, int stateIndex, int object);
     void addObjectFromLayout(int object);
     void markObject(int object, bool used);

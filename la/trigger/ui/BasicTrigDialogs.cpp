@@ -228,6 +228,49 @@ BasicPattern LaLabelValueDialog::patternOfLabel(int index, quint64 value) const
     return basicPatternOf(laTrigLabelChannels(m_labels[index]), value, m_channelShift != 0);
 }
 
+void LaLabelValueDialog::setTriggerBuffer(const quint8* form)
+{
+    std::memcpy(m_form, form, kTrigBasicFormSize);
+}
+
+quint8* LaLabelValueDialog::triggerBuffer(quint8* out)
+{
+    std::memcpy(out, m_form, kTrigBasicFormSize);
+    return out;
+}
+
+void LaLabelValueDialog::fillLabelBox(QComboBox* box, const LaTrigLabels& labels)
+{
+    VirtualMultiTrig_UI::setLabels(labels);
+    const bool guard = m_guard;
+    m_guard = true;
+    box->clear();
+    for (const LaTrigLabel& l : labels)
+        box->addItem(l.name);
+    m_guard = guard;
+}
+
+quint64 LaLabelValueDialog::valueOfControls(const QComboBox* valueBox, const QLineEdit* valueEdit) const
+{
+    return m_width == 1 ? quint64(qMax(0, valueBox->currentIndex())) : parseLabelValueText(valueEdit->text());
+}
+
+void LaLabelValueDialog::showValue(QComboBox* valueBox, QLineEdit* valueEdit) const
+{
+    valueBox->setCurrentIndex(m_value ? 1 : 0);
+    valueBox->setVisible(m_width < 2);
+    valueEdit->setVisible(m_width >= 2);
+    valueEdit->setText(m_width < 2 ? (m_value ? QStringLiteral("1h") : QStringLiteral("0h"))
+                                   : labelValueText(m_value, m_width));
+}
+
+void LaLabelValueDialog::markValue(QLineEdit* valueEdit, const QComboBox* labelBox) const
+{
+    const quint64 v = parseLabelValueText(valueEdit->text());
+    valueEdit->setStyleSheet(v > labelValueLimit(labelWidthOf(labelBox->currentText())) ? QString::fromLatin1(kValueMark)
+                                                                                        : QString());
+}
+
 QPixmap LaLabelValueDialog::previewBase(const QSize& size) const
 {
     QPixmap pix(size.expandedTo(QSize(40, 40)));
@@ -299,23 +342,9 @@ void LaTrigTimeout::loadDefaults()
     ui->edTimeValue->setStyleSheet(QString());
 }
 
-void LaTrigTimeout::setTriggerBuffer(const quint8* form) { std::memcpy(m_form, form, kTrigBasicFormSize); }
-
-quint8* LaTrigTimeout::triggerBuffer(quint8* out)
-{
-    std::memcpy(out, m_form, kTrigBasicFormSize);
-    return out;
-}
-
 void LaTrigTimeout::setLabels(const LaTrigLabels& labels)
 {
-    VirtualMultiTrig_UI::setLabels(labels);
-    const bool guard = m_guard;
-    m_guard = true;
-    ui->cbChLabelSel->clear();
-    for (const LaTrigLabel& l : labels)
-        ui->cbChLabelSel->addItem(l.name);
-    m_guard = guard;
+    fillLabelBox(ui->cbChLabelSel, labels);
 }
 
 void LaTrigTimeout::setSettingsBlock(quint8* block)
@@ -347,11 +376,7 @@ void LaTrigTimeout::refreshControls()
         ui->cbChLabelSel->setCurrentIndex(idx);
     m_width = labelWidthOf(m_name);
     if (!m_labels.isEmpty()) {
-        ui->cbChValue->setCurrentIndex(m_value ? 1 : 0);
-        ui->cbChValue->setVisible(m_width < 2);
-        ui->edChValue->setVisible(m_width >= 2);
-        ui->edChValue->setText(m_width < 2 ? (m_value ? QStringLiteral("1h") : QStringLiteral("0h"))
-                                           : labelValueText(m_value, m_width));
+        showValue(ui->cbChValue, ui->edChValue);
         ui->edTimeValue->setText(timeFieldText(m_timeNs, m_unit));
         ui->edTimeValue->setStyleSheet(QString());
     }
@@ -370,7 +395,7 @@ void LaTrigTimeout::readControls()
         return;
     m_name = ui->cbChLabelSel->currentText();
     m_width = labelWidthOf(m_name);
-    m_value = m_width == 1 ? quint64(qMax(0, ui->cbChValue->currentIndex())) : parseLabelValueText(ui->edChValue->text());
+    m_value = valueOfControls(ui->cbChValue, ui->edChValue);
     ui->cbChValue->setVisible(m_width == 1);
     ui->edChValue->setVisible(m_width != 1);
     double ns = 0;
@@ -388,11 +413,9 @@ void LaTrigTimeout::readControls()
     drawPreview();
 }
 
-void LaTrigTimeout::on_edChValue_textChanged(const QString& text)
+void LaTrigTimeout::on_edChValue_textChanged(const QString&)
 {
-    const quint64 v = parseLabelValueText(text);
-    ui->edChValue->setStyleSheet(v > labelValueLimit(labelWidthOf(ui->cbChLabelSel->currentText()))
-                                     ? QString::fromLatin1(kValueMark) : QString());
+    markValue(ui->edChValue, ui->cbChLabelSel);
     readControls();
 }
 
@@ -431,7 +454,7 @@ void LaTrigTimeout::on_bnOK_clicked()
 {
     m_name = ui->cbChLabelSel->currentText();
     m_width = labelWidthOf(m_name);
-    m_value = m_width == 1 ? quint64(qMax(0, ui->cbChValue->currentIndex())) : parseLabelValueText(ui->edChValue->text());
+    m_value = valueOfControls(ui->cbChValue, ui->edChValue);
     double ns = 0;
     parseTimeField(ui->edTimeValue->text(), m_unit, &ns);
     const quint64 t = quint64(nsToInt64(ns));
@@ -526,23 +549,9 @@ void LaTrigWidth::loadDefaults()
     refreshControls();
 }
 
-void LaTrigWidth::setTriggerBuffer(const quint8* form) { std::memcpy(m_form, form, kTrigBasicFormSize); }
-
-quint8* LaTrigWidth::triggerBuffer(quint8* out)
-{
-    std::memcpy(out, m_form, kTrigBasicFormSize);
-    return out;
-}
-
 void LaTrigWidth::setLabels(const LaTrigLabels& labels)
 {
-    VirtualMultiTrig_UI::setLabels(labels);
-    const bool guard = m_guard;
-    m_guard = true;
-    ui->cbChLabelSel->clear();
-    for (const LaTrigLabel& l : labels)
-        ui->cbChLabelSel->addItem(l.name);
-    m_guard = guard;
+    fillLabelBox(ui->cbChLabelSel, labels);
 }
 
 void LaTrigWidth::setSettingsBlock(quint8* block)
@@ -586,11 +595,7 @@ void LaTrigWidth::refreshControls()
         ui->cbChLabelSel->setCurrentIndex(idx);
     m_width = labelWidthOf(m_name);
     if (!m_labels.isEmpty()) {
-        ui->cbChValue->setCurrentIndex(m_value ? 1 : 0);
-        ui->cbChValue->setVisible(m_width < 2);
-        ui->edChValue->setVisible(m_width >= 2);
-        ui->edChValue->setText(m_width < 2 ? (m_value ? QStringLiteral("1h") : QStringLiteral("0h"))
-                                           : labelValueText(m_value, m_width));
+        showValue(ui->cbChValue, ui->edChValue);
     }
     ui->edTimeValue->setText(timeFieldText(m_t1, m_unit1));
     ui->edTimeValue_2->setText(timeFieldText(m_t2, m_unit2));
@@ -609,7 +614,7 @@ void LaTrigWidth::readControls()
         return;
     m_name = ui->cbChLabelSel->currentText();
     m_width = labelWidthOf(m_name);
-    m_value = m_width == 1 ? quint64(qMax(0, ui->cbChValue->currentIndex())) : parseLabelValueText(ui->edChValue->text());
+    m_value = valueOfControls(ui->cbChValue, ui->edChValue);
     ui->cbChValue->setVisible(m_width == 1);
     ui->edChValue->setVisible(m_width != 1);
     double ns = 0;
@@ -621,11 +626,9 @@ void LaTrigWidth::readControls()
     adjustSize();
 }
 
-void LaTrigWidth::on_edChValue_textChanged(const QString& text)
+void LaTrigWidth::on_edChValue_textChanged(const QString&)
 {
-    const quint64 v = parseLabelValueText(text);
-    ui->edChValue->setStyleSheet(v > labelValueLimit(labelWidthOf(ui->cbChLabelSel->currentText()))
-                                     ? QString::fromLatin1(kValueMark) : QString());
+    markValue(ui->edChValue, ui->cbChLabelSel);
     readControls();
 }
 
@@ -678,7 +681,7 @@ void LaTrigWidth::on_bnOK_clicked()
 {
     m_name = ui->cbChLabelSel->currentText();
     m_width = labelWidthOf(m_name);
-    m_value = m_width == 1 ? quint64(qMax(0, ui->cbChValue->currentIndex())) : parseLabelValueText(ui->edChValue->text());
+    m_value = valueOfControls(ui->cbChValue, ui->edChValue);
     double ns = 0;
     parseTimeField(ui->edTimeValue->text(), m_unit1, &ns);
     m_t1 = nsToInt64(ns);

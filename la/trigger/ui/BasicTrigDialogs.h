@@ -21,6 +21,8 @@ class LaTrigWidth;
 }
 class LaChannelTrigger;
 class QStyledItemDelegate;
+class QComboBox;
+class QLineEdit;
 
 class VirtualMultiTrig_UI : public QDialog
 {
@@ -97,10 +99,26 @@ class LaLabelValueDialog : public VirtualMultiTrig_UI
 public:
     using VirtualMultiTrig_UI::VirtualMultiTrig_UI;
 
+    void setTriggerBuffer(const quint8* form) override;
+    quint8* triggerBuffer(quint8* out) override;
+
 protected:
     int labelWidthOf(const QString& name) const { return laTrigLabelWidth(m_labels, name); }
     BasicPattern patternOfLabel(int index, quint64 value) const;
     QPixmap previewBase(const QSize& size) const;
+    // The label names into the label box (without reading the controls).
+    void fillLabelBox(QComboBox* box, const LaTrigLabels& labels);
+    // The value of the controls: the 0/1 box for one channel, the hexadecimal text otherwise.
+    quint64 valueOfControls(const QComboBox* valueBox, const QLineEdit* valueEdit) const;
+    // Shows the value in the box or the edit by the label's width.
+    void showValue(QComboBox* valueBox, QLineEdit* valueEdit) const;
+    // Marks a value too large for the selected label.
+    void markValue(QLineEdit* valueEdit, const QComboBox* labelBox) const;
+
+    QString m_name;
+    quint64 m_value = 0;
+    int m_width = 1;
+    bool m_guard = true;
 };
 
 class LaTrigTimeout : public LaLabelValueDialog
@@ -110,8 +128,6 @@ public:
     LaTrigTimeout(TRIG_RECORD* record, QWidget* parent = nullptr);
     ~LaTrigTimeout() override;
 
-    void setTriggerBuffer(const quint8* form) override;
-    quint8* triggerBuffer(quint8* out) override;
     void setLabels(const LaTrigLabels& labels) override;
     void setSettingsBlock(quint8* block) override;
 
@@ -141,13 +157,9 @@ private:
     void drawPreview();
 
     std::unique_ptr<Ui::LaTrigTimeout> ui;
-    QString m_name;
-    quint64 m_value = 0;
     qint64 m_timeNs = 10000;
     int m_unit = 2;
-    int m_width = 1;
     bool m_anyValue = false;
-    bool m_guard = true;
 };
 
 class LaTrigWidth : public LaLabelValueDialog
@@ -157,8 +169,6 @@ public:
     LaTrigWidth(TRIG_RECORD* record, QWidget* parent = nullptr);
     ~LaTrigWidth() override;
 
-    void setTriggerBuffer(const quint8* form) override;
-    quint8* triggerBuffer(quint8* out) override;
     void setLabels(const LaTrigLabels& labels) override;
     void setSettingsBlock(quint8* block) override;
     void rebuildTriggerBuffer() override;
@@ -192,15 +202,11 @@ private:
     void drawPreview();
 
     std::unique_ptr<Ui::LaTrigWidth> ui;
-    QString m_name;
-    quint64 m_value = 0;
     qint64 m_t1 = 10000;
     qint64 m_t2 = 20000;
     int m_unit1 = 2;
     int m_unit2 = 2;
-    int m_width = 1;
     int m_condition = 0;
-    bool m_guard = true;
 };
 
 // The dialog of a basic trigger type driven by the capture controller's session:
