@@ -7,6 +7,7 @@
 #include "core/base/Helpers.h"
 #include "la/trigger/TimingClock.h"
 #include "la/trigger/ui/LaChannelTrigger.h"
+#include "la/waveform/LaWaveformRecords.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -813,4 +814,24 @@ bool laRunBasicTriggerDialog(QObject* sender, LaBasicTrigSession& s, const LaTri
     s.passCount = dlg->passCount();
     s.usedChannels = dlg->usedChannels();
     return true;
+}
+
+LaTrigLabels laTrigLabelsFromRows(const CHINFO* rows, int count, const std::function<QList<int>(int)>& decoderChannels)
+{
+    LaTrigLabels labels;
+    for (int i = 0; rows && i < count; ++i) {
+        const CHINFO& r = rows[i];
+        LaTrigLabel l;
+        l.name = r.name();
+        l.kind = int(r.iLabelType);
+        if (l.kind == 2) {
+            if (decoderChannels)
+                l.channels = decoderChannels(i);
+        } else if (r.piChList) {
+            for (int k = 0; k < r.iChCount; ++k)
+                l.channels << r.piChList[k];
+        }
+        labels.push_back(l);
+    }
+    return labels;
 }

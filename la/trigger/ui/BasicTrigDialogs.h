@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -208,6 +209,13 @@ private:
     int m_unit2 = 2;
     int m_condition = 0;
 };
+
+struct CHINFO;
+// The page's label rows as the basic dialogs read them: name, kind and channel
+// list of each row; a protocol row (kind 2) takes its decoder's channels from
+// `decoderChannels` (none when not given).
+LaTrigLabels laTrigLabelsFromRows(const CHINFO* rows, int count,
+                                  const std::function<QList<int>(int row)>& decoderChannels = {});
 
 // The dialog of a basic trigger type driven by the capture controller's session:
 // built on the record, given the labels, rate, pass count, current form and

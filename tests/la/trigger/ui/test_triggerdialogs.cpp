@@ -14,6 +14,7 @@
 #include "la/trigger/ui/LaChannelTrigger.h"
 #include "la/trigger/ui/TrigObjEditors.h"
 #include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/waveform/LaWaveformRecords.h"
 #include "support/TestEnv.h"
 
 
@@ -289,6 +290,30 @@ LaTrigLabels pageLabels()
         labels.push_back({QStringLiteral("CH%1").arg(c), 0, {c}});
     labels.push_back({QStringLiteral("BUS"), 1, {7, 6, 5, 4, 3, 2, 1, 0}});
     return labels;
+}
+
+TEST(BasicTriggerDialogs, LabelsFromThePageRows)
+{
+    CHINFO rows[3];
+    std::memset(rows, 0, sizeof rows);
+    rows[0].setName(QStringLiteral("SCL"));
+    rows[0].iLabelType = 0;
+    const qint32 scl[1] = {3};
+    rows[0].setChannels(scl, 1);
+    rows[1].setName(QStringLiteral("DATA"));
+    rows[1].iLabelType = 1;
+    const qint32 bus[3] = {5, 6, 7};
+    rows[1].setChannels(bus, 3);
+    rows[2].setName(QStringLiteral("I2C"));
+    rows[2].iLabelType = 2;
+    const LaTrigLabels labels = laTrigLabelsFromRows(rows, 3, [](int row) { return QList<int>{row, row + 1}; });
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_EQ(labels[0].channels, QList<int>{3});
+    EXPECT_EQ(labels[1].name, QStringLiteral("DATA"));
+    EXPECT_EQ(laTrigLabelWidth(labels, QStringLiteral("DATA")), 3);
+    EXPECT_EQ(labels[2].channels, (QList<int>{2, 3}));
+    for (CHINFO& r : rows)
+        r.clear();
 }
 
 TEST(BasicTriggerDialogs, SingleLevelThroughTheCaptureController)
