@@ -142,6 +142,10 @@ struct Decoder {
     EntrySink &sink;
     LaConvertResult &res;
     quint64 ps;
+    // The last sample period whose time fits the store's (signed) times: the
+    // record ends before an entry past it (a low rate and long quiet stretches,
+    // or damaged frames, would wrap the time round).
+    quint64 maxTicks = ps ? quint64(std::numeric_limits<qint64>::max()) / ps : 0;
 
     quint64 ticks = 0;
     bool haveState = false;
@@ -155,7 +159,8 @@ struct Decoder {
     EntrySink::Run out;   // entries [0, outN) of it are written, not yet counted
     size_t outN = 0;
 
-    quint64 time() const { return ticks * ps; }
+    quint64 time() const { return timeOf(ticks); }
+    quint64 timeOf(quint64 t) const { return t > maxTicks ? quint64(std::numeric_limits<qint64>::max()) : t * ps; }
 
     void add(quint64 time, quint32 state)
     {
@@ -181,7 +186,9 @@ struct Decoder {
 
     void flushPending()
     {
-        if (pending && (!written || pendingState != writtenState)) {
+        if (pending && pendingTicks > maxTicks) {
+            stop = true;
+        } else if (pending && (!written || pendingState != writtenState)) {
             add(pendingTicks * ps, pendingState);
             written = true;
             writtenState = pendingState;
@@ -204,6 +211,7 @@ struct Decoder {
         const int stateBits = l.stateBits;
         const quint64 trig = job.trigOffset;
         const quint64 step = ps;
+        const quint64 lastTick = maxTicks;
         quint64 t = ticks, pTicks = pendingTicks;
         quint32 last = lastState, pState = pendingState, wState = writtenState;
         bool have = haveState, pend = pending, wrote = written, halt = stop;
@@ -247,6 +255,11 @@ struct Decoder {
                     pTicks = 0;
                 } else if (!(pend && pTicks == t)) {
                     if (pend && (!wrote || pState != wState)) {
+                        if (Q_UNLIKELY(pTicks > lastTick)) {
+                            halt = true;
+                            pend = false;
+                            break;
+                        }
                         if (oN == oRoom) {
                             const EntrySink::Run r = sink.next(EntrySink::Run{oTimes, oStates, oRoom}, oN);
                             oTimes = r.times;
@@ -289,6 +302,11 @@ struct Decoder {
                     continue;
                 if (pTicks != t) {
                     if (pState != wState) {
+                        if (Q_UNLIKELY(pTicks > lastTick)) {
+                            halt = true;
+                            pend = false;
+                            break;
+                        }
                         if (Q_UNLIKELY(oN == oRoom)) {
                             const EntrySink::Run r = sink.next(EntrySink::Run{oTimes, oStates, oRoom}, oN);
                             oTimes = r.times;
@@ -309,12 +327,12 @@ struct Decoder {
             last = pState;
             if (leg == 0 && trigHere && off == trig + FrameBytes) {
                 res.trigFound = true;
-                res.trigTime = t * step;
+                res.trigTime = timeOf(t);
             }
         }
         if (markers) {
             if (res.markerCount == 0)
-                res.firstMarkerTime = firstMarker * step;
+                res.firstMarkerTime = timeOf(firstMarker);
             res.markerCount += qint64(markers);
         }
         res.frames += qint64((off - begin) / FrameBytes);

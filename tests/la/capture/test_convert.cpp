@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -345,4 +346,55 @@ TEST(LaConvert, AStoreKeepsItsChunksForTheNextCaptureAndFreesTheSpareOnes)
     EXPECT_EQ(times->allocatedChunks(), 1);
     EXPECT_EQ(data->allocatedChunks(), 1);
     EXPECT_EQ(entries(r.w).back(), (Entry{999 * 10000ull, 1}));
+}
+
+TEST(LaConvert, TimesPastTheLargestEndTheRecord)
+{
+    // At 1 kHz a full time extension is 2^29 ms: about 17 of them pass the
+    // largest time (2^63 - 1 ps). The entries before it are kept as they are,
+    // the record ends before the first one past it, and times never wrap.
+    constexpr quint64 kMaxTime = quint64(std::numeric_limits<qint64>::max());
+    constexpr quint64 kFull = (quint64(1) << 29) - 1;
+    constexpr quint64 kPs = 1000000000;   // 1 kHz
+    struct Case {
+        const char *what;
+        qint64 rate;
+        int extensions;           // full extensions between two changes
+        size_t keptChanges;       // entries from changes kept
+        bool closingAtLargest;    // a closing entry at the largest time
+    } cases[] = {
+        {"in range", 1000, 3, 6, false},
+        {"past the largest time", 1000, 9, 2, false},
+        {"quiet past the largest time after the last change", 1000, 0, 6, true},
+        {"no sample rate", 0, 1, 1, false},
+    };
+    for (const Case &c : cases) {
+        Frames f(plain());
+        f.tr(1, 0);
+        for (quint32 s = 2; s <= 6; ++s) {
+            for (int e = 0; e < c.extensions; ++e)
+                f.ext(kFull);
+            f.tr(s, 1);
+        }
+        if (c.extensions == 0) {
+            for (int e = 0; e < 20; ++e)
+                f.ext(kFull);
+        }
+        Conversion conv;
+        conv.convert(f, 0, 0, ~quint64(0), c.rate);
+        const std::vector<Entry> got = entries(conv.w);
+        for (size_t i = 1; i < got.size(); ++i)
+            EXPECT_LT(got[i - 1].t, got[i].t) << c.what << " entry " << i;
+        for (const Entry &e : got)
+            EXPECT_LE(e.t, kMaxTime) << c.what;
+        ASSERT_GE(got.size(), c.keptChanges) << c.what;
+        const quint64 ps = c.rate ? kPs : 0;
+        for (size_t i = 0; i < c.keptChanges; ++i) {
+            EXPECT_EQ(got[i].s, i + 1) << c.what;
+            EXPECT_EQ(got[i].t, i * (c.extensions * kFull + 1) * ps) << c.what;
+        }
+        EXPECT_EQ(got.size(), c.keptChanges + (c.closingAtLargest ? 1 : 0)) << c.what;
+        if (c.closingAtLargest)
+            EXPECT_EQ(got.back(), (Entry{kMaxTime, 6})) << c.what;
+    }
 }
