@@ -129,16 +129,7 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
     m_cursorFont = QFont(QStringLiteral("Courier"), 8);
     m_cursors.reset();
 
-    if (isPaPage()) {
-        m_layout.sideOn[kLaColChannel] = true;
-        for (int c = 1; c < kLaSideColumns; ++c)
-            m_layout.sideOn[c] = false;
-    } else {
-        m_layout.sideOn[kLaColChannel] = EnvSetting::value(EnvSetting::ShowChannelInformation).toInt() != 0;
-        m_layout.sideOn[kLaColValue] = EnvSetting::value(EnvSetting::ShowValueInformation).toInt() != 0;
-        m_layout.sideOn[kLaColTrigger] = EnvSetting::value(EnvSetting::ShowTriggerInformation).toInt() != 0;
-        m_layout.sideOn[kLaColActivity] = EnvSetting::value(EnvSetting::ShowChannelActivity).toInt() != 0;
-    }
+    readColumnSwitches();
 
     m_newtonTimer = new QTimer(this);
     m_newtonTimer->setInterval(50);

@@ -134,6 +134,7 @@ public:
     void updateScrollBars(bool keepEnabled);
     void scrollRowsByWheel(int steps);
     void applyColumnSettings();
+    void readColumnSwitches();   // the four column switches from the options (Channel only on kind 2)
     void applyDefaultLabelHeight();
     void setColumnVisible(int column, bool on);   // 0 Channel, 1 Value, 2 Trigger, 3 Activity
     QRect waveRect() const { return m_rcWave; }
@@ -327,6 +328,8 @@ private:
     QString segmentText(const CHINFO &row, int channel, qint64 firstIdx, qint64 endIdx, bool level, int widthPx,
                         const QFontMetrics &fm, int displayType) const;
     QString busValueText(const CHINFO &row, quint64 value) const;
+    // Calls fn(index, record, top, height) for every row that shows in the waveform rectangle.
+    void forEachVisibleRow(const std::function<void(int, const CHINFO &, int, int)> &fn) const;
     QString channelName(const CHINFO &row, int channel) const;
     QString channelListText(const CHINFO &row) const;
     QColor rowColor(const CHINFO &row) const;

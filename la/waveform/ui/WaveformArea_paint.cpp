@@ -804,18 +804,30 @@ QString WaveformArea::channelListText(const CHINFO &row) const
     return parts.join(QLatin1Char(','));
 }
 
+void WaveformArea::forEachVisibleRow(const std::function<void(int, const CHINFO &, int, int)> &fn) const
+{
+    // Rows lie as in the waveform rectangle: from its top minus the scroll
+    // offset, one free pixel between rows; rows above the rectangle are skipped
+    // and the walk stops at the first row below it.
+    int y = m_rcWave.top() - m_vScrollOffset;
+    for (int i = 0; i < m_table.count() && i < kLaMaxRows; ++i) {
+        const CHINFO &r = m_table.row(i);
+        const int h = r.iHeight;
+        if (y - m_rcWave.top() >= m_rcWave.height())
+            break;
+        if (y + h > m_rcWave.top())
+            fn(i, r, y, h);
+        y += h + 1;
+    }
+}
+
 void WaveformArea::paintChannelColumn(QPainter &o)
 {
     const QRect col = m_layout.side[kLaColChannel];
     const QFont old = o.font();
     o.setFont(getLabelFont(3));
     const QFontMetrics fm(o.font());
-    int y = m_rcWave.top() - m_vScrollOffset;
-    for (int i = 0; i < m_table.count(); ++i) {
-        const CHINFO &r = m_table.row(i);
-        const int h = r.iHeight;
-        if (y - m_rcWave.top() >= m_rcWave.height())
-            break;
+    forEachVisibleRow([&](int, const CHINFO &r, int y, int h) {
         if (y + h > m_rcWave.top()) {
             o.setPen(rowColor(r));
             const bool expanded = (r.uFlags & kLaRowFlagExpanded) && r.iLabelType == kLaRowBus;
@@ -832,8 +844,7 @@ void WaveformArea::paintChannelColumn(QPainter &o)
                            Qt::AlignLeft | Qt::AlignVCenter, channelListText(r));
             }
         }
-        y += h + 1;
-    }
+    });
     o.setFont(old);
 }
 
@@ -853,13 +864,8 @@ void WaveformArea::paintValueColumn(QPainter &o)
     QByteArray sample(m_store->u16SampleBytes, 0);
     m_store->readSample(idx, sample.data());
     const auto *bytes = reinterpret_cast<const quint8 *>(sample.constData());
-    int y = m_rcWave.top() - m_vScrollOffset;
-    for (int i = 0; i < m_table.count(); ++i) {
-        const CHINFO &r = m_table.row(i);
-        const int h = r.iHeight;
-        if (y - m_rcWave.top() >= m_rcWave.height())
-            break;
-        if (y + h > m_rcWave.top() && (r.iLabelType == kLaRowChannel || r.iLabelType == kLaRowBus)) {
+    forEachVisibleRow([&](int, const CHINFO &r, int y, int h) {
+        if ((r.iLabelType == kLaRowChannel || r.iLabelType == kLaRowBus)) {
             bool present = true;
             for (int k = 0; k < r.iChCount; ++k)
                 present = present && channelPresent(r.piChList[k]);
@@ -886,8 +892,7 @@ void WaveformArea::paintValueColumn(QPainter &o)
                 }
             }
         }
-        y += h + 1;
-    }
+    });
     o.setFont(old);
 }
 
@@ -927,13 +932,8 @@ void WaveformArea::paintTriggerColumn(QPainter &o)
     };
     o.setFont(getLabelFont(4));
     const QFontMetrics fm(o.font());
-    int y = m_rcWave.top() - m_vScrollOffset;
-    for (int i = 0; i < m_table.count(); ++i) {
-        const CHINFO &r = m_table.row(i);
-        const int h = r.iHeight;
-        if (y - m_rcWave.top() >= m_rcWave.height())
-            break;
-        if (y + h > m_rcWave.top() && r.iLabelType != kLaRowExtDso && r.iLabelType != kLaRowMsoAnalog) {
+    forEachVisibleRow([&](int, const CHINFO &r, int y, int h) {
+        if (r.iLabelType != kLaRowExtDso && r.iLabelType != kLaRowMsoAnalog) {
             int n = 0;
             bool edge = false, dontCare = false;
             while (n < r.iChCount && r.piChList[n] >= 0) {
@@ -967,8 +967,7 @@ void WaveformArea::paintTriggerColumn(QPainter &o)
                 o.drawText(col.left() + 2, base, busValueText(r, v));
             }
         }
-        y += h + 1;
-    }
+    });
     o.setFont(old);
 }
 
@@ -982,14 +981,9 @@ void WaveformArea::paintActivityColumn(QPainter &o)
     o.setFont(getLabelFont(4));
     const QFontMetrics fm(o.font());
     auto bit = [](quint64 lo, quint64 hi, int c) { return c < 64 ? (lo >> c) & 1 : (hi >> (c - 64)) & 1; };
-    int y = m_rcWave.top() - m_vScrollOffset;
-    for (int i = 0; i < m_table.count(); ++i) {
-        const CHINFO &r = m_table.row(i);
-        const int h = r.iHeight;
-        if (y - m_rcWave.top() >= m_rcWave.height())
-            break;
+    forEachVisibleRow([&](int, const CHINFO &r, int y, int h) {
         const bool expanded = (r.uFlags & kLaRowFlagExpanded) && r.iLabelType == kLaRowBus;
-        if (y + h > m_rcWave.top() && (r.iLabelType == kLaRowChannel || expanded)) {
+        if ((r.iLabelType == kLaRowChannel || expanded)) {
             const LaExpandedRow ex = laExpandedRow(h, r.iChCount);
             for (int k = 0; k < r.iChCount; ++k) {
                 const int c = r.piChList[k];
@@ -1028,8 +1022,7 @@ void WaveformArea::paintActivityColumn(QPainter &o)
                 o.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
             }
         }
-        y += h + 1;
-    }
+    });
     o.setFont(old);
 }
 

@@ -173,6 +173,13 @@ void WaveformArea::scrollRowsByWheel(int steps)
 
 void WaveformArea::applyColumnSettings()
 {
+    readColumnSwitches();
+    layoutArea(true);
+    update();
+}
+
+void WaveformArea::readColumnSwitches()
+{
     if (isPaPage()) {
         m_layout.sideOn[kLaColChannel] = true;
         for (int c = 1; c < kLaSideColumns; ++c)
@@ -183,8 +190,6 @@ void WaveformArea::applyColumnSettings()
         m_layout.sideOn[kLaColTrigger] = EnvSetting::value(EnvSetting::ShowTriggerInformation).toInt() != 0;
         m_layout.sideOn[kLaColActivity] = EnvSetting::value(EnvSetting::ShowChannelActivity).toInt() != 0;
     }
-    layoutArea(true);
-    update();
 }
 
 void WaveformArea::setColumnVisible(int column, bool on)
