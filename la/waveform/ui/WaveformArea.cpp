@@ -171,6 +171,7 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
 
 WaveformArea::~WaveformArea()
 {
+    qDeleteAll(m_parkedWidgets);
     if (m_liveHelper)
         m_liveHelper->abortAndWait();
     m_liveHelper.reset();

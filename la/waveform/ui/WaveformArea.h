@@ -109,6 +109,11 @@ public:
     // Moves row `from` so that it lands before row `before` (before == count: to the end).
     bool moveLabel(int from, int before);
     void setHighlightedRows(const QList<int> &rows);
+    // Ends a capture file's load: rows added and removed in deferred mode
+    // (fTemp) get their widgets now; decoders start from the event loop when
+    // deferDecoding is set.
+    void reloadUserComments(bool deferDecoding);
+    int deferredRowCount() const { return m_deferredRows; }
     void updateAddMenus(int channelCount, int podCount, bool mixedSignal);
     QString lastHint() const { return m_lastHint; }
 
@@ -409,6 +414,8 @@ private:
     // Label table.
     LaLabelTable m_table;
     std::array<ChannelLabel *, kLaMaxRows> m_rowWidgets{};
+    QList<ChannelLabel *> m_parkedWidgets;   // widgets of rows removed while a file loads
+    int m_deferredRows = 0;
     int m_currentRow = -1;
     int m_anchorRow = -1;
     int m_vScrollOffset = 0;

@@ -9,6 +9,8 @@
 #include "widgets/ChannelLabel.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QReadLocker>
@@ -283,12 +285,18 @@ void WaveformArea::setLabelButtonsEnabled(bool on)
 
 bool WaveformArea::onAddLabel(LPCHINFO lpChInfo, bool fTemp)
 {
-    Q_UNUSED(fTemp);   // rows of a loading file get their widgets at once here (GUI thread)
     if (!lpChInfo || m_table.isFull())
         return false;
     const int i = m_table.add(*lpChInfo);
     if (i < 0)
         return false;
+    if (fTemp) {
+        // A capture file is loading: the row's widget is made by reloadUserComments.
+        ++m_deferredRows;
+        emitLabelUpdate();
+        m_force = true;
+        return true;
+    }
     auto *w = new ChannelLabel(ui->wdLabelArea);
     m_rowWidgets[size_t(i)] = w;
     refreshRowWidget(i);
@@ -382,7 +390,6 @@ bool WaveformArea::onAddLabels(QList<int> iaLACh, QList<int> iaMSOCh)
 
 void WaveformArea::onDelLabel(int iIndex, bool fTemp)
 {
-    Q_UNUSED(fTemp);
     if (iIndex < 0 || iIndex >= kLaMaxRows || iIndex >= m_table.count() || m_runningDecoders > 0)
         return;
     // Selection marks move with their rows.
@@ -393,8 +400,16 @@ void WaveformArea::onDelLabel(int iIndex, bool fTemp)
         return;
     selected.remove(iIndex);
     const int n = m_table.count();
-    delete m_rowWidgets[size_t(n)];
-    m_rowWidgets[size_t(n)] = nullptr;
+    if (ChannelLabel *w = m_rowWidgets[size_t(n)]) {
+        if (fTemp) {
+            // While a file loads, widgets are parked; reloadUserComments frees them.
+            w->hide();
+            m_parkedWidgets.append(w);
+        } else {
+            delete w;
+        }
+        m_rowWidgets[size_t(n)] = nullptr;
+    }
     for (int i = iIndex; i < n; ++i)
         setRowSelected(i, selected[i]);
     if (m_reportRow == iIndex)
@@ -405,6 +420,8 @@ void WaveformArea::onDelLabel(int iIndex, bool fTemp)
         m_currentRow = n - 1;
     if (m_anchorRow >= n)
         m_anchorRow = -1;
+    if (fTemp)
+        return;
     restackRows();
     updateScrollBars(false);
     emitLabelUpdate();
@@ -495,4 +512,33 @@ void WaveformArea::onDsoStackInfoUpdate(QString strSN, int iDsoChNum)
     }
     m_batch = batch;
     emitLabelUpdate();
+}
+
+void WaveformArea::reloadUserComments(bool deferDecoding)
+{
+    qDeleteAll(m_parkedWidgets);
+    m_parkedWidgets.clear();
+    for (int i = 0; i < m_table.count(); ++i) {
+        if (!m_rowWidgets[size_t(i)]) {
+            m_rowWidgets[size_t(i)] = new ChannelLabel(ui->wdLabelArea);
+            m_rowWidgets[size_t(i)]->show();
+        }
+        refreshRowWidget(i);
+    }
+    for (int i = m_table.count(); i < kLaMaxRows; ++i) {
+        delete m_rowWidgets[size_t(i)];
+        m_rowWidgets[size_t(i)] = nullptr;
+    }
+    updateScrollBars(false);
+    ui->wdVScrollBar->setValue(m_vScrollOffset);
+    m_deferredRows = 0;
+    onDataUpdate();
+    layoutArea(true);
+    restackRows();
+    emitLabelUpdate();
+    // Protocol decoders start here (from the event loop when deferred) with the decoding work.
+    if (deferDecoding)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + 3)));
+    emit sig_CursorUpdate(&m_cursors);
+    emit sig_UpdateDsoStackInfo(m_dsoDelay);
 }

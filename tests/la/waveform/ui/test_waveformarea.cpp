@@ -599,3 +599,38 @@ TEST_F(WaveformAreaTest, ExternalOscilloscopeRowsAreReplacedAndTheTriggerColumnP
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WaveformAreaTest, RowsOfALoadingFileGetTheirWidgetsWhenTheLoadEnds)
+{
+    addChannelRows(2);
+    CHINFO rec;
+    std::memset(static_cast<void *>(&rec), 0, sizeof rec);
+    const qint32 ch = 5;
+    rec.setChannels(&ch, 1);
+    rec.iHeight = 30;
+    rec.setName(QStringLiteral("Loaded"));
+    ASSERT_TRUE(area->onAddLabel(&rec, true));
+    ASSERT_TRUE(area->onAddLabel(&rec, true));
+    rec.clear();
+    EXPECT_EQ(area->labelCount(), 4);
+    EXPECT_EQ(area->labelWidget(2), nullptr);
+    EXPECT_EQ(area->deferredRowCount(), 2);
+    // Row 0 removed while loading: its widget is parked, the others keep theirs.
+    area->onDelLabel(0, true);
+    EXPECT_EQ(area->labelCount(), 3);
+    QSignalSpy cursors(area, &WaveformArea::sig_CursorUpdate);
+    area->reloadUserComments(false);
+    EXPECT_EQ(area->deferredRowCount(), 0);
+    EXPECT_EQ(cursors.count(), 1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(area->labelWidget(i), nullptr) << i;
+    EXPECT_EQ(area->labelWidget(3), nullptr);
+    EXPECT_EQ(area->labelWidget(0)->m_labelText, QStringLiteral("C1"));
+    EXPECT_EQ(area->labelWidget(1)->m_labelText, QStringLiteral("Loaded"));
+    EXPECT_EQ(area->labelWidget(2)->m_labelText, QStringLiteral("Loaded(1)"));
+    EXPECT_EQ(area->labelWidget(2)->height(), 30);
+}
+
+} // namespace
