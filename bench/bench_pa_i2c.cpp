@@ -1,7 +1,9 @@
-// I2C firmware words through the walker, the I2C decoder and the row store:
-// words per second and rows per second. A USB 2.0 stream carries at most
-// about 15 million words per second.
+// I2C firmware words through the walker, the I2C decoder, the row store and
+// the trace pane's sample store: words per second and rows per second. A USB
+// 2.0 stream carries at most about 15 million words per second. The reference
+// of the same run: the walker alone on time words.
 
+#include "la/store/WfmList.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
@@ -11,6 +13,7 @@
 #include "sim/pa/I2CWords.h"
 
 #include <QMutex>
+#include <QWriteLocker>
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -39,8 +42,9 @@ const std::vector<quint32> &demoWords()
     return words;
 }
 
-// Feeds `words` in read-queue blocks through a fresh I2C module and row store
-// per iteration (set-up and tear-down are not timed) and reports the rates.
+// Feeds `words` in read-queue blocks through a fresh I2C module, row store and
+// trace store per iteration (set-up and tear-down are not timed) and reports
+// the rates.
 void feedBench(benchmark::State &state, const std::vector<quint32> &words)
 {
     const qint64 blockBytes = 32000 * 4;   // blocks of the capture's read queue
@@ -51,9 +55,15 @@ void feedBench(benchmark::State &state, const std::vector<quint32> &words)
         PAModuleCtx ctx;
         SelectProtocol(&ctx, 100);
         auto store = std::make_unique<PARowStore>();
+        auto trace = std::make_unique<WFM_LIST>();
+        {
+            QWriteLocker traceLock(&trace->rwLock);
+            trace->resetToRam();
+            trace->clearEntries();
+        }
         QMutex lock;
         ctx.decoder->AttachStores(&lock, nullptr, store.get(), nullptr);
-        PASetSinks(&ctx, store.get(), nullptr, 0, nullptr);
+        PASetSinks(&ctx, store.get(), trace.get(), 0, nullptr);
         state.ResumeTiming();
 
         qint32 mode = 3;
@@ -67,6 +77,7 @@ void feedBench(benchmark::State &state, const std::vector<quint32> &words)
         state.PauseTiming();
         store.reset();
         CloseModule(&ctx);
+        trace.reset();
         state.ResumeTiming();
     }
     const double fed = double(words.size()) * double(state.iterations());
@@ -96,5 +107,14 @@ void BM_I2CDenseWrites(benchmark::State &state)
     feedBench(state, words);
 }
 BENCHMARK(BM_I2CDenseWrites)->Unit(benchmark::kMillisecond);
+
+// The reference: the walker alone, on as many words, all of them time words
+// (no event reaches the decoder, no row is made).
+void BM_WalkerTimeWordsReference(benchmark::State &state)
+{
+    static const std::vector<quint32> words(demoWords().size(), simpa::EncodeTimeWord(7));
+    feedBench(state, words);
+}
+BENCHMARK(BM_WalkerTimeWordsReference)->Unit(benchmark::kMillisecond);
 
 } // namespace

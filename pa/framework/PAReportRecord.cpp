@@ -250,6 +250,22 @@ void PARowStore::AppendTaking(PAReportRecord &rec)
     m_count.store(n + 1, std::memory_order_release);
 }
 
+PAReportRecord *PARowStore::StageRow(qint64 k)
+{
+    const qint64 pos = m_head + m_count.load(std::memory_order_relaxed) + k;
+    PAReportRecord *chunk = slotStorage(pos / ChunkRows);
+    return new (chunk + pos % ChunkRows) PAReportRecord();
+}
+
+void PARowStore::DropStaged(qint64 n)
+{
+    const qint64 first = m_head + m_count.load(std::memory_order_relaxed);
+    for (qint64 k = 0; k < n; ++k) {
+        const qint64 pos = first + k;
+        (m_chunks[pos / ChunkRows] + pos % ChunkRows)->~PAReportRecord();
+    }
+}
+
 void PARowStore::AppendArray(const PAReportRecord *recs, qint64 n)
 {
     for (qint64 i = 0; i < n; ++i)

@@ -107,6 +107,14 @@ public:
     void Append(const PAReportRecord &rec) override;
     // Appends by moving the record's cells into the store (they are left empty).
     void AppendTaking(PAReportRecord &rec);
+    // Rows built in place: StageRow(k) constructs an empty record k places past
+    // the count (readers, who read below the count, do not see it) and answers
+    // it; CommitStaged(n) counts the n staged rows (under the owner's mutex),
+    // DropStaged(n) destroys them instead. The owner drops no rows from the head
+    // while rows are staged.
+    PAReportRecord *StageRow(qint64 k);
+    void CommitStaged(qint64 n) { m_count.store(Count() + n, std::memory_order_release); }
+    void DropStaged(qint64 n);
     void AppendArray(const PAReportRecord *recs, qint64 n) override;
     // Element i counted from the head; no bounds check.
     PAReportRecord *At(quint64 i) override { return row(qint64(i)); }

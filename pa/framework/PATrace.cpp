@@ -15,6 +15,41 @@ void PATraceAppend(WFM_LIST *store, qint64 timePs, const quint8 *bytes, int n)
     store->append(quint64(timePs), bytes, quint32(qMin<int>(n, store->u16SampleBytes)));
 }
 
+void PATraceAppendBatch(WFM_LIST *store, const qint64 *timesPs, const quint16 *levels, int n)
+{
+    if (!store || !store->pTimeList || !store->pDataList || n <= 0)
+        return;
+    QWriteLocker lock(&store->rwLock);
+    if (store->u16SampleBytes != 2) {
+        for (int i = 0; i < n; ++i) {
+            const quint8 bytes[2] = {quint8(levels[i]), quint8(levels[i] >> 8)};
+            store->append(quint64(timesPs[i]), bytes, 2);
+        }
+        return;
+    }
+    // The samples that are later than the one before, in runs of one bulk append.
+    constexpr int kRun = 1024;
+    quint64 t[kRun];
+    quint8 d[kRun * 2];
+    quint64 last = quint64(store->i64LastTime);   // all bits set: nothing stored yet
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        const quint64 time = quint64(timesPs[i]);
+        if (last != ~quint64(0) && time <= last)
+            continue;
+        last = time;
+        t[k] = time;
+        d[2 * k] = quint8(levels[i]);
+        d[2 * k + 1] = quint8(levels[i] >> 8);
+        if (++k == kRun) {
+            store->appendEntries(t, d, k);
+            k = 0;
+        }
+    }
+    if (k)
+        store->appendEntries(t, d, k);
+}
+
 void PATraceClear(WFM_LIST *store)
 {
     if (!store)

@@ -9,6 +9,10 @@ class LaBlockSummary;
 // Appends one sample (kept only when later than the last stored one) under
 // the store's write lock.
 void PATraceAppend(WFM_LIST *store, qint64 timePs, const quint8 *bytes, int n);
+// Appends n samples (times in picoseconds, 16 line levels each) under one
+// write lock; as PATraceAppend, a sample is kept only when later than the last
+// stored one.
+void PATraceAppendBatch(WFM_LIST *store, const qint64 *timesPs, const quint16 *levels, int n);
 // Under the write lock: empties both lists and forgets the last time.
 void PATraceClear(WFM_LIST *store);
 // Opens the store for reading and rebuilds the summary under its lock: one

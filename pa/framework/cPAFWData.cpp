@@ -49,6 +49,7 @@ void cPAFWData::BeginCapture(int announcedBytes, bool trace)
     m_packetStart = 0;
     m_trace = trace;
     m_dataLostCount = 0;
+    m_traceCount = 0;
     {
         QMutexLocker lock(&m_markLock);
         m_marks[0].clear();
@@ -144,6 +145,10 @@ void cPAFWData::AddRow(PAReportRecord &row)
     if (!store)
         return;
     row.table = 0;
+    if (m_staging) {
+        *store->StageRow(m_staged++) = row;
+        return;
+    }
     appendLocked(m_lockMain, [&] { store->Append(row); });
 }
 
@@ -153,7 +158,44 @@ void cPAFWData::AddRowTaking(PAReportRecord &row)
     if (!store)
         return;
     row.table = 0;
+    if (m_staging) {
+        *store->StageRow(m_staged++) = std::move(row);
+        row.ClearColumns();
+        return;
+    }
     appendLocked(m_lockMain, [&] { store->AppendTaking(row); });
+}
+
+PAReportRecord &cPAFWData::BeginRow()
+{
+    if (m_staging) {
+        if (PARowStore *store = RowStore())
+            return *store->StageRow(m_staged);
+    }
+    m_scratchRow.ClearColumns();
+    m_scratchRow.flags = 0;
+    m_scratchRow.time = 0;
+    return m_scratchRow;
+}
+
+void cPAFWData::EndRow(PAReportRecord &row)
+{
+    row.table = 0;
+    if (&row != &m_scratchRow) {
+        ++m_staged;   // built in place by BeginRow
+        return;
+    }
+    AddRowTaking(row);
+}
+
+void cPAFWData::FlushRows()
+{
+    m_staging = false;
+    if (m_staged == 0)
+        return;
+    PARowStore *store = RowStore();
+    appendLocked(m_lockMain, [&] { store->CommitStaged(m_staged); });
+    m_staged = 0;
 }
 
 void cPAFWData::AddRow2(PAReportRecord &row)
@@ -168,7 +210,7 @@ void cPAFWData::AddRow2(PAReportRecord &row)
 qint64 cPAFWData::RowCount() const
 {
     const PARowStore *store = m_sinkMain ? m_sinkMain : m_storeMain;
-    return store ? store->Count() : 0;
+    return store ? store->Count() + m_staged : 0;
 }
 
 qint64 cPAFWData::RowCount2() const
@@ -210,6 +252,8 @@ void cPAFWData::ResetRows()
 
 void cPAFWData::SetSinks(PARowStore *main, WFM_LIST *trace, int index, PARowStore *second)
 {
+    FlushRows();
+    FlushTrace();
     m_sinkMain = main;
     m_traceStore = trace;
     m_sinkIndex = index;
@@ -218,6 +262,7 @@ void cPAFWData::SetSinks(PARowStore *main, WFM_LIST *trace, int index, PARowStor
 
 void cPAFWData::AttachStores(QMutex *mainLock, QMutex *secondLock, PARowStore *main, PARowStore *second)
 {
+    FlushRows();
     m_lockMain = mainLock;
     m_lockSecond = secondLock;
     m_storeMain = main;
@@ -235,7 +280,12 @@ void cPAFWData::TraceEvent()
 {
     if (!m_traceStore)
         return;
-    const qint32 levels = m_lineLevelsTarget ? *m_lineLevelsTarget : 0;
-    const quint8 bytes[2] = {quint8(levels & 0xFF), quint8((levels >> 8) & 0xFF)};
-    PATraceAppend(m_traceStore, m_runningTime, bytes, 2);
+    CollectTrace(m_lineLevelsTarget ? *m_lineLevelsTarget : 0);
+}
+
+void cPAFWData::FlushTrace()
+{
+    if (m_traceCount > 0 && m_traceStore)
+        PATraceAppendBatch(m_traceStore, m_traceTimes, m_traceLevels, m_traceCount);
+    m_traceCount = 0;
 }

@@ -74,6 +74,16 @@ public:
     void RunEventCallback() { (this->*m_callback)(); }
     void AddTicks(quint64 ticks);
 
+    // Rows of a block are built in place in the store and counted at the end of
+    // the block, under one hold of the table's mutex (BeginStaging ..
+    // FlushRows); outside a block every row is counted at once.
+    void BeginStaging() { m_staging = RowStore() != nullptr; }
+    void FlushRows();
+    // The record the next row is built in: the store's next slot while
+    // staging, else the decoder's scratch row (emptied). EndRow adds it.
+    PAReportRecord &BeginRow();
+    void EndRow(PAReportRecord &row);
+
     void AddRow(PAReportRecord &row);
     // As AddRow, but the row's cells move into the store and are left empty
     // (for decoders that build every row afresh).
@@ -93,6 +103,10 @@ public:
 
     void TraceEvent();
     void NoEvent() {}
+    // Moves the collected trace samples into the trace store (one write lock).
+    // Feed calls it at the end of every block, so the trace pane follows the
+    // capture block by block.
+    void FlushTrace();
 
     qint64 RunningTime() const { return m_runningTime; }
     qint64 PacketStartTime() const { return m_packetStart; }
@@ -111,6 +125,15 @@ public:
 
 protected:
     quint32 OnTimeWord(quint32 w);
+    // Collects one trace sample: the line levels at the running time.
+    void CollectTrace(qint32 levels)
+    {
+        if (m_traceCount == kTraceBatch)
+            FlushTrace();
+        m_traceTimes[m_traceCount] = m_runningTime;
+        m_traceLevels[m_traceCount] = quint16(levels);
+        ++m_traceCount;
+    }
 
     // field list (owned copy)
     PABitField *m_fields = nullptr;
@@ -151,4 +174,13 @@ protected:
     void (cPAFWData::*m_callback)() = &cPAFWData::NoEvent;
     int m_columnCount = 0;
     quint32 m_dataLostCount = 0;
+    // trace samples not yet in the trace store
+    static constexpr int kTraceBatch = 4096;
+    qint64 m_traceTimes[kTraceBatch];
+    quint16 m_traceLevels[kTraceBatch];
+    int m_traceCount = 0;
+    // rows built in place and not yet counted (main table)
+    bool m_staging = false;
+    qint64 m_staged = 0;
+    PAReportRecord m_scratchRow;
 };

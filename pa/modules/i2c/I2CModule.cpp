@@ -278,13 +278,8 @@ qint32 I2COps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 
     if (mode == 3 || (bytes > 0 && !dec->CaptureStarted()))
         dec->StartCapture(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
     dec->ResetWalker();
-    if (dec->SetInput(words, bytes)) {
-        quint32 w;
-        while ((w = dec->NextWord()) != PAWordEnd) {
-            if (w == PAWordEvent)
-                dec->OnEvent();
-        }
-    }
+    if (dec->SetInput(words, bytes))
+        dec->WalkBlock();
     const qint32 lost = qint32(dec->DataLostCount());
     if (mode == 0)
         dec->FinishCapture();

@@ -37,7 +37,46 @@ PTC_STAT_LIST *newDetailList()
     return list;
 }
 
+// The statistics a thread holds for a whole block (BeginBatch).
+thread_local const cI2CStat *t_batched = nullptr;
+
 } // namespace
+
+// Takes the mutex unless this thread holds it for a block already.
+class cI2CStat::BatchLocker {
+public:
+    explicit BatchLocker(cI2CStat *s) : m_stat(t_batched == s ? nullptr : s)
+    {
+        if (m_stat)
+            m_stat->m_mutex.lock();
+    }
+    ~BatchLocker()
+    {
+        if (m_stat)
+            m_stat->m_mutex.unlock();
+    }
+    BatchLocker(const BatchLocker &) = delete;
+    BatchLocker &operator=(const BatchLocker &) = delete;
+
+private:
+    cI2CStat *m_stat;
+};
+
+void cI2CStat::BeginBatch()
+{
+    if (t_batched == this)
+        return;
+    m_mutex.lock();
+    t_batched = this;
+}
+
+void cI2CStat::EndBatch()
+{
+    if (t_batched != this)
+        return;
+    t_batched = nullptr;
+    m_mutex.unlock();
+}
 
 cI2CStat::cI2CStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
 {
@@ -66,7 +105,7 @@ void cI2CStat::ResetTree()
 
 void cI2CStat::EndCapture()
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     m_pendingRow = 0;
 }
 
@@ -116,7 +155,7 @@ void cI2CStat::countAddress(int rw, qint32 key, int ack)
 
 void cI2CStat::AddAddress(qint32 value, int ack, int width)
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     const int rw = value & 1;
     const qint32 key = width == 8 ? value : (value >> 1);
     const int found = findNode(key);
@@ -150,7 +189,7 @@ void cI2CStat::AddAddress(qint32 value, int ack, int width)
 
 void cI2CStat::AddAddress10Read(qint32 shifted, quint8 header, int ack)
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     const int rw = header & 1;
     const qint32 key = shifted >> 1;
     const int found = findNode(key);
@@ -197,26 +236,31 @@ void cI2CStat::appendAscii(quint8 byte)
 
 void cI2CStat::AddDataByte(int ack)
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     countDataByte(ack);
 }
 
 void cI2CStat::AppendAscii(quint8 byte)
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     appendAscii(byte);
 }
 
 void cI2CStat::AddDataBytes(const quint8 *bytes, const quint8 *acks, int n)
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     addDataBytes(bytes, acks, n);
 }
 
 void cI2CStat::addDataBytes(const quint8 *bytes, const quint8 *acks, int n)
 {
-    for (int i = 0; i < n; ++i)
-        appendAscii(bytes[i]);
+    // The ASCII text of the bytes in one pass (as n appendAscii calls).
+    const int room = qMax(0, qMin(n, 65535 - m_asciiLength));
+    char *text = m_ascii + m_asciiLength;
+    for (int i = 0; i < room; ++i)
+        text[i] = (bytes[i] >= 32 && bytes[i] <= 126) ? char(bytes[i]) : '.';
+    m_asciiLength += room;
+    m_ascii[m_asciiLength] = 0;
     if (n <= 0 || !hasDetailList())
         return;
     // The same counts as n single AddDataByte calls, added once.
@@ -250,13 +294,13 @@ QString cI2CStat::asciiText(int start) const
 
 QString cI2CStat::AsciiText(int start)
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     return asciiText(start);
 }
 
 QString cI2CStat::ClosePiece(const quint8 *bytes, const quint8 *acks, int n, bool cut, bool resetAscii)
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     if (n > 0)
         addDataBytes(bytes, acks, n);
     if (cut)
@@ -274,7 +318,7 @@ QString cI2CStat::ClosePiece(const quint8 *bytes, const quint8 *acks, int n, boo
 
 void cI2CStat::ResetAscii()
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     m_asciiLength = 0;
     m_ascii[0] = 0;
     m_ackData = m_nackData = 0;
@@ -295,13 +339,13 @@ void cI2CStat::commitAckRows()
 
 void cI2CStat::CutPiece()
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     commitAckRows();
 }
 
 void cI2CStat::EndPacket()
 {
-    QMutexLocker lock(&m_mutex);
+    BatchLocker lock(this);
     endPacket();
 }
 

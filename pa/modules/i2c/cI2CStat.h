@@ -13,6 +13,11 @@ public:
     ~cI2CStat() override;
 
     void ResetTree() override;
+
+    // The decoder counts a whole block under one hold of the mutex: between
+    // BeginBatch and EndBatch (same thread) the counting calls do not lock.
+    void BeginBatch();
+    void EndBatch();
     void UpdateStat() override { EndCapture(); }
 
     void EndCapture();
@@ -36,6 +41,7 @@ public:
     qint32 PendingRow() const { return m_pendingRow.load(std::memory_order_relaxed); }
 
 private:
+    class BatchLocker;
     void commitAckRows();
     void addDataBytes(const quint8 *bytes, const quint8 *acks, int n);
     void endPacket();

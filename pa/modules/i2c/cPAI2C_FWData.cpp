@@ -29,12 +29,12 @@ cPAI2C_FWData::cPAI2C_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
     m_columnCount = columnCount;
 }
 
-cI2CParam *cPAI2C_FWData::param() const
+inline cI2CParam *cPAI2C_FWData::param() const
 {
     return m_ctx ? static_cast<cI2CParam *>(m_ctx->param) : nullptr;
 }
 
-cI2CStat *cPAI2C_FWData::stat() const
+inline cI2CStat *cPAI2C_FWData::stat() const
 {
     return m_ctx ? static_cast<cI2CStat *>(m_ctx->stat) : nullptr;
 }
@@ -219,8 +219,7 @@ void cPAI2C_FWData::buildRow(const QString &ascii)
     const int cellError = hasError ? 5 : -1;
     const int cellInfo = hasError ? 6 : 5;
 
-    PAReportRecord &row = m_row;
-    row.ClearColumns();
+    PAReportRecord &row = BeginRow();
     row.time = m_packetStart;
     quint8 colour = 15;
 
@@ -275,7 +274,7 @@ void cPAI2C_FWData::buildRow(const QString &ascii)
         m_pendingCondition = 0;
     }
     row.flags = colour;
-    AddRowTaking(row);
+    EndRow(row);
 }
 
 void cPAI2C_FWData::StartCapture(int bytes, bool trace)
@@ -310,6 +309,106 @@ void cPAI2C_FWData::StartCapture(int bytes, bool trace)
     AddRow(legend);
 }
 
+void cPAI2C_FWData::WalkBlock()
+{
+    const quint32 *words = m_words;
+    const qint64 n = m_wordCount;
+    const bool trace = m_trace && m_traceStore;
+    {
+        // The block's rows are built in place and counted at its end under one
+        // hold of the table's mutex; its statistics are counted under one hold
+        // of theirs. No other lock is taken while the statistics are held.
+        struct Rows {
+            cPAI2C_FWData *d;
+            ~Rows() { d->FlushRows(); }
+        } rows{this};
+        struct Batch {
+            cI2CStat *st;
+            void begin()
+            {
+                if (st)
+                    st->BeginBatch();
+            }
+            void end()
+            {
+                if (st)
+                    st->EndBatch();
+            }
+            ~Batch() { end(); }
+        } batch{stat()};
+        BeginStaging();
+        batch.begin();
+        auto collect = [&](qint32 levels) {
+            if (m_traceCount == kTraceBatch) {
+                batch.end();
+                FlushTrace();
+                batch.begin();
+            }
+            CollectTrace(levels);
+        };
+        qint64 i = m_pos;
+        while (i < n) {
+            // Data bytes inside a packet: an event word with only "byte done"
+            // set, no condition to report, in a piece that is not full. Each
+            // is stored as the event decoder would store it, in a loop of its own.
+            if (m_inPacket && m_count > 0 && !(m_width == 10 && m_headerPending)) {
+                const qint32 limit = m_pieces == 0 ? 65409 : 65408;
+                quint32 last = 0;
+                while (i < n && m_count < limit) {
+                    const quint32 w = words[i];
+                    if ((w & 0xC0001E00u) != 0x80001000u)
+                        break;   // not an event, or START / repeated START / STOP, or no byte
+                    const quint32 cond = (w >> 13) & 0xF;
+                    if (cond >= 12 && cond <= 14)
+                        break;
+                    m_bytes[m_count] = quint8(w >> 1);
+                    m_acks[m_count] = quint8(w & 1);
+                    ++m_count;
+                    if (trace)
+                        collect(qint32((w >> 17) & 0x7FF));
+                    last = w;
+                    ++i;
+                }
+                if (last) {
+                    // The fields as the last of these words left them.
+                    m_word = last;
+                    m_eventFlags[1] = quint8((last >> 28) & 1);
+                    m_ack = qint32(last & 1);
+                    m_data = qint32((last >> 1) & 0xFF);
+                    m_stop = m_restart = m_start = 0;
+                    m_byteDone = 1;
+                    m_cond = qint32((last >> 13) & 0xF);
+                    m_lineLevels = qint32((last >> 17) & 0x7FF);
+                    continue;
+                }
+            }
+            const quint32 w = words[i++];
+            if (!(w & 0x80000000u))
+                continue;   // filler
+            m_word = w;
+            if (w & 0x40000000u) {
+                OnTimeWord(w);
+                continue;
+            }
+            // The fields of the constructor's list, cut with constant shifts.
+            m_eventFlags[1] = quint8((w >> 28) & 1);
+            m_ack = qint32(w & 1);
+            m_data = qint32((w >> 1) & 0xFF);
+            m_stop = qint32((w >> 9) & 1);
+            m_restart = qint32((w >> 10) & 1);
+            m_start = qint32((w >> 11) & 1);
+            m_byteDone = qint32((w >> 12) & 1);
+            m_cond = qint32((w >> 13) & 0xF);
+            m_lineLevels = qint32((w >> 17) & 0x7FF);
+            if (trace)
+                collect(m_lineLevels);
+            OnEvent();
+        }
+        m_pos = n;
+    }
+    FlushTrace();
+}
+
 void cPAI2C_FWData::FinishCapture()
 {
     if (!m_started)
@@ -323,5 +422,6 @@ void cPAI2C_FWData::FinishCapture()
     if (st)
         st->EndCapture();
     RunEventCallback();
+    FlushTrace();
     m_started = false;
 }

@@ -16,11 +16,16 @@ public:
 
     void StartCapture(int bytes, bool trace);
     void FinishCapture();
+    // Walks the whole input block (SetInput): the walker's loop with the I2C
+    // event fields cut in place, each event's trace sample collected and the
+    // event decoded; the trace samples go to the trace store at the end.
+    void WalkBlock();
     bool CaptureStarted() const { return m_started; }
 
 private:
-    cI2CParam *param() const;
-    cI2CStat *stat() const;
+    // Defined inline in the decoder's own source (its only user).
+    inline cI2CParam *param() const;
+    inline cI2CStat *stat() const;
     void closePacket();
     // Points the statistics at the row the packet being counted will get.
     void syncPendingRow();

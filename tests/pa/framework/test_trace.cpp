@@ -8,11 +8,13 @@
 #include "pa/framework/cPAFWData.h"
 #include "sim/pa/I2CWords.h"
 
+#include <QReadLocker>
 #include <QWriteLocker>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -103,6 +105,58 @@ TEST(Trace, SummaryRebuildHoldsTheSummaryLockAgainstSnapshots)
     }
     capture.join();
     EXPECT_EQ(summary.blockCount(), 12);
+}
+
+TEST(Trace, StatisticsAndTraceAreReadWhileBlocksAreDecoded)
+{
+    // The decoder counts a block's statistics under one hold of their mutex and
+    // hands the block's trace samples over under one write lock; the page's
+    // views read both meanwhile from another thread.
+    Store s;
+    PAModuleCtx ctx;
+    ASSERT_EQ(SelectProtocol(&ctx, 100), 1);
+    PARowStore rows;
+    QMutex rowLock;
+    ctx.decoder->AttachStores(&rowLock, nullptr, &rows, nullptr);
+    PASetSinks(&ctx, &rows, &s.wfm, 0, nullptr);
+    std::vector<quint32> block;
+    for (int p = 0; p < 200; ++p) {
+        block.push_back(simpa::EncodeTimeWord(5));
+        block.push_back(simpa::I2CStartWord());
+        block.push_back(simpa::I2CByteWord(0xA0));
+        for (int b = 0; b < 8; ++b)
+            block.push_back(simpa::I2CByteWord(quint8(p + b)));
+        block.push_back(simpa::I2CStopWord());
+    }
+    std::atomic<bool> done{false};
+    qint64 lastSeen = 0;
+    std::thread view([&] {
+        while (!done.load()) {
+            if (PTC_STAT_LIST *tree = PAStatistics(&ctx, 0))
+                (void)tree->size();
+            QReadLocker lock(&s.wfm.rwLock);
+            const qint64 n = s.wfm.count();
+            EXPECT_GE(n, lastSeen);   // samples only ever grow, block by block
+            lastSeen = n;
+        }
+    });
+    const int blocks = 50;
+    for (int k = 0; k < blocks; ++k)
+        PAFeed(&ctx, block.data(), qint32(block.size() * 4), k == 0 ? 3 : 2);
+    PAFeed(&ctx, nullptr, 0, 0);
+    done = true;
+    view.join();
+    // One row per packet after the legend; every packet counted under address 50.
+    ASSERT_EQ(rows.Count(), 1 + blocks * 200);
+    PTC_STAT_LIST *tree = PAStatistics(&ctx, 0);
+    ASSERT_TRUE(tree && tree->size() == 4);
+    EXPECT_EQ(tree->at(1).v2, blocks * 200);
+    EXPECT_EQ(tree->at(1).v3, blocks * 200 * 8);
+    // A sample is kept only when later than the one before: the packets' events
+    // share the time of their time word, so one sample per packet.
+    QReadLocker lock(&s.wfm.rwLock);
+    EXPECT_EQ(s.wfm.count(), qint64(blocks) * 200);
+    CloseModule(&ctx);
 }
 
 } // namespace

@@ -5,9 +5,15 @@
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/i2c/cI2CStat.h"
 #include "pa/modules/i2c/cPAI2C_FWData.h"
+#include "la/store/WfmList.h"
 #include "sim/pa/I2CWords.h"
 
+#include <QWriteLocker>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
 
 using namespace simpa;
 
@@ -476,3 +482,149 @@ TEST(I2CModule, StoredSampleRateIsBoundToTheInstrument)
 }
 
 } // namespace
+
+namespace {
+
+// One capture of `words` (in blocks of the given sizes) through the module,
+// and the same words through the generic walker, word by word.
+struct TwoWays {
+    PAModuleCtx fast, plain;
+    QMutex fastLock, plainLock;
+    PARowStore fastRows, plainRows;
+    WFM_LIST fastTrace, plainTrace;
+
+    TwoWays()
+    {
+        for (auto *p : {&fastTrace, &plainTrace}) {
+            QWriteLocker lock(&p->rwLock);
+            p->resetToRam();
+            p->clearEntries();
+        }
+        EXPECT_EQ(SelectProtocol(&fast, I2CProtocolId), 1);
+        EXPECT_EQ(SelectProtocol(&plain, I2CProtocolId), 1);
+        fast.decoder->AttachStores(&fastLock, nullptr, &fastRows, nullptr);
+        plain.decoder->AttachStores(&plainLock, nullptr, &plainRows, nullptr);
+        PASetSinks(&fast, &fastRows, &fastTrace, 0, nullptr);
+        PASetSinks(&plain, &plainRows, &plainTrace, 0, nullptr);
+    }
+    ~TwoWays()
+    {
+        CloseModule(&fast);
+        CloseModule(&plain);
+    }
+
+    void run(const std::vector<quint32> &words, const std::vector<size_t> &blocks)
+    {
+        size_t at = 0;
+        bool first = true;
+        auto *dec = static_cast<cPAI2C_FWData *>(plain.decoder);
+        for (size_t b : blocks) {
+            b = std::min(b, words.size() - at);
+            PAFeed(&fast, words.data() + at, qint32(b * 4), first ? 3 : 2);
+            if (first)
+                dec->StartCapture(int(b * 4), true);
+            dec->ResetWalker();
+            if (dec->SetInput(words.data() + at, qint64(b * 4))) {
+                quint32 w;
+                while ((w = dec->NextWord()) != PAWordEnd) {
+                    if (w == PAWordEvent)
+                        dec->OnEvent();
+                }
+            }
+            dec->FlushTrace();
+            first = false;
+            at += b;
+        }
+        PAFeed(&fast, nullptr, 0, 0);
+        dec->FinishCapture();
+    }
+};
+
+void expectSameTrees(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        EXPECT_STREQ(a.at(i).name, b.at(i).name) << i;
+        EXPECT_EQ(a.at(i).v1, b.at(i).v1) << i;
+        EXPECT_EQ(a.at(i).v2, b.at(i).v2) << i;
+        EXPECT_EQ(a.at(i).v3, b.at(i).v3) << i;
+        EXPECT_EQ(a.at(i).rows, b.at(i).rows) << a.at(i).name;
+        ASSERT_EQ(bool(a.at(i).subList), bool(b.at(i).subList));
+        if (a.at(i).subList)
+            expectSameTrees(*a.at(i).subList, *b.at(i).subList);
+    }
+}
+
+} // namespace
+
+TEST(I2CDecoder, BlockWalkAgreesWithTheWordByWordWalker)
+{
+    // Random event words (every flag, conditions, levels), time words with and
+    // without lost data, fillers, and long runs of data bytes (one longer than
+    // a piece), in blocks of random sizes: rows, statistics and trace samples
+    // must be those of the generic walker.
+    std::mt19937 rng(11);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<quint32> words;
+        for (int k = 0; k < 30000; ++k) {
+            const unsigned kind = rng() % 100;
+            if (kind < 8) {
+                words.push_back(EncodeTimeWord(rng() % 50, rng() % 40 == 0));
+            } else if (kind < 10) {
+                words.push_back(rng() & 0x7FFFFFFFu);   // filler
+            } else if (kind < 14) {
+                I2CEvent e;
+                e.start = rng() % 2;
+                e.restart = !e.start;
+                e.levels = quint16(rng() % 0x800);
+                words.push_back(EncodeI2CEvent(e));
+            } else if (kind < 17) {
+                words.push_back(I2CStopWord());
+            } else if (kind < 20) {
+                quint32 w = rng();
+                words.push_back((w | 0x80000000u) & ~0x40000000u);   // any event word
+            } else if (kind < 21 && round == 3) {
+                const int run = 70000;
+                words.push_back(I2CStartWord());
+                words.push_back(I2CByteWord(0xA0));
+                for (int j = 0; j < run; ++j)
+                    words.push_back(I2CByteWord(quint8(j), j % 97 == 0) | (quint32(j % 5) << 17));
+            } else {
+                quint32 w = I2CByteWord(quint8(rng()), rng() % 9 == 0) | (quint32(rng() % 0x800) << 17);
+                if (rng() % 20 == 0)
+                    w |= quint32(12 + rng() % 3) << 13;   // a condition to report
+                words.push_back(w);
+            }
+        }
+        std::vector<size_t> blocks;
+        for (size_t left = words.size(); left > 0;) {
+            const size_t b = std::min<size_t>(left, 1 + rng() % 9000);
+            blocks.push_back(b);
+            left -= b;
+        }
+        TwoWays t;
+        t.run(words, blocks);
+        ASSERT_EQ(t.fastRows.Count(), t.plainRows.Count());
+        ASSERT_GT(t.fastRows.Count(), 100);
+        for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
+            const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.plainRows.At(quint64(r));
+            ASSERT_EQ(a.time, b.time) << r;
+            ASSERT_EQ(a.flags, b.flags) << r;
+            for (int c = 0; c < PAReportCellCount; ++c)
+                ASSERT_EQ(a.cells[c], b.cells[c]) << "row " << r << " cell " << c;
+        }
+        const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
+        const PTC_STAT_LIST *pa = PAStatistics(&t.plain, 0);
+        ASSERT_TRUE(fa && pa);
+        expectSameTrees(*fa, *pa);
+        ASSERT_EQ(t.fastTrace.count(), t.plainTrace.count());
+        for (qint64 i = 0; i < t.fastTrace.count(); ++i) {
+            ASSERT_EQ(t.fastTrace.timeAt(i), t.plainTrace.timeAt(i)) << i;
+            quint16 x = 0, y = 0;
+            t.fastTrace.readSample(i, &x);
+            t.plainTrace.readSample(i, &y);
+            ASSERT_EQ(x, y) << i;
+        }
+    }
+}
