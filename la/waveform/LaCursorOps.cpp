@@ -6,6 +6,7 @@
 #include "la/waveform/LaTimeScale.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -198,3 +199,44 @@ quint64 placeSnapped(const WFM_LIST &store, const LaSummaryLevels &levels, const
 }
 
 } // namespace LaCursors
+
+namespace LaAnalog {
+
+int markerY(int rowTop, int rowHeight, int offsetTenths)
+{
+    return rowTop + rowHeight - int((double(offsetTenths) / 10.0 + 4.0) * double(rowHeight / 8));
+}
+
+bool markerHit(int rowTop, int rowHeight, int offsetTenths, int x, int y, int waveLeft)
+{
+    if (x < waveLeft || x > waveLeft + 9)
+        return false;
+    if (y < rowTop || y >= rowTop + rowHeight)
+        return false;
+    return std::abs(y - markerY(rowTop, rowHeight, offsetTenths)) <= 9;
+}
+
+int offsetForDrag(int rowTop, int rowHeight, int y)
+{
+    const int div = rowHeight / 8;
+    if (div <= 0)
+        return 0;
+    double u = double(rowTop + rowHeight - y) / double(div) - 4.0;
+    u = std::max(-10.0, std::min(10.0, u));
+    return int(std::floor(u * 10.0));
+}
+
+qint64 stepVoltDiv(qint64 v, int n)
+{
+    if (v == 0)
+        v = 1000000;
+    for (int i = 0; i <= 20; ++i) {
+        if (qint64(LaTime::kTable[i]) == v) {
+            const int k = i - n;
+            return (k < 0 || k > 20) ? v : qint64(LaTime::kTable[k]);
+        }
+    }
+    return v;
+}
+
+} // namespace LaAnalog

@@ -56,3 +56,19 @@ quint64 placeSnapped(const WFM_LIST &store, const LaSummaryLevels &levels, const
                      const qint32 *channels, int nChannels);
 
 } // namespace LaCursors
+
+// Analog rows (kinds 4 and 5): 8 vertical divisions; the zero line lies
+// (offset / 10 + 4) divisions above the row's bottom.
+namespace LaAnalog {
+// y of the zero-line marker of a row (label-column coordinates).
+int markerY(int rowTop, int rowHeight, int offsetTenths);
+// The marker is hit: x within the 10 pixels at the waveform's left edge and y
+// within 9 pixels of the marker.
+bool markerHit(int rowTop, int rowHeight, int offsetTenths, int x, int y, int waveLeft);
+// The offset (tenths of a division, -100..100) for a marker dragged to y.
+int offsetForDrag(int rowTop, int rowHeight, int y);
+// The volts per division (uV) after n wheel steps through the 1-2-5 entries 1 uV
+// .. 5 V (positive n: smaller); unchanged when not an entry or out of range.
+// 0 reads as 1,000,000.
+qint64 stepVoltDiv(qint64 uvPerDiv, int n);
+} // namespace LaAnalog

@@ -343,6 +343,20 @@ int LaLabelTable::addDefaultChannels(int n, int h)
     return added;
 }
 
+bool LaLabelTable::glitchMark(int i, const quint8 *flags, const ProtocolChannels &pc) const
+{
+    if (i < 0 || i >= m_count || !flags)
+        return false;
+    const quint32 k = m_rows[i].iLabelType;
+    if (k == kLaRowExtDso || k == kLaRowMsoAnalog)
+        return false;
+    for (int c : rowChannels(i, pc)) {
+        if (c >= 0 && c < 128 && (flags[c >> 3] >> (c & 7)) & 1)
+            return true;
+    }
+    return false;
+}
+
 QVector<int> LaLabelTable::rowChannels(int i, const ProtocolChannels &pc) const
 {
     QVector<int> out;

@@ -79,6 +79,9 @@ public:
     // true when a row is selected.
     bool selectedChannelMask(const QVector<bool> &selected, quint8 *mask, int bytes,
                              const ProtocolChannels &protocolChannels = {}) const;
+    // Glitch mark of row i: not an analog row and one of its channels has its bit
+    // set in the 16 glitch-filter bytes.
+    bool glitchMark(int i, const quint8 *filterFlags16, const ProtocolChannels &protocolChannels = {}) const;
     // Channels of row i (a protocol row's from protocolChannels when given).
     QVector<int> rowChannels(int i, const ProtocolChannels &protocolChannels = {}) const;
 

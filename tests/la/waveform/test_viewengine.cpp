@@ -636,3 +636,35 @@ TEST(LaWaveformRecords, ChannelTestsExportRangeAndKeyboardCursorSets)
     LaCursors::defaultSetOn(c);
     EXPECT_TRUE(c.isOn(0) && c.isOn(4) && c.isOn(kLaTriggerCursor) && !c.isOn(5));
 }
+
+TEST(LaAnalog, MarkerDragAndScaleSteps)
+{
+    // A row 80 pixels high from y 100: divisions of 10 pixels; offset 0 puts the
+    // zero line 4 divisions above the bottom.
+    EXPECT_EQ(LaAnalog::markerY(100, 80, 0), 140);
+    EXPECT_EQ(LaAnalog::markerY(100, 80, -20), 160);
+    EXPECT_TRUE(LaAnalog::markerHit(100, 80, 0, 55, 148, 50));
+    EXPECT_FALSE(LaAnalog::markerHit(100, 80, 0, 61, 140, 50));
+    EXPECT_FALSE(LaAnalog::markerHit(100, 80, 0, 55, 150, 50));
+    EXPECT_EQ(LaAnalog::offsetForDrag(100, 80, 1000), -100);   // far below: clamped
+    EXPECT_EQ(LaAnalog::offsetForDrag(100, 80, -1000), 100);
+    EXPECT_EQ(LaAnalog::offsetForDrag(100, 80, 130), 10);
+    EXPECT_EQ(LaAnalog::stepVoltDiv(1000000, 1), 500000);
+    EXPECT_EQ(LaAnalog::stepVoltDiv(0, -1), 2000000);
+    EXPECT_EQ(LaAnalog::stepVoltDiv(1, 1), 1);          // 1 uV is the smallest
+    EXPECT_EQ(LaAnalog::stepVoltDiv(5000000, -1), 5000000);
+    EXPECT_EQ(LaAnalog::stepVoltDiv(3000, 1), 3000);    // not an entry
+}
+
+TEST(LaLabelTable, GlitchMarksFollowTheFilterFlags)
+{
+    LaLabelTable t;
+    t.setInstrument(16, false);
+    ASSERT_TRUE(t.setChannels({2, 9}, {0}, 45));
+    quint8 flags[16] = {};
+    flags[1] = 0x02;   // channel 9
+    EXPECT_FALSE(t.glitchMark(0, flags));
+    EXPECT_TRUE(t.glitchMark(1, flags));
+    flags[0] = 0x01;   // channel 0 - the analog row's number 8192 never counts
+    EXPECT_FALSE(t.glitchMark(2, flags));
+}
