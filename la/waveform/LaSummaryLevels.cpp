@@ -48,6 +48,7 @@ void LaSummaryLevels::clear()
     QWriteLocker lock(&m_lock);
     m_levels.clear();
     m_nodeTime.clear();
+    m_leafTime.clear();
     m_first.clear();
     m_last.clear();
     m_bytes = 0;
@@ -93,6 +94,7 @@ void LaSummaryLevels::sync(const WFM_LIST &store)
     if (n == 0) {
         m_levels.clear();
         m_nodeTime.clear();
+    m_leafTime.clear();
         m_first.clear();
         m_last.clear();
         m_count = 0;
@@ -156,6 +158,7 @@ void LaSummaryLevels::rebuildLocked(const WFM_LIST &store)
 {
     m_levels.clear();
     m_nodeTime.clear();
+    m_leafTime.clear();
     m_first.clear();
     m_last.clear();
     m_bytes = store.u16SampleBytes;
@@ -220,6 +223,7 @@ void LaSummaryLevels::summariseRaw(const WFM_LIST &store, qint64 from, qint64 to
     m_first.resize(size_t(nodes1 * bytes));
     m_last.resize(size_t(nodes1 * bytes));
     m_nodeTime.resize(size_t(nodes1), 0);
+    m_leafTime.resize(size_t(leaves), 0);
 
     const qint64 leaf0 = from >> 6;
     std::fill(leaf.orMask.begin() + leaf0 * bytes, leaf.orMask.end(), quint8(0));
@@ -239,6 +243,8 @@ void LaSummaryLevels::summariseRaw(const WFM_LIST &store, qint64 from, qint64 to
                 a[b] &= p[b];
             }
             const qint64 node = idx >> 10;
+            if ((idx & 63) == 0)
+                m_leafTime[size_t(idx >> 6)] = store.timeAt(idx - off);
             if ((idx & 1023) == 0 || idx == from) {
                 std::memcpy(&m_first[size_t(node * bytes)], p, size_t(bytes));
                 if ((idx & 1023) == 0)
@@ -617,10 +623,33 @@ qint64 LaSummaryLevels::lowerBound(const WFM_LIST &store, qint64 lo, qint64 hi, 
         const qint64 k1 = std::min<qint64>(qint64(m_nodeTime.size()), ((m_offset + m_count - 1) >> 10) + 1);
         if (k0 < k1) {
             auto b = m_nodeTime.begin() + k0, e = m_nodeTime.begin() + k1;
-            auto it = std::upper_bound(b, e, t);   // first node starting after t
+            // First node starting after t: galloping from lo's node, so that the
+            // increasing searches of a pixel map stay in cache.
+            const qint64 from = std::min(std::max(k0, (lo + m_offset) >> 10), k1 - 1);
+            qint64 step = 1;
+            while (from + step < k1 && m_nodeTime[size_t(from + step)] <= t)
+                step *= 2;
+            auto it = std::upper_bound(m_nodeTime.begin() + from + step / 2,
+                                       m_nodeTime.begin() + std::min(from + step, k1 - 1) + 1, t);
             if (it != b) {
-                const qint64 s = (qint64(it - m_nodeTime.begin() - 1) << 10) - m_offset;
+                const qint64 node = qint64(it - m_nodeTime.begin() - 1);
+                const qint64 s = (node << 10) - m_offset;
                 lo = std::max(lo, std::min(s, hi));
+                // Within that node, the leaf (64 samples) through the leaf start times.
+                const qint64 leafEnd = std::min<qint64>(qint64(m_leafTime.size()), (m_offset + m_count + 63) >> 6);
+                const qint64 j0 = node << 4, j1 = std::min(j0 + 16, leafEnd);
+                if (j0 < j1) {
+                    auto lb = m_leafTime.begin() + j0, le = m_leafTime.begin() + j1;
+                    auto li = std::upper_bound(lb, le, t);
+                    if (li != lb) {
+                        const qint64 ls = (qint64(li - m_leafTime.begin() - 1) << 6) - m_offset;
+                        lo = std::max(lo, std::min(ls, hi));
+                    }
+                    if (li != le) {
+                        const qint64 ls = (qint64(li - m_leafTime.begin()) << 6) - m_offset;
+                        hi = std::max(lo, std::min(hi, ls));
+                    }
+                }
             }
             if (it != e) {
                 const qint64 s = (qint64(it - m_nodeTime.begin()) << 10) - m_offset;

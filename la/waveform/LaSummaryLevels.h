@@ -105,6 +105,7 @@ private:
     mutable QReadWriteLock m_lock;
     std::vector<Level> m_levels;
     std::vector<quint64> m_nodeTime;   // timestamp of the first sample of every level-1 node
+    std::vector<quint64> m_leafTime;   // timestamp of the first sample of every leaf
     std::vector<quint8> m_first, m_last; // first / last sample bytes of every level-1 node
     int m_bytes = 0;
     int m_counted = 0;          // channels with change counts
