@@ -468,52 +468,20 @@ qint64 scanRaw(const WFM_LIST &store, qint64 a, qint64 b, const quint8 *mask, co
 qint64 LaSummaryLevels::findNextChange(const WFM_LIST &store, qint64 from, qint64 to, const quint8 *mask,
                                        const quint8 *ref) const
 {
-    QReadLocker lock(&m_lock);
-    if (from < 0)
-        from = 0;
-    to = std::min(to, store.count());
-    if (to <= from)
-        return -1;
-    if (!usableLocked(store))
-        return scanRaw(store, from, to, mask, ref, true);
-    const qint64 off = m_offset;
-    std::vector<Piece> ps;
-    pieces(from + off, to + off, 0, ps);
-    for (const Piece &pc : ps) {
-        if (pc.level < 0) {
-            const qint64 r = scanRaw(store, pc.a - off, pc.b - off, mask, ref, true);
-            if (r >= 0)
-                return r;
-            continue;
-        }
-        int L = pc.level;
-        qint64 node = pc.a >> m_levels[size_t(L)].shift;
-        if (nodeUniform(L, node, mask, ref))
-            continue;
-        // Descend to the first non-uniform child at every level.
-        while (L > 0) {
-            const qint64 c0 = node << kLevelShift;
-            qint64 c = c0;
-            for (; c < c0 + 16; ++c) {
-                if (!nodeUniform(L - 1, c, mask, ref))
-                    break;
-            }
-            if (c == c0 + 16)
-                break;   // cannot happen for a consistent summary
-            node = c;
-            --L;
-        }
-        const qint64 a = (node << m_levels[size_t(L)].shift) - off;
-        const qint64 b = a + (qint64(1) << m_levels[size_t(L)].shift);
-        const qint64 r = scanRaw(store, std::max<qint64>(a, 0), b, mask, ref, true);
-        if (r >= 0)
-            return r;
-    }
-    return -1;
+    return findChange(store, from, to, mask, ref, true);
 }
 
 qint64 LaSummaryLevels::findPrevChange(const WFM_LIST &store, qint64 from, qint64 to, const quint8 *mask,
                                        const quint8 *ref) const
+{
+    return findChange(store, from, to, mask, ref, false);
+}
+
+// The first (forward) or last sample in [from, to) whose masked bytes differ
+// from ref's: whole uniform nodes are skipped, a node that is not uniform is
+// descended to its first (last) non-uniform child down to the samples.
+qint64 LaSummaryLevels::findChange(const WFM_LIST &store, qint64 from, qint64 to, const quint8 *mask,
+                                   const quint8 *ref, bool forward) const
 {
     QReadLocker lock(&m_lock);
     if (from < 0)
@@ -522,14 +490,15 @@ qint64 LaSummaryLevels::findPrevChange(const WFM_LIST &store, qint64 from, qint6
     if (to <= from)
         return -1;
     if (!usableLocked(store))
-        return scanRaw(store, from, to, mask, ref, false);
+        return scanRaw(store, from, to, mask, ref, forward);
     const qint64 off = m_offset;
     std::vector<Piece> ps;
     pieces(from + off, to + off, 0, ps);
-    for (auto it = ps.rbegin(); it != ps.rend(); ++it) {
-        const Piece &pc = *it;
+    if (!forward)
+        std::reverse(ps.begin(), ps.end());
+    for (const Piece &pc : ps) {
         if (pc.level < 0) {
-            const qint64 r = scanRaw(store, pc.a - off, pc.b - off, mask, ref, false);
+            const qint64 r = scanRaw(store, pc.a - off, pc.b - off, mask, ref, forward);
             if (r >= 0)
                 return r;
             continue;
@@ -540,19 +509,20 @@ qint64 LaSummaryLevels::findPrevChange(const WFM_LIST &store, qint64 from, qint6
             continue;
         while (L > 0) {
             const qint64 c0 = node << kLevelShift;
-            qint64 c = c0 + 15;
-            for (; c >= c0; --c) {
+            qint64 found = -1;
+            for (int k = 0; k < 16 && found < 0; ++k) {
+                const qint64 c = forward ? c0 + k : c0 + 15 - k;
                 if (!nodeUniform(L - 1, c, mask, ref))
-                    break;
+                    found = c;
             }
-            if (c < c0)
-                break;
-            node = c;
+            if (found < 0)
+                break;   // cannot happen for a consistent summary
+            node = found;
             --L;
         }
         const qint64 a = (node << m_levels[size_t(L)].shift) - off;
         const qint64 b = a + (qint64(1) << m_levels[size_t(L)].shift);
-        const qint64 r = scanRaw(store, std::max<qint64>(a, 0), b, mask, ref, false);
+        const qint64 r = scanRaw(store, std::max<qint64>(a, 0), b, mask, ref, forward);
         if (r >= 0)
             return r;
     }

@@ -100,6 +100,8 @@ private:
     void rangeMasksLocked(const WFM_LIST &store, qint64 first, qint64 end, quint8 *orOut, quint8 *andOut) const;
     qint64 countChangesLocked(const WFM_LIST &store, qint64 first, qint64 last, int channel) const;
     bool usableLocked(const WFM_LIST &store) const;
+    qint64 findChange(const WFM_LIST &store, qint64 from, qint64 to, const quint8 *mask, const quint8 *ref,
+                      bool forward) const;
     bool nodeUniform(int level, qint64 node, const quint8 *mask, const quint8 *ref) const;
 
     mutable QReadWriteLock m_lock;
