@@ -177,6 +177,9 @@ public:
     // The page's runner of the basic trigger dialogs (single level, width,
     // timeout). Without one an edit goes on as if the dialog had been accepted.
     void setBasicTriggerEditor(LaBasicTrigEditorRunner fn) { m_basicEditor = std::move(fn); }
+    // The page's runner of the protocol trigger dialogs; without one, or for a
+    // type without a dialog, a protocol trigger is built from its record.
+    void setClauseTriggerEditor(LaClauseTrigEditorRunner fn) { m_clauseEditor = std::move(fn); }
 
     // Seams: the yes/no questions of the trigger dispatch (default: the default
     // button's answer) and the message shown when a trigger type cannot be set.
@@ -316,6 +319,7 @@ private:
     std::function<int(uchar *, int)> m_liveRead;
     std::function<bool(QWidget *, LaCaptureConfig &)> m_configDialog;
     LaBasicTrigEditorRunner m_basicEditor;
+    LaClauseTrigEditorRunner m_clauseEditor;
     bool m_senderInteractive = false;
 
 public:

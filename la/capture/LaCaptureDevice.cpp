@@ -432,15 +432,26 @@ bool LaCapture::on_TriggerSetting(int type)
     // A protocol trigger is built first into a scratch buffer, so a refusal changes nothing.
     FwTrigBuffer built;
     QList<int> used;
+    alignas(8) TRIG_RECORD edited;
+    bool fromDialog = false;
     if (row) {
         QString error;
-        TRIG_RECORD rec = m_trigRecord;
+        TRIG_RECORD &rec = edited;
+        rec = m_trigRecord;
         if (type != previousType)
             m_trigInfo.get(type, rec);
         rec.i32TrigType = type;
         rec.u64SampleRate = quint64(i64SampleRate);
         rec.u64TrigPos = position;
-        if (!buildClauseFwBuffer(rec, &built, &used, &error))
+        const int shown = m_clauseEditor ? m_clauseEditor(sender(), interactive, rec,
+                                                          interactive ? pSubWindow->podCount() * pSubWindow->channelsPerPod()
+                                                                      : 16,
+                                                          &built, &used)
+                                         : -1;
+        if (shown == 0)
+            return false;   // cancelled: the previous trigger stays as it was
+        fromDialog = shown == 1;
+        if (!fromDialog && !buildClauseFwBuffer(rec, &built, &used, &error))
             m_lastTriggerError = error.isEmpty() ? tr("The trigger type \"%1\" cannot be set.").arg(triggerTypeName(type))
                                                  : error;
     }
@@ -457,6 +468,8 @@ bool LaCapture::on_TriggerSetting(int type)
         m_trigRecord.i32TrigType = type;
         m_trigBuf.reset();
     }
+    if (fromDialog)
+        m_trigRecord = edited;   // the program the user accepted
     m_trigRecord.u64SampleRate = quint64(i64SampleRate);
     m_trigRecord.u64TrigPos = position;
 

@@ -28,6 +28,16 @@ struct LaBasicTrigSession {
 // true when the user accepted. Fills the session's out fields.
 typedef std::function<bool(QObject* sender, LaBasicTrigSession& session)> LaBasicTrigEditorRunner;
 
+// Runs the dialog of a protocol (clause) trigger on the record, modally when
+// `show` (parent: the sender), else unseen with the family's default program: 1
+// when accepted (the record holds the program, out the firmware buffer and used
+// the channels it takes), 0 when cancelled (nothing changed), -1 when the type
+// has no dialog in this build (the controller then builds from the record).
+class FwTrigBuffer;
+typedef std::function<int(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, FwTrigBuffer* out,
+                          QList<int>* used)>
+    LaClauseTrigEditorRunner;
+
 // The types that have a basic trigger editor.
 inline bool hasBasicTrigEditor(qint32 type) { return type == 2 || type == 5 || type == 6; }
 

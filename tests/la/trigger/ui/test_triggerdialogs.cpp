@@ -10,6 +10,7 @@
 #include "la/trigger/ui/AdvTrigSetting.h"
 #include "la/trigger/ui/BasicTrigDialogs.h"
 #include "la/trigger/ui/ClauseAdvSetting.h"
+#include "la/trigger/ui/ClauseTrigRegistry.h"
 #include "la/trigger/ui/ClauseWidgets.h"
 #include "la/trigger/ui/LaChannelTrigger.h"
 #include "la/trigger/ui/TrigObjEditors.h"
@@ -280,6 +281,55 @@ TEST(ClauseTriggerDialog, TriggerCrossAndDeleteThroughTheButtons)
     hover(t);
     QTest::mouseClick(t, Qt::LeftButton, Qt::NoModifier, QPoint(t->width() - 5, 5));
     EXPECT_EQ(closed.count(), 0);
+}
+
+TEST(ClauseTriggerDialog, RegisteredFamilyThroughTheCaptureController)
+{
+    registerClauseTrigDialog(LaTrigI2C, [](TRIG_RECORD* rec, int, QWidget* parent) -> VirtualClauseTrig_UI* {
+        return new TestTrigger(rec, parent);
+    });
+    {
+        // Without a runner the registered family still builds the buffer from the record.
+        LaCapture bare;
+        ASSERT_TRUE(bare.on_TriggerSetting(LaTrigI2C)) << bare.lastTriggerError().toStdString();
+        ASSERT_EQ(bare.trigBuffer().size(), 279);
+        EXPECT_EQ(bare.trigBuffer().data()[20 + 3], 0x01);   // the family's default: state 1 waits for event 0
+    }
+    LaCapture cap;
+    cap.setClauseTriggerEditor(laRunClauseTriggerDialog);
+    // Not shown: the default program goes into the record too.
+    ASSERT_TRUE(cap.on_TriggerSetting(LaTrigI2C)) << cap.lastTriggerError().toStdString();
+    ASSERT_EQ(cap.trigBuffer().size(), 279);
+    EXPECT_EQ(cap.trigBuffer().data()[20 + 3], 0x01);
+    EXPECT_EQ(cap.trigBuffer().data()[20 + 20], 0x01);   // start state 1
+    EXPECT_EQ(cap.trigRecord().au32Layout[0], 0x80000001u);
+
+    whenModal([](QWidget* w) {
+        auto* dlg = dynamic_cast<TestTrigger*>(w);
+        ASSERT_TRUE(dlg);
+        QTest::mouseClick(dlg->stateAddButton(), Qt::LeftButton);
+        QTest::mouseClick(dlg->ok, Qt::LeftButton);
+    });
+    cap.setInteractive(true);
+    ASSERT_TRUE(cap.on_TriggerSetting(LaTrigI2C));
+    EXPECT_EQ(cap.trigRecord().au32Layout[1], 0x80010002u);
+    EXPECT_EQ(cap.trigRecord().u16Format, kTrigFormatClause);
+    ASSERT_EQ(cap.trigBuffer().size(), 279);
+    EXPECT_EQ(cap.trigBuffer().data()[20 + 5], 0x02);    // state 2 waits for event 1
+
+    // Cancel leaves record and buffer as they were.
+    const QByteArray before(reinterpret_cast<const char*>(cap.trigRecord().bytes()), kTrigRecordSize);
+    whenModal([](QWidget* w) {
+        auto* dlg = dynamic_cast<TestTrigger*>(w);
+        ASSERT_TRUE(dlg);
+        QTest::mouseClick(dlg->stateAddButton(), Qt::LeftButton);
+        QTest::mouseClick(dlg->cancel, Qt::LeftButton);
+    });
+    cap.setInteractive(true);
+    EXPECT_FALSE(cap.on_TriggerSetting(LaTrigI2C));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(cap.trigRecord().bytes()), kTrigRecordSize), before);
+    EXPECT_EQ(cap.trigBuffer().data()[20 + 5], 0x02);
+    registerClauseTrigDialog(LaTrigI2C, nullptr);
 }
 
 // ---- basic dialogs through the capture controller -------------------------

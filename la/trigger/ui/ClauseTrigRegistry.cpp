@@ -1,0 +1,90 @@
+#include "la/trigger/ui/ClauseTrigRegistry.h"
+
+#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <memory>
+
+namespace {
+QMutex g_lock;
+QHash<qint32, ClauseTrigDialogFactory>& factories()
+{
+    static QHash<qint32, ClauseTrigDialogFactory> table;
+    return table;
+}
+
+bool takeBuffer(VirtualClauseTrig_UI& dlg, FwTrigBuffer* out, QList<int>* used)
+{
+    const int length = dlg.fwBufferLength();
+    quint8* buf = dlg.buildFwBuffer();
+    if (!buf || length <= 0) {
+        delete[] buf;
+        return false;
+    }
+    if (out)
+        *out = FwTrigBuffer::adopt(buf, length);
+    else
+        delete[] buf;
+    if (used)
+        *used = dlg.usedChannels();
+    return true;
+}
+
+// The silent build: the family's dialog on a copy of the record, never shown; a
+// record without a program of its type gets the family's default program.
+bool buildThroughDialog(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* used)
+{
+    const ClauseTrigDialogFactory factory = clauseTrigDialogFactory(rec.i32TrigType);
+    if (!factory)
+        return false;
+    auto copy = std::make_unique<TRIG_RECORD>(rec);
+    std::unique_ptr<VirtualClauseTrig_UI> dlg(factory(copy.get(), 16, nullptr));
+    if (!dlg)
+        return false;
+    if (!(copy->u32Flags & kTrigFlagValid)) {
+        dlg->resetProgram();
+        dlg->rebuildProgramFromObjects();
+    }
+    dlg->rescaleToSampleRate(copy.get());
+    return takeBuffer(*dlg, out, used);
+}
+} // namespace
+
+void registerClauseTrigDialog(qint32 trigType, ClauseTrigDialogFactory factory)
+{
+    {
+        QMutexLocker lock(&g_lock);
+        factories().insert(trigType, factory);
+    }
+    registerClauseFwBuilder(trigType, factory ? buildThroughDialog : nullptr);
+}
+
+ClauseTrigDialogFactory clauseTrigDialogFactory(qint32 trigType)
+{
+    QMutexLocker lock(&g_lock);
+    return factories().value(trigType, nullptr);
+}
+
+int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, FwTrigBuffer* out,
+                             QList<int>* used)
+{
+    const ClauseTrigDialogFactory factory = clauseTrigDialogFactory(record.i32TrigType);
+    if (!factory)
+        return -1;
+    QWidget* parent = show && sender && sender->isWidgetType() ? static_cast<QWidget*>(sender) : nullptr;
+    std::unique_ptr<VirtualClauseTrig_UI> dlg(factory(&record, channelCount, parent));
+    if (!dlg)
+        return -1;
+    if (show) {
+        if (dlg->exec() != QDialog::Accepted)
+            return 0;
+    } else {
+        // The default program with its layout words, so the dialog opens on it later.
+        dlg->resetProgram();
+        dlg->rebuildProgramFromObjects();
+    }
+    return takeBuffer(*dlg, out, used) ? 1 : 0;
+}

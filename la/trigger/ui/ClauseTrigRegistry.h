@@ -1,0 +1,24 @@
+#pragma once
+// Protocol trigger dialogs register themselves by trigger type: adding a family
+// is its folder and one registration. The capture controller reaches them
+// through laRunClauseTriggerDialog (installed with
+// LaCapture::setClauseTriggerEditor) and, for its silent builds, through the
+// firmware-buffer builder the registration installs.
+
+#include "la/trigger/BasicTrigSession.h"
+#include "la/trigger/FwTrigBuffer.h"
+
+class QWidget;
+class VirtualClauseTrig_UI;
+
+// The family's dialog on a record, with the page's channel count and parent.
+typedef VirtualClauseTrig_UI* (*ClauseTrigDialogFactory)(TRIG_RECORD* record, int channelCount, QWidget* parent);
+
+// Registers the dialog of a trigger type (and its silent buffer builder).
+void registerClauseTrigDialog(qint32 trigType, ClauseTrigDialogFactory factory);
+ClauseTrigDialogFactory clauseTrigDialogFactory(qint32 trigType);
+
+// Runs the dialog of record.i32TrigType modally (parent: the sending control), or
+// unseen with its default program written into the record.
+int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, FwTrigBuffer* out,
+                             QList<int>* used);
