@@ -184,6 +184,7 @@ public:
     // ---- Pointer state for tests -------------------------------------------
     int draggedCursor() const { return m_dragCursor; }
     bool dragMeasureShown() const { return m_measureShown; }
+    qint64 dragMeasureCount() const { return m_measureCount; }   // as last painted
     quint64 frozenPixmapCacheKey() const { return m_frozen.isNull() ? 0 : quint64(m_frozen.cacheKey()); }
     bool hasFrozenPixmap() const { return !m_frozen.isNull(); }
 

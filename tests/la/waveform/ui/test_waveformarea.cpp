@@ -634,3 +634,33 @@ TEST_F(WaveformAreaTest, RowsOfALoadingFileGetTheirWidgetsWhenTheLoadEnds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WaveformAreaTest, RightDragMeasuresTheTransitionsOfTheChannelUnderThePress)
+{
+    // Channel 2 changes every 100,000 samples (every 2e8 ps).
+    const TestSignal sig(1000000, 0, {});
+    fillStore(area->store(), sig);
+    addChannelRows(3);
+    cursorsOff();
+    area->onStopCapture();
+    ASSERT_TRUE(area->setTimeDivision(200000000ull));   // 2e6 ps per pixel
+    area->setViewStart(0);
+    area->renderToImage();
+    const int y = area->rowTop(2) + 10;
+    const int x1 = area->timestampToX(50000ull * kDt), x2 = area->timestampToX(350000ull * kDt);
+    QTest::mousePress(area, Qt::RightButton, Qt::NoModifier, QPoint(x1, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(x2, y + 3), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    EXPECT_TRUE(area->dragMeasureShown());
+    area->renderToImage();
+    // Edges at samples 100,000, 200,000 and 300,000.
+    EXPECT_EQ(area->dragMeasureCount(), 3);
+    // A left press ends the measurement.
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, QPoint(x2, y));
+    EXPECT_FALSE(area->dragMeasureShown());
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, QPoint(x2, y));
+}
+
+} // namespace
