@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 # and the declared graph is acyclic (see cmake/Pellucast.cmake).
 /usr/bin/python3 scripts/check-layers.py
 BUILD=${PELLUCAST_TEST_BUILD:-build-test}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g" \
       -DPELLUCAST_SANITIZE=ON -DPELLUCAST_TESTS=ON -DPELLUCAST_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen

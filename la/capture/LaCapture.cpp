@@ -115,9 +115,9 @@ void LaCapture::startCapture()
     }
     // No oscilloscope is stacked in this build, so the instrument starts at once
     // (the readiness poll would start it on its first tick).
+    // (An external trigger arms a stacked oscilloscope only after the
+    // instrument: no oscilloscope is stacked in this build, so nothing waits.)
     startDeviceCapture();
-    if (m_trigRecord.i32TrigType == 7)
-        QThread::msleep(500);
     i64CapturedRate = i64SampleRate;
 }
 

@@ -23,6 +23,20 @@ void cHideItemsState::requestStop()
     wake.wakeAll();
 }
 
+void cHideItemsState::markIdle()
+{
+    QMutexLocker lock(&wakeLock);
+    busy = false;
+    wake.wakeAll();
+}
+
+void cHideItemsState::waitIdle()
+{
+    QMutexLocker lock(&wakeLock);
+    while (busy.load())
+        wake.wait(&wakeLock);
+}
+
 void cHideItemsState::wakeUp()
 {
     QMutexLocker lock(&wakeLock);
@@ -36,7 +50,7 @@ void cHideItems::process()
     st.busy = true;
     if (st.stopRequested.load()) {
         // Stopped before the pass began: the proxy may already be gone.
-        st.busy = false;
+        st.markIdle();
         emit finished();
         return;
     }
@@ -100,9 +114,8 @@ void cHideItems::process()
     st.updatePending = true;
     st.nextRow = qint32(storeCount());
     st.reportedRow = 0;
-    QThread::msleep(5);
     emit proxy->sig_Finished();
-    st.busy = false;
+    st.markIdle();
     emit finished();
 }
 
@@ -147,10 +160,9 @@ void PAFilterModel::SetColumns(const QStringList &titles)
     m_columnCount = titles.size();
 }
 
-void PAFilterModel::waitForWorker(const cHideItemsState &worker)
+void PAFilterModel::waitForWorker(cHideItemsState &worker)
 {
-    while (worker.busy.load())
-        QThread::yieldCurrentThread();
+    worker.waitIdle();
 }
 
 void PAFilterModel::StartFilter()

@@ -35,6 +35,10 @@ struct cHideItemsState {
     // Asks the pass to end (run false and a wake, under the wake lock).
     void requestStop();
     void wakeUp();
+    // The worker's last step (busy false and a wake, under the wake lock);
+    // waitIdle blocks until it has happened.
+    void markIdle();
+    void waitIdle();
 };
 
 class cHideItems : public QObject {
@@ -108,7 +112,7 @@ protected:
 
 private:
     friend class cHideItems;
-    static void waitForWorker(const cHideItemsState &worker);
+    static void waitForWorker(cHideItemsState &worker);
 
     PARowStore *m_source = nullptr;
     std::unique_ptr<PARowStore> m_copy;

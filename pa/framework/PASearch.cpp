@@ -45,9 +45,10 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
         fSearching = false;
         return false;
     }
+    // The worker holds mtxState for each step and the row store honours the
+    // break flag, so taking the lock waits for the step under way to end.
     fBreak = true;
     fSearching = false;
-    QThread::msleep(5);
     {
         QMutexLocker lock(&mtxState);
         PublishMatchContext(model->Context());

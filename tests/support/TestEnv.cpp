@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 namespace testenv {
 
@@ -9,6 +10,25 @@ static QString g_root;
 
 QString rootFolder() { return g_root; }
 void setRootFolder(const QString &folder) { g_root = folder; }
+
+TestRoot::TestRoot()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    if (!m_dir.isValid())
+        return;
+    QDir().mkpath(m_dir.path() + QStringLiteral("/Documents"));
+    writeEnvConfig(m_dir.path(), m_dir.path() + QStringLiteral("/Documents"));
+    QDir::setCurrent(m_dir.path());
+    setRootFolder(m_dir.path());
+    // The demonstration instrument fills a memory capture at once in tests (it
+    // would take as long as the recorded traffic lasts). A test that hands the
+    // driver settings of its own says so itself when it captures into memory.
+    if (qEnvironmentVariableIsEmpty("PELLUCAST_SIM_SETTINGS")) {
+        const QString settings = m_dir.path() + QStringLiteral("/sim-settings.json");
+        writeFile(settings, QByteArrayLiteral("{\"laMemoryPaced\": false}\n"));
+        qputenv("PELLUCAST_SIM_SETTINGS", settings.toLocal8Bit());
+    }
+}
 
 QByteArray readFile(const QString &path)
 {

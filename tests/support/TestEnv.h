@@ -12,6 +12,20 @@ namespace testenv {
 // The folder the test program started in (a fresh temporary folder).
 QString rootFolder();
 
+// What both test mains do before the tests: the standard paths in test mode,
+// a fresh temporary folder made current, with "EnvConfig.kvr" naming its
+// "Documents" sub-folder as document folder, and the demonstration driver told
+// to fill memory captures at once (PELLUCAST_SIM_SETTINGS, unless the test
+// run sets it). Invalid when no folder could be made.
+class TestRoot {
+public:
+    TestRoot();
+    bool isValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // Writes "EnvConfig.kvr" into `folder` (byte format of the settings files).
 // Empty values leave the key out.
 void writeEnvConfig(const QString &folder, const QString &documentFolder, const QString &systemLogFile = QString());
