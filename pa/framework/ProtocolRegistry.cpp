@@ -1,5 +1,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 
+#include "core/base/ModuleRegistry.h"
+
 #include "core/settings/EnvSetting.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/PAServices.h"
@@ -112,42 +114,57 @@ qint32 UnavailableFwParam(PAModuleCtx *, quint8 **out)
 QWidget *NoSetDialog(PAModuleCtx *) { return nullptr; }
 QWidget *NoFilterWidget(PAModuleCtx *, int) { return nullptr; }
 
-#define PA_UNAVAILABLE_ENTRY(id)                                                                             \
-    ProtocolModuleOps                                                                                        \
-    {                                                                                                        \
-        id, UnavailableCreate, PAOps::Release, UnavailableFeed, UnavailableFwParam, NoSetDialog, NoFilterWidget, \
-            PAOps::GetParam, PAOps::SetParam, PAOps::ParamBlob, PAOps::PortOption, PAOps::Statistics,          \
-            PAOps::SetSinks, PAOps::GetFilter, PAOps::SetFilter, PAOps::FilterApplied, PAOps::RowPredicate,   \
-            PAOps::StatusText, PAOps::LaConfigBlocks, PAOps::FWData, nullptr, nullptr, nullptr, PAOps::Reset,  \
-            nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr                                          \
-    }
+// The place of a protocol that no module of this build registered.
+ProtocolModuleOps UnavailableEntry(qint32 id)
+{
+    ProtocolModuleOps ops = PAOps::Defaults(id);
+    ops.Create = UnavailableCreate;
+    ops.Feed = UnavailableFeed;
+    ops.BuildFwParam = UnavailableFwParam;
+    ops.CreateSetDialog = NoSetDialog;
+    ops.CreateFilterWidget = NoFilterWidget;
+    return ops;
+}
 
-ProtocolModuleOps g_registry[PARegistryCount + 1] = {
-    PA_UNAVAILABLE_ENTRY(104),          // CAN and CAN FD
-    PA_UNAVAILABLE_ENTRY(100),          // I2C
-    PA_UNAVAILABLE_ENTRY(102),          // UART
-    PA_UNAVAILABLE_ENTRY(103),          // MDIO
-    PA_UNAVAILABLE_ENTRY(110),          // LIN
-    PA_UNAVAILABLE_ENTRY(113),          // I2S
-    PA_UNAVAILABLE_ENTRY(117),          // Modbus
-    PA_UNAVAILABLE_ENTRY(112),          // PROFIBUS DP
-    PA_UNAVAILABLE_ENTRY(111),          // USB 1.1
-    PA_UNAVAILABLE_ENTRY(118),          // SMBus
-    PA_UNAVAILABLE_ENTRY(119),          // PMBus
-    PA_UNAVAILABLE_ENTRY(101),          // SPI
-    PA_UNAVAILABLE_ENTRY(121),          // HID over I2C
-    PA_UNAVAILABLE_ENTRY(116),          // PWM
-    PA_UNAVAILABLE_ENTRY(122),          // DALI
-    PA_UNAVAILABLE_ENTRY(115),          // BiSS-C
-    PA_UNAVAILABLE_ENTRY(124),          // USB Power Delivery
-    PA_UNAVAILABLE_ENTRY(125),          // I3C
-    PA_UNAVAILABLE_ENTRY(126),          // DisplayPort AUX
-    PA_UNAVAILABLE_ENTRY(0x01100514),   // 10BASE-T1S
-    PA_UNAVAILABLE_ENTRY(0x01100578),   // MCTP over SMBus/I2C
-    PA_UNAVAILABLE_ENTRY(0x011005AA),   // MCTP over I3C
-    PA_UNAVAILABLE_ENTRY(0x0110060E),   // LTPI
-    ProtocolModuleOps{},
-};
+// The fixed order of the registry: one place per protocol id. A module's
+// entry takes its place when the module registers (pa/modules/<name>/).
+const std::vector<qint32> &RegistryOrder()
+{
+    static const std::vector<qint32> order = {
+        104,          // CAN and CAN FD
+        100,          // I2C
+        102,          // UART
+        103,          // MDIO
+        110,          // LIN
+        113,          // I2S
+        117,          // Modbus
+        112,          // PROFIBUS DP
+        111,          // USB 1.1
+        118,          // SMBus
+        119,          // PMBus
+        101,          // SPI
+        121,          // HID over I2C
+        116,          // PWM
+        122,          // DALI
+        115,          // BiSS-C
+        124,          // USB Power Delivery
+        125,          // I3C
+        126,          // DisplayPort AUX
+        0x01100514,   // 10BASE-T1S
+        0x01100578,   // MCTP over SMBus/I2C
+        0x011005AA,   // MCTP over I3C
+        0x0110060E,   // LTPI
+    };
+    return order;
+}
+
+using ProtocolTable = ModuleTable<ProtocolModuleOps, &ProtocolModuleOps::protocolId>;
+
+ProtocolTable &Table()
+{
+    static ProtocolTable table(RegistryOrder(), UnavailableEntry);
+    return table;
+}
 
 const ProtocolModuleOps *entryOf(const PAModuleCtx *ctx)
 {
@@ -158,17 +175,43 @@ const ProtocolModuleOps *entryOf(const PAModuleCtx *ctx)
 
 } // namespace
 
-const ProtocolModuleOps *const ProtocolRegistry = g_registry;
+const PARegistryView ProtocolRegistry;
+
+const ProtocolModuleOps &PARegistryView::operator[](int i) const
+{
+    return Table().at(i);
+}
 
 bool RegisterProtocolModule(const ProtocolModuleOps &ops)
 {
-    for (int i = 0; i < PARegistryCount; ++i) {
-        if (g_registry[i].protocolId == ops.protocolId) {
-            g_registry[i] = ops;
-            return true;
-        }
-    }
-    return false;
+    return Table().add(ops);
+}
+
+bool ProtocolRegistered(qint32 id)
+{
+    return Table().isRegistered(id);
+}
+
+ProtocolModuleOps PAOps::Defaults(qint32 protocolId)
+{
+    ProtocolModuleOps ops{};
+    ops.protocolId = protocolId;
+    ops.Release = PAOps::Release;
+    ops.GetParam = PAOps::GetParam;
+    ops.SetParam = PAOps::SetParam;
+    ops.ParamBlob = PAOps::ParamBlob;
+    ops.PortOption = PAOps::PortOption;
+    ops.Statistics = PAOps::Statistics;
+    ops.SetSinks = PAOps::SetSinks;
+    ops.GetFilter = PAOps::GetFilter;
+    ops.SetFilter = PAOps::SetFilter;
+    ops.FilterApplied = PAOps::FilterApplied;
+    ops.RowPredicate = PAOps::RowPredicate;
+    ops.StatusText = PAOps::StatusText;
+    ops.LaConfigBlocks = PAOps::LaConfigBlocks;
+    ops.FWData = PAOps::FWData;
+    ops.Reset = PAOps::Reset;
+    return ops;
 }
 
 int FindProtocolIndex(qint32 id)

@@ -62,6 +62,8 @@ struct PAModuleCtx {
 };
 
 // One registry entry. A null operation means the module does not provide it.
+// A module describes its entry by name, starting from the framework's
+// defaults (PAOps::Defaults) and setting the operations it provides.
 struct ProtocolModuleOps {
     qint32 protocolId;
     qint32 (*Create)(PAModuleCtx *ctx, qint32 id);
@@ -98,13 +100,20 @@ struct ProtocolModuleOps {
 };
 
 constexpr int PARegistryCount = 23;
-// The 23 entries and the all-zero end entry.
-extern const ProtocolModuleOps *const ProtocolRegistry;
+// The 23 entries (in the fixed order of the registry's table of ids) and the
+// all-zero end entry: ProtocolRegistry[i].
+struct PARegistryView {
+    const ProtocolModuleOps &operator[](int i) const;
+};
+extern const PARegistryView ProtocolRegistry;
 
 // A module's registerModule() hands its entry here: it takes the place of
-// the entry with the same protocol id (the order of the entries is fixed).
-// False when the id has no place in the registry.
+// the entry with the same protocol id (the order of the entries is fixed by
+// the registry's table of ids). False when the id has no place there.
 bool RegisterProtocolModule(const ProtocolModuleOps &ops);
+// Whether a module registered the id (the other places are "unavailable").
+
+bool ProtocolRegistered(qint32 id);
 
 int FindProtocolIndex(qint32 id);   // -1 when not registered
 qint32 MapLegacyProtocolId(qint32 id);
@@ -177,6 +186,10 @@ bool PARowToEthernetPacket(const QVariant *cells, int destinationColumn, int sou
 
 // ---- default operations (for module entries) ---------------------------------------
 namespace PAOps {
+// The entry of a module that sets nothing: the default operations below where
+// there are defaults, no creation, feed, firmware parameters, dialogs or the
+// optional operations.
+ProtocolModuleOps Defaults(qint32 protocolId);
 void Release(PAModuleCtx *ctx);
 qint32 GetParam(PAModuleCtx *ctx, void *buffer, qint32 capacity);
 bool SetParam(PAModuleCtx *ctx, const void *blob, qint32 available);

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace pa::modules::i2c {
+
 namespace {
 
 
@@ -321,45 +323,21 @@ void I2COps_StatusText(QString &out, PAModuleCtx *, qint64 code)
     out = (code >= 0 && code < 7) ? QString::fromLatin1(kStatusTexts[code]) : QString();
 }
 
-const ProtocolModuleOps I2CModuleOps = {
-    I2CProtocolId,
-    I2COps_Create,
-    PAOps::Release,
-    I2COps_Feed,
-    I2COps_FwParam,
-    nullptr,   // the setting dialog is not part of this build
-    nullptr,   // the filter widget is not part of this build
-    PAOps::GetParam,
-    I2COps_SetParam,
-    PAOps::ParamBlob,
-    PAOps::PortOption,
-    I2COps_Statistics,
-    PAOps::SetSinks,
-    PAOps::GetFilter,
-    PAOps::SetFilter,
-    PAOps::FilterApplied,
-    PAOps::RowPredicate,
-    I2COps_StatusText,
-    PAOps::LaConfigBlocks,
-    PAOps::FWData,
-    nullptr,
-    nullptr,
-    nullptr,
-    PAOps::Reset,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    0,
-    nullptr,
-};
-
-namespace pa::modules::i2c {
+ProtocolModuleOps ModuleOps()
+{
+    ProtocolModuleOps ops = PAOps::Defaults(I2CProtocolId);
+    ops.Create = I2COps_Create;
+    ops.Feed = I2COps_Feed;
+    ops.BuildFwParam = I2COps_FwParam;
+    ops.SetParam = I2COps_SetParam;
+    ops.Statistics = I2COps_Statistics;
+    ops.StatusText = I2COps_StatusText;
+    return ops;
+}
 
 void registerModule()
 {
-    RegisterProtocolModule(I2CModuleOps);
+    RegisterProtocolModule(ModuleOps());
 }
 
 } // namespace pa::modules::i2c

@@ -5,17 +5,17 @@
 
 #include "pa/framework/ProtocolRegistry.h"
 
+namespace pa::modules::i2c {
+
 class cI2CStat;
 
 constexpr qint32 I2CProtocolId = 100;
 
-// The module's registry entry.
-extern const ProtocolModuleOps I2CModuleOps;
-
-namespace pa::modules::i2c {
+// The module's registry entry, described by name over the framework's defaults.
+ProtocolModuleOps ModuleOps();
 // Hands the module's entry to the protocol registry.
 void registerModule();
-} // namespace pa::modules::i2c
+
 constexpr int I2CParamBlobSize = 176;
 constexpr int I2CFwParamSize = 280;
 constexpr int I2CFilterBlobSize = 124;
@@ -81,3 +81,5 @@ qint32 I2COps_FwParam(PAModuleCtx *ctx, quint8 **out);
 bool I2COps_SetParam(PAModuleCtx *ctx, const void *blob, qint32 available);
 PTC_STAT_LIST *I2COps_Statistics(PAModuleCtx *ctx, int table);
 void I2COps_StatusText(QString &out, PAModuleCtx *ctx, qint64 code);
+
+} // namespace pa::modules::i2c

@@ -3,6 +3,8 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/cPAFWData.h"
 
+namespace pa::modules::i2c {
+
 namespace F = I2CFilterField;
 
 namespace {
@@ -92,3 +94,5 @@ quint8 cI2CFilter::RowPredicate(qint64 r, int)
         return 0;
     return 1;
 }
+
+} // namespace pa::modules::i2c

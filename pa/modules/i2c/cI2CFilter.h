@@ -6,6 +6,8 @@
 
 #include "pa/modules/i2c/I2CModule.h"
 
+namespace pa::modules::i2c {
+
 namespace I2CFilterField {
 enum : int {
     Enabled = 4,        // u8
@@ -39,3 +41,5 @@ public:
 private:
     quint8 m_data[I2CFilterBlobSize];
 };
+
+} // namespace pa::modules::i2c

@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+namespace pa::modules::i2c {
+
 namespace {
 
 constexpr int MaxRowsPerItem = 9999999;
@@ -365,3 +367,5 @@ void cI2CStat::endPacket()
     d[cls].v3 += n;
     addRow(d[cls]);
 }
+
+} // namespace pa::modules::i2c

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+namespace pa::modules::i2c {
+
 class cI2CStat : public cProtocolStat {
 public:
     explicit cI2CStat(PAModuleCtx *ctx);
@@ -65,3 +67,5 @@ private:
     // the counting steps (under it).
     std::atomic<qint32> m_pendingRow{0};
 };
+
+} // namespace pa::modules::i2c

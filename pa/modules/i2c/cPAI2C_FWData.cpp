@@ -3,6 +3,8 @@
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/i2c/cI2CStat.h"
 
+namespace pa::modules::i2c {
+
 namespace {
 // Upper-case hexadecimal of the low `digits` nibbles.
 QString hexText(quint32 v, int digits)
@@ -425,3 +427,5 @@ void cPAI2C_FWData::FinishCapture()
     FlushTrace();
     m_started = false;
 }
+
+} // namespace pa::modules::i2c

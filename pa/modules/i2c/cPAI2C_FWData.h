@@ -4,6 +4,8 @@
 
 #include "pa/framework/cPAFWData.h"
 
+namespace pa::modules::i2c {
+
 class cI2CParam;
 class cI2CStat;
 
@@ -62,3 +64,5 @@ private:
     PAReportRecord m_row;
     QString m_addressTexts[2][2][1024];   // [ten-bit][nack][value]
 };
+
+} // namespace pa::modules::i2c

@@ -162,6 +162,12 @@ TEST(Registry, TableOrderAndLookup)
     EXPECT_TRUE(ProtocolAllowed(100, 0));
     EXPECT_FALSE(ProtocolAllowed(999, 0));
     EXPECT_FALSE(ProtocolAllowed(104, 0));   // not part of this build
+    EXPECT_TRUE(ProtocolRegistered(100));     // pa/modules/i2c registered itself
+    EXPECT_FALSE(ProtocolRegistered(104));
+    // A module of an id without a place in the table is refused; its place stays.
+    ProtocolModuleOps stray = PAOps::Defaults(999);
+    EXPECT_FALSE(RegisterProtocolModule(stray));
+    EXPECT_EQ(FindProtocolIndex(999), -1);
 }
 
 TEST(Registry, SelectionAndLegacyIds)

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <map>
 
+using namespace pa::modules::i2c;
+
 namespace {
 
 struct ExpectedRow {

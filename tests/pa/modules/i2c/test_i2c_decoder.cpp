@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+using namespace pa::modules::i2c;
+
 using namespace simpa;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace pa::modules::i2c;
+
 using namespace simpa;
 namespace F = I2CFilterField;
 
