@@ -501,14 +501,13 @@ void cChannelWidget::on_m_GetBitrateBtn_clicked()
 
 void cChannelWidget::startDetection(quint16 channel, bool externalPort)
 {
-    const int dev = PACurrentDevice.load();
-    if (DrvLib::paIsConnectDev(dev) < 0)
+    if (DrvLib::paIsConnectDev(m_device) < 0)
         return;
     // The channel becomes a bit of 16-bit masks: anything above 15 is refused.
     if (channel >= kLaChannels)
         return;
     cDetectDataRate::stopInstance();
-    auto *detection = new cDetectDataRate(ui->m_DetectDataRateWft, this, m_protocolTag);
+    auto *detection = new cDetectDataRate(ui->m_DetectDataRateWft, this, m_protocolTag, m_device);
     cDetectDataRate::setInstance(detection);
     const int mV = m_thresholdPanel ? m_thresholdPanel->threshold() : 1600;
     detection->setThresholds(qint16(mV), qint16(mV));

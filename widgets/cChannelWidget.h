@@ -62,6 +62,10 @@ public:
                bool compactLayout);
     void setExtPortButton(const QString &text, bool thresholdOnPort, bool i2cPort);
     void setInfoText(const QString &text);
+    // The device slot of the page (0..31; 32, the default, is none) that the
+    // data-rate detection drives.
+    void setDevice(int slot) { m_device = slot; }
+    int device() const { return m_device; }
 
     void setChannelName(int row, const QString &name);
     void setChannel(int row, int channel);
@@ -113,6 +117,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    int m_device = 32;
     bool validRow(int row) const { return row >= 0 && row < m_rowCount; }
     bool isLaPortSelected() const;
     void deleteRows();

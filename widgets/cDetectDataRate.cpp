@@ -22,8 +22,8 @@ constexpr int kLostReportMs = 500;
 
 } // namespace
 
-cDetectDataRate::cDetectDataRate(QGraphicsView *view, QObject *sceneParent, int protocolTag)
-    : QThread(nullptr), m_protocolTag(protocolTag), m_device(PACurrentDevice.load()), m_store(new WFM_LIST),
+cDetectDataRate::cDetectDataRate(QGraphicsView *view, QObject *sceneParent, int protocolTag, int device)
+    : QThread(nullptr), m_protocolTag(protocolTag), m_device(device), m_store(new WFM_LIST),
       m_view(view)
 {
     {

@@ -35,10 +35,9 @@ public:
 
     // `view` is the panel's preview; the preview scene is made a child of the
     // view's window-side owner `sceneParent`. The detection drives the device
-    // that PACurrentDevice names at construction for its whole life, so a page
-    // that changes PACurrentDevice meanwhile never has its device stopped or
-    // its read queue drained by the detection.
-    cDetectDataRate(QGraphicsView *view, QObject *sceneParent, int protocolTag);
+    // slot its panel gives it (`device`, 32 = none) for its whole life, so it
+    // never stops another page's device or drains its read queue.
+    cDetectDataRate(QGraphicsView *view, QObject *sceneParent, int protocolTag, int device);
     ~cDetectDataRate() override;
 
     // The running detection, or null.

@@ -14,8 +14,6 @@
 
 namespace {
 
-std::atomic<bool> g_nanosecondsOnly{false};
-
 const QColor kPalette[16] = {
     {255, 153, 104}, {255, 204, 153}, {255, 255, 153}, {204, 255, 204}, {204, 255, 255}, {153, 204, 255},
     {204, 153, 255}, {255, 153, 204}, {255, 255, 89},  {172, 255, 172}, {255, 255, 0},   {0, 255, 0},
@@ -102,11 +100,11 @@ int PADataModel::GetColumns(QStringList &titles, QVector<int> &kinds) const
     kinds = m_kinds;
     if (m_ctx) {
         if (m_table == 0)
-            PublishColumnList(m_ctx->columns, 0);
+            PublishColumnList(m_ctx, m_ctx->columns, 0);
         else if (m_ctx->columns2)
-            PublishColumnList(m_ctx->columns2, 1);
+            PublishColumnList(m_ctx, m_ctx->columns2, 1);
         else if (m_externalStore)
-            PublishColumnList(m_ctx->columns, 1);
+            PublishColumnList(m_ctx, m_ctx->columns, 1);
     }
     return m_columnCount;
 }
@@ -214,7 +212,6 @@ qint64 PADataModel::FindRowByTime(qint64 t) const
     return high;
 }
 
-void PADataModel::SetNanosecondsOnly(bool on) { g_nanosecondsOnly.store(on); }
 
 namespace {
 // Gives access to the protected reset announcement of any item model.
@@ -309,7 +306,7 @@ QString PADataModel::TimeText(qint64 ps)
     return s;
 }
 
-QString PADataModel::DeltaText(qint64 from, qint64 to)
+QString PADataModel::DeltaText(qint64 from, qint64 to, bool nanosecondsOnly)
 {
     if (from == PANoTime)
         return QStringLiteral(" 0");
@@ -319,7 +316,7 @@ QString PADataModel::DeltaText(qint64 from, qint64 to)
     static const struct { const char *unit; quint64 limit; } units[4] = {
         {"ns", 1000000ull}, {"us", 1000000000ull}, {"ms", 1000000000000ull}, {"s", 1000000000000000ull}};
     int u = -1;
-    if (g_nanosecondsOnly.load()) {
+    if (nanosecondsOnly) {
         u = 0;
     } else {
         for (int i = 0; i < 4; ++i) {
@@ -423,7 +420,7 @@ QVariant PADataModel::timeCell(qint64 r, int role) const
         WallClockText(start, t, prev, dateFlag, dateText, timeText);
         QString delta;
         if (r >= 1) {
-            delta = DeltaText(prev, t);
+            delta = DeltaText(prev, t, m_nanosecondsOnly.load());
             if (delta.isEmpty())
                 return QVariant();
         }
@@ -431,7 +428,7 @@ QVariant PADataModel::timeCell(qint64 r, int role) const
     }
     if (r == 0)
         return TimeText(t);
-    const QString delta = DeltaText(prev, t);
+    const QString delta = DeltaText(prev, t, m_nanosecondsOnly.load());
     if (delta.isEmpty())
         return QVariant();
     return TimeText(t) + delta;

@@ -70,10 +70,12 @@ public:
         return m_startTime;
     }
 
-    static void SetNanosecondsOnly(bool on);
+    // The option "time deltas in nanoseconds only" of this table.
+    void SetNanosecondsOnly(bool on) { m_nanosecondsOnly.store(on); }
+    bool NanosecondsOnly() const { return m_nanosecondsOnly.load(); }
     static void ResetItemModel(QAbstractItemModel *model);
     static QString TimeText(qint64 ps);
-    static QString DeltaText(qint64 from, qint64 to);
+    static QString DeltaText(qint64 from, qint64 to, bool nanosecondsOnly = false);
     static void WallClockText(const QDateTime &start, qint64 t, qint64 prev, bool dateFlag, QString &dateText,
                               QString &timeText);
     static QString DecorateText(const QString &text, int flags);
@@ -116,6 +118,7 @@ private:
     bool m_wallClock = false;
     int m_byteLimit = 8;
     bool m_externalStore = false;
+    std::atomic<bool> m_nanosecondsOnly{false};
     int m_table;
     bool m_beginAtZero = false;
     bool m_sampleCount = false;

@@ -10,15 +10,6 @@
 #include <vector>
 #include <new>
 
-// ---- publications -------------------------------------------------------------
-
-namespace {
-QMutex g_publishLock;
-std::shared_ptr<const PAColumnList> g_published[2];
-std::atomic<PAModuleCtx *> g_matchCtx{nullptr};
-
-} // namespace
-
 QString PANumberText(quint32 v, int kind, int format, bool forMatch)
 {
     switch (kind) {
@@ -60,26 +51,27 @@ QString PANumberCellText(const QVariant &cell, int format, int kind, bool forMat
     return PADecorateText(PANumberText(v, kind, format, forMatch), flags);
 }
 
-void PublishColumnList(const PAColumnList *list, int table)
+// ---- publications -------------------------------------------------------------
+
+void PublishColumnList(PAModuleCtx *ctx, const PAColumnList *list, int table)
 {
-    if (!list || table < 0 || table > 1)
+    if (!ctx || !ctx->published || !list || table < 0 || table > 1)
         return;
-    QMutexLocker lock(&g_publishLock);
-    if (g_published[table] && *g_published[table] == *list)
+    PAPublishedColumns &pub = *ctx->published;
+    QMutexLocker lock(&pub.lock);
+    if (pub.lists[table] && *pub.lists[table] == *list)
         return;
-    g_published[table] = std::make_shared<const PAColumnList>(*list);
+    pub.lists[table] = std::make_shared<const PAColumnList>(*list);
 }
 
-std::shared_ptr<const PAColumnList> PublishedColumnList(int table)
+std::shared_ptr<const PAColumnList> PublishedColumnList(const PAModuleCtx *ctx, int table)
 {
-    if (table < 0 || table > 1)
+    if (!ctx || !ctx->published || table < 0 || table > 1)
         return nullptr;
-    QMutexLocker lock(&g_publishLock);
-    return g_published[table];
+    PAPublishedColumns &pub = *ctx->published;
+    QMutexLocker lock(&pub.lock);
+    return pub.lists[table];
 }
-
-void PublishMatchContext(PAModuleCtx *ctx) { g_matchCtx.store(ctx); }
-PAModuleCtx *PublishedMatchContext() { return g_matchCtx.load(); }
 
 bool IsHexText(const QString &text)
 {
@@ -103,9 +95,9 @@ void PAReportRecord::ClearColumns()
     }
 }
 
-bool PAReportRecord::Matches(const PAReportRecord &key) const
+bool PAReportRecord::Matches(const PAReportRecord &key, PAModuleCtx *ctx) const
 {
-    const std::shared_ptr<const PAColumnList> list = PublishedColumnList(table);
+    const std::shared_ptr<const PAColumnList> list = PublishedColumnList(ctx, table);
     if (!list)
         return false;
     const int s = key.flags;
@@ -115,23 +107,24 @@ bool PAReportRecord::Matches(const PAReportRecord &key) const
         const QString needle = key.cells[0].toString();
         const int n = qMin(list->Count() - 1, PAReportCellCount);
         for (int i = 0; i < n; ++i) {
-            if (cells[i].isValid() && cellMatches(i, needle, *list))
+            if (cells[i].isValid() && cellMatches(i, needle, *list, ctx))
                 return true;
         }
         return false;
     }
     if (s > PAReportCellCount)
         return false;
-    return key.cells[s - 1].isValid() && cells[s - 1].isValid() && cellMatches(s - 1, key.cells[s - 1].toString(), *list);
+    return key.cells[s - 1].isValid() && cells[s - 1].isValid() && cellMatches(s - 1, key.cells[s - 1].toString(), *list, ctx);
 }
 
-bool PAReportRecord::CellMatches(int i, const PAReportRecord &key) const
+bool PAReportRecord::CellMatches(int i, const PAReportRecord &key, PAModuleCtx *ctx) const
 {
-    const std::shared_ptr<const PAColumnList> list = PublishedColumnList(table);
-    return list && i >= 0 && i < PAReportCellCount && cellMatches(i, key.cells[i].toString(), *list);
+    const std::shared_ptr<const PAColumnList> list = PublishedColumnList(ctx, table);
+    return list && i >= 0 && i < PAReportCellCount && cellMatches(i, key.cells[i].toString(), *list, ctx);
 }
 
-bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnList &columns) const
+bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnList &columns,
+                                 PAModuleCtx *ctx) const
 {
     const PAColumnList *list = &columns;
     if (i < 0 || i >= PAReportCellCount || !cells[i].isValid() || i + 1 >= list->Count())
@@ -178,7 +171,6 @@ bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnLis
     }
     case 9:
     case 11: {
-        PAModuleCtx *ctx = PublishedMatchContext();
         if (!ctx)
             return false;
         const qint64 v = cell.toLongLong();
@@ -187,7 +179,6 @@ bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnLis
     }
     case 10: {
         const QByteArray b = cell.toByteArray();
-        PAModuleCtx *ctx = PublishedMatchContext();
         if (b.isEmpty() || !ctx)
             return false;
         text = PAModuleText(ctx, b);
@@ -286,10 +277,11 @@ qint64 PARowStore::IndexOf(const PAReportRecord &key, qint64 start)
     const qint64 n = Count();
     if (n == 0)
         return -1;
+    PAModuleCtx *ctx = m_matchCtx.load();
     for (qint64 i = qMax<qint64>(start, 0); i < n; ++i) {
         if (i >= searchLimit || stopRequested())
             return -1;
-        if (row(i)->Matches(key))
+        if (row(i)->Matches(key, ctx))
             return i;
     }
     return -1;
@@ -301,8 +293,9 @@ qint64 PARowStore::LastIndexOf(const PAReportRecord &key, qint64 start)
     if (n == 0)
         return -1;
     qint64 i = (start < 0 || start >= n) ? n - 1 : start;
+    PAModuleCtx *ctx = m_matchCtx.load();
     for (; i >= 0; --i) {
-        if (row(i)->Matches(key))
+        if (row(i)->Matches(key, ctx))
             return i;
     }
     return -1;

@@ -43,29 +43,29 @@ public:
     void ClearColumns();
 
     // Record match of this row against a search record (its flag byte is the
-    // column selector: 0 every column, k column k only).
-    bool Matches(const PAReportRecord &key) const;
+    // column selector: 0 every column, k column k only), by the columns the
+    // page's module context published for the row's table and its texts.
+    bool Matches(const PAReportRecord &key, PAModuleCtx *ctx) const;
     // Match of cell i of this row against cell i of the key.
-    bool CellMatches(int i, const PAReportRecord &key) const;
+    bool CellMatches(int i, const PAReportRecord &key, PAModuleCtx *ctx) const;
 
     qint64 time = 0;
     QVariant cells[PAReportCellCount];
 
 private:
-    bool cellMatches(int i, const QString &needle, const PAColumnList &columns) const;
+    bool cellMatches(int i, const QString &needle, const PAColumnList &columns, PAModuleCtx *ctx) const;
 
 public:
     quint8 flags = 0;
     quint8 table = 0;
 };
 
-// Program-wide publications read by the record match.
-void PublishColumnList(const PAColumnList *list, int table);
+// The column list of a table (0 or 1) that the record match of a page reads,
+// published in the page's module context (a copy; an equal list is kept).
+void PublishColumnList(PAModuleCtx *ctx, const PAColumnList *list, int table);
 // The published list of a table; the caller's reference keeps it alive while a
-// newer list is published meanwhile.
-std::shared_ptr<const PAColumnList> PublishedColumnList(int table);
-void PublishMatchContext(PAModuleCtx *ctx);
-PAModuleCtx *PublishedMatchContext();
+// newer list is published meanwhile. Null without one.
+std::shared_ptr<const PAColumnList> PublishedColumnList(const PAModuleCtx *ctx, int table);
 
 // A number cell's text by its column kind (upper-case hexadecimal widths per
 // kind, decimal otherwise). The record match prints kind 8 with eight digits
@@ -132,6 +132,11 @@ public:
     qint64 RemovedCount() const { return m_removed; }
     void SetLock(QMutex *lock) { m_lock = lock; }
     QMutex *Lock() const { return m_lock; }
+    // The module context of the page whose rows these are: its published
+    // columns and texts are what IndexOf and LastIndexOf match by (set by the
+    // page's search like the lock and the stop flag). Without one nothing matches.
+    void SetMatchContext(PAModuleCtx *ctx) { m_matchCtx.store(ctx); }
+    PAModuleCtx *MatchContext() const { return m_matchCtx.load(); }
 
 private:
     PAReportRecord *row(qint64 i) const
@@ -148,4 +153,5 @@ private:
     qint64 m_removed = 0;
     std::atomic<qint64> m_count{0};
     QMutex *m_lock = nullptr;
+    std::atomic<PAModuleCtx *> m_matchCtx{nullptr};
 };

@@ -51,7 +51,6 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
     fSearching = false;
     {
         QMutexLocker lock(&mtxState);
-        PublishMatchContext(model->Context());
         if (pModel && pModel != model)
             pModel->SetSearchHits(nullptr, nullptr, nullptr);
         pModel = model;
@@ -59,10 +58,12 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
         PARowStore *searchedStore = store ? store : model->Store();
         searchedStore->setStopFlag(&fBreak);
         searchedStore->SetLock(model->Mutex());
+        searchedStore->SetMatchContext(model->Context());
         pStore = searchedStore;
         if (filterModel) {
             filterModel->FilteredCopy()->setStopFlag(&fBreak);
             filterModel->FilteredCopy()->SetLock(filterModel->ListLock());
+            filterModel->FilteredCopy()->SetMatchContext(model->Context());
         }
         model->SetSearchHits(&lstHitFlags, filterModel, &mtxHits);
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-std::atomic<int> PACurrentDevice{32};
 
 namespace {
 

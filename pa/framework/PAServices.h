@@ -11,12 +11,6 @@
 
 struct WFM_LIST;
 
-// Device slot (0..31, 32 = none) of the protocol-analyzer page whose module is
-// being driven. The framework stores the page's first slot here before it
-// calls a module operation; the channel panel and its detection thread pass it
-// to every driver call. Atomic because the detection thread reads it.
-extern std::atomic<int> PACurrentDevice;
-
 // Bit rate (bit/s, a multiple of 100) of the pulses stored in `store`, from the
 // widths between level changes of bit 0 of each entry; -1 when no width class
 // holds more than one twentieth of the changes. `protocolTag` and `channel`

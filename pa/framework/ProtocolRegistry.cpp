@@ -325,13 +325,15 @@ qint32 PABuildFwParam(PAModuleCtx *ctx, quint8 **out)
 
 QWidget *PACreateSetDialog(int deviceHandle, PAModuleCtx *ctx)
 {
-    PACurrentDevice.store(deviceHandle);
+    if (ctx)
+        ctx->deviceHandle = deviceHandle;
     PA_FORWARD(CreateSetDialog, nullptr, ctx);
 }
 
 QWidget *PACreateFilterWidget(int deviceHandle, PAModuleCtx *ctx, int table)
 {
-    PACurrentDevice.store(deviceHandle);
+    if (ctx)
+        ctx->deviceHandle = deviceHandle;
     PA_FORWARD(CreateFilterWidget, nullptr, ctx, table);
 }
 
@@ -419,7 +421,8 @@ void PAReset(PAModuleCtx *ctx)
 
 QObject *PARuntimeWidget(int deviceHandle, PAModuleCtx *ctx, QWidget *page, int mode)
 {
-    PACurrentDevice.store(deviceHandle);
+    if (ctx)
+        ctx->deviceHandle = deviceHandle;
     PA_FORWARD(RuntimeWidget, nullptr, ctx, page, mode);
 }
 
@@ -432,7 +435,8 @@ bool PALinkClicked(PAModuleCtx *ctx, void *unused, const QString &link)
 
 bool IsFilterResizable(PAModuleCtx *ctx, int deviceHandle)
 {
-    PACurrentDevice.store(deviceHandle);
+    if (ctx)
+        ctx->deviceHandle = deviceHandle;
     const ProtocolModuleOps *e = entryOf(ctx);
     return e && e->Capabilities && (e->Capabilities(ctx) & 1);
 }

@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QModelIndex>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QObject;
@@ -45,6 +47,14 @@ private:
     std::vector<PAColumnDesc> m_cols;
 };
 
+// The column lists a page's row stores match against: copies, replaced whole
+// under the lock, so a search keeps the list it took while a newer one is
+// published (PublishColumnList, PAReportRecord.h).
+struct PAPublishedColumns {
+    QMutex lock;
+    std::shared_ptr<const PAColumnList> lists[2];
+};
+
 // One page's module context.
 struct PAModuleCtx {
     PAColumnList *columns = nullptr;
@@ -59,6 +69,11 @@ struct PAModuleCtx {
     cProtocolFilter *filter2 = nullptr;
     quint8 statResetRequest = 0;
     qint32 registryIndex = 0;
+    // Device slot (0..31, 32 = none) of the page: the framework sets it before
+    // it has the module make a dialog, filter or runtime widget, which hand
+    // it to their channel panels.
+    qint32 deviceHandle = 32;
+    std::shared_ptr<PAPublishedColumns> published = std::make_shared<PAPublishedColumns>();
 };
 
 // One registry entry. A null operation means the module does not provide it.

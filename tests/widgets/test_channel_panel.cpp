@@ -48,12 +48,7 @@ bool waitFor(const std::function<bool()> &done, int ms)
 
 // Keeps the detection away from any device while the panel is exercised.
 struct NoDevice {
-    NoDevice() { PACurrentDevice = 32; }
-    ~NoDevice()
-    {
-        cDetectDataRate::stopInstance();
-        PACurrentDevice = 32;
-    }
+    ~NoDevice() { cDetectDataRate::stopInstance(); }
 };
 
 TEST(ChannelPanel, FormMatchesItsLayout)
@@ -293,14 +288,12 @@ struct DemoDevice {
         DevModelInfo record{};
         const int32_t model = DrvLib::paQueryDemoModel(0, &record, 0);
         DrvLib::connectDevice(&slot, -1, model, DrvLib::deviceFamily());
-        PACurrentDevice = int(slot);
     }
     ~DemoDevice()
     {
         cDetectDataRate::stopInstance();
         if (slot != DrvLib::kNoDevice)
             DrvLib::paDisConnectDev(slot, false);
-        PACurrentDevice = 32;
         DrvLib::unload();
     }
 };
@@ -324,6 +317,7 @@ TEST(ChannelPanelOnDemoDevice, DetectsTheUartRateAndStopsWithThePanel)
 
     cThresWidget thres;
     auto *panel = new cChannelWidget;
+    panel->setDevice(int(demo.slot));
     panel->m_protocolTag = 22;
     panel->setup(16, 2, 3, &thres, false, false);
     panel->setExtPortButton("RS485 Port", false, false);
@@ -405,6 +399,7 @@ TEST(ChannelPanelOnDemoDevice, NegativeThresholdReachesTheDriverSigned)
     cThresWidget thres;
     thres.setThreshold(-1600);
     cChannelWidget panel;
+    panel.setDevice(int(demo.slot));
     panel.setup(16, 1, 3, &thres, false, false);
     const std::string slot = std::to_string(demo.slot);
     ASSERT_TRUE(waitFor([&] { return countLines(driver.journal(), "paSetLAThreshold(" + slot + ",-1600)") > 0; },
@@ -425,15 +420,16 @@ TEST(ChannelPanelOnDemoDevice, DetectionKeepsToTheDeviceItWasStartedFor)
 
     cThresWidget thres;
     auto *panel = new cChannelWidget;
+    panel->setDevice(int(demo.slot));
     panel->setup(16, 1, 3, &thres, false, false);
     panel->setChannel(0, sim::channels::UartTx);
     panel->setupDataRate("Baud Rate:", false, 0);
     QLabel *freq = child<QLabel>(*panel, "m_Freq");
     ASSERT_TRUE(waitFor([&] { return freq->text() == "57 KHz (115 Kbps)"; }, 20000));
 
-    // Another page drives its module while the dialog is open.
+    // Another page drives its module while the dialog is open (its slot is
+    // its own panel's; this panel keeps driving its own).
     driver.clearJournal();
-    PACurrentDevice = int(other);
     const std::string otherSlot = "(" + std::to_string(other) + ")";
     const std::string otherFirst = "(" + std::to_string(other) + ",";
     QTest::qWait(300);
@@ -456,6 +452,7 @@ TEST(ChannelPanelOnDemoDevice, LostDeviceShowsNoRate)
 
     cThresWidget thres;
     cChannelWidget panel;
+    panel.setDevice(int(demo.slot));
     panel.setup(16, 1, 3, &thres, false, false);
     panel.setChannel(0, sim::channels::UartTx);
     panel.setupDataRate("Baud Rate:", false, 0);

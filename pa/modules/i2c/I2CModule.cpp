@@ -250,7 +250,7 @@ void I2CSelectColumnLayout(PAModuleCtx *ctx, int addressMode, int layoutVersion)
         addressMode == 1 ? (withError ? kCols8WithError : kCols8) : (withError ? kCols7WithError : kCols7);
     if (!ctx->columns->EqualsTable(table)) {
         ctx->columns->Assign(table);
-        PublishColumnList(ctx->columns, 0);
+        PublishColumnList(ctx, ctx->columns, 0);
     }
     if (ctx->decoder)
         ctx->decoder->SetColumnCount(ctx->columns->Count());
@@ -261,7 +261,7 @@ qint32 I2COps_Create(PAModuleCtx *ctx, qint32 id)
     if (!ctx)
         return 0;
     ctx->columns = new PAColumnList(kCols7WithError);
-    PublishColumnList(ctx->columns, 0);
+    PublishColumnList(ctx, ctx->columns, 0);
     ctx->decoder = new cPAI2C_FWData(ctx, ctx->columns->Count());
     auto *param = new cI2CParam;
     ctx->param = param;

@@ -45,13 +45,13 @@ bool waitFor(const std::function<bool()> &done, int ms = 5000)
 }
 
 struct Table {
-    Table()
+    explicit Table(qint32 protocol = 100, const PAColumnDesc *columns = kCols)
     {
         // The filter of any registered module is reached through the context; I2C's
         // entry forwards RowPredicate to ctx->filter.
-        SelectProtocol(&ctx, 100);
+        SelectProtocol(&ctx, protocol);
         delete ctx.columns;
-        ctx.columns = new PAColumnList(kCols);
+        ctx.columns = new PAColumnList(columns);
         model = std::make_unique<PADataModel>(&ctx, nullptr, nullptr, 0);
         model->SetColumns({"Time", "Text", "Info"}, {1, 2, 2});
         delete ctx.filter;
@@ -70,11 +70,11 @@ struct Table {
         model.reset();
         CloseModule(&ctx);
     }
-    void add(const QString &text)
+    void add(const QVariant &cell)
     {
         PAReportRecord r;
         r.time = model->Store()->Count();
-        r.cells[0] = text;
+        r.cells[0] = cell;
         QMutexLocker lock(model->Mutex());
         model->Store()->Append(r);
     }
@@ -360,3 +360,52 @@ TEST(Search, OverTheFilteredRows)
 }
 
 } // namespace
+
+// A second protocol for the two-page test: its first cell is a number shown
+// as two hexadecimal digits (a text column would show it in decimal).
+const PAColumnDesc kNumberCols[] = {COL(1, 2, "Time"), COL(6, 2, "Code"), COL(2, 1, "Info"), COL(0, 0, "")};
+constexpr qint32 kNumberProtocol = 102;
+
+qint32 NumberCreate(PAModuleCtx *ctx, qint32)
+{
+    ctx->columns = new PAColumnList(kNumberCols);
+    return 1;
+}
+
+void registerNumberProtocol()
+{
+    ProtocolModuleOps ops = PAOps::Defaults(kNumberProtocol);
+    ops.Create = NumberCreate;
+    RegisterProtocolModule(ops);
+}
+
+TEST(Search, TwoPagesWithDifferentProtocolsSearchAtOnceWithoutCrossing)
+{
+    registerNumberProtocol();
+    // Page A (I2C, text cells): "3C" is in rows 3 and 7. Page B (the number
+    // protocol): 0x3C is in rows 2, 4 and 6; matched as a text it would read "60".
+    Table a;
+    Table b(kNumberProtocol, kNumberCols);
+    for (int i = 0; i < 9; ++i) {
+        a.add(i == 3 || i == 7 ? QStringLiteral("ack 3C") : QStringLiteral("row %1").arg(i));
+        b.add(i == 2 || i == 4 || i == 6 ? 0x3C : 0x11);
+    }
+    Searcher sa(a);
+    Searcher sb(b);
+    for (int round = 0; round < 20; ++round) {
+        sa.found.clear();
+        sb.found.clear();
+        sa.search->StartSearch(a.model.get(), a.proxy.get(), a.model->Store(), QStringLiteral("3C"), 1, false);
+        sb.search->StartSearch(b.model.get(), b.proxy.get(), b.model->Store(), QStringLiteral("3C"), 1, false);
+        ASSERT_TRUE(sa.settle());
+        ASSERT_TRUE(sb.settle());
+        ASSERT_TRUE(waitFor([&] { return !sa.found.isEmpty() && !sb.found.isEmpty(); }));
+        EXPECT_EQ(sa.search->GetFoundCount(), 2) << round;
+        EXPECT_EQ(sb.search->GetFoundCount(), 3) << round;
+        EXPECT_EQ(sa.found.first(), -3) << round;
+        EXPECT_EQ(sb.found.first(), -2) << round;
+    }
+    int row = -1;
+    EXPECT_TRUE(sb.search->GetFoundRow(2, row));
+    EXPECT_EQ(row, 6);
+}

@@ -60,9 +60,7 @@ TEST(ModelTexts, DeltaText)
         EXPECT_EQ(PADataModel::DeltaText(10, 10 + c.d), QString::fromLatin1(c.text)) << c.d;
     EXPECT_EQ(PADataModel::DeltaText(PANoTime, 5), QStringLiteral(" 0"));
     EXPECT_EQ(PADataModel::DeltaText(10, 5), QString());
-    PADataModel::SetNanosecondsOnly(true);
-    EXPECT_EQ(PADataModel::DeltaText(0, 1234567), QStringLiteral(" 1234.000ns"));
-    PADataModel::SetNanosecondsOnly(false);
+    EXPECT_EQ(PADataModel::DeltaText(0, 1234567, true), QStringLiteral(" 1234.000ns"));
 }
 
 TEST(ModelTexts, WallClock)

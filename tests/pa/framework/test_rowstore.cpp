@@ -17,14 +17,9 @@ struct Published {
     {
         SelectProtocol(&ctx, 100);   // renders status codes (and publishes its own columns)
         PAColumnList list(kCols);
-        PublishColumnList(&list, 0);
-        PublishMatchContext(&ctx);
+        PublishColumnList(&ctx, &list, 0);
     }
-    ~Published()
-    {
-        PublishMatchContext(nullptr);
-        CloseModule(&ctx);
-    }
+    ~Published() { CloseModule(&ctx); }
     PAModuleCtx ctx;
 };
 
@@ -65,19 +60,19 @@ TEST(ReportRecord, MatchesByColumnAndKind)
     r.cells[2] = MakeRawBytesBlob(bytes, 3);
     r.cells[3] = 3;   // status "Wr"
 
-    EXPECT_TRUE(r.Matches(key(0, QStringLiteral("abc"))));
-    EXPECT_FALSE(r.Matches(key(0, QString())));
-    EXPECT_TRUE(r.Matches(key(2, QStringLiteral("[3C*]"))));
-    EXPECT_TRUE(r.Matches(key(3, QStringLiteral("01 02"))));
-    EXPECT_FALSE(r.Matches(key(3, QStringLiteral("0a"))));
-    EXPECT_FALSE(r.Matches(key(3, QStringLiteral("ABC"))));
-    EXPECT_TRUE(r.Matches(key(3, QStringLiteral("A B"))) == false);   // accepted needle, not present
-    EXPECT_TRUE(r.Matches(key(4, QStringLiteral("wr"))));
-    EXPECT_FALSE(r.Matches(key(1, QStringLiteral("wr"))));   // selector k compares only cell k-1
-    EXPECT_TRUE(r.Matches(key(0, QStringLiteral("wr"))));    // selector 0: any cell
+    EXPECT_TRUE(r.Matches(key(0, QStringLiteral("abc")), &pub.ctx));
+    EXPECT_FALSE(r.Matches(key(0, QString()), &pub.ctx));
+    EXPECT_TRUE(r.Matches(key(2, QStringLiteral("[3C*]")), &pub.ctx));
+    EXPECT_TRUE(r.Matches(key(3, QStringLiteral("01 02")), &pub.ctx));
+    EXPECT_FALSE(r.Matches(key(3, QStringLiteral("0a")), &pub.ctx));
+    EXPECT_FALSE(r.Matches(key(3, QStringLiteral("ABC")), &pub.ctx));
+    EXPECT_TRUE(r.Matches(key(3, QStringLiteral("A B")), &pub.ctx) == false);   // accepted needle, not present
+    EXPECT_TRUE(r.Matches(key(4, QStringLiteral("wr")), &pub.ctx));
+    EXPECT_FALSE(r.Matches(key(1, QStringLiteral("wr")), &pub.ctx));   // selector k compares only cell k-1
+    EXPECT_TRUE(r.Matches(key(0, QStringLiteral("wr")), &pub.ctx));    // selector 0: any cell
 
     PAReportRecord empty;
-    EXPECT_FALSE(empty.Matches(key(1, QStringLiteral("x"))));
+    EXPECT_FALSE(empty.Matches(key(1, QStringLiteral("x")), &pub.ctx));
     EXPECT_TRUE(IsHexText(QStringLiteral("AB")));
     EXPECT_TRUE(IsHexText(QStringLiteral("A B")));
     EXPECT_FALSE(IsHexText(QStringLiteral("ABC")));
@@ -89,14 +84,15 @@ TEST(ReportRecord, MarkedDataCellsMatchWithDecorations)
     Published pub;
     PAReportRecord r;
     r.cells[2] = QByteArray::fromHex("02AABB0104");
-    EXPECT_TRUE(r.Matches(key(3, QStringLiteral("AA* BB]"))));
-    EXPECT_TRUE(r.Matches(key(3, QStringLiteral("aa*"))));   // marks: any needle is compared
+    EXPECT_TRUE(r.Matches(key(3, QStringLiteral("AA* BB]")), &pub.ctx));
+    EXPECT_TRUE(r.Matches(key(3, QStringLiteral("aa*")), &pub.ctx));   // marks: any needle is compared
 }
 
 TEST(RowStore, FindForwardBackwardAndLimit)
 {
     Published pub;
     PARowStore store;
+    store.SetMatchContext(&pub.ctx);
     EXPECT_EQ(store.IndexOf(key(1, QStringLiteral("x")), 0), -1);
     for (int i = 0; i < 6; ++i) {
         PAReportRecord r;
