@@ -13,6 +13,7 @@
 // call SaveData / SaveSettings / Load on the busy dialog's worker thread while
 // the GUI thread waits in the dialog; those operations must not touch widgets.
 
+#include "page/PageFileOps.h"
 #include "page/PageHost.h"
 
 #include <QAtomicInt>
@@ -30,7 +31,7 @@ class QLabel;
 class QToolButton;
 class cBinStream;
 
-class VirtualSubWindow : public QMainWindow, public ShellPage
+class VirtualSubWindow : public QMainWindow, public ShellPage, public PageFileOps
 {
     Q_OBJECT
 public:
@@ -112,7 +113,8 @@ public:
     bool reconnectDevicesAfterResume() override;
     bool savePage(const QString &fileName, bool settingsOnly) override;
 
-    // ---- virtual operations ------------------------------------------------------------
+    // ---- virtual operations (the file operations: PageFileOps; the logic-analyzer
+    // exports: LaPageExports, implemented by the pages that have them) ----------
     void startDeviceCheckTimer() override = 0;
     void stopDeviceCheckTimer() override = 0;
     virtual void checkDeviceConnection() = 0;
@@ -128,27 +130,6 @@ public:
     virtual void setPageEnabled(bool enabled) { setEnabled(enabled); }
     bool isModified() const override { return m_modified; }
     QString pageTitle() const override = 0;
-    virtual bool saveTransText(const QString &name, qint64 start, qint64 end, int flags) = 0;
-    virtual bool saveSampleText(const QString &name, qint64 start, qint64 end, int flags) = 0;
-    virtual bool saveMatlabFile(const QString &name, qint64 start, qint64 end, int flags) = 0;
-    virtual bool saveBinFile(const QString &name, qint64 start, qint64 end, int flags) = 0;
-    virtual bool saveTrBinFile(const QString &name, qint64 start, qint64 end, int dataWidth, int flags) = 0;
-    virtual bool saveVCDFile(const QString &name, qint64 start, qint64 end, int flags) = 0;
-    virtual quint64 estimateTransFileSize(qint64 start, qint64 end) = 0;
-    virtual quint64 estimateSampleFileSize(qint64 start, qint64 end) = 0;
-    virtual quint64 estimateMatlabFileSize(qint64 start, qint64 end) = 0;
-    virtual quint64 estimateBinFileSize(qint64 start, qint64 end) = 0;
-    virtual quint64 estimateTrBinFileSize(qint64 start, qint64 end) = 0;
-    // Writes the page's data (swap: to its temporary file; whole: the whole
-    // capture, else rows start..end; extra: page-specific, may be null).
-    virtual bool SaveData(cBinStream &stream, bool swap, quint8 whole, int start, int end, void *extra) = 0;
-    virtual bool SaveSettings(cBinStream &stream) = 0;
-    // Reads the page (swap: from its temporary file). Honours the stop request.
-    virtual bool Load(cBinStream &stream, bool swap) = 0;
-    virtual bool saveReport(int option, int &errorCode) = 0;
-    virtual QAtomicInt *progressValuePointer() = 0;
-    virtual int progressValue() const = 0;
-    virtual void setProgressValue(int value) = 0;
     QString pageIconPath() const override = 0;
     virtual bool InitPage() = 0;
     // Swaps the page's data out of (active false) or back into memory.

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-class TestPage : public VirtualSubWindow
+class TestPage : public VirtualSubWindow, public LaPageExports
 {
     Q_OBJECT
 public:

@@ -450,7 +450,7 @@ void WynPageOps::onSaveAs_triggered()
         dlg.reset(new SaveAsSettingDlg(rows, name, m_win));
     }
     dlg->setEstimator([this](int type, int start, int end) -> quint64 {
-        VirtualSubWindow *current = virtualPageOf(currentSubWindow());
+        auto *current = dynamic_cast<LaPageExports *>(virtualPageOf(currentSubWindow()));
         if (!current)
             return 0;
         switch (type) {
@@ -532,16 +532,18 @@ void WynPageOps::saveAsJob(VirtualSubWindow *page, QMdiSubWindow *, const SAVE_A
     const QString &name = option.strFileName;
     const int start = option.iRangeStart;
     const int end = option.iRangeEnd;
+    // The exports of a logic-analyzer page; a page without them exports nothing.
+    auto *exports = dynamic_cast<LaPageExports *>(page);
     bool ok = false;
     switch (option.iType) {
     case SaveAsSettingDlg::CaptureFile:
         ok = (option.iOption & 0x10) ? savePageWithHeader(page, name) : savePAFileRange(page, name, start, end);
         break;
-    case SaveAsSettingDlg::TransText: ok = page->saveTransText(name, start, end, option.iOption); break;
-    case SaveAsSettingDlg::SampleText: ok = page->saveSampleText(name, start, end, option.iOption); break;
-    case SaveAsSettingDlg::MatlabFile: ok = page->saveMatlabFile(name, start, end, option.iOption); break;
-    case SaveAsSettingDlg::BinFile: ok = page->saveBinFile(name, start, end, option.iOption); break;
-    case SaveAsSettingDlg::VcdFile: ok = page->saveVCDFile(name, start, end, option.iOption); break;
+    case SaveAsSettingDlg::TransText: ok = exports && exports->saveTransText(name, start, end, option.iOption); break;
+    case SaveAsSettingDlg::SampleText: ok = exports && exports->saveSampleText(name, start, end, option.iOption); break;
+    case SaveAsSettingDlg::MatlabFile: ok = exports && exports->saveMatlabFile(name, start, end, option.iOption); break;
+    case SaveAsSettingDlg::BinFile: ok = exports && exports->saveBinFile(name, start, end, option.iOption); break;
+    case SaveAsSettingDlg::VcdFile: ok = exports && exports->saveVCDFile(name, start, end, option.iOption); break;
     case SaveAsSettingDlg::CaptureWithReport:
         ok = savePAFileRange(page, name, start, end);
         if (ok) {
@@ -554,7 +556,8 @@ void WynPageOps::saveAsJob(VirtualSubWindow *page, QMdiSubWindow *, const SAVE_A
     case SaveAsSettingDlg::TrBin32:
     case SaveAsSettingDlg::TrBin64:
     case SaveAsSettingDlg::TrBin128:
-        ok = page->saveTrBinFile(name, start, end, 16 << (option.iType - SaveAsSettingDlg::TrBin16), option.iOption);
+        ok = exports && exports->saveTrBinFile(name, start, end, 16 << (option.iType - SaveAsSettingDlg::TrBin16),
+                                               option.iOption);
         break;
     default:
         ok = false;
