@@ -463,6 +463,31 @@ void TableNames(PAModuleCtx *ctx, int count, QStringList &list)
 
 // ---- columns ------------------------------------------------------------------------------
 
+std::vector<PAColumnDesc> PAColumnsFrom(const PAColumnDesc *base, std::initializer_list<PAColumnChange> changes)
+{
+    std::vector<PAColumnDesc> out;
+    for (int i = 0;; ++i) {
+        PAColumnDesc c = base[i];
+        const bool end = c.kind == 0;   // the terminator
+        bool keep = true;
+        for (const PAColumnChange &change : changes) {
+            if (change.column != i || end)
+                continue;
+            if (!change.title) {
+                keep = false;
+            } else {
+                qstrncpy(c.title, change.title, sizeof c.title);
+                c.width = change.width;
+            }
+        }
+        if (keep)
+            out.push_back(c);
+        if (end)
+            break;
+    }
+    return out;
+}
+
 PAColumnList::PAColumnList(const PAColumnDesc *table) { Assign(table); }
 
 void PAColumnList::Assign(const PAColumnDesc *table)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,16 @@ struct PAColumnDesc {
     quint8 pad[3];
 };
 static_assert(sizeof(PAColumnDesc) == 48, "column descriptors are 48-byte records");
+
+// A column table written as a base table and its differences: a column left
+// out (title null) or given another title and width. The result ends with the
+// base's terminator, so it stands wherever a descriptor array does (.data()).
+struct PAColumnChange {
+    int column;            // index in the base table
+    const char *title;     // null: the column is left out
+    qint32 width;
+};
+std::vector<PAColumnDesc> PAColumnsFrom(const PAColumnDesc *base, std::initializer_list<PAColumnChange> changes);
 
 // An owned copy of a module's descriptor array (terminator excluded).
 class PAColumnList {

@@ -117,6 +117,19 @@ public:
     qint32 LineLevels() const { return m_lineLevelsTarget ? *m_lineLevelsTarget : 0; }
     int ColumnCount() const { return m_columnCount; }
     void SetColumnCount(int n) { m_columnCount = n; }
+    // The information cell of a row: the last column but the time column's
+    // place, whatever the module's table (-1 when the table has none).
+    int InfoCell() const
+    {
+        const int i = m_columnCount - 2;
+        return i >= 0 && i < PAReportCellCount ? i : -1;
+    }
+    // Writes the row's information text (nothing without an information cell).
+    void SetInfoText(PAReportRecord &row, const QString &text) const
+    {
+        if (const int i = InfoCell(); i >= 0)
+            row.cells[i] = text;
+    }
     bool Tracing() const { return m_trace; }
     PARowStore *MainSink() const { return m_sinkMain; }
     // The store rows go to: the main sink, else the bound main table store.

@@ -19,18 +19,10 @@ const PAColumnDesc kCols7WithError[] = {
     I2C_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), I2C_COL(10, 9, "Status", 130, 0),
     I2C_COL(2, 1, "Address(7b/10b)", 105, 0), I2C_COL(10, 9, "RW", 65, 0), I2C_COL(3, 4, "Data", 250, 1),
     I2C_COL(2, 1, "ASCII", 200, 0), I2C_COL(2, 1, "Error", 60, 0), I2C_COL(2, 1, "Information", 200, 0), I2C_END};
-const PAColumnDesc kCols7[] = {
-    I2C_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), I2C_COL(10, 9, "Status", 130, 0),
-    I2C_COL(2, 1, "Address(7b/10b)", 105, 0), I2C_COL(10, 9, "RW", 65, 0), I2C_COL(3, 4, "Data", 250, 1),
-    I2C_COL(2, 1, "ASCII", 200, 0), I2C_COL(2, 1, "Information", 200, 0), I2C_END};
-const PAColumnDesc kCols8WithError[] = {
-    I2C_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), I2C_COL(10, 9, "Status", 130, 0),
-    I2C_COL(2, 1, "Address(8b)", 95, 0), I2C_COL(10, 9, "RW", 65, 0), I2C_COL(3, 4, "Data", 250, 1),
-    I2C_COL(2, 1, "ASCII", 200, 0), I2C_COL(2, 1, "Error", 60, 0), I2C_COL(2, 1, "Information", 200, 0), I2C_END};
-const PAColumnDesc kCols8[] = {
-    I2C_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), I2C_COL(10, 9, "Status", 130, 0),
-    I2C_COL(2, 1, "Address(8b)", 95, 0), I2C_COL(10, 9, "RW", 65, 0), I2C_COL(3, 4, "Data", 250, 1),
-    I2C_COL(2, 1, "ASCII", 200, 0), I2C_COL(2, 1, "Information", 200, 0), I2C_END};
+// The other three layouts: without the Error column, with 8-bit addresses.
+const std::vector<PAColumnDesc> kCols7 = PAColumnsFrom(kCols7WithError, {{6, nullptr, 0}});
+const std::vector<PAColumnDesc> kCols8WithError = PAColumnsFrom(kCols7WithError, {{2, "Address(8b)", 95}});
+const std::vector<PAColumnDesc> kCols8 = PAColumnsFrom(kCols7WithError, {{2, "Address(8b)", 95}, {6, nullptr, 0}});
 
 const int kResultColumns[] = {5, 0, 1, 2, 3, 4};
 
@@ -246,8 +238,8 @@ void I2CSelectColumnLayout(PAModuleCtx *ctx, int addressMode, int layoutVersion)
     if (!ctx || !ctx->columns)
         return;
     const bool withError = layoutVersion >= 32;
-    const PAColumnDesc *table =
-        addressMode == 1 ? (withError ? kCols8WithError : kCols8) : (withError ? kCols7WithError : kCols7);
+    const PAColumnDesc *table = addressMode == 1 ? (withError ? kCols8WithError.data() : kCols8.data())
+                                                 : (withError ? kCols7WithError : kCols7.data());
     if (!ctx->columns->EqualsTable(table)) {
         ctx->columns->Assign(table);
         PublishColumnList(ctx, ctx->columns, 0);

@@ -219,7 +219,6 @@ void cPAI2C_FWData::buildRow(const QString &ascii)
         return;
     const bool hasError = m_columnCount >= 8;
     const int cellError = hasError ? 5 : -1;
-    const int cellInfo = hasError ? 6 : 5;
 
     PAReportRecord &row = BeginRow();
     row.time = m_packetStart;
@@ -261,7 +260,7 @@ void cPAI2C_FWData::buildRow(const QString &ascii)
         row.cells[CellAscii] = ascii;
     }
     if (!m_continuation)
-        row.cells[cellInfo] = ReservedAddressText(reserved);
+        SetInfoText(row, ReservedAddressText(reserved));
 
     if (m_pendingCondition) {
         const QString text = I2CConditionText(m_pendingCondition);
@@ -270,7 +269,7 @@ void cPAI2C_FWData::buildRow(const QString &ascii)
                 row.cells[cellError] = text;
                 colour = 0;
             } else {
-                row.cells[cellInfo] = text;
+                SetInfoText(row, text);
             }
         }
         m_pendingCondition = 0;
@@ -305,9 +304,7 @@ void cPAI2C_FWData::StartCapture(int bytes, bool trace)
     legend.ClearColumns();
     legend.time = m_packetStart;
     legend.flags = 15;
-    const int info = m_columnCount - 2;
-    if (info >= 0 && info < PAReportCellCount)
-        legend.cells[info] = QStringLiteral("* = NACK");
+    SetInfoText(legend, QStringLiteral("* = NACK"));
     AddRow(legend);
 }
 

@@ -239,3 +239,19 @@ TEST(DataCells, EthernetRow)
 }
 
 } // namespace
+
+TEST(Registry, ColumnTableAsABaseAndItsDifferences)
+{
+    const PAColumnDesc base[] = {{1, 2, "Time", 80, 0, {0, 0, 0}}, {2, 1, "Address", 105, 0, {0, 0, 0}},
+                                 {2, 1, "Error", 60, 0, {0, 0, 0}}, {2, 1, "Info", 200, 0, {0, 0, 0}},
+                                 {0, 0, "", 0, 0, {0, 0, 0}}};
+    const std::vector<PAColumnDesc> t = PAColumnsFrom(base, {{1, "Address(8b)", 95}, {2, nullptr, 0}});
+    const PAColumnList list(t.data());
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_STREQ(list.At(1).title, "Address(8b)");
+    EXPECT_EQ(list.At(1).width, 95);
+    EXPECT_EQ(list.At(1).kind, 2);
+    EXPECT_STREQ(list.At(2).title, "Info");
+    EXPECT_EQ(t.back().kind, 0);   // ends with the terminator
+    EXPECT_TRUE(PAColumnList(base).EqualsTable(PAColumnsFrom(base, {}).data()));
+}
