@@ -14,6 +14,8 @@
 
 #include <vector>
 
+using namespace pa::modules::i2c;
+
 extern "C" __attribute__((weak)) void __lsan_ignore_object(const void *p);
 
 namespace {

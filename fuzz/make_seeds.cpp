@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace pa::modules::i2c;
+
 namespace {
 
 QString g_out;

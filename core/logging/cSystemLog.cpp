@@ -40,7 +40,13 @@ void cSystemLog::write(int level, const QString &message, int sourceLine) const
     // Unbuffered append: the whole line reaches the system in one write call.
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    // Formatted by hand: QDateTime::toString goes through the locale, whose
+    // first use from several threads at once could give an empty text.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const QString stamp = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+                                            t.hour(), t.minute(), t.second(), t.msec());
     const QByteArray line = QStringLiteral("[%1] %2\r\n").arg(stamp, message).toUtf8();
     f.write(line);
 }
