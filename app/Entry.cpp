@@ -8,6 +8,7 @@
 #include "core/settings/SettingsPaths.h"
 #include "widgets/GuiHelpers.h"
 #include "app/KvApplication.h"
+#include "app/PageOperations.h"
 #include "app/ScriptedPresses.h"
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
@@ -99,49 +100,60 @@ int handleCommandLine(QCommandLineParser &parser, const QStringList &arguments)
 
 } // namespace
 
+namespace {
+
+// The program's page operations: WynPageOps of the window (made when first
+// asked), which takes every job.
+class WynPageOperations : public PageOperations
+{
+public:
+    explicit WynPageOperations(WYNMainWindow *win) : m_win(win) {}
+
+    bool addPage(int kind) override
+    {
+        switch (kind) {
+        case WYNMainWindow::LogicAnalyzerDefault: ops()->onAddLA_triggered_Default(); break;
+        case WYNMainWindow::LogicAnalyzerLive: ops()->onAddLA_Live_triggered(); break;
+        case WYNMainWindow::ProtocolAnalyzer: ops()->onAddPA_triggered(); break;
+        default: ops()->onAddLA_triggered(); break;
+        }
+        return true;
+    }
+    bool openFile(const QString &path) override { return ops()->onOpenFile(path), true; }
+    bool openDialog() override { return ops()->on_actionOpen_triggered(), true; }
+    bool resumeLast() override { return ops()->onResumeLast_triggered(), true; }
+    std::optional<bool> saveAll(bool close) override { return ops()->onSaveAll_triggered(close); }
+    std::optional<bool> saveLastEnvironment() override { return ops()->saveLastEnvironment(); }
+    std::optional<bool> reconnectAll() override { return ops()->reconnectAllDevices(); }
+    bool activate(QMdiSubWindow *sub) override { return ops()->switchActivePage(sub), true; }
+    bool cancelLoading() override { return ops()->markTemplatePagesClosing(), true; }
+    std::optional<bool> save(QMdiSubWindow *sub) override { return ops()->onSave_triggered(sub); }
+    bool saveAs() override { return ops()->onSaveAs_triggered(), true; }
+    std::optional<bool> autoSave(QMdiSubWindow *sub) override { return ops()->onAutoSave_triggered(sub); }
+    bool closePage() override { return ops()->closeActivePage(), true; }
+    std::optional<bool> acceptDrop() override { return ops()->canAcceptDrop(true); }
+    bool dropFiles(const QList<QUrl> &urls) override { return ops()->dropFiles(urls), true; }
+    bool saveJob(VirtualSubWindow *page, const QString &name, QMdiSubWindow *sub) override
+    {
+        return ops()->saveJob(page, name, sub), true;
+    }
+    bool loadJob(const QString &path, int index) override { return ops()->loadJob(path, index), true; }
+    bool switchJob(QMdiSubWindow *sub) override { return ops()->pageSwitchJob(sub), true; }
+
+private:
+    WynPageOps *ops() const { return WynPageOps::of(m_win); }
+    WYNMainWindow *m_win;
+};
+
+} // namespace
+
 // The main window's page management and file operations (adding, opening,
 // saving, switching and reconnecting pages) are WynPageOps'.
 void installPageOperations()
 {
     WynPageOps::installStartupLoader();
-    WYNMainWindow::PageOperations ops;
-    ops.addPage = [](WYNMainWindow *win, int kind) {
-        WynPageOps *pages = WynPageOps::of(win);
-        switch (kind) {
-        case WYNMainWindow::LogicAnalyzerDefault:
-            pages->onAddLA_triggered_Default();
-            break;
-        case WYNMainWindow::LogicAnalyzerLive:
-            pages->onAddLA_Live_triggered();
-            break;
-        case WYNMainWindow::ProtocolAnalyzer:
-            pages->onAddPA_triggered();
-            break;
-        default:
-            pages->onAddLA_triggered();
-            break;
-        }
-    };
-    ops.openFile = [](WYNMainWindow *win, const QString &path) { WynPageOps::of(win)->onOpenFile(path); };
-    ops.resumeLast = [](WYNMainWindow *win) { WynPageOps::of(win)->onResumeLast_triggered(); };
-    ops.saveAll = [](WYNMainWindow *win, bool fClose) { return WynPageOps::of(win)->onSaveAll_triggered(fClose); };
-    ops.saveLastEnvironment = [](WYNMainWindow *win) { return WynPageOps::of(win)->saveLastEnvironment(); };
-    ops.reconnectAll = [](WYNMainWindow *win) { return WynPageOps::of(win)->reconnectAllDevices(); };
-    ops.activate = [](WYNMainWindow *win, QMdiSubWindow *sub) { WynPageOps::of(win)->switchActivePage(sub); };
-    ops.cancelLoading = [](WYNMainWindow *win) { WynPageOps::of(win)->markTemplatePagesClosing(); };
-    ops.openDialog = [](WYNMainWindow *win) { WynPageOps::of(win)->on_actionOpen_triggered(); };
-    ops.save = [](WYNMainWindow *win, QMdiSubWindow *sub) { return WynPageOps::of(win)->onSave_triggered(sub); };
-    ops.saveAs = [](WYNMainWindow *win) { WynPageOps::of(win)->onSaveAs_triggered(); };
-    ops.autoSave = [](WYNMainWindow *win, QMdiSubWindow *sub) { return WynPageOps::of(win)->onAutoSave_triggered(sub); };
-    ops.closePage = [](WYNMainWindow *win) { WynPageOps::of(win)->closeActivePage(); };
-    ops.acceptDrop = [](WYNMainWindow *win) { return WynPageOps::of(win)->canAcceptDrop(true); };
-    ops.dropFiles = [](WYNMainWindow *win, const QList<QUrl> &urls) { WynPageOps::of(win)->dropFiles(urls); };
-    ops.saveJob = [](WYNMainWindow *win, VirtualSubWindow *page, const QString &name, QMdiSubWindow *sub) {
-        WynPageOps::of(win)->saveJob(page, name, sub);
-    };
-    ops.loadJob = [](WYNMainWindow *win, const QString &path, int index) { WynPageOps::of(win)->loadJob(path, index); };
-    ops.switchJob = [](WYNMainWindow *win, QMdiSubWindow *sub) { WynPageOps::of(win)->pageSwitchJob(sub); };
-    WYNMainWindow::setPageOperations(ops);
+    WYNMainWindow::setPageOperationsFactory(
+        [](WYNMainWindow *win) -> std::unique_ptr<PageOperations> { return std::make_unique<WynPageOperations>(win); });
 }
 
 bool removeStaleTempFiles()

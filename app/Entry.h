@@ -15,7 +15,8 @@
 int pellucastMain(int argc, char *argv[]);
 
 // Makes WynPageOps the main window's page management and file operations
-// (WYNMainWindow::setPageOperations) and the start-up's page loader.
+// of every main window made afterwards (WYNMainWindow::setPageOperationsFactory)
+// and the start-up's page loader.
 void installPageOperations();
 
 // Deletes the files "Tavik Skeldor.*" and "Tavik Logic Analyzer.*" (plain,

@@ -1,5 +1,7 @@
 #include "app/WYNMainWindow.h"
 
+#include "app/PageOperations.h"
+
 #include "core/settings/EnvSetting.h"
 #include "core/base/Helpers.h"
 #include "core/settings/SettingsPaths.h"
@@ -66,10 +68,10 @@ WYNMainWindow::PageLoader &pageLoader()
     return loader;
 }
 
-WYNMainWindow::PageOperations &pageOps()
+WYNMainWindow::PageOperationsFactory &pageOperationsFactory()
 {
-    static WYNMainWindow::PageOperations ops;
-    return ops;
+    static WYNMainWindow::PageOperationsFactory factory;
+    return factory;
 }
 
 WYNMainWindow::UrlOpener &urlOpener()
@@ -255,9 +257,22 @@ void WYNMainWindow::setPageLoader(PageLoader loader)
     pageLoader() = std::move(loader);
 }
 
-void WYNMainWindow::setPageOperations(const PageOperations &ops)
+void WYNMainWindow::setPageOperationsFactory(PageOperationsFactory factory)
 {
-    pageOps() = ops;
+    pageOperationsFactory() = std::move(factory);
+}
+
+void WYNMainWindow::setPageOperations(std::unique_ptr<PageOperations> ops)
+{
+    m_pageOps = ops ? std::move(ops) : std::make_unique<PageOperations>();
+}
+
+PageOperations &WYNMainWindow::ops() const
+{
+    // While the base class takes the page area down (after the members are
+    // gone) its signals find one that takes no job.
+    static PageOperations none;
+    return m_pageOps ? *m_pageOps : none;
 }
 
 void WYNMainWindow::setUrlOpener(UrlOpener opener)
@@ -315,6 +330,8 @@ QString WYNMainWindow::paTheme()
 WYNMainWindow::WYNMainWindow(const ServerConfig &config, QWidget *parent)
     : QMainWindow(parent)
 {
+    const PageOperationsFactory &factory = pageOperationsFactory();
+    setPageOperations(factory ? factory(this) : nullptr);
     ui = new Ui_WYNMainWindow;
     ui->setupUi(this, windowTheme(), laTheme(), paTheme());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -574,10 +591,8 @@ void WYNMainWindow::addPageOfKind(int kind)
 {
     // New pages are made by the page management (PageOperations::addPage,
     // which builds them through the page base's factories).
-    if (pageOps().addPage) {
-        pageOps().addPage(this, kind);
+    if (ops().addPage(kind))
         return;
-    }
     if (kind == LogicAnalyzerDefault || kind == LogicAnalyzerLive)
         kind = LogicAnalyzer;
     KvBoxResponder::ask(this, QMessageBox::Information, tr("New page"),
@@ -617,10 +632,8 @@ void WYNMainWindow::onAddPA_triggered()
 
 void WYNMainWindow::on_actionClose_triggered()
 {
-    if (pageOps().closePage) {
-        pageOps().closePage(this);
+    if (ops().closePage())
         return;
-    }
     if (QMdiSubWindow *win = ui->mdiArea->activeSubWindow())
         win->close();
     on_CheckToolbarEnable();
@@ -634,10 +647,8 @@ void WYNMainWindow::on_actionClose_All_triggered()
 
 void WYNMainWindow::on_subWindowActivated(QMdiSubWindow *pWin)
 {
-    if (pageOps().activate) {
-        pageOps().activate(this, pWin);
+    if (ops().activate(pWin))
         return;
-    }
     if (!pWin || m_captureRunning || m_busy)
         return;
     ShellPage *current = pageOf(pWin);
@@ -1018,23 +1029,23 @@ bool WYNMainWindow::onSave_triggered()
 
 bool WYNMainWindow::onSave_triggered(QMdiSubWindow *win)
 {
-    if (pageOps().save)
-        return pageOps().save(this, win);
+    if (const std::optional<bool> saved = ops().save(win))
+        return *saved;
     ShellPage *page = pageOf(win);
     return page && !page->fileName().isEmpty() && page->savePage(page->fileName(), false);
 }
 
 bool WYNMainWindow::onSaveAll_triggered(bool fClose)
 {
-    if (pageOps().saveAll)
-        return pageOps().saveAll(this, fClose);
+    if (const std::optional<bool> saved = ops().saveAll(fClose))
+        return *saved;
     return !m_busy;
 }
 
 bool WYNMainWindow::saveLastEnvironment()
 {
-    if (pageOps().saveLastEnvironment)
-        return pageOps().saveLastEnvironment(this);
+    if (const std::optional<bool> saved = ops().saveLastEnvironment())
+        return *saved;
     return true;
 }
 
@@ -1074,28 +1085,22 @@ void WYNMainWindow::closeEvent(QCloseEvent *event)
 
 void WYNMainWindow::OnFileProcFinish(VirtualSubWindow *page, const QString &text, QMdiSubWindow *pOKWin)
 {
-    if (pageOps().saveJob) {
-        pageOps().saveJob(this, page, text, pOKWin);
+    if (ops().saveJob(page, text, pOKWin))
         return;
-    }
     emit sig_ForceStop();
 }
 
 void WYNMainWindow::OnFileProcFinish(const QString &text, int index)
 {
-    if (pageOps().loadJob) {
-        pageOps().loadJob(this, text, index);
+    if (ops().loadJob(text, index))
         return;
-    }
     emit sig_ForceStop();
 }
 
 void WYNMainWindow::OnFileProcFinish(QMdiSubWindow *w)
 {
-    if (pageOps().switchJob) {
-        pageOps().switchJob(this, w);
+    if (ops().switchJob(w))
         return;
-    }
     // Page switch: every other page inactive, w active (widget state goes
     // back to the GUI thread).
     PAWaitStopDlg::runOnGuiThread([this, w]() {
@@ -1110,16 +1115,13 @@ void WYNMainWindow::OnFileProcFinish(QMdiSubWindow *w)
 void WYNMainWindow::markTemplatePagesClosing()
 {
     // The pages being loaded belong to the file operations.
-    if (pageOps().cancelLoading)
-        pageOps().cancelLoading(this);
+    ops().cancelLoading();
 }
 
 void WYNMainWindow::onOpenFile(const QString &strFileName)
 {
-    if (pageOps().openFile) {
-        pageOps().openFile(this, strFileName);
+    if (ops().openFile(strFileName))
         return;
-    }
     if (m_busy)
         return;
     QMdiSubWindow *win = openStartupPage(strFileName, 0);
@@ -1140,8 +1142,7 @@ void WYNMainWindow::slot_actionOpenSelFile_triggered(const QString &strFile)
 
 void WYNMainWindow::onSaveAs_triggered()
 {
-    if (pageOps().saveAs)
-        pageOps().saveAs(this);
+    ops().saveAs();
 }
 
 bool WYNMainWindow::onAutoSave_triggered()
@@ -1151,14 +1152,14 @@ bool WYNMainWindow::onAutoSave_triggered()
 
 bool WYNMainWindow::onAutoSave_triggered(QMdiSubWindow *pWin, bool fPALogger)
 {
-    if (!pWin || !fPALogger || !pageOps().autoSave)
+    if (!pWin || !fPALogger)
         return true;
-    return pageOps().autoSave(this, pWin);
+    return ops().autoSave(pWin).value_or(true);
 }
 
 void WYNMainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (pageOps().acceptDrop && event->mimeData()->hasUrls() && pageOps().acceptDrop(this))
+    if (event->mimeData()->hasUrls() && ops().acceptDrop().value_or(false))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -1166,18 +1167,14 @@ void WYNMainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void WYNMainWindow::dropEvent(QDropEvent *event)
 {
-    if (pageOps().dropFiles && event->mimeData()->hasUrls()) {
-        pageOps().dropFiles(this, event->mimeData()->urls());
+    if (event->mimeData()->hasUrls() && ops().dropFiles(event->mimeData()->urls()))
         event->acceptProposedAction();
-    }
 }
 
 void WYNMainWindow::on_actionOpen_triggered()
 {
-    if (pageOps().openDialog) {
-        pageOps().openDialog(this);
+    if (ops().openDialog())
         return;
-    }
     const QString name = QFileDialog::getOpenFileName(this, tr("Open"), EnvSetting::workingDirectory(),
                                                       tr("Capture files (*.PLW);;All files (*)"));
     if (!name.isEmpty())
@@ -1186,8 +1183,7 @@ void WYNMainWindow::on_actionOpen_triggered()
 
 void WYNMainWindow::onResumeLast_triggered()
 {
-    if (pageOps().resumeLast)
-        pageOps().resumeLast(this);
+    ops().resumeLast();
 }
 
 void WYNMainWindow::onUpdateRecentFileList(const QStringList &list)
@@ -1242,8 +1238,8 @@ void WYNMainWindow::onSystemSuspend()
 
 bool WYNMainWindow::reconnectAllDevices()
 {
-    if (pageOps().reconnectAll)
-        return pageOps().reconnectAll(this);
+    if (const std::optional<bool> any = ops().reconnectAll())
+        return *any;
     bool any = false;
     // Page state is touched in the GUI thread only.
     PAWaitStopDlg::runOnGuiThread([this, &any]() {

@@ -8,8 +8,8 @@
 //
 // Pages. The window knows a page only through ShellPage (page/PageHost.h; the
 // page base implements it), a page its window through PageHost. Adding, opening and saving pages is the page management's
-// and file code's, installed with setPageOperations(); until they are
-// installed a new-page button tells the user that the page kind is not
+// and file code's: the window's PageOperations object; without one that
+// takes the job a new-page button tells the user that the page kind is not
 // available. File jobs run through the busy dialog PAWaitStopDlg.
 
 #include "app/cSystemEnv.h"
@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QMdiArea;
@@ -37,6 +38,7 @@ class QDialog;
 class QSystemTrayIcon;
 struct SAVE_AS_OPTION;
 class PAInitDlg;
+class PageOperations;
 class VirtualSubWindow;
 class cDeviceManager;
 class cMemManager;
@@ -91,30 +93,14 @@ public:
     using PageLoader = std::function<QMdiSubWindow *(WYNMainWindow *, const QString &, int)>;
     static void setPageLoader(PageLoader loader);
 
-    // The page-management and file code can take over these operations of
-    // every main window; an unset hook leaves the shell's own behaviour.
-    struct PageOperations {
-        std::function<void(WYNMainWindow *, int kind)> addPage;          // new-page buttons and start page
-        std::function<void(WYNMainWindow *, const QString &)> openFile;  // start page, recent files, Open
-        std::function<void(WYNMainWindow *)> resumeLast;                 // "Load Last Setting"
-        std::function<bool(WYNMainWindow *, bool fClose)> saveAll;       // the close's save prompt
-        std::function<bool(WYNMainWindow *)> saveLastEnvironment;        // the page saved for the next start
-        std::function<bool(WYNMainWindow *)> reconnectAll;               // after a resume (worker thread)
-        std::function<void(WYNMainWindow *, QMdiSubWindow *)> activate;  // a page became the current one
-        std::function<void(WYNMainWindow *)> cancelLoading;              // Cancel while a file loads
-        std::function<void(WYNMainWindow *)> openDialog;                 // Open: the file dialog, then open
-        std::function<bool(WYNMainWindow *, QMdiSubWindow *)> save;      // Save of one page
-        std::function<void(WYNMainWindow *)> saveAs;                     // Save As of the current page
-        std::function<bool(WYNMainWindow *, QMdiSubWindow *)> autoSave;  // automatic save of one page
-        std::function<void(WYNMainWindow *)> closePage;                  // Close of the current page
-        std::function<bool(WYNMainWindow *)> acceptDrop;                 // whether a drag of files is taken
-        std::function<void(WYNMainWindow *, const QList<QUrl> &)> dropFiles; // files dropped on the window
-        // Bodies of the busy dialog's jobs (run on its worker thread).
-        std::function<void(WYNMainWindow *, VirtualSubWindow *, const QString &, QMdiSubWindow *)> saveJob;
-        std::function<void(WYNMainWindow *, const QString &, int)> loadJob;
-        std::function<void(WYNMainWindow *, QMdiSubWindow *)> switchJob;
-    };
-    static void setPageOperations(const PageOperations &ops);
+    // The window's page operations (app/PageOperations.h): one object, owned by
+    // the window. A new window gets its object from the factory the entry (or a
+    // test) installed, else one that takes no job (the window's own behaviour).
+    using PageOperationsFactory = std::function<std::unique_ptr<PageOperations>(WYNMainWindow *)>;
+    static void setPageOperationsFactory(PageOperationsFactory factory);
+    // Replaces this window's object (null: one that takes no job).
+    void setPageOperations(std::unique_ptr<PageOperations> ops);
+    PageOperations &pageOperations() const { return ops(); }
     // Test seam of the help buttons' hand-over of a web address to the desktop.
     using UrlOpener = std::function<bool(const QUrl &)>;
     static void setUrlOpener(UrlOpener opener);
@@ -300,6 +286,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    PageOperations &ops() const;
     void testQuitWhenReleased();
     static void openHelpUrl(const QUrl &url);
     void addPageOfKind(int kind);
@@ -308,6 +295,7 @@ private:
     static QString paTheme();
 
     cSystemEnv m_systemEnv;
+    std::unique_ptr<PageOperations> m_pageOps;
     PAInitDlg *m_splash = nullptr;
     cDeviceManager *m_deviceManager = nullptr;
     QThreadPool *m_threadPool = nullptr;

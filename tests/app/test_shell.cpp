@@ -6,6 +6,7 @@
 #include "app/KvApplication.h"
 #include "core/settings/RecentFiles.h"
 #include "app/StartPage.h"
+#include "app/PageOperations.h"
 #include "app/WYNMainWindow.h"
 #include "app/WorkDirDlg.h"
 #include "core/settings/cKeyFile.h"
@@ -319,19 +320,25 @@ TEST(MainWindow, TitleNewPageSeamAndOrderedClose)
     QList<bool> prompts;
     bool answer = false;
     QStringList order;
-    WYNMainWindow::PageOperations ops;
-    ops.saveAll = [&](WYNMainWindow *, bool fClose) {
+    struct Prompting : PageOperations {
+        std::function<bool(bool)> all;
+        std::function<bool()> last;
+        std::optional<bool> saveAll(bool close) override { return all(close); }
+        std::optional<bool> saveLastEnvironment() override { return last(); }
+    };
+    auto ops = std::make_unique<Prompting>();
+    ops->all = [&](bool fClose) {
         prompts << fClose;
         order << QStringLiteral("save");
         return answer;
     };
-    ops.saveLastEnvironment = [&](WYNMainWindow *) {
+    ops->last = [&]() {
         // The pages are recorded in "SystemEnv.kvr" before.
         EXPECT_TRUE(testenv::readFile(settingsFile(folder, "SystemEnv.kvr")).contains("SN42"));
         order << QStringLiteral("last");
         return true;
     };
-    WYNMainWindow::setPageOperations(ops);
+    win.setPageOperations(std::move(ops));
     QSignalSpy exited(&win, &WYNMainWindow::exited);
     QCloseEvent refused;
     QCoreApplication::sendEvent(&win, &refused);
@@ -344,7 +351,6 @@ TEST(MainWindow, TitleNewPageSeamAndOrderedClose)
     answer = true;
     QCloseEvent accepted;
     QCoreApplication::sendEvent(&win, &accepted);
-    WYNMainWindow::setPageOperations({});
     EXPECT_TRUE(accepted.isAccepted());
     EXPECT_EQ(exited.count(), 1);
     EXPECT_EQ(prompts, (QList<bool>{true, true}));
@@ -673,11 +679,20 @@ TEST(MainWindow, PageOperationsTakeOverAddingOpeningAndTheSavePrompt)
     testenv::ScopedTestFolder folder;
     QList<int> kinds;
     QStringList opened;
-    WYNMainWindow::PageOperations ops;
-    ops.addPage = [&kinds](WYNMainWindow *, int kind) { kinds << kind; };
-    ops.openFile = [&opened](WYNMainWindow *, const QString &path) { opened << path; };
-    ops.saveAll = [](WYNMainWindow *, bool fClose) { return !fClose; };
-    WYNMainWindow::setPageOperations(ops);
+    // Only these three are taken; everything else stays the window's own.
+    struct Recording : PageOperations {
+        QList<int> *kinds;
+        QStringList *opened;
+        bool addPage(int kind) override { return *kinds << kind, true; }
+        bool openFile(const QString &path) override { return *opened << path, true; }
+        std::optional<bool> saveAll(bool close) override { return !close; }
+    };
+    WYNMainWindow::setPageOperationsFactory([&](WYNMainWindow *) -> std::unique_ptr<PageOperations> {
+        auto ops = std::make_unique<Recording>();
+        ops->kinds = &kinds;
+        ops->opened = &opened;
+        return ops;
+    });
     {
         WYNMainWindow win(ServerConfig{});
         win.onAddPA_triggered();
@@ -691,5 +706,5 @@ TEST(MainWindow, PageOperationsTakeOverAddingOpeningAndTheSavePrompt)
         EXPECT_FALSE(close.isAccepted());   // the save prompt said cancel
         EXPECT_EQ(exited.count(), 0);
     }
-    WYNMainWindow::setPageOperations({});
+    WYNMainWindow::setPageOperationsFactory({});
 }

@@ -162,7 +162,7 @@ PageTestSurroundings::~PageTestSurroundings()
     WynPageOps::setFileDialogHook({});
     SaveAsSettingDlg::setScriptedFill({});
     WYNMainWindow::setPageLoader({});
-    WYNMainWindow::setPageOperations({});
+    WYNMainWindow::setPageOperationsFactory({});
     WYNMainWindow::setUrlOpener({});
     TestPage::unregisterFactories();
     KvBoxResponder::disable();
