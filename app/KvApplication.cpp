@@ -1,5 +1,7 @@
 #include "app/KvApplication.h"
 
+#include "app/TestSwitches.h"
+
 #include "platform/Platform.h"
 #include "remote/KvVISA.h"
 
@@ -461,7 +463,7 @@ public:
 // a block of their own, away from any other running copy of the program.
 KvApplication::KvApplication(int &argc, char **argv)
     : SingleApplication(argc, argv, true, SingleInstanceBlock::User, 1000,
-                        qEnvironmentVariable("PELLUCAST_TEST_INSTANCE_KEY"))
+                        TestSwitches::get().instanceKey)
 {
     p = new KvApplicationPrivate(this);
     p->setup();

@@ -1,5 +1,7 @@
 #include "app/ScriptedPresses.h"
 
+#include "app/TestSwitches.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -97,7 +99,7 @@ private:
 
 void installFromEnvironment()
 {
-    const QString spec = qEnvironmentVariable("PELLUCAST_TEST_PRESS");
+    const QString &spec = TestSwitches::get().presses;
     if (spec.isEmpty() || !qApp)
         return;
     QList<Press> presses;

@@ -1,6 +1,7 @@
 #include "app/WYNMainWindow.h"
 
 #include "app/PageOperations.h"
+#include "app/TestSwitches.h"
 
 #include "core/settings/EnvSetting.h"
 #include "core/base/Helpers.h"
@@ -800,9 +801,9 @@ int answerStandardBox(QMessageBox *box)
 
 void WYNMainWindow::applyTestSwitches()
 {
-    if (qEnvironmentVariableIntValue("PELLUCAST_TEST_SHORT_WAITS") == 1)
+    if (TestSwitches::get().shortWaits)
         setStartupWaits(0, 0);
-    if (qEnvironmentVariableIntValue("PELLUCAST_TEST_AUTO_ANSWER") == 1) {
+    if (TestSwitches::get().autoAnswer) {
         KvBoxResponder::enable();
         setMessageBoxResponder(&answerStandardBox);
     }
@@ -810,17 +811,16 @@ void WYNMainWindow::applyTestSwitches()
 
 void WYNMainWindow::scheduleTestQuit()
 {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("PELLUCAST_TEST_QUIT_AFTER_MS", &ok);
-    if (!ok)
+    const int ms = TestSwitches::get().quitAfterMs;
+    if (ms < 0)
         return;
-    QTimer::singleShot(qMax(0, ms), this, [this]() { testQuitWhenReleased(); });
+    QTimer::singleShot(ms, this, [this]() { testQuitWhenReleased(); });
 }
 
 void WYNMainWindow::testQuitWhenReleased()
 {
     // PELLUCAST_TEST_QUIT_ON_FILE=path: stay open until that file exists.
-    const QString release = qEnvironmentVariable("PELLUCAST_TEST_QUIT_ON_FILE");
+    const QString &release = TestSwitches::get().quitOnFile;
     if (!release.isEmpty() && !QFileInfo::exists(release)) {
         QTimer::singleShot(50, this, [this]() { testQuitWhenReleased(); });
         return;
@@ -839,7 +839,7 @@ void WYNMainWindow::testQuitWhenReleased()
     for (const QString &t : KvBoxResponder::askedTitles())
         out << "PELLUCAST_TEST asked=" << t << '\n';
     out.flush();
-    const QString grabs = qEnvironmentVariable("PELLUCAST_TEST_GRAB_DIR");
+    const QString &grabs = TestSwitches::get().grabDir;
     if (!grabs.isEmpty())
         grab().save(grabs + QStringLiteral("/main.png"));
     close();
@@ -913,7 +913,7 @@ void WYNMainWindow::OnShowStartupText(const QString &text)
         return;
     m_splash->ShowStartupText(text);
     // Test-only: a picture of the splash with its first text.
-    const QString grabs = qEnvironmentVariable("PELLUCAST_TEST_GRAB_DIR");
+    const QString &grabs = TestSwitches::get().grabDir;
     if (!grabs.isEmpty() && m_splash->shownTexts().size() == 1)
         m_splash->grab().save(grabs + QStringLiteral("/splash.png"));
 }

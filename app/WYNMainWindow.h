@@ -65,13 +65,7 @@ public:
     // Test seams of the start-up's fixed waits: the worker's first wait (3 s)
     // and the hold after each splash text (300 ms).
     static void setStartupWaits(int firstWaitMs, int textHoldMs);
-    // Test-only switches from the environment, for whole-program runs:
-    // PELLUCAST_TEST_SHORT_WAITS=1 (no fixed start-up waits),
-    // PELLUCAST_TEST_AUTO_ANSWER=1 (every box answered with its default),
-    // PELLUCAST_TEST_QUIT_AFTER_MS=n (close the window n ms after start-up and
-    // print what the start-up showed on standard output),
-    // PELLUCAST_TEST_QUIT_ON_FILE=path (and not before that file exists),
-    // PELLUCAST_TEST_GRAB_DIR=folder (pictures of the splash and the window).
+    // Test-only switches of whole-program runs (app/TestSwitches.h).
     static void applyTestSwitches();
     void scheduleTestQuit();
     static int startupFirstWaitMs();
