@@ -68,6 +68,9 @@ public:
     void setConfigured(bool on) { m_configured = on; }
     bool isLiveCapable() const { return m_liveCapable; }
     bool isStream() const { return m_stream; }
+    // The decoder draws its row itself (option bit 2 set and a drawing entry).
+    bool drawsItself() const { return api().DrawItQ && !isOptionClear(m_ctx); }
+    static bool isOptionClear(const LaDecoderContext &ctx) { return (ctx.options & LA_OPTION_VIEW) == 0; }
 
     void sendMsgInfo();
     bool configure();

@@ -8,7 +8,8 @@
  *
  * Objects that cross the boundary in the plug-in-to-host direction (drawing
  * items and their pens) carry an explicit destroy entry as their first word:
- * the host releases an object only by calling that entry with the object.
+ * the host releases an object only by calling that entry with the object (a
+ * pen first, then the item that holds it).
  *
  * Everything a plug-in hands back is checked by the host before use: result
  * counts against the declared array length, drawing lists against
@@ -187,6 +188,7 @@ enum {
 };
 
 #define LA_PEN_KIND 10
+/* Pen style codes: 0 solid, 1 dash, 2 dot, 3 and 4 dash-dot, anything else no pen. */
 
 typedef struct LaDrawPen {
     void (*destroy)(struct LaDrawPen *pen); /*  0 releases the pen */
@@ -201,7 +203,7 @@ typedef struct LaDrawPen {
 
 /* Common head of every item: the destroy entry and the opcode. */
 typedef struct LaDrawItem {
-    void (*destroy)(struct LaDrawItem *item); /* 0 releases the item (and its pen) */
+    void (*destroy)(struct LaDrawItem *item); /* 0 releases the item (not its pen) */
     int32_t opcode;                           /* 8 */
     int32_t reserved;                         /* 12 */
 } LaDrawItem;

@@ -86,16 +86,16 @@ constexpr int kMaxPoints = 1 << 20;
 
 QColor rgb(quint32 c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
+// The decoders' pen style codes.
 Qt::PenStyle penStyle(int code)
 {
     switch (code) {
-    case 1: return Qt::SolidLine;
-    case 2: return Qt::DashLine;
-    case 3: return Qt::DotLine;
+    case 0: return Qt::SolidLine;
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3:
     case 4: return Qt::DashDotLine;
-    case 5: return Qt::DashDotDotLine;
-    case 0: return Qt::NoPen;
-    default: return Qt::SolidLine;
+    default: return Qt::NoPen;
     }
 }
 } // namespace
@@ -109,7 +109,7 @@ void DrawList::paint(QPainter *painter, int left, double scale, double offset, Q
         if (error && error->isEmpty())
             *error = e;
     };
-    auto px = [&](int x) { return (x - left) * scale + offset + left; };
+    auto px = [&](int x) { return int((x - left) * scale + offset + left); };
     for (int i = 0; i < n; ++i) {
         const LaDrawItem *item = m_items[i];
         if (!item)
@@ -144,10 +144,10 @@ void DrawList::paint(QPainter *painter, int left, double scale, double offset, Q
                 fail(QStringLiteral("Decoder error: drawing item %1 has a bad polyline").arg(i));
                 break;
             }
-            QPolygonF poly;
+            QPolygon poly;
             poly.reserve(p->pointCount);
             for (int k = 0; k < p->pointCount; ++k)
-                poly << QPointF(px(p->points[2 * k]), p->points[2 * k + 1]);
+                poly << QPoint(px(p->points[2 * k]), p->points[2 * k + 1]);
             if (painter)
                 painter->drawPolyline(poly);
             break;
@@ -165,9 +165,9 @@ void DrawList::paint(QPainter *painter, int left, double scale, double offset, Q
                     fail(QStringLiteral("Decoder error: drawing item %1 has bad polylines").arg(i));
                     break;
                 }
-                QPolygonF poly;
+                QPolygon poly;
                 for (int m = 0; m < c; ++m)
-                    poly << QPointF(px(p->points[2 * (at + m)]), p->points[2 * (at + m) + 1]);
+                    poly << QPoint(px(p->points[2 * (at + m)]), p->points[2 * (at + m) + 1]);
                 at += c;
                 if (painter)
                     painter->drawPolyline(poly);
@@ -197,8 +197,12 @@ void DrawList::paint(QPainter *painter, int left, double scale, double offset, Q
         }
         case LA_DRAW_LINE: {
             const LaDrawLineItem *l = reinterpret_cast<const LaDrawLineItem *>(item);
+            path = QPainterPath();
+            path.moveTo(l->x1, l->y1);
+            path.lineTo(l->x2, l->y2);
             if (painter)
-                painter->drawLine(l->x1, l->y1, l->x2, l->y2);
+                painter->drawPath(path);
+            path = QPainterPath();
             break;
         }
         case LA_DRAW_TEXT_COLOUR:
@@ -217,7 +221,16 @@ void DrawList::release()
     for (int i = 0; i < n; ++i) {
         LaDrawItem *item = m_items[i];
         m_items[i] = nullptr;
-        if (item && item->destroy)
+        if (!item)
+            continue;
+        // A pen goes first, through its own destroy entry, then its item.
+        if (item->opcode == LA_DRAW_SET_PEN) {
+            LaDrawSetPenItem *p = reinterpret_cast<LaDrawSetPenItem *>(item);
+            if (p->pen && p->pen->destroy)
+                p->pen->destroy(p->pen);
+            p->pen = nullptr;
+        }
+        if (item->destroy)
             item->destroy(item);
     }
     m_list.count = 0;

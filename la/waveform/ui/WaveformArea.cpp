@@ -1,4 +1,7 @@
 #include "la/waveform/ui/WaveformArea.h"
+
+#include "la/decode/DecoderCatalog.h"
+#include "la/decode/LaDecodeHandler.h"
 #include "ui_WaveformArea.h"
 
 #include "core/settings/EnvSetting.h"
@@ -137,6 +140,14 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
     m_vScrollTimer->setInterval(100);
     connect(m_newtonTimer, &QTimer::timeout, this, &WaveformArea::onNewtonTimer);
     connect(m_vScrollTimer, &QTimer::timeout, this, &WaveformArea::onVScrollTimer);
+    m_decodeTimer = new QTimer(this);
+    connect(m_decodeTimer, &QTimer::timeout, this, &WaveformArea::onDecodeProgressTimer);
+    if (m_btnDecodeStop)
+        connect(m_btnDecodeStop, &QPushButton::clicked, this, &WaveformArea::onForceStopDecode);
+    if (m_btnDecode)
+        connect(m_btnDecode, &QPushButton::clicked, this, &WaveformArea::onRefreshDecode);
+    // Every new view scans the decoder folder (names come from the cache).
+    DecoderCatalog catalog;
 
     layoutArea(false);
 
@@ -175,6 +186,11 @@ WaveformArea::~WaveformArea()
     if (m_liveHelper)
         m_liveHelper->abortAndWait();
     m_liveHelper.reset();
+    // Decoders read the store: they end before it goes.
+    for (LaDecodeHandler *&h : m_decoders) {
+        delete h;
+        h = nullptr;
+    }
     for (int i = 0; i < kLaMaxRows; ++i) {
         delete m_rowWidgets[size_t(i)];
         m_rowWidgets[size_t(i)] = nullptr;
@@ -575,8 +591,10 @@ void WaveformArea::onDecodeProgressUpdate(int iProgress, int iFlag)
 
 void WaveformArea::onDecodeException(QString strException)
 {
-    m_lastHint = strException;
-    QMessageBox::warning(this, tr("Decoder"), strException);
+    // The row shows what went wrong (its state box); the page gets the hint.
+    showHint(strException);
+    m_force = true;
+    update();
 }
 
 void WaveformArea::onDsoWfmRelease()

@@ -47,6 +47,9 @@ class LaBlockSummary;
 class LaCapture;
 class LiveModeThreadHelper;
 class QThreadPool;
+class LaDecodeHandler;
+class LaDecodeReport;
+struct LaDecodeLabel;
 
 namespace Ui { class WaveformArea; }
 
@@ -180,6 +183,26 @@ public:
     // program's temporary folder, on a worker thread; the result lists the files
     // written ("!" and the reason for a file that could not be written).
     QFuture<QStringList> writePulseStatistics(const QList<int> &channels, LaPulseKind kind);
+    // ---- Decoder rows --------------------------------------------------------
+    // Prepares and starts the decoder of row n (-1: of every protocol row).
+    void startDecoders(int n);
+    // Prepares a second handler for row j like the row's own (for reports built apart).
+    bool setupDecodeHandler(int j, LaDecodeHandler *h);
+    void selectDecodeReport(const QString &name);
+    QStringList decodeReportNames() const;
+    // The channel map of row `row`'s decoder with its input count; null without one.
+    const int *decoderChannelList(int row, int *count) const;
+    QStringList decoderChannelNames(int row) const;
+    // A copy of the 1,952-byte settings record of the row's decoder (zeros without one).
+    QByteArray decoderSettings(int row) const;
+    LaDecodeReport *decodeReportModel(int row) const;
+    LaDecodeHandler *decodeHandler(int row) const;
+    bool hasDecoders() const;
+    bool isDecodeBusy() const { return m_runningDecoders != 0; }
+    void resetDecodeReports();
+    int reportRow() const { return m_reportRow; }
+    void setQuietDecode(bool on) { m_quietDecode = on; }
+    void setRefreshChannelMap(bool on) { m_refreshChannelMap = on; }
 
     // ---- Pointer state for tests -------------------------------------------
     int draggedCursor() const { return m_dragCursor; }
@@ -208,6 +231,7 @@ signals:
     void sig_LiveProgressUpdate();
     void sig_LiveThFinished();
     void sig_ShowMsgHint(const QString &strText);
+    void sig_UpdateDecodeReport(QString strName, LaDecodeReport *pModel);
 
 public slots:
     // Capture and live display (capture handling).
@@ -266,6 +290,10 @@ public slots:
     void onWaveErrorOccur(qint64 i64Timestamp, int iCount);
     void onDecodeProgressUpdate(int iProgress, int iFlag);
     void onDecodeException(QString strException);
+    void onRefreshDecode();
+    void onForceStopDecode();
+    void onDecodeProgressTimer();
+    void onDecodeThreadFinished(QObject *handler, int count);
     void onDsoWfmRelease();
     void on_ResetDsoPhase();
     void on_SetDsoPhase(qint64 i64DelayPs);
@@ -321,6 +349,9 @@ private:
     void paintBusChart(QPainter &wave, const CHINFO &row, int x, int y, int w, int h);
     void paintBusValues(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
     void paintRowUnavailable(QPainter &text, const CHINFO &row, int x, int y, int w, int h);
+    void paintDecodeRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h, int index);
+    void paintExpandedDecodeRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h,
+                                int index);
     void paintTimeRuler(QPainter &base, QPainter &overlay);
     void paintCursorMarks(QPainter &base, QPainter &overlay, int waveWidth);
     void paintChannelColumn(QPainter &overlay);
@@ -371,6 +402,13 @@ private:
     void setLabelButtonsEnabled(bool on);
     void refreshRowWidget(int i);
     int rowHeightSum() const;
+
+    // Decoder rows.
+    LaDecodeHandler *ensureDecodeHandler(int j, Qt::ConnectionType resultConnection);
+    void prepareDecodeHandler(int j, LaDecodeHandler *h);
+    QVector<LaDecodeLabel> decodeLabels() const;
+    void moveDecodeHandler(int from, int to);
+    void removeDecodeHandler(int row);
 
     // Capture.
     void renderFrozenPixmap();
@@ -423,6 +461,10 @@ private:
     bool m_batch = false;
     int m_runningDecoders = 0;
     int m_reportRow = -1;
+    std::array<LaDecodeHandler *, kLaMaxRows> m_decoders{};   // one per protocol row, moving with it
+    QTimer *m_decodeTimer = nullptr;
+    bool m_quietDecode = false;
+    bool m_refreshChannelMap = false;
     QString m_lastHint;
     int m_mapBegin = -1;
     QStringList m_mapNames;

@@ -110,8 +110,11 @@ bool WaveformArea::rowDrawable(int i) const
                 return false;
         }
         return m_store->count() > 0;
+    case kLaRowProtocol:
+        // The decode row painter shows every state of its decoder.
+        return true;
     default:
-        // Protocol and analog rows are drawn by the decoding and oscilloscope work.
+        // Analog rows are drawn by the oscilloscope work.
         return false;
     }
 }
@@ -311,8 +314,14 @@ void WaveformArea::paintRows(QPainter &pw, QPainter &pt, int width, int height)
                     else
                         paintBusRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height());
                     break;
+                case kLaRowProtocol:
+                    if (r.uFlags & kLaRowFlagExpanded)
+                        paintExpandedDecodeRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height(), i);
+                    else
+                        paintDecodeRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height(), i);
+                    break;
                 default:
-                    // Protocol and analog rows: drawn by the decoding and oscilloscope work.
+                    // Analog rows: drawn by the oscilloscope work.
                     break;
                 }
                 pw.setClipping(false);

@@ -398,6 +398,7 @@ void WaveformArea::onDelLabel(int iIndex, bool fTemp)
         selected.append(isRowSelected(i));
     if (!m_table.remove(iIndex))
         return;
+    removeDecodeHandler(iIndex);   // a row's decoder goes with it
     selected.remove(iIndex);
     const int n = m_table.count();
     if (ChannelLabel *w = m_rowWidgets[size_t(n)]) {
@@ -458,6 +459,7 @@ bool WaveformArea::moveLabel(int from, int before)
         selected.append(isRowSelected(i));
     if (!m_table.move(from, to))
         return false;
+    moveDecodeHandler(from, to);
     const bool s = selected[from];
     selected.remove(from);
     selected.insert(to, s);

@@ -106,13 +106,6 @@ namespace {
 
 void destroyItem(LaDrawItem *item) { std::free(item); }
 void destroyPen(LaDrawPen *pen) { std::free(pen); }
-void destroyPenItem(LaDrawItem *item)
-{
-    LaDrawSetPenItem *p = reinterpret_cast<LaDrawSetPenItem *>(item);
-    if (p->pen && p->pen->destroy)
-        p->pen->destroy(p->pen);
-    std::free(item);
-}
 
 template <typename T>
 T *newItem(LaDrawItemList *list, int opcode)
@@ -149,11 +142,10 @@ void drawRow(LaDecoderContext *ctx, LaDrawItemList *list, const int32_t *rect, u
 
     LaDrawSetPenItem *pen = newItem<LaDrawSetPenItem>(list, LA_DRAW_SET_PEN);
     if (pen) {
-        pen->head.destroy = destroyPenItem;
         pen->pen = static_cast<LaDrawPen *>(std::calloc(1, sizeof(LaDrawPen)));
         pen->pen->destroy = destroyPen;
         pen->pen->kind = LA_PEN_KIND;
-        pen->pen->style = 1;
+        pen->pen->style = 0;
         pen->pen->width = 1;
         pen->pen->red = 0x40;
         pen->pen->green = 0xC0;

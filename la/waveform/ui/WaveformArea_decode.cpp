@@ -1,0 +1,543 @@
+// Decoder rows of the waveform area: one decode handler per protocol row,
+// started, stopped and asked for its report here, and the decode rows painted
+// from the handlers' results.
+
+#include "la/waveform/ui/WaveformArea.h"
+
+#include "core/settings/EnvSetting.h"
+#include "la/decode/DecoderCatalog.h"
+#include "la/decode/LaDecodeHandler.h"
+#include "la/decode/LaDecodeReport.h"
+#include "la/store/WfmList.h"
+
+#include <QPainter>
+#include <QReadLocker>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+const QColor kAnalysing(0, 138, 198);
+const QColor kSuspended(112, 112, 112);
+const QColor kFailed(128, 0, 0);
+const QColor kStateText(255, 255, 0);
+
+QColor rgbWord(quint32 c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+void copyName(char *out, int size, const QString &name)
+{
+    std::memset(out, 0, size_t(size));
+    const QByteArray b = name.toUtf8().left(size - 1);
+    std::memcpy(out, b.constData(), size_t(b.size()));
+}
+} // namespace
+
+LaDecodeHandler *WaveformArea::decodeHandler(int row) const
+{
+    return row >= 0 && row < kLaMaxRows ? m_decoders[size_t(row)] : nullptr;
+}
+
+void WaveformArea::moveDecodeHandler(int from, int to)
+{
+    if (from < 0 || to < 0 || from >= kLaMaxRows || to >= kLaMaxRows || from == to)
+        return;
+    LaDecodeHandler *h = m_decoders[size_t(from)];
+    if (from < to)
+        std::move(m_decoders.begin() + from + 1, m_decoders.begin() + to + 1, m_decoders.begin() + from);
+    else
+        std::move_backward(m_decoders.begin() + to, m_decoders.begin() + from, m_decoders.begin() + from + 1);
+    m_decoders[size_t(to)] = h;
+}
+
+void WaveformArea::removeDecodeHandler(int row)
+{
+    if (row < 0 || row >= kLaMaxRows)
+        return;
+    delete m_decoders[size_t(row)];
+    std::move(m_decoders.begin() + row + 1, m_decoders.end(), m_decoders.begin() + row);
+    m_decoders.back() = nullptr;
+}
+
+QVector<LaDecodeLabel> WaveformArea::decodeLabels() const
+{
+    QVector<LaDecodeLabel> labels;
+    for (int i = 0; i < m_table.count(); ++i) {
+        const CHINFO &r = m_table.row(i);
+        LaDecodeLabel l;
+        l.name = r.name().toUtf8();
+        l.kind = int(r.iLabelType);
+        for (int k = 0; k < r.iChCount && r.piChList; ++k)
+            l.channels << r.piChList[k];
+        l.value152 = quint32(r.iValueType);
+        l.value200 = r.uFlags;
+        labels << l;
+    }
+    return labels;
+}
+
+void WaveformArea::prepareDecodeHandler(int j, LaDecodeHandler *h)
+{
+    const QStringList names = DecoderCatalog::pluginNames(), shown = DecoderCatalog::displayNames(),
+                      paths = DecoderCatalog::libraryPaths();
+    CHINFO &r = m_table.row(j);
+    h->setChannelInfo(decodeLabels(), j);
+    h->setTriggerTimestamp(0);
+    h->attachCapture(m_store.get(), m_storeFileMapped ? 1 : 0, quint64(m_sampleRate), m_trigValid ? m_trigPos : 0,
+                     m_display.absoluteTimeBase());
+    // Trigger cursor, then A to E.
+    const qint64 marks[6] = {m_trigValid ? m_trigPos : 0,
+                             m_cursors.isOn(0) ? qint64(m_cursors.ui64CursorPos[0]) : 0,
+                             m_cursors.isOn(1) ? qint64(m_cursors.ui64CursorPos[1]) : 0,
+                             m_cursors.isOn(2) ? qint64(m_cursors.ui64CursorPos[2]) : 0,
+                             m_cursors.isOn(3) ? qint64(m_cursors.ui64CursorPos[3]) : 0,
+                             m_cursors.isOn(4) ? qint64(m_cursors.ui64CursorPos[4]) : 0};
+    h->setTimeMarks(marks);
+    const int idx = r.iDecodeIdx;
+    if (idx >= 0 && idx < names.size()) {
+        copyName(r.szDecodeName, int(sizeof r.szDecodeName), names[idx]);
+        copyName(r.szDisplayName, int(sizeof r.szDisplayName), shown.value(idx));
+        h->loadPlugin(paths.value(idx));
+    }
+}
+
+LaDecodeHandler *WaveformArea::ensureDecodeHandler(int j, Qt::ConnectionType resultConnection)
+{
+    LaDecodeHandler *&h = m_decoders[size_t(j)];
+    if (!h) {
+        h = new LaDecodeHandler(this);
+        connect(h, &LaDecodeHandler::sig_DecodeProgress, this, &WaveformArea::onDecodeProgressUpdate, Qt::DirectConnection);
+        connect(h, &LaDecodeHandler::sig_Exception, this, &WaveformArea::onDecodeException, Qt::DirectConnection);
+        connect(h, &LaDecodeHandler::sig_resultReady, this, &WaveformArea::onDecodeThreadFinished, resultConnection);
+    }
+    return h;
+}
+
+void WaveformArea::startDecoders(int n)
+{
+    if (DecoderCatalog::pluginNames().isEmpty() || DecoderCatalog::libraryPaths().isEmpty())
+        return;
+    if (m_sampleRate == 0)
+        return;
+    // Protocol-analyzer pages decode only with the settings their page hands over.
+    if (m_pageKind == 2)
+        return;
+    bool handled = false;
+    if (n < 0) {
+        for (int j = 0; j < m_table.count() && j < kLaMaxRows; ++j) {
+            const CHINFO &r = m_table.row(j);
+            if (r.iLabelType != kLaRowProtocol)
+                continue;
+            handled = true;
+            LaDecodeHandler *h = ensureDecodeHandler(j, Qt::QueuedConnection);
+            if (r.iDecodeIdx < 0)
+                continue;
+            prepareDecodeHandler(j, h);
+            if (m_quietDecode)
+                continue;
+            if (r.uFlags & kLaRowFlagDecodeSuspended) {
+                h->clearResults();
+            } else {
+                ++m_runningDecoders;
+                if (!h->startDecode() && m_runningDecoders > 0)
+                    --m_runningDecoders;
+            }
+        }
+    } else if (n < m_table.count() && n < kLaMaxRows) {
+        const CHINFO &r = m_table.row(n);
+        if (r.iLabelType == kLaRowProtocol && r.iDecodeIdx >= 0) {
+            LaDecodeHandler *h = ensureDecodeHandler(n, Qt::AutoConnection);
+            prepareDecodeHandler(n, h);
+            if (r.uFlags & kLaRowFlagDecodeSuspended) {
+                h->clearResults();
+            } else if (!m_quietDecode) {
+                if (m_refreshChannelMap) {
+                    h->setChannelMap(r.piChList, r.iChCount);
+                    m_refreshChannelMap = false;
+                }
+                ++m_runningDecoders;
+                if (!h->startDecode() && m_runningDecoders > 0)
+                    --m_runningDecoders;
+            }
+            handled = true;
+        }
+    }
+    emit sig_SetToolbarDisable(m_runningDecoders > 0);
+    if (m_runningDecoders != 0)
+        m_decodeTimer->start(100);
+    if (!handled)
+        emit sig_UpdateDecodeProgress(1, 6);
+    m_force = true;
+    update();
+}
+
+void WaveformArea::onRefreshDecode()
+{
+    if (isLocked())
+        return;
+    startDecoders(-1);
+    update();
+}
+
+void WaveformArea::onForceStopDecode()
+{
+    for (LaDecodeHandler *h : m_decoders) {
+        if (h)
+            h->abortDecode();
+    }
+    emit sig_UpdateDecodeProgress(1, 6);
+    emit sig_SetToolbarDisable(false);
+    m_runningDecoders = 0;
+    m_decodeTimer->stop();
+    if (!isLocked() && !isCapturing())
+        setLabelButtonsEnabled(true);
+    m_force = true;
+    update();
+}
+
+void WaveformArea::onDecodeProgressTimer()
+{
+    if (m_runningDecoders <= 0) {
+        m_decodeTimer->stop();
+        return;
+    }
+    for (LaDecodeHandler *h : m_decoders) {
+        if (h && h->isRunning()) {
+            h->onDecodeProgressTimer();
+            return;
+        }
+    }
+}
+
+void WaveformArea::onDecodeThreadFinished(QObject *handler, int count)
+{
+    Q_UNUSED(count);
+    LaDecodeHandler *h = qobject_cast<LaDecodeHandler *>(handler);
+    if (h && h->reportModel()) {
+        const qint64 start = m_display.absoluteTimeBase();
+        h->reportModel()->setAbsoluteTime(&start, quint64(m_sampleRate));
+    }
+    m_force = true;
+    update();
+}
+
+bool WaveformArea::setupDecodeHandler(int j, LaDecodeHandler *h)
+{
+    if (DecoderCatalog::pluginNames().isEmpty() || DecoderCatalog::libraryPaths().isEmpty() || m_sampleRate == 0)
+        return false;
+    if (j < 0 || j >= m_table.count() || j >= kLaMaxRows || !h)
+        return false;
+    const CHINFO &r = m_table.row(j);
+    if (r.iLabelType != kLaRowProtocol || r.iDecodeIdx < 0 || !m_decoders[size_t(j)])
+        return false;
+    prepareDecodeHandler(j, h);
+    h->copySettingsFrom(m_decoders[size_t(j)]->context());
+    return true;
+}
+
+QStringList WaveformArea::decodeReportNames() const
+{
+    QStringList names;
+    for (int j = 0; j < m_table.count() && j < kLaMaxRows; ++j) {
+        const CHINFO &r = m_table.row(j);
+        if (m_decoders[size_t(j)] && r.iLabelType == kLaRowProtocol)
+            names << r.name() + QStringLiteral("(") + QString::fromUtf8(r.szDisplayName, int(qstrnlen(r.szDisplayName, 48))) + QStringLiteral(")");
+    }
+    return names;
+}
+
+void WaveformArea::selectDecodeReport(const QString &name)
+{
+    const QStringList all = decodeReportNames();
+    int k = 0;
+    for (int j = 0; j < m_table.count() && j < kLaMaxRows; ++j) {
+        if (!m_decoders[size_t(j)] || m_table.row(j).iLabelType != kLaRowProtocol)
+            continue;
+        if (all.value(k++) == name) {
+            m_reportRow = j;
+            if (isLiveMode() && isLocked())
+                emit sig_UpdateDecodeReport(name, m_decoders[size_t(j)]->reportModel());
+            else
+                startDecoders(j);
+            return;
+        }
+    }
+}
+
+const int *WaveformArea::decoderChannelList(int row, int *count) const
+{
+    *count = 0;
+    LaDecodeHandler *h = decodeHandler(row);
+    if (!h || row >= m_table.count() || m_table.row(row).iLabelType != kLaRowProtocol)
+        return nullptr;
+    *count = int(h->context().inputsInUse);
+    if (*count == 0) {
+        LaDecoderPluginInfo info;
+        std::memset(&info, 0, sizeof info);
+        if (h->api().GetPluginInfo && h->api().GetPluginInfo(&info))
+            *count = int(qMin<quint32>(info.inputCount, 256));
+    }
+    return h->context().channelMap;
+}
+
+QStringList WaveformArea::decoderChannelNames(int row) const
+{
+    QStringList names;
+    LaDecodeHandler *h = decodeHandler(row);
+    int n = 0;
+    decoderChannelList(row, &n);
+    for (int i = 0; h && i < n; ++i)
+        names << h->channelName(i);
+    return names;
+}
+
+QByteArray WaveformArea::decoderSettings(int row) const
+{
+    LaDecodeHandler *h = decodeHandler(row);
+    if (!h)
+        return QByteArray(int(sizeof(LaDecoderContext)), '\0');
+    return QByteArray(reinterpret_cast<const char *>(&h->context()), int(sizeof(LaDecoderContext)));
+}
+
+LaDecodeReport *WaveformArea::decodeReportModel(int row) const
+{
+    if (row < 0 || row >= m_table.count())
+        return nullptr;
+    LaDecodeHandler *h = decodeHandler(row);
+    return h ? h->reportModel() : nullptr;
+}
+
+bool WaveformArea::hasDecoders() const
+{
+    for (LaDecodeHandler *h : m_decoders) {
+        if (h)
+            return true;
+    }
+    return false;
+}
+
+void WaveformArea::resetDecodeReports()
+{
+    for (LaDecodeHandler *h : m_decoders) {
+        if (h && h->reportModel())
+            h->reportModel()->setAbsoluteTime(nullptr, 0);
+    }
+}
+
+// ---- Painting ----------------------------------------------------------------------
+
+void WaveformArea::paintDecodeRow(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h, int index)
+{
+    LaDecodeHandler *dec = decodeHandler(index);
+    const quint64 viewStart = m_view.viewStart(), span = qMax<quint64>(1, m_view.span());
+    const quint64 dataEnd = m_view.dataEnd();
+    const quint64 viewEnd = viewStart + span;
+    const quint64 endT = qMin(dataEnd, viewEnd);
+    auto px = [&](quint64 t) -> int {
+        if (t < viewStart)
+            return x;
+        const qint64 v = x + qint64(double(t - viewStart) * w / double(span));
+        return v < 0 ? x + w : int(v);
+    };
+    const int E = dataEnd < viewStart ? x : px(endT);
+    const int top = y, bottom = y + h, mid = y + h / 2;
+    const QColor colour = rowColor(row);
+    pt.setPen(Qt::black);
+    pt.setBackgroundMode(Qt::TransparentMode);
+    pw.setPen(colour);
+    auto stateBox = [&](const QColor &fill, const QString &text) {
+        const QRect box(x, top, qMax(1, E - x), h);
+        pw.fillRect(box, fill);
+        pt.setPen(kStateText);
+        pt.drawText(box, Qt::AlignCenter, text);
+    };
+    bool results = false;
+    qint64 first = 0, last = -1;
+    if (dec) {
+        if (dec->isLive()) {
+            results = dec->liveResultCount() != 0;
+        } else {
+            const bool found = dec->resultRange(qint64(viewStart), qint64(endT), &first, &last);
+            if (dec->isRunning()) {
+                stateBox(kAnalysing, QStringLiteral("Analyzing..."));
+                return;
+            }
+            results = dec->hasResults() && found;
+        }
+    }
+    if (row.uFlags & kLaRowFlagDecodeSuspended) {
+        stateBox(kSuspended, QStringLiteral("Decoder suspended by user"));
+        return;
+    }
+    if (!results || row.iDecodeIdx == -1) {
+        QString text;
+        if (row.iDecodeIdx == -1)
+            text = QStringLiteral("Decoder Not Valid!!");
+        else if (!isLiveMode() || (dec && dec->isLiveCapable()))
+            text = (m_store->count() < 4 || isLiveMode()) ? QStringLiteral("No Waveform!!") : QStringLiteral("Analysis Error!!");
+        else
+            text = QStringLiteral("Live mode not supported!!");
+        // A decoder that failed says why on its row.
+        if (dec && !dec->errorText().isEmpty() && row.iDecodeIdx != -1)
+            text = dec->errorText();
+        stateBox(kFailed, text);
+        return;
+    }
+    if (dec->drawsItself()) {
+        dec->paintResults(&pw, x, y, w, h, qint64(viewStart), qint64(viewEnd));
+        return;
+    }
+    const QBrush oldBrush = pw.brush();
+    const int M = pt.fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    const double psPerPixel = double(span) / w;
+    int lastX = x;
+    quint64 mergeTime = viewStart + quint64(psPerPixel);
+    int prevRunStart = x;
+    auto drawRun = [&](int start, int end, bool idle, bool anyBusy, const LA_DECODE_DATA &rec, const QString &alt) {
+        start = qMax(start, lastX);
+        end = qMax(end, start);
+        if (idle) {
+            if (anyBusy)
+                pw.drawLine(start, top, start, bottom);
+            pw.setPen(colour);
+            pw.drawLine(lastX, mid, end, mid);
+            lastX = end;
+            return;
+        }
+        if (start == 0)
+            return;
+        if (end - start < 5) {
+            pw.drawLine(lastX, mid, start, mid);
+            pw.setBrush(Qt::black);
+            pw.drawRect(start, top, qMax(0, end - 1 - start), h - 1);
+            lastX = end;
+            return;
+        }
+        const QPolygon hex({QPoint(start, mid), QPoint(start + 2, top), QPoint(end - 2, top), QPoint(end, mid),
+                            QPoint(end - 2, bottom), QPoint(start + 2, bottom)});
+        pw.setPen(Qt::NoPen);
+        pw.setBrush(rgbWord(rec.attribute));
+        pw.drawPolygon(hex);
+        pw.setPen(colour);
+        pw.setBrush(Qt::NoBrush);
+        QPolygon outline;
+        outline << QPoint(lastX, mid) << hex << QPoint(start, mid);
+        pw.drawPolyline(outline);
+        lastX = end;
+        if (end - start > M) {
+            const QRect tr(start + 2, top + 1, end - 3 - (start + 2), h - 2);
+            QString text = rec.text;
+            int flags = Qt::AlignCenter;
+            if (pt.fontMetrics().horizontalAdvance(text) > tr.width()) {
+                text = alt.isEmpty() ? text : alt;
+                if (pt.fontMetrics().horizontalAdvance(text) > tr.width())
+                    flags = Qt::AlignLeft | Qt::AlignVCenter;
+            }
+            pt.save();
+            pt.setClipRect(tr);
+            pt.setPen(rgbWord(rec.colour));
+            pt.drawText(tr, flags, text);
+            pt.restore();
+        }
+    };
+    if (!dec->isLive()) {
+        const quint8 *flags = dec->resultFlags();
+        const qint64 count = dec->resultCount();
+        qint64 s = first;
+        while (flags && s <= last && s < count) {
+            // One run: groups merged while they start before the merge time.
+            qint64 e = s;
+            bool anyBusy = false;
+            qint64 lastGroup = s;
+            do {
+                const int len = flags[e] & 0x1F;
+                if (len == 0)
+                    break;
+                lastGroup = e;
+                anyBusy = anyBusy || !(flags[e] & 0x20);
+                e += len;
+            } while (e < count && e <= last && quint64(dec->resultTime(e)) < mergeTime);
+            if (e == s)
+                break;
+            const int start = px(quint64(dec->resultTime(s)));
+            const int end = e < count ? px(qMax(quint64(dec->resultTime(e)), quint64(dec->resultTime(s)))) : E;
+            const bool idle = flags[lastGroup] & 0x20;
+            LA_DECODE_DATA rec;
+            QString alt;
+            if (!idle) {
+                const QVector<LA_DECODE_DATA> &texts = dec->textsInRange(dec->resultTime(lastGroup), dec->resultTime(lastGroup));
+                for (const LA_DECODE_DATA &d : texts) {
+                    if (d.time == dec->resultTime(lastGroup)) {
+                        rec = d;
+                        break;
+                    }
+                }
+                if (end - start > M && pt.fontMetrics().horizontalAdvance(rec.text) > end - start - 5)
+                    alt = dec->resultString(lastGroup);
+            }
+            drawRun(start, end, idle, anyBusy, rec, alt);
+            mergeTime = viewStart + quint64(double(prevRunStart - x + 1) * psPerPixel);
+            prevRunStart = start;
+            mergeTime = qMax(mergeTime, viewStart + quint64(double(start - x + 1) * psPerPixel));
+            s = e;
+        }
+    } else {
+        const qint64 count = dec->liveResultCount();
+        qint64 i = dec->liveResultIndexAt(qint64(viewStart));
+        while (i < count) {
+            const qint64 t = dec->liveResultTime(i);
+            if (t < 0 || quint64(t) > viewEnd)
+                break;
+            qint64 e = i + 1;
+            bool anyBusy = !dec->liveResultValid(i);
+            while (e < count && dec->liveResultTime(e) >= 0 && quint64(dec->liveResultTime(e)) < mergeTime) {
+                anyBusy = anyBusy || !dec->liveResultValid(e);
+                ++e;
+            }
+            while (e < count && dec->liveResultTime(e) == dec->liveResultTime(e - 1))
+                ++e;
+            const int start = px(quint64(t));
+            const int end = e < count ? px(quint64(dec->liveResultTime(e))) : E;
+            const bool idle = dec->liveResultValid(e - 1);
+            LA_DECODE_DATA rec = idle ? LA_DECODE_DATA() : dec->liveGroupText(i);
+            drawRun(start, end, idle, anyBusy, rec, QString());
+            mergeTime = viewStart + quint64(double(start - x + 1) * psPerPixel);
+            i = e;
+        }
+    }
+    if (lastX != E) {
+        pw.setPen(colour);
+        pw.drawLine(lastX, mid, E, mid);
+    }
+    pw.setBrush(oldBrush);
+}
+
+void WaveformArea::paintExpandedDecodeRow(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h,
+                                          int index)
+{
+    LaDecodeHandler *dec = decodeHandler(index);
+    if (!dec)
+        return;
+    int n = 0;
+    const int *map = decoderChannelList(index, &n);
+    const int f = (h - 2) / (n + 1);
+    const int hr = h - n * f - 2;
+    paintDecodeRow(pw, pt, row, x, y, w, hr, index);
+    for (int i = 0; i < n && map; ++i) {
+        CHINFO sub;
+        std::memset(static_cast<void *>(&sub), 0, sizeof sub);
+        sub.iLabelType = kLaRowChannel;
+        sub.iColorIdx = EnvSetting::value(EnvSetting::ExpandedWaveformColor).toInt() == 0
+                            ? row.iColorIdx
+                            : quint32(laChannelColorIndex(map[i]));
+        const qint32 ch = map[i];
+        sub.iChCount = 1;
+        sub.piChList = const_cast<qint32 *>(&ch);
+        const int sy = y + hr + 2 + i * f;
+        pt.setPen(rowColor(sub));
+        if (channelPresent(ch) && channelInSetting(ch) && m_store->count() > 0 && m_view.hasMap())
+            paintChannelRow(pw, pt, sub, x, sy, w, f);
+        else
+            paintRowUnavailable(pt, sub, x, sy, w, f);
+        sub.piChList = nullptr;
+    }
+}

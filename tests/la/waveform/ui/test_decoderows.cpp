@@ -1,0 +1,223 @@
+// Decode rows of the waveform area: decoders started for the protocol rows of
+// a demonstration capture, their rows painted with results or with their
+// state, reports named and selected, decoders moving with their rows.
+
+#include "core/settings/EnvSetting.h"
+#include "la/decode/DecoderCatalog.h"
+#include "la/decode/LaDecodeHandler.h"
+#include "la/decode/LaDecodeReport.h"
+#include "la/store/WfmList.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "sim/core/TrafficScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QWriteLocker>
+#include <QtTest/QTest>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr quint64 kPeriod = 5000;   // 200 MHz
+
+class DecodeRows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        page = std::make_unique<QWidget>();
+        page->setAccessibleName(QStringLiteral("VirtualSubWindow"));
+        page->resize(1200, 700);
+        area = new WaveformArea(1, 16, 1, page.get());
+        area->setGeometry(0, 0, 1200, 700);
+        area->setSampleRate(200000000);
+        page->show();
+        QApplication::processEvents();
+        // 20 ms of the demonstration traffic.
+        const sim::TrafficScenario scenario(1);
+        sim::TransitionCursor cur(scenario, 0, 0x7F);
+        WFM_LIST *s = area->store();
+        QWriteLocker lock(&s->rwLock);
+        s->clearEntries();
+        quint16 st = cur.state();
+        s->append(0, reinterpret_cast<const quint8 *>(&st), 2);
+        for (sim::LevelChange c = cur.next(); c.timePs < 20000000000ull; c = cur.next()) {
+            st = c.state;
+            s->append(c.timePs / kPeriod * kPeriod, reinterpret_cast<const quint8 *>(&st), 2);
+        }
+        s->append(20000000000ull, reinterpret_cast<const quint8 *>(&st), 2);
+        uartText = scenario.transactions(0, 20000000000ull).uart;
+    }
+
+    void addProtocolRow(const char *name, int decoderIndex, quint32 flags = 0)
+    {
+        CHINFO r;
+        std::memset(static_cast<void *>(&r), 0, sizeof r);
+        r.setName(QString::fromLatin1(name));
+        r.iLabelType = kLaRowProtocol;
+        r.iDecodeIdx = decoderIndex;
+        r.iHeight = 40;
+        r.iColorIdx = 3;
+        r.uFlags = flags;
+        ASSERT_TRUE(area->onAddLabel(&r));
+        r.clear();
+    }
+
+    // Prepares the handlers quietly and gives each decoder its default
+    // settings, as a page restored from a file does (no configuration dialog).
+    void configureRows()
+    {
+        area->setQuietDecode(true);
+        area->startDecoders(-1);
+        area->setQuietDecode(false);
+        for (int i = 0; i < area->labelCount(); ++i) {
+            if (LaDecodeHandler *h = area->decodeHandler(i))
+                h->applyDefaultSettings();
+        }
+    }
+
+    bool waitForDecoders()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (area->isDecodeBusy() && t.elapsed() < 30000)
+            QTest::qWait(20);
+        QTest::qWait(20);
+        return !area->isDecodeBusy();
+    }
+
+    // Pixels of one colour inside the given row's band.
+    int count(const QImage &img, int row, const QColor &c)
+    {
+        const int top = area->rowTop(row), h = area->label(row).iHeight - 2;
+        int n = 0;
+        for (int y = top; y < top + h && y < img.height(); ++y)
+            for (int x = area->waveRect().left(); x < area->waveRect().right(); ++x)
+                n += QColor(img.pixel(x, y)) == c;
+        return n;
+    }
+
+    std::unique_ptr<QWidget> page;
+    WaveformArea *area = nullptr;
+    std::vector<sim::UartChar> uartText;
+};
+
+} // namespace
+
+TEST_F(DecodeRows, ProtocolRowsDecodeAndShowTheirState)
+{
+    DecoderCatalog catalog;
+    const int uart = DecoderCatalog::indexOf(QStringLiteral("UART")), i2c = DecoderCatalog::indexOf(QStringLiteral("I2C"));
+    ASSERT_GE(uart, 0);
+    ASSERT_GE(i2c, 0);
+    ASSERT_TRUE(area->onAddSpecifiedLabel(2, QStringLiteral("TX")));
+    addProtocolRow("U1", uart);
+    addProtocolRow("I1", i2c);
+    addProtocolRow("Bad", -1);
+    addProtocolRow("Held", uart, kLaRowFlagDecodeSuspended);
+    configureRows();
+    QSignalSpy toolbar(area, &WaveformArea::sig_SetToolbarDisable);
+    area->startDecoders(-1);
+    ASSERT_TRUE(waitForDecoders());
+    ASSERT_GE(toolbar.count(), 1);
+    EXPECT_TRUE(toolbar.first().at(0).toBool());
+
+    LaDecodeHandler *u = area->decodeHandler(1);
+    ASSERT_NE(u, nullptr);
+    EXPECT_TRUE(u->isDecoded());
+    // The characters the instrument sent that end inside the capture.
+    std::vector<int> sent;
+    for (const sim::UartChar &c : uartText) {
+        if (c.startPs + 100000000ull < 20000000000ull)
+            sent.push_back(c.value);
+    }
+    ASSERT_GT(sent.size(), 20u);
+    std::vector<int> got;
+    for (qint64 i = 0; i < u->resultCount(); ++i)
+        got.push_back(u->resultValues()[i] & 0xFF);
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(QString::fromLatin1(area->label(1).szDecodeName), QStringLiteral("UART"));
+    EXPECT_EQ(QString::fromLatin1(area->label(1).szDisplayName), QStringLiteral("UART (RS232)"));
+    EXPECT_EQ(area->decodeHandler(4)->resultCount(), 0);   // suspended: results cleared, not started
+    EXPECT_FALSE(area->decodeHandler(4)->isRunning());
+    EXPECT_EQ(area->decoderSettings(1).size(), 1952);
+    EXPECT_EQ(area->decoderSettings(0), QByteArray(1952, '\0'));
+    int inputs = 0;
+    const int *map = area->decoderChannelList(1, &inputs);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(inputs, 1);
+    EXPECT_EQ(map[0], 2);
+    EXPECT_EQ(area->decoderChannelNames(2), QStringList({"Clock SCL", "Data SDA"}));
+
+    // Show the first characters of the UART line: about 30 character times.
+    const quint64 first = uartText.front().startPs;
+    area->setTimeDivision(30000000);   // 30 us a division
+    area->setViewStart(first - 20000000);
+    const QImage img = area->renderToImage();
+    img.save(QStringLiteral("/tmp/decoderows.png"));
+    EXPECT_EQ(count(img, 1, QColor(128, 0, 0)), 0);
+    EXPECT_GT(count(img, 1, laPaletteColor(3)), 200);    // box outlines in the row's colour
+    EXPECT_GT(count(img, 3, QColor(128, 0, 0)), 1000);   // "Decoder Not Valid!!"
+    EXPECT_GT(count(img, 3, QColor(255, 255, 0)), 20);
+    EXPECT_GT(count(img, 4, QColor(112, 112, 112)), 1000);   // suspended
+
+    // Reports: named by label and decoder; a selection decodes that row again.
+    const QStringList names = area->decodeReportNames();
+    EXPECT_EQ(names, QStringList({"U1(UART (RS232))", "I1(I2C)", "Bad()", "Held(UART (RS232))"}));
+    area->selectDecodeReport(QStringLiteral("I1(I2C)"));
+    EXPECT_EQ(area->reportRow(), 2);
+    ASSERT_TRUE(waitForDecoders());
+    ASSERT_NE(area->decodeReportModel(2), nullptr);
+    EXPECT_GT(area->decodeReportModel(2)->rowCount(), 3);
+    EXPECT_EQ(area->decodeReportModel(99), nullptr);
+
+    // A decoder moves with its row.
+    area->onDelLabel(0);
+    EXPECT_EQ(area->decodeHandler(0), u);
+    ASSERT_TRUE(area->moveLabel(0, 2));
+    EXPECT_EQ(area->decodeHandler(1), u);
+    EXPECT_TRUE(area->hasDecoders());
+
+    // Stopping leaves nothing running.
+    area->startDecoders(-1);
+    area->onForceStopDecode();
+    EXPECT_FALSE(area->isDecodeBusy());
+}
+
+TEST_F(DecodeRows, PageWithoutProtocolRowsReportsTheEndAtOnce)
+{
+    DecoderCatalog catalog;
+    ASSERT_TRUE(area->onAddSpecifiedLabel(2, QStringLiteral("TX")));
+    QSignalSpy progress(area, &WaveformArea::sig_UpdateDecodeProgress);
+    QSignalSpy toolbar(area, &WaveformArea::sig_SetToolbarDisable);
+    area->startDecoders(-1);
+    ASSERT_EQ(progress.count(), 1);
+    EXPECT_EQ(progress.at(0).at(1).toInt(), 6);
+    ASSERT_EQ(toolbar.count(), 1);
+    EXPECT_FALSE(toolbar.at(0).at(0).toBool());
+}
+
+TEST_F(DecodeRows, ADecoderThatDrawsItsRowItselfPlaysItsDrawingList)
+{
+    DecoderCatalog catalog;
+    const int uart = DecoderCatalog::indexOf(QStringLiteral("UART"));
+    addProtocolRow("U1", uart);
+    configureRows();
+    area->startDecoders(-1);
+    ASSERT_TRUE(waitForDecoders());
+    LaDecodeHandler *u = area->decodeHandler(0);
+    ASSERT_NE(u, nullptr);
+    u->context().options |= LA_OPTION_VIEW;
+    ASSERT_TRUE(u->drawsItself());
+    area->setTimeDivision(30000000);
+    area->setViewStart(uartText.front().startPs - 20000000);
+    const QImage img = area->renderToImage();
+    // The plug-in's lines are in its pen colour (0x40, 0xC0, 0xFF).
+    EXPECT_GT(count(img, 0, QColor(0x40, 0xC0, 0xFF)), 20);
+    EXPECT_TRUE(u->errorText().isEmpty()) << u->errorText().toStdString();
+}
