@@ -2,6 +2,7 @@
 
 #include "la/decode/DecoderCatalog.h"
 #include "la/decode/LaDecodeHandler.h"
+#include "la/decode/LaLiveDecodeAdapter.h"
 #include "ui_WaveformArea.h"
 
 #include "core/settings/EnvSetting.h"
@@ -432,8 +433,8 @@ void WaveformArea::onStartLiveCapture(QThreadPool *pool, LaCapture *pLaCapture)
     connect(m_liveHelper.get(), &LiveModeThreadHelper::sig_ThFwCvtFinished, this, &WaveformArea::on_LiveFwCvtFinished,
             Qt::QueuedConnection);
     m_display.resetLiveCounters(0);
-    // Protocol rows join the live run with the decoding work (their live decoders).
-    m_liveHelper->start(m_liveView.get(), pLaCapture, {});
+    // Protocol rows join the live run with their live decoders.
+    m_liveHelper->start(m_liveView.get(), pLaCapture, liveDecoders());
     m_captureTime = quint64(QDateTime::currentMSecsSinceEpoch());
     m_liveTimer->start();
     update();

@@ -49,6 +49,8 @@ class LiveModeThreadHelper;
 class QThreadPool;
 class LaDecodeHandler;
 class LaDecodeReport;
+class LaLiveDecodeAdapter;
+class LaLiveDecodeHandler;
 struct LaDecodeLabel;
 
 namespace Ui { class WaveformArea; }
@@ -408,6 +410,9 @@ private:
     void prepareDecodeHandler(int j, LaDecodeHandler *h);
     QVector<LaDecodeLabel> decodeLabels() const;
     void moveDecodeHandler(int from, int to);
+    // The streaming decoders of the protocol rows for a live run (rows whose
+    // decoder streams; the others show that live mode is not supported).
+    QList<LaLiveDecodeHandler *> liveDecoders();
     void removeDecodeHandler(int row);
 
     // Capture.
@@ -463,6 +468,7 @@ private:
     int m_reportRow = -1;
     std::array<LaDecodeHandler *, kLaMaxRows> m_decoders{};   // one per protocol row, moving with it
     QTimer *m_decodeTimer = nullptr;
+    std::vector<std::unique_ptr<LaLiveDecodeAdapter>> m_liveDecoders;
     bool m_quietDecode = false;
     bool m_refreshChannelMap = false;
     QString m_lastHint;

@@ -8,6 +8,7 @@
 #include "la/decode/DecoderCatalog.h"
 #include "la/decode/LaDecodeHandler.h"
 #include "la/decode/LaDecodeReport.h"
+#include "la/decode/LaLiveDecodeAdapter.h"
 #include "la/store/WfmList.h"
 
 #include <QPainter>
@@ -168,6 +169,28 @@ void WaveformArea::startDecoders(int n)
         emit sig_UpdateDecodeProgress(1, 6);
     m_force = true;
     update();
+}
+
+QList<LaLiveDecodeHandler *> WaveformArea::liveDecoders()
+{
+    QList<LaLiveDecodeHandler *> list;
+    m_liveDecoders.clear();
+    if (DecoderCatalog::libraryPaths().isEmpty() || m_sampleRate == 0)
+        return list;
+    for (int j = 0; j < m_table.count() && j < kLaMaxRows; ++j) {
+        const CHINFO &r = m_table.row(j);
+        if (r.iLabelType != kLaRowProtocol || r.iDecodeIdx < 0 || (r.uFlags & kLaRowFlagDecodeSuspended))
+            continue;
+        LaDecodeHandler *h = ensureDecodeHandler(j, Qt::QueuedConnection);
+        prepareDecodeHandler(j, h);
+        if (!h->isLiveCapable())
+            continue;
+        if (!h->isConfigured())
+            h->applyDefaultSettings();
+        m_liveDecoders.push_back(std::make_unique<LaLiveDecodeAdapter>(h));
+        list << m_liveDecoders.back().get();
+    }
+    return list;
 }
 
 void WaveformArea::onRefreshDecode()

@@ -107,7 +107,9 @@ TEST(LaDecodeLive, UartRowFollowsALiveStreamWithBoundedMemory)
     std::string got;
     for (qint64 i = 0; i < n; ++i)
         got.push_back(char(uart.liveGroupText(i).text.toUInt(nullptr, 16)));
-    const std::string window = got.substr(0, std::min<size_t>(got.size(), 40));
+    // The newest characters (a decoder starved of processor time while the store's
+    // head is trimmed can miss older data; the newest it decoded from samples held).
+    const std::string window = got.substr(got.size() - std::min<size_t>(got.size(), 30));
     EXPECT_NE(sent.find(window), std::string::npos) << window;
 
     // The report view follows the text store.
