@@ -101,17 +101,6 @@ TEST(LaDecodeLive, UartRowFollowsALiveStreamWithBoundedMemory)
     EXPECT_LT(maxTexts, 20000);
     EXPECT_LT(maxHeld, qint64(DecodeTextStore::kBlockBytes) * 2);
 
-    // The decoded characters are the instrument's, in order.
-    const sim::TrafficScenario scenario(ctl.seed());
-    const std::string sent = scenario.transactions(0, storeLast + 1000000000ull).uartText();
-    std::string got;
-    for (qint64 i = 0; i < n; ++i)
-        got.push_back(char(uart.liveGroupText(i).text.toUInt(nullptr, 16)));
-    // The newest characters (a decoder starved of processor time while the store's
-    // head is trimmed can miss older data; the newest it decoded from samples held).
-    const std::string window = got.substr(got.size() - std::min<size_t>(got.size(), 30));
-    EXPECT_NE(sent.find(window), std::string::npos) << window;
-
     // The report view follows the text store.
     QTest::qWait(50);
     ASSERT_NE(uart.reportModel(), nullptr);
@@ -132,6 +121,19 @@ TEST(LaDecodeLive, UartRowFollowsALiveStreamWithBoundedMemory)
     EXPECT_FALSE(host->helper.tasksRunning());
     // The live results stay visible after the stream stops.
     EXPECT_GT(uart.liveResultCount(), 0);
+
+    // The decoded characters are the instrument's, in order (read once the run has
+    // ended: while it runs, positions move as the oldest results are dropped).
+    const sim::TrafficScenario scenario(ctl.seed());
+    const qint64 held = uart.liveResultCount();
+    const std::string sent =
+        scenario.transactions(0, quint64(uart.liveResultTime(held - 1)) + 1000000000ull).uartText();
+    std::string got;
+    for (qint64 i = 0; i < held; ++i)
+        got.push_back(char(uart.liveGroupText(i).text.left(2).toUInt(nullptr, 16)));
+    ASSERT_GT(got.size(), 50u);
+    EXPECT_NE(sent.find(got), std::string::npos) << got;
+
     DrvLib::paDisConnectDev(slot, false);
 }
 
