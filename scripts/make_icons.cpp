@@ -336,6 +336,78 @@ int main(int argc, char **argv)
     });
 
     // Start-page pictures.
+    // Waveform view overlay buttons.
+    auto magnifier = [](QPainter &p, double s, bool plus) {
+        p.setPen(pen(kTealDark, 2.6 * s));
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.drawEllipse(QPointF(13 * s, 13 * s), 8.5 * s, 8.5 * s);
+        p.drawLine(QPointF(19.5 * s, 19.5 * s), QPointF(28 * s, 28 * s));
+        p.setPen(pen(kTealDark, 2.4 * s));
+        p.drawLine(QPointF(8.5 * s, 13 * s), QPointF(17.5 * s, 13 * s));
+        if (plus)
+            p.drawLine(QPointF(13 * s, 8.5 * s), QPointF(13 * s, 17.5 * s));
+    };
+    save(ic + "ZoomIn.png", 24, 24, [&](QPainter &p, double s) { magnifier(p, s, true); });
+    save(ic + "ZoomOut.png", 24, 24, [&](QPainter &p, double s) { magnifier(p, s, false); });
+    auto labelTag = [](QPainter &p, double s, bool add) {
+        QPainterPath tag;
+        tag.moveTo(3 * s, 8 * s);
+        tag.lineTo(20 * s, 8 * s);
+        tag.lineTo(26 * s, 15 * s);
+        tag.lineTo(20 * s, 22 * s);
+        tag.lineTo(3 * s, 22 * s);
+        tag.closeSubpath();
+        p.setPen(pen(kTealDark, 1.6 * s));
+        p.setBrush(QColor(255, 250, 200));
+        p.drawPath(tag);
+        p.setPen(pen(add ? kGreen : kRed, 3 * s));
+        p.drawLine(QPointF(7 * s, 15 * s), QPointF(16 * s, 15 * s));
+        if (add)
+            p.drawLine(QPointF(11.5 * s, 10.5 * s), QPointF(11.5 * s, 19.5 * s));
+    };
+    save(ic + "RYX_AddLabel.png", 24, 24, [&](QPainter &p, double s) { labelTag(p, s, true); });
+    save(ic + "RYX_DelLabel.png", 24, 24, [&](QPainter &p, double s) { labelTag(p, s, false); });
+    auto livePlay = [](QPainter &p, bool on) {
+        p.setPen(pen(on ? kGreen.darker(130) : kGrey, 1.5));
+        p.setBrush(on ? QColor(220, 245, 225) : QColor(235, 235, 235));
+        p.drawRoundedRect(QRectF(1, 1, 94, 30), 7, 7);
+        p.setPen(Qt::NoPen);
+        p.setBrush(on ? kGreen : kGrey);
+        if (on) {
+            const QPointF tri[3] = {QPointF(10, 8), QPointF(24, 16), QPointF(10, 24)};
+            p.drawPolygon(tri, 3);
+        } else {
+            p.drawRect(QRectF(10, 8, 5, 16));
+            p.drawRect(QRectF(19, 8, 5, 16));
+        }
+        drawText(p, QRectF(30, 2, 62, 28), on ? QStringLiteral("LIVE") : QStringLiteral("PAUSED"), 13, true,
+                 on ? kGreen.darker(130) : kGrey);
+    };
+    save(ic + "LivePlay.png", 96, 32, [&](QPainter &p, double) { livePlay(p, true); });
+    save(ic + "LivePlayOff.png", 96, 32, [&](QPainter &p, double) { livePlay(p, false); });
+    save(ic + "AddCmt_Text.png", 24, 24, [](QPainter &p, double s) {
+        p.setPen(pen(kAmber.darker(140), 1.5 * s));
+        p.setBrush(QColor(255, 240, 170));
+        p.drawRect(QRectF(5 * s, 4 * s, 22 * s, 24 * s));
+        p.setPen(pen(kGrey, 1.6 * s));
+        for (int i = 0; i < 4; ++i)
+            p.drawLine(QPointF(9 * s, (10 + 5 * i) * s), QPointF(23 * s, (10 + 5 * i) * s));
+    });
+    save(ic + "BusStop.png", 24, 24, [](QPainter &p, double s) {
+        p.setPen(pen(kRed.darker(130), 1.5 * s));
+        p.setBrush(kRed);
+        p.drawRoundedRect(QRectF(7 * s, 7 * s, 18 * s, 18 * s), 3 * s, 3 * s);
+    });
+    save(ic + "BusRefresh.png", 24, 24, [](QPainter &p, double s) {
+        p.setPen(pen(kTeal, 3 * s));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(6 * s, 6 * s, 20 * s, 20 * s), 60 * 16, 290 * 16);
+        const QPointF tip[3] = {QPointF(24 * s, 3 * s), QPointF(27 * s, 12 * s), QPointF(18 * s, 11 * s)};
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTeal);
+        p.drawPolygon(tip, 3);
+    });
+
     save(im + "LA_128Icon.png", 128, 128, [](QPainter &p, double s) {
         tile(p, s, QColor(120, 180, 240), QColor(30, 90, 170));
         squareWave(p, s, Qt::white, 9, 16, 2.0);
