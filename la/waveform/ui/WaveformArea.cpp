@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWriteLocker>
 
@@ -167,6 +168,8 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
     connect(this, &WaveformArea::sig_LiveProgressUpdateSelf, this, &WaveformArea::on_LiveProgressUpdate,
             Qt::QueuedConnection);
     m_liveView = std::make_unique<LiveView>(this);
+    m_workers = std::make_unique<QThreadPool>();
+    m_workers->setMaxThreadCount(1);
     // While a live capture runs, the sample count the workers have produced is
     // taken every 100 ms (the snapshot of the live state).
     m_liveTimer = new QTimer(this);
@@ -183,6 +186,8 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
 
 WaveformArea::~WaveformArea()
 {
+    m_workers->waitForDone();
+    m_workers.reset();
     qDeleteAll(m_parkedWidgets);
     if (m_liveHelper)
         m_liveHelper->abortAndWait();

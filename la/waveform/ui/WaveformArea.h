@@ -443,6 +443,8 @@ private:
     // Declared after the store: destroyed (its tasks ended) before the store is.
     std::unique_ptr<LiveModeThreadHelper> m_liveHelper;
     QTimer *m_liveTimer = nullptr;
+    // Workers of long jobs over the store (pulse statistics); ended before the store is freed.
+    std::unique_ptr<QThreadPool> m_workers;
 
     int m_pageKind = 1;
     int m_channelCount = 16;

@@ -255,7 +255,7 @@ QFuture<QStringList> WaveformArea::writePulseStatistics(const QList<int> &channe
     const QString folder = EnvSetting::tempFolder();
     WFM_LIST *store = m_store.get();
     LaSummaryLevels *levels = &m_levels;
-    return QtConcurrent::run([store, levels, channels, kind, folder] {
+    return QtConcurrent::run(m_workers.get(), [store, levels, channels, kind, folder] {
         QStringList results;
         QReadLocker lock(&store->rwLock);
         levels->sync(*store);
