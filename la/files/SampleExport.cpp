@@ -1,0 +1,532 @@
+#include "la/files/SampleExport.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace la::files {
+
+namespace {
+
+constexpr qint64 kBlockEntries = 1 << 16;
+constexpr int kWriteBuffer = 40960;
+constexpr int kWriteThreshold = 36864;
+
+// Calls fn(index, time, record) for the entries [first, last] in order, a block
+// at a time; stops early when fn returns false. Returns false when stopped.
+template <typename Fn>
+bool forEachEntry(const WFM_LIST &w, qint64 first, qint64 last, Fn &&fn)
+{
+    const qint64 bytes = w.u16SampleBytes;
+    std::vector<quint64> times(size_t(std::min(kBlockEntries, std::max<qint64>(0, last - first + 1))));
+    std::vector<quint8> states(times.size() * size_t(bytes));
+    for (qint64 b = first; b <= last; b += kBlockEntries) {
+        const qint64 n = std::min(kBlockEntries, last - b + 1);
+        qint64 at = 0;
+        forEachListRun(w.pTimeList, b, n, [&](const quint64 *p, qint64 len) {
+            std::memcpy(times.data() + at, p, size_t(len) * sizeof(quint64));
+            at += len;
+        });
+        at = 0;
+        w.forEachStateRun(b, n, [&](const quint8 *p, qint64 len) {
+            std::memcpy(states.data() + at * bytes, p, size_t(len * bytes));
+            at += len;
+        });
+        for (qint64 k = 0; k < n; ++k) {
+            if (!fn(b + k, times[size_t(k)], states.data() + k * bytes))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool stopped(const ExportJob &job) { return job.stop && *job.stop; }
+
+void setProgress(const ExportJob &job, qint64 done, qint64 total)
+{
+    if (job.progress)
+        *job.progress = total > 0 ? int(std::min<qint64>(10000, done * 10000 / total)) : 0;
+}
+
+void setError(const ExportJob &job, const QString &text)
+{
+    if (job.error)
+        *job.error = text;
+}
+
+// The output of one export: a buffer written out in pieces to a temporary file
+// that replaces the target at finish().
+class ExportOutput {
+public:
+    explicit ExportOutput(const QString &path) : m_file(path) { m_buf.reserve(kWriteBuffer + 512); }
+
+    bool open(const ExportJob &job)
+    {
+        if (!m_file.open(QIODevice::WriteOnly)) {
+            setError(job, QStringLiteral("Cannot create %1: %2").arg(m_file.fileName(), m_file.errorString()));
+            return false;
+        }
+        return true;
+    }
+    void put(const char *p, size_t n)
+    {
+        m_buf.append(p, n);
+        if (m_buf.size() > size_t(kWriteThreshold))
+            flush();
+    }
+    void put(const QByteArray &b) { put(b.constData(), size_t(b.size())); }
+    void put(const char *s) { put(s, std::strlen(s)); }
+    // Appends without flushing (for text that may be taken back).
+    void hold(const char *p, size_t n) { m_buf.append(p, n); }
+    size_t pending() const { return m_buf.size(); }
+    void takeBack(size_t pos) { m_buf.resize(pos); }
+    void flushIfFull()
+    {
+        if (m_buf.size() > size_t(kWriteThreshold))
+            flush();
+    }
+    void flush()
+    {
+        if (!m_buf.empty() && m_file.write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
+            m_failed = true;
+        m_buf.clear();
+    }
+    // Ends the export: commits the file unless it was stopped and not kept.
+    bool finish(const ExportJob &job)
+    {
+        if (stopped(job) && !(job.keepUnfinished && job.keepUnfinished())) {
+            m_file.cancelWriting();
+            m_file.commit();
+            return true;
+        }
+        flush();
+        if (!stopped(job))
+            setProgress(job, 1, 1);
+        if (m_failed) {
+            setError(job, QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+            m_file.cancelWriting();
+            m_file.commit();
+            return false;
+        }
+        if (!m_file.commit()) {
+            setError(job, QStringLiteral("Cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QSaveFile m_file;
+    std::string m_buf;
+    bool m_failed = false;
+};
+
+bool startExport(const ExportJob &job, ExportRange &range)
+{
+    if (!job.store || job.store->count() <= 0) {
+        setError(job, QStringLiteral("There are no samples to export."));
+        return false;
+    }
+    range = exportRange(*job.store, job.startTs, job.endTs);
+    setProgress(job, 0, 1);
+    return true;
+}
+
+inline int recordBit(const quint8 *rec, int recBytes, int ch)
+{
+    if (ch < 0 || ch / 8 >= recBytes)
+        return 0;
+    return (rec[ch / 8] >> (ch % 8)) & 1;
+}
+
+// Decimal text of the bus value of `channels` (first channel = bit 0) in `rec`.
+void busDecimal(const quint8 *rec, int recBytes, const std::vector<int> &channels, std::string &out)
+{
+    out.clear();
+    if (channels.size() <= 64) {
+        quint64 v = 0;
+        for (size_t j = 0; j < channels.size(); ++j)
+            v |= quint64(recordBit(rec, recBytes, channels[j])) << j;
+        char tmp[24];
+        out.append(tmp, size_t(std::snprintf(tmp, sizeof tmp, "%llu", static_cast<unsigned long long>(v))));
+        return;
+    }
+    // Wider buses: 32-bit limbs, divided by 10 until zero.
+    std::vector<quint32> limbs((channels.size() + 31) / 32, 0);
+    for (size_t j = 0; j < channels.size(); ++j)
+        limbs[j / 32] |= quint32(recordBit(rec, recBytes, channels[j])) << (j % 32);
+    std::string digits;
+    for (;;) {
+        quint64 rem = 0;
+        bool any = false;
+        for (size_t k = limbs.size(); k-- > 0;) {
+            const quint64 cur = (rem << 32) | limbs[k];
+            limbs[k] = quint32(cur / 10);
+            rem = cur % 10;
+            any = any || limbs[k] != 0;
+        }
+        digits.push_back(char('0' + rem));
+        if (!any)
+            break;
+    }
+    out.assign(digits.rbegin(), digits.rend());
+}
+
+} // namespace
+
+ExportRange exportRange(const WFM_LIST &store, qint64 startTs, qint64 endTs)
+{
+    ExportRange r;
+    const qint64 n = store.count();
+    if (n <= 0)
+        return r;
+    // First index whose time is at or after t (n when none is).
+    auto lowerBound = [&](quint64 t) {
+        qint64 lo = 0, hi = n;
+        while (lo < hi) {
+            const qint64 mid = lo + (hi - lo) / 2;
+            if (store.timeAt(mid) < t)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    r.first = startTs <= 0 ? 0 : std::max<qint64>(0, lowerBound(quint64(startTs)) - 1);
+    r.last = endTs <= 0 ? n - 1 : std::min(lowerBound(quint64(endTs)), n - 1);
+    if (r.last < r.first)
+        r.last = r.first;
+    return r;
+}
+
+quint64 samplePeriodPs(qint64 sampleRate)
+{
+    if (sampleRate <= 0)
+        return 0;
+    return quint64(1e12 / double(sampleRate));
+}
+
+int binaryWordBytes(int sampleBits)
+{
+    if (sampleBits < 16)
+        return 1;
+    if (sampleBits < 32)
+        return 2;
+    if (sampleBits < 64)
+        return 4;
+    if (sampleBits < 128)
+        return 8;
+    return 16;
+}
+
+bool saveBinFile(const ExportJob &job, const QString &path)
+{
+    ExportRange r;
+    if (!startExport(job, r))
+        return false;
+    const quint64 period = samplePeriodPs(job.sampleRate);
+    if (period == 0 && !job.stateMode) {
+        setError(job, QStringLiteral("The sample rate %1 Hz gives no sample period.").arg(job.sampleRate));
+        return false;
+    }
+    ExportOutput out(path);
+    if (!out.open(job))
+        return false;
+    const WFM_LIST &w = *job.store;
+    const int recBytes = w.u16SampleBytes;
+    const size_t word = size_t(std::min(binaryWordBytes(w.u16SampleBits), recBytes));
+    const qint64 span = r.last - r.first;
+    std::vector<quint8> cur(size_t(recBytes), 0);
+    // A long run of one word is written in pieces of this many copies.
+    std::vector<char> fill;
+    quint64 prev = 0;
+    forEachEntry(w, r.first, r.last, [&](qint64 i, quint64 t, const quint8 *rec) {
+        if (i > r.first) {
+            if (stopped(job))
+                return false;
+            setProgress(job, i - r.first, span);
+            qint64 repeat = job.stateMode ? 1 : (qint64(t) - qint64(prev)) / qint64(period);
+            if (repeat > 64) {
+                if (fill.size() != word * 4096 || std::memcmp(fill.data(), cur.data(), word) != 0) {
+                    fill.resize(word * 4096);
+                    for (size_t k = 0; k < 4096; ++k)
+                        std::memcpy(fill.data() + k * word, cur.data(), word);
+                }
+                while (repeat > 0 && !stopped(job)) {
+                    const qint64 n = std::min<qint64>(repeat, 4096);
+                    out.put(fill.data(), size_t(n) * word);
+                    repeat -= n;
+                }
+            } else {
+                for (; repeat > 0; --repeat)
+                    out.put(reinterpret_cast<const char *>(cur.data()), word);
+            }
+        }
+        prev = t;
+        std::memcpy(cur.data(), rec, size_t(recBytes));
+        return true;
+    });
+    return out.finish(job);
+}
+
+bool saveTimestampBinFile(const ExportJob &job, const QString &path, int dataBits)
+{
+    ExportRange r;
+    if (!startExport(job, r))
+        return false;
+    if (dataBits != 16 && dataBits != 32 && dataBits != 64 && dataBits != 128) {
+        setError(job, QStringLiteral("%1 data bits per record are not supported.").arg(dataBits));
+        return false;
+    }
+    ExportOutput out(path);
+    if (!out.open(job))
+        return false;
+    const WFM_LIST &w = *job.store;
+    const size_t d = size_t(dataBits / 8);
+    const size_t copy = std::min(d, size_t(w.u16SampleBytes));
+    const qint64 span = r.last - r.first;
+    char rec[8 + 16];
+    forEachEntry(w, r.first, r.last, [&](qint64 i, quint64 t, const quint8 *state) {
+        if (stopped(job))
+            return false;
+        setProgress(job, i - r.first, span);
+        const quint64 v = t - quint64(job.timeOffsetPs);
+        for (int k = 0; k < 8; ++k)
+            rec[k] = char((v >> (8 * k)) & 0xFF);
+        std::memset(rec + 8, 0, d);
+        std::memcpy(rec + 8, state, copy);
+        out.put(rec, 8 + d);
+        return true;
+    });
+    return out.finish(job);
+}
+
+bool saveMatlabFile(const ExportJob &job, const QString &path)
+{
+    ExportRange r;
+    if (!startExport(job, r))
+        return false;
+    const quint64 period = samplePeriodPs(job.sampleRate);
+    if (period == 0 && !job.stateMode) {
+        setError(job, QStringLiteral("The sample rate %1 Hz gives no sample period.").arg(job.sampleRate));
+        return false;
+    }
+    ExportOutput out(path);
+    if (!out.open(job))
+        return false;
+    const WFM_LIST &w = *job.store;
+    const int recBytes = w.u16SampleBytes;
+    const qint64 span = r.last - r.first;
+    const qint64 rows = qint64(job.rows.size());
+    std::vector<quint8> cur(size_t(recBytes), 0);
+    std::string value;
+    for (qint64 row = 0; row < rows; ++row) {
+        const ExportRow &er = job.rows[size_t(row)];
+        out.put(er.name);
+        out.put("=[");
+        if (stopped(job))
+            break;
+        quint64 prev = 0;
+        // Samples F .. L - 2 are written: each is written when the next one is seen.
+        forEachEntry(w, r.first, std::max(r.first, r.last - 1), [&](qint64 i, quint64 t, const quint8 *rec) {
+            if (i > r.first) {
+                if (stopped(job))
+                    return false;
+                setProgress(job, row * span + (i - r.first), rows * span);
+                const qint64 repeat = job.stateMode ? 1 : (qint64(t) - qint64(prev)) / qint64(period);
+                if (repeat > 0 && er.kind == ExportRowChannel) {
+                    value = recordBit(cur.data(), recBytes, er.channels.empty() ? -1 : er.channels.front()) ? "1, "
+                                                                                                             : "0, ";
+                } else if (repeat > 0 && er.kind == ExportRowBus) {
+                    busDecimal(cur.data(), recBytes, er.channels, value);
+                    value += ", ";
+                } else {
+                    value.clear();
+                }
+                if (!value.empty()) {
+                    for (qint64 k = 0; k < repeat; ++k)
+                        out.put(value.data(), value.size());
+                }
+            }
+            if (i == r.last)
+                return true;   // only for F = L: nothing of it is written
+            prev = t;
+            std::memcpy(cur.data(), rec, size_t(recBytes));
+            return true;
+        });
+        if (stopped(job))
+            break;
+        out.put("];\r\n");
+    }
+    return out.finish(job);
+}
+
+bool saveVcdFile(const ExportJob &job, const QString &path)
+{
+    ExportRange r;
+    if (!startExport(job, r))
+        return false;
+    const qint64 rate = job.sampleRate;
+    if (rate < 1 || samplePeriodPs(rate) == 0) {
+        setError(job, QStringLiteral("The sample rate %1 Hz cannot be written as a time scale.").arg(rate));
+        return false;
+    }
+    const quint64 period = samplePeriodPs(rate);
+    ExportOutput out(path);
+    if (!out.open(job))
+        return false;
+    const WFM_LIST &w = *job.store;
+    const int recBytes = w.u16SampleBytes;
+    char line[512];
+    out.put("$version\r\n\tTavik LA\r\n$end\r\n\r\n");
+    char scale[64];
+    if (rate >= 1000000000)
+        std::snprintf(scale, sizeof scale, "%d ps", int(1000000000000LL / rate));
+    else if (rate >= 1000000)
+        std::snprintf(scale, sizeof scale, "%d ns", int(1000000000LL / rate));
+    else if (rate >= 1000)
+        std::snprintf(scale, sizeof scale, "%d us", int(1000000LL / rate));
+    else
+        std::snprintf(scale, sizeof scale, "%d ms", int(1000LL / rate));
+    out.put(line, size_t(std::snprintf(line, sizeof line, "$timescale %s $end\r\n\r\n", scale)));
+    out.put("$scope module TavikLA $end\r\n");
+
+    struct VcdVar {
+        int row;
+        quint64 mask = 0;
+        quint64 last = 0;
+        bool vector = false;
+        std::vector<int> channels;
+    };
+    std::vector<VcdVar> vars;
+    for (size_t row = 0; row < job.rows.size() && !stopped(job); ++row) {
+        const ExportRow &er = job.rows[row];
+        if (er.kind != ExportRowChannel && er.kind != ExportRowBus && er.kind != ExportRowProtocol)
+            continue;
+        VcdVar v;
+        v.row = int(row);
+        v.vector = er.kind != ExportRowChannel;
+        if (v.vector)
+            v.channels.assign(er.channels.begin(), er.channels.begin() + std::min<size_t>(er.channels.size(), 256));
+        else if (!er.channels.empty())
+            v.channels.push_back(er.channels.front());
+        for (int c : v.channels)
+            v.mask |= quint64(1) << (unsigned(c) % 64);
+        if (v.vector)
+            out.put(line, size_t(std::snprintf(line, sizeof line, "$var reg %d L%d %s $end\r\n",
+                                               int(v.channels.size()), v.row, er.name.constData())));
+        else
+            out.put(line, size_t(std::snprintf(line, sizeof line, "$var reg 1 L%d %s $end\r\n", v.row,
+                                               er.name.constData())));
+        vars.push_back(std::move(v));
+    }
+    out.put("$upscope $end\r\n\r\n$enddefinitions $end\r\n#0\r\n");
+
+    auto valueOf = [&](const quint8 *rec) {
+        quint64 v = 0;
+        std::memcpy(&v, rec, size_t(std::min(recBytes, 8)));
+        return qFromLittleEndian(v);
+    };
+    // Value lines of the variables whose bits changed (all with diff false).
+    auto writeValues = [&](quint64 value, bool diff) {
+        bool wrote = false;
+        for (VcdVar &v : vars) {
+            const quint64 masked = value & v.mask;
+            if (diff && masked == v.last)
+                continue;
+            v.last = masked;
+            int n;
+            if (v.vector) {
+                char bits[257];
+                const size_t cc = v.channels.size();
+                for (size_t j = 0; j < cc; ++j)
+                    bits[cc - 1 - j] = ((value >> (unsigned(v.channels[j]) % 64)) & 1) ? '1' : '0';
+                bits[cc] = 0;
+                n = std::snprintf(line, sizeof line, "b%s L%d\r\n", bits, v.row);
+            } else {
+                n = std::snprintf(line, sizeof line, "%dL%d\r\n", masked ? 1 : 0, v.row);
+            }
+            out.hold(line, size_t(std::min(n, int(sizeof line) - 1)));
+            wrote = true;
+        }
+        return wrote;
+    };
+
+    const quint64 start = job.startTs <= 0 ? 0 : quint64(job.startTs);
+    const quint64 startUnits = start / period;
+    const qint64 span = r.last - r.first;
+    quint64 lastUnits = 0;
+    if (!stopped(job)) {
+        forEachEntry(w, r.first, r.last, [&](qint64 i, quint64 t, const quint8 *rec) {
+            if (i == r.first) {
+                writeValues(valueOf(rec), false);
+                return true;
+            }
+            if (i >= r.last || stopped(job))
+                return false;
+            setProgress(job, i - r.first, span);
+            out.flushIfFull();
+            const size_t mark = out.pending();
+            const quint64 units = t / period - startUnits;
+            out.hold(line, size_t(std::snprintf(line, sizeof line, "#%llu\r\n", (unsigned long long)units)));
+            if (writeValues(valueOf(rec), true))
+                lastUnits = units;
+            else
+                out.takeBack(mark);
+            return true;
+        });
+    }
+    // A closing time line at the end of the range, so that the last value keeps
+    // its length in the file.
+    if (!stopped(job)) {
+        const quint64 endData = w.timeAt(r.last);
+        const quint64 end = job.endTs <= 0 ? endData : std::min(quint64(job.endTs), endData);
+        const quint64 endUnits = end / period >= startUnits ? end / period - startUnits : 0;
+        if (endUnits > lastUnits)
+            out.put(line, size_t(std::snprintf(line, sizeof line, "#%llu\r\n", (unsigned long long)endUnits)));
+    }
+    return out.finish(job);
+}
+
+quint64 estimateBinFileSize(const WFM_LIST &store, qint64 startTs, qint64 endTs, qint64 sampleRate,
+                            bool stateMode)
+{
+    if (store.count() <= 0)
+        return 0;
+    const ExportRange r = exportRange(store, startTs, endTs);
+    const quint64 b = quint64(binaryWordBytes(store.u16SampleBits));
+    if (stateMode)
+        return b * quint64(r.last - r.first);
+    const quint64 period = samplePeriodPs(sampleRate > 0 ? sampleRate : 200000000);
+    const quint64 s = startTs == -1 ? 0 : quint64(startTs);
+    const quint64 e = endTs == -1 ? store.timeAt(store.count() - 1) : quint64(endTs);
+    const quint64 n = e > s ? quint64(double(e - s) / double(period)) : 0;
+    return b * n;
+}
+
+quint64 estimateMatlabFileSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs,
+                               qint64 endTs, qint64 sampleRate, bool stateMode)
+{
+    if (store.count() <= 0 || rows.empty())
+        return 0;
+    quint64 v;
+    if (stateMode) {
+        const ExportRange r = exportRange(store, startTs, endTs);
+        v = quint64(r.last - r.first);
+    } else {
+        const quint64 period = samplePeriodPs(sampleRate > 0 ? sampleRate : 200000000);
+        const quint64 s = startTs == -1 ? 0 : quint64(startTs);
+        const quint64 e = endTs == -1 ? store.timeAt(store.count() - 1) : quint64(endTs);
+        v = e > s ? quint64(double(e - s) / double(period)) : 0;
+    }
+    quint64 total = 0;
+    for (const ExportRow &row : rows)
+        total += quint64(row.name.size()) + v * ((quint64(row.channels.size()) + 3) / 4 + 2);
+    return total;
+}
+
+} // namespace la::files
