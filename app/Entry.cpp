@@ -12,6 +12,7 @@
 #include "app/ScriptedPresses.h"
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
+#include "la/window/ui/LaSubWindow.h"
 #include "core/base/ZkaFwTrigInfo.h"
 #include "core/settings/cKeyFile.h"
 #include "core/logging/cSystemLog.h"
@@ -288,6 +289,7 @@ int pellucastMain(int argc, char *argv[])
     }
     QApplication::setQuitOnLastWindowClosed(false);
     installPageOperations();
+    registerLaPageFactories();
 
     // 11: the record queued signals carry to the protocol-analyzer page.
     registerZkaFwTrigInfoType();

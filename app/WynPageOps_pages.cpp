@@ -207,7 +207,10 @@ void WynPageOps::addLaPage(bool live)
         proceed = devices != 0;
     }
     if (proceed) {
-        VirtualSubWindow *page = VirtualSubWindow::create(WYNMainWindow::LogicAnalyzer, m_win);
+        // A live page is a kind of its own where one is registered.
+        const int kind = live && VirtualSubWindow::hasFactory(PageKinds::LiveLogicAnalyzer) ? PageKinds::LiveLogicAnalyzer
+                                                                                             : int(WYNMainWindow::LogicAnalyzer);
+        VirtualSubWindow *page = VirtualSubWindow::create(kind, m_win);
         QMdiSubWindow *sub = page ? addPage(page) : nullptr;
         if (sub) {
             page->m_deviceCount = qBound(1, devices, int(VirtualSubWindow::kSlots));

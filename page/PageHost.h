@@ -16,6 +16,7 @@ namespace PageKinds {
 constexpr int LogicAnalyzer = 1;
 constexpr int ProtocolAnalyzer = 2;
 constexpr int Exerciser = 3;
+constexpr int LiveLogicAnalyzer = 4;   // a factory kind only: the page's kind is LogicAnalyzer
 } // namespace PageKinds
 
 // What the shell needs of a page. The page base (VirtualSubWindow) implements

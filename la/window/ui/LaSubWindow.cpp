@@ -1,0 +1,560 @@
+#include "la/window/ui/LaSubWindow.h"
+
+#include "core/device/DrvLib.h"
+#include "core/settings/EnvSetting.h"
+#include "la/store/WfmList.h"
+#include "la/capture/LaLiveStream.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaToolBar.h"
+#include "ui_LaSubWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QReadLocker>
+#include <QStatusBar>
+#include <QThreadPool>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kEventZoomWindow = QEvent::User + 1;   // 1001
+constexpr int kEventRepeatStep = QEvent::User + 5;   // 1005
+
+// "%1... %2.%3%": the hundredths truncated, not rounded.
+QString percentA(const QString &word, double p)
+{
+    const qint64 hundredths = qint64(p * 10000.0);
+    return QStringLiteral("%1... %2.%3%").arg(word).arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString percentB(const QString &word, double p)
+{
+    const qint64 hundredths = qint64(p * 10000.0);
+    return word + QStringLiteral("... %1.%2%").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The program's percentage form: two decimals (more while it would read 0), one trailing zero dropped.
+QString formatPercent(double ratio)
+{
+    const double v = ratio * 100.0;
+    int decimals = 2;
+    while (v > 0 && decimals < 8 && QString::number(v, 'f', decimals).toDouble() == 0)
+        ++decimals;
+    QString s = QString::number(v, 'f', decimals);
+    if (s.contains(QLatin1Char('.')) && s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    return s + QStringLiteral("%");
+}
+
+} // namespace
+
+void registerLaPageFactories()
+{
+    VirtualSubWindow::registerFactory(PageKinds::LogicAnalyzer,
+                                      [](PageHost *host, int) -> VirtualSubWindow * { return new LaSubWindow(host, false); });
+    VirtualSubWindow::registerFactory(kLaLivePageKind,
+                                      [](PageHost *host, int) -> VirtualSubWindow * { return new LaSubWindow(host, true); });
+}
+
+LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui(new Ui::LaSubWindow), m_livePage(live)
+{
+    m_pageKind = PageKinds::LogicAnalyzer;
+    setAccessibleName(QStringLiteral("VirtualSubWindow"));
+    ui->setupUi(this);
+    setWindowModality(Qt::NonModal);
+
+    // Status bar: progress with the status text, the stop button, the connection badge.
+    progressBar = new QProgressBar(this);
+    progressBar->setRange(0, 10000);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(true);
+    progressBar->setFormat(QString());
+    stopButton = new QToolButton(this);
+    stopButton->setIcon(QIcon(QStringLiteral(":/icon/res/RYX_BTN_CANCEL.png")));
+    stopButton->hide();
+    connect(stopButton, &QToolButton::clicked, this, &LaSubWindow::onStopButtonClicked);
+    m_statusLabel = new QLabel(this);
+    m_serialLabel = new QLabel(this);
+    ui->statusbar->addWidget(progressBar, 5);
+    ui->statusbar->addWidget(stopButton, 0);
+    ui->statusbar->addPermanentWidget(m_statusLabel);
+    ui->statusbar->addPermanentWidget(m_serialLabel);
+
+    // The waveform area in the form's upper pane.
+    waveform = new WaveformArea(1, 16, 1, ui->arWaveArea);
+    if (QLayout *l = ui->arWaveArea->layout()) {
+        while (QLayoutItem *item = l->takeAt(0))
+            delete item;
+        l->addWidget(waveform);
+    }
+    waveform->setPageCapturingQuery([this] { return capturing; });
+    waveform->setMinimumHeight(200);
+    // The waveform takes what the report pane leaves.
+    ui->splitter->setStretchFactor(0, 4);
+    ui->splitter->setStretchFactor(1, 1);
+    ui->splitter->setSizes({600, 150});
+
+    capture = new LaCapture(this, this);
+    capture->setStore(waveform->store(), waveform->blockSummary());
+    if (live)
+        capture->setStoreMode(3);
+    waveform->setSampleRate(capture->sampleRate(false));
+
+    // The ribbon over the page's toolbar.
+    m_toolbar = new LaToolBar(this);
+    m_ribbon = m_toolbar;
+    ui->toolBar->addWidget(m_toolbar);
+    ui->toolBar->setMinimumHeight(m_toolbar->sizeHint().height());
+    m_toolbar->buildPageMenus(PageKinds::LogicAnalyzer);
+
+    connect(m_toolbar, &LaToolBar::sigAddLabel_clicked, waveform, [this] { waveform->onAddDefaultLabel(); });
+    connect(m_toolbar, &LaToolBar::sigAddCursor_clicked, waveform, &WaveformArea::onAddNewCursor);
+    connect(m_toolbar, &LaToolBar::sigDelCursor_clicked, waveform, &WaveformArea::onDelCursor);
+    connect(m_toolbar, &LaToolBar::sig_bnConnectDevice_clicked, this, &LaSubWindow::onConnectDevice);
+    connect(m_toolbar, &LaToolBar::sig_bnStartCapture_clicked, this, &LaSubWindow::onStartCapture);
+    connect(m_toolbar, &LaToolBar::sig_bnRepeatCapture_clicked, this, &LaSubWindow::onRepeatStartCapture);
+    connect(m_toolbar, &LaToolBar::sig_bnStopCapture_clicked, this, qOverload<>(&LaSubWindow::onStopCapture));
+    connect(m_toolbar, &LaToolBar::sig_bnHideToolBar, this, &VirtualSubWindow::on_ToolbarHide);
+    connect(capture, &LaCapture::ClearRunning, this, &LaSubWindow::onEngineCleared);
+    connect(capture, &LaCapture::UpdateCaptureProgress, this, &LaSubWindow::onCaptureProgress);
+    connect(capture, &LaCapture::sigWaveError, waveform, &WaveformArea::onWaveErrorOccur);
+    connect(capture, &LaCapture::UpdateTrigCursorPos, waveform, &WaveformArea::onTrigCursorPosChanged);
+    connect(waveform, &WaveformArea::sig_CursorUpdate, m_toolbar, &LaToolBar::on_CursorUpdate);
+    connect(waveform, &WaveformArea::sig_ChannelMaskUpdate, capture,
+            [this](quint64 mask) { capture->setChannelMask(qint64(mask)); });
+    connect(waveform, &WaveformArea::sig_UpdateDecodeProgress, this, &LaSubWindow::onCaptureProgress);
+    connect(waveform, &WaveformArea::sig_LiveThFinished, this, &LaSubWindow::on_LiveThFinished);
+    connect(this, &VirtualSubWindow::sig_StopCapture, this, qOverload<bool>(&LaSubWindow::onStopCapture),
+            Qt::DirectConnection);
+
+    m_toolbar->setCurrentTab(1);
+    ui->lbZoomWfm->hide();
+    for (QWidget *w : {static_cast<QWidget *>(ui->tbSaveReport), static_cast<QWidget *>(ui->tbMeasRpt),
+                       static_cast<QWidget *>(ui->pbDecodeRpt), static_cast<QWidget *>(ui->tbTransReport),
+                       static_cast<QWidget *>(ui->tbGoto)})
+        w->setEnabled(false);
+    ui->bnTimingMeas->hide();
+    ui->cbReportSelect->hide();
+    ui->tbTimingReport->hide();
+
+    connect(&deviceWatchTimer, &QTimer::timeout, this, &VirtualSubWindow::on_ChechVMConnect);
+    m_toolbar->setEnabled(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+LaSubWindow::~LaSubWindow()
+{
+    closing = true;
+    deviceWatchTimer.stop();
+    emit sigStopSearchThread();
+    if (capture && capture->isRunning())
+        capture->stopCapture();
+    if (waveform && waveform->isLiveMode())
+        waveform->onStopLiveCapture();
+    delete capture;   // before the area whose store it writes
+    capture = nullptr;
+    delete ui;
+}
+
+QString LaSubWindow::pageTitle() const
+{
+    QString name = m_fileName;
+    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    name = name.split(QLatin1Char('\\')).last();
+    return tr("Logic Analyzer-%1%2").arg(name, m_modified ? QStringLiteral("*") : QStringLiteral(" "));
+}
+
+QString LaSubWindow::pageIconPath() const
+{
+    return QStringLiteral(":/icon/res/RYX_LARpt.png");
+}
+
+bool LaSubWindow::isBusy() const
+{
+    return capturing || (capture && (capture->isRunning() || capture->isConverting()));
+}
+
+void LaSubWindow::startDeviceCheckTimer()
+{
+    deviceWatchTimer.start(1000);
+}
+
+void LaSubWindow::stopDeviceCheckTimer()
+{
+    deviceWatchTimer.stop();
+}
+
+void LaSubWindow::checkDeviceConnection()
+{
+    const quint32 slot = m_slots[0];
+    const bool connected = slot != kNoDevice && DrvLib::paIsConnectDev(slot) >= 0;
+    updateConnectionBadge(connected, false, 0);
+    waveform->setDeviceConnected(connected);
+}
+
+void LaSubWindow::UpdateStatusBar()
+{
+    onCaptureProgress(lastProgress, lastPhase);
+}
+
+qint64 LaSubWindow::currentSampleRate() const
+{
+    return capture ? capture->capturedSampleRate() : 0;
+}
+
+void LaSubWindow::onEnvSettingChanged(QList<qint32> changedIds)
+{
+    Q_UNUSED(changedIds);
+    waveform->applyColumnSettings();
+}
+
+bool LaSubWindow::checkMemoryBudget(qint64 sampleCount)
+{
+    return sampleCount >= 0;
+}
+
+void LaSubWindow::setCaptureCallback(qint64, qint64, std::function<void(qint64)>)
+{
+}
+
+void LaSubWindow::clearWaveform()
+{
+    waveform->onClearWaveform();
+}
+
+void LaSubWindow::forceStopDecode()
+{
+}
+
+void LaSubWindow::releaseCaptureData()
+{
+    if (!isBusy())
+        waveform->onClearWaveform();
+}
+
+bool LaSubWindow::InitPage()
+{
+    capture->setVMIndex(m_slots[0]);
+    const qint32 model = m_slots[0] != kNoDevice ? VirtualSubWindow::queryDeviceModel(0) : 0;
+    m_toolbar->setDeviceCount(m_deviceCount);
+    m_toolbar->setDeviceInfo(m_slots[0] != kNoDevice, model, m_deviceTexts[0].isEmpty());
+    waveform->setDeviceConnected(m_slots[0] != kNoDevice);
+    if (waveform->labelCount() == 0) {
+        const int channels = qBound(1, VirtualSubWindow::podCount(0) * VirtualSubWindow::channelsPerPod(0), 16);
+        waveform->setBatchMode(true);
+        for (int c = 0; c < channels; ++c)
+            waveform->onAddSpecifiedLabel(c, QStringLiteral("CH-%1").arg(c, 2, 10, QLatin1Char('0')));
+        waveform->setBatchMode(false);
+        waveform->emitLabelUpdate();
+    }
+    waveform->setSampleRate(capture->sampleRate(false));
+    m_toolbar->setEnabled(true);
+    startDeviceCheckTimer();
+    updateConnectionBadge(m_slots[0] != kNoDevice, true, 0);
+    return true;
+}
+
+void LaSubWindow::onConnectDevice()
+{
+    if (capturing)
+        return;
+    quint32 slot = m_slots[0];
+    QString text = m_deviceTexts[0];
+    if (reconnectDevice(0, slot, text, true, true)) {
+        capture->setVMIndex(m_slots[0]);
+        updateConnectionBadge(true, true, 0);
+    }
+}
+
+void LaSubWindow::setWatchDog(bool on)
+{
+    for (int i = 0; i < m_deviceCount && i < kSlots; ++i)
+        if (m_slots[i] != kNoDevice)
+            DrvLib::paSetWatchDog(m_slots[i], on);
+}
+
+bool LaSubWindow::storeEmpty() const
+{
+    WFM_LIST *store = waveform ? waveform->store() : nullptr;
+    if (!store)
+        return true;
+    QReadLocker lock(&store->rwLock);
+    return store->count() == 0;
+}
+
+bool LaSubWindow::isLiveIdle()
+{
+    return !waveform->liveHelper() || waveform->liveHelper()->isDataReady();
+}
+
+// ---------------------------------------------------------------- capture
+
+void LaSubWindow::onStartCapture()
+{
+    if (capturing)
+        return;
+    quietCapture = quietStartRequest;
+    quietStartRequest = false;
+    emit sigStopSearchThread();
+    lastProgress = 0;
+    lastPhase = 0;
+    m_liveRun = capture->isLiveMode();
+    ++captureCount;
+    capturing = true;
+    liveMemoryFull = false;
+    stopRequested = false;
+    On_DataChange();
+    On_LargeDataChange();
+    capture->setVMIndex(m_slots[0]);
+    capture->on_setRepeatCapture(repeatMode);
+    m_toolbar->setRunning(true);
+    lastPhase = 0;
+    warnDemoCapture(true, repeatMode || quietCapture, 0);
+    waveform->setSampleRate(capture->sampleRate(false));
+    if (m_liveRun) {
+        waveform->onPrepareLiveCapture();
+        setWatchDog(false);
+        capture->setStore(waveform->store(), waveform->blockSummary());
+    } else {
+        waveform->onStartCapture();
+        waveform->onClearWaveform();
+        waveform->ReallocateWfmList(false);
+        setWatchDog(false);
+        capture->setStore(waveform->store(), waveform->blockSummary());
+    }
+    capture->startCapture();
+    if (m_liveRun) {
+        if (capture->isRunning())
+            waveform->onStartLiveCapture(QThreadPool::globalInstance(), capture);
+    }
+    if (!capture->isRunning() && capturing && !capture->isConverting()) {
+        // The engine refused to start (no device, no memory): end the run again.
+        onCaptureProgress(0, 28);
+        onFinishedCapture();
+        return;
+    }
+    emit sig_CaptureEnable(true);
+}
+
+void LaSubWindow::onRepeatStartCapture()
+{
+    repeatMode = true;
+    m_autoSaveCounter = 0;
+    onStartCapture();
+}
+
+void LaSubWindow::onStopCapture()
+{
+    repeatMode = false;
+    capture->on_setRepeatCapture(false);
+    capture->stopCapture();
+    if (m_liveRun && capturing)
+        waveform->onStopLiveCapture();
+}
+
+void LaSubWindow::onBreakCapture()
+{
+    capture->stopCapture();
+}
+
+void LaSubWindow::onStopButtonClicked()
+{
+    stopRequested = true;
+    m_stopRequest.storeRelease(1);
+    emit sigStopSearchThread();
+}
+
+void LaSubWindow::onEngineCleared()
+{
+    // A live run ends when the area's live reader has finished.
+    if (m_liveRun && waveform->liveHelper())
+        return;
+    onFinishedCapture();
+}
+
+void LaSubWindow::on_LiveThFinished()
+{
+    capture->stopDevice();
+    onFinishedCapture();
+}
+
+void LaSubWindow::onFinishedCapture()
+{
+    if (!capturing)
+        return;
+    const bool live = m_liveRun;
+    const int gap = EnvSetting::value(EnvSetting::RepeatAcquisitionBehavior).toInt();
+    if (!repeatMode || gap != 0) {
+        qint64 stopTime = 0, trigTime = 0;
+        capture->getCaptureTimes(&stopTime, &trigTime);
+        if (!repeatMode) {
+            m_toolbar->setRunning(false);
+            warnDemoCapture(false, true, 0);
+        }
+        const bool runDecode = !(closing || live);
+        waveform->onStopCaptureEx(runDecode);
+        waveform->setSampleRate(capture->capturedSampleRate());
+        if (!repeatMode)
+            setWatchDog(true);
+    }
+    capturing = false;
+    m_liveRun = false;
+    if (repeatMode) {
+        repeatGapTimer.setSingleShot(true);
+        repeatGapTimer.start(gap == 1 ? 1000 : gap == 2 ? 2000 : gap == 3 ? 5000 : 1);
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventRepeatStep)));
+    } else {
+        emit sig_DataChange();
+        emit sig_CaptureEnable(false);
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventZoomWindow)));
+    }
+    if (liveMemoryFull) {
+        liveMemoryFull = false;
+        if (!quietCapture)
+            waveform->on_ShowMsgHint(tr("Streaming capture stopped on device memory full!"));
+    }
+}
+
+QString LaSubWindow::statusText(double p, int flag, bool empty)
+{
+    const int phase = flag & 0xFFFF;
+    switch (phase) {
+    case 1: return percentA(tr("Data Transferring"), p);
+    case 2: return tr("Data Processing..");
+    case 3: return tr("Wait For DSO Capture..");
+    case 4: return tr("Capture Finished!!");
+    case 5: return percentA(tr("Analyzing"), p);
+    case 6: return empty ? QString() : tr("Analysis Finished!!");
+    case 7:
+    case 8:
+    case 9: {
+        QString s = tr(phase == 7 ? "Pre-Trigger" : phase == 8 ? "Wait For Trigger" : "Post-Trigger") +
+                    QStringLiteral("... ") + formatPercent(p);
+        const int state = (flag >> 16) & 0xFF;
+        if (state)
+            s += QStringLiteral(" (") + tr("Trigger State") + QStringLiteral(" #") + QString::number(state) + QStringLiteral(")");
+        if (flag & (1 << 24))
+            s += QStringLiteral(" - ") + tr("Transitional Storage");
+        if (flag & (1 << 25))
+            s += QStringLiteral(" [") + tr("Force Triggered") + QStringLiteral("]");
+        return s;
+    }
+    case 10: return tr("Wait For DSO Initial");
+    case 11: return percentA(tr("Saving Report"), p);
+    case 12: return tr("Report Save Finished!!");
+    case 13: return QString();
+    case 14: return percentA(tr("Decode Processing"), p);
+    case 15: return percentA(tr("Searching Report"), p);
+    case 16: return tr("Search Finished");
+    case 17: return tr("SWFilter Start");
+    case 18:
+    case 19:
+    case 20: return percentA(tr("SWFilter Processing"), p);
+    case 21:
+    case 22: return tr("SWFilter Finished");
+    case 23: return percentB(tr("File Saving"), p);
+    case 24: return tr("File Save Finished!!");
+    case 25:
+        return tr("Live Recording") + QStringLiteral("... (") + tr("Device Memory") + QStringLiteral(" - ") + formatPercent(p) +
+               QStringLiteral(")");
+    case 26: return tr("Live Recording Full") + QStringLiteral("!  ") + tr("Processing Remain Data") + QStringLiteral("...");
+    case 27: return tr("Report Save Failed!!");
+    case 28: return tr("Capture Failed!!");
+    default: return percentA(tr("Capturing"), p);
+    }
+}
+
+void LaSubWindow::onCaptureProgress(double dbProgress, int iCaptureFlag)
+{
+    lastProgress = dbProgress;
+    lastPhase = iCaptureFlag;
+    const int phase = iCaptureFlag & 0xFFFF;
+    const int p = int(qBound(0.0, dbProgress, 1.0) * 10000.0);
+    int value = p;
+    bool stop = false;
+    switch (phase) {
+    case 2: case 4: case 6: case 12: case 13: case 16: case 21: case 22: case 24: case 27: value = 10000; break;
+    case 17: case 28: value = 0; break;
+    case 5: case 15: case 23: stop = true; break;
+    default: break;
+    }
+    if (phase == 17)
+        waveform->lockAndWait();
+    if (phase == 26)
+        liveMemoryFull = true;
+    const QString text = statusText(dbProgress, iCaptureFlag, phase == 6 && storeEmpty());
+    stopButton->setVisible(stop);
+    progressBar->setFormat(text);
+    progressBar->setValue(value);
+    if (m_statusHistory.isEmpty() || m_statusHistory.last() != text)
+        m_statusHistory << text;
+    if (phase == 6)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventZoomWindow)));
+    if (phase == 21 || phase == 22)
+        waveform->unlock();
+}
+
+// ---------------------------------------------------------------- events
+
+bool LaSubWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::Type(kEventZoomWindow)) {
+        if (isVisible())
+            waveform->update();
+        return true;
+    }
+    if (e->type() == QEvent::Type(kEventRepeatStep)) {
+        if (repeatGapTimer.isActive())
+            QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventRepeatStep)));
+        else if (repeatMode)
+            onStartCapture();
+        return true;
+    }
+    return VirtualSubWindow::event(e);
+}
+
+void LaSubWindow::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        onStopCapture();
+        return;
+    }
+    e->ignore();
+}
+
+void LaSubWindow::resizeEvent(QResizeEvent *e)
+{
+    // Geometry is no content: a move or a resize leaves the page unmodified.
+    VirtualSubWindow::resizeEvent(e);
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventZoomWindow)));
+}
+
+void LaSubWindow::changeEvent(QEvent *e)
+{
+    VirtualSubWindow::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        retranslateToolbarButton();
+        m_toolbar->retranslateTexts();
+        onCaptureProgress(lastProgress, lastPhase);
+    }
+}
+
+void LaSubWindow::closeEvent(QCloseEvent *e)
+{
+    if (m_host && m_host->isCurrentPageBusy() && capturing) {
+        e->ignore();
+        return;
+    }
+    closing = true;
+    capture->stopCapture();
+    deviceWatchTimer.stop();
+    releaseDevicesOnClose();
+    waveform->blockSignals(true);
+    e->accept();
+}

@@ -1,0 +1,145 @@
+#pragma once
+// LaSubWindow: the logic-analyzer document page. It owns the capture engine
+// (LaCapture), the waveform area that shows the page's store, and the ribbon;
+// it drives a capture from the ribbon's Run and Stop, and shows the phases of
+// every long job of the page in its status bar.
+//
+// Threads: the page and everything it owns live in the GUI thread; the capture
+// engine's threads report through queued signals.
+
+#include "la/capture/LaCapture.h"
+#include "page/VirtualSubWindow.h"
+
+#include <QStringList>
+#include <QTimer>
+
+class LaToolBar;
+class QProgressBar;
+class QToolButton;
+class WaveformArea;
+
+namespace Ui { class LaSubWindow; }
+
+// Page kind of a logic-analyzer page that captures in live (streaming) mode.
+constexpr int kLaLivePageKind = PageKinds::LiveLogicAnalyzer;
+
+// Registers the factories of the logic-analyzer pages (kinds 1 and 4).
+void registerLaPageFactories();
+
+class LaSubWindow : public VirtualSubWindow, public LaCaptureHost
+{
+    Q_OBJECT
+public:
+    // live: the page starts in live (streaming) mode.
+    LaSubWindow(PageHost *host, bool live);
+    ~LaSubWindow() override;
+
+    WaveformArea *waveformArea() const { return waveform; }
+    LaCapture *captureEngine() const { return capture; }
+    LaToolBar *ribbon() const { return m_toolbar; }
+    QProgressBar *statusProgress() const { return progressBar; }
+    bool isCapturing() const { return capturing; }
+    bool isLivePage() const { return m_livePage; }
+    int captureCountStarted() const { return captureCount; }
+    // Every status text shown since the page was made, in order (repeats of the
+    // same text once).
+    QStringList statusHistory() const { return m_statusHistory; }
+    // The status text of a phase (dbProgress 0..1, the flag of onCaptureProgress).
+    static QString statusText(double dbProgress, int iCaptureFlag, bool storeEmpty);
+
+    // ---- ShellPage / VirtualSubWindow ----------------------------------------------------
+    QString pageTitle() const override;
+    QString pageIconPath() const override;
+    bool isBusy() const override;
+    void startDeviceCheckTimer() override;
+    void stopDeviceCheckTimer() override;
+    void checkDeviceConnection() override;
+    void UpdateStatusBar() override;
+    qint64 currentSampleRate() const override;
+    void onEnvSettingChanged(QList<qint32> changedIds) override;
+    bool checkMemoryBudget(qint64 sampleCount) override;
+    void setCaptureCallback(qint64 first, qint64 second, std::function<void(qint64)> callback) override;
+    void clearWaveform() override;
+    void forceStopDecode() override;
+    void releaseCaptureData() override;
+    bool saveTransText(const QString &, qint64, qint64, int) override { return false; }
+    bool saveSampleText(const QString &, qint64, qint64, int) override { return false; }
+    bool saveMatlabFile(const QString &, qint64, qint64, int) override { return false; }
+    bool saveBinFile(const QString &, qint64, qint64, int) override { return false; }
+    bool saveTrBinFile(const QString &, qint64, qint64, int, int) override { return false; }
+    bool saveVCDFile(const QString &, qint64, qint64, int) override { return false; }
+    quint64 estimateTransFileSize(qint64, qint64) override { return 0; }
+    quint64 estimateSampleFileSize(qint64, qint64) override { return 0; }
+    quint64 estimateMatlabFileSize(qint64, qint64) override { return 0; }
+    quint64 estimateBinFileSize(qint64, qint64) override { return 0; }
+    quint64 estimateTrBinFileSize(qint64, qint64) override { return 0; }
+    bool SaveData(cBinStream &, bool, quint8, int, int, void *) override { return false; }
+    bool SaveSettings(cBinStream &) override { return false; }
+    bool Load(cBinStream &, bool) override { return false; }
+    bool saveReport(int, int &errorCode) override { errorCode = 0; return false; }
+    QAtomicInt *progressValuePointer() override { return &m_progressValue; }
+    int progressValue() const override { return m_progressValue.loadAcquire(); }
+    void setProgressValue(int value) override { m_progressValue.storeRelease(value); }
+    bool InitPage() override;
+    void detachViews() override {}
+    bool reattachViews() override { return true; }
+
+    // ---- LaCaptureHost -------------------------------------------------------------------------
+    void onBreakCapture() override;
+    int podCount() override { return VirtualSubWindow::podCount(0); }
+    int channelsPerPod() override { return VirtualSubWindow::channelsPerPod(0); }
+    quint32 deviceInfo13() override { return quint32(VirtualSubWindow::deviceInfo13(0)); }
+    int queryDeviceModel() override { return VirtualSubWindow::queryDeviceModel(0); }
+    bool isLiveIdle() override;
+
+signals:
+    void UpdateDisplayTS(quint64 i64Timestamp);
+    void sigStopSearchThread();
+
+public slots:
+    void onStartCapture();
+    void onRepeatStartCapture();
+    void onStopCapture();
+    void onStopCapture(bool fDevFull) { Q_UNUSED(fDevFull); onStopCapture(); }
+    void onStopButtonClicked();
+    void onFinishedCapture();
+    void onCaptureProgress(double dbProgress, int iCaptureFlag);
+    void on_LiveThFinished();
+    void onConnectDevice();
+
+protected:
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void onEngineCleared();
+    void setWatchDog(bool on);
+    bool storeEmpty() const;
+
+    Ui::LaSubWindow *ui = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QToolButton *stopButton = nullptr;
+    WaveformArea *waveform = nullptr;
+    LaCapture *capture = nullptr;
+    LaToolBar *m_toolbar = nullptr;
+    QTimer deviceWatchTimer;
+    QTimer activityTimer;
+    QTimer repeatGapTimer;
+    double lastProgress = 0;
+    qint32 lastPhase = 4;
+    bool liveMemoryFull = false;
+    bool closing = false;
+    bool capturing = false;
+    bool quietStartRequest = false;
+    bool quietCapture = false;
+    qint32 captureCount = 0;
+    bool repeatMode = false;
+    bool stopRequested = false;
+    bool m_livePage = false;
+    bool m_liveRun = false;
+    QAtomicInt m_progressValue{0};
+    QStringList m_statusHistory;
+};

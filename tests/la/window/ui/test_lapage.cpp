@@ -1,0 +1,312 @@
+// The logic-analyzer page in the whole program (offscreen, demonstration
+// instrument): opened through the start page's buttons, a memory capture and a
+// live capture run from the ribbon, the status phases, the store and the rows
+// the waveform area paints; the ribbon's tab set per page kind and its enabling
+// while a capture runs and after it.
+
+#include "app/WYNMainWindow.h"
+#include "app/WynPageOps.h"
+#include "app/StartPage.h"
+#include "core/device/DrvLib.h"
+#include "la/store/WfmList.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "la/window/ui/LaToolBar.h"
+#include "page/VirtualSubWindow.h"
+#include "sim/core/SimDriverControl.h"
+#include "sim/core/TrafficScenario.h"
+#include "support/TestEnv.h"
+#include "support/TestPage.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QReadLocker>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// The UART text of channel TX in the store (8N1 at the scenario's rate).
+std::string uartText(const WFM_LIST &w, quint64 *endOut)
+{
+    const int tx = sim::channels::UartTx;
+    std::vector<quint64> t(size_t(w.count()));
+    std::vector<quint16> s(size_t(w.count()));
+    for (qint64 i = 0; i < w.count(); ++i) {
+        t[size_t(i)] = w.timeAt(i);
+        w.readSample(i, &s[size_t(i)]);
+    }
+    const auto at = [&](quint64 time) {
+        auto it = std::upper_bound(t.begin(), t.end(), time);
+        return it == t.begin() ? s.front() : s[size_t(it - t.begin() - 1)];
+    };
+    const auto bit = [](quint16 v, int ch) { return (v >> ch) & 1; };
+    const double bitPs = 1e12 / sim::kUartBaud;
+    std::string out;
+    quint64 busyUntil = 0;
+    const quint64 end = t.back();
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (t[i] < busyUntil || !bit(s[i - 1], tx) || bit(s[i], tx))
+            continue;
+        const quint64 start = t[i];
+        if (start + quint64(10 * bitPs) >= end)
+            break;
+        int v = 0;
+        for (int b = 0; b < 8; ++b)
+            v |= int(bit(at(start + quint64((1.5 + b) * bitPs)), tx)) << b;
+        out.push_back(char(v));
+        busyUntil = start + quint64(9.5 * bitPs);
+    }
+    *endOut = end;
+    return out;
+}
+
+// Rows of the area whose waveform part shows more than the background.
+int paintedRows(WaveformArea *area)
+{
+    const QImage img = area->renderToImage();
+    int rows = 0;
+    for (int i = 0; i < area->labelCount(); ++i) {
+        const int y0 = area->rowTop(i), h = area->label(i).iHeight;
+        if (y0 < area->waveRect().top() || y0 + h > qMin(img.height(), area->waveRect().bottom()))
+            continue;
+        const QColor bg = img.pixelColor(area->waveRect().right() - 2, y0 + 1);
+        bool different = false;
+        for (int y = y0 + 1; y < y0 + h - 1 && !different; ++y)
+            for (int x = area->waveRect().left() + 2; x < area->waveRect().right() - 2 && !different; x += 3)
+                different = img.pixelColor(x, y) != bg;
+        rows += different;
+    }
+    return rows;
+}
+
+class LaPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        ctl.clearSettings();
+        DrvLib::unload();
+        ASSERT_TRUE(DrvLib::load());
+        win = PageTestSurroundings::makeWindow();
+        registerLaPageFactories();
+        win->resize(1400, 1000);
+        win->show();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        TestPage::registerFactories();
+        VirtualSubWindow::registerFactory(kLaLivePageKind, {});
+        surroundings.reset();
+        ctl.clearSettings();
+    }
+    LaSubWindow *openThrough(const char *buttonName)
+    {
+        auto *button = win->startPage()->findChild<QToolButton *>(QLatin1String(buttonName));
+        if (!button)
+            return nullptr;
+        button->setVisible(true);
+        button->click();
+        QTest::qWait(50);
+        QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
+        return qobject_cast<LaSubWindow *>(virtualPageOf(sub));
+    }
+
+    testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
+    sim::DriverControl ctl;
+    std::unique_ptr<WYNMainWindow> win;
+};
+
+} // namespace
+
+TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isLivePage());
+    EXPECT_NE(page->m_slots[0], 32u);
+    EXPECT_EQ(page->pageTitle(), QStringLiteral("Logic Analyzer-untitled1.PLW "));
+    EXPECT_EQ(page->ribbon()->tabTitles(),
+              QStringList({QStringLiteral("File"), QStringLiteral("Capture"), QStringLiteral("Adv. Capture"), QStringLiteral("Cursor")}));
+    EXPECT_GE(page->waveformArea()->labelCount(), 16);
+    page->captureEngine()->setMemorySize(16 << 20);
+
+    // Run, as the user presses it.
+    page->ribbon()->button("bnLaStart")->click();
+    EXPECT_TRUE(page->isCapturing());
+    EXPECT_TRUE(page->ribbon()->isRunning());
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 60000)) << page->statusHistory().join('|').toStdString();
+    EXPECT_FALSE(page->ribbon()->isRunning());
+
+    const QStringList history = page->statusHistory();
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_TRUE(history.contains(QStringLiteral("Capture Finished!!"))) << history.join('|').toStdString();
+    // The running phases (if the engine polled before the data was complete), then the transfer's end.
+    ASSERT_GE(history.size(), 2);
+    EXPECT_EQ(history.mid(history.size() - 2),
+              QStringList({QStringLiteral("Data Processing.."), QStringLiteral("Capture Finished!!")}))
+        << history.join('|').toStdString();
+    for (int i = 0; i + 2 < history.size(); ++i)
+        EXPECT_TRUE(history[i].startsWith(QStringLiteral("Capturing... ")) || history[i].contains(QStringLiteral("Trigger")))
+            << history[i].toStdString();
+    EXPECT_EQ(page->statusProgress()->value(), 10000);
+
+    // The store holds the scenario: the UART line carries the generator's text.
+    WFM_LIST *store = page->waveformArea()->store();
+    std::string text;
+    quint64 end = 0;
+    {
+        QReadLocker lock(&store->rwLock);
+        ASSERT_GT(store->count(), 100000);
+        text = uartText(*store, &end);
+    }
+    const sim::TrafficScenario scenario(ctl.seed());
+    const sim::ScenarioTransactions tx = scenario.transactions(0, end);
+    std::string want;
+    for (const sim::UartChar &c : tx.uart)
+        if (c.startPs + quint64(10 * 1e12 / sim::kUartBaud) < end)
+            want.push_back(char(c.value));
+    ASSERT_GT(want.size(), 10u);
+    EXPECT_EQ(text, want);
+
+    // The rows show the capture.
+    QTest::qWait(100);
+    EXPECT_GE(paintedRows(page->waveformArea()), 4);
+    const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        win->grab().save(dir + QStringLiteral("/la_page.png"));
+
+    // A second start while nothing runs works again; Escape while idle is harmless.
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_FALSE(page->isCapturing());
+}
+
+TEST_F(LaPageTest, ALivePageRunsForSecondsAndStops)
+{
+    LaSubWindow *page = openThrough("bnAddLA_Live");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isLivePage());
+    EXPECT_EQ(page->pageKind(), PageKinds::LogicAnalyzer);
+    page->captureEngine()->setMemorySize(4 << 20);
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(page->isCapturing());
+    QTest::qWait(2500);
+    {
+        WFM_LIST *store = page->waveformArea()->store();
+        QReadLocker lock(&store->rwLock);
+        EXPECT_GT(store->count(), 0);
+    }
+    EXPECT_TRUE(page->statusHistory().join('|').contains(QStringLiteral("Live Recording")))
+        << page->statusHistory().join('|').toStdString();
+    EXPECT_GE(paintedRows(page->waveformArea()), 4);
+    page->ribbon()->button("bnLaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 15000));
+    EXPECT_FALSE(page->ribbon()->isRunning());
+    EXPECT_FALSE(page->waveformArea()->isLocked());
+}
+
+TEST(LaToolBar, TabSetPerPageKind)
+{
+    const struct {
+        int kind;
+        QStringList pages;
+    } cases[] = {
+        {1, {"tbFile", "tbLACapture", "AdvCaptureTab", "tbTag"}},
+        {2, {"tbFile", "tbPACapture", "tbTag"}},
+        {3, {"tbFile", "tbEACapture", "tbTag"}},
+        {4, {"tbFile", "tbLACapture", "AdvCaptureTab", "tbTag"}},
+    };
+    for (const auto &c : cases) {
+        LaToolBar bar;
+        bar.buildPageMenus(c.kind);
+        QStringList names;
+        for (int i = 0; i < bar.tabWidget()->count(); ++i)
+            names << bar.tabObjectName(i);
+        EXPECT_EQ(names, c.pages) << "kind " << c.kind;
+        EXPECT_EQ(bar.tabWidget()->currentIndex(), 1) << "kind " << c.kind;   // the capture page
+        EXPECT_EQ(bar.pageKind(), c.kind == 4 ? 1 : c.kind);
+    }
+}
+
+TEST(LaToolBar, EnablingWhileACaptureRunsAndAfter)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(1);
+    bar.setDeviceInfo(true, 131, false);
+    const struct {
+        const char *name;
+        bool idle, running;   // enabled
+    } cases[] = {
+        {"bnLaStart", true, false},    {"bnLaRepeatStart", true, false}, {"bnLaStop", false, true},
+        {"bnSampleRate", true, false}, {"bnLaMemory", true, false},      {"bnTrigger", true, false},
+        {"bnQuickEnv", true, false},   {"bnConnectDevLa", true, false},  {"bnNewLA", true, false},
+        {"bnOpenFile", true, false},   {"bnHelp", true, true},           {"bnEnvSetting", true, true},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool running = pass == 0;
+        bar.setRunning(running);
+        for (const auto &c : cases)
+            // The button's own state (a disabled ribbon page disables its buttons as well).
+            EXPECT_EQ(!bar.button(c.name)->testAttribute(Qt::WA_ForceDisabled), running ? c.running : c.idle)
+                << c.name << " running " << running;
+        EXPECT_EQ(bar.button("bnLaStart")->isVisibleTo(&bar), !running);
+        EXPECT_EQ(bar.button("bnLaStop")->isVisibleTo(&bar), running);
+        for (int i = 0; i < bar.tabWidget()->count(); ++i)
+            EXPECT_EQ(bar.tabWidget()->widget(i)->isEnabled(), i == 1 || !running) << "tab " << i;
+    }
+    // Stop withdrawn while running; no device: no new pages.
+    bar.setRunning(true);
+    bar.setStopEnabled(false);
+    EXPECT_FALSE(bar.button("bnLaStop")->isEnabled());
+    bar.setRunning(false);
+    bar.setDeviceInfo(false, 131, true);
+    EXPECT_FALSE(bar.button("bnNewLA")->isEnabled());
+}
+
+TEST(LaPageStatus, PhaseTexts)
+{
+    const struct {
+        double p;
+        int flag;
+        bool empty;
+        const char *text;
+    } cases[] = {
+        {0.4567, 1, false, "Data Transferring... 45.67%"},
+        {1.0, 1, false, "Data Transferring... 100.00%"},
+        {0.25, 0, false, "Capturing... 25.00%"},
+        {0.25, 29, false, "Capturing... 25.00%"},
+        {0.5, 8 | (3 << 16) | (1 << 25), false, "Wait For Trigger... 50.0% (Trigger State #3) [Force Triggered]"},
+        {0.5, 7 | (1 << 24), false, "Pre-Trigger... 50.0% - Transitional Storage"},
+        {0.0, 4, false, "Capture Finished!!"},
+        {1.0, 6, true, ""},
+        {1.0, 6, false, "Analysis Finished!!"},
+        {0.125, 23, false, "File Saving... 12.50%"},
+        {0.5, 25, false, "Live Recording... (Device Memory - 50.0%)"},
+        {0.0, 26, false, "Live Recording Full!  Processing Remain Data..."},
+        {0.0, 28, false, "Capture Failed!!"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LaSubWindow::statusText(c.p, c.flag, c.empty), QString::fromLatin1(c.text)) << c.text;
+}
