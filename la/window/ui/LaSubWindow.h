@@ -8,6 +8,7 @@
 // engine's threads report through queued signals.
 
 #include "la/capture/LaCapture.h"
+#include "page/PageFileOps.h"
 #include "page/VirtualSubWindow.h"
 
 #include <QStringList>
@@ -26,7 +27,7 @@ constexpr int kLaLivePageKind = PageKinds::LiveLogicAnalyzer;
 // Registers the factories of the logic-analyzer pages (kinds 1 and 4).
 void registerLaPageFactories();
 
-class LaSubWindow : public VirtualSubWindow, public LaCaptureHost
+class LaSubWindow : public VirtualSubWindow, public LaPageExports, public LaCaptureHost
 {
     Q_OBJECT
 public:
@@ -62,6 +63,7 @@ public:
     void clearWaveform() override;
     void forceStopDecode() override;
     void releaseCaptureData() override;
+    // ---- LaPageExports (the exports arrive with the page's file operations) --------------
     bool saveTransText(const QString &, qint64, qint64, int) override { return false; }
     bool saveSampleText(const QString &, qint64, qint64, int) override { return false; }
     bool saveMatlabFile(const QString &, qint64, qint64, int) override { return false; }
