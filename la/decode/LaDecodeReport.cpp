@@ -518,29 +518,40 @@ private:
 };
 } // namespace
 
+bool LaDecodeReport::beginSave(QFile *f, const RptSaveSetting &o, int *r0, int *r1, int *c0, int *c1)
+{
+    if (m_rows.empty() || m_columnCount == 0) {
+        m_saveStatus = SaveNothing;
+        return false;
+    }
+    if (!f->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_saveStatus = SaveOpenFailed;
+        return false;
+    }
+    saveRange(o, r0, r1);
+    columnRange(o, c0, c1);
+    return true;
+}
+
+QByteArray LaDecodeReport::headerLine(int c0, int c1) const
+{
+    QStringList names;
+    for (int c = c0; c <= c1 && c < m_columnNames.size(); ++c)
+        names << m_columnNames[c];
+    return names.join(',').toLatin1();
+}
+
 bool LaDecodeReport::saveTxt(LaDecodeReport *m, const QString &fileName, const RptSaveSetting &o, double *progress)
 {
     QReadLocker l(&m->m_lock);
-    if (m->m_rows.empty() || m->m_columnCount == 0) {
-        m->m_saveStatus = SaveNothing;
-        return false;
-    }
     QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m->m_saveStatus = SaveOpenFailed;
-        return false;
-    }
     int r0, r1, c0, c1;
-    m->saveRange(o, &r0, &r1);
-    m->columnRange(o, &c0, &c1);
+    if (!m->beginSave(&f, o, &r0, &r1, &c0, &c1))
+        return false;
     const bool timeColumn = o.options & RptSaveSetting::OptTimeColumn;
     Writer w(&f);
-    if (!o.noHeader) {
-        QStringList names;
-        for (int c = c0; c <= c1 && c < m->m_columnNames.size(); ++c)
-            names << m->m_columnNames[c];
-        w.add(names.join(',').toLatin1() + "\r\n");
-    }
+    if (!o.noHeader)
+        w.add(m->headerLine(c0, c1) + "\r\n");
     const int total = int(m->m_rows.size());
     for (int r = r0; r <= r1; ++r) {
         const Line line = m->rowLine(r);
@@ -578,25 +589,13 @@ bool LaDecodeReport::saveTxt(LaDecodeReport *m, const QString &fileName, const R
 bool LaDecodeReport::saveCsv(LaDecodeReport *m, const QString &fileName, const RptSaveSetting &o, double *progress)
 {
     QReadLocker l(&m->m_lock);
-    if (m->m_rows.empty() || m->m_columnCount == 0) {
-        m->m_saveStatus = SaveNothing;
-        return false;
-    }
     QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m->m_saveStatus = SaveOpenFailed;
-        return false;
-    }
     int r0, r1, c0, c1;
-    m->saveRange(o, &r0, &r1);
-    m->columnRange(o, &c0, &c1);
+    if (!m->beginSave(&f, o, &r0, &r1, &c0, &c1))
+        return false;
     Writer w(&f);
-    if (!o.noHeader) {
-        QStringList names;
-        for (int c = c0; c <= c1 && c < m->m_columnNames.size(); ++c)
-            names << m->m_columnNames[c];
-        w.add(names.join(',').toLatin1() + "\n");
-    }
+    if (!o.noHeader)
+        w.add(m->headerLine(c0, c1) + "\n");
     const int total = int(m->m_rows.size());
     for (int r = r0; r <= r1; ++r) {
         const Line line = m->rowLine(r);

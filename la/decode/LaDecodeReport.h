@@ -13,6 +13,7 @@
 #include <vector>
 
 class DecodeTextStore;
+class QFile;
 
 // Absolute time of a report row: "hh:mm:ss.zzz.uuu.nnn" and, on the first row
 // and whenever the day changes, the date " (Mon-dd-yyyy)".
@@ -66,6 +67,9 @@ private:
     int rowAtTime(quint64 timePs) const;
     void saveRange(const RptSaveSetting &o, int *first, int *last) const;
     void columnRange(const RptSaveSetting &o, int *first, int *last) const;
+    // Status, file and ranges of a save; false (status set) when nothing is written.
+    bool beginSave(QFile *f, const RptSaveSetting &o, int *r0, int *r1, int *c0, int *c1);
+    QByteArray headerLine(int c0, int c1) const;
     bool rowColours(int row, int column, QColor *fg, QColor *bg) const;
 
     mutable QReadWriteLock m_lock{QReadWriteLock::Recursive};

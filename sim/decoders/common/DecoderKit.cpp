@@ -186,6 +186,17 @@ void drawRow(LaDecoderContext *ctx, LaDrawItemList *list, const int32_t *rect, u
     }
 }
 
+uint8_t dataConv(LaDecoderContext *ctx, uint64_t valueOrGroup, char *out, int32_t length, ConvFn conv)
+{
+    const std::vector<int32_t> v = convValues(ctx, valueOrGroup);
+    std::string t;
+    uint32_t colour = ctx->textColour;
+    if (v.empty() || !conv(ctx, v.data(), int(v.size()), t, colour))
+        return 0;
+    ctx->textColour = colour;
+    return putText(out, length, t);
+}
+
 bool runSettingsDialog(LaDecoderContext *ctx, const char *title, const Field *fields, int count)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -108,6 +108,8 @@ std::vector<int32_t> convValues(const LaDecoderContext *ctx, uint64_t valueOrGro
 typedef bool (*ConvFn)(LaDecoderContext *ctx, const int32_t *values, int count, std::string &text, uint32_t &colour);
 void drawRow(LaDecoderContext *ctx, LaDrawItemList *list, const int32_t *rect, uint64_t first, uint64_t last,
              int32_t count, ConvFn conv);
+// The body of a plug-in's DataConv over its group converter.
+uint8_t dataConv(LaDecoderContext *ctx, uint64_t valueOrGroup, char *out, int32_t length, ConvFn conv);
 
 // Settings dialog over the auxiliary table and the channel map.
 struct Field {

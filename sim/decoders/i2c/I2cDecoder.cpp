@@ -217,13 +217,7 @@ LA_EXPORT int32_t Analysis(LaDecoderContext *ctx)
 
 LA_EXPORT uint8_t DataConv(LaDecoderContext *ctx, uint64_t valueOrGroup, char *out, int32_t length)
 {
-    const std::vector<int32_t> v = deckit::convValues(ctx, valueOrGroup);
-    std::string t;
-    uint32_t colour = ctx->textColour;
-    if (v.empty() || !conv(ctx, v.data(), int(v.size()), t, colour))
-        return 0;
-    ctx->textColour = colour;
-    return deckit::putText(out, length, t);
+    return deckit::dataConv(ctx, valueOrGroup, out, length, conv);
 }
 
 LA_EXPORT void DrawItQ(LaDecoderContext *ctx, LaDrawItemList *list, const int32_t *rect, uint64_t first,
