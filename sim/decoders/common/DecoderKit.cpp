@@ -197,6 +197,14 @@ uint8_t dataConv(LaDecoderContext *ctx, uint64_t valueOrGroup, char *out, int32_
     return putText(out, length, t);
 }
 
+int32_t finishAnalysis(LaDecoderContext *ctx, Report &report)
+{
+    report.finish();
+    publishResults(ctx);
+    ctx->progress = 1000;
+    return int32_t(resultsOf(ctx)->values.size());
+}
+
 bool runSettingsDialog(LaDecoderContext *ctx, const char *title, const Field *fields, int count)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -121,4 +121,25 @@ struct Field {
 };
 bool runSettingsDialog(LaDecoderContext *ctx, const char *title, const Field *fields, int count);
 
+// The end of an Analysis: the report ended, the arrays published; answers the count.
+int32_t finishAnalysis(LaDecoderContext *ctx, Report &report);
+
 } // namespace deckit
+
+// The entry points every decoder exports the same way: texts and drawings
+// through its group converter `conv`, and the report's column names.
+#define DECKIT_COMMON_EXPORTS(conv, columns)                                                                   \
+    LA_EXPORT uint8_t DataConv(LaDecoderContext *ctx, uint64_t valueOrGroup, char *out, int32_t length)        \
+    {                                                                                                          \
+        return deckit::dataConv(ctx, valueOrGroup, out, length, conv);                                         \
+    }                                                                                                          \
+    LA_EXPORT void DrawItQ(LaDecoderContext *ctx, LaDrawItemList *list, const int32_t *rect, uint64_t first,   \
+                           uint64_t last, int32_t count)                                                       \
+    {                                                                                                          \
+        deckit::drawRow(ctx, list, rect, first, last, count, conv);                                            \
+    }                                                                                                          \
+    LA_EXPORT void SearchPattern(void) {}                                                                      \
+    LA_EXPORT uint8_t GetReportColumnStr(LaDecoderContext *, char *text, int32_t length)                       \
+    {                                                                                                          \
+        return deckit::putText(text, length, columns);                                                         \
+    }

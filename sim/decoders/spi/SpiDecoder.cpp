@@ -169,22 +169,10 @@ LA_EXPORT int32_t Analysis(LaDecoderContext *ctx)
         }
         endRow();
     }
-    report.finish();
-    deckit::publishResults(ctx);
-    ctx->progress = 1000;
-    return int32_t(r->values.size());
+    return deckit::finishAnalysis(ctx, report);
 }
 
-LA_EXPORT uint8_t DataConv(LaDecoderContext *ctx, uint64_t valueOrGroup, char *out, int32_t length)
-{
-    return deckit::dataConv(ctx, valueOrGroup, out, length, conv);
-}
-
-LA_EXPORT void DrawItQ(LaDecoderContext *ctx, LaDrawItemList *list, const int32_t *rect, uint64_t first,
-                       uint64_t last, int32_t count)
-{
-    deckit::drawRow(ctx, list, rect, first, last, count, conv);
-}
+DECKIT_COMMON_EXPORTS(conv, "Sample,MOSI,MISO")
 
 LA_EXPORT void DeleteNotify(LaDecoderContext *ctx)
 {
@@ -192,9 +180,3 @@ LA_EXPORT void DeleteNotify(LaDecoderContext *ctx)
         deckit::dropResults(ctx);
 }
 
-LA_EXPORT void SearchPattern(void) {}
-
-LA_EXPORT uint8_t GetReportColumnStr(LaDecoderContext *, char *text, int32_t length)
-{
-    return deckit::putText(text, length, "Sample,MOSI,MISO");
-}
