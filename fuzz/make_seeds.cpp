@@ -5,6 +5,7 @@
 #include "core/settings/cKeyFile.h"
 #include "core/storage/cBinStream.h"
 #include "la/capture/LaFrameLayout.h"
+#include "la/decode/LaDecoderPlugin.h"
 #include "la/files/CaptureFile.h"
 #include "la/trigger/LaTrigInfoArray.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
@@ -263,6 +264,24 @@ void triggerJson()
 
 } // namespace
 
+QByteArray le64(quint64 v) { return le32(quint32(v)) + le32(quint32(v >> 32)); }
+
+// Plug-in results: count, declared length, last sample index, drawing items
+// (opcode, length field, x, y), the result arrays, then report data as our
+// decoders write it.
+void decodeResults()
+{
+    QByteArray head = le32(3) + le32(3) + le64(100000) + QByteArray(1, '\x02');
+    head += QByteArray(1, char(LA_DRAW_TEXT)) + le32(5) + le32(10) + le32(2);
+    head += QByteArray(1, char(LA_DRAW_LINE)) + le32(0) + le32(20) + le32(4);
+    const QByteArray arrays = le32(0x41) + le32(0x42) + le32(0x10043) + le64(10) + le64(20) + le64(20);
+    seed("decode_results", "uart-report", head + arrays + "Sample,Data,Error\r\n10,41,\r\n20,42,\r\n20,43,Framing\r\n");
+    seed("decode_results", "i2c-report", head + arrays +
+         "Sample,Address,R/W,Data,ACK\r\n500,0x50,Write,\"10 33\",ACK\r\n900,0x2A5,Read,\"A5 5A\",NACK\r\n");
+    seed("decode_results", "colour-table", head + arrays +
+         "||0000FFFFFFFF00FF00000000|Sample,A,B\r\n5,||FF0000000000|\"x\\,y\",z\\\"q\r\n6,|@01|w,v\r\n");
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -283,5 +302,6 @@ int main(int argc, char **argv)
     triggerArrays();
     valueTexts();
     triggerJson();
+    decodeResults();
     return 0;
 }
