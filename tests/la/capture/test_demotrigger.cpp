@@ -333,3 +333,50 @@ TEST_F(LaDemoTrigger, ImportedI3CProgramIsAppliedAgainAndSent)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BasicTriggerJsonQuestion, DecliningKeepsTheImportedProgramAndThePreviousTrigger)
+{
+    LaCapture cap;
+    quint8 first[256];
+    QList<int> codes;
+    for (int c = 0; c < 16; ++c)
+        codes << (c == 2 ? LaCondHigh : LaCondAny);
+    quint8 words[256];
+    basicFormDefault(words);
+    basicFormSetConditions(words, 0, codes);
+    buildSingleLevelForm(first, words);
+    int asked = 0;
+    bool answer = false;
+    cap.setQuestionHandler([&](const QString &title, const QString &, bool) {
+        EXPECT_EQ(title, QStringLiteral("Trigger JSON"));
+        ++asked;
+        return answer;
+    });
+    cap.setBasicTriggerEditor([&](QObject *, LaBasicTrigSession &s) {
+        std::memcpy(s.form, first, 256);
+        return true;
+    });
+    cap.setInteractive(true);
+    ASSERT_TRUE(cap.on_TriggerSetting(LaTrigSingleLevel));
+    EXPECT_EQ(asked, 0);   // no imported program yet
+
+    // With an imported program, the accepted dialog asks; No changes nothing.
+    const QByteArray json = R"({"importSchema": "Trigger", "protocol": "MIPI I3C"})";
+    cap.setImportedTriggerJson(json);
+    first[128] = 0x08;   // the dialog now builds another condition
+    cap.setInteractive(true);
+    EXPECT_FALSE(cap.on_TriggerSetting(LaTrigSingleLevel));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(cap.importedTriggerJson(), json);
+    EXPECT_EQ(BasicForm::readU16(cap.trigBuffer().data(), 128), 0x0004);
+    // Yes discards the imported program and applies the dialog's form.
+    answer = true;
+    cap.setInteractive(true);
+    EXPECT_TRUE(cap.on_TriggerSetting(LaTrigSingleLevel));
+    EXPECT_TRUE(cap.importedTriggerJson().isEmpty());
+    EXPECT_EQ(BasicForm::readU16(cap.trigBuffer().data(), 128), 0x0008);
+}
+
+} // namespace
