@@ -5,7 +5,9 @@
 #include "la/store/WfmList.h"
 #include "la/capture/LaLiveStream.h"
 #include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaCursorMeas.h"
 #include "la/window/ui/LaToolBar.h"
+#include "core/settings/LabelFonts.h"
 #include "ui_LaSubWindow.h"
 
 #include <QCloseEvent>
@@ -82,6 +84,9 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     m_serialLabel = new QLabel(this);
     ui->statusbar->addWidget(progressBar, 5);
     ui->statusbar->addWidget(stopButton, 0);
+    cursorPanel = new LaCursorMeas(this);
+    cursorPanel->setValueFont(getLabelFont(6));
+    ui->statusbar->addPermanentWidget(cursorPanel, 2);
     ui->statusbar->addPermanentWidget(m_statusLabel);
     ui->statusbar->addPermanentWidget(m_serialLabel);
 
@@ -125,6 +130,9 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     connect(capture, &LaCapture::sigWaveError, waveform, &WaveformArea::onWaveErrorOccur);
     connect(capture, &LaCapture::UpdateTrigCursorPos, waveform, &WaveformArea::onTrigCursorPosChanged);
     connect(waveform, &WaveformArea::sig_CursorUpdate, m_toolbar, &LaToolBar::on_CursorUpdate);
+    connect(waveform, &WaveformArea::sig_CursorUpdate, cursorPanel, &LaCursorMeas::onCursorUpdate);
+    cursorPanel->onCursorUpdate(waveform->cursorInfo());
+    connect(waveform, &WaveformArea::sig_CursorMoved, cursorPanel, &LaCursorMeas::onCursorMoved);
     connect(waveform, &WaveformArea::sig_ChannelMaskUpdate, capture,
             [this](quint64 mask) { capture->setChannelMask(qint64(mask)); });
     connect(waveform, &WaveformArea::sig_UpdateDecodeProgress, this, &LaSubWindow::onCaptureProgress);
@@ -399,6 +407,7 @@ void LaSubWindow::onFinishedCapture()
         const bool runDecode = !(closing || live);
         waveform->onStopCaptureEx(runDecode);
         waveform->setSampleRate(capture->capturedSampleRate());
+        cursorPanel->SampleRateChanged(quint64(capture->capturedSampleRate()));
         if (!repeatMode)
             setWatchDog(true);
     }
@@ -541,6 +550,7 @@ void LaSubWindow::changeEvent(QEvent *e)
         ui->retranslateUi(this);
         retranslateToolbarButton();
         m_toolbar->retranslateTexts();
+        cursorPanel->updateVisibleUnits();
         onCaptureProgress(lastProgress, lastPhase);
     }
 }

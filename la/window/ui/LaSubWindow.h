@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+class LaCursorMeas;
 class LaToolBar;
 class QProgressBar;
 class QToolButton;
@@ -38,6 +39,7 @@ public:
     WaveformArea *waveformArea() const { return waveform; }
     LaCapture *captureEngine() const { return capture; }
     LaToolBar *ribbon() const { return m_toolbar; }
+    LaCursorMeas *cursorMeasurement() const { return cursorPanel; }
     QProgressBar *statusProgress() const { return progressBar; }
     bool isCapturing() const { return capturing; }
     bool isLivePage() const { return m_livePage; }
@@ -126,6 +128,7 @@ private:
     QToolButton *stopButton = nullptr;
     WaveformArea *waveform = nullptr;
     LaCapture *capture = nullptr;
+    LaCursorMeas *cursorPanel = nullptr;
     LaToolBar *m_toolbar = nullptr;
     QTimer deviceWatchTimer;
     QTimer activityTimer;

@@ -11,7 +11,11 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
+#include "la/window/ui/LaCursorMeas.h"
 #include "la/window/ui/LaToolBar.h"
+#include "core/base/Helpers.h"
+#include "core/settings/EnvSetting.h"
+#include "core/storage/cBinStream.h"
 #include "page/VirtualSubWindow.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
@@ -26,6 +30,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QMenu>
+#include <QAction>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +204,45 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
     if (!dir.isEmpty())
         win->grab().save(dir + QStringLiteral("/la_page.png"));
 
+    // Cursors on known edges of the counter's lowest bit (it toggles every step):
+    // the measurement strip shows the generator's widths, period and frequency.
+    {
+        const int ch = sim::channels::CounterFirst;
+        std::vector<quint64> edges;   // rising, falling, rising
+        QReadLocker lock(&store->rwLock);
+        quint16 prev = 0;
+        store->readSample(0, &prev);
+        for (qint64 i = 1; i < store->count() && edges.size() < 3; ++i) {
+            quint16 v = 0;
+            store->readSample(i, &v);
+            const bool was = (prev >> ch) & 1, now = (v >> ch) & 1;
+            if (was != now && (!edges.empty() || now))
+                edges.push_back(store->timeAt(i));
+            prev = v;
+        }
+        ASSERT_EQ(edges.size(), 3u);
+        LPCURSOR_INFO cursors = page->waveformArea()->cursorInfo();
+        for (int i = 0; i < 3; ++i) {
+            cursors->fCursorOn[i] = 1;
+            cursors->ui64CursorPos[i] = edges[size_t(i)];
+        }
+        LaCursorMeas *panel = page->cursorMeasurement();
+        panel->unit(2)->setCursors(0, 2);
+        emit page->waveformArea()->sig_CursorMoved();
+        const QString step = formatTimePs(double(sim::kCounterStepPs), 6, true);
+        EXPECT_EQ(panel->unit(0)->valueText(), step);   // high width, A to B
+        EXPECT_EQ(panel->unit(1)->valueText(), step);   // low width, B to C
+        EXPECT_EQ(panel->unit(2)->valueText(), formatTimePs(double(2 * sim::kCounterStepPs), 6, true));   // period
+        EXPECT_EQ(panel->unit(2)->valueText(), QStringLiteral("20us"));
+        panel->on_pbFreq_clicked();
+        EXPECT_EQ(panel->unit(2)->valueText(), formatFrequency(1e12 / double(2 * sim::kCounterStepPs), 3));
+        EXPECT_EQ(panel->unit(2)->valueText(), QStringLiteral("50KHz"));
+        panel->on_pbTrans_clicked();
+        EXPECT_EQ(panel->unit(2)->valueText(),
+                  QString::number(quint64(page->captureEngine()->capturedSampleRate()) * 2 * sim::kCounterStepPs / 1000000000000ull));
+        panel->on_pbTime_clicked();
+    }
+
     // A second start while nothing runs works again; Escape while idle is harmless.
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_FALSE(page->isCapturing());
@@ -309,4 +354,102 @@ TEST(LaPageStatus, PhaseTexts)
     };
     for (const auto &c : cases)
         EXPECT_EQ(LaSubWindow::statusText(c.p, c.flag, c.empty), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST(LaCursorMeasPanel, ValuesPerModeAndPair)
+{
+    CURSOR_INFO set;
+    set.reset();
+    for (int i = 0; i < kLaCursorCount; ++i)
+        set.fCursorOn[i] = 0;
+    set.fCursorOn[0] = set.fCursorOn[1] = set.fCursorOn[2] = 1;
+    set.ui64CursorPos[0] = 1000000;   // 1 us
+    set.ui64CursorPos[1] = 3500000;   // 3.5 us
+    set.ui64CursorPos[2] = 3500000;
+    LaCursorMeas panel;
+    panel.onCursorUpdate(&set);
+    const struct {
+        int a, b, mode;
+        const char *text;
+    } cases[] = {
+        {0, 1, 1, "2.5us"},  {1, 0, 1, "-2.5us"}, {0, 1, 0, "400KHz"}, {1, 0, 0, "400KHz"},
+        {0, 1, 2, "500"},    {1, 0, 2, "500"},    {1, 2, 1, "0ps"},    {1, 2, 0, "---"},
+        {1, 2, 2, "0"},      {0, 3, 1, "---"},    {0, 1, 7, ""},
+    };
+    LaCursorMeas_Unit *u = panel.unit(0);
+    for (const auto &c : cases) {
+        u->setCursors(c.a, c.b);
+        u->setMode(c.mode);
+        EXPECT_EQ(u->valueText(), QString::fromLatin1(c.text)) << c.a << c.b << " mode " << c.mode;
+    }
+    // The sample count follows the captured rate.
+    u->setCursors(0, 1);
+    u->setMode(2);
+    panel.SampleRateChanged(1000000000);
+    EXPECT_EQ(u->valueText(), QStringLiteral("2500"));
+
+    // Default pairs by row; the menu lists the cursors that exist; a menu choice
+    // applies to its button.
+    EXPECT_EQ(panel.unit(1)->getCursors(), std::make_pair(1, 2));
+    EXPECT_EQ(panel.unit(5)->getCursors(), std::make_pair(2, 3));
+    EXPECT_EQ(u->cursorMenu()->actions().size(), 3);
+    QAction pick(QStringLiteral("Cursor c"), nullptr);
+    u->onCursorMenuBSelected(&pick);
+    EXPECT_EQ(u->getCursors(), std::make_pair(0, 2));
+    QAction other(QStringLiteral("cursor B"), nullptr);
+    u->onCursorMenuASelected(&other);
+    EXPECT_EQ(u->getCursors(), std::make_pair(0, 2));
+}
+
+TEST(LaCursorMeasPanel, VisibleUnitsAndStoredBlock)
+{
+    testenv::ScopedTestFolder folder;
+    EnvSetting::reload();
+    const struct {
+        int option, shown;
+    } cases[] = {{1, 3}, {3, 3}, {7, 7}, {25, 10}};
+    for (const auto &c : cases) {
+        EnvSetting::setValue(EnvSetting::MaxCursorMeasurementTabCount, c.option);
+        LaCursorMeas panel;
+        EXPECT_EQ(panel.visibleUnitCount(), c.shown) << c.option;
+    }
+
+    // A block with 12 pairs, one of them out of range: 10 pending pairs, (30, -1) read as (0, 0),
+    // nothing changes before the apply, a second apply does nothing.
+    QByteArray bytes;
+    {
+        cBinStream out(&bytes, QIODevice::WriteOnly);
+        out << qint32(0) << qint32(12);
+        for (int i = 0; i < 12; ++i)
+            out << qint32(i == 0 ? 30 : i) << qint32(i == 0 ? -1 : i + 1);
+        out.finish();
+    }
+    LaCursorMeas panel;
+    cBinStream in(&bytes, QIODevice::ReadOnly);
+    ASSERT_TRUE(panel.loadSettings(in));
+    EXPECT_EQ(panel.unit(0)->getCursors(), std::make_pair(0, 1));
+    EXPECT_EQ(panel.unit(3)->getCursors(), std::make_pair(2, 3));
+    panel.applyLoadedSettings();
+    EXPECT_EQ(panel.unit(0)->getCursors(), std::make_pair(0, 0));
+    EXPECT_EQ(panel.unit(3)->getCursors(), std::make_pair(3, 4));
+    EXPECT_EQ(panel.unit(9)->getCursors(), std::make_pair(9, 10));
+    EXPECT_EQ(panel.unit(3)->mode(), 0);
+    panel.unit(3)->setCursors(1, 2);
+    panel.applyLoadedSettings();
+    EXPECT_EQ(panel.unit(3)->getCursors(), std::make_pair(1, 2));
+
+    // What it writes it reads back.
+    QByteArray again;
+    {
+        cBinStream out(&again, QIODevice::WriteOnly);
+        panel.saveSettings(out);
+        out.finish();
+    }
+    LaCursorMeas copy;
+    cBinStream in2(&again, QIODevice::ReadOnly);
+    ASSERT_TRUE(copy.loadSettings(in2));
+    copy.applyLoadedSettings();
+    for (int i = 0; i < LaCursorMeas::kUnits; ++i)
+        EXPECT_EQ(copy.unit(i)->getCursors(), panel.unit(i)->getCursors()) << i;
+    EXPECT_EQ(copy.mode(), 0);
 }
