@@ -13,6 +13,7 @@
 // holds the store's read lock for a whole frame; capture threads append under
 // the write lock. The two cached row layers have a mutex of their own.
 
+#include "la/files/SampleExport.h"
 #include "la/waveform/LaCursorSearch.h"
 #include "la/waveform/LaLabelTable.h"
 #include "la/waveform/LaMeasure.h"
@@ -101,6 +102,11 @@ public:
 
     // ---- Label rows --------------------------------------------------------
     int labelCount() const { return m_table.count(); }
+    // The label rows as the sample exports see them.
+    std::vector<la::files::ExportRow> exportRows() const;
+    // Asked when a stopped export could keep its unfinished file (unset: dropped).
+    void setKeepUnfinishedExport(std::function<bool()> ask) { m_keepUnfinishedExport = std::move(ask); }
+    std::function<bool()> keepUnfinishedExport() const { return m_keepUnfinishedExport; }
     const CHINFO &label(int i) const { return m_table.row(i); }
     LPCHINFO labelTable() { return m_table.rows(); }
     ChannelLabel *labelWidget(int i) const { return m_rowWidgets[size_t(i)]; }
@@ -281,6 +287,21 @@ public slots:
     void onRBtnMenuClicked(QAction *pAction);
     void on_ShowMsgHint(QString strText);
 
+    // Sample exports of the store (binary, timestamp binary, Matlab, VCD), run on
+    // the page's save worker: true when written or stopped, false when the store
+    // is empty or the file cannot be written. The store is read-locked meanwhile.
+    bool onSaveBinFile(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
+                       qint64 i64SampleRate, int iFlag, bool fIsStateMode, const volatile quint8 *pfForceStop);
+    bool onSaveTrBinFile(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
+                         int iDataBit, int iFlag, bool fIsStateMode, const volatile quint8 *pfForceStop);
+    bool onSaveMatlabFile(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
+                          qint64 i64SampleRate, int iFlag, bool fIsStateMode, const volatile quint8 *pfForceStop);
+    bool onSaveVCDFile(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
+                       qint64 i64SampleRate, int iFlag, bool fIsStateMode, const volatile quint8 *pfForceStop);
+    quint64 GetEstimateBinFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, bool fStateMode);
+    quint64 GetEstimateMatlabFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, bool fIsStateMode);
+    quint64 GetEstimateVCDFileSize(qint64, qint64, qint64, bool) { return 0; }   // no estimate
+
     // Cursors and trigger.
     void onTrigCursorPosChanged(qint64 i64TrigPos, bool fTrigValid);
     void onSetCenterTimeStamp(quint64 ui64TimeStamp) { ensureVisible(ui64TimeStamp, false); }
@@ -436,6 +457,7 @@ private:
 
     Ui::WaveformArea *ui;
     std::unique_ptr<WFM_LIST> m_store;
+    std::function<bool()> m_keepUnfinishedExport;
     std::unique_ptr<LaBlockSummary> m_summary;
     // What the live worker object needs of the view: the store and its summary.
     struct LiveView;

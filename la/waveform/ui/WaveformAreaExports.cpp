@@ -1,0 +1,97 @@
+// The waveform area's sample exports: its label rows and trigger handed to the
+// export engine of la/files, which streams over the area's store.
+
+#include "la/waveform/ui/WaveformArea.h"
+
+#include "la/files/SampleExport.h"
+#include "la/store/WfmList.h"
+
+namespace {
+
+la::files::ExportJob areaJob(const WaveformArea &area, WFM_LIST *store, std::vector<la::files::ExportRow> rows,
+                             int *progress, qint64 start, qint64 end, qint64 rate, bool stateMode,
+                             const volatile quint8 *stop)
+{
+    la::files::ExportJob j;
+    j.store = store;
+    j.startTs = start;
+    j.endTs = end;
+    j.sampleRate = rate;
+    j.stateMode = stateMode;
+    j.rows = std::move(rows);
+    j.progress = progress;
+    j.stop = stop;
+    j.keepUnfinished = area.keepUnfinishedExport();
+    return j;
+}
+
+} // namespace
+
+std::vector<la::files::ExportRow> WaveformArea::exportRows() const
+{
+    std::vector<la::files::ExportRow> rows;
+    for (int i = 0; i < m_table.count(); ++i) {
+        const CHINFO &c = m_table.row(i);
+        la::files::ExportRow r;
+        // Bus and protocol rows keep their kinds; oscilloscope rows export nothing.
+        r.kind = int(c.iLabelType);
+        r.name = c.name().toUtf8();
+        if (c.piChList)
+            r.channels.assign(c.piChList, c.piChList + qMax(0, c.iChCount));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+bool WaveformArea::onSaveBinFile(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
+                                 qint64 i64SampleRate, int, bool fIsStateMode, const volatile quint8 *pfForceStop)
+{
+    QReadLocker lock(&m_store->rwLock);
+    return la::files::saveBinFile(areaJob(*this, m_store.get(), {}, piProgress, i64StartTS, i64EndTS, i64SampleRate,
+                                          fIsStateMode, pfForceStop),
+                                  strFileName);
+}
+
+bool WaveformArea::onSaveTrBinFile(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
+                                   int iDataBit, int, bool, const volatile quint8 *pfForceStop)
+{
+    QReadLocker lock(&m_store->rwLock);
+    la::files::ExportJob j =
+        areaJob(*this, m_store.get(), {}, piProgress, i64StartTS, i64EndTS, 0, false, pfForceStop);
+    j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
+    return la::files::saveTimestampBinFile(j, strFileName, iDataBit);
+}
+
+bool WaveformArea::onSaveMatlabFile(const QString &strFileName, int *piProgress, qint64 i64StartTS,
+                                    qint64 i64EndTS, qint64 i64SampleRate, int, bool fIsStateMode,
+                                    const volatile quint8 *pfForceStop)
+{
+    QReadLocker lock(&m_store->rwLock);
+    return la::files::saveMatlabFile(areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
+                                             i64SampleRate, fIsStateMode, pfForceStop),
+                                     strFileName);
+}
+
+bool WaveformArea::onSaveVCDFile(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
+                                 qint64 i64SampleRate, int, bool, const volatile quint8 *pfForceStop)
+{
+    QReadLocker lock(&m_store->rwLock);
+    return la::files::saveVcdFile(areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
+                                          i64SampleRate, false, pfForceStop),
+                                  strFileName);
+}
+
+quint64 WaveformArea::GetEstimateBinFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate,
+                                             bool fStateMode)
+{
+    QReadLocker lock(&m_store->rwLock);
+    return la::files::estimateBinFileSize(*m_store, i64StartTS, i64EndTS, i64SampleRate, fStateMode);
+}
+
+quint64 WaveformArea::GetEstimateMatlabFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate,
+                                                bool fIsStateMode)
+{
+    QReadLocker lock(&m_store->rwLock);
+    return la::files::estimateMatlabFileSize(*m_store, exportRows(), i64StartTS, i64EndTS, i64SampleRate,
+                                             fIsStateMode);
+}
