@@ -1,0 +1,121 @@
+// Logic-analyzer file exports of a 10^8-sample store: the Value Change Dump and
+// the binary sample words, each beside a plain write of the same number of
+// bytes to the same folder in the same run (the disk's reference).
+//
+// The store: 10^8 stored samples of 16 channels at 200 MHz, each lasting four
+// sample periods, counting in Gray code (one channel changes per sample), shown
+// as sixteen channel rows.
+
+#include "la/files/SampleExport.h"
+#include "la/store/WfmList.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kSamples = 100000000;
+constexpr qint64 kRate = 200000000;
+constexpr quint64 kStepPs = 4 * 5000;
+
+WFM_LIST &store()
+{
+    static std::unique_ptr<WFM_LIST> w;
+    if (!w) {
+        w = std::make_unique<WFM_LIST>();
+        w->resetToRam();
+        const qint64 step = 1 << 20;
+        std::vector<quint64> t(static_cast<size_t>(step));
+        std::vector<quint8> d(static_cast<size_t>(step) * 2);
+        for (qint64 at = 0; at < kSamples; at += step) {
+            const qint64 k = std::min(step, kSamples - at);
+            for (qint64 i = 0; i < k; ++i) {
+                const quint64 n = quint64(at + i);
+                t[size_t(i)] = n * kStepPs;
+                const quint16 g = quint16(n ^ (n >> 1));
+                d[size_t(i) * 2] = quint8(g);
+                d[size_t(i) * 2 + 1] = quint8(g >> 8);
+            }
+            w->appendEntries(t.data(), d.data(), k);
+        }
+        w->openForRead();
+    }
+    return *w;
+}
+
+la::files::ExportJob job()
+{
+    la::files::ExportJob j;
+    j.store = &store();
+    j.sampleRate = kRate;
+    for (int c = 0; c < 16; ++c)
+        j.rows.push_back({la::files::ExportRowChannel, QByteArray("D") + QByteArray::number(c), {c}});
+    return j;
+}
+
+QString outPath(const char *name) { return QDir::current().absoluteFilePath(QString("bench_la_files_") + name); }
+
+// Bytes written by the last export of each kind, for the plain write of the same size.
+qint64 g_vcdBytes = 0;
+qint64 g_binBytes = 0;
+
+template <typename Fn>
+void exportCase(benchmark::State &st, const char *name, qint64 &bytes, Fn fn)
+{
+    const la::files::ExportJob j = job();
+    const QString path = outPath(name);
+    for (auto _ : st) {
+        if (!fn(j, path)) {
+            st.SkipWithError("export failed");
+            break;
+        }
+        bytes = QFileInfo(path).size();
+    }
+    QFile::remove(path);
+    st.SetBytesProcessed(qint64(st.iterations()) * bytes);
+    st.counters["samples"] = double(kSamples);
+    st.counters["file_MB"] = double(bytes) / 1e6;
+}
+
+void plainWrite(benchmark::State &st, const char *name, qint64 bytes)
+{
+    if (bytes <= 0) {
+        st.SkipWithError("run the export case first");
+        return;
+    }
+    const QString path = outPath(name);
+    const QByteArray piece(36864 + 4096, 'x');
+    for (auto _ : st) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            st.SkipWithError("cannot create the file");
+            break;
+        }
+        for (qint64 left = bytes; left > 0;) {
+            const qint64 n = std::min<qint64>(left, piece.size());
+            f.write(piece.constData(), n);
+            left -= n;
+        }
+        f.close();
+    }
+    QFile::remove(path);
+    st.SetBytesProcessed(qint64(st.iterations()) * bytes);
+}
+
+void BM_ExportVcd(benchmark::State &st) { exportCase(st, "vcd", g_vcdBytes, la::files::saveVcdFile); }
+void BM_PlainWriteVcdBytes(benchmark::State &st) { plainWrite(st, "vcd_plain", g_vcdBytes); }
+void BM_ExportBinary(benchmark::State &st) { exportCase(st, "bin", g_binBytes, la::files::saveBinFile); }
+void BM_PlainWriteBinaryBytes(benchmark::State &st) { plainWrite(st, "bin_plain", g_binBytes); }
+
+} // namespace
+
+BENCHMARK(BM_ExportVcd)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainWriteVcdBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportBinary)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainWriteBinaryBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
