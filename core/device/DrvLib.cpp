@@ -18,7 +18,7 @@ namespace {
 const char *const kFirstName = "ZaREVodIZ64";
 const char *const kFallbackName = "ViZEVavE64";
 
-#define DRVLIB_POINTER(ret, name, params, args) ret(*name) params = nullptr;
+#define DRVLIB_POINTER(ret, name, params, args, journal) ret(*name) params = nullptr;
 struct Entries {
     DRVLIB_ENTRY_POINTS(DRVLIB_POINTER)
 };
@@ -161,7 +161,7 @@ void freeSlot(uint32_t slot)
 
 // ---- plain wrappers -----------------------------------------------------------------
 
-#define DRVLIB_DEFINE_WRAPPER(ret, name, params, args)                                                                \
+#define DRVLIB_DEFINE_WRAPPER(ret, name, params, args, journal)                                                       \
     ret name params                                                                                                   \
     {                                                                                                                 \
         CallGuard guard;                                                                                              \
@@ -198,7 +198,7 @@ bool load()
 
     // Resolve every entry point the program uses; a missing one stays null.
     Entries fresh;
-#define DRVLIB_RESOLVE(ret, name, params, args) fresh.name = resolveEntry<ret(*) params>(s.library, #name);
+#define DRVLIB_RESOLVE(ret, name, params, args, journal) fresh.name = resolveEntry<ret(*) params>(s.library, #name);
     DRVLIB_ENTRY_POINTS(DRVLIB_RESOLVE)
 #undef DRVLIB_RESOLVE
     if (s.fallback) {

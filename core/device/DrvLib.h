@@ -111,7 +111,7 @@ void systemLogCallback(int32_t level, const char *text, int32_t line);
 
 // ---- the plain wrappers (one per entry point, see core/device/DrvLibApi.h) ---------------------
 
-#define DRVLIB_DECLARE_WRAPPER(ret, name, params, args) ret name params;
+#define DRVLIB_DECLARE_WRAPPER(ret, name, params, args, journal) ret name params;
 DRVLIB_PLAIN_ENTRY_POINTS(DRVLIB_DECLARE_WRAPPER)
 #undef DRVLIB_DECLARE_WRAPPER
 

@@ -10,6 +10,7 @@
 #include "core/device/DrvLibApi.h"
 
 #include "sim/core/SimJournal.h"
+#include "sim/instrument/DriverJournal.h"
 #include "sim/instrument/SimInstrument.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 
 using namespace simdrv;
 using sim::CallJournal;
-using sim::ptrArg;
 
 namespace {
 
@@ -153,68 +153,60 @@ void runReadThread(Slot *s, uint8_t *buffer, uint64_t size, sim::LaCaptureConfig
 
 } // namespace
 
-extern "C" {
+// The bodies of the entry points; the exported functions below record each
+// call in the journal first, as the journal column of DRVLIB_ENTRY_POINTS says.
+namespace body {
 
 // ---- library and device control ----------------------------------------------
 
-bool paViewerMode(bool viewer)
+bool paViewerMode(bool /*viewer*/)
 {
-    J().record("paViewerMode", {viewer});
     return true;
 }
 
 bool paInit(void)
 {
-    J().record("paInit", {});
     return true;
 }
 
-bool paInitExt(int64_t windowHandle)
+bool paInitExt(int64_t /*windowHandle*/)
 {
-    J().record("paInitExt", {windowHandle != 0});
     I().reloadSettings();
     return true;
 }
 
 void paClose(void)
 {
-    J().record("paClose", {});
     I().resetAll();
     I().stopLogThread();
 }
 
-int32_t Init(int32_t value)
+int32_t Init(int32_t /*value*/)
 {
-    J().record("Init", {value});
     return 1;
 }
 
 void Close(void)
 {
-    J().record("Close", {});
 }
 
 void paSetSystemLogCallback(DrvLogCallback callback)
 {
-    J().record("paSetSystemLogCallback", {ptrArg(reinterpret_cast<void *>(callback))});
     I().setLogCallback(callback);
     I().log("Demonstration instrument driver ready");
 }
 
-void SetLang(int32_t language)
+void SetLang(int32_t /*language*/)
 {
-    J().record("SetLang", {language});
 }
 
-bool paEnableDL_FW(bool enable)
+bool paEnableDL_FW(bool /*enable*/)
 {
-    J().record("paEnableDL_FW", {enable});
     return true;
 }
 
 bool CheckID(int32_t protocolId)
 {
-    J().record("CheckID", {protocolId});
     return knownProtocolId(protocolId);
 }
 
@@ -222,13 +214,11 @@ bool CheckID(int32_t protocolId)
 
 int32_t paDevQueryCnt(void)
 {
-    J().record("paDevQueryCnt", {});
     return int32_t(I().settings().devices.size());
 }
 
 bool paDevQueryID(int32_t index, char *id, int32_t size)
 {
-    J().record("paDevQueryID", {index});
     sim::SimSettings st = I().settings();
     if (index < 0 || size_t(index) >= st.devices.size() || !id || size <= 0)
         return false;
@@ -236,9 +226,8 @@ bool paDevQueryID(int32_t index, char *id, int32_t size)
     return true;
 }
 
-bool paDevGetModelInfo(int32_t index, int32_t query, void *answer, int32_t value)
+bool paDevGetModelInfo(int32_t index, int32_t query, void *answer, int32_t /*value*/)
 {
-    J().record("paDevGetModelInfo", {index, query, ptrArg(answer), value});
     sim::SimSettings st = I().settings();
     if (index < 0 || size_t(index) >= st.devices.size() || !answer)
         return false;
@@ -264,9 +253,8 @@ bool paDevGetModelInfo(int32_t index, int32_t query, void *answer, int32_t value
     return true;
 }
 
-int32_t paQueryDemoModel(int32_t index, void *record, int32_t value)
+int32_t paQueryDemoModel(int32_t index, void *record, int32_t /*value*/)
 {
-    J().record("paQueryDemoModel", {index, ptrArg(record), value});
     sim::SimSettings st = I().settings();
     if (index < 0 || size_t(index) >= st.demoModels.size())
         return 0;
@@ -277,13 +265,11 @@ int32_t paQueryDemoModel(int32_t index, void *record, int32_t value)
 
 bool paIsDevUsed(int32_t index)
 {
-    J().record("paIsDevUsed", {index});
     return I().deviceInUse(index);
 }
 
-bool paConnectDev(uint32_t slot, int32_t index, int32_t family)
+bool paConnectDev(uint32_t slot, int32_t index, int32_t /*family*/)
 {
-    J().record("paConnectDev", {slot, index, family});
     Slot *s = I().slot(slot);
     if (!s)
         return false;
@@ -328,9 +314,8 @@ bool paConnectDev(uint32_t slot, int32_t index, int32_t family)
     return true;
 }
 
-bool paSetDemoModel(uint32_t slot, int32_t model, int32_t family)
+bool paSetDemoModel(uint32_t slot, int32_t model, int32_t /*family*/)
 {
-    J().record("paSetDemoModel", {slot, model, family});
     sim::SimSettings st = I().settings();
     if (std::find(st.demoModels.begin(), st.demoModels.end(), model) == st.demoModels.end())
         return false;
@@ -347,9 +332,8 @@ bool paSetDemoModel(uint32_t slot, int32_t model, int32_t family)
     return ok;
 }
 
-bool paDisConnectDev(uint32_t slot, bool flag)
+bool paDisConnectDev(uint32_t slot, bool /*flag*/)
 {
-    J().record("paDisConnectDev", {slot, flag});
     return withSlot(slot, false, [](Slot &s) {
         Instrument::stopActivities(s);
         s.connected = false;
@@ -361,7 +345,6 @@ bool paDisConnectDev(uint32_t slot, bool flag)
 
 int32_t paIsConnectDev(uint32_t slot)
 {
-    J().recordPoll("paIsConnectDev", {slot});
     return withSlot(slot, int32_t(-1), [](Slot &s) -> int32_t {
         if (s.statusForced)
             return s.forcedStatus;
@@ -375,7 +358,6 @@ int32_t paIsConnectDev(uint32_t slot)
 
 bool paSetWatchDog(uint32_t slot, bool on)
 {
-    J().record("paSetWatchDog", {slot, on});
     return setter(slot, [&](Slot &s) { s.watchdog = on; });
 }
 
@@ -383,7 +365,6 @@ bool paSetWatchDog(uint32_t slot, bool on)
 
 bool paGetInfo(uint32_t slot, int32_t code, void *answer)
 {
-    J().record("paGetInfo", {slot, code});
     if (!answer)
         return false;
     return withSlot(slot, false, [&](Slot &s) {
@@ -458,13 +439,11 @@ bool paGetInfo(uint32_t slot, int32_t code, void *answer)
 
 bool paSelectProtocol(uint32_t slot, int32_t protocolId)
 {
-    J().record("paSelectProtocol", {slot, protocolId});
     return withSlot(slot, false, [&](Slot &s) { return selectProtocol(s, protocolId); });
 }
 
-bool paSelectProtocolOC(uint32_t slot, int32_t protocolId, int64_t sampleRate, bool a, bool b)
+bool paSelectProtocolOC(uint32_t slot, int32_t protocolId, int64_t sampleRate, bool /*a*/, bool /*b*/)
 {
-    J().record("paSelectProtocolOC", {slot, protocolId, sampleRate, a, b});
     return withSlot(slot, false, [&](Slot &s) {
         if (!selectProtocol(s, protocolId))
             return false;
@@ -480,8 +459,6 @@ bool paSelectProtocolOC(uint32_t slot, int32_t protocolId, int64_t sampleRate, b
 bool paSendCmd(uint32_t slot, int32_t command, const void *data, int32_t length)
 {
     int32_t n = (data && length > 0) ? length : 0;
-    J().record("paSendCmd", {slot, command, n});
-    J().recordCommand(slot, command, data, size_t(n));
     return withSlot(slot, false, [&](Slot &s) {
         if (command == 1) {
             const uint8_t *p = static_cast<const uint8_t *>(data);
@@ -494,7 +471,6 @@ bool paSendCmd(uint32_t slot, int32_t command, const void *data, int32_t length)
 
 bool paSelectExtPin(uint32_t slot, int32_t kind)
 {
-    J().record("paSelectExtPin", {slot, kind});
     return setter(slot, [&](Slot &s) {
         s.pa.extPinKind = kind;
         s.la.extPinKind = kind;
@@ -505,19 +481,16 @@ bool paSelectExtPin(uint32_t slot, int32_t kind)
 
 bool paEnableLAMode(uint32_t slot, bool on)
 {
-    J().record("paEnableLAMode", {slot, on});
     return setter(slot, [&](Slot &s) { s.pa.laMode = on; });
 }
 
-bool paEnablePureLAMode(uint32_t slot, bool on)
+bool paEnablePureLAMode(uint32_t slot, bool /*on*/)
 {
-    J().record("paEnablePureLAMode", {slot, on});
     return setter(slot, [](Slot &) {});
 }
 
 bool paEnableExtPin(uint32_t slot, bool on)
 {
-    J().record("paEnableExtPin", {slot, on});
     return setter(slot, [&](Slot &s) {
         s.pa.extPin = on;
         s.la.extPin = on;
@@ -526,7 +499,6 @@ bool paEnableExtPin(uint32_t slot, bool on)
 
 bool paSetChMask(uint32_t slot, uint64_t mask)
 {
-    J().record("paSetChMask", {slot, static_cast<long long>(mask)});
     return setter(slot, [&](Slot &s) {
         s.pa.channelMask = mask;
         s.la.channelMask = mask;
@@ -535,19 +507,16 @@ bool paSetChMask(uint32_t slot, uint64_t mask)
 
 bool paSetChWidth(uint32_t slot, int32_t width)
 {
-    J().record("paSetChWidth", {slot, width});
     return setter(slot, [&](Slot &s) { s.la.channelWidth = width; });
 }
 
-bool paSetDDRParam(uint32_t slot, int32_t a, int32_t b)
+bool paSetDDRParam(uint32_t slot, int32_t /*a*/, int32_t /*b*/)
 {
-    J().record("paSetDDRParam", {slot, a, b});
     return setter(slot, [](Slot &) {});
 }
 
 bool paSetGlitchFilter(uint32_t slot, const void *block, int32_t size, uint8_t value)
 {
-    J().record("paSetGlitchFilter", {slot, ptrArg(block), size, value});
     return setter(slot, [&](Slot &s) {
         std::memset(s.la.glitchFilter, 0, sizeof s.la.glitchFilter);
         if (block && size > 0)
@@ -558,28 +527,24 @@ bool paSetGlitchFilter(uint32_t slot, const void *block, int32_t size, uint8_t v
 
 bool paSetPassCnt(uint32_t slot, int32_t count)
 {
-    J().record("paSetPassCnt", {slot, count});
     return setter(slot, [&](Slot &s) { s.la.passCount = count; });
 }
 
 bool paSetStateMode(uint32_t slot, bool a, uint8_t mode)
 {
-    J().record("paSetStateMode", {slot, a, mode});
     return setter(slot, [&](Slot &s) {
         s.la.stateModeA = a;
         s.la.stateModeB = mode;
     });
 }
 
-bool paSetTrigIn(uint32_t slot, int32_t value)
+bool paSetTrigIn(uint32_t slot, int32_t /*value*/)
 {
-    J().record("paSetTrigIn", {slot, value});
     return setter(slot, [](Slot &) {});
 }
 
 bool paSetSampleRate(uint32_t slot, int64_t rate)
 {
-    J().record("paSetSampleRate", {slot, rate});
     return withSlot(slot, false, [&](Slot &s) {
         if (rate <= 0)
             return false;
@@ -591,28 +556,24 @@ bool paSetSampleRate(uint32_t slot, int64_t rate)
 
 bool paSetSelI2CPort(uint32_t slot, int32_t port)
 {
-    J().record("paSetSelI2CPort", {slot, port});
     return setter(slot, [&](Slot &s) {
         s.pa.i2cPort = port != 0;
         s.la.i2cPort = port != 0;
     });
 }
 
-bool paSetTimeOutValue(uint32_t slot, int32_t ms)
+bool paSetTimeOutValue(uint32_t slot, int32_t /*ms*/)
 {
-    J().record("paSetTimeOutValue", {slot, ms});
     return setter(slot, [](Slot &) {});
 }
 
 bool paSetBlockSize(uint32_t slot, int32_t size)
 {
-    J().record("paSetBlockSize", {slot, size});
     return setter(slot, [&](Slot &s) { s.pa.blockSize = size; });
 }
 
 bool paSetLAThreshold(uint32_t slot, int32_t mv)
 {
-    J().record("paSetLAThreshold", {slot, mv});
     return setter(slot, [&](Slot &s) {
         s.pa.laThresholdMv = uint32_t(mv);
         s.la.thresholdMv[0] = uint32_t(mv);
@@ -621,7 +582,6 @@ bool paSetLAThreshold(uint32_t slot, int32_t mv)
 
 bool paSetI2CThreshold(uint32_t slot, int32_t mv)
 {
-    J().record("paSetI2CThreshold", {slot, mv});
     return setter(slot, [&](Slot &s) {
         s.pa.i2cThresholdMv = uint32_t(mv);
         s.la.thresholdMv[1] = uint32_t(mv);
@@ -632,7 +592,6 @@ bool paSetI2CThreshold(uint32_t slot, int32_t mv)
 
 bool laRun(uint32_t slot)
 {
-    J().record("laRun", {slot});
     return withSlot(slot, false, [](Slot &s) {
         s.live.source.reset();
         s.live.scenario.reset(new sim::TrafficScenario(s.la.seed, s.la.scenarioParams));
@@ -648,7 +607,6 @@ bool laRun(uint32_t slot)
 
 bool laStop(uint32_t slot)
 {
-    J().record("laStop", {slot});
     return withSlot(slot, false, [](Slot &s) {
         s.live.running = false;
         s.live.source.reset();
@@ -659,7 +617,6 @@ bool laStop(uint32_t slot)
 
 int32_t laRead(uint32_t slot, void *buffer, int32_t size)
 {
-    J().recordPoll("laRead", {slot, size});
     if (!buffer || size <= 0)
         return 0;
     return withSlot(slot, int32_t(0), [&](Slot &s) -> int32_t {
@@ -674,7 +631,6 @@ int32_t laRead(uint32_t slot, void *buffer, int32_t size)
 
 bool laGetChActivity(uint32_t slot, void *buffer, int32_t channels)
 {
-    J().recordPoll("laGetChActivity", {slot, channels});
     if (!buffer || channels <= 0)
         return false;
     return withSlot(slot, false, [&](Slot &s) {
@@ -705,7 +661,6 @@ bool laGetChActivity(uint32_t slot, void *buffer, int32_t channels)
 
 bool paReadThread(uint32_t slot, void *buffer, int64_t size, bool freeRun, int32_t position)
 {
-    J().record("paReadThread", {slot, ptrArg(buffer), size, freeRun, position});
     if (!buffer || size < 4)
         return false;
     return withSlot(slot, false, [&](Slot &s) {
@@ -723,7 +678,6 @@ bool paReadThread(uint32_t slot, void *buffer, int64_t size, bool freeRun, int32
 
 int32_t paReadThreadStatus(uint32_t slot, int64_t *bytesRead)
 {
-    J().recordPoll("paReadThreadStatus", {slot, ptrArg(bytesRead)});
     return withSlot(slot, int32_t(0), [&](Slot &s) -> int32_t {
         if (!bytesRead) {
             // No output: the user stopped the capture. The read thread ends
@@ -740,7 +694,6 @@ int32_t paReadThreadStatus(uint32_t slot, int64_t *bytesRead)
 
 bool paReadThreadInfo(uint32_t slot, uint64_t *start, uint64_t *end, uint64_t *trigger)
 {
-    J().record("paReadThreadInfo", {slot});
     return withSlot(slot, false, [&](Slot &s) {
         int32_t st = s.read.status.load();
         if (st != 4 && st != 5)
@@ -759,7 +712,6 @@ bool paReadThreadInfo(uint32_t slot, uint64_t *start, uint64_t *end, uint64_t *t
 
 bool paStop(uint32_t slot)
 {
-    J().record("paStop", {slot});
     return withSlot(slot, false, [](Slot &s) {
         PaQueue &q = s.queue;
         if (q.open && !q.stopped) {
@@ -782,7 +734,6 @@ bool paStop(uint32_t slot)
 
 bool paInitReadQueue(uint32_t slot, int32_t mode, int32_t param)
 {
-    J().record("paInitReadQueue", {slot, mode, param});
     return withSlot(slot, false, [&](Slot &s) {
         PaQueue &q = s.queue;
         q.source.reset();
@@ -806,7 +757,6 @@ bool paInitReadQueue(uint32_t slot, int32_t mode, int32_t param)
 
 bool paReadQueueData(uint32_t slot, unsigned char **block, int32_t *byteCount)
 {
-    J().recordPoll("paReadQueueData", {slot});
     if (!block || !byteCount)
         return false;
     *block = nullptr;
@@ -847,7 +797,6 @@ bool paReadQueueData(uint32_t slot, unsigned char **block, int32_t *byteCount)
 
 int32_t paReadQueueDataCnt(uint32_t slot)
 {
-    J().recordPoll("paReadQueueDataCnt", {slot});
     return withSlot(slot, int32_t(0), [](Slot &s) -> int32_t {
         PaQueue &q = s.queue;
         if (!q.open)
@@ -859,7 +808,6 @@ int32_t paReadQueueDataCnt(uint32_t slot)
 
 bool paCloseReadQueue(uint32_t slot)
 {
-    J().record("paCloseReadQueue", {slot});
     return withSlot(slot, false, [](Slot &s) {
         PaQueue &q = s.queue;
         q.open = false;
@@ -871,6 +819,19 @@ bool paCloseReadQueue(uint32_t slot)
         return true;
     });
 }
+
+} // namespace body
+
+extern "C" {
+
+#define SIMDRV_DEFINE_ENTRY(ret, name, params, args, recorded)                                                        \
+    ret name params                                                                                                   \
+    {                                                                                                                 \
+        journal::name args;                                                                                           \
+        return body::name args;                                                                                       \
+    }
+DRVLIB_ENTRY_POINTS(SIMDRV_DEFINE_ENTRY)
+#undef SIMDRV_DEFINE_ENTRY
 
 // ---- test access (see sim/core/SimDriverControl.h) ---------------------------------------------
 
