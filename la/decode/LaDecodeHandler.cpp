@@ -203,6 +203,49 @@ quint32 LaDecodeHandler::copySettingsFrom(const LaDecoderContext &o)
     return m_ctx.options;
 }
 
+void LaDecodeHandler::applyQuickSet(const quint8 *b, int mode)
+{
+    if (!b)
+        return;
+    const LaDecoderPluginApi &a = api();
+    if (a.DefaultSettings)
+        a.DefaultSettings(&m_ctx, b, mode);
+    auto u16 = [b](int at) { return quint16(b[at] | (b[at + 1] << 8)); };
+    if (b[0]) {
+        for (int i = 0; i < 32; ++i)
+            std::memcpy(&m_ctx.aux[i], b + 1 + 4 * i, 4);
+    }
+    if (b[129] == 1)
+        m_ctx.rowWord = qint16(u16(130));
+    else if (b[129] == 2)
+        m_ctx.rowWord = qint16(m_ctx.rowWord | qint16(u16(130)));
+    for (int i = 0; i < 128; ++i)
+        m_ctx.channelMap[i] = qint16(u16(134 + 2 * i));
+    m_ctx.rowValue = u16(132);
+    m_ctx.inputsInUse = u16(390);
+    m_fromPaConfig = mode != 0;
+    m_configured = true;
+}
+
+void LaDecodeHandler::initForImport(qint16 word, qint64 sampleRate, const qint32 *table32, const qint32 *map256,
+                                    quint32 inputs, quint32 options)
+{
+    std::memset(&m_ctx, 0, sizeof m_ctx);
+    m_ctx.size = LA_CONTEXT_SIZE;
+    m_ctx.sampleAccess = ladecode::sampleAccess;
+    m_ctx.noData = ladecode::noData;
+    m_ctx.four = 4;
+    m_ctx.rowWord = word;
+    m_ctx.sampleRate = sampleRate;
+    if (table32)
+        std::memcpy(m_ctx.aux, table32, sizeof m_ctx.aux);
+    if (map256)
+        std::memcpy(m_ctx.channelMap, map256, sizeof m_ctx.channelMap);
+    m_ctx.inputsInUse = inputs;
+    m_ctx.options = options;
+    m_configured = m_keepConfiguredOnce = true;
+}
+
 void LaDecodeHandler::setChannelInfo(const QVector<LaDecodeLabel> &labels, int ownIndex)
 {
     m_labels = labels;

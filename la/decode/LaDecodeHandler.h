@@ -76,6 +76,15 @@ public:
     bool configure();
     void applyDefaultSettings();
     quint32 copySettingsFrom(const LaDecoderContext &other);
+    // Settings from a protocol-analyzer configuration block (392 bytes): the
+    // decoder's defaults for the block, then its aux values, row word, channel
+    // numbers and input count. `mode` nonzero marks the row as set up from such
+    // a configuration (it then has no report).
+    void applyQuickSet(const quint8 *block392, int mode);
+    // Settings of a capture read from another format.
+    void initForImport(qint16 word, qint64 sampleRate, const qint32 *table32, const qint32 *map256, quint32 inputs,
+                       quint32 options);
+    bool isFromPaConfiguration() const { return m_fromPaConfig; }
     void setChannelInfo(const QVector<LaDecodeLabel> &labels, int ownIndex);
     void setChannelMap(const int *channels, int count);
     void setDecoderId(int n) { m_decoderId = n; }

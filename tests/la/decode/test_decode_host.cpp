@@ -390,3 +390,44 @@ TEST(DecodeHost, ConfigurationDialogThroughItsButtons)
     });
     EXPECT_FALSE(other.configure());
 }
+
+TEST(DecodeHost, QuickSetBlockAndImportSetTheSettingsRecord)
+{
+    LaDecodeHandler h;
+    ASSERT_TRUE(h.loadPlugin(dtk::pluginPath("Spi.so")));
+    quint8 block[392] = {};
+    block[0] = 1;   // aux values follow
+    for (int i = 0; i < 32; ++i) {
+        const qint32 v = 100 + i;
+        std::memcpy(block + 1 + 4 * i, &v, 4);
+    }
+    block[129] = 2;           // OR the row word
+    block[130] = 0x10;
+    block[132] = 7;           // row value
+    const qint16 channels[4] = {9, 10, 11, -1};
+    std::memcpy(block + 134, channels, sizeof channels);
+    block[390] = 4;
+    h.context().rowWord = 0x01;
+    h.applyQuickSet(block, 1);
+    EXPECT_TRUE(h.isConfigured());
+    EXPECT_TRUE(h.isFromPaConfiguration());
+    EXPECT_EQ(h.context().aux[0], 100);
+    EXPECT_EQ(h.context().aux[31], 131);
+    EXPECT_EQ(h.context().rowWord, 0x11);
+    EXPECT_EQ(h.context().rowValue, 7u);
+    EXPECT_EQ(h.context().channelMap[2], 11);
+    EXPECT_EQ(h.context().channelMap[3], -1);   // sign-extended
+    EXPECT_EQ(h.context().inputsInUse, 4u);
+
+    LaDecodeHandler imported;
+    qint32 table[32] = {5}, map[256] = {3, 4, 5, 6};
+    imported.initForImport(-2, 50000000, table, map, 4, 0x8000);
+    ASSERT_TRUE(imported.loadPlugin(dtk::pluginPath("Spi.so")));
+    EXPECT_TRUE(imported.isConfigured());   // kept across the library load
+    EXPECT_EQ(imported.context().size, LA_CONTEXT_SIZE);
+    EXPECT_EQ(imported.context().four, 4u);
+    EXPECT_EQ(imported.context().aux[0], 5);
+    EXPECT_EQ(imported.context().channelMap[3], 6);
+    EXPECT_EQ(imported.context().rowWord, -2);
+    EXPECT_EQ(imported.context().options, 0x8000u);
+}
