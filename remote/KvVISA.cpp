@@ -1,12 +1,16 @@
 #include "remote/KvVISA.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include "remote/KvVISATransport.h"
 
-#include <algorithm>
+#include <QDateTime>
+#include <QRandomGenerator>
 
-KvVISA::KvVISA(const QString &serverName, QObject *parent)
-    : QObject(parent), m_serverName(serverName)
+namespace {
+// Job ids are drawn from 0..32767, as clients of the RPC library expect.
+constexpr quint32 kJobIdRange = 32768;
+} // namespace
+
+KvVISA::KvVISA(const QString &serverName, QObject *parent) : QObject(parent), m_serverName(serverName)
 {
 }
 
@@ -15,48 +19,28 @@ KvVISA::~KvVISA()
     stopServers();
 }
 
-void KvVISA::setCommandTable(const KvVISACommand *table, int count)
+void KvVISA::setCommandTable(const RemoteCommandNode *table, int count)
 {
     m_table = table;
     m_count = table ? count : 0;
 }
 
-bool KvVISA::isLocalListening() const
-{
-    return m_local && m_local->isListening();
-}
-
-QString KvVISA::localServerFullName() const
-{
-    return m_local ? m_local->fullServerName() : QString();
-}
-
 bool KvVISA::startLocalServer()
 {
-    if (isLocalListening())
+    if (isListening(RemoteHostLocal))
         return false;
-    // A socket that still answers belongs to a running instance and is never
-    // taken over (a listen with access options binds elsewhere and renames
-    // the socket into place, which would replace a live one); a leftover
-    // socket file of an ended run is removed.
-    QLocalSocket probe;
-    probe.connectToServer(m_serverName);
-    const bool live = probe.waitForConnected(200);
-    probe.abort();
-    if (live)
-        return false;
-    QLocalServer::removeServer(m_serverName);
     delete m_local;
-    m_local = new QLocalServer(this);
-    // Reachable by the current user only.
-    m_local->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_local->listen(m_serverName)) {
-        delete m_local;
-        m_local = nullptr;
+    m_local = new KvVISALocal(this);
+    return m_local->listen(m_serverName);
+}
+
+bool KvVISA::startTcpServer(const QString &address, quint16 port)
+{
+    if (isListening(RemoteHostTcp))
         return false;
-    }
-    connect(m_local, &QLocalServer::newConnection, this, &KvVISA::onNewConnection);
-    return true;
+    delete m_tcp;
+    m_tcp = new KvVISATCP(this);
+    return m_tcp->listen(address, port);
 }
 
 bool KvVISA::startRpcServer(quint16)
@@ -64,66 +48,138 @@ bool KvVISA::startRpcServer(quint16)
     return false;
 }
 
-void KvVISA::stopServers()
+void KvVISA::stopServer(RemoteHostType host)
 {
-    for (const QPointer<QLocalSocket> &c : qAsConst(m_clients)) {
-        if (c)
-            c->abort();
-    }
-    m_clients.clear();
-    m_jobs.clear();
-    if (m_local) {
-        m_local->close();
+    if (host == RemoteHostLocal) {
         delete m_local;
         m_local = nullptr;
+    } else if (host == RemoteHostTcp) {
+        delete m_tcp;
+        m_tcp = nullptr;
     }
 }
 
-void KvVISA::onNewConnection()
+void KvVISA::stopServers()
 {
-    while (QLocalSocket *client = m_local->nextPendingConnection()) {
-        m_clients.append(client);
-        connect(client, &QLocalSocket::readyRead, this, [this, client]() { onClientReadyRead(client); });
-        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-        // A client that has gone leaves no entry behind.
-        connect(client, &QObject::destroyed, this, [this]() {
-            m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
-                                           [](const QPointer<QLocalSocket> &c) { return c.isNull(); }),
-                            m_clients.end());
-        });
+    stopServer(RemoteHostTcp);
+    stopServer(RemoteHostLocal);
+    m_pending.clear();
+}
+
+bool KvVISA::isListening(RemoteHostType host) const
+{
+    if (host == RemoteHostLocal)
+        return m_local && m_local->isListening();
+    if (host == RemoteHostTcp)
+        return m_tcp && m_tcp->isListening();
+    return false;
+}
+
+QString KvVISA::serverError(RemoteHostType host) const
+{
+    if (host == RemoteHostLocal)
+        return m_local ? m_local->errorString() : QString();
+    if (host == RemoteHostTcp)
+        return m_tcp ? m_tcp->errorString() : QString();
+    return QString();
+}
+
+QString KvVISA::localServerFullName() const
+{
+    return m_local ? m_local->fullServerName() : QString();
+}
+
+quint16 KvVISA::tcpServerPort() const
+{
+    return m_tcp ? m_tcp->serverPort() : 0;
+}
+
+int KvVISA::clientCount() const
+{
+    return (m_local ? m_local->clientCount() : 0) + (m_tcp ? m_tcp->clientCount() : 0);
+}
+
+quint32 KvVISA::newJobId()
+{
+    // A random start, then the next free id: bounded even when many are pending.
+    const quint32 start = QRandomGenerator::global()->bounded(kJobIdRange);
+    for (quint32 i = 0; i < kJobIdRange; ++i) {
+        const quint32 id = (start + i) % kJobIdRange;
+        if (!m_pending.contains(id))
+            return id;
     }
+    // Every id is pending (answers that never came): the oldest are given up.
+    m_pending.clear();
+    return start;
 }
 
-void KvVISA::onClientReadyRead(QLocalSocket *client)
+void KvVISA::submitCommand(const QByteArray &line, KvVISAConnection *origin)
 {
-    // Lines are bounded so that a client cannot make the server hold an
-    // endless line in memory.
-    constexpr qint64 kMaxLine = 1 << 20;
-    while (client->canReadLine())
-        parseCommandLine(client, client->readLine(kMaxLine).trimmed());
-    if (client->bytesAvailable() > kMaxLine)
-        client->abort();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString text = QString::fromUtf8(line);
+    const quint32 jobId = newJobId();
+    m_pending.insert(jobId, PendingJob{text, origin});
+    const RemoteCommand cmd = makeRemoteCommand(text, m_table, m_count);
+    m_result.i64Time = now;
+    m_result.strCommand = text;
+    m_result.uiJobId = jobId;
+    emit receivedCommand(jobId, cmd.uiFnpIndex, cmd.uiFlag, cmd.iaPara, cmd.iaRegExpStr);
 }
 
-void KvVISA::parseCommandLine(QLocalSocket *, const QByteArray &)
+quint32 KvVISA::ViWrite(quint32 *jobId, const char *line)
 {
+    submitCommand(QByteArray(line ? line : ""), nullptr);
+    if (jobId)
+        *jobId = m_result.uiJobId;
+    return 0;
 }
 
-quint32 KvVISA::registerJob(QLocalSocket *client)
+void KvVISA::submitJson(const QByteArray &payload, KvVISAConnection *origin)
 {
-    const quint32 id = m_nextJob++;
-    m_jobs.insert(id, client);
-    return id;
+    // The frame carries no job id; one is given here so that the answer finds
+    // its way back to this client.
+    const quint32 jobId = newJobId();
+    m_pending.insert(jobId, PendingJob{QString(), origin});
+    m_result.i64Time = QDateTime::currentMSecsSinceEpoch();
+    m_result.uiJobId = jobId;
+    emit receivedJSONFile(jobId, payload);
 }
 
-void KvVISA::storeResponse(quint32 uiJobId, quint32, quint32, const QByteArray &baResponse)
+quint32 KvVISA::sendJsonFile(quint32 jobId, const char *payload)
 {
-    QPointer<QLocalSocket> client = m_jobs.take(uiJobId);
-    if (client && client->state() == QLocalSocket::ConnectedState && !baResponse.isEmpty())
-        client->write(baResponse);
+    m_result.i64Time = QDateTime::currentMSecsSinceEpoch();
+    m_result.uiJobId = jobId;
+    emit receivedJSONFile(jobId, QByteArray(payload ? payload : ""));
+    return 0;
 }
 
-void KvVISA::storeJSONResponse(quint32 uiJobId, quint32, quint32, const QString &, const QByteArray &baResponse)
+void KvVISA::storeResult(quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse)
 {
-    storeResponse(uiJobId, 0, 0, baResponse);
+    m_result.uiCmdResult = uiCmdResult;
+    m_result.uiStatus = uiStatus;
+    m_result.baResponse = baResponse;
+}
+
+void KvVISA::storeResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse)
+{
+    storeResult(uiCmdResult, uiStatus, baResponse);
+    // The answer goes to the client that sent this job, never to another.
+    const auto it = m_pending.constFind(uiJobId);
+    if (it == m_pending.constEnd())
+        return;
+    const QPointer<KvVISAConnection> origin = it->origin;
+    m_pending.erase(it);
+    if (origin)
+        origin->sendAnswer(uiCmdResult, uiStatus, baResponse);
+}
+
+void KvVISA::storeJSONResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QString &strConfigType,
+                               const QByteArray &baResponse)
+{
+    m_result.strCommand = QStringLiteral("JSON configuration: %1")
+                              .arg(strConfigType.isEmpty() ? QStringLiteral("Unknown") : strConfigType);
+    storeResult(uiCmdResult, uiStatus, baResponse);
+    const QPointer<KvVISAConnection> origin = m_pending.take(uiJobId).origin;
+    if (origin)
+        origin->sendAnswer(uiCmdResult, uiStatus, baResponse);
 }

@@ -1,13 +1,12 @@
 #pragma once
-// KvVISA: the remote-control server object. It listens on a local socket (or,
-// when selected, on the RPC transport) under its server name, turns command
-// lines into command ids through the command table and hands them to the main
-// window with receivedCommand; answers come back through storeResponse.
-//
-// This file holds the server object, its transports' start and stop and the
-// signal/slot surface the main window is wired to. The command-line protocol
-// itself is added by the remote-control subsystem (parseCommandLine is its
-// seam).
+// KvVISA: the remote-control server object. Its transports (a local socket
+// and, when started, a TCP server) take framed command lines and JSON
+// payloads from clients; the engine gives each a job id, parses the line,
+// looks its header up in the command tree and emits receivedCommand for the
+// main window. The answer comes back through storeResponse and goes to the
+// client that sent that job, whichever transport it came by.
+
+#include "remote/RemoteCommand.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,16 +14,9 @@
 #include <QPointer>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
-
-// One row of the command tree: level in the tree, keyword, flag bits, command id.
-struct KvVISACommand {
-    int level;
-    const char *keyword;
-    quint32 flags;
-    quint32 id;
-};
+class KvVISAConnection;
+class KvVISALocal;
+class KvVISATCP;
 
 class KvVISA : public QObject
 {
@@ -35,8 +27,9 @@ public:
 
     const QString &serverName() const { return m_serverName; }
 
-    void setCommandTable(const KvVISACommand *table, int count);
-    const KvVISACommand *commandTable() const { return m_table; }
+    // The command tree (not owned). Until it is set every path yields 0.
+    void setCommandTable(const RemoteCommandNode *table, int count);
+    const RemoteCommandNode *commandTable() const { return m_table; }
     int commandCount() const { return m_count; }
 
     // False at once when the local transport already listens; otherwise a new
@@ -44,15 +37,34 @@ public:
     // only. A live server of another instance under the same name is left
     // alone (this one then does not listen).
     bool startLocalServer();
+    // False when the TCP transport already listens or the address and port
+    // cannot be taken. An empty address listens on the loopback address.
+    bool startTcpServer(const QString &address, quint16 port);
     // False at once when the RPC transport runs; there is no RPC library on
-    // this platform, so it never starts and the caller falls back to the
+    // this platform yet, so it never starts and the caller falls back to the
     // local transport.
     bool startRpcServer(quint16 port);
+    void stopServer(RemoteHostType host);
     void stopServers();
 
-    bool isLocalListening() const;
+    bool isListening(RemoteHostType host) const;
+    QString serverError(RemoteHostType host) const;
+    bool isLocalListening() const { return isListening(RemoteHostLocal); }
     QString localServerFullName() const;
-    int clientCount() const { return m_clients.size(); }
+    quint16 tcpServerPort() const;
+    int clientCount() const;
+
+    // Submits one command line (UTF-8); the job id is written to *jobId.
+    // Returns 0. An in-process caller reads the answer from lastResult().
+    quint32 ViWrite(quint32 *jobId, const char *line);
+    // Submits a JSON payload under the given job id. Returns 0.
+    quint32 sendJsonFile(quint32 jobId, const char *payload);
+    const RemoteResult &lastResult() const { return m_result; }
+    int pendingJobCount() const { return m_pending.size(); }
+
+    // Called by the socket transports for a client's frames.
+    void submitCommand(const QByteArray &line, KvVISAConnection *origin);
+    void submitJson(const QByteArray &payload, KvVISAConnection *origin);
 
 signals:
     void receivedCommand(quint32 uiJobId, quint32 uiFnpIndex, quint32 uiFlag, const QStringList &iaPara,
@@ -65,22 +77,19 @@ public slots:
     void storeJSONResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QString &strConfigType,
                            const QByteArray &baResponse);
 
-protected:
-    // Seam for the command protocol: one received line of a client. The
-    // default keeps nothing (no command is understood yet).
-    virtual void parseCommandLine(QLocalSocket *client, const QByteArray &line);
-    // A new job id whose answer (storeResponse) goes back to this client.
-    quint32 registerJob(QLocalSocket *client);
-
 private:
-    void onNewConnection();
-    void onClientReadyRead(QLocalSocket *client);
+    struct PendingJob {
+        QString command;
+        QPointer<KvVISAConnection> origin;   // null for in-process callers
+    };
+    quint32 newJobId();
+    void storeResult(quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse);
 
     QString m_serverName;
-    const KvVISACommand *m_table = nullptr;
+    const RemoteCommandNode *m_table = nullptr;
     int m_count = 0;
-    QLocalServer *m_local = nullptr;
-    QList<QPointer<QLocalSocket>> m_clients;
-    QHash<quint32, QPointer<QLocalSocket>> m_jobs;
-    quint32 m_nextJob = 1;
+    KvVISALocal *m_local = nullptr;
+    KvVISATCP *m_tcp = nullptr;
+    QHash<quint32, PendingJob> m_pending;
+    RemoteResult m_result;
 };
