@@ -13,6 +13,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/i2c/cI2CFilter.h"
+#include "remote/RemoteFrame.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/la/LaFrameEncoder.h"
 #include "sim/pa/I2CWords.h"
@@ -282,6 +283,28 @@ void decodeResults()
          "||0000FFFFFFFF00FF00000000|Sample,A,B\r\n5,||FF0000000000|\"x\\,y\",z\\\"q\r\n6,|@01|w,v\r\n");
 }
 
+void remoteFrames()
+{
+    // Leading bytes: the reading side, then the seed of the read sizes.
+    const QByteArray idn = encodeRemoteText(QStringLiteral("*IDN?"));
+    seed("remote_frames", "local-commands", QByteArray("\x00\x05", 2) + idn
+                                                + encodeRemoteText(QStringLiteral("*FILE:SAVE -WAVEFILE \"/tmp/a b\""))
+                                                + encodeRemoteJson("{\"importSchema\":\"Trigger\"}"));
+    seed("remote_frames", "tcp-with-json", QByteArray("\x01\x09", 2) + encodeRemoteJson("{}") + idn);
+    seed("remote_frames", "client-answers", QByteArray("\x02\x03", 2)
+                                                + encodeRemoteAnswer(1, 0, QByteArray(3000, 'r'), true)
+                                                + encodeRemoteAnswer(1, 0, "Pellucast", true)
+                                                + encodeRemoteAnswer(2, 9998, QByteArray(), true));
+    seed("remote_frames", "garbage-then-frame", QByteArray("\x00\x07", 2) + QByteArray("\x05\xC7\x48\x29garbage") + idn);
+}
+
+void remoteCommands()
+{
+    seed("remote_command", "save", "*FILE:SAVE -WAVEFILE \"/tmp/a b.kvd\" \"\"  x");
+    seed("remote_command", "regexp", "*la:ch12:label \"clock\"");
+    seed("remote_command", "branch", "*LA:CAPTURE");
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -303,5 +326,7 @@ int main(int argc, char **argv)
     valueTexts();
     triggerJson();
     decodeResults();
+    remoteFrames();
+    remoteCommands();
     return 0;
 }
