@@ -113,8 +113,9 @@ void RemoteFrameReader::skipToMagic(int from)
         m_buf.remove(0, at);
         return;
     }
-    // Keep only a tail that could begin the next magic.
-    int keep = qMin(7, m_buf.size());
+    // Keep only a tail that could begin the next magic, and none of the bytes
+    // before `from` (they were seen not to begin one).
+    int keep = qMin(7, m_buf.size() - from);
     while (keep > 0 && memcmp(m_buf.constData() + m_buf.size() - keep, kMagicBytes, size_t(keep)) != 0)
         --keep;
     m_buf.remove(0, m_buf.size() - keep);
