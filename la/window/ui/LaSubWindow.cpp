@@ -10,6 +10,7 @@
 #include "core/settings/LabelFonts.h"
 #include "ui_LaSubWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -151,8 +152,11 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     ui->tbTimingReport->hide();
 
     connect(&deviceWatchTimer, &QTimer::timeout, this, &VirtualSubWindow::on_ChechVMConnect);
+    connect(&activityTimer, &QTimer::timeout, this, &LaSubWindow::on_ChActivityTimer);
     m_toolbar->setEnabled(false);
     setFocusPolicy(Qt::StrongFocus);
+    if (EnvSetting::value(EnvSetting::ShowChannelActivity).toBool())
+        activityTimer.start(1000);
 }
 
 LaSubWindow::~LaSubWindow()
@@ -199,10 +203,72 @@ void LaSubWindow::stopDeviceCheckTimer()
 
 void LaSubWindow::checkDeviceConnection()
 {
-    const quint32 slot = m_slots[0];
-    const bool connected = slot != kNoDevice && DrvLib::paIsConnectDev(slot) >= 0;
+    deviceWatchTimer.stop();
+    const int n = qBound(1, m_deviceCount, int(kSlots));
+    for (int i = n - 1; i >= 0; --i) {
+        quint32 &slot = m_slots[i];
+        if (slot != kNoDevice) {
+            const qint32 answer = DrvLib::paIsConnectDev(slot);
+            if (answer < 0) {
+                // Lost: -4 leaves a running capture alone.
+                if (answer != -4)
+                    onStopCapture();
+                m_savedDeviceTexts[i] = m_deviceTexts[i];
+                DrvLib::laStop(slot);
+                DrvLib::paDisConnectDev(slot, true);
+                slot = kNoDevice;
+            }
+        } else if (!capturing) {
+            QString text = m_deviceTexts[i];
+            // A demonstration page connects the demonstration instrument again.
+            const bool back = text.isEmpty() && m_savedDeviceTexts[i].isEmpty()
+                                  ? DrvLib::connectDevice(&slot, -1, m_pageModelCode > 0 ? m_pageModelCode : 131,
+                                                          DrvLib::deviceFamily())
+                                  : reconnectDevice(i, slot, text, false, true);
+            if (back) {
+                if (!DrvLib::paSelectProtocol(m_slots[i], m_protocolId)) {
+                    DrvLib::unload();
+                    DrvLib::load();
+                }
+                DrvLib::paEnableDL_FW(1);
+            }
+        }
+    }
+    capture->setVMIndex(m_slots[0]);
+    const bool connected = m_slots[0] != kNoDevice;
     updateConnectionBadge(connected, false, 0);
     waveform->setDeviceConnected(connected);
+    deviceWatchTimer.start(1000);
+}
+
+void LaSubWindow::on_ChActivityTimer()
+{
+    if (!EnvSetting::value(EnvSetting::ShowChannelActivity).toBool() || capturing || m_saving.loadAcquire() != 0 || !m_active ||
+        QApplication::activeModalWidget() || m_deviceTexts[0].isEmpty())
+        return;
+    activityTimer.stop();
+    capture->applyThresholds();
+    quint64 zero[2] = {0, 0}, one[2] = {0, 0};
+    const int perDevice = qMax(1, VirtualSubWindow::podCount(0) * VirtualSubWindow::channelsPerPod(0));
+    for (int d = 0; d < qBound(1, m_deviceCount, int(kSlots)); ++d) {
+        if (m_slots[d] == kNoDevice)
+            continue;
+        quint8 buffer[32] = {};
+        if (!DrvLib::laGetChActivity(m_slots[d], buffer, 128))
+            continue;
+        for (int k = 0; k < 128; ++k) {
+            const int n = d * perDevice + k;
+            if (n >= 128)
+                break;
+            const int bits = (buffer[k / 4] >> (2 * (k % 4))) & 3;
+            if (bits & 2)
+                one[n / 64] |= quint64(1) << (n % 64);
+            if (bits & 1)
+                zero[n / 64] |= quint64(1) << (n % 64);
+        }
+    }
+    waveform->onUpdateChActivity(zero[0], zero[1], one[0], one[1]);
+    activityTimer.start(1000);
 }
 
 void LaSubWindow::UpdateStatusBar()
@@ -217,8 +283,17 @@ qint64 LaSubWindow::currentSampleRate() const
 
 void LaSubWindow::onEnvSettingChanged(QList<qint32> changedIds)
 {
-    Q_UNUSED(changedIds);
-    waveform->applyColumnSettings();
+    for (qint32 id : changedIds) {
+        if (id >= EnvSetting::ShowChannelInformation && id <= EnvSetting::ShowChannelActivity) {
+            if (EnvSetting::value(EnvSetting::ShowChannelActivity).toBool())
+                activityTimer.start(1000);
+            else
+                activityTimer.stop();
+            waveform->applyColumnSettings();
+        }
+        if (id == EnvSetting::MaxCursorMeasurementTabCount)
+            cursorPanel->updateVisibleUnits();
+    }
 }
 
 bool LaSubWindow::checkMemoryBudget(qint64 sampleCount)

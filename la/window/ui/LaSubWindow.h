@@ -110,6 +110,8 @@ public slots:
     void onCaptureProgress(double dbProgress, int iCaptureFlag);
     void on_LiveThFinished();
     void onConnectDevice();
+    void on_ChActivityTimer();
+    bool channelActivityPolling() const { return activityTimer.isActive(); }
 
 protected:
     bool event(QEvent *e) override;

@@ -272,6 +272,43 @@ TEST_F(LaPageTest, ALivePageRunsForSecondsAndStops)
     EXPECT_FALSE(page->waveformArea()->isLocked());
 }
 
+TEST_F(LaPageTest, ADeviceLostDuringACaptureStopsItWithinTheOneSecondCheck)
+{
+    LaSubWindow *page = openThrough("bnAddLA_Live");
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(4 << 20);
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(page->isCapturing());
+    QTest::qWait(300);
+    const quint32 slot = page->m_slots[0];
+    ASSERT_NE(slot, 32u);
+    ASSERT_TRUE(ctl.setConnectStatus(slot, -1));
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(waitFor([&] { return page->m_slots[0] != slot; }, 3000));
+    EXPECT_LE(t.elapsed(), 1500);
+    EXPECT_EQ(page->m_lastShownState, 0);   // the badge shows the loss
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 15000));
+    EXPECT_FALSE(page->ribbon()->isRunning());
+    // The next ticks connect the instrument again.
+    ASSERT_TRUE(waitFor([&] { return page->m_slots[0] != 32u; }, 5000));
+    EXPECT_EQ(page->m_lastShownState, 1);
+}
+
+TEST_F(LaPageTest, MovingOrResizingThePageLeavesItUnmodified)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    page->setModified(false);
+    QMdiSubWindow *sub = win->pageArea()->subWindowList().value(0);
+    sub->showNormal();
+    sub->resize(700, 500);
+    sub->move(20, 30);
+    QTest::qWait(1300);   // a device-watch tick in between
+    EXPECT_FALSE(page->isModified());
+    EXPECT_FALSE(page->pageTitle().endsWith(QLatin1Char('*')));
+}
+
 TEST(LaToolBar, TabSetPerPageKind)
 {
     const struct {
