@@ -1,0 +1,300 @@
+#include "pa/modules/uart/UARTModule.h"
+
+#include <cstring>
+
+namespace pa::modules::uart {
+
+namespace F = UARTParamField;
+
+namespace {
+
+#define UART_COL(kind, fmt, title, width, mark) PAColumnDesc{kind, fmt, title, width, mark, {0, 0, 0}}
+const PAColumnDesc kCols[] = {
+    UART_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), UART_COL(10, 9, "Status", 65, 0),
+    UART_COL(2, 1, "Data(h)", 250, 1),        UART_COL(2, 1, "ASCII", 200, 0),
+    UART_COL(2, 1, "Parity Error", 200, 0),   UART_COL(2, 1, "Stop Bit Error", 200, 0),
+    UART_COL(2, 1, "Information", 200, 0),    PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
+#undef UART_COL
+
+const int kResultColumns[] = {7, 0, 1, 2, 3, 4, 5, 6};
+
+cUARTParam *uartParam(PAModuleCtx *ctx) { return ctx ? static_cast<cUARTParam *>(ctx->param) : nullptr; }
+
+void copyLabel(char *dst, const char *text)
+{
+    if (dst)
+        std::memcpy(dst, text, std::strlen(text) + 1);
+}
+
+} // namespace
+
+const QString &UartAsciiText(quint32 value)
+{
+    static const struct Table {
+        Table()
+        {
+            for (int v = 0; v < 256; ++v) {
+                if (v == 39)
+                    texts[v] = QStringLiteral("''");
+                else if (v == 42)
+                    texts[v] = QStringLiteral("* ");
+                else if (v >= 32 && v <= 126)
+                    texts[v] = QString(QLatin1Char(char(v)));
+                else
+                    texts[v] = QStringLiteral(".");
+            }
+        }
+        QString texts[256];
+    } table;
+    return table.texts[value & 0xFF];
+}
+
+// ---- settings ---------------------------------------------------------------------------
+
+cUARTParam::cUARTParam() : cProtocolParam(m_data)
+{
+    std::memset(m_data, 0, sizeof(m_data));
+    std::memset(m_fw, 0, sizeof(m_fw));
+    SetDefaults();
+}
+
+void cUARTParam::SetDefaults()
+{
+    const qint32 id = PAGetLE<qint32>(m_data, PAParam::ProtocolId);
+    InitParamHeader(m_data, UARTParamBlobSize, true);
+    PASetLE<qint32>(m_data, PAParam::ProtocolId, id);
+    m_data[PAParam::PortFlag] = 0;
+    m_data[PAParam::TraceFlag] = 1;
+    PASetLE<quint16>(m_data, PAParam::ChannelMask, 15);
+    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    SetField(F::Interface, 5);
+    SetField(F::Baud, 9600);
+    SetField(F::DataBits, 4);
+    SetField(F::TxChannel, 0);
+    SetField(F::RxChannel, 1);
+    m_data[F::IdleWrap] = 1;
+    SetBitRate(9600);
+    SetSampleRate(10 * 9600);
+}
+
+void cUARTParam::Validate()
+{
+    auto bound = [this](int off, qint32 lo, qint32 hi, qint32 replacement) {
+        const qint32 v = Field(off);
+        if (v < lo || v > hi)
+            SetField(off, replacement);
+    };
+    bound(F::Interface, 0, 7, 5);
+    bound(F::Baud, 0, 100000000, 9600);
+    bound(F::DataBits, 0, 12, 4);
+    bound(F::Parity, 0, 4, 0);
+    bound(F::StopBits, 0, 7, 0);
+    bound(F::Polarity, 0, 1, 0);
+    bound(F::TxChannel, 0, 15, 0);
+    bound(F::RxChannel, 0, 15, 1);
+    for (int off : {int(F::IdleWrap), int(F::PatternOn), int(F::TwoBytePattern)})
+        m_data[off] = m_data[off] ? 1 : 0;
+    if (Field(F::Stamp) == UARTWrapStamp)
+        bound(F::WrapLength, 1, UARTMaxWrapLength, 8);
+}
+
+void cUARTParam::EnsureWrapStamp()
+{
+    if (Field(F::Stamp) == UARTWrapStamp)
+        return;
+    SetField(F::Stamp, UARTWrapStamp);
+    SetField(F::WrapLength, 8);
+    m_data[F::IdleWrap] = 0;
+    m_data[F::PatternOn] = 0;
+    m_data[F::TwoBytePattern] = 0;
+    SetField(F::Pattern1, 0);
+    SetField(F::Pattern2, 0);
+}
+
+bool cUARTParam::LoadParam(const void *stored, int available)
+{
+    if (!stored) {
+        SetDefaults();
+        return true;
+    }
+    const qint32 baud = Field(F::Baud);
+    SetBitRate(quint32(qMax(baud, 0)));
+    SetSampleRate(10ull * quint64(qMax(baud, 0)));
+    if (!cProtocolParam::LoadParam(stored, available))
+        return false;
+    Validate();
+    return true;
+}
+
+bool cUARTParam::WriteDeviceOption(void *buffer, int capacity)
+{
+    if (!buffer || capacity < 2)
+        return false;
+    return WritePortOption(buffer, m_data[PAParam::PortFlag] ? 1 : 0);
+}
+
+qint32 cUARTParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)
+{
+    Validate();
+    quint8 records[2 * PADecodeSettingSize];
+    std::memset(records, 0, sizeof(records));
+    const bool port = m_data[PAParam::PortFlag] != 0;
+    const quint16 tx = quint16(port ? 4 : Field(F::TxChannel));
+    const quint16 rx = quint16(port ? 5 : Field(F::RxChannel));
+    for (int r = 0; r < 2; ++r) {
+        quint8 *rec = records + r * PADecodeSettingSize;
+        rec[0] = 1;
+        PASetLE<quint32>(rec, 1, (quint32(Field(F::Polarity)) << 30) | quint32(Field(F::Baud)));
+        PASetLE<quint32>(rec, 5, 0x80000000u | (quint32(Field(F::DataBits)) << 19) | (quint32(Field(F::Parity)) << 16) |
+                                     (quint32(Field(F::StopBits)) << 5));
+        PASetLE<quint32>(rec, 9, r == 0 ? 0x29000A0Au : 0x39000A0Au);
+        rec[129] = 1;
+        PASetLE<quint16>(rec, 130, r == 0 ? 33 : 49);
+        if (r == 0) {
+            PASetLE<quint16>(rec, 134, tx);
+            PASetLE<quint16>(rec, 390, 1);
+        } else {
+            PASetLE<quint16>(rec, 134, rx);
+            PASetLE<quint16>(rec, 136, tx);
+            PASetLE<quint16>(rec, 390, 2);
+        }
+    }
+    copyLabel(display, "UART(RS232)");
+    if (names) {
+        copyLabel(names[0], "Decode-Tx");
+        copyLabel(names[1], "Decode-Rx");
+    }
+    if (!buffer || capacity < PADecodeSettingSize)
+        return 0;
+    std::memcpy(buffer, records, capacity >= 2 * PADecodeSettingSize ? sizeof(records) : size_t(PADecodeSettingSize));
+    return 2;
+}
+
+const quint8 *cUARTParam::BuildFwBlock()
+{
+    Validate();
+    std::memset(m_fw, 0, sizeof(m_fw));
+    const bool port = m_data[PAParam::PortFlag] != 0;
+    AddChannelMask(port ? 14 : Field(F::TxChannel), reinterpret_cast<quint16 *>(m_fw));
+    AddChannelMask(port ? 15 : Field(F::RxChannel), nullptr);
+    m_fw[110] = quint8(Field(F::Polarity) << 7);
+    const quint32 spb = quint32(SamplesPerBit()) & 0xFFFFFFu;
+    const quint32 half = spb / 2;
+    for (int i = 0; i < 3; ++i) {
+        m_fw[111 + i] = quint8(spb >> (8 * i));
+        m_fw[114 + i] = quint8(half >> (8 * i));
+    }
+    m_fw[117] = quint8(Field(F::DataBits));
+    m_fw[118] = quint8(Field(F::Parity));
+    m_fw[119] = quint8(Field(F::StopBits));
+    m_fw[129] = quint8(1u << Field(F::Interface));
+    return m_fw;
+}
+
+// ---- filter -------------------------------------------------------------------------------
+
+bool cUARTFilter::LoadFilter(const void *stored, int available)
+{
+    if (!stored) {
+        ClearFilter(UARTFilterBlobSize);
+        return true;
+    }
+    return cProtocolFilter::LoadFilter(stored, available);
+}
+
+quint8 cUARTFilter::RowPredicate(qint64 r, int)
+{
+    if (!m_data[UARTFilterField::Enabled])
+        return 1;
+    PARowStore *store = (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
+    if (!store || r < 0 || r >= store->Count())
+        return 1;
+    const PAReportRecord *row = store->At(quint64(r));
+    const QVariant &status = row->cells[UARTCell::Status];
+    if (!status.isValid())
+        return 1;   // a row of the framework's own ("*** Data Lost")
+    const bool rx = status.toLongLong() != 0;
+    const qint32 hidden = PAGetLE<qint32>(m_data, UARTFilterField::HiddenLine);
+    if ((rx && hidden == 2) || (!rx && hidden == 1))
+        return 0;
+    return 1;
+}
+
+// ---- registry operations --------------------------------------------------------------------
+
+qint32 UARTOps_Create(PAModuleCtx *ctx, qint32 id)
+{
+    if (!ctx)
+        return 0;
+    ctx->columns = new PAColumnList(kCols);
+    PublishColumnList(ctx, ctx->columns, 0);
+    ctx->decoder = new cPAUART_FWData(ctx, ctx->columns->Count());
+    auto *param = new cUARTParam;
+    ctx->param = param;
+    ctx->stat = new cUARTStat(ctx);
+    ctx->filter = new cUARTFilter(ctx);
+    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
+    ctx->resultColumns.assign(std::begin(kResultColumns), std::end(kResultColumns));
+    return 1;
+}
+
+qint32 UARTOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
+{
+    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || mode < 0 || mode > 3)
+        return 0;
+    auto *dec = static_cast<cPAUART_FWData *>(ctx->decoder);
+    const bool hasWords = words && bytes >= 4;
+    if (mode == 3 || (hasWords && !dec->CaptureStarted()))
+        dec->BeginDecode(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
+    dec->ResetWalker();
+    if (hasWords && dec->SetInput(words, bytes))
+        dec->WalkBlock();
+    // The final block's characters are decoded before the pending rows are
+    // emitted, so none of them is left behind.
+    if (mode == 0)
+        dec->FinishDecode();
+    return hasWords ? qint32(dec->DataLostCount()) : 0;
+}
+
+qint32 UARTOps_FwParam(PAModuleCtx *ctx, quint8 **out)
+{
+    if (!out)
+        return 0;
+    *out = nullptr;
+    cUARTParam *p = uartParam(ctx);
+    if (!p)
+        return 0;
+    const quint8 *block = p->BuildFwBlock();
+    *out = new quint8[UARTFwParamSize];
+    std::memcpy(*out, block, UARTFwParamSize);
+    return UARTFwParamSize;
+}
+
+PTC_STAT_LIST *UARTOps_Statistics(PAModuleCtx *ctx, int)
+{
+    return (ctx && ctx->stat) ? ctx->stat->GetStatTree(ctx) : nullptr;
+}
+
+void UARTOps_StatusText(QString &out, PAModuleCtx *, qint64 index)
+{
+    static const char *const texts[3] = {"Tx", "Rx", "Break"};
+    out = (index >= 0 && index < 3) ? QString::fromLatin1(texts[index]) : QString();
+}
+
+ProtocolModuleOps ModuleOps()
+{
+    ProtocolModuleOps ops = PAOps::Defaults(UARTProtocolId);
+    ops.Create = UARTOps_Create;
+    ops.Feed = UARTOps_Feed;
+    ops.BuildFwParam = UARTOps_FwParam;
+    ops.Statistics = UARTOps_Statistics;
+    ops.StatusText = UARTOps_StatusText;
+    return ops;
+}
+
+void registerModule()
+{
+    RegisterProtocolModule(ModuleOps());
+}
+
+} // namespace pa::modules::uart

@@ -1,0 +1,157 @@
+#pragma once
+// The UART protocol module (protocol id 102): settings with the firmware
+// parameter block and the logic-analyzer configuration records, the decoder of
+// the instrument's character events, the per-line value statistics, the line
+// filter and the registry operations.
+
+#include "pa/framework/ProtocolBases.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/cPAFWData.h"
+
+#include <QString>
+
+namespace pa::modules::uart {
+
+constexpr qint32 UARTProtocolId = 102;
+constexpr int UARTParamBlobSize = 184;
+constexpr int UARTFwParamSize = 754;
+constexpr int UARTFilterBlobSize = 44;
+constexpr qint32 UARTWrapStamp = 20171212;
+// Characters a pending row can hold; the wrap length is bounded so that a row
+// never outgrows it (a two-byte pattern adds at most two after the check).
+constexpr int UARTRowCapacity = 256;
+constexpr qint32 UARTMaxWrapLength = UARTRowCapacity - 2;
+
+ProtocolModuleOps ModuleOps();
+void registerModule();
+
+namespace UARTParamField {
+enum : int {
+    Interface = 120,     // i32, the block carries 1 << code
+    Baud = 124,          // i32
+    DataBits = 128,      // i32 index = data bits - 4 (0..12)
+    Parity = 132,        // i32 0 None 1 Odd 2 Even 3 Mark 4 Space
+    StopBits = 136,      // i32 index 0..7 ("1" .. "4.5")
+    Polarity = 140,      // i32 0 idle high, 1 idle low
+    WrapCopy = 148,      // i32 copy of the wrap length (settings dialog)
+    TxChannel = 152,     // i32
+    RxChannel = 156,     // i32
+    IdleWrap = 160,      // u8
+    WrapLength = 164,    // i32
+    PatternOn = 168,     // u8
+    TwoBytePattern = 169,// u8
+    Pattern1 = 172,      // i32
+    Pattern2 = 176,      // i32
+    Stamp = 180,         // i32 UARTWrapStamp when +160..+176 are valid
+};
+}
+
+namespace UARTFilterField {
+enum : int { Enabled = 4, HiddenLine = 40 };   // hidden line: 0 none, 1 Tx, 2 Rx
+}
+
+// Row cells (the row key is the time of the row's first character).
+namespace UARTCell {
+enum : int { Status = 0, Data = 1, Ascii = 2, ParityError = 3, StopError = 4, Information = 5 };
+}
+
+// The ASCII text of a character value (bits above the eighth are ignored).
+const QString &UartAsciiText(quint32 value);
+
+class cUARTParam : public cProtocolParam {
+public:
+    cUARTParam();
+    bool LoadParam(const void *stored, int available) override;
+    bool WriteDeviceOption(void *buffer, int capacity) override;
+    // Two 392-byte records (Tx, Rx); names, when given, holds one label buffer
+    // per record; display receives the bus label.
+    qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
+
+    void SetDefaults();
+    // Brings every payload field into its range (stored blobs are outside input).
+    void Validate();
+    // Writes the stamp and the line-wrap defaults when the stamp is missing.
+    void EnsureWrapStamp();
+    const quint8 *BuildFwBlock();
+    qint32 Field(int offset) const { return PAGetLE<qint32>(m_data, offset); }
+    void SetField(int offset, qint32 v) { PASetLE<qint32>(m_data, offset, v); }
+    int DataBits() const { return Field(UARTParamField::DataBits) + 4; }
+
+private:
+    quint8 m_data[UARTParamBlobSize];
+    quint8 m_fw[UARTFwParamSize];
+};
+
+class cUARTStat : public cProtocolStat {
+public:
+    explicit cUARTStat(PAModuleCtx *ctx);
+    ~cUARTStat() override;
+    void ResetTree() override;
+    // Counts one character of line (0 Tx, 1 Rx) for the row `row`.
+    void CountValue(quint32 value, int line, qint32 row, quint32 dataMask);
+    // Index of the value's node among the line's children (the child count when absent).
+    int FindValueNode(quint32 value, int line) const;
+
+private:
+    void buildTree();
+};
+
+class cUARTFilter : public cProtocolFilter {
+public:
+    explicit cUARTFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data) { ClearFilter(UARTFilterBlobSize); }
+    bool LoadFilter(const void *stored, int available) override;
+    quint8 RowPredicate(qint64 row, int table) override;
+
+private:
+    quint8 m_data[UARTFilterBlobSize];
+};
+
+class cPAUART_FWData : public cPAFWData {
+public:
+    cPAUART_FWData(PAModuleCtx *ctx, int columnCount);
+
+    bool OnEvent() override;      // one character event
+    void EmitRow() override;      // Flush: ends the rows a wrap rule cut, in time order
+
+    void BeginDecode(int bytes, bool trace);
+    void FinishDecode();
+    void WalkBlock();
+    bool CaptureStarted() const { return m_started; }
+
+private:
+    struct Line {
+        qint64 start = 0;
+        qint64 last = 0;
+        QString hex, ascii;
+        qint32 count = 0;
+        quint16 chars[UARTRowCapacity];
+        quint8 errors[UARTRowCapacity];
+        bool held = false;
+        qint32 heldValue = 0;
+        qint32 heldError = 0;
+    };
+    void emitLine(int line);
+    void addChar(int line, quint32 c, int error);
+    void resetLine(int line);
+
+    // event fields
+    qint32 m_char = 0, m_received = 0, m_unused = 0, m_break = 0, m_error = 0, m_line = 0;
+    Line m_lines[2];
+    bool m_idleWrap = false, m_pattern1 = false, m_pattern2 = false;
+    qint32 m_patternA = 0, m_patternB = 0;
+    qint32 m_wrap = 8;
+    quint32 m_mask = 0xFF;
+    int m_digits = 2;
+    qint64 m_idleUnit = 0;
+    bool m_started = false;
+    PAReportRecord m_row;
+};
+
+qint32 UARTOps_Create(PAModuleCtx *ctx, qint32 id);
+qint32 UARTOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode);
+qint32 UARTOps_FwParam(PAModuleCtx *ctx, quint8 **out);
+PTC_STAT_LIST *UARTOps_Statistics(PAModuleCtx *ctx, int table);
+void UARTOps_StatusText(QString &out, PAModuleCtx *ctx, qint64 index);
+
+} // namespace pa::modules::uart

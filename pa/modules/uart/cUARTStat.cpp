@@ -1,0 +1,95 @@
+#include "pa/modules/uart/UARTModule.h"
+
+#include <QMutexLocker>
+
+namespace pa::modules::uart {
+
+namespace {
+
+PTC_STAT makeItem(qint16 id, const char *name, qint32 v1, qint32 v2, qint32 v3)
+{
+    PTC_STAT s;
+    s.id = id;
+    s.childCount = 0;
+    s.SetName(name);
+    s.v1 = v1;
+    s.v2 = v2;
+    s.v3 = v3;
+    return s;
+}
+
+void addRowIndex(PTC_STAT &item, qint32 row)
+{
+    if (item.rows.isEmpty() || item.rows.last() != row)
+        item.rows.append(row);
+}
+
+} // namespace
+
+cUARTStat::cUARTStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
+{
+    ResetTree();
+}
+
+cUARTStat::~cUARTStat()
+{
+    QMutexLocker lock(&m_mutex);
+    FreeStatTree(m_working);
+}
+
+void cUARTStat::buildTree()
+{
+    FreeStatTree(m_working);
+    for (int line = 0; line < 2; ++line) {
+        PTC_STAT top = makeItem(qint16(line + 1), line ? "UART Rx" : "UART Tx", 0, 0, -1);
+        top.subList = new PTC_STAT_LIST;
+        top.subList->append(makeItem(3, "Data", 0, -1, -1));
+        top.childCount = 1;
+        m_working.append(top);
+    }
+}
+
+void cUARTStat::ResetTree()
+{
+    QMutexLocker lock(&m_mutex);
+    buildTree();
+}
+
+int cUARTStat::FindValueNode(quint32 value, int line) const
+{
+    if (line < 0 || line > 1 || m_working.size() < 2 || !m_working.at(line).subList)
+        return 1;
+    const PTC_STAT_LIST &children = *m_working.at(line).subList;
+    for (int i = 1; i < children.size(); ++i) {
+        if (quint32(children.at(i).v1) == value)
+            return i;
+    }
+    return children.size();
+}
+
+void cUARTStat::CountValue(quint32 value, int line, qint32 row, quint32 dataMask)
+{
+    if (line < 0 || line > 1)
+        return;
+    QMutexLocker lock(&m_mutex);
+    if (m_working.size() < 2 || !m_working.at(0).subList || !m_working.at(1).subList)
+        buildTree();   // the page asked for a reset while the capture runs
+    const quint32 v = value & dataMask;
+    const int i = FindValueNode(v, line);
+    PTC_STAT &top = m_working[line];
+    PTC_STAT_LIST &children = *top.subList;
+    if (i >= children.size()) {
+        const char *format = dataMask <= 0xFF ? " Data: %02X" : dataMask <= 0xFFF ? " Data: %03X" : " Data: %04X";
+        PTC_STAT node = makeItem(top.id, "", qint32(v), 0, -1);
+        node.SetName(QString::asprintf(format, v).toLatin1().constData());
+        children.append(node);
+        top.childCount = qint16(qMin(children.size(), 32767));
+    }
+    top.v2 += 1;
+    addRowIndex(top, row);
+    PTC_STAT &child = children[qMin(i, children.size() - 1)];
+    child.v2 += 1;
+    addRowIndex(child, row);
+}
+
+} // namespace pa::modules::uart

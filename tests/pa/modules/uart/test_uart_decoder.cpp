@@ -1,0 +1,333 @@
+// The UART decoder, statistics, filter and parameter blocks on the event
+// sequences of their contract.
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/uart/UARTModule.h"
+#include "sim/pa/I2CWords.h"
+#include "sim/pa/UARTWords.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace pa::modules::uart;
+using namespace simpa;
+namespace F = UARTParamField;
+
+namespace {
+
+constexpr qint64 kTickPs = 10000000;   // 100 kHz, the default sample rate of 9600 baud
+
+struct UARTFixture {
+    UARTFixture()
+    {
+        EXPECT_EQ(SelectProtocol(&ctx, UARTProtocolId), 1);
+        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+    }
+    ~UARTFixture()
+    {
+        FreeStatTree(treeCopy);
+        CloseModule(&ctx);
+    }
+    cUARTParam *param() { return static_cast<cUARTParam *>(ctx.param); }
+    // Line-wrap settings as the settings dialog stores them.
+    void wrap(qint32 length, bool idle = false, int pattern1 = -1, int pattern2 = -1)
+    {
+        param()->SetField(F::Stamp, UARTWrapStamp);
+        param()->SetField(F::WrapLength, length);
+        param()->Blob()[F::IdleWrap] = idle ? 1 : 0;
+        param()->Blob()[F::PatternOn] = pattern1 >= 0 ? 1 : 0;
+        param()->Blob()[F::TwoBytePattern] = pattern2 >= 0 ? 1 : 0;
+        param()->SetField(F::Pattern1, pattern1 < 0 ? 0 : pattern1);
+        param()->SetField(F::Pattern2, pattern2 < 0 ? 0 : pattern2);
+    }
+    void capture(const std::vector<quint32> &words)
+    {
+        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
+        PAFeed(&ctx, nullptr, 0, 0);
+    }
+    QString cell(qint64 row, int c) const { return store.At(quint64(row))->cells[c].toString(); }
+    bool rx(qint64 row) const { return store.At(quint64(row))->cells[UARTCell::Status].toLongLong() != 0; }
+    qint64 time(qint64 row) const { return store.At(quint64(row))->time; }
+    std::vector<QString> hexRows() const
+    {
+        std::vector<QString> out;
+        for (qint64 i = 0; i < store.Count(); ++i)
+            out.push_back((rx(i) ? QStringLiteral("Rx:") : QStringLiteral("Tx:")) + cell(i, UARTCell::Data));
+        return out;
+    }
+    // A copy of the published statistics tree (freed with the fixture).
+    const PTC_STAT_LIST &tree()
+    {
+        FreeStatTree(treeCopy);
+        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
+            CopyStatTree(treeCopy, *t);
+        return treeCopy;
+    }
+    PTC_STAT_LIST treeCopy;
+    PAModuleCtx ctx;
+    QMutex lock;
+    PARowStore store;
+};
+
+std::vector<quint32> text(const char *s, bool rx = false)
+{
+    std::vector<quint32> w;
+    for (; *s; ++s) {
+        w.push_back(EncodeTimeWord(10));
+        w.push_back(UARTCharWord(quint8(*s), rx));
+    }
+    return w;
+}
+
+std::vector<quint32> operator+(std::vector<quint32> a, const std::vector<quint32> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<QString> rows(std::initializer_list<const char *> list)
+{
+    std::vector<QString> out;
+    for (const char *s : list)
+        out.push_back(QString::fromLatin1(s));
+    return out;
+}
+
+} // namespace
+
+TEST(UARTDecoder, DefaultSettingsCutRowsOfEightAndFlushTheRest)
+{
+    UARTFixture f;
+    f.capture(text("ABCDEFGHIJKLMNOPQRST"));
+    ASSERT_EQ(f.store.Count(), 3);
+    EXPECT_EQ(f.cell(0, UARTCell::Data), QStringLiteral("41 42 43 44 45 46 47 48 "));
+    EXPECT_EQ(f.cell(0, UARTCell::Ascii), QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(f.cell(2, UARTCell::Ascii), QStringLiteral("QRST"));
+    EXPECT_EQ(f.store.At(0)->flags, 2);
+    EXPECT_EQ(PAStatusText(&f.ctx, 0), QStringLiteral("Tx"));
+    EXPECT_EQ(PAStatusText(&f.ctx, 1), QStringLiteral("Rx"));
+    EXPECT_EQ(PAStatusText(&f.ctx, 7), QString());
+    // The first capture of settings without the stamp stores it with its defaults.
+    EXPECT_EQ(f.param()->Field(F::Stamp), UARTWrapStamp);
+    EXPECT_EQ(f.param()->Field(F::WrapLength), 8);
+    EXPECT_EQ(f.param()->Blob()[F::IdleWrap], 0);
+}
+
+TEST(UARTDecoder, WrapRules)
+{
+    const struct {
+        const char *name;
+        qint32 wrap;
+        bool idle;
+        int p1, p2;
+        std::vector<quint32> words;
+        std::vector<QString> expected;
+    } cases[] = {
+        {"idle gap", 8, true, -1, -1, text("AB") + std::vector<quint32>{EncodeTimeWord(200)} + text("C"),
+         rows({"Tx:41 42 ", "Tx:43 "})},
+        {"short gap", 8, true, -1, -1, text("AB") + std::vector<quint32>{EncodeTimeWord(100)} + text("C"),
+         rows({"Tx:41 42 43 "})},
+        {"break", 8, true, -1, -1, text("AB") + std::vector<quint32>{UARTBreakWord()} + text("C"),
+         rows({"Tx:41 42 ", "Tx:43 "})},
+        {"break without idle wrap", 8, false, -1, -1, text("AB") + std::vector<quint32>{UARTBreakWord()} + text("C"),
+         rows({"Tx:41 42 43 "})},
+        {"earlier Rx row first", 2, false, -1, -1, text("X", true) + text("AB"), rows({"Rx:58 ", "Tx:41 42 "})},
+        {"one-byte pattern", 8, false, 0x0D, -1, text("ab\rcd\r"), rows({"Tx:61 62 ", "Tx:0D 63 64 ", "Tx:0D "})},
+        {"two-byte pattern", 8, false, 0x0D, 0x0A, text("a\rb\r\nc"), rows({"Tx:61 0D 62 ", "Tx:0D 0A 63 "})},
+        {"held byte at the end", 8, false, 0x0D, 0x0A, text("a\r"), rows({"Tx:61 0D "})},
+        {"wrap one", 1, false, -1, -1, text("ab"), rows({"Tx:61 ", "Tx:62 "})},
+    };
+    for (const auto &c : cases) {
+        UARTFixture f;
+        f.wrap(c.wrap, c.idle, c.p1, c.p2);
+        f.capture(c.words);
+        EXPECT_EQ(f.hexRows(), c.expected) << c.name;
+    }
+}
+
+TEST(UARTDecoder, IdleCutKeepsTheTimeOfTheFirstCharacter)
+{
+    UARTFixture f;
+    f.wrap(8, true);
+    f.capture(text("AB") + std::vector<quint32>{EncodeTimeWord(200)} + text("C"));
+    ASSERT_EQ(f.store.Count(), 2);
+    EXPECT_EQ(f.time(0), 10 * kTickPs);
+    EXPECT_EQ(f.time(1), 230 * kTickPs);
+}
+
+TEST(UARTDecoder, ErrorPositionsStayWithTheirCharacters)
+{
+    UARTFixture f;
+    f.wrap(8, false, 0x0D);
+    f.capture({UARTCharWord('a', false, UARTStopBitError), UARTCharWord('b'), UARTCharWord('c', false, UARTParityError),
+               UARTCharWord(0x0D, false, UARTParityError), UARTCharWord('d', false, 3)});
+    ASSERT_EQ(f.store.Count(), 2);
+    EXPECT_EQ(f.cell(0, UARTCell::ParityError), QStringLiteral("D2 "));
+    EXPECT_EQ(f.cell(0, UARTCell::StopError), QStringLiteral("D0 "));
+    EXPECT_EQ(f.cell(1, UARTCell::ParityError), QStringLiteral("D0 "));
+    EXPECT_EQ(f.cell(1, UARTCell::StopError), QString());
+}
+
+TEST(UARTDecoder, NineDataBitsAndAsciiTexts)
+{
+    UARTFixture f;
+    f.param()->SetField(F::DataBits, 5);
+    f.capture({UARTCharWord(0x1A5), UARTCharWord(0x141), UARTCharWord(0x27), UARTCharWord(0x2A), UARTCharWord(0xFE41)});
+    ASSERT_EQ(f.store.Count(), 1);
+    EXPECT_EQ(f.cell(0, UARTCell::Data), QStringLiteral("1A5 141 027 02A 041 "));   // masked to 9 bits
+    EXPECT_EQ(f.cell(0, UARTCell::Ascii), QStringLiteral(".A''* A"));
+    const PTC_STAT_LIST &t = f.tree();
+    ASSERT_EQ(t.size(), 2);
+    ASSERT_TRUE(t[0].subList);
+    EXPECT_STREQ(t[0].subList->at(1).name, " Data: 1A5");
+}
+
+TEST(UARTDecoder, StatisticsCountEveryCharacterOfItsRows)
+{
+    UARTFixture f;
+    f.wrap(2);
+    f.capture(text("AAB") + text("BA", true));
+    // rows: 0 Tx "A A", 1 Tx "B" (cut when the later Rx row fills), 2 Rx "B A"
+    const PTC_STAT_LIST &t = f.tree();
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_STREQ(t[0].name, "UART Tx");
+    EXPECT_EQ(t[0].v2, 3);
+    EXPECT_EQ(t[1].v2, 2);
+    const PTC_STAT_LIST &tx = *t[0].subList;
+    ASSERT_EQ(tx.size(), 3);   // label, 41, 42
+    EXPECT_STREQ(tx[0].name, "Data");
+    EXPECT_EQ(tx[1].v1, 0x41);
+    EXPECT_EQ(tx[1].v2, 2);
+    EXPECT_EQ(tx[1].rows, (QVector<qint32>{0}));
+    EXPECT_EQ(tx[2].v1, 0x42);
+    EXPECT_EQ(tx[2].rows, (QVector<qint32>{1}));
+    EXPECT_EQ(t[0].rows, (QVector<qint32>{0, 1}));
+    EXPECT_EQ(t[1].rows, (QVector<qint32>{2}));
+    EXPECT_TRUE(f.rx(2));
+}
+
+TEST(UARTFilter, HidesTheChosenLine)
+{
+    UARTFixture f;
+    f.wrap(1);
+    f.capture(text("a") + text("b", true) + text("c"));
+    quint8 blob[UARTFilterBlobSize] = {};
+    PASetLE<qint32>(blob, 0, UARTFilterBlobSize);
+    for (int hidden : {0, 1, 2}) {
+        for (int enabled : {0, 1}) {
+            blob[UARTFilterField::Enabled] = quint8(enabled);
+            PASetLE<qint32>(blob, UARTFilterField::HiddenLine, hidden);
+            ASSERT_TRUE(f.ctx.filter->LoadFilter(blob, sizeof(blob)));
+            for (qint64 r = 0; r < 3; ++r) {
+                const bool hide = enabled && ((hidden == 1 && !f.rx(r)) || (hidden == 2 && f.rx(r)));
+                EXPECT_EQ(f.ctx.filter->RowPredicate(r, 0), hide ? 0 : 1) << hidden << enabled << r;
+            }
+        }
+    }
+    EXPECT_FALSE(f.ctx.filter->LoadFilter(blob, 40));
+    EXPECT_TRUE(f.ctx.filter->LoadFilter(nullptr, 0));
+    EXPECT_EQ(f.ctx.filter->RowPredicate(0, 0), 1);
+}
+
+TEST(UARTParam, FirmwareBlockAndLaRecords)
+{
+    UARTFixture f;
+    cUARTParam *p = f.param();
+    p->SetField(F::TxChannel, 3);
+    p->SetField(F::RxChannel, 7);
+    p->SetField(F::Parity, 2);
+    p->SetField(F::StopBits, 2);
+    p->SetField(F::Polarity, 1);
+    quint8 *block = nullptr;
+    ASSERT_EQ(PABuildFwParam(&f.ctx, &block), UARTFwParamSize);
+    std::vector<quint8> b(block, block + UARTFwParamSize);
+    delete[] block;
+    EXPECT_EQ(PAGetLE<quint16>(b.data(), 0), 1u << 3);
+    EXPECT_EQ(PAGetLE<quint16>(b.data(), 2), 1u << 7);
+    EXPECT_EQ(b[110], 0x80);
+    // 100 kHz: D = 2000, (200 MHz / D) / 9600 = 10 samples per bit
+    EXPECT_EQ(b[111] | b[112] << 8 | b[113] << 16, 10);
+    EXPECT_EQ(b[114] | b[115] << 8 | b[116] << 16, 5);
+    EXPECT_EQ(b[117], 4);
+    EXPECT_EQ(b[118], 2);
+    EXPECT_EQ(b[119], 2);
+    EXPECT_EQ(b[129], 0x20);
+    int nonZero = 0;
+    for (int i = 0; i < UARTFwParamSize; ++i)
+        nonZero += (b[i] != 0 && i != 0 && i != 2 && (i < 110 || i > 119) && i != 129);
+    EXPECT_EQ(nonZero, 0);
+
+    quint8 la[2 * PADecodeSettingSize];
+    char tx[16] = {}, rx[16] = {}, bus[16] = {};
+    char *names[2] = {tx, rx};
+    EXPECT_EQ(PALaConfigBlocks(&f.ctx, la, sizeof(la), names, bus), 2);
+    EXPECT_STREQ(bus, "UART(RS232)");
+    EXPECT_STREQ(tx, "Decode-Tx");
+    EXPECT_STREQ(rx, "Decode-Rx");
+    EXPECT_EQ(PAGetLE<quint32>(la, 1), (1u << 30) | 9600u);
+    EXPECT_EQ(PAGetLE<quint32>(la, 5), 0x80000000u | (4u << 19) | (2u << 16) | (2u << 5));
+    EXPECT_EQ(PAGetLE<quint32>(la, 9), 0x29000A0Au);
+    EXPECT_EQ(PAGetLE<quint32>(la + PADecodeSettingSize, 9), 0x39000A0Au);
+    EXPECT_EQ(PAGetLE<quint16>(la + PADecodeSettingSize, 134), 7);
+    EXPECT_EQ(PAGetLE<quint16>(la + PADecodeSettingSize, 136), 3);
+    EXPECT_EQ(PAGetLE<quint16>(la + PADecodeSettingSize, 390), 2);
+    EXPECT_EQ(PALaConfigBlocks(&f.ctx, la, 500, nullptr, nullptr), 2);
+    EXPECT_EQ(PALaConfigBlocks(&f.ctx, la, 391, nullptr, nullptr), 0);
+    EXPECT_EQ(PALaConfigBlocks(&f.ctx, nullptr, 0, nullptr, nullptr), 0);
+}
+
+TEST(UARTParam, StoredSettingsOutOfRangeAreBounded)
+{
+    UARTFixture f;
+    quint8 blob[UARTParamBlobSize];
+    ASSERT_EQ(f.param()->CopyParamBlob(blob, sizeof(blob)), UARTParamBlobSize);
+    PASetLE<qint32>(blob, F::Stamp, UARTWrapStamp);
+    PASetLE<qint32>(blob, F::WrapLength, 100000);
+    PASetLE<qint32>(blob, F::DataBits, 50);
+    PASetLE<qint32>(blob, F::Interface, 40);
+    PASetLE<qint32>(blob, F::TxChannel, -3);
+    ASSERT_TRUE(f.ctx.param->LoadParam(blob, sizeof(blob)));
+    EXPECT_EQ(f.param()->Field(F::WrapLength), 8);
+    EXPECT_EQ(f.param()->Field(F::DataBits), 4);
+    EXPECT_EQ(f.param()->Field(F::Interface), 5);
+    EXPECT_EQ(f.param()->Field(F::TxChannel), 0);
+    PASetLE<qint32>(blob, F::WrapLength, 254);
+    ASSERT_TRUE(f.ctx.param->LoadParam(blob, sizeof(blob)));
+    std::vector<quint32> words;
+    for (int i = 0; i < 600; ++i)
+        words.push_back(UARTCharWord(quint16(i)));
+    f.capture(words);
+    ASSERT_EQ(f.store.Count(), 3);
+    EXPECT_EQ(f.cell(0, UARTCell::Data).size(), 254 * 3);
+    EXPECT_FALSE(f.ctx.param->LoadParam(blob, 100));   // shorter than its length
+}
+
+TEST(UARTDecoder, MalformedStreamsStayInBounds)
+{
+    std::mt19937 rng(23);
+    for (int round = 0; round < 50; ++round) {
+        UARTFixture f;
+        f.wrap(qint32(rng() % 300) - 20, rng() & 1, int(rng() % 3) - 1, int(rng() % 3) - 1);
+        f.param()->SetField(F::DataBits, qint32(rng() % 20) - 4);
+        f.param()->SetField(F::Baud, qint32(rng()));
+        std::vector<quint32> words(200 + rng() % 500);
+        for (quint32 &w : words)
+            w = rng() | (rng() & 1 ? 0x80000000u : 0u);
+        PAFeed(&f.ctx, words.data(), qint32(words.size() * 4), 3);
+        PAFeed(&f.ctx, words.data(), 3, 2);   // shorter than a word
+        PAFeed(&f.ctx, nullptr, 0, 0);
+        qint64 chars = 0;
+        for (qint64 r = 0; r < f.store.Count(); ++r) {
+            const PAReportRecord *row = f.store.At(quint64(r));
+            if (row->cells[UARTCell::Status].isValid())
+                chars += row->cells[UARTCell::Ascii].toString().size() > 0 ? 1 : 0;
+        }
+        const PTC_STAT_LIST &t = f.tree();
+        ASSERT_EQ(t.size(), 2);
+        EXPECT_LE(chars, qint64(words.size()));
+    }
+}
