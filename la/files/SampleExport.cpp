@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace la::files {
 
@@ -48,6 +49,8 @@ bool stopped(const ExportJob &job) { return job.stop && *job.stop; }
 
 void setProgress(const ExportJob &job, qint64 done, qint64 total)
 {
+    if ((done & 0x3FF) != 0 && done != total)
+        return;   // every 1024 steps is often enough
     if (job.progress)
         *job.progress = total > 0 ? int(std::min<qint64>(10000, done * 10000 / total)) : 0;
 }
@@ -62,7 +65,7 @@ void setError(const ExportJob &job, const QString &text)
 // that replaces the target at finish().
 class ExportOutput {
 public:
-    explicit ExportOutput(const QString &path) : m_file(path) { m_buf.reserve(kWriteBuffer + 512); }
+    explicit ExportOutput(const QString &path) : m_file(path), m_buf(size_t(kWriteBuffer) + 4096) {}
 
     bool open(const ExportJob &job)
     {
@@ -74,26 +77,32 @@ public:
     }
     void put(const char *p, size_t n)
     {
-        m_buf.append(p, n);
-        if (m_buf.size() > size_t(kWriteThreshold))
+        hold(p, n);
+        if (m_len > size_t(kWriteThreshold))
             flush();
     }
     void put(const QByteArray &b) { put(b.constData(), size_t(b.size())); }
     void put(const char *s) { put(s, std::strlen(s)); }
     // Appends without flushing (for text that may be taken back).
-    void hold(const char *p, size_t n) { m_buf.append(p, n); }
-    size_t pending() const { return m_buf.size(); }
-    void takeBack(size_t pos) { m_buf.resize(pos); }
+    void hold(const char *p, size_t n)
+    {
+        if (m_len + n > m_buf.size())
+            m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
+        std::memcpy(m_buf.data() + m_len, p, n);
+        m_len += n;
+    }
+    size_t pending() const { return m_len; }
+    void takeBack(size_t pos) { m_len = pos; }
     void flushIfFull()
     {
-        if (m_buf.size() > size_t(kWriteThreshold))
+        if (m_len > size_t(kWriteThreshold))
             flush();
     }
     void flush()
     {
-        if (!m_buf.empty() && m_file.write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
+        if (m_len > 0 && m_file.write(m_buf.data(), qint64(m_len)) != qint64(m_len))
             m_failed = true;
-        m_buf.clear();
+        m_len = 0;
     }
     // Ends the export: commits the file unless it was stopped and not kept.
     bool finish(const ExportJob &job)
@@ -121,9 +130,56 @@ public:
 
 private:
     QSaveFile m_file;
-    std::string m_buf;
+    std::vector<char> m_buf;
+    size_t m_len = 0;
     bool m_failed = false;
 };
+
+// Decimal digits of v at p; returns the count.
+inline size_t putDecimal(char *p, quint64 v)
+{
+    char tmp[24];
+    size_t n = 0;
+    do {
+        tmp[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (size_t k = 0; k < n; ++k)
+        p[k] = tmp[n - 1 - k];
+    return n;
+}
+
+// (to - from) / period in signed division; short spans without a division.
+inline qint64 periodsBetween(quint64 from, quint64 to, quint64 period)
+{
+    qint64 d = qint64(to) - qint64(from);
+    const qint64 p = qint64(period);
+    if (d >= 0 && d < 8 * p) {
+        qint64 n = 0;
+        while (d >= p) {
+            d -= p;
+            ++n;
+        }
+        return n;
+    }
+    return d / p;
+}
+
+// Writes `repeat` copies of the W-byte word at `word`, in pieces of at most 512.
+template <size_t W>
+void putRepeated(ExportOutput &out, const ExportJob &job, const quint8 *word, qint64 repeat)
+{
+    char tmp[W * 512];
+    while (repeat > 0) {
+        const qint64 n = std::min<qint64>(repeat, 512);
+        for (qint64 k = 0; k < n; ++k)
+            std::memcpy(tmp + k * qint64(W), word, W);
+        out.put(tmp, size_t(n) * W);
+        repeat -= n;
+        if (repeat > 0 && stopped(job))
+            return;
+    }
+}
 
 bool startExport(const ExportJob &job, ExportRange &range)
 {
@@ -241,29 +297,19 @@ bool saveBinFile(const ExportJob &job, const QString &path)
     const size_t word = size_t(std::min(binaryWordBytes(w.u16SampleBits), recBytes));
     const qint64 span = r.last - r.first;
     std::vector<quint8> cur(size_t(recBytes), 0);
-    // A long run of one word is written in pieces of this many copies.
-    std::vector<char> fill;
     quint64 prev = 0;
     forEachEntry(w, r.first, r.last, [&](qint64 i, quint64 t, const quint8 *rec) {
         if (i > r.first) {
             if (stopped(job))
                 return false;
             setProgress(job, i - r.first, span);
-            qint64 repeat = job.stateMode ? 1 : (qint64(t) - qint64(prev)) / qint64(period);
-            if (repeat > 64) {
-                if (fill.size() != word * 4096 || std::memcmp(fill.data(), cur.data(), word) != 0) {
-                    fill.resize(word * 4096);
-                    for (size_t k = 0; k < 4096; ++k)
-                        std::memcpy(fill.data() + k * word, cur.data(), word);
-                }
-                while (repeat > 0 && !stopped(job)) {
-                    const qint64 n = std::min<qint64>(repeat, 4096);
-                    out.put(fill.data(), size_t(n) * word);
-                    repeat -= n;
-                }
-            } else {
-                for (; repeat > 0; --repeat)
-                    out.put(reinterpret_cast<const char *>(cur.data()), word);
+            const qint64 repeat = job.stateMode ? 1 : periodsBetween(prev, t, period);
+            switch (word) {
+            case 1: putRepeated<1>(out, job, cur.data(), repeat); break;
+            case 2: putRepeated<2>(out, job, cur.data(), repeat); break;
+            case 4: putRepeated<4>(out, job, cur.data(), repeat); break;
+            case 8: putRepeated<8>(out, job, cur.data(), repeat); break;
+            default: putRepeated<16>(out, job, cur.data(), repeat); break;
             }
         }
         prev = t;
@@ -337,7 +383,7 @@ bool saveMatlabFile(const ExportJob &job, const QString &path)
                 if (stopped(job))
                     return false;
                 setProgress(job, row * span + (i - r.first), rows * span);
-                const qint64 repeat = job.stateMode ? 1 : (qint64(t) - qint64(prev)) / qint64(period);
+                const qint64 repeat = job.stateMode ? 1 : periodsBetween(prev, t, period);
                 if (repeat > 0 && er.kind == ExportRowChannel) {
                     value = recordBit(cur.data(), recBytes, er.channels.empty() ? -1 : er.channels.front()) ? "1, "
                                                                                                              : "0, ";
@@ -401,6 +447,7 @@ bool saveVcdFile(const ExportJob &job, const QString &path)
         quint64 last = 0;
         bool vector = false;
         std::vector<int> channels;
+        std::string line[2];   // one-bit value lines for 0 and 1; for vectors the identifier part " L<row>\r\n"
     };
     std::vector<VcdVar> vars;
     for (size_t row = 0; row < job.rows.size() && !stopped(job); ++row) {
@@ -416,12 +463,27 @@ bool saveVcdFile(const ExportJob &job, const QString &path)
             v.channels.push_back(er.channels.front());
         for (int c : v.channels)
             v.mask |= quint64(1) << (unsigned(c) % 64);
+        const std::string id = "L" + std::to_string(v.row) + "\r\n";
+        if (v.vector) {
+            v.line[0] = " " + id;
+        } else {
+            v.line[0] = "0" + id;
+            v.line[1] = "1" + id;
+        }
+        // A reference name ends at white space: blanks in a label name become "_".
+        QByteArray name = er.name;
+        for (char &ch : name) {
+            if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n')
+                ch = '_';
+        }
+        if (name.isEmpty())
+            name = "L" + QByteArray::number(v.row);
         if (v.vector)
             out.put(line, size_t(std::snprintf(line, sizeof line, "$var reg %d L%d %s $end\r\n",
-                                               int(v.channels.size()), v.row, er.name.constData())));
+                                               int(v.channels.size()), v.row, name.constData())));
         else
             out.put(line, size_t(std::snprintf(line, sizeof line, "$var reg 1 L%d %s $end\r\n", v.row,
-                                               er.name.constData())));
+                                               name.constData())));
         vars.push_back(std::move(v));
     }
     out.put("$upscope $end\r\n\r\n$enddefinitions $end\r\n#0\r\n");
@@ -431,26 +493,33 @@ bool saveVcdFile(const ExportJob &job, const QString &path)
         std::memcpy(&v, rec, size_t(std::min(recBytes, 8)));
         return qFromLittleEndian(v);
     };
+    quint64 unionMask = 0;
+    for (const VcdVar &v : vars)
+        unionMask |= v.mask;
+    quint64 lastValue = 0;
     // Value lines of the variables whose bits changed (all with diff false).
     auto writeValues = [&](quint64 value, bool diff) {
+        if (diff && ((value ^ lastValue) & unionMask) == 0)
+            return false;
+        lastValue = value;
         bool wrote = false;
         for (VcdVar &v : vars) {
             const quint64 masked = value & v.mask;
             if (diff && masked == v.last)
                 continue;
             v.last = masked;
-            int n;
             if (v.vector) {
-                char bits[257];
+                char bits[258];
                 const size_t cc = v.channels.size();
+                bits[0] = 'b';
                 for (size_t j = 0; j < cc; ++j)
-                    bits[cc - 1 - j] = ((value >> (unsigned(v.channels[j]) % 64)) & 1) ? '1' : '0';
-                bits[cc] = 0;
-                n = std::snprintf(line, sizeof line, "b%s L%d\r\n", bits, v.row);
+                    bits[cc - j] = ((value >> (unsigned(v.channels[j]) % 64)) & 1) ? '1' : '0';
+                out.hold(bits, cc + 1);
+                out.hold(v.line[0].data(), v.line[0].size());
             } else {
-                n = std::snprintf(line, sizeof line, "%dL%d\r\n", masked ? 1 : 0, v.row);
+                const std::string &l = v.line[masked ? 1 : 0];
+                out.hold(l.data(), l.size());
             }
-            out.hold(line, size_t(std::min(n, int(sizeof line) - 1)));
             wrote = true;
         }
         return wrote;
@@ -472,7 +541,11 @@ bool saveVcdFile(const ExportJob &job, const QString &path)
             out.flushIfFull();
             const size_t mark = out.pending();
             const quint64 units = t / period - startUnits;
-            out.hold(line, size_t(std::snprintf(line, sizeof line, "#%llu\r\n", (unsigned long long)units)));
+            line[0] = '#';
+            size_t n = 1 + putDecimal(line + 1, units);
+            line[n++] = '\r';
+            line[n++] = '\n';
+            out.hold(line, n);
             if (writeValues(valueOf(rec), true))
                 lastUnits = units;
             else

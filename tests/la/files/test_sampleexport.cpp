@@ -129,7 +129,7 @@ TEST(SampleExport, VcdWritesChangedRowsInSamplePeriods)
     // 200 MHz: 5 ns units. Sample 2 changes only channel 5, which no row uses.
     Store s({{0, 0x0001}, {1000000, 0x0010}, {1005000, 0x0030}, {2000000, 0x0000}, {3000000, 0x0001}});
     ExportJob j = jobFor(s, 200000000);
-    j.rows = {row(ExportRowChannel, "D0", {0}), row(ExportRowBus, "BUS", {4, 2}), row(7, "SCOPE", {0}),
+    j.rows = {row(ExportRowChannel, "D0", {0}), row(ExportRowBus, "the bus", {4, 2}), row(7, "SCOPE", {0}),
               row(ExportRowProtocol, "P", {0, 1})};
     j.endTs = 2500000;
     ASSERT_TRUE(saveVcdFile(j, "a.vcd"));
@@ -137,7 +137,7 @@ TEST(SampleExport, VcdWritesChangedRowsInSamplePeriods)
                             "$timescale 5 ns $end\r\n\r\n"
                             "$scope module TavikLA $end\r\n"
                             "$var reg 1 L0 D0 $end\r\n"
-                            "$var reg 2 L1 BUS $end\r\n"
+                            "$var reg 2 L1 the_bus $end\r\n"   // a blank would end the name
                             "$var reg 2 L3 P $end\r\n"
                             "$upscope $end\r\n\r\n$enddefinitions $end\r\n"
                             "#0\r\n1L0\r\nb00 L1\r\nb01 L3\r\n"
