@@ -192,6 +192,19 @@ bool startExport(const ExportJob &job, ExportRange &range)
     return true;
 }
 
+// startExport plus the sample period that the binary and Matlab exports count in.
+bool startPeriodExport(const ExportJob &job, ExportRange &range, quint64 &period)
+{
+    if (!startExport(job, range))
+        return false;
+    period = samplePeriodPs(job.sampleRate);
+    if (period == 0 && !job.stateMode) {
+        setError(job, QStringLiteral("The sample rate %1 Hz gives no sample period.").arg(job.sampleRate));
+        return false;
+    }
+    return true;
+}
+
 inline int recordBit(const quint8 *rec, int recBytes, int ch)
 {
     if (ch < 0 || ch / 8 >= recBytes)
@@ -282,13 +295,9 @@ int binaryWordBytes(int sampleBits)
 bool saveBinFile(const ExportJob &job, const QString &path)
 {
     ExportRange r;
-    if (!startExport(job, r))
+    quint64 period = 0;
+    if (!startPeriodExport(job, r, period))
         return false;
-    const quint64 period = samplePeriodPs(job.sampleRate);
-    if (period == 0 && !job.stateMode) {
-        setError(job, QStringLiteral("The sample rate %1 Hz gives no sample period.").arg(job.sampleRate));
-        return false;
-    }
     ExportOutput out(path);
     if (!out.open(job))
         return false;
@@ -354,13 +363,9 @@ bool saveTimestampBinFile(const ExportJob &job, const QString &path, int dataBit
 bool saveMatlabFile(const ExportJob &job, const QString &path)
 {
     ExportRange r;
-    if (!startExport(job, r))
+    quint64 period = 0;
+    if (!startPeriodExport(job, r, period))
         return false;
-    const quint64 period = samplePeriodPs(job.sampleRate);
-    if (period == 0 && !job.stateMode) {
-        setError(job, QStringLiteral("The sample rate %1 Hz gives no sample period.").arg(job.sampleRate));
-        return false;
-    }
     ExportOutput out(path);
     if (!out.open(job))
         return false;
