@@ -126,6 +126,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     connect(m_toolbar, &LaToolBar::sig_bnRepeatCapture_clicked, this, &LaSubWindow::onRepeatStartCapture);
     connect(m_toolbar, &LaToolBar::sig_bnStopCapture_clicked, this, qOverload<>(&LaSubWindow::onStopCapture));
     connect(m_toolbar, &LaToolBar::sig_bnHideToolBar, this, &VirtualSubWindow::on_ToolbarHide);
+    connect(m_toolbar, &LaToolBar::sig_ThresholdChanged, capture, &LaCapture::setThreshold);
     connect(capture, &LaCapture::ClearRunning, this, &LaSubWindow::onEngineCleared);
     connect(capture, &LaCapture::UpdateCaptureProgress, this, &LaSubWindow::onCaptureProgress);
     connect(capture, &LaCapture::sigWaveError, waveform, &WaveformArea::onWaveErrorOccur);

@@ -1,6 +1,9 @@
 #include "la/window/ui/LaToolBar.h"
 
+#include "la/window/ui/LaThreshold.h"
 #include "ui_LaToolBar.h"
+
+#include <cmath>
 
 #include <QTabWidget>
 #include <QToolButton>
@@ -23,8 +26,14 @@ const char *const kPageFontSheet = "font-family: Arial;font-style: normal;font-s
 
 LaToolBar::LaToolBar(QWidget *parent) : QWidget(parent), ui(new Ui::LaToolBar)
 {
+    for (int &t : m_thresholdsMv)
+        t = 1600;
     ui->setupUi(this);
     m_cursors.reset();
+    m_thresholdPopup = new LaPopupScrollBar(this);
+    m_thresholdPopup->setWindowFlags(Qt::Popup);
+    m_thresholdPopup->hide();
+    connect(m_thresholdPopup, &LaPopupScrollBar::sig_sliderMoved, this, &LaToolBar::on_LAThresSliderCtrlMoved);
     // Hidden until the device or the page kind asks for them.
     for (const char *name : {"bnImport", "bnBatchCvt", "bnAutoThres", "bnMsoConfig", "bnLiveMode", "bnTimingCheck"})
         if (QToolButton *b = button(name))
@@ -284,4 +293,32 @@ void LaToolBar::on_CursorUpdate(LPCURSOR_INFO lpCursorInfo)
 {
     if (lpCursorInfo)
         std::memcpy(static_cast<void *>(&m_cursors), lpCursorInfo, sizeof m_cursors);
+}
+
+void LaToolBar::setThresholdMv(int pod, int millivolts)
+{
+    if (pod >= 0 && pod < 16)
+        m_thresholdsMv[pod] = millivolts;
+}
+
+void LaToolBar::on_bnLaThreshold_clicked()
+{
+    QToolButton *b = button("bnLaThreshold");
+    m_thresholdPopup->setupSliders(6, -6, 0.01, m_thresholdsMv[0] / 1000.0, m_thresholdsMv[1] / 1000.0, -1,
+                                   QStringLiteral("%1"), QStringLiteral("V"));
+    m_thresholdPopup->adjustSize();
+    if (b)
+        m_thresholdPopup->move(b->mapToGlobal(b->rect().bottomLeft()));
+    m_thresholdPopup->show();
+}
+
+void LaToolBar::on_LAThresSliderCtrlMoved()
+{
+    // Millivolts of whole slider steps: 1.4 V (1.39999... in binary) is 1400 mV.
+    const auto mv = [](double volts) { return int(std::trunc(volts * 1000.0 + (volts >= 0 ? 1e-6 : -1e-6))); };
+    const int values[2] = {mv(m_thresholdPopup->pod0Value()), mv(m_thresholdPopup->pod1Value())};
+    for (int pod = 0; pod < 2; ++pod) {
+        m_thresholdsMv[pod] = values[pod];
+        emit sig_ThresholdChanged(values[pod], pod);
+    }
 }

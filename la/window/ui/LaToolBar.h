@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class LaPopupScrollBar;
 class QMenu;
 class QTabWidget;
 class QToolButton;
@@ -40,6 +41,9 @@ public:
     void retranslateTexts();
 
     QToolButton *button(const char *objectName) const;
+    LaPopupScrollBar *thresholdPopup() const { return m_thresholdPopup; }
+    int thresholdMv(int pod) const { return pod >= 0 && pod < 16 ? m_thresholdsMv[pod] : 0; }
+    void setThresholdMv(int pod, int millivolts);
 
 signals:
     void sigAddLabel_clicked();
@@ -59,6 +63,7 @@ signals:
     void sig_bnEnvSettingClicked();
     void sig_bnFontSettingClicked();
     void sig_bnHideToolBar();
+    void sig_ThresholdChanged(int iThreshold_mv, int iPod);
 
 public slots:
     // State the page reports (also called by name from the page base).
@@ -67,6 +72,9 @@ public slots:
     // The page's device: connected, model code, no identification text (demonstration).
     void setDeviceInfo(bool connected, int modelCode, bool noIdentity);
     void on_CursorUpdate(LPCURSOR_INFO lpCursorInfo);
+    // The threshold button: opens the popup of the pod thresholds (volts).
+    void on_bnLaThreshold_clicked();
+    void on_LAThresSliderCtrlMoved();
 
 private:
     void connectButtons();
@@ -87,4 +95,6 @@ private:
     qint32 m_modelCode = 101;
     qint32 m_laWorkMode = 0;
     CURSOR_INFO m_cursors;
+    LaPopupScrollBar *m_thresholdPopup = nullptr;
+    int m_thresholdsMv[16];
 };

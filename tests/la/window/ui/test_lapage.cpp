@@ -13,6 +13,7 @@
 #include "la/window/ui/LaSubWindow.h"
 #include "la/window/ui/LaCursorMeas.h"
 #include "la/window/ui/LaToolBar.h"
+#include "la/window/ui/LaThreshold.h"
 #include "core/base/Helpers.h"
 #include "core/settings/EnvSetting.h"
 #include "core/storage/cBinStream.h"
@@ -31,6 +32,11 @@
 #include <QTest>
 #include <QToolButton>
 #include <QMenu>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QAction>
 
 #include <gtest/gtest.h>
@@ -489,4 +495,74 @@ TEST(LaCursorMeasPanel, VisibleUnitsAndStoredBlock)
     for (int i = 0; i < LaCursorMeas::kUnits; ++i)
         EXPECT_EQ(copy.unit(i)->getCursors(), panel.unit(i)->getCursors()) << i;
     EXPECT_EQ(copy.mode(), 0);
+}
+
+TEST(LaThresholdPopup, VoltageModePositionsAndTexts)
+{
+    LaPopupScrollBar popup;
+    QSignalSpy moved(&popup, &LaPopupScrollBar::sig_sliderMoved);
+    popup.setupSliders(6, -6, 0.01, 1.6, 3.3, -1, QStringLiteral("%1"), QStringLiteral("V"));
+    EXPECT_EQ(popup.sliderPosition(0), 760);
+    EXPECT_EQ(popup.sliderPosition(1), 930);
+    EXPECT_GE(moved.count(), 1);   // opening can report a move
+    const struct {
+        int position;
+        const char *text;
+    } cases[] = {{0, "-6"}, {1200, "6"}, {760, "1.6"}, {800, "2"}, {740, "1.4"}};
+    for (const auto &c : cases) {
+        popup.setSliderPosition(0, c.position);
+        EXPECT_EQ(popup.valueText(0), QString::fromLatin1(c.text)) << c.position;
+    }
+    // Values outside the range sit at the ends; moving shows at most the maximum.
+    popup.setupSliders(6, -6, 0.01, 9, -9, -1, QStringLiteral("%1"), QStringLiteral("V"));
+    EXPECT_EQ(popup.sliderPosition(0), 1200);
+    EXPECT_EQ(popup.sliderPosition(1), 0);
+    EXPECT_DOUBLE_EQ(popup.pod0Value(), 6.0);
+    // Integer display.
+    popup.setupSliders(255, 0, 1, 10, 20, 0, QStringLiteral("%1"), QStringLiteral("PWM"));
+    popup.setSliderPosition(1, 37);
+    EXPECT_EQ(popup.valueText(1), QStringLiteral("37"));
+}
+
+TEST(LaThresholdPopup, TheRibbonTurnsSliderPositionsIntoMillivolts)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(1);
+    QSignalSpy changed(&bar, &LaToolBar::sig_ThresholdChanged);
+    bar.button("bnLaThreshold")->click();
+    ASSERT_TRUE(bar.thresholdPopup()->isVisible());
+    changed.clear();
+    bar.thresholdPopup()->setSliderPosition(0, 740);
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last().at(0).toInt(), 1600);   // pod 1 unchanged
+    EXPECT_EQ(bar.thresholdMv(0), 1400);
+    bool seen = false;
+    for (const QList<QVariant> &args : changed)
+        seen = seen || (args.at(0).toInt() == 1400 && args.at(1).toInt() == 0);
+    EXPECT_TRUE(seen);
+}
+
+TEST(LaThresholdManualDialog, RowsValuesAndOkThroughTheRealButton)
+{
+    LaThresholdRequest request;
+    request.rowMask = 1;
+    request.names[0] = QStringLiteral("Pod A");
+    request.names[1] = QStringLiteral("Pod B");
+    request.values[0] = 1.5;
+    request.values[1] = 2.5;
+    request.minimum = -5;
+    request.maximum = 5;
+    request.step = 0.1;
+    LaThresholdManual dlg(request);
+    QTimer::singleShot(0, &dlg, [&dlg] {
+        auto *box = dlg.findChild<QDoubleSpinBox *>(QStringLiteral("spThresA"));
+        box->setValue(7);   // clamped to the maximum
+        dlg.findChild<QPushButton *>(QStringLiteral("bnOK"))->click();
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(dlg.thresholdValue(0), 5.0);
+    EXPECT_DOUBLE_EQ(dlg.thresholdValue(1), 2.5);   // hidden row keeps its value
+    EXPECT_DOUBLE_EQ(dlg.thresholdValue(9), 5.0);
+    EXPECT_FALSE(dlg.findChild<QDoubleSpinBox *>(QStringLiteral("spThresB"))->isVisibleTo(&dlg));
+    EXPECT_EQ(dlg.findChild<QLabel *>(QStringLiteral("lbThresA"))->text(), QStringLiteral("Pod A"));
 }
