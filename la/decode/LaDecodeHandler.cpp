@@ -56,6 +56,10 @@ LaDecodeHandler::~LaDecodeHandler()
             QThread::msleep(2);
         job->letGo();
     }
+    // The decode threads are children of the handler: each has ended its job by
+    // now, and one whose deleteLater has not run yet goes with the handler.
+    for (LaDecodeThread *thread : findChildren<LaDecodeThread *>(QString(), Qt::FindDirectChildrenOnly))
+        thread->wait();
     clearResults();
     delete m_report;
     m_report = nullptr;
@@ -517,6 +521,7 @@ void LaDecodeHandler::startJob()
     m_running = true;
     m_error.clear();
     LaDecodeThread *thread = new LaDecodeThread(job);
+    thread->setParent(this);
     connect(thread, &QThread::finished, this, [this, thread] { onThreadFinished(thread, int(thread->job()->count)); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();

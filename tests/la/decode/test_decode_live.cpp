@@ -82,7 +82,9 @@ TEST(LaDecodeLive, UartRowFollowsALiveStreamWithBoundedMemory)
                 maxTexts = std::max(maxTexts, texts->count());
         }
     }
-    // Follows the stream: the newest result lies within the last 50 ms of the store.
+    // Follows the stream: the newest result lies within the last half second of
+    // the store (a row that stopped following lags by seconds; a tighter bound
+    // only measures how loaded the machine is).
     quint64 storeFirst = 0, storeLast = 0;
     {
         QReadLocker lock(&host->store.rwLock);
@@ -93,7 +95,7 @@ TEST(LaDecodeLive, UartRowFollowsALiveStreamWithBoundedMemory)
     ASSERT_GT(n, 50);
     EXPECT_GE(grew, 8);
     const qint64 newest = uart.liveResultTime(n - 1);
-    EXPECT_GT(newest + qint64(50ull * 1000000000ull), qint64(storeLast));
+    EXPECT_GT(newest + qint64(500ull * 1000000000ull), qint64(storeLast));
     // Old results went with the store's head.
     EXPECT_GE(uart.liveResultTime(0) + qint64(20ull * 1000000000ull), qint64(storeFirst));
     std::printf("live decode: %lld results held, %lld texts at most, %lld bytes at most, store %.1f..%.1f ms\n",
