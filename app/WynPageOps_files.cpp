@@ -138,15 +138,15 @@ QString autoSaveFileName(const QString &workingDirectory, const QDateTime &now, 
 bool writePAFileHeader(cBinStream &stream, VirtualSubWindow *page, int kind, bool blockMode)
 {
     CaptureFileHeader h;
-    h.pageKind = kind != 0 ? kind : page->m_pageKind;
-    h.protocolId = page->m_protocolId;
-    h.usbSpeedCode = page->m_usbSpeedCode;
-    h.modelCode = page->m_queriedModelCode;
+    h.pageKind = kind != 0 ? kind : page->pageKind();
+    h.protocolId = qint32(page->protocolId());
+    h.usbSpeedCode = page->usbSpeedCode();
+    h.modelCode = page->queriedModelCode();
     h.softwareVersion = versionNumber();
-    h.deviceCount = qBound(1, page->m_deviceCount, int(capfile::MaxDevices));
+    h.deviceCount = qBound(1, page->deviceCount(), int(capfile::MaxDevices));
     h.deviceTexts.clear();
     for (int i = 0; i < h.deviceCount; ++i)
-        h.deviceTexts << page->m_deviceTexts[i];
+        h.deviceTexts << page->deviceText(i);
     writeCaptureFileHeader(stream, h, blockMode);
     return true;
 }
@@ -197,11 +197,11 @@ bool WynPageOps::writePage(VirtualSubWindow *page, const QString &name, bool set
     const bool written = settingsOnly ? page->SaveSettings(stream)
                                       : page->SaveData(stream, false, whole ? 1 : 0, start, end, extra);
     bool ok = false;
-    if (!settingsOnly && !whole && page->m_stopRequest.loadAcquire() != 0) {
+    if (!settingsOnly && !whole && page->stopRequested()) {
         // Stopped by the user: the save counts as failed. The unfinished file
         // is kept when the user asked for it, but never in place of an
         // earlier file of that name, which stays as it was.
-        if (page->m_keepUnfinishedFile.loadAcquire() != 0 && !QFileInfo::exists(name))
+        if (page->keepsUnfinishedFile() && !QFileInfo::exists(name))
             writer.commit();
         else
             writer.cancel();
@@ -212,7 +212,7 @@ bool WynPageOps::writePage(VirtualSubWindow *page, const QString &name, bool set
         writer.cancel();
     }
     if (ok)
-        page->m_titleDirty = false;
+        page->setTitleDirty(false);
     page->setProgressValue(10000);
     return ok;
 }
@@ -231,7 +231,7 @@ bool WynPageOps::savePageWithHeader(VirtualSubWindow *page, const QString &name)
 {
     if (!page || !writePage(page, name, true, true, -1, -1, nullptr))
         return false;
-    PAWaitStopDlg::runOnGuiThread([page, name]() { page->setFileName(name, page->m_pageNumber); });
+    PAWaitStopDlg::runOnGuiThread([page, name]() { page->setFileName(name, page->pageNumber()); });
     return true;
 }
 
@@ -256,15 +256,15 @@ bool WynPageOps::onSave_triggered(QMdiSubWindow *win)
     VirtualSubWindow *page = virtualPageOf(win);
     if (!page)
         return true;
-    page->m_saving.storeRelease(1);
+    page->setSaving(true);
     page->setPageActive(true, 1, false);
     const auto done = [page](bool result) {
-        page->m_saving.storeRelease(0);
+        page->setSaving(false);
         return result;
     };
     QString name;
     bool chosen = false;
-    if (page->m_untitled) {
+    if (page->isUntitled()) {
         QString start = page->fileName();
         const QStringList recent = recentFiles();
         if (!recent.isEmpty())
@@ -303,7 +303,7 @@ bool WynPageOps::onSave_triggered(QMdiSubWindow *win)
     }
     // A page whose data could not be brought back from its swap file stays
     // inactive: writing it would replace the file with an empty capture.
-    if (page->m_active && runPageFileJob(page, name, win, QString())) {
+    if (page->isPageActive() && runPageFileJob(page, name, win, QString())) {
         putRecent(name);
         return done(true);
     }
@@ -322,8 +322,7 @@ bool WynPageOps::runPageFileJob(VirtualSubWindow *page, const QString &name, QMd
     m_busy = true;
     m_saveResult = false;
     // A stop request left by an earlier stopped job must not stop this one.
-    page->m_stopRequest.storeRelease(0);
-    page->m_keepUnfinishedFile.storeRelease(0);
+    page->clearStopRequest();
     {
         PAWaitStopDlg dlg(m_win);
         dlg.SetFileJob(m_win, page, name, win);
@@ -342,7 +341,7 @@ void WynPageOps::saveJob(VirtualSubWindow *page, const QString &name, QMdiSubWin
 {
     const bool ok = savePAFile(page, name, nullptr);
     if (ok)
-        PAWaitStopDlg::runOnGuiThread([page, name]() { page->setFileName(name, page->m_pageNumber); });
+        PAWaitStopDlg::runOnGuiThread([page, name]() { page->setFileName(name, page->pageNumber()); });
     m_saveResult = ok;
     emit m_win->sig_ForceStop();
 }
@@ -431,13 +430,13 @@ void WynPageOps::onSaveAs_triggered()
     if (!page)
         return;
     QString name = page->fileName();
-    if (page->m_untitled) {
+    if (page->isUntitled()) {
         const QStringList recent = recentFiles();
         name = toNativeCleanPath((recent.isEmpty() ? getDocumentFolder() + QStringLiteral("/") : folderOfPath(recent.first())) + name);
     }
     int rows = 0;
     std::unique_ptr<SaveAsSettingDlg> dlg;
-    if (page->m_pageKind == WYNMainWindow::LogicAnalyzer) {
+    if (page->pageKind() == WYNMainWindow::LogicAnalyzer) {
         // The logic-analyzer page tells which cursors exist (26 flags, 'A'..'Z').
         QByteArray cursors(26, '\0');
         QByteArray fromPage;
@@ -471,8 +470,8 @@ void WynPageOps::onSaveAs_triggered()
     if (option.iType == SaveAsSettingDlg::CaptureFile && m_saveResult) {
         const QString clean = toNativeCleanPath(option.strFileName);
         putRecent(clean);
-        if (page->m_pageKind == WYNMainWindow::LogicAnalyzer || (option.iRangeStart == 1 && option.iRangeEnd == rows)) {
-            page->setFileName(clean, page->m_pageNumber);
+        if (page->pageKind() == WYNMainWindow::LogicAnalyzer || (option.iRangeStart == 1 && option.iRangeEnd == rows)) {
+            page->setFileName(clean, page->pageNumber());
             captureSaved = !(option.iOption & 0x10);
         }
     }
@@ -492,8 +491,7 @@ void WynPageOps::saveAsPage(VirtualSubWindow *page, QMdiSubWindow *win, const SA
     m_busy = true;
     m_saveResult = false;
     const bool wasModified = page->isModified();
-    page->m_stopRequest.storeRelease(0);
-    page->m_keepUnfinishedFile.storeRelease(0);
+    page->clearStopRequest();
     {
         PAWaitStopDlg dlg(m_win);
         dlg.SetCustomJob(
@@ -502,13 +500,12 @@ void WynPageOps::saveAsPage(VirtualSubWindow *page, QMdiSubWindow *win, const SA
                 const int keep = KvBoxResponder::ask(m_win, QMessageBox::Question, QStringLiteral("Pellucast"),
                                                      tr("Do you want to keep the unfinished file?"),
                                                      {tr("Yes"), tr("No")}, 1);
-                page->m_keepUnfinishedFile.storeRelease(keep == 0 ? 1 : 0);
-                page->m_stopRequest.storeRelease(1);
+                page->requestStop(keep == 0);
             });
         dlg.exec();
     }
     // The stop request ended this job; it must not stop the page's swap or its next save.
-    page->m_stopRequest.storeRelease(0);
+    page->clearStopRequest(false);
     // Only the capture in a capture file saves the page; the settings alone
     // (whose save renames the page) or an export leave it modified.
     if (m_saveResult && option.iType == SaveAsSettingDlg::CaptureFile && !(option.iOption & 0x10))
@@ -575,13 +572,12 @@ bool WynPageOps::autoSave(QMdiSubWindow *win)
     if (!page)
         return true;
     const QString name =
-        autoSaveFileName(EnvSetting::workingDirectory(), QDateTime::currentDateTime(), page->m_autoSaveCounter);
-    ++page->m_autoSaveCounter;
+        autoSaveFileName(EnvSetting::workingDirectory(), QDateTime::currentDateTime(), page->takeAutoSaveNumber());
     if (page->isModified()) {
         // An inactive page holds its data in its swap file: bring it back
         // first (as Save does), or the page would be written empty and marked saved.
         page->setPageActive(true, 1, false);
-        if (page->m_active)
+        if (page->isPageActive())
             runPageFileJob(page, name, win, QStringLiteral("- Auto Save"));
     }
     m_win->on_CheckToolbarEnable();
@@ -630,7 +626,7 @@ bool WynPageOps::saveLastEnvironment()
         // A page restored from that file and saved into it by the user (or
         // left unsaved at the close's question) is already kept there: its
         // settings alone must not replace the capture in it.
-        if (page && !page->m_untitled && !page->isModified() && QFileInfo::exists(name) &&
+        if (page && !page->isUntitled() && !page->isModified() && QFileInfo::exists(name) &&
             QFileInfo(page->fileName()) == QFileInfo(name)) {
             saved << name;
             continue;
@@ -757,7 +753,7 @@ void WynPageOps::createTemplates()
         VirtualSubWindow *page = VirtualSubWindow::create(kinds[i], m_win);
         if (!page)
             continue;
-        page->m_pageKind = kinds[i];
+        page->setPageKind(kinds[i]);
         m_templates[i] = addPage(page);
     }
 }
@@ -781,8 +777,7 @@ QMdiSubWindow *WynPageOps::keepLoadedTemplate(bool *formatChanged)
     bool changed = false;
     for (int i = 0; i < 2; ++i) {
         if (VirtualSubWindow *page = virtualPageOf(m_templates[i])) {
-            changed = changed || page->m_settingsFormatChanged;
-            page->m_settingsFormatChanged = false;
+            changed = page->takeSettingsFormatChanged() || changed;
         }
     }
     if (formatChanged)
@@ -848,7 +843,7 @@ void WynPageOps::openFile(const QString &path, int index, bool *success)
         bool formatChanged = false;
         for (const QPointer<QMdiSubWindow> &t : m_templates) {
             if (VirtualSubWindow *page = virtualPageOf(t))
-                cancel = cancel || page->m_stopRequest.loadAcquire() != 0;
+                cancel = cancel || page->stopRequested();
         }
         QMdiSubWindow *kept = keepLoadedTemplate(&formatChanged);
         if (VirtualSubWindow *page = virtualPageOf(kept)) {
@@ -932,8 +927,8 @@ QMdiSubWindow *WynPageOps::loadFileIntoPage(const QString &path, int index)
         m_loadError = 2;
         return finish(nullptr);
     }
-    page->m_stopRequest.storeRelease(0);
-    const int kind = page->m_pageKind;
+    page->clearStopRequest(false);
+    const int kind = page->pageKind();
     bool initFailed = false;
     PAWaitStopDlg::runOnGuiThread([&]() {
         if (cDeviceManager *manager = m_win->deviceManager())
@@ -965,7 +960,7 @@ QMdiSubWindow *WynPageOps::loadFileIntoPage(const QString &path, int index)
         source = memory.get();
     }
     if (page->Load(*source, false) && !source->hasError()) {
-        page->m_titleDirty = false;
+        page->setTitleDirty(false);
         result = sub;
     } else {
         if (kind == WYNMainWindow::Exerciser)
@@ -992,23 +987,23 @@ QMdiSubWindow *WynPageOps::openPageFileByKind(cBinStream &stream, const QString 
     int pages = 0;
     PAWaitStopDlg::runOnGuiThread([this, &pages]() { pages = pageCount(); });
     page->setFileName(path, pages);
-    page->m_pageKind = h.pageKind;
-    page->m_savedDeviceTexts[0] = h.deviceTexts.value(0);
+    page->setPageKind(h.pageKind);
+    page->setSavedDeviceText(0, h.deviceTexts.value(0));
     qint32 protocol = MapLegacyProtocolId(h.protocolId);
     if (v < 9 && !DrvLib::CheckID(protocol))
         protocol = capfile::DefaultModeId;
-    page->m_protocolId = protocol;
+    page->setProtocolId(protocol);
     if (v >= 4)
-        page->m_fileUsbSpeedCode = h.usbSpeedCode;
+        page->setFileUsbSpeedCode(h.usbSpeedCode);
     if (v >= 9) {
-        page->m_pageModelCode = h.modelCode;
+        page->setPageModelCode(h.modelCode);
         if (h.hasSoftwareVersion)
-            page->m_fileProgramVersion = h.softwareVersion;
+            page->setFileProgramVersion(h.softwareVersion);
     }
-    setDeviceFamily(deviceFamilyOfModel(page->m_pageModelCode));
-    page->m_deviceCount = qBound(1, h.deviceCount, int(VirtualSubWindow::kSlots));
-    for (int i = 1; i < page->m_deviceCount; ++i)
-        page->m_savedDeviceTexts[i] = h.deviceTexts.value(i);
+    setDeviceFamily(deviceFamilyOfModel(page->pageModelCode()));
+    page->setDeviceCount(h.deviceCount);
+    for (int i = 1; i < page->deviceCount(); ++i)
+        page->setSavedDeviceText(i, h.deviceTexts.value(i));
     m_loadingPage = sub;
     return sub;
 }

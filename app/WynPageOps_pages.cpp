@@ -213,7 +213,7 @@ void WynPageOps::addLaPage(bool live)
         VirtualSubWindow *page = VirtualSubWindow::create(kind, m_win);
         QMdiSubWindow *sub = page ? addPage(page) : nullptr;
         if (sub) {
-            page->m_deviceCount = qBound(1, devices, int(VirtualSubWindow::kSlots));
+            page->setDeviceCount(devices);
             dlg.SetProgress(3);
             if (connectPageDevice(sub, -1, WYNMainWindow::LogicAnalyzer, false)) {
                 dlg.SetProgress(5);
@@ -268,13 +268,13 @@ void WynPageOps::onAddPA_triggered()
         enableButtons();
         return;
     }
-    page->m_pageKind = WYNMainWindow::ProtocolAnalyzer;
-    page->m_deviceCount = qBound(1, devices, int(VirtualSubWindow::kSlots));
+    page->setPageKind(WYNMainWindow::ProtocolAnalyzer);
+    page->setDeviceCount(devices);
     if (connectPageDevice(sub, -1, WYNMainWindow::ProtocolAnalyzer, false)) {
         dlg.SetProgress(5);
         qint32 probes = 0;
         qint32 answer[8] = {};
-        const bool answered = DrvLib::paGetInfo(page->m_slots[0], 1, answer);
+        const bool answered = DrvLib::paGetInfo(page->deviceSlot(0), 1, answer);
         probes = answer[0];
         if (!answered || probes <= 0) {
             const qint32 model = page->queryDeviceModel(0);
@@ -324,27 +324,24 @@ bool WynPageOps::connectPageDevice(QMdiSubWindow *win, int index, int kind, bool
     int answering = 0;
 
     const auto copyRecord = [page](int i, const DevModelInfo &r) {
-        page->m_deviceTexts[i] = copySerial(r);
-        page->m_usbSpeedCode = r.iUsbSpeed;
-        page->m_deviceFigure = r.iDevFigure;
+        page->setConnectedDevice(i, copySerial(r), r.iUsbSpeed, r.iDevFigure);
     };
     const auto connectDemo = [&](qint32 model) {
-        page->m_deviceTexts[0].clear();
         char name[32];
-        if (modelNameByCode(model, name, int(sizeof name)))
-            page->m_demoNames[0] = QString::fromLatin1(name);
+        page->setDemoDevice(modelNameByCode(model, name, int(sizeof name)) ? QString::fromLatin1(name) : QString());
         connectModel = model;
         lastRecord = -1;
-        return DrvLib::connectDevice(&page->m_slots[0], -1, model, family);
+        return page->connectSlot(0, -1, model, family);
     };
 
     if (index == -1) {
-        page->m_protocolId = kind == WYNMainWindow::LogicAnalyzer ? qint32(DrvLib::kDefaultProtocolId)
-                             : kind == WYNMainWindow::ProtocolAnalyzer ? 100 : 0;
+        page->setProtocolId(kind == WYNMainWindow::LogicAnalyzer       ? qint32(DrvLib::kDefaultProtocolId)
+                        : kind == WYNMainWindow::ProtocolAnalyzer ? 100
+                                                                  : 0);
         if (manager && manager->answeringCount() > 0 && !manager->isDemo()) {
             answering = qMin(manager->answeringCount(), int(cDeviceManager::kMaxAnswering));
             for (int i = 0; i < answering; ++i) {
-                page->m_deviceTexts[i].clear();
+                page->clearDeviceText(i);
                 int k = 0;
                 for (int r = 0; r < cDeviceManager::kMaxRecords; ++r) {
                     if (manager->record(r).iDevIndex == manager->answeringIndex(i) - 1) {
@@ -356,46 +353,46 @@ bool WynPageOps::connectPageDevice(QMdiSubWindow *win, int index, int kind, bool
                 copyRecord(i, rec);
                 m_realDevice = true;
                 lastRecord = k;
-                if (!DrvLib::connectDevice(&page->m_slots[i], rec.iDevIndex, 0, family)) {
+                if (!page->connectSlot(i, rec.iDevIndex, 0, family)) {
                     logLine("Failed to connect to physical device");
                     return false;
                 }
             }
             logLine("USB device connected");
         } else {
-            page->m_deviceFigure = 7;
+            page->setDeviceFigure(7);
             m_realDevice = false;
-            if (!connectDemo(page->m_pageModelCode != 0 ? page->m_pageModelCode : 131)) {
+            if (!connectDemo(page->pageModelCode() != 0 ? page->pageModelCode() : 131)) {
                 logLine("Failed to start demo mode");
                 return false;
             }
-            DrvLib::paSelectProtocol(page->m_slots[0], qint32(DrvLib::kDefaultProtocolId));
+            DrvLib::paSelectProtocol(page->deviceSlot(0), qint32(DrvLib::kDefaultProtocolId));
             logLine("Demo mode started");
         }
     } else {
         if (manager && manager->chosenCount() != 0 && !manager->isDemo()) {
-            const int n = qMin(qMin(page->m_deviceCount, manager->chosenCount()), int(VirtualSubWindow::kSlots));
+            const int n = qMin(qMin(page->deviceCount(), manager->chosenCount()), int(VirtualSubWindow::kSlots));
             for (int i = 0; i < n; ++i) {
-                int k = manager->indexOfSerial(page->m_savedDeviceTexts[i]);
+                int k = manager->indexOfSerial(page->savedDeviceText(i));
                 if (k < 0)
                     k = i;
                 if (reconnect)
-                    DrvLib::paDisConnectDev(page->m_slots[i], false);
+                    DrvLib::paDisConnectDev(page->deviceSlot(i), false);
                 const DevModelInfo &rec = manager->record(k);
                 lastRecord = k;
-                if (!DrvLib::connectDevice(&page->m_slots[i], rec.iDevIndex, 0, family))
+                if (!page->connectSlot(i, rec.iDevIndex, 0, family))
                     return false;
                 copyRecord(i, rec);
             }
             m_realDevice = true;
             answering = n;
-            page->m_deviceCount = qMax(1, n);
+            page->setDeviceCount(n);
         } else {
             m_realDevice = false;
             const qint32 model =
-                (page->m_pageModelCode > 0 && isKnownModelCode(page->m_pageModelCode)) ? page->m_pageModelCode : 131;
+                (page->pageModelCode() > 0 && isKnownModelCode(page->pageModelCode())) ? page->pageModelCode() : 131;
             if (reconnect)
-                DrvLib::paDisConnectDev(page->m_slots[0], false);
+                DrvLib::paDisConnectDev(page->deviceSlot(0), false);
             if (!connectDemo(model))
                 return false;
         }
@@ -410,15 +407,15 @@ bool WynPageOps::connectPageDevice(QMdiSubWindow *win, int index, int kind, bool
         for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
             bool all = true;
             for (int s = 0; s < answering && all; ++s)
-                all = DrvLib::paSelectProtocol(page->m_slots[s], page->m_protocolId);
+                all = DrvLib::paSelectProtocol(page->deviceSlot(s), qint32(page->protocolId()));
             if (all) {
                 selected = true;
                 break;
             }
-            DrvLib::paDisConnectDev(page->m_slots[0], false);
+            DrvLib::paDisConnectDev(page->deviceSlot(0), false);
             DrvLib::paDevQueryCnt();
             const qint32 deviceIndex = lastRecord >= 0 && manager ? manager->record(lastRecord).iDevIndex : -1;
-            if (!DrvLib::connectDevice(&page->m_slots[0], deviceIndex, lastRecord >= 0 ? 0 : connectModel, family))
+            if (!page->connectSlot(0, deviceIndex, lastRecord >= 0 ? 0 : connectModel, family))
                 return false;
         }
         logLine(selected ? "Protocol selected" : "Failed to select protocol");
@@ -455,7 +452,7 @@ void WynPageOps::switchActivePage(QMdiSubWindow *win)
     if (!win || m_captureRunning || m_busy)
         return;
     const VirtualSubWindow *page = virtualPageOf(win);
-    m_win->setModeStyle(!page || page->m_pageKind != WYNMainWindow::LogicAnalyzer);
+    m_win->setModeStyle(!page || page->pageKind() != WYNMainWindow::LogicAnalyzer);
     switchPageWithSwap(win);
 }
 
@@ -467,16 +464,16 @@ void WynPageOps::switchPageWithSwap(QMdiSubWindow *w)
     bool otherActive = false;
     for (QMdiSubWindow *sub : subWindows(m_win)) {
         VirtualSubWindow *page = virtualPageOf(sub);
-        if (page && sub != w && page->m_active)
+        if (page && sub != w && page->isPageActive())
             otherActive = true;
     }
-    if (target && target->m_active && !otherActive)
+    if (target && target->isPageActive() && !otherActive)
         return;
     if (!w && !otherActive)
         return; // nothing is active: nothing to swap out
     refreshPages();
     if (target) {
-        setDeviceFamily(deviceFamilyOfModel(target->m_queriedModelCode));
+        setDeviceFamily(deviceFamilyOfModel(target->queriedModelCode()));
         target->detachViews();
     }
     m_busy = true;
@@ -509,7 +506,7 @@ void WynPageOps::pageSwitchJob(QMdiSubWindow *w)
                 page->setPageActive(false, 1, false);
         }
         VirtualSubWindow *target = virtualPageOf(w);
-        if (target && target->setPageActive(true, 1, false) && target->m_pageKind == WYNMainWindow::LogicAnalyzer)
+        if (target && target->setPageActive(true, 1, false) && target->pageKind() == WYNMainWindow::LogicAnalyzer)
             connectPageDevice(w, wins.indexOf(w), WYNMainWindow::LogicAnalyzer, true);
     });
     emit m_win->sig_ForceStop();
@@ -571,8 +568,8 @@ void WynPageOps::releaseDeviceProtocol(VirtualSubWindow *page, quint32 slot)
             VirtualSubWindow *other = virtualPageOf(sub);
             if (!other || other == page)
                 continue;
-            for (quint32 s : other->m_slots)
-                if (s == slot)
+            for (int i = 0; i < VirtualSubWindow::kSlots; ++i)
+                if (other->deviceSlot(i) == slot)
                     return;
         }
     }
@@ -590,8 +587,8 @@ bool WynPageOps::reconnectAllDevices()
             VirtualSubWindow *page = virtualPageOf(sub);
             if (!page)
                 continue;
-            for (int i = 0; i < page->m_deviceCount && i < VirtualSubWindow::kSlots; ++i) {
-                if (page->m_slots[i] != VirtualSubWindow::kNoDevice) {
+            for (int i = 0; i < page->deviceCount() && i < VirtualSubWindow::kSlots; ++i) {
+                if (page->deviceSlot(i) != VirtualSubWindow::kNoDevice) {
                     page->disconnectDevice(i);
                     wasConnected = true;
                 }
@@ -608,9 +605,8 @@ bool WynPageOps::reconnectAllDevices()
             VirtualSubWindow *page = virtualPageOf(sub);
             if (!page)
                 continue;
-            for (int i = 0; i < page->m_deviceCount && i < VirtualSubWindow::kSlots; ++i) {
-                QString text = page->m_deviceTexts[i];
-                if (page->reconnectDevice(i, page->m_slots[i], text, true, false))
+            for (int i = 0; i < page->deviceCount() && i < VirtualSubWindow::kSlots; ++i) {
+                if (page->reconnectSlot(i, true, false))
                     any = true;
             }
         }
@@ -623,7 +619,7 @@ void WynPageOps::markTemplatePagesClosing()
 {
     for (const QPointer<QMdiSubWindow> &t : m_templates) {
         if (VirtualSubWindow *page = virtualPageOf(t))
-            page->m_stopRequest.storeRelease(1);
+            page->requestStop();
     }
 }
 

@@ -314,8 +314,7 @@ bool VirtualSubWindow::reconnectDevicesAfterResume()
 {
     bool any = false;
     for (int i = 0; i < m_deviceCount && i < kSlots; ++i) {
-        QString text = m_deviceTexts[i];
-        if (reconnectDevice(i, m_slots[i], text, true, false))
+        if (reconnectSlot(i, true, false))
             any = true;
     }
     return any;
@@ -329,6 +328,52 @@ bool VirtualSubWindow::savePage(const QString &fileName, bool settingsOnly)
 }
 
 // ---------------------------------------------------------------- devices
+
+bool VirtualSubWindow::connectSlot(int i, qint32 deviceIndex, qint32 model, qint32 family)
+{
+    if (!validSlot(i))
+        return false;
+    uint32_t slot = m_slots[i];
+    const bool ok = DrvLib::connectDevice(&slot, deviceIndex, model, family);
+    m_slots[i] = slot;
+    return ok;
+}
+
+bool VirtualSubWindow::reconnectSlot(int i, bool force, bool store)
+{
+    if (!validSlot(i))
+        return false;
+    QString text = m_deviceTexts[i];
+    return reconnectDevice(i, m_slots[i], text, force, store);
+}
+
+void VirtualSubWindow::setConnectedDevice(int i, const QString &serial, qint32 usbSpeedCode, qint32 deviceFigure)
+{
+    if (!validSlot(i))
+        return;
+    m_deviceTexts[i] = serial;
+    m_usbSpeedCode = usbSpeedCode;
+    m_deviceFigure = deviceFigure;
+}
+
+void VirtualSubWindow::setDemoDevice(const QString &name)
+{
+    m_deviceTexts[0].clear();
+    if (!name.isEmpty())
+        m_demoNames[0] = name;
+}
+
+void VirtualSubWindow::clearDeviceText(int i)
+{
+    if (validSlot(i))
+        m_deviceTexts[i].clear();
+}
+
+void VirtualSubWindow::setSavedDeviceText(int i, const QString &text)
+{
+    if (validSlot(i))
+        m_savedDeviceTexts[i] = text;
+}
 
 bool VirtualSubWindow::reconnectDevice(int i, quint32 &slot, QString &text, bool force, bool store)
 {

@@ -51,54 +51,70 @@ public:
     static bool hasFactory(int kind);
     static VirtualSubWindow *create(int kind, PageHost *host);
 
-    // ---- fields ------------------------------------------------------------------
-    PageHost *m_host = nullptr;          // the window holding the page (may be null)
-    int m_pageKind = 0;
-    quint32 m_slots[kSlots];
-    QString m_deviceTexts[kSlots];       // identification text of the device in each slot; empty: demonstration
-    QString m_demoNames[kSlots];         // shown as "Demo mode-" + name
-    QString m_savedDeviceTexts[kSlots];  // read from a page file
-    QString m_expectedTexts[kExpectedTexts];
-    int m_deviceCount = 1;
-    qint32 m_protocolId = 0;
-    qint32 m_modelCode = 131;
-    qint32 m_pageModelCode = 0;
-    qint32 m_queriedModelCode = 0;
-    qint32 m_usbSpeedCode = 0;
-    qint32 m_deviceFigure = 7;           // query 13 figure; 7 when no device answered
-    QString m_fileName;
-    int m_pageNumber = 0;
+    // ---- what the page management sets and asks ---------------------------------------
+    // Device slots (kNoDevice when none) and how many the page uses.
+    quint32 deviceSlot(int i) const { return validSlot(i) ? m_slots[i] : kNoDevice; }
+    int deviceCount() const { return m_deviceCount; }
+    void setDeviceCount(int count) { m_deviceCount = qBound(1, count, int(kSlots)); }
+    // Connects slot i to a device (deviceIndex >= 0) or to a demonstration model
+    // (deviceIndex -1, model) through the driver binding.
+    bool connectSlot(int i, qint32 deviceIndex, qint32 model, qint32 family);
+    // Reconnects slot i to the device its identification text names.
+    bool reconnectSlot(int i, bool force, bool store);
+    // The device connected in slot i: its identification text, USB speed and figure.
+    void setConnectedDevice(int i, const QString &serial, qint32 usbSpeedCode, qint32 deviceFigure);
+    // Slot 0 runs a demonstration model (no identification text), shown as "Demo mode-" + name.
+    void setDemoDevice(const QString &name);
+    void clearDeviceText(int i);
+    void setDeviceFigure(qint32 figure) { m_deviceFigure = figure; }
+    qint32 usbSpeedCode() const { return m_usbSpeedCode; }
+    qint32 queriedModelCode() const { return m_queriedModelCode; }
+    qint32 pageModelCode() const { return m_pageModelCode; }
+    void setPageKind(int kind) { m_pageKind = kind; }
+    void setProtocolId(qint32 id) { m_protocolId = id; }
+    // What the header of a page file says of the page's devices (index 0 .. count - 1).
+    QString savedDeviceText(int i) const { return validSlot(i) ? m_savedDeviceTexts[i] : QString(); }
+    void setSavedDeviceText(int i, const QString &text);
+    // Of the device and the program that wrote the page's file.
+    void setFileUsbSpeedCode(qint32 code) { m_fileUsbSpeedCode = code; }
+    void setPageModelCode(qint32 code) { m_pageModelCode = code; }
+    void setFileProgramVersion(qint32 version) { m_fileProgramVersion = version; }
 
-    bool m_modified = false;
-    bool m_active = false;
-    bool m_untitled = false;
-    bool m_swapDirty = false;
-    bool m_titleDirty = true;
-    bool m_dataChanged = false;
-    bool m_captureActive = false;
-    QAtomicInt m_saving{0};               // set while the page is saved; no device check then
-    QAtomicInt m_stopRequest{0};          // asks a running export, save or load job to stop
-    QAtomicInt m_keepUnfinishedFile{0};   // keep the file of a save that was stopped
-    bool m_settingsFormatChanged = false;
-    bool m_remoteClose = false;
-    bool m_toolbarDisabled = true;
+    int pageNumber() const { return m_pageNumber; }
+    bool isUntitled() const { return m_untitled; }
+    bool titleDirty() const { return m_titleDirty; }
+    void setTitleDirty(bool dirty) { m_titleDirty = dirty; }
+    // The number in the name of the next automatic save (counts up).
+    int takeAutoSaveNumber() { return m_autoSaveCounter++; }
+    int autoSaveCounter() const { return m_autoSaveCounter; }
+    // True once after a load converted the page's settings to the current format.
+    bool takeSettingsFormatChanged()
+    {
+        const bool changed = m_settingsFormatChanged;
+        m_settingsFormatChanged = false;
+        return changed;
+    }
 
-    qint32 m_fileUsbSpeedCode = 0;        // of the device that wrote the page's file
-    qint32 m_fileProgramVersion = 0;      // of the program that wrote the page's file
-    int m_autoSaveCounter = 0;
-
-    int m_retryCount = 0;                 // 0..4
-    int m_reconnectDelay = 2;
-
-    // Connection badge (the labels are created by the derived class).
-    QLabel *m_statusLabel = nullptr;
-    QLabel *m_serialLabel = nullptr;
-    int m_lastShownState = -1;
-    bool m_blink = false;
-
-    QToolButton *m_showToolbarButton = nullptr;
-    QWidget *m_ribbon = nullptr;          // the page's ribbon toolbar
-    QWidget *m_ribbonContainer = nullptr;
+    // While set, the page is being saved (no device check then).
+    void setSaving(bool saving) { m_saving.storeRelease(saving ? 1 : 0); }
+    bool isSaving() const { return m_saving.loadAcquire() != 0; }
+    // Asks a running export, save or load job of the page to stop; keepUnfinishedFile:
+    // a save that stops keeps what it has written.
+    void requestStop() { m_stopRequest.storeRelease(1); }
+    void requestStop(bool keepUnfinishedFile)
+    {
+        m_keepUnfinishedFile.storeRelease(keepUnfinishedFile ? 1 : 0);
+        m_stopRequest.storeRelease(1);
+    }
+    // Ends the stop request; alsoKeepUnfinishedFile: forgets the keep answer too.
+    void clearStopRequest(bool alsoKeepUnfinishedFile = true)
+    {
+        m_stopRequest.storeRelease(0);
+        if (alsoKeepUnfinishedFile)
+            m_keepUnfinishedFile.storeRelease(0);
+    }
+    bool stopRequested() const { return m_stopRequest.loadAcquire() != 0; }
+    bool keepsUnfinishedFile() const { return m_keepUnfinishedFile.loadAcquire() != 0; }
 
     // ---- ShellPage -----------------------------------------------------------------
     int pageKind() const override { return m_pageKind; }
@@ -188,6 +204,58 @@ public slots:
     void On_LargeDataChange();
     void on_ToolbarHide();
     void on_ToolbarShow();
+
+protected:
+    // ---- fields (the pages deriving from the base use them) ------------------------------------------------------------------
+    PageHost *m_host = nullptr;          // the window holding the page (may be null)
+    int m_pageKind = 0;
+    quint32 m_slots[kSlots];
+    QString m_deviceTexts[kSlots];       // identification text of the device in each slot; empty: demonstration
+    QString m_demoNames[kSlots];         // shown as "Demo mode-" + name
+    QString m_savedDeviceTexts[kSlots];  // read from a page file
+    QString m_expectedTexts[kExpectedTexts];
+    int m_deviceCount = 1;
+    qint32 m_protocolId = 0;
+    qint32 m_modelCode = 131;
+    qint32 m_pageModelCode = 0;
+    qint32 m_queriedModelCode = 0;
+    qint32 m_usbSpeedCode = 0;
+    qint32 m_deviceFigure = 7;           // query 13 figure; 7 when no device answered
+    QString m_fileName;
+    int m_pageNumber = 0;
+
+    bool m_modified = false;
+    bool m_active = false;
+    bool m_untitled = false;
+    bool m_swapDirty = false;
+    bool m_titleDirty = true;
+    bool m_dataChanged = false;
+    bool m_captureActive = false;
+    QAtomicInt m_saving{0};               // set while the page is saved; no device check then
+    QAtomicInt m_stopRequest{0};          // asks a running export, save or load job to stop
+    QAtomicInt m_keepUnfinishedFile{0};   // keep the file of a save that was stopped
+    bool m_settingsFormatChanged = false;
+    bool m_remoteClose = false;
+    bool m_toolbarDisabled = true;
+
+    qint32 m_fileUsbSpeedCode = 0;        // of the device that wrote the page's file
+    qint32 m_fileProgramVersion = 0;      // of the program that wrote the page's file
+    int m_autoSaveCounter = 0;
+
+    int m_retryCount = 0;                 // 0..4
+    int m_reconnectDelay = 2;
+
+    // Connection badge (the labels are created by the derived class).
+    QLabel *m_statusLabel = nullptr;
+    QLabel *m_serialLabel = nullptr;
+    int m_lastShownState = -1;
+    bool m_blink = false;
+
+    QToolButton *m_showToolbarButton = nullptr;
+    QWidget *m_ribbon = nullptr;          // the page's ribbon toolbar
+    QWidget *m_ribbonContainer = nullptr;
+
+    static bool validSlot(int i) { return i >= 0 && i < kSlots; }
 
 private:
     std::unique_ptr<QFile> m_tempFile;

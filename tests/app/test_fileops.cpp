@@ -149,7 +149,7 @@ TEST_F(FileOpsTest, SaveCloseReopenFromRecentAndRestoreAtTheNextStart)
     EXPECT_EQ(p->fileName(), file);
     EXPECT_EQ(dialogStarts, QStringList{QStringLiteral("untitled1.PLW")}); // no recent file yet
     EXPECT_FALSE(p->isModified());
-    EXPECT_FALSE(p->m_untitled);
+    EXPECT_FALSE(p->isUntitled());
     EXPECT_NE(p->saveThread, QThread::currentThread());
     EXPECT_EQ(sub(0)->windowTitle(), p->pageTitle());
 
@@ -190,7 +190,7 @@ TEST_F(FileOpsTest, SaveCloseReopenFromRecentAndRestoreAtTheNextStart)
     EXPECT_NE(back->loadThread, QThread::currentThread());
     EXPECT_EQ(back->fileName(), toNativeCleanPath(file));
     EXPECT_FALSE(back->isModified());
-    EXPECT_EQ(back->m_pageKind, 1);
+    EXPECT_EQ(back->pageKind(), 1);
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
 
     // Exit: the current page is kept for the next start.
@@ -348,14 +348,14 @@ TEST_F(FileOpsTest, AutoSaveNamesNeverOverwrite)
     p->setModified(false);
     const QStringList before = QDir(EnvSetting::workingDirectory()).entryList({QStringLiteral("PL_*")});
     EXPECT_TRUE(ops->onAutoSave_triggered(sub(0)));
-    EXPECT_EQ(p->m_autoSaveCounter, 1);
+    EXPECT_EQ(p->autoSaveCounter(), 1);
     EXPECT_EQ(QDir(EnvSetting::workingDirectory()).entryList({QStringLiteral("PL_*")}), before);
     p->On_DataChange();
     ops->setBusy(true); // a request from inside a running job is not refused
     EXPECT_TRUE(ops->onAutoSave_triggered(sub(0)));
     EXPECT_TRUE(ops->isBusy());
     ops->setBusy(false);
-    EXPECT_EQ(p->m_autoSaveCounter, 2);
+    EXPECT_EQ(p->autoSaveCounter(), 2);
     const QStringList written = QDir(EnvSetting::workingDirectory()).entryList({QStringLiteral("PL_*_1.PLW")});
     ASSERT_EQ(written.size(), 1);
     EXPECT_FALSE(p->isModified());
@@ -512,7 +512,7 @@ TEST_F(FileOpsTest, SaveAsRangeSettingsOnlyAndAStoppedSave)
     EXPECT_EQ(testenv::readFile(option.strFileName), before);
 
     // Kept on request: the unfinished file replaces it, with a correct length.
-    p->m_stopRequest.storeRelease(0);
+    p->clearStopRequest(false);
     p->stopAfterRows = -1;
     {
         SAVE_AS_OPTION o = option;
@@ -681,16 +681,16 @@ TEST_F(FileOpsTest, ExerciserFilesConvertedSettingsAndBusyRefusals)
     TestPage *p = addPage({3, 1});
     const QString ex = path(QStringLiteral("ex.PLW"));
     const QString pa = path(QStringLiteral("pa.PLW"));
-    p->m_pageKind = 3;
+    p->setPageKind(3);
     dialogAnswers << ex;
     ASSERT_TRUE(ops->onSave_triggered(sub(0)));
     EXPECT_EQ(probeCaptureFileKind(ex), 3);
-    p->m_pageKind = 2;
+    p->setPageKind(2);
     SAVE_AS_OPTION option;
     option.strFileName = pa;
     ops->saveAsPage(p, sub(0), option);
     EXPECT_EQ(probeCaptureFileKind(pa), 2);
-    const quint32 slot = p->m_slots[0];
+    const quint32 slot = p->deviceSlot(0);
     ASSERT_NE(slot, 32u);
     ops->closeActivePage();
     flushEvents();
@@ -700,7 +700,7 @@ TEST_F(FileOpsTest, ExerciserFilesConvertedSettingsAndBusyRefusals)
     KvBoxResponder::enable();
     ops->onOpenFile(ex);
     ASSERT_EQ(ops->pageCount(), 1);
-    EXPECT_EQ(page(0)->m_pageKind, 3);
+    EXPECT_EQ(page(0)->pageKind(), 3);
     EXPECT_EQ(page(0)->values, QVector<qint32>({3, 1}));
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
 
@@ -709,7 +709,7 @@ TEST_F(FileOpsTest, ExerciserFilesConvertedSettingsAndBusyRefusals)
     ops->onOpenFile(pa);
     TestPage::convertsSettings = false;
     ASSERT_EQ(ops->pageCount(), 2);
-    EXPECT_EQ(page(1)->m_pageKind, 2);
+    EXPECT_EQ(page(1)->pageKind(), 2);
     EXPECT_EQ(KvBoxResponder::askedTitles(), QStringList{QStringLiteral("Settings Format Changed")});
 
     // While another file job runs: an open does nothing, a save is refused with its box.
@@ -744,7 +744,7 @@ TEST_F(FileOpsTest, MainWindowSlotsReachThePageOperations)
     // Automatic save of a modified page.
     p->On_DataChange();
     EXPECT_TRUE(win->onAutoSave_triggered());
-    EXPECT_EQ(p->m_autoSaveCounter, 1);
+    EXPECT_EQ(p->autoSaveCounter(), 1);
     EXPECT_FALSE(p->isModified());
 
     // Dropping the page's own file: not opened twice.
@@ -824,7 +824,7 @@ TEST_F(FileOpsTest, TheWindowsCloseKeepsTheCurrentPageForTheNextStart)
     win->OnStartupBuild();
     ASSERT_EQ(win->pageCount(), 1);
     EXPECT_EQ(page(0)->settings, QStringLiteral("kept"));
-    EXPECT_TRUE(page(0)->m_active);
+    EXPECT_TRUE(page(0)->isPageActive());
 }
 
 TEST_F(FileOpsTest, TheWindowsCloseNeverOverwritesACaptureSavedIntoTheRestoredPagesFile)
@@ -885,7 +885,7 @@ TEST_F(FileOpsTest, APageWhoseSwapFileCannotBeReadBackIsNotSavedOverItsFile)
     KvBoxResponder::enable({0, 0});
     EXPECT_FALSE(ops->onSave_triggered(sub(0)));
     EXPECT_EQ(testenv::readFile(file), good);
-    EXPECT_FALSE(p->m_active);
+    EXPECT_FALSE(p->isPageActive());
 
     // A page that never wrote a swap file is active again after a switch.
     TestPage *fresh = addPage({});
@@ -893,7 +893,7 @@ TEST_F(FileOpsTest, APageWhoseSwapFileCannotBeReadBackIsNotSavedOverItsFile)
     fresh->m_swapDirty = false;
     fresh->setPageActive(false, 1, false);
     fresh->setPageActive(true, 1, false);
-    EXPECT_TRUE(fresh->m_active);
+    EXPECT_TRUE(fresh->isPageActive());
 }
 
 TEST_F(FileOpsTest, AutoSaveOfAnInactivePageWritesItsData)

@@ -151,7 +151,7 @@ TEST(PageBase, SwapWritesOnlyChangedDataAndRestoresIt)
 
     // State only: the flag changes, nothing moves.
     EXPECT_FALSE(p->setPageActive(false, 1, true));
-    EXPECT_FALSE(p->m_active);
+    EXPECT_FALSE(p->isPageActive());
     EXPECT_EQ(p->swapWrites, 1);
 
     delete p;
@@ -212,7 +212,7 @@ TEST(PageBase, AFailedSwapNeverReloadsAnOlderSwapFileOverTheData)
     p.On_DataChange();
     p.failSave = true;
     EXPECT_FALSE(p.setPageActive(false, 1, false));
-    EXPECT_TRUE(p.m_active);
+    EXPECT_TRUE(p.isPageActive());
     p.setPageActive(true, 1, false);
     EXPECT_EQ(p.swapLoads, 1);
     EXPECT_EQ(p.values, QVector<qint32>({2}));
@@ -228,13 +228,13 @@ TEST(PageBase, DataChangeNamesAndFlags)
     EnvSetting::reload();
     WYNMainWindow win(ServerConfig{});
     TestPage p(&win, 2);
-    EXPECT_TRUE(p.m_titleDirty);
-    EXPECT_EQ(p.m_slots[0], 32u);
+    EXPECT_TRUE(p.titleDirty());
+    EXPECT_EQ(p.deviceSlot(0), 32u);
     EXPECT_EQ(p.accessibleName(), QStringLiteral("VirtualSubWindow"));
 
     p.setUntitledName(3);
     EXPECT_EQ(p.fileName(), QStringLiteral("untitled3.PLW"));
-    EXPECT_TRUE(p.m_untitled);
+    EXPECT_TRUE(p.isUntitled());
     EXPECT_FALSE(p.m_swapDirty);
 
     emit p.sig_DataChange();
@@ -251,9 +251,9 @@ TEST(PageBase, DataChangeNamesAndFlags)
     EXPECT_TRUE(p.m_swapDirty);
 
     p.setFileName(QStringLiteral("/x/run.PLW"), 4);
-    EXPECT_FALSE(p.m_untitled);
+    EXPECT_FALSE(p.isUntitled());
     EXPECT_FALSE(p.isModified());
-    EXPECT_EQ(p.m_pageNumber, 4);
+    EXPECT_EQ(p.pageNumber(), 4);
 
     QLabel child(&p);
     EXPECT_EQ(findVirtualSubWindow(&child), 100000000);
@@ -302,7 +302,7 @@ TEST_F(PagesTest, DeviceQueriesWithTheirFallbacks)
         {"model": 271, "serial": "A4"}]})");
     TestPage p(win.get(), 1);
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(DrvLib::connectDevice(&p.m_slots[i], i, 0, 0));
+        ASSERT_TRUE(p.connectSlot(i, i, 0, 0));
     EXPECT_EQ(p.deviceMemoryBytes(0), 104857600);
     EXPECT_EQ(p.deviceMemoryBytes(1), 4194304000LL);
     EXPECT_EQ(p.deviceMemoryBytes(2), 4194304000LL);
@@ -310,11 +310,11 @@ TEST_F(PagesTest, DeviceQueriesWithTheirFallbacks)
     EXPECT_EQ(p.channelsPerPod(0), 8);
     EXPECT_EQ(p.maxSampleRate(0), 400000000);
     EXPECT_EQ(p.queryDeviceModel(0), 131);
-    EXPECT_EQ(p.m_queriedModelCode, 131);
+    EXPECT_EQ(p.queriedModelCode(), 131);
     EXPECT_FALSE(p.queryInfoList(true, 0).isEmpty());
     EXPECT_FALSE(p.isModelGroupA());
     TestPage groupA(win.get(), 1);
-    ASSERT_TRUE(DrvLib::connectDevice(&groupA.m_slots[0], 3, 0, 0));
+    ASSERT_TRUE(groupA.connectSlot(0, 3, 0, 0));
     EXPECT_TRUE(groupA.isModelGroupA());
     EXPECT_FALSE(groupA.isModelGroupB());
 
@@ -341,12 +341,12 @@ TEST_F(PagesTest, AddSwitchLockAndCloseWithTheDemonstrationDevice)
     ASSERT_EQ(ops->pageCount(), 1);
     TestPage *first = page(0);
     ASSERT_NE(first, nullptr);
-    EXPECT_NE(first->m_slots[0], 32u);
-    EXPECT_EQ(first->m_protocolId, 0x110041A);
+    EXPECT_NE(first->deviceSlot(0), 32u);
+    EXPECT_EQ(first->protocolId(), 0x110041Au);
     EXPECT_EQ(first->fileName(), QStringLiteral("untitled1.PLW"));
-    EXPECT_TRUE(first->m_untitled);
+    EXPECT_TRUE(first->isUntitled());
     EXPECT_EQ(first->initCalls, 1);
-    EXPECT_TRUE(first->m_active);
+    EXPECT_TRUE(first->isPageActive());
     EXPECT_FALSE(ops->hasRealDevice());
     EXPECT_TRUE(first->isDemoConnection());
     EXPECT_TRUE(first->checkTimer.isActive());
@@ -358,17 +358,17 @@ TEST_F(PagesTest, AddSwitchLockAndCloseWithTheDemonstrationDevice)
     ops->onAddPA_triggered();
     ASSERT_EQ(ops->pageCount(), 2);
     TestPage *second = page(1);
-    EXPECT_EQ(second->m_protocolId, 100);
-    EXPECT_TRUE(second->m_active);
+    EXPECT_EQ(second->protocolId(), 100u);
+    EXPECT_TRUE(second->isPageActive());
     // The first page went out to its temporary file.
-    EXPECT_FALSE(first->m_active);
+    EXPECT_FALSE(first->isPageActive());
     EXPECT_EQ(first->swapWrites, 1);
     EXPECT_TRUE(first->values.isEmpty());
 
     // Switching back brings it in again; switching to the active page does nothing.
     ops->switchActivePage(sub(0));
-    EXPECT_TRUE(first->m_active);
-    EXPECT_FALSE(second->m_active);
+    EXPECT_TRUE(first->isPageActive());
+    EXPECT_FALSE(second->isPageActive());
     EXPECT_EQ(first->values, QVector<qint32>({4, 5, 6}));
     const int detaches = first->detaches;
     ops->switchActivePage(sub(0));
@@ -383,7 +383,7 @@ TEST_F(PagesTest, AddSwitchLockAndCloseWithTheDemonstrationDevice)
     EXPECT_FALSE(win->newPageWidget()->isEnabled());
     ops->setCaptureRunning(true);
     ops->switchActivePage(sub(1));
-    EXPECT_TRUE(first->m_active); // no switch while capturing
+    EXPECT_TRUE(first->isPageActive()); // no switch while capturing
     ops->setCaptureRunning(false);
     emit second->sig_CaptureEnable(false);
     EXPECT_TRUE(sub(0)->isEnabled());
@@ -426,13 +426,13 @@ TEST_F(PagesTest, ReconnectAfterResumeFindsTheSameInstrument)
     TestPage *p = page(0);
     EXPECT_TRUE(ops->hasRealDevice());
     EXPECT_EQ(p->deviceText(0), QStringLiteral("PL16A0001"));
-    EXPECT_EQ(p->m_usbSpeedCode, 2);
-    const quint32 before = p->m_slots[0];
+    EXPECT_EQ(p->usbSpeedCode(), 2);
+    const quint32 before = p->deviceSlot(0);
     ASSERT_NE(before, 32u);
 
     ctl.clearJournal();
     EXPECT_TRUE(ops->reconnectAllDevices());
-    EXPECT_NE(p->m_slots[0], 32u);
+    EXPECT_NE(p->deviceSlot(0), 32u);
     EXPECT_EQ(p->deviceText(0), QStringLiteral("PL16A0001"));
     EXPECT_TRUE(journalHas(ctl.journal(), "paClose()")); // the driver was reloaded
     EXPECT_EQ(p->m_retryCount, 0);
@@ -485,7 +485,7 @@ TEST_F(PagesTest, DemoWarningThresholdsRibbonAndDeviceCheck)
     ops->onAddLA_triggered();
     TestPage *p = page(0);
     ASSERT_NE(p, nullptr);
-    const quint32 slot = p->m_slots[0];
+    const quint32 slot = p->deviceSlot(0);
 
     QSignalSpy capture(p, &VirtualSubWindow::sig_CaptureEnable);
     KvBoxResponder::enable();
@@ -516,10 +516,10 @@ TEST_F(PagesTest, DemoWarningThresholdsRibbonAndDeviceCheck)
     EXPECT_TRUE(ribbon.running);
     EXPECT_FALSE(ribbon.stopEnabled);
     EXPECT_EQ(p->deviceChecks, 1);
-    p->m_saving.storeRelease(1);
+    p->setSaving(true);
     p->on_ChechVMConnect();
     EXPECT_EQ(p->deviceChecks, 1);
-    p->m_saving.storeRelease(0);
+    p->setSaving(false);
     p->setPageActive(false, 1, true);
     p->on_ChechVMConnect();
     EXPECT_EQ(p->deviceChecks, 1);

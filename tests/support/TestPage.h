@@ -20,6 +20,20 @@ public:
     TestPage(WYNMainWindow *main, int kind);
     WYNMainWindow *m_main = nullptr;
 
+    // The tests look at (and set up) the page base's own state directly.
+    using VirtualSubWindow::m_dataChanged;
+    using VirtualSubWindow::m_demoNames;
+    using VirtualSubWindow::m_deviceTexts;
+    using VirtualSubWindow::m_keepUnfinishedFile;
+    using VirtualSubWindow::m_reconnectDelay;
+    using VirtualSubWindow::m_retryCount;
+    using VirtualSubWindow::m_ribbon;
+    using VirtualSubWindow::m_serialLabel;
+    using VirtualSubWindow::m_slots;
+    using VirtualSubWindow::m_statusLabel;
+    using VirtualSubWindow::m_swapDirty;
+    using VirtualSubWindow::m_usbSpeedCode;
+
     // Registers TestPage as the factory of page kinds 1, 2 and 3 (and removes them).
     static void registerFactories();
     static void unregisterFactories();
