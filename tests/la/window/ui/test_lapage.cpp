@@ -158,7 +158,7 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
     LaSubWindow *page = openThrough("bnAddLA");
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->isLivePage());
-    EXPECT_NE(page->m_slots[0], 32u);
+    EXPECT_NE(page->deviceSlot(0), 32u);
     EXPECT_EQ(page->pageTitle(), QStringLiteral("Logic Analyzer-untitled1.PLW "));
     EXPECT_EQ(page->ribbon()->tabTitles(),
               QStringList({QStringLiteral("File"), QStringLiteral("Capture"), QStringLiteral("Adv. Capture"), QStringLiteral("Cursor")}));
