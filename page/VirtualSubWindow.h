@@ -80,6 +80,9 @@ public:
     void setPageModelCode(qint32 code) { m_pageModelCode = code; }
     void setFileProgramVersion(qint32 version) { m_fileProgramVersion = version; }
 
+    // What the connection badge shows last (-1 nothing yet, 0 lost, 1 connected).
+    int connectionBadgeState() const { return m_lastShownState; }
+
     int pageNumber() const { return m_pageNumber; }
     bool isUntitled() const { return m_untitled; }
     bool titleDirty() const { return m_titleDirty; }

@@ -286,19 +286,19 @@ TEST_F(LaPageTest, ADeviceLostDuringACaptureStopsItWithinTheOneSecondCheck)
     page->ribbon()->button("bnLaStart")->click();
     ASSERT_TRUE(page->isCapturing());
     QTest::qWait(300);
-    const quint32 slot = page->m_slots[0];
+    const quint32 slot = page->deviceSlot(0);
     ASSERT_NE(slot, 32u);
     ASSERT_TRUE(ctl.setConnectStatus(slot, -1));
     QElapsedTimer t;
     t.start();
-    ASSERT_TRUE(waitFor([&] { return page->m_slots[0] != slot; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return page->deviceSlot(0) != slot; }, 3000));
     EXPECT_LE(t.elapsed(), 1500);
-    EXPECT_EQ(page->m_lastShownState, 0);   // the badge shows the loss
+    EXPECT_EQ(page->connectionBadgeState(), 0);   // the badge shows the loss
     ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 15000));
     EXPECT_FALSE(page->ribbon()->isRunning());
     // The next ticks connect the instrument again.
-    ASSERT_TRUE(waitFor([&] { return page->m_slots[0] != 32u; }, 5000));
-    EXPECT_EQ(page->m_lastShownState, 1);
+    ASSERT_TRUE(waitFor([&] { return page->deviceSlot(0) != 32u; }, 5000));
+    EXPECT_EQ(page->connectionBadgeState(), 1);
 }
 
 TEST_F(LaPageTest, MovingOrResizingThePageLeavesItUnmodified)
