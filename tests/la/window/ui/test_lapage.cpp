@@ -531,6 +531,9 @@ TEST(LaThresholdPopup, TheRibbonTurnsSliderPositionsIntoMillivolts)
     QSignalSpy changed(&bar, &LaToolBar::sig_ThresholdChanged);
     bar.button("bnLaThreshold")->click();
     ASSERT_TRUE(bar.thresholdPopup()->isVisible());
+    const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        bar.thresholdPopup()->grab().save(dir + QStringLiteral("/threshold_popup.png"));
     changed.clear();
     bar.thresholdPopup()->setSliderPosition(0, 740);
     ASSERT_FALSE(changed.isEmpty());
