@@ -13,10 +13,12 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/i2c/cI2CFilter.h"
+#include "pa/modules/uart/UARTModule.h"
 #include "remote/RemoteFrame.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/la/LaFrameEncoder.h"
 #include "sim/pa/I2CWords.h"
+#include "sim/pa/UARTWords.h"
 #include "widgets/ValueText.h"
 
 #include <QCoreApplication>
@@ -161,6 +163,40 @@ void i2cCaptures()
     QByteArray enabled = filter;
     enabled[I2CFilterField::Enabled] = 1;
     seed("i2c_decoder", "filter-enabled", le16(param.size()) + param + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
+}
+
+void uartCaptures()
+{
+    using namespace simpa;
+    using namespace pa::modules::uart;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, UARTProtocolId);
+    QByteArray param(UARTParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(UARTFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    std::vector<quint32> words;
+    for (const char *s = "Hello, demo board\r\n"; *s; ++s) {
+        words.push_back(EncodeTimeWord(10));
+        words.push_back(UARTCharWord(quint8(*s), (*s & 1) != 0, *s == 'o' ? UARTParityError : UARTNoError));
+    }
+    words.push_back(UARTBreakWord());
+    words.push_back(EncodeTimeWord(3, true));
+    words.push_back(UARTCharWord(0x1FF, true, UARTStopBitError));
+    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    seed("uart_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    // Stamped settings: wrap length 4, idle wrap, two-byte pattern 0D 0A; the filter hides Rx.
+    PASetLE<qint32>(param.data(), UARTParamField::Stamp, UARTWrapStamp);
+    PASetLE<qint32>(param.data(), UARTParamField::WrapLength, 4);
+    param[UARTParamField::IdleWrap] = 1;
+    param[UARTParamField::PatternOn] = 1;
+    param[UARTParamField::TwoBytePattern] = 1;
+    PASetLE<qint32>(param.data(), UARTParamField::Pattern1, 0x0D);
+    PASetLE<qint32>(param.data(), UARTParamField::Pattern2, 0x0A);
+    filter[UARTFilterField::Enabled] = 1;
+    PASetLE<qint32>(filter.data(), UARTFilterField::HiddenLine, 2);
+    seed("uart_decoder", "pattern-wrap", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
 }
 
 QByteArray demoFrames(quint32 mode, qint64 rate, size_t maxBytes)
@@ -316,11 +352,13 @@ int main(int argc, char **argv)
     QTemporaryDir tmp;
     g_tmp = &tmp;
     pa::modules::i2c::registerModule();
+    pa::modules::uart::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
     settingsStores();
     i2cCaptures();
+    uartCaptures();
     laFrames();
     triggerArrays();
     valueTexts();

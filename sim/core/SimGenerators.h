@@ -76,6 +76,8 @@ struct PaStreamConfig {
     int32_t modelCode = 0;           // model code of the connected (demonstration) device
     ScenarioParams scenarioParams;   // bus rates of the scenario (settings "scenario")
     uint32_t dataLostEvery = 0;      // settings "i2cDataLostEvery": 0 never, n before every nth transaction
+    uint32_t uartParityErrorEvery = 0;   // settings "uartParityErrorEvery": 0 never, n every nth character
+    uint32_t uartFramingErrorEvery = 0;  // settings "uartFramingErrorEvery": 0 never, n every nth character
     const TrafficScenario *scenario = nullptr; // never null when the driver calls a factory
 };
 

@@ -154,6 +154,15 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
             err = "\"i2cDataLostEvery\" must be 0..1000000";
             ok = false;
         }
+        for (const auto &every : {std::make_pair("uartParityErrorEvery", &s.uartParityErrorEvery),
+                                  std::make_pair("uartFramingErrorEvery", &s.uartFramingErrorEvery)}) {
+            if (ok)
+                ok = readIntAs(doc, every.first, *every.second, err);
+            if (ok && (*every.second < 0 || *every.second > 1000000)) {
+                err = std::string("\"") + every.first + "\" must be 0..1000000";
+                ok = false;
+            }
+        }
         auto sc = doc.FindMember("scenario");
         if (ok && sc != doc.MemberEnd()) {
             if (!sc->value.IsObject()) {

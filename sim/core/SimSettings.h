@@ -18,6 +18,8 @@
 //                                        lasts, like an instrument; false fills it at once (tests)
 //     "i2cDataLostEvery": 0,             0: the I2C words never flag lost data; n: before every
 //                                        nth transaction (to show the data-lost handling)
+//     "uartParityErrorEvery": 0,         0: no UART character has a parity error; n: every nth one
+//     "uartFramingErrorEvery": 0,        the same for stop-bit (framing) errors (it wins over parity)
 //     "demoModels": [131, 132, 231],     demonstration model codes in order (default as here)
 //     "devices": [                       simulated real instruments, device index = position
 //       { "model": 131,                  model code (query 18, paGetInfo 18)
@@ -74,6 +76,8 @@ struct SimSettings {
     ScenarioParams scenario;
     bool laMemoryPaced = true;
     int32_t i2cDataLostEvery = 0;
+    int32_t uartParityErrorEvery = 0;
+    int32_t uartFramingErrorEvery = 0;
     std::vector<int32_t> demoModels = {131, 132, 231};
     std::vector<SimDevice> devices;
 

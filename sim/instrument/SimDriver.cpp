@@ -304,6 +304,8 @@ bool paConnectDev(uint32_t slot, int32_t index, int32_t /*family*/)
     s->pa.modelCode = device.model;
     s->pa.scenarioParams = st.scenario;
     s->pa.dataLostEvery = uint32_t(st.i2cDataLostEvery);
+    s->pa.uartParityErrorEvery = uint32_t(st.uartParityErrorEvery);
+    s->pa.uartFramingErrorEvery = uint32_t(st.uartFramingErrorEvery);
     s->la = sim::LaCaptureConfig();
     s->la.seed = st.seed;
     s->la.modelCode = device.model;

@@ -414,6 +414,8 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
         {R"({"scenario": {"spiClockHz": 0}})", "\"spiClockHz\" must be 100000..50000000"},
         {R"({"laMemoryPaced": 0})", "\"laMemoryPaced\" must be true or false"},
         {R"({"i2cDataLostEvery": -1})", "\"i2cDataLostEvery\" must be 0..1000000"},
+        {R"({"uartParityErrorEvery": 1000001})", "\"uartParityErrorEvery\" must be 0..1000000"},
+        {R"({"uartFramingErrorEvery": true})", "\"uartFramingErrorEvery\" must be an integer"},
     };
     for (const Case &c : cases) {
         std::string err;
@@ -430,6 +432,12 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
         R"({"laMemoryPaced": false, "i2cDataLostEvery": 16, "scenario": {"uartBaud": 9600, "spiClockHz": 250000}})", s));
     EXPECT_FALSE(s.laMemoryPaced);
     EXPECT_EQ(s.i2cDataLostEvery, 16);
+    EXPECT_EQ(s.uartParityErrorEvery, 0);
+    ASSERT_TRUE(sim::SimSettings::parse(R"({"uartParityErrorEvery": 7, "uartFramingErrorEvery": 11})", s));
+    EXPECT_EQ(s.uartParityErrorEvery, 7);
+    EXPECT_EQ(s.uartFramingErrorEvery, 11);
+    ASSERT_TRUE(sim::SimSettings::parse(
+        R"({"laMemoryPaced": false, "i2cDataLostEvery": 16, "scenario": {"uartBaud": 9600, "spiClockHz": 250000}})", s));
     EXPECT_EQ(s.scenario.uartBaud, 9600u);
     EXPECT_EQ(s.scenario.i2cBitRate, sim::kI2cBitRate);
     EXPECT_EQ(s.scenario.spiClockHz, 250000u);

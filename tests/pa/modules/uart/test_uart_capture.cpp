@@ -1,0 +1,168 @@
+// A protocol-analyzer capture of UART on a demonstration device, end to end:
+// the queue's words are decoded into rows whose characters equal the
+// generator's text for the seed, with the injected parity and framing errors
+// at their positions, and the statistics count exactly those characters.
+
+#include "core/device/DrvLib.h"
+#include "pa/framework/PACapture.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/cPAFWData.h"
+#include "pa/modules/uart/UARTModule.h"
+#include "sim/core/SimDriverControl.h"
+#include "sim/core/TrafficScenario.h"
+#include "sim/pa/UARTWordSource.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace pa::modules::uart;
+
+namespace {
+
+class UARTCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        ASSERT_TRUE(ctl.setSettingsJson(
+            "{\"seed\": 5, \"uartParityErrorEvery\": 7, \"uartFramingErrorEvery\": 11}"));
+        ASSERT_TRUE(DrvLib::load());
+        ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
+        ASSERT_TRUE(DrvLib::paSelectProtocol(slot, UARTProtocolId));
+        ASSERT_EQ(SelectProtocol(&ctx, UARTProtocolId), 1);
+        auto *param = static_cast<cUARTParam *>(ctx.param);
+        param->SetField(UARTParamField::Baud, 115200);
+        param->SetBitRate(115200);
+        param->SetSampleRate(cProtocolParam::SampleRateForBaudRate(115200));
+        model = std::make_unique<PADataModel>(&ctx, nullptr, nullptr, 0);
+        ctx.decoder->AttachStores(model->Mutex(), nullptr, model->Store(), nullptr);
+        PASetSinks(&ctx, model->Store(), nullptr, 0, nullptr);
+    }
+    void TearDown() override
+    {
+        model.reset();
+        CloseModule(&ctx);
+        if (slot < 32)
+            DrvLib::paDisConnectDev(slot, false);
+        DrvLib::unload();
+        ctl.clearSettings();
+    }
+    void runCapture(int ms)
+    {
+        auto *thread = new QThread;
+        auto *worker = new PACapture(slot, &ctx);
+        worker->SetOutputs(model.get(), nullptr, nullptr, nullptr);
+        worker->moveToThread(thread);
+        QObject::connect(thread, &QThread::started, worker, &PACapture::process);
+        QObject::connect(worker, &PACapture::finished, thread, &QThread::quit);
+        thread->start();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QThread::msleep(20);
+            emit model->UpdateUI();
+        }
+        worker->RequestStop();
+        ASSERT_TRUE(thread->wait(10000));
+        failed = worker->FailedCalls();
+        delete worker;
+        delete thread;
+    }
+
+    sim::DriverControl ctl;
+    testenv::ScopedTestFolder folder;
+    uint32_t slot = 32;
+    PAModuleCtx ctx;
+    std::unique_ptr<PADataModel> model;
+    QStringList failed;
+};
+
+// The character positions of a "D0 D3 " error list.
+std::vector<int> positions(const QString &list)
+{
+    std::vector<int> out;
+    for (const QString &p : list.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        out.push_back(p.mid(1).toInt());
+    return out;
+}
+
+} // namespace
+
+TEST_F(UARTCaptureTest, RowsCarryTheGeneratorsTextAndErrors)
+{
+    runCapture(800);
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
+    const auto sent = ctl.sentCommands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().bytes.size(), size_t(UARTFwParamSize));
+
+    // Characters and error codes of the rows, in order.
+    std::vector<int> values, errors;
+    std::map<int, int> counts[2];
+    PARowStore &store = *model->Store();
+    for (qint64 i = 0; i < store.Count(); ++i) {
+        const PAReportRecord *r = store.At(quint64(i));
+        if (!r->cells[UARTCell::Status].isValid())
+            continue;
+        EXPECT_EQ(r->cells[UARTCell::Status].toLongLong(), 0) << i;   // the demonstration board sends on Tx
+        EXPECT_EQ(r->flags, 2) << i;
+        const QStringList hex = r->cells[UARTCell::Data].toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_LE(hex.size(), 8) << i;
+        const size_t first = values.size();
+        for (const QString &h : hex) {
+            values.push_back(h.toInt(nullptr, 16));
+            errors.push_back(0);
+            ++counts[0][values.back()];
+        }
+        for (int p : positions(r->cells[UARTCell::ParityError].toString())) {
+            ASSERT_LT(p, hex.size());
+            errors[first + size_t(p)] = 1;
+        }
+        for (int p : positions(r->cells[UARTCell::StopError].toString())) {
+            ASSERT_LT(p, hex.size());
+            errors[first + size_t(p)] = 2;
+        }
+    }
+
+    // What the generator wrote for seed 5 and was reported before the decoder's clock stopped.
+    const sim::TrafficScenario scenario(5);
+    const uint64_t end = uint64_t(ctx.decoder->RunningTime());
+    std::vector<int> expected, expectedErrors;
+    uint64_t ordinal = 0;
+    for (const sim::UartChar &c : scenario.transactions(0, end).uart) {
+        if (simpa::UARTReceivedPs(scenario, c.startPs) >= end)
+            break;
+        expected.push_back(c.value);
+        expectedErrors.push_back(simpa::UARTErrorFor(ordinal++, 7, 11));
+    }
+    ASSERT_GT(expected.size(), 200u);
+    ASSERT_GE(values.size(), expected.size());
+    ASSERT_LE(values.size(), expected.size() + 2);   // reported in the tick the clock stopped
+    values.resize(expected.size());
+    errors.resize(expected.size());
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(errors, expectedErrors);
+    EXPECT_NE(std::count(errors.begin(), errors.end(), 1), 0);
+    EXPECT_NE(std::count(errors.begin(), errors.end(), 2), 0);
+
+    // The statistics count every character of the rows.
+    PTC_STAT_LIST *tree = PAStatistics(&ctx, 0);
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->size(), 2);
+    qint64 all = 0;
+    for (const auto &kv : counts[0])
+        all += kv.second;
+    EXPECT_EQ(tree->at(0).v2, all);
+    EXPECT_EQ(tree->at(1).v2, 0);
+    const PTC_STAT_LIST &nodes = *tree->at(0).subList;
+    ASSERT_EQ(size_t(nodes.size()), counts[0].size() + 1);
+    for (int i = 1; i < nodes.size(); ++i)
+        EXPECT_EQ(nodes.at(i).v2, counts[0][nodes.at(i).v1]) << nodes.at(i).name;
+}
