@@ -2,7 +2,9 @@
 
 #include "remote/KvVISATransport.h"
 
+#include <QBrush>
 #include <QDateTime>
+#include <QStandardItemModel>
 #include <QRandomGenerator>
 
 namespace {
@@ -10,8 +12,65 @@ namespace {
 constexpr quint32 kJobIdRange = 32768;
 } // namespace
 
-KvVISA::KvVISA(const QString &serverName, QObject *parent) : QObject(parent), m_serverName(serverName)
+namespace {
+
+QString logTime(qint64 msecs)
 {
+    return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+void trim(QStandardItemModel *model)
+{
+    const int over = model->rowCount() - KvVISA::MaxLogRows;
+    if (over > 0)
+        model->removeRows(0, over);
+}
+
+} // namespace
+
+KvVISA::KvVISA(const QString &serverName, QObject *parent)
+    : QObject(parent),
+      m_serverName(serverName),
+      m_history(new QStandardItemModel(0, 2, this)),
+      m_results(new QStandardItemModel(0, 3, this))
+{
+    m_history->setHorizontalHeaderLabels({tr("Timestamp"), tr("Input")});
+    m_results->setHorizontalHeaderLabels({tr("Timestamp"), tr("Command"), tr("Return")});
+}
+
+void KvVISA::clearHistory()
+{
+    m_history->removeRows(0, m_history->rowCount());
+}
+
+void KvVISA::clearResults()
+{
+    m_results->removeRows(0, m_results->rowCount());
+}
+
+void KvVISA::appendHistory(qint64 time, const QString &text)
+{
+    m_history->appendRow({new QStandardItem(logTime(time)), new QStandardItem(text)});
+    trim(m_history);
+}
+
+void KvVISA::appendResult()
+{
+    QString answer;
+    if (m_result.uiCmdResult == RemoteResultError)
+        answer = QStringLiteral("Error Code: %1").arg(m_result.uiStatus);
+    else if (m_result.uiCmdResult == RemoteResultLargeData)
+        answer = QStringLiteral("Large Data");
+    else
+        answer = QString::fromUtf8(m_result.baResponse);
+    QList<QStandardItem *> row{new QStandardItem(logTime(m_result.i64Time)), new QStandardItem(m_result.strCommand),
+                               new QStandardItem(answer)};
+    if (m_result.uiCmdResult == RemoteResultError) {
+        for (QStandardItem *item : row)
+            item->setForeground(QBrush(Qt::red));
+    }
+    m_results->appendRow(row);
+    trim(m_results);
 }
 
 KvVISA::~KvVISA()
@@ -119,6 +178,7 @@ void KvVISA::submitCommand(const QByteArray &line, KvVISAConnection *origin)
     const QString text = QString::fromUtf8(line);
     const quint32 jobId = newJobId();
     m_pending.insert(jobId, PendingJob{text, origin});
+    appendHistory(now, QStringLiteral("ViWrite(%1, \"%2\")").arg(jobId).arg(text));
     const RemoteCommand cmd = makeRemoteCommand(text, m_table, m_count);
     m_result.i64Time = now;
     m_result.strCommand = text;
@@ -158,6 +218,7 @@ void KvVISA::storeResult(quint32 uiCmdResult, quint32 uiStatus, const QByteArray
     m_result.uiCmdResult = uiCmdResult;
     m_result.uiStatus = uiStatus;
     m_result.baResponse = baResponse;
+    appendResult();
 }
 
 void KvVISA::storeResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse)

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 class KvVISAConnection;
+class QStandardItemModel;
 class KvVISALocal;
 class KvVISATCP;
 
@@ -60,6 +61,14 @@ public:
     // Submits a JSON payload under the given job id. Returns 0.
     quint32 sendJsonFile(quint32 jobId, const char *payload);
     const RemoteResult &lastResult() const { return m_result; }
+
+    // The call history ("Timestamp", "Input") and the results ("Timestamp",
+    // "Command", "Return"; error rows in red), each at most MaxLogRows rows.
+    QStandardItemModel *historyModel() const { return m_history; }
+    QStandardItemModel *resultModel() const { return m_results; }
+    void clearHistory();
+    void clearResults();
+    static constexpr int MaxLogRows = 10000;
     int pendingJobCount() const { return m_pending.size(); }
 
     // Called by the socket transports for a client's frames.
@@ -84,6 +93,8 @@ private:
     };
     quint32 newJobId();
     void storeResult(quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse);
+    void appendHistory(qint64 time, const QString &text);
+    void appendResult();
 
     QString m_serverName;
     const RemoteCommandNode *m_table = nullptr;
@@ -92,4 +103,6 @@ private:
     KvVISATCP *m_tcp = nullptr;
     QHash<quint32, PendingJob> m_pending;
     RemoteResult m_result;
+    QStandardItemModel *m_history;
+    QStandardItemModel *m_results;
 };

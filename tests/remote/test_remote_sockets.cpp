@@ -6,7 +6,9 @@
 #include "remote/KvVISATransport.h"
 #include "remote/RemoteFrame.h"
 
+#include <QDateTime>
 #include <QLocalSocket>
+#include <QStandardItemModel>
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
@@ -53,12 +55,12 @@ public:
     void send(const QByteArray &bytes)
     {
         m_socket->write(bytes);
-        QTest::qWaitFor([&]() { return m_socket->bytesToWrite() == 0; }, 5000);
+        (void)QTest::qWaitFor([&]() { return m_socket->bytesToWrite() == 0; }, 5000);
     }
     // Waits until `count` status frames have come (or the time is up).
     QStringList answers(int count, int timeoutMs = 5000)
     {
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&]() {
                 m_reader.append(m_socket->readAll());
                 RemoteFrameReader::Item item;
@@ -212,7 +214,7 @@ TEST_P(RemoteSockets, AnswersGoToTheClientThatAsked)
     auto second = connectClient();
     Client a(first.get());
     Client b(second.get());
-    QTest::qWaitFor([&]() { return visa->clientCount() == 2; }, 5000);
+    (void)QTest::qWaitFor([&]() { return visa->clientCount() == 2; }, 5000);
     // Both send before either reads: each gets its own answer, in its order.
     a.send(encodeRemoteText(QStringLiteral("*ECHO from-a")) + encodeRemoteText(QStringLiteral("*ECHO again-a")));
     b.send(encodeRemoteText(QStringLiteral("*ECHO from-b")));
@@ -221,7 +223,7 @@ TEST_P(RemoteSockets, AnswersGoToTheClientThatAsked)
 
     // The newer client leaving does not take the older one's answers away.
     second->close();
-    QTest::qWaitFor([&]() { return visa->clientCount() == 1; }, 5000);
+    (void)QTest::qWaitFor([&]() { return visa->clientCount() == 1; }, 5000);
     a.send(idn());
     EXPECT_EQ(a.answers(1), kIdnAnswer);
 }
@@ -231,11 +233,11 @@ TEST_P(RemoteSockets, AClientLeavingMidAnswerLeavesTheServerServing)
     {
         auto leaving = connectClient();
         leaving->write(encodeRemoteText(QStringLiteral("*BIG 20000000")));
-        QTest::qWaitFor([&]() { return leaving->bytesToWrite() == 0; }, 5000);
+        (void)QTest::qWaitFor([&]() { return leaving->bytesToWrite() == 0; }, 5000);
         QTest::qWait(50);
         // Gone before reading its 20 MB answer.
     }
-    QTest::qWaitFor([&]() { return visa->clientCount() == 0; }, 5000);
+    (void)QTest::qWaitFor([&]() { return visa->clientCount() == 0; }, 5000);
     EXPECT_EQ(visa->clientCount(), 0);
     EXPECT_EQ(visa->pendingJobCount(), 0);
     auto next = connectClient();
@@ -281,6 +283,46 @@ TEST(RemoteServer, InProcessWriteCarriesTheResult)
     EXPECT_EQ(visa.lastResult().uiCmdResult, 2u);
     EXPECT_EQ(visa.lastResult().uiStatus, 9998u);
     EXPECT_EQ(visa.pendingJobCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RemoteServer, LogModelsShowCallsAndResultsAndKeepTheNewestRows)
+{
+    KvVISA visa(QStringLiteral("unused"));
+    visa.setCommandTable(kTree, 3);
+    answerCommands(visa);
+    quint32 job = 0, nope = 0;
+    visa.ViWrite(&job, "*IDN?");
+    visa.ViWrite(&nope, "*nope");
+    visa.ViWrite(&job, "*BIG 3000");
+    QStandardItemModel *history = visa.historyModel();
+    QStandardItemModel *results = visa.resultModel();
+    ASSERT_EQ(history->rowCount(), 3);
+    EXPECT_EQ(history->item(1, 1)->text(), QStringLiteral("ViWrite(%1, \"*nope\")").arg(nope));
+    EXPECT_TRUE(history->item(2, 1)->text().endsWith(QStringLiteral(", \"*BIG 3000\")")));
+    ASSERT_EQ(results->rowCount(), 3);
+    EXPECT_EQ(results->item(0, 1)->text(), QStringLiteral("*IDN?"));
+    EXPECT_EQ(results->item(0, 2)->text(), QStringLiteral("Pellucast,Test"));
+    EXPECT_EQ(results->item(1, 2)->text(), QStringLiteral("Error Code: 9998"));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(results->item(1, c)->foreground().color(), QColor(Qt::red));
+    EXPECT_NE(results->item(0, 2)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(results->item(2, 2)->text(), QStringLiteral("Large Data"));
+    EXPECT_EQ(QDateTime::fromString(results->item(0, 0)->text(), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).isValid(), true);
+
+    for (int i = 0; i < KvVISA::MaxLogRows; ++i)
+        visa.ViWrite(&job, i == KvVISA::MaxLogRows - 1 ? "*ECHO last" : "*IDN?");
+    EXPECT_EQ(history->rowCount(), KvVISA::MaxLogRows);
+    EXPECT_EQ(results->rowCount(), KvVISA::MaxLogRows);
+    EXPECT_EQ(results->item(0, 1)->text(), QStringLiteral("*IDN?"));   // the first three are gone
+    EXPECT_EQ(results->item(KvVISA::MaxLogRows - 1, 2)->text(), QStringLiteral("last"));
+    visa.clearHistory();
+    visa.clearResults();
+    EXPECT_EQ(history->rowCount(), 0);
+    EXPECT_EQ(results->rowCount(), 0);
 }
 
 } // namespace
