@@ -570,6 +570,41 @@ bool saveVcdFile(const ExportJob &job, const QString &path)
     return out.finish(job);
 }
 
+int FormatPsAsSeconds(char *buffer, int space, qint64 ps)
+{
+    if (!buffer || space <= 0)
+        return 0;
+    char text[48];
+    size_t n = 0;
+    // |ps| without overflow for the most negative value.
+    const quint64 mag = ps < 0 ? quint64(0) - quint64(ps) : quint64(ps);
+    if (ps < 0)
+        text[n++] = '-';
+    char digits[24];
+    const size_t nd = putDecimal(digits, mag);
+    if (mag >= 1000000000000ull) {
+        std::memcpy(text + n, digits, nd - 12);
+        n += nd - 12;
+        text[n++] = '.';
+        std::memcpy(text + n, digits + nd - 12, 12);
+        n += 12;
+    } else {
+        text[n++] = '0';
+        text[n++] = '.';
+        for (size_t k = nd; k < 12; ++k)
+            text[n++] = '0';
+        std::memcpy(text + n, digits, nd);
+        n += nd;
+    }
+    while (n > 0 && text[n - 1] == '0')
+        --n;
+    text[n++] = ',';
+    const int len = int(std::min<size_t>(n, size_t(space - 1)));
+    std::memcpy(buffer, text, size_t(len));
+    buffer[len] = 0;
+    return len;
+}
+
 quint64 estimateBinFileSize(const WFM_LIST &store, qint64 startTs, qint64 endTs, qint64 sampleRate,
                             bool stateMode)
 {

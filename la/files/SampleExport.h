@@ -90,6 +90,12 @@ bool saveMatlabFile(const ExportJob &job, const QString &path);
 // "L<row index>"; the value of a stored sample is its first 64 bits.
 bool saveVcdFile(const ExportJob &job, const QString &path);
 
+// Time column text of the text exports in seconds: "-" for negative times, the
+// digits of |ps| with a "." before the last 12 (or "0." and 12 digits), trailing
+// zeros removed (never the "."), then ",". Writes at most `space` - 1 characters
+// and a terminating zero; returns the number of characters written.
+int FormatPsAsSeconds(char *buffer, int space, qint64 ps);
+
 // Size estimates in bytes (a rate of 0 counts as 200 MHz).
 quint64 estimateBinFileSize(const WFM_LIST &store, qint64 startTs, qint64 endTs, qint64 sampleRate,
                             bool stateMode);

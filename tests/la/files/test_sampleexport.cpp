@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -215,4 +217,29 @@ TEST(SampleExport, MatlabArraysHoldOneValuePerPeriod)
                            "numel(proto));"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("1,1,0,|5,5,2,|0"));
+}
+
+TEST(SampleExport, SecondsTextOfPicoseconds)
+{
+    const struct {
+        qint64 ps;
+        const char *text;
+    } cases[] = {
+        {0, "0.,"},
+        {1500, "0.0000000015,"},
+        {2500000000000LL, "2.5,"},
+        {-1000000, "-0.000001,"},
+        {1000000000000LL, "1.,"},
+        {999999999999LL, "0.999999999999,"},
+        {-12345000000000000LL, "-12345.,"},
+        {std::numeric_limits<qint64>::min(), "-9223372.036854775808,"},
+    };
+    for (const auto &c : cases) {
+        char buf[64];
+        const int n = FormatPsAsSeconds(buf, sizeof buf, c.ps);
+        EXPECT_EQ(std::string(buf, size_t(n)), c.text) << c.ps;
+    }
+    char small[4];
+    EXPECT_EQ(FormatPsAsSeconds(small, sizeof small, 1500), 3);
+    EXPECT_STREQ(small, "0.0");
 }
