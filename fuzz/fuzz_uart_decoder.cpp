@@ -21,10 +21,14 @@ extern "C" __attribute__((weak)) void __lsan_ignore_object(const void *p);
 
 namespace {
 // One row store for every input, emptied from its head (see fuzz_i2c_decoder.cpp).
+// Emptying it whole rewinds it to its first slot, so it is made afresh only at
+// the start and when an input filled more than half a chunk.
 PARowStore &reusedRowStore()
 {
     static PARowStore &store = *new PARowStore;
-    if (store.Count() + store.RemovedCount() > PARowStore::ChunkRows / 2 || store.Count() + store.RemovedCount() == 0) {
+    static bool fresh = true;
+    if (fresh || store.Count() > PARowStore::ChunkRows / 2) {
+        fresh = false;
         store.Clear();
         store.Append(PAReportRecord());
         if (__lsan_ignore_object)
