@@ -276,6 +276,11 @@ int pellucastMain(int argc, char *argv[])
     const uint port = parser->value(QStringLiteral("port")).toUInt(&portOk, 10);
     server.port = portOk && port <= 0xFFFF ? quint16(port) : 0;
 
+    // The page management and the page kinds come first: a window takes its
+    // page operations from the factory when it is made.
+    installPageOperations();
+    registerLaPageFactories();
+
     // 8-10: the main window, wired to the remote-control server.
     auto mainWindow = std::make_unique<WYNMainWindow>(server);
     WYNMainWindow *w = mainWindow.get();
@@ -288,8 +293,6 @@ int pellucastMain(int argc, char *argv[])
         QObject::connect(w, &WYNMainWindow::storeJSONResponse, visa, &KvVISA::storeJSONResponse);
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    installPageOperations();
-    registerLaPageFactories();
 
     // 11: the record queued signals carry to the protocol-analyzer page.
     registerZkaFwTrigInfoType();

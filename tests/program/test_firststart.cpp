@@ -105,3 +105,25 @@ TEST(FirstStart, UnwritableStoredWorkingDirectoryAnsweredYesLeadsToAWritableOne)
     EXPECT_EQ(reportLines(r.out, "pressed").size(), 5) << r.out.constData();
     EXPECT_EQ(settingsValue(folder.optionsFile(), QStringLiteral("Working Directory")), folder.settingsFolder());
 }
+
+TEST(FirstStart, TheStartPageOpensALogicAnalyzerPageOnTheDemonstrationInstrument)
+{
+    // The window takes its page operations and page kinds when it is made: a
+    // program that installed them afterwards answered every start-page button
+    // with "not available".
+    ASSERT_TRUE(QFileInfo::exists(programPath()));
+    RunFolder folder;
+    QProcess p;
+    startProgram(p, folder,
+                 programEnvironment(4000, {{QStringLiteral("PELLUCAST_TEST_PRESS"),
+                                            QStringLiteral("Initial Working Directory Setting=bnOK;"
+                                                           "Tavik Pellucast     (Ver:2.2.7, Demo mode)=bnAddLA")}}));
+    ASSERT_TRUE(waitForEnd(p, kRunLimitMs)) << p.readAllStandardError().constData();
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    EXPECT_EQ(reportLines(out, "pressed").size(), 2) << out.constData();
+    EXPECT_TRUE(inOrder(logMessages(folder.log()),
+                        {QStringLiteral("Main window ready"), QStringLiteral("Demo mode started"),
+                         QStringLiteral("Application closing, shutting down device manager")}))
+        << logMessages(folder.log()).join(QLatin1Char('\n')).toLocal8Bit().constData();
+}
