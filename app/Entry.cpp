@@ -240,6 +240,7 @@ int pellucastMain(int argc, char *argv[])
     auto app = std::make_unique<KvApplication>(argc, argv);
     setNoticeHandler(showNoticeBox);      // boxes asked for below the widgets
     registerAllModules();
+    registerAllModuleWidgets();
     WYNMainWindow::applyTestSwitches();   // test-only environment switches; nothing without them
     scriptedpresses::installFromEnvironment();
 

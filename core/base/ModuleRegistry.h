@@ -22,6 +22,9 @@
 
 // Calls every module's registerModule() once (later calls do nothing).
 void registerAllModules();
+// The same for the modules' widget folders (<module>/ui), after
+// registerAllModules(); linked only into the program and the widget tests.
+void registerAllModuleWidgets();
 
 // The entries of one kind of module, each with an id (the member IdField of
 // the entry). With an order table the entries stand at fixed places: every id

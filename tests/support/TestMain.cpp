@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setNoticeHandler(showNoticeBox); // as the program's entry does
     registerAllModules();
+    registerAllModuleWidgets();
 
     testenv::TestRoot root;
     if (!root.isValid())

@@ -1,0 +1,62 @@
+#pragma once
+// The I2C settings panel: port and SCL/SDA channels, threshold, sample rate,
+// addressing mode and the clock-stretching checks. It edits the module's
+// cI2CParam in place: the clock-stretching sub-dialog and the immediate
+// clears take effect before SettingOK.
+
+#include "pa/framework/ui/cCommonSetDlg.h"
+
+#include <QDialog>
+
+namespace Ui {
+class cI2CSetDlg;
+class cSetClkStretchingDlg;
+} // namespace Ui
+
+namespace pa::modules::i2c {
+
+class cI2CParam;
+
+// The clock-stretching sub-dialog: stretching, timeout check with its value
+// in nanoseconds (0 .. 67,108,860) and violation check.
+class cSetClkStretchingDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Values {
+        bool stretching = false;
+        bool timeoutCheck = false;
+        qint32 timeoutNs = 0;
+        bool violationCheck = false;
+    };
+    explicit cSetClkStretchingDlg(const Values &values, QWidget *parent = nullptr);
+    ~cSetClkStretchingDlg() override;
+    Values values() const;
+
+private:
+    Ui::cSetClkStretchingDlg *ui;
+};
+
+class cI2CSetDlg : public cCommonSetDlg
+{
+    Q_OBJECT
+public:
+    explicit cI2CSetDlg(cI2CParam *param, QWidget *parent = nullptr);
+    ~cI2CSetDlg() override;
+
+    static const quint64 kRates[6];
+
+public slots:
+    void SettingOK() override;
+    void SettingDefault() override;
+    void on_bnClkStretching_clicked();
+    void on_ckClkStretching_clicked(bool checked);
+
+private:
+    void clearStretchChecks();
+
+    Ui::cI2CSetDlg *ui;
+    cI2CParam *m_param;
+};
+
+} // namespace pa::modules::i2c
