@@ -1,0 +1,110 @@
+#include "la/report/LaRptSaveThread.h"
+
+#include "la/decode/LaDecodeReport.h"
+#include "la/report/LaMeasReport.h"
+#include "la/report/LaTransitionReport.h"
+
+QString SplitFileName(const QString &fileName, int index)
+{
+    const int dot = fileName.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QStringLiteral("%1_%2").arg(fileName).arg(index);
+    return QStringLiteral("%1_%2.%3").arg(fileName.left(dot)).arg(index).arg(fileName.mid(dot + 1));
+}
+
+bool writeLaReport(int kind, QAbstractItemModel *model, const QString &fileName, const RptSaveSetting &options,
+                   double *progress, int *status)
+{
+    const bool csv = fileName.endsWith(QLatin1String("csv"), Qt::CaseInsensitive);
+    bool ok = false;
+    int st = -1;
+    if (kind == LaReportKind::New || kind == LaReportKind::Transition) {
+        if (auto *r = qobject_cast<LaTransitionReport *>(model)) {
+            ok = csv ? LaTransitionReport::saveCsv(r, fileName, options, progress)
+                     : LaTransitionReport::saveTxt(r, fileName, options, progress);
+            st = r->saveStatus();
+        }
+    } else if (kind == LaReportKind::Decode) {
+        if (auto *r = qobject_cast<LaDecodeReport *>(model)) {
+            ok = csv ? LaDecodeReport::saveCsv(r, fileName, options, progress)
+                     : LaDecodeReport::saveTxt(r, fileName, options, progress);
+            st = r->saveStatus();
+        }
+    } else if (kind == LaReportKind::Measurement) {
+        if (auto *r = qobject_cast<LaMeasReport *>(model)) {
+            ok = csv ? r->saveCsv(fileName, progress) : r->saveTxt(fileName, progress);
+            st = r->saveStatus();
+        }
+    }
+    if (status && st >= 0)
+        *status = st;
+    return ok;
+}
+
+LaRptSaveThread::LaRptSaveThread(QObject *page, int kind, QAbstractItemModel *model, const RptSaveSetting &options)
+    : m_page(page), m_kind(kind), m_model(model), m_options(options)
+{
+}
+
+void LaRptSaveThread::on_UpdateProgress() { emit sig_UpdateSaveProgress(m_progress.load(), 11); }
+
+void LaRptSaveThread::run() { saveAll(); }
+
+void LaRptSaveThread::saveAll()
+{
+    m_progress.store(0);
+    if (!m_model)
+        return;
+    const qint64 rows = m_model->rowCount();
+    const bool byRange = (m_options.rangeKind & 0xF) != 0 && !(m_options.rangeKind & 0x10) && m_options.rangeEnabled;
+    qint64 start = 0, step = rows, span = rows;
+    if (m_options.split) {
+        step = qMax(1, m_options.rowsPerFile);
+        span = step - 1;
+    } else if (byRange) {
+        start = m_options.firstIndex;
+        span = qint64(m_options.lastIndex) - m_options.firstIndex;
+        step = rows;
+    }
+    RptSaveSetting copy = m_options;
+    for (int i = 0; start < rows; ++i) {
+        double progress = 0;
+        m_progress.store(0);
+        const QString name = m_options.split ? SplitFileName(m_options.fileName, i) : m_options.fileName;
+        if (m_options.split || (m_options.rangeKind & 0xF) != 0) {
+            copy.firstIndex = int(start);
+            copy.lastIndex = int(start + span);
+        }
+        // The writer adds to a plain value; the shared copy follows it per file.
+        writeLaReport(m_kind, m_model, name, copy, &progress, nullptr);
+        m_progress.store(progress);
+        emit sig_UpdateSaveProgress(progress, 12);
+        start += qMax<qint64>(step, 1);
+    }
+}
+
+bool saveLaReport(int kind, QAbstractItemModel *model, RptSaveSetting &options, int *status)
+{
+    if (!model)
+        return false;
+    const qint64 rows = model->rowCount();
+    qint64 start = 0, step = rows, span = rows;
+    if (options.split) {
+        step = qMax(1, options.rowsPerFile);
+        span = step - 1;
+    } else if (options.rangeEnabled) {
+        start = options.firstIndex;
+        span = qint64(options.lastIndex) - options.firstIndex;
+    }
+    bool result = false;
+    RptSaveSetting copy = options;
+    for (int i = 0; start < rows; ++i) {
+        double progress = 0;
+        const QString name = options.split ? SplitFileName(options.fileName, i) : options.fileName;
+        copy.firstIndex = int(start);
+        copy.lastIndex = int(start + span);
+        result = writeLaReport(kind, model, name, copy, &progress, status);
+        start += qMax<qint64>(step, 1);
+    }
+    return result;
+}
