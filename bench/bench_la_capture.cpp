@@ -41,7 +41,7 @@ std::vector<uchar> makeBuffer(bool dense)
     return buf;
 }
 
-void convert(benchmark::State &st, bool dense)
+void convert(benchmark::State &st, bool dense, int parts = 0)
 {
     const std::vector<uchar> buf = makeBuffer(dense);
     WFM_LIST w;
@@ -54,6 +54,7 @@ void convert(benchmark::State &st, bool dense)
         job.buffer = buf.data();
         job.bufferSize = qint64(buf.size());
         job.sampleRate = 200000000;
+        job.parts = parts;
         const LaConvertResult r = laConvertCaptureBuffer(job);
         benchmark::DoNotOptimize(r.frames);
         entries = w.count();
@@ -65,6 +66,7 @@ void convert(benchmark::State &st, bool dense)
 
 void BM_ConvertDense(benchmark::State &st) { convert(st, true); }
 void BM_ConvertSparse(benchmark::State &st) { convert(st, false); }
+void convertOnOneThread(benchmark::State &st, bool dense) { convert(st, dense, 1); }
 
 void BM_MemcpyReference(benchmark::State &st)
 {
@@ -125,8 +127,11 @@ void BM_DemoFramesGenerate(benchmark::State &st)
 
 } // namespace
 
-BENCHMARK(BM_ConvertDense)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertSparse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond);
+// Wall time: the conversion of a large buffer runs on several threads.
+BENCHMARK(BM_ConvertDense)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertSparse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same conversion on one thread.
+BENCHMARK_CAPTURE(convertOnOneThread, Dense, true)->Name("BM_ConvertDenseOneThread")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlockSummaryBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DemoFramesGenerate)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -20,6 +20,10 @@ struct LaConvertJob {
     qint64 bufferSize = 0;
     qint64 sampleRate = 0;
     bool stopAtMemoryFull = true;
+    // Large buffers are converted in parts on several threads; 0 chooses the
+    // number of parts from the buffer's size and the processor count, 1 keeps
+    // one thread. The entries are the same either way.
+    int parts = 0;
 };
 
 struct LaConvertResult {

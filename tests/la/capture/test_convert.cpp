@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QReadLocker>
+
+#include <algorithm>
+#include <thread>
+#include <atomic>
+
 #include <limits>
 #include <random>
 #include <vector>
@@ -50,6 +56,7 @@ std::vector<Entry> entries(const WFM_LIST &w)
 struct Conversion {
     WFM_LIST w;
     LaConvertResult res;
+    int parts = 0;
     Conversion() { w.resetToRam(); }
     void convert(const Frames &f, quint64 start = 0, quint64 end = 0, quint64 trig = ~quint64(0),
                  qint64 rate = 100000000, bool stopAtFull = true, qint64 size = -1)
@@ -64,6 +71,7 @@ struct Conversion {
         job.bufferSize = size >= 0 ? size : qint64(f.bytes.size());
         job.sampleRate = rate;
         job.stopAtMemoryFull = stopAtFull;
+        job.parts = parts;
         res = laConvertCaptureBuffer(job);
     }
 };
@@ -397,4 +405,153 @@ TEST(LaConvert, TimesPastTheLargestEndTheRecord)
         if (c.closingAtLargest)
             EXPECT_EQ(got.back(), (Entry{kMaxTime, 6})) << c.what;
     }
+}
+
+TEST(LaConvert, PartsOnSeveralThreadsGiveWhatOnePieceGives)
+{
+    // Buffers built to put the parts' edges where it matters: runs of changes
+    // at one time (a part must not start inside one), states coming back
+    // across an edge, a late first change after extensions and empty words,
+    // quiet stretches of extensions only, markers in stop and count modes, the
+    // trigger anywhere, and rings that wrapped (a part may hold the wrap).
+    std::mt19937 rng(11);
+    struct Shape {
+        const char *what;
+        quint32 mode;
+        int frames;
+        int sameTimePercent;   // changes at the previous change's time
+        int quietRuns;         // stretches of extensions only
+        bool lateStart;
+        int markers;
+        bool stopAtFull;
+        bool wrap;
+    } shapes[] = {
+        {"plain", kLaModePlain, 40000, 10, 0, false, 0, true, false},
+        {"changes at one time", kLaModePlain, 40000, 70, 0, false, 0, true, false},
+        {"late start, quiet runs", kLaModePlain, 40000, 20, 6, true, 0, true, false},
+        {"markers counted", kLaModePlain, 40000, 20, 2, false, 5, false, false},
+        {"marker stops", kLaModePlain, 40000, 20, 2, false, 3, true, false},
+        {"wrapped ring", kLaModePlain, 40000, 30, 2, true, 0, true, true},
+        {"wrapped ring, marker counted", kLaModePlain, 40000, 30, 1, false, 4, false, true},
+        {"other layout", 201u, 40000, 30, 3, true, 2, false, true},
+    };
+    for (const Shape &sh : shapes) {
+        const LaFrameLayout &l = *laFrameLayoutForMode(sh.mode);
+        Frames f(l);
+        if (sh.lateStart) {
+            for (int i = 0; i < 3000; ++i) {
+                if (i % 3)
+                    f.ext(1 + rng() % 100);
+                else
+                    f.word(0);
+            }
+        }
+        std::vector<int> quietAt, markerAt;
+        for (int q = 0; q < sh.quietRuns; ++q)
+            quietAt.push_back(int(rng() % quint32(sh.frames)));
+        for (int m = 0; m < sh.markers; ++m)
+            markerAt.push_back(int(rng() % quint32(sh.frames)));
+        quint32 state = 0;
+        for (int i = 0; i < sh.frames; ++i) {
+            if (std::find(quietAt.begin(), quietAt.end(), i) != quietAt.end()) {
+                for (int k = 0; k < 2000; ++k)
+                    f.ext(rng() % 3);   // zero extensions too: they do not move time
+            }
+            if (std::find(markerAt.begin(), markerAt.end(), i) != markerAt.end())
+                f.full(rng() % 4);
+            const quint32 pick = rng() % 100;
+            if (pick < 2)
+                f.word(0);
+            else if (pick < 6)
+                f.ext(rng() % 40);
+            else {
+                state = pick % 4 == 0 ? state : quint32(rng() % 4);   // few states: they come back
+                f.tr(state, int(rng() % 100) < sh.sameTimePercent ? 0 : 1 + rng() % 6);
+            }
+        }
+        const quint64 fb = quint64(l.frameBytes());
+        const quint64 frames = f.bytes.size() / fb;
+        const quint64 start = sh.wrap ? (frames / 3) * fb : 0;
+        const quint64 end = sh.wrap ? (frames / 3 - 7) * fb : 0;
+        for (int trial = 0; trial < 3; ++trial) {
+            const quint64 trig = (rng() % frames) * fb;
+            Conversion one;
+            one.parts = 1;
+            one.convert(f, start, end, trig, 100000000, sh.stopAtFull);
+            ASSERT_GT(one.w.count(), 100) << sh.what;
+            for (const int parts : {2, 3, 7, 16}) {
+                SCOPED_TRACE(testing::Message() << sh.what << ", trigger " << trig << ", " << parts << " parts");
+                Conversion many;
+                many.parts = parts;
+                many.convert(f, start, end, trig, 100000000, sh.stopAtFull);
+                ASSERT_EQ(entries(many.w), entries(one.w));
+                EXPECT_EQ(many.res.trigFound, one.res.trigFound);
+                EXPECT_EQ(many.res.trigTime, one.res.trigTime);
+                EXPECT_EQ(many.res.markerCount, one.res.markerCount);
+                EXPECT_EQ(many.res.firstMarkerTime, one.res.firstMarkerTime);
+                EXPECT_EQ(many.res.frames, one.res.frames);
+                EXPECT_EQ(many.w.i64LastTime, one.w.i64LastTime);
+            }
+        }
+    }
+}
+
+TEST(LaConvert, PartsAgreeOnAStoreLargerThanAChunkAndOnLongQuietStretches)
+{
+    // More entries than a store chunk holds, so parts write across chunk
+    // edges; and a quiet stretch longer than a part looks back, which is
+    // converted in one piece with the same result.
+    struct Case {
+        const char *what;
+        int changes;
+        int quiet;
+    } cases[] = {{"across chunks", 2600000, 0}, {"long quiet stretch", 1000, 4300000}};
+    for (const Case &c : cases) {
+        Frames f(plain());
+        for (int i = 0; i < c.changes; ++i) {
+            f.tr(quint32(i * 2654435761u) & 0xFFFF, 1 + i % 3);
+            if (i == c.changes / 2) {
+                for (int k = 0; k < c.quiet; ++k)
+                    f.ext(1);
+            }
+        }
+        Conversion one, many;
+        one.parts = 1;
+        many.parts = 5;
+        one.convert(f);
+        many.convert(f);
+        ASSERT_EQ(many.w.count(), one.w.count()) << c.what;
+        ASSERT_EQ(entries(many.w), entries(one.w)) << c.what;
+    }
+}
+
+TEST(LaConvert, ReadersSeeWholeEntriesWhileSeveralThreadsConvert)
+{
+    // A painter reads the store under its read lock while the parts are
+    // written: it sees either the emptied store or all the entries.
+    Frames f(plain());
+    for (int i = 0; i < 600000; ++i)
+        f.tr(quint32(i & 0xFF), 1);
+    Conversion c;
+    c.parts = 4;
+    c.convert(f);
+    const qint64 whole = c.w.count();
+    std::atomic<bool> done{false};
+    std::atomic<int> partial{0};
+    std::thread painter([&] {
+        while (!done.load()) {
+            QReadLocker lock(&c.w.rwLock);
+            const qint64 n = c.w.count();
+            if (n != 0 && n != whole)
+                ++partial;
+            if (n > 0 && c.w.timeAt(n - 1) != c.w.timeAt(whole - 1))
+                ++partial;
+        }
+    });
+    for (int round = 0; round < 5; ++round)
+        c.convert(f);
+    done = true;
+    painter.join();
+    EXPECT_EQ(partial.load(), 0);
+    EXPECT_EQ(c.w.count(), whole);
 }
