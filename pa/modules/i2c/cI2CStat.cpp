@@ -103,12 +103,14 @@ void cI2CStat::ResetTree()
     m_ackData = m_nackData = 0;
     m_ascii[0] = 0;
     m_pendingRow = 0;
+    m_addressRowCount = 0;
 }
 
 void cI2CStat::EndCapture()
 {
     BatchLocker lock(this);
     m_pendingRow = 0;
+    m_addressRowCount = 0;
 }
 
 void cI2CStat::addRow(PTC_STAT &item)
@@ -132,27 +134,53 @@ int cI2CStat::findNode(qint32 key) const
     return -1;
 }
 
+void cI2CStat::addAddressRow(int top, int sub)
+{
+    PTC_STAT &item = sub < 0 ? m_working[top] : (*m_working[top].subList)[sub];
+    if (item.rows.size() >= MaxRowsPerItem)
+        return;
+    m_addressRows[m_addressRowCount++] = AddressRow{top, sub, int(item.rows.size())};
+    item.rows.append(m_pendingRow.load(std::memory_order_relaxed));
+}
+
+void cI2CStat::settleAddressRows()
+{
+    const qint32 row = m_pendingRow.load(std::memory_order_relaxed);
+    for (int i = 0; i < m_addressRowCount; ++i) {
+        const AddressRow &a = m_addressRows[i];
+        if (a.top >= m_working.size())
+            continue;
+        PTC_STAT &top = m_working[a.top];
+        if (a.sub >= 0 && (!top.subList || a.sub >= top.subList->size()))
+            continue;
+        QVector<qint32> &rows = a.sub < 0 ? top.rows : (*top.subList)[a.sub].rows;
+        if (a.pos < rows.size() && rows.at(a.pos) != row)
+            rows[a.pos] = row;
+    }
+    m_addressRowCount = 0;
+}
+
 void cI2CStat::countAddress(int rw, qint32 key, int ack)
 {
     Q_UNUSED(key);
     m_rw = quint8(rw);
-    PTC_STAT &node = m_working[m_node];
-    node.v2 += 1;
-    addRow(node);
-    PTC_STAT &dir = m_working[m_node + (rw ? 1 : 2)];
-    dir.v2 += 1;
-    addRow(dir);
+    m_addressRowCount = 0;
+    m_working[m_node].v2 += 1;
+    addAddressRow(m_node, -1);
+    const int dir = m_node + (rw ? 1 : 2);
+    m_working[dir].v2 += 1;
+    addAddressRow(dir, -1);
     if (!hasDetailList())
         return;
     PTC_STAT_LIST &d = *m_working[m_node].subList;
     const int head = ack ? Nack : Ack;
     d[head].v3 += 1;
-    addRow(d[head]);
+    addAddressRow(m_node, head);
     d[head + 1].v3 += 1;
-    addRow(d[head + 1]);
+    addAddressRow(m_node, head + 1);
     d[Acknowledgement].v2 = m_working.at(m_node).v2;
     d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
-    addRow(d[Acknowledgement]);
+    addAddressRow(m_node, Acknowledgement);
 }
 
 void cI2CStat::AddAddress(qint32 value, int ack, int width)
@@ -297,12 +325,14 @@ QString cI2CStat::asciiText(int start) const
 QString cI2CStat::AsciiText(int start)
 {
     BatchLocker lock(this);
+    settleAddressRows();
     return asciiText(start);
 }
 
 QString cI2CStat::ClosePiece(const quint8 *bytes, const quint8 *acks, int n, bool cut, bool resetAscii)
 {
     BatchLocker lock(this);
+    settleAddressRows();
     if (n > 0)
         addDataBytes(bytes, acks, n);
     if (cut)
@@ -321,6 +351,7 @@ QString cI2CStat::ClosePiece(const quint8 *bytes, const quint8 *acks, int n, boo
 void cI2CStat::ResetAscii()
 {
     BatchLocker lock(this);
+    m_addressRowCount = 0;   // the packet is dropped
     m_asciiLength = 0;
     m_ascii[0] = 0;
     m_ackData = m_nackData = 0;

@@ -52,6 +52,10 @@ private:
     void appendAscii(quint8 byte);
     bool hasDetailList() const;
     void addRow(PTC_STAT &item);
+    // An address count's row, remembered until the packet's row is known
+    // (item m_working[top], or entry sub of its detail list).
+    void addAddressRow(int top, int sub);
+    void settleAddressRows();
     void countAddress(int rw, qint32 key, int ack);
     int findNode(qint32 key) const;
 
@@ -66,6 +70,16 @@ private:
     // Pending row index: written by the decoder without the mutex, read by
     // the counting steps (under it).
     std::atomic<qint32> m_pendingRow{0};
+    // The rows an address count added: a row the walker adds inside the
+    // packet ("*** Data Lost") moves the packet's own row on, and these are
+    // pointed at it when the packet's first piece closes.
+    struct AddressRow {
+        int top;
+        int sub;
+        int pos;
+    };
+    AddressRow m_addressRows[5];
+    int m_addressRowCount = 0;
 };
 
 } // namespace pa::modules::i2c

@@ -206,6 +206,7 @@ void cPAI2C_FWData::EmitRow()
     if (m_count == 0 || !stat())
         return;
     flushDataBytes();
+    syncPendingRow();
     buildRow(stat()->AsciiText(0));
 }
 

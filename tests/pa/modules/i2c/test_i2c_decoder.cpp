@@ -305,6 +305,50 @@ TEST(I2CStatistics, RowsFollowMessageAndDataLostRows)
         EXPECT_EQ(f.text(row, 1), QStringLiteral("50")) << row;
 }
 
+TEST(I2CStatistics, ADataLostRowInsideAPacketMovesItsAddressCountsOn)
+{
+    // Data is lost after a packet's address byte: the walker's "*** Data Lost"
+    // row comes before the packet's row, and every count of the packet, the
+    // address's included, names the packet's row. Also when the packet is cut
+    // into pieces, after a ten-bit address, and for the packet after it.
+    struct Case {
+        const char *what;
+        std::vector<quint32> words;
+        qint32 packetRow;   // row of the packet (after legend 0 and data lost 1)
+    };
+    const std::vector<Case> cases = {
+        {"seven-bit write", {I2CStartWord(), I2CByteWord(0xA0), EncodeTimeWord(1, true), I2CByteWord(0x11), I2CStopWord()}, 2},
+        {"lost before the stop", {I2CStartWord(), I2CByteWord(0xA1), I2CByteWord(0x22), EncodeTimeWord(1, true), I2CStopWord()}, 2},
+        {"ten-bit address", {I2CStartWord(), I2CByteWord(0xF0), I2CByteWord(0x55), EncodeTimeWord(1, true), I2CByteWord(0x33), I2CStopWord()}, 2},
+    };
+    for (const Case &c : cases) {
+        I2CFixture f;
+        std::vector<quint32> words = c.words;
+        for (quint32 w : {I2CStartWord(), I2CByteWord(0xA0), I2CByteWord(0x44), I2CStopWord()})
+            words.push_back(w);   // a later packet of address 50
+        f.capture(words);
+        ASSERT_EQ(f.text(1, CellInfo), QStringLiteral("*** Data Lost")) << c.what;
+        PTC_STAT_LIST *t = PAStatistics(&f.ctx, 0);
+        ASSERT_TRUE(t) << c.what;
+        std::vector<qint32> seen;
+        for (int i = 1; i < t->size(); ++i) {
+            for (qint32 row : t->at(i).rows)
+                seen.push_back(row);
+            if (t->at(i).subList) {
+                for (const PTC_STAT &d : *t->at(i).subList)
+                    for (qint32 row : d.rows)
+                        seen.push_back(row);
+            }
+        }
+        ASSERT_FALSE(seen.empty()) << c.what;
+        for (qint32 row : seen) {
+            EXPECT_NE(row, 1) << c.what << ": a count names the data-lost row";
+            EXPECT_TRUE(row == c.packetRow || row == c.packetRow + 1) << c.what << ": row " << row;
+        }
+        EXPECT_EQ(t->at(1).rows.front(), c.packetRow) << c.what;
+    }
+}
+
 TEST(I2CStatistics, ResetRequestEmptiesBothTrees)
 {
     I2CFixture f;
