@@ -146,6 +146,8 @@ void cI2CStat::addAddressRow(int top, int sub)
 void cI2CStat::settleAddressRows()
 {
     const qint32 row = m_pendingRow.load(std::memory_order_relaxed);
+    if (row == m_addressRowsAt)
+        m_addressRowCount = 0;   // no row came between: they name it already
     for (int i = 0; i < m_addressRowCount; ++i) {
         const AddressRow &a = m_addressRows[i];
         if (a.top >= m_working.size())
@@ -165,6 +167,7 @@ void cI2CStat::countAddress(int rw, qint32 key, int ack)
     Q_UNUSED(key);
     m_rw = quint8(rw);
     m_addressRowCount = 0;
+    m_addressRowsAt = m_pendingRow.load(std::memory_order_relaxed);
     m_working[m_node].v2 += 1;
     addAddressRow(m_node, -1);
     const int dir = m_node + (rw ? 1 : 2);

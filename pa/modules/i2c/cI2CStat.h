@@ -80,6 +80,7 @@ private:
     };
     AddressRow m_addressRows[5];
     int m_addressRowCount = 0;
+    qint32 m_addressRowsAt = 0;   // the row they name
 };
 
 } // namespace pa::modules::i2c
