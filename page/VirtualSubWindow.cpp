@@ -589,7 +589,10 @@ void VirtualSubWindow::updateConnectionBadge(bool connected, bool force, int i)
         if (!force)
             return;
     }
-    if (connected || m_usbSpeedCode == 0) {
+    // A demonstration instrument is a connected instrument: "Connected", with
+    // the demonstration name in the purple serial badge. A lost one (of a real
+    // or a demonstration page) reads "Disconnected", whatever its USB speed.
+    if (connected) {
         m_statusLabel->setStyleSheet(badgeStyle(3));
         m_statusLabel->setText(tr("Connected"));
         if (!text.isEmpty()) {
@@ -601,8 +604,6 @@ void VirtualSubWindow::updateConnectionBadge(bool connected, bool force, int i)
         } else {
             m_serialLabel->setText(tr("Demo mode-") + m_demoNames[i]);
             m_serialLabel->setStyleSheet(badgeStyle(2));
-            m_statusLabel->setText(tr("Device not found"));
-            m_statusLabel->setStyleSheet(badgeStyle(2));
         }
     } else {
         m_statusLabel->setText(tr("Disconnected"));

@@ -115,6 +115,12 @@ bool parseDevice(const rapidjson::Value &o, SimDevice &d, std::string &err)
     auto pr = o.FindMember("protocols");
     if (pr != o.MemberEnd() && !readIntList(pr->value, d.protocols, "protocols", err))
         return false;
+    auto tp = o.FindMember("triggerProtocols");
+    if (tp != o.MemberEnd() && !readIntList(tp->value, d.triggerProtocols, "triggerProtocols", err))
+        return false;
+    auto ep = o.FindMember("enabledTriggerProtocols");
+    if (ep != o.MemberEnd() && !readIntList(ep->value, d.enabledTriggerProtocols, "enabledTriggerProtocols", err))
+        return false;
     if (d.pods < 1 || d.pods > 8 || d.channelsPerPod < 1 || d.channelsPerPod > 64) {
         err = "\"pods\" must be 1..8 and \"channelsPerPod\" 1..64";
         return false;
@@ -181,6 +187,9 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
         auto dm = doc.FindMember("demoModels");
         if (ok && dm != doc.MemberEnd())
             ok = readIntList(dm->value, s.demoModels, "demoModels", err);
+        auto dd = doc.FindMember("demoDevice");
+        if (ok && dd != doc.MemberEnd() && !parseDevice(dd->value, s.demoDevice, err))
+            ok = false;
         auto dv = doc.FindMember("devices");
         if (ok && dv != doc.MemberEnd()) {
             if (!dv->value.IsArray()) {

@@ -21,6 +21,8 @@
 //     "uartParityErrorEvery": 0,         0: no UART character has a parity error; n: every nth one
 //     "uartFramingErrorEvery": 0,        the same for stop-bit (framing) errors (it wins over parity)
 //     "demoModels": [131, 132, 231],     demonstration model codes in order (default as here)
+//     "demoDevice": { "maxRate100MHz": 8 },  what the demonstration models answer (the keys of a
+//                                        device below; model and USB speed are the demonstration's)
 //     "devices": [                       simulated real instruments, device index = position
 //       { "model": 131,                  model code (query 18, paGetInfo 18)
 //         "name": "PL-2016",             model name, at most 15 characters (default from the model code)
@@ -35,7 +37,11 @@
 //         "refuseProtocol": false,       true: every paSelectProtocol fails; or a list of refused ids
 //         "lostAfterMs": -1,             >= 0: paIsConnectDev answers lostStatus this long after connecting
 //         "lostStatus": -1,
-//         "protocols": [100, 101, 102]   protocol-analyzer options (paGetInfo 1/2; default: all known)
+//         "protocols": [100, 101, 102],  protocol-analyzer options (paGetInfo 1/2; default: all known)
+//         "triggerProtocols": [100, 104], the protocol triggers the device shows (paGetInfo 20/21;
+//                                        default: all known)
+//         "enabledTriggerProtocols": [100] the protocol triggers it can run (paGetInfo 16/17; default:
+//                                        those it shows)
 //       } ]
 //   }
 //
@@ -69,6 +75,8 @@ struct SimDevice {
     int64_t lostAfterMs = -1;
     int32_t lostStatus = -1;
     std::vector<int32_t> protocols; // empty: every protocol the driver knows
+    std::vector<int32_t> triggerProtocols;        // shown protocol triggers; empty: every one known
+    std::vector<int32_t> enabledTriggerProtocols; // usable protocol triggers; empty: the shown ones
 };
 
 struct SimSettings {
@@ -80,6 +88,10 @@ struct SimSettings {
     int32_t uartFramingErrorEvery = 0;
     std::vector<int32_t> demoModels = {131, 132, 231};
     std::vector<SimDevice> devices;
+    // What a demonstration model answers besides its model code (pods, rates,
+    // memory, ports, trigger lists); its model and USB speed are the
+    // demonstration's own.
+    SimDevice demoDevice;
 
     // Parses the JSON text into `out`. False (with a message) on malformed input;
     // `out` is then left unchanged.

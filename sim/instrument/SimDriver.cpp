@@ -286,6 +286,7 @@ bool paConnectDev(uint32_t slot, int32_t index, int32_t /*family*/)
                 return false;
         }
     } else {
+        device = st.demoDevice;
         device.model = 0; // set by paSetDemoModel
         device.usbSpeed = 0;
     }
@@ -413,7 +414,19 @@ bool paGetInfo(uint32_t slot, int32_t code, void *answer)
         case 17:
         case 20:
         case 21: {
-            const std::vector<int32_t> &list = triggerProtocolOptions();
+            std::vector<int32_t> list = triggerProtocolOptions();
+            const auto keep = [&list](const std::vector<int32_t> &only) {
+                if (only.empty())
+                    return;
+                std::vector<int32_t> kept;
+                for (int32_t id : list)
+                    if (std::find(only.begin(), only.end(), id) != only.end())
+                        kept.push_back(id);
+                list = kept;
+            };
+            keep(d.triggerProtocols);
+            if (code == 16 || code == 17)
+                keep(d.enabledTriggerProtocols);
             if (code == 16 || code == 20)
                 return put(int32_t(list.size()));
             int32_t i = readIndex(answer);

@@ -271,10 +271,10 @@ TEST(PageBase, ConnectionBadge)
     p.m_statusLabel = &status;
     p.m_serialLabel = &serial;
 
-    // Demonstration device: "Device not found", and the serial label blinks on each update.
+    // Demonstration device: connected, its name in the serial label, which blinks on each update.
     p.m_demoNames[0] = QStringLiteral("PL-2016");
     p.updateConnectionBadge(true, false, 0);
-    EXPECT_EQ(status.text(), QStringLiteral("Device not found"));
+    EXPECT_EQ(status.text(), QStringLiteral("Connected"));
     EXPECT_EQ(serial.text(), QStringLiteral("Demo mode-PL-2016"));
     const QString first = serial.styleSheet();
     p.updateConnectionBadge(true, false, 0);
@@ -282,6 +282,13 @@ TEST(PageBase, ConnectionBadge)
     p.updateConnectionBadge(true, false, 0);
     EXPECT_NE(first, second);
     EXPECT_NE(second, serial.styleSheet());
+    // A lost demonstration instrument (USB speed 0) reads "Disconnected".
+    p.updateConnectionBadge(false, false, 0);
+    EXPECT_EQ(status.text(), QStringLiteral("Disconnected"));
+    EXPECT_EQ(serial.text(), QStringLiteral("------"));
+    p.updateConnectionBadge(true, false, 0);
+    EXPECT_EQ(status.text(), QStringLiteral("Connected"));
+    EXPECT_EQ(serial.text(), QStringLiteral("Demo mode-PL-2016"));
 
     p.m_deviceTexts[0] = QStringLiteral("PL16A0001");
     p.m_usbSpeedCode = 2;

@@ -88,6 +88,34 @@ TEST_F(SimDriverTest, InformationCodesDescribeAUsableInstrument)
     EXPECT_EQ(v, 5);
 }
 
+TEST_F(SimDriverTest, TheSettingsVaryWhatADemonstrationModelAnswers)
+{
+    // The trigger lists: the shown list (20/21) and the runnable one (16/17) within it.
+    ASSERT_TRUE(ctl.setSettingsJson(
+        R"({"demoDevice": {"maxRate100MHz": 8, "pods": 2, "ports": 71, "memoryMiB": 512,
+             "triggerProtocols": [100, 104, 101, -1], "enabledTriggerProtocols": [104, -1, 999]}})"));
+    DrvLib::paDisConnectDev(slot, false);
+    ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
+    const auto list = [this](int countCode, int itemCode) {
+        std::vector<int32_t> ids;
+        for (int32_t k = 0; k < info(countCode); ++k) {
+            int32_t block[6] = {k, 0, 0, 0, 0, 0};
+            if (DrvLib::paGetInfo(slot, itemCode, block))
+                ids.push_back(block[5]);
+        }
+        return ids;
+    };
+    EXPECT_EQ(list(20, 21), (std::vector<int32_t>{-1, 104, 100, 101}));   // in the driver's own order
+    EXPECT_EQ(list(16, 17), (std::vector<int32_t>{-1, 104}));
+    EXPECT_EQ(info(9), 8);
+    EXPECT_EQ(info(6), 2);
+    EXPECT_EQ(info(13), 71);
+    EXPECT_EQ(info(18, -100), 131);   // the model stays the demonstration's
+    int64_t mem = -1;
+    ASSERT_TRUE(DrvLib::paGetInfo(slot, 8, &mem));
+    EXPECT_EQ(mem, 512);
+}
+
 TEST_F(SimDriverTest, ProtocolSelectionAndRefusal)
 {
     EXPECT_TRUE(DrvLib::CheckID(100));

@@ -116,6 +116,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     m_ribbon = m_toolbar;
     ui->toolBar->addWidget(m_toolbar);
     ui->toolBar->setMinimumHeight(m_toolbar->sizeHint().height());
+    wireRibbon();
     m_toolbar->buildPageMenus(PageKinds::LogicAnalyzer);
 
     connect(m_toolbar, &LaToolBar::sigAddLabel_clicked, waveform, [this] { waveform->onAddDefaultLabel(); });
@@ -204,8 +205,22 @@ void LaSubWindow::stopDeviceCheckTimer()
 
 void LaSubWindow::checkDeviceConnection()
 {
+    if (m_host && m_host->systemSuspended())
+        return;
     deviceWatchTimer.stop();
+    checkSettingsSnapshot();
     const int n = qBound(1, m_deviceCount, int(kSlots));
+    if (m_resetRequested) {
+        for (int i = 0; i < n; ++i) {
+            setDeviceText(i, m_deviceTexts[i]);
+            DrvLib::paDisConnectDev(m_slots[i], true);
+            m_slots[i] = kNoDevice;
+        }
+        capture->setVMIndex(m_slots[0]);
+        m_resetRequested = false;
+        deviceWatchTimer.start(1000);
+        return;
+    }
     for (int i = n - 1; i >= 0; --i) {
         quint32 &slot = m_slots[i];
         if (slot != kNoDevice) {
@@ -236,9 +251,8 @@ void LaSubWindow::checkDeviceConnection()
         }
     }
     capture->setVMIndex(m_slots[0]);
-    const bool connected = m_slots[0] != kNoDevice;
-    updateConnectionBadge(connected, false, 0);
-    waveform->setDeviceConnected(connected);
+    UpdateConnectionState();
+    m_toolbar->setEnabled(true);
     deviceWatchTimer.start(1000);
 }
 
@@ -607,6 +621,10 @@ void LaSubWindow::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
         onStopCapture();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        m_toolbar->handleEnterKey();
         return;
     }
     e->ignore();

@@ -8,11 +8,15 @@
 // engine's threads report through queued signals.
 
 #include "la/capture/LaCapture.h"
+#include "la/window/ui/LaQuickSet.h"
 #include "page/PageFileOps.h"
 #include "page/VirtualSubWindow.h"
 
+#include <QByteArray>
 #include <QStringList>
 #include <QTimer>
+
+#include <functional>
 
 class LaCursorMeas;
 class LaToolBar;
@@ -88,6 +92,31 @@ public:
     void detachViews() override {}
     bool reattachViews() override { return true; }
 
+    // ---- ribbon, quick set and device state (LaSubWindow_ribbon.cpp) ------------------------
+    // The lowest rate the page's sample-rate menu offers (Hz).
+    qint64 minSampleRate() const { return 10000000; }
+    // The zoom-window choice of the ribbon (-2 .. 4).
+    int zoomWindowSelection() const { return m_zoomSelection; }
+    // Runs the confirm dialog for a recommended record; the result code (0: cancelled).
+    int confirmQuickSet(const QString &decoderName, QuickSetSettings *recommended);
+    // Seam: stands in for the confirm dialog (recommended, current, pod count -> accepted, flags).
+    using QuickSetConfirmRunner =
+        std::function<bool(const QString &, const QuickSetSettings &, const QuickSetSettings &, int, int *flags)>;
+    void setQuickSetConfirmRunner(QuickSetConfirmRunner fn) { m_quickSetConfirm = std::move(fn); }
+    // What programs the instrument for a quick set (protocol code, port, threshold in mV);
+    // without one the thresholds of both pods are set.
+    void setQuickSetupEngine(std::function<void(int, bool, int)> fn) { m_quickSetupEngine = std::move(fn); }
+    // What adds the decoder row of a quick set (decoder name, port, delete existing labels first).
+    void setQuickSetProtocolAdder(std::function<void(const QString &, bool, bool)> fn) { m_quickSetRowAdder = std::move(fn); }
+    // The message shown when a quick set asks for a protocol the instrument does not support.
+    static QString unsupportedProtocolText(const QString &decoderName);
+    // The two connection-badge texts (status, serial).
+    QString badgeStatusText() const;
+    QString badgeSerialText() const;
+    void PrepareSampleStore(qint64 sampleCount);
+    bool settingsSnapshotTaken() const { return !m_settingsSnapshot.isEmpty(); }
+    void retakeSettingsSnapshot() { m_settingsLoading = true; }
+
     // ---- LaCaptureHost -------------------------------------------------------------------------
     void onBreakCapture() override;
     int podCount() override { return VirtualSubWindow::podCount(0); }
@@ -112,6 +141,10 @@ public slots:
     void onConnectDevice();
     void on_ChActivityTimer();
     bool channelActivityPolling() const { return activityTimer.isActive(); }
+    void onRequestResetDevice() { m_resetRequested = true; }
+    void on_QuickEnvSel(int iQuickEnvIndex, bool fExtPort);
+    void on_QuickEnvSelLA(QString strDecodeName);
+    void UpdateConnectionState();
 
 protected:
     bool event(QEvent *e) override;
@@ -121,6 +154,10 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void wireRibbon();
+    void installTriggerEditors();
+    void runQuickSet(const QString &decoderName, int protocolCode, int thresholdMv, bool extPort);
+    void checkSettingsSnapshot();
     void onEngineCleared();
     void setWatchDog(bool on);
     bool storeEmpty() const;
@@ -149,4 +186,11 @@ private:
     bool m_liveRun = false;
     QAtomicInt m_progressValue{0};
     QStringList m_statusHistory;
+    int m_zoomSelection = 4;
+    bool m_resetRequested = false;
+    bool m_settingsLoading = true;
+    QByteArray m_settingsSnapshot;
+    QuickSetConfirmRunner m_quickSetConfirm;
+    std::function<void(int, bool, int)> m_quickSetupEngine;
+    std::function<void(const QString &, bool, bool)> m_quickSetRowAdder;
 };

@@ -1,10 +1,14 @@
 #include "la/window/ui/LaToolBar.h"
 
+#include "la/window/ui/LaCursorMove.h"
 #include "la/window/ui/LaThreshold.h"
+#include "widgets/HintMsgWidget.h"
 #include "ui_LaToolBar.h"
 
 #include <cmath>
 
+#include <QApplication>
+#include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -34,14 +38,56 @@ LaToolBar::LaToolBar(QWidget *parent) : QWidget(parent), ui(new Ui::LaToolBar)
     m_thresholdPopup->setWindowFlags(Qt::Popup);
     m_thresholdPopup->hide();
     connect(m_thresholdPopup, &LaPopupScrollBar::sig_sliderMoved, this, &LaToolBar::on_LAThresSliderCtrlMoved);
+    m_cursors.reset();
+
+    m_openFileMenu = new QMenu(this);
+    m_openFileMenu->addAction(tr("Open File..."));
+    connect(m_openFileMenu, &QMenu::triggered, this, &LaToolBar::on_OpenFileMenuClicked);
+    m_triggerMenu = new QMenu(this);
+    connect(m_triggerMenu, &QMenu::triggered, this, &LaToolBar::on_TrigMenuClicked);
+    m_helpMenu = new QMenu(this);
+    m_helpMenu->addAction(tr("About"))->setData(0);
+    m_helpMenu->addSeparator();
+    m_helpMenu->addAction(tr("User Manual"))->setData(1);
+    connect(m_helpMenu, &QMenu::triggered, this, &LaToolBar::on_HelpMenuTriggered);
+    const auto attach = [this](const char *name, QMenu *menu) {
+        if (QToolButton *b = button(name)) {
+            b->setMenu(menu);
+            b->setPopupMode(QToolButton::InstantPopup);
+        }
+    };
+    attach("bnHelp", m_helpMenu);
+    m_moveToMenu = new QMenu(this);
+    attach("bnMoveTo", m_moveToMenu);
+    connect(m_moveToMenu, &QMenu::triggered, this, &LaToolBar::sig_MoveToAction);
+    rebuildMoveToMenu();
+    m_delCursorMenu = new QMenu(this);
+    attach("bnDelCursor", m_delCursorMenu);
+    connect(m_delCursorMenu, &QMenu::triggered, this, &LaToolBar::onbnDelCursorMenu_clicked);
+    m_languageMenu = new QMenu(this);
+    for (const char *picture : {":/image/res/english.png", ":/image/res/tw.png", ":/image/res/cn.png"})
+        m_languageMenu->addAction(new MyWidgetAction(QPixmap(QLatin1String(picture)), 85, 22, m_languageMenu));
+    attach("pbLanguage", m_languageMenu);
+    connect(m_languageMenu, &QMenu::triggered, this, &LaToolBar::onbnLanguageMenu_clicked);
     // Hidden until the device or the page kind asks for them.
     for (const char *name : {"bnImport", "bnBatchCvt", "bnAutoThres", "bnMsoConfig", "bnLiveMode", "bnTimingCheck"})
         if (QToolButton *b = button(name))
             b->hide();
-    retranslateTexts();
+    // Texts of the form that are not translated; the computed ones replace them later.
+    static const struct { const char *name; const char *text; } kInitial[] = {
+        {"bnTrigger", "Free Run"}, {"bnLiveMode", "Live"}, {"bnSampleRate", "16CH@200MHz (5ns)"},
+        {"bnMsoConfig", "Capture Settings"}, {"pbPhaseDelay", "0 ps"}, {"pbExtClkMode", "Async. Mode\n(Default)"},
+    };
+    for (const auto &t : kInitial)
+        if (QToolButton *b = button(t.name))
+            b->setText(QLatin1String(t.text));
+    applyFormTexts();
+    refreshThresholdText();
+    on_LaRecLengthUpdate(QStringLiteral("%1 MB").arg(250), QString(), QString());
     connectButtons();
     refreshStartStopButtons();
     updateButtonStates();
+    on_CursorUpdate(nullptr);
 }
 
 LaToolBar::~LaToolBar()
@@ -89,7 +135,6 @@ void LaToolBar::connectButtons()
     on("bnConnectDevLa", &LaToolBar::sig_bnConnectDevice_clicked);
     on("bnConnectDevPa", &LaToolBar::sig_bnConnectDevice_clicked);
     on("bnConnectDevEa", &LaToolBar::sig_bnConnectDevice_clicked);
-    on("bnOpenFile", &LaToolBar::sig_bnOpenFile_clicked);
     on("bnSaveFile", &LaToolBar::sig_bnSaveFile_clicked);
     on("bnSaveAsFile", &LaToolBar::sig_bnSaveAsFile_clicked);
     on("bnSaveAllFile", &LaToolBar::sig_bnSaveAllFile_clicked);
@@ -100,48 +145,130 @@ void LaToolBar::connectButtons()
     on("bnFontSetting", &LaToolBar::sig_bnFontSettingClicked);
     on("bnAddLabel", &LaToolBar::sigAddLabel_clicked);
     on("bnAddCursor", &LaToolBar::sigAddCursor_clicked);
+    on("bnImport", &LaToolBar::sig_bnImportClicked);
+    on("bnBatchCvt", &LaToolBar::sig_bnBatchCvt_Clicked);
+    on("bnTimingCheck", &LaToolBar::sig_bnTimingCheckClicked);
+    on("bnAutoThres", &LaToolBar::sig_bnAutoThresClicked);
+    if (QToolButton *b = button("bnCvtToLA"))
+        connect(b, &QToolButton::clicked, this, [this] { emit sig_bnCvtToLa_clicked(false); });
+    if (QToolButton *b = button("bnStackDSO"))
+        connect(b, &QToolButton::clicked, this, [this] { emit sig_bnCvtToLa_clicked(true); });
+    if (QToolButton *b = button("bnLaMemory"))
+        connect(b, &QToolButton::clicked, this, [this] {
+            emit sig_bnLaMemory_clicked(this);
+            rebuildSampleRateMenu();
+        });
+    if (QToolButton *b = button("bnGlitchFilter"))
+        connect(b, &QToolButton::clicked, this, [this] { emit sig_GlitchFilter_clicked(this); });
     for (const char *name : {"tbHide", "tbHide_2", "tbHide_3", "tbHide_4", "tbHide_5"})
         on(name, &LaToolBar::sig_bnHideToolBar);
 }
 
-void LaToolBar::retranslateTexts()
+void LaToolBar::applyFormTexts()
 {
-    static const struct { const char *name; const char *text; } kTexts[] = {
-        {"bnOpenFile", QT_TR_NOOP("Open")},          {"bnSaveFile", QT_TR_NOOP("Save")},
-        {"bnSaveAsFile", QT_TR_NOOP("Save As")},     {"bnSaveAllFile", QT_TR_NOOP("Save All")},
-        {"bnSaveRpt", QT_TR_NOOP("Save Report")},    {"bnSaveAnalog", QT_TR_NOOP("Save Analog")},
-        {"bnSaveAsNTV", QT_TR_NOOP("Save As VR")},   {"bnImport", QT_TR_NOOP("Import")},
-        {"bnBatchCvt", QT_TR_NOOP("Batch Convert")}, {"bnNewPA", QT_TR_NOOP("New PA")},
-        {"bnNewLA", QT_TR_NOOP("New LA")},           {"bnCvtToLA", QT_TR_NOOP("Convert To LA")},
-        {"bnStackDSO", QT_TR_NOOP("Stack DSO")},     {"bnEnvSetting", QT_TR_NOOP("Options")},
-        {"bnFontSetting", QT_TR_NOOP("Font")},       {"bnHelp", QT_TR_NOOP("Help")},
-        {"bnConnectDevPa", QT_TR_NOOP("Connect")},   {"bnPaProtocol", QT_TR_NOOP("Protocol")},
-        {"bnPaMemory", QT_TR_NOOP("Memory")},        {"bnPaWaveform", QT_TR_NOOP("Waveform")},
-        {"bnPaStart", QT_TR_NOOP("Run")},            {"bnPaStop", QT_TR_NOOP("Stop")},
-        {"bnWindow", QT_TR_NOOP("Window")},          {"bnConnectDevLa", QT_TR_NOOP("Connect")},
-        {"bnQuickEnv", QT_TR_NOOP("QuickSet")},      {"bnTrigger", "Free Run"},
-        {"bnLiveMode", "Live"},                      {"bnSampleRate", "16CH@200MHz (5ns)"},
-        {"bnLaMemory", "Memory"},                    {"bnLaThreshold", "Threshold\n3.3V"},
-        {"bnMsoConfig", QT_TR_NOOP("MSO")},          {"bnAutoThres", QT_TR_NOOP("Auto Threshold")},
-        {"bnLaStart", QT_TR_NOOP("Run")},            {"bnLaRepeatStart", QT_TR_NOOP("Repeat Run")},
-        {"bnLaStop", QT_TR_NOOP("Stop")},            {"bnConnectDevEa", QT_TR_NOOP("Connect")},
-        {"bnEaStart", QT_TR_NOOP("Run")},            {"bnEaStop", QT_TR_NOOP("Stop")},
-        {"bnWindowJX", QT_TR_NOOP("Window")},        {"pbPhaseDelay", "0 ps"},
-        {"pbExtClkMode", "Async. Mode\n(Default)"},  {"bnGlitchFilter", QT_TR_NOOP("Glitch Filter")},
-        {"tbZoomWnd", QT_TR_NOOP("Zoom Window")},    {"bnTimingCheck", QT_TR_NOOP("Timing Check")},
-        {"bnAddLabel", QT_TR_NOOP("Add Label")},     {"bnDelLabel", QT_TR_NOOP("Delete Label")},
-        {"bnAddCursor", QT_TR_NOOP("Add Cursor")},   {"bnDelCursor", QT_TR_NOOP("Delete Cursor")},
-        {"bnMoveTo", QT_TR_NOOP("Move To")},
+    // Text, tooltip (null: not set).
+    static const struct { const char *name; const char *text; const char *tip; } kTexts[] = {
+        {"bnOpenFile", QT_TR_NOOP("Open"), QT_TR_NOOP("Open")},
+        {"bnSaveFile", QT_TR_NOOP("Save"), QT_TR_NOOP("Save")},
+        {"bnSaveAsFile", QT_TR_NOOP("Save As..."), QT_TR_NOOP("Save As...")},
+        {"bnSaveAllFile", QT_TR_NOOP("Save All"), QT_TR_NOOP("Save All")},
+        {"bnSaveRpt", QT_TR_NOOP("Save Report"), QT_TR_NOOP("Save Report")},
+        {"bnSaveAnalog", QT_TR_NOOP("Save Analog Data"), QT_TR_NOOP("Save Analog Data")},
+        {"bnSaveAsNTV", QT_TR_NOOP("Save VR File"), QT_TR_NOOP("Convert to a Data Generator File")},
+        {"bnImport", QT_TR_NOOP("Import CSV"), QT_TR_NOOP("Import CSV")},
+        {"bnBatchCvt", QT_TR_NOOP("Batch Rpt. Save"), QT_TR_NOOP("Batch Report Save")},
+        {"bnNewPA", QT_TR_NOOP("Add PA"), QT_TR_NOOP("Add Protocol Analyzer Page")},
+        {"bnNewLA", QT_TR_NOOP("Add LA"), QT_TR_NOOP("Add Logic Analyzer Page")},
+        {"bnCvtToLA", QT_TR_NOOP("Convert to LA"), QT_TR_NOOP("Convert to Logic Analyzer")},
+        {"bnStackDSO", QT_TR_NOOP("Stack DSO"), QT_TR_NOOP("Convert to Logic Analyzer to stack with DSO")},
+        {"pbLanguage", nullptr, QT_TR_NOOP("Language")},
+        {"bnEnvSetting", QT_TR_NOOP("Options"), QT_TR_NOOP("Options")},
+        {"bnFontSetting", QT_TR_NOOP("Font Settings"), QT_TR_NOOP("Font Settings")},
+        {"bnHelp", QT_TR_NOOP("Help"), QT_TR_NOOP("About")},
+        {"bnConnectDevPa", QT_TR_NOOP("Connect"), QT_TR_NOOP("Connect")},
+        {"bnPaProtocol", QT_TR_NOOP("Protocol"), QT_TR_NOOP("Protocol")},
+        {"bnPaMemory", QT_TR_NOOP("Configuration"), QT_TR_NOOP("Configuration")},
+        {"bnPaWaveform", QT_TR_NOOP("Waveform"), nullptr},
+        {"bnPaStart", QT_TR_NOOP("Go"), QT_TR_NOOP("Go")},
+        {"bnPaStop", QT_TR_NOOP("Stop"), QT_TR_NOOP("Stop")},
+        {"bnWindow", QT_TR_NOOP("Window"), nullptr},
+        {"bnConnectDevLa", QT_TR_NOOP("Connect"), QT_TR_NOOP("Connect")},
+        {"bnQuickEnv", QT_TR_NOOP("Quick Settings"), QT_TR_NOOP("Quick Settings")},
+        {"bnLiveMode", nullptr, QT_TR_NOOP("Trigger features are disabled in live mode")},
+        {"bnLaMemory", nullptr, QT_TR_NOOP("Memory")},
+        {"bnMsoConfig", nullptr, nullptr},
+        {"bnAutoThres", QT_TR_NOOP("Auto Threshold"), nullptr},
+        {"bnLaStart", QT_TR_NOOP("Go"), nullptr},
+        {"bnLaRepeatStart", QT_TR_NOOP("Repeat"), nullptr},
+        {"bnLaStop", QT_TR_NOOP("Stop"), nullptr},
+        {"tbZoomWnd", QT_TR_NOOP("Zoom"), nullptr},
+        {"bnConnectDevEa", QT_TR_NOOP("Connect"), QT_TR_NOOP("Connect")},
+        {"bnEaStart", QT_TR_NOOP("Go"), nullptr},
+        {"bnEaStop", QT_TR_NOOP("Stop"), nullptr},
+        {"bnWindowJX", QT_TR_NOOP("Window"), nullptr},
+        {"pbExtClkMode", nullptr, QT_TR_NOOP("Configure asynchronous mode")},
+        {"bnGlitchFilter", QT_TR_NOOP("Glitch Filter"), QT_TR_NOOP("Glitch filter")},
+        {"bnTimingCheck", QT_TR_NOOP("Timing Check"), QT_TR_NOOP("Import timing check specificiation")},
+        {"bnAddLabel", QT_TR_NOOP("Add Label"), QT_TR_NOOP("Add Label")},
+        {"bnDelLabel", QT_TR_NOOP("Delete Label"), QT_TR_NOOP("Delete Label")},
+        {"bnAddCursor", QT_TR_NOOP("Add Cursor"), QT_TR_NOOP("Add Cursor")},
+        {"bnDelCursor", QT_TR_NOOP("Delete Cursor "), QT_TR_NOOP("Delete Cursor")},
+        {"bnMoveTo", QT_TR_NOOP("Move To"), QT_TR_NOOP("Move To")},
     };
-    for (const auto &t : kTexts)
-        if (QToolButton *b = button(t.name))
+    for (const auto &t : kTexts) {
+        QToolButton *b = button(t.name);
+        if (!b)
+            continue;
+        if (t.text)
             b->setText(tr(t.text));
+        if (t.tip)
+            b->setToolTip(tr(t.tip));
+    }
     for (int i = 0; i < ui->tabWidget->count(); ++i) {
         const QString name = ui->tabWidget->widget(i)->objectName();
         ui->tabWidget->setTabText(i, name == QLatin1String("tbFile")          ? tr("File")
                                      : name == QLatin1String("AdvCaptureTab") ? tr("Adv. Capture")
                                      : name == QLatin1String("tbTag")         ? tr("Cursor")
                                                                               : tr("Capture"));
+    }
+}
+
+void LaToolBar::retranslateTexts()
+{
+    const auto secondLine = [this](const char *name) {
+        QToolButton *b = button(name);
+        const QString text = b ? b->text() : QString();
+        const int cut = text.indexOf(QLatin1Char('\n'));
+        return cut < 0 ? QString() : text.mid(cut + 1);
+    };
+    const QString glitch = secondLine("bnGlitchFilter");
+    applyFormTexts();
+    if (QToolButton *b = button("bnGlitchFilter"))
+        b->setText(tr("Glitch Filter") + QLatin1Char('\n') + glitch);
+    if (m_cursorMove)
+        m_cursorMove->retranslate();
+    if (m_podCount == 1)
+        refreshThresholdText();
+    else if (QToolButton *b = button("bnLaThreshold"))
+        b->setText(tr("Threshold"));
+    on_LaRecLengthUpdate(m_memoryText, m_channelText, QString());
+    if (m_pageKind == 2 || m_pageKind == 3)
+        buildReportListMenu();
+    if (m_clockMenu) {
+        const int checked = checkedClockMode();
+        refreshClockNames();
+        if (QToolButton *b = button("pbExtClkMode"))
+            b->setText(clockShortName(checked < 0 ? 0 : checked));
+    }
+    rebuildTriggerMenu();
+    if (m_zoomMenu) {
+        const QList<QAction *> a = m_zoomMenu->actions();
+        const char *const kZoom[] = {QT_TR_NOOP("Disable"), nullptr, QT_TR_NOOP("1 Label"), QT_TR_NOOP("2 Labels"),
+                                     QT_TR_NOOP("3 Labels"), QT_TR_NOOP("4 Labels"), QT_TR_NOOP("Selected Labels"), nullptr,
+                                     QT_TR_NOOP("Overlapped All Waveform")};
+        for (int i = 0; i < a.size() && i < 9; ++i)
+            if (kZoom[i])
+                a[i]->setText(tr(kZoom[i]));
     }
 }
 
@@ -181,6 +308,47 @@ void LaToolBar::buildPageMenus(int kind)
     for (const char *name : hidden)
         if (QToolButton *b = button(name))
             b->hide();
+    if (kind == 1) {
+        buildPhaseDelayMenu();
+        buildClockModeMenu();
+        buildZoomWindowMenu();
+        buildCursorMovePanel();
+        on_LaRecLengthUpdate(m_memoryText, m_channelText, QString());
+        if (!m_quickSetMenu) {
+            m_quickSetMenu = new QMenu(this);
+            rebuildQuickSetMenu();
+            connect(m_quickSetMenu, &QMenu::triggered, this, &LaToolBar::on_QuickSetSelected);
+            if (QToolButton *b = button("bnQuickEnv")) {
+                b->setMenu(m_quickSetMenu);
+                b->setPopupMode(QToolButton::InstantPopup);
+            }
+            if (QToolButton *b = button("bnSaveAsNTV"))
+                connect(b, &QToolButton::clicked, this, &LaToolBar::sig_bnSaveAsNTVFile_Clicked);
+        }
+    } else {
+        const auto windowMenu = [this](const char *name, void (LaToolBar::*slot)(QAction *)) {
+            auto *menu = new QMenu(this);
+            menu->setFont(QFont(QStringLiteral("Arial"), 9));
+            menu->setStyleSheet(QLatin1String(
+                "QMenu::item:checked{   selection-color: black;   selection-background-color: rgb(100, 160, 160);   "
+                "background: rgb(141, 201, 201);}QMenu::item:selected{   background-color: rgb(144, 185, 183);}"));
+            if (QToolButton *b = button(name)) {
+                b->setMenu(menu);
+                b->setPopupMode(QToolButton::InstantPopup);
+            }
+            connect(menu, &QMenu::triggered, this, slot);
+            return menu;
+        };
+        if (!m_windowMenu)
+            m_windowMenu = windowMenu("bnWindow", &LaToolBar::on_WindowMenuSelected);
+        if (kind == 3 && !m_windowJxMenu)
+            m_windowJxMenu = windowMenu("bnWindowJX", &LaToolBar::on_WindowJxMenuSelected);
+        buildReportListMenu();
+        if (kind == 3)
+            buildDisplayLayoutMenu();
+    }
+    rebuildSampleRateMenu();
+    rebuildMoveToMenu();
     updateButtonStates();
 }
 
@@ -220,6 +388,10 @@ void LaToolBar::setDeviceInfo(bool connected, int modelCode, bool noIdentity)
     m_modelCode = modelCode;
     m_singleDeviceMode = !noIdentity && !m_multiDevice;
     m_importAllowed = m_batchConvertAllowed = m_autoThresholdAvailable = false;
+    m_timingCheckAllowed = inRanges(modelCode, {{200, 201}, {210, 211}, {220, 222}, {225, 227}, {270, 273}, {275, 278},
+                                                {280, 285}, {290, 295}, {303, 303}, {313, 313}, {323, 323}, {333, 333},
+                                                {400, 404}, {406, 407}, {410, 411}, {415, 416}, {420, 422}, {432, 434},
+                                                {443, 443}, {500, 504}, {550, 552}, {554, 554}});
     if (inRanges(modelCode, {{100, 100}, {120, 120}, {-101, -100}, {-112, -112}, {-121, -120}}))
         m_singleDeviceMode = false;
     const bool importRow = inRanges(modelCode, {{200, 201}, {210, 211}, {220, 222}, {225, 227}, {270, 273}, {275, 278},
@@ -235,7 +407,12 @@ void LaToolBar::setDeviceInfo(bool connected, int modelCode, bool noIdentity)
         b->setVisible(m_pageKind == 1 && m_importAllowed && !inRanges(modelCode, {{320, 323}, {331, 333}}));
     if (QToolButton *b = button("bnBatchCvt"))
         b->setVisible(m_pageKind == 1 && m_batchConvertAllowed);
+    m_thresholdPopup->setSecondPodVisible(inRanges(modelCode, {{130, 133}, {140, 143}, {-143, -140}, {-133, -130}}));
     updateButtonStates();
+    refreshQuickSetAvailability();
+    rebuildTriggerMenu();
+    rebuildSampleRateMenu();
+    rebuildQuickSetMenu();
 }
 
 void LaToolBar::setEnabledIf(const char *name, bool on)
@@ -251,12 +428,13 @@ void LaToolBar::updateButtonStates()
         setEnabledIf(name, m_deviceConnected && !r);
     setEnabledIf("bnCvtToLA", m_cvtToLaEnabled && !r);
     setEnabledIf("bnStackDSO", m_singleDeviceMode && m_cvtToLaEnabled && !r);
-    setEnabledIf("pbPhaseDelay", m_singleDeviceMode && !r);
+    for (const char *name : {"pbConnectDSO", "pbPhaseDelay", "lbDSO_SN", "lbPhaseDelay"})
+        setEnabledIf(name, m_singleDeviceMode && !r);
     for (const char *name : {"bnHelp", "bnEnvSetting", "bnFontSetting"})
         setEnabledIf(name, true);
     setEnabledIf("bnImport", m_importAllowed && !m_noDeviceIdentity && !r);
     setEnabledIf("bnBatchCvt", m_batchConvertAllowed && !m_noDeviceIdentity && !r);
-    setEnabledIf("bnTimingCheck", false);
+    setEnabledIf("bnTimingCheck", m_timingCheckAllowed && !r);
     if (QToolButton *b = button("bnAutoThres")) {
         b->setVisible(m_autoThresholdAvailable);
         b->setEnabled(!r && !m_multiDevice);
@@ -293,6 +471,15 @@ void LaToolBar::on_CursorUpdate(LPCURSOR_INFO lpCursorInfo)
 {
     if (lpCursorInfo)
         std::memcpy(static_cast<void *>(&m_cursors), lpCursorInfo, sizeof m_cursors);
+    rebuildDeleteCursorMenu();
+    if (QToolButton *b = button("bnDelCursor"))
+        b->setEnabled(m_delCursorMenu && m_delCursorMenu->actions().size() > 1);
+    bool all = true;
+    for (int i = 0; i < kLaCursorCount; ++i)
+        all = all && m_cursors.isOn(i);
+    if (QToolButton *b = button("bnAddCursor"))
+        b->setEnabled(!(lpCursorInfo && all));
+    refreshMoveToCursorEntries();
 }
 
 void LaToolBar::setThresholdMv(int pod, int millivolts)
@@ -304,8 +491,17 @@ void LaToolBar::setThresholdMv(int pod, int millivolts)
 void LaToolBar::on_bnLaThreshold_clicked()
 {
     QToolButton *b = button("bnLaThreshold");
-    m_thresholdPopup->setupSliders(6, -6, 0.01, m_thresholdsMv[0] / 1000.0, m_thresholdsMv[1] / 1000.0, -1,
-                                   QStringLiteral("%1"), QStringLiteral("V"));
+    m_thresholdPwmMode = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    if (m_thresholdPwmMode) {
+        // The raw (PWM) setting mode, 10.000 .. 10.255: the sliders start from
+        // the stored values where they lie in that range, else from its bottom.
+        const auto start = [](int mv) { return mv >= 10000 && mv <= 10255 ? mv / 1000.0 : 10.0; };
+        m_thresholdPopup->setupSliders(10.255, 10, 0.001, start(m_thresholdsMv[0]), start(m_thresholdsMv[1]), -1,
+                                       QStringLiteral("%1"), QStringLiteral("PWM"));
+    } else {
+        m_thresholdPopup->setupSliders(6, -6, 0.01, m_thresholdsMv[0] / 1000.0, m_thresholdsMv[1] / 1000.0, -1,
+                                       QStringLiteral("%1"), QStringLiteral("V"));
+    }
     m_thresholdPopup->adjustSize();
     if (b)
         m_thresholdPopup->move(b->mapToGlobal(b->rect().bottomLeft()));
@@ -320,5 +516,13 @@ void LaToolBar::on_LAThresSliderCtrlMoved()
     for (int pod = 0; pod < 2; ++pod) {
         m_thresholdsMv[pod] = values[pod];
         emit sig_ThresholdChanged(values[pod], pod);
+    }
+    if (QToolButton *b = button("bnLaThreshold")) {
+        const auto shortest = [](double v) { return QString::number(v, 'g', 6); };
+        if (values[0] == values[1])
+            b->setText(QStringLiteral("%1\n%2 V").arg(tr("Threshold"), shortest(m_thresholdPopup->pod0Value())));
+        else
+            b->setText(QStringLiteral("%1\n%2 V, %3 V")
+                           .arg(tr("Threshold"), shortest(m_thresholdPopup->pod0Value()), shortest(m_thresholdPopup->pod1Value())));
     }
 }

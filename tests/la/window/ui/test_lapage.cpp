@@ -14,6 +14,9 @@
 #include "la/window/ui/LaCursorMeas.h"
 #include "la/window/ui/LaToolBar.h"
 #include "la/window/ui/LaThreshold.h"
+#include "la/window/ui/QuickSetConfirmDialog.h"
+#include "widgets/ProtocolPicker.h"
+#include "widgets/kVMessageBox.h"
 #include "core/base/Helpers.h"
 #include "core/settings/EnvSetting.h"
 #include "core/storage/cBinStream.h"
@@ -38,6 +41,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QAction>
+#include <QDialog>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +168,9 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
     EXPECT_EQ(page->ribbon()->tabTitles(),
               QStringList({QStringLiteral("File"), QStringLiteral("Capture"), QStringLiteral("Adv. Capture"), QStringLiteral("Cursor")}));
     EXPECT_GE(page->waveformArea()->labelCount(), 16);
+    // The demonstration instrument is connected: its badge says so and names it.
+    EXPECT_EQ(page->badgeStatusText(), QStringLiteral("Connected"));
+    EXPECT_TRUE(page->badgeSerialText().startsWith(QStringLiteral("Demo mode-"))) << page->badgeSerialText().toStdString();
     page->captureEngine()->setMemorySize(16 << 20);
 
     // Run, as the user presses it.
@@ -294,11 +302,14 @@ TEST_F(LaPageTest, ADeviceLostDuringACaptureStopsItWithinTheOneSecondCheck)
     ASSERT_TRUE(waitFor([&] { return page->deviceSlot(0) != slot; }, 3000));
     EXPECT_LE(t.elapsed(), 1500);
     EXPECT_EQ(page->connectionBadgeState(), 0);   // the badge shows the loss
+    EXPECT_EQ(page->badgeStatusText(), QStringLiteral("Disconnected"));
+    EXPECT_EQ(page->badgeSerialText(), QStringLiteral("------"));
     ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 15000));
     EXPECT_FALSE(page->ribbon()->isRunning());
     // The next ticks connect the instrument again.
     ASSERT_TRUE(waitFor([&] { return page->deviceSlot(0) != 32u; }, 5000));
     EXPECT_EQ(page->connectionBadgeState(), 1);
+    EXPECT_EQ(page->badgeStatusText(), QStringLiteral("Connected"));
 }
 
 TEST_F(LaPageTest, MovingOrResizingThePageLeavesItUnmodified)
@@ -568,4 +579,208 @@ TEST(LaThresholdManualDialog, RowsValuesAndOkThroughTheRealButton)
     EXPECT_DOUBLE_EQ(dlg.thresholdValue(9), 5.0);
     EXPECT_FALSE(dlg.findChild<QDoubleSpinBox *>(QStringLiteral("spThresB"))->isVisibleTo(&dlg));
     EXPECT_EQ(dlg.findChild<QLabel *>(QStringLiteral("lbThresA"))->text(), QStringLiteral("Pod A"));
+}
+
+// ---------------------------------------------------------------- the ribbon's menus on the page
+
+namespace {
+
+QAction *menuEntry(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+        if (a->menu())
+            if (QAction *inner = menuEntry(a->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+QDialog *visibleDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(w))
+            if (d->isVisible())
+                return d;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(LaPageTest, TheRibbonsRateAndTriggerMenusProgramTheCapture)
+{
+    // An 800 MHz demonstration instrument offers 800 MHz down to 10 MHz.
+    ASSERT_TRUE(ctl.setSettingsJson(R"({"demoDevice": {"maxRate100MHz": 8}})"));
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    LaToolBar *bar = page->ribbon();
+    bar->rebuildSampleRateMenu();
+    ASSERT_EQ(bar->sampleRateList(false).value(0), 800000000);
+    EXPECT_EQ(bar->sampleRateList(false).last(), 10000000);
+    QAction *rate = nullptr;
+    for (QAction *a : bar->sampleRateMenu()->actions())
+        if (a->data().toLongLong() == 100000000)
+            rate = a;
+    ASSERT_NE(rate, nullptr);
+    rate->trigger();
+    EXPECT_EQ(page->captureEngine()->sampleRate(false), 100000000);
+    EXPECT_EQ(bar->button("bnSampleRate")->text(), QStringLiteral("16CH@100MHz (10ns)"));
+
+    // The trigger menu holds what the instrument lists; a basic trigger opens its dialog.
+    bar->rebuildTriggerMenu();
+    ASSERT_NE(menuEntry(bar->triggerMenu(), QStringLiteral("I2C")), nullptr);
+    QString dialogClass;
+    QTimer::singleShot(200, [&] {
+        if (QDialog *d = visibleDialog()) {
+            dialogClass = QString::fromLatin1(d->metaObject()->className());
+            d->accept();
+        }
+    });
+    menuEntry(bar->triggerMenu(), QStringLiteral("Single Level"))->trigger();
+    EXPECT_FALSE(dialogClass.isEmpty());
+    EXPECT_EQ(page->captureEngine()->trigRecord().i32TrigType, 2);
+    EXPECT_EQ(bar->button("bnTrigger")->text(), QStringLiteral("Trigger\nSingle Level"));
+
+    // Zoom-window choices reach the page.
+    bar->on_ZoomWndMenuSelected(menuEntry(bar->zoomWindowMenu(), QStringLiteral("2 Labels")));
+    EXPECT_EQ(page->zoomWindowSelection(), 2);
+}
+
+TEST_F(LaPageTest, QuickSetProposesTheRowAndAppliesTheConfirmedChoice)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    struct Proposal {
+        QString decoder;
+        QuickSetSettings rec;
+    };
+    QList<Proposal> proposals;
+    int flags = QuickSetFlags::SampleRate | QuickSetFlags::Threshold | QuickSetFlags::Port | QuickSetFlags::Trigger;
+    page->setQuickSetConfirmRunner([&](const QString &name, const QuickSetSettings &rec, const QuickSetSettings &,
+                                       int, int *out) {
+        proposals << Proposal{name, rec};
+        *out = flags;
+        return true;
+    });
+    QList<QList<int>> applied;
+    page->setQuickSetupEngine([&](int code, bool port, int mv) { applied << QList<int>{code, int(port), mv}; });
+
+    const struct { const char *entry; const char *decoder; int code; int mv; } cases[] = {
+        {"MIPI I3C", "MIPI I3C", 2, 900},
+        {"USB PD", "USB PD", 25, 500},
+        {"SPI", "SPI", 14, 1600},
+    };
+    for (const auto &c : cases) {
+        proposals.clear();
+        applied.clear();
+        QAction *entry = menuEntry(page->ribbon()->quickSetMenu(), QLatin1String(c.entry));
+        ASSERT_NE(entry, nullptr) << c.entry;
+        ASSERT_TRUE(entry->isEnabled()) << c.entry;
+        entry->trigger();
+        ASSERT_EQ(proposals.size(), 1) << c.entry;
+        EXPECT_EQ(proposals[0].decoder, QLatin1String(c.decoder));
+        EXPECT_EQ(proposals[0].rec.protocolCode, c.code);
+        EXPECT_EQ(proposals[0].rec.thresholdsMv[0], c.mv);
+        EXPECT_EQ(proposals[0].rec.thresholdsMv[15], c.mv);
+        ASSERT_EQ(applied.size(), 1);
+        EXPECT_EQ(applied[0], (QList<int>{c.code, 0, c.mv}));
+        EXPECT_EQ(page->captureEngine()->sampleRate(false), proposals[0].rec.sampleRate);
+    }
+    // The current rate kept (flag clear), a cancelled confirmation changes nothing.
+    page->captureEngine()->setSampleRate(20000000);
+    flags = QuickSetFlags::Threshold | QuickSetFlags::Port | QuickSetFlags::Trigger;
+    page->on_QuickEnvSel(18, false);
+    EXPECT_EQ(page->captureEngine()->sampleRate(false), 20000000);
+    applied.clear();
+    page->setQuickSetConfirmRunner([](const QString &, const QuickSetSettings &, const QuickSetSettings &, int, int *) {
+        return false;
+    });
+    page->on_QuickEnvSel(7, true);
+    page->on_QuickEnvSel(5, false);   // no such row
+    EXPECT_TRUE(applied.isEmpty());
+}
+
+TEST_F(LaPageTest, QuickSetNeverAppliesAProtocolTheInstrumentCannotRun)
+{
+    // The instrument runs the CAN trigger only.
+    ASSERT_TRUE(ctl.setSettingsJson(R"({"demoDevice": {"enabledTriggerProtocols": [104, -1]}})"));
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    // The ribbon offers SPI greyed out; the page refuses its protocol on every other path.
+    EXPECT_FALSE(menuEntry(page->ribbon()->quickSetMenu(), QStringLiteral("SPI"))->isEnabled());
+    EXPECT_TRUE(menuEntry(page->ribbon()->quickSetMenu(), QStringLiteral("CAN"))->menu() != nullptr);
+    int proposed = -1;
+    page->setQuickSetConfirmRunner([&](const QString &, const QuickSetSettings &rec, const QuickSetSettings &, int,
+                                       int *out) {
+        proposed = rec.protocolCode;
+        *out = 0x10F;
+        return true;
+    });
+    QList<int> codes;
+    page->setQuickSetupEngine([&](int code, bool, int) { codes << code; });
+    KvBoxResponder::enable({0});
+    page->on_QuickEnvSel(18, false);
+    const QList<KvBoxResponder::Asked> asked = KvBoxResponder::asked();
+    KvBoxResponder::disable();
+    EXPECT_EQ(proposed, 2);
+    EXPECT_EQ(codes, QList<int>{2});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, LaSubWindow::unsupportedProtocolText(QStringLiteral("SPI")));
+    // A protocol it runs goes through without a word.
+    KvBoxResponder::enable({0});
+    codes.clear();
+    page->on_QuickEnvSel(2, false);
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+    KvBoxResponder::disable();
+    EXPECT_EQ(codes, QList<int>{8});
+}
+
+TEST_F(LaPageTest, QuickSetOfTheProtocolPickerFamiliesRunsThePickedDecoder)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    const int family = DrvLib::deviceFamily();
+    DrvLib::setDeviceFamily(3);
+    page->ribbon()->rebuildQuickSetMenu();
+    DrvLib::setDeviceFamily(family);
+    QMenu *menu = page->ribbon()->quickSetMenu();
+    ASSERT_EQ(menu->actions().size(), 2);
+    ProtocolPickerWidget *picker = qobject_cast<ProtocolPickerWidget *>(
+        qobject_cast<QWidgetAction *>(menu->actions()[1])->defaultWidget());
+    ASSERT_NE(picker, nullptr);
+    QStringList decoders;
+    QList<int> thresholds;
+    page->setQuickSetConfirmRunner([&](const QString &name, const QuickSetSettings &rec, const QuickSetSettings &, int,
+                                       int *out) {
+        decoders << name;
+        thresholds << int(rec.thresholdsMv[0]);
+        *out = 0x10F;
+        return true;
+    });
+    emit picker->sig_ProtocolSelected(QStringLiteral("MIPI I3C"));
+    emit picker->sig_ProtocolSelected(QStringLiteral("SomeOtherDecoder"));
+    EXPECT_EQ(decoders, (QStringList{QStringLiteral("MIPI I3C"), QStringLiteral("SomeOtherDecoder")}));
+    EXPECT_EQ(thresholds, (QList<int>{900, 1600}));
+}
+
+TEST_F(LaPageTest, QuickSetThroughTheRealConfirmDialog)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setThreshold(3300, 0);
+    page->captureEngine()->setThreshold(3300, 1);
+    QString title;
+    QTimer::singleShot(200, [&] {
+        if (auto *d = qobject_cast<QuickSetConfirmDialog *>(visibleDialog())) {
+            title = d->findChild<QLabel *>(QStringLiteral("lbQuickSetType"))->text();
+            d->findChild<QPushButton *>(QStringLiteral("bnOK"))->click();
+        }
+    });
+    page->on_QuickEnvSel(9, false);   // MIPI I3C: 900 mV
+    EXPECT_EQ(title, QStringLiteral("MIPI I3C"));
+    LaCaptureInfo info;
+    page->captureEngine()->getCaptureInfo(info);
+    EXPECT_EQ(info.threshold0, 900u);
+    EXPECT_EQ(info.threshold1, 900u);
 }

@@ -1,0 +1,689 @@
+// The ribbon's menus and the page dialogs they open, headless with a stand-in
+// for the page's device queries: sample rates per device and mode, the trigger
+// menu's order and its rules against the clock mode, the zoom, phase and
+// QuickSet menus, the view menus (delete cursor, move to, window menus), the
+// QuickSet confirm dialog and the cursor-move form.
+
+#include "core/base/PageTables.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaCursorMove.h"
+#include "la/window/ui/LaQuickSet.h"
+#include "la/window/ui/LaToolBar.h"
+#include "la/window/ui/QuickSetConfirmDialog.h"
+#include "widgets/ProtocolPicker.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Protocol ids of every mapped trigger mode (what a full-featured device lists).
+QList<qint32> allTriggerProtocols()
+{
+    QList<qint32> ids;
+    for (int m = 0; m < 53; ++m) {
+        const qint32 p = triggerModeProtocol(m);
+        if (p != 0 && p != -2 && !ids.contains(p))
+            ids << p;
+    }
+    return ids;
+}
+
+struct FakeDevice {
+    qint64 maxRate = 200000000;
+    QList<qint32> shown = allTriggerProtocols();
+    QList<qint32> enabled = allTriggerProtocols();
+    int devices = 1;
+    quint32 caps = 0x47;
+    int family = 0;
+    qint64 memory = 256 << 20;
+    QStringList decoders{QStringLiteral("I2C"), QStringLiteral("SPI"), QStringLiteral("UART(RS232)")};
+
+    LaRibbonQueries queries()
+    {
+        LaRibbonQueries q;
+        q.maxSampleRate = [this] { return maxRate; };
+        q.shownTriggers = [this] { return shown; };
+        q.enabledTriggers = [this] { return enabled; };
+        q.deviceCount = [this] { return devices; };
+        q.portCapabilities = [this] { return caps; };
+        q.deviceFamily = [this] { return family; };
+        q.memoryBytes = [this] { return memory; };
+        q.decoderNames = [this] { return decoders; };
+        return q;
+    }
+};
+
+QList<QAction *> entries(QMenu *menu)
+{
+    QList<QAction *> out;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            out << a;
+    return out;
+}
+
+QAction *entryWithValue(QMenu *menu, int value)
+{
+    for (QAction *a : entries(menu))
+        if (a->data().toInt() == value)
+            return a;
+    return nullptr;
+}
+
+QAction *entryWithText(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(LaRibbonSampleRates, OfferedRatesFollowTheDeviceTheModeAndThePageKind)
+{
+    const struct {
+        int kind;
+        qint64 maxRate;
+        int deviceMode;
+        QList<qint64> rates;
+    } cases[] = {
+        {1, 200000000, 0, {200000000, 100000000, 50000000, 20000000, 10000000}},
+        {1, 200000000, 1, {50000000, 20000000, 10000000}},
+        {1, 800000000, 2, {50000000, 20000000, 10000000}},
+        {1, 800000000, 0, {800000000, 400000000, 200000000, 100000000, 50000000, 20000000, 10000000}},
+        {2, 100000000, 0, {100000000, 50000000, 20000000, 10000000, 5000000, 2000000, 1000000, 500000, 200000, 100000,
+                           50000, 20000, 10000}},
+    };
+    for (const auto &c : cases) {
+        FakeDevice dev;
+        dev.maxRate = c.maxRate;
+        dev.memory = 0;   // a device without memory size rebuilds on every mode change
+        LaToolBar bar;
+        bar.setQueries(dev.queries());
+        bar.buildPageMenus(c.kind);
+        bar.setDeviceMode(c.deviceMode, true);
+        EXPECT_EQ(bar.sampleRateList(false), c.rates) << "kind " << c.kind << " max " << c.maxRate << " mode " << c.deviceMode;
+        QList<qint64> inMenu;
+        for (QAction *a : bar.sampleRateMenu()->actions())
+            inMenu << a->data().toLongLong();
+        EXPECT_EQ(inMenu, c.rates);
+    }
+    EXPECT_EQ(laRibbonRateText(800000000) + QLatin1Char(' ') + laRibbonPeriodText(800000000),
+              QStringLiteral("8CH@800MHz (1.250ns)"));
+    EXPECT_EQ(laRibbonRateText(400000000) + QLatin1Char(' ') + laRibbonPeriodText(400000000),
+              QStringLiteral("16CH@400MHz (2.500ns)"));
+    EXPECT_EQ(laRibbonRateText(200000000) + QLatin1Char(' ') + laRibbonPeriodText(200000000),
+              QStringLiteral("16CH@200MHz (5ns)"));
+}
+
+TEST(LaRibbonSampleRates, ARateOutsideTheOfferIsReplacedAndThePageIsTold)
+{
+    FakeDevice dev;
+    dev.maxRate = 800000000;
+    LaToolBar bar;
+    bar.setQueries(dev.queries());
+    QSignalSpy changed(&bar, &LaToolBar::sig_SampleRateChanged);
+    bar.buildPageMenus(1);   // no rate chosen yet: 200 MHz
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.last().at(0).toLongLong(), 200000000);
+    EXPECT_EQ(bar.button("bnSampleRate")->text(), QStringLiteral("16CH@200MHz (5ns)"));
+
+    // The user picks 400 MHz; a device of 200 MHz then gets its highest rate.
+    bar.onbnSampleRateMenu_clicked(entryWithValue(bar.sampleRateMenu(), 400000000));
+    EXPECT_EQ(bar.sampleRateIndex(), 1);
+    dev.maxRate = 200000000;
+    changed.clear();
+    bar.rebuildSampleRateMenu();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.last().at(0).toLongLong(), 200000000);
+    // A rate that is still offered is kept without a signal.
+    changed.clear();
+    bar.rebuildSampleRateMenu();
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(LaRibbonTrigger, OrderHeadingsAndTheDeviceLists)
+{
+    FakeDevice dev;
+    dev.enabled = {104};   // CAN is the only protocol trigger the device can run
+    LaToolBar bar;
+    bar.setQueries(dev.queries());
+    bar.buildPageMenus(1);
+    bar.rebuildTriggerMenu();
+    QStringList texts;
+    for (QAction *a : bar.triggerMenu()->actions())
+        texts << (qobject_cast<MySeparateAction *>(a) ? QStringLiteral("--") + qobject_cast<MySeparateAction *>(a)->title()
+                                                     : a->text());
+    // The analog and setup/hold triggers have no protocol id a device lists, so they are not offered.
+    const QStringList head{"Free Run", "Single Level", "Multi Level", "Parallel Clause", "Width", "Timeout",
+                           "External", "Manual", "--Protocol"};
+    ASSERT_GE(texts.size(), head.size());
+    EXPECT_EQ(texts.mid(0, head.size()), head);
+    // The protocol triggers follow alphabetically (case ignored).
+    QStringList protocols = texts.mid(head.size());
+    QStringList sorted = protocols;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(protocols, sorted);
+    EXPECT_FALSE(texts.contains(QStringLiteral("MCTP over SMBus")));
+    const struct { int mode; bool enabled; } cases[] = {
+        {0, true}, {2, true}, {3, false}, {8, true}, {9, false}, {49, true}, {50, true},
+    };
+    for (const auto &c : cases) {
+        QAction *a = entryWithValue(bar.triggerMenu(), c.mode);
+        ASSERT_NE(a, nullptr) << c.mode;
+        EXPECT_EQ(a->isEnabled(), c.enabled) << c.mode;
+        EXPECT_EQ(bar.selectTriggerMenuEntry(c.mode), c.enabled) << c.mode;
+    }
+    EXPECT_FALSE(bar.selectTriggerMenuEntry(51));
+    EXPECT_EQ(entryWithValue(bar.triggerMenu(), 41), nullptr);
+    EXPECT_EQ(bar.button("bnTrigger")->text(), QStringLiteral("Trigger\nFree Run"));
+
+    // Stacked devices: Free Run, Single Level, External and Analog - Edge at most.
+    dev.devices = 2;
+    bar.rebuildTriggerMenu();
+    QList<int> modes;
+    for (QAction *a : entries(bar.triggerMenu()))
+        if (!qobject_cast<MySeparateAction *>(a))
+            modes << a->data().toInt();
+    EXPECT_EQ(modes, (QList<int>{0, 2, 7}));
+
+    // A device that answers no list leaves the menu as it was.
+    dev.shown.clear();
+    bar.rebuildTriggerMenu();
+    EXPECT_EQ(entries(bar.triggerMenu()).size(), 3);
+}
+
+TEST(LaRibbonTrigger, ClockModeAndTriggerStayCompatible)
+{
+    FakeDevice dev;
+    LaToolBar bar;
+    bar.setQueries(dev.queries());
+    bar.buildPageMenus(1);
+    bar.rebuildTriggerMenu();
+    QSignalSpy trig(&bar, &LaToolBar::sig_TrigTypeSelected);
+    QSignalSpy clock(&bar, &LaToolBar::sig_UpdateClkMode);
+    QSignalSpy hint(&bar, &LaToolBar::sig_ShowMsgHintOnWfmArea);
+    QMenu *clockMenu = bar.clockModeMenu();
+    ASSERT_EQ(clockMenu->actions().size(), 6);
+    EXPECT_EQ(bar.checkedClockMode(), -1);
+    EXPECT_EQ(bar.button("pbExtClkMode")->text(), QStringLiteral("Async. Mode\n(Default) "));
+
+    // CAN, then a Sync. mode: the protocol entries go grey and the trigger falls back to Free Run.
+    bar.on_TrigMenuClicked(entryWithValue(bar.triggerMenu(), 8));
+    EXPECT_EQ(trig.last().at(0).toInt(), 8);
+    bar.on_ClkModeSelected(clockMenu->actions()[3]);
+    EXPECT_EQ(bar.checkedClockMode(), 3);
+    EXPECT_EQ(clock.last().at(0).toInt(), 3);
+    EXPECT_EQ(trig.last().at(0).toInt(), 0);
+    ASSERT_FALSE(hint.isEmpty());
+    EXPECT_TRUE(hint.last().at(0).toString().contains(QStringLiteral("Free Run")));
+    EXPECT_FALSE(entryWithValue(bar.triggerMenu(), 8)->isEnabled());
+    EXPECT_TRUE(entryWithValue(bar.triggerMenu(), 7)->isEnabled());
+    EXPECT_EQ(bar.button("pbExtClkMode")->text(), QStringLiteral("Sync. Mode\n(Rising) "));
+
+    // Single Level and External keep the Sync. mode; Width brings the clock back to mode 0.
+    const struct { int mode; int clockAfter; } cases[] = {{2, 3}, {7, 3}, {5, 0}};
+    for (const auto &c : cases) {
+        if (bar.checkedClockMode() != 3)
+            bar.on_ClkModeSelected(clockMenu->actions()[3]);
+        hint.clear();
+        bar.on_TrigMenuClicked(entryWithValue(bar.triggerMenu(), c.mode));
+        EXPECT_EQ(bar.checkedClockMode(), c.clockAfter) << c.mode;
+        EXPECT_EQ(hint.isEmpty(), c.clockAfter == 3) << c.mode;
+        EXPECT_EQ(trig.last().at(0).toInt(), c.mode);
+    }
+    EXPECT_TRUE(entryWithValue(bar.triggerMenu(), 8)->isEnabled());   // back in an Async. mode
+}
+
+TEST(LaRibbonMenus, ZoomWindowAndPhaseDelay)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(1);
+    bar.buildPageMenus(1);   // a second call builds nothing twice
+    EXPECT_EQ(bar.findChildren<LaCursorMove *>().size(), 1);
+    QList<int> values;
+    QAction *checked = nullptr;
+    for (QAction *a : entries(bar.zoomWindowMenu())) {
+        values << a->data().toInt();
+        if (a->isChecked())
+            checked = a;
+    }
+    EXPECT_EQ(values, (QList<int>{-1, 1, 2, 3, 4, 0, -2}));
+    ASSERT_NE(checked, nullptr);
+    EXPECT_EQ(checked->text(), QStringLiteral("4 Labels"));
+    QSignalSpy zoom(&bar, &LaToolBar::sig_UpdateZoomWnd);
+    bar.on_ZoomWndMenuSelected(entryWithValue(bar.zoomWindowMenu(), -2));
+    EXPECT_EQ(zoom.last().at(0).toInt(), -2);
+    bar.on_UpdateZoomWnd(1);
+    EXPECT_TRUE(entryWithValue(bar.zoomWindowMenu(), 1)->isChecked());
+    EXPECT_FALSE(entryWithValue(bar.zoomWindowMenu(), -2)->isChecked());
+    EXPECT_EQ(zoom.count(), 1);
+
+    QSignalSpy set(&bar, &LaToolBar::sigSetDsoPhase);
+    QSignalSpy reset(&bar, &LaToolBar::sigResetDsoPhase);
+    QStringList warnings;
+    bar.setWarningForTest([&](const QString &t) { warnings << t; });
+    const struct { const char *typed; qlonglong sent; } cases[] = {{" 1500 ", 1500}, {"0", 0}, {"-5", -1}, {"abc", -1}, {"", -1}};
+    for (const auto &c : cases) {
+        set.clear();
+        warnings.clear();
+        bar.setPhaseInputForTest([&](QString &text) {
+            text = QLatin1String(c.typed);
+            return true;
+        });
+        bar.on_PhaseDelayMenuClicked(bar.phaseDelayMenu()->actions()[1]);
+        if (c.sent >= 0) {
+            ASSERT_EQ(set.count(), 1) << c.typed;
+            EXPECT_EQ(set.last().at(0).toLongLong(), c.sent);
+            EXPECT_TRUE(warnings.isEmpty());
+        } else {
+            EXPECT_EQ(set.count(), 0) << c.typed;
+            EXPECT_EQ(warnings, QStringList{QStringLiteral("Enter the delay in ps, zero or above.")});
+        }
+    }
+    bar.on_DsoStackInfoUpdate(1500);
+    EXPECT_EQ(bar.button("pbPhaseDelay")->text(), QStringLiteral("1500 ps"));
+    bar.on_PhaseDelayMenuClicked(bar.phaseDelayMenu()->actions()[0]);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(bar.button("pbPhaseDelay")->text(), QStringLiteral("0 ps"));
+    EXPECT_EQ(bar.stackDelayPs(), 0);
+}
+
+TEST(LaRibbonMenus, PhaseDelayThroughTheRealInputBox)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(1);
+    bar.on_DsoStackInfoUpdate(250);
+    QSignalSpy set(&bar, &LaToolBar::sigSetDsoPhase);
+    QString prefilled;
+    QTimer::singleShot(100, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("PhaseDelayInput") && w->isVisible()) {
+                auto *edit = w->findChild<QLineEdit *>();
+                prefilled = edit->text();
+                edit->setText(QStringLiteral("2000"));
+                for (QPushButton *b : w->findChildren<QPushButton *>())
+                    if (b->text().remove(QLatin1Char('&')) == QLatin1String("OK"))
+                        b->click();
+            }
+    });
+    bar.on_PhaseDelayMenuClicked(bar.phaseDelayMenu()->actions()[1]);
+    EXPECT_EQ(prefilled, QStringLiteral("250"));
+    ASSERT_EQ(set.count(), 1);
+    EXPECT_EQ(set.last().at(0).toLongLong(), 2000);
+}
+
+TEST(LaRibbonQuickSet, MenuPortsAndAvailability)
+{
+    FakeDevice dev;
+    dev.caps = 0x1;   // RS485 only
+    LaToolBar bar;
+    bar.setQueries(dev.queries());
+    bar.buildPageMenus(1);
+    QMenu *menu = bar.quickSetMenu();
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Default (LA)"));
+    const struct { const char *sub; const char *port; int portValue; int laValue; bool portEnabled; } cases[] = {
+        {"I2C", "I2C Port", 263, 7, false},
+        {"UART(RS232)", "RS485 Port", 275, 19, true},
+        {"CAN", "CAN Port", 258, 2, false},
+        {"DP_AuxCh", "DP_AuxCh Port", 260, 4, true},   // the device lists its trigger
+    };
+    for (const auto &c : cases) {
+        QAction *sub = entryWithText(menu, QLatin1String(c.sub));
+        ASSERT_NE(sub, nullptr) << c.sub;
+        ASSERT_NE(sub->menu(), nullptr) << c.sub;
+        const QList<QAction *> a = sub->menu()->actions();
+        ASSERT_EQ(a.size(), 2);
+        EXPECT_EQ(a[0]->text(), QLatin1String(c.port));
+        EXPECT_EQ(a[0]->data().toInt(), c.portValue);
+        EXPECT_EQ(a[1]->text(), QStringLiteral("LA Port"));
+        EXPECT_EQ(a[1]->data().toInt(), c.laValue);
+        EXPECT_EQ(a[0]->isEnabled(), c.portEnabled) << c.sub;
+    }
+    // The LA port of I2C stays; CAN needs the CAN port whatever the entry.
+    EXPECT_TRUE(entryWithText(menu, QStringLiteral("I2C"))->menu()->actions()[1]->isEnabled());
+    EXPECT_FALSE(entryWithText(menu, QStringLiteral("CAN"))->menu()->actions()[1]->isEnabled());
+    QSignalSpy chosen(&bar, &LaToolBar::sig_QuickEnvSelect);
+    bar.on_QuickSetSelected(entryWithText(menu, QStringLiteral("I2C"))->menu()->actions()[0]);
+    bar.on_QuickSetSelected(entryWithText(menu, QStringLiteral("SPI")));
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen[0].at(0).toInt(), 7);
+    EXPECT_TRUE(chosen[0].at(1).toBool());
+    EXPECT_EQ(chosen[1].at(0).toInt(), 18);
+    EXPECT_FALSE(chosen[1].at(1).toBool());
+}
+
+TEST(LaRibbonQuickSet, FamiliesWithTheProtocolPickerEmitTheDecoderName)
+{
+    for (int family : {2, 3, 4, 11}) {
+        FakeDevice dev;
+        dev.family = family;
+        LaToolBar bar;
+        bar.setQueries(dev.queries());
+        bar.buildPageMenus(1);
+        QMenu *menu = bar.quickSetMenu();
+        ASSERT_EQ(menu->actions().size(), 2) << family;
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Default (LA)"));
+        auto *picker = menu->findChild<ProtocolPickerWidget *>();
+        if (!picker)
+            picker = qobject_cast<ProtocolPickerWidget *>(qobject_cast<QWidgetAction *>(menu->actions()[1])->defaultWidget());
+        ASSERT_NE(picker, nullptr) << family;
+        QSignalSpy picked(&bar, &LaToolBar::sig_QuickEnvSelectLA);
+        emit picker->sig_ProtocolSelected(QStringLiteral("SPI"));
+        emit picker->sig_ProtocolSelected(QString());
+        ASSERT_EQ(picked.count(), 1) << family;
+        EXPECT_EQ(picked.last().at(0).toString(), QStringLiteral("SPI"));
+    }
+}
+
+TEST(LaRibbonCaptureInfo, TextsFromTheEngineReport)
+{
+    FakeDevice dev;
+    LaToolBar bar;
+    bar.setQueries(dev.queries());
+    bar.buildPageMenus(1);
+    bar.show();
+    alignas(8) TRIG_RECORD rec;
+    std::memset(static_cast<void *>(&rec), 0, sizeof rec);
+    rec.i32TrigType = 8;
+    rec.u64SampleRate = 100000000;
+    const qint32 equal[2] = {1600, 1600}, differ[2] = {1600, 3300};
+    bar.on_LaCaptureInfoUpdate(&rec, 0, equal, 4, 0, 16, false, false);
+    EXPECT_EQ(bar.button("bnLaThreshold")->text(), QStringLiteral("Threshold\n1.6 V"));
+    EXPECT_EQ(bar.button("bnSampleRate")->text(), QStringLiteral("16CH@100MHz (10ns)"));
+    EXPECT_EQ(bar.sampleRateIndex(), 3);
+    EXPECT_EQ(bar.button("bnTrigger")->text(), QStringLiteral("Trigger\nCAN"));
+    EXPECT_EQ(bar.checkedClockMode(), 4);
+    EXPECT_EQ(bar.button("pbExtClkMode")->text(), QStringLiteral("Sync. Mode\n(Falling) "));
+    // A trigger type of -1 and a rate of 0 leave their texts; live mode shows Live instead of the trigger.
+    rec.i32TrigType = -1;
+    rec.u64SampleRate = 0;
+    bar.on_LaCaptureInfoUpdate(&rec, 0, differ, 0, 3, 16, true, false);
+    EXPECT_EQ(bar.button("bnLaThreshold")->text(), QStringLiteral("Threshold\n1.6 V, 3.3 V"));
+    EXPECT_EQ(bar.button("bnSampleRate")->text(), QStringLiteral("16CH@100MHz (10ns)"));
+    EXPECT_TRUE(bar.button("bnTrigger")->text().endsWith(QStringLiteral("CAN")));
+    EXPECT_TRUE(bar.button("bnLiveMode")->isVisible());
+    EXPECT_FALSE(bar.button("bnTrigger")->isVisible());
+    EXPECT_FALSE(bar.button("bnLaRepeatStart")->isVisible());
+    bar.on_DeviceTypeChanged(32, 2);
+    EXPECT_EQ(bar.button("bnLaThreshold")->text(), QStringLiteral("Threshold"));
+    bar.on_LaRecLengthUpdate(QString(), QStringLiteral("16"), QString());
+    EXPECT_EQ(bar.button("bnLaMemory")->text(), QStringLiteral("Memory\nLogger - 16CH"));
+    bar.on_LaRecLengthUpdate(QStringLiteral("250 MB"), QStringLiteral("16"), QString());
+    EXPECT_EQ(bar.button("bnLaMemory")->text(), QStringLiteral("Memory\n250 MB - 16CH"));
+}
+
+TEST(LaRibbonCursorMenus, DeleteAndMoveToFollowTheCursorSet)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(1);
+    CURSOR_INFO cursors;
+    cursors.reset();
+    std::memset(cursors.fCursorOn, 0, sizeof cursors.fCursorOn);
+    cursors.fCursorOn[19] = 1;   // only T
+    bar.on_CursorUpdate(&cursors);
+    EXPECT_EQ(bar.deleteCursorMenu()->actions().size(), 1);
+    EXPECT_FALSE(bar.button("bnDelCursor")->isEnabled());
+    EXPECT_TRUE(bar.button("bnAddCursor")->isEnabled());
+    std::memset(cursors.fCursorOn, 1, sizeof cursors.fCursorOn);
+    bar.on_CursorUpdate(&cursors);
+    EXPECT_EQ(bar.deleteCursorMenu()->actions().size(), 26);   // Delete All and 25 cursors (no T)
+    EXPECT_TRUE(bar.button("bnDelCursor")->isEnabled());
+    EXPECT_FALSE(bar.button("bnAddCursor")->isEnabled());
+    QSignalSpy del(&bar, &LaToolBar::sigDelCursor_clicked);
+    bar.onbnDelCursorMenu_clicked(bar.deleteCursorMenu()->actions()[0]);
+    ASSERT_EQ(del.count(), 25);
+    EXPECT_EQ(del.first().at(0).toInt(), 0);
+    EXPECT_EQ(del.last().at(0).toInt(), 25);
+    for (const QList<QVariant> &args : del)
+        EXPECT_NE(args.at(0).toInt(), 19);
+    del.clear();
+    bar.onbnDelCursorMenu_clicked(entryWithText(bar.deleteCursorMenu(), QStringLiteral("Cursor C")));
+    ASSERT_EQ(del.count(), 1);
+    EXPECT_EQ(del.last().at(0).toInt(), 2);
+
+    // Move to: the logic-analyzer entries and one entry per shown cursor.
+    cursors.reset();
+    bar.on_CursorUpdate(&cursors);
+    QList<int> values;
+    for (QAction *a : entries(bar.moveToMenu()))
+        if (a->isVisible())
+            values << a->data().toInt();
+    EXPECT_EQ(values, (QList<int>{0, 1, 2, 3, 4, 5, 6, 4096, 4097, 4098, 4099, 4100}));
+    LaToolBar pa;
+    pa.buildPageMenus(2);
+    EXPECT_EQ(entryWithValue(pa.moveToMenu(), 2), nullptr);
+    EXPECT_EQ(entryWithValue(pa.moveToMenu(), 5), nullptr);
+    QSignalSpy moved(&bar, &LaToolBar::sig_MoveToAction);
+    bar.moveToMenu()->actions()[0]->trigger();
+    EXPECT_EQ(moved.count(), 1);
+}
+
+TEST(LaRibbonWindowMenu, ExtraWindowsAndEthernetToolsKeepTheirOwnEntries)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(2);
+    QMenu *menu = bar.windowMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions()[3]->text(), QStringLiteral("Show Main Report"));
+    bar.on_ChangeWindowMenu({QStringLiteral("A"), QStringLiteral("B")});
+    EXPECT_EQ(menu->actions()[3]->text(), QStringLiteral("Show A Report"));
+    EXPECT_EQ(menu->actions()[4]->text(), QStringLiteral("Show B Report"));
+    bar.on_ChangeWindowMenu({});
+    EXPECT_EQ(menu->actions()[4]->text(), QStringLiteral("Show Secondary Report"));
+
+    const int before = menu->actions().size();
+    bar.addReportListAction(QIcon(), QStringLiteral("Runtime"), 256);
+    bar.addReportListAction(QIcon(), QStringLiteral("Runtime"), 256);
+    EXPECT_EQ(menu->actions().size(), before + 1);
+    QSignalSpy extra(&bar, &LaToolBar::sig_bnPaShowExtraRuntimeWnd_clicked);
+    QSignalSpy ethernet(&bar, &LaToolBar::sig_bnEthernetReport_clicked);
+    QAction *report = entryWithText(menu, QStringLiteral("Ethernet Report..."));
+    ASSERT_NE(report, nullptr);
+    report->trigger();
+    EXPECT_EQ(ethernet.count(), 1);
+    EXPECT_EQ(extra.count(), 0);   // an Ethernet tool is no extra window
+    entryWithText(menu, QStringLiteral("Runtime"))->trigger();
+    ASSERT_EQ(extra.count(), 1);
+    EXPECT_EQ(extra.last().at(0).toInt(), 256);
+    // Clearing the extra windows leaves the Ethernet tools, which can still be shown.
+    bar.clearReportListActions();
+    EXPECT_EQ(menu->actions().size(), before);
+    bar.setEthernetActionsVisible(true);
+    EXPECT_TRUE(entryWithText(menu, QStringLiteral("Ethernet Report..."))->isVisible());
+
+    QSignalSpy table(&bar, &LaToolBar::sig_TableView_Show);
+    QSignalSpy order(&bar, &LaToolBar::sig_bnPaShowBookmark_clicked);
+    menu->actions()[4]->trigger();
+    EXPECT_EQ(table.last().at(0).toInt(), 2);
+    menu->actions()[0]->trigger();   // Report List becomes unchecked
+    ASSERT_EQ(order.count(), 1);
+    EXPECT_FALSE(order.last().at(0).toBool());
+
+    LaToolBar ex;
+    ex.buildPageMenus(3);
+    QSignalSpy layout(&ex, &LaToolBar::sig_JxAdjLayout);
+    QSignalSpy ate(&ex, &LaToolBar::sig_JxATERptWndToggle);
+    QMenu *sub = entryWithText(ex.windowJxMenu(), QStringLiteral("Display Layout"))->menu();
+    entryWithText(sub, QStringLiteral("Float Logic Analyzer Window"))->trigger();
+    EXPECT_EQ(layout.last().at(0).toInt(), 2097152);
+    entryWithValue(ex.windowJxMenu(), 768)->trigger();
+    ASSERT_EQ(ate.count(), 1);
+    EXPECT_TRUE(ate.last().at(0).toBool());
+}
+
+// ---------------------------------------------------------------- QuickSet confirm dialog
+
+TEST(QuickSetConfirm, RowsFlagsAndTheRealApplyButton)
+{
+    QuickSetSettings rec, cur;
+    rec.sampleRate = cur.sampleRate = 50000000;
+    rec.protocolCode = cur.protocolCode = 9;
+    for (int i = 0; i < 16; ++i)
+        rec.thresholdsMv[i] = cur.thresholdsMv[i] = 1600;
+    {
+        QuickSetConfirmDialog d(QStringLiteral("I2C"), rec, cur, 1, nullptr);
+        for (int row : {0, 1, 2}) {
+            EXPECT_FALSE(d.optionButton(true, row)->isEnabled()) << row;
+            EXPECT_TRUE(d.optionButton(false, row)->isChecked()) << row;
+        }
+        EXPECT_EQ(d.optionButton(true, 0)->text(), QStringLiteral("I2C"));
+        EXPECT_EQ(d.optionButton(true, 1)->text(), QStringLiteral("50MHz"));
+        EXPECT_EQ(d.optionButton(true, 2)->text(), QStringLiteral("1.6V"));
+        QTimer::singleShot(50, &d, [&d] { d.findChild<QPushButton *>(QStringLiteral("bnOK"))->click(); });
+        ASSERT_EQ(d.exec(), QDialog::Accepted);
+        EXPECT_EQ(d.resultFlags(), 0x104);
+    }
+    rec.sampleRate = 200000000;
+    rec.thresholdsMv[0] = 900;
+    rec.protocolPort = 1;
+    cur.thresholdsMv[1] = 3300;
+    {
+        QuickSetConfirmDialog d(QStringLiteral("I2C"), rec, cur, 2, nullptr);
+        EXPECT_FALSE(d.optionButton(false, 0)->isEnabled());   // the port variant keeps the recommended trigger
+        EXPECT_EQ(d.optionButton(false, 2)->text(), QStringLiteral("1.6V/3.3V"));
+        EXPECT_EQ(d.optionButton(true, 2)->text(), QStringLiteral("900mV/1.6V"));
+        EXPECT_EQ(d.optionButton(true, 1)->text(), QStringLiteral("200MHz"));
+        // Append and the current rate: threshold (recommended) | port | trigger.
+        d.optionButton(false, 4)->click();
+        d.optionButton(false, 1)->click();
+        EXPECT_FALSE(d.optionButton(true, 1)->isChecked());
+        EXPECT_TRUE(d.optionButton(true, 2)->isChecked());
+        EXPECT_FALSE(d.optionButton(false, 1)->icon().isNull());
+        EXPECT_TRUE(d.optionButton(true, 1)->icon().isNull());
+        d.on_bnOK_clicked();
+        EXPECT_EQ(d.resultFlags(), 2 | 4);   // the equal trigger row stays on the current side
+    }
+    rec.protocolCode = 2;
+    rec.protocolPort = 0;
+    rec.sampleRate = 0;
+    {
+        QuickSetConfirmDialog d(QStringLiteral("PWM"), rec, cur, 1, nullptr);
+        EXPECT_EQ(d.optionButton(true, 1)->text(), QStringLiteral("Maximum"));
+        EXPECT_EQ(d.optionButton(true, 0)->text(), QStringLiteral("Single Level"));
+        d.optionButton(false, 4)->click();
+        d.optionButton(false, 1)->click();
+        d.on_bnOK_clicked();
+        EXPECT_EQ(d.resultFlags(), 2 | 4 | 8);
+    }
+    const struct { int flags; int result; } codes[] = {
+        {0x300, 131}, {0x200, 133}, {0x100, 3}, {0, 5}, {0x500, 0x103},
+    };
+    for (const auto &c : codes)
+        EXPECT_EQ(laQuickSetResultCode(true, c.flags), c.result) << c.flags;
+    EXPECT_EQ(laQuickSetResultCode(false, 0x100), 0);
+    const struct { int index; int threshold; } rows[] = {{9, 900}, {21, 500}, {7, 1600}, {19, 1600}};
+    for (const auto &r : rows)
+        EXPECT_EQ(laQuickSetRow(r.index)->thresholdMv, r.threshold);
+    EXPECT_EQ(laQuickSetRow(5), nullptr);
+}
+
+// ---------------------------------------------------------------- cursor-move form
+
+TEST(LaCursorMoveForm, ValueTextsToValueAndMask)
+{
+    const struct { const char *text; int width; quint64 value; quint64 mask; } cases[] = {
+        {"XXh", 16, 0x0000, 0xFF00},
+        {"1010B 11B", 8, 0x2B, 0xFF},
+        {"0FH XH", 16, 0x00F0, 0xFFF0},
+        {"12X", 8, 0, 0},
+        {"   ", 8, 0, 0xFF},
+        {"255", 8, 0xFF, 0xFF},
+    };
+    for (const auto &c : cases) {
+        quint64 value = 1, mask = 1;
+        LaCursorMove::valueAndMask(QLatin1String(c.text), c.width, &value, &mask);
+        EXPECT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(mask, c.mask) << c.text;
+    }
+}
+
+TEST(LaCursorMoveForm, MovesTimesAndTheRemoteOperations)
+{
+    WaveformArea area(1, 16, 1, nullptr);
+    area.setBatchMode(true);
+    for (int c = 0; c < 3; ++c)
+        area.onAddSpecifiedLabel(c, QStringLiteral("CH-%1").arg(c));
+    area.setBatchMode(false);
+    LaCursorMove form;
+    EXPECT_FALSE(form.isEnabled());   // no area, no rows
+    form.setWaveformArea(&area);
+    area.emitLabelUpdate();
+    EXPECT_TRUE(form.isEnabled());
+    QSignalSpy byTime(&form, &LaCursorMove::sig_CursorMoveByTime);
+    QSignalSpy byEdge(&form, &LaCursorMove::sig_CursorMoveByEdge);
+    auto *type = form.findChild<QComboBox *>(QStringLiteral("cbMoveType"));
+    auto *time = form.findChild<QLineEdit *>(QStringLiteral("edTimePeriod"));
+    auto *right = form.findChild<QToolButton *>(QStringLiteral("bnRight"));
+    auto *multiRight = form.findChild<QToolButton *>(QStringLiteral("bnMultiRight"));
+    auto *spin = form.findChild<QSpinBox *>(QStringLiteral("spCursorCount"));
+
+    type->setCurrentIndex(1);
+    time->setText(QStringLiteral("abc"));
+    right->click();
+    EXPECT_EQ(byTime.count(), 0);
+    EXPECT_FALSE(time->styleSheet().isEmpty());
+    time->setText(QStringLiteral("2.5"));
+    right->click();
+    ASSERT_EQ(byTime.count(), 1);
+    EXPECT_EQ(byTime.last().at(4).toULongLong(), 2500000u);
+    EXPECT_TRUE(byTime.last().at(3).toBool());
+    EXPECT_TRUE(time->styleSheet().isEmpty());
+
+    // Three multiple moves of C, D, E: each starts after the previous block.
+    form.on_CursorSelect(form.cursorMenu()->actions()[2]);
+    spin->setValue(3);
+    byTime.clear();
+    for (int i = 0; i < 3; ++i)
+        multiRight->click();
+    ASSERT_EQ(byTime.count(), 3);
+    const int refs[] = {2, 4, 4};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(byTime[i].at(0).toInt(), refs[i]) << i;
+        EXPECT_EQ(byTime[i].at(1).toInt(), 2);
+        EXPECT_EQ(byTime[i].at(2).toInt(), 3);
+    }
+    // A cursor of the block moved by hand starts the next block from C again.
+    form.on_CursorMoved(3);
+    multiRight->click();
+    EXPECT_EQ(byTime.last().at(0).toInt(), 2);
+    // Y with five: only Y and Z move.
+    form.on_CursorSelect(form.cursorMenu()->actions()[24]);
+    spin->setValue(5);
+    multiRight->click();
+    EXPECT_EQ(byTime.last().at(2).toInt(), 2);
+
+    const struct { qint64 ps; const char *text; const char *unit; } times[] = {
+        {5000000, "5", "us"}, {1000, "1000", "ps"}, {1500, "1500", "ps"}, {3000000000000LL, "3", "s"},
+    };
+    auto *unit = form.findChild<QComboBox *>(QStringLiteral("cbTimeUnit"));
+    for (const auto &t : times) {
+        EXPECT_TRUE(form.setSearchByTime(t.ps));
+        EXPECT_EQ(time->text(), QLatin1String(t.text)) << t.ps;
+        EXPECT_EQ(unit->currentText(), QLatin1String(t.unit)) << t.ps;
+    }
+    EXPECT_FALSE(form.startSearch(0, 25, 1));
+    EXPECT_FALSE(form.startSearch(0, 20, 6));
+    EXPECT_TRUE(form.startSearch(0, 24, 1));
+    EXPECT_TRUE(form.setSearchByEdge(QStringLiteral("CH-1 (1)"), 8, 1));
+    EXPECT_FALSE(form.setSearchByEdge(QStringLiteral("CH-9 (9)"), 8, 1));
+    EXPECT_FALSE(form.setSearchByEdge(QStringLiteral("CH-1 (1)"), 3, 1));
+    EXPECT_TRUE(form.startSearch(1, 0, 1));
+    ASSERT_EQ(byEdge.count(), 1);
+    EXPECT_EQ(byEdge.last().at(4).toInt(), 1);   // the channel
+    EXPECT_EQ(byEdge.last().at(5).toInt(), 8);
+    EXPECT_EQ(byEdge.last().at(6).toInt(), 1);
+    EXPECT_FALSE(byEdge.last().at(3).toBool());   // left
+}
