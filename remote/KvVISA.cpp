@@ -4,12 +4,24 @@
 
 #include <QBrush>
 #include <QDateTime>
-#include <QStandardItemModel>
+#include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QStandardItemModel>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
 
 namespace {
 // Job ids are drawn from 0..32767, as clients of the RPC library expect.
 constexpr quint32 kJobIdRange = 32768;
+// Result codes of the client operations.
+constexpr quint32 kNoResultInTime = 7;
+constexpr quint32 kBadBufferSize = 9;
+constexpr quint32 kNoJsonInTime = 15;
+
+std::atomic<KvVISA *> g_engine{nullptr};
 } // namespace
 
 namespace {
@@ -36,6 +48,12 @@ KvVISA::KvVISA(const QString &serverName, QObject *parent)
 {
     m_history->setHorizontalHeaderLabels({tr("Timestamp"), tr("Input")});
     m_results->setHorizontalHeaderLabels({tr("Timestamp"), tr("Command"), tr("Return")});
+    g_engine.store(this);
+}
+
+KvVISA *KvVISA::instance()
+{
+    return g_engine.load();
 }
 
 void KvVISA::clearHistory()
@@ -50,22 +68,28 @@ void KvVISA::clearResults()
 
 void KvVISA::appendHistory(qint64 time, const QString &text)
 {
+    // The model belongs to the GUI thread: a caller on another thread hands
+    // the row over (queued, so rows keep their call order).
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, time, text] { appendHistory(time, text); }, Qt::QueuedConnection);
+        return;
+    }
     m_history->appendRow({new QStandardItem(logTime(time)), new QStandardItem(text)});
     trim(m_history);
 }
 
-void KvVISA::appendResult()
+void KvVISA::appendResult(const RemoteResult &result)
 {
     QString answer;
-    if (m_result.uiCmdResult == RemoteResultError)
-        answer = QStringLiteral("Error Code: %1").arg(m_result.uiStatus);
-    else if (m_result.uiCmdResult == RemoteResultLargeData)
+    if (result.uiCmdResult == RemoteResultError)
+        answer = QStringLiteral("Error Code: %1").arg(result.uiStatus);
+    else if (result.uiCmdResult == RemoteResultLargeData)
         answer = QStringLiteral("Large Data");
     else
-        answer = QString::fromUtf8(m_result.baResponse);
-    QList<QStandardItem *> row{new QStandardItem(logTime(m_result.i64Time)), new QStandardItem(m_result.strCommand),
+        answer = QString::fromUtf8(result.baResponse);
+    QList<QStandardItem *> row{new QStandardItem(logTime(result.i64Time)), new QStandardItem(result.strCommand),
                                new QStandardItem(answer)};
-    if (m_result.uiCmdResult == RemoteResultError) {
+    if (result.uiCmdResult == RemoteResultError) {
         for (QStandardItem *item : row)
             item->setForeground(QBrush(Qt::red));
     }
@@ -76,6 +100,20 @@ void KvVISA::appendResult()
 KvVISA::~KvVISA()
 {
     stopServers();
+    KvVISA *self = this;
+    g_engine.compare_exchange_strong(self, nullptr);
+}
+
+int KvVISA::pendingJobCount() const
+{
+    QMutexLocker lock(&m_pendingLock);
+    return m_pending.size();
+}
+
+RemoteResult KvVISA::lastResult() const
+{
+    std::lock_guard<std::mutex> lock(m_responseLock);
+    return m_result;
 }
 
 void KvVISA::setCommandTable(const RemoteCommandNode *table, int count)
@@ -122,6 +160,7 @@ void KvVISA::stopServers()
 {
     stopServer(RemoteHostTcp);
     stopServer(RemoteHostLocal);
+    QMutexLocker lock(&m_pendingLock);
     m_pending.clear();
 }
 
@@ -160,7 +199,8 @@ int KvVISA::clientCount() const
 
 quint32 KvVISA::newJobId()
 {
-    // A random start, then the next free id: bounded even when many are pending.
+    // Called with the pending-jobs lock held. A random start, then the next
+    // free id: bounded even when many are pending.
     const quint32 start = QRandomGenerator::global()->bounded(kJobIdRange);
     for (quint32 i = 0; i < kJobIdRange; ++i) {
         const quint32 id = (start + i) % kJobIdRange;
@@ -172,64 +212,156 @@ quint32 KvVISA::newJobId()
     return start;
 }
 
-void KvVISA::submitCommand(const QByteArray &line, KvVISAConnection *origin)
+void KvVISA::beginRequest(qint64 time, quint32 jobId, const QString *command)
+{
+    std::lock_guard<std::mutex> lock(m_responseLock);
+    m_ready = false;
+    m_result.i64Time = time;
+    m_result.uiJobId = jobId;
+    if (command)
+        m_result.strCommand = *command;
+}
+
+bool KvVISA::waitReady(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_responseLock);
+    if (ms < 0) {
+        m_responseReady.wait(lock, [this] { return m_ready; });
+        return true;
+    }
+    return m_responseReady.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_ready; });
+}
+
+quint32 KvVISA::copyAnswer(char *buffer, qint64 bufferSize, qint64 *returnedCount)
+{
+    std::lock_guard<std::mutex> lock(m_responseLock);
+    if (m_result.uiStatus != 0)
+        return m_result.uiStatus;
+    const qint64 count = qMin<qint64>(bufferSize, m_result.baResponse.size());
+    if (buffer && count > 0)
+        std::memcpy(buffer, m_result.baResponse.constData(), size_t(count));
+    else if (buffer && bufferSize > 0)
+        buffer[0] = 0;
+    if (returnedCount)
+        *returnedCount = count;
+    return 0;
+}
+
+void KvVISA::submitCommand(const QByteArray &line, KvVISAConnection *origin, quint32 *jobIdOut)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QString text = QString::fromUtf8(line);
-    const quint32 jobId = newJobId();
-    m_pending.insert(jobId, PendingJob{text, origin});
+    quint32 jobId = 0;
+    {
+        QMutexLocker lock(&m_pendingLock);
+        jobId = newJobId();
+        m_pending.insert(jobId, PendingJob{text, origin});
+    }
+    if (jobIdOut)
+        *jobIdOut = jobId;
     appendHistory(now, QStringLiteral("ViWrite(%1, \"%2\")").arg(jobId).arg(text));
     const RemoteCommand cmd = makeRemoteCommand(text, m_table, m_count);
-    m_result.i64Time = now;
-    m_result.strCommand = text;
-    m_result.uiJobId = jobId;
+    beginRequest(now, jobId, &text);
+    // In the GUI thread the main window runs the command within this emit; from
+    // another thread the signal is queued to it.
     emit receivedCommand(jobId, cmd.uiFnpIndex, cmd.uiFlag, cmd.iaPara, cmd.iaRegExpStr);
 }
 
 quint32 KvVISA::ViWrite(quint32 *jobId, const char *line)
 {
-    submitCommand(QByteArray(line ? line : ""), nullptr);
+    quint32 id = 0;
+    submitCommand(QByteArray(line ? line : ""), nullptr, &id);
     if (jobId)
-        *jobId = m_result.uiJobId;
+        *jobId = id;
     return 0;
+}
+
+quint32 KvVISA::ViRead(quint32 jobId, char *buffer, qint64 bufferSize, qint64 *returnedCount)
+{
+    auto address = [](const void *p) {
+        return QStringLiteral("0x%1").arg(quintptr(p), 16, 16, QLatin1Char('0'));
+    };
+    appendHistory(QDateTime::currentMSecsSinceEpoch(), QStringLiteral("ViRead(%1, %2, %3, %4)")
+                                                           .arg(jobId)
+                                                           .arg(address(buffer))
+                                                           .arg(bufferSize)
+                                                           .arg(address(returnedCount)));
+    if (bufferSize <= 0)
+        return kBadBufferSize;
+    if (!waitReady(m_readWaitMs))
+        return kNoResultInTime;
+    return copyAnswer(buffer, bufferSize, returnedCount);
+}
+
+quint32 KvVISA::waitRemoteResult()
+{
+    waitReady(-1);
+    std::lock_guard<std::mutex> lock(m_responseLock);
+    return m_result.uiStatus;
 }
 
 void KvVISA::submitJson(const QByteArray &payload, KvVISAConnection *origin)
 {
     // The frame carries no job id; one is given here so that the answer finds
     // its way back to this client.
-    const quint32 jobId = newJobId();
-    m_pending.insert(jobId, PendingJob{QString(), origin});
-    m_result.i64Time = QDateTime::currentMSecsSinceEpoch();
-    m_result.uiJobId = jobId;
+    quint32 jobId = 0;
+    {
+        QMutexLocker lock(&m_pendingLock);
+        jobId = newJobId();
+        m_pending.insert(jobId, PendingJob{QString(), origin});
+    }
+    beginRequest(QDateTime::currentMSecsSinceEpoch(), jobId, nullptr);
     emit receivedJSONFile(jobId, payload);
 }
 
 quint32 KvVISA::sendJsonFile(quint32 jobId, const char *payload)
 {
-    m_result.i64Time = QDateTime::currentMSecsSinceEpoch();
-    m_result.uiJobId = jobId;
+    beginRequest(QDateTime::currentMSecsSinceEpoch(), jobId, nullptr);
     emit receivedJSONFile(jobId, QByteArray(payload ? payload : ""));
     return 0;
 }
 
+quint32 KvVISA::requestJsonFile(qint32 jobId, qint32 configType, char *buffer, qint64 bufferSize,
+                                qint64 *returnedCount)
+{
+    beginRequest(QDateTime::currentMSecsSinceEpoch(), quint32(jobId), nullptr);
+    emit requestJSONFile(quint32(jobId), configType, bufferSize);
+    if (!waitReady(m_readWaitMs))
+        return kNoJsonInTime;
+    return copyAnswer(buffer, qMax<qint64>(bufferSize, 0), returnedCount);
+}
+
 void KvVISA::storeResult(quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse)
 {
-    m_result.uiCmdResult = uiCmdResult;
-    m_result.uiStatus = uiStatus;
-    m_result.baResponse = baResponse;
-    appendResult();
+    RemoteResult copy;
+    {
+        std::lock_guard<std::mutex> lock(m_responseLock);
+        m_result.uiCmdResult = uiCmdResult;
+        m_result.uiStatus = uiStatus;
+        m_result.baResponse = baResponse;
+        copy = m_result;
+    }
+    appendResult(copy);
+    {
+        std::lock_guard<std::mutex> lock(m_responseLock);
+        m_ready = true;
+    }
+    m_responseReady.notify_all();
 }
 
 void KvVISA::storeResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse)
 {
     storeResult(uiCmdResult, uiStatus, baResponse);
     // The answer goes to the client that sent this job, never to another.
-    const auto it = m_pending.constFind(uiJobId);
-    if (it == m_pending.constEnd())
-        return;
-    const QPointer<KvVISAConnection> origin = it->origin;
-    m_pending.erase(it);
+    QPointer<KvVISAConnection> origin;
+    {
+        QMutexLocker lock(&m_pendingLock);
+        const auto it = m_pending.constFind(uiJobId);
+        if (it == m_pending.constEnd())
+            return;
+        origin = it->origin;
+        m_pending.erase(it);
+    }
     if (origin)
         origin->sendAnswer(uiCmdResult, uiStatus, baResponse);
 }
@@ -237,10 +369,55 @@ void KvVISA::storeResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatu
 void KvVISA::storeJSONResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QString &strConfigType,
                                const QByteArray &baResponse)
 {
-    m_result.strCommand = QStringLiteral("JSON configuration: %1")
-                              .arg(strConfigType.isEmpty() ? QStringLiteral("Unknown") : strConfigType);
+    {
+        std::lock_guard<std::mutex> lock(m_responseLock);
+        m_result.strCommand = QStringLiteral("JSON configuration: %1")
+                                  .arg(strConfigType.isEmpty() ? QStringLiteral("Unknown") : strConfigType);
+    }
     storeResult(uiCmdResult, uiStatus, baResponse);
-    const QPointer<KvVISAConnection> origin = m_pending.take(uiJobId).origin;
+    QPointer<KvVISAConnection> origin;
+    {
+        QMutexLocker lock(&m_pendingLock);
+        origin = m_pending.take(uiJobId).origin;
+    }
     if (origin)
         origin->sendAnswer(uiCmdResult, uiStatus, baResponse);
 }
+
+// ---------------------------------------------------------------- entry points
+
+extern "C" {
+
+quint32 KvVISA_ViWrite(quint32 *jobId, const char *line)
+{
+    KvVISA *engine = KvVISA::instance();
+    return engine ? engine->ViWrite(jobId, line) : KvVISANoEngine;
+}
+
+quint32 KvVISA_ViRead(quint32 jobId, char *buffer, qint64 bufferSize, qint64 *returnedCount)
+{
+    KvVISA *engine = KvVISA::instance();
+    return engine ? engine->ViRead(jobId, buffer, bufferSize, returnedCount) : KvVISANoEngine;
+}
+
+quint32 KvVISA_waitRemoteResult()
+{
+    KvVISA *engine = KvVISA::instance();
+    return engine ? engine->waitRemoteResult() : KvVISANoEngine;
+}
+
+quint32 KvVISA_sendJsonFile(quint32 jobId, const char *payload)
+{
+    KvVISA *engine = KvVISA::instance();
+    return engine ? engine->sendJsonFile(jobId, payload) : KvVISANoEngine;
+}
+
+quint32 KvVISA_requestJsonFile(qint32 jobId, qint32 configType, char *buffer, qint64 bufferSize,
+                               qint64 *returnedCount)
+{
+    KvVISA *engine = KvVISA::instance();
+    return engine ? engine->requestJsonFile(jobId, configType, buffer, bufferSize, returnedCount)
+                  : KvVISANoEngine;
+}
+
+} // extern "C"

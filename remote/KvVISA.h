@@ -10,9 +10,13 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <condition_variable>
+#include <mutex>
 
 class KvVISAConnection;
 class QStandardItemModel;
@@ -55,12 +59,35 @@ public:
     quint16 tcpServerPort() const;
     int clientCount() const;
 
+    // ---- client operations (any thread) ------------------------------------------
     // Submits one command line (UTF-8); the job id is written to *jobId.
-    // Returns 0. An in-process caller reads the answer from lastResult().
+    // Returns 0. Called in the GUI thread the command has run and its answer
+    // is stored when this returns; from another thread it runs later in the
+    // GUI thread and the caller collects the answer with ViRead.
     quint32 ViWrite(quint32 *jobId, const char *line);
+    // Waits up to ReadWaitMs for the answer of the last command and copies at
+    // most bufferSize of its bytes (no terminating zero; one zero byte when
+    // there is nothing to copy). Returns 0, 9 (bufferSize not above 0), 7 (no
+    // answer in time) or the answer's error code (nothing copied). The answer
+    // stays readable until the next ViWrite.
+    quint32 ViRead(quint32 jobId, char *buffer, qint64 bufferSize, qint64 *returnedCount);
+    // Waits without a time limit for the answer; returns its status.
+    quint32 waitRemoteResult();
     // Submits a JSON payload under the given job id. Returns 0.
     quint32 sendJsonFile(quint32 jobId, const char *payload);
-    const RemoteResult &lastResult() const { return m_result; }
+    // Asks for a JSON configuration of a type and copies the answer as ViRead
+    // does. Returns 0, 15 (no answer in time) or the answer's error code.
+    quint32 requestJsonFile(qint32 jobId, qint32 configType, char *buffer, qint64 bufferSize,
+                            qint64 *returnedCount);
+    // The request in progress and the last result stored (a copy).
+    RemoteResult lastResult() const;
+    static constexpr int ReadWaitMs = 3000;
+    // Test seam: the wait of ViRead and requestJsonFile.
+    void setReadWaitMs(int ms) { m_readWaitMs = ms; }
+
+    // The one engine of the process (null before it is made and after it is
+    // gone); the entry points below and the monitor reach it through this.
+    static KvVISA *instance();
 
     // The call history ("Timestamp", "Input") and the results ("Timestamp",
     // "Command", "Return"; error rows in red), each at most MaxLogRows rows.
@@ -69,10 +96,10 @@ public:
     void clearHistory();
     void clearResults();
     static constexpr int MaxLogRows = 10000;
-    int pendingJobCount() const { return m_pending.size(); }
+    int pendingJobCount() const;
 
     // Called by the socket transports for a client's frames.
-    void submitCommand(const QByteArray &line, KvVISAConnection *origin);
+    void submitCommand(const QByteArray &line, KvVISAConnection *origin, quint32 *jobId = nullptr);
     void submitJson(const QByteArray &payload, KvVISAConnection *origin);
 
 signals:
@@ -92,17 +119,39 @@ private:
         QPointer<KvVISAConnection> origin;   // null for in-process callers
     };
     quint32 newJobId();
+    void beginRequest(qint64 time, quint32 jobId, const QString *command);
+    bool waitReady(int ms);
+    quint32 copyAnswer(char *buffer, qint64 bufferSize, qint64 *returnedCount);
     void storeResult(quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse);
     void appendHistory(qint64 time, const QString &text);
-    void appendResult();
+    void appendResult(const RemoteResult &result);
 
     QString m_serverName;
     const RemoteCommandNode *m_table = nullptr;
     int m_count = 0;
     KvVISALocal *m_local = nullptr;
     KvVISATCP *m_tcp = nullptr;
+    mutable QMutex m_pendingLock;
     QHash<quint32, PendingJob> m_pending;
+    // The request in progress and the last result, handed between threads.
+    mutable std::mutex m_responseLock;
+    std::condition_variable m_responseReady;
+    bool m_ready = false;
     RemoteResult m_result;
+    int m_readWaitMs = ReadWaitMs;
     QStandardItemModel *m_history;
     QStandardItemModel *m_results;
 };
+
+// The handler entry points of the client operations, C-callable, in the order
+// of their indexes 0..4. Each calls the operation on KvVISA::instance() and
+// returns 1000 when there is no engine.
+extern "C" {
+quint32 KvVISA_ViWrite(quint32 *jobId, const char *line);
+quint32 KvVISA_ViRead(quint32 jobId, char *buffer, qint64 bufferSize, qint64 *returnedCount);
+quint32 KvVISA_waitRemoteResult();
+quint32 KvVISA_sendJsonFile(quint32 jobId, const char *payload);
+quint32 KvVISA_requestJsonFile(qint32 jobId, qint32 configType, char *buffer, qint64 bufferSize,
+                               qint64 *returnedCount);
+}
+constexpr quint32 KvVISANoEngine = 1000;

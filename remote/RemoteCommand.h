@@ -15,6 +15,7 @@ struct RemoteCommandNode {
     quint32 uiAttrib;           // RemoteAttribHidden, RemoteAttribRegExp
     quint32 uiPrecondition;     // bits gathered along the matched path
     quint32 uiFnpIndex;         // function index; 1 for a branch
+    qint32 iReserved = 0;       // always 0
 };
 
 constexpr quint32 RemoteAttribHidden = 0x20000000u;
