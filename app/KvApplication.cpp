@@ -441,7 +441,10 @@ public:
     void setup()
     {
         delete visa;
-        visa = new KvVISA(QStringLiteral("Tavik_WYN"));
+        // The local socket is named by the single-instance key (a test run's
+        // instances have a key of their own, so their sockets never meet).
+        const QString key = TestSwitches::get().instanceKey;
+        visa = new KvVISA(key.isEmpty() ? QStringLiteral("Tavik_WYN") : key);
         nameMarker = new QSharedMemory(QStringLiteral("Tavik_WYN"));
         if (!nameMarker->create(1, QSharedMemory::ReadOnly)) {
             delete nameMarker;

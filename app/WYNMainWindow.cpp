@@ -23,6 +23,7 @@
 #include "platform/Desktop.h"
 #include "platform/Platform.h"
 #include "remote/KvVISA.h"
+#include "remote/RemoteCommandTree.h"
 #include "widgets/HintMsgWidget.h"
 #include "widgets/NewPageWidget.h"
 #include "widgets/ReportToTavikDlg.h"
@@ -39,8 +40,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -382,9 +381,7 @@ WYNMainWindow::WYNMainWindow(const ServerConfig &config, QWidget *parent)
 
     if (KvApplication *app = KvApplication::instance()) {
         KvVISA *visa = app->visaServer();
-        // The command tree is handed over by the remote-control handlers;
-        // until they exist the server knows no command.
-        visa->setCommandTable(nullptr, 0);
+        visa->setCommandTable(remoteCommandTable(), remoteCommandCount());
         bool started = false;
         if (config.host == QLatin1String("grpc")) {
             started = visa->startRpcServer(config.port);
@@ -1271,31 +1268,3 @@ void WYNMainWindow::onSystemResume()
     setEnabled(true);
 }
 
-// ---------------------------------------------------------------- remote control
-
-void WYNMainWindow::receivedCommand(quint32 uiJobId, quint32, quint32, const QStringList &, const QStringList &)
-{
-    m_remoteCommandRunning = true;
-    // No command handler is installed yet: every command is answered as not
-    // supported (error 2, status 1).
-    emit storeResponse(uiJobId, 2, 1, QByteArray());
-    m_remoteCommandRunning = false;
-}
-
-void WYNMainWindow::receivedJSONFile(quint32 uiJobId, const QByteArray &szPayload)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(szPayload);
-    const QString type = doc.isObject() ? doc.object().value(QStringLiteral("importSchema")).toString() : QString();
-    qint32 code = -1;
-    if (KvApplication *app = KvApplication::instance())
-        code = app->configTypeTable()->codeOf(type);
-    emit storeJSONResponse(uiJobId, 2, code < 0 ? 1u : 2u, type, QByteArray());
-}
-
-void WYNMainWindow::requestJSONFile(quint32 uiJobId, qint32 iConfigType, qint64)
-{
-    QString type = QStringLiteral("Unknown");
-    if (KvApplication *app = KvApplication::instance())
-        type = app->configTypeTable()->textOf(iConfigType);
-    emit storeJSONResponse(uiJobId, 2, 1, type, QByteArray());
-}

@@ -258,6 +258,22 @@ public:
     QSystemTrayIcon *trayIcon() const;
     static QUrl exerciserLibraryUrl();
 
+    // ---- remote-command dispatch (app/WYNMainWindow_dispatch.cpp) ----
+    // 0 when the precondition bits of a command hold for the current page,
+    // else the error code of the first that does not.
+    quint32 checkRemotePreconditions(quint32 uiFlag) const;
+    // True while a remote command's handler runs (a save then replaces an
+    // existing file without asking, and no box waits for a person).
+    bool isRemoteCommandRunning() const { return m_remoteCommandRunning; }
+    void setRemoteCommandRunning(bool running) { m_remoteCommandRunning = running; }
+    // The current page (the active page of the page area), or null.
+    VirtualSubWindow *currentRemotePage() const;
+    // Argument readers of the handlers.
+    static bool parseRemoteNumber(const QString &text, qint64 &value);
+    static int parseRemoteCategory(const QString &text);
+    static qint64 parseRemoteTime(const QString &text, bool &unitGiven);
+    static int parseCursorLetter(const QString &text);
+
 public slots:
     void onVISAMonitorClicked();
     void on_VISAMonitorSaveCommand(const QStringList &strCommands);

@@ -53,6 +53,12 @@ public:
     QStringList statusHistory() const { return m_statusHistory; }
     // The status text of a phase (dbProgress 0..1, the flag of onCaptureProgress).
     static QString statusText(double dbProgress, int iCaptureFlag, bool storeEmpty);
+    // What the remote commands read and set: the phase number (0 capturing ..
+    // 28) and the ratio of the last progress report, and the mark that makes
+    // the next start a quiet one (no demonstration-mode box).
+    qint32 capturePhase() const { return lastPhase & 0xFFFF; }
+    double captureProgressRatio() const { return lastProgress; }
+    void setRemoteStartMark(bool on) { quietStartRequest = on; }
 
     // ---- ShellPage / VirtualSubWindow ----------------------------------------------------
     QString pageTitle() const override;

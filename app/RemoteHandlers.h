@@ -1,0 +1,70 @@
+#pragma once
+// The handlers of the remote commands: what the main window runs for a
+// command's function index once its preconditions hold. Each family of
+// commands lists its handlers in a table of its own (RemoteCommands_*.cpp);
+// the dispatch (WYNMainWindow_dispatch.cpp) gathers the tables.
+//
+// A handler returns 0 (done), 1 (done, `answer` is the reply text), 129
+// (done, large answer) or an error code, which goes back as result kind 2.
+
+#include <QString>
+#include <QStringList>
+
+class VirtualSubWindow;
+class WYNMainWindow;
+
+struct RemoteCall {
+    WYNMainWindow *win;
+    VirtualSubWindow *page;     // the current page, or null
+    const QStringList &para;    // the command's parameters, in order
+    QString &answer;            // the reply text for result 1
+};
+
+using RemoteHandler = quint32 (*)(RemoteCall &call);
+
+struct RemoteHandlerEntry {
+    quint32 fnpIndex;
+    RemoteHandler handler;
+};
+
+// Result codes shared by the handlers.
+namespace RemoteCode {
+constexpr quint32 Done = 0;
+constexpr quint32 Text = 1;
+constexpr quint32 ChannelWidthQuery = 2;
+constexpr quint32 BadParameter = 13;
+constexpr quint32 NoStatisticsParameter = 14;
+constexpr quint32 NotSupported = 1000;
+constexpr quint32 NoPage = 1002;
+constexpr quint32 TooManyPages = 1003;
+constexpr quint32 Busy = 1004;
+constexpr quint32 NotLaPage = 1005;
+constexpr quint32 NotPaPage = 1006;
+constexpr quint32 NotDecodeReport = 1007;
+constexpr quint32 NotReportKind4 = 1008;
+constexpr quint32 BadOption = 1009;
+constexpr quint32 NoFile = 1010;
+constexpr quint32 CaptureRunning = 1011;
+constexpr quint32 CaptureNotRunning = 1012;
+constexpr quint32 OutOfRange = 1014;
+constexpr quint32 InvalidParameter = 1015;
+constexpr quint32 JsonRejected = 1016;
+constexpr quint32 ImageNotSaved = 1017;
+constexpr quint32 NotTransitionReport = 1018;
+constexpr quint32 NotMeasurementReport = 1019;
+constexpr quint32 NoSuchDevice = 1027;
+constexpr quint32 NotInList = 1028;
+constexpr quint32 NotExerciserPage = 1034;
+constexpr quint32 StackCheckFailed = 1043;
+constexpr quint32 NoJsonExchange = 9995;
+constexpr quint32 NoHandler = 9998;
+} // namespace RemoteCode
+
+// The families' tables (count written to *count).
+const RemoteHandlerEntry *remoteWindowHandlers(int *count);   // identification, status, window
+const RemoteHandlerEntry *remoteFileHandlers(int *count);     // pages and files
+const RemoteHandlerEntry *remoteLaHandlers(int *count);       // logic-analyzer page
+const RemoteHandlerEntry *remotePaHandlers(int *count);       // protocol-analyzer and exerciser pages
+
+// The handler of a function index (null when it has none).
+RemoteHandler remoteHandlerFor(quint32 fnpIndex);

@@ -1,0 +1,294 @@
+// The main window's side of the remote control: the precondition check, the
+// dispatch of a command to its handler and the answer it stores, the JSON
+// payloads and requests, and the argument readers the handlers share.
+
+#include "app/WYNMainWindow.h"
+
+#include "app/KvApplication.h"
+#include "app/RemoteHandlers.h"
+#include "la/trigger/json/JsonTrigger.h"
+#include "page/VirtualSubWindow.h"
+#include "remote/RemoteCommandTree.h"
+#include "remote/RemotePageHooks.h"
+#include "widgets/kVMessageBox.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Sets the remote-command flag for one handler and clears it when the handler
+// ends, also by an exception. While it is set no message box waits for a
+// person: the box takes its default answer (unless a caller further out
+// already answers the boxes).
+class RemoteCommandBusyGuard
+{
+public:
+    explicit RemoteCommandBusyGuard(WYNMainWindow *win) : m_win(win)
+    {
+        m_win->setRemoteCommandRunning(true);
+        if (!KvBoxResponder::isEnabled()) {
+            KvBoxResponder::enable();
+            m_answersBoxes = true;
+        }
+    }
+    ~RemoteCommandBusyGuard()
+    {
+        if (m_answersBoxes)
+            KvBoxResponder::disable();
+        m_win->setRemoteCommandRunning(false);
+    }
+    RemoteCommandBusyGuard(const RemoteCommandBusyGuard &) = delete;
+    RemoteCommandBusyGuard &operator=(const RemoteCommandBusyGuard &) = delete;
+
+private:
+    WYNMainWindow *m_win;
+    bool m_answersBoxes = false;
+};
+
+const QHash<quint32, RemoteHandler> &handlerTable()
+{
+    static const QHash<quint32, RemoteHandler> table = [] {
+        QHash<quint32, RemoteHandler> t;
+        for (auto family : {remoteWindowHandlers, remoteFileHandlers, remoteLaHandlers, remotePaHandlers}) {
+            int count = 0;
+            const RemoteHandlerEntry *entries = family(&count);
+            for (int i = 0; i < count; ++i)
+                t.insert(entries[i].fnpIndex, entries[i].handler);
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+RemoteHandler remoteHandlerFor(quint32 fnpIndex)
+{
+    return handlerTable().value(fnpIndex, nullptr);
+}
+
+VirtualSubWindow *WYNMainWindow::currentRemotePage() const
+{
+    QMdiArea *area = pageArea();
+    // The current sub-window stays current while another window (a dialog)
+    // is active; the active one is null then.
+    QMdiSubWindow *win = area->currentSubWindow();
+    if (!win)
+        win = area->activeSubWindow();
+    if (win)
+        return qobject_cast<VirtualSubWindow *>(win->widget());
+    // No sub-window is current while the area's window is inactive (a dialog
+    // of its own is active): the one activated last.
+    const QList<QMdiSubWindow *> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    if (!history.isEmpty())
+        return qobject_cast<VirtualSubWindow *>(history.last()->widget());
+    return nullptr;
+}
+
+quint32 WYNMainWindow::checkRemotePreconditions(quint32 uiFlag) const
+{
+    using namespace RemotePrecondition;
+    VirtualSubWindow *page = currentRemotePage();
+    const int kind = page ? page->pageKind() : 0;
+    if ((uiFlag & (PageOpen | LaPage | PaPage)) && !page)
+        return RemoteCode::NoPage;
+    if ((uiFlag & AtMostThreePages) && pageCount() >= 4)
+        return RemoteCode::TooManyPages;
+    if (uiFlag & LaPage) {
+        if (!page)
+            return RemoteCode::NoPage;
+        if (kind != PageKinds::LogicAnalyzer)
+            return RemoteCode::NotLaPage;
+    }
+    if (uiFlag & PaPage) {
+        if (!page)
+            return RemoteCode::NoPage;
+        if (kind != PageKinds::ProtocolAnalyzer)
+            return RemoteCode::NotPaPage;
+    }
+    if (uiFlag & ExerciserPage) {
+        if (!page)
+            return RemoteCode::NoPage;
+        if (kind != PageKinds::Exerciser)
+            return RemoteCode::NotExerciserPage;
+    }
+    if ((uiFlag & NotBusy) && (QApplication::activeModalWidget() || (page && page->isBusy())))
+        return RemoteCode::Busy;
+    if (uiFlag & (DecodeReport | ReportKind4 | TransitionReport | MeasurementReport)) {
+        if (!page)
+            return RemoteCode::NoPage;
+        if (kind != PageKinds::LogicAnalyzer)
+            return RemoteCode::NotLaPage;
+        const int reportKind = RemotePageHooks::get().laReportKind ? RemotePageHooks::get().laReportKind(page) : 0;
+        if (uiFlag & DecodeReport)
+            return reportKind == 2 ? 0 : RemoteCode::NotDecodeReport;
+        if (uiFlag & ReportKind4)
+            return reportKind == 4 ? 0 : RemoteCode::NotReportKind4;
+        if (uiFlag & TransitionReport)
+            return reportKind == 1 ? 0 : RemoteCode::NotTransitionReport;
+        return reportKind == 3 ? 0 : RemoteCode::NotMeasurementReport;
+    }
+    return 0;
+}
+
+void WYNMainWindow::receivedCommand(quint32 uiJobId, quint32 uiFnpIndex, quint32 uiFlag, const QStringList &iaPara,
+                                    const QStringList &)
+{
+    if (const quint32 code = checkRemotePreconditions(uiFlag)) {
+        emit storeResponse(uiJobId, 2, code, QByteArray());
+        return;
+    }
+    quint32 result = RemoteCode::NoHandler;
+    QString answer;
+    {
+        RemoteCommandBusyGuard guard(this);
+        // A handler may run an event loop of its own (a file job); the page
+        // is taken again after it, never kept across it.
+        if (RemoteHandler handler = remoteHandlerFor(uiFnpIndex)) {
+            RemoteCall call{this, currentRemotePage(), iaPara, answer};
+            result = handler(call);
+        }
+    }
+    const QByteArray bytes = result == RemoteCode::Text ? answer.toUtf8() : QByteArray();
+    if (result == 0 || result == 1 || result == 129)
+        emit storeResponse(uiJobId, result, 0, bytes);
+    else
+        emit storeResponse(uiJobId, 2, result, QByteArray());
+}
+
+void WYNMainWindow::receivedJSONFile(quint32 uiJobId, const QByteArray &szPayload)
+{
+    VirtualSubWindow *page = currentRemotePage();
+    if (!page) {
+        emit storeJSONResponse(uiJobId, 2, RemoteCode::NoPage, QStringLiteral("Trigger"), QByteArray());
+        return;
+    }
+    char name[260] = {};
+    const qint32 type = JsonParser::findImportSchema(szPayload.constData(), szPayload.size(), name, sizeof name);
+    const QString typeName = QString::fromUtf8(name);
+    quint32 status = 0;
+    QByteArray answer;
+    if (type == 2) {
+        status = RemoteCode::NotSupported;
+    } else if (type == 3) {
+        if (page->pageKind() != PageKinds::LogicAnalyzer)
+            status = RemoteCode::NoPage;
+        else if (RemotePageHooks::get().loadTriggerJson)
+            status = RemotePageHooks::get().loadTriggerJson(page, szPayload);
+        else
+            status = RemoteCode::JsonRejected;   // this page cannot take a trigger program
+    } else if (type == 4) {
+        status = RemoteCode::NoJsonExchange;
+    } else {
+        status = RemoteCode::JsonRejected;
+        if (!typeName.isEmpty())
+            answer = QStringLiteral("unknown importSchema: %1").arg(typeName).toUtf8();
+        else if (szPayload.isEmpty())
+            answer = QByteArrayLiteral("empty JSON payload");
+    }
+    emit storeJSONResponse(uiJobId, status ? 2 : 0, status, typeName, answer);
+}
+
+void WYNMainWindow::requestJSONFile(quint32 uiJobId, qint32 iConfigType, qint64)
+{
+    QString name = QStringLiteral("Unknown");
+    if (KvApplication *app = KvApplication::instance())
+        name = app->configTypeTable()->textOf(iConfigType);
+    else {
+        int count = 0;
+        const CodeNameTable::Row *rows = jsonConfigTypeRows(&count);
+        for (int i = 0; i < count; ++i) {
+            if (rows[i].code == iConfigType) {
+                name = QLatin1String(rows[i].text);
+                break;
+            }
+        }
+    }
+    emit storeJSONResponse(uiJobId, 2, RemoteCode::NoJsonExchange, name, QByteArray());
+}
+
+// ---------------------------------------------------------------- argument readers
+
+bool WYNMainWindow::parseRemoteNumber(const QString &text, qint64 &value)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)\\s*([KMG]?)(?:HZ|S/S)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    bool ok = false;
+    double number = m.captured(1).toDouble(&ok);
+    if (!ok)
+        return false;
+    const QString unit = m.captured(2).toUpper();
+    if (unit == QLatin1String("K"))
+        number *= 1e3;
+    else if (unit == QLatin1String("M"))
+        number *= 1e6;
+    else if (unit == QLatin1String("G"))
+        number *= 1e9;
+    if (!(number <= 1e12 && number >= -1e12))
+        return false;
+    value = qRound64(number);
+    return true;
+}
+
+int WYNMainWindow::parseRemoteCategory(const QString &text)
+{
+    const QString word = text.trimmed().toUpper();
+    if (word == QLatin1String("SEARCH"))
+        return 0;
+    if (word == QLatin1String("TRIGGER"))
+        return 1;
+    if (word == QLatin1String("STAT") || word == QLatin1String("STATISTICS"))
+        return 2;
+    if (word == QLatin1String("BOOKMARK"))
+        return 3;
+    return -1;
+}
+
+qint64 WYNMainWindow::parseRemoteTime(const QString &text, bool &unitGiven)
+{
+    const QByteArray latin = text.toLatin1();
+    const double number = std::strtod(latin.constData(), nullptr);
+    struct Unit {
+        const char *suffix;
+        double factor;
+    };
+    static const Unit units[] = {{"ps", 1.0}, {"ns", 1e3}, {"us", 1e6}, {"ms", 1e9}, {"s", 1e12}};
+    double factor = 1.0;
+    unitGiven = false;
+    for (const Unit &u : units) {
+        if (text.endsWith(QLatin1String(u.suffix), Qt::CaseSensitive)) {
+            factor = u.factor;
+            unitGiven = true;
+            break;
+        }
+    }
+    const double product = number * factor;
+    // Out of range of the count: the nearest end (a cast would be undefined).
+    if (!(product < 9.2e18))
+        return product != product ? 0 : std::numeric_limits<qint64>::max();
+    if (!(product > -9.2e18))
+        return std::numeric_limits<qint64>::min();
+    return qint64(product);
+}
+
+int WYNMainWindow::parseCursorLetter(const QString &text)
+{
+    if (!text.startsWith(QLatin1String("Cursor"), Qt::CaseInsensitive))
+        return -1;
+    const QString rest = text.mid(6).toUpper().simplified();
+    if (rest.isEmpty())
+        return -1;
+    const QChar c = rest.at(0);
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? c.unicode() : -1;
+}

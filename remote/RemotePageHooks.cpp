@@ -1,0 +1,7 @@
+#include "remote/RemotePageHooks.h"
+
+RemotePageHooks &RemotePageHooks::get()
+{
+    static RemotePageHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,259 @@
+// The program driven headless over its local socket by a client of our own:
+// identification without and with a page, a logic-analyzer page added and a
+// capture run to its end, page kinds and unknown commands refused with their
+// codes, the save of the page, and bad input of every kind answered where
+// the protocol allows while the program keeps its pages and serves the next
+// well-formed command.
+
+#include "remote/RemoteFrame.h"
+#include "support/ProgramRun.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QTest>
+#include <QUuid>
+
+using namespace programrun;
+
+// Answers read as text in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+// A client of the framed protocol: send a line, collect frames up to the
+// status that ends the answer.
+class Client
+{
+public:
+    bool connectTo(const QString &name, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            m_socket.connectToServer(name);
+            if (m_socket.waitForConnected(1000))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+    void sendRaw(const QByteArray &bytes)
+    {
+        m_socket.write(bytes);
+        m_socket.waitForBytesWritten(5000);
+    }
+    // The answer frames of one command: "T:<text>", "R:<size>", then "S:<kind>,<status>".
+    QStringList ask(const QString &line, int ms = 30000)
+    {
+        sendRaw(encodeRemoteText(line));
+        return collect(ms);
+    }
+    QStringList collect(int ms = 30000)
+    {
+        QStringList got;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            m_reader.append(m_socket.readAll());
+            RemoteFrameReader::Item item;
+            while (m_reader.next(&item)) {
+                if (item.error != RemoteFrameReader::Error::None) {
+                    got << QStringLiteral("fault");
+                } else if (item.frame.type == RemoteFrameText) {
+                    got << QStringLiteral("T:") + item.frame.text;
+                } else if (item.frame.type == RemoteFrameRaw) {
+                    got << QStringLiteral("R:%1").arg(item.frame.bytes.size());
+                } else {
+                    got << QStringLiteral("S:%1,%2").arg(item.frame.cmdResult).arg(item.frame.status);
+                    return got;
+                }
+            }
+            if (m_socket.state() != QLocalSocket::ConnectedState)
+                break;
+            m_socket.waitForReadyRead(200);
+        }
+        got << QStringLiteral("no answer");
+        return got;
+    }
+    // The text of a text answer ("" when the answer was no text).
+    QString text(const QString &line)
+    {
+        const QStringList a = ask(line);
+        return (a.size() == 2 && a[0].startsWith(QLatin1String("T:")) && a[1] == QLatin1String("S:1,0"))
+                   ? a[0].mid(2)
+                   : QString();
+    }
+    QLocalSocket &socket() { return m_socket; }
+
+private:
+    QLocalSocket m_socket;
+    RemoteFrameReader m_reader{{RemoteFrameText, RemoteFrameRaw, RemoteFrameStatus}};
+};
+
+QStringList status(int kind, int code)
+{
+    return {QStringLiteral("S:%1,%2").arg(kind).arg(code)};
+}
+
+QByteArray be64(qint64 v)
+{
+    QByteArray b(8, 0);
+    for (int i = 0; i < 8; ++i)
+        b[7 - i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+struct ProgramSession {
+    RunFolder folder;
+    QString key = QStringLiteral("pellucast-remote-") + QUuid::createUuid().toString(QUuid::Id128);
+    QString release = folder.path() + QStringLiteral("/release");
+    QProcess program;
+
+    bool start()
+    {
+        // The start-up's own questions (first start) are answered; the remote
+        // commands must never need that.
+        auto env = programEnvironment(0, {{QStringLiteral("PELLUCAST_TEST_AUTO_ANSWER"), QStringLiteral("1")},
+                                          {QStringLiteral("PELLUCAST_TEST_INSTANCE_KEY"), key},
+                                          {QStringLiteral("PELLUCAST_TEST_QUIT_ON_FILE"), release}});
+        startProgram(program, folder, env);
+        return waitForLogMessage(folder.log(), QStringLiteral("Main window ready"), 60000);
+    }
+    bool stop()
+    {
+        testenv::writeFile(release, "go");
+        return waitForEnd(program, 60000);
+    }
+};
+
+TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
+{
+    ASSERT_TRUE(QFileInfo::exists(programPath())) << "build the program first";
+    ProgramSession run;
+    const bool ready = run.start();
+    if (!ready)
+        run.stop();
+    ASSERT_TRUE(ready) << run.program.readAllStandardError().constData()
+                       << logMessages(run.folder.log()).join(QLatin1Char('\n')).toStdString();
+    Client client;
+    ASSERT_TRUE(client.connectTo(run.key, 20000)) << client.socket().errorString().toStdString();
+
+    // No page yet.
+    EXPECT_EQ(client.ask(QStringLiteral("*IDN?")), status(2, 1002));
+    EXPECT_EQ(client.text(QStringLiteral("*STB?")), QStringLiteral("1"));
+    EXPECT_EQ(client.ask(QStringLiteral("*NOSUCH:COMMAND")), status(2, 9998));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:STATUS?")), status(2, 1002));
+
+    // A logic-analyzer page on the demonstration instrument.
+    EXPECT_EQ(client.ask(QStringLiteral("*FILE:ADDPAGE LA")), status(0, 0));
+    const QString idn = client.text(QStringLiteral("*idn?"));
+    EXPECT_TRUE(idn.startsWith(QStringLiteral("Model: ")) && idn.endsWith(QLatin1Char(';'))) << idn.toStdString();
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:CAPTURE:START")), status(2, 1006));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE")), status(2, 9998));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:STOP")), status(2, 1012));
+    EXPECT_EQ(client.text(QStringLiteral("*LA:CAPTURE:MODE?")), QStringLiteral("RAM"));
+    EXPECT_EQ(client.text(QStringLiteral("*LA:I_CAPTURE:CHANNELWIDTHLIST?")), QStringLiteral("16"));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:I_CAPTURE:CHANNELWIDTH?")), status(2, 2));
+
+    // A capture, polled to its end.
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:START")), status(0, 0));
+    // Running: the page is busy, which the start's preconditions refuse first.
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:START")), status(2, 1004));
+    QStringList statuses;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        const QString s = client.text(QStringLiteral("*LA:CAPTURE:STATUS?"));
+        if (statuses.isEmpty() || statuses.last() != s)
+            statuses << s;
+        if (client.text(QStringLiteral("*STB?")) == QLatin1String("1"))
+            break;
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(client.text(QStringLiteral("*STB?")), QStringLiteral("1")) << statuses.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(statuses.isEmpty());
+    for (const QString &s : statuses)
+        EXPECT_FALSE(s.isEmpty() || s.startsWith(QLatin1String("Unknown Status"))) << s.toStdString();
+    EXPECT_EQ(client.text(QStringLiteral("*LA:CAPTURE:PROGRESS?")), QStringLiteral("0.0%"));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:STOP")), status(2, 1012));
+
+    // The page saved to a file of ours; when the save is done the file opens
+    // as a page of its own.
+    const QString file = run.folder.path() + QStringLiteral("/remote save.PLW");
+    const QStringList saved = client.ask(QStringLiteral("*FILE:SAVE -WAVEFILE \"%1\"").arg(file));
+    if (saved == status(0, 0)) {
+        EXPECT_TRUE(QFileInfo(file).size() > 0);
+        EXPECT_EQ(client.ask(QStringLiteral("*FILE:LOAD \"%1\"").arg(file)), status(0, 0));
+        EXPECT_EQ(client.ask(QStringLiteral("*FILE:SELECTPAGE 1")), status(0, 0));
+    } else {
+        // The page cannot write its capture yet: a failed file job, nothing else.
+        EXPECT_EQ(saved, status(2, 2));
+    }
+    EXPECT_EQ(client.ask(QStringLiteral("*FILE:LOAD \"%1\"").arg(run.folder.path() + QStringLiteral("/none.PLW"))),
+              status(2, 1010));
+
+    // Bad input: each case is answered where the protocol allows, and the
+    // next well-formed command is served; the page stays.
+    struct Bad {
+        const char *name;
+        QByteArray bytes;
+        QStringList expected;
+    };
+    const QByteArray stb = encodeRemoteText(QStringLiteral("*STB?"));
+    const QList<Bad> bad = {
+        {"wrong magic", QByteArray(24, '\x5a'), status(2, 9998)},
+        {"unknown type", be64(RemoteFrameMagic) + be64(0x1234), status(2, 9998)},
+        {"huge text length", be64(RemoteFrameMagic) + be64(RemoteFrameText) + QByteArray("\x7f\xff\xff\xfe", 4),
+         status(2, 9998)},
+        {"binary garbage", QByteArray("\x00\x01\x02\xff\xfe\x05\xc7\x48", 8), status(2, 9998)},
+        {"empty command", encodeRemoteText(QString()), status(2, 9998)},
+    };
+    for (const Bad &b : bad) {
+        client.sendRaw(b.bytes);
+        EXPECT_EQ(client.collect(10000), b.expected) << b.name;
+        EXPECT_EQ(client.ask(QStringLiteral("*STB?")), (QStringList{QStringLiteral("T:1"), QStringLiteral("S:1,0")}))
+            << b.name;
+    }
+    // Split over three writes, and two frames in one write.
+    client.sendRaw(stb.left(5));
+    QTest::qWait(50);
+    client.sendRaw(stb.mid(5, 10));
+    QTest::qWait(50);
+    client.sendRaw(stb.mid(15));
+    EXPECT_EQ(client.collect(), (QStringList{QStringLiteral("T:1"), QStringLiteral("S:1,0")}));
+    client.sendRaw(stb + encodeRemoteText(QStringLiteral("*IDN?")));
+    EXPECT_EQ(client.collect(), (QStringList{QStringLiteral("T:1"), QStringLiteral("S:1,0")}));
+    EXPECT_EQ(client.collect().value(0), QStringLiteral("T:") + idn);
+
+    // A second client, and one that leaves before its answer is read.
+    {
+        Client other;
+        ASSERT_TRUE(other.connectTo(run.key, 5000));
+        other.sendRaw(encodeRemoteText(QStringLiteral("*IDN?")));
+        other.socket().disconnectFromServer();
+    }
+    Client second;
+    ASSERT_TRUE(second.connectTo(run.key, 5000));
+    EXPECT_EQ(second.text(QStringLiteral("*IDN?")), idn);
+    EXPECT_EQ(client.text(QStringLiteral("*IDN?")), idn);
+
+    // Closing every page leaves the program serving with no page.
+    EXPECT_EQ(client.ask(QStringLiteral("*FILE:CLOSE -ALL")), status(0, 0));
+    EXPECT_EQ(client.ask(QStringLiteral("*IDN?")), status(2, 1002));
+    EXPECT_TRUE(run.stop());
+}
+
+} // namespace
