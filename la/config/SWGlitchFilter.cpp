@@ -1,0 +1,415 @@
+#include "la/config/SWGlitchFilter.h"
+
+#include "la/store/WfmList.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the block files are written in host order");
+
+bool swFilterAnyChannel(const quint8 enables[128])
+{
+    for (int i = 0; i < 128; ++i)
+        if (enables[i])
+            return true;
+    return false;
+}
+
+bool swFilterIsOn(const SWFilterSettings &s)
+{
+    return s.width != 0 && swFilterAnyChannel(s.enables);
+}
+
+double swFilterWidthPs(const SWFilterSettings &s, qint64 sampleRate)
+{
+    if (!s.widthValid || !swFilterIsOn(s))
+        return 0;
+    switch (s.type) {
+    case 0: return sampleRate > 0 ? 1e12 / double(sampleRate) * s.width : 0;
+    case 1: return s.width * 1e9;
+    case 2: return s.width * 1e6;
+    case 3: return s.width * 1000;
+    default: return 0;
+    }
+}
+
+QString swFilterDisplayText(const SWFilterSettings &s)
+{
+    static const char *const units[] = {"samples", "ms", "us", "ns"};
+    const QString unit = s.type >= 0 && s.type < 4 ? QString::fromLatin1(units[s.type]) : QString();
+    return QStringLiteral("%1 %2").arg(QString::number(s.width, 'g', 15), unit);
+}
+
+void SWFilterRunState::reset()
+{
+    std::memset(prevLevel, 0, sizeof prevLevel);
+    std::memset(acceptedLevel, 0, sizeof acceptedLevel);
+    std::memset(lastEdgeTime, 0, sizeof lastEdgeTime);
+    std::memset(lastEdgeIndex, 0, sizeof lastEdgeIndex);
+    std::memset(seenEdge, 0, sizeof seenEdge);
+}
+
+namespace {
+
+// One edge of channel c at entry j: decides glitch or accepted and rewrites the
+// glitch segment through setBit(k, value).
+template <typename SetBit>
+inline void handleEdge(SWFilterRunState &st, int c, int level, qint64 j, quint64 t, double widthPs, SetBit &&setBit)
+{
+    // The first edge of a channel in a run closes no pulse (there was no edge
+    // before it), so it is always taken.
+    if (st.seenEdge[c] && widthPs > double(t) - double(st.lastEdgeTime[c])) {
+        const int value = st.acceptedLevel[c] ? 0 : 1;
+        for (qint64 k = st.lastEdgeIndex[c]; k < j; ++k)
+            setBit(k, c, value);
+    } else {
+        st.acceptedLevel[c] = quint8(level);
+    }
+    st.lastEdgeTime[c] = t;
+    st.lastEdgeIndex[c] = j;
+    st.prevLevel[c] = quint8(level);
+    st.seenEdge[c] = 1;
+}
+
+template <typename W>
+inline W loadW(const quint8 *p)
+{
+    W w;
+    std::memcpy(&w, p, sizeof(W));
+    return w;
+}
+
+// Entries of 1, 2, 4 or 8 bytes: a whole entry is one word; runs without a
+// change on a filtered channel are skipped eight bytes at a time.
+template <typename W>
+void filterWords(const quint64 *times, quint8 *samples, qint64 n, int channels, const quint8 enable[256],
+                 double widthPs, SWFilterRunState &st)
+{
+    constexpr int bits = int(sizeof(W) * 8);
+    constexpr int per = int(8 / sizeof(W));
+    W mask = 0;
+    W prev = 0;
+    for (int c = 0; c < channels && c < bits; ++c) {
+        if (enable[c]) {
+            mask |= W(W(1) << c);
+            if (st.prevLevel[c])
+                prev |= W(W(1) << c);
+        }
+    }
+    if (!mask)
+        return;
+    auto replicate = [](W v) {
+        quint64 r = 0;
+        for (int i = 0; i < per; ++i)
+            r |= quint64(v) << (i * bits % 64);
+        return r;
+    };
+    const quint64 mask8 = replicate(mask);
+    quint64 prev8 = replicate(prev);
+    auto setBit = [samples](qint64 k, int c, int value) {
+        W w = loadW<W>(samples + k * qint64(sizeof(W)));
+        if (value)
+            w |= W(W(1) << c);
+        else
+            w &= W(~(W(1) << c));
+        std::memcpy(samples + k * qint64(sizeof(W)), &w, sizeof(W));
+    };
+    qint64 j = 0;
+    while (j < n) {
+        // Skip whole words (and pairs of words) without a change.
+        while (j + 2 * per <= n) {
+            const quint64 a = loadW<quint64>(samples + j * qint64(sizeof(W)));
+            const quint64 b = loadW<quint64>(samples + (j + per) * qint64(sizeof(W)));
+            if (((a ^ prev8) | (b ^ prev8)) & mask8)
+                break;
+            j += 2 * per;
+        }
+        const qint64 stop = qMin(n, j + 2 * per);
+        for (; j < stop; ++j) {
+            const W cur = loadW<W>(samples + j * qint64(sizeof(W)));
+            W diff = W((cur ^ prev) & mask);
+            if (!diff)
+                continue;
+            const quint64 t = times[j];
+            while (diff) {
+                const int c = __builtin_ctzll(quint64(diff));
+                diff = W(diff & (diff - 1));
+                handleEdge(st, c, int((cur >> c) & 1), j, t, widthPs, setBit);
+            }
+            prev = W(cur & mask);
+            prev8 = replicate(prev);
+        }
+    }
+}
+
+void filterBytes(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample, int channels,
+                 const quint8 enable[256], double widthPs, SWFilterRunState &st)
+{
+    const int limit = qMin(channels, qMin(256, bytesPerSample * 8));
+    std::vector<int> bytesUsed;
+    quint8 mask[32] = {};
+    quint8 prev[32] = {};
+    for (int c = 0; c < limit; ++c) {
+        if (enable[c]) {
+            mask[c >> 3] |= quint8(1u << (c & 7));
+            if (st.prevLevel[c])
+                prev[c >> 3] |= quint8(1u << (c & 7));
+        }
+    }
+    for (int b = 0; b < 32; ++b)
+        if (mask[b])
+            bytesUsed.push_back(b);
+    if (bytesUsed.empty())
+        return;
+    auto setBit = [samples, bytesPerSample](qint64 k, int c, int value) {
+        quint8 &byte = samples[k * bytesPerSample + (c >> 3)];
+        if (value)
+            byte = quint8(byte | (1u << (c & 7)));
+        else
+            byte = quint8(byte & ~(1u << (c & 7)));
+    };
+    for (qint64 j = 0; j < n; ++j) {
+        const quint8 *e = samples + j * bytesPerSample;
+        for (int b : bytesUsed) {
+            const quint8 cur = e[b];
+            quint8 diff = quint8((cur ^ prev[b]) & mask[b]);
+            if (!diff)
+                continue;
+            while (diff) {
+                const int bit = __builtin_ctz(diff);
+                diff = quint8(diff & (diff - 1));
+                handleEdge(st, b * 8 + bit, (cur >> bit) & 1, j, times[j], widthPs, setBit);
+            }
+            prev[b] = quint8(cur & mask[b]);
+        }
+    }
+}
+
+} // namespace
+
+void swFilterBlock(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample, int channelCount,
+                   const quint8 enable[256], double widthPs, SWFilterRunState &state)
+{
+    for (int c = 0; c < 256; ++c)
+        state.lastEdgeIndex[c] = 0;
+    if (n <= 0 || bytesPerSample <= 0)
+        return;
+    const int channels = qMin(channelCount, 256);
+    switch (bytesPerSample) {
+    case 1: filterWords<quint8>(times, samples, n, channels, enable, widthPs, state); break;
+    case 2: filterWords<quint16>(times, samples, n, channels, enable, widthPs, state); break;
+    case 4: filterWords<quint32>(times, samples, n, channels, enable, widthPs, state); break;
+    case 8: filterWords<quint64>(times, samples, n, channels, enable, widthPs, state); break;
+    default: filterBytes(times, samples, n, bytesPerSample, channels, enable, widthPs, state); break;
+    }
+}
+
+qint64 swFilterBlockEntries(int bytesPerSample)
+{
+    return bytesPerSample > 0 ? 1048576 / bytesPerSample : 0;
+}
+
+QString swFilterOriginalPath(const QString &folder, const QString &stem, qint64 block)
+{
+    return folder + stem + QString::number(block) + QStringLiteral(".bin");
+}
+
+QString swFilterFilteredPath(const QString &folder, const QString &stem, qint64 block)
+{
+    return folder + stem + QLatin1Char('_') + QString::number(block) + QStringLiteral(".bin");
+}
+
+QString swFilterDefaultStem()
+{
+    return QStringLiteral("SWFilter%1").arg(QCoreApplication::applicationPid());
+}
+
+bool swFilterReadOriginalBlock(const QString &folder, const QString &stem, qint64 block, qint64 entries,
+                               int bytesPerSample, QByteArray *out)
+{
+    QFile f(swFilterOriginalPath(folder, stem, block));
+    const qint64 want = entries * bytesPerSample;
+    if (entries < 0 || bytesPerSample <= 0 || !f.open(QIODevice::ReadOnly) || f.size() != want)
+        return false;
+    *out = f.readAll();
+    return out->size() == want;
+}
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SWFilterThread", text);
+}
+
+bool writeAll(QFile &f, const void *data, qint64 n)
+{
+    return f.write(static_cast<const char *>(data), n) == n;
+}
+
+bool readAll(QFile &f, void *data, qint64 n)
+{
+    return f.read(static_cast<char *>(data), n) == n;
+}
+
+} // namespace
+
+SWFilterResult runSWFilter(const SWFilterJob &job)
+{
+    SWFilterResult result;
+    WFM_LIST *store = job.store;
+    if (!store || !store->pTimeList || !store->pDataList) {
+        result.error = tr("No sample store to filter.");
+        return result;
+    }
+    const int bps = store->u16SampleBytes;
+    const qint64 B = swFilterBlockEntries(bps);
+    if (B <= 0) {
+        result.error = tr("The sample store has no entry width.");
+        return result;
+    }
+    qint64 total = 0;
+    {
+        QReadLocker lock(&store->rwLock);
+        total = store->count();
+    }
+    if (total > 0x7fffffff) {
+        result.error = tr("The capture is too large for the software glitch filter.");
+        return result;
+    }
+    const int channels = qMin(job.channelCount, 256);
+    std::unique_ptr<quint64[]> times(new quint64[size_t(qMin(B, qMax<qint64>(total, 1)))]);
+    std::unique_ptr<quint8[]> samples(new quint8[size_t(qMin(B, qMax<qint64>(total, 1)) * bps)]);
+    SWFilterRunState state;
+    quint8 enable[256];
+    std::memcpy(enable, job.enable, sizeof enable);
+    for (int c = channels; c < 256; ++c)
+        enable[c] = 0;
+    for (int c = 128; c < 256; ++c)
+        enable[c] = 0;
+
+    // Filtering phase: nothing in the store changes.
+    qint64 blocks = 0;
+    for (qint64 i = 0; i * B < total; ++i) {
+        if (job.cancel && job.cancel->load()) {
+            result.cancelled = true;
+            result.error = tr("The software glitch filter was cancelled; the capture is unchanged.");
+            return result;
+        }
+        if (job.updateSize)
+            job.updateSize(int(total));
+        const qint64 first = i * B;
+        const qint64 E = qMin(B, total - first);
+        {
+            QReadLocker lock(&store->rwLock);
+            qint64 at = 0;
+            forEachListRun(store->pTimeList, first, E, [&](const quint64 *p, qint64 k) {
+                std::memcpy(times.get() + at, p, size_t(k) * 8);
+                at += k;
+            });
+            if (job.saveOriginal) {
+                at = 0;
+                store->forEachStateRun(first, E, [&](const quint8 *p, qint64 k) {
+                    std::memcpy(samples.get() + at * bps, p, size_t(k) * bps);
+                    at += k;
+                });
+            }
+        }
+        const QString original = swFilterOriginalPath(job.folder, job.stem, i);
+        if (job.saveOriginal) {
+            QFile f(original);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeAll(f, samples.get(), E * bps)) {
+                result.error = tr("The unfiltered samples could not be written to %1.").arg(original);
+                return result;
+            }
+        }
+        {
+            QFile f(original);
+            if (!f.open(QIODevice::ReadOnly) || f.size() != E * bps || !readAll(f, samples.get(), E * bps)) {
+                result.error = tr("The unfiltered samples of block %1 could not be read from %2.").arg(i).arg(original);
+                return result;
+            }
+        }
+        swFilterBlock(times.get(), samples.get(), E, bps, channels, enable, job.widthPs, state);
+        const QString filtered = swFilterFilteredPath(job.folder, job.stem, i);
+        QFile out(filtered);
+        const qint32 n32 = qint32(E);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !writeAll(out, &n32, 4)
+            || !writeAll(out, times.get(), E * 8) || !writeAll(out, samples.get(), E * bps) || !out.flush()) {
+            result.error = tr("The filtered samples could not be written to %1.").arg(filtered);
+            return result;
+        }
+        ++blocks;
+        if (job.progress)
+            job.progress(0.5 * double((i + 1) * B) / double(total));
+    }
+    if (job.cancel && job.cancel->load()) {
+        result.cancelled = true;
+        result.error = tr("The software glitch filter was cancelled; the capture is unchanged.");
+        return result;
+    }
+
+    // Every filtered file must be there and whole before the store is emptied.
+    for (qint64 i = 0; i < blocks; ++i) {
+        const qint64 E = qMin(B, total - i * B);
+        QFile f(swFilterFilteredPath(job.folder, job.stem, i));
+        if (f.size() != 4 + E * (8 + bps)) {
+            result.error = tr("The filtered samples of block %1 are incomplete.").arg(i);
+            return result;
+        }
+    }
+
+    // Reload phase.
+    {
+        QWriteLocker lock(&store->rwLock);
+        store->clearEntries();
+        for (qint64 i = 0; i < blocks; ++i) {
+            QFile f(swFilterFilteredPath(job.folder, job.stem, i));
+            qint32 n = 0;
+            const qint64 E = qMin(B, total - i * B);
+            if (!f.open(QIODevice::ReadOnly) || !readAll(f, &n, 4) || n != E || !readAll(f, times.get(), E * 8)
+                || !readAll(f, samples.get(), E * bps)) {
+                // Checked above; a file that changed in between still ends the
+                // reload with what was appended and an error.
+                result.error = tr("The filtered samples of block %1 could not be read.").arg(i);
+                store->openForRead();
+                return result;
+            }
+            bool rising = store->i64LastTime < 0 || times[0] > quint64(store->i64LastTime);
+            for (qint64 k = 1; k < E && rising; ++k)
+                rising = times[k] > times[k - 1];
+            if (rising) {
+                store->appendEntries(times.get(), samples.get(), E);
+            } else {
+                for (qint64 k = 0; k < E; ++k)
+                    store->append(times[k], samples.get() + k * bps, quint32(bps));
+            }
+            if (job.progress)
+                job.progress(0.5 + 0.5 * double(i) / double(blocks));
+        }
+        store->openForRead();
+    }
+    result.ok = true;
+    result.blocks = blocks;
+    return result;
+}
+
+SWFilterThread::SWFilterThread(const SWFilterJob &job, QObject *parent) : QThread(parent), m_job(job)
+{
+}
+
+void SWFilterThread::run()
+{
+    SWFilterJob job = m_job;
+    job.cancel = &m_cancel;
+    job.progress = [this](double p) { emit sig_Load_Processing(p); };
+    job.updateSize = [this](int n) { emit sig_UpdateSize(n); };
+    m_result = runSWFilter(job);
+    emit Done();
+}

@@ -1,0 +1,289 @@
+#include "la/config/SWGlitchFilter.h"
+#include "la/store/WfmList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One channel as a string of '0'/'1', one entry per sample period of 10 ps.
+std::string filterString(const std::string &in, double widthPs, int channel = 0, quint8 startPrev = 0,
+                         quint8 startAccepted = 0, quint64 t0 = 1000)
+{
+    const qint64 n = qint64(in.size());
+    std::vector<quint64> times(static_cast<size_t>(n));
+    std::vector<quint16> samples(static_cast<size_t>(n));
+    for (qint64 j = 0; j < n; ++j) {
+        times[size_t(j)] = t0 + quint64(10 * j);
+        samples[size_t(j)] = quint16((in[size_t(j)] == '1' ? 1 : 0) << channel);
+    }
+    quint8 enable[256] = {};
+    enable[channel] = 1;
+    SWFilterRunState st;
+    st.prevLevel[channel] = startPrev;
+    st.acceptedLevel[channel] = startAccepted;
+    st.seenEdge[channel] = startPrev == startAccepted && startPrev;
+    swFilterBlock(times.data(), reinterpret_cast<quint8 *>(samples.data()), n, 2, 16, enable, widthPs, st);
+    std::string out;
+    for (quint16 s : samples)
+        out += ((s >> channel) & 1) ? '1' : '0';
+    return out;
+}
+
+} // namespace
+
+// The worked examples: width 3 periods, channel long steady before entry 0.
+TEST(SWGlitchFilter, WorkedExamplesOfThreePeriodWidth)
+{
+    struct Case {
+        const char *in;
+        quint8 level;   // steady level before the block (prev and accepted)
+        const char *out;
+    } cases[] = {
+        {"001000", 0, "000000"},
+        {"111011", 1, "111111"},
+        {"010100", 0, "000000"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(filterString(c.in, 30, 0, c.level, c.level), c.out) << c.in;
+}
+
+// Pulses at the width edge, at the start, in the middle and at the end of the block.
+TEST(SWGlitchFilter, PulsesAroundTheWidth)
+{
+    struct Case {
+        const char *in;
+        double widthPs;
+        quint64 t0;   // time of entry 0 (entries 10 ps apart)
+        const char *out;
+    } cases[] = {
+        // width 4 periods: a pulse of 3 is removed, 4 stays, 5 stays
+        {"0000011100000000", 40, 1000, "0000000000000000"},
+        {"0000011110000000", 40, 1000, "0000011110000000"},
+        {"0000011111000000", 40, 1000, "0000011111000000"},
+        // a low pulse inside a high run
+        {"1111100011111111", 40, 1000, "1111111111111111"},
+        {"1111100001111111", 40, 1000, "1111100001111111"},
+        // first entry high: its edge rewrites nothing; a short pulse there goes
+        {"1111111111", 40, 0, "1111111111"},
+        {"1000000000", 40, 0, "0000000000"},
+        {"1100000000", 40, 0, "0000000000"},
+        {"1111100000", 40, 0, "1111100000"},
+        // a first edge soon after the start is taken: nothing before it turns high
+        {"0011111111", 40, 0, "0011111111"},
+        {"0010000000", 40, 0, "0000000000"},
+        // a pulse that ends the store is never closed, so it stays
+        {"0000000011", 40, 1000, "0000000011"},
+        // the width exactly: not a glitch; one above: removed; one below: kept
+        {"0000001110000", 30, 1000, "0000001110000"},
+        {"0000001110000", 31, 1000, "0000000000000"},
+        {"0000001110000", 29, 1000, "0000001110000"},
+        // width 0 accepts every edge
+        {"0101010101", 0, 1000, "0101010101"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(filterString(c.in, c.widthPs, 0, 0, 0, c.t0), c.out) << c.in << " width " << c.widthPs;
+}
+
+// A bus of four channels: each is filtered on its own, unfiltered ones are kept.
+TEST(SWGlitchFilter, BusChannelsAreFilteredIndependently)
+{
+    // entries: 8 bits per entry, channels 0..3 form the bus, channel 4 is not filtered
+    const std::vector<quint8> in = {0x0, 0x0, 0x1, 0x0, 0x0, 0x0, 0x6, 0x6, 0x6, 0x6, 0x16, 0x06, 0x06, 0x0F, 0x0F};
+    std::vector<quint8> s = in;
+    std::vector<quint64> t(in.size());
+    for (size_t j = 0; j < t.size(); ++j)
+        t[j] = 100 * j;
+    quint8 enable[256] = {};
+    for (int c = 0; c < 4; ++c)
+        enable[c] = 1;
+    SWFilterRunState st;
+    swFilterBlock(t.data(), s.data(), qint64(s.size()), 1, 8, enable, 250, st);
+    // bit 0's one-entry pulse at 2 goes; bits 1,2 rise at 6 and stay (accepted);
+    // bit 4 (not filtered) keeps its pulse; bits 0 and 3 rising at 13 stay (end of store)
+    const std::vector<quint8> want = {0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x6, 0x6, 0x6, 0x6, 0x16, 0x06, 0x06, 0x0F, 0x0F};
+    EXPECT_EQ(s, want);
+}
+
+// Wide entries (3 bytes, not a word size) and channels at or above the channel count.
+TEST(SWGlitchFilter, WideEntriesAndChannelLimit)
+{
+    // 24-bit entries, a one-entry pulse on channels 17 and 20; channel count 18
+    std::vector<quint8> s(3 * 8, 0);
+    s[3 * 3 + 2] = 0x12;   // bits 17 and 20 at entry 3
+    std::vector<quint64> t(8);
+    for (size_t j = 0; j < t.size(); ++j)
+        t[j] = 10 * j;
+    quint8 enable[256] = {};
+    enable[17] = enable[20] = 1;
+    SWFilterRunState st;
+    swFilterBlock(t.data(), s.data(), 8, 3, 18, enable, 50, st);
+    EXPECT_EQ(s[3 * 3 + 2], 0x10) << "channel 17 filtered, channel 20 beyond the channel count kept";
+}
+
+// The state carries over blocks, but a pulse begun in an earlier block is
+// rewritten only from the start of the current one.
+TEST(SWGlitchFilter, StateCarriesAcrossBlocks)
+{
+    std::vector<quint64> t1 = {0, 10, 20, 30}, t2 = {40, 50, 60, 70};
+    std::vector<quint16> a = {0, 0, 0, 1}, b = {1, 0, 0, 0};
+    quint8 enable[256] = {};
+    enable[0] = 1;
+    SWFilterRunState st;
+    swFilterBlock(t1.data(), reinterpret_cast<quint8 *>(a.data()), 4, 2, 16, enable, 35, st);
+    swFilterBlock(t2.data(), reinterpret_cast<quint8 *>(b.data()), 4, 2, 16, enable, 35, st);
+    EXPECT_EQ(a, (std::vector<quint16>{0, 0, 0, 1})) << "earlier block keeps its values";
+    EXPECT_EQ(b, (std::vector<quint16>{0, 0, 0, 0})) << "the pulse's part in this block is rewritten";
+}
+
+namespace {
+
+struct StoreFixture {
+    WFM_LIST w;
+    QTemporaryDir dir;
+    StoreFixture(int bytes = 2) { w.resetToRam(); w.setWidthForStateBytes(bytes); }
+    QString folder() const { return dir.path() + QLatin1Char('/'); }
+    void fill(qint64 n, const std::function<quint16(qint64)> &f)
+    {
+        for (qint64 j = 0; j < n; ++j) {
+            const quint16 v = f(j);
+            w.append(quint64(j) * 5000, reinterpret_cast<const quint8 *>(&v), 2);
+        }
+        w.openForRead();
+    }
+    quint16 at(qint64 j) const
+    {
+        quint16 v = 0;
+        w.readSample(j, &v);
+        return v;
+    }
+    SWFilterJob job(double widthPs, bool save)
+    {
+        SWFilterJob j;
+        j.store = &w;
+        j.enable[0] = 1;
+        j.saveOriginal = save;
+        j.widthPs = widthPs;
+        j.folder = folder();
+        j.stem = QStringLiteral("SWFilterT");
+        return j;
+    }
+};
+
+// Channel 0 carries a one-sample glitch every 1000 entries; channel 1 a
+// one-sample glitch every 700 entries (not filtered).
+quint16 pattern(qint64 j)
+{
+    return quint16((j % 1000 == 500 ? 1 : 0) | (j % 700 == 350 ? 2 : 0));
+}
+
+} // namespace
+
+TEST(SWGlitchFilterRun, FiltersAcrossBlocksAndRerunStartsFromTheCapturedData)
+{
+    StoreFixture f;
+    const qint64 n = 3 * swFilterBlockEntries(2) / 2 + 17;   // two blocks, the last one short
+    f.fill(n, pattern);
+    std::vector<double> progress;
+    int sizes = 0;
+    SWFilterJob job = f.job(10000, true);
+    job.progress = [&](double p) { progress.push_back(p); };
+    job.updateSize = [&](int s) { EXPECT_EQ(s, int(n)); ++sizes; };
+    SWFilterResult r = runSWFilter(job);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.blocks, 2);
+    EXPECT_EQ(sizes, 2);
+    ASSERT_EQ(f.w.count(), n);
+    int ch1 = 0;
+    for (qint64 j = 0; j < n; ++j) {
+        ASSERT_EQ(f.at(j) & 1, 0) << j;
+        ch1 += f.at(j) >> 1 & 1;
+        ASSERT_EQ(f.w.timeAt(j), quint64(j) * 5000);
+    }
+    EXPECT_GT(ch1, 100) << "channel 1 is not filtered";
+    ASSERT_EQ(progress.size(), 4u);
+    EXPECT_GT(progress[1], 0.5) << "short last block";
+    EXPECT_DOUBLE_EQ(progress[2], 0.5);
+    EXPECT_DOUBLE_EQ(progress[3], 0.75);
+    EXPECT_TRUE(QFile::exists(f.folder() + "SWFilterT0.bin"));
+    EXPECT_TRUE(QFile::exists(f.folder() + "SWFilterT_1.bin"));
+
+    // Switching the filter off gives back the captured data.
+    SWFilterJob off = f.job(0, false);
+    ASSERT_TRUE(runSWFilter(off).ok);
+    ASSERT_EQ(f.w.count(), n);
+    for (qint64 j = 0; j < n; ++j)
+        ASSERT_EQ(f.at(j), pattern(j)) << j;
+
+    QByteArray original;
+    ASSERT_TRUE(swFilterReadOriginalBlock(f.folder(), "SWFilterT", 1, n - swFilterBlockEntries(2), 2, &original));
+    EXPECT_FALSE(swFilterReadOriginalBlock(f.folder(), "SWFilterT", 1, 5, 2, &original)) << "length checked";
+}
+
+TEST(SWGlitchFilterRun, FailureOrCancelLeavesTheStoreAsItWas)
+{
+    StoreFixture f;
+    f.fill(5000, pattern);
+    // No unfiltered files and none to be saved: the run fails and loses nothing.
+    SWFilterJob missing = f.job(10000, false);
+    SWFilterResult r = runSWFilter(missing);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    // A folder that cannot be written.
+    SWFilterJob badFolder = f.job(10000, true);
+    badFolder.folder = f.folder() + "no/such/folder/";
+    EXPECT_FALSE(runSWFilter(badFolder).ok);
+    // Cancelled before it starts.
+    std::atomic<bool> cancel{true};
+    SWFilterJob cancelled = f.job(10000, true);
+    cancelled.cancel = &cancel;
+    r = runSWFilter(cancelled);
+    EXPECT_TRUE(r.cancelled);
+    ASSERT_EQ(f.w.count(), 5000);
+    for (qint64 j = 0; j < 5000; ++j)
+        ASSERT_EQ(f.at(j), pattern(j));
+}
+
+TEST(SWGlitchFilterRun, EmptyStoreStaysEmptyAndReady)
+{
+    StoreFixture f;
+    f.w.openForRead();
+    SWFilterResult r = runSWFilter(f.job(10000, true));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.blocks, 0);
+    EXPECT_EQ(f.w.count(), 0);
+    EXPECT_EQ(f.w.i64LastTime, -1);
+}
+
+TEST(SWGlitchFilterSettings, WidthDisplayAndActivity)
+{
+    SWFilterSettings s;
+    s.width = 3;
+    s.type = 0;
+    EXPECT_FALSE(swFilterIsOn(s)) << "no channel";
+    EXPECT_EQ(swFilterWidthPs(s, 100000000), 0);
+    s.enables[5] = 1;
+    EXPECT_TRUE(swFilterIsOn(s));
+    EXPECT_DOUBLE_EQ(swFilterWidthPs(s, 100000000), 30000);
+    EXPECT_EQ(swFilterDisplayText(s), "3 samples");
+    struct Case {
+        int type;
+        double width;
+        double ps;
+        const char *text;
+    } cases[] = {{1, 0.5, 5e8, "0.5 ms"}, {2, 2.5, 2.5e6, "2.5 us"}, {3, 7, 7000, "7 ns"}, {9, 7, 0, "7 "}};
+    for (const Case &c : cases) {
+        s.type = c.type;
+        s.width = c.width;
+        EXPECT_DOUBLE_EQ(swFilterWidthPs(s, 100000000), c.ps) << c.type;
+        EXPECT_EQ(swFilterDisplayText(s), c.text);
+    }
+    s.widthValid = false;
+    EXPECT_EQ(swFilterWidthPs(s, 100000000), 0);
+}
