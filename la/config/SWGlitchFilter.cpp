@@ -7,6 +7,7 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -57,14 +58,33 @@ void SWFilterRunState::reset()
 
 namespace {
 
+// The width test "width > double(t) - double(last)": in integers while both
+// times are exact as doubles (then the difference is too), else in doubles.
+struct Width {
+    double ps;
+    quint64 ceilPs;   // smallest integer not below ps (0 when ps is not above 0)
+    explicit Width(double w) : ps(w)
+    {
+        ceilPs = !(w > 0) ? 0 : w >= 9.2e18 ? ~quint64(0) : quint64(std::ceil(w));
+    }
+    bool above(quint64 t, quint64 last) const
+    {
+        constexpr quint64 exact = quint64(1) << 53;
+        if (t >= last && t < exact)
+            return t - last < ceilPs;
+        return ps > double(t) - double(last);
+    }
+};
+
 // One edge of channel c at entry j: decides glitch or accepted and rewrites the
 // glitch segment through setBit(k, value).
 template <typename SetBit>
-inline void handleEdge(SWFilterRunState &st, int c, int level, qint64 j, quint64 t, double widthPs, SetBit &&setBit)
+inline void handleEdge(SWFilterRunState &st, int c, int level, qint64 j, quint64 t, const Width &width,
+                       SetBit &&setBit)
 {
     // The first edge of a channel in a run closes no pulse (there was no edge
     // before it), so it is always taken.
-    if (st.seenEdge[c] && widthPs > double(t) - double(st.lastEdgeTime[c])) {
+    if (st.seenEdge[c] && width.above(t, st.lastEdgeTime[c])) {
         const int value = st.acceptedLevel[c] ? 0 : 1;
         for (qint64 k = st.lastEdgeIndex[c]; k < j; ++k)
             setBit(k, c, value);
@@ -73,7 +93,6 @@ inline void handleEdge(SWFilterRunState &st, int c, int level, qint64 j, quint64
     }
     st.lastEdgeTime[c] = t;
     st.lastEdgeIndex[c] = j;
-    st.prevLevel[c] = quint8(level);
     st.seenEdge[c] = 1;
 }
 
@@ -89,7 +108,7 @@ inline W loadW(const quint8 *p)
 // change on a filtered channel are skipped eight bytes at a time.
 template <typename W>
 void filterWords(const quint64 *times, quint8 *samples, qint64 n, int channels, const quint8 enable[256],
-                 double widthPs, SWFilterRunState &st)
+                 const Width &widthPs, SWFilterRunState &st)
 {
     constexpr int bits = int(sizeof(W) * 8);
     constexpr int per = int(8 / sizeof(W));
@@ -104,14 +123,13 @@ void filterWords(const quint64 *times, quint8 *samples, qint64 n, int channels, 
     }
     if (!mask)
         return;
-    auto replicate = [](W v) {
-        quint64 r = 0;
-        for (int i = 0; i < per; ++i)
-            r |= quint64(v) << (i * bits % 64);
-        return r;
-    };
-    const quint64 mask8 = replicate(mask);
-    quint64 prev8 = replicate(prev);
+    // prev repeated in every entry lane of a 64-bit word
+    constexpr quint64 rep = sizeof(W) == 1 ? 0x0101010101010101ull
+                            : sizeof(W) == 2 ? 0x0001000100010001ull
+                            : sizeof(W) == 4 ? 0x0000000100000001ull
+                                             : 1ull;
+    const quint64 mask8 = quint64(mask) * rep;
+    quint64 prev8 = quint64(prev) * rep;
     auto setBit = [samples](qint64 k, int c, int value) {
         W w = loadW<W>(samples + k * qint64(sizeof(W)));
         if (value)
@@ -122,20 +140,23 @@ void filterWords(const quint64 *times, quint8 *samples, qint64 n, int channels, 
     };
     qint64 j = 0;
     while (j < n) {
-        // Skip whole words (and pairs of words) without a change.
-        while (j + 2 * per <= n) {
-            const quint64 a = loadW<quint64>(samples + j * qint64(sizeof(W)));
-            const quint64 b = loadW<quint64>(samples + (j + per) * qint64(sizeof(W)));
-            if (((a ^ prev8) | (b ^ prev8)) & mask8)
+        if (j + per <= n) {
+            // Skip words without a change; land on the first entry that changed.
+            quint64 d = (loadW<quint64>(samples + j * qint64(sizeof(W))) ^ prev8) & mask8;
+            while (!d) {
+                j += per;
+                if (j + per > n)
+                    break;
+                d = (loadW<quint64>(samples + j * qint64(sizeof(W))) ^ prev8) & mask8;
+            }
+            if (d)
+                j += __builtin_ctzll(d) / bits;
+            else if (j >= n)
                 break;
-            j += 2 * per;
         }
-        const qint64 stop = qMin(n, j + 2 * per);
-        for (; j < stop; ++j) {
-            const W cur = loadW<W>(samples + j * qint64(sizeof(W)));
-            W diff = W((cur ^ prev) & mask);
-            if (!diff)
-                continue;
+        const W cur = loadW<W>(samples + j * qint64(sizeof(W)));
+        W diff = W((cur ^ prev) & mask);
+        if (diff) {
             const quint64 t = times[j];
             while (diff) {
                 const int c = __builtin_ctzll(quint64(diff));
@@ -143,13 +164,17 @@ void filterWords(const quint64 *times, quint8 *samples, qint64 n, int channels, 
                 handleEdge(st, c, int((cur >> c) & 1), j, t, widthPs, setBit);
             }
             prev = W(cur & mask);
-            prev8 = replicate(prev);
+            prev8 = quint64(prev) * rep;
         }
+        ++j;
     }
+    for (int c = 0; c < channels && c < bits; ++c)
+        if (mask >> c & 1)
+            st.prevLevel[c] = quint8(prev >> c & 1);
 }
 
 void filterBytes(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample, int channels,
-                 const quint8 enable[256], double widthPs, SWFilterRunState &st)
+                 const quint8 enable[256], const Width &widthPs, SWFilterRunState &st)
 {
     const int limit = qMin(channels, qMin(256, bytesPerSample * 8));
     std::vector<int> bytesUsed;
@@ -189,6 +214,9 @@ void filterBytes(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSa
             prev[b] = quint8(cur & mask[b]);
         }
     }
+    for (int c = 0; c < limit; ++c)
+        if (mask[c >> 3] >> (c & 7) & 1)
+            st.prevLevel[c] = quint8(prev[c >> 3] >> (c & 7) & 1);
 }
 
 } // namespace
@@ -201,12 +229,13 @@ void swFilterBlock(const quint64 *times, quint8 *samples, qint64 n, int bytesPer
     if (n <= 0 || bytesPerSample <= 0)
         return;
     const int channels = qMin(channelCount, 256);
+    const Width width(widthPs);
     switch (bytesPerSample) {
-    case 1: filterWords<quint8>(times, samples, n, channels, enable, widthPs, state); break;
-    case 2: filterWords<quint16>(times, samples, n, channels, enable, widthPs, state); break;
-    case 4: filterWords<quint32>(times, samples, n, channels, enable, widthPs, state); break;
-    case 8: filterWords<quint64>(times, samples, n, channels, enable, widthPs, state); break;
-    default: filterBytes(times, samples, n, bytesPerSample, channels, enable, widthPs, state); break;
+    case 1: filterWords<quint8>(times, samples, n, channels, enable, width, state); break;
+    case 2: filterWords<quint16>(times, samples, n, channels, enable, width, state); break;
+    case 4: filterWords<quint32>(times, samples, n, channels, enable, width, state); break;
+    case 8: filterWords<quint64>(times, samples, n, channels, enable, width, state); break;
+    default: filterBytes(times, samples, n, bytesPerSample, channels, enable, width, state); break;
     }
 }
 

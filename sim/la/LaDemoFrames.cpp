@@ -6,6 +6,8 @@
 #include "sim/la/LaFrameEncoder.h"
 #include "sim/la/LaTrigEval.h"
 
+#include "la/trigger/TimingClock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -20,6 +22,14 @@ public:
           m_layout(layoutOf(c.workMode)),
           m_encoder(*c.scenario, *m_layout, int64_t(c.sampleRate), uint16_t(c.channelMask & 0xFFFF))
     {
+        // The hardware glitch filter: the width byte counts timing-clock periods.
+        const uint16_t channels = uint16_t(c.glitchFilter[0] | (c.glitchFilter[1] << 8));
+        if (channels && c.glitchValue) {
+            const uint64_t clock = TimingClockOf(c.sampleRate);
+            const uint64_t widthPs = uint64_t(c.glitchValue) * (1000000000000ull / clock);
+            m_encoder.setGlitchFilter(channels, widthPs);
+            sim::CallJournal::instance().record("simLaGlitchFilter", {(long long)channels, (long long)widthPs});
+        }
     }
 
     static const LaFrameLayout *layoutOf(int32_t mode)

@@ -112,3 +112,127 @@ TEST(LaDemoFrames, LiveStreamIsPacedByTheGivenTime)
     EXPECT_LT(total, 2000000u);
     EXPECT_EQ(src->stream(50 * 1000000000ull, buf.data(), buf.size()), 0u);
 }
+
+namespace {
+
+// A free-running 200 MHz capture of 2 MiB, converted: every entry's (time, state).
+std::vector<std::pair<quint64, quint16>> glitchCapture(quint16 filterChannels, quint8 width)
+{
+    sim::TrafficScenario scenario(5);
+    sim::LaCaptureConfig cfg;
+    cfg.sampleRate = 200000000;
+    cfg.scenario = &scenario;
+    cfg.glitchFilter[0] = quint8(filterChannels & 0xFF);
+    cfg.glitchFilter[1] = quint8(filterChannels >> 8);
+    cfg.glitchValue = width;
+    auto src = simla::makeDemoFrames(cfg);
+    std::vector<uchar> buf(2 << 20);
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> done{0};
+    const sim::LaCaptureResult r = src->capture(buf.data(), buf.size(), stop, done);
+    WFM_LIST w;
+    w.resetToRam();
+    LaConvertJob job;
+    job.store = &w;
+    job.layout = laFrameLayoutForMode(kLaModePlain);
+    job.buffer = buf.data();
+    job.startOffset = r.startOffset;
+    job.endOffset = r.endOffset;
+    job.trigOffset = r.triggerOffset;
+    job.bufferSize = qint64(buf.size());
+    job.sampleRate = 200000000;
+    laConvertCaptureBuffer(job);
+    std::vector<std::pair<quint64, quint16>> out;
+    for (qint64 i = 0; i < w.count(); ++i) {
+        quint16 v = 0;
+        w.readSample(i, &v);
+        out.emplace_back(w.timeAt(i), v);
+    }
+    return out;
+}
+
+// Rising edges of a channel, with the widths of the high pulses (ps).
+std::vector<quint64> pulseWidths(const std::vector<std::pair<quint64, quint16>> &e, int channel)
+{
+    std::vector<quint64> widths;
+    quint64 rise = 0;
+    bool high = false;
+    for (const auto &p : e) {
+        const bool level = (p.second >> channel) & 1;
+        if (level && !high)
+            rise = p.first;
+        else if (!level && high)
+            widths.push_back(p.first - rise);
+        high = level;
+    }
+    return widths;
+}
+
+// The same entries with the given channels masked out and repeated states merged.
+std::vector<std::pair<quint64, quint16>> without(const std::vector<std::pair<quint64, quint16>> &e, quint16 drop)
+{
+    std::vector<std::pair<quint64, quint16>> out;
+    for (const auto &p : e) {
+        const quint16 v = quint16(p.second & ~drop);
+        if (out.empty() || out.back().second != v)
+            out.emplace_back(p.first, v);
+    }
+    return out;
+}
+
+} // namespace
+
+// The hardware glitch filter: pulses shorter than width x timing-clock period
+// on the chosen channels are not recorded; other channels are untouched.
+TEST(LaDemoFrames, HardwareGlitchFilterDropsShortPulsesOnChosenChannelsOnly)
+{
+    const quint16 glitchCh = quint16(1u << sim::channels::Glitch);
+    const auto plain = glitchCapture(0, 0);
+    const std::vector<quint64> plainGlitches = pulseWidths(plain, sim::channels::Glitch);
+    ASSERT_GE(plainGlitches.size(), 3u) << "the scenario holds glitches";
+    for (quint64 w : plainGlitches)
+        ASSERT_LE(w, 20000u);
+
+    struct Case {
+        quint16 channels;
+        quint8 width;              // 5 ns periods at 200 MHz
+        size_t glitchesLeftMax;    // on channel 13
+        bool allLeft;
+    } cases[] = {
+        {glitchCh, 7, 0, false},                   // 35 ns: every 5..20 ns pulse goes
+        {glitchCh, 0, 0, true},                    // width 0: off
+        {quint16(1u << sim::channels::Pwm), 7, 0, true},  // another channel chosen: glitches stay
+        {0, 7, 0, true},                           // no channel: off
+    };
+    for (const Case &c : cases) {
+        const auto filtered = glitchCapture(c.channels, c.width);
+        const std::vector<quint64> left = pulseWidths(filtered, sim::channels::Glitch);
+        if (c.allLeft)
+            EXPECT_EQ(left.size(), plainGlitches.size()) << c.channels << " width " << int(c.width);
+        else
+            EXPECT_LE(left.size(), c.glitchesLeftMax);
+        // Every channel the filter does not cover (and that the PWM's long pulses
+        // keep on a covered one) is recorded exactly as without the filter.
+        // (The filtered capture spans more time: the buffer holds fewer frames.)
+        auto a = without(filtered, glitchCh), b = without(plain, glitchCh);
+        const quint64 end = std::min(a.back().first, b.back().first);
+        auto cut = [end](std::vector<std::pair<quint64, quint16>> &v) {
+            while (!v.empty() && v.back().first >= end)
+                v.pop_back();
+        };
+        cut(a);
+        cut(b);
+        EXPECT_EQ(a, b) << c.channels;
+    }
+    // A width of 3 periods (15 ns) keeps the pulses of 15 ns and more only.
+    sim::TrafficScenario scenario(5);
+    const auto capture3 = glitchCapture(glitchCh, 3);
+    const quint64 end = capture3.back().first;
+    size_t longer = 0;
+    for (const sim::GlitchPulse &g : scenario.transactions(0, end).glitches)
+        longer += g.channel == sim::channels::Glitch && g.widthPs >= 15000 && g.startPs + g.widthPs < end ? 1 : 0;
+    const std::vector<quint64> mid = pulseWidths(capture3, sim::channels::Glitch);
+    EXPECT_EQ(mid.size(), longer);
+    EXPECT_GT(longer, 0u);
+    EXPECT_LT(longer, plainGlitches.size());
+}
