@@ -6,6 +6,7 @@
 #include "core/storage/cBinStream.h"
 #include "la/capture/LaFrameLayout.h"
 #include "la/decode/LaDecoderPlugin.h"
+#include "la/config/LaSettingsBlock.h"
 #include "la/files/CaptureFile.h"
 #include "la/trigger/LaTrigInfoArray.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
@@ -341,6 +342,51 @@ void remoteCommands()
     seed("remote_command", "branch", "*LA:CAPTURE");
 }
 
+void laConfig()
+{
+    LaCaptureSettings s;
+    s.workMode = 0x110041A;
+    s.trigger.u16Size = kTrigRecordSize;
+    s.trigger.i32TrigType = 9;
+    s.trigger.u64SampleRate = 200000000;
+    s.glitch.channels[0] = 0x0F;
+    s.glitch.value = 3;
+    s.swFilter.enables[1] = 1;
+    s.swFilter.width = 3;
+    s.dsoPairs = 1;
+    s.dso.resize(2);
+    s.dso[0].sampleCount = 4;
+    s.dso[0].format = 3;
+    s.dso[0].samples = QByteArray(8, 'a');
+    s.dso[1].sampleCount = 2;
+    s.dso[1].samples = QByteArray(2, 'b');
+    s.dsoIdentity = QStringLiteral("SCOPE");
+    for (bool blocks : {false, true}) {
+        QByteArray data;
+        cBinStream out(&data, QIODevice::WriteOnly);
+        out.setBlockMode(blocks);
+        writeLaSettings(out, s, false);
+        out.finish();
+        seed("la_config", blocks ? "settings-blocks" : "settings", QByteArray(1, blocks ? '\x80' : '\0') + data);
+    }
+    {
+        QByteArray data;
+        cBinStream out(&data, QIODevice::WriteOnly);
+        TRIG_RECORD t;
+        std::memset(&t, 0, sizeof t);
+        writeLaSettingsV106(out, 100, 150000000, 1800, t);
+        out.finish();
+        seed("la_config", "settings-v106", QByteArray(1, '\0') + data);
+    }
+    {
+        QByteArray data;
+        cBinStream out(&data, QIODevice::WriteOnly);
+        writeDsoWaveforms(out, s);
+        out.finish();
+        seed("la_config", "dso-section", QByteArray(1, '\x01') + data);
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -366,5 +412,6 @@ int main(int argc, char **argv)
     decodeResults();
     remoteFrames();
     remoteCommands();
+    laConfig();
     return 0;
 }
