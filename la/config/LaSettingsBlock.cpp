@@ -327,7 +327,7 @@ void writeLaSettingsV106(cBinStream &out, qint32 workMode, qint64 sampleRate, qu
 {
     out << kLaSettingsMarkerConverted << qint32(106) << workMode << qint32(threshold & 0xFFFF) << qint64(250000000)
         << qint32(0);
-    TRIG_RECORD rec;
+    alignas(8) TRIG_RECORD rec;
     std::memcpy(&rec, &trigger, sizeof rec);
     rec.u64TrigPos = 50;
     rec.u64SampleRate = quint64(laConvertedSampleRate(sampleRate));

@@ -75,7 +75,7 @@ struct LaCaptureSettings {
     qint32 threshold[2] = {1600, 1600};
     qint64 memorySize = 0xFA00000;
     qint32 clockMode = 0;
-    TRIG_RECORD trigger;
+    alignas(8) TRIG_RECORD trigger;
     qint64 sampleRate = 200000000;   // taken from the record when it holds one
     qint64 capturedRate = 0;
     GlitchFilterData glitch;

@@ -6,14 +6,30 @@
 #include "sim/la/LaFrameEncoder.h"
 #include "sim/la/LaTrigEval.h"
 
-#include "la/trigger/TimingClock.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 namespace simla {
+
+namespace {
+// The clock the instrument's glitch filter and trigger timers count with.
+uint64_t timingClock(uint64_t rate)
+{
+    if (rate == 0)
+        return 10000;
+    if (rate <= 200000000)
+        return rate;
+    if (rate >= 10000000000ull)
+        return 333000000;
+    if (rate % 250000000 == 0)
+        return 250000000;
+    if (rate % 300000000 == 0)
+        return 300000000;
+    return 333000000;
+}
+} // namespace
 
 class DemoFrames : public sim::LaFrameSource {
 public:
@@ -25,7 +41,7 @@ public:
         // The hardware glitch filter: the width byte counts timing-clock periods.
         const uint16_t channels = uint16_t(c.glitchFilter[0] | (c.glitchFilter[1] << 8));
         if (channels && c.glitchValue) {
-            const uint64_t clock = TimingClockOf(c.sampleRate);
+            const uint64_t clock = timingClock(c.sampleRate);
             const uint64_t widthPs = uint64_t(c.glitchValue) * (1000000000000ull / clock);
             m_encoder.setGlitchFilter(channels, widthPs);
             sim::CallJournal::instance().record("simLaGlitchFilter", {(long long)channels, (long long)widthPs});

@@ -111,7 +111,7 @@ struct OldBlock {
         o << qint64(1 << 24);
         if (v != 100)
             o << qint32(1);
-        TRIG_RECORD r;
+        alignas(8) TRIG_RECORD r;
         std::memset(&r, 0, sizeof r);
         r.i32TrigType = trigType;
         r.u64SampleRate = 100000000;
@@ -132,7 +132,7 @@ struct OldBlock {
         if (v > 102) {
             o << qint32(54);   // one record more than the slots: read and dropped
             for (int i = 0; i < 54; ++i) {
-                TRIG_RECORD t;
+                alignas(8) TRIG_RECORD t;
                 std::memset(&t, 0, sizeof t);
                 t.u64TrigPos = quint64(i);
                 o.writeRawData(reinterpret_cast<const char *>(&t), kTrigRecordSize);
@@ -260,7 +260,7 @@ TEST(LaSettingsBlock, ConvertedShortBlock)
         qint64 rate, stored;
     } cases[] = {{150000000, 200000000}, {0, 0}, {900000000, 200000000}, {10000, 10000}, {10001, 20000}};
     for (const Case &c : cases) {
-        TRIG_RECORD t;
+        alignas(8) TRIG_RECORD t;
         std::memset(&t, 0, sizeof t);
         t.i32TrigType = 9;
         t.u64TrigPos = 10;
