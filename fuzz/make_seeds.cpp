@@ -15,6 +15,8 @@
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/i2c/cI2CFilter.h"
 #include "pa/modules/uart/UARTModule.h"
+#include "pa/modules/spi/SPIModule.h"
+#include "sim/pa/SPIWords.h"
 #include "remote/RemoteFrame.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/la/LaFrameEncoder.h"
@@ -198,6 +200,45 @@ void uartCaptures()
     filter[UARTFilterField::Enabled] = 1;
     PASetLE<qint32>(filter.data(), UARTFilterField::HiddenLine, 2);
     seed("uart_decoder", "pattern-wrap", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+}
+
+void spiCaptures()
+{
+    using namespace simpa;
+    using namespace pa::modules::spi;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, SPIProtocolId);
+    QByteArray param(SPIParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(SPIFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    std::vector<quint32> words{SPIDataWord(0x55, 0xAA)};   // before the first frame: ignored
+    for (int frame = 0; frame < 3; ++frame) {
+        words.push_back(EncodeTimeWord(10));
+        words.push_back(SPIFrameStartWord());
+        for (int i = 0; i < 5 + 4 * frame; ++i) {
+            words.push_back(EncodeTimeWord(10));
+            words.push_back(SPIDataWord(quint8(0x9F + i), quint8(0x30 + i)));
+        }
+        words.push_back(SPIFrameEndWord());
+    }
+    words.push_back(EncodeTimeWord(3, true));
+    words.push_back(SPIFrameStartWord());
+    words.push_back(SPIDataWord(0x41, 0x7F));
+    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    seed("spi_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    // LSB first, whole-block wrap, four data bits; the filter keeps SDI rows holding 0xA0 or 0xA1.
+    PASetLE<qint32>(param.data(), SPIParamField::BitOrder, 1);
+    PASetLE<qint32>(param.data(), SPIParamField::WordWrap, 1);
+    PASetLE<qint32>(param.data(), SPIParamField::DataBits, 4);
+    filter[SPIFilterField::Enabled] = 1;
+    PASetLE<qint32>(filter.data(), SPIFilterField::SdiValues, 0xA0);
+    PASetLE<qint32>(filter.data(), SPIFilterField::SdiValues + 4, 0xA1);
+    PASetLE<qint32>(filter.data(), SPIFilterField::SdiCount, 2);
+    filter[SPIFilterField::SdiPresent] = 1;
+    filter[SPIFilterField::NotSdi] = 1;
+    seed("spi_decoder", "lsb-filter", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
 }
 
 QByteArray demoFrames(quint32 mode, qint64 rate, size_t maxBytes)
@@ -399,12 +440,14 @@ int main(int argc, char **argv)
     g_tmp = &tmp;
     pa::modules::i2c::registerModule();
     pa::modules::uart::registerModule();
+    pa::modules::spi::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
     settingsStores();
     i2cCaptures();
     uartCaptures();
+    spiCaptures();
     laFrames();
     triggerArrays();
     valueTexts();

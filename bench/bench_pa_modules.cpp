@@ -1,0 +1,128 @@
+// The protocol modules on the demonstration traffic: firmware words through
+// the walker, the module's decoder and statistics and the row store, words per
+// second for each module beside I2C's. The reference of the same run: the
+// walker alone on as many time words (no event reaches a decoder).
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/cPAFWData.h"
+#include "sim/core/SimGenerators.h"
+#include "sim/core/TrafficScenario.h"
+#include "sim/pa/I2CWordSource.h"
+#include "sim/pa/I2CWords.h"
+#include "sim/pa/SPIWordSource.h"
+#include "sim/pa/UARTWordSource.h"
+
+#include <QMutex>
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kTrafficPs = 10000000000000ull;   // ten seconds
+constexpr uint64_t kSampleRate = 50000000;
+
+// Ten seconds of the demonstration traffic of one protocol as the instrument streams it.
+const std::vector<quint32> &demoWords(int protocolId)
+{
+    static std::map<int, std::vector<quint32>> cache;
+    auto it = cache.find(protocolId);
+    if (it != cache.end())
+        return it->second;
+    sim::TrafficScenario scenario(3);
+    sim::PaStreamConfig config;
+    config.key = protocolId;
+    config.protocolId = protocolId;
+    config.sampleRate = kSampleRate;
+    config.scenario = &scenario;
+    config.uartParityErrorEvery = 13;
+    std::unique_ptr<sim::PaWordSource> source;
+    switch (protocolId) {
+    case 100: source = simpa::makeI2CWordSource(config); break;
+    case 101: source = simpa::makeSPIWordSource(config); break;
+    case 102: source = simpa::makeUARTWordSource(config); break;
+    default: break;
+    }
+    std::vector<uint32_t> out;
+    if (source)
+        source->produce(kTrafficPs, out);
+    return cache[protocolId] = std::vector<quint32>(out.begin(), out.end());
+}
+
+// Feeds `words` in read-queue blocks through a fresh module and row store per
+// iteration (set-up and tear-down are not timed) and reports the rates.
+void feedBench(benchmark::State &state, int protocolId, const std::vector<quint32> &words)
+{
+    const qint64 blockBytes = 32000 * 4;   // blocks of the capture's read queue
+    const qint64 total = qint64(words.size()) * 4;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PAModuleCtx ctx;
+        if (SelectProtocol(&ctx, protocolId) != 1) {
+            state.SkipWithError("module not registered");
+            break;
+        }
+        auto store = std::make_unique<PARowStore>();
+        QMutex lock;
+        ctx.decoder->AttachStores(&lock, nullptr, store.get(), nullptr);
+        PASetSinks(&ctx, store.get(), nullptr, 0, nullptr);
+        state.ResumeTiming();
+
+        qint32 mode = 3;
+        for (qint64 off = 0; off < total; off += blockBytes) {
+            PAFeed(&ctx, words.data() + off / 4, qint32(qMin(blockBytes, total - off)), mode);
+            mode = 2;
+        }
+        PAFeed(&ctx, nullptr, 0, 0);
+        rows += store->Count();
+
+        state.PauseTiming();
+        store.reset();
+        CloseModule(&ctx);
+        state.ResumeTiming();
+    }
+    const double fed = double(words.size()) * double(state.iterations());
+    state.counters["words/s"] = benchmark::Counter(fed, benchmark::Counter::kIsRate);
+    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["words/row"] = fed / double(qMax<qint64>(rows, 1));
+}
+
+void BM_Module(benchmark::State &state, int protocolId) { feedBench(state, protocolId, demoWords(protocolId)); }
+BENCHMARK_CAPTURE(BM_Module, I2C, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, UART, 102)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, SPI, 101)->Unit(benchmark::kMillisecond);
+
+// Dense traffic: the demonstration events back to back (time words of one
+// tick between them), which is what a busy bus costs per word.
+void BM_ModuleDense(benchmark::State &state, int protocolId)
+{
+    static std::map<int, std::vector<quint32>> dense;
+    std::vector<quint32> &w = dense[protocolId];
+    if (w.empty()) {
+        for (quint32 word : demoWords(protocolId)) {
+            if ((word & 0xC0000000u) == 0x80000000u) {
+                w.push_back(simpa::EncodeTimeWord(1));
+                w.push_back(word);
+            }
+        }
+    }
+    feedBench(state, protocolId, w);
+}
+BENCHMARK_CAPTURE(BM_ModuleDense, I2C, 100)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, UART, 102)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, SPI, 101)->Unit(benchmark::kMillisecond);
+
+// The reference: the walker alone, on as many words as the I2C traffic, all of
+// them time words.
+void BM_WalkerTimeWordsReference(benchmark::State &state)
+{
+    static const std::vector<quint32> words(demoWords(100).size(), simpa::EncodeTimeWord(7));
+    feedBench(state, 100, words);
+}
+BENCHMARK(BM_WalkerTimeWordsReference)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,362 @@
+#include "pa/modules/spi/SPIModule.h"
+
+#include <QMutexLocker>
+
+#include <cstring>
+
+namespace pa::modules::spi {
+
+namespace F = SPIParamField;
+namespace FF = SPIFilterField;
+
+const quint64 SpiSampleRates[6] = {10000000ull, 20000000ull, 50000000ull, 100000000ull, 200000000ull, 0};
+
+namespace {
+
+#define SPI_COL(kind, fmt, title, width, mark) PAColumnDesc{kind, fmt, title, width, mark, {0, 0, 0}}
+const PAColumnDesc kCols[] = {
+    SPI_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), SPI_COL(10, 9, "State", 60, 0),
+    SPI_COL(3, 4, "Data(h)", 250, 1), SPI_COL(2, 1, "ASCII", 100, 0), SPI_COL(2, 1, "Information", 200, 0),
+    PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
+#undef SPI_COL
+
+const int kResultColumns[] = {5, 0, 1, 2, 3, 4};
+
+cSPIParam *spiParam(PAModuleCtx *ctx) { return ctx ? static_cast<cSPIParam *>(ctx->param) : nullptr; }
+
+PTC_STAT makeItem(qint16 id, const char *name, qint32 v1, qint32 v2, qint32 v3)
+{
+    PTC_STAT s;
+    s.id = id;
+    s.childCount = 0;
+    s.SetName(name);
+    s.v1 = v1;
+    s.v2 = v2;
+    s.v3 = v3;
+    return s;
+}
+
+} // namespace
+
+QString SpiAsciiText(const quint8 *bytes, int count)
+{
+    QString s;
+    s.reserve(qMax(count, 0));
+    for (int i = 0; i < count; ++i) {
+        const quint8 b = bytes[i];
+        s.append(QLatin1Char(b >= 0x20 && b <= 0x7E ? char(b) : '.'));
+    }
+    return s;
+}
+
+void SpiReverseBytes(quint8 *bytes, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        quint8 b = bytes[i];
+        b = quint8((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+        b = quint8((b & 0xCC) >> 2 | (b & 0x33) << 2);
+        b = quint8((b & 0xAA) >> 1 | (b & 0x55) << 1);
+        bytes[i] = b;
+    }
+}
+
+// ---- settings ---------------------------------------------------------------------------
+
+cSPIParam::cSPIParam() : cProtocolParam(m_data)
+{
+    std::memset(m_data, 0, sizeof(m_data));
+    std::memset(m_fw, 0, sizeof(m_fw));
+    SetDefaults();
+}
+
+void cSPIParam::SetDefaults()
+{
+    const qint32 id = PAGetLE<qint32>(m_data, PAParam::ProtocolId);
+    InitParamHeader(m_data, SPIParamBlobSize, true);
+    PASetLE<qint32>(m_data, PAParam::ProtocolId, id);
+    m_data[PAParam::PortFlag] = 0;
+    m_data[PAParam::TraceFlag] = 1;
+    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x1FF);
+    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    SetField(F::Interface, 3);
+    SetField(F::ClkChannel, 0);
+    SetField(F::CsChannel, 1);
+    SetField(F::SdiChannel, 2);
+    SetField(F::SdoChannel, 3);
+    SetField(F::DataBits, 8);
+    SetField(F::IdleTime, 50);
+    SetField(F::SampleRateIndex, 2);
+    SetSampleRate(10000000);
+}
+
+void cSPIParam::Validate()
+{
+    auto bound = [this](int off, qint32 lo, qint32 hi, qint32 replacement) {
+        const qint32 v = Field(off);
+        if (v < lo || v > hi)
+            SetField(off, replacement);
+    };
+    bound(F::Interface, 0, 7, 3);
+    bound(F::ClkChannel, 0, 15, 0);
+    bound(F::CsChannel, 0, 15, 1);
+    bound(F::SdiChannel, 0, 15, 2);
+    bound(F::SdoChannel, 0, 15, 3);
+    bound(F::BitOrder, 0, 1, 0);
+    bound(F::CsPolarity, 0, 1, 0);
+    bound(F::LatchEdge, 0, 1, 0);
+    // The word field carries 16 bits; each line keeps one byte of it.
+    bound(F::DataBits, 1, 16, 8);
+    bound(F::IdleTime, 0, 0x3FFFF, 50);
+    bound(F::SampleRateIndex, 0, 4, 2);
+    bound(F::WordWrap, 0, 1, 0);
+}
+
+bool cSPIParam::LoadParam(const void *stored, int available)
+{
+    if (!stored) {
+        SetDefaults();
+        return true;
+    }
+    if (!cProtocolParam::LoadParam(stored, available))
+        return false;
+    Validate();
+    return true;
+}
+
+qint32 cSPIParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)
+{
+    Validate();
+    quint8 rec[PADecodeSettingSize];
+    std::memset(rec, 0, sizeof(rec));
+    rec[0] = 1;
+    PASetLE<quint32>(rec, 1, 0x5300u);
+    PASetLE<quint32>(rec, 5, quint32(Field(F::DataBits) - 4) | 0x20060u);
+    PASetLE<quint32>(rec, 9, 0x8008u);
+    rec[129] = 1;
+    quint16 flags = Field(F::CsPolarity) == 0 ? 0x903 : 0x901;
+    if (Field(F::LatchEdge) == 1)
+        flags |= 0xC;
+    if (Field(F::BitOrder) == 0)
+        flags |= 0x40;
+    PASetLE<quint16>(rec, 130, flags);
+    PASetLE<quint16>(rec, 134, quint16(Field(F::CsChannel)));
+    PASetLE<quint16>(rec, 136, quint16(Field(F::SdiChannel)));
+    PASetLE<quint16>(rec, 138, quint16(Field(F::SdoChannel)));
+    PASetLE<quint16>(rec, 140, quint16(Field(F::ClkChannel)));
+    PASetLE<quint16>(rec, 390, 4);
+    if (names && names[0])
+        std::memcpy(names[0], "SPI", 4);
+    (void)display;
+    if (!buffer || capacity < PADecodeSettingSize)
+        return 0;
+    std::memcpy(buffer, rec, sizeof(rec));
+    return 1;
+}
+
+const quint8 *cSPIParam::BuildFwBlock()
+{
+    Validate();
+    std::memset(m_fw, 0, sizeof(m_fw));
+    AddChannelMask(Field(F::ClkChannel), reinterpret_cast<quint16 *>(m_fw));
+    AddChannelMask(Field(F::CsChannel), nullptr);
+    AddChannelMask(Field(F::SdiChannel), nullptr);
+    AddChannelMask(Field(F::SdoChannel), nullptr);
+    const qint32 idle = Field(F::IdleTime);
+    m_fw[109] = quint8((Field(F::CsPolarity) ? 0x80 : 0) | (Field(F::LatchEdge) ? 0x40 : 0) | (idle ? 0x20 : 0));
+    m_fw[110] = quint8(((Field(F::OptionA) & 7) << 4) | (Field(F::OptionB) & 7));
+    const quint32 idleField = quint32(idle) & 0x3FFFFu;
+    for (int i = 0; i < 3; ++i)
+        m_fw[111 + i] = quint8(idleField >> (8 * i));
+    m_fw[114] = quint8(Field(F::DataBits) & 0x3F);
+    m_fw[135] = quint8(1u << Field(F::Interface));
+    return m_fw;
+}
+
+// ---- statistics ---------------------------------------------------------------------------
+
+cSPIStat::cSPIStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
+{
+    ResetTree();
+}
+
+cSPIStat::~cSPIStat()
+{
+    QMutexLocker lock(&m_mutex);
+    FreeStatTree(m_working);
+}
+
+void cSPIStat::buildTree()
+{
+    FreeStatTree(m_working);
+    for (int line = 0; line < 2; ++line) {
+        PTC_STAT top = makeItem(qint16(line + 2), line ? "SDO" : "SDI", 0, 0, 0);
+        top.subList = new PTC_STAT_LIST;
+        m_working.append(top);
+    }
+}
+
+void cSPIStat::ResetTree()
+{
+    QMutexLocker lock(&m_mutex);
+    buildTree();
+}
+
+int cSPIStat::FindValueNode(quint32 value, int line) const
+{
+    if (line < 0 || line > 1 || m_working.size() < 2 || !m_working.at(line).subList)
+        return 0;
+    const PTC_STAT_LIST &children = *m_working.at(line).subList;
+    for (int i = 0; i < children.size(); ++i) {
+        if (quint32(children.at(i).v1) == value)
+            return i;
+    }
+    return children.size();
+}
+
+void cSPIStat::CountValue(quint32 value, int position, int line, qint32 row, bool wide)
+{
+    if (line < 0 || line > 1)
+        return;
+    QMutexLocker lock(&m_mutex);
+    if (m_working.size() < 2 || !m_working.at(0).subList || !m_working.at(1).subList)
+        buildTree();   // the page asked for a reset while the capture runs
+    const int i = FindValueNode(value, line);
+    PTC_STAT &top = m_working[line];
+    PTC_STAT_LIST &children = *top.subList;
+    if (i >= children.size()) {
+        PTC_STAT node = makeItem(1, "", qint32(value), 1, -1);
+        node.SetName(QString::asprintf(wide ? "Data: %04X" : "Data: %02X", value).toLatin1().constData());
+        node.rows.append(row);
+        children.append(node);
+        top.childCount = qint16(qMin(children.size(), 32767));
+    } else {
+        PTC_STAT &child = children[i];
+        child.v2 += 1;
+        if (child.rows.size() < SPIStatRowLimit)
+            child.rows.append(row);
+    }
+    if (position == 0)
+        top.v2 += 1;
+    if (top.v3 < SPIStatCountLimit)
+        top.v3 += 1;
+    if ((top.rows.isEmpty() || top.rows.last() != row) && top.rows.size() < SPIStatRowLimit)
+        top.rows.append(row);
+}
+
+// ---- filter -------------------------------------------------------------------------------
+
+bool cSPIFilter::LoadFilter(const void *stored, int available)
+{
+    if (!stored) {
+        ClearFilter(SPIFilterBlobSize);
+        return true;
+    }
+    return cProtocolFilter::LoadFilter(stored, available);
+}
+
+quint8 cSPIFilter::RowPredicate(qint64 r, int)
+{
+    if (!m_data[FF::Enabled])
+        return 1;
+    PARowStore *store = (m_ctx && m_ctx->decoder) ? m_ctx->decoder->MainSink() : nullptr;
+    if (!store || r < 0 || r >= store->Count())
+        return 1;
+    const PAReportRecord *row = store->At(quint64(r));
+    const QVariant &state = row->cells[SPICell::State];
+    if (!state.isValid())
+        return 1;   // a row of the framework's own ("*** Data Lost")
+    const int line = state.toLongLong() != 0 ? 1 : 0;
+    const qint32 hidden = PAGetLE<qint32>(m_data, FF::HiddenLine);
+    if ((hidden == 1 && line == 0) || (hidden == 2 && line == 1))
+        return 0;
+    if (!m_data[line ? FF::SdoPresent : FF::SdiPresent])
+        return 1;
+    const bool negate = m_data[line ? FF::NotSdo : FF::NotSdi] != 0;
+    // The count comes from a stored blob: never past the list.
+    const qint32 n = qBound(0, PAGetLE<qint32>(m_data, line ? FF::SdoCount : FF::SdiCount), SPIFilterValueCount);
+    const int listAt = line ? FF::SdoValues : FF::SdiValues;
+    const QByteArray data = row->cells[SPICell::Data].toByteArray();
+    bool match = false;
+    for (int b = 1; b < data.size() && !match; ++b) {
+        const qint32 byte = quint8(data.at(b));
+        for (int k = 0; k < n; ++k) {
+            if (PAGetLE<qint32>(m_data, listAt + 4 * k) == byte) {
+                match = true;
+                break;
+            }
+        }
+    }
+    return (match != negate) ? 0 : 1;
+}
+
+// ---- registry operations --------------------------------------------------------------------
+
+qint32 SPIOps_Create(PAModuleCtx *ctx, qint32 id)
+{
+    if (!ctx)
+        return 0;
+    ctx->columns = new PAColumnList(kCols);
+    PublishColumnList(ctx, ctx->columns, 0);
+    ctx->decoder = new cPASPI_FWData(ctx, ctx->columns->Count());
+    auto *param = new cSPIParam;
+    ctx->param = param;
+    ctx->stat = new cSPIStat(ctx);
+    ctx->filter = new cSPIFilter(ctx);
+    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
+    ctx->resultColumns.assign(std::begin(kResultColumns), std::end(kResultColumns));
+    return 1;
+}
+
+qint32 SPIOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
+{
+    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || mode < 0 || mode > 3)
+        return 0;
+    auto *dec = static_cast<cPASPI_FWData *>(ctx->decoder);
+    const bool hasWords = words && bytes >= 4;
+    if (mode == 3 || (hasWords && !dec->CaptureStarted()))
+        dec->BeginDecode(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
+    dec->ResetWalker();
+    if (hasWords && dec->SetInput(words, bytes))
+        dec->WalkBlock();
+    // The final block's words are decoded before the pending rows are emitted,
+    // so none of them is left behind.
+    if (mode == 0)
+        dec->FinishDecode();
+    return hasWords ? qint32(dec->DataLostCount()) : 0;
+}
+
+qint32 SPIOps_FwParam(PAModuleCtx *ctx, quint8 **out)
+{
+    if (!out)
+        return 0;
+    *out = nullptr;
+    cSPIParam *p = spiParam(ctx);
+    if (!p)
+        return 0;
+    const quint8 *block = p->BuildFwBlock();
+    *out = new quint8[SPIFwParamSize];
+    std::memcpy(*out, block, SPIFwParamSize);
+    return SPIFwParamSize;
+}
+
+void SPIOps_StatusText(QString &out, PAModuleCtx *, qint64 index)
+{
+    out = index == 0 ? QStringLiteral("SDI") : index == 1 ? QStringLiteral("SDO") : QString();
+}
+
+ProtocolModuleOps ModuleOps()
+{
+    ProtocolModuleOps ops = PAOps::Defaults(SPIProtocolId);
+    ops.Create = SPIOps_Create;
+    ops.Feed = SPIOps_Feed;
+    ops.BuildFwParam = SPIOps_FwParam;
+    ops.StatusText = SPIOps_StatusText;
+    return ops;
+}
+
+void registerModule()
+{
+    RegisterProtocolModule(ModuleOps());
+}
+
+} // namespace pa::modules::spi

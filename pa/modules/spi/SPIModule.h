@@ -1,0 +1,154 @@
+#pragma once
+// The SPI protocol module (protocol id 101): settings with the firmware
+// parameter block and the logic-analyzer configuration record, the decoder of
+// the instrument's word events (one SDI and one SDO row per frame or wrap),
+// the per-line value statistics, the value filter and the registry operations.
+
+#include "pa/framework/ProtocolBases.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/cPAFWData.h"
+
+#include <QString>
+
+namespace pa::modules::spi {
+
+constexpr qint32 SPIProtocolId = 101;
+constexpr int SPIParamBlobSize = 192;
+constexpr int SPIFwParamSize = 770;
+constexpr int SPIFilterBlobSize = 1084;
+constexpr int SPIBufferSize = 1048;     // bytes per line of a pending row
+constexpr int SPIFilterValueCount = 128;
+constexpr qint32 SPIStatCountLimit = 0x7FFFFFF;
+constexpr int SPIStatRowLimit = 9999999;
+
+// The sample rates the settings index, ending with 0.
+extern const quint64 SpiSampleRates[6];
+
+ProtocolModuleOps ModuleOps();
+void registerModule();
+
+namespace SPIParamField {
+enum : int {
+    Interface = 120,    // i32, the block carries 1 << code
+    ClkChannel = 124,   // i32
+    CsChannel = 128,    // i32
+    SdiChannel = 132,   // i32
+    SdoChannel = 136,   // i32
+    BitOrder = 152,     // i32 0 MSB first, 1 LSB first
+    CsPolarity = 156,   // i32 0 active low, 1 active high
+    LatchEdge = 160,    // i32 0 rising, 1 falling
+    DataBits = 164,     // i32
+    OptionA = 168,      // i32 (3 bits)
+    OptionB = 172,      // i32 (3 bits)
+    IdleTime = 176,     // i32 ns, 0 none
+    SampleRateIndex = 180,   // i32 into SpiSampleRates
+    WordWrap = 184,     // i32 0 eight words, 1 the whole block
+};
+}
+
+namespace SPIFilterField {
+enum : int {
+    Enabled = 4,
+    SdiValues = 44,      // i32 x 128
+    SdoValues = 556,     // i32 x 128
+    SdiCount = 1068,
+    SdoCount = 1072,
+    SdiPresent = 1076,   // u8
+    SdoPresent = 1077,   // u8
+    NotSdi = 1078,       // u8
+    NotSdo = 1079,       // u8
+    HiddenLine = 1080,   // i32 0 none, 1 SDI, 2 SDO
+};
+}
+
+// Row cells (the row key is the time of the row's first word).
+namespace SPICell {
+enum : int { State = 0, Data = 1, Ascii = 2, Information = 3 };
+}
+
+// One character per byte: the byte for 0x20..0x7E, "." otherwise.
+QString SpiAsciiText(const quint8 *bytes, int count);
+// Mirrors the eight bits of every byte.
+void SpiReverseBytes(quint8 *bytes, int count);
+
+class cSPIParam : public cProtocolParam {
+public:
+    cSPIParam();
+    bool LoadParam(const void *stored, int available) override;
+    qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
+
+    void SetDefaults();
+    // Brings every payload field into its range (stored blobs are outside input).
+    void Validate();
+    const quint8 *BuildFwBlock();
+    qint32 Field(int offset) const { return PAGetLE<qint32>(m_data, offset); }
+    void SetField(int offset, qint32 v) { PASetLE<qint32>(m_data, offset, v); }
+
+private:
+    quint8 m_data[SPIParamBlobSize];
+    quint8 m_fw[SPIFwParamSize];
+};
+
+class cSPIStat : public cProtocolStat {
+public:
+    explicit cSPIStat(PAModuleCtx *ctx);
+    ~cSPIStat() override;
+    void ResetTree() override;
+    // Counts one word of line L (0 SDI, 1 SDO) at `position` of its pending
+    // row, for the statistics row `row`.
+    void CountValue(quint32 value, int position, int line, qint32 row, bool wide);
+    // Index of the value's node among the line's children (the child count when absent).
+    int FindValueNode(quint32 value, int line) const;
+
+private:
+    void buildTree();
+};
+
+class cSPIFilter : public cProtocolFilter {
+public:
+    explicit cSPIFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data) { ClearFilter(SPIFilterBlobSize); }
+    bool LoadFilter(const void *stored, int available) override;
+    quint8 RowPredicate(qint64 row, int table) override;
+
+    // The value lists as the user typed them (for the filter widget; not stored).
+    QString sdiText, sdoText;
+
+private:
+    quint8 m_data[SPIFilterBlobSize];
+};
+
+class cPASPI_FWData : public cPAFWData {
+public:
+    cPASPI_FWData(PAModuleCtx *ctx, int columnCount);
+
+    bool OnEvent() override;   // one word / frame event
+    void EmitRow() override;   // the SDI and the SDO row of the pending words
+
+    void BeginDecode(int bytes, bool trace);
+    void FinishDecode();
+    void WalkBlock();
+    void Flush();
+    bool CaptureStarted() const { return m_started; }
+
+private:
+    qint32 m_data = 0, m_end = 0, m_start = 0, m_hasWord = 0;
+    quint8 m_sdi[SPIBufferSize];
+    quint8 m_sdo[SPIBufferSize];
+    int m_count = 0;
+    bool m_frameSeen = false;
+    bool m_started = false;
+    bool m_lsbFirst = false;
+    bool m_wide = false;
+    quint32 m_mask = 0xFF;
+    int m_wrap = 8;
+    qint64 m_rowStart = 0;
+    PAReportRecord m_row;
+};
+
+qint32 SPIOps_Create(PAModuleCtx *ctx, qint32 id);
+qint32 SPIOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode);
+qint32 SPIOps_FwParam(PAModuleCtx *ctx, quint8 **out);
+void SPIOps_StatusText(QString &out, PAModuleCtx *ctx, qint64 index);
+
+} // namespace pa::modules::spi

@@ -1,0 +1,128 @@
+#include "pa/modules/spi/SPIModule.h"
+
+#include <cstring>
+
+namespace pa::modules::spi {
+
+namespace F = SPIParamField;
+
+cPASPI_FWData::cPASPI_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+{
+    const PABitField fields[] = {
+        {&m_data, 15, 16, 0, 0}, {&m_end, 16, 1, 0, 0},        {&m_start, 17, 1, 0, 0},
+        {&m_hasWord, 18, 1, 0, 0}, {&m_lineLevels, 27, 9, 0, 0}, {nullptr, 0, 0, 0, 0},
+    };
+    SetBitFields(fields);
+    m_columnCount = columnCount;
+    std::memset(m_sdi, 0, sizeof(m_sdi));
+    std::memset(m_sdo, 0, sizeof(m_sdo));
+}
+
+void cPASPI_FWData::BeginDecode(int bytes, bool trace)
+{
+    BeginCapture(bytes, trace);
+    m_started = true;
+    m_count = 0;
+    m_frameSeen = false;
+    m_rowStart = 0;
+    qint32 bits = 8, wrap = 0;
+    if (auto *param = m_ctx ? static_cast<cSPIParam *>(m_ctx->param) : nullptr) {
+        param->Validate();
+        bits = param->Field(F::DataBits);
+        wrap = param->Field(F::WordWrap);
+        m_lsbFirst = param->Field(F::BitOrder) == 1;
+    }
+    m_mask = (1u << bits) - 1;
+    m_wide = bits > 8;
+    m_wrap = wrap == 1 ? 1024 : 8;
+    m_row.ClearColumns();
+}
+
+bool cPASPI_FWData::OnEvent()
+{
+    if (m_start || m_hasWord) {
+        if (m_start) {
+            m_frameSeen = true;
+            if (m_count > 0)
+                Flush();
+            m_count = 0;
+        }
+        if (m_hasWord && m_frameSeen) {
+            if (m_count == 0)
+                m_rowStart = m_runningTime;
+            const quint32 d = quint32(m_data);
+            m_sdi[m_count] = quint8(d & m_mask);
+            m_sdo[m_count] = quint8((d >> 8) & m_mask);
+            ++m_count;
+            if (m_count >= m_wrap) {
+                Flush();
+                m_rowStart = m_runningTime;
+            }
+        }
+    } else if (m_end && m_count > 0) {
+        Flush();
+    }
+    return true;
+}
+
+void cPASPI_FWData::Flush()
+{
+    if (m_count > 0) {
+        // The statistics count the words as captured, before any bit reversal;
+        // each line's words point at that line's row.
+        if (auto *st = m_ctx ? static_cast<cSPIStat *>(m_ctx->stat) : nullptr) {
+            const qint32 row = qint32(RowCount());
+            for (int i = 0; i < m_count; ++i) {
+                st->CountValue(m_sdi[i], i, 0, row, m_wide);
+                st->CountValue(m_sdo[i], i, 1, row + 1, m_wide);
+            }
+        }
+        if (m_lsbFirst) {
+            SpiReverseBytes(m_sdi, m_count);
+            SpiReverseBytes(m_sdo, m_count);
+        }
+    }
+    EmitRow();
+    m_count = 0;
+}
+
+void cPASPI_FWData::EmitRow()
+{
+    if (m_count <= 0)
+        return;
+    for (int line = 0; line < 2; ++line) {
+        const quint8 *buf = line ? m_sdo : m_sdi;
+        m_row.ClearColumns();
+        m_row.time = m_rowStart;
+        m_row.flags = 15;
+        m_row.cells[SPICell::State] = qint64(line);
+        m_row.cells[SPICell::Data] = MakeRawBytesBlob(buf, m_count);
+        m_row.cells[SPICell::Ascii] = SpiAsciiText(buf, m_count);
+        AddRowTaking(m_row);
+    }
+}
+
+void cPASPI_FWData::WalkBlock()
+{
+    for (;;) {
+        const quint32 kind = NextWord();
+        if (kind == PAWordEnd)
+            break;
+        if (kind == PAWordEvent)
+            OnEvent();
+    }
+    FlushTrace();
+}
+
+void cPASPI_FWData::FinishDecode()
+{
+    if (!m_started)
+        return;
+    RunEventCallback();
+    if (m_count > 0)
+        Flush();
+    FlushTrace();
+    m_started = false;
+}
+
+} // namespace pa::modules::spi

@@ -1,0 +1,157 @@
+// A protocol-analyzer capture of SPI on a demonstration device, end to end:
+// the queue's words are decoded into SDI and SDO rows whose bytes and times
+// equal the generator's transfers for the seed, and the statistics count
+// exactly the words of the rows.
+
+#include "core/device/DrvLib.h"
+#include "pa/framework/PACapture.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/cPAFWData.h"
+#include "pa/modules/spi/SPIModule.h"
+#include "sim/core/SimDriverControl.h"
+#include "sim/core/TrafficScenario.h"
+#include "sim/pa/SPIWordSource.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+using namespace pa::modules::spi;
+
+namespace {
+
+class SPICaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        ASSERT_TRUE(ctl.setSettingsJson(
+            "{\"seed\": 9}"));
+        ASSERT_TRUE(DrvLib::load());
+        ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
+        ASSERT_TRUE(DrvLib::paSelectProtocol(slot, SPIProtocolId));
+        ASSERT_EQ(SelectProtocol(&ctx, SPIProtocolId), 1);
+        model = std::make_unique<PADataModel>(&ctx, nullptr, nullptr, 0);
+        ctx.decoder->AttachStores(model->Mutex(), nullptr, model->Store(), nullptr);
+        PASetSinks(&ctx, model->Store(), nullptr, 0, nullptr);
+    }
+    void TearDown() override
+    {
+        model.reset();
+        CloseModule(&ctx);
+        if (slot < 32)
+            DrvLib::paDisConnectDev(slot, false);
+        DrvLib::unload();
+        ctl.clearSettings();
+    }
+    void runCapture(int ms)
+    {
+        auto *thread = new QThread;
+        auto *worker = new PACapture(slot, &ctx);
+        worker->SetOutputs(model.get(), nullptr, nullptr, nullptr);
+        worker->moveToThread(thread);
+        QObject::connect(thread, &QThread::started, worker, &PACapture::process);
+        QObject::connect(worker, &PACapture::finished, thread, &QThread::quit);
+        thread->start();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QThread::msleep(20);
+            emit model->UpdateUI();
+        }
+        worker->RequestStop();
+        ASSERT_TRUE(thread->wait(10000));
+        failed = worker->FailedCalls();
+        delete worker;
+        delete thread;
+    }
+
+    sim::DriverControl ctl;
+    testenv::ScopedTestFolder folder;
+    uint32_t slot = 32;
+    PAModuleCtx ctx;
+    std::unique_ptr<PADataModel> model;
+    QStringList failed;
+};
+
+} // namespace
+
+TEST_F(SPICaptureTest, RowsCarryTheGeneratorsTransfers)
+{
+    runCapture(800);
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
+    const auto sent = ctl.sentCommands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().bytes.size(), size_t(SPIFwParamSize));
+
+    struct Row {
+        qint64 time;
+        QByteArray bytes;
+        bool operator==(const Row &o) const { return time == o.time && bytes == o.bytes; }
+    };
+    std::vector<Row> rows[2];
+    std::map<int, int> counts[2];
+    PARowStore &store = *model->Store();
+    for (qint64 i = 0; i < store.Count(); ++i) {
+        const PAReportRecord *r = store.At(quint64(i));
+        if (!r->cells[SPICell::State].isValid())
+            continue;
+        const int line = int(r->cells[SPICell::State].toLongLong());
+        ASSERT_TRUE(line == 0 || line == 1) << i;
+        EXPECT_EQ(r->flags, 15) << i;
+        const QByteArray bytes = r->cells[SPICell::Data].toByteArray().mid(1);
+        rows[line].push_back({r->time, bytes});
+        for (char b : bytes)
+            ++counts[line][quint8(b)];
+    }
+
+    // What the generator sent for seed 9 and was reported before the decoder's clock stopped.
+    const sim::TrafficScenario scenario(9);
+    const uint64_t end = uint64_t(ctx.decoder->RunningTime());
+    const qint64 tickPs = 1000000000000ll / qint64(static_cast<cSPIParam *>(ctx.param)->GetSampleRate());
+    std::vector<Row> expected[2];
+    for (const sim::SpiTransfer &x : scenario.transactions(0, end).spi) {
+        if (simpa::SPIWordPs(scenario, x, 0) >= end)
+            break;
+        size_t n = 0;
+        while (n < x.mosi.size() && simpa::SPIWordPs(scenario, x, n) < end)
+            ++n;
+        const qint64 at = qint64(simpa::SPIWordPs(scenario, x, 0)) / tickPs * tickPs;
+        expected[0].push_back({at, QByteArray(reinterpret_cast<const char *>(x.mosi.data()), int(n))});
+        expected[1].push_back({at, QByteArray(reinterpret_cast<const char *>(x.miso.data()), int(n))});
+    }
+    ASSERT_GT(expected[0].size(), 40u);
+    for (int line = 0; line < 2; ++line) {
+        // The last transfer may have been cut where the clock stopped.
+        ASSERT_GE(rows[line].size(), expected[line].size() - 1);
+        ASSERT_LE(rows[line].size(), expected[line].size() + 1);
+        const size_t n = std::min(rows[line].size(), expected[line].size()) - 1;
+        for (size_t k = 0; k < n; ++k) {
+            EXPECT_EQ(rows[line][k].bytes.toHex(), expected[line][k].bytes.toHex()) << line << " transfer " << k;
+            EXPECT_EQ(rows[line][k].time, expected[line][k].time) << line << " transfer " << k;
+        }
+    }
+
+    // The statistics count every word of the rows.
+    PTC_STAT_LIST *tree = PAStatistics(&ctx, 0);
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->size(), 2);
+    for (int line = 0; line < 2; ++line) {
+        qint64 all = 0;
+        for (const auto &kv : counts[line])
+            all += kv.second;
+        EXPECT_EQ(tree->at(line).v3, all);
+        EXPECT_EQ(tree->at(line).v2, qint64(rows[line].size()));
+        const PTC_STAT_LIST &nodes = *tree->at(line).subList;
+        ASSERT_EQ(size_t(nodes.size()), counts[line].size());
+        for (const PTC_STAT &node : nodes)
+            EXPECT_EQ(node.v2, counts[line][node.v1]) << node.name;
+    }
+}
