@@ -8,6 +8,7 @@
 #include "pa/framework/cPAFWData.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
+#include "sim/pa/CANWordSource.h"
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/SPIWordSource.h"
@@ -44,6 +45,7 @@ const std::vector<quint32> &demoWords(int protocolId)
     case 100: source = simpa::makeI2CWordSource(config); break;
     case 101: source = simpa::makeSPIWordSource(config); break;
     case 102: source = simpa::makeUARTWordSource(config); break;
+    case 104: source = simpa::makeCANWordSource(config); break;
     default: break;
     }
     std::vector<uint32_t> out;
@@ -95,6 +97,7 @@ void BM_Module(benchmark::State &state, int protocolId) { feedBench(state, proto
 BENCHMARK_CAPTURE(BM_Module, I2C, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, UART, 102)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, SPI, 101)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, CAN, 104)->Unit(benchmark::kMillisecond);
 
 // Dense traffic: the demonstration events back to back (time words of one
 // tick between them), which is what a busy bus costs per word.
@@ -115,6 +118,7 @@ void BM_ModuleDense(benchmark::State &state, int protocolId)
 BENCHMARK_CAPTURE(BM_ModuleDense, I2C, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, UART, 102)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, SPI, 101)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, CAN, 104)->Unit(benchmark::kMillisecond);
 
 // The reference: the walker alone, on as many words as the I2C traffic, all of
 // them time words.

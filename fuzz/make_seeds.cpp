@@ -16,6 +16,9 @@
 #include "pa/modules/i2c/cI2CFilter.h"
 #include "pa/modules/uart/UARTModule.h"
 #include "pa/modules/spi/SPIModule.h"
+#include "pa/modules/can/CANModule.h"
+#include "sim/pa/CANWordSource.h"
+#include "sim/pa/CANWords.h"
 #include "sim/pa/SPIWords.h"
 #include "remote/RemoteFrame.h"
 #include "sim/core/TrafficScenario.h"
@@ -241,6 +244,42 @@ void spiCaptures()
     seed("spi_decoder", "lsb-filter", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
 }
 
+void canCaptures()
+{
+    using namespace simpa;
+    using namespace pa::modules::can;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, CANProtocolId);
+    QByteArray param(CANParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(CANFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    // One 10 ms episode of the demonstration bus: every frame kind, a damaged CRC.
+    std::vector<quint32> words;
+    for (uint64_t seed : {1, 2, 3}) {
+        for (const CANFrame &f : CANFramesIn(seed, 0, 10000000000ull)) {
+            for (const CANByteEvent &e : CANFrameEvents(f)) {
+                words.push_back(EncodeTimeWord(10));
+                words.push_back(CANByteWord(e.byte, e.start, e.end, e.code));
+            }
+        }
+    }
+    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    seed("can_decoder", "demo-frames", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    // Non-ISO CRC, LA channel; the filter keeps identifiers 100..1FF and hides errors.
+    param[PAParam::PortFlag] = 0;
+    param[CANParamField::IsoCrc] = 0;
+    param[CANParamField::FdEnabled] = 1;
+    filter[CANFilterField::Enabled] = 1;
+    filter[CANFilterField::Range1On] = 1;
+    filter[CANFilterField::Range1Not] = 1;
+    PASetLE<qint32>(filter.data(), CANFilterField::Range1Low, 0x100);
+    PASetLE<qint32>(filter.data(), CANFilterField::Range1High, 0x1FF);
+    filter[CANFilterField::ErrorCondition] = 1;
+    seed("can_decoder", "non-iso-filter", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+}
+
 QByteArray demoFrames(quint32 mode, qint64 rate, size_t maxBytes)
 {
     const sim::TrafficScenario scenario(7);
@@ -441,6 +480,7 @@ int main(int argc, char **argv)
     pa::modules::i2c::registerModule();
     pa::modules::uart::registerModule();
     pa::modules::spi::registerModule();
+    pa::modules::can::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
@@ -448,6 +488,7 @@ int main(int argc, char **argv)
     i2cCaptures();
     uartCaptures();
     spiCaptures();
+    canCaptures();
     laFrames();
     triggerArrays();
     valueTexts();

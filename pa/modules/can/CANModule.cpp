@@ -1,0 +1,310 @@
+#include "pa/modules/can/CANModule.h"
+
+#include <cstring>
+
+namespace pa::modules::can {
+
+namespace F = CANParamField;
+namespace FF = CANFilterField;
+
+namespace {
+
+#define CAN_COL(kind, fmt, title, width, mark) PAColumnDesc{kind, fmt, title, width, mark, {0, 0, 0}}
+const PAColumnDesc kCols[] = {
+    CAN_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), CAN_COL(10, 9, "Frame Types", 120, 0),
+    CAN_COL(11, 2, "ID", 100, 0),     CAN_COL(1, 3, "DLC", 50, 0),       CAN_COL(3, 4, "Data", 300, 1),
+    CAN_COL(14, 2, "CRC", 80, 0),     CAN_COL(11, 3, "ACK", 30, 0),      CAN_COL(2, 1, "Error", 200, 0),
+    CAN_COL(2, 1, "Information", 200, 0), PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
+#undef CAN_COL
+
+const int kResultColumns[] = {5, 0, 1, 2, 3, 4};
+
+cCANParam *canParam(PAModuleCtx *ctx) { return ctx ? static_cast<cCANParam *>(ctx->param) : nullptr; }
+
+} // namespace
+
+QString CanErrorText(int code)
+{
+    static const char *const texts[8] = {"", "Stuffing", "Error Flag", "SRR", "Delimiter", "CRC", "ACK", "EOF"};
+    return (code >= 0 && code < 8) ? QString::fromLatin1(texts[code]) : QString();
+}
+
+QString CanFrameTypeText(qint64 type)
+{
+    static const char *const texts[6] = {"Data", "Data(Ext)", "Remote", "Remote(Ext)", "Overload", "Error"};
+    return (type >= 0 && type < 6) ? QString::fromLatin1(texts[type]) : QString();
+}
+
+int CanDataLength(int dlc, bool fd)
+{
+    static const int fdLengths[8] = {8, 12, 16, 20, 24, 32, 48, 64};
+    dlc &= 0xF;
+    return (fd && (dlc & 8)) ? fdLengths[dlc & 7] : dlc;
+}
+
+quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reservedBits, quint8 dlc, const quint8 *data,
+                 int count)
+{
+    quint16 crc = 0;
+    auto bits = [&crc](quint32 value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            const bool next = (((value >> i) & 1u) != 0) != (((crc >> 14) & 1u) != 0);
+            crc = quint16((crc << 1) & 0x7FFF);
+            if (next)
+                crc ^= 0x4599;
+        }
+    };
+    bits(0, 1);   // start of frame
+    if (extended) {
+        bits(id >> 18, 11);
+        bits(srr ? 1 : 0, 1);
+        bits(1, 1);   // IDE
+        bits(id & 0x3FFFF, 18);
+        bits(remote ? 1 : 0, 1);
+        bits(reservedBits & 3, 2);
+    } else {
+        bits(id, 11);
+        bits(remote ? 1 : 0, 1);
+        bits(0, 1);   // IDE
+        bits(reservedBits & 1, 1);
+    }
+    bits(dlc & 0xF, 4);
+    for (int i = 0; i < count; ++i)
+        bits(data[i], 8);
+    return crc;
+}
+
+// ---- settings ---------------------------------------------------------------------------
+
+cCANParam::cCANParam() : cProtocolParam(m_data)
+{
+    std::memset(m_data, 0, sizeof(m_data));
+    std::memset(m_fw, 0, sizeof(m_fw));
+    SetDefaults();
+}
+
+void cCANParam::SetPortFlag(bool port)
+{
+    m_data[PAParam::PortFlag] = port ? 1 : 0;
+    PASetLE<quint16>(m_data, PAParam::ChannelMask, port ? 0x8000 : 0x7FF);
+}
+
+void cCANParam::SetDefaults()
+{
+    const qint32 id = PAGetLE<qint32>(m_data, PAParam::ProtocolId);
+    InitParamHeader(m_data, CANParamBlobSize, true);
+    PASetLE<qint32>(m_data, PAParam::ProtocolId, id);
+    SetPortFlag(true);
+    m_data[PAParam::TraceFlag] = 1;
+    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1900);
+    SetSampleRate(100000000);
+    SetBitRate(500000);
+    SetField(F::Channel, 0);
+    SetField(F::TimingShift, 5);
+    SetFdEnabled(false);
+    SetFdRate(1000);
+    SetIsoCrc(true);
+    SetSamplePoint(80);
+}
+
+void cCANParam::Validate()
+{
+    auto bound = [this](int off, qint32 lo, qint32 hi, qint32 replacement) {
+        const qint32 v = Field(off);
+        if (v < lo || v > hi)
+            SetField(off, replacement);
+    };
+    bound(F::Channel, 0, 15, 0);
+    bound(F::TimingShift, 0, 7, 5);
+    // The data phase runs at most at 15 Mbit/s; the sample point is a percentage.
+    bound(F::FdRate, 0, 15000, 1000);
+    bound(F::SamplePoint, 0, 100, 80);
+    m_data[F::FdEnabled] = m_data[F::FdEnabled] ? 1 : 0;
+    m_data[F::IsoCrc] = m_data[F::IsoCrc] ? 1 : 0;
+}
+
+bool cCANParam::LoadParam(const void *stored, int available)
+{
+    if (!stored) {
+        SetDefaults();
+        return true;
+    }
+    if (!cProtocolParam::LoadParam(stored, available))
+        return false;
+    Validate();
+    return true;
+}
+
+qint32 cCANParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)
+{
+    Validate();
+    if (names && names[0])
+        std::memcpy(names[0], "CAN", 4);
+    (void)display;
+    if (!buffer || capacity < PADecodeSettingSize)
+        return 0;
+    quint8 rec[PADecodeSettingSize];
+    std::memset(rec, 0, sizeof(rec));
+    rec[0] = 1;
+    PASetLE<quint32>(rec, 1, (GetBitRate() / 1000u) << 16);
+    PASetLE<quint32>(rec, 5, 0x76543210u);
+    PASetLE<quint32>(rec, 9, 0x00ECBA98u);
+    PASetLE<quint32>(rec, 13, quint32(SamplePoint()));
+    rec[129] = 1;
+    quint32 mode = 0x25;
+    if (FdEnabled())
+        mode = 0xA5 | ((quint32(qMax(0, FdRate() - 500) / 500) & 0x3F) << 10);
+    if (!IsoCrc())
+        mode |= 0x100;
+    PASetLE<quint16>(rec, 130, quint16(mode));
+    PASetLE<quint16>(rec, 134, quint16(PortFlag() ? 11 : Field(F::Channel)));
+    PASetLE<quint16>(rec, 390, 1);
+    std::memcpy(buffer, rec, sizeof(rec));
+    return 1;
+}
+
+const quint8 *cCANParam::BuildFwBlock()
+{
+    Validate();
+    std::memset(m_fw, 0, sizeof(m_fw));
+    AddChannelMask(PortFlag() ? 15 : Field(F::Channel), reinterpret_cast<quint16 *>(m_fw));
+    m_fw[109] = quint8(1u << Field(F::TimingShift));
+    m_fw[110] = 127;
+    const quint64 spb = SamplesPerBit();
+    const quint16 arbitration = quint16(spb);
+    const quint16 point = quint16(quint64(double(spb) * double(SamplePoint()) / 100.0));
+    PASetLE<quint16>(m_fw, 111, arbitration);
+    PASetLE<quint16>(m_fw, 113, point);
+    if (FdEnabled()) {
+        const quint64 rate = GetSampleRate();
+        const quint64 divider = rate ? 200000000ull / rate : 0;
+        const quint64 bitRate = quint64(FdRate()) * 1000ull;
+        const quint16 data = quint16((divider && bitRate) ? (200000000ull / divider) / bitRate : 0);
+        PASetLE<quint16>(m_fw, 115, data);
+        PASetLE<quint16>(m_fw, 117, quint16(data >> 1));
+    } else {
+        PASetLE<quint16>(m_fw, 115, arbitration);
+        PASetLE<quint16>(m_fw, 117, point);
+    }
+    m_fw[119] = IsoCrc() ? 0x40 : 0;
+    return m_fw;
+}
+
+// ---- filter -------------------------------------------------------------------------------
+
+bool cCANFilter::LoadFilter(const void *stored, int available)
+{
+    if (!stored) {
+        ClearFilter(CANFilterBlobSize);
+        return true;
+    }
+    return cProtocolFilter::LoadFilter(stored, available);
+}
+
+quint8 cCANFilter::RowPredicate(qint64 r, int)
+{
+    if (!m_data[FF::Enabled])
+        return 1;
+    PARowStore *store = (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
+    if (!store || r < 0 || r >= store->Count())
+        return 1;
+    const PAReportRecord *row = store->At(quint64(r));
+    const QVariant &typeCell = row->cells[CANCell::Type];
+    if (!typeCell.isValid())
+        return 1;   // a row of the framework's own ("*** Data Lost")
+    const qint64 type = typeCell.toLongLong();
+    const qint64 id = row->cells[CANCell::Id].toLongLong();
+    auto inside = [](qint64 v, qint32 lo, qint32 hi) { return v >= lo && v <= hi; };
+    for (int k = 0; k < 2; ++k) {
+        if (!m_data[FF::Range1On + k])
+            continue;
+        const bool in = inside(id, PAGetLE<qint32>(m_data, FF::Range1Low + 4 * k), PAGetLE<qint32>(m_data, FF::Range1High + 4 * k));
+        if (in != (m_data[FF::Range1Not + k] != 0))
+            return 0;
+    }
+    // A format bit hides the data and the remote frames of its format.
+    const qint32 formats = PAGetLE<qint32>(m_data, FF::Formats);
+    if (((formats & 1) && (type == CANDataBase || type == CANRemoteBase)) ||
+        ((formats & 2) && (type == CANDataExtended || type == CANRemoteExtended)))
+        return 0;
+    const QVariant &length = row->cells[CANCell::Length];
+    if (m_data[FF::LengthOn] && length.isValid()) {
+        const bool in = inside(length.toLongLong(), PAGetLE<qint32>(m_data, FF::LengthLow), PAGetLE<qint32>(m_data, FF::LengthHigh));
+        if (in != (m_data[FF::LengthNot] != 0))
+            return 0;
+    }
+    if (m_data[FF::ErrorCondition] && !row->cells[CANCell::Error].toString().isEmpty())
+        return 0;
+    return 1;
+}
+
+// ---- registry operations --------------------------------------------------------------------
+
+qint32 CANOps_Create(PAModuleCtx *ctx, qint32 id)
+{
+    if (!ctx)
+        return 0;
+    ctx->columns = new PAColumnList(kCols);
+    PublishColumnList(ctx, ctx->columns, 0);
+    ctx->decoder = new cPACAN_FWData(ctx, ctx->columns->Count());
+    auto *param = new cCANParam;
+    ctx->param = param;
+    ctx->stat = new cCANStat(ctx);
+    ctx->filter = new cCANFilter(ctx);
+    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
+    ctx->resultColumns.assign(std::begin(kResultColumns), std::end(kResultColumns));
+    return 1;
+}
+
+qint32 CANOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
+{
+    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || mode < 0 || mode > 3)
+        return 0;
+    auto *dec = static_cast<cPACAN_FWData *>(ctx->decoder);
+    const bool hasWords = words && bytes >= 4;
+    if (mode == 3 || (hasWords && !dec->CaptureStarted()))
+        dec->StartCapture(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
+    dec->ResetWalker();
+    if (hasWords && dec->SetInput(words, bytes))
+        dec->WalkBlock();
+    // The final block's bytes are decoded before the last frame is emitted.
+    if (mode == 0)
+        dec->FinishDecode();
+    return hasWords ? qint32(dec->DataLostCount()) : 0;
+}
+
+qint32 CANOps_FwParam(PAModuleCtx *ctx, quint8 **out)
+{
+    if (!out)
+        return 0;
+    *out = nullptr;
+    cCANParam *p = canParam(ctx);
+    if (!p)
+        return 0;
+    const quint8 *block = p->BuildFwBlock();
+    *out = new quint8[CANFwParamSize];
+    std::memcpy(*out, block, CANFwParamSize);
+    return CANFwParamSize;
+}
+
+void CANOps_StatusText(QString &out, PAModuleCtx *, qint64 index)
+{
+    out = CanFrameTypeText(index);
+}
+
+ProtocolModuleOps ModuleOps()
+{
+    ProtocolModuleOps ops = PAOps::Defaults(CANProtocolId);
+    ops.Create = CANOps_Create;
+    ops.Feed = CANOps_Feed;
+    ops.BuildFwParam = CANOps_FwParam;
+    ops.StatusText = CANOps_StatusText;
+    return ops;
+}
+
+void registerModule()
+{
+    RegisterProtocolModule(ModuleOps());
+}
+
+} // namespace pa::modules::can

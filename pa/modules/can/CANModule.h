@@ -1,0 +1,172 @@
+#pragma once
+// The CAN / CAN FD protocol module (protocol id 104): settings with the
+// firmware parameter block and the logic-analyzer configuration record, the
+// decoder that reassembles frames from the instrument's byte events, the
+// statistics of frame kinds, identifiers and error kinds, the row filter and
+// the registry operations.
+
+#include "pa/framework/ProtocolBases.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/cPAFWData.h"
+
+#include <QString>
+
+namespace pa::modules::can {
+
+constexpr qint32 CANProtocolId = 104;
+constexpr int CANParamBlobSize = 152;
+constexpr int CANFwParamSize = 650;
+constexpr int CANFilterBlobSize = 84;
+constexpr int CANFrameBufferSize = 1024;
+constexpr int CANDataBufferSize = 256;
+
+ProtocolModuleOps ModuleOps();
+void registerModule();
+
+namespace CANParamField {
+enum : int {
+    Channel = 120,       // i32 LA channel
+    TimingShift = 128,   // i32, always 5
+    FdEnabled = 132,     // u8
+    FdRate = 136,        // i32 data-phase bit rate, kbit/s
+    IsoCrc = 140,        // u8 1 ISO, 0 non-ISO
+    SamplePoint = 144,   // i32 percent of the bit time
+};
+}
+
+namespace CANFilterField {
+enum : int {
+    Enabled = 4,
+    Range1On = 40, Range2On = 41, Range1Not = 42, Range2Not = 43,
+    Range1Low = 44, Range2Low = 48, Range1High = 52, Range2High = 56,
+    Formats = 60,        // bit 0 base format, bit 1 extended format
+    LengthOn = 64, LengthNot = 65, LengthLow = 68, LengthHigh = 72,
+    ErrorCondition = 80,
+};
+}
+
+// Row cells (the row key is the time of the frame's start event).
+namespace CANCell {
+enum : int { Type = 0, Id = 1, Length = 2, Data = 3, Crc = 4, Ack = 5, Error = 6, Information = 7 };
+}
+
+enum CANFrameType : quint32 {
+    CANDataBase = 0, CANDataExtended = 1, CANRemoteBase = 2, CANRemoteExtended = 3, CANOverload = 4, CANErrorFrame = 5
+};
+
+// "" "Stuffing" "Error Flag" "SRR" "Delimiter" "CRC" "ACK" "EOF" for codes 0..7, "" above.
+QString CanErrorText(int code);
+// The frame type texts of the "Frame Types" column ("" for other codes).
+QString CanFrameTypeText(qint64 type);
+// Data length of a DLC: the CAN FD table for DLC 9..15 of an FD frame, else the DLC.
+int CanDataLength(int dlc, bool fd);
+// CRC-15 of a classical frame from its start-of-frame bit through its data.
+quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reservedBits, quint8 dlc, const quint8 *data,
+                 int count);
+
+class cCANParam : public cProtocolParam {
+public:
+    cCANParam();
+    bool LoadParam(const void *stored, int available) override;
+    qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
+
+    void SetDefaults();
+    // Brings every payload field into its range (stored blobs are outside input).
+    void Validate();
+    const quint8 *BuildFwBlock();
+    qint32 Field(int offset) const { return PAGetLE<qint32>(m_data, offset); }
+    void SetField(int offset, qint32 v) { PASetLE<qint32>(m_data, offset, v); }
+    bool PortFlag() const { return m_data[PAParam::PortFlag] != 0; }
+    void SetPortFlag(bool port);
+    bool FdEnabled() const { return m_data[CANParamField::FdEnabled] != 0; }
+    void SetFdEnabled(bool on) { m_data[CANParamField::FdEnabled] = on ? 1 : 0; }
+    bool IsoCrc() const { return m_data[CANParamField::IsoCrc] != 0; }
+    void SetIsoCrc(bool on) { m_data[CANParamField::IsoCrc] = on ? 1 : 0; }
+    qint32 FdRate() const { return Field(CANParamField::FdRate); }
+    void SetFdRate(qint32 kbps) { SetField(CANParamField::FdRate, kbps); }
+    qint32 SamplePoint() const { return Field(CANParamField::SamplePoint); }
+    void SetSamplePoint(qint32 percent) { SetField(CANParamField::SamplePoint, percent); }
+
+private:
+    quint8 m_data[CANParamBlobSize];
+    quint8 m_fw[CANFwParamSize];
+};
+
+class cCANStat : public cProtocolStat {
+public:
+    explicit cCANStat(PAModuleCtx *ctx);
+    ~cCANStat() override;
+    void ResetTree() override;
+
+    // Every count is made for the statistics row `row`.
+    void CountFrame(quint32 type, quint32 identifier, qint32 row);
+    void CountDataBytes(quint32 identifier, quint32 type, int count);
+    void CountErrorState(int code, qint32 row);
+
+private:
+    void buildTree();
+    int findKey(qint32 key) const;
+    void appendCategory(quint32 type);
+    void countItem(PTC_STAT &item, qint32 row);
+    void countIdentifier(PTC_STAT &format, quint32 identifier, bool dataFrame, qint32 row);
+};
+
+class cCANFilter : public cProtocolFilter {
+public:
+    explicit cCANFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data) { ClearFilter(CANFilterBlobSize); }
+    bool LoadFilter(const void *stored, int available) override;
+    quint8 RowPredicate(qint64 row, int table) override;
+
+private:
+    quint8 m_data[CANFilterBlobSize];
+};
+
+class cPACAN_FWData : public cPAFWData {
+public:
+    cPACAN_FWData(PAModuleCtx *ctx, int columnCount);
+
+    bool OnEvent() override;   // the frame state machine
+    void EmitRow() override;   // the pending frame as a row
+
+    void StartCapture(int bytes, bool trace);
+    void WalkBlock();
+    void FinishDecode();
+    bool CaptureStarted() const { return m_started; }
+
+private:
+    void step(quint8 byte);
+    int baseOffset() const { return (m_type == CANDataExtended || m_type == CANRemoteExtended) ? 6 : 4; }
+    quint8 at(int i) const { return (i >= 0 && i < CANFrameBufferSize) ? m_buf[i] : 0; }
+    bool crcMatches() const;
+
+    // event fields
+    qint32 m_byte = 0, m_endFlag = 0, m_startFlag = 0, m_valid = 0, m_code = 0;
+    // frame
+    bool m_active = false, m_endPending = false, m_extendedSteps = false, m_typed = false;
+    int m_count = 0;
+    quint8 m_buf[CANFrameBufferSize];
+    int m_state = 8;
+    quint32 m_type = 0, m_id = 0;
+    bool m_ide = false, m_rtr = false, m_fd = false;
+    int m_length = 0, m_index = 0;
+    quint8 m_data[CANDataBufferSize];
+    quint32 m_crc = 0;
+    int m_crcWidth = 0, m_crcBits = 0;
+    int m_stuff = 0;
+    bool m_ack = false;
+    int m_error = 0;
+    int m_firstError = 0;   // the code whose text the row shows
+    QString m_errorText;
+    qint64 m_frameTime = 0;
+    bool m_iso = true;
+    bool m_started = false;
+    PAReportRecord m_row;
+};
+
+qint32 CANOps_Create(PAModuleCtx *ctx, qint32 id);
+qint32 CANOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode);
+qint32 CANOps_FwParam(PAModuleCtx *ctx, quint8 **out);
+void CANOps_StatusText(QString &out, PAModuleCtx *ctx, qint64 index);
+
+} // namespace pa::modules::can

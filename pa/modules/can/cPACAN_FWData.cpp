@@ -1,0 +1,286 @@
+#include "pa/modules/can/CANModule.h"
+
+#include <cstring>
+
+namespace pa::modules::can {
+
+namespace {
+
+// Thresholds of the frame states 0..6 (the byte index a state acts from), base
+// and extended format; state 7 acts on the next byte, 8 never.
+const int kBaseSteps[7] = {1, 3, 3, 4, 4, 4, 4};
+const int kExtendedSteps[7] = {1, 4, 5, 6, 6, 6, 6};
+const int kGray[8] = {0, 1, 3, 2, 7, 6, 4, 5};
+
+} // namespace
+
+cPACAN_FWData::cPACAN_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+{
+    const PABitField fields[] = {
+        {&m_byte, 7, 8, 0, 0},  {&m_endFlag, 8, 1, 0, 0},        {&m_startFlag, 9, 1, 0, 0},
+        {&m_valid, 10, 1, 0, 0}, {&m_code, 14, 4, 0, 0}, {&m_lineLevels, 27, 12, 0, 0},
+        {nullptr, 0, 0, 0, 0},
+    };
+    SetBitFields(fields);
+    m_columnCount = columnCount;
+    std::memset(m_buf, 0, sizeof(m_buf));
+    std::memset(m_data, 0, sizeof(m_data));
+}
+
+void cPACAN_FWData::StartCapture(int bytes, bool trace)
+{
+    BeginCapture(bytes, trace);
+    m_started = true;
+    m_active = m_endPending = false;
+    m_fd = false;
+    m_id = 0;
+    m_state = 8;
+    m_count = 0;
+    m_buf[0] = 0;
+    m_iso = true;
+    if (auto *param = m_ctx ? static_cast<cCANParam *>(m_ctx->param) : nullptr) {
+        param->Validate();
+        m_iso = param->IsoCrc();
+    }
+    m_row.ClearColumns();
+    if (auto *st = m_ctx ? static_cast<cCANStat *>(m_ctx->stat) : nullptr)
+        st->CountErrorState(0, qint32(RowCount()));
+}
+
+bool cPACAN_FWData::OnEvent()
+{
+    if (m_startFlag) {
+        if (m_count > 0)
+            EmitRow();
+        m_count = 0;
+        m_active = true;
+        m_endPending = false;
+        m_error = 0;
+        m_firstError = 0;
+        m_errorText.clear();
+        m_extendedSteps = false;
+        m_typed = false;
+        m_state = 0;
+        m_crc = 0;
+        m_ack = false;
+        m_ide = false;
+        m_rtr = false;
+        m_fd = false;
+        m_stuff = 0;
+        m_length = 0;
+        m_index = 0;
+        m_crcBits = 0;
+        m_crcWidth = 0;
+        m_frameTime = m_runningTime;
+    }
+    if (m_endFlag && m_active)
+        m_endPending = true;
+    if (m_code && m_active) {
+        m_error = m_code;
+        if (m_code < 8 && m_errorText.isEmpty()) {
+            m_errorText = CanErrorText(m_code);
+            m_firstError = m_code;
+        }
+        // An overload or error frame is typed by its code, once.
+        if (m_code >= 8 && m_state == 0 && !m_typed) {
+            m_type = quint32(m_code - 4);
+            m_typed = true;
+            m_fd = false;
+        }
+    }
+    if (m_count >= CANFrameBufferSize) {
+        // An endless frame is dropped without a row.
+        m_active = m_endPending = false;
+        m_count = 0;
+        return false;
+    }
+    if (m_active && m_valid) {
+        m_buf[m_count] = quint8(m_byte);
+        const int *steps = m_extendedSteps ? kExtendedSteps : kBaseSteps;
+        if (m_state == 7 || (m_state < 7 && m_count >= steps[m_state]))
+            step(quint8(m_byte));
+        ++m_count;
+    }
+    if (m_endPending && m_active) {
+        EmitRow();
+        m_active = m_endPending = false;
+        m_count = 0;
+    }
+    return true;
+}
+
+void cPACAN_FWData::step(quint8)
+{
+    const int base = baseOffset();
+    switch (m_state) {
+    case 0:
+        if (m_error == 8 || m_error == 9)
+            break;   // typed when the code came; the frame's bytes are not decoded
+        m_ide = (m_buf[1] & 1) != 0;
+        m_id = ((quint32(m_buf[0]) << 6) | (quint32(m_buf[1]) >> 2)) & 0x7FF;
+        m_fd = false;
+        if (m_ide) {
+            m_extendedSteps = true;
+            m_state = 1;
+        } else {
+            m_rtr = (m_buf[1] & 2) != 0;
+            m_type = m_rtr ? CANRemoteBase : CANDataBase;
+            m_typed = true;
+            m_state = 2;
+        }
+        break;
+    case 1:
+        // The low two identifier bits sit in bits 4-3 of b4; bits 7-5 are not identifier bits.
+        m_id = (m_id << 18) | (quint32(m_buf[2]) << 10) | (quint32(m_buf[3]) << 2) | ((quint32(m_buf[4]) >> 3) & 3);
+        m_rtr = (m_buf[4] & 4) != 0;
+        m_type = m_rtr ? CANRemoteExtended : CANDataExtended;
+        m_typed = true;
+        m_state = 2;
+        break;
+    case 2: {
+        const bool ext = m_type == CANDataExtended || m_type == CANRemoteExtended;
+        m_fd = ((ext ? m_buf[4] : m_buf[2]) & 1) != 0;
+        const int dlc = (ext ? m_buf[5] : m_buf[3]) & 0xF;
+        m_length = CanDataLength(dlc, m_fd);
+        std::memset(m_data, 0, sizeof(m_data));
+        m_index = 0;
+        m_state = (m_rtr || m_length == 0) ? 4 : 3;
+        if (m_state == 4 && m_fd)
+            m_state = m_iso ? 5 : 6;   // a remote or empty FD frame goes straight to its CRC
+        m_crcWidth = 17;
+        break;
+    }
+    case 3:
+        if (m_index < m_length) {
+            m_data[m_index] = at(m_index + base);
+            ++m_index;
+        }
+        if (m_index >= m_length) {
+            if (m_fd) {
+                m_crcWidth = m_length <= 16 ? 17 : 21;
+                m_crcBits = 0;
+                m_state = m_iso ? 5 : 6;
+            } else {
+                m_state = 4;
+            }
+        }
+        break;
+    case 4: {
+        m_crc = (m_crc << 8) | at(m_index + base);
+        ++m_index;
+        const int dataEnd = m_rtr ? 0 : m_length;
+        if (m_index - dataEnd >= 2) {
+            m_crc >>= 1;
+            m_crc &= 0x7FFF;
+            m_state = 7;
+        }
+        break;
+    }
+    case 5:
+        m_stuff = kGray[(at(m_index + base) >> 1) & 7];
+        m_crcBits = 0;
+        ++m_index;
+        m_state = 6;
+        break;
+    case 6: {
+        const quint8 last = at(m_index + base);
+        m_crc = (m_crc << 8) | last;
+        m_crcBits += 8;
+        ++m_index;
+        if (m_crcBits >= m_crcWidth) {
+            if (m_crcWidth == 17)
+                m_crc = ((m_crc & ~0xFFu) >> 7) | ((last & 0x02u) >> 1);
+            else
+                m_crc = ((m_crc & ~0xFFu) >> 3) | ((last & 0x3Eu) >> 1);
+            m_state = 7;
+        }
+        break;
+    }
+    case 7:
+        m_ack = (at(m_index + base) & 0x80) != 0;
+        m_state = 8;
+        break;
+    default:
+        break;
+    }
+}
+
+bool cPACAN_FWData::crcMatches() const
+{
+    const bool ext = m_type == CANDataExtended || m_type == CANRemoteExtended;
+    const quint8 reserved = ext ? quint8(m_buf[4] & 3) : quint8(m_buf[2] & 1);
+    const quint8 dlc = quint8((ext ? m_buf[5] : m_buf[3]) & 0xF);
+    const int n = m_rtr ? 0 : m_length;
+    return CanCrc15(m_id, ext, m_rtr, ext && (m_buf[1] & 2), reserved, dlc, m_data, n) == quint16(m_crc);
+}
+
+void cPACAN_FWData::EmitRow()
+{
+    if (m_count <= 0)
+        return;
+    auto *st = m_ctx ? static_cast<cCANStat *>(m_ctx->stat) : nullptr;
+    const qint32 rowIndex = qint32(RowCount());
+    // A classical frame's CRC is checked here; the instrument's own code wins.
+    const bool classicalCrcDone = m_typed && m_type <= CANRemoteExtended && !m_fd && m_state >= 7;
+    if (classicalCrcDone && m_errorText.isEmpty() && !crcMatches()) {
+        m_errorText = CanErrorText(5);
+        m_firstError = 5;
+    }
+    m_row.ClearColumns();
+    m_row.time = m_frameTime;
+    m_row.cells[CANCell::Type] = qint64(m_type);
+    m_row.cells[CANCell::Id] = qint64(m_id);
+    const bool dataFrame = m_type == CANDataBase || m_type == CANDataExtended;
+    const bool decoded = m_typed && m_type <= CANRemoteExtended;
+    if (decoded && m_state > 2 && dataFrame)
+        m_row.cells[CANCell::Length] = qint64(m_length);
+    if (decoded && m_state > 3) {
+        if (dataFrame)
+            m_row.cells[CANCell::Data] = MakeRawBytesBlob(m_data, m_length);
+        m_row.cells[CANCell::Crc] = qint64(m_crc);
+        m_row.cells[CANCell::Ack] = m_ack;
+        m_row.cells[CANCell::Error] = m_errorText;
+        if (m_fd && m_iso)
+            m_row.cells[CANCell::Information] = QStringLiteral("SC:%1").arg(m_stuff);
+    }
+    // Complete error-free frames keep the default background; frames cut
+    // short (also in their CRC), overload and error frames and every frame
+    // with an error take colour 0.
+    m_row.flags = (decoded && m_state >= 7 && m_errorText.isEmpty()) ? 15 : 0;
+    if (st) {
+        if (m_typed)
+            st->CountFrame(m_type, m_type >= CANOverload ? 0 : m_id, rowIndex);
+        if (decoded && dataFrame && m_state >= 3)
+            st->CountDataBytes(m_id, m_type, m_state == 3 ? m_index : m_length);
+        if (m_firstError)
+            st->CountErrorState(m_firstError, rowIndex);
+    }
+    AddRow(m_row);
+}
+
+void cPACAN_FWData::WalkBlock()
+{
+    for (;;) {
+        const quint32 kind = NextWord();
+        if (kind == PAWordEnd)
+            break;
+        if (kind == PAWordEvent)
+            OnEvent();
+    }
+    FlushTrace();
+}
+
+void cPACAN_FWData::FinishDecode()
+{
+    if (!m_started)
+        return;
+    // A frame still open when the capture ends is shown as far as it came.
+    if (m_active && m_count > 0)
+        EmitRow();
+    m_active = m_endPending = false;
+    m_count = 0;
+    FlushTrace();
+    m_started = false;
+}
+
+} // namespace pa::modules::can

@@ -1,0 +1,56 @@
+#pragma once
+// The demonstration instrument's CAN firmware words. The demonstration board's
+// CAN bus (500 kbit/s arbitration, 2 Mbit/s CAN FD data phase) carries six
+// frames per 10 ms episode, made from (seed, episode) alone: base and extended
+// data frames, remote frames, CAN FD frames with bit-rate switch, and now and
+// then an error frame, an overload frame or a frame whose CRC was damaged on
+// the wire (the firmware reports it with the CRC error code). Registered under
+// protocol id 104; tests may make one directly.
+
+#include "sim/core/SimGenerators.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace simpa {
+
+enum class CANFrameKind { Data, Remote, ErrorFrame, Overload };
+
+struct CANFrame {
+    uint64_t startPs = 0;
+    CANFrameKind kind = CANFrameKind::Data;
+    bool extended = false;
+    bool fd = false;          // CAN FD format (with bit-rate switch)
+    uint32_t id = 0;          // 11 or 29 bits
+    uint8_t dlc = 0;
+    std::vector<uint8_t> data;
+    bool ack = true;
+    bool badCrc = false;      // the CRC field was damaged on the wire
+    uint32_t crc = 0;         // the CRC field as sent (15, 17 or 21 bits)
+    uint8_t stuffCount = 0;   // CAN FD: dynamic stuff bits modulo 8
+};
+
+// One decoded byte event of the firmware.
+struct CANByteEvent {
+    uint64_t timePs = 0;
+    uint8_t byte = 0;
+    bool start = false;
+    bool end = false;
+    uint8_t code = 0;
+};
+
+// CRC of a bit string (most significant bit first) with the generator
+// polynomial `poly` (without its top bit) of `width` bits and the start value `init`.
+uint32_t CANCrcBits(const std::vector<uint8_t> &bits, uint32_t poly, int width, uint32_t init);
+// The frame's bits from start of frame through its data (CAN FD: through the stuff count).
+std::vector<uint8_t> CANFrameBits(const CANFrame &f, bool isoCrc);
+
+// The frames that start in [fromPs, toPs) for a seed, in time order.
+std::vector<CANFrame> CANFramesIn(uint64_t seed, uint64_t fromPs, uint64_t toPs, bool isoCrc = true);
+// The firmware's byte events of a frame (the byte layout the instrument uses).
+std::vector<CANByteEvent> CANFrameEvents(const CANFrame &f, bool isoCrc = true);
+
+std::unique_ptr<sim::PaWordSource> makeCANWordSource(const sim::PaStreamConfig &config);
+
+} // namespace simpa

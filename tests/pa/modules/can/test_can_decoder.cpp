@@ -1,0 +1,495 @@
+// The CAN decoder, statistics, filter and parameter blocks on the byte events
+// of their contract.
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/can/CANModule.h"
+#include "sim/pa/CANWordSource.h"
+#include "sim/pa/CANWords.h"
+#include "sim/pa/I2CWords.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace pa::modules::can;
+using namespace simpa;
+namespace F = CANParamField;
+namespace FF = CANFilterField;
+
+namespace {
+
+struct CANFixture {
+    CANFixture()
+    {
+        EXPECT_EQ(SelectProtocol(&ctx, CANProtocolId), 1);
+        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+    }
+    ~CANFixture()
+    {
+        FreeStatTree(treeCopy);
+        CloseModule(&ctx);
+    }
+    cCANParam *param() { return static_cast<cCANParam *>(ctx.param); }
+    void capture(const std::vector<quint32> &words)
+    {
+        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
+        PAFeed(&ctx, nullptr, 0, 0);
+    }
+    const PAReportRecord &row(qint64 r) const { return *store.At(quint64(r)); }
+    const PTC_STAT_LIST &tree()
+    {
+        FreeStatTree(treeCopy);
+        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
+            CopyStatTree(treeCopy, *t);
+        return treeCopy;
+    }
+    const PTC_STAT *item(const char *name)
+    {
+        // The pointer holds until the next call.
+        tree();
+        for (int i = 0; i < treeCopy.size(); ++i)
+            if (QLatin1String(treeCopy.at(i).name) == QLatin1String(name))
+                return &treeCopy.at(i);
+        return nullptr;
+    }
+    PTC_STAT_LIST treeCopy;
+    PAModuleCtx ctx;
+    QMutex lock;
+    PARowStore store;
+};
+
+// The firmware words of frames: a time word of 10 ticks before every event.
+std::vector<quint32> words(const std::vector<CANFrame> &frames, bool iso = true)
+{
+    std::vector<quint32> w;
+    for (const CANFrame &f : frames) {
+        for (const CANByteEvent &e : CANFrameEvents(f, iso)) {
+            w.push_back(EncodeTimeWord(10));
+            w.push_back(CANByteWord(e.byte, e.start, e.end, e.code));
+        }
+    }
+    return w;
+}
+
+CANFrame dataFrame(uint32_t id, std::vector<uint8_t> data, bool extended = false, bool fd = false, uint8_t dlc = 0xFF,
+                   bool iso = true)
+{
+    CANFrame f;
+    f.id = id;
+    f.extended = extended;
+    f.fd = fd;
+    f.data = std::move(data);
+    f.dlc = dlc != 0xFF ? dlc : uint8_t(f.data.size());
+    std::vector<uint8_t> bits = CANFrameBits(f, iso);
+    if (fd) {
+        // The decoder takes the CRC as sent; any value shows where it lands.
+        f.crc = f.data.size() <= 16 ? 0x1A5A5 : 0x1B5A5A;
+        f.stuffCount = 5;
+    } else {
+        f.crc = CANCrcBits(bits, 0x4599, 15, 0);
+    }
+    return f;
+}
+
+} // namespace
+
+TEST(CANDecoder, FrameKindsGiveTheirCells)
+{
+    CANFrame remote = dataFrame(0x12345678 & 0x1FFFFFFF, {}, true);
+    remote.kind = CANFrameKind::Remote;
+    remote.dlc = 4;
+    remote.crc = CANCrcBits(CANFrameBits(remote, true), 0x4599, 15, 0);
+    CANFrame baseRemote = dataFrame(0x7FF, {});
+    baseRemote.kind = CANFrameKind::Remote;
+    baseRemote.dlc = 8;
+    baseRemote.crc = CANCrcBits(CANFrameBits(baseRemote, true), 0x4599, 15, 0);
+    std::vector<uint8_t> sixteen(16), thirtyTwo(32), twelve(12);
+    for (int i = 0; i < 32; ++i)
+        (i < 16 ? sixteen[size_t(i)] : thirtyTwo[size_t(i)]) = uint8_t(i * 7);
+    struct Case {
+        CANFrame frame;
+        bool iso;
+        qint64 type;
+        qint64 id;
+        QVariant length;
+        QByteArray data;    // hex, null when the cell is empty
+        qint64 crc;
+        QString info;
+    } cases[] = {
+        {dataFrame(0x123, {0x11, 0x22, 0x33}), true, 0, 0x123, 3, "112233", -1, ""},
+        {dataFrame(0x1ABCDEF, {0xA5}, true), true, 1, 0x1ABCDEF, 1, "a5", -1, ""},
+        {remote, true, 3, 0x12345678 & 0x1FFFFFFF, QVariant(), QByteArray(), -1, ""},
+        {baseRemote, true, 2, 0x7FF, QVariant(), QByteArray(), -1, ""},
+        {dataFrame(0x10, {}), true, 0, 0x10, 0, "", -1, ""},
+        // CAN FD: DLC 10 is 16 bytes with a 17-bit CRC, DLC 13 is 32 bytes with a 21-bit one.
+        {dataFrame(0x321, sixteen, false, true, 10), true, 0, 0x321, 16, QByteArray(), 0x1A5A5, "SC:5"},
+        {dataFrame(0x1FFFFFFF, thirtyTwo, true, true, 13), true, 1, 0x1FFFFFFF, 32, QByteArray(), 0x1B5A5A, "SC:5"},
+        {dataFrame(0x321, sixteen, false, true, 10, false), false, 0, 0x321, 16, QByteArray(), 0x1A5A5, ""},
+        {dataFrame(0x321, {}, false, true, 0), true, 0, 0x321, 0, "", 0x1A5A5, "SC:5"},
+        // A classical frame takes the DLC as its length, also above 8.
+        {dataFrame(0x55, twelve, false, false, 12), true, 0, 0x55, 12, "000000000000000000000000", -1, ""},
+    };
+    for (const Case &c : cases) {
+        CANFixture f;
+        f.param()->SetIsoCrc(c.iso);
+        f.capture(words({c.frame}, c.iso));
+        ASSERT_EQ(f.store.Count(), 1) << c.id;
+        const PAReportRecord &r = f.row(0);
+        EXPECT_EQ(r.cells[CANCell::Type].toLongLong(), c.type) << c.id;
+        EXPECT_EQ(r.cells[CANCell::Id].toLongLong(), c.id);
+        EXPECT_EQ(r.cells[CANCell::Length], c.length) << c.id;
+        const QByteArray expectData = c.data.isNull() && c.length.isValid()
+                                          ? QByteArray(reinterpret_cast<const char *>(c.frame.data.data()),
+                                                       int(c.frame.data.size())).toHex()
+                                          : c.data;
+        if (c.length.isValid())
+            EXPECT_EQ(r.cells[CANCell::Data].toByteArray().mid(1).toHex(), expectData) << c.id;
+        else
+            EXPECT_FALSE(r.cells[CANCell::Data].isValid()) << c.id;
+        EXPECT_EQ(r.cells[CANCell::Crc].toLongLong(), c.crc >= 0 ? c.crc : qint64(c.frame.crc)) << c.id;
+        EXPECT_TRUE(r.cells[CANCell::Ack].toBool());
+        EXPECT_EQ(r.cells[CANCell::Error].toString(), QString()) << c.id;
+        EXPECT_EQ(r.cells[CANCell::Information].toString(), c.info) << c.id;
+        EXPECT_EQ(r.flags, 15) << c.id;
+        EXPECT_EQ(r.time, 10 * 10000) << c.id;   // the start event, 10 ticks at 100 MHz
+        EXPECT_EQ(PAStatusText(&f.ctx, c.type), CanFrameTypeText(c.type));
+    }
+    EXPECT_EQ(CanFrameTypeText(5), QStringLiteral("Error"));
+    EXPECT_EQ(CanFrameTypeText(3), QStringLiteral("Remote(Ext)"));
+    EXPECT_EQ(CanFrameTypeText(6), QString());
+}
+
+TEST(CANDecoder, ComputedCrcFlagsADamagedClassicalFrame)
+{
+    // Known CRC-15 values of classical frames (the CAN generator polynomial 0x4599).
+    EXPECT_EQ(CanCrc15(0x123, false, false, false, 0, 3, reinterpret_cast<const quint8 *>("\x11\x22\x33"), 3),
+              quint16(CANCrcBits(CANFrameBits(dataFrame(0x123, {0x11, 0x22, 0x33}), true), 0x4599, 15, 0)));
+    const quint8 none[1] = {0};
+    EXPECT_EQ(CanCrc15(0, false, false, false, 0, 0, none, 0), 0);
+
+    CANFixture f;
+    CANFrame good = dataFrame(0x2A0, {1, 2, 3, 4});
+    CANFrame bad = good;
+    bad.crc ^= 0x100;   // damaged, and the instrument did not say so
+    CANFrame badExt = dataFrame(0x1000001, {9}, true);
+    badExt.crc ^= 1;
+    CANFrame reported = good;
+    reported.badCrc = true;   // the instrument reports its CRC error code
+    reported.crc ^= 0x8;
+    f.capture(words({good, bad, badExt, reported}));
+    ASSERT_EQ(f.store.Count(), 4);
+    const char *errors[4] = {"", "CRC", "CRC", "CRC"};
+    const int flags[4] = {15, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(f.row(i).cells[CANCell::Error].toString(), QLatin1String(errors[i])) << i;
+        EXPECT_EQ(f.row(i).flags, flags[i]) << i;
+    }
+    const PTC_STAT *crc = f.item("CRC");
+    ASSERT_TRUE(crc);
+    EXPECT_EQ(crc->v2, 3);
+    EXPECT_EQ(crc->rows, (QVector<qint32>{1, 2, 3}));
+}
+
+TEST(CANDecoder, ErrorCodesOverloadAndErrorFrames)
+{
+    CANFixture f;
+    std::vector<quint32> w = words({dataFrame(0x100, {0xAA, 0xBB})});
+    // A data frame with two instrument errors: the first one's text stays.
+    w.push_back(CANByteWord(0x04, true));
+    w.push_back(CANByteWord(0x00, false, false, 1));   // stuffing
+    w.push_back(CANByteWord(0x00, false, false, 4));   // delimiter
+    w.push_back(CANByteWord(0x01));
+    for (quint8 b : {0x5A, 0x00, 0x00, 0xFF})
+        w.push_back(CANByteWord(b));
+    w.push_back(CANByteWord(0x80, false, true));
+    // An error frame of five bytes and an overload frame of one.
+    w.push_back(CANByteWord(0x00, true, false, 9));
+    for (int i = 0; i < 3; ++i)
+        w.push_back(CANByteWord(0x00));
+    w.push_back(CANByteWord(0xFF, false, true));
+    w.push_back(CANByteWord(0x00, true, true, 8));
+    f.capture(w);
+    ASSERT_EQ(f.store.Count(), 4);
+    EXPECT_EQ(f.row(1).cells[CANCell::Error].toString(), QStringLiteral("Stuffing"));
+    EXPECT_EQ(f.row(1).flags, 0);
+    EXPECT_EQ(f.row(2).cells[CANCell::Type].toLongLong(), 5);
+    EXPECT_EQ(f.row(2).flags, 0);
+    EXPECT_FALSE(f.row(2).cells[CANCell::Length].isValid());
+    EXPECT_EQ(f.row(3).cells[CANCell::Type].toLongLong(), 4);
+    // Every frame counts once, whatever its length.
+    ASSERT_TRUE(f.item("Error Frames"));
+    EXPECT_EQ(f.item("Error Frames")->v2, 1);
+    EXPECT_EQ(f.item("Overload Frames")->v2, 1);
+    EXPECT_EQ(f.item("Data Frames")->v2, 2);
+    EXPECT_EQ(f.item("Data Frames")->v3, 3);   // data bytes
+    EXPECT_EQ(f.item("Error State")->v2, 1);
+    EXPECT_EQ(f.item("Stuffing")->v2, 1);
+    EXPECT_EQ(f.item("Delimiter")->v2, 0);
+}
+
+TEST(CANDecoder, CutFramesAndEndlessFrames)
+{
+    CANFixture f;
+    std::vector<quint32> w;
+    // Cut after the identifier, after the length, and inside the CRC.
+    w.push_back(CANByteWord(0x04, true));
+    w.push_back(CANByteWord(0x8C, false, true));
+    w.push_back(CANByteWord(0x04, true));
+    for (quint8 b : {0x8C, 0x00, 0x03, 0x01})
+        w.push_back(CANByteWord(b));
+    w.push_back(CANByteWord(0x02, false, true));
+    const std::vector<quint32> full = words({dataFrame(0x123, {7})});
+    w.insert(w.end(), full.begin(), full.end() - 4);   // ends with a new start
+    // 1030 bytes without an end: dropped; the next frame decodes.
+    w.push_back(CANByteWord(0x04, true));
+    for (int i = 0; i < 1030; ++i)
+        w.push_back(CANByteWord(quint8(i)));
+    const std::vector<quint32> next = words({dataFrame(0x345, {1, 2})});
+    w.insert(w.end(), next.begin(), next.end());
+    f.capture(w);
+    ASSERT_EQ(f.store.Count(), 4);
+    EXPECT_EQ(f.row(0).cells[CANCell::Id].toLongLong(), 0x123);
+    EXPECT_FALSE(f.row(0).cells[CANCell::Length].isValid());
+    EXPECT_EQ(f.row(0).flags, 0);
+    EXPECT_EQ(f.row(1).cells[CANCell::Length].toLongLong(), 3);
+    EXPECT_FALSE(f.row(1).cells[CANCell::Data].isValid());
+    EXPECT_EQ(f.row(1).flags, 0);
+    EXPECT_EQ(f.row(2).cells[CANCell::Length].toLongLong(), 1);
+    EXPECT_EQ(f.row(2).flags, 0);   // its CRC never completed
+    EXPECT_EQ(f.row(3).cells[CANCell::Id].toLongLong(), 0x345);
+    EXPECT_EQ(f.row(3).flags, 15);
+    // Statistics: the dropped frame counts nowhere; the rows' frames count once.
+    EXPECT_EQ(f.item("Data Frames")->v2, 4);
+}
+
+TEST(CANStat, TreeLayoutFollowsTheFirstOccurrence)
+{
+    CANFixture f;
+    CANFrame remote = dataFrame(0x7, {});
+    remote.kind = CANFrameKind::Remote;
+    remote.crc = CANCrcBits(CANFrameBits(remote, true), 0x4599, 15, 0);
+    f.capture(words({remote, dataFrame(0x1AB, {1, 2}), dataFrame(0x1AB, {3}), dataFrame(0x12345, {4, 5, 6}, true)}));
+    const PTC_STAT_LIST &t = f.tree();
+    std::vector<std::string> names;
+    for (const PTC_STAT &s : t)
+        names.push_back(s.name);
+    const std::vector<std::string> expect = {"CAN Bus", "Error State", "Stuffing", "Error Flag", "SRR", "Delimiter",
+                                             "CRC", "ACK", "EOF", "Remote Frames", "Base Format", "Extend Format",
+                                             "Data Frames", "Base Format", "Extend Format"};
+    ASSERT_EQ(names, expect);
+    EXPECT_EQ(t[0].id, 1);
+    EXPECT_EQ(t[0].childCount, 13);   // entries up to the last category
+    EXPECT_EQ(t[1].childCount, 7);
+    EXPECT_EQ(t[9].childCount, 2);
+    EXPECT_EQ(t[9].v2, 1);
+    EXPECT_EQ(t[10].v1, 2);
+    ASSERT_TRUE(t[10].subList);
+    EXPECT_STREQ(t[10].subList->at(0).name, "ID(7)");
+    EXPECT_EQ(t[10].subList->at(0).v3, -1);
+    EXPECT_EQ(t[12].v2, 3);
+    EXPECT_EQ(t[12].v3, 6);
+    EXPECT_EQ(t[13].v2, 2);
+    ASSERT_EQ(t[13].subList->size(), 1);
+    EXPECT_STREQ(t[13].subList->at(0).name, "ID(1AB)");
+    EXPECT_EQ(t[13].subList->at(0).v2, 2);
+    EXPECT_EQ(t[13].subList->at(0).v3, 3);
+    EXPECT_EQ(t[13].subList->at(0).rows, (QVector<qint32>{1, 2}));
+    EXPECT_STREQ(t[14].subList->at(0).name, "ID(12345)");
+    EXPECT_EQ(t[14].v3, 3);
+}
+
+TEST(CANFilter, RangesFormatsLengthsAndErrors)
+{
+    CANFixture f;
+    CANFrame bad = dataFrame(0x150, {1});
+    bad.crc ^= 2;
+    CANFrame remote = dataFrame(0x7, {});
+    remote.kind = CANFrameKind::Remote;
+    remote.crc = CANCrcBits(CANFrameBits(remote, true), 0x4599, 15, 0);
+    // Rows: 0x0FF len 2, 0x100 len 0, 0x1FF len 8, ext 0x200 len 1, 0x150 bad CRC, remote 0x7
+    f.capture(words({dataFrame(0xFF, {1, 2}), dataFrame(0x100, {}), dataFrame(0x1FF, {1, 2, 3, 4, 5, 6, 7, 8}),
+                     dataFrame(0x200, {1}, true), bad, remote}));
+    ASSERT_EQ(f.store.Count(), 6);
+    struct Case {
+        int r1on, r1not, r1lo, r1hi, r2on, r2not, r2lo, r2hi, formats, lenOn, lenNot, lenLo, lenHi, errors;
+        const char *shown;
+    } cases[] = {
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "111111"},
+        {1, 1, 0x100, 0x1FF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "011010"},
+        {1, 0, 0x100, 0x1FF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "100101"},
+        {1, 0, 0x100, 0x1FF, 1, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, "000100"},
+        {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, "000100"},
+        {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, "111011"},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 2, 0, "011001"},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 0, "100111"},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, "111101"},
+    };
+    for (const Case &c : cases) {
+        quint8 blob[CANFilterBlobSize] = {};
+        PASetLE<qint32>(blob, 0, CANFilterBlobSize);
+        blob[FF::Enabled] = 1;
+        blob[FF::Range1On] = quint8(c.r1on);
+        blob[FF::Range1Not] = quint8(c.r1not);
+        PASetLE<qint32>(blob, FF::Range1Low, c.r1lo);
+        PASetLE<qint32>(blob, FF::Range1High, c.r1hi);
+        blob[FF::Range2On] = quint8(c.r2on);
+        blob[FF::Range2Not] = quint8(c.r2not);
+        PASetLE<qint32>(blob, FF::Range2Low, c.r2lo);
+        PASetLE<qint32>(blob, FF::Range2High, c.r2hi);
+        PASetLE<qint32>(blob, FF::Formats, c.formats);
+        blob[FF::LengthOn] = quint8(c.lenOn);
+        blob[FF::LengthNot] = quint8(c.lenNot);
+        PASetLE<qint32>(blob, FF::LengthLow, c.lenLo);
+        PASetLE<qint32>(blob, FF::LengthHigh, c.lenHi);
+        blob[FF::ErrorCondition] = quint8(c.errors);
+        ASSERT_TRUE(PASetFilter(&f.ctx, blob, sizeof(blob), 0));
+        QString shown;
+        for (qint64 r = 0; r < 6; ++r)
+            shown += PARowPredicate(&f.ctx, r, 0) ? QLatin1Char('1') : QLatin1Char('0');
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.shown;
+    }
+}
+
+TEST(CANParam, DefaultsFirmwareBlockAndLaRecord)
+{
+    CANFixture f;
+    const quint8 *b = f.param()->Blob();
+    EXPECT_EQ(PAGetLE<qint32>(b, 0), CANParamBlobSize);
+    EXPECT_EQ(PAGetLE<qint32>(b, 4), CANProtocolId);
+    EXPECT_EQ(b[PAParam::PortFlag], 1);
+    EXPECT_EQ(PAGetLE<quint16>(b, PAParam::ChannelMask), 0x8000);
+    EXPECT_EQ(PAGetLE<quint16>(b, PAParam::ProbeThreshold), 1900);
+    EXPECT_EQ(f.param()->GetSampleRate(), 100000000u);
+    EXPECT_EQ(f.param()->GetBitRate(), 500000u);
+    EXPECT_EQ(f.param()->Field(F::TimingShift), 5);
+    EXPECT_EQ(f.param()->SamplePoint(), 80);
+
+    struct Case {
+        bool port;
+        int channel;
+        quint32 bitRate;
+        quint64 sampleRate;
+        bool fd;
+        int fdKbps;
+        bool iso;
+        int point;
+        quint16 mask, spb, pointSamples, dataSpb, dataPoint;
+        quint8 b119;
+        quint16 mode, laChannel;
+    } cases[] = {
+        {true, 0, 500000, 100000000, false, 1000, true, 80, 0x8000, 200, 160, 200, 160, 0x40, 0x25, 11},
+        {false, 6, 250000, 100000000, false, 1000, false, 75, 0x40, 400, 300, 400, 300, 0, 0x125, 6},
+        {false, 2, 500000, 100000000, true, 2000, true, 80, 0x4, 200, 160, 50, 25, 0x40, 0xA5 | (3 << 10), 2},
+        {true, 0, 1000000, 200000000, true, 5000, false, 70, 0x8000, 200, 140, 40, 20, 0, 0xA5 | (9 << 10) | 0x100, 11},
+    };
+    for (const Case &c : cases) {
+        f.param()->SetPortFlag(c.port);
+        f.param()->SetField(F::Channel, c.channel);
+        f.param()->SetBitRate(c.bitRate);
+        f.param()->SetSampleRate(c.sampleRate);
+        f.param()->SetFdEnabled(c.fd);
+        f.param()->SetFdRate(c.fdKbps);
+        f.param()->SetIsoCrc(c.iso);
+        f.param()->SetSamplePoint(c.point);
+        quint8 *fw = nullptr;
+        ASSERT_EQ(PABuildFwParam(&f.ctx, &fw), CANFwParamSize);
+        quint8 expect[CANFwParamSize] = {};
+        PASetLE<quint16>(expect, 0, c.mask);
+        expect[109] = 0x20;
+        expect[110] = 127;
+        PASetLE<quint16>(expect, 111, c.spb);
+        PASetLE<quint16>(expect, 113, c.pointSamples);
+        PASetLE<quint16>(expect, 115, c.dataSpb);
+        PASetLE<quint16>(expect, 117, c.dataPoint);
+        expect[119] = c.b119;
+        EXPECT_EQ(QByteArray(reinterpret_cast<char *>(fw), CANFwParamSize).toHex(),
+                  QByteArray(reinterpret_cast<char *>(expect), CANFwParamSize).toHex())
+            << c.channel << "/" << c.fdKbps;
+        delete[] fw;
+
+        quint8 la[PADecodeSettingSize];
+        char label[16] = {};
+        char *names[1] = {label};
+        ASSERT_EQ(PALaConfigBlocks(&f.ctx, la, sizeof(la), names, nullptr), 1);
+        quint8 rec[PADecodeSettingSize] = {};
+        rec[0] = 1;
+        PASetLE<quint32>(rec, 1, (c.bitRate / 1000) << 16);
+        PASetLE<quint32>(rec, 5, 0x76543210u);
+        PASetLE<quint32>(rec, 9, 0x00ECBA98u);
+        PASetLE<quint32>(rec, 13, quint32(c.point));
+        rec[129] = 1;
+        PASetLE<quint16>(rec, 130, c.mode);
+        PASetLE<quint16>(rec, 134, c.laChannel);
+        PASetLE<quint16>(rec, 390, 1);
+        EXPECT_EQ(QByteArray(reinterpret_cast<char *>(la), PADecodeSettingSize).toHex(),
+                  QByteArray(reinterpret_cast<char *>(rec), PADecodeSettingSize).toHex());
+        EXPECT_STREQ(label, "CAN");
+    }
+    // A short buffer is left untouched; the label is still written.
+    quint8 small[100];
+    std::memset(small, 0xEE, sizeof(small));
+    char label[16] = {};
+    char *names[1] = {label};
+    EXPECT_EQ(PALaConfigBlocks(&f.ctx, small, sizeof(small), names, nullptr), 0);
+    EXPECT_EQ(small[0], 0xEE);
+    EXPECT_STREQ(label, "CAN");
+}
+
+TEST(CANParam, StoredSettingsOutOfRangeAreBounded)
+{
+    CANFixture f;
+    quint8 blob[CANParamBlobSize];
+    std::memcpy(blob, f.param()->Blob(), sizeof(blob));
+    PASetLE<qint32>(blob, F::Channel, 99);
+    PASetLE<qint32>(blob, F::TimingShift, 40);
+    PASetLE<qint32>(blob, F::FdRate, -3);
+    PASetLE<qint32>(blob, F::SamplePoint, 1000);
+    blob[F::FdEnabled] = 7;
+    ASSERT_TRUE(PASetParam(&f.ctx, blob, sizeof(blob)));
+    EXPECT_EQ(f.param()->Field(F::Channel), 0);
+    EXPECT_EQ(f.param()->Field(F::TimingShift), 5);
+    EXPECT_EQ(f.param()->FdRate(), 1000);
+    EXPECT_EQ(f.param()->SamplePoint(), 80);
+    EXPECT_TRUE(f.param()->FdEnabled());
+    quint8 *fw = nullptr;
+    ASSERT_EQ(PABuildFwParam(&f.ctx, &fw), CANFwParamSize);
+    EXPECT_EQ(fw[109], 0x20);
+    delete[] fw;
+}
+
+TEST(CANDecoder, MalformedStreamsStayInBounds)
+{
+    std::mt19937 rng(104);
+    for (int round = 0; round < 40; ++round) {
+        CANFixture f;
+        f.param()->SetIsoCrc(rng() & 1);
+        std::vector<quint32> w(500 + rng() % 4000);
+        for (quint32 &x : w) {
+            x = rng();
+            if (rng() % 4)
+                x = (x & 0x7FFFFFFFu) | 0x80000000u;
+            if (rng() % 3 == 0)
+                x &= ~(1u << 9);   // fewer starts: longer frames
+        }
+        PAFeed(&f.ctx, w.data(), qint32(w.size() * 4), 3);
+        PAFeed(&f.ctx, w.data(), 3, 2);
+        PAFeed(&f.ctx, nullptr, 0, 0);
+        qint64 frames = 0;
+        for (qint64 r = 0; r < f.store.Count(); ++r) {
+            const PAReportRecord &row = f.row(r);
+            if (!row.cells[CANCell::Type].isValid())
+                continue;
+            EXPECT_LE(row.cells[CANCell::Data].toByteArray().size(), 65);
+            ++frames;
+        }
+        qint64 counted = 0;
+        for (const PTC_STAT &s : f.tree())
+            if (s.v1 >= 4 && s.v1 <= 7)
+                counted += s.v2;
+        // Rows of frames never typed (cut in their identifier) count nowhere.
+        EXPECT_LE(counted, frames);
+    }
+}
