@@ -138,9 +138,9 @@ bool cCANParam::LoadParam(const void *stored, int available)
 qint32 cCANParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)
 {
     Validate();
-    if (names && names[0])
-        std::memcpy(names[0], "CAN", 4);
-    (void)display;
+    (void)names;   // no channel labels
+    if (display)
+        std::memcpy(display, "CAN", 4);
     if (!buffer || capacity < PADecodeSettingSize)
         return 0;
     quint8 rec[PADecodeSettingSize];

@@ -144,9 +144,9 @@ qint32 cSPIParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity,
     PASetLE<quint16>(rec, 138, quint16(Field(F::SdoChannel)));
     PASetLE<quint16>(rec, 140, quint16(Field(F::ClkChannel)));
     PASetLE<quint16>(rec, 390, 4);
-    if (names && names[0])
-        std::memcpy(names[0], "SPI", 4);
-    (void)display;
+    (void)names;   // no channel labels
+    if (display)
+        std::memcpy(display, "SPI", 4);
     if (!buffer || capacity < PADecodeSettingSize)
         return 0;
     std::memcpy(buffer, rec, sizeof(rec));

@@ -161,9 +161,9 @@ TEST(Registry, TableOrderAndLookup)
     EXPECT_EQ(FindProtocolIndex(999), -1);
     EXPECT_TRUE(ProtocolAllowed(100, 0));
     EXPECT_FALSE(ProtocolAllowed(999, 0));
-    EXPECT_FALSE(ProtocolAllowed(104, 0));   // not part of this build
-    EXPECT_TRUE(ProtocolRegistered(100));     // pa/modules/i2c registered itself
-    EXPECT_FALSE(ProtocolRegistered(104));
+    EXPECT_FALSE(ProtocolAllowed(0x0110060E, 0));   // not part of this build
+    EXPECT_TRUE(ProtocolRegistered(100));            // pa/modules/i2c registered itself
+    EXPECT_FALSE(ProtocolRegistered(0x0110060E));
     // A module of an id without a place in the table is refused; its place stays.
     ProtocolModuleOps stray = PAOps::Defaults(999);
     EXPECT_FALSE(RegisterProtocolModule(stray));
@@ -177,7 +177,7 @@ TEST(Registry, SelectionAndLegacyIds)
     EXPECT_EQ(MapLegacyProtocolId(0x011005DC), 0x01100578);
     EXPECT_EQ(MapLegacyProtocolId(0x021005DC), 0x02100578);
     EXPECT_EQ(FindProtocolIndex(MapLegacyProtocolId(0x021005DC)), -1);
-    EXPECT_EQ(SelectProtocol(&ctx, 104), 0);   // registered but unavailable
+    EXPECT_EQ(SelectProtocol(&ctx, 0x0110060E), 0);   // a place in the table, but no module
     EXPECT_EQ(ctx.decoder, nullptr);
 
     EXPECT_EQ(SelectProtocol(&ctx, 100), 1);

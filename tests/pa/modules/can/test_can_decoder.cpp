@@ -412,8 +412,7 @@ TEST(CANParam, DefaultsFirmwareBlockAndLaRecord)
 
         quint8 la[PADecodeSettingSize];
         char label[16] = {};
-        char *names[1] = {label};
-        ASSERT_EQ(PALaConfigBlocks(&f.ctx, la, sizeof(la), names, nullptr), 1);
+        ASSERT_EQ(PALaConfigBlocks(&f.ctx, la, sizeof(la), nullptr, label), 1);
         quint8 rec[PADecodeSettingSize] = {};
         rec[0] = 1;
         PASetLE<quint32>(rec, 1, (c.bitRate / 1000) << 16);
@@ -432,8 +431,7 @@ TEST(CANParam, DefaultsFirmwareBlockAndLaRecord)
     quint8 small[100];
     std::memset(small, 0xEE, sizeof(small));
     char label[16] = {};
-    char *names[1] = {label};
-    EXPECT_EQ(PALaConfigBlocks(&f.ctx, small, sizeof(small), names, nullptr), 0);
+    EXPECT_EQ(PALaConfigBlocks(&f.ctx, small, sizeof(small), nullptr, label), 0);
     EXPECT_EQ(small[0], 0xEE);
     EXPECT_STREQ(label, "CAN");
 }

@@ -341,8 +341,7 @@ TEST(SPIParam, DefaultsFirmwareBlockAndLaRecord)
 
         quint8 la[PADecodeSettingSize + 8];
         char label[32] = {};
-        char *names[1] = {label};
-        ASSERT_EQ(PALaConfigBlocks(&f.ctx, la, sizeof(la), names, nullptr), 1);
+        ASSERT_EQ(PALaConfigBlocks(&f.ctx, la, sizeof(la), nullptr, label), 1);
         quint8 rec[PADecodeSettingSize] = {};
         rec[0] = 1;
         PASetLE<quint32>(rec, 1, 0x5300u);
