@@ -24,11 +24,17 @@ void edgePolarities(int code, int *pa, int *pb)
 
 } // namespace
 
-LaMeasCalc::LaMeasCalc(const WFM_LIST *store, const std::atomic<bool> *stop)
+LaMeasCalc::LaMeasCalc(const WFM_LIST *store, const std::atomic<bool> *stop, BlockSummarySnapshotPtr summary)
     : m_store(store), m_stop(stop)
 {
     m_count = store ? store->count() : 0;
     m_width = store ? store->u16SampleBytes : 0;
+    // The summary helps only when it has the store's sample layout.
+    if (summary && summary->valid && summary->bytesPerSample == m_width && summary->width == 8 * m_width
+        && summary->blockCount() > 0) {
+        m_summary = std::move(summary);
+        m_blockBase = m_summary->blockBase;
+    }
     m_mask = QByteArray(m_width, 0);
     m_current = QByteArray(m_width, 0);
 }
@@ -152,12 +158,41 @@ bool LaMeasCalc::nextChange(qint64 *t)
     }
     const quint8 *refp = small ? ref : refBig.data();
     qint64 i = m_cur + 1;
+    constexpr qint64 K = LaBlockSummary::kBlockSize;
     while (i <= m_endIndex) {
         if (stopped())
             return false;
+        qint64 runEnd = m_endIndex;
+        if (m_summary && i >= m_blockBase) {
+            const qint64 rel = i - m_blockBase;
+            if (rel % K == 0 && i + K - 1 <= m_endIndex && blockIsSteady(rel / K, refp)) {
+                i += K;   // the watched channels keep their level through this block
+                continue;
+            }
+            runEnd = m_blockBase + (rel / K + 1) * K - 1;
+        }
         const quint8 *p = sampleAt(i);
-        const qint64 runEnd = qMin(m_runFirst + m_runCount - 1, m_endIndex);
+        runEnd = qMin(runEnd, qMin(m_runFirst + m_runCount - 1, m_endIndex));
         const qint64 w = m_width;
+        if (nb == 1) {
+            // One watched byte: the common case, kept to a tight loop.
+            const int b = mb[0];
+            const quint8 m = mask[b], r = refp[0];
+            const quint8 *q = p + b;
+            const qint64 first = i;
+            while (i <= runEnd && (*q & m) == r) {
+                ++i;
+                q += w;
+            }
+            p += (i - first) * w;
+            if (i > runEnd)
+                continue;
+            m_cur = i;
+            std::memcpy(m_current.data(), p, size_t(m_width));
+            if (t)
+                *t = qint64(m_store->timeAt(i));   // only when the caller needs it
+            return true;
+        }
         for (; i <= runEnd; ++i, p += w) {
             bool differ = false;
             if (nb == 1) {
@@ -172,12 +207,32 @@ bool LaMeasCalc::nextChange(qint64 *t)
             if (differ) {
                 m_cur = i;
                 std::memcpy(m_current.data(), p, size_t(m_width));
-                *t = qint64(m_store->timeAt(i));
+                if (t)
+                *t = qint64(m_store->timeAt(i));   // only when the caller needs it
                 return true;
             }
         }
     }
     return false;
+}
+
+bool LaMeasCalc::blockIsSteady(qint64 k, const quint8 *ref) const
+{
+    const BlockSummarySnapshot &sn = *m_summary;
+    if (k >= sn.blockCount() || (k + 1) * m_width > sn.orMasks.size() || (k + 1) * m_width > sn.andMasks.size())
+        return false;
+    // Only whole blocks of the store (the last one may still be partial).
+    if (m_blockBase + (k + 1) * LaBlockSummary::kBlockSize > m_count)
+        return false;
+    const quint8 *orM = reinterpret_cast<const quint8 *>(sn.orMasks.constData()) + k * m_width;
+    const quint8 *andM = reinterpret_cast<const quint8 *>(sn.andMasks.constData()) + k * m_width;
+    const quint8 *mask = reinterpret_cast<const quint8 *>(m_mask.constData());
+    for (size_t n = 0; n < m_maskBytes.size(); ++n) {
+        const int b = m_maskBytes[n];
+        if ((orM[b] & mask[b]) != (andM[b] & mask[b]) || (orM[b] & mask[b]) != ref[n])
+            return false;
+    }
+    return true;
 }
 
 int LaMeasCalc::level(int channel) const
@@ -253,7 +308,7 @@ void LaMeasCalc::measEdgeCount(LA_RUNTIME_MEAS_VAR &r)
     r.u64MinPos = r.u64MaxPos = quint64(r.i64Begin);
     qint64 n = edgeAtBegin(r, a) ? 1 : 0;
     qint64 t;
-    while (nextChange(&t))
+    while (nextChange(nullptr))
         ++n;
     if (n > 0) {
         r.fValid = true;
@@ -269,8 +324,8 @@ void LaMeasCalc::measCycleCount(LA_RUNTIME_MEAS_VAR &r)
     start(r, a, a);
     r.u64MinPos = r.u64MaxPos = quint64(r.i64Begin);
     const int startLevel = level(a);
-    qint64 n = 0, t;
-    while (nextChange(&t))
+    qint64 n = 0;
+    while (nextChange(nullptr))
         if (level(a) == startLevel)
             ++n;
     if (n > 0) {
@@ -288,8 +343,8 @@ void LaMeasCalc::measPulseCount(LA_RUNTIME_MEAS_VAR &r, int pulseLevel)
     start(r, a, a);
     r.u64MinPos = r.u64MaxPos = quint64(r.i64Begin);
     bool armed = edgeAtBegin(r, a);
-    qint64 n = 0, t;
-    while (nextChange(&t)) {
+    qint64 n = 0;
+    while (nextChange(nullptr)) {
         const int v = level(a);
         if (!armed) {
             if (v == pulseLevel)
@@ -311,8 +366,8 @@ void LaMeasCalc::measEdgeCountByPolarity(LA_RUNTIME_MEAS_VAR &r, int toLevel)
     const int a = r.iChannelA;
     start(r, a, a);
     r.u64MinPos = r.u64MaxPos = quint64(r.i64Begin);
-    qint64 n = 0, t;
-    while (nextChange(&t))
+    qint64 n = 0;
+    while (nextChange(nullptr))
         if (level(a) == toLevel)
             ++n;
     r.fValid = true;

@@ -9,6 +9,7 @@
 // the current measurement with what it has.
 
 #include "la/report/LaMeasRecords.h"
+#include "la/store/LaBlockSummary.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,7 +26,9 @@ public:
     // Runs of a level shorter than this (ps) do not make a stable edge.
     static constexpr qint64 kStableThresholdPs = 1000;
 
-    LaMeasCalc(const WFM_LIST *store, const std::atomic<bool> *stop);
+    // `summary` (optional) lets the scans pass over blocks of samples in which
+    // the watched channels keep their level; it must describe `store`.
+    LaMeasCalc(const WFM_LIST *store, const std::atomic<bool> *stop, BlockSummarySnapshotPtr summary = nullptr);
 
     // Computes one record by its type code; codes without a measurement (and
     // digital-only codes on analog channels) leave it untouched.
@@ -43,7 +46,9 @@ private:
     void clearMask();
     void watch(int channel);
     qint64 seek(qint64 t);              // positions at the entry at or before t, loads it
-    bool nextChange(qint64 *t);         // next entry in (current, end] whose masked sample differs
+    // Next entry in (current, end] whose masked sample differs; its time goes
+    // to *t (t may be null when the caller only counts).
+    bool nextChange(qint64 *t);
     int level(int channel) const;       // channel level in the current entry
     int levelAt(qint64 index, int channel) const;
     const quint8 *sampleAt(qint64 index);
@@ -68,8 +73,12 @@ private:
     bool stableEdge(const LA_RUNTIME_MEAS_VAR &r, int channel, int polarity, qint64 *edge);
     bool edgeDelayOnce(LA_RUNTIME_MEAS_VAR &r, int code);
 
+    bool blockIsSteady(qint64 block, const quint8 *ref) const;
+
     const WFM_LIST *m_store;
     const std::atomic<bool> *m_stop;
+    BlockSummarySnapshotPtr m_summary;   // null when not usable
+    qint64 m_blockBase = 0;
     qint64 m_count = 0;
     int m_width = 0;                 // bytes per sample
     qint64 m_t0 = 0;

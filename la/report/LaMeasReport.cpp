@@ -2,6 +2,7 @@
 
 #include "core/storage/cBinStream.h"
 #include "la/report/LaMeasThread.h"
+#include "la/store/LaBlockSummary.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/LaWaveformRecords.h"
 
@@ -112,8 +113,9 @@ void LaMeasReport::setSource(const CHINFO *labels, int labelCount, const CURSOR_
     m_cursorCopy = cur;
 }
 
-void LaMeasReport::setCapture(const WFM_LIST *store)
+void LaMeasReport::setCapture(const WFM_LIST *store, const LaBlockSummary *summary)
 {
+    m_summary = summary;
     const void *times = store ? static_cast<const void *>(store->pTimeList) : nullptr;
     if (m_store && m_storeTimes != times)
         clearDone();
@@ -458,7 +460,7 @@ void LaMeasReport::StartCalcThread()
         r.iRow = i;
     }
     auto *t = new LaMeasThread;
-    t->setJob(m_store, recs, m_rowCount);
+    t->setJob(m_store, recs, m_rowCount, m_summary ? m_summary->snapshot() : nullptr);
     connect(t, &LaMeasThread::Done, this, &LaMeasReport::onCalcFinished, Qt::QueuedConnection);
     connect(t, &QThread::finished, this, [this, t]() {
         if (m_thread == t)

@@ -19,6 +19,7 @@
 
 class cBinStream;
 struct WFM_LIST;
+class LaBlockSummary;
 struct CHINFO;
 struct CURSOR_INFO;
 
@@ -37,7 +38,9 @@ public:
     void setSource(const CHINFO *labels, int labelCount, const CURSOR_INFO *cursors);
     // The decoder channels of a protocol label (the waveform area's answer).
     void setDecoderChannels(std::function<std::vector<int>(int label)> fn) { m_decoderChannels = std::move(fn); }
-    void setCapture(const WFM_LIST *store);
+    // The page's store and (optional) its block summary, which lets the
+    // calculations pass over quiet stretches.
+    void setCapture(const WFM_LIST *store, const LaBlockSummary *summary = nullptr);
     void resetResults();
     void startCalcTimer();
     void invalidateCursorRows();
@@ -105,6 +108,7 @@ private:
     QByteArray m_labelCopy;
     const WFM_LIST *m_store = nullptr;
     const void *m_storeTimes = nullptr;
+    const LaBlockSummary *m_summary = nullptr;
     std::function<std::vector<int>(int)> m_decoderChannels;
     LA_RUNTIME_MEAS_VAR *m_results = nullptr;
     int m_resultCount = 0;

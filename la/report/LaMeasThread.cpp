@@ -6,8 +6,9 @@ LaMeasThread::LaMeasThread() = default;
 
 LaMeasThread::~LaMeasThread() = default;
 
-void LaMeasThread::setJob(const WFM_LIST *store, LA_RUNTIME_MEAS_VAR *records, int count)
+void LaMeasThread::setJob(const WFM_LIST *store, LA_RUNTIME_MEAS_VAR *records, int count, BlockSummarySnapshotPtr summary)
 {
+    m_summary = std::move(summary);
     m_store = store;
     m_records = records;
     m_count = count;
@@ -17,7 +18,7 @@ void LaMeasThread::onForceStop() { m_stop.store(true); }
 
 void LaMeasThread::calculateAll()
 {
-    LaMeasCalc calc(m_store, &m_stop);
+    LaMeasCalc calc(m_store, &m_stop, m_summary);
     bool stopped = false;
     for (int i = 0; i < m_count && m_records; ++i) {
         if (m_records[i].iType != 0 && m_store)

@@ -8,6 +8,7 @@
 // record and Done carries a count of 0.
 
 #include "la/report/LaMeasRecords.h"
+#include "la/store/LaBlockSummary.h"
 
 #include <QThread>
 
@@ -22,7 +23,8 @@ public:
     LaMeasThread();
     ~LaMeasThread() override;
 
-    void setJob(const WFM_LIST *store, LA_RUNTIME_MEAS_VAR *records, int count);
+    void setJob(const WFM_LIST *store, LA_RUNTIME_MEAS_VAR *records, int count,
+                BlockSummarySnapshotPtr summary = nullptr);
 
     // Runs the calculation in the calling thread (what run() does).
     void calculateAll();
@@ -40,5 +42,6 @@ private:
     const WFM_LIST *m_store = nullptr;
     LA_RUNTIME_MEAS_VAR *m_records = nullptr;
     int m_count = 0;
+    BlockSummarySnapshotPtr m_summary;
     std::atomic<bool> m_stop{false};
 };

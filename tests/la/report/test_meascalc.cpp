@@ -1,5 +1,6 @@
 #include "la/report/LaMeasCalc.h"
 #include "la/report/LaMeasThread.h"
+#include "la/store/LaBlockSummary.h"
 
 #include "ReportFixtures.h"
 #include "core/base/Helpers.h"
@@ -240,4 +241,50 @@ TEST(LaMeasThread, StopGivesCountZero)
     t.calculateAll();
     EXPECT_EQ(got, 0);
     EXPECT_FALSE(recs[0].fValid);
+}
+
+TEST(LaMeasCalc, TheBlockSummaryChangesNoResult)
+{
+    // A fast clock on ch0 in bursts, a slow signal on ch5 and a bus on ch8..9,
+    // with long quiet stretches the summary lets the scan pass over.
+    Store s;
+    quint16 v = 0;
+    quint64 t = 0;
+    quint32 seed = 7;
+    auto rnd = [&] { return seed = seed * 1103515245u + 12345u; };
+    s.add(0, 0);
+    for (int i = 0; i < 120000; ++i) {
+        t += 1 + (rnd() >> 20) % 3000;
+        const quint32 r = rnd() >> 16;
+        if (i % 40000 < 15000)
+            v ^= 1;                                  // burst of the clock
+        else if (r % 7 == 0)
+            v ^= quint16(1u << 5);                   // the slow signal
+        else
+            v = quint16((v & ~0x300) | ((r & 3) << 8)) ^ quint16(1u << 12);   // bus and a busy ch12
+        s.add(t, v);
+    }
+    LaBlockSummary summary;
+    summary.rebuild(&s.w);
+    ASSERT_TRUE(summary.takeSnapshot());
+    const qint64 end = qint64(s.w.timeAt(s.w.count() - 1));
+    const int codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 256, 259, 260, 261, 264, 265, 277, 283, 286, 512, 515, 517};
+    const std::pair<int, int> channels[] = {{0, 5}, {5, 0}, {8, 9}, {5, 5}};
+    const qint64 begins[] = {0, end / 3 + 17};
+    for (int code : codes)
+        for (const auto &c : channels)
+            for (qint64 b : begins) {
+                std::atomic<bool> stop{false};
+                LA_RUNTIME_MEAS_VAR plain = rec(code, c.first, c.second, b, end - 5), fast = plain;
+                LaMeasCalc(&s.w, &stop).calculate(plain);
+                LaMeasCalc(&s.w, &stop, summary.snapshot()).calculate(fast);
+                const std::string at = std::to_string(code) + " ch" + std::to_string(c.first) + "/" + std::to_string(c.second);
+                EXPECT_EQ(plain.fValid, fast.fValid) << at;
+                EXPECT_EQ(plain.strMin, fast.strMin) << at;
+                EXPECT_EQ(plain.strMax, fast.strMax) << at;
+                EXPECT_EQ(plain.strAvg, fast.strAvg) << at;
+                EXPECT_EQ(plain.strTotal, fast.strTotal) << at;
+                EXPECT_EQ(plain.u64MinPos, fast.u64MinPos) << at;
+                EXPECT_EQ(plain.u64MaxPos, fast.u64MaxPos) << at;
+            }
 }
