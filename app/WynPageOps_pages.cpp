@@ -11,6 +11,7 @@
 #include "core/base/PageTables.h"
 #include "page/VirtualSubWindow.h"
 #include "app/WYNMainWindow.h"
+#include "app/WynRibbonLinks.h"
 #include "core/device/cDeviceManager.h"
 #include "core/device/cMemManager.h"
 #include "core/logging/cSystemLog.h"
@@ -124,6 +125,7 @@ QMdiSubWindow *WynPageOps::addPage(VirtualSubWindow *page)
 {
     QMdiSubWindow *win = m_win->addPageWidget(page);
     connect(page, &VirtualSubWindow::sig_CaptureEnable, m_win, &WYNMainWindow::onSubWndSetCapture);
+    linkLaPageRibbon(m_win, page);
     return win;
 }
 

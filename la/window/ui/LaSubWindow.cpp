@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QReadLocker>
 #include <QStatusBar>
+#include <QThread>
 #include <QThreadPool>
 #include <QToolBar>
 #include <QToolButton>
@@ -144,7 +145,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
             Qt::DirectConnection);
 
     m_toolbar->setCurrentTab(1);
-    ui->lbZoomWfm->hide();
+    installZoomWindow();
     for (QWidget *w : {static_cast<QWidget *>(ui->tbSaveReport), static_cast<QWidget *>(ui->tbMeasRpt),
                        static_cast<QWidget *>(ui->pbDecodeRpt), static_cast<QWidget *>(ui->tbTransReport),
                        static_cast<QWidget *>(ui->tbGoto)})
@@ -342,14 +343,23 @@ bool LaSubWindow::InitPage()
     m_toolbar->setDeviceCount(m_deviceCount);
     m_toolbar->setDeviceInfo(m_slots[0] != kNoDevice, model, m_deviceTexts[0].isEmpty());
     waveform->setDeviceConnected(m_slots[0] != kNoDevice);
-    if (waveform->labelCount() == 0) {
-        const int channels = qBound(1, VirtualSubWindow::podCount(0) * VirtualSubWindow::channelsPerPod(0), 16);
-        waveform->setBatchMode(true);
-        for (int c = 0; c < channels; ++c)
-            waveform->onAddSpecifiedLabel(c, QStringLiteral("CH-%1").arg(c, 2, 10, QLatin1Char('0')));
-        waveform->setBatchMode(false);
-        waveform->emitLabelUpdate();
+    const int pods = VirtualSubWindow::podCount(0);
+    const int perDevice = qMax(1, pods * VirtualSubWindow::channelsPerPod(0));
+    const int devices = qBound(1, m_deviceCount, int(kSlots));
+    const int channels = perDevice * devices;
+    const bool mixed = model >= 500 && model <= 554;
+    waveform->updateAddMenus(channels, pods, mixed);
+    // The first four channels of each device, once: a page that has rows keeps them.
+    if (QThread::currentThread() == thread() && waveform->labelCount() == 0) {
+        QList<int> first;
+        for (int d = 0; d < devices; ++d)
+            for (int k = 0; k < qMin(4, perDevice); ++k)
+                first << d * perDevice + k;
+        waveform->onAddLabels(first, {});
     }
+    m_toolbar->on_DeviceTypeChanged(channels, pods);
+    applyThresholds(1600, false);
+    capture->resendTrigger();
     waveform->setSampleRate(capture->sampleRate(false));
     m_toolbar->setEnabled(true);
     startDeviceCheckTimer();
@@ -603,8 +613,10 @@ void LaSubWindow::onCaptureProgress(double dbProgress, int iCaptureFlag)
 bool LaSubWindow::event(QEvent *e)
 {
     if (e->type() == QEvent::Type(kEventZoomWindow)) {
-        if (isVisible())
+        if (isVisible()) {
+            onUpdateZoomWindow(m_zoomSelection);
             waveform->update();
+        }
         return true;
     }
     if (e->type() == QEvent::Type(kEventRepeatStep)) {

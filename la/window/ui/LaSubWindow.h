@@ -13,6 +13,7 @@
 #include "page/VirtualSubWindow.h"
 
 #include <QByteArray>
+#include <QPixmap>
 #include <QStringList>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 
 class LaCursorMeas;
 class LaToolBar;
+class QLabel;
 class QProgressBar;
 class QToolButton;
 class WaveformArea;
@@ -103,6 +105,7 @@ public:
     qint64 minSampleRate() const { return 10000000; }
     // The zoom-window choice of the ribbon (-2 .. 4).
     int zoomWindowSelection() const { return m_zoomSelection; }
+    QLabel *zoomWindowLabel() const;
     // Runs the confirm dialog for a recommended record; the result code (0: cancelled).
     int confirmQuickSet(const QString &decoderName, QuickSetSettings *recommended);
     // Seam: stands in for the confirm dialog (recommended, current, pod count -> accepted, flags).
@@ -151,6 +154,9 @@ public slots:
     void on_QuickEnvSel(int iQuickEnvIndex, bool fExtPort);
     void on_QuickEnvSelLA(QString strDecodeName);
     void UpdateConnectionState();
+    void onUpdateZoomWindow(qint32 i32ZoomSel);
+    void onZoomUpdate_Entire();
+    void onZoomUpdate_Mask();
 
 protected:
     bool event(QEvent *e) override;
@@ -162,6 +168,10 @@ protected:
 private:
     void wireRibbon();
     void installTriggerEditors();
+    void showTriggerInColumn();
+    // Zoom window (LaSubWindow_zoom.cpp).
+    void installZoomWindow();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void runQuickSet(const QString &decoderName, int protocolCode, int thresholdMv, bool extPort);
     void checkSettingsSnapshot();
     void onEngineCleared();
@@ -193,6 +203,7 @@ private:
     QAtomicInt m_progressValue{0};
     QStringList m_statusHistory;
     int m_zoomSelection = 4;
+    QPixmap m_zoomPixmap;
     bool m_resetRequested = false;
     bool m_settingsLoading = true;
     QByteArray m_settingsSnapshot;

@@ -24,6 +24,8 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <cstring>
+
 void LaSubWindow::wireRibbon()
 {
     LaRibbonQueries q;
@@ -43,10 +45,6 @@ void LaSubWindow::wireRibbon()
     connect(m_toolbar, &LaToolBar::sig_TrigTypeSelected, capture, &LaCapture::on_TriggerSetting);
     connect(m_toolbar, &LaToolBar::sig_UpdateClkMode, capture, &LaCapture::setClockMode);
     connect(m_toolbar, &LaToolBar::sig_bnLaMemory_clicked, capture, &LaCapture::onMemoryChanged);
-    connect(m_toolbar, &LaToolBar::sig_UpdateZoomWnd, this, [this](int sel) {
-        m_zoomSelection = sel;
-        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + 1)));
-    });
     connect(m_toolbar, &LaToolBar::sig_ShowMsgHintOnWfmArea, waveform, &WaveformArea::on_ShowMsgHint);
     connect(m_toolbar, &LaToolBar::sig_QuickEnvSelect, this, &LaSubWindow::on_QuickEnvSel);
     connect(m_toolbar, &LaToolBar::sig_QuickEnvSelectLA, this, &LaSubWindow::on_QuickEnvSelLA);
@@ -56,10 +54,30 @@ void LaSubWindow::wireRibbon()
                    bool byTip) {
                 const qint32 mv[2] = {thresholds ? qint32(thresholds[0]) : 1600, thresholds ? qint32(thresholds[1]) : 1600};
                 m_toolbar->on_LaCaptureInfoUpdate(trig, uint(id), mv, clockMode, workMode, chWidth, schmitt, byTip);
+                showTriggerInColumn();
             });
+    connect(waveform, &WaveformArea::sig_OpenTrigSettingDlg, capture, &LaCapture::on_TriggerSetting);
+    connect(waveform, &WaveformArea::sig_UpdateDsoStackInfo, m_toolbar, &LaToolBar::on_DsoStackInfoUpdate);
+    connect(waveform, &WaveformArea::sig_SetToolbarDisable, this, [this](bool disable) { m_toolbar->setEnabled(!disable); });
+    connect(capture, &LaCapture::sig_UpdateCaptureTime, waveform,
+            [this](qint64 time) { waveform->onUpdateCaptureTime(quint64(qMax<qint64>(0, time))); });
+    connect(capture, &LaCapture::sig_UpdateDataWidth, waveform,
+            [this](qint64 low, qint64 high) { waveform->on_setFwDataWidth(quint64(low), quint64(high)); });
     connect(capture, &LaCapture::sig_UpdateMemory, m_toolbar, &LaToolBar::on_LaRecLengthUpdate);
     connect(capture, &LaCapture::sig_TriggerRefused, waveform, &WaveformArea::on_ShowMsgHint);
     installTriggerEditors();
+}
+
+void LaSubWindow::showTriggerInColumn()
+{
+    const TRIG_RECORD &rec = capture->trigRecord();
+    const auto mask = [&rec](int offset) {
+        quint16 v = 0;
+        std::memcpy(&v, rec.bytes() + offset, sizeof v);
+        return v;
+    };
+    // The basic form's level values, level conditions and the two edge bits of channels 0..15.
+    waveform->setTriggerInfo(rec.i32TrigType, mask(400), mask(368), mask(432), mask(464));
 }
 
 void LaSubWindow::installTriggerEditors()

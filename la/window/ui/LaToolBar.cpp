@@ -261,6 +261,7 @@ void LaToolBar::retranslateTexts()
             b->setText(clockShortName(checked < 0 ? 0 : checked));
     }
     rebuildTriggerMenu();
+    refreshLanguagePicture();
     if (m_zoomMenu) {
         const QList<QAction *> a = m_zoomMenu->actions();
         const char *const kZoom[] = {QT_TR_NOOP("Disable"), nullptr, QT_TR_NOOP("1 Label"), QT_TR_NOOP("2 Labels"),

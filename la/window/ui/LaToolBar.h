@@ -94,7 +94,7 @@ public:
     void setThresholdMv(int pod, int millivolts);
 
     // ---- device and page queries -------------------------------------------------------
-    void setQueries(const LaRibbonQueries &queries) { m_queries = queries; }
+    void setQueries(const LaRibbonQueries &queries);
     const LaRibbonQueries &queries() const { return m_queries; }
     // The device mode (modes 1 and 2 cap the rates at 50 MHz); force: refill even when unchanged.
     void setDeviceMode(int mode, bool force);
@@ -258,6 +258,7 @@ private:
     void refreshThresholdText();
     void applyClockModeButton(int mode);
     void warn(const QString &text);
+    void refreshLanguagePicture();
 
     Ui::LaToolBar *ui;
     int m_pageKind = 2;

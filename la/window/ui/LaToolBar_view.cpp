@@ -36,6 +36,23 @@ const char *const kWindowMenuSheet = "QMenu::item:checked{   selection-color: bl
 
 // ---------------------------------------------------------------- help and language
 
+void LaToolBar::setQueries(const LaRibbonQueries &queries)
+{
+    m_queries = queries;
+    refreshLanguagePicture();
+}
+
+void LaToolBar::refreshLanguagePicture()
+{
+    QToolButton *b = button("pbLanguage");
+    if (!b || !m_queries.languageIndex)
+        return;   // no main window: the form's picture stays
+    const int index = m_queries.languageIndex();
+    b->setIcon(QIcon(index == 1   ? QStringLiteral(":/image/res/tw.png")
+                     : index == 2 ? QStringLiteral(":/image/res/cn.png")
+                                  : QStringLiteral(":/image/res/english.png")));
+}
+
 void LaToolBar::on_HelpMenuTriggered(QAction *pAction)
 {
     if (!pAction)

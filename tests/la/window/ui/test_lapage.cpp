@@ -167,7 +167,13 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
     EXPECT_EQ(page->pageTitle(), QStringLiteral("Logic Analyzer-untitled1.PLW "));
     EXPECT_EQ(page->ribbon()->tabTitles(),
               QStringList({QStringLiteral("File"), QStringLiteral("Capture"), QStringLiteral("Adv. Capture"), QStringLiteral("Cursor")}));
-    EXPECT_GE(page->waveformArea()->labelCount(), 16);
+    // The first four channels of the instrument; a second set-up adds none.
+    EXPECT_EQ(page->waveformArea()->labelCount(), 4);
+    page->InitPage();
+    EXPECT_EQ(page->waveformArea()->labelCount(), 4);
+    // The counter's lowest bit is measured below: the user gives it a row, so it is captured.
+    page->waveformArea()->onAddSpecifiedLabel(sim::channels::CounterFirst, QStringLiteral("CNT0"));
+    page->waveformArea()->emitLabelUpdate();
     // The demonstration instrument is connected: its badge says so and names it.
     EXPECT_EQ(page->badgeStatusText(), QStringLiteral("Connected"));
     EXPECT_TRUE(page->badgeSerialText().startsWith(QStringLiteral("Demo mode-"))) << page->badgeSerialText().toStdString();
@@ -256,6 +262,14 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
                   QString::number(quint64(page->captureEngine()->capturedSampleRate()) * 2 * sim::kCounterStepPs / 1000000000000ull));
         panel->on_pbTime_clicked();
     }
+
+    // The zoom window shows four rows of the whole capture; "Disable" hides it.
+    QLabel *zoom = page->zoomWindowLabel();
+    ASSERT_TRUE(waitFor([&] { return zoom->isVisible() && zoom->pixmap() && !zoom->pixmap()->isNull(); }, 3000));
+    EXPECT_EQ(zoom->height(), page->waveformArea()->zoomWindowHeight(4));
+    page->ribbon()->on_ZoomWndMenuSelected(page->ribbon()->zoomWindowMenu()->actions().value(0));
+    EXPECT_FALSE(zoom->isVisible());
+    EXPECT_EQ(page->zoomWindowSelection(), -1);
 
     // A second start while nothing runs works again; Escape while idle is harmless.
     QTest::keyClick(page, Qt::Key_Escape);
@@ -783,4 +797,26 @@ TEST_F(LaPageTest, QuickSetThroughTheRealConfirmDialog)
     page->captureEngine()->getCaptureInfo(info);
     EXPECT_EQ(info.threshold0, 900u);
     EXPECT_EQ(info.threshold1, 900u);
+}
+
+TEST_F(LaPageTest, TheRibbonsFileAndPageButtonsReachTheWindow)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    // The open-file menu lists the window's recent files.
+    const QString recent = folder.path() + QStringLiteral("/gone.PLW");
+    win->systemEnv().addRecentCaptureFile(recent);
+    page->ribbon()->rebuildOpenFileMenu();
+    QMenu *open = page->ribbon()->openFileMenu();
+    ASSERT_EQ(open->actions().size(), 2);
+    EXPECT_EQ(open->actions()[0]->text(), QStringLiteral("Open File..."));
+    QMenu *files = open->actions()[1]->menu();
+    ASSERT_NE(files, nullptr);
+    ASSERT_FALSE(files->actions().isEmpty());
+    EXPECT_TRUE(files->actions()[0]->text().startsWith(QStringLiteral("[Unknown] ")));
+    EXPECT_EQ(files->actions()[0]->data().toString(), recent);
+    // "Add LA" on the ribbon adds a page through the window.
+    const int before = win->pageArea()->subWindowList().size();
+    page->ribbon()->button("bnNewLA")->click();
+    ASSERT_TRUE(waitFor([&] { return win->pageArea()->subWindowList().size() == before + 1; }, 5000));
 }

@@ -1,0 +1,45 @@
+#include "app/WynRibbonLinks.h"
+
+#include "app/WYNMainWindow.h"
+#include "la/files/CaptureFile.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "la/window/ui/LaToolBar.h"
+
+void linkLaPageRibbon(WYNMainWindow *win, VirtualSubWindow *page)
+{
+    auto *la = qobject_cast<LaSubWindow *>(page);
+    if (!la || !win)
+        return;
+    LaToolBar *bar = la->ribbon();
+    LaRibbonQueries q = bar->queries();
+    q.recentFiles = [win] {
+        QStringList list;
+        win->systemEnv().loadRecentFromSystemEnv(list);
+        return list;
+    };
+    q.fileKind = [](const QString &path) { return probeCaptureFileKind(path); };
+    q.languageIndex = [win] { return WYNMainWindow::languageList().indexOf(win->currentLanguage()); };
+    bar->setQueries(q);
+
+    // The window's capture flag follows the page's own capture state (a
+    // capture that ends by itself clears it too).
+    QObject::connect(la, &VirtualSubWindow::sig_CaptureEnable, win, [win](bool on) {
+        if (on)
+            win->on_actionRun_triggered();
+        else
+            win->on_actionStop_triggered();
+    });
+    QObject::connect(bar, &LaToolBar::sig_bnImportClicked, win, &WYNMainWindow::onImportSetting);
+    QObject::connect(bar, &LaToolBar::sig_bnSaveFile_clicked, win, [win] { win->onSave_triggered(); });
+    QObject::connect(bar, &LaToolBar::sig_bnSaveAsFile_clicked, win, &WYNMainWindow::onSaveAs_triggered);
+    QObject::connect(bar, &LaToolBar::sig_bnSaveAllFile_clicked, win, [win] { win->onSaveAll_triggered(false); });
+    QObject::connect(bar, &LaToolBar::sig_bnOpenFile_clicked, win, &WYNMainWindow::on_actionOpen_triggered);
+    QObject::connect(bar, &LaToolBar::sig_bnOpenSelFile, win, &WYNMainWindow::slot_actionOpenSelFile_triggered);
+    QObject::connect(bar, &LaToolBar::sig_bnAddLA_clicked, win, &WYNMainWindow::onAddLA_triggered);
+    QObject::connect(bar, &LaToolBar::sig_bnAddPA_clicked, win, &WYNMainWindow::onAddPA_triggered);
+    QObject::connect(bar, &LaToolBar::sig_bnCh2Language, win, [win](QString &name) { win->on_actionCh2Language(name); });
+    QObject::connect(bar, &LaToolBar::sig_bnEnvSettingClicked, win, &WYNMainWindow::onEnvSettingClicked);
+    QObject::connect(bar, &LaToolBar::sig_bnFontSettingClicked, win, &WYNMainWindow::onFontSettingClicked);
+    QObject::connect(bar, &LaToolBar::sig_bnHelpAboutTriggered, win, &WYNMainWindow::onHelpMenuAbout);
+    QObject::connect(bar, &LaToolBar::sig_bnHelpSupportTriggered, win, &WYNMainWindow::onHelpMenuSupport);
+}
