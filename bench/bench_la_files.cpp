@@ -1,11 +1,16 @@
-// Logic-analyzer file exports of a 10^8-sample store: the Value Change Dump and
-// the binary sample words, each beside a plain write of the same number of
-// bytes to the same folder in the same run (the disk's reference).
+// Logic-analyzer files of a 10^8-sample store: the save of a capture file (header
+// and waveform block through compressed blocks) and its load, each beside a
+// plain write or read of the same number of bytes (the store's timestamps and
+// sample bytes, 10 bytes per sample) to the same folder; the exports (Value
+// Change Dump, binary sample words) beside a plain write of their file's size.
+// All in the same run.
 //
 // The store: 10^8 stored samples of 16 channels at 200 MHz, each lasting four
 // sample periods, counting in Gray code (one channel changes per sample), shown
 // as sixteen channel rows.
 
+#include "la/files/CaptureFile.h"
+#include "la/files/LaWaveformBlock.h"
 #include "la/files/SampleExport.h"
 #include "la/store/WfmList.h"
 
@@ -108,6 +113,105 @@ void plainWrite(benchmark::State &st, const char *name, qint64 bytes)
     st.SetBytesProcessed(qint64(st.iterations()) * bytes);
 }
 
+// ---- Capture file save and load ----------------------------------------------
+
+constexpr qint64 kStoreBytes = kSamples * (8 + 2);
+
+bool saveCaptureFile(const QString &path)
+{
+    CaptureFileWriter w(path);
+    if (!w.open())
+        return false;
+    CaptureFileHeader h;
+    h.pageKind = 1;
+    h.protocolId = capfile::DefaultModeId;
+    h.deviceTexts = QStringList{QStringLiteral("DEMO")};
+    writeCaptureFileHeader(*w.stream(), h);
+    la::files::WaveformBlockSource src;
+    src.store = &store();
+    CURSOR_INFO cursors{};
+    src.cursors = &cursors;
+    if (la::files::writeWaveformBlock(*w.stream(), src, la::files::SampleIo()) != la::files::BlockStatus::Ok)
+        return false;
+    return w.commit();
+}
+
+const QString &savedFile()
+{
+    static const QString path = outPath("capture.PLW");
+    return path;
+}
+
+void BM_SaveCaptureFile(benchmark::State &st)
+{
+    store();
+    for (auto _ : st) {
+        if (!saveCaptureFile(savedFile())) {
+            st.SkipWithError("save failed");
+            break;
+        }
+    }
+    st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
+    st.counters["file_MB"] = double(QFileInfo(savedFile()).size()) / 1e6;
+}
+
+void BM_PlainWriteStoreBytes(benchmark::State &st) { plainWrite(st, "store_plain", kStoreBytes); }
+
+void BM_LoadCaptureFile(benchmark::State &st)
+{
+    if (!QFileInfo::exists(savedFile())) {
+        st.SkipWithError("run the save case first");
+        return;
+    }
+    for (auto _ : st) {
+        WFM_LIST back;
+        back.resetToRam();
+        CaptureFileReader r;
+        la::files::WaveformBlockHead head;
+        std::vector<la::files::WaveformNote> notes;
+        if (r.open(savedFile()) != CaptureFileStatus::Ok ||
+            la::files::readWaveformBlockHead(*r.bodyStream(), head) != la::files::BlockStatus::Ok ||
+            la::files::readSampleSection(*r.bodyStream(), back, head.version, la::files::SampleIo()) !=
+                la::files::BlockStatus::Ok ||
+            la::files::readWaveformBlockTail(*r.bodyStream(), head, {}, notes) != la::files::BlockStatus::Ok ||
+            back.count() != kSamples) {
+            st.SkipWithError("load failed");
+            break;
+        }
+    }
+    QFile::remove(savedFile());
+    st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
+}
+
+void BM_PlainReadStoreBytes(benchmark::State &st)
+{
+    const QString path = outPath("store_plain_read");
+    {
+        QFile f(path);
+        const QByteArray piece(1 << 20, 'x');
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            st.SkipWithError("cannot create the file");
+            return;
+        }
+        for (qint64 left = kStoreBytes; left > 0; left -= piece.size())
+            f.write(piece.constData(), std::min<qint64>(left, piece.size()));
+    }
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (auto _ : st) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            st.SkipWithError("cannot open the file");
+            break;
+        }
+        qint64 total = 0;
+        for (qint64 n; (n = f.read(piece.data(), piece.size())) > 0;)
+            total += n;
+        benchmark::DoNotOptimize(total);
+    }
+    QFile::remove(path);
+    st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
+}
+
 void BM_ExportVcd(benchmark::State &st) { exportCase(st, "vcd", g_vcdBytes, la::files::saveVcdFile); }
 void BM_PlainWriteVcdBytes(benchmark::State &st) { plainWrite(st, "vcd_plain", g_vcdBytes); }
 void BM_ExportBinary(benchmark::State &st) { exportCase(st, "bin", g_binBytes, la::files::saveBinFile); }
@@ -115,6 +219,10 @@ void BM_PlainWriteBinaryBytes(benchmark::State &st) { plainWrite(st, "bin_plain"
 
 } // namespace
 
+BENCHMARK(BM_SaveCaptureFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainWriteStoreBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadCaptureFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainReadStoreBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportVcd)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PlainWriteVcdBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportBinary)->Unit(benchmark::kMillisecond)->Iterations(2);

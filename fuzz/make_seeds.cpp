@@ -8,6 +8,8 @@
 #include "la/decode/LaDecoderPlugin.h"
 #include "la/config/LaSettingsBlock.h"
 #include "la/files/CaptureFile.h"
+#include "la/files/LaPageBody.h"
+#include "la/files/LaWaveformBlock.h"
 #include "la/trigger/LaTrigInfoArray.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/PAReportRecord.h"
@@ -35,6 +37,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 using namespace pa::modules::i2c;
@@ -118,6 +121,54 @@ void captureFiles()
             std::exit(1);
         seed("capture_file", blocks ? "v12-blocks" : "v12-no-blocks", QByteArray("\x01\x01", 2) + fileBytes(path));
     }
+}
+
+// Waveform blocks (plain and compressed) and a page body around one.
+void waveformBlocks()
+{
+    WFM_LIST store;
+    store.resetToRam();
+    for (quint64 i = 0; i < 40; ++i) {
+        const quint16 v = quint16(i * 37);
+        store.append(1000 + 20 * i, reinterpret_cast<const quint8 *>(&v), 2);
+    }
+    CHINFO rows[2];
+    std::memset(static_cast<void *>(rows), 0, sizeof(rows));
+    rows[0].setName(QStringLiteral("CLK"));
+    const qint32 c0[] = {0};
+    rows[0].setChannels(c0, 1);
+    rows[1].setName(QStringLiteral("UART"));
+    rows[1].iLabelType = 2;
+    const qint32 c1[] = {1, 2};
+    rows[1].setChannels(c1, 2);
+    std::strcpy(rows[1].szDecodeName, "UART");
+    CURSOR_INFO cursors{};
+    cursors.reset();
+    la::files::WaveformBlockSource src;
+    src.rows = rows;
+    src.rowCount = 2;
+    src.cursors = &cursors;
+    src.store = &store;
+    src.hasDecoder = [](int row) { return row == 1; };
+    src.writeDecoder = [](int, cBinStream &s) { s << qint32(9600) << QStringLiteral("8N1"); };
+    src.notes = {{QByteArray(la::files::kNoteRecordBytes, '\0'), QByteArray("note")}};
+    for (int opts : {0, 1, 2, 4, 5, 6}) {
+        QByteArray bytes;
+        cBinStream s(&bytes, QIODevice::WriteOnly);
+        s.setBlockMode(opts & 1);
+        if (opts & 2)
+            la::files::writePageBodyHead(s, 0);
+        la::files::WaveformBlockSource one = src;
+        if (!(opts & 4))
+            one.hasDecoder = {};
+        la::files::writeWaveformBlock(s, one, la::files::SampleIo());
+        if (opts & 2)
+            la::files::writeTaggedBlocks(s, la::files::LaWindowState().encode(), QByteArray("trig"));
+        s.finish();
+        seed("la_waveform_block", qPrintable(QStringLiteral("block-%1").arg(opts)), QByteArray(1, char(opts)) + bytes);
+    }
+    for (CHINFO &r : rows)
+        r.clear();
 }
 
 QByteArray i2cParamBlob(PAModuleCtx &ctx)
@@ -484,6 +535,7 @@ int main(int argc, char **argv)
     keyFiles();
     binStreams();
     captureFiles();
+    waveformBlocks();
     settingsStores();
     i2cCaptures();
     uartCaptures();
