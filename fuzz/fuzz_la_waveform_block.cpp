@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(head.rows.count() <= kLaMaxRows);
     WFM_LIST &store = reusedStore(0);
     if (!head.settingsOnly) {
-        quint8 stop = 0;
+        QAtomicInt stop(0);
         SampleIo io;
         io.stop = &stop;
         if (readSampleSection(s, store, head.version, io) != BlockStatus::Ok)

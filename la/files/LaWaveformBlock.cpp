@@ -40,9 +40,9 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-bool stopSet(const volatile quint8 *stop)
+bool stopSet(const QAtomicInt *stop)
 {
-    return stop && *stop;
+    return stop && stop->loadAcquire() != 0;
 }
 
 // Reads exactly `count` raw bytes (repeating the short reads of block mode);
@@ -214,7 +214,7 @@ namespace {
 BlockStatus shortData(const SampleIo &io, const QString &what)
 {
     if (io.stop)
-        *io.stop = 1;
+        io.stop->storeRelease(1);
     setError(io.error, QStringLiteral("The capture data end early (%1)").arg(what));
     return BlockStatus::Short;
 }
@@ -233,6 +233,7 @@ bool appendTimes(WFM_LIST &store, const quint64 *times, qint64 n, qint64 &lastTi
             return false;
         lastTime = qint64(times[i]);
     }
+    QWriteLocker lock(&store.rwLock);
     store.pTimeList->AppendArray(times, n);
     return true;
 }
@@ -273,6 +274,7 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
 
     auto finish = [&](BlockStatus status) {
         if (status == BlockStatus::Ok) {
+            QWriteLocker lock(&store.rwLock);
             store.i64LastTime = count > 0 ? qint64(store.timeAt(count - 1)) : -1;
         } else {
             // Never leave timestamps without their samples.
@@ -300,6 +302,7 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
             }
             if (!appendTimes(store, times.get(), n, lastTime))
                 return finish(damaged(io.error, QStringLiteral("timestamps out of order")));
+            QWriteLocker lock(&store.rwLock);
             store.pDataList->AppendArray(states.get(), n * storeBytes);
             done += n;
             io.progress.set(entry + int(3000 * done / count));
@@ -334,6 +337,7 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
         const qint64 n = std::min<qint64>(perPiece, count - done);
         if (readFully(stream, buffer.get(), n * width) != n * width)
             return finish(shortData(io, QStringLiteral("sample bytes")));
+        QWriteLocker lock(&store.rwLock);
         if (!widened) {
             store.pDataList->AppendArray(reinterpret_cast<const quint8 *>(buffer.get()), n * width);
         } else {

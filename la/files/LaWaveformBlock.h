@@ -30,8 +30,8 @@
 // of a wrong capture.
 //
 // Threads: the writers and readers run on the thread of the page's save or
-// load. The readers take the store's write lock only to empty it; while they
-// append, the caller keeps the area's painting off the store.
+// load. A writer's caller holds the store's read lock; the readers take the
+// write lock to empty the store and for each piece they append.
 
 #include "la/store/WfmList.h"
 #include "la/waveform/LaWaveformRecords.h"
@@ -123,7 +123,7 @@ struct SampleIo {
     BlockProgress progress;
     // The page's stop flag: polled after each piece; a reader sets it when the
     // sample bytes end early. May be null.
-    volatile quint8 *stop = nullptr;
+    QAtomicInt *stop = nullptr;
     // Asked before a reader appends N samples (the page's memory check); false
     // refuses the section. Unset: always true.
     std::function<bool(qint64 sampleCount)> prepare;

@@ -13,6 +13,7 @@
 // holds the store's read lock for a whole frame; capture threads append under
 // the write lock. The two cached row layers have a mutex of their own.
 
+#include "la/files/LaWaveformBlock.h"
 #include "la/files/SampleExport.h"
 #include "la/waveform/LaCursorSearch.h"
 #include "la/waveform/LaLabelTable.h"
@@ -302,6 +303,25 @@ public slots:
     quint64 GetEstimateMatlabFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, bool fIsStateMode);
     quint64 GetEstimateVCDFileSize(qint64, qint64, qint64, bool) { return 0; }   // no estimate
 
+    // Capture files (WaveformAreaFiles.cpp), run on the page's save or load
+    // worker. onSaveLAW writes the waveform block (false only when the stop flag
+    // ended it); onLoadLAW reads one into the area and the store (false when it
+    // is damaged, cut short or stopped; the reason in fileError()); the row
+    // widgets follow in reloadUserComments. saveSampleStore / loadSampleStore
+    // write and read the page swap image's sample section.
+    bool onSaveLAW(cBinStream *pDataStream, bool fSettingOnly = false, QAtomicInt *pFileProgress = nullptr,
+                   qint64 i64StartTS = -1, qint64 i64EndTS = -1, int iSWFliterSize = 0,
+                   QAtomicInt *pfForceStop = nullptr);
+    bool onLoadLAW(cBinStream *pDataStream, QAtomicInt *pFileLoadProgress, QAtomicInt *pfForceStop);
+    bool saveSampleStore(cBinStream &stream, bool release, QAtomicInt *progress, bool filtered);
+    bool loadSampleStore(cBinStream &stream, QAtomicInt *progress);
+    QString fileError() const { return m_fileError; }
+    // Notes as the capture file carries them (record and data each).
+    const std::vector<la::files::WaveformNote> &fileNotes() const { return m_fileNotes; }
+    void setFileNotes(std::vector<la::files::WaveformNote> notes) { m_fileNotes = std::move(notes); }
+    // The page's check before a load fills the store with n samples (unset: always).
+    void setPrepareStore(std::function<bool(qint64)> fn) { m_prepareStore = std::move(fn); }
+
     // Cursors and trigger.
     void onTrigCursorPosChanged(qint64 i64TrigPos, bool fTrigValid);
     void onSetCenterTimeStamp(quint64 ui64TimeStamp) { ensureVisible(ui64TimeStamp, false); }
@@ -458,6 +478,11 @@ private:
     Ui::WaveformArea *ui;
     std::unique_ptr<WFM_LIST> m_store;
     std::function<bool()> m_keepUnfinishedExport;
+    // Capture-file state (WaveformAreaFiles.cpp).
+    std::vector<la::files::WaveformNote> m_fileNotes;
+    qint32 m_fileViewWord = 0;
+    QString m_fileError;
+    std::function<bool(qint64)> m_prepareStore;
     std::unique_ptr<LaBlockSummary> m_summary;
     // What the live worker object needs of the view: the store and its summary.
     struct LiveView;

@@ -20,6 +20,7 @@
 #include <functional>
 
 class LaCursorMeas;
+class LaMeasReport;
 class LaToolBar;
 class QLabel;
 class QProgressBar;
@@ -80,18 +81,28 @@ public:
     // ---- LaPageExports (the exports arrive with the page's file operations) --------------
     bool saveTransText(const QString &, qint64, qint64, int) override { return false; }
     bool saveSampleText(const QString &, qint64, qint64, int) override { return false; }
-    bool saveMatlabFile(const QString &, qint64, qint64, int) override { return false; }
-    bool saveBinFile(const QString &, qint64, qint64, int) override { return false; }
-    bool saveTrBinFile(const QString &, qint64, qint64, int, int) override { return false; }
-    bool saveVCDFile(const QString &, qint64, qint64, int) override { return false; }
     quint64 estimateTransFileSize(qint64, qint64) override { return 0; }
     quint64 estimateSampleFileSize(qint64, qint64) override { return 0; }
-    quint64 estimateMatlabFileSize(qint64, qint64) override { return 0; }
-    quint64 estimateBinFileSize(qint64, qint64) override { return 0; }
     quint64 estimateTrBinFileSize(qint64, qint64) override { return 0; }
-    bool SaveData(cBinStream &, bool, quint8, int, int, void *) override { return false; }
-    bool SaveSettings(cBinStream &) override { return false; }
-    bool Load(cBinStream &, bool) override { return false; }
+    // ---- File operations (LaSubWindow_files.cpp) ------------------------------------------
+    // Cursor arguments: below 1 the capture's start or end, n >= 1 cursor n (A = 1).
+    bool saveMatlabFile(const QString &name, qint64 start, qint64 end, int flags) override;
+    bool saveBinFile(const QString &name, qint64 start, qint64 end, int flags) override;
+    bool saveTrBinFile(const QString &name, qint64 start, qint64 end, int dataWidth, int flags) override;
+    bool saveVCDFile(const QString &name, qint64 start, qint64 end, int flags) override;
+    quint64 estimateMatlabFileSize(qint64 start, qint64 end) override;
+    quint64 estimateBinFileSize(qint64 start, qint64 end) override;
+    bool SaveData(cBinStream &stream, bool swap, quint8 whole, int start, int end, void *extra) override;
+    bool SaveSettings(cBinStream &stream) override;
+    bool Load(cBinStream &stream, bool swap) override;
+    // Why the last Load failed (empty after a good one).
+    QString fileError() const { return m_fileError; }
+    // Applies the window state a loaded file carried (once); false when there is none.
+    bool applyStoredWindowState();
+    bool hasStoredWindowState() const { return !m_storedWindowState.isEmpty(); }
+    int reportKind() const { return m_reportKind; }
+    void setReportKind(int kind) { m_reportKind = kind; }
+    LaMeasReport *measurementReport();
     bool saveReport(int, int &errorCode) override { errorCode = 0; return false; }
     QAtomicInt *progressValuePointer() override { return &m_progressValue; }
     int progressValue() const override { return m_progressValue.loadAcquire(); }
@@ -174,6 +185,20 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void runQuickSet(const QString &decoderName, int protocolCode, int thresholdMv, bool extPort);
     void checkSettingsSnapshot();
+    // File operations (LaSubWindow_files.cpp).
+    qint64 cursorArgumentTime(int cursor) const;
+    void cursorRange(int start, int end, qint64 &startTs, qint64 &endTs) const;
+    QByteArray currentWindowState() const;
+    void writeBodyTail(cBinStream &stream, bool settingsOnly);
+    void writeCustomReportColumns(cBinStream &stream);
+    bool readCustomReportColumns(cBinStream &stream, bool withWidths);
+    void writeCaptureSettingsBlock(cBinStream &stream, bool settingsOnly);
+    bool readCaptureSettingsBlock(cBinStream &stream);
+    bool saveSwapImage(cBinStream &stream, bool release);
+    bool loadSwapImage(cBinStream &stream);
+    const volatile quint8 *exportStopFlag() const;
+    void installStorePreparation();
+
     void onEngineCleared();
     void setWatchDog(bool on);
     bool storeEmpty() const;
@@ -210,4 +235,11 @@ private:
     QuickSetConfirmRunner m_quickSetConfirm;
     std::function<void(int, bool, int)> m_quickSetupEngine;
     std::function<void(const QString &, bool, bool)> m_quickSetRowAdder;
+    // File operations (LaSubWindow_files.cpp).
+    QString m_fileError;
+    qint32 m_reportKind = 0;
+    QByteArray m_storedWindowState;
+    QByteArray m_customReportColumns;
+    QByteArray m_captureSettingsBlock;
+    LaMeasReport *m_measReport = nullptr;
 };

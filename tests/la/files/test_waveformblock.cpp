@@ -117,7 +117,7 @@ DecoderReader decoderCheck(int *calls)
 }
 
 QByteArray writeBlock(const WaveformBlockSource &src, bool blockMode, BlockStatus *status = nullptr,
-                      volatile quint8 *stop = nullptr)
+                      QAtomicInt *stop = nullptr)
 {
     QByteArray bytes;
     cBinStream s(&bytes, QIODevice::WriteOnly);
@@ -148,7 +148,7 @@ void readBlock(const QByteArray &bytes, bool blockMode, WFM_LIST &store, ReadRes
     if (r.status != BlockStatus::Ok)
         return;
     if (!r.head.settingsOnly) {
-        quint8 stop = 0;
+        QAtomicInt stop(0);
         SampleIo io;
         io.stop = &stop;
         io.error = &r.error;
@@ -465,7 +465,7 @@ TEST(WaveformBlock, StopFlagEndsTheSaveAfterTheFirstFullPiece)
     fillStore(store, 200000, 2);
     Rows rows;
     const CURSOR_INFO cursors = someCursors();
-    volatile quint8 stop = 1;
+    QAtomicInt stop(1);
     BlockStatus status = BlockStatus::Ok;
     const QByteArray bytes = writeBlock(sourceFor(rows, cursors, &store), false, &status, &stop);
     EXPECT_EQ(status, BlockStatus::Stopped);
@@ -478,11 +478,11 @@ TEST(WaveformBlock, StopFlagEndsTheSaveAfterTheFirstFullPiece)
     cBinStream s(const_cast<QByteArray *>(&bytes), QIODevice::ReadOnly);
     WaveformBlockHead h;
     ASSERT_EQ(readWaveformBlockHead(s, h), BlockStatus::Ok);
-    quint8 flag = 0;
+    QAtomicInt flag(0);
     SampleIo io;
     io.stop = &flag;
     EXPECT_EQ(readSampleSection(s, back, h.version, io), BlockStatus::Short);
-    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(flag.loadAcquire(), 1);
     EXPECT_EQ(back.count(), 5);   // refused before the store was emptied
 }
 

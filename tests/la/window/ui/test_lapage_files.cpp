@@ -1,0 +1,354 @@
+// The logic-analyzer page in capture files, in the whole program (offscreen,
+// demonstration instrument): a capture saved through the main window's Save
+// and opened again gives the same store, rows, cursors, notes and page state;
+// a cursor-range save, a settings-only body, the swap image, a stopped save and
+// damaged bodies.
+
+#include "app/StartPage.h"
+#include "app/WYNMainWindow.h"
+#include "app/WynPageOps.h"
+#include "core/device/DrvLib.h"
+#include "core/storage/cBinStream.h"
+#include "la/files/CaptureFile.h"
+#include "la/files/LaPageBody.h"
+#include "la/files/LaWaveformBlock.h"
+#include "la/store/WfmList.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "la/window/ui/LaToolBar.h"
+#include "page/VirtualSubWindow.h"
+#include "sim/core/SimDriverControl.h"
+#include "support/TestEnv.h"
+#include "support/TestPage.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QReadLocker>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// Rows as comparable text: kind, name, channels, decoder, radix, height, colour.
+QStringList rowTexts(WaveformArea *a)
+{
+    QStringList out;
+    for (int i = 0; i < a->labelCount(); ++i) {
+        const CHINFO &r = a->label(i);
+        QStringList ch;
+        for (int k = 0; k < r.iChCount; ++k)
+            ch << QString::number(r.piChList[k]);
+        out << QStringLiteral("%1 %2 [%3] %4 %5 %6 %7")
+                   .arg(r.iLabelType)
+                   .arg(r.name(), ch.join(','), QString::fromLatin1(r.szDecodeName))
+                   .arg(r.iValueType)
+                   .arg(r.iHeight)
+                   .arg(r.iColorIdx);
+    }
+    return out;
+}
+
+// A copy of a store (the page's own store is swapped out when another page opens).
+void copyStore(WFM_LIST &from, WFM_LIST &to)
+{
+    QReadLocker lock(&from.rwLock);
+    to.resetToRam();
+    to.setWidthForStateBytes(from.u16SampleBytes);
+    for (qint64 i = 0; i < from.count(); ++i)
+        to.append(from.timeAt(i), from.pDataList->DataAt(quint64(i * from.u16SampleBytes)), from.u16SampleBytes);
+}
+
+void expectSameStore(WFM_LIST &a, WFM_LIST &b, qint64 firstOfA = 0, qint64 count = -1)
+{
+    QReadLocker la(&a.rwLock), lb(&b.rwLock);
+    if (count < 0)
+        count = a.count();
+    ASSERT_GT(count, 0);
+    ASSERT_EQ(b.count(), count);
+    ASSERT_EQ(a.u16SampleBytes, b.u16SampleBytes);
+    const int w = a.u16SampleBytes;
+    for (qint64 i = 0; i < count; ++i) {
+        ASSERT_EQ(a.timeAt(firstOfA + i), b.timeAt(i)) << i;
+        ASSERT_EQ(std::memcmp(a.pDataList->DataAt(quint64((firstOfA + i) * w)), b.pDataList->DataAt(quint64(i * w)),
+                              size_t(w)),
+                  0)
+            << i;
+    }
+}
+
+// Fills a page's store with n samples (time 1000 + 40 i, a counter as value).
+void fillStore(LaSubWindow *page, qint64 n)
+{
+    WFM_LIST *s = page->waveformArea()->store();
+    QWriteLocker lock(&s->rwLock);
+    s->clearEntries();
+    for (qint64 i = 0; i < n; ++i) {
+        const quint16 v = quint16(i * 3);
+        s->append(quint64(1000 + 40 * i), reinterpret_cast<const quint8 *>(&v), 2);
+    }
+    lock.unlock();
+    page->On_DataChange();
+}
+
+class LaPageFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        ctl.clearSettings();
+        DrvLib::unload();
+        ASSERT_TRUE(DrvLib::load());
+        WynPageOps::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) {
+            return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
+        });
+        win = PageTestSurroundings::makeWindow();
+        ops = WynPageOps::of(win.get());
+        registerLaPageFactories();
+        win->resize(1400, 1000);
+        win->show();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        WynPageOps::setFileDialogHook({});
+        TestPage::registerFactories();
+        VirtualSubWindow::registerFactory(kLaLivePageKind, {});
+        surroundings.reset();
+        ctl.clearSettings();
+    }
+    QMdiSubWindow *sub(int i) const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(i); }
+    LaSubWindow *page(int i) const { return qobject_cast<LaSubWindow *>(virtualPageOf(sub(i))); }
+    LaSubWindow *openLaPage()
+    {
+        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
+        if (!button)
+            return nullptr;
+        button->setVisible(true);
+        button->click();
+        QTest::qWait(50);
+        return page(ops->pageCount() - 1);
+    }
+    QString path(const QString &name) const { return folder.file(name); }
+
+    testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
+    sim::DriverControl ctl;
+    std::unique_ptr<WYNMainWindow> win;
+    WynPageOps *ops = nullptr;
+    QStringList dialogAnswers;
+};
+
+} // namespace
+
+TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    p->captureEngine()->setMemorySize(16 << 20);
+    p->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return !p->isCapturing(); }, 60000));
+    WaveformArea *a = p->waveformArea();
+    ASSERT_GT(a->store()->count(), 10000);
+
+    // Page state beside the samples: a bus row, cursors, a note, the report kind.
+    CHINFO bus;
+    std::memset(static_cast<void *>(&bus), 0, sizeof(bus));
+    bus.setName(QStringLiteral("Counter"));
+    bus.iLabelType = kLaRowBus;
+    const qint32 channels[] = {8, 9, 10, 11};
+    bus.setChannels(channels, 4);
+    bus.iValueType = 1;
+    bus.iHeight = 40;
+    ASSERT_TRUE(a->onAddLabel(&bus));
+    bus.clear();
+    a->cursorInfo()->fCursorOn[6] = 1;
+    a->cursorInfo()->ui64CursorPos[6] = 777777;
+    a->setFileNotes({{QByteArray(la::files::kNoteRecordBytes, '\x05'), QByteArray("watch the bus")}});
+    p->setReportKind(2);
+    const QStringList rows = rowTexts(a);
+    CURSOR_INFO cursors = *a->cursorInfo();
+    const int timeDiv = a->view().timeDivIndex();
+    WFM_LIST captured;
+    copyStore(*a->store(), captured);
+
+    const QString file = path(QStringLiteral("demo.PLW"));
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    EXPECT_EQ(probeCaptureFileKind(file), 1);
+    EXPECT_TRUE(p->settingsSnapshotTaken());
+
+    ops->onOpenFile(file);
+    ASSERT_EQ(ops->pageCount(), 2);
+    LaSubWindow *q = page(1);
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(q->fileError().isEmpty()) << q->fileError().toStdString();
+    WaveformArea *b = q->waveformArea();
+    expectSameStore(captured, *b->store());
+    EXPECT_EQ(rowTexts(b), rows);
+    EXPECT_EQ(std::memcmp(&cursors, b->cursorInfo(), sizeof(CURSOR_INFO)), 0);
+    ASSERT_EQ(b->fileNotes().size(), 1u);
+    EXPECT_EQ(b->fileNotes()[0].data, QByteArray("watch the bus"));
+    EXPECT_EQ(q->reportKind(), 2);
+    EXPECT_TRUE(q->hasStoredWindowState());
+    EXPECT_EQ(b->view().timeDivIndex(), timeDiv);
+    // The rows have their widgets again.
+    EXPECT_EQ(b->deferredRowCount(), 0);
+    for (int i = 0; i < b->labelCount(); ++i)
+        EXPECT_NE(b->labelWidget(i), nullptr) << i;
+
+    // Back to the first page: its samples come back from its swap image.
+    ops->activatePage(sub(0));
+    QTest::qWait(50);
+    EXPECT_TRUE(p->isPageActive());
+    EXPECT_FALSE(q->isPageActive());
+    EXPECT_TRUE(p->fileError().isEmpty()) << p->fileError().toStdString();
+    expectSameStore(captured, *a->store());
+}
+
+TEST_F(LaPageFilesTest, RangeSettingsOnlyAndSwapImage)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    fillStore(p, 5000);
+    WaveformArea *a = p->waveformArea();
+    // Cursor C before cursor A: the range runs from C to A.
+    a->cursorInfo()->ui64CursorPos[0] = 1000 + 40 * 300 + 7;   // A, inside sample 300
+    a->cursorInfo()->ui64CursorPos[2] = 1000 + 40 * 100 + 13;  // C, inside sample 100
+
+    QByteArray bytes;
+    {
+        cBinStream s(&bytes, QIODevice::WriteOnly);
+        s.setBlockMode(true);
+        ASSERT_TRUE(p->SaveData(s, false, 0, 3, 1, nullptr));
+        s.finish();
+    }
+    LaSubWindow *q = openLaPage();
+    ASSERT_NE(q, nullptr);
+    {
+        cBinStream s(&bytes, QIODevice::ReadOnly);
+        s.setBlockMode(true);
+        ASSERT_TRUE(q->Load(s, false)) << q->fileError().toStdString();
+    }
+    WFM_LIST *back = q->waveformArea()->store();
+    // Samples 100 (in effect at C) .. 301 (the first at or after A), starting and
+    // ending exactly at the cursors.
+    ASSERT_EQ(back->count(), 202);
+    EXPECT_EQ(back->timeAt(0), quint64(1000 + 40 * 100 + 13));
+    EXPECT_EQ(back->timeAt(1), quint64(1000 + 40 * 101));
+    EXPECT_EQ(back->timeAt(201), quint64(1000 + 40 * 300 + 7));
+    quint16 v = 0;
+    back->readSample(1, &v);
+    EXPECT_EQ(v, quint16(101 * 3));
+
+    // Settings only: the loading page keeps its samples and takes the rows.
+    const int rows = a->labelCount();
+    ASSERT_GT(rows, 2);
+    a->onDelLabel(0);
+    QByteArray settings;
+    {
+        cBinStream s(&settings, QIODevice::WriteOnly);
+        ASSERT_TRUE(p->SaveSettings(s));
+        s.finish();
+    }
+    EXPECT_LT(settings.size(), 40000);
+    {
+        cBinStream s(&settings, QIODevice::ReadOnly);
+        ASSERT_TRUE(q->Load(s, false)) << q->fileError().toStdString();
+    }
+    EXPECT_EQ(q->waveformArea()->store()->count(), 202);
+    EXPECT_EQ(q->waveformArea()->labelCount(), rows - 1);
+    EXPECT_EQ(rowTexts(q->waveformArea()), rowTexts(a));
+
+    // The first page went inactive when the second opened: its samples come
+    // back from its swap image when it is active again.
+    EXPECT_FALSE(p->isPageActive());
+    ops->activatePage(sub(0));
+    QTest::qWait(50);
+    ASSERT_TRUE(p->isPageActive());
+    ASSERT_EQ(a->store()->count(), 5000);
+
+    // Swap image: out with release empties the store, in brings it back.
+    QByteArray swap;
+    {
+        cBinStream s(&swap, QIODevice::WriteOnly);
+        ASSERT_TRUE(p->SaveData(s, true, 1, -1, -1, nullptr));
+        s.finish();
+    }
+    EXPECT_EQ(a->store()->count(), 0);
+    EXPECT_GT(swap.size(), 5000 * 10);
+    {
+        cBinStream s(&swap, QIODevice::ReadOnly);
+        ASSERT_TRUE(p->Load(s, true)) << p->fileError().toStdString();
+    }
+    ASSERT_EQ(a->store()->count(), 5000);
+    EXPECT_EQ(a->store()->timeAt(4999), quint64(1000 + 40 * 4999));
+}
+
+TEST_F(LaPageFilesTest, AStoppedSaveEndsAfterTheWaveformBlockAndDamagedBodiesFail)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    fillStore(p, 300000);
+    p->requestStop(false);
+    QByteArray bytes;
+    {
+        cBinStream s(&bytes, QIODevice::WriteOnly);
+        EXPECT_FALSE(p->SaveData(s, false, 0, -1, -1, nullptr));
+        s.finish();
+    }
+    p->clearStopRequest();
+    EXPECT_LT(bytes.size(), 300000 * 10);
+
+    QByteArray good;
+    {
+        cBinStream s(&good, QIODevice::WriteOnly);
+        ASSERT_TRUE(p->SaveData(s, false, 0, -1, -1, nullptr));
+        s.finish();
+    }
+    LaSubWindow *q = openLaPage();
+    ASSERT_NE(q, nullptr);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"stopped save", bytes},
+        {"old date", [] {
+             QByteArray b;
+             cBinStream s(&b, QIODevice::WriteOnly);
+             s << qint64(20150917) << qint64(0);
+             s.finish();
+             return b;
+         }()},
+        {"cut in the samples", good.left(good.size() / 2)},
+        {"cut in the tail", good.left(good.size() - 30)},
+        {"empty", QByteArray()},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cBinStream s(&c.bytes, QIODevice::ReadOnly);
+        EXPECT_FALSE(q->Load(s, false));
+        EXPECT_FALSE(q->fileError().isEmpty());
+        q->clearStopRequest();
+    }
+    // The page still loads a good body afterwards.
+    cBinStream s(&good, QIODevice::ReadOnly);
+    ASSERT_TRUE(q->Load(s, false)) << q->fileError().toStdString();
+    EXPECT_EQ(q->waveformArea()->store()->count(), 300000);
+}
