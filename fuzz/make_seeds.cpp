@@ -12,6 +12,7 @@
 #include "la/files/LaWaveformBlock.h"
 #include "la/trigger/LaTrigInfoArray.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
+#include "pa/window/PAFileBody.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/i2c/I2CModule.h"
@@ -199,6 +200,56 @@ void settingsStores()
         out.finish();
         seed("pa_settings_store", blocks ? "i2c-blocks" : "i2c-plain", QByteArray(1, char(blocks ? 1 : 0)) + data);
     }
+}
+
+void paFileBodies()
+{
+    PAModuleCtx ctx;
+    PAProtocolSettingsStore settings(&ctx, 2);
+    settings.SetId(0, 100);
+    settings.SetId(1, 102);
+    PARowStore store;
+    QMutex lock;
+    PTC_STAT_LIST stats;
+    PTC_STAT item;
+    item.SetName("Address 50");
+    item.v1 = 2;
+    item.rows = {1, 2};
+    stats.append(item);
+    for (int i = 0; i < 4; ++i) {
+        PAReportRecord r;
+        r.time = 1000 * i;
+        r.flags = quint8(i == 2 ? 0x80 : 15);
+        r.cells[0] = QString("A%1").arg(i);
+        r.cells[1] = QByteArray(3, char(i));
+        r.cells[2] = qint64(i);
+        r.cells[3] = qint64(i * 7);
+        store.Append(r);
+    }
+    PAPageBody body;
+    body.settings = &settings;
+    body.tables[0].store = &store;
+    body.tables[0].lock = &lock;
+    body.tables[0].stats = &stats;
+    body.tables[0].titles = QStringList{"Time", "Text", "Data", "Word", "Value"};
+    body.tables[0].kinds = QVector<int>{1, 2, 3, 6, 10};
+    body.tables[0].bookmarks[0] = {1};
+    body.bookmarkRecords[0] = {PABookmarkRecord{48, 1, 0, 0, "b"}};
+    body.docks = {PADockSize{100, 50, 0, 0, "detailWidget"}};
+    for (PAResultListState &r : body.resultLists)
+        r.present = true;
+    for (int form = 0; form < 3; ++form) {
+        const bool blocks = form == 1;
+        const bool swap = form == 2;
+        QByteArray data;
+        cBinStream out(&data, QIODevice::WriteOnly);
+        out.setBlockMode(blocks);
+        PASaveBody(out, body, swap, -1, -1);
+        out.finish();
+        const char *names[3] = {"full-plain", "full-blocks", "swap"};
+        seed("pa_file_body", names[form], QByteArray(1, char((blocks ? 1 : 0) | (swap ? 2 : 0))) + data);
+    }
+    FreeStatTree(stats);
 }
 
 void i2cCaptures()
@@ -537,6 +588,7 @@ int main(int argc, char **argv)
     captureFiles();
     waveformBlocks();
     settingsStores();
+    paFileBodies();
     i2cCaptures();
     uartCaptures();
     spiCaptures();
