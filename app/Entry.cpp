@@ -13,6 +13,7 @@
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
 #include "la/window/ui/LaSubWindow.h"
+#include "pa/window/ui/PASubWindow.h"
 #include "core/base/ZkaFwTrigInfo.h"
 #include "core/settings/cKeyFile.h"
 #include "core/logging/cSystemLog.h"
@@ -281,6 +282,7 @@ int pellucastMain(int argc, char *argv[])
     // page operations from the factory when it is made.
     installPageOperations();
     registerLaPageFactories();
+    registerPaPageFactories();
 
     // 8-10: the main window, wired to the remote-control server.
     auto mainWindow = std::make_unique<WYNMainWindow>(server);

@@ -22,8 +22,13 @@ struct Target {
     }
     void reset()
     {
-        for (PARowStore &s : stores)
-            s.Clear();
+        // Emptied from the head: a fresh chunk for every input would take
+        // most of the time (see FuzzPaModule.h).
+        for (PARowStore &s : stores) {
+            if (s.Count() > PARowStore::ChunkRows / 2)
+                s.Clear();
+            s.RemoveFromHead(s.Count());
+        }
         FreeStatTree(stats[0]);
         FreeStatTree(stats[1]);
         body = PAPageBody();
@@ -37,6 +42,7 @@ struct Target {
             r.present = true;
         body.progress = &progress;
         body.forceStop = &stop;
+        body.emptyStore = [](PARowStore *s) { s->RemoveFromHead(s->Count()); };
     }
     PAModuleCtx ctx;
     PAProtocolSettingsStore settings;

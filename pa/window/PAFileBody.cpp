@@ -262,7 +262,10 @@ bool PAReadRecords(cBinStream &s, PAPageBody &page)
         if (columns > MaxColumns)
             return false;
         QMutexLocker lock(table.lock);
-        table.store->Clear();
+        if (page.emptyStore)
+            page.emptyStore(table.store);
+        else
+            table.store->Clear();
         PAReportRecord rec;
         for (qint64 r = 0; r < n; ++r) {
             if (stopped(page))

@@ -140,6 +140,8 @@ struct PAPageBody {
     std::function<bool(cBinStream &, bool save, bool swap)> waveform;
     std::function<bool(cBinStream &, bool save)> cursor;
     std::function<bool(cBinStream &, bool save)> chart;
+    // Empties a table's row store before its records are read (unset: Clear).
+    std::function<void(PARowStore *)> emptyStore;
     // Called before the settings of a loaded body are used (the page selects
     // its protocol and hands the module its stored settings).
     std::function<void()> applyLoadedSettings;

@@ -1,0 +1,42 @@
+#pragma once
+// The comma-separated text export of a record table (".txt" and ".csv") and
+// the navigator's statistics file. The writer reads the rows through the
+// table's item model (the filter proxy), so it writes what the table shows.
+
+#include "pa/framework/ProtocolBases.h"
+
+#include <QAtomicInt>
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+
+class QAbstractItemModel;
+class QTextStream;
+
+struct PATableTextJob {
+    const QAbstractItemModel *model = nullptr;
+    QVector<int> columns;     // exported model columns, in order
+    int dataColumn = -1;      // the module's data column (its detail text with `advanced`)
+    bool csv = true;
+    bool splitDuration = false;
+    bool advanced = false;
+    int limit = -1;           // longest cell text, -1: no limit
+    std::atomic<bool> *forceStop = nullptr;
+    QAtomicInt *progress = nullptr;
+};
+
+// Header line and rows first .. first + count - 1 (displayed rows). False
+// when the model has no rows.
+bool PAWriteTableTextFile(QTextStream &out, const PATableTextJob &job, int first, int count);
+// One cell as the export writes it (column position `position` in the list).
+QString PATableCellText(const QString &text, const PATableTextJob &job, bool timeColumn, int position);
+// Doubles every double quote; answers whether the text contains a comma.
+bool PAEscapeCsvQuotes(QByteArray &utf8);
+// "name_i.ext" for part i; a name without "." gets "_i" appended.
+QString PASplitFileName(const QString &fileName, int part);
+// `count` statistics items from `index` on, each with its descendants (the
+// list is in pre-order, an item followed by its child-count children), as
+// navigator lines: prefix, name, then ",v2" and ",v3" unless -1; the prefix
+// grows by " ," per level.
+void PAWriteNavigatorText(QTextStream &out, const QString &prefix, int index, int count, const PTC_STAT_LIST &list);

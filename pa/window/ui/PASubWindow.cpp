@@ -1,0 +1,1656 @@
+#include "pa/window/ui/PASubWindow.h"
+
+#include "core/device/DrvLib.h"
+#include "core/settings/EnvSetting.h"
+#include "core/storage/cBinStream.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaCursorMeas.h"
+#include "la/window/ui/LaToolBar.h"
+#include "pa/framework/PACapture.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PAProtocolSettingsStore.h"
+#include "pa/framework/PASearch.h"
+#include "pa/framework/cPAFWData.h"
+#include "pa/framework/ui/PAWaitStopDlg.h"
+#include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/window/PATableText.h"
+#include "pa/window/ui/PAProtocolDlg.h"
+#include "ui_PASubWindow.h"
+#include "widgets/GuiHelpers.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStorageInfo>
+#include <QTextBrowser>
+#include <QTextStream>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kParamCapacity = PAParam::MaxBlobLength;   // 40,960
+constexpr const char *kGreen = "border:1px solid grey; border-radius: 5px;background:rgb(204, 255, 204)";
+constexpr const char *kOrange = "border:1px solid grey; border-radius: 5px;background:rgb(255, 204, 153);";
+constexpr const char *kBlue = "border:1px solid grey; border-radius: 5px;background:rgb(153, 204, 255);";
+
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QString hms(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+// At least 101 MiB free on the working directory's volume.
+bool enoughDiskSpace()
+{
+    const QStorageInfo info(EnvSetting::value(EnvSetting::WorkingDirectory).toString());
+    if (!info.isValid() || !info.isReady())
+        return true;
+    return info.bytesAvailable() / 1048576 > 100;
+}
+
+} // namespace
+
+void registerPaPageFactories()
+{
+    for (int kind : {PageKinds::ProtocolAnalyzer, PageKinds::Exerciser})
+        VirtualSubWindow::registerFactory(kind, [](PageHost *host, int k) -> VirtualSubWindow * {
+            return new PASubWindow(host, k);
+        });
+}
+
+// ---- construction ------------------------------------------------------------------------------
+
+PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(new Ui::PASubWindow)
+{
+    m_pageKind = kind == PageKinds::Exerciser ? PageKinds::Exerciser : PageKinds::ProtocolAnalyzer;
+    m_protocolId = 100;
+    setAccessibleName(QStringLiteral("VirtualSubWindow"));
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowModality(Qt::NonModal);
+
+    for (QTableView *view : {ui->tableView, ui->tableView_2}) {
+        view->horizontalHeader()->setFont(QFont(QStringLiteral("Courier"), 10));
+        view->horizontalHeader()->setFixedHeight(25);
+        view->horizontalHeader()->setToolTip(QStringLiteral("headers"));
+        view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->verticalHeader()->setDefaultSectionSize(20);
+        view->setMouseTracking(true);
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+    ui->tableView->setCornerButtonEnabled(true);
+    ui->tableView_2->hide();
+
+    // Models: table 0 with its own store, table 1 over the same context
+    // borrowing table 0's store while the module has one table.
+    m_models[0] = new PADataModel(&m_ctx, this, nullptr, 0);
+    m_models[1] = new PADataModel(&m_ctx, this, m_models[0]->Store(), 1);
+    for (int t = 0; t < 2; ++t)
+        m_proxies[t] = new PAFilterModel(this);
+
+    // The ribbon.
+    m_toolbar = new LaToolBar(this);
+    m_ribbon = m_toolbar;
+    ui->toolBar->addWidget(m_toolbar);
+    ui->toolBar->setMinimumHeight(m_toolbar->sizeHint().height());
+    m_toolbar->buildPageMenus(m_pageKind);
+
+    // The trace pane.
+    m_wave = new WaveformArea(m_pageKind, 16, 1, ui->waveArea);
+    ui->waveArea->layout()->addWidget(m_wave);
+    m_wave->setPageCapturingQuery([this] { return isCapturing(); });
+    m_wave->setMinimumHeight(120);
+
+    setUpStatusBar();
+    connectRibbon();
+
+    // The row pull runs for the page's whole life: it also takes the filter
+    // proxy's progress when a filter is applied after a capture.
+    m_rowTimer.setInterval(500);
+    connect(&m_rowTimer, &QTimer::timeout, this, &PASubWindow::UpdateDataModelUI);
+    m_rowTimer.start();
+    m_deviceTimer.setInterval(1000);
+    connect(&m_deviceTimer, &QTimer::timeout, this, &VirtualSubWindow::on_ChechVMConnect);
+    connect(this, &VirtualSubWindow::sig_StopCapture, this, &PASubWindow::onCaptureStopCheck, Qt::DirectConnection);
+    connect(this, &PASubWindow::sig_UpdateStatusBar, this, &PASubWindow::UpdateStatusBar);
+    connect(this, &PASubWindow::sig_UpdateStatistics, this, &PASubWindow::UpdateStatistics);
+    connect(this, &PASubWindow::sig_SetEnableCaptureBtn, this, &PASubWindow::OnSetEnableCaptureBtn);
+    connect(this, &PASubWindow::sig_ShowWarning, this,
+            [this](const QString &title, const QString &text) {
+                QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+                execMessageBox(&box);
+            },
+            Qt::QueuedConnection);
+    connect(ui->navTreeWidget, &QTreeWidget::itemSelectionChanged, this, &PASubWindow::onNavTreeWidget_Changed);
+    connect(m_proxies[0], &PAFilterModel::sig_Finished, this, [this] { restartSearch(); });
+    connect(ui->tableView, &QTableView::clicked, this, [this] {
+        setFollow(false);
+        showDetail();
+    });
+    connect(ui->detialEdit, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
+        if (PALinkClicked(&m_ctx, nullptr, url.toString()))
+            showDetail();
+    });
+
+    // Docks: navigator, filter and the second detail dock behind the detail dock.
+    tabifyDockWidget(ui->detailWidget, ui->navigatorWidget);
+    tabifyDockWidget(ui->detailWidget, ui->filterWidget);
+    tabifyDockWidget(ui->detailWidget, ui->detailWidget2);
+    ui->detailWidget2->hide();
+    ui->navigatorWidget->raise();
+
+    // The record toolbar: search, bookmarks, line box, following.
+    connect(ui->searchEdit, &QLineEdit::textChanged, this, [this] { onSearchChange(); });
+    connect(ui->searchField, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { onSearchChange(); });
+    connect(ui->bnFindNext, &QToolButton::clicked, this, [this] { onSearchNext(true); });
+    connect(ui->bnFindPrev, &QToolButton::clicked, this, [this] { onSearchNext(false); });
+    connect(ui->bnBookmark, &QToolButton::clicked, this, &PASubWindow::toggleBookmark);
+    connect(ui->bnNextBookmark, &QToolButton::clicked, this, [this] { gotoBookmark(true); });
+    connect(ui->bnPrevBookmark, &QToolButton::clicked, this, [this] { gotoBookmark(false); });
+    connect(ui->bnPaLine, &QLineEdit::returnPressed, this, [this] { onPALineTextEdited(ui->bnPaLine->text()); });
+    ui->bnPaLine->setValidator(new QIntValidator(1, 2147483647, ui->bnPaLine));
+    connect(ui->bnShowLatest, &QToolButton::toggled, this, [this](bool on) { setFollow(on); });
+    ui->bnShowLatest->setChecked(true);
+
+    // Range controls.
+    for (QLineEdit *edit : {ui->rangeStartEdit, ui->rangeEndEdit}) {
+        edit->setValidator(new QIntValidator(0, 2147483647, edit));
+        edit->setEnabled(false);
+        connect(edit, &QLineEdit::textChanged, this, [this] { m_rangeTimer.start(); });
+        connect(edit, &QLineEdit::editingFinished, this, &PASubWindow::onRangeEditApply);
+    }
+    m_rangeTimer.setSingleShot(true);
+    m_rangeTimer.setInterval(300);
+    connect(&m_rangeTimer, &QTimer::timeout, this, &PASubWindow::onRangeEditApply);
+    connect(ui->enableRangeCheckBox, &QCheckBox::toggled, this, &PASubWindow::onEnableRangeToggled);
+
+    // The record search runs on its own thread for the page's whole life.
+    m_search = new PASearch;
+    m_search->moveToThread(&m_searchThread);
+    connect(&m_searchThread, &QThread::started, m_search, &PASearch::process);
+    connect(m_search, &PASearch::sig_FoundRec, this, &PASubWindow::onGotoRec, Qt::QueuedConnection);
+    m_searchThread.setObjectName(QStringLiteral("PASearch"));
+    m_searchThread.start(QThread::LowestPriority);
+
+    // Tables bound to the default module so an empty page shows its columns.
+    ApplyProtocolSelection(m_protocolId);
+    SetModel();
+}
+
+PASubWindow::~PASubWindow()
+{
+    m_closing = true;
+    m_deviceTimer.stop();
+    m_rowTimer.stop();
+    if (PACapture *w = m_worker.load()) {
+        QMutexLocker lock(&m_workerLock);
+        if (PACapture *again = m_worker.load())
+            again->RequestStop();
+        Q_UNUSED(w);
+    }
+    // Wait for a capture to end: its worker writes the page's stores.
+    QElapsedTimer t;
+    t.start();
+    while (!m_threadStopped.load() && t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+    stopSearch();
+    for (PAFilterModel *p : m_proxies) {
+        if (p)
+            p->EndWorker();
+    }
+    delete m_filterWidget.data();
+    for (PAFilterModel *&p : m_proxies) {
+        delete p;
+        p = nullptr;
+    }
+    if (m_ctx.decoder)
+        m_ctx.decoder->AttachStores(nullptr, nullptr, nullptr, nullptr);
+    for (PADataModel *&m : m_models) {
+        delete m;
+        m = nullptr;
+    }
+    FreeModule(&m_ctx);
+    delete ui;
+}
+
+void PASubWindow::stopSearch()
+{
+    if (!m_search)
+        return;
+    disconnect(m_search, nullptr, this, nullptr);
+    m_search->StartSearch(nullptr, nullptr, nullptr, QString(), 0, false);
+    m_search->StopSearch();
+    m_searchThread.quit();
+    m_searchThread.wait(5000);
+    delete m_search;
+    m_search = nullptr;
+}
+
+void PASubWindow::setUpStatusBar()
+{
+    m_packetLabel = new QLabel(QStringLiteral("Packet:---"), this);
+    m_packetLabel->setObjectName(QStringLiteral("packetLabel"));
+    m_packetLabel->setStyleSheet(QString::fromLatin1(kGreen));
+    m_statusLabel = new QLabel(this);
+    m_protocolLabel = new QLabel(this);
+    m_protocolLabel->setObjectName(QStringLiteral("protocolLabel"));
+    m_serialLabel = new QLabel(this);
+    m_timeLabel = new QLabel(QStringLiteral("---/---"), this);
+    m_timeLabel->setObjectName(QStringLiteral("timeLabel"));
+    m_timeLabel->setStyleSheet(QStringLiteral("border:1px solid grey; border-radius: 5px"));
+    m_memoryBar = new QProgressBar(this);
+    m_memoryBar->setRange(0, 100);
+    m_memoryBar->setFixedWidth(150);
+    m_memoryBar->setStyleSheet(QString::fromLatin1(kBlue));
+    m_memoryBar->hide();
+    m_hideBar = new QProgressBar(this);
+    m_hideBar->setObjectName(QStringLiteral("hideItemsBar"));
+    m_hideBar->setRange(0, 100);
+    m_hideBar->setFixedWidth(150);
+    m_hideBar->setStyleSheet(QString::fromLatin1(kBlue));
+    m_hideBar->hide();
+    ui->statusBar->addWidget(m_packetLabel);
+    ui->statusBar->addWidget(m_statusLabel);
+    ui->statusBar->addWidget(m_protocolLabel);
+    ui->statusBar->addWidget(m_serialLabel);
+    ui->statusBar->addWidget(m_timeLabel);
+    ui->statusBar->addWidget(m_memoryBar);
+    ui->statusBar->addWidget(m_hideBar);
+    m_cursorPanel = new LaCursorMeas(ui->statusBar);
+    ui->statusBar->addPermanentWidget(m_cursorPanel);
+}
+
+void PASubWindow::connectRibbon()
+{
+    connect(m_toolbar, &LaToolBar::sig_bnStartCapture_clicked, this, &PASubWindow::StartCapture);
+    connect(m_toolbar, &LaToolBar::sig_bnStopCapture_clicked, this, &PASubWindow::StopCapture);
+    connect(m_toolbar, &LaToolBar::sig_bnHideToolBar, this, &VirtualSubWindow::on_ToolbarHide);
+    connect(m_toolbar, &LaToolBar::sig_bnSaveRptClicked, this, &PASubWindow::onSaveReport);
+    if (QToolButton *b = m_toolbar->button("bnPaProtocol"))
+        connect(b, &QToolButton::clicked, this, &PASubWindow::onProtocolButton);
+}
+
+QTableView *PASubWindow::tableView() const { return ui->tableView; }
+QTreeWidget *PASubWindow::navigatorTree() const { return ui->navTreeWidget; }
+
+// ---- page base operations ------------------------------------------------------------------
+
+QString PASubWindow::pageTitle() const
+{
+    QString name = m_fileName;
+    name.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    name = name.split(QLatin1Char('\\')).last();
+    const QString kind = m_pageKind == PageKinds::Exerciser ? tr("Exerciser") : tr("Protocol Analyzer");
+    return QStringLiteral("%1-%2%3").arg(kind, name, m_modified ? QStringLiteral("*") : QStringLiteral(" "));
+}
+
+QString PASubWindow::pageIconPath() const { return QStringLiteral(":/icon/res/RYX_PARpt.png"); }
+
+bool PASubWindow::isBusy() const { return isCapturing(); }
+
+void PASubWindow::startDeviceCheckTimer() { m_deviceTimer.start(1000); }
+void PASubWindow::stopDeviceCheckTimer() { m_deviceTimer.stop(); }
+
+qint64 PASubWindow::currentSampleRate() const
+{
+    QByteArray blob(kParamCapacity, '\0');
+    const qint32 n = PAGetParam(const_cast<PAModuleCtx *>(&m_ctx), blob.data(), blob.size());
+    return n >= PAParam::SampleRate + 8 ? qint64(PAGetLE<quint64>(blob.constData(), PAParam::SampleRate)) : 0;
+}
+
+void PASubWindow::onEnvSettingChanged(QList<qint32> ids)
+{
+    for (qint32 id : ids) {
+        if (id == EnvSetting::DisplayReportTimestamp) {
+            for (PADataModel *m : m_models)
+                m->ReloadTimeDisplay();
+        } else if (id == EnvSetting::ReportDataDisplayByteNumber) {
+            const int bytes = EnvSetting::value(EnvSetting::ReportDataDisplayByteNumber).toInt() * 8 + 8;
+            for (PADataModel *m : m_models)
+                m->SetByteLimit(bytes);
+        }
+    }
+}
+
+bool PASubWindow::checkMemoryBudget(qint64) { return true; }
+
+void PASubWindow::clearWaveform()
+{
+    if (!m_wave)
+        return;
+    m_wave->lockAndWait();
+    m_wave->onClearWaveform();
+    m_wave->unlock();
+}
+
+void PASubWindow::releaseCaptureData()
+{
+    PADataModel *m = m_models[0];
+    if (!m)
+        return;
+    {
+        QMutexLocker lock(m->Mutex());
+        m->Store()->Clear();
+    }
+    m->ResetShownRows();
+    PADataModel::ResetItemModel(m);
+    if (m_proxies[0])
+        m_proxies[0]->invalidate();
+}
+
+void PASubWindow::detachViews() {}
+bool PASubWindow::reattachViews() { return true; }
+
+bool PASubWindow::saveReport(int, int &errorCode)
+{
+    errorCode = 0;
+    return false;
+}
+
+void PASubWindow::changeEvent(QEvent *e)
+{
+    VirtualSubWindow::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        retranslateToolbarButton();
+        m_toolbar->retranslateTexts();
+    }
+}
+
+void PASubWindow::closeEvent(QCloseEvent *e)
+{
+    if (isCapturing() && m_host && m_host->isCurrentPageBusy()) {
+        e->ignore();
+        return;
+    }
+    m_closing = true;
+    if (isCapturing())
+        StopCapture();
+    m_deviceTimer.stop();
+    releaseDevicesOnClose();
+    e->accept();
+}
+
+bool PASubWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == ui->tableView || watched == ui->tableView->viewport()) && event->type() == QEvent::Wheel)
+        setFollow(false);
+    return VirtualSubWindow::eventFilter(watched, event);
+}
+
+// ---- module, settings, initialisation ------------------------------------------------------------
+
+bool PASubWindow::ApplyProtocolSelection(qint32 id)
+{
+    const qint32 tables = SelectProtocol(&m_ctx, id);
+    if (tables <= 0)
+        return false;
+    m_tableCount = tables >= 2 ? 2 : 1;
+    if (m_tableCount == 1) {
+        m_singleTable = true;
+        emit sig_TableView_Show(1);
+        emit sig_ChangeWindowMenu(QStringList());
+    } else {
+        m_singleTable = false;
+        emit sig_TableView_Show(0);
+        QStringList names;
+        TableNames(&m_ctx, 2, names);
+        emit sig_ChangeWindowMenu(names);
+    }
+    return true;
+}
+
+void PASubWindow::SetFWID(qint32 id, bool secondary)
+{
+    Q_UNUSED(secondary);
+    m_protocolId = id;
+}
+
+bool PASubWindow::DeviceOffersProtocols()
+{
+    qint32 answer[8] = {};
+    return m_slots[0] != kNoDevice && DrvLib::paGetInfo(m_slots[0], 1, answer) && answer[0] > 0;
+}
+
+QByteArray PASubWindow::storedParam() const
+{
+    if (!m_settings || !m_settings->HasParam(m_protocolId))
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(m_settings->ParamBlobOf(m_protocolId)),
+                      m_settings->ParamLength(m_protocolId));
+}
+
+bool PASubWindow::InitPage()
+{
+    m_settings.reset();
+    struct Option {
+        qint32 id;
+        QString name;
+    };
+    QVector<Option> options;
+    const bool exerciser = m_pageKind == PageKinds::Exerciser;
+    const quint32 slot = m_slots[0];
+    if (slot != kNoDevice) {
+        qint32 count[8] = {};
+        if (DrvLib::paGetInfo(slot, exerciser ? 31 : 1, count)) {
+            for (qint32 i = 0; i < count[0] && i < PAProtocolSettingsStore::Capacity; ++i) {
+                quint8 rec[64] = {};
+                std::memcpy(rec, &i, 4);
+                if (!DrvLib::paGetInfo(slot, exerciser ? 32 : 2, rec))
+                    continue;
+                char name[17] = {};
+                std::memcpy(name, rec + 4, 16);
+                qint32 id = 0;
+                std::memcpy(&id, rec + 20, 4);
+                if (!exerciser && id == 0x011005DC)
+                    continue;
+                QString text = QString::fromLatin1(name);
+                if (!exerciser && id == 0x01100578)
+                    text = QStringLiteral("MCTP over SMBus/I2C");
+                options.push_back({id, text});
+            }
+        }
+    }
+    if (!exerciser) {
+        auto offers = [&](qint32 id) {
+            return std::any_of(options.begin(), options.end(), [id](const Option &o) { return o.id == id; });
+        };
+        if (offers(100) && !offers(0x01100578) && options.size() < PAProtocolSettingsStore::Capacity)
+            options.push_back({0x01100578, QStringLiteral("MCTP over SMBus/I2C")});
+        if (offers(125) && !offers(0x011005AA) && options.size() < PAProtocolSettingsStore::Capacity)
+            options.push_back({0x011005AA, QStringLiteral("MCTP over I3C")});
+    }
+    m_settings = std::make_unique<PAProtocolSettingsStore>(&m_ctx, options.size());
+    for (int i = 0; i < options.size(); ++i) {
+        m_settings->SetId(i, options[i].id);
+        m_settings->SetName(i, options[i].name);
+    }
+    m_settings->SetStamp(slot != kNoDevice ? queryDeviceModel(0) : 0);
+
+    bool found = m_settings->IndexOf(m_protocolId) >= 0;
+    if (!found) {
+        const qint32 first = m_settings->IdAt(0);
+        if (!ApplyProtocolSelection(first)) {
+            startDeviceCheckTimer();
+            return false;
+        }
+        m_protocolId = first;
+    } else if (FindProtocolIndex(m_protocolId) != m_ctx.registryIndex || !m_ctx.decoder) {
+        ApplyProtocolSelection(m_protocolId);
+    }
+
+    // Defaults: thresholds 1.6 V, a memory limit of 50 %, no trace.
+    QByteArray blob(kParamCapacity, '\0');
+    const qint32 n = PAGetParam(&m_ctx, blob.data(), blob.size());
+    if (n >= PAParam::HeaderSize) {
+        PASetLE<quint16>(blob.data(), PAParam::ProbeThreshold, 1600);
+        PASetLE<quint16>(blob.data(), PAParam::PortThreshold, 1600);
+        blob[84] = 1;
+        PASetLE<qint32>(blob.data(), 88, 50);
+        blob[PAParam::TraceFlag] = 0;
+        m_settings->SaveParam(m_protocolId, blob.constData(), n);
+        PASetParam(&m_ctx, blob.constData(), n);
+    }
+    QByteArray filter(PAProtocolSettingsStore::MaxFilterLength, '\0');
+    const qint32 f = PAGetFilter(&m_ctx, filter.data(), filter.size(), 0);
+    if (f > 0)
+        m_settings->SaveFilter(m_protocolId, filter.constData(), f, 0);
+    m_settings->SaveStats(m_protocolId, PAStatistics(&m_ctx, 0), 0);
+    const int index = m_settings->IndexOf(m_protocolId);
+    m_protocolLabel->setText(index >= 0 ? m_settings->NameAt(index) : QString());
+    if (slot != kNoDevice)
+        applyThresholds(1600, true);
+
+    m_toolbar->setDeviceCount(m_deviceCount);
+    m_toolbar->setDeviceInfo(slot != kNoDevice, slot != kNoDevice ? queryDeviceModel(0) : 0, m_deviceTexts[0].isEmpty());
+    m_toolbar->setEnabled(true);
+    SetModel();
+    startDeviceCheckTimer();
+    updateConnectionBadge(slot != kNoDevice, true, 0);
+    UpdateStatusBar();
+    return found;
+}
+
+void PASubWindow::SetModel()
+{
+    for (PADataModel *m : m_models)
+        m->ClearRows();
+    if (m_singleTable)
+        m_models[1]->SetStore(m_models[0]->Store());
+    SetCurrProtocolFieldInfo();
+    ResetFilterModel();
+    ui->tableView->setModel(m_proxies[0]);
+    ui->tableView_2->setModel(m_proxies[1]);
+    ui->tableView_2->setVisible(!m_singleTable);
+    SetModelConnect();
+}
+
+void PASubWindow::SetCurrProtocolFieldInfo()
+{
+    for (int t = 0; t < 2; ++t) {
+        const int table = m_singleTable ? 0 : t;
+        QStringList titles;
+        QVector<int> kinds;
+        const int n = ColumnCount(&m_ctx, table);
+        for (int c = 0; c < n; ++c) {
+            titles << ColumnTitle(&m_ctx, c, table);
+            kinds << ColumnKind(&m_ctx, c, table);
+        }
+        m_models[t]->SetColumns(titles, kinds);
+        m_proxies[t]->SetColumns(titles);
+        QStringList again;
+        QVector<int> k;
+        m_models[t]->GetColumns(again, k);   // publishes the columns for the record match
+    }
+}
+
+void PASubWindow::ResetFilterModel()
+{
+    for (int t = 0; t < 2; ++t) {
+        m_proxies[t]->StopFilter();
+        m_proxies[t]->setSourceModel(m_models[t]);
+        m_proxies[t]->setDynamicSortFilter(false);
+        m_proxies[t]->SetSourceStore(m_models[t]->Store());
+    }
+    if (m_ctx.decoder)
+        m_ctx.decoder->AttachStores(m_models[0]->Mutex(), m_singleTable ? nullptr : m_models[1]->Mutex(),
+                                    m_models[0]->Store(), m_singleTable ? nullptr : m_models[1]->Store());
+}
+
+void PASubWindow::SetModelConnect()
+{
+    for (int t = 0; t < 2; ++t) {
+        QTableView *view = t == 0 ? ui->tableView : ui->tableView_2;
+        const int table = m_singleTable ? 0 : t;
+        for (int c = 0; c < ColumnCount(&m_ctx, table); ++c) {
+            const int w = ColumnWidth(&m_ctx, c, table);
+            view->setColumnWidth(c, w);
+            view->setColumnHidden(c, w == 0);
+        }
+    }
+    ResetFilterSettings();
+    if (PACapture *w = m_worker.load())
+        w->SetOutputs(m_models[0], m_singleTable ? nullptr : m_models[1], m_wave->store(), m_wave->blockSummary());
+    const int bytes = EnvSetting::value(EnvSetting::ReportDataDisplayByteNumber).toInt() * 8 + 8;
+    for (PADataModel *m : m_models) {
+        m->SetByteLimit(bytes);
+        m->SetBookmarks(m == m_models[0] ? &m_bookmarks : nullptr);
+    }
+    PASetSinks(&m_ctx, nullptr, nullptr, 0, nullptr);
+    for (PADataModel *m : m_models) {
+        PADataModel::ResetItemModel(m);
+        emit m->UpdateUI();
+    }
+    fillSearchFields();
+    showDetail();
+}
+
+void PASubWindow::chooseDetailDock()
+{
+    const QByteArray blob = storedParam();
+    const bool second = blob.size() >= 120 && PAGetLE<qint32>(blob.constData(), 116) != 0;
+    ui->detailWidget2->setVisible(second);
+    ui->detailWidget->setVisible(!second);
+}
+
+void PASubWindow::showDetail()
+{
+    QTextBrowser *browser = ui->detailWidget2->isVisible() ? ui->detailEdit2 : ui->detialEdit;
+    const QModelIndex current = ui->tableView->currentIndex();
+    if (!current.isValid()) {
+        browser->clear();
+        return;
+    }
+    const QString text = m_proxies[0]->data(current, PARoleDetail).toString();
+    if (text.isEmpty())
+        browser->clear();
+    else
+        browser->setHtml(text);
+}
+
+void PASubWindow::storeCurrentSettings()
+{
+    if (!m_settings)
+        return;
+    QByteArray blob(kParamCapacity, '\0');
+    const qint32 n = PAGetParam(&m_ctx, blob.data(), blob.size());
+    if (n >= PAParam::HeaderSize) {
+        blob[PAParam::TraceFlag] = 0;
+        PASetParam(&m_ctx, blob.constData(), n);
+        QByteArray stored = storedParam();
+        if (stored.size() > PAParam::ModuleByte) {
+            stored[PAParam::ModuleByte] = blob[PAParam::ModuleByte];
+            m_settings->SaveParam(m_protocolId, stored.constData(), stored.size());
+        } else {
+            m_settings->SaveParam(m_protocolId, blob.constData(), n);
+        }
+    }
+    chooseDetailDock();
+    QByteArray filter(PAProtocolSettingsStore::MaxFilterLength, '\0');
+    const int f = m_settings->CopyFilter(m_protocolId, filter.data(), 0);
+    if (f > 0)
+        PASetFilter(&m_ctx, filter.constData(), f, 0);
+    emit sig_FilterUpdate2UI();
+}
+
+void PASubWindow::onProtocolButton()
+{
+    if (isCapturing() || m_slots[0] == kNoDevice || !m_settings)
+        return;
+    PAProtocolDlg dlg(this);
+    dlg.exec();
+}
+
+// ---- capture ---------------------------------------------------------------------------------------
+
+void PASubWindow::AddMessageRow(const QString &text)
+{
+    if (m_chartMode)
+        return;
+    m_models[0]->AddMessageRow(text);
+    if (!m_singleTable)
+        m_models[1]->AddMessageRow(text);
+    m_modified = true;
+    m_dataChanged = true;
+    UpdateDataModelUI();
+}
+
+void PASubWindow::StartCapture()
+{
+    if (m_slots[0] >= kNoDevice || isCapturing() || !m_settings)
+        return;
+    m_packetLabel->setStyleSheet(QString::fromLatin1(kGreen));
+    if (m_search)
+        m_search->StartSearch(nullptr, nullptr, nullptr, QString(), 0, false);
+
+    auto *thread = new QThread;
+    auto *worker = new PACapture(m_slots[0], &m_ctx);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &PACapture::process);
+    connect(worker, &PACapture::finished, thread, &QThread::quit);
+    connect(worker, &PACapture::finished, worker, &QObject::deleteLater);
+    connect(worker, &PACapture::finished, this, &PASubWindow::SetCaptureThreadStop);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(worker, &PACapture::SetRunning, this, &PASubWindow::SetCaptureRunning, Qt::DirectConnection);
+    connect(worker, &PACapture::ClearRunning, this, &PASubWindow::ClearCaptureRunning, Qt::DirectConnection);
+    connect(worker, &PACapture::ClearRunning, this, &PASubWindow::UpdateDataModelUI);
+    connect(worker, &PACapture::ClearRunning, m_wave, &WaveformArea::onStopCapture);
+    connect(worker, &PACapture::sigUpdateSampleRate, m_cursorPanel, &LaCursorMeas::SampleRateChanged);
+    connect(worker, &PACapture::sigDataLost, this, &PASubWindow::OnDataLost);
+
+    DrvLib::paSelectProtocol(m_slots[0], m_protocolId);
+    m_threadStopped.store(false);
+    {
+        QMutexLocker lock(&m_workerLock);
+        m_worker.store(worker);
+    }
+    SetModel();
+    storeCurrentSettings();
+
+    // Record limit from the stored capture configuration.
+    const QByteArray stored = storedParam();
+    m_recordLimit = 0x4200000;
+    if (stored.size() >= 116 && stored[76]) {
+        const qint32 choice = PAGetLE<qint32>(stored.constData(), 80);
+        const qint64 custom = PAGetLE<qint32>(stored.constData(), 92);
+        m_recordLimit = choice == 1 ? 50000000 : choice == 2 ? 10000 : qMin<qint64>(custom, 50000000);
+    }
+
+    for (PADataModel *m : m_models)
+        m->ClearRows();
+    PAReset(&m_ctx);
+    ui->detialEdit->clear();
+    ui->detailEdit2->clear();
+    ui->navTreeWidget->clear();
+    ui->statTreeWidget->clear();
+    m_bookmarks.clear();
+    m_errorCount = 0;
+    m_savedTimeText.clear();
+
+    m_toolbar->setRunning(true);
+    emit sig_DataChange();
+    emit sig_SetEnableCaptureBtn(false);
+    warnDemoCapture(true, false, 0);
+    m_wave->onStartCapture();
+
+    AddMessageRow(QStringLiteral("Capture Started"));
+    if (m_deviceTexts[0].isEmpty())
+        AddMessageRow(QStringLiteral("Demo mode"));
+
+    m_dataLost.store(0);
+    setFollow(true);
+    m_modified = true;
+    m_dataChanged = true;
+    m_captureStartMs.store(nowMs());
+    thread->start();
+    thread->setPriority(QThread::HighPriority);
+    m_captureActive = true;
+    emit sig_CaptureEnable(true);
+}
+
+void PASubWindow::SetCaptureRunning()
+{
+    // Capture thread: flags and times only.
+    m_captureStartMs.store(nowMs());
+    m_running.store(true);
+    m_stopRequested.store(false);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_chartMode)
+                restartSearch();
+            if (IsFilterActive())
+                OnFilterApply();
+            emit sig_SetEnableCaptureBtn(true);
+        },
+        Qt::QueuedConnection);
+}
+
+void PASubWindow::ClearCaptureRunning()
+{
+    // Capture thread: forget the worker under its lock, so a stop request
+    // never reaches a worker that has finished.
+    {
+        QMutexLocker lock(&m_workerLock);
+        m_worker.store(nullptr);
+    }
+    m_running.store(false);
+    m_captureEndMs.store(nowMs());
+    QMetaObject::invokeMethod(this, &PASubWindow::OnCaptureStoppedUI, Qt::QueuedConnection);
+}
+
+void PASubWindow::OnCaptureStoppedUI()
+{
+    if (m_settings) {
+        m_settings->SaveStats(m_protocolId, PAStatistics(&m_ctx, 0), 0);
+        if (!m_singleTable)
+            m_settings->SaveStats(m_protocolId, PAStatistics(&m_ctx, 1), 1);
+    }
+    // A capture that ended by itself (a driver failure, a lost queue) leaves
+    // the page's stop to do.
+    if (!m_stopRequested.load() && m_captureActive && !m_closing)
+        QMetaObject::invokeMethod(this, &PASubWindow::StopCapture, Qt::QueuedConnection);
+}
+
+void PASubWindow::SetCaptureThreadStop()
+{
+    m_threadStopped.store(true);
+    m_running.store(false);
+}
+
+void PASubWindow::StopCapture()
+{
+    if (!m_captureActive)
+        return;
+    ui->tableView->setEnabled(false);
+    m_toolbar->setStopEnabled(false);
+    m_stopRequested.store(true);
+    {
+        QMutexLocker lock(&m_workerLock);
+        if (PACapture *w = m_worker.load())
+            w->RequestStop();
+    }
+    QElapsedTimer t;
+    t.start();
+    while (!m_threadStopped.load() && t.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(2);
+    }
+    m_captureActive = false;
+    m_toolbar->setRunning(false);
+    warnDemoCapture(false, false, 0);
+    AddMessageRow(enoughDiskSpace() ? QStringLiteral("Capture Stopped") : QStringLiteral("Disk space less then 100MB"));
+    UpdateStatistics();
+    ui->tableView->setEnabled(true);
+    m_stopRequested.store(false);
+    m_captureEndMs.store(nowMs());
+    UpdateStatusBar();
+    emit sig_CaptureEnable(false);
+}
+
+void PASubWindow::OnSetEnableCaptureBtn(bool on)
+{
+    if (m_captureActive)
+        m_toolbar->setStopEnabled(on);
+}
+
+void PASubWindow::BreakBackgroundThread()
+{
+    if (m_search)
+        m_search->BreakSearch();
+    for (PAFilterModel *p : m_proxies)
+        p->PauseFilter();
+}
+
+void PASubWindow::setFollow(bool on)
+{
+    m_follow = on;
+    if (ui->bnShowLatest->isChecked() != on) {
+        const QSignalBlocker block(ui->bnShowLatest);
+        ui->bnShowLatest->setChecked(on);
+    }
+}
+
+void PASubWindow::UpdateDataModelUI()
+{
+    if (!m_dataChanged || !m_models[0])
+        return;
+    for (int t = 0; t < (m_singleTable ? 1 : 2); ++t) {
+        emit m_models[t]->UpdateUI();
+        m_proxies[t]->UpdateRecordSize();
+        qint32 reported = 0, examined = 0;
+        if (m_proxies[t]->TakeProgress(reported, examined) && examined != reported) {
+            emit m_models[t]->UpdateDisplayUI(reported, examined - reported);
+            m_proxies[t]->invalidate();
+        }
+    }
+    if (m_follow)
+        ui->tableView->scrollToBottom();
+    // Stop conditions of a running capture.
+    if (m_running.load() && !m_stopRequested.load()) {
+        if (m_models[0]->LockedRowCount() >= m_recordLimit || !enoughDiskSpace())
+            QMetaObject::invokeMethod(this, &PASubWindow::StopCapture, Qt::QueuedConnection);
+    }
+    emit sig_UpdateStatistics();
+    UpdateStatusBar();
+}
+
+// ---- device check ------------------------------------------------------------------------------
+
+void PASubWindow::checkDeviceConnection()
+{
+    if (!m_deviceTimer.isActive())
+        return;
+    if (m_host && m_host->systemSuspended())
+        return;
+    m_deviceTimer.stop();
+    quint32 &slot = m_slots[0];
+    if (slot != kNoDevice) {
+        if (DrvLib::paIsConnectDev(slot) < 0) {
+            // Lost: the capture ends and keeps its rows.
+            if (m_captureActive) {
+                StopCapture();
+                AddMessageRow(QStringLiteral("Device disconnected"));
+                emit sig_ShowWarning(tr("Protocol Analyzer"), tr("The device was disconnected; the capture was stopped."));
+            }
+            m_savedDeviceTexts[0] = m_deviceTexts[0];
+            DrvLib::paDisConnectDev(slot, true);
+            slot = kNoDevice;
+        }
+        UpdateStatusBar();
+        m_modified = m_modified || m_dataChanged;
+        m_toolbar->setEnabled(true);
+    } else if (EnvSetting::value(EnvSetting::AutoReconnectDevice).toBool()) {
+        QString text = m_savedDeviceTexts[0].isEmpty() ? m_deviceTexts[0] : m_savedDeviceTexts[0];
+        quint32 newSlot = kNoDevice;
+        if (!text.isEmpty() && reconnectDevice(0, newSlot, text, false, true)) {
+            if (DrvLib::paSelectProtocol(slot, m_protocolId)) {
+                ApplyProtocolSelection(m_protocolId);
+                m_deviceTimer.start(1000);
+                InitPage();
+                return;
+            }
+            DrvLib::unload();
+            DrvLib::load();
+        }
+        UpdateStatusBar();
+    } else {
+        UpdateStatusBar();
+    }
+    m_deviceTimer.start(1000);
+}
+
+// ---- status bar and statistics ---------------------------------------------------------------------
+
+qint64 PASubWindow::RecordCount() const
+{
+    if (m_chartMode || !m_models[0])
+        return 0;
+    const qint64 n = m_models[m_singleTable ? 0 : m_currentTable]->LockedRowCount();
+    if (n == 0)
+        return 0;
+    return qMax<qint64>(0, n - m_errorCount - (m_captureActive ? 1 : 2));
+}
+
+QString PASubWindow::packetText() const { return m_packetLabel->text(); }
+
+void PASubWindow::updatePacketLine()
+{
+    const int shown = m_proxies[0]->rowCount();
+    ui->packetCountLabel->setText(QStringLiteral("/ %1").arg(shown));
+}
+
+void PASubWindow::UpdateStatusBar()
+{
+    if (m_closing)
+        return;
+    if (m_slots[0] == kNoDevice) {
+        updateConnectionBadge(false, false, 0);
+        m_packetLabel->setText(QStringLiteral("Packet:---"));
+        m_packetLabel->setStyleSheet(QString::fromLatin1(kOrange));
+        m_timeLabel->setText(QStringLiteral("--- / ---"));
+        m_memoryBar->reset();
+        m_memoryBar->setEnabled(false);
+    } else {
+        const qint64 n = RecordCount();
+        m_packetLabel->setText(n > 0 ? QStringLiteral("Packet: %1").arg(n) + QStringLiteral(" (E:%1)").arg(m_errorCount)
+                                     : QStringLiteral("Packet:---"));
+        m_packetLabel->setStyleSheet(QString::fromLatin1(kGreen));
+        updateConnectionBadge(true, false, 0);
+        m_memoryBar->setVisible(m_captureActive && m_running.load());
+        if (m_captureActive) {
+            const qint64 elapsed = nowMs() - m_captureStartMs.load();
+            m_savedTimeText = hms(elapsed) + QStringLiteral(" / ") + QStringLiteral("--:--:--");
+            m_timeLabel->setText(m_savedTimeText);
+        } else {
+            if (m_savedTimeText.isEmpty())
+                m_savedTimeText = hms(0) + QStringLiteral(" / --:--:--");
+            m_timeLabel->setText(m_savedTimeText);
+        }
+    }
+    updatePacketLine();
+    if (m_search) {
+        m_search->WakeSearch();
+        QString text;
+        const int code = m_search->GetFindMsg(text);
+        if (code == 0) {
+            ui->searchMessage->clear();
+            ui->searchMessage->setStyleSheet(QString());
+        } else if (code == 1 || code == 2) {
+            ui->searchMessage->setText(text);
+            ui->searchMessage->setStyleSheet(QString::fromLatin1(
+                code == 1 ? kGreen : "border:1px solid grey; border-radius: 5px;background:rgb(255, 153, 104)"));
+        }
+    }
+    // Filter state and progress.
+    if (m_filterWidget) {
+        const bool pending = m_filterWidget->isEdited(0);
+        ui->m_FilterApply->setStyleSheet(pending ? QString::fromLatin1(kGreen) : QString());
+    }
+    PAFilterModel *p = m_proxies[0];
+    if (!p->IsFiltering()) {
+        m_hideBar->hide();
+    } else {
+        const qint64 n = m_models[0]->LockedRowCount();
+        const qint32 c = p->ExaminedRows();
+        if (n > 0 && c < n) {
+            m_hideBar->setValue(int(c * 100 / n));
+            m_hideBar->setFormat(QStringLiteral("Hide Items: %1").arg(c));
+            m_hideBar->show();
+        } else {
+            m_hideBar->hide();
+        }
+    }
+}
+
+void PASubWindow::fillTree(QTreeWidget *tree, const PTC_STAT_LIST *list, int parent)
+{
+    if (!list) {
+        tree->clear();
+        return;
+    }
+    auto valueText = [](qint32 v) { return v < 0 ? QString() : QString::number(v); };
+    // Count of the tree's items (each with its descendants).
+    int existing = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++existing;
+    if (existing != list->size()) {
+        // Rebuild, keeping the expansion of the top-level items that stay.
+        QVector<bool> expanded;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            expanded << tree->topLevelItem(i)->isExpanded();
+        const QSignalBlocker block(tree);
+        tree->clear();
+        int i = 0;
+        std::function<QTreeWidgetItem *(int)> make = [&](int depth) -> QTreeWidgetItem * {
+            const PTC_STAT &s = (*list)[i];
+            auto *item = new QTreeWidgetItem;
+            item->setText(0, QString::fromUtf8(s.name));
+            item->setData(0, Qt::UserRole, (i << 16) | (parent & 0xFFFF));
+            ++i;
+            for (int c = 0; c < s.childCount && i < list->size() && depth < 64; ++c)
+                item->addChild(make(depth + 1));
+            return item;
+        };
+        while (i < list->size())
+            tree->addTopLevelItem(make(0));
+        for (int k = 0; k < tree->topLevelItemCount(); ++k)
+            tree->topLevelItem(k)->setExpanded(k < expanded.size() ? expanded[k] : true);
+    }
+    int i = 0;
+    for (QTreeWidgetItemIterator it(tree); *it && i < list->size(); ++it, ++i) {
+        (*it)->setText(1, valueText((*list)[i].v2));
+        (*it)->setText(2, valueText((*list)[i].v3));
+    }
+}
+
+PTC_STAT_LIST PASubWindow::rangeStatistics(const PTC_STAT_LIST &list) const
+{
+    PTC_STAT_LIST out;
+    for (const PTC_STAT &s : list) {
+        PTC_STAT c = s;
+        c.subList = nullptr;
+        c.rows.clear();
+        for (qint32 r : s.rows) {
+            if (m_rangeStart <= r + 1 && r + 1 <= m_rangeEnd)
+                c.rows.push_back(r);
+        }
+        c.v2 = c.rows.size();
+        c.v3 = -1;
+        out.append(c);
+    }
+    return out;
+}
+
+PTC_STAT_LIST *PASubWindow::UpdateStatistics()
+{
+    if (!m_models[0] || m_models[0]->LockedRowCount() == 0)
+        return nullptr;
+    const QStringList headers = {QStringLiteral("Start"), tr("Txns"), tr("Bytes"), QStringLiteral("Description")};
+    ui->navTreeWidget->setHeaderLabels(headers);
+    PTC_STAT_LIST *list = PAStatistics(&m_ctx, m_singleTable ? 0 : m_currentTable);
+    if (!list)
+        return nullptr;
+    if (rangeOn()) {
+        const PTC_STAT_LIST ranged = rangeStatistics(*list);
+        fillTree(ui->navTreeWidget, &ranged, -1);
+    } else {
+        fillTree(ui->navTreeWidget, list, -1);
+    }
+    return list;
+}
+
+void PASubWindow::onNavTreeWidget_Changed()
+{
+    ui->statTreeWidget->clear();
+    QTreeWidgetItem *item = ui->navTreeWidget->currentItem();
+    if (!item)
+        return;
+    PTC_STAT_LIST *list = PAStatistics(&m_ctx, m_singleTable ? 0 : m_currentTable);
+    const int key = item->data(0, Qt::UserRole).toInt();
+    const int index = key >> 16;
+    if (!list || index < 0 || index >= list->size())
+        return;
+    const PTC_STAT &s = (*list)[index];
+    if (s.subList)
+        fillTree(ui->statTreeWidget, s.subList, index);
+    // The first record counted by the item.
+    if (!s.rows.isEmpty()) {
+        const int view = viewRowOfSource(s.rows.first());
+        if (view >= 0)
+            onGotoRec(view);
+    }
+}
+
+// ---- table navigation ----------------------------------------------------------------------------------
+
+qint64 PASubWindow::sourceRowOfView(int viewRow) const
+{
+    const QModelIndex proxyIndex = m_proxies[0]->index(viewRow, 0);
+    if (!proxyIndex.isValid())
+        return -1;
+    return m_proxies[0]->mapToSource(proxyIndex).row();
+}
+
+int PASubWindow::viewRowOfSource(qint64 sourceRow) const
+{
+    if (sourceRow < 0 || sourceRow >= m_models[0]->rowCount())
+        return -1;
+    const QModelIndex index = m_proxies[0]->mapFromSource(m_models[0]->index(int(sourceRow), 0));
+    return index.isValid() ? index.row() : -1;
+}
+
+int PASubWindow::currentViewRow() const
+{
+    const QModelIndex index = ui->tableView->currentIndex();
+    return index.isValid() ? index.row() : -1;
+}
+
+int PASubWindow::currentSourceRow() const
+{
+    const int view = currentViewRow();
+    return view < 0 ? -1 : int(sourceRowOfView(view));
+}
+
+void PASubWindow::onGotoRec(int viewRow)
+{
+    if (viewRow < 0 || viewRow >= m_proxies[0]->rowCount())
+        return;
+    setFollow(false);
+    const QModelIndex index = m_proxies[0]->index(viewRow, 0);
+    ui->tableView->setCurrentIndex(index);
+    ui->tableView->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    ui->bnPaLine->setText(QString::number(viewRow + 1));
+    showDetail();
+}
+
+void PASubWindow::onPALineTextEdited(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    const int count = m_proxies[0]->rowCount();
+    if (!ok || count == 0)
+        return;
+    onGotoRec(qBound(0, n - 1, count - 1));
+}
+
+// ---- bookmarks ---------------------------------------------------------------------------------
+
+void PASubWindow::toggleBookmark()
+{
+    const int source = currentSourceRow();
+    if (source < 0)
+        return;
+    const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), qint64(source));
+    if (it != m_bookmarks.end() && *it == source)
+        m_bookmarks.erase(it);
+    else
+        m_bookmarks.insert(it, qint64(source));
+    m_modified = true;
+    const QModelIndex left = m_proxies[0]->index(currentViewRow(), 0);
+    emit m_proxies[0]->dataChanged(left, left.siblingAtColumn(m_proxies[0]->columnCount() - 1));
+}
+
+void PASubWindow::gotoBookmark(bool forward)
+{
+    if (m_bookmarks.isEmpty())
+        return;
+    const qint64 from = currentSourceRow();
+    // Only bookmarks of rows the table shows (a filter may hide some).
+    QVector<qint64> shown;
+    for (qint64 r : m_bookmarks) {
+        if (viewRowOfSource(r) >= 0)
+            shown << r;
+    }
+    if (shown.isEmpty())
+        return;
+    qint64 target;
+    if (forward) {
+        const auto it = std::upper_bound(shown.begin(), shown.end(), from);
+        target = it == shown.end() ? shown.first() : *it;
+    } else {
+        const auto it = std::lower_bound(shown.begin(), shown.end(), from);
+        target = it == shown.begin() ? shown.last() : *(it - 1);
+    }
+    onGotoRec(viewRowOfSource(target));
+}
+
+// ---- filters ---------------------------------------------------------------------------------------
+
+bool PASubWindow::IsFilterActive() const
+{
+    if (!m_settings)
+        return false;
+    const quint8 *blob = m_settings->FilterBlobOf(m_protocolId, m_singleTable ? 0 : m_currentTable);
+    return blob && m_settings->FilterLength(m_protocolId, m_singleTable ? 0 : m_currentTable) > 4 && blob[4] != 0;
+}
+
+void PASubWindow::ResetFilterSettings()
+{
+    if (m_filterWidget) {
+        disconnect(this, &PASubWindow::sig_FilterApplyClick, nullptr, nullptr);
+        disconnect(this, &PASubWindow::sig_FilterClearClick, nullptr, nullptr);
+        disconnect(this, &PASubWindow::sig_FilterApplyOnly, nullptr, nullptr);
+        disconnect(this, &PASubWindow::sig_FilterUpdate2UI, nullptr, nullptr);
+        delete m_filterWidget.data();
+    }
+    QWidget *made = PACreateFilterWidget(int(m_slots[0]), &m_ctx, 0);
+    m_filterWidget = qobject_cast<cCommonFilterDlg *>(made);
+    if (!m_filterWidget) {
+        delete made;
+        ui->saFilterWidget->takeWidget();
+        ui->m_FilterApply->setEnabled(false);
+        ui->m_FilterClear->setEnabled(false);
+        return;
+    }
+    ui->saFilterWidget->setWidget(m_filterWidget);
+    ui->saFilterWidget->setWidgetResizable((IsFilterResizable(&m_ctx, int(m_slots[0]))));
+    ui->m_FilterApply->setEnabled(true);
+    ui->m_FilterClear->setEnabled(true);
+    cCommonFilterDlg *w = m_filterWidget;
+    connect(this, &PASubWindow::sig_FilterApplyClick, w, &cCommonFilterDlg::FilterApply, Qt::DirectConnection);
+    connect(this, &PASubWindow::sig_FilterApplyClick, this, &PASubWindow::OnFilterApply, Qt::DirectConnection);
+    connect(this, &PASubWindow::sig_FilterClearClick, this, &PASubWindow::OnFilterClear, Qt::DirectConnection);
+    connect(this, &PASubWindow::sig_FilterClearClick, w, &cCommonFilterDlg::FilterClear, Qt::DirectConnection);
+    connect(this, &PASubWindow::sig_FilterApplyOnly, w, &cCommonFilterDlg::FilterApply, Qt::DirectConnection);
+    connect(this, &PASubWindow::sig_FilterUpdate2UI, w, &cCommonFilterDlg::FilterUpdate2UI, Qt::DirectConnection);
+}
+
+void PASubWindow::on_m_FilterApply_clicked()
+{
+    ui->m_FilterApply->setEnabled(false);
+    QCoreApplication::processEvents();
+    emit sig_FilterApplyClick();
+    ui->m_FilterApply->setEnabled(true);
+}
+
+void PASubWindow::on_m_FilterClear_clicked() { emit sig_FilterClearClick(); }
+
+void PASubWindow::OnFilterApply()
+{
+    const int table = m_singleTable ? 0 : m_currentTable;
+    QByteArray filter(PAProtocolSettingsStore::MaxFilterLength, '\0');
+    const qint32 n = PAGetFilter(&m_ctx, filter.data(), filter.size(), table);
+    if (m_settings && n > 0)
+        m_settings->SaveFilter(m_protocolId, filter.constData(), n, table);
+    PAFilterApplied(&m_ctx, table);
+    if (m_search)
+        m_search->BreakSearch();
+    for (int t = 0; t < (m_singleTable ? 1 : 2); ++t)
+        m_proxies[t]->StartFilter();
+    if (m_search)
+        m_search->ClearBreak();
+    m_dataChanged = true;
+    UpdateDataModelUI();
+}
+
+void PASubWindow::OnFilterClear()
+{
+    const int table = m_singleTable ? 0 : m_currentTable;
+    QByteArray filter(PAProtocolSettingsStore::MaxFilterLength, '\0');
+    const qint32 n = PAGetFilter(&m_ctx, filter.data(), filter.size(), table);
+    if (n <= 4 || filter[4] == 0)
+        return;
+    filter[4] = 0;
+    if (m_settings)
+        m_settings->SaveFilter(m_protocolId, filter.constData(), n, table);
+    PASetFilter(&m_ctx, filter.constData(), n, table);
+    if (m_search)
+        m_search->BreakSearch();
+    for (int t = 0; t < (m_singleTable ? 1 : 2); ++t) {
+        m_proxies[t]->StopFilter();
+        m_proxies[t]->invalidate();
+    }
+    if (m_search)
+        m_search->ClearBreak();
+    restartSearch();
+    emit sig_DataChange();
+}
+
+// ---- search -------------------------------------------------------------------------------------
+
+void PASubWindow::fillSearchFields()
+{
+    m_fillingFields = true;
+    ui->searchField->clear();
+    ui->searchField->addItem(QStringLiteral("Search All Field  "), 0);
+    const int table = m_singleTable ? 0 : m_currentTable;
+    for (int c = 1; c < ColumnCount(&m_ctx, table); ++c) {
+        const QString title = ColumnTitle(&m_ctx, c, table);
+        if (title.isEmpty())
+            break;
+        if (ColumnWidth(&m_ctx, c, table) != 0)
+            ui->searchField->addItem(title, c);
+    }
+    m_fillingFields = false;
+}
+
+void PASubWindow::restartSearch()
+{
+    m_searchText.clear();
+    m_searchField = -1;
+    onSearchChange();
+}
+
+void PASubWindow::onSearchChange()
+{
+    if (m_fillingFields || m_chartMode || !m_search || !m_models[0])
+        return;
+    const QString text = ui->searchEdit->text();
+    const int field = ui->searchField->currentIndex();
+    if (text == m_searchText && field == m_searchField)
+        return;
+    m_searchText = text;
+    m_searchField = field;
+    const int column = field > 0 ? ui->searchField->itemData(field).toInt() : 0;
+    const bool useFilter = IsFilterActive() && !text.isEmpty();
+    m_search->StartSearch(m_models[0], m_proxies[0], m_models[0]->Store(), text, column, useFilter);
+    m_dataChanged = true;
+}
+
+void PASubWindow::onSearchNext(bool forward)
+{
+    if (!m_search || m_chartMode)
+        return;
+    onSearchChange();
+    const int from = currentViewRow();
+    if (forward)
+        m_search->FindNext(from);
+    else
+        m_search->FindPrev(from);
+}
+
+// ---- display range -------------------------------------------------------------------------------
+
+void PASubWindow::onEnableRangeToggled(bool checked)
+{
+    ui->rangeStartEdit->setEnabled(checked);
+    ui->rangeEndEdit->setEnabled(checked);
+    m_rangeTimer.stop();
+    if (checked) {
+        const qint64 n = RecordCount();
+        {
+            const QSignalBlocker a(ui->rangeStartEdit), b(ui->rangeEndEdit);
+            ui->rangeStartEdit->setText(QStringLiteral("2"));
+            ui->rangeEndEdit->setText(QString::number(n));
+        }
+        m_rangeStart = 2;
+        m_rangeEnd = n;
+    } else {
+        const QSignalBlocker a(ui->rangeStartEdit), b(ui->rangeEndEdit);
+        ui->rangeStartEdit->clear();
+        ui->rangeEndEdit->clear();
+        m_rangeStart = m_rangeEnd = 0;
+    }
+    ui->navTreeWidget->clear();
+    UpdateStatistics();
+}
+
+void PASubWindow::onRangeEditApply()
+{
+    m_rangeTimer.stop();
+    if (!ui->enableRangeCheckBox->isChecked())
+        return;
+    bool a = false, b = false;
+    const qint64 start = ui->rangeStartEdit->text().toLongLong(&a);
+    const qint64 end = ui->rangeEndEdit->text().toLongLong(&b);
+    if (!a || !b || end < start || (start == m_rangeStart && end == m_rangeEnd))
+        return;
+    m_rangeStart = start;
+    m_rangeEnd = end;
+    UpdateStatistics();
+}
+
+// ---- exports --------------------------------------------------------------------------------------
+
+QVector<int> PASubWindow::ExportColumns() const
+{
+    QVector<int> cols{0};
+    const int table = m_singleTable ? 0 : m_currentTable;
+    const int n = qMin(m_models[table]->columnCount(), ColumnCount(&m_ctx, table) - 1);
+    for (int c = 1; c <= n && c < ColumnCount(&m_ctx, table); ++c) {
+        if (ColumnWidth(&m_ctx, c, table) != 0)
+            cols << c;
+    }
+    return cols;
+}
+
+bool PASubWindow::SaveTableText(const PATextExportOptions &o)
+{
+    PATableTextJob job;
+    job.model = m_proxies[0];
+    job.columns = ExportColumns();
+    job.dataColumn = FirstMarkedColumn(&m_ctx, 0);
+    job.csv = o.csv;
+    job.splitDuration = o.splitDuration;
+    job.advanced = o.advanced;
+    job.limit = o.limitBytes;
+    job.forceStop = &m_forceStop;
+    job.progress = &m_progressValue;
+    const int total = m_proxies[0]->rowCount();
+    if (total == 0)
+        return false;
+    int first = 0, last = total - 1;
+    if (o.rowRange) {
+        first = o.rowFrom;
+        last = o.rowTo;
+    }
+    if (o.columnRange) {
+        const int from = qBound(0, o.columnFrom, job.columns.size() - 1);
+        const int to = qBound(from, o.columnTo, job.columns.size() - 1);
+        job.columns = job.columns.mid(from, to - from + 1);
+    }
+    PADataModel *m = m_models[0];
+    const int oldLimit = m->ByteLimit();
+    m->SetByteLimit(0);
+    m->SetLineBreaks(false);
+    bool ok = true;
+    const int perFile = o.split ? qMax(1, o.linesPerFile) : (last - first + 1);
+    for (int part = 0, row = first; row <= last && ok; ++part, row += perFile) {
+        const QString name = o.split ? PASplitFileName(o.fileName, part) : o.fileName;
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to open file!"));
+            ok = false;
+            break;
+        }
+        QTextStream out(&file);
+        const int count = qMin(last, row + perFile - 1) - row + 1;
+        if (!PAWriteTableTextFile(out, job, row, count)) {
+            file.close();
+            file.remove();
+            emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to save the file!"));
+            ok = false;
+        }
+        if (m_forceStop.load())
+            break;
+    }
+    m->SetByteLimit(oldLimit);
+    m->SetLineBreaks(true);
+    return ok;
+}
+
+bool PASubWindow::SaveNavigator(const QString &fileName)
+{
+    const PTC_STAT_LIST *list = PAStatistics(&m_ctx, m_singleTable ? 0 : m_currentTable);
+    if (!list || list->size() < 2)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    PAWriteNavigatorText(out, QString(), 0, list->size(), *list);
+    return true;
+}
+
+void PASubWindow::onSaveReport()
+{
+    if (m_proxies[0]->rowCount() == 0)
+        return;
+    QString base = m_fileName.section(QLatin1Char('.'), 0, 0);
+    const QString name = QFileDialog::getSaveFileName(this, tr("Save CSV file"), base + QStringLiteral(".csv"),
+                                                      tr("Comma Seperated Values (*.csv);;Text (*.txt)"));
+    if (name.isEmpty())
+        return;
+    PATextExportOptions o;
+    o.fileName = name;
+    o.csv = name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+    SaveTableText(o);
+}
+
+// ---- the file body ----------------------------------------------------------------------------------
+
+void PASubWindow::fillBodyForSave(PAPageBody &body)
+{
+    body.settings = m_settings.get();
+    body.hasModel = m_models[0] != nullptr;
+    body.singleTable = m_singleTable;
+    body.tableCount = m_tableCount;
+    for (int t = 0; t < 2; ++t) {
+        PABodyTable &table = body.tables[t];
+        QStringList titles;
+        QVector<int> kinds;
+        m_models[t]->GetColumns(titles, kinds);
+        table.titles = titles;
+        table.kinds = kinds;
+        table.store = m_models[t]->Store();
+        table.lock = m_models[t]->Mutex();
+        table.stats = PAStatistics(&m_ctx, t);
+    }
+    body.tables[0].currentRow = m_loadedBody.rowToRestore;
+    body.tables[0].searchText = m_searchText;
+    body.tables[0].searchField = qMax(0, m_searchField);
+    body.tables[0].bookmarks[0].clear();
+    body.bookmarkRecords[0].clear();
+    for (qint64 r : m_bookmarks) {
+        body.tables[0].bookmarks[0] << qint32(r);
+        body.bookmarkRecords[0].push_back(PABookmarkRecord{48, qint32(r), 0, 0, QString()});
+    }
+    body.tables[0].bookmarks[1] = body.tables[0].bookmarks[0];
+    body.elapsedText = m_savedTimeText;
+    body.startMs = m_models[0]->StartTime().toMSecsSinceEpoch();
+    body.currentTable = m_currentTable;
+    for (PAResultListState &r : body.resultLists)
+        r.present = true;
+    body.progress = &m_progressValue;
+    body.forceStop = &m_forceStop;
+    // The layout is read in the GUI thread.
+    PAWaitStopDlg::runOnGuiThread([this, &body] {
+        body.geometry = saveGeometry();
+        body.dockState = saveState(0);
+        body.docks.clear();
+        for (QDockWidget *d : findChildren<QDockWidget *>())
+            body.docks.push_back(PADockSize{d->width(), d->height(), d->x(), d->y(), d->objectName()});
+        body.navigatorWidths.clear();
+        for (int c = 0; c < ui->navTreeWidget->columnCount(); ++c)
+            body.navigatorWidths << ui->navTreeWidget->columnWidth(c);
+        body.statisticsWidths.clear();
+        for (int c = 0; c < ui->statTreeWidget->columnCount(); ++c)
+            body.statisticsWidths << ui->statTreeWidget->columnWidth(c);
+    });
+}
+
+bool PASubWindow::SaveData(cBinStream &stream, bool swap, quint8 whole, int start, int end, void *)
+{
+    PAPageBody body;
+    fillBodyForSave(body);
+    m_forceStop.store(stopRequested());
+    const int first = whole || swap ? -1 : start;
+    const int last = whole || swap ? -1 : end;
+    const bool ok = PASaveBody(stream, body, swap, first, last);
+    if (swap && whole)
+        releaseCaptureData();
+    return ok;
+}
+
+bool PASubWindow::SaveSettings(cBinStream &stream)
+{
+    PAPageBody body;
+    fillBodyForSave(body);
+    return PASaveSettingsBody(stream, body);
+}
+
+void PASubWindow::applyLoadedSettings()
+{
+    if (!m_settings)
+        return;
+    ApplyProtocolSelection(m_protocolId);
+    if (m_settings->HasParam(m_protocolId))
+        PASetParam(&m_ctx, m_settings->ParamBlobOf(m_protocolId), m_settings->ParamLength(m_protocolId));
+    QByteArray blob(kParamCapacity, '\0');
+    const qint32 n = PAGetParam(&m_ctx, blob.data(), blob.size());
+    if (n > 0)
+        m_settings->SaveParam(m_protocolId, blob.constData(), n);
+}
+
+bool PASubWindow::Load(cBinStream &stream, bool swap)
+{
+    PAPageBody body;
+    body.settings = m_settings.get();
+    body.singleTable = m_singleTable;
+    body.tableCount = m_tableCount;
+    for (int t = 0; t < 2; ++t) {
+        QStringList titles;
+        QVector<int> kinds;
+        m_models[t]->GetColumns(titles, kinds);
+        body.tables[t].titles = titles;
+        body.tables[t].kinds = kinds;
+        body.tables[t].store = (t == 0 || !m_singleTable) ? m_models[t]->Store() : nullptr;
+        body.tables[t].lock = m_models[t]->Mutex();
+    }
+    for (PAResultListState &r : body.resultLists)
+        r.present = true;
+    body.progress = &m_progressValue;
+    body.forceStop = &m_forceStop;
+    body.moduleColumnKind = [this](int c) { return ColumnKind(&m_ctx, c, 0); };
+    body.moduleColumnFormat = [this](int c) { return ColumnFormat(&m_ctx, c, 0); };
+    body.triggerMark = [this](int table, qint64 row) {
+        if (m_ctx.decoder)
+            table == 1 ? m_ctx.decoder->AppendMark2(qint32(row)) : m_ctx.decoder->AppendMark(qint32(row));
+    };
+    // Statistics land in the module's lists once the module is selected.
+    body.applyLoadedSettings = [this, &body] {
+        PAWaitStopDlg::runOnGuiThread([this] { applyLoadedSettings(); });
+        for (int t = 0; t < 2; ++t)
+            body.tables[t].stats = PAStatistics(&m_ctx, t);
+    };
+    const bool ok = PALoadBody(stream, body, swap);
+    if (body.settingsFormatChanged)
+        m_settingsFormatChanged = true;
+    m_loadedBody = body;
+    m_loadedBody.settings = nullptr;
+    m_loadedPending = true;
+    PAWaitStopDlg::runOnGuiThread([this] { applyLoadedBody(m_loadedBody); });
+    return ok;
+}
+
+void PASubWindow::applyLoadedBody(const PAPageBody &body)
+{
+    if (!m_loadedPending)
+        return;
+    m_loadedPending = false;
+    // Columns read from the file.
+    for (int t = 0; t < 2; ++t) {
+        if (!body.tables[t].titles.isEmpty()) {
+            m_models[t]->SetColumns(body.tables[t].titles, body.tables[t].kinds);
+            m_proxies[t]->SetColumns(body.tables[t].titles);
+        }
+    }
+    m_bookmarks.clear();
+    for (qint32 r : body.tables[0].bookmarks[0]) {
+        if (r >= 0 && r < m_models[0]->LockedRowCount())
+            m_bookmarks << r;
+    }
+    std::sort(m_bookmarks.begin(), m_bookmarks.end());
+    m_bookmarks.erase(std::unique(m_bookmarks.begin(), m_bookmarks.end()), m_bookmarks.end());
+    if (body.startMs != 0)
+        for (PADataModel *m : m_models)
+            m->SetStartTime(QDateTime::fromMSecsSinceEpoch(body.startMs));
+    m_savedTimeText = body.elapsedText;
+    for (PADataModel *m : m_models) {
+        m->ResetShownRows();
+        PADataModel::ResetItemModel(m);
+        emit m->UpdateUI();
+    }
+    for (PAFilterModel *p : m_proxies)
+        p->invalidate();
+    for (int i = 0; i < body.navigatorWidths.size() && i < ui->navTreeWidget->columnCount(); ++i)
+        ui->navTreeWidget->setColumnWidth(i, body.navigatorWidths[i]);
+    {
+        const QSignalBlocker block(ui->searchEdit);
+        ui->searchEdit->setText(body.tables[0].searchText);
+    }
+    m_dataChanged = true;
+    fillSearchFields();
+    restartSearch();
+    UpdateStatistics();
+    UpdateStatusBar();
+    if (body.rowToRestore >= 0 && body.rowToRestore < m_proxies[0]->rowCount())
+        onGotoRec(body.rowToRestore);
+}

@@ -1,0 +1,271 @@
+#pragma once
+// PASubWindow: the protocol-analyzer page (page kind 2) and the exerciser page
+// (kind 3). It decodes one protocol at a time through its module context,
+// keeps the instrument's protocol options and the user's settings per
+// protocol, captures on a thread of its own (PACapture) and shows the records
+// of its table through the table model, the filter proxy, the search, the
+// bookmarks, the statistics trees and the status bar.
+//
+// Threads: the page lives in the GUI thread. The capture worker reports
+// SetRunning / ClearRunning through direct connections: those handlers touch
+// only atomic flags, the worker pointer (under its mutex) and the capture
+// times, and post everything else to the GUI thread. Rows reach the views
+// only through the 500 ms pull. SaveData / SaveSettings / Load run on the
+// file job's thread and touch no widget.
+
+#include "page/VirtualSubWindow.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/window/PAFileBody.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+
+class LaCursorMeas;
+class LaToolBar;
+class PACapture;
+class PADataModel;
+class PAFilterModel;
+class PAProtocolSettingsStore;
+class PASearch;
+class QLabel;
+class QProgressBar;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class WaveformArea;
+
+
+namespace Ui { class PASubWindow; }
+
+// Registers the factories of page kinds 2 (protocol analyzer) and 3 (exerciser).
+void registerPaPageFactories();
+
+// The settings of a table text export (the options the page's writer uses).
+struct PATextExportOptions {
+    QString fileName;
+    bool csv = true;
+    bool splitDuration = false;
+    bool advanced = false;        // the data column as its detail text
+    bool rowRange = false;
+    int rowFrom = 0, rowTo = -1;  // displayed rows, 0-based
+    bool columnRange = false;
+    int columnFrom = 0, columnTo = -1;   // positions in the exported column list
+    bool split = false;
+    int linesPerFile = 0;
+    int limitBytes = -1;
+};
+
+class PASubWindow : public VirtualSubWindow
+{
+    Q_OBJECT
+public:
+    PASubWindow(PageHost *host, int kind);
+    ~PASubWindow() override;
+
+    // ---- what tests and the dialogs read ----------------------------------------------------
+    PAModuleCtx *moduleContext() { return &m_ctx; }
+    PADataModel *model(int table = 0) const { return m_models[table & 1]; }
+    PAFilterModel *proxy(int table = 0) const { return m_proxies[table & 1]; }
+    PAProtocolSettingsStore *settingsStore() const { return m_settings.get(); }
+    LaToolBar *ribbon() const { return m_toolbar; }
+    WaveformArea *waveformArea() const { return m_wave; }
+    QTableView *tableView() const;
+    QTreeWidget *navigatorTree() const;
+    cCommonFilterDlg *filterWidget() const { return m_filterWidget; }
+    PASearch *search() const { return m_search; }
+    bool isCapturing() const { return m_running.load() || m_worker.load() != nullptr; }
+    bool isStopping() const { return m_stopRequested.load(); }
+    int tableCount() const { return m_tableCount; }
+    const QVector<qint64> &bookmarks() const { return m_bookmarks; }
+    QString packetText() const;
+    qint32 dataLostCount() const { return m_dataLost.load(); }
+    bool rangeOn() const { return m_rangeStart > 0 || m_rangeEnd > 0; }
+
+    // ---- VirtualSubWindow ---------------------------------------------------------------------
+    QString pageTitle() const override;
+    QString pageIconPath() const override;
+    bool isBusy() const override;
+    void startDeviceCheckTimer() override;
+    void stopDeviceCheckTimer() override;
+    void checkDeviceConnection() override;
+    void UpdateStatusBar() override;
+    qint64 currentSampleRate() const override;
+    void onEnvSettingChanged(QList<qint32> changedIds) override;
+    bool checkMemoryBudget(qint64 sampleCount) override;
+    void setCaptureCallback(qint64, qint64, std::function<void(qint64)>) override {}
+    void clearWaveform() override;
+    void forceStopDecode() override {}
+    void releaseCaptureData() override;
+    bool SaveData(cBinStream &stream, bool swap, quint8 whole, int start, int end, void *extra) override;
+    bool SaveSettings(cBinStream &stream) override;
+    bool Load(cBinStream &stream, bool swap) override;
+    bool saveReport(int option, int &errorCode) override;
+    QAtomicInt *progressValuePointer() override { return &m_progressValue; }
+    int progressValue() const override { return m_progressValue.loadAcquire(); }
+    void setProgressValue(int value) override { m_progressValue.storeRelease(value); }
+    bool InitPage() override;
+    void detachViews() override;
+    bool reattachViews() override;
+
+    // ---- module and settings --------------------------------------------------------------------
+    // Selects the module of `id` in the page's context (table count, single-table flag).
+    bool ApplyProtocolSelection(qint32 id);
+    void SetFWID(qint32 id, bool secondary = false);
+    void SetModel();
+    void SetChartMode(bool on) { m_chartMode = on; }
+    bool IsFilterActive() const;
+    // The device reports at least one protocol option.
+    bool DeviceOffersProtocols();
+    // The stored settings blob of the current protocol (empty when none).
+    QByteArray storedParam() const;
+
+    // ---- records -----------------------------------------------------------------------------------
+    qint64 RecordCount() const;
+    // Appends "*** " + text as a message row of every table.
+    void AddMessageRow(const QString &text);
+    // Displayed row r (0-based) of the current table selected and scrolled to.
+    void onGotoRec(int viewRow);
+    int currentViewRow() const;
+    int currentSourceRow() const;
+
+    // ---- table text export ----------------------------------------------------------------------
+    QVector<int> ExportColumns() const;
+    bool SaveTableText(const PATextExportOptions &options);
+    bool SaveNavigator(const QString &fileName);
+
+signals:
+    void sig_FilterApplyClick();
+    void sig_FilterClearClick();
+    void sig_FilterApplyOnly();
+    void sig_FilterUpdate2UI();
+    void sig_UpdateStatusBar();
+    void sig_UpdateStatistics();
+    void sig_SetEnableCaptureBtn(bool on);
+    void sig_ShowWarning(const QString &title, const QString &text);
+    void sig_TableView_Show(int mode);
+    void sig_ChangeWindowMenu(const QStringList &names);
+
+public slots:
+    // Capture control.
+    void StartCapture();
+    void StopCapture();
+    void onCaptureStopCheck(bool devFull) { Q_UNUSED(devFull); StopCapture(); }
+    void SetCaptureRunning();
+    void ClearCaptureRunning();
+    void SetCaptureThreadStop();
+    void OnCaptureStoppedUI();
+    void OnDataLost(qint32 count) { m_dataLost.store(count); }
+    void UpdateDataModelUI();
+    void OnSetEnableCaptureBtn(bool on);
+    void BreakBackgroundThread();
+    // Dialogs.
+    void onProtocolButton();
+    // Filters, search, range.
+    void on_m_FilterApply_clicked();
+    void on_m_FilterClear_clicked();
+    void OnFilterApply();
+    void OnFilterClear();
+    void ResetFilterSettings();
+    void onSearchChange();
+    void onSearchNext(bool forward);
+    void onEnableRangeToggled(bool checked);
+    void onRangeEditApply();
+    void onPALineTextEdited(const QString &text);
+    // Bookmarks.
+    void toggleBookmark();
+    void gotoBookmark(bool forward);
+    // Statistics.
+    PTC_STAT_LIST *UpdateStatistics();
+    void onNavTreeWidget_Changed();
+    void onSaveReport();
+
+protected:
+    void changeEvent(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setUpStatusBar();
+    void connectRibbon();
+    void SetCurrProtocolFieldInfo();
+    void SetModelConnect();
+    void ResetFilterModel();
+    void storeCurrentSettings();
+    void chooseDetailDock();
+    void showDetail();
+    void stopSearch();
+    void restartSearch();
+    void fillSearchFields();
+    void fillTree(QTreeWidget *tree, const PTC_STAT_LIST *list, int parent);
+    PTC_STAT_LIST rangeStatistics(const PTC_STAT_LIST &list) const;
+    void fillBodyForSave(PAPageBody &body);
+    void applyLoadedBody(const PAPageBody &body);
+    void applyLoadedSettings();
+    void setFollow(bool on);
+    qint64 sourceRowOfView(int viewRow) const;
+    int viewRowOfSource(qint64 sourceRow) const;
+    void updatePacketLine();
+
+    Ui::PASubWindow *ui;
+    PAModuleCtx m_ctx;
+    int m_tableCount = 1;
+    bool m_singleTable = true;
+    int m_currentTable = 0;
+    bool m_chartMode = false;
+    std::unique_ptr<PAProtocolSettingsStore> m_settings;
+    PADataModel *m_models[2] = {nullptr, nullptr};
+    PAFilterModel *m_proxies[2] = {nullptr, nullptr};
+
+    LaToolBar *m_toolbar = nullptr;
+    WaveformArea *m_wave = nullptr;
+    LaCursorMeas *m_cursorPanel = nullptr;
+    QLabel *m_packetLabel = nullptr;
+    QLabel *m_protocolLabel = nullptr;
+    QLabel *m_timeLabel = nullptr;
+    QProgressBar *m_memoryBar = nullptr;
+    QProgressBar *m_hideBar = nullptr;
+    QPointer<cCommonFilterDlg> m_filterWidget;
+
+    // Capture.
+    std::atomic<PACapture *> m_worker{nullptr};
+    QMutex m_workerLock;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_threadStopped{true};
+    std::atomic<qint32> m_dataLost{0};
+    std::atomic<qint64> m_captureStartMs{0};
+    std::atomic<qint64> m_captureEndMs{0};
+    qint64 m_recordLimit = 0x4200000;
+    bool m_follow = true;
+    bool m_closing = false;
+    QString m_savedTimeText;
+    int m_errorCount = 0;
+
+    // Search, bookmarks, range.
+    QThread m_searchThread;
+    PASearch *m_search = nullptr;
+    QString m_searchText;
+    int m_searchField = -1;
+    bool m_fillingFields = false;
+    QVector<qint64> m_bookmarks;
+    qint64 m_rangeStart = 0, m_rangeEnd = 0;
+
+    QTimer m_rowTimer;
+    QTimer m_deviceTimer;
+    QTimer m_rangeTimer;
+    QAtomicInt m_progressValue{0};
+    std::atomic<bool> m_forceStop{false};
+
+    // What a load read for the views (applied in the GUI thread afterwards).
+    PAPageBody m_loadedBody;
+    bool m_loadedPending = false;
+};

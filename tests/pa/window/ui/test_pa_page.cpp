@@ -1,0 +1,351 @@
+// The protocol-analyzer page in the whole program (offscreen, demonstration
+// instrument): opened from the start page, I2C chosen in the protocol
+// selection dialog, a capture run from the ribbon, then the rows against the
+// generator's transactions, the statistics against the rows, a filter on one
+// address, search, bookmarks, and save / close / reopen from the recent list.
+
+#include "app/WYNMainWindow.h"
+#include "app/WynPageOps.h"
+#include "app/StartPage.h"
+#include "core/device/DrvLib.h"
+#include "la/window/ui/LaToolBar.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PAProtocolSettingsStore.h"
+#include "pa/framework/PASearch.h"
+#include "pa/framework/cPAFWData.h"
+#include "pa/modules/i2c/I2CModule.h"
+#include "pa/window/ui/PAProtocolDlg.h"
+#include "pa/window/ui/PASubWindow.h"
+#include "page/VirtualSubWindow.h"
+#include "sim/core/SimDriverControl.h"
+#include "sim/core/TrafficScenario.h"
+#include "sim/pa/I2CWords.h"
+#include "support/TestEnv.h"
+#include "support/TestPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+struct Row {
+    QString address;
+    bool read = false;
+    QByteArray data;
+    bool operator==(const Row &o) const { return address == o.address && read == o.read && data == o.data; }
+};
+
+QByteArray dataCell(const std::vector<sim::I2cByte> &bytes)
+{
+    if (bytes.empty())
+        return QByteArray();
+    QByteArray cell(1, '\x02');
+    for (const auto &b : bytes)
+        cell.append(char(b.value));
+    for (const auto &b : bytes)
+        cell.append(char(b.ack ? 0 : 1));
+    return cell;
+}
+
+// The decoded packet rows of a store (message, legend and data-lost rows left out).
+std::vector<Row> packetRows(PARowStore &store, std::vector<qint64> *indexes = nullptr)
+{
+    std::vector<Row> rows;
+    for (qint64 i = 0; i < store.Count(); ++i) {
+        const PAReportRecord *r = store.At(quint64(i));
+        if (r->cells[1].toString().isEmpty())
+            continue;
+        rows.push_back({r->cells[1].toString(), r->cells[2].toInt() == 2, r->cells[3].toByteArray()});
+        if (indexes)
+            indexes->push_back(i);
+    }
+    return rows;
+}
+
+class PaPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 23}"));
+        DrvLib::unload();
+        ASSERT_TRUE(DrvLib::load());
+        registerPaPageFactories();
+        WynPageOps::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) {
+            return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
+        });
+        win = PageTestSurroundings::makeWindow();
+        ops = WynPageOps::of(win.get());
+        win->resize(1400, 1000);
+        win->show();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        WynPageOps::setFileDialogHook({});
+        TestPage::registerFactories();
+        surroundings.reset();
+        ctl.clearSettings();
+    }
+    QMdiSubWindow *sub(int i) const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(i); }
+    PASubWindow *openFromStartPage()
+    {
+        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
+        if (!button)
+            return nullptr;
+        button->setVisible(true);
+        button->click();
+        QTest::qWait(50);
+        return qobject_cast<PASubWindow *>(virtualPageOf(sub(0)));
+    }
+
+    testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
+    sim::DriverControl ctl;
+    std::unique_ptr<WYNMainWindow> win;
+    WynPageOps *ops = nullptr;
+    QStringList dialogAnswers;
+};
+
+} // namespace
+
+TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pageKind(), PageKinds::ProtocolAnalyzer);
+    EXPECT_NE(page->deviceSlot(0), 32u);
+    EXPECT_EQ(page->pageTitle(), QStringLiteral("Protocol Analyzer-untitled1.PLW "));
+    ASSERT_TRUE(page->settingsStore());
+    EXPECT_GE(page->settingsStore()->Count(), 5);
+    EXPECT_GE(page->settingsStore()->IndexOf(0x01100578), 0);   // MCTP offered with I2C
+
+    // The protocol dialog through the ribbon's Protocol button: UART first,
+    // then I2C, OK.
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        sawDialog = true;
+        EXPECT_EQ(dlg->windowTitle(), "Protocol Select");
+        auto *list = dlg->findChild<QListWidget *>("protocolList");
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(dlg->selectProtocol(102));
+        EXPECT_TRUE(dlg->selectProtocol(pa::modules::i2c::I2CProtocolId));
+        EXPECT_EQ(dlg->selectedId(), 100);
+        ASSERT_TRUE(dlg->settingWidget());
+        EXPECT_EQ(dlg->settingWidget()->windowTitle(), "I2C Settings");
+        dlg->findChild<QPushButton *>("okButton")->click();
+    });
+    page->ribbon()->button("bnPaProtocol")->click();
+    ASSERT_TRUE(sawDialog);
+    EXPECT_EQ(page->protocolId(), 100u);
+    EXPECT_EQ(page->model()->headerData(2, Qt::Horizontal).toString(), "Address(7b/10b)");
+
+    // Run for about two seconds, then Stop, as the user presses them.
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 50; }, 20000));
+    const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        win->grab().save(dir + QStringLiteral("/pa_page_running.png"));
+    QTest::qWait(1500);
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    QTest::qWait(600);
+
+    PARowStore &store = *page->model()->Store();
+    const qint64 n = store.Count();
+    ASSERT_GT(n, 20);
+    EXPECT_EQ(store.At(0)->cells[6].toString(), "*** Capture Started");
+    EXPECT_EQ(store.At(1)->cells[6].toString(), "*** Demo mode");
+    EXPECT_EQ(store.At(n - 1)->cells[6].toString(), "*** Capture Stopped");
+    EXPECT_EQ(page->model()->rowCount(), n);
+
+    // The rows are the generator's transactions for the seed.
+    const uint64_t end = uint64_t(page->moduleContext()->decoder->RunningTime());
+    std::vector<Row> expected;
+    for (const sim::I2cTransaction &tx : sim::TrafficScenario(ctl.seed()).transactions(0, end).i2c) {
+        if (tx.stopPs >= end)
+            break;
+        for (const sim::I2cSegment &seg : tx.segments)
+            expected.push_back({QString::asprintf("%02X", seg.address) + (seg.addressAck ? "" : "*"), seg.read,
+                                seg.addressAck ? dataCell(seg.data) : QByteArray()});
+    }
+    std::vector<qint64> indexes;
+    const std::vector<Row> rows = packetRows(store, &indexes);
+    ASSERT_GT(expected.size(), 20u);
+    ASSERT_GE(rows.size(), expected.size());
+    ASSERT_LE(rows.size(), expected.size() + 4);
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE(rows[i] == expected[i]) << i << " " << rows[i].address.toStdString();
+
+    // The statistics equal the rows: per address, packets, reads and writes.
+    std::map<QString, std::array<int, 3>> perAddress;
+    for (const Row &r : rows) {
+        auto &c = perAddress[r.address.left(2)];
+        c[0] += 1;
+        c[r.read ? 1 : 2] += 1;
+    }
+    QTreeWidget *nav = page->navigatorTree();
+    page->UpdateStatistics();
+    ASSERT_EQ(nav->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = nav->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), int(perAddress.size()));
+    for (int i = 0; i < root->childCount(); ++i) {
+        QTreeWidgetItem *a = root->child(i);
+        const QString key = a->text(0).mid(9);
+        ASSERT_TRUE(perAddress.count(key)) << a->text(0).toStdString();
+        EXPECT_EQ(a->text(1).toInt(), perAddress[key][0]) << key.toStdString();
+        ASSERT_EQ(a->childCount(), 2);
+        std::array<int, 2> rw{a->child(0)->text(1).toInt(), a->child(1)->text(1).toInt()};
+        EXPECT_EQ(rw[0] + rw[1], perAddress[key][0]) << key.toStdString();
+    }
+    EXPECT_TRUE(page->packetText().startsWith("Packet: ")) << page->packetText().toStdString();
+
+    // Filter on one address: only that address's rows stay.
+    const QString address = rows[rows.size() / 2].address.left(2);
+    int addressRows = 0;   // its packets' rows, with the continuation rows of long packets
+    QString owner;
+    for (qint64 i = 0; i < n; ++i) {
+        const PAReportRecord *r = store.At(quint64(i));
+        const QString a = r->cells[1].toString();
+        if (!a.isEmpty())
+            owner = a.left(2);
+        const bool continuation = a.isEmpty() && r->cells[3].toByteArray().size() > 1;
+        if (!a.isEmpty() || continuation)
+            addressRows += owner == address;
+    }
+    QWidget *filter = page->filterWidget();
+    ASSERT_TRUE(filter);
+    QTest::keyClicks(filter->findChild<QLineEdit *>("m_edAddrValue"), address);
+    filter->findChild<QCheckBox *>("m_CK_Not7BitAddr")->setChecked(true);
+    page->findChild<QPushButton *>("m_FilterApply")->click();
+    PAFilterModel *proxy = page->proxy();
+    ASSERT_TRUE(waitFor([&] { return proxy->ExaminedRows() >= n; }, 20000));
+    QTest::qWait(600);
+    // The proxy always keeps the first row (here "*** Capture Started").
+    ASSERT_EQ(proxy->rowCount(), addressRows + 1);
+    for (int r = 1; r < proxy->rowCount(); ++r) {
+        const QString shown = proxy->index(r, 2).data().toString();
+        EXPECT_TRUE(shown.isEmpty() || shown.left(2) == address) << r << " " << shown.toStdString();
+    }
+    if (!dir.isEmpty())
+        win->grab().save(dir + QStringLiteral("/pa_page_filtered.png"));
+    page->findChild<QPushButton *>("m_FilterClear")->click();
+    ASSERT_TRUE(waitFor([&] { return proxy->rowCount() == n; }, 10000));
+
+    // Search: next and previous hit of a data text.
+    const QString needle = address;
+    auto *field = page->findChild<QComboBox *>("searchField");
+    field->setCurrentIndex(field->findText("Address(7b/10b)"));
+    QTest::keyClicks(page->findChild<QLineEdit *>("searchEdit"), needle);
+    ASSERT_TRUE(waitFor([&] { return page->search()->GetFoundCount() >= addressRows && !page->search()->IsSearching(); }, 20000));
+    EXPECT_EQ(page->search()->GetFoundCount(), addressRows);
+    page->onGotoRec(0);
+    page->findChild<QToolButton *>("bnFindNext")->click();
+    ASSERT_TRUE(waitFor([&] { return page->currentViewRow() > 0; }, 5000));
+    const int firstHit = page->currentViewRow();
+    EXPECT_EQ(qint64(firstHit), indexes[size_t(std::find_if(rows.begin(), rows.end(), [&](const Row &r) {
+                                                     return r.address.left(2) == needle;
+                                                 }) - rows.begin())]);
+    page->findChild<QToolButton *>("bnFindNext")->click();
+    ASSERT_TRUE(waitFor([&] { return page->currentViewRow() != firstHit; }, 5000));
+    const int secondHit = page->currentViewRow();
+    EXPECT_GT(secondHit, firstHit);
+    EXPECT_TRUE(page->model()->index(secondHit, 2).data().toString().startsWith(needle));
+    page->findChild<QToolButton *>("bnFindPrev")->click();
+    ASSERT_TRUE(waitFor([&] { return page->currentViewRow() == firstHit; }, 5000));
+
+    // Bookmarks on two rows; next and previous walk them and wrap.
+    page->onGotoRec(5);
+    page->findChild<QToolButton *>("bnBookmark")->click();
+    page->onGotoRec(12);
+    page->findChild<QToolButton *>("bnBookmark")->click();
+    EXPECT_EQ(page->bookmarks(), (QVector<qint64>{5, 12}));
+    page->onGotoRec(0);
+    auto *next = page->findChild<QToolButton *>("bnNextBookmark");
+    auto *prev = page->findChild<QToolButton *>("bnPrevBookmark");
+    next->click();
+    EXPECT_EQ(page->currentViewRow(), 5);
+    next->click();
+    EXPECT_EQ(page->currentViewRow(), 12);
+    next->click();
+    EXPECT_EQ(page->currentViewRow(), 5);
+    prev->click();
+    EXPECT_EQ(page->currentViewRow(), 12);
+
+    // Save, close, reopen from the recent list: the same rows and bookmarks.
+    const QString file = folder.file(QStringLiteral("i2c.PLW"));
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    EXPECT_FALSE(page->isModified());
+    QStringList recent;
+    win->systemEnv().loadRecentFromSystemEnv(recent);
+    ASSERT_FALSE(recent.isEmpty());
+    std::vector<Row> saved = packetRows(store);
+    const qint64 savedCount = n;
+    ops->closeActivePage();
+    QTest::qWait(50);
+    ASSERT_EQ(ops->pageCount(), 0);
+    ops->slot_actionOpenSelFile_triggered(recent.first());
+    ASSERT_EQ(ops->pageCount(), 1);
+    auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
+    ASSERT_NE(back, nullptr);
+    QTest::qWait(100);
+    EXPECT_EQ(back->protocolId(), 100u);
+    ASSERT_EQ(back->model()->Store()->Count(), savedCount);
+    EXPECT_TRUE(packetRows(*back->model()->Store()) == saved);
+    EXPECT_EQ(back->model()->rowCount(), savedCount);
+    EXPECT_EQ(back->bookmarks(), (QVector<qint64>{5, 12}));
+    EXPECT_EQ(back->model()->headerData(2, Qt::Horizontal).toString(), "Address(7b/10b)");
+    if (!dir.isEmpty())
+        win->grab().save(dir + QStringLiteral("/pa_page_reopened.png"));
+}
+
+TEST(PaTrademarkNote, NamesBitsAndJoining)
+{
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{"I2C", "UART"}, ""},
+        {{"I3C"}, "MIPI and I3C are registered trademarks of MIPI Alliance, Inc. I3C Basic is a trademark of MIPI "
+                  "Alliance, Inc."},
+        {{"MIPI DSI", "SPMI"}, QString("DSI") + QChar(0xAE) + " and MIPI" + QChar(0xAE) +
+                                   " are registered trademarks of MIPI Alliance, Inc. SPMI" + QChar(0x2122) +
+                                   " is a trademark of MIPI Alliance, Inc."},
+        {{"CSI-2", "RFFE", "D-PHY"}, QString("CSI") + QChar(0x2122) + ", D-PHY" + QChar(0x2122) + ", and RFFE" +
+                                         QChar(0x2122) + " are trademarks of MIPI Alliance, Inc."},
+        {{"I3C", "rffe"}, "MIPI and I3C are registered trademarks of MIPI Alliance, Inc. I3C Basic is a trademark of "
+                          "MIPI Alliance, Inc. RFFE" + QString(QChar(0x2122)) + " is a trademark of MIPI Alliance, Inc."},
+    };
+    for (const auto &[names, text] : cases)
+        EXPECT_EQ(PATrademarkNote(names), text) << names.join(',').toStdString();
+}
