@@ -14,6 +14,7 @@
 #include "app/WynPageOps.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "pa/window/ui/PASubWindow.h"
+#include "pa/framework/ui/PAAboutDlg.h"
 #include "core/base/ZkaFwTrigInfo.h"
 #include "core/settings/cKeyFile.h"
 #include "core/logging/cSystemLog.h"
@@ -283,6 +284,7 @@ int pellucastMain(int argc, char *argv[])
     installPageOperations();
     registerLaPageFactories();
     registerPaPageFactories();
+    WYNMainWindow::setPAAboutFactory([](QWidget *parent) -> QDialog * { return new PAAboutDlg(parent); });
 
     // 8-10: the main window, wired to the remote-control server.
     auto mainWindow = std::make_unique<WYNMainWindow>(server);

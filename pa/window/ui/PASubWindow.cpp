@@ -1,6 +1,7 @@
 #include "pa/window/ui/PASubWindow.h"
 
 #include "core/device/DrvLib.h"
+#include "core/device/cMemManager.h"
 #include "core/settings/EnvSetting.h"
 #include "core/storage/cBinStream.h"
 #include "la/waveform/ui/WaveformArea.h"
@@ -12,15 +13,18 @@
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/PASearch.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/framework/ui/PAConfigDlg.h"
 #include "pa/framework/ui/PAWaitStopDlg.h"
 #include "pa/framework/ui/cCommonSetDlg.h"
 #include "pa/window/PATableText.h"
+#include "pa/window/ui/PADeviceDlg.h"
 #include "pa/window/ui/PAProtocolDlg.h"
 #include "ui_PASubWindow.h"
 #include "widgets/GuiHelpers.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -294,6 +298,9 @@ void PASubWindow::connectRibbon()
     connect(m_toolbar, &LaToolBar::sig_bnSaveRptClicked, this, &PASubWindow::onSaveReport);
     if (QToolButton *b = m_toolbar->button("bnPaProtocol"))
         connect(b, &QToolButton::clicked, this, &PASubWindow::onProtocolButton);
+    if (QToolButton *b = m_toolbar->button("bnPaMemory"))
+        connect(b, &QToolButton::clicked, this, &PASubWindow::onMemoryButton);
+    connect(m_toolbar, &LaToolBar::sig_bnConnectDevice_clicked, this, &PASubWindow::onConnectButton);
 }
 
 QTableView *PASubWindow::tableView() const { return ui->tableView; }
@@ -667,6 +674,30 @@ void PASubWindow::onProtocolButton()
     dlg.exec();
 }
 
+void PASubWindow::onMemoryButton()
+{
+    if (isCapturing() || !m_settings || !m_settings->HasParam(m_protocolId))
+        return;
+    QByteArray blob = storedParam();
+    if (blob.size() < PAConfig::End)
+        return;
+    cMemManager memory;
+    PAConfigDlg dlg(reinterpret_cast<quint8 *>(blob.data()), qint64(memory.refresh()), this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    m_settings->SaveParam(m_protocolId, blob.constData(), blob.size());
+    PASetParam(&m_ctx, blob.constData(), blob.size());
+}
+
+void PASubWindow::onConnectButton()
+{
+    if (isCapturing())
+        return;
+    PADeviceDlg dlg(1, this, this);
+    dlg.exec();
+    UpdateStatusBar();
+}
+
 // ---- capture ---------------------------------------------------------------------------------------
 
 void PASubWindow::AddMessageRow(const QString &text)
@@ -716,9 +747,9 @@ void PASubWindow::StartCapture()
     // Record limit from the stored capture configuration.
     const QByteArray stored = storedParam();
     m_recordLimit = 0x4200000;
-    if (stored.size() >= 116 && stored[76]) {
-        const qint32 choice = PAGetLE<qint32>(stored.constData(), 80);
-        const qint64 custom = PAGetLE<qint32>(stored.constData(), 92);
+    if (stored.size() >= PAConfig::End && stored[PAConfig::LineNumLimit]) {
+        const quint32 choice = PAGetLE<quint32>(stored.constData(), PAConfig::LineNumMode);
+        const qint64 custom = PAGetLE<quint32>(stored.constData(), PAConfig::LineNumCustom);
         m_recordLimit = choice == 1 ? 50000000 : choice == 2 ? 10000 : qMin<qint64>(custom, 50000000);
     }
 
@@ -1640,6 +1671,14 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
     }
     for (PAFilterModel *p : m_proxies)
         p->invalidate();
+    // The saved dock layout (a file without docks keeps the page's own).
+    if (!body.docks.isEmpty() && !body.dockState.isEmpty())
+        restoreState(body.dockState, 0);
+    for (QDockWidget *d : {ui->detailWidget, ui->navigatorWidget, ui->filterWidget, ui->waveWidget}) {
+        if (d->isHidden() && !d->isFloating())
+            d->show();
+    }
+    chooseDetailDock();
     for (int i = 0; i < body.navigatorWidths.size() && i < ui->navTreeWidget->columnCount(); ++i)
         ui->navTreeWidget->setColumnWidth(i, body.navigatorWidths[i]);
     {

@@ -169,6 +169,8 @@ public slots:
     void BreakBackgroundThread();
     // Dialogs.
     void onProtocolButton();
+    void onMemoryButton();
+    void onConnectButton();
     // Filters, search, range.
     void on_m_FilterApply_clicked();
     void on_m_FilterClear_clicked();

@@ -23,6 +23,7 @@
 #include "sim/pa/I2CWords.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
+#include "widgets/GuiHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -348,4 +350,38 @@ TEST(PaTrademarkNote, NamesBitsAndJoining)
     };
     for (const auto &[names, text] : cases)
         EXPECT_EQ(PATrademarkNote(names), text) << names.join(',').toStdString();
+}
+
+namespace {
+QStringList g_boxes;
+int recordBox(QMessageBox *box)
+{
+    g_boxes << box->text();
+    return QMessageBox::Ok;
+}
+} // namespace
+
+TEST_F(PaPageTest, ADeviceLostDuringACaptureEndsItWithAMessageAndKeepsTheRows)
+{
+    g_boxes.clear();
+    setMessageBoxResponder(recordBox);
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 20; }, 20000));
+    const quint32 slot = page->deviceSlot(0);
+    ASSERT_NE(slot, 32u);
+    ASSERT_TRUE(ctl.setConnectStatus(slot, -1));
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing() && page->deviceSlot(0) == 32u; }, 5000));
+    QTest::qWait(100);
+    PARowStore &store = *page->model()->Store();
+    const qint64 n = store.Count();
+    ASSERT_GT(n, 20);
+    EXPECT_EQ(store.At(n - 2)->cells[6].toString(), "*** Capture Stopped");
+    EXPECT_EQ(store.At(n - 1)->cells[6].toString(), "*** Device disconnected");
+    EXPECT_GT(packetRows(store).size(), 10u);   // the rows captured so far stay
+    ASSERT_EQ(g_boxes.size(), 1);
+    EXPECT_TRUE(g_boxes[0].contains("disconnected"));
+    EXPECT_EQ(page->packetText(), "Packet:---");   // no device
+    setMessageBoxResponder(nullptr);
 }
