@@ -99,11 +99,12 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
             a->setData(n);
         }
         m_addMenu->addAction(tr("Add Parallel Bus"))->setData(20480);
-        // Protocol decode rows and label sets come with the decoding work; the
-        // menu keeps their place.
+        m_protocolMenu = m_addMenu->addMenu(tr("Add Protocol Decode"));
+        m_labelSetMenu = m_addMenu->addMenu(tr("Label Save/Recall"));
         m_addMenu->addAction(tr("Import from CSV"))->setData(1280);
         m_btnAddLabel->setMenu(m_addMenu);
         connect(m_addMenu, &QMenu::triggered, this, &WaveformArea::onAddMenuSelected);
+        connect(m_addMenu, &QMenu::aboutToShow, this, &WaveformArea::fillAddMenuSubmenus);
         connect(m_btnDelLabel, &QPushButton::clicked, this, &WaveformArea::onDeleteBnClicked);
         m_btnLivePlay = makeOverlayButton(this, QStringLiteral(":/icon/res/LivePlayOff.png"), QString(),
                                           QStringLiteral("Live"), style);
@@ -117,6 +118,16 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
     m_btnNote = makeOverlayButton(this, QStringLiteral(":/icon/res/AddCmt_Text.png"), tr("Comment"),
                                   QStringLiteral("N"), style);
     m_btnNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_btnNote->setObjectName(QStringLiteral("btnNote"));
+    {
+        auto *noteMenu = new QMenu(this);
+        m_btnNote->setMenu(noteMenu);
+        connect(noteMenu, &QMenu::aboutToShow, this, [this, noteMenu] {
+            noteMenu->clear();
+            if (m_hooks.fillNoteMenu)
+                m_hooks.fillNoteMenu(*this, noteMenu);
+        });
+    }
 
     m_store = std::make_unique<WFM_LIST>();
     m_store->u16SampleBits = 16;
@@ -520,7 +531,8 @@ void WaveformArea::onDataUpdate()
         m_view.setWaveformRect(m_rcWave.left(), m_rcWave.right());
         if (m_force)
             m_view.setForce();
-        redraw = m_view.update(*m_store);
+        m_levels.sync(*m_store);
+        redraw = m_view.update(*m_store, &m_levels);
     }
     updateScrollBars(false);
     if (redraw && !m_display.livePlay())
@@ -673,6 +685,10 @@ void WaveformArea::retranslateUi()
                 a->setText(tr("Add Parallel Bus"));
             else if (d == 1280)
                 a->setText(tr("Import from CSV"));
+            else if (a->menu() == m_protocolMenu)
+                a->setText(tr("Add Protocol Decode"));
+            else if (a->menu() == m_labelSetMenu)
+                a->setText(tr("Label Save/Recall"));
             else if (d > 0 && !(d & 0xF000))
                 a->setText(tr("Add Label") + tr(" x %1").arg(d));
         }

@@ -20,6 +20,7 @@
 #include "la/waveform/LaMeasure.h"
 #include "la/waveform/LaViewInteraction.h"
 #include "la/waveform/LaWaveformRecords.h"
+#include "la/waveform/ui/WaveformAreaHooks.h"
 #include "la/waveform/ui/WaveformAreaParts.h"
 
 #include <QElapsedTimer>
@@ -86,6 +87,16 @@ public:
     qint64 sampleRate() const { return m_sampleRate; }
     // The page's own capture-running flag (areas other than the page's main area ask it).
     void setPageCapturingQuery(std::function<bool()> fn) { m_pageCapturing = std::move(fn); }
+    // The page's label dialogs, settings popups and notes (see WaveformAreaHooks.h).
+    void setHooks(WaveformAreaHooks hooks) { m_hooks = std::move(hooks); }
+    const WaveformAreaHooks &hooks() const { return m_hooks; }
+    // Arms the note rubber band: the next press in the waveform draws a note's rectangle.
+    void armNoteRubberBand() { m_noteState = 1; }
+    int noteState() const { return m_noteState; }
+    // The label rows' vertical scroll offset in pixels (rows drawn that much higher).
+    int rowScrollOffset() const { return m_vScrollOffset; }
+    // The oscilloscope stack delay in picoseconds (Shift-drag in an oscilloscope row).
+    qint64 dsoDelay() const { return m_dsoDelay; }
 
     // ---- Capture lock ------------------------------------------------------
     void lockAndWait();
@@ -120,6 +131,9 @@ public:
     bool refuseWhileCapturing();
     // Moves row `from` so that it lands before row `before` (before == count: to the end).
     bool moveLabel(int from, int before);
+    // Moves the selected rows, in their order, before row `position` (count: to the end);
+    // the page's hook does it when installed.
+    bool moveSelectedRows(int position);
     void setHighlightedRows(const QList<int> &rows);
     // Ends a capture file's load: rows added and removed in deferred mode
     // (fTemp) get their widgets now; decoders start from the event loop when
@@ -197,6 +211,8 @@ public:
     void startDecoders(int n);
     // Prepares a second handler for row j like the row's own (for reports built apart).
     bool setupDecodeHandler(int j, LaDecodeHandler *h);
+    // Decoder catalogue index of a plug-in or display name (case ignored); -1 when absent.
+    static int decoderIndexByName(const QString &name);
     void selectDecodeReport(const QString &name);
     QStringList decodeReportNames() const;
     // The channel map of row `row`'s decoder with its input count; null without one.
@@ -272,6 +288,13 @@ public slots:
     bool onAddDefaultParallelBus(bool fFocus = true);
     bool onAddSpecifiedLabel(int iCh, QString strLabelName);
     bool onAddLabels(QList<int> iaLACh, QList<int> iaMSOCh);
+    // Appends a protocol row for a decoder (plug-in or display name) and opens its settings popup.
+    bool onAddDefaultProtocol(QString strDecodeDisplayName);
+    void onProtocolPicked(QString strDisplayName);
+    // Applies an edited record (the channel settings popup, the bus dialog) to the current row.
+    void onLabelUpdate(LPCHINFO lpChInfo);
+    // Runs the decoder's own settings dialog for the current row.
+    void onbnProtocolSettingClicked();
     void onDelLabel(int iIndex, bool fTemp = false);
     void onDeleteBnClicked();
     void onAddMenuSelected(QAction *pAction);
@@ -475,7 +498,22 @@ private:
     };
     RowPaintContext m_paint;
 
+    void openChannelSettingsFor(int row);
+    void openRowSettings(int row);
+    bool confirmDeleteAll();
+    int dropTarget(int y, int *row) const;
+    void showDropFeedback(const QPoint &p);
+    void hoverPointer(const QPoint &p);
+    void dragAnalogMarker(const QPoint &p);
+    void fillAddMenuSubmenus();
+    int analogMarkerAt(const QPoint &p) const;
+    bool decoderRunning() const { return m_runningDecoders > 0; }
+
     Ui::WaveformArea *ui;
+    WaveformAreaHooks m_hooks;
+    QMenu *m_protocolMenu = nullptr;     // "Add Protocol Decode" of the add menu
+    QMenu *m_labelSetMenu = nullptr;     // "Label Save/Recall" of the add menu
+    int m_dragMarker = -1;               // analog row whose zero-line marker is dragged
     std::unique_ptr<WFM_LIST> m_store;
     std::function<bool()> m_keepUnfinishedExport;
     // Capture-file state (WaveformAreaFiles.cpp).

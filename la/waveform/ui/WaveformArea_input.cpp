@@ -5,15 +5,21 @@
 #include "la/waveform/ui/WaveformArea.h"
 #include "ui_WaveformArea.h"
 
+#include "la/decode/DecoderCatalog.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/LaCursorOps.h"
 #include "la/waveform/LaViewInteraction.h"
 #include "widgets/ChannelLabel.h"
+#include "widgets/ProtocolPicker.h"
+#include "la/waveform/ui/WaveformPointers.h"
+#include "core/settings/EnvSetting.h"
+#include "la/decode/LaDecodeHandler.h"
 
 #include <QApplication>
 #include <QGestureEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -278,6 +284,7 @@ void WaveformArea::showContextMenu(const QPoint &pos, int mode)
         return;
     if (!m_rbtnMenu) {
         m_rbtnMenu = new QMenu(this);
+        m_rbtnMenu->setFont(font());
         connect(m_rbtnMenu, &QMenu::triggered, this, &WaveformArea::onRBtnMenuClicked);
     }
     m_rbtnMenu->clear();
@@ -295,81 +302,158 @@ void WaveformArea::showContextMenu(const QPoint &pos, int mode)
         flags |= 0x02;
     if (selected >= 2)
         flags |= 0x04;
+    const QStringList protocols = DecoderCatalog::displayNames();
+    if (!protocols.isEmpty())
+        flags |= 0x08;
     if (m_table.count())
         flags |= 0x10;
     if (!isCapturing())
         flags |= 0x40;
     if (isLaPage())
         flags |= 0x100;
-    struct Entry { int need; int id; const char *text; };
+    struct Entry { int need; int id; const char *text; const char *icon; };
     static const Entry labelMenu[] = {
-        {0x40, 0, "Add Label"}, {0x40, 1, "Add Parallel Bus"}, {0x40, 3, "Add All Labels"}, {0, -1, nullptr},
-        {0x41, 4, "Delete Label"}, {0x50, 5, "Delete All Labels"}, {0, -1, nullptr},
-        {0x41, 8, "Add a Copy of Selected Label(s)"},
+        {0x40, 0, "Add Label", ":/icon/res/RYX_AddLabel.png"},
+        {0x40, 1, "Add Parallel Bus", nullptr},
+        {0x48, 2, "Add Protocol Decode", nullptr},
+        {0x40, 3, "Add All Labels", nullptr},
+        {0, -1, nullptr, nullptr},
+        {0x41, 4, "Delete Label", ":/icon/res/RYX_DelLabel.png"},
+        {0x50, 5, "Delete All Labels", nullptr},
+        {0, -1, nullptr, nullptr},
+        {0x44, 6, "Combine Selected Labels", nullptr},
+        {0x42, 7, "Decompose Selected Label", nullptr},
+        {0, -1, nullptr, nullptr},
+        {0x41, 8, "Add a Copy of Selected Label(s)", nullptr},
+        {0x40, 9, "Import channel label from CSV", nullptr},
     };
-    static const Entry rangeMenu[] = {{0, 10, "Zoom Area"}};
-    static const Entry headerMenu[] = {{0, 11, "Show/Hide Channel"}, {0, 12, "Show/Hide Value"},
-                                       {0x100, 13, "Show/Hide Trigger"}, {0x100, 14, "Show/Hide Activity"}};
+    static const Entry rangeMenu[] = {{0, 10, "Zoom Area", ":/icon/res/ZoomIn.png"}};
+    static const Entry headerMenu[] = {{0, 11, "Show/Hide Channel", nullptr}, {0, 12, "Show/Hide Value", nullptr},
+                                       {0x100, 13, "Show/Hide Trigger", nullptr},
+                                       {0x100, 14, "Show/Hide Activity", nullptr}};
     const Entry *list = mode == 0 ? labelMenu : mode == 1 ? rangeMenu : headerMenu;
     const int n = mode == 0 ? int(std::size(labelMenu)) : mode == 1 ? 1 : 4;
     for (int i = 0; i < n; ++i) {
-        if (!list[i].text) {
+        const Entry &e = list[i];
+        if (!e.text) {
             m_rbtnMenu->addSeparator();
             continue;
         }
-        QAction *a = m_rbtnMenu->addAction(tr(list[i].text));
-        a->setData(list[i].id);
-        a->setEnabled((flags & list[i].need) == list[i].need);
+        bool enabled = (flags & e.need) == e.need;
+        // The page's label operations: without them the entry stays disabled.
+        if ((e.id == 6 && !m_hooks.mergeSelectedRows) || (e.id == 7 && !m_hooks.decomposeBus)
+            || (e.id == 9 && !m_hooks.importLabelsFromCsv))
+            enabled = false;
+        if (e.need & 0x08) {
+            QMenu *sub = m_rbtnMenu->addMenu(tr(e.text));
+            sub->setEnabled(enabled);
+            if (!protocols.isEmpty()) {
+                ProtocolPickerWidget *picker = ProtocolPickerWidget::attachToMenu(sub, protocols);
+                connect(picker, &ProtocolPickerWidget::sig_ProtocolSelected, this, &WaveformArea::onProtocolPicked);
+            }
+            continue;
+        }
+        QAction *a = e.icon ? m_rbtnMenu->addAction(QIcon(QString::fromLatin1(e.icon)), tr(e.text))
+                            : m_rbtnMenu->addAction(tr(e.text));
+        if (e.id == 6)
+            a->setIcon(WaveformPointers::combineRows().pixmap());
+        a->setData(e.id);
+        a->setEnabled(enabled);
     }
-    m_rbtnMenu->popup(mapToGlobal(pos));
+    if (!m_rbtnMenu->isEmpty())
+        m_rbtnMenu->popup(mapToGlobal(pos));
+}
+
+bool WaveformArea::confirmDeleteAll()
+{
+    QMessageBox box(QMessageBox::Warning, tr("Warning"), tr("Do you wish to delete all labels?"), QMessageBox::NoButton,
+                    this);
+    box.setObjectName(QStringLiteral("deleteAllLabelsBox"));
+    QFont f(QStringLiteral("Arial"), 9);
+    QPushButton *yes = box.addButton(tr("Yes"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(tr("No"), QMessageBox::NoRole);
+    yes->setIcon(QIcon(QStringLiteral(":/icon/res/RYX_BTN_OK.png")));
+    no->setIcon(QIcon(QStringLiteral(":/icon/res/RYX_BTN_CANCEL.png")));
+    for (QPushButton *b : {yes, no}) {
+        b->setFont(f);
+        b->setMinimumWidth(80);
+    }
+    box.setDefaultButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void WaveformArea::onRBtnMenuClicked(QAction *pAction)
 {
-    if (!pAction)
+    if (!pAction || !pAction->data().isValid() || pAction->data().type() == QVariant::String)
         return;
     const int id = pAction->data().toInt();
+    if (id < 0 || id > 14)
+        return;
     if (id <= 9 && refuseWhileCapturing())
         return;
+    auto selectedRows = [this] {
+        QVector<int> rows;
+        for (int i = 0; i < m_table.count(); ++i)
+            if (isRowSelected(i))
+                rows << i;
+        return rows;
+    };
     switch (id) {
     case 0: onAddDefaultLabel(true); break;
     case 1: onAddDefaultParallelBus(true); break;
+    case 2: onAddDefaultProtocol(pAction->text()); break;
     case 3: {
-        QList<int> chs;
-        for (int c = 0; c < m_channelCount; ++c)
-            chs << c;
-        onAddLabels(chs, {});
+        // One channel row per channel of the instrument; the change notice goes out with the last.
+        const bool batch = m_batch;
+        for (int c = 0; c < m_channelCount; ++c) {
+            m_batch = batch || c < m_channelCount - 1;
+            if (!onAddDefaultLabel(false))
+                break;
+        }
+        m_batch = batch;
         break;
     }
-    case 4:
-        for (int i = m_table.count() - 1; i >= 0; --i)
-            if (isRowSelected(i))
-                onDelLabel(i);
-        break;
+    case 4: onDeleteBnClicked(); break;
     case 5:
-        if (m_table.count() == 1) {
-            if (isRowSelected(0))
-                onDelLabel(0);
+        if (m_table.count() >= 2) {
+            if (confirmDeleteAll())
+                for (int i = m_table.count(); i > 0; --i)
+                    onDelLabel(0, false);
         } else {
-            for (int i = m_table.count() - 1; i >= 0; --i)
-                onDelLabel(i);
+            onDeleteBnClicked();
         }
         break;
+    case 6: {
+        const QVector<int> rows = selectedRows();
+        if (m_hooks.mergeSelectedRows && rows.size() >= 2)
+            m_hooks.mergeSelectedRows(*this, rows.first());
+        break;
+    }
+    case 7: {
+        const QVector<int> rows = selectedRows();
+        for (int k = rows.size() - 1; k >= 0 && m_hooks.decomposeBus; --k)
+            if (rows[k] < m_table.count() && m_table.row(rows[k]).iLabelType == kLaRowBus)
+                m_hooks.decomposeBus(*this, rows[k]);
+        break;
+    }
     case 8:
-        for (int i = 0, n = m_table.count(); i < n; ++i)
-            if (isRowSelected(i)) {
-                CHINFO copy;
-                std::memset(static_cast<void *>(&copy), 0, sizeof copy);
-                copy.assign(m_table.row(i));
-                onAddLabel(&copy);
-                copy.clear();
-            }
+        for (int i : selectedRows()) {
+            CHINFO copy;
+            std::memset(static_cast<void *>(&copy), 0, sizeof copy);
+            copy.assign(m_table.row(i));
+            onAddLabel(&copy);
+            copy.clear();
+        }
+        break;
+    case 9:
+        if (m_hooks.importLabelsFromCsv)
+            m_hooks.importLabelsFromCsv(*this);
         break;
     case 10: zoomToRange(m_measureT1, m_measureT2); break;
-    case 11: case 12: case 13: case 14:
+    default:
         setColumnVisible(id - 11, !m_layout.sideOn[id - 11]);
         break;
-    default: break;
     }
     update();
 }
@@ -424,7 +508,10 @@ void WaveformArea::handleLeftPress(QMouseEvent *e)
     if (hit >= 0) {
         m_dragCursor = hit;
         m_placedCursor = hit;
-        setCursor(p.y() < m_rcRuler.top() ? Qt::PointingHandCursor : Qt::SplitHCursor);
+        if (p.y() < m_rcRuler.top())
+            setCursor(WaveformPointers::dragHand(hit));
+        else
+            setCursor(Qt::SplitHCursor);
         return;
     }
     const QRect caption(QPoint(m_rcLabel.left(), m_rcCursorBar.top()), QPoint(m_rcWave.left() - 1, m_rcCursorBar.bottom()));
@@ -463,8 +550,9 @@ void WaveformArea::handleLeftPress(QMouseEvent *e)
                 restackRows();
                 button = true;
             } else if (w && w->hitSettingIcon(inLabel)) {
-                refuseWhileCapturing();
                 button = true;
+                if (!refuseWhileCapturing() && !decoderRunning())
+                    openRowSettings(row);
             } else {
                 m_rowPressed = true;
                 m_pressRow = row;
@@ -481,6 +569,8 @@ void WaveformArea::handleLeftPress(QMouseEvent *e)
                 m_anchorRow = row;
             } else if (!isRowSelected(row)) {
                 selectOnly(row);
+                m_currentRow = row;
+                return;   // selected alone: a move turns the press into a row drag
             }
             m_rowDrag = true;
             m_rowMoved = false;
@@ -509,12 +599,41 @@ void WaveformArea::handleLeftPress(QMouseEvent *e)
         setCursor(Qt::CrossCursor);
         return;
     }
+    const int marker = analogMarkerAt(p);
+    if (marker >= 0) {
+        m_dragMarker = marker;
+        setCursor(WaveformPointers::analogMarker());
+        if (isLaPage()) {
+            if (m_anchorRow >= 0 && (e->modifiers() & Qt::ShiftModifier)) {
+                const int a = qMin(m_anchorRow, marker), b = qMax(m_anchorRow, marker);
+                for (int i = 0; i < m_table.count(); ++i)
+                    setRowSelected(i, i >= a && i <= b);
+            } else if (m_anchorRow >= 0 && (e->modifiers() & Qt::ControlModifier)) {
+                setRowSelected(marker, !isRowSelected(marker));
+                m_anchorRow = marker;
+            } else if (!isRowSelected(marker)) {
+                selectOnly(marker);
+            }
+            m_currentRow = marker;
+        }
+        return;
+    }
     if (m_rcRuler.contains(p) && p.x() >= m_rcWave.left()) {
         emit sig_UpdateTimeStamp(m_view.xToTimestamp(p.x()), true);
         return;
     }
     if (m_rcWave.contains(p)) {
-        m_pan = true;
+        bool delay = false;
+        if (e->modifiers() & Qt::ShiftModifier) {
+            forEachVisibleRow([&](int, const CHINFO &r, int top, int h) {
+                if (!delay && r.iLabelType == kLaRowExtDso && p.y() >= top + 4 && p.y() <= top + h - 4)
+                    delay = true;
+            });
+        }
+        if (delay)
+            m_delayDrag = true;
+        else
+            m_pan = true;
         startPanFrom(p);
         return;
     }
@@ -560,13 +679,21 @@ void WaveformArea::mouseMoveEvent(QMouseEvent *e)
     if (p.y() >= m_rcLabel.top() && p.y() <= m_rcLabel.bottom())
         m_vScrollTimer->stop();
     const int dx = p.x() - m_prevPos.x();
-    if (m_pan) {
+    if (m_delayDrag) {
+        const int w = qMax(1, m_rcWave.width());
+        m_dsoDelay += qint64(double(m_view.span()) * dx / w);
+        setCursor(Qt::ClosedHandCursor);
+        emit sig_UpdateDsoStackInfo(m_dsoDelay);
+        m_force = true;
+        update();
+    } else if (m_pan) {
         on_SetLivePlay(false);
         {
             QReadLocker lock(&m_store->rwLock);
             LaView::panBy(m_view, dx, m_store->count() > 0 ? m_store->timeAt(0) : 0);
         }
         m_lastMoveMs = m_pressClock.isValid() ? m_pressClock.elapsed() : 0;
+        setCursor(Qt::ClosedHandCursor);
         m_force = true;
         update();
         emit sig_DisplayRangeChange();
@@ -589,14 +716,19 @@ void WaveformArea::mouseMoveEvent(QMouseEvent *e)
         dragColumnSplitter(dx);
     } else if (m_noteState == 2) {
         m_noteP2 = p;
+        setCursor(Qt::CrossCursor);
         update();
     } else if (m_dragCursor >= 0) {
         placeCursorSnapped(p, m_dragCursor);
+    } else if (m_dragMarker >= 0) {
+        dragAnalogMarker(p);
+        setCursor(WaveformPointers::analogMarker());
     } else if (m_rowPressed || (m_rowDrag && (e->buttons() & Qt::LeftButton))) {
         m_rowDrag = true;
         m_rowMoved = true;
         if ((p.y() < m_rcLabel.top() || p.y() > m_rcLabel.bottom()) && !m_vScrollTimer->isActive())
             m_vScrollTimer->start(100);
+        showDropFeedback(p);
     } else if (m_measureInProgress) {
         m_measureShown = true;
         const int x = qBound(m_rcWave.left(), p.x(), m_rcWave.right());
@@ -606,9 +738,151 @@ void WaveformArea::mouseMoveEvent(QMouseEvent *e)
         m_measureValid = false;
         update();
     } else {
-        update();   // hover readout
+        hoverPointer(p);
+    }
+    // The scroll bar and the note button take the pointer only while it is over them.
+    ui->wdHScrollBar->setAttribute(Qt::WA_TransparentForMouseEvents, !ui->wdHScrollBar->geometry().contains(p));
+    if (m_btnNote) {
+        const bool over = m_btnNote->isVisible() && m_btnNote->geometry().contains(p);
+        m_btnNote->setAttribute(Qt::WA_TransparentForMouseEvents, !over);
+        if (over)
+            setCursor(Qt::PointingHandCursor);
     }
     m_prevPos = p;
+}
+
+// Drop position of a dragged row at widget y: 0 insert before `*row`
+// (row == count: at the end), 1 combine into `*row`.
+int WaveformArea::dropTarget(int y, int *row) const
+{
+    const int yy = y - m_rcLabel.top();
+    const int n = m_table.count();
+    for (int i = 0; i < n; ++i) {
+        ChannelLabel *w = m_rowWidgets[size_t(i)];
+        if (!w)
+            continue;
+        const QRect g = w->geometry();
+        if (yy <= g.top() + 4) {
+            *row = i;
+            return 0;
+        }
+        if (yy <= g.bottom() - 4) {
+            *row = i;
+            return 1;
+        }
+    }
+    *row = n;
+    return 0;
+}
+
+void WaveformArea::showDropFeedback(const QPoint &p)
+{
+    if (p.x() < m_rcLabel.left() || p.x() > m_rcLabel.right() || m_table.count() == 0) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (decoderRunning())
+        return;   // no drop while decoders run: the shape stays
+    int row = -1;
+    if (dropTarget(p.y(), &row) == 0)
+        setCursor(WaveformPointers::insertRow());
+    else if (EnvSetting::value(EnvSetting::EnableLabelCombineByDragging).toBool())
+        setCursor(WaveformPointers::combineRows());
+    else
+        setCursor(Qt::ArrowCursor);
+}
+
+void WaveformArea::hoverPointer(const QPoint &p)
+{
+    if (analogMarkerAt(p) >= 0) {
+        setCursor(WaveformPointers::analogMarker());
+        return;
+    }
+    const int c = cursorAt(p);
+    if (c >= 0) {
+        if (p.y() < m_rcRuler.top())
+            setCursor(WaveformPointers::hand(c));
+        else
+            setCursor(Qt::SplitHCursor);
+        return;
+    }
+    bool splitter = m_layout.labelSplitter.contains(p);
+    for (int k = 0; k < kLaSideColumns; ++k)
+        splitter = splitter || (m_layout.sideOn[k] && m_layout.sideSplitter[k].contains(p));
+    if (splitter) {
+        setCursor(Qt::SizeHorCursor);
+        return;
+    }
+    if (m_rcLabel.contains(p)) {
+        const int yy = p.y() - m_rcLabel.top();
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        int lastBottom = -1;
+        for (int i = 0; i < m_table.count(); ++i) {
+            ChannelLabel *w = m_rowWidgets[size_t(i)];
+            if (!w)
+                continue;
+            const int bottom = w->geometry().bottom();
+            if (yy >= bottom - 4 && yy <= bottom + 6) {
+                shape = Qt::SplitVCursor;
+                break;
+            }
+            lastBottom = bottom;
+        }
+        if (shape != Qt::SplitVCursor && lastBottom >= 0 && yy <= lastBottom + 6)
+            shape = Qt::PointingHandCursor;
+        setCursor(shape);
+        return;
+    }
+    const int vbThird = ui->wdVScrollBar->width() / 3;
+    if (ui->wdHScrollBar->geometry().contains(p) || p.x() > m_rcWave.right() - vbThird) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (m_rcWave.contains(p)) {
+        setCursor(Qt::OpenHandCursor);
+        update();   // hover readout
+        return;
+    }
+    if (m_rcRuler.contains(p)) {
+        setCursor(Qt::PointingHandCursor);
+        update();
+        return;
+    }
+    setCursor(Qt::ArrowCursor);
+}
+
+int WaveformArea::analogMarkerAt(const QPoint &p) const
+{
+    int hit = -1;
+    forEachVisibleRow([&](int i, const CHINFO &r, int top, int h) {
+        if (hit < 0 && (r.iLabelType == kLaRowExtDso || r.iLabelType == kLaRowMsoAnalog)
+            && LaAnalog::markerHit(top, h, r.iVoltOffset, p.x(), p.y(), m_rcWave.left()))
+            hit = i;
+    });
+    return hit;
+}
+
+void WaveformArea::dragAnalogMarker(const QPoint &p)
+{
+    if (m_dragMarker < 0 || m_dragMarker >= m_table.count())
+        return;
+    int top = -1, height = 0;
+    forEachVisibleRow([&](int i, const CHINFO &r, int y, int h) {
+        if (i == m_dragMarker) {
+            top = y;
+            height = r.iHeight;
+            Q_UNUSED(h);
+        }
+    });
+    if (top < 0)
+        return;
+    CHINFO &r = m_table.row(m_dragMarker);
+    const int offset = LaAnalog::offsetForDrag(top, height, p.y());
+    if (offset == r.iVoltOffset)
+        return;
+    r.iVoltOffset = offset;
+    m_force = true;
+    update();
 }
 
 void WaveformArea::dragColumnSplitter(int dx)
@@ -631,26 +905,63 @@ void WaveformArea::dragColumnSplitter(int dx)
 
 void WaveformArea::dropRow(int y)
 {
-    if (m_pressRow < 0 || m_runningDecoders > 0)
+    if (m_pressRow < 0 || decoderRunning())
         return;
-    const int yy = y - m_rcLabel.top();
-    int before = m_table.count();
-    for (int i = 0; i < m_table.count(); ++i) {
-        ChannelLabel *w = m_rowWidgets[size_t(i)];
-        if (!w)
-            continue;
-        const QRect g = w->geometry();
-        if (yy <= g.top() + 4) {
-            before = i;
-            break;
-        }
-        if (yy > g.bottom() - 4)
-            continue;
-        return;   // the middle zone combines rows (the merge work); nothing moves here
-    }
+    int row = -1;
+    const int zone = dropTarget(y, &row);
+    if (zone == 1 && !EnvSetting::value(EnvSetting::EnableLabelCombineByDragging).toBool())
+        return;
     if (refuseWhileCapturing())
         return;
-    moveLabel(m_pressRow, before);
+    if (zone == 1) {
+        if (m_hooks.mergeSelectedRows)
+            m_hooks.mergeSelectedRows(*this, row);
+        return;
+    }
+    moveSelectedRows(row);
+}
+
+bool WaveformArea::moveSelectedRows(int position)
+{
+    const int n = m_table.count();
+    if (position < 0 || position > n || isCapturing())
+        return false;
+    if (m_hooks.moveSelectedRows) {
+        m_hooks.moveSelectedRows(*this, position);
+        return true;
+    }
+    // The new order: the unselected rows before the position, the selected
+    // rows in their order, the unselected rows from the position on.
+    QVector<int> order, tail;
+    for (int i = 0; i < n; ++i) {
+        if (isRowSelected(i))
+            continue;
+        (i < position ? order : tail) << i;
+    }
+    for (int i = 0; i < n; ++i)
+        if (isRowSelected(i))
+            order << i;
+    order += tail;
+    if (order.size() != n)
+        return false;
+    QVector<int> current(n);   // current[k]: original index of the row now at k
+    for (int i = 0; i < n; ++i)
+        current[i] = i;
+    const bool batch = m_batch;
+    m_batch = true;
+    bool moved = false;
+    for (int k = 0; k < n; ++k) {
+        const int at = int(current.indexOf(order[k]));
+        if (at == k)
+            continue;
+        moveLabel(at, k);
+        current.move(at, k);
+        moved = true;
+    }
+    m_batch = batch;
+    if (moved)
+        emitLabelUpdate();
+    return true;
 }
 
 void WaveformArea::mouseReleaseEvent(QMouseEvent *e)
@@ -667,28 +978,61 @@ void WaveformArea::mouseReleaseEvent(QMouseEvent *e)
 void WaveformArea::handleLeftRelease(QMouseEvent *e)
 {
     const QPoint p = e->pos();
-    if (m_dragCursor >= 0) {
-        emit sig_CursorUpdate(&m_cursors);
-        m_dragCursor = -1;
-    }
-    if (m_rowDrag && m_rowMoved && p.x() >= m_rcLabel.left() && p.x() <= m_rcLabel.right())
-        dropRow(p.y());
-    if (m_pan) {
+    m_vScrollTimer->stop();
+    if (m_delayDrag) {
+        m_delayDrag = false;
+        setCursor(Qt::OpenHandCursor);
+        m_force = true;
+        emit sig_UpdateDsoStackInfo(m_dsoDelay);
+    } else if (m_pan) {
+        m_pan = false;
+        setCursor(Qt::OpenHandCursor);
         // Fling: a quick release after a move keeps the view gliding.
         const qint64 now = m_pressClock.isValid() ? m_pressClock.elapsed() : 0;
         m_glide = LaView::fling(now, p.x() - m_pressPos.x(), now - m_lastMoveMs);
         if (m_glide.active)
             m_newtonTimer->start();
     }
-    if (m_noteState == 2)
-        m_noteState = 0;
-    m_rowPressed = m_rowDrag = m_rowMoved = false;
-    m_pressRow = -1;
-    m_pan = false;
+    if (m_noteState != 0) {
+        if (m_noteState == 2) {
+            m_noteP2 = p;
+            m_noteState = 0;
+            if (m_hooks.finishAddComment)
+                m_hooks.finishAddComment(*this, QRect(m_noteP1, m_noteP2).normalized());
+            update();
+        }
+        setCursor(Qt::OpenHandCursor);
+    }
+    if (m_dragCursor >= 0)
+        emit sig_CursorUpdate(&m_cursors);
+    m_dragCursor = -1;
     m_dragRowHeight = -1;
     m_dragSplitter = -1;
-    m_vScrollTimer->stop();
-    setCursor(Qt::ArrowCursor);
+    m_dragMarker = -1;
+    const bool modifiers = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (m_rowDrag) {
+        if (!m_rowMoved && m_pressRow >= 0 && !modifiers) {
+            clearSelection();   // a plain click on a selected row clears the selection
+        } else if (m_rowMoved && p.x() >= m_rcLabel.left() && p.x() <= m_rcLabel.right()) {
+            dropRow(p.y());
+        }
+        m_rowDrag = false;
+        m_pressRow = -1;
+        m_rowMoved = false;
+        setCursor(Qt::ArrowCursor);
+    } else if (m_rowPressed) {
+        int selected = 0, only = -1;
+        for (int i = 0; i < m_table.count(); ++i)
+            if (isRowSelected(i)) {
+                ++selected;
+                only = i;
+            }
+        if (selected == 1 && rowAtY(p.y()) == only && m_rcLabel.contains(p) && !decoderRunning()) {
+            m_currentRow = only;
+            openChannelSettingsFor(only);
+        }
+    }
+    m_rowPressed = false;
 }
 
 void WaveformArea::handleRightRelease(QMouseEvent *e)
@@ -716,6 +1060,17 @@ void WaveformArea::wheelEvent(QWheelEvent *e)
     if (n == 0)
         return;
     const QPoint p = e->position().toPoint();
+    const int marker = analogMarkerAt(p);
+    if (marker >= 0) {
+        CHINFO &r = m_table.row(marker);
+        const qint64 v = LaAnalog::stepVoltDiv(r.i64VoltDiv, n);
+        if (v != (r.i64VoltDiv ? r.i64VoltDiv : 1000000)) {
+            r.i64VoltDiv = v;
+            m_force = true;
+            update();
+        }
+        return;
+    }
     if (m_rcLabel.contains(p)) {
         scrollRowsByWheel(n);
         return;
@@ -727,7 +1082,7 @@ void WaveformArea::handleGestureEvent(QGestureEvent *e)
 {
     if (auto *pinch = static_cast<QPinchGesture *>(e->gesture(Qt::PinchGesture))) {
         const QPoint c = mapFromGlobal(pinch->centerPoint().toPoint());
-        if (!m_rcLabel.contains(c)) {
+        if (!m_rcLabel.contains(c) && analogMarkerAt(c) < 0) {
             m_pan = false;
             if (pinch->state() == Qt::GestureStarted)
                 m_pinchScale = pinch->totalScaleFactor();
@@ -905,7 +1260,7 @@ QPixmap WaveformArea::GetZoomWaveform(int sel, int width, int height)
     const int w = width - 4;
     std::vector<qint64> map;
     if (w > 0)
-        LaView::wholeCaptureMap(*m_store, w, map);
+        LaView::wholeCaptureMap(*m_store, w, map, &m_levels);
     LaColumnData cols;
     if (!map.empty())
         cols.compute(*m_store, m_levels, map);

@@ -197,6 +197,13 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
             base.fillRect(QRect(QPoint(x + 50, m_rcWave.top()), QPoint(m_rcWave.right(), m_rcWave.bottom())), dark);
         base.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    // Notes (the page's): over the rows, clipped to the waveform rectangle.
+    if ((!frozen || m_display.liveMode()) && count > 0 && m_hooks.paintNotes) {
+        base.save();
+        base.setClipRect(m_rcWave);
+        m_hooks.paintNotes(*this, base);
+        base.restore();
+    }
 
     overlay.setPen(Qt::black);
     paintTimeRuler(base, overlay);

@@ -478,13 +478,22 @@ void WaveformArea::onAddMenuSelected(QAction *pAction)
 {
     if (!pAction || refuseWhileCapturing())
         return;
+    if (pAction->data().type() == QVariant::String) {
+        onAddDefaultProtocol(pAction->data().toString());
+        return;
+    }
     const int d = pAction->data().toInt();
     if (d == 20480) {
         onAddDefaultParallelBus(true);
         return;
     }
-    if (d == 1280 || (d & 0xF000))
-        return;   // label sets and CSV import come with the label-set work
+    if (d == 1280) {
+        if (m_hooks.importLabelsFromCsv)
+            m_hooks.importLabelsFromCsv(*this);
+        return;
+    }
+    if (d <= 0 || (d & 0xF000))
+        return;   // the label-set entries belong to the page's own actions
     const bool batch = m_batch;
     for (int k = 0; k < d; ++k) {
         m_batch = batch || k < d - 2;

@@ -6,6 +6,7 @@
 #include "la/waveform/ui/WaveformArea.h"
 
 #include "core/settings/EnvSetting.h"
+#include "la/decode/LaDecodeHandler.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/LaCursorSearch.h"
 #include "la/waveform/LaMeasure.h"
@@ -99,11 +100,9 @@ void WaveformArea::onCursorMoveByValueMatch(int iRefCursor, int iCursor, int iCu
 void WaveformArea::onCursorMoveByTextMatch(int iRefCursor, int iCursor, int iCursorCount, bool fMoveRight,
                                            int iLabel, QString strText)
 {
-    Q_UNUSED(iRefCursor);
-    Q_UNUSED(iCursorCount);
-    Q_UNUSED(fMoveRight);
-    Q_UNUSED(strText);
     m_moveResult = false;
+    if (!validRequest(iRefCursor, iCursor, iCursorCount))
+        return;
     qint64 n;
     {
         QReadLocker lock(&m_store->rwLock);
@@ -114,11 +113,36 @@ void WaveformArea::onCursorMoveByTextMatch(int iRefCursor, int iCursor, int iCur
         emit sig_CursorMoved_WithIdx(iCursor);
         return;
     }
-    // Protocol rows get their decoders with the decoding work; until then no
-    // row has one.
-    Q_UNUSED(iLabel);
-    showHint(tr("Decoder is not available!"));
-    emit sig_CursorMoved_WithIdx(iCursor);
+    LaDecodeHandler *h = iLabel >= 0 && iLabel < m_table.count() ? decodeHandler(iLabel) : nullptr;
+    if (!h) {
+        showHint(tr("Decoder is not available!"));
+        emit sig_CursorMoved_WithIdx(iCursor);
+        return;
+    }
+    // One search state for all cursors, so that items at one time are not found twice.
+    qint64 t = m_cursors.isOn(iRefCursor) ? qint64(m_cursors.ui64CursorPos[iRefCursor]) : 0;
+    qint64 position = 0;
+    bool valid = false;
+    int placed = 0;
+    for (int k = iCursor; k < iCursor + iCursorCount; ++k) {
+        t = h->findResultText(t, fMoveRight, strText, &position, &valid);
+        if (t < 0) {
+            showHint(tr("No more search result in the waveform!"));
+            if (placed > 0) {
+                ensureVisible(m_cursors.ui64CursorPos[iCursor], false);
+                update();
+            }
+            return;
+        }
+        m_cursors.ui64CursorPos[k] = quint64(t);
+        m_cursors.fCursorOn[k] = 1;
+        ++placed;
+    }
+    LaSearchResult r;
+    r.ran = true;
+    r.ok = true;
+    r.placed = placed;
+    finishSearch(r, iCursor, false);
 }
 
 void WaveformArea::onCursorMoveByPulseWidth(int iRefCursor, int iCursor, int iCursorCount, bool fMoveRight,

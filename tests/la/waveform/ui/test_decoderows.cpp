@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QDialog>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWriteLocker>
 #include <QtTest/QTest>
 
@@ -221,3 +223,104 @@ TEST_F(DecodeRows, ADecoderThatDrawsItsRowItselfPlaysItsDrawingList)
     EXPECT_GT(count(img, 0, QColor(0x40, 0xC0, 0xFF)), 20);
     EXPECT_TRUE(u->errorText().isEmpty()) << u->errorText().toStdString();
 }
+
+namespace {
+
+TEST_F(DecodeRows, ProtocolRowAddedByNameOpensItsSettings)
+{
+    DecoderCatalog catalog;
+    std::vector<int> popups;
+    WaveformAreaHooks hooks;
+    hooks.openChannelSettings = [&](WaveformArea &, int row, QPoint) { popups.push_back(row); };
+    area->setHooks(hooks);
+    QSignalSpy labels(area, &WaveformArea::sig_DecodeLabelUpdate);
+    EXPECT_FALSE(area->onAddDefaultProtocol(QStringLiteral("NoSuchDecoder")));
+    EXPECT_EQ(area->labelCount(), 0);
+    EXPECT_EQ(labels.count(), 1);
+
+    ASSERT_TRUE(area->onAddSpecifiedLabel(2, QStringLiteral("TX")));
+    // The new row's decoder asks for its settings: press OK in its dialog.
+    int dialogs = 0;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            EXPECT_EQ(d->objectName(), QStringLiteral("DecoderSettingsDialog"));
+            ++dialogs;
+            d->accept();
+        }
+    });
+    press.start(20);
+    ASSERT_TRUE(area->onAddDefaultProtocol(QStringLiteral("uart")));   // plug-in name, any case
+    press.stop();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(waitForDecoders());
+    ASSERT_EQ(area->labelCount(), 2);
+    const CHINFO &r = area->label(1);
+    EXPECT_EQ(r.iLabelType, quint32(kLaRowProtocol));
+    EXPECT_EQ(r.name(), QStringLiteral("BUS_UART "));   // the display name cut before "("
+    EXPECT_EQ(QString::fromLatin1(r.szDecodeName), QStringLiteral("UART"));
+    EXPECT_EQ(QString::fromLatin1(r.szDisplayName), QStringLiteral("UART (RS232)"));
+    EXPECT_EQ(r.iColorIdx, 10u);
+    EXPECT_EQ(r.iDecodeIdx, DecoderCatalog::indexOf(QStringLiteral("UART")));
+    EXPECT_TRUE(r.uFlags & kLaRowFlagExpanded);
+    const int h = qMax(EnvSetting::value(EnvSetting::DefaultLabelHeight).toInt(), 40);
+    EXPECT_EQ(r.iHeight, h * 2);   // one decoder input
+    EXPECT_EQ(popups, std::vector<int>({1}));
+    EXPECT_NE(area->decodeHandler(1), nullptr);
+    EXPECT_FALSE(area->decodeHandler(0));
+}
+
+TEST_F(DecodeRows, TextSearchPlacesCursorsOnDecodedItems)
+{
+    DecoderCatalog catalog;
+    const int uart = DecoderCatalog::indexOf(QStringLiteral("UART"));
+    ASSERT_TRUE(area->onAddSpecifiedLabel(2, QStringLiteral("TX")));
+    addProtocolRow("U1", uart);
+    configureRows();
+    area->startDecoders(-1);
+    ASSERT_TRUE(waitForDecoders());
+    LaDecodeHandler *u = area->decodeHandler(1);
+    ASSERT_NE(u, nullptr);
+    ASSERT_GT(u->resultCount(), 10);
+
+    // The text of an item that occurs more than once; the cursors go to the
+    // first two items after time 0 whose text holds it (items at one time count once).
+    QString text;
+    std::vector<qint64> times;
+    for (qint64 k = 0; k < u->resultCount() && times.size() < 2; ++k) {
+        text = u->resultString(k);
+        times.clear();
+        for (qint64 i = 0; i < u->resultCount() && times.size() < 2; ++i) {
+            const qint64 t = u->resultTime(i);
+            if (t > 0 && (times.empty() || t > times.back()) && u->resultString(i).contains(text))
+                times.push_back(t);
+        }
+    }
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_EQ(times.size(), 2u);
+    LPCURSOR_INFO c = area->cursorInfo();
+    c->fCursorOn[0] = 0;   // reference A absent: from time 0
+    QSignalSpy moved(area, &WaveformArea::sig_CursorMoved);
+    area->onCursorMoveByTextMatch(0, 1, 2, true, 1, text);
+    EXPECT_TRUE(area->GetCursorMoveResult());
+    EXPECT_EQ(c->ui64CursorPos[1], quint64(times[0]));
+    EXPECT_EQ(c->ui64CursorPos[2], quint64(times[1]));
+    EXPECT_TRUE(c->fCursorOn[1] && c->fCursorOn[2]);
+    EXPECT_EQ(moved.count(), 1);
+
+    // Backwards from cursor C: cursor D lands on the item of cursor B.
+    area->onCursorMoveByTextMatch(2, 3, 1, false, 1, text);
+    EXPECT_TRUE(area->GetCursorMoveResult());
+    EXPECT_EQ(c->ui64CursorPos[3], quint64(times[0]));
+
+    // A text no item holds; a row without a decoder.
+    area->onCursorMoveByTextMatch(0, 1, 1, true, 1, QStringLiteral("no such text"));
+    EXPECT_FALSE(area->GetCursorMoveResult());
+    EXPECT_EQ(area->lastHint(), QStringLiteral("No more search result in the waveform!"));
+    EXPECT_EQ(c->ui64CursorPos[1], quint64(times[0]));
+    area->onCursorMoveByTextMatch(0, 1, 1, true, 0, text);
+    EXPECT_EQ(area->lastHint(), QStringLiteral("Decoder is not available!"));
+    EXPECT_EQ(moved.count(), 2);
+}
+
+} // namespace

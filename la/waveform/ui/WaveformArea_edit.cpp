@@ -1,0 +1,285 @@
+// Editing label rows from the area: protocol rows, an edited record applied
+// to its row, the decoder's own settings dialog, the add menu's protocol and
+// label-set submenus, and the page's label operations reached through the
+// hooks (combine, decompose, move, CSV import, bus and channel settings).
+
+#include "la/waveform/ui/WaveformArea.h"
+
+#include "core/settings/EnvSetting.h"
+#include "la/decode/DecoderCatalog.h"
+#include "la/decode/LaDecodeHandler.h"
+#include "widgets/ChannelLabel.h"
+#include "widgets/ProtocolPicker.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+int defaultRowHeight()
+{
+    const int h = EnvSetting::value(EnvSetting::DefaultLabelHeight).toInt();
+    return h >= 10 && h <= 500 ? h : 45;
+}
+
+void copyText(char *out, int size, const QByteArray &text)
+{
+    std::memset(out, 0, size_t(size));
+    std::memcpy(out, text.constData(), size_t(qMin(text.size(), size - 1)));
+}
+} // namespace
+
+int WaveformArea::decoderIndexByName(const QString &name)
+{
+    if (name.isEmpty())
+        return -1;
+    const int i = DecoderCatalog::indexOf(name);
+    return i < DecoderCatalog::pluginNames().size() ? i : -1;
+}
+
+// ---- The add menu's submenus --------------------------------------------------------------
+
+void WaveformArea::fillAddMenuSubmenus()
+{
+    if (m_protocolMenu) {
+        m_protocolMenu->clear();
+        const QStringList shown = DecoderCatalog::displayNames();
+        m_protocolMenu->menuAction()->setVisible(!shown.isEmpty());
+        if (!shown.isEmpty()) {
+            ProtocolPickerWidget *picker = ProtocolPickerWidget::attachToMenu(m_protocolMenu, shown);
+            connect(picker, &ProtocolPickerWidget::sig_ProtocolSelected, this, &WaveformArea::onProtocolPicked);
+        }
+    }
+    if (m_labelSetMenu) {
+        m_labelSetMenu->clear();
+        if (m_hooks.fillLabelSetMenu)
+            m_hooks.fillLabelSetMenu(*this, m_labelSetMenu);
+        m_labelSetMenu->menuAction()->setEnabled(!m_labelSetMenu->isEmpty());
+    }
+    for (QAction *a : m_addMenu ? m_addMenu->actions() : QList<QAction *>()) {
+        if (a->data().toInt() == 1280)
+            a->setEnabled(bool(m_hooks.importLabelsFromCsv));
+    }
+}
+
+void WaveformArea::onProtocolPicked(QString strDisplayName)
+{
+    if (strDisplayName.isEmpty())
+        return;
+    if (m_rbtnMenu)
+        m_rbtnMenu->close();
+    if (m_addMenu)
+        m_addMenu->close();
+    if (refuseWhileCapturing())
+        return;
+    addRecentProtocol(strDisplayName);
+    onAddDefaultProtocol(strDisplayName);
+}
+
+// ---- Protocol rows --------------------------------------------------------------------------
+
+bool WaveformArea::onAddDefaultProtocol(QString strDecodeDisplayName)
+{
+    if (m_table.isFull())
+        return false;
+    emit sig_DecodeLabelUpdate(false);
+    m_reportRow = -1;
+    const int idx = decoderIndexByName(strDecodeDisplayName);
+    if (idx < 0)
+        return false;
+    const QString plugin = DecoderCatalog::pluginNames().value(idx);
+    QString shown = DecoderCatalog::displayNames().value(idx);
+    if (shown.isEmpty())
+        shown = plugin;
+
+    CHINFO rec;
+    std::memset(static_cast<void *>(&rec), 0, sizeof rec);
+    rec.iLabelType = kLaRowProtocol;
+    const qint32 placeholder = 0;
+    rec.setChannels(&placeholder, 1);
+    rec.iColorIdx = 10;
+    rec.uFlags = kLaRowFlagExpanded;
+    rec.iDecodeIdx = idx;
+    const int h = qMax(defaultRowHeight(), 40);
+    const int k = DecoderCatalog::pluginInfoField(DecoderCatalog::libraryPaths().value(idx));
+    rec.iHeight = k <= 5 ? h * (k + 1) : int(h * (k + 1) * 0.5);
+    rec.iHeight = qBound(10, rec.iHeight, 700);
+    copyText(rec.szDecodeName, int(sizeof rec.szDecodeName), plugin.toLatin1());
+    copyText(rec.szDisplayName, int(sizeof rec.szDisplayName), shown.toUtf8());
+    const int cut = shown.indexOf(QLatin1Char('('));
+    rec.setName(QStringLiteral("BUS_") + (cut >= 0 ? shown.left(cut) : shown));
+
+    const bool added = onAddDefaultLabel(true);
+    if (added) {
+        m_currentRow = m_table.count() - 1;
+        onLabelUpdate(&rec);
+        openChannelSettingsFor(m_currentRow);
+    }
+    rec.clear();
+    emitLabelUpdate();
+    return added;
+}
+
+// ---- An edited record applied to the current row ------------------------------------------
+
+void WaveformArea::onLabelUpdate(LPCHINFO lpChInfo)
+{
+    const int r = m_currentRow;
+    if (!lpChInfo || r < 0 || r >= m_table.count())
+        return;
+    CHINFO rec;
+    std::memset(static_cast<void *>(&rec), 0, sizeof rec);
+    rec.assign(*lpChInfo);
+    int selected = 0;
+    for (int i = 0; i < m_table.count(); ++i) {
+        if (isRowSelected(i)) {
+            m_table.row(i).iHeight = rec.iHeight;
+            ++selected;
+        }
+    }
+    bool changed = selected > 0;
+    if (selected == 1 && !m_table.row(r).isSameAs(rec)) {
+        changed = true;
+        CHINFO &row = m_table.row(r);
+        // A decoded protocol row turned into a channel or bus keeps the decoder's inputs.
+        if (row.iLabelType == kLaRowProtocol && (rec.iLabelType == kLaRowChannel || rec.iLabelType == kLaRowBus)
+            && m_decoders[size_t(r)]) {
+            int n = 0;
+            const int *map = decoderChannelList(r, &n);
+            if (map && n > 0) {
+                QVector<qint32> chs;
+                for (int k = 0; k < (rec.iLabelType == kLaRowChannel ? 1 : n); ++k)
+                    chs << map[k];
+                rec.setChannels(chs.constData(), chs.size());
+                rec.uFlags |= kLaRowFlagUserList;
+            }
+        }
+        // Built-in analog channels taken together share scale and offset.
+        if (rec.iLabelType == kLaRowMsoAnalog && m_mixedSignal && (rec.uFlags & kLaRowFlagSyncCapture)) {
+            for (int i = 0; i < m_table.count(); ++i) {
+                CHINFO &o = m_table.row(i);
+                if (o.iLabelType == kLaRowMsoAnalog && (o.uFlags & kLaRowFlagSyncCapture)
+                    && o.firstChannel() == rec.firstChannel()) {
+                    o.i64VoltDiv = rec.i64VoltDiv;
+                    o.iVoltOffset = rec.iVoltOffset;
+                }
+            }
+        }
+        if (rec.iLabelType == kLaRowProtocol)
+            m_refreshChannelMap = row.iDecodeIdx == -1 || rec.iDecodeIdx == -1;
+        else
+            m_refreshChannelMap = false;
+        const QString oldName = row.name();
+        const QString oldPlugin = QString::fromLatin1(row.szDecodeName);
+        const int oldDecoder = row.iDecodeIdx;
+        const quint32 oldKind = row.iLabelType;
+        const qint32 oldValueType = row.iValueType;
+        if (rec.iLabelType != kLaRowProtocol) {
+            std::memset(rec.szDecodeName, 0, sizeof rec.szDecodeName);
+            std::memset(rec.szDisplayName, 0, sizeof rec.szDisplayName);
+        }
+        m_table.replace(r, rec);
+        refreshRowWidget(r);
+        CHINFO &now = m_table.row(r);
+        const QString oldReport = oldName + QLatin1Char('(') + oldPlugin + QLatin1Char(')');
+        if (now.iLabelType != kLaRowProtocol || !isLaPage()) {
+            if (oldKind == kLaRowProtocol) {
+                emit sig_UpdateDecodeReport(oldReport, nullptr);
+                if (LaDecodeHandler *h = m_decoders[size_t(r)]) {
+                    h->abortDecode();
+                    h->clearResults();
+                    delete h;
+                    m_decoders[size_t(r)] = nullptr;
+                }
+            }
+        } else if (now.iDecodeIdx != oldDecoder || now.iLabelType != oldKind || now.iValueType != oldValueType
+                   || !m_decoders[size_t(r)]) {
+            emit sig_DecodeLabelUpdate(false);
+            emit sig_UpdateDecodeReport(oldReport, nullptr);
+            startDecoders(r);
+        } else if (now.name() != oldName) {
+            emit sig_DecodeLabelUpdate(true);
+        }
+        if (now.iLabelType == kLaRowChannel) {
+            const int c = now.firstChannel();
+            if (m_mapBegin >= 0 && c >= m_mapBegin && c < m_mapBegin + m_mapNames.size())
+                now.uFlags |= kLaRowFlagMappedPort;
+            else
+                now.uFlags &= ~quint32(kLaRowFlagMappedPort);
+        }
+        m_table.backup(r)[LaLabelTable::backupSlot(now.iLabelType)].assign(now);
+        emitLabelUpdate();
+    }
+    rec.clear();
+    if (!changed)
+        return;
+    restackRows();
+    updateScrollBars(false);
+    m_force = true;
+    update();
+}
+
+// ---- Settings of a row ------------------------------------------------------------------------
+
+void WaveformArea::openChannelSettingsFor(int row)
+{
+    if (!m_hooks.openChannelSettings || row < 0 || row >= m_table.count() || !isLaPage())
+        return;
+    emit sig_CloseChSetting();
+    int left = m_rcWave.left();
+    for (int c = 0; c < kLaSideColumns; ++c) {
+        if (m_layout.sideOn[c]) {
+            left = m_layout.side[c].left();
+            break;
+        }
+    }
+    ChannelLabel *w = m_rowWidgets[size_t(row)];
+    const int top = qMax(0, w ? w->geometry().top() : 0) + m_rcLabel.top();
+    m_hooks.openChannelSettings(*this, row, mapToGlobal(QPoint(left + 5, top)));
+}
+
+void WaveformArea::onbnProtocolSettingClicked()
+{
+    const int r = m_currentRow;
+    if (r < 0 || r >= m_table.count() || !m_decoders[size_t(r)] || m_table.row(r).iDecodeIdx < 0)
+        return;
+    if (refuseWhileCapturing())
+        return;
+    onForceStopDecode();
+    emit sig_DecodeLabelUpdate(false);
+    QWidget *top = window();
+    const bool drops = top->acceptDrops();
+    top->setAcceptDrops(false);
+    m_reportRow = r;
+    LaDecodeHandler *h = m_decoders[size_t(r)];
+    prepareDecodeHandler(r, h);
+    if (h->configure()) {
+        ++m_runningDecoders;
+        m_decodeTimer->start(100);
+    }
+    top->setAcceptDrops(drops);
+    emit sig_SetToolbarDisable(m_runningDecoders > 0);
+    emitLabelUpdate();
+    openChannelSettingsFor(r);
+}
+
+void WaveformArea::openRowSettings(int row)
+{
+    if (row < 0 || row >= m_table.count())
+        return;
+    selectOnly(row);
+    m_currentRow = row;
+    const CHINFO &r = m_table.row(row);
+    if (r.iLabelType == kLaRowProtocol) {
+        onbnProtocolSettingClicked();
+    } else if (r.iLabelType == kLaRowBus && m_hooks.editBusSettings) {
+        CHINFO copy;
+        std::memset(static_cast<void *>(&copy), 0, sizeof copy);
+        copy.assign(r);
+        if (m_hooks.editBusSettings(*this, copy))
+            onLabelUpdate(&copy);
+        copy.clear();
+    }
+}
