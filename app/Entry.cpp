@@ -9,6 +9,7 @@
 #include "widgets/GuiHelpers.h"
 #include "app/KvApplication.h"
 #include "app/PageOperations.h"
+#include "app/RemoteHandlers.h"
 #include "app/ScriptedPresses.h"
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
@@ -282,6 +283,7 @@ int pellucastMain(int argc, char *argv[])
     // The page management and the page kinds come first: a window takes its
     // page operations from the factory when it is made.
     installPageOperations();
+    installRemoteMonitor();
     registerLaPageFactories();
     registerPaPageFactories();
     WYNMainWindow::setPAAboutFactory([](QWidget *parent) -> QDialog * { return new PAAboutDlg(parent); });

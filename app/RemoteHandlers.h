@@ -68,3 +68,7 @@ const RemoteHandlerEntry *remotePaHandlers(int *count);       // protocol-analyz
 
 // The handler of a function index (null when it has none).
 RemoteHandler remoteHandlerFor(quint32 fnpIndex);
+
+// Makes the remote-control manager (KvVISAMonitorDlg) the window that the
+// main window's monitor button opens.
+void installRemoteMonitor();
