@@ -1,5 +1,6 @@
 #include "remote/KvVISA.h"
 
+#include "remote/KvVISARPC.h"
 #include "remote/KvVISATransport.h"
 
 #include <QBrush>
@@ -99,6 +100,11 @@ void KvVISA::appendResult(const RemoteResult &result)
 
 KvVISA::~KvVISA()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_responseLock);
+        m_closing = true;
+    }
+    m_responseReady.notify_all();
     stopServers();
     KvVISA *self = this;
     g_engine.compare_exchange_strong(self, nullptr);
@@ -140,9 +146,18 @@ bool KvVISA::startTcpServer(const QString &address, quint16 port)
     return m_tcp->listen(address, port);
 }
 
-bool KvVISA::startRpcServer(quint16)
+bool KvVISA::startRpcServer(quint16 port)
 {
-    return false;
+    if (isListening(RemoteHostRpc))
+        return false;
+    delete m_rpc;
+    m_rpc = new KvVISARPC(this);
+    m_rpc->setHandler(0, reinterpret_cast<void *>(&KvVISA_ViWrite));
+    m_rpc->setHandler(1, reinterpret_cast<void *>(&KvVISA_ViRead));
+    m_rpc->setHandler(2, reinterpret_cast<void *>(&KvVISA_waitRemoteResult));
+    m_rpc->setHandler(3, reinterpret_cast<void *>(&KvVISA_sendJsonFile));
+    m_rpc->setHandler(4, reinterpret_cast<void *>(&KvVISA_requestJsonFile));
+    return m_rpc->start(port);
 }
 
 void KvVISA::stopServer(RemoteHostType host)
@@ -153,12 +168,18 @@ void KvVISA::stopServer(RemoteHostType host)
     } else if (host == RemoteHostTcp) {
         delete m_tcp;
         m_tcp = nullptr;
+    } else if (host == RemoteHostRpc && m_rpc) {
+        if (m_rpc->isListening())
+            m_rpc->close();
+        delete m_rpc;
+        m_rpc = nullptr;
     }
 }
 
 void KvVISA::stopServers()
 {
     stopServer(RemoteHostTcp);
+    stopServer(RemoteHostRpc);
     stopServer(RemoteHostLocal);
     QMutexLocker lock(&m_pendingLock);
     m_pending.clear();
@@ -170,6 +191,8 @@ bool KvVISA::isListening(RemoteHostType host) const
         return m_local && m_local->isListening();
     if (host == RemoteHostTcp)
         return m_tcp && m_tcp->isListening();
+    if (host == RemoteHostRpc)
+        return m_rpc && m_rpc->isListening();
     return false;
 }
 
@@ -179,6 +202,8 @@ QString KvVISA::serverError(RemoteHostType host) const
         return m_local ? m_local->errorString() : QString();
     if (host == RemoteHostTcp)
         return m_tcp ? m_tcp->errorString() : QString();
+    if (host == RemoteHostRpc)
+        return m_rpc ? m_rpc->errorText() : QString();
     return QString();
 }
 
@@ -225,11 +250,8 @@ void KvVISA::beginRequest(qint64 time, quint32 jobId, const QString *command)
 bool KvVISA::waitReady(int ms)
 {
     std::unique_lock<std::mutex> lock(m_responseLock);
-    if (ms < 0) {
-        m_responseReady.wait(lock, [this] { return m_ready; });
-        return true;
-    }
-    return m_responseReady.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_ready; });
+    m_responseReady.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_ready || m_closing; });
+    return m_ready && !m_closing;
 }
 
 quint32 KvVISA::copyAnswer(char *buffer, qint64 bufferSize, qint64 *returnedCount)
@@ -295,7 +317,9 @@ quint32 KvVISA::ViRead(quint32 jobId, char *buffer, qint64 bufferSize, qint64 *r
 
 quint32 KvVISA::waitRemoteResult()
 {
-    waitReady(-1);
+    // Bounded: a client thread never hangs on an answer that cannot come.
+    if (!waitReady(WaitResultMs))
+        return kNoResultInTime;
     std::lock_guard<std::mutex> lock(m_responseLock);
     return m_result.uiStatus;
 }

@@ -21,6 +21,7 @@
 class KvVISAConnection;
 class QStandardItemModel;
 class KvVISALocal;
+class KvVISARPC;
 class KvVISATCP;
 
 class KvVISA : public QObject
@@ -45,9 +46,9 @@ public:
     // False when the TCP transport already listens or the address and port
     // cannot be taken. An empty address listens on the loopback address.
     bool startTcpServer(const QString &address, quint16 port);
-    // False at once when the RPC transport runs; there is no RPC library on
-    // this platform yet, so it never starts and the caller falls back to the
-    // local transport.
+    // False at once when the RPC library serves; otherwise loads the library
+    // from the program's folder, registers the five entry points and starts
+    // it on the port (serverError(RemoteHostRpc) says why it did not).
     bool startRpcServer(quint16 port);
     void stopServer(RemoteHostType host);
     void stopServers();
@@ -71,8 +72,10 @@ public:
     // answer in time) or the answer's error code (nothing copied). The answer
     // stays readable until the next ViWrite.
     quint32 ViRead(quint32 jobId, char *buffer, qint64 bufferSize, qint64 *returnedCount);
-    // Waits without a time limit for the answer; returns its status.
+    // Waits for the answer (at most WaitResultMs; 7 when none came) and
+    // returns its status.
     quint32 waitRemoteResult();
+    static constexpr int WaitResultMs = 60000;
     // Submits a JSON payload under the given job id. Returns 0.
     quint32 sendJsonFile(quint32 jobId, const char *payload);
     // Asks for a JSON configuration of a type and copies the answer as ViRead
@@ -131,12 +134,14 @@ private:
     int m_count = 0;
     KvVISALocal *m_local = nullptr;
     KvVISATCP *m_tcp = nullptr;
+    KvVISARPC *m_rpc = nullptr;
     mutable QMutex m_pendingLock;
     QHash<quint32, PendingJob> m_pending;
     // The request in progress and the last result, handed between threads.
     mutable std::mutex m_responseLock;
     std::condition_variable m_responseReady;
     bool m_ready = false;
+    bool m_closing = false;   // waiting clients give up (the engine goes)
     RemoteResult m_result;
     int m_readWaitMs = ReadWaitMs;
     QStandardItemModel *m_history;

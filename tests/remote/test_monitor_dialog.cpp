@@ -9,6 +9,7 @@
 #include "app/WYNMainWindow.h"
 #include "core/settings/EnvSetting.h"
 #include "remote/KvVISA.h"
+#include "remote/KvVISARPC.h"
 #include "remote/RemoteCommandTree.h"
 #include "remote/ui/KvVISAMonitorDlg.h"
 #include "support/TestEnv.h"
@@ -229,6 +230,40 @@ TEST_F(MonitorTest, ATakenPortWarnsAndLeavesNothingListening)
     EXPECT_FALSE(visa->isListening(RemoteHostLocal));
     EXPECT_EQ(config.size(), 0);
     EXPECT_EQ(Form(&dlg).btnStartStop->text(), QStringLiteral("Start"));
+    box->button(QMessageBox::Ok)->click();
+}
+
+TEST_F(MonitorTest, RpcLibraryReplacesTheLocalSocketAndBack)
+{
+    const quint16 port = freePort();
+    ASSERT_NE(port, 0);
+    KvVISAMonitorDlg dlg;
+    Form form(&dlg);
+    QSignalSpy config(&dlg, &KvVISAMonitorDlg::saveConfig);
+    dlg.setHostConfig(8, QString(), port);
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+    ASSERT_TRUE(visa->isListening(RemoteHostRpc)) << visa->serverError(RemoteHostRpc).toStdString();
+    EXPECT_FALSE(visa->isListening(RemoteHostLocal));
+    EXPECT_EQ(form.btnStartStop->text(), QStringLiteral("Stop"));
+    EXPECT_FALSE(form.raTcpServer->isEnabled());
+    ASSERT_EQ(config.size(), 1);
+    EXPECT_EQ(config.last().at(0).toUInt(), 8u);
+    EXPECT_EQ(config.last().at(2).toUInt(), port);
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+    EXPECT_FALSE(visa->isListening(RemoteHostRpc));
+    EXPECT_TRUE(visa->isListening(RemoteHostLocal));
+    EXPECT_EQ(form.btnStartStop->text(), QStringLiteral("Start"));
+
+    // Without the library: the warning carries the binding's error text.
+    KvVISARPC::setLibraryFolder(QStringLiteral("/no/such/folder"));
+    dlg.show();
+    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
+    KvVISARPC::setLibraryFolder(QString());
+    auto *box = dlg.findChild<QMessageBox *>(QStringLiteral("KvVISAErrorBox"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(QStringLiteral(" Error: Load Library Error (2), "))) << box->text().toStdString();
+    EXPECT_FALSE(visa->isListening(RemoteHostRpc));
+    EXPECT_FALSE(visa->isListening(RemoteHostLocal));
     box->button(QMessageBox::Ok)->click();
 }
 
