@@ -75,13 +75,17 @@ struct MonitorTest : ::testing::Test {
     std::unique_ptr<KvVISA> visa;
 };
 
-// A port of the dialog's range that nobody listens on now.
-quint16 freePort()
+// Presses Start with each port of the dialog's range in turn until the server
+// of that kind listens (other tests may hold ports of the range meanwhile);
+// the port, or 0.
+quint16 startOnSomePort(KvVISA &visa, KvVISAMonitorDlg &dlg, quint32 hostType, RemoteHostType kind)
 {
     for (quint16 p = 5025; p <= 5050; ++p) {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::Any, p))
+        dlg.setHostConfig(hostType, QString(), p);
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("btnStartStop")), Qt::LeftButton);
+        if (visa.isListening(kind))
             return p;
+        delete dlg.findChild<QMessageBox *>(QStringLiteral("KvVISAErrorBox"));
     }
     return 0;
 }
@@ -177,16 +181,13 @@ TEST_F(MonitorTest, SavedHostConfigurationIsApplied)
 
 TEST_F(MonitorTest, TcpServerReplacesTheLocalSocketAndBack)
 {
-    const quint16 port = freePort();
-    ASSERT_NE(port, 0);
     KvVISAMonitorDlg dlg;
     Form form(&dlg);
     Form *ui = &form;
     QSignalSpy config(&dlg, &KvVISAMonitorDlg::saveConfig);
-    dlg.setHostConfig(4, QString(), port);
     EXPECT_EQ(ui->btnStartStop->text(), QStringLiteral("Start"));
-    QTest::mouseClick(ui->btnStartStop, Qt::LeftButton);
-    ASSERT_TRUE(visa->isListening(RemoteHostTcp)) << visa->serverError(RemoteHostTcp).toStdString();
+    const quint16 port = startOnSomePort(*visa, dlg, 4, RemoteHostTcp);
+    ASSERT_NE(port, 0) << visa->serverError(RemoteHostTcp).toStdString();
     EXPECT_FALSE(visa->isListening(RemoteHostLocal));
     EXPECT_EQ(visa->tcpServerPort(), port);
     EXPECT_EQ(ui->btnStartStop->text(), QStringLiteral("Stop"));
@@ -213,10 +214,11 @@ TEST_F(MonitorTest, TcpServerReplacesTheLocalSocketAndBack)
 
 TEST_F(MonitorTest, ATakenPortWarnsAndLeavesNothingListening)
 {
-    const quint16 port = freePort();
-    ASSERT_NE(port, 0);
     QTcpServer other;
-    ASSERT_TRUE(other.listen(QHostAddress::Any, port));
+    quint16 port = 5025;
+    while (port < 5050 && !other.listen(QHostAddress::Any, port))
+        ++port;
+    ASSERT_TRUE(other.isListening());
     KvVISAMonitorDlg dlg;
     QSignalSpy config(&dlg, &KvVISAMonitorDlg::saveConfig);
     dlg.setHostConfig(4, QString(), port);
@@ -235,14 +237,11 @@ TEST_F(MonitorTest, ATakenPortWarnsAndLeavesNothingListening)
 
 TEST_F(MonitorTest, RpcLibraryReplacesTheLocalSocketAndBack)
 {
-    const quint16 port = freePort();
-    ASSERT_NE(port, 0);
     KvVISAMonitorDlg dlg;
     Form form(&dlg);
     QSignalSpy config(&dlg, &KvVISAMonitorDlg::saveConfig);
-    dlg.setHostConfig(8, QString(), port);
-    QTest::mouseClick(form.btnStartStop, Qt::LeftButton);
-    ASSERT_TRUE(visa->isListening(RemoteHostRpc)) << visa->serverError(RemoteHostRpc).toStdString();
+    const quint16 port = startOnSomePort(*visa, dlg, 8, RemoteHostRpc);
+    ASSERT_NE(port, 0) << visa->serverError(RemoteHostRpc).toStdString();
     EXPECT_FALSE(visa->isListening(RemoteHostLocal));
     EXPECT_EQ(form.btnStartStop->text(), QStringLiteral("Stop"));
     EXPECT_FALSE(form.raTcpServer->isEnabled());
