@@ -6,7 +6,9 @@
 #include "core/storage/cBinStream.h"
 #include "la/capture/LaFrameLayout.h"
 #include "la/decode/LaDecoderPlugin.h"
+#include "la/config/LaNotes.h"
 #include "la/config/LaSettingsBlock.h"
+#include "la/config/LabelSetStore.h"
 #include "la/files/CaptureFile.h"
 #include "la/files/LaPageBody.h"
 #include "la/files/LaWaveformBlock.h"
@@ -566,6 +568,44 @@ void laConfig()
         writeDsoWaveforms(out, s);
         out.finish();
         seed("la_config", "dso-section", QByteArray(1, '\x01') + data);
+    }
+    {
+        // Label sets written by the store itself.
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        LabelSetStore store(folder);
+        CHINFO rows[2];
+        std::memset(static_cast<void *>(rows), 0, sizeof rows);
+        const qint32 bus[3] = {4, 5, 6}, one[1] = {2};
+        rows[0].setName(QStringLiteral("BUS"));
+        rows[0].iLabelType = 1;
+        rows[0].setChannels(bus, 3);
+        rows[1].setName(QStringLiteral("CLK"));
+        rows[1].setChannels(one, 1);
+        store.saveLabels(rows, 2, QStringLiteral("A"));
+        store.saveLabels(rows + 1, 1, QStringLiteral("B"));
+        store.saveDecodeSettings(QByteArray(kLabelSetDecodeBlockSize, 'd'), 1, QStringLiteral("A"));
+        rows[0].clear();
+        rows[1].clear();
+        QFile rf(store.rowFilePath()), df(store.decodeFilePath());
+        if (rf.open(QIODevice::ReadOnly))
+            seed("la_config", "label-sets", QByteArray(1, '\x02') + rf.readAll());
+        if (df.open(QIODevice::ReadOnly))
+            seed("la_config", "label-decoders", QByteArray(1, '\x03') + df.readAll());
+    }
+    seed("la_config", "csv-labels", QByteArray(1, '\x04') + QByteArray("CLK,5\r\nBUS,7..0\r\nD,\"1,2\"\r\n"));
+    seed("la_config", "csv-bad", QByteArray(1, '\x04') + QByteArray("A,128\nB,0.7\nC\n"));
+    {
+        LaNoteList notes;
+        notes.add(0, 10, 10, 50, 40, 0, [](int x, void *) { return quint64(qMax(0, x)); }, nullptr);
+        LaNoteList::setDescription(notes.at(0), QStringLiteral("a note"));
+        notes.add(1, 60, 10, 90, 40, 0, [](int x, void *) { return quint64(qMax(0, x)); }, nullptr);
+        LaNoteList::setPicture(notes.at(1), QByteArray("\x89PNG\r\n", 6));
+        QByteArray data;
+        cBinStream out(&data, QIODevice::WriteOnly);
+        notes.write(out);
+        out.finish();
+        seed("la_config", "notes", QByteArray(1, '\x05') + data);
     }
 }
 

@@ -205,6 +205,7 @@ public:
     void setStopWithTime(bool on, quint32 ms) { fStopWithTime = on; ui32StopTimeMs = ms; }
     void setGlitchFilter(const quint8 block[16], quint64 value);
     const quint8 *glitchFilterBlock() const { return m_glitchBlock; }
+    quint64 glitchFilterValue() const { return m_glitchValue; }
     // The copy last sent to the instrument (protocol-port channels cleared).
     const quint8 *glitchFilterSent() const { return m_glitchSend; }
 

@@ -54,16 +54,62 @@ QVariant LaLabelModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QVariant();
-    static const char* const kNames[3] = {"Label", "Channel", "Value"};
-    return section >= 0 && section < 3 ? QString::fromLatin1(kNames[section]) : QVariant();
+    static const char* const kNames[3] = {QT_TR_NOOP("Label"), QT_TR_NOOP("Channel"), QT_TR_NOOP("Value")};
+    return section >= 0 && section < 3 ? tr(kNames[section]) : QVariant();
 }
 
 Qt::ItemFlags LaLabelModel::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid() || index.row() >= m_labels.size())
+        return QAbstractTableModel::flags(index);
+    // The value cell is edited, never selected; the others are selected.
     if (index.column() == 2)
-        f |= Qt::ItemIsEditable;
-    return f;
+        return Qt::ItemIsEnabled | Qt::ItemIsEditable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QString LaLabelModel::channelText(const QList<int>& ch)
+{
+    if (ch.isEmpty())
+        return QString();
+    if (ch.size() == 1)
+        return QString::number(ch.first());
+    const int step = ch[1] - ch[0];
+    bool contiguous = step == 1 || step == -1;
+    for (int i = 1; contiguous && i < ch.size(); ++i)
+        contiguous = ch[i] - ch[i - 1] == step;
+    if (contiguous)
+        return QStringLiteral("%1:%2").arg(ch.last()).arg(ch.first());
+    QStringList parts;
+    for (int i = ch.size() - 1; i >= 0; --i)
+        parts << QString::number(ch[i]);
+    return parts.join(QLatin1Char(','));
+}
+
+QString LaLabelModel::levelPatternText(int row) const
+{
+    if (row < 0 || row >= m_labels.size())
+        return QString();
+    const QList<int> chans = m_labels[row].channels;
+    const QList<int> codes = basicFormConditions(m_form, m_step, 16);
+    // Only channels 0..15 have condition bits; any other channel is "don't care"
+    // (channels 32..47 never stand for 0..15).
+    QString bits;
+    for (int i = chans.size() - 1; i >= 0; --i) {
+        const int c = chans[i];
+        const int code = c >= 0 && c < 16 ? codes[c] : int(LaCondAny);
+        bits += code == LaCondHigh ? QLatin1Char('1') : code == LaCondLow ? QLatin1Char('0') : QLatin1Char('X');
+    }
+    // Groups of four from the right: a group partly "X" keeps the binary form.
+    QString hex;
+    for (int end = bits.size(); end > 0; end -= 4) {
+        const QString g = bits.mid(qMax(0, end - 4), end - qMax(0, end - 4));
+        const int x = g.count(QLatin1Char('X'));
+        if (x != 0 && x != g.size())
+            return bits + QLatin1Char('b');
+        hex.prepend(x ? QStringLiteral("X") : QString::number(g.toInt(nullptr, 2), 16).toUpper());
+    }
+    return hex + QLatin1Char('h');
 }
 
 bool LaLabelModel::isSingleChannel(int row) const
@@ -94,18 +140,23 @@ QString LaLabelModel::valueText(int row) const
 
 QVariant LaLabelModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_labels.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= m_labels.size())
         return QVariant();
     const LaTrigLabel& l = m_labels[index.row()];
+    if (role == KindRole)
+        return l.kind;
+    if (role == PatternRole)
+        return levelPatternText(index.row());
+    if (role == Qt::ToolTipRole && index.column() == 2 && l.kind != 0)
+        return tr("Syntax:\r\n\tnnh for Hexadecimal.\r\n\tnno for Octal.\r\n\tnnb for Binary.\r\n\tnn  for "
+                  "Decimal.\r\n\t'a'  for ASCII.\r\nType X for don't care in Hexadecimal and Binary formats.");
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
     switch (index.column()) {
     case 0:
         return l.name;
-    case 1: {
-        QStringList parts;
-        for (int i = l.channels.size() - 1; i >= 0; --i)
-            parts << QString::number(l.channels[i]);
-        return parts.join(QLatin1Char(','));
-    }
+    case 1:
+        return channelText(l.channels);
     default:
         return valueText(index.row());
     }

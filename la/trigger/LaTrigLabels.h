@@ -46,6 +46,15 @@ public:
     // The value text of a row: a condition name for one channel, else bits (MSB
     // first) of '0', '1', 'X', or rising/falling letters.
     QString valueText(int row) const;
+    // The level pattern of a bus or protocol row (edges not shown): one
+    // hexadecimal digit per four channels from the right ("5Ah", "XXh"), or the
+    // bits followed by "b" when a group is cared for only in part.
+    QString levelPatternText(int row) const;
+    // The channel text: "last:first" for a list stepping by one, else the
+    // channels from the last to the first, joined by commas.
+    static QString channelText(const QList<int>& channels);
+    // Data roles beside the display: the row kind and the level pattern.
+    enum Roles { KindRole = Qt::UserRole + 1, PatternRole = Qt::UserRole + 2 };
 
 private:
     LaTrigLabels m_labels;

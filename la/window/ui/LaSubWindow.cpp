@@ -118,6 +118,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     ui->toolBar->addWidget(m_toolbar);
     ui->toolBar->setMinimumHeight(m_toolbar->sizeHint().height());
     wireRibbon();
+    wireConfigDialogs();
     m_toolbar->buildPageMenus(PageKinds::LogicAnalyzer);
 
     connect(m_toolbar, &LaToolBar::sigAddLabel_clicked, waveform, [this] { waveform->onAddDefaultLabel(); });
@@ -167,6 +168,10 @@ LaSubWindow::~LaSubWindow()
     closing = true;
     deviceWatchTimer.stop();
     emit sigStopSearchThread();
+    if (m_swThread) {   // a software glitch filter run works on the area's store
+        m_swThread->requestCancel();
+        m_swThread->wait();
+    }
     if (capture && capture->isRunning())
         capture->stopCapture();
     if (waveform && waveform->isLiveMode())
@@ -506,6 +511,8 @@ void LaSubWindow::onFinishedCapture()
         }
         const bool runDecode = !(closing || live);
         waveform->onStopCaptureEx(runDecode);
+        if (!live)
+            swFilterNewData();
         waveform->setSampleRate(capture->capturedSampleRate());
         cursorPanel->SampleRateChanged(quint64(capture->capturedSampleRate()));
         if (!repeatMode)

@@ -7,6 +7,7 @@
 // Threads: the page and everything it owns live in the GUI thread; the capture
 // engine's threads report through queued signals.
 
+#include "la/config/SWGlitchFilter.h"
 #include "la/capture/LaCapture.h"
 #include "la/window/ui/LaQuickSet.h"
 #include "page/PageFileOps.h"
@@ -26,6 +27,7 @@ class QLabel;
 class QProgressBar;
 class QToolButton;
 class WaveformArea;
+struct CHINFO;
 
 namespace Ui { class LaSubWindow; }
 
@@ -137,6 +139,24 @@ public:
     bool settingsSnapshotTaken() const { return !m_settingsSnapshot.isEmpty(); }
     void retakeSettingsSnapshot() { m_settingsLoading = true; }
 
+    // ---- capture settings dialogs (LaSubWindow_config.cpp) -----------------------------------
+    // The hardware glitch filter dialog (the ribbon's Glitch Filter button); true when accepted.
+    bool openGlitchFilterDialog(QWidget *parent = nullptr);
+    // The software glitch filter dialog; accepted settings filter the page's
+    // store at once when it holds a capture.
+    bool openSWGlitchFilterDialog(QWidget *parent = nullptr);
+    // The bus settings dialog on a copy of a label row; true when accepted.
+    bool editBusSettings(CHINFO &row, QWidget *parent = nullptr);
+    const SWFilterSettings &softwareGlitchFilter() const { return m_swFilter; }
+    void setSoftwareGlitchFilter(const SWFilterSettings &s);
+    // Filters the store with the current software filter settings (false when
+    // nothing was started: no store, a run going on, nothing to do).
+    bool runSoftwareGlitchFilter();
+    bool softwareGlitchFilterRunning() const { return m_swThread != nullptr; }
+    // The name stem of this page's block files of the software filter.
+    QString softwareGlitchFilterStem() const;
+    QString glitchFilterSummaryText() const { return m_glitchSummary; }
+
     // ---- LaCaptureHost -------------------------------------------------------------------------
     void onBreakCapture() override;
     int podCount() override { return VirtualSubWindow::podCount(0); }
@@ -147,6 +167,7 @@ public:
 
 signals:
     void UpdateDisplayTS(quint64 i64Timestamp);
+    void softwareGlitchFilterFinished(bool ok);
     void sigStopSearchThread();
 
 public slots:
@@ -178,6 +199,8 @@ protected:
 
 private:
     void wireRibbon();
+    void wireConfigDialogs();
+    void swFilterNewData();
     void installTriggerEditors();
     void showTriggerInColumn();
     // Zoom window (LaSubWindow_zoom.cpp).
@@ -242,4 +265,21 @@ private:
     QByteArray m_customReportColumns;
     QByteArray m_captureSettingsBlock;
     LaMeasReport *m_measReport = nullptr;
+    // Software glitch filter: the settings, whether the store's unfiltered copy
+    // is in the block files, and the run going on (waited for when the page goes).
+    SWFilterSettings m_swFilter;
+    bool m_swOriginalSaved = false;
+    bool m_swFilterAccepted = false;
+    struct SwFilterRun {
+        SWFilterThread *thread = nullptr;
+        ~SwFilterRun()
+        {
+            if (thread) {
+                thread->requestCancel();
+                thread->wait();
+            }
+        }
+    } m_swRun;
+    SWFilterThread *&m_swThread = m_swRun.thread;
+    QString m_glitchSummary;
 };

@@ -1,0 +1,211 @@
+// The logic-analyzer page's capture settings in the whole program (offscreen,
+// demonstration instrument): the ribbon's glitch filter button opens the
+// hardware glitch filter dialog, whose block reaches the instrument, so the
+// captured glitch channel holds no short pulses; the software glitch filter
+// dialog filters the page's store after the capture and switching it off gives
+// the captured data back.
+
+#include "app/WYNMainWindow.h"
+#include "app/StartPage.h"
+#include "core/device/DrvLib.h"
+#include "la/capture/LaCapture.h"
+#include "la/config/GlitchFilter.h"
+#include "la/store/WfmList.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "la/window/ui/LaToolBar.h"
+#include "page/VirtualSubWindow.h"
+#include "sim/core/SimDriverControl.h"
+#include "sim/core/TrafficScenario.h"
+#include "support/TestEnv.h"
+#include "support/TestPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QReadLocker>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QDoubleSpinBox>
+#include <QComboBox>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// High pulses of a channel shorter than `belowPs`.
+int shortPulses(WFM_LIST &w, int channel, quint64 belowPs, int *allPulses = nullptr)
+{
+    QReadLocker lock(&w.rwLock);
+    int n = 0, all = 0;
+    quint64 rise = 0;
+    int prev = 0;
+    for (qint64 i = 0; i < w.count(); ++i) {
+        const int level = w.sampleBit(i, channel);
+        if (level && !prev)
+            rise = w.timeAt(i);
+        if (!level && prev) {
+            ++all;
+            if (w.timeAt(i) - rise < belowPs)
+                ++n;
+        }
+        prev = level;
+    }
+    if (allPulses)
+        *allPulses = all;
+    return n;
+}
+
+// Once the next modal dialog is up, runs `act` on it.
+void onNextDialog(const std::function<void(QDialog *)> &act)
+{
+    QTimer::singleShot(50, [act] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dlg)
+            act(dlg);
+    });
+}
+
+class LaPageConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        ctl.clearSettings();
+        DrvLib::unload();
+        ASSERT_TRUE(DrvLib::load());
+        win = PageTestSurroundings::makeWindow();
+        registerLaPageFactories();
+        win->resize(1400, 1000);
+        win->show();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        TestPage::registerFactories();
+        VirtualSubWindow::registerFactory(kLaLivePageKind, {});
+        surroundings.reset();
+        ctl.clearSettings();
+    }
+    LaSubWindow *openPage()
+    {
+        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
+        if (!button)
+            return nullptr;
+        button->setVisible(true);
+        button->click();
+        QTest::qWait(50);
+        QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
+        return qobject_cast<LaSubWindow *>(virtualPageOf(sub));
+    }
+    bool capture(LaSubWindow *page)
+    {
+        page->ribbon()->button("bnLaStart")->click();
+        return waitFor([&] { return !page->isCapturing(); }, 60000);
+    }
+
+    testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
+    sim::DriverControl ctl;
+    std::unique_ptr<WYNMainWindow> win;
+};
+
+} // namespace
+
+TEST_F(LaPageConfigTest, HardwareGlitchFilterFromTheRibbonReachesTheInstrument)
+{
+    LaSubWindow *page = openPage();
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(4 << 20);
+    const int glitch = sim::channels::Glitch;
+    ASSERT_TRUE(capture(page));
+    WFM_LIST *store = page->waveformArea()->store();
+    int before = 0;
+    ASSERT_GT(shortPulses(*store, glitch, 25000, &before), 0) << "the scenario's glitches are captured";
+
+    // The ribbon's button, the dialog's own controls and its OK button.
+    bool shown = false;
+    onNextDialog([&](QDialog *dlg) {
+        shown = true;
+        auto boxes = dlg->findChildren<QCheckBox *>();
+        for (QCheckBox *b : boxes)
+            if (b->text() == QStringLiteral("Ch %1").arg(glitch))
+                b->setChecked(true);
+        dlg->findChild<QSlider *>("hlFilterValue")->setValue(7);
+        QTest::mouseClick(dlg->findChild<QPushButton *>("bnOK"), Qt::LeftButton);
+    });
+    page->ribbon()->button("bnGlitchFilter")->click();
+    ASSERT_TRUE(shown);
+    GlitchFilterData g;
+    std::memcpy(g.channels, page->captureEngine()->glitchFilterBlock(), 16);
+    g.value = page->captureEngine()->glitchFilterValue();
+    EXPECT_TRUE(glitchFilterChannel(g, glitch));
+    EXPECT_EQ(g.value & 0xFF, 7u);
+    EXPECT_EQ(page->glitchFilterSummaryText(), "35 ns");
+
+    ASSERT_TRUE(capture(page));
+    int after = 0;
+    EXPECT_EQ(shortPulses(*store, glitch, 25000, &after), 0) << "the instrument dropped the 5..20 ns pulses";
+    // The other channels still change (the counter bus, for one).
+    int counter = 0;
+    shortPulses(*store, sim::channels::CounterFirst, 1, &counter);
+    EXPECT_GT(counter, 10);
+}
+
+TEST_F(LaPageConfigTest, SoftwareGlitchFilterFiltersTheStoreAndGivesItBack)
+{
+    LaSubWindow *page = openPage();
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(4 << 20);
+    const int glitch = sim::channels::Glitch;
+    ASSERT_TRUE(capture(page));
+    WFM_LIST *store = page->waveformArea()->store();
+    int pulses = 0;
+    const int glitches = shortPulses(*store, glitch, 25000, &pulses);
+    ASSERT_GT(glitches, 0);
+    const qint64 entries = store->count();
+
+    // Channel 13, 50 ns: accepted, the filter runs over the store.
+    onNextDialog([&](QDialog *dlg) {
+        for (QCheckBox *b : dlg->findChildren<QCheckBox *>())
+            if (b->text() == QStringLiteral("Ch %1").arg(glitch))
+                b->setChecked(true);
+        dlg->findChild<QComboBox *>("cbType")->setCurrentIndex(3);
+        dlg->findChild<QDoubleSpinBox *>("spValue")->setValue(50);
+        QTest::mouseClick(dlg->findChild<QPushButton *>("pbOk"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(page->openSWGlitchFilterDialog());
+    ASSERT_TRUE(waitFor([&] { return !page->softwareGlitchFilterRunning(); }, 30000));
+    EXPECT_EQ(shortPulses(*store, glitch, 25000), 0);
+    EXPECT_FALSE(page->statusHistory().filter(QStringLiteral("SWFilter")).isEmpty())
+        << page->statusHistory().join('|').toStdString();
+
+    // Switched off again: the captured data is back.
+    onNextDialog([&](QDialog *dlg) {
+        QTest::mouseClick(dlg->findChild<QPushButton *>("pbClaer"), Qt::LeftButton);
+        QTest::mouseClick(dlg->findChild<QPushButton *>("pbOk"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(page->openSWGlitchFilterDialog());
+    ASSERT_TRUE(waitFor([&] { return !page->softwareGlitchFilterRunning(); }, 30000));
+    EXPECT_EQ(shortPulses(*store, glitch, 25000), glitches);
+    EXPECT_EQ(store->count(), entries);
+}
