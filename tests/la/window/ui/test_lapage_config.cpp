@@ -115,10 +115,15 @@ protected:
         button->click();
         QTest::qWait(50);
         QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-        return qobject_cast<LaSubWindow *>(virtualPageOf(sub));
+        auto *page = qobject_cast<LaSubWindow *>(virtualPageOf(sub));
+        // A row for each of the 16 channels: the capture records the channels of the rows.
+        while (page && page->waveformArea()->labelCount() < 16)
+            page->waveformArea()->onAddDefaultLabel();
+        return page;
     }
     bool capture(LaSubWindow *page)
     {
+        page->captureEngine()->setChannelMask(-1);   // every channel, whatever rows the page shows
         page->ribbon()->button("bnLaStart")->click();
         return waitFor([&] { return !page->isCapturing(); }, 60000);
     }
@@ -135,12 +140,17 @@ TEST_F(LaPageConfigTest, HardwareGlitchFilterFromTheRibbonReachesTheInstrument)
 {
     LaSubWindow *page = openPage();
     ASSERT_NE(page, nullptr);
-    page->captureEngine()->setMemorySize(4 << 20);
+    page->captureEngine()->setMemorySize(16 << 20);
     const int glitch = sim::channels::Glitch;
     ASSERT_TRUE(capture(page));
     WFM_LIST *store = page->waveformArea()->store();
     int before = 0;
-    ASSERT_GT(shortPulses(*store, glitch, 25000, &before), 0) << "the scenario's glitches are captured";
+    ASSERT_GT(shortPulses(*store, glitch, 25000, &before), 0)
+        << "the scenario's glitches are captured: " << store->count() << " entries to "
+        << (store->count() ? store->timeAt(store->count() - 1) : 0) << " ps at " << page->captureEngine()->capturedSampleRate()
+        << " pods " << page->podCount() << "x" << page->channelsPerPod() << " mode " << page->captureEngine()->workMode() << " rows " << page->waveformArea()->labelCount() << " row13 " << page->waveformArea()->label(13).firstChannel()
+        << " bits " << store->u16SampleBits << " pulses " << before << " first " << store->timeAt(0) << " second " << store->timeAt(1)
+        << " states " << [&] { quint16 a = 0, b = 0; store->readSample(0, &a); store->readSample(store->count() / 2, &b); return QString::number(a, 16) + "/" + QString::number(b, 16); }().toStdString();
 
     // The ribbon's button, the dialog's own controls and its OK button.
     bool shown = false;
@@ -175,7 +185,7 @@ TEST_F(LaPageConfigTest, SoftwareGlitchFilterFiltersTheStoreAndGivesItBack)
 {
     LaSubWindow *page = openPage();
     ASSERT_NE(page, nullptr);
-    page->captureEngine()->setMemorySize(4 << 20);
+    page->captureEngine()->setMemorySize(16 << 20);
     const int glitch = sim::channels::Glitch;
     ASSERT_TRUE(capture(page));
     WFM_LIST *store = page->waveformArea()->store();
