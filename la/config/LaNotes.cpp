@@ -67,7 +67,7 @@ int LaNoteList::add(int type, int x1, int y1, int x2, int y2, int scrollOffset,
     } else {
         setTitle(n, QStringLiteral("Picture %1").arg(index + 1));
     }
-    m_notes << n;
+    m_notes << std::make_shared<LaNote>(n);
     return index;
 }
 
@@ -104,7 +104,8 @@ void LaNoteList::setPicture(LaNote &n, const QByteArray &png)
 void LaNoteList::write(cBinStream &out) const
 {
     out << qint32(m_notes.size());
-    for (const LaNote &n : m_notes) {
+    for (const auto &p : m_notes) {
+        const LaNote &n = *p;
         COMMENT_INFO c = n.info;
         c.iSize = int(sizeof c);
         c.pData = 0;   // never a memory address in the file
@@ -138,7 +139,7 @@ bool LaNoteList::read(cBinStream &in, QString *error)
         }
         return !in.hasError();
     };
-    QVector<LaNote> notes;
+    QVector<std::shared_ptr<LaNote>> notes;
     for (qint32 i = 0; i < count; ++i) {
         LaNote n;
         if (!readRaw(reinterpret_cast<char *>(&n.info), sizeof n.info))
@@ -160,7 +161,7 @@ bool LaNoteList::read(cBinStream &in, QString *error)
             n.data[kLaNoteTextSize - 1] = '\0';
         if (n.info.iColorIdx < 0 || n.info.iColorIdx > 15)
             n.info.iColorIdx = i % 16;
-        notes << n;
+        notes << std::make_shared<LaNote>(n);
     }
     m_notes = notes;
     return true;

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class cBinStream;
 
 #pragma pack(push, 4)
@@ -54,12 +56,14 @@ struct LaNote {
     QString description() const;   // text notes
 };
 
+// The notes of a page. A note keeps its address while it exists (windows
+// edit it in place), also when another note is removed.
 class LaNoteList {
 public:
     int count() const { return m_notes.size(); }
     bool isFull() const { return m_notes.size() >= kLaMaxNotes; }
-    LaNote &at(int i) { return m_notes[i]; }
-    const LaNote &at(int i) const { return m_notes[i]; }
+    LaNote &at(int i) { return *m_notes[i]; }
+    const LaNote &at(int i) const { return *m_notes[i]; }
 
     // A new note from a rubber band (area x/y, corners in any order): its
     // times from timeAt(x), its window 375 pixels left of and 100 below the
@@ -79,7 +83,7 @@ public:
     bool read(cBinStream &in, QString *error = nullptr);
 
 private:
-    QVector<LaNote> m_notes;
+    QVector<std::shared_ptr<LaNote>> m_notes;
 };
 
 // Where a note's mark is drawn in a waveform rectangle (left L, width W,

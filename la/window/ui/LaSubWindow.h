@@ -7,6 +7,7 @@
 // Threads: the page and everything it owns live in the GUI thread; the capture
 // engine's threads report through queued signals.
 
+#include "la/config/LaNotes.h"
 #include "la/config/SWGlitchFilter.h"
 #include "la/capture/LaCapture.h"
 #include "la/window/ui/LaQuickSet.h"
@@ -28,6 +29,8 @@ class QProgressBar;
 class QToolButton;
 class WaveformArea;
 struct CHINFO;
+class LaUserComment;
+class QPainter;
 
 namespace Ui { class LaSubWindow; }
 
@@ -157,6 +160,21 @@ public:
     QString softwareGlitchFilterStem() const;
     QString glitchFilterSummaryText() const { return m_glitchSummary; }
 
+    // ---- notes (LaSubWindow_config.cpp) ------------------------------------------------------
+    // A note for a rubber band in the waveform area's coordinates (type 0 text,
+    // 1 picture): its record and its window; -1 when 10 notes exist.
+    int addNote(int type, const QRect &band);
+    int noteCount() const { return m_notes.count(); }
+    LaNote &note(int i) { return m_notes.at(i); }
+    LaUserComment *noteWindow(int i) const { return m_noteWindows.value(i); }
+    LaNoteList &notes() { return m_notes; }
+    // Windows for every note (after the notes were read from a file).
+    void reloadNoteWindows();
+    void removeNoteWindow(QWidget *window);
+    void removeAllNotes();
+    // Paints the notes' marks and connectors in the waveform area's coordinates.
+    void paintNotes(QPainter &p);
+
     // ---- LaCaptureHost -------------------------------------------------------------------------
     void onBreakCapture() override;
     int podCount() override { return VirtualSubWindow::podCount(0); }
@@ -201,6 +219,7 @@ private:
     void wireRibbon();
     void wireConfigDialogs();
     void swFilterNewData();
+    void createNoteWindow(int i, bool areaPosition);
     void installTriggerEditors();
     void showTriggerInColumn();
     // Zoom window (LaSubWindow_zoom.cpp).
@@ -282,4 +301,6 @@ private:
     } m_swRun;
     SWFilterThread *&m_swThread = m_swRun.thread;
     QString m_glitchSummary;
+    LaNoteList m_notes;
+    QVector<LaUserComment *> m_noteWindows;   // slot i belongs to note i
 };

@@ -7,6 +7,8 @@
 #include "la/capture/LaCapture.h"
 #include "la/config/ui/GlitchFilterDlg.h"
 #include "la/config/ui/LaBusSetting.h"
+#include "la/config/ui/LaConfigDlg.h"
+#include "la/config/ui/LaUserComment.h"
 #include "la/config/ui/SWGlitchFilter.h"
 #include "la/store/WfmList.h"
 #include "la/trigger/TimingClock.h"
@@ -16,6 +18,7 @@
 #include "core/settings/EnvSetting.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QReadLocker>
 
 #include <cstring>
@@ -24,6 +27,14 @@ void LaSubWindow::wireConfigDialogs()
 {
     connect(m_toolbar, &LaToolBar::sig_GlitchFilter_clicked, this,
             [this](QWidget *w) { openGlitchFilterDialog(w); });
+    // The ribbon's memory button opens "Memory Usage" through the capture controller.
+    capture->setConfigDialogRunner([](QWidget *parent, LaCaptureConfig &config) {
+        LaConfigDlg dlg(config, parent);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        config = dlg.config();
+        return true;
+    });
 }
 
 bool LaSubWindow::openGlitchFilterDialog(QWidget *parent)
@@ -133,4 +144,103 @@ bool LaSubWindow::editBusSettings(CHINFO &row, QWidget *parent)
 {
     LaBusSetting dlg(&row, qMax(1, podCount() * channelsPerPod()), podCount(), false, parent ? parent : this);
     return dlg.exec() == QDialog::Accepted;
+}
+
+// ---- notes -----------------------------------------------------------------------------------
+
+namespace {
+quint64 areaTimeAt(int x, void *ctx)
+{
+    return static_cast<WaveformArea *>(ctx)->xToTimestamp(x);
+}
+} // namespace
+
+int LaSubWindow::addNote(int type, const QRect &band)
+{
+    if (m_notes.isFull())
+        return -1;
+    const int i = m_notes.add(type, band.left(), band.top(), band.right(), band.bottom(), 0, areaTimeAt, waveform);
+    if (i < 0)
+        return -1;
+    createNoteWindow(i, true);
+    return i;
+}
+
+void LaSubWindow::createNoteWindow(int i, bool areaPosition)
+{
+    LaNote &n = m_notes.at(i);
+    // A new note's window position is given in the waveform area's coordinates.
+    if (areaPosition) {
+        const QPoint at = waveform->mapTo(this, QPoint(n.info.iWndX, n.info.iWndY));
+        n.info.iWndX = at.x();
+        n.info.iWndY = at.y();
+    }
+    LaUserComment *w = n.info.iType == 1 ? static_cast<LaUserComment *>(new LaUserComment_Pic(&n, this))
+                                         : static_cast<LaUserComment *>(new LaUserComment_Text(&n, this));
+    w->setTimeMapping([this](quint64 t) { return waveform->mapTo(this, QPoint(waveform->timestampToX(t), 0)).x(); },
+                      [this](int x) { return waveform->xToTimestamp(waveform->mapFrom(this, QPoint(x, 0)).x()); });
+    connect(w, &LaUserComment::sig_CommentDelete, this, &LaSubWindow::removeNoteWindow, Qt::QueuedConnection);
+    connect(w, &LaUserComment::sig_DataChanged, waveform, [this] { waveform->update(); });
+    connect(waveform, &WaveformArea::sig_DisplayRangeChange, w, &LaUserComment::onWfmAreaTSChanged);
+    if (i >= m_noteWindows.size())
+        m_noteWindows.resize(i + 1);
+    m_noteWindows[i] = w;
+    w->setVisible(n.info.iVisible != 0);
+    w->raise();
+}
+
+void LaSubWindow::removeNoteWindow(QWidget *window)
+{
+    const int i = m_noteWindows.indexOf(static_cast<LaUserComment *>(window));
+    if (i < 0)
+        return;
+    m_noteWindows[i]->close();
+    delete m_noteWindows[i];
+    m_noteWindows[i] = m_noteWindows.last();
+    m_noteWindows.removeLast();
+    m_notes.remove(i);
+    waveform->update();
+}
+
+void LaSubWindow::removeAllNotes()
+{
+    qDeleteAll(m_noteWindows);
+    m_noteWindows.clear();
+    m_notes.clear();
+    waveform->update();
+}
+
+void LaSubWindow::paintNotes(QPainter &p)
+{
+    const QRect wave = waveform->waveRect();
+    for (int i = 0; i < m_notes.count(); ++i) {
+        const COMMENT_INFO &c = m_notes.at(i).info;
+        const LaNoteMark m = laNoteMark(c, waveform->viewStart(), waveform->viewStart() + waveform->span(), 0,
+                                        wave.left(), wave.right(), wave.height());
+        QPen pen(laPaletteColor(c.iColorIdx), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        p.setPen(pen);
+        if (c.iVisible && i < m_noteWindows.size()) {
+            const QPointF centre = waveform->mapFrom(this, m_noteWindows[i]->geometry().center());
+            const QLineF link(m.anchor, centre);
+            if (link.length() > 15) {
+                for (double a : {15.0, -15.0}) {
+                    QLineF head = QLineF(m.anchor, centre);
+                    head.setLength(15);
+                    head.setAngle(head.angle() + a);
+                    p.drawLine(head);
+                }
+            }
+            p.drawLine(link);
+        }
+        if (m.drawRect)
+            p.drawRect(m.rect);
+    }
+}
+
+void LaSubWindow::reloadNoteWindows()
+{
+    qDeleteAll(m_noteWindows);
+    m_noteWindows.clear();
+    for (int i = 0; i < m_notes.count(); ++i)
+        createNoteWindow(i, false);
 }

@@ -10,6 +10,7 @@
 #include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
 #include "la/config/GlitchFilter.h"
+#include "la/config/ui/LaUserComment.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
@@ -33,6 +34,9 @@
 #include <QToolButton>
 #include <QDoubleSpinBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -218,4 +222,64 @@ TEST_F(LaPageConfigTest, SoftwareGlitchFilterFiltersTheStoreAndGivesItBack)
     ASSERT_TRUE(waitFor([&] { return !page->softwareGlitchFilterRunning(); }, 30000));
     EXPECT_EQ(shortPulses(*store, glitch, 25000), glitches);
     EXPECT_EQ(store->count(), entries);
+}
+
+TEST_F(LaPageConfigTest, TwoNotesOnAPage)
+{
+    LaSubWindow *page = openPage();
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(4 << 20);
+    ASSERT_TRUE(capture(page));
+    WaveformArea *area = page->waveformArea();
+    const QRect wave = area->waveRect();
+    const QRect band1(wave.left() + 450, wave.top() + 30, 120, 60);
+    const QRect band2(wave.left() + 800, wave.top() + 160, 80, 40);
+    ASSERT_EQ(page->addNote(0, band1), 0);
+    ASSERT_EQ(page->addNote(1, band2), 1);
+    ASSERT_EQ(page->noteCount(), 2);
+    EXPECT_EQ(page->note(0).title(), "Note 1");
+    EXPECT_EQ(page->note(1).title(), "Picture 2");
+    EXPECT_EQ(page->note(0).info.i64StartTime, area->xToTimestamp(band1.left()));
+    // The text note's own controls edit its record.
+    auto *title = page->noteWindow(0)->findChild<QLineEdit *>("edTitle");
+    auto *text = page->noteWindow(0)->findChild<QPlainTextEdit *>("edDescription");
+    ASSERT_TRUE(title && text);
+    title->setText("UART burst");
+    text->setPlainText("The line starts here.");
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_EQ(page->note(0).title(), "UART burst");
+    EXPECT_EQ(page->note(0).description(), "The line starts here.");
+    // A picture for the second note.
+    QImage img(64, 40, QImage::Format_RGB32);
+    img.fill(QColor(40, 120, 200));
+    const QString png = folder.path() + "/pic.png";
+    ASSERT_TRUE(img.save(png));
+    auto *pic = qobject_cast<LaUserComment_Pic *>(page->noteWindow(1));
+    ASSERT_NE(pic, nullptr);
+    EXPECT_FALSE(pic->loadPictureFile(folder.path() + "/missing.png"));
+    ASSERT_TRUE(pic->loadPictureFile(png));
+    EXPECT_GT(page->note(1).info.iDataSize, 0);
+    // The marks and connectors over the waveform.
+    QImage over(area->size(), QImage::Format_ARGB32);
+    over.fill(Qt::transparent);
+    {
+        QPainter p(&over);
+        page->paintNotes(p);
+    }
+    EXPECT_NE(over.pixelColor(band1.left() + 1, band1.top()).alpha(), 0) << "the first mark's top edge";
+    QTest::qWait(50);
+    const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QImage shot = page->grab().toImage();
+        QPainter p(&shot);
+        p.translate(area->mapTo(page, QPoint(0, 0)));
+        page->paintNotes(p);
+        p.end();
+        shot.save(dir + QStringLiteral("/la_page_two_notes.png"));
+    }
+    // Its delete button removes the first note; the last note takes its slot.
+    QTest::mouseClick(page->noteWindow(0)->findChild<QToolButton *>("bnDelete"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return page->noteCount() == 1; }, 2000));
+    EXPECT_EQ(page->note(0).title(), "Picture 2");
+    EXPECT_EQ(page->noteWindow(0), pic);
 }
