@@ -206,6 +206,24 @@ public:
     void setGlitchFilter(const quint8 block[16], quint64 value);
     const quint8 *glitchFilterBlock() const { return m_glitchBlock; }
     quint64 glitchFilterValue() const { return m_glitchValue; }
+    // What the page's settings block carries beside the setters above.
+    int clockMode() const { return i32ClockMode; }
+    bool stopWithTime() const { return fStopWithTime; }
+    quint32 stopTimeMs() const { return ui32StopTimeMs; }
+    qint64 captureStartTime() const { return i64StartTime; }
+    void setCaptureTimes(qint64 start, qint64 trig, qint64 stop)
+    {
+        i64StartTime = start;
+        i64TrigTime = trig;
+        i64StopTime = stop;
+    }
+    void setCapturedRate(qint64 rate) { i64CapturedRate = rate; }
+    LaTrigInfoArray &savedTriggers() { return m_trigInfo; }
+    void setPortMapping(int mapping)
+    {
+        iPortMapping = mapping;
+        fPortMapping = mapping >= 0;
+    }
     // The copy last sent to the instrument (protocol-port channels cleared).
     const quint8 *glitchFilterSent() const { return m_glitchSend; }
 

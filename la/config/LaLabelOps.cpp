@@ -23,21 +23,29 @@ LaLabelOpStatus LaMergePlan::status() const
     return protocolOrAnalog ? LaLabelOpStatus::RefusedKind : LaLabelOpStatus::Done;
 }
 
-LaMergePlan laMergePlan(const LaLabelTable &table, const QVector<bool> &selected, int a)
+LaMergePlan laMergePlan(const QVector<quint32> &kinds, const QVector<bool> &selected, int a)
 {
     LaMergePlan plan;
-    if (a < 0 || a >= kLaMaxRows || a >= table.count())
+    if (a < 0 || a >= kLaMaxRows || a >= kinds.size())
         return plan;
     plan.rows << a;
-    plan.protocolOrAnalog = table.row(a).iLabelType > 1;
-    for (int i = 0; i < table.count(); ++i) {
+    plan.protocolOrAnalog = kinds[a] > 1;
+    for (int i = 0; i < kinds.size(); ++i) {
         if (i == a || !isSelected(selected, i))
             continue;
         plan.rows << i;
-        if (table.row(i).iLabelType > 1)
+        if (kinds[i] > 1)
             plan.protocolOrAnalog = true;
     }
     return plan;
+}
+
+LaMergePlan laMergePlan(const LaLabelTable &table, const QVector<bool> &selected, int a)
+{
+    QVector<quint32> kinds;
+    for (int i = 0; i < table.count(); ++i)
+        kinds << table.row(i).iLabelType;
+    return laMergePlan(kinds, selected, a);
 }
 
 int laApplyMerge(LaLabelTable &table, QVector<bool> &selected, const LaMergePlan &plan)
@@ -77,6 +85,22 @@ int laDecomposeColor(int channel)
     return colors[i];
 }
 
+CHINFO laDecomposedChannelRecord(const QByteArray &busName, int channel, int height)
+{
+    CHINFO rec;
+    std::memset(static_cast<void *>(&rec), 0, sizeof rec);
+    rec.iLabelType = 0;
+    const qint32 c = channel;
+    rec.setChannels(&c, 1);
+    QByteArray name = busName.left(28) + QString::asprintf("-%02d", channel).toLatin1();
+    name.truncate(31);
+    std::memcpy(rec.szLabelName, name.constData(), size_t(name.size()));
+    rec.iColorIdx = quint32(laDecomposeColor(channel));
+    rec.iHeight = height;
+    rec.iDecodeIdx = -1;
+    return rec;
+}
+
 LaLabelOpStatus laDecomposeBus(LaLabelTable &table, QVector<bool> &selected, int a, int defaultHeight,
                                QVector<int> *order)
 {
@@ -88,23 +112,12 @@ LaLabelOpStatus laDecomposeBus(LaLabelTable &table, QVector<bool> &selected, int
     const int n = bus.piChList ? bus.iChCount : 0;
     if (n + table.count() >= kLaMaxRows)
         return LaLabelOpStatus::RefusedLimit;
-    QByteArray base = QByteArray(bus.szLabelName, int(qstrnlen(bus.szLabelName, sizeof bus.szLabelName)));
-    if (base.size() > 28)
-        base.truncate(28);
+    const QByteArray base(bus.szLabelName, int(qstrnlen(bus.szLabelName, sizeof bus.szLabelName)));
     const QVector<qint32> channels(bus.piChList, bus.piChList + n);
     fitSelection(table, selected);
     const int before = table.count();
     for (qint32 c : channels) {
-        CHINFO rec;
-        std::memset(static_cast<void *>(&rec), 0, sizeof rec);
-        rec.iLabelType = 0;
-        rec.setChannels(&c, 1);
-        QByteArray name = base + QString::asprintf("-%02d", int(c)).toLatin1();
-        name.truncate(31);
-        std::memcpy(rec.szLabelName, name.constData(), size_t(name.size()));
-        rec.iColorIdx = quint32(laDecomposeColor(c));
-        rec.iHeight = defaultHeight;
-        rec.iDecodeIdx = -1;
+        CHINFO rec = laDecomposedChannelRecord(base, c, defaultHeight);
         table.add(rec);   // marks the mapped port channel
         rec.clear();
     }

@@ -29,6 +29,8 @@ struct LaMergePlan {
     LaLabelOpStatus status() const;
 };
 LaMergePlan laMergePlan(const LaLabelTable &table, const QVector<bool> &selected, int a);
+// The same from the rows' kinds and selected marks.
+LaMergePlan laMergePlan(const QVector<quint32> &kinds, const QVector<bool> &selected, int a);
 
 // Applies a plan whose status is Done: row a becomes a bus of all the rows'
 // channels (a's first), flag 0x80 added; the other rows are removed (last
@@ -37,6 +39,9 @@ int laApplyMerge(LaLabelTable &table, QVector<bool> &selected, const LaMergePlan
 
 // Colour index of a channel row made from a bus channel (decompose).
 int laDecomposeColor(int channel);
+// The channel row made from channel c of a bus named `busName` (its first 28
+// bytes, "-%02d"); the caller frees it with clear().
+CHINFO laDecomposedChannelRecord(const QByteArray &busName, int channel, int height);
 
 // Replaces bus row a by one channel row per bus channel, in list order, at a's
 // place; the new rows are selected, nothing else. `order`, when given, gets the

@@ -8,6 +8,7 @@
 // engine's threads report through queued signals.
 
 #include "la/config/LaNotes.h"
+#include "la/config/LaSettingsBlock.h"
 #include "la/config/SWGlitchFilter.h"
 #include "la/capture/LaCapture.h"
 #include "la/window/ui/LaQuickSet.h"
@@ -31,6 +32,7 @@ class WaveformArea;
 struct CHINFO;
 class LaUserComment;
 class QPainter;
+class QMenu;
 
 namespace Ui { class LaSubWindow; }
 
@@ -160,6 +162,15 @@ public:
     QString softwareGlitchFilterStem() const;
     QString glitchFilterSummaryText() const { return m_glitchSummary; }
 
+    // The capture settings as the page's file stores them (capture controller,
+    // glitch filters, trigger records, times, stop condition, port mapping).
+    LaCaptureSettings captureSettings() const;
+    void applyCaptureSettings(const LaCaptureSettings &s);
+    // The block in its file form, and back (false with a reason for a damaged
+    // block; nothing is applied then). An empty block applies nothing.
+    QByteArray captureSettingsBlock(bool settingsOnly) const;
+    bool loadCaptureSettingsBlock(const QByteArray &block, QString *error);
+
     // ---- notes (LaSubWindow_config.cpp) ------------------------------------------------------
     // A note for a rubber band in the waveform area's coordinates (type 0 text,
     // 1 picture): its record and its window; -1 when 10 notes exist.
@@ -174,6 +185,16 @@ public:
     void removeAllNotes();
     // Paints the notes' marks and connectors in the waveform area's coordinates.
     void paintNotes(QPainter &p);
+
+    // ---- the waveform area's label operations (installed as its hooks) ---------------------
+    void mergeSelectedRows(WaveformArea &a, int target);
+    void decomposeBusRow(WaveformArea &a, int row);
+    // Reads rows from a CSV label file (asks whether to remove the rows first).
+    bool importLabelsFromCsv(WaveformArea &a, const QString &path);
+    void fillLabelSetMenu(WaveformArea &a, QMenu *menu);
+    bool saveLabelSet(WaveformArea &a, const QString &name, bool askOverwrite);
+    bool recallLabelSet(WaveformArea &a, const QString &name);
+    void fillNoteMenu(WaveformArea &a, QMenu *menu);
 
     // ---- LaCaptureHost -------------------------------------------------------------------------
     void onBreakCapture() override;
@@ -220,6 +241,9 @@ private:
     void wireConfigDialogs();
     void swFilterNewData();
     void createNoteWindow(int i, bool areaPosition);
+    void installAreaHooks();
+    // A message with a title line and a detail text; false when closed with Cancel.
+    bool showLabelMessage(const QString &title, const QString &detail);
     void installTriggerEditors();
     void showTriggerInColumn();
     // Zoom window (LaSubWindow_zoom.cpp).
@@ -303,4 +327,6 @@ private:
     QString m_glitchSummary;
     LaNoteList m_notes;
     QVector<LaUserComment *> m_noteWindows;   // slot i belongs to note i
+    int m_noteType = 0;                       // of the next note placed
+    QString m_csvFolder;                      // of the last CSV import
 };

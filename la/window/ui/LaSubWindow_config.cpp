@@ -11,14 +11,25 @@
 #include "la/config/ui/LaUserComment.h"
 #include "la/config/ui/SWGlitchFilter.h"
 #include "la/store/WfmList.h"
+#include "core/storage/cBinStream.h"
 #include "la/trigger/TimingClock.h"
 #include "la/waveform/ui/WaveformArea.h"
+#include "la/waveform/ui/WaveformAreaHooks.h"
+#include "la/config/LaLabelOps.h"
+#include "la/config/LabelSetStore.h"
+#include "widgets/GuiHelpers.h"
 #include "la/window/ui/LaToolBar.h"
 
 #include "core/settings/EnvSetting.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QReadLocker>
 
 #include <cstring>
@@ -27,6 +38,7 @@ void LaSubWindow::wireConfigDialogs()
 {
     connect(m_toolbar, &LaToolBar::sig_GlitchFilter_clicked, this,
             [this](QWidget *w) { openGlitchFilterDialog(w); });
+    installAreaHooks();
     // The ribbon's memory button opens "Memory Usage" through the capture controller.
     capture->setConfigDialogRunner([](QWidget *parent, LaCaptureConfig &config) {
         LaConfigDlg dlg(config, parent);
@@ -159,7 +171,8 @@ int LaSubWindow::addNote(int type, const QRect &band)
 {
     if (m_notes.isFull())
         return -1;
-    const int i = m_notes.add(type, band.left(), band.top(), band.right(), band.bottom(), 0, areaTimeAt, waveform);
+    const int i = m_notes.add(type, band.left(), band.top(), band.right(), band.bottom(), waveform->rowScrollOffset(),
+                              areaTimeAt, waveform);
     if (i < 0)
         return -1;
     createNoteWindow(i, true);
@@ -215,7 +228,8 @@ void LaSubWindow::paintNotes(QPainter &p)
     const QRect wave = waveform->waveRect();
     for (int i = 0; i < m_notes.count(); ++i) {
         const COMMENT_INFO &c = m_notes.at(i).info;
-        const LaNoteMark m = laNoteMark(c, waveform->viewStart(), waveform->viewStart() + waveform->span(), 0,
+        const LaNoteMark m = laNoteMark(c, waveform->viewStart(), waveform->viewStart() + waveform->span(),
+                                        -waveform->rowScrollOffset(),
                                         wave.left(), wave.right(), wave.height());
         QPen pen(laPaletteColor(c.iColorIdx), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
         p.setPen(pen);
@@ -243,4 +257,382 @@ void LaSubWindow::reloadNoteWindows()
     m_noteWindows.clear();
     for (int i = 0; i < m_notes.count(); ++i)
         createNoteWindow(i, false);
+}
+
+// ---- capture settings block ------------------------------------------------------------------
+
+LaCaptureSettings LaSubWindow::captureSettings() const
+{
+    LaCaptureSettings s;
+    s.workMode = qint32(capture->workMode());
+    LaCaptureInfo info;
+    capture->getCaptureInfo(info);
+    s.threshold[0] = qint32(info.threshold0);
+    s.threshold[1] = qint32(info.threshold1);
+    s.memorySize = capture->memorySize();
+    s.clockMode = capture->clockMode();
+    std::memcpy(&s.trigger, &capture->trigRecord(), sizeof s.trigger);
+    s.sampleRate = capture->sampleRate(false);
+    s.capturedRate = capture->sampleRate(true);
+    std::memcpy(s.glitch.channels, capture->glitchFilterBlock(), 16);
+    s.glitch.value = capture->glitchFilterValue();
+    s.swFilter = m_swFilter;
+    std::memcpy(s.savedTriggers.records(), capture->savedTriggers().records(),
+                sizeof(TRIG_RECORD) * size_t(kLaTrigTypeCount));
+    s.startTime = capture->captureStartTime();
+    capture->getCaptureTimes(&s.stopTime, &s.trigTime);
+    s.stopWithTime = capture->stopWithTime();
+    s.stopTimeMs = qint32(capture->stopTimeMs());
+    s.portMapping = capture->portMapping();
+    return s;
+}
+
+void LaSubWindow::applyCaptureSettings(const LaCaptureSettings &s)
+{
+    capture->setLaMode(quint32(s.workMode));
+    capture->setThreshold(s.threshold[0], 0);
+    capture->setThreshold(s.threshold[1], 1);
+    capture->setMemorySize(s.memorySize);
+    capture->setClockMode(s.clockMode);
+    capture->setSampleRate(s.sampleRate);
+    std::memcpy(&capture->trigRecord(), &s.trigger, sizeof s.trigger);
+    capture->setCapturedRate(s.capturedRate);
+    capture->setGlitchFilter(s.glitch.channels, s.glitch.value);
+    m_swFilter = s.swFilter;
+    std::memcpy(capture->savedTriggers().records(), s.savedTriggers.records(),
+                sizeof(TRIG_RECORD) * size_t(kLaTrigTypeCount));
+    capture->setCaptureTimes(s.startTime, s.trigTime, s.stopTime);
+    capture->setStopWithTime(s.stopWithTime, quint32(s.stopTimeMs));
+    capture->setPortMapping(s.portMapping);
+    m_glitchSummary = glitchFilterSummary(TimingClockOf(quint64(qMax<qint64>(0, s.sampleRate))), s.glitch);
+}
+
+QByteArray LaSubWindow::captureSettingsBlock(bool settingsOnly) const
+{
+    QByteArray bytes;
+    cBinStream out(&bytes, QIODevice::WriteOnly);
+    writeLaSettings(out, captureSettings(), settingsOnly);
+    out.finish();
+    return bytes;
+}
+
+bool LaSubWindow::loadCaptureSettingsBlock(const QByteArray &block, QString *error)
+{
+    if (block.isEmpty())
+        return true;
+    QByteArray bytes = block;
+    cBinStream in(&bytes, QIODevice::ReadOnly);
+    LaCaptureSettings s = captureSettings();
+    QString why;
+    if (!readLaSettings(in, s, &why)) {
+        if (error)
+            *error = tr("The capture settings are damaged: %1").arg(why);
+        return false;
+    }
+    applyCaptureSettings(s);
+    return true;
+}
+
+// ---- the waveform area's label operations, label sets, CSV import and notes --------------
+
+namespace {
+
+// A yes/no question box in the program's style; true for the yes button.
+bool askYesNo(QWidget *parent, const QString &title, const QString &text, const QString &yes, const QString &no,
+              const QString &yesIcon, const QString &noIcon)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    box.setFont(QFont(QStringLiteral("Arial"), 9));
+    QPushButton *y = box.addButton(yes, QMessageBox::YesRole);
+    QPushButton *n = box.addButton(no, QMessageBox::NoRole);
+    y->setIcon(QIcon(yesIcon));
+    n->setIcon(QIcon(noIcon));
+    y->setMinimumWidth(80);
+    n->setMinimumWidth(80);
+    execMessageBox(&box);
+    return box.clickedButton() == y;
+}
+
+void warn(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    execMessageBox(&box);
+}
+
+} // namespace
+
+void LaSubWindow::installAreaHooks()
+{
+    WaveformAreaHooks h;
+    h.mergeSelectedRows = [this](WaveformArea &a, int target) { mergeSelectedRows(a, target); };
+    h.decomposeBus = [this](WaveformArea &a, int row) { decomposeBusRow(a, row); };
+    h.importLabelsFromCsv = [this](WaveformArea &a) {
+        const QString path = QFileDialog::getOpenFileName(this, tr("Import from CSV"), m_csvFolder,
+                                                          tr("Comma Separated Values (*.csv)"));
+        if (!path.isEmpty())
+            importLabelsFromCsv(a, path);
+    };
+    h.fillLabelSetMenu = [this](WaveformArea &a, QMenu *menu) { fillLabelSetMenu(a, menu); };
+    h.editBusSettings = [this](WaveformArea &, CHINFO &record) { return editBusSettings(record); };
+    h.finishAddComment = [this](WaveformArea &, QRect box) { addNote(m_noteType, box); };
+    h.paintNotes = [this](WaveformArea &, QPainter &p) { paintNotes(p); };
+    h.fillNoteMenu = [this](WaveformArea &a, QMenu *menu) { fillNoteMenu(a, menu); };
+    waveform->setHooks(h);
+}
+
+void LaSubWindow::mergeSelectedRows(WaveformArea &a, int target)
+{
+    QVector<quint32> kinds;
+    QVector<bool> selected;
+    for (int i = 0; i < a.labelCount(); ++i) {
+        kinds << a.label(i).iLabelType;
+        selected << a.isRowSelected(i);
+    }
+    const LaMergePlan plan = laMergePlan(kinds, selected, target);
+    if (plan.status() == LaLabelOpStatus::Nothing)
+        return;
+    if (plan.status() == LaLabelOpStatus::RefusedKind) {
+        warn(this, tr("Label Merge"), tr("Can't merge Decode or DSO channels"));
+        return;
+    }
+    if (!askYesNo(this, tr("Warning"), tr("Do you wish to combine the selected labels?"), tr("Yes"), tr("No"),
+                  QStringLiteral(":/icon/res/RYX_BTN_OK.png"), QStringLiteral(":/icon/res/RYX_BTN_CANCEL.png")))
+        return;
+    QVector<qint32> channels;
+    for (int r : plan.rows) {
+        const CHINFO &row = a.label(r);
+        for (int k = 0; k < row.iChCount && row.piChList; ++k)
+            channels << row.piChList[k];
+    }
+    CHINFO &t = a.labelTable()[target];
+    t.iLabelType = 1;
+    t.setChannels(channels.constData(), channels.size());
+    t.uFlags |= kLaRowFlagUserList;
+    int at = target;
+    a.setBatchMode(true);
+    for (int k = plan.rows.size() - 1; k >= 1; --k) {
+        if (k == 1)
+            a.setBatchMode(false);   // the last deletion announces the change
+        a.onDelLabel(plan.rows[k]);
+        if (plan.rows[k] < at)
+            --at;
+    }
+    a.setBatchMode(false);
+    for (int i = 0; i < a.labelCount(); ++i)
+        a.setRowSelected(i, i == at);
+    a.restackRows();
+    a.update();
+}
+
+void LaSubWindow::decomposeBusRow(WaveformArea &a, int row)
+{
+    if (row < 0 || row >= a.labelCount())
+        return;
+    const CHINFO &bus = a.label(row);
+    if (bus.iLabelType != 1) {
+        warn(this, tr("Label Decompose"), tr("Can't decompose Channel, Protocol or DSO labels"));
+        return;
+    }
+    const int n = bus.piChList ? bus.iChCount : 0;
+    if (n + a.labelCount() >= kLaMaxRows) {
+        warn(this, tr("Label Decompose"), tr("Exceeded maximum Label count!"));
+        return;
+    }
+    const QByteArray base(bus.szLabelName, int(qstrnlen(bus.szLabelName, sizeof bus.szLabelName)));
+    const QVector<qint32> channels(bus.piChList, bus.piChList + n);
+    const int height = EnvSetting::value(EnvSetting::DefaultLabelHeight).toInt();
+    a.setBatchMode(true);
+    for (qint32 c : channels) {
+        CHINFO rec = laDecomposedChannelRecord(base, c, height > 0 ? height : bus.iHeight);
+        a.onAddLabel(&rec);
+        rec.clear();
+    }
+    a.onDelLabel(row);
+    for (int i = 0; i < a.labelCount(); ++i)
+        a.setRowSelected(i, i >= a.labelCount() - n);
+    a.moveSelectedRows(row);
+    a.setBatchMode(false);
+    a.emitLabelUpdate();
+}
+
+bool LaSubWindow::importLabelsFromCsv(WaveformArea &a, const QString &path)
+{
+    const int slash = qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    if (slash >= 0)
+        m_csvFolder = path.left(slash + 1);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        warn(this, tr("Import from CSV"), tr("The file %1 cannot be read.").arg(path));
+        return false;
+    }
+    const LaCsvImport csv = laReadCsvLabels(f.read(16 << 20));
+    if (csv.tooMany) {
+        showLabelMessage(tr("File format error"),
+                         tr("Detect %1 rows. The maximum limit is %2").arg(csv.lines.size()).arg(kLaCsvMaxLines));
+        return false;
+    }
+    for (int i = 0; i < csv.failedLines.size(); ++i) {
+        if (!showLabelMessage(tr("File format errors, in row %1").arg(csv.failedLines[i]), csv.failedHtml[i]))
+            break;   // Cancel stops the report
+    }
+    if (!csv.failedLines.isEmpty())
+        return false;
+    const bool remove = askYesNo(this, tr("Warning"), tr("Do you wish to remove all exist labels?"), tr("Yes (Remove)"),
+                                 tr("No (Append)"), QStringLiteral(":/icon/res/RYX_BTN_CANCEL.png"),
+                                 QStringLiteral(":/icon/res/AddCross.png"));
+    if (remove) {
+        a.setBatchMode(true);
+        for (int i = a.labelCount() - 1; i >= 0; --i)
+            a.onDelLabel(i);
+    }
+    const int height = EnvSetting::value(EnvSetting::DefaultLabelHeight).toInt();
+    a.setBatchMode(true);
+    for (const LaLabelRecord &r : csv.records(height > 0 ? height : 40)) {
+        CHINFO rec = r.toChInfo();
+        a.onAddLabel(&rec);
+        rec.clear();
+    }
+    a.setBatchMode(false);
+    a.emitLabelUpdate();
+    a.restackRows();
+    a.update();
+    return true;
+}
+
+bool LaSubWindow::showLabelMessage(const QString &title, const QString &detail)
+{
+    QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setTextFormat(Qt::RichText);
+    box.setText(title + QStringLiteral("<br><br>") + detail);
+    return execMessageBox(&box) != QMessageBox::Cancel;
+}
+
+void LaSubWindow::fillLabelSetMenu(WaveformArea &a, QMenu *menu)
+{
+    LabelSetStore store(EnvSetting::workingDirectory());
+    QString error;
+    const QStringList names = store.listNames(&error);
+    menu->clear();
+    if (!error.isEmpty()) {
+        menu->addAction(error)->setEnabled(false);
+        return;
+    }
+    if (names.size() >= kLabelSetMaxSets) {
+        menu->addAction(tr("Save Slot Full"))->setEnabled(false);
+    } else {
+        connect(menu->addAction(tr("Save Label Settings")), &QAction::triggered, this, [this, &a] {
+            bool ok = false;
+            const QString name = QInputDialog::getText(this, tr("Label Save/Recall"), tr("Label Save Name"),
+                                                       QLineEdit::Normal, QString(), &ok);
+            if (ok)
+                saveLabelSet(a, name, true);
+        });
+    }
+    QMenu *del = menu->addMenu(tr("Delete Label Settings"));
+    for (const QString &n : names)
+        connect(del->addAction(n), &QAction::triggered, this, [n] {
+            QString why;
+            LabelSetStore(EnvSetting::workingDirectory()).removeSet(n, &why);
+        });
+    connect(del->addAction(tr("Clear All Settings")), &QAction::triggered, this, [this] {
+        if (askYesNo(this, tr("Label Save/Recall"), tr("Clear All Settings ?"), tr("OK"), tr("Cancel"),
+                     QStringLiteral(":/icon/res/RYX_BTN_OK.png"), QStringLiteral(":/icon/res/RYX_BTN_CANCEL.png")))
+            LabelSetStore(EnvSetting::workingDirectory()).clearAll();
+    });
+    for (const QString &n : names)
+        connect(menu->addAction(n), &QAction::triggered, this, [this, &a, n] { recallLabelSet(a, n); });
+}
+
+bool LaSubWindow::saveLabelSet(WaveformArea &a, const QString &name, bool askOverwrite)
+{
+    if (name.isEmpty())
+        return false;
+    LabelSetStore store(EnvSetting::workingDirectory());
+    QString error;
+    if (store.listNames(&error).contains(name)) {
+        if (askOverwrite && !askYesNo(this, tr("Label Save/Recall"), tr("Overwrite ?"), tr("OK"), tr("Cancel"),
+                                      QStringLiteral(":/icon/res/RYX_BTN_OK.png"),
+                                      QStringLiteral(":/icon/res/RYX_BTN_CANCEL.png")))
+            return false;
+        store.removeSet(name, &error);
+    }
+    if (!store.saveLabels(a.labelTable(), a.labelCount(), name, &error)) {
+        if (!error.isEmpty())
+            warn(this, tr("Label Save/Recall"), error);
+        return false;
+    }
+    return true;
+}
+
+bool LaSubWindow::recallLabelSet(WaveformArea &a, const QString &name)
+{
+    LabelSetStore store(EnvSetting::workingDirectory());
+    QVector<LaLabelRecord> rows;
+    QString error;
+    if (!store.recallLabels(name, &rows, &error)) {
+        warn(this, tr("Label Save/Recall"), error);
+        return false;
+    }
+    a.setBatchMode(true);
+    for (int i = a.labelCount() - 1; i >= 0; --i)
+        a.onDelLabel(i);
+    for (const LaLabelRecord &r : rows) {
+        CHINFO rec = r.toChInfo();
+        a.onAddLabel(&rec);
+        rec.clear();
+    }
+    a.setBatchMode(false);
+    a.emitLabelUpdate();
+    a.restackRows();
+    a.update();
+    return true;
+}
+
+void LaSubWindow::fillNoteMenu(WaveformArea &a, QMenu *menu)
+{
+    menu->clear();
+    for (int type = 0; type < 2; ++type) {
+        QAction *add = menu->addAction(type == 0 ? tr("Add Text Note") : tr("Add Picture"));
+        add->setEnabled(!m_notes.isFull());
+        connect(add, &QAction::triggered, this, [this, &a, type] {
+            m_noteType = type;
+            a.armNoteRubberBand();
+        });
+    }
+    menu->addSeparator();
+    for (int i = 0; i < m_notes.count(); ++i) {
+        QMenu *sub = menu->addMenu(m_notes.at(i).title());
+        QAction *show = sub->addAction(tr("Show"));
+        show->setCheckable(true);
+        show->setChecked(m_notes.at(i).info.iVisible != 0);
+        connect(show, &QAction::toggled, this, [this, i](bool on) {
+            if (i >= m_notes.count())
+                return;
+            m_notes.at(i).info.iVisible = on ? 100 : 0;
+            if (LaUserComment *w = m_noteWindows.value(i))
+                w->setVisible(on);
+            waveform->update();
+        });
+        connect(sub->addAction(tr("Remove")), &QAction::triggered, this,
+                [this, i] { removeNoteWindow(m_noteWindows.value(i)); });
+        connect(sub->addAction(tr("Move to mark area")), &QAction::triggered, this, [this, i] {
+            if (i < m_notes.count())
+                waveform->ensureVisible(m_notes.at(i).info.i64StartTime / 2 + m_notes.at(i).info.i64EndTime / 2, false);
+        });
+        QMenu *colors = sub->addMenu(tr("Color"));
+        colors->setStyleSheet(QStringLiteral("icon-size: 80px 20px;height: %1px; width: %2px;").arg(432).arg(84));
+        for (int c = 0; c < 16; ++c) {
+            QPixmap swatch(80, 20);
+            swatch.fill(laPaletteColor(c));
+            connect(colors->addAction(QIcon(swatch), QString()), &QAction::triggered, this, [this, i, c] {
+                if (i < m_notes.count())
+                    m_notes.at(i).info.iColorIdx = c;
+                waveform->update();
+            });
+        }
+    }
+    menu->addSeparator();
+    QAction *all = menu->addAction(tr("Remove all notes"));
+    all->setEnabled(m_notes.count() > 0);
+    connect(all, &QAction::triggered, this, &LaSubWindow::removeAllNotes);
 }

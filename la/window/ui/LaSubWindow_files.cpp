@@ -164,7 +164,7 @@ bool LaSubWindow::readCustomReportColumns(cBinStream &stream, bool withWidths)
 
 void LaSubWindow::writeCaptureSettingsBlock(cBinStream &stream, bool settingsOnly)
 {
-    Q_UNUSED(settingsOnly);
+    onGuiThread(this, [&]() { m_captureSettingsBlock = captureSettingsBlock(settingsOnly); });
     stream << m_captureSettingsBlock;
 }
 
@@ -173,6 +173,10 @@ bool LaSubWindow::readCaptureSettingsBlock(cBinStream &stream)
     QByteArray block;
     stream >> block;
     if (stream.hasError())
+        return false;
+    bool ok = true;
+    onGuiThread(this, [&]() { ok = loadCaptureSettingsBlock(block, &m_fileError); });
+    if (!ok)
         return false;
     m_captureSettingsBlock = block;
     return true;

@@ -16,6 +16,8 @@
 #include "la/window/ui/LaSubWindow.h"
 #include "la/window/ui/LaToolBar.h"
 #include "page/VirtualSubWindow.h"
+#include "core/storage/cBinStream.h"
+#include "widgets/GuiHelpers.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "support/TestEnv.h"
@@ -34,6 +36,8 @@
 #include <QToolButton>
 #include <QDoubleSpinBox>
 #include <QComboBox>
+#include <QMenu>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -282,4 +286,181 @@ TEST_F(LaPageConfigTest, TwoNotesOnAPage)
     ASSERT_TRUE(waitFor([&] { return page->noteCount() == 1; }, 2000));
     EXPECT_EQ(page->note(0).title(), "Picture 2");
     EXPECT_EQ(page->noteWindow(0), pic);
+}
+
+// Every capture setting of the page's settings block is saved with the page
+// and restored by another page that loads it.
+TEST_F(LaPageConfigTest, CaptureSettingsSurviveSaveAndReload)
+{
+    LaSubWindow *a = openPage();
+    ASSERT_NE(a, nullptr);
+    LaCapture *c = a->captureEngine();
+    struct Setting {
+        const char *name;
+        std::function<void(LaSubWindow *)> set;
+        std::function<bool(LaSubWindow *)> check;
+    };
+    const std::vector<Setting> table = {
+        {"thresholds", [](LaSubWindow *p) { p->captureEngine()->setThreshold(1800, 0); p->captureEngine()->setThreshold(2500, 1); },
+         [](LaSubWindow *p) { LaCaptureInfo i; p->captureEngine()->getCaptureInfo(i); return i.threshold0 == 1800 && i.threshold1 == 2500; }},
+        {"memory", [](LaSubWindow *p) { p->captureEngine()->setMemorySize(64 << 20); },
+         [](LaSubWindow *p) { return p->captureEngine()->memorySize() == (64 << 20); }},
+        {"clock mode", [](LaSubWindow *p) { p->captureEngine()->setClockMode(2); },
+         [](LaSubWindow *p) { return p->captureEngine()->clockMode() == 2; }},
+        {"trigger position", [](LaSubWindow *p) { p->captureEngine()->trigRecord().u64TrigPos = 30; },
+         [](LaSubWindow *p) { return p->captureEngine()->trigRecord().u64TrigPos == 30; }},
+        {"hardware glitch filter",
+         [](LaSubWindow *p) { quint8 b[16] = {0x08}; p->captureEngine()->setGlitchFilter(b, 4); },
+         [](LaSubWindow *p) { return p->captureEngine()->glitchFilterBlock()[0] == 0x08 && p->captureEngine()->glitchFilterValue() == 4; }},
+        {"software glitch filter",
+         [](LaSubWindow *p) { SWFilterSettings s; s.enables[5] = 1; s.type = 2; s.width = 2.5; p->setSoftwareGlitchFilter(s); },
+         [](LaSubWindow *p) { const SWFilterSettings &s = p->softwareGlitchFilter(); return s.enables[5] == 1 && s.type == 2 && s.width == 2.5; }},
+        {"saved trigger record", [](LaSubWindow *p) { p->captureEngine()->savedTriggers().record(9)->u64TrigPos = 77; },
+         [](LaSubWindow *p) { return p->captureEngine()->savedTriggers().record(9)->u64TrigPos == 77; }},
+        {"capture times", [](LaSubWindow *p) { p->captureEngine()->setCaptureTimes(1700000000123, 222, 333); },
+         [](LaSubWindow *p) { qint64 stop = 0, trig = 0; p->captureEngine()->getCaptureTimes(&stop, &trig);
+                              return p->captureEngine()->captureStartTime() == 1700000000123 && trig == 222 && stop == 333; }},
+        {"stop condition", [](LaSubWindow *p) { p->captureEngine()->setStopWithTime(true, 700); },
+         [](LaSubWindow *p) { return p->captureEngine()->stopWithTime() && p->captureEngine()->stopTimeMs() == 700; }},
+        {"port mapping", [](LaSubWindow *p) { p->captureEngine()->setPortMapping(3); },
+         [](LaSubWindow *p) { return p->captureEngine()->portMapping() == 3; }},
+    };
+    for (const Setting &s : table)
+        s.set(a);
+    for (const Setting &s : table)
+        ASSERT_TRUE(s.check(a)) << s.name << " (set)";
+    Q_UNUSED(c);
+
+    QByteArray bytes;
+    {
+        cBinStream out(&bytes, QIODevice::WriteOnly);
+        ASSERT_TRUE(a->SaveSettings(out));
+        out.finish();
+    }
+    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
+    button->click();
+    QTest::qWait(50);
+    auto *b = qobject_cast<LaSubWindow *>(virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(1)));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b, a);
+    for (const Setting &s : table)
+        EXPECT_FALSE(s.check(b)) << s.name << " (a new page has its defaults)";
+    cBinStream in(&bytes, QIODevice::ReadOnly);
+    ASSERT_TRUE(b->Load(in, false)) << b->fileError().toStdString();
+    for (const Setting &s : table)
+        EXPECT_TRUE(s.check(b)) << s.name << " (reloaded)";
+
+    // A damaged block is refused and applies nothing.
+    QByteArray block = a->captureSettingsBlock(true);
+    block.truncate(block.size() / 2);
+    LaSubWindow *fresh = b;
+    fresh->captureEngine()->setMemorySize(8 << 20);
+    QString error;
+    EXPECT_FALSE(fresh->loadCaptureSettingsBlock(block, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(fresh->captureEngine()->memorySize(), 8 << 20);
+}
+
+namespace {
+
+// Answers the next boxes by pressing the button of the given role.
+QMessageBox::ButtonRole g_answer = QMessageBox::YesRole;
+int answerBox(QMessageBox *box)
+{
+    for (QAbstractButton *b : box->buttons()) {
+        if (box->buttonRole(b) == g_answer) {
+            b->click();
+            return box->standardButton(b) ? int(box->standardButton(b)) : 0;
+        }
+    }
+    return int(QMessageBox::Cancel);
+}
+
+QStringList rowTexts(WaveformArea *a)
+{
+    QStringList out;
+    for (int i = 0; i < a->labelCount(); ++i) {
+        const CHINFO &r = a->label(i);
+        QStringList ch;
+        for (int k = 0; k < r.iChCount; ++k)
+            ch << QString::number(r.piChList[k]);
+        out << QStringLiteral("%1:%2:%3").arg(r.name()).arg(r.iLabelType).arg(ch.join(','));
+    }
+    return out;
+}
+
+struct Responder {
+    explicit Responder(QMessageBox::ButtonRole role)
+    {
+        g_answer = role;
+        setMessageBoxResponder(answerBox);
+    }
+    ~Responder() { setMessageBoxResponder(nullptr); }
+};
+
+} // namespace
+
+TEST_F(LaPageConfigTest, LabelRowsAreMergedDecomposedImportedAndKeptInSets)
+{
+    LaSubWindow *page = openPage();
+    ASSERT_NE(page, nullptr);
+    WaveformArea *a = page->waveformArea();
+    ASSERT_EQ(a->labelCount(), 16);
+    const QString row1 = a->label(1).name(), row3 = a->label(3).name();
+    {
+        Responder yes(QMessageBox::YesRole);
+        for (int i = 0; i < a->labelCount(); ++i)
+            a->setRowSelected(i, i == 1 || i == 3);
+        page->mergeSelectedRows(*a, 1);
+    }
+    ASSERT_EQ(a->labelCount(), 15);
+    EXPECT_EQ(rowTexts(a).value(1), QStringLiteral("%1:1:1,3").arg(row1));
+    EXPECT_TRUE(a->label(1).uFlags & 0x80);
+    EXPECT_TRUE(a->isRowSelected(1));
+    {
+        Responder no(QMessageBox::NoRole);   // "No": nothing changes
+        for (int i = 0; i < a->labelCount(); ++i)
+            a->setRowSelected(i, i == 0 || i == 2);
+        page->mergeSelectedRows(*a, 0);
+    }
+    EXPECT_EQ(a->labelCount(), 15);
+
+    // The bus back into channel rows, where it stood.
+    page->decomposeBusRow(*a, 1);
+    ASSERT_EQ(a->labelCount(), 16);
+    EXPECT_EQ(rowTexts(a).value(1), QStringLiteral("%1-01:0:1").arg(row1));
+    EXPECT_EQ(rowTexts(a).value(2), QStringLiteral("%1-03:0:3").arg(row1));
+
+    // A label set saved here and recalled on a new page.
+    ASSERT_TRUE(page->saveLabelSet(*a, QStringLiteral("SET1"), false));
+    const QStringList saved = rowTexts(a);
+    QMenu menu;
+    page->fillLabelSetMenu(*a, &menu);
+    QStringList texts;
+    for (QAction *act : menu.actions())
+        texts << act->text();
+    EXPECT_TRUE(texts.contains("Save Label Settings"));
+    EXPECT_TRUE(texts.contains("SET1"));
+
+    // CSV rows appended ("No (Append)").
+    const QString csv = folder.path() + "/labels.csv";
+    ASSERT_TRUE(testenv::writeFile(csv, "CLK,5\r\nBUS,7..0\r\n"));
+    {
+        Responder append(QMessageBox::NoRole);
+        ASSERT_TRUE(page->importLabelsFromCsv(*a, csv));
+    }
+    ASSERT_EQ(a->labelCount(), 18);
+    EXPECT_EQ(rowTexts(a).value(17), "BUS:1:0,1,2,3,4,5,6,7");
+    // A damaged CSV file imports nothing.
+    const QString bad = folder.path() + "/bad.csv";
+    ASSERT_TRUE(testenv::writeFile(bad, "CLK,5\r\nX,128\r\n"));
+    {
+        Responder cancel(QMessageBox::RejectRole);
+        EXPECT_FALSE(page->importLabelsFromCsv(*a, bad));
+    }
+    EXPECT_EQ(a->labelCount(), 18);
+
+    // Recalled: the saved rows replace the rows.
+    ASSERT_TRUE(page->recallLabelSet(*a, QStringLiteral("SET1")));
+    EXPECT_EQ(rowTexts(a), saved);
 }

@@ -267,7 +267,9 @@ TEST_F(LaPageFilesTest, RangeSettingsOnlyAndSwapImage)
         ASSERT_TRUE(p->SaveSettings(s));
         s.finish();
     }
-    EXPECT_LT(settings.size(), 40000);
+    // No samples: the capture settings block (with its 53 saved trigger records
+    // of 1264 bytes) is the largest part.
+    EXPECT_LT(settings.size(), 120000);
     {
         cBinStream s(&settings, QIODevice::ReadOnly);
         ASSERT_TRUE(q->Load(s, false)) << q->fileError().toStdString();
