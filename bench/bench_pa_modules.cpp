@@ -10,6 +10,7 @@
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/CANWordSource.h"
 #include "sim/pa/I2CWordSource.h"
+#include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/SPIWordSource.h"
 #include "sim/pa/UARTWordSource.h"
@@ -46,6 +47,7 @@ const std::vector<quint32> &demoWords(int protocolId)
     case 101: source = simpa::makeSPIWordSource(config); break;
     case 102: source = simpa::makeUARTWordSource(config); break;
     case 104: source = simpa::makeCANWordSource(config); break;
+    case 117: source = simpa::makeModbusWordSource(config); break;
     default: break;
     }
     std::vector<uint32_t> out;
@@ -98,6 +100,7 @@ BENCHMARK_CAPTURE(BM_Module, I2C, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, UART, 102)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, CAN, 104)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, Modbus, 117)->Unit(benchmark::kMillisecond);
 
 // Dense traffic: the demonstration events back to back (time words of one
 // tick between them), which is what a busy bus costs per word.
@@ -119,6 +122,7 @@ BENCHMARK_CAPTURE(BM_ModuleDense, I2C, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, UART, 102)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, CAN, 104)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, Modbus, 117)->Unit(benchmark::kMillisecond);
 
 // The reference: the walker alone, on as many words as the I2C traffic, all of
 // them time words.

@@ -22,6 +22,8 @@
 #include "pa/modules/uart/UARTModule.h"
 #include "pa/modules/spi/SPIModule.h"
 #include "pa/modules/can/CANModule.h"
+#include "pa/modules/modbus/MODBUSModule.h"
+#include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/CANWordSource.h"
 #include "sim/pa/CANWords.h"
 #include "sim/pa/SPIWords.h"
@@ -384,6 +386,55 @@ void canCaptures()
     seed("can_decoder", "non-iso-filter", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
 }
 
+void modbusCaptures()
+{
+    using namespace simpa;
+    using namespace pa::modules::modbus;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, MODBUSProtocolId);
+    static_cast<cMODBUSParam *>(ctx.param)->SetField(MODBUSParamField::Baud, 115200);
+    static_cast<cMODBUSParam *>(ctx.param)->RepairRowBreak();
+    QByteArray param(MODBUSParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(MODBUSFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    // The demonstration board's first transactions, RTU and ASCII, at 115200 baud and 5 MHz.
+    for (bool ascii : {false, true}) {
+        std::vector<quint32> words;
+        uint64_t tick = 0;
+        const uint64_t charPs = ModbusCharPs(115200);
+        for (const ModbusFrame &f : ModbusFramesIn(2, 115200, ascii, 0, 120000000000ull)) {
+            for (size_t i = 0; i < f.chars.size(); ++i) {
+                const uint64_t at = (f.startPs + (i + 1) * charPs) / 200000;
+                words.push_back(EncodeTimeWord(quint32(at - tick)));
+                tick = at;
+                words.push_back(ModbusCharWord(f.chars[i], f.response, i == 3));
+            }
+        }
+        const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+        QByteArray p = param;
+        if (ascii) {
+            PASetLE<qint32>(p.data(), MODBUSParamField::Mode, 2);
+            PASetLE<qint32>(p.data(), MODBUSParamField::DataBits, 3);
+            PASetLE<qint32>(p.data(), MODBUSParamField::Parity, 2);
+            // Rows break on the pair CR LF; the filter hides address 01.
+            p[MODBUSParamField::BreakOn] = 1;
+            p[MODBUSParamField::BreakPair] = 1;
+            PASetLE<qint32>(p.data(), MODBUSParamField::Delimiter1, 0x30);
+            PASetLE<qint32>(p.data(), MODBUSParamField::Delimiter2, 0x31);
+        }
+        QByteArray fl = filter;
+        if (ascii) {
+            fl[MODBUSFilterField::Enabled] = 1;
+            PASetLE<qint32>(fl.data(), MODBUSFilterField::AddressCount, 1);
+            PASetLE<qint32>(fl.data(), MODBUSFilterField::Addresses, 1);
+        }
+        seed("modbus_decoder", ascii ? "ascii-frames" : "rtu-frames",
+             le16(p.size()) + p + le16(fl.size()) + fl + QByteArray(1, ascii ? '\x07' : '\x03') + w);
+    }
+}
+
 QByteArray demoFrames(quint32 mode, qint64 rate, size_t maxBytes)
 {
     const sim::TrafficScenario scenario(7);
@@ -623,6 +674,7 @@ int main(int argc, char **argv)
     pa::modules::uart::registerModule();
     pa::modules::spi::registerModule();
     pa::modules::can::registerModule();
+    pa::modules::modbus::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
@@ -633,6 +685,7 @@ int main(int argc, char **argv)
     uartCaptures();
     spiCaptures();
     canCaptures();
+    modbusCaptures();
     laFrames();
     triggerArrays();
     valueTexts();

@@ -82,7 +82,7 @@ bool cPACAN_FWData::OnEvent()
             m_firstError = m_code;
         }
         // An overload or error frame is typed by its code, once.
-        if (m_code >= 8 && m_state == 0 && !m_typed) {
+        if ((m_code == 8 || m_code == 9) && m_state == 0 && !m_typed) {
             m_type = quint32(m_code - 4);
             m_typed = true;
             m_fd = false;

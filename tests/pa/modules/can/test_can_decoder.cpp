@@ -491,3 +491,24 @@ TEST(CANDecoder, MalformedStreamsStayInBounds)
         EXPECT_LE(counted, frames);
     }
 }
+
+TEST(CANDecoder, CodesAboveNineTypeNoFrame)
+{
+    // The four-bit code field can carry 10..15, which name no frame kind: the
+    // frame decodes as its bytes say and its code shows no text.
+    for (quint8 code = 10; code <= 15; ++code) {
+        CANFixture f;
+        std::vector<quint32> w = words({dataFrame(0x2C3, {0x42})});
+        w[1] = CANByteWord(quint8(w[1] & 0xFF), true, false, code);
+        w.push_back(CANByteWord(0x00, true, false, code));
+        w.push_back(CANByteWord(0x00));
+        w.push_back(CANByteWord(0x00, false, true));
+        f.capture(w);
+        ASSERT_EQ(f.store.Count(), 2) << int(code);
+        EXPECT_EQ(f.row(0).cells[CANCell::Type].toLongLong(), 0) << int(code);
+        EXPECT_EQ(f.row(0).cells[CANCell::Id].toLongLong(), 0x2C3);
+        EXPECT_EQ(f.row(0).cells[CANCell::Error].toString(), QString());
+        EXPECT_LE(f.row(1).cells[CANCell::Type].toLongLong(), 5) << int(code);
+        EXPECT_EQ(f.row(1).flags, 0);
+    }
+}

@@ -1,0 +1,530 @@
+#include "pa/modules/modbus/MODBUSModule.h"
+
+#include "pa/framework/PADetailText.h"
+
+#include <cstring>
+
+namespace pa::modules::modbus {
+
+namespace F = MODBUSParamField;
+namespace FF = MODBUSFilterField;
+
+const char *const ModbusStatusTexts[6] = {"Tx(Break)", "Rx(Break)", "Tx(RTU)", "Rx(RTU)", "Tx(ASCII) 3Ah", "Rx(ASCII) 3Ah"};
+
+namespace {
+
+#define MB_COL(kind, fmt, title, width, mark) PAColumnDesc{kind, fmt, title, width, mark, {0, 0, 0}}
+const PAColumnDesc kCols[] = {
+    MB_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), MB_COL(2, 1, "Status", 120, 0),
+    MB_COL(3, 1, "Address(h)", 100, 0),   MB_COL(3, 1, "Function(h)", 100, 0), MB_COL(2, 1, "Data(h)", 280, 1),
+    MB_COL(2, 1, "ASCII", 180, 0),        MB_COL(3, 1, "CRC(h)/LRC+End", 150, 0), MB_COL(2, 1, "Parity error", 110, 0),
+    MB_COL(2, 1, "Information", 100, 0),  PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
+#undef MB_COL
+
+const int kResultColumns[] = {9, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+
+cMODBUSParam *modbusParam(PAModuleCtx *ctx) { return ctx ? static_cast<cMODBUSParam *>(ctx->param) : nullptr; }
+
+void copyLabel(char *dst, const char *text)
+{
+    if (dst)
+        std::memcpy(dst, text, std::strlen(text) + 1);
+}
+
+quint8 nibble(quint8 c)
+{
+    if (c >= '0' && c <= '9')
+        return quint8(c - '0');
+    if (c >= 'A' && c <= 'F')
+        return quint8(c - 'A' + 10);
+    return c;
+}
+
+} // namespace
+
+quint16 ModbusCrc16(const quint8 *bytes, int n)
+{
+    static const struct Table {
+        Table()
+        {
+            for (int i = 0; i < 256; ++i) {
+                quint16 c = quint16(i);
+                for (int k = 0; k < 8; ++k)
+                    c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
+                t[i] = c;
+            }
+        }
+        quint16 t[256];
+    } table;
+    quint16 crc = 0xFFFF;
+    for (int i = 0; i < n; ++i)
+        crc = quint16((crc >> 8) ^ table.t[(crc ^ bytes[i]) & 0xFF]);
+    return crc;
+}
+
+bool ModbusCheckCrc(const quint8 *bytes, int n)
+{
+    if (n < 2)
+        return false;
+    const quint16 crc = ModbusCrc16(bytes, n - 2);
+    return bytes[n - 2] == (crc & 0xFF) && bytes[n - 1] == (crc >> 8);
+}
+
+bool ModbusCheckLrc(const quint8 *chars, int n)
+{
+    if (n < 5)
+        return false;
+    quint8 sum = 0;
+    for (int i = 1; i + 1 <= n - 5; i += 2)
+        sum = quint8(sum + quint8((nibble(chars[i]) << 4) | nibble(chars[i + 1])));
+    const quint8 lrc = quint8(-sum);
+    const quint8 sent = quint8((nibble(chars[n - 4]) << 4) | nibble(chars[n - 3]));
+    return sent == lrc && chars[n - 2] == 0x0D && chars[n - 1] == 0x0A;
+}
+
+// ---- settings ---------------------------------------------------------------------------
+
+cMODBUSParam::cMODBUSParam() : cProtocolParam(m_data)
+{
+    std::memset(m_data, 0, sizeof(m_data));
+    std::memset(m_fw, 0, sizeof(m_fw));
+    SetDefaults();
+}
+
+void cMODBUSParam::SetDefaults()
+{
+    const qint32 id = PAGetLE<qint32>(m_data, PAParam::ProtocolId);
+    InitParamHeader(m_data, MODBUSParamBlobSize, true);
+    PASetLE<qint32>(m_data, PAParam::ProtocolId, id);
+    m_data[PAParam::PortFlag] = 0;
+    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    SetSampleRate(5000000);
+    SetBitRate(9600);
+    m_data[PAParam::TraceFlag] = 1;
+    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x000F);
+    SetField(F::Selector, 5);
+    SetField(F::Baud, 9600);
+    SetField(F::DataBits, 4);
+    SetField(F::TxChannel, 0);
+    SetField(F::RxChannel, 1);
+    SetField(F::TimeOut, 1000);
+}
+
+void cMODBUSParam::Validate()
+{
+    auto bound = [this](int off, qint32 lo, qint32 hi, qint32 replacement) {
+        const qint32 v = Field(off);
+        if (v < lo || v > hi)
+            SetField(off, replacement);
+    };
+    bound(F::Selector, 0, 7, 5);
+    bound(F::Baud, 1, 100000000, 9600);
+    bound(F::Mode, 0, 2, 0);
+    bound(F::DataBits, 0, 12, 4);
+    bound(F::Parity, 0, 2, 0);
+    bound(F::StopBits, 0, 2, 0);
+    bound(F::Polarity, 0, 1, 0);
+    bound(F::TxChannel, 0, 15, 0);
+    bound(F::RxChannel, 0, 15, 1);
+    bound(F::RowLength, 0, MODBUSMaxChars / 8, 2);
+    bound(F::TimeOut, 0, 3600000, 1000);
+    bound(F::Interface, 0, 1, 0);
+    m_data[F::BreakOn] = m_data[F::BreakOn] ? 1 : 0;
+    m_data[F::BreakPair] = m_data[F::BreakPair] ? 1 : 0;
+}
+
+void cMODBUSParam::RepairRowBreak()
+{
+    if (Field(F::Stamp) == MODBUSRowStamp)
+        return;
+    SetField(F::RowBreakReserved, 0);
+    SetField(F::RowLength, 2);
+    m_data[F::BreakOn] = 0;
+    m_data[F::BreakPair] = 0;
+    SetField(F::Delimiter1, 0);
+    SetField(F::Delimiter2, 0);
+    SetField(F::Stamp, MODBUSRowStamp);
+}
+
+bool cMODBUSParam::TwoWire() const
+{
+    if (m_data[PAParam::PortFlag])
+        return Field(F::Interface) == 0;
+    return Field(F::TxChannel) == Field(F::RxChannel);
+}
+
+bool cMODBUSParam::LoadParam(const void *stored, int available)
+{
+    if (!stored) {
+        SetDefaults();
+        return true;
+    }
+    SetBitRate(quint32(qMax(Field(F::Baud), 0)));
+    SetSampleRate(5000000);
+    if (!cProtocolParam::LoadParam(stored, available))
+        return false;
+    Validate();
+    return true;
+}
+
+qint32 cMODBUSParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)
+{
+    Validate();
+    const bool port = m_data[PAParam::PortFlag] != 0;
+    const bool twoWire = TwoWire();
+    quint32 flags = Field(F::Mode) == 2 ? 0x100 : 0x40000;
+    if (Field(F::Polarity))
+        flags |= 0x200;
+    if (Field(F::Parity) == 1)
+        flags |= 0x4000;
+    else if (Field(F::Parity) == 2)
+        flags |= 0x8000;
+    flags |= 0x100000 | (quint32(Field(F::DataBits)) << 21);
+    const int count = twoWire ? 1 : 2;
+    quint8 records[2 * PADecodeSettingSize];
+    std::memset(records, 0, sizeof(records));
+    for (int r = 0; r < count; ++r) {
+        quint8 *rec = records + r * PADecodeSettingSize;
+        rec[0] = 1;
+        PASetLE<quint32>(rec, 1, quint32(Field(F::Baud)));
+        PASetLE<quint32>(rec, 5, twoWire ? 0x86540010u : 0x54320010u);
+        PASetLE<quint32>(rec, 9, flags);
+        rec[129] = 1;
+        PASetLE<quint16>(rec, 130, 1);
+        const qint32 channel = r == 0 ? (port ? 4 : Field(F::TxChannel)) : (port ? 5 : Field(F::RxChannel));
+        PASetLE<quint16>(rec, 134, quint16(channel));
+        PASetLE<quint16>(rec, 390, 1);
+    }
+    copyLabel(display, "Modbus");
+    if (names) {
+        copyLabel(names[0], "Decode-Tx");
+        if (count == 2)
+            copyLabel(names[1], "Decode-Rx");
+    }
+    if (!buffer)
+        return 0;
+    if (twoWire) {
+        if (capacity < PADecodeSettingSize / 2)
+            return 0;
+        std::memcpy(buffer, records, size_t(qMin(capacity, PADecodeSettingSize)));
+        return 1;
+    }
+    if (capacity < PADecodeSettingSize)
+        return 0;
+    std::memcpy(buffer, records, capacity >= 2 * PADecodeSettingSize ? sizeof(records) : size_t(PADecodeSettingSize));
+    return 2;
+}
+
+const quint8 *cMODBUSParam::BuildFwBlock()
+{
+    Validate();
+    std::memset(m_fw, 0, sizeof(m_fw));
+    const bool port = m_data[PAParam::PortFlag] != 0;
+    AddChannelMask(port ? 14 : Field(F::TxChannel), reinterpret_cast<quint16 *>(m_fw));
+    AddChannelMask(port ? 15 : Field(F::RxChannel), nullptr);
+    m_fw[129] = quint8(1u << Field(F::Selector));
+    m_fw[110] = quint8(Field(F::Polarity));
+    const quint32 spb = quint32(SamplesPerBit()) & 0xFFFFFFu;
+    const quint32 half = (quint32(SamplesPerBit()) / 2) & 0xFFFFFFu;
+    for (int i = 0; i < 3; ++i) {
+        m_fw[111 + i] = quint8(spb >> (8 * i));
+        m_fw[114 + i] = quint8(half >> (8 * i));
+    }
+    m_fw[117] = quint8(Field(F::DataBits));
+    m_fw[118] = quint8(Field(F::Parity));
+    m_fw[119] = quint8(Field(F::StopBits));
+    return m_fw;
+}
+
+// ---- filter -------------------------------------------------------------------------------
+
+bool cMODBUSFilter::LoadFilter(const void *stored, int available)
+{
+    if (!stored) {
+        ClearFilter(MODBUSFilterBlobSize);
+        FilterApplied();
+        return true;
+    }
+    const bool ok = cProtocolFilter::LoadFilter(stored, available);
+    FilterApplied();
+    return ok;
+}
+
+bool cMODBUSFilter::FilterApplied()
+{
+    auto values = [this](int countAt, int listAt) {
+        QStringList out;
+        // The count comes from a stored blob: never past the list.
+        const qint32 n = qBound(0, PAGetLE<qint32>(m_data, countAt), MODBUSFilterValueCount);
+        for (int i = 0; i < n; ++i)
+            out << QStringLiteral("%1").arg(PAGetLE<qint32>(m_data, listAt + 4 * i), 2, 16, QLatin1Char('0')).toUpper();
+        return out;
+    };
+    m_addresses = values(FF::AddressCount, FF::Addresses);
+    m_functions = values(FF::FunctionCount, FF::Functions);
+    return true;
+}
+
+bool cMODBUSFilter::matches(const QString &cell, const QStringList &values) const
+{
+    for (const QString &v : values)
+        if (cell.contains(v))
+            return true;
+    return false;
+}
+
+quint8 cMODBUSFilter::RowPredicate(qint64 r, int)
+{
+    if (!m_data[FF::Enabled])
+        return 1;
+    PARowStore *store = (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
+    if (!store || r < 0 || r >= store->Count())
+        return 1;
+    if (m_addresses.isEmpty() && m_functions.isEmpty())
+        return 1;
+    // A continuation row of a frame has no address: it goes with the frame's
+    // first row, found by looking back (so the answer holds in any order).
+    const PAReportRecord *row = store->At(quint64(r));
+    if (!row->cells[MODBUSCell::Status].isValid() && !row->cells[MODBUSCell::Data].isValid() &&
+        !row->cells[MODBUSCell::Check].isValid())
+        return 1;   // a row of the framework's own ("*** Data Lost")
+    qint64 first = r;
+    for (int steps = 0; first > 0 && steps < MODBUSMaxChars + 1; ++steps) {
+        const PAReportRecord *x = store->At(quint64(first));
+        if (x->cells[MODBUSCell::Address].isValid() || x->time != row->time || x->flags != row->flags)
+            break;
+        --first;
+    }
+    const PAReportRecord *head = store->At(quint64(first));
+    if (head->time != row->time)
+        head = row;
+    QString address = head->cells[MODBUSCell::Address].toString();
+    QString function = head->cells[MODBUSCell::Function].toString();
+    address.remove(QLatin1Char(' '));
+    function.remove(QLatin1Char(' '));
+    if (!m_addresses.isEmpty() && !address.isEmpty() && matches(address, m_addresses))
+        return 0;
+    if (!m_functions.isEmpty() && !function.isEmpty() && matches(function, m_functions))
+        return 0;
+    return 1;
+}
+
+// ---- statistics ---------------------------------------------------------------------------
+
+namespace {
+
+PTC_STAT statItem(qint16 id, qint16 children, const char *name)
+{
+    PTC_STAT s;
+    s.id = id;
+    s.childCount = children;
+    s.SetName(name);
+    s.v1 = s.v2 = s.v3 = 0;
+    return s;
+}
+
+void countRow(PTC_STAT &item, qint32 row)
+{
+    if (item.rows.isEmpty() || item.rows.last() != row)
+        item.rows.append(row);
+}
+
+} // namespace
+
+cMODBUSStat::cMODBUSStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
+{
+    ResetTree();
+}
+
+cMODBUSStat::~cMODBUSStat()
+{
+    QMutexLocker lock(&m_mutex);
+    FreeStatTree(m_working);
+}
+
+void cMODBUSStat::buildTree()
+{
+    FreeStatTree(m_working);
+    for (int d = 0; d < 2; ++d) {
+        m_working.append(statItem(qint16(d + 1), 4, d ? "Response" : "Request"));
+        const struct {
+            qint16 id;
+            const char *name;
+            qint16 placeholderId;
+            const char *placeholder;
+        } items[4] = {{3, "Addr", 7, "Addr"}, {4, "Function", 4, "Function"}, {5, "CRC Error", 9, "CRC Error"},
+                      {6, "Timing Error", 10, "Timing Error"}};
+        for (const auto &it : items) {
+            PTC_STAT s = statItem(it.id, 0, it.name);
+            s.subList = new PTC_STAT_LIST;
+            s.subList->append(statItem(it.placeholderId, 0, it.placeholder));
+            m_working.append(s);
+        }
+    }
+}
+
+void cMODBUSStat::ResetTree()
+{
+    QMutexLocker lock(&m_mutex);
+    buildTree();
+}
+
+PTC_STAT *cMODBUSStat::root(int d)
+{
+    if (d < 0 || d > 1)
+        return nullptr;
+    if (m_working.size() != 10)
+        buildTree();   // the page asked for a reset while the capture runs
+    return &m_working[5 * d];
+}
+
+void cMODBUSStat::countKey(int item, const char *prefix, qint16 childId, quint32 key, int d, qint32 row)
+{
+    QMutexLocker lock(&m_mutex);
+    PTC_STAT *top = root(d);
+    if (!top)
+        return;
+    top->v2 += 1;
+    countRow(*top, row);
+    PTC_STAT &it = m_working[5 * d + item];
+    it.v2 += 1;
+    countRow(it, row);
+    PTC_STAT_LIST &children = *it.subList;
+    for (int i = 1; i < children.size(); ++i) {
+        if (quint32(children[i].v1) == key) {
+            children[i].v2 += 1;
+            countRow(children[i], row);
+            return;
+        }
+    }
+    PTC_STAT child = statItem(childId, 0, "");
+    child.SetName(QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(key, 0, 16).toLatin1().constData());
+    child.v1 = qint32(key);
+    child.v2 = 1;
+    child.rows.append(row);
+    children.append(child);
+}
+
+void cMODBUSStat::countError(int item, int d, qint32 row)
+{
+    QMutexLocker lock(&m_mutex);
+    PTC_STAT *top = root(d);
+    if (!top)
+        return;
+    top->v2 += 1;
+    countRow(*top, row);
+    PTC_STAT &it = m_working[5 * d + item];
+    it.v2 += 1;
+    countRow(it, row);
+    PTC_STAT &placeholder = (*it.subList)[0];
+    placeholder.v2 += 1;
+    countRow(placeholder, row);
+}
+
+void cMODBUSStat::CountAddress(quint32 key, int d, qint32 row) { countKey(1, "Addr", 7, key, d, row); }
+void cMODBUSStat::CountFunction(quint32 key, int d, qint32 row) { countKey(2, "Function", 8, key, d, row); }
+void cMODBUSStat::CountCrcError(int d, qint32 row) { countError(3, d, row); }
+void cMODBUSStat::CountTimingError(int d, qint32 row) { countError(4, d, row); }
+
+void cMODBUSStat::CountDataBytes(int d, int count, qint32 row)
+{
+    QMutexLocker lock(&m_mutex);
+    PTC_STAT *top = root(d);
+    if (!top || count <= 0)
+        return;
+    top->v3 += count;
+    countRow(*top, row);
+}
+
+// ---- registry operations --------------------------------------------------------------------
+
+qint32 MODBUSOps_Create(PAModuleCtx *ctx, qint32 id)
+{
+    if (!ctx)
+        return 0;
+    ctx->columns = new PAColumnList(kCols);
+    PublishColumnList(ctx, ctx->columns, 0);
+    ctx->decoder = new cPAMODBUS_FWData(ctx, ctx->columns->Count());
+    auto *param = new cMODBUSParam;
+    ctx->param = param;
+    ctx->stat = new cMODBUSStat(ctx);
+    ctx->filter = new cMODBUSFilter(ctx);
+    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
+    ctx->resultColumns.assign(std::begin(kResultColumns), std::end(kResultColumns));
+    return 1;
+}
+
+qint32 MODBUSOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
+{
+    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || mode < 0 || mode > 3)
+        return 0;
+    auto *dec = static_cast<cPAMODBUS_FWData *>(ctx->decoder);
+    const bool hasWords = words && bytes >= 4;
+    if (mode == 3 || (hasWords && !dec->CaptureStarted()))
+        dec->BeginDecode(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
+    dec->ResetWalker();
+    if (hasWords && dec->SetInput(words, bytes))
+        dec->WalkBlock();
+    // The final block's characters are decoded before the pending frames are
+    // finished, so none of them is left behind.
+    if (mode == 0)
+        dec->FinishDecode();
+    return hasWords ? qint32(dec->DataLostCount()) : 0;
+}
+
+qint32 MODBUSOps_FwParam(PAModuleCtx *ctx, quint8 **out)
+{
+    if (!out)
+        return 0;
+    *out = nullptr;
+    cMODBUSParam *p = modbusParam(ctx);
+    if (!p)
+        return 0;
+    const quint8 *block = p->BuildFwBlock();
+    *out = new quint8[MODBUSFwParamSize];
+    std::memcpy(*out, block, MODBUSFwParamSize);
+    return MODBUSFwParamSize;
+}
+
+void MODBUSOps_StatusText(QString &out, PAModuleCtx *, qint64 index)
+{
+    out = (index >= 0 && index < 6) ? QString::fromLatin1(ModbusStatusTexts[index]) : QString();
+}
+
+bool MODBUSOps_Detail(PAModuleCtx *, PARowStore *store, quint32 row, const QByteArray &data, const QModelIndex &,
+                      QString &out)
+{
+    out.clear();
+    if (store && qint64(row) < store->Count()) {
+        const PAReportRecord *r = store->At(row);
+        const QVariant &status = r->cells[MODBUSCell::Status];
+        bool number = false;
+        const qint64 code = status.type() == QVariant::String ? -1 : status.toLongLong(&number);
+        if (number && code >= 2 && code <= 5) {
+            out += QStringLiteral("%1\n").arg(QLatin1String(ModbusStatusTexts[code]));
+            out += QStringLiteral("Address= %1\n").arg(r->cells[MODBUSCell::Address].toString());
+            out += QStringLiteral("Function= %1\n").arg(r->cells[MODBUSCell::Function].toString());
+        }
+    }
+    out += FormatHexDumpHtml(data, 8, 0, QStringLiteral("[Data Block]"), true, 0);
+    out = ToCourierPreHtml(out);
+    return true;
+}
+
+ProtocolModuleOps ModuleOps()
+{
+    ProtocolModuleOps ops = PAOps::Defaults(MODBUSProtocolId);
+    ops.Create = MODBUSOps_Create;
+    ops.Feed = MODBUSOps_Feed;
+    ops.BuildFwParam = MODBUSOps_FwParam;
+    ops.StatusText = MODBUSOps_StatusText;
+    ops.Detail = MODBUSOps_Detail;
+    return ops;
+}
+
+void registerModule()
+{
+    RegisterProtocolModule(ModuleOps());
+}
+
+} // namespace pa::modules::modbus

@@ -1,0 +1,172 @@
+#pragma once
+// The Modbus serial-line module (protocol id 117): the decoder that turns the
+// instrument's UART character events of the Tx and Rx lines into RTU and ASCII
+// frames (CRC-16 and LRC computed here), their statistics, the settings with
+// the firmware parameter block and the logic-analyzer configuration records,
+// the address/function filter and the registry operations.
+
+#include "pa/framework/ProtocolBases.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/cPAFWData.h"
+
+#include <QString>
+
+namespace pa::modules::modbus {
+
+constexpr qint32 MODBUSProtocolId = 117;
+constexpr int MODBUSParamBlobSize = 200;
+constexpr int MODBUSFwParamSize = 754;
+constexpr int MODBUSFilterBlobSize = 1072;
+constexpr int MODBUSFilterValueCount = 128;
+constexpr int MODBUSMaxChars = 512;
+constexpr qint32 MODBUSRowStamp = 20171212;
+
+ProtocolModuleOps ModuleOps();
+void registerModule();
+
+namespace MODBUSParamField {
+enum : int {
+    Selector = 120,      // i32, always 5; the block carries 1 << selector
+    Baud = 124,          // i32
+    Mode = 128,          // i32 0 "RTU", 1 "RTU N-8-1", 2 "ASCII"
+    DataBits = 132,      // i32 data bits - 4
+    Parity = 136,        // i32 0 none, 1 odd, 2 even
+    StopBits = 140,      // i32 0 one, 1 one and a half, 2 two
+    Polarity = 144,      // i32 0 idle high, 1 idle low
+    TxChannel = 152,     // i32
+    RxChannel = 156,     // i32
+    RowBreakReserved = 164,   // i32 zeroed when the row-break fields are repaired
+    RowLength = 168,     // i32 a row holds at most 8 x code data bytes
+    BreakOn = 172,       // u8 row break on delimiter
+    BreakPair = 173,     // u8 the delimiter is a pair
+    Delimiter1 = 176,    // i32
+    Delimiter2 = 180,    // i32
+    Stamp = 184,         // i32 MODBUSRowStamp once 164..183 are valid
+    TimeOut = 192,       // i32 ms (two-wire labelling)
+    Interface = 196,     // i32 with the protocol port: 0 two-wire, 1 four-wire
+};
+}
+
+namespace MODBUSFilterField {
+enum : int { Enabled = 4, AddressCount = 40, FunctionCount = 44, Addresses = 48, Functions = 560 };
+}
+
+// Row cells (the row key is the start time of the frame's first character).
+namespace MODBUSCell {
+enum : int { Status = 0, Address = 1, Function = 2, Data = 3, Ascii = 4, Check = 5, Parity = 6, Information = 7 };
+}
+
+// "Tx(Break)" "Rx(Break)" "Tx(RTU)" "Rx(RTU)" "Tx(ASCII) 3Ah" "Rx(ASCII) 3Ah"
+extern const char *const ModbusStatusTexts[6];
+
+// The serial-line CRC-16 of `n` bytes (sent low byte first).
+quint16 ModbusCrc16(const quint8 *bytes, int n);
+// Whether an RTU frame of n bytes ends with the CRC of its other bytes.
+bool ModbusCheckCrc(const quint8 *bytes, int n);
+// Whether an ASCII frame of n characters (':' first) ends with the LRC of its
+// hex pairs, CR and LF.
+bool ModbusCheckLrc(const quint8 *chars, int n);
+inline QChar ModbusPrintable(quint32 c) { return QLatin1Char(c >= 0x20 && c <= 0x7E ? char(c) : '.'); }
+
+class cMODBUSParam : public cProtocolParam {
+public:
+    cMODBUSParam();
+    bool LoadParam(const void *stored, int available) override;
+    qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
+
+    void SetDefaults();
+    // Brings every payload field into its range (stored blobs are outside input).
+    void Validate();
+    // Writes the row-break defaults and the stamp when the stamp is missing.
+    void RepairRowBreak();
+    bool TwoWire() const;
+    const quint8 *BuildFwBlock();
+    qint32 Field(int offset) const { return PAGetLE<qint32>(m_data, offset); }
+    void SetField(int offset, qint32 v) { PASetLE<qint32>(m_data, offset, v); }
+
+private:
+    quint8 m_data[MODBUSParamBlobSize];
+    quint8 m_fw[MODBUSFwParamSize];
+};
+
+class cMODBUSStat : public cProtocolStat {
+public:
+    explicit cMODBUSStat(PAModuleCtx *ctx);
+    ~cMODBUSStat() override;
+    void ResetTree() override;
+
+    // d: the decoding direction (0 Tx, 1 Rx); row: the statistics row.
+    void CountAddress(quint32 key, int d, qint32 row);
+    void CountFunction(quint32 key, int d, qint32 row);
+    void CountCrcError(int d, qint32 row);
+    void CountTimingError(int d, qint32 row);
+    void CountDataBytes(int d, int count, qint32 row);
+
+private:
+    void buildTree();
+    PTC_STAT *root(int d);
+    void countKey(int item, const char *prefix, qint16 childId, quint32 key, int d, qint32 row);
+    void countError(int item, int d, qint32 row);
+};
+
+class cMODBUSFilter : public cProtocolFilter {
+public:
+    explicit cMODBUSFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data) { ClearFilter(MODBUSFilterBlobSize); }
+    bool LoadFilter(const void *stored, int available) override;
+    bool FilterApplied() override;   // prepares the match texts
+    quint8 RowPredicate(qint64 row, int table) override;
+
+    // The value lists as the user typed them (for the filter widget; not stored).
+    QString addressText, functionText;
+
+private:
+    bool matches(const QString &cell, const QStringList &values) const;
+    quint8 m_data[MODBUSFilterBlobSize];
+    QStringList m_addresses, m_functions;
+};
+
+class cPAMODBUS_FWData : public cPAFWData {
+public:
+    cPAMODBUS_FWData(PAModuleCtx *ctx, int columnCount);
+    ~cPAMODBUS_FWData() override;
+
+    bool OnEvent() override;   // one character event
+    void EmitRow() override;   // the row under construction of the current direction
+
+    void BeginDecode(int bytes, bool trace);
+    void WalkBlock();
+    void FinishDecode();
+    bool CaptureStarted() const { return m_started; }
+
+private:
+    struct Dir;
+    void flushFrames(int d);
+    void finishFrame(int d);
+    void buildDataRows(int first, int end);
+    void appendData(quint32 c, bool parity);
+    void flushDataRow(bool send);
+    void asciiField(int kind, int first, int n);
+    QString hex(quint32 c) const;
+
+    qint32 m_char = 0, m_complete = 0, m_unused = 0, m_break = 0, m_error = 0, m_line = 0;
+    Dir *m_dirs;
+    int m_cur = 0;
+    bool m_ascii = false, m_breakSingle = false, m_breakPair = false, m_twoWire = false, m_prevResponse = true;
+    quint64 m_charTime = 0, m_frameGap = 0, m_timeOut = 0, m_lastEnd = 0;
+    double m_interLimit = 0;
+    quint32 m_mask = 0xFF;
+    int m_digits = 2, m_rowLimit = 0;
+    qint32 m_delim1 = 0, m_delim2 = 0;
+    QString m_status[2];
+    bool m_started = false;
+};
+
+qint32 MODBUSOps_Create(PAModuleCtx *ctx, qint32 id);
+qint32 MODBUSOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode);
+qint32 MODBUSOps_FwParam(PAModuleCtx *ctx, quint8 **out);
+void MODBUSOps_StatusText(QString &out, PAModuleCtx *ctx, qint64 index);
+bool MODBUSOps_Detail(PAModuleCtx *ctx, PARowStore *store, quint32 row, const QByteArray &data, const QModelIndex &cell,
+                      QString &out);
+
+} // namespace pa::modules::modbus

@@ -1,0 +1,524 @@
+// The Modbus decoder, statistics, filter and parameter blocks on the character
+// sequences of their contract.
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/modbus/MODBUSModule.h"
+#include "sim/pa/ModbusWordSource.h"
+#include "sim/pa/UARTWords.h"
+#include "sim/pa/WordClock.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using namespace pa::modules::modbus;
+using namespace simpa;
+namespace F = MODBUSParamField;
+namespace FF = MODBUSFilterField;
+
+namespace {
+
+constexpr uint64_t kMs = 1000000000ull;
+
+struct MBFixture {
+    MBFixture()
+    {
+        EXPECT_EQ(SelectProtocol(&ctx, MODBUSProtocolId), 1);
+        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+        // 10,000 baud 8N1: a character is 1 ms, 5000 ticks at 5 MHz.
+        param()->SetField(F::Baud, 10000);
+        param()->RepairRowBreak();
+    }
+    ~MBFixture()
+    {
+        FreeStatTree(treeCopy);
+        CloseModule(&ctx);
+    }
+    cMODBUSParam *param() { return static_cast<cMODBUSParam *>(ctx.param); }
+    uint64_t charPs() const { return kMs; }
+    // Characters back to back from `startPs` (each reported at the end of its stop bit).
+    void chars(uint64_t startPs, const std::vector<uint8_t> &cs, bool rx = false, int parityAt = -1)
+    {
+        for (size_t i = 0; i < cs.size(); ++i)
+            events.push_back({startPs + (i + 1) * charPs(), ModbusCharWord(cs[i], rx, int(i) == parityAt)});
+    }
+    void capture()
+    {
+        std::stable_sort(events.begin(), events.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        WordClock clock(5000000);
+        std::vector<quint32> w;
+        for (const auto &e : events) {
+            clock.advanceTo(e.first, w);
+            w.push_back(e.second);
+        }
+        PAFeed(&ctx, w.data(), qint32(w.size() * 4), 3);
+        PAFeed(&ctx, nullptr, 0, 0);
+    }
+    QString cell(qint64 r, int c) const { return store.At(quint64(r))->cells[c].toString(); }
+    const PTC_STAT_LIST &tree()
+    {
+        FreeStatTree(treeCopy);
+        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
+            CopyStatTree(treeCopy, *t);
+        return treeCopy;
+    }
+    std::vector<std::pair<uint64_t, quint32>> events;
+    PTC_STAT_LIST treeCopy;
+    PAModuleCtx ctx;
+    QMutex lock;
+    PARowStore store;
+};
+
+std::vector<uint8_t> ascii(const char *s)
+{
+    return std::vector<uint8_t>(s, s + strlen(s));
+}
+
+} // namespace
+
+TEST(ModbusChecks, CrcAndLrc)
+{
+    const quint8 frame[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD};
+    EXPECT_EQ(ModbusCrc16(frame, 6), 0xCDC5);
+    EXPECT_TRUE(ModbusCheckCrc(frame, 8));
+    EXPECT_FALSE(ModbusCheckCrc(frame, 7));
+    EXPECT_FALSE(ModbusCheckCrc(frame, 1));
+    struct Case {
+        const char *chars;
+        bool ok;
+    } cases[] = {
+        {":010300000001FB\r\n", true}, {":010300000001FA\r\n", false}, {":010300000001FB\r\r", false},
+        {":F7031389000A60\r\n", true}, {":FB\r\n", false}, {":", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ModbusCheckLrc(reinterpret_cast<const quint8 *>(c.chars), int(strlen(c.chars))), c.ok) << c.chars;
+}
+
+TEST(ModbusDecoder, RtuFrameCellsAndStatistics)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char *address, *function, *data, *asciiText, *check;
+        int crcErrors;
+    } cases[] = {
+        {{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD}, "01", "03", "00 00 00 0A ", "....", "C5 CD ", 0},
+        {{0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCE}, "01", "03", "00 00 00 0A ", "....", "C5 CE (Err)", 1},
+        {{0x0A}, "0A", "", "", "", "", 0},
+        {{0x0A, 0x41}, "0A", "41", "", "", "", 0},
+        {{0x0A, 0x41, 0x42}, "0A", "41", "", "", "", 0},
+        // Four bytes: no data, the CRC over the first two.
+        {{0x01, 0x02, 0x81, 0xE1}, "01", "02", "", "", "81 E1 ", 0},
+        {{0x11, 0x83, 0x02, 0xC1, 0x34}, "11", "83", "02 ", ".", "C1 34 ", 0},
+    };
+    for (const Case &c : cases) {
+        MBFixture f;
+        f.chars(0, c.bytes);
+        f.capture();
+        ASSERT_EQ(f.store.Count(), 1);
+        const PAReportRecord &r = *f.store.At(0);
+        EXPECT_EQ(f.cell(0, MODBUSCell::Status), QStringLiteral("Tx(RTU N-8-1)"));
+        EXPECT_EQ(f.cell(0, MODBUSCell::Address), QLatin1String(c.address));
+        EXPECT_EQ(f.cell(0, MODBUSCell::Function), QLatin1String(c.function));
+        EXPECT_EQ(f.cell(0, MODBUSCell::Data), QLatin1String(c.data)) << c.check;
+        EXPECT_EQ(f.cell(0, MODBUSCell::Ascii), QLatin1String(c.asciiText));
+        EXPECT_EQ(f.cell(0, MODBUSCell::Check), QLatin1String(c.check));
+        EXPECT_EQ(r.flags, 2);
+        EXPECT_EQ(r.time, 0);
+        const PTC_STAT_LIST &t = f.tree();
+        ASSERT_EQ(t.size(), 10);
+        EXPECT_STREQ(t[0].name, "Request");
+        EXPECT_EQ(t[0].v2, 1 + (c.bytes.size() >= 2 ? 1 : 0) + c.crcErrors);
+        EXPECT_EQ(t[0].v3, qMax(0, int(c.bytes.size()) - 4));
+        EXPECT_EQ(t[3].v2, c.crcErrors);
+        EXPECT_EQ(t[3].subList->at(0).v2, c.crcErrors);
+        ASSERT_EQ(t[1].subList->size(), 2);
+        EXPECT_EQ(t[1].subList->at(1).v1, c.bytes[0]);
+        EXPECT_EQ(QString::fromLatin1(t[1].subList->at(1).name), QStringLiteral("Addr %1").arg(c.bytes[0], 0, 16));
+        if (c.bytes.size() >= 2)
+            EXPECT_EQ(QString::fromLatin1(t[2].subList->at(1).name), QStringLiteral("Function %1").arg(c.bytes[1], 0, 16));
+        EXPECT_EQ(t[5].v2, 0);   // nothing under Response
+    }
+}
+
+TEST(ModbusDecoder, AsciiFrames)
+{
+    MBFixture f;
+    f.param()->SetField(F::Mode, 2);
+    f.param()->SetField(F::DataBits, 3);
+    f.param()->SetField(F::Parity, 2);
+    f.chars(0, ascii(":010300000001FB\r\n"));
+    f.chars(40 * kMs, ascii("010300000001FB\r\n"));   // no ':': dropped
+    f.chars(80 * kMs, ascii(":1183026A\r\n"));
+    f.chars(120 * kMs, ascii(":1183027A\r\n"));
+    f.capture();
+    ASSERT_EQ(f.store.Count(), 3);
+    EXPECT_EQ(f.cell(0, MODBUSCell::Status), QStringLiteral("Tx(ASCII E-8-1)"));
+    EXPECT_EQ(f.cell(0, MODBUSCell::Address), QStringLiteral("01 (30h 31h)"));
+    EXPECT_EQ(f.cell(0, MODBUSCell::Function), QStringLiteral("03 (30h 33h)"));
+    EXPECT_EQ(f.cell(0, MODBUSCell::Data), QStringLiteral("30 30 30 30 30 30 30 31 "));
+    EXPECT_EQ(f.cell(0, MODBUSCell::Ascii), QStringLiteral("00000001"));
+    EXPECT_EQ(f.cell(0, MODBUSCell::Check), QStringLiteral("FB.. (46h 42h 0Dh 0Ah) "));
+    EXPECT_EQ(f.cell(1, MODBUSCell::Data), QStringLiteral("30 32 "));
+    EXPECT_EQ(f.cell(1, MODBUSCell::Check), QStringLiteral("6A.. (36h 41h 0Dh 0Ah) "));
+    EXPECT_EQ(f.cell(2, MODBUSCell::Check), QStringLiteral("7A.. (37h 41h 0Dh 0Ah) (Err)"));
+    const PTC_STAT_LIST &t = f.tree();
+    // Keys of ASCII fields are the character pairs.
+    ASSERT_EQ(t[1].subList->size(), 3);
+    EXPECT_STREQ(t[1].subList->at(1).name, "Addr 3031");
+    EXPECT_STREQ(t[2].subList->at(1).name, "Function 3033");
+    EXPECT_EQ(t[3].v2, 1);
+}
+
+TEST(ModbusDecoder, FrameGapOfExactlyFourAndAHalfCharactersJoins)
+{
+    MBFixture f;
+    // Character events at 1 ms, then 5.5 ms (4.5 ms later: same frame), then 10.6 ms (a new frame).
+    f.chars(0, {0x01});
+    f.events.push_back({5500000000ull, ModbusCharWord(0x02, false)});
+    f.events.push_back({10600000000ull, ModbusCharWord(0x03, false)});
+    f.capture();
+    ASSERT_EQ(f.store.Count(), 2);
+    EXPECT_EQ(f.cell(0, MODBUSCell::Function), QStringLiteral("02"));
+    EXPECT_EQ(f.cell(1, MODBUSCell::Address), QStringLiteral("03"));
+    // The late second character (3.5 character times start to start) is a timing error.
+    EXPECT_EQ(f.tree()[4].v2, 1);
+}
+
+TEST(ModbusDecoder, TwoWireLabelsByAlternationAndTimeOut)
+{
+    MBFixture f;
+    f.param()->SetField(F::RxChannel, 0);   // Tx and Rx on one probe: two-wire
+    const std::vector<uint8_t> req{0x01, 0x06, 0x00, 0x01, 0x00, 0x03, 0x98, 0x0B};
+    f.chars(0, req);                              // request, ends at 8 ms
+    f.chars(18 * kMs, req);                       // 10 ms later: response
+    f.chars(40 * kMs, req);                       // request again
+    f.chars(48 * kMs + 1500 * kMs, req);          // 1.5 s after the request's end: request
+    f.chars(1600 * kMs, req, true);               // the Rx decoder's copy of the line is ignored
+    f.capture();
+    ASSERT_EQ(f.store.Count(), 4);
+    const char *status[4] = {"Tx(RTU N-8-1)", "Rx(RTU N-8-1)", "Tx(RTU N-8-1)", "Tx(RTU N-8-1)"};
+    const int flags[4] = {2, 3, 2, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(f.cell(i, MODBUSCell::Status), QLatin1String(status[i])) << i;
+        EXPECT_EQ(f.store.At(quint64(i))->flags, flags[i]) << i;
+    }
+    // Everything counts under Request: the decoding direction is Tx.
+    EXPECT_EQ(f.tree()[1].v2, 4);
+    EXPECT_EQ(f.tree()[6].v2, 0);
+}
+
+TEST(ModbusDecoder, FourWireFramesLeaveInTheOrderOfTheirFirstCharacters)
+{
+    MBFixture f;
+    f.chars(0, {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD});
+    f.chars(2 * kMs, {0x01, 0x03, 0x02, 0x12, 0x34, 0xB5, 0x33}, true);
+    f.chars(30 * kMs, {0x02, 0x03});
+    f.capture();
+    ASSERT_EQ(f.store.Count(), 3);
+    EXPECT_EQ(f.cell(0, MODBUSCell::Status), QStringLiteral("Tx(RTU N-8-1)"));
+    EXPECT_EQ(f.cell(1, MODBUSCell::Status), QStringLiteral("Rx(RTU N-8-1)"));
+    EXPECT_EQ(f.store.At(1)->flags, 3);
+    EXPECT_EQ(f.cell(1, MODBUSCell::Check), QStringLiteral("B5 33 "));
+    EXPECT_EQ(f.cell(2, MODBUSCell::Address), QStringLiteral("02"));
+    EXPECT_EQ(f.tree()[5].v2, 2);   // Response: address and function
+    EXPECT_EQ(f.tree()[5].v3, 3);
+}
+
+TEST(ModbusDecoder, DataRowsByLengthAndDelimiters)
+{
+    struct Case {
+        qint32 rowCode;
+        int breakOn;   // 0 none, 1 single, 2 pair
+        qint32 d1, d2;
+        std::vector<uint8_t> data;
+        std::vector<int> rowLengths;
+    } cases[] = {
+        {2, 0, 0, 0, std::vector<uint8_t>(40, 0x55), {16, 16, 8}},
+        {0, 0, 0, 0, {1, 2, 3}, {1, 1, 1}},
+        {2, 1, 0x0D, 0, {0x41, 0x42, 0x0D, 0x43}, {2, 2}},
+        {2, 1, 0x0D, 0, {0x0D, 0x41}, {2}},
+        {2, 2, 0x0D, 0x0A, {0x41, 0x0D, 0x0A, 0x42}, {1, 3}},
+        {2, 2, 0x0D, 0x0A, {0x41, 0x0D, 0x43}, {3}},
+        {2, 2, 0x0D, 0x0A, {0x41, 0x42, 0x0D}, {3}},
+        {1, 2, 0x0D, 0x0A, {1, 2, 3, 4, 5, 6, 7, 0x0D, 9}, {8, 1}},
+    };
+    for (const Case &c : cases) {
+        MBFixture f;
+        f.param()->SetField(F::RowLength, c.rowCode);
+        f.param()->Blob()[F::BreakOn] = c.breakOn ? 1 : 0;
+        f.param()->Blob()[F::BreakPair] = c.breakOn == 2 ? 1 : 0;
+        f.param()->SetField(F::Delimiter1, c.d1);
+        f.param()->SetField(F::Delimiter2, c.d2);
+        std::vector<uint8_t> frame{0x07, 0x10};
+        frame.insert(frame.end(), c.data.begin(), c.data.end());
+        const quint16 crc = ModbusCrc16(frame.data(), int(frame.size()));
+        frame.push_back(quint8(crc));
+        frame.push_back(quint8(crc >> 8));
+        f.chars(0, frame);
+        f.capture();
+        ASSERT_EQ(f.store.Count(), qint64(c.rowLengths.size())) << c.rowCode << "/" << c.data.size();
+        QString all;
+        for (size_t r = 0; r < c.rowLengths.size(); ++r) {
+            const QString data = f.cell(qint64(r), MODBUSCell::Data);
+            EXPECT_EQ(data.count(QLatin1Char(' ')), c.rowLengths[r]) << c.rowCode << " row " << r;
+            all += data;
+            EXPECT_EQ(f.cell(qint64(r), MODBUSCell::Status).isEmpty(), r > 0);
+            EXPECT_EQ(f.cell(qint64(r), MODBUSCell::Address).isEmpty(), r > 0);
+            EXPECT_EQ(f.cell(qint64(r), MODBUSCell::Check).isEmpty(), r + 1 < c.rowLengths.size());
+            EXPECT_EQ(f.store.At(r)->time, 0);
+            EXPECT_EQ(f.store.At(r)->flags, 2);
+        }
+        // Every data byte is shown once, in order.
+        QString expect;
+        for (uint8_t b : c.data)
+            expect += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+        EXPECT_EQ(all, expect);
+        EXPECT_TRUE(f.cell(qint64(c.rowLengths.size() - 1), MODBUSCell::Check).endsWith(QLatin1Char(' ')));
+    }
+}
+
+TEST(ModbusDecoder, OverlongFrameParityAndNineBits)
+{
+    MBFixture f;
+    std::vector<uint8_t> big(600);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i);
+    f.chars(0, big);
+    f.chars(700 * kMs, {0x05, 0x06}, false, 1);
+    f.capture();
+    // 512 characters: address, function, 508 data bytes over 32 rows of 16, the CRC on the last.
+    ASSERT_EQ(f.store.Count(), 32 + 1);
+    EXPECT_EQ(f.cell(31, MODBUSCell::Information), QStringLiteral("Over 512bytes"));
+    EXPECT_TRUE(f.cell(31, MODBUSCell::Check).endsWith(QStringLiteral("(Err)")));
+    EXPECT_EQ(f.cell(30, MODBUSCell::Information), QString());
+    // The characters after the cut are dropped; the next frame after a gap decodes.
+    EXPECT_EQ(f.cell(32, MODBUSCell::Address), QStringLiteral("05"));
+    EXPECT_EQ(f.tree()[0].v3, 508);
+
+    MBFixture g;
+    g.param()->SetField(F::DataBits, 5);   // nine data bits
+    g.chars(0, {0x01, 0x10, 0x41, 0x42, 0x43, 0x00, 0x00});
+    g.events[3].second = UARTCharWord(0x1FF, false, UARTStopBitError);   // bit 20: the error flag
+    g.capture();
+    ASSERT_EQ(g.store.Count(), 1);
+    EXPECT_EQ(g.cell(0, MODBUSCell::Data), QStringLiteral("041 0FF 043 "));
+    EXPECT_EQ(g.cell(0, MODBUSCell::Parity), QStringLiteral("D1 "));
+    EXPECT_EQ(g.cell(0, MODBUSCell::Status), QStringLiteral("Tx(RTU N-8-1)"));
+}
+
+TEST(ModbusParam, DefaultsFirmwareBlockAndLaRecords)
+{
+    PAModuleCtx ctx;
+    ASSERT_EQ(SelectProtocol(&ctx, MODBUSProtocolId), 1);
+    auto *p = static_cast<cMODBUSParam *>(ctx.param);
+    const quint8 *b = p->Blob();
+    EXPECT_EQ(PAGetLE<qint32>(b, 0), MODBUSParamBlobSize);
+    EXPECT_EQ(PAGetLE<qint32>(b, 4), MODBUSProtocolId);
+    EXPECT_EQ(p->GetSampleRate(), 5000000u);
+    EXPECT_EQ(p->GetBitRate(), 9600u);
+    EXPECT_EQ(PAGetLE<quint16>(b, PAParam::ChannelMask), 0xF);
+    EXPECT_EQ(p->Field(F::TimeOut), 1000);
+    EXPECT_EQ(p->Field(F::RowLength), 0);
+    quint8 *fw = nullptr;
+    ASSERT_EQ(PABuildFwParam(&ctx, &fw), MODBUSFwParamSize);
+    quint8 expect[MODBUSFwParamSize] = {};
+    const quint8 head[] = {0x01, 0x00, 0x02, 0x00};
+    std::memcpy(expect, head, 4);
+    const quint8 mid[] = {0x00, 0x08, 0x02, 0x00, 0x04, 0x01, 0x00, 0x04, 0x00, 0x00};
+    std::memcpy(expect + 110, mid, sizeof(mid));
+    expect[129] = 0x20;
+    EXPECT_EQ(QByteArray(reinterpret_cast<char *>(fw), MODBUSFwParamSize).toHex(),
+              QByteArray(reinterpret_cast<char *>(expect), MODBUSFwParamSize).toHex());
+    delete[] fw;
+
+    struct Case {
+        bool port;
+        qint32 iface, tx, rx, mode, dataBits, parity, polarity;
+        int records;
+        quint32 code, flags;
+        quint16 ch1, ch2;
+        quint16 mask1, mask2;
+    } cases[] = {
+        {false, 0, 0, 1, 0, 4, 0, 0, 2, 0x54320010u, 0x940000u, 0, 1, 0x1, 0x2},
+        {true, 1, 0, 1, 0, 4, 0, 0, 2, 0x54320010u, 0x940000u, 4, 5, 0x4000, 0x8000},
+        {true, 0, 0, 1, 0, 4, 1, 0, 1, 0x86540010u, 0x944000u, 4, 0, 0x4000, 0x8000},
+        {false, 0, 3, 3, 2, 3, 2, 1, 1, 0x86540010u, 0x708300u, 3, 0, 0x8, 0x8},
+    };
+    for (const Case &c : cases) {
+        p->Blob()[PAParam::PortFlag] = c.port ? 1 : 0;
+        p->SetField(F::Interface, c.iface);
+        p->SetField(F::TxChannel, c.tx);
+        p->SetField(F::RxChannel, c.rx);
+        p->SetField(F::Mode, c.mode);
+        p->SetField(F::DataBits, c.dataBits);
+        p->SetField(F::Parity, c.parity);
+        p->SetField(F::Polarity, c.polarity);
+        quint8 la[2 * PADecodeSettingSize];
+        std::memset(la, 0xEE, sizeof(la));
+        char bus[16] = {}, n1[16] = {}, n2[16] = {};
+        char *names[2] = {n1, n2};
+        ASSERT_EQ(PALaConfigBlocks(&ctx, la, sizeof(la), names, bus), c.records);
+        for (int r = 0; r < c.records; ++r) {
+            quint8 rec[PADecodeSettingSize] = {};
+            rec[0] = 1;
+            PASetLE<quint32>(rec, 1, 9600);
+            PASetLE<quint32>(rec, 5, c.code);
+            PASetLE<quint32>(rec, 9, c.flags);
+            rec[129] = 1;
+            PASetLE<quint16>(rec, 130, 1);
+            PASetLE<quint16>(rec, 134, r ? c.ch2 : c.ch1);
+            PASetLE<quint16>(rec, 390, 1);
+            EXPECT_EQ(QByteArray(reinterpret_cast<char *>(la + r * PADecodeSettingSize), PADecodeSettingSize).toHex(),
+                      QByteArray(reinterpret_cast<char *>(rec), PADecodeSettingSize).toHex())
+                << c.records << " record " << r;
+        }
+        EXPECT_STREQ(bus, "Modbus");
+        EXPECT_STREQ(n1, "Decode-Tx");
+        EXPECT_STREQ(n2, c.records == 2 ? "Decode-Rx" : "");
+        ASSERT_EQ(PABuildFwParam(&ctx, &fw), MODBUSFwParamSize);
+        EXPECT_EQ(PAGetLE<quint16>(fw, 0), c.mask1);
+        EXPECT_EQ(PAGetLE<quint16>(fw, 2), c.mask2);
+        EXPECT_EQ(fw[110], c.polarity);
+        EXPECT_EQ(fw[117], c.dataBits);
+        EXPECT_EQ(fw[118], c.parity);
+        delete[] fw;
+        // Short buffers: two-wire copies half a record from 196 bytes on, four-wire needs a whole one.
+        quint8 small[PADecodeSettingSize - 1];
+        EXPECT_EQ(PALaConfigBlocks(&ctx, small, sizeof(small), nullptr, nullptr), c.records == 1 ? 1 : 0);
+        quint8 tiny[195];
+        EXPECT_EQ(PALaConfigBlocks(&ctx, tiny, sizeof(tiny), nullptr, nullptr), 0);
+    }
+    CloseModule(&ctx);
+}
+
+TEST(ModbusParam, StoredSettingsAreBoundedAndRepaired)
+{
+    MBFixture f;
+    quint8 blob[MODBUSParamBlobSize];
+    std::memcpy(blob, f.param()->Blob(), sizeof(blob));
+    PASetLE<qint32>(blob, F::Baud, 0);
+    PASetLE<qint32>(blob, F::Mode, 9);
+    PASetLE<qint32>(blob, F::Parity, -1);
+    PASetLE<qint32>(blob, F::DataBits, 99);
+    PASetLE<qint32>(blob, F::RowLength, 1000);
+    PASetLE<qint32>(blob, F::TimeOut, -5);
+    PASetLE<qint32>(blob, F::Stamp, 0);
+    ASSERT_TRUE(PASetParam(&f.ctx, blob, sizeof(blob)));
+    EXPECT_EQ(f.param()->Field(F::Baud), 9600);
+    EXPECT_EQ(f.param()->Field(F::Mode), 0);
+    EXPECT_EQ(f.param()->Field(F::Parity), 0);
+    EXPECT_EQ(f.param()->Field(F::DataBits), 4);
+    EXPECT_EQ(f.param()->Field(F::TimeOut), 1000);
+    // The first capture stores the row-break defaults.
+    f.capture();
+    EXPECT_EQ(f.param()->Field(F::Stamp), MODBUSRowStamp);
+    EXPECT_EQ(f.param()->Field(F::RowLength), 2);
+    // Longer than its own layout: refused, the settings stay.
+    quint8 longer[MODBUSParamBlobSize + 8] = {};
+    PASetLE<qint32>(longer, 0, MODBUSParamBlobSize + 8);
+    EXPECT_FALSE(PASetParam(&f.ctx, longer, sizeof(longer)));
+}
+
+TEST(ModbusFilter, AddressAndFunctionHideFramesWithTheirContinuationRows)
+{
+    MBFixture f;
+    f.param()->SetField(F::RowLength, 1);
+    auto rtu = [](std::vector<uint8_t> b) {
+        const quint16 crc = ModbusCrc16(b.data(), int(b.size()));
+        b.push_back(quint8(crc));
+        b.push_back(quint8(crc >> 8));
+        return b;
+    };
+    // Rows: 01/03 with two rows, 10/03 one row, 01/10 one row, 02/06 two rows.
+    f.chars(0, rtu({0x01, 0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    f.chars(40 * kMs, rtu({0x10, 0x03, 0x01}));
+    f.chars(80 * kMs, rtu({0x01, 0x10, 0x00}));
+    f.chars(120 * kMs, rtu({0x02, 0x06, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    f.capture();
+    ASSERT_EQ(f.store.Count(), 6);
+    struct Case {
+        std::vector<qint32> addresses, functions;
+        bool enabled;
+        const char *shown;
+    } cases[] = {
+        {{}, {}, true, "111111"},
+        {{0x01}, {}, true, "001011"},
+        {{0x01, 0x02}, {}, true, "001000"},
+        {{}, {0x03}, true, "000111"},
+        {{0x02}, {0x10}, true, "111000"},
+        {{0x01}, {}, false, "111111"},
+    };
+    for (const Case &c : cases) {
+        quint8 blob[MODBUSFilterBlobSize] = {};
+        PASetLE<qint32>(blob, 0, MODBUSFilterBlobSize);
+        blob[FF::Enabled] = c.enabled;
+        PASetLE<qint32>(blob, FF::AddressCount, qint32(c.addresses.size()));
+        PASetLE<qint32>(blob, FF::FunctionCount, qint32(c.functions.size()));
+        for (size_t i = 0; i < c.addresses.size(); ++i)
+            PASetLE<qint32>(blob, FF::Addresses + 4 * int(i), c.addresses[i]);
+        for (size_t i = 0; i < c.functions.size(); ++i)
+            PASetLE<qint32>(blob, FF::Functions + 4 * int(i), c.functions[i]);
+        ASSERT_TRUE(PASetFilter(&f.ctx, blob, sizeof(blob), 0));
+        PAFilterApplied(&f.ctx, 0);
+        // Asked backwards: the answer does not depend on the order.
+        QString shown(6, QLatin1Char('?'));
+        for (qint64 r = 5; r >= 0; --r)
+            shown[int(r)] = PARowPredicate(&f.ctx, r, 0) ? QLatin1Char('1') : QLatin1Char('0');
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown)) << c.shown;
+    }
+    // A stored count beyond the list reads only the list.
+    quint8 blob[MODBUSFilterBlobSize] = {};
+    PASetLE<qint32>(blob, 0, MODBUSFilterBlobSize);
+    blob[FF::Enabled] = 1;
+    PASetLE<qint32>(blob, FF::AddressCount, 1 << 30);
+    ASSERT_TRUE(PASetFilter(&f.ctx, blob, sizeof(blob), 0));
+    PAFilterApplied(&f.ctx, 0);
+    EXPECT_EQ(PARowPredicate(&f.ctx, 0, 0), 1);
+    EXPECT_FALSE(PASetFilter(&f.ctx, blob, 1000, 0));
+}
+
+TEST(ModbusDecoder, DetailAndStatusTexts)
+{
+    MBFixture f;
+    f.chars(0, {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD});
+    f.capture();
+    QString out;
+    ASSERT_TRUE(PADetail(&f.ctx, &f.store, 0, QByteArray::fromHex("0103"), QModelIndex(), out));
+    EXPECT_TRUE(out.contains(QStringLiteral("[Data Block]")));
+    EXPECT_FALSE(out.contains(QStringLiteral("Address=")));
+    EXPECT_EQ(PAStatusText(&f.ctx, 4), QStringLiteral("Tx(ASCII) 3Ah"));
+    EXPECT_EQ(PAStatusText(&f.ctx, 6), QString());
+}
+
+TEST(ModbusDecoder, MalformedStreamsStayInBounds)
+{
+    std::mt19937 rng(117);
+    for (int round = 0; round < 30; ++round) {
+        MBFixture f;
+        f.param()->SetField(F::Mode, qint32(rng() % 4));
+        f.param()->SetField(F::RowLength, qint32(rng() % 70) - 3);
+        f.param()->Blob()[F::BreakOn] = rng() & 1;
+        f.param()->Blob()[F::BreakPair] = rng() & 1;
+        f.param()->SetField(F::Delimiter1, qint32(rng() % 4));
+        f.param()->SetField(F::DataBits, qint32(rng() % 16) - 2);
+        f.param()->SetField(F::Baud, qint32(rng() % 3000000));
+        std::vector<quint32> w(500 + rng() % 3000);
+        for (quint32 &x : w) {
+            x = rng();
+            if (rng() % 3)
+                x = (x & 0x3FFFFFFFu & ~(0x3u << 17)) | 0x80010000u | (quint32(rng() & 3) << 28);
+        }
+        PAFeed(&f.ctx, w.data(), qint32(w.size() * 4), 3);
+        PAFeed(&f.ctx, nullptr, 0, 0);
+        qint64 bytes = 0;
+        for (qint64 r = 0; r < f.store.Count(); ++r)
+            bytes += f.cell(r, MODBUSCell::Data).count(QLatin1Char(' '));
+        const PTC_STAT_LIST &t = f.tree();
+        ASSERT_EQ(t.size(), 10);
+        EXPECT_EQ(qint64(t[0].v3) + t[5].v3, bytes);
+    }
+}
