@@ -70,6 +70,8 @@ void feedBench(benchmark::State &state, int protocolId, const std::vector<quint3
             state.SkipWithError("module not registered");
             break;
         }
+        // The module's clock runs at the rate the words were made at.
+        ctx.param->SetSampleRate(kSampleRate);
         auto store = std::make_unique<PARowStore>();
         QMutex lock;
         ctx.decoder->AttachStores(&lock, nullptr, store.get(), nullptr);

@@ -1,0 +1,48 @@
+#pragma once
+// The Modbus settings panel ("RS485 Settings"): channels, port and baud rate,
+// framing, character format, RS-485 wiring and the two-wire time-out,
+// written into the module's settings blob.
+
+#include "pa/framework/ui/cCommonSetDlg.h"
+
+namespace Ui { class cMODBUSSetDlg; }
+
+namespace pa::modules::modbus {
+
+class cMODBUSParam;
+
+struct ModbusBaudRate {
+    const char *text;
+    int value;
+};
+// The baud rates offered by the panel, ended by an entry with value 0.
+extern const ModbusBaudRate ModbusBaudRateList[15];
+
+class cMODBUSSetDlg : public cCommonSetDlg
+{
+    Q_OBJECT
+public:
+    explicit cMODBUSSetDlg(cMODBUSParam *param, QWidget *parent = nullptr);
+    ~cMODBUSSetDlg() override;
+
+    // Switches the time-out controls (on exactly with two-wire wiring).
+    void EnableTimeoutControls(bool on);
+    // The channel panel's reactions, connected in the constructor.
+    void on_ExtPortSelect();
+    void on_LAPortSelect();
+    void on_SpinValueChanged();
+
+public slots:
+    void SettingOK() override;
+    void SettingDefault() override;
+    void on_cbInterface_currentIndexChanged(int index);
+    void on_leTimeOut_textChanged(const QString &text);
+
+private:
+    bool portOffered() const;
+
+    Ui::cMODBUSSetDlg *ui;
+    cMODBUSParam *m_param;   // the module's, borrowed
+};
+
+} // namespace pa::modules::modbus
