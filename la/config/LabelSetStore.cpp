@@ -300,32 +300,32 @@ bool LabelSetStore::recallDecodeSettings(int row, const QString &name, QByteArra
     return false;
 }
 
-bool LabelSetStore::removeSet(const QString &name, QString *error)
+namespace {
+
+// Rewrites a label-set file without the entries of that name.
+bool removeEntries(const QString &path, bool rowFile, const QString &name, QString *error)
 {
     Image img;
-    if (!loadImage(m_paths[0], true, &img, error))
+    if (!loadImage(path, rowFile, &img, error))
         return false;
     const QByteArray key = nameField(name);
     QVector<Entry> keep;
     for (const Entry &e : img.entries)
         if (e.name != key)
             keep << e;
-    if (!writeImage(m_paths[0], buildImage(img, keep, kRowDataStart), error))
-        return false;
-    return removeDecodeSets(name, error);
+    return writeImage(path, buildImage(img, keep, rowFile ? kRowDataStart : kDecodeDataStart), error);
+}
+
+} // namespace
+
+bool LabelSetStore::removeSet(const QString &name, QString *error)
+{
+    return removeEntries(m_paths[0], true, name, error) && removeDecodeSets(name, error);
 }
 
 bool LabelSetStore::removeDecodeSets(const QString &name, QString *error)
 {
-    Image img;
-    if (!loadImage(m_paths[1], false, &img, error))
-        return false;
-    const QByteArray key = nameField(name);
-    QVector<Entry> keep;
-    for (const Entry &e : img.entries)
-        if (e.name != key)
-            keep << e;
-    return writeImage(m_paths[1], buildImage(img, keep, kDecodeDataStart), error);
+    return removeEntries(m_paths[1], false, name, error);
 }
 
 bool LabelSetStore::clearAll(QString *error)

@@ -28,6 +28,17 @@ LaUserComment::LaUserComment(LaNote *note, QWidget *parent) : QWidget(parent, Qt
     m_textCheck.setSingleShot(true);
 }
 
+void LaUserComment::finishForm(QVBoxLayout *layout, QLineEdit *title)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setAutoFillBackground(true);
+    setGeometry(m_note->info.iWndX, m_note->info.iWndY, qMax(50, m_note->info.iWndWidth),
+                qMax(50, m_note->info.iWndHeight));
+    m_grip = new QSizeGrip(this);
+    layout->addWidget(m_grip, 0, Qt::AlignBottom | Qt::AlignRight);
+    title->setText(m_note->title());
+}
+
 void LaUserComment::setTimeMapping(TimeToX timeToX, XToTime xToTime)
 {
     m_timeToX = std::move(timeToX);
@@ -143,12 +154,7 @@ LaUserComment_Text::LaUserComment_Text(LaNote *note, QWidget *parent)
     : LaUserComment(note, parent), ui(new Ui::LaUserComment_Text)
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setAutoFillBackground(true);
-    setGeometry(note->info.iWndX, note->info.iWndY, qMax(50, note->info.iWndWidth), qMax(50, note->info.iWndHeight));
-    m_grip = new QSizeGrip(this);
-    ui->verticalLayout->addWidget(m_grip, 0, Qt::AlignBottom | Qt::AlignRight);
-    ui->edTitle->setText(note->title());
+    finishForm(ui->verticalLayout, ui->edTitle);
     ui->edDescription->setPlainText(note->description());
     showDockIcon(ui->bnDock);
     connect(&m_textCheck, &QTimer::timeout, this, &LaUserComment_Text::on_TextCheckTimer);
@@ -192,12 +198,7 @@ LaUserComment_Pic::LaUserComment_Pic(LaNote *note, QWidget *parent)
     : LaUserComment(note, parent), ui(new Ui::LaUserComment_Pic)
 {
     ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setAutoFillBackground(true);
-    setGeometry(note->info.iWndX, note->info.iWndY, qMax(50, note->info.iWndWidth), qMax(50, note->info.iWndHeight));
-    m_grip = new QSizeGrip(this);
-    ui->verticalLayout->addWidget(m_grip, 0, Qt::AlignBottom | Qt::AlignRight);
-    ui->edTitle->setText(note->title());
+    finishForm(ui->verticalLayout, ui->edTitle);
     m_picture = QPixmap(QStringLiteral(":/icon/res/UserPic_None.png"));
     if (!note->data.isEmpty() && m_picture.loadFromData(note->data, "PNG"))
         m_noPicture = false;

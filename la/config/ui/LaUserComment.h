@@ -17,7 +17,9 @@
 #include <memory>
 
 class QAbstractButton;
+class QLineEdit;
 class QSizeGrip;
+class QVBoxLayout;
 
 namespace Ui {
 class LaUserComment_Text;
@@ -44,6 +46,9 @@ public slots:
     void onWfmAreaTSChanged();
 
 protected:
+    // What both forms do after setupUi: flags, geometry from the record, the
+    // size grip in the form's layout, the title.
+    void finishForm(QVBoxLayout *layout, QLineEdit *title);
     void storeGeometry();
     void enterEvent(QEvent *e) override;
     void leaveEvent(QEvent *e) override;

@@ -9,6 +9,7 @@
 
 #include "la/config/LaNotes.h"
 #include "la/config/LaSettingsBlock.h"
+#include "la/config/LabelSetStore.h"
 #include "la/config/SWGlitchFilter.h"
 #include "la/capture/LaCapture.h"
 #include "la/window/ui/LaQuickSet.h"
@@ -244,6 +245,8 @@ private:
     void installAreaHooks();
     // A message with a title line and a detail text; false when closed with Cancel.
     bool showLabelMessage(const QString &title, const QString &detail);
+    // Adds rows in one batch, then announces and lays them out.
+    void addLabelRecords(WaveformArea &a, const QVector<LaLabelRecord> &rows);
     void installTriggerEditors();
     void showTriggerInColumn();
     // Zoom window (LaSubWindow_zoom.cpp).

@@ -486,8 +486,14 @@ bool LaSubWindow::importLabelsFromCsv(WaveformArea &a, const QString &path)
             a.onDelLabel(i);
     }
     const int height = EnvSetting::value(EnvSetting::DefaultLabelHeight).toInt();
+    addLabelRecords(a, csv.records(height > 0 ? height : 40));
+    return true;
+}
+
+void LaSubWindow::addLabelRecords(WaveformArea &a, const QVector<LaLabelRecord> &rows)
+{
     a.setBatchMode(true);
-    for (const LaLabelRecord &r : csv.records(height > 0 ? height : 40)) {
+    for (const LaLabelRecord &r : rows) {
         CHINFO rec = r.toChInfo();
         a.onAddLabel(&rec);
         rec.clear();
@@ -496,7 +502,6 @@ bool LaSubWindow::importLabelsFromCsv(WaveformArea &a, const QString &path)
     a.emitLabelUpdate();
     a.restackRows();
     a.update();
-    return true;
 }
 
 bool LaSubWindow::showLabelMessage(const QString &title, const QString &detail)
@@ -576,15 +581,7 @@ bool LaSubWindow::recallLabelSet(WaveformArea &a, const QString &name)
     a.setBatchMode(true);
     for (int i = a.labelCount() - 1; i >= 0; --i)
         a.onDelLabel(i);
-    for (const LaLabelRecord &r : rows) {
-        CHINFO rec = r.toChInfo();
-        a.onAddLabel(&rec);
-        rec.clear();
-    }
-    a.setBatchMode(false);
-    a.emitLabelUpdate();
-    a.restackRows();
-    a.update();
+    addLabelRecords(a, rows);
     return true;
 }
 
