@@ -129,7 +129,6 @@ void filterWords(const quint64 *times, quint8 *samples, qint64 n, int channels, 
                             : sizeof(W) == 4 ? 0x0000000100000001ull
                                              : 1ull;
     const quint64 mask8 = quint64(mask) * rep;
-    quint64 prev8 = quint64(prev) * rep;
     auto setBit = [samples](qint64 k, int c, int value) {
         W w = loadW<W>(samples + k * qint64(sizeof(W)));
         if (value)
@@ -138,35 +137,40 @@ void filterWords(const quint64 *times, quint8 *samples, qint64 n, int channels, 
             w &= W(~(W(1) << c));
         std::memcpy(samples + k * qint64(sizeof(W)), &w, sizeof(W));
     };
+    auto entry = [&](qint64 k, W cur, W diff) {
+        const quint64 t = times[k];
+        while (diff) {
+            const int c = __builtin_ctzll(quint64(diff));
+            diff = W(diff & (diff - 1));
+            handleEdge(st, c, int((cur >> c) & 1), k, t, widthPs, setBit);
+        }
+    };
     qint64 j = 0;
-    while (j < n) {
-        if (j + per <= n) {
-            // Skip words without a change; land on the first entry that changed.
-            quint64 d = (loadW<quint64>(samples + j * qint64(sizeof(W))) ^ prev8) & mask8;
-            while (!d) {
-                j += per;
-                if (j + per > n)
-                    break;
-                d = (loadW<quint64>(samples + j * qint64(sizeof(W))) ^ prev8) & mask8;
+    if constexpr (per > 1) {
+        // Whole 64-bit words of entries: each lane is compared with the lane
+        // before it (the first with the entry before the word), so every change
+        // in the word is found from one load. Rewrites touch only entries before
+        // the one at hand; the word keeps the input levels.
+        constexpr quint64 laneMask = (quint64(1) << (bits % 64)) - 1;
+        for (; j + per <= n; j += per) {
+            const quint64 w = loadW<quint64>(samples + j * qint64(sizeof(W)));
+            quint64 x = (w ^ ((w << bits) | quint64(prev))) & mask8;
+            prev = W(W(w >> (64 - bits)) & mask);
+            while (x) {
+                const int lane = __builtin_ctzll(x) / bits;
+                const int shift = lane * bits;
+                entry(j + lane, W(w >> shift), W(x >> shift));
+                x &= ~(laneMask << shift);
             }
-            if (d)
-                j += __builtin_ctzll(d) / bits;
-            else if (j >= n)
-                break;
         }
+    }
+    for (; j < n; ++j) {
         const W cur = loadW<W>(samples + j * qint64(sizeof(W)));
-        W diff = W((cur ^ prev) & mask);
+        const W diff = W((cur ^ prev) & mask);
         if (diff) {
-            const quint64 t = times[j];
-            while (diff) {
-                const int c = __builtin_ctzll(quint64(diff));
-                diff = W(diff & (diff - 1));
-                handleEdge(st, c, int((cur >> c) & 1), j, t, widthPs, setBit);
-            }
+            entry(j, cur, diff);
             prev = W(cur & mask);
-            prev8 = quint64(prev) * rep;
         }
-        ++j;
     }
     for (int c = 0; c < channels && c < bits; ++c)
         if (mask >> c & 1)

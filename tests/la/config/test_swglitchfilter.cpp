@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,81 @@ TEST(SWGlitchFilter, StateCarriesAcrossBlocks)
     swFilterBlock(t2.data(), reinterpret_cast<quint8 *>(b.data()), 4, 2, 16, enable, 35, st);
     EXPECT_EQ(a, (std::vector<quint16>{0, 0, 0, 1})) << "earlier block keeps its values";
     EXPECT_EQ(b, (std::vector<quint16>{0, 0, 0, 0})) << "the pulse's part in this block is rewritten";
+}
+
+namespace {
+
+// The filter as written channel by channel, entry by entry (with the first
+// edge of a channel always taken), for cross-checking the fast paths.
+void referenceFilter(const std::vector<quint64> &t, std::vector<quint8> &s, int bps, int channels,
+                     const quint8 *enable, double widthPs, SWFilterRunState &st)
+{
+    const qint64 n = qint64(t.size());
+    for (int c = 0; c < channels && c < bps * 8; ++c) {
+        if (!enable[c])
+            continue;
+        qint64 lastIndex = 0;
+        for (qint64 j = 0; j < n; ++j) {
+            quint8 &byte = s[size_t(j * bps + c / 8)];
+            const int level = (byte >> (c % 8)) & 1;
+            if (level == st.prevLevel[c])
+                continue;
+            if (st.seenEdge[c] && widthPs > double(t[size_t(j)]) - double(st.lastEdgeTime[c])) {
+                for (qint64 k = lastIndex; k < j; ++k) {
+                    quint8 &b = s[size_t(k * bps + c / 8)];
+                    b = st.acceptedLevel[c] ? quint8(b & ~(1u << (c % 8))) : quint8(b | (1u << (c % 8)));
+                }
+            } else {
+                st.acceptedLevel[c] = quint8(level);
+            }
+            st.lastEdgeTime[c] = t[size_t(j)];
+            lastIndex = j;
+            st.prevLevel[c] = quint8(level);
+            st.seenEdge[c] = 1;
+        }
+    }
+}
+
+} // namespace
+
+// Random patterns through every entry width, in two blocks, against the reference.
+TEST(SWGlitchFilter, FastPathsAgreeWithTheReference)
+{
+    std::mt19937_64 rng(7);
+    for (int bps : {1, 2, 3, 4, 8}) {
+        for (int round = 0; round < 20; ++round) {
+            const qint64 n = 37 + qint64(rng() % 300);
+            std::vector<quint64> t(static_cast<size_t>(n));
+            quint64 now = rng() % 1000;
+            for (quint64 &x : t)
+                x = now += 1 + rng() % 20;
+            std::vector<quint8> s(static_cast<size_t>(n * bps));
+            std::vector<quint8> level(static_cast<size_t>(bps), 0);
+            for (qint64 j = 0; j < n; ++j) {
+                for (int b = 0; b < bps; ++b) {
+                    if (rng() % 4 == 0)
+                        level[size_t(b)] ^= quint8(1u << (rng() % 8));
+                    s[size_t(j * bps + b)] = level[size_t(b)];
+                }
+            }
+            quint8 enable[256] = {};
+            for (int c = 0; c < bps * 8; ++c)
+                enable[c] = rng() % 3 != 0;
+            const int channels = bps * 8 - int(rng() % 3);
+            const double width = double(rng() % 60);
+            std::vector<quint8> fast = s, slow = s;
+            SWFilterRunState a, b;
+            const qint64 half = n / 2;
+            swFilterBlock(t.data(), fast.data(), half, bps, channels, enable, width, a);
+            swFilterBlock(t.data() + half, fast.data() + half * bps, n - half, bps, channels, enable, width, a);
+            std::vector<quint64> t1(t.begin(), t.begin() + half), t2(t.begin() + half, t.end());
+            std::vector<quint8> s1(slow.begin(), slow.begin() + half * bps), s2(slow.begin() + half * bps, slow.end());
+            referenceFilter(t1, s1, bps, channels, enable, width, b);
+            referenceFilter(t2, s2, bps, channels, enable, width, b);
+            s1.insert(s1.end(), s2.begin(), s2.end());
+            ASSERT_EQ(fast, s1) << "bytes " << bps << " round " << round;
+        }
+    }
 }
 
 namespace {
