@@ -16,6 +16,7 @@
 #include "pa/framework/ui/PAConfigDlg.h"
 #include "pa/framework/ui/PAWaitStopDlg.h"
 #include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/framework/ui/cRecordList.h"
 #include "pa/window/PATableText.h"
 #include "pa/window/ui/PADeviceDlg.h"
 #include "pa/window/ui/PAProtocolDlg.h"
@@ -166,6 +167,7 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     tabifyDockWidget(ui->detailWidget, ui->detailWidget2);
     ui->detailWidget2->hide();
     ui->navigatorWidget->raise();
+    setUpResultLists();
 
     // The record toolbar: search, bookmarks, line box, following.
     connect(ui->searchEdit, &QLineEdit::textChanged, this, [this] { onSearchChange(); });
@@ -240,7 +242,16 @@ PASubWindow::~PASubWindow()
         m = nullptr;
     }
     FreeModule(&m_ctx);
+    FreeStatTree(m_fileStats[0]);
+    FreeStatTree(m_fileStats[1]);
     delete ui;
+}
+
+PTC_STAT_LIST *PASubWindow::statList(int table)
+{
+    if (m_useFileStats)
+        return &m_fileStats[table & 1];
+    return PAStatistics(&m_ctx, table);
 }
 
 void PASubWindow::stopSearch()
@@ -615,6 +626,7 @@ void PASubWindow::SetModelConnect()
         emit m->UpdateUI();
     }
     fillSearchFields();
+    setResultColumns();
     showDetail();
 }
 
@@ -756,6 +768,8 @@ void PASubWindow::StartCapture()
     for (PADataModel *m : m_models)
         m->ClearRows();
     PAReset(&m_ctx);
+    m_useFileStats = false;
+    m_statRows.clear();
     ui->detialEdit->clear();
     ui->detailEdit2->clear();
     ui->navTreeWidget->clear();
@@ -1006,6 +1020,7 @@ void PASubWindow::UpdateStatusBar()
         }
     }
     updatePacketLine();
+    OnUpdateResultWinData();
     if (m_search) {
         m_search->WakeSearch();
         QString text;
@@ -1105,7 +1120,7 @@ PTC_STAT_LIST *PASubWindow::UpdateStatistics()
         return nullptr;
     const QStringList headers = {QStringLiteral("Start"), tr("Txns"), tr("Bytes"), QStringLiteral("Description")};
     ui->navTreeWidget->setHeaderLabels(headers);
-    PTC_STAT_LIST *list = PAStatistics(&m_ctx, m_singleTable ? 0 : m_currentTable);
+    PTC_STAT_LIST *list = statList(m_singleTable ? 0 : m_currentTable);
     if (!list)
         return nullptr;
     if (rangeOn()) {
@@ -1123,7 +1138,7 @@ void PASubWindow::onNavTreeWidget_Changed()
     QTreeWidgetItem *item = ui->navTreeWidget->currentItem();
     if (!item)
         return;
-    PTC_STAT_LIST *list = PAStatistics(&m_ctx, m_singleTable ? 0 : m_currentTable);
+    PTC_STAT_LIST *list = statList(m_singleTable ? 0 : m_currentTable);
     const int key = item->data(0, Qt::UserRole).toInt();
     const int index = key >> 16;
     if (!list || index < 0 || index >= list->size())
@@ -1131,6 +1146,16 @@ void PASubWindow::onNavTreeWidget_Changed()
     const PTC_STAT &s = (*list)[index];
     if (s.subList)
         fillTree(ui->statTreeWidget, s.subList, index);
+    // The statistics list shows the item's records the table shows.
+    m_statRows.clear();
+    for (qint32 r : s.rows) {
+        if (!IsFilterActive() || viewRowOfSource(r) >= 0)
+            m_statRows << r;
+    }
+    if (m_lists[PAResultKind::Statistics]) {
+        m_lists[PAResultKind::Statistics]->Reset(true);
+        OnUpdateResultWinData();
+    }
     // The first record counted by the item.
     if (!s.rows.isEmpty()) {
         const int view = viewRowOfSource(s.rows.first());
@@ -1201,8 +1226,8 @@ void PASubWindow::toggleBookmark()
     const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), qint64(source));
     if (it != m_bookmarks.end() && *it == source)
         m_bookmarks.erase(it);
-    else
-        m_bookmarks.insert(it, qint64(source));
+    else if (!addBookmark(source))
+        return;
     m_modified = true;
     const QModelIndex left = m_proxies[0]->index(currentViewRow(), 0);
     emit m_proxies[0]->dataChanged(left, left.siblingAtColumn(m_proxies[0]->columnCount() - 1));
@@ -1361,6 +1386,7 @@ void PASubWindow::onSearchChange()
     m_searchField = field;
     const int column = field > 0 ? ui->searchField->itemData(field).toInt() : 0;
     const bool useFilter = IsFilterActive() && !text.isEmpty();
+    m_searchUsesFilter = useFilter;
     m_search->StartSearch(m_models[0], m_proxies[0], m_models[0]->Store(), text, column, useFilter);
     m_dataChanged = true;
 }
@@ -1489,7 +1515,7 @@ bool PASubWindow::SaveTableText(const PATextExportOptions &o)
 
 bool PASubWindow::SaveNavigator(const QString &fileName)
 {
-    const PTC_STAT_LIST *list = PAStatistics(&m_ctx, m_singleTable ? 0 : m_currentTable);
+    const PTC_STAT_LIST *list = statList(m_singleTable ? 0 : m_currentTable);
     if (!list || list->size() < 2)
         return false;
     QFile file(fileName);
@@ -1532,7 +1558,7 @@ void PASubWindow::fillBodyForSave(PAPageBody &body)
         table.kinds = kinds;
         table.store = m_models[t]->Store();
         table.lock = m_models[t]->Mutex();
-        table.stats = PAStatistics(&m_ctx, t);
+        table.stats = statList(t);
     }
     body.tables[0].currentRow = m_loadedBody.rowToRestore;
     body.tables[0].searchText = m_searchText;
@@ -1625,13 +1651,13 @@ bool PASubWindow::Load(cBinStream &stream, bool swap)
         if (m_ctx.decoder)
             table == 1 ? m_ctx.decoder->AppendMark2(qint32(row)) : m_ctx.decoder->AppendMark(qint32(row));
     };
-    // Statistics land in the module's lists once the module is selected.
-    body.applyLoadedSettings = [this, &body] {
-        PAWaitStopDlg::runOnGuiThread([this] { applyLoadedSettings(); });
-        for (int t = 0; t < 2; ++t)
-            body.tables[t].stats = PAStatistics(&m_ctx, t);
-    };
+    body.applyLoadedSettings = [this] { PAWaitStopDlg::runOnGuiThread([this] { applyLoadedSettings(); }); };
+    for (int t = 0; t < 2; ++t) {
+        FreeStatTree(m_fileStats[t]);
+        body.tables[t].stats = &m_fileStats[t];
+    }
     const bool ok = PALoadBody(stream, body, swap);
+    m_useFileStats = !m_fileStats[0].isEmpty();
     if (body.settingsFormatChanged)
         m_settingsFormatChanged = true;
     m_loadedBody = body;
@@ -1687,9 +1713,160 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
     }
     m_dataChanged = true;
     fillSearchFields();
+    {
+        const QSignalBlocker block(ui->searchField);
+        const int field = body.tables[0].searchField;
+        ui->searchField->setCurrentIndex(field >= 0 && field < ui->searchField->count() ? field : 0);
+    }
     restartSearch();
     UpdateStatistics();
     UpdateStatusBar();
     if (body.rowToRestore >= 0 && body.rowToRestore < m_proxies[0]->rowCount())
         onGotoRec(body.rowToRestore);
+}
+
+// ---- result windows -------------------------------------------------------------------------------
+
+void PASubWindow::setUpResultLists()
+{
+    const bool show = EnvSetting::value(EnvSetting::ShowStatisticReportOnStartup).toBool();
+    for (int kind = 0; kind < 4; ++kind) {
+        auto *list = new cRecordList(PAResultKind::title(kind), 0, kind, this, ui->tableView);
+        m_lists[kind] = list;
+        addDockWidget(Qt::BottomDockWidgetArea, list);
+        if (kind > 0)
+            tabifyDockWidget(m_lists[0], list);
+        connect(list, &cRecordList::sigQueryDisplayData, this, &PASubWindow::onQueryDisplayData, Qt::DirectConnection);
+        connect(list, &cRecordList::sigGotoRecord, this, &PASubWindow::onGotoRecord);
+        connect(list, &cRecordList::sigIsBookmark, this, &PASubWindow::onIsBookmark, Qt::DirectConnection);
+        connect(list, &cRecordList::sigBMKOper, this, &PASubWindow::onBMKOper, Qt::DirectConnection);
+        list->setVisible(show);
+    }
+}
+
+void PASubWindow::setResultColumns()
+{
+    const std::vector<int> &cols = ResultColumns(&m_ctx, 0);
+    const int n = cols.empty() ? 0 : qBound(0, cols[0], cRecordList::MaxColumns - 1);
+    for (cRecordList *list : m_lists) {
+        if (!list)
+            continue;
+        list->SetColumnCount(n + 1);
+        for (int k = 1; k <= n && size_t(k) < cols.size(); ++k)
+            list->SetColumn(k, cols[size_t(k)], ColumnTitle(&m_ctx, cols[size_t(k)], 0),
+                            ColumnWidth(&m_ctx, cols[size_t(k)], 0));
+        list->Reset(true);
+    }
+}
+
+qint64 PASubWindow::resultRecordRow(int kind, int i) const
+{
+    if (i < 0)
+        return -1;
+    qint64 r = -1;
+    switch (kind) {
+    case PAResultKind::Search: {
+        int row = -1;
+        if (!m_search || !m_search->GetFoundRow(i, row))
+            return -1;
+        r = m_searchUsesFilter ? m_proxies[0]->SourceRowOf(row) : row;
+        break;
+    }
+    case PAResultKind::Statistics:
+        r = i < m_statRows.size() ? m_statRows[i] : -1;
+        break;
+    case PAResultKind::Bookmark:
+        r = i < m_bookmarks.size() ? m_bookmarks[i] : -1;
+        break;
+    default:
+        return -1;
+    }
+    // Never outside the rows the table holds, also while a capture grows.
+    return (r >= 0 && r < m_models[0]->LockedRowCount()) ? r : -1;
+}
+
+void PASubWindow::onQueryDisplayData(QVariant &dat, QModelIndex index, int iType, int)
+{
+    const qint64 r = resultRecordRow(iType, index.row());
+    if (r < 0 || !m_lists[iType & 3])
+        return;
+    if (index.column() == 0) {
+        const int view = viewRowOfSource(r);
+        dat = QString::number((view >= 0 ? view : r) + 1);
+        return;
+    }
+    const int column = m_lists[iType & 3]->ColumnMap(index.column());
+    dat = m_models[0]->data(m_models[0]->index(int(r), column), Qt::DisplayRole);
+}
+
+void PASubWindow::onGotoRecord(QModelIndex index, int iType, int)
+{
+    const qint64 r = resultRecordRow(iType, index.row());
+    const int view = viewRowOfSource(r);
+    if (view >= 0)
+        onGotoRec(view);
+}
+
+void PASubWindow::onIsBookmark(bool &state, QModelIndex index, int iType, int)
+{
+    const qint64 r = resultRecordRow(iType, index.row());
+    state = r >= 0 && std::binary_search(m_bookmarks.begin(), m_bookmarks.end(), r);
+}
+
+bool PASubWindow::addBookmark(qint64 row)
+{
+    if (row < 0 || row >= m_models[0]->LockedRowCount() || m_bookmarks.size() >= 256)
+        return false;
+    const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), row);
+    if (it == m_bookmarks.end() || *it != row)
+        m_bookmarks.insert(it, row);
+    return true;
+}
+
+void PASubWindow::onBMKOper(int iOper, int iType, int iLine, int)
+{
+    switch (iOper) {
+    case 0:
+        addBookmark(resultRecordRow(iType, iLine));
+        break;
+    case 1: {
+        const qint64 r = resultRecordRow(iType, iLine);
+        const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), r);
+        if (it != m_bookmarks.end() && *it == r)
+            m_bookmarks.erase(it);
+        break;
+    }
+    case 2:
+        for (int i = 0; i < iLine; ++i) {
+            if (!addBookmark(resultRecordRow(iType, i)) && m_bookmarks.size() >= 256)
+                break;
+        }
+        break;
+    case 3:
+        m_bookmarks.clear();
+        break;
+    default:
+        return;
+    }
+    m_modified = true;
+    emit m_proxies[0]->layoutChanged();
+    OnUpdateResultWinData();
+}
+
+void PASubWindow::OnUpdateResultWinData()
+{
+    const int counts[4] = {m_search ? m_search->GetFoundCount() : 0, 0, int(m_statRows.size()), int(m_bookmarks.size())};
+    for (int kind = 0; kind < 4; ++kind) {
+        cRecordList *list = m_lists[kind];
+        if (!list)
+            continue;
+        list->SetRowCount(counts[kind]);
+        emit list->model()->dataChanged(list->model()->index(0, 0),
+                                        list->model()->index(qMax(0, counts[kind] - 1), list->ColumnCount() - 1));
+        auto *bar = list->toolbar();
+        bar->EnableAddBookmark(kind != PAResultKind::Bookmark);
+        bar->EnableBookmarkAll(kind != PAResultKind::Bookmark);
+        bar->EnableDeleteBookmark(!m_bookmarks.isEmpty());
+        bar->EnableDeleteAll(!m_bookmarks.isEmpty());
+    }
 }

@@ -42,6 +42,7 @@ class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class WaveformArea;
+class cRecordList;
 
 
 namespace Ui { class PASubWindow; }
@@ -89,6 +90,10 @@ public:
     QString packetText() const;
     qint32 dataLostCount() const { return m_dataLost.load(); }
     bool rangeOn() const { return m_rangeStart > 0 || m_rangeEnd > 0; }
+    // The result window of a kind (0 search, 1 trigger, 2 statistics, 3 bookmark).
+    cRecordList *resultList(int kind) const { return kind >= 0 && kind < 4 ? m_lists[kind] : nullptr; }
+    // The record row behind row i of a result list (-1 when none).
+    qint64 resultRecordRow(int kind, int i) const;
 
     // ---- VirtualSubWindow ---------------------------------------------------------------------
     QString pageTitle() const override;
@@ -189,6 +194,12 @@ public slots:
     PTC_STAT_LIST *UpdateStatistics();
     void onNavTreeWidget_Changed();
     void onSaveReport();
+    // Result windows.
+    void onQueryDisplayData(QVariant &dat, QModelIndex index, int iType, int iID);
+    void onGotoRecord(QModelIndex index, int iType, int iID);
+    void onIsBookmark(bool &state, QModelIndex index, int iType, int iID);
+    void onBMKOper(int iOper, int iType, int iLine, int iID);
+    void OnUpdateResultWinData();
 
 protected:
     void changeEvent(QEvent *e) override;
@@ -216,6 +227,10 @@ private:
     qint64 sourceRowOfView(int viewRow) const;
     int viewRowOfSource(qint64 sourceRow) const;
     void updatePacketLine();
+    void setUpResultLists();
+    PTC_STAT_LIST *statList(int table);
+    void setResultColumns();
+    bool addBookmark(qint64 row);
 
     Ui::PASubWindow *ui;
     PAModuleCtx m_ctx;
@@ -259,6 +274,13 @@ private:
     int m_searchField = -1;
     bool m_fillingFields = false;
     QVector<qint64> m_bookmarks;
+    bool m_searchUsesFilter = false;
+    QVector<qint32> m_statRows;   // record rows of the selected statistics item
+    // Statistics read from a file: shown instead of the module's until the
+    // next capture (the module counts only what it decodes).
+    PTC_STAT_LIST m_fileStats[2];
+    bool m_useFileStats = false;
+    cRecordList *m_lists[4] = {nullptr, nullptr, nullptr, nullptr};
     qint64 m_rangeStart = 0, m_rangeEnd = 0;
 
     QTimer m_rowTimer;

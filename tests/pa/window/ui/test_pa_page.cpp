@@ -14,6 +14,7 @@
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/PASearch.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/framework/ui/cRecordList.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/window/ui/PAProtocolDlg.h"
 #include "pa/window/ui/PASubWindow.h"
@@ -263,6 +264,52 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     }
     if (!dir.isEmpty())
         win->grab().save(dir + QStringLiteral("/pa_page_filtered.png"));
+
+    // The text export of the filtered table equals the rows shown: a table of
+    // row ranges and column sets (positions in the exported column list).
+    const QVector<int> exported = page->ExportColumns();
+    ASSERT_EQ(exported.first(), 0);
+    struct Export {
+        bool rowRange;
+        int from, to;
+        bool columnRange;
+        int colFrom, colTo;
+    };
+    const std::vector<Export> exports = {
+        {false, 0, 0, false, 0, 0}, {true, 1, 3, false, 0, 0}, {true, 0, 0, true, 2, 4}, {true, 2, 5, true, 1, 1}};
+    for (const Export &e : exports) {
+        PATextExportOptions o;
+        o.fileName = folder.file(QStringLiteral("rows.txt"));
+        o.csv = false;
+        o.rowRange = e.rowRange;
+        o.rowFrom = e.from;
+        o.rowTo = e.to;
+        o.columnRange = e.columnRange;
+        o.columnFrom = e.colFrom;
+        o.columnTo = e.colTo;
+        ASSERT_TRUE(page->SaveTableText(o));
+        const QStringList lines = QString::fromUtf8(testenv::readFile(o.fileName)).split(QStringLiteral("\r\n"));
+        const QVector<int> cols = e.columnRange ? exported.mid(e.colFrom, e.colTo - e.colFrom + 1) : exported;
+        const int first = e.rowRange ? e.from : 0;
+        const int last = e.rowRange ? e.to : proxy->rowCount() - 1;
+        ASSERT_EQ(lines.size(), last - first + 3) << e.from;   // header, rows, the empty end
+        // The export shows every data byte and no line breaks.
+        const int limit = page->model()->ByteLimit();
+        page->model()->SetByteLimit(0);
+        page->model()->SetLineBreaks(false);
+        QString header;
+        for (int c : cols)
+            header += proxy->headerData(c, Qt::Horizontal).toString() + QLatin1Char(',');
+        EXPECT_EQ(lines[0], header);
+        for (int r = first; r <= last; ++r) {
+            QStringList cells;
+            for (int c : cols)
+                cells << proxy->index(r, c).data().toString();
+            EXPECT_EQ(lines[r - first + 1], cells.join(QLatin1Char(','))) << r;
+        }
+        page->model()->SetByteLimit(limit);
+        page->model()->SetLineBreaks(true);
+    }
     page->findChild<QPushButton *>("m_FilterClear")->click();
     ASSERT_TRUE(waitFor([&] { return proxy->rowCount() == n; }, 10000));
 
@@ -332,6 +379,47 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     EXPECT_EQ(back->model()->headerData(2, Qt::Horizontal).toString(), "Address(7b/10b)");
     if (!dir.isEmpty())
         win->grab().save(dir + QStringLiteral("/pa_page_reopened.png"));
+
+    // The result windows of the reopened page: the search list holds the
+    // hits of the restored search, the bookmark list the two bookmarks, the
+    // statistics list the records of the selected address.
+    cRecordList *hits = back->resultList(0);
+    ASSERT_TRUE(hits);
+    ASSERT_TRUE(waitFor([&] { return !back->search()->IsSearching() && back->search()->GetFoundCount() > 0; }, 20000));
+    back->UpdateStatusBar();
+    EXPECT_EQ(hits->RowCount(), back->search()->GetFoundCount());
+    EXPECT_EQ(hits->model()->headerData(0, Qt::Horizontal).toString(), "Line No.");
+    for (int i = 0; i < qMin(5, hits->RowCount()); ++i) {
+        const QString cellAddress = hits->model()->index(i, 3).data().toString();
+        EXPECT_TRUE(cellAddress.startsWith(needle)) << i << " " << cellAddress.toStdString();
+    }
+    hits->show();
+    hits->onClickBtnTop();
+    EXPECT_EQ(back->currentSourceRow(), back->resultRecordRow(0, 0));
+    hits->onClickBtnNext();
+    EXPECT_EQ(back->currentSourceRow(), back->resultRecordRow(0, 1));
+    cRecordList *marks = back->resultList(3);
+    EXPECT_EQ(marks->RowCount(), 2);
+    EXPECT_EQ(marks->model()->index(1, 0).data().toString(), "13");
+
+    // Bookmark every record of one address from the statistics list; delete all.
+    QTreeWidget *backNav = back->navigatorTree();
+    back->UpdateStatistics();
+    ASSERT_GE(backNav->topLevelItemCount(), 1);
+    QTreeWidgetItem *addressItem = backNav->topLevelItem(0)->child(0);
+    ASSERT_TRUE(addressItem);
+    backNav->setCurrentItem(addressItem);
+    cRecordList *stats = back->resultList(2);
+    ASSERT_GT(stats->RowCount(), 0);
+    EXPECT_EQ(stats->RowCount(), addressItem->text(1).toInt());
+    emit stats->sigBMKOper(2, 2, stats->RowCount(), 0);
+    const int expectedMarks = qMin(256, 2 + stats->RowCount());
+    EXPECT_GE(back->bookmarks().size(), qMin(256, stats->RowCount()));
+    EXPECT_LE(back->bookmarks().size(), expectedMarks);
+    EXPECT_EQ(marks->RowCount(), back->bookmarks().size());
+    emit marks->sigBMKOper(3, 3, 0, 0);
+    EXPECT_TRUE(back->bookmarks().isEmpty());
+    EXPECT_EQ(marks->RowCount(), 0);
 }
 
 TEST(PaTrademarkNote, NamesBitsAndJoining)
