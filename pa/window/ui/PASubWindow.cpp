@@ -23,7 +23,10 @@
 #include "ui_PASubWindow.h"
 #include "widgets/GuiHelpers.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QCoreApplication>
@@ -108,6 +111,37 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
         view->viewport()->installEventFilter(this);
     }
     ui->tableView->setCornerButtonEnabled(true);
+
+    // The tables' context menu: copy, then the bookmark actions.
+    auto *copy = new QAction(tr("Copy"), this);
+    copy->setObjectName(QStringLiteral("actionCopy"));
+    connect(copy, &QAction::triggered, this, &PASubWindow::doCopyAction);
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    auto *add = new QAction(QIcon(QStringLiteral(":/icon/res/RptIcon_bookmark_Add.png")), tr("Add Bookmark"), this);
+    add->setObjectName(QStringLiteral("actionAddBookmark"));
+    connect(add, &QAction::triggered, this, [this] {
+        if (addBookmark(currentSourceRow()))
+            onBMKOper(-1, 0, 0, 0);
+    });
+    auto *del = new QAction(QIcon(QStringLiteral(":/icon/res/RptIcon_bookmark_Del.png")), tr("Delete Bookmark"), this);
+    del->setObjectName(QStringLiteral("actionDeleteBookmark"));
+    connect(del, &QAction::triggered, this, [this] {
+        const qint64 r = currentSourceRow();
+        const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), r);
+        if (it != m_bookmarks.end() && *it == r) {
+            m_bookmarks.erase(it);
+            onBMKOper(-1, 0, 0, 0);
+        }
+    });
+    auto *delAll =
+        new QAction(QIcon(QStringLiteral(":/icon/res/RptIcon_bookmark_DelAll.png")), tr("Delele All Bookmarks"), this);
+    delAll->setObjectName(QStringLiteral("actionDeleteAllBookmarks"));
+    connect(delAll, &QAction::triggered, this, [this] { onBMKOper(3, 3, 0, 0); });
+    for (QTableView *view : {ui->tableView, ui->tableView_2}) {
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        view->addActions({copy, separator, add, del, delAll});
+    }
     ui->tableView_2->hide();
 
     // Models: table 0 with its own store, table 1 over the same context
@@ -1846,7 +1880,7 @@ void PASubWindow::onBMKOper(int iOper, int iType, int iLine, int)
         m_bookmarks.clear();
         break;
     default:
-        return;
+        break;   // a change made elsewhere: refresh only
     }
     m_modified = true;
     emit m_proxies[0]->layoutChanged();
@@ -1869,4 +1903,19 @@ void PASubWindow::OnUpdateResultWinData()
         bar->EnableDeleteBookmark(!m_bookmarks.isEmpty());
         bar->EnableDeleteAll(!m_bookmarks.isEmpty());
     }
+}
+
+void PASubWindow::doCopyAction()
+{
+    const int table = m_singleTable ? 0 : m_currentTable;
+    if (!m_models[table] || m_models[table]->LockedRowCount() == 0)
+        return;
+    QTableView *view = table == 0 ? ui->tableView : ui->tableView_2;
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        return;
+    QString text;
+    for (int c = 0; c < ColumnCount(&m_ctx, table); ++c)
+        text += view->model()->index(current.row(), c).data().toString() + QStringLiteral(", ");
+    QGuiApplication::clipboard()->setText(text);
 }

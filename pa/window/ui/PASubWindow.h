@@ -194,6 +194,7 @@ public slots:
     PTC_STAT_LIST *UpdateStatistics();
     void onNavTreeWidget_Changed();
     void onSaveReport();
+    void doCopyAction();
     // Result windows.
     void onQueryDisplayData(QVariant &dat, QModelIndex index, int iType, int iID);
     void onGotoRecord(QModelIndex index, int iType, int iID);

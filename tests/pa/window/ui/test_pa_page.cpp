@@ -26,7 +26,9 @@
 #include "support/TestPage.h"
 #include "widgets/GuiHelpers.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -352,6 +354,15 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     EXPECT_EQ(page->currentViewRow(), 5);
     prev->click();
     EXPECT_EQ(page->currentViewRow(), 12);
+    // The table's context menu: copy the row, delete and add its bookmark.
+    auto action = [&](const char *name) { return page->tableView()->findChild<QAction *>(name) ? page->tableView()->findChild<QAction *>(name) : page->findChild<QAction *>(name); };
+    ASSERT_TRUE(action("actionCopy"));
+    action("actionCopy")->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(page->model()->index(12, 0).data().toString() + ", "));
+    action("actionDeleteBookmark")->trigger();
+    EXPECT_EQ(page->bookmarks(), (QVector<qint64>{5}));
+    action("actionAddBookmark")->trigger();
+    EXPECT_EQ(page->bookmarks(), (QVector<qint64>{5, 12}));
 
     // Save, close, reopen from the recent list: the same rows and bookmarks.
     const QString file = folder.file(QStringLiteral("i2c.PLW"));
