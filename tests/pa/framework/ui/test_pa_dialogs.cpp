@@ -56,6 +56,9 @@ TEST(PAConfigDlg, OpensOnTheBlobAndOkWritesTheForm)
     EXPECT_TRUE(child<QCheckBox>(dlg, "m_cbDeviceRAM")->isHidden());
     EXPECT_EQ(dlg.height(), 543 - 110);
 
+    const QString shots = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        dlg.grab().save(shots + QStringLiteral("/pa_config_dialog.png"));
     child<QSlider>(dlg, "m_PCRAM_Slider")->setValue(25);
     EXPECT_EQ(child<QLabel>(dlg, "m_PCRAM_AvaiableMem")->text(), "500 MB");
     child<QSpinBox>(dlg, "m_sbRepeat_TimesEd")->setValue(9);

@@ -37,6 +37,9 @@ TEST(PADeviceDlg, ListsReadyAndUsedDevicesAndDisconnects)
         }
         EXPECT_EQ(serials, (QStringList{"SN-READY", "SN-USED", "Demo Mode"}));
         EXPECT_EQ(states, (QStringList{"Ready", "In use", "Ready"}));
+        const QString shots = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            dlg.grab().save(shots + QStringLiteral("/pa_device_dialog.png"));
         EXPECT_EQ(dlg.selectedRow(), 1);
         EXPECT_EQ(dlg.connectButtonText(), "Disconnect");
         table->selectRow(0);

@@ -170,6 +170,9 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
         EXPECT_EQ(dlg->selectedId(), 100);
         ASSERT_TRUE(dlg->settingWidget());
         EXPECT_EQ(dlg->settingWidget()->windowTitle(), "I2C Settings");
+        const QString shots = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+        if (!shots.isEmpty())
+            dlg->grab().save(shots + QStringLiteral("/pa_protocol_dialog.png"));
         dlg->findChild<QPushButton *>("okButton")->click();
     });
     page->ribbon()->button("bnPaProtocol")->click();
