@@ -1365,7 +1365,7 @@ void PASubWindow::OnFilterClear()
     const int table = m_singleTable ? 0 : m_currentTable;
     QByteArray filter(PAProtocolSettingsStore::MaxFilterLength, '\0');
     const qint32 n = PAGetFilter(&m_ctx, filter.data(), filter.size(), table);
-    if (n <= 4 || filter[4] == 0)
+    if (n <= 4 || filter.at(4) == 0)
         return;
     filter[4] = 0;
     if (m_settings)

@@ -487,3 +487,55 @@ TEST_F(PaPageTest, ADeviceLostDuringACaptureEndsItWithAMessageAndKeepsTheRows)
     EXPECT_EQ(page->packetText(), "Packet:---");   // no device
     setMessageBoxResponder(nullptr);
 }
+
+TEST_F(PaPageTest, RangesFiltersAndResultListsStayInsideTheRowsWhileACaptureGrows)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 20; }, 20000));
+    QWidget *filter = page->filterWidget();
+    ASSERT_TRUE(filter);
+    auto *rangeBox = page->findChild<QCheckBox *>("enableRangeCheckBox");
+    auto *search = page->findChild<QLineEdit *>("searchEdit");
+    QElapsedTimer t;
+    t.start();
+    int round = 0;
+    while (t.elapsed() < 2500) {
+        ++round;
+        rangeBox->setChecked(round % 2);
+        page->UpdateStatistics();
+        QTreeWidget *nav = page->navigatorTree();
+        if (nav->topLevelItemCount() > 0 && nav->topLevelItem(0)->childCount() > 0)
+            nav->setCurrentItem(nav->topLevelItem(0)->child(round % nav->topLevelItem(0)->childCount()));
+        emit page->resultList(2)->sigBMKOper(2, 2, page->resultList(2)->RowCount(), 0);
+        page->UpdateStatusBar();
+        for (int kind : {0, 2, 3}) {
+            cRecordList *list = page->resultList(kind);
+            for (int i = 0; i < list->RowCount(); i += 7)
+                list->model()->index(i, 3).data();
+        }
+        if (round % 3 == 0) {
+            search->setText(round % 2 ? "50" : "68");
+        }
+        if (round % 4 == 0) {
+            QLineEdit *address = filter->findChild<QLineEdit *>("m_edAddrValue");
+            address->clear();
+            QTest::keyClicks(address, "50");
+            page->findChild<QPushButton *>("m_FilterApply")->click();
+        } else if (round % 4 == 2) {
+            page->findChild<QPushButton *>("m_FilterClear")->click();
+        }
+        emit page->resultList(3)->sigBMKOper(3, 3, 0, 0);
+        QTest::qWait(60);
+    }
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    EXPECT_GT(round, 5);
+    const qint64 n = page->model()->LockedRowCount();
+    for (qint64 r : page->bookmarks())
+        EXPECT_LT(r, n);
+    for (int kind : {0, 2, 3})
+        for (int i = 0; i < page->resultList(kind)->RowCount(); ++i)
+            EXPECT_LT(page->resultRecordRow(kind, i), n);
+}
