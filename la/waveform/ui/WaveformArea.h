@@ -409,7 +409,13 @@ private:
     void renderRowLayers();
     void paintStripes(QPainter &p);
     void paintRows(QPainter &wave, QPainter &text, int width, int height);
-    void paintChannelRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
+    // bitPeriod (ps, 0 none): bit-boundary ticks along the level lines (expanded decode rows).
+    void paintChannelRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h,
+                         quint64 bitPeriod = 0);
+    // Ticks every bit period along the stretches of a drawn channel path; stretch k
+    // starts at column starts[k] (offset from x) at height ys[k].
+    void paintBitTicks(QPainter &wave, int channel, quint64 bitPeriod, int x, int n, const std::vector<int> &starts,
+                       const std::vector<int> &ys);
     void paintBusRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
     void paintExpandedBusRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
     void paintBusChart(QPainter &wave, const CHINFO &row, int x, int y, int w, int h);
@@ -612,5 +618,6 @@ private:
     int m_layerRebuilds = 0;
     QPixmap m_frozen;
     QImage m_frameBase;
+    bool m_frameHasLayer = false;   // the frame image already holds the row layer
     bool m_frozenNotice = false;
 };

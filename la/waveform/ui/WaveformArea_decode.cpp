@@ -545,6 +545,18 @@ void WaveformArea::paintExpandedDecodeRow(QPainter &pw, QPainter &pt, const CHIN
     const int f = (h - 2) / (n + 1);
     const int hr = h - n * f - 2;
     paintDecodeRow(pw, pt, row, x, y, w, hr, index);
+    // The decoder's bit period for the sub-rows' ticks: its bit rate word
+    // (offset 252) x 10^12 over its 64-bit divisor (offset 256).
+    quint64 bitPeriod = 0;
+    {
+        const quint8 *ctx = reinterpret_cast<const quint8 *>(&dec->context());
+        quint32 num = 0;
+        quint64 den = 0;
+        std::memcpy(&num, ctx + 252, sizeof num);
+        std::memcpy(&den, ctx + 256, sizeof den);
+        if (den)
+            bitPeriod = quint64(double(num) * 1e12 / double(den));
+    }
     for (int i = 0; i < n && map; ++i) {
         CHINFO sub;
         std::memset(static_cast<void *>(&sub), 0, sizeof sub);
@@ -558,7 +570,7 @@ void WaveformArea::paintExpandedDecodeRow(QPainter &pw, QPainter &pt, const CHIN
         const int sy = y + hr + 2 + i * f;
         pt.setPen(rowColor(sub));
         if (channelPresent(ch) && channelInSetting(ch) && m_store->count() > 0 && m_view.hasMap())
-            paintChannelRow(pw, pt, sub, x, sy, w, f);
+            paintChannelRow(pw, pt, sub, x, sy, w, f, bitPeriod);
         else
             paintRowUnavailable(pt, sub, x, sy, w, f);
         sub.piChList = nullptr;

@@ -17,6 +17,9 @@
 
 #include <QDateTime>
 #include <QPainter>
+
+#include <cmath>
+#include <cstring>
 #include <QPainterPath>
 #include <QPicture>
 #include <QRegion>
@@ -75,6 +78,18 @@ QImage WaveformArea::renderToImage()
     // two images composed, without blending a second full-size image per frame.
     if (m_frameBase.size() != size())
         m_frameBase = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    // The frame starts as a plain copy of the row layer when that layer is
+    // current (a blit through the painter costs several times a copy); the
+    // painter then fills around the waveform rectangle.
+    m_frameHasLayer = false;
+    if (!rowLayersStale()) {
+        QMutexLocker lock(&m_layerMutex);
+        if (m_waveLayer.size() == m_frameBase.size() && m_waveLayer.format() == m_frameBase.format()
+            && m_waveLayer.bytesPerLine() == m_frameBase.bytesPerLine()) {
+            std::memcpy(m_frameBase.bits(), m_waveLayer.constBits(), size_t(m_waveLayer.sizeInBytes()));
+            m_frameHasLayer = true;
+        }
+    }
     QPicture overlay;
     {
         QPainter pb(&m_frameBase), po(&overlay);
@@ -127,8 +142,10 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
     m_levels.sync(*m_store);
     const bool frozen = m_display.locked() && !m_display.liveMode();
     const QColor bg = m_pageKind == 1 ? kBgLa : kBgOther;
-    if (m_display.rowsDrawable() && rowLayersStale())
+    if (m_display.rowsDrawable() && rowLayersStale()) {
         renderRowLayers();
+        m_frameHasLayer = false;
+    }
 
     overlay.setFont(getLabelFont(0));
     QMutexLocker layerLock(&m_layerMutex);
@@ -150,15 +167,15 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
     }
     overlay.setClipRect(QRect(0, m_rcLabel.top(), width(), m_rcLabel.height()));
 
-    if (layered) {
+    if (layered && m_frameHasLayer && base.device() == &m_frameBase) {
+        // Copied before the painter began (renderToImage).
+    } else if (layered) {
         base.setCompositionMode(QPainter::CompositionMode_Source);
         base.drawImage(m_rcWave.topLeft(), m_waveLayer, m_rcWave);
         base.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
         paintStripes(base);
     }
-    if (layered)
-        overlay.drawPicture(0, 0, m_textLayer);
     layerLock.unlock();
 
     for (int c = 0; c < kLaSideColumns; ++c) {
@@ -275,6 +292,13 @@ void WaveformArea::renderRowLayers()
     QImage wave(size(), QImage::Format_ARGB32_Premultiplied);
     QPicture text;
     renderRowsInto(wave, text);
+    // The texts go into the same layer, over the lines: a frame then copies
+    // one image instead of replaying every text of every row.
+    {
+        QPainter p(&wave);
+        p.setClipRect(m_rcWave & QRect(0, m_rcLabel.top(), width(), m_rcLabel.height()));
+        p.drawPicture(0, 0, text);
+    }
     QMutexLocker lock(&m_layerMutex);
     m_waveLayer = std::move(wave);
     m_textLayer = std::move(text);
@@ -372,7 +396,8 @@ QString WaveformArea::segmentText(const CHINFO &, int channel, qint64 firstIdx, 
     return LaTime::formatTime(w, true);
 }
 
-void WaveformArea::paintChannelRow(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h)
+void WaveformArea::paintChannelRow(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h,
+                                   quint64 bitPeriod)
 {
     if (!m_paint.map || !m_paint.columns)
         return;
@@ -398,6 +423,13 @@ void WaveformArea::paintChannelRow(QPainter &pw, QPainter &pt, const CHINFO &row
     path.moveTo(x, levelY(prev, inv, top, bottom));
     int segStart = 0;
     bool firstSeg = true;
+    thread_local std::vector<int> stretchStart, stretchY;
+    stretchStart.clear();
+    stretchY.clear();
+    if (bitPeriod) {
+        stretchStart.push_back(0);
+        stretchY.push_back(levelY(prev, inv, top, bottom));
+    }
     auto drawSegText = [&](int from, int to, int level, bool first, bool last) {
         if (!texts || to - from <= minTextWidth)
             return;
@@ -425,6 +457,10 @@ void WaveformArea::paintChannelRow(QPainter &pw, QPainter &pt, const CHINFO &row
             drawSegText(segStart, i, prev, firstSeg, false);
             segStart = i;
             firstSeg = false;
+            if (bitPeriod) {
+                stretchStart.push_back(i);
+                stretchY.push_back(levelY(col.end, inv, top, bottom));
+            }
         }
         prev = col.end;
     }
@@ -435,6 +471,61 @@ void WaveformArea::paintChannelRow(QPainter &pw, QPainter &pt, const CHINFO &row
     pw.setPen(QPen(rowColor(row), 1));
     pw.setBrush(Qt::NoBrush);
     pw.drawPath(path);
+    if (bitPeriod)
+        paintBitTicks(pw, c, bitPeriod, x, n, stretchStart, stretchY);
+}
+
+void WaveformArea::paintBitTicks(QPainter &pw, int channel, quint64 bitPeriod, int x, int n,
+                                 const std::vector<int> &starts, const std::vector<int> &ys)
+{
+    const quint64 span = m_view.span();
+    const qint64 count = m_store->count();
+    if (!bitPeriod || !span || n <= 0 || count == 0 || starts.empty() || !m_paint.map || m_paint.map->empty()
+        || channel < 0 || channel >= 8 * m_levels.bytesPerSample())
+        return;
+    const double ppx = double(bitPeriod) * n / double(span);   // pixels per bit
+    if (ppx < 4 || m_levels.countChanges(*m_store, 0, count - 1, channel) == 0)
+        return;
+    // The tick grid of the first stretch: whole periods from the last edge
+    // before the view start (none without such an edge).
+    bool firstKnown = false;
+    double firstAnchor = 0;
+    {
+        const qint64 s0 = qBound<qint64>(0, (*m_paint.map)[0], count - 1);
+        quint8 ref[16] = {}, mask[16] = {};
+        m_store->readSample(s0, ref);
+        mask[channel >> 3] = quint8(1u << (channel & 7));
+        const qint64 prev = m_levels.findPrevChange(*m_store, 0, s0, mask, ref);
+        if (prev >= 0) {
+            const quint64 edge = m_store->timeAt(prev + 1), vs = m_view.viewStart();
+            const quint64 t0 = edge <= vs ? edge + (vs - edge) / bitPeriod * bitPeriod : edge;
+            firstAnchor = x + (double(t0) - double(vs)) * n / double(span);
+            firstKnown = true;
+        }
+    }
+    const int minStretch = int(std::ceil(ppx));
+    QPainterPath ticks;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const bool last = k + 1 == starts.size();
+        const int sx = x + starts[k], ex = x + (last ? n : starts[k + 1]);
+        if (ex - sx <= minStretch || (k == 0 && !firstKnown))
+            continue;
+        const double anchor = k == 0 ? firstAnchor : double(sx);
+        const int limit = last ? x + n - 1 : ex - 2;
+        const int y = ys[k];
+        double tx = anchor + ppx;
+        if (tx <= sx)
+            tx += std::floor((sx - tx) / ppx + 1) * ppx;
+        for (; tx <= limit; tx += ppx) {
+            const int ix = int(std::lround(tx));
+            if (ix <= 0)
+                continue;
+            ticks.moveTo(ix, y - 1);
+            ticks.lineTo(ix, y + 1);
+        }
+    }
+    if (!ticks.isEmpty())
+        pw.drawPath(ticks);
 }
 
 QString WaveformArea::busValueText(const CHINFO &row, quint64 value) const

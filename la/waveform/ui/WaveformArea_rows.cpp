@@ -7,6 +7,7 @@
 #include "core/settings/EnvSetting.h"
 #include "la/store/WfmList.h"
 #include "widgets/ChannelLabel.h"
+#include "widgets/ProtocolPicker.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -287,6 +288,9 @@ bool WaveformArea::onAddLabel(LPCHINFO lpChInfo, bool fTemp)
 {
     if (!lpChInfo || m_table.isFull())
         return false;
+    if (lpChInfo->iLabelType == kLaRowProtocol && lpChInfo->szDisplayName[0])
+        addRecentProtocol(QString::fromUtf8(lpChInfo->szDisplayName,
+                                            int(qstrnlen(lpChInfo->szDisplayName, sizeof lpChInfo->szDisplayName))));
     const int i = m_table.add(*lpChInfo);
     if (i < 0)
         return false;

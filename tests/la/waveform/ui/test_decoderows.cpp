@@ -324,3 +324,58 @@ TEST_F(DecodeRows, TextSearchPlacesCursorsOnDecodedItems)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DecodeRows, ExpandedDecodeRowTicksTheBitsOfItsChannels)
+{
+    DecoderCatalog catalog;
+    const int uart = DecoderCatalog::indexOf(QStringLiteral("UART"));
+    ASSERT_TRUE(area->onAddSpecifiedLabel(2, QStringLiteral("TX")));
+    addProtocolRow("U1", uart, kLaRowFlagExpanded);
+    configureRows();
+    area->startDecoders(-1);
+    ASSERT_TRUE(waitForDecoders());
+    LaDecodeHandler *u = area->decodeHandler(1);
+    ASSERT_NE(u, nullptr);
+    area->setTimeDivision(30000000);   // about 17 pixels per bit at 115,200 baud
+    area->setViewStart(uartText.front().startPs - 20000000);
+    area->onDataUpdate();
+    const QImage plain = area->renderToImage().copy();
+
+    // The decoder reports 1,736 samples per bit at 200 MHz: a bit period of 8.68 us.
+    u->context().clearedWord = 1736;
+    area->setViewStart(area->viewStart() + 1);   // a new view: the row layers are rebuilt
+    area->setViewStart(area->viewStart() - 1);
+    const QImage ticked = area->renderToImage().copy();
+    if (qEnvironmentVariableIsSet("WAVE_TEST_DUMP"))
+        ticked.save(QStringLiteral("/tmp/decode_ticks.png"));
+    const double ppx = 8680000.0 * area->waveRect().width() / double(area->span());
+    ASSERT_GT(ppx, 8);
+    // The ticks are the only difference, all inside the row; ticked columns
+    // are at least one bit apart, and one bit apart inside a character.
+    const int top = area->rowTop(1), bottom = top + area->label(1).iHeight;
+    std::vector<int> columns;
+    int outside = 0;
+    for (int x = area->waveRect().left(); x <= area->waveRect().right(); ++x) {
+        bool any = false;
+        for (int y = area->waveRect().top(); y <= area->waveRect().bottom(); ++y) {
+            if (plain.pixel(x, y) != ticked.pixel(x, y)) {
+                any = true;
+                outside += y < top || y >= bottom;
+            }
+        }
+        if (any)
+            columns.push_back(x);
+    }
+    EXPECT_EQ(outside, 0);
+    ASSERT_GT(columns.size(), 10u);
+    int oneBit = 0;
+    for (size_t k = 1; k < columns.size(); ++k) {
+        EXPECT_GE(columns[k] - columns[k - 1], ppx - 1.5) << columns[k];
+        oneBit += std::abs(columns[k] - columns[k - 1] - ppx) <= 1.5;
+    }
+    EXPECT_GE(oneBit, 5);
+}
+
+} // namespace
