@@ -267,6 +267,8 @@ bool WaveformArea::channelPresent(int c) const
 {
     if (!m_deviceConnected)
         return true;
+    if (m_podB)
+        c += 32;
     if (c < 0 || c > 127)
         return true;
     return c <= 63 ? (m_podMaskL >> c) & 1 : (m_podMaskH >> (c % 64)) & 1;
@@ -318,6 +320,7 @@ void WaveformArea::endPointerMeasurement()
 
 void WaveformArea::onStartCapture()
 {
+    m_podBShown = m_podB;   // the new capture is taken with the current mapping
     renderFrozenPixmap();
     m_display.startCapture();
     m_display.setFrozenValid(!m_frozen.isNull());
@@ -413,6 +416,7 @@ void WaveformArea::onPrepareLiveCapture()
 
 void WaveformArea::prepareLiveCommon()
 {
+    m_podBShown = m_podB;
     m_frozen = QPixmap();
     m_display.prepareLive();
     m_display.resetLiveCounters();

@@ -295,6 +295,12 @@ public slots:
     void onLabelUpdate(LPCHINFO lpChInfo);
     // Runs the decoder's own settings dialog for the current row.
     void onbnProtocolSettingClicked();
+    // Names of an instrument port mapped to channels iChMapBegin.. (channel rows in it get flag 0x1).
+    void onUpdateMappingPort(bool fMapping, QStringList strName, int iChMapBegin);
+    // Pod B's channels shown in place of pod A's; rows show no data while the
+    // mapping differs from the one the shown capture was taken with.
+    void onUpdatePodBMapping(bool fPodBMapping, bool fLoadFile);
+    bool podBMapping() const { return m_podB; }
     void onDelLabel(int iIndex, bool fTemp = false);
     void onDeleteBnClicked();
     void onAddMenuSelected(QAction *pAction);
@@ -566,6 +572,8 @@ private:
     bool m_refreshChannelMap = false;
     QString m_lastHint;
     int m_mapBegin = -1;
+    bool m_podB = false;        // pod B mapping option
+    bool m_podBShown = false;   // the mapping the shown capture was taken with
     QStringList m_mapNames;
 
     // Cursors.

@@ -283,3 +283,57 @@ void WaveformArea::openRowSettings(int row)
         copy.clear();
     }
 }
+
+// ---- Port names and the Pod B channel mapping ---------------------------------------------------
+
+void WaveformArea::onUpdateMappingPort(bool fMapping, QStringList strName, int iChMapBegin)
+{
+    if (fMapping) {
+        m_mapNames = strName;
+        m_mapBegin = iChMapBegin;
+    } else {
+        m_mapNames.clear();
+        m_mapBegin = -1;
+    }
+    m_table.setMappedPort(m_mapBegin, int(m_mapNames.size()));
+    for (int i = 0; i < m_table.count(); ++i) {
+        CHINFO &r = m_table.row(i);
+        if (r.iLabelType != kLaRowChannel)
+            continue;
+        const int c = r.firstChannel();
+        const bool in = fMapping && m_mapBegin >= 0 && c >= m_mapBegin && c < m_mapBegin + m_mapNames.size();
+        r.uFlags = in ? (r.uFlags | kLaRowFlagMappedPort) : (r.uFlags & ~quint32(kLaRowFlagMappedPort));
+    }
+    m_force = true;
+    update();
+}
+
+void WaveformArea::onUpdatePodBMapping(bool fPodBMapping, bool fLoadFile)
+{
+    if (fPodBMapping != m_podB || fLoadFile) {
+        if (fLoadFile) {
+            m_podBShown = fPodBMapping;
+        } else {
+            // Pod B's channels take the place of pod A's: every row's channels move by 32.
+            const int d = m_podB ? 32 : -32;
+            auto shift = [d](CHINFO &r) {
+                for (int k = 0; k < r.iChCount && r.piChList; ++k)
+                    r.piChList[k] += d;
+            };
+            for (int i = 0; i < m_table.count(); ++i) {
+                shift(m_table.row(i));
+                for (int s = 0; s < 3; ++s)
+                    shift(m_table.backup(i)[s]);
+            }
+            if (fPodBMapping != m_podBShown)
+                showHint(tr("Channel mapping option changed, hiding preious captured waveform!"));
+        }
+    }
+    m_podB = fPodBMapping;
+    for (LaDecodeHandler *h : m_decoders)
+        if (h)
+            h->selectSlotB(m_podB, fLoadFile);
+    m_force = true;
+    update();
+    emitLabelUpdate();
+}

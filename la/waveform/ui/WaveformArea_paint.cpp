@@ -111,7 +111,7 @@ bool WaveformArea::rowLayersStale() const
 
 bool WaveformArea::rowDrawable(int i) const
 {
-    if (!m_display.rowsDrawable())
+    if (!m_display.rowsDrawable() || m_podB != m_podBShown)
         return false;
     const CHINFO &r = m_table.row(i);
     switch (r.iLabelType) {

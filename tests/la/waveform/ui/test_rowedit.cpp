@@ -373,4 +373,69 @@ TEST_F(RowEdit, OscilloscopeRowsTakeTheDelayDragAndTheMarkerDragAndWheel)
     EXPECT_NE(area->label(1).i64VoltDiv, before);
 }
 
+
+TEST_F(RowEdit, PortNamesAndThePodBMappingChangeTheRows)
+{
+    ASSERT_TRUE(area->onAddSpecifiedLabel(8, QStringLiteral("A")));
+    ASSERT_TRUE(area->onAddSpecifiedLabel(12, QStringLiteral("B")));
+    ASSERT_TRUE(area->onAddSpecifiedLabel(40, QStringLiteral("C")));
+    addBus("BUS", {33, 34});
+    area->onStopCapture();
+
+    // A port of four names from channel 8 marks the channel rows of 8..11 only.
+    area->onUpdateMappingPort(true, {"P0", "P1", "P2", "P3"}, 8);
+    EXPECT_TRUE(area->label(0).uFlags & kLaRowFlagMappedPort);
+    EXPECT_FALSE(area->label(1).uFlags & kLaRowFlagMappedPort);
+    area->onUpdateMappingPort(false, {}, 0);
+    EXPECT_FALSE(area->label(0).uFlags & kLaRowFlagMappedPort);
+
+    // Pod B on: channels move down by 32 and the shown capture is hidden until the next one.
+    EXPECT_TRUE(area->rowDrawable(0));
+    area->onUpdatePodBMapping(true, false);
+    EXPECT_EQ(area->label(2).firstChannel(), 8);
+    EXPECT_EQ(area->label(3).piChList[1], 2);
+    EXPECT_EQ(area->lastHint(), QStringLiteral("Channel mapping option changed, hiding preious captured waveform!"));
+    EXPECT_FALSE(area->rowDrawable(0));
+    area->onStartCapture();
+    area->onStopCapture();
+    EXPECT_TRUE(area->rowDrawable(2));
+    // Back off: the channels return; from a file the rows are taken as they are.
+    area->onUpdatePodBMapping(false, false);
+    EXPECT_EQ(area->label(2).firstChannel(), 40);
+    EXPECT_FALSE(area->rowDrawable(2));
+    area->onUpdatePodBMapping(true, true);
+    EXPECT_EQ(area->label(2).firstChannel(), 40);
+    EXPECT_TRUE(area->podBMapping());
+    EXPECT_TRUE(area->rowDrawable(2));
+}
+
+
+TEST_F(RowEdit, PointerShapesFollowWhatIsUnderThePointer)
+{
+    addRows(3);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(area, &enter);   // the pointer came in: tracking on
+    ASSERT_TRUE(area->hasMouseTracking());
+    auto hover = [&](const QPoint &p, Qt::MouseButtons buttons = Qt::NoButton) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        return area->cursor().shape();
+    };
+    EXPECT_EQ(hover(area->waveRect().center()), Qt::OpenHandCursor);
+    EXPECT_EQ(hover(rowPoint(1)), Qt::PointingHandCursor);
+    const QRect g = area->labelWidget(0)->geometry();
+    EXPECT_EQ(hover(area->labelColumnRect().topLeft() + QPoint(g.center().x(), g.bottom() + 2)), Qt::SplitVCursor);
+    EXPECT_EQ(hover(QPoint(area->labelColumnRect().center().x(), area->labelColumnRect().bottom() - 2)),
+              Qt::ArrowCursor);   // below the last row
+    // Dragging a row: the area's own insert and combine shapes over the label column, Arrow outside it.
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, rowPoint(0));
+    EXPECT_EQ(hover(rowPoint(2), Qt::LeftButton), Qt::BitmapCursor);
+    const QPixmap combine = area->cursor().pixmap();
+    EXPECT_EQ(hover(rowPoint(2, 2), Qt::LeftButton), Qt::BitmapCursor);
+    EXPECT_NE(area->cursor().pixmap().cacheKey(), combine.cacheKey());   // insert, not combine
+    EXPECT_EQ(hover(area->waveRect().center(), Qt::LeftButton), Qt::ArrowCursor);
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, area->waveRect().center());
+    EXPECT_EQ(names(), QStringList({"C0", "C1", "C2"}));   // dropped outside the label column: nothing moves
+}
+
 } // namespace
