@@ -511,6 +511,11 @@ private:
     RowPaintContext m_paint;
 
     void openChannelSettingsFor(int row);
+    // Selection by a press on row `row` (Shift: range from the anchor, Ctrl:
+    // toggle); true when the row was unselected and is now the only one.
+    bool selectByPress(int row, Qt::KeyboardModifiers mods);
+    // Adds n default channel rows; only the last `noticed` send the change notice.
+    void addDefaultRows(int n, bool focus, int noticed);
     void openRowSettings(int row);
     bool confirmDeleteAll();
     int dropTarget(int y, int *row) const;

@@ -403,17 +403,10 @@ void WaveformArea::onRBtnMenuClicked(QAction *pAction)
     case 0: onAddDefaultLabel(true); break;
     case 1: onAddDefaultParallelBus(true); break;
     case 2: onAddDefaultProtocol(pAction->text()); break;
-    case 3: {
+    case 3:
         // One channel row per channel of the instrument; the change notice goes out with the last.
-        const bool batch = m_batch;
-        for (int c = 0; c < m_channelCount; ++c) {
-            m_batch = batch || c < m_channelCount - 1;
-            if (!onAddDefaultLabel(false))
-                break;
-        }
-        m_batch = batch;
+        addDefaultRows(m_channelCount, false, 1);
         break;
-    }
     case 4: onDeleteBnClicked(); break;
     case 5:
         if (m_table.count() >= 2) {
@@ -560,15 +553,7 @@ void WaveformArea::handleLeftPress(QMouseEvent *e)
         }
         setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
         if (row >= 0 && !button && isLaPage()) {
-            if (m_anchorRow >= 0 && (e->modifiers() & Qt::ShiftModifier)) {
-                const int a = qMin(m_anchorRow, row), b = qMax(m_anchorRow, row);
-                for (int i = 0; i < m_table.count(); ++i)
-                    setRowSelected(i, i >= a && i <= b);
-            } else if (m_anchorRow >= 0 && (e->modifiers() & Qt::ControlModifier)) {
-                setRowSelected(row, !isRowSelected(row));
-                m_anchorRow = row;
-            } else if (!isRowSelected(row)) {
-                selectOnly(row);
+            if (selectByPress(row, e->modifiers())) {
                 m_currentRow = row;
                 return;   // selected alone: a move turns the press into a row drag
             }
@@ -604,16 +589,7 @@ void WaveformArea::handleLeftPress(QMouseEvent *e)
         m_dragMarker = marker;
         setCursor(WaveformPointers::analogMarker());
         if (isLaPage()) {
-            if (m_anchorRow >= 0 && (e->modifiers() & Qt::ShiftModifier)) {
-                const int a = qMin(m_anchorRow, marker), b = qMax(m_anchorRow, marker);
-                for (int i = 0; i < m_table.count(); ++i)
-                    setRowSelected(i, i >= a && i <= b);
-            } else if (m_anchorRow >= 0 && (e->modifiers() & Qt::ControlModifier)) {
-                setRowSelected(marker, !isRowSelected(marker));
-                m_anchorRow = marker;
-            } else if (!isRowSelected(marker)) {
-                selectOnly(marker);
-            }
+            selectByPress(marker, e->modifiers());
             m_currentRow = marker;
         }
         return;
@@ -639,6 +615,22 @@ void WaveformArea::handleLeftPress(QMouseEvent *e)
     }
     if (m_layout.sideOn[kLaColChannel] && m_layout.side[kLaColChannel].contains(p))
         clearSelection();
+}
+
+bool WaveformArea::selectByPress(int row, Qt::KeyboardModifiers mods)
+{
+    if (m_anchorRow >= 0 && (mods & Qt::ShiftModifier)) {
+        const int a = qMin(m_anchorRow, row), b = qMax(m_anchorRow, row);
+        for (int i = 0; i < m_table.count(); ++i)
+            setRowSelected(i, i >= a && i <= b);
+    } else if (m_anchorRow >= 0 && (mods & Qt::ControlModifier)) {
+        setRowSelected(row, !isRowSelected(row));
+        m_anchorRow = row;
+    } else if (!isRowSelected(row)) {
+        selectOnly(row);
+        return true;
+    }
+    return false;
 }
 
 void WaveformArea::handleRightPress(QMouseEvent *e)

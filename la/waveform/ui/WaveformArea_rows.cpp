@@ -498,14 +498,20 @@ void WaveformArea::onAddMenuSelected(QAction *pAction)
     }
     if (d <= 0 || (d & 0xF000))
         return;   // the label-set entries belong to the page's own actions
+    addDefaultRows(d, true, 2);
+    emitLabelUpdate();
+}
+
+void WaveformArea::addDefaultRows(int n, bool focus, int noticed)
+{
+    // The batch flag holds the change notices back for all but the last `noticed` rows.
     const bool batch = m_batch;
-    for (int k = 0; k < d; ++k) {
-        m_batch = batch || k < d - 2;
-        if (!onAddDefaultLabel(true))
+    for (int k = 0; k < n; ++k) {
+        m_batch = batch || k < n - noticed;
+        if (!onAddDefaultLabel(focus))
             break;
     }
     m_batch = batch;
-    emitLabelUpdate();
 }
 
 void WaveformArea::onDsoStackInfoUpdate(QString strSN, int iDsoChNum)
