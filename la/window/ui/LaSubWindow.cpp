@@ -8,6 +8,7 @@
 #include "la/window/ui/LaCursorMeas.h"
 #include "la/window/ui/LaToolBar.h"
 #include "core/settings/LabelFonts.h"
+#include "remote/RemotePageHooks.h"
 #include "ui_LaSubWindow.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kEventZoomWindow = QEvent::User + 1;   // 1001
 constexpr int kEventRepeatStep = QEvent::User + 5;   // 1005
+constexpr qint32 kFontsChanged = 0x235690;           // sent after the font dialog
 
 // "%1... %2.%3%": the hundredths truncated, not rounded.
 QString percentA(const QString &word, double p)
@@ -59,6 +61,11 @@ QString formatPercent(double ratio)
 
 void registerLaPageFactories()
 {
+    // The remote control asks the page for the rates its ribbon offers now.
+    RemotePageHooks::get().laSampleRates = [](QObject *page) {
+        auto *la = qobject_cast<LaSubWindow *>(page);
+        return la ? la->ribbon()->sampleRateList(true) : QList<qint64>();
+    };
     VirtualSubWindow::registerFactory(PageKinds::LogicAnalyzer,
                                       [](PageHost *host, int) -> VirtualSubWindow * { return new LaSubWindow(host, false); });
     VirtualSubWindow::registerFactory(kLaLivePageKind,
@@ -314,6 +321,12 @@ void LaSubWindow::onEnvSettingChanged(QList<qint32> changedIds)
         }
         if (id == EnvSetting::MaxCursorMeasurementTabCount)
             cursorPanel->updateVisibleUnits();
+        if (id == EnvSetting::DefaultLabelHeight)
+            waveform->applyDefaultLabelHeight();
+        if (id == EnvSetting::DisplayReportTimestamp)
+            waveform->resetDecodeReports();
+        if (id == kFontsChanged)
+            cursorPanel->setValueFont(getLabelFont(6));
     }
 }
 

@@ -83,6 +83,10 @@ LaToolBar::LaToolBar(QWidget *parent) : QWidget(parent), ui(new Ui::LaToolBar)
             b->setText(QLatin1String(t.text));
     applyFormTexts();
     refreshThresholdText();
+    for (const char *name : {"bnSsdUtility", "bnPhaseSet"})
+        if (QToolButton *b = button(name))
+            b->hide();
+    setupExternalClock();
     on_LaRecLengthUpdate(QStringLiteral("%1 MB").arg(250), QString(), QString());
     connectButtons();
     refreshStartStopButtons();
@@ -160,6 +164,17 @@ void LaToolBar::connectButtons()
         });
     if (QToolButton *b = button("bnGlitchFilter"))
         connect(b, &QToolButton::clicked, this, [this] { emit sig_GlitchFilter_clicked(this); });
+    if (QToolButton *b = button("bnSWGlitchFilter"))
+        connect(b, &QToolButton::clicked, this, [this] { emit sig_SWGlitchFilter_clicked(this); });
+    if (QToolButton *b = button("bnPhaseSet"))
+        connect(b, &QToolButton::clicked, this, [this] { emit sig_PhaseSet_clicked(this); });
+    if (QToolButton *b = button("pbConnectDSO"))
+        connect(b, &QToolButton::clicked, this, [this] {
+            if (m_pageKind == 1)
+                emit sigConnectDSO_Clicked();
+        });
+    on("bnVISAMonitor", &LaToolBar::sig_bnVISAMonitorClicked);
+    on("bnSsdUtility", &LaToolBar::sig_bnSsdUtilityClicked);
     for (const char *name : {"tbHide", "tbHide_2", "tbHide_3", "tbHide_4", "tbHide_5"})
         on(name, &LaToolBar::sig_bnHideToolBar);
 }
@@ -208,6 +223,11 @@ void LaToolBar::applyFormTexts()
         {"bnWindowJX", QT_TR_NOOP("Window"), nullptr},
         {"pbExtClkMode", nullptr, QT_TR_NOOP("Configure asynchronous mode")},
         {"bnGlitchFilter", QT_TR_NOOP("Glitch Filter"), QT_TR_NOOP("Glitch filter")},
+        {"bnSWGlitchFilter", QT_TR_NOOP("SWFilter"), QT_TR_NOOP("Glitch filter by software")},
+        {"bnPhaseSet", QT_TR_NOOP("Channel Deskew"), nullptr},
+        {"bnVISAMonitor", QT_TR_NOOP("KvVISA\nManager"), QT_TR_NOOP("KvVISA Manager")},
+        {"bnSsdUtility", QT_TR_NOOP("SSD Utility"), QT_TR_NOOP("SSD Utility")},
+        {"pbConnectDSO", QT_TR_NOOP("Stack\nEXT DSO"), nullptr},
         {"bnTimingCheck", QT_TR_NOOP("Timing Check"), QT_TR_NOOP("Import timing check specificiation")},
         {"bnAddLabel", QT_TR_NOOP("Add Label"), QT_TR_NOOP("Add Label")},
         {"bnDelLabel", QT_TR_NOOP("Delete Label"), QT_TR_NOOP("Delete Label")},
@@ -242,9 +262,12 @@ void LaToolBar::retranslateTexts()
         return cut < 0 ? QString() : text.mid(cut + 1);
     };
     const QString glitch = secondLine("bnGlitchFilter");
+    const QString software = secondLine("bnSWGlitchFilter");
     applyFormTexts();
     if (QToolButton *b = button("bnGlitchFilter"))
         b->setText(tr("Glitch Filter") + QLatin1Char('\n') + glitch);
+    if (QToolButton *b = button("bnSWGlitchFilter"))
+        b->setText(tr("SWFilter") + QLatin1Char('\n') + software);
     if (m_cursorMove)
         m_cursorMove->retranslate();
     if (m_podCount == 1)
@@ -418,8 +441,8 @@ void LaToolBar::setDeviceInfo(bool connected, int modelCode, bool noIdentity)
 
 void LaToolBar::setEnabledIf(const char *name, bool on)
 {
-    if (QToolButton *b = button(name))
-        b->setEnabled(on);
+    if (QWidget *w = findChild<QWidget *>(QLatin1String(name)))
+        w->setEnabled(on);
 }
 
 void LaToolBar::updateButtonStates()

@@ -10,6 +10,7 @@
 #include "la/waveform/LaWaveformRecords.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 #include <QWidgetAction>
@@ -171,6 +172,12 @@ signals:
     void sig_bnHideToolBar();
     void sig_ThresholdChanged(int iThreshold_mv, int iPod);
     void sig_bnOpenSelFile(QString strFile);
+    void sig_bnVISAMonitorClicked();
+    void sig_bnSsdUtilityClicked();
+    void sig_SWGlitchFilter_clicked(QWidget *pWidget);
+    void sig_PhaseSet_clicked(QWidget *pWidget);
+    void sigConnectDSO_Clicked();
+    void sig_ExtClkSpeedChanged(double dbExtClkSpeed, int iSpdUnit);
     void sig_bnCvtToLa_clicked(bool fStackDso);
     void sig_bnSaveAsNTVFile_Clicked();
     void sig_bnImportClicked();
@@ -221,6 +228,13 @@ public slots:
     void on_LaRecLengthUpdate(QString strMemory, QString strCh, QString strIcon);
     void on_DeviceTypeChanged(int iMaxCh, int iPodCount);
     void on_DsoStackInfoUpdate(qlonglong i64StackDelay);
+    void on_DsoDataUpdate(QString strSN, int iChNum);
+    void on_UpdateGlitchFilter(QString strText, bool fDisabled);
+    void onSWFilterDisplayUpdate(QString str);
+    void on_LaCaptureInfoPicUpdate(QPixmap pixmap);
+    void on_ExtClkUpdated(double dbValue, int iUnit);
+    void on_ExtClkSpeedUnitChanged(int iIdx);
+    void on_ExtClkSpeedValueChanged(double dbValue);
     void on_UpdateZoomWnd(int i32ZoomSel);
     // Menu handlers.
     void onbnSampleRateMenu_clicked(QAction *pAction);
@@ -247,6 +261,8 @@ private:
     void connectButtons();
     void setEnabledIf(const char *name, bool on);
     void applyFormTexts();
+    void setupExternalClock();
+    void applyExtClkRange(int unit);
     void refreshClockNames();
     static QString clockShortName(int mode);
     void buildClockModeMenu();

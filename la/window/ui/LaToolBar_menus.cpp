@@ -12,6 +12,8 @@
 #include "widgets/ProtocolPicker.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -803,4 +805,126 @@ void LaToolBar::setCvtToLaEnabled(bool on)
 {
     m_cvtToLaEnabled = on;
     updateButtonStates();
+}
+
+// ---------------------------------------------------------------- filters, oscilloscope stack, external clock
+
+void LaToolBar::on_UpdateGlitchFilter(QString strText, bool fDisabled)
+{
+    if (QToolButton *b = button("bnGlitchFilter"))
+        b->setText(tr("Glitch Filter") + QLatin1Char('\n') + (fDisabled ? QString() : QStringLiteral("< ")) + strText);
+}
+
+void LaToolBar::onSWFilterDisplayUpdate(QString str)
+{
+    QToolButton *b = button("bnSWGlitchFilter");
+    if (!b)
+        return;
+    b->setIcon(QIcon(QStringLiteral(":/icon/res/HOV/HOV_GlitchFilter.png")));
+    QString digits;
+    for (const QChar c : str)
+        if (c.isDigit() || c == QLatin1Char('.'))
+            digits += c;
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    if (ok && v != 0)
+        b->setText(QStringLiteral("%1\n< %2").arg(tr("SWFilter"), str));
+    else
+        b->setText(tr("SWFilter") + QLatin1Char('\n') + tr("OFF"));
+}
+
+void LaToolBar::on_DsoDataUpdate(QString strSN, int iChNum)
+{
+    QToolButton *connectDso = button("pbConnectDSO");
+    auto *serial = findChild<QLabel *>(QStringLiteral("lbDSO_SN"));
+    if (strSN.isEmpty()) {
+        if (connectDso)
+            connectDso->setChecked(false);
+        if (serial)
+            serial->setText(tr("Demo"));
+        return;
+    }
+    if (iChNum != 0) {
+        for (int i = 0; i < tabWidget()->count(); ++i)
+            if (tabWidget()->widget(i)->objectName() == QLatin1String("tbLACapture"))
+                tabWidget()->setCurrentIndex(i);
+        if (connectDso)
+            connectDso->setChecked(true);
+        if (serial)
+            serial->setText(strSN);
+        return;
+    }
+    if (connectDso)
+        connectDso->setChecked(false);
+    if (serial)
+        serial->setText(tr("Demo") + (strSN.trimmed().isEmpty() ? QString() : QStringLiteral("(") + strSN + QStringLiteral(")")));
+}
+
+void LaToolBar::on_LaCaptureInfoPicUpdate(QPixmap pixmap)
+{
+    if (QToolButton *b = button("bnMsoConfig")) {
+        b->setIcon(QIcon(pixmap));
+        b->setIconSize(pixmap.size());
+        b->setMinimumSize(b->sizeHint());
+    }
+}
+
+void LaToolBar::setupExternalClock()
+{
+    auto *unit = findChild<QComboBox *>(QStringLiteral("cbExtClkSpeed"));
+    auto *speed = findChild<QDoubleSpinBox *>(QStringLiteral("spExtClkSpeed"));
+    if (!unit || !speed)
+        return;
+    unit->addItems({QStringLiteral("Hz"), QStringLiteral("KHz"), QStringLiteral("MHz")});
+    unit->setCurrentIndex(2);
+    applyExtClkRange(2);
+    speed->setValue(200.0);
+    // Connected only now: the defaults reach no slot.
+    connect(unit, qOverload<int>(&QComboBox::currentIndexChanged), this, &LaToolBar::on_ExtClkSpeedUnitChanged);
+    connect(speed, qOverload<double>(&QDoubleSpinBox::valueChanged), this, &LaToolBar::on_ExtClkSpeedValueChanged);
+    if (QWidget *w = findChild<QWidget *>(QStringLiteral("wdExtClkSpeed")))
+        w->setVisible(false);
+}
+
+void LaToolBar::applyExtClkRange(int unit)
+{
+    auto *speed = findChild<QDoubleSpinBox *>(QStringLiteral("spExtClkSpeed"));
+    if (!speed)
+        return;
+    const QSignalBlocker block(speed);
+    if (unit <= 0) {
+        speed->setDecimals(0);
+        speed->setRange(1, 500000000);
+    } else {
+        speed->setDecimals(3);
+        speed->setRange(0.001, 500000000.0 / std::pow(1000.0, qMin(unit, 2)));
+    }
+}
+
+void LaToolBar::on_ExtClkSpeedUnitChanged(int iIdx)
+{
+    applyExtClkRange(iIdx);
+    if (auto *speed = findChild<QDoubleSpinBox *>(QStringLiteral("spExtClkSpeed")))
+        emit sig_ExtClkSpeedChanged(speed->value(), iIdx);
+}
+
+void LaToolBar::on_ExtClkSpeedValueChanged(double dbValue)
+{
+    auto *unit = findChild<QComboBox *>(QStringLiteral("cbExtClkSpeed"));
+    emit sig_ExtClkSpeedChanged(dbValue, unit ? unit->currentIndex() : 2);
+}
+
+void LaToolBar::on_ExtClkUpdated(double dbValue, int iUnit)
+{
+    auto *unit = findChild<QComboBox *>(QStringLiteral("cbExtClkSpeed"));
+    auto *speed = findChild<QDoubleSpinBox *>(QStringLiteral("spExtClkSpeed"));
+    if (!unit || !speed)
+        return;
+    {
+        const QSignalBlocker blockUnit(unit);
+        unit->setCurrentIndex(qBound(0, iUnit, 2));
+    }
+    applyExtClkRange(unit->currentIndex());
+    const QSignalBlocker blockSpeed(speed);
+    speed->setValue(dbValue);
 }

@@ -21,6 +21,7 @@
 #include "core/settings/EnvSetting.h"
 #include "core/storage/cBinStream.h"
 #include "page/VirtualSubWindow.h"
+#include "remote/RemotePageHooks.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "support/TestEnv.h"
@@ -632,6 +633,9 @@ TEST_F(LaPageTest, TheRibbonsRateAndTriggerMenusProgramTheCapture)
     bar->rebuildSampleRateMenu();
     ASSERT_EQ(bar->sampleRateList(false).value(0), 800000000);
     EXPECT_EQ(bar->sampleRateList(false).last(), 10000000);
+    // The remote control reads the same list.
+    ASSERT_TRUE(bool(RemotePageHooks::get().laSampleRates));
+    EXPECT_EQ(RemotePageHooks::get().laSampleRates(page), bar->sampleRateList(false));
     QAction *rate = nullptr;
     for (QAction *a : bar->sampleRateMenu()->actions())
         if (a->data().toLongLong() == 100000000)

@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -686,4 +688,74 @@ TEST(LaCursorMoveForm, MovesTimesAndTheRemoteOperations)
     EXPECT_EQ(byEdge.last().at(5).toInt(), 8);
     EXPECT_EQ(byEdge.last().at(6).toInt(), 1);
     EXPECT_FALSE(byEdge.last().at(3).toBool());   // left
+}
+
+TEST(LaRibbonTexts, FiltersOscilloscopeStackAndExternalClock)
+{
+    LaToolBar bar;
+    QSignalSpy clockSpeed(&bar, &LaToolBar::sig_ExtClkSpeedChanged);
+    bar.buildPageMenus(1);
+    EXPECT_EQ(clockSpeed.count(), 0);   // the construction defaults reach no slot
+    const struct { const char *text; bool disabled; const char *shown; } glitch[] = {
+        {"10ns", false, "Glitch Filter\n< 10ns"},
+        {"OFF", true, "Glitch Filter\nOFF"},
+    };
+    for (const auto &g : glitch) {
+        bar.on_UpdateGlitchFilter(QLatin1String(g.text), g.disabled);
+        EXPECT_EQ(bar.button("bnGlitchFilter")->text(), QLatin1String(g.shown));
+    }
+    const struct { const char *in; const char *shown; } software[] = {
+        {"1.5us", "SWFilter\n< 1.5us"}, {"0ns", "SWFilter\nOFF"}, {"", "SWFilter\nOFF"}, {"abc", "SWFilter\nOFF"},
+    };
+    for (const auto &f : software) {
+        bar.onSWFilterDisplayUpdate(QLatin1String(f.in));
+        EXPECT_EQ(bar.button("bnSWGlitchFilter")->text(), QLatin1String(f.shown)) << f.in;
+    }
+    // A language change keeps the second lines of both filter buttons.
+    bar.onSWFilterDisplayUpdate(QStringLiteral("2us"));
+    bar.on_UpdateGlitchFilter(QStringLiteral("5ns"), false);
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&bar, &change);
+    EXPECT_EQ(bar.button("bnGlitchFilter")->text(), QStringLiteral("Glitch Filter\n< 5ns"));
+    EXPECT_EQ(bar.button("bnSWGlitchFilter")->text(), QStringLiteral("SWFilter\n< 2us"));
+
+    auto *serial = bar.findChild<QLabel *>(QStringLiteral("lbDSO_SN"));
+    QToolButton *dso = bar.button("pbConnectDSO");
+    const struct { const char *sn; int channels; const char *shown; bool checked; } stack[] = {
+        {"", 0, "Demo", false}, {"DS1234", 4, "DS1234", true}, {"DS1234", 0, "Demo(DS1234)", false}, {"  ", 0, "Demo", false},
+    };
+    for (const auto &d : stack) {
+        bar.on_DsoDataUpdate(QLatin1String(d.sn), d.channels);
+        EXPECT_EQ(serial->text(), QLatin1String(d.shown)) << d.sn << d.channels;
+        EXPECT_EQ(dso->isChecked(), d.checked);
+    }
+
+    auto *unit = bar.findChild<QComboBox *>(QStringLiteral("cbExtClkSpeed"));
+    auto *speed = bar.findChild<QDoubleSpinBox *>(QStringLiteral("spExtClkSpeed"));
+    EXPECT_EQ(unit->currentIndex(), 2);
+    EXPECT_DOUBLE_EQ(speed->value(), 200.0);
+    const struct { int unit; double max; int decimals; } ranges[] = {{0, 500000000, 0}, {1, 500000, 3}, {2, 500, 3}};
+    for (const auto &r : ranges) {
+        unit->setCurrentIndex(r.unit);
+        EXPECT_DOUBLE_EQ(speed->maximum(), r.max) << r.unit;
+        EXPECT_EQ(speed->decimals(), r.decimals);
+        EXPECT_DOUBLE_EQ(speed->minimum(), r.unit == 0 ? 1.0 : 0.001);
+        EXPECT_EQ(clockSpeed.last().at(1).toInt(), r.unit);
+    }
+    clockSpeed.clear();
+    bar.on_ExtClkUpdated(12.5, 1);   // what the page reports is shown, not sent back
+    EXPECT_EQ(unit->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(speed->value(), 12.5);
+    EXPECT_EQ(clockSpeed.count(), 0);
+
+    const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        bar.resize(1200, 120);
+        bar.show();
+        for (int i = 0; i < bar.tabWidget()->count(); ++i) {
+            bar.setCurrentTab(i);
+            QTest::qWait(20);
+            bar.grab().save(dir + QStringLiteral("/ribbon_%1.png").arg(bar.tabObjectName(i)));
+        }
+    }
 }
