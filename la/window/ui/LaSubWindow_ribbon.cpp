@@ -256,7 +256,10 @@ void LaSubWindow::checkSettingsSnapshot()
     }
     if (!written)
         return;
-    if (m_settingsLoading) {
+    // No snapshot (a new page, or one that was modified and then marked
+    // unmodified without a save taking one): take one instead of comparing
+    // with nothing.
+    if (m_settingsLoading || m_settingsSnapshot.isEmpty()) {
         m_settingsSnapshot = bytes;
         if (!waveform->isDecodeBusy())
             m_settingsLoading = false;

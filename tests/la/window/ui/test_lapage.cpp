@@ -824,3 +824,25 @@ TEST_F(LaPageTest, TheRibbonsFileAndPageButtonsReachTheWindow)
     page->ribbon()->button("bnNewLA")->click();
     ASSERT_TRUE(waitFor([&] { return win->pageArea()->subWindowList().size() == before + 1; }, 5000));
 }
+
+TEST_F(LaPageTest, AChangedPageSettingMarksThePageModifiedAtTheNextCheck)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    page->setModified(false);
+    ASSERT_TRUE(waitFor([&] { return page->settingsSnapshotTaken(); }, 3000));
+    QTest::qWait(1200);
+    EXPECT_FALSE(page->isModified());   // nothing changed: the checks leave it alone
+    // A zoom-window choice on the ribbon (a page setting): modified within a
+    // tick; choosing the old one again keeps the mark.
+    LaToolBar *bar = page->ribbon();
+    bar->on_ZoomWndMenuSelected(menuEntry(bar->zoomWindowMenu(), QStringLiteral("2 Labels")));
+    ASSERT_TRUE(waitFor([&] { return page->isModified(); }, 2500));
+    bar->on_ZoomWndMenuSelected(menuEntry(bar->zoomWindowMenu(), QStringLiteral("4 Labels")));
+    QTest::qWait(1200);
+    EXPECT_TRUE(page->isModified());
+    // Saved (the page unmodified again): the settings as they are become the reference.
+    page->setModified(false);
+    QTest::qWait(2300);
+    EXPECT_FALSE(page->isModified());
+}
