@@ -126,6 +126,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     ui->toolBar->setMinimumHeight(m_toolbar->sizeHint().height());
     wireRibbon();
     wireConfigDialogs();
+    wireFilterButtons();
     m_toolbar->buildPageMenus(PageKinds::LogicAnalyzer);
 
     connect(m_toolbar, &LaToolBar::sigAddLabel_clicked, waveform, [this] { waveform->onAddDefaultLabel(); });

@@ -249,6 +249,8 @@ private:
     void addLabelRecords(WaveformArea &a, const QVector<LaLabelRecord> &rows);
     void installTriggerEditors();
     void showTriggerInColumn();
+    void wireFilterButtons();
+    QString softwareFilterText() const;
     // Zoom window (LaSubWindow_zoom.cpp).
     void installZoomWindow();
     bool eventFilter(QObject *watched, QEvent *event) override;

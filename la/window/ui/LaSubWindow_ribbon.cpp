@@ -9,6 +9,7 @@
 #include "core/device/DrvLib.h"
 #include "core/device/cMemManager.h"
 #include "core/storage/cBinStream.h"
+#include "la/config/SWGlitchFilter.h"
 #include "la/decode/DecoderCatalog.h"
 #include "la/store/WfmList.h"
 #include "la/trigger/ui/BasicTrigDialogs.h"
@@ -102,6 +103,32 @@ void LaSubWindow::installTriggerEditors()
         QObject *from = sender == m_toolbar || !sender ? static_cast<QObject *>(m_toolbar->button("bnTrigger")) : sender;
         return laRunClauseTriggerDialog(from, show, record, channelCount, out, used);
     });
+}
+
+// ---------------------------------------------------------------- filter buttons
+
+// After the configuration dialogs' own connections: the buttons then show what
+// the dialogs left.
+void LaSubWindow::wireFilterButtons()
+{
+    connect(m_toolbar, &LaToolBar::sig_GlitchFilter_clicked, this, [this] {
+        const QString summary = glitchFilterSummaryText();
+        if (!summary.isEmpty())
+            m_toolbar->on_UpdateGlitchFilter(summary, summary == QLatin1String("Disabled"));
+    });
+    connect(m_toolbar, &LaToolBar::sig_SWGlitchFilter_clicked, this, [this](QWidget *from) {
+        if (openSWGlitchFilterDialog(from))
+            m_toolbar->onSWFilterDisplayUpdate(softwareFilterText());
+    });
+    m_toolbar->onSWFilterDisplayUpdate(softwareFilterText());
+}
+
+QString LaSubWindow::softwareFilterText() const
+{
+    if (!swFilterIsOn(m_swFilter))
+        return QString();
+    static const char *const kUnits[] = {" Samples", "ms", "us", "ns"};
+    return QString::number(m_swFilter.width, 'g', 6) + QLatin1String(kUnits[qBound(0, m_swFilter.type, 3)]);
 }
 
 // ---------------------------------------------------------------- quick set

@@ -22,6 +22,7 @@
 #include "core/storage/cBinStream.h"
 #include "page/VirtualSubWindow.h"
 #include "remote/RemotePageHooks.h"
+#include "la/config/SWGlitchFilter.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "support/TestEnv.h"
@@ -659,6 +660,21 @@ TEST_F(LaPageTest, TheRibbonsRateAndTriggerMenusProgramTheCapture)
     EXPECT_FALSE(dialogClass.isEmpty());
     EXPECT_EQ(page->captureEngine()->trigRecord().i32TrigType, 2);
     EXPECT_EQ(bar->button("bnTrigger")->text(), QStringLiteral("Trigger\nSingle Level"));
+
+    // The filter buttons show the page's filters (none yet).
+    EXPECT_EQ(bar->button("bnSWGlitchFilter")->text(), QStringLiteral("SWFilter\nOFF"));
+    SWFilterSettings sw;
+    sw.enables[3] = 1;
+    sw.type = 2;
+    sw.width = 1.5;
+    page->setSoftwareGlitchFilter(sw);
+    QTimer::singleShot(200, [&] {
+        if (QDialog *d = visibleDialog())
+            d->accept();
+    });
+    bar->button("bnSWGlitchFilter")->click();
+    EXPECT_EQ(bar->button("bnSWGlitchFilter")->text(), QStringLiteral("SWFilter\n< 1.5us"))
+        << bar->button("bnSWGlitchFilter")->text().toStdString();
 
     // Zoom-window choices reach the page.
     bar->on_ZoomWndMenuSelected(menuEntry(bar->zoomWindowMenu(), QStringLiteral("2 Labels")));
