@@ -311,7 +311,6 @@ private:
     qint32 m_reportKind = 0;
     QByteArray m_storedWindowState;
     QByteArray m_customReportColumns;
-    QByteArray m_captureSettingsBlock;
     LaMeasReport *m_measReport = nullptr;
     // Software glitch filter: the settings, whether the store's unfiltered copy
     // is in the block files, and the run going on (waited for when the page goes).

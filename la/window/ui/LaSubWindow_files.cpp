@@ -9,6 +9,7 @@
 
 #include "la/window/ui/LaSubWindow.h"
 
+#include "la/config/LaSettingsBlock.h"
 #include "la/files/LaPageBody.h"
 #include "la/report/LaMeasReport.h"
 #include "la/waveform/ui/WaveformArea.h"
@@ -158,27 +159,27 @@ bool LaSubWindow::readCustomReportColumns(cBinStream &stream, bool withWidths)
 }
 
 // ---- Capture settings -----------------------------------------------------------------
-// The capture engine's settings block. Until the page carries the engine's
-// settings through the shared block, the page writes and reads the block it
-// was given (kept whole), and an empty marker for a page that has none.
+// The capture engine's settings block (its layout and the page's values are the
+// page configuration's). It has no length field: it is written value by value
+// into the body and read back from the body stream itself.
 
 void LaSubWindow::writeCaptureSettingsBlock(cBinStream &stream, bool settingsOnly)
 {
-    onGuiThread(this, [&]() { m_captureSettingsBlock = captureSettingsBlock(settingsOnly); });
-    stream << m_captureSettingsBlock;
+    QByteArray block;
+    onGuiThread(this, [&]() { block = captureSettingsBlock(settingsOnly); });
+    stream.writeRawData(block.constData(), block.size());
 }
 
 bool LaSubWindow::readCaptureSettingsBlock(cBinStream &stream)
 {
-    QByteArray block;
-    stream >> block;
-    if (stream.hasError())
+    LaCaptureSettings s;
+    onGuiThread(this, [&]() { s = captureSettings(); });
+    QString why;
+    if (!readLaSettings(stream, s, &why)) {
+        m_fileError = tr("The capture settings are damaged: %1").arg(why);
         return false;
-    bool ok = true;
-    onGuiThread(this, [&]() { ok = loadCaptureSettingsBlock(block, &m_fileError); });
-    if (!ok)
-        return false;
-    m_captureSettingsBlock = block;
+    }
+    onGuiThread(this, [&]() { applyCaptureSettings(s); });
     return true;
 }
 
@@ -231,8 +232,9 @@ bool LaSubWindow::SaveSettings(cBinStream &stream)
 bool LaSubWindow::saveSwapImage(cBinStream &stream, bool release)
 {
     const bool ok = waveform->saveSampleStore(stream, release, &m_progressValue, false);
-    // The oscilloscope waveforms travel with the capture settings block.
-    stream << m_captureSettingsBlock;
+    LaCaptureSettings s;
+    onGuiThread(this, [&]() { s = captureSettings(); });
+    writeDsoWaveforms(stream, s);
     setProgressValue(9500);
     return ok && !stream.hasError();
 }
@@ -245,8 +247,12 @@ bool LaSubWindow::loadSwapImage(cBinStream &stream)
         m_fileError = waveform->fileError();
         return false;
     }
-    if (!stream.atEnd() && !readCaptureSettingsBlock(stream))
-        return false;
+    if (!stream.atEnd()) {
+        // The oscilloscope waveforms: checked and read; the page holds none of its own yet.
+        LaCaptureSettings s;
+        if (!readDsoWaveforms(stream, s, &m_fileError))
+            return false;
+    }
     setProgressValue(9500);
     return true;
 }

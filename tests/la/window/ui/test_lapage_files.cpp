@@ -182,6 +182,12 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     a->cursorInfo()->ui64CursorPos[6] = 777777;
     a->setFileNotes({{QByteArray(la::files::kNoteRecordBytes, '\x05'), QByteArray("watch the bus")}});
     p->setReportKind(2);
+    LaCapture *engine = p->captureEngine();
+    engine->setStopWithTime(true, 1234);
+    engine->setClockMode(1);
+    engine->trigRecord().i32TrigType = 3;
+    const qint64 memory = engine->memorySize();
+    const qint64 captured = engine->sampleRate(true);
     const QStringList rows = rowTexts(a);
     CURSOR_INFO cursors = *a->cursorInfo();
     const int timeDiv = a->view().timeDivIndex();
@@ -206,6 +212,14 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     ASSERT_EQ(b->fileNotes().size(), 1u);
     EXPECT_EQ(b->fileNotes()[0].data, QByteArray("watch the bus"));
     EXPECT_EQ(q->reportKind(), 2);
+    // The capture settings came along.
+    LaCapture *loaded = q->captureEngine();
+    EXPECT_TRUE(loaded->stopWithTime());
+    EXPECT_EQ(loaded->stopTimeMs(), 1234u);
+    EXPECT_EQ(loaded->clockMode(), 1);
+    EXPECT_EQ(loaded->memorySize(), memory);
+    EXPECT_EQ(loaded->sampleRate(true), captured);
+    EXPECT_EQ(loaded->trigRecord().i32TrigType, 3);
     EXPECT_TRUE(q->hasStoredWindowState());
     EXPECT_EQ(b->view().timeDivIndex(), timeDiv);
     // The rows have their widgets again.
