@@ -3,7 +3,8 @@
 // plain write or read of the same number of bytes (the store's timestamps and
 // sample bytes, 10 bytes per sample) to the same folder; the exports (Value
 // Change Dump, binary sample words) beside a plain write of their file's size.
-// All in the same run.
+// All in the same run; rates are of the wall-clock time (the save and load
+// pack and unpack blocks on several threads).
 //
 // The store: 10^8 stored samples of 16 channels at 200 MHz, each lasting four
 // sample periods, counting in Gray code (one channel changes per sample), shown
@@ -219,11 +220,11 @@ void BM_PlainWriteBinaryBytes(benchmark::State &st) { plainWrite(st, "bin_plain"
 
 } // namespace
 
-BENCHMARK(BM_SaveCaptureFile)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PlainWriteStoreBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_LoadCaptureFile)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PlainReadStoreBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ExportVcd)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PlainWriteVcdBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ExportBinary)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PlainWriteBinaryBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveCaptureFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainWriteStoreBytes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_LoadCaptureFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainReadStoreBytes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportVcd)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainWriteVcdBytes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportBinary)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainWriteBinaryBytes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -1,6 +1,8 @@
 #include "core/storage/cBinStream.h"
 
-#include <zlib.h>
+#include <QThread>
+
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,9 +22,9 @@ qint64 availableOn(const QIODevice *dev)
     return std::max<qint64>(dev->bytesAvailable(), 0);
 }
 
-// Unpacks a block written by qCompress (4-byte big-endian size, then a zlib
-// stream) without trusting the stored size: the output grows only as far as the
-// stream really inflates and must end at exactly the stored size.
+// Unpacks a block in qCompress's form (4-byte big-endian size, then a zlib
+// stream) without trusting the stored size beyond what zlib can expand to: the
+// stream must unpack to exactly the stored size.
 bool inflateBlock(const QByteArray &packed, QByteArray &out)
 {
     out.clear();
@@ -35,43 +37,69 @@ bool inflateBlock(const QByteArray &packed, QByteArray &out)
     const qint64 packedBody = packed.size() - 4;
     if (qint64(expected) > packedBody * kMaxInflateRatio + 64 || expected > quint32(std::numeric_limits<int>::max()))
         return false;
-
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
+    struct Free {
+        void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
+    if (!d)
         return false;
-    zs.next_in = const_cast<Bytef *>(p + 4);
-    zs.avail_in = uInt(packedBody);
-    const int step = 1 << 20;
-    out.resize(int(std::min<quint32>(expected, quint32(step))));
-    int produced = 0;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        if (produced == out.size()) {
-            if (quint32(produced) >= expected) {
-                // Room is used up: the stream must end here and now.
-                char extra;
-                zs.next_out = reinterpret_cast<Bytef *>(&extra);
-                zs.avail_out = 1;
-                rc = inflate(&zs, Z_FINISH);
-                if (zs.avail_out == 0)
-                    rc = Z_DATA_ERROR; // more data than the stored size
-                break;
-            }
-            out.resize(int(std::min<qint64>(qint64(expected), qint64(produced) + step)));
-        }
-        zs.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-        zs.avail_out = uInt(out.size() - produced);
-        rc = inflate(&zs, Z_NO_FLUSH);
-        produced = out.size() - int(zs.avail_out);
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
-            break; // input ended before the stream did
-    }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END || quint32(produced) != expected) {
+    out.resize(int(expected));
+    // Without an "actual size" result the stream must fill the output exactly.
+    const libdeflate_result r =
+        libdeflate_zlib_decompress(d.get(), p + 4, size_t(packedBody), out.data(), size_t(expected), nullptr);
+    if (r != LIBDEFLATE_SUCCESS) {
         out.clear();
         return false;
     }
     return true;
+}
+
+// Packs a block into qCompress's form. A block whose first 64 KiB shrink by less
+// than a tenth at the fastest level is stored (compression level 0) rather than
+// compressed: such data (dense, changing samples) would cost time and save nothing.
+QByteArray deflateBlock(const QByteArray &plain)
+{
+    struct Free {
+        void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
+    };
+    thread_local std::unique_ptr<libdeflate_compressor, Free> fast(libdeflate_alloc_compressor(1));
+    thread_local std::unique_ptr<libdeflate_compressor, Free> stored(libdeflate_alloc_compressor(0));
+    const size_t n = size_t(plain.size());
+    libdeflate_compressor *c = fast.get();
+    const size_t probe = std::min<size_t>(n, 64 * 1024);
+    if (probe > 0 && stored) {
+        QByteArray tmp(int(libdeflate_zlib_compress_bound(fast.get(), probe)), Qt::Uninitialized);
+        const size_t got = libdeflate_zlib_compress(fast.get(), plain.constData(), probe, tmp.data(), size_t(tmp.size()));
+        if (got == 0 || got * 10 > probe * 9)
+            c = stored.get();
+    }
+    QByteArray out(int(4 + libdeflate_zlib_compress_bound(c, n)), Qt::Uninitialized);
+    auto *o = reinterpret_cast<uchar *>(out.data());
+    o[0] = uchar(n >> 24);
+    o[1] = uchar(n >> 16);
+    o[2] = uchar(n >> 8);
+    o[3] = uchar(n);
+    const size_t got = libdeflate_zlib_compress(c, plain.constData(), n, out.data() + 4, size_t(out.size() - 4));
+    if (got == 0)
+        return qCompress(plain);   // cannot happen with the bound above; zlib as a safe fallback
+    out.resize(int(4 + got));
+    return out;
+}
+
+// Blocks packed or unpacked at once (each holds its plain and packed bytes).
+size_t blocksInFlight()
+{
+    return size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
+}
+
+template <typename R, typename Fn>
+std::future<R> runAsync(Fn &&fn)
+{
+    try {
+        return std::async(std::launch::async, std::forward<Fn>(fn));
+    } catch (const std::system_error &) {
+        return std::async(std::launch::deferred, std::forward<Fn>(fn));   // no thread: run when asked
+    }
 }
 
 } // namespace
@@ -80,7 +108,13 @@ cBinStream::cBinStream(QIODevice *device) : m_base(new QDataStream(device)) {}
 
 cBinStream::cBinStream(QByteArray *bytes, QIODevice::OpenMode mode) : m_base(new QDataStream(bytes, mode)) {}
 
-cBinStream::~cBinStream() = default;
+cBinStream::~cBinStream()
+{
+    // Packed blocks still on their way belong to the data written so far.
+    if (m_base)
+        drainPacked();
+    dropReadAhead();
+}
 
 void cBinStream::setBlockMode(bool on)
 {
@@ -91,6 +125,12 @@ void cBinStream::setBlockMode(bool on)
         m_blockStream.setDevice(&m_blockDevice);
         resetBlock();
     } else {
+        drainPacked();
+        // Blocks read ahead are given back: the device returns to the first of them.
+        if (!m_prefetched.empty() && m_base->device())
+            m_base->device()->seek(m_prefetched.front().offset);
+        dropReadAhead();
+        m_readAheadEnded = false;
         m_blockDevice.close();
         m_blockStream.setDevice(nullptr);
         m_block.clear();
@@ -103,6 +143,7 @@ void cBinStream::finish()
         return;
     if (m_blockMode && m_lastWasWrite && !m_block.isEmpty())
         writeBlock();
+    drainPacked();
     setBlockMode(false);
     m_base.reset();
 }
@@ -111,7 +152,7 @@ bool cBinStream::atEnd() const
 {
     if (!m_base)
         return true;
-    if (m_blockMode && !m_blockDevice.atEnd())
+    if (m_blockMode && (!m_blockDevice.atEnd() || !m_prefetched.empty()))
         return false;
     return m_base->atEnd();
 }
@@ -138,7 +179,7 @@ qint64 cBinStream::maxRemainingBytes() const
 {
     if (!m_base)
         return 0;
-    const qint64 base = availableOn(m_base->device());
+    const qint64 base = availableOn(m_base->device()) + readAheadBytes();
     if (!m_blockMode)
         return base;
     const qint64 limit = std::numeric_limits<qint64>::max();
@@ -169,37 +210,115 @@ void cBinStream::resetBlock()
 
 void cBinStream::writeBlock()
 {
-    *m_base << qCompress(m_block);
+    const QByteArray plain = m_block;   // shared; resetBlock() lets go of the stream's copy
+    resetBlock();
+    m_packing.push_back(runAsync<QByteArray>([plain]() { return deflateBlock(plain); }));
+    while (m_packing.size() >= blocksInFlight())
+        writeOldestPacked();
+}
+
+void cBinStream::writeOldestPacked()
+{
+    const QByteArray packed = m_packing.front().get();
+    m_packing.pop_front();
+    *m_base << packed;
     if (m_base->status() != QDataStream::Ok)
         setError(QStringLiteral("The data could not be written"));
-    resetBlock();
+}
+
+void cBinStream::drainPacked()
+{
+    while (!m_packing.empty())
+        writeOldestPacked();
+}
+
+qint64 cBinStream::readAheadBytes() const
+{
+    qint64 n = 0;
+    for (const Prefetched &p : m_prefetched)
+        n += p.packedBytes;
+    return n;
+}
+
+void cBinStream::dropReadAhead()
+{
+    for (Prefetched &p : m_prefetched) {
+        if (p.result.valid())
+            p.result.wait();
+    }
+    m_prefetched.clear();
+}
+
+// Reads packed blocks ahead (up to the blocks in flight) and starts unpacking
+// them. Reading ahead needs a device that can seek back; on others, and at the
+// device's end, nothing is read ahead. A block that cannot be read is queued
+// as a failure, reported when the reader gets to it.
+void cBinStream::readAhead()
+{
+    QIODevice *dev = m_base->device();
+    const bool ahead = dev && !dev->isSequential();
+    const size_t want = ahead ? blocksInFlight() : 1;
+    while (!m_readAheadEnded && m_prefetched.size() < want) {
+        Prefetched item;
+        item.offset = dev ? dev->pos() : 0;
+        auto fail = [&](const QString &why) {
+            Unpacked u;
+            u.error = why;
+            std::promise<Unpacked> done;
+            done.set_value(u);
+            item.result = done.get_future();
+            m_prefetched.push_back(std::move(item));
+            m_readAheadEnded = true;
+        };
+        if (!m_prefetched.empty() && m_base->atEnd()) {
+            m_readAheadEnded = true;   // the end of the data; a reader that wants more fails then
+            break;
+        }
+        quint32 length = 0;
+        *m_base >> length;
+        if (m_base->status() != QDataStream::Ok) {
+            fail(QStringLiteral("Unexpected end of data"));
+            break;
+        }
+        if (length > quint32(std::numeric_limits<int>::max()) || qint64(length) > availableOn(dev)) {
+            fail(QStringLiteral("Corrupt data: a compressed block is longer than the data"));
+            break;
+        }
+        QByteArray packed(int(length), Qt::Uninitialized);
+        if (m_base->readRawData(packed.data(), int(length)) != int(length)) {
+            fail(QStringLiteral("Unexpected end of data"));
+            break;
+        }
+        item.packedBytes = 4 + qint64(length);
+        item.result = runAsync<Unpacked>([packed]() {
+            Unpacked u;
+            if (!inflateBlock(packed, u.plain))
+                u.error = QStringLiteral("Corrupt data: a compressed block cannot be unpacked");
+            return u;
+        });
+        m_prefetched.push_back(std::move(item));
+    }
 }
 
 bool cBinStream::fetchBlock()
 {
     resetBlock();
-    quint32 length = 0;
-    *m_base >> length;
-    if (m_base->status() != QDataStream::Ok) {
+    if (m_prefetched.empty())
+        readAhead();
+    if (m_prefetched.empty()) {
         setError(QStringLiteral("Unexpected end of data"));
         return false;
     }
-    if (length > quint32(std::numeric_limits<int>::max()) || qint64(length) > availableOn(m_base->device())) {
-        setError(QStringLiteral("Corrupt data: a compressed block is longer than the data"));
+    Unpacked u = m_prefetched.front().result.get();
+    m_prefetched.pop_front();
+    if (!u.error.isEmpty()) {
+        setError(u.error);
+        dropReadAhead();
         return false;
     }
-    QByteArray packed(int(length), Qt::Uninitialized);
-    if (m_base->readRawData(packed.data(), int(length)) != int(length)) {
-        setError(QStringLiteral("Unexpected end of data"));
-        return false;
-    }
-    QByteArray plain;
-    if (!uncompress(packed, plain)) {
-        setError(QStringLiteral("Corrupt data: a compressed block cannot be unpacked"));
-        return false;
-    }
+    readAhead();   // keep the workers busy while this block is read
     m_blockDevice.close();
-    m_block = plain;
+    m_block = u.plain;
     m_blockDevice.setBuffer(&m_block);
     m_blockDevice.open(QIODevice::ReadWrite);
     m_blockStream.resetStatus();

@@ -3,8 +3,16 @@
 // file. Values use the Qt data-stream encoding (big-endian, Qt 5 default
 // version). In block mode the values are collected in memory and each block of
 // more than 10 MiB (0xA00000 bytes) is written as one byte array holding the
-// block compressed with qCompress; a value never spans two blocks. A reader that
-// performs the same sequence of typed operations gets the same values back.
+// block compressed in qCompress's form (4-byte big-endian size, then a zlib
+// stream); a value never spans two blocks. A reader that performs the same
+// sequence of typed operations gets the same values back.
+//
+// Blocks are packed and unpacked on worker threads (libdeflate): a writer
+// hands each full block to a worker and writes the packed blocks in order, at
+// most a few in flight; a reader of a seekable device reads the next few
+// packed blocks ahead and unpacks them meanwhile. A block that hardly shrinks
+// (judged on a sample of it) is stored without compression inside its zlib
+// stream, which every zlib reader takes.
 //
 // Reading is defensive: a length read from the data (strings, byte arrays,
 // texts, compressed blocks) is checked against what is left of the data before
@@ -24,6 +32,8 @@
 #include <QBuffer>
 #include <QtGlobal>
 
+#include <deque>
+#include <future>
 #include <memory>
 
 class cBinStream
@@ -110,6 +120,22 @@ private:
     // follow, then reads them. False for a failure or the null marker (`isNull`).
     bool readCounted(QByteArray &bytes, int unit, bool &isNull);
     qint64 currentAvailable() const;
+    // Writer: packed blocks on their way, written in order.
+    void writeOldestPacked();
+    void drainPacked();
+    // Reader: packed blocks read ahead (seekable devices) and being unpacked.
+    struct Unpacked {
+        QByteArray plain;
+        QString error;   // set: this block (and everything after it) failed
+    };
+    struct Prefetched {
+        qint64 offset = 0;       // device position of the block's length field
+        qint64 packedBytes = 0;  // length field and packed bytes
+        std::future<Unpacked> result;
+    };
+    void readAhead();
+    void dropReadAhead();
+    qint64 readAheadBytes() const;
 
     bool m_blockMode = false;
     std::unique_ptr<QDataStream> m_base;
@@ -118,6 +144,9 @@ private:
     QDataStream m_blockStream;
     bool m_lastWasWrite = false;
     QString m_error;
+    std::deque<std::future<QByteArray>> m_packing;
+    std::deque<Prefetched> m_prefetched;
+    bool m_readAheadEnded = false;   // the device's end or a damaged block was met
 };
 
 // A read-only stream of raw bytes over a byte array the caller keeps alive.

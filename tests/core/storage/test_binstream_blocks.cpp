@@ -1,0 +1,195 @@
+// Compressed blocks packed and unpacked on worker threads: order, the zlib
+// form other readers take, stored blocks for data that does not shrink,
+// reading ahead and giving the read-ahead back, damage in a later block.
+
+#include "core/storage/cBinStream.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QTemporaryFile>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Piece i of 1 MiB: fill(i, k) at byte k. Made from 16 variants of 64 KiB so
+// that making the data costs little.
+template <typename Fill>
+QByteArray makePiece(int i, Fill fill)
+{
+    QByteArray piece(1 << 20, '\0');
+    for (int k = 0; k < 65536; ++k)
+        piece[k] = fill(i, k);
+    for (int part = 1; part < 16; ++part)
+        std::memcpy(piece.data() + part * 65536, piece.constData(), 65536);
+    return piece;
+}
+
+// n raw pieces of 1 MiB, each followed by its number.
+template <typename Fill>
+QByteArray writePieces(int n, Fill fill)
+{
+    QByteArray bytes;
+    cBinStream s(&bytes, QIODevice::WriteOnly);
+    s.setBlockMode(true);
+    for (int i = 0; i < n; ++i) {
+        const QByteArray piece = makePiece(i, fill);
+        s.writeRawData(piece.constData(), piece.size());
+        s << qint32(i);
+    }
+    s.finish();
+    return bytes;
+}
+
+char counting(int i, int k) { return char((i * 7 + k / 4) & 0xFF); }
+
+char noise(int i, int k)
+{
+    quint32 x = quint32(i) * 2654435761u + quint32(k) * 2246822519u;
+    x ^= x >> 15;
+    x *= 2654435761u;
+    return char(x >> 24);
+}
+
+// The packed blocks of a block-mode stream, as Qt's own reader unpacks them.
+std::vector<QByteArray> blocksOf(const QByteArray &bytes, std::vector<int> *packedSizes = nullptr)
+{
+    std::vector<QByteArray> out;
+    QDataStream in(bytes);
+    while (!in.atEnd()) {
+        QByteArray packed;
+        in >> packed;
+        if (packedSizes)
+            packedSizes->push_back(packed.size());
+        out.push_back(qUncompress(packed));
+    }
+    return out;
+}
+
+template <typename Fill>
+void readPieces(cBinStream &s, int n, Fill fill)
+{
+    QByteArray piece(1 << 20, '\0');
+    for (int i = 0; i < n; ++i) {
+        int done = 0;
+        while (done < piece.size()) {
+            const int got = s.readRawData(piece.data() + done, piece.size() - done);
+            ASSERT_GT(got, 0) << i;
+            done += got;
+        }
+        ASSERT_EQ(piece, makePiece(i, fill)) << i;
+        qint32 tag = -1;
+        s >> tag;
+        ASSERT_EQ(tag, i);
+    }
+}
+
+} // namespace
+
+TEST(BinStreamBlocks, ManyBlocksComeBackInOrderAndInZlibForm)
+{
+    // 60 MiB: six blocks, more than the workers in flight.
+    const QByteArray bytes = writePieces(60, counting);
+    std::vector<int> sizes;
+    const std::vector<QByteArray> blocks = blocksOf(bytes, &sizes);
+    ASSERT_GE(blocks.size(), 5u);
+    qint64 plain = 0;
+    for (const QByteArray &b : blocks) {
+        ASSERT_FALSE(b.isEmpty());   // Qt's zlib reader takes every block
+        plain += b.size();
+    }
+    EXPECT_EQ(plain, 60 * ((1 << 20) + 4));
+    EXPECT_LT(sizes.front(), blocks.front().size() / 4);   // counting data shrinks
+
+    for (bool file : {false, true}) {
+        SCOPED_TRACE(file);
+        QTemporaryFile tmp;
+        QBuffer buffer;
+        QIODevice *dev = &buffer;
+        if (file) {
+            ASSERT_TRUE(tmp.open());
+            tmp.write(bytes);
+            tmp.seek(0);
+            dev = &tmp;
+        } else {
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+        }
+        cBinStream s(dev);
+        s.setBlockMode(true);
+        readPieces(s, 60, counting);
+        EXPECT_TRUE(s.atEnd());
+        EXPECT_FALSE(s.hasError()) << s.errorString().toStdString();
+        qint32 more = 0;
+        s >> more;
+        EXPECT_TRUE(s.hasError());
+    }
+}
+
+TEST(BinStreamBlocks, DataThatDoesNotShrinkIsStored)
+{
+    const QByteArray bytes = writePieces(12, noise);
+    std::vector<int> sizes;
+    const std::vector<QByteArray> blocks = blocksOf(bytes, &sizes);
+    ASSERT_GE(blocks.size(), 1u);
+    // Stored: a few bytes of framing per 64 KiB, never much larger than the data.
+    EXPECT_LT(sizes.front(), blocks.front().size() + blocks.front().size() / 1000 + 64);
+    EXPECT_GT(sizes.front(), blocks.front().size());
+    cBinStream s(const_cast<QByteArray *>(&bytes), QIODevice::ReadOnly);
+    s.setBlockMode(true);
+    readPieces(s, 12, noise);
+    EXPECT_FALSE(s.hasError());
+}
+
+TEST(BinStreamBlocks, LeavingBlockModeGivesTheReadAheadBack)
+{
+    const QByteArray bytes = writePieces(30, counting);
+    std::vector<int> sizes;
+    blocksOf(bytes, &sizes);
+    ASSERT_GE(sizes.size(), 3u);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    cBinStream s(&buffer);
+    s.setBlockMode(true);
+    qint8 first = 0;
+    s >> first;   // the first block is fetched, later ones are read ahead
+    EXPECT_EQ(first, counting(0, 0));
+    s.setBlockMode(false);
+    // The device is back at the second block's length field.
+    EXPECT_EQ(buffer.pos(), 4 + sizes[0]);
+    quint32 length = 0;
+    s >> length;
+    EXPECT_EQ(length, quint32(sizes[1]));
+}
+
+TEST(BinStreamBlocks, DamageInALaterBlockFailsWhenReached)
+{
+    QByteArray bytes = writePieces(40, counting);
+    std::vector<int> sizes;
+    blocksOf(bytes, &sizes);
+    ASSERT_GE(sizes.size(), 4u);
+    const int third = 4 + sizes[0] + 4 + sizes[1] + 4;
+    bytes[third + sizes[2] / 2] = char(bytes[third + sizes[2] / 2] ^ 0x55);
+    cBinStream s(&bytes, QIODevice::ReadOnly);
+    s.setBlockMode(true);
+    // The first two blocks read; the third fails.
+    QByteArray piece(1 << 20, '\0');
+    int pieces = 0;
+    while (!s.hasError() && pieces < 40) {
+        int done = 0;
+        while (done < piece.size() && !s.hasError())
+            done += s.readRawData(piece.data() + done, piece.size() - done);
+        qint32 tag = -1;
+        s >> tag;
+        if (!s.hasError())
+            ++pieces;
+    }
+    EXPECT_TRUE(s.hasError());
+    EXPECT_GE(pieces, 18);
+    EXPECT_LT(pieces, 31);
+    EXPECT_TRUE(s.errorString().contains(QStringLiteral("Corrupt"))) << s.errorString().toStdString();
+}
