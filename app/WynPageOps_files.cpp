@@ -457,7 +457,8 @@ void WynPageOps::onSaveAs_triggered()
         case SaveAsSettingDlg::SampleText: return current->estimateSampleFileSize(start, end);
         case SaveAsSettingDlg::MatlabFile: return current->estimateMatlabFileSize(start, end);
         case SaveAsSettingDlg::BinFile: return current->estimateBinFileSize(start, end);
-        default: return 0; // the page gives no VCD estimate
+        case SaveAsSettingDlg::VcdFile: return current->estimateVCDFileSize(start, end);
+        default: return 0;
         }
     });
     if (dlg->exec() != QDialog::Accepted)

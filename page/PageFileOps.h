@@ -43,4 +43,6 @@ public:
     virtual quint64 estimateMatlabFileSize(qint64 start, qint64 end) = 0;
     virtual quint64 estimateBinFileSize(qint64 start, qint64 end) = 0;
     virtual quint64 estimateTrBinFileSize(qint64 start, qint64 end) = 0;
+    // 0: no estimate (the save dialog then shows none).
+    virtual quint64 estimateVCDFileSize(qint64 start, qint64 end) { Q_UNUSED(start); Q_UNUSED(end); return 0; }
 };

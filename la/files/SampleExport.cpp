@@ -642,4 +642,76 @@ quint64 estimateMatlabFileSize(const WFM_LIST &store, const std::vector<ExportRo
     return total;
 }
 
+quint64 estimateVcdFileSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs, qint64 endTs,
+                            qint64 sampleRate)
+{
+    const ExportRange r = exportRange(store, startTs, endTs);
+    if (r.isEmpty())
+        return 0;
+    if (sampleRate <= 0)
+        sampleRate = 200000000;
+    const quint64 period = std::max<quint64>(samplePeriodPs(sampleRate), 1);
+    const quint64 start = startTs <= 0 ? 0 : quint64(startTs);
+    // Header: fixed lines and one $var line per exported row.
+    quint64 bytes = 160;
+    struct Var {
+        quint64 mask = 0;
+        quint64 lineBytes = 0;   // a value line of this row
+    };
+    std::vector<Var> vars;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const ExportRow &er = rows[row];
+        if (er.kind != ExportRowChannel && er.kind != ExportRowBus && er.kind != ExportRowProtocol)
+            continue;
+        const quint64 id = 3 + quint64(std::to_string(row).size());   // "L<row>\r\n"
+        Var v;
+        const size_t n = er.kind == ExportRowChannel ? std::min<size_t>(er.channels.size(), 1)
+                                                     : std::min<size_t>(er.channels.size(), 256);
+        for (size_t k = 0; k < n; ++k)
+            v.mask |= quint64(1) << (unsigned(er.channels[k]) % 64);
+        v.lineBytes = er.kind == ExportRowChannel ? 1 + id : 2 + n + id;
+        bytes += 24 + quint64(er.name.size()) + id + 4;
+        vars.push_back(v);
+    }
+    bytes += 40 + quint64(vars.size()) * 8;   // the first values at #0
+    // Changes: measured on up to 16 windows of 4096 stored samples spread over
+    // the range, scaled to the range.
+    const qint64 total = r.last - r.first;
+    if (total <= 0 || vars.empty())
+        return bytes;
+    const int width = std::min<int>(store.u16SampleBytes, 8);
+    auto valueAt = [&](qint64 k) {
+        quint64 v = 0;
+        std::memcpy(&v, store.pDataList->DataAt(quint64(k) * store.u16SampleBytes), size_t(width));
+        return v;
+    };
+    const qint64 window = 4096, windows = 16;
+    const qint64 stepBetween = std::max<qint64>(total / windows, window);
+    quint64 measuredBytes = 0;
+    qint64 measured = 0;
+    for (qint64 w0 = r.first + 1; w0 < r.last && measured < window * windows; w0 += stepBetween) {
+        quint64 prev = valueAt(w0 - 1);
+        const qint64 w1 = std::min(w0 + window, r.last);
+        for (qint64 k = w0; k < w1; ++k) {
+            const quint64 v = valueAt(k);
+            quint64 line = 0;
+            for (const Var &var : vars) {
+                if ((v ^ prev) & var.mask)
+                    line += var.lineBytes;
+            }
+            if (line) {
+                const quint64 t = store.timeAt(k);
+                const quint64 units = (t > start ? t - start : 0) / period;
+                line += 3 + quint64(std::to_string(units).size());
+            }
+            measuredBytes += line;
+            prev = v;
+        }
+        measured += w1 - w0;
+    }
+    if (measured > 0)
+        bytes += quint64(double(measuredBytes) / double(measured) * double(total));
+    return bytes + 24;   // the closing time line
+}
+
 } // namespace la::files

@@ -101,5 +101,10 @@ quint64 estimateBinFileSize(const WFM_LIST &store, qint64 startTs, qint64 endTs,
                             bool stateMode);
 quint64 estimateMatlabFileSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs,
                                qint64 endTs, qint64 sampleRate, bool stateMode);
+// The Value Change Dump: its header, plus the value and time lines of the
+// changes measured on up to 16 windows of 4096 stored samples spread over the
+// range and scaled to the range (not a pass over the whole range).
+quint64 estimateVcdFileSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs, qint64 endTs,
+                            qint64 sampleRate);
 
 } // namespace la::files

@@ -330,7 +330,7 @@ public slots:
                        qint64 i64SampleRate, int iFlag, bool fIsStateMode, const volatile quint8 *pfForceStop);
     quint64 GetEstimateBinFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, bool fStateMode);
     quint64 GetEstimateMatlabFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, bool fIsStateMode);
-    quint64 GetEstimateVCDFileSize(qint64, qint64, qint64, bool) { return 0; }   // no estimate
+    quint64 GetEstimateVCDFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, bool fIsStateMode);
 
     // Capture files (WaveformAreaFiles.cpp), run on the page's save or load
     // worker. onSaveLAW writes the waveform block (false only when the stop flag

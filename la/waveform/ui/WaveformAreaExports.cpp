@@ -95,3 +95,9 @@ quint64 WaveformArea::GetEstimateMatlabFileSize(qint64 i64StartTS, qint64 i64End
     return la::files::estimateMatlabFileSize(*m_store, exportRows(), i64StartTS, i64EndTS, i64SampleRate,
                                              fIsStateMode);
 }
+
+quint64 WaveformArea::GetEstimateVCDFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, bool)
+{
+    QReadLocker lock(&m_store->rwLock);
+    return la::files::estimateVcdFileSize(*m_store, exportRows(), i64StartTS, i64EndTS, i64SampleRate);
+}

@@ -100,6 +100,7 @@ public:
     bool saveVCDFile(const QString &name, qint64 start, qint64 end, int flags) override;
     quint64 estimateMatlabFileSize(qint64 start, qint64 end) override;
     quint64 estimateBinFileSize(qint64 start, qint64 end) override;
+    quint64 estimateVCDFileSize(qint64 start, qint64 end) override;
     bool SaveData(cBinStream &stream, bool swap, quint8 whole, int start, int end, void *extra) override;
     bool SaveSettings(cBinStream &stream) override;
     bool Load(cBinStream &stream, bool swap) override;

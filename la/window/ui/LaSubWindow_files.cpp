@@ -415,3 +415,10 @@ quint64 LaSubWindow::estimateBinFileSize(qint64 start, qint64 end)
     cursorRange(int(start), int(end), s, e);
     return waveform->GetEstimateBinFileSize(s, e, capture->capturedSampleRate(), false);
 }
+
+quint64 LaSubWindow::estimateVCDFileSize(qint64 start, qint64 end)
+{
+    qint64 s, e;
+    cursorRange(int(start), int(end), s, e);
+    return waveform->GetEstimateVCDFileSize(s, e, capture->capturedSampleRate(), false);
+}

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -242,4 +243,60 @@ TEST(SampleExport, SecondsTextOfPicoseconds)
     char small[4];
     EXPECT_EQ(FormatPsAsSeconds(small, sizeof small, 1500), 3);
     EXPECT_STREQ(small, "0.0");
+}
+
+TEST(SampleExport, VcdEstimateIsCloseToTheFileWritten)
+{
+    testenv::ScopedTestFolder folder;
+    struct Case {
+        const char *what;
+        int kind;       // 0: Gray counter over 16 channel rows; 1: sparse changes, a bus and a protocol row
+        qint64 samples;
+        qint64 startTs, endTs;
+    } cases[] = {
+        {"counter, whole", 0, 200000, -1, -1},
+        {"counter, range", 0, 200000, 400000000, 2000000000},
+        {"sparse, whole", 1, 150000, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WFM_LIST w;
+        w.resetToRam();
+        quint64 t = 0;
+        quint32 lcg = 12345;
+        for (qint64 i = 0; i < c.samples; ++i) {
+            quint16 v;
+            if (c.kind == 0) {
+                v = quint16(i ^ (i >> 1));
+                t += 20000;
+            } else {
+                lcg = lcg * 1103515245u + 12345u;
+                v = quint16(lcg >> 16);
+                t += 5000 * (1 + (lcg >> 28));
+            }
+            const quint8 d[2] = {quint8(v), quint8(v >> 8)};
+            w.append(t, d, 2);
+        }
+        ExportJob j;
+        j.store = &w;
+        j.sampleRate = 200000000;
+        j.startTs = c.startTs;
+        j.endTs = c.endTs;
+        if (c.kind == 0) {
+            for (int ch = 0; ch < 16; ++ch)
+                j.rows.push_back(row(ExportRowChannel, "D", {ch}));
+        } else {
+            j.rows = {row(ExportRowChannel, "CLK", {0}), row(ExportRowBus, "DATA", {1, 2, 3, 4, 5, 6, 7, 8}),
+                      row(ExportRowProtocol, "UART", {9}), row(4, "scope", {4096})};
+        }
+        const QString path = folder.file(QStringLiteral("est.vcd"));
+        ASSERT_TRUE(saveVcdFile(j, path));
+        const double real = double(QFileInfo(path).size());
+        const double est = double(estimateVcdFileSize(w, j.rows, c.startTs, c.endTs, j.sampleRate));
+        EXPECT_GT(real, 100000.0);
+        EXPECT_NEAR(est / real, 1.0, 0.1) << est << " vs " << real;
+    }
+    WFM_LIST empty;
+    empty.resetToRam();
+    EXPECT_EQ(estimateVcdFileSize(empty, {row(ExportRowChannel, "D0", {0})}, -1, -1, 200000000), 0u);
 }

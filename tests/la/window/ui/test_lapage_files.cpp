@@ -21,6 +21,7 @@
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QReadLocker>
@@ -299,6 +300,13 @@ TEST_F(LaPageFilesTest, RangeSettingsOnlyAndSwapImage)
     QTest::qWait(50);
     ASSERT_TRUE(p->isPageActive());
     ASSERT_EQ(a->store()->count(), 5000);
+
+    // The VCD export over the whole capture and its estimate for the save dialog.
+    const QString vcd = path(QStringLiteral("p.vcd"));
+    ASSERT_TRUE(p->saveVCDFile(vcd, 0, 0, 0));
+    const double written = double(QFileInfo(vcd).size());
+    ASSERT_GT(written, 5000.0);
+    EXPECT_NEAR(double(p->estimateVCDFileSize(0, 0)) / written, 1.0, 0.1);
 
     // Swap image: out with release empties the store, in brings it back.
     QByteArray swap;
