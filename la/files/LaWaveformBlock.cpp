@@ -351,6 +351,57 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
     return finish(BlockStatus::Ok);
 }
 
+// ---- Conversion -------------------------------------------------------------
+
+ChannelRemap convertedChannelRemap(qint32 firmwareId, bool mapping)
+{
+    ChannelRemap r;
+    if (!mapping)
+        return r;
+    switch (firmwareId) {
+    case 'd':
+    case 'p': r.cut = 12; r.hole = 2; break;
+    case 'f': r.cut = 4; r.hole = 2; break;
+    case 'h': r.cut = 11; r.hole = 1; break;
+    case '~': r.cut = 16; r.hole = 2; break;
+    default: break;
+    }
+    return r;
+}
+
+void writeConvertedSampleSection(cBinStream &stream, const WFM_LIST &store, const ChannelRemap &remap)
+{
+    constexpr int kPiece = 4096;
+    const qint64 count = store.count();
+    stream << qint32(count) << qint32(2);
+    char piece[kPiece];
+    int filled = 0;
+    auto put = [&](const void *p, int n) {
+        std::memcpy(piece + filled, p, size_t(n));
+        filled += n;
+        if (filled == kPiece) {
+            stream.writeRawData(piece, filled);
+            filled = 0;
+        }
+    };
+    for (qint64 k = 0; k < count; ++k) {
+        const quint64 t = store.timeAt(k);
+        put(&t, 8);
+    }
+    if (filled > 0)
+        stream.writeRawData(piece, filled);
+    filled = 0;
+    const int width = store.u16SampleBytes;
+    for (qint64 k = 0; k < count; ++k) {
+        quint16 v = 0;
+        std::memcpy(&v, store.pDataList->DataAt(quint64(k * width)), size_t(std::min(width, 2)));
+        v = remap.sample(v);
+        put(&v, 2);
+    }
+    if (filled > 0)
+        stream.writeRawData(piece, filled);
+}
+
 // ---- Block ------------------------------------------------------------------
 
 void savedRange(const WFM_LIST &store, qint64 startTs, qint64 endTs, qint64 &first, qint64 &last)
@@ -410,7 +461,10 @@ BlockStatus writeWaveformBlock(cBinStream &stream, const WaveformBlockSource &sr
     stream.writeRawData(reinterpret_cast<const char *>(&cursors), int(sizeof(cursors)));
     io.progress.add(1000);
 
-    if (!src.settingsOnly) {
+    if (src.convert && !src.settingsOnly) {
+        static const WFM_LIST kEmpty;
+        writeConvertedSampleSection(stream, src.store ? *src.store : kEmpty, *src.convert);
+    } else if (!src.settingsOnly) {
         qint64 first = 0, last = -1;
         if (src.store && src.store->count() > 0)
             savedRange(*src.store, src.startTs, src.endTs, first, last);

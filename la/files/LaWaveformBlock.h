@@ -153,6 +153,29 @@ BlockStatus writeSampleSection(cBinStream &stream, const WFM_LIST &store, qint64
 // record width becomes the power of two of bits that holds W bytes.
 BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVersion, const SampleIo &io);
 
+// ---- Conversion of a protocol-analyzer capture -----------------------------
+
+// The channel move of a converted capture: channels from `cut` on move to
+// channel + 16 - hole - cut; a 16-bit sample's bits move the same way.
+struct ChannelRemap {
+    int cut = 16;
+    int hole = 0;
+    int channel(int ch) const { return ch >= cut ? ch + 16 - hole - cut : ch; }
+    quint16 sample(quint16 v) const
+    {
+        const quint32 low = quint32(v) & ((1u << cut) - 1);
+        return quint16(low | ((quint32(v) >> cut) << (16 - hole)));
+    }
+};
+// The move for a capture's firmware id ('d', 'p', 'f', 'h', '~'); none without
+// mapping or for other ids.
+ChannelRemap convertedChannelRemap(qint32 firmwareId, bool mapping);
+
+// Writes the whole store as the converted block's sample section: N, W = 2,
+// the timestamps in 4096-byte pieces, each sample's first 16 bits moved by
+// `remap` in 4096-byte pieces. The caller holds the store's read lock.
+void writeConvertedSampleSection(cBinStream &stream, const WFM_LIST &store, const ChannelRemap &remap);
+
 // ---- Waveform block -------------------------------------------------------
 
 struct WaveformBlockSource {
@@ -170,6 +193,8 @@ struct WaveformBlockSource {
     std::function<bool(int row)> hasDecoder;
     std::function<void(int row, cBinStream &stream)> writeDecoder;
     std::vector<WaveformNote> notes;
+    // Set: the converted sample section (whole store, 16-bit samples moved by it).
+    const ChannelRemap *convert = nullptr;
 };
 
 // The stored samples a block saves for a range (times in picoseconds, -1 = the

@@ -344,6 +344,10 @@ public slots:
     bool onLoadLAW(cBinStream *pDataStream, QAtomicInt *pFileLoadProgress, QAtomicInt *pfForceStop);
     bool saveSampleStore(cBinStream &stream, bool release, QAtomicInt *progress, bool filtered);
     bool loadSampleStore(cBinStream &stream, QAtomicInt *progress);
+    // The block of a protocol-analyzer capture converted into a logic-analyzer
+    // file (version 106): the whole store as 16-bit samples, channels moved by
+    // the capture's firmware id when fMappingMode is set. Always true.
+    bool onCvtSaveLAW(cBinStream *pDataStream, qint32 i32FWID, bool fMappingMode, int *piProgress);
     QString fileError() const { return m_fileError; }
     // Notes as the capture file carries them (record and data each).
     const std::vector<la::files::WaveformNote> &fileNotes() const { return m_fileNotes; }

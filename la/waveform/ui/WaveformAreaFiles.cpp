@@ -227,3 +227,64 @@ bool WaveformArea::loadSampleStore(cBinStream &stream, QAtomicInt *progress)
     unlock();
     return st == la::files::BlockStatus::Ok;
 }
+
+bool WaveformArea::onCvtSaveLAW(cBinStream *pDataStream, qint32 i32FWID, bool fMappingMode, int *piProgress)
+{
+    Q_UNUSED(piProgress);
+    if (!pDataStream)
+        return true;
+    const la::files::ChannelRemap remap = la::files::convertedChannelRemap(i32FWID, fMappingMode);
+    la::files::WaveformBlockSource src;
+    src.version = la::files::kConvertedBlockVersion;
+    la::files::WaveformViewState &v = src.view;
+    v.viewStart = qint64(m_view.viewStart());
+    v.dataEnd = qint64(m_view.dataEnd());
+    v.span = qint64(m_view.span());
+    v.timeDivIndex = m_view.timeDivIndex();
+    v.reservedView = m_fileViewWord;
+    v.labelRect = m_layout.label;
+    v.channelRect = m_layout.side[0];
+    v.triggerPos = m_trigPos;
+    v.dsoPhase = m_dsoDelay;
+    v.triggerValid = m_trigValid;
+    v.vScroll = m_vScrollOffset;
+    src.rows = m_table.rows();
+    src.rowCount = m_table.count();
+    src.cursors = &m_cursors;
+    src.store = m_store.get();
+    src.convert = &remap;
+    src.channelsOf = [&](int row) {
+        const CHINFO &r = m_table.row(row);
+        std::vector<qint32> out;
+        for (int k = 0; k < r.iChCount && r.piChList; ++k)
+            out.push_back(r.piChList[k] >= 0 && r.piChList[k] < kLaExtDsoChannelBase ? remap.channel(r.piChList[k])
+                                                                                    : r.piChList[k]);
+        return out;
+    };
+    src.hasDecoder = [this](int row) { return m_decoders[size_t(row)] != nullptr; };
+    src.writeDecoder = [&](int row, cBinStream &s) {
+        // The decoder's settings with the channels of its inputs moved like the rows'.
+        QByteArray bytes;
+        {
+            cBinStream tmp(&bytes, QIODevice::WriteOnly);
+            m_decoders[size_t(row)]->saveSettings(tmp, la::files::kConvertedBlockVersion);
+            tmp.finish();
+        }
+        constexpr int kMapAt = 2 + 8 + 32 * 4, kMapEntries = 256;
+        for (int i = 0; i < kMapEntries && kMapAt + 4 * i + 4 <= bytes.size(); ++i) {
+            auto *p = reinterpret_cast<uchar *>(bytes.data() + kMapAt + 4 * i);
+            const qint32 ch = qint32((quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]);
+            if (ch < 0 || ch >= kLaExtDsoChannelBase)
+                continue;
+            const quint32 moved = quint32(remap.channel(ch));
+            p[0] = uchar(moved >> 24);
+            p[1] = uchar(moved >> 16);
+            p[2] = uchar(moved >> 8);
+            p[3] = uchar(moved);
+        }
+        s.writeRawData(bytes.constData(), bytes.size());
+    };
+    QReadLocker lock(&m_store->rwLock);
+    la::files::writeWaveformBlock(*pDataStream, src, la::files::SampleIo());
+    return true;
+}

@@ -43,6 +43,24 @@ constexpr int kLaLivePageKind = PageKinds::LiveLogicAnalyzer;
 // Registers the factories of the logic-analyzer pages (kinds 1 and 4).
 void registerLaPageFactories();
 
+// A protocol-analyzer capture to be written as a logic-analyzer file: the
+// area that holds it, the capture's firmware id and whether its channels are
+// moved, and what the short capture-settings block carries.
+struct LaConversionRecord {
+    WaveformArea *area = nullptr;
+    qint32 firmwareId = 0;
+    bool mapping = false;
+    qint32 workMode = 0;
+    qint64 sampleRate = 0;
+    quint32 threshold = 0;
+    TRIG_RECORD trigger{};
+    const LaCursorMeas *cursorPanel = nullptr;   // null: no cursor measurement units
+};
+// The body of the converted file: date, page flags -1, the version-106
+// waveform block, the version-106 capture settings and the cursor measurement
+// settings. False without a record or without its area.
+bool writeConvertedLaCapture(cBinStream &stream, const LaConversionRecord *record);
+
 class LaSubWindow : public VirtualSubWindow, public LaPageExports, public LaCaptureHost
 {
     Q_OBJECT

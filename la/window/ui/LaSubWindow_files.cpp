@@ -422,3 +422,19 @@ quint64 LaSubWindow::estimateVCDFileSize(qint64 start, qint64 end)
     cursorRange(int(start), int(end), s, e);
     return waveform->GetEstimateVCDFileSize(s, e, capture->capturedSampleRate(), false);
 }
+
+// ---- Conversion of a protocol-analyzer capture ------------------------------------------
+
+bool writeConvertedLaCapture(cBinStream &stream, const LaConversionRecord *record)
+{
+    if (!record || !record->area)
+        return false;
+    writePageBodyHead(stream, kConvertedPageFlags);
+    record->area->onCvtSaveLAW(&stream, record->firmwareId, record->mapping, nullptr);
+    writeLaSettingsV106(stream, record->workMode, record->sampleRate, record->threshold, record->trigger);
+    if (record->cursorPanel)
+        record->cursorPanel->saveSettings(stream);
+    else
+        stream << qint32(0) << qint32(0);
+    return !stream.hasError();
+}

@@ -589,3 +589,65 @@ TEST(WaveformBlock, CorruptCompressedBlockIsRefused)
     EXPECT_NE(r.status, BlockStatus::Ok);
     EXPECT_EQ(back.count(), 0);
 }
+
+TEST(WaveformBlock, ConvertedCaptureMovesChannelsBySampleFirmware)
+{
+    struct Case {
+        qint32 id;
+        bool mapping;
+        int from, to;
+        quint16 sample, moved;
+    } cases[] = {
+        {'h', true, 11, 15, 0x0800, 0x8000}, {'h', true, 10, 10, 0x0400, 0x0400},
+        {'d', true, 12, 14, 0x1001, 0x4001}, {'p', true, 13, 15, 0x2000, 0x8000},
+        {'f', true, 4, 14, 0x0010, 0x4000},  {'f', true, 3, 3, 0x0008, 0x0008},
+        {'~', true, 17, 15, 0xFFFF, 0xFFFF}, {'h', false, 11, 11, 0x0800, 0x0800},
+        {'x', true, 12, 12, 0x1000, 0x1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.from);
+        const ChannelRemap r = convertedChannelRemap(c.id, c.mapping);
+        EXPECT_EQ(r.channel(c.from), c.to);
+        EXPECT_EQ(r.sample(c.sample), c.moved);
+    }
+
+    // A converted block: version 106, no report row, 16-bit samples moved.
+    WFM_LIST store;
+    fillStore(store, 5000, 4);
+    Rows rows;
+    const CURSOR_INFO cursors = someCursors();
+    WaveformBlockSource src = sourceFor(rows, cursors, &store);
+    src.version = kConvertedBlockVersion;
+    src.notes.clear();
+    src.hasDecoder = {};
+    const ChannelRemap remap = convertedChannelRemap('h', true);
+    src.convert = &remap;
+    src.channelsOf = [&](int row) {
+        std::vector<qint32> out;
+        for (int k = 0; k < rows.rows[size_t(row)].iChCount; ++k)
+            out.push_back(remap.channel(rows.rows[size_t(row)].piChList[k]));
+        return out;
+    };
+    const QByteArray bytes = writeBlock(src, true);
+    WFM_LIST back;
+    back.resetToRam();
+    ReadResult r;
+    readBlock(bytes, true, back, r);
+    ASSERT_EQ(r.status, BlockStatus::Ok) << r.error.toStdString();
+    EXPECT_EQ(r.head.version, 106);
+    EXPECT_EQ(r.head.view.reportRow, -1);
+    EXPECT_EQ(r.notes.size(), 0u);
+    ASSERT_EQ(back.count(), 5000);
+    EXPECT_EQ(back.u16SampleBytes, 2);
+    for (qint64 i = 0; i < 5000; i += 7) {
+        quint32 v4 = 0;
+        store.readSample(i, &v4);
+        quint16 v = 0;
+        back.readSample(i, &v);
+        ASSERT_EQ(v, remap.sample(quint16(v4))) << i;
+        ASSERT_EQ(back.timeAt(i), store.timeAt(i));
+    }
+    // Channel 9 of the protocol row stays; none of these rows reaches 11.
+    EXPECT_EQ(r.head.rows[2].piChList[0], 9);
+}

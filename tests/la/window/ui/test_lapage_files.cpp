@@ -376,3 +376,75 @@ TEST_F(LaPageFilesTest, AStoppedSaveEndsAfterTheWaveformBlockAndDamagedBodiesFai
     ASSERT_TRUE(q->Load(s, false)) << q->fileError().toStdString();
     EXPECT_EQ(q->waveformArea()->store()->count(), 300000);
 }
+
+TEST_F(LaPageFilesTest, AConvertedProtocolCaptureOpensAsALogicAnalyzerPage)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    WaveformArea *a = p->waveformArea();
+    {
+        WFM_LIST *s = a->store();
+        QWriteLocker lock(&s->rwLock);
+        s->clearEntries();
+        const quint16 values[] = {0x0000, 0x0800, 0x1801, 0x0000};
+        for (int i = 0; i < 4; ++i)
+            s->append(quint64(1000 * (i + 1)), reinterpret_cast<const quint8 *>(&values[i]), 2);
+    }
+    while (a->labelCount() > 0)
+        a->onDelLabel(0);
+    CHINFO row;
+    std::memset(static_cast<void *>(&row), 0, sizeof(row));
+    row.setName(QStringLiteral("SCL"));
+    const qint32 scl[] = {11};
+    row.setChannels(scl, 1);
+    row.iHeight = 30;
+    ASSERT_TRUE(a->onAddLabel(&row));
+    row.clear();
+    std::memset(static_cast<void *>(&row), 0, sizeof(row));
+    row.setName(QStringLiteral("Bus"));
+    row.iLabelType = kLaRowBus;
+    const qint32 bus[] = {0, 11, 12};
+    row.setChannels(bus, 3);
+    row.iHeight = 30;
+    ASSERT_TRUE(a->onAddLabel(&row));
+    row.clear();
+
+    LaConversionRecord rec;
+    rec.area = a;
+    rec.firmwareId = 'h';
+    rec.mapping = true;
+    rec.workMode = 0x110041A;
+    rec.sampleRate = 100000000;
+    rec.threshold = 1800;
+    rec.cursorPanel = p->cursorMeasurement();
+    QByteArray bytes;
+    {
+        cBinStream s(&bytes, QIODevice::WriteOnly);
+        s.setBlockMode(true);
+        ASSERT_TRUE(writeConvertedLaCapture(s, &rec));
+        s.finish();
+    }
+    EXPECT_FALSE(writeConvertedLaCapture(*std::make_unique<cBinStream>(&bytes, QIODevice::ReadOnly), nullptr));
+
+    LaSubWindow *q = openLaPage();
+    ASSERT_NE(q, nullptr);
+    q->setReportKind(3);
+    cBinStream s(&bytes, QIODevice::ReadOnly);
+    s.setBlockMode(true);
+    ASSERT_TRUE(q->Load(s, false)) << q->fileError().toStdString();
+    WaveformArea *b = q->waveformArea();
+    ASSERT_EQ(b->labelCount(), 2);
+    EXPECT_EQ(b->label(0).piChList[0], 15);
+    ASSERT_EQ(b->label(1).iChCount, 3);
+    EXPECT_EQ(b->label(1).piChList[0], 0);
+    EXPECT_EQ(b->label(1).piChList[1], 15);
+    EXPECT_EQ(b->label(1).piChList[2], 16);
+    ASSERT_EQ(b->store()->count(), 4);
+    quint16 v = 0;
+    b->store()->readSample(1, &v);
+    EXPECT_EQ(v, 0x8000);
+    b->store()->readSample(2, &v);
+    EXPECT_EQ(v, 0x8001);   // bit 0 stays, bit 11 moves to 15, bit 12 to 16 (beyond the 16-bit sample)
+    EXPECT_EQ(q->captureEngine()->fileSettings().workMode, 0x110041Au);
+    EXPECT_FALSE(q->hasStoredWindowState());   // nothing follows the cursor settings
+}
