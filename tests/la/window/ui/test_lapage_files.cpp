@@ -188,7 +188,7 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     engine->setClockMode(1);
     engine->trigRecord().i32TrigType = 3;
     const qint64 memory = engine->memorySize();
-    const qint64 captured = engine->sampleRate(true);
+    const qint64 capturedRate = engine->sampleRate(true);
     const QStringList rows = rowTexts(a);
     CURSOR_INFO cursors = *a->cursorInfo();
     const int timeDiv = a->view().timeDivIndex();
@@ -219,7 +219,7 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     EXPECT_EQ(loaded->stopTimeMs(), 1234u);
     EXPECT_EQ(loaded->clockMode(), 1);
     EXPECT_EQ(loaded->memorySize(), memory);
-    EXPECT_EQ(loaded->sampleRate(true), captured);
+    EXPECT_EQ(loaded->sampleRate(true), capturedRate);
     EXPECT_EQ(loaded->trigRecord().i32TrigType, 3);
     EXPECT_TRUE(q->hasStoredWindowState());
     EXPECT_EQ(b->view().timeDivIndex(), timeDiv);
@@ -445,6 +445,6 @@ TEST_F(LaPageFilesTest, AConvertedProtocolCaptureOpensAsALogicAnalyzerPage)
     EXPECT_EQ(v, 0x8000);
     b->store()->readSample(2, &v);
     EXPECT_EQ(v, 0x8001);   // bit 0 stays, bit 11 moves to 15, bit 12 to 16 (beyond the 16-bit sample)
-    EXPECT_EQ(q->captureEngine()->fileSettings().workMode, 0x110041Au);
+    EXPECT_EQ(q->captureEngine()->workMode(), 0x110041Au);
     EXPECT_FALSE(q->hasStoredWindowState());   // nothing follows the cursor settings
 }
