@@ -1,6 +1,7 @@
 #include "la/files/GeneratorExport.h"
 
 #include "core/base/Helpers.h"
+#include "la/files/SampleExport.h"
 
 #include <QSaveFile>
 
@@ -42,6 +43,18 @@ public:
             }
         }
     }
+    // n copies of one line; polls the stop flag in long runs.
+    void repeat(const std::string &line, quint64 n, const QAtomicInt *stop)
+    {
+        for (quint64 i = 0; i < n; ++i) {
+            m_buf.append(line);
+            if (m_buf.size() >= kFlush) {
+                flush();
+                if (stop && stop->loadAcquire())
+                    return;
+            }
+        }
+    }
     bool flush()
     {
         if (!m_buf.empty() && m_file.write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
@@ -69,18 +82,10 @@ void setError(const GeneratorJob &job, const QString &text)
         *job.error = text;
 }
 
-// First index whose time is at or after t (count when none is).
-qint64 firstAtOrAfter(const WFM_LIST &store, quint64 t)
+void addProgress(const GeneratorJob &job, double d)
 {
-    qint64 lo = 0, hi = store.count();
-    while (lo < hi) {
-        const qint64 mid = lo + (hi - lo) / 2;
-        if (store.timeAt(mid) < t)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    if (job.progress)
+        job.progress->store(job.progress->load() + d);
 }
 
 } // namespace
@@ -111,7 +116,7 @@ bool writePatternVectorFile(const QString &path, const WFM_LIST &store, const Ge
         setError(job, QStringLiteral("The working frequency gives no vector period"));
         return false;
     }
-    const qint64 startIndex = firstAtOrAfter(store, s.rangeStart);
+    const qint64 startIndex = firstIndexAtOrAfter(store, s.rangeStart);
     if (startIndex >= count) {
         setError(job, QStringLiteral("No transition lies in the range"));
         return false;
@@ -138,10 +143,6 @@ bool writePatternVectorFile(const QString &path, const WFM_LIST &store, const Ge
     };
     const double limit = 0.95 * double(s.memoryDepth);
     const double step = 1.0 / double(count - startIndex);
-    auto addProgress = [&](double d) {
-        if (job.progress)
-            job.progress->store(job.progress->load() + d);
-    };
 
     LineWriter out(file);
     const quint64 initial = valueAt(startIndex > 0 ? startIndex - 1 : 0);
@@ -163,7 +164,7 @@ bool writePatternVectorFile(const QString &path, const WFM_LIST &store, const Ge
             setRange(n - 1);
             break;
         }
-        addProgress(step);
+        addProgress(job, step);
         const quint64 t = store.timeAt(n);
         if (t < curTime) {
             current = valueAt(n);
@@ -218,6 +219,152 @@ bool writePatternVectorFile(const QString &path, const WFM_LIST &store, const Ge
         out.vector(0x100, current);
         out.plain(2, current, nullptr);
     }
+    out.text(";");
+    if (!out.flush() || !file.commit()) {
+        setError(job, file.errorString());
+        return false;
+    }
+    if (job.progress)
+        job.progress->store(1.0);
+    return true;
+}
+
+QString buildDataFieldList(int n, bool withRanges)
+{
+    QString out;
+    for (int off = 0; off < n; off += 8) {
+        const QString hi = QString::number(off + 7), lo = QString::number(off);
+        out += withRanges ? QStringLiteral(",Data[%1..%2]:%1..%2").arg(hi, lo) : QStringLiteral(",Data[%1..%2]").arg(hi, lo);
+    }
+    return out;
+}
+
+bool writeCommandVectorFile(const QString &path, const WFM_LIST &store, const GeneratorExportSettings &settings,
+                            const GeneratorJob &job)
+{
+    const qint64 count = store.count();
+    if (count <= 0) {
+        setError(job, QStringLiteral("Waveform is empty!"));
+        return false;
+    }
+    GeneratorExportSettings s = settings;
+    if (s.rangeEnd < s.rangeStart)
+        std::swap(s.rangeStart, s.rangeEnd);
+    const quint64 period = generatorVectorPeriod(s);
+    if (period == 0) {
+        setError(job, QStringLiteral("The working frequency gives no vector period"));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        setError(job, file.errorString());
+        return false;
+    }
+    // The sample in effect at the range start (the last one at or before it).
+    qint64 startIndex = firstIndexAtOrAfter(store, s.rangeStart);
+    if (startIndex >= count || store.timeAt(startIndex) != s.rangeStart)
+        startIndex = std::max<qint64>(startIndex - 1, 0);
+
+    const int width = store.u16SampleBytes;
+    auto dataText = [&](qint64 k) {
+        std::string text;
+        const quint8 *p = store.pDataList->DataAt(quint64(k) * quint64(width));
+        char byte[8];
+        for (int b = 0; b < width; ++b) {
+            std::snprintf(byte, sizeof byte, "\t%02Xh", p[b]);
+            text += byte;
+        }
+        return text;
+    };
+    auto setRange = [&](qint64 last) {
+        if (!job.range)
+            return;
+        last = std::max(last, startIndex);
+        *job.range = {store.timeAt(startIndex), store.timeAt(last), quint64(startIndex), quint64(last)};
+    };
+    const double limit = 0.95 * double(s.memoryDepth);
+    const double step = 1.0 / double(count - startIndex);
+    const int channels = std::max(s.channelCount, 1);
+
+    LineWriter out(file);
+    qint64 currentIndex = startIndex > 0 ? startIndex - 1 : 0;
+    std::string text = dataText(currentIndex);
+    auto np = [&](quint64 n, const QAtomicInt *stop) { out.repeat("\tNP\t0\t" + text + "\r\n", n, stop); };
+    out.text("INPUTS VR_CMD:-2,VR_PARA:-1" + buildDataFieldList(channels - 1, true).toStdString() + ";\r\n");
+    out.text("DataRate " + formatBitRate(double(s.workFrequency), 1).toStdString() + ";\r\n");
+    out.text("VOLTAGE 2.5,3.3,3.3,3.3,3.3,3.3,3.3,1.6;\r\n");
+    out.text("PATTERN\r\n//VR_CMD, VR_PARA, " + buildDataFieldList(channels - 1, false).toStdString() + ";\r\n");
+    np(10, nullptr);
+    quint64 vectors = 10;
+    int label = 0;
+    quint64 curTime = s.rangeStart;
+    setRange(count - 1);
+    const quint64 idlePs = s.idleThresholdUs >= 0 ? quint64(double(s.idleThresholdUs) * 1e6) : 0;
+
+    for (qint64 n = startIndex; n < count && !out.failed(); ++n) {
+        if ((s.memoryDepth != 0 && double(vectors) > limit) || (job.stop && job.stop->loadAcquire())) {
+            setRange(n - 1);
+            break;
+        }
+        addProgress(job, step);
+        const quint64 t = store.timeAt(n);
+        if (t < curTime) {
+            currentIndex = n;
+            continue;
+        }
+        bool atEnd = false;
+        quint64 gap;
+        if (t > s.rangeEnd) {
+            atEnd = true;
+            gap = s.rangeEnd > curTime ? s.rangeEnd - curTime : 0;
+            setRange(n - 1);
+        } else {
+            gap = t - curTime;
+        }
+        text = dataText(currentIndex);
+        quint64 runs = quint64(double(gap) / double(period) + 0.5);
+        if (s.timestamped && runs > 4) {
+            for (quint64 remaining = runs - 4; remaining > 0;) {
+                const quint64 chunk = std::min<quint64>(remaining, 0x80000);
+                out.text("\tRP\t" + std::to_string(chunk) + "\t" + text + "\r\n");
+                ++vectors;
+                remaining -= chunk;
+            }
+            curTime += runs * period;
+        } else if (s.idleThresholdUs != -1 && gap >= idlePs && runs >= 4) {
+            const quint64 k = runs - 4;
+            const quint64 groups = k < 520000 ? 8 : k / 65000;
+            const quint64 loops = k / groups;
+            const quint64 rest = k % groups;
+            np(1, nullptr);
+            out.text("\tLC\t" + std::to_string(loops) + "\t" + text + "\r\n");
+            np(2, nullptr);
+            out.text(":A" + std::to_string(label) + "\r\n");
+            np(groups - 1, job.stop);
+            out.text("\tLP\tA" + std::to_string(label) + "\t" + text + "\r\n");
+            np(rest, job.stop);
+            vectors += groups + 5 + rest;
+            ++label;
+            curTime += runs * period;
+        } else {
+            if (s.memoryDepth != 0 && double(vectors + runs) > limit) {
+                const double room = limit - double(vectors);
+                runs = room > 0 ? quint64(room) : 0;
+            }
+            np(runs, job.stop);
+            vectors += runs;
+            curTime += runs * period;
+        }
+        currentIndex = n;
+        if (atEnd)
+            break;
+    }
+
+    np(5, nullptr);
+    if (s.repeatOutput)
+        out.text("\tJP\t0\t" + text + "\r\n");
+    np(1, nullptr);
+    out.text("\tWE\t0\t" + text + "\r\n");
     out.text(";");
     if (!out.flush() || !file.commit()) {
         setError(job, file.errorString());

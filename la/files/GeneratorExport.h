@@ -2,7 +2,8 @@
 // Generator files made from a logic-analyzer capture: a time range of the
 // sample store turned into output vectors of one fixed period (the period of
 // the generator's working frequency), for the pattern generator (".NTV", a
-// text program of command words and data values).
+// text program of command words and data values) and the command-vector
+// digital generator (".VRV", a text program of instructions and data bytes).
 //
 // The shared walk: each state between two stored transitions becomes a run of
 // round(gap / period) vectors, gap measured from the output clock (which moves
@@ -62,6 +63,16 @@ quint64 generatorVectorPeriod(const GeneratorExportSettings &s);
 // stored timestamp at or after the range start, an unusable frequency or ratio,
 // or a file that cannot be written. The caller holds the store's read lock.
 bool writePatternVectorFile(const QString &path, const WFM_LIST &store, const GeneratorExportSettings &settings,
+                            const GeneratorJob &job);
+
+// ",Data[7..0]:7..0,Data[15..8]:15..8" for n = 15 with ranges (",Data[7..0]" ... without):
+// one field per started group of eight channels below n.
+QString buildDataFieldList(int n, bool withRanges);
+
+// Writes the command-vector file. False (nothing written) for an empty store, an
+// unusable frequency or ratio, or a file that cannot be written. The caller
+// holds the store's read lock.
+bool writeCommandVectorFile(const QString &path, const WFM_LIST &store, const GeneratorExportSettings &settings,
                             const GeneratorJob &job);
 
 } // namespace la::files

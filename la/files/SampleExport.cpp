@@ -247,24 +247,26 @@ void busDecimal(const quint8 *rec, int recBytes, const std::vector<int> &channel
 
 } // namespace
 
+qint64 firstIndexAtOrAfter(const WFM_LIST &store, quint64 t)
+{
+    qint64 lo = 0, hi = store.count();
+    while (lo < hi) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        if (store.timeAt(mid) < t)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 ExportRange exportRange(const WFM_LIST &store, qint64 startTs, qint64 endTs)
 {
     ExportRange r;
     const qint64 n = store.count();
     if (n <= 0)
         return r;
-    // First index whose time is at or after t (n when none is).
-    auto lowerBound = [&](quint64 t) {
-        qint64 lo = 0, hi = n;
-        while (lo < hi) {
-            const qint64 mid = lo + (hi - lo) / 2;
-            if (store.timeAt(mid) < t)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return lo;
-    };
+    auto lowerBound = [&](quint64 t) { return firstIndexAtOrAfter(store, t); };
     r.first = startTs <= 0 ? 0 : std::max<qint64>(0, lowerBound(quint64(startTs)) - 1);
     r.last = endTs <= 0 ? n - 1 : std::min(lowerBound(quint64(endTs)), n - 1);
     if (r.last < r.first)

@@ -43,6 +43,9 @@ struct ExportRange {
     bool isEmpty() const { return last < first; }
 };
 
+// First stored index whose time is at or after t (the count when none is). No lock.
+qint64 firstIndexAtOrAfter(const WFM_LIST &store, quint64 t);
+
 // The range of an export over `store`; empty for an empty store.
 ExportRange exportRange(const WFM_LIST &store, qint64 startTs, qint64 endTs);
 

@@ -538,6 +538,7 @@ private:
     std::unique_ptr<WFM_LIST> m_store;
     std::function<bool()> m_keepUnfinishedExport;
     // Capture-file state (WaveformAreaFiles.cpp).
+    la::files::WaveformViewState fileViewState() const;
     std::vector<la::files::WaveformNote> m_fileNotes;
     qint32 m_fileViewWord = 0;
     QString m_fileError;

@@ -40,15 +40,9 @@ la::files::BlockProgress progressOf(QAtomicInt *counter)
 
 } // namespace
 
-bool WaveformArea::onSaveLAW(cBinStream *pDataStream, bool fSettingOnly, QAtomicInt *pFileProgress,
-                             qint64 i64StartTS, qint64 i64EndTS, int iSWFliterSize, QAtomicInt *pfForceStop)
+la::files::WaveformViewState WaveformArea::fileViewState() const
 {
-    Q_UNUSED(iSWFliterSize);   // the store's own samples are written (see the closing note of the save)
-    if (!pDataStream)
-        return true;
-    la::files::WaveformBlockSource src;
-    src.settingsOnly = fSettingOnly;
-    la::files::WaveformViewState &v = src.view;
+    la::files::WaveformViewState v;
     v.viewStart = qint64(m_view.viewStart());
     v.dataEnd = qint64(m_view.dataEnd());
     v.span = qint64(m_view.span());
@@ -61,6 +55,18 @@ bool WaveformArea::onSaveLAW(cBinStream *pDataStream, bool fSettingOnly, QAtomic
     v.triggerValid = m_trigValid;
     v.vScroll = m_vScrollOffset;
     v.reportRow = m_reportRow;
+    return v;
+}
+
+bool WaveformArea::onSaveLAW(cBinStream *pDataStream, bool fSettingOnly, QAtomicInt *pFileProgress,
+                             qint64 i64StartTS, qint64 i64EndTS, int iSWFliterSize, QAtomicInt *pfForceStop)
+{
+    Q_UNUSED(iSWFliterSize);   // the store's own samples are written (see the closing note of the save)
+    if (!pDataStream)
+        return true;
+    la::files::WaveformBlockSource src;
+    src.settingsOnly = fSettingOnly;
+    src.view = fileViewState();
     src.rows = m_table.rows();
     src.rowCount = m_table.count();
     src.cursors = &m_cursors;
@@ -236,18 +242,7 @@ bool WaveformArea::onCvtSaveLAW(cBinStream *pDataStream, qint32 i32FWID, bool fM
     const la::files::ChannelRemap remap = la::files::convertedChannelRemap(i32FWID, fMappingMode);
     la::files::WaveformBlockSource src;
     src.version = la::files::kConvertedBlockVersion;
-    la::files::WaveformViewState &v = src.view;
-    v.viewStart = qint64(m_view.viewStart());
-    v.dataEnd = qint64(m_view.dataEnd());
-    v.span = qint64(m_view.span());
-    v.timeDivIndex = m_view.timeDivIndex();
-    v.reservedView = m_fileViewWord;
-    v.labelRect = m_layout.label;
-    v.channelRect = m_layout.side[0];
-    v.triggerPos = m_trigPos;
-    v.dsoPhase = m_dsoDelay;
-    v.triggerValid = m_trigValid;
-    v.vScroll = m_vScrollOffset;
+    src.view = fileViewState();
     src.rows = m_table.rows();
     src.rowCount = m_table.count();
     src.cursors = &m_cursors;

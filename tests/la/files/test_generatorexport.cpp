@@ -186,3 +186,85 @@ TEST(PatternVectorFile, MemoryDepthStopAndRefusals)
     EXPECT_FALSE(writePatternVectorFile(none, empty, settings100MHz(0, 100), GeneratorJob()));
     EXPECT_FALSE(QFile::exists(none));
 }
+
+TEST(CommandVectorFile, HeaderRunsAndTrailer)
+{
+    testenv::ScopedTestFolder folder;
+    WFM_LIST store;
+    fill(store, {{0, 0x0102}, {100000, 0x0304}, {160000, 0x0506}});
+    const QString path = folder.file(QStringLiteral("a.VRV"));
+    ConvertedRange range;
+    GeneratorJob job;
+    job.range = &range;
+    ASSERT_TRUE(writeCommandVectorFile(path, store, settings100MHz(0, 300000), job));
+    const QByteArray np1 = "\tNP\t0\t\t02h\t01h\r\n", np2 = "\tNP\t0\t\t04h\t03h\r\n";
+    // The trailer carries the data text made last (the state before the last transition).
+    const QByteArray want = QByteArray("INPUTS VR_CMD:-2,VR_PARA:-1,Data[7..0]:7..0,Data[15..8]:15..8;\r\n"
+                                       "DataRate 100Mbps;\r\n"
+                                       "VOLTAGE 2.5,3.3,3.3,3.3,3.3,3.3,3.3,1.6;\r\n"
+                                       "PATTERN\r\n//VR_CMD, VR_PARA, ,Data[7..0],Data[15..8];\r\n") +
+                            lines(10, np1) + lines(10, np1) + lines(6, np2) + lines(5, np2) + np2 +
+                            "\tWE\t0\t\t04h\t03h\r\n;";
+    EXPECT_EQ(readAll(path), want);
+    EXPECT_EQ(range.endIndex, 2u);
+
+    EXPECT_EQ(buildDataFieldList(15, true), QStringLiteral(",Data[7..0]:7..0,Data[15..8]:15..8"));
+    const QString wide = buildDataFieldList(127, false);
+    EXPECT_TRUE(wide.endsWith(QStringLiteral(",Data[127..120]")));
+    EXPECT_EQ(wide.count(QStringLiteral(",Data[")), 16);
+}
+
+TEST(CommandVectorFile, RepeatLinesLoopsAndLeadIn)
+{
+    testenv::ScopedTestFolder folder;
+    WFM_LIST store;
+    const QString path = folder.file(QStringLiteral("b.VRV"));
+    struct Case {
+        const char *what;
+        quint64 runs;
+        bool timestamped;
+        int idleUs;
+        QByteArray body;   // between the lead-in and the trailer, data text "\t01h\t00h"
+    } cases[] = {
+        {"repeat of 5", 5, true, -1, "\tRP\t1\t\t01h\t00h\r\n"},
+        {"repeat of 600004", 600004, true, -1, "\tRP\t524288\t\t01h\t00h\r\n\tRP\t75712\t\t01h\t00h\r\n"},
+        {"4 timestamped: plain", 4, true, -1, lines(4, "\tNP\t0\t\t01h\t00h\r\n")},
+        {"loop of 4", 4, false, 0,
+         "\tNP\t0\t\t01h\t00h\r\n\tLC\t0\t\t01h\t00h\r\n" + lines(2, "\tNP\t0\t\t01h\t00h\r\n") + ":A0\r\n" +
+             lines(7, "\tNP\t0\t\t01h\t00h\r\n") + "\tLP\tA0\t\t01h\t00h\r\n"},
+        {"loop of 30", 30, false, 0,
+         "\tNP\t0\t\t01h\t00h\r\n\tLC\t3\t\t01h\t00h\r\n" + lines(2, "\tNP\t0\t\t01h\t00h\r\n") + ":A0\r\n" +
+             lines(7, "\tNP\t0\t\t01h\t00h\r\n") + "\tLP\tA0\t\t01h\t00h\r\n" + lines(2, "\tNP\t0\t\t01h\t00h\r\n")},
+        {"3 never loops", 3, false, 0, lines(3, "\tNP\t0\t\t01h\t00h\r\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Sample 0 (value 1) from 0, sample 1 (value 2) after `runs` vectors of 10 ns.
+        fill(store, {{0, 1}, {c.runs * 10000, 2}});
+        GeneratorExportSettings s = settings100MHz(0, c.runs * 10000);
+        s.timestamped = c.timestamped;
+        s.idleThresholdUs = c.idleUs;
+        ASSERT_TRUE(writeCommandVectorFile(path, store, s, GeneratorJob()));
+        const QByteArray text = readAll(path);
+        const QByteArray np = "\tNP\t0\t\t01h\t00h\r\n";
+        const int head = text.indexOf(lines(10, np));
+        ASSERT_GT(head, 0);
+        QByteArray body = text.mid(head + lines(10, np).size());
+        const QByteArray trailer = lines(6, np) + "\tWE\t0\t\t01h\t00h\r\n;";
+        ASSERT_TRUE(body.endsWith(trailer));
+        body.chop(trailer.size());
+        EXPECT_EQ(body, c.body);
+    }
+
+    // The lead-in holds the sample before the one in effect at the range start.
+    fill(store, {{0, 7}, {100000, 8}, {200000, 9}});
+    ASSERT_TRUE(writeCommandVectorFile(path, store, settings100MHz(150000, 250000), GeneratorJob()));
+    EXPECT_TRUE(readAll(path).contains(lines(10, "\tNP\t0\t\t07h\t00h\r\n")));
+
+    GeneratorExportSettings repeat = settings100MHz(0, 100000);
+    repeat.repeatOutput = 1;
+    ASSERT_TRUE(writeCommandVectorFile(path, store, repeat, GeneratorJob()));
+    // The range ends at the second sample: the last data text made is its state (8).
+    EXPECT_TRUE(readAll(path).endsWith(lines(5, "\tNP\t0\t\t08h\t00h\r\n") + "\tJP\t0\t\t08h\t00h\r\n" +
+                                       "\tNP\t0\t\t08h\t00h\r\n\tWE\t0\t\t08h\t00h\r\n;"));
+}
