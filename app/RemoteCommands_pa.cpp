@@ -1,11 +1,317 @@
-// Remote commands of the protocol-analyzer and exerciser pages. The dispatch
-// refuses them (1006, 1034) unless such a page is current; the handlers come
-// with the pages' report, statistics and result-list functions.
+// Remote commands of the protocol-analyzer page (and of the exerciser page,
+// a protocol-analyzer page of the third kind, for its report queries): start
+// and stop a capture, the current and the offered protocols, the record table
+// cell by cell, a row's detail, the statistics tree and the display filter.
+// The dispatch has already made sure the current page is of the right kind.
 
 #include "app/RemoteHandlers.h"
+#include "app/WYNMainWindow.h"
+
+#include "la/window/ui/LaToolBar.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAProtocolSettingsStore.h"
+#include "pa/framework/ProtocolBases.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/window/ui/PASubWindow.h"
+
+#include <QAbstractItemModel>
+#include <QTableView>
+
+namespace {
+
+PASubWindow *paPage(RemoteCall &call)
+{
+    return qobject_cast<PASubWindow *>(call.page);
+}
+
+quint32 text(RemoteCall &call, const QString &answer)
+{
+    call.answer = answer;
+    return RemoteCode::Text;
+}
+
+bool readInt(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.trimmed().toInt(&ok);
+    return ok;
+}
+
+// The record table as the page shows it (the filter applied).
+QAbstractItemModel *table(PASubWindow *page)
+{
+    if (QTableView *view = page->tableView()) {
+        if (view->model())
+            return view->model();
+    }
+    return page->model(0);
+}
+
+// ---------------------------------------------------------------- capture
+
+quint32 captureStart(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    if (page->isCapturing())
+        return RemoteCode::CaptureRunning;
+    emit page->ribbon()->sig_bnStartCapture_clicked();
+    return RemoteCode::Done;
+}
+
+quint32 captureStop(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    if (!page->isCapturing())
+        return RemoteCode::CaptureNotRunning;
+    emit page->ribbon()->sig_bnStopCapture_clicked();
+    return RemoteCode::Done;
+}
+
+quint32 captureStatus(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    QAbstractItemModel *model = table(page);
+    return text(call, QStringLiteral("%1,%2")
+                          .arg(page->isCapturing() ? QStringLiteral("Capturing") : QStringLiteral("Capture Finished"))
+                          .arg(model ? model->rowCount() : 0));
+}
+
+// ---------------------------------------------------------------- protocols
+
+quint32 protocolName(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    PAProtocolSettingsStore *store = page->settingsStore();
+    const int at = store ? store->IndexOf(qint32(page->protocolId())) : -1;
+    if (at < 0)
+        return 2;
+    return text(call, store->NameAt(at));
+}
+
+quint32 protocolList(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    PAProtocolSettingsStore *store = page->settingsStore();
+    if (!store)
+        return 2;
+    QStringList names;
+    for (int i = 0; i < store->Count(); ++i) {
+        if (ProtocolRegistered(store->IdAt(i)))
+            names << store->NameAt(i);
+    }
+    if (names.isEmpty())
+        return 2;
+    return text(call, names.join(QLatin1Char(',')));
+}
+
+// ---------------------------------------------------------------- record table
+
+quint32 rowCount(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    QAbstractItemModel *model = table(page);
+    return text(call, QString::number(model ? model->rowCount() : 0));
+}
+
+quint32 columnCount(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    QAbstractItemModel *model = table(page);
+    return text(call, QString::number(model ? model->columnCount() : 0));
+}
+
+quint32 cell(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    if (call.para.size() < 2)
+        return RemoteCode::InvalidParameter;
+    QAbstractItemModel *model = table(page);
+    int row = 0, column = 0;
+    if (!model || !readInt(call.para.at(0), row) || !readInt(call.para.at(1), column) || row < 0
+        || row >= model->rowCount() || column < 0 || column >= model->columnCount())
+        return 1013;
+    return text(call, model->index(row, column).data(Qt::DisplayRole).toString());
+}
+
+quint32 saveReport(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    if (call.para.value(0).isEmpty())
+        return RemoteCode::NoFile;
+    // The page offers no saving of its table in report form yet.
+    return RemoteCode::NotSupported;
+}
+
+quint32 detail(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    if (call.para.isEmpty())
+        return RemoteCode::NoStatisticsParameter;
+    int row = 0;
+    if (!readInt(call.para.first(), row) || row < 0)
+        return RemoteCode::InvalidParameter;
+    QAbstractItemModel *model = page->model(0);
+    if (!model || row >= model->rowCount())
+        return 1013;
+    const int column = qMax(0, FirstMarkedColumn(page->moduleContext(), 0));
+    // The row's detail text, as the detail view shows it.
+    constexpr int kDetailRole = 258;
+    return text(call, model->index(row, column).data(kDetailRole).toString());
+}
+
+// ---------------------------------------------------------------- statistics
+
+const PTC_STAT_LIST *statistics(PASubWindow *page)
+{
+    return PAStatistics(page->moduleContext(), 0);
+}
+
+// The item (or its child) the parameters name; *parent gets the parent id
+// (-1 for a top-level item). 0 or the error code.
+quint32 statisticsItemAt(PASubWindow *page, const QStringList &para, const PTC_STAT **item, int *parent)
+{
+    if (para.isEmpty())
+        return RemoteCode::NoStatisticsParameter;
+    int index = 0, sub = -1;
+    if (!readInt(para.at(0), index) || index < 0)
+        return RemoteCode::InvalidParameter;
+    if (para.size() > 1 && (!readInt(para.at(1), sub) || sub < -1))
+        return RemoteCode::InvalidParameter;
+    const PTC_STAT_LIST *list = statistics(page);
+    if (!list || index >= list->size())
+        return RemoteCode::OutOfRange;
+    const PTC_STAT &top = list->at(index);
+    if (sub < 0) {
+        *item = &top;
+        *parent = -1;
+        return 0;
+    }
+    if (!top.subList || sub >= top.subList->size())
+        return RemoteCode::OutOfRange;
+    *item = &top.subList->at(sub);
+    *parent = top.id;
+    return 0;
+}
+
+int childCount(const PTC_STAT &item)
+{
+    return item.subList ? item.subList->size() : 0;
+}
+
+quint32 statisticsCount(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    if (call.para.isEmpty()) {
+        const PTC_STAT_LIST *list = statistics(page);
+        return text(call, QString::number(list ? list->size() : 0));
+    }
+    const PTC_STAT *item = nullptr;
+    int parent = -1;
+    if (const quint32 code = statisticsItemAt(page, call.para.mid(0, 1), &item, &parent))
+        return code;
+    return text(call, QString::number(childCount(*item)));
+}
+
+quint32 statisticsData(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    const PTC_STAT *item = nullptr;
+    int parent = -1;
+    if (const quint32 code = statisticsItemAt(page, call.para, &item, &parent))
+        return code;
+    const QString name = QString::fromLatin1(item->name, int(qstrnlen(item->name, sizeof item->name)));
+    return text(call, QStringLiteral("%1,%2,%3,%4,%5,%6")
+                          .arg(item->v2)
+                          .arg(item->v3)
+                          .arg(qint16(parent))
+                          .arg(childCount(*item))
+                          .arg(item->rows.size())
+                          .arg(name));
+}
+
+quint32 statisticsRecords(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    if (call.para.size() < 2)
+        return RemoteCode::NoStatisticsParameter;
+    const PTC_STAT *item = nullptr;
+    int parent = -1;
+    if (const quint32 code = statisticsItemAt(page, call.para.mid(0, 2), &item, &parent))
+        return code;
+    int start = 0, count = 1000;
+    if (call.para.size() > 2 && (!readInt(call.para.at(2), start) || start < 0))
+        return RemoteCode::InvalidParameter;
+    if (call.para.size() > 3 && (!readInt(call.para.at(3), count) || count < 0))
+        return RemoteCode::InvalidParameter;
+    count = qMin(count, 1000);
+    QStringList numbers;
+    for (int i = start; i < item->rows.size() && numbers.size() < count; ++i)
+        numbers << QString::number(quint32(item->rows.at(i)));
+    return text(call, numbers.join(QLatin1Char(',')));
+}
+
+// ---------------------------------------------------------------- result lists, filter
+
+// The page keeps no result lists a client could read yet: every category is
+// empty once the parameters are read.
+quint32 resultList(RemoteCall &call)
+{
+    if (!paPage(call))
+        return RemoteCode::NotPaPage;
+    if (call.para.isEmpty())
+        return RemoteCode::NoStatisticsParameter;
+    if (WYNMainWindow::parseRemoteCategory(call.para.first()) < 0)
+        return RemoteCode::InvalidParameter;
+    return RemoteCode::OutOfRange;
+}
+
+quint32 filterState(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return RemoteCode::NotPaPage;
+    return text(call, page->IsFilterActive() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+const RemoteHandlerEntry kHandlers[] = {
+    {0x3001, captureStart},    {0x3002, captureStop},     {0x3003, captureStatus},  {0x3004, protocolName},
+    {0x3005, protocolList},    {0x3101, rowCount},        {0x3102, columnCount},    {0x3103, saveReport},
+    {0x3104, cell},            {0x3105, statisticsCount}, {0x3106, statisticsData}, {0x3107, statisticsRecords},
+    {0x3108, detail},          {0x3109, resultList},      {0x310A, resultList},     {0x310B, resultList},
+    {0x310C, resultList},      {0x310D, filterState},     {0x4101, rowCount},       {0x4102, columnCount},
+    {0x4103, saveReport},      {0x4104, cell},
+};
+
+} // namespace
 
 const RemoteHandlerEntry *remotePaHandlers(int *count)
 {
-    *count = 0;
-    return nullptr;
+    *count = int(sizeof kHandlers / sizeof kHandlers[0]);
+    return kHandlers;
 }

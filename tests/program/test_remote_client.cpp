@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUuid>
 
@@ -249,6 +250,49 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
     ASSERT_TRUE(second.connectTo(run.key, 5000));
     EXPECT_EQ(second.text(QStringLiteral("*IDN?")), idn);
     EXPECT_EQ(client.text(QStringLiteral("*IDN?")), idn);
+
+    // A protocol-analyzer page: captured, its records and statistics read.
+    EXPECT_EQ(client.ask(QStringLiteral("*FILE:ADDPAGE PA")), status(0, 0));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:START")), status(2, 1005));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:CAPTURE:STOP")), status(2, 1012));
+    EXPECT_FALSE(client.text(QStringLiteral("*PA:PROTOCOL?")).isEmpty());
+    EXPECT_FALSE(client.text(QStringLiteral("*PA:PROTOCOL:LIST?")).isEmpty());
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:CAPTURE:START")), status(0, 0));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:CAPTURE:START")).value(0), QStringLiteral("S:2,1004"));
+    timer.restart();
+    while (timer.elapsed() < 30000
+           && client.text(QStringLiteral("*PA:REPORT:ROWCOUNT?")).toInt() < 20)
+        QTest::qWait(100);
+    EXPECT_TRUE(client.text(QStringLiteral("*PA:CAPTURE:STATUS?")).startsWith(QStringLiteral("Capturing,")));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:CAPTURE:STOP")), status(0, 0));
+    timer.restart();
+    while (timer.elapsed() < 30000 && client.text(QStringLiteral("*STB?")) != QLatin1String("1"))
+        QTest::qWait(100);
+    const int rows = client.text(QStringLiteral("*PA:REPORT:ROWCOUNT?")).toInt();
+    EXPECT_GT(rows, 20);
+    EXPECT_EQ(client.text(QStringLiteral("*PA:CAPTURE:STATUS?")), QStringLiteral("Capture Finished,%1").arg(rows));
+    const int columns = client.text(QStringLiteral("*PA:REPORT:COLUMNCOUNT?")).toInt();
+    EXPECT_GT(columns, 3);
+    // The first row is the page's own message; every cell of a record row reads.
+    bool started = false;
+    for (int c = 0; c < columns; ++c)
+        started = started || client.text(QStringLiteral("*PA:REPORT:DATA? 0 %1").arg(c)) == QLatin1String("*** Capture Started");
+    EXPECT_TRUE(started);
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:REPORT:DATA? %1 0").arg(rows)), status(2, 1013));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:REPORT:DATA? 0")), status(2, 1015));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:REPORT:DETAIL? -1")), status(2, 1015));
+    EXPECT_EQ(client.text(QStringLiteral("*PA:FILTER:STATE?")), QStringLiteral("0"));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:STATISTICS:DATA? 0 -2")), status(2, 1015));
+    const int items = client.text(QStringLiteral("*PA:STATISTICS:COUNT?")).toInt();
+    EXPECT_GT(items, 0);
+    const QString item = client.text(QStringLiteral("*PA:STATISTICS:DATA? 0"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d+,-?\\d+,-1,\\d+,\\d+,.+$")).match(item).hasMatch())
+        << item.toStdString();
+    const QStringList records = client.text(QStringLiteral("*PA:STATISTICS:RECORD? 0 -1 0 5000")).split(QLatin1Char(','));
+    EXPECT_LE(records.size(), 1000);
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:STATISTICS:DATA? %1").arg(items)), status(2, 1014));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:RESULTLIST:COUNT? RESULT")), status(2, 1015));
+    EXPECT_EQ(client.ask(QStringLiteral("*JX:REPORT:DATA? 0 0")), status(2, 1034));
 
     // Closing every page leaves the program serving with no page.
     EXPECT_EQ(client.ask(QStringLiteral("*FILE:CLOSE -ALL")), status(0, 0));
