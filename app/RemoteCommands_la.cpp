@@ -10,11 +10,14 @@
 
 #include "core/base/Helpers.h"
 #include "la/capture/LaCapture.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaCursorMove.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "la/window/ui/LaToolBar.h"
 #include "remote/RemotePageHooks.h"
 
 #include <QFile>
+#include <QSplitter>
 
 namespace {
 
@@ -357,6 +360,259 @@ quint32 triggerJsonLoad(RemoteCall &call)
     return hook ? hook(page, content) : RemoteCode::JsonRejected;
 }
 
+// ---------------------------------------------------------------- view, window sizes, cursors
+
+// "C", "c" or "CursorC" (any case) name cursor C (index 2); -1 for anything else.
+int cursorIndex(const QString &text)
+{
+    QString letter;
+    if (text.size() == 1)
+        letter = text;
+    else if (text.size() == 7 && text.startsWith(QLatin1String("CURSOR"), Qt::CaseInsensitive))
+        letter = text.mid(6);
+    if (letter.isEmpty())
+        return -1;
+    const QChar c = letter.at(0).toUpper();
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? c.unicode() - 'A' : -1;
+}
+
+// A time in picoseconds (no unit: picoseconds), cut towards zero.
+bool readTime(const QString &text, qint64 &ps)
+{
+    double value = 0;
+    if (!parseTimeToPs(text.trimmed(), value) || !(value < 9.2e18 && value > -9.2e18))
+        return false;
+    ps = qint64(value);
+    return true;
+}
+
+WaveformArea *waveOf(RemoteCall &call)
+{
+    LaSubWindow *page = laPage(call);
+    return page ? page->waveformArea() : nullptr;
+}
+
+quint32 viewScale(RemoteCall &call)
+{
+    WaveformArea *wave = waveOf(call);
+    if (!wave)
+        return RemoteCode::NotLaPage;
+    qint64 ps = 0;
+    if (call.para.isEmpty() || !readTime(call.para.first(), ps) || ps <= 0)
+        return RemoteCode::InvalidParameter;
+    wave->setTimeDivision(quint64(ps));   // the view may keep its scale
+    return RemoteCode::Done;
+}
+
+quint32 viewMoveTo(RemoteCall &call)
+{
+    WaveformArea *wave = waveOf(call);
+    if (!wave)
+        return RemoteCode::NotLaPage;
+    const int cursor = cursorIndex(call.para.value(0));
+    if (cursor < 0)
+        return RemoteCode::InvalidParameter;
+    wave->gotoCursor(cursor);
+    return RemoteCode::Done;
+}
+
+quint32 viewStoreOrRestore(RemoteCall &call)
+{
+    if (!waveOf(call))
+        return RemoteCode::NotLaPage;
+    int parts = 0;
+    for (const QString &p : call.para) {
+        if (is(p, "-SCALE"))
+            parts |= 1;
+        else if (is(p, "-POS"))
+            parts |= 2;
+    }
+    if (!parts)
+        return RemoteCode::InvalidParameter;
+    // The view keeps no stored state a command could save or bring back yet.
+    return RemoteCode::NotSupported;
+}
+
+quint32 paneSize(RemoteCall &call, int pane)
+{
+    LaSubWindow *page = laPage(call);
+    if (!page)
+        return RemoteCode::NotLaPage;
+    if (call.para.isEmpty())
+        return RemoteCode::InvalidParameter;
+    const int size = call.para.first().toInt();   // no number counts as 0
+    if (size < 0)
+        return RemoteCode::InvalidParameter;
+    auto *splitter = page->findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (!splitter || splitter->count() < 2)
+        return RemoteCode::NotSupported;   // no report pane beside the waveform
+    QList<int> sizes = splitter->sizes();
+    const int other = 1 - pane;
+    sizes[other] = sizes[other] + sizes[pane] - size;
+    sizes[pane] = size;
+    splitter->setSizes(sizes);
+    return RemoteCode::Done;
+}
+
+quint32 waveformSize(RemoteCall &call)
+{
+    return paneSize(call, 0);
+}
+
+quint32 reportSize(RemoteCall &call)
+{
+    return paneSize(call, 1);
+}
+
+quint32 cursorDelete(RemoteCall &call)
+{
+    WaveformArea *wave = waveOf(call);
+    if (!wave)
+        return RemoteCode::NotLaPage;
+    if (call.para.isEmpty())
+        return RemoteCode::InvalidParameter;
+    if (call.para.first() == QLatin1String("-ALL")) {
+        wave->onDelCursor(-1);
+        return RemoteCode::Done;
+    }
+    const int cursor = cursorIndex(call.para.first());
+    if (cursor < 0)
+        return RemoteCode::InvalidParameter;
+    wave->onDelCursor(cursor);
+    return RemoteCode::Done;
+}
+
+LaCursorMove *cursorMove(RemoteCall &call)
+{
+    LaSubWindow *page = laPage(call);
+    return page && page->ribbon() ? page->ribbon()->cursorMove() : nullptr;
+}
+
+quint32 searchByEdge(RemoteCall &call)
+{
+    LaCursorMove *dlg = cursorMove(call);
+    if (!dlg)
+        return RemoteCode::NotLaPage;
+    if (call.para.size() < 3)
+        return RemoteCode::InvalidParameter;
+    const QString &edgeWord = call.para.at(2);
+    int edge = -1;
+    if (is(edgeWord, "RISE"))
+        edge = 0;
+    else if (is(edgeWord, "FALL"))
+        edge = 1;
+    else if (is(edgeWord, "EITHER") || is(edgeWord, "ALL"))
+        edge = 2;
+    if (edge < 0)
+        return RemoteCode::InvalidParameter;
+    QString multiplier = call.para.at(1);
+    if (multiplier.startsWith(QLatin1Char('x'), Qt::CaseInsensitive))
+        multiplier.remove(0, 1);
+    bool ok = false;
+    const int count = multiplier.toInt(&ok);
+    if (!ok || count < 1 || count > 4096 || (count & (count - 1)) != 0)
+        return RemoteCode::InvalidParameter;
+    return dlg->setSearchByEdge(call.para.at(0), count, edge) ? RemoteCode::Done : 1022;
+}
+
+quint32 searchByTime(RemoteCall &call)
+{
+    LaCursorMove *dlg = cursorMove(call);
+    if (!dlg)
+        return RemoteCode::NotLaPage;
+    qint64 ps = 0;
+    if (call.para.isEmpty() || !readTime(call.para.first(), ps))
+        return RemoteCode::InvalidParameter;
+    dlg->setSearchByTime(ps);
+    return RemoteCode::Done;
+}
+
+quint32 searchByValue(RemoteCall &call)
+{
+    LaCursorMove *dlg = cursorMove(call);
+    if (!dlg)
+        return RemoteCode::NotLaPage;
+    if (call.para.size() < 2)
+        return RemoteCode::InvalidParameter;
+    return dlg->setSearchByValueMatch(call.para.at(0), call.para.at(1)) ? RemoteCode::Done
+                                                                         : RemoteCode::InvalidParameter;
+}
+
+quint32 searchPulseWidth(RemoteCall &call)
+{
+    LaCursorMove *dlg = cursorMove(call);
+    if (!dlg)
+        return RemoteCode::NotLaPage;
+    const QStringList &p = call.para;
+    if (p.size() < 4)
+        return RemoteCode::InvalidParameter;
+    int pulse = -1;
+    if (is(p.at(1), "HIGH"))
+        pulse = 0;
+    else if (is(p.at(1), "LOW"))
+        pulse = 1;
+    else if (is(p.at(1), "ALL") || is(p.at(1), "EITHER"))
+        pulse = 2;
+    if (pulse < 0)
+        return RemoteCode::InvalidParameter;
+    static const char *const conditions[] = {"G", "L", "GE", "LE", "E", "NE", "INRANGE", "OUTRANGE"};
+    int condition = -1;
+    for (int i = 0; i < 8; ++i) {
+        if (is(p.at(2), conditions[i]))
+            condition = i;
+    }
+    if (condition < 0)
+        return RemoteCode::InvalidParameter;
+    qint64 t1 = 0, t2 = 0;
+    if (!readTime(p.at(3), t1))
+        return RemoteCode::InvalidParameter;
+    if (condition >= 6 && !readTime(p.value(4), t2))
+        return RemoteCode::InvalidParameter;
+    return dlg->setSearchPulseWidth(p.at(0), pulse, condition, t1, t2) ? RemoteCode::Done : RemoteCode::NoHandler;
+}
+
+quint32 searchStart(RemoteCall &call)
+{
+    LaCursorMove *dlg = cursorMove(call);
+    WaveformArea *wave = waveOf(call);
+    if (!dlg || !wave)
+        return RemoteCode::NotLaPage;
+    const QStringList &p = call.para;
+    if (p.size() < 2)
+        return RemoteCode::InvalidParameter;
+    int direction = -1;
+    if (is(p.at(0), "LEFT"))
+        direction = 1;
+    else if (is(p.at(0), "RIGHT"))
+        direction = 0;
+    const int cursor = cursorIndex(p.at(1));
+    if (direction < 0 || cursor < 0)
+        return RemoteCode::InvalidParameter;
+    int count = 1;
+    bool highlight = true;
+    if (p.size() >= 4) {
+        for (int i = 2; i < p.size(); ++i) {
+            if (is(p.at(i), "MULTIPLE")) {
+                // A missing count counts as 1.
+                bool ok = false;
+                const int n = p.value(i + 1).toInt(&ok);
+                count = (ok && n > 0) ? n : 1;
+                if (i + 1 < p.size())
+                    ++i;
+            } else if (is(p.at(i), "NOHIGHLIGHT")) {
+                highlight = false;
+            }
+        }
+    }
+    const bool wasHighlighting = wave->searchHighlight();
+    wave->setSearchHighlight(highlight);
+    const bool started = dlg->startSearch(direction, cursor, count);
+    wave->setSearchHighlight(wasHighlighting);
+    if (!started)
+        return RemoteCode::NoHandler;
+    return wave->GetCursorMoveResult() ? RemoteCode::Done : 1023;
+}
+
 const RemoteHandlerEntry kHandlers[] = {
     {0x2001, captureStart},      {0x2002, captureStop},       {0x2003, captureTriggered},
     {0x2004, captureProgress},   {0x2005, captureStatus},     {0x2006, captureMode},
@@ -364,7 +620,11 @@ const RemoteHandlerEntry kHandlers[] = {
     {0x200A, channelWidthList},  {0x200B, channelWidthQuery}, {0x200C, channelWidthSet},
     {0x200D, selectSlotB},       {0x200E, transitionalStorage}, {0x200F, triggerType},
     {0x2010, storeMode},         {0x2011, notSupported},      {0x2012, notSupported},
-    {0x2013, notSupported},      {0x2014, triggerJsonLoad},
+    {0x2013, notSupported},      {0x2014, triggerJsonLoad},   {0x2401, waveformSize},
+    {0x2402, reportSize},        {0x2501, viewScale},         {0x2502, viewMoveTo},
+    {0x2503, viewStoreOrRestore}, {0x2504, viewStoreOrRestore}, {0x2601, cursorDelete},
+    {0x2602, searchStart},       {0x2650, searchByEdge},      {0x2651, searchByTime},
+    {0x2652, searchByValue},     {0x2653, searchPulseWidth},
 };
 
 } // namespace
