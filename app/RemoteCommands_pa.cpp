@@ -24,6 +24,13 @@ PASubWindow *paPage(RemoteCall &call)
     return qobject_cast<PASubWindow *>(call.page);
 }
 
+// The answer when the current page is not one these commands can read.
+quint32 wrongPage(const RemoteCall &call)
+{
+    return call.page && call.page->pageKind() == PageKinds::Exerciser ? RemoteCode::NotExerciserPage
+                                                                        : RemoteCode::NotPaPage;
+}
+
 quint32 text(RemoteCall &call, const QString &answer)
 {
     call.answer = answer;
@@ -53,7 +60,7 @@ quint32 captureStart(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     if (page->isCapturing())
         return RemoteCode::CaptureRunning;
     emit page->ribbon()->sig_bnStartCapture_clicked();
@@ -64,7 +71,7 @@ quint32 captureStop(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     if (!page->isCapturing())
         return RemoteCode::CaptureNotRunning;
     emit page->ribbon()->sig_bnStopCapture_clicked();
@@ -75,7 +82,7 @@ quint32 captureStatus(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     QAbstractItemModel *model = table(page);
     return text(call, QStringLiteral("%1,%2")
                           .arg(page->isCapturing() ? QStringLiteral("Capturing") : QStringLiteral("Capture Finished"))
@@ -88,7 +95,7 @@ quint32 protocolName(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     PAProtocolSettingsStore *store = page->settingsStore();
     const int at = store ? store->IndexOf(qint32(page->protocolId())) : -1;
     if (at < 0)
@@ -100,7 +107,7 @@ quint32 protocolList(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     PAProtocolSettingsStore *store = page->settingsStore();
     if (!store)
         return 2;
@@ -120,7 +127,7 @@ quint32 rowCount(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     QAbstractItemModel *model = table(page);
     return text(call, QString::number(model ? model->rowCount() : 0));
 }
@@ -129,7 +136,7 @@ quint32 columnCount(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     QAbstractItemModel *model = table(page);
     return text(call, QString::number(model ? model->columnCount() : 0));
 }
@@ -138,7 +145,7 @@ quint32 cell(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     if (call.para.size() < 2)
         return RemoteCode::InvalidParameter;
     QAbstractItemModel *model = table(page);
@@ -153,7 +160,7 @@ quint32 saveReport(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     if (call.para.value(0).isEmpty())
         return RemoteCode::NoFile;
     // The page offers no saving of its table in report form yet.
@@ -164,7 +171,7 @@ quint32 detail(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     if (call.para.isEmpty())
         return RemoteCode::NoStatisticsParameter;
     int row = 0;
@@ -222,7 +229,7 @@ quint32 statisticsCount(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     if (call.para.isEmpty()) {
         const PTC_STAT_LIST *list = statistics(page);
         return text(call, QString::number(list ? list->size() : 0));
@@ -238,7 +245,7 @@ quint32 statisticsData(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     const PTC_STAT *item = nullptr;
     int parent = -1;
     if (const quint32 code = statisticsItemAt(page, call.para, &item, &parent))
@@ -257,7 +264,7 @@ quint32 statisticsRecords(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     if (call.para.size() < 2)
         return RemoteCode::NoStatisticsParameter;
     const PTC_STAT *item = nullptr;
@@ -283,7 +290,7 @@ quint32 statisticsRecords(RemoteCall &call)
 quint32 resultList(RemoteCall &call)
 {
     if (!paPage(call))
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     if (call.para.isEmpty())
         return RemoteCode::NoStatisticsParameter;
     if (WYNMainWindow::parseRemoteCategory(call.para.first()) < 0)
@@ -295,7 +302,7 @@ quint32 filterState(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
-        return RemoteCode::NotPaPage;
+        return wrongPage(call);
     return text(call, page->IsFilterActive() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

@@ -160,7 +160,8 @@ TEST_F(RemoteDispatchTest, PreconditionsAndUnknownCommandsGiveTheirCodes)
     addPage(PageKinds::Exerciser);
     EXPECT_TRUE(answers(send("*FILE:ADDPAGE LA"), 2, 1003));
     EXPECT_TRUE(answers(send("*JX:CAPTURE:STOP"), 2, 9998));
-    EXPECT_TRUE(answers(send("*JX:REPORT:DATA?"), 2, 9998));
+    // The test's exerciser page is no protocol-analyzer page: its report cannot be read.
+    EXPECT_TRUE(answers(send("*JX:REPORT:DATA? 0 0"), 2, 1034));
 }
 
 TEST_F(RemoteDispatchTest, AnOpenModalDialogMakesTheProgramBusy)
