@@ -14,8 +14,16 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/window/ui/PASubWindow.h"
 
+#include "core/device/DrvLib.h"
+
 #include <QAbstractItemModel>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QTableView>
+
+#include <cstdlib>
 
 namespace {
 
@@ -306,9 +314,151 @@ quint32 filterState(RemoteCall &call)
     return text(call, page->IsFilterActive() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+// ---------------------------------------------------------------- settings file, firmware parameters
+
+constexpr int kParamCapacity = 40960;
+
+// Imports a settings file's content into the page (the order of the tests is
+// the order of the answers a client relies on).
+quint32 importSettings(PASubWindow *page, const QByteArray &content)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return RemoteCode::JsonRejected;
+    const QJsonObject root = doc.object();
+    if (root.value(QStringLiteral("importSchema")).toString().compare(QLatin1String("PA Setting"), Qt::CaseInsensitive)
+        != 0)
+        return RemoteCode::JsonRejected;
+    if (page->isCapturing())
+        return RemoteCode::CaptureRunning;
+    bool channels = false;
+    if (root.contains(QStringLiteral("settings"))) {
+        const QJsonValue settings = root.value(QStringLiteral("settings"));
+        if (!settings.isObject())
+            return RemoteCode::JsonRejected;
+        for (const QString &key : settings.toObject().keys()) {
+            if (key != QLatin1String("channels"))
+                return RemoteCode::NoJsonExchange;
+            channels = true;
+        }
+    }
+    if (root.contains(QStringLiteral("filter")))
+        return RemoteCode::NoJsonExchange;   // filters cannot be imported
+    if (!root.contains(QStringLiteral("protocol")))
+        return RemoteCode::NoStatisticsParameter;
+    PAProtocolSettingsStore *store = page->settingsStore();
+    if (!store)
+        return RemoteCode::NoPage;
+    const QJsonValue value = root.value(QStringLiteral("protocol"));
+    const QString wanted =
+        (value.isDouble() ? QString::number(qint64(value.toDouble())) : value.toString()).trimmed();
+    int at = -1;
+    for (int i = 0; i < store->Count() && at < 0; ++i) {
+        if (store->NameAt(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            at = i;
+    }
+    if (at < 0 && !wanted.isEmpty()) {
+        const QByteArray digits = wanted.toLatin1();
+        char *end = nullptr;
+        const unsigned long id = std::strtoul(digits.constData(), &end, 0);
+        if (end && *end == 0 && id <= 0x7FFFFFFFul)
+            at = store->IndexOf(qint32(id));
+    }
+    if (at < 0)
+        return RemoteCode::InvalidParameter;
+    const qint32 id = store->IdAt(at);
+    if (!ProtocolRegistered(id))
+        return RemoteCode::NoJsonExchange;
+    if (channels)
+        return RemoteCode::NoJsonExchange;   // channel settings cannot be imported
+    PAModuleCtx *ctx = page->moduleContext();
+    const qint32 current = qint32(page->protocolId());
+    if (id != current) {
+        const quint32 slot = page->deviceSlot(0);
+        if (slot < VirtualSubWindow::kNoDevice && !DrvLib::paSelectProtocol(slot, id)) {
+            DrvLib::paSelectProtocol(slot, current);
+            return RemoteCode::NoHandler;
+        }
+        // As the protocol selection's OK does.
+        if (!page->ApplyProtocolSelection(id))
+            return RemoteCode::NoHandler;
+        if (store->HasParam(id))
+            PASetParam(ctx, store->ParamBlobOf(id), store->ParamLength(id));
+        page->SetFWID(id, false);
+        page->SetModel();
+    }
+    QByteArray blob(kParamCapacity, '\0');
+    const qint32 n = PAGetParam(ctx, blob.data(), blob.size());
+    if (n > 0)
+        store->SaveParam(id, blob.constData(), n);
+    return RemoteCode::Done;
+}
+
+quint32 settingsLoad(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return wrongPage(call);
+    if (call.para.isEmpty())
+        return RemoteCode::NoStatisticsParameter;
+    QFile file(call.para.first());
+    if (!file.open(QIODevice::ReadOnly))
+        return RemoteCode::NoFile;
+    // A settings file is small; anything far larger is none.
+    if (file.size() > (qint64(1) << 20))
+        return RemoteCode::JsonRejected;
+    QByteArray content = file.readAll();
+    if (content.size() > 2 && content.startsWith("\xEF\xBB\xBF"))
+        content.remove(0, 3);
+    if (content.isEmpty())
+        return RemoteCode::JsonRejected;
+    return importSettings(page, content);
+}
+
+quint32 settingsSave(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return wrongPage(call);
+    if (call.para.isEmpty())
+        return RemoteCode::NoStatisticsParameter;
+    PAProtocolSettingsStore *store = page->settingsStore();
+    const int at = store ? store->IndexOf(qint32(page->protocolId())) : -1;
+    if (at < 0)
+        return RemoteCode::NoPage;
+    QJsonObject root;
+    root.insert(QStringLiteral("importSchema"), QStringLiteral("PA Setting"));
+    root.insert(QStringLiteral("protocol"), store->NameAt(at));
+    QSaveFile file(call.para.first());
+    if (!file.open(QIODevice::WriteOnly))
+        return RemoteCode::NoFile;
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return file.commit() ? RemoteCode::Done : RemoteCode::NoFile;
+}
+
+quint32 firmwareParameters(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return wrongPage(call);
+    PAModuleCtx *ctx = page->moduleContext();
+    if (!ctx)
+        return RemoteCode::NoPage;
+    quint8 *block = nullptr;
+    const qint32 length = PABuildFwParam(ctx, &block);
+    if (!block)
+        return RemoteCode::NoJsonExchange;
+    const qint64 magnitude = length < 0 ? -qint64(length) : qint64(length);
+    const QByteArray hex = QByteArray(reinterpret_cast<const char *>(block), int(magnitude)).toHex().toUpper();
+    delete[] block;
+    return text(call, QStringLiteral("%1,%2,%3").arg(magnitude).arg(length < 0 ? 1 : 0).arg(QString::fromLatin1(hex)));
+}
+
 const RemoteHandlerEntry kHandlers[] = {
     {0x3001, captureStart},    {0x3002, captureStop},     {0x3003, captureStatus},  {0x3004, protocolName},
-    {0x3005, protocolList},    {0x3101, rowCount},        {0x3102, columnCount},    {0x3103, saveReport},
+    {0x3005, protocolList},    {0x3006, settingsLoad},    {0x3007, settingsSave},   {0x3008, firmwareParameters},
+    {0x3101, rowCount},        {0x3102, columnCount},    {0x3103, saveReport},
     {0x3104, cell},            {0x3105, statisticsCount}, {0x3106, statisticsData}, {0x3107, statisticsRecords},
     {0x3108, detail},          {0x3109, resultList},      {0x310A, resultList},     {0x310B, resultList},
     {0x310C, resultList},      {0x310D, filterState},     {0x4101, rowCount},       {0x4102, columnCount},

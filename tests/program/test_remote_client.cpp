@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTest>
@@ -288,8 +290,37 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
     EXPECT_EQ(client.ask(QStringLiteral("*FILE:ADDPAGE PA")), status(0, 0));
     EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:START")), status(2, 1005));
     EXPECT_EQ(client.ask(QStringLiteral("*PA:CAPTURE:STOP")), status(2, 1012));
-    EXPECT_FALSE(client.text(QStringLiteral("*PA:PROTOCOL?")).isEmpty());
     EXPECT_FALSE(client.text(QStringLiteral("*PA:PROTOCOL:LIST?")).isEmpty());
+    // I2C chosen by a settings file (protocol by id), the page's own file written back.
+    struct Settings {
+        const char *content;
+        QStringList answer;
+    };
+    const QString settings = run.folder.path() + QStringLiteral("/pa settings.json");
+    const Settings files[] = {
+        {"{\"importSchema\":\"Trigger\",\"protocol\":100}", status(2, 1016)},
+        {"not json", status(2, 1016)},
+        {"", status(2, 1016)},
+        {"{\"importSchema\":\"pa setting\",\"protocol\":100,\"filter\":{}}", status(2, 9995)},
+        {"{\"importSchema\":\"PA Setting\",\"protocol\":\"no such\"}", status(2, 1015)},
+        {"{\"importSchema\":\"PA Setting\"}", status(2, 14)},
+        {"\xEF\xBB\xBF{\"importSchema\":\"PA Setting\",\"protocol\":100,\"settings\":{}}", status(0, 0)},
+    };
+    for (const Settings &f : files) {
+        ASSERT_TRUE(testenv::writeFile(settings, QByteArray(f.content)));
+        EXPECT_EQ(client.ask(QStringLiteral("*PA:SETTING:JSON:LOAD \"%1\"").arg(settings)), f.answer) << f.content;
+    }
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:SETTING:JSON:LOAD \"%1\"").arg(settings + QStringLiteral(".none"))),
+              status(2, 1010));
+    const QString i2c = client.text(QStringLiteral("*PA:PROTOCOL?"));
+    EXPECT_FALSE(i2c.isEmpty());
+    const QString savedSettings = run.folder.path() + QStringLiteral("/pa saved.json");
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:SETTING:JSON:SAVE \"%1\"").arg(savedSettings)), status(0, 0));
+    const QJsonObject written = QJsonDocument::fromJson(testenv::readFile(savedSettings)).object();
+    EXPECT_EQ(written.value(QStringLiteral("importSchema")).toString(), QStringLiteral("PA Setting"));
+    EXPECT_EQ(written.value(QStringLiteral("protocol")).toString(), i2c);
+    const QString fw = client.text(QStringLiteral("*PA:SETTING:FWPARAM?"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+,[01],[0-9A-F]*$")).match(fw).hasMatch()) << fw.toStdString();
     EXPECT_EQ(client.ask(QStringLiteral("*PA:CAPTURE:START")), status(0, 0));
     EXPECT_EQ(client.ask(QStringLiteral("*PA:CAPTURE:START")).value(0), QStringLiteral("S:2,1004"));
     timer.restart();
