@@ -164,8 +164,11 @@ quint32 captureMode(RemoteCall &call)
 
 // ---------------------------------------------------------------- capture settings
 
+// The ribbon's sample-rate list, refreshed first.
 QList<qint64> sampleRates(LaSubWindow *page)
 {
+    if (page->ribbon())
+        return page->ribbon()->sampleRateList(true);
     const auto &hook = RemotePageHooks::get().laSampleRates;
     return hook ? hook(page) : QList<qint64>();
 }

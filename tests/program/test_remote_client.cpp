@@ -170,6 +170,14 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
     EXPECT_EQ(client.text(QStringLiteral("*LA:CAPTURE:MODE?")), QStringLiteral("RAM"));
     EXPECT_EQ(client.text(QStringLiteral("*LA:I_CAPTURE:CHANNELWIDTHLIST?")), QStringLiteral("16"));
     EXPECT_EQ(client.ask(QStringLiteral("*LA:I_CAPTURE:CHANNELWIDTH?")), status(2, 2));
+    // Sample rates: the ribbon's list, one of them chosen and read back.
+    const QStringList rates = client.text(QStringLiteral("*LA:I_CAPTURE:SAMPLERATELIST?")).split(QLatin1Char(','));
+    ASSERT_FALSE(rates.isEmpty());
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:I_CAPTURE:SAMPLERATE %1").arg(rates.first())), status(0, 0));
+    EXPECT_FALSE(client.text(QStringLiteral("*LA:I_CAPTURE:SAMPLERATE?")).isEmpty());
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:I_CAPTURE:SAMPLERATE 0")), status(2, 1015));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:I_CAPTURE:SAMPLERATE 3 hz")), status(2, 1028));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:I_CAPTURE:SAMPLERATE")), status(2, 13));
 
     // A capture, polled to its end.
     EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:START")), status(0, 0));
