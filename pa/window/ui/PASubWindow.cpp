@@ -1774,6 +1774,7 @@ void PASubWindow::setUpResultLists()
         connect(list, &cRecordList::sigGotoRecord, this, &PASubWindow::onGotoRecord);
         connect(list, &cRecordList::sigIsBookmark, this, &PASubWindow::onIsBookmark, Qt::DirectConnection);
         connect(list, &cRecordList::sigBMKOper, this, &PASubWindow::onBMKOper, Qt::DirectConnection);
+        connect(list, &cRecordList::sigSaveRptList, this, &PASubWindow::onSaveRptList);
         list->setVisible(show);
     }
 }
@@ -1918,4 +1919,39 @@ void PASubWindow::doCopyAction()
     for (int c = 0; c < ColumnCount(&m_ctx, table); ++c)
         text += view->model()->index(current.row(), c).data().toString() + QStringLiteral(", ");
     QGuiApplication::clipboard()->setText(text);
+}
+
+bool PASubWindow::SaveResultListText(int kind, const QString &fileName, bool csv)
+{
+    cRecordList *list = resultList(kind);
+    if (!list || list->RowCount() == 0)
+        return false;
+    PATableTextJob job;
+    job.model = list->model();
+    for (int c = 0; c < list->ColumnCount(); ++c)
+        job.columns << c;
+    job.csv = csv;
+    job.forceStop = &m_forceStop;
+    job.progress = &m_progressValue;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to open file!"));
+        return false;
+    }
+    QTextStream out(&file);
+    if (!PAWriteTableTextFile(out, job, 0, list->RowCount())) {
+        file.close();
+        file.remove();
+        emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to save the file!"));
+        return false;
+    }
+    return true;
+}
+
+void PASubWindow::onSaveRptList(int iType, int)
+{
+    const QString name = QFileDialog::getSaveFileName(this, tr("Save CSV file"), QString(),
+                                                      tr("Comma Seperated Values (*.csv);;Text (*.txt)"));
+    if (!name.isEmpty())
+        SaveResultListText(iType, name, name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive));
 }

@@ -146,6 +146,8 @@ public:
     QVector<int> ExportColumns() const;
     bool SaveTableText(const PATextExportOptions &options);
     bool SaveNavigator(const QString &fileName);
+    // A result list (all its columns) as text or CSV.
+    bool SaveResultListText(int kind, const QString &fileName, bool csv);
 
 signals:
     void sig_FilterApplyClick();
@@ -201,6 +203,7 @@ public slots:
     void onIsBookmark(bool &state, QModelIndex index, int iType, int iID);
     void onBMKOper(int iOper, int iType, int iLine, int iID);
     void OnUpdateResultWinData();
+    void onSaveRptList(int iType, int iID);
 
 protected:
     void changeEvent(QEvent *e) override;

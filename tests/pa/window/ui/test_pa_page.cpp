@@ -415,6 +415,19 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     cRecordList *marks = back->resultList(3);
     EXPECT_EQ(marks->RowCount(), 2);
     EXPECT_EQ(marks->model()->index(1, 0).data().toString(), "13");
+    // A result list saved as text: its header and the rows it shows.
+    const QString listFile = folder.file(QStringLiteral("marks.txt"));
+    ASSERT_TRUE(back->SaveResultListText(3, listFile, false));
+    const QStringList listLines = QString::fromUtf8(testenv::readFile(listFile)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(listLines.size(), 4);
+    EXPECT_TRUE(listLines[0].startsWith(QStringLiteral("Line No.,")));
+    for (int i = 0; i < 2; ++i) {
+        QStringList cells;
+        for (int c = 0; c < marks->ColumnCount(); ++c)
+            cells << marks->model()->index(i, c).data().toString();
+        EXPECT_EQ(listLines[i + 1], cells.join(QLatin1Char(','))) << i;
+    }
+    EXPECT_TRUE(listLines[2].startsWith(QStringLiteral("13,")));
 
     // Bookmark every record of one address from the statistics list; delete all.
     QTreeWidget *backNav = back->navigatorTree();
