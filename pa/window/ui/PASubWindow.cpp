@@ -379,7 +379,9 @@ qint64 PASubWindow::currentSampleRate() const
 void PASubWindow::onEnvSettingChanged(QList<qint32> ids)
 {
     for (qint32 id : ids) {
-        if (id == EnvSetting::DisplayReportTimestamp) {
+        if (id == EnvSetting::DefaultLabelHeight) {
+            m_wave->applyDefaultLabelHeight();
+        } else if (id == EnvSetting::DisplayReportTimestamp) {
             for (PADataModel *m : m_models)
                 m->ReloadTimeDisplay();
         } else if (id == EnvSetting::ReportDataDisplayByteNumber) {
