@@ -260,6 +260,11 @@ PASubWindow::~PASubWindow()
         QThread::msleep(5);
     }
     stopSearch();
+    // The result windows ask the page for their cells: they go before the models.
+    for (cRecordList *&list : m_lists) {
+        delete list;
+        list = nullptr;
+    }
     for (PAFilterModel *p : m_proxies) {
         if (p)
             p->EndWorker();
@@ -1798,7 +1803,7 @@ void PASubWindow::setResultColumns()
 
 qint64 PASubWindow::resultRecordRow(int kind, int i) const
 {
-    if (i < 0)
+    if (i < 0 || !m_models[0])
         return -1;
     qint64 r = -1;
     switch (kind) {
