@@ -661,7 +661,7 @@ void WaveformArea::handleRightPress(QMouseEvent *e)
         return;
     }
     if (m_layout.sideOn[kLaColTrigger] && m_layout.side[kLaColTrigger].contains(p) && !isPaPage())
-        emit sig_OpenTrigSettingDlg(2);
+        emit sig_OpenTrigSettingDlg(m_trigType != 0 ? m_trigType : 2);   // free run opens the single-level dialog
 }
 
 void WaveformArea::mouseMoveEvent(QMouseEvent *e)
@@ -1043,6 +1043,7 @@ void WaveformArea::wheelEvent(QWheelEvent *e)
 {
     if (isCapturing() && !m_display.liveMode())
         return;
+    on_SetLivePlay(false);
     m_measureShown = false;
     m_view.setCentreMark(false, 0);
     m_newtonTimer->stop();

@@ -139,6 +139,8 @@ TEST_F(RowEdit, LabelMenuEntriesCallThePageOperationsOrStayDisabledWithoutThem)
         area->setRowSelected(i, i == 1 || i == 3 || i == 4);
     m = labelMenu(1);
     ASSERT_NE(m, nullptr);
+    if (qEnvironmentVariableIsSet("WAVE_TEST_DUMP"))
+        m->grab().save(QStringLiteral("/tmp/label_menu.png"));
     ASSERT_TRUE(entry(m, QStringLiteral("Combine Selected Labels"))->isEnabled());
     entry(m, QStringLiteral("Combine Selected Labels"))->trigger();
     entry(m, QStringLiteral("Decompose Selected Label"))->trigger();

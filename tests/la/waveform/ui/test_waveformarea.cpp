@@ -403,6 +403,15 @@ TEST_F(WaveformAreaTest, LiveModeFollowsTheNewestSamplesUnlessPlayIsOff)
     QApplication::processEvents();
     EXPECT_EQ(area->viewStart(), held);
 
+    // Play on again; a wheel turn in the rows switches it off as well.
+    play->click();
+    ASSERT_TRUE(area->livePlay());
+    const QPoint c = area->waveRect().center();
+    QWheelEvent wheel(QPointF(c), QPointF(area->mapToGlobal(c)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area, &wheel);
+    EXPECT_FALSE(area->livePlay());
+
     area->on_LiveFwCvtFinished();
     area->onStopCapture();
     EXPECT_FALSE(area->isLocked());
@@ -596,6 +605,15 @@ TEST_F(WaveformAreaTest, ExternalOscilloscopeRowsAreReplacedAndTheTriggerColumnP
         for (int x = col.left(); x <= col.right(); ++x)
             white += img.pixelColor(x, y) == QColor(Qt::white);
     EXPECT_GT(white, 0);
+
+    // A right click in the column asks for the page's trigger dialog of its trigger type; free run (0) asks for 2.
+    QSignalSpy dialog(area, &WaveformArea::sig_OpenTrigSettingDlg);
+    QTest::mouseClick(area, Qt::RightButton, Qt::NoModifier, col.center());
+    area->setTriggerInfo(5, 0, 0, 0, 0);
+    QTest::mouseClick(area, Qt::RightButton, Qt::NoModifier, col.center());
+    ASSERT_EQ(dialog.count(), 2);
+    EXPECT_EQ(dialog.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(dialog.at(1).at(0).toInt(), 5);
 }
 
 } // namespace
