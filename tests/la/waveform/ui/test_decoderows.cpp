@@ -9,6 +9,7 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "sim/core/TrafficScenario.h"
+#include "widgets/ProtocolPicker.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QDialog>
+#include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWriteLocker>
@@ -376,6 +379,56 @@ TEST_F(DecodeRows, ExpandedDecodeRowTicksTheBitsOfItsChannels)
         oneBit += std::abs(columns[k] - columns[k - 1] - ppx) <= 1.5;
     }
     EXPECT_GE(oneBit, 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DecodeRows, TheAddMenuPickerAddsAProtocolRow)
+{
+    DecoderCatalog catalog;
+    auto *add = area->findChild<QPushButton *>(QStringLiteral("btnAddLabel"));
+    ASSERT_NE(add, nullptr);
+    QMenu *menu = add->menu();
+    ASSERT_NE(menu, nullptr);
+    // Opening the menu fills its protocol sub-menu with a picker over the catalogue.
+    QTimer::singleShot(0, menu, [menu] { menu->close(); });
+    menu->exec(area->mapToGlobal(QPoint(10, 10)));
+    QMenu *protocols = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->menu() && a->text() == QStringLiteral("Add Protocol Decode"))
+            protocols = a->menu();
+    ASSERT_NE(protocols, nullptr);
+    EXPECT_TRUE(protocols->menuAction()->isVisible());
+    auto *picker = protocols->findChild<ProtocolPickerWidget *>();
+    ASSERT_NE(picker, nullptr);
+
+    // Choosing I2C adds its row after its settings dialog (answered OK), and makes it recent.
+    int dialogs = 0;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            d->accept();
+        }
+    });
+    press.start(20);
+    ASSERT_TRUE(picker->selectProtocol(QStringLiteral("I2C")));
+    picker->activateCurrent();
+    press.stop();
+    ASSERT_EQ(area->labelCount(), 1);
+    EXPECT_EQ(area->label(0).iLabelType, quint32(kLaRowProtocol));
+    EXPECT_EQ(area->label(0).name(), QStringLiteral("BUS_I2C"));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(recentProtocolList().value(0), QStringLiteral("I2C"));
+
+    // While a capture runs the picker adds nothing and the hint says why.
+    area->lockAndWait();
+    picker->activateCurrent();
+    EXPECT_EQ(area->labelCount(), 1);
+    EXPECT_EQ(area->lastHint(), QStringLiteral("Labels and decodes cannot be changed while capturing."));
+    area->unlock();
 }
 
 } // namespace
