@@ -287,6 +287,10 @@ void WaveformArea::showContextMenu(const QPoint &pos, int mode)
         m_rbtnMenu->setFont(font());
         connect(m_rbtnMenu, &QMenu::triggered, this, &WaveformArea::onRBtnMenuClicked);
     }
+    // The protocol sub-menu of the last opening goes with its entry.
+    for (QAction *a : m_rbtnMenu->actions())
+        if (QMenu *sub = a->menu())
+            sub->deleteLater();
     m_rbtnMenu->clear();
     int flags = 0;
     int selected = 0;

@@ -149,6 +149,18 @@ TEST_F(RowEdit, LabelMenuEntriesCallThePageOperationsOrStayDisabledWithoutThem)
     EXPECT_EQ(decomposed, std::vector<int>({4, 3}));
     EXPECT_EQ(imports, 1);
 
+    // Opening the menu again and again keeps one protocol sub-menu.
+    for (int k = 0; k < 3; ++k) {
+        labelMenu(1)->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const QMenu *addMenu = area->findChild<QPushButton *>(QStringLiteral("btnAddLabel"))->menu();
+    int subMenus = 0;
+    for (QMenu *sub : area->findChildren<QMenu *>())
+        subMenus += sub->title() == QStringLiteral("Add Protocol Decode") && sub->parent() != addMenu;
+    EXPECT_EQ(subMenus, 1);
+
     // One selected row: combining needs two.
     area->setHooks(h);
     for (int i = 0; i < area->labelCount(); ++i)
