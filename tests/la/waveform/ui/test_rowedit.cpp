@@ -8,6 +8,7 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/LaCursorOps.h"
 #include "la/waveform/ui/WaveformArea.h"
+#include "WaveformAreaTestPage.h"
 #include "widgets/ChannelLabel.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +36,7 @@ protected:
     void SetUp() override
     {
         EnvSetting::setValue(EnvSetting::EnableLabelCombineByDragging, 1);
-        page = std::make_unique<QWidget>();
-        page->setAccessibleName(QStringLiteral("VirtualSubWindow"));
-        page->resize(1100, 600);
-        area = new WaveformArea(1, 16, 1, page.get());
-        area->setGeometry(0, 0, 1100, 600);
-        area->setSampleRate(500000000);
-        page->show();
-        QApplication::processEvents();
+        area = makeShownTestArea(page, 1100, 600, 500000000);
         WFM_LIST *s = area->store();
         QWriteLocker lock(&s->rwLock);
         s->clearEntries();

@@ -7,6 +7,7 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/LaTimeScale.h"
 #include "la/waveform/ui/WaveformArea.h"
+#include "WaveformAreaTestPage.h"
 #include "widgets/ChannelLabel.h"
 
 #include <gtest/gtest.h>
@@ -94,14 +95,7 @@ protected:
         EnvSetting::setValue(EnvSetting::DisplayTimeScaleDashLine, 0);
         EnvSetting::setValue(EnvSetting::WaveformDisplayType, 2);   // no segment texts
         EnvSetting::setValue(EnvSetting::ShowChannelInformation, 1);
-        page = std::make_unique<QWidget>();
-        page->setAccessibleName(QStringLiteral("VirtualSubWindow"));
-        page->resize(1100, 600);
-        area = new WaveformArea(1, 16, 1, page.get());
-        area->setGeometry(0, 0, 1100, 600);
-        area->setSampleRate(500000000);
-        page->show();
-        QApplication::processEvents();
+        area = makeShownTestArea(page, 1100, 600, 500000000);
     }
     void TearDown() override
     {
