@@ -289,6 +289,23 @@ struct VrwCommand {
 
 } // namespace
 
+const QVector<GeneratorModel> &generatorModelTable()
+{
+    static const QVector<GeneratorModel> table = {
+        {0, "Pattern generator PV-16 (16 ch, 50 MHz)", 50000000, 1000000, 16, 0, 0x0110},
+        {1, "Pattern generator PV-32 (32 ch, 100 MHz)", 100000000, 2000000, 32, 0, 0x0120},
+        {2, "Pattern generator PV-50 (50 ch, 200 MHz)", 200000000, 4000000, 50, 0, 0x0130},
+        {3, "Pattern generator PV-50H (50 ch, 400 MHz)", 400000000, 8000000, 50, 0, 0x0140},
+        {4, "Pattern generator PV-24 (24 ch, 100 MHz)", 100000000, 1000000, 24, 0, 0x0150},
+        {5, "Digital generator CV-64 (command vectors)", 200000000, 8000000, 64, 0x3, 0x0210},
+        {6, "Digital generator WG-32 (32 ch, 200 MHz)", 200000000, 16000000, 32, 0x6, 0x0310},
+        {7, "Digital generator WG-64 (64 ch, 400 MHz)", 400000000, 32000000, 64, 0x6, 0x0320},
+        {8, "Digital generator WG-120 (120 ch, 800 MHz)", 800000000, 64000000, 120, 0x6, 0x0330},
+        {9, "Digital generator WG-96T (96 ch, timestamped)", 300000000, 32000000, 96, 0x7, 0x0340},
+    };
+    return table;
+}
+
 QString BuildDataFieldList(int n, bool withRanges)
 {
     QString out;

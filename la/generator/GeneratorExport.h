@@ -82,5 +82,19 @@ bool WriteGeneratorWaveformFile(const QString &path, const WFM_LIST *store, cons
                                 GeneratorProgress &progress, const GeneratorStopFlag &stop, ConvertedRange &range,
                                 const QVector<ExportSignalRecord> &signalList);
 
+// A generator model the export can write for (in display order; the id is the
+// row index and decides the file kind: 0-4 pattern vectors, 5 command
+// vectors, 6-9 generator waveform).
+struct GeneratorModel {
+    int id;
+    const char *name;
+    quint64 maxClock;      // Hz
+    qint32 memoryDepth;    // vectors
+    qint32 channels;
+    qint32 flags;          // bit 0 timestamped format, bit 1 command budget note, bit 2 idle holds
+    qint32 deviceCode;
+};
+const QVector<GeneratorModel> &generatorModelTable();
+
 // The waveform file's identification text (31 characters).
 extern const char kGeneratorWaveformIdent[];

@@ -127,6 +127,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     wireRibbon();
     wireConfigDialogs();
     wireFilterButtons();
+    wireGeneratorExport();
     m_toolbar->buildPageMenus(PageKinds::LogicAnalyzer);
 
     connect(m_toolbar, &LaToolBar::sigAddLabel_clicked, waveform, [this] { waveform->onAddDefaultLabel(); });
@@ -180,6 +181,7 @@ LaSubWindow::~LaSubWindow()
         m_swThread->requestCancel();
         m_swThread->wait();
     }
+    stopGeneratorExport();   // its thread reads the store
     if (capture && capture->isRunning())
         capture->stopCapture();
     if (waveform && waveform->isLiveMode())
@@ -493,6 +495,7 @@ void LaSubWindow::onStopButtonClicked()
 {
     stopRequested = true;
     m_stopRequest.storeRelease(1);
+    m_convertStop.store(1);
     emit sigStopSearchThread();
 }
 

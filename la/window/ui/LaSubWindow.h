@@ -21,10 +21,13 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 class LaCursorMeas;
 class LaMeasReport;
+class LaFileConvertThread;
+class NTVExpWizard;
 class LaToolBar;
 class QLabel;
 class QProgressBar;
@@ -248,6 +251,16 @@ public slots:
     void onUpdateZoomWindow(qint32 i32ZoomSel);
     void onZoomUpdate_Entire();
     void onZoomUpdate_Mask();
+    // Generator export (LaSubWindow_generator.cpp).
+    void on_SaveVRclicked();
+    void onUpdateConvertInfo(quint64 i64StartTimestamp, quint64 i64EndTimestamp, quint64 i64StartIndex,
+                             quint64 i64EndIndex);
+    void on_SaveThreadFinished();
+
+public:
+    // Runs the export wizard; tests answer it (default: exec()).
+    void setExportWizardRunner(std::function<int(NTVExpWizard &)> runner) { m_runExportWizard = std::move(runner); }
+    bool generatorExportRunning() const { return m_convertThread != nullptr; }
 
 protected:
     bool event(QEvent *e) override;
@@ -291,6 +304,8 @@ private:
 
     void onEngineCleared();
     void setWatchDog(bool on);
+    void wireGeneratorExport();
+    void stopGeneratorExport();
     bool storeEmpty() const;
 
     Ui::LaSubWindow *ui = nullptr;
@@ -324,6 +339,11 @@ private:
     QByteArray m_settingsSnapshot;
     QuickSetConfirmRunner m_quickSetConfirm;
     std::function<void(int, bool, int)> m_quickSetupEngine;
+    // Generator export: the stop byte the writer reads, the running thread.
+    std::atomic<quint8> m_convertStop{0};
+    QTimer progressTimer;
+    LaFileConvertThread *m_convertThread = nullptr;
+    std::function<int(NTVExpWizard &)> m_runExportWizard;
     std::function<void(const QString &, bool, bool)> m_quickSetRowAdder;
     // File operations (LaSubWindow_files.cpp).
     QString m_fileError;
