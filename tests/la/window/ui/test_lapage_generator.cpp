@@ -1,0 +1,151 @@
+// The logic-analyzer page's generator export in the whole program: the ribbon
+// button, the wizard, the conversion thread and its report, through the real
+// widgets (offscreen, demonstration instrument).
+
+#include "app/WYNMainWindow.h"
+#include "app/StartPage.h"
+#include "core/device/DrvLib.h"
+#include "la/generator/ui/NTVExpWizard.h"
+#include "la/store/WfmList.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "la/window/ui/LaToolBar.h"
+#include "page/VirtualSubWindow.h"
+#include "sim/core/SimDriverControl.h"
+#include "support/TestEnv.h"
+#include "support/TestPage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+class LaGeneratorExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        ctl.clearSettings();
+        DrvLib::unload();
+        ASSERT_TRUE(DrvLib::load());
+        win = PageTestSurroundings::makeWindow();
+        registerLaPageFactories();
+        win->resize(1400, 1000);
+        win->show();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        TestPage::registerFactories();
+        surroundings.reset();
+        ctl.clearSettings();
+    }
+    LaSubWindow *openPage()
+    {
+        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
+        if (!button)
+            return nullptr;
+        button->setVisible(true);
+        button->click();
+        QTest::qWait(50);
+        QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
+        return qobject_cast<LaSubWindow *>(virtualPageOf(sub));
+    }
+
+    testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
+    sim::DriverControl ctl;
+    std::unique_ptr<WYNMainWindow> win;
+};
+
+} // namespace
+
+TEST_F(LaGeneratorExportTest, ACaptureBecomesAPatternVectorFileThroughTheWizard)
+{
+    LaSubWindow *page = openPage();
+    ASSERT_NE(page, nullptr);
+    QToolButton *exportButton = page->ribbon()->button("bnSaveAsNTV");
+    ASSERT_NE(exportButton, nullptr);
+
+    // Nothing captured yet: a hint, no wizard.
+    bool wizardSeen = false;
+    page->setExportWizardRunner([&](NTVExpWizard &) {
+        wizardSeen = true;
+        return int(QDialog::Rejected);
+    });
+    exportButton->click();
+    EXPECT_FALSE(wizardSeen);
+    const QString hint = page->waveformArea()->lastHint();
+    EXPECT_TRUE(hint == QStringLiteral("Sample Rate can't be Zero!") || hint == QStringLiteral("Waveform is empty!"))
+        << hint.toStdString();
+
+    page->captureEngine()->setMemorySize(1 << 20);
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 60000));
+    ASSERT_GT(page->waveformArea()->store()->count(), 10);
+
+    // The real wizard and the real report box: Next, a path, Finish; the
+    // conversion runs, the ribbon waits, the report comes, OK.
+    page->setExportWizardRunner({});
+    const QString path = folder.file(QStringLiteral("capture"));
+    QString report;
+    QTimer::singleShot(100, [&] {
+        auto *wizard = qobject_cast<NTVExpWizard *>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        auto *next = wizard->findChild<QPushButton *>(QStringLiteral("bnNext"));
+        auto *file = wizard->findChild<QComboBox *>(QStringLiteral("cbFileDir"));
+        ASSERT_TRUE(next && file);
+        file->setCurrentText(path);
+        next->click();   // to the second page
+        next->click();   // Finish
+    });
+    // The report box runs its own event loop: a timer answers it.
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !report.isEmpty())
+            return;
+        report = box->windowTitle() + QLatin1Char('|') + box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    exportButton->click();
+    EXPECT_FALSE(page->ribbon()->isEnabled());
+    const bool reported = waitFor([&] { return !report.isEmpty(); }, 60000);
+    ASSERT_TRUE(reported);
+    ASSERT_TRUE(waitFor([&] { return !page->generatorExportRunning(); }, 10000));
+    EXPECT_TRUE(page->ribbon()->isEnabled());
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Convert Finished|File Convert Finished\n\n"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Converted Waveform Infomation:"))) << report.toStdString();
+
+    const QByteArray bytes = testenv::readFile(path + QStringLiteral(".NTV"));
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_TRUE(bytes.startsWith("INPUTS NT_Function DATA;\nASSIGN DATA "));
+    EXPECT_TRUE(bytes.endsWith(';'));
+    EXPECT_TRUE(page->statusHistory().contains(QStringLiteral("File Save Finished!!")))
+        << page->statusHistory().join('|').toStdString();
+}
