@@ -111,6 +111,22 @@ public:
     quint64 ts(quint64 i) const { return m_store->timeAt(qint64(i)); }
     void sample(quint64 i, quint8 *dest) const { m_store->readSample(qint64(i), dest); }
 
+    // The last transition at or before the range start (0 when the first is
+    // already past it).
+    quint64 lastAtOrBeforeStart() const
+    {
+        quint64 start = 0;
+        for (quint64 i = 0; i < count; ++i) {
+            const quint64 t = ts(i);
+            if (t == rangeStart)
+                return i;
+            if (t > rangeStart)
+                return i > 0 ? i - 1 : 0;
+            start = i;
+        }
+        return start;
+    }
+
     void begin(quint64 start)
     {
         startIndex = start;
@@ -426,20 +442,7 @@ bool WriteCommandVectorFile(const QString &path, const WFM_LIST *store, const Ge
     OutFile out;
     if (!out.open(path))
         return false;
-    // The last transition at or before the range start.
-    quint64 start = 0;
-    for (quint64 i = 0; i < w.count; ++i) {
-        const quint64 t = w.ts(i);
-        if (t == w.rangeStart) {
-            start = i;
-            break;
-        }
-        if (t > w.rangeStart) {
-            start = i > 0 ? i - 1 : 0;
-            break;
-        }
-        start = i;
-    }
+    const quint64 start = w.lastAtOrBeforeStart();
     QByteArray data = vrvData(w, start > 0 ? start - 1 : 0);
     QByteArray current = data;
     const QByteArray zero("0");
@@ -733,19 +736,7 @@ bool WriteGeneratorWaveformFile(const QString &path, const WFM_LIST *store, cons
     OutFile out;
     if (!out.open(path))
         return false;
-    quint64 start = 0;
-    for (quint64 i = 0; i < w.count; ++i) {
-        const quint64 t = w.ts(i);
-        if (t == w.rangeStart) {
-            start = i;
-            break;
-        }
-        if (t > w.rangeStart) {
-            start = i > 0 ? i - 1 : 0;
-            break;
-        }
-        start = i;
-    }
+    const quint64 start = w.lastAtOrBeforeStart();
 
     const bool idleOn = s.idleThresholdUs != -1 && !s.timestamped;
     const qint32 reserved = (s.repeatOutput ? 1 : 0) + (idleOn ? 7999 : 0);

@@ -2,23 +2,16 @@
 // button, the wizard, the conversion thread and its report, through the real
 // widgets (offscreen, demonstration instrument).
 
-#include "app/WYNMainWindow.h"
-#include "app/StartPage.h"
-#include "core/device/DrvLib.h"
 #include "la/generator/ui/NTVExpWizard.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "la/window/ui/LaToolBar.h"
-#include "page/VirtualSubWindow.h"
-#include "sim/core/SimDriverControl.h"
+#include "support/LaPageFixture.h"
 #include "support/TestEnv.h"
-#include "support/TestPage.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -27,65 +20,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+class LaGeneratorExport : public LaPageFixture {};
 
-namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
+TEST_F(LaGeneratorExport, ACaptureBecomesAPatternVectorFileThroughTheWizard)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-class LaGeneratorExportTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ctl.clearSettings();
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        win = PageTestSurroundings::makeWindow();
-        registerLaPageFactories();
-        win->resize(1400, 1000);
-        win->show();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-    LaSubWindow *openPage()
-    {
-        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
-        if (!button)
-            return nullptr;
-        button->setVisible(true);
-        button->click();
-        QTest::qWait(50);
-        QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-        return qobject_cast<LaSubWindow *>(virtualPageOf(sub));
-    }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
-};
-
-} // namespace
-
-TEST_F(LaGeneratorExportTest, ACaptureBecomesAPatternVectorFileThroughTheWizard)
-{
-    LaSubWindow *page = openPage();
+    LaSubWindow *page = openThrough("bnAddLA");
     ASSERT_NE(page, nullptr);
     QToolButton *exportButton = page->ribbon()->button("bnSaveAsNTV");
     ASSERT_NE(exportButton, nullptr);
@@ -104,7 +43,7 @@ TEST_F(LaGeneratorExportTest, ACaptureBecomesAPatternVectorFileThroughTheWizard)
 
     page->captureEngine()->setMemorySize(1 << 20);
     page->ribbon()->button("bnLaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 60000));
     ASSERT_GT(page->waveformArea()->store()->count(), 10);
 
     // The real wizard and the real report box: Next, a path, Finish; the
@@ -135,9 +74,9 @@ TEST_F(LaGeneratorExportTest, ACaptureBecomesAPatternVectorFileThroughTheWizard)
     answer.start();
     exportButton->click();
     EXPECT_FALSE(page->ribbon()->isEnabled());
-    const bool reported = waitFor([&] { return !report.isEmpty(); }, 60000);
+    const bool reported = waitUntil([&] { return !report.isEmpty(); }, 60000);
     ASSERT_TRUE(reported);
-    ASSERT_TRUE(waitFor([&] { return !page->generatorExportRunning(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !page->generatorExportRunning(); }, 10000));
     EXPECT_TRUE(page->ribbon()->isEnabled());
     EXPECT_TRUE(report.startsWith(QStringLiteral("Convert Finished|File Convert Finished\n\n"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("Converted Waveform Infomation:"))) << report.toStdString();

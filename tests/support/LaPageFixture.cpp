@@ -1,0 +1,56 @@
+#include "support/LaPageFixture.h"
+
+#include "app/StartPage.h"
+#include "core/device/DrvLib.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "page/VirtualSubWindow.h"
+
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolButton>
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void LaPageFixture::SetUp()
+{
+    ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+    ctl.clearSettings();
+    DrvLib::unload();
+    ASSERT_TRUE(DrvLib::load());
+    win = PageTestSurroundings::makeWindow();
+    registerLaPageFactories();
+    win->resize(1400, 1000);
+    win->show();
+}
+
+void LaPageFixture::TearDown()
+{
+    win.reset();
+    TestPage::registerFactories();
+    surroundings.reset();
+    ctl.clearSettings();
+}
+
+LaSubWindow *LaPageFixture::openThrough(const char *buttonName)
+{
+    auto *button = win->startPage()->findChild<QToolButton *>(QLatin1String(buttonName));
+    if (!button)
+        return nullptr;
+    button->setVisible(true);
+    button->click();
+    QTest::qWait(50);
+    QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
+    return qobject_cast<LaSubWindow *>(virtualPageOf(sub));
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The surroundings of a whole-program test of the logic-analyzer page: the
+// demonstration driver loaded with fresh settings, a main window with the
+// logic-analyzer page kinds, pages opened through the start page's buttons.
+
+#include "app/WYNMainWindow.h"
+#include "sim/core/SimDriverControl.h"
+#include "support/TestEnv.h"
+#include "support/TestPage.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class LaSubWindow;
+
+// Runs the event loop until `done` holds; false after `ms` milliseconds.
+bool waitUntil(const std::function<bool()> &done, int ms);
+
+class LaPageFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Presses the start page's button and answers the page it opened.
+    LaSubWindow *openThrough(const char *buttonName);
+
+    testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
+    sim::DriverControl ctl;
+    std::unique_ptr<WYNMainWindow> win;
+};
