@@ -75,10 +75,23 @@ function(pc_subsystem_library)
     return()
   endif()
   add_library(${name} STATIC ${srcs} ${PC_EXTRA_SOURCES})
-  # Files added to a folder after the first configure must rerun moc and uic:
-  # the generator's settings file changes then, so depend on it.
+  # Files added to a folder after the first configure must rerun moc and uic
+  # (a new source that includes a new form's header): the generator's
+  # settings file changes then, so depend on it; with Ninja that dependency is
+  # only an ordering one, so when the folder's file list changed the
+  # generator's timestamp is also removed, which makes it run again.
   set_property(TARGET ${name} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
                ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}_autogen.dir/AutogenInfo.json)
+  set(_pc_list ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.sources)
+  string(JOIN "\n" _pc_now ${srcs})
+  set(_pc_before "")
+  if(EXISTS ${_pc_list})
+    file(READ ${_pc_list} _pc_before)
+  endif()
+  if(NOT _pc_now STREQUAL _pc_before)
+    file(WRITE ${_pc_list} "${_pc_now}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   set(deps)
   foreach(folder IN LISTS PC_DEPENDS)
