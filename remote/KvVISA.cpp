@@ -355,17 +355,30 @@ quint32 KvVISA::requestJsonFile(qint32 jobId, qint32 configType, char *buffer, q
     return copyAnswer(buffer, qMax<qint64>(bufferSize, 0), returnedCount);
 }
 
-void KvVISA::storeResult(quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse)
+void KvVISA::storeResult(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse,
+                         const QString *command)
 {
     RemoteResult copy;
+    bool awaited = false;
     {
         std::lock_guard<std::mutex> lock(m_responseLock);
-        m_result.uiCmdResult = uiCmdResult;
-        m_result.uiStatus = uiStatus;
-        m_result.baResponse = baResponse;
+        // Only the answer of the request in progress completes its wait; a
+        // late answer of an earlier job is logged under its own job and never
+        // taken as this request's.
+        awaited = uiJobId == m_result.uiJobId;
         copy = m_result;
+        copy.uiJobId = uiJobId;
+        copy.uiCmdResult = uiCmdResult;
+        copy.uiStatus = uiStatus;
+        copy.baResponse = baResponse;
+        if (command)
+            copy.strCommand = *command;
+        if (awaited)
+            m_result = copy;
     }
     appendResult(copy);
+    if (!awaited)
+        return;
     {
         std::lock_guard<std::mutex> lock(m_responseLock);
         m_ready = true;
@@ -375,7 +388,7 @@ void KvVISA::storeResult(quint32 uiCmdResult, quint32 uiStatus, const QByteArray
 
 void KvVISA::storeResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse)
 {
-    storeResult(uiCmdResult, uiStatus, baResponse);
+    storeResult(uiJobId, uiCmdResult, uiStatus, baResponse);
     // The answer goes to the client that sent this job, never to another.
     QPointer<KvVISAConnection> origin;
     {
@@ -393,12 +406,9 @@ void KvVISA::storeResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatu
 void KvVISA::storeJSONResponse(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QString &strConfigType,
                                const QByteArray &baResponse)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_responseLock);
-        m_result.strCommand = QStringLiteral("JSON configuration: %1")
-                                  .arg(strConfigType.isEmpty() ? QStringLiteral("Unknown") : strConfigType);
-    }
-    storeResult(uiCmdResult, uiStatus, baResponse);
+    const QString command = QStringLiteral("JSON configuration: %1")
+                                .arg(strConfigType.isEmpty() ? QStringLiteral("Unknown") : strConfigType);
+    storeResult(uiJobId, uiCmdResult, uiStatus, baResponse, &command);
     QPointer<KvVISAConnection> origin;
     {
         QMutexLocker lock(&m_pendingLock);

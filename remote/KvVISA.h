@@ -125,7 +125,8 @@ private:
     void beginRequest(qint64 time, quint32 jobId, const QString *command);
     bool waitReady(int ms);
     quint32 copyAnswer(char *buffer, qint64 bufferSize, qint64 *returnedCount);
-    void storeResult(quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse);
+    void storeResult(quint32 uiJobId, quint32 uiCmdResult, quint32 uiStatus, const QByteArray &baResponse,
+                     const QString *command = nullptr);
     void appendHistory(qint64 time, const QString &text);
     void appendResult(const RemoteResult &result);
 

@@ -163,6 +163,31 @@ TEST(RemoteClient, JsonRequestsWaitBoundedAndCopyTheAnswer)
     EXPECT_EQ(visa.lastResult().uiJobId, 6u);
 }
 
+TEST(RemoteClient, ALateAnswerOfAnEarlierJobIsNotTakenAsTheAnswer)
+{
+    // The answer of an earlier job (a JSON payload the page refused) arrives
+    // while the next request waits: it is logged, and the wait goes on for the
+    // request's own answer.
+    KvVISA visa(QStringLiteral("unused"));
+    Responder responder(visa);
+    visa.setReadWaitMs(300);
+    EXPECT_EQ(visa.sendJsonFile(3, "{\"x\":1}"), 0u);
+    bool answerOwn = false;
+    QObject::connect(&visa, &KvVISA::requestJSONFile, &visa, [&](quint32 job, qint32, qint64) {
+        visa.storeJSONResponse(3, 2, 1016, QStringLiteral("Trigger"), QByteArray());
+        if (answerOwn)
+            visa.storeJSONResponse(job, 2, 9995, QStringLiteral("Unknown"), QByteArray());
+    });
+    char buffer[64] = {};
+    qint64 count = -1;
+    EXPECT_EQ(visa.requestJsonFile(4, 3, buffer, sizeof buffer, &count), 15u);   // only the late one came
+    answerOwn = true;
+    EXPECT_EQ(visa.requestJsonFile(5, 3, buffer, sizeof buffer, &count), 9995u);
+    EXPECT_EQ(visa.lastResult().uiJobId, 5u);
+    // Both late answers are in the results, under their own job's command.
+    EXPECT_EQ(visa.resultModel()->rowCount(), 3);
+}
+
 TEST(RemoteClient, EntryPointsReachTheEngineAndAnswer1000WithoutOne)
 {
     char buffer[64] = {};
