@@ -12,6 +12,7 @@
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/ui/cRecordList.h"
 #include "pa/window/ui/PASubWindow.h"
 
 #include "core/device/DrvLib.h"
@@ -293,17 +294,73 @@ quint32 statisticsRecords(RemoteCall &call)
 
 // ---------------------------------------------------------------- result lists, filter
 
-// The page keeps no result lists a client could read yet: every category is
-// empty once the parameters are read.
-quint32 resultList(RemoteCall &call)
+// The result list a command's first parameter names (search, trigger,
+// statistics, bookmark); 0 or the error code.
+quint32 resultListOf(RemoteCall &call, PASubWindow *page, cRecordList **list)
 {
-    if (!paPage(call))
-        return wrongPage(call);
     if (call.para.isEmpty())
         return RemoteCode::NoStatisticsParameter;
-    if (WYNMainWindow::parseRemoteCategory(call.para.first()) < 0)
+    const int category = WYNMainWindow::parseRemoteCategory(call.para.first());
+    if (category < 0)
         return RemoteCode::InvalidParameter;
-    return RemoteCode::OutOfRange;
+    *list = page->resultList(category);
+    return *list ? 0 : RemoteCode::OutOfRange;
+}
+
+quint32 resultListCount(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return wrongPage(call);
+    cRecordList *list = nullptr;
+    if (const quint32 code = resultListOf(call, page, &list))
+        return code;
+    return text(call, QString::number(list->RowCount()));
+}
+
+quint32 resultListColumnCount(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return wrongPage(call);
+    cRecordList *list = nullptr;
+    if (const quint32 code = resultListOf(call, page, &list))
+        return code;
+    return text(call, QString::number(list->ColumnCount()));
+}
+
+quint32 resultListHeader(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return wrongPage(call);
+    cRecordList *list = nullptr;
+    if (const quint32 code = resultListOf(call, page, &list))
+        return code;
+    if (call.para.size() < 2)
+        return RemoteCode::NoStatisticsParameter;
+    int column = 0;
+    if (!readInt(call.para.at(1), column) || column < 0 || column >= list->ColumnCount())
+        return 1013;
+    return text(call, list->ColumnTitle(column));
+}
+
+quint32 resultListData(RemoteCall &call)
+{
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return wrongPage(call);
+    cRecordList *list = nullptr;
+    if (const quint32 code = resultListOf(call, page, &list))
+        return code;
+    if (call.para.size() < 3)
+        return RemoteCode::NoStatisticsParameter;
+    int row = 0, column = 0;
+    if (!readInt(call.para.at(1), row) || !readInt(call.para.at(2), column))
+        return RemoteCode::InvalidParameter;
+    if (row < 0 || row >= list->RowCount() || column < 0 || column >= list->ColumnCount() || !list->model())
+        return 1013;
+    return text(call, list->model()->index(row, column).data(Qt::DisplayRole).toString());
 }
 
 quint32 filterState(RemoteCall &call)
@@ -460,8 +517,8 @@ const RemoteHandlerEntry kHandlers[] = {
     {0x3005, protocolList},    {0x3006, settingsLoad},    {0x3007, settingsSave},   {0x3008, firmwareParameters},
     {0x3101, rowCount},        {0x3102, columnCount},    {0x3103, saveReport},
     {0x3104, cell},            {0x3105, statisticsCount}, {0x3106, statisticsData}, {0x3107, statisticsRecords},
-    {0x3108, detail},          {0x3109, resultList},      {0x310A, resultList},     {0x310B, resultList},
-    {0x310C, resultList},      {0x310D, filterState},     {0x4101, rowCount},       {0x4102, columnCount},
+    {0x3108, detail},          {0x3109, resultListCount}, {0x310A, resultListColumnCount},
+    {0x310B, resultListHeader}, {0x310C, resultListData}, {0x310D, filterState},     {0x4101, rowCount},       {0x4102, columnCount},
     {0x4103, saveReport},      {0x4104, cell},
 };
 

@@ -368,6 +368,16 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
     EXPECT_LE(records.size(), 1000);
     EXPECT_EQ(client.ask(QStringLiteral("*PA:STATISTICS:DATA? %1").arg(items)), status(2, 1014));
     EXPECT_EQ(client.ask(QStringLiteral("*PA:RESULTLIST:COUNT? RESULT")), status(2, 1015));
+    // The result lists: no bookmark yet; the bounds of each query.
+    EXPECT_EQ(client.text(QStringLiteral("*PA:RESULTLIST:COUNT? bookmark")), QStringLiteral("0"));
+    EXPECT_FALSE(client.text(QStringLiteral("*PA:RESULTLIST:COUNT? \" statistics \"")).isEmpty());
+    const int listColumns = client.text(QStringLiteral("*PA:RESULTLIST:COLUMNCOUNT? SEARCH")).toInt();
+    EXPECT_GT(listColumns, 0);
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:RESULTLIST:HEADER? SEARCH %1").arg(listColumns)), status(2, 1013));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:RESULTLIST:HEADER? SEARCH")), status(2, 14));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:RESULTLIST:DATA? BOOKMARK 0 0")), status(2, 1013));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:RESULTLIST:DATA? BOOKMARK x 0")), status(2, 1015));
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:RESULTLIST:COUNT?")), status(2, 14));
     EXPECT_EQ(client.ask(QStringLiteral("*JX:REPORT:DATA? 0 0")), status(2, 1034));
 
     // Closing every page leaves the program serving with no page.
