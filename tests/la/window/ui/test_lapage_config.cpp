@@ -389,13 +389,20 @@ QStringList rowTexts(WaveformArea *a)
     return out;
 }
 
+int answerOkBox(QMessageBox *)
+{
+    return QMessageBox::Ok;
+}
+
+// Answers boxes with one role while it lives; then with OK again, as the
+// page surroundings do.
 struct Responder {
     explicit Responder(QMessageBox::ButtonRole role)
     {
         g_answer = role;
         setMessageBoxResponder(answerBox);
     }
-    ~Responder() { setMessageBoxResponder(nullptr); }
+    ~Responder() { setMessageBoxResponder(answerOkBox); }
 };
 
 } // namespace
@@ -463,4 +470,49 @@ TEST_F(LaPageConfigTest, LabelRowsAreMergedDecomposedImportedAndKeptInSets)
     // Recalled: the saved rows replace the rows.
     ASSERT_TRUE(page->recallLabelSet(*a, QStringLiteral("SET1")));
     EXPECT_EQ(rowTexts(a), saved);
+}
+
+// The boxes and the Memory Usage dialog through the real widgets: the ribbon's
+// Memory button opens the dialog whose OK sets the capture memory; merging asks
+// in a real question box whose Yes button combines the rows.
+TEST_F(LaPageConfigTest, MemoryDialogAndMergeQuestionThroughTheirWidgets)
+{
+    LaSubWindow *page = openPage();
+    ASSERT_NE(page, nullptr);
+    bool shown = false;
+    onNextDialog([&](QDialog *dlg) {
+        shown = true;
+        EXPECT_EQ(dlg->windowTitle(), "Memory Usage");
+        auto *slider = dlg->findChild<QSlider *>("slMemory");
+        ASSERT_NE(slider, nullptr);
+        slider->setValue(1);   // the smallest buffer: 16 MB at least
+        QTest::mouseClick(dlg->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+    });
+    page->ribbon()->button("bnLaMemory")->click();
+    ASSERT_TRUE(shown);
+    const qint64 mb = page->captureEngine()->memorySize() >> 20;
+    EXPECT_GE(mb, 16);
+    EXPECT_LT(mb, 1024) << "1 % of the free memory, not the default";
+
+    WaveformArea *a = page->waveformArea();
+    for (int i = 0; i < a->labelCount(); ++i)
+        a->setRowSelected(i, i == 4 || i == 5);
+    bool asked = false;
+    QTimer::singleShot(50, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = true;
+        EXPECT_EQ(box->text(), "Do you wish to combine the selected labels?");
+        for (QAbstractButton *b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::YesRole)
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    const int before = a->labelCount();
+    setMessageBoxResponder(nullptr);   // the real box, run modally
+    page->mergeSelectedRows(*a, 4);
+    setMessageBoxResponder(answerOkBox);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(a->labelCount(), before - 1);
+    EXPECT_EQ(a->label(4).iChCount, 2);
 }
