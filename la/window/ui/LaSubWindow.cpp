@@ -392,12 +392,22 @@ void LaSubWindow::onConnectDevice()
 {
     if (capturing)
         return;
-    quint32 slot = m_slots[0];
     QString text = m_deviceTexts[0];
-    if (reconnectDevice(0, slot, text, true, true)) {
-        capture->setVMIndex(m_slots[0]);
+    // There is no device dialog in this program: the button connects the
+    // page's instrument again (a demonstration instrument stays as it is: a
+    // failed reconnection reloads the driver, which would drop it); the ribbon
+    // and the add menus then follow it.
+    if (!text.isEmpty() && reconnectDevice(0, m_slots[0], text, true, true))
         updateConnectionBadge(true, true, 0);
-    }
+    capture->setVMIndex(m_slots[0]);
+    const bool connected = m_slots[0] != kNoDevice;
+    refreshToolbarModel(connected);
+    const int pods = VirtualSubWindow::podCount(0);
+    m_toolbar->on_DeviceTypeChanged(pods * VirtualSubWindow::channelsPerPod(0), pods);
+    const qint32 model = connected ? VirtualSubWindow::queryDeviceModel(0) : 0;
+    m_toolbar->setDeviceMode(model, true);
+    waveform->updateAddMenus(qMax(1, pods * VirtualSubWindow::channelsPerPod(0) * qBound(1, m_deviceCount, int(kSlots))),
+                             pods, model >= 500 && model <= 554);
 }
 
 void LaSubWindow::setWatchDog(bool on)

@@ -676,6 +676,12 @@ TEST_F(LaPageTest, TheRibbonsRateAndTriggerMenusProgramTheCapture)
     EXPECT_EQ(bar->button("bnSWGlitchFilter")->text(), QStringLiteral("SWFilter\n< 1.5us"))
         << bar->button("bnSWGlitchFilter")->text().toStdString();
 
+    // Connect on a demonstration page keeps its instrument and the ribbon's rates.
+    page->ribbon()->button("bnConnectDevLa")->click();
+    EXPECT_NE(page->deviceSlot(0), 32u);
+    EXPECT_EQ(page->badgeStatusText(), QStringLiteral("Connected"));
+    EXPECT_EQ(bar->sampleRateList(false).value(0), 800000000);
+
     // Zoom-window choices reach the page.
     bar->on_ZoomWndMenuSelected(menuEntry(bar->zoomWindowMenu(), QStringLiteral("2 Labels")));
     EXPECT_EQ(page->zoomWindowSelection(), 2);

@@ -759,3 +759,45 @@ TEST(LaRibbonTexts, FiltersOscilloscopeStackAndExternalClock)
         }
     }
 }
+
+TEST(LaRibbonMenus, HelpLanguageAndALanguageChange)
+{
+    FakeDevice dev;
+    LaToolBar bar;
+    bar.setQueries(dev.queries());
+    bar.buildPageMenus(1);
+    QSignalSpy about(&bar, &LaToolBar::sig_bnHelpAboutTriggered);
+    QSignalSpy manual(&bar, &LaToolBar::sig_bnHelpSupportTriggered);
+    QList<int> helpValues;
+    for (QAction *a : entries(bar.helpMenu()))
+        helpValues << a->data().toInt();
+    EXPECT_EQ(helpValues, (QList<int>{0, 1}));
+    entries(bar.helpMenu())[1]->trigger();
+    entries(bar.helpMenu())[0]->trigger();
+    EXPECT_EQ(about.count(), 1);
+    EXPECT_EQ(manual.count(), 1);
+
+    QStringList codes;
+    QObject::connect(&bar, &LaToolBar::sig_bnCh2Language, [&](QString &code) { codes << code; });
+    for (QAction *a : bar.languageMenu()->actions())
+        a->trigger();
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("en"), QStringLiteral("zh_TW"), QStringLiteral("zh_CN")}));
+
+    // The computed texts survive a language change; the removed pages stay removed.
+    const qint32 mv[2] = {1600, 3300};
+    alignas(8) TRIG_RECORD rec;
+    std::memset(static_cast<void *>(&rec), 0, sizeof rec);
+    rec.i32TrigType = 2;
+    rec.u64SampleRate = 50000000;
+    bar.on_LaCaptureInfoUpdate(&rec, 0, mv, 3, 0, 16, false, false);
+    bar.on_LaRecLengthUpdate(QStringLiteral("64 MB"), QStringLiteral("16"), QString());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&bar, &change);
+    EXPECT_EQ(bar.tabTitles(), (QStringList{QStringLiteral("File"), QStringLiteral("Capture"), QStringLiteral("Adv. Capture"),
+                                            QStringLiteral("Cursor")}));
+    EXPECT_EQ(bar.button("bnLaThreshold")->text(), QStringLiteral("Threshold\n1.6 V, 3.3 V"));
+    EXPECT_EQ(bar.button("bnLaMemory")->text(), QStringLiteral("Memory\n64 MB - 16CH"));
+    EXPECT_EQ(bar.button("bnTrigger")->text(), QStringLiteral("Trigger\nSingle Level"));
+    EXPECT_EQ(bar.button("pbExtClkMode")->text(), QStringLiteral("Sync. Mode\n(Rising) "));
+    EXPECT_EQ(bar.button("bnSampleRate")->text(), QStringLiteral("16CH@50MHz (20ns)"));
+}
