@@ -36,8 +36,17 @@ std::vector<la::files::ExportRow> WaveformArea::exportRows() const
         // Bus and protocol rows keep their kinds; oscilloscope rows export nothing.
         r.kind = int(c.iLabelType);
         r.name = c.name().toUtf8();
-        if (c.piChList)
+        int inputs = 0;
+        const int *decoderChannels = c.iLabelType == kLaRowProtocol ? decoderChannelList(i, &inputs) : nullptr;
+        if (decoderChannels && inputs > 0) {
+            // A protocol row exports the channels its decoder reads, in input order.
+            for (int k = 0; k < inputs; ++k) {
+                if (decoderChannels[k] >= 0)
+                    r.channels.push_back(decoderChannels[k]);
+            }
+        } else if (c.piChList) {
             r.channels.assign(c.piChList, c.piChList + qMax(0, c.iChCount));
+        }
         rows.push_back(std::move(r));
     }
     return rows;

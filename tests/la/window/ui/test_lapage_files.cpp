@@ -448,3 +448,50 @@ TEST_F(LaPageFilesTest, AConvertedProtocolCaptureOpensAsALogicAnalyzerPage)
     EXPECT_EQ(q->captureEngine()->workMode(), 0x110041Au);
     EXPECT_FALSE(q->hasStoredWindowState());   // nothing follows the cursor settings
 }
+
+TEST_F(LaPageFilesTest, AProtocolRowExportsTheChannelsItsDecoderReads)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    WaveformArea *a = p->waveformArea();
+    // A block with one protocol row over channel 3 whose decoder reads channels 5 and 7.
+    CHINFO row;
+    std::memset(static_cast<void *>(&row), 0, sizeof(row));
+    row.setName(QStringLiteral("I2C"));
+    row.iLabelType = kLaRowProtocol;
+    const qint32 own[] = {3};
+    row.setChannels(own, 1);
+    row.iHeight = 30;
+    std::strcpy(row.szDecodeName, "I2C");
+    CURSOR_INFO cursors{};
+    la::files::WaveformBlockSource src;
+    src.rows = &row;
+    src.rowCount = 1;
+    src.cursors = &cursors;
+    src.settingsOnly = true;
+    src.hasDecoder = [](int) { return true; };
+    src.writeDecoder = [](int, cBinStream &s) {
+        s << qint16(0) << qint64(100000000);
+        for (int i = 0; i < 32; ++i)
+            s << qint32(0);
+        for (int i = 0; i < 256; ++i)
+            s << qint32(i == 0 ? 5 : i == 1 ? 7 : -1);
+        s << qint64(2) << qint32(0);
+    };
+    QByteArray bytes;
+    {
+        cBinStream s(&bytes, QIODevice::WriteOnly);
+        ASSERT_EQ(la::files::writeWaveformBlock(s, src, la::files::SampleIo()), la::files::BlockStatus::Ok);
+        s.finish();
+    }
+    row.clear();
+    QAtomicInt stop(0);
+    cBinStream in(&bytes, QIODevice::ReadOnly);
+    ASSERT_TRUE(a->onLoadLAW(&in, nullptr, &stop)) << a->fileError().toStdString();
+    a->reloadUserComments(false);
+    ASSERT_EQ(a->labelCount(), 1);
+    ASSERT_NE(a->decodeHandler(0), nullptr);
+    const std::vector<la::files::ExportRow> rows = a->exportRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].channels, (std::vector<int>{5, 7}));
+}
