@@ -259,6 +259,11 @@ PASubWindow::~PASubWindow()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QThread::msleep(5);
     }
+    if (m_captureThread) {
+        m_captureThread->quit();
+        m_captureThread->wait(5000);
+        delete m_captureThread.data();
+    }
     stopSearch();
     // The result windows ask the page for their cells: they go before the models.
     for (cRecordList *&list : m_lists) {
@@ -769,6 +774,10 @@ void PASubWindow::StartCapture()
 {
     if (m_slots[0] >= kNoDevice || isCapturing() || !m_settings)
         return;
+    // The capture's time origin first: the status bar and the rows' wall-clock
+    // times count from it (the demonstration notice below runs a nested loop).
+    m_captureStartMs.store(nowMs());
+    m_savedTimeText.clear();
     m_packetLabel->setStyleSheet(QString::fromLatin1(kGreen));
     if (m_search)
         m_search->StartSearch(nullptr, nullptr, nullptr, QString(), 0, false);
@@ -806,8 +815,11 @@ void PASubWindow::StartCapture()
         m_recordLimit = choice == 1 ? 50000000 : choice == 2 ? 10000 : qMin<qint64>(custom, 50000000);
     }
 
-    for (PADataModel *m : m_models)
+    const QDateTime origin = QDateTime::fromMSecsSinceEpoch(m_captureStartMs.load());
+    for (PADataModel *m : m_models) {
         m->ClearRows();
+        m->SetStartTime(origin);
+    }
     PAReset(&m_ctx);
     m_useFileStats = false;
     m_statRows.clear();
@@ -833,7 +845,7 @@ void PASubWindow::StartCapture()
     setFollow(true);
     m_modified = true;
     m_dataChanged = true;
-    m_captureStartMs.store(nowMs());
+    m_captureThread = thread;
     thread->start();
     thread->setPriority(QThread::HighPriority);
     m_captureActive = true;
@@ -842,8 +854,7 @@ void PASubWindow::StartCapture()
 
 void PASubWindow::SetCaptureRunning()
 {
-    // Capture thread: flags and times only.
-    m_captureStartMs.store(nowMs());
+    // Capture thread: flags only (the time origin was taken at the start).
     m_running.store(true);
     m_stopRequested.store(false);
     QMetaObject::invokeMethod(
@@ -1050,8 +1061,8 @@ void PASubWindow::UpdateStatusBar()
         m_packetLabel->setStyleSheet(QString::fromLatin1(kGreen));
         updateConnectionBadge(true, false, 0);
         m_memoryBar->setVisible(m_captureActive && m_running.load());
-        if (m_captureActive) {
-            const qint64 elapsed = nowMs() - m_captureStartMs.load();
+        if (m_captureActive && m_captureStartMs.load() > 0) {
+            const qint64 elapsed = qMax<qint64>(0, nowMs() - m_captureStartMs.load());
             m_savedTimeText = hms(elapsed) + QStringLiteral(" / ") + QStringLiteral("--:--:--");
             m_timeLabel->setText(m_savedTimeText);
         } else {
@@ -1185,8 +1196,26 @@ void PASubWindow::onNavTreeWidget_Changed()
     if (!list || index < 0 || index >= list->size())
         return;
     const PTC_STAT &s = (*list)[index];
-    if (s.subList)
+    if (s.subList) {
         fillTree(ui->statTreeWidget, s.subList, index);
+    } else if (s.childCount > 0) {
+        // A module that keeps its items in one pre-order list: the item's
+        // descendants (a slice of the list) stand for its sub-items.
+        std::function<int(int, int)> subtree = [&](int i, int depth) {
+            int used = 1;
+            for (int c = 0; c < (*list)[i].childCount && i + used < list->size() && depth < 64; ++c)
+                used += subtree(i + used, depth + 1);
+            return used;
+        };
+        const int n = subtree(index, 0) - 1;
+        PTC_STAT_LIST slice;
+        for (int k = 0; k < n; ++k) {
+            PTC_STAT copy = (*list)[index + 1 + k];
+            copy.subList = nullptr;
+            slice.append(copy);
+        }
+        fillTree(ui->statTreeWidget, &slice, index);
+    }
     // The statistics list shows the item's records the table shows.
     m_statRows.clear();
     for (qint32 r : s.rows) {

@@ -258,6 +258,7 @@ private:
 
     // Capture.
     std::atomic<PACapture *> m_worker{nullptr};
+    QPointer<QThread> m_captureThread;   // deletes itself after the run; the page ends a late one
     QMutex m_workerLock;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};

@@ -43,6 +43,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,19 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
         EXPECT_EQ(rw[0] + rw[1], perAddress[key][0]) << key.toStdString();
     }
     EXPECT_TRUE(page->packetText().startsWith("Packet: ")) << page->packetText().toStdString();
+    // Selecting the bus item shows its sub-items in the statistics tree.
+    nav->setCurrentItem(root);
+    auto *statTree = page->findChild<QTreeWidget *>("statTreeWidget");
+    ASSERT_TRUE(statTree);
+    int statItems = 0;
+    for (QTreeWidgetItemIterator it(statTree); *it; ++it)
+        ++statItems;
+    EXPECT_EQ(statItems, 3 * int(perAddress.size()));
+    // The rows' wall-clock times count from the capture's start (a few seconds
+    // at most before the first decoded row), not from the page's creation.
+    const QDateTime origin = page->model()->StartTime();
+    EXPECT_LE(qAbs(origin.msecsTo(QDateTime::currentDateTime())), 30000);
+    EXPECT_GT(origin.msecsTo(QDateTime::currentDateTime()), 1000);
 
     // Filter on one address: only that address's rows stay.
     const QString address = rows[rows.size() / 2].address.left(2);
