@@ -2,7 +2,7 @@
 
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/CANWords.h"
-#include "sim/pa/WordClock.h"
+#include "sim/pa/EventWordSource.h"
 
 namespace simpa {
 
@@ -234,45 +234,32 @@ std::vector<CANByteEvent> CANFrameEvents(const CANFrame &f, bool isoCrc)
 
 namespace {
 
-class CANWordSource : public sim::PaWordSource {
+class CANWordSource : public EventWordSource {
 public:
-    explicit CANWordSource(const sim::PaStreamConfig &c) : m_seed(c.seed), m_clock(c.sampleRate)
+    explicit CANWordSource(const sim::PaStreamConfig &c) : EventWordSource(c.sampleRate, sim::kEpisodePs), m_seed(c.seed)
     {
         // Byte 119 of the parameter block: bit 6 set for the ISO CRC of CAN FD.
         m_iso = c.param.size() < 120 || (c.param[119] & 0x40) != 0;
     }
 
-    void produce(uint64_t untilPs, std::vector<uint32_t> &out) override
+protected:
+    void fetch(uint64_t fromPs, uint64_t toPs, std::vector<std::pair<uint64_t, uint32_t>> &events) override
     {
-        while (m_fetchedUntil <= untilPs) {
-            const uint64_t to = m_fetchedUntil + sim::kEpisodePs;
-            for (const CANFrame &f : CANFramesIn(m_seed, m_fetchedUntil, to, m_iso)) {
-                for (const CANByteEvent &e : CANFrameEvents(f, m_iso)) {
-                    CANEvent w;
-                    w.byte = e.byte;
-                    w.start = e.start;
-                    w.end = e.end;
-                    w.code = e.code;
-                    m_pending.push_back({e.timePs, EncodeCANEvent(w)});
-                }
+        for (const CANFrame &f : CANFramesIn(m_seed, fromPs, toPs, m_iso)) {
+            for (const CANByteEvent &e : CANFrameEvents(f, m_iso)) {
+                CANEvent w;
+                w.byte = e.byte;
+                w.start = e.start;
+                w.end = e.end;
+                w.code = e.code;
+                events.push_back({e.timePs, EncodeCANEvent(w)});
             }
-            m_fetchedUntil = to;
         }
-        size_t used = 0;
-        for (; used < m_pending.size() && m_pending[used].first < untilPs; ++used) {
-            m_clock.advanceTo(m_pending[used].first, out);
-            out.push_back(m_pending[used].second);
-        }
-        m_pending.erase(m_pending.begin(), m_pending.begin() + long(used));
-        m_clock.advanceTo(untilPs, out);
     }
 
 private:
     uint64_t m_seed;
-    WordClock m_clock;
     bool m_iso = true;
-    uint64_t m_fetchedUntil = 0;
-    std::vector<std::pair<uint64_t, uint32_t>> m_pending;   // time, event word
 };
 
 const sim::PaWordSourceRegistrar registrar(104, "CAN", [](const sim::PaStreamConfig &c) {

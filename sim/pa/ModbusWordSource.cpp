@@ -1,7 +1,7 @@
 #include "sim/pa/ModbusWordSource.h"
 
 #include "sim/pa/UARTWords.h"
-#include "sim/pa/WordClock.h"
+#include "sim/pa/EventWordSource.h"
 
 #include <algorithm>
 
@@ -140,53 +140,45 @@ uint32_t ModbusCharWord(uint8_t c, bool rx, bool error)
 
 namespace {
 
-class ModbusWordSource : public sim::PaWordSource {
-public:
-    explicit ModbusWordSource(const sim::PaStreamConfig &c) : m_seed(c.seed), m_clock(c.sampleRate)
+// The board's settings as the parameter block programs them: channel masks
+// at 0 and 2, samples per bit at 111 (24 bits), the data-bits code at 117.
+struct BoardSetup {
+    explicit BoardSetup(const sim::PaStreamConfig &c)
     {
-        // The parameter block: channel masks at 0 and 2, samples per bit at
-        // 111 (24 bits), the data-bits code at 117.
         const std::vector<uint8_t> &p = c.param;
         if (p.size() >= 120) {
             const uint32_t spb = uint32_t(p[111]) | uint32_t(p[112]) << 8 | uint32_t(p[113]) << 16;
             if (spb > 0 && c.sampleRate > 0)
-                m_baud = uint32_t(std::max<uint64_t>(c.sampleRate / spb, 1));
-            m_ascii = p[117] == 3;
-            m_oneLine = p[0] == p[2] && p[1] == p[3];
+                baud = uint32_t(std::max<uint64_t>(c.sampleRate / spb, 1));
+            ascii = p[117] == 3;
+            oneLine = p[0] == p[2] && p[1] == p[3];
         }
-        m_charPs = ModbusCharPs(m_baud);
+    }
+    uint32_t baud = 9600;
+    bool ascii = false;
+    bool oneLine = false;
+};
+
+class ModbusWordSource : public EventWordSource {
+public:
+    ModbusWordSource(const sim::PaStreamConfig &c, const BoardSetup &board)
+        : EventWordSource(c.sampleRate, 8 * kCycleChars * ModbusCharPs(board.baud)), m_seed(c.seed), m_board(board),
+          m_charPs(ModbusCharPs(board.baud))
+    {
     }
 
-    void produce(uint64_t untilPs, std::vector<uint32_t> &out) override
+protected:
+    void fetch(uint64_t fromPs, uint64_t toPs, std::vector<std::pair<uint64_t, uint32_t>> &events) override
     {
-        const uint64_t cycle = kCycleChars * m_charPs;
-        while (m_fetchedUntil <= untilPs) {
-            const uint64_t to = m_fetchedUntil + 8 * cycle;
-            for (const ModbusFrame &f : ModbusFramesIn(m_seed, m_baud, m_ascii, m_fetchedUntil, to)) {
-                for (size_t i = 0; i < f.chars.size(); ++i)
-                    m_pending.push_back({f.startPs + (i + 1) * m_charPs,
-                                         ModbusCharWord(f.chars[i], f.response && !m_oneLine)});
-            }
-            m_fetchedUntil = to;
-        }
-        size_t used = 0;
-        for (; used < m_pending.size() && m_pending[used].first < untilPs; ++used) {
-            m_clock.advanceTo(m_pending[used].first, out);
-            out.push_back(m_pending[used].second);
-        }
-        m_pending.erase(m_pending.begin(), m_pending.begin() + long(used));
-        m_clock.advanceTo(untilPs, out);
+        for (const ModbusFrame &f : ModbusFramesIn(m_seed, m_board.baud, m_board.ascii, fromPs, toPs))
+            for (size_t i = 0; i < f.chars.size(); ++i)
+                events.push_back({f.startPs + (i + 1) * m_charPs, ModbusCharWord(f.chars[i], f.response && !m_board.oneLine)});
     }
 
 private:
     uint64_t m_seed;
-    WordClock m_clock;
-    uint32_t m_baud = 9600;
-    bool m_ascii = false;
-    bool m_oneLine = false;
-    uint64_t m_charPs = 0;
-    uint64_t m_fetchedUntil = 0;
-    std::vector<std::pair<uint64_t, uint32_t>> m_pending;   // time, event word
+    BoardSetup m_board;
+    uint64_t m_charPs;
 };
 
 const sim::PaWordSourceRegistrar registrar(117, "Modbus", [](const sim::PaStreamConfig &c) {
@@ -197,7 +189,7 @@ const sim::PaWordSourceRegistrar registrar(117, "Modbus", [](const sim::PaStream
 
 std::unique_ptr<sim::PaWordSource> makeModbusWordSource(const sim::PaStreamConfig &config)
 {
-    return std::unique_ptr<sim::PaWordSource>(new ModbusWordSource(config));
+    return std::unique_ptr<sim::PaWordSource>(new ModbusWordSource(config, BoardSetup(config)));
 }
 
 } // namespace simpa

@@ -1,5 +1,7 @@
 #include "pa/modules/can/CANModule.h"
 
+#include "pa/modules/common/ModuleOps.h"
+
 #include <cstring>
 
 namespace pa::modules::can {
@@ -242,49 +244,18 @@ quint8 cCANFilter::RowPredicate(qint64 r, int)
 
 qint32 CANOps_Create(PAModuleCtx *ctx, qint32 id)
 {
-    if (!ctx)
-        return 0;
-    ctx->columns = new PAColumnList(kCols);
-    PublishColumnList(ctx, ctx->columns, 0);
-    ctx->decoder = new cPACAN_FWData(ctx, ctx->columns->Count());
-    auto *param = new cCANParam;
-    ctx->param = param;
-    ctx->stat = new cCANStat(ctx);
-    ctx->filter = new cCANFilter(ctx);
-    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
-    ctx->resultColumns.assign(std::begin(kResultColumns), std::end(kResultColumns));
-    return 1;
+    return common::CreateModule<cPACAN_FWData, cCANParam, cCANStat, cCANFilter>(ctx, id, kCols, kResultColumns);
 }
 
 qint32 CANOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
 {
-    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || mode < 0 || mode > 3)
-        return 0;
-    auto *dec = static_cast<cPACAN_FWData *>(ctx->decoder);
-    const bool hasWords = words && bytes >= 4;
-    if (mode == 3 || (hasWords && !dec->CaptureStarted()))
-        dec->StartCapture(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
-    dec->ResetWalker();
-    if (hasWords && dec->SetInput(words, bytes))
-        dec->WalkBlock();
-    // The final block's bytes are decoded before the last frame is emitted.
-    if (mode == 0)
-        dec->FinishDecode();
-    return hasWords ? qint32(dec->DataLostCount()) : 0;
+    return common::FeedModule<cPACAN_FWData>(ctx, words, bytes, mode);
 }
 
 qint32 CANOps_FwParam(PAModuleCtx *ctx, quint8 **out)
 {
-    if (!out)
-        return 0;
-    *out = nullptr;
-    cCANParam *p = canParam(ctx);
-    if (!p)
-        return 0;
-    const quint8 *block = p->BuildFwBlock();
-    *out = new quint8[CANFwParamSize];
-    std::memcpy(*out, block, CANFwParamSize);
-    return CANFwParamSize;
+    auto *p = canParam(ctx);
+    return common::CopyFwBlock(p ? p->BuildFwBlock() : nullptr, CANFwParamSize, out);
 }
 
 void CANOps_StatusText(QString &out, PAModuleCtx *, qint64 index)

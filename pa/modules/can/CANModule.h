@@ -129,8 +129,7 @@ public:
     bool OnEvent() override;   // the frame state machine
     void EmitRow() override;   // the pending frame as a row
 
-    void StartCapture(int bytes, bool trace);
-    void WalkBlock();
+    void BeginDecode(int bytes, bool trace);
     void FinishDecode();
     bool CaptureStarted() const { return m_started; }
 

@@ -1,5 +1,7 @@
 #include "pa/modules/can/CANModule.h"
 
+#include "pa/modules/common/ModuleOps.h"
+
 #include <QMutexLocker>
 
 namespace pa::modules::can {
@@ -7,18 +9,6 @@ namespace pa::modules::can {
 namespace {
 
 constexpr qint32 kErrorStateKey = 8;
-
-PTC_STAT makeItem(qint16 id, const char *name, qint32 v1, qint32 v2, qint32 v3, qint16 children = 0)
-{
-    PTC_STAT s;
-    s.id = id;
-    s.childCount = children;
-    s.SetName(name);
-    s.v1 = v1;
-    s.v2 = v2;
-    s.v3 = v3;
-    return s;
-}
 
 // The category key of a frame type and the key of its first format item.
 qint32 categoryKey(quint32 type)
@@ -43,7 +33,7 @@ cCANStat::~cCANStat()
 void cCANStat::buildTree()
 {
     FreeStatTree(m_working);
-    m_working.append(makeItem(1, "CAN Bus", 0, 0, 0));
+    m_working.append(common::MakeStatItem(1, "CAN Bus", 0, 0, 0));
 }
 
 void cCANStat::ResetTree()
@@ -64,8 +54,7 @@ int cCANStat::findKey(qint32 key) const
 void cCANStat::countItem(PTC_STAT &item, qint32 row)
 {
     item.v2 += 1;
-    if (item.rows.isEmpty() || item.rows.last() != row)
-        item.rows.append(row);
+    common::AddStatRow(item, row);
 }
 
 void cCANStat::appendCategory(quint32 type)
@@ -73,13 +62,13 @@ void cCANStat::appendCategory(quint32 type)
     static const char *const names[6] = {"Data Frames", "Data Frames", "Remote Frames", "Remote Frames",
                                          "Overload Frames", "Error Frames"};
     const bool formats = type < 4;
-    m_working.append(makeItem(-1, names[type], categoryKey(type), 0, 0, formats ? 2 : 0));
+    m_working.append(common::MakeStatItem(-1, names[type], categoryKey(type), 0, 0, formats ? 2 : 0));
     m_working[0].childCount = qint16(m_working.size());
     if (formats) {
         const qint32 base = type < 2 ? 0 : 2;
-        PTC_STAT b = makeItem(-1, "Base Format", base, 0, 0);
+        PTC_STAT b = common::MakeStatItem(-1, "Base Format", base, 0, 0);
         b.subList = new PTC_STAT_LIST;
-        PTC_STAT e = makeItem(-1, "Extend Format", base + 1, 0, 0);
+        PTC_STAT e = common::MakeStatItem(-1, "Extend Format", base + 1, 0, 0);
         e.subList = new PTC_STAT_LIST;
         m_working.append(b);
         m_working.append(e);
@@ -95,7 +84,7 @@ void cCANStat::countIdentifier(PTC_STAT &format, quint32 identifier, bool dataFr
     while (i < ids.size() && quint32(ids.at(i).v1) != identifier)
         ++i;
     if (i == ids.size()) {
-        PTC_STAT item = makeItem(-1, "", qint32(identifier), 0, dataFrame ? 0 : -1);
+        PTC_STAT item = common::MakeStatItem(-1, "", qint32(identifier), 0, dataFrame ? 0 : -1);
         item.SetName(QStringLiteral("ID(%1)").arg(identifier, 0, 16).toUpper().toLatin1().constData());
         ids.append(item);
         format.childCount = qint16(qMin(ids.size(), 32767));
@@ -152,10 +141,10 @@ void cCANStat::CountErrorState(int code, qint32 row)
         buildTree();
     const int at = findKey(kErrorStateKey);
     if (at < 0) {
-        m_working.append(makeItem(-1, "Error State", kErrorStateKey, 0, -1, 7));
+        m_working.append(common::MakeStatItem(-1, "Error State", kErrorStateKey, 0, -1, 7));
         m_working[0].childCount = qint16(m_working.size());
         for (int c = 1; c <= 7; ++c)
-            m_working.append(makeItem(-1, CanErrorText(c).toLatin1().constData(), kErrorStateKey + c, 0, -1));
+            m_working.append(common::MakeStatItem(-1, CanErrorText(c).toLatin1().constData(), kErrorStateKey + c, 0, -1));
         return;
     }
     if (code < 1 || code > 7 || at + code >= m_working.size())

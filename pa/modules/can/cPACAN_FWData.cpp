@@ -27,7 +27,7 @@ cPACAN_FWData::cPACAN_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
     std::memset(m_data, 0, sizeof(m_data));
 }
 
-void cPACAN_FWData::StartCapture(int bytes, bool trace)
+void cPACAN_FWData::BeginDecode(int bytes, bool trace)
 {
     BeginCapture(bytes, trace);
     m_started = true;
@@ -256,18 +256,6 @@ void cPACAN_FWData::EmitRow()
             st->CountErrorState(m_firstError, rowIndex);
     }
     AddRow(m_row);
-}
-
-void cPACAN_FWData::WalkBlock()
-{
-    for (;;) {
-        const quint32 kind = NextWord();
-        if (kind == PAWordEnd)
-            break;
-        if (kind == PAWordEvent)
-            OnEvent();
-    }
-    FlushTrace();
 }
 
 void cPACAN_FWData::FinishDecode()

@@ -2,6 +2,8 @@
 
 #include "pa/framework/PADetailText.h"
 
+#include "pa/modules/common/ModuleOps.h"
+
 #include <cstring>
 
 namespace pa::modules::modbus {
@@ -311,26 +313,6 @@ quint8 cMODBUSFilter::RowPredicate(qint64 r, int)
 
 // ---- statistics ---------------------------------------------------------------------------
 
-namespace {
-
-PTC_STAT statItem(qint16 id, qint16 children, const char *name)
-{
-    PTC_STAT s;
-    s.id = id;
-    s.childCount = children;
-    s.SetName(name);
-    s.v1 = s.v2 = s.v3 = 0;
-    return s;
-}
-
-void countRow(PTC_STAT &item, qint32 row)
-{
-    if (item.rows.isEmpty() || item.rows.last() != row)
-        item.rows.append(row);
-}
-
-} // namespace
-
 cMODBUSStat::cMODBUSStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
 {
     ResetTree();
@@ -346,7 +328,7 @@ void cMODBUSStat::buildTree()
 {
     FreeStatTree(m_working);
     for (int d = 0; d < 2; ++d) {
-        m_working.append(statItem(qint16(d + 1), 4, d ? "Response" : "Request"));
+        m_working.append(common::MakeStatItem(qint16(d + 1), d ? "Response" : "Request", 0, 0, 0, 4));
         const struct {
             qint16 id;
             const char *name;
@@ -355,9 +337,9 @@ void cMODBUSStat::buildTree()
         } items[4] = {{3, "Addr", 7, "Addr"}, {4, "Function", 4, "Function"}, {5, "CRC Error", 9, "CRC Error"},
                       {6, "Timing Error", 10, "Timing Error"}};
         for (const auto &it : items) {
-            PTC_STAT s = statItem(it.id, 0, it.name);
+            PTC_STAT s = common::MakeStatItem(it.id, it.name, 0, 0, 0, 0);
             s.subList = new PTC_STAT_LIST;
-            s.subList->append(statItem(it.placeholderId, 0, it.placeholder));
+            s.subList->append(common::MakeStatItem(it.placeholderId, it.placeholder, 0, 0, 0, 0));
             m_working.append(s);
         }
     }
@@ -385,19 +367,19 @@ void cMODBUSStat::countKey(int item, const char *prefix, qint16 childId, quint32
     if (!top)
         return;
     top->v2 += 1;
-    countRow(*top, row);
+    common::AddStatRow(*top, row);
     PTC_STAT &it = m_working[5 * d + item];
     it.v2 += 1;
-    countRow(it, row);
+    common::AddStatRow(it, row);
     PTC_STAT_LIST &children = *it.subList;
     for (int i = 1; i < children.size(); ++i) {
         if (quint32(children[i].v1) == key) {
             children[i].v2 += 1;
-            countRow(children[i], row);
+            common::AddStatRow(children[i], row);
             return;
         }
     }
-    PTC_STAT child = statItem(childId, 0, "");
+    PTC_STAT child = common::MakeStatItem(childId, "", 0, 0, 0, 0);
     child.SetName(QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(key, 0, 16).toLatin1().constData());
     child.v1 = qint32(key);
     child.v2 = 1;
@@ -412,13 +394,13 @@ void cMODBUSStat::countError(int item, int d, qint32 row)
     if (!top)
         return;
     top->v2 += 1;
-    countRow(*top, row);
+    common::AddStatRow(*top, row);
     PTC_STAT &it = m_working[5 * d + item];
     it.v2 += 1;
-    countRow(it, row);
+    common::AddStatRow(it, row);
     PTC_STAT &placeholder = (*it.subList)[0];
     placeholder.v2 += 1;
-    countRow(placeholder, row);
+    common::AddStatRow(placeholder, row);
 }
 
 void cMODBUSStat::CountAddress(quint32 key, int d, qint32 row) { countKey(1, "Addr", 7, key, d, row); }
@@ -433,57 +415,25 @@ void cMODBUSStat::CountDataBytes(int d, int count, qint32 row)
     if (!top || count <= 0)
         return;
     top->v3 += count;
-    countRow(*top, row);
+    common::AddStatRow(*top, row);
 }
 
 // ---- registry operations --------------------------------------------------------------------
 
 qint32 MODBUSOps_Create(PAModuleCtx *ctx, qint32 id)
 {
-    if (!ctx)
-        return 0;
-    ctx->columns = new PAColumnList(kCols);
-    PublishColumnList(ctx, ctx->columns, 0);
-    ctx->decoder = new cPAMODBUS_FWData(ctx, ctx->columns->Count());
-    auto *param = new cMODBUSParam;
-    ctx->param = param;
-    ctx->stat = new cMODBUSStat(ctx);
-    ctx->filter = new cMODBUSFilter(ctx);
-    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
-    ctx->resultColumns.assign(std::begin(kResultColumns), std::end(kResultColumns));
-    return 1;
+    return common::CreateModule<cPAMODBUS_FWData, cMODBUSParam, cMODBUSStat, cMODBUSFilter>(ctx, id, kCols, kResultColumns);
 }
 
 qint32 MODBUSOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
 {
-    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || mode < 0 || mode > 3)
-        return 0;
-    auto *dec = static_cast<cPAMODBUS_FWData *>(ctx->decoder);
-    const bool hasWords = words && bytes >= 4;
-    if (mode == 3 || (hasWords && !dec->CaptureStarted()))
-        dec->BeginDecode(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
-    dec->ResetWalker();
-    if (hasWords && dec->SetInput(words, bytes))
-        dec->WalkBlock();
-    // The final block's characters are decoded before the pending frames are
-    // finished, so none of them is left behind.
-    if (mode == 0)
-        dec->FinishDecode();
-    return hasWords ? qint32(dec->DataLostCount()) : 0;
+    return common::FeedModule<cPAMODBUS_FWData>(ctx, words, bytes, mode);
 }
 
 qint32 MODBUSOps_FwParam(PAModuleCtx *ctx, quint8 **out)
 {
-    if (!out)
-        return 0;
-    *out = nullptr;
-    cMODBUSParam *p = modbusParam(ctx);
-    if (!p)
-        return 0;
-    const quint8 *block = p->BuildFwBlock();
-    *out = new quint8[MODBUSFwParamSize];
-    std::memcpy(*out, block, MODBUSFwParamSize);
-    return MODBUSFwParamSize;
+    auto *p = modbusParam(ctx);
+    return common::CopyFwBlock(p ? p->BuildFwBlock() : nullptr, MODBUSFwParamSize, out);
 }
 
 void MODBUSOps_StatusText(QString &out, PAModuleCtx *, qint64 index)

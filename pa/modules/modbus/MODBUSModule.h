@@ -135,7 +135,6 @@ public:
     void EmitRow() override;   // the row under construction of the current direction
 
     void BeginDecode(int bytes, bool trace);
-    void WalkBlock();
     void FinishDecode();
     bool CaptureStarted() const { return m_started; }
 

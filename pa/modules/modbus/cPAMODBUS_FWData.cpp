@@ -356,18 +356,6 @@ void cPAMODBUS_FWData::EmitRow()
     m_lastEnd = dir.last;
 }
 
-void cPAMODBUS_FWData::WalkBlock()
-{
-    for (;;) {
-        const quint32 kind = NextWord();
-        if (kind == PAWordEnd)
-            break;
-        if (kind == PAWordEvent)
-            OnEvent();
-    }
-    FlushTrace();
-}
-
 void cPAMODBUS_FWData::FinishDecode()
 {
     if (!m_started)

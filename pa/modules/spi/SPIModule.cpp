@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include "pa/modules/common/ModuleOps.h"
+
 #include <cstring>
 
 namespace pa::modules::spi {
@@ -23,18 +25,6 @@ const PAColumnDesc kCols[] = {
 const int kResultColumns[] = {5, 0, 1, 2, 3, 4};
 
 cSPIParam *spiParam(PAModuleCtx *ctx) { return ctx ? static_cast<cSPIParam *>(ctx->param) : nullptr; }
-
-PTC_STAT makeItem(qint16 id, const char *name, qint32 v1, qint32 v2, qint32 v3)
-{
-    PTC_STAT s;
-    s.id = id;
-    s.childCount = 0;
-    s.SetName(name);
-    s.v1 = v1;
-    s.v2 = v2;
-    s.v3 = v3;
-    return s;
-}
 
 } // namespace
 
@@ -189,7 +179,7 @@ void cSPIStat::buildTree()
 {
     FreeStatTree(m_working);
     for (int line = 0; line < 2; ++line) {
-        PTC_STAT top = makeItem(qint16(line + 2), line ? "SDO" : "SDI", 0, 0, 0);
+        PTC_STAT top = common::MakeStatItem(qint16(line + 2), line ? "SDO" : "SDI", 0, 0, 0);
         top.subList = new PTC_STAT_LIST;
         m_working.append(top);
     }
@@ -224,7 +214,7 @@ void cSPIStat::CountValue(quint32 value, int position, int line, qint32 row, boo
     PTC_STAT &top = m_working[line];
     PTC_STAT_LIST &children = *top.subList;
     if (i >= children.size()) {
-        PTC_STAT node = makeItem(1, "", qint32(value), 1, -1);
+        PTC_STAT node = common::MakeStatItem(1, "", qint32(value), 1, -1);
         node.SetName(QString::asprintf(wide ? "Data: %04X" : "Data: %02X", value).toLatin1().constData());
         node.rows.append(row);
         children.append(node);
@@ -239,8 +229,8 @@ void cSPIStat::CountValue(quint32 value, int position, int line, qint32 row, boo
         top.v2 += 1;
     if (top.v3 < SPIStatCountLimit)
         top.v3 += 1;
-    if ((top.rows.isEmpty() || top.rows.last() != row) && top.rows.size() < SPIStatRowLimit)
-        top.rows.append(row);
+    if (top.rows.size() < SPIStatRowLimit)
+        common::AddStatRow(top, row);
 }
 
 // ---- filter -------------------------------------------------------------------------------
@@ -293,50 +283,18 @@ quint8 cSPIFilter::RowPredicate(qint64 r, int)
 
 qint32 SPIOps_Create(PAModuleCtx *ctx, qint32 id)
 {
-    if (!ctx)
-        return 0;
-    ctx->columns = new PAColumnList(kCols);
-    PublishColumnList(ctx, ctx->columns, 0);
-    ctx->decoder = new cPASPI_FWData(ctx, ctx->columns->Count());
-    auto *param = new cSPIParam;
-    ctx->param = param;
-    ctx->stat = new cSPIStat(ctx);
-    ctx->filter = new cSPIFilter(ctx);
-    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
-    ctx->resultColumns.assign(std::begin(kResultColumns), std::end(kResultColumns));
-    return 1;
+    return common::CreateModule<cPASPI_FWData, cSPIParam, cSPIStat, cSPIFilter>(ctx, id, kCols, kResultColumns);
 }
 
 qint32 SPIOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
 {
-    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || mode < 0 || mode > 3)
-        return 0;
-    auto *dec = static_cast<cPASPI_FWData *>(ctx->decoder);
-    const bool hasWords = words && bytes >= 4;
-    if (mode == 3 || (hasWords && !dec->CaptureStarted()))
-        dec->BeginDecode(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
-    dec->ResetWalker();
-    if (hasWords && dec->SetInput(words, bytes))
-        dec->WalkBlock();
-    // The final block's words are decoded before the pending rows are emitted,
-    // so none of them is left behind.
-    if (mode == 0)
-        dec->FinishDecode();
-    return hasWords ? qint32(dec->DataLostCount()) : 0;
+    return common::FeedModule<cPASPI_FWData>(ctx, words, bytes, mode);
 }
 
 qint32 SPIOps_FwParam(PAModuleCtx *ctx, quint8 **out)
 {
-    if (!out)
-        return 0;
-    *out = nullptr;
-    cSPIParam *p = spiParam(ctx);
-    if (!p)
-        return 0;
-    const quint8 *block = p->BuildFwBlock();
-    *out = new quint8[SPIFwParamSize];
-    std::memcpy(*out, block, SPIFwParamSize);
-    return SPIFwParamSize;
+    auto *p = spiParam(ctx);
+    return common::CopyFwBlock(p ? p->BuildFwBlock() : nullptr, SPIFwParamSize, out);
 }
 
 void SPIOps_StatusText(QString &out, PAModuleCtx *, qint64 index)

@@ -127,7 +127,6 @@ public:
 
     void BeginDecode(int bytes, bool trace);
     void FinishDecode();
-    void WalkBlock();
     void Flush();
     bool CaptureStarted() const { return m_started; }
 

@@ -102,18 +102,6 @@ void cPASPI_FWData::EmitRow()
     }
 }
 
-void cPASPI_FWData::WalkBlock()
-{
-    for (;;) {
-        const quint32 kind = NextWord();
-        if (kind == PAWordEnd)
-            break;
-        if (kind == PAWordEvent)
-            OnEvent();
-    }
-    FlushTrace();
-}
-
 void cPASPI_FWData::FinishDecode()
 {
     if (!m_started)

@@ -1,5 +1,7 @@
 #include "pa/modules/uart/UARTModule.h"
 
+#include "pa/modules/common/ModuleOps.h"
+
 #include <cstring>
 
 namespace pa::modules::uart {
@@ -224,50 +226,18 @@ quint8 cUARTFilter::RowPredicate(qint64 r, int)
 
 qint32 UARTOps_Create(PAModuleCtx *ctx, qint32 id)
 {
-    if (!ctx)
-        return 0;
-    ctx->columns = new PAColumnList(kCols);
-    PublishColumnList(ctx, ctx->columns, 0);
-    ctx->decoder = new cPAUART_FWData(ctx, ctx->columns->Count());
-    auto *param = new cUARTParam;
-    ctx->param = param;
-    ctx->stat = new cUARTStat(ctx);
-    ctx->filter = new cUARTFilter(ctx);
-    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
-    ctx->resultColumns.assign(std::begin(kResultColumns), std::end(kResultColumns));
-    return 1;
+    return common::CreateModule<cPAUART_FWData, cUARTParam, cUARTStat, cUARTFilter>(ctx, id, kCols, kResultColumns);
 }
 
 qint32 UARTOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
 {
-    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || mode < 0 || mode > 3)
-        return 0;
-    auto *dec = static_cast<cPAUART_FWData *>(ctx->decoder);
-    const bool hasWords = words && bytes >= 4;
-    if (mode == 3 || (hasWords && !dec->CaptureStarted()))
-        dec->BeginDecode(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
-    dec->ResetWalker();
-    if (hasWords && dec->SetInput(words, bytes))
-        dec->WalkBlock();
-    // The final block's characters are decoded before the pending rows are
-    // emitted, so none of them is left behind.
-    if (mode == 0)
-        dec->FinishDecode();
-    return hasWords ? qint32(dec->DataLostCount()) : 0;
+    return common::FeedModule<cPAUART_FWData>(ctx, words, bytes, mode);
 }
 
 qint32 UARTOps_FwParam(PAModuleCtx *ctx, quint8 **out)
 {
-    if (!out)
-        return 0;
-    *out = nullptr;
-    cUARTParam *p = uartParam(ctx);
-    if (!p)
-        return 0;
-    const quint8 *block = p->BuildFwBlock();
-    *out = new quint8[UARTFwParamSize];
-    std::memcpy(*out, block, UARTFwParamSize);
-    return UARTFwParamSize;
+    auto *p = uartParam(ctx);
+    return common::CopyFwBlock(p ? p->BuildFwBlock() : nullptr, UARTFwParamSize, out);
 }
 
 PTC_STAT_LIST *UARTOps_Statistics(PAModuleCtx *ctx, int)

@@ -116,7 +116,6 @@ public:
 
     void BeginDecode(int bytes, bool trace);
     void FinishDecode();
-    void WalkBlock();
     bool CaptureStarted() const { return m_started; }
 
 private:

@@ -168,18 +168,6 @@ bool cPAUART_FWData::OnEvent()
     return true;
 }
 
-void cPAUART_FWData::WalkBlock()
-{
-    for (;;) {
-        const quint32 kind = NextWord();
-        if (kind == PAWordEnd)
-            break;
-        if (kind == PAWordEvent)
-            OnEvent();
-    }
-    FlushTrace();
-}
-
 void cPAUART_FWData::FinishDecode()
 {
     if (!m_started)

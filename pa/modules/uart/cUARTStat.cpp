@@ -1,30 +1,13 @@
 #include "pa/modules/uart/UARTModule.h"
 
+#include "pa/modules/common/ModuleOps.h"
+
 #include <QMutexLocker>
 
 namespace pa::modules::uart {
 
-namespace {
-
-PTC_STAT makeItem(qint16 id, const char *name, qint32 v1, qint32 v2, qint32 v3)
-{
-    PTC_STAT s;
-    s.id = id;
-    s.childCount = 0;
-    s.SetName(name);
-    s.v1 = v1;
-    s.v2 = v2;
-    s.v3 = v3;
-    return s;
-}
-
-void addRowIndex(PTC_STAT &item, qint32 row)
-{
-    if (item.rows.isEmpty() || item.rows.last() != row)
-        item.rows.append(row);
-}
-
-} // namespace
+using common::AddStatRow;
+using common::MakeStatItem;
 
 cUARTStat::cUARTStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
 {
@@ -41,9 +24,9 @@ void cUARTStat::buildTree()
 {
     FreeStatTree(m_working);
     for (int line = 0; line < 2; ++line) {
-        PTC_STAT top = makeItem(qint16(line + 1), line ? "UART Rx" : "UART Tx", 0, 0, -1);
+        PTC_STAT top = MakeStatItem(qint16(line + 1), line ? "UART Rx" : "UART Tx", 0, 0, -1);
         top.subList = new PTC_STAT_LIST;
-        top.subList->append(makeItem(3, "Data", 0, -1, -1));
+        top.subList->append(MakeStatItem(3, "Data", 0, -1, -1));
         top.childCount = 1;
         m_working.append(top);
     }
@@ -80,16 +63,16 @@ void cUARTStat::CountValue(quint32 value, int line, qint32 row, quint32 dataMask
     PTC_STAT_LIST &children = *top.subList;
     if (i >= children.size()) {
         const char *format = dataMask <= 0xFF ? " Data: %02X" : dataMask <= 0xFFF ? " Data: %03X" : " Data: %04X";
-        PTC_STAT node = makeItem(top.id, "", qint32(v), 0, -1);
+        PTC_STAT node = MakeStatItem(top.id, "", qint32(v), 0, -1);
         node.SetName(QString::asprintf(format, v).toLatin1().constData());
         children.append(node);
         top.childCount = qint16(qMin(children.size(), 32767));
     }
     top.v2 += 1;
-    addRowIndex(top, row);
+    AddStatRow(top, row);
     PTC_STAT &child = children[qMin(i, children.size() - 1)];
     child.v2 += 1;
-    addRowIndex(child, row);
+    AddStatRow(child, row);
 }
 
 } // namespace pa::modules::uart

@@ -4,19 +4,13 @@
 // the damaged CRCs and LRCs are flagged, and the statistics count exactly the
 // frames of the rows.
 
-#include "core/device/DrvLib.h"
-#include "pa/framework/PACapture.h"
-#include "pa/framework/PADataModel.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/DemoCaptureTest.h"
 #include "pa/modules/modbus/MODBUSModule.h"
-#include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/ModbusWordSource.h"
-#include "support/TestEnv.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -28,62 +22,18 @@ using namespace pa::modules::modbus;
 
 namespace {
 
-class ModbusCaptureTest : public ::testing::Test {
+class ModbusCaptureTest : public DemoCaptureTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson(
-            "{\"seed\": 6}"));
-        ASSERT_TRUE(DrvLib::load());
-        ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
-        ASSERT_TRUE(DrvLib::paSelectProtocol(slot, MODBUSProtocolId));
-        ASSERT_EQ(SelectProtocol(&ctx, MODBUSProtocolId), 1);
+        open("{\"seed\": 6}", MODBUSProtocolId);
+        if (HasFatalFailure())
+            return;
         auto *param = static_cast<cMODBUSParam *>(ctx.param);
         param->SetField(MODBUSParamField::Baud, 115200);
         param->SetBitRate(115200);
         param->RepairRowBreak();
-        model = std::make_unique<PADataModel>(&ctx, nullptr, nullptr, 0);
-        ctx.decoder->AttachStores(model->Mutex(), nullptr, model->Store(), nullptr);
-        PASetSinks(&ctx, model->Store(), nullptr, 0, nullptr);
     }
-    void TearDown() override
-    {
-        model.reset();
-        CloseModule(&ctx);
-        if (slot < 32)
-            DrvLib::paDisConnectDev(slot, false);
-        DrvLib::unload();
-        ctl.clearSettings();
-    }
-    void runCapture(int ms)
-    {
-        auto *thread = new QThread;
-        auto *worker = new PACapture(slot, &ctx);
-        worker->SetOutputs(model.get(), nullptr, nullptr, nullptr);
-        worker->moveToThread(thread);
-        QObject::connect(thread, &QThread::started, worker, &PACapture::process);
-        QObject::connect(worker, &PACapture::finished, thread, &QThread::quit);
-        thread->start();
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            QThread::msleep(20);
-            emit model->UpdateUI();
-        }
-        worker->RequestStop();
-        ASSERT_TRUE(thread->wait(10000));
-        failed = worker->FailedCalls();
-        delete worker;
-        delete thread;
-    }
-
-    sim::DriverControl ctl;
-    testenv::ScopedTestFolder folder;
-    uint32_t slot = 32;
-    PAModuleCtx ctx;
-    std::unique_ptr<PADataModel> model;
-    QStringList failed;
 };
 
 // The frame texts of the rows: the data bytes of each frame's rows joined,

@@ -12,6 +12,8 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/WidgetTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -29,13 +31,6 @@ namespace P = CANParamField;
 namespace FF = CANFilterField;
 
 namespace {
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 CANFrame frame(uint32_t id, std::vector<uint8_t> data, bool extended = false, bool damaged = false)
 {

@@ -12,6 +12,8 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/WidgetTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -25,13 +27,6 @@ namespace P = MODBUSParamField;
 namespace FF = MODBUSFilterField;
 
 namespace {
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 // Rows: 01/03 (two rows: row length 8 bytes, 9 data bytes), 10/03, 01/10, 02/06
 struct Module {

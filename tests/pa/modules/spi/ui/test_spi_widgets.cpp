@@ -11,6 +11,8 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/WidgetTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -25,13 +27,6 @@ namespace P = SPIParamField;
 namespace FF = SPIFilterField;
 
 namespace {
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 // Rows: 0 SDI {41 42}, 1 SDO {7F 00}, 2 SDI {10}, 3 SDO {FF}
 struct Module {

@@ -11,6 +11,8 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/WidgetTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -26,13 +28,6 @@ using namespace simpa;
 namespace P = UARTParamField;
 
 namespace {
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 struct Module {
     Module()

@@ -1,0 +1,100 @@
+#pragma once
+// The registry operations most protocol modules share: making the module's
+// objects into a page's context, feeding a block of firmware words through
+// the decoder, and handing out a copy of the firmware parameter block.
+//
+// A decoder used with FeedModule provides BeginDecode(bytes, trace) (a
+// capture's first block), FinishDecode() (the capture's end: pending rows are
+// emitted) and CaptureStarted(), besides the walker of cPAFWData.
+
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/cPAFWData.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace pa::modules::common {
+
+// Makes the column list from `columns` (0-terminated), the decoder, the
+// settings (defaults), statistics and filter objects of a module into `ctx`,
+// writes `id` into the settings blob and sets the column-order array.
+template <class Decoder, class Param, class Stat, class Filter, size_t N>
+qint32 CreateModule(PAModuleCtx *ctx, qint32 id, const PAColumnDesc *columns, const int (&order)[N])
+{
+    if (!ctx)
+        return 0;
+    ctx->columns = new PAColumnList(columns);
+    PublishColumnList(ctx, ctx->columns, 0);
+    ctx->decoder = new Decoder(ctx, ctx->columns->Count());
+    auto *param = new Param;
+    ctx->param = param;
+    ctx->stat = new Stat(ctx);
+    ctx->filter = new Filter(ctx);
+    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
+    ctx->resultColumns.assign(std::begin(order), std::end(order));
+    return 1;
+}
+
+// Feeds one block (mode 3 the capture's first, 2 running, 1 after the stop,
+// 0 the last). Every event word goes to the decoder's OnEvent; the final
+// block's words are decoded before the pending rows are emitted, so none of
+// them is left behind. Answers the data-lost count (0 for no words).
+template <class Decoder> qint32 FeedModule(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
+{
+    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || mode < 0 || mode > 3)
+        return 0;
+    auto *dec = static_cast<Decoder *>(ctx->decoder);
+    const bool hasWords = words && bytes >= 4;
+    if (mode == 3 || (hasWords && !dec->CaptureStarted()))
+        dec->BeginDecode(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
+    dec->ResetWalker();
+    if (hasWords && dec->SetInput(words, bytes)) {
+        for (;;) {
+            const quint32 kind = dec->NextWord();
+            if (kind == PAWordEnd)
+                break;
+            if (kind == PAWordEvent)
+                dec->OnEvent();
+        }
+        dec->FlushTrace();
+    }
+    if (mode == 0)
+        dec->FinishDecode();
+    return hasWords ? qint32(dec->DataLostCount()) : 0;
+}
+
+// A new copy of a firmware parameter block through `out` (the caller frees
+// it); answers its size, 0 without a block.
+inline qint32 CopyFwBlock(const quint8 *block, qint32 size, quint8 **out)
+{
+    if (!out)
+        return 0;
+    *out = nullptr;
+    if (!block || size <= 0)
+        return 0;
+    *out = new quint8[size_t(size)];
+    std::memcpy(*out, block, size_t(size));
+    return size;
+}
+
+// A statistics item with its key and counters; `children` sub-items follow it.
+inline PTC_STAT MakeStatItem(qint16 id, const char *name, qint32 v1, qint32 v2, qint32 v3, qint16 children = 0)
+{
+    PTC_STAT s;
+    s.id = id;
+    s.childCount = children;
+    s.SetName(name);
+    s.v1 = v1;
+    s.v2 = v2;
+    s.v3 = v3;
+    return s;
+}
+
+// Appends a statistics row to an item's row list unless it is its last one.
+inline void AddStatRow(PTC_STAT &item, qint32 row)
+{
+    if (item.rows.isEmpty() || item.rows.last() != row)
+        item.rows.append(row);
+}
+
+} // namespace pa::modules::common
