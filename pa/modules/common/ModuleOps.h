@@ -49,6 +49,9 @@ template <class Decoder> qint32 FeedModule(PAModuleCtx *ctx, const quint32 *word
         dec->BeginDecode(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
     dec->ResetWalker();
     if (hasWords && dec->SetInput(words, bytes)) {
+        // The block's rows are built in the store and counted at its end, under
+        // one hold of the table's mutex.
+        dec->BeginStaging();
         for (;;) {
             const quint32 kind = dec->NextWord();
             if (kind == PAWordEnd)
@@ -56,6 +59,7 @@ template <class Decoder> qint32 FeedModule(PAModuleCtx *ctx, const quint32 *word
             if (kind == PAWordEvent)
                 dec->OnEvent();
         }
+        dec->FlushRows();
         dec->FlushTrace();
     }
     if (mode == 0)
