@@ -1,4 +1,8 @@
-#include "la/files/GeneratorExport.h"
+// Pattern-vector and command-vector files checked line by line against runs
+// worked out by hand (a second set of cases beside tests/la/generator).
+
+#include "la/generator/GeneratorExport.h"
+#include "la/store/WfmList.h"
 
 #include "support/TestEnv.h"
 
@@ -8,9 +12,44 @@
 
 #include <vector>
 
-using namespace la::files;
-
 namespace {
+
+// The writers' arguments gathered as these cases pass them.
+struct GeneratorJob {
+    std::atomic<double> *progress = nullptr;
+    const QAtomicInt *stop = nullptr;
+    ConvertedRange *range = nullptr;
+    QString *error = nullptr;
+};
+
+template <class Writer>
+bool run(Writer writer, const QString &path, const WFM_LIST &store, const GeneratorExportSettings &s,
+         const GeneratorJob &job)
+{
+    GeneratorProgress progress{0.0};
+    GeneratorStopFlag stop{quint8(job.stop && job.stop->loadRelaxed() ? 1 : 0)};
+    ConvertedRange range;
+    const bool ok = writer(path, &store, s, progress, stop, range);
+    if (job.progress)
+        job.progress->store(progress.load());
+    if (job.range)
+        *job.range = range;
+    if (job.error && !ok)
+        *job.error = QStringLiteral("not written");
+    return ok;
+}
+
+bool writePatternVectorFile(const QString &path, const WFM_LIST &store, const GeneratorExportSettings &s,
+                            const GeneratorJob &job)
+{
+    return run(&WritePatternVectorFile, path, store, s, job);
+}
+
+bool writeCommandVectorFile(const QString &path, const WFM_LIST &store, const GeneratorExportSettings &s,
+                            const GeneratorJob &job)
+{
+    return run(&WriteCommandVectorFile, path, store, s, job);
+}
 
 struct Sample {
     quint64 t;
@@ -208,8 +247,8 @@ TEST(CommandVectorFile, HeaderRunsAndTrailer)
     EXPECT_EQ(readAll(path), want);
     EXPECT_EQ(range.endIndex, 2u);
 
-    EXPECT_EQ(buildDataFieldList(15, true), QStringLiteral(",Data[7..0]:7..0,Data[15..8]:15..8"));
-    const QString wide = buildDataFieldList(127, false);
+    EXPECT_EQ(BuildDataFieldList(15, true), QStringLiteral(",Data[7..0]:7..0,Data[15..8]:15..8"));
+    const QString wide = BuildDataFieldList(127, false);
     EXPECT_TRUE(wide.endsWith(QStringLiteral(",Data[127..120]")));
     EXPECT_EQ(wide.count(QStringLiteral(",Data[")), 16);
 }
