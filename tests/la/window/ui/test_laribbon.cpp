@@ -554,6 +554,12 @@ TEST(QuickSetConfirm, RowsFlagsAndTheRealApplyButton)
     cur.thresholdsMv[1] = 3300;
     {
         QuickSetConfirmDialog d(QStringLiteral("I2C"), rec, cur, 2, nullptr);
+        const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            d.show();
+            QTest::qWait(50);
+            d.grab().save(dir + QStringLiteral("/quickset_confirm.png"));
+        }
         EXPECT_FALSE(d.optionButton(false, 0)->isEnabled());   // the port variant keeps the recommended trigger
         EXPECT_EQ(d.optionButton(false, 2)->text(), QStringLiteral("1.6V/3.3V"));
         EXPECT_EQ(d.optionButton(true, 2)->text(), QStringLiteral("900mV/1.6V"));
