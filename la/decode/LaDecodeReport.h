@@ -53,6 +53,9 @@ public:
     QString cellText(int row, int column) const;
     QString rowTimeText(int row, const RptSaveSetting *options) const;
     QReadWriteLock *lock() { return &m_lock; }
+    // The report data block the model reads in place (null when empty), for
+    // reports built from it (the customised report).
+    const char *reportData() const { return m_data; }
 
 private:
     struct Line {

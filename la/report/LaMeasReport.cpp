@@ -594,3 +594,80 @@ bool LaMeasReport::saveCsv(const QString &fileName, double *progress)
     }
     return true;
 }
+
+// ---- editor choices ---------------------------------------------------------------
+
+LaMeasChoiceList LaMeasReport::measurementTypes()
+{
+    LaMeasChoiceList c;
+    for (int i = 0; i < LaMeasCodes::kOfferedCount; ++i) {
+        c.texts << typeName(i);
+        c.values << quint32(i);
+        c.channels << 0;
+    }
+    return c;
+}
+
+LaMeasChoiceList LaMeasReport::labelChoices(bool analog) const
+{
+    LaMeasChoiceList c;
+    const QIcon digitalIcon(QStringLiteral(":icon/res/RYX_LARpt.png"));
+    const QIcon analogIcon(QStringLiteral(":icon/res/MSO_DS_SIG.png"));
+    for (int i = 0; m_labels && i < m_labelCount && i <= 0xFFFF; ++i) {
+        const CHINFO &l = m_labels[i];
+        const QString name = l.name();
+        if (!analog && l.iLabelType == kLaRowChannel) {
+            c.texts << name;
+            c.values << quint32(i);
+            c.channels << quint32(l.firstChannel());
+            c.icons << digitalIcon;
+        } else if (!analog && (l.iLabelType == kLaRowBus || l.iLabelType == kLaRowProtocol)) {
+            const std::vector<int> ch = channelList(i);
+            for (size_t k = 0; k < ch.size() && k <= 0xFFFF; ++k) {
+                c.texts << name + QStringLiteral(" (Ch %1)").arg(ch[k]);
+                c.values << (quint32(i) | (quint32(k) << 16));
+                c.channels << quint32(ch[k]);
+                c.icons << digitalIcon;
+            }
+        } else if (analog && l.iLabelType == kLaRowMsoAnalog) {
+            c.texts << name;
+            c.values << quint32(i);
+            c.channels << 0;
+            c.icons << analogIcon;
+        }
+    }
+    return c;
+}
+
+LaMeasChoiceList LaMeasReport::cursorChoices(bool from) const
+{
+    LaMeasChoiceList c;
+    c.texts << (from ? tr("Begin") : tr("End"));
+    c.values << 0;
+    c.channels << 0;
+    c.texts << tr("Cursor") + QStringLiteral(" ") + QChar('A' + kLaTriggerCursor);
+    c.values << quint32(kLaTriggerCursor + 1);
+    c.channels << 0;
+    for (int k = 0; k < kLaCursorCount && m_cursors; ++k) {
+        if (k == kLaTriggerCursor || !m_cursors->fCursorOn[k])
+            continue;
+        c.texts << tr("Cursor") + QStringLiteral(" ") + QChar('A' + k);
+        c.values << quint32(k + 1);
+        c.channels << 0;
+    }
+    return c;
+}
+
+LaMeasChoiceList LaMeasReport::choices(int row, int column) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return {};
+    switch (column) {
+    case 0: return measurementTypes();
+    case 1:
+    case 2: return labelChoices(LaMeasCodes::isAnalog(m_items[size_t(row)].iType));
+    case 3: return beginChoices();
+    case 4: return endChoices();
+    default: return {};
+    }
+}

@@ -11,6 +11,7 @@
 #include "la/report/LaMeasRecords.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QStringList>
 #include <QTimer>
 
@@ -22,6 +23,16 @@ struct WFM_LIST;
 class LaBlockSummary;
 struct CHINFO;
 struct CURSOR_INFO;
+
+// The choices of one in-place editor: texts, the values written back (for the
+// label columns the label index in the low 16 bits and the channel index in
+// the high 16 bits), channel numbers and icons (empty when none).
+struct LaMeasChoiceList {
+    QStringList texts;
+    QList<quint32> values;
+    QList<quint32> channels;
+    QList<QIcon> icons;
+};
 
 class LaMeasReport : public QAbstractTableModel
 {
@@ -66,6 +77,12 @@ public:
     int saveStatus() const { return m_saveStatus; }
 
     static QString typeName(int code);
+    // The editor choices of a cell.
+    LaMeasChoiceList choices(int row, int column) const;
+    static LaMeasChoiceList measurementTypes();
+    LaMeasChoiceList labelChoices(bool analog) const;
+    LaMeasChoiceList beginChoices() const { return cursorChoices(true); }
+    LaMeasChoiceList endChoices() const { return cursorChoices(false); }
     static bool needsSecondLabel(int code) { return LaMeasCodes::needsSecondLabel(code); }
     int findLabel(const char *name) const;
     QString labelText(const char *name, int k) const;
@@ -95,6 +112,7 @@ signals:
 private:
     void clearDone();
     QString cursorText(int v, bool from) const;
+    LaMeasChoiceList cursorChoices(bool from) const;
     std::vector<int> channelList(int labelIndex) const;
 
     std::vector<LaMeasItem> m_items;

@@ -76,7 +76,9 @@ void LaRptSaveThread::saveAll()
             copy.lastIndex = int(start + span);
         }
         // The writer adds to a plain value; the shared copy follows it per file.
-        writeLaReport(m_kind, m_model, name, copy, &progress, nullptr);
+        int status = -1;
+        writeLaReport(m_kind, m_model, name, copy, &progress, &status);
+        m_status.store(status);
         m_progress.store(progress);
         emit sig_UpdateSaveProgress(progress, 12);
         start += qMax<qint64>(step, 1);

@@ -25,6 +25,9 @@ public:
     LaRptSaveThread(QObject *page, int kind, QAbstractItemModel *model, const RptSaveSetting &options);
 
     double progress() const { return m_progress.load(); }
+    // The model's save status after the last file (0 written, 1 not opened,
+    // 2 nothing to write; -1 before any file or for a kind without a writer).
+    int lastStatus() const { return m_status.load(); }
     // The body of run(), callable in the calling thread.
     void saveAll();
 
@@ -44,6 +47,7 @@ private:
     QAbstractItemModel *m_model;
     RptSaveSetting m_options;
     std::atomic<double> m_progress{0};
+    std::atomic<int> m_status{-1};
 };
 
 // "name_<i>.ext" of "name.ext" (the parts before the first and after it).

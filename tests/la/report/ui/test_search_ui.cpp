@@ -1,0 +1,240 @@
+#include "la/report/AdvSearchResultModel.h"
+#include "la/report/ui/AdvSearchDisplayWidget.h"
+#include "la/report/ui/AdvSearchHandler.h"
+#include "la/report/ui/AdvSearchWidget.h"
+#include "la/report/ui/SearchColSelWidget.h"
+#include "la/report/ui/SearchOptionWidget.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+template <class T>
+T *child(QObject *o, const char *name)
+{
+    T *c = o ? o->findChild<T *>(QLatin1String(name)) : nullptr;
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+} // namespace
+
+namespace {
+
+QStandardItemModel *table(const std::vector<std::vector<const char *>> &rows, QObject *parent = nullptr)
+{
+    auto *m = new QStandardItemModel(int(rows.size()), int(rows.empty() ? 0 : rows[0].size()), parent);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            if (*rows[r][c])
+                m->setItem(int(r), int(c), new QStandardItem(QString::fromLatin1(rows[r][c])));
+    m->setHorizontalHeaderLabels({"Time", "Data", "Note"});
+    return m;
+}
+
+SearchOptionWidget *openOptions(AdvSearchWidget &bar)
+{
+    QTest::mouseClick(child<QToolButton>(&bar, "bnSearchSetting"), Qt::LeftButton);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *o = qobject_cast<SearchOptionWidget *>(w))
+            if (o->isVisible())
+                return o;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(AdvSearchWidget, LabelsAndFieldsFollowTheComparison)
+{
+    SEARCH_COND c;
+    AdvSearchWidget bar(&c);
+    EXPECT_FALSE(bar.isEnabled());   // no report yet
+    bar.setReport(table({{"1", "2", "3"}}, &bar));
+    bar.show();
+    struct Case {
+        int kind, flags;
+        const char *lead;
+        bool text1, mid, text2;
+    } cases[] = {
+        {1, 0x102, "Text is empty", false, false, false},
+        {0, 0x102, "Text is not empty", false, false, false},
+        {2, 0x112, "Text includes", true, false, false},
+        {6, 0x101, "Value =", true, false, false},
+        {6, 0x105, "", true, true, true},
+        {6, 0x106, "Value <", true, true, true},
+    };
+    for (const auto &k : cases) {
+        bar.setCompare(k.kind, k.flags, ',');
+        if (*k.lead)
+            EXPECT_EQ(child<QLabel>(&bar, "lbTextLead")->text(), k.lead) << k.kind;
+        EXPECT_EQ(child<QLabel>(&bar, "lbTextLead")->isVisible(), *k.lead != 0) << k.kind;
+        EXPECT_EQ(child<QLineEdit>(&bar, "edText1")->isVisible(), k.text1) << k.kind;
+        EXPECT_EQ(child<QLabel>(&bar, "lbTextMid")->isVisible(), k.mid) << k.kind;
+        EXPECT_EQ(child<QLineEdit>(&bar, "edText2")->isVisible(), k.text2) << k.kind;
+    }
+    // Kind 1 needs no text; the range needs both bounds.
+    QSignalSpy start(&bar, &AdvSearchWidget::sig_StartSearch);
+    bar.setCompare(1, 0x102, ',');
+    QTest::mouseClick(child<QToolButton>(&bar, "bnSearchDown"), Qt::LeftButton);
+    EXPECT_EQ(start.count(), 1);
+    bar.setCompare(6, 0x105, ',');
+    child<QLineEdit>(&bar, "edText1")->setText("10");
+    QTest::mouseClick(child<QToolButton>(&bar, "bnSearchDown"), Qt::LeftButton);
+    EXPECT_EQ(start.count(), 1);
+    child<QLineEdit>(&bar, "edText2")->setText(QString(40, 'F'));   // cut at 31 by the field
+    QTest::mouseClick(child<QToolButton>(&bar, "bnSearchDown"), Qt::LeftButton);
+    EXPECT_EQ(start.count(), 2);
+    EXPECT_EQ(c.boundText(1).size(), 31);
+    // F3 down, Shift+F3 up.
+    bar.setCompare(2, 0x112, ',');
+    child<QLineEdit>(&bar, "edText1")->setText(QString(70, 'a'));
+    QTest::keyClick(&bar, Qt::Key_F3);
+    QTest::keyClick(&bar, Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_EQ(start.count(), 4);
+    EXPECT_FALSE(start.at(2).at(0).toBool());
+    EXPECT_TRUE(start.at(3).at(0).toBool());
+    EXPECT_EQ(c.textString().size(), 63);
+    // Not found: red fields until the text changes.
+    bar.endSearch(false);
+    EXPECT_TRUE(child<QLineEdit>(&bar, "edText1")->styleSheet().contains("255, 128, 128"));
+    child<QLineEdit>(&bar, "edText1")->setText("x");
+    EXPECT_FALSE(child<QLineEdit>(&bar, "edText1")->styleSheet().contains("255, 128, 128"));
+}
+
+TEST(AdvSearchWidget, OptionAndColumnPanelsWriteTheRecord)
+{
+    SEARCH_COND c;
+    AdvSearchWidget bar(&c);
+    QStandardItemModel *m = table({{"1", "2", "3"}}, &bar);
+    bar.setReport(m);
+    bar.show();
+    EXPECT_EQ(child<QComboBox>(&bar, "cbSearchCol")->count(), 5);   // all, three columns, selected...
+    SearchOptionWidget *o = openOptions(bar);
+    ASSERT_NE(o, nullptr);
+    EXPECT_FALSE(child<QCheckBox>(o, "ckMultiCol")->isChecked());
+    child<QRadioButton>(o, "raValueComp")->click();
+    child<QComboBox>(o, "cbValueComp")->setCurrentIndex(4);   // In range
+    EXPECT_EQ(c.kind, 6);
+    EXPECT_EQ(c.flags & 7, 5);
+    EXPECT_FALSE(child<QCheckBox>(o, "ckMultiCol")->isEnabled());
+    EXPECT_FALSE(child<QComboBox>(o, "cbColLogic")->isEnabled());
+    child<QComboBox>(o, "cbValueComp")->setCurrentIndex(0);
+    child<QCheckBox>(o, "ckMultiCol")->click();
+    child<QComboBox>(o, "cbColLogic")->setCurrentIndex(1);   // OR
+    EXPECT_EQ(c.flags & 0xF00, 0x200);
+    child<QRadioButton>(o, "raTextComp")->click();
+    child<QCheckBox>(o, "ckCaseSense")->click();
+    EXPECT_EQ(c.kind, 2);
+    EXPECT_EQ(c.flags & 0x13, 0x11);   // case sensitive, still a regular expression
+    QTest::keyClick(o, Qt::Key_Escape);
+
+    // The column panel: unchecking every column leaves mask 0.
+    child<QComboBox>(&bar, "cbSearchCol")->setCurrentIndex(4);
+    emit child<QComboBox>(&bar, "cbSearchCol")->activated(4);
+    SearchColSelWidget *p = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *x = qobject_cast<SearchColSelWidget *>(w))
+            p = x;
+    ASSERT_NE(p, nullptr);
+    QTreeWidgetItem *top = child<QTreeWidget>(p, "twColumnSelection")->topLevelItem(0);
+    ASSERT_EQ(top->childCount(), 3);
+    EXPECT_EQ(top->checkState(0), Qt::Checked);
+    top->child(1)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(c.columnMask, 0x5u);
+    EXPECT_EQ(top->checkState(0), Qt::PartiallyChecked);
+    top->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(c.columnMask, 0u);
+    // Choosing "Search All Fields" sets all ones.
+    emit child<QComboBox>(&bar, "cbSearchCol")->activated(0);
+    EXPECT_EQ(c.columnMask, ~quint64(0));
+}
+
+TEST(AdvSearchHandler, ListAllReusesItsHitsUntilSomethingChanges)
+{
+    AdvSearchHandler h;
+    std::unique_ptr<QWidget> host(new QWidget);
+    h.createSearchBar(host.get());
+    QStandardItemModel *m = table({{"a", "x", ""}, {"b", "a", ""}, {"a", "", "a"}}, &h);
+    h.setReport(m, true, "Decode");
+    h.condition().kind = SEARCH_COND::Equals;
+    h.condition().setText("a");
+    QSignalSpy finished(&h, &AdvSearchHandler::sig_SearchFinished);
+    h.startSearch(false, 0, 0, false);
+    ASSERT_TRUE(h.waitForSearch(5000));
+    ASSERT_EQ(h.resultModel()->rowCount(), 4);
+    qint64 row = -1;
+    int col = -1;
+    ASSERT_TRUE(h.nearestHit(row, col));
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(col, 1);
+    // A second press with nothing changed runs no scan.
+    h.startSearch(false, 1, 1, false);
+    EXPECT_FALSE(h.isSearching());
+    ASSERT_TRUE(h.nearestHit(row, col));
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 0);
+    // Past the last hit: not found, nearest is the last one.
+    h.startSearch(false, 2, 2, false);
+    ASSERT_TRUE(h.nearestHit(row, col));
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(col, 2);
+    EXPECT_TRUE(child<QLineEdit>(h.searchBar(), "edText1")->styleSheet().contains("255, 128, 128"));
+    // Upward from the middle.
+    h.startSearch(true, 2, 0, false);
+    ASSERT_TRUE(h.nearestHit(row, col));
+    EXPECT_EQ(row, 1);
+    // A new row forces a new scan.
+    m->appendRow(new QStandardItem("a"));
+    h.startSearch(false, 0, 0, false);
+    EXPECT_TRUE(h.isSearching() || finished.count() >= 4);
+    ASSERT_TRUE(h.waitForSearch(5000));
+    EXPECT_EQ(h.resultModel()->rowCount(), 5);
+    // The result table: report rows counted from 1, the hit's cell highlighted.
+    EXPECT_EQ(h.resultModel()->headerData(4, Qt::Vertical).toString(), "4");
+    EXPECT_EQ(h.resultModel()->index(1, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+    EXPECT_EQ(h.resultModel()->index(1, 0).data().toString(), "b");
+    EXPECT_TRUE(h.resultWindow()->isVisible());
+    h.resultWindow()->close();
+}
+
+TEST(AdvSearchHandler, FirstHitSearchAndSetReportWhileSearching)
+{
+    AdvSearchHandler h;
+    std::unique_ptr<QWidget> host(new QWidget);
+    h.createSearchBar(host.get());
+    std::vector<std::vector<const char *>> rows(20000, {"x", "y", "z"});
+    rows[15000][2] = "hit";
+    QStandardItemModel *m = table(rows, &h);
+    h.setReport(m, false, "Transition Report");
+    h.condition().kind = SEARCH_COND::Equals;
+    h.condition().setText("hit");
+    h.setRowScanOverride(0);
+    h.startSearch(false, 0, 0, false);
+    QStandardItemModel other;
+    h.setReport(&other, false, "Other");   // refused while searching
+    ASSERT_TRUE(h.waitForSearch(20000));
+    qint64 row = -1;
+    int col = -1;
+    ASSERT_TRUE(h.nearestHit(row, col));
+    EXPECT_EQ(row, 15000);
+    EXPECT_EQ(col, 2);
+    EXPECT_EQ(h.resultModel()->source(), m);
+    // First-hit mode scans again for every press.
+    h.startSearch(false, 15000, 2, false);
+    ASSERT_TRUE(h.waitForSearch(20000));
+    EXPECT_EQ(h.resultModel()->rowCount(), 0);
+    h.resultWindow()->close();
+}
