@@ -10,6 +10,9 @@ void AdvSearchResultModel::setSource(QAbstractItemModel *report)
     if (m_report)
         disconnect(m_report, &QAbstractItemModel::layoutChanged, this, &AdvSearchResultModel::onSrcModelLayoutChanged);
     beginResetModel();
+    // Hits belong to the report they were found in.
+    if (report != m_report)
+        m_hits.clear();
     m_report = report;
     m_lock = report ? reportLock(report) : nullptr;
     endResetModel();

@@ -9,6 +9,7 @@
 
 #include "la/report/AdvSearch.h"
 #include "la/report/AdvSearchResultModel.h"
+#include "la/report/ui/AdvSearchWidget.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "la/report/ui/LaReportPane.h"
 
 #include "core/settings/EnvSetting.h"
+#include "core/storage/cBinStream.h"
 #include "la/decode/LaDecodeReport.h"
 #include "la/report/LaCustomizeRptHandler.h"
 #include "la/report/LaMeasReport.h"
@@ -21,13 +22,17 @@
 #include <QTableView>
 #include <QToolButton>
 
-LaReportPane::LaReportPane(QWidget *page, WaveformArea *area, const LaReportPaneWidgets &w)
+LaReportPane::LaReportPane(QWidget *page, WaveformArea *area, const LaReportPaneWidgets &w, LaMeasReport *meas)
     : QObject(page), m_page(page), m_area(area), m_w(w)
 {
     m_decodeView = new QTableView(page);
     m_decodeView->setObjectName(QStringLiteral("decodeView"));
     m_decodeView->setSelectionMode(QAbstractItemView::SingleSelection);
     m_decodeView->setWordWrap(false);
+    // Like the form's report tables: the view never claims room from the
+    // waveform above it.
+    m_decodeView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    m_decodeView->setMinimumHeight(1);
     if (m_w.reportLayout)
         m_w.reportLayout->addWidget(m_decodeView);
     m_decodeView->hide();
@@ -36,7 +41,7 @@ LaReportPane::LaReportPane(QWidget *page, WaveformArea *area, const LaReportPane
             &LaReportPane::on_TableViewColWidthChanged);
 
     m_transition = new LaTransitionReport(this);
-    m_meas = new LaMeasReport(this);
+    m_meas = meas ? meas : new LaMeasReport(this);
     m_meas->setDecoderChannels([this](int label) {
         int n = 0;
         const int *ch = m_area->decoderChannelList(label, &n);
@@ -183,6 +188,7 @@ void LaReportPane::captureFinished()
         m_meas->resetResults();
         m_meas->startCalcTimer();
     }
+    pullCustomColumns();
     if (m_custom->hasColumns())
         m_custom->startReport(customReportPage(m_area, m_custom->columns(), m_startMs ? m_startMs() : 0, 0));
 }
@@ -223,7 +229,7 @@ void LaReportPane::onTransRptMenuSel(QAction *action)
         m_w.refreshButton->hide();
     for (int c = 0; c < m_transition->columnCount(); ++c)
         m_decodeView->setColumnWidth(c, 110);
-    m_kind = KindTransition;
+    setKind(KindTransition);
     for (QAction *a : m_decodeMenu->actions())
         a->setChecked(false);
     if (m_w.decodeButton) {
@@ -255,12 +261,13 @@ void LaReportPane::rebuildDecodeMenu(const QString &checkedName, bool tableExist
 
 void LaReportPane::onDecodeRptMenuSel(QAction *action)
 {
-    m_kind = KindDecode;
+    setKind(KindDecode);
     const QList<QAction *> acts = m_decodeMenu->actions();
     const int i = acts.indexOf(action);
     if (i >= 0 && i == acts.size() - 1) {
         if (m_area->isDecodeBusy() || m_area->refuseWhileCapturing())
             return;
+        pullCustomColumns();
         LaCustRptPage page = customReportPage(m_area, m_custom->columns(), m_startMs ? m_startMs() : 0, 0);
         // The decoders the chosen columns need are prepared when the build starts.
         const QList<LaCustRptColumn> before = m_custom->columns();
@@ -270,6 +277,7 @@ void LaReportPane::onDecodeRptMenuSel(QAction *action)
         if (r == QDialog::Accepted) {
             emit m_custom->sig_UpdateDecodeReport(tr("Customized Report"), nullptr, nullptr);
             m_custom->takeChosenColumns(dlg->selectedColumns());
+            pushCustomColumns();
             m_custom->startReport(customReportPage(m_area, m_custom->columns(), m_startMs ? m_startMs() : 0, 0));
         }
         delete dlg;
@@ -305,7 +313,7 @@ void LaReportPane::onReportWindowUpdate(QString name, QAbstractTableModel *table
     bool changed = false;
     if (m_kind == KindNone || m_kind == KindDecode || m_kind == KindMeasurement || m_kind == KindTiming) {
         showDecodeView(table);
-        m_kind = KindDecode;
+        setKind(KindDecode);
         changed = true;
     }
     m_decodeName = name;
@@ -375,7 +383,40 @@ void LaReportPane::on_tbMeasRpt_clicked()
             a->setChecked(false);
         updateReportButtons(false);
     }
-    m_kind = KindMeasurement;
+    setKind(KindMeasurement);
+}
+
+void LaReportPane::setKind(int kind)
+{
+    m_kind = kind;
+    if (m_kindListener)
+        m_kindListener(kind);
+}
+
+void LaReportPane::pullCustomColumns()
+{
+    if (!m_getColumns)
+        return;
+    QByteArray bytes = m_getColumns();
+    if (bytes.isEmpty() || bytes == m_pushedColumns)
+        return;
+    cBinStream s(&bytes, QIODevice::ReadOnly);
+    if (m_custom->loadColumns(s, LaCustomizeRptHandler::kWidthVersion))
+        m_pushedColumns = bytes;
+}
+
+void LaReportPane::pushCustomColumns()
+{
+    if (!m_setColumns)
+        return;
+    QByteArray bytes;
+    {
+        cBinStream s(&bytes, QIODevice::WriteOnly);
+        m_custom->saveColumns(s);
+        s.finish();
+    }
+    m_pushedColumns = bytes;
+    m_setColumns(bytes);
 }
 
 void LaReportPane::on_DescriptionClicked()
@@ -425,6 +466,7 @@ void LaReportPane::on_TableViewColWidthChanged()
     for (int c = 0; c < m_decodeView->horizontalHeader()->count(); ++c)
         widths << m_decodeView->horizontalHeader()->sectionSize(c);
     m_custom->setColumnWidths(widths);
+    pushCustomColumns();
 }
 
 void LaReportPane::selectCell(qint64 row, int column)

@@ -50,7 +50,9 @@ class LaReportPane : public QObject
 public:
     enum Kind { KindNone = 0, KindTransition = 1, KindDecode = 2, KindMeasurement = 3, KindTiming = 4 };
 
-    LaReportPane(QWidget *page, WaveformArea *area, const LaReportPaneWidgets &w);
+    // `meas`: the page's measurement report (its settings travel with the page's
+    // files); null makes one of the pane's own.
+    LaReportPane(QWidget *page, WaveformArea *area, const LaReportPaneWidgets &w, LaMeasReport *meas = nullptr);
     ~LaReportPane() override;
 
     int reportKind() const { return m_kind; }
@@ -69,6 +71,15 @@ public:
     void setStartTimeQuery(std::function<qint64()> fn) { m_startMs = std::move(fn); }
     void setLiveQuery(std::function<bool()> fn) { m_liveRunning = std::move(fn); }
     void setToolbarEnabler(std::function<void(bool)> fn) { m_toolbarEnable = std::move(fn); }
+    // Told the report kind whenever it changes (the page stores it in its files).
+    void setKindListener(std::function<void(int)> fn) { m_kindListener = std::move(fn); }
+    // The page's stored customised report columns (the column list's stream
+    // form with widths): read before the list is used, written when it changes.
+    void setCustomColumnsBridge(std::function<QByteArray()> get, std::function<void(const QByteArray &)> set)
+    {
+        m_getColumns = std::move(get);
+        m_setColumns = std::move(set);
+    }
     // Stands in for the save file dialog (tests): answers the chosen path, empty to cancel.
     void setSaveFileChooser(std::function<QString(const QString &proposal)> fn) { m_chooseFile = std::move(fn); }
     void captureStarting();
@@ -106,6 +117,9 @@ private:
     void showDecodeView(QAbstractItemModel *model);
     void rebuildDecodeMenu(const QString &checkedName, bool tableExists);
     void selectCell(qint64 row, int column);
+    void setKind(int kind);
+    void pullCustomColumns();
+    void pushCustomColumns();
     qint64 currentRows() const;
 
     QWidget *m_page;
@@ -132,4 +146,8 @@ private:
     std::function<bool()> m_liveRunning;
     std::function<void(bool)> m_toolbarEnable;
     std::function<QString(const QString &)> m_chooseFile;
+    std::function<void(int)> m_kindListener;
+    std::function<QByteArray()> m_getColumns;
+    std::function<void(const QByteArray &)> m_setColumns;
+    QByteArray m_pushedColumns;
 };

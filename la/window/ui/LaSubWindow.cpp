@@ -163,6 +163,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     ui->bnTimingMeas->hide();
     ui->cbReportSelect->hide();
     ui->tbTimingReport->hide();
+    setupReportPane();
 
     connect(&deviceWatchTimer, &QTimer::timeout, this, &VirtualSubWindow::on_ChechVMConnect);
     connect(&activityTimer, &QTimer::timeout, this, &LaSubWindow::on_ChActivityTimer);

@@ -28,6 +28,7 @@ class LaCursorMeas;
 class LaMeasReport;
 class LaFileConvertThread;
 class NTVExpWizard;
+class LaReportPane;
 class LaToolBar;
 class QLabel;
 class QProgressBar;
@@ -76,6 +77,8 @@ public:
     LaCapture *captureEngine() const { return capture; }
     LaToolBar *ribbon() const { return m_toolbar; }
     LaCursorMeas *cursorMeasurement() const { return cursorPanel; }
+    // The report area (transition, measurement and customised reports, search).
+    LaReportPane *reports() const { return m_reports; }
     QProgressBar *statusProgress() const { return progressBar; }
     bool isCapturing() const { return capturing; }
     bool isLivePage() const { return m_livePage; }
@@ -280,6 +283,7 @@ private:
     // Adds rows in one batch, then announces and lays them out.
     void addLabelRecords(WaveformArea &a, const QVector<LaLabelRecord> &rows);
     void installTriggerEditors();
+    void setupReportPane();   // LaSubWindow_report.cpp
     void showTriggerInColumn();
     void wireFilterButtons();
     QString softwareFilterText() const;
@@ -315,6 +319,7 @@ private:
     LaCapture *capture = nullptr;
     LaCursorMeas *cursorPanel = nullptr;
     LaToolBar *m_toolbar = nullptr;
+    LaReportPane *m_reports = nullptr;
     QTimer deviceWatchTimer;
     QTimer activityTimer;
     QTimer repeatGapTimer;
