@@ -12,6 +12,8 @@
 #include "la/files/CaptureFile.h"
 #include "la/files/LaPageBody.h"
 #include "la/files/LaWaveformBlock.h"
+#include "la/report/LaCustomizeRptHandler.h"
+#include "la/report/LaMeasReport.h"
 #include "la/trigger/LaTrigInfoArray.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/window/PAFileBody.h"
@@ -535,6 +537,63 @@ void triggerJson()
          R"( "clause trigger": [{"Event": {"Address": {"value": "5Xh", "R/W": "read", "ACK": "nack"}}}]})");
 }
 
+// Seeds of the report harness: a measurement block with rows and user info,
+// a column list with widths, a few search conditions and decoder report data.
+void laReports()
+{
+    {
+        LaMeasReport r;
+        r.setData(r.index(0, 0), 3);
+        r.setData(r.index(1, 0), 11);
+        r.setData(r.index(1, 3), 2);
+        r.setUserInfo(1, QStringLiteral("clock to data"));
+        for (bool blocks : {false, true}) {
+            QByteArray data;
+            cBinStream s(&data, QIODevice::WriteOnly);
+            s.setBlockMode(blocks);
+            r.saveSettings(s);
+            s.finish();
+            seed("la_reports", blocks ? "measurement-blocks" : "measurement", QByteArray(1, blocks ? '\x80' : '\0') + data);
+        }
+    }
+    {
+        LaCustomizeRptHandler h;
+        h.setColumns({LaCustomizeRptHandler::makeColumn("D0", "", "D0", true, 0),
+                      LaCustomizeRptHandler::makeColumn("I2C1", "I2C", "Data", false, 1)});
+        h.setColumnWidths({110, 80, 120});
+        QByteArray data;
+        cBinStream s(&data, QIODevice::WriteOnly);
+        h.saveColumns(s);
+        s.finish();
+        QByteArray v(4, 0);
+        const quint32 version = LaCustomizeRptHandler::kWidthVersion;
+        std::memcpy(v.data(), &version, 4);
+        seed("la_reports", "columns", QByteArray(1, '\x01') + v + data);
+    }
+    struct Cond {
+        const char *name;
+        quint8 kind, flags, logic;
+        char sep;
+        const char *text;
+    } conds[] = {{"search-regex", 2, 0x12, 1, ',', "a|abc"},
+                 {"search-bad-regex", 4, 0x10, 1, ',', "(ab"},
+                 {"search-values", 6, 0x01, 1, ',', "1F|20"},
+                 {"search-columns", 4, 0x01, 3, ',', "A,,C"}};
+    for (const Cond &c : conds) {
+        QByteArray b;
+        b += '\x02';
+        b += char(c.kind);
+        b += char(c.flags);
+        b += char(c.logic);
+        b += c.sep;
+        b += '\xFF';
+        b += c.text;
+        seed("la_reports", c.name, b);
+    }
+    seed("la_reports", "decoder-report",
+         QByteArray("\x03||0000FFFFFFFF||Time,Addr,Data\r\n|@F700X1|@5,\"a\\,b\",\\\\\r\n|@F7|@9,50,\"q\"\r\n"));
+}
+
 } // namespace
 
 QByteArray le64(quint64 v) { return le32(quint32(v)) + le32(quint32(v >> 32)); }
@@ -694,5 +753,6 @@ int main(int argc, char **argv)
     remoteFrames();
     remoteCommands();
     laConfig();
+    laReports();
     return 0;
 }

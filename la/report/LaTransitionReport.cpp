@@ -316,33 +316,30 @@ bool LaTransitionReport::saveToFile(const QString &path, const RptSaveSetting &o
     const int w = m_store->u16SampleBytes;
     auto wrap = [csv](const QString &t) { return csv ? QStringLiteral("=\"") + t + QStringLiteral("\"") : t; };
     if (any) {
-        QByteArray ref(w, 0), cand(w, 0);
-        const quint8 *pr = reinterpret_cast<const quint8 *>(ref.constData());
-        const quint8 *pc = reinterpret_cast<const quint8 *>(cand.constData());
+        std::vector<quint8> refBuf(static_cast<size_t>(w)), candBuf(static_cast<size_t>(w));
+        quint8 *pr = refBuf.data();
+        quint8 *pc = candBuf.data();
         // The row number of the first written line.
         qint64 counter;
         if (m_everySample) {
             counter = first + 1;
         } else {
             counter = 1;
-            m_store->readSample(0, ref.data());
+            m_store->readSample(0, pr);
             for (qint64 j = 1; j <= first && j < n; ++j) {
-                m_store->readSample(j, cand.data());
+                m_store->readSample(j, pc);
                 if (maskedDiffers(pc, pr)) {
                     ++counter;
-                    ref = cand;
-                    pr = reinterpret_cast<const quint8 *>(ref.constData());
+                    std::memcpy(pr, pc, size_t(w));
                 }
             }
         }
-        m_store->readSample(0, ref.data());
-        pr = reinterpret_cast<const quint8 *>(ref.constData());
+        m_store->readSample(0, pr);
         bool firstLine = true;
         for (qint64 j = first; j <= last && counter <= m_rowCount && j < n; ++j) {
             if (progress)
                 *progress += 1.0 / double(n);
-            m_store->readSample(j, cand.data());
-            pc = reinterpret_cast<const quint8 *>(cand.constData());
+            m_store->readSample(j, pc);
             if (!(maskedDiffers(pc, pr) || firstLine || m_everySample || j == last))
                 continue;
             buf += "\r\n";
@@ -370,8 +367,7 @@ bool LaTransitionReport::saveToFile(const QString &path, const RptSaveSetting &o
                 if ((l.iLabelType == kLaRowChannel || l.iLabelType == kLaRowBus) && l.piChList)
                     buf += wrap(labelValue(c, pc)).toLocal8Bit();
             }
-            ref = cand;
-            pr = reinterpret_cast<const quint8 *>(ref.constData());
+            std::memcpy(pr, pc, size_t(w));
             firstLine = false;
             ++counter;
             if (buf.size() > 4096) {

@@ -182,3 +182,42 @@ TEST(LaRptSaveThread, SplitsIntoNumberedFilesAndPicksTheWriterByName)
     EXPECT_EQ(SplitFileName("a.b.csv", 2), "a_2.b.csv");
     l[0].clear();
 }
+
+TEST(LaRptSaveThread, RangesAndTheMeasurementReport)
+{
+    Store s;
+    reporttest::addClock(s, 0, 99, 10);   // 100 rows
+    CHINFO l[1];
+    std::memset(static_cast<void *>(l), 0, sizeof(l));
+    const qint32 c0[] = {0};
+    l[0].setName("CLK");
+    l[0].setChannels(c0, 1);
+    const int labels[] = {0, -1};
+    LaTransitionReport r;
+    r.setSource(&s.w, l, labels, 0, false);
+    // A range of report rows (range kind 1): rows 10..19 in one file.
+    RptSaveSetting o;
+    o.fileName = testenv::rootFolder() + "/range.txt";
+    o.rangeEnabled = true;
+    o.rangeKind = 1;
+    o.firstIndex = 10;
+    o.lastIndex = 19;
+    o.options = RptSaveSetting::OptRowNumbers;
+    LaRptSaveThread t(nullptr, LaReportKind::Transition, &r, o);
+    t.saveAll();
+    EXPECT_EQ(t.lastStatus(), 0);
+    const QList<QByteArray> lines = testenv::readFile(o.fileName).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith("10,")) << lines[1].constData();   // the sample before row 10's time, row 10
+    // The measurement report writes all its rows whatever the range.
+    Page p;
+    LaMeasReport m;
+    m.setSource(p.l, 2, &p.cursors);
+    RptSaveSetting mo = o;
+    mo.fileName = testenv::rootFolder() + "/meas.csv";
+    LaRptSaveThread mt(nullptr, LaReportKind::Measurement, &m, mo);
+    mt.saveAll();
+    EXPECT_EQ(mt.lastStatus(), 0);
+    EXPECT_EQ(testenv::readFile(mo.fileName).count('\n'), 200);
+    l[0].clear();
+}

@@ -3,6 +3,7 @@
 #include "ReportFixtures.h"
 #include "support/TestEnv.h"
 #include "core/base/Helpers.h"
+#include "core/settings/EnvSetting.h"
 #include "la/waveform/LaWaveformRecords.h"
 
 #include <QFile>
@@ -142,4 +143,34 @@ TEST(LaTransitionReport, RowAtCursorIsTheNearestRow)
         EXPECT_EQ(reportRowAtCursor(&r, &c, 'A'), k.row) << k.pos;
     }
     EXPECT_EQ(reportRowAtCursor(&r, &c, '?'), 0);
+}
+
+TEST(LaTransitionReport, TimeColumnFollowsTheTimestampOption)
+{
+    Store s{{0, 0}, {25000, 1}, {40000, 0}};
+    Labels L;
+    const int labels[] = {0, -1};
+    LaTransitionReport r;
+    r.setSource(&s.w, L.l, labels, 0, false);
+    struct Case {
+        int option;
+        qint64 rate;
+        const char *row1;
+    } cases[] = {
+        {2, 100000000, "2"},      // sample count at 100 MHz: 25 ns is 2 periods (cut)
+        {2, 200000000, "5"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(EnvSetting::setValue(EnvSetting::DisplayReportTimestamp, c.option));
+        r.setAbsoluteTime(nullptr, c.rate);
+        EXPECT_EQ(r.index(1, 0).data().toString(), c.row1) << c.option << " " << c.rate;
+    }
+    // Absolute time without a start time falls back to the relative form.
+    ASSERT_TRUE(EnvSetting::setValue(EnvSetting::DisplayReportTimestamp, 1));
+    r.setAbsoluteTime(nullptr, 0);
+    EXPECT_EQ(r.index(1, 0).data().toString(), formatTimePs2(25000, 9, true));
+    const qint64 start = 1700000000000;
+    r.setAbsoluteTime(&start, 0);
+    EXPECT_TRUE(r.index(0, 0).data().toString().contains("("));   // the date on the first row
+    ASSERT_TRUE(EnvSetting::setValue(EnvSetting::DisplayReportTimestamp, 0));
 }
