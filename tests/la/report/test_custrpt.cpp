@@ -1,5 +1,6 @@
 #include "la/report/LaCustRpt.h"
 #include "la/report/LaCustRptThread.h"
+#include "la/report/LaCustomizeRptHandler.h"
 
 #include "ReportFixtures.h"
 #include "la/decode/LaDecodeReport.h"
@@ -19,13 +20,8 @@ namespace {
 
 LaCustRptColumn column(const char *label, const char *decoder, const char *field, bool signal)
 {
-    LaCustRptColumn c;
-    std::memset(&c, 0, sizeof(c));
-    std::strncpy(c.labelName, label, 31);
-    std::strncpy(c.decoderName, decoder, 15);
-    std::strncpy(c.fieldName, field, 31);
-    c.kind = signal ? 1 : 0;
-    return c;
+    return LaCustomizeRptHandler::makeColumn(QString::fromUtf8(label), QString::fromLatin1(decoder),
+                                             QString::fromLatin1(field), signal, 0);
 }
 
 // A page of two decoder rows (UART on ch0, SPI on ch1) and a bus BUS on ch2..3.

@@ -41,6 +41,24 @@ struct Page {
     }
 };
 
+// A transition report of one clock channel with `changes` changes 10 ps apart.
+struct ClockReport {
+    Store s;
+    CHINFO l[1];
+    LaTransitionReport r;
+    explicit ClockReport(int changes)
+    {
+        reporttest::addClock(s, 0, changes, 10);
+        std::memset(static_cast<void *>(l), 0, sizeof(l));
+        const qint32 c0[] = {0};
+        l[0].setName("CLK");
+        l[0].setChannels(c0, 1);
+        const int labels[] = {0, -1};
+        r.setSource(&s.w, l, labels, 0, false);
+    }
+    ~ClockReport() { l[0].clear(); }
+};
+
 } // namespace
 
 TEST(LaMeasReport, NewReportAndChoosingAType)
@@ -139,16 +157,8 @@ TEST(LaMeasReport, CsvHasOneLinePerRowWithoutAFinalLineEnd)
 
 TEST(LaRptSaveThread, SplitsIntoNumberedFilesAndPicksTheWriterByName)
 {
-    Store s;
-    reporttest::addClock(s, 0, 69999, 10);   // 70,000 rows
-    CHINFO l[1];
-    std::memset(static_cast<void *>(l), 0, sizeof(l));
-    const qint32 c0[] = {0};
-    l[0].setName("CLK");
-    l[0].setChannels(c0, 1);
-    const int labels[] = {0, -1};
-    LaTransitionReport r;
-    r.setSource(&s.w, l, labels, 0, false);
+    ClockReport clock(69999);   // 70,000 rows
+    LaTransitionReport &r = clock.r;
     ASSERT_EQ(r.rowCount(), 70000);
     RptSaveSetting o;
     o.fileName = testenv::rootFolder() + "/split/name.CSV";
@@ -180,21 +190,12 @@ TEST(LaRptSaveThread, SplitsIntoNumberedFilesAndPicksTheWriterByName)
     EXPECT_FALSE(saveLaReport(LaReportKind::Customised, &r, custom, &status));
     EXPECT_FALSE(QFile::exists(custom.fileName));
     EXPECT_EQ(SplitFileName("a.b.csv", 2), "a_2.b.csv");
-    l[0].clear();
 }
 
 TEST(LaRptSaveThread, RangesAndTheMeasurementReport)
 {
-    Store s;
-    reporttest::addClock(s, 0, 99, 10);   // 100 rows
-    CHINFO l[1];
-    std::memset(static_cast<void *>(l), 0, sizeof(l));
-    const qint32 c0[] = {0};
-    l[0].setName("CLK");
-    l[0].setChannels(c0, 1);
-    const int labels[] = {0, -1};
-    LaTransitionReport r;
-    r.setSource(&s.w, l, labels, 0, false);
+    ClockReport clock(99);   // 100 rows
+    LaTransitionReport &r = clock.r;
     // A range of report rows (range kind 1): rows 10..19 in one file.
     RptSaveSetting o;
     o.fileName = testenv::rootFolder() + "/range.txt";
@@ -219,5 +220,4 @@ TEST(LaRptSaveThread, RangesAndTheMeasurementReport)
     mt.saveAll();
     EXPECT_EQ(mt.lastStatus(), 0);
     EXPECT_EQ(testenv::readFile(mo.fileName).count('\n'), 200);
-    l[0].clear();
 }
