@@ -18,6 +18,7 @@
 #include <QBoxLayout>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
@@ -84,6 +85,10 @@ LaReportPane::LaReportPane(QWidget *page, WaveformArea *area, const LaReportPane
         connect(m_w.measButton, &QToolButton::clicked, this, &LaReportPane::on_tbMeasRpt_clicked);
     if (m_w.saveButton)
         connect(m_w.saveButton, &QToolButton::clicked, this, &LaReportPane::on_tbSaveReport_clicked);
+    if (m_w.gotoButton)
+        connect(m_w.gotoButton, &QToolButton::clicked, this, &LaReportPane::on_tbGoto_clicked);
+    if (m_w.refreshButton)
+        connect(m_w.refreshButton, &QToolButton::clicked, this, &LaReportPane::on_bnRefreshDecode_clicked);
     if (m_w.measView)
         connect(m_w.measView, &QTableView::doubleClicked, this, &LaReportPane::onReportDoubleClicked);
     if (m_area) {
@@ -92,6 +97,7 @@ LaReportPane::LaReportPane(QWidget *page, WaveformArea *area, const LaReportPane
         connect(m_area, &WaveformArea::sig_CursorMoved, this, &LaReportPane::on_CursorMoved);
         connect(m_area, &WaveformArea::sig_LabelUpdate, this, [this](LPCHINFO, int, LPCHINFO) { on_LabelChanged(); });
         connect(this, &LaReportPane::UpdateDisplayTS, m_area, &WaveformArea::onSetSearchTimeStamp);
+        connect(m_area, &WaveformArea::sig_UpdateTimeStamp, this, &LaReportPane::onReportWindowScrollTS);
     }
 
     m_search = new AdvSearchHandler(this);
@@ -337,8 +343,10 @@ void LaReportPane::onReportDoubleClicked(const QModelIndex &index)
         : index.sibling(index.row(), 0);
     bool ok = false;
     const qint64 t = cell.data(Qt::UserRole + 2).toLongLong(&ok);
-    if (ok)
+    if (ok) {
+        m_lastReportTs = -1;   // the view's answer to this jump does not move the report
         emit UpdateDisplayTS(quint64(t));
+    }
 }
 
 void LaReportPane::on_tbMeasRpt_clicked()
@@ -580,4 +588,73 @@ void LaReportPane::on_SaveThreadFinished()
         m_toolbarEnable(true);
     updateReportButtons(false);
     emit saveFinished(m_saveStatus);
+}
+
+void LaReportPane::on_tbGoto_clicked()
+{
+    QAbstractItemModel *m = m_decodeView->model();
+    if (m_kind == KindMeasurement || m_kind == KindTiming || !m)
+        return;
+    const int rows = m->rowCount();
+    QInputDialog dlg(m_page);
+    dlg.setWindowFlags(dlg.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dlg.setStyleSheet(QStringLiteral("font: 9pt \"Arial\";"));
+    dlg.setInputMode(QInputDialog::IntInput);
+    dlg.setWindowTitle(tr("Goto"));
+    dlg.setLabelText(tr("Go to row number") + QStringLiteral("(%1 to %2):").arg(1).arg(rows + 1));
+    dlg.setIntRange(1, rows + 1);
+    dlg.setIntStep(1);
+    dlg.setIntValue(qMax(1, m_decodeView->currentIndex().row()));
+    const int r = m_runDialog ? m_runDialog(&dlg) : dlg.exec();
+    if (r != QDialog::Accepted)
+        return;
+    const int row = dlg.intValue() - 1;
+    const QModelIndex i = m->index(qMin(row, rows - 1), qMax(0, m_decodeView->currentIndex().column()));
+    m_decodeView->scrollTo(i, QAbstractItemView::PositionAtTop);
+    m_decodeView->setCurrentIndex(i);
+}
+
+void LaReportPane::on_bnRefreshDecode_clicked()
+{
+    if (m_kind == KindMeasurement || m_kind == KindTiming || !m_decodeView->model())
+        return;
+    if (m_area && !m_area->refuseWhileCapturing())
+        m_area->onRefreshDecode();
+}
+
+void LaReportPane::onReportWindowScrollTS(quint64 ts, bool highlight)
+{
+    if (m_lastReportTs == -1) {
+        m_lastReportTs = qint64(ts);
+        return;
+    }
+    QAbstractItemModel *m = m_decodeView->model();
+    if (qint64(ts) == m_lastReportTs || !m || m->rowCount() == 0)
+        return;
+    auto timeOf = [m](int row, bool *ok) { return m->index(row, 0).data(Qt::UserRole + 2).toLongLong(ok); };
+    int lo = 0, hi = m->rowCount();
+    bool ok = true;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        const qint64 t = timeOf(mid, &ok);
+        if (!ok)
+            return;
+        if (qint64(ts) < t)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    int row = lo;
+    if (hi < m->rowCount()) {
+        const qint64 t = timeOf(hi, &ok);
+        if (!ok)
+            return;
+        if (t == qint64(ts))
+            row = hi;
+    }
+    m_lastReportTs = qint64(ts);
+    const QModelIndex i = m->index(row, 0);
+    m_decodeView->scrollTo(i, QAbstractItemView::PositionAtTop);
+    if (highlight)
+        m_decodeView->setCurrentIndex(i);
 }

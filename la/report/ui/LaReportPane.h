@@ -25,6 +25,7 @@ class LaTransitionReport;
 class QAbstractItemModel;
 class QAbstractTableModel;
 class QAction;
+class QDialog;
 class QBoxLayout;
 class QMenu;
 class QTableView;
@@ -82,6 +83,8 @@ public:
     }
     // Stands in for the save file dialog (tests): answers the chosen path, empty to cancel.
     void setSaveFileChooser(std::function<QString(const QString &proposal)> fn) { m_chooseFile = std::move(fn); }
+    // Stands in for exec() of the go-to-row dialog (tests).
+    void setDialogRunner(std::function<int(QDialog *)> fn) { m_runDialog = std::move(fn); }
     void captureStarting();
     void captureFinished();
     void updateReportButtons(bool busy);
@@ -112,6 +115,9 @@ public slots:
     void on_CursorMoved();
     void on_LabelChanged();
     void on_TableViewColWidthChanged();
+    void on_tbGoto_clicked();
+    void on_bnRefreshDecode_clicked();
+    void onReportWindowScrollTS(quint64 ts, bool highlight);
 
 private:
     void showDecodeView(QAbstractItemModel *model);
@@ -150,4 +156,6 @@ private:
     std::function<QByteArray()> m_getColumns;
     std::function<void(const QByteArray &)> m_setColumns;
     QByteArray m_pushedColumns;
+    std::function<int(QDialog *)> m_runDialog;
+    qint64 m_lastReportTs = 0;
 };

@@ -221,3 +221,61 @@ TEST(LaRptSaveThread, RangesAndTheMeasurementReport)
     EXPECT_EQ(mt.lastStatus(), 0);
     EXPECT_EQ(testenv::readFile(mo.fileName).count('\n'), 200);
 }
+
+TEST(LaMeasReport, OlderSettingsLayouts)
+{
+    // Tag 0x160419: 88-byte rows (definition, then the done flag); tag
+    // 0x220629: 136-byte rows and no user-info block.
+    LaMeasItem row;
+    std::memset(&row, 0, sizeof(row));
+    row.iType = 10;
+    row.iFrom = 1;
+    std::strcpy(row.szLabelA, "EN");
+    struct Case {
+        qint32 tag;
+        int bytes;
+    } cases[] = {{LaMeasReport::TagOld, kLaMeasItemOldBytes}, {LaMeasReport::TagPrevious, int(sizeof(LaMeasItem))}};
+    for (const auto &c : cases) {
+        QByteArray bytes;
+        {
+            cBinStream s(&bytes, QIODevice::WriteOnly);
+            s << c.tag << qint32(1);
+            QByteArray raw(c.bytes, 0);
+            std::memcpy(raw.data(), &row, kLaMeasItemDefinitionBytes);
+            raw[kLaMeasItemDefinitionBytes] = 1;   // a stored done flag is not trusted
+            s.writeRawData(raw.constData(), raw.size());
+        }
+        LaMeasReport r;
+        r.setUserInfo(0, "kept");
+        cBinStream s(&bytes, QIODevice::ReadOnly);
+        ASSERT_TRUE(r.loadSettings(s)) << c.tag;
+        EXPECT_EQ(r.lastSettingsTag(), c.tag);
+        EXPECT_EQ(r.measRowCount(), 1);
+        EXPECT_EQ(r.item(0).iType, 10);
+        EXPECT_STREQ(r.item(0).szLabelA, "EN");
+        EXPECT_EQ(r.item(0).fDone, 0);
+        EXPECT_EQ(r.index(0, 3).data().toString(), "Cursor A");
+        EXPECT_EQ(r.userInfo(0), "kept");
+    }
+}
+
+TEST(LaMeasReport, ARequestDuringACalculationStopsItAndRetries)
+{
+    Page p;
+    reporttest::Store big;
+    reporttest::addClock(big, 0, 3000000, 10);
+    LaMeasReport r;
+    r.setSource(p.l, 2, &p.cursors);
+    r.setCapture(&big.w);
+    for (int i = 0; i < 20; ++i)
+        r.setData(r.index(i, 0), 1);
+    r.StartCalcThread();
+    ASSERT_TRUE(r.isCalculating());
+    QSignalSpy stop(&r, &LaMeasReport::sigForceStop);
+    r.StartCalcThread();   // the timer fires again while the first run works
+    EXPECT_EQ(stop.count(), 1);
+    EXPECT_TRUE(r.isTimerActive());   // tried again one interval later
+    ASSERT_TRUE(r.waitForCalculation(60000));
+    EXPECT_TRUE(r.isResultValid(0));
+    EXPECT_TRUE(r.isResultValid(19));
+}

@@ -30,7 +30,9 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
+#include <QInputDialog>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -145,6 +147,23 @@ TEST_F(LaReportPageTest, CaptureTransitionMeasurementSearchAndSave)
     for (int r = 0; r < hit.row(); ++r)
         EXPECT_NE(tr->index(r, hit.column()).data().toString(), "1") << r;
     pane->search()->resultWindow()->close();
+
+    // Go to a row through the page's button; the waveform follows a row's time
+    // and a time moves the report to its row.
+    pane->setDialogRunner([](QDialog *d) {
+        QTimer::singleShot(0, d, [d] {
+            static_cast<QInputDialog *>(d)->setIntValue(40);
+            d->accept();
+        });
+        return d->exec();
+    });
+    QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("tbGoto")), Qt::LeftButton);
+    EXPECT_EQ(pane->decodeView()->currentIndex().row(), 39);
+    const quint64 t50 = tr->index(50, 0).data(Qt::UserRole + 2).toULongLong();
+    pane->onReportWindowScrollTS(t50, true);
+    EXPECT_EQ(pane->decodeView()->currentIndex().row(), 50);
+    pane->onReportWindowScrollTS(t50 + 1, true);   // between rows: the row before
+    EXPECT_EQ(pane->decodeView()->currentIndex().row(), 50);
 
     // Save the transition report through the page's button.
     const QString path = folder.file(QStringLiteral("trans.csv"));

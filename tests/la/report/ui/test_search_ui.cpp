@@ -238,3 +238,34 @@ TEST(AdvSearchHandler, FirstHitSearchAndSetReportWhileSearching)
     EXPECT_EQ(h.resultModel()->rowCount(), 0);
     h.resultWindow()->close();
 }
+
+TEST(AdvSearchHandler, AStoppedListAllSearchIsReusedOnlyWhereItReached)
+{
+    AdvSearchHandler h;
+    std::unique_ptr<QWidget> host(new QWidget);
+    h.createSearchBar(host.get());
+    std::vector<std::vector<const char *>> rows(100000, {"a", "b", "c"});
+    QStandardItemModel *m = table(rows, &h);
+    h.setReport(m, true, "Decode");
+    h.condition().kind = SEARCH_COND::Equals;
+    h.condition().setText("a");
+    h.setRowScanOverride(0);
+    h.startSearch(false, 0, 0, false);
+    QTest::qWait(20);
+    h.on_ForceStopSearch();
+    ASSERT_TRUE(h.waitForSearch(20000));
+    const int kept = h.resultModel()->rowCount();
+    ASSERT_GT(kept, 1);
+    ASSERT_LT(kept, 100000);
+    const qint64 last = h.resultModel()->hits().last().row;
+    // Up from after the first kept hit: answered from the kept hits.
+    h.startSearch(true, 1, 0, false);
+    EXPECT_FALSE(h.isSearching());
+    EXPECT_EQ(h.resultModel()->rowCount(), kept);
+    // Down beyond the last kept hit: a new scan.
+    h.startSearch(false, last, 2, false);
+    EXPECT_TRUE(h.isSearching());
+    ASSERT_TRUE(h.waitForSearch(60000));
+    EXPECT_EQ(h.resultModel()->rowCount(), 100000);
+    h.resultWindow()->close();
+}
