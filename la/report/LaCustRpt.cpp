@@ -4,6 +4,7 @@
 #include "la/waveform/LaWaveformRecords.h"
 
 #include <cstring>
+#include <limits>
 
 QList<QColor> customReportPalette()
 {
@@ -168,10 +169,13 @@ qint64 LaCustRptDecoderCursor::rowTime()
         bool neg = false;
         if (*p == '-' || *p == '+')
             neg = *p++ == '-';
-        qint64 v = 0;
+        // Digits beyond 63 bits wrap instead of overflowing (the value of such
+        // a row is meaningless either way; it must not be undefined).
+        quint64 v = 0;
         while (*p >= '0' && *p <= '9')
-            v = v * 10 + (*p++ - '0');
-        m_time = neg ? -v : v;
+            v = v * 10 + quint64(*p++ - '0');
+        // Rows are sample indexes; a negative time reads as 0 (-1 marks "not read").
+        m_time = neg ? 0 : qint64(v & quint64(std::numeric_limits<qint64>::max()));
     }
     return m_time;
 }

@@ -208,3 +208,16 @@ TEST(LaCustRpt, StoppedBuildGivesNothingAndTheCsvReadsBack)
     EXPECT_EQ(out[0], "5");
     EXPECT_EQ(out[1], "=\" \"/=\"00\"|x,y/=\"00\"|=\" \"/=\"01\"|=\"B\"/=\"01\"");
 }
+
+TEST(LaCustRpt, RowTimesOfAnyLengthAreRead)
+{
+    // A decoder row time longer than 64 bits: read without overflow, never
+    // negative (the row cursor uses -1 for "not read yet").
+    const QByteArray block = QByteArray("Time,A\r\n99999999999999999999999,x\r\n-5,y\r\n") + '\0';
+    LaCustRptDecoderCursor c;
+    c.attach(block.constData());
+    EXPECT_GE(c.rowTime(), 0);
+    c.advance();
+    EXPECT_GE(c.rowTime(), 0);
+    EXPECT_EQ(c.cellText(1), "y");
+}
