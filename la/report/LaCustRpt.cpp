@@ -3,6 +3,8 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/LaWaveformRecords.h"
 
+#include <QMutexLocker>
+
 #include <cstring>
 #include <limits>
 
@@ -336,7 +338,7 @@ QString LaCustRptSignalCursor::valueText(int k)
 // ---- the build ------------------------------------------------------------------------
 
 LaCustRptResult buildCustomReport(const QList<LaCustRptColumn> &columns, const LaCustRptSource &src,
-                                  const std::atomic<bool> *stop, std::atomic<int> *progress)
+                                  const std::atomic<bool> *stop, std::atomic<int> *progress, QMutex *mergeLock)
 {
     auto stopped = [&] { return stop && stop->load(); };
     auto setProgress = [&](int v) {
@@ -405,6 +407,8 @@ LaCustRptResult buildCustomReport(const QList<LaCustRptColumn> &columns, const L
         done += 4500 / d;
         setProgress(done);
     }
+    // No file-mode decode may change the decoders' data while it is merged.
+    QMutexLocker mergeGuard(mergeLock);
     LaCustRptSignalCursor sig;
     const bool haveSignals = !signalRows.isEmpty();
     if (haveSignals)

@@ -11,6 +11,7 @@
 #include "la/decode/LaBusValue.h"
 
 #include <QColor>
+#include <QMutex>
 #include <QList>
 #include <QStringList>
 #include <QtGlobal>
@@ -121,5 +122,8 @@ struct LaCustRptResult {
 };
 
 // The whole build: classify, decode, merge. progress in units of 1/10,000.
+// `mergeLock` (optional) is held from the end of the decodes to the end of the
+// build: the decodes take the program-wide decode lock themselves.
 LaCustRptResult buildCustomReport(const QList<LaCustRptColumn> &columns, const LaCustRptSource &source,
-                                  const std::atomic<bool> *stop, std::atomic<int> *progress);
+                                  const std::atomic<bool> *stop, std::atomic<int> *progress,
+                                  QMutex *mergeLock = nullptr);

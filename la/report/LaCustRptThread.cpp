@@ -12,10 +12,9 @@ LaCustRptThread::LaCustRptThread(const QList<LaCustRptColumn> &columns, const La
 
 void LaCustRptThread::build()
 {
-    {
-        QMutexLocker lock(&ladecode::decodeLock());
-        m_result = buildCustomReport(m_columns, m_source, &m_stop, &m_progress);
-    }
+    // The decodes of the build take the decode lock themselves (it is not
+    // recursive); the merge runs under it.
+    m_result = buildCustomReport(m_columns, m_source, &m_stop, &m_progress, &ladecode::decodeLock());
     emit sig_CustReportReady();
 }
 
