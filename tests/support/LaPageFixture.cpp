@@ -39,6 +39,7 @@ void LaPageFixture::TearDown()
 {
     win.reset();
     TestPage::registerFactories();
+    VirtualSubWindow::registerFactory(kLaLivePageKind, {});
     surroundings.reset();
     ctl.clearSettings();
 }

@@ -19,6 +19,7 @@
 #include "page/VirtualSubWindow.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
+#include "support/LaPageFixture.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 
@@ -41,55 +42,9 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-class LaReportPageTest : public ::testing::Test {
+class LaReportPageTest : public LaPageFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ctl.clearSettings();
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        win = PageTestSurroundings::makeWindow();
-        registerLaPageFactories();
-        win->resize(1400, 1000);
-        win->show();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        VirtualSubWindow::registerFactory(kLaLivePageKind, {});
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-    LaSubWindow *openPage()
-    {
-        auto *button = win->startPage()->findChild<QToolButton *>(QLatin1String("bnAddLA"));
-        if (!button)
-            return nullptr;
-        button->setVisible(true);
-        button->click();
-        QTest::qWait(50);
-        QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-        return qobject_cast<LaSubWindow *>(virtualPageOf(sub));
-    }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
+    LaSubWindow *openPage() { return openThrough("bnAddLA"); }
 };
 
 } // namespace
@@ -105,10 +60,10 @@ TEST_F(LaReportPageTest, CaptureTransitionMeasurementSearchAndSave)
     area->emitLabelUpdate();
     page->captureEngine()->setMemorySize(4 << 20);
     page->ribbon()->button("bnLaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 60000));
 
     // The transition report of every label fills the report view.
-    ASSERT_TRUE(waitFor([&] { return pane->decodeView()->model() == pane->transitionReport(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() == pane->transitionReport(); }, 5000));
     LaTransitionReport *tr = pane->transitionReport();
     EXPECT_EQ(pane->reportKind(), LaReportPane::KindTransition);
     EXPECT_TRUE(pane->decodeView()->isVisible());

@@ -25,6 +25,7 @@
 #include "la/config/SWGlitchFilter.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
+#include "support/LaPageFixture.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 
@@ -52,18 +53,6 @@
 #include <string>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // The UART text of channel TX in the store (8N1 at the scenario's rate).
 std::string uartText(const WFM_LIST &w, quint64 *endOut)
@@ -119,44 +108,7 @@ int paintedRows(WaveformArea *area)
     return rows;
 }
 
-class LaPageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ctl.clearSettings();
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        win = PageTestSurroundings::makeWindow();
-        registerLaPageFactories();
-        win->resize(1400, 1000);
-        win->show();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        VirtualSubWindow::registerFactory(kLaLivePageKind, {});
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-    LaSubWindow *openThrough(const char *buttonName)
-    {
-        auto *button = win->startPage()->findChild<QToolButton *>(QLatin1String(buttonName));
-        if (!button)
-            return nullptr;
-        button->setVisible(true);
-        button->click();
-        QTest::qWait(50);
-        QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-        return qobject_cast<LaSubWindow *>(virtualPageOf(sub));
-    }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
-};
+class LaPageTest : public LaPageFixture {};
 
 } // namespace
 
@@ -185,7 +137,7 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
     page->ribbon()->button("bnLaStart")->click();
     EXPECT_TRUE(page->isCapturing());
     EXPECT_TRUE(page->ribbon()->isRunning());
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 60000)) << page->statusHistory().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 60000)) << page->statusHistory().join('|').toStdString();
     EXPECT_FALSE(page->ribbon()->isRunning());
 
     const QStringList history = page->statusHistory();
@@ -267,7 +219,7 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
 
     // The zoom window shows four rows of the whole capture; "Disable" hides it.
     QLabel *zoom = page->zoomWindowLabel();
-    ASSERT_TRUE(waitFor([&] { return zoom->isVisible() && zoom->pixmap() && !zoom->pixmap()->isNull(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return zoom->isVisible() && zoom->pixmap() && !zoom->pixmap()->isNull(); }, 3000));
     EXPECT_EQ(zoom->height(), page->waveformArea()->zoomWindowHeight(4));
     page->ribbon()->on_ZoomWndMenuSelected(page->ribbon()->zoomWindowMenu()->actions().value(0));
     EXPECT_FALSE(zoom->isVisible());
@@ -297,7 +249,7 @@ TEST_F(LaPageTest, ALivePageRunsForSecondsAndStops)
         << page->statusHistory().join('|').toStdString();
     EXPECT_GE(paintedRows(page->waveformArea()), 4);
     page->ribbon()->button("bnLaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
     EXPECT_FALSE(page->ribbon()->isRunning());
     EXPECT_FALSE(page->waveformArea()->isLocked());
 }
@@ -315,15 +267,15 @@ TEST_F(LaPageTest, ADeviceLostDuringACaptureStopsItWithinTheOneSecondCheck)
     ASSERT_TRUE(ctl.setConnectStatus(slot, -1));
     QElapsedTimer t;
     t.start();
-    ASSERT_TRUE(waitFor([&] { return page->deviceSlot(0) != slot; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page->deviceSlot(0) != slot; }, 3000));
     EXPECT_LE(t.elapsed(), 1500);
     EXPECT_EQ(page->connectionBadgeState(), 0);   // the badge shows the loss
     EXPECT_EQ(page->badgeStatusText(), QStringLiteral("Disconnected"));
     EXPECT_EQ(page->badgeSerialText(), QStringLiteral("------"));
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
     EXPECT_FALSE(page->ribbon()->isRunning());
     // The next ticks connect the instrument again.
-    ASSERT_TRUE(waitFor([&] { return page->deviceSlot(0) != 32u; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->deviceSlot(0) != 32u; }, 5000));
     EXPECT_EQ(page->connectionBadgeState(), 1);
     EXPECT_EQ(page->badgeStatusText(), QStringLiteral("Connected"));
 }
@@ -844,7 +796,7 @@ TEST_F(LaPageTest, TheRibbonsFileAndPageButtonsReachTheWindow)
     // "Add LA" on the ribbon adds a page through the window.
     const int before = win->pageArea()->subWindowList().size();
     page->ribbon()->button("bnNewLA")->click();
-    ASSERT_TRUE(waitFor([&] { return win->pageArea()->subWindowList().size() == before + 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return win->pageArea()->subWindowList().size() == before + 1; }, 5000));
 }
 
 TEST_F(LaPageTest, AChangedPageSettingMarksThePageModifiedAtTheNextCheck)
@@ -852,14 +804,14 @@ TEST_F(LaPageTest, AChangedPageSettingMarksThePageModifiedAtTheNextCheck)
     LaSubWindow *page = openThrough("bnAddLA");
     ASSERT_NE(page, nullptr);
     page->setModified(false);
-    ASSERT_TRUE(waitFor([&] { return page->settingsSnapshotTaken(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page->settingsSnapshotTaken(); }, 3000));
     QTest::qWait(1200);
     EXPECT_FALSE(page->isModified());   // nothing changed: the checks leave it alone
     // A zoom-window choice on the ribbon (a page setting): modified within a
     // tick; choosing the old one again keeps the mark.
     LaToolBar *bar = page->ribbon();
     bar->on_ZoomWndMenuSelected(menuEntry(bar->zoomWindowMenu(), QStringLiteral("2 Labels")));
-    ASSERT_TRUE(waitFor([&] { return page->isModified(); }, 2500));
+    ASSERT_TRUE(waitUntil([&] { return page->isModified(); }, 2500));
     bar->on_ZoomWndMenuSelected(menuEntry(bar->zoomWindowMenu(), QStringLiteral("4 Labels")));
     QTest::qWait(1200);
     EXPECT_TRUE(page->isModified());

@@ -20,6 +20,7 @@
 #include "widgets/GuiHelpers.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
+#include "support/LaPageFixture.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 
@@ -47,18 +48,6 @@
 #include <functional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // High pulses of a channel shorter than `belowPs`.
 int shortPulses(WFM_LIST &w, int channel, quint64 belowPs, int *allPulses = nullptr)
@@ -93,37 +82,11 @@ void onNextDialog(const std::function<void(QDialog *)> &act)
     });
 }
 
-class LaPageConfigTest : public ::testing::Test {
+class LaPageConfigTest : public LaPageFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ctl.clearSettings();
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        win = PageTestSurroundings::makeWindow();
-        registerLaPageFactories();
-        win->resize(1400, 1000);
-        win->show();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        VirtualSubWindow::registerFactory(kLaLivePageKind, {});
-        surroundings.reset();
-        ctl.clearSettings();
-    }
     LaSubWindow *openPage()
     {
-        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
-        if (!button)
-            return nullptr;
-        button->setVisible(true);
-        button->click();
-        QTest::qWait(50);
-        QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-        auto *page = qobject_cast<LaSubWindow *>(virtualPageOf(sub));
+        auto *page = openThrough("bnAddLA");
         // A row for each of the 16 channels: the capture records the channels of the rows.
         while (page && page->waveformArea()->labelCount() < 16)
             page->waveformArea()->onAddDefaultLabel();
@@ -133,13 +96,8 @@ protected:
     {
         page->captureEngine()->setChannelMask(-1);   // every channel, whatever rows the page shows
         page->ribbon()->button("bnLaStart")->click();
-        return waitFor([&] { return !page->isCapturing(); }, 60000);
+        return waitUntil([&] { return !page->isCapturing(); }, 60000);
     }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
 };
 
 } // namespace
@@ -212,7 +170,7 @@ TEST_F(LaPageConfigTest, SoftwareGlitchFilterFiltersTheStoreAndGivesItBack)
         QTest::mouseClick(dlg->findChild<QPushButton *>("pbOk"), Qt::LeftButton);
     });
     ASSERT_TRUE(page->openSWGlitchFilterDialog());
-    ASSERT_TRUE(waitFor([&] { return !page->softwareGlitchFilterRunning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !page->softwareGlitchFilterRunning(); }, 30000));
     EXPECT_EQ(shortPulses(*store, glitch, 25000), 0);
     EXPECT_FALSE(page->statusHistory().filter(QStringLiteral("SWFilter")).isEmpty())
         << page->statusHistory().join('|').toStdString();
@@ -223,7 +181,7 @@ TEST_F(LaPageConfigTest, SoftwareGlitchFilterFiltersTheStoreAndGivesItBack)
         QTest::mouseClick(dlg->findChild<QPushButton *>("pbOk"), Qt::LeftButton);
     });
     ASSERT_TRUE(page->openSWGlitchFilterDialog());
-    ASSERT_TRUE(waitFor([&] { return !page->softwareGlitchFilterRunning(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !page->softwareGlitchFilterRunning(); }, 30000));
     EXPECT_EQ(shortPulses(*store, glitch, 25000), glitches);
     EXPECT_EQ(store->count(), entries);
 }
@@ -283,7 +241,7 @@ TEST_F(LaPageConfigTest, TwoNotesOnAPage)
     }
     // Its delete button removes the first note; the last note takes its slot.
     QTest::mouseClick(page->noteWindow(0)->findChild<QToolButton *>("bnDelete"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return page->noteCount() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return page->noteCount() == 1; }, 2000));
     EXPECT_EQ(page->note(0).title(), "Picture 2");
     EXPECT_EQ(page->noteWindow(0), pic);
 }

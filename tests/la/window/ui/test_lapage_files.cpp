@@ -18,6 +18,7 @@
 #include "la/window/ui/LaToolBar.h"
 #include "page/VirtualSubWindow.h"
 #include "sim/core/SimDriverControl.h"
+#include "support/LaPageFixture.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 
@@ -34,18 +35,6 @@
 #include <functional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // Rows as comparable text: kind, name, channels, decoder, radix, height, colour.
 QStringList rowTexts(WaveformArea *a)
@@ -108,31 +97,20 @@ void fillStore(LaSubWindow *page, qint64 n)
     page->On_DataChange();
 }
 
-class LaPageFilesTest : public ::testing::Test {
+class LaPageFilesTest : public LaPageFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ctl.clearSettings();
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
         WynPageOps::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) {
             return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
         });
-        win = PageTestSurroundings::makeWindow();
+        LaPageFixture::SetUp();
         ops = WynPageOps::of(win.get());
-        registerLaPageFactories();
-        win->resize(1400, 1000);
-        win->show();
     }
     void TearDown() override
     {
-        win.reset();
+        LaPageFixture::TearDown();
         WynPageOps::setFileDialogHook({});
-        TestPage::registerFactories();
-        VirtualSubWindow::registerFactory(kLaLivePageKind, {});
-        surroundings.reset();
-        ctl.clearSettings();
     }
     QMdiSubWindow *sub(int i) const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(i); }
     LaSubWindow *page(int i) const { return qobject_cast<LaSubWindow *>(virtualPageOf(sub(i))); }
@@ -148,10 +126,6 @@ protected:
     }
     QString path(const QString &name) const { return folder.file(name); }
 
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
     WynPageOps *ops = nullptr;
     QStringList dialogAnswers;
 };
@@ -164,7 +138,7 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     ASSERT_NE(p, nullptr);
     p->captureEngine()->setMemorySize(16 << 20);
     p->ribbon()->button("bnLaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return !p->isCapturing(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !p->isCapturing(); }, 60000));
     WaveformArea *a = p->waveformArea();
     ASSERT_GT(a->store()->count(), 10000);
 
