@@ -295,9 +295,13 @@ quint32 statisticsRecords(RemoteCall &call)
 // ---------------------------------------------------------------- result lists, filter
 
 // The result list a command's first parameter names (search, trigger,
-// statistics, bookmark); 0 or the error code.
-quint32 resultListOf(RemoteCall &call, PASubWindow *page, cRecordList **list)
+// statistics, bookmark) on the current protocol-analyzer page; 0 or the
+// error code (a wrong page answers as every page command does).
+quint32 resultListOf(RemoteCall &call, cRecordList **list)
 {
+    PASubWindow *page = paPage(call);
+    if (!page)
+        return wrongPage(call);
     if (call.para.isEmpty())
         return RemoteCode::NoStatisticsParameter;
     const int category = WYNMainWindow::parseRemoteCategory(call.para.first());
@@ -309,33 +313,24 @@ quint32 resultListOf(RemoteCall &call, PASubWindow *page, cRecordList **list)
 
 quint32 resultListCount(RemoteCall &call)
 {
-    PASubWindow *page = paPage(call);
-    if (!page)
-        return wrongPage(call);
     cRecordList *list = nullptr;
-    if (const quint32 code = resultListOf(call, page, &list))
+    if (const quint32 code = resultListOf(call, &list))
         return code;
     return text(call, QString::number(list->RowCount()));
 }
 
 quint32 resultListColumnCount(RemoteCall &call)
 {
-    PASubWindow *page = paPage(call);
-    if (!page)
-        return wrongPage(call);
     cRecordList *list = nullptr;
-    if (const quint32 code = resultListOf(call, page, &list))
+    if (const quint32 code = resultListOf(call, &list))
         return code;
     return text(call, QString::number(list->ColumnCount()));
 }
 
 quint32 resultListHeader(RemoteCall &call)
 {
-    PASubWindow *page = paPage(call);
-    if (!page)
-        return wrongPage(call);
     cRecordList *list = nullptr;
-    if (const quint32 code = resultListOf(call, page, &list))
+    if (const quint32 code = resultListOf(call, &list))
         return code;
     if (call.para.size() < 2)
         return RemoteCode::NoStatisticsParameter;
@@ -347,11 +342,8 @@ quint32 resultListHeader(RemoteCall &call)
 
 quint32 resultListData(RemoteCall &call)
 {
-    PASubWindow *page = paPage(call);
-    if (!page)
-        return wrongPage(call);
     cRecordList *list = nullptr;
-    if (const quint32 code = resultListOf(call, page, &list))
+    if (const quint32 code = resultListOf(call, &list))
         return code;
     if (call.para.size() < 3)
         return RemoteCode::NoStatisticsParameter;

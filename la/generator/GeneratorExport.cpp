@@ -225,6 +225,30 @@ quint64 repeatLine(OutFile &out, const QByteArray &line, quint64 n, const Walk &
     return n;
 }
 
+// A plain run of a text file: `line` once per vector, cut by the memory-depth
+// rule; the output clock moves on by the run. Adds the lines written to
+// `written`; false when a stop came inside the run.
+bool plainRun(OutFile &out, const QByteArray &line, quint64 vectors, double &written, Walk &w)
+{
+    vectors = w.shorten(written, vectors);
+    const quint64 done = repeatLine(out, line, vectors, w);
+    written += double(done);
+    if (done < vectors)
+        return false;
+    w.advance(vectors);
+    return true;
+}
+
+// Ends a text file with ";", puts it in place and completes the progress.
+bool finishTextFile(OutFile &out, Walk &w)
+{
+    out.put(";", 1);
+    if (!out.commit())
+        return false;
+    w.finished();
+    return true;
+}
+
 // ---- pattern-vector text file (.NTV) ----------------------------------------
 
 class PatternVectors {
@@ -398,14 +422,10 @@ bool WritePatternVectorFile(const QString &path, const WFM_LIST *store, const Ge
                 written += double(12 + steps + r);
                 w.advance(vectors);
             } else {
-                vectors = w.shorten(written, vectors);
-                const quint64 done = repeatLine(out, plain, vectors, w);
-                written += double(done);
-                if (done < vectors) {
+                if (!plainRun(out, plain, vectors, written, w)) {
                     w.endBefore(n);
                     break;
                 }
-                w.advance(vectors);
             }
         }
         current = pv.value(w, n);
@@ -423,11 +443,7 @@ bool WritePatternVectorFile(const QString &path, const WFM_LIST *store, const Ge
         out.put(plain);
         out.put(plain);
     }
-    out.put(";", 1);
-    if (!out.commit())
-        return false;
-    w.finished();
-    return true;
+    return finishTextFile(out, w);
 }
 
 bool WriteCommandVectorFile(const QString &path, const WFM_LIST *store, const GeneratorExportSettings &s,
@@ -498,14 +514,10 @@ bool WriteCommandVectorFile(const QString &path, const WFM_LIST *store, const Ge
             ++label;
             w.advance(vectors);
         } else {
-            vectors = w.shorten(written, vectors);
-            const quint64 done = repeatLine(out, np, vectors, w);
-            written += double(done);
-            if (done < vectors) {
+            if (!plainRun(out, np, vectors, written, w)) {
                 w.endBefore(n);
                 break;
             }
-            w.advance(vectors);
         }
         current = vrvData(w, n);
         if (lastRun || !out.ok())
@@ -519,11 +531,7 @@ bool WriteCommandVectorFile(const QString &path, const WFM_LIST *store, const Ge
         out.put(vrvLine("JP", zero, data));
     out.put(np);
     out.put(vrvLine("WE", zero, data));
-    out.put(";", 1);
-    if (!out.commit())
-        return false;
-    w.finished();
-    return true;
+    return finishTextFile(out, w);
 }
 
 namespace {

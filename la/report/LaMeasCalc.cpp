@@ -307,7 +307,6 @@ void LaMeasCalc::measEdgeCount(LA_RUNTIME_MEAS_VAR &r)
     start(r, a, a);
     r.u64MinPos = r.u64MaxPos = quint64(r.i64Begin);
     qint64 n = edgeAtBegin(r, a) ? 1 : 0;
-    qint64 t;
     while (nextChange(nullptr))
         ++n;
     if (n > 0) {
