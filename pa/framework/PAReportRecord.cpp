@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 #include <new>
@@ -85,15 +86,129 @@ bool IsHexText(const QString &text)
     return true;
 }
 
-// ---- record -------------------------------------------------------------------
+// ---- cells ---------------------------------------------------------------------
 
-void PAReportRecord::ClearColumns()
+void PACells::release()
 {
-    for (QVariant &c : cells) {
-        if (c.isValid())
-            c = QVariant();
+    if (m_layout) {
+        if (m_n > InlineBytes)
+            std::free(m_heap);
+        m_layout = nullptr;
+    } else if (m_n) {
+        for (quint32 i = 0; i < m_n; ++i)
+            m_cells[i].~QVariant();
+        ::operator delete(m_cells);
+    }
+    m_n = 0;
+    m_fields = 0;
+}
+
+void PACells::copyFrom(const PACells &o)
+{
+    // Called on an empty (released) object.
+    if (o.m_layout) {
+        std::memcpy(SetCompact(o.m_layout, o.m_fields, o.m_n), o.Bytes(), o.m_n);
+        return;
+    }
+    // Only up to the last valid cell: copies into a store keep no empty tail.
+    quint32 n = o.m_n;
+    while (n > 0 && !o.m_cells[n - 1].isValid())
+        --n;
+    if (n == 0)
+        return;
+    m_cells = static_cast<QVariant *>(::operator new(sizeof(QVariant) * n));
+    for (quint32 i = 0; i < n; ++i)
+        new (m_cells + i) QVariant(o.m_cells[i]);
+    m_n = n;
+}
+
+void PACells::takeFrom(PACells &o) noexcept
+{
+    // Called on an empty (released) object.
+    m_layout = o.m_layout;
+    m_fields = o.m_fields;
+    m_n = o.m_n;
+    if (m_layout && m_n <= InlineBytes)
+        std::memcpy(m_inline, o.m_inline, InlineBytes);
+    else
+        m_cells = o.m_cells;   // the block pointer, whichever member it is
+    o.m_layout = nullptr;
+    o.m_fields = 0;
+    o.m_n = 0;
+}
+
+QVariant *PACells::cellSlot(int i)
+{
+    if (i < 0 || i >= PAReportCellCount)
+        return nullptr;
+    if (m_layout) {
+        // Writing a cell of a compact row: every cell becomes a plain value.
+        QVariant values[PAReportCellCount];
+        for (int c = 0; c < PAReportCellCount; ++c)
+            values[c] = m_layout->cell(*this, c);
+        release();
+        m_cells = static_cast<QVariant *>(::operator new(sizeof(QVariant) * PAReportCellCount));
+        for (int c = 0; c < PAReportCellCount; ++c)
+            new (m_cells + c) QVariant(std::move(values[c]));
+        m_n = PAReportCellCount;
+    } else if (quint32(i) >= m_n) {
+        // A row being built: room for every cell at once.
+        auto *cells = static_cast<QVariant *>(::operator new(sizeof(QVariant) * PAReportCellCount));
+        for (quint32 c = 0; c < m_n; ++c) {
+            new (cells + c) QVariant(std::move(m_cells[c]));
+            m_cells[c].~QVariant();
+        }
+        for (int c = int(m_n); c < PAReportCellCount; ++c)
+            new (cells + c) QVariant();
+        if (m_n)
+            ::operator delete(m_cells);
+        m_cells = cells;
+        m_n = PAReportCellCount;
+    }
+    return m_cells + i;
+}
+
+void PACells::Set(int i, const QVariant &v)
+{
+    if (QVariant *slot = cellSlot(i))
+        *slot = v;
+}
+
+void PACells::Set(int i, QVariant &&v)
+{
+    if (QVariant *slot = cellSlot(i))
+        *slot = std::move(v);
+}
+
+void PACells::Clear()
+{
+    if (m_layout) {
+        release();
+        return;
+    }
+    for (quint32 i = 0; i < m_n; ++i) {
+        if (m_cells[i].isValid())
+            m_cells[i] = QVariant();
     }
 }
+
+quint8 *PACells::SetCompact(const PACompactLayout *layout, quint64 fields, quint32 n)
+{
+    release();
+    quint8 *bytes = m_inline;
+    if (n > InlineBytes) {
+        m_heap = static_cast<quint8 *>(std::malloc(n));
+        if (!m_heap)
+            throw std::bad_alloc();
+        bytes = m_heap;
+    }
+    m_layout = layout;
+    m_fields = fields;
+    m_n = n;
+    return bytes;
+}
+
+// ---- record -------------------------------------------------------------------
 
 bool PAReportRecord::Matches(const PAReportRecord &key, PAModuleCtx *ctx) const
 {

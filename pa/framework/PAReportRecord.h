@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "pa/framework/PARowStoreFwd.h"
 
@@ -30,6 +31,111 @@ enum : quint8 {
 constexpr int PAReportCellCount = 20;
 constexpr qint64 PANoTime = -1;   // all bits set: the row has no time
 
+class PACells;
+
+// A row a module keeps in its own compact form: the module's fields packed in
+// a word plus its bytes. The layout's function makes cell i when it is read
+// (a table, an export, a search), so nothing is formatted while capturing.
+struct PACompactLayout {
+    QVariant (*cell)(const PACells &cells, int i);
+};
+
+// What cells[i] of a record that is not const answers: the cell's value (a
+// QVariant, so every read of a QVariant works on it), and an assignment to it
+// writes the cell of the record.
+class PACellRef : public QVariant {
+public:
+    PACellRef(PACells *owner, int i, QVariant &&value) : QVariant(std::move(value)), m_owner(owner), m_i(i) {}
+    PACellRef(const PACellRef &) = default;
+    PACellRef &operator=(const PACellRef &o) { return *this = static_cast<const QVariant &>(o); }
+    inline PACellRef &operator=(const QVariant &v);
+    inline PACellRef &operator=(QVariant &&v);
+
+private:
+    PACells *m_owner;
+    int m_i;
+};
+
+// The twenty cells of a row. A row is either plain (QVariant cells, kept in
+// a block of their own up to the last one written) or compact (a module's
+// layout, a field word and up to InlineBytes bytes in place, longer byte runs
+// in a block of their own). Writing a cell of a compact row makes it plain.
+class PACells {
+public:
+    static constexpr quint32 InlineBytes = 24;
+
+    PACells() noexcept {}
+    PACells(const PACells &o) { copyFrom(o); }
+    PACells(PACells &&o) noexcept { takeFrom(o); }
+    PACells &operator=(const PACells &o)
+    {
+        if (this != &o) {
+            release();
+            copyFrom(o);
+        }
+        return *this;
+    }
+    PACells &operator=(PACells &&o) noexcept
+    {
+        if (this != &o) {
+            release();
+            takeFrom(o);
+        }
+        return *this;
+    }
+    ~PACells() { release(); }
+
+    QVariant operator[](int i) const { return At(i); }
+    PACellRef operator[](int i) { return PACellRef(this, i, At(i)); }
+    QVariant At(int i) const
+    {
+        if (m_layout)
+            return m_layout->cell(*this, i);
+        return (i >= 0 && quint32(i) < m_n) ? m_cells[i] : QVariant();
+    }
+    void Set(int i, const QVariant &v);
+    void Set(int i, QVariant &&v);
+    // Every cell empty; a plain row keeps its block for the next row.
+    void Clear();
+
+    // Makes the row compact: the layout, its field word and room for n bytes
+    // (answered, to be filled by the caller).
+    quint8 *SetCompact(const PACompactLayout *layout, quint64 fields, quint32 n);
+    const PACompactLayout *Layout() const { return m_layout; }
+    quint64 Fields() const { return m_fields; }
+    quint32 ByteCount() const { return m_layout ? m_n : 0; }
+    const quint8 *Bytes() const { return m_n > InlineBytes ? m_heap : m_inline; }
+
+private:
+    void release();
+    void copyFrom(const PACells &o);
+    void takeFrom(PACells &o) noexcept;
+    QVariant *cellSlot(int i);
+
+    const PACompactLayout *m_layout = nullptr;   // null: a plain row
+    quint64 m_fields = 0;                        // compact: the module's fields
+    union {
+        QVariant *m_cells = nullptr;   // plain: m_n cells
+        quint8 *m_heap;      // compact, more than InlineBytes bytes
+        quint8 m_inline[InlineBytes];
+    };
+    quint32 m_n = 0;   // plain: cells in the block; compact: bytes
+};
+
+inline PACellRef &PACellRef::operator=(const QVariant &v)
+{
+    QVariant::operator=(v);
+    m_owner->Set(m_i, v);
+    return *this;
+}
+
+inline PACellRef &PACellRef::operator=(QVariant &&v)
+{
+    QVariant::operator=(v);
+    m_owner->Set(m_i, std::move(v));
+    return *this;
+}
+
 class PAReportRecord {
 public:
     PAReportRecord() = default;
@@ -40,7 +146,7 @@ public:
     ~PAReportRecord() = default;
 
     // Empties the twenty cells; time, flags and table stay.
-    void ClearColumns();
+    void ClearColumns() { cells.Clear(); }
 
     // Record match of this row against a search record (its flag byte is the
     // column selector: 0 every column, k column k only), by the columns the
@@ -50,7 +156,7 @@ public:
     bool CellMatches(int i, const PAReportRecord &key, PAModuleCtx *ctx) const;
 
     qint64 time = 0;
-    QVariant cells[PAReportCellCount];
+    PACells cells;
 
 private:
     bool cellMatches(int i, const QString &needle, const PAColumnList &columns, PAModuleCtx *ctx) const;

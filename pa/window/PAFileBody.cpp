@@ -280,7 +280,7 @@ bool PAReadRecords(cBinStream &s, PAPageBody &page)
             if ((rec.flags & PARowTrigger) && page.triggerMark)
                 page.triggerMark(t, r);
             for (int c = 1; c < columns; ++c) {
-                QVariant &v = rec.cells[c - 1];
+                auto v = rec.cells[c - 1];   // writes go to the record
                 bool present = true;
                 if (presence)
                     s >> present;

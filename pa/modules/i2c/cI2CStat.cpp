@@ -294,6 +294,11 @@ void cI2CStat::addDataBytes(const quint8 *bytes, const quint8 *acks, int n)
         text[i] = (bytes[i] >= 32 && bytes[i] <= 126) ? char(bytes[i]) : '.';
     m_asciiLength += room;
     m_ascii[m_asciiLength] = 0;
+    countDataBytes(acks, n);
+}
+
+void cI2CStat::countDataBytes(const quint8 *acks, int n)
+{
     if (n <= 0 || !hasDetailList())
         return;
     // The same counts as n single AddDataByte calls, added once.
@@ -316,6 +321,33 @@ void cI2CStat::addDataBytes(const quint8 *bytes, const quint8 *acks, int n)
     d[AckData].v3 += ackCount;
     d[Acknowledgement].v2 = node.v2;
     d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
+}
+
+void cI2CStat::CountDataBytes(const quint8 *acks, int n)
+{
+    BatchLocker lock(this);
+    countDataBytes(acks, n);
+}
+
+void cI2CStat::ClosePieceCounts(const quint8 *acks, int n, bool cut)
+{
+    BatchLocker lock(this);
+    settleAddressRows();
+    countDataBytes(acks, n);
+    if (cut) {
+        commitAckRows();
+        m_asciiLength = 0;
+        m_ascii[0] = 0;
+        m_ackData = m_nackData = 0;
+    } else {
+        endPacket();
+    }
+}
+
+void cI2CStat::SettleRows()
+{
+    BatchLocker lock(this);
+    settleAddressRows();
 }
 
 QString cI2CStat::asciiText(int start) const

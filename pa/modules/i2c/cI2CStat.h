@@ -37,6 +37,12 @@ public:
     // bytes not counted yet, then CutPiece (cut) or EndPacket (not cut), and
     // answers the piece's ASCII text; with resetAscii the text is then reset.
     QString ClosePiece(const quint8 *bytes, const quint8 *acks, int n, bool cut, bool resetAscii);
+    // The decoder's counting steps, without the ASCII text (its rows make
+    // their text from their own bytes): the counts of AddDataBytes; the
+    // counts of ClosePiece with resetAscii = cut; the row settling of AsciiText.
+    void CountDataBytes(const quint8 *acks, int n);
+    void ClosePieceCounts(const quint8 *acks, int n, bool cut);
+    void SettleRows();
     // The index the next row will get (the decoder sets it from the row store's
     // count before each counting step).
     void SetPendingRow(qint64 row) { m_pendingRow.store(qint32(row), std::memory_order_relaxed); }
@@ -46,6 +52,7 @@ private:
     class BatchLocker;
     void commitAckRows();
     void addDataBytes(const quint8 *bytes, const quint8 *acks, int n);
+    void countDataBytes(const quint8 *acks, int n);
     void endPacket();
     QString asciiText(int start) const;
     void countDataByte(int ack);

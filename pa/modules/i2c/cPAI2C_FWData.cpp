@@ -3,6 +3,8 @@
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/i2c/cI2CStat.h"
 
+#include <cstring>
+
 namespace pa::modules::i2c {
 
 namespace {
@@ -17,8 +19,90 @@ QString hexText(quint32 v, int digits)
 }
 
 enum StatusCode { StatusStart = 0, StatusRepeatStart = 1, StatusRead = 2, StatusWrite = 3 };
-enum Cell { CellStatus = 0, CellAddress = 1, CellRW = 2, CellData = 3, CellAscii = 4 };
+enum Cell { CellStatus = 0, CellAddress = 1, CellRW = 2, CellData = 3, CellAscii = 4, CellError = 5 };
+
+// The ASCII text of data bytes: printable characters as they are, others as '.'.
+QString asciiText(const quint8 *bytes, int n)
+{
+    QString text(n, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = QLatin1Char((bytes[i] >= 32 && bytes[i] <= 126) ? char(bytes[i]) : '.');
+    return text;
 }
+
+QString addressCellText(quint32 value, bool tenBit, bool nack)
+{
+    QString text = hexText(value & 0x3FF, tenBit ? 3 : 2);
+    if (nack)
+        text += QLatin1Char('*');
+    return text;
+}
+
+// A packet row in its compact form: the field word below, then the data
+// bytes, then their acknowledge bits (eight a byte, bit j of byte j / 8).
+enum : quint64 {
+    FieldStatusMask = 3,   // 0 a continuation piece, 1 START, 2 repeated START
+    FieldRead = 1u << 2,
+    FieldAddressShift = 3,   // 10 bits
+    FieldTenBit = 1u << 13,
+    FieldNack = 1u << 14,
+    FieldReservedShift = 15,    // 4 bits
+    FieldConditionShift = 19,   // 4 bits, 0 none
+    FieldInfoShift = 23,        // 5 bits: the information cell + 1, 0 none
+    FieldHasError = 1u << 28,
+    FieldCountShift = 32,   // the data bytes
+};
+
+QVariant compactCell(const PACells &cells, int i)
+{
+    const quint64 f = cells.Fields();
+    const int status = int(f & FieldStatusMask);
+    const int info = int((f >> FieldInfoShift) & 31) - 1;
+    const int condition = int((f >> FieldConditionShift) & 15);
+    // The condition's text is written last, then the reserved address text,
+    // over the packet's own cells.
+    if (condition && (i == info || i == CellError)) {
+        const QString text = I2CConditionText(condition);
+        if (!text.isEmpty()) {
+            const bool inError = (f & FieldHasError) && (condition == 12 || condition == 14);
+            if (inError ? i == CellError : i == info)
+                return text;
+        }
+    }
+    if (status && i == info)
+        return ReservedAddressText(int((f >> FieldReservedShift) & 15));
+    const int n = int(f >> FieldCountShift);
+    switch (i) {
+    case CellStatus:
+        return status ? QVariant(int(status == 2 ? StatusRepeatStart : StatusStart)) : QVariant();
+    case CellAddress:
+        return status ? QVariant(addressCellText(quint32(f >> FieldAddressShift), f & FieldTenBit, f & FieldNack))
+                      : QVariant();
+    case CellRW:
+        return QVariant(int((f & FieldRead) ? StatusRead : StatusWrite));
+    case CellData: {
+        if (n == 0)
+            return QVariant();
+        const quint8 *bytes = cells.Bytes();
+        const quint8 *bits = bytes + n;
+        QByteArray blob(1 + 2 * n, Qt::Uninitialized);
+        char *out = blob.data();
+        out[0] = 2;
+        std::memcpy(out + 1, bytes, size_t(n));
+        for (int j = 0; j < n; ++j)
+            out[1 + n + j] = char((bits[j >> 3] >> (j & 7)) & 1);
+        return blob;
+    }
+    case CellAscii:
+        return n ? QVariant(asciiText(cells.Bytes(), n)) : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+const PACompactLayout kCompactRow{&compactCell};
+} // namespace
 
 cPAI2C_FWData::cPAI2C_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
@@ -54,7 +138,7 @@ void cPAI2C_FWData::flushDataBytes()
     if (m_count > m_statFrom) {
         syncPendingRow();
         if (cI2CStat *st = stat())
-            st->AddDataBytes(m_bytes + m_statFrom, m_acks + m_statFrom, m_count - m_statFrom);
+            st->CountDataBytes(m_acks + m_statFrom, m_count - m_statFrom);
     }
     m_statFrom = m_count;
 }
@@ -198,7 +282,8 @@ void cPAI2C_FWData::emitPiece(bool cut)
     const int n = m_count - from;
     m_statFrom = m_count;
     syncPendingRow();
-    buildRow(st->ClosePiece(m_bytes + from, m_acks + from, n, cut, cut));
+    st->ClosePieceCounts(m_acks + from, n, cut);
+    buildRow();
 }
 
 void cPAI2C_FWData::EmitRow()
@@ -207,10 +292,11 @@ void cPAI2C_FWData::EmitRow()
         return;
     flushDataBytes();
     syncPendingRow();
-    buildRow(stat()->AsciiText(0));
+    stat()->SettleRows();
+    buildRow();
 }
 
-void cPAI2C_FWData::buildRow(const QString &ascii)
+void cPAI2C_FWData::buildRow()
 {
     if (m_count == 0)
         return;
@@ -219,63 +305,99 @@ void cPAI2C_FWData::buildRow(const QString &ascii)
     if (!st || !pr)
         return;
     const bool hasError = m_columnCount >= 8;
-    const int cellError = hasError ? 5 : -1;
 
     PAReportRecord &row = BeginRow();
     row.time = m_packetStart;
-    quint8 colour = 15;
 
     int reserved = 8;
+    quint32 address = 0;
+    bool nack = false;
     if (!m_continuation) {
-        row.cells[CellStatus] = m_repeated ? StatusRepeatStart : StatusStart;
         reserved = ClassifyReservedAddress(m_bytes[0]);
         pr->SetLastTenBit(m_tenBitPacket);
-        bool nack;
-        quint32 value;
         if (m_tenBitPacket) {
-            value = quint32(m_address10 & 0x3FF);
+            address = quint32(m_address10 & 0x3FF);
             nack = m_readAfterRestart ? m_acks[0] : (m_count > 1 && m_acks[1]);
         } else {
-            value = pr->AddressMode() == 1 ? m_bytes[0] : (m_bytes[0] >> 1);
+            address = pr->AddressMode() == 1 ? m_bytes[0] : (m_bytes[0] >> 1);
             nack = m_acks[0];
         }
-        const QString &addr = addressText(value, m_tenBitPacket, nack);
-        row.cells[CellAddress] = addr;
     }
     const int addressByte = m_continuation ? m_firstAddress : m_bytes[0];
-    if (addressByte & 1) {
-        row.cells[CellRW] = StatusRead;
-        colour = 2;
-    } else {
-        row.cells[CellRW] = StatusWrite;
-        colour = 3;
-    }
+    const bool read = addressByte & 1;
+    quint8 colour = read ? 2 : 3;
 
     int first = 1;
     if (m_continuation)
         first = 0;
     else if (m_tenBitPacket && !m_readAfterRestart)
         first = 2;
-    if (m_count > first) {
-        row.cells[CellData] = MakeRawBytesBlob2(m_bytes + first, m_acks + first, m_count - first);
-        row.cells[CellAscii] = ascii;
-    }
-    if (!m_continuation)
-        SetInfoText(row, ReservedAddressText(reserved));
+    const int n = m_count > first ? m_count - first : 0;
 
+    int condition = 0;
+    bool conditionIsError = false;
     if (m_pendingCondition) {
-        const QString text = I2CConditionText(m_pendingCondition);
-        if (!text.isEmpty()) {
-            if (hasError && (m_pendingCondition == 12 || m_pendingCondition == 14)) {
-                row.cells[cellError] = text;
+        if (!I2CConditionText(m_pendingCondition).isEmpty()) {
+            condition = m_pendingCondition;
+            conditionIsError = hasError && (condition == 12 || condition == 14);
+            if (conditionIsError)
                 colour = 0;
-            } else {
-                SetInfoText(row, text);
-            }
         }
         m_pendingCondition = 0;
     }
     row.flags = colour;
+
+    if (&row != &m_scratchRow) {
+        // A row built in the store: compact, its cells are made when read.
+        quint64 f = quint64(n) << FieldCountShift;
+        if (!m_continuation) {
+            f |= m_repeated ? 2 : 1;
+            f |= quint64(address & 0x3FF) << FieldAddressShift;
+            if (m_tenBitPacket)
+                f |= FieldTenBit;
+            if (nack)
+                f |= FieldNack;
+            f |= quint64(reserved & 15) << FieldReservedShift;
+        }
+        if (read)
+            f |= FieldRead;
+        f |= quint64(condition & 15) << FieldConditionShift;
+        f |= quint64(InfoCell() + 1) << FieldInfoShift;
+        if (hasError)
+            f |= FieldHasError;
+        quint8 *out = row.cells.SetCompact(&kCompactRow, f, quint32(n + (n + 7) / 8));
+        const quint8 *bytes = m_bytes + first;
+        const quint8 *acks = m_acks + first;
+        std::memcpy(out, bytes, size_t(n));
+        quint8 *bits = out + n;
+        for (int j = 0; j < n; j += 8) {
+            quint8 b = 0;
+            const int m = qMin(8, n - j);
+            for (int k = 0; k < m; ++k)
+                b |= quint8((acks[j + k] & 1) << k);
+            bits[j >> 3] = b;
+        }
+        EndRow(row);
+        return;
+    }
+
+    if (!m_continuation) {
+        row.cells[CellStatus] = m_repeated ? StatusRepeatStart : StatusStart;
+        row.cells[CellAddress] = addressText(address, m_tenBitPacket, nack);
+    }
+    row.cells[CellRW] = read ? StatusRead : StatusWrite;
+    if (n > 0) {
+        row.cells[CellData] = MakeRawBytesBlob2(m_bytes + first, m_acks + first, n);
+        row.cells[CellAscii] = asciiText(m_bytes + first, n);
+    }
+    if (!m_continuation)
+        SetInfoText(row, ReservedAddressText(reserved));
+    if (condition) {
+        if (conditionIsError)
+            row.cells[CellError] = I2CConditionText(condition);
+        else
+            SetInfoText(row, I2CConditionText(condition));
+    }
     EndRow(row);
 }
 

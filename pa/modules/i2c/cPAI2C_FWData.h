@@ -35,7 +35,9 @@ private:
     void flushDataBytes();
     // Closes the collected piece with the statistics in one step and emits its row.
     void emitPiece(bool cut);
-    void buildRow(const QString &ascii);
+    // The packet's row: compact when built in the store (a block's rows),
+    // plain cells otherwise.
+    void buildRow();
     // The Address text of a row, shared between rows of the same address.
     const QString &addressText(quint32 value, bool tenBit, bool nack);
 

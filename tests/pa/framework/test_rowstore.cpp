@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 #define COL(kind, fmt, title) PAColumnDesc{kind, fmt, title, 80, 0, {0, 0, 0}}
@@ -48,6 +50,123 @@ TEST(ReportRecord, DefaultCopyAndClear)
     EXPECT_FALSE(c.cells[3].isValid());
     EXPECT_EQ(c.time, 5);
     EXPECT_EQ(c.flags, 0x83);
+}
+
+// A compact layout for the tests: cell 0 is the field word, cell 1 the bytes,
+// cell 2 their count; the others are empty.
+QVariant testCell(const PACells &cells, int i)
+{
+    switch (i) {
+    case 0: return qint64(cells.Fields());
+    case 1: return QByteArray(reinterpret_cast<const char *>(cells.Bytes()), int(cells.ByteCount()));
+    case 2: return int(cells.ByteCount());
+    default: return QVariant();
+    }
+}
+const PACompactLayout kTestLayout{&testCell};
+
+QByteArray countingBytes(int n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        b[i] = char(i * 7 + 1);
+    return b;
+}
+
+void makeCompact(PAReportRecord &r, quint64 fields, const QByteArray &bytes)
+{
+    quint8 *out = r.cells.SetCompact(&kTestLayout, fields, quint32(bytes.size()));
+    std::memcpy(out, bytes.constData(), size_t(bytes.size()));
+}
+
+TEST(ReportRecord, CompactRowsFormatWhenReadAndSurviveCopiesMovesAndWrites)
+{
+    // Byte runs in place, at the in-place limit, and in a block of their own.
+    for (const int n : {0, 3, int(PACells::InlineBytes), int(PACells::InlineBytes) + 1, 5000}) {
+        SCOPED_TRACE(n);
+        const QByteArray bytes = countingBytes(n);
+        PAReportRecord r;
+        r.time = 9;
+        r.cells[4] = QStringLiteral("dropped");   // a plain cell before: gone once compact
+        makeCompact(r, 0x1234u + quint64(n), bytes);
+        const PAReportRecord &cr = r;
+        EXPECT_EQ(cr.cells[0], QVariant(qint64(0x1234 + n)));
+        EXPECT_EQ(cr.cells[1].toByteArray(), bytes);
+        EXPECT_EQ(cr.cells[2].toInt(), n);
+        EXPECT_FALSE(cr.cells[4].isValid());
+        EXPECT_EQ(r.cells[1].toByteArray(), bytes);   // the same through a record that is not const
+
+        PAReportRecord copy(r);
+        PAReportRecord assigned;
+        assigned.cells[7] = 1;
+        assigned = copy;
+        PAReportRecord moved(std::move(copy));
+        EXPECT_FALSE(copy.cells[0].isValid());   // NOLINT: a moved-from row is empty
+        for (const PAReportRecord *x : {&r, &assigned, &moved}) {
+            EXPECT_EQ(x->cells[1].toByteArray(), bytes);
+            EXPECT_EQ(x->time, 9);
+            EXPECT_FALSE(x->cells[7].isValid());
+        }
+
+        // Writing one cell keeps what the others read, now as plain values.
+        moved.cells[2] = QStringLiteral("two");
+        EXPECT_EQ(moved.cells.Layout(), nullptr);
+        EXPECT_EQ(moved.cells[0], QVariant(qint64(0x1234 + n)));
+        EXPECT_EQ(moved.cells[1].toByteArray(), bytes);
+        EXPECT_EQ(moved.cells[2].toString(), QStringLiteral("two"));
+        EXPECT_EQ(r.cells[2].toInt(), n);   // the original is untouched
+
+        r.ClearColumns();
+        for (int c = 0; c < PAReportCellCount; ++c)
+            EXPECT_FALSE(r.cells[c].isValid()) << c;
+    }
+}
+
+TEST(ReportRecord, PlainCellsWriteThroughTheirReferenceAndCopyWhatIsSet)
+{
+    PAReportRecord r;
+    auto ref = r.cells[19];   // a copy of the reference still writes the record
+    ref = QStringLiteral("last");
+    r.cells[0] = qint64(-4);
+    r.cells[20] = 1;    // out of range: ignored
+    r.cells[-1] = 1;
+    EXPECT_EQ(r.cells[19].toString(), QStringLiteral("last"));
+    EXPECT_EQ(r.cells[0].toLongLong(), -4);
+    const QVariant &bound = r.cells[0];   // bound to the value read
+    EXPECT_EQ(bound.toLongLong(), -4);
+
+    PAReportRecord c(r);
+    r.cells[19] = QVariant();
+    EXPECT_EQ(c.cells[19].toString(), QStringLiteral("last"));
+    PAReportRecord d(r);   // the empty tail is not copied, and writing past it works
+    EXPECT_FALSE(d.cells[19].isValid());
+    d.cells[12] = 3;
+    EXPECT_EQ(d.cells[12].toInt(), 3);
+    EXPECT_EQ(d.cells[0].toLongLong(), -4);
+
+    // A reference assigned from another record's reference copies the value.
+    PAReportRecord e;
+    e.cells[5] = c.cells[19];
+    EXPECT_EQ(e.cells[5].toString(), QStringLiteral("last"));
+}
+
+TEST(RowStore, CompactRowsBuiltInPlaceAreReadAndFreedWithTheStore)
+{
+    PARowStore store;
+    const QByteArray shortRun = countingBytes(5), longRun = countingBytes(300);
+    for (int k = 0; k < 6; ++k)
+        makeCompact(*store.StageRow(k), quint64(k), k % 2 ? longRun : shortRun);
+    store.CommitStaged(4);
+    store.DropStaged(2);
+    ASSERT_EQ(store.Count(), 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(store.At(quint64(k))->cells[0].toLongLong(), k);
+        EXPECT_EQ(store.At(quint64(k))->cells[1].toByteArray(), k % 2 ? longRun : shortRun);
+    }
+    EXPECT_EQ(store.RemoveFromHead(1), 1);
+    EXPECT_EQ(store.At(0)->cells[1].toByteArray(), longRun);
+    store.Clear();   // LeakSanitizer: the long runs' blocks are freed
+    EXPECT_EQ(store.Count(), 0);
 }
 
 TEST(ReportRecord, MatchesByColumnAndKind)

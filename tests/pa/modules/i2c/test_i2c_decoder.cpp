@@ -657,8 +657,11 @@ TEST(I2CDecoder, BlockWalkAgreesWithTheWordByWordWalker)
             const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.plainRows.At(quint64(r));
             ASSERT_EQ(a.time, b.time) << r;
             ASSERT_EQ(a.flags, b.flags) << r;
-            for (int c = 0; c < PAReportCellCount; ++c)
-                ASSERT_EQ(a.cells[c], b.cells[c]) << "row " << r << " cell " << c;
+            for (int c = 0; c < PAReportCellCount; ++c) {
+                const QVariant x = a.cells[c], y = b.cells[c];
+                ASSERT_EQ(x.userType(), y.userType()) << "row " << r << " cell " << c;
+                ASSERT_EQ(x, y) << "row " << r << " cell " << c;
+            }
         }
         const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
         const PTC_STAT_LIST *pa = PAStatistics(&t.plain, 0);
