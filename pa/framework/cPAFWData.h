@@ -138,9 +138,14 @@ public:
 
 protected:
     quint32 OnTimeWord(quint32 w);
-    // Collects one trace sample: the line levels at the running time.
+    // Collects one trace sample: the line levels at the running time. The
+    // trace store keeps only samples later than the last one it holds, and the
+    // running time never goes back within a capture: a sample at the time of
+    // the one collected before it would be dropped there, so it is not collected.
     void CollectTrace(qint32 levels)
     {
+        if (m_traceCount > 0 && m_runningTime <= m_traceTimes[m_traceCount - 1])
+            return;
         if (m_traceCount == kTraceBatch)
             FlushTrace();
         m_traceTimes[m_traceCount] = m_runningTime;

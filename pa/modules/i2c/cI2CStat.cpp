@@ -49,8 +49,10 @@ class cI2CStat::BatchLocker {
 public:
     explicit BatchLocker(cI2CStat *s) : m_stat(t_batched == s ? nullptr : s)
     {
-        if (m_stat)
+        if (m_stat) {
             m_stat->m_mutex.lock();
+            m_stat->m_itemsValid = false;
+        }
     }
     ~BatchLocker()
     {
@@ -69,6 +71,7 @@ void cI2CStat::BeginBatch()
     if (t_batched == this)
         return;
     m_mutex.lock();
+    m_itemsValid = false;
     t_batched = this;
 }
 
@@ -104,6 +107,7 @@ void cI2CStat::ResetTree()
     m_ascii[0] = 0;
     m_pendingRow = 0;
     m_addressRowCount = 0;
+    m_itemsValid = false;
 }
 
 void cI2CStat::EndCapture()
@@ -117,6 +121,24 @@ void cI2CStat::addRow(PTC_STAT &item)
 {
     if (item.rows.size() < MaxRowsPerItem)
         item.rows.append(m_pendingRow.load(std::memory_order_relaxed));
+}
+
+bool cI2CStat::nodeItems()
+{
+    if (m_itemsValid && m_itemsFor == m_node)
+        return m_detail != nullptr;
+    m_itemsValid = true;
+    m_itemsFor = m_node;
+    m_detail = nullptr;
+    if (!hasDetailList())
+        return false;
+    // Items of a QList of large types live in blocks of their own: their
+    // addresses stay while nodes are appended.
+    m_nodeItem = &m_working[m_node];
+    m_dirItems[1] = &m_working[m_node + 1];
+    m_dirItems[0] = &m_working[m_node + 2];
+    m_detail = m_nodeItem->subList;
+    return true;
 }
 
 bool cI2CStat::hasDetailList() const
@@ -134,9 +156,8 @@ int cI2CStat::findNode(qint32 key) const
     return -1;
 }
 
-void cI2CStat::addAddressRow(int top, int sub)
+void cI2CStat::addAddressRow(PTC_STAT &item, int top, int sub)
 {
-    PTC_STAT &item = sub < 0 ? m_working[top] : (*m_working[top].subList)[sub];
     if (item.rows.size() >= MaxRowsPerItem)
         return;
     m_addressRows[m_addressRowCount++] = AddressRow{top, sub, int(item.rows.size())};
@@ -168,22 +189,33 @@ void cI2CStat::countAddress(int rw, qint32 key, int ack)
     m_rw = quint8(rw);
     m_addressRowCount = 0;
     m_addressRowsAt = m_pendingRow.load(std::memory_order_relaxed);
-    m_working[m_node].v2 += 1;
-    addAddressRow(m_node, -1);
-    const int dir = m_node + (rw ? 1 : 2);
-    m_working[dir].v2 += 1;
-    addAddressRow(dir, -1);
-    if (!hasDetailList())
+    if (!nodeItems()) {
+        PTC_STAT &node = m_working[m_node];
+        node.v2 += 1;
+        addAddressRow(node, m_node, -1);
+        const int dir = m_node + (rw ? 1 : 2);
+        m_working[dir].v2 += 1;
+        addAddressRow(m_working[dir], dir, -1);
         return;
-    PTC_STAT_LIST &d = *m_working[m_node].subList;
+    }
+    PTC_STAT &node = *m_nodeItem;
+    node.v2 += 1;
+    addAddressRow(node, m_node, -1);
+    PTC_STAT &dir = *m_dirItems[rw ? 1 : 0];
+    dir.v2 += 1;
+    addAddressRow(dir, m_node + (rw ? 1 : 2), -1);
+    PTC_STAT_LIST &d = *m_detail;
     const int head = ack ? Nack : Ack;
-    d[head].v3 += 1;
-    addAddressRow(m_node, head);
-    d[head + 1].v3 += 1;
-    addAddressRow(m_node, head + 1);
-    d[Acknowledgement].v2 = m_working.at(m_node).v2;
-    d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
-    addAddressRow(m_node, Acknowledgement);
+    PTC_STAT &h = d[head];
+    h.v3 += 1;
+    addAddressRow(h, m_node, head);
+    PTC_STAT &a = d[head + 1];
+    a.v3 += 1;
+    addAddressRow(a, m_node, head + 1);
+    PTC_STAT &all = d[Acknowledgement];
+    all.v2 = node.v2;
+    all.v3 = d.at(Ack).v3 + d.at(Nack).v3;
+    addAddressRow(all, m_node, Acknowledgement);
 }
 
 void cI2CStat::AddAddress(qint32 value, int ack, int width)
@@ -191,7 +223,10 @@ void cI2CStat::AddAddress(qint32 value, int ack, int width)
     BatchLocker lock(this);
     const int rw = value & 1;
     const qint32 key = width == 8 ? value : (value >> 1);
-    const int found = findNode(key);
+    // Packets mostly repeat the last address: its node first.
+    const int found = (m_node >= 1 && m_node < m_working.size() && (m_node % 3) == 1 && m_working.at(m_node).v1 == key)
+                          ? m_node
+                          : findNode(key);
     m_node = found >= 0 ? found : m_working.size();
     m_asciiLength = 0;
     m_packetLength = 0;
@@ -299,7 +334,7 @@ void cI2CStat::addDataBytes(const quint8 *bytes, const quint8 *acks, int n)
 
 void cI2CStat::countDataBytes(const quint8 *acks, int n)
 {
-    if (n <= 0 || !hasDetailList())
+    if (n <= 0 || !nodeItems())
         return;
     // The same counts as n single AddDataByte calls, added once.
     int nacks = 0;
@@ -311,16 +346,16 @@ void cI2CStat::countDataBytes(const quint8 *acks, int n)
         m_nackData = 1;
     if (ackCount)
         m_ackData = 1;
-    PTC_STAT &node = m_working[m_node];
+    PTC_STAT &node = *m_nodeItem;
     node.v3 += n;
-    m_working[m_node + (m_rw ? 1 : 2)].v3 += n;
-    PTC_STAT_LIST &d = *node.subList;
+    m_dirItems[m_rw ? 1 : 0]->v3 += n;
+    PTC_STAT_LIST &d = *m_detail;
     d[Nack].v3 += nacks;
     d[NackData].v3 += nacks;
     d[Ack].v3 += ackCount;
     d[AckData].v3 += ackCount;
     d[Acknowledgement].v2 = node.v2;
-    d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
+    d[Acknowledgement].v3 = d.at(Ack).v3 + d.at(Nack).v3;
 }
 
 void cI2CStat::CountDataBytes(const quint8 *acks, int n)
@@ -396,9 +431,9 @@ void cI2CStat::commitAckRows()
 {
     const bool ack = m_ackData, nack = m_nackData;
     m_ackData = m_nackData = 0;
-    if (!hasDetailList())
+    if (!nodeItems())
         return;
-    PTC_STAT_LIST &d = *m_working[m_node].subList;
+    PTC_STAT_LIST &d = *m_detail;
     if (ack)
         addRow(d[AckData]);
     if (nack)
@@ -422,9 +457,9 @@ void cI2CStat::endPacket()
     const qint32 n = m_packetLength;
     m_packetLength = 0;
     commitAckRows();
-    if (n <= 0 || !hasDetailList())
+    if (n <= 0 || !nodeItems())
         return;
-    PTC_STAT_LIST &d = *m_working[m_node].subList;
+    PTC_STAT_LIST &d = *m_detail;
     d[Length].v2 += 1;
     d[Length].v3 += n;
     addRow(d[Length]);

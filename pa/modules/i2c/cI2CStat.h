@@ -58,10 +58,13 @@ private:
     void countDataByte(int ack);
     void appendAscii(quint8 byte);
     bool hasDetailList() const;
+    // The current node's items, looked up once while the mutex is held (the
+    // tree changes only under it): false when the node has no detail list.
+    bool nodeItems();
     void addRow(PTC_STAT &item);
     // An address count's row, remembered until the packet's row is known
     // (item m_working[top], or entry sub of its detail list).
-    void addAddressRow(int top, int sub);
+    void addAddressRow(PTC_STAT &item, int top, int sub);
     void settleAddressRows();
     void countAddress(int rw, qint32 key, int ack);
     int findNode(qint32 key) const;
@@ -88,6 +91,12 @@ private:
     AddressRow m_addressRows[5];
     int m_addressRowCount = 0;
     qint32 m_addressRowsAt = 0;   // the row they name
+    // nodeItems: valid for m_itemsFor until the mutex is taken again
+    bool m_itemsValid = false;
+    qint32 m_itemsFor = -1;
+    PTC_STAT *m_nodeItem = nullptr;
+    PTC_STAT *m_dirItems[2] = {nullptr, nullptr};   // [read]: Write, Read
+    PTC_STAT_LIST *m_detail = nullptr;
 };
 
 } // namespace pa::modules::i2c

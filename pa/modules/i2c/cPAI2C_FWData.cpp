@@ -461,6 +461,8 @@ void cPAI2C_FWData::WalkBlock()
         BeginStaging();
         batch.begin();
         auto collect = [&](qint32 levels) {
+            if (m_traceCount > 0 && m_runningTime <= m_traceTimes[m_traceCount - 1])
+                return;   // as CollectTrace
             if (m_traceCount == kTraceBatch) {
                 batch.end();
                 FlushTrace();
