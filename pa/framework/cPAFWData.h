@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <limits>
 
 struct PAModuleCtx;
 struct WFM_LIST;
@@ -138,6 +139,19 @@ public:
 
 protected:
     quint32 OnTimeWord(quint32 w);
+    // OnTimeWord for a time word without its data-lost bit, inline.
+    void AdvanceTime(quint32 w)
+    {
+        quint64 product = 0;
+        qint64 delta = std::numeric_limits<qint64>::max();
+        if (!__builtin_mul_overflow(quint64(w & 0x1FFFFFFFu), m_tick, &product) &&
+            product <= quint64(std::numeric_limits<qint64>::max()))
+            delta = qint64(product);
+        m_lastDelta = delta;
+        if (__builtin_add_overflow(m_runningTime, delta, &m_runningTime))
+            m_runningTime = std::numeric_limits<qint64>::max();
+        m_dataLost = 0;
+    }
     // Collects one trace sample: the line levels at the running time. The
     // trace store keeps only samples later than the last one it holds, and the
     // running time never goes back within a capture: a sample at the time of

@@ -5,6 +5,7 @@
 #include "pa/modules/i2c/cI2CStat.h"
 #include "pa/modules/i2c/cPAI2C_FWData.h"
 
+#include <array>
 #include <cstring>
 
 namespace pa::modules::i2c {
@@ -54,14 +55,24 @@ qint64 SamplePeriodNs(quint64 rate)
 
 int ClassifyReservedAddress(quint8 byte)
 {
-    const quint32 a = byte >> 1;
-    const int rw = byte & 1;
-    for (int i = 0; i < 8; ++i) {
-        const Reserved &r = kReserved[i];
-        if (r.mask != 0 && (a & r.mask) == r.value && (r.rw < 0 || r.rw == rw))
-            return i;
-    }
-    return 8;
+    // Every packet asks: the answers of the 256 bytes, made once.
+    static const std::array<quint8, 256> table = [] {
+        std::array<quint8, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const quint32 a = quint32(b) >> 1;
+            const int rw = b & 1;
+            t[size_t(b)] = 8;
+            for (int i = 0; i < 8; ++i) {
+                const Reserved &r = kReserved[i];
+                if (r.mask != 0 && (a & r.mask) == r.value && (r.rw < 0 || r.rw == rw)) {
+                    t[size_t(b)] = quint8(i);
+                    break;
+                }
+            }
+        }
+        return t;
+    }();
+    return table[byte];
 }
 
 QString ReservedAddressText(int index)

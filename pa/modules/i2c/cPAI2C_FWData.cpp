@@ -470,51 +470,39 @@ void cPAI2C_FWData::WalkBlock()
             }
             CollectTrace(levels);
         };
+        // Data bytes inside a packet (an event word with only "byte done" set,
+        // no condition to report, in a piece that is not full) and time words
+        // without lost data are handled in the loop itself; every other word
+        // takes the decoder's way.
+        auto dataRun = [this] { return m_inPacket && m_count > 0 && !(m_width == 10 && m_headerPending); };
+        bool inRun = dataRun();
+        qint32 limit = m_pieces == 0 ? 65409 : 65408;
+        quint32 lastFast = 0;   // the last data byte's word, its fields not yet written
         qint64 i = m_pos;
         while (i < n) {
-            // Data bytes inside a packet: an event word with only "byte done"
-            // set, no condition to report, in a piece that is not full. Each
-            // is stored as the event decoder would store it, in a loop of its own.
-            if (m_inPacket && m_count > 0 && !(m_width == 10 && m_headerPending)) {
-                const qint32 limit = m_pieces == 0 ? 65409 : 65408;
-                quint32 last = 0;
-                while (i < n && m_count < limit) {
-                    const quint32 w = words[i];
-                    if ((w & 0xC0001E00u) != 0x80001000u)
-                        break;   // not an event, or START / repeated START / STOP, or no byte
-                    const quint32 cond = (w >> 13) & 0xF;
-                    if (cond >= 12 && cond <= 14)
-                        break;
-                    m_bytes[m_count] = quint8(w >> 1);
-                    m_acks[m_count] = quint8(w & 1);
-                    ++m_count;
-                    if (trace)
-                        collect(qint32((w >> 17) & 0x7FF));
-                    last = w;
-                    ++i;
-                }
-                if (last) {
-                    // The fields as the last of these words left them.
-                    m_word = last;
-                    m_eventFlags[1] = quint8((last >> 28) & 1);
-                    m_ack = qint32(last & 1);
-                    m_data = qint32((last >> 1) & 0xFF);
-                    m_stop = m_restart = m_start = 0;
-                    m_byteDone = 1;
-                    m_cond = qint32((last >> 13) & 0xF);
-                    m_lineLevels = qint32((last >> 17) & 0x7FF);
-                    continue;
-                }
-            }
             const quint32 w = words[i++];
             if (!(w & 0x80000000u))
                 continue;   // filler
             m_word = w;
+            if ((w & 0xE0000000u) == 0xC0000000u) {
+                AdvanceTime(w);
+                continue;
+            }
+            if (inRun && (w & 0xC0001E00u) == 0x80001000u && ((w >> 13) & 0xF) - 12u > 2u && m_count < limit) {
+                m_bytes[m_count] = quint8(w >> 1);
+                m_acks[m_count] = quint8(w & 1);
+                ++m_count;
+                if (trace)
+                    collect(qint32((w >> 17) & 0x7FF));
+                lastFast = w;
+                continue;
+            }
             if (w & 0x40000000u) {
                 OnTimeWord(w);
                 continue;
             }
             // The fields of the constructor's list, cut with constant shifts.
+            lastFast = 0;
             m_eventFlags[1] = quint8((w >> 28) & 1);
             m_ack = qint32(w & 1);
             m_data = qint32((w >> 1) & 0xFF);
@@ -527,6 +515,18 @@ void cPAI2C_FWData::WalkBlock()
             if (trace)
                 collect(m_lineLevels);
             OnEvent();
+            inRun = dataRun();
+            limit = m_pieces == 0 ? 65409 : 65408;
+        }
+        if (lastFast) {
+            // The fields as the last data byte's word left them.
+            m_eventFlags[1] = quint8((lastFast >> 28) & 1);
+            m_ack = qint32(lastFast & 1);
+            m_data = qint32((lastFast >> 1) & 0xFF);
+            m_stop = m_restart = m_start = 0;
+            m_byteDone = 1;
+            m_cond = qint32((lastFast >> 13) & 0xF);
+            m_lineLevels = qint32((lastFast >> 17) & 0x7FF);
         }
         m_pos = n;
     }
