@@ -153,6 +153,8 @@ public:
     bool savePageFile(VirtualSubWindow *page, const QString &fileName) override;
     void pageClosing() override { emitSubWinClose(); }
     void releaseDeviceProtocol(VirtualSubWindow *page, quint32 slot) override;
+    bool autoSavePage(VirtualSubWindow *page) override;
+    cMemManager *memoryManager() const override { return m_memManager; }
 
     // ---- WaitJobHost (what the busy dialog's jobs need of the window) --------------------
     void attachWaitDialog(PAWaitStopDlg *dlg) override;

@@ -667,6 +667,15 @@ void WYNMainWindow::releaseDeviceProtocol(VirtualSubWindow *page, quint32 slot)
     WynPageOps::of(this)->releaseDeviceProtocol(page, slot);
 }
 
+bool WYNMainWindow::autoSavePage(VirtualSubWindow *page)
+{
+    for (QMdiSubWindow *sub : subWindows(this)) {
+        if (sub->widget() == page)
+            return onAutoSave_triggered(sub, true);
+    }
+    return false;
+}
+
 void WYNMainWindow::attachWaitDialog(PAWaitStopDlg *dlg)
 {
     connect(this, &WYNMainWindow::sig_ForceStop, dlg, &PAWaitStopDlg::OnForceStop);

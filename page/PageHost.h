@@ -10,6 +10,7 @@
 class QWidget;
 class VirtualSubWindow;
 class cDeviceManager;
+class cMemManager;
 
 // Page kinds (VirtualSubWindow::m_pageKind).
 namespace PageKinds {
@@ -58,4 +59,9 @@ public:
     virtual bool savePageFile(VirtualSubWindow *page, const QString &fileName) = 0;
     virtual void pageClosing() = 0;                     // a page is about to release its devices
     virtual void releaseDeviceProtocol(VirtualSubWindow *page, quint32 slot) = 0;
+    // The automatic save of a page (a repetitive capture saves each acquisition;
+    // the save takes the page's next automatic-save number). False when not done.
+    virtual bool autoSavePage(VirtualSubWindow * /*page*/) { return false; }
+    // The window's memory figures and memory-percent setting (null: none).
+    virtual cMemManager *memoryManager() const { return nullptr; }
 };

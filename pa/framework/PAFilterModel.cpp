@@ -121,7 +121,7 @@ void cHideItems::process()
 
 // ---- proxy ----------------------------------------------------------------------------------
 
-PAFilterModel::PAFilterModel(QObject *parent) : QSortFilterProxyModel(parent), m_copy(new PARowStore) {}
+PAFilterModel::PAFilterModel(QObject *parent) : QAbstractProxyModel(parent), m_copy(new PARowStore) {}
 
 PAFilterModel::~PAFilterModel()
 {
@@ -184,8 +184,7 @@ void PAFilterModel::StartFilter()
     thread->start();
     QThread::yieldCurrentThread();
     thread->setPriority(QThread::LowestPriority);
-    invalidateFilter();
-    setDynamicSortFilter(true);
+    invalidate();
 }
 
 void PAFilterModel::StopFilter()
@@ -197,14 +196,15 @@ void PAFilterModel::StopFilter()
         waitForWorker(*w);
         m_stoppedMarker = true;
     }
-    if (m_listLock) {
-        QMutexLocker lock(m_listLock.get());
-        m_acceptFlags.clear();
-        m_acceptedRows.clear();
-        m_copy->Clear();
-    }
-    setDynamicSortFilter(false);
-    invalidateFilter();
+    // The records stay selected where the view shows them again.
+    changeLayout([this] {
+        if (m_listLock) {
+            QMutexLocker lock(m_listLock.get());
+            m_acceptFlags.clear();
+            m_acceptedRows.clear();
+            m_copy->Clear();
+        }
+    });
 }
 
 void PAFilterModel::EndWorker()
@@ -221,15 +221,21 @@ bool PAFilterModel::UpdateRecordSize()
 {
     if (!m_worker)
         return false;
+    bool restart = false;
     {
         QMutexLocker lock(m_listLock.get());
-        if (m_copy->Count() == 0 && !m_acceptFlags.isEmpty()) {
+        restart = m_copy->Count() == 0 && !m_acceptFlags.isEmpty();
+    }
+    if (restart) {
+        // The copy was replaced (SetSourceStore): the pass starts again at row 0.
+        changeLayout([this] {
+            QMutexLocker lock(m_listLock.get());
             m_acceptFlags.clear();
             m_acceptedRows.clear();
             m_worker->reportedRow = 0;
             m_worker->nextRow = 0;
             m_worker->accepted = 0;
-        }
+        });
     }
     m_worker->wakeUp();
     return true;
@@ -314,4 +320,199 @@ const PAReportRecord *PAFilterModel::CopyRow(qint32 proxyRow) const
 qint64 PAFilterModel::FindInCopy(const PAReportRecord &key, qint64 start) const
 {
     return m_copy->IndexOf(key, start);
+}
+
+// ---- the row mapping ---------------------------------------------------------------------------
+
+void PAFilterModel::setSourceModel(QAbstractItemModel *model)
+{
+    beginResetModel();
+    for (const QMetaObject::Connection &c : m_sourceConnections)
+        disconnect(c);
+    m_sourceConnections.clear();
+    QAbstractProxyModel::setSourceModel(model);
+    if (model) {
+        auto &c = m_sourceConnections;
+        c << connect(model, &QAbstractItemModel::rowsInserted, this, &PAFilterModel::onSourceRowsInserted);
+        c << connect(model, &QAbstractItemModel::dataChanged, this, &PAFilterModel::onSourceDataChanged);
+        c << connect(model, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+        c << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+                 emit layoutAboutToBeChanged();
+                 m_layoutRows = persistentSourceRows();
+             });
+        c << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+                 m_shownPass = m_passThrough.load();
+                 m_shown = targetRows();
+                 remapPersistent(m_layoutRows);
+                 m_layoutRows.clear();
+                 emit layoutChanged();
+             });
+        c << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        c << connect(model, &QAbstractItemModel::modelReset, this, [this] {
+                 m_shownPass = m_passThrough.load();
+                 m_shown = targetRows();
+                 endResetModel();
+             });
+        // Rows removed, moved, and column changes: the views start again.
+        auto restart = [this] {
+            beginResetModel();
+            m_shownPass = m_passThrough.load();
+            m_shown = targetRows();
+            endResetModel();
+        };
+        c << connect(model, &QAbstractItemModel::rowsRemoved, this, restart);
+        c << connect(model, &QAbstractItemModel::rowsMoved, this, restart);
+        c << connect(model, &QAbstractItemModel::columnsInserted, this, restart);
+        c << connect(model, &QAbstractItemModel::columnsRemoved, this, restart);
+        c << connect(model, &QAbstractItemModel::columnsMoved, this, restart);
+    }
+    m_shownPass = m_passThrough.load();
+    m_shown = targetRows();
+    endResetModel();
+}
+
+int PAFilterModel::targetRows() const
+{
+    const QAbstractItemModel *model = sourceModel();
+    if (!model)
+        return 0;
+    const int rows = model->rowCount();
+    if (m_shownPass)
+        return rows;
+    if (!m_listLock)
+        return 0;
+    QMutexLocker lock(m_listLock.get());
+    return int(std::lower_bound(m_acceptedRows.cbegin(), m_acceptedRows.cend(), rows) - m_acceptedRows.cbegin());
+}
+
+QModelIndex PAFilterModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= m_shown || column >= columnCount())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex PAFilterModel::sibling(int row, int column, const QModelIndex &) const { return index(row, column); }
+
+int PAFilterModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shown; }
+
+int PAFilterModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+QModelIndex PAFilterModel::mapToSource(const QModelIndex &proxyIndex) const
+{
+    QAbstractItemModel *model = sourceModel();
+    if (!model || !proxyIndex.isValid() || proxyIndex.model() != this)
+        return QModelIndex();
+    const int row = proxyIndex.row();
+    if (row < 0 || row >= m_shown)
+        return QModelIndex();
+    int source = row;
+    if (!m_shownPass) {
+        if (!m_listLock)
+            return QModelIndex();
+        QMutexLocker lock(m_listLock.get());
+        if (row >= m_acceptedRows.size())
+            return QModelIndex();
+        source = m_acceptedRows.at(row);
+    }
+    return model->index(source, proxyIndex.column());
+}
+
+QModelIndex PAFilterModel::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.model() != sourceModel())
+        return QModelIndex();
+    const int source = sourceIndex.row();
+    int row = source;
+    if (!m_shownPass) {
+        if (!m_listLock)
+            return QModelIndex();
+        QMutexLocker lock(m_listLock.get());
+        const auto it = std::lower_bound(m_acceptedRows.cbegin(), m_acceptedRows.cend(), source);
+        if (it == m_acceptedRows.cend() || *it != source)
+            return QModelIndex();
+        row = int(it - m_acceptedRows.cbegin());
+    }
+    return index(row, sourceIndex.column());
+}
+
+QVector<int> PAFilterModel::persistentSourceRows() const
+{
+    const QModelIndexList list = persistentIndexList();
+    QVector<int> rows;
+    rows.reserve(list.size());
+    for (const QModelIndex &i : list)
+        rows << mapToSource(i).row();
+    return rows;
+}
+
+void PAFilterModel::remapPersistent(const QVector<int> &sourceRows)
+{
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (int i = 0; i < from.size(); ++i) {
+        const int source = i < sourceRows.size() ? sourceRows[i] : -1;
+        to << (source < 0 || !sourceModel() ? QModelIndex()
+                                            : mapFromSource(sourceModel()->index(source, from[i].column())));
+    }
+    changePersistentIndexList(from, to);
+}
+
+void PAFilterModel::changeLayout(const std::function<void()> &change)
+{
+    emit layoutAboutToBeChanged();
+    const QVector<int> rows = persistentSourceRows();
+    change();
+    m_shownPass = m_passThrough.load();
+    m_shown = targetRows();
+    remapPersistent(rows);
+    emit layoutChanged();
+}
+
+void PAFilterModel::invalidate()
+{
+    if (m_shownPass != m_passThrough.load()) {
+        changeLayout([] {});
+        return;
+    }
+    const int target = targetRows();
+    if (target > m_shown) {
+        beginInsertRows(QModelIndex(), m_shown, target - 1);
+        m_shown = target;
+        endInsertRows();
+    } else if (target < m_shown) {
+        changeLayout([] {});
+    }
+}
+
+void PAFilterModel::onSourceRowsInserted(const QModelIndex &parent, int, int)
+{
+    if (!parent.isValid())
+        invalidate();
+}
+
+void PAFilterModel::onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                        const QVector<int> &roles)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // Rows the worker accepted meanwhile appear first.
+    invalidate();
+    int first = topLeft.row(), last = bottomRight.row();
+    if (!m_shownPass) {
+        if (!m_listLock)
+            return;
+        QMutexLocker lock(m_listLock.get());
+        const auto begin = m_acceptedRows.cbegin(), end = m_acceptedRows.cend();
+        first = int(std::lower_bound(begin, end, first) - begin);
+        last = int(std::upper_bound(begin, end, last) - begin) - 1;
+    }
+    last = qMin(last, m_shown - 1);
+    if (first > last)
+        return;
+    emit dataChanged(index(first, topLeft.column()), index(last, bottomRight.column()), roles);
 }

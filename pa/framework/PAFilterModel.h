@@ -2,16 +2,23 @@
 // The filter proxy of a record table: its rows are the records the module's
 // row predicate accepts. A background worker (cHideItems) walks the row store,
 // asks the predicate and keeps copies of the accepted records.
+//
+// The proxy's row mapping is the worker's ascending list of accepted rows (or
+// the identity while it passes every row through): mapping a row costs one
+// lookup or one binary search, and new rows are announced as appended rows,
+// so a table of 10^8 records costs no per-row work in the GUI thread (a
+// sorting proxy rebuilds a mapping vector of every row on each change).
 
 #include "pa/framework/PAReportRecord.h"
 
 #include <QMutex>
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
 #include <QStringList>
 #include <QVector>
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class PAFilterModel;
@@ -57,13 +64,34 @@ public slots:
     void process();
 };
 
-class PAFilterModel : public QSortFilterProxyModel {
+class PAFilterModel : public QAbstractProxyModel {
     Q_OBJECT
 public:
     explicit PAFilterModel(QObject *parent = nullptr);
     ~PAFilterModel() override;
 
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void setSourceModel(QAbstractItemModel *model) override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &) const override { return QModelIndex(); }
+    QModelIndex sibling(int row, int column, const QModelIndex &idx) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override { return !parent.isValid(); }
+    QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+
+    // Whether a source row is shown: true in pass-through, otherwise its
+    // accept flag (false while the worker has not examined it).
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent = QModelIndex()) const;
+    // Brings the shown rows up to the accepted rows the source model has
+    // announced (appended rows are announced as inserted; fewer rows are a
+    // layout change that keeps the selection on the records it names).
+    void invalidate();
+    void invalidateFilter() { invalidate(); }
+    // Kept for callers of the former sorting base: new rows are always
+    // taken as they are announced.
+    void setDynamicSortFilter(bool) {}
 
     void SetSourceStore(PARowStore *store);
     void SetColumns(const QStringList &titles);
@@ -107,12 +135,21 @@ signals:
 public slots:
     bool UpdateRecordSize();
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
-
 private:
     friend class cHideItems;
     static void waitForWorker(cHideItemsState &worker);
+    // The number of rows the mapping shows now: the source model's rows in
+    // pass-through, else the accepted rows below them.
+    int targetRows() const;
+    // Source rows of the proxy's persistent indexes, under the mapping shown.
+    QVector<int> persistentSourceRows() const;
+    // Moves the persistent indexes to the rows their records have under the
+    // new mapping (or makes them invalid when the record is not shown).
+    void remapPersistent(const QVector<int> &sourceRows);
+    // A mapping change announced as a layout change.
+    void changeLayout(const std::function<void()> &change);
+    void onSourceRowsInserted(const QModelIndex &parent, int first, int last);
+    void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
 
     PARowStore *m_source = nullptr;
     std::unique_ptr<PARowStore> m_copy;
@@ -126,4 +163,10 @@ private:
     bool m_stoppedMarker = false;
     int m_columnCount = 0;
     QStringList m_titles;
+    // What the views were told (GUI thread): the rows shown and whether they
+    // map one to one (pass-through) or through the accepted rows.
+    int m_shown = 0;
+    bool m_shownPass = true;
+    QVector<int> m_layoutRows;   // between the source's layout-change signals
+    QVector<QMetaObject::Connection> m_sourceConnections;
 };

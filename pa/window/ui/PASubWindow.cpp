@@ -79,6 +79,15 @@ bool enoughDiskSpace()
 
 } // namespace
 
+qint64 PARemainingCaptureMs(qint64 elapsedMs, double usedPercent)
+{
+    if (usedPercent > 100)
+        return 0;
+    if (usedPercent <= 0)
+        return elapsedMs * 100;
+    return qint64(double(elapsedMs) / usedPercent * (100 - usedPercent));
+}
+
 void registerPaPageFactories()
 {
     for (int kind : {PageKinds::ProtocolAnalyzer, PageKinds::Exerciser})
@@ -105,7 +114,11 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
         view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Rows of 20 pixels (the style's minimum is larger): the header's
+        // length in pixels is an int, and 10^8 rows of 25 pixels overflow it.
+        view->verticalHeader()->setMinimumSectionSize(20);
         view->verticalHeader()->setDefaultSectionSize(20);
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view->setMouseTracking(true);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
@@ -347,7 +360,7 @@ void PASubWindow::setUpStatusBar()
 
 void PASubWindow::connectRibbon()
 {
-    connect(m_toolbar, &LaToolBar::sig_bnStartCapture_clicked, this, &PASubWindow::StartCapture);
+    connect(m_toolbar, &LaToolBar::sig_bnStartCapture_clicked, this, &PASubWindow::onCaptureStart);
     connect(m_toolbar, &LaToolBar::sig_bnStopCapture_clicked, this, &PASubWindow::StopCapture);
     connect(m_toolbar, &LaToolBar::sig_bnHideToolBar, this, &VirtualSubWindow::on_ToolbarHide);
     connect(m_toolbar, &LaToolBar::sig_bnSaveRptClicked, this, &PASubWindow::onSaveReport);
@@ -831,13 +844,17 @@ void PASubWindow::StartCapture()
     m_errorCount = 0;
     m_savedTimeText.clear();
 
+    memory()->refresh();
     m_toolbar->setRunning(true);
     emit sig_DataChange();
     emit sig_SetEnableCaptureBtn(false);
     warnDemoCapture(true, false, 0);
     m_wave->onStartCapture();
 
-    AddMessageRow(QStringLiteral("Capture Started"));
+    if (repetitiveOn())
+        AddMessageRow(QStringLiteral("Repetitive %1 times").arg(repeatCounter() + 1));
+    else
+        AddMessageRow(QStringLiteral("Capture Started"));
     if (m_deviceTexts[0].isEmpty())
         AddMessageRow(QStringLiteral("Demo mode"));
 
@@ -924,11 +941,108 @@ void PASubWindow::StopCapture()
     warnDemoCapture(false, false, 0);
     AddMessageRow(enoughDiskSpace() ? QStringLiteral("Capture Stopped") : QStringLiteral("Disk space less then 100MB"));
     UpdateStatistics();
+    // A repetitive capture stopped by the user keeps its acquisition too
+    // (unless the run has saved as many as it was asked for).
+    if (repetitiveOn() && !m_stoppingForRepeat && repeatCounter() != repeatCount() && m_host)
+        m_host->autoSavePage(this);
     ui->tableView->setEnabled(true);
     m_stopRequested.store(false);
     m_captureEndMs.store(nowMs());
     UpdateStatusBar();
     emit sig_CaptureEnable(false);
+}
+
+void PASubWindow::onCaptureStart()
+{
+    BreakBackgroundThread();
+    m_autoSaveCounter = 0;
+    StartCapture();
+}
+
+void PASubWindow::StopCaptureRunning(bool continueRun)
+{
+    if (!m_running.load() && !m_captureActive)
+        return;
+    m_stoppingForRepeat = true;
+    emit sig_StopCapture(false);   // stops the capture before it returns
+    m_stoppingForRepeat = false;
+    if (!repetitiveOn() || !continueRun || m_closing)
+        return;
+    const int before = repeatCounter();
+    // The save raises the counter; a save that could not be made ends the run
+    // (it would otherwise repeat without end).
+    if (!m_host || !m_host->autoSavePage(this) || repeatCounter() == before)
+        return;
+    if (repeatCount() == 0 || repeatCounter() != repeatCount())
+        StartCapture();
+}
+
+cMemManager *PASubWindow::memory()
+{
+    if (m_host && m_host->memoryManager())
+        return m_host->memoryManager();
+    if (!m_ownMemory)
+        m_ownMemory = std::make_unique<cMemManager>();
+    return m_ownMemory.get();
+}
+
+bool PASubWindow::repetitiveOn() const
+{
+    const QByteArray stored = storedParam();
+    return stored.size() > PAConfig::Repeat && stored[PAConfig::Repeat] != 0;
+}
+
+qint32 PASubWindow::repeatCount() const
+{
+    const QByteArray stored = storedParam();
+    return stored.size() >= PAConfig::RepeatTimes + 4 ? PAGetLE<qint32>(stored.constData(), PAConfig::RepeatTimes) : 0;
+}
+
+void PASubWindow::UpdateProgressVisibility()
+{
+    m_memoryBar->setVisible(m_worker.load() != nullptr && m_running.load());
+}
+
+void PASubWindow::UpdateCaptureProgress()
+{
+    if (!m_worker.load()) {
+        UpdateProgressVisibility();
+        return;
+    }
+    cMemManager *mem = memory();
+    if (mem->memoryPercent() > 0)
+        m_memoryBar->setValue(qBound(0, int(mem->usedPercent() * 100 / mem->memoryPercent()), 100));
+    UpdateProgressVisibility();
+    // Stop conditions of a running capture.
+    if (!m_running.load() || m_stopRequested.load())
+        return;
+    const QByteArray stored = storedParam();
+    const bool memoryStop = stored.size() > PAConfig::PCRAMLimit && stored[PAConfig::PCRAMLimit] != 0;
+    bool stop = mem->isFull() || (memoryStop && mem->isOverBudget());
+    if (!enoughDiskSpace()) {
+        // A full disk ends a repetitive run as well: its next acquisition
+        // could not be saved.
+        m_stopRequested.store(true);
+        QMetaObject::invokeMethod(this, [this] { StopCaptureRunning(false); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_models[0]->LockedRowCount() >= m_recordLimit)
+        stop = true;
+    if (!stop)
+        return;
+    m_stopRequested.store(true);
+    // The stop runs from the event loop, not inside the status refresh that found it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (repetitiveOn()) {
+                StopCaptureRunning();
+            } else {
+                emit sig_StopCapture(false);
+            }
+            memory()->refresh();   // trims the working set
+        },
+        Qt::QueuedConnection);
 }
 
 void PASubWindow::OnSetEnableCaptureBtn(bool on)
@@ -969,11 +1083,6 @@ void PASubWindow::UpdateDataModelUI()
     }
     if (m_follow)
         ui->tableView->scrollToBottom();
-    // Stop conditions of a running capture.
-    if (m_running.load() && !m_stopRequested.load()) {
-        if (m_models[0]->LockedRowCount() >= m_recordLimit || !enoughDiskSpace())
-            QMetaObject::invokeMethod(this, &PASubWindow::StopCapture, Qt::QueuedConnection);
-    }
     emit sig_UpdateStatistics();
     UpdateStatusBar();
 }
@@ -1036,6 +1145,7 @@ qint64 PASubWindow::RecordCount() const
 }
 
 QString PASubWindow::packetText() const { return m_packetLabel->text(); }
+QString PASubWindow::timeText() const { return m_timeLabel->text(); }
 
 void PASubWindow::updatePacketLine()
 {
@@ -1060,10 +1170,12 @@ void PASubWindow::UpdateStatusBar()
                                      : QStringLiteral("Packet:---"));
         m_packetLabel->setStyleSheet(QString::fromLatin1(kGreen));
         updateConnectionBadge(true, false, 0);
-        m_memoryBar->setVisible(m_captureActive && m_running.load());
+        UpdateCaptureProgress();
         if (m_captureActive && m_captureStartMs.load() > 0) {
             const qint64 elapsed = qMax<qint64>(0, nowMs() - m_captureStartMs.load());
-            m_savedTimeText = hms(elapsed) + QStringLiteral(" / ") + QStringLiteral("--:--:--");
+            cMemManager *mem = memory();
+            const double u = mem->memoryPercent() > 0 ? mem->usedPercent() * 100 / mem->memoryPercent() : 0;
+            m_savedTimeText = hms(elapsed) + QStringLiteral(" / ") + hms(PARemainingCaptureMs(elapsed, u));
             m_timeLabel->setText(m_savedTimeText);
         } else {
             if (m_savedTimeText.isEmpty())

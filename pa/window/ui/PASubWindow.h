@@ -30,6 +30,7 @@
 #include <memory>
 
 class LaCursorMeas;
+class cMemManager;
 class LaToolBar;
 class PACapture;
 class PADataModel;
@@ -46,6 +47,11 @@ class cRecordList;
 
 
 namespace Ui { class PASubWindow; }
+
+// The capture time left until the memory budget is used up, from the time so
+// far and the share of the budget used (in percent): 0 past the budget, and
+// 100 times the time so far while nothing is used yet.
+qint64 PARemainingCaptureMs(qint64 elapsedMs, double usedPercent);
 
 // Registers the factories of page kinds 2 (protocol analyzer) and 3 (exerciser).
 void registerPaPageFactories();
@@ -85,6 +91,10 @@ public:
     PASearch *search() const { return m_search; }
     bool isCapturing() const { return m_running.load() || m_worker.load() != nullptr; }
     bool isStopping() const { return m_stopRequested.load(); }
+    // The acquisitions a repetitive capture has saved (0 after Run).
+    int repeatCounter() const { return autoSaveCounter(); }
+    QString timeText() const;
+    QProgressBar *memoryBar() const { return m_memoryBar; }
     int tableCount() const { return m_tableCount; }
     const QVector<qint64> &bookmarks() const { return m_bookmarks; }
     QString packetText() const;
@@ -163,8 +173,17 @@ signals:
 
 public slots:
     // Capture control.
+    // The Run button: background work paused, the repetition counted from 0.
+    void onCaptureStart();
     void StartCapture();
     void StopCapture();
+    // Stops a capture because a stop condition hit; a repetitive capture saves
+    // the acquisition and starts the next one (`continueRun` false: the
+    // repetition ends here, as for a full disk).
+    void StopCaptureRunning(bool continueRun = true);
+    // Memory bar and stop conditions (the status-bar refresh runs it).
+    void UpdateCaptureProgress();
+    void UpdateProgressVisibility();
     void onCaptureStopCheck(bool devFull) { Q_UNUSED(devFull); StopCapture(); }
     void SetCaptureRunning();
     void ClearCaptureRunning();
@@ -228,6 +247,9 @@ private:
     void applyLoadedBody(const PAPageBody &body);
     void applyLoadedSettings();
     void setFollow(bool on);
+    cMemManager *memory();
+    bool repetitiveOn() const;
+    qint32 repeatCount() const;
     qint64 sourceRowOfView(int viewRow) const;
     int viewRowOfSource(qint64 sourceRow) const;
     void updatePacketLine();
@@ -263,6 +285,8 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_threadStopped{true};
+    bool m_stoppingForRepeat = false;
+    std::unique_ptr<cMemManager> m_ownMemory;   // without a window's
     std::atomic<qint32> m_dataLost{0};
     std::atomic<qint64> m_captureStartMs{0};
     std::atomic<qint64> m_captureEndMs{0};

@@ -256,6 +256,60 @@ TEST(Search, KeepsUpWithAGrowingTable)
     EXPECT_EQ(s.found.last(), 7);
 }
 
+TEST(FilterProxy, AnnouncesAppendedRowsAndKeepsTheSelectedRecordAcrossFilterChanges)
+{
+    Table t;
+    for (const char *s : {"drop0", "keep1", "drop2", "keep3", "drop4", "keep5"})
+        t.add(QString::fromLatin1(s));
+    QSignalSpy inserted(t.proxy.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(t.proxy.get(), &QAbstractItemModel::modelReset);
+    emit t.model->UpdateUI();
+    // Pass-through: the new rows are announced as appended rows, one to one.
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 5);
+    EXPECT_EQ(t.proxy->rowCount(), 6);
+    EXPECT_EQ(t.proxy->mapToSource(t.proxy->index(4, 1)), t.model->index(4, 1));
+
+    // Rows the worker has not examined yet are hidden: a filter starts empty
+    // and shows the accepted rows as it finds them.
+    QPersistentModelIndex drop4(t.proxy->index(4, 0));
+    t.proxy->StartFilter();
+    EXPECT_FALSE(drop4.isValid());
+    ASSERT_TRUE(waitFor([&] { return t.proxy->ExaminedRows() == 6; }));
+    t.proxy->invalidate();
+    EXPECT_EQ(t.proxy->rowCount(), 4);   // rows 0, 1, 3, 5
+    EXPECT_EQ(t.proxy->index(2, 0).data().toString(), t.model->index(3, 0).data().toString());
+    EXPECT_EQ(t.proxy->mapFromSource(t.model->index(5, 2)), t.proxy->index(3, 2));
+    EXPECT_FALSE(t.proxy->mapFromSource(t.model->index(4, 0)).isValid());
+    // The view's selection names a record: it follows that record when rows
+    // are appended and when the filter is dropped.
+    QPersistentModelIndex keep3(t.proxy->index(2, 0));
+
+    // Filtered rows that arrive later are appended, never a reset.
+    inserted.clear();
+    t.add(QStringLiteral("drop6"));
+    t.add(QStringLiteral("keep7"));
+    emit t.model->UpdateUI();
+    t.proxy->UpdateRecordSize();
+    ASSERT_TRUE(waitFor([&] { return t.proxy->ExaminedRows() == 8; }));
+    t.proxy->invalidate();
+    EXPECT_EQ(t.proxy->rowCount(), 5);
+    ASSERT_FALSE(inserted.isEmpty());
+    EXPECT_EQ(inserted.last()[2].toInt(), 4);
+    EXPECT_EQ(t.proxy->SourceRowOfIndex(t.proxy->index(4, 0)), 7);
+    EXPECT_EQ(resets.size(), 0);
+
+    EXPECT_EQ(keep3.row(), 2);
+    t.proxy->StopFilter();
+    EXPECT_EQ(t.proxy->rowCount(), 8);
+    ASSERT_TRUE(keep3.isValid());
+    EXPECT_EQ(keep3.row(), 3);
+    // Indexes outside the shown rows map to nothing.
+    EXPECT_FALSE(t.proxy->index(8, 0).isValid());
+    EXPECT_FALSE(t.proxy->mapToSource(QModelIndex()).isValid());
+}
+
 TEST(Search, ModelsKeepNoHitListOfASearchThatLeftThem)
 {
     // A capture start detaches the search; the page may later stop and delete

@@ -8,6 +8,8 @@
 #include "app/WynPageOps.h"
 #include "app/StartPage.h"
 #include "core/device/DrvLib.h"
+#include "core/device/cMemManager.h"
+#include "core/settings/EnvSetting.h"
 #include "la/window/ui/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
@@ -31,6 +33,8 @@
 #include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QProgressBar>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -565,4 +570,130 @@ TEST_F(PaPageTest, RangesFiltersAndResultListsStayInsideTheRowsWhileACaptureGrow
     for (int kind : {0, 2, 3})
         for (int i = 0; i < page->resultList(kind)->RowCount(); ++i)
             EXPECT_LT(page->resultRecordRow(kind, i), n);
+}
+
+namespace {
+
+// The capture configuration of the page's current protocol, changed in place.
+void setCaptureConfig(PASubWindow *page, const std::function<void(QByteArray &)> &change)
+{
+    QByteArray blob = page->storedParam();
+    ASSERT_GE(blob.size(), 116);
+    change(blob);
+    page->settingsStore()->SaveParam(page->protocolId(), blob.constData(), blob.size());
+}
+
+void putU32(QByteArray &blob, int offset, quint32 v) { std::memcpy(blob.data() + offset, &v, 4); }
+
+QStringList messageRows(PARowStore &store)
+{
+    QStringList out;
+    for (qint64 i = 0; i < store.Count(); ++i) {
+        const QString text = store.At(quint64(i))->cells[6].toString();
+        if (text.startsWith("*** "))
+            out << text;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(PaPageTest, ARepetitiveCaptureSavesEachAcquisitionUpToItsCountThenStaysIdle)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    // Two acquisitions, each ended by a record limit of 40 rows.
+    setCaptureConfig(page, [](QByteArray &b) {
+        b[76] = 1;
+        putU32(b, 80, 2);
+        b[104] = 1;
+        putU32(b, 108, 0);
+        putU32(b, 112, 40);
+    });
+    page->ribbon()->button("bnPaStart")->click();
+    EXPECT_EQ(page->repeatCounter(), 0);
+    ASSERT_TRUE(waitFor([&] { return page->repeatCounter() == 2 && !page->isCapturing(); }, 60000));
+    QTest::qWait(1500);   // no third acquisition starts
+    EXPECT_FALSE(page->isCapturing());
+    EXPECT_EQ(page->repeatCounter(), 2);
+    // Each acquisition was saved by the automatic save, in the working directory.
+    const QStringList saved = QDir(EnvSetting::workingDirectory()).entryList({"PL_*.PLW"}, QDir::Files);
+    EXPECT_EQ(saved.size(), 2) << saved.join(", ").toStdString();
+    // The table shows the second acquisition: its own message rows and at least the limit.
+    PARowStore &store = *page->model()->Store();
+    EXPECT_GE(store.Count(), 40);
+    const QStringList messages = messageRows(store);
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages.first(), "*** Repetitive 2 times");
+    EXPECT_EQ(messages.last(), "*** Capture Stopped");
+
+    // Run starts the count again; Stop during the first acquisition of a run
+    // of 2 saves it as well.
+    setCaptureConfig(page, [](QByteArray &b) { b[104] = 0; });
+    page->ribbon()->button("bnPaStart")->click();
+    EXPECT_EQ(page->repeatCounter(), 0);
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 10; }, 20000));
+    EXPECT_EQ(messageRows(*page->model()->Store()).first(), "*** Repetitive 1 times");
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    EXPECT_EQ(page->repeatCounter(), 1);
+    EXPECT_EQ(QDir(EnvSetting::workingDirectory()).entryList({"PL_*.PLW"}, QDir::Files).size(), 3);
+}
+
+namespace {
+quint64 g_workingSet = 0;
+bool probeAvailable(quint64 *bytes)
+{
+    *bytes = 1000ull << 20;   // 1000 MiB free: a budget of 800 MiB
+    return true;
+}
+quint64 probeWorkingSet() { return g_workingSet; }
+const cMemManager::Probe kProbe{probeAvailable, probeWorkingSet};
+} // namespace
+
+TEST_F(PaPageTest, MemoryStopsTheCaptureAndTheTimeLabelEstimatesWhatIsLeft)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    cMemManager::setProbe(&kProbe);
+    g_workingSet = 100ull << 20;   // 12.5 % of the budget
+    win->memManager()->setMemoryPercent(50);
+    // The memory stop of the configuration is on (the default).
+    ASSERT_NE(page->storedParam().at(84), 0);
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 10; }, 20000));
+    QTest::qWait(1200);
+    page->UpdateStatusBar();
+    EXPECT_TRUE(page->isCapturing());
+    EXPECT_EQ(page->memoryBar()->value(), 25);   // 12.5 % of a 50 % limit
+    EXPECT_TRUE(page->memoryBar()->isVisible());
+    // Used 25 % of the limit after t: 3t left.
+    const QStringList parts = page->timeText().split(" / ");
+    ASSERT_EQ(parts.size(), 2);
+    auto seconds = [](const QString &hms) {
+        const QStringList f = hms.split(':');
+        return f.size() == 3 ? f[0].toInt() * 3600 + f[1].toInt() * 60 + f[2].toInt() : -1;
+    };
+    EXPECT_NEAR(seconds(parts[1]), 3 * seconds(parts[0]), 3);
+
+    // Past the memory limit: the capture ends by itself, rows kept.
+    g_workingSet = 500ull << 20;   // 62.5 % > 50 %
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 10000));
+    EXPECT_EQ(messageRows(*page->model()->Store()).last(), "*** Capture Stopped");
+    EXPECT_FALSE(page->memoryBar()->isVisible());
+    cMemManager::setProbe(nullptr);
+}
+
+TEST(PaCaptureEstimate, RemainingTimeFromTheUsedShare)
+{
+    struct Case {
+        qint64 elapsed;
+        double used;
+        qint64 left;
+    } cases[] = {
+        {60000, 25, 180000},   // 00:01:00 / 00:03:00
+        {60000, 50, 60000},    {60000, 100, 0}, {60000, 120, 0}, {60000, 0, 6000000}, {0, 10, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PARemainingCaptureMs(c.elapsed, c.used), c.left) << c.elapsed << " " << c.used;
 }
