@@ -231,6 +231,19 @@ void cPAFWData::AppendMark2(qint32 row)
     m_marks[1].append(row);
 }
 
+qint32 cPAFWData::MarkCount(int list) const
+{
+    QMutexLocker lock(&m_markLock);
+    return m_marks[list & 1].size();
+}
+
+qint32 cPAFWData::MarkAt(int list, qint32 i) const
+{
+    QMutexLocker lock(&m_markLock);
+    const QVector<qint32> &marks = m_marks[list & 1];
+    return i >= 0 && i < marks.size() ? marks.at(i) : -1;
+}
+
 void cPAFWData::ExchangeMarks(bool out, QVector<qint32> &main, QVector<qint32> &second)
 {
     QMutexLocker lock(&m_markLock);

@@ -96,6 +96,10 @@ public:
     void AppendMark(qint32 row);
     void AppendMark2(qint32 row);
     void ExchangeMarks(bool out, QVector<qint32> &main, QVector<qint32> &second);
+    // Mark list 0 (main) or 1 (second), read under the mark lock: its length,
+    // and entry i (-1 outside the list).
+    qint32 MarkCount(int list) const;
+    qint32 MarkAt(int list, qint32 i) const;
     void ResetRows();
 
     void SetSinks(PARowStore *main, WFM_LIST *trace, int index, PARowStore *second);
@@ -199,7 +203,7 @@ protected:
     quint8 m_dataLost = 0;
     // marks
     QVector<qint32> m_marks[2];
-    QMutex m_markLock;
+    mutable QMutex m_markLock;
     quint8 m_eventFlags[2] = {0, 0};
     qint32 m_lineLevels = 0;                // decoders point their last field here
     qint32 *m_lineLevelsTarget = nullptr;   // target of the last field

@@ -133,24 +133,15 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     separator->setSeparator(true);
     auto *add = new QAction(QIcon(QStringLiteral(":/icon/res/RptIcon_bookmark_Add.png")), tr("Add Bookmark"), this);
     add->setObjectName(QStringLiteral("actionAddBookmark"));
-    connect(add, &QAction::triggered, this, [this] {
-        if (addBookmark(currentSourceRow()))
-            onBMKOper(-1, 0, 0, 0);
-    });
+    connect(add, &QAction::triggered, this, [this] { onBMKOper(0, 5, currentSourceRow(), 0); });
     auto *del = new QAction(QIcon(QStringLiteral(":/icon/res/RptIcon_bookmark_Del.png")), tr("Delete Bookmark"), this);
     del->setObjectName(QStringLiteral("actionDeleteBookmark"));
-    connect(del, &QAction::triggered, this, [this] {
-        const qint64 r = currentSourceRow();
-        const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), r);
-        if (it != m_bookmarks.end() && *it == r) {
-            m_bookmarks.erase(it);
-            onBMKOper(-1, 0, 0, 0);
-        }
-    });
+    connect(del, &QAction::triggered, this, [this] { onBMKOper(1, 5, currentSourceRow(), 0); });
     auto *delAll =
         new QAction(QIcon(QStringLiteral(":/icon/res/RptIcon_bookmark_DelAll.png")), tr("Delele All Bookmarks"), this);
     delAll->setObjectName(QStringLiteral("actionDeleteAllBookmarks"));
-    connect(delAll, &QAction::triggered, this, [this] { onBMKOper(3, 3, 0, 0); });
+    connect(delAll, &QAction::triggered, this, [this] { onBMKOper(3, 5, 0, 0); });
+    m_tableActions = {copy, add, del, delAll};
     for (QTableView *view : {ui->tableView, ui->tableView_2}) {
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
         view->addActions({copy, separator, add, del, delAll});
@@ -198,7 +189,10 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
             },
             Qt::QueuedConnection);
     connect(ui->navTreeWidget, &QTreeWidget::itemSelectionChanged, this, &PASubWindow::onNavTreeWidget_Changed);
-    connect(m_proxies[0], &PAFilterModel::sig_Finished, this, [this] { restartSearch(); });
+    connect(m_proxies[0], &PAFilterModel::sig_Finished, this, [this] {
+        RebuildFilteredBookmarks();
+        restartSearch();
+    });
     connect(ui->tableView, &QTableView::clicked, this, [this] {
         setFollow(false);
         showDetail();
@@ -677,7 +671,7 @@ void PASubWindow::SetModelConnect()
     const int bytes = EnvSetting::value(EnvSetting::ReportDataDisplayByteNumber).toInt() * 8 + 8;
     for (PADataModel *m : m_models) {
         m->SetByteLimit(bytes);
-        m->SetBookmarks(m == m_models[0] ? &m_bookmarks : nullptr);
+        m->SetBookmarks(m == m_models[0] ? &activeBookmarks() : nullptr);
     }
     PASetSinks(&m_ctx, nullptr, nullptr, 0, nullptr);
     for (PADataModel *m : m_models) {
@@ -841,6 +835,8 @@ void PASubWindow::StartCapture()
     ui->navTreeWidget->clear();
     ui->statTreeWidget->clear();
     m_bookmarks.clear();
+    m_bmFiltered.clear();
+    m_models[0]->SetBookmarks(&m_bookmarks);
     m_errorCount = 0;
     m_savedTimeText.clear();
 
@@ -1405,29 +1401,21 @@ void PASubWindow::toggleBookmark()
     const int source = currentSourceRow();
     if (source < 0)
         return;
-    const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), qint64(source));
-    if (it != m_bookmarks.end() && *it == source)
-        m_bookmarks.erase(it);
-    else if (!addBookmark(source))
-        return;
-    m_modified = true;
-    const QModelIndex left = m_proxies[0]->index(currentViewRow(), 0);
-    emit m_proxies[0]->dataChanged(left, left.siblingAtColumn(m_proxies[0]->columnCount() - 1));
+    const QVector<qint64> &active = activeBookmarks();
+    onBMKOper(std::binary_search(active.begin(), active.end(), qint64(source)) ? 1 : 0, 5, source, 0);
 }
 
 void PASubWindow::gotoBookmark(bool forward)
 {
-    if (m_bookmarks.isEmpty())
-        return;
-    const qint64 from = currentSourceRow();
     // Only bookmarks of rows the table shows (a filter may hide some).
     QVector<qint64> shown;
-    for (qint64 r : m_bookmarks) {
+    for (qint64 r : activeBookmarks()) {
         if (viewRowOfSource(r) >= 0)
             shown << r;
     }
     if (shown.isEmpty())
         return;
+    const qint64 from = currentSourceRow();
     qint64 target;
     if (forward) {
         const auto it = std::upper_bound(shown.begin(), shown.end(), from);
@@ -1437,6 +1425,26 @@ void PASubWindow::gotoBookmark(bool forward)
         target = it == shown.begin() ? shown.last() : *(it - 1);
     }
     onGotoRec(viewRowOfSource(target));
+}
+
+QVector<qint64> &PASubWindow::activeBookmarks() { return IsFilterActive() ? m_bmFiltered : m_bookmarks; }
+const QVector<qint64> &PASubWindow::activeBookmarks() const { return IsFilterActive() ? m_bmFiltered : m_bookmarks; }
+
+void PASubWindow::RebuildFilteredBookmarks()
+{
+    if (m_lists[PAResultKind::Bookmark])
+        m_lists[PAResultKind::Bookmark]->SetRowCount(0);
+    m_bmFiltered.clear();
+    if (IsFilterActive()) {
+        for (qint64 r : m_bookmarks) {
+            if (m_proxies[0]->ViewRowOf(qint32(r)) >= 0)
+                m_bmFiltered << r;
+        }
+    }
+    const QVector<qint64> &active = activeBookmarks();
+    if (m_lists[PAResultKind::Bookmark] && !active.isEmpty())
+        m_lists[PAResultKind::Bookmark]->SetRowCount(active.size());
+    m_models[0]->SetBookmarks(&active);
 }
 
 // ---- filters ---------------------------------------------------------------------------------------
@@ -1502,6 +1510,7 @@ void PASubWindow::OnFilterApply()
         m_search->BreakSearch();
     for (int t = 0; t < (m_singleTable ? 1 : 2); ++t)
         m_proxies[t]->StartFilter();
+    RebuildFilteredBookmarks();
     if (m_search)
         m_search->ClearBreak();
     m_dataChanged = true;
@@ -1525,6 +1534,7 @@ void PASubWindow::OnFilterClear()
         m_proxies[t]->StopFilter();
         m_proxies[t]->invalidate();
     }
+    RebuildFilteredBookmarks();
     if (m_search)
         m_search->ClearBreak();
     restartSearch();
@@ -1751,7 +1761,12 @@ void PASubWindow::fillBodyForSave(PAPageBody &body)
         body.tables[0].bookmarks[0] << qint32(r);
         body.bookmarkRecords[0].push_back(PABookmarkRecord{48, qint32(r), 0, 0, QString()});
     }
-    body.tables[0].bookmarks[1] = body.tables[0].bookmarks[0];
+    body.tables[0].bookmarks[1].clear();
+    body.bookmarkRecords[1].clear();
+    for (qint64 r : m_bmFiltered) {
+        body.tables[0].bookmarks[1] << qint32(r);
+        body.bookmarkRecords[1].push_back(PABookmarkRecord{48, qint32(r), 0, 0, QString()});
+    }
     body.elapsedText = m_savedTimeText;
     body.startMs = m_models[0]->StartTime().toMSecsSinceEpoch();
     body.currentTable = m_currentTable;
@@ -1861,13 +1876,28 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
             m_proxies[t]->SetColumns(body.tables[t].titles);
         }
     }
-    m_bookmarks.clear();
-    for (qint32 r : body.tables[0].bookmarks[0]) {
-        if (r >= 0 && r < m_models[0]->LockedRowCount())
-            m_bookmarks << r;
-    }
-    std::sort(m_bookmarks.begin(), m_bookmarks.end());
-    m_bookmarks.erase(std::unique(m_bookmarks.begin(), m_bookmarks.end()), m_bookmarks.end());
+    // Bookmarks outside the loaded rows are dropped; the filtered list keeps
+    // only bookmarks of the full list.
+    const qint64 loadedRows = m_models[0]->LockedRowCount();
+    auto loadList = [loadedRows](const QVector<qint32> &rows, QVector<qint64> &out) {
+        out.clear();
+        for (qint32 r : rows) {
+            if (r >= 0 && r < loadedRows)
+                out << r;
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        if (out.size() > kBookmarkCapacity)
+            out.resize(kBookmarkCapacity);
+    };
+    loadList(body.tables[0].bookmarks[0], m_bookmarks);
+    loadList(body.tables[0].bookmarks[1], m_bmFiltered);
+    m_bmFiltered.erase(std::remove_if(m_bmFiltered.begin(), m_bmFiltered.end(),
+                                      [this](qint64 r) {
+                                          return !std::binary_search(m_bookmarks.begin(), m_bookmarks.end(), r);
+                                      }),
+                       m_bmFiltered.end());
+    m_models[0]->SetBookmarks(&activeBookmarks());
     if (body.startMs != 0)
         for (PADataModel *m : m_models)
             m->SetStartTime(QDateTime::fromMSecsSinceEpoch(body.startMs));
@@ -1958,9 +1988,15 @@ qint64 PASubWindow::resultRecordRow(int kind, int i) const
     case PAResultKind::Statistics:
         r = i < m_statRows.size() ? m_statRows[i] : -1;
         break;
-    case PAResultKind::Bookmark:
-        r = i < m_bookmarks.size() ? m_bookmarks[i] : -1;
+    case PAResultKind::Trigger: {
+        r = m_ctx.decoder ? m_ctx.decoder->MarkAt(0, i) : -1;
         break;
+    }
+    case PAResultKind::Bookmark: {
+        const QVector<qint64> &active = activeBookmarks();
+        r = i < active.size() ? active[i] : -1;
+        break;
+    }
     default:
         return -1;
     }
@@ -1993,64 +2029,118 @@ void PASubWindow::onGotoRecord(QModelIndex index, int iType, int)
 void PASubWindow::onIsBookmark(bool &state, QModelIndex index, int iType, int)
 {
     const qint64 r = resultRecordRow(iType, index.row());
-    state = r >= 0 && std::binary_search(m_bookmarks.begin(), m_bookmarks.end(), r);
+    const QVector<qint64> &active = activeBookmarks();
+    state = r >= 0 && std::binary_search(active.begin(), active.end(), r);
 }
+
+bool PASubWindow::bookmarkCapacityLeft() const { return m_bookmarks.size() + m_bmFiltered.size() < kBookmarkCapacity; }
 
 bool PASubWindow::addBookmark(qint64 row)
 {
-    if (row < 0 || row >= m_models[0]->LockedRowCount() || m_bookmarks.size() >= 256)
+    if (row < 0 || row >= m_models[0]->LockedRowCount() || !bookmarkCapacityLeft())
         return false;
-    const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), row);
-    if (it == m_bookmarks.end() || *it != row)
-        m_bookmarks.insert(it, row);
+    QVector<qint64> &active = activeBookmarks();
+    if (std::binary_search(active.begin(), active.end(), row))
+        return false;
+    auto insertSorted = [row](QVector<qint64> &list) {
+        const auto it = std::lower_bound(list.begin(), list.end(), row);
+        if (it == list.end() || *it != row)
+            list.insert(it, row);
+    };
+    if (&active != &m_bookmarks)
+        insertSorted(m_bookmarks);
+    insertSorted(active);
     return true;
 }
 
 void PASubWindow::onBMKOper(int iOper, int iType, int iLine, int)
 {
+    auto recordOf = [&](int line) { return iType == 5 ? qint64(line) : resultRecordRow(iType, line); };
+    QVector<qint64> &active = activeBookmarks();
+    const bool filtered = &active != &m_bookmarks;
     switch (iOper) {
     case 0:
-        addBookmark(resultRecordRow(iType, iLine));
+        addBookmark(recordOf(iLine));
         break;
     case 1: {
-        const qint64 r = resultRecordRow(iType, iLine);
-        const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), r);
-        if (it != m_bookmarks.end() && *it == r)
-            m_bookmarks.erase(it);
+        const qint64 r = recordOf(iLine);
+        auto removeFrom = [r](QVector<qint64> &list) {
+            const auto it = std::lower_bound(list.begin(), list.end(), r);
+            if (it != list.end() && *it == r)
+                list.erase(it);
+        };
+        if (!std::binary_search(active.begin(), active.end(), r))
+            break;
+        if (filtered)
+            removeFrom(m_bookmarks);
+        removeFrom(active);
         break;
     }
     case 2:
-        for (int i = 0; i < iLine; ++i) {
-            if (!addBookmark(resultRecordRow(iType, i)) && m_bookmarks.size() >= 256)
-                break;
-        }
+        for (int i = 0; i < iLine && bookmarkCapacityLeft(); ++i)
+            addBookmark(recordOf(i));
         break;
     case 3:
-        m_bookmarks.clear();
+        if (filtered) {
+            // The bookmarks the filter hides stay.
+            for (qint64 r : m_bmFiltered) {
+                const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), r);
+                if (it != m_bookmarks.end() && *it == r)
+                    m_bookmarks.erase(it);
+            }
+            m_bmFiltered.clear();
+        } else {
+            m_bookmarks.clear();
+        }
         break;
     default:
         break;   // a change made elsewhere: refresh only
     }
     m_modified = true;
-    emit m_proxies[0]->layoutChanged();
+    m_statRowsCount = -1;
+    if (m_lists[PAResultKind::Bookmark])
+        m_lists[PAResultKind::Bookmark]->SetRowCount(-1);
     OnUpdateResultWinData();
+    // Repaint the visible rows so their bookmark marks follow.
+    QTableView *view = ui->tableView;
+    const int first = qMax(0, view->rowAt(0));
+    const int last = qMin(m_proxies[0]->rowCount() - 1, first + view->verticalScrollBar()->pageStep());
+    if (last >= first)
+        emit m_proxies[0]->dataChanged(m_proxies[0]->index(first, 0),
+                                       m_proxies[0]->index(last, m_proxies[0]->columnCount() - 1));
 }
 
 void PASubWindow::OnUpdateResultWinData()
 {
-    const int counts[4] = {m_search ? m_search->GetFoundCount() : 0, 0, int(m_statRows.size()), int(m_bookmarks.size())};
+    const bool hasRows = m_models[0]->LockedRowCount() > 0;
+    cPAFWData *decoder = m_ctx.decoder;
+    const QVector<qint64> &active = activeBookmarks();
+    const int counts[4] = {m_search ? m_search->GetFoundCount() : 0, decoder ? decoder->MarkCount(0) : 0,
+                           int(m_statRows.size()), int(active.size())};
+    const bool canAdd = bookmarkCapacityLeft();
     for (int kind = 0; kind < 4; ++kind) {
         cRecordList *list = m_lists[kind];
         if (!list)
             continue;
-        list->SetRowCount(counts[kind]);
-        emit list->model()->dataChanged(list->model()->index(0, 0),
-                                        list->model()->index(qMax(0, counts[kind] - 1), list->ColumnCount() - 1));
+        const int n = hasRows ? counts[kind] : 0;
+        if (list->RowCount() != n)
+            list->SetRowCount(n);
+        else if (n > 0)
+            emit list->model()->dataChanged(list->model()->index(0, 0),
+                                            list->model()->index(n - 1, list->ColumnCount() - 1));
         auto *bar = list->toolbar();
-        bar->EnableAddBookmark(kind != PAResultKind::Bookmark);
-        bar->EnableBookmarkAll(kind != PAResultKind::Bookmark);
-        bar->EnableDeleteBookmark(!m_bookmarks.isEmpty());
-        bar->EnableDeleteAll(!m_bookmarks.isEmpty());
+        bar->EnableAddBookmark(kind != PAResultKind::Bookmark && canAdd);
+        bar->EnableBookmarkAll(kind != PAResultKind::Bookmark && canAdd);
+        bar->EnableDeleteBookmark(!active.isEmpty());
+        bar->EnableDeleteAll(!active.isEmpty());
+    }
+    // The tables' context menu: copy, add while there is room, delete while
+    // there are bookmarks; nothing on an empty table.
+    if (m_tableActions.size() == 4) {
+        m_tableActions[0]->setEnabled(hasRows);
+        m_tableActions[1]->setEnabled(hasRows && canAdd);
+        m_tableActions[2]->setEnabled(hasRows && !active.isEmpty());
+        m_tableActions[3]->setEnabled(hasRows && !active.isEmpty());
     }
 }
 

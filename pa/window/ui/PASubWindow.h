@@ -37,6 +37,7 @@ class PADataModel;
 class PAFilterModel;
 class PAProtocolSettingsStore;
 class PASearch;
+class QAction;
 class QLabel;
 class QProgressBar;
 class QTableView;
@@ -96,7 +97,11 @@ public:
     QString timeText() const;
     QProgressBar *memoryBar() const { return m_memoryBar; }
     int tableCount() const { return m_tableCount; }
-    const QVector<qint64> &bookmarks() const { return m_bookmarks; }
+    // The active bookmark list of the main table (the filtered list while its
+    // filter is on), and the full list.
+    const QVector<qint64> &bookmarks() const { return activeBookmarks(); }
+    const QVector<qint64> &allBookmarks() const { return m_bookmarks; }
+    static constexpr int kBookmarkCapacity = 256;
     QString packetText() const;
     qint32 dataLostCount() const { return m_dataLost.load(); }
     bool rangeOn() const { return m_rangeStart > 0 || m_rangeEnd > 0; }
@@ -257,6 +262,11 @@ private:
     PTC_STAT_LIST *statList(int table);
     void setResultColumns();
     bool addBookmark(qint64 row);
+    bool bookmarkCapacityLeft() const;
+    QVector<qint64> &activeBookmarks();
+    const QVector<qint64> &activeBookmarks() const;
+    // After a filter pass: the filtered list from the full one, handed to the table model.
+    void RebuildFilteredBookmarks();
 
     Ui::PASubWindow *ui;
     PAModuleCtx m_ctx;
@@ -302,7 +312,10 @@ private:
     QString m_searchText;
     int m_searchField = -1;
     bool m_fillingFields = false;
-    QVector<qint64> m_bookmarks;
+    QVector<qint64> m_bookmarks;     // full list, ascending
+    QVector<qint64> m_bmFiltered;    // the full list's rows the filter shows, while it is on
+    int m_statRowsCount = -1;
+    QList<QAction *> m_tableActions;   // copy, add, delete, delete all
     bool m_searchUsesFilter = false;
     QVector<qint32> m_statRows;   // record rows of the selected statistics item
     // Statistics read from a file: shown instead of the module's until the

@@ -697,3 +697,74 @@ TEST(PaCaptureEstimate, RemainingTimeFromTheUsedShare)
     for (const Case &c : cases)
         EXPECT_EQ(PARemainingCaptureMs(c.elapsed, c.used), c.left) << c.elapsed << " " << c.used;
 }
+
+TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 320; }, 30000));
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    PARowStore &store = *page->model()->Store();
+    std::vector<qint64> indexes;
+    const std::vector<Row> rows = packetRows(store, &indexes);
+    ASSERT_GT(rows.size(), 10u);
+    const QString address = rows[0].address.left(2);
+    // Two bookmarks on rows of that address, one on a row of another address.
+    std::vector<qint64> same, other;
+    for (size_t i = 0; i < rows.size(); ++i)
+        (rows[i].address.left(2) == address ? same : other).push_back(indexes[i]);
+    ASSERT_GE(same.size(), 2u);
+    ASSERT_GE(other.size(), 1u);
+    for (qint64 r : {same[0], same[1], other[0]})
+        page->onBMKOper(0, 5, int(r), 0);
+    EXPECT_EQ(page->bookmarks().size(), 3);
+    page->onBMKOper(0, 5, int(same[0]), 0);   // already there: nothing
+    EXPECT_EQ(page->bookmarks().size(), 3);
+
+    // With the filter on, the active list holds the bookmarks the filter shows.
+    QWidget *filter = page->filterWidget();
+    ASSERT_TRUE(filter);
+    QTest::keyClicks(filter->findChild<QLineEdit *>("m_edAddrValue"), address);
+    filter->findChild<QCheckBox *>("m_CK_Not7BitAddr")->setChecked(true);
+    page->findChild<QPushButton *>("m_FilterApply")->click();
+    const qint64 n = store.Count();
+    ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= n && page->bookmarks().size() == 2; }, 20000));
+    std::vector<qint64> expected{same[0], same[1]};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(std::vector<qint64>(page->bookmarks().begin(), page->bookmarks().end()), expected);
+    EXPECT_EQ(page->allBookmarks().size(), 3);
+    page->OnUpdateResultWinData();
+    EXPECT_EQ(page->resultList(3)->RowCount(), 2);
+    // Deleting one shown bookmark removes it from both lists; delete-all keeps
+    // the bookmark the filter hides.
+    page->onBMKOper(1, 5, int(same[0]), 0);
+    EXPECT_EQ(page->bookmarks().size(), 1);
+    EXPECT_EQ(page->allBookmarks().size(), 2);
+    page->onBMKOper(3, 5, 0, 0);
+    EXPECT_TRUE(page->bookmarks().isEmpty());
+    ASSERT_EQ(page->allBookmarks().size(), 1);
+    EXPECT_EQ(page->allBookmarks().first(), other[0]);
+    page->findChild<QPushButton *>("m_FilterClear")->click();
+    ASSERT_EQ(page->bookmarks().size(), 1);
+    EXPECT_EQ(page->bookmarks().first(), other[0]);
+
+    // Add-all stops at the capacity.
+    page->onBMKOper(2, 5, 300, 0);
+    EXPECT_EQ(page->bookmarks().size(), PASubWindow::kBookmarkCapacity);
+    page->onBMKOper(3, 5, 0, 0);
+
+    // The decoder's trigger marks are the rows of the trigger list.
+    ASSERT_TRUE(page->moduleContext()->decoder);
+    page->moduleContext()->decoder->AppendMark(int(other[0]));
+    page->moduleContext()->decoder->AppendMark(int(same[1]));
+    page->OnUpdateResultWinData();
+    cRecordList *triggers = page->resultList(1);
+    ASSERT_EQ(triggers->RowCount(), 2);
+    EXPECT_EQ(page->resultRecordRow(1, 0), other[0]);
+    EXPECT_EQ(page->resultRecordRow(1, 1), same[1]);
+    EXPECT_EQ(page->resultRecordRow(1, 2), -1);
+    // Its first column is the displayed row number of the record.
+    EXPECT_EQ(triggers->model()->index(1, 0).data().toString(), QString::number(same[1] + 1));
+}
