@@ -716,4 +716,447 @@ quint64 estimateVcdFileSize(const WFM_LIST &store, const std::vector<ExportRow> 
     return bytes + 24;   // the closing time line
 }
 
+// ---- Text exports -------------------------------------------------------------------------
+
+namespace {
+
+constexpr quint64 kNever = ~quint64(0);
+
+// Reads stored samples by index a block at a time (mostly forwards).
+class EntryReader {
+public:
+    explicit EntryReader(const WFM_LIST &w) : m_w(w), m_bytes(w.u16SampleBytes), m_count(w.count()) {}
+    qint64 count() const { return m_count; }
+    quint64 time(qint64 i)
+    {
+        load(i);
+        return m_times[size_t(i - m_base)];
+    }
+    // Valid until the next call.
+    const quint8 *record(qint64 i)
+    {
+        load(i);
+        return m_states.data() + size_t(i - m_base) * size_t(m_bytes);
+    }
+
+private:
+    void load(qint64 i)
+    {
+        if (i >= m_base && i < m_base + m_n)
+            return;
+        m_base = i;
+        m_n = std::min(kBlockEntries, m_count - i);
+        m_times.resize(size_t(m_n));
+        m_states.resize(size_t(m_n) * size_t(m_bytes));
+        qint64 at = 0;
+        forEachListRun(m_w.pTimeList, i, m_n, [&](const quint64 *p, qint64 len) {
+            std::memcpy(m_times.data() + at, p, size_t(len) * sizeof(quint64));
+            at += len;
+        });
+        at = 0;
+        m_w.forEachStateRun(i, m_n, [&](const quint8 *p, qint64 len) {
+            std::memcpy(m_states.data() + at * m_bytes, p, size_t(len * m_bytes));
+            at += len;
+        });
+    }
+
+    const WFM_LIST &m_w;
+    const qint64 m_bytes;
+    const qint64 m_count;
+    qint64 m_base = 0, m_n = 0;
+    std::vector<quint64> m_times;
+    std::vector<quint8> m_states;
+};
+
+// The text in effect on one protocol row while an export walks forward.
+struct DecodeCursor {
+    const ExportTextSource *source = nullptr;
+    bool active = false;
+    quint64 next = 0;   // when the text changes next
+    QByteArray text;
+
+    void start(const ExportRow &row)
+    {
+        if (row.kind != ExportRowProtocol || !row.texts)
+            return;
+        source = &row.texts;
+        (*source)(nullptr);
+        active = true;
+        next = row.firstTextPs >= 0 ? quint64(row.firstTextPs) - 1 : 0;
+        if (row.firstTextPs == 0)
+            next = 0;
+        text.clear();
+    }
+    // Loads the next group; a cursor without one becomes inactive (its text stays).
+    bool advance()
+    {
+        ExportTextGroup g;
+        if (!active || !(*source)(&g)) {
+            active = false;
+            return false;
+        }
+        text = g.text;
+        next = quint64(g.endPs);
+        return true;
+    }
+};
+
+// The rows' value part of a text line.
+class TextValues {
+public:
+    TextValues(const ExportJob &job, int recBytes) : m_job(job), m_recBytes(recBytes)
+    {
+        m_cursors.resize(job.rows.size());
+    }
+    std::vector<DecodeCursor> &cursors() { return m_cursors; }
+    void startCursors()
+    {
+        for (size_t r = 0; r < m_cursors.size(); ++r)
+            m_cursors[r].start(m_job.rows[r]);
+    }
+    // Advances every active cursor whose text changes at or before t (once);
+    // true when one took a new text.
+    bool advanceCursors(quint64 t)
+    {
+        bool changed = false;
+        for (DecodeCursor &c : m_cursors) {
+            if (c.active && c.next <= t)
+                changed = c.advance() || changed;
+        }
+        return changed;
+    }
+    int activeCursors() const
+    {
+        int n = 0;
+        for (const DecodeCursor &c : m_cursors)
+            n += c.active ? 1 : 0;
+        return n;
+    }
+    void build(const quint8 *rec, std::string &out)
+    {
+        out.clear();
+        for (size_t r = 0; r < m_job.rows.size(); ++r) {
+            if (r > 0)
+                out.push_back(',');
+            const ExportRow &row = m_job.rows[r];
+            switch (row.kind) {
+            case ExportRowChannel:
+                out.push_back(recordBit(rec, m_recBytes, row.channels.empty() ? -1 : row.channels.front()) ? '1'
+                                                                                                           : '0');
+                break;
+            case ExportRowBus:
+                busText(rec, row);
+                out += m_part;
+                break;
+            case ExportRowProtocol:
+                out.append(m_cursors[r].text.constData(), size_t(m_cursors[r].text.size()));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+private:
+    void busText(const quint8 *rec, const ExportRow &row)
+    {
+        if (!m_job.formatBus) {
+            busDecimal(rec, m_recBytes, row.channels, m_part);
+            return;
+        }
+        const size_t n = row.channels.size();
+        m_value.assign((n + 7) / 8, 0);
+        for (size_t j = 0; j < n; ++j) {
+            if (recordBit(rec, m_recBytes, row.channels[j]))
+                m_value[j / 8] = quint8(m_value[j / 8] | (1u << (j % 8)));
+        }
+        m_part.clear();
+        m_job.formatBus(m_value.data(), int(n), row.radix, m_part);
+    }
+
+    const ExportJob &m_job;
+    const int m_recBytes;
+    std::vector<DecodeCursor> m_cursors;
+    std::vector<quint8> m_value;
+    std::string m_part;
+};
+
+// Header line: "Timestamp," with the time column, then the row names, each
+// followed by "," (`trailing`) or separated by ",".
+void putHeader(ExportOutput &out, const ExportJob &job, int flags, bool trailing)
+{
+    if (!(flags & TextHeader))
+        return;
+    if (flags & TextTimeColumn)
+        out.put("Timestamp,");
+    for (size_t r = 0; r < job.rows.size(); ++r) {
+        if (r > 0 && !trailing)
+            out.put(",");
+        out.put(job.rows[r].name);
+        if (trailing)
+            out.put(",");
+    }
+    out.put("\r\n");
+}
+
+void putTime(ExportOutput &out, int flags, qint64 t)
+{
+    if (!(flags & TextTimeColumn))
+        return;
+    char text[48];
+    size_t n;
+    if (flags & TextSeconds) {
+        n = size_t(FormatPsAsSeconds(text, int(sizeof text), t));
+    } else {
+        n = 0;
+        if (t < 0)
+            text[n++] = '-';
+        n += putDecimal(text + n, t < 0 ? quint64(0) - quint64(t) : quint64(t));
+        text[n++] = ',';
+    }
+    out.put(text, n);
+}
+
+void putLine(ExportOutput &out, const std::string &values)
+{
+    out.hold(values.data(), values.size());
+    out.put("\r\n", 2);
+}
+
+void setTextProgress(const ExportJob &job, qint64 done, qint64 span)
+{
+    if (job.progress)
+        *job.progress = span > 0 ? int(std::min<qint64>(10000, done * 10000 / span)) : 0;
+}
+
+quint64 exportEndTime(const WFM_LIST &w, qint64 endTs)
+{
+    return endTs <= 0 ? w.timeAt(w.count() - 1) : quint64(endTs);
+}
+
+quint64 textLineWidth(const std::vector<ExportRow> &rows)
+{
+    quint64 width = 13;
+    for (const ExportRow &r : rows)
+        width += (quint64(r.channels.size()) + 3) / 4 + 1;
+    return width;
+}
+
+} // namespace
+
+bool saveSampleText(const ExportJob &job, const QString &path, int flags)
+{
+    ExportRange r;
+    if (!startExport(job, r))
+        return false;
+    const quint64 period = samplePeriodPs(job.sampleRate);
+    if (period == 0) {
+        setError(job, QStringLiteral("The sample rate %1 Hz gives no sample period.").arg(job.sampleRate));
+        return false;
+    }
+    ExportOutput out(path);
+    if (!out.open(job))
+        return false;
+    const WFM_LIST &w = *job.store;
+    EntryReader reader(w);
+    TextValues values(job, w.u16SampleBytes);
+    const quint64 start = job.startTs <= 0 ? 0 : quint64(job.startTs);
+    const quint64 end = exportEndTime(w, job.endTs);
+    const qint64 span = r.last - r.first;
+    qint64 index = r.first;
+    std::vector<quint8> rec(reader.record(index), reader.record(index) + w.u16SampleBytes);
+    quint64 t = std::max(start, reader.time(index));
+    quint64 nextChange = index + 1 <= r.last ? reader.time(index + 1) : kNever;
+
+    values.startCursors();
+    for (DecodeCursor &c : values.cursors()) {
+        while (c.active && c.next < t && c.advance()) {
+        }
+    }
+    putHeader(out, job, flags, false);
+    bool rebuild = true;
+    std::string line;
+    while (!stopped(job)) {
+        values.advanceCursors(t);
+        if (t >= nextChange) {
+            if (++index > r.last)
+                break;
+            const quint8 *p = reader.record(index);
+            rec.assign(p, p + w.u16SampleBytes);
+            if (index + 1 < reader.count())
+                nextChange = reader.time(index + 1);
+            setTextProgress(job, index - r.first, span);
+            rebuild = true;
+        }
+        putTime(out, flags, qint64(t) - job.timeOffsetPs);
+        if (rebuild) {
+            values.build(rec.data(), line);
+            rebuild = false;
+        }
+        putLine(out, line);
+        t += period;
+        if (t >= end)
+            break;
+    }
+    return out.finish(job);
+}
+
+bool saveStateText(const ExportJob &job, const QString &path, int flags)
+{
+    ExportRange r;
+    if (!startExport(job, r))
+        return false;
+    ExportOutput out(path);
+    if (!out.open(job))
+        return false;
+    const WFM_LIST &w = *job.store;
+    TextValues values(job, w.u16SampleBytes);
+    values.startCursors();
+    putHeader(out, job, flags, true);
+    const qint64 span = r.last - r.first;
+    std::string line;
+    forEachEntry(w, r.first, r.last, [&](qint64 i, quint64 t, const quint8 *rec) {
+        if (stopped(job))
+            return false;
+        setTextProgress(job, i - r.first, span);
+        values.advanceCursors(t);
+        putTime(out, flags, qint64(t) - job.timeOffsetPs);
+        values.build(rec, line);
+        putLine(out, line);
+        return true;
+    });
+    return out.finish(job);
+}
+
+bool saveTransText(const ExportJob &job, const QString &path, int flags)
+{
+    ExportRange r;
+    if (!startExport(job, r))
+        return false;
+    const WFM_LIST &w = *job.store;
+    const int recBytes = w.u16SampleBytes;
+    EntryReader reader(w);
+    TextValues values(job, recBytes);
+    values.startCursors();
+    const quint64 first = reader.time(r.first);
+    for (DecodeCursor &c : values.cursors()) {
+        while (c.active && c.next < first && c.advance()) {
+        }
+    }
+    const quint64 period = samplePeriodPs(job.sampleRate);
+    if (values.activeCursors() > 0 && period == 0) {
+        setError(job, QStringLiteral("The sample rate %1 Hz gives no sample period.").arg(job.sampleRate));
+        return false;
+    }
+    ExportOutput out(path);
+    if (!out.open(job))
+        return false;
+
+    // The channels of the channel and bus rows that lie in the record.
+    std::vector<quint8> mask(size_t(recBytes), 0);
+    for (const ExportRow &row : job.rows) {
+        if (row.kind != ExportRowChannel && row.kind != ExportRowBus)
+            continue;
+        const size_t n = row.kind == ExportRowChannel ? std::min<size_t>(row.channels.size(), 1) : row.channels.size();
+        for (size_t j = 0; j < n; ++j) {
+            const int c = row.channels[j];
+            if (c >= 0 && c / 8 < recBytes)
+                mask[size_t(c / 8)] = quint8(mask[size_t(c / 8)] | (1u << (c % 8)));
+        }
+    }
+    std::vector<quint8> prev(static_cast<size_t>(recBytes)), cur(static_cast<size_t>(recBytes));
+    auto loadMasked = [&](qint64 i, std::vector<quint8> &into) {
+        const quint8 *p = reader.record(i);
+        for (int k = 0; k < recBytes; ++k)
+            into[size_t(k)] = p[k] & mask[size_t(k)];
+    };
+
+    putHeader(out, job, flags, false);
+    const quint64 end = exportEndTime(w, job.endTs);
+    const qint64 span = r.last - r.first;
+    qint64 index = r.first;
+    loadMasked(index, prev);
+    cur = prev;
+    quint64 t = first;
+    quint64 nextChange = index + 1 <= r.last ? reader.time(index + 1) : kNever;
+    std::string line;
+    if (values.activeCursors() == 0) {
+        putTime(out, flags, qint64(t) - job.timeOffsetPs);
+        values.build(cur.data(), line);
+        putLine(out, line);
+    }
+    bool firstPass = true;
+    while (t < end && !stopped(job)) {
+        bool due = false;
+        if (values.activeCursors() == 0) {
+            if (++index > r.last)
+                break;
+            t = reader.time(index);
+            loadMasked(index, cur);
+            due = cur != prev;
+            setTextProgress(job, index - r.first, span);
+        } else {
+            due = values.advanceCursors(t);
+            if (t >= nextChange) {
+                if (++index > r.last)
+                    break;
+                nextChange = index + 1 <= r.last ? reader.time(index + 1) : 0;
+                loadMasked(index, cur);
+                due = due || cur != prev;
+                setTextProgress(job, index - r.first, span);
+            }
+        }
+        if (due || firstPass) {
+            prev = cur;
+            putTime(out, flags, qint64(t) - job.timeOffsetPs);
+            values.build(cur.data(), line);
+            putLine(out, line);
+        }
+        firstPass = false;
+        // Without a decoder text to follow, the next pass takes the next stored
+        // time: adding a period here could pass the end while samples remain.
+        if (values.activeCursors() > 0) {
+            t += period;
+            // Nothing is due before the next text change or stored sample: go
+            // straight to the first period at or after it.
+            quint64 event = nextChange;
+            for (const DecodeCursor &c : values.cursors()) {
+                if (c.active)
+                    event = std::min(event, c.next);
+            }
+            if (event > t && event != kNever)
+                t += (event - t + period - 1) / period * period;
+        }
+    }
+    return out.finish(job);
+}
+
+quint64 estimateSampleTextSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs,
+                               qint64 endTs, qint64 sampleRate)
+{
+    if (store.count() <= 0)
+        return 0;
+    const quint64 period = samplePeriodPs(sampleRate > 0 ? sampleRate : 200000000);
+    const quint64 s = startTs == -1 ? 0 : quint64(startTs);
+    const quint64 e = endTs == -1 ? store.timeAt(store.count() - 1) : quint64(endTs);
+    if (e <= s)
+        return 0;
+    return quint64(double(e - s) / double(period) * double(textLineWidth(rows)));
+}
+
+quint64 estimateTransTextSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs,
+                              qint64 endTs)
+{
+    if (store.count() <= 0)
+        return 0;
+    const ExportRange r = exportRange(store, startTs, endTs);
+    return quint64(r.last - r.first + 1) * textLineWidth(rows);
+}
+
+quint64 estimateStateTextSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs,
+                              qint64 endTs)
+{
+    return estimateTransTextSize(store, rows, startTs, endTs);
+}
+
 } // namespace la::files

@@ -21,11 +21,29 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace la::files {
 
 enum ExportRowKind { ExportRowChannel = 0, ExportRowBus = 1, ExportRowProtocol = 2 };
+
+// One result group of a protocol row's decoder: its text holds from startPs
+// until endPs (where the next group starts).
+struct ExportTextGroup {
+    qint64 startPs = 0;
+    qint64 endPs = 0;
+    QByteArray text;
+};
+
+// The result groups of a protocol row in time order: called with null it
+// starts over (the result is ignored); else it fills the next group and
+// returns false when none is left.
+using ExportTextSource = std::function<bool(ExportTextGroup *)>;
+
+// Text of a bus value in a row's display radix: `value` holds `bits` bits
+// (bit j = bit j % 8 of byte j / 8).
+using ExportBusFormat = std::function<void(const quint8 *value, int bits, int radix, std::string &out)>;
 
 // One label row as the exports see it. Channel rows use their first channel; bus
 // rows their channel list (the first channel is bit 0); protocol rows the
@@ -35,6 +53,9 @@ struct ExportRow {
     int kind = ExportRowChannel;
     QByteArray name;
     std::vector<int> channels;
+    int radix = 0;                  // bus rows in the text exports (see ExportJob::formatBus)
+    ExportTextSource texts;         // protocol rows in the text exports; empty: no decoder
+    qint64 firstTextPs = -1;        // time of the first result group; -1: no results
 };
 
 struct ExportRange {
@@ -69,7 +90,12 @@ struct ExportJob {
     // file at the target. Without it the unfinished file is dropped.
     std::function<bool()> keepUnfinished;
     QString *error = nullptr;                  // why an export failed, may be null
+    // Bus values of the text exports; without it they are written in decimal.
+    ExportBusFormat formatBus;
 };
+
+// Option flags of the text exports.
+enum TextExportFlag { TextHeader = 1, TextTimeColumn = 2, TextSeconds = 4 };
 
 // Each returns true when the file was written, and also when the stop flag cut
 // it short (kept or dropped); false when the store is empty, the sample rate is
@@ -93,6 +119,25 @@ bool saveMatlabFile(const ExportJob &job, const QString &path);
 // "L<row index>"; the value of a stored sample is its first 64 bits.
 bool saveVcdFile(const ExportJob &job, const QString &path);
 
+// Text exports: comma-separated lines of the label rows' values (channel rows
+// "1"/"0", bus rows their value, protocol rows the decoder's text in effect),
+// each line ending in "\r\n", optionally with a header line of the row names
+// and a time column (minus the time offset; picoseconds, or seconds with
+// TextSeconds). The end of the range in time is endTs, or the last stored
+// sample's time when endTs is -1 or 0.
+//
+// One line per sample period from max(start, time of F) until the end; the
+// values follow the stored samples (at most one stored sample is taken per
+// line, and the export ends when it passes L).
+bool saveSampleText(const ExportJob &job, const QString &path, int flags);
+// One line per stored sample F .. L, at its time.
+bool saveStateText(const ExportJob &job, const QString &path, int flags);
+// One line where the channels of the channel and bus rows change (lines of F
+// and F + 1 always). With protocol rows that have results the lines are taken
+// once per sample period from the time of F, and a new decoder text also
+// makes a line.
+bool saveTransText(const ExportJob &job, const QString &path, int flags);
+
 // Time column text of the text exports in seconds: "-" for negative times, the
 // digits of |ps| with a "." before the last 12 (or "0." and 12 digits), trailing
 // zeros removed (never the "."), then ",". Writes at most `space` - 1 characters
@@ -104,6 +149,15 @@ quint64 estimateBinFileSize(const WFM_LIST &store, qint64 startTs, qint64 endTs,
                             bool stateMode);
 quint64 estimateMatlabFileSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs,
                                qint64 endTs, qint64 sampleRate, bool stateMode);
+// The text exports: line width 13 + for each row (channels + 3) / 4 + 1; the
+// per-sample text that times (end - start) / period lines, the transition and
+// the state text that times the count of stored samples in the range.
+quint64 estimateSampleTextSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs,
+                               qint64 endTs, qint64 sampleRate);
+quint64 estimateTransTextSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs,
+                              qint64 endTs);
+quint64 estimateStateTextSize(const WFM_LIST &store, const std::vector<ExportRow> &rows, qint64 startTs,
+                              qint64 endTs);
 // The Value Change Dump: its header, plus the value and time lines of the
 // changes measured on up to 16 windows of 4096 stored samples spread over the
 // range and scaled to the range (not a pass over the whole range).

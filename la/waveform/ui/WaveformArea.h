@@ -331,6 +331,17 @@ public slots:
     quint64 GetEstimateBinFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, bool fStateMode);
     quint64 GetEstimateMatlabFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, bool fIsStateMode);
     quint64 GetEstimateVCDFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, bool fIsStateMode);
+    // Text exports (per sample period, per stored sample, per change); iFlag: 1 header
+    // line, 2 time column, 4 times in seconds. Protocol rows show their decoder's text.
+    bool onSaveSampleText(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
+                          qint64 i64SampleRate, int iFlag, const volatile quint8 *pfForceStop);
+    bool onSaveStateText(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
+                         qint64 i64SampleRate, int iFlag, const volatile quint8 *pfForceStop);
+    bool onSaveTransText(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
+                         qint64 i64SampleRate, int iFlag, const volatile quint8 *pfForceStop);
+    quint64 GetEstimateSampleFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate);
+    quint64 GetEstimateTransFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate);
+    quint64 GetEstimateStateFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate);
 
     // Capture files (WaveformAreaFiles.cpp), run on the page's save or load
     // worker. onSaveLAW writes the waveform block (false only when the stop flag

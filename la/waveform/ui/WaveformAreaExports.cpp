@@ -3,6 +3,8 @@
 
 #include "la/waveform/ui/WaveformArea.h"
 
+#include "la/decode/LaBusValue.h"
+#include "la/decode/LaDecodeHandler.h"
 #include "la/files/SampleExport.h"
 #include "la/store/WfmList.h"
 
@@ -22,6 +24,9 @@ la::files::ExportJob areaJob(const WaveformArea &area, WFM_LIST *store, std::vec
     j.progress = progress;
     j.stop = stop;
     j.keepUnfinished = area.keepUnfinishedExport();
+    j.formatBus = [](const quint8 *value, int bits, int radix, std::string &out) {
+        out = LaBusValue(value, (bits + 7) / 8, bits).toString(radix).toLatin1().toStdString();
+    };
     return j;
 }
 
@@ -46,6 +51,22 @@ std::vector<la::files::ExportRow> WaveformArea::exportRows() const
             }
         } else if (c.piChList) {
             r.channels.assign(c.piChList, c.piChList + qMax(0, c.iChCount));
+        }
+        r.radix = c.iValueType;
+        LaDecodeHandler *h = c.iLabelType == kLaRowProtocol ? m_decoders[size_t(i)] : nullptr;
+        if (h && h->hasResults()) {
+            r.firstTextPs = h->firstResultTime();
+            r.texts = [h](la::files::ExportTextGroup *g) {
+                if (!g)
+                    return h->nextExportText(nullptr);
+                LaDecodeExportRecord rec;
+                if (!h->nextExportText(&rec))
+                    return false;
+                g->startPs = rec.startPs;
+                g->endPs = rec.endPs;
+                g->text = QByteArray(rec.text);
+                return true;
+            };
         }
         rows.push_back(std::move(r));
     }
@@ -109,4 +130,55 @@ quint64 WaveformArea::GetEstimateVCDFileSize(qint64 i64StartTS, qint64 i64EndTS,
 {
     QReadLocker lock(&m_store->rwLock);
     return la::files::estimateVcdFileSize(*m_store, exportRows(), i64StartTS, i64EndTS, i64SampleRate);
+}
+
+bool WaveformArea::onSaveSampleText(const QString &strFileName, int *piProgress, qint64 i64StartTS,
+                                    qint64 i64EndTS, qint64 i64SampleRate, int iFlag,
+                                    const volatile quint8 *pfForceStop)
+{
+    QReadLocker lock(&m_store->rwLock);
+    la::files::ExportJob j = areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
+                                     i64SampleRate, false, pfForceStop);
+    j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
+    return la::files::saveSampleText(j, strFileName, iFlag);
+}
+
+bool WaveformArea::onSaveStateText(const QString &strFileName, int *piProgress, qint64 i64StartTS,
+                                   qint64 i64EndTS, qint64 i64SampleRate, int iFlag,
+                                   const volatile quint8 *pfForceStop)
+{
+    QReadLocker lock(&m_store->rwLock);
+    la::files::ExportJob j = areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
+                                     i64SampleRate, false, pfForceStop);
+    j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
+    return la::files::saveStateText(j, strFileName, iFlag);
+}
+
+bool WaveformArea::onSaveTransText(const QString &strFileName, int *piProgress, qint64 i64StartTS,
+                                   qint64 i64EndTS, qint64 i64SampleRate, int iFlag,
+                                   const volatile quint8 *pfForceStop)
+{
+    QReadLocker lock(&m_store->rwLock);
+    la::files::ExportJob j = areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
+                                     i64SampleRate, false, pfForceStop);
+    j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
+    return la::files::saveTransText(j, strFileName, iFlag);
+}
+
+quint64 WaveformArea::GetEstimateSampleFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate)
+{
+    QReadLocker lock(&m_store->rwLock);
+    return la::files::estimateSampleTextSize(*m_store, exportRows(), i64StartTS, i64EndTS, i64SampleRate);
+}
+
+quint64 WaveformArea::GetEstimateTransFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64)
+{
+    QReadLocker lock(&m_store->rwLock);
+    return la::files::estimateTransTextSize(*m_store, exportRows(), i64StartTS, i64EndTS);
+}
+
+quint64 WaveformArea::GetEstimateStateFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64)
+{
+    QReadLocker lock(&m_store->rwLock);
+    return la::files::estimateStateTextSize(*m_store, exportRows(), i64StartTS, i64EndTS);
 }

@@ -111,13 +111,13 @@ public:
     void forceStopDecode() override;
     void releaseCaptureData() override;
     // ---- LaPageExports (the exports arrive with the page's file operations) --------------
-    bool saveTransText(const QString &, qint64, qint64, int) override { return false; }
-    bool saveSampleText(const QString &, qint64, qint64, int) override { return false; }
-    quint64 estimateTransFileSize(qint64, qint64) override { return 0; }
-    quint64 estimateSampleFileSize(qint64, qint64) override { return 0; }
     quint64 estimateTrBinFileSize(qint64, qint64) override { return 0; }
     // ---- File operations (LaSubWindow_files.cpp) ------------------------------------------
     // Cursor arguments: below 1 the capture's start or end, n >= 1 cursor n (A = 1).
+    bool saveTransText(const QString &name, qint64 start, qint64 end, int flags) override;
+    bool saveSampleText(const QString &name, qint64 start, qint64 end, int flags) override;
+    quint64 estimateTransFileSize(qint64 start, qint64 end) override;
+    quint64 estimateSampleFileSize(qint64 start, qint64 end) override;
     bool saveMatlabFile(const QString &name, qint64 start, qint64 end, int flags) override;
     bool saveBinFile(const QString &name, qint64 start, qint64 end, int flags) override;
     bool saveTrBinFile(const QString &name, qint64 start, qint64 end, int dataWidth, int flags) override;

@@ -350,6 +350,46 @@ bool LaSubWindow::applyStoredWindowState()
 
 // ---- Exports and estimates ----------------------------------------------------------------
 
+bool LaSubWindow::saveTransText(const QString &name, qint64 start, qint64 end, int flags)
+{
+    qint64 s, e;
+    cursorRange(int(start), int(end), s, e);
+    clearStopRequest(false);
+    setProgressValue(0);
+    int progress = 0;
+    const bool ok = waveform->onSaveTransText(name, &progress, s, e, capture->capturedSampleRate(), flags,
+                                              exportStopFlag());
+    setProgressValue(progress);
+    return ok;
+}
+
+bool LaSubWindow::saveSampleText(const QString &name, qint64 start, qint64 end, int flags)
+{
+    qint64 s, e;
+    cursorRange(int(start), int(end), s, e);
+    clearStopRequest(false);
+    setProgressValue(0);
+    int progress = 0;
+    const bool ok = waveform->onSaveSampleText(name, &progress, s, e, capture->capturedSampleRate(), flags,
+                                               exportStopFlag());
+    setProgressValue(progress);
+    return ok;
+}
+
+quint64 LaSubWindow::estimateTransFileSize(qint64 start, qint64 end)
+{
+    qint64 s, e;
+    cursorRange(int(start), int(end), s, e);
+    return waveform->GetEstimateTransFileSize(s, e, capture->capturedSampleRate());
+}
+
+quint64 LaSubWindow::estimateSampleFileSize(qint64 start, qint64 end)
+{
+    qint64 s, e;
+    cursorRange(int(start), int(end), s, e);
+    return waveform->GetEstimateSampleFileSize(s, e, capture->capturedSampleRate());
+}
+
 bool LaSubWindow::saveMatlabFile(const QString &name, qint64 start, qint64 end, int)
 {
     qint64 s, e;
