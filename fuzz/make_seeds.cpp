@@ -36,7 +36,9 @@
 #include "sim/pa/UARTWords.h"
 #include "widgets/ValueText.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QtEndian>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -130,6 +132,68 @@ void captureFiles()
     }
 }
 
+// A capture-settings block of another family member's layout (index as in
+// the foreign-file harness: 0 layout 0, 1 layout 1, 2 layout 4, 7 none).
+void foreignSettings(cBinStream &s, int layoutIndex)
+{
+    QByteArray trig(1264, '\0');
+    trig[28] = 5;
+    auto dso = [&s](qint64 size, bool int64Size, std::initializer_list<qint32> tail) {
+        s << 1.0 << 2.0 << 3.0 << 4.0 << qint32(1) << qint32(2);
+        if (int64Size)
+            s << size;
+        else
+            s << qint32(size);
+        s << qint64(7) << qint16(1) << qint16(2);
+        for (qint32 v : tail)
+            s << v;
+    };
+    switch (layoutIndex) {
+    case 0:
+        s << qint32(257) << qint32(111) << qint32(1) << qint32(2) << qint64(3) << qint32(4);
+        s.writeRawData(trig.constData(), trig.size());
+        s << qint64(500000000);
+        s.writeRawData(QByteArray(24, 'g').constData(), 24);
+        s << qint32(1);
+        s.writeRawData(trig.constData(), trig.size());
+        s << qint64(5) << qint64(6) << qint64(7) << true << qint32(8) << qint64(9) << qint32(10) << qint32(1);
+        dso(2, true, {3});
+        dso(3, true, {1});
+        s.writeRawData("abcdxyz", 7);
+        s << "scope";
+        break;
+    case 1:
+        s << qint32(257) << qint32(110) << qint32(1) << qint32(2) << qint32(2) << qint32(10) << qint32(11)
+          << qint64(3) << qint32(4);
+        s.writeRawData(trig.constData(), trig.size());
+        s << qint32(5);
+        s.writeRawData(QByteArray(36, 'x').constData(), 36);
+        s << qint8(7);
+        s.writeRawData(QByteArray(24, 'g').constData(), 24);
+        s << qint32(0) << qint64(8) << qint64(9) << qint32(10) << qint32(1);
+        dso(2, false, {3});
+        dso(1, false, {1});
+        s.writeRawData("abcde", 5);
+        s << "scope";
+        break;
+    case 2: {
+        QByteArray array;
+        {
+            QDataStream a(&array, QIODevice::WriteOnly);
+            for (int i = 0; i < 5; ++i)
+                a << qint32(i);
+        }
+        s << qint32(257) << qint32(110) << array << qint32(1);
+        dso(2, true, {0, 0});
+        s.writeRawData("wxyz", 4);
+        s << qint64(1) << qint32(2) << qint32(0) << "scope";
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 // Waveform blocks (plain and compressed) and a page body around one.
 void waveformBlocks()
 {
@@ -173,6 +237,47 @@ void waveformBlocks()
             la::files::writeTaggedBlocks(s, la::files::LaWindowState().encode(), QByteArray("trig"));
         s.finish();
         seed("la_waveform_block", qPrintable(QStringLiteral("block-%1").arg(opts)), QByteArray(1, char(opts)) + bytes);
+    }
+
+    // Foreign page bodies, one per settings layout the loader reads (options:
+    // bits 1..3 the layout's index in the harness), and one whole file.
+    src.writeDecoder = [](int, cBinStream &s) {
+        s << qint16(1) << qint64(2);
+        for (int i = 0; i < 32 + 256; ++i)
+            s << qint32(i < 32 ? i : -1);
+        s << qint64(3) << qint32(4);
+    };
+    for (int layoutIndex : {0, 1, 2, 7}) {
+        for (bool file : {false, true}) {
+            if (file && layoutIndex != 0)
+                continue;
+            QByteArray bytes;
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            cBinStream s(&buf);
+            if (file) {
+                s << qint32(12) << qint32(0x16118B03) << qint64(0);
+                s.setBlockMode(true);
+                s << QStringLiteral("Tavik PA files") << qint32(20) << qint32(1) << QStringLiteral("SN")
+                  << qint32(0x1100) << qint32(3) << qint32(77) << qint32(0x020100) << qint32(1);
+            }
+            la::files::writePageBodyHead(s, 0);
+            la::files::writeWaveformBlock(s, src, la::files::SampleIo());
+            foreignSettings(s, layoutIndex);
+            s << qint32(1) << qint32(1) << qint32(0) << qint32(1);   // cursor measurement: one pair
+            s << qint32(0x160419) << qint32(1);
+            s.writeRawData(QByteArray(88, 'm').constData(), 88);
+            s << qint32(1) << qint32(96);
+            s.writeRawData(QByteArray(96, 'c').constData(), 96);
+            s << qint32(1) << qint32(80) << qint32(2);
+            la::files::writeTaggedBlocks(s, la::files::LaWindowState().encode(), QByteArray());
+            s.finish();
+            if (file)
+                qToLittleEndian<qint64>(bytes.size(), reinterpret_cast<uchar *>(bytes.data()) + 8);
+            const int opts = file ? 0x10 : layoutIndex << 1;
+            seed("la_foreign_file", qPrintable(QStringLiteral("%1-%2").arg(file ? "file" : "body").arg(layoutIndex)),
+                 QByteArray(1, char(opts)) + bytes);
+        }
     }
     for (CHINFO &r : rows)
         r.clear();
