@@ -46,6 +46,9 @@ class QTimer;
 class QWheelEvent;
 class QGestureEvent;
 struct WFM_LIST;
+namespace la::files {
+class WaveFileLoader;
+}
 class LaBlockSummary;
 class LaCapture;
 class LiveModeThreadHelper;
@@ -352,6 +355,9 @@ public slots:
     bool onSaveLAW(cBinStream *pDataStream, bool fSettingOnly = false, QAtomicInt *pFileProgress = nullptr,
                    qint64 i64StartTS = -1, qint64 i64EndTS = -1, int iSWFliterSize = 0,
                    QAtomicInt *pfForceStop = nullptr);
+    // Takes over a foreign capture file read by the loader: its view, label rows
+    // (replacing the area's), decoders and cursors. The samples are not taken.
+    bool onLoadForeignLAW(la::files::WaveFileLoader *pWaveFileLoader);
     bool onLoadLAW(cBinStream *pDataStream, QAtomicInt *pFileLoadProgress, QAtomicInt *pfForceStop);
     bool saveSampleStore(cBinStream &stream, bool release, QAtomicInt *progress, bool filtered);
     bool loadSampleStore(cBinStream &stream, QAtomicInt *progress);

@@ -13,6 +13,7 @@
 #include "la/decode/DecoderCatalog.h"
 #include "la/decode/LaDecodeHandler.h"
 #include "la/files/LaWaveformBlock.h"
+#include "la/files/WaveFileLoader.h"
 #include "la/store/WfmList.h"
 
 #include <QMetaObject>
@@ -178,6 +179,49 @@ bool WaveformArea::onLoadLAW(cBinStream *pDataStream, QAtomicInt *pFileLoadProgr
     });
     progress.add(500);
     unlock();
+    return true;
+}
+
+bool WaveformArea::onLoadForeignLAW(la::files::WaveFileLoader *pWaveFileLoader)
+{
+    if (!pWaveFileLoader)
+        return false;
+    la::files::WaveFileLoader &w = *pWaveFileLoader;
+    onThreadOf(this, [&]() {
+        while (m_table.count() > 0)
+            onDelLabel(m_table.count() - 1, true);
+        const la::files::WaveformViewState &v = w.view;
+        m_fileViewWord = v.reservedView;
+        if (!v.labelRect.isEmpty())
+            m_layout.label = la::files::loadedLabelRect(v.labelRect);
+        if (!v.channelRect.isEmpty())
+            m_layout.side[0] = v.channelRect;
+        m_trigPos = v.triggerPos;
+        m_trigValid = v.triggerValid;
+        m_dsoDelay = v.dsoPhase;
+        m_vScrollOffset = qMax(0, v.vScroll);
+        m_reportRow = v.reportRow;
+        m_view.setTimeDivIndex(v.timeDivIndex);
+        m_view.setSpan(quint64(qMax<qint64>(v.span, 1)));
+        m_view.setViewStart(quint64(qMax<qint64>(v.viewStart, 0)));
+        for (int i = 0; i < w.rows.count() && i < kLaMaxRows; ++i) {
+            CHINFO &row = w.rows[i];
+            if (row.iLabelType == kLaRowProtocol && row.szDecodeName[0])
+                row.iDecodeIdx = DecoderCatalog::indexOf(QString::fromLatin1(row.szDecodeName));
+            onAddLabel(&row, true);
+            const int added = m_table.count() - 1;
+            const la::files::ForeignDecoderRecord &d = w.decoders.size() > size_t(i) ? w.decoders[size_t(i)]
+                                                                                       : la::files::ForeignDecoderRecord();
+            if (!d.present || added < 0 || m_table.row(added).iLabelType != kLaRowProtocol)
+                continue;
+            if (LaDecodeHandler *h = ensureDecodeHandler(added, Qt::AutoConnection)) {
+                h->initForImport(d.optionWord, d.triggerTime, d.values.data(), d.channels.data(),
+                                 quint32(d.extra64), quint32(d.extra32));
+            }
+        }
+        m_cursors = w.cursors;
+        m_force = true;
+    });
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "la/files/WaveFileLoader.h"
 #include "la/store/WfmList.h"
 #include "la/trigger/TrigRecord.h"
+#include "la/decode/DecoderCatalog.h"
+#include "la/waveform/ui/WaveformArea.h"
 
 #include "core/storage/cBinStream.h"
 
@@ -18,6 +20,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -484,4 +487,27 @@ TEST(WaveFileLoader, BodiesCutOrWithCountsBeyondTheFileAreRefused)
         EXPECT_FALSE(w.readPageSections(s, 10));
         EXPECT_FALSE(w.errorString().isEmpty());
     }
+}
+
+TEST(WaveFileLoader, AWaveformAreaTakesOverTheViewRowsDecodersAndCursors)
+{
+    DecoderCatalog catalog;
+    Spec spec;
+    spec.modeCode = 17;
+    ASSERT_TRUE(writeFile(QStringLiteral("area.bin"), fileBytes(spec)));
+    WaveFileLoader w;
+    ASSERT_TRUE(w.open(QStringLiteral("area.bin"))) << w.errorString().toStdString();
+
+    auto page = std::make_unique<QWidget>();
+    page->setAccessibleName(QStringLiteral("VirtualSubWindow"));
+    auto *area = new WaveformArea(1, 16, 1, page.get());
+    ASSERT_TRUE(area->onAddSpecifiedLabel(5, QStringLiteral("OLD")));
+    ASSERT_TRUE(area->onLoadForeignLAW(&w));
+    ASSERT_EQ(area->labelCount(), 2);
+    EXPECT_EQ(area->labelTable()[0].name(), QStringLiteral("CLK"));
+    EXPECT_EQ(area->labelTable()[1].name(), QStringLiteral("U1"));
+    EXPECT_EQ(area->decodeHandler(0), nullptr);
+    EXPECT_NE(area->decodeHandler(1), nullptr);   // the row's decoder record was present
+    EXPECT_EQ(area->cursorInfo()->ui64CursorPos[0], 4242u);
+    EXPECT_FALSE(area->onLoadForeignLAW(nullptr));
 }
