@@ -12,16 +12,19 @@
 #include "la/files/CaptureFile.h"
 #include "la/files/LaPageBody.h"
 #include "la/files/LaWaveformBlock.h"
+#include "la/files/ui/SaveAsDlg.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "la/window/ui/LaToolBar.h"
 #include "page/VirtualSubWindow.h"
+#include "widgets/kVMessageBox.h"
 #include "sim/core/SimDriverControl.h"
 #include "support/LaPageFixture.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 
+#include <QComboBox>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -468,4 +471,48 @@ TEST_F(LaPageFilesTest, AProtocolRowExportsTheChannelsItsDecoderReads)
     const std::vector<la::files::ExportRow> rows = a->exportRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].channels, (std::vector<int>{5, 7}));
+}
+
+TEST_F(LaPageFilesTest, TextExportsThroughTheSaveAsDialog)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    fillStore(p, 400);
+    WaveformArea *a = p->waveformArea();
+    ASSERT_GT(a->labelCount(), 0);
+
+    // The transition text chosen in the dialog (header and time column ticked by default).
+    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileType"))->setCurrentIndex(SaveAsSettingDlg::TransText);
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(folder.file(QStringLiteral("changes")));
+    });
+    KvBoxResponder::enable({QDialog::Accepted});
+    ops->onSaveAs_triggered();
+    KvBoxResponder::disable();
+    SaveAsSettingDlg::setScriptedFill({});
+    EXPECT_TRUE(ops->saveResult());
+    const QList<QByteArray> lines = testenv::readFile(path(QStringLiteral("changes.txt"))).split('\n');
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("Timestamp,")) << lines[0].constData();
+    const int fields = lines[0].count(',');
+    // Every line: a time and one field per row; the first at the first stored sample.
+    EXPECT_TRUE(lines[1].startsWith("1000,")) << lines[1].constData();
+    for (int i = 1; i < lines.size(); ++i) {
+        if (!lines[i].isEmpty()) {
+            EXPECT_TRUE(lines[i].endsWith('\r'));
+            EXPECT_EQ(lines[i].count(','), fields) << lines[i].constData();
+        }
+    }
+
+    // The per-sample text through the same save, and the estimates the dialog asks.
+    SAVE_AS_OPTION text;
+    text.strFileName = path(QStringLiteral("samples.txt"));
+    text.iType = SaveAsSettingDlg::SampleText;
+    text.iOption = 2;
+    ops->saveAsPage(p, sub(0), text);
+    ASSERT_TRUE(ops->saveResult());
+    const QByteArray samples = testenv::readFile(text.strFileName);
+    EXPECT_TRUE(samples.startsWith("1000,")) << samples.left(40).constData();
+    EXPECT_GT(p->estimateSampleFileSize(0, 0), 0u);
+    EXPECT_EQ(p->estimateTransFileSize(0, 0) % 400, 0u);   // 400 stored samples times the line width
 }
