@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -164,6 +165,53 @@ bool LaNoteList::read(cBinStream &in, QString *error)
         notes << std::make_shared<LaNote>(n);
     }
     m_notes = notes;
+    return true;
+}
+
+QVector<QPair<QByteArray, QByteArray>> LaNoteList::records() const
+{
+    QVector<QPair<QByteArray, QByteArray>> out;
+    for (const auto &p : m_notes) {
+        COMMENT_INFO c = p->info;
+        c.iSize = int(sizeof c);
+        c.pData = 0;
+        c.iDataSize = p->data.size();
+        out << qMakePair(QByteArray(reinterpret_cast<const char *>(&c), int(sizeof c)), p->data);
+    }
+    return out;
+}
+
+bool LaNoteList::setRecords(const QVector<QPair<QByteArray, QByteArray>> &records, QString *error)
+{
+    QByteArray bytes;
+    {
+        cBinStream out(&bytes, QIODevice::WriteOnly);
+        out << qint32(records.size());
+        for (int i = 0; i < records.size(); ++i) {
+            const QByteArray &r = records[i].first;
+            if (r.size() != int(sizeof(COMMENT_INFO))) {
+                if (error)
+                    *error = tr("Note %1 has a record of %2 bytes.").arg(i + 1).arg(r.size());
+                return false;
+            }
+            qint32 announced = 0;
+            std::memcpy(&announced, r.constData() + offsetof(COMMENT_INFO, iDataSize), sizeof announced);
+            if (announced != records[i].second.size()) {
+                if (error)
+                    *error = tr("Note %1 announces %2 data bytes and holds %3.")
+                                 .arg(i + 1).arg(announced).arg(records[i].second.size());
+                return false;
+            }
+            out.writeRawData(r.constData(), r.size());
+            out.writeRawData(records[i].second.constData(), records[i].second.size());
+        }
+        out.finish();
+    }
+    cBinStream in(&bytes, QIODevice::ReadOnly);
+    LaNoteList list;
+    if (!list.read(in, error))
+        return false;
+    m_notes = list.m_notes;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QPair>
 #include <QVector>
 
 #include <memory>
@@ -81,6 +82,12 @@ public:
     void write(cBinStream &out) const;
     // False with a reason when the notes are cut or damaged; the list is then unchanged.
     bool read(cBinStream &in, QString *error = nullptr);
+
+    // Each note as its 136-byte record (data reference zero, size fields set)
+    // and its data block, the form the waveform block of a page file keeps.
+    QVector<QPair<QByteArray, QByteArray>> records() const;
+    // Notes from that form, checked as read() checks a stream: all or none.
+    bool setRecords(const QVector<QPair<QByteArray, QByteArray>> &records, QString *error = nullptr);
 
 private:
     QVector<std::shared_ptr<LaNote>> m_notes;

@@ -209,6 +209,11 @@ public:
     void reloadNoteWindows();
     void removeNoteWindow(QWidget *window);
     void removeAllNotes();
+    // The notes into the waveform area's file notes (before the page is
+    // written), and the notes a load left there back into the page's notes and
+    // windows (false with a reason when they are damaged; the notes stay then).
+    void putNotesIntoArea();
+    bool takeNotesFromArea(QString *error);
     // Paints the notes' marks and connectors in the waveform area's coordinates.
     void paintNotes(QPainter &p);
 

@@ -259,6 +259,32 @@ void LaSubWindow::reloadNoteWindows()
         createNoteWindow(i, false);
 }
 
+void LaSubWindow::putNotesIntoArea()
+{
+    std::vector<la::files::WaveformNote> out;
+    for (const auto &r : m_notes.records())
+        out.push_back({r.first, r.second});
+    waveform->setFileNotes(std::move(out));
+}
+
+bool LaSubWindow::takeNotesFromArea(QString *error)
+{
+    QVector<QPair<QByteArray, QByteArray>> in;
+    for (const la::files::WaveformNote &n : waveform->fileNotes())
+        in << qMakePair(n.record, n.data);
+    LaNoteList loaded;
+    QString why;
+    if (!loaded.setRecords(in, &why)) {
+        if (error)
+            *error = tr("The notes are damaged: %1").arg(why);
+        return false;
+    }
+    removeAllNotes();
+    m_notes = loaded;
+    reloadNoteWindows();
+    return true;
+}
+
 // ---- capture settings block ------------------------------------------------------------------
 
 LaCaptureSettings LaSubWindow::captureSettings() const

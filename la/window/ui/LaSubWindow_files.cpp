@@ -204,6 +204,7 @@ bool LaSubWindow::SaveData(cBinStream &stream, bool swap, quint8 whole, int star
     writePageBodyHead(stream, m_zoomSelection);
     qint64 startTs = -1, endTs = -1;
     cursorRange(start, end, startTs, endTs);
+    onGuiThread(this, [&]() { putNotesIntoArea(); });
     if (!waveform->onSaveLAW(&stream, false, &m_progressValue, startTs, endTs, 0, &m_stopRequest) ||
         VirtualSubWindow::stopRequested())
         return false;
@@ -224,6 +225,7 @@ bool LaSubWindow::SaveData(cBinStream &stream, bool swap, quint8 whole, int star
 bool LaSubWindow::SaveSettings(cBinStream &stream)
 {
     writePageBodyHead(stream, m_zoomSelection);
+    onGuiThread(this, [&]() { putNotesIntoArea(); });
     waveform->onSaveLAW(&stream, true);
     writeBodyTail(stream, true);
     return !stream.hasError();
@@ -306,6 +308,9 @@ bool LaSubWindow::Load(cBinStream &stream, bool swap)
             m_fileError = stream.hasError() ? stream.errorString() : QStringLiteral("The page settings are damaged");
         return false;
     }
+    onGuiThread(this, [&]() { ok = takeNotesFromArea(&m_fileError); });
+    if (!ok)
+        return false;
     onGuiThread(this, [&]() {
         capture->setStore(waveform->store(), waveform->blockSummary());
         waveform->reloadUserComments(true);

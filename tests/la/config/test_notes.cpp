@@ -128,6 +128,63 @@ TEST(LaNotes, DamagedNotesAreRefusedWhole)
     }
 }
 
+// The record form kept by the page file's waveform block: records and data
+// apart, back into notes; a record whose size fields disagree with its data
+// is refused and the list stays as it was.
+TEST(LaNotes, RecordFormRoundTripAndDamagedRecords)
+{
+    LaNoteList l;
+    l.add(0, 10, 10, 50, 40, 0, timeAt, nullptr);
+    LaNoteList::setTitle(l.at(0), "Start");
+    l.add(1, 60, 10, 90, 40, 0, timeAt, nullptr);
+    LaNoteList::setPicture(l.at(1), QByteArray(77, 'p'));
+    l.at(1).info.pData = 0xdeadbeefull;
+    const auto recs = l.records();
+    ASSERT_EQ(recs.size(), 2);
+    EXPECT_EQ(recs[0].first.size(), 136);
+    EXPECT_EQ(recs[1].first.mid(128, 8), QByteArray(8, '\0')) << "no memory reference";
+    EXPECT_EQ(recs[1].second.size(), 77);
+    LaNoteList back;
+    ASSERT_TRUE(back.setRecords(recs));
+    ASSERT_EQ(back.count(), 2);
+    EXPECT_EQ(back.at(0).title(), "Start");
+    EXPECT_EQ(back.at(1).data, QByteArray(77, 'p'));
+    EXPECT_EQ(back.at(1).info.i64StartTime, l.at(1).info.i64StartTime);
+
+    auto withSize = [&](int note, qint32 size) {
+        auto r = recs;
+        std::memcpy(r[note].first.data() + 120, &size, 4);
+        return r;
+    };
+    auto longText = withSize(0, 2000);
+    longText[0].second = QByteArray(2000, 't');
+    auto shortRecord = recs;
+    shortRecord[0].first.chop(1);
+    auto longData = recs;
+    longData[1].second.append("xx");
+    QVector<QPair<QByteArray, QByteArray>> eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven << recs[0];
+    const struct {
+        const char *what;
+        QVector<QPair<QByteArray, QByteArray>> records;
+    } cases[] = {
+        {"short record", shortRecord},
+        {"announces fewer bytes than it holds", longData},
+        {"announces more bytes than it holds", withSize(1, 100)},
+        {"text above 1024 bytes", longText},
+        {"eleven notes", eleven},
+    };
+    for (const auto &c : cases) {
+        LaNoteList target;
+        target.add(0, 0, 0, 1, 1, 0, timeAt, nullptr);
+        QString error;
+        EXPECT_FALSE(target.setRecords(c.records, &error)) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+        EXPECT_EQ(target.count(), 1) << c.what;
+    }
+}
+
 TEST(LaNotes, MarkGeometry)
 {
     COMMENT_INFO c;

@@ -92,6 +92,15 @@ protected:
             page->waveformArea()->onAddDefaultLabel();
         return page;
     }
+    // A further page from the start page's button.
+    LaSubWindow *openAnotherPage()
+    {
+        const int before = win->pageArea()->subWindowList(QMdiArea::CreationOrder).size();
+        win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"))->click();
+        QTest::qWait(50);
+        return qobject_cast<LaSubWindow *>(
+            virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(before)));
+    }
     bool capture(LaSubWindow *page)
     {
         page->captureEngine()->setChannelMask(-1);   // every channel, whatever rows the page shows
@@ -239,6 +248,41 @@ TEST_F(LaPageConfigTest, TwoNotesOnAPage)
         p.end();
         shot.save(dir + QStringLiteral("/la_page_two_notes.png"));
     }
+    // Both notes travel with the page's file to another page.
+    QByteArray bytes;
+    {
+        cBinStream out(&bytes, QIODevice::WriteOnly);
+        ASSERT_TRUE(page->SaveSettings(out));
+        out.finish();
+    }
+    LaSubWindow *other = openAnotherPage();
+    ASSERT_NE(other, nullptr);
+    {
+        cBinStream in(&bytes, QIODevice::ReadOnly);
+        ASSERT_TRUE(other->Load(in, false)) << other->fileError().toStdString();
+    }
+    ASSERT_EQ(other->noteCount(), 2);
+    EXPECT_EQ(other->note(0).title(), "UART burst");
+    EXPECT_EQ(other->note(0).description(), "The line starts here.");
+    EXPECT_EQ(other->note(1).data, page->note(1).data);
+    EXPECT_EQ(other->note(1).info.i64EndTime, page->note(1).info.i64EndTime);
+    ASSERT_NE(other->noteWindow(1), nullptr);
+    EXPECT_TRUE(qobject_cast<LaUserComment_Pic *>(other->noteWindow(1))->hasPicture());
+    // A file whose note record is damaged (its size field) is refused with a
+    // message, and the page keeps the notes it had.
+    const QByteArray marker = QByteArray("UART burst");
+    const int at = bytes.indexOf(marker);
+    ASSERT_GT(at, 0);
+    QByteArray damaged = bytes;
+    const qint32 wrongSize = 200;
+    std::memcpy(damaged.data() + at - offsetof(COMMENT_INFO, szTitle) + offsetof(COMMENT_INFO, iSize), &wrongSize, 4);
+    {
+        cBinStream in(&damaged, QIODevice::ReadOnly);
+        EXPECT_FALSE(other->Load(in, false));
+    }
+    EXPECT_FALSE(other->fileError().isEmpty());
+    EXPECT_EQ(other->noteCount(), 2);
+
     // Its delete button removes the first note; the last note takes its slot.
     QTest::mouseClick(page->noteWindow(0)->findChild<QToolButton *>("bnDelete"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return page->noteCount() == 1; }, 2000));
