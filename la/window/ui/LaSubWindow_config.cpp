@@ -17,6 +17,8 @@
 #include "la/waveform/ui/WaveformAreaHooks.h"
 #include "la/config/LaLabelOps.h"
 #include "la/config/LabelSetStore.h"
+#include "la/decode/LaDecodeHandler.h"
+#include "la/decode/LaDecoderPlugin.h"
 #include "widgets/GuiHelpers.h"
 #include "la/window/ui/LaToolBar.h"
 
@@ -24,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -33,6 +36,32 @@
 #include <QReadLocker>
 
 #include <cstring>
+
+namespace {
+
+// A decoder's settings record as a label set keeps it: the memory references
+// it carries while decoding (call-backs, result arrays, the stop flag) are
+// written as zero.
+QByteArray labelSetDecoderBlock(const QByteArray &settings)
+{
+    LaDecoderContext c;
+    std::memset(static_cast<void *>(&c), 0, sizeof c);
+    std::memcpy(static_cast<void *>(&c), settings.constData(), size_t(qMin<int>(settings.size(), int(sizeof c))));
+    c.sampleAccess = nullptr;
+    c.noData = nullptr;
+    c.streamOutput = nullptr;
+    c.liveSampleAccess = nullptr;
+    c.textSink = nullptr;
+    c.owner = nullptr;
+    c.resultValues = nullptr;
+    c.resultIndices = nullptr;
+    c.stopFlag = nullptr;
+    c.hostValues = nullptr;
+    c.hostIndices = nullptr;
+    return QByteArray(reinterpret_cast<const char *>(&c), int(sizeof c));
+}
+
+} // namespace
 
 void LaSubWindow::wireConfigDialogs()
 {
@@ -592,6 +621,14 @@ bool LaSubWindow::saveLabelSet(WaveformArea &a, const QString &name, bool askOve
             warn(this, tr("Label Save/Recall"), error);
         return false;
     }
+    for (int i = 0; i < a.labelCount(); ++i) {
+        if (!a.decodeHandler(i))
+            continue;
+        if (!store.saveDecodeSettings(labelSetDecoderBlock(a.decoderSettings(i)), i, name, &error)) {
+            warn(this, tr("Label Save/Recall"), error.isEmpty() ? tr("The decoder settings cannot be stored.") : error);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -604,10 +641,50 @@ bool LaSubWindow::recallLabelSet(WaveformArea &a, const QString &name)
         warn(this, tr("Label Save/Recall"), error);
         return false;
     }
+    // The decoder settings of the set's protocol rows, read before anything
+    // changes: a damaged settings file recalls nothing.
+    QHash<int, QByteArray> blocks;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i].info.iLabelType != kLaRowProtocol)
+            continue;
+        QByteArray block;
+        if (store.recallDecodeSettings(i, name, &block, &error) && block.size() == int(sizeof(LaDecoderContext)))
+            blocks.insert(i, block);
+        else if (!error.isEmpty()) {
+            warn(this, tr("Label Save/Recall"), error);
+            return false;
+        }
+    }
     a.setBatchMode(true);
+    a.setQuietDecode(true);   // hosts are only set up while the rows come in
     for (int i = a.labelCount() - 1; i >= 0; --i)
         a.onDelLabel(i);
-    addLabelRecords(a, rows);
+    for (int i = 0; i < rows.size(); ++i) {
+        CHINFO rec = rows[i].toChInfo();
+        if (rec.iLabelType == kLaRowProtocol) {
+            // The catalogue's order may differ from the one the set was saved with.
+            rec.szDecodeName[sizeof rec.szDecodeName - 1] = 0;
+            rec.iDecodeIdx = WaveformArea::decoderIndexByName(QString::fromLatin1(rec.szDecodeName));
+        }
+        const bool added = a.onAddLabel(&rec);
+        rec.clear();
+        if (!added)
+            break;
+        const int row = a.labelCount() - 1;
+        a.startDecoders(row);
+        LaDecodeHandler *h = a.decodeHandler(row);
+        if (h && blocks.contains(i)) {
+            LaDecoderContext c;
+            std::memcpy(static_cast<void *>(&c), blocks.value(i).constData(), sizeof c);
+            h->copySettingsFrom(c);
+        }
+    }
+    a.setQuietDecode(false);
+    a.setBatchMode(false);
+    a.startDecoders(-1);
+    a.emitLabelUpdate();
+    a.restackRows();
+    a.update();
     return true;
 }
 

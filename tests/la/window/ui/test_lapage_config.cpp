@@ -10,6 +10,11 @@
 #include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
 #include "la/config/GlitchFilter.h"
+#include "la/config/LabelSetStore.h"
+#include "la/decode/DecoderCatalog.h"
+#include "la/decode/LaDecodeHandler.h"
+#include "la/decode/LaDecoderPlugin.h"
+#include "core/settings/EnvSetting.h"
 #include "la/config/ui/LaUserComment.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
@@ -25,6 +30,7 @@
 #include "support/TestPage.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QDialog>
 #include <QMdiArea>
@@ -45,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -472,6 +479,85 @@ TEST_F(LaPageConfigTest, LabelRowsAreMergedDecomposedImportedAndKeptInSets)
     // Recalled: the saved rows replace the rows.
     ASSERT_TRUE(page->recallLabelSet(*a, QStringLiteral("SET1")));
     EXPECT_EQ(rowTexts(a), saved);
+}
+
+// A label set keeps the decoder settings of its protocol rows (without the
+// memory references a decoder holds while it runs); recalled on another page
+// the rows' decoders get them back. A damaged settings file recalls nothing.
+TEST_F(LaPageConfigTest, LabelSetsKeepTheDecoderSettingsOfProtocolRows)
+{
+    DecoderCatalog catalog;
+    const int uart = DecoderCatalog::indexOf(QStringLiteral("UART"));
+    ASSERT_GE(uart, 0);
+    LaSubWindow *page = openPage();
+    ASSERT_NE(page, nullptr);
+    WaveformArea *a = page->waveformArea();
+    if (a->sampleRate() == 0)
+        a->setSampleRate(200000000);
+    CHINFO r;
+    std::memset(static_cast<void *>(&r), 0, sizeof r);
+    r.setName(QStringLiteral("SERIAL"));
+    r.iLabelType = kLaRowProtocol;
+    r.iDecodeIdx = uart;
+    const QByteArray plugin = DecoderCatalog::pluginNames().value(uart).toLatin1();
+    std::memcpy(r.szDecodeName, plugin.constData(), size_t(qMin(15, plugin.size())));
+    r.iHeight = 40;
+    const qint32 ch = 6;
+    r.setChannels(&ch, 1);
+    ASSERT_TRUE(a->onAddLabel(&r));
+    r.clear();
+    const int row = a->labelCount() - 1;
+    a->setQuietDecode(true);
+    a->startDecoders(row);
+    a->setQuietDecode(false);
+    LaDecodeHandler *h = a->decodeHandler(row);
+    ASSERT_NE(h, nullptr);
+    h->applyDefaultSettings();
+    h->context().aux[3] = 57600;
+    h->context().channelMap[0] = 6;
+    h->context().rowWord = 7;
+    ASSERT_TRUE(page->saveLabelSet(*a, QStringLiteral("WITH UART"), false));
+
+    // The stored block carries no memory references.
+    LabelSetStore store(EnvSetting::workingDirectory());
+    QByteArray block;
+    ASSERT_TRUE(store.recallDecodeSettings(row, QStringLiteral("WITH UART"), &block));
+    ASSERT_EQ(block.size(), int(sizeof(LaDecoderContext)));
+    LaDecoderContext stored;
+    std::memcpy(static_cast<void *>(&stored), block.constData(), sizeof stored);
+    EXPECT_EQ(stored.sampleAccess, nullptr);
+    EXPECT_EQ(stored.textSink, nullptr);
+    EXPECT_EQ(stored.stopFlag, nullptr);
+    EXPECT_EQ(stored.hostValues, nullptr);
+    EXPECT_EQ(stored.aux[3], 57600);
+
+    LaSubWindow *other = openAnotherPage();
+    ASSERT_NE(other, nullptr);
+    WaveformArea *b = other->waveformArea();
+    if (b->sampleRate() == 0)
+        b->setSampleRate(200000000);
+    ASSERT_TRUE(other->recallLabelSet(*b, QStringLiteral("WITH UART")));
+    ASSERT_EQ(b->labelCount(), a->labelCount());
+    EXPECT_EQ(b->label(row).name(), QStringLiteral("SERIAL"));
+    LaDecodeHandler *hb = b->decodeHandler(row);
+    ASSERT_NE(hb, nullptr);
+    EXPECT_EQ(hb->context().aux[3], 57600);
+    EXPECT_EQ(hb->context().channelMap[0], 6);
+    EXPECT_EQ(hb->context().rowWord, 7);
+    EXPECT_TRUE(hb->isConfigured());
+    ASSERT_TRUE(waitUntil([&] { return !b->isDecodeBusy(); }, 30000));
+
+    // A damaged decoder settings file: the recall is refused, the rows stay.
+    QFile f(store.decodeFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(1);
+    const qint32 count = 1000000;
+    f.write(reinterpret_cast<const char *>(&count), 4);
+    f.close();
+    b->onDelLabel(0);
+    const int left = b->labelCount();
+    EXPECT_FALSE(other->recallLabelSet(*b, QStringLiteral("WITH UART")));
+    EXPECT_EQ(b->labelCount(), left);
 }
 
 // The boxes and the Memory Usage dialog through the real widgets: the ribbon's
