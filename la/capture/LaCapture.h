@@ -46,6 +46,9 @@ public:
         if (minWidth)
             *minWidth = trigType == 21 && rate >= 2000000000 ? 8 : 16;
     }
+    // The protocol ids the instrument supports (driver information codes 1 and
+    // 2); the quick setup asks it whether a protocol trigger can be used.
+    virtual QList<qint32> supportedProtocolIds() { return {}; }
     // The memory manager's budget in KiB (0: unknown).
     virtual qint64 memoryBudgetKiB() { return 0; }
     // The waveform view's live state (no view: done).
@@ -92,6 +95,18 @@ struct LaCaptureConfig {
     bool transitionalStorageAvailable = false;
     qint32 trChannelWidthIndex = -1;
 };
+
+// A protocol trigger editor's default program for a protocol-port choice (the
+// quick setup's): the editor writes it into the record and builds its buffer;
+// false when the type has no editor in this build.
+struct LaClauseTrigDefault {
+    FwTrigBuffer buffer;
+    QList<int> usedChannels;
+    QStringList signalNames;   // the port's signal names
+    int firstChannel = -1;     // the first channel the port maps
+};
+typedef std::function<bool(TRIG_RECORD &record, int channelCount, bool protocolPort, LaClauseTrigDefault *out)>
+    LaClauseTrigDefaultRunner;
 
 // The names and first channel of the signals a protocol port maps onto the last channels.
 void laPortMappingSignals(int portMapping, QStringList *names, int *firstChannel);
@@ -180,6 +195,15 @@ public:
     // The page's runner of the protocol trigger dialogs; without one, or for a
     // type without a dialog, a protocol trigger is built from its record.
     void setClauseTriggerEditor(LaClauseTrigEditorRunner fn) { m_clauseEditor = std::move(fn); }
+
+    // Quick setup: thresholds of both pods, the protocol port and a default
+    // trigger for protocol trigger type `type` in one step (a single-level
+    // trigger on the port channel when the instrument or this build cannot
+    // trigger on the protocol). Always true.
+    bool applyQuickSetup(int type, bool fMapping, unsigned thresholdMv);
+    // The protocol editors' default programs (the page installs them); unset,
+    // the quick setup falls back to the single-level trigger.
+    void setClauseTriggerDefaults(LaClauseTrigDefaultRunner fn) { m_clauseDefaults = std::move(fn); }
 
     // Seams: the yes/no questions of the trigger dispatch (default: the default
     // button's answer) and the message shown when a trigger type cannot be set.
@@ -283,6 +307,8 @@ private:
     void sendTriggerBuffer(int passCount);
     static void fillManualForm(quint8 *form);
     static void fillFreeRunForm(quint8 *form);
+    // The manual form with a single channel's condition (the quick setup's port channel).
+    static void fillSingleChannelForm(quint8 *form, int channel, bool flag);
 
     LaCaptureHost *pSubWindow;
     LaCaptureHost m_defaultHost;
@@ -339,6 +365,7 @@ private:
     std::function<bool(QWidget *, LaCaptureConfig &)> m_configDialog;
     LaBasicTrigEditorRunner m_basicEditor;
     LaClauseTrigEditorRunner m_clauseEditor;
+    LaClauseTrigDefaultRunner m_clauseDefaults;
     bool m_senderInteractive = false;
 
 public:

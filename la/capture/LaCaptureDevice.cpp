@@ -2,6 +2,7 @@
 
 #include "la/capture/LaCapture.h"
 
+#include "core/base/PageTables.h"
 #include "core/device/DrvLib.h"
 #include "core/logging/cSystemLog.h"
 #include "la/capture/LaSettingsAccess.h"
@@ -614,4 +615,124 @@ void LaCapture::rebuildTrigger()
         setBasicBuffer(session.form);
         std::memcpy(m_trigRecord.basicForm(), session.form, kTrigBasicFormSize);
     }
+}
+
+// ---- quick setup ---------------------------------------------------------------
+
+bool LaCapture::applyQuickSetup(int type, bool fMapping, unsigned thresholdMv)
+{
+    const QList<qint32> supported = pSubWindow->supportedProtocolIds();
+    int f = isTriggerModeSupported(supported, type) ? type : 2;
+    const ProtocolTriggerRow *row = protocolRow(f);
+    const bool clause = f >= 8 && f != 10;
+    if (clause && !row)
+        f = 2;   // a protocol type without a work mode has no trigger here
+
+    setClockMode(0);
+    setSampleRate(i64SampleRate);
+    const quint64 position = m_trigRecord.u64TrigPos;
+    const int channels = pSubWindow->podCount() * pSubWindow->channelsPerPod();
+
+    // The editor's default program is built first on a copy: a type whose
+    // editor is not in this build takes the single-level fallback instead.
+    alignas(8) TRIG_RECORD built = m_trigRecord;
+    LaClauseTrigDefault def;
+    if (f >= 8 && f != 10) {
+        built.u64SampleRate = quint64(i64SampleRate);
+        built.i32TrigType = f;
+        if (!m_clauseDefaults || !m_clauseDefaults(built, channels, fMapping, &def) || def.buffer.isEmpty())
+            f = 2;
+    }
+    row = protocolRow(f);
+
+    m_trigBuf.reset();
+    m_trigRecord.u64SampleRate = quint64(i64SampleRate);
+    fPortMapping = fMapping;
+    setThreshold(int(thresholdMv), 0);
+    setThreshold(int(thresholdMv), 1);
+
+    bool mapped = false;
+    QStringList names;
+    int first = 0;
+    if (f >= 8) {
+        setLaMode(row ? row->workMode : kLaModePlain);
+        if (f != 10) {
+            if (hasDevice()) {
+                DrvLib::paEnablePureLAMode(dev(), true);
+                DrvLib::paEnableLAMode(dev(), true);
+            }
+            m_trigRecord = built;
+            m_trigBuf = std::move(def.buffer);
+            m_usedChannels = channelNames(def.usedChannels);
+            if (hasDevice()) {
+                DrvLib::paEnableExtPin(dev(), fMapping);
+                if (fMapping)
+                    DrvLib::paSetSelI2CPort(dev(), f == 9 ? 1 : 0);
+            }
+            if (fMapping && row->portMapping >= 0)
+                iPortMapping = row->portMapping;
+            mapped = fMapping;
+            first = def.firstChannel;
+            names = def.signalNames;
+            m_trigRecord.i32TrigType = f;
+            m_trigRecord.u64TrigPos = position;
+            sendTriggerBuffer(0);
+        }
+    } else {
+        fPortMapping = false;
+        setLaMode(kLaModePlain);
+        if (hasDevice()) {
+            DrvLib::paEnablePureLAMode(dev(), false);
+            DrvLib::paEnableLAMode(dev(), false);
+        }
+        int port = -1;
+        if (fMapping && type == 34) {
+            names = QStringList{QStringLiteral("DP Aux")};
+            port = 3;
+        } else if (fMapping && type == 48) {
+            names = QStringList{QStringLiteral("10BASE-T1S")};
+            port = 4;
+        }
+        int channel = 0;
+        if (port >= 0) {
+            if (hasDevice()) {
+                DrvLib::paEnableExtPin(dev(), true);
+                DrvLib::paSelectExtPin(dev(), port);
+                DrvLib::paSetSelI2CPort(dev(), 0);
+            }
+            fPortMapping = true;
+            iPortMapping = port;
+            channel = 15;
+            mapped = true;
+            first = 15;
+        } else {
+            if (hasDevice())
+                DrvLib::paEnableExtPin(dev(), false);
+            names.clear();
+        }
+        quint8 form[kTrigBasicFormSize];
+        fillSingleChannelForm(form, channel, true);
+        setBasicBuffer(form);
+        // The record keeps the form, so the page's file and a later rebuild carry it.
+        std::memcpy(m_trigRecord.basicForm(), form, kTrigBasicFormSize);
+        m_usedChannels = channelNames(QList<int>{channel});
+        m_trigRecord.i32TrigType = f;
+        m_trigRecord.u64TrigPos = position;
+        sendTriggerBuffer(m_trigRecord.i32PassCount);
+    }
+    m_trigRecord.i32TrigType = f;
+    m_trigRecord.u32Flags |= kTrigFlagValid;
+    emitCaptureInfo(i32ChWidth);
+    emit sig_UpdateMemory(laFormatMemory(i64MemorySize), QString(), QString());
+    emit sig_UpdateMappingPort(mapped, names, first);
+    return true;
+}
+
+void LaCapture::fillSingleChannelForm(quint8 *form, int channel, bool flag)
+{
+    fillManualForm(form);
+    putU16(form, 0x7A, 1);
+    putU16(form, 0x14, 1);
+    std::memset(form + 0x16, 0, 0x34 - 0x16);
+    putU16(form, flag ? 192 : 224, quint16(1u << (channel & 15)));
 }

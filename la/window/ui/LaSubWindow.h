@@ -233,6 +233,7 @@ public:
     int channelsPerPod() override { return VirtualSubWindow::channelsPerPod(0); }
     quint32 deviceInfo13() override { return quint32(VirtualSubWindow::deviceInfo13(0)); }
     int queryDeviceModel() override { return VirtualSubWindow::queryDeviceModel(0); }
+    QList<qint32> supportedProtocolIds() override { return queryInfoList(true, 0); }
     bool isLiveIdle() override;
 
 signals:

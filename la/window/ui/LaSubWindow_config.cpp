@@ -8,6 +8,7 @@
 #include "la/config/ui/GlitchFilterDlg.h"
 #include "la/config/ui/LaBusSetting.h"
 #include "la/config/ui/LaConfigDlg.h"
+#include "la/config/ui/LaProtocolTrigDefaults.h"
 #include "la/config/ui/LaUserComment.h"
 #include "la/config/ui/SWGlitchFilter.h"
 #include "la/store/WfmList.h"
@@ -68,6 +69,10 @@ void LaSubWindow::wireConfigDialogs()
     connect(m_toolbar, &LaToolBar::sig_GlitchFilter_clicked, this,
             [this](QWidget *w) { openGlitchFilterDialog(w); });
     installAreaHooks();
+    // The QuickSet menu's choice programs the instrument through the capture
+    // controller, with the protocol editors' default programs.
+    capture->setClauseTriggerDefaults(laClauseTriggerDefault);
+    setQuickSetupEngine([this](int type, bool port, int mv) { capture->applyQuickSetup(type, port, unsigned(qMax(0, mv))); });
     // The ribbon's memory button opens "Memory Usage" through the capture controller.
     capture->setConfigDialogRunner([](QWidget *parent, LaCaptureConfig &config) {
         LaConfigDlg dlg(config, parent);

@@ -51,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -479,6 +480,38 @@ TEST_F(LaPageConfigTest, LabelRowsAreMergedDecomposedImportedAndKeptInSets)
     // Recalled: the saved rows replace the rows.
     ASSERT_TRUE(page->recallLabelSet(*a, QStringLiteral("SET1")));
     EXPECT_EQ(rowTexts(a), saved);
+}
+
+// A QuickSet choice reaches the instrument through the capture controller:
+// both thresholds, and, as this build has no CAN trigger editor, the
+// single-level trigger on channel 0 in place of the CAN default.
+TEST_F(LaPageConfigTest, QuickSetupProgramsTheInstrument)
+{
+    LaSubWindow *page = openPage();
+    ASSERT_NE(page, nullptr);
+    page->setQuickSetConfirmRunner([](const QString &, const QuickSetSettings &, const QuickSetSettings &, int,
+                                      int *out) {
+        *out = QuickSetFlags::SampleRate | QuickSetFlags::Threshold | QuickSetFlags::Port | QuickSetFlags::Trigger;
+        return true;
+    });
+    const LaQuickSetRow *can = laQuickSetRow(2);
+    ASSERT_NE(can, nullptr);
+    ASSERT_EQ(can->protocolCode, 8);
+    LaCapture *c = page->captureEngine();
+    c->trigRecord().u64TrigPos = 25;
+    ctl.clearJournal();
+    page->on_QuickEnvSel(2, false);
+    const std::string s = std::to_string(c->deviceSlot());
+    const std::vector<std::string> j = ctl.journal();
+    auto has = [&](const std::string &line) { return std::find(j.begin(), j.end(), line) != j.end(); };
+    EXPECT_TRUE(has("paSetLAThreshold(" + s + "," + std::to_string(can->thresholdMv) + ")")) << ctl.journalText();
+    EXPECT_TRUE(has("paSetI2CThreshold(" + s + "," + std::to_string(can->thresholdMv) + ")"));
+    EXPECT_EQ(c->trigRecord().i32TrigType, 2);
+    EXPECT_EQ(c->trigRecord().u64TrigPos, 25u);
+    const std::vector<sim::SentCommand> sent = ctl.sentCommands();
+    ASSERT_FALSE(sent.empty());
+    ASSERT_EQ(sent.back().bytes.size(), 256u);
+    EXPECT_EQ(sent.back().bytes[192] | (sent.back().bytes[193] << 8), 1) << "channel 0's condition";
 }
 
 // A label set keeps the decoder settings of its protocol rows (without the

@@ -158,7 +158,9 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     bus.clear();
     a->cursorInfo()->fCursorOn[6] = 1;
     a->cursorInfo()->ui64CursorPos[6] = 777777;
-    a->setFileNotes({{QByteArray(la::files::kNoteRecordBytes, '\x05'), QByteArray("watch the bus")}});
+    const QRect wave = a->waveRect();
+    ASSERT_EQ(p->addNote(0, QRect(wave.left() + 100, wave.top() + 20, 80, 30)), 0);
+    LaNoteList::setDescription(p->note(0), QStringLiteral("watch the bus"));
     p->setReportKind(2);
     LaCapture *engine = p->captureEngine();
     engine->setStopWithTime(true, 1234);
@@ -187,8 +189,9 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     expectSameStore(captured, *b->store());
     EXPECT_EQ(rowTexts(b), rows);
     EXPECT_EQ(std::memcmp(&cursors, b->cursorInfo(), sizeof(CURSOR_INFO)), 0);
-    ASSERT_EQ(b->fileNotes().size(), 1u);
-    EXPECT_EQ(b->fileNotes()[0].data, QByteArray("watch the bus"));
+    ASSERT_EQ(q->noteCount(), 1);
+    EXPECT_EQ(q->note(0).description(), QStringLiteral("watch the bus"));
+    EXPECT_NE(q->noteWindow(0), nullptr);
     EXPECT_EQ(q->reportKind(), 2);
     // The capture settings came along.
     LaCapture *loaded = q->captureEngine();
