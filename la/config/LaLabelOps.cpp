@@ -191,3 +191,98 @@ int laDeleteRowsByOption(LaLabelTable &table, QVector<bool> &selected, int optio
     }
     return deleted;
 }
+
+// ---- Editing one row ----------------------------------------------------------------
+
+bool laSwitchRowKind(CHINFO &rec, quint32 newKind, const CHINFO *memory, int channelCount, bool suspendDecode,
+                     const QByteArray &decoderDisplay, const QByteArray &decoderPlugin)
+{
+    const quint32 oldKind = rec.iLabelType;
+    if (newKind == oldKind)
+        return false;
+    if (suspendDecode)
+        rec.uFlags |= kLaRowFlagDecodeSuspended;
+    else
+        rec.uFlags &= ~quint32(kLaRowFlagDecodeSuspended);
+    const bool signal = newKind == kLaRowChannel || newKind == kLaRowExtDso || newKind == kLaRowMsoAnalog;
+    const int slot = signal ? 0 : newKind == kLaRowBus ? 1 : 2;
+    const CHINFO *m = memory ? &memory[slot] : nullptr;
+    bool usable = false;
+    quint32 kind = newKind;
+    if (m && m->iChCount > 0 && m->piChList) {
+        if (m->iLabelType == newKind)
+            usable = true;
+        else if (newKind == kLaRowChannel && (m->iLabelType == kLaRowExtDso || m->iLabelType == kLaRowMsoAnalog)) {
+            usable = true;
+            kind = m->iLabelType;
+        }
+    }
+    if (usable) {
+        rec.setChannels(m->piChList, m->iChCount);
+        rec.uFlags = m->uFlags;
+    } else if (newKind == kLaRowBus) {
+        const int n = qMax(1, channelCount);
+        int c = rec.iChCount > 0 && rec.piChList ? rec.piChList[rec.iChCount - 1] : 7;
+        QVector<qint32> chs;
+        for (int i = 0; i < 8; ++i) {
+            if (c >= n || c < 0)
+                c = 0;
+            chs << c++;
+        }
+        rec.setChannels(chs.constData(), chs.size());
+    } else if (oldKind == kLaRowBus) {
+        const qint32 first = rec.iChCount > 0 && rec.piChList ? rec.piChList[0] : 7;
+        rec.setChannels(&first, 1);
+    }
+    rec.iLabelType = kind;
+    std::memset(rec.szDecodeName, 0, sizeof rec.szDecodeName);
+    if (kind == kLaRowProtocol) {
+        std::memset(rec.szDisplayName, 0, sizeof rec.szDisplayName);
+        std::memcpy(rec.szDisplayName, decoderDisplay.constData(),
+                    size_t(qMin<int>(decoderDisplay.size(), int(sizeof rec.szDisplayName) - 1)));
+        std::memcpy(rec.szDecodeName, decoderPlugin.constData(),
+                    size_t(qMin<int>(decoderPlugin.size(), int(sizeof rec.szDecodeName) - 1)));
+    }
+    return true;
+}
+
+QString laFitRowName(const QString &name)
+{
+    QString s = name;
+    while (!s.isEmpty() && s.toUtf8().size() >= 32) {
+        s.chop(1);
+        if (!s.isEmpty() && s.at(s.size() - 1).isHighSurrogate())
+            s.chop(1);
+    }
+    return s;
+}
+
+const QVector<qint64> &laVoltDivSteps()
+{
+    static const QVector<qint64> steps = [] {
+        QVector<qint64> v;
+        for (qint64 decade = 1000; decade <= 1000000000; decade *= 10)
+            for (int m : {1, 2, 5})
+                if (decade * m <= 5000000000LL)
+                    v << decade * m;
+        return v;
+    }();
+    return steps;
+}
+
+qint64 laVoltDivLarger(qint64 microvolts)
+{
+    for (qint64 s : laVoltDivSteps())
+        if (s > microvolts)
+            return s;
+    return microvolts;
+}
+
+qint64 laVoltDivSmaller(qint64 microvolts)
+{
+    const QVector<qint64> &v = laVoltDivSteps();
+    for (int i = v.size() - 1; i >= 0; --i)
+        if (v[i] < microvolts)
+            return v[i];
+    return microvolts;
+}

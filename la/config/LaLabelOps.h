@@ -59,3 +59,31 @@ QVector<int> laMoveSelectedRows(LaLabelTable &table, QVector<bool> &selected, in
 // Returns the number of rows deleted.
 int laDeleteRowsByOption(LaLabelTable &table, QVector<bool> &selected, int option,
                          const std::function<bool(int)> &drawable);
+
+// ---- Editing one row (the channel settings popup) ---------------------------------
+
+// Switches the record `rec` to kind `newKind` (0 signal, 1 group, 2 decode; a
+// signal may also be 4 or 5 by its channel). `memory` holds the row's
+// remembered records per kind (signal, group, decode; may be null): a
+// remembered record of the new kind (or, for a signal, of kind 4 or 5) with
+// channels gives its channels and flag word, and a remembered oscilloscope
+// signal its kind. Without one, a switch into a group takes 8 channels from the
+// last channel of the old list (7 without one) upwards, wrapping at
+// `channelCount`; a switch out of a group keeps one channel, the old first (7
+// without one). Decode rows take `decoderDisplay` (at most 47 bytes) and
+// `decoderPlugin` (at most 15 bytes); other kinds lose the plug-in name. Bit 3
+// of the flags follows `suspendDecode`. False (nothing changed) when the
+// record already has that kind.
+bool laSwitchRowKind(CHINFO &rec, quint32 newKind, const CHINFO *memory, int channelCount, bool suspendDecode,
+                     const QByteArray &decoderDisplay, const QByteArray &decoderPlugin);
+
+// A row name as the record holds it: characters dropped from the end until the
+// UTF-8 form is shorter than 32 bytes.
+QString laFitRowName(const QString &name);
+
+// Volts per division of oscilloscope rows: the 1-2-5 steps from 1 mV to 5 kV
+// (microvolts, ascending), and the next step above / below a value (the value
+// itself when there is none).
+const QVector<qint64> &laVoltDivSteps();
+qint64 laVoltDivLarger(qint64 microvolts);
+qint64 laVoltDivSmaller(qint64 microvolts);

@@ -128,6 +128,16 @@ public:
     bool isRowSelected(int i) const;
     void setRowSelected(int i, bool on);
     int currentRow() const { return m_currentRow; }
+    // What the channel settings popup of a row needs: the row's remembered
+    // settings per kind (three records: signal, group, decode), the mapped
+    // port's names and first channel (-1: none), the mixed-signal flag and the
+    // instrument's channel and pod counts.
+    LPCHINFO labelBackup(int i) { return i >= 0 && i < m_table.count() ? m_table.backup(i) : nullptr; }
+    QStringList mappedPortNames() const { return m_mapNames; }
+    int mappedPortBegin() const { return m_mapBegin; }
+    bool mixedSignal() const { return m_mixedSignal; }
+    int deviceChannelCount() const { return m_channelCount; }
+    int devicePodCount() const { return m_podCount; }
     void setBatchMode(bool on) { m_batch = on; }
     quint64 channelMask() const;
     void emitLabelUpdate();

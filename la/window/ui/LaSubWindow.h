@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
@@ -34,6 +35,7 @@ class QLabel;
 class QProgressBar;
 class QToolButton;
 class WaveformArea;
+class LaChannelSetting;
 struct CHINFO;
 class LaUserComment;
 class QPainter;
@@ -226,6 +228,10 @@ public:
     bool saveLabelSet(WaveformArea &a, const QString &name, bool askOverwrite);
     bool recallLabelSet(WaveformArea &a, const QString &name);
     void fillNoteMenu(WaveformArea &a, QMenu *menu);
+    // The channel settings popup of a row at a screen position (the area's
+    // hook); its edits reach the area's current row. The last one opened:
+    LaChannelSetting *openChannelSettings(WaveformArea &a, int row, QPoint globalPos);
+    LaChannelSetting *channelSettingsPopup() const;
 
     // ---- LaCaptureHost -------------------------------------------------------------------------
     void onBreakCapture() override;
@@ -379,6 +385,7 @@ private:
     } m_swRun;
     SWFilterThread *&m_swThread = m_swRun.thread;
     QString m_glitchSummary;
+    QPointer<QWidget> m_channelPopup;   // the last channel settings popup
     LaNoteList m_notes;
     QVector<LaUserComment *> m_noteWindows;   // slot i belongs to note i
     int m_noteType = 0;                       // of the next note placed

@@ -7,6 +7,7 @@
 #include "la/capture/LaCapture.h"
 #include "la/config/ui/GlitchFilterDlg.h"
 #include "la/config/ui/LaBusSetting.h"
+#include "la/config/ui/LaChannelSetting.h"
 #include "la/config/ui/LaConfigDlg.h"
 #include "la/config/ui/LaProtocolTrigDefaults.h"
 #include "la/config/ui/LaUserComment.h"
@@ -437,7 +438,35 @@ void LaSubWindow::installAreaHooks()
     h.finishAddComment = [this](WaveformArea &, QRect box) { addNote(m_noteType, box); };
     h.paintNotes = [this](WaveformArea &, QPainter &p) { paintNotes(p); };
     h.fillNoteMenu = [this](WaveformArea &a, QMenu *menu) { fillNoteMenu(a, menu); };
+    h.openChannelSettings = [this](WaveformArea &a, int row, QPoint globalPos) {
+        openChannelSettings(a, row, globalPos);
+    };
     waveform->setHooks(h);
+}
+
+LaChannelSetting *LaSubWindow::openChannelSettings(WaveformArea &a, int row, QPoint globalPos)
+{
+    if (row < 0 || row >= a.labelCount())
+        return nullptr;
+    auto *popup = new LaChannelSetting(&a.labelTable()[row], a.labelBackup(row), a.deviceChannelCount(),
+                                       a.devicePodCount(), a.podBMapping(), a.mixedSignal(), &a);
+    popup->buildChannelMenu(a.mappedPortBegin() >= 0 && !a.mappedPortNames().isEmpty(), a.mappedPortNames(),
+                            a.mappedPortBegin());
+    popup->setEnabled(!a.isCapturing());
+    popup->move(globalPos);
+    connect(popup, &LaChannelSetting::sig_OnChInfoChanged, &a, &WaveformArea::onLabelUpdate);
+    connect(popup, &LaChannelSetting::sig_bnLaProtocolSetting_clicked, &a, &WaveformArea::onbnProtocolSettingClicked,
+            Qt::QueuedConnection);
+    connect(&a, &WaveformArea::sig_CloseChSetting, popup, &LaChannelSetting::on_ForceClose);
+    popup->show();
+    popup->setFocus();
+    m_channelPopup = popup;
+    return popup;
+}
+
+LaChannelSetting *LaSubWindow::channelSettingsPopup() const
+{
+    return qobject_cast<LaChannelSetting *>(m_channelPopup.data());
 }
 
 void LaSubWindow::mergeSelectedRows(WaveformArea &a, int target)

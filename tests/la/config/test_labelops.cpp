@@ -181,3 +181,129 @@ TEST(LaLabelOps, DeleteByOption)
         EXPECT_EQ(show(r.rows()), show(c.after)) << c.option;
     }
 }
+
+namespace {
+
+CHINFO record(quint32 kind, QVector<qint32> channels, quint32 flags = 0)
+{
+    CHINFO r;
+    std::memset(static_cast<void *>(&r), 0, sizeof r);
+    r.iLabelType = kind;
+    r.uFlags = flags;
+    r.setChannels(channels.constData(), channels.size());
+    return r;
+}
+
+QString channelsOf(const CHINFO &r)
+{
+    QStringList out;
+    for (int i = 0; i < r.iChCount; ++i)
+        out << QString::number(r.piChList[i]);
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// Switching a row between signal, group and decode: a remembered record of
+// the new kind gives its channels and flags; without one a group takes eight
+// channels counted up from the last one (wrapping at the channel count) and a
+// signal keeps the group's first channel.
+TEST(LaLabelOps, RowKindSwitchTable)
+{
+    struct Case {
+        const char *what;
+        quint32 fromKind;
+        QVector<qint32> from;
+        quint32 toKind;
+        int memorySlot;        // -1: no remembered record
+        quint32 memoryKind;
+        QVector<qint32> memory;
+        int channelCount;
+        quint32 wantKind;
+        const char *want;
+        quint32 wantFlags;
+    };
+    const Case cases[] = {
+        {"signal 3 to group", 0, {3}, 1, -1, 0, {}, 16, 1, "3,4,5,6,7,8,9,10", 0},
+        {"signal 14 to group wraps", 0, {14}, 1, -1, 0, {}, 16, 1, "14,15,0,1,2,3,4,5", 0},
+        {"signal 30 on 32 channels", 0, {30}, 1, -1, 0, {}, 32, 1, "30,31,0,1,2,3,4,5", 0},
+        {"empty signal to group starts at 7", 0, {}, 1, -1, 0, {}, 16, 1, "7,8,9,10,11,12,13,14", 0},
+        {"group to signal keeps the first", 1, {5, 6, 7}, 0, -1, 0, {}, 16, 0, "5", 0},
+        {"group to decode keeps the first too", 1, {5, 6, 7}, 2, -1, 0, {}, 16, 2, "5", 0},
+        {"decode to signal keeps the channels", 2, {5, 6}, 0, -1, 0, {}, 16, 0, "5,6", 0},
+        {"remembered group", 0, {2}, 1, 1, 1, {9, 10}, 16, 1, "9,10", 0x40},
+        {"remembered group of the wrong kind is not used", 0, {2}, 1, 1, 0, {9}, 16, 1, "2,3,4,5,6,7,8,9", 0},
+        {"remembered oscilloscope signal", 1, {1, 2}, 0, 0, 4, {4097}, 16, 4, "4097", 0x40},
+        {"remembered record without channels is not used", 1, {1, 2}, 0, 0, 0, {}, 16, 0, "1", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CHINFO rec = record(c.fromKind, c.from);
+        std::memcpy(rec.szDecodeName, "OLD", 3);
+        CHINFO memory[3];
+        for (CHINFO &m : memory)
+            std::memset(static_cast<void *>(&m), 0, sizeof m);
+        if (c.memorySlot >= 0) {
+            memory[c.memorySlot].clear();
+            memory[c.memorySlot] = record(c.memoryKind, c.memory, 0x40);
+        }
+        ASSERT_TRUE(laSwitchRowKind(rec, c.toKind, memory, c.channelCount, false, "UART (Serial)", "UART"));
+        EXPECT_EQ(rec.iLabelType, c.wantKind);
+        EXPECT_EQ(channelsOf(rec), QLatin1String(c.want));
+        EXPECT_EQ(rec.uFlags, c.wantFlags);
+        if (c.wantKind == kLaRowProtocol) {
+            EXPECT_STREQ(rec.szDecodeName, "UART");
+            EXPECT_STREQ(rec.szDisplayName, "UART (Serial)");
+        } else {
+            EXPECT_STREQ(rec.szDecodeName, "") << "other kinds lose the plug-in name";
+        }
+        rec.clear();
+        for (CHINFO &m : memory)
+            m.clear();
+    }
+    // The same kind changes nothing; the suspend check box sets bit 3; long
+    // decoder names are cut to their fields.
+    CHINFO rec = record(0, {3});
+    EXPECT_FALSE(laSwitchRowKind(rec, 0, nullptr, 16, true, "", ""));
+    EXPECT_EQ(rec.uFlags, 0u);
+    ASSERT_TRUE(laSwitchRowKind(rec, 2, nullptr, 16, true, QByteArray(60, 'd'), QByteArray(20, 'p')));
+    EXPECT_EQ(rec.uFlags, quint32(kLaRowFlagDecodeSuspended));
+    EXPECT_EQ(QByteArray(rec.szDisplayName), QByteArray(47, 'd'));
+    EXPECT_EQ(QByteArray(rec.szDecodeName), QByteArray(15, 'p'));
+    rec.clear();
+}
+
+TEST(LaLabelOps, RowNameFitsThirtyOneBytes)
+{
+    EXPECT_EQ(laFitRowName(QString(31, QLatin1Char('a'))), QString(31, QLatin1Char('a')));
+    EXPECT_EQ(laFitRowName(QString(40, QLatin1Char('a'))), QString(31, QLatin1Char('a')));
+    // 31 accented letters need 62 bytes: whole letters go until 31 bytes or fewer remain.
+    const QString accented(31, QChar(0x00E9));
+    const QString fitted = laFitRowName(accented);
+    EXPECT_EQ(fitted, QString(15, QChar(0x00E9)));
+    EXPECT_LT(fitted.toUtf8().size(), 32);
+    // A character outside the basic plane is never split.
+    QString mixed = QString(28, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600");
+    EXPECT_EQ(laFitRowName(mixed), QString(28, QLatin1Char('a')));
+}
+
+TEST(LaLabelOps, VoltsPerDivisionSteps)
+{
+    const QVector<qint64> &v = laVoltDivSteps();
+    ASSERT_EQ(v.size(), 21);
+    EXPECT_EQ(v.first(), 1000);
+    EXPECT_EQ(v.last(), 5000000000LL);
+    const struct {
+        qint64 value, larger, smaller;
+    } cases[] = {
+        {5000000000LL, 5000000000LL, 2000000000LL},   // no larger step at 5 kV
+        {1000, 2000, 1000},                           // no smaller step at 1 mV
+        {1500, 2000, 1000},
+        {500000, 1000000, 200000},
+        {0, 1000, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(laVoltDivLarger(c.value), c.larger) << c.value;
+        EXPECT_EQ(laVoltDivSmaller(c.value), c.smaller) << c.value;
+    }
+}

@@ -10,6 +10,8 @@
 #include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
 #include "la/config/GlitchFilter.h"
+#include "la/config/ui/LaChannelSetting.h"
+#include "widgets/ChannelLabel.h"
 #include "la/config/LabelSetStore.h"
 #include "la/decode/DecoderCatalog.h"
 #include "la/decode/LaDecodeHandler.h"
@@ -36,6 +38,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QPointer>
+#include <QRadioButton>
 #include <QReadLocker>
 #include <QSlider>
 #include <QTest>
@@ -512,6 +516,57 @@ TEST_F(LaPageConfigTest, QuickSetupProgramsTheInstrument)
     ASSERT_FALSE(sent.empty());
     ASSERT_EQ(sent.back().bytes.size(), 256u);
     EXPECT_EQ(sent.back().bytes[192] | (sent.back().bytes[193] << 8), 1) << "channel 0's condition";
+}
+
+// A click on a row of the page's waveform area opens the row's channel
+// settings popup next to it; its edits reach the row at once; Escape closes it.
+TEST_F(LaPageConfigTest, ChannelSettingsPopupEditsTheClickedRow)
+{
+    LaSubWindow *page = openPage();
+    ASSERT_NE(page, nullptr);
+    WaveformArea *a = page->waveformArea();
+    ASSERT_GE(a->labelCount(), 4);
+    for (int i = 0; i < a->labelCount(); ++i)
+        a->setRowSelected(i, false);
+    // A row the label column shows (the page scrolled to its last row).
+    int row = -1;
+    for (int i = 0; i < a->labelCount() && row < 0; ++i) {
+        const QRect r = a->labelWidget(i)->geometry();
+        if (r.top() >= 0 && r.bottom() < a->labelColumnRect().height())
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    const QRect g = a->labelWidget(row)->geometry();
+    const QPoint at = a->labelColumnRect().topLeft() + QPoint(g.center().x() + 20, g.center().y());
+    QTest::mouseClick(a, Qt::LeftButton, Qt::NoModifier, at);
+    LaChannelSetting *popup = page->channelSettingsPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(a->currentRow(), row);
+    const QPoint local = a->mapFromGlobal(popup->pos());
+    EXPECT_GT(local.x(), a->labelColumnRect().right()) << "right of the label column";
+
+    auto *name = popup->findChild<QLineEdit *>(QStringLiteral("enLabelName"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("STROBE"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(a->label(row).name(), QStringLiteral("STROBE"));
+    popup->colorMenu()->actions().at(9)->trigger();
+    EXPECT_EQ(a->label(row).iColorIdx, 9u);
+    const int first = a->label(row).firstChannel();
+    QTest::mouseClick(popup->findChild<QRadioButton *>(QStringLiteral("raParaBus")), Qt::LeftButton);
+    EXPECT_EQ(a->label(row).iLabelType, quint32(kLaRowBus));
+    EXPECT_EQ(a->label(row).iChCount, 8);
+    EXPECT_EQ(a->label(row).firstChannel(), first);
+    const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        popup->grab().save(dir + QStringLiteral("/la_page_channel_popup.png"));
+
+    QPointer<LaChannelSetting> gone(popup);
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(a->label(row).name(), QStringLiteral("STROBE"));
 }
 
 // A label set keeps the decoder settings of its protocol rows (without the
