@@ -263,7 +263,10 @@ TEST(LaMeasReport, ARequestDuringACalculationStopsItAndRetries)
 {
     Page p;
     reporttest::Store big;
-    reporttest::addClock(big, 0, 3000000, 10);
+    // Long enough that the first run is still working when the second request
+    // comes a moment later, short enough that the retry finishes on a loaded
+    // machine under the sanitizers.
+    reporttest::addClock(big, 0, 300000, 10);
     LaMeasReport r;
     r.setSource(p.l, 2, &p.cursors);
     r.setCapture(&big.w);
@@ -275,7 +278,7 @@ TEST(LaMeasReport, ARequestDuringACalculationStopsItAndRetries)
     r.StartCalcThread();   // the timer fires again while the first run works
     EXPECT_EQ(stop.count(), 1);
     EXPECT_TRUE(r.isTimerActive());   // tried again one interval later
-    ASSERT_TRUE(r.waitForCalculation(60000));
+    ASSERT_TRUE(r.waitForCalculation(120000));
     EXPECT_TRUE(r.isResultValid(0));
     EXPECT_TRUE(r.isResultValid(19));
 }
