@@ -18,6 +18,7 @@
 #include "la/waveform/LaCursorSearch.h"
 #include "la/waveform/LaLabelTable.h"
 #include "la/waveform/LaMeasure.h"
+#include "la/waveform/LaPaLabels.h"
 #include "la/waveform/LaViewInteraction.h"
 #include "la/waveform/LaWaveformRecords.h"
 #include "la/waveform/ui/WaveformAreaHooks.h"
@@ -154,6 +155,8 @@ public:
     void reloadUserComments(bool deferDecoding);
     int deferredRowCount() const { return m_deferredRows; }
     void updateAddMenus(int channelCount, int podCount, bool mixedSignal);
+    // The Default Label Height option (45 when unset or out of range).
+    static int defaultLabelHeight();
     QString lastHint() const { return m_lastHint; }
 
     // ---- View --------------------------------------------------------------
@@ -314,6 +317,25 @@ public slots:
     // mapping differs from the one the shown capture was taken with.
     void onUpdatePodBMapping(bool fPodBMapping, bool fLoadFile);
     bool podBMapping() const { return m_podB; }
+    // A protocol-analyzer page's channel labels and decoder set-ups replace all
+    // rows: one row per decoder (count records of pSetting, their decoder and
+    // display names), then one row per labelled channel. fDoAnalysis decodes at
+    // once; otherwise the decoders are only set up. The label block must be
+    // complete (see LaPaLabels.h); a block cut short changes nothing.
+    void onLabelChangedEx(quint8 *bLabelData, int iDecodeCount, DecodeDataSetting *pSetting,
+                          const char **pszDecodeName, const char **pszDisplayName, bool fDoAnalysis);
+    // The single-decoder form: a "Decode" row over the labelled channels and
+    // their channel rows; its set-up record (when present) serves every
+    // decoder of the page. No decoder is started.
+    void onLabelChanged(quint8 *bLabelData);
+    // The same with the block's size known (the slots above read at most the
+    // largest block the format allows). False when the block is cut short.
+    bool applyPaLabels(const quint8 *data, qsizetype size, int decodeCount, const DecodeDataSetting *settings,
+                       const char *const *decodeNames, const char *const *displayNames, bool analyse);
+    bool applyPaSingleLabel(const quint8 *data, qsizetype size);
+    // The decoder set-ups kept from the page (pod B channels already moved).
+    const QVector<DecodeDataSetting> &paDecodeSettings() const { return m_paSettings; }
+    bool paSingleSettingPresent() const { return m_paSingle; }
     void onDelLabel(int iIndex, bool fTemp = false);
     void onDeleteBnClicked();
     void onAddMenuSelected(QAction *pAction);
@@ -521,6 +543,10 @@ private:
     // decoder streams; the others show that live mode is not supported).
     QList<LaLiveDecodeHandler *> liveDecoders();
     void removeDecodeHandler(int row);
+    // Replaces every row by the protocol-analyzer page's rows.
+    void replaceRowsWith(const QVector<LaPaRow> &rows);
+    // Applies the page's decoder set-up to row j's handler (fresh: made by this start).
+    void applyPaDecodeSetting(int j, LaDecodeHandler *h, bool singleRow, bool fresh);
 
     // Capture.
     void renderFrozenPixmap();
@@ -607,6 +633,11 @@ private:
     std::vector<std::unique_ptr<LaLiveDecodeAdapter>> m_liveDecoders;
     bool m_quietDecode = false;
     bool m_refreshChannelMap = false;
+    // Decoder set-ups handed over by a protocol-analyzer page: one per row, or
+    // one record for every row (the single-decoder form).
+    QVector<DecodeDataSetting> m_paSettings;
+    bool m_paSingle = false;
+    DecodeDataSetting m_paSingleSetting{};
     QString m_lastHint;
     int m_mapBegin = -1;
     bool m_podB = false;        // pod B mapping option

@@ -119,8 +119,9 @@ void WaveformArea::startDecoders(int n)
         return;
     if (m_sampleRate == 0)
         return;
-    // Protocol-analyzer pages decode only with the settings their page hands over.
-    if (m_pageKind == 2)
+    // Protocol-analyzer pages decode only with the set-ups their page handed over,
+    // and start all rows only when none runs.
+    if (m_pageKind == 2 && ((!m_paSingle && m_paSettings.isEmpty()) || (n < 0 && m_runningDecoders > 0)))
         return;
     bool handled = false;
     if (n < 0) {
@@ -129,10 +130,12 @@ void WaveformArea::startDecoders(int n)
             if (r.iLabelType != kLaRowProtocol)
                 continue;
             handled = true;
+            const bool fresh = !m_decoders[size_t(j)];
             LaDecodeHandler *h = ensureDecodeHandler(j, Qt::QueuedConnection);
             if (r.iDecodeIdx < 0)
                 continue;
             prepareDecodeHandler(j, h);
+            applyPaDecodeSetting(j, h, false, fresh);
             if (m_quietDecode)
                 continue;
             if (r.uFlags & kLaRowFlagDecodeSuspended) {
@@ -148,6 +151,7 @@ void WaveformArea::startDecoders(int n)
         if (r.iLabelType == kLaRowProtocol && r.iDecodeIdx >= 0) {
             LaDecodeHandler *h = ensureDecodeHandler(n, Qt::AutoConnection);
             prepareDecodeHandler(n, h);
+            applyPaDecodeSetting(n, h, true, false);
             if (r.uFlags & kLaRowFlagDecodeSuspended) {
                 h->clearResults();
             } else if (!m_quietDecode) {
@@ -238,6 +242,11 @@ void WaveformArea::onDecodeThreadFinished(QObject *handler, int count)
     if (h && h->reportModel()) {
         const qint64 start = m_display.absoluteTimeBase();
         h->reportModel()->setAbsoluteTime(&start, quint64(m_sampleRate));
+    }
+    // The row's label shows that its decoder now has results.
+    for (int i = 0; h && i < m_table.count(); ++i) {
+        if (m_decoders[size_t(i)] == h)
+            refreshRowWidget(i);
     }
     m_force = true;
     update();

@@ -18,12 +18,6 @@
 #include <cstring>
 
 namespace {
-int defaultRowHeight()
-{
-    const int h = EnvSetting::value(EnvSetting::DefaultLabelHeight).toInt();
-    return h >= 10 && h <= 500 ? h : 45;
-}
-
 void copyText(char *out, int size, const QByteArray &text)
 {
     std::memset(out, 0, size_t(size));
@@ -102,7 +96,7 @@ bool WaveformArea::onAddDefaultProtocol(QString strDecodeDisplayName)
     rec.iColorIdx = 10;
     rec.uFlags = kLaRowFlagExpanded;
     rec.iDecodeIdx = idx;
-    const int h = qMax(defaultRowHeight(), 40);
+    const int h = qMax(defaultLabelHeight(), 40);
     const int k = DecoderCatalog::pluginInfoField(DecoderCatalog::libraryPaths().value(idx));
     rec.iHeight = k <= 5 ? h * (k + 1) : int(h * (k + 1) * 0.5);
     rec.iHeight = qBound(10, rec.iHeight, 700);

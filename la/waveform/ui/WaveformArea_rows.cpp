@@ -5,6 +5,7 @@
 #include "ui_WaveformArea.h"
 
 #include "core/settings/EnvSetting.h"
+#include "la/decode/LaDecodeHandler.h"
 #include "la/store/WfmList.h"
 #include "widgets/ChannelLabel.h"
 #include "widgets/ProtocolPicker.h"
@@ -17,13 +18,13 @@
 #include <QReadLocker>
 #include <QScrollBar>
 
-namespace {
-int defaultLabelHeight()
+int WaveformArea::defaultLabelHeight()
 {
     const int h = EnvSetting::value(EnvSetting::DefaultLabelHeight).toInt();
     return h >= 10 && h <= 500 ? h : 45;
 }
 
+namespace {
 void moveAndShow(QWidget *w, const QRect &r)
 {
     if (!w)
@@ -108,7 +109,9 @@ void WaveformArea::refreshRowWidget(int i)
         return;
     const CHINFO &r = m_table.row(i);
     w->m_kind = int(r.iLabelType);
-    w->m_marker = r.iLabelType == kLaRowBus;   // decode state: a bus always has its values
+    // Decode state: a bus always has its values, a protocol row once its decoder has results.
+    const LaDecodeHandler *h = i < kLaMaxRows ? m_decoders[size_t(i)] : nullptr;
+    w->m_marker = r.iLabelType == kLaRowBus || (r.iLabelType == kLaRowProtocol && h && h->hasResults());
     w->m_expanded = (r.uFlags & kLaRowFlagExpanded) != 0;
     w->m_arrowShown = r.iLabelType == kLaRowBus || r.iLabelType == kLaRowProtocol;
     w->m_settingIconShown = isLaPage() && (r.iLabelType == kLaRowBus || r.iLabelType == kLaRowProtocol);

@@ -9,6 +9,7 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "sim/core/TrafficScenario.h"
+#include "widgets/ChannelLabel.h"
 #include "widgets/ProtocolPicker.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
         page = std::make_unique<QWidget>();
         page->setAccessibleName(QStringLiteral("VirtualSubWindow"));
         page->resize(1200, 700);
-        area = new WaveformArea(1, 16, 1, page.get());
+        area = new WaveformArea(pageKind, 16, 1, page.get());
         area->setGeometry(0, 0, 1200, 700);
         area->setSampleRate(200000000);
         page->show();
@@ -107,6 +108,26 @@ protected:
         return n;
     }
 
+    // The characters the instrument sent that end inside the capture.
+    std::vector<int> sentText() const
+    {
+        std::vector<int> sent;
+        for (const sim::UartChar &c : uartText) {
+            if (c.startPs + 100000000ull < 20000000000ull)
+                sent.push_back(c.value);
+        }
+        return sent;
+    }
+
+    static std::vector<int> decodedText(const LaDecodeHandler *h)
+    {
+        std::vector<int> got;
+        for (qint64 i = 0; h && i < h->resultCount(); ++i)
+            got.push_back(h->resultValues()[i] & 0xFF);
+        return got;
+    }
+
+    int pageKind = 1;
     std::unique_ptr<QWidget> page;
     WaveformArea *area = nullptr;
     std::vector<sim::UartChar> uartText;
@@ -432,3 +453,159 @@ TEST_F(DecodeRows, TheAddMenuPickerAddsAProtocolRow)
 }
 
 } // namespace
+
+// ---- Rows handed over by a protocol-analyzer page ---------------------------------------
+
+namespace {
+
+class PaLabelRows : public DecodeRows {
+protected:
+    PaLabelRows() { pageKind = 2; }
+
+    // flags, then (channel, name) pairs.
+    static QByteArray labelBlock(quint8 flags, const QList<QPair<int, QByteArray>> &channels)
+    {
+        QByteArray b;
+        b.append(char(flags)).append(char(channels.size()));
+        for (const auto &c : channels)
+            b.append(char(c.first));
+        for (const auto &c : channels)
+            b.append(char(c.second.size())).append(c.second);
+        return b;
+    }
+
+    // A UART set-up on one channel at the given rate (the demonstration line runs at 115200).
+    static DecodeDataSetting uartSetting(int channel, qint32 baud)
+    {
+        DecodeDataSetting s;
+        std::memset(s.bytes, 0, sizeof s.bytes);
+        s.bytes[0] = 1;
+        const qint32 aux[32] = {baud, 8, 0, 2, 0, 0, 777};   // aux 6: unused by the decoder, marks the set-up
+        std::memcpy(s.bytes + 1, aux, sizeof aux);
+        const qint32 marker = 0x55415254;   // the decoder's mark of its own settings
+        std::memcpy(s.bytes + 1 + 4 * 31, &marker, 4);
+        s.setChannel(0, channel);
+        s.bytes[390] = 1;
+        return s;
+    }
+
+    static DecodeDataSetting busSetting(const QVector<int> &channels)
+    {
+        DecodeDataSetting s;
+        std::memset(s.bytes, 0, sizeof s.bytes);
+        s.bytes[0] = 1;
+        for (int k = 0; k < channels.size(); ++k)
+            s.setChannel(k, channels[k]);
+        s.bytes[390] = quint8(channels.size());
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(PaLabelRows, DecoderRowsDecodeWithTheSetupsOfThePage)
+{
+    DecoderCatalog catalog;
+    const int uart = DecoderCatalog::indexOf(QStringLiteral("UART"));
+    ASSERT_GE(uart, 0);
+    // Without set-ups from its page a protocol-analyzer area starts no decoder.
+    addProtocolRow("Own", uart);
+    area->startDecoders(-1);
+    EXPECT_EQ(area->decodeHandler(0), nullptr);
+    EXPECT_FALSE(area->isDecodeBusy());
+
+    QByteArray block = labelBlock(1, {{2, "TX"}, {200, "beyond"}, {5, "RTS"}});
+    DecodeDataSetting setups[] = {uartSetting(2, 115200), uartSetting(2, 57600), busSetting({8, 9, 10, 11})};
+    const char *decoders[] = {"UART", "UART", "Bus"};
+    const char *shown[] = {"Tx", "Slow", "Counter"};
+    QSignalSpy notices(area, &WaveformArea::sig_LabelUpdate);
+    area->onLabelChangedEx(reinterpret_cast<quint8 *>(block.data()), 3, setups, decoders, shown, true);
+    EXPECT_GE(notices.count(), 1);
+
+    const struct { quint32 kind; const char *name; QVector<int> channels; } want[] = {
+        {kLaRowProtocol, "Tx", {0}}, {kLaRowProtocol, "Slow", {0}}, {kLaRowBus, "Counter", {8, 9, 10, 11}},
+        {kLaRowChannel, "TX", {2}}, {kLaRowChannel, "RTS", {5}},
+    };
+    ASSERT_EQ(area->labelCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const CHINFO &r = area->label(i);
+        EXPECT_EQ(r.iLabelType, want[i].kind) << i;
+        EXPECT_EQ(r.name(), QString::fromLatin1(want[i].name)) << i;
+        EXPECT_EQ(QVector<int>(r.piChList, r.piChList + r.iChCount), want[i].channels) << i;
+        EXPECT_TRUE(r.uFlags & kLaRowFlagMappedPort) << i;
+        ASSERT_NE(area->labelWidget(i), nullptr);
+    }
+    EXPECT_EQ(area->label(0).iDecodeIdx, uart);
+    EXPECT_EQ(QString::fromLatin1(area->label(0).szDisplayName), QStringLiteral("UART (RS232)"));
+    EXPECT_EQ(area->label(2).iDecodeIdx, -1);
+    EXPECT_EQ(area->label(2).iHeight, 4 * WaveformArea::defaultLabelHeight());
+
+    ASSERT_TRUE(waitForDecoders());
+    // Each row decodes with its own set-up: the right rate gives the sent text.
+    EXPECT_EQ(decodedText(area->decodeHandler(0)), sentText());
+    ASSERT_NE(area->decodeHandler(1), nullptr);
+    EXPECT_EQ(area->decodeHandler(1)->context().aux[0], 57600);
+    EXPECT_NE(decodedText(area->decodeHandler(1)), sentText());
+    EXPECT_TRUE(area->labelWidget(0)->m_marker);   // the label shows that results exist
+    EXPECT_EQ(area->decodeReportNames(), QStringList({"Tx(UART (RS232))", "Slow(UART (RS232))"}));
+
+    // A cut-short block changes nothing.
+    EXPECT_FALSE(area->applyPaLabels(reinterpret_cast<const quint8 *>(block.constData()), block.size() - 1, 3,
+                                     setups, decoders, shown, true));
+    EXPECT_EQ(area->labelCount(), 5);
+}
+
+TEST_F(PaLabelRows, WithoutAnalysisTheDecodersAreOnlySetUpAndPodBMovesChannels)
+{
+    DecoderCatalog catalog;
+    QByteArray block = labelBlock(2, {{40, "B8"}, {3, "A3"}});
+    DecodeDataSetting setups[] = {uartSetting(34, 115200)};
+    const char *decoders[] = {"UART"};
+    const char *shown[] = {"Line"};
+    // A decode still running when new labels arrive is stopped, not waited for.
+    area->onLabelChangedEx(reinterpret_cast<quint8 *>(block.data()), 1, setups, decoders, shown, true);
+    area->onLabelChangedEx(reinterpret_cast<quint8 *>(block.data()), 1, setups, decoders, shown, false);
+    EXPECT_FALSE(area->isDecodeBusy());
+    ASSERT_EQ(area->labelCount(), 3);
+    EXPECT_TRUE(area->podBMapping());
+    EXPECT_EQ(area->label(1).firstChannel(), 8);
+    EXPECT_EQ(area->label(2).firstChannel(), 3);
+    EXPECT_FALSE(area->label(1).uFlags & kLaRowFlagMappedPort);
+    LaDecodeHandler *h = area->decodeHandler(0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(h->isRunning());
+    EXPECT_EQ(h->resultCount(), 0);
+    EXPECT_EQ(h->context().aux[6], 777);        // the page's set-up was applied
+    EXPECT_EQ(h->context().channelMap[0], 2);   // 34 on pod B
+    ASSERT_EQ(area->paDecodeSettings().size(), 1);
+    EXPECT_EQ(area->paDecodeSettings()[0].channel(0), 2);
+    // The page asks for a decode later: the kept set-up is used.
+    area->startDecoders(-1);
+    ASSERT_TRUE(waitForDecoders());
+    EXPECT_EQ(decodedText(area->decodeHandler(0)), sentText());
+}
+
+TEST_F(PaLabelRows, SingleDecoderBlockServesEveryDecoderOfThePage)
+{
+    DecoderCatalog catalog;
+    const int uart = DecoderCatalog::indexOf(QStringLiteral("UART"));
+    QByteArray block;
+    block.append(char(0)).append(char(2)).append(char(2)).append(char(6));
+    block.append(char(4)).append("UART");
+    block.append(char(2)).append("TX").append(char(3)).append("CTS");
+    const DecodeDataSetting setup = uartSetting(2, 115200);
+    block.append(reinterpret_cast<const char *>(setup.bytes), kLaDecodeSettingSize);
+    area->onLabelChanged(reinterpret_cast<quint8 *>(block.data()));
+    ASSERT_EQ(area->labelCount(), 3);
+    EXPECT_EQ(area->label(0).name(), QStringLiteral("Decode"));
+    EXPECT_EQ(area->label(0).iDecodeIdx, uart);
+    EXPECT_EQ(QVector<int>(area->label(0).piChList, area->label(0).piChList + 2), QVector<int>({2, 6}));
+    EXPECT_EQ(area->label(2).name(), QStringLiteral("CTS"));
+    EXPECT_EQ(QString::fromLatin1(area->label(2).szDecodeName), QStringLiteral("UART"));
+    EXPECT_TRUE(area->paSingleSettingPresent());
+    // Nothing is started by the labels themselves.
+    EXPECT_EQ(area->decodeHandler(0), nullptr);
+    area->startDecoders(-1);
+    ASSERT_TRUE(waitForDecoders());
+    EXPECT_EQ(decodedText(area->decodeHandler(0)), sentText());
+}
