@@ -4,7 +4,8 @@
 // and 3840 x 64 rows, on stores of 10^6, 10^7 and 2 x 10^8 samples of the
 // demonstration scenario (clock, counter bus, UART, I2C, SPI, PWM, glitches,
 // idle channels), at three zooms: the whole capture, 10 us and 1 us per
-// division; one bus of every 16 rows is drawn as a chart. Each case reports
+// division; one bus of every 16 rows is drawn as a chart. The hover frames
+// carry the readout of the row under the pointer. Each case reports
 // `frame_ms`; the reference of the same run is a memcpy of one frame's pixels.
 
 #include "la/store/WfmList.h"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QPicture>
 #include <QPushButton>
@@ -178,8 +180,21 @@ void paintCase(benchmark::State &st, bool hover)
     QImage wave(f.area->size(), QImage::Format_ARGB32_Premultiplied);
     QPicture text;
     f.area->renderToImage();   // summary synchronised, view updated, layers built
+    // Hover frames: the pointer moves over the waveform and its readout (the
+    // pulse under it, or a bus value) is painted with each frame; it visits a
+    // channel row of a slow line (UART) and a bus row by turns.
+    f.area->setAttribute(Qt::WA_UnderMouse, true);
+    const QRect wr = f.area->waveRect();
+    const int hoverRows[2] = {2, 14};
+    int step = 0;
     double totalMs = 0;
     for (auto _ : st) {
+        if (hover) {
+            const int row = hoverRows[step % 2];
+            const int x = wr.left() + 10 + (step * 37) % qMax(1, wr.width() - 20);
+            QCursor::setPos(f.area->mapToGlobal(QPoint(x, f.area->rowTop(row) + 20)));
+            ++step;
+        }
         QElapsedTimer t;
         t.start();
         if (hover) {

@@ -104,13 +104,15 @@ int WaveformArea::rowTop(int i) const
 
 void WaveformArea::refreshRowWidget(int i)
 {
+    if (i < 0 || i >= kLaMaxRows)
+        return;
     ChannelLabel *w = m_rowWidgets[size_t(i)];
     if (!w)
         return;
     const CHINFO &r = m_table.row(i);
     w->m_kind = int(r.iLabelType);
     // Decode state: a bus always has its values, a protocol row once its decoder has results.
-    const LaDecodeHandler *h = i < kLaMaxRows ? m_decoders[size_t(i)] : nullptr;
+    const LaDecodeHandler *h = m_decoders[size_t(i)];
     w->m_marker = r.iLabelType == kLaRowBus || (r.iLabelType == kLaRowProtocol && h && h->hasResults());
     w->m_expanded = (r.uFlags & kLaRowFlagExpanded) != 0;
     w->m_arrowShown = r.iLabelType == kLaRowBus || r.iLabelType == kLaRowProtocol;
