@@ -464,7 +464,7 @@ protected:
 
 private:
     // Painting.
-    void paintMyGL(QPainter &base, QPainter &overlay);
+    void paintMyGL(QPainter &p);
     void renderRowLayers();
     void paintStripes(QPainter &p);
     void paintRows(QPainter &wave, QPainter &text, int width, int height);
@@ -483,14 +483,15 @@ private:
     void paintDecodeRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h, int index);
     void paintExpandedDecodeRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h,
                                 int index);
-    void paintTimeRuler(QPainter &base, QPainter &overlay);
-    void paintCursorMarks(QPainter &base, QPainter &overlay, int waveWidth);
+    void paintTimeRuler(QPainter &p);
+    void paintCursorMarks(QPainter &p);
     void paintChannelColumn(QPainter &overlay);
     void paintValueColumn(QPainter &overlay);
     void paintTriggerColumn(QPainter &overlay);
     void paintActivityColumn(QPainter &overlay);
     void paintRubberBand(QPainter &base);
-    void paintDragMeasurement(QPainter &base, QPainter &overlay);
+    void paintDragSelection(QPainter &p);
+    void paintDragMeasurement(QPainter &p);
     void paintHoverReadout(QPainter &overlay);
     void paintHoverBox(QPainter &overlay, const QPoint &at, const QString &text);
     QString segmentText(const CHINFO &row, int channel, qint64 firstIdx, qint64 endIdx, bool level, int widthPx,

@@ -73,9 +73,8 @@ void WaveformArea::paintEvent(QPaintEvent *)
 QImage WaveformArea::renderToImage()
 {
     layoutArea(false);
-    // The base painter draws into the frame image; the overlay painter records
-    // its drawing, which is played over the finished base: the same layering as
-    // two images composed, without blending a second full-size image per frame.
+    // One painter draws the frame in layers: fills and lines first, then the
+    // texts, marks and readouts that lie over them (see paintMyGL).
     if (m_frameBase.size() != size())
         m_frameBase = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     // The frame starts as a plain copy of the row layer when that layer is
@@ -90,12 +89,9 @@ QImage WaveformArea::renderToImage()
             m_frameHasLayer = true;
         }
     }
-    QPicture overlay;
     {
-        QPainter pb(&m_frameBase), po(&overlay);
-        paintMyGL(pb, po);
-        po.end();
-        pb.drawPicture(0, 0, overlay);
+        QPainter p(&m_frameBase);
+        paintMyGL(p);
     }
     return m_frameBase;
 }
@@ -134,8 +130,13 @@ bool WaveformArea::rowDrawable(int i) const
     }
 }
 
-void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
+void WaveformArea::paintMyGL(QPainter &base)
 {
+    // The frame is painted in layers, in this order: the row layer and the
+    // fills around it; the splitters and the header strip; the side columns;
+    // the centre-mark band, notes, rubber band and drag selection; the ruler
+    // and the cursor marks (cursor lines lie over everything before them); the
+    // captions; last the drag measurement's box and the pointer's readout.
     m_painting = true;
     onDataUpdate();
     QReadLocker storeLock(&m_store->rwLock);
@@ -147,7 +148,6 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
         m_frameHasLayer = false;
     }
 
-    overlay.setFont(getLabelFont(0));
     QMutexLocker layerLock(&m_layerMutex);
     // The waveform layer is opaque over the waveform rectangle: it holds the
     // black background and the row stripes under the rows (painted when it was
@@ -165,7 +165,6 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
         base.fillRect(rect(), bg);
         base.fillRect(black, Qt::black);
     }
-    overlay.setClipRect(QRect(0, m_rcLabel.top(), width(), m_rcLabel.height()));
 
     if (layered && m_frameHasLayer && base.device() == &m_frameBase) {
         // Copied before the painter began (renderToImage).
@@ -178,21 +177,6 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
     }
     layerLock.unlock();
 
-    for (int c = 0; c < kLaSideColumns; ++c) {
-        if (!m_layout.sideOn[c])
-            continue;
-        const QRect r = m_layout.side[c];
-        overlay.setClipRect(r.adjusted(1, 0, -1, 0));
-        switch (c) {
-        case kLaColChannel: paintChannelColumn(overlay); break;
-        case kLaColValue: paintValueColumn(overlay); break;
-        case kLaColTrigger: paintTriggerColumn(overlay); break;
-        default: paintActivityColumn(overlay); break;
-        }
-        overlay.setClipping(false);
-    }
-    overlay.setClipping(false);
-
     base.fillRect(m_layout.labelSplitter, bg);
     for (int c = 0; c < kLaSideColumns; ++c)
         if (m_layout.sideOn[c])
@@ -202,6 +186,22 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
     base.setPen(Qt::black);
     const int sepY = ui->wdHScrollBar->geometry().top() - 1;
     base.drawLine(0, sepY, width() - 1, sepY);
+
+    base.setFont(getLabelFont(0));
+    for (int c = 0; c < kLaSideColumns; ++c) {
+        if (!m_layout.sideOn[c])
+            continue;
+        const QRect r = m_layout.side[c];
+        base.save();
+        base.setClipRect(r.adjusted(1, 0, -1, 0));
+        switch (c) {
+        case kLaColChannel: paintChannelColumn(base); break;
+        case kLaColValue: paintValueColumn(base); break;
+        case kLaColTrigger: paintTriggerColumn(base); break;
+        default: paintActivityColumn(base); break;
+        }
+        base.restore();
+    }
 
     const qint64 count = m_store->count();
     if (!frozen && m_view.centreMarkOn() && count > 0 && m_view.centreMarkTime() >= m_view.viewStart()) {
@@ -221,31 +221,34 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
         m_hooks.paintNotes(*this, base);
         base.restore();
     }
+    paintRubberBand(base);
+    if (m_measureShown)
+        paintDragSelection(base);
 
-    overlay.setPen(Qt::black);
-    paintTimeRuler(base, overlay);
-    paintCursorMarks(base, overlay, m_rcWave.width());
+    base.setPen(Qt::black);
+    paintTimeRuler(base);
+    paintCursorMarks(base);
 
     // Time-per-division caption.
-    overlay.setFont(m_mainFont);
+    base.setFont(m_mainFont);
     const QString caption = tr("Time/Div = ") + LaTime::formatTime(m_view.timePerDivision());
     const QRect capRect(QPoint(m_rcLabel.left(), m_rcCursorBar.top()), QPoint(m_rcWave.left() - 1, m_rcRuler.top() - 1));
-    overlay.setPen(isEnabled() ? Qt::black : kHeaderGrey);
-    overlay.drawText(capRect, Qt::AlignLeft | Qt::AlignVCenter, caption);
+    base.setPen(isEnabled() ? Qt::black : kHeaderGrey);
+    base.drawText(capRect, Qt::AlignLeft | Qt::AlignVCenter, caption);
     if (!frozen) {
         const int r = m_rcLabel.left() + QFontMetrics(m_mainFont).horizontalAdvance(caption);
         const int t = m_rcRuler.top();
         const QPoint tri[3] = {QPoint(r + 6, t - 6), QPoint(r + 6, t), QPoint(r, t)};
-        overlay.setBrush(Qt::black);
-        overlay.drawPolygon(tri, 3);
-        overlay.setBrush(Qt::NoBrush);
+        base.setBrush(Qt::black);
+        base.drawPolygon(tri, 3);
+        base.setBrush(Qt::NoBrush);
     }
 
     // Column headers.
-    overlay.setPen(isEnabled() ? Qt::black : kHeaderGrey);
+    base.setPen(isEnabled() ? Qt::black : kHeaderGrey);
     const QRect hdr(header.left(), header.top(), 0, header.height());
     auto headerText = [&](int left, const QString &text) {
-        overlay.drawText(QRect(left + 5, hdr.top(), 200, hdr.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        base.drawText(QRect(left + 5, hdr.top(), 200, hdr.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     headerText(m_rcLabel.left(), tr("Label"));
     const char *names[kLaSideColumns] = {"Channel", "Value", "Trigger", "Activity"};
@@ -253,14 +256,13 @@ void WaveformArea::paintMyGL(QPainter &base, QPainter &overlay)
         if (m_layout.sideOn[c])
             headerText(m_layout.side[c].left(), tr(names[c]));
 
-    paintRubberBand(base);
-    if (m_measureShown)
-        paintDragMeasurement(base, overlay);
-    paintHoverReadout(overlay);
-
     base.setPen(kBorder);
     base.setBrush(Qt::NoBrush);
     base.drawRect(QRect(QPoint(0, 0), QPoint(width() - 2, height() - 2)));
+
+    if (m_measureShown)
+        paintDragMeasurement(base);
+    paintHoverReadout(base);
     m_painting = false;
 }
 
@@ -724,8 +726,9 @@ void WaveformArea::paintRowUnavailable(QPainter &pt, const CHINFO &row, int x, i
 
 // ---- Time ruler and cursor marks ------------------------------------------------------------
 
-void WaveformArea::paintTimeRuler(QPainter &base, QPainter &overlay)
+void WaveformArea::paintTimeRuler(QPainter &base)
 {
+    // Texts in the upper half of the ruler, ticks in its lower part.
     const QRect R = m_rcRuler;
     const int H = R.height();
     const int D = 100;   // pixels per division
@@ -742,13 +745,13 @@ void WaveformArea::paintTimeRuler(QPainter &base, QPainter &overlay)
         }
     };
     base.fillRect(QRect(QPoint(R.left(), R.top() - 1), QPoint(R.right() - 1, R.bottom() - 2)), QColor(192, 192, 192));
-    overlay.setFont(m_rulerFont);
+    base.setFont(m_rulerFont);
     QPen grid(QColor(0, 110, 110), 1, Qt::CustomDashLine, Qt::SquareCap, Qt::BevelJoin);
     grid.setDashPattern({2, 3});
     const bool dash = EnvSetting::value(EnvSetting::DisplayTimeScaleDashLine).toInt() != 0;
     auto label = [&](int X, const QString &text) {
-        overlay.setPen(Qt::black);
-        overlay.drawText(QRect(X - D / 2, R.top() + 1, D, H / 2 - 1), Qt::AlignCenter | Qt::TextDontClip, text);
+        base.setPen(Qt::black);
+        base.drawText(QRect(X - D / 2, R.top() + 1, D, H / 2 - 1), Qt::AlignCenter | Qt::TextDontClip, text);
         if (dash) {
             base.setPen(grid);
             base.drawLine(X, m_rcWave.top(), X, m_rcWave.bottom());
@@ -785,9 +788,9 @@ void WaveformArea::paintTimeRuler(QPainter &base, QPainter &overlay)
     }
     const qint64 tb = m_display.absoluteTimeBase();
     if (tb != 0) {
-        overlay.setFont(m_mainFont);
-        overlay.setPen(Qt::black);
-        overlay.drawText(QRect(QPoint(m_rcLabel.left(), R.top() + 1), QPoint(m_rcWave.left() - 1, b - 1)),
+        base.setFont(m_mainFont);
+        base.setPen(Qt::black);
+        base.drawText(QRect(QPoint(m_rcLabel.left(), R.top() + 1), QPoint(m_rcWave.left() - 1, b - 1)),
                          Qt::AlignLeft | Qt::AlignVCenter,
                          tr("Acquired: ") + QDateTime::fromMSecsSinceEpoch(tb).toString(QStringLiteral("hh:mm:ss.zzz")));
     }
@@ -798,14 +801,14 @@ int WaveformArea::cursorPixel(int i) const
     return LaCursors::pixelOf(m_view, m_cursors.ui64CursorPos[i]);
 }
 
-void WaveformArea::paintCursorMarks(QPainter &base, QPainter &overlay, int)
+void WaveformArea::paintCursorMarks(QPainter &base)
 {
     const QRect B = m_rcCursorBar;
     const int F = B.bottom() - 18;
     const QColor bg = m_pageKind == 1 ? kBgLa : kBgOther;
     base.fillRect(B, bg);
-    overlay.fillRect(QRect(QPoint(B.left(), B.top()), QPoint(B.right(), B.top() + 18)), bg);
-    overlay.setFont(m_cursorFont);
+    base.fillRect(QRect(QPoint(B.left(), B.top()), QPoint(B.right(), B.top() + 18)), bg);
+    base.setFont(m_cursorFont);
     int px[kLaCursorCount];
     for (int i = 0; i < kLaCursorCount; ++i)
         px[i] = m_cursors.isOn(i) ? cursorPixel(i) : INT_MIN;
@@ -822,22 +825,22 @@ void WaveformArea::paintCursorMarks(QPainter &base, QPainter &overlay, int)
             }
         const QColor col = laPaletteColor(laCursorColorIndex(i));
         if (j == 0) {
-            overlay.setPen(col);
-            overlay.drawLine(x, m_rcRuler.top() - 2, x, m_rcWave.bottom());
+            base.setPen(col);
+            base.drawLine(x, m_rcRuler.top() - 2, x, m_rcWave.bottom());
         }
         if (j < 9) {
             const int kk = qMin(k, 9);
             const int h = kk < 2 ? 18 : (9 * j - 9 * kk + 9) * 2 / kk + 18;
             // The flag: a pennant of the cursor's colour, cut to its visible height.
             const QRect flag(x - 4, F, 11, qMax(1, h));
-            overlay.fillRect(flag, col);
-            overlay.setPen(col.darker(150));
-            overlay.drawRect(flag.adjusted(0, 0, -1, -1));
+            base.fillRect(flag, col);
+            base.setPen(col.darker(150));
+            base.drawRect(flag.adjusted(0, 0, -1, -1));
         }
         if (j == 0) {
-            overlay.setPen(laPaletteColor(laCursorTextColorIndex(i)));
+            base.setPen(laPaletteColor(laCursorTextColorIndex(i)));
             const int right = (i == 1 || i == 3) ? x + 6 : x + 4;
-            overlay.drawText(QRect(QPoint(x - 4, F), QPoint(right, B.bottom() - 1)), Qt::AlignHCenter | Qt::AlignTop,
+            base.drawText(QRect(QPoint(x - 4, F), QPoint(right, B.bottom() - 1)), Qt::AlignHCenter | Qt::AlignTop,
                              QString(CURSOR_INFO::letter(i)));
         }
     }
@@ -859,27 +862,27 @@ void WaveformArea::paintCursorMarks(QPainter &base, QPainter &overlay, int)
             QRect r(QPoint(p1 + 7, F), QPoint(p2 - 5, 18));
             if (p2 - p1 - 11 < fm.horizontalAdvance(text))
                 continue;
-            overlay.setPen(QColor(120, 120, 120));
-            overlay.drawText(r, Qt::AlignCenter, text);
+            base.setPen(QColor(120, 120, 120));
+            base.drawText(r, Qt::AlignCenter, text);
             r.adjust(1, 0, -1, 0);
             const int mid = r.center().y();
             const int tw = fm.horizontalAdvance(text);
             const int tl = r.center().x() - tw / 2, trr = tl + tw;
-            overlay.setPen(QColor(160, 160, 160));
+            base.setPen(QColor(160, 160, 160));
             if (tl > r.left())
-                overlay.drawLine(r.left(), mid, tl, mid);
+                base.drawLine(r.left(), mid, tl, mid);
             if (r.right() > trr)
-                overlay.drawLine(trr, mid, r.right(), mid);
+                base.drawLine(trr, mid, r.right(), mid);
             if (tl - r.left() > 5) {
-                overlay.drawLine(r.left(), mid + 1, r.left() + 2, mid - 1);
-                overlay.drawLine(r.left(), mid, r.left() + 2, mid + 2);
-                overlay.drawLine(r.right(), mid, r.right() - 2, mid - 2);
-                overlay.drawLine(r.right(), mid + 1, r.right() - 2, mid + 3);
+                base.drawLine(r.left(), mid + 1, r.left() + 2, mid - 1);
+                base.drawLine(r.left(), mid, r.left() + 2, mid + 2);
+                base.drawLine(r.right(), mid, r.right() - 2, mid - 2);
+                base.drawLine(r.right(), mid + 1, r.right() - 2, mid + 3);
             }
         }
-        overlay.setPen(Qt::black);
+        base.setPen(Qt::black);
     }
-    overlay.setFont(m_mainFont);
+    base.setFont(m_mainFont);
 }
 
 // ---- Side columns ------------------------------------------------------------------------
@@ -1239,7 +1242,16 @@ void WaveformArea::paintHoverReadout(QPainter &o)
         paintHoverBox(o, p, text);
 }
 
-void WaveformArea::paintDragMeasurement(QPainter &base, QPainter &o)
+void WaveformArea::paintDragSelection(QPainter &base)
+{
+    if (m_store->count() == 0 || m_measureRow < 0 || m_measureRow >= m_table.count())
+        return;
+    base.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    base.fillRect(QRect(m_measureP1, m_measureP2).normalized(), QColor(160, 160, 164));
+    base.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void WaveformArea::paintDragMeasurement(QPainter &o)
 {
     if (m_store->count() == 0 || m_measureRow < 0 || m_measureRow >= m_table.count())
         return;
@@ -1281,9 +1293,6 @@ void WaveformArea::paintDragMeasurement(QPainter &base, QPainter &o)
         box = QRect(QPoint(m_measureP2.x() + 1, sel.top()), QPoint(m_measureP2.x() + bw + 2, sel.top() + bh));
     else
         box = QRect(QPoint(sel.left(), sel.bottom() + 1), QPoint(sel.left() + bw + 1, sel.bottom() + 1 + bh));
-    base.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    base.fillRect(sel, QColor(160, 160, 164));
-    base.setCompositionMode(QPainter::CompositionMode_SourceOver);
     o.setPen(QColor(160, 160, 164));
     o.setBrush(QColor(0, 0, 255));
     o.drawRect(box);
