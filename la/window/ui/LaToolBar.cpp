@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QLabel>
+#include <QSpinBox>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
@@ -89,6 +91,7 @@ LaToolBar::LaToolBar(QWidget *parent) : QWidget(parent), ui(new Ui::LaToolBar)
     setupExternalClock();
     on_LaRecLengthUpdate(QStringLiteral("%1 MB").arg(250), QString(), QString());
     connectButtons();
+    setupPaControls();
     refreshStartStopButtons();
     updateButtonStates();
     on_CursorUpdate(nullptr);
@@ -96,6 +99,7 @@ LaToolBar::LaToolBar(QWidget *parent) : QWidget(parent), ui(new Ui::LaToolBar)
 
 LaToolBar::~LaToolBar()
 {
+    delete m_packetMetrics;
     delete ui;
 }
 
@@ -131,14 +135,11 @@ void LaToolBar::connectButtons()
     };
     on("bnLaStart", &LaToolBar::sig_bnStartCapture_clicked);
     on("bnPaStart", &LaToolBar::sig_bnStartCapture_clicked);
-    on("bnEaStart", &LaToolBar::sig_bnStartCapture_clicked);
     on("bnLaRepeatStart", &LaToolBar::sig_bnRepeatCapture_clicked);
     on("bnLaStop", &LaToolBar::sig_bnStopCapture_clicked);
     on("bnPaStop", &LaToolBar::sig_bnStopCapture_clicked);
-    on("bnEaStop", &LaToolBar::sig_bnStopCapture_clicked);
     on("bnConnectDevLa", &LaToolBar::sig_bnConnectDevice_clicked);
     on("bnConnectDevPa", &LaToolBar::sig_bnConnectDevice_clicked);
-    on("bnConnectDevEa", &LaToolBar::sig_bnConnectDevice_clicked);
     on("bnSaveFile", &LaToolBar::sig_bnSaveFile_clicked);
     on("bnSaveAsFile", &LaToolBar::sig_bnSaveAsFile_clicked);
     on("bnSaveAllFile", &LaToolBar::sig_bnSaveAllFile_clicked);
@@ -217,10 +218,29 @@ void LaToolBar::applyFormTexts()
         {"bnLaRepeatStart", QT_TR_NOOP("Repeat"), nullptr},
         {"bnLaStop", QT_TR_NOOP("Stop"), nullptr},
         {"tbZoomWnd", QT_TR_NOOP("Zoom"), nullptr},
-        {"bnConnectDevEa", QT_TR_NOOP("Connect"), QT_TR_NOOP("Connect")},
-        {"bnEaStart", QT_TR_NOOP("Go"), nullptr},
-        {"bnEaStop", QT_TR_NOOP("Stop"), nullptr},
+        {"bnPaSearchUp", "...", QT_TR_NOOP("Find previous")},
+        {"bnPaSearchDown", "...", QT_TR_NOOP("Find next")},
+        {"bnPaShowLatest", QT_TR_NOOP("To bottom"), QT_TR_NOOP("To bottom")},
+        {"bnPaSaveCSV", QT_TR_NOOP("Save to text"), QT_TR_NOOP("Save to text")},
+        {"bnPaSavePCAP", QT_TR_NOOP("Save as PCAP"), QT_TR_NOOP("Save as PCAP")},
+        {"bnStackDSO2", QT_TR_NOOP("Stack\nEXT DSO"), QT_TR_NOOP("Convert to Logic Analyzer to stack with DSO")},
+        {"tbTunningTest", QT_TR_NOOP("Tunning"), nullptr},
+        {"bnEaDevPtc", QT_TR_NOOP("Protocol: I3C"), nullptr},
+        {"bnEaSettings", QT_TR_NOOP("Topology"), nullptr},
+        {"bnDcOutput", QT_TR_NOOP("Power Supply"), nullptr},
+        {"bnEaMemMap", QT_TR_NOOP("Memory Map"), nullptr},
+        {"bnEaFifoMgr", QT_TR_NOOP("FIFO"), nullptr},
+        {"bnEaRunPA", QT_TR_NOOP("Go"), nullptr},
+        {"bnEaStopPA", QT_TR_NOOP("Stop"), nullptr},
+        {"bnExitATEMode", QT_TR_NOOP("Exit ATE Mode"), nullptr},
+        {"bnBrowsePrev", "<", QT_TR_NOOP("Previous Waveform")},
+        {"bnBrowseNext", ">", QT_TR_NOOP("Next Waveform")},
+        {"bnHwEngTest", QT_TR_NOOP("Hw Eng Test"), nullptr},
         {"bnWindowJX", QT_TR_NOOP("Window"), nullptr},
+        {"bnJxShowLatest", QT_TR_NOOP("To bottom"), QT_TR_NOOP("To bottom")},
+        {"bnEaSearchUp", "...", QT_TR_NOOP("Find previous")},
+        {"bnEaSearchDown", "...", QT_TR_NOOP("Find next")},
+        {"bnJxSaveCSV", QT_TR_NOOP("Save to text"), QT_TR_NOOP("Save to text")},
         {"pbExtClkMode", nullptr, QT_TR_NOOP("Configure asynchronous mode")},
         {"bnGlitchFilter", QT_TR_NOOP("Glitch Filter"), QT_TR_NOOP("Glitch filter")},
         {"bnSWGlitchFilter", QT_TR_NOOP("SWFilter"), QT_TR_NOOP("Glitch filter by software")},
@@ -244,6 +264,25 @@ void LaToolBar::applyFormTexts()
         if (t.tip)
             b->setToolTip(tr(t.tip));
     }
+    // Labels, boxes and the group of the protocol-analyzer and exerciser pages.
+    static const struct { const char *name; const char *text; const char *tip; } kLabels[] = {
+        {"lbViewerMode", QT_TR_NOOP("Viewer Mode"), QT_TR_NOOP("Topology must be reconfirmed before start new acquisition")},
+        {"lbATEDisplayName", QT_TR_NOOP("ATE Mode"), QT_TR_NOOP("Topology must be reconfirmed before start new acquisition")},
+        {"lbMonitorMode", QT_TR_NOOP("Monitor Mode"), QT_TR_NOOP("Protocol analyzer is in Monitor capture mode")},
+    };
+    for (const auto &t : kLabels)
+        if (QLabel *l = findChild<QLabel *>(QLatin1String(t.name))) {
+            l->setText(tr(t.text));
+            l->setToolTip(tr(t.tip));
+        }
+    for (const char *name : {"bnPaSearchSelect", "bnEaSearchSelect"})
+        if (QWidget *w = findChild<QWidget *>(QLatin1String(name)))
+            w->setToolTip(tr("Select field to find"));
+    for (const char *name : {"bnPaSearchEdit", "bnEaSearchEdit"})
+        if (QWidget *w = findChild<QWidget *>(QLatin1String(name)))
+            w->setToolTip(tr("Search string to find"));
+    ui->gbBrowse->setTitle(tr("Waveform Browse"));
+    ui->spBrowse->setSuffix(QStringLiteral(" / %1").arg(m_browseCount));
     for (int i = 0; i < ui->tabWidget->count(); ++i) {
         const QString name = ui->tabWidget->widget(i)->objectName();
         ui->tabWidget->setTabText(i, name == QLatin1String("tbFile")          ? tr("File")
@@ -268,6 +307,9 @@ void LaToolBar::retranslateTexts()
         b->setText(tr("Glitch Filter") + QLatin1Char('\n') + glitch);
     if (QToolButton *b = button("bnSWGlitchFilter"))
         b->setText(tr("SWFilter") + QLatin1Char('\n') + software);
+    setEaProtocolText(QString());
+    if (m_pageKind == 2)
+        applyWaveformButton();
     if (m_cursorMove)
         m_cursorMove->retranslate();
     if (m_podCount == 1)
@@ -312,10 +354,12 @@ void LaToolBar::buildPageMenus(int kind)
         removed = QList<QString>{QStringLiteral("tbLACapture"), QStringLiteral("tbEACapture"), QStringLiteral("AdvCaptureTab")};
         selected = QStringLiteral("tbPACapture");
         hidden = {"bnSaveAsNTV", "bnImport", "bnSaveRpt", "bnBatchCvt", "bnSaveAnalog"};
+        ui->gbBrowse->hide();
     } else {
         removed = QList<QString>{QStringLiteral("tbPACapture"), QStringLiteral("tbEACapture")};
         selected = QStringLiteral("tbLACapture");
         hidden = {"bnImport", "bnBatchCvt", "bnCvtToLA", "bnStackDSO", "bnSaveAnalog"};
+        ui->gbBrowse->hide();
     }
     // From the last page to the first: the page moving into a removed one's
     // place is examined too.
@@ -370,6 +414,10 @@ void LaToolBar::buildPageMenus(int kind)
         buildReportListMenu();
         if (kind == 3)
             buildDisplayLayoutMenu();
+        if (kind == 2) {
+            rebuildWaveformTableMenu();
+            applyWaveformButton();
+        }
     }
     rebuildSampleRateMenu();
     rebuildMoveToMenu();
@@ -454,7 +502,8 @@ void LaToolBar::updateButtonStates()
     setEnabledIf("bnStackDSO", m_singleDeviceMode && m_cvtToLaEnabled && !r);
     for (const char *name : {"pbConnectDSO", "pbPhaseDelay", "lbDSO_SN", "lbPhaseDelay"})
         setEnabledIf(name, m_singleDeviceMode && !r);
-    for (const char *name : {"bnHelp", "bnEnvSetting", "bnFontSetting"})
+    setEnabledIf("bnStackDSO2", m_singleDeviceMode && m_cvtToLaEnabled && !r);
+    for (const char *name : {"bnHelp", "bnVISAMonitor", "bnEnvSetting", "bnFontSetting"})
         setEnabledIf(name, true);
     setEnabledIf("bnImport", m_importAllowed && !m_noDeviceIdentity && !r);
     setEnabledIf("bnBatchCvt", m_batchConvertAllowed && !m_noDeviceIdentity && !r);
@@ -464,27 +513,43 @@ void LaToolBar::updateButtonStates()
         b->setEnabled(!r && !m_multiDevice);
     }
     setEnabledIf("bnGlitchFilter", !r);
-    for (const char *name : {"bnPaStop", "bnLaStop", "bnEaStop"})
+    for (const char *name : {"bnPaStop", "bnLaStop"})
         setEnabledIf(name, r && m_stopEnabled);
     for (const char *name : {"bnPaStart", "bnPaProtocol", "bnPaMemory", "bnPaWaveform", "bnConnectDevPa"})
         setEnabledIf(name, !r);
     for (const char *name : {"bnLaStart", "bnLaRepeatStart", "bnSampleRate", "bnLaMemory", "bnMsoConfig", "bnLiveMode",
-                             "bnLaThreshold", "bnQuickEnv", "bnConnectDevLa", "pbExtClkMode", "tbZoomWnd", "bnEaStart",
-                             "bnConnectDevEa"})
+                             "bnLaThreshold", "bnQuickEnv", "bnConnectDevLa", "pbExtClkMode", "tbZoomWnd", "bnEaDevPtc"})
         setEnabledIf(name, !r);
     setEnabledIf("bnTrigger", !r && m_laWorkMode != 3);
+    for (const char *name : {"bnPaSaveCSV", "bnJxSaveCSV"})
+        setEnabledIf(name, m_saveCsvEnabled && !r);
+    setEnabledIf("bnPaSavePCAP", m_savePcapEnabled && !r);
+    for (const char *name : {"bnPaSearchSelect", "bnPaSearchEdit", "bnPaSearchDown", "bnPaSearchUp", "bnEaSearchDown",
+                             "bnEaSearchEdit", "bnEaSearchSelect", "bnEaSearchUp"})
+        setEnabledIf(name, m_searchFieldsAvailable);
+    for (const char *name : {"bnPaLine", "bnPaTotalLine"})
+        setEnabledIf(name, m_packetCount > 0);
+    for (const char *name : {"bnEaStopPA", "bnEaRunPA", "bnEaSettings", "bnEaMemMap", "bnEaFifoMgr", "bnDcOutput"})
+        setEnabledIf(name, true);
+    setEnabledIf("bnBrowsePrev", m_browseCount > 0 && m_browsePosition > 1);
+    setEnabledIf("bnBrowseNext", m_browseCount > 0 && m_browsePosition < m_browseCount);
+    setEnabledIf("spBrowse", m_browseCount > 0);
+    if (m_pageKind == 3)
+        ui->gbBrowse->setVisible(m_browseCount > 0);
     for (int i = 0; i < ui->tabWidget->count(); ++i)
         if (i != 1)
             ui->tabWidget->widget(i)->setEnabled(!r);
+    if (m_pageKind == 2)
+        ui->tbTag->setEnabled(!r && m_includeWaveformMode != 0);
 }
 
 void LaToolBar::refreshStartStopButtons()
 {
     const bool r = m_running;
-    for (const char *name : {"bnPaStart", "bnLaStart", "bnEaStart"})
+    for (const char *name : {"bnPaStart", "bnLaStart", "bnEaRunPA"})
         if (QToolButton *b = button(name))
             b->setVisible(!r);
-    for (const char *name : {"bnPaStop", "bnLaStop", "bnEaStop"})
+    for (const char *name : {"bnPaStop", "bnLaStop", "bnEaStopPA"})
         if (QToolButton *b = button(name))
             b->setVisible(r);
     if (QToolButton *b = button("bnLaRepeatStart"))

@@ -20,6 +20,11 @@
 class LaCursorMove;
 class LaPopupScrollBar;
 class QAction;
+class QComboBox;
+class QFontMetrics;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
 class QMenu;
 class QTabWidget;
 class QToolButton;
@@ -152,6 +157,40 @@ public:
     // Return and Enter from the page.
     void handleEnterKey();
 
+    // ---- protocol-analyzer and exerciser pages -------------------------------------------
+    // Search box of the page kind (2: the protocol-analyzer capture page, others the
+    // exerciser's): an empty field clears the field list, any other appends it.
+    void setPaSearchFields(const QString &field);
+    void emitSearchChange();
+    void getSearchText(QString &text, int &field) const;
+    QString searchText() const;
+    void setSearchText(const QString &text, int field);
+    // Next of the four search-progress pictures; returns the counter after the step.
+    int showSearchProgress();
+    // Packet box: the current packet (negative or unchanged: ignored) and the total.
+    void setPaLine(int n);
+    void setPacketCount(int n);
+    int packetCount() const { return m_packetCount; }
+    void setSaveCsvEnabled(bool on);
+    void setSavePcapEnabled(bool on);
+    // Waveform browse group of exerciser pages (count of waveforms, 1-based position).
+    void setBrowseState(int count, int position);
+    // Include-waveform mode of the protocol-analyzer "Waveform" button (0 hidden,
+    // 1 and 2 shown): text, icon, buttons, then sig_bnIncludeWavefrom.
+    void setIncludeWaveformMode(int mode, bool labelChange, bool refreshDecode);
+    // The firmware kind (0 one waveform, 1 primary and secondary, 2 none) limits the mode.
+    void restrictIncludeWaveformMode(int fwKind, int firmwareId);
+    int includeWaveformMode() const { return m_includeWaveformMode; }
+    int firmwareKind() const { return m_fwKind; }
+    // The page's data changed: the next change to a shown mode redraws labels and decoding.
+    void setFullWaveformRefreshPending(bool on) { m_fullWaveformRefreshPending = on; }
+    void rebuildWaveformTableMenu();
+    QMenu *waveformTableMenu() const { return m_waveformTableMenu; }
+    // "Hide Waveforms " …; empty past the kind's last mode.
+    static QString waveformTableText(int fwKind, int mode);
+    // The exerciser's protocol button ("Protocol: " + name); an empty name keeps the stored one.
+    void setEaProtocolText(const QString &name);
+
 signals:
     void sigAddLabel_clicked();
     void sigAddCursor_clicked();
@@ -211,6 +250,37 @@ signals:
     void sig_TableView_Show(int iTableSel);
     void sig_JxATERptWndToggle(bool fShow);
     void sig_JxAdjLayout(int iLayoutIdx);
+    void sig_bnSaveAnalogClicked();
+    void sig_bnPauseCapture_clicked();
+    void sig_bnFastRepeatCapture_clicked();
+    void sig_bnPaProtocol_clicked();
+    void sig_bnPaThreshold_clicked();
+    void sig_bnPaMemory_clicked();
+    void sig_bnTunning_Clicked();
+    void sig_bnEaDevPtc_clicked();
+    void sig_bnEaSettings_clicked();
+    void sig_bnEaRunPa_clicked();
+    void sig_bnEaStopPa_clicked();
+    void sig_bnHwEngTest_clicked();
+    void sig_bnJxShowDcOutputWnd_clicked();
+    void sig_bnEaMemMap_clicked();
+    void sig_bnEaFifoMgr_clicked();
+    void sig_UpdateSchmitt(bool fSchmitt, bool fSetThresByTip);
+    void sig_LaChModeChanged(int iLaMode);
+    void sig_SWFilterDisplayUpdate(QString str);
+    void sig_bnLaProtocolSetting_clicked();
+    void sigDelLabel_clicked(int iFlag);
+    void sig_bnIncludeWavefrom(int iMode, bool fLabelChange, bool fRefeshDecode);
+    // The label argument is always null.
+    void sig_bnSearchChange(QString Txt, QLabel *pStatus, int iFieldSelect);
+    void sig_bnSearchNext(bool fNext);
+    void sig_setSearchFocus();
+    void sig_bnSaveCSV_clicked();
+    void sig_bnSavePCAP_clicked();
+    void sig_bnShowLatest_clicked();
+    void sig_QuickEnvSelectZKA(int iQuickSetIndex, int iTipSel);
+    void sig_bnPALineTextEdited(QString txt);
+    void sig_WaveBrowseIndexChanged(int iZeroBasedIndex);
 
 public slots:
     // State the page reports (also called by name from the page base).
@@ -253,9 +323,14 @@ public slots:
     void on_WindowMenuSelected(QAction *pAction);
     void on_WindowJxMenuSelected(QAction *pAction);
     void on_ChangeWindowMenu(QStringList strLst);
+    void onbnWFTMenu_clicked(QAction *pAction);
+    void on_TextEdited(const QString &txt);
+    void on_setSearchFocus() {}
 
 protected:
     void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void connectButtons();
@@ -275,6 +350,11 @@ private:
     void applyClockModeButton(int mode);
     void warn(const QString &text);
     void refreshLanguagePicture();
+    void setupPaControls();
+    void fitPacketBox();
+    QLineEdit *searchEdit() const;
+    QComboBox *searchSelect() const;
+    void applyWaveformButton();
 
     Ui::LaToolBar *ui;
     int m_pageKind = 2;
@@ -328,4 +408,18 @@ private:
     WaveformArea *m_waveformArea = nullptr;
     std::function<bool(QString &)> m_phaseInput;
     std::function<void(const QString &)> m_warning;
+    // Protocol-analyzer and exerciser state.
+    bool m_saveCsvEnabled = false;
+    bool m_savePcapEnabled = false;
+    bool m_searchFieldsAvailable = false;
+    int m_packetCount = 0;
+    int m_browseCount = 0;
+    int m_browsePosition = 0;
+    int m_includeWaveformMode = 0;
+    int m_lastShownWaveformMode = 0;
+    int m_fwKind = 0;
+    bool m_fullWaveformRefreshPending = false;
+    QString m_eaProtocolName;
+    QMenu *m_waveformTableMenu = nullptr;
+    QFontMetrics *m_packetMetrics = nullptr;
 };

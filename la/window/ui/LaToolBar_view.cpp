@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QLayout>
 #include <QPixmap>
@@ -393,6 +395,10 @@ void LaToolBar::handleEnterKey()
 void LaToolBar::changeEvent(QEvent *e)
 {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange)
+    if (e->type() == QEvent::LanguageChange) {
+        searchEdit()->setPlaceholderText(tr("Search"));
+        if (QComboBox *select = searchSelect(); select->count() > 0 && !select->itemText(0).isEmpty())
+            select->setItemText(0, tr("Search All Field  "));
         retranslateTexts();
+    }
 }

@@ -356,6 +356,9 @@ void PASubWindow::connectRibbon()
 {
     connect(m_toolbar, &LaToolBar::sig_bnStartCapture_clicked, this, &PASubWindow::onCaptureStart);
     connect(m_toolbar, &LaToolBar::sig_bnStopCapture_clicked, this, &PASubWindow::StopCapture);
+    // The exerciser's capture page has Go and Stop buttons of its own.
+    connect(m_toolbar, &LaToolBar::sig_bnEaRunPa_clicked, this, &PASubWindow::StartCapture);
+    connect(m_toolbar, &LaToolBar::sig_bnEaStopPa_clicked, this, &PASubWindow::StopCapture);
     connect(m_toolbar, &LaToolBar::sig_bnHideToolBar, this, &VirtualSubWindow::on_ToolbarHide);
     connect(m_toolbar, &LaToolBar::sig_bnSaveRptClicked, this, &PASubWindow::onSaveReport);
     if (QToolButton *b = m_toolbar->button("bnPaProtocol"))

@@ -807,3 +807,301 @@ TEST(LaRibbonMenus, HelpLanguageAndALanguageChange)
     EXPECT_EQ(bar.button("pbExtClkMode")->text(), QStringLiteral("Sync. Mode\n(Rising) "));
     EXPECT_EQ(bar.button("bnSampleRate")->text(), QStringLiteral("16CH@50MHz (20ns)"));
 }
+
+// ---- protocol-analyzer and exerciser controls ------------------------------------------------
+
+TEST(LaRibbonPaControls, PacketBoxAcceptsOnlyPacketsThatExist)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(2);
+    auto *box = bar.findChild<QLineEdit *>(QStringLiteral("bnPaLine"));
+    auto *total = bar.findChild<QLabel *>(QStringLiteral("bnPaTotalLine"));
+    ASSERT_TRUE(box && total);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_EQ(total->text(), QStringLiteral("/ 0"));
+    bar.setPacketCount(100);
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(total->text(), QStringLiteral("/ 100"));
+
+    // -1 changes nothing; 7 is written and the box sized for "9999".
+    bar.setPaLine(7);
+    bar.setPaLine(-1);
+    EXPECT_EQ(box->text(), QStringLiteral("7"));
+    EXPECT_EQ(box->width(), QFontMetrics(QFont(QStringLiteral("Arial"), 9)).horizontalAdvance(QStringLiteral("9999")) + 8);
+
+    QSignalSpy edited(&bar, &LaToolBar::sig_bnPALineTextEdited);
+    const struct {
+        const char *typed;
+        bool accepted;
+    } cases[] = {{"0", false}, {"101", false}, {"", false}, {"100", true}, {"12", true}, {"-3", false}};
+    for (const auto &c : cases) {
+        edited.clear();
+        box->clear();
+        QTest::keyClicks(box, QLatin1String(c.typed));
+        if (!*c.typed)
+            bar.on_TextEdited(QString());
+        // Typing emits for each valid prefix; the whole number counts.
+        const bool emittedWhole = !edited.isEmpty() && edited.last().at(0).toString() == QLatin1String(c.typed);
+        EXPECT_EQ(emittedWhole, c.accepted) << c.typed;
+        EXPECT_EQ(box->styleSheet().isEmpty(), c.accepted) << c.typed;
+    }
+}
+
+TEST(LaRibbonPaControls, SearchBoxOfThePageKindAndItsSignals)
+{
+    for (int kind : {2, 3}) {
+        LaToolBar bar;
+        bar.buildPageMenus(kind);
+        const QString prefix = kind == 2 ? QStringLiteral("bnPa") : QStringLiteral("bnEa");
+        auto *edit = bar.findChild<QLineEdit *>(prefix + QStringLiteral("SearchEdit"));
+        auto *select = bar.findChild<QComboBox *>(prefix + QStringLiteral("SearchSelect"));
+        ASSERT_TRUE(edit && select) << kind;
+        EXPECT_EQ(edit->placeholderText(), QStringLiteral("Search"));
+        EXPECT_FALSE(edit->isEnabled());
+
+        bar.setPaSearchFields(QString());
+        bar.setPaSearchFields(QStringLiteral("Search All Field  "));
+        bar.setPaSearchFields(QStringLiteral("Address"));
+        EXPECT_EQ(select->count(), 2);
+        EXPECT_TRUE(edit->isEnabled());
+
+        QSignalSpy change(&bar, &LaToolBar::sig_bnSearchChange);
+        QSignalSpy next(&bar, &LaToolBar::sig_bnSearchNext);
+        // A field change with an empty box says nothing.
+        select->setCurrentIndex(1);
+        EXPECT_EQ(change.count(), 0);
+        QTest::keyClicks(edit, QStringLiteral("A5"));
+        ASSERT_EQ(change.count(), 2);
+        EXPECT_EQ(change.last().at(0).toString(), QStringLiteral("A5"));
+        EXPECT_EQ(change.last().at(1).value<QLabel *>(), nullptr);
+        EXPECT_EQ(change.last().at(2).toInt(), 1);
+        select->setCurrentIndex(0);
+        EXPECT_EQ(change.last().at(2).toInt(), 0);
+
+        QString text;
+        int field = -1;
+        bar.getSearchText(text, field);
+        EXPECT_EQ(text, QStringLiteral("A5"));
+        EXPECT_EQ(field, 0);
+        bar.setSearchText(QStringLiteral("ff"), 1);
+        EXPECT_EQ(bar.searchText(), QStringLiteral("ff"));
+        bar.emitSearchChange();
+        EXPECT_EQ(change.last().at(0).toString(), QString());
+        EXPECT_EQ(change.last().at(2).toInt(), 1);
+
+        bar.findChild<QToolButton *>(prefix + QStringLiteral("SearchUp"))->click();
+        bar.findChild<QToolButton *>(prefix + QStringLiteral("SearchDown"))->click();
+        ASSERT_EQ(next.count(), 2);
+        EXPECT_FALSE(next.at(0).at(0).toBool());
+        EXPECT_TRUE(next.at(1).at(0).toBool());
+
+        // Escape clears the box; focus colours it while it has the focus.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_TRUE(edit->text().isEmpty());
+        QFocusEvent in(QEvent::FocusIn);
+        QCoreApplication::sendEvent(edit, &in);
+        EXPECT_TRUE(edit->styleSheet().contains(QStringLiteral("rgb(0, 255, 255)")));
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(edit, &out);
+        EXPECT_TRUE(edit->styleSheet().isEmpty());
+
+        bar.setPaSearchFields(QString());
+        EXPECT_EQ(select->count(), 0);
+        EXPECT_FALSE(edit->isEnabled());
+        // The clear button fades in and out: let its animations end (they delete themselves).
+        QTest::qWait(400);
+    }
+}
+
+TEST(LaRibbonPaControls, SaveShowLatestStackAndExerciserButtons)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(2);
+    bar.setDeviceInfo(true, 131, false);
+    bar.setCvtToLaEnabled(true);
+    QSignalSpy csv(&bar, &LaToolBar::sig_bnSaveCSV_clicked);
+    QSignalSpy pcap(&bar, &LaToolBar::sig_bnSavePCAP_clicked);
+    QSignalSpy latest(&bar, &LaToolBar::sig_bnShowLatest_clicked);
+    QSignalSpy stack(&bar, &LaToolBar::sig_bnCvtToLa_clicked);
+    EXPECT_FALSE(bar.button("bnPaSaveCSV")->isEnabled());
+    bar.setSaveCsvEnabled(true);
+    bar.setSavePcapEnabled(true);
+    bar.button("bnPaSaveCSV")->click();
+    bar.button("bnPaSavePCAP")->click();
+    bar.button("bnPaShowLatest")->click();
+    bar.button("bnStackDSO2")->click();
+    EXPECT_EQ(csv.count(), 1);
+    EXPECT_EQ(pcap.count(), 1);
+    EXPECT_EQ(latest.count(), 1);
+    ASSERT_EQ(stack.count(), 1);
+    EXPECT_TRUE(stack.at(0).at(0).toBool());
+    bar.setRunning(true);
+    for (const char *name : {"bnPaSaveCSV", "bnPaSavePCAP", "bnStackDSO2"})
+        EXPECT_TRUE(bar.button(name)->testAttribute(Qt::WA_ForceDisabled)) << name;
+    bar.setRunning(false);
+    // Model 120 withdraws the stacking controls.
+    bar.setDeviceInfo(true, 120, false);
+    EXPECT_FALSE(bar.button("bnStackDSO2")->isEnabled());
+
+    LaToolBar ea;
+    ea.buildPageMenus(3);
+    const struct {
+        const char *name;
+        void (LaToolBar::*sig)();
+    } buttons[] = {
+        {"bnEaDevPtc", &LaToolBar::sig_bnEaDevPtc_clicked},     {"bnEaSettings", &LaToolBar::sig_bnEaSettings_clicked},
+        {"bnEaRunPA", &LaToolBar::sig_bnEaRunPa_clicked},       {"bnDcOutput", &LaToolBar::sig_bnJxShowDcOutputWnd_clicked},
+        {"bnEaMemMap", &LaToolBar::sig_bnEaMemMap_clicked},     {"bnEaFifoMgr", &LaToolBar::sig_bnEaFifoMgr_clicked},
+        {"bnJxSaveCSV", &LaToolBar::sig_bnSaveCSV_clicked},     {"bnJxShowLatest", &LaToolBar::sig_bnShowLatest_clicked},
+    };
+    ea.setSaveCsvEnabled(true);
+    for (const auto &b : buttons) {
+        QSignalSpy spy(&ea, b.sig);
+        ea.button(b.name)->click();
+        EXPECT_EQ(spy.count(), 1) << b.name;
+    }
+    // Running swaps Go for Stop; Stop emits its own signal.
+    ea.setRunning(true);
+    EXPECT_FALSE(ea.button("bnEaRunPA")->isVisibleTo(&ea));
+    EXPECT_TRUE(ea.button("bnEaStopPA")->isVisibleTo(&ea));
+    QSignalSpy stop(&ea, &LaToolBar::sig_bnEaStopPa_clicked);
+    ea.button("bnEaStopPA")->click();
+    EXPECT_EQ(stop.count(), 1);
+}
+
+TEST(LaRibbonPaControls, BrowseGroupOfTheExerciser)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(3);
+    auto *group = bar.findChild<QWidget *>(QStringLiteral("gbBrowse"));
+    auto *spin = bar.findChild<QSpinBox *>(QStringLiteral("spBrowse"));
+    ASSERT_TRUE(group && spin);
+    EXPECT_FALSE(group->isVisibleTo(&bar));
+    QSignalSpy index(&bar, &LaToolBar::sig_WaveBrowseIndexChanged);
+    const struct {
+        int count, position;
+        bool prev, next;
+        int prevIndex, nextIndex;   // emitted, -1 none
+    } cases[] = {
+        {0, 0, false, false, -1, -1}, {3, 1, false, true, -1, 1}, {3, 2, true, true, 0, 2}, {3, 3, true, false, 1, -1},
+    };
+    for (const auto &c : cases) {
+        bar.setBrowseState(c.count, c.position);
+        EXPECT_EQ(group->isVisibleTo(&bar), c.count > 0);
+        EXPECT_EQ(bar.button("bnBrowsePrev")->isEnabled(), c.prev) << c.count << "/" << c.position;
+        EXPECT_EQ(bar.button("bnBrowseNext")->isEnabled(), c.next) << c.count << "/" << c.position;
+        EXPECT_EQ(spin->suffix(), QStringLiteral(" / %1").arg(c.count));
+        index.clear();
+        bar.button("bnBrowsePrev")->click();
+        bar.button("bnBrowseNext")->click();
+        QList<int> wanted;
+        if (c.prevIndex >= 0)
+            wanted << c.prevIndex;
+        if (c.nextIndex >= 0)
+            wanted << c.nextIndex;
+        QList<int> got;
+        for (const auto &args : index)
+            got << args.at(0).toInt();
+        EXPECT_EQ(got, wanted) << c.count << "/" << c.position;
+    }
+    index.clear();
+    spin->setValue(1);
+    ASSERT_EQ(index.count(), 1);
+    EXPECT_EQ(index.at(0).at(0).toInt(), 0);
+    // A protocol-analyzer ribbon keeps the group hidden.
+    LaToolBar pa;
+    pa.buildPageMenus(2);
+    pa.setBrowseState(3, 1);
+    EXPECT_FALSE(pa.findChild<QWidget *>(QStringLiteral("gbBrowse"))->isVisibleTo(&pa));
+}
+
+TEST(LaRibbonPaControls, WaveformTableMenuAndIncludeMode)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(2);
+    QToolButton *button = bar.button("bnPaWaveform");
+    ASSERT_TRUE(bar.waveformTableMenu());
+    EXPECT_EQ(button->text(), QStringLiteral("Hide Waveforms "));
+    QSignalSpy mode(&bar, &LaToolBar::sig_bnIncludeWavefrom);
+    const auto choose = [&](int position) {
+        bar.waveformTableMenu()->actions().at(position)->trigger();
+    };
+    const auto lastMode = [&] {
+        const QList<QVariant> a = mode.last();
+        return std::make_tuple(a.at(0).toInt(), a.at(1).toBool(), a.at(2).toBool());
+    };
+
+    // Two waveforms: the menu lists four modes.
+    bar.restrictIncludeWaveformMode(1, 0x123);
+    EXPECT_EQ(lastMode(), std::make_tuple(0, true, false));
+    ASSERT_EQ(bar.waveformTableMenu()->actions().size(), 4);
+    choose(1);
+    EXPECT_EQ(lastMode(), std::make_tuple(1, true, true));
+    EXPECT_EQ(button->text(), QStringLiteral("Show All Waveforms "));
+    EXPECT_TRUE(bar.findChild<QWidget *>(QStringLiteral("tbTag"))->isEnabled());
+    choose(0);
+    EXPECT_EQ(lastMode(), std::make_tuple(0, true, true));
+    EXPECT_FALSE(bar.findChild<QWidget *>(QStringLiteral("tbTag"))->isEnabled());
+    choose(1);
+    EXPECT_EQ(lastMode(), std::make_tuple(1, false, true));
+    // The same entry again does nothing; a data change asks for a full redraw.
+    const int before = mode.count();
+    choose(1);
+    EXPECT_EQ(mode.count(), before);
+    choose(0);
+    bar.setFullWaveformRefreshPending(true);
+    choose(1);
+    EXPECT_EQ(lastMode(), std::make_tuple(1, true, true));
+    choose(2);
+    EXPECT_EQ(bar.includeWaveformMode(), 2);
+    EXPECT_TRUE(bar.waveformTableMenu()->actions().at(2)->isChecked());
+
+    // One waveform: a stored mode 2 becomes 1; the return to a shown mode carries no flags.
+    bar.restrictIncludeWaveformMode(0, 0x124);
+    EXPECT_EQ(bar.includeWaveformMode(), 1);
+    ASSERT_EQ(bar.waveformTableMenu()->actions().size(), 2);
+    EXPECT_EQ(button->text(), QStringLiteral("Show Waveforms "));
+    choose(0);
+    choose(1);
+    EXPECT_EQ(lastMode(), std::make_tuple(1, true, true));   // last shown was mode 2
+    choose(0);
+    choose(1);
+    EXPECT_EQ(lastMode(), std::make_tuple(1, false, false));
+
+    // No waveform: mode 0, the hidden picture, no menu.
+    bar.restrictIncludeWaveformMode(2, 0x125);
+    EXPECT_EQ(bar.includeWaveformMode(), 0);
+    EXPECT_EQ(button->text(), QStringLiteral("No Support Waveforms "));
+    EXPECT_EQ(button->menu(), nullptr);
+    EXPECT_FALSE(button->icon().isNull());
+
+    // On a logic-analyzer ribbon the mode is only stored.
+    LaToolBar la;
+    la.buildPageMenus(1);
+    QSignalSpy quiet(&la, &LaToolBar::sig_bnIncludeWavefrom);
+    la.setIncludeWaveformMode(2, true, true);
+    EXPECT_EQ(la.includeWaveformMode(), 2);
+    EXPECT_EQ(quiet.count(), 0);
+    EXPECT_EQ(la.waveformTableMenu(), nullptr);
+}
+
+TEST(LaRibbonPaControls, ExerciserProtocolTextAndSearchPictures)
+{
+    LaToolBar bar;
+    bar.buildPageMenus(3);
+    EXPECT_EQ(bar.button("bnEaDevPtc")->text(), QStringLiteral("Protocol: "));
+    bar.setEaProtocolText(QStringLiteral("I3C"));
+    EXPECT_EQ(bar.button("bnEaDevPtc")->text(), QStringLiteral("Protocol: I3C"));
+    // A language change keeps the name.
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&bar, &change);
+    EXPECT_EQ(bar.button("bnEaDevPtc")->text(), QStringLiteral("Protocol: I3C"));
+
+    // The progress picture counter runs 0..3 and wraps, shared by every ribbon.
+    LaToolBar other;
+    const int first = bar.showSearchProgress();
+    EXPECT_EQ(other.showSearchProgress(), (first + 1) % 4);
+    EXPECT_EQ(bar.showSearchProgress(), (first + 2) % 4);
+    EXPECT_EQ(bar.showSearchProgress(), (first + 3) % 4);
+    EXPECT_EQ(bar.showSearchProgress(), first);
+}
