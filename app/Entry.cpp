@@ -1,4 +1,5 @@
 #include "app/Entry.h"
+#include "app/WynRibbonLinks.h"
 
 #include "core/base/ModuleRegistry.h"
 #include "core/base/UserNotice.h"
@@ -285,6 +286,7 @@ int pellucastMain(int argc, char *argv[])
     installPageOperations();
     installRemoteMonitor();
     registerLaPageFactories();
+    installLaDeviceDialog();
     registerPaPageFactories();
     WYNMainWindow::setPAAboutFactory([](QWidget *parent) -> QDialog * { return new PAAboutDlg(parent); });
 

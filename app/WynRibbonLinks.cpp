@@ -4,6 +4,7 @@
 #include "la/files/CaptureFile.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "la/window/ui/LaToolBar.h"
+#include "pa/window/ui/PADeviceDlg.h"
 
 void linkLaPageRibbon(WYNMainWindow *win, VirtualSubWindow *page)
 {
@@ -42,4 +43,12 @@ void linkLaPageRibbon(WYNMainWindow *win, VirtualSubWindow *page)
     QObject::connect(bar, &LaToolBar::sig_bnFontSettingClicked, win, &WYNMainWindow::onFontSettingClicked);
     QObject::connect(bar, &LaToolBar::sig_bnHelpAboutTriggered, win, &WYNMainWindow::onHelpMenuAbout);
     QObject::connect(bar, &LaToolBar::sig_bnHelpSupportTriggered, win, &WYNMainWindow::onHelpMenuSupport);
+}
+
+void installLaDeviceDialog()
+{
+    LaSubWindow::setDeviceDialogRunner([](VirtualSubWindow *page, QWidget *parent) {
+        PADeviceDlg dialog(0, page, parent);
+        dialog.exec();
+    });
 }

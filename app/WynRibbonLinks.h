@@ -8,3 +8,6 @@ class WYNMainWindow;
 // help and language buttons reach the window's actions, its open-file menu
 // lists the window's recent files, and the window knows while it captures.
 void linkLaPageRibbon(WYNMainWindow *win, VirtualSubWindow *page);
+
+// The device list dialog behind the Connect button of every logic-analyzer page.
+void installLaDeviceDialog();

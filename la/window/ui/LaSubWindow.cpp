@@ -59,6 +59,19 @@ QString formatPercent(double ratio)
 
 } // namespace
 
+namespace {
+LaSubWindow::DeviceDialogRunner &deviceDialog()
+{
+    static LaSubWindow::DeviceDialogRunner runner;
+    return runner;
+}
+} // namespace
+
+void LaSubWindow::setDeviceDialogRunner(DeviceDialogRunner fn)
+{
+    deviceDialog() = std::move(fn);
+}
+
 void registerLaPageFactories()
 {
     // The remote control asks the page for the rates its ribbon offers now.
@@ -393,13 +406,18 @@ void LaSubWindow::onConnectDevice()
 {
     if (capturing)
         return;
-    QString text = m_deviceTexts[0];
-    // There is no device dialog in this program: the button connects the
-    // page's instrument again (a demonstration instrument stays as it is: a
-    // failed reconnection reloads the driver, which would drop it); the ribbon
-    // and the add menus then follow it.
-    if (!text.isEmpty() && reconnectDevice(0, m_slots[0], text, true, true))
-        updateConnectionBadge(true, true, 0);
+    if (const DeviceDialogRunner &dialog = deviceDialog()) {
+        // The device list: the user connects, disconnects or changes the instrument.
+        dialog(this, parentWidget());
+    } else {
+        // No dialog: connect the page's instrument again (a demonstration
+        // instrument stays as it is: a failed reconnection reloads the driver,
+        // which would drop it).
+        QString text = m_deviceTexts[0];
+        if (!text.isEmpty() && reconnectDevice(0, m_slots[0], text, true, true))
+            updateConnectionBadge(true, true, 0);
+    }
+    // The ribbon and the add menus follow the instrument the page has now.
     capture->setVMIndex(m_slots[0]);
     const bool connected = m_slots[0] != kNoDevice;
     refreshToolbarModel(connected);

@@ -163,6 +163,10 @@ public:
     void setQuickSetupEngine(std::function<void(int, bool, int)> fn) { m_quickSetupEngine = std::move(fn); }
     // What adds the decoder row of a quick set (decoder name, port, delete existing labels first).
     void setQuickSetProtocolAdder(std::function<void(const QString &, bool, bool)> fn) { m_quickSetRowAdder = std::move(fn); }
+    // The device list dialog of the ribbon's Connect button (page, parent), one for the
+    // program; without it Connect connects the page's own instrument again.
+    using DeviceDialogRunner = std::function<void(VirtualSubWindow *, QWidget *)>;
+    static void setDeviceDialogRunner(DeviceDialogRunner fn);
     // The message shown when a quick set asks for a protocol the instrument does not support.
     static QString unsupportedProtocolText(const QString &decoderName);
     // The two connection-badge texts (status, serial).

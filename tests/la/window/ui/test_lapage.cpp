@@ -5,6 +5,7 @@
 // while a capture runs and after it.
 
 #include "app/WYNMainWindow.h"
+#include "app/WynRibbonLinks.h"
 #include "app/WynPageOps.h"
 #include "app/StartPage.h"
 #include "core/device/DrvLib.h"
@@ -21,6 +22,7 @@
 #include "core/settings/EnvSetting.h"
 #include "core/storage/cBinStream.h"
 #include "page/VirtualSubWindow.h"
+#include "pa/window/ui/PADeviceDlg.h"
 #include "remote/RemotePageHooks.h"
 #include "la/config/SWGlitchFilter.h"
 #include "sim/core/SimDriverControl.h"
@@ -41,6 +43,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QAction>
@@ -278,6 +281,57 @@ TEST_F(LaPageTest, ADeviceLostDuringACaptureStopsItWithinTheOneSecondCheck)
     ASSERT_TRUE(waitUntil([&] { return page->deviceSlot(0) != 32u; }, 5000));
     EXPECT_EQ(page->connectionBadgeState(), 1);
     EXPECT_EQ(page->badgeStatusText(), QStringLiteral("Connected"));
+}
+
+TEST_F(LaPageTest, ConnectOpensTheDeviceListAndThePageTakesTheChosenInstrument)
+{
+    installLaDeviceDialog();
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->deviceSlot(0), 32u);
+    ASSERT_EQ(page->badgeSerialText(), QStringLiteral("Demo mode-PL-2016"));
+    // Inside the dialog's own modal loop: the demonstration models are listed
+    // ready; choosing the 32-channel one and pressing Connect closes the list.
+    QStringList rows;
+    QTimer::singleShot(200, [&] {
+        auto *dialog = qobject_cast<PADeviceDlg *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("deviceTable"));
+        auto *connectButton = dialog->findChild<QPushButton *>(QStringLiteral("connectButton"));
+        if (!table || !connectButton)
+            return;
+        for (int r = 0; r < table->rowCount(); ++r)
+            rows << table->item(r, 0)->text() + QLatin1Char('/') + table->item(r, 2)->text();
+        const QList<QTableWidgetItem *> found = table->findItems(QStringLiteral("PL-2032"), Qt::MatchExactly);
+        if (found.isEmpty())
+            return;
+        table->selectRow(found.first()->row());
+        connectButton->click();
+    });
+    QTimer::singleShot(8000, [] {
+        if (QWidget *stuck = QApplication::activeModalWidget())
+            stuck->close();
+    });
+    page->ribbon()->button("bnConnectDevLa")->click();
+    EXPECT_TRUE(rows.contains(QStringLiteral("PL-2032/Ready"))) << rows.join(',').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_NE(page->deviceSlot(0), 32u);
+    EXPECT_EQ(page->badgeStatusText(), QStringLiteral("Connected"));
+    EXPECT_EQ(page->badgeSerialText(), QStringLiteral("Demo mode-PL-2032"));
+    // The ribbon follows the new instrument's model.
+    EXPECT_EQ(page->ribbon()->deviceMode(), 132);
+    // The page captures on the instrument it connected.
+    page->captureEngine()->setMemorySize(1 << 20);
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
+    {
+        WFM_LIST *store = page->waveformArea()->store();
+        ASSERT_NE(store, nullptr);
+        QReadLocker lock(&store->rwLock);
+        EXPECT_GT(store->count(), 0);
+    }
+    LaSubWindow::setDeviceDialogRunner({});
 }
 
 TEST_F(LaPageTest, MovingOrResizingThePageLeavesItUnmodified)
