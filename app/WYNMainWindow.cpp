@@ -676,6 +676,35 @@ void WYNMainWindow::onSubWndSetCapture(bool fCapture)
     m_newPage->setEnabled(!fCapture);
 }
 
+QSize WYNMainWindow::pageWindowSize() const
+{
+    // The widest page's wish (its ribbon's row of buttons) with the window's
+    // frame, at least 1280 x 860, within the screen's free area.
+    int width = 1280;
+    int height = 860;
+    for (QMdiSubWindow *win : ui->mdiArea->subWindowList())
+        if (QWidget *page = win->widget()) {
+            width = qMax(width, page->sizeHint().width() + 40);
+            height = qMax(height, qMin(page->sizeHint().height() + 120, 1000));
+        }
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        width = qMin(width, free.width());
+        height = qMin(height, free.height());
+    }
+    return QSize(width, height);
+}
+
+void WYNMainWindow::resizeForPages()
+{
+    const QSize want = pageWindowSize();
+    if (width() >= want.width() && height() >= want.height())
+        return;
+    resize(qMax(width(), want.width()), qMax(height(), want.height()));
+    if (const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
 void WYNMainWindow::on_CheckToolbarEnable()
 {
     static QMutex mutex;
@@ -691,6 +720,11 @@ void WYNMainWindow::on_CheckToolbarEnable()
         m_startMenu->hide();
         ui->mdiArea->show();
         if (m_maximised != 1) {
+            // Leaving the start page's narrow window: first a size that holds
+            // the page's ribbon, so its texts are whole also where no window
+            // manager maximises the window (or until it does).
+            if (!isMaximized() && !isFullScreen())
+                resizeForPages();
             showMaximized();
             m_maximised = 1;
         }
@@ -833,6 +867,12 @@ void WYNMainWindow::testQuitWhenReleased()
             << app->instanceId() << '\n';
     out << "PELLUCAST_TEST visible=" << (isVisible() ? 1 : 0) << " startpage=" << (m_startMenu->isVisible() ? 1 : 0)
         << '\n';
+    // With a page open: the window's size and the width its current page's ribbon asks for.
+    if (QMdiSubWindow *current = ui->mdiArea->currentSubWindow()) {
+        const QWidget *ribbon = current->findChild<QWidget *>(QStringLiteral("LaToolBar"));
+        out << "PELLUCAST_TEST window=" << width() << 'x' << height()
+            << " ribbon=" << (ribbon ? ribbon->width() : 0) << '/' << (ribbon ? ribbon->sizeHint().width() : 0) << '\n';
+    }
     for (const QString &t : KvBoxResponder::askedTitles())
         out << "PELLUCAST_TEST asked=" << t << '\n';
     out.flush();

@@ -300,6 +300,9 @@ protected:
 private:
     PageOperations &ops() const;
     void testQuitWhenReleased();
+    // The window's size for pages (first start, after the start page).
+    QSize pageWindowSize() const;
+    void resizeForPages();
     static void openHelpUrl(const QUrl &url);
     void addPageOfKind(int kind);
     static QString windowTheme();

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 using namespace programrun;
 
@@ -126,4 +128,51 @@ TEST(FirstStart, TheStartPageOpensALogicAnalyzerPageOnTheDemonstrationInstrument
                         {QStringLiteral("Main window ready"), QStringLiteral("Demo mode started"),
                          QStringLiteral("Application closing, shutting down device manager")}))
         << logMessages(folder.log()).join(QLatin1Char('\n')).toLocal8Bit().constData();
+}
+
+TEST(FirstStart, TheFirstPageWindowHoldsTheWholeRibbon)
+{
+    // The start page's window is narrow; the first page must not keep it so
+    // (the ribbon's buttons were squeezed and their texts cut). Run on a real
+    // X server: the window size is the program's choice there, without a
+    // window manager that maximises it.
+    ASSERT_TRUE(QFileInfo::exists(programPath()));
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const struct {
+        int screenWidth, screenHeight;
+    } screens[] = {{1600, 1000}, {1024, 768}};
+    for (const auto &s : screens) {
+        RunFolder folder;
+        QProcess p;
+        QProcessEnvironment env = programEnvironment(
+            5000, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                   {QStringLiteral("PELLUCAST_TEST_PRESS"), QStringLiteral("Initial Working Directory Setting=bnOK;"
+                                                                           "Tavik Pellucast     (Ver:2.2.7, Demo mode)=bnAddLA")}});
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder.path());
+        p.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"),
+                 QStringLiteral("-screen 0 %1x%2x24").arg(s.screenWidth).arg(s.screenHeight), programPath()});
+        ASSERT_TRUE(waitForEnd(p, kRunLimitMs)) << p.readAllStandardError().constData();
+        const QByteArray out = p.readAllStandardOutput();
+        const QStringList lines = reportLines(out, "window");
+        ASSERT_EQ(lines.size(), 1) << out.constData() << p.readAllStandardError().constData();
+        // "<width>x<height> ribbon=<width>/<wished width>"
+        static const QRegularExpression form(QStringLiteral("^(\\d+)x(\\d+) ribbon=(\\d+)/(\\d+)$"));
+        const QRegularExpressionMatch m = form.match(lines.first());
+        ASSERT_TRUE(m.hasMatch()) << lines.first().toStdString();
+        const int width = m.captured(1).toInt(), height = m.captured(2).toInt();
+        const int ribbon = m.captured(3).toInt(), wish = m.captured(4).toInt();
+        EXPECT_GT(wish, 600);
+        EXPECT_LE(width, s.screenWidth);
+        EXPECT_LE(height, s.screenHeight);
+        if (wish + 40 <= s.screenWidth) {
+            EXPECT_GE(ribbon, wish) << lines.first().toStdString();
+            EXPECT_GE(height, 700) << lines.first().toStdString();
+        } else {
+            // A screen narrower than the ribbon: the window takes the screen's width.
+            EXPECT_GE(width, s.screenWidth - 20) << lines.first().toStdString();
+        }
+    }
 }
