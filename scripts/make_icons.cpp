@@ -9,7 +9,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRadialGradient>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -170,6 +172,390 @@ void gear(QPainter &p, double s, const QColor &c)
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(0, 0), 4 * s, 4 * s);
     p.restore();
+}
+
+
+// ---- the ribbon's pictures (logic-analyzer, protocol-analyzer and exerciser pages)
+
+void floppy(QPainter &p, double s, const QColor &c, double x = 4, double y = 4, double w = 24)
+{
+    const double k = w / 24.0;
+    p.setPen(pen(c.darker(140), 1.2 * s));
+    p.setBrush(c);
+    p.drawRoundedRect(QRectF(x * s, y * s, w * s, w * s), 2 * s, 2 * s);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF((x + 5 * k) * s, (y + 1.5 * k) * s, 14 * k * s, 8 * k * s));
+    p.setBrush(c.lighter(160));
+    p.drawRect(QRectF((x + 4 * k) * s, (y + 14 * k) * s, 16 * k * s, 9 * k * s));
+}
+
+void clockFace(QPainter &p, double s, const QColor &c)
+{
+    p.setPen(pen(c, 2.4 * s));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(16 * s, 16 * s), 12.5 * s, 12.5 * s);
+    p.drawLine(QPointF(16 * s, 16 * s), QPointF(16 * s, 8 * s));
+    p.drawLine(QPointF(16 * s, 16 * s), QPointF(22 * s, 19 * s));
+}
+
+void textLines(QPainter &p, double s, const QColor &c, double x0, double x1, double y0, int n)
+{
+    p.setPen(pen(c, 1.6 * s));
+    for (int i = 0; i < n; ++i)
+        p.drawLine(QPointF(x0 * s, (y0 + 4 * i) * s), QPointF(x1 * s, (y0 + 4 * i) * s));
+}
+
+void arrow(QPainter &p, double s, const QColor &c, QPointF from, QPointF to, double w = 2.6)
+{
+    p.setPen(pen(c, w * s));
+    p.drawLine(from * s, to * s);
+    const QPointF d = to - from;
+    const double len = std::sqrt(d.x() * d.x() + d.y() * d.y());
+    const QPointF u = d / len, n(-u.y(), u.x());
+    QPainterPath head;
+    head.moveTo(to * s);
+    head.lineTo((to - u * 6 + n * 4) * s);
+    head.lineTo((to - u * 6 - n * 4) * s);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPath(head);
+}
+
+void windowFrame(QPainter &p, double s, int highlight)
+{
+    // A window with two panes; highlight 0 left, 1 right, 2 both, 3 a list.
+    p.setPen(pen(kGrey, 1.4 * s));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(3 * s, 5 * s, 26 * s, 22 * s));
+    p.setBrush(kTeal);
+    p.drawRect(QRectF(3 * s, 5 * s, 26 * s, 4 * s));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kTealLight);
+    if (highlight == 0 || highlight == 2)
+        p.drawRect(QRectF(4.5 * s, 10.5 * s, 11 * s, 15 * s));
+    if (highlight == 1 || highlight == 2)
+        p.drawRect(QRectF(16.5 * s, 10.5 * s, 11 * s, 15 * s));
+    if (highlight == 3)
+        textLines(p, s, kTealDark, 6, 26, 13, 4);
+    else {
+        p.setPen(pen(kGrey, 1.2 * s));
+        p.drawLine(QPointF(16 * s, 9 * s), QPointF(16 * s, 27 * s));
+    }
+}
+
+void protocolWave(QPainter &p, double s, bool hidden)
+{
+    p.setPen(pen(kTeal, 1.4 * s));
+    p.setBrush(QColor(200, 235, 232));
+    QPainterPath box;
+    box.moveTo(3 * s, 10 * s);
+    box.lineTo(6 * s, 5 * s);
+    box.lineTo(26 * s, 5 * s);
+    box.lineTo(29 * s, 10 * s);
+    box.lineTo(26 * s, 15 * s);
+    box.lineTo(6 * s, 15 * s);
+    box.closeSubpath();
+    p.drawPath(box);
+    drawText(p, QRectF(6 * s, 5 * s, 20 * s, 10 * s), QStringLiteral("0x5A"), 7 * s, true, kTealDark);
+    squareWave(p, s, hidden ? QColor(170, 170, 170) : kBlue, 19, 28, 2);
+    if (hidden) {
+        p.setPen(pen(kRed, 2.6 * s));
+        p.drawLine(QPointF(5 * s, 29 * s), QPointF(27 * s, 3 * s));
+    }
+}
+
+void ribbonIcons(const QString &ic, const QString &im)
+{
+    save(ic + "RYX_Trigger.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kBlue, 2.4 * s));
+        p.drawLine(QPointF(3 * s, 24 * s), QPointF(14 * s, 24 * s));
+        p.drawLine(QPointF(14 * s, 24 * s), QPointF(14 * s, 8 * s));
+        p.drawLine(QPointF(14 * s, 8 * s), QPointF(29 * s, 8 * s));
+        arrow(p, s, kAmber.darker(110), QPointF(21, 27), QPointF(21, 13));
+    });
+    save(ic + "RYX_Clock.png", 32, 32, [](QPainter &p, double s) { clockFace(p, s, kTeal); });
+    save(ic + "RYX_CLK_INT.png", 32, 32, [](QPainter &p, double s) {
+        clockFace(p, s, kTeal);
+        drawText(p, QRectF(0, 20 * s, 32 * s, 11 * s), QStringLiteral("INT"), 8 * s, true, kTealDark);
+    });
+    save(ic + "RYX_CLK_EXT.png", 32, 32, [](QPainter &p, double s) {
+        clockFace(p, s, kAmber.darker(120));
+        drawText(p, QRectF(0, 20 * s, 32 * s, 11 * s), QStringLiteral("EXT"), 8 * s, true, kRed);
+    });
+    save(ic + "RYX_Memory.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kGrey, 1.6 * s));
+        for (int i = 0; i < 5; ++i) {
+            p.drawLine(QPointF((8 + 4 * i) * s, 3 * s), QPointF((8 + 4 * i) * s, 8 * s));
+            p.drawLine(QPointF((8 + 4 * i) * s, 24 * s), QPointF((8 + 4 * i) * s, 29 * s));
+        }
+        p.setPen(pen(QColor(30, 30, 30), 1.2 * s));
+        p.setBrush(QColor(60, 70, 80));
+        p.drawRoundedRect(QRectF(4 * s, 8 * s, 24 * s, 16 * s), 2 * s, 2 * s);
+        drawText(p, QRectF(4 * s, 8 * s, 24 * s, 16 * s), QStringLiteral("RAM"), 8 * s, true, Qt::white);
+    });
+    const auto threshold = [](QPainter &p, double s, bool schmitt) {
+        squareWave(p, s, kBlue, 7, 25, 2.2);
+        p.setPen(QPen(kRed, 1.6 * s, Qt::DashLine));
+        p.drawLine(QPointF(2 * s, (schmitt ? 13 : 16) * s), QPointF(30 * s, (schmitt ? 13 : 16) * s));
+        if (schmitt)
+            p.drawLine(QPointF(2 * s, 19 * s), QPointF(30 * s, 19 * s));
+    };
+    save(ic + "RYX_Threshold.png", 32, 32, [&](QPainter &p, double s) { threshold(p, s, false); });
+    save(ic + "RYX_Threshold_Schmitt.png", 32, 32, [&](QPainter &p, double s) { threshold(p, s, true); });
+    save(ic + "HOV/ThresManualIcon.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kGrey, 2 * s));
+        p.drawLine(QPointF(4 * s, 16 * s), QPointF(28 * s, 16 * s));
+        p.setPen(pen(kTealDark, 1.2 * s));
+        p.setBrush(kTealLight);
+        p.drawRoundedRect(QRectF(15 * s, 9 * s, 6 * s, 14 * s), 1.5 * s, 1.5 * s);
+    });
+    save(ic + "RYX_SaveAll.png", 32, 32, [](QPainter &p, double s) {
+        floppy(p, s, kBlue.lighter(120), 10, 2, 20);
+        floppy(p, s, kBlue, 2, 10, 20);
+    });
+    save(ic + "RYX_Saveas.png", 32, 32, [](QPainter &p, double s) {
+        floppy(p, s, kBlue, 2, 6, 22);
+        p.setPen(pen(kAmber.darker(130), 4 * s));
+        p.drawLine(QPointF(16 * s, 28 * s), QPointF(29 * s, 15 * s));
+    });
+    save(ic + "RYX_LA_SaveRpt.png", 32, 32, [](QPainter &p, double s) {
+        document(p, s, kGrey);
+        textLines(p, s, kTeal, 10, 22, 11, 3);
+        floppy(p, s, kBlue, 15, 17, 13);
+    });
+    save(ic + "CVT_VR.png", 32, 32, [](QPainter &p, double s) {
+        document(p, s, kGrey);
+        squareWave(p, s, kGreen, 10, 16, 1.6);
+        arrow(p, s, kAmber.darker(120), QPointF(8, 24), QPointF(24, 24));
+    });
+    save(ic + "RYX_Help.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kBlue.darker(120), 1.4 * s));
+        p.setBrush(kBlue);
+        p.drawEllipse(QPointF(16 * s, 16 * s), 13 * s, 13 * s);
+        drawText(p, QRectF(0, 0, 32 * s, 32 * s), QStringLiteral("?"), 20 * s, true, Qt::white);
+    });
+    save(ic + "RYX_Setting.png", 32, 32, [](QPainter &p, double s) { gear(p, s, kGrey); });
+    save(ic + "RYX_Label.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kTealDark, 1.4 * s));
+        p.setBrush(kTealLight);
+        QPainterPath tag;
+        tag.moveTo(3 * s, 9 * s);
+        tag.lineTo(22 * s, 9 * s);
+        tag.lineTo(29 * s, 16 * s);
+        tag.lineTo(22 * s, 23 * s);
+        tag.lineTo(3 * s, 23 * s);
+        tag.closeSubpath();
+        p.drawPath(tag);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(22 * s, 16 * s), 2 * s, 2 * s);
+    });
+    save(ic + "RYX_Cursor.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kAmber.darker(110), 2.4 * s));
+        p.drawLine(QPointF(16 * s, 4 * s), QPointF(16 * s, 29 * s));
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAmber);
+        p.drawRect(QRectF(11 * s, 3 * s, 10 * s, 8 * s));
+        drawText(p, QRectF(11 * s, 3 * s, 10 * s, 8 * s), QStringLiteral("A"), 7 * s, true, Qt::black);
+    });
+    save(ic + "RYX_MOVE_TO.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kAmber.darker(110), 2.4 * s));
+        p.drawLine(QPointF(26 * s, 4 * s), QPointF(26 * s, 28 * s));
+        arrow(p, s, kTeal, QPointF(4, 16), QPointF(22, 16), 3);
+    });
+    const auto cursorMove = [](QPainter &p, double s, bool right, bool multi) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTeal);
+        const int n = multi ? 2 : 1;
+        for (int i = 0; i < n; ++i) {
+            const double o = multi ? (i == 0 ? -5 : 5) : 0;
+            QPainterPath t;
+            if (right) {
+                t.moveTo((10 + o) * s, 6 * s);
+                t.lineTo((22 + o) * s, 16 * s);
+                t.lineTo((10 + o) * s, 26 * s);
+            } else {
+                t.moveTo((22 + o) * s, 6 * s);
+                t.lineTo((10 + o) * s, 16 * s);
+                t.lineTo((22 + o) * s, 26 * s);
+            }
+            t.closeSubpath();
+            p.drawPath(t);
+        }
+    };
+    save(ic + "CM_Left.png", 24, 24, [&](QPainter &p, double s) { cursorMove(p, s, false, false); });
+    save(ic + "CM_Right.png", 24, 24, [&](QPainter &p, double s) { cursorMove(p, s, true, false); });
+    save(ic + "CM_Multi_Left.png", 24, 24, [&](QPainter &p, double s) { cursorMove(p, s, false, true); });
+    save(ic + "CM_Multi_Right.png", 24, 24, [&](QPainter &p, double s) { cursorMove(p, s, true, true); });
+    const auto report = [](QPainter &p, double s, int kind) {
+        document(p, s, kGrey);
+        if (kind == 0) {   // bus values
+            p.setPen(pen(kTeal, 1.4 * s));
+            p.setBrush(QColor(200, 235, 232));
+            p.drawRect(QRectF(10 * s, 12 * s, 13 * s, 6 * s));
+            p.drawRect(QRectF(10 * s, 20 * s, 13 * s, 6 * s));
+        } else if (kind == 1) {   // measurement
+            p.setPen(pen(kRed, 1.6 * s));
+            p.drawLine(QPointF(10 * s, 18 * s), QPointF(23 * s, 18 * s));
+            p.drawLine(QPointF(10 * s, 14 * s), QPointF(10 * s, 22 * s));
+            p.drawLine(QPointF(23 * s, 14 * s), QPointF(23 * s, 22 * s));
+        } else {   // transitions
+            squareWave(p, s, kBlue, 12, 22, 1.6);
+        }
+    };
+    save(ic + "RYX_RPT_BUS.png", 32, 32, [&](QPainter &p, double s) { report(p, s, 0); });
+    save(ic + "RYX_RPT_MEAS.png", 32, 32, [&](QPainter &p, double s) { report(p, s, 1); });
+    save(ic + "RYX_RPT_TRANS.png", 32, 32, [&](QPainter &p, double s) { report(p, s, 2); });
+    save(ic + "RYX_ShowLeftWin.png", 32, 32, [](QPainter &p, double s) { windowFrame(p, s, 0); });
+    save(ic + "RYX_ShowRightWin.png", 32, 32, [](QPainter &p, double s) { windowFrame(p, s, 1); });
+    save(ic + "RYX_ShowSplitWin.png", 32, 32, [](QPainter &p, double s) { windowFrame(p, s, 2); });
+    save(ic + "RYX_ShowSearchResult.png", 32, 32, [](QPainter &p, double s) { windowFrame(p, s, 3); });
+    save(ic + "PAWindowIcon.png", 32, 32, [](QPainter &p, double s) { windowFrame(p, s, 3); });
+    save(ic + "RYX_TOOLBAR_MIN.png", 16, 16, [](QPainter &p, double s) {
+        p.setPen(pen(kGrey, 3.5 * s));
+        p.drawLine(QPointF(7 * s, 20 * s), QPointF(16 * s, 11 * s));
+        p.drawLine(QPointF(16 * s, 11 * s), QPointF(25 * s, 20 * s));
+    });
+    save(ic + "RYX_ProtocolWaveform.png", 32, 32, [](QPainter &p, double s) { protocolWave(p, s, false); });
+    save(ic + "RYX_ProtocolWaveformHide.png", 32, 32, [](QPainter &p, double s) { protocolWave(p, s, true); });
+    save(ic + "RYX_SavePCAP.png", 32, 32, [](QPainter &p, double s) {
+        floppy(p, s, kBlue, 4, 2, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAmber);
+        p.drawRoundedRect(QRectF(2 * s, 20 * s, 28 * s, 10 * s), 2 * s, 2 * s);
+        drawText(p, QRectF(2 * s, 20 * s, 28 * s, 10 * s), QStringLiteral("PCAP"), 7.5 * s, true, Qt::black);
+    });
+    save(im + "RYX_SaveCSV.png", 32, 32, [](QPainter &p, double s) {
+        document(p, s, kGrey);
+        textLines(p, s, kGrey, 10, 23, 10, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen);
+        p.drawRoundedRect(QRectF(3 * s, 18 * s, 24 * s, 10 * s), 2 * s, 2 * s);
+        drawText(p, QRectF(3 * s, 18 * s, 24 * s, 10 * s), QStringLiteral("CSV"), 8 * s, true, Qt::white);
+    });
+    save(im + "RYX_ShowLatest.png", 32, 32, [](QPainter &p, double s) {
+        textLines(p, s, kGrey, 6, 26, 5, 3);
+        arrow(p, s, kTeal, QPointF(16, 13), QPointF(16, 26), 3);
+        p.setPen(pen(kTealDark, 2.4 * s));
+        p.drawLine(QPointF(6 * s, 29 * s), QPointF(26 * s, 29 * s));
+    });
+    const auto magnifier = [](QPainter &p, double s, int dots) {
+        p.setPen(pen(kTealDark, 3 * s));
+        p.setBrush(QColor(230, 245, 245));
+        p.drawEllipse(QPointF(13 * s, 13 * s), 8.5 * s, 8.5 * s);
+        p.setPen(pen(kTealDark, 4.5 * s));
+        p.drawLine(QPointF(19.5 * s, 19.5 * s), QPointF(28 * s, 28 * s));
+        if (dots < 0)
+            return;
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 4; ++i) {
+            p.setBrush(i == dots ? kAmber : QColor(180, 200, 200));
+            const double a = i * 3.14159265 / 2;
+            p.drawEllipse(QPointF((13 + 4.5 * std::cos(a)) * s, (13 + 4.5 * std::sin(a)) * s), 1.6 * s, 1.6 * s);
+        }
+    };
+    save(im + "RYX_SearchTxt.png", 32, 32, [&](QPainter &p, double s) { magnifier(p, s, -1); });
+    for (int i = 0; i < 4; ++i)
+        save(im + QStringLiteral("RYX_SearchTxt_%1.png").arg(i), 32, 32, [&](QPainter &p, double s) { magnifier(p, s, i); });
+    const auto upDown = [](QPainter &p, double s, bool up) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTeal);
+        QPainterPath t;
+        t.moveTo(6 * s, (up ? 22 : 10) * s);
+        t.lineTo(26 * s, (up ? 22 : 10) * s);
+        t.lineTo(16 * s, (up ? 9 : 23) * s);
+        t.closeSubpath();
+        p.drawPath(t);
+    };
+    save(im + "RYX_SearchUp.png", 20, 20, [&](QPainter &p, double s) { upDown(p, s, true); });
+    save(im + "RYX_SearchDown.png", 20, 20, [&](QPainter &p, double s) { upDown(p, s, false); });
+    // The cursor panel's measurement choices.
+    save(im + "RYX_CSR_TIME.png", 16, 16, [](QPainter &p, double s) {
+        p.setPen(pen(kTealDark, 3 * s));
+        p.drawLine(QPointF(5 * s, 16 * s), QPointF(27 * s, 16 * s));
+        p.drawLine(QPointF(5 * s, 8 * s), QPointF(5 * s, 24 * s));
+        p.drawLine(QPointF(27 * s, 8 * s), QPointF(27 * s, 24 * s));
+    });
+    save(im + "RYX_CSR_FREQ.png", 16, 16, [](QPainter &p, double s) {
+        drawText(p, QRectF(0, 0, 32 * s, 32 * s), QStringLiteral("Hz"), 17 * s, true, kTealDark);
+    });
+    save(im + "RYX_CSR_TRANS.png", 16, 16, [](QPainter &p, double s) { squareWave(p, s, kTealDark, 8, 24, 3); });
+    // The oscilloscope stack: a scope screen with a sine.
+    save(ic + "OtherDSO.png", 64, 32, [](QPainter &p, double s) {
+        p.setPen(pen(QColor(40, 40, 40), 1.4 * s));
+        p.setBrush(QColor(70, 80, 90));
+        p.drawRoundedRect(QRectF(2 * s, 2 * s, 60 * s, 28 * s), 3 * s, 3 * s);
+        p.setBrush(QColor(10, 40, 30));
+        p.drawRect(QRectF(5 * s, 5 * s, 40 * s, 22 * s));
+        QPainterPath sine;
+        for (int x = 0; x <= 40; ++x) {
+            const QPointF pt((5 + x) * s, (16 - 7 * std::sin(x * 3.14159265 / 10)) * s);
+            if (x == 0)
+                sine.moveTo(pt);
+            else
+                sine.lineTo(pt);
+        }
+        p.setPen(pen(QColor(90, 255, 140), 1.6 * s));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(sine);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 200, 200));
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(53 * s, (9 + 7 * i) * s), 2.4 * s, 2.4 * s);
+    });
+    save(ic + "HOV/HOV_GlitchFilter.png", 32, 32, [](QPainter &p, double s) {
+        squareWave(p, s, kBlue, 9, 25, 2.2);
+        p.setPen(pen(kRed, 2.2 * s));
+        p.drawLine(QPointF(12 * s, 25 * s), QPointF(12 * s, 13 * s));
+        p.drawLine(QPointF(7 * s, 22 * s), QPointF(17 * s, 12 * s));
+    });
+    save(ic + "HOV/HOV_ChDeskew.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kBlue, 2.2 * s));
+        p.drawPolyline(QPolygonF({QPointF(3 * s, 13 * s), QPointF(12 * s, 13 * s), QPointF(12 * s, 4 * s), QPointF(29 * s, 4 * s)}));
+        p.setPen(pen(kGreen, 2.2 * s));
+        p.drawPolyline(QPolygonF({QPointF(3 * s, 28 * s), QPointF(20 * s, 28 * s), QPointF(20 * s, 19 * s), QPointF(29 * s, 19 * s)}));
+        arrow(p, s, kRed, QPointF(19, 16), QPointF(12, 16), 1.8);
+    });
+    save(ic + "HOV/Timing_chk.png", 32, 32, [](QPainter &p, double s) {
+        squareWave(p, s, kBlue, 5, 17, 2);
+        p.save();
+        p.translate(12 * s, 14 * s);
+        p.scale(0.6, 0.6);
+        check(p, s, kGreen);
+        p.restore();
+    });
+    save(ic + "HOV/LA_ImportIcon.png", 32, 32, [](QPainter &p, double s) {
+        document(p, s, kGrey);
+        drawText(p, QRectF(7 * s, 9 * s, 19 * s, 9 * s), QStringLiteral("CSV"), 7 * s, true, kGreen);
+        arrow(p, s, kBlue, QPointF(16, 20), QPointF(16, 29), 3);
+    });
+    // The exerciser's capture row.
+    save(ic + "Dararidad/JX_DevPtc.png", 47, 32, [](QPainter &p, double s) {
+        p.setPen(pen(QColor(30, 30, 30), 1.2 * s));
+        p.setBrush(QColor(60, 70, 80));
+        p.drawRoundedRect(QRectF(3 * s, 5 * s, 41 * s, 22 * s), 3 * s, 3 * s);
+        drawText(p, QRectF(3 * s, 5 * s, 41 * s, 22 * s), QStringLiteral("I3C"), 11 * s, true, QColor(120, 230, 220));
+    });
+    save(ic + "Dararidad/DCOutput_Off.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kGrey, 3 * s));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(5 * s, 6 * s, 22 * s, 22 * s), 120 * 16, 300 * 16);
+        p.drawLine(QPointF(16 * s, 3 * s), QPointF(16 * s, 15 * s));
+    });
+    save(im + "Dararidad/jxscript.png", 32, 32, [](QPainter &p, double s) {
+        document(p, s, kGrey);
+        drawText(p, QRectF(7 * s, 9 * s, 19 * s, 16 * s), QStringLiteral("{ }"), 10 * s, true, kTeal);
+    });
+    // The language pictures (85 x 22).
+    const auto language = [](QPainter &p, const QString &text) {
+        p.setPen(pen(QColor(150, 170, 170), 1));
+        p.setBrush(QColor(240, 248, 248));
+        p.drawRoundedRect(QRectF(0.5, 0.5, 84, 21), 3, 3);
+        drawText(p, QRectF(0, 0, 85, 22), text, 12, false, QColor(30, 50, 50));
+    };
+    save(im + "english.png", 85, 22, [&](QPainter &p, double) { language(p, QStringLiteral("English")); });
+    save(im + "tw.png", 85, 22, [&](QPainter &p, double) { language(p, QString::fromUtf8("\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87")); });
+    save(im + "cn.png", 85, 22, [&](QPainter &p, double) { language(p, QString::fromUtf8("\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87")); });
 }
 
 } // namespace
@@ -487,5 +873,6 @@ int main(int argc, char **argv)
         drawText(p, QRectF(166, 106, 450, 34), QStringLiteral("Logic & Protocol Bus Analyzer"), 21, false, QColor(60, 80, 80), Qt::AlignLeft | Qt::AlignVCenter);
         drawText(p, QRectF(166, 142, 450, 26), QStringLiteral("Version 2.2.7"), 15, false, kGrey, Qt::AlignLeft | Qt::AlignVCenter);
     });
+    ribbonIcons(ic, im);
     return 0;
 }
