@@ -31,6 +31,8 @@ void linkLaPageRibbon(WYNMainWindow *win, VirtualSubWindow *page)
             win->on_actionStop_triggered();
     });
     QObject::connect(bar, &LaToolBar::sig_bnImportClicked, win, &WYNMainWindow::onImportSetting);
+    QObject::connect(bar, &LaToolBar::sig_bnSaveAnalogClicked, win, &WYNMainWindow::onSaveAnalog_triggered);
+    QObject::connect(bar, &LaToolBar::sig_bnVISAMonitorClicked, win, &WYNMainWindow::onVISAMonitorClicked);
     QObject::connect(bar, &LaToolBar::sig_bnSaveFile_clicked, win, [win] { win->onSave_triggered(); });
     QObject::connect(bar, &LaToolBar::sig_bnSaveAsFile_clicked, win, &WYNMainWindow::onSaveAs_triggered);
     QObject::connect(bar, &LaToolBar::sig_bnSaveAllFile_clicked, win, [win] { win->onSaveAll_triggered(false); });

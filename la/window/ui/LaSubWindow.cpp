@@ -146,6 +146,8 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     connect(m_toolbar, &LaToolBar::sigAddLabel_clicked, waveform, [this] { waveform->onAddDefaultLabel(); });
     connect(m_toolbar, &LaToolBar::sigAddCursor_clicked, waveform, &WaveformArea::onAddNewCursor);
     connect(m_toolbar, &LaToolBar::sigDelCursor_clicked, waveform, &WaveformArea::onDelCursor);
+    connect(m_toolbar, &LaToolBar::sigOnChInfoChanged, waveform, &WaveformArea::onLabelUpdate);
+    connect(m_toolbar, &LaToolBar::sig_bnLaProtocolSetting_clicked, waveform, &WaveformArea::onbnProtocolSettingClicked);
     connect(m_toolbar, &LaToolBar::sig_bnConnectDevice_clicked, this, &LaSubWindow::onConnectDevice);
     connect(m_toolbar, &LaToolBar::sig_bnStartCapture_clicked, this, &LaSubWindow::onStartCapture);
     connect(m_toolbar, &LaToolBar::sig_bnRepeatCapture_clicked, this, &LaSubWindow::onRepeatStartCapture);

@@ -45,5 +45,7 @@ void LaSubWindow::setupReportPane()
             m_reports->captureFinished();
     });
     connect(m_reports, &LaReportPane::progress, this, &LaSubWindow::onCaptureProgress);
+    // The ribbon's "Save Report" saves the report shown, as the pane's own button does.
+    connect(m_toolbar, &LaToolBar::sig_bnSaveRptClicked, m_reports, &LaReportPane::on_tbSaveReport_clicked);
     connect(m_reports, &LaReportPane::UpdateDisplayTS, this, &LaSubWindow::UpdateDisplayTS);
 }

@@ -270,6 +270,7 @@ signals:
     void sig_SWFilterDisplayUpdate(QString str);
     void sig_bnLaProtocolSetting_clicked();
     void sigDelLabel_clicked(int iFlag);
+    void sigOnChInfoChanged(LPCHINFO lpChInfo);
     void sig_bnIncludeWavefrom(int iMode, bool fLabelChange, bool fRefeshDecode);
     // The label argument is always null.
     void sig_bnSearchChange(QString Txt, QLabel *pStatus, int iFieldSelect);

@@ -9,6 +9,7 @@
 #include "app/WynPageOps.h"
 #include "app/StartPage.h"
 #include "core/device/DrvLib.h"
+#include "la/report/ui/LaReportPane.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
@@ -851,6 +852,35 @@ TEST_F(LaPageTest, TheRibbonsFileAndPageButtonsReachTheWindow)
     const int before = win->pageArea()->subWindowList().size();
     page->ribbon()->button("bnNewLA")->click();
     ASSERT_TRUE(waitUntil([&] { return win->pageArea()->subWindowList().size() == before + 1; }, 5000));
+    // "KvVISA Manager" opens the window's monitor.
+    WYNMainWindow::setVisaMonitorFactory([](WYNMainWindow *w) {
+        WYNMainWindow::VisaMonitorWindow m;
+        m.window = new QWidget(w, Qt::Window);
+        return m;
+    });
+    page->ribbon()->button("bnVISAMonitor")->click();
+    EXPECT_NE(win->visaMonitor(), nullptr);
+    WYNMainWindow::setVisaMonitorFactory({});
+}
+
+TEST_F(LaPageTest, TheRibbonsSaveReportSavesTheReportShown)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(1 << 20);
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
+    LaReportPane *pane = page->reports();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() && pane->decodeView()->model()->rowCount() > 0; }, 15000));
+    const QString path = folder.file(QStringLiteral("ribbon-report.csv"));
+    pane->setSaveFileChooser([&](const QString &) { return path; });
+    QSignalSpy saved(pane, &LaReportPane::saveFinished);
+    page->ribbon()->setCurrentTab(0);
+    page->ribbon()->button("bnSaveRpt")->click();
+    ASSERT_TRUE(saved.wait(30000) || saved.count() > 0);
+    EXPECT_EQ(saved.at(0).at(0).toInt(), 0);
+    EXPECT_TRUE(testenv::readFile(path).startsWith("Row No.,Timestamp,"));
 }
 
 TEST_F(LaPageTest, AChangedPageSettingMarksThePageModifiedAtTheNextCheck)
