@@ -4,6 +4,8 @@
 #include "core/settings/EnvSetting.h"
 #include "la/store/WfmList.h"
 #include "la/capture/LaLiveStream.h"
+#include "la/report/LaTransitionReport.h"
+#include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaCursorMeas.h"
 #include "la/window/ui/LaToolBar.h"
@@ -15,11 +17,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QReadLocker>
 #include <QStatusBar>
+#include <QTableView>
 #include <QThread>
 #include <QThreadPool>
 #include <QToolBar>
@@ -179,6 +183,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     ui->cbReportSelect->hide();
     ui->tbTimingReport->hide();
     setupReportPane();
+    m_reports->decodeView()->setFont(getLabelFont(5));
 
     connect(&deviceWatchTimer, &QTimer::timeout, this, &VirtualSubWindow::on_ChechVMConnect);
     connect(&activityTimer, &QTimer::timeout, this, &LaSubWindow::on_ChActivityTimer);
@@ -342,10 +347,22 @@ void LaSubWindow::onEnvSettingChanged(QList<qint32> changedIds)
             cursorPanel->updateVisibleUnits();
         if (id == EnvSetting::DefaultLabelHeight)
             waveform->applyDefaultLabelHeight();
-        if (id == EnvSetting::DisplayReportTimestamp)
+        if (id == EnvSetting::DisplayReportTimestamp) {
             waveform->resetDecodeReports();
-        if (id == kFontsChanged)
+            // The transition report re-reads the time display (its start and rate stay).
+            if (m_reports && m_reports->transitionReport()) {
+                const qint64 none = 0;
+                m_reports->transitionReport()->setAbsoluteTime(&none, 0);
+            }
+        }
+        if (id == EnvSetting::DisplayRowNumberInDecodeReport && m_reports)
+            m_reports->decodeView()->verticalHeader()->setVisible(
+                EnvSetting::value(EnvSetting::DisplayRowNumberInDecodeReport).toInt() != 0);
+        if (id == kFontsChanged) {
+            if (m_reports)
+                m_reports->decodeView()->setFont(getLabelFont(5));
             cursorPanel->setValueFont(getLabelFont(6));
+        }
     }
 }
 

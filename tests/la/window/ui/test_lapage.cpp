@@ -21,6 +21,7 @@
 #include "widgets/kVMessageBox.h"
 #include "core/base/Helpers.h"
 #include "core/settings/EnvSetting.h"
+#include "core/settings/LabelFonts.h"
 #include "core/storage/cBinStream.h"
 #include "page/VirtualSubWindow.h"
 #include "pa/window/ui/PADeviceDlg.h"
@@ -33,6 +34,7 @@
 #include "support/TestPage.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -44,6 +46,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QSignalSpy>
 #include <QTimer>
@@ -861,6 +864,25 @@ TEST_F(LaPageTest, TheRibbonsFileAndPageButtonsReachTheWindow)
     page->ribbon()->button("bnVISAMonitor")->click();
     EXPECT_NE(win->visaMonitor(), nullptr);
     WYNMainWindow::setVisaMonitorFactory({});
+}
+
+TEST_F(LaPageTest, OptionChangesReachTheDecodeView)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    QTableView *view = page->reports()->decodeView();
+    for (int rowNumbers : {1, 0, 1}) {
+        ASSERT_TRUE(EnvSetting::setValue(EnvSetting::DisplayRowNumberInDecodeReport, rowNumbers));
+        page->onEnvSettingChanged({EnvSetting::DisplayRowNumberInDecodeReport});
+        EXPECT_EQ(!view->verticalHeader()->isHidden(), rowNumbers != 0) << rowNumbers;
+    }
+    // The font dialog's change: the decode view takes label font 5.
+    labelFontCache()[5] = QFont(QStringLiteral("Liberation Mono"), 13);
+    view->setFont(QFont());
+    page->onEnvSettingChanged({0x235690});
+    EXPECT_EQ(view->font().pointSize(), 13);
+    EXPECT_EQ(view->font().family(), QStringLiteral("Liberation Mono"));
+    loadLabelFonts();
 }
 
 TEST_F(LaPageTest, TheRibbonsSaveReportSavesTheReportShown)
