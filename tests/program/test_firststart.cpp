@@ -149,6 +149,12 @@ TEST(FirstStart, TheFirstPageWindowHoldsTheWholeRibbon)
             5000, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
                    {QStringLiteral("PELLUCAST_TEST_PRESS"), QStringLiteral("Initial Working Directory Setting=bnOK;"
                                                                            "Tavik Pellucast     (Ver:2.2.7, Demo mode)=bnAddLA")}});
+        // Under AddressSanitizer the X keyboard library's own string copies
+        // trip the strict string checks and its caches show as leaks at exit:
+        // neither is this program's.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0:detect_leaks=0"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(folder.path());
         p.start(QStringLiteral("xvfb-run"),
