@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 #include <new>
 
@@ -192,20 +193,12 @@ void PACells::Clear()
     }
 }
 
-quint8 *PACells::SetCompact(const PACompactLayout *layout, quint64 fields, quint32 n)
+quint8 *PACells::allocateBytes(quint32 n)
 {
-    release();
-    quint8 *bytes = m_inline;
-    if (n > InlineBytes) {
-        m_heap = static_cast<quint8 *>(std::malloc(n));
-        if (!m_heap)
-            throw std::bad_alloc();
-        bytes = m_heap;
-    }
-    m_layout = layout;
-    m_fields = fields;
-    m_n = n;
-    return bytes;
+    m_heap = static_cast<quint8 *>(std::malloc(n));
+    if (!m_heap)
+        throw std::bad_alloc();
+    return m_heap;
 }
 
 // ---- record -------------------------------------------------------------------
@@ -322,27 +315,59 @@ PARowStore::~kVListRAM()
     platform::freeZeroedRegion(m_chunks, size_t(ChunkSlots) * sizeof(PAReportRecord *));
 }
 
+namespace {
+// One spare chunk for the process: the next store (a capture after a capture,
+// a page opened after one closed) fills memory that is in place already
+// instead of taking a page fault for every few rows. Only a chunk whose rows
+// reached no further than SpareRows is kept, so the spare holds at most that
+// much resident memory.
+constexpr qint64 SpareRows = 131072;
+QBasicMutex g_spareLock;
+PAReportRecord *g_spare = nullptr;
+
+PAReportRecord *takeSpareChunk()
+{
+    QMutexLocker lock(&g_spareLock);
+    return std::exchange(g_spare, nullptr);
+}
+
+// True when the chunk was kept as the spare.
+bool keepSpareChunk(PAReportRecord *chunk)
+{
+    QMutexLocker lock(&g_spareLock);
+    if (g_spare)
+        return false;
+    g_spare = chunk;
+    return true;
+}
+} // namespace
+
 PAReportRecord *PARowStore::slotStorage(qint64 slot)
 {
     if (slot >= ChunkSlots)
         throw std::bad_alloc();
     if (!m_chunks[slot]) {
-        // Raw storage: the pages are touched only as rows are constructed.
-        const size_t bytes = size_t(ChunkRows) * sizeof(PAReportRecord);
-        m_chunks[slot] = static_cast<PAReportRecord *>(::operator new(bytes));
-        // Rows fill the chunk front to back: large pages save most page faults.
-        platform::adviseLargePages(m_chunks[slot], bytes);
+        m_chunks[slot] = takeSpareChunk();
+        if (!m_chunks[slot]) {
+            // Raw storage: the pages are touched only as rows are constructed.
+            const size_t bytes = size_t(ChunkRows) * sizeof(PAReportRecord);
+            m_chunks[slot] = static_cast<PAReportRecord *>(::operator new(bytes));
+            // Rows fill the chunk front to back: large pages save most page faults.
+            platform::adviseLargePages(m_chunks[slot], bytes);
+        }
     }
     if (slot >= m_chunksInUse)
         m_chunksInUse = slot + 1;
     return m_chunks[slot];
 }
 
+
 void PARowStore::Append(const PAReportRecord &rec)
 {
     const qint64 n = m_count.load(std::memory_order_relaxed);
     const qint64 pos = m_head + n;
     PAReportRecord *chunk = slotStorage(pos / ChunkRows);
+    noteReach(pos);
     new (chunk + pos % ChunkRows) PAReportRecord(rec);
     m_count.store(n + 1, std::memory_order_release);
 }
@@ -352,15 +377,9 @@ void PARowStore::AppendTaking(PAReportRecord &rec)
     const qint64 n = m_count.load(std::memory_order_relaxed);
     const qint64 pos = m_head + n;
     PAReportRecord *chunk = slotStorage(pos / ChunkRows);
+    noteReach(pos);
     new (chunk + pos % ChunkRows) PAReportRecord(std::move(rec));
     m_count.store(n + 1, std::memory_order_release);
-}
-
-PAReportRecord *PARowStore::StageRow(qint64 k)
-{
-    const qint64 pos = m_head + m_count.load(std::memory_order_relaxed) + k;
-    PAReportRecord *chunk = slotStorage(pos / ChunkRows);
-    return new (chunk + pos % ChunkRows) PAReportRecord();
 }
 
 void PARowStore::DropStaged(qint64 n)
@@ -429,9 +448,11 @@ void PARowStore::Clear()
     destroyAll();
     // Allocated chunks (in use and rotated spares) always form a prefix of the table.
     for (qint64 s = 0; s < ChunkSlots && m_chunks[s]; ++s) {
-        ::operator delete(m_chunks[s]);
+        if (m_reach > SpareRows || !keepSpareChunk(m_chunks[s]))
+            ::operator delete(m_chunks[s]);
         m_chunks[s] = nullptr;
     }
+    m_reach = 0;
     m_chunksInUse = 0;
     m_head = 0;
     m_removed = 0;

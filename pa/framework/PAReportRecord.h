@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "pa/framework/PARowStoreFwd.h"
@@ -100,7 +101,16 @@ public:
 
     // Makes the row compact: the layout, its field word and room for n bytes
     // (answered, to be filled by the caller).
-    quint8 *SetCompact(const PACompactLayout *layout, quint64 fields, quint32 n);
+    quint8 *SetCompact(const PACompactLayout *layout, quint64 fields, quint32 n)
+    {
+        if (m_layout || m_n)
+            release();
+        quint8 *bytes = n > InlineBytes ? allocateBytes(n) : m_inline;
+        m_layout = layout;
+        m_fields = fields;
+        m_n = n;
+        return bytes;
+    }
     const PACompactLayout *Layout() const { return m_layout; }
     quint64 Fields() const { return m_fields; }
     quint32 ByteCount() const { return m_layout ? m_n : 0; }
@@ -108,6 +118,7 @@ public:
 
 private:
     void release();
+    quint8 *allocateBytes(quint32 n);
     void copyFrom(const PACells &o);
     void takeFrom(PACells &o) noexcept;
     QVariant *cellSlot(int i);
@@ -218,7 +229,14 @@ public:
     // it; CommitStaged(n) counts the n staged rows (under the owner's mutex),
     // DropStaged(n) destroys them instead. The owner drops no rows from the head
     // while rows are staged.
-    PAReportRecord *StageRow(qint64 k);
+    PAReportRecord *StageRow(qint64 k)
+    {
+        const qint64 pos = m_head + m_count.load(std::memory_order_relaxed) + k;
+        const qint64 slot = pos / ChunkRows;
+        PAReportRecord *chunk = slot < m_chunksInUse ? m_chunks[slot] : slotStorage(slot);
+        noteReach(pos);
+        return new (chunk + pos % ChunkRows) PAReportRecord();
+    }
     void CommitStaged(qint64 n) { m_count.store(Count() + n, std::memory_order_release); }
     void DropStaged(qint64 n);
     void AppendArray(const PAReportRecord *recs, qint64 n) override;
@@ -251,12 +269,21 @@ private:
         return m_chunks[pos / ChunkRows] + (pos % ChunkRows);
     }
     PAReportRecord *slotStorage(qint64 slot);
+    // Remembers how far into a chunk rows were constructed (a chunk that
+    // was not filled far may become the process's spare one).
+    void noteReach(qint64 pos)
+    {
+        const qint64 inChunk = pos % ChunkRows + 1;
+        if (inChunk > m_reach)
+            m_reach = inChunk;
+    }
     void destroyAll();
 
     PAReportRecord **m_chunks = nullptr;   // ChunkSlots entries, null until used
     qint64 m_chunksInUse = 0;
     qint64 m_head = 0;
     qint64 m_removed = 0;
+    qint64 m_reach = 0;   // the furthest row place in a chunk that was constructed, + 1
     std::atomic<qint64> m_count{0};
     QMutex *m_lock = nullptr;
     std::atomic<PAModuleCtx *> m_matchCtx{nullptr};

@@ -166,12 +166,8 @@ void cPAFWData::AddRowTaking(PAReportRecord &row)
     appendLocked(m_lockMain, [&] { store->AppendTaking(row); });
 }
 
-PAReportRecord &cPAFWData::BeginRow()
+PAReportRecord &cPAFWData::scratchRow()
 {
-    if (m_staging) {
-        if (PARowStore *store = RowStore())
-            return *store->StageRow(m_staged);
-    }
     m_scratchRow.ClearColumns();
     m_scratchRow.flags = 0;
     m_scratchRow.time = 0;

@@ -82,7 +82,14 @@ public:
     void FlushRows();
     // The record the next row is built in: the store's next slot while
     // staging, else the decoder's scratch row (emptied). EndRow adds it.
-    PAReportRecord &BeginRow();
+    PAReportRecord &BeginRow()
+    {
+        if (m_staging) {
+            if (PARowStore *store = RowStore())
+                return *store->StageRow(m_staged);
+        }
+        return scratchRow();
+    }
     void EndRow(PAReportRecord &row);
 
     void AddRow(PAReportRecord &row);
@@ -143,6 +150,8 @@ public:
 
 protected:
     quint32 OnTimeWord(quint32 w);
+    // The decoder's scratch row, emptied.
+    PAReportRecord &scratchRow();
     // OnTimeWord for a time word without its data-lost bit, inline.
     void AdvanceTime(quint32 w)
     {

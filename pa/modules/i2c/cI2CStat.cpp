@@ -2,6 +2,16 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <iterator>
+
+// The per-packet counting steps: the row lists' appends inlined into them.
+#if defined(__GNUC__)
+#define PC_FLATTEN __attribute__((flatten))
+#else
+#define PC_FLATTEN
+#endif
+
 namespace pa::modules::i2c {
 
 namespace {
@@ -51,7 +61,7 @@ public:
     {
         if (m_stat) {
             m_stat->m_mutex.lock();
-            m_stat->m_itemsValid = false;
+            m_stat->newGeneration();
         }
     }
     ~BatchLocker()
@@ -71,7 +81,7 @@ void cI2CStat::BeginBatch()
     if (t_batched == this)
         return;
     m_mutex.lock();
-    m_itemsValid = false;
+    newGeneration();
     t_batched = this;
 }
 
@@ -85,6 +95,7 @@ void cI2CStat::EndBatch()
 
 cI2CStat::cI2CStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
 {
+    std::fill(std::begin(m_nodeOfKey), std::end(m_nodeOfKey), -1);
     m_ascii[0] = 0;
     ResetTree();
 }
@@ -107,7 +118,7 @@ void cI2CStat::ResetTree()
     m_ascii[0] = 0;
     m_pendingRow = 0;
     m_addressRowCount = 0;
-    m_itemsValid = false;
+    newGeneration();
 }
 
 void cI2CStat::EndCapture()
@@ -117,27 +128,57 @@ void cI2CStat::EndCapture()
     m_addressRowCount = 0;
 }
 
-void cI2CStat::addRow(PTC_STAT &item)
+inline void cI2CStat::addRow(PTC_STAT &item)
 {
     if (item.rows.size() < MaxRowsPerItem)
         item.rows.append(m_pendingRow.load(std::memory_order_relaxed));
 }
 
-bool cI2CStat::nodeItems()
+void cI2CStat::newGeneration()
 {
-    if (m_itemsValid && m_itemsFor == m_node)
-        return m_detail != nullptr;
-    m_itemsValid = true;
-    m_itemsFor = m_node;
-    m_detail = nullptr;
+    if (++m_generation == 0) {
+        // Wrapped: no entry may look current.
+        for (NodeItems &e : m_items)
+            e.generation = 0;
+        m_generation = 1;
+    }
+}
+
+inline bool cI2CStat::nodeItems()
+{
+    if (m_curNode == m_node && m_curGeneration == m_generation)
+        return m_cur.hasDetail;
+    m_curNode = m_node;
+    m_curGeneration = m_generation;
+    return lookUpNodeItems();
+}
+
+bool cI2CStat::lookUpNodeItems()
+{
+    static_assert(DetailItems == DetailCount, "the detail list's length");
+    const size_t slot = m_node >= 1 ? size_t(m_node - 1) / 3 : 0;
+    if (m_node >= 1 && slot < m_items.size() && m_items[slot].generation == m_generation) {
+        m_cur = m_items[slot];
+        return m_cur.hasDetail;
+    }
+    m_cur.hasDetail = false;
     if (!hasDetailList())
         return false;
     // Items of a QList of large types live in blocks of their own: their
     // addresses stay while nodes are appended.
-    m_nodeItem = &m_working[m_node];
-    m_dirItems[1] = &m_working[m_node + 1];
-    m_dirItems[0] = &m_working[m_node + 2];
-    m_detail = m_nodeItem->subList;
+    m_cur.generation = m_generation;
+    m_cur.node = &m_working[m_node];
+    m_cur.dir[1] = &m_working[m_node + 1];
+    m_cur.dir[0] = &m_working[m_node + 2];
+    PTC_STAT_LIST &d = *m_cur.node->subList;
+    for (int i = 0; i < DetailCount; ++i)
+        m_cur.detail[i] = &d[i];
+    m_cur.hasDetail = true;
+    if ((m_node - 1) % 3 == 0) {
+        if (slot >= m_items.size())
+            m_items.resize(slot + 1);
+        m_items[slot] = m_cur;
+    }
     return true;
 }
 
@@ -147,16 +188,25 @@ bool cI2CStat::hasDetailList() const
            m_working.at(m_node).subList->size() > 12;
 }
 
-int cI2CStat::findNode(qint32 key) const
+int cI2CStat::findNode(qint32 key)
 {
-    for (int p = 1; p < m_working.size(); p += 3) {
-        if (m_working.at(p).v1 == key)
+    const bool keyed = key >= 0 && key < 1024;
+    if (keyed) {
+        const int p = m_nodeOfKey[key];
+        if (p >= 1 && p < m_working.size() && (p - 1) % 3 == 0 && m_working.at(p).v1 == key)
             return p;
+    }
+    for (int p = 1; p < m_working.size(); p += 3) {
+        if (m_working.at(p).v1 == key) {
+            if (keyed)
+                m_nodeOfKey[key] = p;
+            return p;
+        }
     }
     return -1;
 }
 
-void cI2CStat::addAddressRow(PTC_STAT &item, int top, int sub)
+inline void cI2CStat::addAddressRow(PTC_STAT &item, int top, int sub)
 {
     if (item.rows.size() >= MaxRowsPerItem)
         return;
@@ -183,7 +233,7 @@ void cI2CStat::settleAddressRows()
     m_addressRowCount = 0;
 }
 
-void cI2CStat::countAddress(int rw, qint32 key, int ack)
+PC_FLATTEN void cI2CStat::countAddress(int rw, qint32 key, int ack)
 {
     Q_UNUSED(key);
     m_rw = quint8(rw);
@@ -198,23 +248,23 @@ void cI2CStat::countAddress(int rw, qint32 key, int ack)
         addAddressRow(m_working[dir], dir, -1);
         return;
     }
-    PTC_STAT &node = *m_nodeItem;
+    PTC_STAT &node = *m_cur.node;
     node.v2 += 1;
     addAddressRow(node, m_node, -1);
-    PTC_STAT &dir = *m_dirItems[rw ? 1 : 0];
+    PTC_STAT &dir = *m_cur.dir[rw ? 1 : 0];
     dir.v2 += 1;
     addAddressRow(dir, m_node + (rw ? 1 : 2), -1);
-    PTC_STAT_LIST &d = *m_detail;
+    PTC_STAT *const *d = m_cur.detail;
     const int head = ack ? Nack : Ack;
-    PTC_STAT &h = d[head];
+    PTC_STAT &h = *d[head];
     h.v3 += 1;
     addAddressRow(h, m_node, head);
-    PTC_STAT &a = d[head + 1];
+    PTC_STAT &a = *d[head + 1];
     a.v3 += 1;
     addAddressRow(a, m_node, head + 1);
-    PTC_STAT &all = d[Acknowledgement];
+    PTC_STAT &all = *d[Acknowledgement];
     all.v2 = node.v2;
-    all.v3 = d.at(Ack).v3 + d.at(Nack).v3;
+    all.v3 = d[Ack]->v3 + d[Nack]->v3;
     addAddressRow(all, m_node, Acknowledgement);
 }
 
@@ -223,10 +273,7 @@ void cI2CStat::AddAddress(qint32 value, int ack, int width)
     BatchLocker lock(this);
     const int rw = value & 1;
     const qint32 key = width == 8 ? value : (value >> 1);
-    // Packets mostly repeat the last address: its node first.
-    const int found = (m_node >= 1 && m_node < m_working.size() && (m_node % 3) == 1 && m_working.at(m_node).v1 == key)
-                          ? m_node
-                          : findNode(key);
+    const int found = findNode(key);
     m_node = found >= 0 ? found : m_working.size();
     m_asciiLength = 0;
     m_packetLength = 0;
@@ -245,6 +292,7 @@ void cI2CStat::AddAddress(qint32 value, int ack, int width)
         node.v1 = key;
         node.subList = newDetailList();
         m_working.append(node);
+        m_curNode = -1;   // an answer for this place (no node there) is out of date
         m_working.append(makeItem(3, 0, "Read", 0, 0));
         m_working.append(makeItem(4, 0, "Write", 0, 0));
         ++m_addressCount;
@@ -346,16 +394,16 @@ void cI2CStat::countDataBytes(const quint8 *acks, int n)
         m_nackData = 1;
     if (ackCount)
         m_ackData = 1;
-    PTC_STAT &node = *m_nodeItem;
+    PTC_STAT &node = *m_cur.node;
     node.v3 += n;
-    m_dirItems[m_rw ? 1 : 0]->v3 += n;
-    PTC_STAT_LIST &d = *m_detail;
-    d[Nack].v3 += nacks;
-    d[NackData].v3 += nacks;
-    d[Ack].v3 += ackCount;
-    d[AckData].v3 += ackCount;
-    d[Acknowledgement].v2 = node.v2;
-    d[Acknowledgement].v3 = d.at(Ack).v3 + d.at(Nack).v3;
+    m_cur.dir[m_rw ? 1 : 0]->v3 += n;
+    PTC_STAT *const *d = m_cur.detail;
+    d[Nack]->v3 += nacks;
+    d[NackData]->v3 += nacks;
+    d[Ack]->v3 += ackCount;
+    d[AckData]->v3 += ackCount;
+    d[Acknowledgement]->v2 = node.v2;
+    d[Acknowledgement]->v3 = d[Ack]->v3 + d[Nack]->v3;
 }
 
 void cI2CStat::CountDataBytes(const quint8 *acks, int n)
@@ -427,17 +475,16 @@ void cI2CStat::ResetAscii()
     m_ackData = m_nackData = 0;
 }
 
-void cI2CStat::commitAckRows()
+PC_FLATTEN void cI2CStat::commitAckRows()
 {
     const bool ack = m_ackData, nack = m_nackData;
     m_ackData = m_nackData = 0;
     if (!nodeItems())
         return;
-    PTC_STAT_LIST &d = *m_detail;
     if (ack)
-        addRow(d[AckData]);
+        addRow(*m_cur.detail[AckData]);
     if (nack)
-        addRow(d[NackData]);
+        addRow(*m_cur.detail[NackData]);
 }
 
 void cI2CStat::CutPiece()
@@ -452,21 +499,22 @@ void cI2CStat::EndPacket()
     endPacket();
 }
 
-void cI2CStat::endPacket()
+PC_FLATTEN void cI2CStat::endPacket()
 {
     const qint32 n = m_packetLength;
     m_packetLength = 0;
     commitAckRows();
     if (n <= 0 || !nodeItems())
         return;
-    PTC_STAT_LIST &d = *m_detail;
-    d[Length].v2 += 1;
-    d[Length].v3 += n;
-    addRow(d[Length]);
+    PTC_STAT &length = *m_cur.detail[Length];
+    length.v2 += 1;
+    length.v3 += n;
+    addRow(length);
     const int cls = n <= 16 ? Le16 : n <= 64 ? Le64 : n <= 256 ? Le256 : n <= 1024 ? Le1024 : Over1024;
-    d[cls].v2 += 1;
-    d[cls].v3 += n;
-    addRow(d[cls]);
+    PTC_STAT &c = *m_cur.detail[cls];
+    c.v2 += 1;
+    c.v3 += n;
+    addRow(c);
 }
 
 } // namespace pa::modules::i2c

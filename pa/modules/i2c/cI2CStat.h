@@ -6,6 +6,7 @@
 #include "pa/framework/ProtocolBases.h"
 
 #include <atomic>
+#include <vector>
 
 namespace pa::modules::i2c {
 
@@ -61,13 +62,15 @@ private:
     // The current node's items, looked up once while the mutex is held (the
     // tree changes only under it): false when the node has no detail list.
     bool nodeItems();
+    bool lookUpNodeItems();
     void addRow(PTC_STAT &item);
     // An address count's row, remembered until the packet's row is known
     // (item m_working[top], or entry sub of its detail list).
     void addAddressRow(PTC_STAT &item, int top, int sub);
     void settleAddressRows();
     void countAddress(int rw, qint32 key, int ack);
-    int findNode(qint32 key) const;
+    int findNode(qint32 key);
+    void newGeneration();
 
     qint32 m_asciiLength = 0;
     char m_ascii[65537];
@@ -91,12 +94,23 @@ private:
     AddressRow m_addressRows[5];
     int m_addressRowCount = 0;
     qint32 m_addressRowsAt = 0;   // the row they name
-    // nodeItems: valid for m_itemsFor until the mutex is taken again
-    bool m_itemsValid = false;
-    qint32 m_itemsFor = -1;
-    PTC_STAT *m_nodeItem = nullptr;
-    PTC_STAT *m_dirItems[2] = {nullptr, nullptr};   // [read]: Write, Read
-    PTC_STAT_LIST *m_detail = nullptr;
+    // nodeItems: the items of each node, valid while their generation is the
+    // current one (a new generation each time the mutex is taken)
+    static constexpr int DetailItems = 13;
+    struct NodeItems {
+        quint32 generation = 0;
+        PTC_STAT *node = nullptr;
+        PTC_STAT *dir[2] = {nullptr, nullptr};   // [read]: Write, Read
+        PTC_STAT *detail[DetailItems] = {};      // the detail list's items
+        bool hasDetail = false;
+    };
+    std::vector<NodeItems> m_items;   // by node index / 3
+    quint32 m_generation = 1;
+    qint32 m_curNode = -1;   // the node and generation of m_cur
+    quint32 m_curGeneration = 0;
+    NodeItems m_cur;         // nodeItems' answer for m_node
+    // The node of each address key (checked against the tree before use).
+    qint32 m_nodeOfKey[1024];
 };
 
 } // namespace pa::modules::i2c

@@ -381,6 +381,45 @@ TEST(I2CStatistics, CountingAfterAResetRequest)
     EXPECT_STREQ(t->at(1).name, "Address: 20");
 }
 
+// The counts of two trees, item by item (rows aside).
+void expectSameCounts(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        EXPECT_STREQ(a.at(i).name, b.at(i).name) << i;
+        EXPECT_EQ(a.at(i).v2, b.at(i).v2) << a.at(i).name;
+        EXPECT_EQ(a.at(i).v3, b.at(i).v3) << a.at(i).name;
+        ASSERT_EQ(bool(a.at(i).subList), bool(b.at(i).subList)) << a.at(i).name;
+        if (a.at(i).subList)
+            expectSameCounts(*a.at(i).subList, *b.at(i).subList);
+    }
+}
+
+TEST(I2CStatistics, AResetRequestBetweenBlocksOfOneCapture)
+{
+    // Blocks of one capture; the GUI asks for a reset between them. A packet
+    // whose address was counted before the reset counts nothing after it; the
+    // next packets count into the rebuilt tree as into a fresh one.
+    // The first node after the reset takes the place of the open packet's node.
+    const std::vector<quint32> before = {I2CStartWord(), I2CByteWord(0xA0), I2CByteWord(1)};
+    const std::vector<quint32> after = {I2CByteWord(2),    I2CStopWord(),     I2CStartWord(),    I2CByteWord(0xA2),
+                                        I2CByteWord(5),    I2CStopWord(),     I2CStartWord(),    I2CByteWord(0xA0),
+                                        I2CByteWord(3),    I2CByteWord(4, true), I2CStopWord()};
+    I2CFixture f;
+    PAFeed(&f.ctx, before.data(), qint32(before.size() * 4), 3);
+    f.ctx.statResetRequest = 1;
+    ASSERT_TRUE(PAStatistics(&f.ctx, 0)->isEmpty());
+    PAFeed(&f.ctx, after.data(), qint32(after.size() * 4), 2);
+    PAFeed(&f.ctx, nullptr, 0, 0);
+
+    I2CFixture fresh;
+    fresh.capture(std::vector<quint32>(after.begin() + 2, after.end()));
+    const PTC_STAT_LIST *got = PAStatistics(&f.ctx, 0), *want = PAStatistics(&fresh.ctx, 0);
+    ASSERT_TRUE(got && want);
+    ASSERT_EQ(got->size(), 7);
+    expectSameCounts(*got, *want);
+}
+
 TEST(I2CStatistics, SevenAndTenBitAddressesShareANode)
 {
     I2CFixture f;
