@@ -112,7 +112,7 @@ void PACells::copyFrom(const PACells &o)
         return;
     }
     // Only up to the last valid cell: copies into a store keep no empty tail.
-    quint32 n = o.m_n;
+    quint32 n = quint32(o.m_fields);
     while (n > 0 && !o.m_cells[n - 1].isValid())
         --n;
     if (n == 0)
@@ -121,6 +121,7 @@ void PACells::copyFrom(const PACells &o)
     for (quint32 i = 0; i < n; ++i)
         new (m_cells + i) QVariant(o.m_cells[i]);
     m_n = n;
+    m_fields = n;
 }
 
 void PACells::takeFrom(PACells &o) noexcept
@@ -152,20 +153,24 @@ QVariant *PACells::cellSlot(int i)
         for (int c = 0; c < PAReportCellCount; ++c)
             new (m_cells + c) QVariant(std::move(values[c]));
         m_n = PAReportCellCount;
+        m_fields = PAReportCellCount;
     } else if (quint32(i) >= m_n) {
-        // A row being built: room for every cell at once.
-        auto *cells = static_cast<QVariant *>(::operator new(sizeof(QVariant) * PAReportCellCount));
+        // A row being built: room for the first eight cells, then for all.
+        const quint32 room = i < 8 ? 8 : PAReportCellCount;
+        auto *cells = static_cast<QVariant *>(::operator new(sizeof(QVariant) * room));
         for (quint32 c = 0; c < m_n; ++c) {
             new (cells + c) QVariant(std::move(m_cells[c]));
             m_cells[c].~QVariant();
         }
-        for (int c = int(m_n); c < PAReportCellCount; ++c)
+        for (quint32 c = m_n; c < room; ++c)
             new (cells + c) QVariant();
         if (m_n)
             ::operator delete(m_cells);
         m_cells = cells;
-        m_n = PAReportCellCount;
+        m_n = room;
     }
+    if (quint64(i) >= m_fields)
+        m_fields = quint64(i) + 1;
     return m_cells + i;
 }
 
@@ -187,10 +192,11 @@ void PACells::Clear()
         release();
         return;
     }
-    for (quint32 i = 0; i < m_n; ++i) {
+    for (quint64 i = 0; i < m_fields; ++i) {
         if (m_cells[i].isValid())
             m_cells[i] = QVariant();
     }
+    m_fields = 0;
 }
 
 quint8 *PACells::allocateBytes(quint32 n)

@@ -51,6 +51,10 @@ public:
     PACellRef &operator=(const PACellRef &o) { return *this = static_cast<const QVariant &>(o); }
     inline PACellRef &operator=(const QVariant &v);
     inline PACellRef &operator=(QVariant &&v);
+    // These would change the value read, not the cell: assign instead.
+    void clear() = delete;
+    bool convert(int) = delete;
+    template <typename T> void setValue(const T &) = delete;
 
 private:
     PACells *m_owner;
@@ -124,7 +128,7 @@ private:
     QVariant *cellSlot(int i);
 
     const PACompactLayout *m_layout = nullptr;   // null: a plain row
-    quint64 m_fields = 0;                        // compact: the module's fields
+    quint64 m_fields = 0;   // compact: the module's fields; plain: the cells written (the last + 1)
     union {
         QVariant *m_cells = nullptr;   // plain: m_n cells
         quint8 *m_heap;      // compact, more than InlineBytes bytes
