@@ -5,6 +5,8 @@
 //   3: a label-set decoder file ("FileDecodeInfo.bin"): blocks recalled
 //   4: a CSV label file: checked and, when it passes, imported
 //   5: the notes of a page in the typed binary stream
+//   6: notes in the page file's record form: u8 count, then per note its
+//      136-byte record, a u16 data length and the data
 // (bit 7 of the selector: block mode for 0, 1 and 5). What is read is
 // written again and reads back unchanged.
 
@@ -99,6 +101,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(t.count() == notes.count());
         for (int i = 0; i < t.count(); ++i)
             FUZZ_CHECK(t.at(i).data == notes.at(i).data && t.at(i).title() == notes.at(i).title());
+        break;
+    }
+    case 6: {
+        FuzzInput records(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+        QVector<QPair<QByteArray, QByteArray>> list;
+        const int count = records.u8();
+        for (int i = 0; i < count && records.left() > 0; ++i) {
+            const QByteArray record = records.take(sizeof(COMMENT_INFO));
+            const uint16_t length = records.u16();
+            list << qMakePair(record, records.take(length));
+        }
+        LaNoteList notes;
+        if (!notes.setRecords(list, &error)) {
+            FUZZ_CHECK(!error.isEmpty() && notes.count() == 0);
+            break;
+        }
+        LaNoteList again;
+        FUZZ_CHECK(again.setRecords(notes.records(), &error));
+        FUZZ_CHECK(again.records() == notes.records());
         break;
     }
     default:

@@ -821,6 +821,15 @@ void laConfig()
         notes.write(out);
         out.finish();
         seed("la_config", "notes", QByteArray(1, '\x05') + data);
+        QByteArray records(1, '\x06');
+        const auto list = notes.records();
+        records.append(char(list.size()));
+        for (const auto &r : list) {
+            records.append(r.first);
+            records.append(char(r.second.size() & 0xFF)).append(char(r.second.size() >> 8));
+            records.append(r.second);
+        }
+        seed("la_config", "note-records", records);
     }
 }
 
