@@ -474,24 +474,23 @@ void LaChannelSetting::on_bnBusSetting_clicked()
     m_closeTimer->start(kCloseDelayMs);
 }
 
-void LaChannelSetting::on_bnVDivL_clicked()
+void LaChannelSetting::setVoltDiv(qint64 microvolts)
 {
-    const qint64 v = laVoltDivLarger(m_rec.i64VoltDiv);
-    if (v == m_rec.i64VoltDiv)
-        return;
-    m_rec.i64VoltDiv = v;
+    if (microvolts == m_rec.i64VoltDiv)
+        return;   // past either end of the steps
+    m_rec.i64VoltDiv = microvolts;
     showVoltDiv();
     announce();
 }
 
+void LaChannelSetting::on_bnVDivL_clicked()
+{
+    setVoltDiv(laVoltDivLarger(m_rec.i64VoltDiv));
+}
+
 void LaChannelSetting::on_bnVDivS_clicked()
 {
-    const qint64 v = laVoltDivSmaller(m_rec.i64VoltDiv);
-    if (v == m_rec.i64VoltDiv)
-        return;
-    m_rec.i64VoltDiv = v;
-    showVoltDiv();
-    announce();
+    setVoltDiv(laVoltDivSmaller(m_rec.i64VoltDiv));
 }
 
 void LaChannelSetting::onbnVoltDivMenu_clicked(QAction *pAction)

@@ -95,6 +95,7 @@ private:
     QString channelMenuText(int channel) const;
     void showColor();
     void showVoltDiv();
+    void setVoltDiv(qint64 microvolts);
     void showVoltOffset(bool withSign);
     void showDsoControls();
     void closeAndDelete();
