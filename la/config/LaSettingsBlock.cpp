@@ -150,6 +150,10 @@ bool readEntries(cBinStream &in, QVector<DsoWaveEntry> &entries, qint32 n, qint3
             *error = tr("The oscilloscope samples are cut short.");
             return false;
         }
+        // Older blocks hold two bytes per sample without saying so; the entry
+        // says it now (format 3), so writing it again keeps every byte.
+        if (!section && version <= 110)
+            e.format = 3;
     }
     return true;
 }

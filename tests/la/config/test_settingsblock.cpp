@@ -251,6 +251,20 @@ TEST(LaSettingsBlock, OldVersionsReadWithTheirFields)
         EXPECT_EQ(s.dso[1].samples, QByteArray(c.version <= 110 ? 6 : 3, 'q')) << c.version;
         EXPECT_EQ(s.dsoIdentity.toStdString(), c.version > 110 ? "TEKTRONIX" : "") << c.version;
         EXPECT_EQ(info.toStdString(), c.version > 115 ? ":Agilent TEKTRONIX" : c.version > 110 ? "TEKTRONIX" : "") << c.version;
+        // Written again in the current version, the block reads back the same
+        // (the two-byte samples of the oldest blocks included).
+        QByteArray again;
+        {
+            cBinStream out(&again, QIODevice::WriteOnly);
+            writeLaSettings(out, s, false);
+            out.finish();
+        }
+        cBinStream back(&again, QIODevice::ReadOnly);
+        LaCaptureSettings t;
+        ASSERT_TRUE(readLaSettings(back, t, &error)) << c.version << " " << error.toStdString();
+        EXPECT_TRUE(back.atEnd()) << c.version;
+        EXPECT_TRUE(t.dso == s.dso) << c.version;
+        EXPECT_EQ(t.trigger.i32TrigType, c.typeOut) << c.version;
     }
 }
 
