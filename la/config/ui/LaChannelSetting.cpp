@@ -580,7 +580,8 @@ void LaChannelSetting::keyPressEvent(QKeyEvent *event)
 void LaChannelSetting::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    if (!m_mouseInside) {
+    // Focus moving to one of the popup's own controls (Tab) is not leaving it.
+    if (!m_mouseInside && !isAncestorOf(QApplication::focusWidget())) {
         close();
         deleteLater();
     }

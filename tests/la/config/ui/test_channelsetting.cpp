@@ -235,8 +235,12 @@ TEST(ChannelSettingPopup, WaysOfClosing)
         {"forced by the view: silent", [](Popup &p) { p.w->on_ForceClose(); }, 0},
         {"focus gone with the mouse outside: announced",
          [](Popup &p) {
-             QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
-             QApplication::sendEvent(p.w, &out);
+             QApplication::setActiveWindow(p.w);
+             p.w->setFocus();
+             QApplication::processEvents();
+             QApplication::setActiveWindow(&p.view);
+             p.other->setFocus();
+             QApplication::processEvents();
          },
          1},
         {"close timer after the mouse left: announced",
@@ -261,6 +265,16 @@ TEST(ChannelSettingPopup, WaysOfClosing)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(p.w.isNull()) << "the popup deletes itself";
         EXPECT_EQ(p.seen.size(), c.announcements);
+    }
+    // Focus moving into the popup's own line edit is not leaving it.
+    {
+        Popup p(row);
+        QApplication::setActiveWindow(p.w);
+        p.w->setFocus();
+        p.child<QLineEdit>("enLabelName")->setFocus();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(p.w.isNull());
     }
     // The mouse inside keeps it open, also when the timer runs out.
     Popup p(row);
