@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -249,10 +250,13 @@ TEST(ChannelSettingPopup, WaysOfClosing)
              p.other->setFocus();
              QApplication::processEvents();
              ASSERT_FALSE(p.w.isNull());
+             QElapsedTimer since;
+             since.start();
              QEvent leave(QEvent::Leave);
              QApplication::sendEvent(p.w, &leave);
              QTest::qWait(300);
-             ASSERT_FALSE(p.w.isNull()) << "not before 500 ms";
+             if (since.elapsed() < 450)   // (a loaded machine may have slept longer)
+                 EXPECT_FALSE(p.w.isNull()) << "not before 500 ms";
              QTest::qWait(400);
          },
          1},
