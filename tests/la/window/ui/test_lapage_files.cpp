@@ -15,6 +15,7 @@
 #include "la/files/ui/SaveAsDlg.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
+#include "la/config/ui/LaUserComment.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "la/window/ui/LaToolBar.h"
 #include "page/VirtualSubWindow.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QReadLocker>
 #include <QTest>
 #include <QToolButton>
@@ -160,6 +162,10 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     a->cursorInfo()->ui64CursorPos[6] = 777777;
     const QRect wave = a->waveRect();
     ASSERT_EQ(p->addNote(0, QRect(wave.left() + 100, wave.top() + 20, 80, 30)), 0);
+    // Through the note's window (its text check copies the window's text into the note).
+    auto *text = p->noteWindow(0)->findChild<QPlainTextEdit *>(QStringLiteral("edDescription"));
+    ASSERT_NE(text, nullptr);
+    text->setPlainText(QStringLiteral("watch the bus"));
     LaNoteList::setDescription(p->note(0), QStringLiteral("watch the bus"));
     p->setReportKind(2);
     LaCapture *engine = p->captureEngine();
