@@ -419,21 +419,47 @@ quint32 viewMoveTo(RemoteCall &call)
     return RemoteCode::Done;
 }
 
-quint32 viewStoreOrRestore(RemoteCall &call)
+// "-SCALE" (time per division) and "-POS" (view start) among the parameters,
+// as the view's state bits; 0 when neither is there.
+int viewStateParts(const QStringList &para)
 {
-    if (!waveOf(call))
-        return RemoteCode::NotLaPage;
     int parts = 0;
-    for (const QString &p : call.para) {
+    for (const QString &p : para) {
         if (is(p, "-SCALE"))
             parts |= 1;
         else if (is(p, "-POS"))
             parts |= 2;
     }
+    return parts;
+}
+
+quint32 viewStore(RemoteCall &call)
+{
+    WaveformArea *wave = waveOf(call);
+    if (!wave)
+        return RemoteCode::NotLaPage;
+    const int parts = viewStateParts(call.para);
     if (!parts)
         return RemoteCode::InvalidParameter;
-    // The view keeps no stored state a command could save or bring back yet.
-    return RemoteCode::NotSupported;
+    wave->m_view.saveViewState(parts);
+    return RemoteCode::Done;
+}
+
+quint32 viewRestore(RemoteCall &call)
+{
+    WaveformArea *wave = waveOf(call);
+    if (!wave)
+        return RemoteCode::NotLaPage;
+    const int parts = viewStateParts(call.para);
+    if (!parts)
+        return RemoteCode::InvalidParameter;
+    // A part never stored is left as it is.
+    if (parts & 1)
+        wave->m_view.restoreViewState(1);
+    if (parts & 2)
+        wave->m_view.restoreViewState(2);
+    wave->setViewStart(wave->viewStart());   // redraws and tells the page the range changed
+    return RemoteCode::Done;
 }
 
 quint32 paneSize(RemoteCall &call, int pane)
@@ -625,7 +651,7 @@ const RemoteHandlerEntry kHandlers[] = {
     {0x2010, storeMode},         {0x2011, notSupported},      {0x2012, notSupported},
     {0x2013, notSupported},      {0x2014, triggerJsonLoad},   {0x2401, waveformSize},
     {0x2402, reportSize},        {0x2501, viewScale},         {0x2502, viewMoveTo},
-    {0x2503, viewStoreOrRestore}, {0x2504, viewStoreOrRestore}, {0x2601, cursorDelete},
+    {0x2503, viewStore},         {0x2504, viewRestore}, {0x2601, cursorDelete},
     {0x2602, searchStart},       {0x2650, searchByEdge},      {0x2651, searchByTime},
     {0x2652, searchByValue},     {0x2653, searchPulseWidth},
 };

@@ -64,6 +64,7 @@ constexpr quint32 NoHandler = 9998;
 const RemoteHandlerEntry *remoteWindowHandlers(int *count);   // identification, status, window
 const RemoteHandlerEntry *remoteFileHandlers(int *count);     // pages and files
 const RemoteHandlerEntry *remoteLaHandlers(int *count);       // logic-analyzer page
+const RemoteHandlerEntry *remoteLaReportHandlers(int *count); // logic-analyzer page's reports
 const RemoteHandlerEntry *remotePaHandlers(int *count);       // protocol-analyzer and exerciser pages
 
 // The handler of a function index (null when it has none).

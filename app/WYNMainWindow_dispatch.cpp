@@ -56,7 +56,8 @@ const QHash<quint32, RemoteHandler> &handlerTable()
 {
     static const QHash<quint32, RemoteHandler> table = [] {
         QHash<quint32, RemoteHandler> t;
-        for (auto family : {remoteWindowHandlers, remoteFileHandlers, remoteLaHandlers, remotePaHandlers}) {
+        for (auto family : {remoteWindowHandlers, remoteFileHandlers, remoteLaHandlers, remoteLaReportHandlers,
+                            remotePaHandlers}) {
             int count = 0;
             const RemoteHandlerEntry *entries = family(&count);
             for (int i = 0; i < count; ++i)

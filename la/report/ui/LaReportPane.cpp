@@ -220,12 +220,17 @@ void LaReportPane::onTransRptMenuSel(QAction *action)
     const int i = acts.indexOf(action);
     for (int k = 0; k < acts.size(); ++k)
         acts[k]->setChecked(k == i);
-    const qint64 start = m_startMs ? m_startMs() : 0;
-    m_transition->setAbsoluteTime(&start, m_sampleRate ? m_sampleRate() : 0);
     std::vector<int> rows;
     for (int r = 0; r < m_area->labelCount(); ++r)
         if (i != 1 || m_area->isRowSelected(r))
             rows.push_back(r);
+    showTransitionReport(rows);
+}
+
+void LaReportPane::showTransitionReport(std::vector<int> rows)
+{
+    const qint64 start = m_startMs ? m_startMs() : 0;
+    m_transition->setAbsoluteTime(&start, m_sampleRate ? m_sampleRate() : 0);
     rows.push_back(-1);
     m_transition->setCursors(m_area->cursorInfo());
     m_transition->setSource(m_area->store(), m_area->labelTable(), rows.data(), 0, false);
@@ -294,6 +299,17 @@ void LaReportPane::onDecodeRptMenuSel(QAction *action)
         acts[k]->setChecked(k == i);
     for (QAction *a : m_transMenu->actions())
         a->setChecked(false);
+}
+
+bool LaReportPane::applyCustomColumns(const QList<LaCustRptColumn> &columns)
+{
+    if (m_area->isDecodeBusy() || m_custom->isBuilding() || m_area->refuseWhileCapturing())
+        return false;
+    emit m_custom->sig_UpdateDecodeReport(tr("Customized Report"), nullptr, nullptr);
+    m_custom->takeChosenColumns(columns);
+    pushCustomColumns();
+    m_custom->startReport(customReportPage(m_area, m_custom->columns(), m_startMs ? m_startMs() : 0, 0));
+    return true;
 }
 
 void LaReportPane::onReportWindowUpdate(QString name, QAbstractTableModel *table, int *sizeHint)
@@ -460,6 +476,15 @@ void LaReportPane::on_CursorMoved()
 
 void LaReportPane::on_LabelChanged()
 {
+    // The decode menu follows the decoder rows (a row made a decoder row, or
+    // one removed), keeping the entry that is checked.
+    QString checked;
+    for (QAction *a : m_decodeMenu->actions())
+        if (a->isChecked() && checked.isEmpty())
+            checked = a->text();
+    if (checked == tr("Customized Report") + QStringLiteral("..."))
+        checked = tr("Customized Report");
+    rebuildDecodeMenu(checked, !checked.isEmpty());
     emit m_transition->layoutChanged();
     m_meas->setSource(m_area->labelTable(), m_area->labelCount(), m_area->cursorInfo());
 }

@@ -14,8 +14,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 class AdvSearchHandler;
+struct LaCustRptColumn;
 class AdvSearchWidget;
 class LaCustomizeRptHandler;
 class LaMeasReport;
@@ -91,6 +93,13 @@ public:
     // Starts saving the current report to `options.fileName` on the save thread.
     bool startReportSave(QAbstractItemModel *model, const RptSaveSetting &options);
     bool isSaving() const { return m_saveThread != nullptr; }
+    // Shows the transition report of these label rows (in this order), as the
+    // transition menu does for its choice.
+    void showTransitionReport(std::vector<int> labelRows);
+    // Builds the customised report over these columns, as accepting the
+    // column dialog does; false (nothing done) while a decoder or a build runs
+    // or a capture is on.
+    bool applyCustomColumns(const QList<LaCustRptColumn> &columns);
     int lastSaveStatus() const { return m_saveStatus; }
 
 signals:

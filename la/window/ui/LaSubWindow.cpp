@@ -10,7 +10,6 @@
 #include "la/window/ui/LaCursorMeas.h"
 #include "la/window/ui/LaToolBar.h"
 #include "core/settings/LabelFonts.h"
-#include "remote/RemotePageHooks.h"
 #include "ui_LaSubWindow.h"
 
 #include <QApplication>
@@ -78,11 +77,8 @@ void LaSubWindow::setDeviceDialogRunner(DeviceDialogRunner fn)
 
 void registerLaPageFactories()
 {
-    // The remote control asks the page for the rates its ribbon offers now.
-    RemotePageHooks::get().laSampleRates = [](QObject *page) {
-        auto *la = qobject_cast<LaSubWindow *>(page);
-        return la ? la->ribbon()->sampleRateList(true) : QList<qint64>();
-    };
+    // What the remote control asks of the page (LaSubWindow_remote.cpp).
+    installLaRemoteHooks();
     VirtualSubWindow::registerFactory(PageKinds::LogicAnalyzer,
                                       [](PageHost *host, int) -> VirtualSubWindow * { return new LaSubWindow(host, false); });
     VirtualSubWindow::registerFactory(kLaLivePageKind,

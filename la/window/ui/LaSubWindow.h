@@ -48,6 +48,8 @@ constexpr int kLaLivePageKind = PageKinds::LiveLogicAnalyzer;
 
 // Registers the factories of the logic-analyzer pages (kinds 1 and 4).
 void registerLaPageFactories();
+// Installs what the remote control asks of a logic-analyzer page (RemotePageHooks).
+void installLaRemoteHooks();
 
 // A protocol-analyzer capture to be written as a logic-analyzer file: the
 // area that holds it, the capture's firmware id and whether its channels are
@@ -138,6 +140,9 @@ public:
     int reportKind() const { return m_reportKind; }
     void setReportKind(int kind) { m_reportKind = kind; }
     LaMeasReport *measurementReport();
+    // Applies a JSON trigger program: 0 applied, 1002 no capture controller,
+    // 1016 no valid trigger document, 1015 not an I3C program for an I3C trigger.
+    quint32 loadTriggerJson(const QByteArray &json);
     bool saveReport(int, int &errorCode) override { errorCode = 0; return false; }
     QAtomicInt *progressValuePointer() override { return &m_progressValue; }
     int progressValue() const override { return m_progressValue.loadAcquire(); }

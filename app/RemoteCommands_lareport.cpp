@@ -1,0 +1,641 @@
+// Remote commands of the logic-analyzer page's report pane: the decode and
+// customised reports (choose, read cell by cell, save, and build a customised
+// report from columns picked by name), the measurement report and the
+// transition report. They act through the page's LaReportPane as its buttons
+// and menus do. The dispatch has already made sure the current page is a
+// logic-analyzer page and, for the queries, that the pane shows the report
+// they read.
+
+#include "app/RemoteHandlers.h"
+#include "app/WYNMainWindow.h"
+
+#include "la/decode/LaDecodeHandler.h"
+#include "la/decode/RptSaveSetting.h"
+#include "la/report/LaCustomizeRptHandler.h"
+#include "la/report/LaMeasReport.h"
+#include "la/report/LaTransitionReport.h"
+#include "la/report/ui/LaReportPageSource.h"
+#include "la/report/ui/LaReportPane.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaSubWindow.h"
+
+#include <QAbstractItemModel>
+#include <QMenu>
+#include <QTableView>
+
+#include <cstring>
+
+namespace {
+
+namespace Code {
+constexpr quint32 NoMenuEntry = 2;
+constexpr quint32 BadCell = 1013;
+constexpr quint32 NoSuchLabel = 1020;
+constexpr quint32 MixedRange = 1021;
+constexpr quint32 NoFetchList = 1029;
+constexpr quint32 EmptyNamePart = 1030;
+constexpr quint32 NoSuchColumn = 1031;
+constexpr quint32 AlreadySelected = 1032;
+constexpr quint32 WholeRowOnly = 1033;
+} // namespace Code
+
+LaSubWindow *laPage(RemoteCall &call)
+{
+    return qobject_cast<LaSubWindow *>(call.page);
+}
+
+LaReportPane *paneOf(RemoteCall &call)
+{
+    LaSubWindow *page = laPage(call);
+    return page ? page->reports() : nullptr;
+}
+
+bool is(const QString &text, const char *word)
+{
+    return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+quint32 text(RemoteCall &call, const QString &answer)
+{
+    call.answer = answer;
+    return RemoteCode::Text;
+}
+
+quint32 number(RemoteCall &call, qint64 value)
+{
+    return text(call, QString::number(value));
+}
+
+// Row and column of a cell query: both -1 with fewer than two parameters; a
+// text that is no number counts as 0.
+void cellOf(const QStringList &para, int &row, int &column)
+{
+    row = column = -1;
+    if (para.size() >= 2) {
+        row = para.at(0).toInt();
+        column = para.at(1).toInt();
+    }
+}
+
+bool inside(const QAbstractItemModel *m, int row, int column)
+{
+    return m && row >= 0 && row < m->rowCount() && column >= 0 && column < m->columnCount();
+}
+
+QString cellText(const QAbstractItemModel *m, int row, int column)
+{
+    return m->index(row, column).data(Qt::DisplayRole).toString();
+}
+
+QString headerText(const QAbstractItemModel *m, int column)
+{
+    return m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+// ---------------------------------------------------------------- report save options
+
+struct SaveChoice {
+    bool range = false;
+    bool beginIsCursor = false, endIsCursor = false;
+    qint32 begin = 0, end = 0;
+    bool duration = false;
+    qint64 durationPs = 0;
+    bool timestamps = true, seconds = false, header = true;
+};
+
+// A row number or a cursor name ("CursorX", any case) after "-BEGIN" / "-END";
+// false when the value names neither (the option is ignored then).
+bool readRangeEnd(const QString &value, bool cursors, qint32 &index, bool &isCursor)
+{
+    if (cursors && value.startsWith(QLatin1String("CURSOR"), Qt::CaseInsensitive)) {
+        if (value.size() < 7)
+            return false;
+        const QChar c = value.at(6).toUpper();
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            return false;
+        index = c.unicode();
+        isCursor = true;
+        return true;
+    }
+    bool ok = false;
+    const int row = value.toInt(&ok);
+    if (!ok)
+        return false;
+    index = row;
+    isCursor = false;
+    return true;
+}
+
+// The options after the file name. `cursors`: ranges may be bounded by
+// cursors and a duration (decode, customised and transition reports); without
+// it a range end that is no number sets the begin row to 0 (measurement report).
+SaveChoice readSaveOptions(const QStringList &para, int rows, bool cursors)
+{
+    SaveChoice s;
+    s.end = rows;
+    for (int i = 1; i < para.size(); ++i) {
+        const QString &p = para.at(i);
+        const bool hasValue = i + 1 < para.size();
+        if (is(p, "-BEGIN") || is(p, "-END")) {
+            if (!hasValue)
+                continue;
+            const QString &value = para.at(++i);
+            const bool begin = is(p, "-BEGIN");
+            if (!cursors) {
+                bool ok = false;
+                const int row = value.toInt(&ok);
+                (ok && !begin ? s.end : s.begin) = ok ? row : 0;
+                s.range = true;
+            } else if (readRangeEnd(value, true, begin ? s.begin : s.end, begin ? s.beginIsCursor : s.endIsCursor)) {
+                s.range = true;
+            }
+        } else if (cursors && is(p, "-DURATION")) {
+            if (!hasValue)
+                continue;
+            bool unitGiven = false;
+            const qint64 ps = WYNMainWindow::parseRemoteTime(para.at(++i), unitGiven);
+            if (unitGiven) {
+                s.duration = true;
+                s.durationPs = ps;
+                s.range = true;
+            }
+        } else if (is(p, "-NOTS")) {
+            s.timestamps = false;
+        } else if (is(p, "-USESEC")) {
+            s.seconds = true;
+        } else if (is(p, "-NOHEADER")) {
+            s.header = false;
+        }
+    }
+    return s;
+}
+
+RptSaveSetting saveSetting(const QString &fileName, const SaveChoice &s)
+{
+    RptSaveSetting o;
+    o.fileName = fileName;
+    o.rangeEnabled = s.range;
+    o.noHeader = !s.header;
+    o.options = (s.timestamps ? RptSaveSetting::OptTimeColumn : 0) | (s.seconds ? RptSaveSetting::OptSeconds : 0);
+    o.rangeKind = (s.beginIsCursor ? 0 : 1) + (s.duration ? 16 : 0);
+    o.firstIndex = s.begin;
+    o.lastIndex = s.end;
+    o.rangeLengthPs = s.durationPs;
+    return o;
+}
+
+// Starts the pane's save thread; the file is written after the answer.
+quint32 startSave(LaReportPane *pane, QAbstractItemModel *model, const RptSaveSetting &o)
+{
+    // One save at a time: a second one would write nothing.
+    return pane->startReportSave(model, o) ? RemoteCode::Done : RemoteCode::Busy;
+}
+
+// Decode, customised and transition reports.
+quint32 saveWithRange(RemoteCall &call, LaReportPane *pane, QAbstractItemModel *model)
+{
+    const SaveChoice s = readSaveOptions(call.para, model->rowCount(), true);
+    if (!s.duration && s.beginIsCursor != s.endIsCursor)
+        return Code::MixedRange;
+    const QString fileName = call.para.value(0);
+    if (fileName.isEmpty())
+        return RemoteCode::NoFile;
+    return startSave(pane, model, saveSetting(fileName, s));
+}
+
+// ---------------------------------------------------------------- decode and customised reports
+
+QAbstractItemModel *decodeModel(LaReportPane *pane)
+{
+    return pane ? pane->decodeView()->model() : nullptr;
+}
+
+quint32 decodeName(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    if (!pane || !pane->decodeMenu())
+        return Code::NoMenuEntry;
+    for (QAction *a : pane->decodeMenu()->actions()) {
+        if (a->isChecked()) {
+            QString name = a->text();
+            if (name.endsWith(QLatin1String("...")))   // the menu's mark of an entry that opens a dialog
+                name.chop(3);
+            return text(call, name);
+        }
+    }
+    return Code::NoMenuEntry;
+}
+
+quint32 decodeCount(RemoteCall &call)
+{
+    LaSubWindow *page = laPage(call);
+    if (!page || !page->waveformArea())
+        return RemoteCode::NotLaPage;
+    return number(call, page->waveformArea()->decodeReportNames().size());
+}
+
+quint32 decodeSelect(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    if (!pane)
+        return RemoteCode::NotLaPage;
+    if (call.para.isEmpty())
+        return RemoteCode::InvalidParameter;
+    const int index = call.para.first().toInt();
+    const QList<QAction *> entries = pane->decodeMenu()->actions();
+    // The last entry (the customised report) opens its dialog: not chosen here.
+    if (index < 0 || index >= entries.size() - 1)
+        return RemoteCode::OutOfRange;
+    // A decoder never set up asks for its settings in a dialog when it runs;
+    // nobody answers a dialog here, so it takes its defaults.
+    WaveformArea *area = laPage(call)->waveformArea();
+    for (int row = 0, k = 0; area && row < area->labelCount(); ++row) {
+        LaDecodeHandler *h = area->decodeHandler(row);
+        if (!h || area->label(row).iLabelType != kLaRowProtocol)
+            continue;
+        if (k++ == index) {
+            if (!h->isConfigured())
+                h->applyDefaultSettings();
+            break;
+        }
+    }
+    pane->onDecodeRptMenuSel(entries.at(index));
+    return RemoteCode::Done;
+}
+
+quint32 decodeRowCount(RemoteCall &call)
+{
+    const QAbstractItemModel *m = decodeModel(paneOf(call));
+    return number(call, m ? m->rowCount() : 0);
+}
+
+quint32 decodeColumnCount(RemoteCall &call)
+{
+    const QAbstractItemModel *m = decodeModel(paneOf(call));
+    return number(call, m ? m->columnCount() : 0);
+}
+
+quint32 decodeData(RemoteCall &call)
+{
+    const QAbstractItemModel *m = decodeModel(paneOf(call));
+    int row, column;
+    cellOf(call.para, row, column);
+    if (!inside(m, row, column))
+        return m ? Code::BadCell : RemoteCode::NotDecodeReport;
+    return text(call, cellText(m, row, column));
+}
+
+quint32 decodeSave(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    QAbstractItemModel *m = decodeModel(pane);
+    if (!m)
+        return RemoteCode::NotDecodeReport;
+    return saveWithRange(call, pane, m);
+}
+
+quint32 customHeader(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    const QAbstractItemModel *m = decodeModel(pane);
+    const int column = call.para.isEmpty() ? -1 : call.para.first().toInt();
+    if (!m || column < 0 || column >= m->columnCount())
+        return pane ? Code::BadCell : RemoteCode::NotDecodeReport;
+    return text(call, headerText(m, column));
+}
+
+// ---------------------------------------------------------------- customised report columns by name
+
+// The columns a client can pick, with its picks; the page keeps it (as a
+// child object) from the first PREPARE until the page closes.
+class RemoteFetchList : public QObject
+{
+public:
+    explicit RemoteFetchList(QObject *page) : QObject(page) { setObjectName(QStringLiteral("remoteFetchList")); }
+    QList<LaCustRptColumn> columns;   // order: the selection order, -1 not selected
+    qint32 counter = 0;
+};
+
+RemoteFetchList *fetchListOf(LaSubWindow *page)
+{
+    if (!page)
+        return nullptr;
+    QObject *child = page->findChild<QObject *>(QStringLiteral("remoteFetchList"), Qt::FindDirectChildrenOnly);
+    return dynamic_cast<RemoteFetchList *>(child);
+}
+
+QString fixedText(const char *field, int size)
+{
+    return QString::fromUtf8(field, int(strnlen(field, size_t(size))));
+}
+
+QString labelOf(const LaCustRptColumn &c)
+{
+    return fixedText(c.labelName, int(sizeof c.labelName));
+}
+
+QString columnOf(const LaCustRptColumn &c)
+{
+    return fixedText(c.fieldName, int(sizeof c.fieldName));
+}
+
+quint32 fetchPrepare(RemoteCall &call)
+{
+    LaSubWindow *page = laPage(call);
+    if (!page || !page->waveformArea())
+        return RemoteCode::NotLaPage;
+    delete fetchListOf(page);
+    auto *list = new RemoteFetchList(page);
+    list->columns = LaCustomizeRptHandler::defaultColumns(customReportPage(page->waveformArea(), {}, 0, 0));
+    for (LaCustRptColumn &c : list->columns)
+        c.order = -1;
+    return RemoteCode::Done;
+}
+
+quint32 fetchLabelList(RemoteCall &call)
+{
+    const RemoteFetchList *list = fetchListOf(laPage(call));
+    if (!list)
+        return Code::NoFetchList;
+    QStringList labels;
+    for (const LaCustRptColumn &c : list->columns) {
+        const QString label = labelOf(c);
+        if (!labels.contains(label))
+            labels << label;
+    }
+    return text(call, labels.join(QLatin1Char(',')));
+}
+
+quint32 fetchColumnList(RemoteCall &call)
+{
+    const RemoteFetchList *list = fetchListOf(laPage(call));
+    if (!list)
+        return Code::NoFetchList;
+    if (call.para.isEmpty())
+        return RemoteCode::InvalidParameter;
+    const QString &label = call.para.first();
+    QStringList names;
+    bool wholeRowSeen = false;
+    for (const LaCustRptColumn &c : list->columns) {
+        if (labelOf(c) != label)
+            continue;
+        if (c.isSignal())
+            wholeRowSeen = true;
+        else
+            names << columnOf(c);
+    }
+    if (wholeRowSeen && names.isEmpty())
+        return Code::WholeRowOnly;
+    return text(call, names.join(QLatin1Char(',')));
+}
+
+quint32 fetchClearSelect(RemoteCall &call)
+{
+    RemoteFetchList *list = fetchListOf(laPage(call));
+    if (!list)
+        return Code::NoFetchList;
+    for (LaCustRptColumn &c : list->columns)
+        c.order = -1;
+    list->counter = 0;
+    return RemoteCode::Done;
+}
+
+quint32 fetchSelect(RemoteCall &call)
+{
+    RemoteFetchList *list = fetchListOf(laPage(call));
+    if (!list)
+        return Code::NoFetchList;
+    if (call.para.isEmpty())
+        return RemoteCode::InvalidParameter;
+    // Each parameter picks one column; the first failure ends the command and
+    // the picks before it stay.
+    for (const QString &p : call.para) {
+        const int colon = p.indexOf(QLatin1Char(':'));
+        QString label = p, column;
+        if (colon < 0) {
+            if (label.isEmpty())
+                return RemoteCode::InvalidParameter;
+        } else {
+            label = p.left(colon);
+            column = p.mid(colon + 1);
+            if (label.isEmpty() || column.isEmpty())
+                return Code::EmptyNamePart;
+        }
+        LaCustRptColumn *found = nullptr;
+        for (LaCustRptColumn &c : list->columns) {
+            if (labelOf(c) == label && (colon < 0 || columnOf(c) == column)) {
+                found = &c;
+                break;
+            }
+        }
+        if (!found)
+            return Code::NoSuchColumn;
+        if (found->order >= 0)
+            return Code::AlreadySelected;
+        found->order = list->counter++;
+    }
+    return RemoteCode::Done;
+}
+
+quint32 fetchApply(RemoteCall &call)
+{
+    LaSubWindow *page = laPage(call);
+    const RemoteFetchList *list = fetchListOf(page);
+    if (!list)
+        return Code::NoFetchList;
+    // The picks in the list's order, not in the order they were picked.
+    QList<LaCustRptColumn> chosen;
+    for (const LaCustRptColumn &c : list->columns)
+        if (c.order >= 0)
+            chosen << c;
+    // Refused while a decoder or an earlier build runs: the client asks again.
+    if (!page->reports() || !page->reports()->applyCustomColumns(chosen))
+        return RemoteCode::Busy;
+    return RemoteCode::Done;
+}
+
+// ---------------------------------------------------------------- measurement report
+
+quint32 measRowCount(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    if (!pane || !pane->measurementReport())
+        return RemoteCode::NotMeasurementReport;
+    return number(call, pane->measurementReport()->rowCount());
+}
+
+quint32 measColumnCount(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    if (!pane || !pane->measurementReport())
+        return RemoteCode::NotMeasurementReport;
+    return number(call, pane->measurementReport()->columnCount());
+}
+
+quint32 measData(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    LaMeasReport *m = pane ? pane->measurementReport() : nullptr;
+    if (!m)
+        return RemoteCode::NotMeasurementReport;
+    int row, column;
+    cellOf(call.para, row, column);
+    // No answer while the values are computed, nor for a row without a result.
+    if (m->isCalculating() || !m->isResultValid(row))
+        return RemoteCode::Busy;
+    if (!inside(m, row, column))
+        return Code::BadCell;
+    return text(call, cellText(m, row, column));
+}
+
+quint32 measHeader(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    LaMeasReport *m = pane ? pane->measurementReport() : nullptr;
+    if (!m)
+        return RemoteCode::NotMeasurementReport;
+    const int column = call.para.isEmpty() ? -1 : call.para.first().toInt();
+    if (column < 0 || column >= m->columnCount())
+        return Code::BadCell;
+    return text(call, headerText(m, column));
+}
+
+quint32 measSave(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    LaMeasReport *m = pane ? pane->measurementReport() : nullptr;
+    if (!m)
+        return RemoteCode::NotMeasurementReport;
+    const SaveChoice s = readSaveOptions(call.para, m->rowCount(), false);
+    const QString fileName = call.para.value(0);
+    if (fileName.isEmpty())
+        return RemoteCode::NoFile;
+    return startSave(pane, m, saveSetting(fileName, s));
+}
+
+quint32 measRefresh(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    if (!pane)
+        return RemoteCode::NotLaPage;
+    pane->on_tbMeasRpt_clicked();
+    return RemoteCode::Done;
+}
+
+// ---------------------------------------------------------------- transition report
+
+LaTransitionReport *transitionOf(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    return pane ? pane->transitionReport() : nullptr;
+}
+
+quint32 transRowCount(RemoteCall &call)
+{
+    const LaTransitionReport *m = transitionOf(call);
+    return m ? number(call, m->rowCount()) : RemoteCode::NotTransitionReport;
+}
+
+quint32 transColumnCount(RemoteCall &call)
+{
+    const LaTransitionReport *m = transitionOf(call);
+    return m ? number(call, m->columnCount()) : RemoteCode::NotTransitionReport;
+}
+
+quint32 transData(RemoteCall &call)
+{
+    const LaTransitionReport *m = transitionOf(call);
+    if (!m)
+        return RemoteCode::NotTransitionReport;
+    int row, column;
+    cellOf(call.para, row, column);
+    if (!inside(m, row, column))
+        return Code::BadCell;
+    return text(call, cellText(m, row, column));
+}
+
+quint32 transHeader(RemoteCall &call)
+{
+    const LaTransitionReport *m = transitionOf(call);
+    if (!m)
+        return RemoteCode::NotTransitionReport;
+    const int column = call.para.isEmpty() ? -1 : call.para.first().toInt();
+    if (column < 0 || column >= m->columnCount())
+        return Code::BadCell;
+    return text(call, headerText(m, column));
+}
+
+quint32 transCursorPosition(RemoteCall &call)
+{
+    LaTransitionReport *m = transitionOf(call);
+    if (!m)
+        return RemoteCode::NotTransitionReport;
+    if (call.para.isEmpty())
+        return RemoteCode::NoStatisticsParameter;
+    const QString &name = call.para.first();
+    const int at = name.startsWith(QLatin1String("CURSOR"), Qt::CaseInsensitive) ? 6 : 0;
+    const QChar letter = name.size() > at ? name.at(at).toUpper() : QChar();
+    if (letter < QLatin1Char('A') || letter > QLatin1Char('Z'))
+        return RemoteCode::BadParameter;
+    return number(call, reportRowAtCursor(m, laPage(call)->waveformArea()->cursorInfo(), char(letter.unicode())));
+}
+
+quint32 transSave(RemoteCall &call)
+{
+    LaReportPane *pane = paneOf(call);
+    LaTransitionReport *m = pane ? pane->transitionReport() : nullptr;
+    if (!m)
+        return RemoteCode::NotTransitionReport;
+    return saveWithRange(call, pane, m);
+}
+
+quint32 transSelect(RemoteCall &call)
+{
+    LaSubWindow *page = laPage(call);
+    LaReportPane *pane = paneOf(call);
+    if (!pane || !page->waveformArea())
+        return RemoteCode::NotLaPage;
+    WaveformArea *area = page->waveformArea();
+    std::vector<int> rows;
+    if (!call.para.isEmpty()) {
+        if (is(call.para.first(), "-ALL")) {
+            for (int r = 0; r < area->labelCount(); ++r)
+                rows.push_back(r);
+        } else {
+            // The first word only says that labels follow.
+            for (int i = 1; i < call.para.size(); ++i) {
+                int found = -1;
+                for (int r = 0; r < area->labelCount() && found < 0; ++r)
+                    if (area->label(r).name().compare(call.para.at(i), Qt::CaseInsensitive) == 0)
+                        found = r;
+                if (found < 0)
+                    return Code::NoSuchLabel;   // the report keeps its rows
+                rows.push_back(found);
+            }
+        }
+    }
+    pane->showTransitionReport(rows);
+    return RemoteCode::Done;
+}
+
+const RemoteHandlerEntry kHandlers[] = {
+    {0x2101, decodeName},        {0x2102, decodeCount},        {0x2107, decodeSelect},
+    {0x2103, decodeRowCount},    {0x2167, decodeRowCount},     {0x2104, decodeColumnCount},
+    {0x2168, decodeColumnCount}, {0x2105, decodeData},         {0x2169, decodeData},
+    {0x2106, decodeSave},        {0x216A, decodeSave},         {0x216B, customHeader},
+    {0x2161, fetchPrepare},      {0x2162, fetchLabelList},     {0x2163, fetchColumnList},
+    {0x2164, fetchClearSelect},  {0x2165, fetchSelect},        {0x2166, fetchApply},
+    {0x2141, measRowCount},      {0x2142, measColumnCount},    {0x2143, measData},
+    {0x2146, measHeader},        {0x2144, measSave},           {0x2145, measRefresh},
+    {0x2121, transRowCount},     {0x2122, transColumnCount},   {0x2123, transData},
+    {0x2126, transHeader},       {0x2127, transCursorPosition}, {0x2124, transSave},
+    {0x2125, transSelect},
+};
+
+} // namespace
+
+const RemoteHandlerEntry *remoteLaReportHandlers(int *count)
+{
+    *count = int(sizeof kHandlers / sizeof kHandlers[0]);
+    return kHandlers;
+}

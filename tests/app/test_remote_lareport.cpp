@@ -1,0 +1,377 @@
+// The report commands of the remote control on a real logic-analyzer page
+// after a demonstration capture: the transition report built, read and saved,
+// the measurement report refreshed and read, the view's scale and position
+// stored and brought back, the decode report chosen, and a customised report
+// built from columns picked by name. The commands go through the server's
+// own in-process client, wired as the program wires it.
+
+#include "app/RemoteHandlers.h"
+#include "app/WYNMainWindow.h"
+#include "la/capture/LaCapture.h"
+#include "la/decode/DecoderCatalog.h"
+#include "la/decode/LaDecodeHandler.h"
+#include "la/decode/LaDecodeReport.h"
+#include "la/report/LaCustomizeRptHandler.h"
+#include "la/report/LaMeasReport.h"
+#include "la/report/LaTransitionReport.h"
+#include "la/report/ui/LaReportPane.h"
+#include "la/report/ui/LaReportPageSource.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "la/window/ui/LaToolBar.h"
+#include "remote/KvVISA.h"
+#include "remote/RemoteCommandTree.h"
+#include "remote/RemotePageHooks.h"
+#include "sim/core/TrafficScenario.h"
+#include "support/LaPageFixture.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <cstring>
+
+namespace {
+
+struct Answer {
+    quint32 kind;
+    quint32 status;
+    QByteArray text;
+};
+
+::testing::AssertionResult answers(const Answer &a, quint32 kind, quint32 status, const char *text = nullptr)
+{
+    if (a.kind != kind || a.status != status || (text && a.text != QByteArray(text)))
+        return ::testing::AssertionFailure() << "(" << a.kind << ", " << a.status << ", \"" << a.text.constData()
+                                             << "\")";
+    return ::testing::AssertionSuccess();
+}
+
+class RemoteLaReportTest : public LaPageFixture {
+protected:
+    void SetUp() override
+    {
+        LaPageFixture::SetUp();
+        visa.reset(new KvVISA(QStringLiteral("unused")));
+        visa->setCommandTable(remoteCommandTable(), remoteCommandCount());
+        QObject::connect(visa.get(), &KvVISA::receivedCommand, win.get(), &WYNMainWindow::receivedCommand);
+        QObject::connect(win.get(), &WYNMainWindow::storeResponse, visa.get(), &KvVISA::storeResponse);
+    }
+    void TearDown() override
+    {
+        visa.reset();
+        LaPageFixture::TearDown();
+    }
+    Answer send(const QString &line)
+    {
+        quint32 job = 0;
+        visa->ViWrite(&job, line.toUtf8().constData());
+        const RemoteResult r = visa->lastResult();
+        EXPECT_EQ(r.uiJobId, job) << line.toStdString();
+        return {r.uiCmdResult, r.uiStatus, r.baResponse};
+    }
+    QString text(const QString &line)
+    {
+        const Answer a = send(line);
+        EXPECT_EQ(a.kind, 1u) << line.toStdString() << " status " << a.status;
+        return QString::fromUtf8(a.text);
+    }
+    // A page with the counter's bit 0 labelled, captured from the ribbon.
+    LaSubWindow *capturedPage()
+    {
+        LaSubWindow *page = openThrough("bnAddLA");
+        if (!page)
+            return nullptr;
+        page->waveformArea()->onAddSpecifiedLabel(sim::channels::CounterFirst, QStringLiteral("CNT0"));
+        page->waveformArea()->emitLabelUpdate();
+        page->captureEngine()->setMemorySize(4 << 20);
+        page->ribbon()->button("bnLaStart")->click();
+        if (!waitUntil([&] { return !page->isCapturing(); }, 60000))
+            return nullptr;
+        LaReportPane *pane = page->reports();
+        if (!waitUntil([&] { return pane->decodeView()->model() == pane->transitionReport(); }, 5000))
+            return nullptr;
+        return page;
+    }
+    // Waits for the pane's report save; its status (-1 when none ended).
+    int savedStatus(QSignalSpy &spy)
+    {
+        if (spy.isEmpty() && !spy.wait(30000))
+            return -1;
+        const int s = spy.takeFirst().at(0).toInt();
+        return s;
+    }
+
+    std::unique_ptr<KvVISA> visa;
+};
+
+TEST_F(RemoteLaReportTest, TransitionReportIsBuiltReadAndSaved)
+{
+    LaSubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    LaReportPane *pane = page->reports();
+    WaveformArea *area = page->waveformArea();
+    LaTransitionReport *tr = pane->transitionReport();
+    ASSERT_GT(tr->rowCount(), 10);
+    ASSERT_GE(area->labelCount(), 3);
+
+    // Reading the report as the view shows it.
+    EXPECT_EQ(text("*LA:TRANSITIONREPORT:ROWCOUNT?").toInt(), tr->rowCount());
+    EXPECT_EQ(text("*LA:TRANSITIONREPORT:COLUMNCOUNT?").toInt(), tr->columnCount());
+    EXPECT_EQ(text("*LA:TRANSITIONREPORT:DATA? 3 1"), tr->index(3, 1).data().toString());
+    EXPECT_EQ(text("*LA:TRANSITIONREPORT:COLUMNHEADER? 1"),
+              tr->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString());
+    const struct {
+        const char *line;
+        quint32 kind, status;
+    } refused[] = {
+        {"*LA:TRANSITIONREPORT:DATA? 0", 2, 1013},          // one parameter: no cell
+        {"*LA:TRANSITIONREPORT:DATA? -1 0", 2, 1013},
+        {"*LA:TRANSITIONREPORT:DATA? 0 99", 2, 1013},
+        {"*LA:TRANSITIONREPORT:COLUMNHEADER?", 2, 1013},
+        {"*LA:TRANSITIONREPORT:CURSORPOSITION?", 2, 14},
+        {"*LA:TRANSITIONREPORT:CURSORPOSITION? 1", 2, 13},
+        {"*LA:TRANSITIONREPORT:CURSORPOSITION? Cursor1", 2, 13},
+        {"*LA:MEASUREMENTREPORT:ROWCOUNT?", 2, 1019},      // not shown
+        {"*LA:DECODEREPORT:ROWCOUNT?", 2, 1007},
+        {"*LA:DECODEREPORT:NAME?", 2, 1007},                // the decode view is not shown
+        {"*LA:TRANSITIONREPORT:SAVE", 2, 1010},
+        {"*LA:TRANSITIONREPORT:SAVE x.csv -BEGIN CursorA -END 100", 2, 1021},
+        {"*LA:TRANSITIONREPORT:SAVE x.csv -BEGIN CursorA", 2, 1021},
+        {"*LA:TRANSITIONREPORT:SAVE x.csv -BEGIN Cursor1 -END CursorB", 2, 1021},
+    };
+    for (const auto &c : refused)
+        EXPECT_TRUE(answers(send(QString::fromLatin1(c.line)), c.kind, c.status)) << c.line;
+
+    // The row at a cursor, by either spelling.
+    const qint64 atB = reportRowAtCursor(tr, area->cursorInfo(), 'B');
+    EXPECT_GT(atB, 0);
+    EXPECT_EQ(text("*LA:TRANSITIONREPORT:CURSORPOSITION? CursorB").toLongLong(), atB);
+    EXPECT_EQ(text("*LA:TRANSITIONREPORT:CURSORPOSITION? b").toLongLong(), atB);
+
+    // Saves: CSV by the name's ending in any case, text otherwise; a range
+    // between rows, and a cursor with a duration.
+    QSignalSpy saved(pane, &LaReportPane::saveFinished);
+    const QString csv = folder.file(QStringLiteral("trans.CSV"));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SAVE \"%1\"").arg(csv)), 0, 0));
+    ASSERT_EQ(savedStatus(saved), 0);
+    const QByteArray csvText = testenv::readFile(csv);
+    EXPECT_TRUE(csvText.startsWith("Timestamp,")) << csvText.left(60).constData();
+    EXPECT_TRUE(csvText.contains(",=\"1\""));
+    EXPECT_EQ(csvText.count('\n'), tr->rowCount());
+    const QString part = folder.file(QStringLiteral("part.txt"));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SAVE \"%1\" -BEGIN 2 -END 6 -NOHEADER").arg(part)), 0, 0));
+    ASSERT_EQ(savedStatus(saved), 0);
+    const QByteArray partText = testenv::readFile(part);
+    EXPECT_FALSE(partText.contains("=\""));   // plain text cells
+    EXPECT_GE(partText.count('\n'), 4);
+    EXPECT_LE(partText.count('\n'), 7);
+    EXPECT_LT(partText.size(), csvText.size() / 4);
+    const QString span = folder.file(QStringLiteral("span.csv"));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SAVE \"%1\" -BEGIN CursorA -DURATION 10us").arg(span)),
+                        0, 0));
+    EXPECT_EQ(savedStatus(saved), 0);
+    EXPECT_TRUE(QFile::exists(span));
+
+    // Built again over chosen labels: "-ALL", labels after a first word, and
+    // without that word (the first label is taken as the word).
+    const QString l0 = area->label(0).name(), l1 = area->label(1).name();
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SELECT x %1 %2").arg(l0.toLower(), l1)), 0, 0));
+    EXPECT_EQ(tr->columnCount(), 3);
+    EXPECT_EQ(tr->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), l0);
+    EXPECT_EQ(tr->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), l1);
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SELECT %1 %2").arg(l0, l1)), 0, 0));
+    EXPECT_EQ(tr->columnCount(), 2);
+    EXPECT_EQ(tr->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), l1);
+    const int rowsOfOne = tr->rowCount();
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SELECT x %1 NOSUCH").arg(l0)), 2, 1020));
+    EXPECT_EQ(tr->columnCount(), 2);
+    EXPECT_EQ(tr->rowCount(), rowsOfOne);
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SELECT -ALL %1").arg(l0)), 0, 0));
+    EXPECT_EQ(tr->columnCount(), area->labelCount() + 1);
+    EXPECT_EQ(pane->reportKind(), LaReportPane::KindTransition);
+    EXPECT_EQ(pane->decodeView()->model(), tr);
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:DECODEREPORT:NAME?")), 2, 1007));
+}
+
+TEST_F(RemoteLaReportTest, MeasurementReportIsRefreshedReadAndSaved)
+{
+    LaSubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    LaReportPane *pane = page->reports();
+    WaveformArea *area = page->waveformArea();
+
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:MEASUREMENTREPORT:DATA? 0 0")), 2, 1019));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:MEASUREMENTREPORT:REFRESH")), 0, 0));
+    EXPECT_EQ(pane->reportKind(), LaReportPane::KindMeasurement);
+    LaMeasReport *meas = pane->measurementReport();
+    // An edge count of the counter's bit over the capture.
+    meas->setData(meas->index(0, 0), 3);
+    meas->setData(meas->index(0, 1), area->labelCount() - 1);
+    ASSERT_TRUE(meas->waitForCalculation(20000));
+    ASSERT_TRUE(meas->isResultValid(0));
+    ASSERT_FALSE(meas->isResultValid(250));
+
+    EXPECT_EQ(text("*LA:MEASUREMENTREPORT:ROWCOUNT?").toInt(), meas->rowCount());
+    EXPECT_EQ(text("*LA:MEASUREMENTREPORT:COLUMNCOUNT?").toInt(), meas->columnCount());
+    EXPECT_EQ(text("*LA:MEASUREMENTREPORT:DATA? 0 8"), meas->index(0, 8).data().toString());
+    EXPECT_FALSE(meas->index(0, 8).data().toString().isEmpty());
+    EXPECT_EQ(text("*LA:MEASUREMENTREPORT:COLUMNHEADER? 0"),
+              meas->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
+    const struct {
+        const char *line;
+        quint32 status;
+    } refused[] = {
+        {"*LA:MEASUREMENTREPORT:DATA? 250 0", 1004},   // beyond the measured rows
+        {"*LA:MEASUREMENTREPORT:DATA? 0", 1004},     // one parameter: row -1
+        {"*LA:MEASUREMENTREPORT:DATA? 0 99", 1013},
+        {"*LA:MEASUREMENTREPORT:COLUMNHEADER? -1", 1013},
+        {"*LA:MEASUREMENTREPORT:SAVE", 1010},
+        {"*LA:TRANSITIONREPORT:ROWCOUNT?", 1018},
+    };
+    for (const auto &c : refused)
+        EXPECT_TRUE(answers(send(QString::fromLatin1(c.line)), 2, c.status)) << c.line;
+
+    // While the values are computed again, a cell has no answer yet.
+    meas->setData(meas->index(0, 0), 3);
+    if (meas->isCalculating())
+        EXPECT_TRUE(answers(send(QStringLiteral("*LA:MEASUREMENTREPORT:DATA? 0 8")), 2, 1004));
+    ASSERT_TRUE(meas->waitForCalculation(20000));
+
+    QSignalSpy saved(pane, &LaReportPane::saveFinished);
+    const QString path = folder.file(QStringLiteral("meas.csv"));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:MEASUREMENTREPORT:SAVE \"%1\" -BEGIN word -END 5").arg(path)), 0, 0));
+    ASSERT_EQ(savedStatus(saved), 0);
+    const QByteArray csv = testenv::readFile(path);
+    EXPECT_TRUE(csv.contains(meas->index(0, 8).data().toString().toUtf8())) << csv.left(200).constData();
+}
+
+TEST_F(RemoteLaReportTest, ViewScaleAndPositionAreStoredAndRestored)
+{
+    LaSubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    WaveformArea *area = page->waveformArea();
+    ASSERT_TRUE(answers(send(QStringLiteral("*LA:WAVEFORM:SCALE 10us")), 0, 0));
+    const int index = area->timeDivIndex();
+    area->setViewStart(area->span() * 3);
+    const quint64 start = area->viewStart();
+
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:WAVEFORM:STORE -pos -SCALE")), 0, 0));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:WAVEFORM:STORE -FAST")), 2, 1015));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:WAVEFORM:RESTORE")), 2, 1015));
+    ASSERT_TRUE(answers(send(QStringLiteral("*LA:WAVEFORM:SCALE 1ms")), 0, 0));
+    ASSERT_NE(area->timeDivIndex(), index);
+    area->setViewStart(0);
+
+    // The scale alone: the position stays where it was moved to.
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:WAVEFORM:RESTORE -SCALE")), 0, 0));
+    EXPECT_EQ(area->timeDivIndex(), index);
+    EXPECT_NE(area->viewStart(), start);
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:WAVEFORM:RESTORE x -POS")), 0, 0));
+    EXPECT_EQ(area->viewStart(), start);
+}
+
+TEST_F(RemoteLaReportTest, DecodeAndCustomisedReportsByName)
+{
+    LaSubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    LaReportPane *pane = page->reports();
+    WaveformArea *area = page->waveformArea();
+
+    // Every fetch command needs the list that PREPARE makes.
+    for (const char *line : {"*LA:CUSTOMIZEDREPORT:FETCH:LABELLIST?", "*LA:CUSTOMIZEDREPORT:FETCH:COLUMNLIST? CNT0",
+                             "*LA:CUSTOMIZEDREPORT:FETCH:CLEARSELECT", "*LA:CUSTOMIZEDREPORT:FETCH:SELECT CNT0",
+                             "*LA:CUSTOMIZEDREPORT:FETCH:APPLY"})
+        EXPECT_TRUE(answers(send(QString::fromLatin1(line)), 2, 1029)) << line;
+
+    // A UART decoder row, added as the add menu adds one.
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:DECODEREPORT:COUNT?")), 2, 1007));
+    area->setQuietDecode(true);   // the decoder's settings dialog is not asked
+    ASSERT_TRUE(area->onAddDefaultProtocol(QStringLiteral("UART")));
+    area->setQuietDecode(false);
+    const int row = area->labelCount() - 1;
+    const QString bus = area->label(row).name();
+    ASSERT_TRUE(waitUntil([&] { return !area->isDecodeBusy(); }, 30000));
+    QTest::qWait(50);
+
+    ASSERT_EQ(area->decodeReportNames().size(), 1);
+    const int entries = pane->decodeMenu()->actions().size();
+    ASSERT_EQ(entries, 2);   // the decoder and the customised report
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:DECODEREPORT:SELECT -1")), 2, 1014));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:DECODEREPORT:SELECT 1")), 2, 1014));   // the customised entry
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:DECODEREPORT:SELECT")), 2, 1015));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:DECODEREPORT:SELECT 0")), 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return pane->reportKind() == LaReportPane::KindDecode && pane->decodeView()->model(); },
+                          10000));
+    ASSERT_TRUE(waitUntil([&] { return !area->isDecodeBusy(); }, 30000));
+    EXPECT_EQ(text("*LA:DECODEREPORT:NAME?"), area->decodeReportNames().first());
+    EXPECT_EQ(text("*LA:DECODEREPORT:COUNT?"), QStringLiteral("1"));
+    QAbstractItemModel *decoded = pane->decodeView()->model();
+    EXPECT_EQ(text("*LA:DECODEREPORT:ROWCOUNT?").toInt(), decoded->rowCount());
+    EXPECT_EQ(text("*LA:DECODEREPORT:COLUMNCOUNT?").toInt(), decoded->columnCount());
+    if (decoded->rowCount() > 0)
+        EXPECT_EQ(text("*LA:DECODEREPORT:DATA? 0 0"), decoded->index(0, 0).data().toString());
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:DECODEREPORT:DATA? 0")), 2, 1013));
+
+    // The columns a client can pick: a channel label is one whole column, the
+    // decoder row offers its fields.
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:PREPARE")), 0, 0));
+    QStringList labels = text("*LA:CUSTOMIZEDREPORT:FETCH:LABELLIST?").split(QLatin1Char(','));
+    EXPECT_TRUE(labels.contains(QStringLiteral("CNT0")));
+    EXPECT_TRUE(labels.contains(bus));
+    EXPECT_EQ(labels.removeDuplicates(), 0);
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:COLUMNLIST? CNT0")), 2, 1033));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:COLUMNLIST? cnt0")), 1, 0, ""));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:COLUMNLIST?")), 2, 1015));
+    const QStringList fields = text(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:COLUMNLIST? \"%1\"").arg(bus)).split(QLatin1Char(','));
+    ASSERT_FALSE(fields.first().isEmpty());
+    EXPECT_EQ(fields, decoderFieldNames(area, row));
+
+    const struct {
+        QString line;
+        quint32 kind, status;
+    } picks[] = {
+        {QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:SELECT \"%1:%2\" CNT0").arg(bus, fields.first()), 0, 0},
+        {QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:SELECT CNT0"), 2, 1032},
+        {QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:SELECT :Data"), 2, 1030},
+        {QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:SELECT \"%1:\"").arg(bus), 2, 1030},
+        {QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:SELECT \"%1:NoSuchField\"").arg(bus), 2, 1031},
+        {QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:SELECT"), 2, 1015},
+    };
+    for (const auto &p : picks)
+        EXPECT_TRUE(answers(send(p.line), p.kind, p.status)) << p.line.toStdString();
+
+    // Applied: the columns in the list's order (CNT0 before the bus), not in the
+    // order they were picked.
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:APPLY")), 0, 0));
+    LaCustomizeRptHandler *custom = pane->customReport();
+    ASSERT_TRUE(custom->waitForBuild(60000));
+    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() == custom->reportModel(); }, 10000));
+    ASSERT_EQ(custom->columns().size(), 2);
+    EXPECT_TRUE(custom->columns().at(0).isSignal());
+    EXPECT_EQ(custom->columns().at(0).order, 1);
+    EXPECT_EQ(custom->columns().at(1).order, 0);
+    EXPECT_EQ(text("*LA:DECODEREPORT:NAME?"), QStringLiteral("Customized Report"));
+    QAbstractItemModel *report = custom->reportModel();
+    EXPECT_EQ(text("*LA:CUSTOMIZEDREPORT:COLUMNCOUNT?").toInt(), 3);
+    EXPECT_EQ(text("*LA:CUSTOMIZEDREPORT:ROWCOUNT?").toInt(), report->rowCount());
+    EXPECT_EQ(text("*LA:CUSTOMIZEDREPORT:COLUMNHEADER? 1"),
+              report->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString());
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:CUSTOMIZEDREPORT:COLUMNHEADER? 3")), 2, 1013));
+    ASSERT_GT(report->rowCount(), 0);
+    EXPECT_EQ(text("*LA:CUSTOMIZEDREPORT:DATA? 0 1"), report->index(0, 1).data().toString());
+
+    // Saved to CSV; the selection cleared and picked again.
+    QSignalSpy saved(pane, &LaReportPane::saveFinished);
+    const QString path = folder.file(QStringLiteral("custom.csv"));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:CUSTOMIZEDREPORT:SAVE \"%1\" -NOTS").arg(path)), 0, 0));
+    ASSERT_EQ(savedStatus(saved), 0);
+    EXPECT_GT(testenv::readFile(path).count('\n'), 0);
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:CLEARSELECT")), 0, 0));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:SELECT CNT0")), 0, 0));
+}
+
+} // namespace
