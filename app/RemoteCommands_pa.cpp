@@ -46,6 +46,11 @@ quint32 text(RemoteCall &call, const QString &answer)
     return RemoteCode::Text;
 }
 
+bool is(const QString &text, const char *word)
+{
+    return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
 bool readInt(const QString &text, int &value)
 {
     bool ok = false;
@@ -61,6 +66,32 @@ QAbstractItemModel *table(PASubWindow *page)
             return view->model();
     }
     return page->model(0);
+}
+
+// What the report queries read: the result list the user has chosen, else
+// the record table as shown.
+struct ReportSource {
+    QAbstractItemModel *model = nullptr;
+    int rows = 0;
+    int columns = 0;
+    int resultList = -1;   // the chosen list's kind, -1 the record table
+};
+
+ReportSource reportSource(PASubWindow *page)
+{
+    ReportSource s;
+    s.resultList = page->currentResultListKind();
+    if (cRecordList *list = page->resultList(s.resultList)) {
+        s.model = list->model();
+        s.rows = list->RowCount();
+        s.columns = list->ColumnCount();
+    } else {
+        s.resultList = -1;
+        s.model = table(page);
+        s.rows = s.model ? s.model->rowCount() : 0;
+        s.columns = s.model ? s.model->columnCount() : 0;
+    }
+    return s;
 }
 
 // ---------------------------------------------------------------- capture
@@ -92,10 +123,9 @@ quint32 captureStatus(RemoteCall &call)
     PASubWindow *page = paPage(call);
     if (!page)
         return wrongPage(call);
-    QAbstractItemModel *model = table(page);
     return text(call, QStringLiteral("%1,%2")
                           .arg(page->isCapturing() ? QStringLiteral("Capturing") : QStringLiteral("Capture Finished"))
-                          .arg(model ? model->rowCount() : 0));
+                          .arg(reportSource(page).rows));
 }
 
 // ---------------------------------------------------------------- protocols
@@ -132,22 +162,14 @@ quint32 protocolList(RemoteCall &call)
 
 // ---------------------------------------------------------------- record table
 
-quint32 rowCount(RemoteCall &call)
+// ROWCOUNT? and COLUMNCOUNT?: one of the report source's counts.
+template <int ReportSource::*Count>
+quint32 reportCount(RemoteCall &call)
 {
     PASubWindow *page = paPage(call);
     if (!page)
         return wrongPage(call);
-    QAbstractItemModel *model = table(page);
-    return text(call, QString::number(model ? model->rowCount() : 0));
-}
-
-quint32 columnCount(RemoteCall &call)
-{
-    PASubWindow *page = paPage(call);
-    if (!page)
-        return wrongPage(call);
-    QAbstractItemModel *model = table(page);
-    return text(call, QString::number(model ? model->columnCount() : 0));
+    return text(call, QString::number(reportSource(page).*Count));
 }
 
 quint32 cell(RemoteCall &call)
@@ -157,12 +179,60 @@ quint32 cell(RemoteCall &call)
         return wrongPage(call);
     if (call.para.size() < 2)
         return RemoteCode::InvalidParameter;
-    QAbstractItemModel *model = table(page);
+    const ReportSource source = reportSource(page);
     int row = 0, column = 0;
-    if (!model || !readInt(call.para.at(0), row) || !readInt(call.para.at(1), column) || row < 0
-        || row >= model->rowCount() || column < 0 || column >= model->columnCount())
+    if (!source.model || !readInt(call.para.at(0), row) || !readInt(call.para.at(1), column) || row < 0
+        || row >= source.rows || column < 0 || column >= source.columns)
         return 1013;
-    return text(call, model->index(row, column).data(Qt::DisplayRole).toString());
+    return text(call, source.model->index(row, column).data(Qt::DisplayRole).toString());
+}
+
+// The options of a table save read from the command's parameters after the
+// file name.
+PATextExportOptions reportSaveOptions(const QStringList &para, int rows, int columns)
+{
+    PATextExportOptions o;
+    o.fileName = para.value(0);
+    o.csv = o.fileName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    bool partial = false;
+    int split = 0;
+    // Range values: first and last row, first and last column (0-based); which were given.
+    int range[4] = {0, rows - 1, 0, columns - 1};
+    bool given[4] = {false, false, false, false};
+    for (int i = 1; i < para.size(); ++i) {
+        const QString &p = para.at(i);
+        int value = 0;
+        if (is(p, "-SAVEALL")) {
+            partial = false;
+        } else if (is(p, "-SAVESPLIT")) {
+            if (i + 1 < para.size() && readInt(para.at(i + 1), value)) {
+                split = value;
+                partial = true;
+                ++i;
+            }
+        } else if (is(p, "-SAVERANGE")) {
+            for (int k = 0; k < 4 && i + 1 < para.size() && readInt(para.at(i + 1), value); ++k, ++i) {
+                range[k] = value;
+                given[k] = true;
+                partial = true;
+            }
+        } else if (is(p, "-ADVRPT")) {
+            o.advanced = true;
+        } else if (is(p, "-SPLITDUR")) {
+            o.splitDuration = true;
+        }
+    }
+    if (partial) {
+        o.split = split > 0;
+        o.linesPerFile = split;
+        o.rowRange = given[0] || given[1];
+        o.rowFrom = qBound(0, range[0], qMax(0, rows - 1));
+        o.rowTo = qBound(o.rowFrom, range[1], qMax(0, rows - 1));
+        o.columnRange = given[2] || given[3];
+        o.columnFrom = range[2];
+        o.columnTo = range[3];
+    }
+    return o;
 }
 
 quint32 saveReport(RemoteCall &call)
@@ -172,8 +242,14 @@ quint32 saveReport(RemoteCall &call)
         return wrongPage(call);
     if (call.para.value(0).isEmpty())
         return RemoteCode::NoFile;
-    // The page offers no saving of its table in report form yet.
-    return RemoteCode::NotSupported;
+    const ReportSource source = reportSource(page);
+    if (source.rows == 0)
+        return RemoteCode::Done;   // nothing to save, as the page's own Save does
+    const PATextExportOptions o = reportSaveOptions(call.para, source.rows, source.columns);
+    const bool saved = source.resultList >= 0 ? page->SaveResultListText(source.resultList, o.fileName, o.csv)
+                                              : page->SaveTableText(o);
+    // A file that could not be written is no success.
+    return saved ? RemoteCode::Done : RemoteCode::NoFile;
 }
 
 quint32 detail(RemoteCall &call)
@@ -311,20 +387,14 @@ quint32 resultListOf(RemoteCall &call, cRecordList **list)
     return *list ? 0 : RemoteCode::OutOfRange;
 }
 
-quint32 resultListCount(RemoteCall &call)
+// COUNT? and COLUMNCOUNT? of a result list.
+template <int (cRecordList::*Count)() const>
+quint32 resultListSize(RemoteCall &call)
 {
     cRecordList *list = nullptr;
     if (const quint32 code = resultListOf(call, &list))
         return code;
-    return text(call, QString::number(list->RowCount()));
-}
-
-quint32 resultListColumnCount(RemoteCall &call)
-{
-    cRecordList *list = nullptr;
-    if (const quint32 code = resultListOf(call, &list))
-        return code;
-    return text(call, QString::number(list->ColumnCount()));
+    return text(call, QString::number((list->*Count)()));
 }
 
 quint32 resultListHeader(RemoteCall &call)
@@ -504,14 +574,22 @@ quint32 firmwareParameters(RemoteCall &call)
     return text(call, QStringLiteral("%1,%2,%3").arg(magnitude).arg(length < 0 ? 1 : 0).arg(QString::fromLatin1(hex)));
 }
 
+constexpr RemoteHandler kRowCount = reportCount<&ReportSource::rows>;
+constexpr RemoteHandler kColumnCount = reportCount<&ReportSource::columns>;
+
 const RemoteHandlerEntry kHandlers[] = {
-    {0x3001, captureStart},    {0x3002, captureStop},     {0x3003, captureStatus},  {0x3004, protocolName},
-    {0x3005, protocolList},    {0x3006, settingsLoad},    {0x3007, settingsSave},   {0x3008, firmwareParameters},
-    {0x3101, rowCount},        {0x3102, columnCount},    {0x3103, saveReport},
-    {0x3104, cell},            {0x3105, statisticsCount}, {0x3106, statisticsData}, {0x3107, statisticsRecords},
-    {0x3108, detail},          {0x3109, resultListCount}, {0x310A, resultListColumnCount},
-    {0x310B, resultListHeader}, {0x310C, resultListData}, {0x310D, filterState},     {0x4101, rowCount},       {0x4102, columnCount},
-    {0x4103, saveReport},      {0x4104, cell},
+    {0x3001, captureStart},     {0x3002, captureStop},    {0x3003, captureStatus},
+    {0x3004, protocolName},     {0x3005, protocolList},   {0x3006, settingsLoad},
+    {0x3007, settingsSave},     {0x3008, firmwareParameters},
+    {0x3101, kRowCount},        {0x3102, kColumnCount},   {0x3103, saveReport},
+    {0x3104, cell},             {0x3105, statisticsCount}, {0x3106, statisticsData},
+    {0x3107, statisticsRecords}, {0x3108, detail},
+    {0x3109, resultListSize<&cRecordList::RowCount>},
+    {0x310A, resultListSize<&cRecordList::ColumnCount>},
+    {0x310B, resultListHeader}, {0x310C, resultListData}, {0x310D, filterState},
+    // The exerciser page's table: the same handlers.
+    {0x4101, kRowCount},        {0x4102, kColumnCount},   {0x4103, saveReport},
+    {0x4104, cell},
 };
 
 } // namespace

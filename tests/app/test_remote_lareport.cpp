@@ -19,11 +19,9 @@
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "la/window/ui/LaToolBar.h"
-#include "remote/KvVISA.h"
-#include "remote/RemoteCommandTree.h"
-#include "remote/RemotePageHooks.h"
 #include "sim/core/TrafficScenario.h"
 #include "support/LaPageFixture.h"
+#include "support/RemoteInProcess.h"
 
 #include <QFile>
 #include <QMenu>
@@ -36,49 +34,20 @@
 
 namespace {
 
-struct Answer {
-    quint32 kind;
-    quint32 status;
-    QByteArray text;
-};
-
-::testing::AssertionResult answers(const Answer &a, quint32 kind, quint32 status, const char *text = nullptr)
-{
-    if (a.kind != kind || a.status != status || (text && a.text != QByteArray(text)))
-        return ::testing::AssertionFailure() << "(" << a.kind << ", " << a.status << ", \"" << a.text.constData()
-                                             << "\")";
-    return ::testing::AssertionSuccess();
-}
-
 class RemoteLaReportTest : public LaPageFixture {
 protected:
     void SetUp() override
     {
         LaPageFixture::SetUp();
-        visa.reset(new KvVISA(QStringLiteral("unused")));
-        visa->setCommandTable(remoteCommandTable(), remoteCommandCount());
-        QObject::connect(visa.get(), &KvVISA::receivedCommand, win.get(), &WYNMainWindow::receivedCommand);
-        QObject::connect(win.get(), &WYNMainWindow::storeResponse, visa.get(), &KvVISA::storeResponse);
+        remote.reset(new RemoteInProcess(win.get()));
     }
     void TearDown() override
     {
-        visa.reset();
+        remote.reset();
         LaPageFixture::TearDown();
     }
-    Answer send(const QString &line)
-    {
-        quint32 job = 0;
-        visa->ViWrite(&job, line.toUtf8().constData());
-        const RemoteResult r = visa->lastResult();
-        EXPECT_EQ(r.uiJobId, job) << line.toStdString();
-        return {r.uiCmdResult, r.uiStatus, r.baResponse};
-    }
-    QString text(const QString &line)
-    {
-        const Answer a = send(line);
-        EXPECT_EQ(a.kind, 1u) << line.toStdString() << " status " << a.status;
-        return QString::fromUtf8(a.text);
-    }
+    RemoteAnswer send(const QString &line) { return remote->send(line); }
+    QString text(const QString &line) { return remote->text(line); }
     // A page with the counter's bit 0 labelled, captured from the ribbon.
     LaSubWindow *capturedPage()
     {
@@ -105,7 +74,7 @@ protected:
         return s;
     }
 
-    std::unique_ptr<KvVISA> visa;
+    std::unique_ptr<RemoteInProcess> remote;
 };
 
 TEST_F(RemoteLaReportTest, TransitionReportIsBuiltReadAndSaved)

@@ -209,6 +209,7 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     ui->detailWidget2->hide();
     ui->navigatorWidget->raise();
     setUpResultLists();
+    watchResultListChoice();
 
     // The record toolbar: search, bookmarks, line box, following.
     connect(ui->searchEdit, &QLineEdit::textChanged, this, [this] { onSearchChange(); });

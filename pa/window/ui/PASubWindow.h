@@ -109,6 +109,13 @@ public:
     cRecordList *resultList(int kind) const { return kind >= 0 && kind < 4 ? m_lists[kind] : nullptr; }
     // The record row behind row i of a result list (-1 when none).
     qint64 resultRecordRow(int kind, int i) const;
+    // The result list the user has chosen (its window last had the focus and
+    // is shown): its kind, -1 when the record table is the current view.
+    int currentResultListKind() const;
+    bool HasCurrentResultList() const { return currentResultListKind() >= 0; }
+    // Makes a result list the chosen one (-1: the record table), as the user
+    // does by working in its window.
+    void chooseResultList(int kind);
 
     // ---- VirtualSubWindow ---------------------------------------------------------------------
     QString pageTitle() const override;
@@ -259,6 +266,7 @@ private:
     int viewRowOfSource(qint64 sourceRow) const;
     void updatePacketLine();
     void setUpResultLists();
+    void watchResultListChoice();   // PASubWindow_remote.cpp
     PTC_STAT_LIST *statList(int table);
     void setResultColumns();
     bool addBookmark(qint64 row);
@@ -323,6 +331,7 @@ private:
     PTC_STAT_LIST m_fileStats[2];
     bool m_useFileStats = false;
     cRecordList *m_lists[4] = {nullptr, nullptr, nullptr, nullptr};
+    int m_chosenResultList = -1;   // see currentResultListKind()
     qint64 m_rangeStart = 0, m_rangeEnd = 0;
 
     QTimer m_rowTimer;
