@@ -267,7 +267,7 @@ void protocolWave(QPainter &p, double s, bool hidden)
 
 void ribbonIcons(const QString &ic, const QString &im)
 {
-    save(ic + "RYX_Trigger.png", 32, 32, [](QPainter &p, double s) {
+    save(ic + "RYX_LA_TRIG.png", 32, 32, [](QPainter &p, double s) {
         p.setPen(pen(kBlue, 2.4 * s));
         p.drawLine(QPointF(3 * s, 24 * s), QPointF(14 * s, 24 * s));
         p.drawLine(QPointF(14 * s, 24 * s), QPointF(14 * s, 8 * s));
@@ -283,7 +283,7 @@ void ribbonIcons(const QString &ic, const QString &im)
         clockFace(p, s, kAmber.darker(120));
         drawText(p, QRectF(0, 20 * s, 32 * s, 11 * s), QStringLiteral("EXT"), 8 * s, true, kRed);
     });
-    save(ic + "RYX_Memory.png", 32, 32, [](QPainter &p, double s) {
+    save(ic + "PCRam.png", 32, 32, [](QPainter &p, double s) {
         p.setPen(pen(kGrey, 1.6 * s));
         for (int i = 0; i < 5; ++i) {
             p.drawLine(QPointF((8 + 4 * i) * s, 3 * s), QPointF((8 + 4 * i) * s, 8 * s));
@@ -335,28 +335,43 @@ void ribbonIcons(const QString &ic, const QString &im)
         p.drawEllipse(QPointF(16 * s, 16 * s), 13 * s, 13 * s);
         drawText(p, QRectF(0, 0, 32 * s, 32 * s), QStringLiteral("?"), 20 * s, true, Qt::white);
     });
-    save(ic + "RYX_Setting.png", 32, 32, [](QPainter &p, double s) { gear(p, s, kGrey); });
-    save(ic + "RYX_Label.png", 32, 32, [](QPainter &p, double s) {
-        p.setPen(pen(kTealDark, 1.4 * s));
-        p.setBrush(kTealLight);
-        QPainterPath tag;
-        tag.moveTo(3 * s, 9 * s);
-        tag.lineTo(22 * s, 9 * s);
-        tag.lineTo(29 * s, 16 * s);
-        tag.lineTo(22 * s, 23 * s);
-        tag.lineTo(3 * s, 23 * s);
-        tag.closeSubpath();
-        p.drawPath(tag);
-        p.setBrush(Qt::white);
-        p.drawEllipse(QPointF(22 * s, 16 * s), 2 * s, 2 * s);
-    });
-    save(ic + "RYX_Cursor.png", 32, 32, [](QPainter &p, double s) {
+    const auto cursorMark = [](QPainter &p, double s, int sign) {
         p.setPen(pen(kAmber.darker(110), 2.4 * s));
-        p.drawLine(QPointF(16 * s, 4 * s), QPointF(16 * s, 29 * s));
+        p.drawLine(QPointF(13 * s, 4 * s), QPointF(13 * s, 29 * s));
         p.setPen(Qt::NoPen);
         p.setBrush(kAmber);
-        p.drawRect(QRectF(11 * s, 3 * s, 10 * s, 8 * s));
-        drawText(p, QRectF(11 * s, 3 * s, 10 * s, 8 * s), QStringLiteral("A"), 7 * s, true, Qt::black);
+        p.drawRect(QRectF(8 * s, 3 * s, 10 * s, 8 * s));
+        drawText(p, QRectF(8 * s, 3 * s, 10 * s, 8 * s), QStringLiteral("A"), 7 * s, true, Qt::black);
+        if (sign > 0) {
+            p.setPen(pen(kGreen, 3 * s));
+            p.drawLine(QPointF(24 * s, 15 * s), QPointF(24 * s, 27 * s));
+            p.drawLine(QPointF(18 * s, 21 * s), QPointF(30 * s, 21 * s));
+        } else {
+            p.setPen(pen(kRed, 3 * s));
+            p.drawLine(QPointF(19 * s, 16 * s), QPointF(29 * s, 26 * s));
+            p.drawLine(QPointF(29 * s, 16 * s), QPointF(19 * s, 26 * s));
+        }
+    };
+    save(ic + "RYX_AddCursor.png", 32, 32, [&](QPainter &p, double s) { cursorMark(p, s, 1); });
+    save(ic + "RYX_DelCursor.png", 32, 32, [&](QPainter &p, double s) { cursorMark(p, s, -1); });
+    save(ic + "RYX_ReRun.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen);
+        QPainterPath play;
+        play.moveTo(11 * s, 9 * s);
+        play.lineTo(23 * s, 16 * s);
+        play.lineTo(11 * s, 23 * s);
+        play.closeSubpath();
+        p.drawPath(play);
+        p.setPen(pen(kGreen.darker(120), 2.4 * s));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(3 * s, 3 * s, 26 * s, 26 * s), 60 * 16, 300 * 16);
+    });
+    save(ic + "PCLive.png", 32, 32, [](QPainter &p, double s) {
+        squareWave(p, s, kBlue, 10, 24, 2.2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kRed);
+        p.drawEllipse(QPointF(26 * s, 6 * s), 4 * s, 4 * s);
     });
     save(ic + "RYX_MOVE_TO.png", 32, 32, [](QPainter &p, double s) {
         p.setPen(pen(kAmber.darker(110), 2.4 * s));

@@ -25,6 +25,9 @@ LaCursorMeas_Unit::LaCursorMeas_Unit(int row, QWidget *parent)
     : QWidget(parent), ui(new Ui::LaCursorMeas_Unit), m_menu(new QMenu(this))
 {
     ui->setupUi(this);
+    // Until the page hands over its cursors the value reads as for a missing
+    // cursor (the form's placeholder text showed on pages without cursors).
+    ui->lbValue->setText(QStringLiteral("---"));
     if (row == 1) {
         m_cursorA = 1;
         m_cursorB = 2;

@@ -121,10 +121,11 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     }
     waveform->setPageCapturingQuery([this] { return capturing; });
     waveform->setMinimumHeight(200);
-    // The waveform takes what the report pane leaves.
-    ui->splitter->setStretchFactor(0, 4);
-    ui->splitter->setStretchFactor(1, 1);
-    ui->splitter->setSizes({600, 150});
+    // The lower pane holds the zoom window, the report buttons and the report
+    // table: with a fifth of the height the table showed its header alone.
+    ui->splitter->setStretchFactor(0, 3);
+    ui->splitter->setStretchFactor(1, 2);
+    ui->splitter->setSizes({540, 360});
 
     capture = new LaCapture(this, this);
     capture->setStore(waveform->store(), waveform->blockSummary());

@@ -447,6 +447,8 @@ TEST(LaCursorMeasPanel, ValuesPerModeAndPair)
     set.ui64CursorPos[1] = 3500000;   // 3.5 us
     set.ui64CursorPos[2] = 3500000;
     LaCursorMeas panel;
+    // No cursor set yet (a protocol-analyzer page): no value, not the form's placeholder.
+    EXPECT_EQ(panel.unit(0)->valueText(), QStringLiteral("---"));
     panel.onCursorUpdate(&set);
     const struct {
         int a, b, mode;

@@ -1097,6 +1097,12 @@ TEST(LaRibbonPaControls, ExerciserProtocolTextAndSearchPictures)
     QCoreApplication::sendEvent(&bar, &change);
     EXPECT_EQ(bar.button("bnEaDevPtc")->text(), QStringLiteral("Protocol: I3C"));
 
+    const QString shots = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        bar.resize(1400, 140);
+        bar.setBrowseState(4, 2);
+        bar.grab().save(shots + QStringLiteral("/ribbon_exerciser.png"));
+    }
     // The progress picture counter runs 0..3 and wraps, shared by every ribbon.
     LaToolBar other;
     const int first = bar.showSearchProgress();
