@@ -5,6 +5,7 @@
 #include "la/store/WfmList.h"
 #include "la/capture/LaLiveStream.h"
 #include "la/report/LaTransitionReport.h"
+#include "la/report/ui/AdvSearchHandler.h"
 #include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaCursorMeas.h"
@@ -706,6 +707,13 @@ void LaSubWindow::keyPressEvent(QKeyEvent *e)
     }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         m_toolbar->handleEnterKey();
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Ctrl+F and F3: to the search bar's text.
+    if ((e->key() == Qt::Key_F && (e->modifiers() & Qt::ControlModifier)) || e->key() == Qt::Key_F3) {
+        if (m_reports && m_reports->search())
+            m_reports->search()->focusSearchText();
         return;
     }
     e->ignore();

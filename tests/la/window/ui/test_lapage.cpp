@@ -887,6 +887,36 @@ TEST_F(LaPageTest, OptionChangesReachTheDecodeView)
     loadLabelFonts();
 }
 
+TEST_F(LaPageTest, KeysReachTheCaptureAndTheSearchBar)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    QApplication::setActiveWindow(win.get());
+    page->setFocus();
+    // Return on the capture tab starts a capture and gives the focus back to the page.
+    page->captureEngine()->setMemorySize(1 << 20);
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_TRUE(page->isCapturing());
+    EXPECT_EQ(QApplication::focusWidget(), page);
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
+    // With a report to search, Ctrl+F and F3 go to the search bar's text.
+    QWidget *text = page->findChild<QWidget *>(QStringLiteral("edText1"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return text->isEnabled(); }, 15000));
+    for (const auto &key : {QKeySequence(Qt::CTRL + Qt::Key_F), QKeySequence(Qt::Key_F3)}) {
+        page->setFocus();
+        QTest::keySequence(page, key);
+        EXPECT_EQ(QApplication::focusWidget(), text) << key.toString().toStdString();
+    }
+    // Escape stops a running capture.
+    page->captureEngine()->setMemorySize(256 << 20);
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_Return);
+    ASSERT_TRUE(page->isCapturing());
+    QTest::keyClick(page, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
+}
+
 TEST_F(LaPageTest, TheRibbonsSaveReportSavesTheReportShown)
 {
     LaSubWindow *page = openThrough("bnAddLA");
