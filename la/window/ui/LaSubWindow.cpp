@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QReadLocker>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QThread>
@@ -122,11 +123,12 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     }
     waveform->setPageCapturingQuery([this] { return capturing; });
     waveform->setMinimumHeight(200);
-    // The lower pane holds the zoom window, the report buttons and the report
-    // table: with a fifth of the height the table showed its header alone.
-    ui->splitter->setStretchFactor(0, 3);
-    ui->splitter->setStretchFactor(1, 2);
-    ui->splitter->setSizes({540, 360});
+    // The waveform takes what the report pane leaves (see resizeEvent for the
+    // pane's first share on a page of real size).
+    ui->splitter->setStretchFactor(0, 4);
+    ui->splitter->setStretchFactor(1, 1);
+    ui->splitter->setSizes({600, 150});
+    connect(ui->splitter, &QSplitter::splitterMoved, this, [this] { m_splitterChosen = true; });
 
     capture = new LaCapture(this, this);
     capture->setStore(waveform->store(), waveform->blockSummary());
@@ -138,12 +140,13 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     m_toolbar = new LaToolBar(this);
     m_ribbon = m_toolbar;
     ui->toolBar->addWidget(m_toolbar);
-    ui->toolBar->setMinimumHeight(m_toolbar->sizeHint().height());
     wireRibbon();
     wireConfigDialogs();
     wireFilterButtons();
     wireGeneratorExport();
     m_toolbar->buildPageMenus(PageKinds::LogicAnalyzer);
+    // The height of the ribbon pages this page keeps (the other kinds' are taller).
+    ui->toolBar->setMinimumHeight(m_toolbar->sizeHint().height());
 
     connect(m_toolbar, &LaToolBar::sigAddLabel_clicked, waveform, [this] { waveform->onAddDefaultLabel(); });
     connect(m_toolbar, &LaToolBar::sigAddCursor_clicked, waveform, &WaveformArea::onAddNewCursor);
@@ -723,6 +726,20 @@ void LaSubWindow::resizeEvent(QResizeEvent *e)
 {
     // Geometry is no content: a move or a resize leaves the page unmodified.
     VirtualSubWindow::resizeEvent(e);
+    // The lower pane holds the zoom window, the report buttons and the report
+    // table: with a fifth of a tall page the table showed its header alone, so
+    // a page of 500 pixels or more gives it two fifths, a lower one a fifth
+    // (the waveform keeps its rows); once the user moves the splitter his
+    // division stays.
+    if (!m_splitterChosen) {
+        const QList<int> sizes = ui->splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > 0) {
+            const int lower = total >= 500 ? total * 2 / 5 : total / 5;
+            const QSignalBlocker quiet(ui->splitter);
+            ui->splitter->setSizes({total - lower, lower});
+        }
+    }
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventZoomWindow)));
 }
 

@@ -359,6 +359,7 @@ private:
     QAtomicInt m_progressValue{0};
     QStringList m_statusHistory;
     int m_zoomSelection = 4;
+    bool m_splitterChosen = false;   // the user has moved the splitter: the page keeps his division
     QPixmap m_zoomPixmap;
     bool m_resetRequested = false;
     bool m_settingsLoading = true;

@@ -46,6 +46,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
 #include <QSignalSpy>
@@ -336,6 +337,33 @@ TEST_F(LaPageTest, ConnectOpensTheDeviceListAndThePageTakesTheChosenInstrument)
         EXPECT_GT(store->count(), 0);
     }
     LaSubWindow::setDeviceDialogRunner({});
+}
+
+TEST_F(LaPageTest, ATallPageGivesTheReportTableRoom)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    auto *splitter = page->findChild<QSplitter *>(QStringLiteral("splitter"));
+    ASSERT_NE(splitter, nullptr);
+    QMdiSubWindow *sub = win->pageArea()->subWindowList().value(0);
+    sub->showNormal();
+    sub->resize(1200, 1100);
+    QTest::qWait(50);
+    const QList<int> sizes = splitter->sizes();
+    const int total = sizes[0] + sizes[1];
+    ASSERT_GE(total, 500);
+    EXPECT_NEAR(sizes[1], total * 2 / 5, 4);
+    // After a capture the report table shows rows, not its header alone.
+    page->captureEngine()->setMemorySize(1 << 20);
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing() && page->reports()->decodeView()->isVisible(); }, 15000));
+    EXPECT_GE(page->reports()->decodeView()->height(), 120);
+    // Once the user has moved the splitter, resizes keep his division.
+    splitter->setSizes({total - 120, 120});
+    emit splitter->splitterMoved(total - 120, 1);
+    sub->resize(1200, 1000);
+    QTest::qWait(50);
+    EXPECT_LT(splitter->sizes()[1], total / 3);
 }
 
 TEST_F(LaPageTest, MovingOrResizingThePageLeavesItUnmodified)
