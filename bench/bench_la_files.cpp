@@ -60,8 +60,12 @@ la::files::ExportJob job()
     la::files::ExportJob j;
     j.store = &store();
     j.sampleRate = kRate;
-    for (int c = 0; c < 16; ++c)
-        j.rows.push_back({la::files::ExportRowChannel, QByteArray("D") + QByteArray::number(c), {c}});
+    for (int c = 0; c < 16; ++c) {
+        la::files::ExportRow row;
+        row.name = QByteArray("D") + QByteArray::number(c);
+        row.channels = {c};
+        j.rows.push_back(row);
+    }
     return j;
 }
 

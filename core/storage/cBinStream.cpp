@@ -199,10 +199,19 @@ bool cBinStream::checkCount(quint64 count, quint64 elementSize)
     return true;
 }
 
-void cBinStream::resetBlock()
+void cBinStream::resetBlock(bool forWriting)
 {
     m_blockDevice.close();
     m_block.clear();
+    if (forWriting) {
+        if (!m_spareBlocks.empty()) {
+            m_block = std::move(m_spareBlocks.back());
+            m_spareBlocks.pop_back();
+            m_block.resize(0);   // the reserved capacity stays
+        } else {
+            m_block.reserve(BlockThreshold + (1 << 20));
+        }
+    }
     m_blockDevice.setBuffer(&m_block);
     m_blockDevice.open(QIODevice::ReadWrite);
     m_blockStream.resetStatus();
@@ -210,18 +219,25 @@ void cBinStream::resetBlock()
 
 void cBinStream::writeBlock()
 {
-    const QByteArray plain = m_block;   // shared; resetBlock() lets go of the stream's copy
-    resetBlock();
-    m_packing.push_back(runAsync<QByteArray>([plain]() { return deflateBlock(plain); }));
+    QByteArray plain = m_block;   // shared; resetBlock() lets go of the stream's copy
+    resetBlock(true);
+    m_packing.push_back(runAsync<Packed>([plain = std::move(plain)]() mutable {
+        Packed p;
+        p.packed = deflateBlock(plain);
+        p.plain = std::move(plain);
+        return p;
+    }));
     while (m_packing.size() >= blocksInFlight())
         writeOldestPacked();
 }
 
 void cBinStream::writeOldestPacked()
 {
-    const QByteArray packed = m_packing.front().get();
+    Packed done = m_packing.front().get();
     m_packing.pop_front();
-    *m_base << packed;
+    *m_base << done.packed;
+    if (m_spareBlocks.size() < 2 && done.plain.isDetached() && done.plain.capacity() >= BlockThreshold)
+        m_spareBlocks.push_back(std::move(done.plain));
     if (m_base->status() != QDataStream::Ok)
         setError(QStringLiteral("The data could not be written"));
 }
@@ -284,16 +300,24 @@ void cBinStream::readAhead()
             fail(QStringLiteral("Corrupt data: a compressed block is longer than the data"));
             break;
         }
-        QByteArray packed(int(length), Qt::Uninitialized);
+        QByteArray packed;
+        if (!m_sparePacked.empty()) {
+            packed = std::move(m_sparePacked.back());
+            m_sparePacked.pop_back();
+        }
+        if (packed.capacity() < int(length))
+            packed.reserve(int(length));
+        packed.resize(int(length));
         if (m_base->readRawData(packed.data(), int(length)) != int(length)) {
             fail(QStringLiteral("Unexpected end of data"));
             break;
         }
         item.packedBytes = 4 + qint64(length);
-        item.result = runAsync<Unpacked>([packed]() {
+        item.result = runAsync<Unpacked>([packed = std::move(packed)]() mutable {
             Unpacked u;
             if (!inflateBlock(packed, u.plain))
                 u.error = QStringLiteral("Corrupt data: a compressed block cannot be unpacked");
+            u.packed = std::move(packed);
             return u;
         });
         m_prefetched.push_back(std::move(item));
@@ -311,6 +335,8 @@ bool cBinStream::fetchBlock()
     }
     Unpacked u = m_prefetched.front().result.get();
     m_prefetched.pop_front();
+    if (m_sparePacked.size() < 2 && u.packed.isDetached())
+        m_sparePacked.push_back(std::move(u.packed));
     if (!u.error.isEmpty()) {
         setError(u.error);
         dropReadAhead();

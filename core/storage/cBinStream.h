@@ -33,6 +33,7 @@
 #include <QtGlobal>
 
 #include <deque>
+#include <vector>
 #include <future>
 #include <memory>
 
@@ -115,7 +116,9 @@ private:
     void afterWrite();
     void writeBlock();
     bool fetchBlock();
-    void resetBlock();
+    // Empties the current block; a block to be written reuses the memory of one
+    // already packed (its pages are in place), or reserves a block's size.
+    void resetBlock(bool forWriting = false);
     // Reads a 32-bit byte length (a multiple of unit), checks that the bytes can
     // follow, then reads them. False for a failure or the null marker (`isNull`).
     bool readCounted(QByteArray &bytes, int unit, bool &isNull);
@@ -127,6 +130,11 @@ private:
     struct Unpacked {
         QByteArray plain;
         QString error;   // set: this block (and everything after it) failed
+        QByteArray packed;   // handed back for the next block read ahead
+    };
+    struct Packed {
+        QByteArray packed;
+        QByteArray plain;    // handed back for the next block written
     };
     struct Prefetched {
         qint64 offset = 0;       // device position of the block's length field
@@ -144,7 +152,10 @@ private:
     QDataStream m_blockStream;
     bool m_lastWasWrite = false;
     QString m_error;
-    std::deque<std::future<QByteArray>> m_packing;
+    std::deque<std::future<Packed>> m_packing;
+    // Buffers of finished blocks, reused so that their memory is not faulted in anew.
+    std::vector<QByteArray> m_spareBlocks;
+    std::vector<QByteArray> m_sparePacked;
     std::deque<Prefetched> m_prefetched;
     bool m_readAheadEnded = false;   // the device's end or a damaged block was met
 };

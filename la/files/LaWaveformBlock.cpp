@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <system_error>
 
 namespace la::files {
 
@@ -226,13 +228,71 @@ BlockStatus damaged(QString *error, const QString &what)
 }
 
 // Appends timestamps after checking that they never go back in time.
+// Faults in the chunk after the one a reader fills, on another thread, so
+// that the reader's copies into fresh memory do not wait for the kernel's page
+// faults. One chunk ahead at most; the caller holds the store's write lock.
+template <typename T>
+class ChunkPrefault
+{
+public:
+    ChunkPrefault(kVListRAM<T> &list, qint64 total) : m_list(list), m_total(total) {}
+    ~ChunkPrefault() { wait(); }
+    ChunkPrefault(const ChunkPrefault &) = delete;
+    ChunkPrefault &operator=(const ChunkPrefault &) = delete;
+
+    // Before the room at the list's tail (`room` elements to the chunk's end) is filled.
+    void ahead(qint64 room)
+    {
+        wait();
+        const qint64 next = m_list.Count() + room;
+        if (next >= m_total || next < m_done)
+            return;
+        const qint64 n = std::min<qint64>(kVListRAM<T>::ChunkElements, m_total - next);
+        m_list.Reserve(quint64(next + n));
+        volatile char *p = reinterpret_cast<volatile char *>(m_list.At(quint64(next)));
+        const qint64 bytes = n * qint64(sizeof(T));
+        m_done = next + n;
+        try {
+            m_pending = std::async(std::launch::async, [p, bytes]() {
+                for (qint64 at = 0; at < bytes; at += 4096)
+                    p[at] = 0;
+            });
+        } catch (const std::system_error &) {
+            // no thread: the reader faults the pages in itself
+        }
+    }
+
+private:
+    void wait()
+    {
+        if (m_pending.valid())
+            m_pending.get();
+    }
+
+    kVListRAM<T> &m_list;
+    const qint64 m_total;
+    qint64 m_done = 0;
+    std::future<void> m_pending;
+};
+
+// True when the n times never go back from lastTime on (which becomes the last
+// of them). One pass without early exit, so that it vectorises.
+bool timesInOrder(const quint64 *times, qint64 n, qint64 &lastTime)
+{
+    if (n <= 0)
+        return true;
+    bool ok = qint64(times[0]) >= lastTime;
+    for (qint64 i = 1; i < n; ++i)
+        ok &= qint64(times[i]) >= qint64(times[i - 1]);
+    if (ok)
+        lastTime = qint64(times[n - 1]);
+    return ok;
+}
+
 bool appendTimes(WFM_LIST &store, const quint64 *times, qint64 n, qint64 &lastTime)
 {
-    for (qint64 i = 0; i < n; ++i) {
-        if (qint64(times[i]) < lastTime)
-            return false;
-        lastTime = qint64(times[i]);
-    }
+    if (!timesInOrder(times, n, lastTime))
+        return false;
     QWriteLocker lock(&store.rwLock);
     store.pTimeList->AppendArray(times, n);
     return true;
@@ -310,8 +370,35 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
         return finish(BlockStatus::Ok);
     }
 
-    // Timestamps.
+    // Timestamps: straight into the store's list where it is kept in memory,
+    // else through the piece buffer.
     qint64 done = 0;
+    if (auto *times = dynamic_cast<kVListRAM<quint64> *>(store.pTimeList)) {
+        ChunkPrefault<quint64> prefault(*times, count);
+        while (done < count) {
+            if (stopSet(io.stop))
+                return finish(BlockStatus::Stopped);
+            bool cut = false, back = false;
+            {
+                QWriteLocker lock(&store.rwLock);
+                qint64 room = 0;
+                quint64 *dst = times->AppendRoom(room);
+                prefault.ahead(room);
+                const qint64 n = std::min(room, count - done);
+                cut = readFully(stream, reinterpret_cast<char *>(dst), n * 8) != n * 8;
+                back = !cut && !timesInOrder(dst, n, lastTime);
+                if (!cut && !back) {
+                    times->CommitAppend(n);
+                    done += n;
+                }
+            }
+            if (cut)
+                return finish(shortData(io, QStringLiteral("timestamps")));
+            if (back)
+                return finish(damaged(io.error, QStringLiteral("timestamps out of order")));
+            io.progress.set(entry + int(1500 * done / count));
+        }
+    }
     while (done < count) {
         if (stopSet(io.stop))
             return finish(BlockStatus::Stopped);
@@ -331,6 +418,33 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
     if (storeBytes != width)
         widened.reset(new quint8[size_t(perPiece) * size_t(storeBytes)]());
     done = 0;
+    auto *bytes = dynamic_cast<kVListRAM<quint8> *>(store.pDataList);
+    std::unique_ptr<ChunkPrefault<quint8>> bytesPrefault;
+    if (bytes && !widened)
+        bytesPrefault = std::make_unique<ChunkPrefault<quint8>>(*bytes, qint64(count) * width);
+    while (bytes && !widened && done < count) {
+        if (stopSet(io.stop))
+            return finish(BlockStatus::Stopped);
+        bool cut = false;
+        qint64 n = 0;
+        {
+            QWriteLocker lock(&store.rwLock);
+            qint64 room = 0;
+            quint8 *dst = bytes->AppendRoom(room);
+            bytesPrefault->ahead(room);
+            n = std::min(room / width, count - done);
+            cut = n > 0 && readFully(stream, reinterpret_cast<char *>(dst), n * width) != n * width;
+            if (n > 0 && !cut) {
+                bytes->CommitAppend(n * width);
+                done += n;
+            }
+        }
+        if (cut)
+            return finish(shortData(io, QStringLiteral("sample bytes")));
+        if (n <= 0)
+            break;   // a chunk that does not end on a sample: the piece buffer takes over
+        io.progress.set(entry + 1500 + int(1500 * done / count));
+    }
     while (done < count) {
         if (stopSet(io.stop))
             return finish(BlockStatus::Stopped);

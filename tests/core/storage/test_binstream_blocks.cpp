@@ -193,3 +193,20 @@ TEST(BinStreamBlocks, DamageInALaterBlockFailsWhenReached)
     EXPECT_LT(pieces, 31);
     EXPECT_TRUE(s.errorString().contains(QStringLiteral("Corrupt"))) << s.errorString().toStdString();
 }
+
+TEST(BinStreamBlocks, MoreBlocksThanWorkersComeBackIntactThroughReusedBuffers)
+{
+    // 11 blocks, more than the blocks in flight, so that finished blocks' buffers
+    // are written and read again; every piece differs, half of them stored.
+    auto mixed = [](int i, int k) { return (i / 10) % 2 ? noise(i, k) : counting(i, k); };
+    const QByteArray bytes = writePieces(110, mixed);
+    EXPECT_GE(blocksOf(bytes).size(), 10u);
+    QTemporaryFile tmp;
+    ASSERT_TRUE(tmp.open());
+    tmp.write(bytes);
+    tmp.seek(0);
+    cBinStream s(&tmp);
+    s.setBlockMode(true);
+    readPieces(s, 110, mixed);
+    EXPECT_FALSE(s.hasError()) << s.errorString().toStdString();
+}
