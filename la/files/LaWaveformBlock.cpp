@@ -149,64 +149,50 @@ BlockStatus writeSampleSection(cBinStream &stream, const WFM_LIST &store, qint64
         return BlockStatus::Ok;
 
     const int entry = io.progress.value();
-    std::unique_ptr<char[]> buffer(new char[size_t(kSamplePieceBytes)]);
-    qint64 filled = 0;
-    qint64 done = 0;   // entries copied into pieces so far
-
-    // Timestamps: the piece holds whole int64 values (1,048,576 is a multiple of 8).
+    // Runs of the store's lists go to the stream as they lie in memory, in
+    // pieces of 1,048,576 bytes; the first and last times may be replaced.
+    const bool replaceFirst = startTs != -1;
+    const bool replaceLast = endTs != -1 && !(last == first && replaceFirst);
     const qint64 perPiece = kSamplePieceBytes / 8;
     for (qint64 k = first; k <= last;) {
-        const qint64 n = std::min(perPiece - filled / 8, last - k + 1);
-        qint64 at = 0;
+        const qint64 n = std::min(perPiece, last - k + 1);
+        qint64 at = k;
         forEachListRun(store.pTimeList, k, n, [&](const quint64 *p, qint64 len) {
-            std::memcpy(buffer.get() + filled + at * 8, p, size_t(len) * 8);
-            at += len;
+            if (at == first && replaceFirst) {
+                stream.writeRawData(reinterpret_cast<const char *>(&startTs), 8);
+                ++p;
+                --len;
+                ++at;
+            }
+            const bool endsHere = replaceLast && len > 0 && at + len - 1 == last;
+            if (endsHere)
+                --len;
+            if (len > 0)
+                stream.writeRawData(reinterpret_cast<const char *>(p), int(len * 8));
+            if (endsHere)
+                stream.writeRawData(reinterpret_cast<const char *>(&endTs), 8);
+            at += len + (endsHere ? 1 : 0);
         });
-        if (k == first && startTs != -1)
-            std::memcpy(buffer.get() + filled, &startTs, 8);
-        if (k + n - 1 == last && endTs != -1 && !(last == first && startTs != -1))
-            std::memcpy(buffer.get() + filled + (n - 1) * 8, &endTs, 8);
-        filled += n * 8;
         k += n;
-        done += n;
-        if (filled == kSamplePieceBytes) {
-            stream.writeRawData(buffer.get(), int(filled));
-            filled = 0;
-            io.progress.set(entry + int(1500 * done / count));
-            if (stopSet(io.stop))
-                return BlockStatus::Stopped;
-        }
+        io.progress.set(entry + int(1500 * (k - first) / count));
+        if (k <= last && stopSet(io.stop))
+            return BlockStatus::Stopped;
     }
-    if (filled > 0)
-        stream.writeRawData(buffer.get(), int(filled));
-    filled = 0;
     io.progress.set(entry + 1500);
 
     // Sample bytes: whole records of `width` bytes (a power of two, so a piece
     // always ends on a record boundary).
     const qint64 recordsPerPiece = std::max<qint64>(kSamplePieceBytes / width, 1);
-    const qint64 pieceBytes = recordsPerPiece * width;
-    done = 0;
     for (qint64 k = first; k <= last;) {
-        const qint64 n = std::min(recordsPerPiece - filled / width, last - k + 1);
-        qint64 at = filled;
+        const qint64 n = std::min(recordsPerPiece, last - k + 1);
         forEachListRun(store.pDataList, k * width, n * width, [&](const quint8 *p, qint64 len) {
-            std::memcpy(buffer.get() + at, p, size_t(len));
-            at += len;
+            stream.writeRawData(reinterpret_cast<const char *>(p), int(len));
         });
-        filled += n * width;
         k += n;
-        done += n;
-        if (filled == pieceBytes) {
-            stream.writeRawData(buffer.get(), int(filled));
-            filled = 0;
-            io.progress.set(entry + 1500 + int(1500 * done / count));
-            if (stopSet(io.stop))
-                return BlockStatus::Stopped;
-        }
+        io.progress.set(entry + 1500 + int(1500 * (k - first) / count));
+        if (k <= last && stopSet(io.stop))
+            return BlockStatus::Stopped;
     }
-    if (filled > 0)
-        stream.writeRawData(buffer.get(), int(filled));
     io.progress.set(entry + 3000);
     return BlockStatus::Ok;
 }

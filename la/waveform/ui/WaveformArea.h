@@ -591,6 +591,9 @@ private:
     int m_dragMarker = -1;               // analog row whose zero-line marker is dragged
     std::unique_ptr<WFM_LIST> m_store;
     std::function<bool()> m_keepUnfinishedExport;
+    enum TextExportKind { TextPerSample, TextPerStoredSample, TextPerChange };
+    bool saveTextExport(TextExportKind kind, const QString &strFileName, int *piProgress, qint64 i64StartTS,
+                        qint64 i64EndTS, qint64 i64SampleRate, int iFlag, const volatile quint8 *pfForceStop);
     // Capture-file state (WaveformAreaFiles.cpp).
     la::files::WaveformViewState fileViewState() const;
     std::vector<la::files::WaveformNote> m_fileNotes;

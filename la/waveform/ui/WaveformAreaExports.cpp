@@ -132,37 +132,43 @@ quint64 WaveformArea::GetEstimateVCDFileSize(qint64 i64StartTS, qint64 i64EndTS,
     return la::files::estimateVcdFileSize(*m_store, exportRows(), i64StartTS, i64EndTS, i64SampleRate);
 }
 
-bool WaveformArea::onSaveSampleText(const QString &strFileName, int *piProgress, qint64 i64StartTS,
-                                    qint64 i64EndTS, qint64 i64SampleRate, int iFlag,
-                                    const volatile quint8 *pfForceStop)
+bool WaveformArea::saveTextExport(TextExportKind kind, const QString &strFileName, int *piProgress,
+                                  qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate, int iFlag,
+                                  const volatile quint8 *pfForceStop)
 {
     QReadLocker lock(&m_store->rwLock);
     la::files::ExportJob j = areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
                                      i64SampleRate, false, pfForceStop);
     j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
-    return la::files::saveSampleText(j, strFileName, iFlag);
+    switch (kind) {
+    case TextPerSample: return la::files::saveSampleText(j, strFileName, iFlag);
+    case TextPerStoredSample: return la::files::saveStateText(j, strFileName, iFlag);
+    default: return la::files::saveTransText(j, strFileName, iFlag);
+    }
+}
+
+bool WaveformArea::onSaveSampleText(const QString &strFileName, int *piProgress, qint64 i64StartTS,
+                                    qint64 i64EndTS, qint64 i64SampleRate, int iFlag,
+                                    const volatile quint8 *pfForceStop)
+{
+    return saveTextExport(TextPerSample, strFileName, piProgress, i64StartTS, i64EndTS, i64SampleRate, iFlag,
+                          pfForceStop);
 }
 
 bool WaveformArea::onSaveStateText(const QString &strFileName, int *piProgress, qint64 i64StartTS,
                                    qint64 i64EndTS, qint64 i64SampleRate, int iFlag,
                                    const volatile quint8 *pfForceStop)
 {
-    QReadLocker lock(&m_store->rwLock);
-    la::files::ExportJob j = areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
-                                     i64SampleRate, false, pfForceStop);
-    j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
-    return la::files::saveStateText(j, strFileName, iFlag);
+    return saveTextExport(TextPerStoredSample, strFileName, piProgress, i64StartTS, i64EndTS, i64SampleRate, iFlag,
+                          pfForceStop);
 }
 
 bool WaveformArea::onSaveTransText(const QString &strFileName, int *piProgress, qint64 i64StartTS,
                                    qint64 i64EndTS, qint64 i64SampleRate, int iFlag,
                                    const volatile quint8 *pfForceStop)
 {
-    QReadLocker lock(&m_store->rwLock);
-    la::files::ExportJob j = areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
-                                     i64SampleRate, false, pfForceStop);
-    j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
-    return la::files::saveTransText(j, strFileName, iFlag);
+    return saveTextExport(TextPerChange, strFileName, piProgress, i64StartTS, i64EndTS, i64SampleRate, iFlag,
+                          pfForceStop);
 }
 
 quint64 WaveformArea::GetEstimateSampleFileSize(qint64 i64StartTS, qint64 i64EndTS, qint64 i64SampleRate)

@@ -3,6 +3,7 @@
 // Value Change Dump lines, plus the range and the stop rules.
 
 #include "la/files/SampleExport.h"
+#include "SmallStore.h"
 #include "la/store/WfmList.h"
 #include "support/TestEnv.h"
 
@@ -23,18 +24,7 @@ using namespace la::files;
 
 namespace {
 
-struct Store {
-    WFM_LIST w;
-    Store(std::initializer_list<std::pair<quint64, quint16>> entries)
-    {
-        w.resetToRam();
-        for (const auto &e : entries) {
-            const quint8 d[2] = {quint8(e.second & 0xFF), quint8(e.second >> 8)};
-            w.append(e.first, d, 2);
-        }
-        w.openForRead();
-    }
-};
+using Store = SmallStore;
 
 ExportRow row(int kind, const char *name, std::vector<int> ch) { return ExportRow{kind, name, std::move(ch)}; }
 

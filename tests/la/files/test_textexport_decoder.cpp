@@ -8,13 +8,12 @@
 #include "la/waveform/LaWaveformRecords.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "sim/core/TrafficScenario.h"
+#include "support/ScenarioStore.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QWriteLocker>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -30,19 +29,8 @@ protected:
         page->setAccessibleName(QStringLiteral("VirtualSubWindow"));
         area = new WaveformArea(1, 16, 1, page.get());
         area->setSampleRate(200000000);
-        const sim::TrafficScenario scenario(1);
-        sim::TransitionCursor cur(scenario, 0, 0x7F);
-        WFM_LIST *s = area->store();
-        QWriteLocker lock(&s->rwLock);
-        s->clearEntries();
-        quint16 st = cur.state();
-        s->append(0, reinterpret_cast<const quint8 *>(&st), 2);
-        for (sim::LevelChange c = cur.next(); c.timePs < kEnd; c = cur.next()) {
-            st = c.state;
-            s->append(c.timePs / kPeriod * kPeriod, reinterpret_cast<const quint8 *>(&st), 2);
-        }
-        s->append(kEnd, reinterpret_cast<const quint8 *>(&st), 2);
-        uart = scenario.transactions(0, kEnd).uart;
+        testenv::fillScenarioStore(area->store(), kEnd, kPeriod);
+        uart = sim::TrafficScenario(1).transactions(0, kEnd).uart;
     }
 
     std::unique_ptr<QWidget> page;
@@ -72,24 +60,10 @@ QStringList decoderTexts(const QString &path)
 TEST_F(TextExportDecoder, TheProtocolColumnCarriesEveryDecodedCharacter)
 {
     DecoderCatalog catalog;
-    const int uartIdx = DecoderCatalog::indexOf(QStringLiteral("UART"));
-    ASSERT_GE(uartIdx, 0);
     ASSERT_TRUE(area->onAddSpecifiedLabel(sim::channels::UartTx, QStringLiteral("TX")));
-    CHINFO r;
-    std::memset(static_cast<void *>(&r), 0, sizeof r);
-    r.setName(QStringLiteral("U1"));
-    r.iLabelType = kLaRowProtocol;
-    r.iDecodeIdx = uartIdx;
-    r.iHeight = 40;
-    ASSERT_TRUE(area->onAddLabel(&r));
-    r.clear();
-    const int row = area->labelCount() - 1;
-    area->setQuietDecode(true);
-    area->startDecoders(-1);
-    area->setQuietDecode(false);
+    const int row = testenv::addDecoderRow(area, QStringLiteral("U1"), QStringLiteral("UART"));
+    ASSERT_GE(row, 0);
     LaDecodeHandler *h = area->decodeHandler(row);
-    ASSERT_NE(h, nullptr);
-    h->applyDefaultSettings();
     ASSERT_TRUE(h->decodeForReport(false));
     ASSERT_TRUE(h->hasResults());
 
