@@ -117,7 +117,10 @@ public:
     // ---- LaPageExports (the exports arrive with the page's file operations) --------------
     quint64 estimateTrBinFileSize(qint64, qint64) override { return 0; }
     // ---- File operations (LaSubWindow_files.cpp) ------------------------------------------
-    // Cursor arguments: below 1 the capture's start or end, n >= 1 cursor n (A = 1).
+    // Which cursors exist (26 bytes, 'A' .. 'Z', non-zero when on), for the save dialog's range.
+    Q_INVOKABLE QByteArray cursorPresence() const;
+    // Cursor arguments: below 1 the capture's start or end, 1 .. 26 cursor n (A = 1), or the
+    // cursor letter code 'A' .. 'Z' of the save dialog.
     bool saveTransText(const QString &name, qint64 start, qint64 end, int flags) override;
     bool saveSampleText(const QString &name, qint64 start, qint64 end, int flags) override;
     quint64 estimateTransFileSize(qint64 start, qint64 end) override;

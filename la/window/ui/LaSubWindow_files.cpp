@@ -53,9 +53,21 @@ const volatile quint8 *LaSubWindow::exportStopFlag() const
 
 qint64 LaSubWindow::cursorArgumentTime(int cursor) const
 {
-    if (cursor < 1 || cursor > kLaCursorCount)
+    // The save dialog hands cursor letter codes ('A' .. 'Z'); the page's own
+    // callers cursor numbers (A = 1).
+    const int index = cursor >= 'A' && cursor <= 'Z' ? cursor - 'A' : cursor - 1;
+    if (index < 0 || index >= kLaCursorCount)
         return -1;
-    return qint64(waveform->cursorInfo()->ui64CursorPos[cursor - 1]);
+    return qint64(waveform->cursorInfo()->ui64CursorPos[index]);
+}
+
+QByteArray LaSubWindow::cursorPresence() const
+{
+    const CURSOR_INFO *c = waveform->cursorInfo();
+    QByteArray on(kLaCursorCount, '\0');
+    for (int i = 0; i < kLaCursorCount; ++i)
+        on[i] = char(c->fCursorOn[i] ? 1 : 0);
+    return on;
 }
 
 void LaSubWindow::cursorRange(int start, int end, qint64 &startTs, qint64 &endTs) const

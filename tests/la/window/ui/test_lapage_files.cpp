@@ -513,6 +513,28 @@ TEST_F(LaPageFilesTest, TextExportsThroughTheSaveAsDialog)
         }
     }
 
+    // A range from cursor C to cursor A chosen in the dialog (items hold the
+    // letter codes): the sample in effect at C to the first at or after A.
+    a->cursorInfo()->ui64CursorPos[0] = 1000 + 40 * 300 + 7;
+    a->cursorInfo()->ui64CursorPos[2] = 1000 + 40 * 100 + 13;
+    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileType"))->setCurrentIndex(SaveAsSettingDlg::TransText);
+        auto *from = dlg->findChild<QComboBox *>(QStringLiteral("cbRangeStart"));
+        auto *to = dlg->findChild<QComboBox *>(QStringLiteral("cbRangeEnd"));
+        from->setCurrentIndex(from->findData(int('C')));
+        to->setCurrentIndex(to->findData(int('A')));
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(folder.file(QStringLiteral("range")));
+    });
+    KvBoxResponder::enable({QDialog::Accepted});
+    ops->onSaveAs_triggered();
+    KvBoxResponder::disable();
+    SaveAsSettingDlg::setScriptedFill({});
+    EXPECT_TRUE(ops->saveResult());
+    QList<QByteArray> range = testenv::readFile(path(QStringLiteral("range.txt"))).trimmed().split('\n');
+    ASSERT_GT(range.size(), 2);
+    EXPECT_TRUE(range[1].startsWith(QByteArray::number(1000 + 40 * 100) + ",")) << range[1].constData();
+    EXPECT_TRUE(range.last().startsWith(QByteArray::number(1000 + 40 * 301) + ",")) << range.last().constData();
+
     // The per-sample text through the same save, and the estimates the dialog asks.
     SAVE_AS_OPTION text;
     text.strFileName = path(QStringLiteral("samples.txt"));
