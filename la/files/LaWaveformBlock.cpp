@@ -132,6 +132,22 @@ QRect loadedLabelRect(const QRect &stored)
 
 // ---- Sample section ---------------------------------------------------------
 
+namespace {
+
+// Raw bytes in writes of at most a piece, so that a compressed block ends
+// within a piece of its threshold.
+void writePieces(cBinStream &stream, const char *p, qint64 n)
+{
+    while (n > 0) {
+        const int k = int(std::min<qint64>(n, kSamplePieceBytes));
+        stream.writeRawData(p, k);
+        p += k;
+        n -= k;
+    }
+}
+
+} // namespace
+
 BlockStatus writeSampleSection(cBinStream &stream, const WFM_LIST &store, qint64 first, qint64 last,
                                qint64 startTs, qint64 endTs, const SampleIo &io)
 {
@@ -168,7 +184,7 @@ BlockStatus writeSampleSection(cBinStream &stream, const WFM_LIST &store, qint64
             if (endsHere)
                 --len;
             if (len > 0)
-                stream.writeRawData(reinterpret_cast<const char *>(p), int(len * 8));
+                writePieces(stream, reinterpret_cast<const char *>(p), len * 8);
             if (endsHere)
                 stream.writeRawData(reinterpret_cast<const char *>(&endTs), 8);
             at += len + (endsHere ? 1 : 0);
@@ -186,7 +202,7 @@ BlockStatus writeSampleSection(cBinStream &stream, const WFM_LIST &store, qint64
     for (qint64 k = first; k <= last;) {
         const qint64 n = std::min(recordsPerPiece, last - k + 1);
         forEachListRun(store.pDataList, k * width, n * width, [&](const quint8 *p, qint64 len) {
-            stream.writeRawData(reinterpret_cast<const char *>(p), int(len));
+            writePieces(stream, reinterpret_cast<const char *>(p), len);
         });
         k += n;
         io.progress.set(entry + 1500 + int(1500 * (k - first) / count));
