@@ -9,6 +9,7 @@
 #include "la/config/LaNotes.h"
 #include "la/config/LaSettingsBlock.h"
 #include "la/config/LabelSetStore.h"
+#include "la/files/LaLoggerConvert.h"
 #include "la/files/CaptureFile.h"
 #include "la/files/LaPageBody.h"
 #include "la/files/LaWaveformBlock.h"
@@ -40,6 +41,7 @@
 #include <QCoreApplication>
 #include <QtEndian>
 #include <QDataStream>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRect>
@@ -833,6 +835,40 @@ void laConfig()
     }
 }
 
+void loggerRecordings()
+{
+    // Recordings written by the logger writer: two sections of 16 channels,
+    // one of 3-byte samples, and an empty table.
+    auto make = [](int width, int channels, const std::vector<int> &counts) {
+        la::files::LoggerRecording head;
+        head.sampleBytes = width;
+        head.channels = channels;
+        std::vector<std::vector<qint64>> times;
+        std::vector<QByteArray> samples;
+        qint64 t = 1000;
+        for (int n : counts) {
+            std::vector<qint64> ts;
+            QByteArray b;
+            for (int i = 0; i < n; ++i) {
+                ts.push_back(t);
+                t += 10 + (i % 7);
+                for (int k = 0; k < width; ++k)
+                    b.append(char((i >> k) & 0xFF));
+            }
+            times.push_back(ts);
+            samples.push_back(b);
+        }
+        QByteArray out;
+        QBuffer buf(&out);
+        buf.open(QIODevice::WriteOnly);
+        la::files::writeLoggerRecording(buf, head, times, samples);
+        return out;
+    };
+    seed("la_logger", "two-sections", make(2, 16, {20, 5}));
+    seed("la_logger", "three-byte-samples", make(3, 20, {12}));
+    seed("la_logger", "no-sections", make(1, 8, {}));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -868,5 +904,6 @@ int main(int argc, char **argv)
     remoteCommands();
     laConfig();
     laReports();
+    loggerRecordings();
     return 0;
 }
