@@ -117,6 +117,10 @@ public:
     void dropFiles(const QList<QUrl> &urls);
     void onResumeLast_triggered();
     void resumeNextPage();
+    // A logger recording (".log"): its conversion window, then the capture file
+    // it chose to load (WynPageOps_logger.cpp). False when nothing was opened.
+    static bool isLoggerRecording(const QString &path);
+    bool openLoggerRecording(const QString &path);
     void openFile(const QString &path, int index, bool *success = nullptr);
     QMdiSubWindow *loadFileIntoPage(const QString &path, int index);
     // Body of the load job: loadFileIntoPage between its log lines, then the end of the job.

@@ -650,13 +650,18 @@ void WynPageOps::on_actionOpen_triggered()
 {
     const QStringList recent = recentFiles();
     const QString folder = recent.isEmpty() ? getDocumentFolder() : folderOfPath(recent.first());
-    const QString file = askFileName(false, tr("Select a file to open"), folder, tr("Pellucast files (*.PLW)"));
+    const QString file = askFileName(false, tr("Select a file to open"), folder,
+                                     tr("Pellucast files (*.PLW)") + QStringLiteral(";;") + tr("Logger files (*.log)"));
     if (!file.isEmpty())
         slot_actionOpenSelFile_triggered(file);
 }
 
 void WynPageOps::slot_actionOpenSelFile_triggered(const QString &strFile)
 {
+    if (isLoggerRecording(strFile)) {
+        openLoggerRecording(strFile);
+        return;
+    }
     if (!m_captureRunning && !m_busy)
         switchPageWithSwap(nullptr);
     openFile(strFile, pageCount());
@@ -669,6 +674,10 @@ void WynPageOps::onOpenFile(const QString &strFileName)
 {
     if (!checkPageLimit())
         return;
+    if (isLoggerRecording(strFileName)) {
+        openLoggerRecording(toNativeCleanPath(strFileName));
+        return;
+    }
     const QString path = toNativeCleanPath(strFileName);
     if (!m_captureRunning && !m_busy)
         switchPageWithSwap(nullptr);

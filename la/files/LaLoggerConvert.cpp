@@ -416,4 +416,45 @@ LoggerConvertResult convertLoggerRecording(const LoggerConvertJob &job, LoggerCo
     return result;
 }
 
+QString LaLoggerConverter::convertLoggerFile(const QString &logFile, const QString &outDir, const QList<int> *selected,
+                                             int loadIndex, LoggerConvertShared &shared, bool *cvtOk)
+{
+    LoggerConvertJob job;
+    job.logFile = logFile;
+    job.outDir = outDir;
+    job.outBase = m_base;
+    job.outSuffixFormat = m_suffix;
+    job.selected = selected ? *selected : QList<int>();
+    job.loadIndex = loadIndex;
+    job.maxSamplesPerFile = m_maxSamples;
+    m_active.store(&shared);
+    const LoggerConvertResult r = convertLoggerRecording(job, shared);
+    m_active.store(nullptr);
+    m_error.store(shared.error.load());
+    m_detail = r.detail;
+    if (cvtOk)
+        *cvtOk = r.complete;
+    return r.loadFile;
+}
+
+int LaLoggerConverter::fileLoadProgress() const
+{
+    const LoggerConvertShared *s = m_active.load();
+    return s ? s->fileLoadProgress() : 0;
+}
+
+QString LaLoggerConverter::errorText(int code) const
+{
+    if (code == kLoggerNewerFormat)
+        return QStringLiteral("This Logger file cannot be converted.\r\nPlease update the software to the latest version.");
+    if (code == kLoggerDamaged)
+        return QStringLiteral("This Logger file cannot be converted.\r\nThe section table at the end of the file is damaged.");
+    return QString();
+}
+
+QString LaLoggerConverter::lastDetail() const
+{
+    return m_detail;
+}
+
 } // namespace la::files

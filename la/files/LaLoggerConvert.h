@@ -132,4 +132,42 @@ struct LoggerConvertResult {
 // `shared.forceStop` becomes true (the file being written is dropped).
 LoggerConvertResult convertLoggerRecording(const LoggerConvertJob &job, LoggerConvertShared &shared);
 
+// The logger converter the conversion windows call: converts a recording with
+// the output names the window shows and keeps the result code of the last
+// conversion and the progress of the file it writes. The main window gives
+// the texts of the result codes.
+class LaLoggerConverter
+{
+public:
+    virtual ~LaLoggerConverter() = default;
+
+    // Names of the output files (see loggerOutputName); set before converting.
+    void setOutputNames(const QString &base, const QString &suffixFormat)
+    {
+        m_base = base;
+        m_suffix = suffixFormat;
+    }
+    void setMaxSamplesPerFile(qint64 n) { m_maxSamples = n; }
+    // Runs on the conversion thread: converts the selected rows of `logFile`
+    // into `outDir`; answers the path of the load row's file (empty when it was
+    // not written). `*cvtOk` becomes true when every section was converted whole.
+    virtual QString convertLoggerFile(const QString &logFile, const QString &outDir, const QList<int> *selected,
+                                      int loadIndex, LoggerConvertShared &shared, bool *cvtOk);
+    // 0, or the code of the last conversion (kLoggerNewerFormat, kLoggerDamaged).
+    int loggerCvtError() const { return m_error.load(); }
+    // Progress of the capture file being written, 0 .. 10000.
+    int fileLoadProgress() const;
+    // The message for a result code (empty for 0).
+    virtual QString errorText(int code) const;
+    QString lastDetail() const;
+
+private:
+    QString m_base;
+    QString m_suffix = QStringLiteral("_%03d");
+    qint64 m_maxSamples = qint64(1) << 28;
+    std::atomic<int> m_error{kLoggerOk};
+    std::atomic<LoggerConvertShared *> m_active{nullptr};
+    QString m_detail;
+};
+
 } // namespace la::files
