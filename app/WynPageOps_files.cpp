@@ -546,7 +546,7 @@ void WynPageOps::saveAsJob(VirtualSubWindow *page, QMdiSubWindow *, const SAVE_A
         ok = savePAFileRange(page, name, start, end);
         if (ok) {
             int error = 0;
-            page->saveReport(option.iOption, error);
+            page->saveReportAs(name, option.iOption, error);
             m_saveError = error;
         }
         break;

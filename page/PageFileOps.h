@@ -23,6 +23,13 @@ public:
     // Reads the page (swap: from its temporary file). Honours the stop request.
     virtual bool Load(cBinStream &stream, bool swap) = 0;
     virtual bool saveReport(int option, int &errorCode) = 0;
+    // The save-as with a report: the report beside `captureFile` (pages
+    // without their own form keep saveReport).
+    virtual bool saveReportAs(const QString &captureFile, int option, int &errorCode)
+    {
+        Q_UNUSED(captureFile);
+        return saveReport(option, errorCode);
+    }
     virtual QAtomicInt *progressValuePointer() = 0;
     virtual int progressValue() const = 0;
     virtual void setProgressValue(int value) = 0;

@@ -6,7 +6,9 @@
 
 QString SplitFileName(const QString &fileName, int index)
 {
-    const int dot = fileName.indexOf(QLatin1Char('.'));
+    // The first '.' of the file name itself: a '.' in a folder name is not cut.
+    const int name = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const int dot = fileName.indexOf(QLatin1Char('.'), name);
     if (dot < 0)
         return QStringLiteral("%1_%2").arg(fileName).arg(index);
     return QStringLiteral("%1_%2.%3").arg(fileName.left(dot)).arg(index).arg(fileName.mid(dot + 1));

@@ -570,7 +570,8 @@ void LaReportPane::on_tbSaveReport_clicked()
         o.options |= RptSaveSetting::OptRowNumbers | RptSaveSetting::OptTimeColumn;
     if (m_kind == KindDecode)
         o.options |= RptSaveSetting::OptTimeColumn;
-    const QString proposal = EnvSetting::workingDirectory() + QStringLiteral("report.csv");
+    const QString proposal =
+        m_reportName ? m_reportName() : EnvSetting::workingDirectory() + QStringLiteral("report.csv");
     // The user picks the file (the dialog asks before replacing one); nothing
     // else is ever written.
     const QString path = m_chooseFile

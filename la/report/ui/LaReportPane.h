@@ -85,6 +85,8 @@ public:
     }
     // Stands in for the save file dialog (tests): answers the chosen path, empty to cancel.
     void setSaveFileChooser(std::function<QString(const QString &proposal)> fn) { m_chooseFile = std::move(fn); }
+    // The file name a report save proposes (unset: "report.csv" in the working folder).
+    void setReportNameQuery(std::function<QString()> fn) { m_reportName = std::move(fn); }
     // Stands in for exec() of the go-to-row dialog (tests).
     void setDialogRunner(std::function<int(QDialog *)> fn) { m_runDialog = std::move(fn); }
     void captureStarting();
@@ -166,5 +168,6 @@ private:
     std::function<void(const QByteArray &)> m_setColumns;
     QByteArray m_pushedColumns;
     std::function<int(QDialog *)> m_runDialog;
+    std::function<QString()> m_reportName;
     qint64 m_lastReportTs = 0;
 };

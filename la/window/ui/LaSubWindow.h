@@ -69,6 +69,12 @@ struct LaConversionRecord {
 // settings. False without a record or without its area.
 bool writeConvertedLaCapture(cBinStream &stream, const LaConversionRecord *record);
 
+// Report file names: the stem proposed for a page's report (the page file up
+// to the first '.' of its name; an untitled page's name in `workingDir`), and
+// the report written beside a capture file by the save-as with a report.
+QString laReportFileStem(const QString &pageFile, bool untitled, const QString &workingDir);
+QString laReportFileForCapture(const QString &captureFile, int kind);
+
 class LaSubWindow : public VirtualSubWindow, public LaPageExports, public LaCaptureHost
 {
     Q_OBJECT
@@ -147,6 +153,13 @@ public:
     // 1016 no valid trigger document, 1015 not an I3C program for an I3C trigger.
     quint32 loadTriggerJson(const QByteArray &json);
     bool saveReport(int, int &errorCode) override { errorCode = 0; return false; }
+    // The main window's save-as with a report: the current report next to the
+    // capture file (its name without the extension, ".TXT"). errorCode 3 when
+    // there is no report, 2 when it could not be written.
+    bool saveReportAs(const QString &captureFile, int option, int &errorCode) override;
+    // The name the report save proposes: the page's file name up to the first
+    // '.' of its name (in the working folder while untitled), ".csv".
+    QString defaultReportFileName() const;
     QAtomicInt *progressValuePointer() override { return &m_progressValue; }
     int progressValue() const override { return m_progressValue.loadAcquire(); }
     void setProgressValue(int value) override { m_progressValue.storeRelease(value); }

@@ -27,6 +27,7 @@ void LaSubWindow::setupReportPane()
     m_reports->setCustomColumnsBridge([this] { return m_customReportColumns; },
                                       [this](const QByteArray &bytes) { m_customReportColumns = bytes; });
     m_reports->setSampleRateQuery([this] { return capture->capturedSampleRate(); });
+    m_reports->setReportNameQuery([this] { return defaultReportFileName(); });
     m_reports->setLiveQuery([this] { return m_liveRun; });
     m_reports->setToolbarEnabler([this](bool on) {
         if (m_toolbar)

@@ -1,0 +1,82 @@
+// Report files of the logic-analyzer page: the name proposed for a report
+// (made from the page's file name) and the synchronous report save of the
+// main window's save-as with a report.
+
+#include "la/window/ui/LaSubWindow.h"
+
+#include "core/settings/EnvSetting.h"
+#include "la/decode/RptSaveSetting.h"
+#include "la/report/LaRptSaveThread.h"
+#include "la/report/ui/LaReportPane.h"
+
+#include <QAbstractItemModel>
+#include <QTableView>
+
+namespace {
+
+// Index just past the folder part of a path ('/' or '\'); 0 without one.
+int nameStart(const QString &path)
+{
+    return qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1;
+}
+
+} // namespace
+
+QString laReportFileStem(const QString &pageFile, bool untitled, const QString &workingDir)
+{
+    // Only the file name is cut at its first '.': a '.' in a folder name stays.
+    const int start = nameStart(pageFile);
+    const int dot = pageFile.indexOf(QLatin1Char('.'), start);
+    const QString stem = dot < 0 ? pageFile : pageFile.left(dot);
+    return untitled ? workingDir + stem.mid(start) : stem;
+}
+
+QString laReportFileForCapture(const QString &captureFile, int kind)
+{
+    // The capture file's name without its extension (the text after the last
+    // '.' of the name, never of a folder).
+    const int start = nameStart(captureFile);
+    const int dot = captureFile.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < start ? captureFile : captureFile.left(dot);
+    return stem + (kind == LaReportPane::KindTiming ? QStringLiteral(".html") : QStringLiteral(".TXT"));
+}
+
+QString LaSubWindow::defaultReportFileName() const
+{
+    const int kind = m_reports ? m_reports->reportKind() : m_reportKind;
+    return laReportFileStem(fileName(), isUntitled(), EnvSetting::workingDirectory())
+           + (kind == LaReportPane::KindTiming ? QStringLiteral(".html") : QStringLiteral(".csv"));
+}
+
+bool LaSubWindow::saveReportAs(const QString &captureFile, int option, int &errorCode)
+{
+    Q_UNUSED(option);
+    errorCode = 0;
+    QAbstractItemModel *model = nullptr;
+    const int kind = m_reports ? m_reports->reportKind() : m_reportKind;
+    if (m_reports) {
+        if (kind == LaReportPane::KindTiming || kind == LaReportPane::KindMeasurement)
+            model = m_reports->currentModel();
+        else if (m_reports->decodeView())
+            model = m_reports->decodeView()->model();
+    }
+    if (!model) {
+        errorCode = 3;
+        return false;
+    }
+    if (model->rowCount() == 0)
+        return false;
+    RptSaveSetting o;
+    if (EnvSetting::value(EnvSetting::DisplayReportTimestamp).toInt() == 0)
+        o.options |= RptSaveSetting::OptSeconds | RptSaveSetting::OptUnit;
+    if (kind == LaReportPane::KindNone || kind == LaReportPane::KindTransition)
+        o.options |= RptSaveSetting::OptRowNumbers | RptSaveSetting::OptTimeColumn;
+    if (kind == LaReportPane::KindDecode)
+        o.options |= RptSaveSetting::OptTimeColumn;
+    o.fileName = laReportFileForCapture(captureFile, kind);
+    int status = -1;
+    const bool ok = saveLaReport(kind, model, o, &status);
+    if (!ok)
+        errorCode = 2;
+    return ok;
+}
