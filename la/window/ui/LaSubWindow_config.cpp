@@ -659,6 +659,9 @@ bool LaSubWindow::saveLabelSet(WaveformArea &a, const QString &name, bool askOve
         if (!a.decodeHandler(i))
             continue;
         if (!store.saveDecodeSettings(labelSetDecoderBlock(a.decoderSettings(i)), i, name, &error)) {
+            // A set is kept whole or not at all: its rows go again.
+            QString ignored;
+            store.removeSet(name, &ignored);
             warn(this, tr("Label Save/Recall"), error.isEmpty() ? tr("The decoder settings cannot be stored.") : error);
             return false;
         }
