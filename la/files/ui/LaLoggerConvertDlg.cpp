@@ -88,6 +88,37 @@ static int nextDots(int &dots)
     return shown;
 }
 
+// Stops a conversion whose window goes away and waits for its thread.
+static void stopAndDelete(LaLogCvtThread *&thread, QObject *receiver)
+{
+    if (!thread)
+        return;
+    thread->onForceStop();
+    QObject::disconnect(thread, nullptr, receiver, nullptr);
+    thread->wait();
+    delete thread;
+    thread = nullptr;
+}
+
+// The end of a conversion: the thread object goes once its signal is handled.
+static void releaseFinished(LaLogCvtThread *&thread)
+{
+    if (!thread)
+        return;
+    thread->wait();
+    thread->deleteLater();
+    thread = nullptr;
+}
+
+// One tick of a progress window's timer.
+static void showProgress(QProgressBar *bar, const LaLogCvtThread *thread, const LaLoggerConverter *converter,
+                         int total, int &dots)
+{
+    const int v = loggerProgressValue(thread->progress(), converter ? converter->fileLoadProgress() : 0);
+    bar->setFormat(loggerProgressFormat(v, thread->fileCount(), total, nextDots(dots)));
+    bar->setValue(v);
+}
+
 // ---- Open window --------------------------------------------------------------------------
 
 LaLogOpenDlg::LaLogOpenDlg(const QString &logFile, LaLoggerConverter *converter, QWidget *parent)
@@ -113,12 +144,7 @@ LaLogOpenDlg::LaLogOpenDlg(const QString &logFile, LaLoggerConverter *converter,
 
 LaLogOpenDlg::~LaLogOpenDlg()
 {
-    if (pThread) {
-        pThread->onForceStop();
-        disconnect(pThread, nullptr, this, nullptr);
-        pThread->wait();
-        delete pThread;
-    }
+    stopAndDelete(pThread, this);
     delete ui;
 }
 
@@ -334,19 +360,12 @@ void LaLogOpenDlg::onTimer()
 {
     if (!pThread)
         return;
-    const int v = loggerProgressValue(pThread->progress(), pConverter ? pConverter->fileLoadProgress() : 0);
-    ui->pbProgress->setFormat(
-        loggerProgressFormat(v, pThread->fileCount(), pThread->selectedCount(), nextDots(iDots)));
-    ui->pbProgress->setValue(v);
+    showProgress(ui->pbProgress, pThread, pConverter, pThread->selectedCount(), iDots);
 }
 
 void LaLogOpenDlg::onProcThreadFinished(QString strLoadFileName, int iFileCnt, bool fForceStop, bool fCvtOK)
 {
-    if (pThread) {
-        pThread->wait();
-        pThread->deleteLater();
-        pThread = nullptr;
-    }
+    releaseFinished(pThread);
     const int error = pConverter ? pConverter->loggerCvtError() : kLoggerOk;
     if (error != kLoggerOk) {
         ui->pbProgress->setValue(0);
@@ -405,12 +424,7 @@ LaLogCvtDlg::LaLogCvtDlg(LaLogCvtThread *thread, int fileTotal, LaLoggerConverte
 
 LaLogCvtDlg::~LaLogCvtDlg()
 {
-    if (pThread) {
-        pThread->onForceStop();
-        disconnect(pThread, nullptr, this, nullptr);
-        pThread->wait();
-        delete pThread;
-    }
+    stopAndDelete(pThread, this);
     delete ui;
 }
 
@@ -429,18 +443,12 @@ void LaLogCvtDlg::onTimer()
 {
     if (!pThread)
         return;
-    const int v = loggerProgressValue(pThread->progress(), pConverter ? pConverter->fileLoadProgress() : 0);
-    ui->pbProgress->setFormat(loggerProgressFormat(v, pThread->fileCount(), iFileTotal, nextDots(iDots)));
-    ui->pbProgress->setValue(v);
+    showProgress(ui->pbProgress, pThread, pConverter, iFileTotal, iDots);
 }
 
 void LaLogCvtDlg::onProcThreadFinished(QString strLoadFileName, int, bool fForceStop, bool)
 {
-    if (pThread) {
-        pThread->wait();
-        pThread->deleteLater();
-        pThread = nullptr;
-    }
+    releaseFinished(pThread);
     strLoadFile = strLoadFileName;
     ui->pbProgress->setFormat(QStringLiteral("100% (%1!)").arg(tr("Finished")));
     ui->pbProgress->setValue(10000);

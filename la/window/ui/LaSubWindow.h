@@ -160,6 +160,9 @@ public:
     // The name the report save proposes: the page's file name up to the first
     // '.' of its name (in the working folder while untitled), ".csv".
     QString defaultReportFileName() const;
+    // After a completed load: shows the report of the loaded kind (transition
+    // or measurement report; decoder reports come from their decoders).
+    void finishLoadReports();
     QAtomicInt *progressValuePointer() override { return &m_progressValue; }
     int progressValue() const override { return m_progressValue.loadAcquire(); }
     void setProgressValue(int value) override { m_progressValue.storeRelease(value); }

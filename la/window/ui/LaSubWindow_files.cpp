@@ -329,6 +329,7 @@ bool LaSubWindow::Load(cBinStream &stream, bool swap)
         cursorPanel->applyLoadedSettings();
         if (m_measReport)
             m_measReport->setCapture(waveform->store());
+        QMetaObject::invokeMethod(this, &LaSubWindow::finishLoadReports, Qt::QueuedConnection);
     });
     setProgressValue(9500);
     return true;

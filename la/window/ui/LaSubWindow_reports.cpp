@@ -8,8 +8,11 @@
 #include "la/decode/RptSaveSetting.h"
 #include "la/report/LaRptSaveThread.h"
 #include "la/report/ui/LaReportPane.h"
+#include "la/waveform/ui/WaveformArea.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QMenu>
 #include <QTableView>
 
 namespace {
@@ -79,4 +82,31 @@ bool LaSubWindow::saveReportAs(const QString &captureFile, int option, int &erro
     if (!ok)
         errorCode = 2;
     return ok;
+}
+
+void LaSubWindow::finishLoadReports()
+{
+    // A loaded capture shows the report it was saved with: the transition
+    // report (the checked entry, all labels at first) for kinds 0 and 1 when no
+    // decoders make their own reports, the measurement report for kind 3.
+    // Kind 2 comes back through its decoders' reports; kind 4 shows none. The
+    // kind is never changed here, so saving the page again writes it back.
+    if (closing || !m_reports)
+        return;
+    m_reports->updateReportButtons(false);
+    const int kind = m_reportKind;
+    if (kind == LaReportPane::KindMeasurement) {
+        m_reports->on_tbMeasRpt_clicked();
+        return;
+    }
+    if ((kind != LaReportPane::KindNone && kind != LaReportPane::KindTransition) || waveform->hasDecoders())
+        return;
+    QMenu *transitions = m_reports->transitionMenu();
+    const QList<QAction *> entries = transitions ? transitions->actions() : QList<QAction *>();
+    QAction *entry = entries.value(0);
+    for (QAction *a : entries)
+        if (kind == LaReportPane::KindTransition && a->isChecked())
+            entry = a;
+    if (entry)
+        m_reports->onTransRptMenuSel(entry);
 }

@@ -7,6 +7,8 @@
 #include "app/WynPageOps.h"
 #include "la/files/LaLoggerConvert.h"
 #include "la/files/ui/LaLoggerConvertDlg.h"
+#include "la/report/LaTransitionReport.h"
+#include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "page/VirtualSubWindow.h"
@@ -19,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -90,4 +93,9 @@ TEST_F(LaPageLoggerTest, ARecordingIsConvertedAndTheChosenSectionOpens)
         ASSERT_EQ(v, quint16((1 << 12) | i));
     }
     EXPECT_EQ(page->waveformArea()->labelCount(), 16);
+    // The loaded capture shows its transition report, as a finished capture does.
+    LaReportPane *pane = page->reports();
+    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() == pane->transitionReport(); }, 5000));
+    EXPECT_EQ(pane->reportKind(), LaReportPane::KindTransition);
+    EXPECT_EQ(pane->transitionReport()->rowCount(), 100);
 }

@@ -15,8 +15,12 @@
 #include "la/window/ui/LaToolBar.h"
 #include "sim/core/TrafficScenario.h"
 
+#include "page/VirtualSubWindow.h"
+
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableView>
 #include <QToolButton>
 
@@ -117,4 +121,30 @@ TEST_F(LaPageReportsTest, ReportSavesAreNamedAfterThePageFile)
     const QByteArray text = report.readAll();
     EXPECT_EQ(text.count('\n'), rows) << text.left(200).constData();
     EXPECT_FALSE(QFile::exists(folder.file("v1_0.2")));
+
+    // Opened again, a capture shows the report it was saved with.
+    WynPageOps *ops = WynPageOps::of(win.get());
+    ops->onOpenFile(dir + "/cap.2.PLW");
+    ASSERT_EQ(ops->pageCount(), 2);
+    auto *reopened = qobject_cast<LaSubWindow *>(
+        virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(1)));
+    ASSERT_NE(reopened, nullptr);
+    LaReportPane *again = reopened->reports();
+    ASSERT_TRUE(waitUntil([&] { return again->decodeView()->model() == again->transitionReport(); }, 5000));
+    EXPECT_EQ(again->transitionReport()->rowCount(), rows);
+    EXPECT_EQ(reopened->reportKind(), LaReportPane::KindTransition);
+
+    page->findChild<QToolButton *>(QStringLiteral("tbMeasRpt"))->click();
+    ASSERT_EQ(page->reportKind(), LaReportPane::KindMeasurement);
+    option.strFileName = dir + "/meas.PLW";
+    option.iType = SaveAsSettingDlg::CaptureFile;
+    ops->saveAsJob(page, nullptr, option);
+    ops->onOpenFile(dir + "/meas.PLW");
+    ASSERT_EQ(ops->pageCount(), 3);
+    auto *third = qobject_cast<LaSubWindow *>(
+        virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(2)));
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return third->reports()->reportKind() == LaReportPane::KindMeasurement; }, 5000));
+    EXPECT_TRUE(third->findChild<QTableView *>(QStringLiteral("tbMeasReport"))->isVisibleTo(third));
+    EXPECT_EQ(third->reportKind(), LaReportPane::KindMeasurement);
 }
