@@ -5,7 +5,11 @@
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QPainter>
+#include <QPen>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 // ---- kinds -----------------------------------------------------------------------------------
@@ -17,21 +21,26 @@ QString PAResultKind::title(int kind)
     case Trigger: return QObject::tr("Trigger List");
     case Statistics: return QObject::tr("Statistics List");
     case Bookmark: return QObject::tr("Bookmark List");
+    case Pie: return QObject::tr("Pie");
+    case Histogram: return QObject::tr("Histogram");
+    case Measurement: return QObject::tr("Measurement List");
     default: return QString();
     }
 }
 
 QString PAResultKind::objectName(int kind)
 {
-    static const char *names[4] = {"SearchLstWidget", "TriggerLstWidget", "StatistLstWidget", "BookmarkLstWidget"};
-    return kind >= 0 && kind < 4 ? QString::fromLatin1(names[kind]) : QString();
+    static const char *names[7] = {"SearchLstWidget", "TriggerLstWidget", "StatistLstWidget", "BookmarkLstWidget",
+                                   "PieWidget",       "HistogramWidget",  "MeasurementLstWidget"};
+    return kind >= 0 && kind < 7 ? QString::fromLatin1(names[kind]) : QString();
 }
 
 QString PAResultKind::picture(int kind)
 {
-    static const char *pictures[4] = {":/icon/res/RYX_ShowSearchResult.png", ":/icon/res/RYX_ShowTrigger.png",
-                                      ":/icon/res/RYX_ShowStatResult.png", ":/icon/res/RYX_ShowBookmark.png"};
-    return kind >= 0 && kind < 4 ? QString::fromLatin1(pictures[kind]) : QString();
+    static const char *pictures[5] = {":/icon/res/RYX_ShowSearchResult.png", ":/icon/res/RYX_ShowTrigger.png",
+                                      ":/icon/res/RYX_ShowStatResult.png", ":/icon/res/RYX_ShowBookmark.png",
+                                      ":/icon/res/RYX_ShowBookmark.png"};
+    return kind >= 0 && kind < 5 ? QString::fromLatin1(pictures[kind]) : QString();
 }
 
 // ---- toolbar ---------------------------------------------------------------------------------
@@ -43,9 +52,10 @@ cRecordListToolbar::cRecordListToolbar(QWidget *parent) : QWidget(parent), ui(ne
     connect(ui->m_btnBottom, &QToolButton::clicked, this, &cRecordListToolbar::sigClickBottom);
     connect(ui->m_btnPrevious, &QToolButton::clicked, this, &cRecordListToolbar::sigClickPrevious);
     connect(ui->m_btnNext, &QToolButton::clicked, this, &cRecordListToolbar::sigClickNext);
-    connect(ui->m_currRec, &QLineEdit::textEdited, this, &cRecordListToolbar::sigTextEdited);
+    connect(ui->m_currRec, &QLineEdit::textEdited, this, &cRecordListToolbar::onTextEdited);
     ui->m_currRec->setValidator(new QIntValidator(0, 2147483647, ui->m_currRec));
-    ui->m_currRec->setFixedWidth(QFontMetrics(QFont(QStringLiteral("Arial"), 9)).horizontalAdvance(QStringLiteral("000000000")));
+    ui->m_currRec->clear();
+    sizeEdit(QString());
     setTooltips();
     SetTotal(0);
 }
@@ -79,13 +89,62 @@ void cRecordListToolbar::changeEvent(QEvent *e)
 void cRecordListToolbar::SetTotal(int n)
 {
     m_total = n;
-    ui->m_totalRec->setText(QStringLiteral("/ %1").arg(n));
+    const QString text = QStringLiteral("/ %1").arg(n);
+    ui->m_totalRec->setText(text);
+    ui->m_totalRec->setFixedSize(QFontMetrics(QFont(QStringLiteral("Arial"), 9)).horizontalAdvance(text),
+                                 ui->m_totalRec->height());
     updateButtons();
 }
 
 void cRecordListToolbar::SetCurrent(int n)
 {
-    ui->m_currRec->setText(n > 0 ? QString::number(n) : QString());
+    if (n < 0)
+        return;
+    bool ok = false;
+    if (ui->m_currRec->text().toInt(&ok) == n && ok)
+        return;
+    ui->m_currRec->setText(QString::number(n));
+    sizeEdit(ui->m_currRec->text());
+}
+
+QLineEdit *cRecordListToolbar::currentEdit() const { return ui->m_currRec; }
+
+void cRecordListToolbar::sizeEdit(const QString &text)
+{
+    // Room for one more digit than shown, and at least four.
+    QString sample = text.size() < 3 ? QStringLiteral("999") : text;
+    sample += QLatin1Char('9');
+    ui->m_currRec->setFixedWidth(QFontMetrics(QFont(QStringLiteral("Arial"), 9)).horizontalAdvance(sample));
+}
+
+void cRecordListToolbar::onTextEdited(const QString &txt)
+{
+    sizeEdit(txt);
+    bool ok = false;
+    const int v = txt.toInt(&ok);
+    if (ok && v > 0 && v <= m_total) {
+        ui->m_currRec->setStyleSheet(QString());
+        emit sigTextEdited(txt);
+    } else {
+        ui->m_currRec->setStyleSheet(QStringLiteral("border: 1px solid red"));
+    }
+}
+
+void cRecordListToolbar::UpdateButtons(int current, int rows)
+{
+    if (rows <= 0) {
+        for (QToolButton *b : {ui->m_btnTop, ui->m_btnPrevious, ui->m_btnNext, ui->m_btnBottom, ui->m_btnAddBMK,
+                               ui->m_btnDelBMK, ui->m_btnAddAllBMK, ui->m_btnDelAllBMK, ui->m_btnSaveRptList})
+            b->setEnabled(false);
+        return;
+    }
+    ui->m_btnTop->setEnabled(current != 0);
+    ui->m_btnPrevious->setEnabled(current != 0);
+    ui->m_btnNext->setEnabled(current != rows - 1);
+    ui->m_btnBottom->setEnabled(current != rows - 1);
+    for (QToolButton *b : {ui->m_btnAddBMK, ui->m_btnDelBMK, ui->m_btnAddAllBMK, ui->m_btnDelAllBMK,
+                           ui->m_btnSaveRptList})
+        b->setEnabled(true);
 }
 
 int cRecordListToolbar::Current() const { return ui->m_currRec->text().toInt(); }
@@ -201,8 +260,27 @@ cRecordList::cRecordList(const QString &title, int tableId, int kind, QWidget *p
     m_toolbar = new cRecordListToolbar(m_content);
     m_view = new QTableView(m_content);
     m_model = new cRecDataModel(this);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_view);
+    if (kind == PAResultKind::Pie) {
+        // The picture kind: a placeholder picture, one red line.
+        QPixmap picture(100, 100);
+        picture.fill(Qt::transparent);
+        {
+            QPainter p(&picture);
+            p.setPen(QPen(Qt::red, 10, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+            p.drawLine(10, 10, 50, 50);
+        }
+        m_picture = new AspectRatioPixmapLabel(m_content);
+        m_picture->setPixmap(picture);
+        layout->addWidget(m_picture);
+    }
+    if (kind == PAResultKind::Pie || kind == PAResultKind::Histogram) {
+        // No list: the toolbar and the view stay out of the layout.
+        m_toolbar->hide();
+        m_view->hide();
+    } else {
+        layout->addWidget(m_toolbar);
+        layout->addWidget(m_view);
+    }
     setWidget(m_content);
     Reset(true);
 
@@ -242,15 +320,33 @@ cRecordList::~cRecordList() = default;
 
 void cRecordList::SetRowCount(int n)
 {
-    n = qMax(0, n);
-    if (n == m_rowCount)
-        return;
-    const int current = CurrentRow();
-    m_rowCount = n;
-    m_model->reset();
-    m_toolbar->SetTotal(n);
-    if (current >= 0 && current < n)
-        m_view->selectRow(current);
+    if (n < 0) {
+        m_rowCount = 0;
+        m_model->reset();
+    } else {
+        const int old = m_rowCount;
+        m_rowCount = n;
+        if (n > old)
+            m_model->announceInserted(old, n - 1);
+        else if (n < old || n == 0)
+            m_model->reset();
+        if (n != 0 && CurrentRow() < 0)
+            m_view->setCurrentIndex(m_model->index(0, 0));
+    }
+    m_toolbar->SetTotal(m_rowCount);
+    // Refresh the visible rows.
+    if (m_rowCount > 0) {
+        const int first = qBound(0, m_view->verticalScrollBar()->value(), m_rowCount - 1);
+        const int last = qMin(m_rowCount - 1, first + m_view->verticalScrollBar()->pageStep());
+        emit m_model->dataChanged(m_model->index(first, 0), m_model->index(last, 0));
+    }
+    updateMoves();
+}
+
+void cRecordList::updateMoves()
+{
+    m_toolbar->UpdateButtons(CurrentRow(), m_rowCount);
+    m_toolbar->SetCurrent(CurrentRow() + 1);
 }
 
 void cRecordList::Reset(bool withToolbar)
@@ -283,9 +379,62 @@ void cRecordList::SetColumn(int k, int tableColumn, const QString &title, int wi
 
 void cRecordList::SetShown(bool shown)
 {
+    m_stateShown = shown;
     setVisible(shown);
     if (shown)
         raise();
+}
+
+void cRecordList::ApplyFileState(bool apply)
+{
+    if (apply) {
+        m_savedRow = m_stateRow;
+        m_savedShown = m_stateShown;
+    } else {
+        m_stateRow = m_savedRow;
+        m_stateShown = m_savedShown;
+    }
+}
+
+// ---- picture label ---------------------------------------------------------------------------
+
+AspectRatioPixmapLabel::AspectRatioPixmapLabel(QWidget *parent) : QLabel(parent)
+{
+    setMinimumSize(1, 1);
+    setScaledContents(false);
+}
+
+AspectRatioPixmapLabel::~AspectRatioPixmapLabel() = default;
+
+void AspectRatioPixmapLabel::setPixmap(const QPixmap &picture)
+{
+    m_pixmap = picture;
+    QLabel::setPixmap(scaled());
+}
+
+int AspectRatioPixmapLabel::heightForWidth(int width) const
+{
+    if (m_pixmap.isNull() || m_pixmap.width() == 0)
+        return height();
+    return int(qint64(m_pixmap.height()) * width / m_pixmap.width());
+}
+
+QSize AspectRatioPixmapLabel::sizeHint() const
+{
+    const int w = width();
+    return QSize(w, heightForWidth(w));
+}
+
+QPixmap AspectRatioPixmapLabel::scaled() const
+{
+    return m_pixmap.isNull() ? m_pixmap : m_pixmap.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void AspectRatioPixmapLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (!m_pixmap.isNull())
+        QLabel::setPixmap(scaled());
 }
 
 int cRecordList::CurrentRow() const
@@ -302,33 +451,30 @@ void cRecordList::goTo(int row)
     const QModelIndex index = m_model->index(row, 0);
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
-    m_toolbar->SetCurrent(row + 1);
-    emit sigGotoRecord(index, m_kind, m_tableId);
+    updateMoves();
 }
 
 void cRecordList::onClickBtnTop() { goTo(0); }
 void cRecordList::onClickBtnBottom() { goTo(m_rowCount - 1); }
-void cRecordList::onClickBtnPrevious() { goTo(qMax(0, CurrentRow() - 1)); }
-void cRecordList::onClickBtnNext() { goTo(CurrentRow() + 1); }
+void cRecordList::onClickBtnPrevious() { goTo(CurrentRow() < 0 ? 0 : CurrentRow() - 1); }
+void cRecordList::onClickBtnNext() { goTo(CurrentRow() < 0 ? 0 : CurrentRow() + 1); }
 
 void cRecordList::onTextEdited(const QString &txt)
 {
     bool ok = false;
     const int n = txt.toInt(&ok);
-    if (ok && n > 0)
-        goTo(n - 1);
+    if (!ok || m_rowCount == 0)
+        return;
+    goTo(qMin(n - 1, m_rowCount - 1));
 }
 
 void cRecordList::TableViewDoubleClicked(const QModelIndex &index)
 {
     if (index.isValid())
-        goTo(index.row());
+        emit sigGotoRecord(index, m_kind, m_tableId);
 }
 
-void cRecordList::TableViewcurrentChanged()
-{
-    m_toolbar->SetCurrent(CurrentRow() + 1);
-}
+void cRecordList::TableViewcurrentChanged() { updateMoves(); }
 
 void cRecordList::onClickBtnAddBMK()
 {

@@ -8,10 +8,13 @@
 
 #include <QAbstractTableModel>
 #include <QDockWidget>
+#include <QLabel>
+#include <QPixmap>
 #include <QModelIndex>
 #include <QPixmap>
 #include <QVariant>
 
+class QLineEdit;
 class QTableView;
 class cRecordList;
 
@@ -19,7 +22,7 @@ namespace Ui { class cRecordListToolbar; }
 
 // Result-list kinds.
 namespace PAResultKind {
-enum : int { Search = 0, Trigger = 1, Statistics = 2, Bookmark = 3 };
+enum : int { Search = 0, Trigger = 1, Statistics = 2, Bookmark = 3, Pie = 4, Histogram = 5, Measurement = 6 };
 QString title(int kind);
 QString objectName(int kind);
 QString picture(int kind);
@@ -41,6 +44,9 @@ public:
     void EnableBookmarkAll(bool on);
     void EnableDeleteAll(bool on);
     void HideAddButtons();
+    // Move buttons by the list's current row (-1 none) and row count.
+    void UpdateButtons(int current, int rows);
+    QLineEdit *currentEdit() const;
 
 signals:
     void sigClickTop();
@@ -60,6 +66,9 @@ public slots:
     void on_m_btnAddAllBMK_clicked() { emit sigClickAddAllBMK(); }
     void on_m_btnDelAllBMK_clicked() { emit sigClickDelAllBMK(); }
     void on_m_btnSaveRptList_clicked() { emit sigClickSaveRptList(); }
+    // A typed row number: passed on when it lies in 1..total, else the edit
+    // is marked with a red border.
+    void onTextEdited(const QString &txt);
 
 protected:
     void changeEvent(QEvent *e) override;
@@ -67,6 +76,7 @@ protected:
 private:
     void setTooltips();
     void updateButtons();
+    void sizeEdit(const QString &text);
     Ui::cRecordListToolbar *ui;
     int m_total = 0;
 };
@@ -85,11 +95,39 @@ public:
         beginResetModel();
         endResetModel();
     }
+    void announceInserted(int first, int last)
+    {
+        beginInsertRows(QModelIndex(), first, last);
+        endInsertRows();
+    }
 
 private:
     cRecordList *m_list;
     QPixmap m_mark;
     QPixmap m_noMark;
+};
+
+// A label that shows its picture scaled to its size, keeping the picture's
+// aspect ratio (the picture kind's content).
+class AspectRatioPixmapLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit AspectRatioPixmapLabel(QWidget *parent = nullptr);
+    ~AspectRatioPixmapLabel() override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QPixmap fullPixmap() const { return m_pixmap; }
+
+public slots:
+    void setPixmap(const QPixmap &picture);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QPixmap scaled() const;
+    QPixmap m_pixmap;
 };
 
 class cRecordList : public QDockWidget
@@ -111,8 +149,24 @@ public:
     int Kind() const { return m_kind; }
     int TableId() const { return m_tableId; }
     void SetTableId(int id) { m_tableId = id; }
+    // Shows (and raises) or hides the window and keeps the choice in the
+    // window state; RestoreShown applies the kept choice.
     void SetShown(bool shown);
+    void RestoreShown() { setVisible(m_stateShown); }
     bool IsShown() const { return isVisible(); }
+    // The window state a page file keeps: its row and whether it is shown.
+    int StateRow() const { return m_stateRow; }
+    bool StateShown() const { return m_stateShown; }
+    void SetState(int row, bool shown)
+    {
+        m_stateRow = row;
+        m_stateShown = shown;
+    }
+    // True: the saved pair takes the window state; false: the window state
+    // takes the saved pair back.
+    void ApplyFileState(bool apply);
+    // The picture of the picture kind (null for the other kinds).
+    AspectRatioPixmapLabel *pictureLabel() const { return m_picture; }
     int CurrentRow() const;
     QTableView *view() const { return m_view; }
     cRecordListToolbar *toolbar() const { return m_toolbar; }
@@ -141,6 +195,7 @@ public slots:
 
 private:
     void goTo(int row);
+    void updateMoves();
 
     QWidget *m_content = nullptr;
     QTableView *m_view = nullptr;
@@ -153,4 +208,9 @@ private:
     QString m_titles[MaxColumns];
     int m_map[MaxColumns] = {};
     int m_widths[MaxColumns] = {};
+    int m_savedRow = 0;
+    bool m_savedShown = false;
+    int m_stateRow = 0;
+    bool m_stateShown = false;
+    AspectRatioPixmapLabel *m_picture = nullptr;
 };

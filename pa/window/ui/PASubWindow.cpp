@@ -170,6 +170,11 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
 
     setUpStatusBar();
     connectRibbon();
+    // The pane's cursors drive the ribbon's and the status bar's cursor readings.
+    connect(m_wave, &WaveformArea::sig_CursorUpdate, m_toolbar, &LaToolBar::on_CursorUpdate);
+    connect(m_wave, &WaveformArea::sig_CursorUpdate, m_cursorPanel, &LaCursorMeas::onCursorUpdate);
+    connect(m_wave, &WaveformArea::sig_CursorMoved, m_cursorPanel, &LaCursorMeas::onCursorMoved);
+    m_cursorPanel->onCursorUpdate(m_wave->cursorInfo());
 
     // The row pull runs for the page's whole life: it also takes the filter
     // proxy's progress when a filter is applied after a capture.
@@ -1231,10 +1236,12 @@ void PASubWindow::fillTree(QTreeWidget *tree, const PTC_STAT_LIST *list, int par
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         ++existing;
     if (existing != list->size()) {
-        // Rebuild, keeping the expansion of the top-level items that stay.
+        // Rebuild, keeping the expansion of the items that stay (by their
+        // place in the list); new items come unfolded.
         QVector<bool> expanded;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            expanded << tree->topLevelItem(i)->isExpanded();
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            expanded << (*it)->isExpanded();
+        const QVariant selectedKey = tree->currentItem() ? tree->currentItem()->data(0, Qt::UserRole) : QVariant();
         const QSignalBlocker block(tree);
         tree->clear();
         int i = 0;
@@ -1250,8 +1257,12 @@ void PASubWindow::fillTree(QTreeWidget *tree, const PTC_STAT_LIST *list, int par
         };
         while (i < list->size())
             tree->addTopLevelItem(make(0));
-        for (int k = 0; k < tree->topLevelItemCount(); ++k)
-            tree->topLevelItem(k)->setExpanded(k < expanded.size() ? expanded[k] : true);
+        int k = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it, ++k) {
+            (*it)->setExpanded(k < expanded.size() ? expanded[k] : true);
+            if (selectedKey.isValid() && (*it)->data(0, Qt::UserRole) == selectedKey)
+                tree->setCurrentItem(*it);
+        }
     }
     int i = 0;
     for (QTreeWidgetItemIterator it(tree); *it && i < list->size(); ++it, ++i) {
@@ -1780,6 +1791,14 @@ void PASubWindow::fillBodyForSave(PAPageBody &body)
     body.forceStop = &m_forceStop;
     // The layout is read in the GUI thread.
     PAWaitStopDlg::runOnGuiThread([this, &body] {
+        // Each result window's row and whether it is shown.
+        for (int kind = 0; kind < 4; ++kind) {
+            if (cRecordList *list = m_lists[kind]) {
+                list->SetState(qMax(0, list->CurrentRow()), list->StateShown());
+                body.resultLists[kind].row = list->StateRow();
+                body.resultLists[kind].visible = list->StateShown();
+            }
+        }
         body.geometry = saveGeometry();
         body.dockState = saveState(0);
         body.docks.clear();
@@ -1939,6 +1958,18 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
     UpdateStatusBar();
     if (body.rowToRestore >= 0 && body.rowToRestore < m_proxies[0]->rowCount())
         onGotoRec(body.rowToRestore);
+    // The result windows as the file left them: shown or not, on their row.
+    OnUpdateResultWinData();
+    for (int kind = 0; kind < 4; ++kind) {
+        cRecordList *list = m_lists[kind];
+        if (!list)
+            continue;
+        list->SetState(body.resultLists[kind].row, body.resultLists[kind].visible);
+        list->RestoreShown();
+        const int row = list->StateRow();
+        if (row >= 0 && row < list->RowCount())
+            list->view()->setCurrentIndex(list->model()->index(row, 0));
+    }
 }
 
 // ---- result windows -------------------------------------------------------------------------------
@@ -1957,7 +1988,7 @@ void PASubWindow::setUpResultLists()
         connect(list, &cRecordList::sigIsBookmark, this, &PASubWindow::onIsBookmark, Qt::DirectConnection);
         connect(list, &cRecordList::sigBMKOper, this, &PASubWindow::onBMKOper, Qt::DirectConnection);
         connect(list, &cRecordList::sigSaveRptList, this, &PASubWindow::onSaveRptList);
-        list->setVisible(show);
+        list->SetShown(show);
     }
 }
 

@@ -386,6 +386,13 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     action("actionAddBookmark")->trigger();
     EXPECT_EQ(page->bookmarks(), (QVector<qint64>{5, 12}));
 
+    // The result windows' state goes into the file: the bookmark list shown
+    // on its second row, the trigger list hidden.
+    page->OnUpdateResultWinData();
+    page->resultList(3)->SetShown(true);
+    page->resultList(3)->view()->setCurrentIndex(page->resultList(3)->model()->index(1, 0));
+    page->resultList(1)->SetShown(false);
+
     // Save, close, reopen from the recent list: the same rows and bookmarks.
     const QString file = folder.file(QStringLiteral("i2c.PLW"));
     dialogAnswers << file;
@@ -426,13 +433,21 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
         const QString cellAddress = hits->model()->index(i, 3).data().toString();
         EXPECT_TRUE(cellAddress.startsWith(needle)) << i << " " << cellAddress.toStdString();
     }
+    // Moving in a result list selects its row; a double-click shows the record.
     hits->show();
     hits->onClickBtnTop();
-    EXPECT_EQ(back->currentSourceRow(), back->resultRecordRow(0, 0));
     hits->onClickBtnNext();
+    EXPECT_EQ(hits->CurrentRow(), 1);
+    hits->TableViewDoubleClicked(hits->model()->index(1, 0));
     EXPECT_EQ(back->currentSourceRow(), back->resultRecordRow(0, 1));
+    hits->TableViewDoubleClicked(hits->model()->index(0, 2));
+    EXPECT_EQ(back->currentSourceRow(), back->resultRecordRow(0, 0));
     cRecordList *marks = back->resultList(3);
     EXPECT_EQ(marks->RowCount(), 2);
+    EXPECT_TRUE(marks->StateShown());
+    EXPECT_FALSE(marks->isHidden());
+    EXPECT_EQ(marks->CurrentRow(), 1);
+    EXPECT_TRUE(back->resultList(1)->isHidden());
     EXPECT_EQ(marks->model()->index(1, 0).data().toString(), "13");
     // A result list saved as text: its header and the rows it shows.
     const QString listFile = folder.file(QStringLiteral("marks.txt"));
@@ -711,6 +726,21 @@ TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
     const std::vector<Row> rows = packetRows(store, &indexes);
     ASSERT_GT(rows.size(), 10u);
     const QString address = rows[0].address.left(2);
+    // The navigator shows the statistics tree, its items unfolded.
+    {
+        QTreeWidget *nav = page->navigatorTree();
+        ASSERT_EQ(nav->topLevelItemCount(), 1);
+        QTreeWidgetItem *bus = nav->topLevelItem(0);
+        EXPECT_EQ(bus->text(0), "I2C Bus");
+        ASSERT_GT(bus->childCount(), 0);
+        for (QTreeWidgetItemIterator it(nav); *it; ++it)
+            EXPECT_TRUE((*it)->childCount() == 0 || (*it)->isExpanded()) << (*it)->text(0).toStdString();
+        // Selecting an address shows its read and write items below.
+        nav->setCurrentItem(bus->child(0));
+        QTreeWidget *stat = page->findChild<QTreeWidget *>("statTreeWidget");
+        ASSERT_TRUE(stat);
+        EXPECT_EQ(stat->topLevelItemCount(), 2);
+    }
     // Two bookmarks on rows of that address, one on a row of another address.
     std::vector<qint64> same, other;
     for (size_t i = 0; i < rows.size(); ++i)
