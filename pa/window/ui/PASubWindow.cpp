@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QComboBox>
@@ -45,6 +46,7 @@
 #include <QTextBrowser>
 #include <QTextStream>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -78,6 +80,16 @@ bool enoughDiskSpace()
 }
 
 } // namespace
+
+QString PAHintText(const QString &detail)
+{
+    int breaks = 0;
+    for (int i = 0; i < detail.size(); ++i) {
+        if (detail.at(i) == QLatin1Char('\n') && ++breaks == 21)
+            return detail.left(i) + QStringLiteral("\n...");
+    }
+    return detail;
+}
 
 qint64 PARemainingCaptureMs(qint64 elapsedMs, double usedPercent)
 {
@@ -202,6 +214,11 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
         setFollow(false);
         showDetail();
     });
+    // Hover hints: the detail text of the record under the mouse after 500 ms.
+    m_hintTimer.setSingleShot(true);
+    m_hintTimer.setInterval(500);
+    connect(&m_hintTimer, &QTimer::timeout, this, &PASubWindow::on_TableViewHintTimer);
+    connect(ui->tableView, &QTableView::entered, this, &PASubWindow::on_tableView_entered);
     connect(ui->detialEdit, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         if (PALinkClicked(&m_ctx, nullptr, url.toString()))
             showDetail();
@@ -744,8 +761,10 @@ void PASubWindow::onProtocolButton()
 {
     if (isCapturing() || m_slots[0] == kNoDevice || !m_settings)
         return;
+    setHintsEnabled(false);
     PAProtocolDlg dlg(this);
     dlg.exec();
+    setHintsEnabled(true);
 }
 
 void PASubWindow::onMemoryButton()
@@ -2177,6 +2196,52 @@ void PASubWindow::OnUpdateResultWinData()
         m_tableActions[2]->setEnabled(hasRows && !active.isEmpty());
         m_tableActions[3]->setEnabled(hasRows && !active.isEmpty());
     }
+}
+
+void PASubWindow::setHintsEnabled(bool on)
+{
+    m_hintsOff = !on;
+    if (!on) {
+        m_hintTimer.stop();
+        QToolTip::hideText();
+    }
+}
+
+void PASubWindow::on_tableView_entered(const QModelIndex &index)
+{
+    if (!isActiveWindow() || m_hintsOff)
+        return;
+    if (!m_hovered.isValid() || index.row() != m_hovered.row()) {
+        m_hintTimer.start();
+        QToolTip::hideText();
+    }
+    m_hovered = index;
+}
+
+QString PASubWindow::hoverHint(const QModelIndex &index) const
+{
+    PAFilterModel *proxy = m_proxies[0];
+    if (m_hintsOff || !index.isValid() || index.model() != proxy || index.row() == 0 || proxy->rowCount() == 0 ||
+        index.row() >= proxy->rowCount())
+        return QString();
+    const QString title = proxy->headerData(index.column(), Qt::Horizontal).toString();
+    if (title != QLatin1String("Data") && title != QLatin1String("Data(h)"))
+        return QString();
+    const int marked = FirstMarkedColumn(&m_ctx, 0);
+    const QModelIndex detailIndex = proxy->index(index.row(), marked >= 0 ? marked : index.column());
+    return PAHintText(detailIndex.data(PARoleDetail).toString());
+}
+
+void PASubWindow::on_TableViewHintTimer()
+{
+    m_hintTimer.stop();
+    if (!isActiveWindow())
+        return;
+    const QString text = hoverHint(m_hovered);
+    if (text.isEmpty())
+        return;
+    QToolTip::setFont(QFont(QStringLiteral("Courier"), 10));
+    QToolTip::showText(QCursor::pos(), text, ui->tableView);
 }
 
 void PASubWindow::doCopyAction()

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -53,6 +54,9 @@ namespace Ui { class PASubWindow; }
 // far and the share of the budget used (in percent): 0 past the budget, and
 // 100 times the time so far while nothing is used yet.
 qint64 PARemainingCaptureMs(qint64 elapsedMs, double usedPercent);
+
+// A record's detail text as a hover hint: at most 21 lines, then "...".
+QString PAHintText(const QString &detail);
 
 // Registers the factories of page kinds 2 (protocol analyzer) and 3 (exerciser).
 void registerPaPageFactories();
@@ -107,6 +111,11 @@ public:
     bool rangeOn() const { return m_rangeStart > 0 || m_rangeEnd > 0; }
     // The result window of a kind (0 search, 1 trigger, 2 statistics, 3 bookmark).
     cRecordList *resultList(int kind) const { return kind >= 0 && kind < 4 ? m_lists[kind] : nullptr; }
+    // The hover hint of a displayed cell of the main table: the record's
+    // detail text for a row other than the first in a "Data" or "Data(h)"
+    // column; empty otherwise (and while hints are off).
+    QString hoverHint(const QModelIndex &index) const;
+    void setHintsEnabled(bool on);
     // The record row behind row i of a result list (-1 when none).
     qint64 resultRecordRow(int kind, int i) const;
     // The result list the user has chosen (its window last had the focus and
@@ -228,6 +237,9 @@ public slots:
     void onNavTreeWidget_Changed();
     void onSaveReport();
     void doCopyAction();
+    // Hover hints of the main table.
+    void on_tableView_entered(const QModelIndex &index);
+    void on_TableViewHintTimer();
     // Result windows.
     void onQueryDisplayData(QVariant &dat, QModelIndex index, int iType, int iID);
     void onGotoRecord(QModelIndex index, int iType, int iID);
@@ -334,6 +346,9 @@ private:
     int m_chosenResultList = -1;   // see currentResultListKind()
     qint64 m_rangeStart = 0, m_rangeEnd = 0;
 
+    QTimer m_hintTimer;
+    QPersistentModelIndex m_hovered;
+    bool m_hintsOff = false;
     QTimer m_rowTimer;
     QTimer m_deviceTimer;
     QTimer m_rangeTimer;

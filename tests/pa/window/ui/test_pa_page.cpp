@@ -798,3 +798,56 @@ TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
     // Its first column is the displayed row number of the record.
     EXPECT_EQ(triggers->model()->index(1, 0).data().toString(), QString::number(same[1] + 1));
 }
+
+TEST(PaHoverHint, DetailTextIsCutAfterTwentyOneLines)
+{
+    auto lines = [](int n) {
+        QStringList l;
+        for (int i = 0; i < n; ++i)
+            l << QStringLiteral("line %1").arg(i);
+        return l.join('\n');
+    };
+    struct Case {
+        int lines;
+        int shownLines;   // with the "..." line
+        bool cut;
+    } cases[] = {{1, 1, false}, {21, 21, false}, {22, 22, true}, {30, 22, true}};
+    for (const Case &c : cases) {
+        const QString hint = PAHintText(lines(c.lines));
+        const QStringList shown = hint.split('\n');
+        EXPECT_EQ(shown.size(), c.shownLines) << c.lines;
+        EXPECT_EQ(shown.last() == "...", c.cut) << c.lines;
+        if (c.cut)
+            EXPECT_EQ(shown[20], "line 20");
+    }
+}
+
+TEST_F(PaPageTest, HoverHintsShowTheRecordDetailOnlyInTheDataColumn)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 30; }, 20000));
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    PAFilterModel *proxy = page->proxy();
+    int dataColumn = -1;
+    for (int c = 0; c < proxy->columnCount(); ++c)
+        if (proxy->headerData(c, Qt::Horizontal).toString() == "Data")
+            dataColumn = c;
+    ASSERT_GE(dataColumn, 0);
+    // A packet row: its detail text is the hint; other columns and row 0 give none.
+    std::vector<qint64> indexes;
+    packetRows(*page->model()->Store(), &indexes);
+    ASSERT_FALSE(indexes.empty());
+    const int row = int(indexes[0]);
+    const QString hint = page->hoverHint(proxy->index(row, dataColumn));
+    EXPECT_FALSE(hint.isEmpty());
+    EXPECT_EQ(hint, PAHintText(proxy->index(row, dataColumn).data(PARoleDetail).toString()));
+    EXPECT_TRUE(page->hoverHint(proxy->index(row, 2)).isEmpty());
+    EXPECT_TRUE(page->hoverHint(proxy->index(0, dataColumn)).isEmpty());
+    EXPECT_TRUE(page->hoverHint(page->model()->index(row, dataColumn)).isEmpty());   // not a displayed index
+    page->setHintsEnabled(false);
+    EXPECT_TRUE(page->hoverHint(proxy->index(row, dataColumn)).isEmpty());
+    page->setHintsEnabled(true);
+}
