@@ -1,17 +1,27 @@
 #include "app/WynRibbonLinks.h"
 
 #include "app/WYNMainWindow.h"
+#include "pa/window/ui/PASubWindow.h"
 #include "la/files/CaptureFile.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "la/window/ui/LaToolBar.h"
 #include "pa/window/ui/PADeviceDlg.h"
 
+// The ribbon of a logic- or protocol-analyzer page (they share LaToolBar).
+static LaToolBar *pageRibbon(VirtualSubWindow *page)
+{
+    if (auto *la = qobject_cast<LaSubWindow *>(page))
+        return la->ribbon();
+    if (auto *pa = qobject_cast<PASubWindow *>(page))
+        return pa->ribbon();
+    return nullptr;
+}
+
 void linkLaPageRibbon(WYNMainWindow *win, VirtualSubWindow *page)
 {
-    auto *la = qobject_cast<LaSubWindow *>(page);
-    if (!la || !win)
+    LaToolBar *bar = pageRibbon(page);
+    if (!bar || !win)
         return;
-    LaToolBar *bar = la->ribbon();
     LaRibbonQueries q = bar->queries();
     q.recentFiles = [win] {
         QStringList list;
@@ -24,7 +34,7 @@ void linkLaPageRibbon(WYNMainWindow *win, VirtualSubWindow *page)
 
     // The window's capture flag follows the page's own capture state (a
     // capture that ends by itself clears it too).
-    QObject::connect(la, &VirtualSubWindow::sig_CaptureEnable, win, [win](bool on) {
+    QObject::connect(page, &VirtualSubWindow::sig_CaptureEnable, win, [win](bool on) {
         if (on)
             win->on_actionRun_triggered();
         else

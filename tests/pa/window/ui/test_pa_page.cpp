@@ -34,6 +34,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -850,4 +851,21 @@ TEST_F(PaPageTest, HoverHintsShowTheRecordDetailOnlyInTheDataColumn)
     page->setHintsEnabled(false);
     EXPECT_TRUE(page->hoverHint(proxy->index(row, dataColumn)).isEmpty());
     page->setHintsEnabled(true);
+}
+
+TEST_F(PaPageTest, TheRibbonsFileAndPageButtonsReachTheWindow)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    page->AddMessageRow(QStringLiteral("a row to save"));
+    ASSERT_TRUE(page->isModified());
+    const QString file = folder.file(QStringLiteral("ribbon.PLW"));
+    dialogAnswers << file;
+    emit page->ribbon()->sig_bnSaveFile_clicked();
+    QTest::qWait(50);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_FALSE(page->isModified());
+    emit page->ribbon()->sig_bnAddPA_clicked();
+    QTest::qWait(50);
+    EXPECT_EQ(ops->pageCount(), 2);
 }
