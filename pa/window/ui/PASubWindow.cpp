@@ -212,8 +212,29 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     });
     connect(ui->tableView, &QTableView::clicked, this, [this] {
         setFollow(false);
-        showDetail();
+        onTableCurrentChanged(0);
     });
+    // The second table: selecting in it makes it the current table; a
+    // double-click in either table finds the record of the same time in the other.
+    connect(ui->tableView_2, &QTableView::clicked, this, [this] {
+        onTableCurrentChanged(1);
+    });
+    connect(ui->tableView, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { TableViewDBClicked_Proc(index, 0); });
+    connect(ui->tableView_2, &QTableView::doubleClicked, this,
+            [this](const QModelIndex &index) { TableViewDBClicked_Proc(index, 1); });
+    connect(this, &PASubWindow::sig_TableView_Show, this, &PASubWindow::onTableView_Show);
+    connect(m_toolbar, &LaToolBar::sig_TableView_Show, this, &PASubWindow::onTableView_Show);
+    connect(this, &PASubWindow::sig_ChangeWindowMenu, m_toolbar, &LaToolBar::on_ChangeWindowMenu);
+    connect(m_toolbar, &LaToolBar::sig_bnShowSearchResult_clicked, this,
+            [this](bool on) { showResultWindows(PAResultKind::Search, on); });
+    connect(m_toolbar, &LaToolBar::sig_bnPaShowTrigger_clicked, this,
+            [this](bool on) { showResultWindows(PAResultKind::Trigger, on); });
+    connect(m_toolbar, &LaToolBar::sig_bnPaShowStatistic_clicked, this,
+            [this](bool on) { showResultWindows(PAResultKind::Statistics, on); });
+    connect(m_toolbar, &LaToolBar::sig_bnPaShowBookmark_clicked, this,
+            [this](bool on) { showResultWindows(PAResultKind::Bookmark, on); });
+
     // Hover hints: the detail text of the record under the mouse after 500 ms.
     m_hintTimer.setSingleShot(true);
     m_hintTimer.setInterval(500);
@@ -636,10 +657,25 @@ bool PASubWindow::InitPage()
 
 void PASubWindow::SetModel()
 {
+    // Table 1 keeps the second table's records in a store of its own while
+    // the module has two tables, and shows table 0's store otherwise.
+    if (m_singleTable == m_models[1]->OwnsStore()) {
+        ui->tableView_2->setModel(nullptr);
+        m_proxies[1]->StopFilter();
+        m_proxies[1]->setSourceModel(nullptr);
+        m_proxies[1]->SetSourceStore(nullptr);
+        if (m_ctx.decoder)
+            m_ctx.decoder->AttachStores(nullptr, nullptr, nullptr, nullptr);
+        delete m_models[1];
+        m_models[1] = new PADataModel(&m_ctx, this, m_singleTable ? m_models[0]->Store() : nullptr, 1);
+        m_models[1]->SetStartTime(m_models[0]->StartTime());
+    }
     for (PADataModel *m : m_models)
         m->ClearRows();
     if (m_singleTable)
         m_models[1]->SetStore(m_models[0]->Store());
+    if (m_singleTable)
+        m_currentTable = 0;
     SetCurrProtocolFieldInfo();
     ResetFilterModel();
     ui->tableView->setModel(m_proxies[0]);
@@ -720,12 +756,13 @@ void PASubWindow::chooseDetailDock()
 void PASubWindow::showDetail()
 {
     QTextBrowser *browser = ui->detailWidget2->isVisible() ? ui->detailEdit2 : ui->detialEdit;
-    const QModelIndex current = ui->tableView->currentIndex();
+    const int t = m_singleTable ? 0 : m_currentTable;
+    const QModelIndex current = tableViewOf(t)->currentIndex();
     if (!current.isValid()) {
         browser->clear();
         return;
     }
-    const QString text = m_proxies[0]->data(current, PARoleDetail).toString();
+    const QString text = m_proxies[t]->data(current, PARoleDetail).toString();
     if (text.isEmpty())
         browser->clear();
     else
@@ -2196,6 +2233,94 @@ void PASubWindow::OnUpdateResultWinData()
         m_tableActions[2]->setEnabled(hasRows && !active.isEmpty());
         m_tableActions[3]->setEnabled(hasRows && !active.isEmpty());
     }
+}
+
+QTableView *PASubWindow::tableViewOf(int table) const { return table == 1 ? ui->tableView_2 : ui->tableView; }
+
+void PASubWindow::showResultWindows(int kind, bool on)
+{
+    if (cRecordList *list = resultList(kind))
+        list->SetShown(on);
+}
+
+void PASubWindow::onTableView_Show(int mode)
+{
+    switch (mode) {
+    case 0:
+        ui->tableView->show();
+        ui->tableView_2->setVisible(!m_singleTable);
+        break;
+    case 1:
+        ui->tableView->show();
+        ui->tableView_2->hide();
+        onTableCurrentChanged(0);
+        break;
+    case 2:
+        if (m_singleTable)
+            break;
+        ui->tableView->hide();
+        ui->tableView_2->show();
+        onTableCurrentChanged(1);
+        break;
+    default:
+        break;
+    }
+}
+
+void PASubWindow::onTableCurrentChanged(int table)
+{
+    if (m_suppressCurrentChange || m_models[0]->LockedRowCount() == 0)
+        return;
+    if (m_singleTable)
+        table = 0;
+    const bool changed = table != m_currentTable;
+    m_currentTable = table;
+    // The current table's header stands out.
+    tableViewOf(table)->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView { font-weight:bold; color:rgb(0, 0, 220);}"));
+    if (!m_singleTable)
+        tableViewOf(1 - table)->horizontalHeader()->setStyleSheet(QString());
+    showDetail();
+    if (changed) {
+        m_proxies[1 - table]->PauseFilter();
+        ui->navTreeWidget->clear();
+        ui->statTreeWidget->clear();
+        UpdateStatistics();
+        fillSearchFields();
+    }
+}
+
+void PASubWindow::TableViewDBClicked_Proc(const QModelIndex &index, int table)
+{
+    if (!index.isValid())
+        return;
+    const int t = m_singleTable ? 0 : table;
+    // The record's time centres the waveform pane.
+    const qint32 source = m_proxies[t]->SourceRowOf(index.row());
+    if (source < 0 || source >= m_models[t]->LockedRowCount())
+        return;
+    const qint64 time = m_models[t]->RowTime(source);
+    if (time != PANoTime && time >= 0)
+        m_wave->onSetCenterTimeStamp(quint64(time));
+    setFollow(false);
+    if (m_singleTable)
+        return;
+    // The other table: the record of that time (or the last one before it).
+    const int other = 1 - t;
+    if (m_models[other]->LockedRowCount() == 0)
+        return;
+    const qint64 found = m_models[other]->FindRowByTime(time);
+    if (found < 0)
+        return;
+    const qint32 view = m_proxies[other]->ViewRowOf(qint32(found));
+    if (view < 0)
+        return;
+    m_suppressCurrentChange = true;
+    QTableView *otherView = tableViewOf(other);
+    const QModelIndex target = m_proxies[other]->index(view, 0);
+    otherView->setCurrentIndex(target);
+    otherView->scrollTo(target);
+    m_suppressCurrentChange = false;
 }
 
 void PASubWindow::setHintsEnabled(bool on)

@@ -91,6 +91,8 @@ public:
     LaToolBar *ribbon() const { return m_toolbar; }
     WaveformArea *waveformArea() const { return m_wave; }
     QTableView *tableView() const;
+    QTableView *tableViewOf(int table) const;
+    int currentTable() const { return m_currentTable; }
     QTreeWidget *navigatorTree() const;
     cCommonFilterDlg *filterWidget() const { return m_filterWidget; }
     PASearch *search() const { return m_search; }
@@ -237,6 +239,13 @@ public slots:
     void onNavTreeWidget_Changed();
     void onSaveReport();
     void doCopyAction();
+    // Tables: which are shown (0 both, 1 the main, 2 the second), the
+    // current table, and a double-click (the same time in the other table).
+    void onTableView_Show(int mode);
+    void onTableCurrentChanged(int table);
+    void TableViewDBClicked_Proc(const QModelIndex &index, int table);
+    // Shows or hides the result windows of a kind (the ribbon's list buttons).
+    void showResultWindows(int kind, bool on);
     // Hover hints of the main table.
     void on_tableView_entered(const QModelIndex &index);
     void on_TableViewHintTimer();
@@ -349,6 +358,7 @@ private:
     QTimer m_hintTimer;
     QPersistentModelIndex m_hovered;
     bool m_hintsOff = false;
+    bool m_suppressCurrentChange = false;
     QTimer m_rowTimer;
     QTimer m_deviceTimer;
     QTimer m_rangeTimer;

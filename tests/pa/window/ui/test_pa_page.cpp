@@ -13,6 +13,8 @@
 #include "la/window/ui/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/ProtocolBases.h"
+#include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/PASearch.h"
 #include "pa/framework/cPAFWData.h"
@@ -37,6 +39,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -868,4 +871,97 @@ TEST_F(PaPageTest, TheRibbonsFileAndPageButtonsReachTheWindow)
     emit page->ribbon()->sig_bnAddPA_clicked();
     QTest::qWait(50);
     EXPECT_EQ(ops->pageCount(), 2);
+}
+
+namespace {
+
+// A module with two record tables (in the place of an id no module of this
+// build fills): enough for the page's two-table layout.
+const PAColumnDesc kTwoTableMain[] = {PAColumnDesc{1, 2, "Time", 120, 0, {0, 0, 0}},
+                                      PAColumnDesc{2, 1, "Main", 100, 0, {0, 0, 0}},
+                                      PAColumnDesc{2, 1, "Info", 100, 0, {0, 0, 0}},
+                                      PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
+const PAColumnDesc kTwoTableSecond[] = {PAColumnDesc{1, 2, "Time", 120, 0, {0, 0, 0}},
+                                        PAColumnDesc{2, 1, "Second", 100, 0, {0, 0, 0}},
+                                        PAColumnDesc{2, 1, "Info", 100, 0, {0, 0, 0}},
+                                        PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
+constexpr qint32 kTwoTableId = 103;
+
+void registerTwoTableModule()
+{
+    ProtocolModuleOps ops = PAOps::Defaults(kTwoTableId);
+    ops.Create = [](PAModuleCtx *ctx, qint32) -> qint32 {
+        ctx->columns = new PAColumnList(kTwoTableMain);
+        ctx->columns2 = new PAColumnList(kTwoTableSecond);
+        return 2;
+    };
+    RegisterProtocolModule(ops);
+}
+
+void appendRow(PADataModel *model, qint64 time, const QString &text)
+{
+    PAReportRecord r;
+    r.time = time;
+    r.cells[1] = text;
+    QMutexLocker lock(model->Mutex());
+    model->Store()->Append(r);
+}
+
+} // namespace
+
+TEST_F(PaPageTest, ATwoTableModuleShowsBothTablesAndADoubleClickFindsTheSameTimeInTheOther)
+{
+    registerTwoTableModule();
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->ApplyProtocolSelection(kTwoTableId));
+    page->SetModel();
+    EXPECT_EQ(page->tableCount(), 2);
+    EXPECT_TRUE(page->tableViewOf(1)->isVisibleTo(page));
+    // Each table has its records in a store of its own.
+    ASSERT_NE(page->model(0)->Store(), page->model(1)->Store());
+    for (int i = 0; i < 20; ++i)
+        appendRow(page->model(0), 1000 * i, QStringLiteral("main %1").arg(i));
+    for (int i = 0; i < 8; ++i)
+        appendRow(page->model(1), 2500 * i + 10, QStringLiteral("second %1").arg(i));
+    page->AddMessageRow("marker");   // reaches both tables
+    for (int t = 0; t < 2; ++t)
+        emit page->model(t)->UpdateUI();
+    EXPECT_EQ(page->proxy(0)->rowCount(), 21);
+    EXPECT_EQ(page->proxy(1)->rowCount(), 9);
+    EXPECT_EQ(page->proxy(1)->headerData(1, Qt::Horizontal).toString(), "Second");
+
+    // A click in the second table makes it current; its header stands out.
+    QTableView *second = page->tableViewOf(1);
+    second->setCurrentIndex(page->proxy(1)->index(3, 1));
+    emit second->clicked(second->currentIndex());
+    EXPECT_EQ(page->currentTable(), 1);
+    EXPECT_TRUE(second->horizontalHeader()->styleSheet().contains("bold"));
+    EXPECT_TRUE(page->tableViewOf(0)->horizontalHeader()->styleSheet().isEmpty());
+
+    // Double-click on second-table record 3 (time 7510): the main table
+    // selects its last record at or before that time (7000, row 7); the
+    // second table stays current.
+    emit second->doubleClicked(page->proxy(1)->index(3, 1));
+    EXPECT_EQ(page->tableViewOf(0)->currentIndex().row(), 7);
+    EXPECT_EQ(page->currentTable(), 1);
+    // And back: main record 10 (time 10000) finds second record 3 (7510).
+    emit page->tableViewOf(0)->doubleClicked(page->proxy(0)->index(10, 1));
+    EXPECT_EQ(second->currentIndex().row(), 3);
+
+    // The table choice: only the main table, only the second, both.
+    page->onTableView_Show(2);
+    EXPECT_TRUE(page->tableViewOf(0)->isHidden());
+    EXPECT_EQ(page->currentTable(), 1);
+    page->onTableView_Show(1);
+    EXPECT_TRUE(second->isHidden());
+    EXPECT_EQ(page->currentTable(), 0);
+    page->onTableView_Show(0);
+    EXPECT_FALSE(second->isHidden());
+
+    // Back to a single-table protocol: table 1 shows table 0's store again.
+    ASSERT_TRUE(page->ApplyProtocolSelection(100));
+    page->SetModel();
+    EXPECT_EQ(page->model(1)->Store(), page->model(0)->Store());
+    EXPECT_TRUE(second->isHidden());
 }
