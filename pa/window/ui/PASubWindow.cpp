@@ -776,7 +776,8 @@ void PASubWindow::storeCurrentSettings()
     QByteArray blob(kParamCapacity, '\0');
     const qint32 n = PAGetParam(&m_ctx, blob.data(), blob.size());
     if (n >= PAParam::HeaderSize) {
-        blob[PAParam::TraceFlag] = 0;
+        // The module records the trace while the include-waveform mode is on.
+        blob[PAParam::TraceFlag] = char(m_includeWaveform);
         PASetParam(&m_ctx, blob.constData(), n);
         QByteArray stored = storedParam();
         if (stored.size() > PAParam::ModuleByte) {
@@ -2236,6 +2237,29 @@ void PASubWindow::OnUpdateResultWinData()
 }
 
 QTableView *PASubWindow::tableViewOf(int table) const { return table == 1 ? ui->tableView_2 : ui->tableView; }
+
+void PASubWindow::on_IncludeWavefrom(int mode, bool, bool)
+{
+    m_includeWaveform = mode;
+    if (mode == 0)
+        m_wave->onForceStopDecode();
+    if (m_settings && m_settings->HasParam(m_protocolId)) {
+        QByteArray stored = storedParam();
+        if (stored.size() > PAParam::TraceFlag) {
+            stored[PAParam::TraceFlag] = char(mode);
+            m_settings->SaveParam(m_protocolId, stored.constData(), stored.size());
+        }
+        QByteArray blob(kParamCapacity, '\0');
+        const qint32 n = PAGetParam(&m_ctx, blob.data(), blob.size());
+        if (n > PAParam::TraceFlag) {
+            blob[PAParam::TraceFlag] = char(mode);
+            PASetParam(&m_ctx, blob.constData(), n);
+        }
+    }
+    ui->waveWidget->setVisible(mode != 0);
+    if (mode != 0)
+        ui->waveWidget->raise();
+}
 
 void PASubWindow::showResultWindows(int kind, bool on)
 {

@@ -93,6 +93,7 @@ public:
     QTableView *tableView() const;
     QTableView *tableViewOf(int table) const;
     int currentTable() const { return m_currentTable; }
+    int includeWaveformMode() const { return m_includeWaveform; }
     QTreeWidget *navigatorTree() const;
     cCommonFilterDlg *filterWidget() const { return m_filterWidget; }
     PASearch *search() const { return m_search; }
@@ -244,6 +245,9 @@ public slots:
     void onTableView_Show(int mode);
     void onTableCurrentChanged(int table);
     void TableViewDBClicked_Proc(const QModelIndex &index, int table);
+    // The include-waveform mode (0 records only): the trace flag of the stored
+    // and of the module's settings, and the waveform dock shown while it is on.
+    void on_IncludeWavefrom(int mode, bool labelChange, bool refreshDecode);
     // Shows or hides the result windows of a kind (the ribbon's list buttons).
     void showResultWindows(int kind, bool on);
     // Hover hints of the main table.
@@ -359,6 +363,7 @@ private:
     QPersistentModelIndex m_hovered;
     bool m_hintsOff = false;
     bool m_suppressCurrentChange = false;
+    int m_includeWaveform = 0;   // the include-waveform mode the page records with
     QTimer m_rowTimer;
     QTimer m_deviceTimer;
     QTimer m_rangeTimer;

@@ -10,6 +10,8 @@
 #include "core/device/DrvLib.h"
 #include "core/device/cMemManager.h"
 #include "core/settings/EnvSetting.h"
+#include "la/store/WfmList.h"
+#include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
@@ -36,6 +38,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QElapsedTimer>
@@ -964,4 +967,35 @@ TEST_F(PaPageTest, ATwoTableModuleShowsBothTablesAndADoubleClickFindsTheSameTime
     page->SetModel();
     EXPECT_EQ(page->model(1)->Store(), page->model(0)->Store());
     EXPECT_TRUE(second->isHidden());
+}
+
+TEST_F(PaPageTest, IncludeWaveformModeRecordsTheTraceBesideTheRecords)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    page->on_IncludeWavefrom(1, true, true);
+    EXPECT_EQ(page->storedParam().at(28), 1);
+    QDockWidget *wave = page->findChild<QDockWidget *>("waveWidget");
+    ASSERT_TRUE(wave);
+    EXPECT_FALSE(wave->isHidden());
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 20; }, 20000));
+    // The module was given the flag at the start, and the pane receives samples.
+    QByteArray blob(40960, '\0');
+    ASSERT_GT(PAGetParam(page->moduleContext(), blob.data(), blob.size()), 28);
+    EXPECT_EQ(blob.at(28), 1);
+    ASSERT_TRUE(waitFor([&] { return page->waveformArea()->store()->count() > 0; }, 10000));
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+
+    // Mode 0: records only; the next capture records no trace.
+    page->on_IncludeWavefrom(0, false, false);
+    EXPECT_EQ(page->storedParam().at(28), 0);
+    EXPECT_TRUE(wave->isHidden());
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 20; }, 20000));
+    ASSERT_GT(PAGetParam(page->moduleContext(), blob.data(), blob.size()), 28);
+    EXPECT_EQ(blob.at(28), 0);
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
 }
