@@ -224,6 +224,7 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     connect(ui->tableView_2, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { TableViewDBClicked_Proc(index, 1); });
     connect(this, &PASubWindow::sig_TableView_Show, this, &PASubWindow::onTableView_Show);
+    connect(m_toolbar, &LaToolBar::sig_bnPaShowExtraRuntimeWnd_clicked, this, &PASubWindow::on_ShowExtraRuntimeWnd);
     connect(m_toolbar, &LaToolBar::sig_TableView_Show, this, &PASubWindow::onTableView_Show);
     connect(this, &PASubWindow::sig_ChangeWindowMenu, m_toolbar, &LaToolBar::on_ChangeWindowMenu);
     connect(m_toolbar, &LaToolBar::sig_bnShowSearchResult_clicked, this,
@@ -472,6 +473,8 @@ void PASubWindow::releaseCaptureData()
     PADataModel *m = m_models[0];
     if (!m)
         return;
+    if (m_runtimeWidget)
+        PARuntimeWidget(int(m_slots[0]), &m_ctx, this, 3);
     {
         QMutexLocker lock(m->Mutex());
         m->Store()->Clear();
@@ -529,6 +532,11 @@ bool PASubWindow::ApplyProtocolSelection(qint32 id)
     const qint32 tables = SelectProtocol(&m_ctx, id);
     if (tables <= 0)
         return false;
+    // The run-time widget belonged to the module that was replaced.
+    if (m_runtimeWidget) {
+        delete m_runtimeWidget.data();
+        m_runtimeDock->hide();
+    }
     m_tableCount = tables >= 2 ? 2 : 1;
     if (m_tableCount == 1) {
         m_singleTable = true;
@@ -676,12 +684,76 @@ void PASubWindow::SetModel()
         m_models[1]->SetStore(m_models[0]->Store());
     if (m_singleTable)
         m_currentTable = 0;
+    if (m_chartMode) {
+        // The module draws a chart in place of the tables.
+        ui->tableView->hide();
+        ui->tableView_2->hide();
+        SetGraphModelConnect();
+        return;
+    }
+    ui->tableView->show();
     SetCurrProtocolFieldInfo();
     ResetFilterModel();
     ui->tableView->setModel(m_proxies[0]);
     ui->tableView_2->setModel(m_proxies[1]);
     ui->tableView_2->setVisible(!m_singleTable);
     SetModelConnect();
+}
+
+void PASubWindow::SetGraphModelConnect()
+{
+    ResetFilterSettings();
+    if (!m_runtimeWidget) {
+        QObject *made = PARuntimeWidget(int(m_slots[0]), &m_ctx, this, 1);
+        if (auto *w = qobject_cast<QWidget *>(made)) {
+            m_runtimeWidget = w;
+            const QMetaObject *meta = w->metaObject();
+            if (meta->indexOfSignal("sig_SettingChanged()") >= 0)
+                connect(w, SIGNAL(sig_SettingChanged()), this, SLOT(onRuntimeWidgetSettingChanged()));
+            if (meta->indexOfSignal("sig_MoveReportFocusRow(int)") >= 0)
+                connect(w, SIGNAL(sig_MoveReportFocusRow(int)), this, SLOT(onRuntimeWidgetUpdateFocusRow(int)));
+            if (!m_runtimeDock) {
+                m_runtimeDock = new QDockWidget(this);
+                m_runtimeDock->setObjectName(QStringLiteral("runtimeWidget"));
+                addDockWidget(Qt::RightDockWidgetArea, m_runtimeDock);
+            }
+            m_runtimeDock->setWindowTitle(w->windowTitle());
+            m_runtimeDock->setWindowIcon(w->windowIcon());
+            m_runtimeDock->setWidget(w);
+            m_runtimeDock->show();
+        } else {
+            delete made;
+        }
+    }
+    // A chart needs only the trace: the worker and the decoder write no rows.
+    if (PACapture *w = m_worker.load())
+        w->SetOutputs(nullptr, nullptr, m_wave->store(), m_wave->blockSummary());
+    PASetSinks(&m_ctx, nullptr, m_wave->store(), 0, nullptr);
+}
+
+void PASubWindow::on_ShowExtraRuntimeWnd(int index)
+{
+    if (index != 256 || !m_runtimeDock || !m_runtimeWidget)
+        return;
+    m_runtimeDock->setVisible(m_runtimeDock->isHidden());
+}
+
+void PASubWindow::onRuntimeWidgetSettingChanged()
+{
+    PARuntimeWidget(int(m_slots[0]), &m_ctx, this, 2);
+    if (!m_settings)
+        return;
+    QByteArray blob(kParamCapacity, '\0');
+    const qint32 n = PAGetParam(&m_ctx, blob.data(), blob.size());
+    if (n > 0)
+        m_settings->SaveParam(m_protocolId, blob.constData(), n);
+}
+
+void PASubWindow::onRuntimeWidgetUpdateFocusRow(int focusRow)
+{
+    const int view = viewRowOfSource(focusRow);
+    if (view >= 0)
+        onGotoRec(view);
 }
 
 void PASubWindow::SetCurrProtocolFieldInfo()

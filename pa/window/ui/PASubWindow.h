@@ -39,6 +39,7 @@ class PAFilterModel;
 class PAProtocolSettingsStore;
 class PASearch;
 class QAction;
+class QDockWidget;
 class QLabel;
 class QProgressBar;
 class QTableView;
@@ -248,6 +249,13 @@ public slots:
     // The include-waveform mode (0 records only): the trace flag of the stored
     // and of the module's settings, and the waveform dock shown while it is on.
     void on_IncludeWavefrom(int mode, bool labelChange, bool refreshDecode);
+    // The module's run-time setting widget (chart-mode modules offer one):
+    // 256 shows or hides it; its changes go to the module and the stored
+    // settings; it may ask for a record to be shown.
+    void on_ShowExtraRuntimeWnd(int index);
+    void onRuntimeWidgetSettingChanged();
+    void onRuntimeWidgetUpdateFocusRow(int focusRow);
+    QWidget *runtimeWidget() const { return m_runtimeWidget; }
     // Shows or hides the result windows of a kind (the ribbon's list buttons).
     void showResultWindows(int kind, bool on);
     // Hover hints of the main table.
@@ -271,6 +279,7 @@ private:
     void connectRibbon();
     void SetCurrProtocolFieldInfo();
     void SetModelConnect();
+    void SetGraphModelConnect();
     void ResetFilterModel();
     void storeCurrentSettings();
     void chooseDetailDock();
@@ -363,7 +372,9 @@ private:
     QPersistentModelIndex m_hovered;
     bool m_hintsOff = false;
     bool m_suppressCurrentChange = false;
-    int m_includeWaveform = 0;   // the include-waveform mode the page records with
+    int m_includeWaveform = 0;
+    QPointer<QWidget> m_runtimeWidget;
+    QDockWidget *m_runtimeDock = nullptr;   // the include-waveform mode the page records with
     QTimer m_rowTimer;
     QTimer m_deviceTimer;
     QTimer m_rangeTimer;

@@ -999,3 +999,73 @@ TEST_F(PaPageTest, IncludeWaveformModeRecordsTheTraceBesideTheRecords)
     page->ribbon()->button("bnPaStop")->click();
     ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
 }
+
+namespace {
+
+// The run-time setting widget of a chart-mode module.
+class RuntimeSettings : public QWidget {
+    Q_OBJECT
+public:
+    RuntimeSettings() { setWindowTitle(QStringLiteral("Chart Settings")); }
+signals:
+    void sig_SettingChanged();
+    void sig_MoveReportFocusRow(int row);
+};
+
+constexpr qint32 kChartId = 110;
+QList<int> g_runtimeModes;
+
+void registerChartModule()
+{
+    ProtocolModuleOps ops = PAOps::Defaults(kChartId);
+    ops.Create = [](PAModuleCtx *ctx, qint32) -> qint32 {
+        ctx->columns = new PAColumnList(kTwoTableMain);
+        return 1;
+    };
+    ops.RuntimeWidget = [](PAModuleCtx *, QWidget *, int mode) -> QObject * {
+        g_runtimeModes << mode;
+        return mode == 1 ? new RuntimeSettings : nullptr;
+    };
+    RegisterProtocolModule(ops);
+}
+
+} // namespace
+
+TEST_F(PaPageTest, AChartModeModuleGetsItsRuntimeWidgetInPlaceOfTheTables)
+{
+    registerChartModule();
+    g_runtimeModes.clear();
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->ApplyProtocolSelection(kChartId));
+    page->SetChartMode(true);
+    page->SetModel();
+    EXPECT_TRUE(page->tableViewOf(0)->isHidden());
+    ASSERT_TRUE(page->runtimeWidget());
+    EXPECT_EQ(g_runtimeModes, QList<int>{1});
+    auto *dock = page->findChild<QDockWidget *>("runtimeWidget");
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(dock->windowTitle(), "Chart Settings");
+    // A second set-up keeps the one widget.
+    page->SetModel();
+    EXPECT_EQ(g_runtimeModes, QList<int>{1});
+    // The ribbon's run-time window button (256) shows and hides it.
+    const bool shown = !dock->isHidden();
+    emit page->ribbon()->sig_bnPaShowExtraRuntimeWnd_clicked(256);
+    EXPECT_EQ(!dock->isHidden(), !shown);
+    emit page->ribbon()->sig_bnPaShowExtraRuntimeWnd_clicked(3);
+    EXPECT_EQ(!dock->isHidden(), !shown);
+    // A changed setting reaches the module (mode 2).
+    emit static_cast<RuntimeSettings *>(page->runtimeWidget())->sig_SettingChanged();
+    EXPECT_EQ(g_runtimeModes, (QList<int>{1, 2}));
+
+    // Back to records: the tables return.
+    page->SetChartMode(false);
+    ASSERT_TRUE(page->ApplyProtocolSelection(100));
+    page->SetModel();
+    EXPECT_FALSE(page->tableViewOf(0)->isHidden());
+    EXPECT_FALSE(page->runtimeWidget());   // it went with its module
+    EXPECT_TRUE(dock->isHidden());
+}
+
+#include "test_pa_page.moc"
