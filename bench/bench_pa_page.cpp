@@ -15,6 +15,8 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 
+#include "bench/support/BenchApp.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -30,18 +32,7 @@
 
 namespace {
 
-QApplication *app()
-{
-    static int argc = 1;
-    static char name[] = "bench_pa_page";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return a;
-}
+QApplication *app() { return benchApplication(); }
 
 // A table of any size whose cells are formatted when asked (as the page's
 // model formats its cells when they are shown); rows arrive by `grow`.

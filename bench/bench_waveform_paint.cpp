@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchApp.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
@@ -29,18 +31,7 @@
 
 namespace {
 
-QApplication *app()
-{
-    static int argc = 1;
-    static char name[] = "bench_waveform_paint";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return a;
-}
+QApplication *app() { return benchApplication(); }
 
 // One store of the demonstration scenario at a time (the largest takes 2 GB).
 struct DemoStore {

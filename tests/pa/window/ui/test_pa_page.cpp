@@ -136,6 +136,14 @@ protected:
         ctl.clearSettings();
     }
     QMdiSubWindow *sub(int i) const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(i); }
+    // Run from the ribbon until the table holds more than `rows` rows, then Stop.
+    static void captureRows(PASubWindow *page, qint64 rows)
+    {
+        page->ribbon()->button("bnPaStart")->click();
+        ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > rows; }, 30000));
+        page->ribbon()->button("bnPaStop")->click();
+        ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    }
     PASubWindow *openFromStartPage()
     {
         auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
@@ -724,10 +732,7 @@ TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
 {
     PASubWindow *page = openFromStartPage();
     ASSERT_NE(page, nullptr);
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 320; }, 30000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(captureRows(page, 320));
     PARowStore &store = *page->model()->Store();
     std::vector<qint64> indexes;
     const std::vector<Row> rows = packetRows(store, &indexes);
@@ -833,10 +838,7 @@ TEST_F(PaPageTest, HoverHintsShowTheRecordDetailOnlyInTheDataColumn)
 {
     PASubWindow *page = openFromStartPage();
     ASSERT_NE(page, nullptr);
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 30; }, 20000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(captureRows(page, 30));
     PAFilterModel *proxy = page->proxy();
     int dataColumn = -1;
     for (int c = 0; c < proxy->columnCount(); ++c)
