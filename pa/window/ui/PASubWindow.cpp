@@ -871,9 +871,58 @@ void PASubWindow::onProtocolButton()
 {
     if (isCapturing() || m_slots[0] == kNoDevice || !m_settings)
         return;
+    BreakBackgroundThread();
     setHintsEnabled(false);
+    // What a cancelled dialog gives back: the statistics trees and the
+    // decoder's marks (the dialog re-creates the module either way); what an
+    // accepted one carries over: the capture configuration (offsets 68..115).
+    PTC_STAT_LIST keptStats[2];
+    for (int t = 0; t < m_tableCount; ++t) {
+        if (const PTC_STAT_LIST *list = statList(t))
+            CopyStatTree(keptStats[t], *list);
+    }
+    QVector<qint32> keptMarks[2];
+    if (m_ctx.decoder)
+        m_ctx.decoder->ExchangeMarks(true, keptMarks[0], keptMarks[1]);
+    const QByteArray keptConfig = storedParam().mid(68, 48);
+    const qint32 before = m_protocolId;
     PAProtocolDlg dlg(this);
-    dlg.exec();
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (accepted) {
+        QByteArray stored = storedParam();
+        if (keptConfig.size() == 48 && stored.size() >= 116) {
+            stored.replace(68, 48, keptConfig);
+            m_settings->SaveParam(m_protocolId, stored.constData(), stored.size());
+            PASetParam(&m_ctx, stored.constData(), stored.size());
+        }
+        const int index = m_settings->IndexOf(m_protocolId);
+        m_protocolLabel->setText(index >= 0 ? m_settings->NameAt(index) : QString());
+        ui->detialEdit->clear();
+        ui->detailEdit2->clear();
+        if (index >= 0)
+            m_settings->ReleaseStats(index);
+        m_useFileStats = false;
+        ui->navTreeWidget->clear();
+        ui->statTreeWidget->clear();
+        m_modified = true;
+        m_dataChanged = true;
+        storeCurrentSettings();
+        setResultColumns();
+    } else if (m_protocolId == before) {
+        // The module is new: the trees and marks it had are shown again.
+        for (int t = 0; t < 2; ++t) {
+            FreeStatTree(m_fileStats[t]);
+            CopyStatTree(m_fileStats[t], keptStats[t]);
+        }
+        m_useFileStats = !m_fileStats[0].isEmpty();
+        if (m_ctx.decoder)
+            m_ctx.decoder->ExchangeMarks(false, keptMarks[0], keptMarks[1]);
+        if (IsFilterActive())
+            OnFilterApply();
+        UpdateStatistics();
+    }
+    for (PTC_STAT_LIST &list : keptStats)
+        FreeStatTree(list);
     setHintsEnabled(true);
 }
 

@@ -1070,4 +1070,64 @@ TEST_F(PaPageTest, AChartModeModuleGetsItsRuntimeWidgetInPlaceOfTheTables)
     EXPECT_TRUE(dock->isHidden());
 }
 
+namespace {
+int discardBox(QMessageBox *) { return QMessageBox::Discard; }
+
+// Presses a button of the protocol dialog once it is open, after `choose`.
+void answerProtocolDialog(const std::function<void(PAProtocolDlg *)> &choose, const char *button, bool *seen)
+{
+    QTimer::singleShot(0, [=] {
+        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        *seen = true;
+        choose(dlg);
+        dlg->findChild<QPushButton *>(button)->click();
+    });
+}
+} // namespace
+
+TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeepsStatisticsAndMarks)
+{
+    setMessageBoxResponder(discardBox);
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    setCaptureConfig(page, [](QByteArray &b) {
+        b[76] = 1;
+        putU32(b, 80, 5);
+        b[84] = 0;
+        b[104] = 1;
+        putU32(b, 108, 0);
+        putU32(b, 112, 12345);
+    });
+    const QByteArray config = page->storedParam().mid(68, 48);
+    ASSERT_NO_FATAL_FAILURE(captureRows(page, 40));
+    page->UpdateStatistics();
+    const int navItems = page->navigatorTree()->topLevelItemCount();
+    ASSERT_GT(navItems, 0);
+    ASSERT_TRUE(page->moduleContext()->decoder);
+    page->moduleContext()->decoder->AppendMark(7);
+
+    // Cancel: the statistics and the trigger marks are what they were.
+    bool seen = false;
+    answerProtocolDialog([](PAProtocolDlg *dlg) { dlg->selectProtocol(101); }, "CancelButton", &seen);
+    page->ribbon()->button("bnPaProtocol")->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(page->protocolId(), 100u);
+    page->UpdateStatistics();
+    EXPECT_EQ(page->navigatorTree()->topLevelItemCount(), navItems);
+    ASSERT_TRUE(page->moduleContext()->decoder);
+    EXPECT_EQ(page->moduleContext()->decoder->MarkCount(0), 1);
+    EXPECT_EQ(page->moduleContext()->decoder->MarkAt(0, 0), 7);
+
+    // OK on SPI: SPI's stored settings take I2C's capture configuration.
+    seen = false;
+    answerProtocolDialog([](PAProtocolDlg *dlg) { dlg->selectProtocol(101); }, "okButton", &seen);
+    page->ribbon()->button("bnPaProtocol")->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(page->protocolId(), 101u);
+    EXPECT_EQ(page->storedParam().mid(68, 48), config);
+    setMessageBoxResponder(nullptr);
+}
+
 #include "test_pa_page.moc"
