@@ -933,11 +933,12 @@ void PASubWindow::onMemoryButton()
     QByteArray blob = storedParam();
     if (blob.size() < PAConfig::End)
         return;
-    cMemManager memory;
-    PAConfigDlg dlg(reinterpret_cast<quint8 *>(blob.data()), qint64(memory.refresh()), this);
+    PAConfigDlg dlg(reinterpret_cast<quint8 *>(blob.data()), qint64(memory()->refresh()), this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     m_settings->SaveParam(m_protocolId, blob.constData(), blob.size());
+    // The memory limit the capture stops at follows the dialog's percent.
+    memory()->setMemoryPercent(PAGetLE<qint32>(blob.constData(), PAConfig::PCRAMPercent));
     PASetParam(&m_ctx, blob.constData(), blob.size());
 }
 

@@ -1130,4 +1130,26 @@ TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeep
     setMessageBoxResponder(nullptr);
 }
 
+TEST_F(PaPageTest, TheMemoryDialogSetsTheMemoryLimitOfTheCapture)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    setCaptureConfig(page, [](QByteArray &b) {
+        b[84] = 1;
+        putU32(b, 88, 70);
+    });
+    win->memManager()->setMemoryPercent(50);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        ASSERT_TRUE(dlg);
+        seen = true;
+        dlg->findChild<QPushButton *>("bnOK")->click();
+    });
+    page->ribbon()->button("bnPaMemory")->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(win->memManager()->memoryPercent(), 70);
+    EXPECT_EQ(quint8(page->storedParam().at(88)), 70);
+}
+
 #include "test_pa_page.moc"
