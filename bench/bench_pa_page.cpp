@@ -6,8 +6,10 @@
 // the page used before (only up to 10^7 rows: its per-row mapping does not
 // reach further in reasonable time and memory).
 //
-// The filter pass and the search read real row stores: PELLUCAST_BENCH_PA_ROWS
-// rows (10^6 by default), beside a plain walk over the same store.
+// The filter pass and the search read a real row store of
+// PELLUCAST_BENCH_PA_ROWS rows (10^6 by default; 64 bytes a row, and the
+// filter keeps a copy of the rows it accepts), beside a plain walk over the
+// same store.
 
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
@@ -186,9 +188,19 @@ struct StoreTable {
         QStringList t;
         QVector<int> k;
         model->GetColumns(t, k);
+        // Rows with a time and no cells (the size a compact row takes), and
+        // near the end one text row for the search to find.
         const qint64 n = storeRows();
-        for (qint64 i = 0; i < n; ++i)
-            model->AddMessageRow(QStringLiteral("row %1").arg(i));
+        {
+            QMutexLocker lock(model->Mutex());
+            PAReportRecord r;
+            for (qint64 i = 0; i < n - 2; ++i) {
+                r.time = i * 1250;
+                model->Store()->Append(r);
+            }
+        }
+        model->AddMessageRow(QStringLiteral("row %1").arg(n - 2));
+        model->AddMessageRow(QStringLiteral("row %1").arg(n - 1));
         emit model->UpdateUI();
     }
     ~StoreTable()
@@ -314,6 +326,6 @@ BENCHMARK(BM_ScrollAndPaint)
     ->Args({SortingProxy, 10000000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreWalkReference)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FilterPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FilteredMapping);
-BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

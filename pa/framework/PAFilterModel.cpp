@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <vector>
 
 // ---- worker ----------------------------------------------------------------------------------
 
@@ -59,6 +60,11 @@ void cHideItems::process()
     st.reportedRow = 0;
     st.nextRow = 0;
     st.accepted = 0;
+    constexpr qint32 kBatchRows = 4096;
+    QVector<qint32> batchRows;
+    QVector<bool> batchFlags;
+    std::vector<PAReportRecord> batchCopies;
+    batchCopies.reserve(kBatchRows);
     QElapsedTimer mark300, mark1000;
     mark300.start();
     mark1000.start();
@@ -87,21 +93,33 @@ void cHideItems::process()
             st.pauseRequest = false;
             continue;
         }
-        const qint32 row = st.nextRow.load();
-        bool ok = row == 0;
-        if (!ok && model)
-            ok = PARowPredicate(model->Context(), row, model->Table()) != 0;
-        const PAReportRecord copy = *store->At(quint64(row));
+        // A batch of rows examined without the list lock, then appended under
+        // it at once (the predicate runs without any lock held).
+        const qint32 first = st.nextRow.load();
+        const qint32 last = qint32(qMin<qint64>(count, qint64(first) + kBatchRows));
+        batchRows.clear();
+        batchFlags.clear();
+        batchCopies.clear();
+        for (qint32 row = first; row < last && st.run.load(); ++row) {
+            bool ok = row == 0;
+            if (!ok && model)
+                ok = PARowPredicate(model->Context(), row, model->Table()) != 0;
+            batchFlags.append(ok);
+            if (ok) {
+                batchRows.append(row);
+                batchCopies.push_back(*store->At(quint64(row)));
+            }
+        }
+        const qint32 examined = batchFlags.size();
         {
             QMutexLocker lock(proxy->m_listLock.get());
-            if (ok) {
-                proxy->m_acceptedRows.append(row);
+            proxy->m_acceptedRows.append(batchRows);
+            for (const PAReportRecord &copy : batchCopies)
                 proxy->m_copy->Append(copy);
-            }
-            proxy->m_acceptFlags.append(ok);
+            proxy->m_acceptFlags.append(batchFlags);
         }
-        st.accepted += ok ? 1 : 0;
-        st.nextRow = row + 1;
+        st.accepted += batchRows.size();
+        st.nextRow = first + examined;
         if (mark300.elapsed() >= 300) {
             mark300.restart();
             QCoreApplication::processEvents();
