@@ -43,6 +43,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStorageInfo>
+#include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextStream>
 #include <QToolButton>
@@ -2156,12 +2157,16 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
 void PASubWindow::setUpResultLists()
 {
     const bool show = EnvSetting::value(EnvSetting::ShowStatisticReportOnStartup).toBool();
+    // The result windows share the bottom area with the waveform dock, as tabs.
+    addDockWidget(Qt::BottomDockWidgetArea, ui->waveWidget);
+    setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::North);
+    QDockWidget *last = ui->waveWidget;
     for (int kind = 0; kind < 4; ++kind) {
         auto *list = new cRecordList(PAResultKind::title(kind), 0, kind, this, ui->tableView);
         m_lists[kind] = list;
         addDockWidget(Qt::BottomDockWidgetArea, list);
-        if (kind > 0)
-            tabifyDockWidget(m_lists[0], list);
+        tabifyDockWidget(last, list);
+        last = list;
         connect(list, &cRecordList::sigQueryDisplayData, this, &PASubWindow::onQueryDisplayData, Qt::DirectConnection);
         connect(list, &cRecordList::sigGotoRecord, this, &PASubWindow::onGotoRecord);
         connect(list, &cRecordList::sigIsBookmark, this, &PASubWindow::onIsBookmark, Qt::DirectConnection);

@@ -989,6 +989,12 @@ TEST_F(PaPageTest, IncludeWaveformModeRecordsTheTraceBesideTheRecords)
     ASSERT_TRUE(waitFor([&] { return page->waveformArea()->store()->count() > 0; }, 10000));
     page->ribbon()->button("bnPaStop")->click();
     ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    const QString shots = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        sub(0)->showMaximized();
+        QTest::qWait(200);
+        win->grab().save(shots + QStringLiteral("/pa_page_trace.png"));
+    }
 
     // Mode 0: records only; the next capture records no trace.
     page->on_IncludeWavefrom(0, false, false);
