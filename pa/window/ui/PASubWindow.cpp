@@ -403,7 +403,7 @@ void PASubWindow::connectRibbon()
     connect(m_toolbar, &LaToolBar::sig_bnStartCapture_clicked, this, &PASubWindow::onCaptureStart);
     connect(m_toolbar, &LaToolBar::sig_bnStopCapture_clicked, this, &PASubWindow::StopCapture);
     // The exerciser's capture page has Go and Stop buttons of its own.
-    connect(m_toolbar, &LaToolBar::sig_bnEaRunPa_clicked, this, &PASubWindow::StartCapture);
+    connect(m_toolbar, &LaToolBar::sig_bnEaRunPa_clicked, this, &PASubWindow::onCaptureStart);
     connect(m_toolbar, &LaToolBar::sig_bnEaStopPa_clicked, this, &PASubWindow::StopCapture);
     connect(m_toolbar, &LaToolBar::sig_bnHideToolBar, this, &VirtualSubWindow::on_ToolbarHide);
     connect(m_toolbar, &LaToolBar::sig_bnSaveRptClicked, this, &PASubWindow::onSaveReport);
@@ -412,6 +412,28 @@ void PASubWindow::connectRibbon()
     if (QToolButton *b = m_toolbar->button("bnPaMemory"))
         connect(b, &QToolButton::clicked, this, &PASubWindow::onMemoryButton);
     connect(m_toolbar, &LaToolBar::sig_bnConnectDevice_clicked, this, &PASubWindow::onConnectButton);
+    // The ribbon's record controls drive the page's own.
+    connect(m_toolbar, &LaToolBar::sig_bnIncludeWavefrom, this, &PASubWindow::on_IncludeWavefrom);
+    connect(m_toolbar, &LaToolBar::sig_bnSearchChange, this, [this](QString, QLabel *, int) {
+        QString text;
+        int field = 0;
+        m_toolbar->getSearchText(text, field);
+        {
+            const QSignalBlocker a(ui->searchEdit), b(ui->searchField);
+            ui->searchEdit->setText(text);
+            if (field >= 0 && field < ui->searchField->count())
+                ui->searchField->setCurrentIndex(field);
+        }
+        onSearchChange();
+    });
+    connect(m_toolbar, &LaToolBar::sig_bnSearchNext, this, &PASubWindow::onSearchNext);
+    connect(m_toolbar, &LaToolBar::sig_bnSaveCSV_clicked, this, &PASubWindow::onSaveReport);
+    connect(m_toolbar, &LaToolBar::sig_bnShowLatest_clicked, this, [this] {
+        setFollow(true);
+        ui->tableView->scrollToBottom();
+    });
+    connect(m_toolbar, &LaToolBar::sig_bnPALineTextEdited, this, &PASubWindow::onPALineTextEdited);
+    m_toolbar->setIncludeWaveformMode(0, false, false);
 }
 
 QTableView *PASubWindow::tableView() const { return ui->tableView; }
@@ -553,10 +575,21 @@ bool PASubWindow::ApplyProtocolSelection(qint32 id)
     return true;
 }
 
+int PAWaveformKindOf(qint32 id, bool secondary)
+{
+    static const qint32 noWaveform[] = {330, 850, 860, 1890, 2000, 2530, 2532, 2533, 2534, 3030};
+    if (!secondary && std::find(std::begin(noWaveform), std::end(noWaveform), id) != std::end(noWaveform))
+        return 2;
+    if (secondary && (id == 310 || id == 340 || id == 320))
+        return 1;
+    return 0;
+}
+
 void PASubWindow::SetFWID(qint32 id, bool secondary)
 {
-    Q_UNUSED(secondary);
     m_protocolId = id;
+    // The protocol limits which waveform the ribbon may include.
+    m_toolbar->restrictIncludeWaveformMode(PAWaveformKindOf(id, secondary), id);
 }
 
 bool PASubWindow::DeviceOffersProtocols()
@@ -846,6 +879,7 @@ void PASubWindow::storeCurrentSettings()
 {
     if (!m_settings)
         return;
+    on_IncludeWavefrom(m_toolbar->includeWaveformMode(), true, true);
     QByteArray blob(kParamCapacity, '\0');
     const qint32 n = PAGetParam(&m_ctx, blob.data(), blob.size());
     if (n >= PAParam::HeaderSize) {
@@ -1353,6 +1387,8 @@ void PASubWindow::UpdateStatusBar()
         const qint64 n = RecordCount();
         m_packetLabel->setText(n > 0 ? QStringLiteral("Packet: %1").arg(n) + QStringLiteral(" (E:%1)").arg(m_errorCount)
                                      : QStringLiteral("Packet:---"));
+        m_toolbar->setPacketCount(n > 0 ? m_proxies[m_singleTable ? 0 : m_currentTable]->rowCount() : 0);
+        m_toolbar->setSaveCsvEnabled(n > 0);
         m_packetLabel->setStyleSheet(QString::fromLatin1(kGreen));
         updateConnectionBadge(true, false, 0);
         UpdateCaptureProgress();
@@ -1743,13 +1779,17 @@ void PASubWindow::fillSearchFields()
     m_fillingFields = true;
     ui->searchField->clear();
     ui->searchField->addItem(QStringLiteral("Search All Field  "), 0);
+    m_toolbar->setPaSearchFields(QString());
+    m_toolbar->setPaSearchFields(QStringLiteral("Search All Field  "));
     const int table = m_singleTable ? 0 : m_currentTable;
     for (int c = 1; c < ColumnCount(&m_ctx, table); ++c) {
         const QString title = ColumnTitle(&m_ctx, c, table);
         if (title.isEmpty())
             break;
-        if (ColumnWidth(&m_ctx, c, table) != 0)
+        if (ColumnWidth(&m_ctx, c, table) != 0) {
             ui->searchField->addItem(title, c);
+            m_toolbar->setPaSearchFields(title);
+        }
     }
     m_fillingFields = false;
 }
@@ -2367,7 +2407,15 @@ QTableView *PASubWindow::tableViewOf(int table) const { return table == 1 ? ui->
 
 void PASubWindow::on_IncludeWavefrom(int mode, bool, bool)
 {
+    if (m_syncingRibbon)
+        return;
     m_includeWaveform = mode;
+    if (m_toolbar->includeWaveformMode() != mode) {
+        // The ribbon shows the mode too (its change comes back here: ignored).
+        m_syncingRibbon = true;
+        m_toolbar->setIncludeWaveformMode(mode, false, false);
+        m_syncingRibbon = false;
+    }
     if (mode == 0)
         m_wave->onForceStopDecode();
     if (m_settings && m_settings->HasParam(m_protocolId)) {

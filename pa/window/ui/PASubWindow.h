@@ -56,6 +56,10 @@ namespace Ui { class PASubWindow; }
 // 100 times the time so far while nothing is used yet.
 qint64 PARemainingCaptureMs(qint64 elapsedMs, double usedPercent);
 
+// Which waveform a protocol lets the ribbon include: 2 none, 1 the trace
+// only (the secondary firmware of some protocols), 0 any.
+int PAWaveformKindOf(qint32 id, bool secondary);
+
 // A record's detail text as a hover hint: at most 21 lines, then "...".
 QString PAHintText(const QString &detail);
 
@@ -373,6 +377,7 @@ private:
     bool m_hintsOff = false;
     bool m_suppressCurrentChange = false;
     int m_includeWaveform = 0;
+    bool m_syncingRibbon = false;
     QPointer<QWidget> m_runtimeWidget;
     QDockWidget *m_runtimeDock = nullptr;   // the include-waveform mode the page records with
     QTimer m_rowTimer;

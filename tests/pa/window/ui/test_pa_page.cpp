@@ -1158,4 +1158,45 @@ TEST_F(PaPageTest, TheMemoryDialogSetsTheMemoryLimitOfTheCapture)
     EXPECT_EQ(quint8(page->storedParam().at(88)), 70);
 }
 
+TEST(PaWaveformKind, ProtocolsLimitTheIncludedWaveform)
+{
+    struct Case {
+        qint32 id;
+        bool secondary;
+        int kind;
+    } cases[] = {{850, false, 2}, {2000, false, 2}, {3030, false, 2}, {850, true, 0},
+                 {310, true, 1},  {320, true, 1},   {310, false, 0},  {100, false, 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(PAWaveformKindOf(c.id, c.secondary), c.kind) << c.id << " " << c.secondary;
+}
+
+TEST_F(PaPageTest, TheRibbonsRecordControlsDriveThePage)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    // The ribbon's waveform choice reaches the page's settings, and the page's reaches the ribbon.
+    page->ribbon()->setIncludeWaveformMode(1, false, false);
+    EXPECT_EQ(page->includeWaveformMode(), 1);
+    EXPECT_EQ(page->storedParam().at(28), 1);
+    page->on_IncludeWavefrom(0, false, false);
+    EXPECT_EQ(page->ribbon()->includeWaveformMode(), 0);
+    // A protocol without a waveform forces the mode off.
+    page->ribbon()->setIncludeWaveformMode(1, false, false);
+    page->SetFWID(850, false);
+    EXPECT_EQ(page->includeWaveformMode(), 0);
+    page->SetFWID(100, false);
+
+    ASSERT_NO_FATAL_FAILURE(captureRows(page, 60));
+    page->UpdateStatusBar();
+    // The ribbon's search box runs the page's search.
+    page->ribbon()->setSearchText(QStringLiteral("68"), 0);
+    page->ribbon()->emitSearchChange();
+    EXPECT_EQ(page->findChild<QLineEdit *>("searchEdit")->text(), "68");
+    ASSERT_TRUE(waitFor([&] { return !page->search()->IsSearching() && page->search()->GetFoundCount() > 0; }, 20000));
+    // The ribbon's packet box moves the table.
+    emit page->ribbon()->sig_bnPALineTextEdited(QStringLiteral("5"));
+    EXPECT_EQ(page->currentViewRow(), 4);
+    QTest::qWait(500);   // the search box's clear button ends its fade-in
+}
+
 #include "test_pa_page.moc"
