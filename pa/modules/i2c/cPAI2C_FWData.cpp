@@ -104,6 +104,25 @@ QVariant compactCell(const PACells &cells, int i)
 const PACompactLayout kCompactRow{&compactCell};
 } // namespace
 
+bool I2CCompactPacketView(const PAReportRecord &row, I2CPacketView &out)
+{
+    if (row.cells.Layout() != &kCompactRow)
+        return false;
+    const quint64 f = row.cells.Fields();
+    const int info = int((f >> FieldInfoShift) & 31) - 1;
+    if (info >= CellAddress && info <= CellData)
+        return false;   // a text written over one of them
+    const int status = int(f & FieldStatusMask);
+    out.hasAddress = status != 0;
+    out.address = status ? quint32((f >> FieldAddressShift) & 0x3FF) : 0;
+    out.tenBit = status && (f & FieldTenBit);
+    out.nack = status && (f & FieldNack);
+    out.rw = (f & FieldRead) ? StatusRead : StatusWrite;
+    out.count = int(f >> FieldCountShift);
+    out.data = out.count ? row.cells.Bytes() : nullptr;
+    return true;
+}
+
 cPAI2C_FWData::cPAI2C_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
     const PABitField fields[] = {

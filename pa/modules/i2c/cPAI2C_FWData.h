@@ -9,6 +9,20 @@ namespace pa::modules::i2c {
 class cI2CParam;
 class cI2CStat;
 
+// The Address, RW and data cells of a packet row the decoder built compact,
+// read without making the cells (for the row filter). False for any other row:
+// read its cells.
+struct I2CPacketView {
+    bool hasAddress = false;
+    quint32 address = 0;   // printed with three digits for a 10-bit address, else two
+    bool tenBit = false;
+    bool nack = false;
+    qint32 rw = 0;         // the RW cell's code
+    const quint8 *data = nullptr;
+    int count = 0;         // data bytes
+};
+bool I2CCompactPacketView(const PAReportRecord &row, I2CPacketView &out);
+
 class cPAI2C_FWData : public cPAFWData {
 public:
     cPAI2C_FWData(PAModuleCtx *ctx, int columnCount);

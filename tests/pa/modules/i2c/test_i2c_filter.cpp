@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace pa::modules::i2c;
 
 using namespace simpa;
@@ -144,6 +146,51 @@ TEST(I2CFilter, ContinuationRowUsesThePacketAddress)
     const Rows v = f.visible();
     EXPECT_EQ(std::count(v.begin(), v.end(), 6), 0);
     EXPECT_EQ(std::count(v.begin(), v.end(), 4), 0);
+}
+
+TEST(I2CFilter, CompactAndPlainRowsAreJudgedAlike)
+{
+    // The decoder's rows are compact and read without making their cells;
+    // the same rows with plain cells (as a loaded file gives them) must be
+    // judged the same under every condition.
+    struct Setting {
+        int offset;
+        qint32 value;
+    };
+    const std::vector<std::vector<Setting>> cases = {
+        {{F::AddressOn, 1}, {F::Address, 0x50}},
+        {{F::AddressOn, 1}, {F::Address, 0x50}, {F::AddressNot, 1}},
+        {{F::Address10On, 1}, {F::Address10, 0x234}},
+        {{F::Address10On, 1}, {F::Address10, 0x234}, {F::Address10Not, 1}},
+        {{F::DataOn, 1}, {F::PatternLength, 1}, {F::Pattern, 0x1A}},
+        {{F::DataOn, 1}, {F::PatternLength, 2}, {F::Pattern, 0x1A}, {F::Pattern + 4, 0x2B}, {F::DataNot, 1}},
+        {{F::HideWrite, 3}},
+        {{F::HideRead, 2}},
+        {{F::HideAcked, 1}},
+        {{F::HideNacked, 1}},
+    };
+    FilterFixture compact, plain;
+    for (qint64 r = 0; r < plain.store.Count(); ++r) {
+        PAReportRecord *row = plain.store.At(quint64(r));
+        row->cells[PAReportCellCount - 1] = QVariant();   // writing a cell makes every cell plain
+        ASSERT_EQ(row->cells.Layout(), nullptr);
+    }
+    int judged = 0;
+    for (const auto &settings : cases) {
+        for (FilterFixture *f : {&compact, &plain}) {
+            std::memset(f->blob(), 0, I2CFilterBlobSize);
+            for (const Setting &x : settings) {
+                if (x.offset == F::AddressOn || x.offset == F::Address10On || x.offset == F::DataOn)
+                    f->blob()[x.offset] = quint8(x.value);
+                else
+                    f->set(x.offset, x.value);
+            }
+        }
+        const Rows want = plain.visible();
+        EXPECT_EQ(compact.visible(), want) << settings.front().offset;
+        judged += want.size() < size_t(plain.store.Count()) ? 1 : 0;
+    }
+    EXPECT_GT(judged, 5);   // most settings hide something
 }
 
 } // namespace
