@@ -89,6 +89,8 @@ bool IsHexText(const QString &text)
 
 // ---- cells ---------------------------------------------------------------------
 
+static_assert(sizeof(PAReportRecord) <= 64, "a row of the store stays within 64 bytes");
+
 void PACells::release()
 {
     if (m_layout) {

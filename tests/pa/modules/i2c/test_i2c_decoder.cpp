@@ -578,7 +578,9 @@ struct TwoWays {
     PARowStore fastRows, plainRows;
     WFM_LIST fastTrace, plainTrace;
 
-    TwoWays()
+    // The address mode (0 7-bit, 1 8-bit) and the table layout (32 or more:
+    // with the Error column) of both modules.
+    explicit TwoWays(int addressMode = 0, int layoutVersion = 32)
     {
         for (auto *p : {&fastTrace, &plainTrace}) {
             QWriteLocker lock(&p->rwLock);
@@ -591,6 +593,12 @@ struct TwoWays {
         plain.decoder->AttachStores(&plainLock, nullptr, &plainRows, nullptr);
         PASetSinks(&fast, &fastRows, &fastTrace, 0, nullptr);
         PASetSinks(&plain, &plainRows, &plainTrace, 0, nullptr);
+        for (PAModuleCtx *c : {&fast, &plain}) {
+            auto *p = static_cast<cI2CParam *>(c->param);
+            PASetLE<qint32>(p->Blob(), I2CParamField::AddressMode, addressMode);
+            p->Blob()[I2CParamField::LayoutVersion] = quint8(layoutVersion);
+            I2CSelectColumnLayout(c, addressMode, layoutVersion);
+        }
     }
     ~TwoWays()
     {
@@ -688,7 +696,11 @@ TEST(I2CDecoder, BlockWalkAgreesWithTheWordByWordWalker)
             blocks.push_back(b);
             left -= b;
         }
-        TwoWays t;
+        // 7-bit addresses with the Error column, 8-bit addresses, the table
+        // without the Error column (the information cell moves), then the first again.
+        const int modes[4][2] = {{0, 32}, {1, 32}, {0, 0}, {0, 32}};
+        TwoWays t(modes[round][0], modes[round][1]);
+        ASSERT_EQ(t.fast.decoder->ColumnCount(), modes[round][1] >= 32 ? 8 : 7);
         t.run(words, blocks);
         ASSERT_EQ(t.fastRows.Count(), t.plainRows.Count());
         ASSERT_GT(t.fastRows.Count(), 100);
