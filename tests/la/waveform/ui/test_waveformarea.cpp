@@ -676,3 +676,55 @@ TEST_F(WaveformAreaTest, RightDragMeasuresTheTransitionsOfTheChannelUnderThePres
 }
 
 } // namespace
+
+TEST_F(WaveformAreaTest, HoverReadoutLiesOverEverythingElseAndFollowsThePointer)
+{
+    const TestSignal sig(300000, 0, {});
+    fillStore(area->store(), sig);
+    addChannelRows(3);
+    cursorsOff();
+    area->onStopCapture();
+    ASSERT_TRUE(area->setTimeDivision(20000000ull));
+    area->setViewStart(50000ull * kDt);
+    area->renderToImage();
+    const QColor box(255, 255, 190);
+    auto boxPixels = [&](const QImage &img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixelColor(x, y) == box;
+        return n;
+    };
+    // Not under the pointer: no readout.
+    EXPECT_EQ(boxPixels(area->renderToImage()), 0);
+
+    // Over channel 2 with cursor A's line crossing where the readout box goes.
+    const int x = area->waveRect().left() + 300, y = area->rowTop(2) + 10;
+    LPCURSOR_INFO cur = area->cursorInfo();
+    cur->fCursorOn[0] = 1;
+    cur->ui64CursorPos[0] = area->xToTimestamp(x + 5);
+    const int lineX = area->cursorPixel(0);
+    ASSERT_GT(lineX, x);
+    area->setAttribute(Qt::WA_UnderMouse, true);
+    QCursor::setPos(area->mapToGlobal(QPoint(x, y)));
+    const QImage img = area->renderToImage();
+    const int n = boxPixels(img);
+    EXPECT_GT(n, 200);
+    // The box starts one text line below the pointer, right of it, and the
+    // cursor line does not cross it.
+    const QFontMetrics fm(area->font());
+    bool boxOverLine = false;
+    for (int yy = y; yy < y + 4 * fm.height() && yy < img.height(); ++yy)
+        boxOverLine |= img.pixelColor(lineX, yy) == box;
+    EXPECT_TRUE(boxOverLine);
+    // The pointer's time is marked in the ruler in red.
+    const QRect ruler = area->rulerRect();
+    EXPECT_EQ(img.pixelColor(x, ruler.top() + ruler.height() / 2), QColor(255, 0, 0));
+
+    // Below the last row nothing is read out; the ruler shows the time instead.
+    QCursor::setPos(area->mapToGlobal(QPoint(x, area->rowTop(3) + 30)));
+    EXPECT_EQ(boxPixels(area->renderToImage()), 0);
+    QCursor::setPos(area->mapToGlobal(QPoint(x, ruler.center().y())));
+    EXPECT_GT(boxPixels(area->renderToImage()), 100);
+    area->setAttribute(Qt::WA_UnderMouse, false);
+}
