@@ -46,17 +46,19 @@ QString formatTime(quint64 v, bool noSecondsUnit, bool truncate, bool noUnit)
         unit += QLatin1Char('s');
     if (noUnit)
         unit.clear();
-    double x;
+    // The number in whole units and hundredths, in integer arithmetic: a
+    // division in floating point reads 1.2 ms as 1.1999... and truncates it
+    // to 1.19 ms.
+    quint64 unitPs = 1;
     if (v >= 1000000000000000ull) {
-        x = double(v) / 1e12;
+        unitPs = 1000000000000ull;
     } else {
-        x = double(v);
-        while (x >= 1000.0)
-            x /= 1000.0;
+        while (v / unitPs >= 1000)
+            unitPs *= 1000;
     }
-    quint64 g = quint64(x);
-    double frac = (x - double(g)) * 100.0;
-    quint64 h = truncate ? quint64(frac) : quint64(frac + 0.5);
+    quint64 g = v / unitPs;
+    const quint64 rest = v % unitPs;
+    quint64 h = quint64(((unsigned __int128)rest * 100 + (truncate ? 0 : unitPs / 2)) / unitPs);
     if (h >= 100) {
         ++g;
         h = 0;

@@ -44,6 +44,13 @@ TEST(LaTimeScale, TableAndFormatting)
     EXPECT_EQ(LaTime::formatTime(1250000, true).toStdString(), "1.25 u");
     EXPECT_EQ(LaTime::formatTime(1250000, false, false, true).toStdString(), "1.25");
     EXPECT_EQ(LaTime::formatTime(999999, false, true).toStdString(), "999.99 ns");
+    // Truncated ruler labels read exact multiples exactly.
+    const struct { quint64 ps; const char *text; } truncated[] = {
+        {1200000000ull, "1.2 ms"}, {1400000000ull, "1.4 ms"}, {2400000000ull, "2.4 ms"},
+        {4100000ull, "4.1 us"}, {2999999999999ull, "2.99 s"}, {1230000000000000ull, "1230 s"},
+    };
+    for (const auto &c : truncated)
+        EXPECT_EQ(LaTime::formatTime(c.ps, false, true).toStdString(), c.text) << c.ps;
 }
 
 // The demonstration models sample at up to 200 MHz (5,000 ps) and 1 GHz; the
