@@ -217,8 +217,13 @@ void WaveformArea::onNewtonTimer()
 
 void WaveformArea::onZoomBtnClicked()
 {
+    // The buttons act as one wheel step at the centre of the waveform (the
+    // wheel also ends live play, the drag measurement and the centre mark).
     const bool out = sender() == static_cast<QObject *>(m_btnZoomOut);
-    zoomByWheel(m_rcWave.center().x(), out ? -1 : 1);
+    const QPoint centre = m_rcWave.center();
+    QWheelEvent wheel(QPointF(centre), QPointF(mapToGlobal(centre)), QPoint(), QPoint(0, out ? -120 : 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheelEvent(&wheel);
 }
 
 void WaveformArea::zoomByWheel(int x, int steps)

@@ -504,6 +504,12 @@ TEST_F(WaveformAreaTest, WheelAndZoomButtonsNeverDivideByZero)
     EXPECT_EQ(area->timeDivIndex(), idx - 1);
     out->click();
     EXPECT_EQ(area->timeDivIndex(), idx);
+    // The buttons are wheel steps at the centre: they also end a jump's centre mark.
+    area->ensureVisible(500000ull * kDt, false);
+    ASSERT_TRUE(area->view().centreMarkOn());
+    out->click();
+    EXPECT_FALSE(area->view().centreMarkOn());
+    EXPECT_EQ(area->timeDivIndex(), idx + 1);
 }
 
 } // namespace
