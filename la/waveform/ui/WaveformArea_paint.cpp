@@ -1219,8 +1219,10 @@ void WaveformArea::paintHoverReadout(QPainter &o)
         paintHoverBox(o, p, formatTimePs(double(rel), 12, true));
         return;
     }
+    // While a drag measurement is being drawn its box sits at the pointer: the
+    // readout would cover it.
     const int lastBottom = rowTop(m_table.count());
-    if (p.y() >= lastBottom || m_store->count() == 0 ||
+    if ((m_measureInProgress && m_measureShown) || p.y() >= lastBottom || m_store->count() == 0 ||
         EnvSetting::value(EnvSetting::ShowWaveformValueTooltip).toInt() == 0)
         return;
     int row = -1, ch = -1;

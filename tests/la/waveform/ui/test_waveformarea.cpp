@@ -732,5 +732,22 @@ TEST_F(WaveformAreaTest, HoverReadoutLiesOverEverythingElseAndFollowsThePointer)
     EXPECT_EQ(boxPixels(area->renderToImage()), 0);
     QCursor::setPos(area->mapToGlobal(QPoint(x, ruler.center().y())));
     EXPECT_GT(boxPixels(area->renderToImage()), 100);
+
+    // While a right-button drag measures, its box sits at the pointer and the
+    // readout stays away; the measurement box (blue) is drawn.
+    cur->fCursorOn[0] = 0;
+    QTest::mousePress(area, Qt::RightButton, Qt::NoModifier, QPoint(x - 200, y));
+    QCursor::setPos(area->mapToGlobal(QPoint(x, y + 2)));
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, y + 2), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    ASSERT_TRUE(area->dragMeasureShown());
+    const QImage measuring = area->renderToImage();
+    EXPECT_EQ(boxPixels(measuring), 0);
+    int blue = 0;
+    for (int yy = y; yy < y + 60 && yy < measuring.height(); ++yy)
+        for (int xx = x; xx < x + 150 && xx < measuring.width(); ++xx)
+            blue += measuring.pixelColor(xx, yy) == QColor(0, 0, 255);
+    EXPECT_GT(blue, 500);
+    QTest::mouseRelease(area, Qt::RightButton, Qt::NoModifier, QPoint(x, y + 2));
     area->setAttribute(Qt::WA_UnderMouse, false);
 }
