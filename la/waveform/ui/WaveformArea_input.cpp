@@ -1233,19 +1233,17 @@ int WaveformArea::zoomWindowHeight(int sel) const
 
 QPixmap WaveformArea::GetZoomWaveform(int sel, int width, int height)
 {
-    QImage img(qMax(width, 1), qMax(height, 1), QImage::Format_ARGB32_Premultiplied);
+    const bool overlapped = sel == -2;
     if (width <= 0 || height <= 0)
-        return QPixmap(width > 0 ? width : 0, height > 0 ? height : 0);
-    QPainter p(&img);
-    p.fillRect(img.rect(), Qt::white);
-    p.fillRect(QRect(0, 0, width - 1, height - 1), QColor(160, 160, 160));
-    p.fillRect(QRect(1, 1, width - 2, height - 2), QColor(227, 227, 227));
-    p.fillRect(QRect(1, 1, width - 3, height - 3), QColor(105, 105, 105));
-    p.fillRect(QRect(2, 2, width - 4, height - 4), Qt::black);
-
+        return overlapped ? QPixmap() : QPixmap(width > 0 ? width : 0, height > 0 ? height : 0);
     QVector<int> rows;
     const int n = m_table.count();
-    if (sel > 0) {
+    if (overlapped) {
+        // Every channel and bus row, all in one strip.
+        for (int i = 0; i < n; ++i)
+            if (m_table.row(i).iLabelType == kLaRowChannel || m_table.row(i).iLabelType == kLaRowBus)
+                rows << i;
+    } else if (sel > 0) {
         for (int i = 0; i < qMin(qMin(n, sel), 4); ++i)
             rows << i;
     } else {
@@ -1258,8 +1256,19 @@ QPixmap WaveformArea::GetZoomWaveform(int sel, int width, int height)
     }
 
     QReadLocker lock(&m_store->rwLock);
+    if (overlapped && (rows.isEmpty() || m_store->count() == 0))
+        return QPixmap();
+    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    p.fillRect(img.rect(), Qt::white);
+    p.fillRect(QRect(0, 0, width - 1, height - 1), QColor(160, 160, 160));
+    p.fillRect(QRect(1, 1, width - 2, height - 2), QColor(227, 227, 227));
+    p.fillRect(QRect(1, 1, width - 3, height - 3), QColor(105, 105, 105));
+    p.fillRect(QRect(2, 2, width - 4, height - 4), Qt::black);
+
     m_levels.sync(*m_store);
-    const int w = width - 4;
+    // The overlapped strip spans the whole width; the stacked lanes leave the frame.
+    const int w = overlapped ? width : width - 4;
     std::vector<qint64> map;
     if (w > 0)
         LaView::wholeCaptureMap(*m_store, w, map, &m_levels);
@@ -1274,22 +1283,58 @@ QPixmap WaveformArea::GetZoomWaveform(int sel, int width, int height)
     m_paint.map = &map;
     m_paint.columns = &cols;
     m_paint.dataEndsInView = true;
-    int y = 0;
-    for (int i : rows) {
-        const CHINFO &r = m_table.row(i);
-        const bool drawable = rowDrawable(i) && !map.empty();
-        p.setClipRect(QRect(QPoint(0, y), QPoint(width - 5, y + 14)));
-        if (drawable && w > 0) {
-            if (r.iLabelType == kLaRowChannel && r.iChCount > 0)
-                paintChannelRow(p, text, r, 0, y, w, 15);
-            else if (r.iLabelType == kLaRowBus && r.iChCount > 0)
-                (r.iValueType == 6 || r.iValueType == 7) ? paintBusChart(p, r, 0, y, w, 15)
-                                                         : paintBusValues(p, text, r, 0, y, w, 15);
-        } else {
-            paintRowUnavailable(p, r, 0, y, w, 15);
+    auto drawRow = [&](int i, const QRect &r) {
+        const CHINFO &row = m_table.row(i);
+        p.setPen(rowColor(row));
+        switch (row.iLabelType) {
+        case kLaRowChannel:
+            if (row.iChCount > 0)
+                paintChannelRow(p, text, row, r.x(), r.y(), r.width(), r.height());
+            break;
+        case kLaRowBus:
+            if (row.iChCount > 0)
+                (row.iValueType == 6 || row.iValueType == 7)
+                    ? paintBusChart(p, row, r.x(), r.y(), r.width(), r.height())
+                    : paintBusValues(p, text, row, r.x(), r.y(), r.width(), r.height());
+            break;
+        case kLaRowProtocol: {
+            // The decode painter works from the view: it takes a view of the whole capture meanwhile.
+            LaWaveformView strip = m_view;
+            const qint64 count = m_store->count();
+            const quint64 first = count ? m_store->timeAt(0) : 0, last = count ? m_store->timeAt(count - 1) : 0;
+            strip.setWaveformRect(r.x(), r.x() + r.width() - 1);
+            strip.setViewStart(first);
+            strip.setSpan(qMax<quint64>(1, last - first));
+            strip.update(*m_store, &m_levels);
+            std::swap(m_view, strip);
+            paintDecodeRow(p, text, row, r.x(), r.y(), r.width(), r.height(), i);
+            std::swap(m_view, strip);
+            break;
         }
-        p.setClipping(false);
-        y += 16;
+        default: break;   // analog rows: drawn by the oscilloscope work
+        }
+    };
+    if (overlapped) {
+        const int fifth = height / 5;
+        const QRect lane(0, fifth, width, 3 * fifth);
+        for (int i : rows) {
+            if (fifth <= 0 || map.empty() || !rowDrawable(i))
+                continue;
+            p.setClipRect(lane);
+            drawRow(i, lane);
+            p.setClipping(false);
+        }
+    } else {
+        int y = 0;
+        for (int i : rows) {
+            p.setClipRect(QRect(QPoint(0, y), QPoint(width - 5, y + 14)));
+            if (rowDrawable(i) && !map.empty() && w > 0)
+                drawRow(i, QRect(0, y, w, 15));
+            else
+                paintRowUnavailable(p, m_table.row(i), 0, y, w, 15);
+            p.setClipping(false);
+            y += 16;
+        }
     }
     m_paint = saved;
     p.end();

@@ -192,6 +192,20 @@ TEST_F(DecodeRows, ProtocolRowsDecodeAndShowTheirState)
     EXPECT_GT(count(img, 3, QColor(255, 255, 0)), 20);
     EXPECT_GT(count(img, 4, QColor(112, 112, 112)), 1000);   // suspended
 
+    // The zoom window's strip shows the decoded row over the whole capture, in
+    // its lane, and leaves the view as it was.
+    const quint64 viewStart = area->viewStart(), span = area->span();
+    const QImage strip = area->GetZoomWaveform(0, 600, area->zoomWindowHeight(0)).toImage();
+    EXPECT_EQ(area->viewStart(), viewStart);
+    EXPECT_EQ(area->span(), span);
+    int lane1 = 0, elsewhere = 0;
+    for (int y = 0; y < strip.height(); ++y)
+        for (int x = 0; x < strip.width(); ++x)
+            (y >= 16 && y < 32 ? lane1 : elsewhere) += strip.pixelColor(x, y) == laPaletteColor(3);
+    EXPECT_GT(lane1, 50);
+    if (qEnvironmentVariableIsSet("WAVE_TEST_DUMP"))
+        strip.save(QStringLiteral("/tmp/decode_strip.png"));
+
     // Reports: named by label and decoder; a selection decodes that row again.
     const QStringList names = area->decodeReportNames();
     EXPECT_EQ(names, QStringList({"U1(UART (RS232))", "I1(I2C)", "Bad()", "Held(UART (RS232))"}));

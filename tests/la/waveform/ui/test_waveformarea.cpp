@@ -751,3 +751,35 @@ TEST_F(WaveformAreaTest, HoverReadoutLiesOverEverythingElseAndFollowsThePointer)
     QTest::mouseRelease(area, Qt::RightButton, Qt::NoModifier, QPoint(x, y + 2));
     area->setAttribute(Qt::WA_UnderMouse, false);
 }
+
+TEST_F(WaveformAreaTest, OverlappedZoomStripDrawsEveryChannelAndBusRowInOneLane)
+{
+    addChannelRows(4);
+    // Empty store: no picture.
+    EXPECT_TRUE(area->GetZoomWaveform(-2, 400, 70).isNull());
+    const TestSignal sig(100000, 0, {});
+    fillStore(area->store(), sig);
+    area->onStopCapture();
+    const QImage strip = area->GetZoomWaveform(-2, 400, 70).toImage();
+    ASSERT_EQ(strip.size(), QSize(400, 70));
+    // The lane is the middle three fifths: the rows' colours show there and
+    // nowhere else (channel 1's low line lies under channel 2's, drawn later).
+    for (int row = 0; row < 4; ++row) {
+        const QColor c = laPaletteColor(int(area->label(row).iColorIdx));
+        int inside = 0, outside = 0;
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = 0; x < strip.width(); ++x)
+                (y >= 14 && y < 14 + 42 ? inside : outside) += strip.pixelColor(x, y) == c;
+        if (row != 1)
+            EXPECT_GT(inside, 0) << "row " << row;
+        EXPECT_EQ(outside, 0) << "row " << row;
+    }
+    // The stacked form keeps a lane per row.
+    const QImage stacked = area->GetZoomWaveform(0, 400, area->zoomWindowHeight(0)).toImage();
+    const QColor c3 = laPaletteColor(int(area->label(3).iColorIdx));
+    int lane3 = 0;
+    for (int x = 0; x < stacked.width(); ++x)
+        for (int y = 48; y < 63; ++y)
+            lane3 += stacked.pixelColor(x, y) == c3;
+    EXPECT_GT(lane3, 300);   // channel 3 is constant high: one line across
+}
