@@ -184,6 +184,17 @@ TEST(WaveformDemoCapture, ALiveCaptureIsFollowedAndEndsCleanly)
     }
     const QImage img = area->renderToImage();
     EXPECT_FALSE(img.isNull());
+    // The zoom window's strip shows the rows of the kept samples, not the
+    // pattern of a row without data.
+    const QImage strip = area->GetZoomWaveform(0, 600, area->zoomWindowHeight(0)).toImage();
+    if (qEnvironmentVariableIsSet("WAVE_TEST_DUMP"))
+        strip.save(QStringLiteral("/tmp/live_strip.png"));
+    int lit = 0;
+    for (int x = 2; x < 590; ++x)
+        lit += strip.pixelColor(x, 8) == laPaletteColor(int(area->label(0).iColorIdx))
+               || strip.pixelColor(x, 3) == laPaletteColor(int(area->label(0).iColorIdx))
+               || strip.pixelColor(x, 13) == laPaletteColor(int(area->label(0).iColorIdx));
+    EXPECT_GT(lit, 100);
 
     QSignalSpy finished(area, &WaveformArea::sig_LiveThFinished);
     cap.stopCapture();
