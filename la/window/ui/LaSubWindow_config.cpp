@@ -73,6 +73,8 @@ void LaSubWindow::wireConfigDialogs()
     // The QuickSet menu's choice programs the instrument through the capture
     // controller, with the protocol editors' default programs.
     capture->setClauseTriggerDefaults(laClauseTriggerDefault);
+    // The protocol port's signal names reach the rows and the channel settings popup.
+    connect(capture, &LaCapture::sig_UpdateMappingPort, waveform, &WaveformArea::onUpdateMappingPort);
     setQuickSetupEngine([this](int type, bool port, int mv) { capture->applyQuickSetup(type, port, unsigned(qMax(0, mv))); });
     // The ribbon's memory button opens "Memory Usage" through the capture controller.
     capture->setConfigDialogRunner([](QWidget *parent, LaCaptureConfig &config) {

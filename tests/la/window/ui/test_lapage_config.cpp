@@ -516,6 +516,23 @@ TEST_F(LaPageConfigTest, QuickSetupProgramsTheInstrument)
     ASSERT_FALSE(sent.empty());
     ASSERT_EQ(sent.back().bytes.size(), 256u);
     EXPECT_EQ(sent.back().bytes[192] | (sent.back().bytes[193] << 8), 1) << "channel 0's condition";
+
+    // A port taken by the quick setup names its channel in the waveform area
+    // (and in the channel settings popup's channel menu).
+    c->applyQuickSetup(34, true, 1600);
+    WaveformArea *a = page->waveformArea();
+    EXPECT_EQ(a->mappedPortNames(), QStringList{QStringLiteral("DP Aux")});
+    EXPECT_EQ(a->mappedPortBegin(), 15);
+    int row15 = -1;
+    for (int i = 0; i < a->labelCount(); ++i)
+        if (a->label(i).iLabelType == kLaRowChannel && a->label(i).firstChannel() == 15)
+            row15 = i;
+    ASSERT_GE(row15, 0);
+    EXPECT_TRUE(a->label(row15).uFlags & kLaRowFlagMappedPort);
+    LaChannelSetting *popup = page->openChannelSettings(*a, row15, a->mapToGlobal(QPoint(200, 50)));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->channelMenu()->actions().at(15)->text(), QStringLiteral("DP Aux"));
+    popup->on_ForceClose();
 }
 
 // A click on a row of the page's waveform area opens the row's channel
