@@ -490,16 +490,26 @@ TEST_F(LaPageFilesTest, TextExportsThroughTheSaveAsDialog)
     WaveformArea *a = p->waveformArea();
     ASSERT_GT(a->labelCount(), 0);
 
-    // The transition text chosen in the dialog (header and time column ticked by default).
-    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
-        dlg->findChild<QComboBox *>(QStringLiteral("cbFileType"))->setCurrentIndex(SaveAsSettingDlg::TransText);
-        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(folder.file(QStringLiteral("changes")));
-    });
-    KvBoxResponder::enable({QDialog::Accepted});
-    ops->onSaveAs_triggered();
-    KvBoxResponder::disable();
-    SaveAsSettingDlg::setScriptedFill({});
-    EXPECT_TRUE(ops->saveResult());
+    // Save As of the transition text through the dialog (OK pressed), from range item
+    // data `from` to `to` (0: the buffer's ends).
+    auto saveTransition = [&](const QString &name, int from, int to) {
+        SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+            dlg->findChild<QComboBox *>(QStringLiteral("cbFileType"))->setCurrentIndex(SaveAsSettingDlg::TransText);
+            auto *start = dlg->findChild<QComboBox *>(QStringLiteral("cbRangeStart"));
+            auto *end = dlg->findChild<QComboBox *>(QStringLiteral("cbRangeEnd"));
+            start->setCurrentIndex(start->findData(from));
+            end->setCurrentIndex(end->findData(to));
+            dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(folder.file(name));
+        });
+        KvBoxResponder::enable({QDialog::Accepted});
+        ops->onSaveAs_triggered();
+        KvBoxResponder::disable();
+        SaveAsSettingDlg::setScriptedFill({});
+        return ops->saveResult();
+    };
+
+    // The whole capture (header and time column ticked by default).
+    EXPECT_TRUE(saveTransition(QStringLiteral("changes"), 0, 0));
     const QList<QByteArray> lines = testenv::readFile(path(QStringLiteral("changes.txt"))).split('\n');
     ASSERT_GT(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("Timestamp,")) << lines[0].constData();
@@ -517,19 +527,7 @@ TEST_F(LaPageFilesTest, TextExportsThroughTheSaveAsDialog)
     // letter codes): the sample in effect at C to the first at or after A.
     a->cursorInfo()->ui64CursorPos[0] = 1000 + 40 * 300 + 7;
     a->cursorInfo()->ui64CursorPos[2] = 1000 + 40 * 100 + 13;
-    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
-        dlg->findChild<QComboBox *>(QStringLiteral("cbFileType"))->setCurrentIndex(SaveAsSettingDlg::TransText);
-        auto *from = dlg->findChild<QComboBox *>(QStringLiteral("cbRangeStart"));
-        auto *to = dlg->findChild<QComboBox *>(QStringLiteral("cbRangeEnd"));
-        from->setCurrentIndex(from->findData(int('C')));
-        to->setCurrentIndex(to->findData(int('A')));
-        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(folder.file(QStringLiteral("range")));
-    });
-    KvBoxResponder::enable({QDialog::Accepted});
-    ops->onSaveAs_triggered();
-    KvBoxResponder::disable();
-    SaveAsSettingDlg::setScriptedFill({});
-    EXPECT_TRUE(ops->saveResult());
+    EXPECT_TRUE(saveTransition(QStringLiteral("range"), 'C', 'A'));
     QList<QByteArray> range = testenv::readFile(path(QStringLiteral("range.txt"))).trimmed().split('\n');
     ASSERT_GT(range.size(), 2);
     EXPECT_TRUE(range[1].startsWith(QByteArray::number(1000 + 40 * 100) + ",")) << range[1].constData();
