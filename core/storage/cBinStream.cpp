@@ -25,24 +25,29 @@ qint64 availableOn(const QIODevice *dev)
 // Unpacks a block in qCompress's form (4-byte big-endian size, then a zlib
 // stream) without trusting the stored size beyond what zlib can expand to: the
 // stream must unpack to exactly the stored size.
+// `out` may bring a buffer whose memory is reused.
 bool inflateBlock(const QByteArray &packed, QByteArray &out)
 {
-    out.clear();
-    if (packed.size() < 4)
+    if (packed.size() < 4) {
+        out.clear();
         return false;
+    }
     const auto *p = reinterpret_cast<const uchar *>(packed.constData());
     const quint32 expected = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-    if (expected == 0)
-        return packed.size() == 4;
     const qint64 packedBody = packed.size() - 4;
-    if (qint64(expected) > packedBody * kMaxInflateRatio + 64 || expected > quint32(std::numeric_limits<int>::max()))
-        return false;
+    if (expected == 0 || qint64(expected) > packedBody * kMaxInflateRatio + 64 ||
+        expected > quint32(std::numeric_limits<int>::max())) {
+        out.clear();
+        return expected == 0 && packed.size() == 4;
+    }
     struct Free {
         void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
     };
     thread_local std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
-    if (!d)
+    if (!d) {
+        out.clear();
         return false;
+    }
     out.resize(int(expected));
     // Without an "actual size" result the stream must fill the output exactly.
     const libdeflate_result r =
@@ -57,7 +62,8 @@ bool inflateBlock(const QByteArray &packed, QByteArray &out)
 // Packs a block into qCompress's form. A block whose first 64 KiB shrink by less
 // than a tenth at the fastest level is stored (compression level 0) rather than
 // compressed: such data (dense, changing samples) would cost time and save nothing.
-QByteArray deflateBlock(const QByteArray &plain)
+// `out` may bring a buffer whose memory is reused.
+QByteArray deflateBlock(const QByteArray &plain, QByteArray out = QByteArray())
 {
     struct Free {
         void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
@@ -73,7 +79,11 @@ QByteArray deflateBlock(const QByteArray &plain)
         if (got == 0 || got * 10 > probe * 9)
             c = stored.get();
     }
-    QByteArray out(int(4 + libdeflate_zlib_compress_bound(c, n)), Qt::Uninitialized);
+    const int bound = int(4 + libdeflate_zlib_compress_bound(c, n));
+    if (out.capacity() < bound)
+        out = QByteArray();
+    out.reserve(bound);   // keeps its memory when it shrinks to the packed size below
+    out.resize(bound);
     auto *o = reinterpret_cast<uchar *>(out.data());
     o[0] = uchar(n >> 24);
     o[1] = uchar(n >> 16);
@@ -221,9 +231,14 @@ void cBinStream::writeBlock()
 {
     QByteArray plain = m_block;   // shared; resetBlock() lets go of the stream's copy
     resetBlock(true);
-    m_packing.push_back(runAsync<Packed>([plain = std::move(plain)]() mutable {
+    QByteArray spare;
+    if (!m_sparePacked.empty()) {
+        spare = std::move(m_sparePacked.back());
+        m_sparePacked.pop_back();
+    }
+    m_packing.push_back(runAsync<Packed>([plain = std::move(plain), spare = std::move(spare)]() mutable {
         Packed p;
-        p.packed = deflateBlock(plain);
+        p.packed = deflateBlock(plain, std::move(spare));
         p.plain = std::move(plain);
         return p;
     }));
@@ -238,6 +253,8 @@ void cBinStream::writeOldestPacked()
     *m_base << done.packed;
     if (m_spareBlocks.size() < 2 && done.plain.isDetached() && done.plain.capacity() >= BlockThreshold)
         m_spareBlocks.push_back(std::move(done.plain));
+    if (m_sparePacked.size() < 2 && done.packed.isDetached())
+        m_sparePacked.push_back(std::move(done.packed));
     if (m_base->status() != QDataStream::Ok)
         setError(QStringLiteral("The data could not be written"));
 }
@@ -313,8 +330,14 @@ void cBinStream::readAhead()
             break;
         }
         item.packedBytes = 4 + qint64(length);
-        item.result = runAsync<Unpacked>([packed = std::move(packed)]() mutable {
+        QByteArray plain;
+        if (!m_spareBlocks.empty()) {
+            plain = std::move(m_spareBlocks.back());
+            m_spareBlocks.pop_back();
+        }
+        item.result = runAsync<Unpacked>([packed = std::move(packed), plain = std::move(plain)]() mutable {
             Unpacked u;
+            u.plain = std::move(plain);
             if (!inflateBlock(packed, u.plain))
                 u.error = QStringLiteral("Corrupt data: a compressed block cannot be unpacked");
             u.packed = std::move(packed);
@@ -326,6 +349,12 @@ void cBinStream::readAhead()
 
 bool cBinStream::fetchBlock()
 {
+    // The block read to its end lends its memory to a block read ahead.
+    if (m_spareBlocks.size() < 2 && m_block.isDetached() && m_block.capacity() >= BlockThreshold / 2) {
+        m_block.reserve(m_block.capacity());   // kept when resized to another block's size
+        m_spareBlocks.push_back(std::move(m_block));
+        m_block = QByteArray();
+    }
     resetBlock();
     if (m_prefetched.empty())
         readAhead();
