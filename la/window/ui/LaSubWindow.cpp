@@ -683,10 +683,29 @@ void LaSubWindow::onCaptureProgress(double dbProgress, int iCaptureFlag)
 
 // ---------------------------------------------------------------- events
 
+void LaSubWindow::applyDefaultSplit()
+{
+    // The lower pane holds the zoom window, the report buttons and the report
+    // table: with a fifth of a tall page the table showed its header alone, so
+    // a page of 500 pixels or more gives it two fifths, a lower one a fifth
+    // (the waveform keeps its rows); once the user moves the splitter his
+    // division stays.
+    if (m_splitterChosen)
+        return;
+    const QList<int> sizes = ui->splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        return;
+    const int lower = total >= 500 ? total * 2 / 5 : total / 5;
+    const QSignalBlocker quiet(ui->splitter);
+    ui->splitter->setSizes({total - lower, lower});
+}
+
 bool LaSubWindow::event(QEvent *e)
 {
     if (e->type() == QEvent::Type(kEventZoomWindow)) {
         if (isVisible()) {
+            applyDefaultSplit();
             onUpdateZoomWindow(m_zoomSelection);
             waveform->update();
         }
@@ -726,20 +745,6 @@ void LaSubWindow::resizeEvent(QResizeEvent *e)
 {
     // Geometry is no content: a move or a resize leaves the page unmodified.
     VirtualSubWindow::resizeEvent(e);
-    // The lower pane holds the zoom window, the report buttons and the report
-    // table: with a fifth of a tall page the table showed its header alone, so
-    // a page of 500 pixels or more gives it two fifths, a lower one a fifth
-    // (the waveform keeps its rows); once the user moves the splitter his
-    // division stays.
-    if (!m_splitterChosen) {
-        const QList<int> sizes = ui->splitter->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        if (total > 0) {
-            const int lower = total >= 500 ? total * 2 / 5 : total / 5;
-            const QSignalBlocker quiet(ui->splitter);
-            ui->splitter->setSizes({total - lower, lower});
-        }
-    }
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventZoomWindow)));
 }
 

@@ -309,6 +309,8 @@ protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    // The report pane's share of the height (after a resize, once the layouts are settled).
+    void applyDefaultSplit();
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
