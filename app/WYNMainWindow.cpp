@@ -47,6 +47,7 @@
 #include <QMimeData>
 #include <QMutex>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTextStream>
@@ -98,6 +99,16 @@ QString pageKindName(int kind)
     }
 }
 
+// A sheet colour "rgb(r, g, b)" as a colour (QColor reads names and #hex only).
+QColor sheetColour(const QString &text)
+{
+    static const QRegularExpression rgb(QStringLiteral("^rgb\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)$"));
+    const QRegularExpressionMatch m = rgb.match(text.trimmed());
+    if (m.hasMatch())
+        return QColor(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return QColor(text);
+}
+
 // The theme rules shared by the window's own sheet and the two page-kind
 // sheets; they differ in colours only (and the page kinds add combo boxes).
 QString themeSheet(const QString &base, const QString &selection, const QString &button, bool pageKind, bool docks)
@@ -126,7 +137,7 @@ QString themeSheet(const QString &base, const QString &selection, const QString 
                         "QPushButton:pressed, QToolButton:pressed { background-color: %3; }\n"
                         "QPushButton:disabled { color: rgb(140, 140, 140); }\n"
                         "QCheckBox, QRadioButton { spacing: 5px; }\n")
-             .arg(button, selection, QColor(selection).darker(115).name());
+             .arg(button, selection, sheetColour(selection).darker(115).name());
     return s;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTreeView>
@@ -54,3 +55,27 @@ TEST(ThemeHeaders, HeadersOfItemViewsAreNotCutInEveryTheme)
 }
 
 } // namespace
+
+TEST(ThemeHeaders, PressedButtonsTakeADarkerSelectionColourNotBlack)
+{
+    // The sheets give colours as "rgb(r, g, b)"; the pressed shade was derived
+    // through a colour that cannot read that form, so every pressed button (and
+    // a tool button with its menu open) was painted black.
+    testenv::ScopedTestFolder folder;
+    WYNMainWindow win(ServerConfig{});
+    for (const bool pa : {true, false}) {
+        win.setModeStyle(pa);
+        const QString sheet = win.styleSheet() + qApp->styleSheet();
+        const QRegularExpression rule(QStringLiteral("QToolButton:pressed \\{ background-color: (#[0-9a-f]{6}); \\}"));
+        QRegularExpressionMatchIterator it = rule.globalMatch(sheet);
+        int seen = 0;
+        while (it.hasNext()) {
+            const QColor c(it.next().captured(1));
+            ASSERT_TRUE(c.isValid());
+            EXPECT_GT(c.lightness(), 80) << c.name().toStdString();
+            EXPECT_GT(c.saturation(), 0) << c.name().toStdString();
+            ++seen;
+        }
+        EXPECT_GT(seen, 0) << "no pressed rule in the sheet of page kind " << pa;
+    }
+}
