@@ -11,6 +11,7 @@
 #include "la/window/ui/LaCursorMeas.h"
 #include "la/window/ui/LaToolBar.h"
 #include "core/settings/LabelFonts.h"
+#include "page/PageHost.h"
 #include "ui_LaSubWindow.h"
 
 #include <QApplication>
@@ -586,12 +587,19 @@ void LaSubWindow::onFinishedCapture()
     }
     capturing = false;
     m_liveRun = false;
+    // "Save Waveform After Each Acquisition": the window saves the page under
+    // a numbered name (after the capture flag is cleared: a capturing page is
+    // busy and its save would wait for nothing).
+    bool autoSaved = false;
+    if (EnvSetting::value(EnvSetting::SaveWaveformAfterEachAcquisition).toInt() != 0 && m_host && !closing)
+        autoSaved = m_host->autoSavePage(this);
     if (repeatMode) {
         repeatGapTimer.setSingleShot(true);
         repeatGapTimer.start(gap == 1 ? 1000 : gap == 2 ? 2000 : gap == 3 ? 5000 : 1);
         QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventRepeatStep)));
     } else {
-        emit sig_DataChange();
+        if (!autoSaved)
+            emit sig_DataChange();
         emit sig_CaptureEnable(false);
         QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventZoomWindow)));
     }

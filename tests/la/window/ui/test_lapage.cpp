@@ -9,6 +9,7 @@
 #include "app/WynPageOps.h"
 #include "app/StartPage.h"
 #include "core/device/DrvLib.h"
+#include "la/files/CaptureFile.h"
 #include "la/report/ui/LaReportPane.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
@@ -34,6 +35,7 @@
 #include "support/TestPage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -943,6 +945,26 @@ TEST_F(LaPageTest, KeysReachTheCaptureAndTheSearchBar)
     ASSERT_TRUE(page->isCapturing());
     QTest::keyClick(page, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
+}
+
+TEST_F(LaPageTest, SaveAfterEachAcquisitionWritesANumberedPageFile)
+{
+    ASSERT_TRUE(EnvSetting::setValue(EnvSetting::SaveWaveformAfterEachAcquisition, 1));
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    const QDir dir(EnvSetting::workingDirectory());
+    page->captureEngine()->setMemorySize(1 << 20);
+    for (int run = 1; run <= 2; ++run) {
+        page->ribbon()->button("bnLaStart")->click();
+        ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return dir.entryList({QStringLiteral("PL_*.PLW")}).size() == run; }, 15000))
+            << dir.entryList().join(',').toStdString();
+        EXPECT_FALSE(page->isModified()) << run;
+    }
+    // A saved capture opens again as a logic-analyzer file.
+    const QString first = dir.filePath(dir.entryList({QStringLiteral("PL_*_0.PLW")}).value(0));
+    EXPECT_EQ(probeCaptureFileKind(first), 1) << first.toStdString();
+    ASSERT_TRUE(EnvSetting::setValue(EnvSetting::SaveWaveformAfterEachAcquisition, 0));
 }
 
 TEST_F(LaPageTest, TheRibbonsSaveReportSavesTheReportShown)
