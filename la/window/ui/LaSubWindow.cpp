@@ -466,6 +466,13 @@ bool LaSubWindow::storeEmpty() const
     return store->count() == 0;
 }
 
+double LaSubWindow::liveProgress()
+{
+    // A fraction like every progress of the page (the base's 100 read as 10000%).
+    const LiveModeThreadHelper *helper = waveform->liveHelper();
+    return helper ? qBound(0.0, helper->progress(), 1.0) : 1.0;
+}
+
 bool LaSubWindow::isLiveIdle()
 {
     return !waveform->liveHelper() || waveform->liveHelper()->isDataReady();

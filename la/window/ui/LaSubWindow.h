@@ -269,6 +269,8 @@ public:
     int queryDeviceModel() override { return VirtualSubWindow::queryDeviceModel(0); }
     QList<qint32> supportedProtocolIds() override { return queryInfoList(true, 0); }
     bool isLiveIdle() override;
+    // The live reader's share of the device memory in use, a fraction (1 without a reader).
+    double liveProgress() override;
 
 signals:
     void UpdateDisplayTS(quint64 i64Timestamp);

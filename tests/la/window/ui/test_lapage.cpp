@@ -41,6 +41,7 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QReadLocker>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -257,6 +258,13 @@ TEST_F(LaPageTest, ALivePageRunsForSecondsAndStops)
     }
     EXPECT_TRUE(page->statusHistory().join('|').contains(QStringLiteral("Live Recording")))
         << page->statusHistory().join('|').toStdString();
+    // The device memory share reads as a percentage of at most 100.
+    static const QRegularExpression share(QStringLiteral("Device Memory - ([0-9.]+)%"));
+    for (const QString &text : page->statusHistory()) {
+        const QRegularExpressionMatch m = share.match(text);
+        if (m.hasMatch())
+            EXPECT_LE(m.captured(1).toDouble(), 100.0) << text.toStdString();
+    }
     EXPECT_GE(paintedRows(page->waveformArea()), 4);
     page->ribbon()->button("bnLaStop")->click();
     ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
