@@ -248,8 +248,7 @@ const RemoteHandlerEntry kHandlers[] = {
 
 } // namespace
 
-const RemoteHandlerEntry *remoteFileHandlers(int *count)
+RemoteHandlerTable remoteFileHandlers()
 {
-    *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
+    return remoteTable(kHandlers);
 }

@@ -347,18 +347,10 @@ quint32 triggerJsonLoad(RemoteCall &call)
         return RemoteCode::NotLaPage;
     if (call.para.isEmpty())
         return RemoteCode::InvalidParameter;
-    QFile file(call.para.first());
-    if (!file.open(QIODevice::ReadOnly))
-        return RemoteCode::NoFile;
     // A trigger document is small; anything far larger is no trigger document.
-    constexpr qint64 kMaxTriggerDocument = 16 * 1024 * 1024;
-    if (file.size() > kMaxTriggerDocument)
-        return RemoteCode::JsonRejected;
-    QByteArray content = file.readAll();
-    if (content.size() > 2 && content.startsWith("\xEF\xBB\xBF"))
-        content.remove(0, 3);
-    if (content.isEmpty())
-        return RemoteCode::JsonRejected;
+    QByteArray content;
+    if (const quint32 code = readRemoteDocument(call.para.first(), 16 * 1024 * 1024, content))
+        return code;
     const auto &hook = RemotePageHooks::get().loadTriggerJson;
     return hook ? hook(page, content) : RemoteCode::JsonRejected;
 }
@@ -433,7 +425,9 @@ int viewStateParts(const QStringList &para)
     return parts;
 }
 
-quint32 viewStore(RemoteCall &call)
+// STORE and RESTORE: the view saves or brings back the chosen parts.
+template <bool Restore>
+quint32 viewState(RemoteCall &call)
 {
     WaveformArea *wave = waveOf(call);
     if (!wave)
@@ -441,23 +435,14 @@ quint32 viewStore(RemoteCall &call)
     const int parts = viewStateParts(call.para);
     if (!parts)
         return RemoteCode::InvalidParameter;
-    wave->m_view.saveViewState(parts);
-    return RemoteCode::Done;
-}
-
-quint32 viewRestore(RemoteCall &call)
-{
-    WaveformArea *wave = waveOf(call);
-    if (!wave)
-        return RemoteCode::NotLaPage;
-    const int parts = viewStateParts(call.para);
-    if (!parts)
-        return RemoteCode::InvalidParameter;
-    // A part never stored is left as it is.
-    if (parts & 1)
-        wave->m_view.restoreViewState(1);
-    if (parts & 2)
-        wave->m_view.restoreViewState(2);
+    if (!Restore) {
+        wave->m_view.saveViewState(parts);
+        return RemoteCode::Done;
+    }
+    // Part by part: a part never stored is left as it is.
+    for (int part : {1, 2})
+        if (parts & part)
+            wave->m_view.restoreViewState(part);
     wave->setViewStart(wave->viewStart());   // redraws and tells the page the range changed
     return RemoteCode::Done;
 }
@@ -651,15 +636,14 @@ const RemoteHandlerEntry kHandlers[] = {
     {0x2010, storeMode},         {0x2011, notSupported},      {0x2012, notSupported},
     {0x2013, notSupported},      {0x2014, triggerJsonLoad},   {0x2401, waveformSize},
     {0x2402, reportSize},        {0x2501, viewScale},         {0x2502, viewMoveTo},
-    {0x2503, viewStore},         {0x2504, viewRestore}, {0x2601, cursorDelete},
+    {0x2503, viewState<false>},  {0x2504, viewState<true>}, {0x2601, cursorDelete},
     {0x2602, searchStart},       {0x2650, searchByEdge},      {0x2651, searchByTime},
     {0x2652, searchByValue},     {0x2653, searchPulseWidth},
 };
 
 } // namespace
 
-const RemoteHandlerEntry *remoteLaHandlers(int *count)
+RemoteHandlerTable remoteLaHandlers()
 {
-    *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
+    return remoteTable(kHandlers);
 }

@@ -634,8 +634,7 @@ const RemoteHandlerEntry kHandlers[] = {
 
 } // namespace
 
-const RemoteHandlerEntry *remoteLaReportHandlers(int *count)
+RemoteHandlerTable remoteLaReportHandlers()
 {
-    *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
+    return remoteTable(kHandlers);
 }

@@ -521,17 +521,10 @@ quint32 settingsLoad(RemoteCall &call)
         return wrongPage(call);
     if (call.para.isEmpty())
         return RemoteCode::NoStatisticsParameter;
-    QFile file(call.para.first());
-    if (!file.open(QIODevice::ReadOnly))
-        return RemoteCode::NoFile;
     // A settings file is small; anything far larger is none.
-    if (file.size() > (qint64(1) << 20))
-        return RemoteCode::JsonRejected;
-    QByteArray content = file.readAll();
-    if (content.size() > 2 && content.startsWith("\xEF\xBB\xBF"))
-        content.remove(0, 3);
-    if (content.isEmpty())
-        return RemoteCode::JsonRejected;
+    QByteArray content;
+    if (const quint32 code = readRemoteDocument(call.para.first(), qint64(1) << 20, content))
+        return code;
     return importSettings(page, content);
 }
 
@@ -594,8 +587,7 @@ const RemoteHandlerEntry kHandlers[] = {
 
 } // namespace
 
-const RemoteHandlerEntry *remotePaHandlers(int *count)
+RemoteHandlerTable remotePaHandlers()
 {
-    *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
+    return remoteTable(kHandlers);
 }

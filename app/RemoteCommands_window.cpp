@@ -168,8 +168,7 @@ const RemoteHandlerEntry kHandlers[] = {
 
 } // namespace
 
-const RemoteHandlerEntry *remoteWindowHandlers(int *count)
+RemoteHandlerTable remoteWindowHandlers()
 {
-    *count = int(sizeof kHandlers / sizeof kHandlers[0]);
-    return kHandlers;
+    return remoteTable(kHandlers);
 }

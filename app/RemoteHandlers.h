@@ -60,12 +60,26 @@ constexpr quint32 NoJsonExchange = 9995;
 constexpr quint32 NoHandler = 9998;
 } // namespace RemoteCode
 
-// The families' tables (count written to *count).
-const RemoteHandlerEntry *remoteWindowHandlers(int *count);   // identification, status, window
-const RemoteHandlerEntry *remoteFileHandlers(int *count);     // pages and files
-const RemoteHandlerEntry *remoteLaHandlers(int *count);       // logic-analyzer page
-const RemoteHandlerEntry *remoteLaReportHandlers(int *count); // logic-analyzer page's reports
-const RemoteHandlerEntry *remotePaHandlers(int *count);       // protocol-analyzer and exerciser pages
+// The families' tables.
+struct RemoteHandlerTable {
+    const RemoteHandlerEntry *entries;
+    int count;
+};
+template <int N>
+constexpr RemoteHandlerTable remoteTable(const RemoteHandlerEntry (&entries)[N])
+{
+    return {entries, N};
+}
+RemoteHandlerTable remoteWindowHandlers();     // identification, status, window
+RemoteHandlerTable remoteFileHandlers();       // pages and files
+RemoteHandlerTable remoteLaHandlers();         // logic-analyzer page
+RemoteHandlerTable remoteLaReportHandlers();   // logic-analyzer page's reports
+RemoteHandlerTable remotePaHandlers();         // protocol-analyzer and exerciser pages
+
+// Reads a JSON document a command names (at most maxBytes, a leading UTF-8
+// byte-order mark dropped): 0 and the content, 1010 when the file cannot be
+// read, 1016 when it is empty or larger than the bound.
+quint32 readRemoteDocument(const QString &path, qint64 maxBytes, QByteArray &content);
 
 // The handler of a function index (null when it has none).
 RemoteHandler remoteHandlerFor(quint32 fnpIndex);

@@ -13,6 +13,7 @@
 #include "widgets/kVMessageBox.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -58,10 +59,9 @@ const QHash<quint32, RemoteHandler> &handlerTable()
         QHash<quint32, RemoteHandler> t;
         for (auto family : {remoteWindowHandlers, remoteFileHandlers, remoteLaHandlers, remoteLaReportHandlers,
                             remotePaHandlers}) {
-            int count = 0;
-            const RemoteHandlerEntry *entries = family(&count);
-            for (int i = 0; i < count; ++i)
-                t.insert(entries[i].fnpIndex, entries[i].handler);
+            const RemoteHandlerTable table = family();
+            for (int i = 0; i < table.count; ++i)
+                t.insert(table.entries[i].fnpIndex, table.entries[i].handler);
         }
         return t;
     }();
@@ -69,6 +69,19 @@ const QHash<quint32, RemoteHandler> &handlerTable()
 }
 
 } // namespace
+
+quint32 readRemoteDocument(const QString &path, qint64 maxBytes, QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return RemoteCode::NoFile;
+    if (file.size() > maxBytes)
+        return RemoteCode::JsonRejected;
+    content = file.read(maxBytes + 1);
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content.remove(0, 3);
+    return content.isEmpty() || content.size() > maxBytes ? RemoteCode::JsonRejected : RemoteCode::Done;
+}
 
 RemoteHandler remoteHandlerFor(quint32 fnpIndex)
 {

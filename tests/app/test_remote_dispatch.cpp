@@ -14,6 +14,7 @@
 #include "remote/RemoteCommandTree.h"
 #include "remote/RemotePageHooks.h"
 #include "sim/core/SimDriverControl.h"
+#include "support/RemoteInProcess.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 #include "widgets/kVMessageBox.h"
@@ -32,12 +33,6 @@
 
 namespace {
 
-struct Answer {
-    quint32 kind;
-    quint32 status;
-    QByteArray text;
-};
-
 struct RemoteDispatchTest : ::testing::Test {
     void SetUp() override
     {
@@ -45,29 +40,21 @@ struct RemoteDispatchTest : ::testing::Test {
         ctl.clearSettings();
         ASSERT_TRUE(DrvLib::load());
         win = PageTestSurroundings::makeWindow();
-        visa.reset(new KvVISA(QStringLiteral("unused")));
-        visa->setCommandTable(remoteCommandTable(), remoteCommandCount());
-        QObject::connect(visa.get(), &KvVISA::receivedCommand, win.get(), &WYNMainWindow::receivedCommand);
-        QObject::connect(win.get(), &WYNMainWindow::storeResponse, visa.get(), &KvVISA::storeResponse);
-        QObject::connect(visa.get(), &KvVISA::receivedJSONFile, win.get(), &WYNMainWindow::receivedJSONFile);
-        QObject::connect(visa.get(), &KvVISA::requestJSONFile, win.get(), &WYNMainWindow::requestJSONFile);
-        QObject::connect(win.get(), &WYNMainWindow::storeJSONResponse, visa.get(), &KvVISA::storeJSONResponse);
+        remote.reset(new RemoteInProcess(win.get()));
+        visa = remote->engine();
     }
     void TearDown() override
     {
         RemotePageHooks::get() = RemotePageHooks();
-        visa.reset();
+        remote.reset();
         win.reset();
         surroundings.reset();
     }
-    Answer send(const char *line)
+    RemoteAnswer send(const char *line)
     {
-        quint32 job = 0;
-        visa->ViWrite(&job, line);
-        const RemoteResult r = visa->lastResult();
-        EXPECT_EQ(r.uiJobId, job) << line;
+        const RemoteAnswer a = remote->send(QString::fromUtf8(line));
         EXPECT_FALSE(win->isRemoteCommandRunning()) << line;
-        return {r.uiCmdResult, r.uiStatus, r.baResponse};
+        return a;
     }
     TestPage *addPage(int kind)
     {
@@ -81,16 +68,9 @@ struct RemoteDispatchTest : ::testing::Test {
     std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
     sim::DriverControl ctl;
     std::unique_ptr<WYNMainWindow> win;
-    std::unique_ptr<KvVISA> visa;
+    std::unique_ptr<RemoteInProcess> remote;
+    KvVISA *visa = nullptr;
 };
-
-::testing::AssertionResult answers(const Answer &a, quint32 kind, quint32 status, const char *text = nullptr)
-{
-    if (a.kind != kind || a.status != status || (text && a.text != QByteArray(text)))
-        return ::testing::AssertionFailure() << "(" << a.kind << ", " << a.status << ", \"" << a.text.constData()
-                                             << "\")";
-    return ::testing::AssertionSuccess();
-}
 
 TEST_F(RemoteDispatchTest, PreconditionsAndUnknownCommandsGiveTheirCodes)
 {
@@ -172,7 +152,7 @@ TEST_F(RemoteDispatchTest, AnOpenModalDialogMakesTheProgramBusy)
     modal.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &modal);
     EXPECT_TRUE(answers(send("*STB?"), 1, 0, "0"));
-    const Answer start = send("*LA:CAPTURE:START");
+    const RemoteAnswer start = send("*LA:CAPTURE:START");
     EXPECT_TRUE(answers(start, 2, 1004));
     EXPECT_TRUE(answers(send("*FILE:ADDPAGE LA"), 2, 1004));
     modal.hide();
@@ -186,7 +166,7 @@ TEST_F(RemoteDispatchTest, IdentificationListsEveryDeviceOfThePage)
     page->setDeviceCount(2);
     page->m_deviceTexts[0] = QStringLiteral("SN-A");
     page->m_deviceTexts[1] = QStringLiteral("SN-B");
-    const Answer a = send("*IDN?");
+    const RemoteAnswer a = send("*IDN?");
     ASSERT_EQ(a.kind, 1u);
     const QStringList entries = QString::fromUtf8(a.text).split(QStringLiteral("; "));
     ASSERT_EQ(entries.size(), 2) << a.text.constData();

@@ -344,3 +344,44 @@ TEST_F(RemoteLaReportTest, DecodeAndCustomisedReportsByName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RemoteLaReportTest, TriggerProgramsAreImportedFromJsonFiles)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    LaCapture *capture = page->captureEngine();
+    const QByteArray i3c = R"({"importSchema": "Trigger", "protocol": "MIPI I3C",
+        "protocol config": {"Channel": {"SCK": 3, "SDA": 5}},
+        "clause trigger": [{"Event": {"Address": {"value": "50", "R/W": "w"}}},
+                           {"Event": {"Data": [{"value": "A5"}]}, "false branch to": 0}]})";
+    const QString file = folder.file(QStringLiteral("trigger.json"));
+    struct Case {
+        const char *name;
+        QByteArray content;
+        int trigType;
+        quint32 kind, status;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"importSchema\": \"Trigger\",", 32, 2, 1016},
+        {"only a byte-order mark", "\xEF\xBB\xBF", 32, 2, 1016},
+        {"empty", "", 32, 2, 1016},
+        {"no trigger document", R"({"importSchema": "PA Setting", "protocol": "MIPI I3C"})", 32, 2, 1016},
+        {"another protocol", R"({"importSchema": "Trigger", "protocol": "I2C"})", 32, 2, 1015},
+        {"I3C program, trigger not I3C", i3c, 2, 2, 1015},
+        {"I3C program with a mark and blanks after it", "\xEF\xBB\xBF" + i3c + " \r\n", 32, 0, 0},
+    };
+    for (const Case &c : cases) {
+        capture->setImportedTriggerJson(QByteArray());
+        capture->trigRecord().i32TrigType = c.trigType;
+        ASSERT_TRUE(testenv::writeFile(file, c.content));
+        EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRIGGER:JSON:LOAD \"%1\"").arg(file)), c.kind, c.status)) << c.name;
+        // Only an applied program is kept, without its mark and trailing blanks.
+        EXPECT_EQ(capture->importedTriggerJson(), c.status == 0 ? i3c : QByteArray()) << c.name;
+    }
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRIGGER:JSON:LOAD \"%1.none\"").arg(file)), 2, 1010));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRIGGER:JSON:LOAD")), 2, 1015));
+}
+
+} // namespace

@@ -27,27 +27,18 @@
 
 namespace {
 
-class RemotePaReportTest : public ::testing::Test {
+class RemotePaReportTest : public LaPageFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 23}"));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
+        LaPageFixture::SetUp();
         registerPaPageFactories();
-        win = PageTestSurroundings::makeWindow();
-        win->resize(1400, 1000);
-        win->show();
         remote.reset(new RemoteInProcess(win.get()));
     }
     void TearDown() override
     {
         remote.reset();
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
+        LaPageFixture::TearDown();
     }
     // A page switched to I2C by a settings file and captured for a while.
     PASubWindow *capturedPage()
@@ -81,10 +72,6 @@ protected:
         return out;
     }
 
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
     std::unique_ptr<RemoteInProcess> remote;
 };
 
