@@ -10,6 +10,7 @@
 
 #include "core/base/Helpers.h"
 #include "la/capture/LaCapture.h"
+#include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaCursorMove.h"
 #include "la/window/ui/LaSubWindow.h"
@@ -51,6 +52,9 @@ quint32 captureStart(RemoteCall &call)
         return RemoteCode::NotLaPage;
     if (page->isCapturing())
         return RemoteCode::CaptureRunning;
+    // A new capture would replace the store a report save is reading.
+    if (page->reports() && page->reports()->isSaving())
+        return RemoteCode::Busy;
     const int before = page->captureCountStarted();
     page->setRemoteStartMark(true);
     emit page->ribbon()->sig_bnStartCapture_clicked();

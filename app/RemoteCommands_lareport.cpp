@@ -50,6 +50,13 @@ LaReportPane *paneOf(RemoteCall &call)
     return page ? page->reports() : nullptr;
 }
 
+// While the pane writes a report on its thread, nothing may rebuild the
+// reports (the page's buttons are disabled then too).
+bool saving(LaReportPane *pane)
+{
+    return pane && pane->isSaving();
+}
+
 bool is(const QString &text, const char *word)
 {
     return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
@@ -246,6 +253,8 @@ quint32 decodeSelect(RemoteCall &call)
     // The last entry (the customised report) opens its dialog: not chosen here.
     if (index < 0 || index >= entries.size() - 1)
         return RemoteCode::OutOfRange;
+    if (saving(pane))
+        return RemoteCode::Busy;
     // A decoder never set up asks for its settings in a dialog when it runs;
     // nobody answers a dialog here, so it takes its defaults.
     WaveformArea *area = laPage(call)->waveformArea();
@@ -448,8 +457,8 @@ quint32 fetchApply(RemoteCall &call)
     for (const LaCustRptColumn &c : list->columns)
         if (c.order >= 0)
             chosen << c;
-    // Refused while a decoder or an earlier build runs: the client asks again.
-    if (!page->reports() || !page->reports()->applyCustomColumns(chosen))
+    // Refused while a decoder, an earlier build or a save runs: the client asks again.
+    if (!page->reports() || saving(page->reports()) || !page->reports()->applyCustomColumns(chosen))
         return RemoteCode::Busy;
     return RemoteCode::Done;
 }
@@ -518,6 +527,8 @@ quint32 measRefresh(RemoteCall &call)
     LaReportPane *pane = paneOf(call);
     if (!pane)
         return RemoteCode::NotLaPage;
+    if (saving(pane))
+        return RemoteCode::Busy;
     pane->on_tbMeasRpt_clicked();
     return RemoteCode::Done;
 }
@@ -595,6 +606,8 @@ quint32 transSelect(RemoteCall &call)
     LaReportPane *pane = paneOf(call);
     if (!pane || !page->waveformArea())
         return RemoteCode::NotLaPage;
+    if (saving(pane))
+        return RemoteCode::Busy;
     WaveformArea *area = page->waveformArea();
     std::vector<int> rows;
     if (!call.para.isEmpty()) {

@@ -201,6 +201,35 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
     EXPECT_EQ(client.text(QStringLiteral("*LA:CAPTURE:PROGRESS?")), QStringLiteral("0.0%"));
     EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:STOP")), status(2, 1012));
 
+    // The reports of the capture: the transition report shows after it, is
+    // read and saved; the measurement report is opened; the transition
+    // report is built again over every label.
+    const int transitions = client.text(QStringLiteral("*LA:TRANSITIONREPORT:ROWCOUNT?")).toInt();
+    EXPECT_GT(transitions, 1);
+    EXPECT_GT(client.text(QStringLiteral("*LA:TRANSITIONREPORT:COLUMNCOUNT?")).toInt(), 1);
+    EXPECT_FALSE(client.text(QStringLiteral("*LA:TRANSITIONREPORT:DATA? 0 0")).isEmpty());
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:TRANSITIONREPORT:DATA? %1 0").arg(transitions)), status(2, 1013));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:DECODEREPORT:ROWCOUNT?")), status(2, 1007));
+    const QString report = run.folder.path() + QStringLiteral("/transitions.csv");
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:TRANSITIONREPORT:SAVE \"%1\" -BEGIN 0 -END 999").arg(report)), status(0, 0));
+    // The file is written after the answer; the page's status tells when it is done.
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:TRANSITIONREPORT:SELECT -ALL")).value(0), QStringLiteral("S:2,1004"));
+    timer.restart();
+    while (timer.elapsed() < 30000
+           && client.text(QStringLiteral("*LA:CAPTURE:STATUS?")) != QLatin1String("Report Save Finished"))
+        QTest::qWait(100);
+    const int reportLines = testenv::readFile(report).count('\n');   // a header line and the rows
+    EXPECT_GE(reportLines, 999);
+    EXPECT_LE(reportLines, 1001);
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:MEASUREMENTREPORT:REFRESH")), status(0, 0));
+    EXPECT_GT(client.text(QStringLiteral("*LA:MEASUREMENTREPORT:ROWCOUNT?")).toInt(), 0);
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:TRANSITIONREPORT:ROWCOUNT?")), status(2, 1018));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:TRANSITIONREPORT:SELECT -ALL")), status(0, 0));
+    EXPECT_EQ(client.text(QStringLiteral("*LA:TRANSITIONREPORT:ROWCOUNT?")).toInt(), transitions);
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:LABELLIST?")), status(2, 1029));
+    EXPECT_EQ(client.ask(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:PREPARE")), status(0, 0));
+    EXPECT_TRUE(client.text(QStringLiteral("*LA:CUSTOMIZEDREPORT:FETCH:LABELLIST?")).startsWith(QStringLiteral("CH")));
+
     // The view, the window sizes and the cursors.
     const struct {
         const char *line;
@@ -214,6 +243,8 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
         {"*LA:WAVEFORM:MOVETO 1", status(2, 1015)},
         {"*LA:WAVEFORM:MOVETO Cursor A", status(2, 1015)},
         {"*LA:WAVEFORM:STORE -FAST", status(2, 1015)},
+        {"*LA:WAVEFORM:STORE -SCALE -POS", status(0, 0)},
+        {"*LA:WAVEFORM:RESTORE -POS", status(0, 0)},
         {"*LA:WINDOWSIZE:REPORTSIZE 120", status(0, 0)},
         {"*LA:WINDOWSIZE:WAVEFORMSIZE -5", status(2, 1015)},
         {"*LA:WINDOWSIZE:WAVEFORMSIZE", status(2, 1015)},
@@ -356,6 +387,10 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
     EXPECT_TRUE(started);
     EXPECT_EQ(client.ask(QStringLiteral("*PA:REPORT:DATA? %1 0").arg(rows)), status(2, 1013));
     EXPECT_EQ(client.ask(QStringLiteral("*PA:REPORT:DATA? 0")), status(2, 1015));
+    // The table saved as CSV: a header line and a line a row.
+    const QString table = run.folder.path() + QStringLiteral("/pa table.csv");
+    EXPECT_EQ(client.ask(QStringLiteral("*PA:REPORT:SAVE \"%1\"").arg(table)), status(0, 0));
+    EXPECT_EQ(testenv::readFile(table).count('\n'), rows + 1);
     EXPECT_EQ(client.ask(QStringLiteral("*PA:REPORT:DETAIL? -1")), status(2, 1015));
     EXPECT_EQ(client.text(QStringLiteral("*PA:FILTER:STATE?")), QStringLiteral("0"));
     EXPECT_EQ(client.ask(QStringLiteral("*PA:STATISTICS:DATA? 0 -2")), status(2, 1015));
