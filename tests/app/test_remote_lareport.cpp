@@ -218,11 +218,16 @@ TEST_F(RemoteLaReportTest, MeasurementReportIsRefreshedReadAndSaved)
     EXPECT_TRUE(csv.contains(meas->index(0, 8).data().toString().toUtf8())) << csv.left(200).constData();
 }
 
-TEST_F(RemoteLaReportTest, ViewScaleAndPositionAreStoredAndRestored)
+TEST_F(RemoteLaReportTest, TriggerStateAndViewScaleAndPositionStoredAndRestored)
 {
     LaSubWindow *page = capturedPage();
     ASSERT_NE(page, nullptr);
     WaveformArea *area = page->waveformArea();
+    // After the capture the view tells whether it holds a trigger position.
+    area->m_trigValid = true;
+    EXPECT_EQ(text("*LA:CAPTURE:TRIGGERED?"), QStringLiteral("1"));
+    area->m_trigValid = false;
+    EXPECT_EQ(text("*LA:CAPTURE:TRIGGERED?"), QStringLiteral("0"));
     ASSERT_TRUE(answers(send(QStringLiteral("*LA:WAVEFORM:SCALE 10us")), 0, 0));
     const int index = area->timeDivIndex();
     area->setViewStart(area->span() * 3);
