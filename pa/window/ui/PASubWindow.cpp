@@ -35,6 +35,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -236,6 +237,25 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
             [this](bool on) { showResultWindows(PAResultKind::Statistics, on); });
     connect(m_toolbar, &LaToolBar::sig_bnPaShowBookmark_clicked, this,
             [this](bool on) { showResultWindows(PAResultKind::Bookmark, on); });
+
+    // The scroll bars: holding the slider stops following (and the row
+    // announcements); releasing it at the bottom follows again.
+    for (QTableView *view : {ui->tableView, ui->tableView_2}) {
+        QScrollBar *bar = view->verticalScrollBar();
+        connect(bar, &QScrollBar::sliderPressed, this, [this] {
+            setFollow(false);
+            m_models[m_singleTable ? 0 : m_currentTable]->SetRowAnnouncements(false);
+        });
+        connect(bar, &QScrollBar::sliderReleased, this, [this, bar] {
+            m_models[m_singleTable ? 0 : m_currentTable]->SetRowAnnouncements(true);
+            if (bar->value() == bar->maximum())
+                setFollow(true);
+        });
+        connect(bar, &QScrollBar::actionTriggered, this, [this](int action) {
+            if (action != QAbstractSlider::SliderNoAction)
+                setFollow(false);
+        });
+    }
 
     // Hover hints: the detail text of the record under the mouse after 500 ms.
     m_hintTimer.setSingleShot(true);
@@ -543,8 +563,35 @@ void PASubWindow::closeEvent(QCloseEvent *e)
 
 bool PASubWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == ui->tableView || watched == ui->tableView->viewport()) && event->type() == QEvent::Wheel)
+    const bool table = watched == ui->tableView || watched == ui->tableView_2;
+    if ((table || watched == ui->tableView->viewport() || watched == ui->tableView_2->viewport()) &&
+        event->type() == QEvent::Wheel)
         setFollow(false);
+    if (table && event->type() == QEvent::KeyRelease) {
+        // The view has moved already: Home goes to the first row, End follows
+        // the newest, the moves keep the current row in view and end following.
+        auto *view = static_cast<QTableView *>(watched);
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Home:
+            setFollow(false);
+            view->scrollToTop();
+            return true;
+        case Qt::Key_End:
+            setFollow(true);
+            view->scrollToBottom();
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            setFollow(false);
+            if (view->currentIndex().isValid())
+                view->scrollTo(view->currentIndex());
+            return true;
+        default:
+            break;
+        }
+    }
     return VirtualSubWindow::eventFilter(watched, event);
 }
 
@@ -573,6 +620,20 @@ bool PASubWindow::ApplyProtocolSelection(qint32 id)
         emit sig_ChangeWindowMenu(names);
     }
     return true;
+}
+
+QStringList PAStatisticsTitles(qint32 id, bool singleTable, int currentTable)
+{
+    // LTPI and its variants.
+    const bool ltpi = id == 0x0110060E || id == 0x0210060E || id == 0x0310060E || id == 0x0410060E;
+    QString first;
+    if (ltpi && singleTable)
+        first = QStringLiteral("Frame");
+    else if (!singleTable && currentTable == 1)
+        first = QStringLiteral("SubFrame");
+    else
+        first = ltpi ? QStringLiteral("Frame") : QStringLiteral("Txns");
+    return {first, ltpi ? QStringLiteral("Error") : QStringLiteral("Bytes")};
 }
 
 int PAWaveformKindOf(qint32 id, bool secondary)
@@ -1509,7 +1570,9 @@ PTC_STAT_LIST *PASubWindow::UpdateStatistics()
 {
     if (!m_models[0] || m_models[0]->LockedRowCount() == 0)
         return nullptr;
-    const QStringList headers = {QStringLiteral("Start"), tr("Txns"), tr("Bytes"), QStringLiteral("Description")};
+    const QStringList titles = PAStatisticsTitles(qint32(m_protocolId), m_singleTable, m_currentTable);
+    const QStringList headers = {QStringLiteral("Start"), tr(qPrintable(titles[0])), tr(qPrintable(titles[1])),
+                                 QStringLiteral("Description")};
     ui->navTreeWidget->setHeaderLabels(headers);
     PTC_STAT_LIST *list = statList(m_singleTable ? 0 : m_currentTable);
     if (!list)

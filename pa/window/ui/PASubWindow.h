@@ -56,6 +56,11 @@ namespace Ui { class PASubWindow; }
 // 100 times the time so far while nothing is used yet.
 qint64 PARemainingCaptureMs(qint64 elapsedMs, double usedPercent);
 
+// The titles of the statistics trees' two value columns for a protocol: LTPI
+// counts frames and errors ("SubFrame" in its second table), the others
+// transactions and bytes.
+QStringList PAStatisticsTitles(qint32 id, bool singleTable, int currentTable);
+
 // Which waveform a protocol lets the ribbon include: 2 none, 1 the trace
 // only (the secondary firmware of some protocols), 0 any.
 int PAWaveformKindOf(qint32 id, bool secondary);

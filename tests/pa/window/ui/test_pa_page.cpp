@@ -49,6 +49,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -1197,6 +1198,55 @@ TEST_F(PaPageTest, TheRibbonsRecordControlsDriveThePage)
     emit page->ribbon()->sig_bnPALineTextEdited(QStringLiteral("5"));
     EXPECT_EQ(page->currentViewRow(), 4);
     QTest::qWait(500);   // the search box's clear button ends its fade-in
+}
+
+TEST(PaStatisticsTitles, LtpiCountsFramesTheOthersTransactions)
+{
+    struct Case {
+        qint32 id;
+        bool single;
+        int table;
+        const char *first, *second;
+    } cases[] = {{100, true, 0, "Txns", "Bytes"},          {0x0110060E, true, 0, "Frame", "Error"},
+                 {0x0410060E, true, 0, "Frame", "Error"},  {0x0510060E, true, 0, "Txns", "Bytes"},
+                 {0x0210060E, false, 1, "SubFrame", "Error"}, {0x0210060E, false, 0, "Frame", "Error"},
+                 {2000, false, 1, "SubFrame", "Bytes"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(PAStatisticsTitles(c.id, c.single, c.table), (QStringList{c.first, c.second})) << c.id;
+}
+
+TEST_F(PaPageTest, ScrollingAndKeysEndFollowingAndTheBottomResumesIt)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(captureRows(page, 200));
+    auto *latest = page->findChild<QToolButton *>("bnShowLatest");
+    ASSERT_TRUE(latest);
+    QTableView *view = page->tableView();
+    QScrollBar *bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    latest->setChecked(true);
+    // A step of the scroll bar ends following; releasing the slider at the bottom resumes it.
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_FALSE(latest->isChecked());
+    emit bar->sliderPressed();
+    bar->setValue(bar->maximum());
+    emit bar->sliderReleased();
+    EXPECT_TRUE(latest->isChecked());
+    emit bar->sliderPressed();
+    bar->setValue(bar->maximum() / 2);
+    emit bar->sliderReleased();
+    EXPECT_FALSE(latest->isChecked());
+    // Keys: End follows, Home and the moves do not.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_TRUE(latest->isChecked());
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_FALSE(latest->isChecked());
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_FALSE(latest->isChecked());
+    EXPECT_EQ(bar->value(), 0);
 }
 
 #include "test_pa_page.moc"
