@@ -1466,6 +1466,9 @@ void PASubWindow::UpdateStatusBar()
         }
     }
     updatePacketLine();
+    // A page swapped out asks its background work to stop.
+    if (!isPageActive())
+        BreakBackgroundThread();
     OnUpdateResultWinData();
     if (m_search) {
         m_search->WakeSearch();
