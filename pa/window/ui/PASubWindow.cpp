@@ -2539,6 +2539,14 @@ void PASubWindow::onTableCurrentChanged(int table)
     if (m_singleTable)
         table = 0;
     const bool changed = table != m_currentTable;
+    if (changed) {
+        // The table left keeps its search text and its trees' state.
+        TableViewState &left = m_tableState[m_currentTable & 1];
+        left.searchText = ui->searchEdit->text();
+        left.searchField = ui->searchField->currentIndex();
+        saveTreeState(ui->navTreeWidget, left.navExpanded, left.navSelected);
+        saveTreeState(ui->statTreeWidget, left.statExpanded, left.statSelected);
+    }
     m_currentTable = table;
     // The current table's header stands out.
     tableViewOf(table)->horizontalHeader()->setStyleSheet(
@@ -2552,6 +2560,39 @@ void PASubWindow::onTableCurrentChanged(int table)
         ui->statTreeWidget->clear();
         UpdateStatistics();
         fillSearchFields();
+        // The table taken up gets back its search text and its trees' state.
+        const TableViewState &taken = m_tableState[table & 1];
+        {
+            const QSignalBlocker a(ui->searchEdit), b(ui->searchField);
+            ui->searchEdit->setText(taken.searchText);
+            ui->searchField->setCurrentIndex(qBound(0, taken.searchField, qMax(0, ui->searchField->count() - 1)));
+        }
+        m_toolbar->setSearchText(taken.searchText, qMax(0, taken.searchField));
+        restoreTreeState(ui->navTreeWidget, taken.navExpanded, taken.navSelected);
+        restoreTreeState(ui->statTreeWidget, taken.statExpanded, taken.statSelected);
+    }
+}
+
+void PASubWindow::saveTreeState(QTreeWidget *tree, QVector<bool> &expanded, int &selected)
+{
+    expanded.clear();
+    selected = -1;
+    int i = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i) {
+        expanded << (*it)->isExpanded();
+        if ((*it)->isSelected())
+            selected = i;
+    }
+}
+
+void PASubWindow::restoreTreeState(QTreeWidget *tree, const QVector<bool> &expanded, int selected)
+{
+    const QSignalBlocker block(tree);
+    int i = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++i) {
+        if (i < expanded.size())
+            (*it)->setExpanded(expanded[i]);
+        (*it)->setSelected(i == selected);
     }
 }
 

@@ -381,6 +381,16 @@ private:
     QPersistentModelIndex m_hovered;
     bool m_hintsOff = false;
     bool m_suppressCurrentChange = false;
+    // What a table keeps while the other one is current.
+    struct TableViewState {
+        QString searchText;
+        int searchField = 0;
+        QVector<bool> navExpanded, statExpanded;
+        int navSelected = -1, statSelected = -1;
+    };
+    TableViewState m_tableState[2];
+    static void saveTreeState(QTreeWidget *tree, QVector<bool> &expanded, int &selected);
+    static void restoreTreeState(QTreeWidget *tree, const QVector<bool> &expanded, int selected);
     int m_includeWaveform = 0;
     bool m_syncingRibbon = false;
     QPointer<QWidget> m_runtimeWidget;

@@ -945,6 +945,20 @@ TEST_F(PaPageTest, ATwoTableModuleShowsBothTablesAndADoubleClickFindsTheSameTime
     EXPECT_TRUE(second->horizontalHeader()->styleSheet().contains("bold"));
     EXPECT_TRUE(page->tableViewOf(0)->horizontalHeader()->styleSheet().isEmpty());
 
+    // Each table keeps its own search text: the main table's comes back.
+    auto *searchEdit = page->findChild<QLineEdit *>("searchEdit");
+    emit page->tableViewOf(0)->clicked(page->proxy(0)->index(2, 1));
+    EXPECT_EQ(page->currentTable(), 0);
+    searchEdit->setText(QStringLiteral("main 1"));
+    emit second->clicked(second->currentIndex());
+    EXPECT_EQ(page->currentTable(), 1);
+    EXPECT_TRUE(searchEdit->text().isEmpty());
+    emit page->tableViewOf(0)->clicked(page->proxy(0)->index(2, 1));
+    EXPECT_EQ(searchEdit->text(), "main 1");
+    EXPECT_EQ(page->ribbon()->searchText(), "main 1");
+    emit second->clicked(second->currentIndex());
+    QTest::qWait(500);   // the ribbon's search box ends its clear button's fade
+
     // Double-click on second-table record 3 (time 7510): the main table
     // selects its last record at or before that time (7000, row 7); the
     // second table stays current.
