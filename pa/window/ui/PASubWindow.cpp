@@ -1466,9 +1466,6 @@ void PASubWindow::UpdateStatusBar()
         }
     }
     updatePacketLine();
-    // A page swapped out asks its background work to stop.
-    if (!isPageActive())
-        BreakBackgroundThread();
     OnUpdateResultWinData();
     if (m_search) {
         m_search->WakeSearch();
@@ -2219,8 +2216,20 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
     for (PAFilterModel *p : m_proxies)
         p->invalidate();
     // The saved dock layout (a file without docks keeps the page's own).
-    if (!body.docks.isEmpty() && !body.dockState.isEmpty())
+    if (!body.docks.isEmpty() && !body.dockState.isEmpty()) {
         restoreState(body.dockState, 0);
+        // Each named dock first takes the size the file remembers; the sizes
+        // are released after the layout has settled (on_UpdateDockWidgetGeo).
+        for (const PADockSize &d : body.docks) {
+            auto *dock = findChild<QDockWidget *>(d.name);
+            if (!dock || d.width <= 0 || d.height <= 0 || d.width > 16777215 || d.height > 16777215)
+                continue;
+            dock->setMinimumSize(d.width, d.height);
+            dock->setMaximumSize(d.width, d.height);
+        }
+        m_dockReleaseCountdown = 0;
+        QMetaObject::invokeMethod(this, &PASubWindow::on_UpdateDockWidgetGeo, Qt::QueuedConnection);
+    }
     for (QDockWidget *d : {ui->detailWidget, ui->navigatorWidget, ui->filterWidget, ui->waveWidget}) {
         if (d->isHidden() && !d->isFloating())
             d->show();
@@ -2500,6 +2509,21 @@ void PASubWindow::on_IncludeWavefrom(int mode, bool, bool)
     ui->waveWidget->setVisible(mode != 0);
     if (mode != 0)
         ui->waveWidget->raise();
+}
+
+void PASubWindow::on_UpdateDockWidgetGeo()
+{
+    if (m_dockReleaseCountdown < 0)
+        return;
+    if (m_dockReleaseCountdown > 0) {
+        --m_dockReleaseCountdown;
+        return;
+    }
+    for (QDockWidget *dock : findChildren<QDockWidget *>()) {
+        dock->setMinimumSize(0, 0);
+        dock->setMaximumSize(16777215, 16777215);
+    }
+    m_dockReleaseCountdown = -1;
 }
 
 void PASubWindow::showResultWindows(int kind, bool on)

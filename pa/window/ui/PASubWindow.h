@@ -265,6 +265,10 @@ public slots:
     void onRuntimeWidgetSettingChanged();
     void onRuntimeWidgetUpdateFocusRow(int focusRow);
     QWidget *runtimeWidget() const { return m_runtimeWidget; }
+    // Dock sizes a loaded file fixed are released once, when the countdown
+    // (decreased by each call) has reached 0.
+    void on_UpdateDockWidgetGeo();
+    void setDockReleaseCountdown(int n) { m_dockReleaseCountdown = n; }
     // Shows or hides the result windows of a kind (the ribbon's list buttons).
     void showResultWindows(int kind, bool on);
     // Hover hints of the main table.
@@ -381,6 +385,7 @@ private:
     QPersistentModelIndex m_hovered;
     bool m_hintsOff = false;
     bool m_suppressCurrentChange = false;
+    int m_dockReleaseCountdown = -1;
     // What a table keeps while the other one is current.
     struct TableViewState {
         QString searchText;

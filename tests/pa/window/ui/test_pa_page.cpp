@@ -1263,4 +1263,24 @@ TEST_F(PaPageTest, ScrollingAndKeysEndFollowingAndTheBottomResumesIt)
     EXPECT_EQ(bar->value(), 0);
 }
 
+TEST_F(PaPageTest, DockSizesFromAFileAreReleasedOnceAfterTheCountdown)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    auto *nav = page->findChild<QDockWidget *>("navigatorWidget");
+    ASSERT_TRUE(nav);
+    nav->setMinimumSize(300, 200);
+    nav->setMaximumSize(300, 200);
+    page->setDockReleaseCountdown(2);
+    page->on_UpdateDockWidgetGeo();
+    page->on_UpdateDockWidgetGeo();
+    EXPECT_EQ(nav->minimumSize(), QSize(300, 200));
+    page->on_UpdateDockWidgetGeo();
+    EXPECT_EQ(nav->minimumSize(), QSize(0, 0));
+    EXPECT_EQ(nav->maximumSize(), QSize(16777215, 16777215));
+    nav->setMinimumSize(10, 10);
+    page->on_UpdateDockWidgetGeo();   // never again
+    EXPECT_EQ(nav->minimumSize(), QSize(10, 10));
+}
+
 #include "test_pa_page.moc"
