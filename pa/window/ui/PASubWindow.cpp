@@ -1760,7 +1760,8 @@ void PASubWindow::ResetFilterSettings()
         disconnect(this, &PASubWindow::sig_FilterUpdate2UI, nullptr, nullptr);
         delete m_filterWidget.data();
     }
-    QWidget *made = PACreateFilterWidget(int(m_slots[0]), &m_ctx, 0);
+    // The filter widget of the module table (the current table of a two-table module).
+    QWidget *made = PACreateFilterWidget(int(m_slots[0]), &m_ctx, m_singleTable ? 0 : m_currentTable);
     m_filterWidget = qobject_cast<cCommonFilterDlg *>(made);
     if (!m_filterWidget) {
         delete made;
@@ -2580,6 +2581,8 @@ void PASubWindow::onTableCurrentChanged(int table)
     showDetail();
     if (changed) {
         m_proxies[1 - table]->PauseFilter();
+        ResetFilterSettings();
+        emit sig_FilterUpdate2UI();
         ui->navTreeWidget->clear();
         ui->statTreeWidget->clear();
         UpdateStatistics();

@@ -20,6 +20,7 @@
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/PASearch.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/framework/ui/cCommonSetDlg.h"
 #include "pa/framework/ui/cRecordList.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/window/ui/PAProtocolDlg.h"
@@ -893,9 +894,18 @@ const PAColumnDesc kTwoTableSecond[] = {PAColumnDesc{1, 2, "Time", 120, 0, {0, 0
                                         PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
 constexpr qint32 kTwoTableId = 103;
 
+// A filter widget that says which table it was made for.
+class TableFilter : public cCommonFilterDlg {
+public:
+    explicit TableFilter(int table) { setObjectName(QStringLiteral("filter of table %1").arg(table)); }
+    void FilterApply() override {}
+    void FilterUpdate2UI() override {}
+};
+
 void registerTwoTableModule()
 {
     ProtocolModuleOps ops = PAOps::Defaults(kTwoTableId);
+    ops.CreateFilterWidget = [](PAModuleCtx *, int table) -> QWidget * { return new TableFilter(table); };
     ops.Create = [](PAModuleCtx *ctx, qint32) -> qint32 {
         ctx->columns = new PAColumnList(kTwoTableMain);
         ctx->columns2 = new PAColumnList(kTwoTableSecond);
@@ -943,6 +953,9 @@ TEST_F(PaPageTest, ATwoTableModuleShowsBothTablesAndADoubleClickFindsTheSameTime
     emit second->clicked(second->currentIndex());
     EXPECT_EQ(page->currentTable(), 1);
     EXPECT_TRUE(second->horizontalHeader()->styleSheet().contains("bold"));
+    // The filter pane shows the filter of the current table.
+    ASSERT_TRUE(page->filterWidget());
+    EXPECT_EQ(page->filterWidget()->objectName(), "filter of table 1");
     EXPECT_TRUE(page->tableViewOf(0)->horizontalHeader()->styleSheet().isEmpty());
 
     // Each table keeps its own search text: the main table's comes back.
@@ -957,7 +970,6 @@ TEST_F(PaPageTest, ATwoTableModuleShowsBothTablesAndADoubleClickFindsTheSameTime
     EXPECT_EQ(searchEdit->text(), "main 1");
     EXPECT_EQ(page->ribbon()->searchText(), "main 1");
     emit second->clicked(second->currentIndex());
-    QTest::qWait(500);   // the ribbon's search box ends its clear button's fade
 
     // Double-click on second-table record 3 (time 7510): the main table
     // selects its last record at or before that time (7000, row 7); the
@@ -984,6 +996,7 @@ TEST_F(PaPageTest, ATwoTableModuleShowsBothTablesAndADoubleClickFindsTheSameTime
     page->SetModel();
     EXPECT_EQ(page->model(1)->Store(), page->model(0)->Store());
     EXPECT_TRUE(second->isHidden());
+    QTest::qWait(500);   // the ribbon's search box ends its clear button's fade
 }
 
 TEST_F(PaPageTest, IncludeWaveformModeRecordsTheTraceBesideTheRecords)
