@@ -3,6 +3,8 @@
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/i2c/cI2CStat.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace pa::modules::i2c {
@@ -384,17 +386,23 @@ void cPAI2C_FWData::buildRow()
         f |= quint64(InfoCell() + 1) << FieldInfoShift;
         if (hasError)
             f |= FieldHasError;
-        quint8 *out = row.cells.SetCompact(&kCompactRow, f, quint32(n + (n + 7) / 8));
+        const quint32 size = quint32(n + (n + 7) / 8);
+        quint8 *out = row.cells.SetCompact(&kCompactRow, f, size);
         const quint8 *bytes = m_bytes + first;
         const quint8 *acks = m_acks + first;
-        std::memcpy(out, bytes, size_t(n));
+        if (size <= PACells::InlineBytes)
+            std::memcpy(out, bytes, PACells::InlineBytes);   // a fixed size is a few moves; the bits follow
+        else
+            std::memcpy(out, bytes, size_t(n));
         quint8 *bits = out + n;
         for (int j = 0; j < n; j += 8) {
-            quint8 b = 0;
+            // Eight acknowledge bytes (0 or 1) to the bits of one byte: the
+            // multiplication gathers byte k's low bit at bit 56 + k.
             const int m = qMin(8, n - j);
-            for (int k = 0; k < m; ++k)
-                b |= quint8((acks[j + k] & 1) << k);
-            bits[j >> 3] = b;
+            quint64 x = 0;
+            std::memcpy(&x, acks + j, size_t(m));
+            x = qFromLittleEndian(x);
+            bits[j >> 3] = quint8(((x & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
         }
         EndRow(row);
         return;
