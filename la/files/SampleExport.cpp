@@ -91,6 +91,20 @@ public:
         std::memcpy(m_buf.data() + m_len, p, n);
         m_len += n;
     }
+    // Room for n bytes at the end of the pending output, filled by the caller
+    // and counted by commit().
+    char *room(size_t n)
+    {
+        if (m_len + n > m_buf.size())
+            m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
+        return m_buf.data() + m_len;
+    }
+    void commit(size_t n)
+    {
+        m_len += n;
+        if (m_len > size_t(kWriteThreshold))
+            flush();
+    }
     size_t pending() const { return m_len; }
     void takeBack(size_t pos) { m_len = pos; }
     void flushIfFull()
@@ -165,16 +179,16 @@ inline qint64 periodsBetween(quint64 from, quint64 to, quint64 period)
     return d / p;
 }
 
-// Writes `repeat` copies of the W-byte word at `word`, in pieces of at most 512.
+// Writes `repeat` copies of the W-byte word at `word`, in pieces of at most 4096.
 template <size_t W>
 void putRepeated(ExportOutput &out, const ExportJob &job, const quint8 *word, qint64 repeat)
 {
-    char tmp[W * 512];
     while (repeat > 0) {
-        const qint64 n = std::min<qint64>(repeat, 512);
+        const qint64 n = std::min<qint64>(repeat, 4096);
+        char *p = out.room(size_t(n) * W);
         for (qint64 k = 0; k < n; ++k)
-            std::memcpy(tmp + k * qint64(W), word, W);
-        out.put(tmp, size_t(n) * W);
+            std::memcpy(p + k * qint64(W), word, W);
+        out.commit(size_t(n) * W);
         repeat -= n;
         if (repeat > 0 && stopped(job))
             return;
