@@ -1044,6 +1044,13 @@ void PASubWindow::onConnectButton()
         return;
     PADeviceDlg dlg(1, this, this);
     dlg.exec();
+    // The ribbon follows the instrument now connected.
+    const bool connected = m_slots[0] != kNoDevice;
+    const qint32 model = connected ? queryDeviceModel(0) : 0;
+    m_toolbar->setDeviceInfo(connected, model, m_deviceTexts[0].isEmpty());
+    if (connected)
+        m_toolbar->on_DeviceTypeChanged(podCount(0) * channelsPerPod(0), podCount(0));
+    m_toolbar->setDeviceCount(m_deviceCount);
     UpdateStatusBar();
 }
 

@@ -1296,4 +1296,22 @@ TEST_F(PaPageTest, DockSizesFromAFileAreReleasedOnceAfterTheCountdown)
     EXPECT_EQ(nav->minimumSize(), QSize(10, 10));
 }
 
+TEST_F(PaPageTest, TheConnectButtonOpensTheDeviceListAndKeepsTheInstrument)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        ASSERT_TRUE(dlg);
+        seen = dlg->windowTitle() == "Device List";
+        dlg->close();
+    });
+    emit page->ribbon()->sig_bnConnectDevice_clicked();
+    ASSERT_TRUE(seen);
+    EXPECT_NE(page->deviceSlot(0), 32u);
+    EXPECT_EQ(page->ribbon()->podCountShown(), page->podCount(0));
+    EXPECT_EQ(page->packetText(), "Packet:---");   // connected, no rows
+}
+
 #include "test_pa_page.moc"
