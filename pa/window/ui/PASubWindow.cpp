@@ -544,6 +544,17 @@ void PASubWindow::changeEvent(QEvent *e)
         ui->retranslateUi(this);
         retranslateToolbarButton();
         m_toolbar->retranslateTexts();
+        setWindowTitle(pageTitle());
+        for (int kind = 0; kind < 4; ++kind) {
+            if (m_lists[kind])
+                m_lists[kind]->setWindowTitle(PAResultKind::title(kind));
+        }
+        if (m_tableActions.size() == 4) {
+            m_tableActions[0]->setText(tr("Copy"));
+            m_tableActions[1]->setText(tr("Add Bookmark"));
+            m_tableActions[2]->setText(tr("Delete Bookmark"));
+            m_tableActions[3]->setText(tr("Delele All Bookmarks"));
+        }
     }
 }
 

@@ -1314,4 +1314,21 @@ TEST_F(PaPageTest, TheConnectButtonOpensTheDeviceListAndKeepsTheInstrument)
     EXPECT_EQ(page->packetText(), "Packet:---");   // connected, no rows
 }
 
+TEST_F(PaPageTest, ALanguageChangeRetitlesTheResultWindowsAndTheTableMenu)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    page->resultList(2)->setWindowTitle(QStringLiteral("stale"));
+    QAction *copy = nullptr;
+    for (QAction *a : page->tableView()->actions())
+        if (a->objectName() == "actionCopy")
+            copy = a;
+    ASSERT_TRUE(copy);
+    copy->setText(QStringLiteral("stale"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(page->resultList(2)->windowTitle(), "Statistics List");
+    EXPECT_EQ(copy->text(), "Copy");
+}
+
 #include "test_pa_page.moc"
