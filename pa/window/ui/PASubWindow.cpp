@@ -1636,9 +1636,13 @@ void PASubWindow::onNavTreeWidget_Changed()
         }
         fillTree(ui->statTreeWidget, &slice, index);
     }
-    // The statistics list shows the item's records the table shows.
+    // The statistics list shows the item's records the table shows (and,
+    // with the display range on, only those inside it; records count from 1).
     m_statRows.clear();
+    const bool ranged = rangeOn();
     for (qint32 r : s.rows) {
+        if (ranged && !(m_rangeStart <= qint64(r) + 1 && qint64(r) + 1 <= m_rangeEnd))
+            continue;
         if (!IsFilterActive() || viewRowOfSource(r) >= 0)
             m_statRows << r;
     }

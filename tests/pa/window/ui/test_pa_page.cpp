@@ -1331,4 +1331,42 @@ TEST_F(PaPageTest, ALanguageChangeRetitlesTheResultWindowsAndTheTableMenu)
     EXPECT_EQ(copy->text(), "Copy");
 }
 
+TEST_F(PaPageTest, TheStatisticsListKeepsToTheDisplayRange)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(captureRows(page, 80));
+    page->UpdateStatistics();
+    QTreeWidget *nav = page->navigatorTree();
+    ASSERT_EQ(nav->topLevelItemCount(), 1);
+    QTreeWidgetItem *address = nav->topLevelItem(0)->child(0);
+    ASSERT_TRUE(address);
+    const int index = address->data(0, Qt::UserRole).toInt() >> 16;
+    const PTC_STAT_LIST *list = PAStatistics(page->moduleContext(), 0);
+    ASSERT_TRUE(list && index < list->size());
+    const QVector<qint32> rows = (*list)[index].rows;
+    ASSERT_GT(rows.size(), 3);
+    nav->setCurrentItem(address);
+    page->OnUpdateResultWinData();
+    EXPECT_EQ(page->resultList(2)->RowCount(), rows.size());
+
+    // Records 5 to 30 only (record numbers count from 1).
+    page->findChild<QCheckBox *>("enableRangeCheckBox")->setChecked(true);
+    page->findChild<QLineEdit *>("rangeStartEdit")->setText("5");
+    page->findChild<QLineEdit *>("rangeEndEdit")->setText("30");
+    page->onRangeEditApply();
+    nav = page->navigatorTree();
+    nav->setCurrentItem(nullptr);
+    nav->setCurrentItem(nav->topLevelItem(0)->child(0));
+    page->OnUpdateResultWinData();
+    int inside = 0;
+    for (qint32 r : rows)
+        inside += (5 <= r + 1 && r + 1 <= 30) ? 1 : 0;
+    EXPECT_EQ(page->resultList(2)->RowCount(), inside);
+    for (int i = 0; i < page->resultList(2)->RowCount(); ++i) {
+        const qint64 r = page->resultRecordRow(2, i);
+        EXPECT_TRUE(5 <= r + 1 && r + 1 <= 30) << r;
+    }
+}
+
 #include "test_pa_page.moc"
