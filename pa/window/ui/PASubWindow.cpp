@@ -2367,12 +2367,29 @@ void PASubWindow::onQueryDisplayData(QVariant &dat, QModelIndex index, int iType
     if (r < 0 || !m_lists[iType & 3])
         return;
     if (index.column() == 0) {
+        // The displayed row number; 0 while the filter hides the record.
         const int view = viewRowOfSource(r);
-        dat = QString::number((view >= 0 ? view : r) + 1);
+        dat = QString::number(view >= 0 ? view + 1 : 0);
         return;
     }
     const int column = m_lists[iType & 3]->ColumnMap(index.column());
-    dat = m_models[0]->data(m_models[0]->index(int(r), column), Qt::DisplayRole);
+    const qint64 t = column == 0 ? m_models[0]->RowTime(r) : PANoTime;
+    if (t == PANoTime || t < 0) {
+        dat = m_models[0]->data(m_models[0]->index(int(r), column), Qt::DisplayRole);
+        return;
+    }
+    // The time column: the record's time, then the time since the record of
+    // the previous result row (" 0" for the first row).
+    QString time;
+    if (EnvSetting::value(EnvSetting::DisplayReportTimestamp).toInt() == 1) {
+        QString date;
+        PADataModel::WallClockText(m_models[0]->StartTime(), t, t, false, date, time);
+    } else {
+        time = PADataModel::TimeText(t);
+    }
+    const qint64 previous = index.row() > 0 ? resultRecordRow(iType, index.row() - 1) : -1;
+    const qint64 from = previous >= 0 ? m_models[0]->RowTime(previous) : PANoTime;
+    dat = time + PADataModel::DeltaText(from, t, m_models[0]->NanosecondsOnly());
 }
 
 void PASubWindow::onGotoRecord(QModelIndex index, int iType, int)

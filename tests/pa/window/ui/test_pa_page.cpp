@@ -811,6 +811,18 @@ TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
     EXPECT_EQ(page->resultRecordRow(1, 2), -1);
     // Its first column is the displayed row number of the record.
     EXPECT_EQ(triggers->model()->index(1, 0).data().toString(), QString::number(same[1] + 1));
+    // The time column: the first row ends in " 0"; a row whose previous record
+    // is later shows no delta, one after an earlier record its distance.
+    int timeColumn = -1;
+    for (int c = 1; c < triggers->ColumnCount(); ++c)
+        if (triggers->ColumnMap(c) == 0)
+            timeColumn = c;
+    ASSERT_GT(timeColumn, 0);
+    const QString first = triggers->model()->index(0, timeColumn).data().toString();
+    EXPECT_TRUE(first.endsWith(" 0")) << first.toStdString();
+    const QString second = triggers->model()->index(1, timeColumn).data().toString();
+    const bool laterFirst = page->model()->RowTime(other[0]) > page->model()->RowTime(same[1]);
+    EXPECT_EQ(second.endsWith("s"), !laterFirst) << second.toStdString();
 }
 
 TEST(PaHoverHint, DetailTextIsCutAfterTwentyOneLines)
