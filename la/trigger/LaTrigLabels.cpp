@@ -2,7 +2,65 @@
 
 #include "la/trigger/BasicTrigForm.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
 #include <cstring>
+
+namespace {
+
+const QImage& trigIconSheet()
+{
+    static const QImage sheet = QImage(QStringLiteral(":/image/res/Trig.bmp")).convertToFormat(QImage::Format_RGB32);
+    return sheet;
+}
+
+QImage sheetCell(int column, int top)
+{
+    return trigIconSheet().copy(qBound(0, column, int(LaTrigIconDisabled)) * LaTrigIconWidth, top, LaTrigIconWidth,
+                                LaTrigIconHeight);
+}
+
+// White pixels of `maskCell` become transparent in `cell`.
+QPixmap maskedCell(const QImage& cell, const QImage& maskCell)
+{
+    QImage out = cell.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            if (maskCell.pixel(x, y) == qRgb(255, 255, 255))
+                out.setPixel(x, y, qRgba(0, 0, 0, 0));
+        }
+    }
+    return QPixmap::fromImage(out);
+}
+
+} // namespace
+
+QPixmap laTrigButtonIcon(int column)
+{
+    return maskedCell(sheetCell(column, 0), sheetCell(column, LaTrigIconHeight));
+}
+
+QPixmap laTrigMenuIcon(int code)
+{
+    const QImage cell = sheetCell(code, 2 * LaTrigIconHeight);
+    return maskedCell(cell, cell);
+}
+
+QPixmap laTrigIconStrip(const QList<int>& codes)
+{
+    QPixmap strip(qMax(1, int(codes.size())) * LaTrigIconWidth, LaTrigIconHeight);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    for (int i = 0; i < codes.size(); ++i) {
+        // The strip shows conditions only; an unknown code shows as "Any".
+        const int code = codes[i] >= 0 && codes[i] < LaTrigIconDisabled ? codes[i] : int(LaCondAny);
+        const QImage cell = sheetCell(code, 0);
+        p.drawPixmap(i * LaTrigIconWidth, 0, maskedCell(cell, cell));
+    }
+    return strip;
+}
 
 QStringList laChannelConditionNames()
 {
@@ -138,6 +196,17 @@ QString LaLabelModel::valueText(int row) const
     return bits + QLatin1Char('b');
 }
 
+QPixmap LaLabelModel::iconStrip(int row) const
+{
+    if (row < 0 || row >= m_labels.size())
+        return QPixmap();
+    const QList<int> codes = basicFormConditions(m_form, m_step, 16);
+    QList<int> strip;
+    for (int c : m_labels[row].channels)
+        strip << (c >= 0 && c < 16 ? codes[c] : int(LaCondAny));
+    return laTrigIconStrip(strip);
+}
+
 QVariant LaLabelModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_labels.size())
@@ -147,6 +216,8 @@ QVariant LaLabelModel::data(const QModelIndex& index, int role) const
         return l.kind;
     if (role == PatternRole)
         return levelPatternText(index.row());
+    if (role == IconStripRole)
+        return iconStrip(index.row());
     if (role == Qt::ToolTipRole && index.column() == 2 && l.kind != 0)
         return tr("Syntax:\r\n\tnnh for Hexadecimal.\r\n\tnno for Octal.\r\n\tnnb for Binary.\r\n\tnn  for "
                   "Decimal.\r\n\t'a'  for ASCII.\r\nType X for don't care in Hexadecimal and Binary formats.");

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+class QPixmap;
+
 struct LaTrigLabel {
     QString name;
     int kind = 0;            // 0 channel, 1 bus, 2 protocol row (its decoder's channels), others no channels
@@ -53,8 +55,11 @@ public:
     // The channel text: "last:first" for a list stepping by one, else the
     // channels from the last to the first, joined by commas.
     static QString channelText(const QList<int>& channels);
-    // Data roles beside the display: the row kind and the level pattern.
-    enum Roles { KindRole = Qt::UserRole + 1, PatternRole = Qt::UserRole + 2 };
+    // The condition icons of a row's channels, first channel at the left.
+    QPixmap iconStrip(int row) const;
+    // Data roles beside the display: the row kind, the level pattern and the
+    // icon strip (a QPixmap).
+    enum Roles { KindRole = Qt::UserRole + 1, PatternRole = Qt::UserRole + 2, IconStripRole = Qt::UserRole + 3 };
 
 private:
     LaTrigLabels m_labels;
@@ -64,3 +69,13 @@ private:
 
 // Condition names of the codes 0..5.
 QStringList laChannelConditionNames();
+
+// Condition icons, 12 x 16 each, cut from the sheet ":/image/res/Trig.bmp": column
+// k for condition k and column 6 (LaTrigIconDisabled) for a disabled channel;
+// rows 0..15 the button images, 16..31 their masks (black shows the image),
+// 32..47 the menu icons. White is transparent in every icon returned here.
+enum { LaTrigIconWidth = 12, LaTrigIconHeight = 16, LaTrigIconDisabled = 6 };
+QPixmap laTrigButtonIcon(int column);
+QPixmap laTrigMenuIcon(int code);
+// One button image per code, left to right, on a transparent strip.
+QPixmap laTrigIconStrip(const QList<int>& codes);

@@ -55,6 +55,33 @@ public:
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 
+    // Light blue cells (a shade darker for bus and protocol rows), texts 5 pixels
+    // in; the value of a channel row is its condition icon, of a bus its pattern.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int kind = index.data(LaLabelModel::KindRole).toInt();
+        QColor back = QColor(200, 229, 255).darker(90);
+        if (kind != 0)
+            back = back.darker(110);
+        painter->save();
+        painter->fillRect(option.rect, (option.state & QStyle::State_Selected) ? option.palette.highlight() : QBrush(back));
+        const QRect text = option.rect.adjusted(5, 0, 0, 0);
+        if (index.column() == 2 && kind == 0) {
+            const QPixmap strip = index.data(LaLabelModel::IconStripRole).value<QPixmap>();
+            painter->drawPixmap(text.left(), text.top() + (text.height() - strip.height()) / 2, strip);
+        } else {
+            QFont f = option.font;
+            f.setItalic(kind != 0 && index.column() != 2);
+            painter->setFont(f);
+            painter->setPen(option.palette.color((option.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                          : QPalette::Text));
+            const QString s = index.column() == 2 ? index.data(LaLabelModel::PatternRole).toString()
+                                                  : index.data(Qt::DisplayRole).toString();
+            painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, s);
+        }
+        painter->restore();
+    }
+
 private:
     LaLabelModel* m_model;
 };

@@ -1,6 +1,9 @@
 #include "la/trigger/LaTrigLabels.h"
 #include "la/trigger/BasicTrigForm.h"
 
+#include <QImage>
+#include <QPixmap>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -65,4 +68,52 @@ TEST(LaLabelModelTable, LevelPatterns)
     EXPECT_EQ(m.valueText(2), "Any");
     EXPECT_FALSE(m.setData(m.index(2, 2), "High"));
     EXPECT_EQ(m.levelPatternText(0), "0101101Xb");
+}
+
+// The value column of a channel row shows the icons of its channels' conditions,
+// cut from the icon sheet with its white made transparent.
+TEST(LaLabelModelTable, IconStripsShowTheConditionsOfTheRowsChannels)
+{
+    const QImage sheet = QImage(":/image/res/Trig.bmp").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(sheet.size(), QSize(84, 64));
+    LaTrigLabels labels{label("CH3", 0, {3}), label("BUS", 1, {0, 1, 2}), label("CH20", 0, {20})};
+    quint8 form[256];
+    std::memset(form, 0, sizeof form);
+    LaLabelModel m(labels, form, 0);
+    ASSERT_TRUE(m.setData(m.index(0, 2), "Rising"));
+    ASSERT_TRUE(m.setData(m.index(1, 2), "X10b"));   // channel 0 low, 1 high, 2 don't care
+    const struct {
+        int row;
+        QList<int> codes;
+    } cases[] = {
+        {0, {LaCondRising}},
+        {1, {LaCondLow, LaCondHigh, LaCondAny}},
+        {2, {LaCondAny}},   // no condition bits beyond channel 15
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row);
+        const QImage strip = m.data(m.index(c.row, 2), LaLabelModel::IconStripRole).value<QPixmap>().toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(strip.size(), QSize(12 * c.codes.size(), 16));
+        for (int i = 0; i < c.codes.size(); ++i) {
+            int shown = 0;
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 12; ++x) {
+                    const QRgb icon = sheet.pixel(12 * c.codes[i] + x, y);
+                    const QRgb got = strip.pixel(12 * i + x, y);
+                    if (icon == qRgb(255, 255, 255)) {
+                        ASSERT_EQ(qAlpha(got), 0) << i << " " << x << "," << y;
+                    } else {
+                        ASSERT_EQ(got, icon) << i << " " << x << "," << y;
+                        ++shown;
+                    }
+                }
+            }
+            EXPECT_GT(shown, 8) << "the icon of channel " << i << " is drawn";
+        }
+    }
+    // The role follows a change of the conditions.
+    ASSERT_TRUE(m.setData(m.index(0, 2), "High"));
+    const QImage high = m.data(m.index(0, 2), LaLabelModel::IconStripRole).value<QPixmap>().toImage();
+    EXPECT_EQ(high.convertToFormat(QImage::Format_ARGB32), laTrigIconStrip({LaCondHigh}).toImage().convertToFormat(QImage::Format_ARGB32));
 }

@@ -386,6 +386,7 @@ TEST(BasicTriggerDialogs, SingleLevelThroughTheCaptureController)
         child<QTabWidget>(dlg, "tbSelectType")->setCurrentIndex(1);
         EXPECT_EQ(dlg->labelModel()->valueText(0), QStringLiteral("High"));
         EXPECT_EQ(dlg->labelModel()->valueText(4), QStringLiteral("1XXRXXXXb"));
+        shot(dlg, "single-level-labels");
         child<QTabWidget>(dlg, "tbSelectType")->setCurrentIndex(0);
         EXPECT_EQ(dlg->channelRow()->condition(3), LaCondRising);
         child<QSpinBox>(dlg, "spPassCount")->setValue(1048575);
