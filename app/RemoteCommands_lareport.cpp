@@ -27,18 +27,6 @@
 
 namespace {
 
-namespace Code {
-constexpr quint32 NoMenuEntry = 2;
-constexpr quint32 BadCell = 1013;
-constexpr quint32 NoSuchLabel = 1020;
-constexpr quint32 MixedRange = 1021;
-constexpr quint32 NoFetchList = 1029;
-constexpr quint32 EmptyNamePart = 1030;
-constexpr quint32 NoSuchColumn = 1031;
-constexpr quint32 AlreadySelected = 1032;
-constexpr quint32 WholeRowOnly = 1033;
-} // namespace Code
-
 LaSubWindow *laPage(RemoteCall &call)
 {
     return qobject_cast<LaSubWindow *>(call.page);
@@ -203,7 +191,7 @@ quint32 saveWithRange(RemoteCall &call, LaReportPane *pane, QAbstractItemModel *
 {
     const SaveChoice s = readSaveOptions(call.para, model->rowCount(), true);
     if (!s.duration && s.beginIsCursor != s.endIsCursor)
-        return Code::MixedRange;
+        return RemoteCode::MixedRange;
     const QString fileName = call.para.value(0);
     if (fileName.isEmpty())
         return RemoteCode::NoFile;
@@ -221,7 +209,7 @@ quint32 decodeName(RemoteCall &call)
 {
     LaReportPane *pane = paneOf(call);
     if (!pane || !pane->decodeMenu())
-        return Code::NoMenuEntry;
+        return RemoteCode::NoEntry;
     for (QAction *a : pane->decodeMenu()->actions()) {
         if (a->isChecked()) {
             QString name = a->text();
@@ -230,7 +218,7 @@ quint32 decodeName(RemoteCall &call)
             return text(call, name);
         }
     }
-    return Code::NoMenuEntry;
+    return RemoteCode::NoEntry;
 }
 
 quint32 decodeCount(RemoteCall &call)
@@ -290,7 +278,7 @@ quint32 decodeData(RemoteCall &call)
     int row, column;
     cellOf(call.para, row, column);
     if (!inside(m, row, column))
-        return m ? Code::BadCell : RemoteCode::NotDecodeReport;
+        return m ? RemoteCode::BadCell : RemoteCode::NotDecodeReport;
     return text(call, cellText(m, row, column));
 }
 
@@ -309,7 +297,7 @@ quint32 customHeader(RemoteCall &call)
     const QAbstractItemModel *m = decodeModel(pane);
     const int column = call.para.isEmpty() ? -1 : call.para.first().toInt();
     if (!m || column < 0 || column >= m->columnCount())
-        return pane ? Code::BadCell : RemoteCode::NotDecodeReport;
+        return pane ? RemoteCode::BadCell : RemoteCode::NotDecodeReport;
     return text(call, headerText(m, column));
 }
 
@@ -365,7 +353,7 @@ quint32 fetchLabelList(RemoteCall &call)
 {
     const RemoteFetchList *list = fetchListOf(laPage(call));
     if (!list)
-        return Code::NoFetchList;
+        return RemoteCode::NoFetchList;
     QStringList labels;
     for (const LaCustRptColumn &c : list->columns) {
         const QString label = labelOf(c);
@@ -379,7 +367,7 @@ quint32 fetchColumnList(RemoteCall &call)
 {
     const RemoteFetchList *list = fetchListOf(laPage(call));
     if (!list)
-        return Code::NoFetchList;
+        return RemoteCode::NoFetchList;
     if (call.para.isEmpty())
         return RemoteCode::InvalidParameter;
     const QString &label = call.para.first();
@@ -394,7 +382,7 @@ quint32 fetchColumnList(RemoteCall &call)
             names << columnOf(c);
     }
     if (wholeRowSeen && names.isEmpty())
-        return Code::WholeRowOnly;
+        return RemoteCode::WholeRowOnly;
     return text(call, names.join(QLatin1Char(',')));
 }
 
@@ -402,7 +390,7 @@ quint32 fetchClearSelect(RemoteCall &call)
 {
     RemoteFetchList *list = fetchListOf(laPage(call));
     if (!list)
-        return Code::NoFetchList;
+        return RemoteCode::NoFetchList;
     for (LaCustRptColumn &c : list->columns)
         c.order = -1;
     list->counter = 0;
@@ -413,7 +401,7 @@ quint32 fetchSelect(RemoteCall &call)
 {
     RemoteFetchList *list = fetchListOf(laPage(call));
     if (!list)
-        return Code::NoFetchList;
+        return RemoteCode::NoFetchList;
     if (call.para.isEmpty())
         return RemoteCode::InvalidParameter;
     // Each parameter picks one column; the first failure ends the command and
@@ -428,7 +416,7 @@ quint32 fetchSelect(RemoteCall &call)
             label = p.left(colon);
             column = p.mid(colon + 1);
             if (label.isEmpty() || column.isEmpty())
-                return Code::EmptyNamePart;
+                return RemoteCode::EmptyNamePart;
         }
         LaCustRptColumn *found = nullptr;
         for (LaCustRptColumn &c : list->columns) {
@@ -438,9 +426,9 @@ quint32 fetchSelect(RemoteCall &call)
             }
         }
         if (!found)
-            return Code::NoSuchColumn;
+            return RemoteCode::NoSuchColumn;
         if (found->order >= 0)
-            return Code::AlreadySelected;
+            return RemoteCode::AlreadySelected;
         found->order = list->counter++;
     }
     return RemoteCode::Done;
@@ -451,7 +439,7 @@ quint32 fetchApply(RemoteCall &call)
     LaSubWindow *page = laPage(call);
     const RemoteFetchList *list = fetchListOf(page);
     if (!list)
-        return Code::NoFetchList;
+        return RemoteCode::NoFetchList;
     // The picks in the list's order, not in the order they were picked.
     QList<LaCustRptColumn> chosen;
     for (const LaCustRptColumn &c : list->columns)
@@ -465,20 +453,42 @@ quint32 fetchApply(RemoteCall &call)
 
 // ---------------------------------------------------------------- measurement report
 
-quint32 measRowCount(RemoteCall &call)
+// The measurement and transition reports of the page's pane (null when it has none).
+QAbstractItemModel *measurementOf(RemoteCall &call)
 {
     LaReportPane *pane = paneOf(call);
-    if (!pane || !pane->measurementReport())
-        return RemoteCode::NotMeasurementReport;
-    return number(call, pane->measurementReport()->rowCount());
+    return pane ? pane->measurementReport() : nullptr;
 }
 
-quint32 measColumnCount(RemoteCall &call)
+QAbstractItemModel *transitionModelOf(RemoteCall &call)
 {
     LaReportPane *pane = paneOf(call);
-    if (!pane || !pane->measurementReport())
-        return RemoteCode::NotMeasurementReport;
-    return number(call, pane->measurementReport()->columnCount());
+    return pane ? pane->transitionReport() : nullptr;
+}
+
+using ModelOf = QAbstractItemModel *(*)(RemoteCall &);
+
+// ROWCOUNT? and COLUMNCOUNT? of a report; `Missing` when the page has none.
+template <ModelOf Of, quint32 Missing, bool Rows>
+quint32 countOf(RemoteCall &call)
+{
+    const QAbstractItemModel *m = Of(call);
+    if (!m)
+        return Missing;
+    return number(call, Rows ? m->rowCount() : m->columnCount());
+}
+
+// COLUMNHEADER? of a report: the column (-1 without it) must lie within it.
+template <ModelOf Of, quint32 Missing>
+quint32 headerOf(RemoteCall &call)
+{
+    const QAbstractItemModel *m = Of(call);
+    if (!m)
+        return Missing;
+    const int column = call.para.isEmpty() ? -1 : call.para.first().toInt();
+    if (column < 0 || column >= m->columnCount())
+        return RemoteCode::BadCell;
+    return text(call, headerText(m, column));
 }
 
 quint32 measData(RemoteCall &call)
@@ -493,20 +503,8 @@ quint32 measData(RemoteCall &call)
     if (m->isCalculating() || !m->isResultValid(row))
         return RemoteCode::Busy;
     if (!inside(m, row, column))
-        return Code::BadCell;
+        return RemoteCode::BadCell;
     return text(call, cellText(m, row, column));
-}
-
-quint32 measHeader(RemoteCall &call)
-{
-    LaReportPane *pane = paneOf(call);
-    LaMeasReport *m = pane ? pane->measurementReport() : nullptr;
-    if (!m)
-        return RemoteCode::NotMeasurementReport;
-    const int column = call.para.isEmpty() ? -1 : call.para.first().toInt();
-    if (column < 0 || column >= m->columnCount())
-        return Code::BadCell;
-    return text(call, headerText(m, column));
 }
 
 quint32 measSave(RemoteCall &call)
@@ -541,18 +539,6 @@ LaTransitionReport *transitionOf(RemoteCall &call)
     return pane ? pane->transitionReport() : nullptr;
 }
 
-quint32 transRowCount(RemoteCall &call)
-{
-    const LaTransitionReport *m = transitionOf(call);
-    return m ? number(call, m->rowCount()) : RemoteCode::NotTransitionReport;
-}
-
-quint32 transColumnCount(RemoteCall &call)
-{
-    const LaTransitionReport *m = transitionOf(call);
-    return m ? number(call, m->columnCount()) : RemoteCode::NotTransitionReport;
-}
-
 quint32 transData(RemoteCall &call)
 {
     const LaTransitionReport *m = transitionOf(call);
@@ -561,19 +547,8 @@ quint32 transData(RemoteCall &call)
     int row, column;
     cellOf(call.para, row, column);
     if (!inside(m, row, column))
-        return Code::BadCell;
+        return RemoteCode::BadCell;
     return text(call, cellText(m, row, column));
-}
-
-quint32 transHeader(RemoteCall &call)
-{
-    const LaTransitionReport *m = transitionOf(call);
-    if (!m)
-        return RemoteCode::NotTransitionReport;
-    const int column = call.para.isEmpty() ? -1 : call.para.first().toInt();
-    if (column < 0 || column >= m->columnCount())
-        return Code::BadCell;
-    return text(call, headerText(m, column));
 }
 
 quint32 transCursorPosition(RemoteCall &call)
@@ -622,7 +597,7 @@ quint32 transSelect(RemoteCall &call)
                     if (area->label(r).name().compare(call.para.at(i), Qt::CaseInsensitive) == 0)
                         found = r;
                 if (found < 0)
-                    return Code::NoSuchLabel;   // the report keeps its rows
+                    return RemoteCode::NoSuchLabel;   // the report keeps its rows
                 rows.push_back(found);
             }
         }
@@ -638,10 +613,14 @@ const RemoteHandlerEntry kHandlers[] = {
     {0x2106, decodeSave},        {0x216A, decodeSave},         {0x216B, customHeader},
     {0x2161, fetchPrepare},      {0x2162, fetchLabelList},     {0x2163, fetchColumnList},
     {0x2164, fetchClearSelect},  {0x2165, fetchSelect},        {0x2166, fetchApply},
-    {0x2141, measRowCount},      {0x2142, measColumnCount},    {0x2143, measData},
-    {0x2146, measHeader},        {0x2144, measSave},           {0x2145, measRefresh},
-    {0x2121, transRowCount},     {0x2122, transColumnCount},   {0x2123, transData},
-    {0x2126, transHeader},       {0x2127, transCursorPosition}, {0x2124, transSave},
+    {0x2141, countOf<measurementOf, RemoteCode::NotMeasurementReport, true>},
+    {0x2142, countOf<measurementOf, RemoteCode::NotMeasurementReport, false>},
+    {0x2146, headerOf<measurementOf, RemoteCode::NotMeasurementReport>},
+    {0x2143, measData},          {0x2144, measSave},           {0x2145, measRefresh},
+    {0x2121, countOf<transitionModelOf, RemoteCode::NotTransitionReport, true>},
+    {0x2122, countOf<transitionModelOf, RemoteCode::NotTransitionReport, false>},
+    {0x2126, headerOf<transitionModelOf, RemoteCode::NotTransitionReport>},
+    {0x2123, transData},         {0x2127, transCursorPosition}, {0x2124, transSave},
     {0x2125, transSelect},
 };
 

@@ -138,7 +138,7 @@ quint32 protocolName(RemoteCall &call)
     PAProtocolSettingsStore *store = page->settingsStore();
     const int at = store ? store->IndexOf(qint32(page->protocolId())) : -1;
     if (at < 0)
-        return 2;
+        return RemoteCode::NoEntry;
     return text(call, store->NameAt(at));
 }
 
@@ -149,14 +149,14 @@ quint32 protocolList(RemoteCall &call)
         return wrongPage(call);
     PAProtocolSettingsStore *store = page->settingsStore();
     if (!store)
-        return 2;
+        return RemoteCode::NoEntry;
     QStringList names;
     for (int i = 0; i < store->Count(); ++i) {
         if (ProtocolRegistered(store->IdAt(i)))
             names << store->NameAt(i);
     }
     if (names.isEmpty())
-        return 2;
+        return RemoteCode::NoEntry;
     return text(call, names.join(QLatin1Char(',')));
 }
 
@@ -183,7 +183,7 @@ quint32 cell(RemoteCall &call)
     int row = 0, column = 0;
     if (!source.model || !readInt(call.para.at(0), row) || !readInt(call.para.at(1), column) || row < 0
         || row >= source.rows || column < 0 || column >= source.columns)
-        return 1013;
+        return RemoteCode::BadCell;
     return text(call, source.model->index(row, column).data(Qt::DisplayRole).toString());
 }
 
@@ -264,7 +264,7 @@ quint32 detail(RemoteCall &call)
         return RemoteCode::InvalidParameter;
     QAbstractItemModel *model = page->model(0);
     if (!model || row >= model->rowCount())
-        return 1013;
+        return RemoteCode::BadCell;
     const int column = qMax(0, FirstMarkedColumn(page->moduleContext(), 0));
     // The row's detail text, as the detail view shows it.
     constexpr int kDetailRole = 258;
@@ -406,7 +406,7 @@ quint32 resultListHeader(RemoteCall &call)
         return RemoteCode::NoStatisticsParameter;
     int column = 0;
     if (!readInt(call.para.at(1), column) || column < 0 || column >= list->ColumnCount())
-        return 1013;
+        return RemoteCode::BadCell;
     return text(call, list->ColumnTitle(column));
 }
 
@@ -421,7 +421,7 @@ quint32 resultListData(RemoteCall &call)
     if (!readInt(call.para.at(1), row) || !readInt(call.para.at(2), column))
         return RemoteCode::InvalidParameter;
     if (row < 0 || row >= list->RowCount() || column < 0 || column >= list->ColumnCount() || !list->model())
-        return 1013;
+        return RemoteCode::BadCell;
     return text(call, list->model()->index(row, column).data(Qt::DisplayRole).toString());
 }
 

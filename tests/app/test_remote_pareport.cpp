@@ -43,14 +43,7 @@ protected:
     // A page switched to I2C by a settings file and captured for a while.
     PASubWindow *capturedPage()
     {
-        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-        if (!button)
-            return nullptr;
-        button->setVisible(true);
-        button->click();
-        QTest::qWait(50);
-        auto *page = qobject_cast<PASubWindow *>(
-            virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0)));
+        auto *page = qobject_cast<PASubWindow *>(openPageThrough("bnAddPA"));
         const QString settings = folder.file(QStringLiteral("i2c.json"));
         testenv::writeFile(settings, "{\"importSchema\":\"PA Setting\",\"protocol\":100}");
         if (!page || !answers(remote->send(QStringLiteral("*PA:SETTING:JSON:LOAD \"%1\"").arg(settings)), 0, 0)

@@ -44,7 +44,7 @@ void LaPageFixture::TearDown()
     ctl.clearSettings();
 }
 
-LaSubWindow *LaPageFixture::openThrough(const char *buttonName)
+VirtualSubWindow *LaPageFixture::openPageThrough(const char *buttonName)
 {
     auto *button = win->startPage()->findChild<QToolButton *>(QLatin1String(buttonName));
     if (!button)
@@ -52,6 +52,10 @@ LaSubWindow *LaPageFixture::openThrough(const char *buttonName)
     button->setVisible(true);
     button->click();
     QTest::qWait(50);
-    QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-    return qobject_cast<LaSubWindow *>(virtualPageOf(sub));
+    return virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0));
+}
+
+LaSubWindow *LaPageFixture::openThrough(const char *buttonName)
+{
+    return qobject_cast<LaSubWindow *>(openPageThrough(buttonName));
 }

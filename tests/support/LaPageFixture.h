@@ -14,6 +14,7 @@
 #include <memory>
 
 class LaSubWindow;
+class VirtualSubWindow;
 
 // Runs the event loop until `done` holds; false after `ms` milliseconds.
 bool waitUntil(const std::function<bool()> &done, int ms);
@@ -24,6 +25,8 @@ protected:
     void TearDown() override;
     // Presses the start page's button and answers the page it opened.
     LaSubWindow *openThrough(const char *buttonName);
+    // The same for a page of any kind (the first page of the window).
+    VirtualSubWindow *openPageThrough(const char *buttonName);
 
     testenv::ScopedTestFolder folder;
     std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
