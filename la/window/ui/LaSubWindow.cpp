@@ -12,6 +12,7 @@
 #include "la/window/ui/LaToolBar.h"
 #include "core/settings/LabelFonts.h"
 #include "page/PageHost.h"
+#include "widgets/kVMessageBox.h"
 #include "ui_LaSubWindow.h"
 
 #include <QApplication>
@@ -613,7 +614,10 @@ void LaSubWindow::onFinishedCapture()
     if (liveMemoryFull) {
         liveMemoryFull = false;
         if (!quietCapture)
-            waveform->on_ShowMsgHint(tr("Streaming capture stopped on device memory full!"));
+            KvBoxResponder::ask(this, QMessageBox::Warning, tr("Warning") + QStringLiteral("!"),
+                                tr("Streaming capture stopped on device memory full!") + QStringLiteral("\r\n") +
+                                    tr("The DUT signal speed is faster than device's USB data throughput, please use "
+                                       "Device RAM mode instead of Streaming mode to avoid unexpected memory full stop!"));
     }
 }
 

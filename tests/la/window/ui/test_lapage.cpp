@@ -376,6 +376,43 @@ TEST_F(LaPageTest, ATallPageGivesTheReportTableRoom)
     EXPECT_LT(splitter->sizes()[1], total / 3);
 }
 
+TEST_F(LaPageTest, AFullLiveMemoryIsReportedInAWarningBoxWhenTheCaptureEnds)
+{
+    LaSubWindow *page = openThrough("bnAddLA_Live");
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(4 << 20);
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(page->isCapturing());
+    QTest::qWait(300);
+    // The engine reports the device memory full, then the capture ends; the
+    // real box is answered through its button.
+    KvBoxResponder::disable();
+    page->onCaptureProgress(0.0, 26);
+    QString shown;
+    QTimer poll;   // the box comes once the live reader has ended
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        poll.stop();
+        for (QLabel *l : box->findChildren<QLabel *>())
+            shown += l->text();
+        shown += QLatin1Char('|') + box->windowTitle();
+        for (QPushButton *b : box->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("OK"))
+                b->click();
+    });
+    poll.start();
+    page->ribbon()->button("bnLaStop")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }, 10000));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Streaming capture stopped on device memory full!"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("|Warning!"))) << shown.toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    KvBoxResponder::enable();
+}
+
 TEST_F(LaPageTest, MovingOrResizingThePageLeavesItUnmodified)
 {
     LaSubWindow *page = openThrough("bnAddLA");
