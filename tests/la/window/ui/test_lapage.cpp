@@ -432,11 +432,19 @@ TEST(LaToolBar, TabSetPerPageKind)
     const struct {
         int kind;
         QStringList pages;
+        QStringList hidden, shown;   // File-page and capture-page controls after the set-up
     } cases[] = {
-        {1, {"tbFile", "tbLACapture", "AdvCaptureTab", "tbTag"}},
-        {2, {"tbFile", "tbPACapture", "tbTag"}},
-        {3, {"tbFile", "tbEACapture", "tbTag"}},
-        {4, {"tbFile", "tbLACapture", "AdvCaptureTab", "tbTag"}},
+        {1, {"tbFile", "tbLACapture", "AdvCaptureTab", "tbTag"},
+         {"bnSaveAnalog", "bnCvtToLA", "bnStackDSO", "bnImport", "bnBatchCvt", "gbBrowse"},
+         {"bnSaveRpt", "bnSaveAsNTV", "bnNewPA", "bnNewLA", "tbZoomWnd"}},
+        {2, {"tbFile", "tbPACapture", "tbTag"},
+         {"bnSaveRpt", "bnSaveAnalog", "bnSaveAsNTV", "bnImport", "bnBatchCvt", "gbBrowse", "tbTunningTest"},
+         {"bnNewPA", "bnNewLA", "bnCvtToLA", "bnStackDSO", "bnPaSearchEdit", "bnPaLine", "bnPaSaveCSV", "bnStackDSO2"}},
+        {3, {"tbFile", "tbEACapture", "tbTag"},
+         {"bnSaveRpt", "bnSaveAnalog", "bnNewPA", "bnCvtToLA", "bnStackDSO", "gbBrowse", "bnHwEngTest", "lbViewerMode",
+          "lbMonitorMode"},
+         {"bnNewLA", "bnEaDevPtc", "bnEaRunPA", "bnEaSearchEdit", "bnJxSaveCSV", "lbATEDisplayName"}},
+        {4, {"tbFile", "tbLACapture", "AdvCaptureTab", "tbTag"}, {"bnSaveAnalog", "gbBrowse"}, {"bnSaveRpt"}},
     };
     for (const auto &c : cases) {
         LaToolBar bar;
@@ -447,6 +455,20 @@ TEST(LaToolBar, TabSetPerPageKind)
         EXPECT_EQ(names, c.pages) << "kind " << c.kind;
         EXPECT_EQ(bar.tabWidget()->currentIndex(), 1) << "kind " << c.kind;   // the capture page
         EXPECT_EQ(bar.pageKind(), c.kind == 4 ? 1 : c.kind);
+        for (const QString &name : c.hidden) {
+            QWidget *w = bar.findChild<QWidget *>(name);
+            ASSERT_NE(w, nullptr) << name.toStdString();
+            EXPECT_TRUE(w->isHidden()) << "kind " << c.kind << " " << name.toStdString();
+        }
+        for (const QString &name : c.shown) {
+            QWidget *w = bar.findChild<QWidget *>(name);
+            ASSERT_NE(w, nullptr) << name.toStdString();
+            EXPECT_FALSE(w->isHidden()) << "kind " << c.kind << " " << name.toStdString();
+        }
+        // The exerciser's capture page has no hide button.
+        EXPECT_TRUE(bar.findChild<QWidget *>(QStringLiteral("tbEACapture"))
+                        ->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^tbHide")))
+                        .isEmpty());
     }
 }
 
