@@ -19,7 +19,7 @@ struct ModelRow {
 // Model codes and names of the simulated product family.
 const ModelRow kModels[] = {
     {131, "PL-2016"}, {132, "PL-2032"}, {151, "PL-2116"}, {231, "PL-3016"}, {232, "PL-3032"},
-    {271, "PL-3216"}, {350, "PL-5032"}, {410, "PL-7016E"},
+    {271, "PL-3216"}, {350, "PL-5032"}, {410, "PL-7016E"}, {502, "PL-6016M"},
 };
 
 bool readInt(const rapidjson::Value &obj, const char *key, int64_t &out, std::string &err)

@@ -413,6 +413,38 @@ TEST_F(LaPageTest, AFullLiveMemoryIsReportedInAWarningBoxWhenTheCaptureEnds)
     KvBoxResponder::enable();
 }
 
+TEST_F(LaPageTest, TheDemonstrationModelDecidesTheModelSpecificControls)
+{
+    // The settings file picks the demonstration model: a plain one, one with
+    // import and batch report save, one with automatic thresholds too, and a
+    // mixed-signal one (its add menus offer analog rows).
+    const struct {
+        int model;
+        bool import, autoThreshold, mixed;
+    } cases[] = {{131, false, false, false}, {271, true, false, false}, {410, true, true, false}, {502, false, false, true}};
+    ASSERT_TRUE(ctl.setSettingsJson(R"({"demoModels": [131, 271, 410, 502]})"));
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    LaToolBar *bar = page->ribbon();
+    for (const auto &c : cases) {
+        // Connect puts the page on that demonstration model; the ribbon and the add menus follow.
+        LaSubWindow::setDeviceDialogRunner([&](VirtualSubWindow *p, QWidget *) {
+            p->disconnectDevice(0);
+            p->connectSlot(0, -1, c.model, DrvLib::deviceFamily());
+        });
+        bar->button("bnConnectDevLa")->click();
+        ASSERT_EQ(page->VirtualSubWindow::queryDeviceModel(0), c.model);
+        EXPECT_EQ(bar->deviceMode(), c.model);
+        for (const char *name : {"bnImport", "bnBatchCvt"})
+            EXPECT_EQ(!bar->button(name)->isHidden(), c.import) << c.model << " " << name;
+        // A demonstration instrument has no identity: import stays disabled.
+        EXPECT_FALSE(bar->button("bnImport")->isEnabled()) << c.model;
+        EXPECT_EQ(!bar->button("bnAutoThres")->isHidden(), c.autoThreshold) << c.model;
+        EXPECT_EQ(page->waveformArea()->mixedSignal(), c.mixed) << c.model;
+    }
+    LaSubWindow::setDeviceDialogRunner({});
+}
+
 TEST_F(LaPageTest, MovingOrResizingThePageLeavesItUnmodified)
 {
     LaSubWindow *page = openThrough("bnAddLA");
