@@ -26,6 +26,8 @@ class PAWaitStopDlg;
 class QMdiSubWindow;
 class cBinStream;
 class VirtualSubWindow;
+class PASubWindow;
+class WaveformArea;
 class WYNMainWindow;
 
 // Writes the capture-file container header for a page (kind 0: the page's own
@@ -121,6 +123,13 @@ public:
     // it chose to load (WynPageOps_logger.cpp). False when nothing was opened.
     static bool isLoggerRecording(const QString &path);
     bool openLoggerRecording(const QString &path);
+    // A protocol-analyzer page's capture as a logic-analyzer page
+    // (WynPageOps_convert.cpp): the page's convert command is linked when the
+    // page is added; the conversion writes "<name>(LA).PLW" in the temporary
+    // folder and opens it. False when nothing was opened.
+    void linkPaConversion(VirtualSubWindow *page);
+    bool onCvtToLA_triggered(PASubWindow *pSub, WaveformArea *pWfmArea, bool fStackDSO);
+    static QString convertedLaFileName(const QString &pageFile, const QString &tempFolder);
     void openFile(const QString &path, int index, bool *success = nullptr);
     QMdiSubWindow *loadFileIntoPage(const QString &path, int index);
     // Body of the load job: loadFileIntoPage between its log lines, then the end of the job.

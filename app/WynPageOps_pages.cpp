@@ -126,6 +126,7 @@ QMdiSubWindow *WynPageOps::addPage(VirtualSubWindow *page)
     QMdiSubWindow *win = m_win->addPageWidget(page);
     connect(page, &VirtualSubWindow::sig_CaptureEnable, m_win, &WYNMainWindow::onSubWndSetCapture);
     linkLaPageRibbon(m_win, page);
+    linkPaConversion(page);
     return win;
 }
 

@@ -68,6 +68,10 @@ struct LaConversionRecord {
 // waveform block, the version-106 capture settings and the cursor measurement
 // settings. False without a record or without its area.
 bool writeConvertedLaCapture(cBinStream &stream, const LaConversionRecord *record);
+// The trigger record a converted protocol capture starts with: the protocol's
+// default trigger for its channels, bit rate and sample rate.
+void MakeConvertCaptureSetting(TRIG_RECORD &record, qint32 protocolId, qint64 bitRate, qint64 sampleRate,
+                               const QList<int> &channels, bool portFlag);
 
 // Report file names: the stem proposed for a page's report (the page file up
 // to the first '.' of its name; an untitled page's name in `workingDir`), and

@@ -10,8 +10,10 @@
 #include "la/window/ui/LaSubWindow.h"
 
 #include "la/config/LaSettingsBlock.h"
+#include "la/config/ui/LaProtocolTrigDefaults.h"
 #include "la/files/LaPageBody.h"
 #include "la/report/LaMeasReport.h"
+#include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaCursorMeas.h"
 #include "la/window/ui/LaToolBar.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMetaObject>
+#include <QReadLocker>
 #include <QScreen>
 #include <QSplitter>
 #include <QThread>
@@ -483,12 +486,23 @@ quint64 LaSubWindow::estimateVCDFileSize(qint64 start, qint64 end)
 
 // ---- Conversion of a protocol-analyzer capture ------------------------------------------
 
+void MakeConvertCaptureSetting(TRIG_RECORD &record, qint32 protocolId, qint64 bitRate, qint64 sampleRate,
+                               const QList<int> &channels, bool portFlag)
+{
+    initProtocolTrigInfo(record, protocolId, unsigned(qBound<qint64>(0, bitRate, 0xFFFFFFFFll)), sampleRate, channels,
+                         portFlag);
+}
+
 bool writeConvertedLaCapture(cBinStream &stream, const LaConversionRecord *record)
 {
     if (!record || !record->area)
         return false;
     writePageBodyHead(stream, kConvertedPageFlags);
-    record->area->onCvtSaveLAW(&stream, record->firmwareId, record->mapping, nullptr);
+    {
+        WFM_LIST *store = record->area->store();
+        QReadLocker lock(store ? &store->rwLock : nullptr);
+        record->area->onCvtSaveLAW(&stream, record->firmwareId, record->mapping, nullptr);
+    }
     writeLaSettingsV106(stream, record->workMode, record->sampleRate, record->threshold, record->trigger);
     if (record->cursorPanel)
         record->cursorPanel->saveSettings(stream);

@@ -282,6 +282,21 @@ public slots:
     void OnUpdateResultWinData();
     void onSaveRptList(int iType, int iID);
 
+    // ---- Conversion into a logic-analyzer capture (PASubWindow_convert.cpp) ----
+public:
+    // What the main window's conversion takes from the page: the protocol id,
+    // the module's sample and bit rates, its probe channels (up to 128 16-bit
+    // numbers in `channels256`, ended by 0xFFFF), its port flag and threshold.
+    bool GetLaConversionInfo(qint32 &protocolId, qint64 &sampleRate, qint64 &bitRate, quint8 *channels256,
+                             bool &portFlag, quint16 &thresholdMv);
+    // Connects the ribbon's convert buttons and offers them while the page has
+    // a waveform pane.
+    void setupLaConversion();
+Q_SIGNALS:
+    void sig_ConvertLaSave(PASubWindow *pSub, WaveformArea *pWfmArea, bool fStackDSO);
+public Q_SLOTS:
+    void On_ConvertLaSave(bool fStackDSO);
+
 protected:
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
