@@ -533,6 +533,8 @@ private:
     void clearSelection();
     void setLabelButtonsEnabled(bool on);
     void refreshRowWidget(int i);
+    // Channels of a row as the masks count them (a protocol row: its decoder's inputs).
+    LaLabelTable::ProtocolChannels protocolChannels() const;
     int rowHeightSum() const;
 
     // Decoder rows.

@@ -545,7 +545,8 @@ void WaveformArea::handleLeftPress(QMouseEvent *e)
             const QPoint inLabel = p - m_rcLabel.topLeft();
             if (w && w->hitExpandIcon(inLabel)) {
                 CHINFO &r = m_table.row(row);
-                const bool expandable = r.iLabelType == kLaRowBus || r.iLabelType == kLaRowProtocol;
+                // Only a row whose label shows the decode-state mark unfolds.
+                const bool expandable = w->m_arrowShown;
                 const bool on = expandable && !(r.uFlags & kLaRowFlagExpanded);
                 r.uFlags = on ? (r.uFlags | kLaRowFlagExpanded) : (r.uFlags & ~kLaRowFlagExpanded);
                 m_force = true;

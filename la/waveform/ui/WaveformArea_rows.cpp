@@ -111,11 +111,13 @@ void WaveformArea::refreshRowWidget(int i)
         return;
     const CHINFO &r = m_table.row(i);
     w->m_kind = int(r.iLabelType);
-    // Decode state: a bus always has its values, a protocol row once its decoder has results.
+    // The decode-state mark is the expand arrow: a bus always has its values, a
+    // protocol row once its decoder has results. The red marker is the glitch mark.
     const LaDecodeHandler *h = m_decoders[size_t(i)];
-    w->m_marker = r.iLabelType == kLaRowBus || (r.iLabelType == kLaRowProtocol && h && h->hasResults());
+    const bool decodeState = r.iLabelType == kLaRowBus || (r.iLabelType == kLaRowProtocol && h && h->hasResults());
+    w->m_marker = m_table.glitchMark(i, m_glitchFilter.data(), protocolChannels());
     w->m_expanded = (r.uFlags & kLaRowFlagExpanded) != 0;
-    w->m_arrowShown = r.iLabelType == kLaRowBus || r.iLabelType == kLaRowProtocol;
+    w->m_arrowShown = decodeState;
     w->m_settingIconShown = isLaPage() && (r.iLabelType == kLaRowBus || r.iLabelType == kLaRowProtocol);
     w->setTexts(r.name(), QString::fromLatin1(r.szDisplayName));
 }
@@ -260,14 +262,33 @@ void WaveformArea::setHighlightedRows(const QList<int> &rows)
 
 quint64 WaveformArea::channelMask() const
 {
-    return m_table.channelMask();
+    return m_table.channelMask(protocolChannels());
+}
+
+LaLabelTable::ProtocolChannels WaveformArea::protocolChannels() const
+{
+    // A protocol row with a decoder counts its decoder's inputs, else its own list.
+    return [this](int row) {
+        int n = 0;
+        const int *map = decoderChannelList(row, &n);
+        QVector<int> channels;
+        if (map) {
+            for (int k = 0; k < n && k < 128; ++k)
+                channels << map[k];
+        } else {
+            const CHINFO &r = m_table.row(row);
+            for (int k = 0; k < r.iChCount && r.piChList; ++k)
+                channels << r.piChList[k];
+        }
+        return channels;
+    };
 }
 
 void WaveformArea::emitLabelUpdate()
 {
     if (m_batch)
         return;
-    emit sig_ChannelMaskUpdate(m_table.channelMask());
+    emit sig_ChannelMaskUpdate(channelMask());
     emit sig_LabelUpdate(nullptr, 0, nullptr);
 }
 

@@ -190,7 +190,7 @@ void WaveformArea::onMoveToAction(QAction *pAction)
             QVector<bool> selected;
             for (int i = 0; i < m_table.count(); ++i)
                 selected.append(isRowSelected(i));
-            if (!m_table.selectedChannelMask(selected, mask.data(), int(mask.size()))) {
+            if (!m_table.selectedChannelMask(selected, mask.data(), int(mask.size()), protocolChannels())) {
                 lock.unlock();
                 showHint(laSearchMessageText(LaSearchMessage::NoChannelSelected));
                 return;

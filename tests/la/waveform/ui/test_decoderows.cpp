@@ -560,7 +560,7 @@ TEST_F(PaLabelRows, DecoderRowsDecodeWithTheSetupsOfThePage)
     ASSERT_NE(area->decodeHandler(1), nullptr);
     EXPECT_EQ(area->decodeHandler(1)->context().aux[0], 57600);
     EXPECT_NE(decodedText(area->decodeHandler(1)), sentText());
-    EXPECT_TRUE(area->labelWidget(0)->m_marker);   // the label shows that results exist
+    EXPECT_TRUE(area->labelWidget(0)->m_arrowShown);   // the decode-state mark: results exist
     EXPECT_EQ(area->decodeReportNames(), QStringList({"Tx(UART (RS232))", "Slow(UART (RS232))"}));
 
     // A cut-short block changes nothing.
@@ -622,4 +622,52 @@ TEST_F(PaLabelRows, SingleDecoderBlockServesEveryDecoderOfThePage)
     area->startDecoders(-1);
     ASSERT_TRUE(waitForDecoders());
     EXPECT_EQ(decodedText(area->decodeHandler(0)), sentText());
+}
+
+// ---- Label marks -------------------------------------------------------------------------
+
+TEST_F(DecodeRows, LabelMarksShowGlitchFiltersAndDecodeStateAndGateTheExpandToggle)
+{
+    DecoderCatalog catalog;
+    const int uart = DecoderCatalog::indexOf(QStringLiteral("UART"));
+    ASSERT_TRUE(area->onAddSpecifiedLabel(0, QStringLiteral("SCL")));
+    ASSERT_TRUE(area->onAddSpecifiedLabel(1, QStringLiteral("SDA")));
+    addProtocolRow("U1", uart);   // its record lists channel 0; its decoder reads channel 2
+    configureRows();
+    QSignalSpy masks(area, &WaveformArea::sig_ChannelMaskUpdate);
+    area->emitLabelUpdate();
+    ASSERT_EQ(masks.count(), 1);
+    EXPECT_EQ(masks.first().at(0).toULongLong(), 0x7ull);   // channels 0, 1 and the decoder's 2
+
+    // Glitch marks (the red marker): rows with a filtered channel; the protocol row by its decoder's input.
+    quint8 flags[16] = {0x04};
+    area->onUpdateChGlitchFilter(flags, 16, 1);
+    EXPECT_FALSE(area->labelWidget(0)->m_marker);
+    EXPECT_FALSE(area->labelWidget(1)->m_marker);
+    EXPECT_TRUE(area->labelWidget(2)->m_marker);
+    flags[0] = 0x02;
+    area->onUpdateChGlitchFilter(flags, 16, 1);
+    EXPECT_TRUE(area->labelWidget(1)->m_marker);
+    EXPECT_FALSE(area->labelWidget(2)->m_marker);
+    area->onUpdateChGlitchFilter(flags, 16, 0);   // switched off: every mark cleared
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(area->labelWidget(i)->m_marker) << i;
+
+    // The expand arrow is the decode-state mark: a protocol row unfolds only once decoded.
+    auto clickArrow = [&](int row) {
+        ChannelLabel *w = area->labelWidget(row);
+        const QPoint at = area->labelColumnRect().topLeft() + w->geometry().topLeft() + QPoint(10, w->height() / 2);
+        QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    EXPECT_FALSE(area->labelWidget(2)->m_arrowShown);
+    clickArrow(2);
+    EXPECT_FALSE(area->label(2).uFlags & kLaRowFlagExpanded);
+    area->startDecoders(-1);
+    ASSERT_TRUE(waitForDecoders());
+    EXPECT_TRUE(area->labelWidget(2)->m_arrowShown);
+    clickArrow(2);
+    EXPECT_TRUE(area->label(2).uFlags & kLaRowFlagExpanded);
+    clickArrow(2);
+    EXPECT_FALSE(area->label(2).uFlags & kLaRowFlagExpanded);
 }
