@@ -149,6 +149,9 @@ public:
     // the page's hook does it when installed.
     bool moveSelectedRows(int position);
     void setHighlightedRows(const QList<int> &rows);
+    // Appends a copy of every selected row (a protocol row with its decoder's
+    // settings, decoding again); returns the number of rows added.
+    int duplicateSelectedRows();
     // Ends a capture file's load: rows added and removed in deferred mode
     // (fTemp) get their widgets now; decoders start from the event loop when
     // deferDecoding is set.

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 void copyText(char *out, int size, const QByteArray &text)
@@ -330,4 +331,52 @@ void WaveformArea::onUpdatePodBMapping(bool fPodBMapping, bool fLoadFile)
     m_force = true;
     update();
     emitLabelUpdate();
+}
+
+// ---- Duplicating rows ----------------------------------------------------------------------
+
+int WaveformArea::duplicateSelectedRows()
+{
+    struct Copy {
+        CHINFO rec;
+        QByteArray settings;   // the decoder's settings; empty without a decoder
+    };
+    std::vector<Copy> copies;
+    for (int i = 0; i < m_table.count(); ++i) {
+        if (!isRowSelected(i))
+            continue;
+        Copy c;
+        std::memset(static_cast<void *>(&c.rec), 0, sizeof c.rec);
+        c.rec.assign(m_table.row(i));
+        if (decodeHandler(i))
+            c.settings = decoderSettings(i);
+        copies.push_back(c);
+    }
+    const int n = m_table.count();
+    int added = 0;
+    bool protocol = false;
+    const bool quiet = m_quietDecode;
+    m_quietDecode = true;   // decoders of the copies are only set up here
+    for (Copy &c : copies) {
+        if (onAddLabel(&c.rec)) {
+            const int row = n + added++;
+            if (c.rec.iLabelType == kLaRowProtocol) {
+                protocol = true;
+                startDecoders(row);
+                LaDecodeHandler *h = decodeHandler(row);
+                if (h && c.settings.size() == int(sizeof(LaDecoderContext)))
+                    h->copySettingsFrom(*reinterpret_cast<const LaDecoderContext *>(c.settings.constData()));
+            }
+        }
+        c.rec.clear();
+    }
+    m_quietDecode = quiet;
+    if (protocol)
+        m_reportRow = -1;
+    for (int k = 0; k < added; ++k) {
+        if (m_table.row(n + k).iLabelType == kLaRowProtocol)
+            startDecoders(n + k);
+        refreshRowWidget(n + k);
+    }
+    return added;
 }

@@ -671,3 +671,40 @@ TEST_F(DecodeRows, LabelMarksShowGlitchFiltersAndDecodeStateAndGateTheExpandTogg
     clickArrow(2);
     EXPECT_FALSE(area->label(2).uFlags & kLaRowFlagExpanded);
 }
+
+TEST_F(DecodeRows, DuplicatedRowsKeepTheirDecoderSettingsAndDecodeAgain)
+{
+    DecoderCatalog catalog;
+    const int uart = DecoderCatalog::indexOf(QStringLiteral("UART"));
+    ASSERT_TRUE(area->onAddSpecifiedLabel(2, QStringLiteral("TX")));
+    addProtocolRow("U1", uart);
+    ASSERT_TRUE(area->onAddSpecifiedLabel(5, QStringLiteral("Other")));
+    configureRows();
+    area->decodeHandler(1)->context().aux[6] = 4242;   // a setting the copy must carry
+    area->startDecoders(-1);
+    ASSERT_TRUE(waitForDecoders());
+    area->setRowSelected(0, true);
+    area->setRowSelected(1, true);
+
+    EXPECT_EQ(area->duplicateSelectedRows(), 2);
+    ASSERT_EQ(area->labelCount(), 5);
+    EXPECT_EQ(area->label(3).firstChannel(), 2);
+    EXPECT_NE(area->label(3).name(), area->label(0).name());   // names stay unique
+    EXPECT_NE(area->label(3).piChList, area->label(0).piChList);   // its own channel list
+    EXPECT_EQ(area->label(4).iLabelType, quint32(kLaRowProtocol));
+    EXPECT_EQ(area->reportRow(), -1);
+    ASSERT_TRUE(waitForDecoders());
+    LaDecodeHandler *copy = area->decodeHandler(4);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, area->decodeHandler(1));
+    EXPECT_EQ(copy->context().aux[6], 4242);
+    EXPECT_EQ(decodedText(copy), sentText());
+    ASSERT_NE(area->labelWidget(4), nullptr);
+    EXPECT_TRUE(area->labelWidget(4)->m_arrowShown);
+
+    // Nothing selected: nothing added.
+    for (int i = 0; i < area->labelCount(); ++i)
+        area->setRowSelected(i, false);
+    EXPECT_EQ(area->duplicateSelectedRows(), 0);
+    EXPECT_EQ(area->labelCount(), 5);
+}
