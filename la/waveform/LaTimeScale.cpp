@@ -72,6 +72,32 @@ QString formatTime(quint64 v, bool noSecondsUnit, bool truncate, bool noUnit)
     return QStringLiteral("%1.%2").arg(g).arg(h / 10) + unit;
 }
 
+QString formatRulerTime(quint64 v, quint64 step)
+{
+    quint64 unitPs = 1;
+    if (v >= 1000000000000000ull) {
+        unitPs = 1000000000000ull;
+    } else {
+        while (v / unitPs >= 1000)
+            unitPs *= 1000;
+    }
+    if (step == 0 || unitPs / 100 <= step)
+        return formatTime(v, false, true);
+    int decimals = 2;
+    quint64 resolution = unitPs / 100;
+    while (resolution > step && resolution >= 10) {
+        resolution /= 10;
+        ++decimals;
+    }
+    const QString text = formatTime(v, false, true);
+    const int unitAt = text.indexOf(QLatin1Char(' '));
+    QString digits = QString::number((v % unitPs) / resolution).rightJustified(decimals, QLatin1Char('0'));
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    const QString whole = QString::number(v / unitPs);
+    return (digits.isEmpty() ? whole : whole + QLatin1Char('.') + digits) + text.mid(unitAt);
+}
+
 qint64 lowerBound(const WFM_LIST &store, qint64 lo, qint64 hi, quint64 t)
 {
     while (lo + 1 < hi) {

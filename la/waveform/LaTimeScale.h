@@ -26,6 +26,10 @@ extern const quint64 kTable[kTableSize];    // 1, 2, 5, 10, ... 5e16 ps, 0
 
 // "1.5 ns", "2.05 us", "3000 s" (see formatTime's rules).
 QString formatTime(quint64 ps, bool noSecondsUnit = false, bool truncate = false, bool noUnit = false);
+// A ruler label: formatTime truncated, with as many more decimals as it takes
+// for labels `stepPs` apart to differ (far from 0 two decimals of the unit
+// read the same on every division: "3.98 s" at 200 us per division).
+QString formatRulerTime(quint64 ps, quint64 stepPs);
 
 // Index of the first store sample with timestamp >= t within [lo, hi] (hi when none
 // is; the sample with exactly t when one exists). Requires lo <= hi < count.

@@ -763,9 +763,9 @@ void WaveformArea::paintTimeRuler(QPainter &base)
     if (m > 0 && trigInView) {
         const int A = m_view.timestampToX(quint64(m_trigPos));
         for (int k = 0, X = A; X <= m_rcWave.right(); ++k, X += m)
-            label(X, LaTime::formatTime(quint64(k) * T, false, true));
+            label(X, LaTime::formatRulerTime(quint64(k) * T, T));
         for (int k = 1, X = A - m; X >= m_rcWave.left(); ++k, X -= m)
-            label(X, QStringLiteral("-") + LaTime::formatTime(quint64(k) * T, false, true));
+            label(X, QStringLiteral("-") + LaTime::formatRulerTime(quint64(k) * T, T));
         base.setPen(Qt::black);
         for (int k = 0, X = A; X <= m_rcWave.right(); ++k, X += s)
             base.drawLine(X, tickTop(k), X, b);
@@ -780,8 +780,8 @@ void WaveformArea::paintTimeRuler(QPainter &base)
         const quint64 r = m_trigValid && m_trigPos > 0 ? quint64(m_trigPos) : 0;
         quint64 t = start + T;
         for (int X = m_rcWave.left() + m; X <= m_rcWave.right(); X += m, t += T)
-            label(X, t >= r ? LaTime::formatTime(t - r, false, true)
-                            : QStringLiteral("-") + LaTime::formatTime(r - t, false, true));
+            label(X, t >= r ? LaTime::formatRulerTime(t - r, T)
+                            : QStringLiteral("-") + LaTime::formatRulerTime(r - t, T));
         base.setPen(Qt::black);
         for (int k = 0, X = m_rcWave.left(); X <= m_rcWave.right(); ++k, X += s)
             base.drawLine(X, tickTop(k), X, b);

@@ -51,6 +51,18 @@ TEST(LaTimeScale, TableAndFormatting)
     };
     for (const auto &c : truncated)
         EXPECT_EQ(LaTime::formatTime(c.ps, false, true).toStdString(), c.text) << c.ps;
+    // Ruler labels keep the digits that tell divisions apart.
+    const struct { quint64 ps, step; const char *text; } ruler[] = {
+        {1200000000ull, 200000000ull, "1.2 ms"},             // near 0: as formatTime
+        {3980200000000ull, 200000000ull, "3.9802 s"},        // 200 us per division at 4 s
+        {3980400000000ull, 200000000ull, "3.9804 s"},
+        {3980000000000ull, 200000000ull, "3.98 s"},          // trailing zeros dropped
+        {51980001000000ull, 1000000ull, "51.980001 s"},     // 1 us steps
+        {7000000000000ull, 1000000ull, "7 s"},
+        {1500, 100, "1.5 ns"}, {1234567ull, 1ull, "1.234567 us"}, {0, 5, "0 ps"},
+    };
+    for (const auto &c : ruler)
+        EXPECT_EQ(LaTime::formatRulerTime(c.ps, c.step).toStdString(), c.text) << c.ps << " step " << c.step;
 }
 
 // The demonstration models sample at up to 200 MHz (5,000 ps) and 1 GHz; the
