@@ -29,6 +29,20 @@ const quint64 kTable[kTableSize] = {
     0ull,
 };
 
+namespace {
+// Picoseconds of the unit a time text uses: seconds from 10^15 ps on, else the
+// largest power of 1,000 not above the value.
+quint64 unitOf(quint64 v)
+{
+    if (v >= 1000000000000000ull)
+        return 1000000000000ull;
+    quint64 unitPs = 1;
+    while (v / unitPs >= 1000)
+        unitPs *= 1000;
+    return unitPs;
+}
+} // namespace
+
 QString formatTime(quint64 v, bool noSecondsUnit, bool truncate, bool noUnit)
 {
     QString unit;
@@ -49,13 +63,7 @@ QString formatTime(quint64 v, bool noSecondsUnit, bool truncate, bool noUnit)
     // The number in whole units and hundredths, in integer arithmetic: a
     // division in floating point reads 1.2 ms as 1.1999... and truncates it
     // to 1.19 ms.
-    quint64 unitPs = 1;
-    if (v >= 1000000000000000ull) {
-        unitPs = 1000000000000ull;
-    } else {
-        while (v / unitPs >= 1000)
-            unitPs *= 1000;
-    }
+    const quint64 unitPs = unitOf(v);
     quint64 g = v / unitPs;
     const quint64 rest = v % unitPs;
     quint64 h = quint64(((unsigned __int128)rest * 100 + (truncate ? 0 : unitPs / 2)) / unitPs);
@@ -74,13 +82,7 @@ QString formatTime(quint64 v, bool noSecondsUnit, bool truncate, bool noUnit)
 
 QString formatRulerTime(quint64 v, quint64 step)
 {
-    quint64 unitPs = 1;
-    if (v >= 1000000000000000ull) {
-        unitPs = 1000000000000ull;
-    } else {
-        while (v / unitPs >= 1000)
-            unitPs *= 1000;
-    }
+    const quint64 unitPs = unitOf(v);
     if (step == 0 || unitPs / 100 <= step)
         return formatTime(v, false, true);
     int decimals = 2;
