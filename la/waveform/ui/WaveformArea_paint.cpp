@@ -85,7 +85,13 @@ QImage WaveformArea::renderToImage()
         QMutexLocker lock(&m_layerMutex);
         if (m_waveLayer.size() == m_frameBase.size() && m_waveLayer.format() == m_frameBase.format()
             && m_waveLayer.bytesPerLine() == m_frameBase.bytesPerLine()) {
-            std::memcpy(m_frameBase.bits(), m_waveLayer.constBits(), size_t(m_waveLayer.sizeInBytes()));
+            // Only the lines of the waveform rectangle: the painter fills everything around it.
+            const QRect wave = m_rcWave & m_frameBase.rect();
+            if (!wave.isEmpty()) {
+                const qsizetype line = m_frameBase.bytesPerLine();
+                std::memcpy(m_frameBase.bits() + wave.top() * line, m_waveLayer.constBits() + wave.top() * line,
+                            size_t(line) * size_t(wave.height()));
+            }
             m_frameHasLayer = true;
         }
     }
