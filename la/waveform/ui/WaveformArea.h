@@ -310,6 +310,12 @@ public slots:
     // Appends a protocol row for a decoder (plug-in or display name) and opens its settings popup.
     bool onAddDefaultProtocol(QString strDecodeDisplayName);
     void onProtocolPicked(QString strDisplayName);
+    // QuickSet: a protocol row for a decoder (display or plug-in name) with its
+    // default settings and one channel row per input, on consecutive channels
+    // from the mapped port's first one or where the decoder puts them; `replace`
+    // deletes every row first; an empty name adds four default rows. No dialog
+    // or popup opens. False when the decoder is unknown.
+    bool addQuickSetProtocol(const QString &name, bool consecutive, bool replace);
     // Applies an edited record (the channel settings popup, the bus dialog) to the current row.
     void onLabelUpdate(LPCHINFO lpChInfo);
     // Runs the decoder's own settings dialog for the current row.

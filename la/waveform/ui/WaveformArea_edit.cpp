@@ -220,7 +220,8 @@ void WaveformArea::onLabelUpdate(LPCHINFO lpChInfo)
 
 void WaveformArea::openChannelSettingsFor(int row)
 {
-    if (!m_hooks.openChannelSettings || row < 0 || row >= m_table.count() || !isLaPage())
+    // Rows added in bulk (quiet) open no popup.
+    if (!m_hooks.openChannelSettings || row < 0 || row >= m_table.count() || !isLaPage() || m_quietDecode)
         return;
     emit sig_CloseChSetting();
     int left = m_rcWave.left();
@@ -379,4 +380,58 @@ int WaveformArea::duplicateSelectedRows()
         refreshRowWidget(n + k);
     }
     return added;
+}
+
+// ---- QuickSet ----------------------------------------------------------------------------------
+
+bool WaveformArea::addQuickSetProtocol(const QString &name, bool consecutive, bool replace)
+{
+    if (replace) {
+        // A running decode keeps its rows: stop it first.
+        if (m_runningDecoders > 0)
+            onForceStopDecode();
+        while (m_table.count() > 0) {
+            const int before = m_table.count();
+            onDelLabel(0);
+            if (m_table.count() == before)
+                break;
+        }
+    }
+    if (name.isEmpty()) {
+        for (int i = 0; i < 4; ++i)
+            onAddDefaultLabel();
+        return true;
+    }
+    const bool quiet = m_quietDecode;
+    m_quietDecode = true;   // rows and decoder are set up here, started at the end
+    const int row = m_table.count();
+    LaDecodeHandler *h = nullptr;
+    if (onAddDefaultProtocol(name) && m_table.count() == row + 1 && m_table.row(row).iLabelType == kLaRowProtocol)
+        h = decodeHandler(row);
+    if (!h) {
+        m_quietDecode = quiet;
+        return false;
+    }
+    h->applyDefaultSettings();
+    int inputs = 0;
+    const int *map = decoderChannelList(row, &inputs);
+    inputs = qBound(0, inputs, int(kLaDecodeSettingChannels));
+    // The set-up: the decoder's own defaults, row word bit 0 added, and its inputs
+    // on consecutive channels from the mapped port's first one, or where they are.
+    DecodeDataSetting setup;
+    std::memset(setup.bytes, 0, sizeof setup.bytes);
+    setup.bytes[129] = 2;
+    setup.bytes[130] = 1;
+    const int base = qMax(0, m_mapBegin);
+    for (int i = 0; i < inputs; ++i)
+        setup.setChannel(i, consecutive ? base + i : (map ? map[i] : i));
+    setup.bytes[390] = quint8(inputs);
+    setup.bytes[391] = quint8(inputs >> 8);
+    h->applyQuickSet(setup.bytes, 0);
+    for (int i = 0; i < inputs; ++i)
+        onAddSpecifiedLabel(h->context().channelMap[i], h->channelName(i));
+    m_quietDecode = quiet;
+    startDecoders(-1);
+    emit sig_SetToolbarDisable(m_runningDecoders > 0);
+    return true;
 }

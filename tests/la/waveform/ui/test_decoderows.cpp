@@ -708,3 +708,44 @@ TEST_F(DecodeRows, DuplicatedRowsKeepTheirDecoderSettingsAndDecodeAgain)
     EXPECT_EQ(area->duplicateSelectedRows(), 0);
     EXPECT_EQ(area->labelCount(), 5);
 }
+
+TEST_F(DecodeRows, QuickSetAddsADecodedProtocolRowWithItsChannelRowsAndNoPopup)
+{
+    DecoderCatalog catalog;
+    int popups = 0;
+    WaveformAreaHooks hooks;
+    hooks.openChannelSettings = [&](WaveformArea &, int, const QPoint &) { ++popups; };
+    area->setHooks(hooks);
+    ASSERT_TRUE(area->onAddSpecifiedLabel(9, QStringLiteral("Old")));
+
+    // Replace: the old rows go; the decoder's input lands where its defaults put it (channel 2).
+    ASSERT_TRUE(area->addQuickSetProtocol(QStringLiteral("UART (RS232)"), false, true));
+    EXPECT_EQ(popups, 0);
+    ASSERT_EQ(area->labelCount(), 2);
+    EXPECT_EQ(area->label(0).iLabelType, quint32(kLaRowProtocol));
+    EXPECT_EQ(area->label(1).firstChannel(), 2);
+    EXPECT_EQ(area->label(1).name(), QStringLiteral("Receive RX"));
+    ASSERT_TRUE(waitForDecoders());
+    EXPECT_EQ(decodedText(area->decodeHandler(0)), sentText());
+    EXPECT_EQ(area->decodeHandler(0)->context().rowWord & 1, 1);
+
+    // Consecutive: the inputs start at the mapped port's first channel.
+    area->onUpdateMappingPort(true, {QStringLiteral("P0"), QStringLiteral("P1")}, 6);
+    ASSERT_TRUE(area->addQuickSetProtocol(QStringLiteral("I2C"), true, false));
+    ASSERT_EQ(area->labelCount(), 5);
+    EXPECT_EQ(area->label(3).firstChannel(), 6);
+    EXPECT_EQ(area->label(4).firstChannel(), 7);
+    ASSERT_TRUE(waitForDecoders());
+
+    // Unknown decoder: refused, and later rows still decode (the quiet flag does not stick).
+    EXPECT_FALSE(area->addQuickSetProtocol(QStringLiteral("Nonesuch"), false, true));
+    EXPECT_EQ(area->labelCount(), 0);
+    ASSERT_TRUE(area->addQuickSetProtocol(QStringLiteral("UART"), false, false));
+    ASSERT_TRUE(waitForDecoders());
+    EXPECT_EQ(decodedText(area->decodeHandler(0)), sentText());
+
+    // No name: four default rows.
+    EXPECT_TRUE(area->addQuickSetProtocol(QString(), false, true));
+    EXPECT_EQ(area->labelCount(), 4);
+    EXPECT_EQ(popups, 0);
+}
