@@ -30,6 +30,9 @@ bool WynPageOps::openLoggerRecording(const QString &path)
 {
     MainWindowLoggerConverter converter;
     LaLogOpenDlg dlg(path, &converter, m_win);
+    // A recording that cannot be read has had its message; there is nothing to choose.
+    if (!dlg.isRecordingReadable())
+        return false;
     if (dlg.exec() != QDialog::Accepted || dlg.loadFile().isEmpty())
         return false;
     onOpenFile(dlg.loadFile());

@@ -185,6 +185,7 @@ void LaLogOpenDlg::fillTable()
     LoggerRecording rec;
     QString detail;
     const int code = readLoggerRecording(strLogFile, rec, &detail);
+    m_readable = code == kLoggerOk;
     if (code != kLoggerOk) {
         QMessageBox box(QMessageBox::Critical, tr("Conversion Failed") + QLatin1Char('!'),
                         pConverter ? pConverter->errorText(code) : detail, QMessageBox::Ok, this);

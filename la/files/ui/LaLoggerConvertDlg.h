@@ -86,6 +86,8 @@ public:
     QString outputDirectory() const;
     void setOutputDirectory(const QString &dir);
     bool isConverting() const { return pThread != nullptr; }
+    // False when the recording could not be read (its message was shown).
+    bool isRecordingReadable() const { return m_readable; }
     QProgressBar *progressBar() const;
     int rowCount() const;
     bool isRowTicked(int row) const;
@@ -126,6 +128,7 @@ private:
     QTimer *pTimer;
     QList<int> iaSelected;
     LaLogCvtThread *pThread = nullptr;
+    bool m_readable = true;
     std::function<qint64(const QString &)> m_freeSpace;
     std::function<QString(const QString &)> m_chooseDir;
 };

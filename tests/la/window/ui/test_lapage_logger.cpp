@@ -99,3 +99,28 @@ TEST_F(LaPageLoggerTest, ARecordingIsConvertedAndTheChosenSectionOpens)
     EXPECT_EQ(pane->reportKind(), LaReportPane::KindTransition);
     EXPECT_EQ(pane->transitionReport()->rowCount(), 100);
 }
+
+TEST_F(LaPageLoggerTest, ADamagedRecordingShowsItsMessageAndNothingElse)
+{
+    const QString log = folder.file("broken.log");
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("PLLOGREC") + QByteArray(100, '\x01'));
+    }
+    g_boxTitles.clear();
+    setMessageBoxResponder(answerOk);
+    bool windowShown = false;
+    QTimer::singleShot(300, win.get(), [&] {
+        if (auto *dlg = qobject_cast<LaLogOpenDlg *>(QApplication::activeModalWidget())) {
+            windowShown = true;
+            dlg->done(QDialog::Rejected);
+        }
+    });
+    WynPageOps::of(win.get())->onOpenFile(log);
+    QTest::qWait(400);
+    setMessageBoxResponder(nullptr);
+    EXPECT_EQ(g_boxTitles, QStringList{"Conversion Failed!"});
+    EXPECT_FALSE(windowShown) << "no conversion window for a recording that cannot be read";
+    EXPECT_TRUE(win->pageArea()->subWindowList().isEmpty());
+}
