@@ -10,6 +10,7 @@
 #include "core/device/cDeviceManager.h"
 #include "core/logging/cSystemLog.h"
 #include "la/files/ui/SaveAsDlg.h"
+#include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "page/VirtualSubWindow.h"
@@ -230,6 +231,13 @@ quint32 closePages(RemoteCall &call)
         targets = call.win->pageArea()->subWindowList();
     } else {
         return RemoteCode::InvalidParameter;
+    }
+    // A page writing a report keeps it until the file is written: closing it
+    // would wait for the whole save with the program frozen.
+    for (QMdiSubWindow *sub : targets) {
+        auto *la = qobject_cast<LaSubWindow *>(sub->widget());
+        if (la && la->reports() && la->reports()->isSaving())
+            return RemoteCode::Busy;
     }
     for (QMdiSubWindow *sub : targets) {
         if (auto *page = qobject_cast<VirtualSubWindow *>(sub->widget()))

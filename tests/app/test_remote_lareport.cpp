@@ -126,6 +126,11 @@ TEST_F(RemoteLaReportTest, TransitionReportIsBuiltReadAndSaved)
     QSignalSpy saved(pane, &LaReportPane::saveFinished);
     const QString csv = folder.file(QStringLiteral("trans.CSV"));
     EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SAVE \"%1\"").arg(csv)), 0, 0));
+    // While the file is written the report is not rebuilt nor the page closed.
+    ASSERT_TRUE(pane->isSaving());
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SELECT -ALL")), 2, 1004));
+    EXPECT_TRUE(answers(send(QStringLiteral("*FILE:CLOSE -ALL")), 2, 1004));
+    EXPECT_TRUE(answers(send(QStringLiteral("*LA:CAPTURE:START")), 2, 1004));
     ASSERT_EQ(savedStatus(saved), 0);
     const QByteArray csvText = testenv::readFile(csv);
     EXPECT_TRUE(csvText.startsWith("Timestamp,")) << csvText.left(60).constData();
