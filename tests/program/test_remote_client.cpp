@@ -212,8 +212,12 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
     EXPECT_EQ(client.ask(QStringLiteral("*LA:DECODEREPORT:ROWCOUNT?")), status(2, 1007));
     const QString report = run.folder.path() + QStringLiteral("/transitions.csv");
     EXPECT_EQ(client.ask(QStringLiteral("*LA:TRANSITIONREPORT:SAVE \"%1\" -BEGIN 0 -END 999").arg(report)), status(0, 0));
-    // The file is written after the answer; the page's status tells when it is done.
-    EXPECT_EQ(client.ask(QStringLiteral("*LA:TRANSITIONREPORT:SELECT -ALL")).value(0), QStringLiteral("S:2,1004"));
+    // The file is written after the answer; the page's status tells when it is
+    // done. A rebuild asked for meanwhile is refused as busy while the save
+    // still runs (a short save may already be over: then it is done).
+    const QString duringSave = client.ask(QStringLiteral("*LA:TRANSITIONREPORT:SELECT -ALL")).value(0);
+    EXPECT_TRUE(duringSave == QLatin1String("S:2,1004") || duringSave == QLatin1String("S:0,0"))
+        << duringSave.toStdString();
     timer.restart();
     while (timer.elapsed() < 30000
            && client.text(QStringLiteral("*LA:CAPTURE:STATUS?")) != QLatin1String("Report Save Finished"))
