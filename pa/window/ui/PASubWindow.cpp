@@ -518,6 +518,11 @@ void PASubWindow::releaseCaptureData()
         return;
     if (m_runtimeWidget)
         PARuntimeWidget(int(m_slots[0]), &m_ctx, this, 3);
+    // The result lists show rows of the store emptied here.
+    for (cRecordList *list : m_lists) {
+        if (list)
+            list->SetRowCount(-1);
+    }
     {
         QMutexLocker lock(m->Mutex());
         m->Store()->Clear();

@@ -823,6 +823,12 @@ TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
     const QString second = triggers->model()->index(1, timeColumn).data().toString();
     const bool laterFirst = page->model()->RowTime(other[0]) > page->model()->RowTime(same[1]);
     EXPECT_EQ(second.endsWith("s"), !laterFirst) << second.toStdString();
+
+    // Releasing the rows (a page swapped out) empties the result lists too.
+    page->releaseCaptureData();
+    EXPECT_EQ(triggers->RowCount(), 0);
+    page->OnUpdateResultWinData();
+    EXPECT_EQ(triggers->RowCount(), 0);
 }
 
 TEST(PaHoverHint, DetailTextIsCutAfterTwentyOneLines)
