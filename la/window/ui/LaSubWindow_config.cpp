@@ -444,6 +444,10 @@ void LaSubWindow::installAreaHooks()
         openChannelSettings(a, row, globalPos);
     };
     waveform->setHooks(h);
+    // A confirmed QuickSet adds its decoder's rows (quietly) to the area.
+    setQuickSetProtocolAdder([this](const QString &decoder, bool port, bool overwrite) {
+        waveform->addQuickSetProtocol(decoder, port, overwrite);
+    });
 }
 
 LaChannelSetting *LaSubWindow::openChannelSettings(WaveformArea &a, int row, QPoint globalPos)

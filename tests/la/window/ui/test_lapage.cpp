@@ -868,6 +868,17 @@ TEST_F(LaPageTest, QuickSetProposesTheRowAndAppliesTheConfirmedChoice)
         EXPECT_EQ(applied[0], (QList<int>{c.code, 0, c.mv}));
         EXPECT_EQ(page->captureEngine()->sampleRate(false), proposals[0].rec.sampleRate);
     }
+    // The confirmed decoder's rows are added to the area; with Overwrite the old rows go.
+    WaveformArea *area = page->findChild<WaveformArea *>();
+    ASSERT_NE(area, nullptr);
+    flags |= QuickSetFlags::OverwriteLabels;
+    page->on_QuickEnvSelLA(QStringLiteral("SPI"));
+    ASSERT_GT(area->labelCount(), 1);
+    EXPECT_EQ(area->label(0).iLabelType, quint32(kLaRowProtocol));
+    EXPECT_EQ(area->label(0).iDecodeIdx, WaveformArea::decoderIndexByName(QStringLiteral("SPI")));
+    for (int i = 1; i < area->labelCount(); ++i)
+        EXPECT_EQ(area->label(i).iLabelType, quint32(kLaRowChannel)) << i;
+
     // The current rate kept (flag clear), a cancelled confirmation changes nothing.
     page->captureEngine()->setSampleRate(20000000);
     flags = QuickSetFlags::Threshold | QuickSetFlags::Port | QuickSetFlags::Trigger;
