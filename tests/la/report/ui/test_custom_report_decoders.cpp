@@ -11,12 +11,12 @@
 #include "la/waveform/LaWaveformRecords.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "sim/core/TrafficScenario.h"
+#include "support/ScenarioStore.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QWriteLocker>
 #include <QtTest/QTest>
 
 #include <cstring>
@@ -34,19 +34,8 @@ protected:
         page->setAccessibleName(QStringLiteral("VirtualSubWindow"));
         area = new WaveformArea(1, 16, 1, page.get());
         area->setSampleRate(200000000);
-        const sim::TrafficScenario scenario(1);
-        sim::TransitionCursor cur(scenario, 0, 0x7F);
-        WFM_LIST *s = area->store();
-        QWriteLocker lock(&s->rwLock);
-        s->clearEntries();
-        quint16 st = cur.state();
-        s->append(0, reinterpret_cast<const quint8 *>(&st), 2);
-        for (sim::LevelChange c = cur.next(); c.timePs < 20000000000ull; c = cur.next()) {
-            st = c.state;
-            s->append(c.timePs / kPeriod * kPeriod, reinterpret_cast<const quint8 *>(&st), 2);
-        }
-        s->append(20000000000ull, reinterpret_cast<const quint8 *>(&st), 2);
-        uart = scenario.transactions(0, 20000000000ull).uart;
+        testenv::fillScenarioStore(area->store(), 20000000000ull, kPeriod);
+        uart = sim::TrafficScenario(1).transactions(0, 20000000000ull).uart;
     }
 
     std::unique_ptr<QWidget> page;

@@ -9,6 +9,7 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "sim/core/TrafficScenario.h"
+#include "support/ScenarioStore.h"
 #include "widgets/ChannelLabel.h"
 #include "widgets/ProtocolPicker.h"
 
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QWriteLocker>
 #include <QtTest/QTest>
 
 #include <cstring>
@@ -45,19 +45,8 @@ protected:
         page->show();
         QApplication::processEvents();
         // 20 ms of the demonstration traffic.
-        const sim::TrafficScenario scenario(1);
-        sim::TransitionCursor cur(scenario, 0, 0x7F);
-        WFM_LIST *s = area->store();
-        QWriteLocker lock(&s->rwLock);
-        s->clearEntries();
-        quint16 st = cur.state();
-        s->append(0, reinterpret_cast<const quint8 *>(&st), 2);
-        for (sim::LevelChange c = cur.next(); c.timePs < 20000000000ull; c = cur.next()) {
-            st = c.state;
-            s->append(c.timePs / kPeriod * kPeriod, reinterpret_cast<const quint8 *>(&st), 2);
-        }
-        s->append(20000000000ull, reinterpret_cast<const quint8 *>(&st), 2);
-        uartText = scenario.transactions(0, 20000000000ull).uart;
+        testenv::fillScenarioStore(area->store(), 20000000000ull, kPeriod);
+        uartText = sim::TrafficScenario(1).transactions(0, 20000000000ull).uart;
     }
 
     void addProtocolRow(const char *name, int decoderIndex, quint32 flags = 0)
