@@ -9,6 +9,7 @@
 
 #include "la/window/ui/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
@@ -61,10 +62,9 @@ bool readInt(const QString &text, int &value)
 // The record table as the page shows it (the filter applied).
 QAbstractItemModel *table(PASubWindow *page)
 {
-    if (QTableView *view = page->tableView()) {
-        if (view->model())
-            return view->model();
-    }
+    // (The view itself shows only a window of these rows.)
+    if (QAbstractItemModel *filtered = page->proxy(0))
+        return filtered;
     return page->model(0);
 }
 

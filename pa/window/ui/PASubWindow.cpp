@@ -10,6 +10,8 @@
 #include "pa/framework/PACapture.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PARecordWindow.h"
+#include "pa/framework/ui/PARecordTableView.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/PASearch.h"
 #include "pa/framework/cPAFWData.h"
@@ -166,8 +168,12 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     // borrowing table 0's store while the module has one table.
     m_models[0] = new PADataModel(&m_ctx, this, nullptr, 0);
     m_models[1] = new PADataModel(&m_ctx, this, m_models[0]->Store(), 1);
-    for (int t = 0; t < 2; ++t)
+    for (int t = 0; t < 2; ++t) {
         m_proxies[t] = new PAFilterModel(this);
+        // The views show a bounded window of the filtered rows.
+        m_windows[t] = new PARecordWindow(this);
+        m_windows[t]->setSourceModel(m_proxies[t]);
+    }
 
     // The ribbon.
     m_toolbar = new LaToolBar(this);
@@ -240,8 +246,8 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
 
     // The scroll bars: holding the slider stops following (and the row
     // announcements); releasing it at the bottom follows again.
-    for (QTableView *view : {ui->tableView, ui->tableView_2}) {
-        QScrollBar *bar = view->verticalScrollBar();
+    for (PARecordTableView *view : {ui->tableView, ui->tableView_2}) {
+        QScrollBar *bar = view->recordScrollBar();
         connect(bar, &QScrollBar::sliderPressed, this, [this] {
             setFollow(false);
             m_models[m_singleTable ? 0 : m_currentTable]->SetRowAnnouncements(false);
@@ -348,6 +354,11 @@ PASubWindow::~PASubWindow()
             p->EndWorker();
     }
     delete m_filterWidget.data();
+    for (int t = 0; t < 2; ++t) {
+        recordView(t)->setRecordWindow(nullptr);
+        delete m_windows[t];
+        m_windows[t] = nullptr;
+    }
     for (PAFilterModel *&p : m_proxies) {
         delete p;
         p = nullptr;
@@ -450,7 +461,7 @@ void PASubWindow::connectRibbon()
     connect(m_toolbar, &LaToolBar::sig_bnSaveCSV_clicked, this, &PASubWindow::onSaveReport);
     connect(m_toolbar, &LaToolBar::sig_bnShowLatest_clicked, this, [this] {
         setFollow(true);
-        ui->tableView->scrollToBottom();
+        ui->tableView->scrollToLastRow();
     });
     connect(m_toolbar, &LaToolBar::sig_bnPALineTextEdited, this, &PASubWindow::onPALineTextEdited);
     m_toolbar->setIncludeWaveformMode(0, false, false);
@@ -584,25 +595,19 @@ bool PASubWindow::eventFilter(QObject *watched, QEvent *event)
         event->type() == QEvent::Wheel)
         setFollow(false);
     if (table && event->type() == QEvent::KeyRelease) {
-        // The view has moved already: Home goes to the first row, End follows
-        // the newest, the moves keep the current row in view and end following.
-        auto *view = static_cast<QTableView *>(watched);
+        // The view has moved already (Home to the first row, End to the
+        // newest): End follows the newest rows, the other moves end following.
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_Home:
-            setFollow(false);
-            view->scrollToTop();
-            return true;
-        case Qt::Key_End:
-            setFollow(true);
-            view->scrollToBottom();
-            return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
             setFollow(false);
-            if (view->currentIndex().isValid())
-                view->scrollTo(view->currentIndex());
+            return true;
+        case Qt::Key_End:
+            setFollow(true);
+            static_cast<PARecordTableView *>(watched)->scrollToLastRow();
             return true;
         default:
             break;
@@ -779,7 +784,7 @@ void PASubWindow::SetModel()
     // Table 1 keeps the second table's records in a store of its own while
     // the module has two tables, and shows table 0's store otherwise.
     if (m_singleTable == m_models[1]->OwnsStore()) {
-        ui->tableView_2->setModel(nullptr);
+        ui->tableView_2->setRecordWindow(nullptr);
         m_proxies[1]->StopFilter();
         m_proxies[1]->setSourceModel(nullptr);
         m_proxies[1]->SetSourceStore(nullptr);
@@ -805,8 +810,10 @@ void PASubWindow::SetModel()
     ui->tableView->show();
     SetCurrProtocolFieldInfo();
     ResetFilterModel();
-    ui->tableView->setModel(m_proxies[0]);
-    ui->tableView_2->setModel(m_proxies[1]);
+    if (ui->tableView->recordWindow() != m_windows[0])
+        ui->tableView->setRecordWindow(m_windows[0]);
+    if (ui->tableView_2->recordWindow() != m_windows[1])
+        ui->tableView_2->setRecordWindow(m_windows[1]);
     ui->tableView_2->setVisible(!m_singleTable);
     SetModelConnect();
 }
@@ -945,7 +952,7 @@ void PASubWindow::showDetail()
         browser->clear();
         return;
     }
-    const QString text = m_proxies[t]->data(current, PARoleDetail).toString();
+    const QString text = current.data(PARoleDetail).toString();
     if (text.isEmpty())
         browser->clear();
     else
@@ -1385,7 +1392,7 @@ void PASubWindow::UpdateDataModelUI()
         }
     }
     if (m_follow)
-        ui->tableView->scrollToBottom();
+        ui->tableView->scrollToLastRow();
     emit sig_UpdateStatistics();
     UpdateStatusBar();
 }
@@ -1681,11 +1688,7 @@ int PASubWindow::viewRowOfSource(qint64 sourceRow) const
     return index.isValid() ? index.row() : -1;
 }
 
-int PASubWindow::currentViewRow() const
-{
-    const QModelIndex index = ui->tableView->currentIndex();
-    return index.isValid() ? index.row() : -1;
-}
+int PASubWindow::currentViewRow() const { return int(ui->tableView->currentRow()); }
 
 int PASubWindow::currentSourceRow() const
 {
@@ -1698,9 +1701,7 @@ void PASubWindow::onGotoRec(int viewRow)
     if (viewRow < 0 || viewRow >= m_proxies[0]->rowCount())
         return;
     setFollow(false);
-    const QModelIndex index = m_proxies[0]->index(viewRow, 0);
-    ui->tableView->setCurrentIndex(index);
-    ui->tableView->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    ui->tableView->setCurrentRow(viewRow);
     ui->bnPaLine->setText(QString::number(viewRow + 1));
     showDetail();
 }
@@ -2481,12 +2482,7 @@ void PASubWindow::onBMKOper(int iOper, int iType, int iLine, int)
         m_lists[PAResultKind::Bookmark]->SetRowCount(-1);
     OnUpdateResultWinData();
     // Repaint the visible rows so their bookmark marks follow.
-    QTableView *view = ui->tableView;
-    const int first = qMax(0, view->rowAt(0));
-    const int last = qMin(m_proxies[0]->rowCount() - 1, first + view->verticalScrollBar()->pageStep());
-    if (last >= first)
-        emit m_proxies[0]->dataChanged(m_proxies[0]->index(first, 0),
-                                       m_proxies[0]->index(last, m_proxies[0]->columnCount() - 1));
+    ui->tableView->viewport()->update();
 }
 
 void PASubWindow::OnUpdateResultWinData()
@@ -2524,6 +2520,7 @@ void PASubWindow::OnUpdateResultWinData()
 }
 
 QTableView *PASubWindow::tableViewOf(int table) const { return table == 1 ? ui->tableView_2 : ui->tableView; }
+PARecordTableView *PASubWindow::recordView(int table) const { return table == 1 ? ui->tableView_2 : ui->tableView; }
 
 void PASubWindow::on_IncludeWavefrom(int mode, bool, bool)
 {
@@ -2673,7 +2670,8 @@ void PASubWindow::TableViewDBClicked_Proc(const QModelIndex &index, int table)
         return;
     const int t = m_singleTable ? 0 : table;
     // The record's time centres the waveform pane.
-    const qint32 source = m_proxies[t]->SourceRowOf(index.row());
+    const qint64 display = recordView(table)->displayRowOf(index);
+    const qint32 source = display < 0 ? -1 : m_proxies[t]->SourceRowOf(qint32(display));
     if (source < 0 || source >= m_models[t]->LockedRowCount())
         return;
     const qint64 time = m_models[t]->RowTime(source);
@@ -2693,10 +2691,7 @@ void PASubWindow::TableViewDBClicked_Proc(const QModelIndex &index, int table)
     if (view < 0)
         return;
     m_suppressCurrentChange = true;
-    QTableView *otherView = tableViewOf(other);
-    const QModelIndex target = m_proxies[other]->index(view, 0);
-    otherView->setCurrentIndex(target);
-    otherView->scrollTo(target);
+    recordView(other)->setCurrentRow(view);
     m_suppressCurrentChange = false;
 }
 
@@ -2723,14 +2718,15 @@ void PASubWindow::on_tableView_entered(const QModelIndex &index)
 QString PASubWindow::hoverHint(const QModelIndex &index) const
 {
     PAFilterModel *proxy = m_proxies[0];
-    if (m_hintsOff || !index.isValid() || index.model() != proxy || index.row() == 0 || proxy->rowCount() == 0 ||
-        index.row() >= proxy->rowCount())
+    // An index of the view (its window) or of the filtered rows.
+    const qint64 row = index.model() == proxy || index.model() == m_windows[0] ? ui->tableView->displayRowOf(index) : -1;
+    if (m_hintsOff || row <= 0 || row >= proxy->rowCount())
         return QString();
     const QString title = proxy->headerData(index.column(), Qt::Horizontal).toString();
     if (title != QLatin1String("Data") && title != QLatin1String("Data(h)"))
         return QString();
     const int marked = FirstMarkedColumn(&m_ctx, 0);
-    const QModelIndex detailIndex = proxy->index(index.row(), marked >= 0 ? marked : index.column());
+    const QModelIndex detailIndex = proxy->index(int(row), marked >= 0 ? marked : index.column());
     return PAHintText(detailIndex.data(PARoleDetail).toString());
 }
 

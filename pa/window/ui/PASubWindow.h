@@ -36,6 +36,8 @@ class LaToolBar;
 class PACapture;
 class PADataModel;
 class PAFilterModel;
+class PARecordTableView;
+class PARecordWindow;
 class PAProtocolSettingsStore;
 class PASearch;
 class QAction;
@@ -102,6 +104,9 @@ public:
     WaveformArea *waveformArea() const { return m_wave; }
     QTableView *tableView() const;
     QTableView *tableViewOf(int table) const;
+    // The record table of a table (its view over a window of the filtered rows).
+    PARecordTableView *recordView(int table = 0) const;
+    PARecordWindow *recordWindow(int table = 0) const { return m_windows[table & 1]; }
     int currentTable() const { return m_currentTable; }
     int includeWaveformMode() const { return m_includeWaveform; }
     QTreeWidget *navigatorTree() const;
@@ -347,6 +352,7 @@ private:
     std::unique_ptr<PAProtocolSettingsStore> m_settings;
     PADataModel *m_models[2] = {nullptr, nullptr};
     PAFilterModel *m_proxies[2] = {nullptr, nullptr};
+    PARecordWindow *m_windows[2] = {nullptr, nullptr};
 
     LaToolBar *m_toolbar = nullptr;
     WaveformArea *m_wave = nullptr;

@@ -3,6 +3,7 @@
 
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PARecordWindow.h"
 #include "pa/framework/PASearch.h"
 #include "pa/framework/ProtocolRegistry.h"
 
@@ -308,6 +309,59 @@ TEST(FilterProxy, AnnouncesAppendedRowsAndKeepsTheSelectedRecordAcrossFilterChan
     // Indexes outside the shown rows map to nothing.
     EXPECT_FALSE(t.proxy->index(8, 0).isValid());
     EXPECT_FALSE(t.proxy->mapToSource(QModelIndex()).isValid());
+}
+
+TEST(RecordWindowOverTheFilter, TheCurrentRecordIsShownAgainAfterAFilterChangeAndAPassReachingIt)
+{
+    // 3,000 rows, every third kept; a window of 256 rows far from the current record.
+    Table t;
+    for (int i = 0; i < 3000; ++i)
+        t.add(QStringLiteral("%1%2").arg(i % 3 == 0 ? "keep" : "drop").arg(i));
+    emit t.model->UpdateUI();
+    PARecordWindow window;
+    window.SetCapacity(256);
+    window.setSourceModel(t.proxy.get());
+    ASSERT_EQ(window.TotalRows(), 3000);
+    const qint64 record = 2400;   // a kept row
+    window.SetCurrentRecord(record);
+    QSignalSpy shown(&window, &PARecordWindow::currentRecordShown);
+
+    // The pass starts empty: the record is sought while the accepted rows arrive.
+    t.proxy->StartFilter();
+    EXPECT_EQ(window.CurrentRecord(), record);
+    ASSERT_TRUE(waitFor([&] {
+        emit t.model->UpdateUI();
+        t.proxy->invalidate();
+        return t.proxy->ExaminedRows() == 3000 && !shown.isEmpty();
+    }));
+    const qint64 filtered = t.proxy->ViewRowOf(qint32(record));
+    ASSERT_EQ(filtered, 800);   // the kept rows 0, 3, 6, ..., 2400
+    EXPECT_EQ(shown.last()[0].toLongLong(), filtered);
+    ASSERT_GE(window.WindowRowOf(filtered), 0);
+    EXPECT_EQ(window.IndexOfDisplayRow(filtered, 1).data().toString(), QStringLiteral("keep2400"));
+    EXPECT_EQ(window.RecordOf(filtered), record);
+
+    // A view's index on the record follows it when the filter is dropped,
+    // and the window goes where the record now is.
+    QPersistentModelIndex selected(window.IndexOfDisplayRow(filtered, 1));
+    shown.clear();
+    t.proxy->StopFilter();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0][0].toLongLong(), record);
+    ASSERT_TRUE(selected.isValid());
+    EXPECT_EQ(window.DisplayRowOf(selected), record);
+    EXPECT_EQ(selected.data().toString(), QStringLiteral("keep2400"));
+
+    // A record the filter hides is no display row; a new choice ends the search for it.
+    window.SetCurrentRecord(2401);
+    t.proxy->StartFilter();
+    ASSERT_TRUE(waitFor([&] {
+        t.proxy->invalidate();
+        return t.proxy->ExaminedRows() == 3000;
+    }));
+    EXPECT_EQ(window.CurrentDisplayRow(), -1);
+    EXPECT_EQ(window.CurrentRecord(), 2401);
+    t.proxy->EndWorker();
 }
 
 TEST(Search, ModelsKeepNoHitListOfASearchThatLeftThem)

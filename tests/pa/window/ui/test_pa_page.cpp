@@ -21,6 +21,7 @@
 #include "pa/framework/PASearch.h"
 #include "pa/framework/cPAFWData.h"
 #include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/framework/ui/PARecordTableView.h"
 #include "pa/framework/ui/cRecordList.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/window/ui/PAProtocolDlg.h"
@@ -1267,8 +1268,8 @@ TEST_F(PaPageTest, ScrollingAndKeysEndFollowingAndTheBottomResumesIt)
     ASSERT_NO_FATAL_FAILURE(captureRows(page, 200));
     auto *latest = page->findChild<QToolButton *>("bnShowLatest");
     ASSERT_TRUE(latest);
-    QTableView *view = page->tableView();
-    QScrollBar *bar = view->verticalScrollBar();
+    PARecordTableView *view = page->recordView();
+    QScrollBar *bar = view->recordScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     latest->setChecked(true);
     // A step of the scroll bar ends following; releasing the slider at the bottom resumes it.
