@@ -15,6 +15,7 @@
 #include "la/window/ui/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PARecordWindow.h"
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
@@ -1389,3 +1390,62 @@ TEST_F(PaPageTest, TheStatisticsListKeepsToTheDisplayRange)
 }
 
 #include "test_pa_page.moc"
+
+TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    // A small window, so that the rows of a short capture span many windows.
+    page->recordWindow()->SetCapacity(64);
+    ASSERT_NO_FATAL_FAILURE(captureRows(page, 400));
+    PARowStore &store = *page->model()->Store();
+    std::vector<qint64> indexes;
+    const std::vector<Row> rows = packetRows(store, &indexes);
+    ASSERT_GT(rows.size(), 100u);
+    PARecordTableView *view = page->recordView();
+    // Choose a late packet row by clicking it, then scroll to the top by the bar.
+    const qint64 record = indexes[rows.size() - 20];
+    const QString address = rows[rows.size() - 20].address.left(2);
+    view->scrollToRow(record, true);
+    const QModelIndex cell = page->recordWindow()->IndexOfDisplayRow(record, 1);
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
+    ASSERT_EQ(page->currentSourceRow(), record);
+    view->recordScrollBar()->setValue(0);
+    EXPECT_EQ(page->recordWindow()->WindowRowOf(record), -1);
+    EXPECT_EQ(page->currentSourceRow(), record);
+
+    // Filter on the record's address: the record is shown, chosen and in sight.
+    QWidget *filter = page->filterWidget();
+    ASSERT_TRUE(filter);
+    QTest::keyClicks(filter->findChild<QLineEdit *>("m_edAddrValue"), address);
+    filter->findChild<QCheckBox *>("m_CK_Not7BitAddr")->setChecked(true);
+    page->findChild<QPushButton *>("m_FilterApply")->click();
+    const qint64 n = store.Count();
+    ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= n && page->currentViewRow() >= 0; }, 20000));
+    QTest::qWait(600);
+    const qint32 filtered = page->proxy()->ViewRowOf(qint32(record));
+    ASSERT_GE(filtered, 0);
+    EXPECT_LT(filtered, record);
+    EXPECT_EQ(page->currentViewRow(), filtered);
+    EXPECT_EQ(page->currentSourceRow(), record);
+    const QRect shown = view->visualRect(view->currentIndex());
+    EXPECT_TRUE(view->viewport()->rect().contains(shown.center()));
+    EXPECT_EQ(view->currentIndex().sibling(view->currentIndex().row(), 2).data().toString(),
+              store.At(quint64(record))->cells[1].toString());
+    // A jump far away and back by a bookmark keeps to the record.
+    page->onBMKOper(0, 5, int(record), 0);
+    view->scrollToFirstRow();
+    page->onGotoRec(0);
+    EXPECT_EQ(page->currentSourceRow(), 0);
+    page->gotoBookmark(true);
+    EXPECT_EQ(page->currentSourceRow(), record);
+    EXPECT_EQ(page->currentViewRow(), filtered);
+
+    // Clearing the filter shows it at its own row again.
+    page->findChild<QPushButton *>("m_FilterClear")->click();
+    QTest::qWait(50);
+    EXPECT_EQ(page->currentViewRow(), record);
+    EXPECT_EQ(page->currentSourceRow(), record);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center()));
+}

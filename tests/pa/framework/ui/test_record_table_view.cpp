@@ -1,0 +1,201 @@
+// The record table view over a window of its rows, through the real widget:
+// keys across the window's edges, far jumps, the wheel and the row bar, the
+// chosen record outside the window, and growth while scrolled up.
+
+#include "pa/framework/PARecordWindow.h"
+#include "pa/framework/ui/PARecordTableView.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Rows whose cells name their row; rows are appended by grow().
+class Rows : public QAbstractTableModel {
+public:
+    explicit Rows(int n) : m_rows(n) {}
+    int rowCount(const QModelIndex &p = QModelIndex()) const override { return p.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &p = QModelIndex()) const override { return p.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("row %1").arg(i.row())) : QVariant();
+    }
+    void grow(int n)
+    {
+        beginInsertRows(QModelIndex(), m_rows, m_rows + n - 1);
+        m_rows += n;
+        endInsertRows();
+    }
+
+private:
+    int m_rows;
+};
+
+struct Table {
+    explicit Table(int rows) : source(rows)
+    {
+        window.SetCapacity(256);   // margin 64: a few pages of the view below
+        window.setSourceModel(&source);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.setSelectionMode(QAbstractItemView::SingleSelection);
+        view.verticalHeader()->setMinimumSectionSize(20);
+        view.verticalHeader()->setDefaultSectionSize(20);
+        view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view.setRecordWindow(&window);
+        view.resize(500, 300);
+        view.show();
+        QApplication::processEvents();
+    }
+    ~Table() { view.setRecordWindow(nullptr); }
+    void key(Qt::Key k)
+    {
+        QTest::keyClick(&view, k);
+        QApplication::processEvents();   // the window moves after the event
+    }
+    QString currentText() const { return view.currentIndex().data().toString(); }
+    // The current row is drawn inside the viewport.
+    bool currentVisible() const
+    {
+        const QRect r = view.visualRect(view.currentIndex());
+        return r.isValid() && view.viewport()->rect().contains(r.center());
+    }
+    Rows source;
+    PARecordWindow window;
+    PARecordTableView view;
+};
+
+TEST(RecordTableView, KeysCrossTheWindowEdgesRowByRowAndPageByPage)
+{
+    Table t(100000);
+    const int page = t.view.pageRows();
+    ASSERT_GT(page, 5);
+    ASSERT_LT(page, t.window.Margin());
+    ASSERT_TRUE(t.view.setCurrentRow(0));
+    // Down through several windows: every row in turn, always in sight.
+    for (int i = 1; i <= 700; ++i) {
+        t.key(Qt::Key_Down);
+        ASSERT_EQ(t.view.currentRow(), i);
+        ASSERT_EQ(t.currentText(), QStringLiteral("row %1").arg(i));
+        ASSERT_TRUE(t.currentVisible()) << i;
+    }
+    EXPECT_GT(t.window.FirstRow(), 0);
+    // Page by page, down and back up.
+    qint64 row = t.view.currentRow();
+    for (int i = 0; i < 30; ++i) {
+        t.key(Qt::Key_PageDown);
+        ASSERT_GT(t.view.currentRow(), row);
+        row = t.view.currentRow();
+        ASSERT_TRUE(t.currentVisible()) << i;
+    }
+    for (int i = 0; i < 200 && row > 0; ++i) {
+        t.key(Qt::Key_PageUp);
+        ASSERT_LT(t.view.currentRow(), row);
+        row = t.view.currentRow();
+        ASSERT_TRUE(t.currentVisible()) << i;
+    }
+    EXPECT_EQ(row, 0);
+    // End and Home reach the table's ends, far outside the window.
+    t.key(Qt::Key_End);
+    EXPECT_EQ(t.view.currentRow(), 99999);
+    EXPECT_EQ(t.currentText(), QStringLiteral("row 99999"));
+    EXPECT_TRUE(t.currentVisible());
+    EXPECT_EQ(t.view.topRow(), t.view.maxTopRow());
+    EXPECT_EQ(t.view.recordScrollBar()->value(), t.view.recordScrollBar()->maximum());
+    t.key(Qt::Key_Up);
+    EXPECT_EQ(t.view.currentRow(), 99998);
+    t.key(Qt::Key_Home);
+    EXPECT_EQ(t.view.currentRow(), 0);
+    EXPECT_EQ(t.view.topRow(), 0);
+    EXPECT_EQ(t.view.recordScrollBar()->value(), 0);
+}
+
+TEST(RecordTableView, AFarJumpSelectsTheRowAndTheChoiceOutlivesTheWindow)
+{
+    Table t(100000);
+    ASSERT_TRUE(t.view.setCurrentRow(73210));
+    EXPECT_EQ(t.currentText(), QStringLiteral("row 73210"));
+    EXPECT_TRUE(t.currentVisible());
+    EXPECT_EQ(t.view.selectionModel()->selectedRows().size(), 1);
+    EXPECT_FALSE(t.view.setCurrentRow(100000));
+    EXPECT_FALSE(t.view.setCurrentRow(-1));
+    // Scrolled far away by the bar, the view has no current index but the record stays chosen...
+    t.view.recordScrollBar()->setValue(100);
+    EXPECT_EQ(t.view.topRow(), 100);
+    EXPECT_EQ(t.window.WindowRowOf(73210), -1);
+    EXPECT_FALSE(t.view.currentIndex().isValid());
+    EXPECT_EQ(t.view.currentRow(), 73210);
+    // ...and is selected again when the window comes back to it.
+    t.view.scrollToRow(73200);
+    EXPECT_EQ(t.currentText(), QStringLiteral("row 73210"));
+    EXPECT_EQ(t.view.selectionModel()->selectedRows().size(), 1);
+    // A key with the record out of sight moves from the record.
+    t.view.setTopRow(5);
+    t.key(Qt::Key_Down);
+    EXPECT_EQ(t.view.currentRow(), 73211);
+    EXPECT_TRUE(t.currentVisible());
+}
+
+TEST(RecordTableView, TheWheelAndTheRowBarMoveByRows)
+{
+    Table t(100000);
+    const int lines = QApplication::wheelScrollLines();
+    t.view.setTopRow(5000);
+    QWheelEvent down(QPointF(50, 50), t.view.viewport()->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, -240),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(t.view.viewport(), &down);
+    EXPECT_EQ(t.view.topRow(), 5000 + 2 * lines);
+    // Half notches add up.
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent half(QPointF(50, 50), t.view.viewport()->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, 60),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(t.view.viewport(), &half);
+    }
+    EXPECT_EQ(t.view.topRow(), 5000 + lines);
+    QScrollBar *bar = t.view.recordScrollBar();
+    EXPECT_EQ(bar->value(), 5000 + lines);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(t.view.topRow(), 5001 + lines);
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(t.view.topRow(), 5001 + lines - t.view.pageRows());
+    // The rows drawn are the rows the top row names, numbered from 1.
+    EXPECT_EQ(t.view.indexAt(QPoint(5, 2)).data().toString(), QStringLiteral("row %1").arg(t.view.topRow()));
+    EXPECT_EQ(t.view.verticalHeader()->model()->headerData(t.view.rowAt(2), Qt::Vertical).toLongLong(),
+              t.view.topRow() + 1);
+    // At the bar's end the last row is drawn at the bottom.
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(t.view.topRow(), t.view.maxTopRow());
+    const int bottom = t.view.viewport()->height() - 2;
+    EXPECT_EQ(t.view.indexAt(QPoint(5, bottom)).data().toString(), QStringLiteral("row 99999"));
+}
+
+TEST(RecordTableView, GrowthWhileScrolledUpKeepsTheRowsShownAndFollowingReachesTheNewest)
+{
+    Table t(1000);
+    ASSERT_TRUE(t.view.setCurrentRow(300));
+    const qint64 top = t.view.topRow();
+    const int barMax = t.view.recordScrollBar()->maximum();
+    t.source.grow(50000);
+    QApplication::processEvents();
+    EXPECT_EQ(t.view.topRow(), top);
+    EXPECT_EQ(t.view.currentRow(), 300);
+    EXPECT_EQ(t.currentText(), QStringLiteral("row 300"));
+    EXPECT_GT(t.view.recordScrollBar()->maximum(), barMax);
+    EXPECT_EQ(t.view.recordScrollBar()->value(), top);
+    EXPECT_LE(t.window.rowCount(), t.window.Capacity());
+    // Following: each growth shows the newest row at the bottom.
+    for (int i = 0; i < 3; ++i) {
+        t.source.grow(10000);
+        t.view.scrollToLastRow();
+        QApplication::processEvents();
+        const QModelIndex last = t.view.indexAt(QPoint(5, t.view.pageRows() * 20 - 2));
+        EXPECT_EQ(last.data().toString(), QStringLiteral("row %1").arg(t.source.rowCount() - 1));
+    }
+    EXPECT_EQ(t.view.currentRow(), 300);
+}
+
+} // namespace
