@@ -168,14 +168,14 @@ SaveChoice readSaveOptions(const QStringList &para, int rows, bool cursors)
 RptSaveSetting saveSetting(const QString &fileName, const SaveChoice &s)
 {
     RptSaveSetting o;
-    o.fileName = fileName;
-    o.rangeEnabled = s.range;
-    o.noHeader = !s.header;
-    o.options = (s.timestamps ? RptSaveSetting::OptTimeColumn : 0) | (s.seconds ? RptSaveSetting::OptSeconds : 0);
-    o.rangeKind = (s.beginIsCursor ? 0 : 1) + (s.duration ? 16 : 0);
-    o.firstIndex = s.begin;
-    o.lastIndex = s.end;
-    o.rangeLengthPs = s.durationPs;
+    o.strFileName = fileName;
+    o.fSaveRange = o.fRowRange = s.range;
+    o.fNoHeader = !s.header;
+    o.u64Options = (s.timestamps ? RptSaveSetting::OptTimeColumn : 0) | (s.seconds ? RptSaveSetting::OptSeconds : 0);
+    o.iRangeKind = (s.beginIsCursor ? 0 : 1) + (s.duration ? 16 : 0);
+    o.iRangeFrom = s.begin;
+    o.iRangeTo = s.end;
+    o.i64Duration = s.durationPs;
     return o;
 }
 

@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     static const QString out = QDir::temp().absoluteFilePath(QStringLiteral("fuzz_decode_results.csv"));
     RptSaveSetting options;
-    options.options = RptSaveSetting::OptTimeColumn;
+    options.u64Options = RptSaveSetting::OptTimeColumn;
     if (rows > 0 && rows < 64) {
         LaDecodeReport::saveCsv(&model, out, options, nullptr);
         LaDecodeReport::saveTxt(&model, out, options, nullptr);

@@ -380,8 +380,8 @@ QString LaDecodeReport::rowTimeText(int row, const RptSaveSetting *o) const
     if (m_sampleCount)
         return QString::number(qint64(double(rel) / (1e12 / double(m_sampleRate ? m_sampleRate : 1))));
     if (o) {
-        const bool unit = o->options & RptSaveSetting::OptUnit;
-        return (o->options & RptSaveSetting::OptSeconds) ? formatPsAsSeconds(rel, unit) : formatPsInteger(rel, unit);
+        const bool unit = o->u64Options & RptSaveSetting::OptUnit;
+        return (o->u64Options & RptSaveSetting::OptSeconds) ? formatPsAsSeconds(rel, unit) : formatPsInteger(rel, unit);
     }
     return formatTimePs(double(rel), 9, false);
 }
@@ -455,26 +455,26 @@ void LaDecodeReport::saveRange(const RptSaveSetting &o, int *first, int *last) c
     auto cursor = [&](int letter) -> qint64 {
         return (letter >= 'A' && letter <= 'Z') ? m_cursors[letter - 'A'] : -1;
     };
-    if (o.split) {
-        *first = o.firstIndex;
-        *last = o.lastIndex;
-    } else if (o.rangeEnabled && (o.rangeKind & 0xF) == 0) {
-        const qint64 c0 = cursor(o.firstIndex);
+    if (o.fSaveSplit) {
+        *first = o.iRangeFrom;
+        *last = o.iRangeTo;
+    } else if (o.rowRangeOn() && (o.iRangeKind & 0xF) == 0) {
+        const qint64 c0 = cursor(o.iRangeFrom);
         *first = c0 >= 0 ? rowAtTime(quint64(c0)) : 0;
-        if (o.rangeKind & 0x10)
-            *last = rowAtTime(quint64(qMax<qint64>(0, c0) + o.rangeLengthPs));
-        else if (cursor(o.lastIndex) >= 0)
-            *last = rowAtTime(quint64(cursor(o.lastIndex)));
+        if (o.iRangeKind & 0x10)
+            *last = rowAtTime(quint64(qMax<qint64>(0, c0) + o.i64Duration));
+        else if (cursor(o.iRangeTo) >= 0)
+            *last = rowAtTime(quint64(cursor(o.iRangeTo)));
         else
-            *last = o.rowsPerFile;
+            *last = o.iLinesPerFile;
         if (*first > *last)
             std::swap(*first, *last);
         if (c0 >= 0 && rowSampleIndex(*first) * m_period < quint64(c0))
             ++*first;
-    } else if (o.rangeEnabled) {
-        *first = o.firstIndex;
-        *last = (o.rangeKind & 0x10) ? rowAtTime(rowSampleIndex(qBound(0, o.firstIndex, n - 1)) * m_period + quint64(o.rangeLengthPs))
-                                      : o.lastIndex;
+    } else if (o.rowRangeOn()) {
+        *first = o.iRangeFrom;
+        *last = (o.iRangeKind & 0x10) ? rowAtTime(rowSampleIndex(qBound(0, o.iRangeFrom, n - 1)) * m_period + quint64(o.i64Duration))
+                                      : o.iRangeTo;
     }
     *first = qBound(0, *first, n - 1);
     *last = qBound(-1, *last, n - 1);
@@ -482,14 +482,14 @@ void LaDecodeReport::saveRange(const RptSaveSetting &o, int *first, int *last) c
 
 void LaDecodeReport::columnRange(const RptSaveSetting &o, int *first, int *last) const
 {
-    const bool on = o.columnRangeA && o.columnRangeB;
-    *first = on ? o.firstColumn : 0;
-    *last = on ? o.lastColumn : -1;
+    const bool on = o.columnRangeOn();
+    *first = on ? o.iColumnFrom : 0;
+    *last = on ? o.iColumnTo : -1;
     if (*first < 0 || *first >= m_columnCount)
         *first = 0;
     if (*last < 0 || *last >= m_columnCount)
         *last = m_columnCount - 1;
-    if (*first == 0 && !(o.options & RptSaveSetting::OptTimeColumn))
+    if (*first == 0 && !(o.u64Options & RptSaveSetting::OptTimeColumn))
         *first = 1;
 }
 
@@ -548,9 +548,9 @@ bool LaDecodeReport::saveTxt(LaDecodeReport *m, const QString &fileName, const R
     int r0, r1, c0, c1;
     if (!m->beginSave(&f, o, &r0, &r1, &c0, &c1))
         return false;
-    const bool timeColumn = o.options & RptSaveSetting::OptTimeColumn;
+    const bool timeColumn = o.u64Options & RptSaveSetting::OptTimeColumn;
     Writer w(&f);
-    if (!o.noHeader)
+    if (!o.fNoHeader)
         w.add(m->headerLine(c0, c1) + "\r\n");
     const int total = int(m->m_rows.size());
     for (int r = r0; r <= r1; ++r) {
@@ -594,7 +594,7 @@ bool LaDecodeReport::saveCsv(LaDecodeReport *m, const QString &fileName, const R
     if (!m->beginSave(&f, o, &r0, &r1, &c0, &c1))
         return false;
     Writer w(&f);
-    if (!o.noHeader)
+    if (!o.fNoHeader)
         w.add(m->headerLine(c0, c1) + "\n");
     const int total = int(m->m_rows.size());
     for (int r = r0; r <= r1; ++r) {

@@ -4,16 +4,6 @@
 #include "la/report/LaMeasReport.h"
 #include "la/report/LaTransitionReport.h"
 
-QString SplitFileName(const QString &fileName, int index)
-{
-    // The first '.' of the file name itself: a '.' in a folder name is not cut.
-    const int name = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1;
-    const int dot = fileName.indexOf(QLatin1Char('.'), name);
-    if (dot < 0)
-        return QStringLiteral("%1_%2").arg(fileName).arg(index);
-    return QStringLiteral("%1_%2.%3").arg(fileName.left(dot)).arg(index).arg(fileName.mid(dot + 1));
-}
-
 bool writeLaReport(int kind, QAbstractItemModel *model, const QString &fileName, const RptSaveSetting &options,
                    double *progress, int *status)
 {
@@ -58,24 +48,24 @@ void LaRptSaveThread::saveAll()
     if (!m_model)
         return;
     const qint64 rows = m_model->rowCount();
-    const bool byRange = (m_options.rangeKind & 0xF) != 0 && !(m_options.rangeKind & 0x10) && m_options.rangeEnabled;
+    const bool byRange = (m_options.iRangeKind & 0xF) != 0 && !(m_options.iRangeKind & 0x10) && m_options.rowRangeOn();
     qint64 start = 0, step = rows, span = rows;
-    if (m_options.split) {
-        step = qMax(1, m_options.rowsPerFile);
+    if (m_options.fSaveSplit) {
+        step = qMax(1, m_options.iLinesPerFile);
         span = step - 1;
     } else if (byRange) {
-        start = m_options.firstIndex;
-        span = qint64(m_options.lastIndex) - m_options.firstIndex;
+        start = m_options.iRangeFrom;
+        span = qint64(m_options.iRangeTo) - m_options.iRangeFrom;
         step = rows;
     }
     RptSaveSetting copy = m_options;
     for (int i = 0; start < rows; ++i) {
         double progress = 0;
         m_progress.store(0);
-        const QString name = m_options.split ? SplitFileName(m_options.fileName, i) : m_options.fileName;
-        if (m_options.split || (m_options.rangeKind & 0xF) != 0) {
-            copy.firstIndex = int(start);
-            copy.lastIndex = int(start + span);
+        const QString name = m_options.fSaveSplit ? SplitFileName(m_options.strFileName, i) : m_options.strFileName;
+        if (m_options.fSaveSplit || (m_options.iRangeKind & 0xF) != 0) {
+            copy.iRangeFrom = int(start);
+            copy.iRangeTo = int(start + span);
         }
         // The writer adds to a plain value; the shared copy follows it per file.
         int status = -1;
@@ -93,20 +83,20 @@ bool saveLaReport(int kind, QAbstractItemModel *model, RptSaveSetting &options, 
         return false;
     const qint64 rows = model->rowCount();
     qint64 start = 0, step = rows, span = rows;
-    if (options.split) {
-        step = qMax(1, options.rowsPerFile);
+    if (options.fSaveSplit) {
+        step = qMax(1, options.iLinesPerFile);
         span = step - 1;
-    } else if (options.rangeEnabled) {
-        start = options.firstIndex;
-        span = qint64(options.lastIndex) - options.firstIndex;
+    } else if (options.rowRangeOn()) {
+        start = options.iRangeFrom;
+        span = qint64(options.iRangeTo) - options.iRangeFrom;
     }
     bool result = false;
     RptSaveSetting copy = options;
     for (int i = 0; start < rows; ++i) {
         double progress = 0;
-        const QString name = options.split ? SplitFileName(options.fileName, i) : options.fileName;
-        copy.firstIndex = int(start);
-        copy.lastIndex = int(start + span);
+        const QString name = options.fSaveSplit ? SplitFileName(options.strFileName, i) : options.strFileName;
+        copy.iRangeFrom = int(start);
+        copy.iRangeTo = int(start + span);
         result = writeLaReport(kind, model, name, copy, &progress, status);
         start += qMax<qint64>(step, 1);
     }

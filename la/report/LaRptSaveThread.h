@@ -50,10 +50,6 @@ private:
     std::atomic<int> m_status{-1};
 };
 
-// "name_<i>.ext" of "name.ext": the parts of the file name before its first
-// '.' and after it (a '.' in a folder name is not cut).
-QString SplitFileName(const QString &fileName, int index);
-
 // One writer call for a report kind; false when the kind has no writer or
 // nothing was written. *status receives the model's save status.
 bool writeLaReport(int kind, QAbstractItemModel *model, const QString &fileName, const RptSaveSetting &options,

@@ -228,22 +228,22 @@ bool LaTransitionReport::exportRange(const RptSaveSetting &o, qint64 *first, qin
     const qint64 n = m_store->count();
     *c0 = 0;
     *c1 = m_columnCount - 1;
-    if (o.split) {
-        const int lastRow = qMin(o.lastIndex, m_rowCount - 1);
-        *first = rowSample(qBound(0, o.firstIndex, m_rowCount - 1));
+    if (o.fSaveSplit) {
+        const int lastRow = qMin(o.iRangeTo, m_rowCount - 1);
+        *first = rowSample(qBound(0, o.iRangeFrom, m_rowCount - 1));
         *last = rowSample(lastRow < 0 ? m_rowCount - 1 : lastRow);
         return true;
     }
-    if (!o.rangeEnabled) {
+    if (!o.rowRangeOn()) {
         *first = 0;
         *last = n - 1;
         return true;
     }
-    if (o.columnRangeA || o.columnRangeB) {
-        *c0 = qBound(0, qMin(o.firstColumn, o.lastColumn), m_columnCount - 1);
-        *c1 = qBound(0, qMax(o.firstColumn, o.lastColumn), m_columnCount - 1);
+    if (o.columnRangeOn()) {
+        *c0 = qBound(0, qMin(o.iColumnFrom, o.iColumnTo), m_columnCount - 1);
+        *c1 = qBound(0, qMax(o.iColumnFrom, o.iColumnTo), m_columnCount - 1);
     }
-    const bool byLength = (o.rangeKind & 0x10) != 0;
+    const bool byLength = (o.iRangeKind & 0x10) != 0;
     qint64 start, end;
     auto cursorTime = [&](int letter, qint64 fallback) -> qint64 {
         if (letter >= 'A' && letter <= 'Z' && m_cursors)
@@ -254,12 +254,12 @@ bool LaTransitionReport::exportRange(const RptSaveSetting &o, qint64 *first, qin
         const qint64 e = rowSample(qBound(0, row, m_rowCount - 1));
         return e >= 0 ? qint64(m_store->timeAt(e)) : 0;
     };
-    if ((o.rangeKind & 0xF) == 0) {
-        start = cursorTime(o.firstIndex, 0);
-        end = byLength ? start + o.rangeLengthPs : cursorTime(o.lastIndex, qint64(m_store->timeAt(n - 1)));
+    if ((o.iRangeKind & 0xF) == 0) {
+        start = cursorTime(o.iRangeFrom, 0);
+        end = byLength ? start + o.i64Duration : cursorTime(o.iRangeTo, qint64(m_store->timeAt(n - 1)));
     } else {
-        start = rowTime(o.firstIndex);
-        end = byLength ? start + o.rangeLengthPs : rowTime(o.lastIndex);
+        start = rowTime(o.iRangeFrom);
+        end = byLength ? start + o.i64Duration : rowTime(o.iRangeTo);
     }
     if (start > end)
         std::swap(start, end);
@@ -296,8 +296,8 @@ bool LaTransitionReport::saveToFile(const QString &path, const RptSaveSetting &o
         m_saveStatus = SaveOpenFailed;
         return false;
     }
-    const bool rowNumbers = o.options & RptSaveSetting::OptRowNumbers;
-    const bool timeColumn = o.options & RptSaveSetting::OptTimeColumn;
+    const bool rowNumbers = o.u64Options & RptSaveSetting::OptRowNumbers;
+    const bool timeColumn = o.u64Options & RptSaveSetting::OptTimeColumn;
     qint64 first = 0, last = -1;
     int c0 = 0, c1 = m_columnCount - 1;
     const bool any = exportRange(o, &first, &last, &c0, &c1);

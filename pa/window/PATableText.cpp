@@ -1,5 +1,7 @@
 #include "pa/window/PATableText.h"
 
+#include "core/base/cPASaveCSVDat.h"
+
 #include <QAbstractItemModel>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -32,11 +34,7 @@ bool PAEscapeCsvQuotes(QByteArray &utf8)
 
 QString PASplitFileName(const QString &fileName, int part)
 {
-    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const int slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
-    if (dot < 0 || dot < slash)
-        return QStringLiteral("%1_%2").arg(fileName).arg(part);
-    return QStringLiteral("%1_%2.%3").arg(fileName.left(dot)).arg(part).arg(fileName.mid(dot + 1));
+    return SplitFileName(fileName, part);
 }
 
 QString PATableCellText(const QString &raw, const PATableTextJob &job, bool timeColumn, int position)

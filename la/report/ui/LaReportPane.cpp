@@ -565,11 +565,11 @@ void LaReportPane::on_tbSaveReport_clicked()
         return;
     RptSaveSetting o;
     if (EnvSetting::value(EnvSetting::DisplayReportTimestamp).toInt() == 0)
-        o.options |= RptSaveSetting::OptSeconds | RptSaveSetting::OptUnit;
+        o.u64Options |= RptSaveSetting::OptSeconds | RptSaveSetting::OptUnit;
     if (m_kind == KindNone || m_kind == KindTransition)
-        o.options |= RptSaveSetting::OptRowNumbers | RptSaveSetting::OptTimeColumn;
+        o.u64Options |= RptSaveSetting::OptRowNumbers | RptSaveSetting::OptTimeColumn;
     if (m_kind == KindDecode)
-        o.options |= RptSaveSetting::OptTimeColumn;
+        o.u64Options |= RptSaveSetting::OptTimeColumn;
     const QString proposal =
         m_reportName ? m_reportName() : EnvSetting::workingDirectory() + QStringLiteral("report.csv");
     // The user picks the file (the dialog asks before replacing one); nothing
@@ -579,7 +579,7 @@ void LaReportPane::on_tbSaveReport_clicked()
         : QFileDialog::getSaveFileName(m_page, tr("Save Report"), proposal, tr("CSV (*.csv);;Text (*.txt)"));
     if (path.isEmpty())
         return;
-    o.fileName = path;
+    o.strFileName = path;
     startReportSave(model, o);
 }
 

@@ -71,12 +71,12 @@ bool LaSubWindow::saveReportAs(const QString &captureFile, int option, int &erro
         return false;
     RptSaveSetting o;
     if (EnvSetting::value(EnvSetting::DisplayReportTimestamp).toInt() == 0)
-        o.options |= RptSaveSetting::OptSeconds | RptSaveSetting::OptUnit;
+        o.u64Options |= RptSaveSetting::OptSeconds | RptSaveSetting::OptUnit;
     if (kind == LaReportPane::KindNone || kind == LaReportPane::KindTransition)
-        o.options |= RptSaveSetting::OptRowNumbers | RptSaveSetting::OptTimeColumn;
+        o.u64Options |= RptSaveSetting::OptRowNumbers | RptSaveSetting::OptTimeColumn;
     if (kind == LaReportPane::KindDecode)
-        o.options |= RptSaveSetting::OptTimeColumn;
-    o.fileName = laReportFileForCapture(captureFile, kind);
+        o.u64Options |= RptSaveSetting::OptTimeColumn;
+    o.strFileName = laReportFileForCapture(captureFile, kind);
     int status = -1;
     const bool ok = saveLaReport(kind, model, o, &status);
     if (!ok)

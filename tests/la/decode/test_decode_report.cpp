@@ -88,7 +88,7 @@ TEST(DecodeReport, TextAndCsvFilesReadBackWithAStandardReader)
     fill(r, bytes);
     const QString dir = QDir::currentPath();
     RptSaveSetting o;
-    o.options = RptSaveSetting::OptTimeColumn;
+    o.u64Options = RptSaveSetting::OptTimeColumn;
     double progress = 0;
     ASSERT_TRUE(LaDecodeReport::saveCsv(&r, dir + "/r.csv", o, &progress));
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
@@ -140,7 +140,7 @@ TEST(DecodeReport, DemonstrationDecodeReportSavedAsTextAndCsv)
     ASSERT_EQ(r->rowCount(), segments);
     const QString dir = QDir::currentPath();
     RptSaveSetting o;
-    o.options = RptSaveSetting::OptTimeColumn | RptSaveSetting::OptSeconds | RptSaveSetting::OptUnit;
+    o.u64Options = RptSaveSetting::OptTimeColumn | RptSaveSetting::OptSeconds | RptSaveSetting::OptUnit;
     ASSERT_TRUE(LaDecodeReport::saveTxt(r, dir + "/i2c.txt", o, nullptr));
     ASSERT_TRUE(LaDecodeReport::saveCsv(r, dir + "/i2c.csv", o, nullptr));
     QFile txt(dir + "/i2c.txt");

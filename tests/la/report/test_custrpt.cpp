@@ -192,6 +192,7 @@ TEST(LaCustRpt, StoppedBuildGivesNothingAndTheCsvReadsBack)
     ASSERT_TRUE(t.applyTo(&model, &holder, 0));
     ASSERT_EQ(model.rowCount(), 4);
     RptSaveSetting o;
+    o.u64Options = 0;
     const QString path = testenv::rootFolder() + "/cust.csv";
     ASSERT_TRUE(LaDecodeReport::saveCsv(&model, path, o, nullptr));
     // A standard CSV reader gets the header and one record per row, the

@@ -161,9 +161,9 @@ TEST(LaRptSaveThread, SplitsIntoNumberedFilesAndPicksTheWriterByName)
     LaTransitionReport &r = clock.r;
     ASSERT_EQ(r.rowCount(), 70000);
     RptSaveSetting o;
-    o.fileName = testenv::rootFolder() + "/split/name.CSV";
+    o.strFileName = testenv::rootFolder() + "/split/name.CSV";
     QDir().mkpath(testenv::rootFolder() + "/split");
-    o.split = true;
+    o.fSaveSplit = true;
     LaRptSaveThread t(nullptr, LaReportKind::Transition, &r, o);
     QList<int> flags;
     QObject::connect(&t, &LaRptSaveThread::sig_UpdateSaveProgress, [&](double, int f) { flags << f; });
@@ -179,17 +179,17 @@ TEST(LaRptSaveThread, SplitsIntoNumberedFilesAndPicksTheWriterByName)
     EXPECT_EQ(f2.count('\n'), 70000 - 64000);
     // The synchronous form and the text writer.
     RptSaveSetting one;
-    one.fileName = testenv::rootFolder() + "/one.txt";
+    one.strFileName = testenv::rootFolder() + "/one.txt";
     int status = -1;
     EXPECT_TRUE(saveLaReport(LaReportKind::Transition, &r, one, &status));
     EXPECT_EQ(status, 0);
-    EXPECT_FALSE(testenv::readFile(one.fileName).contains("=\""));
+    EXPECT_FALSE(testenv::readFile(one.strFileName).contains("=\""));
     // A kind without a writer writes nothing.
     RptSaveSetting custom;
-    custom.fileName = testenv::rootFolder() + "/c.csv";
+    custom.strFileName = testenv::rootFolder() + "/c.csv";
     EXPECT_FALSE(saveLaReport(LaReportKind::Customised, &r, custom, &status));
-    EXPECT_FALSE(QFile::exists(custom.fileName));
-    EXPECT_EQ(SplitFileName("a.b.csv", 2), "a_2.b.csv");
+    EXPECT_FALSE(QFile::exists(custom.strFileName));
+    EXPECT_EQ(SplitFileName("a.b.csv", 2), "a.b_2.csv");
 }
 
 TEST(LaRptSaveThread, RangesAndTheMeasurementReport)
@@ -198,16 +198,16 @@ TEST(LaRptSaveThread, RangesAndTheMeasurementReport)
     LaTransitionReport &r = clock.r;
     // A range of report rows (range kind 1): rows 10..19 in one file.
     RptSaveSetting o;
-    o.fileName = testenv::rootFolder() + "/range.txt";
-    o.rangeEnabled = true;
-    o.rangeKind = 1;
-    o.firstIndex = 10;
-    o.lastIndex = 19;
-    o.options = RptSaveSetting::OptRowNumbers;
+    o.strFileName = testenv::rootFolder() + "/range.txt";
+    o.fSaveRange = o.fRowRange = true;
+    o.iRangeKind = 1;
+    o.iRangeFrom = 10;
+    o.iRangeTo = 19;
+    o.u64Options = RptSaveSetting::OptRowNumbers;
     LaRptSaveThread t(nullptr, LaReportKind::Transition, &r, o);
     t.saveAll();
     EXPECT_EQ(t.lastStatus(), 0);
-    const QList<QByteArray> lines = testenv::readFile(o.fileName).split('\n');
+    const QList<QByteArray> lines = testenv::readFile(o.strFileName).split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[1].startsWith("10,")) << lines[1].constData();   // the sample before row 10's time, row 10
     // The measurement report writes all its rows whatever the range.
@@ -215,11 +215,11 @@ TEST(LaRptSaveThread, RangesAndTheMeasurementReport)
     LaMeasReport m;
     m.setSource(p.l, 2, &p.cursors);
     RptSaveSetting mo = o;
-    mo.fileName = testenv::rootFolder() + "/meas.csv";
+    mo.strFileName = testenv::rootFolder() + "/meas.csv";
     LaRptSaveThread mt(nullptr, LaReportKind::Measurement, &m, mo);
     mt.saveAll();
     EXPECT_EQ(mt.lastStatus(), 0);
-    EXPECT_EQ(testenv::readFile(mo.fileName).count('\n'), 200);
+    EXPECT_EQ(testenv::readFile(mo.strFileName).count('\n'), 200);
 }
 
 TEST(LaMeasReport, OlderSettingsLayouts)

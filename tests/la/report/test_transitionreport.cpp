@@ -103,7 +103,7 @@ TEST(LaTransitionReport, CsvFileHasRowNumbersTimeAndWrappedValues)
     LaTransitionReport r;
     r.setSource(&s.w, L.l, labels, 0, false);
     RptSaveSetting o;
-    o.options = RptSaveSetting::OptRowNumbers | RptSaveSetting::OptTimeColumn;
+    o.u64Options = RptSaveSetting::OptRowNumbers | RptSaveSetting::OptTimeColumn;
     const QString path = testenv::rootFolder() + "/t.csv";
     ASSERT_TRUE(LaTransitionReport::saveCsv(&r, path, o, nullptr));
     EXPECT_EQ(readAll(path), QByteArray("Row No.,Timestamp,CLK,BUS"
@@ -111,7 +111,7 @@ TEST(LaTransitionReport, CsvFileHasRowNumbersTimeAndWrappedValues)
                                         "\r\n2,1ns,=\"1\",=\"0\""
                                         "\r\n3,3ns,=\"0\",=\"2\""));
     // Without the time column and as text: no wrapping, no time.
-    o.options = 0;
+    o.u64Options = 0;
     ASSERT_TRUE(LaTransitionReport::saveTxt(&r, path, o, nullptr));
     EXPECT_EQ(readAll(path), QByteArray("CLK,BUS\r\n0,0\r\n1,0\r\n0,2"));
     // A report without rows writes nothing and says so.

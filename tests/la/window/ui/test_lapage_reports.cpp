@@ -61,7 +61,7 @@ TEST(LaReportNames, MadeFromTheFileNameNotTheFolders)
         const char *name;
     } splits[] = {
         {"rep.csv", 2, "rep_2.csv"},
-        {"a.b.csv", 2, "a_2.b.csv"},
+        {"a.b.csv", 2, "a.b_2.csv"},
         {"/x.y/rep.csv", 0, "/x.y/rep_0.csv"},
         {"C:\\a.b\\rep", 3, "C:\\a.b\\rep_3"},
         {"/x.y/z/rep", 1, "/x.y/z/rep_1"},
