@@ -4,6 +4,7 @@
 // writers read, and what the remote commands fill in directly. A plain
 // value, copied whole; the cursor table is borrowed (copied as a pointer).
 
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -60,6 +61,7 @@ struct cPASaveCSVDat {
     bool rowRangeOn() const { return fSaveRange && fRowRange; }
     bool columnRangeOn() const { return fSaveRange && fColumnRange; }
 };
+Q_DECLARE_METATYPE(cPASaveCSVDat)
 
 // The file of part `index` (from 0) of a split export: "name_i.ext" from the
 // name up to its last '.'; a '.' in a folder name does not count, and a name

@@ -14,9 +14,9 @@
 #include "la/report/ui/LaReportPageSource.h"
 #include "la/waveform/LaWaveformRecords.h"
 #include "la/waveform/ui/WaveformArea.h"
+#include "widgets/cPASaveCSV.h"
 
 #include <QBoxLayout>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMenu>
@@ -563,24 +563,37 @@ void LaReportPane::on_tbSaveReport_clicked()
     QAbstractItemModel *model = currentModel();
     if (!model || model->rowCount() == 0)
         return;
-    RptSaveSetting o;
+    // The page's choices are remembered; what depends on the report shown is
+    // filled in again for every export.
+    cPASaveCSVDat &o = m_reportSave;
+    const bool waveformReport = m_kind == KindNone || m_kind == KindTransition || m_kind == KindDecode;
+    o.iTotalRows = model->rowCount();
+    o.iColumnCount = model->columnCount();
+    o.fAllowRangeSel = waveformReport;
+    o.fAllowColumnSel = waveformReport;
+    o.fCsv = true;
+    o.fHtmlReport = false;
+    o.iRangeKind = cPASaveCSVDat::RangeByCursor;
+    o.u64Options = 0;
+    o.u64ShowMask = 0;
+    if (waveformReport)
+        o.u64ShowMask = cPASaveCSVDat::OptSeconds | cPASaveCSVDat::OptUnit | cPASaveCSVDat::OptTimeColumn;
     if (EnvSetting::value(EnvSetting::DisplayReportTimestamp).toInt() == 0)
-        o.u64Options |= RptSaveSetting::OptSeconds | RptSaveSetting::OptUnit;
-    if (m_kind == KindNone || m_kind == KindTransition)
-        o.u64Options |= RptSaveSetting::OptRowNumbers | RptSaveSetting::OptTimeColumn;
+        o.u64Options |= cPASaveCSVDat::OptSeconds | cPASaveCSVDat::OptUnit;
+    if (m_kind == KindNone || m_kind == KindTransition) {
+        o.u64Options |= cPASaveCSVDat::OptRowNumbers | cPASaveCSVDat::OptTimeColumn;
+        o.u64ShowMask |= cPASaveCSVDat::OptRowNumbers;
+    }
     if (m_kind == KindDecode)
-        o.u64Options |= RptSaveSetting::OptTimeColumn;
-    const QString proposal =
-        m_reportName ? m_reportName() : EnvSetting::workingDirectory() + QStringLiteral("report.csv");
-    // The user picks the file (the dialog asks before replacing one); nothing
-    // else is ever written.
-    const QString path = m_chooseFile
-        ? m_chooseFile(proposal)
-        : QFileDialog::getSaveFileName(m_page, tr("Save Report"), proposal, tr("CSV (*.csv);;Text (*.txt)"));
-    if (path.isEmpty())
+        o.u64Options |= cPASaveCSVDat::OptTimeColumn;
+    o.strFileName = m_reportName ? m_reportName() : EnvSetting::workingDirectory() + QStringLiteral("report.csv");
+    o.SetSource(m_area ? m_area->cursorInfo()->fCursorOn : nullptr);
+    cPASaveCSV dlg(o, m_page);
+    if (dlg.exec() != QDialog::Accepted)
         return;
-    o.strFileName = path;
-    startReportSave(model, o);
+    o = dlg.m_SaveDat;
+    if (!o.strFileName.isEmpty())
+        startReportSave(model, o);
 }
 
 bool LaReportPane::startReportSave(QAbstractItemModel *model, const RptSaveSetting &options)

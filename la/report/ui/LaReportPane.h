@@ -83,8 +83,6 @@ public:
         m_getColumns = std::move(get);
         m_setColumns = std::move(set);
     }
-    // Stands in for the save file dialog (tests): answers the chosen path, empty to cancel.
-    void setSaveFileChooser(std::function<QString(const QString &proposal)> fn) { m_chooseFile = std::move(fn); }
     // The file name a report save proposes (unset: "report.csv" in the working folder).
     void setReportNameQuery(std::function<QString()> fn) { m_reportName = std::move(fn); }
     // Stands in for exec() of the go-to-row dialog (tests).
@@ -162,7 +160,7 @@ private:
     std::function<qint64()> m_startMs;
     std::function<bool()> m_liveRunning;
     std::function<void(bool)> m_toolbarEnable;
-    std::function<QString(const QString &)> m_chooseFile;
+    cPASaveCSVDat m_reportSave;   // the export choices, remembered between report exports
     std::function<void(int)> m_kindListener;
     std::function<QByteArray()> m_getColumns;
     std::function<void(const QByteArray &)> m_setColumns;

@@ -6,6 +6,8 @@
 // the page, through signals answered in the GUI thread, for every cell text
 // and bookmark state.
 
+#include "core/base/cPASaveCSVDat.h"
+
 #include <QAbstractTableModel>
 #include <QDockWidget>
 #include <QLabel>
@@ -177,7 +179,8 @@ signals:
     void sigGotoRecord(QModelIndex index, int iType, int iID);
     void sigIsBookmark(bool &state, QModelIndex index, int iType, int iID);
     void sigBMKOper(int iOper, int iType, int iLine, int iID);
-    void sigSaveRptList(int iType, int iID);
+    // A result-list report chosen in the export dialog (the page writes it).
+    void sigSaveRptList(int iType, int iID, cPASaveCSVDat SaveDat);
 
 public slots:
     void onClickBtnTop();
@@ -191,7 +194,8 @@ public slots:
     void onClickBtnDelBMK();
     void onClickBtnAddAllBMK();
     void onClickBtnDelAllBMK();
-    void onClickBtnSaveRptList() { emit sigSaveRptList(m_kind, m_tableId); }
+    // Opens the report export dialog for the list (cRecordList_export.cpp).
+    void onClickBtnSaveRptList();
 
 private:
     void goTo(int row);

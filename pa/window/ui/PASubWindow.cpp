@@ -437,7 +437,7 @@ void PASubWindow::connectRibbon()
     connect(m_toolbar, &LaToolBar::sig_bnEaRunPa_clicked, this, &PASubWindow::onCaptureStart);
     connect(m_toolbar, &LaToolBar::sig_bnEaStopPa_clicked, this, &PASubWindow::StopCapture);
     connect(m_toolbar, &LaToolBar::sig_bnHideToolBar, this, &VirtualSubWindow::on_ToolbarHide);
-    connect(m_toolbar, &LaToolBar::sig_bnSaveRptClicked, this, &PASubWindow::onSaveReport);
+    connect(m_toolbar, &LaToolBar::sig_bnSaveRptClicked, this, &PASubWindow::on_SaveCSV);
     if (QToolButton *b = m_toolbar->button("bnPaProtocol"))
         connect(b, &QToolButton::clicked, this, &PASubWindow::onProtocolButton);
     if (QToolButton *b = m_toolbar->button("bnPaMemory"))
@@ -458,7 +458,7 @@ void PASubWindow::connectRibbon()
         onSearchChange();
     });
     connect(m_toolbar, &LaToolBar::sig_bnSearchNext, this, &PASubWindow::onSearchNext);
-    connect(m_toolbar, &LaToolBar::sig_bnSaveCSV_clicked, this, &PASubWindow::onSaveReport);
+    connect(m_toolbar, &LaToolBar::sig_bnSaveCSV_clicked, this, &PASubWindow::on_SaveCSV);
     connect(m_toolbar, &LaToolBar::sig_bnShowLatest_clicked, this, [this] {
         setFollow(true);
         ui->tableView->scrollToLastRow();
@@ -2045,21 +2045,6 @@ bool PASubWindow::SaveNavigator(const QString &fileName)
     return true;
 }
 
-void PASubWindow::onSaveReport()
-{
-    if (m_proxies[0]->rowCount() == 0)
-        return;
-    QString base = m_fileName.section(QLatin1Char('.'), 0, 0);
-    const QString name = QFileDialog::getSaveFileName(this, tr("Save CSV file"), base + QStringLiteral(".csv"),
-                                                      tr("Comma Seperated Values (*.csv);;Text (*.txt)"));
-    if (name.isEmpty())
-        return;
-    PATextExportOptions o;
-    o.fileName = name;
-    o.csv = name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-    SaveTableText(o);
-}
-
 // ---- the file body ----------------------------------------------------------------------------------
 
 void PASubWindow::fillBodyForSave(PAPageBody &body)
@@ -2315,7 +2300,7 @@ void PASubWindow::setUpResultLists()
         connect(list, &cRecordList::sigGotoRecord, this, &PASubWindow::onGotoRecord);
         connect(list, &cRecordList::sigIsBookmark, this, &PASubWindow::onIsBookmark, Qt::DirectConnection);
         connect(list, &cRecordList::sigBMKOper, this, &PASubWindow::onBMKOper, Qt::DirectConnection);
-        connect(list, &cRecordList::sigSaveRptList, this, &PASubWindow::onSaveRptList);
+        connect(list, &cRecordList::sigSaveRptList, this, &PASubWindow::on_SaveRptList);
         list->SetShown(show);
     }
 }
@@ -2782,12 +2767,4 @@ bool PASubWindow::SaveResultListText(int kind, const QString &fileName, bool csv
         return false;
     }
     return true;
-}
-
-void PASubWindow::onSaveRptList(int iType, int)
-{
-    const QString name = QFileDialog::getSaveFileName(this, tr("Save CSV file"), QString(),
-                                                      tr("Comma Seperated Values (*.csv);;Text (*.txt)"));
-    if (!name.isEmpty())
-        SaveResultListText(iType, name, name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive));
 }

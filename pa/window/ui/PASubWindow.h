@@ -13,6 +13,7 @@
 // only through the 500 ms pull. SaveData / SaveSettings / Load run on the
 // file job's thread and touch no widget.
 
+#include "core/base/cPASaveCSVDat.h"
 #include "page/VirtualSubWindow.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/ui/cCommonSetDlg.h"
@@ -28,6 +29,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class LaCursorMeas;
@@ -253,7 +255,6 @@ public slots:
     // Statistics.
     PTC_STAT_LIST *UpdateStatistics();
     void onNavTreeWidget_Changed();
-    void onSaveReport();
     void doCopyAction();
     // Tables: which are shown (0 both, 1 the main, 2 the second), the
     // current table, and a double-click (the same time in the other table).
@@ -285,7 +286,6 @@ public slots:
     void onIsBookmark(bool &state, QModelIndex index, int iType, int iID);
     void onBMKOper(int iOper, int iType, int iLine, int iID);
     void OnUpdateResultWinData();
-    void onSaveRptList(int iType, int iID);
 
     // ---- Conversion into a logic-analyzer capture (PASubWindow_convert.cpp) ----
 public:
@@ -301,6 +301,23 @@ Q_SIGNALS:
     void sig_ConvertLaSave(PASubWindow *pSub, WaveformArea *pWfmArea, bool fStackDSO);
 public Q_SLOTS:
     void On_ConvertLaSave(bool fStackDSO);
+
+    // ---- Report exports through the export dialog (PASubWindow_export.cpp) ----
+public:
+    // The page's export choices, remembered from one table export to the next.
+    const cPASaveCSVDat &reportOptions() const { return m_SaveCSVDat; }
+    // The table writer's options for a record's choices.
+    static PATextExportOptions exportOptionsOf(const cPASaveCSVDat &options);
+    // A result list written with a record's choices (split, rows, columns).
+    bool SaveResultListReport(int kind, const cPASaveCSVDat &options);
+public Q_SLOTS:
+    // The ribbon's table export: the dialog, then the table writer.
+    void on_SaveCSV();
+    // A result window's export chosen in its dialog.
+    void on_SaveRptList(int iType, int iID, cPASaveCSVDat SaveDat);
+private:
+    bool writeExportWithUnit(const cPASaveCSVDat &options, const std::function<bool()> &write);
+    cPASaveCSVDat m_SaveCSVDat;
 
 protected:
     void changeEvent(QEvent *e) override;

@@ -19,6 +19,7 @@
 #include "page/VirtualSubWindow.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
+#include "support/ReportExportAnswer.h"
 #include "support/LaPageFixture.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
@@ -122,7 +123,7 @@ TEST_F(LaReportPageTest, CaptureTransitionMeasurementSearchAndSave)
 
     // Save the transition report through the page's button.
     const QString path = folder.file(QStringLiteral("trans.csv"));
-    pane->setSaveFileChooser([&](const QString &) { return path; });
+    testenv::answerReportExport(path);
     QSignalSpy saved(pane, &LaReportPane::saveFinished);
     page->findChild<QToolButton *>(QStringLiteral("tbSaveReport"))->click();
     ASSERT_TRUE(saved.wait(30000) || saved.count() > 0);

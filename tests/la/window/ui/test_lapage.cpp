@@ -30,6 +30,7 @@
 #include "la/config/SWGlitchFilter.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
+#include "support/ReportExportAnswer.h"
 #include "support/LaPageFixture.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
@@ -1088,7 +1089,7 @@ TEST_F(LaPageTest, TheRibbonsSaveReportSavesTheReportShown)
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() && pane->decodeView()->model()->rowCount() > 0; }, 15000));
     const QString path = folder.file(QStringLiteral("ribbon-report.csv"));
-    pane->setSaveFileChooser([&](const QString &) { return path; });
+    testenv::answerReportExport(path);
     QSignalSpy saved(pane, &LaReportPane::saveFinished);
     page->ribbon()->setCurrentTab(0);
     page->ribbon()->button("bnSaveRpt")->click();

@@ -3,6 +3,7 @@
 // main window's save-as with a report writes the current report beside the
 // capture file.
 
+#include "support/ReportExportAnswer.h"
 #include "support/LaPageFixture.h"
 
 #include "app/WynPageOps.h"
@@ -99,13 +100,11 @@ TEST_F(LaPageReportsTest, ReportSavesAreNamedAfterThePageFile)
     const QString dir = folder.file("v1.2");
     ASSERT_TRUE(QDir().mkpath(dir));
     page->setFileName(dir + "/run.1.PLW", page->pageNumber());
-    QString proposed;
-    pane->setSaveFileChooser([&](const QString &p) {
-        proposed = p;
-        return QString();
-    });
+    cPASaveCSVDat proposed;
+    testenv::answerReportExport({}, false, &proposed);
     page->findChild<QToolButton *>(QStringLiteral("tbSaveReport"))->click();
-    EXPECT_EQ(proposed, dir + "/run.csv");
+    EXPECT_EQ(proposed.strFileName, dir + "/run.csv");
+    EXPECT_EQ(proposed.iRangeKind, 0);   // cursor spans
 
     // The main window's save-as with a report: the capture file and the
     // transition report beside it.

@@ -1,0 +1,129 @@
+// The page's text and CSV exports chosen in the report export dialog: the
+// record table from the ribbon, a result list from its window.
+
+#include "pa/window/ui/PASubWindow.h"
+
+#include "core/settings/EnvSetting.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/ui/cRecordList.h"
+#include "pa/window/PATableText.h"
+#include "widgets/cPASaveCSV.h"
+
+#include <QFile>
+#include <QTextStream>
+
+PATextExportOptions PASubWindow::exportOptionsOf(const cPASaveCSVDat &d)
+{
+    PATextExportOptions o;
+    o.fileName = d.strFileName;
+    o.csv = d.fCsv;
+    o.splitDuration = d.fSplitDuration;
+    o.advanced = d.fAdvReport;
+    o.limitBytes = d.fLimitSize ? d.iLimitBytes : -1;
+    if (d.fSaveSplit) {
+        // Part files of the whole table; ranges do not apply.
+        o.split = true;
+        o.linesPerFile = qMax(1, d.iLinesPerFile);
+    } else if (d.fSaveRange) {
+        o.rowRange = d.fRowRange;
+        o.rowFrom = d.iRangeFrom;
+        o.rowTo = d.iRangeTo;
+        o.columnRange = d.fColumnRange;
+        o.columnFrom = d.iColumnFrom;
+        o.columnTo = d.iColumnTo;
+    }
+    return o;
+}
+
+bool PASubWindow::writeExportWithUnit(const cPASaveCSVDat &options, const std::function<bool()> &write)
+{
+    // Durations in nanoseconds only while this export is written.
+    PADataModel *m = m_models[0];
+    if (m)
+        m->SetNanosecondsOnly(options.u64Options & cPASaveCSVDat::OptNanoseconds);
+    const bool ok = write();
+    if (m)
+        m->SetNanosecondsOnly(false);
+    return ok;
+}
+
+void PASubWindow::on_SaveCSV()
+{
+    // The writer exports the rows the table shows (its filter proxy).
+    const int rows = m_proxies[0] ? m_proxies[0]->rowCount() : 0;
+    if (rows == 0)
+        return;
+    cPASaveCSVDat &d = m_SaveCSVDat;
+    d.iTotalRows = rows;
+    d.iColumnCount = ExportColumns().size();
+    d.strFileName = laReportFileStem(fileName(), isUntitled(), EnvSetting::workingDirectory()) +
+                    (d.fCsv ? QStringLiteral(".csv") : QStringLiteral(".txt"));
+    d.SetSource(m_wave ? m_wave->cursorInfo()->fCursorOn : nullptr);
+    cPASaveCSV dlg(d, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    d = dlg.m_SaveDat;
+    if (d.strFileName.isEmpty())
+        return;
+    const cPASaveCSVDat job = d;
+    m_forceStop.store(false);
+    writeExportWithUnit(job, [&] { return SaveTableText(exportOptionsOf(job)); });
+}
+
+void PASubWindow::on_SaveRptList(int iType, int, cPASaveCSVDat SaveDat)
+{
+    if (SaveDat.strFileName.isEmpty())
+        return;
+    m_forceStop.store(false);
+    writeExportWithUnit(SaveDat, [&] { return SaveResultListReport(iType, SaveDat); });
+}
+
+bool PASubWindow::SaveResultListReport(int kind, const cPASaveCSVDat &options)
+{
+    cRecordList *list = resultList(kind);
+    const int total = list ? list->RowCount() : 0;
+    if (total == 0)
+        return false;
+    const PATextExportOptions o = exportOptionsOf(options);
+    PATableTextJob job;
+    job.model = list->model();
+    for (int c = 0; c < list->ColumnCount(); ++c)
+        job.columns << c;
+    job.csv = o.csv;
+    job.splitDuration = o.splitDuration;
+    job.limit = o.limitBytes;
+    job.forceStop = &m_forceStop;
+    job.progress = &m_progressValue;
+    int first = 0, last = total - 1;
+    if (o.rowRange) {
+        first = qBound(0, o.rowFrom, total - 1);
+        last = qBound(first, o.rowTo, total - 1);
+    }
+    if (o.columnRange) {
+        const int from = qBound(0, o.columnFrom, job.columns.size() - 1);
+        const int to = qBound(from, o.columnTo, job.columns.size() - 1);
+        job.columns = job.columns.mid(from, to - from + 1);
+    }
+    const int perFile = o.split ? o.linesPerFile : last - first + 1;
+    for (int part = 0, row = first; row <= last; ++part, row += perFile) {
+        const QString name = o.split ? SplitFileName(o.fileName, part) : o.fileName;
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to open file!"));
+            return false;
+        }
+        QTextStream out(&file);
+        if (!PAWriteTableTextFile(out, job, row, qMin(last, row + perFile - 1) - row + 1)) {
+            file.close();
+            file.remove();
+            emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to save the file!"));
+            return false;
+        }
+        if (m_forceStop.load())
+            break;
+    }
+    return true;
+}

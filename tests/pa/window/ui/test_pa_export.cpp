@@ -1,0 +1,254 @@
+// The protocol-analyzer page's text exports through the real export dialog:
+// the ribbon's table export and a result window's save, each answered in the
+// dialog's own event loop; the files hold exactly the rows shown.
+
+#include "app/WYNMainWindow.h"
+#include "la/window/ui/LaToolBar.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PASearch.h"
+#include "pa/framework/ui/cRecordList.h"
+#include "pa/modules/i2c/I2CModule.h"
+#include "pa/window/ui/PAProtocolDlg.h"
+#include "pa/window/ui/PASubWindow.h"
+#include "support/LaPageFixture.h"
+#include "support/ReportExportAnswer.h"
+#include "support/TestEnv.h"
+#include "widgets/cPASaveCSV.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class PaExportTest : public LaPageFixture {
+protected:
+    void SetUp() override
+    {
+        LaPageFixture::SetUp();
+        registerPaPageFactories();
+    }
+    // A page switched to I2C through its protocol dialog and captured for a while.
+    PASubWindow *capturedPage()
+    {
+        auto *page = qobject_cast<PASubWindow *>(openPageThrough("bnAddPA"));
+        if (!page)
+            return nullptr;
+        QTimer::singleShot(0, [] {
+            if (auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget())) {
+                dlg->selectProtocol(pa::modules::i2c::I2CProtocolId);
+                dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+            }
+        });
+        page->ribbon()->button("bnPaProtocol")->click();
+        page->ribbon()->button("bnPaStart")->click();
+        if (!waitUntil([&] { return page->model()->LockedRowCount() > 40; }, 20000))
+            return nullptr;
+        page->ribbon()->button("bnPaStop")->click();
+        if (!waitUntil([&] { return !page->isCapturing(); }, 20000))
+            return nullptr;
+        QTest::qWait(600);
+        return page;
+    }
+    static QStringList linesOf(const QString &path)
+    {
+        QStringList lines = QString::fromUtf8(testenv::readFile(path)).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+};
+
+struct TableExport {
+    const char *what;
+    const char *radio;
+    const char *lines;                 // lines per file
+    bool rowGroup;
+    int rowFrom, rowTo;                // 1-based, as typed
+    bool columnGroup;
+    int colFrom, colTo;
+    const char *name;
+};
+
+} // namespace
+
+TEST_F(PaExportTest, TheRibbonsTableExportWritesTheRowsShownWithTheDialogsChoices)
+{
+    PASubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    PAFilterModel *proxy = page->proxy();
+    const int rows = proxy->rowCount();
+    ASSERT_GT(rows, 40);
+    const QVector<int> exported = page->ExportColumns();
+    ASSERT_GE(exported.size(), 4);
+    // What the rows show with every data byte and no line breaks (as the writer asks).
+    auto cellsOf = [&](int r, const QVector<int> &cols) {
+        const int limit = page->model()->ByteLimit();
+        page->model()->SetByteLimit(0);
+        page->model()->SetLineBreaks(false);
+        QStringList cells;
+        for (int c : cols)
+            cells << proxy->index(r, c).data().toString();
+        page->model()->SetByteLimit(limit);
+        page->model()->SetLineBreaks(true);
+        return cells.join(QLatin1Char(','));
+    };
+    QString header;
+    for (int c : exported)
+        header += proxy->headerData(c, Qt::Horizontal).toString() + QLatin1Char(',');
+
+    const TableExport cases[] = {
+        {"all, text", "m_rbSaveAll", "32000", false, 0, 0, false, 0, 0, "all.txt"},
+        {"rows 5..12, columns 2..3", "m_rbSaveRange", "32000", true, 5, 12, true, 2, 3, "range.txt"},
+        {"rows 3..4, all columns", "m_rbSaveRange", "32000", true, 3, 4, false, 0, 0, "rows.txt"},
+        {"split into parts of 16", "m_rbSaveSplit", "16", false, 0, 0, false, 0, 0, "parts.txt"},
+    };
+    for (const TableExport &c : cases) {
+        const QString path = folder.file(QLatin1String(c.name));
+        cPASaveCSVDat opened;
+        testenv::answerReportExport(
+            [&](cPASaveCSV &dlg) {
+                dlg.findChild<QRadioButton *>(QLatin1String(c.radio))->click();
+                dlg.findChild<QLineEdit *>(QStringLiteral("m_edSaveSplit_Lines"))->setText(QLatin1String(c.lines));
+                dlg.findChild<QGroupBox *>(QStringLiteral("m_gbRangeSel"))->setChecked(c.rowGroup);
+                dlg.findChild<QLineEdit *>(QStringLiteral("m_edRowFrom"))->setText(QString::number(c.rowFrom));
+                dlg.findChild<QLineEdit *>(QStringLiteral("m_edRowTo"))->setText(QString::number(c.rowTo));
+                dlg.findChild<QGroupBox *>(QStringLiteral("m_gbColSelect"))->setChecked(c.columnGroup);
+                dlg.findChild<QLineEdit *>(QStringLiteral("m_edColFrom"))->setText(QString::number(c.colFrom));
+                dlg.findChild<QLineEdit *>(QStringLiteral("m_edColTo"))->setText(QString::number(c.colTo));
+                testenv::setReportExportName(dlg, path);
+            },
+            true, &opened);
+        QToolButton *save = page->ribbon()->button("bnPaSaveCSV");
+        ASSERT_TRUE(save);
+        save->click();
+        // The dialog opened with the table's counts and the page's proposal.
+        EXPECT_EQ(opened.iTotalRows, rows) << c.what;
+        EXPECT_EQ(opened.iColumnCount, exported.size()) << c.what;
+        EXPECT_EQ(opened.iRangeKind, 1) << c.what;
+        // The page keeps the accepted choices for its next export.
+        EXPECT_EQ(page->reportOptions().strFileName, path) << c.what;
+
+        const QVector<int> cols = c.columnGroup ? exported.mid(c.colFrom - 1, c.colTo - c.colFrom + 1) : exported;
+        QString head;
+        for (int col : cols)
+            head += proxy->headerData(col, Qt::Horizontal).toString() + QLatin1Char(',');
+        if (QLatin1String(c.radio) == QLatin1String("m_rbSaveSplit")) {
+            const int per = QByteArray(c.lines).toInt();
+            const int parts = (rows + per - 1) / per;
+            EXPECT_FALSE(QFile::exists(path)) << c.what;
+            EXPECT_FALSE(QFile::exists(SplitFileName(path, parts))) << c.what;
+            for (int p = 0; p < parts; ++p) {
+                const QStringList lines = linesOf(SplitFileName(path, p));
+                const int first = p * per, count = qMin(per, rows - first);
+                ASSERT_EQ(lines.size(), count + 1) << c.what << p;
+                EXPECT_EQ(lines[0], header) << c.what;
+                EXPECT_EQ(lines[1], cellsOf(first, cols)) << c.what << p;
+                EXPECT_EQ(lines.last(), cellsOf(first + count - 1, cols)) << c.what << p;
+            }
+            continue;
+        }
+        const int first = c.rowGroup ? c.rowFrom - 1 : 0;
+        const int last = c.rowGroup ? c.rowTo - 1 : rows - 1;
+        const QStringList lines = linesOf(path);
+        ASSERT_EQ(lines.size(), last - first + 2) << c.what;
+        EXPECT_EQ(lines[0], head) << c.what;
+        for (int r = first; r <= last; ++r)
+            EXPECT_EQ(lines[r - first + 1], cellsOf(r, cols)) << c.what << " row " << r;
+    }
+
+    // CSV: the cells quoted for a spreadsheet; the name decides the format.
+    // The dialog opens with the last choices (the split).
+    const QString csv = folder.file(QStringLiteral("table.CSV"));
+    bool splitRemembered = false;
+    testenv::answerReportExport([&](cPASaveCSV &dlg) {
+        splitRemembered = dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveSplit"))->isChecked();
+        dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveAll"))->click();
+        testenv::setReportExportName(dlg, csv);
+    });
+    page->ribbon()->button("bnPaSaveCSV")->click();
+    EXPECT_TRUE(splitRemembered);
+    const QStringList lines = linesOf(csv);
+    ASSERT_EQ(lines.size(), rows + 1);
+    EXPECT_TRUE(page->reportOptions().fCsv);
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("=\"")) || lines[1].startsWith(QLatin1Char('"'))) << lines[1].toStdString();
+
+    // Cancel writes nothing and keeps the earlier choices.
+    const QString none = folder.file(QStringLiteral("none.csv"));
+    testenv::answerReportExport([&](cPASaveCSV &dlg) { testenv::setReportExportName(dlg, none); }, false);
+    page->ribbon()->button("bnPaSaveCSV")->click();
+    EXPECT_FALSE(QFile::exists(none));
+    EXPECT_TRUE(page->reportOptions().fCsv);
+    EXPECT_FALSE(page->reportOptions().fSaveSplit);
+}
+
+TEST_F(PaExportTest, AResultWindowsSaveWritesItsRowsWithTheDialogsChoices)
+{
+    PASubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    auto *field = page->findChild<QComboBox *>(QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    field->setCurrentIndex(field->findText(QStringLiteral("Address(7b/10b)")));
+    QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("searchEdit")), QStringLiteral("5"));
+    ASSERT_TRUE(waitUntil([&] { return !page->search()->IsSearching() && page->search()->GetFoundCount() > 3; }, 20000));
+    cRecordList *hits = page->resultList(0);
+    ASSERT_TRUE(hits);
+    ASSERT_TRUE(waitUntil([&] { return hits->RowCount() == page->search()->GetFoundCount(); }, 5000));
+    const int rows = hits->RowCount();
+    if (hits->CurrentRow() < 0)
+        hits->view()->setCurrentIndex(hits->model()->index(0, 0));
+    ASSERT_GE(hits->CurrentRow(), 0);
+    auto cellsOf = [&](int r, int from, int to) {
+        QStringList cells;
+        for (int c = from; c <= to; ++c)
+            cells << hits->model()->index(r, c).data().toString();
+        return cells.join(QLatin1Char(','));
+    };
+    const int columns = hits->ColumnCount();
+    ASSERT_GE(columns, 2);
+
+    struct Case {
+        bool range;
+        int from, to;   // 1-based rows
+        int colTo;      // last column, 1-based
+        const char *name;
+    } cases[] = {{false, 1, rows, columns, "hits.txt"}, {true, 2, 3, 2, "some.txt"}};
+    for (const Case &c : cases) {
+        const QString path = folder.file(QLatin1String(c.name));
+        cPASaveCSVDat opened;
+        testenv::answerReportExport(
+            [&](cPASaveCSV &dlg) {
+                if (c.range) {
+                    dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveRange"))->click();
+                    dlg.findChild<QGroupBox *>(QStringLiteral("m_gbRangeSel"))->setChecked(true);
+                    dlg.findChild<QLineEdit *>(QStringLiteral("m_edRowFrom"))->setText(QString::number(c.from));
+                    dlg.findChild<QLineEdit *>(QStringLiteral("m_edRowTo"))->setText(QString::number(c.to));
+                    dlg.findChild<QGroupBox *>(QStringLiteral("m_gbColSelect"))->setChecked(true);
+                    dlg.findChild<QLineEdit *>(QStringLiteral("m_edColFrom"))->setText(QStringLiteral("1"));
+                    dlg.findChild<QLineEdit *>(QStringLiteral("m_edColTo"))->setText(QString::number(c.colTo));
+                }
+                testenv::setReportExportName(dlg, path);
+            },
+            true, &opened);
+        hits->toolbar()->findChild<QToolButton *>(QStringLiteral("m_btnSaveRptList"))->click();
+        EXPECT_EQ(opened.iTotalRows, rows);
+        EXPECT_EQ(opened.iColumnCount, columns);
+        EXPECT_EQ(opened.strFileName, QStringLiteral(".csv"));
+        const QStringList lines = linesOf(path);
+        ASSERT_EQ(lines.size(), c.to - c.from + 2) << c.name;
+        for (int r = c.from - 1; r < c.to; ++r)
+            EXPECT_EQ(lines[r - c.from + 2], cellsOf(r, 0, c.colTo - 1)) << c.name << " row " << r;
+    }
+}
