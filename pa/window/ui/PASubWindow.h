@@ -24,6 +24,7 @@
 #include <QMutex>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <QVector>
@@ -71,6 +72,11 @@ int PAWaveformKindOf(qint32 id, bool secondary);
 
 // A record's detail text as a hover hint: at most 21 lines, then "...".
 QString PAHintText(const QString &detail);
+
+// The pane's mapped port lines of a protocol on its dedicated port: the
+// mapping code and the line names (none, code 0, off the port or for a
+// protocol without them).
+void PAMappingPorts(qint32 protocolId, bool portFlag, int &code, QStringList &names);
 
 // Registers the factories of page kinds 2 (protocol analyzer) and 3 (exerciser).
 void registerPaPageFactories();
@@ -297,6 +303,21 @@ public:
     // Connects the ribbon's convert buttons and offers them while the page has
     // a waveform pane.
     void setupLaConversion();
+    // The module's decoder set-ups for the waveform pane: its device option as
+    // label data (1024 bytes), the records of the first and / or the second
+    // group (the second moved to the front when alone), their decoder names
+    // and display texts. False when the module gives no device option.
+    struct TraceDecoders {
+        QByteArray label;
+        QByteArray records;
+        char names[16][32] = {};
+        char display[16][32] = {};
+        const char *namePointers[16] = {};
+        const char *displayPointers[16] = {};
+        int count = 0;
+        bool portFlag = false;
+    };
+    bool BuildTraceDecoders(bool firstGroup, bool secondGroup, TraceDecoders &out);
 Q_SIGNALS:
     void sig_ConvertLaSave(PASubWindow *pSub, WaveformArea *pWfmArea, bool fStackDSO);
 public Q_SLOTS:

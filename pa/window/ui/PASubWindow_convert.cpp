@@ -6,6 +6,9 @@
 
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaToolBar.h"
+#include "la/waveform/LaPaLabels.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PASearch.h"
 #include "pa/framework/ProtocolRegistry.h"
 
 #include <QByteArray>
@@ -19,8 +22,81 @@ constexpr int kParamCapacity = 40960;
 constexpr int kDecodeRecordBytes = 392;
 constexpr int kRecordChannelsAt = 134;
 constexpr int kMaxProbeChannels = 128;
+constexpr int kLabelDataBytes = 1024;
+constexpr int kDecodeRecordsBytes = 8192;
+constexpr int kMaxDecoders = 16;
 
 } // namespace
+
+void PAMappingPorts(qint32 protocolId, bool portFlag, int &code, QStringList &names)
+{
+    static const struct {
+        qint32 id;
+        int code;
+        const char *lines;
+    } table[] = {
+        {100, 9, "SCL,SDA"}, {118, 9, "SCL,SDA"}, {119, 9, "SCL,SDA"}, {121, 9, "SCL,SDA"}, {125, 9, "SCL,SDA"},
+        {102, 4, "Tx,Rx"},   {117, 4, "Tx,Rx"},   {104, 11, "CAN"},    {112, 12, "Tx,Rx"},  {122, 13, "Tx,Rx"},
+        {126, 15, "Aux"},
+    };
+    code = 0;
+    names.clear();
+    if (!portFlag)
+        return;
+    for (const auto &e : table) {
+        if (e.id == protocolId) {
+            code = e.code;
+            names = QString::fromLatin1(e.lines).split(QLatin1Char(','));
+            return;
+        }
+    }
+}
+
+bool PASubWindow::BuildTraceDecoders(bool firstGroup, bool secondGroup, TraceDecoders &out)
+{
+    out.label = QByteArray(kLabelDataBytes, '\0');
+    out.records = QByteArray(kDecodeRecordsBytes, '\0');
+    out.count = 0;
+    std::memset(out.names, 0, sizeof out.names);
+    std::memset(out.display, 0, sizeof out.display);
+    for (int i = 0; i < kMaxDecoders; ++i) {
+        out.namePointers[i] = out.names[i];
+        out.displayPointers[i] = out.display[i];
+    }
+    if (!PAPortOption(&m_ctx, out.label.data(), out.label.size()))
+        return false;
+    out.portFlag = out.label[0] & 1;
+    if (!firstGroup && !secondGroup)
+        return true;
+    std::memcpy(out.display[0], "Decode", 7);
+    char *names[kMaxDecoders];
+    for (int i = 0; i < kMaxDecoders; ++i)
+        names[i] = out.names[i];
+    const quint32 counts = quint32(PALaConfigBlocks(&m_ctx, out.records.data(), out.records.size(), names, out.display[0]));
+    // The module's counts are trusted only as far as the buffers reach.
+    const int fit = qMin(kMaxDecoders, kDecodeRecordsBytes / kDecodeRecordBytes);
+    const int first = qMin(int(counts & 0xFFFF), fit);
+    const int second = qMin(int(counts >> 16), fit - first);
+    for (int i = 0; i < kMaxDecoders; ++i) {
+        out.names[i][31] = 0;
+        out.display[i][31] = 0;
+    }
+    if (firstGroup && secondGroup) {
+        out.count = first + second;
+    } else if (firstGroup) {
+        out.count = first;
+        out.label[1] = 0;
+    } else {
+        out.count = second;
+        for (int i = 0; i < second; ++i) {
+            std::memmove(out.records.data() + i * kDecodeRecordBytes,
+                         out.records.constData() + (i + first) * kDecodeRecordBytes, kDecodeRecordBytes);
+            std::memmove(out.names[i], out.names[i + first], 32);
+            std::memmove(out.display[i], out.display[i + first], 32);
+        }
+    }
+    return true;
+}
 
 bool PASubWindow::GetLaConversionInfo(qint32 &protocolId, qint64 &sampleRate, qint64 &bitRate, quint8 *channels256,
                                       bool &portFlag, quint16 &thresholdMv)
@@ -75,5 +151,26 @@ void PASubWindow::On_ConvertLaSave(bool fStackDSO)
 {
     if (!m_wave)
         return;
+    // Background searching and filtering rest while the capture is converted.
+    if (PASearch *s = search())
+        s->BreakSearch();
+    for (int t = 0; t < 2; ++t) {
+        if (PAFilterModel *p = proxy(t))
+            p->PauseFilter();
+    }
+    // Without a recorded trace the pane has no decoders yet: it gets the
+    // module's set-ups (both groups), without decoding.
+    if (includeWaveformMode() == 0) {
+        TraceDecoders d;
+        if (BuildTraceDecoders(true, true, d)) {
+            m_wave->applyPaLabels(reinterpret_cast<const quint8 *>(d.label.constData()), d.label.size(), d.count,
+                                  reinterpret_cast<const DecodeDataSetting *>(d.records.constData()), d.namePointers,
+                                  d.displayPointers, false);
+            int code = 0;
+            QStringList lines;
+            PAMappingPorts(m_protocolId, d.portFlag, code, lines);
+            m_wave->onUpdateMappingPort(d.portFlag, lines, code);
+        }
+    }
     emit sig_ConvertLaSave(this, m_wave, fStackDSO);
 }
