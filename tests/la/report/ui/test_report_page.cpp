@@ -19,8 +19,8 @@
 #include "page/VirtualSubWindow.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
-#include "support/ReportExportAnswer.h"
 #include "support/LaPageFixture.h"
+#include "support/ReportExportAnswer.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 

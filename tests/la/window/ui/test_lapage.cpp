@@ -30,8 +30,8 @@
 #include "la/config/SWGlitchFilter.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
-#include "support/ReportExportAnswer.h"
 #include "support/LaPageFixture.h"
+#include "support/ReportExportAnswer.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 

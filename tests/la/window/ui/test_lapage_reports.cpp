@@ -3,8 +3,8 @@
 // main window's save-as with a report writes the current report beside the
 // capture file.
 
-#include "support/ReportExportAnswer.h"
 #include "support/LaPageFixture.h"
+#include "support/ReportExportAnswer.h"
 
 #include "app/WynPageOps.h"
 #include "la/files/ui/SaveAsDlg.h"
@@ -15,10 +15,17 @@
 #include "la/window/ui/LaSubWindow.h"
 #include "la/window/ui/LaToolBar.h"
 #include "sim/core/TrafficScenario.h"
+#include "widgets/cPASaveCSV.h"
 
 #include "page/VirtualSubWindow.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -146,4 +153,97 @@ TEST_F(LaPageReportsTest, ReportSavesAreNamedAfterThePageFile)
     ASSERT_TRUE(waitUntil([&] { return third->reports()->reportKind() == LaReportPane::KindMeasurement; }, 5000));
     EXPECT_TRUE(third->findChild<QTableView *>(QStringLiteral("tbMeasReport"))->isVisibleTo(third));
     EXPECT_EQ(third->reportKind(), LaReportPane::KindMeasurement);
+}
+
+TEST_F(LaPageReportsTest, TheReportExportDialogChoosesCursorSpansSplitsAndColumns)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    LaReportPane *pane = page->reports();
+    WaveformArea *area = page->waveformArea();
+    area->onAddSpecifiedLabel(sim::channels::CounterFirst, QStringLiteral("CNT0"));
+    area->emitLabelUpdate();
+    page->captureEngine()->setMemorySize(1 << 20);
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() == pane->transitionReport(); }, 5000));
+    const int rows = pane->transitionReport()->rowCount();
+    ASSERT_GT(rows, 30);
+    auto lines = [](const QString &path) {
+        QList<QByteArray> l = testenv::readFile(path).split('\n');
+        while (!l.isEmpty() && l.last().trimmed().isEmpty())
+            l.removeLast();
+        return l;
+    };
+    auto save = [&](const std::function<void(cPASaveCSV &)> &fill, cPASaveCSVDat *opened = nullptr) {
+        QSignalSpy saved(pane, &LaReportPane::saveFinished);
+        testenv::answerReportExport(fill, true, opened);
+        page->findChild<QToolButton *>(QStringLiteral("tbSaveReport"))->click();
+        return saved.wait(30000) || saved.count() > 0;
+    };
+
+    // The whole report; the dialog offers the page's cursors and the boxes the
+    // transition writer reads.
+    const QString whole = folder.file("whole.csv");
+    cPASaveCSVDat opened;
+    QStringList cursorEntries;
+    bool rowNumbersShown = false, advShown = true;
+    ASSERT_TRUE(save([&](cPASaveCSV &dlg) {
+        auto *from = dlg.findChild<QComboBox *>(QStringLiteral("m_cbRangeFrom"));
+        for (int i = 0; i < from->count(); ++i)
+            cursorEntries << from->itemText(i);
+        rowNumbersShown = dlg.findChild<QCheckBox *>(QStringLiteral("ckIncludeRowNum"))->isVisibleTo(&dlg);
+        advShown = dlg.findChild<QCheckBox *>(QStringLiteral("m_cbAdvReport"))->isVisibleTo(&dlg);
+        testenv::setReportExportName(dlg, whole);
+    }, &opened));
+    EXPECT_EQ(opened.iRangeKind, 0);
+    EXPECT_EQ(opened.iTotalRows, rows);
+    EXPECT_TRUE(opened.u64Options & cPASaveCSVDat::OptRowNumbers);
+    QStringList wanted{QStringLiteral("Buffer Head")};
+    for (int i = 0; i < kLaCursorCount; ++i)
+        if (area->cursorInfo()->isOn(i))
+            wanted << QStringLiteral("Cursor %1").arg(QChar('A' + i));
+    EXPECT_EQ(cursorEntries, wanted);
+    EXPECT_TRUE(rowNumbersShown);
+    EXPECT_FALSE(advShown);
+    const QList<QByteArray> all = lines(whole);
+    ASSERT_GT(all.size(), rows - 1);
+    EXPECT_TRUE(all.first().startsWith("Row No.,"));
+
+    // Without row numbers (the box unticked) the column is gone.
+    const QString bare = folder.file("bare.csv");
+    ASSERT_TRUE(save([&](cPASaveCSV &dlg) {
+        dlg.findChild<QCheckBox *>(QStringLiteral("ckIncludeRowNum"))->click();
+        testenv::setReportExportName(dlg, bare);
+    }));
+    EXPECT_FALSE(lines(bare).value(0).startsWith("Row No.,")) << lines(bare).value(0).constData();
+
+    // Split into three parts.
+    const int per = rows / 3 + 1;
+    const QString parts = folder.file("parts.csv");
+    ASSERT_TRUE(save([&](cPASaveCSV &dlg) {
+        dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveSplit"))->click();
+        dlg.findChild<QLineEdit *>(QStringLiteral("m_edSaveSplit_Lines"))->setText(QString::number(per));
+        testenv::setReportExportName(dlg, parts);
+    }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(QFile::exists(SplitFileName(parts, i))) << i;
+    EXPECT_FALSE(QFile::exists(SplitFileName(parts, 3)));
+    EXPECT_FALSE(QFile::exists(parts));
+
+    // A cursor span: fewer rows than the whole report, none outside it.
+    const QString span = folder.file("span.csv");
+    ASSERT_TRUE(save([&](cPASaveCSV &dlg) {
+        dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveRange"))->click();
+        dlg.findChild<QGroupBox *>(QStringLiteral("m_gbRangeSel"))->setChecked(true);
+        auto *from = dlg.findChild<QComboBox *>(QStringLiteral("m_cbRangeFrom"));
+        auto *to = dlg.findChild<QComboBox *>(QStringLiteral("m_cbRangeTo"));
+        from->setCurrentIndex(from->findText(QStringLiteral("Cursor A")));
+        to->setCurrentIndex(to->findText(QStringLiteral("Cursor B")));
+        testenv::setReportExportName(dlg, span);
+    }, &opened));
+    EXPECT_EQ(page->reports()->reportKind(), LaReportPane::KindTransition);
+    const QList<QByteArray> spanned = lines(span);
+    EXPECT_GT(spanned.size(), 1);
+    EXPECT_LT(spanned.size(), all.size());
 }
