@@ -50,6 +50,21 @@ TEST(PaToLaNames, TheConvertedFileIsNamedAfterThePage)
 
 class PaToLaTest : public LaPageFixture {};
 
+// Two-byte samples 5 ns apart from 5 ns on in the pane's store, in place of
+// what it held.
+void fillPaneStore(WaveformArea *pane, std::initializer_list<quint16> values)
+{
+    WFM_LIST *s = pane->store();
+    QWriteLocker lock(&s->rwLock);
+    if (!s->pTimeList)
+        s->resetToRam();
+    s->clearEntries();
+    s->setWidthForStateBytes(2);
+    int i = 0;
+    for (quint16 v : values)
+        s->append(quint64(5000 * ++i), reinterpret_cast<const quint8 *>(&v), 2);
+}
+
 TEST_F(PaToLaTest, TheRibbonConvertsThePaneIntoALogicAnalyzerPage)
 {
     registerPaPageFactories();
@@ -63,17 +78,7 @@ TEST_F(PaToLaTest, TheRibbonConvertsThePaneIntoALogicAnalyzerPage)
     ASSERT_NE(pa, nullptr);
     WaveformArea *pane = pa->waveformArea();
     ASSERT_NE(pane, nullptr);
-    {
-        WFM_LIST *s = pane->store();
-        QWriteLocker lock(&s->rwLock);
-        if (!s->pTimeList)
-            s->resetToRam();
-        s->clearEntries();
-        s->setWidthForStateBytes(2);
-        const quint16 values[] = {0x0003, 0x0001, 0x0002, 0x0003, 0x0000};   // the same as read back below
-        for (int i = 0; i < 5; ++i)
-            s->append(quint64(5000 * (i + 1)), reinterpret_cast<const quint8 *>(&values[i]), 2);
-    }
+    fillPaneStore(pane, {0x0003, 0x0001, 0x0002, 0x0003, 0x0000});   // the same as read back below
     while (pane->labelCount() > 0)
         pane->onDelLabel(0);
     for (int c = 0; c < 2; ++c) {
@@ -145,17 +150,7 @@ TEST_F(PaToLaTest, WithoutATraceThePaneGetsTheModulesDecodersAndTheSearchRests)
     ASSERT_EQ(pa->includeWaveformMode(), 0);
     WaveformArea *pane = pa->waveformArea();
     ASSERT_NE(pane, nullptr);
-    {
-        WFM_LIST *s = pane->store();
-        QWriteLocker lock(&s->rwLock);
-        if (!s->pTimeList)
-            s->resetToRam();
-        s->clearEntries();
-        s->setWidthForStateBytes(2);
-        const quint16 values[] = {0x0003, 0x0001, 0x0002, 0x0003};
-        for (int i = 0; i < 4; ++i)
-            s->append(quint64(5000 * (i + 1)), reinterpret_cast<const quint8 *>(&values[i]), 2);
-    }
+    fillPaneStore(pane, {0x0003, 0x0001, 0x0002, 0x0003});
     // The module's own set-up, as the page builds it for the pane.
     PASubWindow::TraceDecoders own;
     ASSERT_TRUE(pa->BuildTraceDecoders(true, true, own));

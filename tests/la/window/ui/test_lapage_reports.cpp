@@ -78,7 +78,24 @@ TEST(LaReportNames, MadeFromTheFileNameNotTheFolders)
         EXPECT_EQ(SplitFileName(s.file, s.part), QString(s.name)) << s.file;
 }
 
-class LaPageReportsTest : public LaPageFixture {};
+class LaPageReportsTest : public LaPageFixture {
+protected:
+    // Captures the demonstration counter's first bit until the transition
+    // report shows its rows; their count (0 when that did not happen).
+    int captureCounterReport(LaSubWindow *page)
+    {
+        WaveformArea *area = page->waveformArea();
+        area->onAddSpecifiedLabel(sim::channels::CounterFirst, QStringLiteral("CNT0"));
+        area->emitLabelUpdate();
+        page->captureEngine()->setMemorySize(1 << 20);
+        page->ribbon()->button("bnLaStart")->click();
+        LaReportPane *pane = page->reports();
+        if (!waitUntil([&] { return !page->isCapturing(); }, 60000) ||
+            !waitUntil([&] { return pane->decodeView()->model() == pane->transitionReport(); }, 5000))
+            return 0;
+        return pane->transitionReport()->rowCount();
+    }
+};
 
 TEST_F(LaPageReportsTest, ReportSavesAreNamedAfterThePageFile)
 {
@@ -94,14 +111,7 @@ TEST_F(LaPageReportsTest, ReportSavesAreNamedAfterThePageFile)
     EXPECT_TRUE(page->defaultReportFileName().endsWith(QStringLiteral("untitled%1.csv").arg(page->pageNumber())))
         << page->defaultReportFileName().toStdString();
 
-    WaveformArea *area = page->waveformArea();
-    area->onAddSpecifiedLabel(sim::channels::CounterFirst, QStringLiteral("CNT0"));
-    area->emitLabelUpdate();
-    page->captureEngine()->setMemorySize(1 << 20);
-    page->ribbon()->button("bnLaStart")->click();
-    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 60000));
-    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() == pane->transitionReport(); }, 5000));
-    const int rows = pane->transitionReport()->rowCount();
+    const int rows = captureCounterReport(page);
     ASSERT_GT(rows, 10);
 
     const QString dir = folder.file("v1.2");
@@ -161,13 +171,7 @@ TEST_F(LaPageReportsTest, TheReportExportDialogChoosesCursorSpansSplitsAndColumn
     ASSERT_NE(page, nullptr);
     LaReportPane *pane = page->reports();
     WaveformArea *area = page->waveformArea();
-    area->onAddSpecifiedLabel(sim::channels::CounterFirst, QStringLiteral("CNT0"));
-    area->emitLabelUpdate();
-    page->captureEngine()->setMemorySize(1 << 20);
-    page->ribbon()->button("bnLaStart")->click();
-    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 60000));
-    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() == pane->transitionReport(); }, 5000));
-    const int rows = pane->transitionReport()->rowCount();
+    const int rows = captureCounterReport(page);
     ASSERT_GT(rows, 30);
     auto lines = [](const QString &path) {
         QList<QByteArray> l = testenv::readFile(path).split('\n');
