@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -141,15 +142,21 @@ bool saveCaptureFile(const QString &path)
     return w.commit();
 }
 
+// The file the save writes and the load reads (every repetition of both); removed at exit.
 const QString &savedFile()
 {
-    static const QString path = outPath("capture.PLW");
-    return path;
+    struct Saved {
+        QString path = outPath("capture.PLW");
+        ~Saved() { QFile::remove(path); }
+    };
+    static const Saved saved;
+    return saved.path;
 }
 
 void BM_SaveCaptureFile(benchmark::State &st)
 {
     store();
+    const std::clock_t cpu0 = std::clock();
     for (auto _ : st) {
         if (!saveCaptureFile(savedFile())) {
             st.SkipWithError("save failed");
@@ -157,6 +164,9 @@ void BM_SaveCaptureFile(benchmark::State &st)
         }
     }
     st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
+    // Processor time of every thread (packing, writing), per save.
+    st.counters["all_threads_cpu_ms"] =
+        1000.0 * double(std::clock() - cpu0) / CLOCKS_PER_SEC / double(std::max<qint64>(st.iterations(), 1));
     st.counters["file_MB"] = double(QFileInfo(savedFile()).size()) / 1e6;
 }
 
@@ -168,8 +178,11 @@ void BM_LoadCaptureFile(benchmark::State &st)
         st.SkipWithError("run the save case first");
         return;
     }
+    double cpuMs = 0;
     for (auto _ : st) {
-        WFM_LIST back;
+        const std::clock_t cpu0 = std::clock();
+        auto owned = std::make_unique<WFM_LIST>();
+        WFM_LIST &back = *owned;
         back.resetToRam();
         CaptureFileReader r;
         la::files::WaveformBlockHead head;
@@ -183,9 +196,15 @@ void BM_LoadCaptureFile(benchmark::State &st)
             st.SkipWithError("load failed");
             break;
         }
+        cpuMs += 1000.0 * double(std::clock() - cpu0) / CLOCKS_PER_SEC;
+        // Handing the store's memory back is not part of the load.
+        st.PauseTiming();
+        owned.reset();
+        st.ResumeTiming();
     }
-    QFile::remove(savedFile());
     st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
+    // Processor time of every thread (unpacking, faulting the store in), per load.
+    st.counters["all_threads_cpu_ms"] = cpuMs / double(std::max<qint64>(st.iterations(), 1));
 }
 
 void BM_PlainReadStoreBytes(benchmark::State &st)

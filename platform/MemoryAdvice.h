@@ -13,7 +13,8 @@ bool adviseLargePages(void *address, std::size_t length);
 // A zero-filled region taken straight from the system: its pages cost nothing
 // until they are written. Null when the system refuses.
 void *allocateZeroedRegion(std::size_t length);
-// Returns a region of allocateZeroedRegion (same length).
+// Returns a region of allocateZeroedRegion, or any whole-page part of one
+// (the rest stays usable).
 void freeZeroedRegion(void *address, std::size_t length);
 
 } // namespace platform

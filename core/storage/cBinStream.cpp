@@ -1,5 +1,8 @@
 #include "core/storage/cBinStream.h"
 
+#include "platform/FileReadAt.h"
+
+#include <QFileDevice>
 #include <QThread>
 
 #include <libdeflate.h>
@@ -25,34 +28,46 @@ qint64 availableOn(const QIODevice *dev)
 // Unpacks a block in qCompress's form (4-byte big-endian size, then a zlib
 // stream) without trusting the stored size beyond what zlib can expand to: the
 // stream must unpack to exactly the stored size.
-// `out` may bring a buffer whose memory is reused.
-bool inflateBlock(const QByteArray &packed, QByteArray &out)
+// The size a packed block announces; -1 when it cannot be right (more than
+// zlib can expand its bytes to, or no size at all).
+// `head` holds the block's first four bytes.
+qint64 announcedSize(const char *head, qint64 packedSize)
 {
-    if (packed.size() < 4) {
-        out.clear();
-        return false;
-    }
-    const auto *p = reinterpret_cast<const uchar *>(packed.constData());
+    if (packedSize < 4)
+        return -1;
+    const auto *p = reinterpret_cast<const uchar *>(head);
     const quint32 expected = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-    const qint64 packedBody = packed.size() - 4;
-    if (expected == 0 || qint64(expected) > packedBody * kMaxInflateRatio + 64 ||
-        expected > quint32(std::numeric_limits<int>::max())) {
-        out.clear();
-        return expected == 0 && packed.size() == 4;
-    }
+    const qint64 packedBody = packedSize - 4;
+    if (qint64(expected) > packedBody * kMaxInflateRatio + 64 || expected > quint32(std::numeric_limits<int>::max()))
+        return -1;
+    return qint64(expected);
+}
+
+// Unpacks the zlib stream of a packed block into exactly `size` bytes at out.
+bool inflateInto(const QByteArray &packed, char *out, qint64 size)
+{
     struct Free {
         void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
     };
     thread_local std::unique_ptr<libdeflate_decompressor, Free> d(libdeflate_alloc_decompressor());
-    if (!d) {
-        out.clear();
+    if (!d)
         return false;
+    // Without an "actual size" result the stream must fill the output exactly.
+    const auto *p = reinterpret_cast<const uchar *>(packed.constData());
+    return libdeflate_zlib_decompress(d.get(), p + 4, size_t(packed.size() - 4), out, size_t(size), nullptr) ==
+           LIBDEFLATE_SUCCESS;
+}
+
+// `out` may bring a buffer whose memory is reused.
+bool inflateBlock(const QByteArray &packed, QByteArray &out)
+{
+    const qint64 expected = announcedSize(packed.constData(), packed.size());
+    if (expected <= 0) {
+        out.clear();
+        return expected == 0 && packed.size() == 4;
     }
     out.resize(int(expected));
-    // Without an "actual size" result the stream must fill the output exactly.
-    const libdeflate_result r =
-        libdeflate_zlib_decompress(d.get(), p + 4, size_t(packedBody), out.data(), size_t(expected), nullptr);
-    if (r != LIBDEFLATE_SUCCESS) {
+    if (!inflateInto(packed, out.data(), expected)) {
         out.clear();
         return false;
     }
@@ -96,11 +111,30 @@ QByteArray deflateBlock(const QByteArray &plain, QByteArray out = QByteArray())
     return out;
 }
 
-// Blocks packed or unpacked at once (each holds its plain and packed bytes).
+// Blocks packed or unpacked at once (each holds its plain and packed bytes):
+// one per core, for packing or unpacking a block costs far more than moving it.
 size_t blocksInFlight()
 {
-    return size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
+    return size_t(std::clamp(QThread::idealThreadCount(), 2, 16));
 }
+
+// Where a worker finds a block's packed bytes: in the file at an offset
+// (handle >= 0), else already in its buffer.
+struct PackedSource {
+    int handle = -1;
+    qint64 offset = 0;
+    qint64 length = 0;
+
+    bool fill(QByteArray &packed) const
+    {
+        if (handle < 0)
+            return true;
+        if (packed.capacity() < int(length))
+            packed.reserve(int(length));
+        packed.resize(int(length));
+        return platform::readFileAt(handle, offset, packed.data(), length) == length;
+    }
+};
 
 template <typename R, typename Fn>
 std::future<R> runAsync(Fn &&fn)
@@ -124,6 +158,7 @@ cBinStream::~cBinStream()
     if (m_base)
         drainPacked();
     dropReadAhead();
+    platform::closeFileHandle(m_readHandle);
 }
 
 void cBinStream::setBlockMode(bool on)
@@ -134,12 +169,18 @@ void cBinStream::setBlockMode(bool on)
     if (on) {
         m_blockStream.setDevice(&m_blockDevice);
         resetBlock();
+        m_blockPlainStart = 0;
+        m_nextPlainOffset = 0;
+        m_blocksFetched = 0;
     } else {
         drainPacked();
         // Blocks read ahead are given back: the device returns to the first of them.
         if (!m_prefetched.empty() && m_base->device())
             m_base->device()->seek(m_prefetched.front().offset);
         dropReadAhead();
+        platform::closeFileHandle(m_readHandle);
+        m_readHandle = -2;
+        m_targets.clear();
         m_readAheadEnded = false;
         m_blockDevice.close();
         m_blockStream.setDevice(nullptr);
@@ -213,6 +254,7 @@ void cBinStream::resetBlock(bool forWriting)
 {
     m_blockDevice.close();
     m_block.clear();
+    m_blockDirect = false;
     if (forWriting) {
         if (!m_spareBlocks.empty()) {
             m_block = std::move(m_spareBlocks.back());
@@ -251,9 +293,9 @@ void cBinStream::writeOldestPacked()
     Packed done = m_packing.front().get();
     m_packing.pop_front();
     *m_base << done.packed;
-    if (m_spareBlocks.size() < 2 && done.plain.isDetached() && done.plain.capacity() >= BlockThreshold)
+    if (m_spareBlocks.size() < blocksInFlight() && done.plain.isDetached() && done.plain.capacity() >= BlockThreshold)
         m_spareBlocks.push_back(std::move(done.plain));
-    if (m_sparePacked.size() < 2 && done.packed.isDetached())
+    if (m_sparePacked.size() < blocksInFlight() && done.packed.isDetached())
         m_sparePacked.push_back(std::move(done.packed));
     if (m_base->status() != QDataStream::Ok)
         setError(QStringLiteral("The data could not be written"));
@@ -286,11 +328,13 @@ void cBinStream::dropReadAhead()
 // them. Reading ahead needs a device that can seek back; on others, and at the
 // device's end, nothing is read ahead. A block that cannot be read is queued
 // as a failure, reported when the reader gets to it.
-void cBinStream::readAhead()
+void cBinStream::readAhead(bool needOne)
 {
     QIODevice *dev = m_base->device();
     const bool ahead = dev && !dev->isSequential();
-    const size_t want = ahead ? blocksInFlight() : 1;
+    // Few blocks ahead at the start: the reader may yet say where the blocks go
+    // once it has read the first (see addDirectTarget).
+    const size_t want = ahead ? std::min(blocksInFlight(), size_t(1 + 2 * m_blocksFetched)) : 1;
     while (!m_readAheadEnded && m_prefetched.size() < want) {
         Prefetched item;
         item.offset = dev ? dev->pos() : 0;
@@ -303,7 +347,7 @@ void cBinStream::readAhead()
             m_prefetched.push_back(std::move(item));
             m_readAheadEnded = true;
         };
-        if (!m_prefetched.empty() && m_base->atEnd()) {
+        if ((!needOne || !m_prefetched.empty()) && m_base->atEnd()) {
             m_readAheadEnded = true;   // the end of the data; a reader that wants more fails then
             break;
         }
@@ -322,23 +366,60 @@ void cBinStream::readAhead()
             packed = std::move(m_sparePacked.back());
             m_sparePacked.pop_back();
         }
-        if (packed.capacity() < int(length))
-            packed.reserve(int(length));
-        packed.resize(int(length));
-        if (m_base->readRawData(packed.data(), int(length)) != int(length)) {
-            fail(QStringLiteral("Unexpected end of data"));
-            break;
+        // From a file the worker reads the packed bytes itself; here only the
+        // size they unpack to is read (it says where the block goes).
+        PackedSource source;
+        char head[4] = {};
+        if (length >= 4 && readHandle() >= 0) {
+            source.handle = m_readHandle;
+            source.offset = dev->pos();
+            source.length = qint64(length);
+            if (m_base->readRawData(head, 4) != 4 || !dev->seek(source.offset + source.length)) {
+                fail(QStringLiteral("Unexpected end of data"));
+                break;
+            }
+        } else {
+            if (packed.capacity() < int(length))
+                packed.reserve(int(length));
+            packed.resize(int(length));
+            if (m_base->readRawData(packed.data(), int(length)) != int(length)) {
+                fail(QStringLiteral("Unexpected end of data"));
+                break;
+            }
+            std::memcpy(head, packed.constData(), size_t(std::min<quint32>(length, 4)));
         }
         item.packedBytes = 4 + qint64(length);
+        item.plainStart = m_nextPlainOffset;
+        const qint64 size = announcedSize(head, qint64(length));
+        item.plainSize = size;
+        m_nextPlainOffset += std::max<qint64>(size, 0);
+        if (char *dest = directDestination(item.plainStart, size)) {
+            item.direct = true;
+            item.result = runAsync<Unpacked>([packed = std::move(packed), source, dest, size]() mutable {
+                Unpacked u;
+                u.direct = dest;
+                u.plainSize = size;
+                if (!source.fill(packed))
+                    u.error = QStringLiteral("Unexpected end of data");
+                else if (!inflateInto(packed, dest, size))
+                    u.error = QStringLiteral("Corrupt data: a compressed block cannot be unpacked");
+                u.packed = std::move(packed);
+                return u;
+            });
+            m_prefetched.push_back(std::move(item));
+            continue;
+        }
         QByteArray plain;
         if (!m_spareBlocks.empty()) {
             plain = std::move(m_spareBlocks.back());
             m_spareBlocks.pop_back();
         }
-        item.result = runAsync<Unpacked>([packed = std::move(packed), plain = std::move(plain)]() mutable {
+        item.result = runAsync<Unpacked>([packed = std::move(packed), source, plain = std::move(plain)]() mutable {
             Unpacked u;
             u.plain = std::move(plain);
-            if (!inflateBlock(packed, u.plain))
+            if (!source.fill(packed))
+                u.error = QStringLiteral("Unexpected end of data");
+            else if (!inflateBlock(packed, u.plain))
                 u.error = QStringLiteral("Corrupt data: a compressed block cannot be unpacked");
             u.packed = std::move(packed);
             return u;
@@ -357,27 +438,104 @@ bool cBinStream::fetchBlock()
     }
     resetBlock();
     if (m_prefetched.empty())
-        readAhead();
+        readAhead(true);
     if (m_prefetched.empty()) {
         setError(QStringLiteral("Unexpected end of data"));
         return false;
     }
+    const qint64 plainStart = m_prefetched.front().plainStart;
     Unpacked u = m_prefetched.front().result.get();
     m_prefetched.pop_front();
-    if (m_sparePacked.size() < 2 && u.packed.isDetached())
+    if (m_sparePacked.size() < blocksInFlight() && u.packed.isDetached())
         m_sparePacked.push_back(std::move(u.packed));
+    if (u.direct && m_spareBlocks.size() < 2 && u.plain.isDetached() && u.plain.capacity() >= BlockThreshold / 2)
+        m_spareBlocks.push_back(std::move(u.plain));
     if (!u.error.isEmpty()) {
         setError(u.error);
         dropReadAhead();
         return false;
     }
     readAhead();   // keep the workers busy while this block is read
+    ++m_blocksFetched;
     m_blockDevice.close();
-    m_block = u.plain;
+    m_blockPlainStart = plainStart;
+    m_blockDirect = u.direct != nullptr;
+    m_block = m_blockDirect ? QByteArray::fromRawData(u.direct, int(u.plainSize)) : u.plain;
     m_blockDevice.setBuffer(&m_block);
-    m_blockDevice.open(QIODevice::ReadWrite);
+    m_blockDevice.open(m_blockDirect ? QIODevice::ReadOnly : QIODevice::ReadWrite);
     m_blockStream.resetStatus();
     return true;
+}
+
+int cBinStream::readHandle()
+{
+    if (m_readHandle == -2) {
+        auto *file = qobject_cast<QFileDevice *>(m_base ? m_base->device() : nullptr);
+        m_readHandle = file && file->isOpen() ? platform::duplicateFileHandle(file->handle()) : -1;
+    }
+    return m_readHandle;
+}
+
+char *cBinStream::directDestination(qint64 plainStart, qint64 size) const
+{
+    if (size <= 0)
+        return nullptr;
+    for (const DirectTarget &t : m_targets) {
+        if (plainStart >= t.begin && plainStart + size <= t.end)
+            return t.dest + (plainStart - t.begin);
+    }
+    return nullptr;
+}
+
+void cBinStream::addDirectTarget(qint64 ahead, char *dest, qint64 length)
+{
+    if (!m_base || !m_blockMode || m_lastWasWrite || !dest || ahead < 0 || length <= 0)
+        return;
+    const qint64 begin = m_blockPlainStart + m_blockDevice.pos() + ahead;
+    m_targets.push_back(DirectTarget{begin, begin + length, dest});
+    // Blocks read ahead already are being unpacked into their buffers: a worker
+    // copies each into the target when it is done, so the reader need not.
+    for (Prefetched &p : m_prefetched) {
+        char *to = p.direct ? nullptr : directDestination(p.plainStart, p.plainSize);
+        if (!to)
+            continue;
+        p.result = runAsync<Unpacked>([pending = std::move(p.result), to]() mutable {
+            Unpacked u = pending.get();
+            if (u.error.isEmpty()) {
+                std::memcpy(to, u.plain.constData(), size_t(u.plain.size()));
+                u.direct = to;
+                u.plainSize = u.plain.size();
+            }
+            return u;
+        });
+        p.direct = true;
+    }
+}
+
+void cBinStream::clearDirectTargets()
+{
+    m_targets.clear();
+    for (Prefetched &p : m_prefetched) {
+        if (!p.direct)
+            continue;
+        Unpacked u = p.result.get();
+        if (u.direct && u.error.isEmpty())
+            u.plain = QByteArray(u.direct, int(u.plainSize));
+        u.direct = nullptr;
+        std::promise<Unpacked> done;
+        done.set_value(std::move(u));
+        p.result = done.get_future();
+        p.direct = false;
+    }
+    if (m_blockDirect) {
+        const qint64 pos = m_blockDevice.pos();
+        m_blockDevice.close();
+        m_block = QByteArray(m_block.constData(), m_block.size());
+        m_blockDirect = false;
+        m_blockDevice.setBuffer(&m_block);
+        m_blockDevice.open(QIODevice::ReadWrite);
+        m_blockDevice.seek(pos);
+    }
 }
 
 // Common start of every read: in block mode, moves on to the next block when the current one is used up.
@@ -541,6 +699,15 @@ int cBinStream::readRawData(char *buffer, int count)
     beforeRead();
     if (!m_base || hasError())
         return 0;
+    if (m_blockMode && m_blockDirect) {
+        // Bytes unpacked straight into the caller's memory: only move on.
+        const qint64 pos = m_blockDevice.pos();
+        if (buffer == m_block.constData() + pos) {
+            const int n = int(std::min<qint64>(count, m_block.size() - pos));
+            m_blockDevice.seek(pos + n);
+            return n;
+        }
+    }
     const int n = int(current()->device()->read(buffer, count));
     if (m_blockMode ? n <= 0 : n != count)
         setError(QStringLiteral("Unexpected end of data"));

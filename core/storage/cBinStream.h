@@ -88,7 +88,19 @@ public:
 
     // Raw bytes without a length. A read in block mode returns at most what is
     // left of the current block (callers repeat short reads); 0 at the end.
+    // Bytes already unpacked into `buffer` (see addDirectTarget) are not copied.
     int readRawData(char *buffer, int count);
+
+    // Reading in block mode: the `length` bytes that follow `ahead` bytes after
+    // the current position are going to be read into dest .. dest + length with
+    // readRawData, in order. Blocks not yet read ahead that lie wholly inside
+    // are unpacked straight there instead of into a block buffer. The memory
+    // must stay writable until clearDirectTargets() or the stream's end; a
+    // reader that stops early calls clearDirectTargets() before freeing it.
+    void addDirectTarget(qint64 ahead, char *dest, qint64 length);
+    // Waits for the blocks being unpacked into the targets; those not read yet
+    // and the current one are copied out, so later reads do not need the targets.
+    void clearDirectTargets();
     int writeRawData(const char *buffer, int count);
     // Unsigned 32-bit length, then the bytes.
     void writeBytes(const char *buffer, uint count);
@@ -129,6 +141,8 @@ private:
     // Reader: packed blocks read ahead (seekable devices) and being unpacked.
     struct Unpacked {
         QByteArray plain;
+        char *direct = nullptr;   // set: the block was unpacked there (plainSize bytes)
+        qint64 plainSize = 0;
         QString error;   // set: this block (and everything after it) failed
         QByteArray packed;   // handed back for the next block read ahead
     };
@@ -139,9 +153,13 @@ private:
     struct Prefetched {
         qint64 offset = 0;       // device position of the block's length field
         qint64 packedBytes = 0;  // length field and packed bytes
+        qint64 plainStart = 0;   // offset of its first unpacked byte in the stream's values
+        qint64 plainSize = -1;   // unpacked size it announces (-1: none)
+        bool direct = false;     // unpacked into a direct target
         std::future<Unpacked> result;
     };
-    void readAhead();
+    // needOne: the reader wants a block now (at the device's end it fails then).
+    void readAhead(bool needOne = false);
     void dropReadAhead();
     qint64 readAheadBytes() const;
 
@@ -158,6 +176,22 @@ private:
     std::vector<QByteArray> m_sparePacked;
     std::deque<Prefetched> m_prefetched;
     bool m_readAheadEnded = false;   // the device's end or a damaged block was met
+    // Direct targets, in offsets of the unpacked values (block mode, reading).
+    struct DirectTarget {
+        qint64 begin;
+        qint64 end;
+        char *dest;
+    };
+    std::vector<DirectTarget> m_targets;
+    qint64 m_blockPlainStart = 0;   // offset of the current block's first byte
+    qint64 m_nextPlainOffset = 0;   // offset of the next block read ahead
+    qint64 m_blocksFetched = 0;     // blocks handed to the reader since block mode began
+    bool m_blockDirect = false;     // the current block's bytes lie in a direct target
+    char *directDestination(qint64 plainStart, qint64 size) const;
+    // A handle of the stream's own to the file being read, for the workers
+    // reading packed blocks at their offsets; -1 when the device is no file.
+    int readHandle();
+    int m_readHandle = -2;   // -2: not asked yet
 };
 
 // A read-only stream of raw bytes over a byte array the caller keeps alive.

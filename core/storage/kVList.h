@@ -6,6 +6,8 @@
 //                  allocated on first use and kept until Clear. Appending never
 //                  moves an element, and RemoveFromHead only rotates chunk
 //                  pointers, so pointers to held elements stay valid.
+//                  ReserveContiguous takes the chunks for a known number of
+//                  elements as one region instead (a bulk load writes it in one run).
 // kVListMapFile<T> elements written to a temporary file (through cTempFileBuffer)
 //                  and read back through a read-only mapping; written once, then read.
 //
@@ -17,6 +19,7 @@
 // succeeds. A type may specialise kVListElementEqual to say otherwise.
 
 #include "core/storage/cTempFileBuffer.h"
+#include "platform/MemoryAdvice.h"
 
 #include <QtGlobal>
 
@@ -29,6 +32,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kvlist_detail {
 template <typename T, typename = void>
@@ -136,11 +140,12 @@ public:
     {
         if (m_pages) {
             for (qint64 s = 0; s < m_slotsTouched; ++s)
-                delete[] slotAt(s);
+                freeChunk(slotAt(s));
             for (qint64 p = 0; p < PageCount; ++p)
                 delete[] m_pages[p];
         }
         m_pages.reset();
+        m_regions.clear();
         m_slotsTouched = 0;
         this->count = 0;
         m_chunksInUse = 0;
@@ -162,6 +167,42 @@ public:
         }
         if (m_chunksInUse < c)
             m_chunksInUse = c;
+    }
+
+    // For an empty list that holds no chunk: takes the chunks for n elements as
+    // one zero-filled region straight from the system (large pages advised, so
+    // filling it takes few page faults) and returns element 0's address; the n
+    // elements then lie one after another from there. Null (nothing changed)
+    // when the list is not empty or holds chunks, for element types that need
+    // constructing, or when the system refuses the region.
+    T *ReserveContiguous(qint64 n)
+    {
+        if (!std::is_trivially_default_constructible<T>::value || !std::is_trivially_destructible<T>::value)
+            return nullptr;
+        if (n <= 0 || this->count != 0 || m_slotsTouched != 0 || n > Capacity)
+            return nullptr;
+        const qint64 c = (n + ChunkElements - 1) >> ChunkShift;
+        const size_t bytes = size_t(c) * ChunkBytes;
+        // Large pages need a region that starts on one: take a little more and
+        // hand the ends back.
+        constexpr size_t kLarge = size_t(2) << 20;
+        const size_t span = bytes + kLarge;
+        char *raw = static_cast<char *>(platform::allocateZeroedRegion(span));
+        if (!raw)
+            return nullptr;
+        const size_t lead = (kLarge - (reinterpret_cast<quintptr>(raw) & (kLarge - 1))) & (kLarge - 1);
+        if (lead)
+            platform::freeZeroedRegion(raw, lead);
+        if (span - lead - bytes)
+            platform::freeZeroedRegion(raw + lead + bytes, span - lead - bytes);
+        char *base = raw + lead;
+        platform::adviseLargePages(base, bytes);
+        m_regions.push_back(Region{base, base + bytes, c});
+        for (qint64 s = 0; s < c; ++s)
+            slotRef(s) = reinterpret_cast<T *>(base + size_t(s) * ChunkBytes);
+        m_slotsTouched = c;
+        m_chunksInUse = c;
+        return reinterpret_cast<T *>(base);
     }
 
     qint64 Size() const override { return this->count; }
@@ -221,7 +262,7 @@ public:
     {
         for (qint64 s = m_chunksInUse; s < m_slotsTouched; ++s) {
             T *&ref = slotRef(s);
-            delete[] ref;
+            freeChunk(ref);
             ref = nullptr;
         }
         m_slotsTouched = std::min(m_slotsTouched, m_chunksInUse);
@@ -304,6 +345,30 @@ private:
     static constexpr qint64 PageShift = 10;
     static constexpr qint64 PageSlots = qint64(1) << PageShift;
     static constexpr qint64 PageCount = TableSlots / PageSlots;
+    static constexpr size_t ChunkBytes = size_t(ChunkElements) * sizeof(T);
+
+    // A region of ReserveContiguous: its chunks are handed back one by one.
+    struct Region {
+        char *begin;
+        char *end;
+        qint64 chunksLeft;
+    };
+
+    void freeChunk(T *chunk)
+    {
+        if (!chunk)
+            return;
+        const char *p = reinterpret_cast<const char *>(chunk);
+        for (size_t r = 0; r < m_regions.size(); ++r) {
+            if (p >= m_regions[r].begin && p < m_regions[r].end) {
+                platform::freeZeroedRegion(chunk, ChunkBytes);
+                if (--m_regions[r].chunksLeft == 0)
+                    m_regions.erase(m_regions.begin() + std::ptrdiff_t(r));
+                return;
+            }
+        }
+        delete[] chunk;
+    }
 
     T *slotAt(qint64 slot) const
     {
@@ -341,6 +406,7 @@ private:
     }
 
     std::unique_ptr<T **[]> m_pages;
+    std::vector<Region> m_regions;
     qint64 m_slotsTouched = 0; // slots at or above this index were never filled
     qint64 m_chunksInUse = 0;
     qint64 m_head = 0;

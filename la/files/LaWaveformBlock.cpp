@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <memory>
 #include <system_error>
@@ -291,6 +292,64 @@ bool timesInOrder(const quint64 *times, qint64 n, qint64 &lastTime)
     return ok;
 }
 
+// Checks the order of runs of timestamps already in place on other threads
+// while the reader goes on; each run is checked against the one before it here.
+class OrderChecks
+{
+public:
+    OrderChecks() = default;
+    ~OrderChecks() { wait(); }
+    OrderChecks(const OrderChecks &) = delete;
+    OrderChecks &operator=(const OrderChecks &) = delete;
+
+    // Queues the check of the n times at p (which stay in place until wait()).
+    // False when a check has failed already.
+    bool add(const quint64 *p, qint64 n)
+    {
+        if (n <= 0 || m_failed)
+            return !m_failed;
+        if (qint64(p[0]) < m_last) {
+            m_failed = true;
+            return false;
+        }
+        m_last = qint64(p[n - 1]);
+        auto check = [p, n]() {
+            qint64 last = qint64(p[0]);
+            return timesInOrder(p, n, last);
+        };
+        try {
+            m_pending.push_back(std::async(std::launch::async, check));
+        } catch (const std::system_error &) {
+            m_failed = !check();   // no thread: checked here
+        }
+        while (m_pending.size() > kInFlight)
+            collectOldest();
+        return !m_failed;
+    }
+
+    // Waits for every check; true when all times were in order.
+    bool wait()
+    {
+        while (!m_pending.empty())
+            collectOldest();
+        return !m_failed;
+    }
+
+private:
+    static constexpr size_t kInFlight = 4;
+
+    void collectOldest()
+    {
+        if (!m_pending.front().get())
+            m_failed = true;
+        m_pending.pop_front();
+    }
+
+    std::deque<std::future<bool>> m_pending;
+    qint64 m_last = 0;   // a time below zero is out of order, as for the first run
+    bool m_failed = false;
+};
+
 bool appendTimes(WFM_LIST &store, const quint64 *times, qint64 n, qint64 &lastTime)
 {
     if (!timesInOrder(times, n, lastTime))
@@ -334,7 +393,12 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
     qint64 lastTime = 0;
     const int entry = io.progress.value();
 
+    OrderChecks orderChecks;
     auto finish = [&](BlockStatus status) {
+        // The workers unpacking into the store and checking it are done before it changes.
+        stream.clearDirectTargets();
+        if (!orderChecks.wait() && status == BlockStatus::Ok)
+            status = damaged(io.error, QStringLiteral("timestamps out of order"));
         if (status == BlockStatus::Ok) {
             QWriteLocker lock(&store.rwLock);
             store.i64LastTime = count > 0 ? qint64(store.timeAt(count - 1)) : -1;
@@ -372,11 +436,34 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
         return finish(BlockStatus::Ok);
     }
 
+    // Where the store keeps its lists in memory, both are taken as one region
+    // each for the whole section, and the stream unpacks its blocks straight
+    // into them; the reads below then only check and count what is there.
+    auto *times = dynamic_cast<kVListRAM<quint64> *>(store.pTimeList);
+    auto *bytes = dynamic_cast<kVListRAM<quint8> *>(store.pDataList);
+    bool timesInPlace = false, bytesInPlace = false;
+    if (count > 0) {
+        QWriteLocker lock(&store.rwLock);
+        if (times) {
+            if (quint64 *t = times->ReserveContiguous(count)) {
+                stream.addDirectTarget(0, reinterpret_cast<char *>(t), qint64(count) * 8);
+                timesInPlace = true;
+            }
+        }
+        if (bytes && storeBytes == width) {
+            if (quint8 *d = bytes->ReserveContiguous(qint64(count) * width)) {
+                stream.addDirectTarget(qint64(count) * 8, reinterpret_cast<char *>(d), qint64(count) * width);
+                bytesInPlace = true;
+            }
+        }
+    }
+
     // Timestamps: straight into the store's list where it is kept in memory,
     // else through the piece buffer.
     qint64 done = 0;
-    if (auto *times = dynamic_cast<kVListRAM<quint64> *>(store.pTimeList)) {
-        ChunkPrefault<quint64> prefault(*times, count);
+    if (times) {
+        // A region taken in one piece needs no chunk faulted in ahead.
+        ChunkPrefault<quint64> prefault(*times, timesInPlace ? 0 : count);
         while (done < count) {
             if (stopSet(io.stop))
                 return finish(BlockStatus::Stopped);
@@ -388,7 +475,7 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
                 prefault.ahead(room);
                 const qint64 n = std::min(room, count - done);
                 cut = readFully(stream, reinterpret_cast<char *>(dst), n * 8) != n * 8;
-                back = !cut && !timesInOrder(dst, n, lastTime);
+                back = !cut && !orderChecks.add(dst, n);
                 if (!cut && !back) {
                     times->CommitAppend(n);
                     done += n;
@@ -420,10 +507,9 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
     if (storeBytes != width)
         widened.reset(new quint8[size_t(perPiece) * size_t(storeBytes)]());
     done = 0;
-    auto *bytes = dynamic_cast<kVListRAM<quint8> *>(store.pDataList);
     std::unique_ptr<ChunkPrefault<quint8>> bytesPrefault;
     if (bytes && !widened)
-        bytesPrefault = std::make_unique<ChunkPrefault<quint8>>(*bytes, qint64(count) * width);
+        bytesPrefault = std::make_unique<ChunkPrefault<quint8>>(*bytes, bytesInPlace ? 0 : qint64(count) * width);
     while (bytes && !widened && done < count) {
         if (stopSet(io.stop))
             return finish(BlockStatus::Stopped);

@@ -1,6 +1,7 @@
 // Compressed blocks packed and unpacked on worker threads: order, the zlib
 // form other readers take, stored blocks for data that does not shrink,
-// reading ahead and giving the read-ahead back, damage in a later block.
+// reading ahead and giving the read-ahead back, damage in a later block,
+// blocks unpacked straight into the reader's memory.
 
 #include "core/storage/cBinStream.h"
 
@@ -10,7 +11,9 @@
 #include <QDataStream>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -209,4 +212,134 @@ TEST(BinStreamBlocks, MoreBlocksThanWorkersComeBackIntactThroughReusedBuffers)
     s.setBlockMode(true);
     readPieces(s, 110, mixed);
     EXPECT_FALSE(s.hasError()) << s.errorString().toStdString();
+}
+
+namespace {
+
+// A tag, `n` raw bytes (piece i of 1 MiB: fill(i, k)), a tag.
+template <typename Fill>
+QByteArray writeSection(int pieces, Fill fill)
+{
+    QByteArray bytes;
+    cBinStream s(&bytes, QIODevice::WriteOnly);
+    s.setBlockMode(true);
+    s << qint32(0x5EC7);
+    for (int i = 0; i < pieces; ++i) {
+        const QByteArray piece = makePiece(i, fill);
+        s.writeRawData(piece.constData(), piece.size());
+    }
+    s << qint32(0x7A11);
+    s.finish();
+    return bytes;
+}
+
+// Reads `n` bytes into dest in pieces of 3 MiB (not on block bounds).
+bool readInto(cBinStream &s, char *dest, qint64 n)
+{
+    qint64 done = 0;
+    while (done < n && !s.hasError()) {
+        const int want = int(std::min<qint64>(3 << 20, n - done));
+        int got = 0;
+        while (got < want && !s.hasError())
+            got += s.readRawData(dest + done + got, want - got);
+        done += got;
+    }
+    return done == n && !s.hasError();
+}
+
+} // namespace
+
+TEST(BinStreamBlocks, ASectionIsUnpackedIntoTheReadersMemory)
+{
+    // 48 MiB between two tags: most blocks lie wholly inside the section.
+    constexpr int kPieces = 48;
+    constexpr qint64 kBytes = qint64(kPieces) << 20;
+    const QByteArray bytes = writeSection(kPieces, counting);
+    QByteArray expected;
+    for (int i = 0; i < kPieces; ++i)
+        expected += makePiece(i, counting);
+
+    enum class Reader { ToTheEnd, ThroughAScratchPiece, StopsHalfway };
+    for (bool file : {false, true}) {
+        for (Reader how : {Reader::ToTheEnd, Reader::ThroughAScratchPiece, Reader::StopsHalfway}) {
+            SCOPED_TRACE(testing::Message() << "file " << file << " reader " << int(how));
+            QTemporaryFile tmp;
+            QBuffer buffer;
+            QIODevice *dev = &buffer;
+            if (file) {
+                ASSERT_TRUE(tmp.open());
+                tmp.write(bytes);
+                tmp.seek(0);
+                dev = &tmp;
+            } else {
+                buffer.setData(bytes);
+                buffer.open(QIODevice::ReadOnly);
+            }
+            cBinStream s(dev);
+            s.setBlockMode(true);
+            qint32 tag = 0;
+            s >> tag;
+            ASSERT_EQ(tag, 0x5EC7);
+            auto dest = std::make_unique<char[]>(size_t(kBytes));
+            s.addDirectTarget(0, dest.get(), kBytes);
+            qint64 at = 0;
+            if (how == Reader::ThroughAScratchPiece) {
+                // A read elsewhere than the target gets the same bytes.
+                ASSERT_TRUE(readInto(s, dest.get(), 20 << 20));
+                QByteArray scratch(7 << 20, '\0');
+                ASSERT_TRUE(readInto(s, scratch.data(), scratch.size()));
+                std::memcpy(dest.get() + (20 << 20), scratch.constData(), size_t(scratch.size()));
+                at = (20 << 20) + scratch.size();
+            }
+            if (how == Reader::StopsHalfway) {
+                ASSERT_TRUE(readInto(s, dest.get(), kBytes / 2));
+                EXPECT_EQ(std::memcmp(dest.get(), expected.constData(), size_t(kBytes / 2)), 0);
+                // The target goes away; what was unpacked into it is read from copies.
+                s.clearDirectTargets();
+                dest.reset(new char[size_t(kBytes)]);
+                std::fill(dest.get(), dest.get() + kBytes / 2, 0);
+                std::memcpy(dest.get(), expected.constData(), size_t(kBytes / 2));
+                at = kBytes / 2;
+                QByteArray rest(int(kBytes - at), '\0');
+                ASSERT_TRUE(readInto(s, rest.data(), rest.size()));
+                std::memcpy(dest.get() + at, rest.constData(), size_t(rest.size()));
+                at = kBytes;
+            }
+            ASSERT_TRUE(readInto(s, dest.get() + at, kBytes - at)) << s.errorString().toStdString();
+            EXPECT_EQ(std::memcmp(dest.get(), expected.constData(), size_t(kBytes)), 0);
+            s >> tag;
+            EXPECT_EQ(tag, 0x7A11);
+            EXPECT_TRUE(s.atEnd());
+            EXPECT_FALSE(s.hasError()) << s.errorString().toStdString();
+            s.clearDirectTargets();
+        }
+    }
+}
+
+TEST(BinStreamBlocks, DamageInsideADirectTargetFailsTheRead)
+{
+    constexpr int kPieces = 40;
+    constexpr qint64 kBytes = qint64(kPieces) << 20;
+    QByteArray bytes = writeSection(kPieces, counting);
+    std::vector<int> sizes;
+    blocksOf(bytes, &sizes);
+    ASSERT_GE(sizes.size(), 4u);
+    const int third = 4 + sizes[0] + 4 + sizes[1] + 4;
+    bytes[third + sizes[2] / 2] = char(bytes[third + sizes[2] / 2] ^ 0x55);
+    QTemporaryFile tmp;
+    ASSERT_TRUE(tmp.open());
+    tmp.write(bytes);
+    tmp.seek(0);
+    cBinStream s(&tmp);
+    s.setBlockMode(true);
+    qint32 tag = 0;
+    s >> tag;
+    auto dest = std::make_unique<char[]>(size_t(kBytes));
+    s.addDirectTarget(0, dest.get(), kBytes);
+    EXPECT_FALSE(readInto(s, dest.get(), kBytes));
+    EXPECT_TRUE(s.errorString().contains(QStringLiteral("Corrupt"))) << s.errorString().toStdString();
+    s.clearDirectTargets();
+    dest.reset();   // nothing writes into it any more
+    s >> tag;
+    EXPECT_EQ(tag, 0);
 }

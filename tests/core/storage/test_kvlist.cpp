@@ -151,6 +151,49 @@ TEST(KvListRam, ReserveAllocatesChunksWithoutCount)
     EXPECT_EQ(list->chunksInUse(), 0);
 }
 
+TEST(KvListRam, ContiguousReserveLaysTheChunksOneAfterAnother)
+{
+    auto list = std::make_unique<kVListRAM<quint64>>();
+    const qint64 n = 3 * kChunk + 5;
+    quint64 *base = list->ReserveContiguous(n);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(list->allocatedChunks(), 4);
+    EXPECT_EQ(list->ReserveContiguous(10), nullptr);   // holds chunks already
+    for (qint64 i = 0; i < n; ++i)
+        base[i] = quint64(i) * 3;
+    // The room at the tail is the region itself, one chunk at a time.
+    qint64 done = 0;
+    while (done < n) {
+        qint64 room = 0;
+        EXPECT_EQ(list->AppendRoom(room), base + done);
+        const qint64 k = std::min(room, n - done);
+        list->CommitAppend(k);
+        done += k;
+    }
+    EXPECT_EQ(list->Count(), n);
+    EXPECT_EQ(*list->At(quint64(2 * kChunk + 1)), quint64(2 * kChunk + 1) * 3);
+    // Appending past the region takes an ordinary chunk.
+    list->AppendArray(base, kChunk);
+    EXPECT_EQ(*list->At(quint64(n + kChunk - 1)), quint64(kChunk - 1) * 3);
+    // Region chunks rotate, are released one by one and go back with the list.
+    list->RemoveFromHead(2 * kChunk);
+    EXPECT_EQ(*list->At(0), quint64(2 * kChunk) * 3);
+    list->Rewind();
+    list->ReleaseSpare();
+    EXPECT_EQ(list->allocatedChunks(), 0);
+    list->Append(1);
+    list->Clear();
+    EXPECT_EQ(list->ReserveContiguous(0), nullptr);
+    ASSERT_NE(list->ReserveContiguous(kChunk), nullptr);
+    list->Append(7);
+    EXPECT_EQ(*list->At(0), 7u);
+    // A list that is not empty, or of records that need constructing, is refused.
+    EXPECT_EQ(list->ReserveContiguous(kChunk), nullptr);
+    kVListRAM<Rec> records;
+    EXPECT_EQ(records.ReserveContiguous(10), nullptr);
+}
+
 TEST(KvListRam, RecordChunksConstructAndDestroyEveryRecord)
 {
     {

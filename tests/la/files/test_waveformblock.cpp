@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QTemporaryFile>
 
 #include <cstring>
 #include <vector>
@@ -457,6 +458,73 @@ TEST(WaveformBlock, ManyPiecesThroughCompressedBlocks)
     readBlock(bytes, true, back, r);
     ASSERT_EQ(r.status, BlockStatus::Ok) << r.error.toStdString();
     expectSameStore(store, back);
+}
+
+TEST(WaveformBlock, LargeCaptureFileLoadsStraightIntoTheStore)
+{
+    // 5.5 million samples: several compressed blocks lie wholly inside the
+    // timestamps and inside the sample bytes, and are unpacked into the store.
+    constexpr qint64 kN = 5500000;
+    constexpr qint64 kChunk = 1 << 20;
+    WFM_LIST store;
+    fillStore(store, kN, 2, 3);
+    Rows rows;
+    const CURSOR_INFO cursors = someCursors();
+    struct Case {
+        const char *what;
+        qint64 backAt;       // this sample's time goes back (-1: none)
+        int cutPercent;      // the file ends there (0: whole)
+        BlockStatus status;
+    };
+    const Case cases[] = {
+        {"whole", -1, 0, BlockStatus::Ok},
+        {"time back inside a chunk", 4 * kChunk + 777, 0, BlockStatus::Damaged},
+        {"time back at a chunk's start", 3 * kChunk, 0, BlockStatus::Damaged},
+        {"cut in the sample bytes", -1, 90, BlockStatus::Short},
+        {"cut in the timestamps", -1, 40, BlockStatus::Short},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint64 kept = c.backAt >= 0 ? *store.pTimeList->At(quint64(c.backAt)) : 0;
+        if (c.backAt >= 0)
+            *store.pTimeList->At(quint64(c.backAt)) = store.timeAt(c.backAt - 1) - 1;
+        QTemporaryFile file;
+        ASSERT_TRUE(file.open());
+        {
+            cBinStream s(&file);
+            s.setBlockMode(true);
+            ASSERT_EQ(writeWaveformBlock(s, sourceFor(rows, cursors, &store), SampleIo()), BlockStatus::Ok);
+            s.finish();
+        }
+        if (c.cutPercent)
+            ASSERT_TRUE(file.resize(file.size() * c.cutPercent / 100));
+        file.seek(0);
+        WFM_LIST back;
+        back.resetToRam();
+        QString error;
+        {
+            cBinStream s(&file);
+            s.setBlockMode(true);
+            WaveformBlockHead head;
+            ASSERT_EQ(readWaveformBlockHead(s, head, &error), BlockStatus::Ok);
+            SampleIo io;
+            io.error = &error;
+            EXPECT_EQ(readSampleSection(s, back, head.version, io), c.status) << error.toStdString();
+        }
+        if (c.backAt >= 0)
+            *store.pTimeList->At(quint64(c.backAt)) = kept;
+        if (c.status != BlockStatus::Ok) {
+            EXPECT_EQ(back.count(), 0);
+            if (c.status == BlockStatus::Damaged)
+                EXPECT_TRUE(error.contains(QStringLiteral("out of order"))) << error.toStdString();
+            continue;
+        }
+        expectSameStore(store, back);
+        EXPECT_EQ(back.i64LastTime, qint64(store.timeAt(kN - 1)));
+        // Both lists lie in one piece of memory each.
+        EXPECT_EQ(back.pTimeList->At(quint64(kN - 1)), back.pTimeList->At(0) + (kN - 1));
+        EXPECT_EQ(back.pDataList->At(quint64(2 * kN - 1)), back.pDataList->At(0) + (2 * kN - 1));
+    }
 }
 
 TEST(WaveformBlock, StopFlagEndsTheSaveAfterTheFirstFullPiece)
