@@ -127,6 +127,7 @@ bool PASearch::UpdateSearchState()
 
 void PASearch::StopSearch()
 {
+    fStopped = true;
     fBreak = true;
     {
         QMutexLocker lock(&mtxState);
@@ -180,7 +181,7 @@ void PASearch::process()
 {
     fRunning = true;
     iPos = -1;
-    while (fRunning.load()) {
+    while (!fStopped.load()) {
         if (fSearching.load()) {
             QMutexLocker lock(&mtxState);
             searchStep();
@@ -194,14 +195,15 @@ void PASearch::process()
         }
         {
             QMutexLocker lock(&mtxWait);
-            while (!wakePending)
+            while (!wakePending && !fStopped.load())
                 cndWake.wait(&mtxWait);
             wakePending = false;
         }
-        if (!fRunning.load())
+        if (fStopped.load())
             break;
         UpdateSearchState();
     }
+    fRunning = false;
     emit sig_Close();
     emit finished();
     QThread::currentThread()->quit();
@@ -303,7 +305,7 @@ void PASearchUI::UpdateUI()
     fRunning = true;
     for (;;) {
         PASearch *s = pSearch.load();
-        if (!s || !s->fRunning.load())
+        if (!s || s->fStopped.load())
             break;
         if (s->fSearching.load()) {
             if (s->HasRows()) {

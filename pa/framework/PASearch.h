@@ -33,7 +33,7 @@ public:
     int GetFoundCount() const { return iFoundCnt.load(); }
     bool GetFoundRow(int i, int &row);
 
-    bool IsRunning() const { return fRunning.load(); }
+    bool IsRunning() const { return fRunning.load() && !fStopped.load(); }
     bool IsSearching() const { return fSearching.load(); }
     bool HasRows() const;
     // Under mtxHits: the flag list (the table model reads it when painting).
@@ -73,6 +73,9 @@ private:
     std::atomic<bool> fBreak{false};
     bool fClearPass = false;
     std::atomic<bool> fRunning{false};
+    // Set once by StopSearch and never cleared: a stop that comes before the
+    // worker has started still ends it.
+    std::atomic<bool> fStopped{false};
     bool fUseFilter = false;
     QWaitCondition cndWake;
     QMutex mtxWait;

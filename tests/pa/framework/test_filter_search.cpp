@@ -158,6 +158,29 @@ struct Searcher {
     QList<int> found;
 };
 
+// A page closed right after it opened stops its search before the worker
+// thread has run: the worker must still end (it used to wait for a wake that
+// never came, and deleting the search then hung on its wait condition).
+TEST(Search, AStopBeforeTheWorkerStartsStillEndsIt)
+{
+    for (int round = 0; round < 3; ++round) {
+        auto *search = new PASearch;
+        QThread thread;
+        search->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, search, &PASearch::process);
+        search->StopSearch();
+        thread.start();
+        const bool ended = thread.wait(5000);
+        EXPECT_TRUE(ended) << "round " << round;
+        EXPECT_FALSE(search->IsRunning());
+        if (!ended) {   // let the test end either way
+            search->StopSearch();
+            thread.wait();
+        }
+        delete search;
+    }
+}
+
 TEST(Search, NextAndPreviousWrapAround)
 {
     Table t;
