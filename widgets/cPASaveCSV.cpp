@@ -93,6 +93,11 @@ cPASaveCSV::cPASaveCSV(const cPASaveCSVDat &options, QWidget *parent)
     if (m_SaveDat.strFileName.contains(QLatin1Char('.')) && last.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0)
         m_SaveDat.strFileName.replace(QLatin1Char('.') + last, QStringLiteral(".csv"));
 
+    // A range remembered from an export that offered one is not chosen where
+    // none is offered (its button is hidden).
+    if (!m_SaveDat.fAllowColumnSel && !m_SaveDat.fAllowRangeSel)
+        m_SaveDat.fSaveRange = false;
+
     QStringList names{m_SaveDat.strFileName};
     QStringList recent;
     loadRecentFileList(QString::fromLatin1(kRecentGroup), recent);

@@ -428,8 +428,10 @@ TEST(ReportExportDialog, RecordFormsOfTheCallers)
     {
         cPASaveCSVDat in = table(100, 4);
         in.fAllowColumnSel = in.fAllowRangeSel = false;
+        in.fSaveRange = true;   // remembered from an earlier export
         cPASaveCSV dlg(in);
         Form f{dlg};
+        EXPECT_TRUE(f.w<QRadioButton>("m_rbSaveAll")->isChecked());
         EXPECT_FALSE(f.shown("m_rbSaveRange"));
         EXPECT_FALSE(f.shown("m_gbRangeSel"));
         EXPECT_FALSE(f.shown("m_gbColSelect"));
