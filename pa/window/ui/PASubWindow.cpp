@@ -2006,27 +2006,7 @@ bool PASubWindow::SaveTableText(const PATextExportOptions &o)
     const int oldLimit = m->ByteLimit();
     m->SetByteLimit(0);
     m->SetLineBreaks(false);
-    bool ok = true;
-    const int perFile = o.split ? qMax(1, o.linesPerFile) : (last - first + 1);
-    for (int part = 0, row = first; row <= last && ok; ++part, row += perFile) {
-        const QString name = o.split ? PASplitFileName(o.fileName, part) : o.fileName;
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to open file!"));
-            ok = false;
-            break;
-        }
-        QTextStream out(&file);
-        const int count = qMin(last, row + perFile - 1) - row + 1;
-        if (!PAWriteTableTextFile(out, job, row, count)) {
-            file.close();
-            file.remove();
-            emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to save the file!"));
-            ok = false;
-        }
-        if (m_forceStop.load())
-            break;
-    }
+    const bool ok = WriteTextParts(job, o, first, last);
     m->SetByteLimit(oldLimit);
     m->SetLineBreaks(true);
     return ok;

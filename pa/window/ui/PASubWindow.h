@@ -81,6 +81,8 @@ void PAMappingPorts(qint32 protocolId, bool portFlag, int &code, QStringList &na
 // Registers the factories of page kinds 2 (protocol analyzer) and 3 (exerciser).
 void registerPaPageFactories();
 
+struct PATableTextJob;
+
 // The settings of a table text export (the options the page's writer uses).
 struct PATextExportOptions {
     QString fileName;
@@ -337,6 +339,9 @@ public Q_SLOTS:
     // A result window's export chosen in its dialog.
     void on_SaveRptList(int iType, int iID, cPASaveCSVDat SaveDat);
 private:
+    // Rows first..last of a job into one file, or into part files of
+    // o.linesPerFile rows; a file that fails is removed and ends the export.
+    bool WriteTextParts(const PATableTextJob &job, const PATextExportOptions &o, int first, int last);
     bool writeExportWithUnit(const cPASaveCSVDat &options, const std::function<bool()> &write);
     cPASaveCSVDat m_SaveCSVDat;
 

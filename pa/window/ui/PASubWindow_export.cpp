@@ -107,7 +107,12 @@ bool PASubWindow::SaveResultListReport(int kind, const cPASaveCSVDat &options)
         const int to = qBound(from, o.columnTo, job.columns.size() - 1);
         job.columns = job.columns.mid(from, to - from + 1);
     }
-    const int perFile = o.split ? o.linesPerFile : last - first + 1;
+    return WriteTextParts(job, o, first, last);
+}
+
+bool PASubWindow::WriteTextParts(const PATableTextJob &job, const PATextExportOptions &o, int first, int last)
+{
+    const int perFile = o.split ? qMax(1, o.linesPerFile) : last - first + 1;
     for (int part = 0, row = first; row <= last; ++part, row += perFile) {
         const QString name = o.split ? SplitFileName(o.fileName, part) : o.fileName;
         QFile file(name);
