@@ -65,6 +65,8 @@ constexpr const char *kBlue = "border:1px solid grey; border-radius: 5px;backgro
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
+constexpr int kRefreshEvent = 1007;   // VirtualSubWindow::postRefreshEvent
+
 QString hms(qint64 ms)
 {
     const qint64 s = ms / 1000;
@@ -141,27 +143,7 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     }
     ui->tableView->setCornerButtonEnabled(true);
 
-    // The tables' context menu: copy, then the bookmark actions.
-    auto *copy = new QAction(tr("Copy"), this);
-    copy->setObjectName(QStringLiteral("actionCopy"));
-    connect(copy, &QAction::triggered, this, &PASubWindow::doCopyAction);
-    auto *separator = new QAction(this);
-    separator->setSeparator(true);
-    auto *add = new QAction(QIcon(QStringLiteral(":/icon/res/RptIcon_bookmark_Add.png")), tr("Add Bookmark"), this);
-    add->setObjectName(QStringLiteral("actionAddBookmark"));
-    connect(add, &QAction::triggered, this, [this] { onBMKOper(0, 5, currentSourceRow(), 0); });
-    auto *del = new QAction(QIcon(QStringLiteral(":/icon/res/RptIcon_bookmark_Del.png")), tr("Delete Bookmark"), this);
-    del->setObjectName(QStringLiteral("actionDeleteBookmark"));
-    connect(del, &QAction::triggered, this, [this] { onBMKOper(1, 5, currentSourceRow(), 0); });
-    auto *delAll =
-        new QAction(QIcon(QStringLiteral(":/icon/res/RptIcon_bookmark_DelAll.png")), tr("Delele All Bookmarks"), this);
-    delAll->setObjectName(QStringLiteral("actionDeleteAllBookmarks"));
-    connect(delAll, &QAction::triggered, this, [this] { onBMKOper(3, 5, 0, 0); });
-    m_tableActions = {copy, add, del, delAll};
-    for (QTableView *view : {ui->tableView, ui->tableView_2}) {
-        view->setContextMenuPolicy(Qt::ActionsContextMenu);
-        view->addActions({copy, separator, add, del, delAll});
-    }
+    setUpTableActions();
     ui->tableView_2->hide();
 
     // Models: table 0 with its own store, table 1 over the same context
@@ -214,10 +196,15 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
             },
             Qt::QueuedConnection);
     connect(ui->navTreeWidget, &QTreeWidget::itemSelectionChanged, this, &PASubWindow::onNavTreeWidget_Changed);
-    connect(m_proxies[0], &PAFilterModel::sig_Finished, this, [this] {
-        RebuildFilteredBookmarks();
-        restartSearch();
-    });
+    // A finished filter pass: the table's filtered bookmarks and the searches anew.
+    for (int t = 0; t < 2; ++t) {
+        connect(m_proxies[t], &PAFilterModel::sig_Finished, this, [this, t] {
+            if (t > 0 && m_singleTable)
+                return;
+            RebuildFilteredBookmarks(t);
+            restartSearch();
+        });
+    }
     connect(ui->tableView, &QTableView::clicked, this, [this] {
         setFollow(false);
         onTableCurrentChanged(0);
@@ -307,13 +294,7 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     connect(&m_rangeTimer, &QTimer::timeout, this, &PASubWindow::onRangeEditApply);
     connect(ui->enableRangeCheckBox, &QCheckBox::toggled, this, &PASubWindow::onEnableRangeToggled);
 
-    // The record search runs on its own thread for the page's whole life.
-    m_search = new PASearch;
-    m_search->moveToThread(&m_searchThread);
-    connect(&m_searchThread, &QThread::started, m_search, &PASearch::process);
-    connect(m_search, &PASearch::sig_FoundRec, this, &PASubWindow::onGotoRec, Qt::QueuedConnection);
-    m_searchThread.setObjectName(QStringLiteral("PASearch"));
-    m_searchThread.start(QThread::LowestPriority);
+    setUpSearches();
 
     // Tables bound to the default module so an empty page shows its columns.
     ApplyProtocolSelection(m_protocolId);
@@ -345,10 +326,7 @@ PASubWindow::~PASubWindow()
     }
     stopSearch();
     // The result windows ask the page for their cells: they go before the models.
-    for (cRecordList *&list : m_lists) {
-        delete list;
-        list = nullptr;
-    }
+    deleteResultWindows();
     for (PAFilterModel *p : m_proxies) {
         if (p)
             p->EndWorker();
@@ -380,19 +358,6 @@ PTC_STAT_LIST *PASubWindow::statList(int table)
     if (m_useFileStats)
         return &m_fileStats[table & 1];
     return PAStatistics(&m_ctx, table);
-}
-
-void PASubWindow::stopSearch()
-{
-    if (!m_search)
-        return;
-    disconnect(m_search, nullptr, this, nullptr);
-    m_search->StartSearch(nullptr, nullptr, nullptr, QString(), 0, false);
-    m_search->StopSearch();
-    m_searchThread.quit();
-    m_searchThread.wait(5000);
-    delete m_search;
-    m_search = nullptr;
 }
 
 void PASubWindow::setUpStatusBar()
@@ -530,10 +495,7 @@ void PASubWindow::releaseCaptureData()
     if (m_runtimeWidget)
         PARuntimeWidget(int(m_slots[0]), &m_ctx, this, 3);
     // The result lists show rows of the store emptied here.
-    for (cRecordList *list : m_lists) {
-        if (list)
-            list->SetRowCount(-1);
-    }
+    releaseResultWindows();
     {
         QMutexLocker lock(m->Mutex());
         m->Store()->Clear();
@@ -553,6 +515,18 @@ bool PASubWindow::saveReport(int, int &errorCode)
     return false;
 }
 
+bool PASubWindow::event(QEvent *e)
+{
+    if (e->type() != QEvent::Type(kRefreshEvent))
+        return VirtualSubWindow::event(e);
+    if (m_layoutPending) {
+        m_layoutPending = false;
+        window()->restoreGeometry(m_loadedBody.geometry);
+        restoreState(m_loadedBody.dockState, 0);
+    }
+    return true;
+}
+
 void PASubWindow::changeEvent(QEvent *e)
 {
     VirtualSubWindow::changeEvent(e);
@@ -561,16 +535,7 @@ void PASubWindow::changeEvent(QEvent *e)
         retranslateToolbarButton();
         m_toolbar->retranslateTexts();
         setWindowTitle(pageTitle());
-        for (int kind = 0; kind < 4; ++kind) {
-            if (m_lists[kind])
-                m_lists[kind]->setWindowTitle(PAResultKind::title(kind));
-        }
-        if (m_tableActions.size() == 4) {
-            m_tableActions[0]->setText(tr("Copy"));
-            m_tableActions[1]->setText(tr("Add Bookmark"));
-            m_tableActions[2]->setText(tr("Delete Bookmark"));
-            m_tableActions[3]->setText(tr("Delele All Bookmarks"));
-        }
+        retranslateResults();
     }
 }
 
@@ -629,6 +594,7 @@ bool PASubWindow::ApplyProtocolSelection(qint32 id)
         m_runtimeDock->hide();
     }
     m_tableCount = tables >= 2 ? 2 : 1;
+    setTableLabels(id);
     if (m_tableCount == 1) {
         m_singleTable = true;
         emit sig_TableView_Show(1);
@@ -790,6 +756,7 @@ void PASubWindow::SetModel()
         m_proxies[1]->SetSourceStore(nullptr);
         if (m_ctx.decoder)
             m_ctx.decoder->AttachStores(nullptr, nullptr, nullptr, nullptr);
+        clearSearches(1);   // it searches the model going
         delete m_models[1];
         m_models[1] = new PADataModel(&m_ctx, this, m_singleTable ? m_models[0]->Store() : nullptr, 1);
         m_models[1]->SetStartTime(m_models[0]->StartTime());
@@ -923,7 +890,7 @@ void PASubWindow::SetModelConnect()
     const int bytes = EnvSetting::value(EnvSetting::ReportDataDisplayByteNumber).toInt() * 8 + 8;
     for (PADataModel *m : m_models) {
         m->SetByteLimit(bytes);
-        m->SetBookmarks(m == m_models[0] ? &activeBookmarks() : nullptr);
+        m->SetBookmarks(&activeBookmarks(m == m_models[0] ? 0 : 1));
     }
     PASetSinks(&m_ctx, nullptr, nullptr, 0, nullptr);
     for (PADataModel *m : m_models) {
@@ -1100,8 +1067,7 @@ void PASubWindow::StartCapture()
     m_captureStartMs.store(nowMs());
     m_savedTimeText.clear();
     m_packetLabel->setStyleSheet(QString::fromLatin1(kGreen));
-    if (m_search)
-        m_search->StartSearch(nullptr, nullptr, nullptr, QString(), 0, false);
+    clearSearches();
 
     auto *thread = new QThread;
     auto *worker = new PACapture(m_slots[0], &m_ctx);
@@ -1148,9 +1114,7 @@ void PASubWindow::StartCapture()
     ui->detailEdit2->clear();
     ui->navTreeWidget->clear();
     ui->statTreeWidget->clear();
-    m_bookmarks.clear();
-    m_bmFiltered.clear();
-    m_models[0]->SetBookmarks(&m_bookmarks);
+    clearBookmarks();
     m_errorCount = 0;
     m_savedTimeText.clear();
 
@@ -1363,8 +1327,7 @@ void PASubWindow::OnSetEnableCaptureBtn(bool on)
 
 void PASubWindow::BreakBackgroundThread()
 {
-    if (m_search)
-        m_search->BreakSearch();
+    breakSearches(true);
     for (PAFilterModel *p : m_proxies)
         p->PauseFilter();
 }
@@ -1497,19 +1460,8 @@ void PASubWindow::UpdateStatusBar()
     }
     updatePacketLine();
     OnUpdateResultWinData();
-    if (m_search) {
-        m_search->WakeSearch();
-        QString text;
-        const int code = m_search->GetFindMsg(text);
-        if (code == 0) {
-            ui->searchMessage->clear();
-            ui->searchMessage->setStyleSheet(QString());
-        } else if (code == 1 || code == 2) {
-            ui->searchMessage->setText(text);
-            ui->searchMessage->setStyleSheet(QString::fromLatin1(
-                code == 1 ? kGreen : "border:1px solid grey; border-radius: 5px;background:rgb(255, 153, 104)"));
-        }
-    }
+    refreshSearchMessage();
+    UpdatePacketExportActions();
     // Filter state and progress.
     if (m_filterWidget) {
         const bool pending = m_filterWidget->isEdited(0);
@@ -1604,6 +1556,8 @@ PTC_STAT_LIST *PASubWindow::UpdateStatistics()
     const QStringList headers = {QStringLiteral("Start"), tr(qPrintable(titles[0])), tr(qPrintable(titles[1])),
                                  QStringLiteral("Description")};
     ui->navTreeWidget->setHeaderLabels(headers);
+    if (statisticsWindowFollows(m_currentTable))
+        ui->navTreeWidget->clear();
     PTC_STAT_LIST *list = statList(m_singleTable ? 0 : m_currentTable);
     if (!list)
         return nullptr;
@@ -1650,23 +1604,24 @@ void PASubWindow::onNavTreeWidget_Changed()
     }
     // The statistics list shows the item's records the table shows (and,
     // with the display range on, only those inside it; records count from 1).
+    const int table = m_singleTable ? 0 : m_currentTable;
     m_statRows.clear();
     const bool ranged = rangeOn();
     for (qint32 r : s.rows) {
         if (ranged && !(m_rangeStart <= qint64(r) + 1 && qint64(r) + 1 <= m_rangeEnd))
             continue;
-        if (!IsFilterActive() || viewRowOfSource(r) >= 0)
+        if (!filterActiveOf(table) || viewRowOfRecord(table, r) >= 0)
             m_statRows << r;
     }
-    if (m_lists[PAResultKind::Statistics]) {
-        m_lists[PAResultKind::Statistics]->Reset(true);
+    if (cRecordList *stats = resultList(PAResultKind::Statistics)) {
+        stats->Reset(true);
         OnUpdateResultWinData();
     }
     // The first record counted by the item.
     if (!s.rows.isEmpty()) {
-        const int view = viewRowOfSource(s.rows.first());
+        const int view = viewRowOfRecord(table, s.rows.first());
         if (view >= 0)
-            onGotoRec(view);
+            onGotoRec(view, table);
     }
 }
 
@@ -1696,78 +1651,7 @@ int PASubWindow::currentSourceRow() const
     return view < 0 ? -1 : int(sourceRowOfView(view));
 }
 
-void PASubWindow::onGotoRec(int viewRow)
-{
-    if (viewRow < 0 || viewRow >= m_proxies[0]->rowCount())
-        return;
-    setFollow(false);
-    ui->tableView->setCurrentRow(viewRow);
-    ui->bnPaLine->setText(QString::number(viewRow + 1));
-    showDetail();
-}
-
-void PASubWindow::onPALineTextEdited(const QString &text)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    const int count = m_proxies[0]->rowCount();
-    if (!ok || count == 0)
-        return;
-    onGotoRec(qBound(0, n - 1, count - 1));
-}
-
-// ---- bookmarks ---------------------------------------------------------------------------------
-
-void PASubWindow::toggleBookmark()
-{
-    const int source = currentSourceRow();
-    if (source < 0)
-        return;
-    const QVector<qint64> &active = activeBookmarks();
-    onBMKOper(std::binary_search(active.begin(), active.end(), qint64(source)) ? 1 : 0, 5, source, 0);
-}
-
-void PASubWindow::gotoBookmark(bool forward)
-{
-    // Only bookmarks of rows the table shows (a filter may hide some).
-    QVector<qint64> shown;
-    for (qint64 r : activeBookmarks()) {
-        if (viewRowOfSource(r) >= 0)
-            shown << r;
-    }
-    if (shown.isEmpty())
-        return;
-    const qint64 from = currentSourceRow();
-    qint64 target;
-    if (forward) {
-        const auto it = std::upper_bound(shown.begin(), shown.end(), from);
-        target = it == shown.end() ? shown.first() : *it;
-    } else {
-        const auto it = std::lower_bound(shown.begin(), shown.end(), from);
-        target = it == shown.begin() ? shown.last() : *(it - 1);
-    }
-    onGotoRec(viewRowOfSource(target));
-}
-
-QVector<qint64> &PASubWindow::activeBookmarks() { return IsFilterActive() ? m_bmFiltered : m_bookmarks; }
-const QVector<qint64> &PASubWindow::activeBookmarks() const { return IsFilterActive() ? m_bmFiltered : m_bookmarks; }
-
-void PASubWindow::RebuildFilteredBookmarks()
-{
-    if (m_lists[PAResultKind::Bookmark])
-        m_lists[PAResultKind::Bookmark]->SetRowCount(0);
-    m_bmFiltered.clear();
-    if (IsFilterActive()) {
-        for (qint64 r : m_bookmarks) {
-            if (m_proxies[0]->ViewRowOf(qint32(r)) >= 0)
-                m_bmFiltered << r;
-        }
-    }
-    const QVector<qint64> &active = activeBookmarks();
-    if (m_lists[PAResultKind::Bookmark] && !active.isEmpty())
-        m_lists[PAResultKind::Bookmark]->SetRowCount(active.size());
-    m_models[0]->SetBookmarks(&active);
-}
+void PASubWindow::onGotoRec(int viewRow) { onGotoRec(viewRow, -1); }
 
 // ---- filters ---------------------------------------------------------------------------------------
 
@@ -1829,15 +1713,14 @@ void PASubWindow::OnFilterApply()
     if (m_settings && n > 0)
         m_settings->SaveFilter(m_protocolId, filter.constData(), n, table);
     PAFilterApplied(&m_ctx, table);
-    if (m_search)
-        m_search->BreakSearch();
+    breakSearches(true);
     for (int t = 0; t < (m_singleTable ? 1 : 2); ++t)
         m_proxies[t]->StartFilter();
-    RebuildFilteredBookmarks();
-    if (m_search)
-        m_search->ClearBreak();
+    RebuildFilteredBookmarks(table);
+    breakSearches(false);
     m_dataChanged = true;
     UpdateDataModelUI();
+    UpdatePacketExportActions();
 }
 
 void PASubWindow::OnFilterClear()
@@ -1845,81 +1728,24 @@ void PASubWindow::OnFilterClear()
     const int table = m_singleTable ? 0 : m_currentTable;
     QByteArray filter(PAProtocolSettingsStore::MaxFilterLength, '\0');
     const qint32 n = PAGetFilter(&m_ctx, filter.data(), filter.size(), table);
-    if (n <= 4 || filter.at(4) == 0)
+    if (n <= 4 || filter.at(4) == 0) {
+        UpdatePacketExportActions();
         return;
+    }
     filter[4] = 0;
     if (m_settings)
         m_settings->SaveFilter(m_protocolId, filter.constData(), n, table);
     PASetFilter(&m_ctx, filter.constData(), n, table);
-    if (m_search)
-        m_search->BreakSearch();
+    breakSearches(true);
     for (int t = 0; t < (m_singleTable ? 1 : 2); ++t) {
         m_proxies[t]->StopFilter();
         m_proxies[t]->invalidate();
     }
-    RebuildFilteredBookmarks();
-    if (m_search)
-        m_search->ClearBreak();
+    RebuildFilteredBookmarks(table);
+    breakSearches(false);
     restartSearch();
     emit sig_DataChange();
-}
-
-// ---- search -------------------------------------------------------------------------------------
-
-void PASubWindow::fillSearchFields()
-{
-    m_fillingFields = true;
-    ui->searchField->clear();
-    ui->searchField->addItem(QStringLiteral("Search All Field  "), 0);
-    m_toolbar->setPaSearchFields(QString());
-    m_toolbar->setPaSearchFields(QStringLiteral("Search All Field  "));
-    const int table = m_singleTable ? 0 : m_currentTable;
-    for (int c = 1; c < ColumnCount(&m_ctx, table); ++c) {
-        const QString title = ColumnTitle(&m_ctx, c, table);
-        if (title.isEmpty())
-            break;
-        if (ColumnWidth(&m_ctx, c, table) != 0) {
-            ui->searchField->addItem(title, c);
-            m_toolbar->setPaSearchFields(title);
-        }
-    }
-    m_fillingFields = false;
-}
-
-void PASubWindow::restartSearch()
-{
-    m_searchText.clear();
-    m_searchField = -1;
-    onSearchChange();
-}
-
-void PASubWindow::onSearchChange()
-{
-    if (m_fillingFields || m_chartMode || !m_search || !m_models[0])
-        return;
-    const QString text = ui->searchEdit->text();
-    const int field = ui->searchField->currentIndex();
-    if (text == m_searchText && field == m_searchField)
-        return;
-    m_searchText = text;
-    m_searchField = field;
-    const int column = field > 0 ? ui->searchField->itemData(field).toInt() : 0;
-    const bool useFilter = IsFilterActive() && !text.isEmpty();
-    m_searchUsesFilter = useFilter;
-    m_search->StartSearch(m_models[0], m_proxies[0], m_models[0]->Store(), text, column, useFilter);
-    m_dataChanged = true;
-}
-
-void PASubWindow::onSearchNext(bool forward)
-{
-    if (!m_search || m_chartMode)
-        return;
-    onSearchChange();
-    const int from = currentViewRow();
-    if (forward)
-        m_search->FindNext(from);
-    else
-        m_search->FindPrev(from);
+    UpdatePacketExportActions();
 }
 
 // ---- display range -------------------------------------------------------------------------------
@@ -2045,38 +1871,17 @@ void PASubWindow::fillBodyForSave(PAPageBody &body)
         table.stats = statList(t);
     }
     body.tables[0].currentRow = m_loadedBody.rowToRestore;
-    body.tables[0].searchText = m_searchText;
-    body.tables[0].searchField = qMax(0, m_searchField);
-    body.tables[0].bookmarks[0].clear();
-    body.bookmarkRecords[0].clear();
-    for (qint64 r : m_bookmarks) {
-        body.tables[0].bookmarks[0] << qint32(r);
-        body.bookmarkRecords[0].push_back(PABookmarkRecord{48, qint32(r), 0, 0, QString()});
-    }
-    body.tables[0].bookmarks[1].clear();
-    body.bookmarkRecords[1].clear();
-    for (qint64 r : m_bmFiltered) {
-        body.tables[0].bookmarks[1] << qint32(r);
-        body.bookmarkRecords[1].push_back(PABookmarkRecord{48, qint32(r), 0, 0, QString()});
-    }
+    saveResultState(body);
     body.elapsedText = m_savedTimeText;
     body.startMs = m_models[0]->StartTime().toMSecsSinceEpoch();
     body.currentTable = m_currentTable;
-    for (PAResultListState &r : body.resultLists)
-        r.present = true;
     body.progress = &m_progressValue;
     body.forceStop = &m_forceStop;
     // The layout is read in the GUI thread.
     PAWaitStopDlg::runOnGuiThread([this, &body] {
-        // Each result window's row and whether it is shown.
-        for (int kind = 0; kind < 4; ++kind) {
-            if (cRecordList *list = m_lists[kind]) {
-                list->SetState(qMax(0, list->CurrentRow()), list->StateShown());
-                body.resultLists[kind].row = list->StateRow();
-                body.resultLists[kind].visible = list->StateShown();
-            }
-        }
-        body.geometry = saveGeometry();
+        saveResultWindowStates(body);
+        // The geometry of the window that holds the page (the main window).
+        body.geometry = window()->saveGeometry();
         body.dockState = saveState(0);
         body.docks.clear();
         for (QDockWidget *d : findChildren<QDockWidget *>())
@@ -2176,28 +1981,7 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
             m_proxies[t]->SetColumns(body.tables[t].titles);
         }
     }
-    // Bookmarks outside the loaded rows are dropped; the filtered list keeps
-    // only bookmarks of the full list.
-    const qint64 loadedRows = m_models[0]->LockedRowCount();
-    auto loadList = [loadedRows](const QVector<qint32> &rows, QVector<qint64> &out) {
-        out.clear();
-        for (qint32 r : rows) {
-            if (r >= 0 && r < loadedRows)
-                out << r;
-        }
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-        if (out.size() > kBookmarkCapacity)
-            out.resize(kBookmarkCapacity);
-    };
-    loadList(body.tables[0].bookmarks[0], m_bookmarks);
-    loadList(body.tables[0].bookmarks[1], m_bmFiltered);
-    m_bmFiltered.erase(std::remove_if(m_bmFiltered.begin(), m_bmFiltered.end(),
-                                      [this](qint64 r) {
-                                          return !std::binary_search(m_bookmarks.begin(), m_bookmarks.end(), r);
-                                      }),
-                       m_bmFiltered.end());
-    m_models[0]->SetBookmarks(&activeBookmarks());
+    applyLoadedResults(body);
     if (body.startMs != 0)
         for (PADataModel *m : m_models)
             m->SetStartTime(QDateTime::fromMSecsSinceEpoch(body.startMs));
@@ -2212,6 +1996,7 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
     // The saved dock layout (a file without docks keeps the page's own).
     if (!body.docks.isEmpty() && !body.dockState.isEmpty()) {
         restoreState(body.dockState, 0);
+        m_layoutPending = !body.geometry.isEmpty();
         // Each named dock first takes the size the file remembers; the sizes
         // are released after the layout has settled (on_UpdateDockWidgetGeo).
         for (const PADockSize &d : body.docks) {
@@ -2247,241 +2032,7 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
     UpdateStatusBar();
     if (body.rowToRestore >= 0 && body.rowToRestore < m_proxies[0]->rowCount())
         onGotoRec(body.rowToRestore);
-    // The result windows as the file left them: shown or not, on their row.
-    OnUpdateResultWinData();
-    for (int kind = 0; kind < 4; ++kind) {
-        cRecordList *list = m_lists[kind];
-        if (!list)
-            continue;
-        list->SetState(body.resultLists[kind].row, body.resultLists[kind].visible);
-        list->RestoreShown();
-        const int row = list->StateRow();
-        if (row >= 0 && row < list->RowCount())
-            list->view()->setCurrentIndex(list->model()->index(row, 0));
-    }
-}
-
-// ---- result windows -------------------------------------------------------------------------------
-
-void PASubWindow::setUpResultLists()
-{
-    const bool show = EnvSetting::value(EnvSetting::ShowStatisticReportOnStartup).toBool();
-    // The result windows share the bottom area with the waveform dock, as tabs.
-    addDockWidget(Qt::BottomDockWidgetArea, ui->waveWidget);
-    setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::North);
-    QDockWidget *last = ui->waveWidget;
-    for (int kind = 0; kind < 4; ++kind) {
-        auto *list = new cRecordList(PAResultKind::title(kind), 0, kind, this, ui->tableView);
-        m_lists[kind] = list;
-        addDockWidget(Qt::BottomDockWidgetArea, list);
-        tabifyDockWidget(last, list);
-        last = list;
-        connect(list, &cRecordList::sigQueryDisplayData, this, &PASubWindow::onQueryDisplayData, Qt::DirectConnection);
-        connect(list, &cRecordList::sigGotoRecord, this, &PASubWindow::onGotoRecord);
-        connect(list, &cRecordList::sigIsBookmark, this, &PASubWindow::onIsBookmark, Qt::DirectConnection);
-        connect(list, &cRecordList::sigBMKOper, this, &PASubWindow::onBMKOper, Qt::DirectConnection);
-        connect(list, &cRecordList::sigSaveRptList, this, &PASubWindow::on_SaveRptList);
-        list->SetShown(show);
-    }
-}
-
-void PASubWindow::setResultColumns()
-{
-    const std::vector<int> &cols = ResultColumns(&m_ctx, 0);
-    const int n = cols.empty() ? 0 : qBound(0, cols[0], cRecordList::MaxColumns - 1);
-    for (cRecordList *list : m_lists) {
-        if (!list)
-            continue;
-        list->SetColumnCount(n + 1);
-        for (int k = 1; k <= n && size_t(k) < cols.size(); ++k)
-            list->SetColumn(k, cols[size_t(k)], ColumnTitle(&m_ctx, cols[size_t(k)], 0),
-                            ColumnWidth(&m_ctx, cols[size_t(k)], 0));
-        list->Reset(true);
-    }
-}
-
-qint64 PASubWindow::resultRecordRow(int kind, int i) const
-{
-    if (i < 0 || !m_models[0])
-        return -1;
-    qint64 r = -1;
-    switch (kind) {
-    case PAResultKind::Search: {
-        int row = -1;
-        if (!m_search || !m_search->GetFoundRow(i, row))
-            return -1;
-        r = m_searchUsesFilter ? m_proxies[0]->SourceRowOf(row) : row;
-        break;
-    }
-    case PAResultKind::Statistics:
-        r = i < m_statRows.size() ? m_statRows[i] : -1;
-        break;
-    case PAResultKind::Trigger: {
-        r = m_ctx.decoder ? m_ctx.decoder->MarkAt(0, i) : -1;
-        break;
-    }
-    case PAResultKind::Bookmark: {
-        const QVector<qint64> &active = activeBookmarks();
-        r = i < active.size() ? active[i] : -1;
-        break;
-    }
-    default:
-        return -1;
-    }
-    // Never outside the rows the table holds, also while a capture grows.
-    return (r >= 0 && r < m_models[0]->LockedRowCount()) ? r : -1;
-}
-
-void PASubWindow::onQueryDisplayData(QVariant &dat, QModelIndex index, int iType, int)
-{
-    const qint64 r = resultRecordRow(iType, index.row());
-    if (r < 0 || !m_lists[iType & 3])
-        return;
-    if (index.column() == 0) {
-        // The displayed row number; 0 while the filter hides the record.
-        const int view = viewRowOfSource(r);
-        dat = QString::number(view >= 0 ? view + 1 : 0);
-        return;
-    }
-    const int column = m_lists[iType & 3]->ColumnMap(index.column());
-    const qint64 t = column == 0 ? m_models[0]->RowTime(r) : PANoTime;
-    if (t == PANoTime || t < 0) {
-        dat = m_models[0]->data(m_models[0]->index(int(r), column), Qt::DisplayRole);
-        return;
-    }
-    // The time column: the record's time, then the time since the record of
-    // the previous result row (" 0" for the first row).
-    QString time;
-    if (EnvSetting::value(EnvSetting::DisplayReportTimestamp).toInt() == 1) {
-        QString date;
-        PADataModel::WallClockText(m_models[0]->StartTime(), t, t, false, date, time);
-    } else {
-        time = PADataModel::TimeText(t);
-    }
-    const qint64 previous = index.row() > 0 ? resultRecordRow(iType, index.row() - 1) : -1;
-    const qint64 from = previous >= 0 ? m_models[0]->RowTime(previous) : PANoTime;
-    dat = time + PADataModel::DeltaText(from, t, m_models[0]->NanosecondsOnly());
-}
-
-void PASubWindow::onGotoRecord(QModelIndex index, int iType, int)
-{
-    const qint64 r = resultRecordRow(iType, index.row());
-    const int view = viewRowOfSource(r);
-    if (view >= 0)
-        onGotoRec(view);
-}
-
-void PASubWindow::onIsBookmark(bool &state, QModelIndex index, int iType, int)
-{
-    const qint64 r = resultRecordRow(iType, index.row());
-    const QVector<qint64> &active = activeBookmarks();
-    state = r >= 0 && std::binary_search(active.begin(), active.end(), r);
-}
-
-bool PASubWindow::bookmarkCapacityLeft() const { return m_bookmarks.size() + m_bmFiltered.size() < kBookmarkCapacity; }
-
-bool PASubWindow::addBookmark(qint64 row)
-{
-    if (row < 0 || row >= m_models[0]->LockedRowCount() || !bookmarkCapacityLeft())
-        return false;
-    QVector<qint64> &active = activeBookmarks();
-    if (std::binary_search(active.begin(), active.end(), row))
-        return false;
-    auto insertSorted = [row](QVector<qint64> &list) {
-        const auto it = std::lower_bound(list.begin(), list.end(), row);
-        if (it == list.end() || *it != row)
-            list.insert(it, row);
-    };
-    if (&active != &m_bookmarks)
-        insertSorted(m_bookmarks);
-    insertSorted(active);
-    return true;
-}
-
-void PASubWindow::onBMKOper(int iOper, int iType, int iLine, int)
-{
-    auto recordOf = [&](int line) { return iType == 5 ? qint64(line) : resultRecordRow(iType, line); };
-    QVector<qint64> &active = activeBookmarks();
-    const bool filtered = &active != &m_bookmarks;
-    switch (iOper) {
-    case 0:
-        addBookmark(recordOf(iLine));
-        break;
-    case 1: {
-        const qint64 r = recordOf(iLine);
-        auto removeFrom = [r](QVector<qint64> &list) {
-            const auto it = std::lower_bound(list.begin(), list.end(), r);
-            if (it != list.end() && *it == r)
-                list.erase(it);
-        };
-        if (!std::binary_search(active.begin(), active.end(), r))
-            break;
-        if (filtered)
-            removeFrom(m_bookmarks);
-        removeFrom(active);
-        break;
-    }
-    case 2:
-        for (int i = 0; i < iLine && bookmarkCapacityLeft(); ++i)
-            addBookmark(recordOf(i));
-        break;
-    case 3:
-        if (filtered) {
-            // The bookmarks the filter hides stay.
-            for (qint64 r : m_bmFiltered) {
-                const auto it = std::lower_bound(m_bookmarks.begin(), m_bookmarks.end(), r);
-                if (it != m_bookmarks.end() && *it == r)
-                    m_bookmarks.erase(it);
-            }
-            m_bmFiltered.clear();
-        } else {
-            m_bookmarks.clear();
-        }
-        break;
-    default:
-        break;   // a change made elsewhere: refresh only
-    }
-    m_modified = true;
-    m_statRowsCount = -1;
-    if (m_lists[PAResultKind::Bookmark])
-        m_lists[PAResultKind::Bookmark]->SetRowCount(-1);
-    OnUpdateResultWinData();
-    // Repaint the visible rows so their bookmark marks follow.
-    ui->tableView->viewport()->update();
-}
-
-void PASubWindow::OnUpdateResultWinData()
-{
-    const bool hasRows = m_models[0]->LockedRowCount() > 0;
-    cPAFWData *decoder = m_ctx.decoder;
-    const QVector<qint64> &active = activeBookmarks();
-    const int counts[4] = {m_search ? m_search->GetFoundCount() : 0, decoder ? decoder->MarkCount(0) : 0,
-                           int(m_statRows.size()), int(active.size())};
-    const bool canAdd = bookmarkCapacityLeft();
-    for (int kind = 0; kind < 4; ++kind) {
-        cRecordList *list = m_lists[kind];
-        if (!list)
-            continue;
-        const int n = hasRows ? counts[kind] : 0;
-        if (list->RowCount() != n)
-            list->SetRowCount(n);
-        else if (n > 0)
-            emit list->model()->dataChanged(list->model()->index(0, 0),
-                                            list->model()->index(n - 1, list->ColumnCount() - 1));
-        auto *bar = list->toolbar();
-        bar->EnableAddBookmark(kind != PAResultKind::Bookmark && canAdd);
-        bar->EnableBookmarkAll(kind != PAResultKind::Bookmark && canAdd);
-        bar->EnableDeleteBookmark(!active.isEmpty());
-        bar->EnableDeleteAll(!active.isEmpty());
-    }
-    // The tables' context menu: copy, add while there is room, delete while
-    // there are bookmarks; nothing on an empty table.
-    if (m_tableActions.size() == 4) {
-        m_tableActions[0]->setEnabled(hasRows);
-        m_tableActions[1]->setEnabled(hasRows && canAdd);
-        m_tableActions[2]->setEnabled(hasRows && !active.isEmpty());
-        m_tableActions[3]->setEnabled(hasRows && !active.isEmpty());
-    }
+    restoreResultWindowStates(body);
 }
 
 QTableView *PASubWindow::tableViewOf(int table) const { return table == 1 ? ui->tableView_2 : ui->tableView; }
@@ -2531,12 +2082,6 @@ void PASubWindow::on_UpdateDockWidgetGeo()
         dock->setMaximumSize(16777215, 16777215);
     }
     m_dockReleaseCountdown = -1;
-}
-
-void PASubWindow::showResultWindows(int kind, bool on)
-{
-    if (cRecordList *list = resultList(kind))
-        list->SetShown(on);
 }
 
 void PASubWindow::onTableView_Show(int mode)
@@ -2722,9 +2267,9 @@ void PASubWindow::doCopyAction()
     QGuiApplication::clipboard()->setText(text);
 }
 
-bool PASubWindow::SaveResultListText(int kind, const QString &fileName, bool csv)
+bool PASubWindow::SaveResultListText(int kind, const QString &fileName, bool csv, int table)
 {
-    cRecordList *list = resultList(kind);
+    cRecordList *list = windowOf(kind, table);
     if (!list || list->RowCount() == 0)
         return false;
     PATableTextJob job;

@@ -43,6 +43,7 @@ class PARecordTableView;
 class PARecordWindow;
 class PAProtocolSettingsStore;
 class PASearch;
+class PASearchUI;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -77,6 +78,10 @@ QString PAHintText(const QString &detail);
 // mapping code and the line names (none, code 0, off the port or for a
 // protocol without them).
 void PAMappingPorts(qint32 protocolId, bool portFlag, int &code, QStringList &names);
+
+// The labels of the two record tables of a two-table protocol, main table
+// first, in the titles of result windows; false for a protocol without them.
+bool PATableLabels(qint32 id, QString &main, QString &second);
 
 // Registers the factories of page kinds 2 (protocol analyzer) and 3 (exerciser).
 void registerPaPageFactories();
@@ -121,7 +126,8 @@ public:
     int includeWaveformMode() const { return m_includeWaveform; }
     QTreeWidget *navigatorTree() const;
     cCommonFilterDlg *filterWidget() const { return m_filterWidget; }
-    PASearch *search() const { return m_search; }
+    // The record search of a table (table 1 has its own while the module has two tables).
+    PASearch *search(int table = 0) const { return m_searches[table & 1].search; }
     bool isCapturing() const { return m_running.load() || m_worker.load() != nullptr; }
     bool isStopping() const { return m_stopRequested.load(); }
     // The acquisitions a repetitive capture has saved (0 after Run).
@@ -129,23 +135,34 @@ public:
     QString timeText() const;
     QProgressBar *memoryBar() const { return m_memoryBar; }
     int tableCount() const { return m_tableCount; }
-    // The active bookmark list of the main table (the filtered list while its
-    // filter is on), and the full list.
-    const QVector<qint64> &bookmarks() const { return activeBookmarks(); }
-    const QVector<qint64> &allBookmarks() const { return m_bookmarks; }
+    // The active bookmark list of a table (the filtered list while its filter
+    // is on), and the full list; a single-table page keeps table 0's only.
+    const QVector<qint64> &bookmarks(int table = 0) const { return activeBookmarks(table); }
+    const QVector<qint64> &allBookmarks(int table = 0) const { return m_bookmarks[bookmarkTable(table)]; }
     static constexpr int kBookmarkCapacity = 256;
     QString packetText() const;
     qint32 dataLostCount() const { return m_dataLost.load(); }
     bool rangeOn() const { return m_rangeStart > 0 || m_rangeEnd > 0; }
-    // The result window of a kind (0 search, 1 trigger, 2 statistics, 3 bookmark).
-    cRecordList *resultList(int kind) const { return kind >= 0 && kind < 4 ? m_lists[kind] : nullptr; }
+    // Result window j of a kind (0 search, 1 trigger, 2 statistics, 3
+    // bookmark); window j lists table j (the single statistics window lists
+    // the current table).
+    cRecordList *resultList(int kind, int window = 0) const
+    {
+        return kind >= 0 && kind < 4 ? m_lists[kind].value(window, nullptr) : nullptr;
+    }
+    int resultWindowCount(int kind) const { return kind >= 0 && kind < 4 ? m_lists[kind].size() : 0; }
+    // The label of a table in the titles of result windows ("" when none),
+    // set by the protocol id a module is selected with (ids without known
+    // labels keep the labels the page had).
+    QString tableLabel(int table) const { return m_tableLabels[table & 1]; }
+    void setTableLabels(qint32 id);
     // The hover hint of a displayed cell of the main table: the record's
     // detail text for a row other than the first in a "Data" or "Data(h)"
     // column; empty otherwise (and while hints are off).
     QString hoverHint(const QModelIndex &index) const;
     void setHintsEnabled(bool on);
-    // The record row behind row i of a result list (-1 when none).
-    qint64 resultRecordRow(int kind, int i) const;
+    // The record row behind row i of the result list of a kind listing a table (-1 when none).
+    qint64 resultRecordRow(int kind, int i, int table = 0) const;
     // The result list the user has chosen (its window last had the focus and
     // is shown): its kind, -1 when the record table is the current view.
     int currentResultListKind() const;
@@ -198,6 +215,10 @@ public:
     void AddMessageRow(const QString &text);
     // Displayed row r (0-based) of the current table selected and scrolled to.
     void onGotoRec(int viewRow);
+    // Displayed row |viewRow| of a table (-1: the current table; another table
+    // becomes the current one) selected and scrolled to: to the top of the
+    // view for a negative row (a search's first hit), else to its middle.
+    void onGotoRec(int viewRow, int table);
     int currentViewRow() const;
     int currentSourceRow() const;
 
@@ -206,7 +227,7 @@ public:
     bool SaveTableText(const PATextExportOptions &options);
     bool SaveNavigator(const QString &fileName);
     // A result list (all its columns) as text or CSV.
-    bool SaveResultListText(int kind, const QString &fileName, bool csv);
+    bool SaveResultListText(int kind, const QString &fileName, bool csv, int table = 0);
 
 signals:
     void sig_FilterApplyClick();
@@ -257,9 +278,17 @@ public slots:
     void onEnableRangeToggled(bool checked);
     void onRangeEditApply();
     void onPALineTextEdited(const QString &text);
+    // From the searches' refresh workers: the ribbon's search-progress
+    // picture moves on; the rows in view redraw their hit marks.
+    void onShowFindingUI();
+    void onShowFindItemsUI();
     // Bookmarks.
     void toggleBookmark();
     void gotoBookmark(bool forward);
+    // The tables' context menu on the current table's current row.
+    void doLineAddBMK();
+    void doLineDelBMK();
+    void doLineDelAllBMK();
     // Statistics.
     PTC_STAT_LIST *UpdateStatistics();
     void onNavTreeWidget_Changed();
@@ -331,8 +360,9 @@ public:
     const cPASaveCSVDat &reportOptions() const { return m_SaveCSVDat; }
     // The table writer's options for a record's choices.
     static PATextExportOptions exportOptionsOf(const cPASaveCSVDat &options);
-    // A result list written with a record's choices (split, rows, columns).
-    bool SaveResultListReport(int kind, const cPASaveCSVDat &options);
+    // A result list (of a kind, listing table 0 or 1) written with a
+    // record's choices (split, rows, columns).
+    bool SaveResultListReport(int kind, const cPASaveCSVDat &options, int table = 0);
 public Q_SLOTS:
     // The ribbon's table export: the dialog, then the table writer.
     void on_SaveCSV();
@@ -346,6 +376,9 @@ private:
     cPASaveCSVDat m_SaveCSVDat;
 
 protected:
+    // The page's refresh event (posted after a page file was opened) applies
+    // the window geometry and dock layout the file remembers, once.
+    bool event(QEvent *e) override;
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -360,9 +393,46 @@ private:
     void storeCurrentSettings();
     void chooseDetailDock();
     void showDetail();
+    // Result lists, bookmarks and searches (PASubWindow_results.cpp).
+    void setUpSearches();
     void stopSearch();
+    // Every table's search started again with its saved text (the rows shown changed).
     void restartSearch();
+    void startSearch(int table, const QString &text, int field);
+    // Searches forget their rows (-1: every table's).
+    void clearSearches(int table = -1);
+    void breakSearches(bool on);
+    void refreshSearchMessage();
+    void wakeSearchRefresh(int table);
+    // The ribbon's PCAP save and Ethernet entries by the module's frames and the rows shown.
+    void UpdatePacketExportActions();
+    QVector<int> searchColumns(int table) const;
     void fillSearchFields();
+    void setUpTableActions();
+    void retranslateResults();
+    cRecordList *addResultWindow(int kind, int table);
+    cRecordList *windowOf(int kind, int table) const;
+    void matchResultWindowsToTables();
+    void setWindowColumns(cRecordList *list);
+    // With two tables the statistics window lists the current table; true when it changed.
+    bool statisticsWindowFollows(int table);
+    void retitleResultWindows();
+    void releaseResultWindows();
+    void deleteResultWindows();
+    void clearBookmarks();
+    void saveResultState(PAPageBody &body);
+    void saveResultWindowStates(PAPageBody &body);
+    void applyLoadedResults(const PAPageBody &body);
+    void restoreResultWindowStates(const PAPageBody &body);
+    int bookmarkTable(int table) const { return m_singleTable ? 0 : (table & 1); }
+    bool filterActiveOf(int table) const;
+    qint64 recordOfViewRow(int table, int viewRow) const;
+    // The current displayed row of a table (-1 none); a displayed row made current.
+    int currentDisplayRow(int table) const;
+    void selectDisplayRow(int table, int row, bool atTop);
+    int viewRowOfRecord(int table, qint64 record) const;
+    void repaintVisibleRows(int table);
+    void updateBookmarkControls();
     void fillTree(QTreeWidget *tree, const PTC_STAT_LIST *list, int parent);
     PTC_STAT_LIST rangeStatistics(const PTC_STAT_LIST &list) const;
     void fillBodyForSave(PAPageBody &body);
@@ -379,12 +449,12 @@ private:
     void watchResultListChoice();   // PASubWindow_remote.cpp
     PTC_STAT_LIST *statList(int table);
     void setResultColumns();
-    bool addBookmark(qint64 row);
-    bool bookmarkCapacityLeft() const;
-    QVector<qint64> &activeBookmarks();
-    const QVector<qint64> &activeBookmarks() const;
-    // After a filter pass: the filtered list from the full one, handed to the table model.
-    void RebuildFilteredBookmarks();
+    bool addBookmark(int table, qint64 row);
+    bool bookmarkCapacityLeft(int table) const;
+    QVector<qint64> &activeBookmarks(int table);
+    const QVector<qint64> &activeBookmarks(int table) const;
+    // After a filter pass: the table's filtered list from its full one, handed to the table model.
+    void RebuildFilteredBookmarks(int table);
 
     Ui::PASubWindow *ui;
     PAModuleCtx m_ctx;
@@ -425,23 +495,30 @@ private:
     QString m_savedTimeText;
     int m_errorCount = 0;
 
-    // Search, bookmarks, range.
-    QThread m_searchThread;
-    PASearch *m_search = nullptr;
-    QString m_searchText;
-    int m_searchField = -1;
+    // Search, bookmarks, range; per table.
+    struct TableSearch {
+        QThread thread;
+        PASearch *search = nullptr;
+        // The refresh worker: while a pass runs, the page redraws its hits twice a second.
+        QThread refreshThread;
+        PASearchUI *refresh = nullptr;
+        QString text;          // what it searches for, and the field index
+        int field = -1;
+        bool usesFilter = false;
+    };
+    TableSearch m_searches[2];
     bool m_fillingFields = false;
-    QVector<qint64> m_bookmarks;     // full list, ascending
-    QVector<qint64> m_bmFiltered;    // the full list's rows the filter shows, while it is on
+    QVector<qint64> m_bookmarks[2];    // full lists, ascending
+    QVector<qint64> m_bmFiltered[2];   // the full list's rows the filter shows, while it is on
     int m_statRowsCount = -1;
-    QList<QAction *> m_tableActions;   // copy, add, delete, delete all
-    bool m_searchUsesFilter = false;
+    QList<QAction *> m_tableActions[2];   // per table view: copy, add, delete, delete all
     QVector<qint32> m_statRows;   // record rows of the selected statistics item
     // Statistics read from a file: shown instead of the module's until the
     // next capture (the module counts only what it decodes).
     PTC_STAT_LIST m_fileStats[2];
     bool m_useFileStats = false;
-    cRecordList *m_lists[4] = {nullptr, nullptr, nullptr, nullptr};
+    QVector<cRecordList *> m_lists[4];   // per kind; window j lists table j
+    QString m_tableLabels[2];
     int m_chosenResultList = -1;   // see currentResultListKind()
     qint64 m_rangeStart = 0, m_rangeEnd = 0;
 
@@ -473,4 +550,5 @@ private:
     // What a load read for the views (applied in the GUI thread afterwards).
     PAPageBody m_loadedBody;
     bool m_loadedPending = false;
+    bool m_layoutPending = false;   // a loaded layout waits for the refresh event
 };

@@ -73,17 +73,17 @@ void PASubWindow::on_SaveCSV()
     writeExportWithUnit(job, [&] { return SaveTableText(exportOptionsOf(job)); });
 }
 
-void PASubWindow::on_SaveRptList(int iType, int, cPASaveCSVDat SaveDat)
+void PASubWindow::on_SaveRptList(int iType, int iID, cPASaveCSVDat SaveDat)
 {
     if (SaveDat.strFileName.isEmpty())
         return;
     m_forceStop.store(false);
-    writeExportWithUnit(SaveDat, [&] { return SaveResultListReport(iType, SaveDat); });
+    writeExportWithUnit(SaveDat, [&] { return SaveResultListReport(iType, SaveDat, iID); });
 }
 
-bool PASubWindow::SaveResultListReport(int kind, const cPASaveCSVDat &options)
+bool PASubWindow::SaveResultListReport(int kind, const cPASaveCSVDat &options, int table)
 {
-    cRecordList *list = resultList(kind);
+    cRecordList *list = windowOf(kind, table);
     const int total = list ? list->RowCount() : 0;
     if (total == 0)
         return false;

@@ -18,9 +18,11 @@ void PASubWindow::watchResultListChoice()
         if (!now)
             return;
         for (int kind = 0; kind < 4; ++kind) {
-            if (m_lists[kind] && m_lists[kind]->isAncestorOf(now)) {
-                m_chosenResultList = kind;
-                return;
+            for (cRecordList *list : m_lists[kind]) {
+                if (list->isAncestorOf(now)) {
+                    m_chosenResultList = kind;
+                    return;
+                }
             }
         }
         if (now == ui->tableView || ui->tableView->isAncestorOf(now))
@@ -31,7 +33,7 @@ void PASubWindow::watchResultListChoice()
 int PASubWindow::currentResultListKind() const
 {
     const int kind = m_chosenResultList;
-    if (kind < 0 || kind > 3 || !m_lists[kind] || !m_lists[kind]->IsShown())
+    if (kind < 0 || kind > 3 || !resultList(kind) || !resultList(kind)->IsShown())
         return -1;
     return kind;
 }

@@ -922,15 +922,47 @@ public:
     void FilterUpdate2UI() override {}
 };
 
-void registerTwoTableModule()
+// Its decoder keeps trigger marks only.
+class MarkOnlyDecoder : public cPAFWData {
+public:
+    using cPAFWData::cPAFWData;
+    bool OnEvent() override { return true; }
+    void EmitRow() override {}
+};
+
+// Its filter, per table: while on, a table shows its even rows.
+bool g_evenRowsOnly[2] = {false, false};
+// Whether its rows carry Ethernet frames.
+bool g_frameRows = false;
+
+void registerTwoTableModule(qint32 id = kTwoTableId)
 {
-    ProtocolModuleOps ops = PAOps::Defaults(kTwoTableId);
+    ProtocolModuleOps ops = PAOps::Defaults(id);
     ops.CreateFilterWidget = [](PAModuleCtx *, int table) -> QWidget * { return new TableFilter(table); };
     ops.Create = [](PAModuleCtx *ctx, qint32) -> qint32 {
         ctx->columns = new PAColumnList(kTwoTableMain);
         ctx->columns2 = new PAColumnList(kTwoTableSecond);
+        ctx->decoder = new MarkOnlyDecoder(ctx);
+        ctx->resultColumns = {2, 0, 2};    // time, "Info"
+        ctx->resultColumns2 = {3, 0, 1, 2};   // time, "Second", "Info"
         return 2;
     };
+    ops.GetFilter = [](PAModuleCtx *, void *buffer, qint32 capacity, int table) -> qint32 {
+        if (capacity < 8)
+            return 0;
+        std::memset(buffer, 0, 8);
+        static_cast<quint8 *>(buffer)[4] = g_evenRowsOnly[table & 1] ? 1 : 0;
+        return 8;
+    };
+    ops.SetFilter = [](PAModuleCtx *, const void *blob, qint32 available, int table) -> bool {
+        if (available > 4)
+            g_evenRowsOnly[table & 1] = static_cast<const quint8 *>(blob)[4] != 0;
+        return available > 4;
+    };
+    ops.RowPredicate = [](PAModuleCtx *, qint64 row, int table) -> quint8 {
+        return !g_evenRowsOnly[table & 1] || row % 2 == 0;
+    };
+    ops.Capabilities = [](PAModuleCtx *) -> qint32 { return g_frameRows ? 2 : 0; };
     RegisterProtocolModule(ops);
 }
 
@@ -938,6 +970,7 @@ void appendRow(PADataModel *model, qint64 time, const QString &text)
 {
     PAReportRecord r;
     r.time = time;
+    r.table = quint8(model->Table());
     r.cells[1] = text;
     QMutexLocker lock(model->Mutex());
     model->Store()->Append(r);
@@ -1016,6 +1049,303 @@ TEST_F(PaPageTest, ATwoTableModuleShowsBothTablesAndADoubleClickFindsTheSameTime
     page->SetModel();
     EXPECT_EQ(page->model(1)->Store(), page->model(0)->Store());
     EXPECT_TRUE(second->isHidden());
+    QTest::qWait(500);   // the ribbon's search box ends its clear button's fade
+}
+
+namespace {
+
+QToolButton *listButton(cRecordList *list, const char *name) { return list->findChild<QToolButton *>(name); }
+
+// A double-click on row r of a result window, through its view.
+void doubleClickRow(cRecordList *list, int r)
+{
+    list->SetShown(true);
+    QTest::qWait(20);
+    QTableView *view = list->view();
+    const QModelIndex index = list->model()->index(r, 0);
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+QAction *tableAction(PASubWindow *page, int table, const QString &name)
+{
+    for (QAction *a : page->tableViewOf(table)->actions())
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWindows)
+{
+    registerTwoTableModule();
+    g_evenRowsOnly[0] = g_evenRowsOnly[1] = false;
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    sub(0)->showMaximized();
+    ASSERT_TRUE(page->ApplyProtocolSelection(kTwoTableId));
+    page->SetModel();
+    for (int i = 0; i < 20; ++i)
+        appendRow(page->model(0), 1000 * i, QStringLiteral("main %1").arg(i));
+    for (int i = 0; i < 8; ++i)
+        appendRow(page->model(1), 2500 * i + 10, QStringLiteral("second %1").arg(i));
+    for (int t = 0; t < 2; ++t)
+        emit page->model(t)->UpdateUI();
+
+    // A second search, trigger and bookmark window for table 1, numbered in
+    // their titles (this module has no table labels); one statistics window.
+    const int windows[4] = {2, 2, 1, 2};
+    const char *titles[4] = {"Search List", "Trigger List", "Statistics List", "Bookmark List"};
+    for (int kind = 0; kind < 4; ++kind) {
+        ASSERT_EQ(page->resultWindowCount(kind), windows[kind]) << kind;
+        for (int j = 0; j < windows[kind]; ++j) {
+            cRecordList *list = page->resultList(kind, j);
+            EXPECT_EQ(list->TableId(), j);
+            EXPECT_EQ(list->windowTitle(),
+                      windows[kind] > 1 ? QStringLiteral("%1 %2").arg(titles[kind]).arg(j + 1) : QString(titles[kind]));
+        }
+        if (windows[kind] > 1)
+            EXPECT_NE(page->resultList(kind, 0)->objectName(), page->resultList(kind, 1)->objectName());
+    }
+    // Each window has the result columns of its own table.
+    EXPECT_EQ(page->resultList(0, 0)->ColumnCount(), 3);
+    ASSERT_EQ(page->resultList(0, 1)->ColumnCount(), 4);
+    EXPECT_EQ(page->resultList(0, 1)->model()->headerData(2, Qt::Horizontal).toString(), "Second");
+
+    // Searches through the page's search box, one per table: table 0's goes on
+    // while table 1 searches for its own text.
+    auto *searchEdit = page->findChild<QLineEdit *>("searchEdit");
+    emit page->tableViewOf(0)->clicked(page->proxy(0)->index(0, 1));
+    ASSERT_EQ(page->currentTable(), 0);
+    searchEdit->setText(QStringLiteral("main 1"));   // 1 and 10..19
+    emit page->tableViewOf(1)->clicked(page->proxy(1)->index(0, 1));
+    ASSERT_EQ(page->currentTable(), 1);
+    searchEdit->setText(QStringLiteral("second"));
+    for (int t = 0; t < 2; ++t)
+        ASSERT_TRUE(waitFor([&] { return !page->search(t)->IsSearching(); }, 10000));
+    page->UpdateStatusBar();
+    cRecordList *hits0 = page->resultList(0, 0);
+    cRecordList *hits1 = page->resultList(0, 1);
+    EXPECT_EQ(hits0->RowCount(), 11);
+    EXPECT_EQ(hits1->RowCount(), 8);
+    EXPECT_EQ(page->resultRecordRow(0, 1, 0), 10);
+    EXPECT_EQ(page->resultRecordRow(0, 3, 1), 3);
+    EXPECT_EQ(hits1->model()->index(3, 0).data().toString(), "4");   // the displayed row number
+    EXPECT_EQ(hits1->model()->index(3, 3).data().toString(), "second 3");
+    EXPECT_EQ(hits0->model()->index(1, 2).data().toString(), "main 10");
+
+    // A double-click in a window shows the record in the window's table, which
+    // becomes the current table; the toolbar's moves stay inside the window.
+    doubleClickRow(hits0, 1);
+    EXPECT_EQ(page->currentTable(), 0);
+    EXPECT_EQ(page->recordView(0)->currentRow(), 10);
+    listButton(hits1, "m_btnBottom")->click();
+    EXPECT_EQ(hits1->CurrentRow(), 7);
+    listButton(hits1, "m_btnPrevious")->click();
+    doubleClickRow(hits1, hits1->CurrentRow());
+    EXPECT_EQ(page->currentTable(), 1);
+    EXPECT_EQ(page->recordView(1)->currentRow(), 6);
+
+    // Bookmarks from the windows' toolbars land in the window's table.
+    hits1->view()->setCurrentIndex(hits1->model()->index(2, 0));
+    listButton(hits1, "m_btnAddBMK")->click();
+    listButton(hits0, "m_btnAddAllBMK")->click();
+    EXPECT_EQ(page->bookmarks(1), (QVector<qint64>{2}));
+    EXPECT_EQ(page->bookmarks(0), (QVector<qint64>{1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    cRecordList *marks0 = page->resultList(3, 0);
+    cRecordList *marks1 = page->resultList(3, 1);
+    EXPECT_EQ(marks0->RowCount(), 11);
+    EXPECT_EQ(marks1->RowCount(), 1);
+    EXPECT_EQ(marks1->model()->index(0, 3).data().toString(), "second 2");
+    bool marked = false;
+    page->onIsBookmark(marked, hits1->model()->index(2, 0), 0, 1);
+    EXPECT_TRUE(marked);
+    page->onIsBookmark(marked = false, hits1->model()->index(1, 0), 0, 1);
+    EXPECT_FALSE(marked);
+    page->onIsBookmark(marked = false, hits0->model()->index(1, 0), 0, 0);
+    EXPECT_TRUE(marked);
+    // The second table's context menu works on its own rows and bookmarks.
+    page->recordView(1)->setCurrentRow(3);
+    ASSERT_TRUE(tableAction(page, 1, "actionAddBookmark_2"));
+    tableAction(page, 1, "actionAddBookmark_2")->trigger();
+    EXPECT_EQ(page->bookmarks(1), (QVector<qint64>{2, 3}));
+    EXPECT_EQ(page->bookmarks(0).size(), 11);
+    listButton(marks0, "m_btnDelAllBMK")->click();
+    EXPECT_TRUE(page->bookmarks(0).isEmpty());
+    EXPECT_EQ(page->bookmarks(1), (QVector<qint64>{2, 3}));
+    EXPECT_FALSE(tableAction(page, 0, "actionDeleteBookmark")->isEnabled());
+    EXPECT_TRUE(tableAction(page, 1, "actionDeleteBookmark_2")->isEnabled());
+
+    // The second table's filter (even rows): its bookmark window lists the
+    // bookmarks the filter shows; delete-all keeps those it hides.
+    g_evenRowsOnly[1] = true;
+    page->findChild<QPushButton *>("m_FilterApply")->click();
+    ASSERT_TRUE(waitFor([&] { return page->proxy(1)->rowCount() == 4 && page->bookmarks(1).size() == 1; }, 10000));
+    EXPECT_EQ(page->bookmarks(1), (QVector<qint64>{2}));
+    EXPECT_EQ(page->allBookmarks(1), (QVector<qint64>{2, 3}));
+    page->UpdateStatusBar();
+    EXPECT_EQ(marks1->RowCount(), 1);
+    EXPECT_EQ(marks1->model()->index(0, 0).data().toString(), "2");   // record 2 is the 2nd row shown
+    // Table 1's search now walks the rows its filter shows.
+    ASSERT_TRUE(waitFor([&] { return !page->search(1)->IsSearching() && page->search(1)->GetFoundCount() == 4; },
+                        10000));
+    EXPECT_EQ(page->resultRecordRow(0, 1, 1), 2);
+    listButton(marks1, "m_btnDelAllBMK")->click();
+    EXPECT_TRUE(page->bookmarks(1).isEmpty());
+    EXPECT_EQ(page->allBookmarks(1), (QVector<qint64>{3}));
+    // The main table is not filtered and keeps its bookmarks apart.
+    ASSERT_TRUE(waitFor([&] { return page->proxy(0)->rowCount() == 20; }, 10000));
+    page->recordView(0)->setCurrentRow(10);
+    tableAction(page, 0, "actionAddBookmark")->trigger();
+    EXPECT_EQ(page->bookmarks(0), (QVector<qint64>{10}));
+    EXPECT_EQ(page->currentTable(), 0);
+    emit page->tableViewOf(1)->clicked(page->proxy(1)->index(0, 1));
+    page->findChild<QPushButton *>("m_FilterClear")->click();
+    EXPECT_EQ(page->bookmarks(1), (QVector<qint64>{3}));
+
+    // Trigger marks: the decoder's second list fills table 1's trigger window.
+    cPAFWData *decoder = page->moduleContext()->decoder;
+    ASSERT_TRUE(decoder);
+    decoder->AppendMark(4);
+    decoder->AppendMark2(5);
+    decoder->AppendMark2(6);
+    page->UpdateStatusBar();
+    EXPECT_EQ(page->resultList(1, 0)->RowCount(), 1);
+    EXPECT_EQ(page->resultList(1, 1)->RowCount(), 2);
+    EXPECT_EQ(page->resultRecordRow(1, 0, 0), 4);
+    EXPECT_EQ(page->resultRecordRow(1, 1, 1), 6);
+
+    // The statistics window lists the current table.
+    page->UpdateStatistics();
+    EXPECT_EQ(page->resultList(2)->TableId(), page->currentTable());
+
+    // Back to one table: one window per kind, plainly titled.
+    ASSERT_TRUE(page->ApplyProtocolSelection(100));
+    page->SetModel();
+    for (int kind = 0; kind < 4; ++kind) {
+        EXPECT_EQ(page->resultWindowCount(kind), 1);
+        EXPECT_EQ(page->resultList(kind)->windowTitle(), titles[kind]);
+    }
+    QTest::qWait(500);   // the ribbon's search box ends its clear button's fade
+}
+
+TEST_F(PaPageTest, AReopenedPageFileGivesTheMainWindowItsSavedGeometryOnce)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    page->AddMessageRow(QStringLiteral("a row to save"));
+    win->showNormal();
+    win->resize(1320, 720);   // above the window's least size with a page
+    QTest::qWait(50);
+    const QSize saved = win->size();
+    const QString file = folder.file(QStringLiteral("geometry.PLW"));
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    ops->closeActivePage();
+    QTest::qWait(50);
+    win->resize(1250, 650);
+    QTest::qWait(50);
+    ASSERT_NE(win->size(), saved);
+    ops->slot_actionOpenSelFile_triggered(file);
+    ASSERT_EQ(ops->pageCount(), 1);
+    QTest::qWait(100);   // the page's refresh event
+    EXPECT_EQ(win->size(), saved);
+    // Later refreshes leave the window as the user sizes it.
+    win->resize(1400, 800);
+    auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
+    ASSERT_NE(back, nullptr);
+    back->postRefreshEvent();
+    QTest::qWait(50);
+    EXPECT_EQ(win->size(), QSize(1400, 800));
+}
+
+TEST_F(PaPageTest, ThePcapSaveFollowsTheFrameRowsOfTheCurrentTable)
+{
+    registerTwoTableModule();
+    g_evenRowsOnly[0] = g_evenRowsOnly[1] = false;
+    g_frameRows = true;
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->ApplyProtocolSelection(kTwoTableId));
+    page->SetModel();
+    QToolButton *pcap = page->ribbon()->button("bnPaSavePCAP");
+    ASSERT_TRUE(pcap);
+    page->UpdateStatusBar();
+    EXPECT_FALSE(pcap->isEnabled());   // no rows yet
+    for (int i = 0; i < 3; ++i)
+        appendRow(page->model(0), 1000 * i, QStringLiteral("frame %1").arg(i));
+    emit page->model(0)->UpdateUI();
+    page->UpdateStatusBar();
+    EXPECT_TRUE(pcap->isEnabled());
+    // The second table shows no frame.
+    emit page->tableViewOf(1)->clicked(page->proxy(1)->index(0, 1));
+    ASSERT_EQ(page->currentTable(), 1);
+    page->UpdateStatusBar();
+    EXPECT_FALSE(pcap->isEnabled());
+    emit page->tableViewOf(0)->clicked(page->proxy(0)->index(0, 1));
+    page->UpdateStatusBar();
+    EXPECT_TRUE(pcap->isEnabled());
+    // A module without frames offers no PCAP save.
+    g_frameRows = false;
+    page->UpdateStatusBar();
+    EXPECT_FALSE(pcap->isEnabled());
+
+    // A running search's refresh worker moves the ribbon's search-progress picture on.
+    auto *progress = page->ribbon()->findChild<QLabel *>("bnPaSearchLabel");
+    ASSERT_TRUE(progress);
+    const qint64 before = progress->pixmap() ? progress->pixmap()->cacheKey() : 0;
+    emit page->search(0)->sig_ShowFindingUI();
+    QTest::qWait(20);
+    ASSERT_TRUE(progress->pixmap());
+    EXPECT_NE(progress->pixmap()->cacheKey(), before);
+    ASSERT_TRUE(page->ApplyProtocolSelection(100));
+    page->SetModel();
+    QTest::qWait(500);   // the ribbon's search box ends its clear button's fade
+}
+
+TEST(PaTableLabels, KnownTwoTableProtocolsNameTheirTables)
+{
+    const struct {
+        qint32 id;
+        bool known;
+        const char *main;
+        const char *second;
+    } cases[] = {{2000, true, "[UniPro]", "[UFS]"},
+                 {0x210041A, true, "[PCS]", "[GMII]"},
+                 {0x210044C, true, "[Main Link]", "[DP_Aux]"},
+                 {0x110041A, false, "kept", "kept"},
+                 {100, false, "kept", "kept"}};
+    for (const auto &c : cases) {
+        QString main = QStringLiteral("kept"), second = QStringLiteral("kept");
+        EXPECT_EQ(PATableLabels(c.id, main, second), c.known) << c.id;
+        EXPECT_EQ(main, c.main);
+        EXPECT_EQ(second, c.second);
+    }
+}
+
+TEST_F(PaPageTest, ResultWindowsOfATwoTablePageCarryTheTableLabels)
+{
+    registerTwoTableModule();
+    PASubWindow *page = openFromStartPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->ApplyProtocolSelection(kTwoTableId));
+    page->setTableLabels(0x210044C);   // as a module selected with that id
+    page->SetModel();
+    EXPECT_EQ(page->resultList(0, 0)->windowTitle(), "Search List [Main Link]");
+    EXPECT_EQ(page->resultList(3, 1)->windowTitle(), "Bookmark List [DP_Aux]");
+    EXPECT_EQ(page->resultList(2)->windowTitle(), "Statistics List");
+    // Another id without labels keeps them; a language change titles again.
+    ASSERT_TRUE(page->ApplyProtocolSelection(kTwoTableId));
+    page->SetModel();
+    page->resultList(1, 1)->setWindowTitle(QStringLiteral("stale"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(page->resultList(1, 1)->windowTitle(), "Trigger List [DP_Aux]");
+    ASSERT_TRUE(page->ApplyProtocolSelection(100));
+    page->SetModel();
     QTest::qWait(500);   // the ribbon's search box ends its clear button's fade
 }
 
