@@ -239,15 +239,12 @@ bool PAReportRecord::CellMatches(int i, const PAReportRecord &key, PAModuleCtx *
     return list && i >= 0 && i < PAReportCellCount && cellMatches(i, key.cells[i].toString(), *list, ctx);
 }
 
-bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnList &columns,
-                                 PAModuleCtx *ctx) const
+namespace {
+
+// Whether the text a cell shows in display format f (column kind k) contains
+// the needle, ignoring case.
+bool cellTextMatches(const QVariant &cell, int f, int k, const QString &needle, PAModuleCtx *ctx)
 {
-    const PAColumnList *list = &columns;
-    if (i < 0 || i >= PAReportCellCount || !cells[i].isValid() || i + 1 >= list->Count())
-        return false;
-    const int f = list->At(i + 1).format;
-    const int k = list->At(i + 1).kind;
-    const QVariant &cell = cells[i];
     QString text;
     switch (f) {
     case 1:
@@ -304,6 +301,139 @@ bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnLis
         return false;
     }
     return text.contains(needle, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnList &columns,
+                                 PAModuleCtx *ctx) const
+{
+    const PAColumnList *list = &columns;
+    if (i < 0 || i >= PAReportCellCount || !cells[i].isValid() || i + 1 >= list->Count())
+        return false;
+    return cellTextMatches(cells[i], list->At(i + 1).format, list->At(i + 1).kind, needle, ctx);
+}
+
+// ---- prepared match -------------------------------------------------------------
+
+PANeedle::PANeedle(const QString &t) : text(t)
+{
+    ascii = true;
+    upper.reserve(t.size());
+    for (QChar c : t) {
+        const ushort u = c.unicode();
+        if (u >= 128) {
+            ascii = false;
+            break;
+        }
+        upper.append(char(u >= 'a' && u <= 'z' ? u - 32 : u));
+    }
+    if (!ascii)
+        upper.clear();
+    hex = IsHexText(t);
+}
+
+bool PANeedle::FoundIn(const char *hay, int n, bool upperHay) const
+{
+    const int m = upper.size();
+    if (!ascii || m > n)
+        return false;
+    if (m == 0)
+        return true;
+    const char *needle = upper.constData();
+    if (upperHay)
+        return memmem(hay, size_t(n), needle, size_t(m)) != nullptr;
+    const char first = needle[0];
+    for (int at = 0; at + m <= n; ++at) {
+        char c = hay[at];
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+        if (c != first)
+            continue;
+        int j = 1;
+        for (; j < m; ++j) {
+            char h = hay[at + j];
+            if (h >= 'a' && h <= 'z')
+                h = char(h - 32);
+            if (h != needle[j])
+                break;
+        }
+        if (j == m)
+            return true;
+    }
+    return false;
+}
+
+PARowMatcher::PARowMatcher(const PAReportRecord &key, PAModuleCtx *ctx) : m_ctx(ctx), m_column(key.flags)
+{
+    // The key's text: cell 0 for every column, cell k-1 for column k.
+    if (m_column == 0) {
+        const QString text = key.cells[0].toString();
+        if (!text.isEmpty())
+            m_needle = std::make_unique<PANeedle>(text);
+    } else if (m_column <= PAReportCellCount) {
+        const QVariant cell = key.cells[m_column - 1];
+        if (cell.isValid())
+            m_needle = std::make_unique<PANeedle>(cell.toString());
+    }
+}
+
+PARowMatcher::~PARowMatcher() = default;
+
+const PAColumnList *PARowMatcher::columns(int table)
+{
+    if (table < 0 || table > 1)
+        return nullptr;
+    // Asked again while the table has no published list yet.
+    if (!m_lists[table])
+        m_lists[table] = PublishedColumnList(m_ctx, table);
+    return m_lists[table].get();
+}
+
+bool PARowMatcher::cellMatches(const PAReportRecord &row, int i, const PANeedle &needle, const PAColumnList &list)
+{
+    if (i < 0 || i >= PAReportCellCount || i + 1 >= list.Count())
+        return false;
+    const int f = list.At(i + 1).format;
+    const int k = list.At(i + 1).kind;
+    // A compact row may judge the cell from its fields.
+    if (const PACompactLayout *layout = row.cells.Layout(); layout && layout->match) {
+        const int judged = layout->match(row.cells, i, f, needle);
+        if (judged >= 0)
+            return judged == 1;
+    }
+    const QVariant cell = row.cells[i];
+    if (!cell.isValid())
+        return false;
+    if (f == 9 && m_ctx) {
+        // A status text is the same for every row with its code.
+        std::unique_ptr<quint8[]> &codes = m_statusSeen[(row.table & 1) * PAReportCellCount + i];
+        if (!codes)
+            codes.reset(new quint8[256]());
+        quint8 &seen = codes[size_t(cell.toLongLong() & 0xFF)];
+        if (seen == 0)
+            seen = cellTextMatches(cell, f, k, needle.text, m_ctx) ? 2 : 1;
+        return seen == 2;
+    }
+    return cellTextMatches(cell, f, k, needle.text, m_ctx);
+}
+
+bool PARowMatcher::Matches(const PAReportRecord &row)
+{
+    if (!m_needle)
+        return false;
+    const PAColumnList *list = columns(row.table);
+    if (!list)
+        return false;
+    if (m_column == 0) {
+        const int n = qMin(list->Count() - 1, PAReportCellCount);
+        for (int i = 0; i < n; ++i) {
+            if (cellMatches(row, i, *m_needle, *list))
+                return true;
+        }
+        return false;
+    }
+    return cellMatches(row, m_column - 1, *m_needle, *list);
 }
 
 // ---- row store ------------------------------------------------------------------
@@ -419,11 +549,17 @@ qint64 PARowStore::IndexOf(const PAReportRecord &key, qint64 start)
     const qint64 n = Count();
     if (n == 0)
         return -1;
-    PAModuleCtx *ctx = m_matchCtx.load();
+    PARowMatcher matcher(key, m_matchCtx.load());
+    return IndexOf(matcher, start);
+}
+
+qint64 PARowStore::IndexOf(PARowMatcher &matcher, qint64 start)
+{
+    const qint64 n = Count();
     for (qint64 i = qMax<qint64>(start, 0); i < n; ++i) {
         if (i >= searchLimit || stopRequested())
             return -1;
-        if (row(i)->Matches(key, ctx))
+        if (matcher.Matches(*row(i)))
             return i;
     }
     return -1;
@@ -435,9 +571,9 @@ qint64 PARowStore::LastIndexOf(const PAReportRecord &key, qint64 start)
     if (n == 0)
         return -1;
     qint64 i = (start < 0 || start >= n) ? n - 1 : start;
-    PAModuleCtx *ctx = m_matchCtx.load();
+    PARowMatcher matcher(key, m_matchCtx.load());
     for (; i >= 0; --i) {
-        if (row(i)->Matches(key, ctx))
+        if (matcher.Matches(*row(i)))
             return i;
     }
     return -1;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "pa/framework/PARowStoreFwd.h"
 
@@ -34,11 +35,29 @@ constexpr qint64 PANoTime = -1;   // all bits set: the row has no time
 
 class PACells;
 
+// A search text as a walk over many rows uses it: the text, and for a text of
+// ASCII characters only its upper-case bytes.
+struct PANeedle {
+    explicit PANeedle(const QString &text);
+    QString text;
+    QByteArray upper;     // the ASCII text upper-cased (empty when not ASCII)
+    bool ascii = false;
+    bool hex = false;     // IsHexText
+    // Whether n ASCII bytes contain the (ASCII) text, ignoring case
+    // (`upperHay`: the bytes hold no lower-case letter).
+    bool FoundIn(const char *hay, int n, bool upperHay = false) const;
+};
+
 // A row a module keeps in its own compact form: the module's fields packed in
 // a word plus its bytes. The layout's function makes cell i when it is read
 // (a table, an export, a search), so nothing is formatted while capturing.
 struct PACompactLayout {
     QVariant (*cell)(const PACells &cells, int i);
+    // Optional, for the record search: whether the text cell i shows in its
+    // column's display `format` contains the needle, judged from the fields
+    // without making the cell: 1 yes, 0 no, -1 not judged (the cell is made
+    // and matched as any other).
+    int (*match)(const PACells &cells, int i, int format, const PANeedle &needle) = nullptr;
 };
 
 // What cells[i] of a record that is not const answers: the cell's value (a
@@ -181,6 +200,30 @@ public:
     quint8 table = 0;
 };
 
+// A search record prepared for a walk over many rows (a search pass): the
+// same answers as PAReportRecord::Matches, with the columns fetched, the
+// needles prepared and the texts of status codes judged once per walk.
+class PARowMatcher {
+public:
+    PARowMatcher(const PAReportRecord &key, PAModuleCtx *ctx);
+    ~PARowMatcher();
+    PARowMatcher(const PARowMatcher &) = delete;
+    PARowMatcher &operator=(const PARowMatcher &) = delete;
+    bool Matches(const PAReportRecord &row);
+
+private:
+    bool cellMatches(const PAReportRecord &row, int i, const PANeedle &needle, const PAColumnList &list);
+    const PAColumnList *columns(int table);
+
+    PAModuleCtx *m_ctx;
+    int m_column = 0;   // 0 every column
+    std::unique_ptr<PANeedle> m_needle;
+    std::shared_ptr<const PAColumnList> m_lists[2];
+    // Status texts (format 9) judged so far, per table and cell (made when
+    // first needed): per code 0 unknown, 1 no, 2 yes.
+    std::unique_ptr<quint8[]> m_statusSeen[2 * PAReportCellCount];
+};
+
 // The column list of a table (0 or 1) that the record match of a page reads,
 // published in the page's module context (a copy; an equal list is kept).
 void PublishColumnList(PAModuleCtx *ctx, const PAColumnList *list, int table);
@@ -251,6 +294,8 @@ public:
     // First row from start upward that matches key (stops at the count, the
     // search limit and when the stop flag is set); -1 when none.
     qint64 IndexOf(const PAReportRecord &key, qint64 start) override;
+    // The same with a prepared search record (a search keeps one for its pass).
+    qint64 IndexOf(PARowMatcher &matcher, qint64 start);
     // First row from start (-1: the last row) down to 0 that matches; -1 when none.
     qint64 LastIndexOf(const PAReportRecord &key, qint64 start = -1) override;
     // Drops n rows from the head (whole chunks are rotated for reuse).

@@ -35,6 +35,7 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
         pModel = nullptr;
         pFilterModel = nullptr;
         pStore = nullptr;
+        matcher.reset();
         {
             QMutexLocker hits(&mtxHits);
             lstHitRows.clear();
@@ -80,9 +81,11 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
         PARowStore *searched = fUseFilter ? pFilterModel->FilteredCopy() : searchedStore;
         searched->setSearchLimit(text.isEmpty() ? 0 : (fUseFilter ? pFilterModel->ExaminedRows() : iRowCnt.load()));
         recKey.ClearColumns();
+        matcher.reset();
         if (!text.isEmpty()) {
             recKey.cells[iColumn > 0 ? iColumn - 1 : 0] = text;
             recKey.flags = quint8(iColumn);
+            matcher = std::make_unique<PARowMatcher>(recKey, model->Context());
             fClearPass = false;
         } else if (iFoundCnt.load() > 0) {
             fClearPass = true;
@@ -161,8 +164,9 @@ bool PASearch::searchStep()
     if (!store)
         return false;
     const qint32 from = iPos.load() == -2 ? 0 : iPos.load() + 1;
-    const qint64 found = (fUseFilter && pFilterModel) ? pFilterModel->FindInCopy(recKey, from)
-                                                      : store->IndexOf(recKey, from);
+    // The prepared key serves the whole pass (columns, texts, status texts judged once).
+    PARowStore *searched = (fUseFilter && pFilterModel) ? pFilterModel->FilteredCopy() : store;
+    const qint64 found = matcher ? searched->IndexOf(*matcher, from) : searched->IndexOf(recKey, from);
     iPos = qint32(found);
     if (found < 0)
         return false;

@@ -12,6 +12,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
 
 class PADataModel;
 class PAFilterModel;
@@ -64,6 +65,7 @@ private:
     PAFilterModel *pFilterModel = nullptr;
     std::atomic<PARowStore *> pStore{nullptr};   // also read by the refresh thread (HasRows)
     PAReportRecord recKey;
+    std::unique_ptr<PARowMatcher> matcher;   // recKey prepared for the pass (under mtxState)
     std::atomic<bool> fSearching{false};
     QString strText;
     std::atomic<qint32> iRowCnt{0};

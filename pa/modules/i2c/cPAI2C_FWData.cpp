@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <vector>
 
 namespace pa::modules::i2c {
 
@@ -103,7 +104,88 @@ QVariant compactCell(const PACells &cells, int i)
     }
 }
 
-const PACompactLayout kCompactRow{&compactCell};
+// The record search's judgement of the Address, Data and ASCII cells from the
+// fields: the same texts compactCell makes, matched without making them.
+int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const quint64 f = cells.Fields();
+    const int info = int((f >> FieldInfoShift) & 31) - 1;
+    if (i == info || !needle.ascii)
+        return -1;   // a text written over the cell, or a needle not in ASCII
+    const int status = int(f & FieldStatusMask);
+    const int n = int(f >> FieldCountShift);
+    switch (i) {
+    case CellAddress: {
+        if (format != 1)
+            return -1;
+        if (!status)
+            return 0;
+        const quint32 v = quint32(f >> FieldAddressShift) & 0x3FF;
+        char text[4];
+        int len = 0;
+        for (int d = (f & FieldTenBit) ? 2 : 1; d >= 0; --d)
+            text[len++] = kHex[(v >> (4 * d)) & 0xF];
+        if (f & FieldNack)
+            text[len++] = '*';
+        return needle.FoundIn(text, len, true) ? 1 : 0;
+    }
+    case CellData: {
+        if (format != 4)
+            return -1;
+        if (n == 0)
+            return 0;
+        // Per byte two hexadecimal digits, '*' for a byte not acknowledged, a blank.
+        const quint8 *bytes = cells.Bytes();
+        const quint8 *bits = bytes + n;
+        char local[512];
+        std::vector<char> heap;
+        char *text = local;
+        if (size_t(n) * 4 > sizeof(local)) {
+            heap.resize(size_t(n) * 4);
+            text = heap.data();
+        }
+        int len = 0;
+        for (int j = 0; j < n; ++j) {
+            text[len++] = kHex[bytes[j] >> 4];
+            text[len++] = kHex[bytes[j] & 0xF];
+            if ((bits[j >> 3] >> (j & 7)) & 1)
+                text[len++] = '*';
+            text[len++] = ' ';
+        }
+        return needle.FoundIn(text, len, true) ? 1 : 0;
+    }
+    case CellAscii: {
+        if (format != 1)
+            return -1;
+        if (n == 0)
+            return 0;
+        const quint8 *bytes = cells.Bytes();
+        char local[256];
+        std::vector<char> heap;
+        char *text = local;
+        if (size_t(n) > sizeof(local)) {
+            heap.resize(size_t(n));
+            text = heap.data();
+        }
+        // Upper-cased as it is made: the needle is upper-case too.
+        for (int j = 0; j < n; ++j) {
+            const quint8 b = bytes[j];
+            text[j] = (b >= 'a' && b <= 'z') ? char(b - 32) : (b >= 32 && b <= 126) ? char(b) : '.';
+        }
+        return needle.FoundIn(text, n, true) ? 1 : 0;
+    }
+    case CellStatus:
+        return status ? -1 : 0;
+    case CellRW:
+        return -1;
+    default:
+        // Only a condition's text may stand in the error cell; no other cell exists.
+        return i == CellError && ((f >> FieldConditionShift) & 15) ? -1 : 0;
+    }
+}
+
+const PACompactLayout kCompactRow{&compactCell, &compactMatch};
 } // namespace
 
 bool I2CCompactPacketView(const PAReportRecord &row, I2CPacketView &out)
