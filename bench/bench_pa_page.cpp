@@ -1,10 +1,12 @@
 // The record table of a protocol-analyzer page at the sizes a long capture
 // reaches: what the GUI thread pays per 500 ms pull while rows arrive, per
-// scroll step, and per row mapping, with the page's filter proxy between the
-// table model and the view. The references of the same run: the same view
-// straight on the model (no proxy), and a sorting/filtering proxy of the kind
-// the page used before (only up to 10^7 rows: its per-row mapping does not
-// reach further in reasonable time and memory).
+// scroll step, and per row mapping. The page's stack is the filter proxy, the
+// bounded row window over it and the record view with its own row bar
+// ("page window"); the filter proxy alone under a plain view is measured too.
+// The references of the same run: a plain view straight on the model (no
+// proxy), and a sorting/filtering proxy of the kind the page used before
+// (only up to 10^7 rows: its per-row mapping does not reach further in
+// reasonable time and memory).
 //
 // The filter pass and the search read a real row store of
 // PELLUCAST_BENCH_PA_ROWS rows (10^6 by default; 64 bytes a row, and the
@@ -13,6 +15,8 @@
 
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PARecordWindow.h"
+#include "pa/framework/ui/PARecordTableView.h"
 #include "pa/framework/PASearch.h"
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
@@ -65,7 +69,7 @@ private:
     int m_rows = 0;
 };
 
-enum Layer { Direct = 0, PageProxy = 1, SortingProxy = 2 };
+enum Layer { Direct = 0, PageProxy = 1, SortingProxy = 2, PageWindow = 3 };
 
 // Makes the application before any widget member exists.
 struct WithApp {
@@ -73,7 +77,7 @@ struct WithApp {
 };
 
 struct ViewStack : WithApp {
-    explicit ViewStack(int layer)
+    explicit ViewStack(int layer) : view(layer == PageWindow ? recordView : plainView)
     {
         view.resize(1200, 800);
         // As the page sets its tables: 20-pixel rows (the style's minimum is
@@ -82,7 +86,13 @@ struct ViewStack : WithApp {
         view.verticalHeader()->setDefaultSectionSize(20);
         view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         view.setSelectionBehavior(QAbstractItemView::SelectRows);
-        if (layer == PageProxy) {
+        if (layer == PageWindow) {
+            page.reset(new PAFilterModel);
+            page->setSourceModel(&table);
+            window.reset(new PARecordWindow);
+            window->setSourceModel(page.get());
+            recordView.setRecordWindow(window.get());
+        } else if (layer == PageProxy) {
             page.reset(new PAFilterModel);
             page->setSourceModel(&table);
             view.setModel(page.get());
@@ -97,16 +107,42 @@ struct ViewStack : WithApp {
         view.show();
         QCoreApplication::processEvents();
     }
-    ~ViewStack() { view.setModel(nullptr); }
+    ~ViewStack()
+    {
+        recordView.setRecordWindow(nullptr);
+        plainView.setModel(nullptr);
+    }
+    // The page follows the newest rows after each pull.
+    void follow()
+    {
+        if (window)
+            recordView.scrollToLastRow();
+        else
+            view.scrollToBottom();
+    }
+    // A scroll step to a random top row, over every row.
+    void scrollSomewhere(std::mt19937 &rng)
+    {
+        QScrollBar *bar = window ? recordView.recordScrollBar() : view.verticalScrollBar();
+        bar->setValue(int(rng() % quint32(qMax(1, bar->maximum()))));
+    }
     SyntheticTable table;
     std::unique_ptr<PAFilterModel> page;
+    std::unique_ptr<PARecordWindow> window;
     std::unique_ptr<QSortFilterProxyModel> sorting;
-    QTableView view;
+    PARecordTableView recordView;
+    QTableView plainView;
+    QTableView &view;   // the one measured
 };
 
 const char *layerName(int layer)
 {
-    return layer == PageProxy ? "page proxy" : layer == SortingProxy ? "sorting proxy (reference)" : "no proxy (reference)";
+    switch (layer) {
+    case PageWindow: return "page window";
+    case PageProxy: return "filter proxy, plain view";
+    case SortingProxy: return "sorting proxy (reference)";
+    default: return "no proxy (reference)";
+    }
 }
 
 // Rows arriving in 500 ms pulls of range(2) rows each: the GUI thread's time
@@ -122,6 +158,7 @@ void BM_PullWhileRowsArrive(benchmark::State &state)
     QCoreApplication::processEvents();
     for (auto _ : state) {
         stack.table.grow(perPull);
+        stack.follow();
         QCoreApplication::processEvents();
     }
     state.SetLabel(layerName(layer));
@@ -137,11 +174,11 @@ void BM_ScrollAndPaint(benchmark::State &state)
     ViewStack stack(layer);
     stack.table.grow(total);
     QCoreApplication::processEvents();
-    QScrollBar *bar = stack.view.verticalScrollBar();
     std::mt19937 rng(7);
     QPixmap target(stack.view.viewport()->size());
     for (auto _ : state) {
-        bar->setValue(int(rng() % quint32(qMax(1, bar->maximum()))));
+        stack.scrollSomewhere(rng);
+        QCoreApplication::processEvents();
         stack.view.viewport()->render(&target);
         benchmark::DoNotOptimize(target.cacheKey());
     }
@@ -309,20 +346,21 @@ void BM_Search(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_PullWhileRowsArrive)
-    ->Args({Direct, 100000000, 1000000})
-    ->Args({PageProxy, 100000000, 1000000})
+    ->Args({PageWindow, 100000000, 10000})
     ->Args({Direct, 100000000, 10000})
     ->Args({PageProxy, 100000000, 10000})
+    ->Args({PageWindow, 100000000, 1000000})
+    ->Args({Direct, 100000000, 1000000})
+    ->Args({PageWindow, 10000000, 10000})
     ->Args({Direct, 10000000, 10000})
-    ->Args({PageProxy, 10000000, 10000})
     ->Args({SortingProxy, 10000000, 10000})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollAndPaint)
-    ->Args({Direct, 10000000})
-    ->Args({PageProxy, 10000000})
+    ->Args({PageWindow, 100000000})
     ->Args({Direct, 100000000})
-    ->Args({PageProxy, 100000000})
+    ->Args({PageWindow, 10000000})
+    ->Args({Direct, 10000000})
     ->Args({SortingProxy, 10000000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreWalkReference)->Unit(benchmark::kMillisecond);
