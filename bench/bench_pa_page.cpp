@@ -297,6 +297,23 @@ void BM_FilterPass(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// What the GUI thread pays to drop a filter whose pass has run over every
+// row (the user clears it, or changes it: a change drops the old one first).
+void BM_FilterClearInGuiThread(benchmark::State &state)
+{
+    StoreTable &t = storeTable();
+    const qint64 n = t.model->Store()->Count();
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.proxy->StartFilter();
+        waitUntil([&] { return t.proxy->ExaminedRows() >= n; });
+        t.proxy->invalidate();
+        state.ResumeTiming();
+        t.proxy->StopFilter();
+    }
+    state.counters["rows"] = double(n);
+}
+
 // The page's row mapping over a filtered table: view row to record and back.
 void BM_FilteredMapping(benchmark::State &state)
 {
@@ -365,5 +382,6 @@ BENCHMARK(BM_ScrollAndPaint)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreWalkReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FilterClearInGuiThread)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FilteredMapping);
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <vector>
@@ -220,9 +221,22 @@ void PAFilterModel::StopFilter()
             QMutexLocker lock(m_listLock.get());
             m_acceptFlags.clear();
             m_acceptedRows.clear();
-            m_copy->Clear();
+            retireCopyRows();
         }
     });
+}
+
+void PAFilterModel::retireCopyRows()
+{
+    if (m_copy->Count() == 0) {
+        m_copy->Clear();
+        return;
+    }
+    // The rows leave the copy at once; destroying them (10^8 rows take about
+    // half a second) and giving their memory back happen on a pool thread.
+    auto *rows = new PARowStore;
+    m_copy->SwapRows(*rows);
+    QThreadPool::globalInstance()->start([rows] { delete rows; });
 }
 
 void PAFilterModel::EndWorker()

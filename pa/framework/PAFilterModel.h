@@ -148,6 +148,8 @@ private:
     void remapPersistent(const QVector<int> &sourceRows);
     // A mapping change announced as a layout change.
     void changeLayout(const std::function<void()> &change);
+    // Empties the filtered copy (under the list lock), its rows destroyed in the background.
+    void retireCopyRows();
     void onSourceRowsInserted(const QModelIndex &parent, int first, int last);
     void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
 

@@ -587,6 +587,20 @@ void PARowStore::destroyAll()
     m_count.store(0, std::memory_order_release);
 }
 
+void PARowStore::SwapRows(kVListRAM &other)
+{
+    if (&other == this)
+        return;
+    std::swap(m_chunks, other.m_chunks);
+    std::swap(m_chunksInUse, other.m_chunksInUse);
+    std::swap(m_head, other.m_head);
+    std::swap(m_removed, other.m_removed);
+    std::swap(m_reach, other.m_reach);
+    const qint64 mine = m_count.load(std::memory_order_acquire);
+    m_count.store(other.m_count.load(std::memory_order_acquire), std::memory_order_release);
+    other.m_count.store(mine, std::memory_order_release);
+}
+
 void PARowStore::Clear()
 {
     destroyAll();

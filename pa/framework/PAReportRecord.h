@@ -301,6 +301,11 @@ public:
     // Drops n rows from the head (whole chunks are rotated for reuse).
     qint64 RemoveFromHead(qint64 n) override;
 
+    // Exchanges the rows (and the memory holding them) with another store; the
+    // lock, stop flag, search limit and match context stay with each store.
+    // The caller excludes every reader of both stores meanwhile.
+    void SwapRows(kVListRAM &other);
+
     qint64 ChunksInUse() const { return m_chunksInUse; }
     qint64 RemovedCount() const { return m_removed; }
     void SetLock(QMutex *lock) { m_lock = lock; }

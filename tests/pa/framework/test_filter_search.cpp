@@ -119,6 +119,14 @@ TEST(FilterProxy, WorkerKeepsAcceptedRowsAndRowZero)
     EXPECT_FALSE(t.proxy->TakeProgress(reported, examined));
     EXPECT_FALSE(t.proxy->UpdateRecordSize());
     EXPECT_EQ(t.proxy->rowCount(), 6);
+    EXPECT_EQ(t.proxy->FilteredCopy()->Count(), 0);
+
+    // Applied again: a copy of the accepted rows only, from an empty one.
+    t.proxy->StartFilter();
+    ASSERT_TRUE(waitFor([&] { return t.proxy->ExaminedRows() == 6; }));
+    EXPECT_EQ(t.proxy->FilteredCopy()->Count(), 4);
+    EXPECT_EQ(t.proxy->CopyRow(3)->cells[0].toString(), QStringLiteral("keep5"));
+    t.proxy->StopFilter();
 }
 
 TEST(FilterProxy, StopRightAfterStartEndsTheWorker)

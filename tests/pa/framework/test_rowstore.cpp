@@ -4,6 +4,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "platform/Platform.h"
 
+#include <QMutex>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -285,6 +286,39 @@ TEST(RowStore, ReserveDoesNotConstructAndRemoveFromHeadRotates)
     EXPECT_EQ(store.RemovedCount(), 4);
     EXPECT_EQ(store.RemoveFromHead(100), 0);
     EXPECT_EQ(store.Count(), 0);
+}
+
+TEST(RowStore, SwapRowsExchangesTheRowsAndKeepsEachStoresSettings)
+{
+    QMutex lockA, lockB;
+    PARowStore a, b;
+    a.SetLock(&lockA);
+    b.SetLock(&lockB);
+    PAReportRecord r;
+    for (int i = 0; i < 5; ++i) {
+        r.time = 100 + i;
+        r.cells[0] = QStringLiteral("a%1").arg(i);
+        a.Append(r);
+    }
+    a.RemoveFromHead(2);   // a head offset travels with the rows
+    r.time = 7;
+    r.cells[0] = QStringLiteral("b0");
+    b.Append(r);
+    a.SwapRows(b);
+    ASSERT_EQ(a.Count(), 1);
+    EXPECT_EQ(a.At(0)->cells[0].toString(), QStringLiteral("b0"));
+    ASSERT_EQ(b.Count(), 3);
+    EXPECT_EQ(b.At(0)->time, 102);
+    EXPECT_EQ(b.At(2)->cells[0].toString(), QStringLiteral("a4"));
+    EXPECT_EQ(b.RemovedCount(), 2);
+    EXPECT_EQ(a.Lock(), &lockA);
+    EXPECT_EQ(b.Lock(), &lockB);
+    // Both stay usable and free their own rows.
+    r.time = 8;
+    a.Append(r);
+    EXPECT_EQ(a.Count(), 2);
+    b.Clear();
+    EXPECT_EQ(b.Count(), 0);
 }
 
 } // namespace
