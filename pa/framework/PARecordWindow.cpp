@@ -40,13 +40,7 @@ void PARecordWindow::setSourceModel(QAbstractItemModel *model)
         c << connect(model, &QAbstractItemModel::columnsRemoved, this, restart);
         c << connect(model, &QAbstractItemModel::columnsMoved, this, restart);
     }
-    m_total = model ? model->rowCount() : 0;
-    m_first = 0;
-    m_rows = windowRowsFor(0);
-    m_currentRecord = -1;
-    m_seekingCurrent = false;
-    endResetModel();
-    emit totalChanged(m_total);
+    onSourceReset();
 }
 
 void PARecordWindow::SetCapacity(int rows)

@@ -5,35 +5,34 @@
 #include "pa/framework/PARecordWindow.h"
 #include "pa/framework/ui/PARecordTableView.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Rows whose cells name their row; rows are appended by grow().
-class Rows : public QAbstractTableModel {
+// A one-column list whose rows name themselves; rows are appended by grow().
+class Rows : public QStringListModel {
 public:
-    explicit Rows(int n) : m_rows(n) {}
-    int rowCount(const QModelIndex &p = QModelIndex()) const override { return p.isValid() ? 0 : m_rows; }
-    int columnCount(const QModelIndex &p = QModelIndex()) const override { return p.isValid() ? 0 : 3; }
-    QVariant data(const QModelIndex &i, int role) const override
-    {
-        return role == Qt::DisplayRole ? QVariant(QStringLiteral("row %1").arg(i.row())) : QVariant();
-    }
+    explicit Rows(int n) { grow(n); }
     void grow(int n)
     {
-        beginInsertRows(QModelIndex(), m_rows, m_rows + n - 1);
-        m_rows += n;
-        endInsertRows();
+        QStringList names = stringList();
+        const int first = names.size();
+        for (int i = first; i < first + n; ++i)
+            names << QStringLiteral("row %1").arg(i);
+        if (first == 0) {
+            setStringList(names);
+            return;
+        }
+        insertRows(first, n);
+        for (int i = first; i < first + n; ++i)
+            setData(index(i), names[i]);
     }
-
-private:
-    int m_rows;
 };
 
 struct Table {

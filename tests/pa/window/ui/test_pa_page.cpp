@@ -148,6 +148,15 @@ protected:
         page->ribbon()->button("bnPaStop")->click();
         ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
     }
+    // Types a 7-bit address into the filter widget and presses Apply.
+    static void applyAddressFilter(PASubWindow *page, const QString &address)
+    {
+        QWidget *filter = page->filterWidget();
+        ASSERT_TRUE(filter);
+        QTest::keyClicks(filter->findChild<QLineEdit *>("m_edAddrValue"), address);
+        filter->findChild<QCheckBox *>("m_CK_Not7BitAddr")->setChecked(true);
+        page->findChild<QPushButton *>("m_FilterApply")->click();
+    }
     PASubWindow *openFromStartPage()
     {
         auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
@@ -291,11 +300,7 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
         if (!a.isEmpty() || continuation)
             addressRows += owner == address;
     }
-    QWidget *filter = page->filterWidget();
-    ASSERT_TRUE(filter);
-    QTest::keyClicks(filter->findChild<QLineEdit *>("m_edAddrValue"), address);
-    filter->findChild<QCheckBox *>("m_CK_Not7BitAddr")->setChecked(true);
-    page->findChild<QPushButton *>("m_FilterApply")->click();
+    ASSERT_NO_FATAL_FAILURE(applyAddressFilter(page, address));
     PAFilterModel *proxy = page->proxy();
     ASSERT_TRUE(waitFor([&] { return proxy->ExaminedRows() >= n; }, 20000));
     QTest::qWait(600);
@@ -770,11 +775,7 @@ TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
     EXPECT_EQ(page->bookmarks().size(), 3);
 
     // With the filter on, the active list holds the bookmarks the filter shows.
-    QWidget *filter = page->filterWidget();
-    ASSERT_TRUE(filter);
-    QTest::keyClicks(filter->findChild<QLineEdit *>("m_edAddrValue"), address);
-    filter->findChild<QCheckBox *>("m_CK_Not7BitAddr")->setChecked(true);
-    page->findChild<QPushButton *>("m_FilterApply")->click();
+    ASSERT_NO_FATAL_FAILURE(applyAddressFilter(page, address));
     const qint64 n = store.Count();
     ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= n && page->bookmarks().size() == 2; }, 20000));
     std::vector<qint64> expected{same[0], same[1]};
@@ -1746,11 +1747,7 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
     EXPECT_EQ(page->currentSourceRow(), record);
 
     // Filter on the record's address: the record is shown, chosen and in sight.
-    QWidget *filter = page->filterWidget();
-    ASSERT_TRUE(filter);
-    QTest::keyClicks(filter->findChild<QLineEdit *>("m_edAddrValue"), address);
-    filter->findChild<QCheckBox *>("m_CK_Not7BitAddr")->setChecked(true);
-    page->findChild<QPushButton *>("m_FilterApply")->click();
+    ASSERT_NO_FATAL_FAILURE(applyAddressFilter(page, address));
     const qint64 n = store.Count();
     ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= n && page->currentViewRow() >= 0; }, 20000));
     QTest::qWait(600);
