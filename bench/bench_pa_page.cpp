@@ -297,6 +297,39 @@ void BM_FilterPass(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// What the GUI thread pays per 500 ms pull while a filter pass runs over the
+// store: the accepted rows found meanwhile are announced, the page's window
+// and view follow the newest of them and repaint.
+void BM_PullDuringFilterPass(benchmark::State &state)
+{
+    StoreTable &t = storeTable();
+    PARecordWindow window;
+    window.setSourceModel(t.proxy.get());
+    PARecordTableView view;
+    view.verticalHeader()->setMinimumSectionSize(20);
+    view.verticalHeader()->setDefaultSectionSize(20);
+    view.setRecordWindow(&window);
+    view.resize(1200, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    t.proxy->StartFilter();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QThread::msleep(500);
+        state.ResumeTiming();
+        t.proxy->UpdateRecordSize();
+        qint32 reported = 0, examined = 0;
+        if (t.proxy->TakeProgress(reported, examined))
+            t.proxy->invalidate();
+        view.scrollToLastRow();
+        QCoreApplication::processEvents();
+    }
+    state.counters["shown"] = t.proxy->rowCount();
+    state.counters["examined"] = t.proxy->ExaminedRows();
+    t.proxy->StopFilter();
+    view.setRecordWindow(nullptr);
+}
+
 // What the GUI thread pays to drop a filter whose pass has run over every
 // row (the user clears it, or changes it: a change drops the old one first).
 void BM_FilterClearInGuiThread(benchmark::State &state)
@@ -382,6 +415,7 @@ BENCHMARK(BM_ScrollAndPaint)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreWalkReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PullDuringFilterPass)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_FilterClearInGuiThread)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FilteredMapping);
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

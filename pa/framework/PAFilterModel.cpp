@@ -16,6 +16,26 @@
 
 cHideItems::cHideItems(PAFilterModel *p, std::shared_ptr<cHideItemsState> st) : proxy(p), state(std::move(st)) {}
 
+void PARetiringLists::begin()
+{
+    QMutexLocker hold(&lock);
+    ++pending;
+}
+
+void PARetiringLists::end()
+{
+    QMutexLocker hold(&lock);
+    --pending;
+    done.wakeAll();
+}
+
+void PARetiringLists::waitUntilNone()
+{
+    QMutexLocker hold(&lock);
+    while (pending > 0)
+        done.wait(&lock);
+}
+
 void cHideItemsState::requestStop()
 {
     QMutexLocker lock(&wakeLock);
@@ -56,6 +76,8 @@ void cHideItems::process()
         emit finished();
         return;
     }
+    // A dropped filter's lists go first (they are freed in the background).
+    proxy->m_retiring->waitUntilNone();
     auto *model = qobject_cast<PADataModel *>(proxy->sourceModel());
     PARowStore *store = proxy->m_source;
     st.reportedRow = 0;
@@ -64,8 +86,6 @@ void cHideItems::process()
     constexpr qint32 kBatchRows = 4096;
     QVector<qint32> batchRows;
     QVector<bool> batchFlags;
-    std::vector<PAReportRecord> batchCopies;
-    batchCopies.reserve(kBatchRows);
     QElapsedTimer mark300, mark1000;
     mark300.start();
     mark1000.start();
@@ -98,27 +118,40 @@ void cHideItems::process()
         // it at once (the predicate runs without any lock held).
         const qint32 first = st.nextRow.load();
         const qint32 last = qint32(qMin<qint64>(count, qint64(first) + kBatchRows));
+        // The copy is not replaced while a batch builds rows in it.
+        QMutexLocker batch(&proxy->m_batchLock);
+        PARowStore *copy = proxy->m_copy.get();
         batchRows.clear();
         batchFlags.clear();
-        batchCopies.clear();
+        // The lists grow under the lock, where the views read them: room for
+        // every row the store holds now is made at once (its pages are
+        // touched only as rows are written), not by a copy every doubling.
+        if (proxy->m_acceptFlags.capacity() < count) {
+            QMutexLocker lock(proxy->m_listLock.get());
+            const int room = int(qMin<qint64>(INT_MAX, count + count / 4));
+            proxy->m_acceptFlags.reserve(room);
+            proxy->m_acceptedRows.reserve(room);
+        }
         for (qint32 row = first; row < last && st.run.load(); ++row) {
             bool ok = row == 0;
             if (!ok && model)
                 ok = PARowPredicate(model->Context(), row, model->Table()) != 0;
             batchFlags.append(ok);
             if (ok) {
+                // Built past the copy's count, where no reader looks: the
+                // memory is touched here, without the lock.
+                *copy->StageRow(batchRows.size()) = *store->At(quint64(row));
                 batchRows.append(row);
-                batchCopies.push_back(*store->At(quint64(row)));
             }
         }
         const qint32 examined = batchFlags.size();
         {
             QMutexLocker lock(proxy->m_listLock.get());
             proxy->m_acceptedRows.append(batchRows);
-            for (const PAReportRecord &copy : batchCopies)
-                proxy->m_copy->Append(copy);
+            copy->CommitStaged(batchRows.size());
             proxy->m_acceptFlags.append(batchFlags);
         }
+        batch.unlock();
         st.accepted += batchRows.size();
         st.nextRow = first + examined;
         if (mark300.elapsed() >= 300) {
@@ -167,6 +200,7 @@ void PAFilterModel::SetSourceStore(PARowStore *store)
 {
     if (!m_listLock)
         m_listLock.reset(new QMutex);
+    QMutexLocker batch(&m_batchLock);
     QMutexLocker lock(m_listLock.get());
     m_source = store;
     m_copy.reset(new PARowStore);
@@ -219,24 +253,30 @@ void PAFilterModel::StopFilter()
     changeLayout([this] {
         if (m_listLock) {
             QMutexLocker lock(m_listLock.get());
-            m_acceptFlags.clear();
-            m_acceptedRows.clear();
-            retireCopyRows();
+            retireFilterLists();
         }
     });
 }
 
-void PAFilterModel::retireCopyRows()
+void PAFilterModel::retireFilterLists()
 {
-    if (m_copy->Count() == 0) {
-        m_copy->Clear();
-        return;
-    }
-    // The rows leave the copy at once; destroying them (10^8 rows take about
-    // half a second) and giving their memory back happen on a pool thread.
+    // The lists and the copied rows leave at once; destroying the rows (10^8
+    // take about half a second) and giving the memory back happen on a pool
+    // thread.
     auto *rows = new PARowStore;
     m_copy->SwapRows(*rows);
-    QThreadPool::globalInstance()->start([rows] { delete rows; });
+    QVector<bool> flags;
+    QVector<qint32> accepted;
+    flags.swap(m_acceptFlags);
+    accepted.swap(m_acceptedRows);
+    std::shared_ptr<PARetiringLists> retiring = m_retiring;
+    retiring->begin();
+    QThreadPool::globalInstance()->start([rows, flags, accepted, retiring]() mutable {
+        delete rows;
+        flags = QVector<bool>();
+        accepted = QVector<qint32>();
+        retiring->end();
+    });
 }
 
 void PAFilterModel::EndWorker()

@@ -23,6 +23,17 @@
 
 class PAFilterModel;
 
+// Lists of a dropped filter being freed on a pool thread: a new pass waits
+// until they are gone, so two filters' copies never take memory at once.
+struct PARetiringLists {
+    QMutex lock;
+    QWaitCondition done;
+    int pending = 0;   // guarded by lock
+    void begin();
+    void end();
+    void waitUntilNone();
+};
+
 // The state a row-hiding pass shares with its proxy. The proxy keeps it after
 // the worker object has deleted itself, so waiting for the pass to end never
 // touches a deleted worker.
@@ -148,14 +159,20 @@ private:
     void remapPersistent(const QVector<int> &sourceRows);
     // A mapping change announced as a layout change.
     void changeLayout(const std::function<void()> &change);
-    // Empties the filtered copy (under the list lock), its rows destroyed in the background.
-    void retireCopyRows();
+    // Empties the accept flags, the accepted rows and the filtered copy (under
+    // the list lock); their memory is freed in the background.
+    void retireFilterLists();
     void onSourceRowsInserted(const QModelIndex &parent, int first, int last);
     void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
 
     PARowStore *m_source = nullptr;
     std::unique_ptr<PARowStore> m_copy;
     std::unique_ptr<QMutex> m_listLock;
+    // Held by the worker while a batch builds copies past the copy's count
+    // (outside the list lock) and commits them; SetSourceStore takes it
+    // before it replaces the copy.
+    QMutex m_batchLock;
+    std::shared_ptr<PARetiringLists> m_retiring = std::make_shared<PARetiringLists>();
     mutable QMutex m_titleLock;
     std::atomic<bool> m_passThrough{true};
     QVector<bool> m_acceptFlags;
