@@ -332,9 +332,10 @@ void cBinStream::readAhead(bool needOne)
 {
     QIODevice *dev = m_base->device();
     const bool ahead = dev && !dev->isSequential();
-    // Few blocks ahead at the start: the reader may yet say where the blocks go
-    // once it has read the first (see addDirectTarget).
-    const size_t want = ahead ? std::min(blocksInFlight(), size_t(1 + 2 * m_blocksFetched)) : 1;
+    // Few blocks ahead at the start, unless the reader said where they go: it
+    // may yet do so once it has read the first (see addDirectTarget).
+    const size_t want =
+        !ahead ? 1 : m_targets.empty() ? std::min(blocksInFlight(), size_t(2 + 2 * m_blocksFetched)) : blocksInFlight();
     while (!m_readAheadEnded && m_prefetched.size() < want) {
         Prefetched item;
         item.offset = dev ? dev->pos() : 0;
@@ -510,6 +511,7 @@ void cBinStream::addDirectTarget(qint64 ahead, char *dest, qint64 length)
         });
         p.direct = true;
     }
+    readAhead();   // all workers busy from here on
 }
 
 void cBinStream::clearDirectTargets()

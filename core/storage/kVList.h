@@ -170,8 +170,8 @@ public:
     }
 
     // For an empty list that holds no chunk: takes the chunks for n elements as
-    // one zero-filled region straight from the system (large pages advised, so
-    // filling it takes few page faults) and returns element 0's address; the n
+    // one zero-filled region straight from the system (large pages advised for a
+    // large one, so filling it takes few page faults) and returns element 0's address; the n
     // elements then lie one after another from there. Null (nothing changed)
     // when the list is not empty or holds chunks, for element types that need
     // constructing, or when the system refuses the region.
@@ -196,7 +196,9 @@ public:
         if (span - lead - bytes)
             platform::freeZeroedRegion(raw + lead + bytes, span - lead - bytes);
         char *base = raw + lead;
-        platform::adviseLargePages(base, bytes);
+        // Large pages for a large region only: a small one would fill out whole large pages.
+        if (bytes >= 8 * kLarge)
+            platform::adviseLargePages(base, bytes);
         m_regions.push_back(Region{base, base + bytes, c});
         for (qint64 s = 0; s < c; ++s)
             slotRef(s) = reinterpret_cast<T *>(base + size_t(s) * ChunkBytes);
