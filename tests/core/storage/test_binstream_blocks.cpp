@@ -72,6 +72,22 @@ std::vector<QByteArray> blocksOf(const QByteArray &bytes, std::vector<int> *pack
     return out;
 }
 
+// The bytes of a stream in a file (read by the workers at offsets) or in memory.
+struct StreamSource {
+    QTemporaryFile file;
+    QBuffer buffer;
+    QIODevice *open(const QByteArray &bytes, bool inFile)
+    {
+        if (!inFile) {
+            buffer.setData(bytes);
+            return buffer.open(QIODevice::ReadOnly) ? &buffer : nullptr;
+        }
+        if (!file.open() || file.write(bytes) != bytes.size() || !file.seek(0))
+            return nullptr;
+        return &file;
+    }
+};
+
 template <typename Fill>
 void readPieces(cBinStream &s, int n, Fill fill)
 {
@@ -109,18 +125,9 @@ TEST(BinStreamBlocks, ManyBlocksComeBackInOrderAndInZlibForm)
 
     for (bool file : {false, true}) {
         SCOPED_TRACE(file);
-        QTemporaryFile tmp;
-        QBuffer buffer;
-        QIODevice *dev = &buffer;
-        if (file) {
-            ASSERT_TRUE(tmp.open());
-            tmp.write(bytes);
-            tmp.seek(0);
-            dev = &tmp;
-        } else {
-            buffer.setData(bytes);
-            buffer.open(QIODevice::ReadOnly);
-        }
+        StreamSource source;
+        QIODevice *dev = source.open(bytes, file);
+        ASSERT_NE(dev, nullptr);
         cBinStream s(dev);
         s.setBlockMode(true);
         readPieces(s, 60, counting);
@@ -204,11 +211,10 @@ TEST(BinStreamBlocks, MoreBlocksThanWorkersComeBackIntactThroughReusedBuffers)
     auto mixed = [](int i, int k) { return (i / 10) % 2 ? noise(i, k) : counting(i, k); };
     const QByteArray bytes = writePieces(110, mixed);
     EXPECT_GE(blocksOf(bytes).size(), 10u);
-    QTemporaryFile tmp;
-    ASSERT_TRUE(tmp.open());
-    tmp.write(bytes);
-    tmp.seek(0);
-    cBinStream s(&tmp);
+    StreamSource source;
+    QIODevice *dev = source.open(bytes, true);
+    ASSERT_NE(dev, nullptr);
+    cBinStream s(dev);
     s.setBlockMode(true);
     readPieces(s, 110, mixed);
     EXPECT_FALSE(s.hasError()) << s.errorString().toStdString();
@@ -263,18 +269,9 @@ TEST(BinStreamBlocks, ASectionIsUnpackedIntoTheReadersMemory)
     for (bool file : {false, true}) {
         for (Reader how : {Reader::ToTheEnd, Reader::ThroughAScratchPiece, Reader::StopsHalfway}) {
             SCOPED_TRACE(testing::Message() << "file " << file << " reader " << int(how));
-            QTemporaryFile tmp;
-            QBuffer buffer;
-            QIODevice *dev = &buffer;
-            if (file) {
-                ASSERT_TRUE(tmp.open());
-                tmp.write(bytes);
-                tmp.seek(0);
-                dev = &tmp;
-            } else {
-                buffer.setData(bytes);
-                buffer.open(QIODevice::ReadOnly);
-            }
+            StreamSource source;
+            QIODevice *dev = source.open(bytes, file);
+            ASSERT_NE(dev, nullptr);
             cBinStream s(dev);
             s.setBlockMode(true);
             qint32 tag = 0;
@@ -326,11 +323,10 @@ TEST(BinStreamBlocks, DamageInsideADirectTargetFailsTheRead)
     ASSERT_GE(sizes.size(), 4u);
     const int third = 4 + sizes[0] + 4 + sizes[1] + 4;
     bytes[third + sizes[2] / 2] = char(bytes[third + sizes[2] / 2] ^ 0x55);
-    QTemporaryFile tmp;
-    ASSERT_TRUE(tmp.open());
-    tmp.write(bytes);
-    tmp.seek(0);
-    cBinStream s(&tmp);
+    StreamSource source;
+    QIODevice *dev = source.open(bytes, true);
+    ASSERT_NE(dev, nullptr);
+    cBinStream s(dev);
     s.setBlockMode(true);
     qint32 tag = 0;
     s >> tag;
