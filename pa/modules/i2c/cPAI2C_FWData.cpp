@@ -104,6 +104,23 @@ QVariant compactCell(const PACells &cells, int i)
     }
 }
 
+// Room for a cell's text: in place for the usual lengths, on the heap beyond.
+class TextBuffer {
+public:
+    explicit TextBuffer(size_t n) : m_text(n > sizeof(m_local) ? grow(n) : m_local) {}
+    char *data() { return m_text; }
+
+private:
+    char *grow(size_t n)
+    {
+        m_heap.resize(n);
+        return m_heap.data();
+    }
+    char m_local[512];
+    std::vector<char> m_heap;
+    char *m_text;
+};
+
 // The record search's judgement of the Address, Data and ASCII cells from the
 // fields: the same texts compactCell makes, matched without making them.
 int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle)
@@ -138,13 +155,8 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
         // Per byte two hexadecimal digits, '*' for a byte not acknowledged, a blank.
         const quint8 *bytes = cells.Bytes();
         const quint8 *bits = bytes + n;
-        char local[512];
-        std::vector<char> heap;
-        char *text = local;
-        if (size_t(n) * 4 > sizeof(local)) {
-            heap.resize(size_t(n) * 4);
-            text = heap.data();
-        }
+        TextBuffer buffer{size_t(n) * 4};
+        char *text = buffer.data();
         int len = 0;
         for (int j = 0; j < n; ++j) {
             text[len++] = kHex[bytes[j] >> 4];
@@ -161,13 +173,8 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
         if (n == 0)
             return 0;
         const quint8 *bytes = cells.Bytes();
-        char local[256];
-        std::vector<char> heap;
-        char *text = local;
-        if (size_t(n) > sizeof(local)) {
-            heap.resize(size_t(n));
-            text = heap.data();
-        }
+        TextBuffer buffer{size_t(n)};
+        char *text = buffer.data();
         // Upper-cased as it is made: the needle is upper-case too.
         for (int j = 0; j < n; ++j) {
             const quint8 b = bytes[j];

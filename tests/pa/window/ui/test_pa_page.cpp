@@ -1219,6 +1219,13 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
     EXPECT_EQ(page->resultRecordRow(1, 0, 0), 4);
     EXPECT_EQ(page->resultRecordRow(1, 1, 1), 6);
 
+    const QString shots = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        marks1->SetShown(true);
+        QTest::qWait(100);
+        win->grab().save(shots + QStringLiteral("/pa_page_two_tables.png"));
+    }
+
     // The statistics window lists the current table.
     page->UpdateStatistics();
     EXPECT_EQ(page->resultList(2)->TableId(), page->currentTable());
