@@ -1,6 +1,7 @@
 // The record search over I2C rows as a capture stores them (compact rows):
 // one search pass (the store walked hit after hit, as PASearch does) in rows
-// per second, for a text in every column and for a text in the Data column.
+// per second, for a byte pair in every column and in the Data column, and for
+// a word in every column.
 // References of the same run: the former row-by-row match (each row's cells
 // made and matched), and a plain walk that only reads each row's fields.
 
@@ -62,15 +63,16 @@ PAReportRecord searchKey(const char *text, int column)
     return key;
 }
 
-// A rare text: a byte pair that only some packets carry.
+// A byte pair that some packets carry, and a text no cell shows.
 const char *const kText = "7E 0B";
+const char *const kWord = "Hello";
 constexpr int kDataColumn = 4;
 
 // One pass: hit after hit to the end of the store.
-void searchPass(benchmark::State &state, int column)
+void searchPass(benchmark::State &state, int column, const char *text = kText)
 {
     PARowStore &store = rows().store;
-    const PAReportRecord key = searchKey(kText, column);
+    const PAReportRecord key = searchKey(text, column);
     qint64 hits = 0;
     for (auto _ : state) {
         // As a search pass: one prepared key for the whole walk.
@@ -86,12 +88,13 @@ void searchPass(benchmark::State &state, int column)
 
 void BM_I2CSearchEveryColumn(benchmark::State &state) { searchPass(state, 0); }
 void BM_I2CSearchDataColumn(benchmark::State &state) { searchPass(state, kDataColumn); }
+void BM_I2CSearchEveryColumnForAWord(benchmark::State &state) { searchPass(state, 0, kWord); }
 
 // The reference: each row matched by itself, its cells made for the match.
-void rowByRowPass(benchmark::State &state, int column)
+void rowByRowPass(benchmark::State &state, int column, const char *text = kText)
 {
     PARowStore &store = rows().store;
-    const PAReportRecord key = searchKey(kText, column);
+    const PAReportRecord key = searchKey(text, column);
     qint64 hits = 0;
     for (auto _ : state) {
         const qint64 n = store.Count();
@@ -105,6 +108,7 @@ void rowByRowPass(benchmark::State &state, int column)
 
 void BM_RowByRowMatchReferenceEveryColumn(benchmark::State &state) { rowByRowPass(state, 0); }
 void BM_RowByRowMatchReferenceDataColumn(benchmark::State &state) { rowByRowPass(state, kDataColumn); }
+void BM_RowByRowMatchReferenceEveryColumnForAWord(benchmark::State &state) { rowByRowPass(state, 0, kWord); }
 
 // The reference: a plain walk reading each row's time and field word.
 void BM_PlainWalkReference(benchmark::State &state)
@@ -125,8 +129,10 @@ void BM_PlainWalkReference(benchmark::State &state)
 
 BENCHMARK(BM_I2CSearchEveryColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_I2CSearchDataColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_I2CSearchEveryColumnForAWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowByRowMatchReferenceEveryColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowByRowMatchReferenceDataColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowByRowMatchReferenceEveryColumnForAWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWalkReference)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -331,6 +331,11 @@ PANeedle::PANeedle(const QString &t) : text(t)
     if (!ascii)
         upper.clear();
     hex = IsHexText(t);
+    dumpChars = ascii;
+    for (char c : upper) {
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == ' ' || c == '*' || c == '[' || c == ']'))
+            dumpChars = false;
+    }
 }
 
 bool PANeedle::FoundIn(const char *hay, int n, bool upperHay) const

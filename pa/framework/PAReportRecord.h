@@ -43,6 +43,9 @@ struct PANeedle {
     QByteArray upper;     // the ASCII text upper-cased (empty when not ASCII)
     bool ascii = false;
     bool hex = false;     // IsHexText
+    // Every character may stand in a dump of hexadecimal bytes (0-9, A-F in
+    // either case, a blank, '*', '[' and ']').
+    bool dumpChars = false;
     // Whether n ASCII bytes contain the (ASCII) text, ignoring case
     // (`upperHay`: the bytes hold no lower-case letter).
     bool FoundIn(const char *hay, int n, bool upperHay = false) const;

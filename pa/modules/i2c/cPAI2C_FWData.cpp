@@ -136,7 +136,7 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
     case CellAddress: {
         if (format != 1)
             return -1;
-        if (!status)
+        if (!status || !needle.dumpChars)
             return 0;
         const quint32 v = quint32(f >> FieldAddressShift) & 0x3FF;
         char text[4];
@@ -150,7 +150,7 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
     case CellData: {
         if (format != 4)
             return -1;
-        if (n == 0)
+        if (n == 0 || !needle.dumpChars)
             return 0;
         // Per byte two hexadecimal digits, '*' for a byte not acknowledged, a blank.
         const quint8 *bytes = cells.Bytes();
