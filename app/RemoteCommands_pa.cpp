@@ -75,13 +75,15 @@ struct ReportSource {
     int rows = 0;
     int columns = 0;
     int resultList = -1;   // the chosen list's kind, -1 the record table
+    int table = 0;         // the table the chosen list shows
 };
 
 ReportSource reportSource(PASubWindow *page)
 {
     ReportSource s;
     s.resultList = page->currentResultListKind();
-    if (cRecordList *list = page->resultList(s.resultList)) {
+    s.table = page->currentResultListTable();
+    if (cRecordList *list = page->currentResultList()) {
         s.model = list->model();
         s.rows = list->RowCount();
         s.columns = list->ColumnCount();
@@ -246,7 +248,7 @@ quint32 saveReport(RemoteCall &call)
     if (source.rows == 0)
         return RemoteCode::Done;   // nothing to save, as the page's own Save does
     const PATextExportOptions o = reportSaveOptions(call.para, source.rows, source.columns);
-    const bool saved = source.resultList >= 0 ? page->SaveResultListText(source.resultList, o.fileName, o.csv)
+    const bool saved = source.resultList >= 0 ? page->SaveResultListText(source.resultList, o.fileName, o.csv, source.table)
                                               : page->SaveTableText(o);
     // A file that could not be written is no success.
     return saved ? RemoteCode::Done : RemoteCode::NoFile;

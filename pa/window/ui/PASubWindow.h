@@ -167,6 +167,9 @@ public:
     // is shown): its kind, -1 when the record table is the current view.
     int currentResultListKind() const;
     bool HasCurrentResultList() const { return currentResultListKind() >= 0; }
+    // The chosen result window itself (null: the record table), and the table it lists.
+    cRecordList *currentResultList() const;
+    int currentResultListTable() const;
     // Makes a result list the chosen one (-1: the record table), as the user
     // does by working in its window.
     void chooseResultList(int kind);
@@ -520,6 +523,7 @@ private:
     QVector<cRecordList *> m_lists[4];   // per kind; window j lists table j
     QString m_tableLabels[2];
     int m_chosenResultList = -1;   // see currentResultListKind()
+    int m_chosenResultTable = 0;   // the table the chosen window lists
     qint64 m_rangeStart = 0, m_rangeEnd = 0;
 
     QTimer m_hintTimer;

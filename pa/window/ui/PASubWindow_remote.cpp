@@ -21,24 +21,37 @@ void PASubWindow::watchResultListChoice()
             for (cRecordList *list : m_lists[kind]) {
                 if (list->isAncestorOf(now)) {
                     m_chosenResultList = kind;
+                    m_chosenResultTable = list->TableId();
                     return;
                 }
             }
         }
-        if (now == ui->tableView || ui->tableView->isAncestorOf(now))
-            m_chosenResultList = -1;
+        for (QTableView *view : {tableViewOf(0), tableViewOf(1)}) {
+            if (now == view || view->isAncestorOf(now))
+                m_chosenResultList = -1;
+        }
     });
 }
 
-int PASubWindow::currentResultListKind() const
+cRecordList *PASubWindow::currentResultList() const
 {
-    const int kind = m_chosenResultList;
-    if (kind < 0 || kind > 3 || !resultList(kind) || !resultList(kind)->IsShown())
-        return -1;
-    return kind;
+    // The statistics window follows the current table: its kind names it.
+    cRecordList *list = windowOf(m_chosenResultList, m_chosenResultTable);
+    if (!list)
+        list = resultList(m_chosenResultList);
+    return list && list->IsShown() ? list : nullptr;
+}
+
+int PASubWindow::currentResultListKind() const { return currentResultList() ? m_chosenResultList : -1; }
+
+int PASubWindow::currentResultListTable() const
+{
+    const cRecordList *list = currentResultList();
+    return list ? list->TableId() : 0;
 }
 
 void PASubWindow::chooseResultList(int kind)
 {
     m_chosenResultList = kind >= 0 && kind < 4 ? kind : -1;
+    m_chosenResultTable = 0;
 }

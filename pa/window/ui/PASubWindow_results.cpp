@@ -606,7 +606,7 @@ void PASubWindow::matchResultWindowsToTables()
         }
         while (!two && lists.size() > 1) {
             cRecordList *second = lists.takeLast();
-            if (m_chosenResultList == kind)
+            if (m_chosenResultList == kind && m_chosenResultTable == second->TableId())
                 m_chosenResultList = -1;
             removeDockWidget(second);
             delete second;

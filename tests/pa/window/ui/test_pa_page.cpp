@@ -1149,6 +1149,15 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
     doubleClickRow(hits1, hits1->CurrentRow());
     EXPECT_EQ(page->currentTable(), 1);
     EXPECT_EQ(page->recordView(1)->currentRow(), 6);
+    // Working in a window chooses it (the remote report queries read it).
+    page->recordView(1)->setFocus();
+    QApplication::setActiveWindow(win.get());
+    hits1->SetShown(true);
+    hits1->view()->setFocus();
+    ASSERT_TRUE(waitFor([&] { return page->currentResultList() != nullptr; }, 2000));
+    EXPECT_EQ(page->currentResultList(), hits1);
+    EXPECT_EQ(page->currentResultListKind(), 0);
+    EXPECT_EQ(page->currentResultListTable(), 1);
 
     // Bookmarks from the windows' toolbars land in the window's table.
     hits1->view()->setCurrentIndex(hits1->model()->index(2, 0));
