@@ -3,6 +3,7 @@
 #include "core/base/cPASaveCSVDat.h"
 
 #include <QAbstractItemModel>
+#include <QStringList>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
@@ -65,37 +66,79 @@ QString PATableCellText(const QString &raw, const PATableTextJob &job, bool time
 
 bool PAWriteTableTextFile(QTextStream &out, const PATableTextJob &job, int first, int count)
 {
+    constexpr int kBatch = 1000;
+    const auto onModelThread = [&job](const std::function<void()> &read) {
+        if (job.readRows)
+            job.readRows(read);
+        else
+            read();
+    };
     const QAbstractItemModel *m = job.model;
-    if (!m || m->rowCount() == 0)
+    const int columns = job.columns.size();
+    bool hasRows = false;
+    QStringList header;
+    onModelThread([&] {
+        hasRows = m && m->rowCount() > 0;
+        if (!hasRows)
+            return;
+        for (int c : job.columns)
+            header << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    });
+    if (!hasRows)
         return false;
     // Header: every cell followed by ",".
-    for (int c : job.columns) {
-        if (c == 0 && job.splitDuration)
+    for (int k = 0; k < columns; ++k) {
+        if (job.columns[k] == 0 && job.splitDuration)
             out << QStringLiteral("Timestamp (h:m:s.ms.us.ns)") << ',' << QStringLiteral("Duration") << ',';
         else
-            out << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() << ',';
+            out << header[k] << ',';
     }
     out << "\r\n";
     if (job.progress)
         job.progress->storeRelease(0);
-    for (int i = 0; i < count; ++i) {
-        if (job.forceStop && job.forceStop->load())
-            break;
-        const int row = first + i;
-        if (job.progress && i % 1000 == 0)
-            job.progress->storeRelease(int(qint64(10000) * i / qMax(1, count)));
-        for (int k = 0; k < job.columns.size(); ++k) {
-            const int c = job.columns[k];
-            const QModelIndex index = m->index(row, c);
-            if (!index.isValid())
+    // One batch of cell texts; a row's cells end at its first invalid index
+    // (cellCount per row).
+    QVector<QString> cells;
+    QVector<int> cellCount;
+    const auto stopped = [&job] { return job.forceStop && job.forceStop->load(); };
+    for (int done = 0; done < count && !stopped();) {
+        const int n = qMin(kBatch, count - done);
+        cells.resize(n * columns);
+        cellCount.fill(0, n);
+        onModelThread([&] {
+            for (int i = 0; i < n; ++i) {
+                const int row = first + done + i;
+                int k = 0;
+                for (; k < columns; ++k) {
+                    const int c = job.columns[k];
+                    const QModelIndex index = m->index(row, c);
+                    if (!index.isValid())
+                        break;
+                    const QVariant value = job.advanced && c == job.dataColumn ? m->data(index, Qt::UserRole + 2)
+                                                                                : m->data(index, Qt::DisplayRole);
+                    cells[i * columns + k] = value.toString();
+                }
+                cellCount[i] = k;
+            }
+        });
+        for (int i = 0; i < n; ++i) {
+            if (stopped()) {
+                // The file ends at a whole row.
+                count = done + i;
                 break;
-            const QVariant value = job.advanced && c == job.dataColumn ? m->data(index, Qt::UserRole + 2)
-                                                                        : m->data(index, Qt::DisplayRole);
-            if (k > 0)
-                out << ',';
-            out << PATableCellText(value.toString(), job, c == 0, k);
+            }
+            for (int k = 0; k < cellCount[i]; ++k) {
+                if (k > 0)
+                    out << ',';
+                out << PATableCellText(cells[i * columns + k], job, job.columns[k] == 0, k);
+            }
+            out << "\r\n";
         }
-        out << "\r\n";
+        done = qMin(count, done + n);
+        if (job.progress)
+            job.progress->storeRelease(int(qint64(10000) * done / qMax(1, count)));
+        if (job.rowsWritten)
+            job.rowsWritten(done);
     }
     if (job.progress)
         job.progress->storeRelease(10000);

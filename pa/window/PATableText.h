@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 class QAbstractItemModel;
 class QTextStream;
@@ -24,6 +25,12 @@ struct PATableTextJob {
     int limit = -1;           // longest cell text, -1: no limit
     std::atomic<bool> *forceStop = nullptr;
     QAtomicInt *progress = nullptr;
+    // Runs one batch of model reads in the thread that owns the model (the
+    // writer may run on a worker; the rows are read in batches there and
+    // formatted and written here). Empty: the reads run in place.
+    std::function<void(const std::function<void()> &)> readRows;
+    // Told the rows written to the file so far, every batch.
+    std::function<void(int rowsDone)> rowsWritten;
 };
 
 // Header line and rows first .. first + count - 1 (displayed rows). False

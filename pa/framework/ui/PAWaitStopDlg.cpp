@@ -382,7 +382,9 @@ void PAWaitStopDlg::OnSetMsg2(const QString &strMsg)
 void PAWaitStopDlg::OnProgressUpdateTimer()
 {
     WaitJobHost *host = currentHost();
-    const int value = host ? host->currentFileJobProgress() : m_bar->value();
+    const int value = m_progressSource ? m_progressSource->loadAcquire()
+                      : host           ? host->currentFileJobProgress()
+                                       : m_bar->value();
     if (value == m_bar->maximum())
         m_progressTimer.stop();
     m_bar->setValue(value);

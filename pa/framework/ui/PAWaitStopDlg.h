@@ -89,6 +89,9 @@ public:
     // `onCancel` (may be empty) runs in the GUI thread when Cancel is pressed.
     void SetCustomJob(int job, const QString &message, std::function<void()> body, bool showCancel = false,
                       std::function<void()> onCancel = {});
+    // The bar of a custom job follows `value` (0..10000) instead of the main
+    // window's file progress once the job announces its file.
+    void SetProgressSource(const QAtomicInt *value) { m_progressSource = value; }
     // Preparation mode: index 0 LA, 1 PA, 2 conversion, 3 exerciser.
     void SetPrepareJob(WaitJobHost *main, int index);
     void SetProgress(int value);
@@ -155,4 +158,5 @@ private:
     QLabel *m_msg2 = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QTimer m_progressTimer;
+    const QAtomicInt *m_progressSource = nullptr;
 };

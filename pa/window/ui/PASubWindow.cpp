@@ -1805,17 +1805,24 @@ QVector<int> PASubWindow::ExportColumns() const
 
 bool PASubWindow::SaveTableText(const PATextExportOptions &o)
 {
+    // May run on the wait dialog's worker: the page and its models are read
+    // in the GUI thread (the rows in batches, see PATableTextJob::readRows).
     PATableTextJob job;
-    job.model = m_proxies[0];
-    job.columns = ExportColumns();
-    job.dataColumn = FirstMarkedColumn(&m_ctx, 0);
+    int total = 0;
+    PAWaitStopDlg::runOnGuiThread([&] {
+        job.model = m_proxies[0];
+        job.columns = ExportColumns();
+        job.dataColumn = FirstMarkedColumn(&m_ctx, 0);
+        total = m_proxies[0]->rowCount();
+    });
+    job.readRows = PAWaitStopDlg::runOnGuiThread;
+    job.rowsWritten = m_exportRowsWritten;
     job.csv = o.csv;
     job.splitDuration = o.splitDuration;
     job.advanced = o.advanced;
     job.limit = o.limitBytes;
     job.forceStop = &m_forceStop;
     job.progress = &m_progressValue;
-    const int total = m_proxies[0]->rowCount();
     if (total == 0)
         return false;
     int first = 0, last = total - 1;
@@ -1829,12 +1836,17 @@ bool PASubWindow::SaveTableText(const PATextExportOptions &o)
         job.columns = job.columns.mid(from, to - from + 1);
     }
     PADataModel *m = m_models[0];
-    const int oldLimit = m->ByteLimit();
-    m->SetByteLimit(0);
-    m->SetLineBreaks(false);
+    int oldLimit = 0;
+    PAWaitStopDlg::runOnGuiThread([&] {
+        oldLimit = m->ByteLimit();
+        m->SetByteLimit(0);
+        m->SetLineBreaks(false);
+    });
     const bool ok = WriteTextParts(job, o, first, last);
-    m->SetByteLimit(oldLimit);
-    m->SetLineBreaks(true);
+    PAWaitStopDlg::runOnGuiThread([&] {
+        m->SetByteLimit(oldLimit);
+        m->SetLineBreaks(true);
+    });
     return ok;
 }
 

@@ -44,10 +44,12 @@ class PARecordWindow;
 class PAProtocolSettingsStore;
 class PASearch;
 class PASearchUI;
+class QAbstractItemModel;
 class QAction;
 class QDockWidget;
 class QLabel;
 class QProgressBar;
+class QStandardItemModel;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -365,7 +367,9 @@ public:
     static PATextExportOptions exportOptionsOf(const cPASaveCSVDat &options);
     // A result list (of a kind, listing table 0 or 1) written with a
     // record's choices (split, rows, columns).
-    bool SaveResultListReport(int kind, const cPASaveCSVDat &options, int table = 0);
+    // `snapshot` (when given) stands for the window's rows and columns.
+    bool SaveResultListReport(int kind, const cPASaveCSVDat &options, int table = 0,
+                              const QAbstractItemModel *snapshot = nullptr);
 public Q_SLOTS:
     // The ribbon's table export: the dialog, then the table writer.
     void on_SaveCSV();
@@ -376,7 +380,14 @@ private:
     // o.linesPerFile rows; a file that fails is removed and ends the export.
     bool WriteTextParts(const PATableTextJob &job, const PATextExportOptions &o, int first, int last);
     bool writeExportWithUnit(const cPASaveCSVDat &options, const std::function<bool()> &write);
+    // Runs `write` behind the wait dialog (progress, Stop); false when it
+    // failed or was stopped.
+    bool runReportJob(const cPASaveCSVDat &options, const QString &listTitle, const std::function<bool()> &write);
+    // The display texts and headers of a model's first rows and columns.
+    static std::shared_ptr<QStandardItemModel> snapshotOf(const QAbstractItemModel *model, int rows, int columns);
     cPASaveCSVDat m_SaveCSVDat;
+    // While a report job runs: tells the dialog the rows written.
+    std::function<void(int)> m_exportRowsWritten;
 
 protected:
     // The page's refresh event (posted after a page file was opened) applies

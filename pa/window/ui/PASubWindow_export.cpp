@@ -8,11 +8,13 @@
 #include "la/window/ui/LaSubWindow.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/ui/PAWaitStopDlg.h"
 #include "pa/framework/ui/cRecordList.h"
 #include "pa/window/PATableText.h"
 #include "widgets/cPASaveCSV.h"
 
 #include <QFile>
+#include <QStandardItemModel>
 #include <QTextStream>
 
 PATextExportOptions PASubWindow::exportOptionsOf(const cPASaveCSVDat &d)
@@ -69,29 +71,94 @@ void PASubWindow::on_SaveCSV()
     if (d.strFileName.isEmpty())
         return;
     const cPASaveCSVDat job = d;
+    runReportJob(job, QString(), [this, job] { return SaveTableText(exportOptionsOf(job)); });
+}
+
+bool PASubWindow::runReportJob(const cPASaveCSVDat &options, const QString &listTitle,
+                               const std::function<bool()> &write)
+{
+    // The writer runs on the wait dialog's worker; the window keeps turning
+    // and Stop ends the export at the row reached (whole rows only; no
+    // further part file is written).
     m_forceStop.store(false);
-    writeExportWithUnit(job, [&] { return SaveTableText(exportOptionsOf(job)); });
+    m_progressValue.storeRelease(0);
+    PAWaitStopDlg dlg(window());
+    dlg.SetProcessingTitle(QStringLiteral(" - Save CSV file"));
+    dlg.SetProgressSource(&m_progressValue);
+    PAWaitStopDlg *shown = &dlg;
+    const QString fileName = options.strFileName;
+    m_exportRowsWritten = [shown, listTitle](int rows) {
+        QString text = tr("Process %1 lines").arg(rows);
+        if (!listTitle.isEmpty())
+            text += QStringLiteral(",  ") + listTitle;
+        QMetaObject::invokeMethod(shown, "OnSetMsg2", Qt::QueuedConnection, Q_ARG(QString, text));
+    };
+    bool ok = false;
+    dlg.SetCustomJob(
+        PAWaitStopDlg::ReportJob, tr("Waiting..."),
+        [&] {
+            QMetaObject::invokeMethod(shown, "OnMainWndStartFileProc", Qt::QueuedConnection, Q_ARG(bool, false),
+                                      Q_ARG(QString, fileName));
+            ok = writeExportWithUnit(options, write);
+        },
+        true, [this] { m_forceStop.store(true); });
+    dlg.exec();
+    m_exportRowsWritten = nullptr;
+    return ok && !dlg.cancelled();
 }
 
 void PASubWindow::on_SaveRptList(int iType, int iID, cPASaveCSVDat SaveDat)
 {
     if (SaveDat.strFileName.isEmpty())
         return;
-    m_forceStop.store(false);
-    writeExportWithUnit(SaveDat, [&] { return SaveResultListReport(iType, SaveDat, iID); });
+    // The statistics list is rebuilt while the page runs: the export writes
+    // the items it shows now.
+    std::shared_ptr<QStandardItemModel> snapshot;
+    if (iType == PAResultKind::Statistics) {
+        if (cRecordList *list = windowOf(iType, iID))
+            snapshot = snapshotOf(list->model(), list->RowCount(), list->ColumnCount());
+    }
+    runReportJob(SaveDat, PAResultKind::title(iType), [this, iType, iID, SaveDat, snapshot] {
+        return SaveResultListReport(iType, SaveDat, iID, snapshot.get());
+    });
 }
 
-bool PASubWindow::SaveResultListReport(int kind, const cPASaveCSVDat &options, int table)
+std::shared_ptr<QStandardItemModel> PASubWindow::snapshotOf(const QAbstractItemModel *model, int rows, int columns)
 {
-    cRecordList *list = windowOf(kind, table);
-    const int total = list ? list->RowCount() : 0;
-    if (total == 0)
+    auto copy = std::make_shared<QStandardItemModel>(rows, columns);
+    if (!model)
+        return copy;
+    for (int c = 0; c < columns; ++c)
+        copy->setHeaderData(c, Qt::Horizontal, model->headerData(c, Qt::Horizontal, Qt::DisplayRole));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c)
+            copy->setData(copy->index(r, c), model->data(model->index(r, c), Qt::DisplayRole));
+    }
+    return copy;
+}
+
+bool PASubWindow::SaveResultListReport(int kind, const cPASaveCSVDat &options, int table,
+                                       const QAbstractItemModel *snapshot)
+{
+    // May run on the wait dialog's worker: the result window is read in the
+    // GUI thread (a snapshot is read there too: it lives there).
+    PATableTextJob job;
+    int total = 0;
+    PAWaitStopDlg::runOnGuiThread([&] {
+        cRecordList *list = windowOf(kind, table);
+        if (!list)
+            return;
+        total = snapshot ? snapshot->rowCount() : list->RowCount();
+        job.model = snapshot ? snapshot : list->model();
+        const int columns = snapshot ? snapshot->columnCount() : list->ColumnCount();
+        for (int c = 0; c < columns; ++c)
+            job.columns << c;
+    });
+    if (total == 0 || job.columns.isEmpty())
         return false;
     const PATextExportOptions o = exportOptionsOf(options);
-    PATableTextJob job;
-    job.model = list->model();
-    for (int c = 0; c < list->ColumnCount(); ++c)
-        job.columns << c;
+    job.readRows = PAWaitStopDlg::runOnGuiThread;
+    job.rowsWritten = m_exportRowsWritten;
     job.csv = o.csv;
     job.splitDuration = o.splitDuration;
     job.limit = o.limitBytes;

@@ -7,6 +7,7 @@
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PASearch.h"
+#include "pa/framework/ui/PAWaitStopDlg.h"
 #include "pa/framework/ui/cRecordList.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/window/ui/PAProtocolDlg.h"
@@ -23,7 +24,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMutexLocker>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -251,4 +255,145 @@ TEST_F(PaExportTest, AResultWindowsSaveWritesItsRowsWithTheDialogsChoices)
         for (int r = c.from - 1; r < c.to; ++r)
             EXPECT_EQ(lines[r - c.from + 2], cellsOf(r, 0, c.colTo - 1)) << c.name << " row " << r;
     }
+}
+
+namespace {
+
+// Rows appended to a table's store (texts with commas and quotes among them).
+void appendRows(PADataModel *model, int count)
+{
+    QMutexLocker lock(model->Mutex());
+    for (int i = 0; i < count; ++i) {
+        PAReportRecord r;
+        r.time = 1000000 + qint64(i) * 1000;
+        r.table = quint8(model->Table());
+        r.cells[1] = i % 7 == 0 ? QStringLiteral("a,\"%1\"").arg(i) : QStringLiteral("row %1").arg(i);
+        model->Store()->Append(r);
+    }
+}
+
+// What a report job's wait dialog showed while the export ran, sampled by a
+// timer of the GUI thread (so the ticks also prove the event loop turned).
+struct WaitWatch {
+    int ticks = 0;
+    int ticksWithDialog = 0;
+    int bestProgress = 0;
+    QString linesText;
+    QString title;
+    bool cancelOffered = false;
+    std::function<void(PAWaitStopDlg *)> onTick;
+    QTimer timer;
+    WaitWatch()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            ++ticks;
+            auto *dlg = qobject_cast<PAWaitStopDlg *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            ++ticksWithDialog;
+            title = dlg->windowTitle();
+            cancelOffered = cancelOffered || dlg->cancelButton()->isVisible();
+            bestProgress = qMax(bestProgress, dlg->progressBar()->value());
+            if (!dlg->messageLabel2()->text().isEmpty())
+                linesText = dlg->messageLabel2()->text();
+            if (onTick)
+                onTick(dlg);
+        });
+        timer.start();
+    }
+};
+
+} // namespace
+
+TEST_F(PaExportTest, ALargeTableExportRunsBehindTheWaitDialogAndWritesTheSameFile)
+{
+    PASubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    appendRows(page->model(), 50000);
+    const int rows = int(page->model()->LockedRowCount());
+    ASSERT_TRUE(waitUntil([&] { return page->proxy()->rowCount() == rows; }, 20000));
+
+    // The same export written in place (the remote control's way) is the reference.
+    PATextExportOptions reference;
+    reference.fileName = folder.file(QStringLiteral("reference.csv"));
+    ASSERT_TRUE(page->SaveTableText(reference));
+
+    const QString path = folder.file(QStringLiteral("large.csv"));
+    testenv::answerReportExport([&](cPASaveCSV &dlg) {
+        dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveAll"))->click();
+        testenv::setReportExportName(dlg, path);
+    });
+    WaitWatch watch;
+    page->ribbon()->button("bnPaSaveCSV")->click();
+    watch.timer.stop();
+
+    EXPECT_GT(watch.ticksWithDialog, 3);
+    EXPECT_EQ(watch.title, QStringLiteral("Processing - Save CSV file"));
+    EXPECT_TRUE(watch.cancelOffered);
+    EXPECT_GT(watch.bestProgress, 0);
+    EXPECT_TRUE(watch.linesText.startsWith(QLatin1String("Process "))) << watch.linesText.toStdString();
+    EXPECT_TRUE(watch.linesText.endsWith(QLatin1String(" lines"))) << watch.linesText.toStdString();
+    const QByteArray written = testenv::readFile(path);
+    EXPECT_EQ(written.count("\r\n"), rows + 1);
+    EXPECT_TRUE(written == testenv::readFile(reference.fileName)) << "the files differ";
+    // The table shows its cells as before (byte limit and line breaks restored).
+    EXPECT_EQ(page->model()->ByteLimit(), 8);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(PaExportTest, StopEndsALargeExportAtAWholeRowAndWritesNoFurtherPart)
+{
+    PASubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    appendRows(page->model(), 50000);
+    const int rows = int(page->model()->LockedRowCount());
+    ASSERT_TRUE(waitUntil([&] { return page->proxy()->rowCount() == rows; }, 20000));
+    PATextExportOptions reference;
+    reference.fileName = folder.file(QStringLiteral("reference.txt"));
+    reference.csv = false;
+    ASSERT_TRUE(page->SaveTableText(reference));
+    const QStringList all = linesOf(reference.fileName);
+
+    // Parts of 40000 rows: Stop comes within the first part.
+    const QString path = folder.file(QStringLiteral("stopped.txt"));
+    testenv::answerReportExport([&](cPASaveCSV &dlg) {
+        dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveSplit"))->click();
+        dlg.findChild<QLineEdit *>(QStringLiteral("m_edSaveSplit_Lines"))->setText(QStringLiteral("40000"));
+        testenv::setReportExportName(dlg, path);
+    });
+    WaitWatch watch;
+    bool pressed = false;
+    watch.onTick = [&](PAWaitStopDlg *dlg) {
+        if (!pressed && !watch.linesText.isEmpty() && dlg->cancelButton()->isVisible()) {
+            pressed = true;
+            dlg->cancelButton()->click();
+        }
+    };
+    page->ribbon()->button("bnPaSaveCSV")->click();
+    watch.timer.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The first part ends at the row reached, every line whole; no second part.
+    const QByteArray bytes = testenv::readFile(SplitFileName(path, 0));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    const QStringList lines = linesOf(SplitFileName(path, 0));
+    ASSERT_GT(lines.size(), 1);
+    EXPECT_LT(lines.size(), 40001);
+    for (int i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], all[i]) << "line " << i;
+    EXPECT_FALSE(QFile::exists(SplitFileName(path, 1)));
+
+    // The page exports again afterwards (the stop does not stick).
+    const QString again = folder.file(QStringLiteral("again.txt"));
+    testenv::answerReportExport([&](cPASaveCSV &dlg) {
+        dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveRange"))->click();
+        dlg.findChild<QGroupBox *>(QStringLiteral("m_gbRangeSel"))->setChecked(true);
+        dlg.findChild<QLineEdit *>(QStringLiteral("m_edRowFrom"))->setText(QStringLiteral("1"));
+        dlg.findChild<QLineEdit *>(QStringLiteral("m_edRowTo"))->setText(QStringLiteral("10"));
+        testenv::setReportExportName(dlg, again);
+    });
+    page->ribbon()->button("bnPaSaveCSV")->click();
+    EXPECT_EQ(linesOf(again), all.mid(0, 11));
 }
