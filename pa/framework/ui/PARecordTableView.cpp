@@ -134,8 +134,14 @@ void PARecordTableView::currentChanged(const QModelIndex &current, const QModelI
 {
     QTableView::currentChanged(current, previous);
     // An index that left the window does not end the choice; a new one makes it.
-    if (m_window && current.isValid())
-        m_window->SetCurrentRecord(m_window->RecordOf(m_window->DisplayRowOf(current)));
+    if (!m_window || !current.isValid())
+        return;
+    const qint64 row = m_window->DisplayRowOf(current);
+    const qint64 record = m_window->RecordOf(row);
+    const bool changed = record != m_window->CurrentRecord();
+    m_window->SetCurrentRecord(record);
+    if (changed)
+        emit currentRowChanged(row);
 }
 
 // ---- scrolling -----------------------------------------------------------------------------------------

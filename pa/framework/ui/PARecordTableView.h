@@ -46,6 +46,9 @@ public:
 signals:
     // The top row changed (by the user or the program).
     void topRowChanged(qint64 top);
+    // Another row became the current one (keys, clicks, jumps; not the
+    // window's own moves, which keep the current record).
+    void currentRowChanged(qint64 displayRow);
 
 protected:
     void updateGeometries() override;

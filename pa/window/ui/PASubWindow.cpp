@@ -214,6 +214,9 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     connect(ui->tableView_2, &QTableView::clicked, this, [this] {
         onTableCurrentChanged(1);
     });
+    // Keys and jumps that change the current row show its record as a click does.
+    connect(ui->tableView, &PARecordTableView::currentRowChanged, this, [this] { onTableCurrentChanged(0); });
+    connect(ui->tableView_2, &PARecordTableView::currentRowChanged, this, [this] { onTableCurrentChanged(1); });
     connect(ui->tableView, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { TableViewDBClicked_Proc(index, 0); });
     connect(ui->tableView_2, &QTableView::doubleClicked, this,

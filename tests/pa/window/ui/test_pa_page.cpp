@@ -47,6 +47,8 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMdiArea>
@@ -1003,7 +1005,7 @@ TEST_F(PaPageTest, ATwoTableModuleShowsBothTablesAndADoubleClickFindsTheSameTime
 
     // A click in the second table makes it current; its header stands out.
     QTableView *second = page->tableViewOf(1);
-    second->setCurrentIndex(page->proxy(1)->index(3, 1));
+    second->setCurrentIndex(page->recordWindow(1)->index(3, 1));
     emit second->clicked(second->currentIndex());
     EXPECT_EQ(page->currentTable(), 1);
     EXPECT_TRUE(second->horizontalHeader()->styleSheet().contains("bold"));
@@ -1784,6 +1786,25 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
     page->gotoBookmark(true);
     EXPECT_EQ(page->currentSourceRow(), record);
     EXPECT_EQ(page->currentViewRow(), filtered);
+
+    // A key moves to the next shown record, and its detail is shown.
+    auto *detail = page->findChild<QTextBrowser *>("detialEdit");
+    ASSERT_TRUE(detail);
+    auto detailOfCurrent = [&] {
+        QTextDocument doc;
+        doc.setHtml(view->currentIndex().data(PARoleDetail).toString());
+        return doc.toPlainText();
+    };
+    const QString before = detailOfCurrent();
+    EXPECT_EQ(detail->toPlainText(), before);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_GT(page->currentSourceRow(), record);
+    const QString after = detailOfCurrent();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(detail->toPlainText(), after);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(page->currentSourceRow(), record);
 
     // Clearing the filter shows it at its own row again.
     page->findChild<QPushButton *>("m_FilterClear")->click();
