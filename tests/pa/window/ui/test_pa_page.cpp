@@ -895,12 +895,10 @@ TEST_F(PaPageTest, TheRibbonsFileAndPageButtonsReachTheWindow)
     const QString file = folder.file(QStringLiteral("ribbon.PLW"));
     dialogAnswers << file;
     emit page->ribbon()->sig_bnSaveFile_clicked();
-    QTest::qWait(50);
-    EXPECT_TRUE(QFileInfo::exists(file));
-    EXPECT_FALSE(page->isModified());
+    // The save runs as a file job: under load it may take longer than a moment.
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(file) && !page->isModified(); }, 20000));
     emit page->ribbon()->sig_bnAddPA_clicked();
-    QTest::qWait(50);
-    EXPECT_EQ(ops->pageCount(), 2);
+    EXPECT_TRUE(waitFor([&] { return ops->pageCount() == 2; }, 20000));
 }
 
 namespace {
