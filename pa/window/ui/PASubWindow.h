@@ -325,6 +325,11 @@ public slots:
     // Result windows.
     void onQueryDisplayData(QVariant &dat, QModelIndex index, int iType, int iID);
     void onGotoRecord(QModelIndex index, int iType, int iID);
+    // The record behind a result row; with `fDoit` it is shown in its table.
+    // Answers the record row (without `fDoit`, or when there is none: -1),
+    // else its displayed row, -1 when the filter hides it (nothing moves);
+    // 0 when the page has no such window.
+    int onGotoRecord(QModelIndex index, int iType, int iID, bool fDoit);
     void onIsBookmark(bool &state, QModelIndex index, int iType, int iID);
     void onBMKOper(int iOper, int iType, int iLine, int iID);
     void OnUpdateResultWinData();

@@ -573,7 +573,7 @@ cRecordList *PASubWindow::addResultWindow(int kind, int table)
     tabifyDockWidget(last, list);
     m_lists[kind].append(list);
     connect(list, &cRecordList::sigQueryDisplayData, this, &PASubWindow::onQueryDisplayData, Qt::DirectConnection);
-    connect(list, &cRecordList::sigGotoRecord, this, &PASubWindow::onGotoRecord);
+    connect(list, &cRecordList::sigGotoRecord, this, QOverload<QModelIndex, int, int>::of(&PASubWindow::onGotoRecord));
     connect(list, &cRecordList::sigIsBookmark, this, &PASubWindow::onIsBookmark, Qt::DirectConnection);
     connect(list, &cRecordList::sigBMKOper, this, &PASubWindow::onBMKOper, Qt::DirectConnection);
     connect(list, &cRecordList::sigSaveRptList, this, &PASubWindow::on_SaveRptList);
@@ -791,15 +791,21 @@ void PASubWindow::onQueryDisplayData(QVariant &dat, QModelIndex index, int iType
     dat = text + PADataModel::DeltaText(from, time, model->NanosecondsOnly());
 }
 
-void PASubWindow::onGotoRecord(QModelIndex index, int iType, int iID)
+void PASubWindow::onGotoRecord(QModelIndex index, int iType, int iID) { onGotoRecord(index, iType, iID, true); }
+
+int PASubWindow::onGotoRecord(QModelIndex index, int iType, int iID, bool fDoit)
 {
     if (!windowOf(iType, iID))
-        return;
+        return 0;
     const int t = m_singleTable ? 0 : iID & 1;
     const qint64 r = resultRecordRow(iType, index.row(), t);
+    if (r < 0 || !fDoit)
+        return int(r);
     const int view = viewRowOfRecord(t, r);
-    if (view >= 0)
-        onGotoRec(view, t);
+    if (view < 0)
+        return -1;   // hidden by the filter: the table stays where it is
+    onGotoRec(view, t);
+    return view;
 }
 
 void PASubWindow::onIsBookmark(bool &state, QModelIndex index, int iType, int iID)

@@ -1203,6 +1203,15 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
     ASSERT_TRUE(waitFor([&] { return !page->search(1)->IsSearching() && page->search(1)->GetFoundCount() == 4; },
                         10000));
     EXPECT_EQ(page->resultRecordRow(0, 1, 1), 2);
+    // A trigger mark on a record the filter hides: it is not shown, nothing moves.
+    page->moduleContext()->decoder->AppendMark2(3);
+    page->UpdateStatusBar();
+    cRecordList *marks2 = page->resultList(1, 1);
+    ASSERT_EQ(marks2->RowCount(), 1);
+    const int before = page->recordView(1)->currentRow();
+    EXPECT_EQ(page->onGotoRecord(marks2->model()->index(0, 0), 1, 1, false), 3);
+    EXPECT_EQ(page->onGotoRecord(marks2->model()->index(0, 0), 1, 1, true), -1);
+    EXPECT_EQ(page->recordView(1)->currentRow(), before);
     listButton(marks1, "m_btnDelAllBMK")->click();
     EXPECT_TRUE(page->bookmarks(1).isEmpty());
     EXPECT_EQ(page->allBookmarks(1), (QVector<qint64>{3}));
@@ -1224,9 +1233,12 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
     decoder->AppendMark2(6);
     page->UpdateStatusBar();
     EXPECT_EQ(page->resultList(1, 0)->RowCount(), 1);
-    EXPECT_EQ(page->resultList(1, 1)->RowCount(), 2);
+    EXPECT_EQ(page->resultList(1, 1)->RowCount(), 3);
     EXPECT_EQ(page->resultRecordRow(1, 0, 0), 4);
-    EXPECT_EQ(page->resultRecordRow(1, 1, 1), 6);
+    EXPECT_EQ(page->resultRecordRow(1, 2, 1), 6);
+    // Shown now that no filter hides it.
+    EXPECT_EQ(page->onGotoRecord(page->resultList(1, 1)->model()->index(0, 0), 1, 1, true), 3);
+    EXPECT_EQ(page->recordView(1)->currentRow(), 3);
 
     const QString shots = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
