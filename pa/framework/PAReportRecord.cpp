@@ -402,24 +402,36 @@ bool PARowMatcher::cellMatches(const PAReportRecord &row, int i, const PANeedle 
     const int f = list.At(i + 1).format;
     const int k = list.At(i + 1).kind;
     // A compact row may judge the cell from its fields.
-    if (const PACompactLayout *layout = row.cells.Layout(); layout && layout->match) {
+    const PACompactLayout *layout = row.cells.Layout();
+    if (layout && layout->match) {
         const int judged = layout->match(row.cells, i, f, needle);
         if (judged >= 0)
             return judged == 1;
     }
-    const QVariant cell = row.cells[i];
-    if (!cell.isValid())
-        return false;
     if (f == 9 && m_ctx) {
         // A status text is the same for every row with its code.
+        qint64 code = 0;
+        QVariant cell;
+        const int given = layout && layout->number ? layout->number(row.cells, i, code) : -1;
+        if (given == 0)
+            return false;
+        if (given < 0) {
+            cell = row.cells[i];
+            if (!cell.isValid())
+                return false;
+            code = cell.toLongLong();
+        }
         std::unique_ptr<quint8[]> &codes = m_statusSeen[(row.table & 1) * PAReportCellCount + i];
         if (!codes)
             codes.reset(new quint8[256]());
-        quint8 &seen = codes[size_t(cell.toLongLong() & 0xFF)];
+        quint8 &seen = codes[size_t(code & 0xFF)];
         if (seen == 0)
-            seen = cellTextMatches(cell, f, k, needle.text, m_ctx) ? 2 : 1;
+            seen = cellTextMatches(cell.isValid() ? cell : QVariant(code), f, k, needle.text, m_ctx) ? 2 : 1;
         return seen == 2;
     }
+    const QVariant cell = row.cells[i];
+    if (!cell.isValid())
+        return false;
     return cellTextMatches(cell, f, k, needle.text, m_ctx);
 }
 

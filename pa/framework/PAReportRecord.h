@@ -61,6 +61,10 @@ struct PACompactLayout {
     // without making the cell: 1 yes, 0 no, -1 not judged (the cell is made
     // and matched as any other).
     int (*match)(const PACells &cells, int i, int format, const PANeedle &needle) = nullptr;
+    // Optional, for the record search: the number cell i holds (a status
+    // code), without making the cell: 1 with `value` set, 0 no such cell, -1
+    // not answered.
+    int (*number)(const PACells &cells, int i, qint64 &value) = nullptr;
 };
 
 // What cells[i] of a record that is not const answers: the cell's value (a

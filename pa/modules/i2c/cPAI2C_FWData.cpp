@@ -192,7 +192,28 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
     }
 }
 
-const PACompactLayout kCompactRow{&compactCell, &compactMatch};
+// The status and RW codes for the record search, as compactCell gives them.
+int compactNumber(const PACells &cells, int i, qint64 &value)
+{
+    const quint64 f = cells.Fields();
+    const int info = int((f >> FieldInfoShift) & 31) - 1;
+    if (i == info)
+        return -1;
+    const int status = int(f & FieldStatusMask);
+    if (i == CellStatus) {
+        if (!status)
+            return 0;
+        value = status == 2 ? StatusRepeatStart : StatusStart;
+        return 1;
+    }
+    if (i == CellRW) {
+        value = (f & FieldRead) ? StatusRead : StatusWrite;
+        return 1;
+    }
+    return -1;
+}
+
+const PACompactLayout kCompactRow{&compactCell, &compactMatch, &compactNumber};
 } // namespace
 
 bool I2CCompactPacketView(const PAReportRecord &row, I2CPacketView &out)

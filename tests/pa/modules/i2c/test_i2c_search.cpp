@@ -83,7 +83,7 @@ TEST(I2CSearch, CompactRowsMatchWhatTheirPlainCellsMatch)
     }
     EXPECT_GT(compactRows, 40);
     const QStringList texts = {"50", "50*", "A0", "a0", "*", "234", "1A", "1a 2b", "2B 3C*", "3C* ", "00 06",
-                               "Hi!", "hi", ".", "!", "Read", "write", "START", "rt", "general", "Data Lost",
+                               "Hi!", "hi", ".", "!", "Rd", "wr", "Repeat", "START", "rt", "general", "Data Lost",
                                "ZZ", "F5 FC*", "\u00fc", "1A2B", " ", "0"};
     const int columns = ColumnCount(&compact.ctx, 0);
     ASSERT_GE(columns, 7);
