@@ -4,6 +4,7 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -322,7 +323,11 @@ public:
         } catch (const std::system_error &) {
             m_failed = !check();   // no thread: checked here
         }
-        while (m_pending.size() > kInFlight)
+        // Finished checks are collected without waiting; the reader waits only
+        // when many are behind (it must not hold up the blocks being unpacked).
+        while (!m_pending.empty() &&
+               (m_pending.size() > kInFlight ||
+                m_pending.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
             collectOldest();
         return !m_failed;
     }
@@ -336,7 +341,7 @@ public:
     }
 
 private:
-    static constexpr size_t kInFlight = 4;
+    static constexpr size_t kInFlight = 32;
 
     void collectOldest()
     {
