@@ -10,6 +10,7 @@
 #include "la/files/CaptureFile.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
+#include "pa/framework/ui/PAWaitStopDlg.h"
 #include "pa/window/ui/PASubWindow.h"
 #include "widgets/kVMessageBox.h"
 
@@ -80,19 +81,35 @@ bool WynPageOps::onCvtToLA_triggered(PASubWindow *pSub, WaveformArea *pWfmArea, 
     record.threshold = threshold;
     MakeConvertCaptureSetting(record.trigger, protocolId, bitRate, sampleRate, channels, port);
 
-    CaptureFileWriter writer(target);
-    if (!writer.open()) {
-        KvBoxResponder::ask(nullptr, QMessageBox::Warning, QString(),
-                            QCoreApplication::translate("WYNMainWindow", "File open error!!"));
-        return false;
-    }
+    // The capture is written on the wait dialog's worker; the window keeps
+    // turning meanwhile. What the writer needs of the page is taken here.
     CaptureFileHeader header;
     header.pageKind = WYNMainWindow::LogicAnalyzer;
     header.protocolId = capfile::DefaultModeId;
     header.deviceTexts = QStringList{pSub->deviceText(0)};
-    writeCaptureFileHeader(*writer.stream(), header, true);
-    if (!writeConvertedLaCapture(*writer.stream(), &record) || !writer.commit()) {
-        writer.cancel();
+    bool opened = false, written = false;
+    m_win->setFileJobProgress(0);
+    {
+        PAWaitStopDlg dlg(m_win);
+        dlg.SetConvertToLaJob(m_win, [&] {
+            CaptureFileWriter writer(target);
+            opened = writer.open();
+            if (opened) {
+                writeCaptureFileHeader(*writer.stream(), header, true);
+                written = writeConvertedLaCapture(*writer.stream(), &record) && writer.commit();
+                if (!written)
+                    writer.cancel();
+            }
+            m_win->setFileJobProgress(10000);
+        });
+        dlg.exec();
+    }
+    if (!opened) {
+        KvBoxResponder::ask(nullptr, QMessageBox::Warning, QString(),
+                            QCoreApplication::translate("WYNMainWindow", "File open error!!"));
+        return false;
+    }
+    if (!written) {
         KvBoxResponder::ask(nullptr, QMessageBox::Warning, QString(),
                             QCoreApplication::translate("WYNMainWindow", "Data Save Error"));
         return false;

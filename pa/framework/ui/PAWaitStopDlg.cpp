@@ -140,6 +140,21 @@ void PAWaitStopDlg::SetResumeJob(WaitJobHost *main)
     m_progressTimer.start();
 }
 
+void PAWaitStopDlg::SetConvertToLaJob(WaitJobHost *main, std::function<void()> body)
+{
+    setHost(main);
+    m_job = ConvertJob;
+    m_body = std::move(body);
+    m_msg->setText(tr("Converting Protocol Analyzer to Logic Analyzer..."));
+    m_msg->show();
+    m_cancelButton->hide();
+    m_bar->show();
+    m_bar->setRange(0, 10000);
+    m_bar->setValue(0);
+    m_bar->setFormat(QString());
+    m_progressTimer.start();
+}
+
 void PAWaitStopDlg::SetCustomJob(int job, const QString &message, std::function<void()> body, bool showCancel,
                                  std::function<void()> onCancel)
 {

@@ -85,6 +85,9 @@ public:
     void SetWaitJob(WaitJobHost *main, QMdiSubWindow *swapWin);
     // Job 6: reconnecting every page's devices after a resume; result in resumeResult().
     void SetResumeJob(WaitJobHost *main);
+    // Job 5: writing a converted logic-analyzer capture (`body` on the
+    // worker); a bar of 0..10000 follows the main window's file progress.
+    void SetConvertToLaJob(WaitJobHost *main, std::function<void()> body);
     // Any other job of the main window or of a page: `body` runs on the worker;
     // `onCancel` (may be empty) runs in the GUI thread when Cancel is pressed.
     void SetCustomJob(int job, const QString &message, std::function<void()> body, bool showCancel = false,

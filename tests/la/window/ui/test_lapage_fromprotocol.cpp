@@ -14,12 +14,18 @@
 #include "la/window/ui/LaToolBar.h"
 #include "pa/framework/PASearch.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/ui/PAWaitStopDlg.h"
 #include "pa/window/ui/PAProtocolDlg.h"
 #include "pa/window/ui/PASubWindow.h"
 #include "page/VirtualSubWindow.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QLineEdit>
@@ -97,7 +103,23 @@ TEST_F(PaToLaTest, TheRibbonConvertsThePaneIntoALogicAnalyzerPage)
     QToolButton *convert = pa->ribbon()->button("bnCvtToLA");
     ASSERT_NE(convert, nullptr);
     ASSERT_TRUE(convert->isEnabled());
+    // The capture is written behind the wait dialog; the window's loop turns
+    // meanwhile (this timer fires in the dialog's loop).
+    QString shownText;
+    int barMaximum = 0;
+    bool cancelShown = true;
+    QTimer::singleShot(0, [&] {
+        if (auto *dlg = qobject_cast<PAWaitStopDlg *>(QApplication::activeModalWidget())) {
+            shownText = dlg->messageLabel()->text();
+            barMaximum = dlg->progressBar()->maximum();
+            cancelShown = dlg->cancelButton()->isVisible();
+        }
+    });
     convert->click();
+    EXPECT_EQ(shownText, QStringLiteral("Converting Protocol Analyzer to Logic Analyzer..."));
+    EXPECT_EQ(barMaximum, 10000);
+    EXPECT_FALSE(cancelShown);
+    EXPECT_EQ(win->fileJobProgress(), 10000);
 
     const QList<QMdiSubWindow *> subs = win->pageArea()->subWindowList(QMdiArea::CreationOrder);
     ASSERT_EQ(subs.size(), 2) << "the converted capture opened as a page";
@@ -119,6 +141,33 @@ TEST_F(PaToLaTest, TheRibbonConvertsThePaneIntoALogicAnalyzerPage)
         EXPECT_EQ(b->store()->timeAt(i), quint64(5000 * (i + 1)));
         EXPECT_EQ(v, expected[i]) << i;
     }
+}
+
+TEST_F(PaToLaTest, ATargetThatCannotBeWrittenSaysSoAndOpensNoPage)
+{
+    registerPaPageFactories();
+    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
+    ASSERT_NE(button, nullptr);
+    button->setVisible(true);
+    button->click();
+    QTest::qWait(50);
+    auto *pa = qobject_cast<PASubWindow *>(
+        virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0)));
+    ASSERT_NE(pa, nullptr);
+    fillPaneStore(pa->waveformArea(), {0x0001, 0x0002});
+    pa->on_IncludeWavefrom(1, false, false);
+    // A folder where the converted file would go: the writer cannot open it.
+    const QString file = WynPageOps::convertedLaFileName(pa->fileName(), EnvSetting::tempFolder());
+    ASSERT_TRUE(QDir().mkpath(file));
+    KvBoxResponder::enable();
+    pa->ribbon()->button("bnCvtToLA")->click();
+    const QList<KvBoxResponder::Asked> asked = KvBoxResponder::asked();
+    KvBoxResponder::disable();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, QStringLiteral("File open error!!"));
+    EXPECT_EQ(win->pageArea()->subWindowList().size(), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(QFileInfo(file).isDir());
 }
 
 TEST(PaToLaMapping, ProtocolsOnTheirPortNameTheirLines)
