@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -255,6 +257,32 @@ TEST_F(PaExportTest, AResultWindowsSaveWritesItsRowsWithTheDialogsChoices)
         for (int r = c.from - 1; r < c.to; ++r)
             EXPECT_EQ(lines[r - c.from + 2], cellsOf(r, 0, c.colTo - 1)) << c.name << " row " << r;
     }
+
+    // The statistics window's save writes the records it lists (those of the
+    // navigator item chosen).
+    page->UpdateStatistics();
+    cRecordList *stats = page->resultList(PAResultKind::Statistics);
+    ASSERT_TRUE(stats);
+    auto *nav = page->findChild<QTreeWidget *>(QStringLiteral("navTreeWidget"));
+    ASSERT_TRUE(nav);
+    for (QTreeWidgetItemIterator it(nav); *it && stats->RowCount() < 2; ++it)
+        nav->setCurrentItem(*it);
+    ASSERT_GT(stats->RowCount(), 1);
+    if (stats->CurrentRow() < 0)
+        stats->view()->setCurrentIndex(stats->model()->index(0, 0));
+    QStringList expected;
+    for (int r = 0; r < stats->RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < stats->ColumnCount(); ++c)
+            cells << stats->model()->index(r, c).data().toString();
+        expected << cells.join(QLatin1Char(','));
+    }
+    const QString statsFile = folder.file(QStringLiteral("stats.txt"));
+    testenv::answerReportExport([&](cPASaveCSV &dlg) { testenv::setReportExportName(dlg, statsFile); });
+    stats->toolbar()->findChild<QToolButton *>(QStringLiteral("m_btnSaveRptList"))->click();
+    const QStringList lines = linesOf(statsFile);
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    EXPECT_EQ(lines.mid(1), expected);
 }
 
 namespace {
