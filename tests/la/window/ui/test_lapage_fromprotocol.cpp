@@ -146,13 +146,7 @@ TEST_F(PaToLaTest, TheRibbonConvertsThePaneIntoALogicAnalyzerPage)
 TEST_F(PaToLaTest, ATargetThatCannotBeWrittenSaysSoAndOpensNoPage)
 {
     registerPaPageFactories();
-    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-    ASSERT_NE(button, nullptr);
-    button->setVisible(true);
-    button->click();
-    QTest::qWait(50);
-    auto *pa = qobject_cast<PASubWindow *>(
-        virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0)));
+    auto *pa = qobject_cast<PASubWindow *>(openPageThrough("bnAddPA"));
     ASSERT_NE(pa, nullptr);
     fillPaneStore(pa->waveformArea(), {0x0001, 0x0002});
     pa->on_IncludeWavefrom(1, false, false);

@@ -39,6 +39,19 @@
 
 namespace {
 
+// Rows appended to a table's store (texts with commas and quotes among them).
+void appendRows(PADataModel *model, int count)
+{
+    QMutexLocker lock(model->Mutex());
+    for (int i = 0; i < count; ++i) {
+        PAReportRecord r;
+        r.time = 1000000 + qint64(i) * 1000;
+        r.table = quint8(model->Table());
+        r.cells[1] = i % 7 == 0 ? QStringLiteral("a,\"%1\"").arg(i) : QStringLiteral("row %1").arg(i);
+        model->Store()->Append(r);
+    }
+}
+
 class PaExportTest : public LaPageFixture {
 protected:
     void SetUp() override
@@ -67,6 +80,23 @@ protected:
             return nullptr;
         QTest::qWait(600);
         return page;
+    }
+    // A captured page with `count` rows more, all shown, and the table
+    // written in place (the remote control's way) to `reference` as the
+    // file an export must equal.
+    PASubWindow *pageWithRows(int count, const QString &reference, bool csv)
+    {
+        PASubWindow *page = capturedPage();
+        if (!page)
+            return nullptr;
+        appendRows(page->model(), count);
+        const int rows = int(page->model()->LockedRowCount());
+        if (!waitUntil([&] { return page->proxy()->rowCount() == rows; }, 20000))
+            return nullptr;
+        PATextExportOptions o;
+        o.fileName = reference;
+        o.csv = csv;
+        return page->SaveTableText(o) ? page : nullptr;
     }
     static QStringList linesOf(const QString &path)
     {
@@ -287,19 +317,6 @@ TEST_F(PaExportTest, AResultWindowsSaveWritesItsRowsWithTheDialogsChoices)
 
 namespace {
 
-// Rows appended to a table's store (texts with commas and quotes among them).
-void appendRows(PADataModel *model, int count)
-{
-    QMutexLocker lock(model->Mutex());
-    for (int i = 0; i < count; ++i) {
-        PAReportRecord r;
-        r.time = 1000000 + qint64(i) * 1000;
-        r.table = quint8(model->Table());
-        r.cells[1] = i % 7 == 0 ? QStringLiteral("a,\"%1\"").arg(i) : QStringLiteral("row %1").arg(i);
-        model->Store()->Append(r);
-    }
-}
-
 // What a report job's wait dialog showed while the export ran, sampled by a
 // timer of the GUI thread (so the ticks also prove the event loop turned).
 struct WaitWatch {
@@ -336,16 +353,10 @@ struct WaitWatch {
 
 TEST_F(PaExportTest, ALargeTableExportRunsBehindTheWaitDialogAndWritesTheSameFile)
 {
-    PASubWindow *page = capturedPage();
+    const QString reference = folder.file(QStringLiteral("reference.csv"));
+    PASubWindow *page = pageWithRows(50000, reference, true);
     ASSERT_NE(page, nullptr);
-    appendRows(page->model(), 50000);
-    const int rows = int(page->model()->LockedRowCount());
-    ASSERT_TRUE(waitUntil([&] { return page->proxy()->rowCount() == rows; }, 20000));
-
-    // The same export written in place (the remote control's way) is the reference.
-    PATextExportOptions reference;
-    reference.fileName = folder.file(QStringLiteral("reference.csv"));
-    ASSERT_TRUE(page->SaveTableText(reference));
+    const int rows = page->proxy()->rowCount();
 
     const QString path = folder.file(QStringLiteral("large.csv"));
     testenv::answerReportExport([&](cPASaveCSV &dlg) {
@@ -364,7 +375,7 @@ TEST_F(PaExportTest, ALargeTableExportRunsBehindTheWaitDialogAndWritesTheSameFil
     EXPECT_TRUE(watch.linesText.endsWith(QLatin1String(" lines"))) << watch.linesText.toStdString();
     const QByteArray written = testenv::readFile(path);
     EXPECT_EQ(written.count("\r\n"), rows + 1);
-    EXPECT_TRUE(written == testenv::readFile(reference.fileName)) << "the files differ";
+    EXPECT_TRUE(written == testenv::readFile(reference)) << "the files differ";
     // The table shows its cells as before (byte limit and line breaks restored).
     EXPECT_EQ(page->model()->ByteLimit(), 8);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -372,16 +383,10 @@ TEST_F(PaExportTest, ALargeTableExportRunsBehindTheWaitDialogAndWritesTheSameFil
 
 TEST_F(PaExportTest, StopEndsALargeExportAtAWholeRowAndWritesNoFurtherPart)
 {
-    PASubWindow *page = capturedPage();
+    const QString reference = folder.file(QStringLiteral("reference.txt"));
+    PASubWindow *page = pageWithRows(50000, reference, false);
     ASSERT_NE(page, nullptr);
-    appendRows(page->model(), 50000);
-    const int rows = int(page->model()->LockedRowCount());
-    ASSERT_TRUE(waitUntil([&] { return page->proxy()->rowCount() == rows; }, 20000));
-    PATextExportOptions reference;
-    reference.fileName = folder.file(QStringLiteral("reference.txt"));
-    reference.csv = false;
-    ASSERT_TRUE(page->SaveTableText(reference));
-    const QStringList all = linesOf(reference.fileName);
+    const QStringList all = linesOf(reference);
 
     // Parts of 40000 rows: Stop comes within the first part.
     const QString path = folder.file(QStringLiteral("stopped.txt"));
