@@ -207,30 +207,67 @@ void BM_LoadCaptureFile(benchmark::State &st)
     st.counters["all_threads_cpu_ms"] = cpuMs / double(std::max<qint64>(st.iterations(), 1));
 }
 
+// The plain-read file: the store's number of bytes.
+bool writePlainReadFile(benchmark::State &st, const QString &path)
+{
+    QFile f(path);
+    const QByteArray piece(1 << 20, 'x');
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        st.SkipWithError("cannot create the file");
+        return false;
+    }
+    for (qint64 left = kStoreBytes; left > 0; left -= piece.size())
+        f.write(piece.constData(), std::min<qint64>(left, piece.size()));
+    return true;
+}
+
+// Reads the file in 1 MiB pieces into `at` (advancing it when `advance`).
+qint64 readPlainFile(benchmark::State &st, const QString &path, char *at, bool advance)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        st.SkipWithError("cannot open the file");
+        return -1;
+    }
+    qint64 total = 0;
+    for (qint64 n; (n = f.read(at + (advance ? total : 0), 1 << 20)) > 0;)
+        total += n;
+    return total;
+}
+
+// The reference of the goal: the bytes pass through one cache-sized buffer.
 void BM_PlainReadStoreBytes(benchmark::State &st)
 {
     const QString path = outPath("store_plain_read");
-    {
-        QFile f(path);
-        const QByteArray piece(1 << 20, 'x');
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            st.SkipWithError("cannot create the file");
-            return;
-        }
-        for (qint64 left = kStoreBytes; left > 0; left -= piece.size())
-            f.write(piece.constData(), std::min<qint64>(left, piece.size()));
-    }
+    if (!writePlainReadFile(st, path))
+        return;
     QByteArray piece(1 << 20, Qt::Uninitialized);
     for (auto _ : st) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) {
-            st.SkipWithError("cannot open the file");
+        const qint64 total = readPlainFile(st, path, piece.data(), false);
+        if (total < 0)
             break;
-        }
-        qint64 total = 0;
-        for (qint64 n; (n = f.read(piece.data(), piece.size())) > 0;)
-            total += n;
         benchmark::DoNotOptimize(total);
+    }
+    QFile::remove(path);
+    st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
+}
+
+// A second reference, closer to what a load must do: the bytes land in memory
+// of their own, fresh for each read (freeing it is not timed, as in the load).
+void BM_PlainReadStoreBytesIntoMemory(benchmark::State &st)
+{
+    const QString path = outPath("store_plain_read_mem");
+    if (!writePlainReadFile(st, path))
+        return;
+    for (auto _ : st) {
+        std::unique_ptr<char[]> dest(new char[size_t(kStoreBytes)]);
+        const qint64 total = readPlainFile(st, path, dest.get(), true);
+        if (total < 0)
+            break;
+        benchmark::DoNotOptimize(dest[size_t(kStoreBytes - 1)]);
+        st.PauseTiming();
+        dest.reset();
+        st.ResumeTiming();
     }
     QFile::remove(path);
     st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
@@ -247,6 +284,7 @@ BENCHMARK(BM_SaveCaptureFile)->Unit(benchmark::kMillisecond)->Iterations(2)->Use
 BENCHMARK(BM_PlainWriteStoreBytes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_LoadCaptureFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PlainReadStoreBytes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainReadStoreBytesIntoMemory)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ExportVcd)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PlainWriteVcdBytes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ExportBinary)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
