@@ -173,7 +173,7 @@ void cHideItems::process()
 
 // ---- proxy ----------------------------------------------------------------------------------
 
-PAFilterModel::PAFilterModel(QObject *parent) : QAbstractProxyModel(parent), m_copy(new PARowStore) {}
+PAFilterModel::PAFilterModel(QObject *parent) : PAFlatRowProxy(parent), m_copy(new PARowStore) {}
 
 PAFilterModel::~PAFilterModel()
 {
@@ -455,22 +455,6 @@ int PAFilterModel::targetRows() const
         return 0;
     QMutexLocker lock(m_listLock.get());
     return int(std::lower_bound(m_acceptedRows.cbegin(), m_acceptedRows.cend(), rows) - m_acceptedRows.cbegin());
-}
-
-QModelIndex PAFilterModel::index(int row, int column, const QModelIndex &parent) const
-{
-    if (parent.isValid() || row < 0 || column < 0 || row >= m_shown || column >= columnCount())
-        return QModelIndex();
-    return createIndex(row, column);
-}
-
-QModelIndex PAFilterModel::sibling(int row, int column, const QModelIndex &) const { return index(row, column); }
-
-int PAFilterModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shown; }
-
-int PAFilterModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
 }
 
 QModelIndex PAFilterModel::mapToSource(const QModelIndex &proxyIndex) const

@@ -9,10 +9,10 @@
 // so a table of 10^8 records costs no per-row work in the GUI thread (a
 // sorting proxy rebuilds a mapping vector of every row on each change).
 
+#include "pa/framework/PAFlatRowProxy.h"
 #include "pa/framework/PAReportRecord.h"
 
 #include <QMutex>
-#include <QAbstractProxyModel>
 #include <QStringList>
 #include <QVector>
 #include <QWaitCondition>
@@ -75,7 +75,7 @@ public slots:
     void process();
 };
 
-class PAFilterModel : public QAbstractProxyModel {
+class PAFilterModel : public PAFlatRowProxy {
     Q_OBJECT
 public:
     explicit PAFilterModel(QObject *parent = nullptr);
@@ -83,12 +83,6 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void setSourceModel(QAbstractItemModel *model) override;
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex &) const override { return QModelIndex(); }
-    QModelIndex sibling(int row, int column, const QModelIndex &idx) const override;
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override { return !parent.isValid(); }
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
 
@@ -145,6 +139,9 @@ signals:
 
 public slots:
     bool UpdateRecordSize();
+
+protected:
+    int shownRows() const override { return m_shown; }
 
 private:
     friend class cHideItems;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-PARecordWindow::PARecordWindow(QObject *parent) : QAbstractProxyModel(parent) {}
+PARecordWindow::PARecordWindow(QObject *parent) : PAFlatRowProxy(parent) {}
 
 PAFilterModel *PARecordWindow::filterSource() const { return qobject_cast<PAFilterModel *>(sourceModel()); }
 
@@ -58,22 +58,6 @@ void PARecordWindow::SetCapacity(int rows)
 int PARecordWindow::windowRowsFor(qint64 first) const
 {
     return int(qBound<qint64>(0, m_total - first, m_capacity));
-}
-
-QModelIndex PARecordWindow::index(int row, int column, const QModelIndex &parent) const
-{
-    if (parent.isValid() || row < 0 || column < 0 || row >= m_rows || column >= columnCount())
-        return QModelIndex();
-    return createIndex(row, column);
-}
-
-QModelIndex PARecordWindow::sibling(int row, int column, const QModelIndex &) const { return index(row, column); }
-
-int PARecordWindow::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
-
-int PARecordWindow::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
 }
 
 QModelIndex PARecordWindow::mapToSource(const QModelIndex &proxyIndex) const

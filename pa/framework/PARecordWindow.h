@@ -16,13 +16,14 @@
 // Display rows and record numbers are 64-bit here; the scroll bar's int
 // range is reached by scaling (BarValueOf / TopOfBarValue).
 
-#include <QAbstractProxyModel>
+#include "pa/framework/PAFlatRowProxy.h"
+
 #include <QPersistentModelIndex>
 #include <QVector>
 
 class PAFilterModel;
 
-class PARecordWindow : public QAbstractProxyModel {
+class PARecordWindow : public PAFlatRowProxy {
     Q_OBJECT
 public:
     static constexpr int kDefaultCapacity = 4096;
@@ -30,12 +31,6 @@ public:
     explicit PARecordWindow(QObject *parent = nullptr);
 
     void setSourceModel(QAbstractItemModel *model) override;
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex &) const override { return QModelIndex(); }
-    QModelIndex sibling(int row, int column, const QModelIndex &idx) const override;
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override { return !parent.isValid(); }
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
     // Row headers number the display rows from 1.
@@ -94,6 +89,9 @@ signals:
     // changed the rows it shows (filter applied or cleared, or a filter pass
     // reached it): the view selects it and brings it into sight.
     void currentRecordShown(qint64 displayRow);
+
+protected:
+    int shownRows() const override { return m_rows; }
 
 private:
     PAFilterModel *filterSource() const;
