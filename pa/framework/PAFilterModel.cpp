@@ -399,44 +399,36 @@ qint64 PAFilterModel::FindInCopy(const PAReportRecord &key, qint64 start) const
 void PAFilterModel::setSourceModel(QAbstractItemModel *model)
 {
     beginResetModel();
-    for (const QMetaObject::Connection &c : m_sourceConnections)
-        disconnect(c);
-    m_sourceConnections.clear();
-    QAbstractProxyModel::setSourceModel(model);
+    replaceSource(model);
     if (model) {
-        auto &c = m_sourceConnections;
-        c << connect(model, &QAbstractItemModel::rowsInserted, this, &PAFilterModel::onSourceRowsInserted);
-        c << connect(model, &QAbstractItemModel::dataChanged, this, &PAFilterModel::onSourceDataChanged);
-        c << connect(model, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
-        c << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
-                 emit layoutAboutToBeChanged();
-                 m_layoutRows = persistentSourceRows();
-             });
-        c << connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
-                 m_shownPass = m_passThrough.load();
-                 m_shown = targetRows();
-                 remapPersistent(m_layoutRows);
-                 m_layoutRows.clear();
-                 emit layoutChanged();
-             });
-        c << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        c << connect(model, &QAbstractItemModel::modelReset, this, [this] {
-                 m_shownPass = m_passThrough.load();
-                 m_shown = targetRows();
-                 endResetModel();
-             });
+        followSource(connect(model, &QAbstractItemModel::rowsInserted, this, &PAFilterModel::onSourceRowsInserted));
+        followSource(connect(model, &QAbstractItemModel::dataChanged, this, &PAFilterModel::onSourceDataChanged));
+        followSource(
+            connect(model, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged));
+        followSource(connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+            emit layoutAboutToBeChanged();
+            m_layoutRows = persistentSourceRows();
+        }));
+        followSource(connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+            m_shownPass = m_passThrough.load();
+            m_shown = targetRows();
+            remapPersistent(m_layoutRows);
+            m_layoutRows.clear();
+            emit layoutChanged();
+        }));
+        followSource(connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); }));
+        followSource(connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            m_shownPass = m_passThrough.load();
+            m_shown = targetRows();
+            endResetModel();
+        }));
         // Rows removed, moved, and column changes: the views start again.
-        auto restart = [this] {
+        restartOnStructureChanges([this] {
             beginResetModel();
             m_shownPass = m_passThrough.load();
             m_shown = targetRows();
             endResetModel();
-        };
-        c << connect(model, &QAbstractItemModel::rowsRemoved, this, restart);
-        c << connect(model, &QAbstractItemModel::rowsMoved, this, restart);
-        c << connect(model, &QAbstractItemModel::columnsInserted, this, restart);
-        c << connect(model, &QAbstractItemModel::columnsRemoved, this, restart);
-        c << connect(model, &QAbstractItemModel::columnsMoved, this, restart);
+        });
     }
     m_shownPass = m_passThrough.load();
     m_shown = targetRows();

@@ -184,5 +184,4 @@ private:
     int m_shown = 0;
     bool m_shownPass = true;
     QVector<int> m_layoutRows;   // between the source's layout-change signals
-    QVector<QMetaObject::Connection> m_sourceConnections;
 };

@@ -4,6 +4,9 @@
 // column count are the same for every such proxy.
 
 #include <QAbstractProxyModel>
+#include <QVector>
+
+#include <functional>
 
 class PAFlatRowProxy : public QAbstractProxyModel {
 public:
@@ -27,4 +30,29 @@ public:
 protected:
     // The rows the proxy shows now.
     virtual int shownRows() const = 0;
+
+    // Sets `model` as the source after dropping every connection kept with
+    // followSource for the previous one.
+    void replaceSource(QAbstractItemModel *model)
+    {
+        for (const QMetaObject::Connection &c : m_sourceConnections)
+            disconnect(c);
+        m_sourceConnections.clear();
+        QAbstractProxyModel::setSourceModel(model);
+    }
+    // Keeps a connection to the source until the source is replaced.
+    void followSource(const QMetaObject::Connection &c) { m_sourceConnections << c; }
+    // Rows removed or moved, and column changes, make `restart` run.
+    void restartOnStructureChanges(const std::function<void()> &restart)
+    {
+        QAbstractItemModel *model = sourceModel();
+        followSource(connect(model, &QAbstractItemModel::rowsRemoved, this, restart));
+        followSource(connect(model, &QAbstractItemModel::rowsMoved, this, restart));
+        followSource(connect(model, &QAbstractItemModel::columnsInserted, this, restart));
+        followSource(connect(model, &QAbstractItemModel::columnsRemoved, this, restart));
+        followSource(connect(model, &QAbstractItemModel::columnsMoved, this, restart));
+    }
+
+private:
+    QVector<QMetaObject::Connection> m_sourceConnections;
 };

@@ -11,34 +11,25 @@ PAFilterModel *PARecordWindow::filterSource() const { return qobject_cast<PAFilt
 void PARecordWindow::setSourceModel(QAbstractItemModel *model)
 {
     beginResetModel();
-    for (const QMetaObject::Connection &c : m_sourceConnections)
-        disconnect(c);
-    m_sourceConnections.clear();
-    QAbstractProxyModel::setSourceModel(model);
+    replaceSource(model);
     if (model) {
-        auto &c = m_sourceConnections;
-        c << connect(model, &QAbstractItemModel::rowsInserted, this, &PARecordWindow::onSourceRowsInserted);
-        c << connect(model, &QAbstractItemModel::dataChanged, this, &PARecordWindow::onSourceDataChanged);
-        c << connect(model, &QAbstractItemModel::headerDataChanged, this,
-                     [this](Qt::Orientation o, int first, int last) {
-                         if (o == Qt::Horizontal)
-                             emit headerDataChanged(o, first, last);
-                     });
-        c << connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this,
-                     &PARecordWindow::onSourceLayoutAboutToBeChanged);
-        c << connect(model, &QAbstractItemModel::layoutChanged, this, &PARecordWindow::onSourceLayoutChanged);
-        c << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        c << connect(model, &QAbstractItemModel::modelReset, this, &PARecordWindow::onSourceReset);
+        followSource(connect(model, &QAbstractItemModel::rowsInserted, this, &PARecordWindow::onSourceRowsInserted));
+        followSource(connect(model, &QAbstractItemModel::dataChanged, this, &PARecordWindow::onSourceDataChanged));
+        followSource(connect(model, &QAbstractItemModel::headerDataChanged, this,
+                             [this](Qt::Orientation o, int first, int last) {
+                                 if (o == Qt::Horizontal)
+                                     emit headerDataChanged(o, first, last);
+                             }));
+        followSource(connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this,
+                             &PARecordWindow::onSourceLayoutAboutToBeChanged));
+        followSource(connect(model, &QAbstractItemModel::layoutChanged, this, &PARecordWindow::onSourceLayoutChanged));
+        followSource(connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); }));
+        followSource(connect(model, &QAbstractItemModel::modelReset, this, &PARecordWindow::onSourceReset));
         // Rows removed or moved, column changes: the view starts again.
-        auto restart = [this] {
+        restartOnStructureChanges([this] {
             beginResetModel();
             onSourceReset();
-        };
-        c << connect(model, &QAbstractItemModel::rowsRemoved, this, restart);
-        c << connect(model, &QAbstractItemModel::rowsMoved, this, restart);
-        c << connect(model, &QAbstractItemModel::columnsInserted, this, restart);
-        c << connect(model, &QAbstractItemModel::columnsRemoved, this, restart);
-        c << connect(model, &QAbstractItemModel::columnsMoved, this, restart);
+        });
     }
     onSourceReset();
 }

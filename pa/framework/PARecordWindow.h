@@ -117,5 +117,4 @@ private:
     // Between the source's layout-change signals: the persistent indexes'
     // records (or display rows when the source has no records).
     QVector<qint64> m_layoutRecords;
-    QVector<QMetaObject::Connection> m_sourceConnections;
 };
