@@ -4,7 +4,11 @@
 // sample bytes, 10 bytes per sample) to the same folder; the exports (Value
 // Change Dump, binary sample words) beside a plain write of their file's size.
 // All in the same run; rates are of the wall-clock time (the save and load
-// pack and unpack blocks on several threads).
+// pack and unpack blocks on several threads). The load and the plain read run
+// twice: with the file in the system's cache (the read is then a copy in
+// memory) and with the cached copy dropped, so that the bytes come from the disk.
+// The save waits until its file is on the disk before it replaces the old one;
+// the plain write runs with and without that wait.
 //
 // The store: 10^8 stored samples of 16 channels at 200 MHz, each lasting four
 // sample periods, counting in Gray code (one channel changes per sample), shown
@@ -14,6 +18,7 @@
 #include "la/files/LaWaveformBlock.h"
 #include "la/files/SampleExport.h"
 #include "la/store/WfmList.h"
+#include "platform/FileReadAt.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +99,9 @@ void exportCase(benchmark::State &st, const char *name, qint64 &bytes, Fn fn)
     st.counters["file_MB"] = double(bytes) / 1e6;
 }
 
-void plainWrite(benchmark::State &st, const char *name, qint64 bytes)
+// A plain write of `bytes` bytes; `toDisk` waits until the disk has them, as a
+// capture-file save does before it replaces the old file.
+void plainWrite(benchmark::State &st, const char *name, qint64 bytes, bool toDisk = false)
 {
     if (bytes <= 0) {
         st.SkipWithError("run the export case first");
@@ -112,6 +119,10 @@ void plainWrite(benchmark::State &st, const char *name, qint64 bytes)
             const qint64 n = std::min<qint64>(left, piece.size());
             f.write(piece.constData(), n);
             left -= n;
+        }
+        if (toDisk && (!f.flush() || !platform::syncFileData(f.handle()))) {
+            st.SkipWithError("the file cannot be written to the disk");
+            break;
         }
         f.close();
     }
@@ -171,15 +182,29 @@ void BM_SaveCaptureFile(benchmark::State &st)
 }
 
 void BM_PlainWriteStoreBytes(benchmark::State &st) { plainWrite(st, "store_plain", kStoreBytes); }
+// The save ends with the file on the disk; this reference does the same.
+void BM_PlainWriteStoreBytesToDisk(benchmark::State &st) { plainWrite(st, "store_plain_disk", kStoreBytes, true); }
 
-void BM_LoadCaptureFile(benchmark::State &st)
+// The load of the saved file; `fromDisk` lets the system forget its cached
+// copy of the file first (not timed), so the packed bytes come from the disk.
+void loadCase(benchmark::State &st, bool fromDisk)
 {
     if (!QFileInfo::exists(savedFile())) {
         st.SkipWithError("run the save case first");
         return;
     }
+    const QByteArray path = QFile::encodeName(savedFile());
     double cpuMs = 0;
     for (auto _ : st) {
+        if (fromDisk) {
+            st.PauseTiming();
+            const bool dropped = platform::dropCachedFile(path.constData());
+            st.ResumeTiming();
+            if (!dropped) {
+                st.SkipWithError("the cached copy of the file cannot be dropped");
+                break;
+            }
+        }
         const std::clock_t cpu0 = std::clock();
         auto owned = std::make_unique<WFM_LIST>();
         WFM_LIST &back = *owned;
@@ -206,6 +231,9 @@ void BM_LoadCaptureFile(benchmark::State &st)
     // Processor time of every thread (unpacking, faulting the store in), per load.
     st.counters["all_threads_cpu_ms"] = cpuMs / double(std::max<qint64>(st.iterations(), 1));
 }
+
+void BM_LoadCaptureFile(benchmark::State &st) { loadCase(st, false); }
+void BM_LoadCaptureFileFromDisk(benchmark::State &st) { loadCase(st, true); }
 
 // The plain-read file: the store's number of bytes.
 bool writePlainReadFile(benchmark::State &st, const QString &path)
@@ -252,6 +280,32 @@ void BM_PlainReadStoreBytes(benchmark::State &st)
     st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
 }
 
+// The same read with the file's cached copy dropped first (not timed): the
+// bytes come from the disk, as the load's do in BM_LoadCaptureFileFromDisk.
+void BM_PlainReadStoreBytesFromDisk(benchmark::State &st)
+{
+    const QString path = outPath("store_plain_read_disk");
+    if (!writePlainReadFile(st, path))
+        return;
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (auto _ : st) {
+        st.PauseTiming();
+        const bool dropped = platform::dropCachedFile(name.constData());
+        st.ResumeTiming();
+        if (!dropped) {
+            st.SkipWithError("the cached copy of the file cannot be dropped");
+            break;
+        }
+        const qint64 total = readPlainFile(st, path, piece.data(), false);
+        if (total < 0)
+            break;
+        benchmark::DoNotOptimize(total);
+    }
+    QFile::remove(path);
+    st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
+}
+
 // A second reference, closer to what a load must do: the bytes land in memory
 // of their own, fresh for each read (freeing it is not timed, as in the load).
 void BM_PlainReadStoreBytesIntoMemory(benchmark::State &st)
@@ -282,9 +336,12 @@ void BM_PlainWriteBinaryBytes(benchmark::State &st) { plainWrite(st, "bin_plain"
 
 BENCHMARK(BM_SaveCaptureFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PlainWriteStoreBytes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainWriteStoreBytesToDisk)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_LoadCaptureFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PlainReadStoreBytes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PlainReadStoreBytesIntoMemory)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_LoadCaptureFileFromDisk)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PlainReadStoreBytesFromDisk)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ExportVcd)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PlainWriteVcdBytes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ExportBinary)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

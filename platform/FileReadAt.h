@@ -15,4 +15,13 @@ void closeFileHandle(int handle);
 // the bytes read, -1 on failure.
 qint64 readFileAt(int handle, qint64 offset, char *buffer, qint64 n);
 
+// Writes the changed data of the open file behind `handle` to its disk and
+// waits until the disk has it. False on failure.
+bool syncFileData(int handle);
+
+// Writes the file's changed pages to its disk and lets the system forget the
+// copy it keeps in memory, so the next read of the file comes from the disk.
+// False when the file cannot be opened or the request is refused.
+bool dropCachedFile(const char *path);
+
 } // namespace platform

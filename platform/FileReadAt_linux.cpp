@@ -36,4 +36,19 @@ qint64 readFileAt(int handle, qint64 offset, char *buffer, qint64 n)
     return done;
 }
 
+bool syncFileData(int handle)
+{
+    return handle >= 0 && fdatasync(handle) == 0;
+}
+
+bool dropCachedFile(const char *path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return ok;
+}
+
 } // namespace platform

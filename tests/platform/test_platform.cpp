@@ -1,3 +1,4 @@
+#include "platform/FileReadAt.h"
 #include "platform/Platform.h"
 #include "support/TestEnv.h"
 
@@ -40,4 +41,39 @@ TEST(Platform, MapsWholeFileOrItsHead)
     platform::ReadMapping missing;
     EXPECT_FALSE(missing.open(folder.file("nope.bin")));
     EXPECT_FALSE(missing.isOpen());
+}
+
+TEST(Platform, ReadsAtOffsetsAndWritesFilesThroughToTheDisk)
+{
+    testenv::ScopedTestFolder folder;
+    const QString path = folder.file("at.bin");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(f.write("0123456789"), 10);
+    ASSERT_TRUE(f.flush());
+    EXPECT_TRUE(platform::syncFileData(f.handle()));
+    EXPECT_FALSE(platform::syncFileData(-1));
+
+    // Dropping the cached copy forgets nothing: the next read comes from the disk.
+    const QByteArray name = QFile::encodeName(path);
+    EXPECT_TRUE(platform::dropCachedFile(name.constData()));
+    EXPECT_FALSE(platform::dropCachedFile(QFile::encodeName(folder.file("missing.bin")).constData()));
+
+    const int h = platform::duplicateFileHandle(f.handle());
+    ASSERT_GE(h, 0);
+    f.close();   // the duplicate stays usable
+    struct Case {
+        qint64 offset, n, got;
+        const char *bytes;
+    };
+    const Case cases[] = {{0, 4, 4, "0123"}, {6, 4, 4, "6789"}, {8, 5, 2, "89"}, {10, 3, 0, ""}, {-1, 2, -1, ""}};
+    for (const Case &c : cases) {
+        char buf[8] = {};
+        EXPECT_EQ(platform::readFileAt(h, c.offset, buf, c.n), c.got) << c.offset;
+        if (c.got > 0)
+            EXPECT_EQ(QByteArray(buf, int(c.got)), QByteArray(c.bytes)) << c.offset;
+    }
+    platform::closeFileHandle(h);
+    char buf[2];
+    EXPECT_EQ(platform::readFileAt(-1, 0, buf, 2), -1);
 }
