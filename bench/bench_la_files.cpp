@@ -185,6 +185,18 @@ void BM_PlainWriteStoreBytes(benchmark::State &st) { plainWrite(st, "store_plain
 // The save ends with the file on the disk; this reference does the same.
 void BM_PlainWriteStoreBytesToDisk(benchmark::State &st) { plainWrite(st, "store_plain_disk", kStoreBytes, true); }
 
+// Lets the system forget its cached copy of the file (not timed), so that the
+// next read comes from the disk.
+bool dropCachedCopy(benchmark::State &st, const QString &path)
+{
+    st.PauseTiming();
+    const bool dropped = platform::dropCachedFile(QFile::encodeName(path).constData());
+    st.ResumeTiming();
+    if (!dropped)
+        st.SkipWithError("the cached copy of the file cannot be dropped");
+    return dropped;
+}
+
 // The load of the saved file; `fromDisk` lets the system forget its cached
 // copy of the file first (not timed), so the packed bytes come from the disk.
 void loadCase(benchmark::State &st, bool fromDisk)
@@ -193,18 +205,10 @@ void loadCase(benchmark::State &st, bool fromDisk)
         st.SkipWithError("run the save case first");
         return;
     }
-    const QByteArray path = QFile::encodeName(savedFile());
     double cpuMs = 0;
     for (auto _ : st) {
-        if (fromDisk) {
-            st.PauseTiming();
-            const bool dropped = platform::dropCachedFile(path.constData());
-            st.ResumeTiming();
-            if (!dropped) {
-                st.SkipWithError("the cached copy of the file cannot be dropped");
-                break;
-            }
-        }
+        if (fromDisk && !dropCachedCopy(st, savedFile()))
+            break;
         const std::clock_t cpu0 = std::clock();
         auto owned = std::make_unique<WFM_LIST>();
         WFM_LIST &back = *owned;
@@ -263,14 +267,17 @@ qint64 readPlainFile(benchmark::State &st, const QString &path, char *at, bool a
     return total;
 }
 
-// The reference of the goal: the bytes pass through one cache-sized buffer.
-void BM_PlainReadStoreBytes(benchmark::State &st)
+// The plain read of the store's number of bytes through one cache-sized buffer;
+// `fromDisk` as in loadCase.
+void plainReadCase(benchmark::State &st, const char *name, bool fromDisk)
 {
-    const QString path = outPath("store_plain_read");
+    const QString path = outPath(name);
     if (!writePlainReadFile(st, path))
         return;
     QByteArray piece(1 << 20, Qt::Uninitialized);
     for (auto _ : st) {
+        if (fromDisk && !dropCachedCopy(st, path))
+            break;
         const qint64 total = readPlainFile(st, path, piece.data(), false);
         if (total < 0)
             break;
@@ -280,31 +287,10 @@ void BM_PlainReadStoreBytes(benchmark::State &st)
     st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
 }
 
-// The same read with the file's cached copy dropped first (not timed): the
-// bytes come from the disk, as the load's do in BM_LoadCaptureFileFromDisk.
-void BM_PlainReadStoreBytesFromDisk(benchmark::State &st)
-{
-    const QString path = outPath("store_plain_read_disk");
-    if (!writePlainReadFile(st, path))
-        return;
-    const QByteArray name = QFile::encodeName(path);
-    QByteArray piece(1 << 20, Qt::Uninitialized);
-    for (auto _ : st) {
-        st.PauseTiming();
-        const bool dropped = platform::dropCachedFile(name.constData());
-        st.ResumeTiming();
-        if (!dropped) {
-            st.SkipWithError("the cached copy of the file cannot be dropped");
-            break;
-        }
-        const qint64 total = readPlainFile(st, path, piece.data(), false);
-        if (total < 0)
-            break;
-        benchmark::DoNotOptimize(total);
-    }
-    QFile::remove(path);
-    st.SetBytesProcessed(qint64(st.iterations()) * kStoreBytes);
-}
+// The reference of the goal.
+void BM_PlainReadStoreBytes(benchmark::State &st) { plainReadCase(st, "store_plain_read", false); }
+// The bytes come from the disk, as the load's do in BM_LoadCaptureFileFromDisk.
+void BM_PlainReadStoreBytesFromDisk(benchmark::State &st) { plainReadCase(st, "store_plain_read_disk", true); }
 
 // A second reference, closer to what a load must do: the bytes land in memory
 // of their own, fresh for each read (freeing it is not timed, as in the load).
