@@ -131,13 +131,17 @@ public:
     bool onCvtToLA_triggered(PASubWindow *pSub, WaveformArea *pWfmArea, bool fStackDSO);
     static QString convertedLaFileName(const QString &pageFile, const QString &tempFolder);
     void openFile(const QString &path, int index, bool *success = nullptr);
-    QMdiSubWindow *loadFileIntoPage(const QString &path, int index);
+    // Foreign logic-analyzer files (another family member's) only when
+    // `allowForeign`; the file-open command and everything the user reaches
+    // take native files only.
+    QMdiSubWindow *loadFileIntoPage(const QString &path, int index, bool allowForeign = false);
     // Body of the load job: loadFileIntoPage between its log lines, then the end of the job.
     void loadJob(const QString &path, int index);
-    QMdiSubWindow *openPageFileByKind(cBinStream &stream, const QString &path, qint64 fileSize);
+    QMdiSubWindow *openPageFileByKind(cBinStream &stream, const QString &path, qint64 fileSize,
+                                      bool allowForeign = false);
     void setDeviceFamily(int family);
     // The start-up's open of one page: templates, load, keep the one that holds the file.
-    QMdiSubWindow *openStartupPage(const QString &path, int index);
+    QMdiSubWindow *openStartupPage(const QString &path, int index, bool allowForeign = false);
     // Lets the main window's start-up open its pages through openStartupPage.
     static void installStartupLoader();
 

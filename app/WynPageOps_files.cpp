@@ -802,11 +802,11 @@ QMdiSubWindow *WynPageOps::keepLoadedTemplate(bool *formatChanged)
     return kept;
 }
 
-QMdiSubWindow *WynPageOps::openStartupPage(const QString &path, int index)
+QMdiSubWindow *WynPageOps::openStartupPage(const QString &path, int index, bool allowForeign)
 {
     createTemplates();
     m_loadingPage = nullptr;
-    if (!loadFileIntoPage(path, index))
+    if (!loadFileIntoPage(path, index, allowForeign))
         m_loadingPage = nullptr;
     QMdiSubWindow *kept = keepLoadedTemplate(nullptr);
     if (VirtualSubWindow *page = virtualPageOf(kept)) {
@@ -907,7 +907,7 @@ void WynPageOps::loadJob(const QString &path, int index)
     emit m_win->sig_ForceStop();
 }
 
-QMdiSubWindow *WynPageOps::loadFileIntoPage(const QString &path, int index)
+QMdiSubWindow *WynPageOps::loadFileIntoPage(const QString &path, int index, bool allowForeign)
 {
     emit m_win->sig_OnFileProcStart(true, path);
     m_win->setFileJobProgress(0);
@@ -931,7 +931,7 @@ QMdiSubWindow *WynPageOps::loadFileIntoPage(const QString &path, int index)
         });
     }
     cBinStream stream(&file);
-    QMdiSubWindow *sub = openPageFileByKind(stream, path, file.size());
+    QMdiSubWindow *sub = openPageFileByKind(stream, path, file.size(), allowForeign);
     VirtualSubWindow *page = virtualPageOf(sub);
     if (!page) {
         m_loadError = 2;
@@ -981,10 +981,13 @@ QMdiSubWindow *WynPageOps::loadFileIntoPage(const QString &path, int index)
     return finish(result);
 }
 
-QMdiSubWindow *WynPageOps::openPageFileByKind(cBinStream &stream, const QString &path, qint64 fileSize)
+QMdiSubWindow *WynPageOps::openPageFileByKind(cBinStream &stream, const QString &path, qint64 fileSize,
+                                              bool allowForeign)
 {
     CaptureFileHeader h;
-    const CaptureFileStatus st = readCaptureFileHeader(stream, path, fileSize, h);
+    CaptureHeaderReadOptions options;
+    options.allowForeign = allowForeign;
+    const CaptureFileStatus st = readCaptureFileHeader(stream, path, fileSize, h, options);
     m_fileVersion = h.version();
     if (st != CaptureFileStatus::Ok)
         return nullptr;
@@ -998,6 +1001,7 @@ QMdiSubWindow *WynPageOps::openPageFileByKind(cBinStream &stream, const QString 
     PAWaitStopDlg::runOnGuiThread([this, &pages]() { pages = pageCount(); });
     page->setFileName(path, pages);
     page->setPageKind(h.pageKind);
+    page->setForeignFile(h.foreign);   // only a logic-analyzer file gets here marked foreign
     page->setSavedDeviceText(0, h.deviceTexts.value(0));
     qint32 protocol = MapLegacyProtocolId(h.protocolId);
     if (v < 9 && !DrvLib::CheckID(protocol))

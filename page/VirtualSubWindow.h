@@ -79,6 +79,10 @@ public:
     void setFileUsbSpeedCode(qint32 code) { m_fileUsbSpeedCode = code; }
     void setPageModelCode(qint32 code) { m_pageModelCode = code; }
     void setFileProgramVersion(qint32 version) { m_fileProgramVersion = version; }
+    // The page's file was written by another member of the analyzer family: a
+    // logic-analyzer page reads its body through the foreign reader.
+    bool isForeignFile() const { return m_foreignFile; }
+    void setForeignFile(bool foreign) { m_foreignFile = foreign; }
 
     // What the connection badge shows last (-1 nothing yet, 0 lost, 1 connected).
     int connectionBadgeState() const { return m_lastShownState; }
@@ -243,6 +247,7 @@ protected:
 
     qint32 m_fileUsbSpeedCode = 0;        // of the device that wrote the page's file
     qint32 m_fileProgramVersion = 0;      // of the program that wrote the page's file
+    bool m_foreignFile = false;           // the page's file comes from another family member
     int m_autoSaveCounter = 0;
 
     int m_retryCount = 0;                 // 0..4

@@ -351,6 +351,8 @@ private:
     bool readCaptureSettingsBlock(cBinStream &stream);
     bool saveSwapImage(cBinStream &stream, bool release);
     bool loadSwapImage(cBinStream &stream);
+    // The body of a file another family member wrote, read again through the foreign reader.
+    bool loadForeignFile();
     const volatile quint8 *exportStopFlag() const;
     void installStorePreparation();
 

@@ -12,6 +12,7 @@
 #include "la/config/LaSettingsBlock.h"
 #include "la/config/ui/LaProtocolTrigDefaults.h"
 #include "la/files/LaPageBody.h"
+#include "la/files/WaveFileLoader.h"
 #include "la/report/LaMeasReport.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
@@ -274,6 +275,34 @@ bool LaSubWindow::loadSwapImage(cBinStream &stream)
     return true;
 }
 
+bool LaSubWindow::loadForeignFile()
+{
+    // The other member's capture settings have a layout of their own, and its
+    // samples are read past: the page takes the view, the rows with their
+    // decoders, the cursors and what the file says of its devices.
+    la::files::WaveFileLoader loader;
+    if (!loader.open(fileName())) {
+        m_fileError = loader.errorString();
+        return false;
+    }
+    m_zoomSelection = int(loader.pageFlags);
+    m_reportKind = loader.reportKind;
+    setProtocolId(loader.modeId);
+    setFileUsbSpeedCode(loader.deviceVariant);
+    setPageModelCode(loader.modelCode);
+    setFileProgramVersion(loader.softwareVersion);
+    setDeviceCount(loader.deviceCount);
+    for (int i = 0; i < deviceCount(); ++i)
+        setSavedDeviceText(i, loader.deviceSerials.value(i));
+    onGuiThread(this, [&]() {
+        waveform->onLoadForeignLAW(&loader);
+        capture->setStore(waveform->store(), waveform->blockSummary());
+        QMetaObject::invokeMethod(this, &LaSubWindow::finishLoadReports, Qt::QueuedConnection);
+    });
+    setProgressValue(9500);
+    return true;
+}
+
 bool LaSubWindow::Load(cBinStream &stream, bool swap)
 {
     m_fileError.clear();
@@ -285,6 +314,8 @@ bool LaSubWindow::Load(cBinStream &stream, bool swap)
     if (!readPageBodyHead(stream, date, flags, &m_fileError))
         return false;
     setProgressValue(1000);
+    if (isForeignFile())
+        return loadForeignFile();
     installStorePreparation();
     if (!waveform->onLoadLAW(&stream, &m_progressValue, &m_stopRequest) || VirtualSubWindow::stopRequested()) {
         m_fileError = waveform->fileError();

@@ -21,6 +21,7 @@
 #include "page/VirtualSubWindow.h"
 #include "widgets/kVMessageBox.h"
 #include "sim/core/SimDriverControl.h"
+#include "support/ForeignCaptureFile.h"
 #include "support/LaPageFixture.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
@@ -221,6 +222,53 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     EXPECT_FALSE(q->isPageActive());
     EXPECT_TRUE(p->fileError().isEmpty()) << p->fileError().toStdString();
     expectSameStore(captured, *a->store());
+}
+
+TEST_F(LaPageFilesTest, AForeignFileOpensOnlyWhereForeignFilesAreTaken)
+{
+    testenv::ForeignFileSpec spec;
+    spec.modeCode = 17;   // another family member: settings layout 1
+    const QByteArray bytes = testenv::foreignFileBytes(spec);
+    const QString file = path(QStringLiteral("other.PLW"));
+    ASSERT_TRUE(testenv::writeFile(file, bytes));
+    const int pages = ops->pageCount();
+
+    // The file-open command takes native files only.
+    KvBoxResponder::enable();
+    ops->onOpenFile(file);
+    EXPECT_EQ(ops->pageCount(), pages);
+    ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_EQ(KvBoxResponder::asked().at(0).text, QStringLiteral("The file is not validated."));
+    KvBoxResponder::disable();
+
+    // A caller that takes them: the page is marked, and its body comes from the
+    // foreign reader (view, rows with their decoders, cursors, device texts).
+    QMdiSubWindow *kept = ops->openStartupPage(file, pages, true);
+    auto *q = qobject_cast<LaSubWindow *>(virtualPageOf(kept));
+    ASSERT_NE(q, nullptr);
+    QTest::qWait(20);   // the reports follow queued
+    EXPECT_TRUE(q->fileError().isEmpty()) << q->fileError().toStdString();
+    EXPECT_TRUE(q->isForeignFile());
+    WaveformArea *b = q->waveformArea();
+    ASSERT_EQ(b->labelCount(), 2);
+    EXPECT_EQ(b->labelTable()[0].name(), QStringLiteral("CLK"));
+    EXPECT_EQ(b->labelTable()[1].name(), QStringLiteral("U1"));
+    EXPECT_NE(b->decodeHandler(1), nullptr);
+    EXPECT_EQ(b->cursorInfo()->ui64CursorPos[0], 4242u);
+    EXPECT_EQ(b->store()->count(), 0);   // the other member's samples are read past
+    EXPECT_EQ(q->reportKind(), 3);
+    EXPECT_EQ(q->deviceCount(), 2);
+    EXPECT_EQ(q->savedDeviceText(0), QStringLiteral("SN-1"));
+    EXPECT_EQ(q->savedDeviceText(1), QStringLiteral("SN-2"));
+    EXPECT_EQ(q->pageModelCode(), 77);
+
+    // Bytes after the body: the header check lets the file through, the foreign
+    // reader refuses it, and no page is kept.
+    const QString longer = path(QStringLiteral("longer.PLW"));
+    ASSERT_TRUE(testenv::writeFile(longer, bytes + QByteArray(16, '\0')));
+    const int now = ops->pageCount();
+    EXPECT_EQ(ops->openStartupPage(longer, now, true), nullptr);
+    EXPECT_EQ(ops->pageCount(), now);
 }
 
 TEST_F(LaPageFilesTest, RangeSettingsOnlyAndSwapImage)
