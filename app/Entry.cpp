@@ -134,6 +134,7 @@ public:
     bool cancelLoading() override { return ops()->markTemplatePagesClosing(), true; }
     std::optional<bool> save(QMdiSubWindow *sub) override { return ops()->onSave_triggered(sub); }
     bool saveAs() override { return ops()->onSaveAs_triggered(), true; }
+    QMdiSubWindow *currentPage() override { return ops()->currentSubWindow(); }
     std::optional<bool> autoSave(QMdiSubWindow *sub) override { return ops()->onAutoSave_triggered(sub); }
     bool closePage() override { return ops()->closeActivePage(), true; }
     std::optional<bool> acceptDrop() override { return ops()->canAcceptDrop(true); }

@@ -32,6 +32,8 @@ public:
     virtual bool cancelLoading() { return false; }                           // Cancel while a file loads
     virtual std::optional<bool> save(QMdiSubWindow * /*sub*/) { return {}; } // Save of one page
     virtual bool saveAs() { return false; }                                  // Save As of the current page
+    // The page Save and the automatic save act on, also while the page area names no active page.
+    virtual QMdiSubWindow *currentPage() { return nullptr; }
     virtual std::optional<bool> autoSave(QMdiSubWindow * /*sub*/) { return {}; } // automatic save of one page
     virtual bool closePage() { return false; }                               // Close of the current page
     virtual std::optional<bool> acceptDrop() { return {}; }                  // whether a drag of files is taken

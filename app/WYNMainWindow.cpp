@@ -1069,9 +1069,18 @@ bool WYNMainWindow::askLoadCrashedPage(const QString &path)
 
 // Saving is the file operations' (PageOperations); without them a page can
 // only be written back to its own file and nobody is asked.
+QMdiSubWindow *WYNMainWindow::currentFilePage() const
+{
+    // The page operations find the page also while the area names no active
+    // one (a window that never had the focus), as Save As does.
+    if (QMdiSubWindow *win = ops().currentPage())
+        return win;
+    return ui->mdiArea->currentSubWindow();
+}
+
 bool WYNMainWindow::onSave_triggered()
 {
-    QMdiSubWindow *win = ui->mdiArea->currentSubWindow();
+    QMdiSubWindow *win = currentFilePage();
     return win && onSave_triggered(win);
 }
 
@@ -1195,7 +1204,7 @@ void WYNMainWindow::onSaveAs_triggered()
 
 bool WYNMainWindow::onAutoSave_triggered()
 {
-    return onAutoSave_triggered(ui->mdiArea->currentSubWindow(), true);
+    return onAutoSave_triggered(currentFilePage(), true);
 }
 
 bool WYNMainWindow::onAutoSave_triggered(QMdiSubWindow *pWin, bool fPALogger)

@@ -299,6 +299,8 @@ protected:
 
 private:
     PageOperations &ops() const;
+    // The page Save and the automatic save act on.
+    QMdiSubWindow *currentFilePage() const;
     void testQuitWhenReleased();
     // The window's size for pages (first start, after the start page).
     QSize pageWindowSize() const;

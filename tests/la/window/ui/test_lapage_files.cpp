@@ -26,6 +26,7 @@
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -222,6 +223,25 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
     EXPECT_FALSE(q->isPageActive());
     EXPECT_TRUE(p->fileError().isEmpty()) << p->fileError().toStdString();
     expectSameStore(captured, *a->store());
+}
+
+TEST_F(LaPageFilesTest, TheRibbonsSaveAsksForANameWhenNoPageIsActive)
+{
+    // A window that never took the focus (or lost its active page) still has
+    // the page whose ribbon was pressed.
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    fillStore(p, 500);
+    QApplication::setActiveWindow(win.get());
+    QTest::qWait(20);
+    win->pageArea()->setActiveSubWindow(nullptr);
+    ASSERT_EQ(win->pageArea()->currentSubWindow(), nullptr);
+    const QString file = path(QStringLiteral("ribbon.PLW"));
+    dialogAnswers << file;
+    p->ribbon()->button("bnSaveFile")->click();
+    EXPECT_TRUE(dialogAnswers.isEmpty());
+    EXPECT_EQ(probeCaptureFileKind(file), 1);
+    EXPECT_FALSE(p->isModified());
 }
 
 TEST_F(LaPageFilesTest, AForeignFileOpensOnlyWhereForeignFilesAreTaken)
