@@ -264,7 +264,9 @@ bool WynPageOps::onSave_triggered(QMdiSubWindow *win)
     };
     QString name;
     bool chosen = false;
-    if (page->isUntitled()) {
+    // A page read from another family member's file holds none of its samples:
+    // writing over that file would lose them, so it is saved under a new name.
+    if (page->isUntitled() || page->isForeignFile()) {
         QString start = page->fileName();
         const QStringList recent = recentFiles();
         if (!recent.isEmpty())
@@ -341,7 +343,10 @@ void WynPageOps::saveJob(VirtualSubWindow *page, const QString &name, QMdiSubWin
 {
     const bool ok = savePAFile(page, name, nullptr);
     if (ok)
-        PAWaitStopDlg::runOnGuiThread([page, name]() { page->setFileName(name, page->pageNumber()); });
+        PAWaitStopDlg::runOnGuiThread([page, name]() {
+            page->setFileName(name, page->pageNumber());
+            page->setForeignFile(false);   // the page's file is one of ours now
+        });
     m_saveResult = ok;
     emit m_win->sig_ForceStop();
 }

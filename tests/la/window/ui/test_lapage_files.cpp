@@ -282,6 +282,18 @@ TEST_F(LaPageFilesTest, AForeignFileOpensOnlyWhereForeignFilesAreTaken)
     EXPECT_EQ(q->savedDeviceText(1), QStringLiteral("SN-2"));
     EXPECT_EQ(q->pageModelCode(), 77);
 
+    // Saving the changed page never writes over the other member's file (its
+    // samples were not read): Save asks for a name, and the page's file is ours then.
+    q->On_DataChange();
+    const QString ours = path(QStringLiteral("ours.PLW"));
+    dialogAnswers << ours;
+    q->ribbon()->button("bnSaveFile")->click();
+    EXPECT_TRUE(dialogAnswers.isEmpty());
+    EXPECT_EQ(testenv::readFile(file), bytes);
+    EXPECT_EQ(probeCaptureFileKind(ours), 1);
+    EXPECT_FALSE(q->isForeignFile());
+    EXPECT_EQ(q->fileName(), ours);
+
     // Bytes after the body: the header check lets the file through, the foreign
     // reader refuses it, and no page is kept.
     const QString longer = path(QStringLiteral("longer.PLW"));
