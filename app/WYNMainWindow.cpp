@@ -1067,8 +1067,6 @@ bool WYNMainWindow::askLoadCrashedPage(const QString &path)
 
 // ---------------------------------------------------------------- close, save
 
-// Saving is the file operations' (PageOperations); without them a page can
-// only be written back to its own file and nobody is asked.
 QMdiSubWindow *WYNMainWindow::currentFilePage() const
 {
     // The page operations find the page also while the area names no active
@@ -1078,6 +1076,8 @@ QMdiSubWindow *WYNMainWindow::currentFilePage() const
     return ui->mdiArea->currentSubWindow();
 }
 
+// Saving is the file operations' (PageOperations); without them a page can
+// only be written back to its own file and nobody is asked.
 bool WYNMainWindow::onSave_triggered()
 {
     QMdiSubWindow *win = currentFilePage();
