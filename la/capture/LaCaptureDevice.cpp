@@ -7,6 +7,7 @@
 #include "core/logging/cSystemLog.h"
 #include "la/capture/LaSettingsAccess.h"
 #include "la/trigger/BasicTrigForm.h"
+#include "la/trigger/TrigFamily.h"
 #include "la/trigger/json/JsonTrigger.h"
 #include "la/trigger/protocols/i3c/I3CClause.h"
 
@@ -16,44 +17,6 @@
 #include <cstring>
 
 namespace {
-
-struct ProtocolTriggerRow {
-    int type;
-    quint32 workMode;
-    int portMapping;   // -2: unchanged
-};
-
-const ProtocolTriggerRow kProtocolRows[] = {
-    {8, 104, 1},         {9, 100, 0},        {10, 113, -2},       {11, 110, -2}, {12, 103, -2},
-    {13, 112, 2},        {14, 101, -2},      {15, 102, 2},        {16, 111, -2}, {25, 124, -2},
-    {27, 118, 0},        {28, 119, 0},       {29, 121, 0},        {31, 122, 2},  {32, 125, -2},
-    {33, 117, 2},        {34, 126, 3},       {44, 0x11003E8, -2}, {45, 115, -2}, {48, 0x1100514, -2},
-    {49, 125, -2},       {50, 100, -2},
-};
-
-const ProtocolTriggerRow *protocolRow(int type)
-{
-    for (const ProtocolTriggerRow &r : kProtocolRows) {
-        if (r.type == type)
-            return &r;
-    }
-    return nullptr;
-}
-
-// Protocol-port channels cleared from the glitch filter copy, by trigger type.
-QList<int> portChannelsOf(int type)
-{
-    switch (type) {
-    case 8: case 34: case 48:
-        return {15};
-    case 9: case 13: case 15: case 27: case 28: case 29: case 32: case 33: case 49: case 50:
-        return {14, 15};
-    case 31:
-        return {14};
-    default:
-        return {};
-    }
-}
 
 void putU16(quint8 *form, int offset, quint16 v)
 {
@@ -279,8 +242,9 @@ void LaCapture::programCommonSteps()
         DrvLib::paSetTimeOutValue(dev(), 20000);                               // 10
         DrvLib::paSetPassCnt(dev(), m_trigRecord.i32PassCount);                // 11
         std::memcpy(m_glitchSend, m_glitchBlock, 16);                          // 12
-        if (fPortMapping) {
-            for (int c : portChannelsOf(m_trigRecord.i32TrigType))
+        const LaTrigFamily *family = laTrigFamily(m_trigRecord.i32TrigType);
+        if (fPortMapping && family) {
+            for (int c : family->portChannels)
                 m_glitchSend[c / 8] &= quint8(~(1u << (c % 8)));
         }
         DrvLib::paSetGlitchFilter(dev(), m_glitchSend, 16, quint8(m_glitchValue & 0xFF));
@@ -423,7 +387,7 @@ bool LaCapture::on_TriggerSetting(int type)
     quint64 position = m_trigRecord.u64TrigPos;
 
     // Types whose editors are not part of this build refuse, leaving the current trigger.
-    const ProtocolTriggerRow *row = protocolRow(type);
+    const LaTrigFamily *row = laTrigFamily(type);
     const bool basicNoEditor = type == 0 || type == 1 || type == 7;
     const bool basicEditor = hasBasicTrigEditor(type);
     if (!basicNoEditor && !basicEditor && !row) {
@@ -447,7 +411,7 @@ bool LaCapture::on_TriggerSetting(int type)
         const int shown = m_clauseEditor ? m_clauseEditor(sender(), interactive, rec,
                                                           interactive ? pSubWindow->podCount() * pSubWindow->channelsPerPod()
                                                                       : 16,
-                                                          &built, &used)
+                                                          pSubWindow->deviceInfo13(), &built, &used)
                                          : -1;
         if (shown == 0)
             return false;   // cancelled: the previous trigger stays as it was
@@ -485,9 +449,11 @@ bool LaCapture::on_TriggerSetting(int type)
         }
         m_trigBuf = std::move(built);
         m_usedChannels = channelNames(used);
+        // The family's port-mapping code comes with its trigger; the port is in
+        // use when the record the dialog saved says so.
         if (row->portMapping != -2)
             iPortMapping = row->portMapping;
-        fPortMapping = iPortMapping != -1 && row->portMapping != -2;
+        fPortMapping = row->portMapping != -2 && row->usesProtocolPort && row->usesProtocolPort(m_trigRecord);
         if (hasDevice()) {
             DrvLib::paEnableExtPin(dev(), fPortMapping);
             DrvLib::paSelectExtPin(dev(), iPortMapping);
@@ -548,7 +514,7 @@ bool LaCapture::on_TriggerSetting(int type)
 void LaCapture::buildTrigger()
 {
     const int type = m_trigRecord.i32TrigType;
-    const ProtocolTriggerRow *row = protocolRow(type);
+    const LaTrigFamily *row = laTrigFamily(type);
     if (hasDevice())
         DrvLib::paSetTrigIn(dev(), type == 7 ? 1 : 0);
     if (row) {
@@ -598,7 +564,7 @@ void LaCapture::rebuildTrigger()
     const int type = m_trigRecord.i32TrigType;
     if (type < 2 || type > 50)
         return;
-    if (protocolRow(type)) {
+    if (laTrigFamily(type)) {
         QString error;
         if (!buildProtocolBuffer(type, &error))
             m_lastTriggerError = error;
@@ -623,7 +589,7 @@ bool LaCapture::applyQuickSetup(int type, bool fMapping, unsigned thresholdMv)
 {
     const QList<qint32> supported = pSubWindow->supportedProtocolIds();
     int f = isTriggerModeSupported(supported, type) ? type : 2;
-    const ProtocolTriggerRow *row = protocolRow(f);
+    const LaTrigFamily *row = laTrigFamily(f);
     const bool clause = f >= 8 && f != 10;
     if (clause && !row)
         f = 2;   // a protocol type without a work mode has no trigger here
@@ -643,7 +609,7 @@ bool LaCapture::applyQuickSetup(int type, bool fMapping, unsigned thresholdMv)
         if (!m_clauseDefaults || !m_clauseDefaults(built, channels, fMapping, &def) || def.buffer.isEmpty())
             f = 2;
     }
-    row = protocolRow(f);
+    row = laTrigFamily(f);
 
     m_trigBuf.reset();
     m_trigRecord.u64SampleRate = quint64(i64SampleRate);

@@ -33,9 +33,11 @@ typedef std::function<bool(QObject* sender, LaBasicTrigSession& session)> LaBasi
 // when accepted (the record holds the program, out the firmware buffer and used
 // the channels it takes), 0 when cancelled (nothing changed), -1 when the type
 // has no dialog in this build (the controller then builds from the record).
+// portFlags: the instrument's protocol ports (device query 13), which decide
+// whether the dialog offers the family's port.
 class FwTrigBuffer;
-typedef std::function<int(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, FwTrigBuffer* out,
-                          QList<int>* used)>
+typedef std::function<int(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, quint32 portFlags,
+                          FwTrigBuffer* out, QList<int>* used)>
     LaClauseTrigEditorRunner;
 
 // The types that have a basic trigger editor.

@@ -1,5 +1,7 @@
 #include "la/trigger/FwTrigBuffer.h"
 
+#include "la/trigger/TrigFamily.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -224,9 +226,12 @@ bool buildClauseFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* 
 {
     const qint32 type = rec.i32TrigType;
     const ClauseFamilyLayout* family = clauseFamilyLayout(type);
+    const LaTrigFamily* registered = laTrigFamily(type);
     // I2S is a protocol trigger without a program; its editor builds a buffer of its own.
-    const QLatin1String name = family ? QLatin1String(family->name)
-                                      : type == LaTrigI2S ? QLatin1String("I2S") : QLatin1String();
+    const QLatin1String name = registered && registered->name ? QLatin1String(registered->name)
+                               : family                       ? QLatin1String(family->name)
+                               : type == LaTrigI2S            ? QLatin1String("I2S")
+                                                              : QLatin1String();
     if (name.isEmpty()) {
         if (error)
             *error = QStringLiteral("Trigger type %1 has no protocol trigger program.").arg(type);

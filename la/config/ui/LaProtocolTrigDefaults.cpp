@@ -36,7 +36,7 @@ bool laClauseTriggerDefault(TRIG_RECORD &record, int channelCount, bool protocol
     if (!factory)
         return false;
     auto work = std::make_unique<TRIG_RECORD>(record);
-    std::unique_ptr<VirtualClauseTrig_UI> dlg(factory(work.get(), channelCount, nullptr));
+    std::unique_ptr<VirtualClauseTrig_UI> dlg(factory(work.get(), channelCount, true, nullptr));
     if (!dlg)
         return false;
     const qint32 type = record.i32TrigType;
@@ -77,7 +77,7 @@ TRIG_RECORD &initProtocolTrigInfo(TRIG_RECORD &record, qint64 protocolId, unsign
     const int type = laProtocolTriggerType(protocolId);
     if (const ClauseTrigDialogFactory factory = type ? editorOf(type) : nullptr) {
         record.i32TrigType = type;
-        std::unique_ptr<VirtualClauseTrig_UI> dlg(factory(&record, 16, nullptr));
+        std::unique_ptr<VirtualClauseTrig_UI> dlg(factory(&record, 16, false, nullptr));
         if (dlg) {
             dlg->conversionDefaultRecord(&record, channels, int(channelArg), protocolPort, extra, extraSize);
             record.i32TrigType = type;

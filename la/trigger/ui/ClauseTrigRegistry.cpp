@@ -1,5 +1,6 @@
 #include "la/trigger/ui/ClauseTrigRegistry.h"
 
+#include "la/trigger/TrigFamily.h"
 #include "la/trigger/ui/VirtualClauseTrig_UI.h"
 
 #include <QHash>
@@ -41,7 +42,8 @@ bool buildThroughDialog(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* u
     if (!factory)
         return false;
     auto copy = std::make_unique<TRIG_RECORD>(rec);
-    std::unique_ptr<VirtualClauseTrig_UI> dlg(factory(copy.get(), 16, nullptr));
+    // The record says where the signals come from; the port is not questioned here.
+    std::unique_ptr<VirtualClauseTrig_UI> dlg(factory(copy.get(), 16, true, nullptr));
     if (!dlg)
         return false;
     if (!(copy->u32Flags & kTrigFlagValid)) {
@@ -68,14 +70,21 @@ ClauseTrigDialogFactory clauseTrigDialogFactory(qint32 trigType)
     return factories().value(trigType, nullptr);
 }
 
-int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, FwTrigBuffer* out,
-                             QList<int>* used)
+bool laTrigPortAvailable(qint32 trigType, quint32 portFlags)
+{
+    const LaTrigFamily* family = laTrigFamily(trigType);
+    return family && (portFlags & family->devicePortFlag) != 0;
+}
+
+int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, quint32 portFlags,
+                             FwTrigBuffer* out, QList<int>* used)
 {
     const ClauseTrigDialogFactory factory = clauseTrigDialogFactory(record.i32TrigType);
     if (!factory)
         return -1;
     QWidget* parent = show && sender && sender->isWidgetType() ? static_cast<QWidget*>(sender) : nullptr;
-    std::unique_ptr<VirtualClauseTrig_UI> dlg(factory(&record, channelCount, parent));
+    std::unique_ptr<VirtualClauseTrig_UI> dlg(
+        factory(&record, channelCount, laTrigPortAvailable(record.i32TrigType, portFlags), parent));
     if (!dlg)
         return -1;
     if (show) {

@@ -11,14 +11,19 @@
 class QWidget;
 class VirtualClauseTrig_UI;
 
-// The family's dialog on a record, with the page's channel count and parent.
-typedef VirtualClauseTrig_UI* (*ClauseTrigDialogFactory)(TRIG_RECORD* record, int channelCount, QWidget* parent);
+// The family's dialog on a record, with the page's channel count, whether the
+// instrument offers the family's protocol port, and the parent.
+typedef VirtualClauseTrig_UI* (*ClauseTrigDialogFactory)(TRIG_RECORD* record, int channelCount, bool portAvailable,
+                                                         QWidget* parent);
 
 // Registers the dialog of a trigger type (and its silent buffer builder).
 void registerClauseTrigDialog(qint32 trigType, ClauseTrigDialogFactory factory);
 ClauseTrigDialogFactory clauseTrigDialogFactory(qint32 trigType);
 
 // Runs the dialog of record.i32TrigType modally (parent: the sending control), or
-// unseen with its default program written into the record.
-int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, FwTrigBuffer* out,
-                             QList<int>* used);
+// unseen with its default program written into the record. The family's port is
+// offered when its bit is in portFlags (the instrument's ports, device query 13).
+int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, quint32 portFlags,
+                             FwTrigBuffer* out, QList<int>* used);
+// Whether an instrument with these port flags offers the port of the type's family.
+bool laTrigPortAvailable(qint32 trigType, quint32 portFlags);

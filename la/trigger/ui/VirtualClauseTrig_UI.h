@@ -12,6 +12,23 @@
 // form, fills its widgets and calls transferUi(false) (and its Default handler
 // when the record holds no program). It supplies its event editor (through its
 // X_TrigObj) and its firmware buffer; everything else has a working default here.
+//
+// One name per operation. The families' own descriptions name some of them
+// otherwise; they are these:
+//   transferSettings, transferDialog (save / load)   -> transferUi
+//   initDefaultRecord, setDefaultRecord               -> defaultRecord
+//   initRecordForChannels, initRecordForConversion    -> conversionDefaultRecord
+//   updateTimingFromRate                              -> rescaleToSampleRate
+//   signalNames                                       -> portSignalNames
+//   setRecordRevision (clause)                        -> cClauseTrig_Virtual::setFormatWord
+//   setChannel / channel (clause)                     -> setSignalChannel / signalChannel
+//   the clause's "configured" or "settings valid"     -> cClauseTrig_Virtual::isProgramPresent
+//   transferObject / resetObject (event objects)      -> cTrigObj::transfer / cTrigObj::reset
+//   the event editor's saveToObject, loadFromObject,
+//   resetFields                                       -> cTrigObjEditor::applyToObject,
+//                                                        refreshFromObject, resetEditor
+// A family's answers to the capture controller (work mode, port, buffer length)
+// are also registered without widgets (la/trigger/TrigFamily.h).
 
 #include "la/trigger/ClauseEditorModel.h"
 #include "la/trigger/ClauseTrig.h"

@@ -99,9 +99,9 @@ void LaSubWindow::installTriggerEditors()
         return laRunBasicTriggerDialog(from, session, labels);
     });
     capture->setClauseTriggerEditor([this](QObject *sender, bool show, TRIG_RECORD &record, int channelCount,
-                                           FwTrigBuffer *out, QList<int> *used) {
+                                           quint32 portFlags, FwTrigBuffer *out, QList<int> *used) {
         QObject *from = sender == m_toolbar || !sender ? static_cast<QObject *>(m_toolbar->button("bnTrigger")) : sender;
-        return laRunClauseTriggerDialog(from, show, record, channelCount, out, used);
+        return laRunClauseTriggerDialog(from, show, record, channelCount, portFlags, out, used);
     });
 }
 

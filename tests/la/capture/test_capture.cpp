@@ -6,6 +6,7 @@
 #include "la/capture/LaSettingsAccess.h"
 #include "la/store/WfmList.h"
 #include "la/store/LaBlockSummary.h"
+#include "la/trigger/TrigFamily.h"
 #include "sim/core/SimDriverControl.h"
 
 #include <gtest/gtest.h>
@@ -305,11 +306,29 @@ bool fakeI2cBuilder(const TRIG_RECORD &, FwTrigBuffer *out, QList<int> *used)
     return true;
 }
 
+// A family registered as a folder would register it: work mode, port and builder.
+LaTrigFamily fakeI2cFamily(bool onPort)
+{
+    LaTrigFamily f;
+    f.trigType = 9;
+    f.name = "I2C";
+    f.workMode = 100;
+    f.bufferLength = 120;
+    f.portMapping = 0;
+    f.portChannels = {14, 15};
+    f.portSignalNames = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
+    f.firstMappedChannel = 14;
+    f.usesProtocolPort = onPort ? [](const TRIG_RECORD &) { return true; } : [](const TRIG_RECORD &) { return false; };
+    f.buildBuffer = fakeI2cBuilder;
+    return f;
+}
+
 } // namespace
 
 TEST_F(LaCaptureDevice, ProtocolTriggerTakesItsWorkModeAndPortAndClearsThePortFromTheGlitchFilter)
 {
-    registerClauseFwBuilder(9, fakeI2cBuilder);
+    unregisterLaTrigFamily(9);
+    ASSERT_TRUE(registerLaTrigFamily(fakeI2cFamily(true)));
     QSignalSpy port(&cap, &LaCapture::sig_UpdateMappingPort);
     ASSERT_TRUE(cap.on_TriggerSetting(9)) << cap.lastTriggerError().toStdString();
     EXPECT_EQ(cap.workMode(), 100u);
@@ -336,6 +355,34 @@ TEST_F(LaCaptureDevice, ProtocolTriggerTakesItsWorkModeAndPortAndClearsThePortFr
     EXPECT_TRUE(contains(ctl.journal(), "paSelectExtPin(" + s + ",0)"));
     cap.stopCapture();
     ASSERT_TRUE(done.wait(10000));
+    unregisterLaTrigFamily(9);
+}
+
+TEST_F(LaCaptureDevice, APortFamilyOnLaChannelsKeepsThePortOff)
+{
+    // The port flag follows the record the family built, not the family's mapping code alone.
+    unregisterLaTrigFamily(9);
+    ASSERT_TRUE(registerLaTrigFamily(fakeI2cFamily(false)));
+    QSignalSpy port(&cap, &LaCapture::sig_UpdateMappingPort);
+    ASSERT_TRUE(cap.on_TriggerSetting(9)) << cap.lastTriggerError().toStdString();
+    EXPECT_EQ(cap.workMode(), 100u);
+    ASSERT_GT(port.count(), 0);
+    EXPECT_FALSE(port.last().at(0).toBool());
+    EXPECT_TRUE(port.last().at(1).toStringList().isEmpty());
+    const std::vector<std::string> j = ctl.journal();
+    EXPECT_TRUE(contains(j, "paEnableExtPin(" + s + ",0)"));
+    EXPECT_FALSE(contains(j, "paEnableExtPin(" + s + ",1)"));
+
+    quint8 block[16];
+    std::memset(block, 0xFF, sizeof block);
+    cap.setGlitchFilter(block, 3);
+    cap.setMemorySize(4 << 20);
+    QSignalSpy done(&cap, &LaCapture::ClearRunning);
+    cap.startCapture();
+    EXPECT_EQ(cap.glitchFilterSent()[1], 0xFF);   // the LA channels 14 and 15 keep their filter
+    cap.stopCapture();
+    ASSERT_TRUE(done.wait(10000));
+    unregisterLaTrigFamily(9);
 }
 
 TEST_F(LaCaptureDevice, ConfigurationDialogRecordRoundTrip)

@@ -7,6 +7,7 @@
 #include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
 #include "la/config/ui/LaProtocolTrigDefaults.h"
+#include "la/trigger/TrigFamily.h"
 #include "la/trigger/ui/ClauseTrigRegistry.h"
 #include "la/trigger/ui/VirtualClauseTrig_UI.h"
 #include "sim/core/SimDriverControl.h"
@@ -56,9 +57,29 @@ protected:
     void familyDefaults(TRIG_RECORD *rec, bool protocolPort) override { rec->bytes()[kMarkerOffset] = protocolPort ? 2 : 1; }
 };
 
-VirtualClauseTrig_UI *makeMarker(TRIG_RECORD *rec, int, QWidget *parent)
+VirtualClauseTrig_UI *makeMarker(TRIG_RECORD *rec, int, bool, QWidget *parent)
 {
     return new MarkerTrigger(rec, parent);
+}
+
+// The work modes and ports of the two families the cases use, as their folders register them.
+void registerTestFamilies()
+{
+    LaTrigFamily i2c;
+    i2c.trigType = 9;
+    i2c.name = "I2C";
+    i2c.workMode = 100;
+    i2c.bufferLength = 40;
+    i2c.portMapping = 0;
+    i2c.portChannels = {14, 15};
+    i2c.portSignalNames = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
+    i2c.firstMappedChannel = 14;
+    registerLaTrigFamily(i2c);
+    LaTrigFamily i2s;
+    i2s.trigType = 10;
+    i2s.name = "I2S";
+    i2s.workMode = 113;
+    registerLaTrigFamily(i2s);
 }
 
 class Host : public LaCaptureHost {
@@ -80,10 +101,13 @@ protected:
         ASSERT_TRUE(DrvLib::connectDevice(&slot, -1, 131, 0));
         ASSERT_LT(slot, 32u);
         s = std::to_string(slot);
+        registerTestFamilies();
         registerClauseTrigDialog(9, makeMarker);
     }
     void TearDown() override
     {
+        unregisterLaTrigFamily(9);
+        unregisterLaTrigFamily(10);
         registerClauseTrigDialog(9, nullptr);
         registerClauseTrigDialog(27, nullptr);
         if (slot < 32)

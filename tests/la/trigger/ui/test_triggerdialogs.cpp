@@ -6,6 +6,7 @@
 
 #include "la/capture/LaCapture.h"
 #include "la/trigger/BasicTrigForm.h"
+#include "la/trigger/TrigFamily.h"
 #include "la/trigger/TrigObjValues.h"
 #include "la/trigger/ui/AdvTrigSetting.h"
 #include "la/trigger/ui/BasicTrigDialogs.h"
@@ -285,7 +286,14 @@ TEST(ClauseTriggerDialog, TriggerCrossAndDeleteThroughTheButtons)
 
 TEST(ClauseTriggerDialog, RegisteredFamilyThroughTheCaptureController)
 {
-    registerClauseTrigDialog(LaTrigI2C, [](TRIG_RECORD* rec, int, QWidget* parent) -> VirtualClauseTrig_UI* {
+    // The family's folder registers its work mode; its dialog registers apart.
+    LaTrigFamily family;
+    family.trigType = LaTrigI2C;
+    family.name = "I2C";
+    family.workMode = 100;
+    family.bufferLength = 279;
+    ASSERT_TRUE(registerLaTrigFamily(family));
+    registerClauseTrigDialog(LaTrigI2C, [](TRIG_RECORD* rec, int, bool, QWidget* parent) -> VirtualClauseTrig_UI* {
         return new TestTrigger(rec, parent);
     });
     {
@@ -330,6 +338,7 @@ TEST(ClauseTriggerDialog, RegisteredFamilyThroughTheCaptureController)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(cap.trigRecord().bytes()), kTrigRecordSize), before);
     EXPECT_EQ(cap.trigBuffer().data()[20 + 5], 0x02);
     registerClauseTrigDialog(LaTrigI2C, nullptr);
+    unregisterLaTrigFamily(LaTrigI2C);
 }
 
 // ---- basic dialogs through the capture controller -------------------------
