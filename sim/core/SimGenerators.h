@@ -37,6 +37,7 @@
 // LA live: the caller of laRead). One source object is used by one thread at a
 // time and lives for one capture.
 
+#include "sim/core/SimSettings.h"
 #include "sim/core/TrafficScenario.h"
 
 #include <atomic>
@@ -125,6 +126,7 @@ struct LaCaptureConfig {
     uint64_t seed = 1;
     int32_t modelCode = 0;
     ScenarioParams scenarioParams;   // bus rates of the scenario (settings "scenario")
+    std::vector<SimLaProtocol> laProtocols;   // protocol traffic on channels of its own (settings "laProtocols")
     // Memory capture paced like an instrument: the buffer fills as fast as the
     // traffic lasts. The driver sets it from the settings ("laMemoryPaced",
     // true by default); a source made directly fills at once.

@@ -128,7 +128,56 @@ bool parseDevice(const rapidjson::Value &o, SimDevice &d, std::string &err)
     return true;
 }
 
+bool parseLaProtocol(const rapidjson::Value &o, SimLaProtocol &p, std::string &err)
+{
+    if (!o.IsObject()) {
+        err = "every entry of \"laProtocols\" must be an object";
+        return false;
+    }
+    if (!readString(o, "protocol", p.protocol, 16, err) || !readInt(o, "rate", p.rate, err)
+        || !readString(o, "format", p.format, 8, err))
+        return false;
+    const int signals = SimLaProtocol::signalCount(p.protocol);
+    if (signals == 0) {
+        err = "\"laProtocols\": unknown protocol \"" + p.protocol + "\"";
+        return false;
+    }
+    auto ch = o.FindMember("channels");
+    if (ch == o.MemberEnd()) {
+        err = "\"laProtocols\": \"channels\" missing";
+        return false;
+    }
+    if (!readIntList(ch->value, p.channels, "channels", err))
+        return false;
+    if (int(p.channels.size()) != signals) {
+        err = "\"laProtocols\": " + p.protocol + " takes " + std::to_string(signals) + " channels";
+        return false;
+    }
+    for (int32_t c : p.channels) {
+        if (c < 0 || c > 15) {
+            err = "\"laProtocols\": channels must be 0..15";
+            return false;
+        }
+    }
+    if (p.rate < 0 || p.rate > 100000000) {
+        err = "\"laProtocols\": \"rate\" must be 0..100000000";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+int SimLaProtocol::signalCount(const std::string &protocol)
+{
+    if (protocol == "uart" || protocol == "modbus")
+        return 2;
+    if (protocol == "spi")
+        return 4;
+    if (protocol == "can" || protocol == "sent" || protocol == "10base-t1s")
+        return 1;
+    return 0;
+}
 
 const char *simModelName(int32_t model)
 {
@@ -181,6 +230,22 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
                 if (ok) {
                     err = s.scenario.check();
                     ok = err.empty();
+                }
+            }
+        }
+        auto lp = doc.FindMember("laProtocols");
+        if (ok && lp != doc.MemberEnd()) {
+            if (!lp->value.IsArray()) {
+                err = "\"laProtocols\" must be a list";
+                ok = false;
+            } else {
+                for (const auto &o : lp->value.GetArray()) {
+                    SimLaProtocol p;
+                    if (!parseLaProtocol(o, p, err)) {
+                        ok = false;
+                        break;
+                    }
+                    s.laProtocols.push_back(std::move(p));
                 }
             }
         }

@@ -20,6 +20,15 @@
 //                                        nth transaction (to show the data-lost handling)
 //     "uartParityErrorEvery": 0,         0: no UART character has a parity error; n: every nth one
 //     "uartFramingErrorEvery": 0,        the same for stop-bit (framing) errors (it wins over parity)
+//     "laProtocols": [                   protocol traffic on LA channels of its own, in every LA capture
+//       { "protocol": "can",             "uart", "modbus", "spi", "can", "sent" or "10base-t1s"
+//         "channels": [7],               its signals in order (uart/modbus Tx, Rx; spi clock, chip
+//                                        select, MOSI, MISO; the others one channel), each 0..15
+//         "rate": 500000,                bit rate (SPI: clock; SENT: clock tick in ns); 0: its default
+//         "format": "" } ],              uart "8N1"/"7E1", modbus "rtu"/"ascii", spi mode "0".."3";
+//                                        "": the default. Without an entry for it, a protocol
+//                                        trigger's own protocol is driven on the channels the
+//                                        trigger watches.
 //     "demoModels": [131, 132, 231],     demonstration model codes in order (default as here)
 //     "demoDevice": { "maxRate100MHz": 8 },  what the demonstration models answer (the keys of a
 //                                        device below; model and USB speed are the demonstration's)
@@ -79,6 +88,17 @@ struct SimDevice {
     std::vector<int32_t> enabledTriggerProtocols; // usable protocol triggers; empty: the shown ones
 };
 
+// A protocol the demonstration board drives on LA channels of its own ("laProtocols").
+struct SimLaProtocol {
+    std::string protocol;
+    std::vector<int32_t> channels;
+    int64_t rate = 0;
+    std::string format;
+
+    // The signals a protocol has (0 for an unknown name).
+    static int signalCount(const std::string &protocol);
+};
+
 struct SimSettings {
     uint64_t seed = 1;
     ScenarioParams scenario;
@@ -87,6 +107,7 @@ struct SimSettings {
     int32_t uartParityErrorEvery = 0;
     int32_t uartFramingErrorEvery = 0;
     std::vector<int32_t> demoModels = {131, 132, 231};
+    std::vector<SimLaProtocol> laProtocols;
     std::vector<SimDevice> devices;
     // What a demonstration model answers besides its model code (pods, rates,
     // memory, ports, trigger lists); its model and USB speed are the

@@ -362,6 +362,32 @@ ScenarioTransactions TrafficScenario::transactions(uint64_t fromPs, uint64_t toP
     return out;
 }
 
+void TrafficScenario::addLayer(std::shared_ptr<const ScenarioLayer> layer)
+{
+    if (!layer || !layer->channelMask())
+        return;
+    // A channel claimed again leaves the earlier layer.
+    const uint16_t mask = layer->channelMask();
+    for (auto &l : m_layers) {
+        if (l && (l->channelMask() & mask) == l->channelMask())
+            l.reset();
+    }
+    m_layers.erase(std::remove(m_layers.begin(), m_layers.end(), nullptr), m_layers.end());
+    m_layers.push_back(std::move(layer));
+    m_layerMask = 0;
+    for (const auto &l : m_layers)
+        m_layerMask |= l->channelMask();
+}
+
+uint16_t TrafficScenario::idleState() const
+{
+    uint16_t s = kIdleState;
+    // Later layers win on a channel two of them claim.
+    for (const auto &l : m_layers)
+        s = uint16_t((s & ~l->channelMask()) | (l->idleState() & l->channelMask()));
+    return s;
+}
+
 uint16_t TrafficScenario::stateAt(uint64_t timePs) const
 {
     TransitionCursor c(*this, timePs);
@@ -376,19 +402,24 @@ struct TransitionCursor::Work {
     TrafficScenario::EpisodePlan plan;
     EvList lists[4];   // the sparse buses of the current episode
     EvList sparse;     // their merge
+    EvList layered;    // the merge with the layers' events
+    std::vector<LayerEvent> layerEvents;
     EvList dense[2];   // counter and PWM of even and odd episodes, relative times
     bool denseReady = false;
 };
 
 TransitionCursor::TransitionCursor(const TrafficScenario &scenario, uint64_t fromPs, uint16_t channelMask)
-    : m_scenario(scenario), m_mask(channelMask), m_work(new Work)
+    : m_scenario(scenario), m_mask(channelMask), m_busy(uint16_t(kBusyChannels | scenario.layerChannels())),
+      m_work(new Work)
 {
     // The levels at the start of the episode: every bus idle, the counter at its
     // value of the step before, PWM and glitch lines low.
     uint64_t e = fromPs / kEpisodePs;
     uint64_t base = e * kEpisodePs;
     unsigned counter = base == 0 ? 0 : TrafficScenario::counterValueAt(base - 1);
+    const uint16_t layered = scenario.layerChannels();
     uint16_t full = uint16_t(kIdleState | (counter << channels::CounterFirst));
+    full = uint16_t((full & ~layered) | (scenario.idleState() & layered));
     m_state = full & m_mask;
     m_timePs = fromPs;
     loadEpisode(e);
@@ -497,6 +528,47 @@ void TransitionCursor::loadEpisode(uint64_t episode)
         }
     }
 
+    // The layers' events join the sparse list; the default traffic leaves
+    // their channels.
+    const uint16_t layerMask = m_scenario.layerChannels();
+    if (m_mask & layerMask) {
+        std::vector<LayerEvent> &le = w.layerEvents;
+        le.clear();
+        for (const auto &layer : m_scenario.layers()) {
+            const size_t from = le.size();
+            layer->render(episode, le);
+            // A channel a later layer claims is the later layer's.
+            uint16_t later = 0;
+            bool seen = false;
+            for (const auto &l : m_scenario.layers()) {
+                if (seen)
+                    later |= l->channelMask();
+                seen = seen || l == layer;
+            }
+            for (size_t i = from; i < le.size(); ++i)
+                le[i].mask &= uint16_t(layer->channelMask() & ~later);
+            std::inplace_merge(le.begin(), le.begin() + std::ptrdiff_t(from), le.end(),
+                               [](const LayerEvent &a, const LayerEvent &b) { return a.timePs < b.timePs; });
+        }
+        EvList &merged = w.layered;
+        merged.clear();
+        size_t li = 0;
+        for (size_t si = 0; si < sparse.size() || li < le.size();) {
+            if (li >= le.size() || (si < sparse.size() && sparse.v[si].t <= le[li].timePs)) {
+                Ev ev = sparse.v[si++];
+                ev.mask &= uint16_t(~layerMask);
+                if (ev.mask)
+                    merged.push_back(ev);
+            } else {
+                const LayerEvent &e = le[li++];
+                if (e.mask)
+                    merged.push_back(Ev{e.timePs, e.mask, e.value});
+            }
+        }
+        std::swap(sparse.v, merged.v);
+        std::swap(sparse.n, merged.n);
+    }
+
     // Dense and sparse merged into complete masked states; events at one
     // instant collapse into one change, events that change nothing vanish, and
     // a change undone at the same instant leaves no entry.
@@ -514,6 +586,7 @@ void TransitionCursor::loadEpisode(uint64_t episode)
         if (si >= sn || (di < dn && dense.v[di].t + base <= sparse.v[si].t)) {
             ev = dense.v[di++];
             ev.t += base;
+            ev.mask &= uint16_t(~layerMask);
         } else {
             ev = sparse.v[si++];
         }
@@ -537,7 +610,7 @@ void TransitionCursor::loadEpisode(uint64_t episode)
 LevelChange TransitionCursor::next()
 {
     // A walk over channels that never change has nothing to find.
-    if (!(m_mask & kBusyChannels))
+    if (!(m_mask & m_busy))
         return LevelChange{kNever, m_state};
     while (m_pos >= m_count)
         loadEpisode(m_episode + 1);
@@ -549,7 +622,7 @@ LevelChange TransitionCursor::next()
 
 uint64_t TransitionCursor::peekTimePs()
 {
-    if (!(m_mask & kBusyChannels))
+    if (!(m_mask & m_busy))
         return kNever;
     while (m_pos >= m_count)
         loadEpisode(m_episode + 1);
@@ -559,7 +632,7 @@ uint64_t TransitionCursor::peekTimePs()
 size_t TransitionCursor::nextBatch(LevelChange *out, size_t max, uint64_t untilPs)
 {
     size_t n = 0;
-    if (!(m_mask & kBusyChannels))
+    if (!(m_mask & m_busy))
         return 0;
     while (n < max) {
         if (m_pos >= m_count) {

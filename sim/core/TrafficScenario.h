@@ -35,8 +35,11 @@
 //   at a slow baud rate only as many as end inside the episode).
 //   SPI transfers of 4 bytes at 1.5 ms and 7.5 ms.
 
+#include "sim/core/ScenarioLayer.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,10 +178,21 @@ public:
     // (slow: generates the episode; for tests).
     uint16_t stateAt(uint64_t timePs) const;
 
+    // Adds a protocol layer on channels of its own (ScenarioLayer.h), before any
+    // cursor walks the scenario. A layer's channels leave the default traffic;
+    // a channel claimed twice belongs to the later layer.
+    void addLayer(std::shared_ptr<const ScenarioLayer> layer);
+    // The channels the layers claim, and the idle levels of all 16 channels.
+    uint16_t layerChannels() const { return m_layerMask; }
+    uint16_t idleState() const;
+    const std::vector<std::shared_ptr<const ScenarioLayer>> &layers() const { return m_layers; }
+
     struct EpisodePlan;        // internal: one episode's transactions
 private:
     uint64_t m_seed;
     ScenarioParams m_params;
+    std::vector<std::shared_ptr<const ScenarioLayer>> m_layers;
+    uint16_t m_layerMask = 0;
 };
 
 // Walks the level changes of a scenario in time order from a start time on.
@@ -220,6 +234,7 @@ private:
 
     const TrafficScenario &m_scenario;
     uint16_t m_mask;
+    uint16_t m_busy;       // the channels that ever change (default traffic and layers)
     uint16_t m_state = 0;
     uint64_t m_timePs = 0;
     uint64_t m_episode = 0;

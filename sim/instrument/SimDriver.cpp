@@ -311,6 +311,7 @@ bool paConnectDev(uint32_t slot, int32_t index, int32_t /*family*/)
     s->la.seed = st.seed;
     s->la.modelCode = device.model;
     s->la.scenarioParams = st.scenario;
+    s->la.laProtocols = st.laProtocols;
     s->la.paced = st.laMemoryPaced;
     if (index >= 0)
         I().log("Device " + std::to_string(index) + " (" + device.serial + ") connected on slot " + std::to_string(slot));

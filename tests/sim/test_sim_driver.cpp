@@ -481,3 +481,35 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
 }
 
 } // namespace
+
+TEST(SimSettings, ProtocolTrafficOnChannelsOfItsOwn)
+{
+    sim::SimSettings s;
+    ASSERT_TRUE(sim::SimSettings::parse(
+        R"({"laProtocols": [{"protocol": "can", "channels": [7], "rate": 250000},
+                            {"protocol": "uart", "channels": [14, 15], "format": "7E1"}]})", s));
+    ASSERT_EQ(s.laProtocols.size(), 2u);
+    EXPECT_EQ(s.laProtocols[0].protocol, "can");
+    EXPECT_EQ(s.laProtocols[0].channels, std::vector<int32_t>{7});
+    EXPECT_EQ(s.laProtocols[0].rate, 250000);
+    EXPECT_EQ(s.laProtocols[1].format, "7E1");
+    EXPECT_EQ(s.laProtocols[1].rate, 0);
+
+    struct Case {
+        const char *json, *error;
+    } cases[] = {
+        {R"({"laProtocols": {}})", "\"laProtocols\" must be a list"},
+        {R"({"laProtocols": [{"protocol": "i2c", "channels": [0, 1]}]})", "unknown protocol \"i2c\""},
+        {R"({"laProtocols": [{"protocol": "spi", "channels": [0, 1]}]})", "spi takes 4 channels"},
+        {R"({"laProtocols": [{"protocol": "sent"}]})", "\"channels\" missing"},
+        {R"({"laProtocols": [{"protocol": "sent", "channels": [16]}]})", "channels must be 0..15"},
+        {R"({"laProtocols": [{"protocol": "can", "channels": [1], "rate": -5}]})", "\"rate\" must be"},
+        {R"({"laProtocols": [3]})", "must be an object"},
+    };
+    for (const Case &c : cases) {
+        std::string err;
+        EXPECT_FALSE(sim::SimSettings::parse(c.json, s, &err)) << c.json;
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.json << " -> " << err;
+        EXPECT_EQ(s.laProtocols.size(), 2u) << "a refused text changes nothing";
+    }
+}

@@ -329,3 +329,59 @@ TEST(TrafficScenario, CounterPwmAndGlitchesFollowTheirTimeTables)
         EXPECT_LE(g.widthPs, 20000u);
     }
 }
+
+namespace {
+
+// A layer that toggles its channels every 100 us, starting high, back high at
+// each episode's end.
+class SquareLayer : public ScenarioLayer {
+public:
+    explicit SquareLayer(uint16_t mask) : m_mask(mask) {}
+    uint16_t channelMask() const override { return m_mask; }
+    uint16_t idleState() const override { return m_mask; }
+    void render(uint64_t episode, std::vector<LayerEvent> &out) const override
+    {
+        const uint64_t base = episode * kEpisodePs;
+        for (uint64_t k = 1; k < 100; ++k)
+            out.push_back(LayerEvent{base + k * 100 * kPsPerUs, m_mask, (k & 1) ? uint16_t(0) : m_mask});
+        out.push_back(LayerEvent{base + kEpisodePs - 10 * kPsPerUs, m_mask, m_mask});
+    }
+
+private:
+    uint16_t m_mask;
+};
+
+} // namespace
+
+TEST(TrafficScenario, ALayerReplacesTheDefaultTrafficOnItsChannelsOnly)
+{
+    const TrafficScenario plain(3);
+    TrafficScenario layered(3);
+    const uint16_t mine = uint16_t((1u << channels::UartTx) | (1u << 15));
+    layered.addLayer(std::make_shared<SquareLayer>(mine));
+    EXPECT_EQ(layered.layerChannels(), mine);
+    EXPECT_EQ(layered.idleState() & mine, mine);
+
+    // The other channels walk as before, from any start.
+    for (uint64_t from : {0ull, 4 * kEpisodePs + 123456789ull}) {
+        const uint64_t until = from + 3 * kEpisodePs;
+        EXPECT_EQ(changes(plain, from, until, uint16_t(~mine)).size(), changes(layered, from, until, uint16_t(~mine)).size());
+        const auto a = changes(plain, from, until, uint16_t(~mine));
+        const auto b = changes(layered, from, until, uint16_t(~mine));
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            ASSERT_EQ(a[i].timePs, b[i].timePs);
+            ASSERT_EQ(a[i].state, b[i].state);
+        }
+    }
+    // The layer's channels carry only the layer: 100 changes per episode, both together.
+    const auto own = changes(layered, 0, 2 * kEpisodePs, mine);
+    ASSERT_EQ(own.size(), 200u);
+    for (const LevelChange &c : own)
+        EXPECT_TRUE(c.state == 0 || c.state == mine) << c.timePs;
+    EXPECT_EQ(own[0].timePs, 100 * kPsPerUs);
+    // The full walk agrees with stateAt on both kinds of channel.
+    const uint64_t t = 7 * kEpisodePs + 150 * kPsPerUs + 5;
+    const uint16_t st = layered.stateAt(t);
+    EXPECT_EQ(st & mine, 0) << "odd step of the layer: low";
+    EXPECT_EQ(st & uint16_t(~mine), plain.stateAt(t) & uint16_t(~mine));
+}
