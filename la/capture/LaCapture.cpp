@@ -7,6 +7,7 @@
 #include "la/capture/LaSettingsAccess.h"
 #include "la/store/WfmList.h"
 #include "la/store/LaBlockSummary.h"
+#include "la/store/LaCaptureSession.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -32,9 +33,14 @@ const char *const kTriggerTypeNames[kLaTrigTypeCount] = {
 
 } // namespace
 
-LaCapture::LaCapture(LaCaptureHost *host, QObject *parent)
+LaCapture::LaCapture(LaCaptureHost *host, LaCaptureSession *session, QObject *parent)
     : QObject(parent), pSubWindow(host ? host : &m_defaultHost)
 {
+    if (!session) {
+        m_ownSession = std::make_unique<LaCaptureSession>();
+        session = m_ownSession.get();
+    }
+    m_session = session;
     std::memset(&m_trigRecord, 0, sizeof m_trigRecord);
     m_trigRecord.u64TrigPos = 50;
     tmCheckData.setInterval(150);
@@ -74,10 +80,14 @@ void LaCapture::attachLiveHelper(LiveModeThreadHelper *helper)
     m_liveHelpers.append(helper);
 }
 
-void LaCapture::setStore(WFM_LIST *store, LaBlockSummary *summary)
+WFM_LIST *LaCapture::store() const
 {
-    pWfmList = store;
-    pBlockSummary = summary;
+    return m_session->store();
+}
+
+LaBlockSummary *LaCapture::blockSummary() const
+{
+    return m_session->blockSummary();
 }
 
 bool LaCapture::isConverting() const
@@ -269,12 +279,8 @@ void LaCapture::startConversion()
         return;
     }
     m_conversionPending = true;
-    if (!pWfmList) {
-        on_ThreadFinish();   // no store to fill: the capture still ends
-        return;
-    }
     LaConvertJob job;
-    job.store = pWfmList;
+    job.store = m_session->store();
     job.layout = frameLayout();
     job.buffer = pCaptureBuf.get();
     job.startOffset = i64ReadStart;
@@ -289,7 +295,8 @@ void LaCapture::startConversion()
         job.bufferSize = 0;
     }
     waitForConversion();
-    auto *thread = new LaConvertWfmThread(job, this);
+    // A repeated capture is shown only at its end: its runs are not summarised.
+    auto *thread = new LaConvertWfmThread(job, m_session, !fRepeatCapture.load());
     connect(thread, &LaConvertWfmThread::UpdateTrigPos, this, &LaCapture::on_UpdateTrigPos);
     connect(thread, &LaConvertWfmThread::Done, this, &LaCapture::on_ThreadFinish);
     connect(thread, &LaConvertWfmThread::sigWaveError, this, &LaCapture::sigWaveError);
@@ -315,23 +322,6 @@ void LaCapture::on_ThreadFinish()
     emit UpdateCaptureProgress(0, LaProgressFinished);
     emit ClearRunning();
     emit sig_UpdateDataWidth(i64SampleRate >= 800000000 ? 0xFF : 0xFFFF, 0);
-}
-
-void LaCapture::buildBlockSummary()
-{
-    if (!pWfmList || !pBlockSummary)
-        return;
-    pWfmList->openForRead();
-    if (fRepeatCapture.load()) {
-        pBlockSummary->clear();
-        // Under the summary's mutex: the painters read the format from it.
-        pBlockSummary->setLocked(true);
-        pBlockSummary->width = pWfmList->u16SampleBits;
-        pBlockSummary->bytesPerSample = quint16(pWfmList->u16SampleBits / 8);
-        pBlockSummary->setLocked(false);
-        return;
-    }
-    pBlockSummary->rebuild(pWfmList);
 }
 
 void LaCapture::getCaptureInfo(LaCaptureInfo &info) const

@@ -22,6 +22,7 @@
 
 struct WFM_LIST;
 class LaBlockSummary;
+class LaCaptureSession;
 class LaConvertWfmThread;
 class LiveModeThreadHelper;
 class QWidget;
@@ -131,13 +132,16 @@ constexpr int kLaLiveBlockSize = 20480;
 class LaCapture : public QObject {
     Q_OBJECT
 public:
-    explicit LaCapture(LaCaptureHost *host = nullptr, QObject *parent = nullptr);
+    // `session` is the page's capture session, which the conversion fills; it
+    // outlives the controller. Without one (a controller with no page around
+    // it) the controller keeps a session of its own.
+    explicit LaCapture(LaCaptureHost *host = nullptr, LaCaptureSession *session = nullptr,
+                       QObject *parent = nullptr);
     ~LaCapture() override;
 
-    // The page's store and summary.
-    void setStore(WFM_LIST *store, LaBlockSummary *summary);
-    WFM_LIST *store() const { return pWfmList; }
-    LaBlockSummary *blockSummary() const { return pBlockSummary; }
+    LaCaptureSession *session() const { return m_session; }
+    WFM_LIST *store() const;
+    LaBlockSummary *blockSummary() const;
 
     void startCapture();
     void stopCapture();
@@ -173,9 +177,6 @@ public:
     // A live coordinator that reads through this controller; the controller
     // ends its tasks before it goes away.
     void attachLiveHelper(LiveModeThreadHelper *helper);
-
-    // Rebuilds the page's block summary from the store.
-    void buildBlockSummary();
 
     // Instrument programming.
     void startStreamDevice();
@@ -312,8 +313,8 @@ private:
 
     LaCaptureHost *pSubWindow;
     LaCaptureHost m_defaultHost;
-    WFM_LIST *pWfmList = nullptr;
-    LaBlockSummary *pBlockSummary = nullptr;
+    std::unique_ptr<LaCaptureSession> m_ownSession;   // only without a page's session
+    LaCaptureSession *m_session = nullptr;
     std::atomic<quint32> iVMIdx{kLaNoDevice};
     std::unique_ptr<uchar[]> pCaptureBuf;
     qint64 m_captureBufBytes = 0;   // bytes pCaptureBuf really holds (the live block in live mode)

@@ -1,6 +1,6 @@
 #include "la/capture/LaConvertWfmThread.h"
 
-#include "la/capture/LaCapture.h"
+#include "la/store/LaCaptureSession.h"
 #include "la/store/WfmList.h"
 
 #include <QWriteLocker>
@@ -806,16 +806,17 @@ LaConvertResult laConvertCaptureBuffer(const LaConvertJob &job)
     return res;
 }
 
-LaConvertWfmThread::LaConvertWfmThread(const LaConvertJob &job, LaCapture *controller, QObject *parent)
-    : QThread(parent), m_job(job), m_controller(controller)
+LaConvertWfmThread::LaConvertWfmThread(const LaConvertJob &job, LaCaptureSession *session, bool summarise,
+                                       QObject *parent)
+    : QThread(parent), m_job(job), m_session(session), m_summarise(summarise)
 {
 }
 
 void LaConvertWfmThread::run()
 {
     const LaConvertResult res = laConvertCaptureBuffer(m_job);
-    if (m_controller)
-        m_controller->buildBlockSummary();
+    if (m_session)
+        m_session->finishWriting(m_summarise);
     emit UpdateTrigPos(res.trigTime, res.trigFound);
     if (res.markerCount > 0)
         emit sigWaveError(qint64(res.firstMarkerTime),

@@ -8,7 +8,7 @@
 #include <QtGlobal>
 
 struct WFM_LIST;
-class LaCapture;
+class LaCaptureSession;
 
 struct LaConvertJob {
     WFM_LIST *store = nullptr;
@@ -43,10 +43,12 @@ quint64 laPicosecondsPerSample(qint64 sampleRate);
 // buffer, and no frame is read past the end of its segment.
 LaConvertResult laConvertCaptureBuffer(const LaConvertJob &job);
 
+// Converts the job's buffer into the session's store, then tells the session
+// that its samples are written (it summarises them when `summarise`).
 class LaConvertWfmThread : public QThread {
     Q_OBJECT
 public:
-    LaConvertWfmThread(const LaConvertJob &job, LaCapture *controller, QObject *parent = nullptr);
+    LaConvertWfmThread(const LaConvertJob &job, LaCaptureSession *session, bool summarise, QObject *parent = nullptr);
 
 signals:
     void UpdateTrigPos(quint64 i64TrigPos, bool fTrigValid);
@@ -58,5 +60,6 @@ protected:
 
 private:
     LaConvertJob m_job;
-    LaCapture *m_controller;
+    LaCaptureSession *m_session;
+    bool m_summarise;
 };

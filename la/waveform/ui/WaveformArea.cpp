@@ -9,6 +9,7 @@
 #include "la/store/WfmList.h"
 #include "la/capture/LaLiveStream.h"
 #include "la/store/LaBlockSummary.h"
+#include "la/store/LaCaptureSession.h"
 #include "la/waveform/LaCursorOps.h"
 #include "widgets/ChannelLabel.h"
 
@@ -29,8 +30,8 @@
 struct WaveformArea::LiveView : LaLiveView {
     WaveformArea *area;
     explicit LiveView(WaveformArea *a) : area(a) {}
-    WFM_LIST *liveStore() override { return area->store(); }
-    LaBlockSummary *liveBlockSummary() override { return area->blockSummary(); }
+    WFM_LIST *liveStore() override { return area->session()->store(); }
+    LaBlockSummary *liveBlockSummary() override { return area->session()->blockSummary(); }
 };
 
 namespace {
@@ -55,9 +56,21 @@ QPushButton *makeOverlayButton(QWidget *parent, const QString &icon, const QStri
 }
 } // namespace
 
-WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget *parent)
+WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget *parent,
+                           LaCaptureSession *session)
     : QWidget(parent), ui(new Ui::WaveformArea)
 {
+    if (!session) {
+        m_ownSession = std::make_unique<LaCaptureSession>();
+        session = m_ownSession.get();
+    }
+    m_session = session;
+    m_store = session->store();
+    connect(m_session, &LaCaptureSession::cleared, this, [this] {
+        m_levels.clear();
+        m_force = true;
+        update();
+    });
     qRegisterMetaType<LPCHINFO>("LPCHINFO");
     qRegisterMetaType<LPCURSOR_INFO>("LPCURSOR_INFO");
     if (objectName().isEmpty())
@@ -129,17 +142,6 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
         });
     }
 
-    m_store = std::make_unique<WFM_LIST>();
-    m_store->u16SampleBits = 16;
-    m_store->u16SampleBytes = 2;
-    m_store->resetToRam();
-    m_summary = std::make_unique<LaBlockSummary>();
-    {
-        QWriteLocker lock(&m_store->rwLock);
-        m_store->clearEntries();
-        m_store->i64LastTime = -1;
-    }
-
     m_mainFont = QFont(QStringLiteral("Arial"), 9);
     m_rulerFont = QFont(QStringLiteral("Arial"), 7);
     m_cursorFont = QFont(QStringLiteral("Courier"), 8);
@@ -203,35 +205,24 @@ WaveformArea::~WaveformArea()
     if (m_liveHelper)
         m_liveHelper->abortAndWait();
     m_liveHelper.reset();
-    // Decoders read the store: they end before it goes.
-    for (LaDecodeHandler *&h : m_decoders) {
-        delete h;
-        h = nullptr;
-    }
+    // The decoders report to this view: they end with it.
+    m_session->dropDecodeResults();
     for (int i = 0; i < kLaMaxRows; ++i) {
         delete m_rowWidgets[size_t(i)];
         m_rowWidgets[size_t(i)] = nullptr;
     }
-    m_summary->clear();
-    {
-        QWriteLocker lock(&m_store->rwLock);
-        m_store->clearEntries();
-        m_store->i64LastTime = -1;
-    }
+    disconnect(m_session, nullptr, this, nullptr);
     delete ui;
+}
+
+LaBlockSummary *WaveformArea::blockSummary() const
+{
+    return m_session->blockSummary();
 }
 
 void WaveformArea::ReallocateWfmList(bool fileMapped)
 {
-    {
-        QWriteLocker lock(&m_store->rwLock);
-        // Both list kinds are kept behind the store's own reset; a file-mapped
-        // list is made by the loader that needs one.
-        m_store->resetToRam();
-    }
-    m_storeFileMapped = fileMapped;
-    m_levels.clear();
-    m_force = true;
+    m_session->resetStore(fileMapped);
 }
 
 QWidget *WaveformArea::parentSubWindow()
@@ -384,28 +375,12 @@ void WaveformArea::onStopCaptureEx(bool fRunDecode)
 void WaveformArea::onClearWaveform()
 {
     m_runningDecoders = 0;
-    {
-        QWriteLocker lock(&m_store->rwLock);
-        m_store->clearEntries();
-        m_store->i64LastTime = -1;
-    }
-    m_summary->clear();
-    m_levels.clear();
-    m_force = true;
-    update();
+    m_session->clear();
 }
 
 void WaveformArea::onClearWaveformEx()
 {
-    m_runningDecoders = 0;
-    {
-        QWriteLocker lock(&m_store->rwLock);
-        m_store->clearEntries();
-        m_store->i64LastTime = -1;
-    }
-    m_levels.clear();
-    m_force = true;
-    update();
+    onClearWaveform();
 }
 
 void WaveformArea::onPrepareLiveCapture()

@@ -15,6 +15,7 @@
 
 #include "la/files/LaWaveformBlock.h"
 #include "la/files/SampleExport.h"
+#include "la/store/LaCaptureSession.h"
 #include "la/waveform/LaCursorSearch.h"
 #include "la/waveform/LaLabelTable.h"
 #include "la/waveform/LaMeasure.h"
@@ -52,6 +53,7 @@ class WaveFileLoader;
 }
 class LaBlockSummary;
 class LaCapture;
+class LaCaptureSession;
 class LiveModeThreadHelper;
 class QThreadPool;
 class LaDecodeHandler;
@@ -71,12 +73,17 @@ class WaveformArea : public QWidget,
     Q_OBJECT
 public:
     // Page kinds: 1 logic-analyzer page, 2 protocol-analyzer page, 3 exerciser page.
-    WaveformArea(int pageKind, int channelCount, int podCount, QWidget *parent = nullptr);
+    // `session` is the page's capture session, read by this view; it outlives
+    // the view. Without one (a view with no page around it) the view keeps a
+    // session of its own.
+    WaveformArea(int pageKind, int channelCount, int podCount, QWidget *parent = nullptr,
+                 LaCaptureSession *session = nullptr);
     ~WaveformArea() override;
 
-    // ---- Owned data ------------------------------------------------------
-    WFM_LIST *store() const { return m_store.get(); }
-    LaBlockSummary *blockSummary() const { return m_summary.get(); }
+    // ---- The session it shows ------------------------------------------------
+    LaCaptureSession *session() const { return m_session; }
+    WFM_LIST *store() const { return m_store; }
+    LaBlockSummary *blockSummary() const;
     void ReallocateWfmList(bool fileMapped);
     LPCURSOR_INFO cursorInfo() { return &m_cursors; }
 
@@ -600,7 +607,9 @@ private:
     QMenu *m_protocolMenu = nullptr;     // "Add Protocol Decode" of the add menu
     QMenu *m_labelSetMenu = nullptr;     // "Label Save/Recall" of the add menu
     int m_dragMarker = -1;               // analog row whose zero-line marker is dragged
-    std::unique_ptr<WFM_LIST> m_store;
+    std::unique_ptr<LaCaptureSession> m_ownSession;   // only without a page's session
+    LaCaptureSession *m_session = nullptr;
+    WFM_LIST *m_store = nullptr;                       // the session's store
     std::function<bool()> m_keepUnfinishedExport;
     enum TextExportKind { TextPerSample, TextPerStoredSample, TextPerChange };
     bool saveTextExport(TextExportKind kind, const QString &strFileName, int *piProgress, qint64 i64StartTS,
@@ -611,7 +620,6 @@ private:
     qint32 m_fileViewWord = 0;
     QString m_fileError;
     std::function<bool(qint64)> m_prepareStore;
-    std::unique_ptr<LaBlockSummary> m_summary;
     // What the live worker object needs of the view: the store and its summary.
     struct LiveView;
     std::unique_ptr<LiveView> m_liveView;
@@ -628,7 +636,6 @@ private:
     qint64 m_sampleRate = 0;
     std::function<bool()> m_pageCapturing;
     bool m_deviceConnected = false;
-    bool m_storeFileMapped = false;
     bool m_force = true;
     bool m_painting = false;
 
@@ -643,7 +650,9 @@ private:
     bool m_batch = false;
     int m_runningDecoders = 0;
     int m_reportRow = -1;
-    std::array<LaDecodeHandler *, kLaMaxRows> m_decoders{};   // one per protocol row, moving with it
+    // Row j's decoder (the session owns it; one per protocol row, moving with it).
+    LaDecodeHandler *decoderAt(int j) const;
+    std::array<LaDecodeHandler *, kLaMaxRows> decoders() const;
     QTimer *m_decodeTimer = nullptr;
     std::vector<std::unique_ptr<LaLiveDecodeAdapter>> m_liveDecoders;
     bool m_quietDecode = false;

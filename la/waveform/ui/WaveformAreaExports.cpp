@@ -53,7 +53,7 @@ std::vector<la::files::ExportRow> WaveformArea::exportRows() const
             r.channels.assign(c.piChList, c.piChList + qMax(0, c.iChCount));
         }
         r.radix = c.iValueType;
-        LaDecodeHandler *h = c.iLabelType == kLaRowProtocol ? m_decoders[size_t(i)] : nullptr;
+        LaDecodeHandler *h = c.iLabelType == kLaRowProtocol ? decoderAt(i) : nullptr;
         if (h && h->hasResults()) {
             r.firstTextPs = h->firstResultTime();
             r.texts = [h](la::files::ExportTextGroup *g) {
@@ -77,7 +77,7 @@ bool WaveformArea::onSaveBinFile(const QString &strFileName, int *piProgress, qi
                                  qint64 i64SampleRate, int, bool fIsStateMode, const volatile quint8 *pfForceStop)
 {
     QReadLocker lock(&m_store->rwLock);
-    return la::files::saveBinFile(areaJob(*this, m_store.get(), {}, piProgress, i64StartTS, i64EndTS, i64SampleRate,
+    return la::files::saveBinFile(areaJob(*this, m_store, {}, piProgress, i64StartTS, i64EndTS, i64SampleRate,
                                           fIsStateMode, pfForceStop),
                                   strFileName);
 }
@@ -87,7 +87,7 @@ bool WaveformArea::onSaveTrBinFile(const QString &strFileName, int *piProgress, 
 {
     QReadLocker lock(&m_store->rwLock);
     la::files::ExportJob j =
-        areaJob(*this, m_store.get(), {}, piProgress, i64StartTS, i64EndTS, 0, false, pfForceStop);
+        areaJob(*this, m_store, {}, piProgress, i64StartTS, i64EndTS, 0, false, pfForceStop);
     j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
     return la::files::saveTimestampBinFile(j, strFileName, iDataBit);
 }
@@ -97,7 +97,7 @@ bool WaveformArea::onSaveMatlabFile(const QString &strFileName, int *piProgress,
                                     const volatile quint8 *pfForceStop)
 {
     QReadLocker lock(&m_store->rwLock);
-    return la::files::saveMatlabFile(areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
+    return la::files::saveMatlabFile(areaJob(*this, m_store, exportRows(), piProgress, i64StartTS, i64EndTS,
                                              i64SampleRate, fIsStateMode, pfForceStop),
                                      strFileName);
 }
@@ -106,7 +106,7 @@ bool WaveformArea::onSaveVCDFile(const QString &strFileName, int *piProgress, qi
                                  qint64 i64SampleRate, int, bool, const volatile quint8 *pfForceStop)
 {
     QReadLocker lock(&m_store->rwLock);
-    return la::files::saveVcdFile(areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
+    return la::files::saveVcdFile(areaJob(*this, m_store, exportRows(), piProgress, i64StartTS, i64EndTS,
                                           i64SampleRate, false, pfForceStop),
                                   strFileName);
 }
@@ -137,7 +137,7 @@ bool WaveformArea::saveTextExport(TextExportKind kind, const QString &strFileNam
                                   const volatile quint8 *pfForceStop)
 {
     QReadLocker lock(&m_store->rwLock);
-    la::files::ExportJob j = areaJob(*this, m_store.get(), exportRows(), piProgress, i64StartTS, i64EndTS,
+    la::files::ExportJob j = areaJob(*this, m_store, exportRows(), piProgress, i64StartTS, i64EndTS,
                                      i64SampleRate, false, pfForceStop);
     j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
     switch (kind) {

@@ -71,12 +71,12 @@ bool WaveformArea::onSaveLAW(cBinStream *pDataStream, bool fSettingOnly, QAtomic
     src.rows = m_table.rows();
     src.rowCount = m_table.count();
     src.cursors = &m_cursors;
-    src.store = m_store.get();
+    src.store = m_store;
     src.startTs = i64StartTS;
     src.endTs = i64EndTS;
-    src.hasDecoder = [this](int row) { return m_decoders[size_t(row)] != nullptr; };
+    src.hasDecoder = [this](int row) { return decoderAt(row) != nullptr; };
     src.writeDecoder = [this](int row, cBinStream &s) {
-        m_decoders[size_t(row)]->saveSettings(s, la::files::kWaveformBlockVersion);
+        decoderAt(row)->saveSettings(s, la::files::kWaveformBlockVersion);
     };
     src.notes = m_fileNotes;
     la::files::SampleIo io;
@@ -164,7 +164,7 @@ bool WaveformArea::onLoadLAW(cBinStream *pDataStream, QAtomicInt *pFileLoadProgr
         m_view.setTimeDivIndex(v.timeDivIndex);
         m_view.setSpan(quint64(qMax<qint64>(v.span, 1)));
         quint64 start = quint64(qMax<qint64>(v.viewStart, 0));
-        m_view.computeMaxZoomIndex(m_store.get(), true);
+        m_view.computeMaxZoomIndex(m_store, true);
         if (m_store->count() > 0 && m_view.maxIndex() > 0) {
             if (m_view.timeDivIndex() > m_view.maxIndex()) {
                 m_view.setTimeDivIndex(m_view.maxIndex());
@@ -238,7 +238,7 @@ bool WaveformArea::saveSampleStore(cBinStream &stream, bool release, QAtomicInt 
     if (release) {
         lockAndWait();
         onThreadOf(this, [&]() {
-            for (LaDecodeHandler *h : m_decoders) {
+            for (LaDecodeHandler *h : decoders()) {
                 if (h) {
                     h->abortDecode();
                     h->clearResults();
@@ -290,7 +290,7 @@ bool WaveformArea::onCvtSaveLAW(cBinStream *pDataStream, qint32 i32FWID, bool fM
     src.rows = m_table.rows();
     src.rowCount = m_table.count();
     src.cursors = &m_cursors;
-    src.store = m_store.get();
+    src.store = m_store;
     src.convert = &remap;
     src.channelsOf = [&](int row) {
         const CHINFO &r = m_table.row(row);
@@ -300,13 +300,13 @@ bool WaveformArea::onCvtSaveLAW(cBinStream *pDataStream, qint32 i32FWID, bool fM
                                                                                     : r.piChList[k]);
         return out;
     };
-    src.hasDecoder = [this](int row) { return m_decoders[size_t(row)] != nullptr; };
+    src.hasDecoder = [this](int row) { return decoderAt(row) != nullptr; };
     src.writeDecoder = [&](int row, cBinStream &s) {
         // The decoder's settings with the channels of its inputs moved like the rows'.
         QByteArray bytes;
         {
             cBinStream tmp(&bytes, QIODevice::WriteOnly);
-            m_decoders[size_t(row)]->saveSettings(tmp, la::files::kConvertedBlockVersion);
+            decoderAt(row)->saveSettings(tmp, la::files::kConvertedBlockVersion);
             tmp.finish();
         }
         constexpr int kMapAt = 2 + 8 + 32 * 4, kMapEntries = 256;

@@ -3,6 +3,7 @@
 // from the handlers' results.
 
 #include "la/waveform/ui/WaveformArea.h"
+#include "la/store/LaCaptureSession.h"
 
 #include "core/settings/EnvSetting.h"
 #include "la/decode/DecoderCatalog.h"
@@ -35,28 +36,37 @@ void copyName(char *out, int size, const QString &name)
 
 LaDecodeHandler *WaveformArea::decodeHandler(int row) const
 {
-    return row >= 0 && row < kLaMaxRows ? m_decoders[size_t(row)] : nullptr;
+    return decoderAt(row);
+}
+
+static_assert(kLaMaxRows <= LaCaptureSession::kMaxRows, "every row can hold a decode result");
+
+LaDecodeHandler *WaveformArea::decoderAt(int j) const
+{
+    // Every result object of the session is a decode handler (made by ensureDecodeHandler).
+    return static_cast<LaDecodeHandler *>(m_session->decodeResult(j));
+}
+
+std::array<LaDecodeHandler *, kLaMaxRows> WaveformArea::decoders() const
+{
+    std::array<LaDecodeHandler *, kLaMaxRows> all{};
+    for (int j = 0; j < kLaMaxRows; ++j)
+        all[size_t(j)] = decoderAt(j);
+    return all;
 }
 
 void WaveformArea::moveDecodeHandler(int from, int to)
 {
     if (from < 0 || to < 0 || from >= kLaMaxRows || to >= kLaMaxRows || from == to)
         return;
-    LaDecodeHandler *h = m_decoders[size_t(from)];
-    if (from < to)
-        std::move(m_decoders.begin() + from + 1, m_decoders.begin() + to + 1, m_decoders.begin() + from);
-    else
-        std::move_backward(m_decoders.begin() + to, m_decoders.begin() + from, m_decoders.begin() + from + 1);
-    m_decoders[size_t(to)] = h;
+    m_session->moveDecodeResult(from, to);
 }
 
 void WaveformArea::removeDecodeHandler(int row)
 {
     if (row < 0 || row >= kLaMaxRows)
         return;
-    delete m_decoders[size_t(row)];
-    std::move(m_decoders.begin() + row + 1, m_decoders.end(), m_decoders.begin() + row);
-    m_decoders.back() = nullptr;
+    m_session->removeDecodeRow(row);
 }
 
 QVector<LaDecodeLabel> WaveformArea::decodeLabels() const
@@ -83,7 +93,7 @@ void WaveformArea::prepareDecodeHandler(int j, LaDecodeHandler *h)
     CHINFO &r = m_table.row(j);
     h->setChannelInfo(decodeLabels(), j);
     h->setTriggerTimestamp(0);
-    h->attachCapture(m_store.get(), m_storeFileMapped ? 1 : 0, quint64(m_sampleRate), m_trigValid ? m_trigPos : 0,
+    h->attachCapture(m_store, m_session->fileMapped() ? 1 : 0, quint64(m_sampleRate), m_trigValid ? m_trigPos : 0,
                      m_display.absoluteTimeBase());
     // Trigger cursor, then A to E.
     const qint64 marks[6] = {m_trigValid ? m_trigPos : 0,
@@ -103,9 +113,11 @@ void WaveformArea::prepareDecodeHandler(int j, LaDecodeHandler *h)
 
 LaDecodeHandler *WaveformArea::ensureDecodeHandler(int j, Qt::ConnectionType resultConnection)
 {
-    LaDecodeHandler *&h = m_decoders[size_t(j)];
+    LaDecodeHandler *h = decoderAt(j);
     if (!h) {
-        h = new LaDecodeHandler(this);
+        auto made = std::make_unique<LaDecodeHandler>();
+        h = made.get();
+        m_session->setDecodeResult(j, std::move(made));
         connect(h, &LaDecodeHandler::sig_DecodeProgress, this, &WaveformArea::onDecodeProgressUpdate, Qt::DirectConnection);
         connect(h, &LaDecodeHandler::sig_Exception, this, &WaveformArea::onDecodeException, Qt::DirectConnection);
         connect(h, &LaDecodeHandler::sig_resultReady, this, &WaveformArea::onDecodeThreadFinished, resultConnection);
@@ -130,7 +142,7 @@ void WaveformArea::startDecoders(int n)
             if (r.iLabelType != kLaRowProtocol)
                 continue;
             handled = true;
-            const bool fresh = !m_decoders[size_t(j)];
+            const bool fresh = !decoderAt(j);
             LaDecodeHandler *h = ensureDecodeHandler(j, Qt::QueuedConnection);
             if (r.iDecodeIdx < 0)
                 continue;
@@ -207,7 +219,7 @@ void WaveformArea::onRefreshDecode()
 
 void WaveformArea::onForceStopDecode()
 {
-    for (LaDecodeHandler *h : m_decoders) {
+    for (LaDecodeHandler *h : decoders()) {
         if (h)
             h->abortDecode();
     }
@@ -227,7 +239,7 @@ void WaveformArea::onDecodeProgressTimer()
         m_decodeTimer->stop();
         return;
     }
-    for (LaDecodeHandler *h : m_decoders) {
+    for (LaDecodeHandler *h : decoders()) {
         if (h && h->isRunning()) {
             h->onDecodeProgressTimer();
             return;
@@ -245,7 +257,7 @@ void WaveformArea::onDecodeThreadFinished(QObject *handler, int count)
     }
     // The row's label shows that its decoder now has results.
     for (int i = 0; h && i < m_table.count(); ++i) {
-        if (m_decoders[size_t(i)] == h)
+        if (decoderAt(i) == h)
             refreshRowWidget(i);
     }
     m_force = true;
@@ -259,10 +271,10 @@ bool WaveformArea::setupDecodeHandler(int j, LaDecodeHandler *h)
     if (j < 0 || j >= m_table.count() || j >= kLaMaxRows || !h)
         return false;
     const CHINFO &r = m_table.row(j);
-    if (r.iLabelType != kLaRowProtocol || r.iDecodeIdx < 0 || !m_decoders[size_t(j)])
+    if (r.iLabelType != kLaRowProtocol || r.iDecodeIdx < 0 || !decoderAt(j))
         return false;
     prepareDecodeHandler(j, h);
-    h->copySettingsFrom(m_decoders[size_t(j)]->context());
+    h->copySettingsFrom(decoderAt(j)->context());
     return true;
 }
 
@@ -271,7 +283,7 @@ QStringList WaveformArea::decodeReportNames() const
     QStringList names;
     for (int j = 0; j < m_table.count() && j < kLaMaxRows; ++j) {
         const CHINFO &r = m_table.row(j);
-        if (m_decoders[size_t(j)] && r.iLabelType == kLaRowProtocol)
+        if (decoderAt(j) && r.iLabelType == kLaRowProtocol)
             names << r.name() + QStringLiteral("(") + QString::fromUtf8(r.szDisplayName, int(qstrnlen(r.szDisplayName, 48))) + QStringLiteral(")");
     }
     return names;
@@ -282,12 +294,12 @@ void WaveformArea::selectDecodeReport(const QString &name)
     const QStringList all = decodeReportNames();
     int k = 0;
     for (int j = 0; j < m_table.count() && j < kLaMaxRows; ++j) {
-        if (!m_decoders[size_t(j)] || m_table.row(j).iLabelType != kLaRowProtocol)
+        if (!decoderAt(j) || m_table.row(j).iLabelType != kLaRowProtocol)
             continue;
         if (all.value(k++) == name) {
             m_reportRow = j;
             if (isLiveMode() && isLocked())
-                emit sig_UpdateDecodeReport(name, m_decoders[size_t(j)]->reportModel());
+                emit sig_UpdateDecodeReport(name, decoderAt(j)->reportModel());
             else
                 startDecoders(j);
             return;
@@ -340,7 +352,7 @@ LaDecodeReport *WaveformArea::decodeReportModel(int row) const
 
 bool WaveformArea::hasDecoders() const
 {
-    for (LaDecodeHandler *h : m_decoders) {
+    for (LaDecodeHandler *h : decoders()) {
         if (h)
             return true;
     }
@@ -349,7 +361,7 @@ bool WaveformArea::hasDecoders() const
 
 void WaveformArea::resetDecodeReports()
 {
-    for (LaDecodeHandler *h : m_decoders) {
+    for (LaDecodeHandler *h : decoders()) {
         if (h && h->reportModel())
             h->reportModel()->setAbsoluteTime(nullptr, 0);
     }

@@ -140,7 +140,7 @@ void WaveformArea::onLabelUpdate(LPCHINFO lpChInfo)
         CHINFO &row = m_table.row(r);
         // A decoded protocol row turned into a channel or bus keeps the decoder's inputs.
         if (row.iLabelType == kLaRowProtocol && (rec.iLabelType == kLaRowChannel || rec.iLabelType == kLaRowBus)
-            && m_decoders[size_t(r)]) {
+            && decoderAt(r)) {
             int n = 0;
             const int *map = decoderChannelList(r, &n);
             if (map && n > 0) {
@@ -182,15 +182,14 @@ void WaveformArea::onLabelUpdate(LPCHINFO lpChInfo)
         if (now.iLabelType != kLaRowProtocol || !isLaPage()) {
             if (oldKind == kLaRowProtocol) {
                 emit sig_UpdateDecodeReport(oldReport, nullptr);
-                if (LaDecodeHandler *h = m_decoders[size_t(r)]) {
+                if (LaDecodeHandler *h = decoderAt(r)) {
                     h->abortDecode();
                     h->clearResults();
-                    delete h;
-                    m_decoders[size_t(r)] = nullptr;
+                    m_session->dropDecodeResult(r);
                 }
             }
         } else if (now.iDecodeIdx != oldDecoder || now.iLabelType != oldKind || now.iValueType != oldValueType
-                   || !m_decoders[size_t(r)]) {
+                   || !decoderAt(r)) {
             emit sig_DecodeLabelUpdate(false);
             emit sig_UpdateDecodeReport(oldReport, nullptr);
             startDecoders(r);
@@ -239,7 +238,7 @@ void WaveformArea::openChannelSettingsFor(int row)
 void WaveformArea::onbnProtocolSettingClicked()
 {
     const int r = m_currentRow;
-    if (r < 0 || r >= m_table.count() || !m_decoders[size_t(r)] || m_table.row(r).iDecodeIdx < 0)
+    if (r < 0 || r >= m_table.count() || !decoderAt(r) || m_table.row(r).iDecodeIdx < 0)
         return;
     if (refuseWhileCapturing())
         return;
@@ -249,7 +248,7 @@ void WaveformArea::onbnProtocolSettingClicked()
     const bool drops = top->acceptDrops();
     top->setAcceptDrops(false);
     m_reportRow = r;
-    LaDecodeHandler *h = m_decoders[size_t(r)];
+    LaDecodeHandler *h = decoderAt(r);
     prepareDecodeHandler(r, h);
     if (h->configure()) {
         ++m_runningDecoders;
@@ -326,7 +325,7 @@ void WaveformArea::onUpdatePodBMapping(bool fPodBMapping, bool fLoadFile)
         }
     }
     m_podB = fPodBMapping;
-    for (LaDecodeHandler *h : m_decoders)
+    for (LaDecodeHandler *h : decoders())
         if (h)
             h->selectSlotB(m_podB, fLoadFile);
     m_force = true;

@@ -62,7 +62,7 @@ bool WaveformArea::setTimeDivision(quint64 psPerDivision)
     bool ok;
     {
         QReadLocker lock(&m_store->rwLock);
-        ok = m_view.setTimeDivision(psPerDivision, quint64(qMax<qint64>(0, m_sampleRate)), m_store.get(),
+        ok = m_view.setTimeDivision(psPerDivision, quint64(qMax<qint64>(0, m_sampleRate)), m_store,
                                     m_display.locked());
     }
     if (ok) {
@@ -76,7 +76,7 @@ bool WaveformArea::setTimeDivision(quint64 psPerDivision)
 void WaveformArea::computeMaxZoomIndex()
 {
     QReadLocker lock(&m_store->rwLock);
-    m_view.computeMaxZoomIndex(m_store.get(), m_display.locked());
+    m_view.computeMaxZoomIndex(m_store, m_display.locked());
 }
 
 int WaveformArea::timestampToX(quint64 t) const
@@ -233,7 +233,7 @@ void WaveformArea::zoomByWheel(int x, int steps)
     bool ok;
     {
         QReadLocker lock(&m_store->rwLock);
-        ok = LaView::wheelZoom(m_view, x, steps, quint64(qMax<qint64>(0, m_sampleRate)), m_store.get(),
+        ok = LaView::wheelZoom(m_view, x, steps, quint64(qMax<qint64>(0, m_sampleRate)), m_store,
                                m_display.locked());
     }
     if (!ok)
@@ -258,7 +258,7 @@ void WaveformArea::rebuildTimeDivMenu()
     QVector<int> indices;
     {
         QReadLocker lock(&m_store->rwLock);
-        indices = LaView::timeDivMenuIndices(m_view, quint64(qMax<qint64>(0, m_sampleRate)), m_store.get(),
+        indices = LaView::timeDivMenuIndices(m_view, quint64(qMax<qint64>(0, m_sampleRate)), m_store,
                                              m_display.locked());
     }
     if (indices.isEmpty())

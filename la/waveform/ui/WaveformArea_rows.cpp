@@ -113,7 +113,7 @@ void WaveformArea::refreshRowWidget(int i)
     w->m_kind = int(r.iLabelType);
     // The decode-state mark is the expand arrow: a bus always has its values, a
     // protocol row once its decoder has results. The red marker is the glitch mark.
-    const LaDecodeHandler *h = m_decoders[size_t(i)];
+    const LaDecodeHandler *h = decoderAt(i);
     const bool decodeState = r.iLabelType == kLaRowBus || (r.iLabelType == kLaRowProtocol && h && h->hasResults());
     w->m_marker = m_table.glitchMark(i, m_glitchFilter.data(), protocolChannels());
     w->m_expanded = (r.uFlags & kLaRowFlagExpanded) != 0;

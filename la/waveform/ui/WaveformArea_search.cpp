@@ -277,7 +277,7 @@ QFuture<QStringList> WaveformArea::writePulseStatistics(const QList<int> &channe
     // temporary folder. A capture does not start while they run: the page
     // waits for the store's write lock.
     const QString folder = EnvSetting::tempFolder();
-    WFM_LIST *store = m_store.get();
+    WFM_LIST *store = m_store;
     LaSummaryLevels *levels = &m_levels;
     return QtConcurrent::run(m_workers.get(), [store, levels, channels, kind, folder] {
         QStringList results;

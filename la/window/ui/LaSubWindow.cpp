@@ -1,5 +1,7 @@
 #include "la/window/ui/LaSubWindow.h"
 
+#include "la/store/LaCaptureSession.h"
+
 #include "core/device/DrvLib.h"
 #include "core/settings/EnvSetting.h"
 #include "la/store/WfmList.h"
@@ -89,7 +91,8 @@ void registerLaPageFactories()
                                       [](PageHost *host, int) -> VirtualSubWindow * { return new LaSubWindow(host, true); });
 }
 
-LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui(new Ui::LaSubWindow), m_livePage(live)
+LaSubWindow::LaSubWindow(PageHost *host, bool live)
+    : VirtualSubWindow(host), m_session(new LaCaptureSession(this)), ui(new Ui::LaSubWindow), m_livePage(live)
 {
     m_pageKind = PageKinds::LogicAnalyzer;
     setAccessibleName(QStringLiteral("VirtualSubWindow"));
@@ -117,7 +120,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     ui->statusbar->addPermanentWidget(m_serialLabel);
 
     // The waveform area in the form's upper pane.
-    waveform = new WaveformArea(1, 16, 1, ui->arWaveArea);
+    waveform = new WaveformArea(1, 16, 1, ui->arWaveArea, m_session);
     if (QLayout *l = ui->arWaveArea->layout()) {
         while (QLayoutItem *item = l->takeAt(0))
             delete item;
@@ -132,8 +135,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live) : VirtualSubWindow(host), ui
     ui->splitter->setSizes({600, 150});
     connect(ui->splitter, &QSplitter::splitterMoved, this, [this] { m_splitterChosen = true; });
 
-    capture = new LaCapture(this, this);
-    capture->setStore(waveform->store(), waveform->blockSummary());
+    capture = new LaCapture(this, m_session, this);
     if (live)
         capture->setStoreMode(3);
     waveform->setSampleRate(capture->sampleRate(false));
@@ -210,8 +212,12 @@ LaSubWindow::~LaSubWindow()
         capture->stopCapture();
     if (waveform && waveform->isLiveMode())
         waveform->onStopLiveCapture();
-    delete capture;   // before the area whose store it writes
+    delete capture;   // before the session it writes
     capture = nullptr;
+    // The page's widgets read the session and go with the page's children:
+    // the session becomes the last child, so it goes after every one of them.
+    m_session->setParent(nullptr);
+    m_session->setParent(this);
     delete ui;
 }
 
@@ -460,11 +466,7 @@ void LaSubWindow::setWatchDog(bool on)
 
 bool LaSubWindow::storeEmpty() const
 {
-    WFM_LIST *store = waveform ? waveform->store() : nullptr;
-    if (!store)
-        return true;
-    QReadLocker lock(&store->rwLock);
-    return store->count() == 0;
+    return m_session->sampleCount() == 0;
 }
 
 double LaSubWindow::liveProgress()
@@ -506,13 +508,11 @@ void LaSubWindow::onStartCapture()
     if (m_liveRun) {
         waveform->onPrepareLiveCapture();
         setWatchDog(false);
-        capture->setStore(waveform->store(), waveform->blockSummary());
     } else {
         waveform->onStartCapture();
         waveform->onClearWaveform();
-        waveform->ReallocateWfmList(false);
+        m_session->resetStore(false);
         setWatchDog(false);
-        capture->setStore(waveform->store(), waveform->blockSummary());
     }
     capture->startCapture();
     if (m_liveRun) {

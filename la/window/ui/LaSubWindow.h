@@ -24,7 +24,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
+class LaCaptureSession;
 class LaCursorMeas;
 class LaMeasReport;
 class LaFileConvertThread;
@@ -88,6 +90,7 @@ public:
     ~LaSubWindow() override;
 
     WaveformArea *waveformArea() const { return waveform; }
+    LaCaptureSession *captureSession() const { return m_session; }
     LaCapture *captureEngine() const { return capture; }
     LaToolBar *ribbon() const { return m_toolbar; }
     LaCursorMeas *cursorMeasurement() const { return cursorPanel; }
@@ -362,6 +365,10 @@ private:
     void stopGeneratorExport();
     bool storeEmpty() const;
 
+    // The page's samples, summary, decode results and capture settings; every
+    // part of the page that reads them is given it when it is made. It outlives
+    // the page's widgets (see the destructor).
+    LaCaptureSession *m_session = nullptr;   // a child of the page
     Ui::LaSubWindow *ui = nullptr;
     QProgressBar *progressBar = nullptr;
     QToolButton *stopButton = nullptr;

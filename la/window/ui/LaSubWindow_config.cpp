@@ -3,6 +3,7 @@
 // the bus settings of a label row.
 
 #include "la/window/ui/LaSubWindow.h"
+#include "la/store/LaCaptureSession.h"
 
 #include "la/capture/LaCapture.h"
 #include "la/config/ui/GlitchFilterDlg.h"
@@ -147,7 +148,7 @@ void LaSubWindow::swFilterNewData()
 
 bool LaSubWindow::runSoftwareGlitchFilter()
 {
-    WFM_LIST *store = waveform ? waveform->store() : nullptr;
+    WFM_LIST *store = m_session->store();
     if (!store || m_swThread)
         return false;
     // A store that never held the filter's unfiltered copy gets it now, also
@@ -176,7 +177,7 @@ bool LaSubWindow::runSoftwareGlitchFilter()
         if (r.ok) {
             m_swOriginalSaved = true;
             m_swFilterAccepted = false;
-            capture->buildBlockSummary();
+            m_session->rebuildSummary();
         } else if (!r.error.isEmpty()) {
             waveform->on_ShowMsgHint(r.error);
         }

@@ -8,6 +8,7 @@
 // Steps that touch widgets or models of the GUI thread run there (blocking).
 
 #include "la/window/ui/LaSubWindow.h"
+#include "la/store/LaCaptureSession.h"
 
 #include "la/config/LaSettingsBlock.h"
 #include "la/config/ui/LaProtocolTrigDefaults.h"
@@ -86,7 +87,7 @@ LaMeasReport *LaSubWindow::measurementReport()
 {
     if (!m_measReport) {
         m_measReport = new LaMeasReport(this);
-        m_measReport->setCapture(waveform->store());
+        m_measReport->setCapture(m_session->store());
     }
     return m_measReport;
 }
@@ -296,7 +297,6 @@ bool LaSubWindow::loadForeignFile()
         setSavedDeviceText(i, loader.deviceSerials.value(i));
     onGuiThread(this, [&]() {
         waveform->onLoadForeignLAW(&loader);
-        capture->setStore(waveform->store(), waveform->blockSummary());
         QMetaObject::invokeMethod(this, &LaSubWindow::finishLoadReports, Qt::QueuedConnection);
     });
     setProgressValue(9500);
@@ -358,11 +358,10 @@ bool LaSubWindow::Load(cBinStream &stream, bool swap)
     if (!ok)
         return false;
     onGuiThread(this, [&]() {
-        capture->setStore(waveform->store(), waveform->blockSummary());
         waveform->reloadUserComments(true);
         cursorPanel->applyLoadedSettings();
         if (m_measReport)
-            m_measReport->setCapture(waveform->store());
+            m_measReport->setCapture(m_session->store());
         QMetaObject::invokeMethod(this, &LaSubWindow::finishLoadReports, Qt::QueuedConnection);
     });
     setProgressValue(9500);

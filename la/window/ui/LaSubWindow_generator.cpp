@@ -2,6 +2,7 @@
 // the conversion thread and its report.
 
 #include "la/window/ui/LaSubWindow.h"
+#include "la/store/LaCaptureSession.h"
 
 #include "core/base/Helpers.h"
 #include "la/generator/LaFileConvertThread.h"
@@ -68,7 +69,7 @@ void LaSubWindow::on_SaveVRclicked()
         waveform->on_ShowMsgHint(tr("Sample Rate can't be Zero!"));
         return;
     }
-    WFM_LIST *store = waveform->store();
+    WFM_LIST *store = m_session->store();
     quint64 first = 0, last = 0;
     int widthBits = 0;
     {
@@ -137,7 +138,7 @@ void LaSubWindow::on_SaveVRclicked()
 void LaSubWindow::onUpdateConvertInfo(quint64 i64StartTimestamp, quint64 i64EndTimestamp, quint64 i64StartIndex,
                                       quint64 i64EndIndex)
 {
-    WFM_LIST *store = waveform->store();
+    WFM_LIST *store = m_session->store();
     quint64 first = 0, last = 0;
     qint64 count = 0;
     if (store) {

@@ -4,6 +4,7 @@
 // state (connection badge, reset request, settings snapshot, sample store).
 
 #include "la/window/ui/LaSubWindow.h"
+#include "la/store/LaCaptureSession.h"
 
 #include "core/base/PageTables.h"
 #include "core/device/DrvLib.h"
@@ -298,9 +299,9 @@ void LaSubWindow::checkSettingsSnapshot()
 
 void LaSubWindow::PrepareSampleStore(qint64 sampleCount)
 {
-    const int width = waveform->store() ? waveform->store()->u16SampleBytes : 2;
+    const int width = m_session->store()->u16SampleBytes;
     cMemManager memory;
     const qint64 budgetKiB = memory.refresh();
     const qint64 neededMiB = (qMax<qint64>(0, sampleCount) * (width + 8)) >> 20;
-    waveform->ReallocateWfmList(budgetKiB / 1024 < neededMiB);
+    m_session->resetStore(budgetKiB / 1024 < neededMiB);
 }

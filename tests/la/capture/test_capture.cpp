@@ -4,6 +4,7 @@
 #include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
 #include "la/capture/LaSettingsAccess.h"
+#include "la/store/LaCaptureSession.h"
 #include "la/store/WfmList.h"
 #include "la/store/LaBlockSummary.h"
 #include "la/trigger/TrigFamily.h"
@@ -108,13 +109,12 @@ TEST(LaCaptureModes, OnlyStoreModesZeroAndThreeAreAccepted)
 
 TEST(LaCaptureNoDevice, RunsItsTimersAndConvertsNothingWhenStopped)
 {
-    WFM_LIST store;
+    LaCaptureSession session;
+    WFM_LIST &store = *session.store();
     store.resetToRam();
     const quint8 old[2] = {1, 0};
     store.append(5, old, 2);
-    LaBlockSummary summary;
-    LaCapture cap;
-    cap.setStore(&store, &summary);
+    LaCapture cap(nullptr, &session);
     cap.setMemorySize(4 << 20);
     QSignalSpy progress(&cap, &LaCapture::UpdateCaptureProgress);
     QSignalSpy done(&cap, &LaCapture::ClearRunning);
@@ -132,10 +132,8 @@ TEST(LaCaptureNoDevice, RunsItsTimersAndConvertsNothingWhenStopped)
 TEST(LaCaptureNoDevice, CancelledCaptureIsNeverConverted)
 {
     LaCapture cap;
-    WFM_LIST store;
+    WFM_LIST &store = *cap.store();
     store.resetToRam();
-    LaBlockSummary summary;
-    cap.setStore(&store, &summary);
     cap.setMemorySize(4 << 20);
     QSignalSpy done(&cap, &LaCapture::ClearRunning);
     cap.startCapture();
@@ -417,10 +415,8 @@ TEST_F(LaCaptureDevice, ConfigurationDialogRecordRoundTrip)
 
 TEST_F(LaCaptureDevice, StoreModeChangedDuringALiveRunNeverOverrunsTheBlockBuffer)
 {
-    WFM_LIST store;
+    WFM_LIST &store = *cap.store();
     store.resetToRam();
-    LaBlockSummary summary;
-    cap.setStore(&store, &summary);
     cap.setMemorySize(4 << 20);   // a 1 MiB capture buffer
     QSignalSpy done(&cap, &LaCapture::ClearRunning);
     cap.startCapture();
@@ -447,10 +443,8 @@ TEST_F(LaCaptureDevice, StoreModeChangedDuringALiveRunNeverOverrunsTheBlockBuffe
 
 TEST_F(LaCaptureDevice, StartWhileConvertingEndsThatConversionBeforeTheBufferIsReused)
 {
-    WFM_LIST store;
+    WFM_LIST &store = *cap.store();
     store.resetToRam();
-    LaBlockSummary summary;
-    cap.setStore(&store, &summary);
     cap.setMemorySize(8 << 20);   // a 2 MiB capture buffer
     QSignalSpy done(&cap, &LaCapture::ClearRunning);
     // A start that comes right after the poll handed the buffer to the

@@ -5,6 +5,7 @@
 #include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
 #include "la/capture/LaSettingsAccess.h"
+#include "la/store/LaCaptureSession.h"
 #include "la/store/WfmList.h"
 #include "la/store/LaBlockSummary.h"
 #include "sim/core/SimDriverControl.h"
@@ -216,8 +217,9 @@ protected:
 
     uint32_t slot = 32;
     sim::DriverControl ctl;
-    WFM_LIST store;
-    LaBlockSummary summary;
+    LaCaptureSession session;
+    WFM_LIST &store = *session.store();
+    LaBlockSummary &summary = *session.blockSummary();
     DemoHost host;
 };
 
@@ -241,8 +243,7 @@ std::vector<std::string> between(const std::vector<std::string> &lines, const st
 
 TEST_F(LaDemoCapture, MemoryCaptureProgramsTheInstrumentAndHoldsTheScenario)
 {
-    LaCapture cap(&host);
-    cap.setStore(&store, &summary);
+    LaCapture cap(&host, &session);
     cap.setVMIndex(slot);
     cap.setMemorySize(16 << 20);   // a 4 MiB capture buffer: about a million frames
     ASSERT_EQ(cap.bufferSize(), 4 << 20);
@@ -416,8 +417,7 @@ TEST_F(LaDemoCapture, MemoryCaptureProgramsTheInstrumentAndHoldsTheScenario)
 
 TEST_F(LaDemoCapture, TriggerPositionIsPassedAndTheTriggerFrameFound)
 {
-    LaCapture cap(&host);
-    cap.setStore(&store, &summary);
+    LaCapture cap(&host, &session);
     cap.setVMIndex(slot);
     cap.setMemorySize(8 << 20);   // 2 MiB buffer
     ASSERT_TRUE(cap.on_TriggerSetting(1));   // manual form, position stays 50 (no one to ask)

@@ -6,6 +6,7 @@
 
 #include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
+#include "la/store/LaCaptureSession.h"
 #include "la/store/WfmList.h"
 #include "la/trigger/BasicTrigForm.h"
 #include "la/trigger/TimingClock.h"
@@ -84,8 +85,8 @@ protected:
 
     uint32_t slot = 32;
     sim::DriverControl ctl;
-    WFM_LIST store;
-    LaBlockSummary summary;
+    LaCaptureSession session;
+    WFM_LIST &store = *session.store();
     LaCaptureHost host;
 };
 
@@ -142,8 +143,7 @@ TEST_F(LaDemoTrigger, TriggerLandsOnTheFirstMatchingSampleAfterThePreTriggerPart
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         store.resetToRam();
-        LaCapture cap(&host);
-        cap.setStore(&store, &summary);
+        LaCapture cap(&host, &session);
         cap.setVMIndex(slot);
         cap.setSampleRate(qint64(kRate));
         cap.setMemorySize(8 << 20);   // 2 MiB buffer
@@ -203,8 +203,7 @@ TEST_F(LaDemoTrigger, PassCountSkipsEarlierMatches)
     const int scl = sim::channels::I2cScl;
     auto run = [&](int passCount, quint64 *trigTime) {
         store.resetToRam();
-        LaCapture cap(&host);
-        cap.setStore(&store, &summary);
+        LaCapture cap(&host, &session);
         cap.setVMIndex(slot);
         cap.setMemorySize(8 << 20);
         cap.setBasicTriggerEditor([&](QObject *, LaBasicTrigSession &s) {

@@ -104,7 +104,6 @@ TEST(LaLiveCapture, TenSecondsWithinASmallMemorySettingAndACleanStop)
 
     auto host = std::make_unique<LiveHost>();
     LaCapture cap(host.get());
-    cap.setStore(&host->store, &host->summary);
     cap.setVMIndex(slot);
     const qint64 memory = 4 << 20;   // 4 MiB: about 420,000 entries of 10 bytes
     cap.setMemorySize(memory);

@@ -51,7 +51,6 @@ TEST(LaDecodeLive, UartRowFollowsALiveStreamWithBoundedMemory)
 
     auto host = std::make_unique<LiveHost>();
     LaCapture cap(host.get());
-    cap.setStore(&host->store, &host->summary);
     cap.setVMIndex(slot);
     cap.setMemorySize(4 << 20);   // a small store: its head is trimmed within the first second
     ASSERT_TRUE(cap.setStoreMode(3));

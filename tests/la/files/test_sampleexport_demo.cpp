@@ -6,6 +6,7 @@
 #include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
 #include "la/files/SampleExport.h"
+#include "la/store/LaCaptureSession.h"
 #include "la/store/LaBlockSummary.h"
 #include "la/store/WfmList.h"
 #include "sim/core/SimDriverControl.h"
@@ -86,8 +87,7 @@ protected:
         ASSERT_LT(slot, 32u);
         ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
         store.resetToRam();
-        LaCapture cap(&host);
-        cap.setStore(&store, &summary);
+        LaCapture cap(&host, &session);
         cap.setVMIndex(slot);
         cap.setMemorySize(16 << 20);
         QSignalSpy finished(&cap, &LaCapture::ClearRunning);
@@ -118,8 +118,8 @@ protected:
 
     uint32_t slot = 32;
     sim::DriverControl ctl;
-    WFM_LIST store;
-    LaBlockSummary summary;
+    LaCaptureSession session;
+    WFM_LIST &store = *session.store();
     DemoHost host;
     testenv::ScopedTestFolder folder;
 };

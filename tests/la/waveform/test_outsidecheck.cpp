@@ -6,6 +6,7 @@
 
 #include "core/device/DrvLib.h"
 #include "la/capture/LaCapture.h"
+#include "la/store/LaCaptureSession.h"
 #include "la/store/LaBlockSummary.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/LaColumns.h"
@@ -112,13 +113,12 @@ TEST(LaWaveformOutsideCheck, SigrokAgreesWithPulseStatisticsTransitionCountsAndB
     uint32_t slot = 32;
     ASSERT_TRUE(DrvLib::connectDevice(&slot, -1, 131, 0));
     sim::DriverControl ctl;
-    WFM_LIST store;
+    LaCaptureSession session;
+    WFM_LIST &store = *session.store();
     store.resetToRam();
-    LaBlockSummary summary;
     DemoHost host;
     {
-        LaCapture cap(&host);
-        cap.setStore(&store, &summary);
+        LaCapture cap(&host, &session);
         cap.setVMIndex(slot);
         cap.setMemorySize(16 << 20);
         QSignalSpy finished(&cap, &LaCapture::ClearRunning);

@@ -68,8 +68,7 @@ TEST(WaveformDemoCapture, ADemonstrationCaptureIsShownAtThreeZooms)
     area->setBatchMode(false);
 
     DemoHost host;
-    LaCapture cap(&host);
-    cap.setStore(area->store(), area->blockSummary());
+    LaCapture cap(&host, area->session());
     cap.setVMIndex(slot);
     cap.setMemorySize(16 << 20);
     QSignalSpy finished(&cap, &LaCapture::ClearRunning);
@@ -158,8 +157,7 @@ TEST(WaveformDemoCapture, ALiveCaptureIsFollowedAndEndsCleanly)
 
     LiveDemoHost host;
     host.area = area;
-    LaCapture cap(&host);
-    cap.setStore(area->store(), area->blockSummary());
+    LaCapture cap(&host, area->session());
     cap.setVMIndex(slot);
     cap.setMemorySize(4 << 20);
     ASSERT_TRUE(cap.setStoreMode(3));
