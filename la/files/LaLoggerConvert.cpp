@@ -5,7 +5,7 @@
 #include "la/files/LaPageBody.h"
 #include "la/files/LaWaveformBlock.h"
 #include "la/store/WfmList.h"
-#include "la/waveform/LaWaveformRecords.h"
+#include "la/store/LaWaveformRecords.h"
 
 #include <QDir>
 #include <QFile>

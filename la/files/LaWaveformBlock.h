@@ -34,7 +34,7 @@
 // write lock to empty the store and for each piece they append.
 
 #include "la/store/WfmList.h"
-#include "la/waveform/LaWaveformRecords.h"
+#include "la/store/LaWaveformRecords.h"
 
 #include "core/storage/cBinStream.h"
 

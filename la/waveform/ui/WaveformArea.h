@@ -24,6 +24,7 @@
 #include "la/waveform/LaWaveformRecords.h"
 #include "la/waveform/ui/WaveformAreaHooks.h"
 #include "la/waveform/ui/WaveformAreaParts.h"
+#include "la/waveform/ui/LaRowPainters.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -484,21 +485,12 @@ private:
     void renderRowLayers();
     void paintStripes(QPainter &p);
     void paintRows(QPainter &wave, QPainter &text, int width, int height);
-    // bitPeriod (ps, 0 none): bit-boundary ticks along the level lines (expanded decode rows).
-    void paintChannelRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h,
-                         quint64 bitPeriod = 0);
-    // Ticks every bit period along the stretches of a drawn channel path; stretch k
-    // starts at column starts[k] (offset from x) at height ys[k].
-    void paintBitTicks(QPainter &wave, int channel, quint64 bitPeriod, int x, int n, const std::vector<int> &starts,
-                       const std::vector<int> &ys);
-    void paintBusRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
-    void paintExpandedBusRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
-    void paintBusChart(QPainter &wave, const CHINFO &row, int x, int y, int w, int h);
-    void paintBusValues(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h);
-    void paintRowUnavailable(QPainter &text, const CHINFO &row, int x, int y, int w, int h);
-    void paintDecodeRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h, int index);
-    void paintExpandedDecodeRow(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h,
-                                int index);
+    // The frame the row painters draw from: a pixel map and its column data
+    // (the view's, or a zoom-window strip's) with the time they span.
+    LaRowPaintFrame rowPaintFrame(const std::vector<qint64> *map, const LaColumnData *columns, quint64 viewStart,
+                                  quint64 span, bool dataEndsInView) const;
+    // Paints row i with the painter of its kind.
+    void paintRow(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, int i, const QRect &r);
     void paintTimeRuler(QPainter &p);
     void paintCursorMarks(QPainter &p);
     void paintChannelColumn(QPainter &overlay);
@@ -510,9 +502,6 @@ private:
     void paintDragMeasurement(QPainter &p);
     void paintHoverReadout(QPainter &overlay);
     void paintHoverBox(QPainter &overlay, const QPoint &at, const QString &text);
-    QString segmentText(const CHINFO &row, int channel, qint64 firstIdx, qint64 endIdx, bool level, int widthPx,
-                        const QFontMetrics &fm, int displayType) const;
-    QString busValueText(const CHINFO &row, quint64 value) const;
     // Calls fn(index, record, top, height) for every row that shows in the waveform rectangle.
     void forEachVisibleRow(const std::function<void(int, const CHINFO &, int, int)> &fn) const;
     QString channelName(const CHINFO &row, int channel) const;
@@ -576,15 +565,6 @@ private:
     bool finishSearch(const LaSearchResult &r, int iCursor, bool alwaysShow);
     void runPulseWidthSearchDialog();
     void runPulseStatistics();
-
-    // What the row painters draw from: the view's pixel map and column data, or
-    // a zoom-window strip's for the time of its rendering.
-    struct RowPaintContext {
-        const std::vector<qint64> *map = nullptr;
-        const LaColumnData *columns = nullptr;
-        bool dataEndsInView = false;
-    };
-    RowPaintContext m_paint;
 
     void openChannelSettingsFor(int row);
     // Selection by a press on row `row` (Shift: range from the anchor, Ctrl:

@@ -1278,40 +1278,26 @@ QPixmap WaveformArea::GetZoomWaveform(int sel, int width, int height)
         cols.compute(*m_store, m_levels, map);
     QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
     QPainter text(&scratch);
-    // The row painters read the paint map and column data; the strip's take
-    // the view's place for this rendering, and the view itself is untouched.
-    const RowPaintContext saved = m_paint;
-    m_paint.map = &map;
-    m_paint.columns = &cols;
-    m_paint.dataEndsInView = true;
+    // The strip's own map and columns over the whole capture; the view is untouched.
+    const qint64 count = m_store->count();
+    const quint64 first = count ? m_store->timeAt(0) : 0, last = count ? m_store->timeAt(count - 1) : 0;
+    const LaRowPaintFrame frame = rowPaintFrame(&map, &cols, first, qMax<quint64>(1, last - first), true);
     auto drawRow = [&](int i, const QRect &r) {
         const CHINFO &row = m_table.row(i);
         p.setPen(rowColor(row));
         switch (row.iLabelType) {
         case kLaRowChannel:
             if (row.iChCount > 0)
-                paintChannelRow(p, text, row, r.x(), r.y(), r.width(), r.height());
+                LaChannelRowPainter(frame).paint(p, text, row, r.x(), r.y(), r.width(), r.height());
             break;
         case kLaRowBus:
             if (row.iChCount > 0)
-                (row.iValueType == 6 || row.iValueType == 7)
-                    ? paintBusChart(p, row, r.x(), r.y(), r.width(), r.height())
-                    : paintBusValues(p, text, row, r.x(), r.y(), r.width(), r.height());
+                LaBusRowPainter(frame).paintCompact(p, text, row, r.x(), r.y(), r.width(), r.height());
             break;
-        case kLaRowProtocol: {
-            // The decode painter works from the view: it takes a view of the whole capture meanwhile.
-            LaWaveformView strip = m_view;
-            const qint64 count = m_store->count();
-            const quint64 first = count ? m_store->timeAt(0) : 0, last = count ? m_store->timeAt(count - 1) : 0;
-            strip.setWaveformRect(r.x(), r.x() + r.width() - 1);
-            strip.setViewStart(first);
-            strip.setSpan(qMax<quint64>(1, last - first));
-            strip.update(*m_store, &m_levels);
-            std::swap(m_view, strip);
-            paintDecodeRow(p, text, row, r.x(), r.y(), r.width(), r.height(), i);
-            std::swap(m_view, strip);
+        case kLaRowProtocol:
+            LaProtocolRowPainter(frame, decodeHandler(i), nullptr, 0)
+                .paintResults(p, text, row, r.x(), r.y(), r.width(), r.height());
             break;
-        }
         default: break;   // analog rows: drawn by the oscilloscope work
         }
     };
@@ -1332,12 +1318,11 @@ QPixmap WaveformArea::GetZoomWaveform(int sel, int width, int height)
             if (rowDrawable(i) && !map.empty() && w > 0)
                 drawRow(i, QRect(0, y, w, 15));
             else
-                paintRowUnavailable(p, m_table.row(i), 0, y, w, 15);
+                LaChannelRowPainter(frame).paintUnavailable(p, m_table.row(i), 0, y, w, 15);
             p.setClipping(false);
             y += 16;
         }
     }
-    m_paint = saved;
     p.end();
     return QPixmap::fromImage(img);
 }

@@ -33,14 +33,6 @@ const QColor kBgOther(203, 230, 230);
 const QColor kOddStripe(64, 64, 64);
 const QColor kBorder(140, 140, 140);
 const QColor kHeaderGrey(160, 160, 164);
-
-// Display types of the "Waveform Display Type" option.
-enum { kTimingValue = 0, kLogicValue = 1, kNoValue = 2, kTimingNoUnit = 3 };
-
-int levelY(int level, bool inverted, int top, int bottom)
-{
-    return (level != 0) != inverted ? top : bottom;
-}
 } // namespace
 
 // ---- Frame composition ---------------------------------------------------------------
@@ -326,14 +318,50 @@ void WaveformArea::renderRowsInto(QImage &wave, QPicture &text)
     pw.setFont(getLabelFont(0));
     pt.setFont(getLabelFont(0));
     m_columns.compute(*m_store, m_levels, m_view.pixelMap());
-    m_paint.map = &m_view.pixelMap();
-    m_paint.columns = &m_columns;
-    m_paint.dataEndsInView = m_view.dataEnd() < m_view.viewEnd();
     paintRows(pw, pt, m_rcWave.width(), m_rcWave.height());
+}
+
+LaRowPaintFrame WaveformArea::rowPaintFrame(const std::vector<qint64> *map, const LaColumnData *columns,
+                                            quint64 viewStart, quint64 span, bool dataEndsInView) const
+{
+    LaRowPaintFrame f;
+    f.store = m_store;
+    f.levels = &m_levels;
+    f.map = map;
+    f.columns = columns;
+    f.viewStart = viewStart;
+    f.span = span;
+    f.dataEnd = m_view.dataEnd();
+    f.dataEndsInView = dataEndsInView;
+    f.liveMode = isLiveMode();
+    f.channelPresent = [this](int c) { return channelPresent(c); };
+    f.channelInSetting = [this](int c) { return channelInSetting(c); };
+    return f;
+}
+
+void WaveformArea::paintRow(const LaRowPaintFrame &frame, QPainter &pw, QPainter &pt, int i, const QRect &rr)
+{
+    const CHINFO &r = m_table.row(i);
+    switch (r.iLabelType) {
+    case kLaRowChannel: LaChannelRowPainter(frame).paint(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height()); break;
+    case kLaRowBus: LaBusRowPainter(frame).paint(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height()); break;
+    case kLaRowProtocol: {
+        int n = 0;
+        const int *channels = decoderChannelList(i, &n);
+        LaProtocolRowPainter(frame, decodeHandler(i), channels, n).paint(pw, pt, r, rr.x(), rr.y(), rr.width(),
+                                                                         rr.height());
+        break;
+    }
+    default:
+        // Analog rows: drawn by the oscilloscope work.
+        break;
+    }
 }
 
 void WaveformArea::paintRows(QPainter &pw, QPainter &pt, int width, int height)
 {
+    const LaRowPaintFrame frame = rowPaintFrame(&m_view.pixelMap(), &m_columns, m_view.viewStart(), m_view.span(),
+                                                m_view.dataEnd() < m_view.viewEnd());
     int y = m_rcWave.top() - m_vScrollOffset;
     for (int i = 0; i < m_table.count() && i < kLaMaxRows; ++i) {
         const CHINFO &r = m_table.row(i);
@@ -345,28 +373,11 @@ void WaveformArea::paintRows(QPainter &pw, QPainter &pt, int width, int height)
             if (rowDrawable(i)) {
                 pt.setPen(rowColor(r));
                 pw.setClipRect(rr);
-                switch (r.iLabelType) {
-                case kLaRowChannel: paintChannelRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height()); break;
-                case kLaRowBus:
-                    if (r.uFlags & kLaRowFlagExpanded)
-                        paintExpandedBusRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height());
-                    else
-                        paintBusRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height());
-                    break;
-                case kLaRowProtocol:
-                    if (r.uFlags & kLaRowFlagExpanded)
-                        paintExpandedDecodeRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height(), i);
-                    else
-                        paintDecodeRow(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height(), i);
-                    break;
-                default:
-                    // Analog rows: drawn by the oscilloscope work.
-                    break;
-                }
+                paintRow(frame, pw, pt, i, rr);
                 pw.setClipping(false);
             } else if ((r.iLabelType == kLaRowChannel || r.iLabelType == kLaRowBus) && m_display.rowsDrawable() &&
                        m_store->count() > 0) {
-                paintRowUnavailable(pt, r, rr.x(), rr.y(), rr.width(), rr.height());
+                LaChannelRowPainter(frame).paintUnavailable(pt, r, rr.x(), rr.y(), rr.width(), rr.height());
             }
         }
         y += h + 1;
@@ -375,7 +386,7 @@ void WaveformArea::paintRows(QPainter &pw, QPainter &pt, int width, int height)
 
 QColor WaveformArea::rowColor(const CHINFO &r) const
 {
-    return laPaletteColor(int(r.iColorIdx & 15));
+    return laRowColor(r);
 }
 
 QColor WaveformArea::subRowColor(const CHINFO &r, int channel) const
@@ -387,348 +398,14 @@ QColor WaveformArea::subRowColor(const CHINFO &r, int channel) const
 
 // ---- Logic and bus rows ----------------------------------------------------------------
 
-QString WaveformArea::segmentText(const CHINFO &, int channel, qint64 firstIdx, qint64, bool level, int widthPx,
-                                  const QFontMetrics &fm, int displayType) const
-{
-    if (displayType == kLogicValue)
-        return level ? QStringLiteral("1") : QStringLiteral("0");
-    LaPulse pulse;
-    if (!laFindPulseAtIndex(*m_store, m_levels, channel, firstIdx, &pulse))
-        return QString();
-    const quint64 w = pulse.endPs - pulse.startPs;
-    if (displayType == kTimingNoUnit)
-        return LaTime::formatTime(w, true, false, true);
-    const QString withS = LaTime::formatTime(w, false);
-    if (fm.horizontalAdvance(withS) <= widthPx)
-        return withS;
-    return LaTime::formatTime(w, true);
-}
 
-void WaveformArea::paintChannelRow(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h,
-                                   quint64 bitPeriod)
-{
-    if (!m_paint.map || !m_paint.columns)
-        return;
-    const std::vector<qint64> &map = *m_paint.map;
-    if (w <= 0 || h <= 0 || map.empty() || row.iChCount <= 0 || map[0] >= m_store->count())
-        return;
-    const int c = row.piChList[0];
-    const bool inv = (row.uFlags & kLaRowFlagInverted) != 0;
-    const int top = y + 2, bottom = y + h - 2;
-    thread_local std::vector<LaLevelColumn> cols;
-    m_paint.columns->channelColumns(c, cols);
-    const int n = qMin<int>(int(cols.size()), w);
-    if (n <= 0)
-        return;
 
-    const int displayType = EnvSetting::value(EnvSetting::WaveformDisplayType).toInt();
-    const QFontMetrics fm(pt.font());
-    const bool texts = displayType != kNoValue && fm.height() < h;
-    const int minTextWidth = fm.horizontalAdvance(QStringLiteral("1 s"));
 
-    QPainterPath path;
-    int prev = cols[0].start;
-    path.moveTo(x, levelY(prev, inv, top, bottom));
-    int segStart = 0;
-    bool firstSeg = true;
-    thread_local std::vector<int> stretchStart, stretchY;
-    stretchStart.clear();
-    stretchY.clear();
-    if (bitPeriod) {
-        stretchStart.push_back(0);
-        stretchY.push_back(levelY(prev, inv, top, bottom));
-    }
-    auto drawSegText = [&](int from, int to, int level, bool first, bool last) {
-        if (!texts || to - from <= minTextWidth)
-            return;
-        if ((displayType == kTimingValue || displayType == kTimingNoUnit) && (first || last))
-            return;
-        const QRect tr(x + from, top, to - from, bottom - 1 - top);
-        // The pulse's sample: the last one of the column before the one that ends it.
-        const qint64 idx = qMax<qint64>(map[size_t(from)], map[size_t(to)] - 1);
-        const QString s = segmentText(row, c, idx, 0, level != 0, tr.width(), fm, displayType);
-        if (!s.isEmpty() && fm.horizontalAdvance(s) <= tr.width())
-            pt.drawText(tr, Qt::AlignCenter, s);
-    };
-    for (int i = 0; i < n; ++i) {
-        const LaLevelColumn &col = cols[size_t(i)];
-        const int X = x + i;
-        const bool changed = prev != col.start;
-        if (changed)
-            path.lineTo(X, levelY(prev, inv, top, bottom));
-        path.lineTo(X, levelY(col.start, inv, top, bottom));
-        if (col.dense) {
-            path.lineTo(X, levelY(!col.start, inv, top, bottom));
-            path.lineTo(X, levelY(col.start, inv, top, bottom));
-        }
-        if (changed || col.dense) {
-            drawSegText(segStart, i, prev, firstSeg, false);
-            segStart = i;
-            firstSeg = false;
-            if (bitPeriod) {
-                stretchStart.push_back(i);
-                stretchY.push_back(levelY(col.end, inv, top, bottom));
-            }
-        }
-        prev = col.end;
-    }
-    // The last level runs to the end of the drawn columns.
-    path.lineTo(x + n, levelY(prev, inv, top, bottom));
-    if (displayType == kLogicValue)
-        drawSegText(segStart, n, prev, firstSeg, true);
-    pw.setPen(QPen(rowColor(row), 1));
-    pw.setBrush(Qt::NoBrush);
-    pw.drawPath(path);
-    if (bitPeriod)
-        paintBitTicks(pw, c, bitPeriod, x, n, stretchStart, stretchY);
-}
 
-void WaveformArea::paintBitTicks(QPainter &pw, int channel, quint64 bitPeriod, int x, int n,
-                                 const std::vector<int> &starts, const std::vector<int> &ys)
-{
-    const quint64 span = m_view.span();
-    const qint64 count = m_store->count();
-    if (!bitPeriod || !span || n <= 0 || count == 0 || starts.empty() || !m_paint.map || m_paint.map->empty()
-        || channel < 0 || channel >= 8 * m_levels.bytesPerSample())
-        return;
-    const double ppx = double(bitPeriod) * n / double(span);   // pixels per bit
-    if (ppx < 4 || m_levels.countChanges(*m_store, 0, count - 1, channel) == 0)
-        return;
-    // The tick grid of the first stretch: whole periods from the last edge
-    // before the view start (none without such an edge).
-    bool firstKnown = false;
-    double firstAnchor = 0;
-    {
-        const qint64 s0 = qBound<qint64>(0, (*m_paint.map)[0], count - 1);
-        quint8 ref[16] = {}, mask[16] = {};
-        m_store->readSample(s0, ref);
-        mask[channel >> 3] = quint8(1u << (channel & 7));
-        const qint64 prev = m_levels.findPrevChange(*m_store, 0, s0, mask, ref);
-        if (prev >= 0) {
-            const quint64 edge = m_store->timeAt(prev + 1), vs = m_view.viewStart();
-            const quint64 t0 = edge <= vs ? edge + (vs - edge) / bitPeriod * bitPeriod : edge;
-            firstAnchor = x + (double(t0) - double(vs)) * n / double(span);
-            firstKnown = true;
-        }
-    }
-    const int minStretch = int(std::ceil(ppx));
-    QPainterPath ticks;
-    for (size_t k = 0; k < starts.size(); ++k) {
-        const bool last = k + 1 == starts.size();
-        const int sx = x + starts[k], ex = x + (last ? n : starts[k + 1]);
-        if (ex - sx <= minStretch || (k == 0 && !firstKnown))
-            continue;
-        const double anchor = k == 0 ? firstAnchor : double(sx);
-        const int limit = last ? x + n - 1 : ex - 2;
-        const int y = ys[k];
-        double tx = anchor + ppx;
-        if (tx <= sx)
-            tx += std::floor((sx - tx) / ppx + 1) * ppx;
-        for (; tx <= limit; tx += ppx) {
-            const int ix = int(std::lround(tx));
-            if (ix <= 0)
-                continue;
-            ticks.moveTo(ix, y - 1);
-            ticks.lineTo(ix, y + 1);
-        }
-    }
-    if (!ticks.isEmpty())
-        pw.drawPath(ticks);
-}
 
-QString WaveformArea::busValueText(const CHINFO &row, quint64 value) const
-{
-    return formatValueByRadix(int(row.uFlags & 1), value, row.iValueType, row.iChCount);
-}
 
-void WaveformArea::paintBusRow(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h)
-{
-    if (w <= 0 || h <= 0 || row.iChCount <= 0)
-        return;
-    if (row.iValueType == 6 || row.iValueType == 7)
-        paintBusChart(pw, row, x, y, w, h);
-    else
-        paintBusValues(pw, pt, row, x, y, w, h);
-}
 
-void WaveformArea::paintBusValues(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h)
-{
-    if (!m_paint.columns)
-        return;
-    thread_local std::vector<LaBusColumn> cols;
-    m_paint.columns->busColumns(row.piChList, qMin(row.iChCount, 64), cols);
-    const int n = qMin<int>(int(cols.size()), w);
-    if (n <= 0)
-        return;
-    const int top = y + 2, bottom = y + h - 2, mid = y + h / 2;
-    const QFontMetrics fm(pt.font());
-    const bool texts = fm.height() < h;
-    const int estimate = fm.horizontalAdvance(busValueText(row, 0));
-    QPainterPath path;
-    quint64 prevValue = cols[0].start;
-    int lastX = 0;
-    auto boxText = [&](int from, int to, quint64 v) {
-        if (!texts || from + estimate >= to)
-            return;
-        const QString s = busValueText(row, v);
-        if (to - from >= fm.horizontalAdvance(s))
-            pt.drawText(QRect(x + from, top, to - from, bottom - 1 - top), Qt::AlignCenter, s);
-    };
-    for (int i = 0; i < n; ++i) {
-        const LaBusColumn &col = cols[size_t(i)];
-        if (col.start == prevValue && !col.dense) {
-            prevValue = col.end;
-            continue;
-        }
-        const int F = i, G = lastX;
-        const int H = F - G < 3 ? (F - G) / 2 : 2;
-        if (G != 0) {
-            path.moveTo(x + G + H, bottom);
-            path.lineTo(x + G, mid);
-            path.lineTo(x + G + H, top);
-            path.lineTo(x + F - H, top);
-            path.lineTo(x + F, mid);
-            path.lineTo(x + F - H, bottom);
-            path.lineTo(x + G + H, bottom);
-        } else {
-            path.moveTo(x + H, top);
-            path.lineTo(x + F - H, top);
-            path.lineTo(x + F, mid);
-            path.lineTo(x + F - H, bottom);
-            path.lineTo(x + H, bottom);
-        }
-        if (col.dense) {
-            path.moveTo(x + F, bottom);
-            path.lineTo(x + F, top);
-        }
-        boxText(G, F, prevValue);
-        prevValue = col.end;
-        lastX = F;
-    }
-    // The final box up to the earlier of the data end and the view end.
-    const int E = n;
-    if (E != lastX) {
-        const int diff = E - lastX;
-        const int bevel = diff <= 2 ? diff / 2 : 2;
-        const bool dataEndsInView = m_paint.dataEndsInView;
-        if (lastX == 0) {
-            path.moveTo(x, top);
-            path.lineTo(x + E, top);
-            path.moveTo(x, bottom);
-            path.lineTo(x + E, bottom);
-        } else if (dataEndsInView) {
-            path.moveTo(x + lastX, top);
-            path.lineTo(x + E - bevel, top);
-            path.lineTo(x + E - bevel, bottom);
-            path.lineTo(x + lastX, bottom);
-        } else {
-            path.moveTo(x + lastX, top);
-            path.lineTo(x + lastX, bottom);
-            path.moveTo(x + lastX, top);
-            path.lineTo(x + E, top);
-            path.moveTo(x + lastX, bottom);
-            path.lineTo(x + E, bottom);
-        }
-        boxText(lastX, E, prevValue);
-    }
-    pw.setPen(QPen(rowColor(row), 1));
-    pw.setBrush(Qt::NoBrush);
-    pw.drawPath(path);
-}
 
-void WaveformArea::paintBusChart(QPainter &pw, const CHINFO &row, int x, int y, int w, int h)
-{
-    // One point pair per pixel column from the column data: the values at the
-    // column's edges, and for a column whose value changes inside it the span
-    // between the bitwise AND and OR of its samples (every unsigned value of the
-    // column lies between the two).
-    if (!m_paint.columns)
-        return;
-    thread_local std::vector<LaBusColumn> cols;
-    m_paint.columns->busColumns(row.piChList, qMin(row.iChCount, 64), cols);
-    const int n = qMin<int>(int(cols.size()), w);
-    if (n <= 0)
-        return;
-    const int bits = qMin(row.iChCount, 64);
-    const double full = bits >= 64 ? 18446744073709551615.0 : double((quint64(1) << bits) - 1);
-    const bool isSigned = row.iValueType == 7;
-    const int amp = h - 4;
-    const int baseLine = y + h - 2 - (isSigned ? amp / 2 : 0);
-    auto yOf = [&](quint64 v) {
-        double d = double(v);
-        if (isSigned && bits < 64 && (v >> (bits - 1)) & 1)
-            d -= double(quint64(1) << bits);
-        return baseLine - int(d / (full > 0 ? full : 1) * amp);
-    };
-    QPainterPath path;
-    path.moveTo(x, yOf(cols[0].start));
-    for (int i = 0; i < n; ++i) {
-        const LaBusColumn &c = cols[size_t(i)];
-        path.lineTo(x + i, yOf(c.start));
-        if (c.dense && !isSigned) {
-            // The column's AND / OR bound its values.
-            path.lineTo(x + i, yOf(c.start & c.end));
-            path.lineTo(x + i, yOf(c.start | c.end));
-        }
-        path.lineTo(x + i, yOf(c.end));
-    }
-    pw.setPen(QPen(rowColor(row), 1));
-    pw.setBrush(Qt::NoBrush);
-    pw.drawPath(path);
-}
-
-void WaveformArea::paintExpandedBusRow(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h)
-{
-    const int n = row.iChCount;
-    const LaExpandedRow ex = laExpandedRow(h + 2, n);
-    const int f = ex.subHeight;
-    const int hTop = ex.topHeight;
-    paintBusRow(pw, pt, row, x, y, w, hTop);
-    if (w <= 0 || f <= 0)
-        return;
-    for (int i = 0; i < n; ++i) {
-        CHINFO one;
-        std::memset(static_cast<void *>(&one), 0, sizeof one);
-        one.iLabelType = kLaRowChannel;
-        one.iChCount = 1;
-        one.piChList = row.piChList + i;
-        one.uFlags = row.uFlags & ~kLaRowFlagExpanded;
-        one.iValueType = row.iValueType;
-        const bool byChannel = EnvSetting::value(EnvSetting::ExpandedWaveformColor).toInt() != 0;
-        one.iColorIdx = byChannel ? quint32(laChannelColorIndex(row.piChList[i])) : row.iColorIdx;
-        const QPen old = pt.pen();
-        pt.setPen(rowColor(one));
-        paintChannelRow(pw, pt, one, x, y + hTop + 2 + i * f, w, f);
-        pt.setPen(old);
-        one.piChList = nullptr;   // borrowed
-    }
-}
-
-void WaveformArea::paintRowUnavailable(QPainter &pt, const CHINFO &row, int x, int y, int w, int h)
-{
-    pt.fillRect(QRect(QPoint(x, y + 2), QPoint(x + w - 1, y + h - 3)), QBrush(rowColor(row), Qt::Dense5Pattern));
-    const QFontMetrics fm(pt.font());
-    for (int k = 0; k < row.iChCount; ++k) {
-        const int c = row.piChList[k];
-        const bool present = channelPresent(c), inSetting = channelInSetting(c);
-        QString msg;
-        if (inSetting && !present)
-            msg = tr("Not Connected");
-        else if (present && !inSetting)
-            msg = tr("Channel Not Operating");
-        else if (!present && !inSetting)
-            msg = tr("Not Connected") + QStringLiteral(", ") + tr("Channel Not Operating");
-        if (msg.isEmpty())
-            continue;
-        const QSize sz = fm.size(0, msg);
-        const QRect box(x + (w - sz.width()) / 2, y + (h - sz.height()) / 2, sz.width(), sz.height());
-        pt.fillRect(box, Qt::black);
-        const QPen old = pt.pen();
-        pt.setPen(Qt::yellow);
-        pt.drawText(box, Qt::AlignCenter, msg);
-        pt.setPen(old);
-    }
-}
 
 // ---- Time ruler and cursor marks ------------------------------------------------------------
 
@@ -987,7 +664,7 @@ void WaveformArea::paintValueColumn(QPainter &o)
                 present = present && channelPresent(r.piChList[k]);
             if (present) {
                 const quint64 v = laBusValue(bytes, sample.size(), r.piChList, qMin(r.iChCount, 64));
-                const QString text = busValueText(r, v);
+                const QString text = LaBusRowPainter::valueText(r, v);
                 const bool expanded = (r.uFlags & kLaRowFlagExpanded) && r.iLabelType == kLaRowBus;
                 const LaExpandedRow ex = laExpandedRow(h, r.iChCount);
                 if (expanded && ex.subHeight > fm.height()) {
@@ -1080,7 +757,7 @@ void WaveformArea::paintTriggerColumn(QPainter &o)
                 quint64 v = 0;
                 for (int j = 0; j < n && j < 64; ++j)
                     v |= quint64(cond(r.piChList[j]) & 1) << j;
-                o.drawText(col.left() + 2, base, busValueText(r, v));
+                o.drawText(col.left() + 2, base, LaBusRowPainter::valueText(r, v));
             }
         }
     });
