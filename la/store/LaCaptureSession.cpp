@@ -1,13 +1,15 @@
 #include "la/store/LaCaptureSession.h"
 
 #include "la/store/LaBlockSummary.h"
+#include "la/store/LaSummaryLevels.h"
 #include "la/store/WfmList.h"
 
 #include <QReadLocker>
 #include <QWriteLocker>
 
 LaCaptureSession::LaCaptureSession(QObject *parent)
-    : QObject(parent), m_store(std::make_unique<WFM_LIST>()), m_summary(std::make_unique<LaBlockSummary>())
+    : QObject(parent), m_store(std::make_unique<WFM_LIST>()), m_summary(std::make_unique<LaBlockSummary>()),
+      m_levels(std::make_unique<LaSummaryLevels>())
 {
     m_store->u16SampleBits = 16;
     m_store->u16SampleBytes = 2;
@@ -26,6 +28,7 @@ LaCaptureSession::~LaCaptureSession()
 void LaCaptureSession::clear()
 {
     m_summary->clear();
+    m_levels->clear();
     {
         QWriteLocker lock(&m_store->rwLock);
         m_store->clearEntries();
@@ -37,6 +40,7 @@ void LaCaptureSession::clear()
 void LaCaptureSession::resetStore(bool fileMapped)
 {
     m_summary->clear();
+    m_levels->clear();
     {
         QWriteLocker lock(&m_store->rwLock);
         // A file-mapped list is made by the loader that needs one.
@@ -52,8 +56,12 @@ void LaCaptureSession::resetStore(bool fileMapped)
 void LaCaptureSession::finishWriting(bool summarise)
 {
     m_store->openForRead();
+    // The store was refilled: the index starts again from its first sample.
+    m_levels->clear();
     if (summarise) {
         m_summary->rebuild(m_store.get());
+        QReadLocker lock(&m_store->rwLock);
+        m_levels->sync(*m_store);
     } else {
         m_summary->clear();
         // Under the summary's mutex: the painters read the format from it.
@@ -68,6 +76,10 @@ void LaCaptureSession::finishWriting(bool summarise)
 void LaCaptureSession::rebuildSummary()
 {
     m_summary->rebuild(m_store.get());
+    QReadLocker lock(&m_store->rwLock);
+    m_levels->clear();
+    m_levels->sync(*m_store);
+    lock.unlock();
     emit samplesReady();
 }
 

@@ -23,6 +23,7 @@
 
 struct WFM_LIST;
 class LaBlockSummary;
+class LaSummaryLevels;
 
 // What the samples in the store were captured (or loaded) with.
 struct LaSessionSettings {
@@ -45,20 +46,29 @@ public:
 
     // ---- Samples (never null) ------------------------------------------------
     WFM_LIST *store() const { return m_store.get(); }
+    // The summaries of the samples: the multi-level index that the view, the
+    // searches and the measurements query (LaSummaryLevels.h), and the per-block
+    // OR/AND masks with lock-free snapshots that the reports and the live
+    // stream read (LaBlockSummary.h). Both are brought up to the store when a
+    // writer finishes; the index also follows a live store incrementally.
     LaBlockSummary *blockSummary() const { return m_summary.get(); }
+    LaSummaryLevels *levels() const { return m_levels.get(); }
 
-    // Empties the store (keeping its lists) and the summary. Takes the locks.
+    // Empties the store (keeping its lists) and the summaries. Takes the locks.
     void clear();
     // Replaces the store's lists by new empty in-memory lists, empties the
-    // summary and notes whether the next fill is a file's mapping. Takes the locks.
+    // summaries and notes whether the next fill is a file's mapping. Takes the locks.
     void resetStore(bool fileMapped);
     // Samples summarised and announced: a writer that filled the store calls it
     // when it is done (the conversion thread, a file load, a filter). Prepares
-    // the store for reading and summarises it; with `summarise` false (a
-    // repeated capture, shown only at its end) the summary is emptied instead.
+    // the store for reading and summarises it (both summaries, in the writer's
+    // thread); with `summarise` false (a repeated capture, shown only at its
+    // end) the block summary is emptied instead and the index is left to the
+    // first reader that needs it.
     // Any thread; the caller holds no lock. Emits samplesReady().
     void finishWriting(bool summarise = true);
     // Summarises the whole store again (after a change of the samples in place).
+    // Takes the store's read lock.
     void rebuildSummary();
     // Entries in the store (takes the read lock).
     qint64 sampleCount() const;
@@ -93,6 +103,7 @@ signals:
 private:
     std::unique_ptr<WFM_LIST> m_store;
     std::unique_ptr<LaBlockSummary> m_summary;
+    std::unique_ptr<LaSummaryLevels> m_levels;
     mutable QMutex m_settingsLock;
     LaSessionSettings m_settings;
     std::array<std::unique_ptr<QObject>, kMaxRows> m_decodeResults;

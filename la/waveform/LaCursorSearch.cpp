@@ -2,7 +2,7 @@
 
 #include "la/store/WfmList.h"
 #include "la/waveform/LaColumns.h"
-#include "la/waveform/LaSummaryLevels.h"
+#include "la/store/LaSummaryLevels.h"
 #include "la/waveform/LaTimeScale.h"
 
 #include <QCoreApplication>

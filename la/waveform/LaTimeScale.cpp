@@ -1,7 +1,7 @@
 #include "la/waveform/LaTimeScale.h"
 
 #include "la/store/WfmList.h"
-#include "la/waveform/LaSummaryLevels.h"
+#include "la/store/LaSummaryLevels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/LaAreaLayout.h"
 #include "la/waveform/LaMeasure.h"
-#include "la/waveform/LaSummaryLevels.h"
+#include "la/store/LaSummaryLevels.h"
 #include "la/waveform/LaTimeScale.h"
 
 #include <QCoreApplication>

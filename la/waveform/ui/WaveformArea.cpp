@@ -10,6 +10,7 @@
 #include "la/capture/LaLiveStream.h"
 #include "la/store/LaBlockSummary.h"
 #include "la/store/LaCaptureSession.h"
+#include "la/store/LaSummaryLevels.h"
 #include "la/waveform/LaCursorOps.h"
 #include "widgets/ChannelLabel.h"
 
@@ -58,16 +59,12 @@ QPushButton *makeOverlayButton(QWidget *parent, const QString &icon, const QStri
 
 WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget *parent,
                            LaCaptureSession *session)
-    : QWidget(parent), ui(new Ui::WaveformArea)
+    : QWidget(parent), ui(new Ui::WaveformArea),
+      m_ownSession(session ? nullptr : std::make_unique<LaCaptureSession>()),
+      m_session(session ? session : m_ownSession.get()), m_store(m_session->store()),
+      m_levels(*m_session->levels())
 {
-    if (!session) {
-        m_ownSession = std::make_unique<LaCaptureSession>();
-        session = m_ownSession.get();
-    }
-    m_session = session;
-    m_store = session->store();
     connect(m_session, &LaCaptureSession::cleared, this, [this] {
-        m_levels.clear();
         m_force = true;
         update();
     });

@@ -590,6 +590,7 @@ private:
     std::unique_ptr<LaCaptureSession> m_ownSession;   // only without a page's session
     LaCaptureSession *m_session = nullptr;
     WFM_LIST *m_store = nullptr;                       // the session's store
+    LaSummaryLevels &m_levels;                         // the session's index, used by every column query
     std::function<bool()> m_keepUnfinishedExport;
     enum TextExportKind { TextPerSample, TextPerStoredSample, TextPerChange };
     bool saveTextExport(TextExportKind kind, const QString &strFileName, int *piProgress, qint64 i64StartTS,

@@ -137,7 +137,7 @@ bool WaveformArea::onLoadLAW(cBinStream *pDataStream, QAtomicInt *pFileLoadProgr
                 pfForceStop->storeRelease(1);
             return fail(m_fileError);
         }
-        m_store->openForRead();
+        m_session->finishWriting();
     }
     progress.add(500);
 
@@ -244,10 +244,7 @@ bool WaveformArea::saveSampleStore(cBinStream &stream, bool release, QAtomicInt 
                     h->clearResults();
                 }
             }
-            QWriteLocker lock(&m_store->rwLock);
-            m_store->clearEntries();
-            m_levels.clear();
-            m_force = true;
+            m_session->clear();
         });
     }
     io.progress.add(1000);
@@ -269,7 +266,7 @@ bool WaveformArea::loadSampleStore(cBinStream &stream, QAtomicInt *progress)
         io.prepare = m_prepareStore;
     const la::files::BlockStatus st = la::files::readSampleSection(stream, *m_store, la::files::kWaveformBlockVersion, io);
     if (st == la::files::BlockStatus::Ok)
-        m_store->openForRead();
+        m_session->finishWriting();
     onThreadOf(this, [&]() {
         m_levels.clear();
         m_force = true;

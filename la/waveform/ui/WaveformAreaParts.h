@@ -5,7 +5,7 @@
 #include "la/waveform/LaAreaLayout.h"
 #include "la/waveform/LaColumns.h"
 #include "la/waveform/LaDisplayState.h"
-#include "la/waveform/LaSummaryLevels.h"
+#include "la/store/LaSummaryLevels.h"
 #include "la/waveform/LaTimeScale.h"
 
 #include <QFont>
@@ -50,7 +50,6 @@ struct WaveformArea_UIComponent {
 };
 
 struct WaveformArea_Data {
-    LaSummaryLevels m_levels;           // multi-level summary used by every column query
     LaColumnData m_columns;             // per-frame column data of the visible range
     qint64 m_dsoDelay = 0;              // oscilloscope stack delay, ps
 };

@@ -1,5 +1,6 @@
 #include "la/store/LaCaptureSession.h"
 #include "la/store/LaBlockSummary.h"
+#include "la/store/LaSummaryLevels.h"
 #include "la/store/WfmList.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,12 @@ TEST(LaCaptureSession, WritingThreadSummarisesAndReadersHearOfItInTheirThread)
     EXPECT_EQ(s.blockSummary()->blockKey(2), 20000u * 5 + 1);
     EXPECT_EQ(s.blockSummary()->orMask(0)[0], 1);
     EXPECT_EQ(s.blockSummary()->andMask(0)[0], 0);
+    // The index was built by the writer: the readers find it up to date.
+    EXPECT_EQ(s.levels()->count(), 25001);
+    {
+        QReadLocker lock(&s.store()->rwLock);
+        EXPECT_EQ(s.levels()->countChanges(*s.store(), 0, 25000, 0), 25000);
+    }
 
     // A repeated capture's run is not summarised, but its format is taken.
     s.store()->u16SampleBits = 32;
@@ -124,6 +131,7 @@ TEST(LaCaptureSession, WritingThreadSummarisesAndReadersHearOfItInTheirThread)
     // Clear and reset empty both and say so; a reset remembers a file mapping.
     s.clear();
     EXPECT_EQ(s.sampleCount(), 0);
+    EXPECT_EQ(s.levels()->count(), 0);
     fill(*s.store(), 10);
     s.rebuildSummary();
     EXPECT_EQ(s.blockSummary()->blockCount(), 1);

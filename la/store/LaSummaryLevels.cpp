@@ -1,10 +1,28 @@
-#include "la/waveform/LaSummaryLevels.h"
+#include "la/store/LaSummaryLevels.h"
 
 #include "la/store/WfmList.h"
-#include "la/waveform/LaTimeScale.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+// The first index in [lo, hi] whose time is not below t (hi when none below
+// it is): the binary search of the time scale, over the store alone.
+qint64 lowerBoundIn(const WFM_LIST &store, qint64 lo, qint64 hi, quint64 t)
+{
+    while (lo + 1 < hi) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        const quint64 m = store.timeAt(mid);
+        if (t < m)
+            hi = mid;
+        else if (m == t)
+            return mid;
+        else
+            lo = mid;
+    }
+    return store.timeAt(lo) < t ? hi : lo;
+}
+} // namespace
 
 namespace {
 
@@ -627,5 +645,5 @@ qint64 LaSummaryLevels::lowerBound(const WFM_LIST &store, qint64 lo, qint64 hi, 
             }
         }
     }
-    return LaTime::lowerBound(store, lo, hi, t);
+    return lowerBoundIn(store, lo, hi, t);
 }
