@@ -22,6 +22,30 @@ qint64 lowerBoundIn(const WFM_LIST &store, qint64 lo, qint64 hi, quint64 t)
     }
     return store.timeAt(lo) < t ? hi : lo;
 }
+// ORs and ANDs `len` bytes of whole samples (`bytes` each) into orOut / andOut.
+void foldSampleBytes(const quint8 *p, qint64 len, int bytes, quint8 *orOut, quint8 *andOut)
+{
+    if (bytes == 2) {
+        // The common 16-channel store: two bytes a sample, folded as words.
+        quint16 o = quint16(orOut[0] | (orOut[1] << 8)), a = quint16(andOut[0] | (andOut[1] << 8));
+        for (qint64 k = 0; k + 1 < len; k += 2) {
+            const quint16 v = quint16(p[k] | (p[k + 1] << 8));
+            o |= v;
+            a &= v;
+        }
+        orOut[0] = quint8(o);
+        orOut[1] = quint8(o >> 8);
+        andOut[0] = quint8(a);
+        andOut[1] = quint8(a >> 8);
+        return;
+    }
+    for (qint64 k = 0; k < len; k += bytes) {
+        for (int x = 0; x < bytes; ++x) {
+            orOut[x] |= p[k + x];
+            andOut[x] &= p[k + x];
+        }
+    }
+}
 } // namespace
 
 namespace {
@@ -396,13 +420,9 @@ void LaSummaryLevels::rangeMasksLocked(const WFM_LIST &store, qint64 first, qint
     const bool useLevels = usableLocked(store);
     const qint64 off = useLevels ? m_offset : 0;
     auto raw = [&](qint64 a, qint64 b) {
-        store.forEachStateRun(a - off, b - a, [&](const quint8 *p, qint64 n) {
-            for (qint64 k = 0; k < n; ++k, p += bytes) {
-                for (int x = 0; x < bytes; ++x) {
-                    orOut[x] |= p[x];
-                    andOut[x] &= p[x];
-                }
-            }
+        // Runs never split an entry (entries never straddle a chunk of the list).
+        forEachListRun(store.pDataList, (a - off) * bytes, (b - a) * bytes, [&](const quint8 *p, qint64 len) {
+            foldSampleBytes(p, len, bytes, orOut, andOut);
         });
     };
     if (!useLevels) {

@@ -3,6 +3,7 @@
 #include "la/store/WfmList.h"
 #include "la/store/LaSummaryLevels.h"
 
+#include <algorithm>
 #include <cstring>
 
 quint64 laBusValue(const quint8 *sample, int bytes, const qint32 *channels, int n)
@@ -69,19 +70,68 @@ LaLevelColumn LaColumnData::level(int x, int c) const
 void LaColumnData::channelColumns(int channel, std::vector<LaLevelColumn> &out) const
 {
     out.resize(static_cast<size_t>(m_drawn));
-    for (int x = 0; x < m_drawn; ++x)
-        out[size_t(x)] = level(x, channel);
+    if (channel < 0 || channel >= m_bytes * 8) {
+        std::fill(out.begin(), out.end(), LaLevelColumn());
+        return;
+    }
+    // One byte of every column's four masks, read in a straight walk.
+    const size_t stride = size_t(m_bytes);
+    const size_t byte = size_t(channel >> 3);
+    const quint8 bit = quint8(1u << (channel & 7));
+    const quint8 *s = m_start.data() + byte, *e = m_end.data() + byte;
+    const quint8 *o = m_or.data() + byte, *a = m_and.data() + byte;
+    LaLevelColumn *dst = out.data();
+    for (int x = 0; x < m_drawn; ++x, s += stride, e += stride, o += stride, a += stride) {
+        dst[x].start = (*s & bit) ? 1 : 0;
+        dst[x].end = (*e & bit) ? 1 : 0;
+        dst[x].dense = ((*o ^ *a) & bit) != 0;
+    }
 }
+
+namespace {
+// The channels of a bus lie next to each other in the sample (channel i is
+// first + i, all inside the width, at most 57 of them): the value is one
+// shifted word of the sample instead of a gather of bits.
+bool contiguousBus(const qint32 *channels, int n, int bytes, int *first)
+{
+    if (n <= 0 || n > 57 || channels[0] < 0)
+        return false;
+    for (int i = 1; i < n; ++i)
+        if (channels[i] != channels[0] + i)
+            return false;
+    if (channels[0] + n > bytes * 8)
+        return false;
+    *first = channels[0];
+    return true;
+}
+
+quint64 contiguousValue(const quint8 *sample, int bytes, int first, int n)
+{
+    const int from = first >> 3;
+    const int to = qMin(bytes, from + 8);
+    quint64 word = 0;
+    for (int k = from; k < to; ++k)
+        word |= quint64(sample[k]) << (8 * (k - from));
+    return (word >> (first & 7)) & ((quint64(1) << n) - 1);
+}
+} // namespace
 
 void LaColumnData::busColumns(const qint32 *channels, int n, std::vector<LaBusColumn> &out) const
 {
     out.resize(static_cast<size_t>(m_drawn));
     std::vector<quint8> mask(static_cast<size_t>(m_bytes));
     laChannelMask(channels, n, m_bytes, mask.data());
+    int first = 0;
+    const bool contiguous = contiguousBus(channels, n, m_bytes, &first);
     for (int x = 0; x < m_drawn; ++x) {
         LaBusColumn &c = out[size_t(x)];
-        c.start = laBusValue(startBytes(x), m_bytes, channels, n);
-        c.end = laBusValue(endBytes(x), m_bytes, channels, n);
+        if (contiguous) {
+            c.start = contiguousValue(startBytes(x), m_bytes, first, n);
+            c.end = contiguousValue(endBytes(x), m_bytes, first, n);
+        } else {
+            c.start = laBusValue(startBytes(x), m_bytes, channels, n);
+            c.end = laBusValue(endBytes(x), m_bytes, channels, n);
+        }
         const quint8 *o = orBytes(x), *a = andBytes(x);
         bool dense = false;
         for (int b = 0; b < m_bytes && !dense; ++b)

@@ -11,6 +11,7 @@
 #include <QReadWriteLock>
 
 #include <atomic>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -266,6 +267,83 @@ TEST(LaColumnData, BusValuesFollowTheListedChannelOrder)
     laChannelMask(mixed, 3, 2, mask);
     EXPECT_EQ(mask[0], 0x05);
     EXPECT_EQ(mask[1], 0x00);
+}
+
+// Bus and channel columns of 16- and 32-bit stores against the sample bytes:
+// buses whose channels lie next to each other (inside a byte, across a byte
+// boundary, the whole width), out of order or reaching past the width, and
+// every channel's columns against the per-column reading.
+TEST(LaColumnData, BusAndChannelColumnsEqualTheSampleBytes)
+{
+    struct Bus {
+        const char *name;
+        std::vector<qint32> channels;
+    };
+    const Bus buses[] = {
+        {"inside a byte", {1, 2, 3}},
+        {"across a byte", {6, 7, 8, 9}},
+        {"whole 16 bits", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"upper bytes of 32", {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}},
+        {"out of order", {9, 8, 7, 6}},
+        {"past the width", {14, 15, 16, 17}},
+    };
+    for (int bytes : {2, 4}) {
+        SCOPED_TRACE(bytes);
+        WFM_LIST w;
+        w.u16SampleBits = quint16(bytes * 8);
+        w.u16SampleBytes = quint16(bytes);
+        w.resetToRam();
+        std::mt19937 rng(7);
+        const qint64 n = 5000;
+        std::vector<quint64> t(static_cast<size_t>(n));
+        std::vector<quint8> d(static_cast<size_t>(n * bytes));
+        for (qint64 i = 0; i < n; ++i) {
+            t[size_t(i)] = quint64(i) * 10 + 1;
+            for (int b = 0; b < bytes; ++b)
+                d[size_t(i) * size_t(bytes) + size_t(b)] = quint8(rng());
+        }
+        w.appendEntries(t.data(), d.data(), n);
+        LaSummaryLevels lv;
+        lv.sync(w);
+        std::vector<qint64> map;
+        for (qint64 i = 0; i <= n; i += 7)
+            map.push_back(i);
+        LaColumnData cols;
+        cols.compute(w, lv, map);
+        ASSERT_GT(cols.drawnColumns(), 100);
+        for (const Bus &bus : buses) {
+            SCOPED_TRACE(bus.name);
+            const int k = int(bus.channels.size());
+            std::vector<LaBusColumn> got;
+            cols.busColumns(bus.channels.data(), k, got);
+            ASSERT_EQ(int(got.size()), cols.drawnColumns());
+            for (int x = 0; x < cols.drawnColumns(); ++x) {
+                ASSERT_EQ(got[size_t(x)].start, laBusValue(cols.startBytes(x), bytes, bus.channels.data(), k)) << x;
+                ASSERT_EQ(got[size_t(x)].end, laBusValue(cols.endBytes(x), bytes, bus.channels.data(), k)) << x;
+            }
+        }
+        for (int c = -1; c <= bytes * 8; ++c) {
+            std::vector<LaLevelColumn> got;
+            cols.channelColumns(c, got);
+            for (int x = 0; x < cols.drawnColumns(); ++x) {
+                const LaLevelColumn want = cols.level(x, c);
+                ASSERT_EQ(got[size_t(x)].start, want.start) << c << " " << x;
+                ASSERT_EQ(got[size_t(x)].end, want.end) << c << " " << x;
+                ASSERT_EQ(got[size_t(x)].dense, want.dense) << c << " " << x;
+            }
+        }
+        // The masks of a column equal those of its samples, read one by one.
+        for (int x = 0; x < cols.drawnColumns(); x += 13) {
+            std::vector<quint8> o(size_t(bytes), 0), a(size_t(bytes), 0xFF);
+            for (qint64 i = map[size_t(x)]; i < std::max(map[size_t(x) + 1], map[size_t(x)] + 1); ++i)
+                for (int b = 0; b < bytes; ++b) {
+                    o[size_t(b)] |= d[size_t(i) * size_t(bytes) + size_t(b)];
+                    a[size_t(b)] &= d[size_t(i) * size_t(bytes) + size_t(b)];
+                }
+            ASSERT_EQ(0, std::memcmp(cols.orBytes(x), o.data(), size_t(bytes))) << x;
+            ASSERT_EQ(0, std::memcmp(cols.andBytes(x), a.data(), size_t(bytes))) << x;
+        }
+    }
 }
 
 // Live streaming: a worker appends to the store and trims its head under the
