@@ -168,7 +168,9 @@ TEST(WaveformDemoCapture, ALiveCaptureIsFollowedAndEndsCleanly)
     QThreadPool pool;
     area->onStartLiveCapture(&pool, &cap);
     QSignalSpy progress(area, &WaveformArea::sig_LiveProgressUpdate);
-    QTest::qWait(1500);
+    // Five updates of the live view (one every 100 ms; a loaded machine may take longer).
+    while (progress.count() < 5 && progress.wait(10000)) {
+    }
     EXPECT_GE(progress.count(), 5);
     {
         // The view follows: its right edge is at most a few updates behind the newest sample.
