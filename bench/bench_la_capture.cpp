@@ -5,10 +5,14 @@
 #include "la/capture/LaConvertWfmThread.h"
 #include "la/store/WfmList.h"
 #include "la/store/LaBlockSummary.h"
+#include "la/store/LaCaptureSession.h"
+#include "la/store/LaSummaryLevels.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/la/LaFrameEncoder.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QReadLocker>
 
 #include <atomic>
 #include <cstring>
@@ -80,6 +84,46 @@ void BM_MemcpyReference(benchmark::State &st)
     st.SetBytesProcessed(qint64(st.iterations()) * qint64(src.size()));
 }
 
+// Fills a store with 10^8 samples of a changing 16-bit pattern.
+void fillHundredMillion(WFM_LIST &w)
+{
+    const qint64 n = 100000000;
+    const qint64 step = 1 << 20;
+    std::vector<quint64> t(static_cast<size_t>(step));
+    std::vector<quint8> d(static_cast<size_t>(step) * 2);
+    for (qint64 at = 0; at < n; at += step) {
+        const qint64 k = std::min(step, n - at);
+        for (qint64 i = 0; i < k; ++i) {
+            t[size_t(i)] = quint64(at + i) * 5000;
+            const quint16 v = quint16((at + i) * 0x9E37);
+            d[size_t(i) * 2] = quint8(v);
+            d[size_t(i) * 2 + 1] = quint8(v >> 8);
+        }
+        w.appendEntries(t.data(), d.data(), k);
+    }
+}
+
+// Both summaries of a capture session over 10^8 samples: the block summary
+// that the end of a conversion rebuilds and the summary index that the first
+// reader brings up to the store; the counters give the bytes the store and
+// each summary hold.
+void BM_SessionSummariesBuild(benchmark::State &st)
+{
+    LaCaptureSession session;
+    fillHundredMillion(*session.store());
+    for (auto _ : st) {
+        session.finishWriting();
+        QReadLocker lock(&session.store()->rwLock);
+        session.levels()->sync(*session.store());
+        benchmark::DoNotOptimize(session.levels()->count());
+    }
+    const qint64 n = session.store()->count();
+    st.SetItemsProcessed(qint64(st.iterations()) * n);
+    st.counters["store_MB"] = double(n) * (8 + session.store()->u16SampleBytes) / 1e6;
+    st.counters["block_summary_KB"] = double(session.blockSummary()->blockCount()) * (8 + 2 * 2) / 1e3;
+    st.counters["index_MB"] = double(session.levels()->bytesHeld()) / 1e6;
+}
+
 void BM_BlockSummaryBuild(benchmark::State &st)
 {
     const qint64 n = 100000000;   // 10^8 samples
@@ -134,4 +178,5 @@ BENCHMARK(BM_MemcpyReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same conversion on one thread.
 BENCHMARK_CAPTURE(convertOnOneThread, Dense, true)->Name("BM_ConvertDenseOneThread")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlockSummaryBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SessionSummariesBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DemoFramesGenerate)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -60,8 +60,6 @@ void LaCaptureSession::finishWriting(bool summarise)
     m_levels->clear();
     if (summarise) {
         m_summary->rebuild(m_store.get());
-        QReadLocker lock(&m_store->rwLock);
-        m_levels->sync(*m_store);
     } else {
         m_summary->clear();
         // Under the summary's mutex: the painters read the format from it.
@@ -76,10 +74,7 @@ void LaCaptureSession::finishWriting(bool summarise)
 void LaCaptureSession::rebuildSummary()
 {
     m_summary->rebuild(m_store.get());
-    QReadLocker lock(&m_store->rwLock);
     m_levels->clear();
-    m_levels->sync(*m_store);
-    lock.unlock();
     emit samplesReady();
 }
 

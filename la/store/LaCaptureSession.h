@@ -49,8 +49,10 @@ public:
     // The summaries of the samples: the multi-level index that the view, the
     // searches and the measurements query (LaSummaryLevels.h), and the per-block
     // OR/AND masks with lock-free snapshots that the reports and the live
-    // stream read (LaBlockSummary.h). Both are brought up to the store when a
-    // writer finishes; the index also follows a live store incrementally.
+    // stream read (LaBlockSummary.h). The block summary is rebuilt when a
+    // writer finishes; the index is emptied then and brought up to the store
+    // by its first reader (sync(): incremental, also behind a live store), so
+    // a writer never waits for it.
     LaBlockSummary *blockSummary() const { return m_summary.get(); }
     LaSummaryLevels *levels() const { return m_levels.get(); }
 
@@ -61,14 +63,12 @@ public:
     void resetStore(bool fileMapped);
     // Samples summarised and announced: a writer that filled the store calls it
     // when it is done (the conversion thread, a file load, a filter). Prepares
-    // the store for reading and summarises it (both summaries, in the writer's
-    // thread); with `summarise` false (a repeated capture, shown only at its
-    // end) the block summary is emptied instead and the index is left to the
-    // first reader that needs it.
+    // the store for reading, rebuilds the block summary in the writer's thread
+    // and empties the index for its first reader; with `summarise` false (a
+    // repeated capture, shown only at its end) the block summary is emptied too.
     // Any thread; the caller holds no lock. Emits samplesReady().
     void finishWriting(bool summarise = true);
     // Summarises the whole store again (after a change of the samples in place).
-    // Takes the store's read lock.
     void rebuildSummary();
     // Entries in the store (takes the read lock).
     qint64 sampleCount() const;

@@ -102,6 +102,16 @@ void LaSummaryLevels::clear()
     m_valid = false;
 }
 
+qint64 LaSummaryLevels::bytesHeld() const
+{
+    QReadLocker lock(&m_lock);
+    auto held = [](const auto &v) { return qint64(v.capacity() * sizeof(v[0])); };
+    qint64 total = held(m_nodeTime) + held(m_leafTime) + held(m_first) + held(m_last);
+    for (const Level &l : m_levels)
+        total += held(l.orMask) + held(l.andMask) + held(l.changes);
+    return total;
+}
+
 qint64 LaSummaryLevels::count() const
 {
     QReadLocker lock(&m_lock);
@@ -276,6 +286,74 @@ void LaSummaryLevels::summariseRaw(const WFM_LIST &store, qint64 from, qint64 to
     std::vector<quint8> prev(static_cast<size_t>(bytes), 0);
     qint64 idx = from;   // summary index
     const qint64 off = m_offset;
+    if (bytes == 2 && m_counted == 16) {
+        // The common 16-channel store: the same walk with the sample as a word.
+        // The level changes of a node are counted bit-sliced: the change words
+        // of four samples share a 64-bit word (four lanes of 16 channels), and
+        // planes[k] holds bit k of every lane's per-channel count; a node's
+        // counts are added to its record when the walk leaves it.
+        quint16 prevWord = 0;
+        quint64 planes[11] = {};   // 4 x 1,023 changes at most per lane and channel
+        quint64 pack = 0;
+        int packed = 0;
+        qint64 countingNode = from >> 10;
+        auto addPack = [&]() {
+            quint64 carry = pack;
+            for (int k = 0; carry && k < 11; ++k) {
+                const quint64 t = planes[k] & carry;
+                planes[k] ^= carry;
+                carry = t;
+            }
+            pack = 0;
+            packed = 0;
+        };
+        auto flushNode = [&]() {
+            if (packed)
+                addPack();
+            quint32 *c = &l1.changes[size_t(countingNode) * 16];
+            for (int k = 0; k < 11; ++k) {
+                quint64 plane = planes[k];
+                while (plane) {
+                    const int bit = __builtin_ctzll(plane);
+                    plane &= plane - 1;
+                    c[bit & 15] += quint32(1) << k;
+                }
+                planes[k] = 0;
+            }
+        };
+        forEachListRun(store.pDataList, (from - off) * 2, (total - from) * 2, [&](const quint8 *p, qint64 len) {
+            for (const quint8 *end = p + len; p < end; p += 2, ++idx) {
+                const quint16 v = quint16(p[0] | (p[1] << 8));
+                const size_t at = size_t(idx >> 6) * 2;
+                leaf.orMask[at] |= p[0];
+                leaf.orMask[at + 1] |= p[1];
+                leaf.andMask[at] &= p[0];
+                leaf.andMask[at + 1] &= p[1];
+                const size_t node = size_t(idx >> 10);
+                if ((idx & 63) == 0)
+                    m_leafTime[size_t(idx >> 6)] = store.timeAt(idx - off);
+                if ((idx & 1023) == 0 || idx == from) {
+                    if (qint64(node) != countingNode) {
+                        flushNode();
+                        countingNode = qint64(node);
+                    }
+                    m_first[node * 2] = p[0];
+                    m_first[node * 2 + 1] = p[1];
+                    m_nodeTime[node] = (idx & 1023) == 0 ? store.timeAt(idx - off) : 0;
+                } else {
+                    pack |= quint64(quint16(v ^ prevWord)) << (16 * packed);
+                    if (++packed == 4)
+                        addPack();
+                }
+                prevWord = v;
+                if ((idx & 1023) == 1023 || idx == total - 1) {
+                    m_last[node * 2] = p[0];
+                    m_last[node * 2 + 1] = p[1];
+                }
+            }
+        });
+        flushNode();
+    } else {
     store.forEachStateRun(from - off, total - from, [&](const quint8 *p, qint64 cnt) {
         for (qint64 k = 0; k < cnt; ++k, ++idx, p += bytes) {
             quint8 *o = &leaf.orMask[size_t((idx >> 6) * bytes)];
@@ -301,6 +379,7 @@ void LaSummaryLevels::summariseRaw(const WFM_LIST &store, qint64 from, qint64 to
                 std::memcpy(&m_last[size_t(node * bytes)], p, size_t(bytes));
         }
     });
+    }
     // Node start times must stay sorted for the realignment search: a node whose
     // start was trimmed away takes its successor's lower bound.
     for (qint64 k = n10; k < nodes1; ++k) {

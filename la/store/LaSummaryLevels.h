@@ -60,6 +60,8 @@ public:
     // Samples summarised (the store count at the last sync).
     qint64 count() const;
     int bytesPerSample() const;
+    // Bytes the index holds (its vectors' capacities).
+    qint64 bytesHeld() const;
 
     // OR and AND of sample bytes over [first, end) (bytesPerSample bytes each).
     // An empty range gives OR 0 and AND all ones. Ranges beyond the summarised

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
@@ -105,8 +106,13 @@ TEST(LaCaptureSession, WritingThreadSummarisesAndReadersHearOfItInTheirThread)
     QObject::connect(&s, &LaCaptureSession::samplesReady, qApp,
                      [&readerThread] { readerThread = QThread::currentThreadId(); });
     writer->start();
-    ASSERT_TRUE(ready.wait(10000));
     writer->wait();
+    // The announcement reaches the reader through its own event loop.
+    QElapsedTimer waited;
+    waited.start();
+    while (!readerThread && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(ready.count(), 1);
     EXPECT_EQ(readerThread, QThread::currentThreadId());
     EXPECT_EQ(s.sampleCount(), 25001);
     // The whole store is summarised, the last partial block included.
@@ -114,12 +120,18 @@ TEST(LaCaptureSession, WritingThreadSummarisesAndReadersHearOfItInTheirThread)
     EXPECT_EQ(s.blockSummary()->blockKey(2), 20000u * 5 + 1);
     EXPECT_EQ(s.blockSummary()->orMask(0)[0], 1);
     EXPECT_EQ(s.blockSummary()->andMask(0)[0], 0);
-    // The index was built by the writer: the readers find it up to date.
-    EXPECT_EQ(s.levels()->count(), 25001);
+    // The index is the readers' to bring up to the store; all of them share it.
     {
         QReadLocker lock(&s.store()->rwLock);
+        s.levels()->sync(*s.store());
+        EXPECT_EQ(s.levels()->count(), 25001);
         EXPECT_EQ(s.levels()->countChanges(*s.store(), 0, 25000, 0), 25000);
     }
+    // A writer that refills the store leaves no stale index behind.
+    fill(*s.store(), 1);
+    s.finishWriting();
+    EXPECT_EQ(s.levels()->count(), 0);
+    EXPECT_EQ(s.sampleCount(), 25002);
 
     // A repeated capture's run is not summarised, but its format is taken.
     s.store()->u16SampleBits = 32;
