@@ -129,21 +129,7 @@ void BM_BlockSummaryBuild(benchmark::State &st)
     const qint64 n = 100000000;   // 10^8 samples
     WFM_LIST w;
     w.resetToRam();
-    {
-        const qint64 step = 1 << 20;
-        std::vector<quint64> t(static_cast<size_t>(step));
-        std::vector<quint8> d(static_cast<size_t>(step) * 2);
-        for (qint64 at = 0; at < n; at += step) {
-            const qint64 k = std::min(step, n - at);
-            for (qint64 i = 0; i < k; ++i) {
-                t[size_t(i)] = quint64(at + i) * 5000;
-                const quint16 v = quint16((at + i) * 0x9E37);
-                d[size_t(i) * 2] = quint8(v);
-                d[size_t(i) * 2 + 1] = quint8(v >> 8);
-            }
-            w.appendEntries(t.data(), d.data(), k);
-        }
-    }
+    fillHundredMillion(w);
     LaBlockSummary s;
     for (auto _ : st) {
         s.rebuild(&w);

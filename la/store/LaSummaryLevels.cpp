@@ -6,22 +6,7 @@
 #include <cstring>
 
 namespace {
-// The first index in [lo, hi] whose time is not below t (hi when none below
-// it is): the binary search of the time scale, over the store alone.
-qint64 lowerBoundIn(const WFM_LIST &store, qint64 lo, qint64 hi, quint64 t)
-{
-    while (lo + 1 < hi) {
-        const qint64 mid = lo + (hi - lo) / 2;
-        const quint64 m = store.timeAt(mid);
-        if (t < m)
-            hi = mid;
-        else if (m == t)
-            return mid;
-        else
-            lo = mid;
-    }
-    return store.timeAt(lo) < t ? hi : lo;
-}
+
 // ORs and ANDs `len` bytes of whole samples (`bytes` each) into orOut / andOut.
 void foldSampleBytes(const quint8 *p, qint64 len, int bytes, quint8 *orOut, quint8 *andOut)
 {
@@ -46,9 +31,6 @@ void foldSampleBytes(const quint8 *p, qint64 len, int bytes, quint8 *orOut, quin
         }
     }
 }
-} // namespace
-
-namespace {
 
 inline int popBitsInto(quint32 *counts, const quint8 *a, const quint8 *b, int bytes, int counted)
 {
@@ -744,5 +726,5 @@ qint64 LaSummaryLevels::lowerBound(const WFM_LIST &store, qint64 lo, qint64 hi, 
             }
         }
     }
-    return lowerBoundIn(store, lo, hi, t);
+    return store.lowerBound(lo, hi, t);
 }

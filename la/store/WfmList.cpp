@@ -111,3 +111,18 @@ void WFM_LIST::forEachStateRun(qint64 first, qint64 n, const std::function<void(
     const qint64 bytes = u16SampleBytes;
     forEachListRun(pDataList, first * bytes, n * bytes, [&](const quint8 *p, qint64 len) { fn(p, len / bytes); });
 }
+
+qint64 WFM_LIST::lowerBound(qint64 lo, qint64 hi, quint64 t) const
+{
+    while (lo + 1 < hi) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        const quint64 m = timeAt(mid);
+        if (t < m)
+            hi = mid;
+        else if (m == t)
+            return mid;
+        else
+            lo = mid;
+    }
+    return timeAt(lo) < t ? hi : lo;
+}

@@ -42,6 +42,9 @@ struct WFM_LIST {
     int sampleBit(qint64 index, int bit) const;
     // Timestamp of entry `index`. No lock, no checks.
     quint64 timeAt(qint64 index) const { return *pTimeList->At(quint64(index)); }
+    // Binary search over [lo, hi] (lo < hi): an index whose time equals t, else
+    // the first one whose time is above t (hi when none in range is). No lock.
+    qint64 lowerBound(qint64 lo, qint64 hi, quint64 t) const;
 
     // Entry width for a capture file whose states are `stateBytes` bytes wide: the
     // smallest power of two of bits that holds them, so entries never straddle a

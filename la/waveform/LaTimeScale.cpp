@@ -102,17 +102,7 @@ QString formatRulerTime(quint64 v, quint64 step)
 
 qint64 lowerBound(const WFM_LIST &store, qint64 lo, qint64 hi, quint64 t)
 {
-    while (lo + 1 < hi) {
-        const qint64 mid = lo + (hi - lo) / 2;
-        const quint64 m = store.timeAt(mid);
-        if (t < m)
-            hi = mid;
-        else if (m == t)
-            return mid;
-        else
-            lo = mid;
-    }
-    return store.timeAt(lo) < t ? hi : lo;
+    return store.lowerBound(lo, hi, t);
 }
 
 qint64 sampleAt(const WFM_LIST &store, quint64 t)
