@@ -38,32 +38,17 @@ int fdLength(int dlc)
     return lengths[dlc & 15];
 }
 
-// Dynamic stuff bits a bit string needs (after five equal bits one of the other level).
-int stuffBits(const std::vector<uint8_t> &bits)
-{
-    int count = 0, run = 0;
-    uint8_t last = 2;
-    for (uint8_t b : bits) {
-        if (b == last) {
-            ++run;
-        } else {
-            last = b;
-            run = 1;
-        }
-        if (run == 5) {
-            ++count;
-            last = uint8_t(!b);
-            run = 1;
-        }
-    }
-    return count;
-}
-
 uint8_t grayWithParity(int count)
 {
     const uint8_t gray = uint8_t((count ^ (count >> 1)) & 7);
     const uint8_t parity = uint8_t(((gray >> 2) ^ (gray >> 1) ^ gray) & 1);
     return uint8_t((gray << 1) | parity);
+}
+
+// The length byte: the DLC in bits 3-0, of a CAN FD frame BRS in bit 5 and ESI in bit 4.
+uint8_t dlcByte(const CANFrame &f)
+{
+    return uint8_t((f.dlc & 0xF) | (f.fd && f.brs ? 0x20 : 0) | (f.fd && f.esi ? 0x10 : 0));
 }
 
 CANFrame makeFrame(uint64_t seed, uint64_t episode, int slot, bool iso)
@@ -96,17 +81,7 @@ CANFrame makeFrame(uint64_t seed, uint64_t episode, int slot, bool iso)
         for (int i = 0; i < n; ++i)
             f.data.push_back(uint8_t(r.below(256)));
     }
-    const std::vector<uint8_t> bits = CANFrameBits(f, iso);
-    if (f.fd) {
-        f.stuffCount = uint8_t(stuffBits(bits) % 8);
-        std::vector<uint8_t> withCount = bits;
-        if (iso)
-            pushBits(withCount, grayWithParity(f.stuffCount), 4);
-        f.crc = f.data.size() <= 16 ? CANCrcBits(withCount, 0x1685B, 17, 1u << 16)
-                                    : CANCrcBits(withCount, 0x102899, 21, 1u << 20);
-    } else {
-        f.crc = CANCrcBits(bits, 0x4599, 15, 0);
-    }
+    CANFrameCheck(f, iso);
     if (f.badCrc)
         f.crc ^= 1u << 3;
     return f;
@@ -132,29 +107,75 @@ std::vector<uint8_t> CANFrameBits(const CANFrame &f, bool)
     std::vector<uint8_t> bits;
     const bool remote = f.kind == CANFrameKind::Remote;
     bits.push_back(0);   // start of frame
+    pushBits(bits, f.extended ? f.id >> 18 : f.id, 11);
     if (f.extended) {
-        pushBits(bits, f.id >> 18, 11);
         pushBits(bits, 1, 1);   // SRR
         pushBits(bits, 1, 1);   // IDE
         pushBits(bits, f.id & 0x3FFFF, 18);
         pushBits(bits, remote ? 1 : 0, 1);   // RTR (RRS in CAN FD)
-        pushBits(bits, f.fd ? 1 : 0, 1);     // r1 / FDF
-        pushBits(bits, 0, 1);                // r0 / res
     } else {
-        pushBits(bits, f.id, 11);
         pushBits(bits, remote ? 1 : 0, 1);   // RTR (RRS in CAN FD)
         pushBits(bits, 0, 1);                // IDE
-        pushBits(bits, f.fd ? 1 : 0, 1);     // r0 / FDF
     }
+    // FDF takes the place of r0 in the base format and of r1 in the extended
+    // one; a CAN FD frame goes on with res, BRS and ESI, a classical extended
+    // frame with r0.
+    pushBits(bits, f.fd ? 1 : 0, 1);
     if (f.fd) {
         pushBits(bits, 0, 1);   // res
-        pushBits(bits, 1, 1);   // BRS
-        pushBits(bits, 0, 1);   // ESI
+        pushBits(bits, f.brs ? 1 : 0, 1);
+        pushBits(bits, f.esi ? 1 : 0, 1);
+    } else if (f.extended) {
+        pushBits(bits, 0, 1);   // r0
     }
     pushBits(bits, f.dlc, 4);
     for (uint8_t d : f.data)
         pushBits(bits, d, 8);
     return bits;
+}
+
+std::vector<uint8_t> CANStuffed(const std::vector<uint8_t> &bits, int *stuffBits)
+{
+    std::vector<uint8_t> out;
+    out.reserve(bits.size() + bits.size() / 4 + 1);
+    int count = 0, run = 0;
+    uint8_t last = 2;
+    for (uint8_t b : bits) {
+        out.push_back(b);
+        run = b == last ? run + 1 : 1;
+        last = b;
+        if (run == 5) {
+            out.push_back(uint8_t(!b));
+            last = uint8_t(!b);
+            run = 1;
+            ++count;
+        }
+    }
+    if (stuffBits)
+        *stuffBits = count;
+    return out;
+}
+
+void CANFrameCheck(CANFrame &f, bool isoCrc)
+{
+    const std::vector<uint8_t> bits = CANFrameBits(f, isoCrc);
+    if (!f.fd) {
+        f.stuffCount = 0;
+        f.crc = CANCrcBits(bits, 0x4599, 15, 0);
+        return;
+    }
+    // CAN FD: the CRC covers the dynamic stuff bits, and with the ISO CRC the
+    // stuff count (three Gray-coded bits and their parity) and a start value
+    // with the top bit set.
+    int stuffBits = 0;
+    std::vector<uint8_t> stream = CANStuffed(bits, &stuffBits);
+    f.stuffCount = uint8_t(stuffBits % 8);
+    if (isoCrc)
+        pushBits(stream, grayWithParity(f.stuffCount), 4);
+    const bool wide = f.data.size() > 16;
+    const int width = wide ? 21 : 17;
+    const uint32_t init = isoCrc ? 1u << (width - 1) : 0;
+    f.crc = CANCrcBits(stream, wide ? 0x102899 : 0x1685B, width, init);
 }
 
 std::vector<CANFrame> CANFramesIn(uint64_t seed, uint64_t fromPs, uint64_t toPs, bool isoCrc)
@@ -191,12 +212,12 @@ std::vector<CANByteEvent> CANFrameEvents(const CANFrame &f, bool isoCrc)
             bytes.push_back({uint8_t(ext >> 10), false, 0});
             bytes.push_back({uint8_t(ext >> 2), false, 0});
             bytes.push_back({uint8_t(((ext & 3) << 3) | (remote ? 4 : 0) | (f.fd ? 1 : 0)), false, 0});
-            bytes.push_back({uint8_t(f.dlc & 0xF), false, 0});
+            bytes.push_back({dlcByte(f), false, 0});
         } else {
             bytes.push_back({uint8_t((f.id >> 6) & 0x1F), false, 0});
             bytes.push_back({uint8_t(((f.id & 0x3F) << 2) | (remote ? 2 : 0)), false, 0});
-            bytes.push_back({uint8_t(f.fd ? (1 | 4) : 0), false, 0});   // FDF, BRS
-            bytes.push_back({uint8_t(f.dlc & 0xF), false, 0});
+            bytes.push_back({uint8_t(f.fd ? 1 : 0), false, 0});   // FDF
+            bytes.push_back({dlcByte(f), false, 0});
         }
         for (uint8_t d : f.data)
             bytes.push_back({d, f.fd, 0});

@@ -2,6 +2,7 @@
 
 #include "pa/modules/common/ModuleOps.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pa::modules::can {
@@ -74,6 +75,134 @@ quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reserv
     for (int i = 0; i < count; ++i)
         bits(data[i], 8);
     return crc;
+}
+
+namespace {
+
+// Per byte value, for stuffing a byte at once: the length of its first run of
+// equal bits (from bit 7), of its longest other run and of its last run.
+struct CanByteRuns {
+    quint8 first[256], inner[256], last[256];
+    CanByteRuns()
+    {
+        for (int v = 0; v < 256; ++v) {
+            int runs[8], n = 0, len = 1;
+            for (int i = 6; i >= 0; --i) {
+                if (((v >> i) & 1) == ((v >> (i + 1)) & 1)) {
+                    ++len;
+                } else {
+                    runs[n++] = len;
+                    len = 1;
+                }
+            }
+            runs[n++] = len;
+            first[v] = quint8(runs[0]);
+            inner[v] = 0;
+            for (int k = 1; k < n; ++k)
+                inner[v] = quint8(std::max(int(inner[v]), runs[k]));
+            last[v] = quint8(runs[n - 1]);
+        }
+    }
+};
+
+// The CRC register after eight zero bits, from each value of its top eight bits.
+struct CanCrcTable {
+    quint32 step[256];
+    explicit CanCrcTable(int width)
+    {
+        const quint32 top = 1u << (width - 1), mask = (1u << width) - 1;
+        const quint32 poly = width == 17 ? 0x1685Bu : 0x102899u;
+        for (quint32 v = 0; v < 256; ++v) {
+            quint32 crc = v << (width - 8);
+            for (int i = 0; i < 8; ++i)
+                crc = ((crc << 1) & mask) ^ ((crc & top) ? poly : 0u);
+            step[v] = crc;
+        }
+    }
+};
+
+// A CRC register fed with the bits of a CAN FD frame as they are on the wire:
+// a bit of the other level follows every five equal ones (dynamic stuffing),
+// and those stuff bits are part of the CRC. A byte that needs no stuff bit
+// goes through the register at once.
+struct CanFdCrcRegister {
+    CanFdCrcRegister(int width, bool iso)
+        : width(width), top(1u << (width - 1)), mask((1u << width) - 1), poly(width == 17 ? 0x1685Bu : 0x102899u),
+          crc(iso ? top : 0u)
+    {
+    }
+    void plain(quint32 bit)
+    {
+        const bool next = (bit != 0) != ((crc & top) != 0);
+        crc = (crc << 1) & mask;
+        if (next)
+            crc ^= poly;
+    }
+    void stuffed(quint32 value, int n)
+    {
+        for (int i = n - 1; i >= 0; --i) {
+            const quint32 bit = (value >> i) & 1u;
+            plain(bit);
+            run = bit == last ? run + 1 : 1;
+            last = bit;
+            if (run == 5) {
+                plain(bit ^ 1u);
+                last = bit ^ 1u;
+                run = 1;
+                ++stuffBits;
+            }
+        }
+    }
+    void stuffedByte(quint8 v)
+    {
+        static const CanByteRuns runs;
+        static const CanCrcTable table17(17), table21(21);
+        const int lead = runs.first[v] + (quint32(v >> 7) == last ? run : 0);
+        if (lead >= 5 || runs.inner[v] >= 5) {
+            stuffed(v, 8);
+            return;
+        }
+        const CanCrcTable &t = width == 17 ? table17 : table21;
+        crc = ((crc << 8) ^ t.step[((crc >> (width - 8)) ^ v) & 0xFFu]) & mask;
+        run = runs.last[v];
+        last = v & 1u;
+    }
+    int width;
+    quint32 top, mask, poly, crc;
+    quint32 last = 2;
+    int run = 0, stuffBits = 0;
+};
+
+} // namespace
+
+quint32 CanFdCrc(quint32 id, bool extended, bool rrs, bool srr, quint8 control, quint8 dlc, const quint8 *data,
+                 int count, int stuffField, int *stuffCount)
+{
+    CanFdCrcRegister r(count <= 16 ? 17 : 21, stuffField >= 0);
+    r.stuffed(0, 1);   // start of frame
+    r.stuffed(extended ? id >> 18 : id, 11);
+    if (extended) {
+        r.stuffed(srr ? 1 : 0, 1);
+        r.stuffed(1, 1);   // IDE
+        r.stuffed(id & 0x3FFFF, 18);
+        r.stuffed(rrs ? 1 : 0, 1);
+    } else {
+        r.stuffed(rrs ? 1 : 0, 1);
+        r.stuffed(0, 1);   // IDE
+    }
+    r.stuffed(1, 1);                        // FDF
+    r.stuffed((control >> 2) & 1, 1);       // res
+    r.stuffed((control >> 1) & 1, 1);       // BRS
+    r.stuffed(control & 1, 1);              // ESI
+    r.stuffed(dlc & 0xF, 4);
+    for (int i = 0; i < count; ++i)
+        r.stuffedByte(data[i]);
+    if (stuffCount)
+        *stuffCount = r.stuffBits % 8;
+    if (stuffField >= 0)
+        for (int i = 3; i >= 0; --i)
+            r.plain((quint32(stuffField) >> i) & 1u);
+    return r.crc;
 }
 
 // ---- settings ---------------------------------------------------------------------------

@@ -64,6 +64,14 @@ int CanDataLength(int dlc, bool fd);
 // CRC-15 of a classical frame from its start-of-frame bit through its data.
 quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reservedBits, quint8 dlc, const quint8 *data,
                  int count);
+// CRC-17 (up to 16 data bytes) or CRC-21 of a CAN FD frame over its stuffed
+// bits from start of frame through its data; `control` holds res (bit 2),
+// BRS (bit 1) and ESI (bit 0). With the ISO CRC (`stuffField` 0..15, the
+// stuff count's Gray code and parity as sent) the stuff count follows and the
+// register starts with its top bit set; -1 for the CRC without it.
+// `stuffCount` receives the dynamic stuff bits modulo 8.
+quint32 CanFdCrc(quint32 id, bool extended, bool rrs, bool srr, quint8 control, quint8 dlc, const quint8 *data,
+                 int count, int stuffField, int *stuffCount = nullptr);
 
 class cCANParam : public cProtocolParam {
 public:

@@ -207,11 +207,24 @@ void cPACAN_FWData::step(quint8)
 
 bool cPACAN_FWData::crcMatches() const
 {
+    // The byte after the identifier holds FDF in bit 0 and r0/res in bit 1;
+    // the length byte the DLC, and in a CAN FD frame BRS (bit 5) and ESI (bit 4).
     const bool ext = m_type == CANDataExtended || m_type == CANRemoteExtended;
-    const quint8 reserved = ext ? quint8(m_buf[4] & 3) : quint8(m_buf[2] & 1);
-    const quint8 dlc = quint8((ext ? m_buf[5] : m_buf[3]) & 0xF);
+    const quint8 control = ext ? m_buf[4] : m_buf[2];
+    const quint8 length = ext ? m_buf[5] : m_buf[3];
+    const bool srr = ext && (m_buf[1] & 2);
     const int n = m_rtr ? 0 : m_length;
-    return CanCrc15(m_id, ext, m_rtr, ext && (m_buf[1] & 2), reserved, dlc, m_data, n) == quint16(m_crc);
+    if (!m_fd) {
+        // Extended format: r1 (where FDF is), then r0; base format: r0 (where FDF is).
+        const quint8 reserved = ext ? quint8(((control & 1) << 1) | ((control >> 1) & 1)) : quint8(control & 1);
+        return CanCrc15(m_id, ext, m_rtr, srr, reserved, length, m_data, n) == quint16(m_crc);
+    }
+    const quint8 fdControl = quint8((((control >> 1) & 1) << 2) | ((length >> 5) & 1) << 1 | ((length >> 4) & 1));
+    const int stuffField = m_iso ? at(baseOffset() + n) & 0xF : -1;
+    int stuffCount = 0;
+    const quint32 crc = CanFdCrc(m_id, ext, m_rtr, srr, fdControl, length, m_data, n, stuffField, &stuffCount);
+    // A stuff count other than the receiver's own is a CRC error too.
+    return crc == m_crc && (!m_iso || stuffCount == m_stuff);
 }
 
 void cPACAN_FWData::EmitRow()
@@ -220,9 +233,9 @@ void cPACAN_FWData::EmitRow()
         return;
     auto *st = m_ctx ? static_cast<cCANStat *>(m_ctx->stat) : nullptr;
     const qint32 rowIndex = qint32(RowCount());
-    // A classical frame's CRC is checked here; the instrument's own code wins.
-    const bool classicalCrcDone = m_typed && m_type <= CANRemoteExtended && !m_fd && m_state >= 7;
-    if (classicalCrcDone && m_errorText.isEmpty() && !crcMatches()) {
+    // A complete frame's CRC (and CAN FD stuff count) is checked here; the instrument's own code wins.
+    const bool crcDone = m_typed && m_type <= CANRemoteExtended && m_state >= 7;
+    if (crcDone && m_errorText.isEmpty() && !crcMatches()) {
         m_errorText = CanErrorText(5);
         m_firstError = 5;
     }

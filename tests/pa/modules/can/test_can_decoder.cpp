@@ -83,14 +83,7 @@ CANFrame dataFrame(uint32_t id, std::vector<uint8_t> data, bool extended = false
     f.fd = fd;
     f.data = std::move(data);
     f.dlc = dlc != 0xFF ? dlc : uint8_t(f.data.size());
-    std::vector<uint8_t> bits = CANFrameBits(f, iso);
-    if (fd) {
-        // The decoder takes the CRC as sent; any value shows where it lands.
-        f.crc = f.data.size() <= 16 ? 0x1A5A5 : 0x1B5A5A;
-        f.stuffCount = 5;
-    } else {
-        f.crc = CANCrcBits(bits, 0x4599, 15, 0);
-    }
+    CANFrameCheck(f, iso);
     return f;
 }
 
@@ -125,10 +118,11 @@ TEST(CANDecoder, FrameKindsGiveTheirCells)
         {baseRemote, true, 2, 0x7FF, QVariant(), QByteArray(), -1, ""},
         {dataFrame(0x10, {}), true, 0, 0x10, 0, "", -1, ""},
         // CAN FD: DLC 10 is 16 bytes with a 17-bit CRC, DLC 13 is 32 bytes with a 21-bit one.
-        {dataFrame(0x321, sixteen, false, true, 10), true, 0, 0x321, 16, QByteArray(), 0x1A5A5, "SC:5"},
-        {dataFrame(0x1FFFFFFF, thirtyTwo, true, true, 13), true, 1, 0x1FFFFFFF, 32, QByteArray(), 0x1B5A5A, "SC:5"},
-        {dataFrame(0x321, sixteen, false, true, 10, false), false, 0, 0x321, 16, QByteArray(), 0x1A5A5, ""},
-        {dataFrame(0x321, {}, false, true, 0), true, 0, 0x321, 0, "", 0x1A5A5, "SC:5"},
+        // ("SC": the stuff count the frame sent.)
+        {dataFrame(0x321, sixteen, false, true, 10), true, 0, 0x321, 16, QByteArray(), -1, "SC"},
+        {dataFrame(0x1FFFFFFF, thirtyTwo, true, true, 13), true, 1, 0x1FFFFFFF, 32, QByteArray(), -1, "SC"},
+        {dataFrame(0x321, sixteen, false, true, 10, false), false, 0, 0x321, 16, QByteArray(), -1, ""},
+        {dataFrame(0x321, {}, false, true, 0), true, 0, 0x321, 0, "", -1, "SC"},
         // A classical frame takes the DLC as its length, also above 8.
         {dataFrame(0x55, twelve, false, false, 12), true, 0, 0x55, 12, "000000000000000000000000", -1, ""},
     };
@@ -152,7 +146,9 @@ TEST(CANDecoder, FrameKindsGiveTheirCells)
         EXPECT_EQ(r.cells[CANCell::Crc].toLongLong(), c.crc >= 0 ? c.crc : qint64(c.frame.crc)) << c.id;
         EXPECT_TRUE(r.cells[CANCell::Ack].toBool());
         EXPECT_EQ(r.cells[CANCell::Error].toString(), QString()) << c.id;
-        EXPECT_EQ(r.cells[CANCell::Information].toString(), c.info) << c.id;
+        EXPECT_EQ(r.cells[CANCell::Information].toString(),
+                  c.info == QLatin1String("SC") ? QStringLiteral("SC:%1").arg(c.frame.stuffCount) : c.info)
+            << c.id;
         EXPECT_EQ(r.flags, 15) << c.id;
         EXPECT_EQ(r.time, 10 * 10000) << c.id;   // the start event, 10 ticks at 100 MHz
         EXPECT_EQ(PAStatusText(&f.ctx, c.type), CanFrameTypeText(c.type));
