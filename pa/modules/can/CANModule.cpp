@@ -1,6 +1,6 @@
 #include "pa/modules/can/CANModule.h"
 
-#include "pa/modules/common/ModuleOps.h"
+#include "pa/modules/common/ModuleKit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,10 +20,6 @@ const PAColumnDesc kCols[] = {
     CAN_COL(2, 1, "Information", 200, 0), PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
 #undef CAN_COL
 
-const int kResultColumns[] = {5, 0, 1, 2, 3, 4};
-
-cCANParam *canParam(PAModuleCtx *ctx) { return ctx ? static_cast<cCANParam *>(ctx->param) : nullptr; }
-
 } // namespace
 
 QString CanErrorText(int code)
@@ -34,8 +30,9 @@ QString CanErrorText(int code)
 
 QString CanFrameTypeText(qint64 type)
 {
-    static const char *const texts[6] = {"Data", "Data(Ext)", "Remote", "Remote(Ext)", "Overload", "Error"};
-    return (type >= 0 && type < 6) ? QString::fromLatin1(texts[type]) : QString();
+    QString text;
+    common::ModuleAdapter<CANTraits>::StatusText(text, nullptr, type);
+    return text;
 }
 
 int CanDataLength(int dlc, bool fd)
@@ -369,42 +366,10 @@ quint8 cCANFilter::RowPredicate(qint64 r, int)
     return 1;
 }
 
-// ---- registry operations --------------------------------------------------------------------
+// ---- registry entry ------------------------------------------------------------------------
 
-qint32 CANOps_Create(PAModuleCtx *ctx, qint32 id)
-{
-    return common::CreateModule<cPACAN_FWData, cCANParam, cCANStat, cCANFilter>(ctx, id, kCols, kResultColumns);
-}
+const PAColumnDesc *CANTraits::Columns() { return kCols; }
 
-qint32 CANOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
-{
-    return common::FeedModule<cPACAN_FWData>(ctx, words, bytes, mode);
-}
-
-qint32 CANOps_FwParam(PAModuleCtx *ctx, quint8 **out)
-{
-    auto *p = canParam(ctx);
-    return common::CopyFwBlock(p ? p->BuildFwBlock() : nullptr, CANFwParamSize, out);
-}
-
-void CANOps_StatusText(QString &out, PAModuleCtx *, qint64 index)
-{
-    out = CanFrameTypeText(index);
-}
-
-ProtocolModuleOps ModuleOps()
-{
-    ProtocolModuleOps ops = PAOps::Defaults(CANProtocolId);
-    ops.Create = CANOps_Create;
-    ops.Feed = CANOps_Feed;
-    ops.BuildFwParam = CANOps_FwParam;
-    ops.StatusText = CANOps_StatusText;
-    return ops;
-}
-
-void registerModule()
-{
-    RegisterProtocolModule(ModuleOps());
-}
+PA_MODULE_REGISTRATION(CANTraits)
 
 } // namespace pa::modules::can

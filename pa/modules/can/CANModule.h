@@ -21,7 +21,6 @@ constexpr int CANFilterBlobSize = 84;
 constexpr int CANFrameBufferSize = 1024;
 constexpr int CANDataBufferSize = 256;
 
-ProtocolModuleOps ModuleOps();
 void registerModule();
 
 namespace CANParamField {
@@ -171,9 +170,17 @@ private:
     PAReportRecord m_row;
 };
 
-qint32 CANOps_Create(PAModuleCtx *ctx, qint32 id);
-qint32 CANOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode);
-qint32 CANOps_FwParam(PAModuleCtx *ctx, quint8 **out);
-void CANOps_StatusText(QString &out, PAModuleCtx *ctx, qint64 index);
+// The module's description (pa/modules/common/ModuleKit.h).
+struct CANTraits {
+    static constexpr qint32 Id = CANProtocolId;
+    using Decoder = cPACAN_FWData;
+    using Param = cCANParam;
+    using Stat = cCANStat;
+    using Filter = cCANFilter;
+    static const PAColumnDesc *Columns();
+    static constexpr int ResultColumns[] = {5, 0, 1, 2, 3, 4};
+    static constexpr int FwParamSize = CANFwParamSize;
+    static constexpr const char *StatusTexts[] = {"Data", "Data(Ext)", "Remote", "Remote(Ext)", "Overload", "Error"};
+};
 
 } // namespace pa::modules::can

@@ -4,6 +4,7 @@
 #include "pa/modules/i2c/cI2CFilter.h"
 #include "pa/modules/i2c/cI2CStat.h"
 #include "pa/modules/i2c/cPAI2C_FWData.h"
+#include "pa/modules/common/ModuleKit.h"
 
 #include <array>
 #include <cstring>
@@ -25,8 +26,6 @@ const std::vector<PAColumnDesc> kCols7 = PAColumnsFrom(kCols7WithError, {{6, nul
 const std::vector<PAColumnDesc> kCols8WithError = PAColumnsFrom(kCols7WithError, {{2, "Address(8b)", 95}});
 const std::vector<PAColumnDesc> kCols8 = PAColumnsFrom(kCols7WithError, {{2, "Address(8b)", 95}, {6, nullptr, 0}});
 
-const int kResultColumns[] = {5, 0, 1, 2, 3, 4};
-
 struct Reserved {
     quint32 value, mask;
     qint32 rw;   // -1 either
@@ -39,10 +38,6 @@ const Reserved kReserved[9] = {
     {0x7C, 0x7C, 1, "device ID"},            {0x78, 0x7C, -1, "10-bit slave addressing"},
     {0x00, 0x00, -1, " "},
 };
-
-const char *const kStatusTexts[7] = {"Start", "Repeat Start", "Rd", "Wr", "S", "RS", "P"};
-
-cI2CParam *i2cParam(PAModuleCtx *ctx) { return ctx ? static_cast<cI2CParam *>(ctx->param) : nullptr; }
 
 } // namespace
 
@@ -259,55 +254,10 @@ void I2CSelectColumnLayout(PAModuleCtx *ctx, int addressMode, int layoutVersion)
         ctx->decoder->SetColumnCount(ctx->columns->Count());
 }
 
-qint32 I2COps_Create(PAModuleCtx *ctx, qint32 id)
+namespace {
+bool setParam(PAModuleCtx *ctx, const void *blob, qint32 available)
 {
-    if (!ctx)
-        return 0;
-    ctx->columns = new PAColumnList(kCols7WithError);
-    PublishColumnList(ctx, ctx->columns, 0);
-    ctx->decoder = new cPAI2C_FWData(ctx, ctx->columns->Count());
-    auto *param = new cI2CParam;
-    ctx->param = param;
-    ctx->stat = new cI2CStat(ctx);
-    ctx->filter = new cI2CFilter(ctx);
-    PASetLE<qint32>(param->Blob(), PAParam::ProtocolId, id);
-    ctx->resultColumns.assign(std::begin(kResultColumns), std::end(kResultColumns));
-    return 1;
-}
-
-qint32 I2COps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
-{
-    if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || (bytes > 0 && !words) || mode > 3)
-        return 0;
-    auto *dec = static_cast<cPAI2C_FWData *>(ctx->decoder);
-    if (mode == 3 || (bytes > 0 && !dec->CaptureStarted()))
-        dec->StartCapture(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
-    dec->ResetWalker();
-    if (dec->SetInput(words, bytes))
-        dec->WalkBlock();
-    const qint32 lost = qint32(dec->DataLostCount());
-    if (mode == 0)
-        dec->FinishCapture();
-    return lost;
-}
-
-qint32 I2COps_FwParam(PAModuleCtx *ctx, quint8 **out)
-{
-    if (!out)
-        return 0;
-    *out = nullptr;
-    cI2CParam *p = i2cParam(ctx);
-    if (!p)
-        return 0;
-    const quint8 *block = p->BuildFwBlock();
-    *out = new quint8[I2CFwParamSize];
-    std::memcpy(*out, block, I2CFwParamSize);
-    return I2CFwParamSize;
-}
-
-bool I2COps_SetParam(PAModuleCtx *ctx, const void *blob, qint32 available)
-{
-    cI2CParam *p = i2cParam(ctx);
+    cI2CParam *p = ctx ? static_cast<cI2CParam *>(ctx->param) : nullptr;
     if (!p)
         return false;
     const bool ok = p->LoadParam(blob, available);
@@ -316,31 +266,12 @@ bool I2COps_SetParam(PAModuleCtx *ctx, const void *blob, qint32 available)
     return ok;
 }
 
-PTC_STAT_LIST *I2COps_Statistics(PAModuleCtx *ctx, int)
-{
-    return (ctx && ctx->stat) ? ctx->stat->GetStatTree(ctx) : nullptr;
-}
+} // namespace
 
-void I2COps_StatusText(QString &out, PAModuleCtx *, qint64 code)
-{
-    out = (code >= 0 && code < 7) ? QString::fromLatin1(kStatusTexts[code]) : QString();
-}
+const PAColumnDesc *I2CTraits::Columns() { return kCols7WithError; }
 
-ProtocolModuleOps ModuleOps()
-{
-    ProtocolModuleOps ops = PAOps::Defaults(I2CProtocolId);
-    ops.Create = I2COps_Create;
-    ops.Feed = I2COps_Feed;
-    ops.BuildFwParam = I2COps_FwParam;
-    ops.SetParam = I2COps_SetParam;
-    ops.Statistics = I2COps_Statistics;
-    ops.StatusText = I2COps_StatusText;
-    return ops;
-}
+void I2CTraits::Customize(ProtocolModuleOps &ops) { ops.SetParam = setParam; }
 
-void registerModule()
-{
-    RegisterProtocolModule(ModuleOps());
-}
+PA_MODULE_REGISTRATION(I2CTraits)
 
 } // namespace pa::modules::i2c

@@ -7,12 +7,12 @@
 
 namespace pa::modules::i2c {
 
+class cI2CFilter;
 class cI2CStat;
+class cPAI2C_FWData;
 
 constexpr qint32 I2CProtocolId = 100;
 
-// The module's registry entry, described by name over the framework's defaults.
-ProtocolModuleOps ModuleOps();
 // Hands the module's entry to the protocol registry.
 void registerModule();
 
@@ -75,11 +75,19 @@ QString I2CConditionText(int code);
 // Picks the column table of the addressing mode and layout version.
 void I2CSelectColumnLayout(PAModuleCtx *ctx, int addressMode, int layoutVersion);
 
-qint32 I2COps_Create(PAModuleCtx *ctx, qint32 id);
-qint32 I2COps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode);
-qint32 I2COps_FwParam(PAModuleCtx *ctx, quint8 **out);
-bool I2COps_SetParam(PAModuleCtx *ctx, const void *blob, qint32 available);
-PTC_STAT_LIST *I2COps_Statistics(PAModuleCtx *ctx, int table);
-void I2COps_StatusText(QString &out, PAModuleCtx *ctx, qint64 code);
+// The module's description (pa/modules/common/ModuleKit.h).
+struct I2CTraits {
+    static constexpr qint32 Id = I2CProtocolId;
+    using Decoder = cPAI2C_FWData;
+    using Param = cI2CParam;
+    using Stat = cI2CStat;
+    using Filter = cI2CFilter;
+    static const PAColumnDesc *Columns();
+    static constexpr int ResultColumns[] = {5, 0, 1, 2, 3, 4};
+    static constexpr int FwParamSize = I2CFwParamSize;
+    static constexpr const char *StatusTexts[] = {"Start", "Repeat Start", "Rd", "Wr", "S", "RS", "P"};
+    // Stored settings pick the column table of their addressing mode.
+    static void Customize(ProtocolModuleOps &ops);
+};
 
 } // namespace pa::modules::i2c

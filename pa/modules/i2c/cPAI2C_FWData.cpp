@@ -538,10 +538,10 @@ void cPAI2C_FWData::buildRow()
     EndRow(row);
 }
 
-void cPAI2C_FWData::StartCapture(int bytes, bool trace)
+void cPAI2C_FWData::BeginDecode(int bytes, bool trace)
 {
     if (m_started)
-        FinishCapture();
+        FinishDecode();
     cI2CParam *pr = param();
     if (pr) {
         pr->Validate();
@@ -670,7 +670,7 @@ void cPAI2C_FWData::WalkBlock()
     FlushTrace();
 }
 
-void cPAI2C_FWData::FinishCapture()
+void cPAI2C_FWData::FinishDecode()
 {
     if (!m_started)
         return;

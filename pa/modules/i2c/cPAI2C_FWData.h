@@ -30,8 +30,8 @@ public:
     bool OnEvent() override;
     void EmitRow() override;
 
-    void StartCapture(int bytes, bool trace);
-    void FinishCapture();
+    void BeginDecode(int bytes, bool trace);
+    void FinishDecode();
     // Walks the whole input block (SetInput): the walker's loop with the I2C
     // event fields cut in place, each event's trace sample collected and the
     // event decoded; the trace samples go to the trace store at the end.

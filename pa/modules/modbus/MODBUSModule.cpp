@@ -2,7 +2,7 @@
 
 #include "pa/framework/PADetailText.h"
 
-#include "pa/modules/common/ModuleOps.h"
+#include "pa/modules/common/ModuleKit.h"
 
 #include <cstring>
 
@@ -10,8 +10,6 @@ namespace pa::modules::modbus {
 
 namespace F = MODBUSParamField;
 namespace FF = MODBUSFilterField;
-
-const char *const ModbusStatusTexts[6] = {"Tx(Break)", "Rx(Break)", "Tx(RTU)", "Rx(RTU)", "Tx(ASCII) 3Ah", "Rx(ASCII) 3Ah"};
 
 namespace {
 
@@ -22,10 +20,6 @@ const PAColumnDesc kCols[] = {
     MB_COL(2, 1, "ASCII", 180, 0),        MB_COL(3, 1, "CRC(h)/LRC+End", 150, 0), MB_COL(2, 1, "Parity error", 110, 0),
     MB_COL(2, 1, "Information", 100, 0),  PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
 #undef MB_COL
-
-const int kResultColumns[] = {9, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-
-cMODBUSParam *modbusParam(PAModuleCtx *ctx) { return ctx ? static_cast<cMODBUSParam *>(ctx->param) : nullptr; }
 
 void copyLabel(char *dst, const char *text)
 {
@@ -418,31 +412,12 @@ void cMODBUSStat::CountDataBytes(int d, int count, qint32 row)
     common::AddStatRow(*top, row);
 }
 
-// ---- registry operations --------------------------------------------------------------------
+// ---- registry entry ------------------------------------------------------------------------
 
-qint32 MODBUSOps_Create(PAModuleCtx *ctx, qint32 id)
-{
-    return common::CreateModule<cPAMODBUS_FWData, cMODBUSParam, cMODBUSStat, cMODBUSFilter>(ctx, id, kCols, kResultColumns);
-}
+namespace {
 
-qint32 MODBUSOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
-{
-    return common::FeedModule<cPAMODBUS_FWData>(ctx, words, bytes, mode);
-}
-
-qint32 MODBUSOps_FwParam(PAModuleCtx *ctx, quint8 **out)
-{
-    auto *p = modbusParam(ctx);
-    return common::CopyFwBlock(p ? p->BuildFwBlock() : nullptr, MODBUSFwParamSize, out);
-}
-
-void MODBUSOps_StatusText(QString &out, PAModuleCtx *, qint64 index)
-{
-    out = (index >= 0 && index < 6) ? QString::fromLatin1(ModbusStatusTexts[index]) : QString();
-}
-
-bool MODBUSOps_Detail(PAModuleCtx *, PARowStore *store, quint32 row, const QByteArray &data, const QModelIndex &,
-                      QString &out)
+bool detailText(PAModuleCtx *, PARowStore *store, quint32 row, const QByteArray &data, const QModelIndex &,
+                QString &out)
 {
     out.clear();
     if (store && qint64(row) < store->Count()) {
@@ -451,7 +426,7 @@ bool MODBUSOps_Detail(PAModuleCtx *, PARowStore *store, quint32 row, const QByte
         bool number = false;
         const qint64 code = status.type() == QVariant::String ? -1 : status.toLongLong(&number);
         if (number && code >= 2 && code <= 5) {
-            out += QStringLiteral("%1\n").arg(QLatin1String(ModbusStatusTexts[code]));
+            out += QStringLiteral("%1\n").arg(QLatin1String(MODBUSTraits::StatusTexts[code]));
             out += QStringLiteral("Address= %1\n").arg(r->cells[MODBUSCell::Address].toString());
             out += QStringLiteral("Function= %1\n").arg(r->cells[MODBUSCell::Function].toString());
         }
@@ -461,20 +436,12 @@ bool MODBUSOps_Detail(PAModuleCtx *, PARowStore *store, quint32 row, const QByte
     return true;
 }
 
-ProtocolModuleOps ModuleOps()
-{
-    ProtocolModuleOps ops = PAOps::Defaults(MODBUSProtocolId);
-    ops.Create = MODBUSOps_Create;
-    ops.Feed = MODBUSOps_Feed;
-    ops.BuildFwParam = MODBUSOps_FwParam;
-    ops.StatusText = MODBUSOps_StatusText;
-    ops.Detail = MODBUSOps_Detail;
-    return ops;
-}
+} // namespace
 
-void registerModule()
-{
-    RegisterProtocolModule(ModuleOps());
-}
+const PAColumnDesc *MODBUSTraits::Columns() { return kCols; }
+
+void MODBUSTraits::Customize(ProtocolModuleOps &ops) { ops.Detail = detailText; }
+
+PA_MODULE_REGISTRATION(MODBUSTraits)
 
 } // namespace pa::modules::modbus

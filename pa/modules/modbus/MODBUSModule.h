@@ -22,7 +22,6 @@ constexpr int MODBUSFilterValueCount = 128;
 constexpr int MODBUSMaxChars = 512;
 constexpr qint32 MODBUSRowStamp = 20171212;
 
-ProtocolModuleOps ModuleOps();
 void registerModule();
 
 namespace MODBUSParamField {
@@ -56,9 +55,6 @@ enum : int { Enabled = 4, AddressCount = 40, FunctionCount = 44, Addresses = 48,
 namespace MODBUSCell {
 enum : int { Status = 0, Address = 1, Function = 2, Data = 3, Ascii = 4, Check = 5, Parity = 6, Information = 7 };
 }
-
-// "Tx(Break)" "Rx(Break)" "Tx(RTU)" "Rx(RTU)" "Tx(ASCII) 3Ah" "Rx(ASCII) 3Ah"
-extern const char *const ModbusStatusTexts[6];
 
 // The serial-line CRC-16 of `n` bytes (sent low byte first).
 quint16 ModbusCrc16(const quint8 *bytes, int n);
@@ -161,11 +157,19 @@ private:
     bool m_started = false;
 };
 
-qint32 MODBUSOps_Create(PAModuleCtx *ctx, qint32 id);
-qint32 MODBUSOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode);
-qint32 MODBUSOps_FwParam(PAModuleCtx *ctx, quint8 **out);
-void MODBUSOps_StatusText(QString &out, PAModuleCtx *ctx, qint64 index);
-bool MODBUSOps_Detail(PAModuleCtx *ctx, PARowStore *store, quint32 row, const QByteArray &data, const QModelIndex &cell,
-                      QString &out);
+// The module's description (pa/modules/common/ModuleKit.h).
+struct MODBUSTraits {
+    static constexpr qint32 Id = MODBUSProtocolId;
+    using Decoder = cPAMODBUS_FWData;
+    using Param = cMODBUSParam;
+    using Stat = cMODBUSStat;
+    using Filter = cMODBUSFilter;
+    static const PAColumnDesc *Columns();
+    static constexpr int ResultColumns[] = {9, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    static constexpr int FwParamSize = MODBUSFwParamSize;
+    static constexpr const char *StatusTexts[] = {"Tx(Break)", "Rx(Break)", "Tx(RTU)", "Rx(RTU)", "Tx(ASCII) 3Ah", "Rx(ASCII) 3Ah"};
+    // The detail view of a row: its frame header and a dump of its data.
+    static void Customize(ProtocolModuleOps &ops);
+};
 
 } // namespace pa::modules::modbus

@@ -2,7 +2,7 @@
 
 #include <QMutexLocker>
 
-#include "pa/modules/common/ModuleOps.h"
+#include "pa/modules/common/ModuleKit.h"
 
 #include <cstring>
 
@@ -21,10 +21,6 @@ const PAColumnDesc kCols[] = {
     SPI_COL(3, 4, "Data(h)", 250, 1), SPI_COL(2, 1, "ASCII", 100, 0), SPI_COL(2, 1, "Information", 200, 0),
     PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
 #undef SPI_COL
-
-const int kResultColumns[] = {5, 0, 1, 2, 3, 4};
-
-cSPIParam *spiParam(PAModuleCtx *ctx) { return ctx ? static_cast<cSPIParam *>(ctx->param) : nullptr; }
 
 } // namespace
 
@@ -279,42 +275,10 @@ quint8 cSPIFilter::RowPredicate(qint64 r, int)
     return (match != negate) ? 0 : 1;
 }
 
-// ---- registry operations --------------------------------------------------------------------
+// ---- registry entry ------------------------------------------------------------------------
 
-qint32 SPIOps_Create(PAModuleCtx *ctx, qint32 id)
-{
-    return common::CreateModule<cPASPI_FWData, cSPIParam, cSPIStat, cSPIFilter>(ctx, id, kCols, kResultColumns);
-}
+const PAColumnDesc *SPITraits::Columns() { return kCols; }
 
-qint32 SPIOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
-{
-    return common::FeedModule<cPASPI_FWData>(ctx, words, bytes, mode);
-}
-
-qint32 SPIOps_FwParam(PAModuleCtx *ctx, quint8 **out)
-{
-    auto *p = spiParam(ctx);
-    return common::CopyFwBlock(p ? p->BuildFwBlock() : nullptr, SPIFwParamSize, out);
-}
-
-void SPIOps_StatusText(QString &out, PAModuleCtx *, qint64 index)
-{
-    out = index == 0 ? QStringLiteral("SDI") : index == 1 ? QStringLiteral("SDO") : QString();
-}
-
-ProtocolModuleOps ModuleOps()
-{
-    ProtocolModuleOps ops = PAOps::Defaults(SPIProtocolId);
-    ops.Create = SPIOps_Create;
-    ops.Feed = SPIOps_Feed;
-    ops.BuildFwParam = SPIOps_FwParam;
-    ops.StatusText = SPIOps_StatusText;
-    return ops;
-}
-
-void registerModule()
-{
-    RegisterProtocolModule(ModuleOps());
-}
+PA_MODULE_REGISTRATION(SPITraits)
 
 } // namespace pa::modules::spi

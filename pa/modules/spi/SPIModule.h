@@ -25,7 +25,6 @@ constexpr int SPIStatRowLimit = 9999999;
 // The sample rates the settings index, ending with 0.
 extern const quint64 SpiSampleRates[6];
 
-ProtocolModuleOps ModuleOps();
 void registerModule();
 
 namespace SPIParamField {
@@ -145,9 +144,17 @@ private:
     PAReportRecord m_row;
 };
 
-qint32 SPIOps_Create(PAModuleCtx *ctx, qint32 id);
-qint32 SPIOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode);
-qint32 SPIOps_FwParam(PAModuleCtx *ctx, quint8 **out);
-void SPIOps_StatusText(QString &out, PAModuleCtx *ctx, qint64 index);
+// The module's description (pa/modules/common/ModuleKit.h).
+struct SPITraits {
+    static constexpr qint32 Id = SPIProtocolId;
+    using Decoder = cPASPI_FWData;
+    using Param = cSPIParam;
+    using Stat = cSPIStat;
+    using Filter = cSPIFilter;
+    static const PAColumnDesc *Columns();
+    static constexpr int ResultColumns[] = {5, 0, 1, 2, 3, 4};
+    static constexpr int FwParamSize = SPIFwParamSize;
+    static constexpr const char *StatusTexts[] = {"SDI", "SDO"};
+};
 
 } // namespace pa::modules::spi

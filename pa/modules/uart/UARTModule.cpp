@@ -1,6 +1,6 @@
 #include "pa/modules/uart/UARTModule.h"
 
-#include "pa/modules/common/ModuleOps.h"
+#include "pa/modules/common/ModuleKit.h"
 
 #include <cstring>
 
@@ -17,10 +17,6 @@ const PAColumnDesc kCols[] = {
     UART_COL(2, 1, "Parity Error", 200, 0),   UART_COL(2, 1, "Stop Bit Error", 200, 0),
     UART_COL(2, 1, "Information", 200, 0),    PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
 #undef UART_COL
-
-const int kResultColumns[] = {7, 0, 1, 2, 3, 4, 5, 6};
-
-cUARTParam *uartParam(PAModuleCtx *ctx) { return ctx ? static_cast<cUARTParam *>(ctx->param) : nullptr; }
 
 void copyLabel(char *dst, const char *text)
 {
@@ -222,49 +218,10 @@ quint8 cUARTFilter::RowPredicate(qint64 r, int)
     return 1;
 }
 
-// ---- registry operations --------------------------------------------------------------------
+// ---- registry entry ------------------------------------------------------------------------
 
-qint32 UARTOps_Create(PAModuleCtx *ctx, qint32 id)
-{
-    return common::CreateModule<cPAUART_FWData, cUARTParam, cUARTStat, cUARTFilter>(ctx, id, kCols, kResultColumns);
-}
+const PAColumnDesc *UARTTraits::Columns() { return kCols; }
 
-qint32 UARTOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
-{
-    return common::FeedModule<cPAUART_FWData>(ctx, words, bytes, mode);
-}
-
-qint32 UARTOps_FwParam(PAModuleCtx *ctx, quint8 **out)
-{
-    auto *p = uartParam(ctx);
-    return common::CopyFwBlock(p ? p->BuildFwBlock() : nullptr, UARTFwParamSize, out);
-}
-
-PTC_STAT_LIST *UARTOps_Statistics(PAModuleCtx *ctx, int)
-{
-    return (ctx && ctx->stat) ? ctx->stat->GetStatTree(ctx) : nullptr;
-}
-
-void UARTOps_StatusText(QString &out, PAModuleCtx *, qint64 index)
-{
-    static const char *const texts[3] = {"Tx", "Rx", "Break"};
-    out = (index >= 0 && index < 3) ? QString::fromLatin1(texts[index]) : QString();
-}
-
-ProtocolModuleOps ModuleOps()
-{
-    ProtocolModuleOps ops = PAOps::Defaults(UARTProtocolId);
-    ops.Create = UARTOps_Create;
-    ops.Feed = UARTOps_Feed;
-    ops.BuildFwParam = UARTOps_FwParam;
-    ops.Statistics = UARTOps_Statistics;
-    ops.StatusText = UARTOps_StatusText;
-    return ops;
-}
-
-void registerModule()
-{
-    RegisterProtocolModule(ModuleOps());
-}
+PA_MODULE_REGISTRATION(UARTTraits)
 
 } // namespace pa::modules::uart

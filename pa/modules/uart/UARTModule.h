@@ -23,7 +23,6 @@ constexpr qint32 UARTWrapStamp = 20171212;
 constexpr int UARTRowCapacity = 256;
 constexpr qint32 UARTMaxWrapLength = UARTRowCapacity - 2;
 
-ProtocolModuleOps ModuleOps();
 void registerModule();
 
 namespace UARTParamField {
@@ -147,10 +146,17 @@ private:
     PAReportRecord m_row;
 };
 
-qint32 UARTOps_Create(PAModuleCtx *ctx, qint32 id);
-qint32 UARTOps_Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode);
-qint32 UARTOps_FwParam(PAModuleCtx *ctx, quint8 **out);
-PTC_STAT_LIST *UARTOps_Statistics(PAModuleCtx *ctx, int table);
-void UARTOps_StatusText(QString &out, PAModuleCtx *ctx, qint64 index);
+// The module's description (pa/modules/common/ModuleKit.h).
+struct UARTTraits {
+    static constexpr qint32 Id = UARTProtocolId;
+    using Decoder = cPAUART_FWData;
+    using Param = cUARTParam;
+    using Stat = cUARTStat;
+    using Filter = cUARTFilter;
+    static const PAColumnDesc *Columns();
+    static constexpr int ResultColumns[] = {7, 0, 1, 2, 3, 4, 5, 6};
+    static constexpr int FwParamSize = UARTFwParamSize;
+    static constexpr const char *StatusTexts[] = {"Tx", "Rx", "Break"};
+};
 
 } // namespace pa::modules::uart

@@ -4,34 +4,9 @@
 #include "pa/modules/spi/SPIModule.h"
 #include "pa/modules/spi/ui/SPIFilterWidget.h"
 #include "pa/modules/spi/ui/cSPISetDlg.h"
-#include "widgets/cChannelWidget.h"
 
 namespace pa::modules::spi::ui {
 
-namespace {
-QWidget *newSetDlg(PAModuleCtx *ctx)
-{
-    if (!ctx || !ctx->param)
-        return nullptr;
-    auto *dlg = new cSPISetDlg(static_cast<cSPIParam *>(ctx->param));
-    dlg->channelPanel()->setDevice(ctx->deviceHandle);
-    return dlg;
-}
-
-QWidget *newFilterWidget(PAModuleCtx *ctx, int table)
-{
-    if (!ctx || table != 0 || !ctx->filter)
-        return nullptr;
-    return new SPIFilterWidget(static_cast<cSPIFilter *>(ctx->filter));
-}
-} // namespace
-
-void registerModule()
-{
-    ProtocolWidgetOps ops;
-    ops.CreateSetDialog = newSetDlg;
-    ops.CreateFilterWidget = newFilterWidget;
-    RegisterProtocolWidgets(SPIProtocolId, ops);
-}
+PA_MODULE_WIDGETS(SPITraits, cSPISetDlg, SPIFilterWidget)
 
 } // namespace pa::modules::spi::ui

@@ -538,7 +538,7 @@ TEST(I2CModule, StoredBlobsAreCheckedBeforeLoading)
     EXPECT_EQ(ColumnCount(&f.ctx, 0), 7);
     EXPECT_EQ(f.ctx.decoder->ColumnCount(), 7);
     QString s;
-    I2COps_StatusText(s, &f.ctx, 7);
+    s = PAStatusText(&f.ctx, 7);
     EXPECT_TRUE(s.isEmpty());
 }
 
@@ -615,7 +615,7 @@ struct TwoWays {
             b = std::min(b, words.size() - at);
             PAFeed(&fast, words.data() + at, qint32(b * 4), first ? 3 : 2);
             if (first)
-                dec->StartCapture(int(b * 4), true);
+                dec->BeginDecode(int(b * 4), true);
             dec->ResetWalker();
             if (dec->SetInput(words.data() + at, qint64(b * 4))) {
                 quint32 w;
@@ -629,7 +629,7 @@ struct TwoWays {
             at += b;
         }
         PAFeed(&fast, nullptr, 0, 0);
-        dec->FinishCapture();
+        dec->FinishDecode();
     }
 };
 
