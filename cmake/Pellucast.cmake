@@ -1,6 +1,7 @@
 # Helpers shared by the subsystem folders.
 #
-# pc_subsystem_library()            in a folder's CMakeLists.txt: one static library
+# pc_subsystem_library()            in a folder's CMakeLists.txt: one library (static,
+#                                   shared with PELLUCAST_SHARED_LIBS, see below)
 #                                   from the folder's *.cpp, *.h, *.ui and *.qrc
 #                                   (not recursive, main.cpp excluded), named pc_<path>
 #                                   with "/" turned into "_" (app -> pc_app,
@@ -9,10 +10,18 @@
 #                                   la/store ...); their libraries are linked after it.
 #            QT <modules>           the Qt modules it uses (Core Gui Widgets Network ...).
 #            EXTRA_SOURCES <files>  more sources; LIBS <targets> more link libraries;
-#            SIM                    a stand-in library: linked by tests, not by the program.
+#            SIM                    a stand-in library: linked by tests, not by the program
+#                                   (always static: the demonstration driver takes
+#                                   it whole, and a test keeps a copy of its own).
 # The declared folders and Qt modules are checked against the includes by
 # scripts/check-layers.py (part of ./test.sh): a folder includes only what it
 # declares, and the declared graph is acyclic.
+#
+# With PELLUCAST_SHARED_LIBS (the default of the sanitizer build) every library
+# but the stand-ins is a shared library in <build>/lib, found by the programs
+# and tests of the build tree through their run path (no install step). Each
+# is linked with --no-undefined, so a folder that calls into a folder it does
+# not declare fails to link, as it would in a static program.
 #
 # pc_declare_dependencies(DEPENDS <folders> QT <modules>)
 #                                   the same declaration for a folder that builds
@@ -60,6 +69,12 @@ function(pc_libraries_use_qt out module)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Where a shared folder library lands and how it is linked (see above).
+function(pc_shared_library_properties name)
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
 function(pc_subsystem_library)
   cmake_parse_arguments(PC "SIM" "" "EXTRA_SOURCES;LIBS;DEPENDS;QT" ${ARGN})
   pc_library_name(name ${CMAKE_CURRENT_SOURCE_DIR})
@@ -74,7 +89,12 @@ function(pc_subsystem_library)
     set(PC_LAST_LIBRARY ${name} PARENT_SCOPE)
     return()
   endif()
-  add_library(${name} STATIC ${srcs} ${PC_EXTRA_SOURCES})
+  if(PELLUCAST_SHARED_LIBS AND NOT PC_SIM)
+    add_library(${name} SHARED ${srcs} ${PC_EXTRA_SOURCES})
+    pc_shared_library_properties(${name})
+  else()
+    add_library(${name} STATIC ${srcs} ${PC_EXTRA_SOURCES})
+  endif()
   # Files added to a folder after the first configure must rerun moc and uic
   # (a new source that includes a new form's header): the generator's
   # settings file changes then, so depend on it; with Ninja that dependency is
@@ -175,7 +195,12 @@ void registerAllModules()
 ${calls}    });
 }
 ")
-  add_library(pc_modules STATIC ${CMAKE_BINARY_DIR}/generated/RegisterAllModules.cpp)
+  if(PELLUCAST_SHARED_LIBS)
+    add_library(pc_modules SHARED ${CMAKE_BINARY_DIR}/generated/RegisterAllModules.cpp)
+    pc_shared_library_properties(pc_modules)
+  else()
+    add_library(pc_modules STATIC ${CMAKE_BINARY_DIR}/generated/RegisterAllModules.cpp)
+  endif()
   target_include_directories(pc_modules PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(pc_modules PUBLIC ${libs} pc_core_base)
 
@@ -215,7 +240,12 @@ void registerAllModuleWidgets()
 ${wcalls}    });
 }
 ")
-  add_library(pc_module_widgets STATIC ${CMAKE_BINARY_DIR}/generated/RegisterAllModuleWidgets.cpp)
+  if(PELLUCAST_SHARED_LIBS)
+    add_library(pc_module_widgets SHARED ${CMAKE_BINARY_DIR}/generated/RegisterAllModuleWidgets.cpp)
+    pc_shared_library_properties(pc_module_widgets)
+  else()
+    add_library(pc_module_widgets STATIC ${CMAKE_BINARY_DIR}/generated/RegisterAllModuleWidgets.cpp)
+  endif()
   target_include_directories(pc_module_widgets PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(pc_module_widgets PUBLIC ${wlibs} pc_modules pc_core_base)
 endfunction()
@@ -225,6 +255,10 @@ endfunction()
 function(pc_finish_libraries)
   get_property(sims GLOBAL PROPERTY PC_SIM_LIBRARIES)
   pc_modules_library()
+  # The program's entry (app/Entry.cpp) registers the modules and their widgets.
+  if(TARGET pc_app)
+    target_link_libraries(pc_app PUBLIC pc_module_widgets)
+  endif()
   add_library(pellucast_all INTERFACE)
   target_link_libraries(pellucast_all INTERFACE pc_app pc_modules pc_module_widgets pc_resources $<TARGET_OBJECTS:pc_resources>)
   add_library(pellucast_sim INTERFACE)
