@@ -1,0 +1,79 @@
+#pragma once
+// The RCP endpoint list "RcpEndpoints.json": which endpoint type (GPIO, SPI,
+// I2C ...) sits on which byte bus id of an RC server, so that an RCP payload
+// can be read. One table for the whole process, cached from the file and
+// checked again at most every 2 s; learning of endpoints from captured EP0
+// register reads and their merge into the file.
+//
+// The file is read only from the folder set by setRcpEndpointsFolder (the
+// program's data folder, set through setEthernetDataFolder), never from the
+// current directory or the program's folder.
+//
+// Threads: every function may be called from any thread. The table's mutex
+// guards the entries and every read or write of the file; a lookup on an
+// unchanged table takes no lock (each thread keeps a copy of the entries
+// tagged with the table's generation). A learner belongs to one thread.
+//
+// File format: {"endpoints": [{"node": "00-1B-21-0A-4C-5D", "bus_id": 5,
+// "type": "GPIO", "name": "..."}, ...]}; "node" empty or absent = any server;
+// "bus_id" a number or a text ("0x10" hex, "010" octal, else decimal), 0-2047.
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+struct RcpMessage;
+
+struct RcpEndpointEntry {
+    QString node;    // normalizedMacText of the file's node; empty = any server
+    qint32 busId = 0;
+    QString type;    // trimmed, upper case
+    QString name;
+};
+
+// One endpoint found in the EP0 registers of a server.
+struct RcpLearnedEndpoint {
+    QString node;
+    qint32 busId = 0;
+    qint32 endpointIndex = 0;
+    qint32 typeCode = 0;
+    QString typeName;
+    QString vendorText;
+    qint32 row = 0;
+};
+
+// The state of one learning run.
+struct RcpEndpointLearner {
+    QHash<QString, qint32> pendingReads;                  // "server|client|txn" -> start register
+    QMap<QString, QMap<qint32, quint8>> registerImages;   // server -> register -> value
+    QMap<QString, qint32> firstRow;
+    QMap<QString, qint32> lastRow;
+};
+
+// Sets the folder of the file; the next lookup checks for it at once.
+void setRcpEndpointsFolder(const QString &folder);
+// True when an entry matches (node = the server's MAC text in any notation);
+// then type and name are replaced, else both are left as they were.
+bool lookupRcpEndpointType(const QString &node, quint16 busId, QString &type, QString &name);
+// The entries read now (for tests and the settings dialog); checks as a lookup does.
+QList<RcpEndpointEntry> rcpEndpointEntries();
+
+QString normalizedMacText(const QString &text);
+QString dashedMacText(const QString &text);
+QString rcpEndpointTypeName(int code);
+
+void rcpCollectEp0Read(RcpEndpointLearner &learner, const QString &destination, const QString &source,
+                       const RcpMessage &message, int row);
+QList<RcpLearnedEndpoint> rcpDecodeEp0Endpoints(const RcpEndpointLearner &learner);
+// Merges the learned endpoints into the file: the number added, 0 when none
+// was added (the file is then not touched), -1 when the file cannot be
+// written, or when it exists but is not a JSON object that can be read (it
+// is then left as it was). Writes through a temporary file and a rename.
+int rcpSaveLearnedEndpoints(const QList<RcpLearnedEndpoint> &learned, QString *path = nullptr,
+                            QList<bool> *added = nullptr);
+
+// The monotonic clock (milliseconds) of the data-file checks of the
+// Ethernet tables; tests set their own. Null restores the steady clock.
+void setEthernetTablesClock(qint64 (*nowMs)());
+qint64 ethernetTablesNowMs();
