@@ -12,9 +12,9 @@
 #include "la/capture/LaCapture.h"
 #include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaCursorMove.h"
+#include "page/ribbon/LaCursorMove.h"
 #include "la/window/ui/LaSubWindow.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "remote/RemotePageHooks.h"
 
 #include <QFile>

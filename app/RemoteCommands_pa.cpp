@@ -3,11 +3,14 @@
 // and stop a capture, the current and the offered protocols, the record table
 // cell by cell, a row's detail, the statistics tree and the display filter.
 // The dispatch has already made sure the current page is of the right kind.
+// The records, statistics and settings are read from the page's capture
+// session; the result lists and the buttons are the page's own.
 
 #include "app/RemoteHandlers.h"
 #include "app/WYNMainWindow.h"
 
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
+#include "pa/framework/PACaptureSession.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
@@ -63,9 +66,10 @@ bool readInt(const QString &text, int &value)
 QAbstractItemModel *table(PASubWindow *page)
 {
     // (The view itself shows only a window of these rows.)
-    if (QAbstractItemModel *filtered = page->proxy(0))
+    PACaptureSession *session = page->session();
+    if (QAbstractItemModel *filtered = session->proxy(0))
         return filtered;
-    return page->model(0);
+    return session->model(0);
 }
 
 // What the report queries read: the result list the user has chosen, else
@@ -103,7 +107,7 @@ quint32 captureStart(RemoteCall &call)
     PASubWindow *page = paPage(call);
     if (!page)
         return wrongPage(call);
-    if (page->isCapturing())
+    if (page->session()->isCapturing())
         return RemoteCode::CaptureRunning;
     emit page->ribbon()->sig_bnStartCapture_clicked();
     return RemoteCode::Done;
@@ -114,7 +118,7 @@ quint32 captureStop(RemoteCall &call)
     PASubWindow *page = paPage(call);
     if (!page)
         return wrongPage(call);
-    if (!page->isCapturing())
+    if (!page->session()->isCapturing())
         return RemoteCode::CaptureNotRunning;
     emit page->ribbon()->sig_bnStopCapture_clicked();
     return RemoteCode::Done;
@@ -126,7 +130,7 @@ quint32 captureStatus(RemoteCall &call)
     if (!page)
         return wrongPage(call);
     return text(call, QStringLiteral("%1,%2")
-                          .arg(page->isCapturing() ? QStringLiteral("Capturing") : QStringLiteral("Capture Finished"))
+                          .arg(page->session()->isCapturing() ? QStringLiteral("Capturing") : QStringLiteral("Capture Finished"))
                           .arg(reportSource(page).rows));
 }
 
@@ -137,8 +141,9 @@ quint32 protocolName(RemoteCall &call)
     PASubWindow *page = paPage(call);
     if (!page)
         return wrongPage(call);
-    PAProtocolSettingsStore *store = page->settingsStore();
-    const int at = store ? store->IndexOf(qint32(page->protocolId())) : -1;
+    const PACaptureSession *session = page->session();
+    PAProtocolSettingsStore *store = session->settings();
+    const int at = store ? store->IndexOf(session->protocolId()) : -1;
     if (at < 0)
         return RemoteCode::NoEntry;
     return text(call, store->NameAt(at));
@@ -149,7 +154,7 @@ quint32 protocolList(RemoteCall &call)
     PASubWindow *page = paPage(call);
     if (!page)
         return wrongPage(call);
-    PAProtocolSettingsStore *store = page->settingsStore();
+    PAProtocolSettingsStore *store = page->session()->settings();
     if (!store)
         return RemoteCode::NoEntry;
     QStringList names;
@@ -264,10 +269,11 @@ quint32 detail(RemoteCall &call)
     int row = 0;
     if (!readInt(call.para.first(), row) || row < 0)
         return RemoteCode::InvalidParameter;
-    QAbstractItemModel *model = page->model(0);
+    PACaptureSession *session = page->session();
+    QAbstractItemModel *model = session->model(0);
     if (!model || row >= model->rowCount())
         return RemoteCode::BadCell;
-    const int column = qMax(0, FirstMarkedColumn(page->moduleContext(), 0));
+    const int column = qMax(0, FirstMarkedColumn(session->moduleContext(), 0));
     // The row's detail text, as the detail view shows it.
     constexpr int kDetailRole = 258;
     return text(call, model->index(row, column).data(kDetailRole).toString());
@@ -275,9 +281,11 @@ quint32 detail(RemoteCall &call)
 
 // ---------------------------------------------------------------- statistics
 
+// The main table's statistics as the navigator shows them (a loaded file's
+// until the next capture).
 const PTC_STAT_LIST *statistics(PASubWindow *page)
 {
-    return PAStatistics(page->moduleContext(), 0);
+    return page->session()->statistics(0);
 }
 
 // The item (or its child) the parameters name; *parent gets the parent id
@@ -432,12 +440,10 @@ quint32 filterState(RemoteCall &call)
     PASubWindow *page = paPage(call);
     if (!page)
         return wrongPage(call);
-    return text(call, page->IsFilterActive() ? QStringLiteral("1") : QStringLiteral("0"));
+    return text(call, page->session()->filterActive() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 // ---------------------------------------------------------------- settings file, firmware parameters
-
-constexpr int kParamCapacity = 40960;
 
 // Imports a settings file's content into the page (the order of the tests is
 // the order of the answers a client relies on).
@@ -451,7 +457,8 @@ quint32 importSettings(PASubWindow *page, const QByteArray &content)
     if (root.value(QStringLiteral("importSchema")).toString().compare(QLatin1String("PA Setting"), Qt::CaseInsensitive)
         != 0)
         return RemoteCode::JsonRejected;
-    if (page->isCapturing())
+    PACaptureSession *session = page->session();
+    if (session->isCapturing())
         return RemoteCode::CaptureRunning;
     bool channels = false;
     if (root.contains(QStringLiteral("settings"))) {
@@ -468,7 +475,7 @@ quint32 importSettings(PASubWindow *page, const QByteArray &content)
         return RemoteCode::NoJsonExchange;   // filters cannot be imported
     if (!root.contains(QStringLiteral("protocol")))
         return RemoteCode::NoStatisticsParameter;
-    PAProtocolSettingsStore *store = page->settingsStore();
+    PAProtocolSettingsStore *store = session->settings();
     if (!store)
         return RemoteCode::NoPage;
     const QJsonValue value = root.value(QStringLiteral("protocol"));
@@ -493,11 +500,10 @@ quint32 importSettings(PASubWindow *page, const QByteArray &content)
         return RemoteCode::NoJsonExchange;
     if (channels)
         return RemoteCode::NoJsonExchange;   // channel settings cannot be imported
-    PAModuleCtx *ctx = page->moduleContext();
-    const qint32 current = qint32(page->protocolId());
+    const qint32 current = session->protocolId();
     if (id != current) {
-        const quint32 slot = page->deviceSlot(0);
-        if (slot < VirtualSubWindow::kNoDevice && !DrvLib::paSelectProtocol(slot, id)) {
+        const quint32 slot = session->deviceSlot();
+        if (slot < PACaptureSession::kNoDevice && !DrvLib::paSelectProtocol(slot, id)) {
             DrvLib::paSelectProtocol(slot, current);
             return RemoteCode::NoHandler;
         }
@@ -505,14 +511,13 @@ quint32 importSettings(PASubWindow *page, const QByteArray &content)
         if (!page->ApplyProtocolSelection(id))
             return RemoteCode::NoHandler;
         if (store->HasParam(id))
-            PASetParam(ctx, store->ParamBlobOf(id), store->ParamLength(id));
+            PASetParam(session->moduleContext(), store->ParamBlobOf(id), store->ParamLength(id));
         page->SetFWID(id, false);
         page->SetModel();
     }
-    QByteArray blob(kParamCapacity, '\0');
-    const qint32 n = PAGetParam(ctx, blob.data(), blob.size());
-    if (n > 0)
-        store->SaveParam(id, blob.constData(), n);
+    const QByteArray blob = session->moduleParam();
+    if (!blob.isEmpty())
+        store->SaveParam(id, blob.constData(), blob.size());
     return RemoteCode::Done;
 }
 
@@ -537,8 +542,9 @@ quint32 settingsSave(RemoteCall &call)
         return wrongPage(call);
     if (call.para.isEmpty())
         return RemoteCode::NoStatisticsParameter;
-    PAProtocolSettingsStore *store = page->settingsStore();
-    const int at = store ? store->IndexOf(qint32(page->protocolId())) : -1;
+    const PACaptureSession *session = page->session();
+    PAProtocolSettingsStore *store = session->settings();
+    const int at = store ? store->IndexOf(session->protocolId()) : -1;
     if (at < 0)
         return RemoteCode::NoPage;
     QJsonObject root;
@@ -556,9 +562,7 @@ quint32 firmwareParameters(RemoteCall &call)
     PASubWindow *page = paPage(call);
     if (!page)
         return wrongPage(call);
-    PAModuleCtx *ctx = page->moduleContext();
-    if (!ctx)
-        return RemoteCode::NoPage;
+    PAModuleCtx *ctx = page->session()->moduleContext();
     quint8 *block = nullptr;
     const qint32 length = PABuildFwParam(ctx, &block);
     if (!block)

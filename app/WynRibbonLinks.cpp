@@ -4,7 +4,7 @@
 #include "pa/window/ui/PASubWindow.h"
 #include "la/files/CaptureFile.h"
 #include "la/window/ui/LaSubWindow.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "pa/window/ui/PADeviceDlg.h"
 
 // The ribbon of a logic- or protocol-analyzer page (they share LaToolBar).

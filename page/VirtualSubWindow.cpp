@@ -653,3 +653,11 @@ void VirtualSubWindow::releaseDevicesOnClose()
         slot = kNoDevice;
     }
 }
+
+QString pageReportFileStem(const QString &pageFile, bool untitled, const QString &workingDir)
+{
+    const int start = qMax(pageFile.lastIndexOf(QLatin1Char('/')), pageFile.lastIndexOf(QLatin1Char('\\'))) + 1;
+    const int dot = pageFile.indexOf(QLatin1Char('.'), start);
+    const QString stem = dot < 0 ? pageFile : pageFile.left(dot);
+    return untitled ? workingDir + stem.mid(start) : stem;
+}

@@ -3,6 +3,7 @@
 #include "core/settings/EnvSetting.h"
 #include "pa/framework/PADetailText.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PARowTable.h"
 #include "pa/framework/ProtocolRegistry.h"
 
 #include <QAbstractProxyModel>
@@ -50,6 +51,13 @@ PADataModel::PADataModel(PAModuleCtx *ctx, QObject *parent, PARowStore *store, i
             m_icons[i].fill(Qt::transparent);
         }
     }
+}
+
+PADataModel::PADataModel(PAModuleCtx *ctx, PARowTable *rows, int table, QObject *parent)
+    : PADataModel(ctx, parent, rows ? &rows->rows : nullptr, table)
+{
+    if (rows)
+        m_lock = &rows->lock;
 }
 
 PADataModel::~PADataModel()
@@ -118,15 +126,24 @@ void PADataModel::SetStore(PARowStore *store)
         m_lastTime = 0;
     }
     m_store = store;
+    m_lock = &m_mutex;
     m_externalStore = true;
     m_lastTime = store->Count() > 0 ? quint64(store->At(quint64(store->Count() - 1))->time) : 0;
+}
+
+void PADataModel::SetRowTable(PARowTable *rows)
+{
+    if (!rows)
+        return;
+    SetStore(&rows->rows);
+    m_lock = &rows->lock;
 }
 
 void PADataModel::ClearRows()
 {
     m_shownRows = 0;
     if (!m_externalStore) {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         m_store->Clear();
         m_lastTime = 0;
     }
@@ -142,7 +159,7 @@ void PADataModel::AddMessageRow(const QString &text)
     const int cell = ColumnCount(m_ctx, m_table) - 2;
     if (cell >= 0 && cell < PAReportCellCount)
         row.cells[cell] = QStringLiteral("*** ") + text;
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(m_lock);
     m_store->Append(row);
 }
 
@@ -189,7 +206,7 @@ void PADataModel::ReloadTimeDisplay()
 
 qint64 PADataModel::LockedRowCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(m_lock);
     return m_store->Count();
 }
 
@@ -242,7 +259,7 @@ void PADataModel::doUpdateUI()
         return;
     int old, now;
     {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         old = m_shownRows;
         const qint64 n = m_store->Count();
         now = int(qMin<qint64>(n, INT32_MAX));
@@ -567,7 +584,7 @@ QVariant PADataModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const bool filtering = m_proxy && !m_proxy->IsPassThrough();
     if (!filtering) {
-        QMutexLocker lock(&m_mutex);
+        QMutexLocker lock(m_lock);
         if (r >= m_store->Count())
             return QVariant();
     }

@@ -16,6 +16,7 @@
 #include <atomic>
 
 class PAFilterModel;
+struct PARowTable;
 
 // User roles read by the exports, the detail view and the result lists.
 enum PADataRole {
@@ -27,7 +28,11 @@ enum PADataRole {
 class PADataModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // A model over a store of its own (store null) or a borrowed store
+    // guarded by the model's own lock.
     PADataModel(PAModuleCtx *ctx, QObject *parent, PARowStore *store, int table);
+    // A model over a borrowed table: its rows and its lock.
+    PADataModel(PAModuleCtx *ctx, PARowTable *rows, int table, QObject *parent);
     ~PADataModel() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -41,6 +46,8 @@ public:
     void SetColumns(const QStringList &titles, const QVector<int> &kinds);
     int GetColumns(QStringList &titles, QVector<int> &kinds) const;
     void SetStore(PARowStore *store);
+    // Shows another borrowed table (its rows under its lock).
+    void SetRowTable(PARowTable *rows);
     void ClearRows();
     // Appends a message row: time "none", row flags 1, "*** " + text in the
     // next-to-last column, under the store's mutex.
@@ -57,7 +64,7 @@ public:
     qint64 FindRowByTime(qint64 time) const;
 
     PARowStore *Store() const { return m_store; }
-    QMutex *Mutex() const { return &m_mutex; }
+    QMutex *Mutex() const { return m_lock; }
     PAModuleCtx *Context() const { return m_ctx; }
     int Table() const { return m_table; }
     void SetByteLimit(int limit) { m_byteLimit = limit; }
@@ -107,6 +114,7 @@ private:
     QStringList m_titles;
     QVector<int> m_kinds;
     mutable QMutex m_mutex;
+    QMutex *m_lock = &m_mutex;   // the lock of the rows shown: m_mutex or the borrowed table's
     mutable QMutex m_timeLock;   // start time and time mode (set from the capture thread)
     int m_shownRows = 0;
     bool m_announce = true;

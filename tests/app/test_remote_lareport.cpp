@@ -18,7 +18,7 @@
 #include "la/report/ui/LaReportPageSource.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "sim/core/TrafficScenario.h"
 #include "support/LaPageFixture.h"
 #include "support/RemoteInProcess.h"

@@ -12,7 +12,7 @@
 #include "la/config/LabelSetStore.h"
 #include "la/config/SWGlitchFilter.h"
 #include "la/capture/LaCapture.h"
-#include "la/window/ui/LaQuickSet.h"
+#include "page/ribbon/LaQuickSet.h"
 #include "page/PageFileOps.h"
 #include "page/VirtualSubWindow.h"
 

@@ -23,7 +23,7 @@
 #include "la/decode/LaDecodeHandler.h"
 #include "la/decode/LaDecoderPlugin.h"
 #include "widgets/GuiHelpers.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 
 #include "core/settings/EnvSetting.h"
 

@@ -17,8 +17,8 @@
 #include "la/report/LaMeasReport.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaCursorMeas.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaCursorMeas.h"
+#include "page/ribbon/LaToolBar.h"
 
 #include "core/storage/cBinStream.h"
 

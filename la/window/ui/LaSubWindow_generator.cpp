@@ -10,7 +10,7 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/LaWaveformRecords.h"
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 
 #include <QMessageBox>
 #include <QReadLocker>

@@ -8,7 +8,7 @@
 #include "la/report/ui/LaReportPane.h"
 #include "la/trigger/json/JsonTrigger.h"
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "remote/RemotePageHooks.h"
 
 #include <rapidjson/document.h>

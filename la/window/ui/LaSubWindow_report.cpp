@@ -6,7 +6,7 @@
 #include "la/report/ui/AdvSearchHandler.h"
 #include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "ui_LaSubWindow.h"
 
 void LaSubWindow::setupReportPane()

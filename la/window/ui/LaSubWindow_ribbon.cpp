@@ -16,7 +16,7 @@
 #include "la/trigger/ui/BasicTrigDialogs.h"
 #include "la/trigger/ui/ClauseTrigRegistry.h"
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "la/window/ui/QuickSetConfirmDialog.h"
 #include "widgets/kVMessageBox.h"
 

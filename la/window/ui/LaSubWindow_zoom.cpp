@@ -5,7 +5,7 @@
 #include "la/window/ui/LaSubWindow.h"
 
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "ui_LaSubWindow.h"
 
 #include <QEvent>

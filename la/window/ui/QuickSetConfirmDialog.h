@@ -4,7 +4,7 @@
 // channel labels); the user picks a side per row and Apply returns the choice
 // as a flag word (QuickSetFlags). The dialog changes no setting itself.
 
-#include "la/window/ui/LaQuickSet.h"
+#include "page/ribbon/LaQuickSet.h"
 
 #include <QDialog>
 

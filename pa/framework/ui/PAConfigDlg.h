@@ -5,24 +5,12 @@
 // OK writes the form into the blob; Cancel, closing and Default alone leave
 // the blob untouched.
 
+#include "pa/framework/PACaptureConfig.h"
+
 #include <QDialog>
 
 namespace Ui { class PAConfigDlg; }
 
-namespace PAConfig {
-enum : int {
-    Repeat = 76,            // u8
-    RepeatTimes = 80,       // u32, 0 infinite
-    PCRAMLimit = 84,        // u8
-    PCRAMPercent = 88,      // u32 1..100
-    DeviceRAMLimit = 92,    // u8
-    DeviceRAMPercent = 96,  // u32
-    LineNumLimit = 104,     // u8
-    LineNumMode = 108,      // u32: 1 largest, 2 smallest, 0 custom
-    LineNumCustom = 112,    // u32 10000..50000000
-    End = 116,
-};
-}
 
 class PAConfigDlg : public QDialog
 {

@@ -1,7 +1,7 @@
 #include "pa/window/ui/PAProtocolDlg.h"
 
 #include "core/device/DrvLib.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/ProtocolRegistry.h"

@@ -1,20 +1,20 @@
 #pragma once
 // PASubWindow: the protocol-analyzer page (page kind 2) and the exerciser page
-// (kind 3). It decodes one protocol at a time through its module context,
-// keeps the instrument's protocol options and the user's settings per
-// protocol, captures on a thread of its own (PACapture) and shows the records
-// of its table through the table model, the filter proxy, the search, the
-// bookmarks, the statistics trees and the status bar.
+// (kind 3): a view of its capture session (PACaptureSession), which owns the
+// module context, the protocol settings, the row tables with their models,
+// proxies, searches and bookmarks, and the capture. The page shows them: the
+// ribbon, the record tables, the result windows, the statistics trees, the
+// trace pane, the docks and the status bar, and it turns the user's commands
+// into session calls.
 //
-// Threads: the page lives in the GUI thread. The capture worker reports
-// SetRunning / ClearRunning through direct connections: those handlers touch
-// only atomic flags, the worker pointer (under its mutex) and the capture
-// times, and post everything else to the GUI thread. Rows reach the views
-// only through the 500 ms pull. SaveData / SaveSettings / Load run on the
-// file job's thread and touch no widget.
+// Threads: the page lives in the GUI thread and hears the capture through
+// the session's signals (all in the GUI thread). Rows reach the views only
+// through the session's 500 ms pull. SaveData / SaveSettings / Load run on
+// the file job's thread and touch no widget.
 
 #include "core/base/cPASaveCSVDat.h"
 #include "page/VirtualSubWindow.h"
+#include "pa/framework/PACaptureSession.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/ui/cCommonSetDlg.h"
 #include "pa/window/PAFileBody.h"
@@ -36,14 +36,12 @@
 class LaCursorMeas;
 class cMemManager;
 class LaToolBar;
-class PACapture;
 class PADataModel;
 class PAFilterModel;
 class PARecordTableView;
 class PARecordWindow;
 class PAProtocolSettingsStore;
 class PASearch;
-class PASearchUI;
 class QAbstractItemModel;
 class QAction;
 class QDockWidget;
@@ -53,6 +51,7 @@ class QStandardItemModel;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QToolButton;
 class WaveformArea;
 class cRecordList;
 
@@ -113,10 +112,12 @@ public:
     ~PASubWindow() override;
 
     // ---- what tests and the dialogs read ----------------------------------------------------
-    PAModuleCtx *moduleContext() { return &m_ctx; }
-    PADataModel *model(int table = 0) const { return m_models[table & 1]; }
-    PAFilterModel *proxy(int table = 0) const { return m_proxies[table & 1]; }
-    PAProtocolSettingsStore *settingsStore() const { return m_settings.get(); }
+    // The session the page shows (also read by the remote control and the exports).
+    PACaptureSession *session() const { return m_session.get(); }
+    PAModuleCtx *moduleContext() { return m_session->moduleContext(); }
+    PADataModel *model(int table = 0) const { return m_session->model(table); }
+    PAFilterModel *proxy(int table = 0) const { return m_session->proxy(table); }
+    PAProtocolSettingsStore *settingsStore() const { return m_session->settings(); }
     LaToolBar *ribbon() const { return m_toolbar; }
     WaveformArea *waveformArea() const { return m_wave; }
     QTableView *tableView() const;
@@ -124,26 +125,28 @@ public:
     // The record table of a table (its view over a window of the filtered rows).
     PARecordTableView *recordView(int table = 0) const;
     PARecordWindow *recordWindow(int table = 0) const { return m_windows[table & 1]; }
-    int currentTable() const { return m_currentTable; }
+    int currentTable() const { return m_session->currentTable(); }
     int includeWaveformMode() const { return m_includeWaveform; }
     QTreeWidget *navigatorTree() const;
+    // The navigator's save button (over the tree's lower right corner).
+    QToolButton *navigatorSaveButton() const { return m_navSaveButton; }
     cCommonFilterDlg *filterWidget() const { return m_filterWidget; }
     // The record search of a table (table 1 has its own while the module has two tables).
-    PASearch *search(int table = 0) const { return m_searches[table & 1].search; }
-    bool isCapturing() const { return m_running.load() || m_worker.load() != nullptr; }
-    bool isStopping() const { return m_stopRequested.load(); }
+    PASearch *search(int table = 0) const { return m_session->search(table); }
+    bool isCapturing() const { return m_session->isCapturing(); }
+    bool isStopping() const { return m_session->stopRequested(); }
     // The acquisitions a repetitive capture has saved (0 after Run).
     int repeatCounter() const { return autoSaveCounter(); }
     QString timeText() const;
     QProgressBar *memoryBar() const { return m_memoryBar; }
-    int tableCount() const { return m_tableCount; }
+    int tableCount() const { return m_session->tableCount(); }
     // The active bookmark list of a table (the filtered list while its filter
     // is on), and the full list; a single-table page keeps table 0's only.
-    const QVector<qint64> &bookmarks(int table = 0) const { return activeBookmarks(table); }
-    const QVector<qint64> &allBookmarks(int table = 0) const { return m_bookmarks[bookmarkTable(table)]; }
-    static constexpr int kBookmarkCapacity = 256;
+    const QVector<qint64> &bookmarks(int table = 0) const { return m_session->bookmarks(table); }
+    const QVector<qint64> &allBookmarks(int table = 0) const { return m_session->allBookmarks(table); }
+    static constexpr int kBookmarkCapacity = PACaptureSession::kBookmarkCapacity;
     QString packetText() const;
-    qint32 dataLostCount() const { return m_dataLost.load(); }
+    qint32 dataLostCount() const { return m_session->dataLostCount(); }
     bool rangeOn() const { return m_rangeStart > 0 || m_rangeEnd > 0; }
     // Result window j of a kind (0 search, 1 trigger, 2 statistics, 3
     // bookmark); window j lists table j (the single statistics window lists
@@ -207,7 +210,7 @@ public:
     bool ApplyProtocolSelection(qint32 id);
     void SetFWID(qint32 id, bool secondary = false);
     void SetModel();
-    void SetChartMode(bool on) { m_chartMode = on; }
+    void SetChartMode(bool on) { m_session->setChartMode(on); }
     bool IsFilterActive() const;
     // The device reports at least one protocol option.
     bool DeviceOffersProtocols();
@@ -260,11 +263,9 @@ public slots:
     void UpdateCaptureProgress();
     void UpdateProgressVisibility();
     void onCaptureStopCheck(bool devFull) { Q_UNUSED(devFull); StopCapture(); }
-    void SetCaptureRunning();
-    void ClearCaptureRunning();
-    void SetCaptureThreadStop();
+    // The session's capture reports (GUI thread).
+    void OnCaptureRunningUI();
     void OnCaptureStoppedUI();
-    void OnDataLost(qint32 count) { m_dataLost.store(count); }
     void UpdateDataModelUI();
     void OnSetEnableCaptureBtn(bool on);
     void BreakBackgroundThread();
@@ -297,6 +298,8 @@ public slots:
     // Statistics.
     PTC_STAT_LIST *UpdateStatistics();
     void onNavTreeWidget_Changed();
+    // The navigator's save button: asks for a file and writes the navigator.
+    void on_NavSaveBtnClicked();
     void doCopyAction();
     // Tables: which are shown (0 both, 1 the main, 2 the second), the
     // current table, and a double-click (the same time in the other table).
@@ -401,31 +404,34 @@ protected:
     void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The session's module, the table a module request names, and the
+    // current table and single-table flag (the session keeps them).
+    PAModuleCtx *ctx() const { return m_session->moduleContext(); }
+    int moduleTable() const { return m_session->moduleTable(); }
+    bool singleTable() const { return m_session->singleTable(); }
+    bool chartMode() const { return m_session->chartMode(); }
+    PAProtocolSettingsStore *settings() const { return m_session->settings(); }
+
     void setUpStatusBar();
     void connectRibbon();
-    void SetCurrProtocolFieldInfo();
-    void SetModelConnect();
+    void connectSession();
+    // The views of the tables bound anew (after the session bound its tables).
+    void refreshTableViews();
     void SetGraphModelConnect();
-    void ResetFilterModel();
+    // The module selected in the session: run-time widget, labels, table views.
+    void onModuleSelected(qint32 id);
     void storeCurrentSettings();
     void chooseDetailDock();
     void showDetail();
     // Result lists, bookmarks and searches (PASubWindow_results.cpp).
-    void setUpSearches();
-    void stopSearch();
     // Every table's search started again with its saved text (the rows shown changed).
     void restartSearch();
-    void startSearch(int table, const QString &text, int field);
-    // Searches forget their rows (-1: every table's).
-    void clearSearches(int table = -1);
-    void breakSearches(bool on);
     void refreshSearchMessage();
-    void wakeSearchRefresh(int table);
     // The ribbon's PCAP save and Ethernet entries by the module's frames and the rows shown.
     void UpdatePacketExportActions();
-    QVector<int> searchColumns(int table) const;
     void fillSearchFields();
     void setUpTableActions();
     void retranslateResults();
@@ -439,51 +445,33 @@ private:
     void releaseResultWindows();
     void deleteResultWindows();
     void clearBookmarks();
-    void saveResultState(PAPageBody &body);
     void saveResultWindowStates(PAPageBody &body);
     void applyLoadedResults(const PAPageBody &body);
     void restoreResultWindowStates(const PAPageBody &body);
-    int bookmarkTable(int table) const { return m_singleTable ? 0 : (table & 1); }
-    bool filterActiveOf(int table) const;
-    qint64 recordOfViewRow(int table, int viewRow) const;
     // The current displayed row of a table (-1 none); a displayed row made current.
     int currentDisplayRow(int table) const;
     void selectDisplayRow(int table, int row, bool atTop);
-    int viewRowOfRecord(int table, qint64 record) const;
     void repaintVisibleRows(int table);
     void updateBookmarkControls();
     void fillTree(QTreeWidget *tree, const PTC_STAT_LIST *list, int parent);
     PTC_STAT_LIST rangeStatistics(const PTC_STAT_LIST &list) const;
-    void fillBodyForSave(PAPageBody &body);
+    void fillBodyLayout(PAPageBody &body);
     void applyLoadedBody(const PAPageBody &body);
     void applyLoadedSettings();
     void setFollow(bool on);
-    cMemManager *memory();
-    bool repetitiveOn() const;
-    qint32 repeatCount() const;
     qint64 sourceRowOfView(int viewRow) const;
     int viewRowOfSource(qint64 sourceRow) const;
     void updatePacketLine();
     void setUpResultLists();
     void watchResultListChoice();   // PASubWindow_remote.cpp
-    PTC_STAT_LIST *statList(int table);
     void setResultColumns();
-    bool addBookmark(int table, qint64 row);
-    bool bookmarkCapacityLeft(int table) const;
-    QVector<qint64> &activeBookmarks(int table);
-    const QVector<qint64> &activeBookmarks(int table) const;
-    // After a filter pass: the table's filtered list from its full one, handed to the table model.
+    // After a filter pass: the table's filtered bookmarks and their window.
     void RebuildFilteredBookmarks(int table);
+    // The navigator's save button kept over the tree's lower right corner.
+    void placeNavigatorSaveButton();
 
     Ui::PASubWindow *ui;
-    PAModuleCtx m_ctx;
-    int m_tableCount = 1;
-    bool m_singleTable = true;
-    int m_currentTable = 0;
-    bool m_chartMode = false;
-    std::unique_ptr<PAProtocolSettingsStore> m_settings;
-    PADataModel *m_models[2] = {nullptr, nullptr};
-    PAFilterModel *m_proxies[2] = {nullptr, nullptr};
+    std::unique_ptr<PACaptureSession> m_session;
     PARecordWindow *m_windows[2] = {nullptr, nullptr};
 
     LaToolBar *m_toolbar = nullptr;
@@ -494,48 +482,21 @@ private:
     QLabel *m_timeLabel = nullptr;
     QProgressBar *m_memoryBar = nullptr;
     QProgressBar *m_hideBar = nullptr;
+    QToolButton *m_navSaveButton = nullptr;
+    QString m_navigatorFileName;   // the last navigator file, offered again
     QPointer<cCommonFilterDlg> m_filterWidget;
 
     // Capture.
-    std::atomic<PACapture *> m_worker{nullptr};
-    QPointer<QThread> m_captureThread;   // deletes itself after the run; the page ends a late one
-    QMutex m_workerLock;
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_stopRequested{false};
-    std::atomic<bool> m_threadStopped{true};
     bool m_stoppingForRepeat = false;
-    std::unique_ptr<cMemManager> m_ownMemory;   // without a window's
-    std::atomic<qint32> m_dataLost{0};
-    std::atomic<qint64> m_captureStartMs{0};
-    std::atomic<qint64> m_captureEndMs{0};
-    qint64 m_recordLimit = 0x4200000;
     bool m_follow = true;
     bool m_closing = false;
     QString m_savedTimeText;
-    int m_errorCount = 0;
 
     // Search, bookmarks, range; per table.
-    struct TableSearch {
-        QThread thread;
-        PASearch *search = nullptr;
-        // The refresh worker: while a pass runs, the page redraws its hits twice a second.
-        QThread refreshThread;
-        PASearchUI *refresh = nullptr;
-        QString text;          // what it searches for, and the field index
-        int field = -1;
-        bool usesFilter = false;
-    };
-    TableSearch m_searches[2];
     bool m_fillingFields = false;
-    QVector<qint64> m_bookmarks[2];    // full lists, ascending
-    QVector<qint64> m_bmFiltered[2];   // the full list's rows the filter shows, while it is on
     int m_statRowsCount = -1;
     QList<QAction *> m_tableActions[2];   // per table view: copy, add, delete, delete all
     QVector<qint32> m_statRows;   // record rows of the selected statistics item
-    // Statistics read from a file: shown instead of the module's until the
-    // next capture (the module counts only what it decodes).
-    PTC_STAT_LIST m_fileStats[2];
-    bool m_useFileStats = false;
     QVector<cRecordList *> m_lists[4];   // per kind; window j lists table j
     QString m_tableLabels[2];
     int m_chosenResultList = -1;   // see currentResultListKind()
@@ -561,7 +522,6 @@ private:
     bool m_syncingRibbon = false;
     QPointer<QWidget> m_runtimeWidget;
     QDockWidget *m_runtimeDock = nullptr;   // the include-waveform mode the page records with
-    QTimer m_rowTimer;
     QTimer m_deviceTimer;
     QTimer m_rangeTimer;
     QAtomicInt m_progressValue{0};

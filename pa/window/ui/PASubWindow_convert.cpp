@@ -5,7 +5,7 @@
 #include "pa/window/ui/PASubWindow.h"
 
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "la/waveform/LaPaLabels.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PASearch.h"
@@ -63,7 +63,7 @@ bool PASubWindow::BuildTraceDecoders(bool firstGroup, bool secondGroup, TraceDec
         out.namePointers[i] = out.names[i];
         out.displayPointers[i] = out.display[i];
     }
-    if (!PAPortOption(&m_ctx, out.label.data(), out.label.size()))
+    if (!PAPortOption(ctx(), out.label.data(), out.label.size()))
         return false;
     out.portFlag = out.label[0] & 1;
     if (!firstGroup && !secondGroup)
@@ -72,7 +72,7 @@ bool PASubWindow::BuildTraceDecoders(bool firstGroup, bool secondGroup, TraceDec
     char *names[kMaxDecoders];
     for (int i = 0; i < kMaxDecoders; ++i)
         names[i] = out.names[i];
-    const quint32 counts = quint32(PALaConfigBlocks(&m_ctx, out.records.data(), out.records.size(), names, out.display[0]));
+    const quint32 counts = quint32(PALaConfigBlocks(ctx(), out.records.data(), out.records.size(), names, out.display[0]));
     // The module's counts are trusted only as far as the buffers reach.
     const int fit = qMin(kMaxDecoders, kDecodeRecordsBytes / kDecodeRecordBytes);
     const int first = qMin(int(counts & 0xFFFF), fit);
@@ -109,7 +109,7 @@ bool PASubWindow::GetLaConversionInfo(qint32 &protocolId, qint64 &sampleRate, qi
     if (channels256)
         std::memset(channels256, 0xFF, 256);
     QByteArray blob(kParamCapacity, '\0');
-    const qint32 n = PAGetParam(&m_ctx, blob.data(), blob.size());
+    const qint32 n = PAGetParam(ctx(), blob.data(), blob.size());
     const auto *b = reinterpret_cast<const uchar *>(blob.constData());
     if (n >= 32 && n <= kParamCapacity) {
         portFlag = b[8] != 0;
@@ -126,7 +126,7 @@ bool PASubWindow::GetLaConversionInfo(qint32 &protocolId, qint64 &sampleRate, qi
     for (int i = 0; i < 16; ++i)
         namePointers[i] = names[i];
     char display[16 * 32] = {};
-    const qint32 counts = PALaConfigBlocks(&m_ctx, records.data(), records.size(), namePointers, display);
+    const qint32 counts = PALaConfigBlocks(ctx(), records.data(), records.size(), namePointers, display);
     if (channels256 && (counts & 0xFFFF) > 0 && records.size() >= kDecodeRecordBytes) {
         const auto *ch = reinterpret_cast<const uchar *>(records.constData() + kRecordChannelsAt);
         for (int i = 0; i < kMaxProbeChannels; ++i) {

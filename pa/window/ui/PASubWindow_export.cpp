@@ -5,7 +5,6 @@
 
 #include "core/settings/EnvSetting.h"
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaSubWindow.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/ui/PAWaitStopDlg.h"
@@ -14,6 +13,7 @@
 #include "widgets/cPASaveCSV.h"
 
 #include <QFile>
+#include <QTableView>
 #include <QStandardItemModel>
 #include <QTextStream>
 
@@ -43,7 +43,7 @@ PATextExportOptions PASubWindow::exportOptionsOf(const cPASaveCSVDat &d)
 bool PASubWindow::writeExportWithUnit(const cPASaveCSVDat &options, const std::function<bool()> &write)
 {
     // Durations in nanoseconds only while this export is written.
-    PADataModel *m = m_models[0];
+    PADataModel *m = model(0);
     if (m)
         m->SetNanosecondsOnly(options.u64Options & cPASaveCSVDat::OptNanoseconds);
     const bool ok = write();
@@ -55,13 +55,13 @@ bool PASubWindow::writeExportWithUnit(const cPASaveCSVDat &options, const std::f
 void PASubWindow::on_SaveCSV()
 {
     // The writer exports the rows the table shows (its filter proxy).
-    const int rows = m_proxies[0] ? m_proxies[0]->rowCount() : 0;
+    const int rows = proxy(0) ? proxy(0)->rowCount() : 0;
     if (rows == 0)
         return;
     cPASaveCSVDat &d = m_SaveCSVDat;
     d.iTotalRows = rows;
     d.iColumnCount = ExportColumns().size();
-    d.strFileName = laReportFileStem(fileName(), isUntitled(), EnvSetting::workingDirectory()) +
+    d.strFileName = pageReportFileStem(fileName(), isUntitled(), EnvSetting::workingDirectory()) +
                     (d.fCsv ? QStringLiteral(".csv") : QStringLiteral(".txt"));
     d.SetSource(m_wave ? m_wave->cursorInfo()->fCursorOn : nullptr);
     cPASaveCSV dlg(d, this);
@@ -196,6 +196,107 @@ bool PASubWindow::WriteTextParts(const PATableTextJob &job, const PATextExportOp
         }
         if (m_forceStop.load())
             break;
+    }
+    return true;
+}
+
+// ---- table text and the navigator ------------------------------------------------------------------
+
+QVector<int> PASubWindow::ExportColumns() const
+{
+    QVector<int> cols{0};
+    const int table = moduleTable();
+    const int n = qMin(model(table)->columnCount(), ColumnCount(ctx(), table) - 1);
+    for (int c = 1; c <= n && c < ColumnCount(ctx(), table); ++c) {
+        if (ColumnWidth(ctx(), c, table) != 0)
+            cols << c;
+    }
+    return cols;
+}
+
+bool PASubWindow::SaveTableText(const PATextExportOptions &o)
+{
+    // May run on the wait dialog's worker: the page and its models are read
+    // in the GUI thread (the rows in batches, see PATableTextJob::readRows).
+    PATableTextJob job;
+    int total = 0;
+    PAWaitStopDlg::runOnGuiThread([&] {
+        job.model = proxy(0);
+        job.columns = ExportColumns();
+        job.dataColumn = FirstMarkedColumn(ctx(), 0);
+        total = proxy(0)->rowCount();
+    });
+    job.readRows = PAWaitStopDlg::runOnGuiThread;
+    job.rowsWritten = m_exportRowsWritten;
+    job.csv = o.csv;
+    job.splitDuration = o.splitDuration;
+    job.advanced = o.advanced;
+    job.limit = o.limitBytes;
+    job.forceStop = &m_forceStop;
+    job.progress = &m_progressValue;
+    if (total == 0)
+        return false;
+    int first = 0, last = total - 1;
+    if (o.rowRange) {
+        first = o.rowFrom;
+        last = o.rowTo;
+    }
+    if (o.columnRange) {
+        const int from = qBound(0, o.columnFrom, job.columns.size() - 1);
+        const int to = qBound(from, o.columnTo, job.columns.size() - 1);
+        job.columns = job.columns.mid(from, to - from + 1);
+    }
+    PADataModel *m = model(0);
+    int oldLimit = 0;
+    PAWaitStopDlg::runOnGuiThread([&] {
+        oldLimit = m->ByteLimit();
+        m->SetByteLimit(0);
+        m->SetLineBreaks(false);
+    });
+    const bool ok = WriteTextParts(job, o, first, last);
+    PAWaitStopDlg::runOnGuiThread([&] {
+        m->SetByteLimit(oldLimit);
+        m->SetLineBreaks(true);
+    });
+    return ok;
+}
+
+bool PASubWindow::SaveNavigator(const QString &fileName)
+{
+    const PTC_STAT_LIST *list = m_session->statistics(moduleTable());
+    if (!list || list->size() < 2)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    PAWriteNavigatorText(out, QString(), 0, list->size(), *list);
+    return true;
+}
+
+bool PASubWindow::SaveResultListText(int kind, const QString &fileName, bool csv, int table)
+{
+    cRecordList *list = windowOf(kind, table);
+    if (!list || list->RowCount() == 0)
+        return false;
+    PATableTextJob job;
+    job.model = list->model();
+    for (int c = 0; c < list->ColumnCount(); ++c)
+        job.columns << c;
+    job.csv = csv;
+    job.forceStop = &m_forceStop;
+    job.progress = &m_progressValue;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to open file!"));
+        return false;
+    }
+    QTextStream out(&file);
+    if (!PAWriteTableTextFile(out, job, 0, list->RowCount())) {
+        file.close();
+        file.remove();
+        emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to save the file!"));
+        return false;
     }
     return true;
 }

@@ -9,7 +9,7 @@
 #include "pa/window/ui/PASubWindow.h"
 
 #include "core/settings/EnvSetting.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
@@ -32,45 +32,9 @@ namespace {
 constexpr const char *kGreen = "border:1px solid grey; border-radius: 5px;background:rgb(204, 255, 204)";
 constexpr const char *kSearchMissed = "border:1px solid grey; border-radius: 5px;background:rgb(255, 153, 104)";
 
-void insertSorted(QVector<qint64> &list, qint64 row)
-{
-    const auto it = std::lower_bound(list.begin(), list.end(), row);
-    if (it == list.end() || *it != row)
-        list.insert(it, row);
-}
-
-void removeSorted(QVector<qint64> &list, qint64 row)
-{
-    const auto it = std::lower_bound(list.begin(), list.end(), row);
-    if (it != list.end() && *it == row)
-        list.erase(it);
-}
-
-bool containsSorted(const QVector<qint64> &list, qint64 row)
-{
-    return std::binary_search(list.begin(), list.end(), row);
-}
-
 } // namespace
 
 // ---- table rows ------------------------------------------------------------------------------------
-
-qint64 PASubWindow::recordOfViewRow(int table, int viewRow) const
-{
-    PAFilterModel *proxy = m_proxies[table & 1];
-    if (!proxy || viewRow < 0 || viewRow >= proxy->rowCount())
-        return -1;
-    return proxy->SourceRowOf(viewRow);
-}
-
-int PASubWindow::viewRowOfRecord(int table, qint64 record) const
-{
-    const int t = table & 1;
-    if (!m_models[t] || record < 0 || record >= m_models[t]->LockedRowCount())
-        return -1;
-    const qint32 view = m_proxies[t]->ViewRowOf(qint32(record));
-    return view >= 0 && view < m_proxies[t]->rowCount() ? view : -1;
-}
 
 int PASubWindow::currentDisplayRow(int table) const { return int(recordView(table)->currentRow()); }
 
@@ -84,13 +48,12 @@ void PASubWindow::selectDisplayRow(int table, int row, bool atTop)
 
 void PASubWindow::onGotoRec(int viewRow, int table)
 {
-    const int t = m_singleTable ? 0 : (table < 0 ? m_currentTable : table) & 1;
-    if (t != m_currentTable)
+    const int t = singleTable() ? 0 : (table < 0 ? currentTable() : table) & 1;
+    if (t != currentTable())
         onTableCurrentChanged(t);
     const bool toTop = viewRow < 0;
     const int row = toTop ? -viewRow : viewRow;
-    PAFilterModel *proxy = m_proxies[t];
-    if (row >= proxy->rowCount())
+    if (row >= proxy(t)->rowCount())
         return;
     setFollow(false);
     selectDisplayRow(t, row, toTop);
@@ -102,7 +65,7 @@ void PASubWindow::onPALineTextEdited(const QString &text)
 {
     bool ok = false;
     const int n = text.toInt(&ok);
-    const int count = m_proxies[m_singleTable ? 0 : m_currentTable]->rowCount();
+    const int count = proxy(moduleTable())->rowCount();
     if (!ok || count == 0)
         return;
     onGotoRec(qBound(0, n - 1, count - 1), -1);
@@ -110,111 +73,12 @@ void PASubWindow::onPALineTextEdited(const QString &text)
 
 // ---- searches --------------------------------------------------------------------------------------
 
-void PASubWindow::setUpSearches()
-{
-    // One search per table, each on its own thread for the page's whole life.
-    for (int t = 0; t < 2; ++t) {
-        TableSearch &s = m_searches[t];
-        s.search = new PASearch;
-        s.search->moveToThread(&s.thread);
-        connect(&s.thread, &QThread::started, s.search, &PASearch::process);
-        // A found record is shown while its table is the current one (a
-        // search restarted in the other table leaves the user's place alone).
-        connect(s.search, &PASearch::sig_FoundRec, this,
-                [this, t](int row) {
-                    if (t == (m_singleTable ? 0 : m_currentTable))
-                        onGotoRec(row, t);
-                },
-                Qt::QueuedConnection);
-        s.thread.setObjectName(t == 0 ? QStringLiteral("PASearch") : QStringLiteral("PASearch2"));
-        s.thread.start(QThread::LowestPriority);
-        s.refresh = new PASearchUI(s.search);
-        s.refresh->moveToThread(&s.refreshThread);
-        connect(&s.refreshThread, &QThread::started, s.refresh, &PASearchUI::UpdateUI);
-        connect(s.search, &PASearch::sig_ShowFindingUI, this, &PASubWindow::onShowFindingUI, Qt::QueuedConnection);
-        connect(s.search, &PASearch::sig_ShowFindItemsUI, this, &PASubWindow::onShowFindItemsUI,
-                Qt::QueuedConnection);
-        s.refreshThread.setObjectName(t == 0 ? QStringLiteral("PASearchUI") : QStringLiteral("PASearchUI2"));
-    }
-}
-
-void PASubWindow::wakeSearchRefresh(int table)
-{
-    TableSearch &s = m_searches[table & 1];
-    if (!s.refresh || !s.search)
-        return;
-    // The refresh worker runs while its search does: it is started (again)
-    // once the search's thread has taken up its work.
-    if (!s.refresh->IsRunning() && !s.refreshThread.isRunning() && s.search->IsRunning())
-        s.refreshThread.start(QThread::LowestPriority);
-    s.refresh->WakeUI(false);
-}
-
 void PASubWindow::onShowFindingUI() { m_toolbar->showSearchProgress(); }
 
 void PASubWindow::onShowFindItemsUI()
 {
-    for (int t = 0; t < (m_singleTable ? 1 : 2); ++t)
+    for (int t = 0; t < (singleTable() ? 1 : 2); ++t)
         repaintVisibleRows(t);
-}
-
-void PASubWindow::stopSearch()
-{
-    for (TableSearch &s : m_searches) {
-        if (!s.search)
-            continue;
-        disconnect(s.search, nullptr, this, nullptr);
-        s.search->StartSearch(nullptr, nullptr, nullptr, QString(), 0, false);
-        s.search->StopSearch();
-        if (s.refresh)
-            s.refresh->WakeUI(true);   // lets go of the search
-    }
-    for (TableSearch &s : m_searches) {
-        if (!s.search)
-            continue;
-        s.thread.quit();
-        s.thread.wait(5000);
-        s.refreshThread.quit();
-        s.refreshThread.wait(5000);
-        delete s.refresh;
-        s.refresh = nullptr;
-        delete s.search;
-        s.search = nullptr;
-    }
-}
-
-void PASubWindow::clearSearches(int table)
-{
-    for (int t = 0; t < 2; ++t) {
-        if (m_searches[t].search && (table < 0 || table == t))
-            m_searches[t].search->StartSearch(nullptr, nullptr, nullptr, QString(), 0, false);
-    }
-}
-
-void PASubWindow::breakSearches(bool on)
-{
-    for (TableSearch &s : m_searches) {
-        if (!s.search)
-            continue;
-        if (on)
-            s.search->BreakSearch();
-        else
-            s.search->ClearBreak();
-    }
-}
-
-QVector<int> PASubWindow::searchColumns(int table) const
-{
-    // From column 1 up to the first untitled column, the columns the table shows.
-    QVector<int> columns;
-    const int t = m_singleTable ? 0 : table & 1;
-    for (int c = 1; c < ColumnCount(&m_ctx, t); ++c) {
-        if (ColumnTitle(&m_ctx, c, t).isEmpty())
-            break;
-        if (ColumnWidth(&m_ctx, c, t) != 0)
-            columns << c;
-    }
-    return columns;
 }
 
 void PASubWindow::fillSearchFields()
@@ -224,90 +88,62 @@ void PASubWindow::fillSearchFields()
     ui->searchField->addItem(QStringLiteral("Search All Field  "), 0);
     m_toolbar->setPaSearchFields(QString());
     m_toolbar->setPaSearchFields(QStringLiteral("Search All Field  "));
-    const int table = m_singleTable ? 0 : m_currentTable;
-    for (int c : searchColumns(table)) {
-        const QString title = ColumnTitle(&m_ctx, c, table);
+    const int table = moduleTable();
+    for (int c : m_session->searchColumns(table)) {
+        const QString title = ColumnTitle(ctx(), c, table);
         ui->searchField->addItem(title, c);
         m_toolbar->setPaSearchFields(title);
     }
     m_fillingFields = false;
 }
 
-void PASubWindow::startSearch(int table, const QString &text, int field)
-{
-    const int t = table & 1;
-    TableSearch &s = m_searches[t];
-    if (!s.search || !m_models[t])
-        return;
-    s.text = text;
-    s.field = field;
-    // Field 0 (and one beyond the searchable columns) searches every column.
-    const QVector<int> columns = searchColumns(t);
-    const int column = field >= 1 && field <= columns.size() ? columns[field - 1] : 0;
-    s.usesFilter = filterActiveOf(t) && !text.isEmpty();
-    s.search->StartSearch(m_models[t], m_proxies[t], m_models[t]->Store(), text, column, s.usesFilter);
-    wakeSearchRefresh(t);
-    m_dataChanged = true;
-}
-
 void PASubWindow::restartSearch()
 {
     // Each table's search again over the rows its table shows now.
-    for (int t = 0; t < (m_singleTable ? 1 : 2); ++t) {
-        const QString text = m_searches[t].text;
-        const int field = m_searches[t].field;
-        if (m_chartMode)
-            continue;
-        startSearch(t, text, field < 0 ? ui->searchField->currentIndex() : field);
-    }
+    m_session->restartSearches(ui->searchField->currentIndex());
     OnUpdateResultWinData();
 }
 
 void PASubWindow::onSearchChange()
 {
-    if (m_fillingFields || m_chartMode)
+    if (m_fillingFields || chartMode())
         return;
-    const int t = m_singleTable ? 0 : m_currentTable;
-    if (!m_searches[t].search || !m_models[t])
+    const int t = moduleTable();
+    if (!search(t))
         return;
     const QString text = ui->searchEdit->text();
     const int field = ui->searchField->currentIndex();
-    if (text == m_searches[t].text && field == m_searches[t].field)
+    if (text == m_session->searchText(t) && field == m_session->searchField(t))
         return;
     // The table's search windows start empty.
     if (cRecordList *list = windowOf(PAResultKind::Search, t))
         list->SetRowCount(-1);
-    startSearch(t, text, field);
+    m_session->startSearch(t, text, field);
 }
 
 void PASubWindow::onSearchNext(bool forward)
 {
-    const int t = m_singleTable ? 0 : m_currentTable;
-    PASearch *search = m_searches[t].search;
-    if (!search || m_chartMode)
+    const int t = moduleTable();
+    PASearch *found = search(t);
+    if (!found || chartMode())
         return;
     onSearchChange();
     const int from = currentDisplayRow(t);
     if (forward)
-        search->FindNext(from);
+        found->FindNext(from);
     else
-        search->FindPrev(from);
+        found->FindPrev(from);
 }
 
 void PASubWindow::refreshSearchMessage()
 {
     // Both tables' searches keep up with new rows; the message is the current table's.
-    for (int t = 0; t < 2; ++t) {
-        if (m_searches[t].search) {
-            m_searches[t].search->WakeSearch();
-            wakeSearchRefresh(t);
-        }
-    }
-    PASearch *search = m_searches[m_singleTable ? 0 : m_currentTable].search;
-    if (!search)
+    m_session->wakeSearches();
+    PASearch *current = search(moduleTable());
+    if (!current)
         return;
     QString text;
-    const int code = search->GetFindMsg(text);
+    const int code = current->GetFindMsg(text);
     if (code == 0) {
         ui->searchMessage->clear();
         ui->searchMessage->setStyleSheet(QString());
@@ -321,112 +157,57 @@ void PASubWindow::UpdatePacketExportActions()
 {
     // Modules whose rows carry Ethernet frames offer the frame exports, the
     // PCAP save while the frame table shows a row.
-    const bool frames = HasEthernetFrames(&m_ctx);
+    const bool frames = HasEthernetFrames(ctx());
     m_toolbar->setEthernetActionsVisible(frames);
-    const int table = m_protocolId == 0x210041A ? 1 : (m_singleTable ? 0 : m_currentTable);
+    const int table = m_protocolId == 0x210041A ? 1 : moduleTable();
     bool shows = false;
-    if (frames && table <= 1 && !(table == 1 && m_singleTable)) {
-        PAFilterModel *proxy = m_proxies[table];
-        if (proxy && !proxy->IsPassThrough())
-            shows = proxy->rowCount() > 0;
+    if (frames && table <= 1 && !(table == 1 && singleTable())) {
+        PAFilterModel *filtered = proxy(table);
+        if (filtered && !filtered->IsPassThrough())
+            shows = filtered->rowCount() > 0;
         else
-            shows = m_models[table]->LockedRowCount() > 0 || (proxy && proxy->rowCount() > 0);
+            shows = model(table)->LockedRowCount() > 0 || (filtered && filtered->rowCount() > 0);
     }
     m_toolbar->setSavePcapEnabled(shows);
 }
 
 // ---- bookmarks ---------------------------------------------------------------------------------
 
-bool PASubWindow::filterActiveOf(int table) const
-{
-    if (!m_settings)
-        return false;
-    const int t = m_singleTable ? 0 : table & 1;
-    const quint8 *blob = m_settings->FilterBlobOf(m_protocolId, t);
-    return blob && m_settings->FilterLength(m_protocolId, t) > 4 && blob[4] != 0;
-}
-
-QVector<qint64> &PASubWindow::activeBookmarks(int table)
-{
-    const int t = bookmarkTable(table);
-    return filterActiveOf(t) ? m_bmFiltered[t] : m_bookmarks[t];
-}
-
-const QVector<qint64> &PASubWindow::activeBookmarks(int table) const
-{
-    const int t = bookmarkTable(table);
-    return filterActiveOf(t) ? m_bmFiltered[t] : m_bookmarks[t];
-}
-
-bool PASubWindow::bookmarkCapacityLeft(int table) const
-{
-    const int t = bookmarkTable(table);
-    return m_bookmarks[t].size() + m_bmFiltered[t].size() < kBookmarkCapacity;
-}
-
-bool PASubWindow::addBookmark(int table, qint64 row)
-{
-    const int t = bookmarkTable(table);
-    if (row < 0 || row >= m_models[t]->LockedRowCount() || !bookmarkCapacityLeft(t))
-        return false;
-    QVector<qint64> &active = activeBookmarks(t);
-    if (containsSorted(active, row))
-        return false;
-    if (&active != &m_bookmarks[t])
-        insertSorted(m_bookmarks[t], row);
-    insertSorted(active, row);
-    return true;
-}
-
-void PASubWindow::clearBookmarks()
-{
-    for (int t = 0; t < 2; ++t) {
-        m_bookmarks[t].clear();
-        m_bmFiltered[t].clear();
-        m_models[t]->SetBookmarks(&activeBookmarks(t));
-    }
-}
+void PASubWindow::clearBookmarks() { m_session->clearBookmarks(); }
 
 void PASubWindow::RebuildFilteredBookmarks(int table)
 {
-    const int t = bookmarkTable(table);
+    const int t = m_session->bookmarkTable(table);
     cRecordList *list = windowOf(PAResultKind::Bookmark, t);
     if (list)
         list->SetRowCount(0);
-    m_bmFiltered[t].clear();
-    if (filterActiveOf(t)) {
-        for (qint64 r : m_bookmarks[t]) {
-            if (m_proxies[t]->ViewRowOf(qint32(r)) >= 0)
-                m_bmFiltered[t] << r;
-        }
-    }
-    const QVector<qint64> &active = activeBookmarks(t);
+    m_session->rebuildFilteredBookmarks(t);
+    const QVector<qint64> &active = m_session->bookmarks(t);
     if (list && !active.isEmpty())
         list->SetRowCount(active.size());
-    m_models[t]->SetBookmarks(&active);
 }
 
 void PASubWindow::toggleBookmark()
 {
-    const int t = m_singleTable ? 0 : m_currentTable;
-    const qint64 record = recordOfViewRow(t, currentDisplayRow(t));
+    const int t = moduleTable();
+    const qint64 record = m_session->recordOfViewRow(t, currentDisplayRow(t));
     if (record < 0)
         return;
-    onBMKOper(containsSorted(activeBookmarks(t), record) ? 1 : 0, 5, int(record), t);
+    onBMKOper(m_session->isBookmarked(t, record) ? 1 : 0, 5, int(record), t);
 }
 
 void PASubWindow::gotoBookmark(bool forward)
 {
-    const int t = m_singleTable ? 0 : m_currentTable;
+    const int t = moduleTable();
     // Only bookmarks of rows the table shows (a filter may hide some).
     QVector<qint64> shown;
-    for (qint64 r : activeBookmarks(t)) {
-        if (viewRowOfRecord(t, r) >= 0)
+    for (qint64 r : m_session->bookmarks(t)) {
+        if (m_session->viewRowOfRecord(t, r) >= 0)
             shown << r;
     }
     if (shown.isEmpty())
         return;
-    const qint64 from = recordOfViewRow(t, currentDisplayRow(t));
+    const qint64 from = m_session->recordOfViewRow(t, currentDisplayRow(t));
     qint64 target;
     if (forward) {
         const auto it = std::upper_bound(shown.begin(), shown.end(), from);
@@ -435,7 +216,7 @@ void PASubWindow::gotoBookmark(bool forward)
         const auto it = std::lower_bound(shown.begin(), shown.end(), from);
         target = it == shown.begin() ? shown.last() : *(it - 1);
     }
-    onGotoRec(viewRowOfRecord(t, target), t);
+    onGotoRec(m_session->viewRowOfRecord(t, target), t);
 }
 
 void PASubWindow::setUpTableActions()
@@ -480,50 +261,35 @@ void PASubWindow::setUpTableActions()
 
 void PASubWindow::doLineAddBMK()
 {
-    const int t = m_singleTable ? 0 : m_currentTable;
-    onBMKOper(0, 5, int(recordOfViewRow(t, currentDisplayRow(t))), t);
+    const int t = moduleTable();
+    onBMKOper(0, 5, int(m_session->recordOfViewRow(t, currentDisplayRow(t))), t);
 }
 
 void PASubWindow::doLineDelBMK()
 {
-    const int t = m_singleTable ? 0 : m_currentTable;
-    onBMKOper(1, 5, int(recordOfViewRow(t, currentDisplayRow(t))), t);
+    const int t = moduleTable();
+    onBMKOper(1, 5, int(m_session->recordOfViewRow(t, currentDisplayRow(t))), t);
 }
 
-void PASubWindow::doLineDelAllBMK() { onBMKOper(3, 5, 0, m_singleTable ? 0 : m_currentTable); }
+void PASubWindow::doLineDelAllBMK() { onBMKOper(3, 5, 0, moduleTable()); }
 
 void PASubWindow::onBMKOper(int iOper, int iType, int iLine, int iID)
 {
-    const int t = bookmarkTable(iID);
+    const int t = m_session->bookmarkTable(iID);
     auto recordOf = [&](int line) { return iType == 5 ? qint64(line) : resultRecordRow(iType, line, t); };
-    QVector<qint64> &active = activeBookmarks(t);
-    const bool filtered = &active != &m_bookmarks[t];
     switch (iOper) {
     case 0:
-        addBookmark(t, recordOf(iLine));
+        m_session->addBookmark(t, recordOf(iLine));
         break;
-    case 1: {
-        const qint64 r = recordOf(iLine);
-        if (!containsSorted(active, r))
-            break;
-        if (filtered)
-            removeSorted(m_bookmarks[t], r);
-        removeSorted(active, r);
+    case 1:
+        m_session->removeBookmark(t, recordOf(iLine));
         break;
-    }
     case 2:
-        for (int i = 0; i < iLine && bookmarkCapacityLeft(t); ++i)
-            addBookmark(t, recordOf(i));
+        for (int i = 0; i < iLine && m_session->bookmarkCapacityLeft(t); ++i)
+            m_session->addBookmark(t, recordOf(i));
         break;
     case 3:
-        if (filtered) {
-            // The bookmarks the filter hides stay.
-            for (qint64 r : m_bmFiltered[t])
-                removeSorted(m_bookmarks[t], r);
-            m_bmFiltered[t].clear();
-        } else {
-            m_bookmarks[t].clear();
-        }
+        m_session->removeAllBookmarks(t);
         break;
     default:
         break;   // a change made elsewhere: refresh only
@@ -533,7 +299,7 @@ void PASubWindow::onBMKOper(int iOper, int iType, int iLine, int iID)
     for (cRecordList *list : m_lists[PAResultKind::Bookmark])
         list->SetRowCount(-1);
     OnUpdateResultWinData();
-    for (int table = 0; table < (m_singleTable ? 1 : 2); ++table)
+    for (int table = 0; table < (singleTable() ? 1 : 2); ++table)
         repaintVisibleRows(table);
 }
 
@@ -594,7 +360,7 @@ void PASubWindow::matchResultWindowsToTables()
 {
     // A two-table module has a second search, trigger and bookmark window, for
     // table 1; the statistics window follows the current table.
-    const bool two = !m_singleTable;
+    const bool two = !singleTable();
     for (int kind : {PAResultKind::Search, PAResultKind::Trigger, PAResultKind::Bookmark}) {
         QVector<cRecordList *> &lists = m_lists[kind];
         if (lists.isEmpty())
@@ -613,7 +379,7 @@ void PASubWindow::matchResultWindowsToTables()
         }
     }
     if (cRecordList *stats = resultList(PAResultKind::Statistics)) {
-        if (m_singleTable)
+        if (singleTable())
             stats->SetTableId(0);
     }
     retitleResultWindows();
@@ -690,13 +456,13 @@ void PASubWindow::setWindowColumns(cRecordList *list)
 {
     // A window's columns: the record number, then the module's result
     // columns of the window's table.
-    const int table = m_singleTable ? 0 : list->TableId() & 1;
-    const std::vector<int> &cols = ResultColumns(&m_ctx, table);
+    const int table = singleTable() ? 0 : list->TableId() & 1;
+    const std::vector<int> &cols = ResultColumns(ctx(), table);
     const int n = cols.empty() ? 0 : qBound(0, cols[0], cRecordList::MaxColumns - 1);
     list->SetColumnCount(n + 1);
     for (int k = 1; k <= n && size_t(k) < cols.size(); ++k)
-        list->SetColumn(k, cols[size_t(k)], ColumnTitle(&m_ctx, cols[size_t(k)], table),
-                        ColumnWidth(&m_ctx, cols[size_t(k)], table));
+        list->SetColumn(k, cols[size_t(k)], ColumnTitle(ctx(), cols[size_t(k)], table),
+                        ColumnWidth(ctx(), cols[size_t(k)], table));
     list->Reset(true);
 }
 
@@ -712,7 +478,7 @@ void PASubWindow::setResultColumns()
 bool PASubWindow::statisticsWindowFollows(int table)
 {
     cRecordList *stats = resultList(PAResultKind::Statistics);
-    const int t = m_singleTable ? 0 : table & 1;
+    const int t = singleTable() ? 0 : table & 1;
     if (!stats || stats->TableId() == t)
         return false;
     stats->SetTableId(t);
@@ -724,27 +490,22 @@ bool PASubWindow::statisticsWindowFollows(int table)
 
 qint64 PASubWindow::resultRecordRow(int kind, int i, int table) const
 {
-    const int t = m_singleTable ? 0 : table & 1;
-    if (i < 0 || !m_models[t])
+    const int t = singleTable() ? 0 : table & 1;
+    if (i < 0 || !model(t))
         return -1;
     qint64 r = -1;
     switch (kind) {
-    case PAResultKind::Search: {
-        const TableSearch &s = m_searches[t];
-        int row = -1;
-        if (!s.search || !s.search->GetFoundRow(i, row))
-            return -1;
-        r = s.usesFilter ? m_proxies[t]->SourceRowOf(row) : row;
+    case PAResultKind::Search:
+        r = m_session->searchHitRecord(t, i);
         break;
-    }
     case PAResultKind::Statistics:
         r = i < m_statRows.size() ? m_statRows[i] : -1;
         break;
     case PAResultKind::Trigger:
-        r = m_ctx.decoder ? m_ctx.decoder->MarkAt(t, i) : -1;
+        r = ctx()->decoder ? ctx()->decoder->MarkAt(t, i) : -1;
         break;
     case PAResultKind::Bookmark: {
-        const QVector<qint64> &active = activeBookmarks(t);
+        const QVector<qint64> &active = m_session->bookmarks(t);
         r = i < active.size() ? active[i] : -1;
         break;
     }
@@ -752,7 +513,7 @@ qint64 PASubWindow::resultRecordRow(int kind, int i, int table) const
         return -1;
     }
     // Never outside the rows the table holds, also while a capture grows.
-    return (r >= 0 && r < m_models[t]->LockedRowCount()) ? r : -1;
+    return (r >= 0 && r < model(t)->LockedRowCount()) ? r : -1;
 }
 
 void PASubWindow::onQueryDisplayData(QVariant &dat, QModelIndex index, int iType, int iID)
@@ -760,21 +521,21 @@ void PASubWindow::onQueryDisplayData(QVariant &dat, QModelIndex index, int iType
     cRecordList *list = windowOf(iType, iID);
     if (!list)
         return;
-    const int t = m_singleTable ? 0 : iID & 1;
+    const int t = singleTable() ? 0 : iID & 1;
     const qint64 r = resultRecordRow(iType, index.row(), t);
     if (r < 0)
         return;
     if (index.column() == 0) {
         // The displayed row number; 0 while the filter hides the record.
-        const int view = viewRowOfRecord(t, r);
+        const int view = m_session->viewRowOfRecord(t, r);
         dat = QString::number(view >= 0 ? view + 1 : 0);
         return;
     }
-    PADataModel *model = m_models[t];
+    PADataModel *rows = model(t);
     const int column = list->ColumnMap(index.column());
-    const qint64 time = column == 0 ? model->RowTime(r) : PANoTime;
+    const qint64 time = column == 0 ? rows->RowTime(r) : PANoTime;
     if (time == PANoTime || time < 0) {
-        dat = model->data(model->index(int(r), column), Qt::DisplayRole);
+        dat = rows->data(rows->index(int(r), column), Qt::DisplayRole);
         return;
     }
     // The time column: the record's time, then the time since the record of
@@ -782,13 +543,13 @@ void PASubWindow::onQueryDisplayData(QVariant &dat, QModelIndex index, int iType
     QString text;
     if (EnvSetting::value(EnvSetting::DisplayReportTimestamp).toInt() == 1) {
         QString date;
-        PADataModel::WallClockText(model->StartTime(), time, time, false, date, text);
+        PADataModel::WallClockText(rows->StartTime(), time, time, false, date, text);
     } else {
         text = PADataModel::TimeText(time);
     }
     const qint64 previous = index.row() > 0 ? resultRecordRow(iType, index.row() - 1, t) : -1;
-    const qint64 from = previous >= 0 ? model->RowTime(previous) : PANoTime;
-    dat = text + PADataModel::DeltaText(from, time, model->NanosecondsOnly());
+    const qint64 from = previous >= 0 ? rows->RowTime(previous) : PANoTime;
+    dat = text + PADataModel::DeltaText(from, time, rows->NanosecondsOnly());
 }
 
 void PASubWindow::onGotoRecord(QModelIndex index, int iType, int iID) { onGotoRecord(index, iType, iID, true); }
@@ -797,11 +558,11 @@ int PASubWindow::onGotoRecord(QModelIndex index, int iType, int iID, bool fDoit)
 {
     if (!windowOf(iType, iID))
         return 0;
-    const int t = m_singleTable ? 0 : iID & 1;
+    const int t = singleTable() ? 0 : iID & 1;
     const qint64 r = resultRecordRow(iType, index.row(), t);
     if (r < 0 || !fDoit)
         return int(r);
-    const int view = viewRowOfRecord(t, r);
+    const int view = m_session->viewRowOfRecord(t, r);
     if (view < 0)
         return -1;   // hidden by the filter: the table stays where it is
     onGotoRec(view, t);
@@ -813,20 +574,20 @@ void PASubWindow::onIsBookmark(bool &state, QModelIndex index, int iType, int iI
     if (!windowOf(iType, iID))
         return;
     const qint64 r = resultRecordRow(iType, index.row(), iID);
-    state = r >= 0 && containsSorted(activeBookmarks(iID), r);
+    state = m_session->isBookmarked(iID, r);
 }
 
 void PASubWindow::OnUpdateResultWinData()
 {
-    cPAFWData *decoder = m_ctx.decoder;
+    cPAFWData *decoder = ctx()->decoder;
     for (int kind = 0; kind < 4; ++kind) {
         for (cRecordList *list : m_lists[kind]) {
-            const int t = m_singleTable ? 0 : list->TableId() & 1;
+            const int t = singleTable() ? 0 : list->TableId() & 1;
             int n = 0;
-            if (m_models[t]->LockedRowCount() > 0) {
+            if (model(t)->LockedRowCount() > 0) {
                 switch (kind) {
                 case PAResultKind::Search:
-                    n = m_searches[t].search ? m_searches[t].search->GetFoundCount() : 0;
+                    n = search(t) ? search(t)->GetFoundCount() : 0;
                     break;
                 case PAResultKind::Trigger:
                     n = decoder ? decoder->MarkCount(t) : 0;
@@ -835,7 +596,7 @@ void PASubWindow::OnUpdateResultWinData()
                     n = m_statRows.size();
                     break;
                 default:
-                    n = activeBookmarks(t).size();
+                    n = m_session->bookmarks(t).size();
                     break;
                 }
             }
@@ -852,10 +613,10 @@ void PASubWindow::OnUpdateResultWinData()
 void PASubWindow::updateBookmarkControls()
 {
     for (int t = 0; t < 2; ++t) {
-        const int b = bookmarkTable(t);
-        const bool hasRows = m_models[b]->LockedRowCount() > 0;
-        const bool canAdd = bookmarkCapacityLeft(b);
-        const bool any = !activeBookmarks(b).isEmpty();
+        const int b = m_session->bookmarkTable(t);
+        const bool hasRows = model(b)->LockedRowCount() > 0;
+        const bool canAdd = m_session->bookmarkCapacityLeft(b);
+        const bool any = !m_session->bookmarks(b).isEmpty();
         // The table's context menu: copy, add while there is room, delete
         // while there are bookmarks; nothing on an empty table.
         const QList<QAction *> &actions = m_tableActions[t];
@@ -868,9 +629,9 @@ void PASubWindow::updateBookmarkControls()
     }
     for (const QVector<cRecordList *> &lists : m_lists) {
         for (cRecordList *list : lists) {
-            const int t = bookmarkTable(list->TableId());
-            const bool canAdd = bookmarkCapacityLeft(t);
-            const bool any = !activeBookmarks(t).isEmpty();
+            const int t = m_session->bookmarkTable(list->TableId());
+            const bool canAdd = m_session->bookmarkCapacityLeft(t);
+            const bool any = !m_session->bookmarks(t).isEmpty();
             auto *bar = list->toolbar();
             const bool marks = list->Kind() == PAResultKind::Bookmark;
             bar->EnableAddBookmark(!marks && canAdd);
@@ -891,31 +652,6 @@ void PASubWindow::showResultWindows(int kind, bool on)
 
 // ---- the page file ----------------------------------------------------------------------------------
 
-void PASubWindow::saveResultState(PAPageBody &body)
-{
-    for (int t = 0; t < 2; ++t) {
-        PABodyTable &table = body.tables[t];
-        table.searchText = m_searches[t].text;
-        table.searchField = qMax(0, m_searches[t].field);
-        const bool own = t == 0 || !m_singleTable;
-        for (int k = 0; k < 2; ++k) {
-            table.bookmarks[k].clear();
-            if (!own)
-                continue;
-            for (qint64 r : (k == 0 ? m_bookmarks[t] : m_bmFiltered[t]))
-                table.bookmarks[k] << qint32(r);
-        }
-    }
-    // The view-state section keeps the main table's bookmarks as records.
-    for (int k = 0; k < 2; ++k) {
-        body.bookmarkRecords[k].clear();
-        for (qint64 r : (k == 0 ? m_bookmarks[0] : m_bmFiltered[0]))
-            body.bookmarkRecords[k].push_back(PABookmarkRecord{48, qint32(r), 0, 0, QString()});
-    }
-    for (PAResultListState &r : body.resultLists)
-        r.present = true;
-}
-
 void PASubWindow::saveResultWindowStates(PAPageBody &body)
 {
     // The first window of each kind: its row and whether it is shown.
@@ -928,38 +664,9 @@ void PASubWindow::saveResultWindowStates(PAPageBody &body)
     }
 }
 
-void PASubWindow::applyLoadedResults(const PAPageBody &body)
+void PASubWindow::applyLoadedResults(const PAPageBody &)
 {
-    // Bookmarks outside the loaded rows are dropped; a filtered list keeps
-    // only bookmarks of its full list.
-    for (int t = 0; t < 2; ++t) {
-        const bool own = t == 0 || !m_singleTable;
-        const qint64 loadedRows = own ? m_models[t]->LockedRowCount() : 0;
-        auto loadList = [loadedRows](const QVector<qint32> &rows, QVector<qint64> &out) {
-            out.clear();
-            for (qint32 r : rows) {
-                if (r >= 0 && r < loadedRows)
-                    out << r;
-            }
-            std::sort(out.begin(), out.end());
-            out.erase(std::unique(out.begin(), out.end()), out.end());
-            if (out.size() > kBookmarkCapacity)
-                out.resize(kBookmarkCapacity);
-        };
-        loadList(body.tables[t].bookmarks[0], m_bookmarks[t]);
-        loadList(body.tables[t].bookmarks[1], m_bmFiltered[t]);
-        QVector<qint64> &full = m_bookmarks[t];
-        m_bmFiltered[t].erase(std::remove_if(m_bmFiltered[t].begin(), m_bmFiltered[t].end(),
-                                             [&full](qint64 r) { return !containsSorted(full, r); }),
-                              m_bmFiltered[t].end());
-        // Together they stay within the capacity.
-        while (!m_bmFiltered[t].isEmpty() && full.size() + m_bmFiltered[t].size() > kBookmarkCapacity)
-            m_bmFiltered[t].removeLast();
-        m_models[t]->SetBookmarks(&activeBookmarks(t));
-        // Each table's search text comes back (searched again when the rows are shown).
-        m_searches[t].text = body.tables[t].searchText;
-        m_searches[t].field = body.tables[t].searchField;
-    }
+    // The session holds the file's bookmarks and search texts now.
     m_statRowsCount = -1;
     matchResultWindowsToTables();
 }

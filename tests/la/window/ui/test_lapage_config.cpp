@@ -21,7 +21,7 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "page/VirtualSubWindow.h"
 #include "core/storage/cBinStream.h"
 #include "widgets/GuiHelpers.h"

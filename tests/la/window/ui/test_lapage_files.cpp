@@ -17,7 +17,7 @@
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/config/ui/LaUserComment.h"
 #include "la/window/ui/LaSubWindow.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "page/VirtualSubWindow.h"
 #include "widgets/kVMessageBox.h"
 #include "sim/core/SimDriverControl.h"

@@ -11,7 +11,7 @@
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PASearch.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/ui/PAWaitStopDlg.h"

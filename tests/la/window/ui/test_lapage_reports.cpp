@@ -13,7 +13,7 @@
 #include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "sim/core/TrafficScenario.h"
 #include "widgets/cPASaveCSV.h"
 

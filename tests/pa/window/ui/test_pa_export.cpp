@@ -3,7 +3,7 @@
 // dialog's own event loop; the files hold exactly the rows shown.
 
 #include "app/WYNMainWindow.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PASearch.h"

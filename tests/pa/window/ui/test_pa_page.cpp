@@ -12,7 +12,7 @@
 #include "core/settings/EnvSetting.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PARecordWindow.h"

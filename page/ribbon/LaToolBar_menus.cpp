@@ -2,12 +2,12 @@
 // against the trigger), zoom window, phase delay and QuickSet, and the texts
 // the capture information puts on the capture buttons.
 
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 
 #include "core/base/Helpers.h"
 #include "core/base/PageTables.h"
-#include "la/window/ui/LaQuickSet.h"
-#include "la/window/ui/LaThreshold.h"
+#include "page/ribbon/LaQuickSet.h"
+#include "page/ribbon/LaThreshold.h"
 #include "widgets/HintMsgWidget.h"
 #include "widgets/ProtocolPicker.h"
 

@@ -1,4 +1,4 @@
-#include "la/window/ui/LaCursorMeas.h"
+#include "page/ribbon/LaCursorMeas.h"
 
 #include "core/base/Helpers.h"
 #include "core/settings/EnvSetting.h"

@@ -1,7 +1,7 @@
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 
-#include "la/window/ui/LaCursorMove.h"
-#include "la/window/ui/LaThreshold.h"
+#include "page/ribbon/LaCursorMove.h"
+#include "page/ribbon/LaThreshold.h"
 #include "widgets/HintMsgWidget.h"
 #include "ui_LaToolBar.h"
 

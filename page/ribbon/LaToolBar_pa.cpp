@@ -2,7 +2,7 @@
 // box, save buttons, waveform browse group, the include-waveform mode of the
 // "Waveform" button with its table menu, and the exerciser's protocol text.
 
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 
 #include "ui_LaToolBar.h"
 

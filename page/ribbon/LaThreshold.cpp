@@ -1,4 +1,4 @@
-#include "la/window/ui/LaThreshold.h"
+#include "page/ribbon/LaThreshold.h"
 
 #include "ui_LaPopupScrollBar.h"
 #include "ui_LaThresholdManual.h"

@@ -1,4 +1,4 @@
-#include "la/window/ui/LaCursorMove.h"
+#include "page/ribbon/LaCursorMove.h"
 
 #include "la/waveform/ui/WaveformArea.h"
 #include "widgets/ValueText.h"

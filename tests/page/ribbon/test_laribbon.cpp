@@ -6,9 +6,9 @@
 
 #include "core/base/PageTables.h"
 #include "la/waveform/ui/WaveformArea.h"
-#include "la/window/ui/LaCursorMove.h"
-#include "la/window/ui/LaQuickSet.h"
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaCursorMove.h"
+#include "page/ribbon/LaQuickSet.h"
+#include "page/ribbon/LaToolBar.h"
 #include "la/window/ui/QuickSetConfirmDialog.h"
 #include "widgets/ProtocolPicker.h"
 

@@ -3,10 +3,10 @@
 // and exerciser pages, and the re-application of the computed texts after a
 // language change.
 
-#include "la/window/ui/LaToolBar.h"
+#include "page/ribbon/LaToolBar.h"
 
 #include "core/base/Helpers.h"
-#include "la/window/ui/LaCursorMove.h"
+#include "page/ribbon/LaCursorMove.h"
 #include "widgets/HintMsgWidget.h"
 
 #include <QAction>

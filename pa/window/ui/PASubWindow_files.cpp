@@ -1,0 +1,173 @@
+// The protocol-analyzer page's file body: the session's part (PASessionBody)
+// and the page's layout on a save; after a load, the session's rows and the
+// page's views, docks and result windows as the file left them. The
+// include-waveform mode and the dock sizes a file fixed are here too.
+
+#include "pa/window/ui/PASubWindow.h"
+
+#include "la/waveform/ui/WaveformArea.h"
+#include "page/ribbon/LaToolBar.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/ui/PAWaitStopDlg.h"
+#include "pa/framework/ui/cRecordList.h"
+#include "pa/window/PASessionBody.h"
+#include "ui_PASubWindow.h"
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+void PASubWindow::fillBodyLayout(PAPageBody &body)
+{
+    PAFillSessionBody(*m_session, body);
+    body.tables[0].currentRow = m_loadedBody.rowToRestore;
+    body.elapsedText = m_savedTimeText;
+    body.progress = &m_progressValue;
+    body.forceStop = &m_forceStop;
+    // The layout is read in the GUI thread.
+    PAWaitStopDlg::runOnGuiThread([this, &body] {
+        saveResultWindowStates(body);
+        // The geometry of the window that holds the page (the main window).
+        body.geometry = window()->saveGeometry();
+        body.dockState = saveState(0);
+        body.docks.clear();
+        for (QDockWidget *d : findChildren<QDockWidget *>())
+            body.docks.push_back(PADockSize{d->width(), d->height(), d->x(), d->y(), d->objectName()});
+        body.navigatorWidths.clear();
+        for (int c = 0; c < ui->navTreeWidget->columnCount(); ++c)
+            body.navigatorWidths << ui->navTreeWidget->columnWidth(c);
+        body.statisticsWidths.clear();
+        for (int c = 0; c < ui->statTreeWidget->columnCount(); ++c)
+            body.statisticsWidths << ui->statTreeWidget->columnWidth(c);
+    });
+}
+
+bool PASubWindow::SaveData(cBinStream &stream, bool swap, quint8 whole, int start, int end, void *)
+{
+    PAPageBody body;
+    fillBodyLayout(body);
+    m_forceStop.store(stopRequested());
+    const int first = whole || swap ? -1 : start;
+    const int last = whole || swap ? -1 : end;
+    const bool ok = PASaveBody(stream, body, swap, first, last);
+    if (swap && whole)
+        releaseCaptureData();
+    return ok;
+}
+
+bool PASubWindow::SaveSettings(cBinStream &stream)
+{
+    PAPageBody body;
+    fillBodyLayout(body);
+    return PASaveSettingsBody(stream, body);
+}
+
+void PASubWindow::applyLoadedSettings()
+{
+    if (!settings())
+        return;
+    ApplyProtocolSelection(m_protocolId);
+    m_session->applyStoredParam();
+}
+
+bool PASubWindow::Load(cBinStream &stream, bool swap)
+{
+    PAPageBody body;
+    PAPrepareSessionLoad(*m_session, body);
+    body.progress = &m_progressValue;
+    body.forceStop = &m_forceStop;
+    body.applyLoadedSettings = [this] { PAWaitStopDlg::runOnGuiThread([this] { applyLoadedSettings(); }); };
+    const bool ok = PALoadBody(stream, body, swap);
+    if (body.settingsFormatChanged)
+        m_settingsFormatChanged = true;
+    m_loadedBody = body;
+    m_loadedBody.settings = nullptr;
+    m_loadedPending = true;
+    PAWaitStopDlg::runOnGuiThread([this] { applyLoadedBody(m_loadedBody); });
+    return ok;
+}
+
+void PASubWindow::applyLoadedBody(const PAPageBody &body)
+{
+    if (!m_loadedPending)
+        return;
+    m_loadedPending = false;
+    PAFinishSessionLoad(*m_session, body);
+    applyLoadedResults(body);
+    m_savedTimeText = body.elapsedText;
+    // The saved dock layout (a file without docks keeps the page's own).
+    if (!body.docks.isEmpty() && !body.dockState.isEmpty()) {
+        restoreState(body.dockState, 0);
+        m_layoutPending = !body.geometry.isEmpty();
+        // Each named dock first takes the size the file remembers; the sizes
+        // are released after the layout has settled (on_UpdateDockWidgetGeo).
+        for (const PADockSize &d : body.docks) {
+            auto *dock = findChild<QDockWidget *>(d.name);
+            if (!dock || d.width <= 0 || d.height <= 0 || d.width > 16777215 || d.height > 16777215)
+                continue;
+            dock->setMinimumSize(d.width, d.height);
+            dock->setMaximumSize(d.width, d.height);
+        }
+        m_dockReleaseCountdown = 0;
+        QMetaObject::invokeMethod(this, &PASubWindow::on_UpdateDockWidgetGeo, Qt::QueuedConnection);
+    }
+    for (QDockWidget *d : {ui->detailWidget, ui->navigatorWidget, ui->filterWidget, ui->waveWidget}) {
+        if (d->isHidden() && !d->isFloating())
+            d->show();
+    }
+    chooseDetailDock();
+    for (int i = 0; i < body.navigatorWidths.size() && i < ui->navTreeWidget->columnCount(); ++i)
+        ui->navTreeWidget->setColumnWidth(i, body.navigatorWidths[i]);
+    {
+        const QSignalBlocker block(ui->searchEdit);
+        ui->searchEdit->setText(body.tables[0].searchText);
+    }
+    m_dataChanged = true;
+    fillSearchFields();
+    {
+        const QSignalBlocker block(ui->searchField);
+        const int field = body.tables[0].searchField;
+        ui->searchField->setCurrentIndex(field >= 0 && field < ui->searchField->count() ? field : 0);
+    }
+    restartSearch();
+    UpdateStatistics();
+    UpdateStatusBar();
+    if (body.rowToRestore >= 0 && body.rowToRestore < proxy(0)->rowCount())
+        onGotoRec(body.rowToRestore);
+    restoreResultWindowStates(body);
+}
+
+void PASubWindow::on_IncludeWavefrom(int mode, bool, bool)
+{
+    if (m_syncingRibbon)
+        return;
+    m_includeWaveform = mode;
+    if (m_toolbar->includeWaveformMode() != mode) {
+        // The ribbon shows the mode too (its change comes back here: ignored).
+        m_syncingRibbon = true;
+        m_toolbar->setIncludeWaveformMode(mode, false, false);
+        m_syncingRibbon = false;
+    }
+    if (mode == 0)
+        m_wave->onForceStopDecode();
+    m_session->setTraceFlag(mode);
+    ui->waveWidget->setVisible(mode != 0);
+    if (mode != 0)
+        ui->waveWidget->raise();
+}
+
+void PASubWindow::on_UpdateDockWidgetGeo()
+{
+    if (m_dockReleaseCountdown < 0)
+        return;
+    if (m_dockReleaseCountdown > 0) {
+        --m_dockReleaseCountdown;
+        return;
+    }
+    for (QDockWidget *dock : findChildren<QDockWidget *>()) {
+        dock->setMinimumSize(0, 0);
+        dock->setMaximumSize(16777215, 16777215);
+    }
+    m_dockReleaseCountdown = -1;
+}

@@ -1,0 +1,315 @@
+// The capture session of a protocol-analyzer page, headless: initialised from
+// the demonstration instrument, one binding of its row tables for the models,
+// the proxies and the decoder, an I2C capture from start to stop with its
+// message rows and signals, the record limit, and the bookmarks and searches
+// it keeps per table.
+
+#include "core/device/DrvLib.h"
+#include "core/device/cMemManager.h"
+#include "pa/framework/PACaptureConfig.h"
+#include "pa/framework/PACaptureSession.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PAProtocolSettingsStore.h"
+#include "pa/framework/PASearch.h"
+#include "pa/framework/cPAFWData.h"
+#include "sim/core/SimDriverControl.h"
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QSignalSpy>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QString messageOf(PACaptureSession &s, int table, qint64 row)
+{
+    const int cell = ColumnCount(s.moduleContext(), 0) - 2;
+    QMutexLocker lock(&s.rows(table)->lock);
+    return s.rows(table)->rows.At(quint64(row))->cells[cell].toString();
+}
+
+void appendRows(PACaptureSession &s, int table, int n)
+{
+    QMutexLocker lock(&s.rows(table)->lock);
+    for (int i = 0; i < n; ++i) {
+        PAReportRecord r;
+        r.time = 1000 * i;
+        r.cells[1] = QStringLiteral("row %1").arg(i);
+        s.rows(table)->rows.Append(r);
+    }
+}
+
+// A module of two tables, so the second table has rows of its own.
+constexpr qint32 kTwoTableId = 103;
+const PAColumnDesc kColumns[] = {
+    {1, 0, "Time", 120, 0, {}}, {2, 1, "Info", 80, 0, {}}, {2, 1, "Note", 80, 0, {}}, {0, 0, {0}, 0, 0, {}}};
+
+class PlainDecoder : public cPAFWData {
+public:
+    using cPAFWData::cPAFWData;
+    bool OnEvent() override { return true; }
+    void EmitRow() override {}
+};
+
+void registerTwoTableModule()
+{
+    ProtocolModuleOps ops = PAOps::Defaults(kTwoTableId);
+    ops.Create = [](PAModuleCtx *ctx, qint32) -> qint32 {
+        ctx->columns = new PAColumnList(kColumns);
+        ctx->columns2 = new PAColumnList(kColumns);
+        ctx->decoder = new PlainDecoder(ctx);
+        return 2;
+    };
+    RegisterProtocolModule(ops);
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 5}"));
+        ASSERT_TRUE(DrvLib::load());
+        ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
+        session = std::make_unique<PACaptureSession>(2);
+        session->setDeviceSlot(slot);
+        session->setMemoryManager(&memory);
+    }
+    void TearDown() override
+    {
+        session.reset();
+        if (slot < 32)
+            DrvLib::paDisConnectDev(slot, false);
+        DrvLib::unload();
+        ctl.clearSettings();
+    }
+
+    sim::DriverControl ctl;
+    testenv::ScopedTestFolder folder;
+    cMemManager memory;
+    uint32_t slot = 32;
+    std::unique_ptr<PACaptureSession> session;
+};
+
+} // namespace
+
+TEST_F(SessionTest, InitialisesFromTheInstrumentAndStoresTheDefaults)
+{
+    EXPECT_TRUE(session->deviceOffersProtocols());
+    session->setProtocolId(0x7FFF0001);   // offered by no instrument
+    ASSERT_EQ(session->initFromDevice(131), PACaptureSession::InitResult::DefaultSelected);
+    PAProtocolSettingsStore *store = session->settings();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->Stamp(), 131);
+    EXPECT_EQ(session->protocolId(), store->IdAt(0));
+    // The defaults: thresholds 1.6 V, the PC memory limit on at 50 %, no trace.
+    const QByteArray blob = session->storedParam();
+    ASSERT_GE(blob.size(), PAConfig::End);
+    EXPECT_EQ(PAGetLE<quint16>(blob.constData(), PAParam::ProbeThreshold), 1600);
+    EXPECT_EQ(PAGetLE<quint16>(blob.constData(), PAParam::PortThreshold), 1600);
+    EXPECT_EQ(blob[PAConfig::PCRAMLimit], 1);
+    EXPECT_EQ(PAGetLE<qint32>(blob.constData(), PAConfig::PCRAMPercent), 50);
+    EXPECT_EQ(blob[PAParam::TraceFlag], 0);
+    // The module took them too.
+    const QByteArray module = session->moduleParam();
+    ASSERT_GE(module.size(), PAParam::HeaderSize);
+    EXPECT_EQ(PAGetLE<quint16>(module.constData(), PAParam::ProbeThreshold), 1600);
+    EXPECT_EQ(module[PAParam::TraceFlag], 0);
+
+    session->setProtocolId(100);
+    EXPECT_EQ(session->initFromDevice(131), PACaptureSession::InitResult::Found);
+    EXPECT_EQ(session->protocolId(), 100);
+    // The instrument offers I2C: MCTP over SMBus/I2C comes with it.
+    EXPECT_GE(session->settings()->IndexOf(0x01100578), 0);
+}
+
+TEST_F(SessionTest, EveryReaderOfATableSharesItsRowsAndItsLock)
+{
+    ASSERT_GT(session->selectModule(100), 0);
+    session->bindTables();
+    // One table: table 1's model shows table 0's rows under table 0's lock,
+    // and the decoder appends to the same rows.
+    EXPECT_EQ(session->model(0)->Store(), &session->rows(0)->rows);
+    EXPECT_EQ(session->model(0)->Mutex(), &session->rows(0)->lock);
+    EXPECT_EQ(session->model(1)->Store(), &session->rows(0)->rows);
+    EXPECT_EQ(session->model(1)->Mutex(), &session->rows(0)->lock);
+    EXPECT_EQ(session->proxy(0)->SourceStore(), &session->rows(0)->rows);
+    ASSERT_TRUE(session->moduleContext()->decoder);
+    EXPECT_EQ(session->moduleContext()->decoder->RowStore(), &session->rows(0)->rows);
+
+    registerTwoTableModule();
+    ASSERT_TRUE(ProtocolRegistered(kTwoTableId));
+    ASSERT_EQ(session->selectModule(kTwoTableId), 2);
+    session->bindTables();
+    EXPECT_FALSE(session->singleTable());
+    EXPECT_EQ(session->model(1)->Store(), &session->rows(1)->rows);
+    EXPECT_EQ(session->model(1)->Mutex(), &session->rows(1)->lock);
+    EXPECT_EQ(session->proxy(1)->SourceStore(), &session->rows(1)->rows);
+    appendRows(*session, 0, 5);
+    appendRows(*session, 1, 3);
+    EXPECT_EQ(session->rowCount(0), 5);
+    EXPECT_EQ(session->rowCount(1), 3);
+    // A message row reaches both tables.
+    session->addMessageRow(QStringLiteral("marker"));
+    EXPECT_EQ(messageOf(*session, 0, 5), QStringLiteral("*** marker"));
+    EXPECT_EQ(messageOf(*session, 1, 3), QStringLiteral("*** marker"));
+
+    // Back to one table: the tables start empty and table 1 shows table 0 again.
+    ASSERT_GT(session->selectModule(100), 0);
+    session->bindTables();
+    EXPECT_EQ(session->rowCount(0), 0);
+    EXPECT_EQ(session->model(1)->Mutex(), &session->rows(0)->lock);
+}
+
+TEST_F(SessionTest, ACaptureRunsFromStartToStopAndKeepsItsRows)
+{
+    session->setProtocolId(100);
+    ASSERT_EQ(session->initFromDevice(131), PACaptureSession::InitResult::Found);
+    QSignalSpy running(session.get(), &PACaptureSession::captureRunning);
+    QSignalSpy ended(session.get(), &PACaptureSession::captureEnded);
+    QSignalSpy stopped(session.get(), &PACaptureSession::captureThreadStopped);
+    QSignalSpy pulled(session.get(), &PACaptureSession::rowsPulled);
+    PACaptureSession::StartOptions options;
+    options.demonstration = true;
+    ASSERT_TRUE(session->startCapture(options));
+    EXPECT_TRUE(session->isCapturing());
+    EXPECT_FALSE(session->startCapture(options));   // one capture at a time
+    // The start's message rows come first.
+    EXPECT_EQ(messageOf(*session, 0, 0), QStringLiteral("*** Capture Started"));
+    EXPECT_EQ(messageOf(*session, 0, 1), QStringLiteral("*** Demo mode"));
+    ASSERT_TRUE(waitFor([&] { return running.count() == 1 && session->rowCount(0) > 40; }, 20000));
+    // The pull announces the rows to the model on its own.
+    ASSERT_TRUE(waitFor([&] { return pulled.count() > 0 && session->model(0)->rowCount() > 2; }, 5000));
+
+    session->requestStop();
+    ASSERT_TRUE(session->waitUntilStopped(20000));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(stopped.count(), 1);
+    EXPECT_FALSE(session->isCapturing());
+    const qint64 rows = session->rowCount(0);
+    EXPECT_GT(rows, 40);
+    EXPECT_GT(session->recordCount(), 0);
+    EXPECT_LT(session->recordCount(), rows);
+    // The module's statistics went to the settings store at the end.
+    PTC_STAT_LIST kept;
+    session->settings()->LoadStats(100, kept, 0);
+    EXPECT_FALSE(kept.isEmpty());
+    FreeStatTree(kept);
+    // A second run starts over.
+    ASSERT_TRUE(session->startCapture(options));
+    EXPECT_EQ(session->rowCount(0), 2);
+    session->requestStop();
+    EXPECT_TRUE(session->waitUntilStopped(20000));
+}
+
+TEST_F(SessionTest, TheRecordLimitOfTheCaptureConfigurationStopsACapture)
+{
+    session->setProtocolId(100);
+    ASSERT_EQ(session->initFromDevice(131), PACaptureSession::InitResult::Found);
+    struct Case {
+        bool on;
+        quint32 mode;
+        quint32 custom;
+        qint64 limit;
+    } cases[] = {
+        {false, 0, 0, 0x4200000},
+        {true, 1, 0, 50000000},
+        {true, 2, 0, 10000},
+        {true, 0, 60000000, 50000000},   // a custom count is capped
+        {true, 0, 20000, 20000},
+    };
+    for (const Case &c : cases) {
+        QByteArray blob = session->storedParam();
+        blob[PAConfig::PCRAMLimit] = 0;
+        blob[PAConfig::LineNumLimit] = c.on ? 1 : 0;
+        PASetLE<quint32>(blob.data(), PAConfig::LineNumMode, c.mode);
+        PASetLE<quint32>(blob.data(), PAConfig::LineNumCustom, c.custom);
+        session->saveStoredParam(blob);
+        ASSERT_TRUE(session->prepareCapture({}));
+        EXPECT_EQ(session->recordLimit(), c.limit) << c.mode << " " << c.custom;
+        // The rows of the limit are there before the worker starts (nothing
+        // but the decoder appends while it runs).
+        if (c.limit == 10000)
+            appendRows(*session, 0, 10000);
+        session->launchCapture();
+        ASSERT_TRUE(waitFor([&] { return session->isRunning(); }, 20000));
+        if (c.limit == 10000) {
+            EXPECT_EQ(session->checkStopConditions(), PACaptureSession::StopCause::Limit);
+            EXPECT_TRUE(session->stopRequested());
+            // Found once: the stop is under way.
+            EXPECT_EQ(session->checkStopConditions(), PACaptureSession::StopCause::None);
+        } else {
+            EXPECT_EQ(session->checkStopConditions(), PACaptureSession::StopCause::None);
+        }
+        session->requestStop();
+        ASSERT_TRUE(session->waitUntilStopped(20000));
+        session->setStopRequested(false);
+    }
+}
+
+TEST_F(SessionTest, BookmarksOfATableFollowItsFilterAndStayWithinTheCapacity)
+{
+    ASSERT_GT(session->selectModule(100), 0);
+    session->bindTables();
+    appendRows(*session, 0, 300);
+    EXPECT_TRUE(session->addBookmark(0, 7));
+    EXPECT_FALSE(session->addBookmark(0, 7));     // once
+    EXPECT_FALSE(session->addBookmark(0, 300));   // beyond the rows
+    EXPECT_TRUE(session->addBookmark(0, 3));
+    EXPECT_EQ(session->bookmarks(0), (QVector<qint64>{3, 7}));
+    // The second table of a single-table module is the first one.
+    EXPECT_TRUE(session->isBookmarked(1, 3));
+    EXPECT_TRUE(session->removeBookmark(0, 3));
+    EXPECT_FALSE(session->removeBookmark(0, 3));
+    for (int r = 10; r < 300; ++r)
+        session->addBookmark(0, r);
+    EXPECT_EQ(session->bookmarks(0).size(), PACaptureSession::kBookmarkCapacity);
+    EXPECT_FALSE(session->bookmarkCapacityLeft(0));
+    session->removeAllBookmarks(0);
+    EXPECT_TRUE(session->bookmarks(0).isEmpty());
+
+    // Lists read from a file: sorted, without duplicates, within the rows, and
+    // a filtered list only of rows of the full one.
+    session->setBookmarks(0, {9, 2, 9, 500, -1, 4}, {4, 5});
+    EXPECT_EQ(session->allBookmarks(0), (QVector<qint64>{2, 4, 9}));
+    EXPECT_EQ(session->filteredBookmarks(0), (QVector<qint64>{4}));
+}
+
+TEST_F(SessionTest, ASearchOfATableFindsItsRecords)
+{
+    ASSERT_GT(session->selectModule(100), 0);
+    session->bindTables();
+    appendRows(*session, 0, 50);
+    session->markRowsChanged();
+    session->pullRows();
+    session->startSearch(0, QStringLiteral("row 4"), 0);
+    PASearch *search = session->search(0);
+    ASSERT_TRUE(search);
+    // "row 4" and "row 40" .. "row 49".
+    ASSERT_TRUE(waitFor([&] { return search->GetFoundCount() == 11 && !search->IsSearching(); }, 10000));
+    EXPECT_EQ(session->searchText(0), QStringLiteral("row 4"));
+    EXPECT_EQ(session->searchHitRecord(0, 0), 4);
+    EXPECT_EQ(session->searchHitRecord(0, 1), 40);
+    EXPECT_EQ(session->searchHitRecord(0, 11), -1);
+    session->clearSearches();
+    ASSERT_TRUE(waitFor([&] { return search->GetFoundCount() == 0; }, 10000));
+}
