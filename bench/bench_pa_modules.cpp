@@ -1,8 +1,15 @@
 // The protocol modules on the demonstration traffic: firmware words through
-// the walker, the module's decoder and statistics and the row store, words per
-// second for each module beside I2C's. The reference of the same run: the
-// walker alone on as many time words (no event reaches a decoder).
+// the walker, the module's decoder and statistics and the row store, with the
+// trace pane's sample store attached, words per second for each module. The
+// reference of the same run: the walker alone on as many time words (no event
+// reaches a decoder). Run it on one core (taskset -c N).
+//
+// BM_Resident feeds each module's traffic until its store holds 10^7 rows
+// (PELLUCAST_BENCH_RESIDENT_ROWS) and
+// reports what the capture made resident per row: in all, and without the
+// trace store (its samples are per event, not per row).
 
+#include "la/store/WfmList.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
@@ -14,8 +21,10 @@
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/SPIWordSource.h"
 #include "sim/pa/UARTWordSource.h"
+#include "platform/Platform.h"
 
 #include <QMutex>
+#include <QWriteLocker>
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -56,8 +65,19 @@ const std::vector<quint32> &demoWords(int protocolId)
     return cache[protocolId] = std::vector<quint32>(out.begin(), out.end());
 }
 
-// Feeds `words` in read-queue blocks through a fresh module and row store per
-// iteration (set-up and tear-down are not timed) and reports the rates.
+// The trace pane's sample store, in memory and empty.
+std::unique_ptr<WFM_LIST> traceStore()
+{
+    auto wfm = std::make_unique<WFM_LIST>();
+    QWriteLocker lock(&wfm->rwLock);
+    wfm->resetToRam();
+    wfm->clearEntries();
+    return wfm;
+}
+
+// Feeds `words` in read-queue blocks through a fresh module, row store and
+// trace store per iteration (set-up and tear-down are not timed) and reports
+// the rates.
 void feedBench(benchmark::State &state, int protocolId, const std::vector<quint32> &words)
 {
     const qint64 blockBytes = 32000 * 4;   // blocks of the capture's read queue
@@ -73,9 +93,10 @@ void feedBench(benchmark::State &state, int protocolId, const std::vector<quint3
         // The module's clock runs at the rate the words were made at.
         ctx.param->SetSampleRate(kSampleRate);
         auto store = std::make_unique<PARowStore>();
+        auto trace = traceStore();
         QMutex lock;
         ctx.decoder->AttachStores(&lock, nullptr, store.get(), nullptr);
-        PASetSinks(&ctx, store.get(), nullptr, 0, nullptr);
+        PASetSinks(&ctx, store.get(), trace.get(), 0, nullptr);
         state.ResumeTiming();
 
         qint32 mode = 3;
@@ -89,6 +110,7 @@ void feedBench(benchmark::State &state, int protocolId, const std::vector<quint3
         state.PauseTiming();
         store.reset();
         CloseModule(&ctx);
+        trace.reset();
         state.ResumeTiming();
     }
     const double fed = double(words.size()) * double(state.iterations());
@@ -134,5 +156,58 @@ void BM_WalkerTimeWordsReference(benchmark::State &state)
     feedBench(state, 100, words);
 }
 BENCHMARK(BM_WalkerTimeWordsReference)->Unit(benchmark::kMillisecond);
+
+// What a capture of 10^7 rows holds resident per row: the module's traffic
+// fed over and over (its clock runs on) until the store has the rows; the
+// process's resident size before and after, in all and less the trace store's
+// samples (8 bytes of time and 2 of line levels each).
+void BM_Resident(benchmark::State &state, int protocolId)
+{
+    const std::vector<quint32> &words = demoWords(protocolId);
+    bool set = false;
+    const qint64 wanted = qEnvironmentVariableIntValue("PELLUCAST_BENCH_RESIDENT_ROWS", &set);
+    const qint64 kRows = set && wanted > 0 ? wanted : 10000000;
+    for (auto _ : state) {
+        PAModuleCtx ctx;
+        if (SelectProtocol(&ctx, protocolId) != 1) {
+            state.SkipWithError("module not registered");
+            break;
+        }
+        ctx.param->SetSampleRate(kSampleRate);
+        platform::trimWorkingSet();
+        const quint64 before = platform::processWorkingSet();
+        auto store = std::make_unique<PARowStore>();
+        auto trace = traceStore();
+        QMutex lock;
+        ctx.decoder->AttachStores(&lock, nullptr, store.get(), nullptr);
+        PASetSinks(&ctx, store.get(), trace.get(), 0, nullptr);
+        const qint64 blockBytes = 32000 * 4;
+        const qint64 total = qint64(words.size()) * 4;
+        qint32 mode = 3;
+        while (store->Count() < kRows) {
+            for (qint64 off = 0; off < total && store->Count() < kRows; off += blockBytes) {
+                PAFeed(&ctx, words.data() + off / 4, qint32(qMin(blockBytes, total - off)), mode);
+                mode = 2;
+            }
+        }
+        PAFeed(&ctx, nullptr, 0, 0);
+        PAStatistics(&ctx, 0);   // the published copy the page holds
+        const quint64 after = platform::processWorkingSet();
+        const double rows = double(store->Count());
+        const double traceBytes = double(trace->count()) * double(8 + trace->u16SampleBytes);
+        state.counters["rows"] = rows;
+        state.counters["B/row"] = (double(after) - double(before)) / rows;
+        state.counters["B/row less trace"] = (double(after) - double(before) - traceBytes) / rows;
+        state.counters["trace B/row"] = traceBytes / rows;
+        store.reset();
+        CloseModule(&ctx);
+        trace.reset();
+    }
+}
+BENCHMARK_CAPTURE(BM_Resident, I2C, 100)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, UART, 102)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, SPI, 101)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, CAN, 104)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, Modbus, 117)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

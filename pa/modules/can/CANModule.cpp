@@ -35,6 +35,44 @@ QString CanFrameTypeText(qint64 type)
     return text;
 }
 
+namespace {
+QVariant compactCell(const PACells &cells, int i)
+{
+    const quint64 f = cells.Fields();
+    const bool decoded = f & CANFieldDecoded;
+    switch (i) {
+    case CANCell::Type:
+        return QVariant(qint64(f & CANFieldTypeMask));
+    case CANCell::Id:
+        return QVariant(qint64((f >> CANFieldIdShift) & 0x1FFFFFFFu));
+    case CANCell::Length:
+        return (f & CANFieldHasLength) ? QVariant(qint64((f >> CANFieldLengthShift) & 0x7F)) : QVariant();
+    case CANCell::Data:
+        return (f & CANFieldData) ? QVariant(MakeRawBytesBlob(cells.Bytes() + 4, int(cells.ByteCount()) - 4))
+                                  : QVariant();
+    case CANCell::Crc:
+        return decoded ? QVariant(qint64(PAGetLE<quint32>(cells.Bytes(), 0))) : QVariant();
+    case CANCell::Ack:
+        return decoded ? QVariant(bool(f & CANFieldAck)) : QVariant();
+    case CANCell::Error: {
+        if (!decoded)
+            return QVariant();
+        const int code = int((f >> CANFieldErrorShift) & 7);
+        return code ? CanErrorText(code) : QString();
+    }
+    case CANCell::Information:
+        return (decoded && (f & CANFieldStuffCount)) ? QVariant(QStringLiteral("SC:%1").arg((f >> CANFieldStuffShift) & 7))
+                                                     : QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+const PACompactLayout kCompactRow{&compactCell};
+} // namespace
+
+const PACompactLayout *CanCompactRow() { return &kCompactRow; }
+
 int CanDataLength(int dlc, bool fd)
 {
     static const int fdLengths[8] = {8, 12, 16, 20, 24, 32, 48, 64};

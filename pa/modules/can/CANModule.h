@@ -10,6 +10,7 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/cPAFWData.h"
 
+#include <QHash>
 #include <QString>
 
 namespace pa::modules::can {
@@ -53,6 +54,22 @@ enum : int { Type = 0, Id = 1, Length = 2, Data = 3, Crc = 4, Ack = 5, Error = 6
 enum CANFrameType : quint32 {
     CANDataBase = 0, CANDataExtended = 1, CANRemoteBase = 2, CANRemoteExtended = 3, CANOverload = 4, CANErrorFrame = 5
 };
+
+// A frame row in its compact form: the field word below, then the CRC field
+// (four bytes, little-endian) and the data bytes of a data frame.
+enum : quint64 {
+    CANFieldTypeMask = 7,
+    CANFieldIdShift = 3,              // 29 bits
+    CANFieldLengthShift = 32,         // 7 bits
+    CANFieldHasLength = 1ull << 39,
+    CANFieldDecoded = 1ull << 40,     // CRC, ACK and Error cells
+    CANFieldAck = 1ull << 41,
+    CANFieldStuffCount = 1ull << 42,  // the Information cell "SC:n"
+    CANFieldStuffShift = 43,          // 3 bits
+    CANFieldErrorShift = 46,          // 3 bits: the error code whose text the row shows
+    CANFieldData = 1ull << 49,
+};
+const PACompactLayout *CanCompactRow();
 
 // "" "Stuffing" "Error Flag" "SRR" "Delimiter" "CRC" "ACK" "EOF" for codes 0..7, "" above.
 QString CanErrorText(int code);
@@ -117,6 +134,10 @@ private:
     void appendCategory(quint32 type);
     void countItem(PTC_STAT &item, qint32 row);
     void countIdentifier(PTC_STAT &format, quint32 identifier, bool dataFrame, qint32 row);
+    // The item of an identifier in a format's list (its index there), or -1.
+    int identifierItem(const PTC_STAT &format, quint32 identifier) const;
+    // Per format (its key 0..3) the index of each identifier's item, checked against the tree.
+    QHash<quint32, int> m_idIndex[4];
 };
 
 class cCANFilter : public cProtocolFilter {
@@ -162,12 +183,10 @@ private:
     int m_stuff = 0;
     bool m_ack = false;
     int m_error = 0;
-    int m_firstError = 0;   // the code whose text the row shows
-    QString m_errorText;
+    int m_firstError = 0;   // the code whose text the row shows (0: the frame has no error)
     qint64 m_frameTime = 0;
     bool m_iso = true;
     bool m_started = false;
-    PAReportRecord m_row;
 };
 
 // The module's description (pa/modules/common/ModuleKit.h).

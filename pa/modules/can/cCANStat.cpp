@@ -33,6 +33,8 @@ cCANStat::~cCANStat()
 void cCANStat::buildTree()
 {
     FreeStatTree(m_working);
+    for (QHash<quint32, int> &index : m_idIndex)
+        index.clear();
     m_working.append(common::MakeStatItem(1, "CAN Bus", 0, 0, 0));
 }
 
@@ -80,16 +82,34 @@ void cCANStat::countIdentifier(PTC_STAT &format, quint32 identifier, bool dataFr
     if (!format.subList)
         format.subList = new PTC_STAT_LIST;
     PTC_STAT_LIST &ids = *format.subList;
-    int i = 0;
-    while (i < ids.size() && quint32(ids.at(i).v1) != identifier)
-        ++i;
-    if (i == ids.size()) {
+    int i = identifierItem(format, identifier);
+    if (i < 0) {
+        i = ids.size();
         PTC_STAT item = common::MakeStatItem(-1, "", qint32(identifier), 0, dataFrame ? 0 : -1);
         item.SetName(QStringLiteral("ID(%1)").arg(identifier, 0, 16).toUpper().toLatin1().constData());
         ids.append(item);
         format.childCount = qint16(qMin(ids.size(), 32767));
+        if (format.v1 >= 0 && format.v1 < 4)
+            m_idIndex[format.v1].insert(identifier, i);
     }
     countItem(ids[i], row);
+}
+
+int cCANStat::identifierItem(const PTC_STAT &format, quint32 identifier) const
+{
+    if (!format.subList)
+        return -1;
+    const PTC_STAT_LIST &ids = *format.subList;
+    if (format.v1 >= 0 && format.v1 < 4) {
+        const int i = m_idIndex[format.v1].value(identifier, -1);
+        if (i >= 0 && i < ids.size() && quint32(ids.at(i).v1) == identifier)
+            return i;
+    }
+    for (int i = 0; i < ids.size(); ++i) {
+        if (quint32(ids.at(i).v1) == identifier)
+            return i;
+    }
+    return -1;
 }
 
 void cCANStat::CountFrame(quint32 type, quint32 identifier, qint32 row)
@@ -124,13 +144,9 @@ void cCANStat::CountDataBytes(quint32 identifier, quint32 type, int count)
     m_working[format].v3 += count;
     m_working[category].v3 += count;
     if (PTC_STAT_LIST *ids = m_working[format].subList) {
-        for (PTC_STAT &item : *ids) {
-            if (quint32(item.v1) == identifier) {
-                if (item.v3 >= 0)
-                    item.v3 += count;
-                break;
-            }
-        }
+        const int i = identifierItem(m_working[format], identifier);
+        if (i >= 0 && (*ids)[i].v3 >= 0)
+            (*ids)[i].v3 += count;
     }
 }
 

@@ -42,7 +42,6 @@ void cPACAN_FWData::BeginDecode(int bytes, bool trace)
         param->Validate();
         m_iso = param->IsoCrc();
     }
-    m_row.ClearColumns();
     if (auto *st = m_ctx ? static_cast<cCANStat *>(m_ctx->stat) : nullptr)
         st->CountErrorState(0, qint32(RowCount()));
 }
@@ -57,7 +56,6 @@ bool cPACAN_FWData::OnEvent()
         m_endPending = false;
         m_error = 0;
         m_firstError = 0;
-        m_errorText.clear();
         m_extendedSteps = false;
         m_typed = false;
         m_state = 0;
@@ -77,10 +75,8 @@ bool cPACAN_FWData::OnEvent()
         m_endPending = true;
     if (m_code && m_active) {
         m_error = m_code;
-        if (m_code < 8 && m_errorText.isEmpty()) {
-            m_errorText = CanErrorText(m_code);
+        if (m_code < 8 && !m_firstError)
             m_firstError = m_code;
-        }
         // An overload or error frame is typed by its code, once.
         if ((m_code == 8 || m_code == 9) && m_state == 0 && !m_typed) {
             m_type = quint32(m_code - 4);
@@ -235,31 +231,34 @@ void cPACAN_FWData::EmitRow()
     const qint32 rowIndex = qint32(RowCount());
     // A complete frame's CRC (and CAN FD stuff count) is checked here; the instrument's own code wins.
     const bool crcDone = m_typed && m_type <= CANRemoteExtended && m_state >= 7;
-    if (crcDone && m_errorText.isEmpty() && !crcMatches()) {
-        m_errorText = CanErrorText(5);
+    if (crcDone && !m_firstError && !crcMatches())
         m_firstError = 5;
-    }
-    m_row.ClearColumns();
-    m_row.time = m_frameTime;
-    m_row.cells[CANCell::Type] = qint64(m_type);
-    m_row.cells[CANCell::Id] = qint64(m_id);
     const bool dataFrame = m_type == CANDataBase || m_type == CANDataExtended;
     const bool decoded = m_typed && m_type <= CANRemoteExtended;
+    PAReportRecord &row = BeginRow();
+    row.time = m_frameTime;
+    quint64 f = quint64(m_type & 7) | (quint64(m_id & 0x1FFFFFFFu) << CANFieldIdShift);
     if (decoded && m_state > 2 && dataFrame)
-        m_row.cells[CANCell::Length] = qint64(m_length);
+        f |= CANFieldHasLength | (quint64(m_length & 0x7F) << CANFieldLengthShift);
+    const bool withData = decoded && m_state > 3 && dataFrame;
     if (decoded && m_state > 3) {
-        if (dataFrame)
-            m_row.cells[CANCell::Data] = MakeRawBytesBlob(m_data, m_length);
-        m_row.cells[CANCell::Crc] = qint64(m_crc);
-        m_row.cells[CANCell::Ack] = m_ack;
-        m_row.cells[CANCell::Error] = m_errorText;
+        f |= CANFieldDecoded | (quint64(m_firstError & 7) << CANFieldErrorShift);
+        if (m_ack)
+            f |= CANFieldAck;
         if (m_fd && m_iso)
-            m_row.cells[CANCell::Information] = QStringLiteral("SC:%1").arg(m_stuff);
+            f |= CANFieldStuffCount | (quint64(m_stuff & 7) << CANFieldStuffShift);
+        if (withData)
+            f |= CANFieldData;
     }
+    const int n = withData ? m_length : 0;
+    quint8 *out = row.cells.SetCompact(CanCompactRow(), f, quint32(4 + n));
+    PASetLE<quint32>(out, 0, m_crc);
+    if (n)
+        std::memcpy(out + 4, m_data, size_t(n));
     // Complete error-free frames keep the default background; frames cut
     // short (also in their CRC), overload and error frames and every frame
     // with an error take colour 0.
-    m_row.flags = (decoded && m_state >= 7 && m_errorText.isEmpty()) ? 15 : 0;
+    row.flags = (decoded && m_state >= 7 && !m_firstError) ? 15 : 0;
     if (st) {
         if (m_typed)
             st->CountFrame(m_type, m_type >= CANOverload ? 0 : m_id, rowIndex);
@@ -268,7 +267,7 @@ void cPACAN_FWData::EmitRow()
         if (m_firstError)
             st->CountErrorState(m_firstError, rowIndex);
     }
-    AddRow(m_row);
+    EndRow(row);
 }
 
 void cPACAN_FWData::FinishDecode()

@@ -174,6 +174,8 @@ cSPIStat::~cSPIStat()
 void cSPIStat::buildTree()
 {
     FreeStatTree(m_working);
+    m_nodeOf[0].clear();
+    m_nodeOf[1].clear();
     for (int line = 0; line < 2; ++line) {
         PTC_STAT top = common::MakeStatItem(qint16(line + 2), line ? "SDO" : "SDI", 0, 0, 0);
         top.subList = new PTC_STAT_LIST;
@@ -204,11 +206,31 @@ void cSPIStat::CountValue(quint32 value, int position, int line, qint32 row, boo
     if (line < 0 || line > 1)
         return;
     QMutexLocker lock(&m_mutex);
+    countValue(value, position, line, row, wide);
+}
+
+void cSPIStat::CountRows(const quint8 *sdi, const quint8 *sdo, int n, qint32 row, bool wide)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < n; ++i) {
+        countValue(sdi[i], i, 0, row, wide);
+        countValue(sdo[i], i, 1, row + 1, wide);
+    }
+}
+
+void cSPIStat::countValue(quint32 value, int position, int line, qint32 row, bool wide)
+{
     if (m_working.size() < 2 || !m_working.at(0).subList || !m_working.at(1).subList)
         buildTree();   // the page asked for a reset while the capture runs
-    const int i = FindValueNode(value, line);
     PTC_STAT &top = m_working[line];
     PTC_STAT_LIST &children = *top.subList;
+    // The value's child as remembered, else looked up.
+    std::vector<qint32> &nodeOf = m_nodeOf[line];
+    if (nodeOf.size() <= value)
+        nodeOf.resize(size_t(value) + 1, 0);
+    int i = nodeOf[value] - 1;
+    if (i < 0 || i >= children.size() || quint32(children.at(i).v1) != value)
+        i = nodeOf[value] ? FindValueNode(value, line) : children.size();
     if (i >= children.size()) {
         PTC_STAT node = common::MakeStatItem(1, "", qint32(value), 1, -1);
         node.SetName(QString::asprintf(wide ? "Data: %04X" : "Data: %02X", value).toLatin1().constData());
@@ -221,6 +243,7 @@ void cSPIStat::CountValue(quint32 value, int position, int line, qint32 row, boo
         if (child.rows.size() < SPIStatRowLimit)
             child.rows.append(row);
     }
+    nodeOf[value] = qMin(i, children.size() - 1) + 1;
     if (position == 0)
         top.v2 += 1;
     if (top.v3 < SPIStatCountLimit)

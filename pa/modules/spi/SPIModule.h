@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace pa::modules::spi {
 
 constexpr qint32 SPIProtocolId = 101;
@@ -97,11 +99,17 @@ public:
     // Counts one word of line L (0 SDI, 1 SDO) at `position` of its pending
     // row, for the statistics row `row`.
     void CountValue(quint32 value, int position, int line, qint32 row, bool wide);
+    // Counts the words of a flushed row pair (SDI for `row`, SDO for `row` + 1)
+    // under one hold of the mutex, as CountValue does word by word.
+    void CountRows(const quint8 *sdi, const quint8 *sdo, int n, qint32 row, bool wide);
     // Index of the value's node among the line's children (the child count when absent).
     int FindValueNode(quint32 value, int line) const;
 
 private:
     void buildTree();
+    void countValue(quint32 value, int position, int line, qint32 row, bool wide);
+    // The child of each value per line (index + 1, 0 unknown), checked against the tree.
+    std::vector<qint32> m_nodeOf[2];
 };
 
 class cSPIFilter : public cProtocolFilter {
@@ -141,7 +149,6 @@ private:
     quint32 m_mask = 0xFF;
     int m_wrap = 8;
     qint64 m_rowStart = 0;
-    PAReportRecord m_row;
 };
 
 // The module's description (pa/modules/common/ModuleKit.h).

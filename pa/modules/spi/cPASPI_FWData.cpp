@@ -6,6 +6,31 @@ namespace pa::modules::spi {
 
 namespace F = SPIParamField;
 
+namespace {
+
+// A row in its compact form: the line and the word count in the field word,
+// the words' bytes after it.
+enum : quint64 { FieldSdo = 1, FieldCountShift = 1 };
+
+QVariant compactCell(const PACells &cells, int i)
+{
+    const int n = int(cells.Fields() >> FieldCountShift);
+    switch (i) {
+    case SPICell::State:
+        return QVariant(qint64(cells.Fields() & FieldSdo));
+    case SPICell::Data:
+        return MakeRawBytesBlob(cells.Bytes(), n);
+    case SPICell::Ascii:
+        return SpiAsciiText(cells.Bytes(), n);
+    default:
+        return QVariant();
+    }
+}
+
+const PACompactLayout kCompactRow{&compactCell};
+
+} // namespace
+
 cPASPI_FWData::cPASPI_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
     const PABitField fields[] = {
@@ -35,7 +60,6 @@ void cPASPI_FWData::BeginDecode(int bytes, bool trace)
     m_mask = (1u << bits) - 1;
     m_wide = bits > 8;
     m_wrap = wrap == 1 ? 1024 : 8;
-    m_row.ClearColumns();
 }
 
 bool cPASPI_FWData::OnEvent()
@@ -70,13 +94,8 @@ void cPASPI_FWData::Flush()
     if (m_count > 0) {
         // The statistics count the words as captured, before any bit reversal;
         // each line's words point at that line's row.
-        if (auto *st = m_ctx ? static_cast<cSPIStat *>(m_ctx->stat) : nullptr) {
-            const qint32 row = qint32(RowCount());
-            for (int i = 0; i < m_count; ++i) {
-                st->CountValue(m_sdi[i], i, 0, row, m_wide);
-                st->CountValue(m_sdo[i], i, 1, row + 1, m_wide);
-            }
-        }
+        if (auto *st = m_ctx ? static_cast<cSPIStat *>(m_ctx->stat) : nullptr)
+            st->CountRows(m_sdi, m_sdo, m_count, qint32(RowCount()), m_wide);
         if (m_lsbFirst) {
             SpiReverseBytes(m_sdi, m_count);
             SpiReverseBytes(m_sdo, m_count);
@@ -91,14 +110,12 @@ void cPASPI_FWData::EmitRow()
     if (m_count <= 0)
         return;
     for (int line = 0; line < 2; ++line) {
-        const quint8 *buf = line ? m_sdo : m_sdi;
-        m_row.ClearColumns();
-        m_row.time = m_rowStart;
-        m_row.flags = 15;
-        m_row.cells[SPICell::State] = qint64(line);
-        m_row.cells[SPICell::Data] = MakeRawBytesBlob(buf, m_count);
-        m_row.cells[SPICell::Ascii] = SpiAsciiText(buf, m_count);
-        AddRowTaking(m_row);
+        PAReportRecord &row = BeginRow();
+        row.time = m_rowStart;
+        row.flags = 15;
+        const quint64 f = quint64(line ? FieldSdo : 0) | (quint64(m_count) << FieldCountShift);
+        std::memcpy(row.cells.SetCompact(&kCompactRow, f, quint32(m_count)), line ? m_sdo : m_sdi, size_t(m_count));
+        EndRow(row);
     }
 }
 

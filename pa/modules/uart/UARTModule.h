@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace pa::modules::uart {
 
 constexpr qint32 UARTProtocolId = 102;
@@ -89,11 +91,16 @@ public:
     void ResetTree() override;
     // Counts one character of line (0 Tx, 1 Rx) for the row `row`.
     void CountValue(quint32 value, int line, qint32 row, quint32 dataMask);
+    // Counts a row's n characters (under one hold of the mutex).
+    void CountValues(const quint16 *values, int n, int line, qint32 row, quint32 dataMask);
     // Index of the value's node among the line's children (the child count when absent).
     int FindValueNode(quint32 value, int line) const;
 
 private:
     void buildTree();
+    void countValue(quint32 value, int line, qint32 row, quint32 dataMask);
+    // The child of each value per line (index + 1, 0 unknown), checked against the tree.
+    std::vector<qint32> m_nodeOf[2];
 };
 
 class cUARTFilter : public cProtocolFilter {
@@ -121,8 +128,8 @@ private:
     struct Line {
         qint64 start = 0;
         qint64 last = 0;
-        QString hex, ascii;
         qint32 count = 0;
+        quint8 anyError = 0;
         quint16 chars[UARTRowCapacity];
         quint8 errors[UARTRowCapacity];
         bool held = false;
@@ -143,7 +150,6 @@ private:
     int m_digits = 2;
     qint64 m_idleUnit = 0;
     bool m_started = false;
-    PAReportRecord m_row;
 };
 
 // The module's description (pa/modules/common/ModuleKit.h).

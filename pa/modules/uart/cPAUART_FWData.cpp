@@ -6,6 +6,86 @@ namespace pa::modules::uart {
 
 namespace F = UARTParamField;
 
+namespace {
+
+// A row in its compact form: the field word below, then the characters (one
+// byte each, two for more than eight data bits), then, when any character has
+// an error, their error codes (two bits each, four a byte).
+enum : quint64 {
+    FieldRx = 1,
+    FieldDigitsShift = 1,   // 3 bits: hexadecimal digits per character
+    FieldCountShift = 4,    // 9 bits
+    FieldWide = 1u << 13,
+    FieldErrors = 1u << 14,
+};
+
+quint32 charAt(const PACells &cells, int i)
+{
+    const quint8 *b = cells.Bytes();
+    return (cells.Fields() & FieldWide) ? quint32(b[2 * i] | (b[2 * i + 1] << 8)) : b[i];
+}
+
+int errorAt(const PACells &cells, int i, int n)
+{
+    if (!(cells.Fields() & FieldErrors))
+        return 0;
+    const quint8 *e = cells.Bytes() + ((cells.Fields() & FieldWide) ? 2 * n : n);
+    return (e[i >> 2] >> (2 * (i & 3))) & 3;
+}
+
+QString errorText(const PACells &cells, int n, int code)
+{
+    QString text;
+    if (!(cells.Fields() & FieldErrors))
+        return text;
+    for (int i = 0; i < n; ++i) {
+        if (errorAt(cells, i, n) == code)
+            text += QStringLiteral("D%1 ").arg(i);
+    }
+    return text;
+}
+
+QVariant compactCell(const PACells &cells, int i)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const quint64 f = cells.Fields();
+    const int n = int((f >> FieldCountShift) & 0x1FF);
+    switch (i) {
+    case UARTCell::Status:
+        return QVariant(qint64(f & FieldRx));
+    case UARTCell::Data: {
+        const int digits = int((f >> FieldDigitsShift) & 7);
+        QString text(n * (digits + 1), Qt::Uninitialized);
+        QChar *out = text.data();
+        for (int k = 0; k < n; ++k) {
+            quint32 v = charAt(cells, k);
+            for (int d = digits - 1; d >= 0; --d, v >>= 4)
+                out[d] = QLatin1Char(kHex[v & 0xF]);
+            out[digits] = QLatin1Char(' ');
+            out += digits + 1;
+        }
+        return text;
+    }
+    case UARTCell::Ascii: {
+        QString text;
+        text.reserve(n);
+        for (int k = 0; k < n; ++k)
+            text += UartAsciiText(charAt(cells, k));
+        return text;
+    }
+    case UARTCell::ParityError:
+        return errorText(cells, n, 1);
+    case UARTCell::StopError:
+        return errorText(cells, n, 2);
+    default:
+        return QVariant();
+    }
+}
+
+const PACompactLayout kCompactRow{&compactCell};
+
+} // namespace
+
 cPAUART_FWData::cPAUART_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
     const PABitField fields[] = {
@@ -22,11 +102,8 @@ cPAUART_FWData::cPAUART_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ct
 void cPAUART_FWData::resetLine(int line)
 {
     Line &l = m_lines[line];
-    l.hex.clear();
-    l.ascii.clear();
     l.count = 0;
-    std::memset(l.chars, 0, sizeof(l.chars));
-    std::memset(l.errors, 0, sizeof(l.errors));
+    l.anyError = 0;
 }
 
 void cPAUART_FWData::BeginDecode(int bytes, bool trace)
@@ -52,7 +129,6 @@ void cPAUART_FWData::BeginDecode(int bytes, bool trace)
     m_idleUnit = baud > 0 ? (1000000000000ll / baud) * (dataIndex + 2) : 0;
     m_mask = (1u << (dataIndex + 4)) - 1;
     m_digits = (dataIndex + 4 + 3) / 4;
-    m_row.ClearColumns();
     for (int line = 0; line < 2; ++line) {
         m_lines[line].start = m_lines[line].last = 0;
         m_lines[line].held = false;
@@ -66,44 +142,45 @@ void cPAUART_FWData::addChar(int line, quint32 c, int error)
     Line &l = m_lines[line];
     if (l.count >= UARTRowCapacity)
         emitLine(line);   // cannot happen with a bounded wrap length; kept as the array's guard
-    static const char kHex[] = "0123456789ABCDEF";
-    QChar digits[4];
-    quint32 v = c;
-    for (int i = m_digits - 1; i >= 0; --i, v >>= 4)
-        digits[i] = QLatin1Char(kHex[v & 0xF]);
-    l.hex.append(digits, m_digits);
-    l.hex.append(QLatin1Char(' '));
-    l.ascii.append(UartAsciiText(c));
     l.chars[l.count] = quint16(c);
     l.errors[l.count] = quint8(error);
+    l.anyError |= quint8(error);
     ++l.count;
 }
 
 void cPAUART_FWData::emitLine(int line)
 {
     Line &l = m_lines[line];
-    m_row.ClearColumns();
-    m_row.time = l.start;
-    m_row.flags = quint8(line + 2);
-    m_row.cells[UARTCell::Status] = qint64(line);
-    m_row.cells[UARTCell::Data] = l.hex;
-    m_row.cells[UARTCell::Ascii] = l.ascii;
-    QString parity, stop;
-    for (int i = 0; i < l.count; ++i) {
-        if (l.errors[i] == 1)
-            parity += QStringLiteral("D%1 ").arg(i);
-        else if (l.errors[i] == 2)
-            stop += QStringLiteral("D%1 ").arg(i);
+    if (auto *st = m_ctx ? static_cast<cUARTStat *>(m_ctx->stat) : nullptr)
+        st->CountValues(l.chars, l.count, line, qint32(RowCount()), m_mask);
+    PAReportRecord &row = BeginRow();
+    row.time = l.start;
+    row.flags = quint8(line + 2);
+    const int n = l.count;
+    const bool wide = m_mask > 0xFF;
+    quint64 f = quint64(line ? FieldRx : 0) | (quint64(m_digits) << FieldDigitsShift) | (quint64(n) << FieldCountShift);
+    if (wide)
+        f |= FieldWide;
+    if (l.anyError)
+        f |= FieldErrors;
+    const int charBytes = wide ? 2 * n : n;
+    quint8 *out = row.cells.SetCompact(&kCompactRow, f, quint32(charBytes + (l.anyError ? (n + 3) / 4 : 0)));
+    if (wide) {
+        for (int i = 0; i < n; ++i) {
+            out[2 * i] = quint8(l.chars[i]);
+            out[2 * i + 1] = quint8(l.chars[i] >> 8);
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            out[i] = quint8(l.chars[i]);
     }
-    m_row.cells[UARTCell::ParityError] = parity;
-    m_row.cells[UARTCell::StopError] = stop;
-    if (auto *st = m_ctx ? static_cast<cUARTStat *>(m_ctx->stat) : nullptr) {
-        const qint32 row = qint32(RowCount());
-        for (int i = 0; i < l.count; ++i)
-            st->CountValue(l.chars[i], line, row, m_mask);
+    if (l.anyError) {
+        quint8 *e = out + charBytes;
+        std::memset(e, 0, size_t((n + 3) / 4));
+        for (int i = 0; i < n; ++i)
+            e[i >> 2] |= quint8((l.errors[i] & 3) << (2 * (i & 3)));
     }
-    AddRow(m_row);
-    m_row.ClearColumns();
+    EndRow(row);
     resetLine(line);
     l.start = m_runningTime;
 }
