@@ -65,6 +65,31 @@ public:
             return OnTimeWord(w);
         }
     }
+    // The walk of a feed: true after the next event word (its fields cut and
+    // its event callback run), false when the block is exhausted. Time words on
+    // the way advance the running time (those with the data-lost bit add their row).
+    bool NextEvent()
+    {
+        while (m_pos < m_wordCount) {
+            const quint32 w = m_words[m_pos++];
+            if (!(w & 0x80000000u))
+                continue;
+            if (!(w & 0x40000000u)) {
+                m_word = w;
+                m_eventFlags[1] = quint8((w >> 28) & 1);
+                ExtractBitFields();
+                (this->*m_callback)();
+                return true;
+            }
+            if (!(w & 0x20000000u)) {
+                AdvanceTime(w);
+                continue;
+            }
+            m_word = w;
+            OnTimeWord(w);
+        }
+        return false;
+    }
     void ExtractBitFields()
     {
         for (int i = 0; i < m_fieldCount; ++i) {

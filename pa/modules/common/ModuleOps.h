@@ -52,13 +52,8 @@ template <class Decoder> qint32 FeedModule(PAModuleCtx *ctx, const quint32 *word
         // The block's rows are built in the store and counted at its end, under
         // one hold of the table's mutex.
         dec->BeginStaging();
-        for (;;) {
-            const quint32 kind = dec->NextWord();
-            if (kind == PAWordEnd)
-                break;
-            if (kind == PAWordEvent)
-                dec->OnEvent();
-        }
+        while (dec->NextEvent())
+            dec->OnEvent();
         dec->FlushRows();
         dec->FlushTrace();
     }

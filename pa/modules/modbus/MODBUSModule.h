@@ -65,6 +65,11 @@ bool ModbusCheckCrc(const quint8 *bytes, int n);
 bool ModbusCheckLrc(const quint8 *chars, int n);
 inline QChar ModbusPrintable(quint32 c) { return QLatin1Char(c >= 0x20 && c <= 0x7E ? char(c) : '.'); }
 
+// The Status cell of a frame's first row: the line (bit 0), the mode (bits
+// 1-2), the parity (bits 3-4) and the stop bits (bits 5-6), shown as
+// "Tx(RTU N-8-1)".
+QString ModbusStatusText(quint8 code);
+
 class cMODBUSParam : public cProtocolParam {
 public:
     cMODBUSParam();
@@ -142,7 +147,6 @@ private:
     void appendData(quint32 c, bool parity);
     void flushDataRow(bool send);
     void asciiField(int kind, int first, int n);
-    QString hex(quint32 c) const;
 
     qint32 m_char = 0, m_complete = 0, m_unused = 0, m_break = 0, m_error = 0, m_line = 0;
     Dir *m_dirs;
@@ -153,7 +157,7 @@ private:
     quint32 m_mask = 0xFF;
     int m_digits = 2, m_rowLimit = 0;
     qint32 m_delim1 = 0, m_delim2 = 0;
-    QString m_status[2];
+    quint8 m_status[2] = {0, 0};   // the Status cell's code per direction (MODBUSStatusCode)
     bool m_started = false;
 };
 

@@ -6,6 +6,146 @@ namespace pa::modules::modbus {
 
 namespace F = MODBUSParamField;
 
+namespace {
+
+// A row in its compact form. The field word says which cells the row has; the
+// bytes hold, in this order, the address (one byte, two characters in ASCII
+// mode), the function (the same), the check field (two bytes, four characters
+// in ASCII mode), the data characters, and when any of them has a parity error
+// one bit per character.
+enum : quint64 {
+    FieldStatus = 1,
+    FieldStatusShift = 1,   // 7 bits: ModbusStatusText's code
+    FieldAddress = 1u << 8,
+    FieldFunction = 1u << 9,
+    FieldAsciiMode = 1u << 10,
+    FieldDataRow = 1u << 11,   // the Data, ASCII, Parity and Information cells
+    FieldDigitsShift = 12,     // 3 bits
+    FieldCountShift = 15,      // 10 bits
+    FieldOverflow = 1u << 25,
+    FieldCheck = 1u << 26,
+    FieldCheckOk = 1u << 27,
+    FieldParity = 1u << 28,
+};
+
+QString hex2(quint8 c) { return QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper(); }
+
+// The address or function of an ASCII frame: its two characters, then their codes.
+QString asciiPair(const quint8 *c)
+{
+    QString text;
+    text.append(ModbusPrintable(c[0]));
+    text.append(ModbusPrintable(c[1]));
+    return QStringLiteral("%1 (%2h %3h)").arg(text, hex2(c[0]), hex2(c[1]));
+}
+
+struct Parts {
+    int address = -1, function = -1, check = -1, data = 0, parity = -1;
+    int count = 0;
+};
+
+Parts partsOf(quint64 f)
+{
+    const int pair = (f & FieldAsciiMode) ? 2 : 1;
+    Parts p;
+    int at = 0;
+    if (f & FieldAddress) {
+        p.address = at;
+        at += pair;
+    }
+    if (f & FieldFunction) {
+        p.function = at;
+        at += pair;
+    }
+    if (f & FieldCheck) {
+        p.check = at;
+        at += 2 * pair;
+    }
+    p.data = at;
+    p.count = (f & FieldDataRow) ? int((f >> FieldCountShift) & 0x3FF) : 0;
+    if (f & FieldParity)
+        p.parity = at + p.count;
+    return p;
+}
+
+QVariant compactCell(const PACells &cells, int i)
+{
+    const quint64 f = cells.Fields();
+    const quint8 *b = cells.Bytes();
+    const bool ascii = f & FieldAsciiMode;
+    const Parts p = partsOf(f);
+    switch (i) {
+    case MODBUSCell::Status:
+        return (f & FieldStatus) ? QVariant(ModbusStatusText(quint8((f >> FieldStatusShift) & 0x7F))) : QVariant();
+    case MODBUSCell::Address:
+    case MODBUSCell::Function: {
+        const int at = i == MODBUSCell::Address ? p.address : p.function;
+        if (at < 0)
+            return QVariant();
+        return ascii ? asciiPair(b + at) : hex2(b[at]);
+    }
+    case MODBUSCell::Check: {
+        if (p.check < 0)
+            return QVariant();
+        const QString err = (f & FieldCheckOk) ? QString() : QStringLiteral("(Err)");
+        const quint8 *x = b + p.check;
+        if (!ascii)
+            return QStringLiteral("%1 %2 %3").arg(hex2(x[0]), hex2(x[1]), err);
+        QString text;
+        for (int k = 0; k < 4; ++k)
+            text.append(ModbusPrintable(x[k]));
+        return QStringLiteral("%1 (%2 %3 %4 %5) %6")
+            .arg(text, hex2(x[0]) + QLatin1Char('h'), hex2(x[1]) + QLatin1Char('h'), hex2(x[2]) + QLatin1Char('h'),
+                 hex2(x[3]) + QLatin1Char('h'), err);
+    }
+    case MODBUSCell::Data:
+    case MODBUSCell::Ascii:
+    case MODBUSCell::Parity:
+    case MODBUSCell::Information: {
+        if (!(f & FieldDataRow))
+            return QVariant();
+        QString text;
+        const quint8 *chars = b + p.data;
+        if (i == MODBUSCell::Data) {
+            const int digits = int((f >> FieldDigitsShift) & 7);
+            for (int k = 0; k < p.count; ++k) {
+                text += QStringLiteral("%1").arg(chars[k], digits, 16, QLatin1Char('0')).toUpper();
+                text += QLatin1Char(' ');
+            }
+        } else if (i == MODBUSCell::Ascii) {
+            for (int k = 0; k < p.count; ++k)
+                text += ModbusPrintable(chars[k]);
+        } else if (i == MODBUSCell::Parity) {
+            for (int k = 0; p.parity >= 0 && k < p.count; ++k) {
+                if ((b[p.parity + (k >> 3)] >> (k & 7)) & 1)
+                    text += QStringLiteral("D%1 ").arg(k);
+            }
+        } else if (f & FieldOverflow) {
+            text = QStringLiteral("Over 512bytes");
+        }
+        return text;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+const PACompactLayout kCompactRow{&compactCell};
+
+} // namespace
+
+QString ModbusStatusText(quint8 code)
+{
+    static const char *const modes[3] = {"RTU", "RTU", "ASCII"};
+    static const char *const parities[3] = {"N", "O", "E"};
+    static const char *const stops[3] = {"1", "1.5", "2"};
+    const int mode = qMin((code >> 1) & 3, 2), parity = qMin((code >> 3) & 3, 2), stop = qMin((code >> 5) & 3, 2);
+    return QStringLiteral("%1(%2 %3-8-%4)")
+        .arg(QLatin1String((code & 1) ? "Rx" : "Tx"), QLatin1String(modes[mode]), QLatin1String(parities[parity]),
+             QLatin1String(stops[stop]));
+}
+
+// One direction's frame being collected, and the row being built of it.
 struct cPAMODBUS_FWData::Dir {
     int count = 0;
     quint64 start[MODBUSMaxChars];
@@ -14,14 +154,23 @@ struct cPAMODBUS_FWData::Dir {
     quint8 gap[MODBUSMaxChars];
     quint64 last = 0;
     int rowPos = 0;
-    QString data, ascii, parityText, info;
     bool timing = false;
     bool overflow = false;
     bool held = false;
     quint32 heldChar = 0;
     bool heldParity = false;
-    PAReportRecord row;
+    // the row being built: its time, colour and cells (the field word and bytes)
+    qint64 time = 0;
+    quint8 flags = 0;
+    quint64 fields = 0;
+    quint8 address[2] = {0, 0}, function[2] = {0, 0}, check[4] = {0, 0, 0, 0};
+    quint8 rowChars[MODBUSMaxChars];
+    quint8 rowParity[MODBUSMaxChars / 8];
+    bool pendingParity = false;   // a character of the data row has a parity error
+    bool overflowInfo = false;    // the data row says the frame overflowed
 
+    // The next row of the frame: no cells yet (the frame's mode stays).
+    void clearRow() { fields &= FieldAsciiMode; }
     void clear()
     {
         count = 0;
@@ -31,12 +180,9 @@ struct cPAMODBUS_FWData::Dir {
         std::memset(gap, 0, sizeof(gap));
         last = 0;
         rowPos = 0;
-        data.clear();
-        ascii.clear();
-        parityText.clear();
-        info.clear();
         timing = overflow = held = false;
-        row.ClearColumns();
+        pendingParity = overflowInfo = false;
+        fields = 0;
     }
 };
 
@@ -95,13 +241,8 @@ void cPAMODBUS_FWData::BeginDecode(int bytes, bool trace)
     m_cur = 0;
     m_mask = (1u << (dataCode + 4)) - 1;
     m_digits = (dataCode + 4 + 3) / 4;
-    static const char *const modes[3] = {"RTU", "RTU", "ASCII"};
-    static const char *const parities[3] = {"N", "O", "E"};
-    static const char *const stops[3] = {"1", "1.5", "2"};
     for (int d = 0; d < 2; ++d) {
-        m_status[d] = QStringLiteral("%1(%2 %3-8-%4)")
-                          .arg(QLatin1String(d ? "Rx" : "Tx"), QLatin1String(modes[mode]), QLatin1String(parities[parity]),
-                               QLatin1String(stops[stop]));
+        m_status[d] = quint8(d | (mode << 1) | (parity << 3) | (stop << 5));
         m_dirs[d].clear();
     }
     m_lastEnd = 0;
@@ -152,53 +293,49 @@ void cPAMODBUS_FWData::flushFrames(int r)
         finishFrame(o);
 }
 
-QString cPAMODBUS_FWData::hex(quint32 c) const
-{
-    return QStringLiteral("%1").arg(c, m_digits, 16, QLatin1Char('0')).toUpper();
-}
-
 void cPAMODBUS_FWData::finishFrame(int d)
 {
     m_cur = d;
     Dir &dir = m_dirs[d];
     const int n = dir.count;
-    dir.row.time = qint64(dir.start[0]);
+    dir.time = qint64(dir.start[0]);
     const bool dropped = (m_twoWire && d == 1) || n == 0 || (m_ascii && dir.bytes[0] != ':');
     if (!dropped) {
         auto *st = m_ctx ? static_cast<cMODBUSStat *>(m_ctx->stat) : nullptr;
+        quint8 status = m_status[d];
         if (!m_twoWire) {
-            dir.row.cells[MODBUSCell::Status] = m_status[d];
-            dir.row.flags = quint8(2 + d);
+            dir.flags = quint8(2 + d);
         } else {
             const bool response = !m_prevResponse && (dir.start[0] - m_lastEnd) < m_timeOut;
-            dir.row.cells[MODBUSCell::Status] = m_status[response ? 1 : 0];
-            dir.row.flags = response ? 3 : 2;
+            status = m_status[response ? 1 : 0];
+            dir.flags = response ? 3 : 2;
             m_prevResponse = response;
         }
+        dir.fields = FieldStatus | (quint64(status) << FieldStatusShift) | (m_ascii ? FieldAsciiMode : 0);
         const qint32 row = qint32(RowCount());
         if (!m_ascii) {
             if (st)
                 st->CountAddress(dir.bytes[0], d, row);
-            dir.row.cells[MODBUSCell::Address] = QStringLiteral("%1").arg(dir.bytes[0], 2, 16, QLatin1Char('0')).toUpper();
+            dir.fields |= FieldAddress;
+            dir.address[0] = dir.bytes[0];
             dir.timing = dir.timing || dir.gap[0];
             if (n >= 2) {
                 if (st)
                     st->CountFunction(dir.bytes[1], d, row);
-                dir.row.cells[MODBUSCell::Function] =
-                    QStringLiteral("%1").arg(dir.bytes[1], 2, 16, QLatin1Char('0')).toUpper();
+                dir.fields |= FieldFunction;
+                dir.function[0] = dir.bytes[1];
                 dir.timing = dir.timing || dir.gap[1];
             }
             if (n >= 5)
                 buildDataRows(2, n - 2);
             if (n >= 4) {
-                const QString hi = QStringLiteral("%1").arg(dir.bytes[n - 2], 2, 16, QLatin1Char('0')).toUpper();
-                const QString lo = QStringLiteral("%1").arg(dir.bytes[n - 1], 2, 16, QLatin1Char('0')).toUpper();
                 dir.timing = dir.timing || dir.gap[n - 2] || dir.gap[n - 1];
                 const bool ok = ModbusCheckCrc(dir.bytes, n);
                 if (!ok && st)
                     st->CountCrcError(d, qint32(RowCount()));
-                dir.row.cells[MODBUSCell::Check] =
-                    QStringLiteral("%1 %2 %3").arg(hi, lo, ok ? QString() : QStringLiteral("(Err)"));
+                dir.fields |= FieldCheck | (ok ? FieldCheckOk : 0);
+                dir.check[0] = dir.bytes[n - 2];
+                dir.check[1] = dir.bytes[n - 1];
             }
             EmitRow();
         } else {
@@ -213,14 +350,11 @@ void cPAMODBUS_FWData::finishFrame(int d)
             EmitRow();
         }
     }
-    for (int c = 0; c < 8; ++c)
-        dir.row.cells[c] = QVariant();
+    dir.fields = 0;
     std::memset(dir.gap, 0, sizeof(dir.gap));
     dir.count = 0;
-    dir.data.clear();
-    dir.ascii.clear();
-    dir.parityText.clear();
-    dir.info.clear();
+    dir.pendingParity = false;
+    dir.overflowInfo = false;
     dir.rowPos = 0;
     dir.timing = false;
     if (m_twoWire)
@@ -232,67 +366,63 @@ void cPAMODBUS_FWData::asciiField(int kind, int first, int n)
     Dir &dir = m_dirs[m_cur];
     auto *st = m_ctx ? static_cast<cMODBUSStat *>(m_ctx->stat) : nullptr;
     const qint32 row = qint32(RowCount());
-    const int width = kind == 2 ? 4 : 2;
     if (kind == 0 && st)
         st->CountAddress(quint32(dir.bytes[1]) * 256 + dir.bytes[2], m_cur, row);
     if (kind == 1 && st)
         st->CountFunction(quint32(dir.bytes[3]) * 256 + dir.bytes[4], m_cur, row);
-    QString text;
-    QStringList hexes;
-    for (int i = 0; i < width; ++i) {
-        const quint8 c = dir.bytes[first + i];
-        hexes << QStringLiteral("%1h").arg(QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper());
-        text.append(ModbusPrintable(c));
-    }
     if (kind < 2) {
-        dir.row.cells[kind == 0 ? MODBUSCell::Address : MODBUSCell::Function] =
-            QStringLiteral("%1 (%2 %3)").arg(text, hexes[0], hexes[1]);
+        quint8 *out = kind == 0 ? dir.address : dir.function;
+        out[0] = dir.bytes[first];
+        out[1] = dir.bytes[first + 1];
+        dir.fields |= kind == 0 ? FieldAddress : FieldFunction;
         return;
     }
     const bool ok = ModbusCheckLrc(dir.bytes, n);
     if (!ok && st)
         st->CountCrcError(m_cur, row);
-    dir.row.cells[MODBUSCell::Check] = QStringLiteral("%1 (%2 %3 %4 %5) %6")
-                                           .arg(text, hexes[0], hexes[1], hexes[2], hexes[3],
-                                                ok ? QString() : QStringLiteral("(Err)"));
+    for (int i = 0; i < 4; ++i)
+        dir.check[i] = dir.bytes[first + i];
+    dir.fields |= FieldCheck | (ok ? FieldCheckOk : 0);
 }
 
 void cPAMODBUS_FWData::appendData(quint32 c, bool parity)
 {
     Dir &dir = m_dirs[m_cur];
-    if (parity)
-        dir.parityText += QStringLiteral("D%1 ").arg(dir.rowPos);
-    dir.data += hex(c);
-    dir.data += QLatin1Char(' ');
-    dir.ascii += ModbusPrintable(c);
+    const int k = dir.rowPos;
+    if (k == 0)
+        std::memset(dir.rowParity, 0, sizeof(dir.rowParity));
+    dir.rowChars[k] = quint8(c);
+    if (parity) {
+        dir.rowParity[k >> 3] |= quint8(1u << (k & 7));
+        dir.pendingParity = true;
+    }
     ++dir.rowPos;
-    if (auto *st = m_ctx ? static_cast<cMODBUSStat *>(m_ctx->stat) : nullptr)
-        st->CountDataBytes(m_cur, 1, qint32(RowCount()));
 }
 
 void cPAMODBUS_FWData::flushDataRow(bool send)
 {
     Dir &dir = m_dirs[m_cur];
-    dir.row.cells[MODBUSCell::Data] = dir.data;
-    dir.row.cells[MODBUSCell::Ascii] = dir.ascii;
-    dir.row.cells[MODBUSCell::Parity] = dir.parityText;
-    dir.row.cells[MODBUSCell::Information] = dir.info;
+    // The statistics count the row's data bytes for the row they go to.
+    if (dir.rowPos > 0) {
+        if (auto *st = m_ctx ? static_cast<cMODBUSStat *>(m_ctx->stat) : nullptr)
+            st->CountDataBytes(m_cur, dir.rowPos, qint32(RowCount()));
+    }
+    dir.fields |= FieldDataRow | (quint64(m_digits & 7) << FieldDigitsShift) | (quint64(dir.rowPos) << FieldCountShift);
+    if (dir.overflowInfo)
+        dir.fields |= FieldOverflow;
+    if (dir.pendingParity)
+        dir.fields |= FieldParity;
     if (send)
         EmitRow();
-    dir.data.clear();
-    dir.ascii.clear();
-    dir.parityText.clear();
-    dir.info.clear();
+    dir.overflowInfo = false;
     dir.rowPos = 0;
 }
 
 void cPAMODBUS_FWData::buildDataRows(int first, int end)
 {
     Dir &dir = m_dirs[m_cur];
-    dir.data.clear();
-    dir.ascii.clear();
-    dir.parityText.clear();
     dir.rowPos = 0;
+    dir.pendingParity = false;
     bool anyGap = false;
     // Rows never hold more than the limit (at least one byte).
     const int limit = qMax(m_rowLimit, 1);
@@ -337,8 +467,8 @@ void cPAMODBUS_FWData::buildDataRows(int first, int end)
     if (anyGap)
         dir.timing = true;
     if (dir.overflow)
-        dir.info += QStringLiteral("Over 512bytes");
-    if (dir.rowPos > 0 || !dir.info.isEmpty())
+        dir.overflowInfo = true;
+    if (dir.rowPos > 0 || dir.overflowInfo)
         flushDataRow(false);
 }
 
@@ -350,9 +480,27 @@ void cPAMODBUS_FWData::EmitRow()
             st->CountTimingError(m_cur, qint32(RowCount()));
         dir.timing = false;
     }
-    AddRow(dir.row);
-    for (int c = 0; c < 8; ++c)
-        dir.row.cells[c] = QVariant();
+    const quint64 f = dir.fields;
+    const Parts p = partsOf(f);
+    const int pair = (f & FieldAsciiMode) ? 2 : 1;
+    const int parityBytes = (f & FieldParity) ? (p.count + 7) / 8 : 0;
+    PAReportRecord &row = BeginRow();
+    row.time = dir.time;
+    row.flags = dir.flags;
+    quint8 *out = row.cells.SetCompact(&kCompactRow, f, quint32(p.data + p.count + parityBytes));
+    if (p.address >= 0)
+        std::memcpy(out + p.address, dir.address, size_t(pair));
+    if (p.function >= 0)
+        std::memcpy(out + p.function, dir.function, size_t(pair));
+    if (p.check >= 0)
+        std::memcpy(out + p.check, dir.check, size_t(2 * pair));
+    if (p.count)
+        std::memcpy(out + p.data, dir.rowChars, size_t(p.count));
+    if (parityBytes)
+        std::memcpy(out + p.data + p.count, dir.rowParity, size_t(parityBytes));
+    EndRow(row);
+    dir.clearRow();
+    dir.pendingParity = false;
     m_lastEnd = dir.last;
 }
 
