@@ -16,6 +16,7 @@
 #include "la/report/LaCustomizeRptHandler.h"
 #include "la/report/LaMeasReport.h"
 #include "la/trigger/LaTrigInfoArray.h"
+#include "pa/framework/KvGraphicSection.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/window/PAFileBody.h"
 #include "pa/framework/PAReportRecord.h"
@@ -313,6 +314,47 @@ void settingsStores()
         out.finish();
         seed("pa_settings_store", blocks ? "i2c-blocks" : "i2c-plain", QByteArray(1, char(blocks ? 1 : 0)) + data);
     }
+}
+
+void chartSections()
+{
+    // Two views, three series, both stream modes.
+    KvGraphicSeries a(QStringLiteral("PWM #1")), b(QStringLiteral("PWM #2")), c(QStringLiteral("PWM #3"));
+    for (int i = 0; i < 300; ++i)
+        a.AddPoint({quint64(i + 1) * 1000000, double(i % 100)});
+    for (int i = 0; i < 20; ++i) {
+        b.AddPoint({quint64(i + 1) * 1000000, -double(i)});
+        c.AddPoint({quint64(i + 1) * 2000000, 0.5 * i});
+    }
+    KvGraphicHeader h;
+    h.mainViewMode = 1;
+    std::vector<KvGraphicViewRecord> views(2);
+    views[0].valueUnit = QStringLiteral("%");
+    views[0].seriesCount = 2;
+    views[1].valueUnit = QStringLiteral("KHz");
+    views[1].mode = 2;
+    views[1].lastPeriod = 5000000000;
+    views[1].seriesCount = 1;
+    std::vector<KvGraphicSectionSeries> series{{0, {{QColor(155, 155, 155), 0, 1}, false}, &a},
+                                               {0, {{QColor(237, 28, 36), 0, 2}, true}, &b},
+                                               {1, {{QColor(0, 162, 232), 3, 1}, false}, &c}};
+    for (bool blocks : {false, true}) {
+        QByteArray data;
+        cBinStream out(&data, QIODevice::WriteOnly);
+        out.setBlockMode(blocks);
+        KvGraphicWriteSection(out, h, views, series);
+        out.finish();
+        seed("pa_chart_section", blocks ? "two-views-blocks" : "two-views-plain", QByteArray(1, char(blocks ? 1 : 0)) + data);
+    }
+    // A small one: one view, one series of three points.
+    KvGraphicSeries d(QStringLiteral("x"));
+    for (int i = 0; i < 3; ++i)
+        d.AddPoint({quint64(i), double(i)});
+    QByteArray data;
+    cBinStream out(&data, QIODevice::WriteOnly);
+    KvGraphicWriteSection(out, KvGraphicHeader(), {views[0]}, {{0, {{QColor(24, 234, 2), 0, 1}, false}, &d}});
+    out.finish();
+    seed("pa_chart_section", "one-series", QByteArray(1, char(0)) + data);
 }
 
 void paFileBodies()
@@ -890,6 +932,7 @@ int main(int argc, char **argv)
     waveformBlocks();
     settingsStores();
     paFileBodies();
+    chartSections();
     i2cCaptures();
     uartCaptures();
     spiCaptures();
