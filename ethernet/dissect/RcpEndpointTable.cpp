@@ -183,6 +183,9 @@ void setRcpEndpointsFolder(const QString &folder)
     QMutexLocker lock(&t.mutex);
     t.folder = folder;
     t.valid = false;
+    // The file of another folder is no longer the one a merge writes to.
+    t.cachedPath.clear();
+    t.cachedTime = QDateTime();
     t.nextCheckMs.store(std::numeric_limits<qint64>::min());
 }
 
