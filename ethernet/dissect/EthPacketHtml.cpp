@@ -3,6 +3,8 @@
 #include "ethernet/dissect/EthTexts.h"
 #include "ethernet/dissect/SomeIpServiceTable.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString hx(quint64 v, int digits)
@@ -25,7 +27,7 @@ public:
     void section(const QString &colour, const QString &title)
     {
         m_html += QStringLiteral("<tr><td colspan='2' style='background:%1;'><b>%2</b></td></tr>")
-                      .arg(ethHtmlEscaped(colour), ethHtmlEscaped(title));
+                      .arg(colour, ethHtmlEscaped(title));
     }
     void row(const QString &field, const QString &value)
     {
@@ -259,8 +261,10 @@ QString EthPacketHtml(const EthPacketDissector &d)
                                       "SOME/IP message are not a SOME/IP message</td></tr>")
                            .arg(d.someIpTrailingBytes);
     }
+    static const QRegularExpression colourForm(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
     for (const EthDetailSection &s : d.sections) {
-        t.section(s.colour.isEmpty() ? QStringLiteral("#EEEEEE") : s.colour, s.title);
+        // The colour stands in an attribute: only the "#RRGGBB" form is placed there.
+        t.section(colourForm.match(s.colour).hasMatch() ? s.colour : QStringLiteral("#EEEEEE"), s.title);
         for (const EthDetailRow &r : s.rows)
             t.row(r.field, r.value);
     }

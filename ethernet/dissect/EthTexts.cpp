@@ -394,9 +394,6 @@ QString ethHtmlEscaped(const QString &text)
         case '"':
             out += QStringLiteral("&quot;");
             break;
-        case '\'':
-            out += QStringLiteral("&#39;");
-            break;
         default:
             out += c;
         }

@@ -63,5 +63,5 @@ struct EthAafHeader;
 QString cvfFormatSubtypeName(const EthAvtpInfo &info);
 quint32 aafNominalSampleRate(const EthAafHeader &header);
 
-// HTML escaping of a text placed into a detail page: & < > " and '.
+// HTML escaping of a text placed into a detail page: & < > and ".
 QString ethHtmlEscaped(const QString &text);

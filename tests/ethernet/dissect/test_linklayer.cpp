@@ -257,7 +257,7 @@ TEST(EthTexts, AcfAndPayloadTexts)
               QString(QStringLiteral("01 ").repeated(63) + QStringLiteral("01 ... (65 bytes)")));
     EXPECT_EQ(payloadHexText(QByteArray(), 64), QString());
     EXPECT_EQ(ethHtmlEscaped(QStringLiteral("<a href=\"x\">&'")),
-              QStringLiteral("&lt;a href=&quot;x&quot;&gt;&amp;&#39;"));
+              QStringLiteral("&lt;a href=&quot;x&quot;&gt;&amp;'"));
 }
 
 } // namespace
