@@ -367,41 +367,49 @@ bool cCANFilter::LoadFilter(const void *stored, int available)
     return cProtocolFilter::LoadFilter(stored, available);
 }
 
-quint8 cCANFilter::RowPredicate(qint64 r, int)
+bool cCANFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const
 {
-    if (!m_data[FF::Enabled])
-        return 1;
-    PARowStore *store = (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
-    if (!store || r < 0 || r >= store->Count())
-        return 1;
-    const PAReportRecord *row = store->At(quint64(r));
-    const QVariant &typeCell = row->cells[CANCell::Type];
-    if (!typeCell.isValid())
-        return 1;   // a row of the framework's own ("*** Data Lost")
-    const qint64 type = typeCell.toLongLong();
-    const qint64 id = row->cells[CANCell::Id].toLongLong();
-    auto inside = [](qint64 v, qint32 lo, qint32 hi) { return v >= lo && v <= hi; };
+    const PAReportRecord *row = store.At(quint64(r));
+    if (row->cells.Layout() == CanCompactRow()) {
+        const quint64 f = row->cells.Fields();
+        out.Set(FieldType, qint64(f & CANFieldTypeMask));
+        out.Set(FieldId, qint64((f >> CANFieldIdShift) & 0x1FFFFFFFu));
+        if (f & CANFieldHasLength)
+            out.Set(FieldLength, qint64((f >> CANFieldLengthShift) & 0x7F));
+        out.Set(FieldError, (f & CANFieldDecoded) ? qint64((f >> CANFieldErrorShift) & 7) : 0);
+        return true;
+    }
+    const QVariant type = row->cells[CANCell::Type];
+    if (!type.isValid())
+        return false;   // a row of the framework's own ("*** Data Lost")
+    out.Set(FieldType, type.toLongLong());
+    out.Set(FieldId, row->cells[CANCell::Id].toLongLong());
+    const QVariant length = row->cells[CANCell::Length];
+    if (length.isValid())
+        out.Set(FieldLength, length.toLongLong());
+    out.Set(FieldError, row->cells[CANCell::Error].toString().isEmpty() ? 0 : 1);
+    return true;
+}
+
+void cCANFilter::Compile(PAFieldFilter &out) const
+{
     for (int k = 0; k < 2; ++k) {
-        if (!m_data[FF::Range1On + k])
-            continue;
-        const bool in = inside(id, PAGetLE<qint32>(m_data, FF::Range1Low + 4 * k), PAGetLE<qint32>(m_data, FF::Range1High + 4 * k));
-        if (in != (m_data[FF::Range1Not + k] != 0))
-            return 0;
+        if (m_data[FF::Range1On + k])
+            out.Add(PAFieldCondition::InRange(FieldId, PAGetLE<qint32>(m_data, FF::Range1Low + 4 * k),
+                                              PAGetLE<qint32>(m_data, FF::Range1High + 4 * k), m_data[FF::Range1Not + k] != 0));
     }
-    // A format bit hides the data and the remote frames of its format.
+    // A format bit hides the data and the remote frames of its format (types 0, 2 and 1, 3).
     const qint32 formats = PAGetLE<qint32>(m_data, FF::Formats);
-    if (((formats & 1) && (type == CANDataBase || type == CANRemoteBase)) ||
-        ((formats & 2) && (type == CANDataExtended || type == CANRemoteExtended)))
-        return 0;
-    const QVariant &length = row->cells[CANCell::Length];
-    if (m_data[FF::LengthOn] && length.isValid()) {
-        const bool in = inside(length.toLongLong(), PAGetLE<qint32>(m_data, FF::LengthLow), PAGetLE<qint32>(m_data, FF::LengthHigh));
-        if (in != (m_data[FF::LengthNot] != 0))
-            return 0;
-    }
-    if (m_data[FF::ErrorCondition] && !row->cells[CANCell::Error].toString().isEmpty())
-        return 0;
-    return 1;
+    if (formats & 1)
+        out.Add(PAFieldCondition::Equals(FieldType, CANDataBase, false, ~qint64(2)));
+    if (formats & 2)
+        out.Add(PAFieldCondition::Equals(FieldType, CANDataExtended, false, ~qint64(2)));
+    if (m_data[FF::LengthOn])
+        out.Add(PAFieldCondition::InRange(FieldLength, PAGetLE<qint32>(m_data, FF::LengthLow),
+                                          PAGetLE<qint32>(m_data, FF::LengthHigh), m_data[FF::LengthNot] != 0)
+                    .Needs(FieldLength));
+    if (m_data[FF::ErrorCondition])
+        out.Add(PAFieldCondition::Equals(FieldError, 0, true));
 }
 
 // ---- registry entry ------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/PAReportRecord.h"
+#include "pa/framework/PAFieldFilter.h"
 #include "pa/framework/cPAFWData.h"
 
 #include <QHash>
@@ -140,11 +141,15 @@ private:
     QHash<quint32, int> m_idIndex[4];
 };
 
-class cCANFilter : public cProtocolFilter {
+// The identifier, length and error filter: a field filter over the rows'
+// frame type, identifier, data length and error code.
+class cCANFilter : public cFieldFilterBase {
 public:
-    explicit cCANFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data) { ClearFilter(CANFilterBlobSize); }
+    enum Field { FieldType = 0, FieldId = 1, FieldLength = 2, FieldError = 3 };
+    explicit cCANFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, CANFilterBlobSize) {}
     bool LoadFilter(const void *stored, int available) override;
-    quint8 RowPredicate(qint64 row, int table) override;
+    bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
+    void Compile(PAFieldFilter &out) const override;
 
 private:
     quint8 m_data[CANFilterBlobSize];

@@ -73,7 +73,7 @@ Address addressFromText(const QString &text)
 }
 
 // A compact packet row is read without making its cells; any other row by its cells.
-Fields readRow(const PAReportRecord &row)
+Fields readRow(const PAReportRecord &row, Address *inherited = nullptr)
 {
     Fields x;
     I2CPacketView view;
@@ -86,6 +86,12 @@ Fields readRow(const PAReportRecord &row)
         x.count = view.count;
         x.hasData = view.count > 0;
         x.rw = view.rw;
+        if (inherited && view.inherited) {
+            inherited->present = inherited->valid = true;
+            inherited->value = view.headAddress;
+            inherited->tenBit = view.headTenBit;
+            inherited->nack = view.headNack;
+        }
         return x;
     }
     x.address = addressFromText(row.cells[CellAddress].toString());
@@ -99,59 +105,71 @@ Fields readRow(const PAReportRecord &row)
 }
 } // namespace
 
-quint8 cI2CFilter::RowPredicate(qint64 r, int)
+bool cI2CFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &scratch) const
 {
-    const quint8 *b = m_data;
-    if (!b[F::Enabled])
-        return 1;
-    PARowStore *store = (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
-    if (!store || r < 0 || r >= store->Count())
-        return 1;
-    const PAReportRecord *row = store->At(quint64(r));
-    const Fields x = readRow(*row);
-
-    // A continuation piece of a cut packet is judged by the packet's address.
+    Address inherited;
+    Fields x = readRow(*store.At(quint64(r)), &inherited);
+    // A continuation piece of a cut packet is judged by the packet's address:
+    // a compact piece carries it, a piece read from cells finds it above.
     Address address = x.address;
     if (!address.present && x.hasData) {
-        for (qint64 i = r - 1; i >= 0 && !address.present; --i)
-            address = readRow(*store->At(quint64(i))).address;
+        if (inherited.present) {
+            address = inherited;
+        } else {
+            for (qint64 i = r - 1; i >= 0 && !address.present; --i)
+                address = readRow(*store.At(quint64(i))).address;
+        }
     }
-    const bool nacked = address.nack;
-    const bool valid = address.valid;
-    const quint32 v = address.value;
-    const bool tenBit = address.tenBit;
+    if (address.valid)
+        out.Set(FieldAddress, qint64(address.value));
+    out.Set(FieldTenBit, address.tenBit ? 1 : 0);
+    out.Set(FieldNack, address.nack ? 1 : 0);
+    out.Set(FieldRW, x.rw);
+    out.Set(FieldRow, r);
+    if (!x.blob.isEmpty()) {
+        scratch = x.blob;   // the bytes stay where the fields point
+        x.data = reinterpret_cast<const quint8 *>(scratch.constData()) + 1;
+    }
+    out.bytes = x.data;
+    out.byteCount = x.count;
+    return true;
+}
 
-    if (b[F::AddressOn] && valid && !tenBit) {
-        const bool same = (v & 0xFF) == quint32(PAGetLE<qint32>(b, F::Address));
-        if (same != (PAGetLE<qint32>(b, F::AddressNot) != 0))
-            return 0;
-    }
-    if (b[F::Address10On] && tenBit) {
-        const bool same = (v & 0x3FF) == quint32(PAGetLE<qint32>(b, F::Address10));
-        if (same != (PAGetLE<qint32>(b, F::Address10Not) != 0))
-            return 0;
-    }
+void cI2CFilter::Compile(PAFieldFilter &out) const
+{
+    const quint8 *b = m_data;
+    using C = PAFieldCondition;
+    if (b[F::AddressOn])
+        out.Add(C::Equals(FieldAddress, PAGetLE<qint32>(b, F::Address), PAGetLE<qint32>(b, F::AddressNot) != 0, 0xFF)
+                    .Needs(FieldAddress)
+                    .When(FieldTenBit, 0));
+    if (b[F::Address10On])
+        out.Add(C::Equals(FieldAddress, PAGetLE<qint32>(b, F::Address10), PAGetLE<qint32>(b, F::Address10Not) != 0,
+                          0x3FF)
+                    .Needs(FieldAddress)
+                    .When(FieldTenBit, 1));
     if (b[F::DataOn]) {
-        const int n = x.count;
+        // A pattern the data cannot hold decides the row: hidden when the
+        // condition is negated, shown otherwise.
         const int len = qMin(PAGetLE<qint32>(b, F::PatternLength), 8);
-        const int c = qMin(len, n);
         const bool negate = PAGetLE<qint32>(b, F::DataNot) != 0;
-        if (c == 0 || len > n)
-            return negate ? 0 : 1;
-        bool equal = true;
-        for (int i = 0; i < c && equal; ++i)
-            equal = x.data[i] == quint8(PAGetLE<qint32>(b, F::Pattern + 4 * i));
-        if (equal != negate)
-            return 0;
+        if (len < 0) {
+            // A negative length (a blob written in place) compares no byte: equal.
+            out.Add(C::Equals(FieldRow, 0, negate, 0));
+        } else {
+            out.Add(C::AtLeastBytes(len).Then(C::Next, negate ? C::Hide : C::Show));
+            std::vector<quint8> pattern;
+            for (int i = 0; i < len; ++i)
+                pattern.push_back(quint8(PAGetLE<qint32>(b, F::Pattern + 4 * i)));
+            out.Add(C::BytesBegin(pattern, negate));
+        }
     }
-    const qint32 rw = x.rw;
-    if (rw == PAGetLE<qint32>(b, F::HideWrite) || rw == PAGetLE<qint32>(b, F::HideRead))
-        return 0;
-    if (PAGetLE<qint32>(b, F::HideAcked) && r != 0 && !nacked)
-        return 0;
-    if (PAGetLE<qint32>(b, F::HideNacked) && nacked)
-        return 0;
-    return 1;
+    out.Add(C::Equals(FieldRW, PAGetLE<qint32>(b, F::HideWrite)));
+    out.Add(C::Equals(FieldRW, PAGetLE<qint32>(b, F::HideRead)));
+    if (PAGetLE<qint32>(b, F::HideAcked))
+        out.Add(C::Equals(FieldNack, 0).When(FieldRow, 0, true));
+    if (PAGetLE<qint32>(b, F::HideNacked))
+        out.Add(C::Equals(FieldNack, 1));
 }
 
 } // namespace pa::modules::i2c

@@ -4,6 +4,7 @@
 // of the address and data conditions invert them. (The widget that edits the
 // blob comes with the I2C filter panel.)
 
+#include "pa/framework/PAFieldFilter.h"
 #include "pa/modules/i2c/I2CModule.h"
 
 namespace pa::modules::i2c {
@@ -29,14 +30,18 @@ enum : int {
 };
 }
 
-class cI2CFilter : public cProtocolFilter {
+// A field filter over the rows' address (and whether it is a 10-bit one),
+// acknowledge, direction and data bytes.
+class cI2CFilter : public cFieldFilterBase {
 public:
-    explicit cI2CFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data) { ClearFilter(I2CFilterBlobSize); }
+    enum Field { FieldAddress = 0, FieldTenBit = 1, FieldNack = 2, FieldRW = 3, FieldRow = 4 };
+    explicit cI2CFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, I2CFilterBlobSize) {}
 
     // A null blob clears the filter; otherwise the blob is taken when its
     // length matches and its values are normalised.
     bool LoadFilter(const void *stored, int available) override;
-    quint8 RowPredicate(qint64 row, int table) override;
+    bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
+    void Compile(PAFieldFilter &out) const override;
 
 private:
     quint8 m_data[I2CFilterBlobSize];

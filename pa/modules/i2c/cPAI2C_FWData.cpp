@@ -54,6 +54,7 @@ enum : quint64 {
     FieldConditionShift = 19,   // 4 bits, 0 none
     FieldInfoShift = 23,        // 5 bits: the information cell + 1, 0 none
     FieldHasError = 1u << 28,
+    FieldInherited = 1u << 29,   // a continuation piece: the address bits are its packet's
     FieldCountShift = 32,   // the data bytes
 };
 
@@ -232,6 +233,12 @@ bool I2CCompactPacketView(const PAReportRecord &row, I2CPacketView &out)
     out.rw = (f & FieldRead) ? StatusRead : StatusWrite;
     out.count = int(f >> FieldCountShift);
     out.data = out.count ? row.cells.Bytes() : nullptr;
+    out.inherited = !status && (f & FieldInherited);
+    if (out.inherited) {
+        out.headAddress = quint32((f >> FieldAddressShift) & 0x3FF);
+        out.headTenBit = f & FieldTenBit;
+        out.headNack = f & FieldNack;
+    }
     return true;
 }
 
@@ -453,6 +460,9 @@ void cPAI2C_FWData::buildRow()
             address = pr->AddressMode() == 1 ? m_bytes[0] : (m_bytes[0] >> 1);
             nack = m_acks[0];
         }
+        m_headAddress = address;
+        m_headTenBit = m_tenBitPacket;
+        m_headNack = nack;
     }
     const int addressByte = m_continuation ? m_firstAddress : m_bytes[0];
     const bool read = addressByte & 1;
@@ -489,6 +499,12 @@ void cPAI2C_FWData::buildRow()
             if (nack)
                 f |= FieldNack;
             f |= quint64(reserved & 15) << FieldReservedShift;
+        } else {
+            f |= FieldInherited | (quint64(m_headAddress & 0x3FF) << FieldAddressShift);
+            if (m_headTenBit)
+                f |= FieldTenBit;
+            if (m_headNack)
+                f |= FieldNack;
         }
         if (read)
             f |= FieldRead;

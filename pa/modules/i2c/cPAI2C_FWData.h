@@ -20,6 +20,11 @@ struct I2CPacketView {
     qint32 rw = 0;         // the RW cell's code
     const quint8 *data = nullptr;
     int count = 0;         // data bytes
+    // A continuation piece of a cut packet carries its packet's address.
+    bool inherited = false;
+    quint32 headAddress = 0;
+    bool headTenBit = false;
+    bool headNack = false;
 };
 bool I2CCompactPacketView(const PAReportRecord &row, I2CPacketView &out);
 
@@ -76,6 +81,9 @@ private:
     qint32 m_firstAddress = -1;
     qint32 m_pieces = 0;
     qint32 m_pendingCondition = 0;
+    // The address of the packet whose pieces are being emitted (its first piece's).
+    quint32 m_headAddress = 0;
+    bool m_headTenBit = false, m_headNack = false;
     bool m_started = false;
     PAReportRecord m_row;
     QString m_addressTexts[2][2][1024];   // [ten-bit][nack][value]

@@ -238,71 +238,46 @@ bool cMODBUSFilter::LoadFilter(const void *stored, int available)
 {
     if (!stored) {
         ClearFilter(MODBUSFilterBlobSize);
-        FilterApplied();
         return true;
     }
-    const bool ok = cProtocolFilter::LoadFilter(stored, available);
-    FilterApplied();
-    return ok;
+    return cProtocolFilter::LoadFilter(stored, available);
 }
 
-bool cMODBUSFilter::FilterApplied()
+bool cMODBUSFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const
 {
-    auto values = [this](int countAt, int listAt) {
-        QStringList out;
-        // The count comes from a stored blob: never past the list.
-        const qint32 n = qBound(0, PAGetLE<qint32>(m_data, countAt), MODBUSFilterValueCount);
-        for (int i = 0; i < n; ++i)
-            out << QStringLiteral("%1").arg(PAGetLE<qint32>(m_data, listAt + 4 * i), 2, 16, QLatin1Char('0')).toUpper();
-        return out;
-    };
-    m_addresses = values(FF::AddressCount, FF::Addresses);
-    m_functions = values(FF::FunctionCount, FF::Functions);
+    ModbusRowKeys keys;
+    if (!ModbusKeysOfRow(store, r, keys))
+        return false;
+    for (int i = 0; i < keys.addressCount; ++i)
+        out.Set(FieldAddress + i, keys.address[i]);
+    for (int i = 0; i < keys.functionCount; ++i)
+        out.Set(FieldFunction + i, keys.function[i]);
     return true;
 }
 
-bool cMODBUSFilter::matches(const QString &cell, const QStringList &values) const
+void cMODBUSFilter::Compile(PAFieldFilter &out) const
 {
-    for (const QString &v : values)
-        if (cell.contains(v))
-            return true;
-    return false;
-}
-
-quint8 cMODBUSFilter::RowPredicate(qint64 r, int)
-{
-    if (!m_data[FF::Enabled])
-        return 1;
-    PARowStore *store = (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
-    if (!store || r < 0 || r >= store->Count())
-        return 1;
-    if (m_addresses.isEmpty() && m_functions.isEmpty())
-        return 1;
-    // A continuation row of a frame has no address: it goes with the frame's
-    // first row, found by looking back (so the answer holds in any order).
-    const PAReportRecord *row = store->At(quint64(r));
-    if (!row->cells[MODBUSCell::Status].isValid() && !row->cells[MODBUSCell::Data].isValid() &&
-        !row->cells[MODBUSCell::Check].isValid())
-        return 1;   // a row of the framework's own ("*** Data Lost")
-    qint64 first = r;
-    for (int steps = 0; first > 0 && steps < MODBUSMaxChars + 1; ++steps) {
-        const PAReportRecord *x = store->At(quint64(first));
-        if (x->cells[MODBUSCell::Address].isValid() || x->time != row->time || x->flags != row->flags)
-            break;
-        --first;
+    // A list value stands in a text as its two hexadecimal digits: only the
+    // values of a byte can.
+    auto values = [this](int countAt, int listAt) {
+        std::bitset<256> set;
+        // The count comes from a stored blob: never past the list.
+        const qint32 n = qBound(0, PAGetLE<qint32>(m_data, countAt), MODBUSFilterValueCount);
+        for (int i = 0; i < n; ++i) {
+            const qint32 v = PAGetLE<qint32>(m_data, listAt + 4 * i);
+            if (v >= 0 && v < 256)
+                set.set(size_t(v));
+        }
+        return set;
+    };
+    const std::bitset<256> addresses = values(FF::AddressCount, FF::Addresses);
+    const std::bitset<256> functions = values(FF::FunctionCount, FF::Functions);
+    for (int i = 0; i < 3; ++i) {
+        if (addresses.any())
+            out.Add(PAFieldCondition::ValueOf(FieldAddress + i, addresses));
+        if (functions.any())
+            out.Add(PAFieldCondition::ValueOf(FieldFunction + i, functions));
     }
-    const PAReportRecord *head = store->At(quint64(first));
-    if (head->time != row->time)
-        head = row;
-    QString address = head->cells[MODBUSCell::Address].toString();
-    QString function = head->cells[MODBUSCell::Function].toString();
-    address.remove(QLatin1Char(' '));
-    function.remove(QLatin1Char(' '));
-    if (!m_addresses.isEmpty() && !address.isEmpty() && matches(address, m_addresses))
-        return 0;
-    if (!m_functions.isEmpty() && !function.isEmpty() && matches(function, m_functions))
-        return 0;
-    return 1;
 }
 
 // ---- statistics ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/PAReportRecord.h"
+#include "pa/framework/PAFieldFilter.h"
 #include "pa/framework/cPAFWData.h"
 
 #include <QString>
@@ -111,20 +112,33 @@ private:
     void countError(int item, int d, qint32 row);
 };
 
-class cMODBUSFilter : public cProtocolFilter {
+// The address and function a Modbus row belongs to, as the values a filter
+// list names may stand in their texts: every pair of hexadecimal digits the
+// text shows (the byte of an RTU frame; in ASCII mode the two characters'
+// codes, and the characters themselves when they are hexadecimal digits). A
+// frame's later rows belong to the address and function of its first row.
+// False for a row of the framework's own.
+struct ModbusRowKeys {
+    int addressCount = 0, functionCount = 0;
+    quint8 address[3] = {0, 0, 0}, function[3] = {0, 0, 0};
+};
+bool ModbusKeysOfRow(const PARowStore &store, qint64 row, ModbusRowKeys &out);
+
+// The address and function filter: a field filter over the values of the
+// rows' Address and Function texts.
+class cMODBUSFilter : public cFieldFilterBase {
 public:
-    explicit cMODBUSFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data) { ClearFilter(MODBUSFilterBlobSize); }
+    enum Field { FieldAddress = 0, FieldFunction = 3 };   // three of each
+    explicit cMODBUSFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, MODBUSFilterBlobSize) {}
     bool LoadFilter(const void *stored, int available) override;
-    bool FilterApplied() override;   // prepares the match texts
-    quint8 RowPredicate(qint64 row, int table) override;
+    bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
+    void Compile(PAFieldFilter &out) const override;
 
     // The value lists as the user typed them (for the filter widget; not stored).
     QString addressText, functionText;
 
 private:
-    bool matches(const QString &cell, const QStringList &values) const;
     quint8 m_data[MODBUSFilterBlobSize];
-    QStringList m_addresses, m_functions;
 };
 
 class cPAMODBUS_FWData : public cPAFWData {

@@ -26,6 +26,12 @@ enum : quint64 {
     FieldCheck = 1u << 26,
     FieldCheckOk = 1u << 27,
     FieldParity = 1u << 28,
+    // A later row of a frame whose first row has an address: that row's
+    // address (and function) characters, for the filter.
+    FieldHeadAddress = 1u << 29,
+    FieldHeadFunction = 1u << 30,
+    FieldHeadAddressShift = 32,    // 16 bits
+    FieldHeadFunctionShift = 48,   // 16 bits
 };
 
 QString hex2(quint8 c) { return QStringLiteral("%1").arg(c, 2, 16, QLatin1Char('0')).toUpper(); }
@@ -132,7 +138,83 @@ QVariant compactCell(const PACells &cells, int i)
 
 const PACompactLayout kCompactRow{&compactCell};
 
+bool isHexDigit(quint8 c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+quint8 hexValue(quint8 c) { return quint8(c <= '9' ? c - '0' : c - 'A' + 10); }
+
+// The values an Address or Function field's characters stand for (see ModbusRowKeys).
+int keysOfField(const quint8 *c, bool ascii, quint8 *out)
+{
+    if (!ascii) {
+        out[0] = c[0];
+        return 1;
+    }
+    int n = 0;
+    if (isHexDigit(c[0]) && isHexDigit(c[1]))
+        out[n++] = quint8((hexValue(c[0]) << 4) | hexValue(c[1]));
+    out[n++] = c[0];
+    out[n++] = c[1];
+    return n;
+}
+
+// The same from a text (a row of plain cells): every window of two
+// upper-case hexadecimal digits, blanks left out.
+int keysOfText(QString text, quint8 *out)
+{
+    text.remove(QLatin1Char(' '));
+    int n = 0;
+    for (int i = 0; i + 1 < text.size() && n < 3; ++i) {
+        const QChar a = text.at(i), b = text.at(i + 1);
+        if (a.unicode() < 128 && b.unicode() < 128 && isHexDigit(quint8(a.unicode())) && isHexDigit(quint8(b.unicode())))
+            out[n++] = quint8((hexValue(quint8(a.unicode())) << 4) | hexValue(quint8(b.unicode())));
+    }
+    return n;
+}
+
 } // namespace
+
+bool ModbusKeysOfRow(const PARowStore &store, qint64 r, ModbusRowKeys &out)
+{
+    const PAReportRecord *row = store.At(quint64(r));
+    if (row->cells.Layout() == &kCompactRow) {
+        const quint64 f = row->cells.Fields();
+        if (!(f & (FieldStatus | FieldDataRow | FieldCheck)))
+            return false;
+        const bool ascii = f & FieldAsciiMode;
+        const Parts p = partsOf(f);
+        const quint8 *b = row->cells.Bytes();
+        if (p.address >= 0) {
+            out.addressCount = keysOfField(b + p.address, ascii, out.address);
+            if (p.function >= 0)
+                out.functionCount = keysOfField(b + p.function, ascii, out.function);
+        } else if (f & FieldHeadAddress) {
+            const quint8 a[2] = {quint8(f >> FieldHeadAddressShift), quint8(f >> (FieldHeadAddressShift + 8))};
+            out.addressCount = keysOfField(a, ascii, out.address);
+            if (f & FieldHeadFunction) {
+                const quint8 fn[2] = {quint8(f >> FieldHeadFunctionShift), quint8(f >> (FieldHeadFunctionShift + 8))};
+                out.functionCount = keysOfField(fn, ascii, out.function);
+            }
+        }
+        return true;
+    }
+    if (!row->cells[MODBUSCell::Status].isValid() && !row->cells[MODBUSCell::Data].isValid() &&
+        !row->cells[MODBUSCell::Check].isValid())
+        return false;   // a row of the framework's own ("*** Data Lost")
+    // A later row of a frame has no address: it goes with the frame's first
+    // row, found by looking back.
+    qint64 first = r;
+    for (int steps = 0; first > 0 && steps < MODBUSMaxChars + 1; ++steps) {
+        const PAReportRecord *x = store.At(quint64(first));
+        if (x->cells[MODBUSCell::Address].isValid() || x->time != row->time || x->flags != row->flags)
+            break;
+        --first;
+    }
+    const PAReportRecord *head = store.At(quint64(first));
+    if (head->time != row->time)
+        head = row;
+    out.addressCount = keysOfText(head->cells[MODBUSCell::Address].toString(), out.address);
+    out.functionCount = keysOfText(head->cells[MODBUSCell::Function].toString(), out.function);
+    return true;
+}
 
 QString ModbusStatusText(quint8 code)
 {
@@ -166,6 +248,7 @@ struct cPAMODBUS_FWData::Dir {
     quint8 address[2] = {0, 0}, function[2] = {0, 0}, check[4] = {0, 0, 0, 0};
     quint8 rowChars[MODBUSMaxChars];
     quint8 rowParity[MODBUSMaxChars / 8];
+    quint64 head = 0;   // the frame's first row's address and function, for its later rows
     bool pendingParity = false;   // a character of the data row has a parity error
     bool overflowInfo = false;    // the data row says the frame overflowed
 
@@ -183,6 +266,7 @@ struct cPAMODBUS_FWData::Dir {
         timing = overflow = held = false;
         pendingParity = overflowInfo = false;
         fields = 0;
+        head = 0;
     }
 };
 
@@ -480,7 +564,21 @@ void cPAMODBUS_FWData::EmitRow()
             st->CountTimingError(m_cur, qint32(RowCount()));
         dir.timing = false;
     }
-    const quint64 f = dir.fields;
+    quint64 f = dir.fields;
+    if (f & FieldStatus) {
+        // The frame's first row: its later rows carry its address and function.
+        dir.head = 0;
+        if (f & FieldAddress) {
+            const int pair = (f & FieldAsciiMode) ? 2 : 1;
+            dir.head = FieldHeadAddress | (quint64(dir.address[0]) << FieldHeadAddressShift) |
+                       (quint64(pair == 2 ? dir.address[1] : 0) << (FieldHeadAddressShift + 8));
+            if (f & FieldFunction)
+                dir.head |= FieldHeadFunction | (quint64(dir.function[0]) << FieldHeadFunctionShift) |
+                            (quint64(pair == 2 ? dir.function[1] : 0) << (FieldHeadFunctionShift + 8));
+        }
+    } else if (!(f & FieldAddress)) {
+        f |= dir.head;
+    }
     const Parts p = partsOf(f);
     const int pair = (f & FieldAsciiMode) ? 2 : 1;
     const int parityBytes = (f & FieldParity) ? (p.count + 7) / 8 : 0;

@@ -263,39 +263,39 @@ bool cSPIFilter::LoadFilter(const void *stored, int available)
     return cProtocolFilter::LoadFilter(stored, available);
 }
 
-quint8 cSPIFilter::RowPredicate(qint64 r, int)
+PARowStore *cSPIFilter::FilterStore() const
 {
-    if (!m_data[FF::Enabled])
-        return 1;
-    PARowStore *store = (m_ctx && m_ctx->decoder) ? m_ctx->decoder->MainSink() : nullptr;
-    if (!store || r < 0 || r >= store->Count())
-        return 1;
-    const PAReportRecord *row = store->At(quint64(r));
-    const QVariant &state = row->cells[SPICell::State];
-    if (!state.isValid())
-        return 1;   // a row of the framework's own ("*** Data Lost")
-    const int line = state.toLongLong() != 0 ? 1 : 0;
+    return (m_ctx && m_ctx->decoder) ? m_ctx->decoder->MainSink() : nullptr;
+}
+
+bool cSPIFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &scratch) const
+{
+    qint64 line = 0;
+    if (!SPIRowFields(*store.At(quint64(r)), line, out.bytes, out.byteCount, scratch))
+        return false;
+    out.Set(FieldLine, line);
+    return true;
+}
+
+void cSPIFilter::Compile(PAFieldFilter &out) const
+{
     const qint32 hidden = PAGetLE<qint32>(m_data, FF::HiddenLine);
-    if ((hidden == 1 && line == 0) || (hidden == 2 && line == 1))
-        return 0;
-    if (!m_data[line ? FF::SdoPresent : FF::SdiPresent])
-        return 1;
-    const bool negate = m_data[line ? FF::NotSdo : FF::NotSdi] != 0;
-    // The count comes from a stored blob: never past the list.
-    const qint32 n = qBound(0, PAGetLE<qint32>(m_data, line ? FF::SdoCount : FF::SdiCount), SPIFilterValueCount);
-    const int listAt = line ? FF::SdoValues : FF::SdiValues;
-    const QByteArray data = row->cells[SPICell::Data].toByteArray();
-    bool match = false;
-    for (int b = 1; b < data.size() && !match; ++b) {
-        const qint32 byte = quint8(data.at(b));
+    if (hidden == 1 || hidden == 2)
+        out.Add(PAFieldCondition::Equals(FieldLine, hidden - 1));
+    for (int line = 0; line < 2; ++line) {
+        if (!m_data[line ? FF::SdoPresent : FF::SdiPresent])
+            continue;
+        // The count comes from a stored blob: never past the list.
+        const qint32 n = qBound(0, PAGetLE<qint32>(m_data, line ? FF::SdoCount : FF::SdiCount), SPIFilterValueCount);
+        const int listAt = line ? FF::SdoValues : FF::SdiValues;
+        std::bitset<256> values;
         for (int k = 0; k < n; ++k) {
-            if (PAGetLE<qint32>(m_data, listAt + 4 * k) == byte) {
-                match = true;
-                break;
-            }
+            const qint32 v = PAGetLE<qint32>(m_data, listAt + 4 * k);
+            if (v >= 0 && v < 256)
+                values.set(size_t(v));
         }
+        out.Add(PAFieldCondition::AnyByte(values, m_data[line ? FF::NotSdo : FF::NotSdi] != 0).When(FieldLine, line));
     }
-    return (match != negate) ? 0 : 1;
 }
 
 // ---- registry entry ------------------------------------------------------------------------

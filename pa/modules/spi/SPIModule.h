@@ -7,6 +7,7 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/PAReportRecord.h"
+#include "pa/framework/PAFieldFilter.h"
 #include "pa/framework/cPAFWData.h"
 
 #include <QString>
@@ -112,11 +113,20 @@ private:
     std::vector<qint32> m_nodeOf[2];
 };
 
-class cSPIFilter : public cProtocolFilter {
+// The line (0 SDI, 1 SDO) and the words of an SPI row; false for a row
+// without a line (the framework's own). `scratch` keeps a plain row's bytes.
+bool SPIRowFields(const PAReportRecord &row, qint64 &line, const quint8 *&bytes, int &count, QByteArray &scratch);
+
+// The line and value filter: a field filter over the rows' line and words.
+class cSPIFilter : public cFieldFilterBase {
 public:
-    explicit cSPIFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data) { ClearFilter(SPIFilterBlobSize); }
+    enum Field { FieldLine = 0 };
+    explicit cSPIFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, SPIFilterBlobSize) {}
     bool LoadFilter(const void *stored, int available) override;
-    quint8 RowPredicate(qint64 row, int table) override;
+    bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
+    void Compile(PAFieldFilter &out) const override;
+    // The rows of the page's main sink.
+    PARowStore *FilterStore() const override;
 
     // The value lists as the user typed them (for the filter widget; not stored).
     QString sdiText, sdoText;

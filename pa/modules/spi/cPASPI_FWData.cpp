@@ -31,6 +31,25 @@ const PACompactLayout kCompactRow{&compactCell};
 
 } // namespace
 
+bool SPIRowFields(const PAReportRecord &row, qint64 &line, const quint8 *&bytes, int &count, QByteArray &scratch)
+{
+    if (row.cells.Layout() == &kCompactRow) {
+        line = qint64(row.cells.Fields() & FieldSdo);
+        bytes = row.cells.Bytes();
+        count = int(row.cells.Fields() >> FieldCountShift);
+        return true;
+    }
+    const QVariant state = row.cells[SPICell::State];
+    if (!state.isValid())
+        return false;
+    line = state.toLongLong() != 0 ? 1 : 0;
+    scratch = row.cells[SPICell::Data].toByteArray();
+    // The cell's first byte is its layout byte.
+    bytes = reinterpret_cast<const quint8 *>(scratch.constData()) + (scratch.isEmpty() ? 0 : 1);
+    count = qMax(0, int(scratch.size()) - 1);
+    return true;
+}
+
 cPASPI_FWData::cPASPI_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
     const PABitField fields[] = {

@@ -200,22 +200,20 @@ bool cUARTFilter::LoadFilter(const void *stored, int available)
     return cProtocolFilter::LoadFilter(stored, available);
 }
 
-quint8 cUARTFilter::RowPredicate(qint64 r, int)
+bool cUARTFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const
 {
-    if (!m_data[UARTFilterField::Enabled])
-        return 1;
-    PARowStore *store = (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
-    if (!store || r < 0 || r >= store->Count())
-        return 1;
-    const PAReportRecord *row = store->At(quint64(r));
-    const QVariant &status = row->cells[UARTCell::Status];
-    if (!status.isValid())
-        return 1;   // a row of the framework's own ("*** Data Lost")
-    const bool rx = status.toLongLong() != 0;
+    qint64 line = 0;
+    if (!UARTRowLine(*store.At(quint64(r)), line))
+        return false;
+    out.Set(FieldLine, line);
+    return true;
+}
+
+void cUARTFilter::Compile(PAFieldFilter &out) const
+{
     const qint32 hidden = PAGetLE<qint32>(m_data, UARTFilterField::HiddenLine);
-    if ((rx && hidden == 2) || (!rx && hidden == 1))
-        return 0;
-    return 1;
+    if (hidden == 1 || hidden == 2)
+        out.Add(PAFieldCondition::Equals(FieldLine, hidden - 1));
 }
 
 // ---- registry entry ------------------------------------------------------------------------

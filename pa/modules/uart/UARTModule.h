@@ -7,6 +7,7 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/PAReportRecord.h"
+#include "pa/framework/PAFieldFilter.h"
 #include "pa/framework/cPAFWData.h"
 
 #include <QString>
@@ -103,11 +104,18 @@ private:
     std::vector<qint32> m_nodeOf[2];
 };
 
-class cUARTFilter : public cProtocolFilter {
+// The line of a UART row (0 Tx, 1 Rx); false for a row without one (the
+// framework's own, "*** Data Lost").
+bool UARTRowLine(const PAReportRecord &row, qint64 &line);
+
+// The line filter: a field filter over the rows' line.
+class cUARTFilter : public cFieldFilterBase {
 public:
-    explicit cUARTFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data) { ClearFilter(UARTFilterBlobSize); }
+    enum Field { FieldLine = 0 };
+    explicit cUARTFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, UARTFilterBlobSize) {}
     bool LoadFilter(const void *stored, int available) override;
-    quint8 RowPredicate(qint64 row, int table) override;
+    bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
+    void Compile(PAFieldFilter &out) const override;
 
 private:
     quint8 m_data[UARTFilterBlobSize];

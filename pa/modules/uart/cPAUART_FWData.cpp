@@ -86,6 +86,19 @@ const PACompactLayout kCompactRow{&compactCell};
 
 } // namespace
 
+bool UARTRowLine(const PAReportRecord &row, qint64 &line)
+{
+    if (row.cells.Layout() == &kCompactRow) {
+        line = qint64(row.cells.Fields() & FieldRx);
+        return true;
+    }
+    const QVariant status = row.cells[UARTCell::Status];
+    if (!status.isValid())
+        return false;
+    line = status.toLongLong() != 0 ? 1 : 0;
+    return true;
+}
+
 cPAUART_FWData::cPAUART_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
     const PABitField fields[] = {

@@ -1,0 +1,148 @@
+#include "pa/framework/PAFieldFilter.h"
+
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/cPAFWData.h"
+
+#include <cstring>
+
+bool PAFieldCondition::Applies(const PARowFields &f) const
+{
+    if ((f.present & needs) != needs)
+        return false;
+    if (guardField >= 0) {
+        if (!f.Has(guardField))
+            return false;
+        const bool same = (f.value[guardField] & guardMask) == guardValue;
+        if (same == guardNot)
+            return false;
+    }
+    return true;
+}
+
+bool PAFieldCondition::Matches(const PARowFields &f) const
+{
+    switch (test) {
+    case Equal:
+        return f.Has(field) && (f.value[field] & mask) == low;
+    case Range:
+        return f.Has(field) && f.value[field] >= low && f.value[field] <= high;
+    case OneOf:
+        return f.Has(field) && f.value[field] >= 0 && f.value[field] < 256 && set.test(size_t(f.value[field]));
+    case BytesAtLeast:
+        return low > 0 && f.byteCount >= low;
+    case BytesBeginWith: {
+        const int n = int(pattern.size());
+        return n > 0 && n <= f.byteCount && std::memcmp(f.bytes, pattern.data(), size_t(n)) == 0;
+    }
+    case AnyByteOf:
+        for (int i = 0; i < f.byteCount; ++i) {
+            if (set.test(f.bytes[i]))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+PAFieldCondition PAFieldCondition::Equals(int field, qint64 value, bool negate, qint64 mask)
+{
+    PAFieldCondition c;
+    c.test = Equal;
+    c.field = field;
+    c.low = value;
+    c.mask = mask;
+    c.negate = negate;
+    return c;
+}
+
+PAFieldCondition PAFieldCondition::InRange(int field, qint64 low, qint64 high, bool negate)
+{
+    PAFieldCondition c;
+    c.test = Range;
+    c.field = field;
+    c.low = low;
+    c.high = high;
+    c.negate = negate;
+    return c;
+}
+
+PAFieldCondition PAFieldCondition::BytesBegin(const std::vector<quint8> &pattern, bool negate)
+{
+    PAFieldCondition c;
+    c.test = BytesBeginWith;
+    c.pattern = pattern;
+    c.negate = negate;
+    return c;
+}
+
+PAFieldCondition PAFieldCondition::ValueOf(int field, const std::bitset<256> &values)
+{
+    PAFieldCondition c;
+    c.test = OneOf;
+    c.field = field;
+    c.set = values;
+    return c;
+}
+
+PAFieldCondition PAFieldCondition::AnyByte(const std::bitset<256> &values, bool negate)
+{
+    PAFieldCondition c;
+    c.test = AnyByteOf;
+    c.set = values;
+    c.negate = negate;
+    return c;
+}
+
+PAFieldCondition PAFieldCondition::AtLeastBytes(int n)
+{
+    PAFieldCondition c;
+    c.test = BytesAtLeast;
+    c.low = n;
+    return c;
+}
+
+// ---- the filter object of a field filter ------------------------------------------------
+
+cFieldFilterBase::cFieldFilterBase(PAModuleCtx *ctx, quint8 *blob, int length)
+    : cProtocolFilter(ctx, blob), m_length(length), m_compiledBlob(new quint8[size_t(length)])
+{
+    ClearFilter(length);
+    // Never equal to a blob (its length field differs): the first use compiles.
+    std::memset(m_compiledBlob.get(), 0xFF, size_t(length));
+}
+
+PARowStore *cFieldFilterBase::FilterStore() const
+{
+    return (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
+}
+
+const PAFieldFilter &cFieldFilterBase::Compiled()
+{
+    if (std::memcmp(m_compiledBlob.get(), m_blob, size_t(m_length)) != 0) {
+        std::memcpy(m_compiledBlob.get(), m_blob, size_t(m_length));
+        m_compiled.Clear();
+        Compile(m_compiled);
+    }
+    return m_compiled;
+}
+
+bool cFieldFilterBase::FilterApplied()
+{
+    Compiled();
+    return true;
+}
+
+quint8 cFieldFilterBase::RowPredicate(qint64 r, int)
+{
+    if (!IsEnabled())
+        return 1;
+    const PARowStore *store = FilterStore();
+    if (!store || r < 0 || r >= store->Count())
+        return 1;
+    const PAFieldFilter &filter = Compiled();
+    PARowFields f;
+    f.row = r;
+    if (!ReadFields(*store, r, f, m_scratch))
+        return 1;
+    return filter.Accepts(f) ? 1 : 0;
+}
