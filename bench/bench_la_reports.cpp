@@ -8,9 +8,14 @@
 //   Transition/build   the transition report of the SPI clock and data (one
 //                      pass over every sample)
 //   Search/<name>      the advanced search over that report (every row): rows
-//                      of the report per second and the samples behind them
+//                      of the report per second and the samples behind them;
+//                      all_columns also matches the time column
+//   Search/decode_<name>  the same over a decoder's report of 4*10^6 rows
+//   Reference/row_walk the rows of the transition report walked (each row's
+//                      sample read), nothing matched: what any search costs
 //   Reference/memcpy   copying the store's state bytes once (same run)
 
+#include "la/decode/LaDecodeReport.h"
 #include "la/report/AdvSearch.h"
 #include "la/report/LaMeasCalc.h"
 #include "la/report/LaTransitionReport.h"
@@ -22,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -140,25 +146,14 @@ void transitionBuild(benchmark::State &st)
     setRate(st, seconds / double(st.iterations()), double(d.w.count()));
 }
 
-void search(benchmark::State &st, int kind, int flags, const char *text, bool rowScan)
+// Rows of the search: the time for one list-all search over the report.
+double timeSearch(benchmark::State &st, const QAbstractItemModel *report, const SEARCH_COND &c, bool rowScan)
 {
-    DemoStore &d = demo();
-    if (!d.report) {
-        const int chosen[] = {0, 1, -1};
-        d.report = std::make_unique<LaTransitionReport>();
-        d.report->setSource(&d.w, d.labels, chosen, 0, false);
-    }
-    SEARCH_COND c;
-    c.kind = kind;
-    c.flags = flags;
-    c.columnMask = 0x6;   // the label columns
-    c.setColumnLogic(SEARCH_COND::SingleColumn);
-    c.setText(QString::fromLatin1(text));
     double seconds = 0;
     qint64 hits = 0;
     for (auto _ : st) {
         std::atomic<bool> stop{false}, complete{true};
-        AdvSearchThread t(&stop, &complete, d.report.get(), -1, -1, true);
+        AdvSearchThread t(&stop, &complete, report, -1, -1, true);
         t.setup(c, false, false);
         const auto t0 = std::chrono::steady_clock::now();
         t.search(rowScan);
@@ -167,7 +162,95 @@ void search(benchmark::State &st, int kind, int flags, const char *text, bool ro
     }
     const double per = seconds / double(st.iterations());
     st.counters["hits"] = double(hits);
-    st.counters["rows_per_s"] = benchmark::Counter(double(d.report->rowCount()) / per);
+    st.counters["rows_per_s"] = benchmark::Counter(double(report->rowCount()) / per);
+    return per;
+}
+
+SEARCH_COND condition(int kind, int flags, const char *text, quint64 columns)
+{
+    SEARCH_COND c;
+    c.kind = kind;
+    c.flags = flags;
+    c.columnMask = columns;
+    c.setColumnLogic(SEARCH_COND::SingleColumn);
+    c.setText(QString::fromLatin1(text));
+    return c;
+}
+
+void search(benchmark::State &st, int kind, int flags, const char *text, bool rowScan, quint64 columns = 0x6)
+{
+    DemoStore &d = demo();
+    if (!d.report) {
+        const int chosen[] = {0, 1, -1};
+        d.report = std::make_unique<LaTransitionReport>();
+        d.report->setSource(&d.w, d.labels, chosen, 0, false);
+    }
+    const double per = timeSearch(st, d.report.get(), condition(kind, flags, text, columns), rowScan);
+    setRate(st, per, double(d.w.count()));
+}
+
+// A decoder's report as an I2C decoder writes it: sample index, event,
+// address or data byte, acknowledge.
+struct DecodeDemo {
+    QByteArray data;
+    LaDecodeReport report;
+    DecodeDemo()
+    {
+        constexpr int kRows = 4000000;
+        data.reserve(kRows * 32);
+        data += "Sample,Event,Value,Ack\r\n";
+        const char *const events[] = {"Start", "Address Write", "Data", "Data", "Data", "Stop"};
+        quint32 x = 12345;
+        qint64 index = 0;
+        for (int r = 0; r < kRows; ++r) {
+            x = x * 1103515245u + 12345u;
+            index += 40 + (x >> 24);
+            char line[96];
+            const int e = r % 6;
+            const int n = std::snprintf(line, sizeof line, "%lld,%s,0x%02X,%s\r\n", static_cast<long long>(index),
+                                        events[e], (x >> 8) & 0xFF, (x >> 20) & 7 ? "ACK" : "NAK");
+            data.append(line, n);
+        }
+        report.fillFromBuffer(data.data(), false, 5000, 0, 0, data.size());
+    }
+};
+
+DecodeDemo &decodeDemo()
+{
+    static DecodeDemo d;
+    return d;
+}
+
+void searchDecode(benchmark::State &st, int kind, int flags, const char *text, bool rowScan, quint64 columns)
+{
+    DecodeDemo &d = decodeDemo();
+    timeSearch(st, &d.report, condition(kind, flags, text, columns), rowScan);
+}
+
+// Reference for the searches: walking the report's rows as a search must,
+// the sample of every row read (its label bytes folded), nothing matched.
+void referenceRowWalk(benchmark::State &st)
+{
+    DemoStore &d = demo();
+    if (!d.report) {
+        const int chosen[] = {0, 1, -1};
+        d.report = std::make_unique<LaTransitionReport>();
+        d.report->setSource(&d.w, d.labels, chosen, 0, false);
+    }
+    const int rows = d.report->rowCount();
+    double seconds = 0;
+    quint64 fold = 0;
+    for (auto _ : st) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int r = 0; r < rows; ++r) {
+            const qint64 e = d.report->rowSample(r);
+            fold += *d.w.pDataList->DataAt(quint64(e) * d.w.u16SampleBytes);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(fold);
+    }
+    const double per = seconds / double(st.iterations());
+    st.counters["rows_per_s"] = benchmark::Counter(double(rows) / per);
     setRate(st, per, double(d.w.count()));
 }
 
@@ -222,6 +305,39 @@ const bool registered = [] {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("Search/plain_text_all_columns",
+                                 [](benchmark::State &st) {
+                                     search(st, SEARCH_COND::Contains, 0, "5 s", true, ~quint64(0));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("Search/decode_plain_text",
+                                 [](benchmark::State &st) {
+                                     searchDecode(st, SEARCH_COND::Equals, 0, "nak", true, 0xE);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("Search/decode_hex_value",
+                                 [](benchmark::State &st) {
+                                     // The value column holds "0x.." texts: no cell is a hex number.
+                                     searchDecode(st, SEARCH_COND::Value, SEARCH_COND::ValGreater, "7F", true, 0xE);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("Search/decode_regex",
+                                 [](benchmark::State &st) {
+                                     searchDecode(st, SEARCH_COND::Equals, SEARCH_COND::RegularExpression,
+                                                  "0x[0-9A-F]F", false, 0x4);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("Search/decode_plain_all_columns",
+                                 [](benchmark::State &st) {
+                                     searchDecode(st, SEARCH_COND::Contains, 0, "0 ns", true, ~quint64(0));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("Reference/row_walk", referenceRowWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("Reference/memcpy_state_bytes", referenceMemcpy)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);

@@ -7,6 +7,9 @@
 #include <QFile>
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr int kRowIndexRole = Qt::UserRole + 1;
@@ -295,30 +298,41 @@ bool LaDecodeReport::field(const char *begin, const char *end, int index, const 
     }
 }
 
-QString LaDecodeReport::cleanCell(const char *fb, const char *fe)
+int LaDecodeReport::cleanCellLatin1(const char *fb, const char *fe, char *out)
 {
     if (fe - fb >= 2 && *fb == '"' && fe[-1] == '"') {
         ++fb;
         --fe;
     }
-    QByteArray out;
-    out.reserve(int(fe - fb));
+    char *o = out;
     for (const char *p = fb; p < fe; ++p) {
         if (*p == '\\') {
             if (p + 1 < fe) {
                 ++p;
-                out.append(*p);
+                *o++ = *p;
             }
             continue;
         }
-        out.append(*p);
+        *o++ = *p;
     }
+    return int(o - out);
+}
+
+QString LaDecodeReport::cleanCell(const char *fb, const char *fe)
+{
+    QByteArray out(int(qMax<std::ptrdiff_t>(fe - fb, 0)), Qt::Uninitialized);
+    out.truncate(cleanCellLatin1(fb, fe, out.data()));
     return QString::fromLatin1(out);
 }
 
 quint64 LaDecodeReport::rowSampleIndex(int row) const
 {
     QReadLocker l(&m_lock);
+    return rowSampleIndexHeld(row);
+}
+
+quint64 LaDecodeReport::rowSampleIndexHeld(int row) const
+{
     const Line line = rowLine(row);
     if (!line.begin)
         return 0;
@@ -329,15 +343,113 @@ quint64 LaDecodeReport::rowSampleIndex(int row) const
     return v;
 }
 
+LaDecodeReport::TimeColumn LaDecodeReport::timeColumnHeld() const
+{
+    TimeColumn t;
+    t.mode = m_absolute ? TimeColumn::Absolute : m_sampleCount ? TimeColumn::SampleCount : TimeColumn::Relative;
+    t.periodPs = m_period;
+    t.triggerPs = m_trigger;
+    t.sampleRate = m_sampleRate;
+    return t;
+}
+
+bool LaDecodeReport::storedField(int row, int column, const char **begin, const char **end) const
+{
+    const Line line = rowLine(row);
+    if (!line.begin || column < 0)
+        return false;
+    return field(skipColourTable(line.begin, line.end), line.end, column, begin, end);
+}
+
+namespace {
+
+bool isLineEnd(char c) { return c == '\r' || c == '\n' || c == 0; }
+
+// Bit i set when p[i] is one of '"', '\\', ',', CR, LF, NUL, for i below
+// 16 and below end - p; bit end - p set too when that is below 16.
+unsigned specialMask(const char *p, const char *end)
+{
+#ifdef __SSE2__
+    if (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                         _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                         _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        return unsigned(_mm_movemask_epi8(hit));
+    }
+#endif
+    unsigned mask = 0;
+    const int n = int(qMin<std::ptrdiff_t>(end - p, 16));
+    for (int i = 0; i < n; ++i)
+        if (p[i] == '"' || p[i] == '\\' || p[i] == ',' || isLineEnd(p[i]))
+            mask |= 1u << i;
+    if (n < 16)
+        mask |= 1u << n;
+    return mask;
+}
+
+} // namespace
+
+void LaDecodeReport::storedFields(int row, std::vector<std::pair<const char *, const char *>> *fields) const
+{
+    fields->clear();
+    if (row < 0 || size_t(row) >= m_rows.size())
+        return;
+    const char *begin = m_rows[size_t(row)];
+    if (!begin)
+        return;
+    const char *limit = m_textStoreMode ? begin + m_rowLengths[size_t(row)] : m_end;
+    const char *p = begin;
+    const char *end = limit;   // the line end as far as it is known
+    if (p < limit && *p == '|') {
+        // A colour table first: the line end bounds it.
+        end = rowLine(row).end;
+        p = skipColourTable(begin, end);
+    }
+    // The fields as field() finds them over rowLine(), the line end found on
+    // the way: one pass over the line, sixteen bytes at a time, stopping
+    // only at the characters that matter.
+    const char *start = p;
+    bool quoted = false;
+    bool skipFirst = false;   // an escape at the end of the last block
+    for (const char *b = p;; b += 16) {
+        unsigned mask = specialMask(b, end);
+        if (skipFirst)
+            mask &= ~1u;
+        skipFirst = false;
+        while (mask) {
+            const int i = __builtin_ctz(mask);
+            mask &= mask - 1;
+            const char *q = b + i;
+            if (q >= end || isLineEnd(*q)) {
+                fields->emplace_back(start, q);
+                return;
+            }
+            if (*q == '"') {
+                quoted = !quoted;
+            } else if (*q == '\\') {
+                // The next character is taken as it is, unless it ends the line.
+                if (q + 1 < end && !isLineEnd(q[1])) {
+                    if (i + 1 < 16)
+                        mask &= ~(1u << (i + 1));
+                    else
+                        skipFirst = true;
+                }
+            } else if (!quoted) {   // ','
+                fields->emplace_back(start, q);
+                start = q + 1;
+            }
+        }
+    }
+}
+
 QString LaDecodeReport::cellText(int row, int column) const
 {
     QReadLocker l(&m_lock);
-    const Line line = rowLine(row);
-    if (!line.begin || column < 0)
-        return {};
-    const char *p = skipColourTable(line.begin, line.end);
     const char *fb, *fe;
-    if (!field(p, line.end, column, &fb, &fe))
+    if (!storedField(row, column, &fb, &fe))
         return {};
     return cleanCell(fb, fe);
 }

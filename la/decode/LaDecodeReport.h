@@ -10,6 +10,7 @@
 #include <QReadWriteLock>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class DecodeTextStore;
@@ -53,6 +54,29 @@ public:
     QString cellText(int row, int column) const;
     QString rowTimeText(int row, const RptSaveSetting *options) const;
     QReadWriteLock *lock() { return &m_lock; }
+
+    // For the report search, which holds lock() while it reads: the sizes, a
+    // row's sample index and what the time column shows, without taking the
+    // lock again; and field `column` (>= 1) of a row as it is stored (quotes
+    // and escapes in: cleanCellLatin1 takes them out), false when the row
+    // has no such field.
+    struct TimeColumn {
+        enum Mode { Relative, SampleCount, Absolute };
+        Mode mode;
+        quint64 periodPs;
+        qint64 triggerPs;
+        quint64 sampleRate;
+    };
+    int rowCountHeld() const { return int(qMin<size_t>(m_rows.size(), 0x7FFFFFFF)); }
+    int columnCountHeld() const { return m_columnCount; }
+    quint64 rowSampleIndexHeld(int row) const;
+    TimeColumn timeColumnHeld() const;
+    bool storedField(int row, int column, const char **begin, const char **end) const;
+    // Every field of a row as stored, field 0 first (none when the row has no line).
+    void storedFields(int row, std::vector<std::pair<const char *, const char *>> *fields) const;
+    // A stored field's text (outer quotes and backslash escapes taken out)
+    // as Latin-1 bytes into out (room for fe - fb bytes); its length.
+    static int cleanCellLatin1(const char *fb, const char *fe, char *out);
     // The report data block the model reads in place (null when empty), for
     // reports built from it (the customised report).
     const char *reportData() const { return m_data; }

@@ -1,12 +1,16 @@
 #include "la/report/AdvSearch.h"
 
+#include "la/report/AdvSearchCells.h"
+
 #include "core/settings/EnvSetting.h"
 #include "la/decode/LaDecodeReport.h"
 
 #include <QMutexLocker>
 #include <QReadLocker>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // ---- the condition record ---------------------------------------------------------
@@ -149,6 +153,7 @@ SEARCH_COND_NODE SEARCH_COND_CREATE_HELPER::buildTree(const SEARCH_COND &cond)
         node->columnMask = cond.columnMask;
         node->kind = cond.kind;
         node->flags = cond.flags;
+        node->id = k;
         const QString piece = pieces[k];
         if (piece.isEmpty() && cond.kind >= 2) {
             node->kind = SEARCH_COND::Any;
@@ -164,6 +169,10 @@ SEARCH_COND_NODE SEARCH_COND_CREATE_HELPER::buildTree(const SEARCH_COND &cond)
                 node->useExpression = true;
             } else {
                 node->pattern = (cond.flags & SEARCH_COND::CaseSensitive) ? piece : piece.toLower();
+                for (QChar ch : node->pattern)
+                    node->patternIsLatin1 = node->patternIsLatin1 && ch.unicode() < 256;
+                if (node->patternIsLatin1)
+                    node->patternLatin1 = node->pattern.toLatin1();
             }
         } else if (cond.kind == SEARCH_COND::Value) {
             const int cmp = cond.valueCompare();
@@ -184,6 +193,7 @@ SEARCH_COND_NODE SEARCH_COND_CREATE_HELPER::buildTree(const SEARCH_COND &cond)
                     extra->columnMask = cond.columnMask;
                     extra->kind = cond.kind;
                     extra->flags = cond.flags;
+                    extra->id = k;
                     extra->low = v;
                     SEARCH_COND_NODE *next = extra.get();
                     (cmp == SEARCH_COND::ValNotEqual ? alt->altAnd : alt->altOr) = std::move(extra);
@@ -221,35 +231,118 @@ QString SEARCH_COND_CREATE_HELPER::patternError(const SEARCH_COND &cond)
     return QString();
 }
 
-int SEARCH_COND_CREATE_HELPER::nextColumn(const SEARCH_COND_NODE &node, const SearchCursor &cursor, int column,
-                                          int columns)
+namespace {
+
+SearchVerdict compareValue(const SEARCH_COND_NODE &node, double v)
 {
-    auto selected = [&](int c) { return (node.columnMask >> (unsigned(c) % 64)) & 1; };
-    if (!cursor.upward) {
-        int c = column + 1;
-        while (c < columns && !selected(c))
-            ++c;
-        return c;
+    bool result;
+    switch (node.flags & 7) {
+    case SEARCH_COND::ValEqual: result = v == node.low; break;
+    case SEARCH_COND::ValNotEqual: result = v != node.low; break;
+    case SEARCH_COND::ValGreater: result = v > node.low; break;
+    case SEARCH_COND::ValLess: result = v < node.low; break;
+    case SEARCH_COND::ValBetween: result = node.low < v && v < node.high; break;
+    case SEARCH_COND::ValOutside: result = v < node.low || v > node.high; break;
+    default: result = false; break;
     }
-    int c = column - 1;
-    while (c > 0 && !selected(c))
-        --c;
-    return c;
+    return result ? VerdictYes : VerdictNo;
 }
 
-bool SEARCH_COND_CREATE_HELPER::match(const SEARCH_COND_NODE &node, const SearchCursor &cursor, int column,
-                                      bool rowScan)
+SearchVerdict textResult(int kind, bool found, bool whole)
 {
-    const QAbstractItemModel *m = cursor.model;
-    if (column >= 0 && !((node.columnMask >> (unsigned(column) % 64)) & 1))
+    const bool r = kind == SEARCH_COND::Contains ? found
+        : kind == SEARCH_COND::NotContains       ? !found
+        : kind == SEARCH_COND::Equals            ? whole
+                                                 : !whole;
+    return r ? VerdictYes : VerdictNo;
+}
+
+// The value alternatives of a node joined to its own verdict (an alternative
+// node has no column chain, so its Never is a plain false).
+template <typename Judge>
+SearchVerdict withAlternatives(const SEARCH_COND_NODE &node, SearchVerdict base, Judge &&judge)
+{
+    if (base == VerdictNever)
+        return base;
+    bool result = base == VerdictYes;
+    if (node.altAnd && result)
+        result = judge(*node.altAnd) == VerdictYes;
+    if (node.altOr && !result)
+        result = judge(*node.altOr) == VerdictYes;
+    return result ? VerdictYes : VerdictNo;
+}
+
+// Latin-1 character classes as QString sees them: the lower-case byte of each
+// byte (-1: its lower case is no single Latin-1 character) and white space.
+struct Latin1Classes {
+    qint16 lower[256];
+    bool space[256];
+    Latin1Classes()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const QString l = QString(QChar(ushort(c))).toLower();
+            lower[c] = qint16(l.size() == 1 && l[0].unicode() < 256 ? l[0].unicode() : -1);
+            space[c] = QChar(ushort(c)).isSpace();
+        }
+    }
+};
+
+const Latin1Classes &latin1()
+{
+    static const Latin1Classes classes;
+    return classes;
+}
+
+int hexDigitByte(quint8 u)
+{
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+bool containsBytes(const char *hay, int n, const QByteArray &needle)
+{
+    const int m = needle.size();
+    if (m == 0)
+        return true;
+    if (m > n)
         return false;
-    const int rows = m->rowCount();
-    if (cursor.row < 0 || cursor.row >= rows)
+    const char *nd = needle.constData();
+    const char first = nd[0];
+    if (n <= 64) {   // a cell's text: no library call
+        for (int i = 0; i + m <= n; ++i) {
+            if (hay[i] != first)
+                continue;
+            int k = 1;
+            while (k < m && hay[i + k] == nd[k])
+                ++k;
+            if (k == m)
+                return true;
+        }
         return false;
-    const int columns = m->columnCount();
-    const QVariant cell = (column >= 0 && column < columns) ? m->index(int(cursor.row), column).data(Qt::DisplayRole)
-                                                            : QVariant();
-    bool result = false;
+    }
+    const char *p = hay;
+    const char *last = hay + (n - m);
+    while (p <= last) {
+        p = static_cast<const char *>(std::memchr(p, first, size_t(last - p + 1)));
+        if (!p)
+            return false;
+        if (std::memcmp(p, nd, size_t(m)) == 0)
+            return true;
+        ++p;
+    }
+    return false;
+}
+
+} // namespace
+
+SearchVerdict SEARCH_COND_CREATE_HELPER::cellVerdict(const SEARCH_COND_NODE &node, const QVariant &cell, bool rowScan)
+{
+    SearchVerdict base = VerdictNo;
     switch (node.kind) {
     case SEARCH_COND::Contains:
     case SEARCH_COND::NotContains:
@@ -257,11 +350,11 @@ bool SEARCH_COND_CREATE_HELPER::match(const SEARCH_COND_NODE &node, const Search
     case SEARCH_COND::NotEquals: {
         QString text = cell.toString();
         if (text.isEmpty() || text == QLatin1String(" "))
-            return false;
+            return VerdictNever;
         bool found = false, whole = false;
         if (node.useExpression) {
             if (!node.expression.isValid())
-                return false;
+                return VerdictNever;
             const QRegularExpressionMatch mt = node.expression.match(text);
             found = mt.hasMatch();
             whole = found && mt.capturedStart(0) == 0 && mt.capturedEnd(0) == text.size();
@@ -271,10 +364,7 @@ bool SEARCH_COND_CREATE_HELPER::match(const SEARCH_COND_NODE &node, const Search
             whole = node.pattern == text;
             found = text.contains(node.pattern, Qt::CaseSensitive);
         }
-        result = node.kind == SEARCH_COND::Contains      ? found
-            : node.kind == SEARCH_COND::NotContains ? !found
-            : node.kind == SEARCH_COND::Equals      ? whole
-                                                    : !whole;
+        base = textResult(node.kind, found, whole);
         break;
     }
     case SEARCH_COND::NotEmpty:
@@ -282,58 +372,125 @@ bool SEARCH_COND_CREATE_HELPER::match(const SEARCH_COND_NODE &node, const Search
         bool empty = !cell.isValid();
         if (rowScan && !empty && cell.toString() == QLatin1String(" "))
             empty = true;
-        result = (node.kind == SEARCH_COND::Empty) == empty;
+        base = (node.kind == SEARCH_COND::Empty) == empty ? VerdictYes : VerdictNo;
         break;
     }
     case SEARCH_COND::Any:
-        result = true;
+        base = VerdictYes;
         break;
     case SEARCH_COND::Value: {
         bool ok = false;
         const double v = double(parseHexValue(cell.toString(), &ok));
         if (!ok)
-            return false;
-        switch (node.flags & 7) {
-        case SEARCH_COND::ValEqual: result = v == node.low; break;
-        case SEARCH_COND::ValNotEqual: result = v != node.low; break;
-        case SEARCH_COND::ValGreater: result = v > node.low; break;
-        case SEARCH_COND::ValLess: result = v < node.low; break;
-        case SEARCH_COND::ValBetween: result = node.low < v && v < node.high; break;
-        case SEARCH_COND::ValOutside: result = v < node.low || v > node.high; break;
-        default: result = false; break;
-        }
+            return VerdictNever;
+        base = compareValue(node, v);
         break;
     }
     default:
-        result = false;
         break;
     }
-    if (node.altAnd && result)
-        result = match(*node.altAnd, cursor, column, rowScan);
-    if (node.altOr && !result)
-        result = match(*node.altOr, cursor, column, rowScan);
-    const bool goOr = node.nextOr && !result;
-    const bool goAnd = node.nextAnd && result;
-    if (goOr || goAnd) {
-        const int next = nextColumn(node, cursor, column, columns);
-        if (goAnd)
-            result = match(*node.nextAnd, cursor, next, rowScan);
-        if (node.nextOr && !result)
-            result = match(*node.nextOr, cursor, next, rowScan);
+    return withAlternatives(node, base,
+                            [&](const SEARCH_COND_NODE &alt) { return cellVerdict(alt, cell, rowScan); });
+}
+
+SearchVerdict SEARCH_COND_CREATE_HELPER::textVerdict(const SEARCH_COND_NODE &node, const char *s, int n, bool rowScan,
+                                                     bool lowerCase)
+{
+    const Latin1Classes &cls = latin1();
+    SearchVerdict base = VerdictNo;
+    switch (node.kind) {
+    case SEARCH_COND::Contains:
+    case SEARCH_COND::NotContains:
+    case SEARCH_COND::Equals:
+    case SEARCH_COND::NotEquals: {
+        if (n == 0 || (n == 1 && s[0] == ' '))
+            return VerdictNever;
+        if (node.useExpression)
+            return cellVerdict(node, QVariant(QString::fromLatin1(s, n)), rowScan);
+        bool found = false, whole = false;
+        // Kinds 2 and 3 ask whether the text contains the pattern, 4 and 5
+        // whether it is the pattern.
+        const bool contains = node.kind == SEARCH_COND::Contains || node.kind == SEARCH_COND::NotContains;
+        if (node.patternIsLatin1) {
+            const QByteArray &pat = node.patternLatin1;
+            if (!contains && pat.size() != n) {
+                // not the pattern, whatever its case
+            } else if ((node.flags & SEARCH_COND::CaseSensitive) || lowerCase) {
+                whole = pat.size() == n && std::memcmp(pat.constData(), s, size_t(n)) == 0;
+                found = whole || (contains && containsBytes(s, n, pat));
+            } else {
+                char low[256];
+                std::string big;
+                char *t = low;
+                if (n > int(sizeof(low))) {
+                    big.resize(size_t(n));
+                    t = &big[0];
+                }
+                for (int i = 0; i < n; ++i) {
+                    const int l = cls.lower[quint8(s[i])];
+                    if (l < 0)
+                        return cellVerdict(node, QVariant(QString::fromLatin1(s, n)), rowScan);
+                    t[i] = char(l);
+                }
+                whole = pat.size() == n && std::memcmp(pat.constData(), t, size_t(n)) == 0;
+                found = whole || (contains && containsBytes(t, n, pat));
+            }
+        }
+        base = textResult(node.kind, found, whole);
+        break;
     }
-    return result;
+    case SEARCH_COND::NotEmpty:
+    case SEARCH_COND::Empty: {
+        const bool empty = rowScan && n == 1 && s[0] == ' ';
+        base = (node.kind == SEARCH_COND::Empty) == empty ? VerdictYes : VerdictNo;
+        break;
+    }
+    case SEARCH_COND::Any:
+        base = VerdictYes;
+        break;
+    case SEARCH_COND::Value: {
+        // parseHexValue on the simplified text: white space inside the
+        // digits would be a blank there, which is no digit either.
+        int b = 0, e = n;
+        while (b < e && cls.space[quint8(s[b])])
+            ++b;
+        while (e > b && cls.space[quint8(s[e - 1])])
+            --e;
+        if (b == e)
+            return VerdictNever;
+        quint64 v = 0;
+        for (int i = b; i < e; ++i) {
+            const int d = hexDigitByte(quint8(s[i]));
+            if (d < 0)
+                return VerdictNever;
+            v = v * 16 + quint64(d);
+        }
+        base = compareValue(node, double(qint64(v)));
+        break;
+    }
+    default:
+        break;
+    }
+    return withAlternatives(node, base,
+                            [&](const SEARCH_COND_NODE &alt) { return textVerdict(alt, s, n, rowScan, lowerCase); });
+}
+
+bool SEARCH_COND_CREATE_HELPER::match(const SEARCH_COND_NODE &node, AdvSearchCells &cells, qint64 row, bool upward,
+                                      int column, bool rowScan)
+{
+    return cells.match(node, row, upward, column, rowScan);
 }
 
 bool SEARCH_COND_CREATE_HELPER::matchCell(const SEARCH_COND_NODE &node, const SearchCursor &cursor, bool upward)
 {
-    SearchCursor c = cursor;
-    c.upward = upward;
-    return match(node, c, cursor.column, false);
+    const std::unique_ptr<AdvSearchCells> cells = makeModelSearchCells(cursor.model);
+    return match(node, *cells, cursor.row, upward, cursor.column, false);
 }
 
 bool SEARCH_COND_CREATE_HELPER::matchRowCell(const SEARCH_COND_NODE &node, const SearchCursor &cursor, int column)
 {
-    return match(node, cursor, column, true);
+    const std::unique_ptr<AdvSearchCells> cells = makeModelSearchCells(cursor.model);
+    return match(node, *cells, cursor.row, cursor.upward, column, true);
 }
 
 // ---- the thread -------------------------------------------------------------------
@@ -356,10 +513,10 @@ void AdvSearchThread::setup(const SEARCH_COND &cond, bool upward, bool follow)
     m_follow = follow;
 }
 
-QList<SEARCH_HIT> AdvSearchThread::takeHits()
+QVector<SEARCH_HIT> AdvSearchThread::takeHits()
 {
     QMutexLocker l(&m_mutex);
-    QList<SEARCH_HIT> out;
+    QVector<SEARCH_HIT> out;
     out.swap(m_hits);
     return out;
 }
@@ -368,6 +525,17 @@ void AdvSearchThread::addHit(qint64 row, int column)
 {
     QMutexLocker l(&m_mutex);
     m_hits.append(SEARCH_HIT{row, column});
+}
+
+void AdvSearchThread::flushHits()
+{
+    if (!m_pendingCount)
+        return;
+    QMutexLocker l(&m_mutex);
+    const int had = m_hits.size();
+    m_hits.resize(had + int(m_pendingCount));
+    std::copy(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(m_pendingCount), m_hits.begin() + had);
+    m_pendingCount = 0;
 }
 
 void AdvSearchThread::run()
@@ -385,6 +553,46 @@ void AdvSearchThread::search(bool useRowScan)
         scan(useRowScan);
 }
 
+namespace {
+
+// The report's read lock around the cells a scan reads: taken once for a
+// run of cells and given up between runs, so that the report's writer never
+// waits longer than one run, while a long scan does not pay for the lock
+// (a recursive one) at every cell.
+class ReportReading
+{
+public:
+    explicit ReportReading(QReadWriteLock *lock) : m_lock(lock)
+    {
+        if (m_lock)
+            m_lock->lockForRead();
+    }
+    ~ReportReading()
+    {
+        if (m_lock)
+            m_lock->unlock();
+    }
+    ReportReading(const ReportReading &) = delete;
+    ReportReading &operator=(const ReportReading &) = delete;
+    // Called before reading n more cells.
+    void cells(int n)
+    {
+        m_cells += n;
+        if (m_lock && m_cells >= kRun) {
+            m_lock->unlock();
+            m_lock->lockForRead();
+            m_cells = 0;
+        }
+    }
+
+private:
+    static constexpr int kRun = 4096;
+    QReadWriteLock *m_lock;
+    int m_cells = 0;
+};
+
+} // namespace
+
 void AdvSearchThread::scan(bool rowScan)
 {
     const qint64 rows = m_report->rowCount();
@@ -393,6 +601,7 @@ void AdvSearchThread::scan(bool rowScan)
         QMutexLocker l(&m_mutex);
         m_hits.clear();
     }
+    m_pendingCount = 0;
     SEARCH_COND_NODE tree = buildTree(m_cond);
     QReadWriteLock *lock = reportLock(m_report);
     const bool up = m_upward;
@@ -400,6 +609,7 @@ void AdvSearchThread::scan(bool rowScan)
         freeTree(tree);
         return;
     }
+    const std::unique_ptr<AdvSearchCells> cells = makeSearchCells(m_report);
     qint64 row;
     int col;
     if (m_listAll) {
@@ -420,31 +630,54 @@ void AdvSearchThread::scan(bool rowScan)
             --row;
         }
     }
-    SearchCursor cursor{m_report, row, col, up};
-    std::vector<char> flags(rowScan ? size_t(cols) : 0);
+    // Hits wait in m_pending and go to the shared list in blocks, and at
+    // least every kFlushRows rows so that a slow scan still shows them.
+    constexpr size_t kFlushHits = 4096;
+    constexpr qint64 kFlushRows = 1 << 16;
+    qint64 rowsSinceFlush = 0;
+    auto hit = [&](qint64 r, int c) {
+        m_pending[m_pendingCount++] = SEARCH_HIT{r, c};
+        if (m_pendingCount >= kFlushHits)
+            flushHits();
+    };
+    // One flag per column the row scan examines in a row: the first row may
+    // start outside the columns (a start cell beyond them), the later ones
+    // hold every column.
+    const size_t flagCount = rowScan ? size_t(qMax(cols, qMax(col + 1, cols - col))) : 0;
+    std::vector<char> flags(flagCount);
+    m_pending.resize(kFlushHits + flagCount);
+    ReportReading reading(lock);
     bool done = false;
     while (!done && (up ? row >= 0 : row < rows)) {
-        cursor.row = row;
-        m_currentRow.store(row);
+        m_currentRow.store(row, std::memory_order_relaxed);
+        if (++rowsSinceFlush >= kFlushRows) {
+            flushHits();
+            rowsSinceFlush = 0;
+        }
         if (rowScan) {
             if (stopped())
                 break;
-            {
-                QReadLocker l(lock);
-                if (!up)
-                    for (int c = col; c < cols; ++c)
-                        flags[size_t(c)] = matchRowCell(tree, cursor, c);
-                else
-                    for (int c = col; c >= 0; --c)
-                        flags[size_t(c)] = matchRowCell(tree, cursor, c);
-            }
-            for (int c = col; up ? c >= 0 : c < cols; c += up ? -1 : 1) {
-                if (!flags[size_t(c)])
-                    continue;
-                addHit(row, c);
-                if (!m_listAll) {
-                    done = true;
-                    break;
+            const int count = qMax(0, up ? col + 1 : cols - col);
+            reading.cells(count);
+            cells->matchRow(tree, row, up, col, count, flags.data());
+            if (m_listAll) {
+                // Every flagged column in order, without a branch per column
+                // (room for a whole row stays behind the pending hits).
+                size_t n = m_pendingCount;
+                for (int i = 0, c = col; i < count; ++i, c += up ? -1 : 1) {
+                    m_pending[n] = SEARCH_HIT{row, c};
+                    n += size_t(flags[size_t(i)] != 0);
+                }
+                m_pendingCount = n;
+                if (n >= kFlushHits)
+                    flushHits();
+            } else {
+                for (int i = 0, c = col; i < count; ++i, c += up ? -1 : 1) {
+                    if (flags[size_t(i)]) {
+                        hit(row, c);
+                        done = true;
+                        break;
+                    }
                 }
             }
         } else {
@@ -453,14 +686,9 @@ void AdvSearchThread::scan(bool rowScan)
                     done = true;
                     break;
                 }
-                cursor.column = c;
-                bool hit;
-                {
-                    QReadLocker l(lock);
-                    hit = matchCell(tree, cursor, up);
-                }
-                if (hit) {
-                    addHit(row, c);
+                reading.cells(1);
+                if (cells->match(tree, row, up, c, false)) {
+                    hit(row, c);
                     if (!m_listAll) {
                         done = true;
                         break;
@@ -471,6 +699,7 @@ void AdvSearchThread::scan(bool rowScan)
         row += up ? -1 : 1;
         col = up ? cols - 1 : 0;
     }
+    flushHits();
     freeTree(tree);
 }
 
@@ -479,7 +708,7 @@ void AdvSearchThread::followSearch()
     const int cols = m_report->columnCount();
     SEARCH_COND_NODE tree = buildTree(m_cond);
     QReadWriteLock *lock = reportLock(m_report);
-    SearchCursor cursor{m_report, 0, 0, m_upward};
+    const std::unique_ptr<AdvSearchCells> cells = makeSearchCells(m_report);
     qint64 absRow = 0;
     int col = 0;
     while (cols > 0 && !stopped()) {
@@ -501,9 +730,7 @@ void AdvSearchThread::followSearch()
             continue;
         }
         m_currentRow.store(absRow - base);
-        cursor.row = absRow - base;
-        cursor.column = col;
-        if (matchCell(tree, cursor, m_upward))
+        if (cells->match(tree, absRow - base, m_upward, col, false))
             addHit(absRow, col);
         if (++col >= cols) {
             col = 0;

@@ -4,19 +4,22 @@
 // worker thread that scans a report and collects hits.
 //
 // Thread contract: the thread reads the report model from its own thread
-// (under the report's read lock when the report offers one) while the page
-// leaves the report alone; hits cross to the GUI thread only through
+// (under the report's read lock when the report offers one, held for runs of
+// a few thousand cells) while the page leaves the report alone; hits cross to the GUI thread only through
 // takeHits() under the thread's mutex; the stop and source-complete flags are
 // atomics owned by the handler.
 
 #include <QAbstractItemModel>
-#include <QList>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
+#include <QVector>
 
 #include <atomic>
 #include <memory>
+#include <vector>
+
+class AdvSearchCells;
 
 struct SEARCH_COND {
     quint64 columnMask;
@@ -56,7 +59,19 @@ struct SEARCH_COND_NODE {
     double low = 0;
     double high = 0;
     std::unique_ptr<SEARCH_COND_NODE> altOr, altAnd, nextAnd, nextOr;
+    // Set by buildTree: the number of the node's piece of text (0 the root;
+    // a value alternative has its piece's number), for readers that keep
+    // something per node of the column chain; and the plain pattern as
+    // Latin-1 bytes (patternIsLatin1 false: it holds a character that no
+    // Latin-1 text has).
+    int id = 0;
+    QByteArray patternLatin1;
+    bool patternIsLatin1 = true;
 };
+
+// What one node (its kind test and its value alternatives) says of one cell.
+// Never: false, and the column chain after the node is not followed either.
+enum SearchVerdict : quint8 { VerdictNo = 0, VerdictYes = 1, VerdictNever = 2 };
 
 struct SEARCH_HIT {
     qint64 row = 0;
@@ -93,9 +108,15 @@ public:
     static bool matchCell(const SEARCH_COND_NODE &node, const SearchCursor &cursor, bool upward);
     static bool matchRowCell(const SEARCH_COND_NODE &node, const SearchCursor &cursor, int column);
 
-private:
-    static bool match(const SEARCH_COND_NODE &node, const SearchCursor &cursor, int column, bool rowScan);
-    static int nextColumn(const SEARCH_COND_NODE &node, const SearchCursor &cursor, int column, int columns);
+    // The verdict of a node on a cell of the given display value, and on a
+    // cell whose display value is the Latin-1 text s (n bytes).
+    static SearchVerdict cellVerdict(const SEARCH_COND_NODE &node, const QVariant &cell, bool rowScan);
+    // lowerCase: the text has no letter that lower-casing changes.
+    static SearchVerdict textVerdict(const SEARCH_COND_NODE &node, const char *s, int n, bool rowScan,
+                                     bool lowerCase = false);
+    // The match of a node on the cell (row, column) of the report `cells` reads.
+    static bool match(const SEARCH_COND_NODE &node, AdvSearchCells &cells, qint64 row, bool upward, int column,
+                      bool rowScan);
 };
 
 class AdvSearchThread : public QThread, public SEARCH_COND_CREATE_HELPER
@@ -107,7 +128,7 @@ public:
     ~AdvSearchThread() override;
 
     void setup(const SEARCH_COND &cond, bool upward, bool follow);
-    QList<SEARCH_HIT> takeHits();
+    QVector<SEARCH_HIT> takeHits();
     qint64 currentRow() const { return m_currentRow.load(); }
 
     // The scan in the calling thread (what run() does); useRowScan chooses the
@@ -121,6 +142,8 @@ private:
     void scan(bool rowScan);
     void followSearch();
     void addHit(qint64 row, int column);
+    // Hands the hits kept back by a scan to the shared list.
+    void flushHits();
     bool stopped() const { return m_stop && m_stop->load(); }
 
     std::atomic<bool> *m_stop;
@@ -134,5 +157,10 @@ private:
     std::atomic<qint64> m_currentRow{0};
     SEARCH_COND m_cond;
     QMutex m_mutex;
-    QList<SEARCH_HIT> m_hits;
+    QVector<SEARCH_HIT> m_hits;
+    // Hits of a scan not yet in m_hits (worker thread only): a scan with many
+    // hits takes the mutex once per block of them. The first m_pendingCount
+    // entries are hits.
+    std::vector<SEARCH_HIT> m_pending;
+    size_t m_pendingCount = 0;
 };

@@ -22,7 +22,7 @@ void AdvSearchResultModel::setSource(QAbstractItemModel *report)
 
 qint64 AdvSearchResultModel::baseRow() const { return m_report ? reportBaseRow(m_report) : 0; }
 
-quint64 AdvSearchResultModel::appendHits(const QList<SEARCH_HIT> &hits)
+quint64 AdvSearchResultModel::appendHits(const QVector<SEARCH_HIT> &hits)
 {
     emit layoutAboutToBeChanged();
     m_hits.append(hits);

@@ -1,6 +1,7 @@
 #include "la/report/LaTransitionReport.h"
 
 #include "core/base/Helpers.h"
+#include "la/report/AdvSearchCells.h"
 #include "core/settings/EnvSetting.h"
 #include "la/decode/LaBusValue.h"
 #include "la/decode/LaDecodeReport.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 
 #include <cstring>
+#include <vector>
 
 LaTransitionReport::LaTransitionReport(QObject *parent)
     : QAbstractTableModel(parent), m_rows(std::make_unique<kVListRAM<int>>())
@@ -196,6 +198,263 @@ QVariant LaTransitionReport::data(const QModelIndex &index, int role) const
     QByteArray s(m_store->u16SampleBytes, 0);
     m_store->readSample(e, s.data());
     return labelValue(index.column(), reinterpret_cast<const quint8 *>(s.constData()));
+}
+
+// ---- the search's reader ------------------------------------------------------------
+
+// A label cell's text is a function of the label's value, so each node's
+// verdict is made once per value (from the very text data() shows) and
+// remembered; a time cell's text is written into bytes as data() writes it.
+class TransitionSearchCells final : public AdvSearchCellsOf<TransitionSearchCells>
+{
+public:
+    explicit TransitionSearchCells(const LaTransitionReport &r) : m_r(r)
+    {
+        const WFM_LIST *st = r.m_store;
+        m_sampleBytes = st ? st->u16SampleBytes : 0;
+        m_count = st ? st->count() : 0;
+        m_cellsExist = r.m_labels && st && m_count >= 1 && r.m_labels[0].piChList;
+        m_columns.resize(size_t(qMax(r.m_columnCount, 0)));
+        for (int k = 1; m_cellsExist && k < r.m_columnCount && k - 1 < r.m_labelIndex.size(); ++k)
+            describe(r.m_labels[r.m_labelIndex[k - 1]], m_columns[size_t(k)]);
+    }
+
+    qint64 rowCount() override { return m_r.m_rowCount; }
+    int columnCount() override { return m_r.m_columnCount; }
+
+    // The common case inline: a label value whose verdict is remembered.
+    SearchVerdict verdict(const SEARCH_COND_NODE &node, qint64 row, int column, bool rowScan) override
+    {
+        if (row != m_row)
+            loadRow(row);
+        if (m_sample && column > 0) {
+            Column &c = m_columns[size_t(column)];
+            if (c.kind == Column::Value && c.memoNode == &node && c.memoRowScan == rowScan) {
+                const int known = c.memo->find(value(c));
+                if (known >= 0)
+                    return SearchVerdict(known);
+            }
+        }
+        return slowVerdict(node, row, column, rowScan);
+    }
+
+private:
+    struct Column {
+        enum Kind { Empty, Formatted, Value } kind = Formatted;
+        int width = 0;
+        // The label's bits in channel order, or (contiguous) as one field:
+        // `fieldBytes` bytes from `fieldByte`, shifted by `fieldShift`.
+        struct Bit {
+            int bit;
+            int channel;
+        };
+        std::vector<Bit> bits;
+        bool field = false;
+        int fieldByte = 0, fieldBytes = 0, fieldShift = 0;
+        quint64 fieldMask = 0;
+        // The memory of the node last judged here.
+        const SEARCH_COND_NODE *memoNode = nullptr;
+        bool memoRowScan = false;
+        SearchVerdictMemo *memo = nullptr;
+    };
+
+    void describe(const CHINFO &l, Column &c) const
+    {
+        if (!l.piChList || l.iLabelType >= kLaRowProtocol) {
+            c.kind = Column::Empty;
+            return;
+        }
+        if (l.iChCount < 0 || l.iChCount > 64)
+            return;   // Formatted
+        c.kind = Column::Value;
+        c.width = l.iChCount;
+        bool contiguous = l.iChCount > 0;
+        for (int i = 0; i < l.iChCount; ++i) {
+            const int ch = l.piChList[i];
+            if (ch >= 0 && ch < 8 * m_sampleBytes)
+                c.bits.push_back({i, ch});
+            else
+                contiguous = false;
+            contiguous = contiguous && ch == l.piChList[0] + i;
+        }
+        if (contiguous) {
+            const int first = l.piChList[0];
+            c.fieldByte = first / 8;
+            c.fieldShift = first % 8;
+            c.fieldBytes = (c.fieldShift + c.width + 7) / 8;
+            c.field = c.fieldBytes <= 8;
+            c.fieldMask = c.width >= 64 ? ~quint64(0) : (quint64(1) << c.width) - 1;
+        }
+    }
+
+    quint64 value(const Column &c) const
+    {
+        quint64 v = 0;
+        if (c.field) {
+            for (int i = c.fieldBytes - 1; i >= 0; --i)
+                v = (v << 8) | m_sample[c.fieldByte + i];
+            return (v >> c.fieldShift) & c.fieldMask;
+        }
+        for (const auto &b : c.bits)
+            v |= quint64((m_sample[b.channel / 8] >> (b.channel % 8)) & 1) << b.bit;
+        return v;
+    }
+
+    void loadRow(qint64 row)
+    {
+        m_row = row;
+        if (!m_cellsExist) {
+            m_e = -1;
+            m_sample = nullptr;
+            return;
+        }
+        // The rows of an aligned block at once, their samples fetched ahead:
+        // the scan then waits for memory once per block, not once per row.
+        const qint64 block = row & ~qint64(kBlock - 1);
+        if (block != m_block) {
+            m_block = block;
+            const qint64 n = qMin<qint64>(kBlock, m_r.m_rowCount - block);
+            for (qint64 i = 0; i < n; ++i) {
+                const qint64 e = m_r.rowSample(int(block + i));
+                m_blockE[size_t(i)] = e;
+                // A sample never straddles a chunk of the list: its bytes are read in place.
+                const quint8 *p = (e >= 0 && e < m_count)
+                    ? m_r.m_store->pDataList->DataAt(quint64(e) * quint64(m_sampleBytes))
+                    : nullptr;
+                m_blockSample[size_t(i)] = p;
+                if (p)
+                    __builtin_prefetch(p);
+            }
+        }
+        const size_t i = size_t(row - block);
+        m_e = m_blockE[i];
+        m_sample = m_blockSample[i];
+    }
+
+    SearchVerdict slowVerdict(const SEARCH_COND_NODE &node, qint64 row, int column, bool rowScan)
+    {
+        if (!m_sample)
+            return SEARCH_COND_CREATE_HELPER::cellVerdict(node, QVariant(), rowScan);
+        if (column == 0)
+            return timeVerdict(node, int(row), m_e, rowScan);
+        Column &c = m_columns[size_t(column)];
+        switch (c.kind) {
+        case Column::Empty:
+            return SEARCH_COND_CREATE_HELPER::cellVerdict(node, QVariant(), rowScan);
+        case Column::Formatted:
+            return formatted(node, int(row), column, rowScan);
+        case Column::Value:
+            break;
+        }
+        SearchVerdictMemo &memo = memoFor(node, column, c.width, rowScan);
+        c.memoNode = &node;
+        c.memoRowScan = rowScan;
+        c.memo = &memo;
+        const quint64 v = value(c);
+        const int known = memo.find(v);
+        if (known >= 0)
+            return SearchVerdict(known);
+        const SearchVerdict made =
+            SEARCH_COND_CREATE_HELPER::cellVerdict(node, QVariant(m_r.labelValue(column, m_sample)), rowScan);
+        memo.keep(v, made);
+        return made;
+    }
+
+    SearchVerdict formatted(const SEARCH_COND_NODE &node, int row, int column, bool rowScan) const
+    {
+        return SEARCH_COND_CREATE_HELPER::cellVerdict(node, m_r.data(m_r.index(row, column), Qt::DisplayRole),
+                                                      rowScan);
+    }
+
+    SearchVerdict timeVerdict(const SEARCH_COND_NODE &node, int row, qint64 e, bool rowScan)
+    {
+        if (m_r.m_absoluteTime)
+            return formatted(node, row, 0, rowScan);
+        // Relative times are digits, '.', '-', a blank and a unit ending in
+        // 's' (never a hexadecimal number); sample counts digits and '-'.
+        const bool counts = m_r.m_sampleCountMode;
+        if (!counts && node.kind == SEARCH_COND::Value)
+            return VerdictNever;
+        if (const SearchVerdict *v = timeConstant(node, counts))
+            return *v;
+        const qint64 rel = qint64(m_r.m_store->timeAt(e)) - m_r.m_timeOrigin;
+        char buf[64];
+        int n;
+        if (counts)
+            n = formatDecimalLatin1(buf, qint64(double(rel) / (1e12 / double(quint64(m_r.m_sampleRate)))));
+        else
+            n = formatTimeLatin1(buf, double(rel), 9, true, true, 9);
+        if (n < 0)
+            return formatted(node, row, 0, rowScan);
+        return SEARCH_COND_CREATE_HELPER::textVerdict(node, buf, n, rowScan, true);
+    }
+
+    // The verdict of a plain text kind on every time cell when the pattern
+    // holds a character no time text has (none: the texts must be judged).
+    const SearchVerdict *timeConstant(const SEARCH_COND_NODE &node, bool counts)
+    {
+        if (node.kind < SEARCH_COND::Contains || node.kind > SEARCH_COND::NotEquals || node.useExpression
+            || !node.patternIsLatin1)
+            return nullptr;
+        const size_t slot = size_t(qMax(node.id, 0)) * 2 + (counts ? 1 : 0);
+        if (slot >= m_timeConstant.size())
+            m_timeConstant.resize(slot + 1, -1);
+        qint8 &known = m_timeConstant[slot];
+        if (known < 0) {
+            const char *alphabet = counts ? "0123456789-" : "0123456789.- pnums";
+            bool outside = false;
+            for (char ch : node.patternLatin1)
+                outside = outside || !std::strchr(alphabet, ch) || ch == 0;
+            // Found nowhere: "contains" and "is" fail, their negations hold.
+            known = !outside ? 2
+                : (node.kind == SEARCH_COND::Contains || node.kind == SEARCH_COND::Equals) ? VerdictNo
+                                                                                          : VerdictYes;
+        }
+        if (known == 2)
+            return nullptr;
+        m_timeVerdict = SearchVerdict(known);
+        return &m_timeVerdict;
+    }
+
+    SearchVerdictMemo &memoFor(const SEARCH_COND_NODE &node, int column, int width, bool rowScan)
+    {
+        // The empty test differs between the scans: one scan's memory only.
+        if (rowScan != m_memoRowScan) {
+            m_memos.clear();
+            for (Column &c : m_columns)
+                c.memoNode = nullptr;
+            m_memoRowScan = rowScan;
+        }
+        const size_t columns = m_columns.size();
+        const size_t slot = size_t(qMax(node.id, 0)) * columns + size_t(column);
+        if (slot >= m_memos.size())
+            m_memos.resize(slot + 1);
+        if (!m_memos[slot])
+            m_memos[slot] = std::make_unique<SearchVerdictMemo>(width);
+        return *m_memos[slot];
+    }
+
+    const LaTransitionReport &m_r;
+    int m_sampleBytes = 0;
+    qint64 m_count = 0;
+    bool m_cellsExist = false;
+    std::vector<Column> m_columns;
+    static constexpr int kBlock = 256;
+    qint64 m_block = -1;                // the first row of the block read
+    qint64 m_blockE[kBlock];
+    const quint8 *m_blockSample[kBlock];
+    qint64 m_row = -1;                  // the row of m_e and m_sample
+    qint64 m_e = -1;                    // its sample index
+    const quint8 *m_sample = nullptr;   // its sample's bytes in the store; null: no cell has content
+    bool m_memoRowScan = false;
+    std::vector<std::unique_ptr<SearchVerdictMemo>> m_memos;   // per (node, column)
+    std::vector<qint8> m_timeConstant;   // per (node, time form): -1 unknown, 2 none, else the verdict
+    SearchVerdict m_timeVerdict = VerdictNo;
+};
+
+std::unique_ptr<AdvSearchCells> LaTransitionReport::searchCells() const
+{
+    return std::make_unique<TransitionSearchCells>(*this);
 }
 
 QVariant LaTransitionReport::headerData(int section, Qt::Orientation orientation, int role) const

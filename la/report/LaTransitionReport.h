@@ -19,6 +19,7 @@
 struct WFM_LIST;
 struct CHINFO;
 struct CURSOR_INFO;
+class AdvSearchCells;
 
 class LaTransitionReport : public QAbstractTableModel
 {
@@ -50,8 +51,13 @@ public:
 
     // Sample index of a report row.
     qint64 rowSample(int row) const;
+    // The advanced search's reader of this report: it judges a label cell by
+    // the label's value and a time cell by its timestamp, with the verdicts
+    // the cell texts would give.
+    std::unique_ptr<AdvSearchCells> searchCells() const;
 
 private:
+    friend class TransitionSearchCells;
     bool saveToFile(const QString &path, const RptSaveSetting &o, bool csv, double *progress);
     // First / last sample and columns of a save; false when nothing lies in the range.
     bool exportRange(const RptSaveSetting &o, qint64 *first, qint64 *last, int *c0, int *c1) const;

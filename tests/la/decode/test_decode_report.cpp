@@ -2,6 +2,7 @@
 // CSV files (the CSV read back with Python's csv module).
 
 #include "la/decode/DecodeTestKit.h"
+#include "la/decode/DecodeTextStore.h"
 
 #include "sim/core/TrafficScenario.h"
 #include "support/TestEnv.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <random>
 
 namespace {
 
@@ -176,4 +179,55 @@ TEST(DecodeReport, AbsoluteTimesShowTheDateOnTheFirstRowAndAfterMidnight)
     EXPECT_TRUE(date.isEmpty());
     formatReportTimestamp(start, 600000000000ull, 2000000000ull, false, &date, &time);
     EXPECT_EQ(date, QStringLiteral(" (Dec-18-2026)"));
+}
+
+TEST(DecodeReport, AllFieldsOfARowAreTheFieldsReadOneByOne)
+{
+    // Lines of commas, quotes, escapes (also at the last byte of a line and
+    // around sixteen-byte steps), line ends of each kind, NUL bytes and colour
+    // tables, read with and without their line length (text-store rows end
+    // at their length, buffer rows at their line end).
+    const char alphabet[] = {'a', 'b', ',', ',', '"', '\\', 'x', ' ', '1', '\r', '\n', '\0', '|', '@'};
+    std::mt19937 rng(3);
+    QByteArray data("Sample,A,B,C,D\r\n");
+    for (int row = 0; row < 400; ++row) {
+        QByteArray line = row % 13 == 0 ? QByteArray("||0000FFFFFFFF|") : QByteArray();
+        line += QByteArray::number(row);
+        const int n = int(rng() % 70);
+        for (int i = 0; i < n; ++i) {
+            const char c = alphabet[rng() % sizeof(alphabet)];
+            if (c != '\r' && c != '\n' && c != '\0')
+                line += c;
+        }
+        if (row % 5 == 0)
+            line += '\\';   // an escape before the line end
+        if (row % 3 == 0)
+            line += '\r';   // a line end inside a stored text
+        data += line + (row % 2 ? "\r\n" : "\n");
+    }
+    // The same lines back to back in a text store (no line ends between them).
+    DecodeTextStore texts;
+    texts.append(-1, "Sample,A,B,C,D", 14);
+    for (const QByteArray &line : data.split('\n').mid(1))
+        if (!line.isEmpty())
+            texts.append(0, line.constData(), line.size());
+    LaDecodeReport inBuffer, inStore;
+    inBuffer.fillFromBuffer(data.data(), true, 1000, 0, 0, data.size());
+    inStore.fillFromTexts(&texts, 1000, 0);
+    for (LaDecodeReport *r : {&inBuffer, &inStore}) {
+        ASSERT_GT(r->rowCount(), 300);
+        std::vector<std::pair<const char *, const char *>> all;
+        for (int row = 0; row < r->rowCount(); ++row) {
+            r->storedFields(row, &all);
+            for (int f = 0; f < int(all.size()) + 2; ++f) {
+                const char *b = nullptr, *e = nullptr;
+                const bool has = r->storedField(row, f, &b, &e);
+                ASSERT_EQ(has, f < int(all.size())) << "row " << row << " field " << f;
+                if (has) {
+                    EXPECT_EQ(b, all[size_t(f)].first) << "row " << row << " field " << f;
+                    EXPECT_EQ(e, all[size_t(f)].second) << "row " << row << " field " << f;
+                }
+            }
+        }
+    }
 }

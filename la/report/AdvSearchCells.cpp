@@ -1,0 +1,243 @@
+#include "la/report/AdvSearchCells.h"
+
+#include "la/decode/LaDecodeReport.h"
+#include "la/report/LaTransitionReport.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+// ---- the time texts as bytes ---------------------------------------------------
+
+namespace {
+
+const char *const kTimeUnits[] = {"ps", "ns", "us", "ms", "s"};
+
+qint64 truncToInt64(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9.2233720368547758e18)
+        return std::numeric_limits<qint64>::max();
+    if (v <= -9.2233720368547758e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(v);
+}
+
+double powerOfTen(int n)
+{
+    double p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+
+// The digits of v (v >= 0), at least `width` of them (leading zeros).
+char *writeDigits(char *p, quint64 v, int width)
+{
+    char tmp[24];
+    int n = 0;
+    do {
+        tmp[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n < width && n < int(sizeof(tmp)))
+        tmp[n++] = '0';
+    while (n)
+        *p++ = tmp[--n];
+    return p;
+}
+
+} // namespace
+
+int formatTimeLatin1(char *out, double ps, int precision, bool trimZeros, bool spaceBeforeUnit, int maxPrecision)
+{
+    precision = qBound(0, precision, qMin(maxPrecision, 18));
+    int u = 0;
+    while (std::fabs(ps) >= 1000 && u < int(sizeof(kTimeUnits) / sizeof(kTimeUnits[0])) - 1) {
+        ps /= 1000;
+        ++u;
+    }
+    const double magnitude = std::fabs(ps);
+    double integer = std::trunc(magnitude);
+    // Integers this large (or not finite) are left to the QString formatting.
+    if (!std::isfinite(magnitude) || integer >= 1e15)
+        return -1;
+    char *p = out;
+    if (ps < 0)
+        *p++ = '-';
+    if (magnitude == integer) {
+        p = writeDigits(p, quint64(integer), 1);
+    } else {
+        const double scale = powerOfTen(precision);
+        qint64 digits = truncToInt64((magnitude - integer) * scale + 0.5);
+        if (double(digits) >= scale) {
+            digits = 0;
+            integer += 1;
+        }
+        p = writeDigits(p, quint64(integer), 1);
+        *p++ = '.';
+        char *decimals = p;
+        p = writeDigits(p, quint64(digits), precision);
+        if (trimZeros)
+            while (p - decimals > 1 && p[-1] == '0')
+                --p;
+    }
+    if (spaceBeforeUnit)
+        *p++ = ' ';
+    for (const char *s = kTimeUnits[u]; *s; ++s)
+        *p++ = *s;
+    return int(p - out);
+}
+
+int formatDecimalLatin1(char *out, qint64 v)
+{
+    char *p = out;
+    quint64 m = quint64(v);
+    if (v < 0) {
+        *p++ = '-';
+        m = ~m + 1;
+    }
+    return int(writeDigits(p, m, 1) - out);
+}
+
+// ---- verdict memory --------------------------------------------------------------
+
+SearchVerdictMemo::SearchVerdictMemo(int keyBits) : m_direct(keyBits <= kSlotBits)
+{
+    if (m_direct)
+        m_table.assign(size_t(1) << qMax(0, keyBits), kUnknown);
+    else
+        m_slots.resize(size_t(1) << kSlotBits);
+}
+
+// ---- readers ---------------------------------------------------------------------
+
+namespace {
+
+class ModelCells final : public AdvSearchCellsOf<ModelCells>
+{
+public:
+    explicit ModelCells(const QAbstractItemModel *m) : m_model(m) {}
+    qint64 rowCount() override { return m_model->rowCount(); }
+    int columnCount() override { return m_model->columnCount(); }
+    SearchVerdict verdict(const SEARCH_COND_NODE &node, qint64 row, int column, bool rowScan) override
+    {
+        return SEARCH_COND_CREATE_HELPER::cellVerdict(node, m_model->index(int(row), column).data(Qt::DisplayRole),
+                                                      rowScan);
+    }
+
+private:
+    const QAbstractItemModel *m_model;
+};
+
+// A decoder's report: its fields are judged as they are stored (each row
+// split once), its time column from the row's sample index.
+class DecodeCells final : public AdvSearchCellsOf<DecodeCells>
+{
+public:
+    explicit DecodeCells(const LaDecodeReport *r) : m_report(r) {}
+    qint64 rowCount() override { return m_report->rowCountHeld(); }
+    int columnCount() override { return m_report->columnCountHeld(); }
+    SearchVerdict verdict(const SEARCH_COND_NODE &node, qint64 row, int column, bool rowScan) override
+    {
+        if (row != m_row) {
+            m_report->storedFields(int(row), &m_fields);
+            m_row = row;
+        }
+        if (column == 0)
+            return timeVerdict(node, int(row), rowScan);
+        if (size_t(column) >= m_fields.size())
+            return SEARCH_COND_CREATE_HELPER::textVerdict(node, "", 0, rowScan);
+        // A stored field's verdict is a function of its bytes: short ones are
+        // remembered (decoders write the same few texts again and again).
+        const auto &f = m_fields[size_t(column)];
+        const int stored = int(f.second - f.first);
+        if (stored > SearchTextMemo::kMaxText)
+            return judge(node, f.first, f.second, rowScan);
+        SearchTextMemo &memo = memoFor(node, rowScan);
+        const quint32 h = SearchTextMemo::hash(f.first, stored);
+        const int known = memo.find(f.first, stored, h);
+        if (known >= 0)
+            return SearchVerdict(known);
+        const SearchVerdict v = judge(node, f.first, f.second, rowScan);
+        memo.keep(f.first, stored, h, v);
+        return v;
+    }
+
+private:
+    SearchVerdict judge(const SEARCH_COND_NODE &node, const char *fb, const char *fe, bool rowScan)
+    {
+        if (m_text.size() < size_t(fe - fb))
+            m_text.resize(size_t(fe - fb));
+        const int n = LaDecodeReport::cleanCellLatin1(fb, fe, &m_text[0]);
+        return SEARCH_COND_CREATE_HELPER::textVerdict(node, m_text.data(), n, rowScan);
+    }
+
+    SearchTextMemo &memoFor(const SEARCH_COND_NODE &node, bool rowScan)
+    {
+        if (&node == m_lastNode && rowScan == m_lastRowScan)
+            return *m_lastMemo;
+        if (rowScan != m_memoRowScan) {   // the empty test differs between the scans
+            m_memos.clear();
+            m_memoRowScan = rowScan;
+        }
+        const size_t slot = size_t(qMax(node.id, 0));
+        if (slot >= m_memos.size())
+            m_memos.resize(slot + 1);
+        if (!m_memos[slot])
+            m_memos[slot] = std::make_unique<SearchTextMemo>();
+        m_lastNode = &node;
+        m_lastRowScan = rowScan;
+        m_lastMemo = m_memos[slot].get();
+        return *m_lastMemo;
+    }
+
+    SearchVerdict timeVerdict(const SEARCH_COND_NODE &node, int row, bool rowScan)
+    {
+        const LaDecodeReport::TimeColumn t = m_report->timeColumnHeld();
+        if (t.mode != LaDecodeReport::TimeColumn::Absolute) {
+            // The sample index: the leading digits of field 0.
+            quint64 index = 0;
+            if (!m_fields.empty())
+                for (const char *p = m_fields[0].first; p < m_fields[0].second && *p >= '0' && *p <= '9'; ++p)
+                    index = index * 10 + quint64(*p - '0');
+            const quint64 ps = index * t.periodPs;
+            const qint64 rel = qint64(ps) - t.triggerPs;
+            char buf[64];
+            const int n = t.mode == LaDecodeReport::TimeColumn::SampleCount
+                ? formatDecimalLatin1(buf, qint64(double(rel) / (1e12 / double(t.sampleRate ? t.sampleRate : 1))))
+                : formatTimeLatin1(buf, double(rel), 9, false, false, 18);
+            if (n >= 0)
+                return SEARCH_COND_CREATE_HELPER::textVerdict(node, buf, n, rowScan);
+        }
+        return SEARCH_COND_CREATE_HELPER::cellVerdict(node, m_report->index(row, 0).data(Qt::DisplayRole), rowScan);
+    }
+
+    const LaDecodeReport *m_report;
+    qint64 m_row = -1;
+    std::vector<std::pair<const char *, const char *>> m_fields;   // of m_row
+    std::string m_text;
+    bool m_memoRowScan = false;
+    std::vector<std::unique_ptr<SearchTextMemo>> m_memos;   // per node
+    const SEARCH_COND_NODE *m_lastNode = nullptr;
+    bool m_lastRowScan = false;
+    SearchTextMemo *m_lastMemo = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<AdvSearchCells> makeModelSearchCells(const QAbstractItemModel *report)
+{
+    return std::make_unique<ModelCells>(report);
+}
+
+std::unique_ptr<AdvSearchCells> makeSearchCells(const QAbstractItemModel *report)
+{
+    // Only the reports themselves: a class derived from one may show other texts.
+    if (report && report->metaObject() == &LaTransitionReport::staticMetaObject)
+        return static_cast<const LaTransitionReport *>(report)->searchCells();
+    if (report && report->metaObject() == &LaDecodeReport::staticMetaObject)
+        return std::make_unique<DecodeCells>(static_cast<const LaDecodeReport *>(report));
+    return makeModelSearchCells(report);
+}
