@@ -573,6 +573,106 @@ void ribbonIcons(const QString &ic, const QString &im)
     save(im + "cn.png", 85, 22, [&](QPainter &p, double) { language(p, QString::fromUtf8("\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87")); });
 }
 
+// The result windows of the protocol-analyzer page: the ribbon's list
+// buttons, the record-list toolbar (first, last, bookmark add / delete /
+// all, save) with the bookmark mark of the record rows.
+void bookmarkMark(QPainter &p, double s, const QColor &c, double x, double y, double w, double h)
+{
+    QPainterPath b;
+    b.moveTo(x * s, y * s);
+    b.lineTo((x + w) * s, y * s);
+    b.lineTo((x + w) * s, (y + h) * s);
+    b.lineTo((x + w / 2) * s, (y + h * 0.72) * s);
+    b.lineTo(x * s, (y + h) * s);
+    b.closeSubpath();
+    p.setPen(pen(c.darker(140), 1 * s));
+    p.setBrush(c);
+    p.drawPath(b);
+}
+
+void plusMinus(QPainter &p, double s, const QColor &c, double cx, double cy, double r, bool plus)
+{
+    p.setPen(pen(c, 3.4 * s));
+    p.drawLine(QPointF((cx - r) * s, cy * s), QPointF((cx + r) * s, cy * s));
+    if (plus)
+        p.drawLine(QPointF(cx * s, (cy - r) * s), QPointF(cx * s, (cy + r) * s));
+}
+
+void resultListIcons(const QString &ic, const QString &im)
+{
+    // 16-pixel toolbar pictures, drawn on the 32-unit grid.
+    const QColor mark(30, 110, 200);
+    save(ic + "RptIcon_bookmark_Add.png", 16, 16, [&](QPainter &p, double s) {
+        bookmarkMark(p, s, mark, 3, 2, 14, 24);
+        plusMinus(p, s, kGreen, 23, 22, 6.5, true);
+    });
+    save(ic + "RptIcon_bookmark_Del.png", 16, 16, [&](QPainter &p, double s) {
+        bookmarkMark(p, s, mark, 3, 2, 14, 24);
+        plusMinus(p, s, kRed, 23, 22, 6.5, false);
+    });
+    save(ic + "RptIcon_bookmark_AddAll.png", 16, 16, [&](QPainter &p, double s) {
+        bookmarkMark(p, s, mark.lighter(150), 8, 1, 12, 20);
+        bookmarkMark(p, s, mark, 2, 5, 12, 20);
+        plusMinus(p, s, kGreen, 23, 23, 6.5, true);
+    });
+    save(ic + "RptIcon_bookmark_DelAll.png", 16, 16, [&](QPainter &p, double s) {
+        bookmarkMark(p, s, mark.lighter(150), 8, 1, 12, 20);
+        bookmarkMark(p, s, mark, 2, 5, 12, 20);
+        p.setPen(pen(kRed, 3.4 * s));
+        p.drawLine(QPointF(17 * s, 17 * s), QPointF(29 * s, 29 * s));
+        p.drawLine(QPointF(29 * s, 17 * s), QPointF(17 * s, 29 * s));
+    });
+    save(ic + "RptIcon_saveRptLst.png", 16, 16, [](QPainter &p, double s) {
+        floppy(p, s, kBlue, 2, 2, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(14 * s, 16 * s, 17 * s, 15 * s));
+        textLines(p, s, kTealDark, 16, 29, 19, 3);
+    });
+    // First and last: the search arrows against a bar.
+    const auto toEnd = [](QPainter &p, double s, bool up) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTeal);
+        QPainterPath t;
+        t.moveTo(6 * s, (up ? 25 : 7) * s);
+        t.lineTo(26 * s, (up ? 25 : 7) * s);
+        t.lineTo(16 * s, (up ? 12 : 20) * s);
+        t.closeSubpath();
+        p.drawPath(t);
+        p.setBrush(kTealDark);
+        p.drawRect(QRectF(6 * s, (up ? 6 : 23) * s, 20 * s, 3.5 * s));
+    };
+    save(im + "RYX_SearchUp_End.png", 20, 20, [&](QPainter &p, double s) { toEnd(p, s, true); });
+    save(im + "RYX_SearchDow_End.png", 20, 20, [&](QPainter &p, double s) { toEnd(p, s, false); });
+    // The ribbon's list buttons: a list window with the kind's mark.
+    save(ic + "RYX_ShowTrigger.png", 32, 32, [](QPainter &p, double s) {
+        windowFrame(p, s, 3);
+        p.setPen(pen(kAmber.darker(130), 1 * s));
+        p.setBrush(kAmber);
+        QPainterPath flag;
+        flag.moveTo(18 * s, 12 * s);
+        flag.lineTo(28 * s, 16 * s);
+        flag.lineTo(18 * s, 20 * s);
+        flag.closeSubpath();
+        p.drawPath(flag);
+        p.setPen(pen(kTealDark, 2 * s));
+        p.drawLine(QPointF(18 * s, 12 * s), QPointF(18 * s, 27 * s));
+    });
+    save(ic + "RYX_ShowStatResult.png", 32, 32, [](QPainter &p, double s) {
+        windowFrame(p, s, 3);
+        p.setPen(pen(kTealDark, 0.8 * s));
+        const double heights[3] = {6, 11, 8};
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(i == 1 ? kAmber : kTealLight);
+            p.drawRect(QRectF((17 + i * 4) * s, (26 - heights[i]) * s, 3 * s, heights[i] * s));
+        }
+    });
+    save(ic + "RYX_ShowBookmark.png", 32, 32, [&](QPainter &p, double s) {
+        windowFrame(p, s, 3);
+        bookmarkMark(p, s, mark, 19, 11, 8, 15);
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -889,5 +989,6 @@ int main(int argc, char **argv)
         drawText(p, QRectF(166, 142, 450, 26), QStringLiteral("Version 2.2.7"), 15, false, kGrey, Qt::AlignLeft | Qt::AlignVCenter);
     });
     ribbonIcons(ic, im);
+    resultListIcons(ic, im);
     return 0;
 }

@@ -48,6 +48,11 @@ QString PAResultKind::picture(int kind)
 cRecordListToolbar::cRecordListToolbar(QWidget *parent) : QWidget(parent), ui(new Ui::cRecordListToolbar)
 {
     ui->setupUi(this);
+    // The two number fields are sized by the widths of their digits in the
+    // toolbar font, so they are drawn in it too (not in the font the list's
+    // window takes from the page, which would clip them).
+    for (QWidget *w : {static_cast<QWidget *>(ui->m_currRec), static_cast<QWidget *>(ui->m_totalRec)})
+        w->setFont(QFont(QStringLiteral("Arial"), 9));
     connect(ui->m_btnTop, &QToolButton::clicked, this, &cRecordListToolbar::sigClickTop);
     connect(ui->m_btnBottom, &QToolButton::clicked, this, &cRecordListToolbar::sigClickBottom);
     connect(ui->m_btnPrevious, &QToolButton::clicked, this, &cRecordListToolbar::sigClickPrevious);
@@ -91,8 +96,9 @@ void cRecordListToolbar::SetTotal(int n)
     m_total = n;
     const QString text = QStringLiteral("/ %1").arg(n);
     ui->m_totalRec->setText(text);
-    ui->m_totalRec->setFixedSize(QFontMetrics(QFont(QStringLiteral("Arial"), 9)).horizontalAdvance(text),
-                                 ui->m_totalRec->height());
+    // The width the text takes in the toolbar font (with the label's own
+    // rounding of it), so the whole total shows.
+    ui->m_totalRec->setFixedSize(ui->m_totalRec->sizeHint());
     updateButtons();
 }
 

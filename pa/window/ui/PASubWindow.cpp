@@ -552,11 +552,14 @@ void PASubWindow::placeNavigatorSaveButton()
 {
     if (!m_navSaveButton)
         return;
-    // The lower right corner of the tree's viewport, clear of its scroll bars.
+    // The lower right corner of the tree's viewport, clear of its scroll
+    // bars, and never outside the tree.
     const QWidget *area = ui->navTreeWidget->viewport();
     const QPoint corner = area->mapTo(ui->navTreeWidget, QPoint(area->width(), area->height()));
     const QSize size = m_navSaveButton->sizeHint();
-    m_navSaveButton->setGeometry(QRect(corner - QPoint(size.width() + 2, size.height() + 2), size));
+    const int x = qMax(0, corner.x() - size.width() - 2);
+    const int y = qMax(0, corner.y() - size.height() - 2);
+    m_navSaveButton->setGeometry(QRect(QPoint(x, y), size));
     m_navSaveButton->raise();
 }
 
