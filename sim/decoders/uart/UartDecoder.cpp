@@ -54,12 +54,21 @@ bool settings(const LaDecoderContext *ctx, Settings &s)
     return s.bitSamples >= 2.0;
 }
 
-// Decodes one character whose start bit begins at `start`: value and flags,
-// and the index after which the next start bit may begin.
-template <typename LevelAt>
-int32_t frame(const Settings &s, uint64_t start, LevelAt levelAt, uint64_t *resume)
+// The sample at which bit `bit` (0 the start bit, fractions for 1.5 stop
+// bits) of the character whose start bit begins at `start` is read.
+uint64_t samplePoint(const Settings &s, uint64_t start, double bit)
 {
-    auto point = [&](double bit) { return start + uint64_t(std::floor((s.bitSamples - 1) / 2.0 + bit * s.bitSamples)); };
+    return start + uint64_t(std::floor((s.bitSamples - 1) / 2.0 + bit * s.bitSamples));
+}
+
+// Decodes one character whose start bit begins at `start`: value and flags,
+// and the index after which the next start bit may begin. Bits whose sample
+// point lies after `last` (the capture ended before them) are not checked: a
+// capture that ends inside the parity or stop bits still gives the data.
+template <typename LevelAt>
+int32_t frame(const Settings &s, uint64_t start, uint64_t last, LevelAt levelAt, uint64_t *resume)
+{
+    auto point = [&](double bit) { return samplePoint(s, start, bit); };
     int32_t v = 0;
     int ones = 0;
     for (int b = 0; b < s.dataBits; ++b) {
@@ -74,16 +83,16 @@ int32_t frame(const Settings &s, uint64_t start, LevelAt levelAt, uint64_t *resu
     int next = 1 + s.dataBits;
     if (s.parity) {
         const int p = levelAt(point(next)) != s.idle ? 0 : 1;
-        if (((ones + p) & 1) != (s.parity == 1 ? 1 : 0))
+        if (point(next) <= last && ((ones + p) & 1) != (s.parity == 1 ? 1 : 0))
             flags |= kParityError;
         ++next;
     }
-    if (levelAt(point(next)) != s.idle)
+    if (point(next) <= last && levelAt(point(next)) != s.idle)
         flags |= kFramingError;
     double lastStop = next;
     if (s.stopHalves > 2) {
         lastStop = next + (s.stopHalves - 2) / 2.0;
-        if (levelAt(point(lastStop)) != s.idle)
+        if (point(lastStop) <= last && levelAt(point(lastStop)) != s.idle)
             flags |= kFramingError;
     }
     *resume = point(lastStop);
@@ -201,14 +210,17 @@ LA_EXPORT int32_t Analysis(LaDecoderContext *ctx)
                 edge = sampler.nextChange(start, mask, &state);
                 continue;
             }
-            const uint64_t startPoint = start + uint64_t(std::floor((s.bitSamples - 1) / 2.0));
-            if (startPoint + uint64_t(s.bitSamples * (s.dataBits + 3)) > ctx->lastSampleIndex)
-                break;   // the character does not end inside the capture
+            const uint64_t startPoint = samplePoint(s, start, 0);
+            // The character is read when the capture holds the sample point of
+            // its last data bit: the line keeps its last level up to the last
+            // sample, also with no edge after it.
+            if (samplePoint(s, start, s.dataBits) > ctx->lastSampleIndex)
+                break;
             uint64_t resume = startPoint;
             if (levelAt(startPoint) == s.idle) {
                 // A glitch, not a start bit: look again after the start bit's sample point.
             } else {
-                const int32_t v = frame(s, start, levelAt, &resume);
+                const int32_t v = frame(s, start, ctx->lastSampleIndex, levelAt, &resume);
                 r->add(start, v);
                 report.line(std::to_string(start) + "," + deckit::hex(uint32_t(v) & 0x1FF, 2) + ","
                             + ((v & kFramingError) ? "Framing" : (v & kParityError) ? "Parity" : ""));
@@ -279,13 +291,13 @@ LA_EXPORT uint8_t DecodeProc(LaDecoderContext *ctx, LaDecoderHostCallbacks *cb)
         }
         const uint64_t start = i;
         auto levelAt = [&](uint64_t p) { return read(p, nullptr); };
-        const uint64_t startPoint = start + uint64_t(std::floor((s.bitSamples - 1) / 2.0));
+        const uint64_t startPoint = samplePoint(s, start, 0);
         if (levelAt(startPoint) == s.idle) {
             st->position = startPoint;
             continue;
         }
         uint64_t resume = startPoint;
-        const int32_t v = frame(s, start, levelAt, &resume);
+        const int32_t v = frame(s, start, ~uint64_t(0), levelAt, &resume);
         if (deckit::stopRequested(ctx))
             return 0;
         cb->append(cb->owner, LA_STORE_INDEX, &start);

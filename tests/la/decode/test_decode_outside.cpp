@@ -444,3 +444,68 @@ TEST_F(OutsideCheck, DemonstrationTrafficDecodesLikeSigrok)
     EXPECT_EQ(spiItems(spi, false), parse(sigrok(vcd, spiOpts, "spi=mosi-data"))) << diff(spiItems(spi, false), parse(sigrok(vcd, spiOpts, "spi=mosi-data")));
     EXPECT_EQ(spiItems(spi, true), parse(sigrok(vcd, spiOpts, "spi=miso-data"))) << diff(spiItems(spi, true), parse(sigrok(vcd, spiOpts, "spi=miso-data")));
 }
+
+TEST_F(OutsideCheck, UartReadsTheLastCharacterUpToTheCapturesLastSample)
+{
+    // A capture ends wherever the user stopped it: the last character is read
+    // when the capture holds the sample point of its last data bit, also with
+    // no edge after its stop bit, without a framing or parity error for the
+    // bits the capture did not reach; a character cut before is not read.
+    struct Cut {
+        const char *name;
+        double afterLastStart;   // bits after the last character's start bit
+        int samples;             // plus these samples
+        bool lastRead;
+    };
+    const UartCase settings[] = {
+        {"9600 8N1", 9600, 8, 0, 2, false, false},
+        {"19200 7O1.5", 19200, 7, 1, 3, false, false},
+    };
+    for (const UartCase &c : settings) {
+        const double bit = double(kRate) / c.baud;
+        const double lastStop = 1 + c.dataBits + (c.parity ? 1 : 0) + (c.stopHalves - 2) / 2.0;
+        const double stopEnd = 1 + c.dataBits + (c.parity ? 1 : 0) + c.stopHalves / 2.0;
+        const double lastData = c.dataBits + 0.5;   // the middle of the last data bit
+        const Cut cuts[] = {
+            {"125 us of idle line after the stop bit", stopEnd, int(kRate / 8000), true},
+            {"right after the stop bit", stopEnd, 2, true},
+            {"in the stop bit, after its middle", lastStop + 0.5, 30, true},
+            {"in the stop bit, before its middle", lastStop + 0.5, -30, true},
+            {"in the last data bit, after its middle", lastData, 30, true},
+            {"in the last data bit, before its middle", lastData, -30, false},
+            {"in the middle of the character", 4.5, 0, false},
+        };
+        for (const Cut &cut : cuts) {
+            SCOPED_TRACE(std::string(c.name) + ", " + cut.name);
+            std::vector<int> bytes{0x41, 0x0F, 0x55, 0x33};
+            std::vector<Item> sent;
+            dtk::Wave w = uartWave(c, bytes, &sent);
+            const quint64 end = sent.back().sample + quint64(std::llround(cut.afterLastStart * bit)) + cut.samples;
+            w.changes.erase(w.changes.lower_bound(end), w.changes.end());
+            w.end = end - 1000;   // the store's last sample is taken at the end
+            if (!cut.lastRead)
+                sent.pop_back();
+            dtk::fillStore(store, w, kPeriodPs);
+            ASSERT_EQ(store.timeAt(store.count() - 1), end * kPeriodPs);
+            ASSERT_TRUE(dtk::writeVcd(vcd, store, kPeriodPs, {{2, "RX"}}));
+            const char *parity[] = {"none", "odd", "even"};
+            const QString opts = QString("uart:rx=RX:baudrate=%1:data_bits=%2:parity=%3:stop_bits=%4")
+                                     .arg(c.baud).arg(c.dataBits).arg(parity[c.parity])
+                                     .arg(c.stopHalves / 2.0, 0, 'f', 1);
+            std::vector<Item> theirs;
+            quint64 startSample = 0;
+            for (const QString &l : sigrok(vcd, opts, "uart=rx-data:rx-start")) {
+                if (l.contains(QStringLiteral("Start bit")))
+                    startSample = l.section('-', 0, 0).toULongLong();
+                else if (!parse({l}).empty())
+                    theirs.push_back({startSample, parse({l})[0].value});
+            }
+            const std::vector<Item> mine = uartItems(
+                ours("Uart.so", {{0, c.baud}, {1, c.dataBits}, {2, c.parity}, {3, c.stopHalves}}, {2}));
+            EXPECT_EQ(mine, sent) << diff(mine, sent);
+            EXPECT_EQ(mine, theirs) << diff(mine, theirs);
+            for (const auto &r : ours("Uart.so", {{0, c.baud}, {1, c.dataBits}, {2, c.parity}, {3, c.stopHalves}}, {2}))
+                EXPECT_EQ(r.second & 0x30000, 0) << "flagged at " << r.first;
+        }
+    }
+}
