@@ -13,6 +13,7 @@
 #include "la/store/LaSummaryLevels.h"
 #include "la/waveform/LaCursorOps.h"
 #include "widgets/ChannelLabel.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -276,10 +277,12 @@ bool WaveformArea::channelInSetting(int c) const
 bool WaveformArea::event(QEvent *e)
 {
     if (e->type() == QEvent::Type(kCustomStartDecoders)) {
-        // Decoders of protocol rows start here once the decoding work is in; the
-        // event is handled whether or not the area is locked.
-        if (!m_display.locked())
+        // A loaded capture's decoders start from the event loop, unless a
+        // capture has started meanwhile; the event is handled either way.
+        if (!m_display.locked()) {
+            startDecodersBySelf();
             update();
+        }
         return true;
     }
     if (e->type() == QEvent::Gesture) {
@@ -306,8 +309,22 @@ void WaveformArea::endPointerMeasurement()
     m_measureValid = false;
 }
 
+bool WaveformArea::askRemoveNotes()
+{
+    // A capture started by a remote client is not held up by a question: its
+    // notes stay.
+    if (m_quietCapture || !m_hooks.noteCount || !m_hooks.removeAllNotes || m_hooks.noteCount(*this) == 0)
+        return false;
+    if (KvBoxResponder::ask(this, QMessageBox::Question, tr("User Notes"), tr("Remove all the User Notes?"),
+                            {tr("Yes"), tr("No")}, 1) != 0)
+        return false;
+    m_hooks.removeAllNotes(*this);
+    return true;
+}
+
 void WaveformArea::onStartCapture()
 {
+    askRemoveNotes();
     m_podBShown = m_podB;   // the new capture is taken with the current mapping
     renderFrozenPixmap();
     m_display.startCapture();
@@ -325,7 +342,6 @@ void WaveformArea::onStartCapture()
 
 void WaveformArea::stopCaptureCommon(bool dropFrozen, bool runDecode)
 {
-    Q_UNUSED(runDecode);   // protocol decoders start here once the decoding work is in
     m_force = true;
     m_liveTimer->stop();
     m_display.stopCapture(!dropFrozen);
@@ -353,6 +369,9 @@ void WaveformArea::stopCaptureCommon(bool dropFrozen, bool runDecode)
     }
     onDataUpdate();
     computeMaxZoomIndex();
+    // The protocol rows decode the new samples (an exerciser page decodes on request).
+    if (runDecode && m_pageKind != 3)
+        startDecodersBySelf();
     setLabelButtonsEnabled(m_runningDecoders == 0 && !isCapturing());
     setEnabled(true);
     update();
@@ -371,8 +390,19 @@ void WaveformArea::onStopCaptureEx(bool fRunDecode)
 
 void WaveformArea::onClearWaveform()
 {
+    // The decoders read the samples: they end before the samples go, and
+    // their results of those samples go with them.
+    for (LaDecodeHandler *h : decoders()) {
+        if (h) {
+            h->abortDecode();
+            h->clearResults();
+        }
+    }
     m_runningDecoders = 0;
+    m_decodeTimer->stop();
     m_session->clear();
+    m_force = true;
+    update();
 }
 
 void WaveformArea::onClearWaveformEx()
@@ -388,6 +418,7 @@ void WaveformArea::onPrepareLiveCapture()
 
 void WaveformArea::prepareLiveCommon()
 {
+    askRemoveNotes();
     m_podBShown = m_podB;
     m_frozen = QPixmap();
     m_display.prepareLive();
@@ -559,7 +590,7 @@ void WaveformArea::onWaveErrorOccur(qint64 i64Timestamp, int iCount)
         text += QStringLiteral("\r\n") + tr("Please see waveform at Cursor") + QStringLiteral(" ") +
                 CURSOR_INFO::letter(found);
     m_lastHint = text;
-    if (!m_remoteCapture)
+    if (!m_quietCapture)
         QMessageBox::warning(this, tr("Acquisition Error"), text, QMessageBox::Ok);
     update();
 }

@@ -111,6 +111,9 @@ public:
     qint64 dsoDelay() const { return m_dsoDelay; }
 
     // ---- Capture lock ------------------------------------------------------
+    // The next capture is quiet (a remote client's): it asks nothing and shows
+    // its acquisition errors as hints only.
+    void setQuietCapture(bool on) { m_quietCapture = on; }
     void lockAndWait();
     void unlock();
     bool isCapturing() const;
@@ -260,6 +263,7 @@ public:
     int draggedCursor() const { return m_dragCursor; }
     bool dragMeasureShown() const { return m_measureShown; }
     qint64 dragMeasureCount() const { return m_measureCount; }   // as last painted
+    QString hoverText() const { return m_hoverText; }             // the readout as last painted
     quint64 frozenPixmapCacheKey() const { return m_frozen.isNull() ? 0 : quint64(m_frozen.cacheKey()); }
     bool hasFrozenPixmap() const { return !m_frozen.isNull(); }
 
@@ -354,7 +358,12 @@ public slots:
     const QVector<DecodeDataSetting> &paDecodeSettings() const { return m_paSettings; }
     bool paSingleSettingPresent() const { return m_paSingle; }
     void onDelLabel(int iIndex, bool fTemp = false);
+    // The delete button: asks, then deletes the selected rows, or every row
+    // when none is selected. Nothing while decoders run or a capture runs.
     void onDeleteBnClicked();
+    // Deletes without asking: option 0 the rows with no data to show, 1 the
+    // selected rows, any other every row.
+    void onDelLabelOptionClicked(int iLabelDelOption);
     void onAddMenuSelected(QAction *pAction);
 
     // Scrolling and zoom.
@@ -544,6 +553,9 @@ private:
 
     // Decoder rows.
     LaDecodeHandler *ensureDecodeHandler(int j, Qt::ConnectionType resultConnection);
+    // startDecoders(-1) not asked for by the user (a capture ended, a file was loaded).
+    void startDecodersBySelf();
+    bool m_startingBySelf = false;
     void prepareDecodeHandler(int j, LaDecodeHandler *h);
     QVector<LaDecodeLabel> decodeLabels() const;
     void moveDecodeHandler(int from, int to);
@@ -557,6 +569,10 @@ private:
     void applyPaDecodeSetting(int j, LaDecodeHandler *h, bool singleRow, bool fresh);
 
     // Capture.
+    // Before a capture: asks whether the page's notes go (true when removed).
+    bool askRemoveNotes();
+    // Deletes the selected rows from the bottom up; the last deletion sends the change notice.
+    void deleteSelectedRows();
     void renderFrozenPixmap();
     void stopCaptureCommon(bool dropFrozen, bool runDecode);
     void prepareLiveCommon();
@@ -573,7 +589,10 @@ private:
     // Adds n default channel rows; only the last `noticed` send the change notice.
     void addDefaultRows(int n, bool focus, int noticed);
     void openRowSettings(int row);
+    // "Delete All Labels" of the label menu asks this (Yes/No); true for Yes.
     bool confirmDeleteAll();
+    // The delete button's question (Yes/No); true for Yes.
+    bool confirmDelete(const QString &text);
     int dropTarget(int y, int *row) const;
     void showDropFeedback(const QPoint &p);
     void hoverPointer(const QPoint &p);
@@ -666,7 +685,7 @@ private:
     quint64 m_actZeroL = 0, m_actZeroH = 0, m_actOneL = 0, m_actOneH = 0;
     std::array<quint8, 16> m_glitchFilter{};
     quint64 m_captureTime = 0;
-    bool m_remoteCapture = false;
+    bool m_quietCapture = false;   // started by a remote client: no boxes
 
     // Pointer interaction.
     QPoint m_pressPos, m_curPos, m_prevPos;
@@ -698,6 +717,7 @@ private:
     bool m_searchHighlight = true;
     int m_layerRebuilds = 0;
     QPixmap m_frozen;
+    QString m_hoverText;
     QImage m_frameBase;
     bool m_frameHasLayer = false;   // the frame image already holds the row layer
     bool m_frozenNotice = false;

@@ -45,4 +45,8 @@ struct WaveformAreaHooks {
     std::function<void(WaveformArea &, QPainter &)> paintNotes;
     // Fills the note button's menu each time it opens (empty when called).
     std::function<void(WaveformArea &, QMenu *)> fillNoteMenu;
+    // The page's notes: how many there are, and removing all of them (asked
+    // before a capture replaces the samples they point at).
+    std::function<int(WaveformArea &)> noteCount;
+    std::function<void(WaveformArea &)> removeAllNotes;
 };

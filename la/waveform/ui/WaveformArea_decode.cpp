@@ -146,6 +146,10 @@ void WaveformArea::startDecoders(int n)
             if (r.uFlags & kLaRowFlagDecodeSuspended) {
                 h->clearResults();
             } else {
+                // A start of its own (after a capture or a load) asks nothing:
+                // a decoder never set up decodes with its defaults.
+                if (m_startingBySelf && !h->isConfigured())
+                    h->applyDefaultSettings();
                 ++m_runningDecoders;
                 if (!h->startDecode() && m_runningDecoders > 0)
                     --m_runningDecoders;
@@ -178,6 +182,13 @@ void WaveformArea::startDecoders(int n)
         emit sig_UpdateDecodeProgress(1, 6);
     m_force = true;
     update();
+}
+
+void WaveformArea::startDecodersBySelf()
+{
+    m_startingBySelf = true;
+    startDecoders(-1);
+    m_startingBySelf = false;
 }
 
 QList<LaLiveDecodeHandler *> WaveformArea::liveDecoders()

@@ -2,6 +2,7 @@
 // rows, its actions, and the question before deleting every row.
 
 #include "la/waveform/ui/WaveformArea.h"
+#include "widgets/kVMessageBox.h"
 #include "ui_WaveformArea.h"
 
 #include "la/decode/DecoderCatalog.h"
@@ -137,6 +138,26 @@ bool WaveformArea::confirmDeleteAll()
     return box.clickedButton() == yes;
 }
 
+bool WaveformArea::confirmDelete(const QString &text)
+{
+    kVMessageBox box(this);
+    box.setObjectName(QStringLiteral("deleteLabelsBox"));
+    box.setWindowTitle(tr("Warning"));
+    box.setIcon(QMessageBox::Warning);
+    box.setText(text);
+    const QFont f(QStringLiteral("Arial"), 9);
+    QPushButton *yes = box.addButton(tr("Yes"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(tr("No"), QMessageBox::NoRole);
+    yes->setIcon(QIcon(QStringLiteral(":/icon/res/RYX_BTN_OK.png")));
+    no->setIcon(QIcon(QStringLiteral(":/icon/res/RYX_BTN_CANCEL.png")));
+    for (QPushButton *b : {yes, no}) {
+        b->setFont(f);
+        b->setMinimumWidth(80);
+    }
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 void WaveformArea::onRBtnMenuClicked(QAction *pAction)
 {
     if (!pAction || !pAction->data().isValid() || pAction->data().type() == QVariant::String)
@@ -167,8 +188,8 @@ void WaveformArea::onRBtnMenuClicked(QAction *pAction)
             if (confirmDeleteAll())
                 for (int i = m_table.count(); i > 0; --i)
                     onDelLabel(0, false);
-        } else {
-            onDeleteBnClicked();
+        } else if (m_runningDecoders == 0) {
+            deleteSelectedRows();   // one row: deleted when selected, without asking
         }
         break;
     case 6: {

@@ -10,6 +10,7 @@
 #include "core/base/Helpers.h"
 #include "core/base/PageTables.h"
 #include "core/settings/LabelFonts.h"
+#include "la/decode/LaDecodeHandler.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/LaCursorOps.h"
 #include "la/waveform/LaMeasure.h"
@@ -885,6 +886,7 @@ void WaveformArea::paintHoverBox(QPainter &o, const QPoint &at, const QString &t
 
 void WaveformArea::paintHoverReadout(QPainter &o)
 {
+    m_hoverText.clear();
     if (!m_display.rowsDrawable() || m_table.count() == 0 || !underMouse())
         return;
     for (int i = 0; i < m_table.count(); ++i)
@@ -922,7 +924,15 @@ void WaveformArea::paintHoverReadout(QPainter &o)
         const quint64 v = laBusValue(reinterpret_cast<const quint8 *>(sample.constData()), sample.size(), r.piChList,
                                      qMin(r.iChCount, 64));
         text = formatValueByRadix(0, v, 0, r.iChCount);
+    } else if (kind == 2 && row >= 0) {
+        // The decoded item in effect at the pointer (the live decoder's while streaming).
+        if (LaDecodeHandler *h = decoderAt(row)) {
+            const QVector<LA_DECODE_DATA> &items = h->textsInRange(qint64(t), qint64(t));
+            if (!items.isEmpty() && items.first().flag == 0 && items.first().time <= qint64(t))
+                text = items.first().text;
+        }
     }
+    m_hoverText = text;
     if (!text.isEmpty())
         paintHoverBox(o, p, text);
 }

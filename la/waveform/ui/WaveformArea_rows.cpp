@@ -459,20 +459,62 @@ void WaveformArea::onDelLabel(int iIndex, bool fTemp)
     m_force = true;
 }
 
+void WaveformArea::deleteSelectedRows()
+{
+    int top = -1;
+    for (int i = 0; i < m_table.count() && top < 0; ++i)
+        if (isRowSelected(i))
+            top = i;
+    if (top < 0)
+        return;
+    const bool batch = m_batch;
+    m_batch = true;
+    for (int i = m_table.count() - 1; i >= top; --i) {
+        if (!isRowSelected(i))
+            continue;
+        if (i == top)
+            m_batch = batch;   // the last deletion sends the change notice
+        onDelLabel(i);
+    }
+    m_batch = batch;
+}
+
 void WaveformArea::onDeleteBnClicked()
 {
-    if (refuseWhileCapturing())
+    if (m_runningDecoders > 0 || refuseWhileCapturing())
         return;
     emit sig_CloseChSetting();
+    if (m_table.count() == 0)
+        return;
     bool any = false;
-    for (int i = m_table.count() - 1; i >= 0; --i) {
-        if (isRowSelected(i)) {
+    for (int i = 0; i < m_table.count() && !any; ++i)
+        any = isRowSelected(i);
+    if (!confirmDelete(any ? tr("Do you wish to delete all selected labels?") : tr("Do you wish to delete all labels?")))
+        return;
+    if (any) {
+        deleteSelectedRows();
+    } else {
+        const bool batch = m_batch;
+        m_batch = true;
+        for (int i = m_table.count() - 1; i >= 0; --i) {
+            if (i == 0)
+                m_batch = batch;
             onDelLabel(i);
-            any = true;
         }
+        m_batch = batch;
     }
-    if (!any && m_currentRow >= 0 && m_currentRow < m_table.count())
-        onDelLabel(m_currentRow);
+    update();
+}
+
+void WaveformArea::onDelLabelOptionClicked(int iLabelDelOption)
+{
+    if (m_runningDecoders > 0 || refuseWhileCapturing())
+        return;
+    for (int i = m_table.count() - 1; i >= 0; --i) {
+        const bool drop = iLabelDelOption == 0 ? !rowDrawable(i) : iLabelDelOption == 1 ? isRowSelected(i) : true;
+        if (drop)
+            onDelLabel(i);
+    }
     update();
 }
 
@@ -583,9 +625,16 @@ void WaveformArea::reloadUserComments(bool deferDecoding)
     layoutArea(true);
     restackRows();
     emitLabelUpdate();
-    // Protocol decoders start here (from the event loop when deferred) with the decoding work.
-    if (deferDecoding)
+    // The protocol rows decode the loaded samples from the event loop; without
+    // deferDecoding (a filter pass follows and decodes) they are only set up.
+    if (deferDecoding) {
         QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + 3)));
+    } else {
+        const bool quiet = m_quietDecode;
+        m_quietDecode = true;
+        startDecoders(-1);
+        m_quietDecode = quiet;
+    }
     emit sig_CursorUpdate(&m_cursors);
     emit sig_UpdateDsoStackInfo(m_dsoDelay);
 }

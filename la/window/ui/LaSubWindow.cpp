@@ -155,6 +155,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live)
     connect(m_toolbar, &LaToolBar::sigAddLabel_clicked, waveform, [this] { waveform->onAddDefaultLabel(); });
     connect(m_toolbar, &LaToolBar::sigAddCursor_clicked, waveform, &WaveformArea::onAddNewCursor);
     connect(m_toolbar, &LaToolBar::sigDelCursor_clicked, waveform, &WaveformArea::onDelCursor);
+    connect(m_toolbar, &LaToolBar::sigDelLabel_clicked, waveform, &WaveformArea::onDelLabelOptionClicked);
     connect(m_toolbar, &LaToolBar::sigOnChInfoChanged, waveform, &WaveformArea::onLabelUpdate);
     connect(m_toolbar, &LaToolBar::sig_bnLaProtocolSetting_clicked, waveform, &WaveformArea::onbnProtocolSettingClicked);
     connect(m_toolbar, &LaToolBar::sig_bnConnectDevice_clicked, this, &LaSubWindow::onConnectDevice);
@@ -489,6 +490,7 @@ void LaSubWindow::onStartCapture()
         return;
     quietCapture = quietStartRequest;
     quietStartRequest = false;
+    waveform->setQuietCapture(quietCapture);
     emit sigStopSearchThread();
     lastProgress = 0;
     lastPhase = 0;
@@ -497,6 +499,9 @@ void LaSubWindow::onStartCapture()
     capturing = true;
     liveMemoryFull = false;
     stopRequested = false;
+    // The decoders of the previous samples end before the samples are replaced.
+    if (waveform->isDecodeBusy())
+        waveform->onForceStopDecode();
     On_DataChange();
     On_LargeDataChange();
     capture->setVMIndex(m_slots[0]);
@@ -584,11 +589,14 @@ void LaSubWindow::onFinishedCapture()
             m_toolbar->setRunning(false);
             warnDemoCapture(false, true, 0);
         }
-        const bool runDecode = !(closing || live);
+        // The decoders start with the new samples unless a filter pass is due
+        // (it decodes when it is done), the page is closing or it streamed.
+        const bool filterDue = !live && swFilterIsOn(m_swFilter) && !m_livePage;
+        const bool runDecode = !(filterDue || closing || live);
+        waveform->setSampleRate(capture->capturedSampleRate());
         waveform->onStopCaptureEx(runDecode);
         if (!live)
             swFilterNewData();
-        waveform->setSampleRate(capture->capturedSampleRate());
         cursorPanel->SampleRateChanged(quint64(capture->capturedSampleRate()));
         if (!repeatMode)
             setWatchDog(true);
@@ -696,8 +704,16 @@ void LaSubWindow::onCaptureProgress(double dbProgress, int iCaptureFlag)
         m_statusHistory << text;
     if (phase == 6)
         QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventZoomWindow)));
-    if (phase == 21 || phase == 22)
+    if (phase == 21 || phase == 22) {
+        // The filtered samples are shown; the decode and transition reports'
+        // decoders decode them again.
         waveform->unlock();
+        const int kind = m_reports ? m_reports->reportKind() : m_reportKind;
+        if (kind == LaReportPane::KindNone || kind == LaReportPane::KindDecode)
+            waveform->onRefreshDecode();
+        else
+            waveform->update();
+    }
 }
 
 // ---------------------------------------------------------------- events

@@ -441,6 +441,8 @@ void LaSubWindow::installAreaHooks()
     h.finishAddComment = [this](WaveformArea &, QRect box) { addNote(m_noteType, box); };
     h.paintNotes = [this](WaveformArea &, QPainter &p) { paintNotes(p); };
     h.fillNoteMenu = [this](WaveformArea &a, QMenu *menu) { fillNoteMenu(a, menu); };
+    h.noteCount = [this](WaveformArea &) { return noteCount(); };
+    h.removeAllNotes = [this](WaveformArea &) { removeAllNotes(); };
     h.openChannelSettings = [this](WaveformArea &a, int row, QPoint globalPos) {
         openChannelSettings(a, row, globalPos);
     };

@@ -358,6 +358,9 @@ bool LaSubWindow::Load(cBinStream &stream, bool swap)
     if (!ok)
         return false;
     onGuiThread(this, [&]() {
+        // The rows' decoders decode the loaded samples at the rate they were
+        // captured with, from the event loop (no filter pass follows a load).
+        waveform->setSampleRate(capture->capturedSampleRate());
         waveform->reloadUserComments(true);
         cursorPanel->applyLoadedSettings();
         if (m_measReport)

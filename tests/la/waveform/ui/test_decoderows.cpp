@@ -738,3 +738,116 @@ TEST_F(DecodeRows, QuickSetAddsADecodedProtocolRowWithItsChannelRowsAndNoPopup)
     EXPECT_EQ(area->labelCount(), 4);
     EXPECT_EQ(popups, 0);
 }
+
+TEST_F(DecodeRows, DecodersStartBySelfWhenACaptureEndsOrALoadCompletes)
+{
+    DecoderCatalog catalog;
+    const int uart = DecoderCatalog::indexOf(QStringLiteral("UART"));
+    ASSERT_GE(uart, 0);
+    ASSERT_TRUE(area->onAddSpecifiedLabel(2, QStringLiteral("TX")));
+    // Never set up: a start of its own asks nothing and decodes with the defaults.
+    addProtocolRow("U1", uart);
+    bool dialogShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            w->close();
+        }
+    });
+    watch.start(20);
+    struct Case {
+        const char *name;
+        bool capture;
+        std::function<void()> end;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"a capture stopped", true, [&] { area->onStopCapture(); }, true},
+        {"a capture stopped with decoding", true, [&] { area->onStopCaptureEx(true); }, true},
+        {"a capture stopped without decoding", true, [&] { area->onStopCaptureEx(false); }, false},
+        {"a load completed", false, [&] { area->reloadUserComments(true); }, true},
+        {"a load completed before a filter pass", false, [&] { area->reloadUserComments(false); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (LaDecodeHandler *h = area->decodeHandler(1))
+            h->clearResults();
+        if (c.capture)
+            area->onStartCapture();
+        c.end();
+        QTest::qWait(50);   // a load's decoders start from the event loop
+        ASSERT_TRUE(waitForDecoders());
+        EXPECT_EQ(decodedText(area->decodeHandler(1)), c.decodes ? sentText() : std::vector<int>{});
+    }
+    EXPECT_FALSE(dialogShown);
+
+    // A capture that starts meanwhile keeps a loaded page's decoders from starting.
+    area->decodeHandler(1)->clearResults();
+    area->reloadUserComments(true);
+    area->lockAndWait();
+    QTest::qWait(50);
+    EXPECT_FALSE(area->isDecodeBusy());
+    EXPECT_TRUE(decodedText(area->decodeHandler(1)).empty());
+    area->unlock();
+}
+
+class ExerciserRows : public DecodeRows {
+protected:
+    ExerciserRows() { pageKind = 3; }
+};
+
+TEST_F(ExerciserRows, DecodeOnlyWhenAsked)
+{
+    DecoderCatalog catalog;
+    addProtocolRow("U1", DecoderCatalog::indexOf(QStringLiteral("UART")));
+    configureRows();
+    area->onStartCapture();
+    area->onStopCapture();
+    QTest::qWait(50);
+    EXPECT_FALSE(area->isDecodeBusy());
+    EXPECT_TRUE(decodedText(area->decodeHandler(0)).empty());
+}
+
+TEST_F(DecodeRows, ClearingTheWaveformEndsTheRunningDecoders)
+{
+    DecoderCatalog catalog;
+    addProtocolRow("U1", DecoderCatalog::indexOf(QStringLiteral("UART")));
+    addProtocolRow("U2", DecoderCatalog::indexOf(QStringLiteral("UART")));
+    configureRows();
+    area->startDecoders(-1);
+    ASSERT_TRUE(area->isDecodeBusy());
+    area->onClearWaveform();
+    EXPECT_FALSE(area->isDecodeBusy());
+    for (int row : {0, 1}) {
+        EXPECT_FALSE(area->decodeHandler(row)->isRunning()) << row;
+        EXPECT_FALSE(area->decodeHandler(row)->hasResults()) << row;
+    }
+    EXPECT_EQ(area->store()->count(), 0);
+}
+
+TEST_F(DecodeRows, ThePointerOverAProtocolRowReadsTheDecodedCharacter)
+{
+    DecoderCatalog catalog;
+    addProtocolRow("U1", DecoderCatalog::indexOf(QStringLiteral("UART")));
+    configureRows();
+    area->startDecoders(-1);
+    ASSERT_TRUE(waitForDecoders());
+    const sim::UartChar c = uartText.at(3);
+    ASSERT_TRUE(area->setTimeDivision(100000000ull));   // 100 us a division
+    area->setViewStart(c.startPs > 200000000ull ? c.startPs - 200000000ull : 0);
+    area->renderToImage();
+    area->setAttribute(Qt::WA_UnderMouse, true);
+    const int y = area->rowTop(0) + 10;
+    // Inside the character: its text; before the first character: nothing.
+    QCursor::setPos(area->mapToGlobal(QPoint(area->timestampToX(c.startPs + 20000000ull), y)));
+    area->renderToImage();
+    EXPECT_EQ(area->hoverText(), QStringLiteral("%1").arg(c.value, 2, 16, QLatin1Char('0')).toUpper());
+    area->setViewStart(0);
+    area->renderToImage();
+    ASSERT_GT(uartText.front().startPs, area->xToTimestamp(area->waveRect().left() + 2));
+    QCursor::setPos(area->mapToGlobal(QPoint(area->waveRect().left() + 2, y)));
+    area->renderToImage();
+    EXPECT_TRUE(area->hoverText().isEmpty()) << area->hoverText().toStdString();
+    area->setAttribute(Qt::WA_UnderMouse, false);
+}

@@ -10,6 +10,7 @@
 #include "la/waveform/ui/WaveformArea.h"
 #include "WaveformAreaTestPage.h"
 #include "widgets/ChannelLabel.h"
+#include "widgets/kVMessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QWriteLocker>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -447,3 +449,90 @@ TEST_F(RowEdit, PointerShapesFollowWhatIsUnderThePointer)
 }
 
 } // namespace
+
+TEST_F(RowEdit, TheDeleteButtonAsksAndDeletesTheSelectionOrEveryRow)
+{
+    QPushButton *button = area->findChild<QPushButton *>(QStringLiteral("btnDelLabel"));
+    ASSERT_NE(button, nullptr);
+    addRows(5);
+    struct Case {
+        const char *name;
+        std::vector<int> selected;
+        int answer;   // 0 Yes, 1 No
+        const char *question;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"selection, No", {1, 3}, 1, "Do you wish to delete all selected labels?", {"C0", "C1", "C2", "C3", "C4"}},
+        {"selection, Yes", {1, 3}, 0, "Do you wish to delete all selected labels?", {"C0", "C2", "C4"}},
+        {"no selection, No", {}, 1, "Do you wish to delete all labels?", {"C0", "C2", "C4"}},
+        {"no selection, Yes", {}, 0, "Do you wish to delete all labels?", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < area->labelCount(); ++i)
+            area->setRowSelected(i, std::find(c.selected.begin(), c.selected.end(), i) != c.selected.end());
+        QSignalSpy notices(area, &WaveformArea::sig_LabelUpdate);
+        KvBoxResponder::enable({c.answer});
+        button->click();
+        const QList<KvBoxResponder::Asked> asked = KvBoxResponder::asked();
+        KvBoxResponder::disable();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].title, QStringLiteral("Warning"));
+        EXPECT_EQ(asked[0].text, QString::fromLatin1(c.question));
+        EXPECT_EQ(asked[0].buttons, QStringList({"Yes", "No"}));
+        EXPECT_EQ(names(), c.left);
+        // One change notice for the whole deletion.
+        EXPECT_EQ(notices.count(), c.answer == 0 ? 1 : 0);
+    }
+    // Nothing to delete: nothing is asked.
+    KvBoxResponder::enable();
+    button->click();
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+    KvBoxResponder::disable();
+
+    // The real box: "Yes" pressed in it.
+    addRows(2);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        for (QPushButton *b : box->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("Yes"))
+                b->click();
+    });
+    button->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(area->labelCount(), 0);
+}
+
+TEST_F(RowEdit, DeletingByOptionAsksNothing)
+{
+    KvBoxResponder::enable();
+    // A row on a channel the capture setting leaves out shows no data (option 0 deletes it).
+    area->on_setFwDataWidth(0x7, 0);
+    const struct {
+        int option;
+        QStringList left;
+    } cases[] = {
+        {0, {"C0", "C1", "C2"}},
+        {1, {"C0", "C2", "Far"}},
+        {2, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        while (area->labelCount() > 0)
+            area->onDelLabel(0);
+        addRows(3);
+        ASSERT_TRUE(area->onAddSpecifiedLabel(5, QStringLiteral("Far")));
+        ASSERT_FALSE(area->rowDrawable(3));
+        ASSERT_TRUE(area->rowDrawable(0));
+        for (int i = 0; i < area->labelCount(); ++i)
+            area->setRowSelected(i, i == 1);
+        area->onDelLabelOptionClicked(c.option);
+        EXPECT_EQ(names(), c.left);
+    }
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+    KvBoxResponder::disable();
+}

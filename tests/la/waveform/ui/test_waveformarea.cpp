@@ -10,6 +10,8 @@
 #include "WaveformAreaTestPage.h"
 #include "widgets/ChannelLabel.h"
 
+#include "widgets/kVMessageBox.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -310,7 +312,13 @@ TEST_F(WaveformAreaTest, LabelRowsAreAddedReorderedAndDeletedThroughTheWidget)
     QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, rowCentre(3));
     EXPECT_FALSE(area->isRowSelected(0));
     EXPECT_TRUE(area->isRowSelected(1) && area->isRowSelected(2) && area->isRowSelected(3));
+    // The delete asks first (answered Yes here).
+    KvBoxResponder::enable({0});
     QTest::keyClick(area, Qt::Key_Delete);
+    const QList<KvBoxResponder::Asked> asked = KvBoxResponder::asked();
+    KvBoxResponder::disable();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, QStringLiteral("Do you wish to delete all selected labels?"));
     ASSERT_EQ(area->labelCount(), 1);
     EXPECT_EQ(area->label(0).name(), QStringLiteral("CH-01"));
     EXPECT_EQ(area->labelWidget(1), nullptr);

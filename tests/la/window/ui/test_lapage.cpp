@@ -155,12 +155,14 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
     const QStringList history = page->statusHistory();
     ASSERT_FALSE(history.isEmpty());
     EXPECT_TRUE(history.contains(QStringLiteral("Capture Finished!!"))) << history.join('|').toStdString();
-    // The running phases (if the engine polled before the data was complete), then the transfer's end.
-    ASSERT_GE(history.size(), 2);
-    EXPECT_EQ(history.mid(history.size() - 2),
-              QStringList({QStringLiteral("Data Processing.."), QStringLiteral("Capture Finished!!")}))
+    // The running phases (if the engine polled before the data was complete), then the transfer's end
+    // and the decoders' start by themselves (no protocol row: finished at once).
+    ASSERT_GE(history.size(), 3);
+    EXPECT_EQ(history.mid(history.size() - 3),
+              QStringList({QStringLiteral("Data Processing.."), QStringLiteral("Capture Finished!!"),
+                           QStringLiteral("Analysis Finished!!")}))
         << history.join('|').toStdString();
-    for (int i = 0; i + 2 < history.size(); ++i)
+    for (int i = 0; i + 3 < history.size(); ++i)
         EXPECT_TRUE(history[i].startsWith(QStringLiteral("Capturing... ")) || history[i].contains(QStringLiteral("Trigger")))
             << history[i].toStdString();
     EXPECT_EQ(page->statusProgress()->value(), 10000);
