@@ -126,6 +126,15 @@ const PAFieldFilter &cFieldFilterBase::Compiled()
     return m_compiled;
 }
 
+bool cFieldFilterBase::LoadFilter(const void *stored, int available)
+{
+    if (!stored) {
+        ClearFilter(m_length);
+        return true;
+    }
+    return cProtocolFilter::LoadFilter(stored, available);
+}
+
 bool cFieldFilterBase::FilterApplied()
 {
     Compiled();

@@ -140,6 +140,8 @@ class cFieldFilterBase : public cProtocolFilter {
 public:
     cFieldFilterBase(PAModuleCtx *ctx, quint8 *blob, int length);
 
+    // A null blob clears the filter; a stored one is taken when its length is the filter's.
+    bool LoadFilter(const void *stored, int available) override;
     quint8 RowPredicate(qint64 row, int table) override;
     bool FilterApplied() override;
 

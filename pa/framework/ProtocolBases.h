@@ -112,6 +112,14 @@ public:
     quint32 GetBitRate() const { return PAGetLE<quint32>(m_blob, PAParam::BitRate); }
     void SetBitRate(quint32 rate) { PASetLE<quint32>(m_blob, PAParam::BitRate, rate); }
     quint64 SamplesPerBit() const;
+    // Puts `replacement` into the 32-bit payload field at `offset` when its
+    // value lies outside lo .. hi (stored blobs are outside input).
+    void BoundField(int offset, qint32 lo, qint32 hi, qint32 replacement)
+    {
+        const qint32 v = PAGetLE<qint32>(m_blob, offset);
+        if (v < lo || v > hi)
+            PASetLE<qint32>(m_blob, offset, replacement);
+    }
     static bool WritePortOption(void *buffer, quint8 flag);
     // Restarts the list at `start` when given; appends 1 << channel.
     void AddChannelMask(int channel, quint16 *start);

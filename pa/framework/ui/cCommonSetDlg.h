@@ -99,6 +99,34 @@ protected:
     cProtocolFilter *m_filter;   // the module's, borrowed
 };
 
+// The form (uic's Ui class) of a module's setting dialog or filter widget,
+// the second base of the dialog's class: made with the dialog, set up on it
+// by SetUpForm at the start of the dialog's constructor (when the dialog's
+// own slots can be connected by name), deleted with it. The form's class
+// need be complete only where the dialog is constructed.
+template <class Form> class PAModuleForm {
+public:
+    PAModuleForm(const PAModuleForm &) = delete;
+    PAModuleForm &operator=(const PAModuleForm &) = delete;
+
+protected:
+    PAModuleForm() : ui(new Form), m_deleteForm([](Form *form) { delete form; }) {}
+    ~PAModuleForm() { m_deleteForm(ui); }
+    // Lays the form out on the dialog, without the context-help button of a
+    // window unless asked to keep it.
+    void SetUpForm(QWidget *self, bool keepHelpButton = false)
+    {
+        ui->setupUi(self);
+        if (!keepHelpButton)
+            self->setWindowFlags(self->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    }
+
+    Form *ui;
+
+private:
+    void (*m_deleteForm)(Form *);
+};
+
 // Channel-panel group code of a protocol id (0 for an id not in the table).
 int ProtocolChannelGroup(qint32 protocolId);
 

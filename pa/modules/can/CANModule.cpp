@@ -275,16 +275,11 @@ void cCANParam::SetDefaults()
 
 void cCANParam::Validate()
 {
-    auto bound = [this](int off, qint32 lo, qint32 hi, qint32 replacement) {
-        const qint32 v = Field(off);
-        if (v < lo || v > hi)
-            SetField(off, replacement);
-    };
-    bound(F::Channel, 0, 15, 0);
-    bound(F::TimingShift, 0, 7, 5);
+    BoundField(F::Channel, 0, 15, 0);
+    BoundField(F::TimingShift, 0, 7, 5);
     // The data phase runs at most at 15 Mbit/s; the sample point is a percentage.
-    bound(F::FdRate, 0, 15000, 1000);
-    bound(F::SamplePoint, 0, 100, 80);
+    BoundField(F::FdRate, 0, 15000, 1000);
+    BoundField(F::SamplePoint, 0, 100, 80);
     m_data[F::FdEnabled] = m_data[F::FdEnabled] ? 1 : 0;
     m_data[F::IsoCrc] = m_data[F::IsoCrc] ? 1 : 0;
 }
@@ -357,15 +352,6 @@ const quint8 *cCANParam::BuildFwBlock()
 }
 
 // ---- filter -------------------------------------------------------------------------------
-
-bool cCANFilter::LoadFilter(const void *stored, int available)
-{
-    if (!stored) {
-        ClearFilter(CANFilterBlobSize);
-        return true;
-    }
-    return cProtocolFilter::LoadFilter(stored, available);
-}
 
 bool cCANFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const
 {

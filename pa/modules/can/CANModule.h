@@ -147,7 +147,6 @@ class cCANFilter : public cFieldFilterBase {
 public:
     enum Field { FieldType = 0, FieldId = 1, FieldLength = 2, FieldError = 3 };
     explicit cCANFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, CANFilterBlobSize) {}
-    bool LoadFilter(const void *stored, int available) override;
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
     void Compile(PAFieldFilter &out) const override;
 

@@ -15,12 +15,10 @@ enum Cell { CellAddress = 1, CellRW = 2, CellData = 3 };
 
 bool cI2CFilter::LoadFilter(const void *stored, int available)
 {
-    if (!stored) {
-        ClearFilter(I2CFilterBlobSize);
-        return true;
-    }
-    if (!cProtocolFilter::LoadFilter(stored, available))
+    if (!cFieldFilterBase::LoadFilter(stored, available))
         return false;
+    if (!stored)
+        return true;
     quint8 *b = m_data;
     PASetLE<qint32>(b, F::Address, PAGetLE<qint32>(b, F::Address) & 0xFF);
     PASetLE<qint32>(b, F::Address10, PAGetLE<qint32>(b, F::Address10) & 0x3FF);

@@ -108,23 +108,18 @@ void cMODBUSParam::SetDefaults()
 
 void cMODBUSParam::Validate()
 {
-    auto bound = [this](int off, qint32 lo, qint32 hi, qint32 replacement) {
-        const qint32 v = Field(off);
-        if (v < lo || v > hi)
-            SetField(off, replacement);
-    };
-    bound(F::Selector, 0, 7, 5);
-    bound(F::Baud, 1, 100000000, 9600);
-    bound(F::Mode, 0, 2, 0);
-    bound(F::DataBits, 0, 12, 4);
-    bound(F::Parity, 0, 2, 0);
-    bound(F::StopBits, 0, 2, 0);
-    bound(F::Polarity, 0, 1, 0);
-    bound(F::TxChannel, 0, 15, 0);
-    bound(F::RxChannel, 0, 15, 1);
-    bound(F::RowLength, 0, MODBUSMaxChars / 8, 2);
-    bound(F::TimeOut, 0, 3600000, 1000);
-    bound(F::Interface, 0, 1, 0);
+    BoundField(F::Selector, 0, 7, 5);
+    BoundField(F::Baud, 1, 100000000, 9600);
+    BoundField(F::Mode, 0, 2, 0);
+    BoundField(F::DataBits, 0, 12, 4);
+    BoundField(F::Parity, 0, 2, 0);
+    BoundField(F::StopBits, 0, 2, 0);
+    BoundField(F::Polarity, 0, 1, 0);
+    BoundField(F::TxChannel, 0, 15, 0);
+    BoundField(F::RxChannel, 0, 15, 1);
+    BoundField(F::RowLength, 0, MODBUSMaxChars / 8, 2);
+    BoundField(F::TimeOut, 0, 3600000, 1000);
+    BoundField(F::Interface, 0, 1, 0);
     m_data[F::BreakOn] = m_data[F::BreakOn] ? 1 : 0;
     m_data[F::BreakPair] = m_data[F::BreakPair] ? 1 : 0;
 }
@@ -233,15 +228,6 @@ const quint8 *cMODBUSParam::BuildFwBlock()
 }
 
 // ---- filter -------------------------------------------------------------------------------
-
-bool cMODBUSFilter::LoadFilter(const void *stored, int available)
-{
-    if (!stored) {
-        ClearFilter(MODBUSFilterBlobSize);
-        return true;
-    }
-    return cProtocolFilter::LoadFilter(stored, available);
-}
 
 bool cMODBUSFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const
 {

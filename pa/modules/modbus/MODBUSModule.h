@@ -130,7 +130,6 @@ class cMODBUSFilter : public cFieldFilterBase {
 public:
     enum Field { FieldAddress = 0, FieldFunction = 3 };   // three of each
     explicit cMODBUSFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, MODBUSFilterBlobSize) {}
-    bool LoadFilter(const void *stored, int available) override;
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
     void Compile(PAFieldFilter &out) const override;
 

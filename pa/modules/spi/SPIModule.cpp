@@ -77,24 +77,19 @@ void cSPIParam::SetDefaults()
 
 void cSPIParam::Validate()
 {
-    auto bound = [this](int off, qint32 lo, qint32 hi, qint32 replacement) {
-        const qint32 v = Field(off);
-        if (v < lo || v > hi)
-            SetField(off, replacement);
-    };
-    bound(F::Interface, 0, 7, 3);
-    bound(F::ClkChannel, 0, 15, 0);
-    bound(F::CsChannel, 0, 15, 1);
-    bound(F::SdiChannel, 0, 15, 2);
-    bound(F::SdoChannel, 0, 15, 3);
-    bound(F::BitOrder, 0, 1, 0);
-    bound(F::CsPolarity, 0, 1, 0);
-    bound(F::LatchEdge, 0, 1, 0);
+    BoundField(F::Interface, 0, 7, 3);
+    BoundField(F::ClkChannel, 0, 15, 0);
+    BoundField(F::CsChannel, 0, 15, 1);
+    BoundField(F::SdiChannel, 0, 15, 2);
+    BoundField(F::SdoChannel, 0, 15, 3);
+    BoundField(F::BitOrder, 0, 1, 0);
+    BoundField(F::CsPolarity, 0, 1, 0);
+    BoundField(F::LatchEdge, 0, 1, 0);
     // The word field carries 16 bits; each line keeps one byte of it.
-    bound(F::DataBits, 1, 16, 8);
-    bound(F::IdleTime, 0, 0x3FFFF, 50);
-    bound(F::SampleRateIndex, 0, 4, 2);
-    bound(F::WordWrap, 0, 1, 0);
+    BoundField(F::DataBits, 1, 16, 8);
+    BoundField(F::IdleTime, 0, 0x3FFFF, 50);
+    BoundField(F::SampleRateIndex, 0, 4, 2);
+    BoundField(F::WordWrap, 0, 1, 0);
 }
 
 bool cSPIParam::LoadParam(const void *stored, int available)
@@ -253,15 +248,6 @@ void cSPIStat::countValue(quint32 value, int position, int line, qint32 row, boo
 }
 
 // ---- filter -------------------------------------------------------------------------------
-
-bool cSPIFilter::LoadFilter(const void *stored, int available)
-{
-    if (!stored) {
-        ClearFilter(SPIFilterBlobSize);
-        return true;
-    }
-    return cProtocolFilter::LoadFilter(stored, available);
-}
 
 PARowStore *cSPIFilter::FilterStore() const
 {

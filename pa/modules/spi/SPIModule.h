@@ -122,7 +122,6 @@ class cSPIFilter : public cFieldFilterBase {
 public:
     enum Field { FieldLine = 0 };
     explicit cSPIFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, SPIFilterBlobSize) {}
-    bool LoadFilter(const void *stored, int available) override;
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
     void Compile(PAFieldFilter &out) const override;
     // The rows of the page's main sink.

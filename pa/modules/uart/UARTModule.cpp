@@ -77,23 +77,18 @@ void cUARTParam::SetDefaults()
 
 void cUARTParam::Validate()
 {
-    auto bound = [this](int off, qint32 lo, qint32 hi, qint32 replacement) {
-        const qint32 v = Field(off);
-        if (v < lo || v > hi)
-            SetField(off, replacement);
-    };
-    bound(F::Interface, 0, 7, 5);
-    bound(F::Baud, 0, 100000000, 9600);
-    bound(F::DataBits, 0, 12, 4);
-    bound(F::Parity, 0, 4, 0);
-    bound(F::StopBits, 0, 7, 0);
-    bound(F::Polarity, 0, 1, 0);
-    bound(F::TxChannel, 0, 15, 0);
-    bound(F::RxChannel, 0, 15, 1);
+    BoundField(F::Interface, 0, 7, 5);
+    BoundField(F::Baud, 0, 100000000, 9600);
+    BoundField(F::DataBits, 0, 12, 4);
+    BoundField(F::Parity, 0, 4, 0);
+    BoundField(F::StopBits, 0, 7, 0);
+    BoundField(F::Polarity, 0, 1, 0);
+    BoundField(F::TxChannel, 0, 15, 0);
+    BoundField(F::RxChannel, 0, 15, 1);
     for (int off : {int(F::IdleWrap), int(F::PatternOn), int(F::TwoBytePattern)})
         m_data[off] = m_data[off] ? 1 : 0;
     if (Field(F::Stamp) == UARTWrapStamp)
-        bound(F::WrapLength, 1, UARTMaxWrapLength, 8);
+        BoundField(F::WrapLength, 1, UARTMaxWrapLength, 8);
 }
 
 void cUARTParam::EnsureWrapStamp()
@@ -190,15 +185,6 @@ const quint8 *cUARTParam::BuildFwBlock()
 }
 
 // ---- filter -------------------------------------------------------------------------------
-
-bool cUARTFilter::LoadFilter(const void *stored, int available)
-{
-    if (!stored) {
-        ClearFilter(UARTFilterBlobSize);
-        return true;
-    }
-    return cProtocolFilter::LoadFilter(stored, available);
-}
 
 bool cUARTFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const
 {

@@ -113,7 +113,6 @@ class cUARTFilter : public cFieldFilterBase {
 public:
     enum Field { FieldLine = 0 };
     explicit cUARTFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, UARTFilterBlobSize) {}
-    bool LoadFilter(const void *stored, int available) override;
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
     void Compile(PAFieldFilter &out) const override;
 

@@ -9,14 +9,11 @@ namespace pa::modules::can {
 namespace FF = CANFilterField;
 
 CANFilterWidget::CANFilterWidget(cCANFilter *filter, QWidget *parent)
-    : cCommonFilterDlg(filter, parent), ui(new Ui::CANFilterWidget)
+    : cCommonFilterDlg(filter, parent)
 {
-    ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetUpForm(this);
     WatchChildWidgets(this);
 }
-
-CANFilterWidget::~CANFilterWidget() { delete ui; }
 
 void CANFilterWidget::FilterApply()
 {

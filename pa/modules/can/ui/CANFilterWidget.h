@@ -10,19 +10,15 @@ namespace pa::modules::can {
 
 class cCANFilter;
 
-class CANFilterWidget : public cCommonFilterDlg
+class CANFilterWidget : public cCommonFilterDlg, public PAModuleForm<Ui::CANFilterWidget>
 {
     Q_OBJECT
 public:
     explicit CANFilterWidget(cCANFilter *filter, QWidget *parent = nullptr);
-    ~CANFilterWidget() override;
 
 public slots:
     void FilterApply() override;
     void FilterUpdate2UI() override;
-
-private:
-    Ui::CANFilterWidget *ui;
 };
 
 } // namespace pa::modules::can

@@ -11,10 +11,9 @@ namespace pa::modules::can {
 
 namespace P = CANParamField;
 
-cCANSetDlg::cCANSetDlg(cCANParam *param, QWidget *parent) : cCommonSetDlg(parent), ui(new Ui::cCANSetDlg), m_param(param)
+cCANSetDlg::cCANSetDlg(cCANParam *param, QWidget *parent) : cCommonSetDlg(parent), m_param(param)
 {
-    ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetUpForm(this);
     m_param->Validate();
     const quint8 *b = m_param->Blob();
     ui->m_ChannelGridLayout->addWidget(m_channelPanel);
@@ -53,8 +52,6 @@ cCANSetDlg::cCANSetDlg(cCANParam *param, QWidget *parent) : cCommonSetDlg(parent
     ui->m_cbDataPhase->setCurrentIndex(qMax(0, ui->m_cbDataPhase->findText(QString::number(m_param->FdRate()))));
     WatchChildWidgets(this);
 }
-
-cCANSetDlg::~cCANSetDlg() { delete ui; }
 
 void cCANSetDlg::SettingOK()
 {

@@ -11,12 +11,11 @@ namespace pa::modules::can {
 
 class cCANParam;
 
-class cCANSetDlg : public cCommonSetDlg
+class cCANSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cCANSetDlg>
 {
     Q_OBJECT
 public:
     explicit cCANSetDlg(cCANParam *param, QWidget *parent = nullptr);
-    ~cCANSetDlg() override;
 
 public slots:
     void SettingOK() override;
@@ -27,7 +26,6 @@ public slots:
     void on_m_sdSamplePoint_sliderMoved(int position);
 
 private:
-    Ui::cCANSetDlg *ui;
     cCANParam *m_param;   // the module's, borrowed
 };
 

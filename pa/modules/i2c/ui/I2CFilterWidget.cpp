@@ -9,14 +9,12 @@ namespace pa::modules::i2c {
 namespace F = I2CFilterField;
 
 I2CFilterWidget::I2CFilterWidget(cI2CFilter *filter, QWidget *parent)
-    : cCommonFilterDlg(filter, parent), ui(new Ui::I2CFilterWidget)
+    : cCommonFilterDlg(filter, parent)
 {
-    ui->setupUi(this);
+    SetUpForm(this, true);
     WatchChildWidgets(this);
     FilterUpdate2UI();
 }
-
-I2CFilterWidget::~I2CFilterWidget() { delete ui; }
 
 int I2CFilterWidget::QStr2QUI32Buf(const QString &text, qint32 pattern[8])
 {

@@ -12,12 +12,11 @@ namespace pa::modules::i2c {
 
 class cI2CFilter;
 
-class I2CFilterWidget : public cCommonFilterDlg
+class I2CFilterWidget : public cCommonFilterDlg, public PAModuleForm<Ui::I2CFilterWidget>
 {
     Q_OBJECT
 public:
     explicit I2CFilterWidget(cI2CFilter *filter, QWidget *parent = nullptr);
-    ~I2CFilterWidget() override;
 
     // Parses up to 8 hexadecimal bytes (parts that are no number or above
     // 255 are skipped) into the 8-entry pattern; answers the length stored.
@@ -27,9 +26,6 @@ public:
 public slots:
     void FilterApply() override;
     void FilterUpdate2UI() override;
-
-private:
-    Ui::I2CFilterWidget *ui;
 };
 
 } // namespace pa::modules::i2c

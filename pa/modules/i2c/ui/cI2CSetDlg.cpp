@@ -44,10 +44,9 @@ cSetClkStretchingDlg::Values cSetClkStretchingDlg::values() const
 const quint64 cI2CSetDlg::kRates[6] = {1000000, 2000000, 5000000, 10000000, 20000000, 50000000};
 
 cI2CSetDlg::cI2CSetDlg(cI2CParam *param, QWidget *parent)
-    : cCommonSetDlg(parent), ui(new Ui::cI2CSetDlg), m_param(param)
+    : cCommonSetDlg(parent), m_param(param)
 {
-    ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetUpForm(this);
     m_param->Validate();
     quint8 *b = m_param->Blob();
     const bool port = b[PAParam::PortFlag] != 0;
@@ -86,8 +85,6 @@ cI2CSetDlg::cI2CSetDlg(cI2CParam *param, QWidget *parent)
 
     WatchChildWidgets(this);
 }
-
-cI2CSetDlg::~cI2CSetDlg() { delete ui; }
 
 void cI2CSetDlg::clearStretchChecks()
 {

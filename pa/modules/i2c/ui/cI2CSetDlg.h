@@ -37,12 +37,11 @@ private:
     Ui::cSetClkStretchingDlg *ui;
 };
 
-class cI2CSetDlg : public cCommonSetDlg
+class cI2CSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cI2CSetDlg>
 {
     Q_OBJECT
 public:
     explicit cI2CSetDlg(cI2CParam *param, QWidget *parent = nullptr);
-    ~cI2CSetDlg() override;
 
     static const quint64 kRates[6];
 
@@ -55,7 +54,6 @@ public slots:
 private:
     void clearStretchChecks();
 
-    Ui::cI2CSetDlg *ui;
     cI2CParam *m_param;
 };
 

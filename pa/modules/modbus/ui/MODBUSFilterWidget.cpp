@@ -13,14 +13,11 @@ namespace pa::modules::modbus {
 namespace FF = MODBUSFilterField;
 
 MODBUSFilterWidget::MODBUSFilterWidget(cMODBUSFilter *filter, QWidget *parent)
-    : cCommonFilterDlg(filter, parent), ui(new Ui::MODBUSFilterWidget), m_modbusFilter(filter)
+    : cCommonFilterDlg(filter, parent), m_modbusFilter(filter)
 {
-    ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetUpForm(this);
     WatchChildWidgets(this);
 }
-
-MODBUSFilterWidget::~MODBUSFilterWidget() { delete ui; }
 
 QString MODBUSFilterWidget::EditText(const QString &typed)
 {

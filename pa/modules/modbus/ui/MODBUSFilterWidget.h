@@ -12,12 +12,11 @@ namespace pa::modules::modbus {
 
 class cMODBUSFilter;
 
-class MODBUSFilterWidget : public cCommonFilterDlg
+class MODBUSFilterWidget : public cCommonFilterDlg, public PAModuleForm<Ui::MODBUSFilterWidget>
 {
     Q_OBJECT
 public:
     explicit MODBUSFilterWidget(cMODBUSFilter *filter, QWidget *parent = nullptr);
-    ~MODBUSFilterWidget() override;
 
     // The byte values of an edit's text: its first eight characters, hex
     // digits paired from the left ('x' takes back the digit before it, other
@@ -33,7 +32,6 @@ public slots:
     void on_m_edFuncValue_textChanged(const QString &text);
 
 private:
-    Ui::MODBUSFilterWidget *ui;
     cMODBUSFilter *m_modbusFilter;
 };
 

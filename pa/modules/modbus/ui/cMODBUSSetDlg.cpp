@@ -19,10 +19,9 @@ const ModbusBaudRate ModbusBaudRateList[15] = {
     {"115200", 115200}, {"230400", 230400}, {"460800", 460800}, {"921600", 921600}, {"", 0}};
 
 cMODBUSSetDlg::cMODBUSSetDlg(cMODBUSParam *param, QWidget *parent)
-    : cCommonSetDlg(parent), ui(new Ui::cMODBUSSetDlg), m_param(param)
+    : cCommonSetDlg(parent), m_param(param)
 {
-    ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetUpForm(this);
     m_param->Validate();
     quint8 *b = m_param->Blob();
     const bool offered = portOffered();
@@ -78,8 +77,6 @@ cMODBUSSetDlg::cMODBUSSetDlg(cMODBUSParam *param, QWidget *parent)
     on_SpinValueChanged();
     WatchChildWidgets(this);
 }
-
-cMODBUSSetDlg::~cMODBUSSetDlg() { delete ui; }
 
 bool cMODBUSSetDlg::portOffered() const
 {

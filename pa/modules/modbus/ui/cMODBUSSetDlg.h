@@ -18,12 +18,11 @@ struct ModbusBaudRate {
 // The baud rates offered by the panel, ended by an entry with value 0.
 extern const ModbusBaudRate ModbusBaudRateList[15];
 
-class cMODBUSSetDlg : public cCommonSetDlg
+class cMODBUSSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cMODBUSSetDlg>
 {
     Q_OBJECT
 public:
     explicit cMODBUSSetDlg(cMODBUSParam *param, QWidget *parent = nullptr);
-    ~cMODBUSSetDlg() override;
 
     // Switches the time-out controls (on exactly with two-wire wiring).
     void EnableTimeoutControls(bool on);
@@ -41,7 +40,6 @@ public slots:
 private:
     bool portOffered() const;
 
-    Ui::cMODBUSSetDlg *ui;
     cMODBUSParam *m_param;   // the module's, borrowed
 };
 

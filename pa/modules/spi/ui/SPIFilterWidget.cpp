@@ -11,10 +11,9 @@ namespace pa::modules::spi {
 namespace FF = SPIFilterField;
 
 SPIFilterWidget::SPIFilterWidget(cSPIFilter *filter, QWidget *parent)
-    : cCommonFilterDlg(filter, parent), ui(new Ui::SPIFilterWidget), m_spiFilter(filter)
+    : cCommonFilterDlg(filter, parent), m_spiFilter(filter)
 {
-    ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetUpForm(this);
     if (quint8 *b = m_filter ? m_filter->Blob() : nullptr) {
         std::memset(b + FF::SdiValues, 0, size_t(FF::SdiPresent + 2 - FF::SdiValues));
         PASetLE<qint32>(b, FF::HiddenLine, 0);
@@ -22,8 +21,6 @@ SPIFilterWidget::SPIFilterWidget(cSPIFilter *filter, QWidget *parent)
     ui->m_cbCh->addItems({QStringLiteral("None"), QStringLiteral("SDI"), QStringLiteral("SDO")});
     WatchChildWidgets(this);
 }
-
-SPIFilterWidget::~SPIFilterWidget() { delete ui; }
 
 QVector<qint32> SPIFilterWidget::ParseValues(const QString &text)
 {

@@ -13,12 +13,11 @@ namespace pa::modules::spi {
 
 class cSPIFilter;
 
-class SPIFilterWidget : public cCommonFilterDlg
+class SPIFilterWidget : public cCommonFilterDlg, public PAModuleForm<Ui::SPIFilterWidget>
 {
     Q_OBJECT
 public:
     explicit SPIFilterWidget(cSPIFilter *filter, QWidget *parent = nullptr);
-    ~SPIFilterWidget() override;
 
     // The hexadecimal values of a text, left to right: every run of hex digits
     // is one value, any other character ends it; at most 128 values.
@@ -29,7 +28,6 @@ public slots:
     void FilterUpdate2UI() override;
 
 private:
-    Ui::SPIFilterWidget *ui;
     cSPIFilter *m_spiFilter;
 };
 

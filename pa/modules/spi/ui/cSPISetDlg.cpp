@@ -23,10 +23,9 @@ int cSPISetDlg::GetIdleUnit(int iValue)
     return iValue <= 1000 ? 1 : 0;
 }
 
-cSPISetDlg::cSPISetDlg(cSPIParam *param, QWidget *parent) : cCommonSetDlg(parent), ui(new Ui::cSPISetDlg), m_param(param)
+cSPISetDlg::cSPISetDlg(cSPIParam *param, QWidget *parent) : cCommonSetDlg(parent), m_param(param)
 {
-    ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetUpForm(this);
     m_param->Validate();
     const quint8 *b = m_param->Blob();
 
@@ -71,8 +70,6 @@ cSPISetDlg::cSPISetDlg(cSPIParam *param, QWidget *parent) : cCommonSetDlg(parent
     m_thresholdPanel->setThreshold(PAGetLE<quint16>(b, PAParam::ProbeThreshold));
     WatchChildWidgets(this);
 }
-
-cSPISetDlg::~cSPISetDlg() { delete ui; }
 
 void cSPISetDlg::on_m_SL_Idle_valueChanged(int value)
 {

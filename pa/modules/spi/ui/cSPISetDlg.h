@@ -14,12 +14,11 @@ class cSPIParam;
 // The idle-time unit texts: "us", "ns".
 extern const char *const SpiIdleUnits[2];
 
-class cSPISetDlg : public cCommonSetDlg
+class cSPISetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cSPISetDlg>
 {
     Q_OBJECT
 public:
     explicit cSPISetDlg(cSPIParam *param, QWidget *parent = nullptr);
-    ~cSPISetDlg() override;
 
     // The slider position of an idle time in ns, and its unit (1 "ns" up to 1000 ns, else 0 "us").
     static int GetIdleValue(int iValue);
@@ -34,7 +33,6 @@ public slots:
     void on_m_SL_Idle_valueChanged(int value);
 
 private:
-    Ui::cSPISetDlg *ui;
     cSPIParam *m_param;   // the module's, borrowed
 };
 

@@ -7,16 +7,13 @@
 namespace pa::modules::uart {
 
 UARTFilterWidget::UARTFilterWidget(cUARTFilter *filter, QWidget *parent)
-    : cCommonFilterDlg(filter, parent), ui(new Ui::UARTFilterWidget)
+    : cCommonFilterDlg(filter, parent)
 {
-    ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetUpForm(this);
     ui->m_cbFilterCh->addItems({QStringLiteral("None"), QStringLiteral("Tx"), QStringLiteral("Rx")});
     FilterUpdate2UI();
     WatchChildWidgets(this);
 }
-
-UARTFilterWidget::~UARTFilterWidget() { delete ui; }
 
 void UARTFilterWidget::FilterApply()
 {

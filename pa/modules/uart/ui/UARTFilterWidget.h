@@ -10,19 +10,15 @@ namespace pa::modules::uart {
 
 class cUARTFilter;
 
-class UARTFilterWidget : public cCommonFilterDlg
+class UARTFilterWidget : public cCommonFilterDlg, public PAModuleForm<Ui::UARTFilterWidget>
 {
     Q_OBJECT
 public:
     explicit UARTFilterWidget(cUARTFilter *filter, QWidget *parent = nullptr);
-    ~UARTFilterWidget() override;
 
 public slots:
     void FilterApply() override;
     void FilterUpdate2UI() override;
-
-private:
-    Ui::UARTFilterWidget *ui;
 };
 
 } // namespace pa::modules::uart

@@ -27,10 +27,9 @@ QString cUARTSetDlg::PatternText(const QString &typed, int digits)
 }
 
 cUARTSetDlg::cUARTSetDlg(cUARTParam *param, QWidget *parent)
-    : cCommonSetDlg(parent), ui(new Ui::cUARTSetDlg), m_param(param)
+    : cCommonSetDlg(parent), m_param(param)
 {
-    ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    SetUpForm(this);
     m_param->Validate();
     quint8 *b = m_param->Blob();
     const bool portAllowed = (PAGetLE<qint32>(b, PAParam::StoreStamp) & 1) != 0;
@@ -96,8 +95,6 @@ cUARTSetDlg::cUARTSetDlg(cUARTParam *param, QWidget *parent)
     m_param->EnsureWrapStamp();
     WatchChildWidgets(this);
 }
-
-cUARTSetDlg::~cUARTSetDlg() { delete ui; }
 
 int cUARTSetDlg::digits() const
 {

@@ -20,12 +20,11 @@ struct UartBaudRate {
 };
 extern const UartBaudRate UartBaudRateList[15];
 
-class cUARTSetDlg : public cCommonSetDlg
+class cUARTSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cUARTSetDlg>
 {
     Q_OBJECT
 public:
     explicit cUARTSetDlg(cUARTParam *param, QWidget *parent = nullptr);
-    ~cUARTSetDlg() override;
 
     // A pattern text as the edits keep it: hexadecimal digits only, at most
     // `digits` of them, upper case.
@@ -47,7 +46,6 @@ public:
 private:
     int digits() const;
 
-    Ui::cUARTSetDlg *ui;
     cUARTParam *m_param;   // the module's, borrowed
     qint32 m_pattern1 = 0, m_pattern2 = 0;
 };
