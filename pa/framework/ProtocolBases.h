@@ -135,6 +135,47 @@ protected:
     quint8 *m_blob;
 };
 
+// The settings of a module whose blob is BlobSize bytes and whose firmware
+// block is FwSize bytes, both held here. A null stored blob restores the
+// defaults; a stored one is loaded (cProtocolParam::LoadParam) and then
+// brought into range.
+template <int BlobSize, int FwSize> class cModuleParam : public cProtocolParam {
+public:
+    cModuleParam() : cProtocolParam(m_data)
+    {
+        std::memset(m_data, 0, sizeof(m_data));
+        std::memset(m_fw, 0, sizeof(m_fw));
+    }
+    bool LoadParam(const void *stored, int available) override
+    {
+        if (!stored) {
+            SetDefaults();
+            return true;
+        }
+        if (!cProtocolParam::LoadParam(stored, available))
+            return false;
+        Validate();
+        return true;
+    }
+    virtual void SetDefaults() = 0;
+    // Brings every payload field into its range (stored blobs are outside input).
+    virtual void Validate() = 0;
+    qint32 Field(int offset) const { return PAGetLE<qint32>(m_data, offset); }
+    void SetField(int offset, qint32 v) { PASetLE<qint32>(m_data, offset, v); }
+
+protected:
+    // A fresh header (the payload cleared) that keeps the blob's protocol id.
+    void ResetBlob()
+    {
+        const qint32 id = PAGetLE<qint32>(m_data, PAParam::ProtocolId);
+        InitParamHeader(m_data, BlobSize, true);
+        PASetLE<qint32>(m_data, PAParam::ProtocolId, id);
+    }
+
+    quint8 m_data[BlobSize];
+    quint8 m_fw[FwSize];
+};
+
 // ---- filter ------------------------------------------------------------------
 class cProtocolFilter {
 public:

@@ -242,10 +242,8 @@ quint32 CanFdCrc(quint32 id, bool extended, bool rrs, bool srr, quint8 control, 
 
 // ---- settings ---------------------------------------------------------------------------
 
-cCANParam::cCANParam() : cProtocolParam(m_data)
+cCANParam::cCANParam()
 {
-    std::memset(m_data, 0, sizeof(m_data));
-    std::memset(m_fw, 0, sizeof(m_fw));
     SetDefaults();
 }
 
@@ -257,9 +255,7 @@ void cCANParam::SetPortFlag(bool port)
 
 void cCANParam::SetDefaults()
 {
-    const qint32 id = PAGetLE<qint32>(m_data, PAParam::ProtocolId);
-    InitParamHeader(m_data, CANParamBlobSize, true);
-    PASetLE<qint32>(m_data, PAParam::ProtocolId, id);
+    ResetBlob();
     SetPortFlag(true);
     m_data[PAParam::TraceFlag] = 1;
     PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1900);
@@ -282,18 +278,6 @@ void cCANParam::Validate()
     BoundField(F::SamplePoint, 0, 100, 80);
     m_data[F::FdEnabled] = m_data[F::FdEnabled] ? 1 : 0;
     m_data[F::IsoCrc] = m_data[F::IsoCrc] ? 1 : 0;
-}
-
-bool cCANParam::LoadParam(const void *stored, int available)
-{
-    if (!stored) {
-        SetDefaults();
-        return true;
-    }
-    if (!cProtocolParam::LoadParam(stored, available))
-        return false;
-    Validate();
-    return true;
 }
 
 qint32 cCANParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)

@@ -90,18 +90,14 @@ quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reserv
 quint32 CanFdCrc(quint32 id, bool extended, bool rrs, bool srr, quint8 control, quint8 dlc, const quint8 *data,
                  int count, int stuffField, int *stuffCount = nullptr);
 
-class cCANParam : public cProtocolParam {
+class cCANParam : public cModuleParam<CANParamBlobSize, CANFwParamSize> {
 public:
     cCANParam();
-    bool LoadParam(const void *stored, int available) override;
     qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
 
-    void SetDefaults();
-    // Brings every payload field into its range (stored blobs are outside input).
-    void Validate();
+    void SetDefaults() override;
+    void Validate() override;
     const quint8 *BuildFwBlock();
-    qint32 Field(int offset) const { return PAGetLE<qint32>(m_data, offset); }
-    void SetField(int offset, qint32 v) { PASetLE<qint32>(m_data, offset, v); }
     bool PortFlag() const { return m_data[PAParam::PortFlag] != 0; }
     void SetPortFlag(bool port);
     bool FdEnabled() const { return m_data[CANParamField::FdEnabled] != 0; }
@@ -112,10 +108,6 @@ public:
     void SetFdRate(qint32 kbps) { SetField(CANParamField::FdRate, kbps); }
     qint32 SamplePoint() const { return Field(CANParamField::SamplePoint); }
     void SetSamplePoint(qint32 percent) { SetField(CANParamField::SamplePoint, percent); }
-
-private:
-    quint8 m_data[CANParamBlobSize];
-    quint8 m_fw[CANFwParamSize];
 };
 
 class cCANStat : public cProtocolStat {

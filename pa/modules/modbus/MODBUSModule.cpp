@@ -80,18 +80,14 @@ bool ModbusCheckLrc(const quint8 *chars, int n)
 
 // ---- settings ---------------------------------------------------------------------------
 
-cMODBUSParam::cMODBUSParam() : cProtocolParam(m_data)
+cMODBUSParam::cMODBUSParam()
 {
-    std::memset(m_data, 0, sizeof(m_data));
-    std::memset(m_fw, 0, sizeof(m_fw));
     SetDefaults();
 }
 
 void cMODBUSParam::SetDefaults()
 {
-    const qint32 id = PAGetLE<qint32>(m_data, PAParam::ProtocolId);
-    InitParamHeader(m_data, MODBUSParamBlobSize, true);
-    PASetLE<qint32>(m_data, PAParam::ProtocolId, id);
+    ResetBlob();
     m_data[PAParam::PortFlag] = 0;
     PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
     SetSampleRate(5000000);
@@ -152,10 +148,7 @@ bool cMODBUSParam::LoadParam(const void *stored, int available)
     }
     SetBitRate(quint32(qMax(Field(F::Baud), 0)));
     SetSampleRate(5000000);
-    if (!cProtocolParam::LoadParam(stored, available))
-        return false;
-    Validate();
-    return true;
+    return cModuleParam::LoadParam(stored, available);
 }
 
 qint32 cMODBUSParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)

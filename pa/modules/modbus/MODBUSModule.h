@@ -71,25 +71,18 @@ inline QChar ModbusPrintable(quint32 c) { return QLatin1Char(c >= 0x20 && c <= 0
 // "Tx(RTU N-8-1)".
 QString ModbusStatusText(quint8 code);
 
-class cMODBUSParam : public cProtocolParam {
+class cMODBUSParam : public cModuleParam<MODBUSParamBlobSize, MODBUSFwParamSize> {
 public:
     cMODBUSParam();
     bool LoadParam(const void *stored, int available) override;
     qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
 
-    void SetDefaults();
-    // Brings every payload field into its range (stored blobs are outside input).
-    void Validate();
+    void SetDefaults() override;
+    void Validate() override;
     // Writes the row-break defaults and the stamp when the stamp is missing.
     void RepairRowBreak();
     bool TwoWire() const;
     const quint8 *BuildFwBlock();
-    qint32 Field(int offset) const { return PAGetLE<qint32>(m_data, offset); }
-    void SetField(int offset, qint32 v) { PASetLE<qint32>(m_data, offset, v); }
-
-private:
-    quint8 m_data[MODBUSParamBlobSize];
-    quint8 m_fw[MODBUSFwParamSize];
 };
 
 class cMODBUSStat : public cProtocolStat {

@@ -48,18 +48,14 @@ void SpiReverseBytes(quint8 *bytes, int count)
 
 // ---- settings ---------------------------------------------------------------------------
 
-cSPIParam::cSPIParam() : cProtocolParam(m_data)
+cSPIParam::cSPIParam()
 {
-    std::memset(m_data, 0, sizeof(m_data));
-    std::memset(m_fw, 0, sizeof(m_fw));
     SetDefaults();
 }
 
 void cSPIParam::SetDefaults()
 {
-    const qint32 id = PAGetLE<qint32>(m_data, PAParam::ProtocolId);
-    InitParamHeader(m_data, SPIParamBlobSize, true);
-    PASetLE<qint32>(m_data, PAParam::ProtocolId, id);
+    ResetBlob();
     m_data[PAParam::PortFlag] = 0;
     m_data[PAParam::TraceFlag] = 1;
     PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x1FF);
@@ -90,18 +86,6 @@ void cSPIParam::Validate()
     BoundField(F::IdleTime, 0, 0x3FFFF, 50);
     BoundField(F::SampleRateIndex, 0, 4, 2);
     BoundField(F::WordWrap, 0, 1, 0);
-}
-
-bool cSPIParam::LoadParam(const void *stored, int available)
-{
-    if (!stored) {
-        SetDefaults();
-        return true;
-    }
-    if (!cProtocolParam::LoadParam(stored, available))
-        return false;
-    Validate();
-    return true;
 }
 
 qint32 cSPIParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)

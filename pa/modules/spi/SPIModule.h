@@ -74,22 +74,14 @@ QString SpiAsciiText(const quint8 *bytes, int count);
 // Mirrors the eight bits of every byte.
 void SpiReverseBytes(quint8 *bytes, int count);
 
-class cSPIParam : public cProtocolParam {
+class cSPIParam : public cModuleParam<SPIParamBlobSize, SPIFwParamSize> {
 public:
     cSPIParam();
-    bool LoadParam(const void *stored, int available) override;
     qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
 
-    void SetDefaults();
-    // Brings every payload field into its range (stored blobs are outside input).
-    void Validate();
+    void SetDefaults() override;
+    void Validate() override;
     const quint8 *BuildFwBlock();
-    qint32 Field(int offset) const { return PAGetLE<qint32>(m_data, offset); }
-    void SetField(int offset, qint32 v) { PASetLE<qint32>(m_data, offset, v); }
-
-private:
-    quint8 m_data[SPIParamBlobSize];
-    quint8 m_fw[SPIFwParamSize];
 };
 
 class cSPIStat : public cProtocolStat {

@@ -49,18 +49,14 @@ const QString &UartAsciiText(quint32 value)
 
 // ---- settings ---------------------------------------------------------------------------
 
-cUARTParam::cUARTParam() : cProtocolParam(m_data)
+cUARTParam::cUARTParam()
 {
-    std::memset(m_data, 0, sizeof(m_data));
-    std::memset(m_fw, 0, sizeof(m_fw));
     SetDefaults();
 }
 
 void cUARTParam::SetDefaults()
 {
-    const qint32 id = PAGetLE<qint32>(m_data, PAParam::ProtocolId);
-    InitParamHeader(m_data, UARTParamBlobSize, true);
-    PASetLE<qint32>(m_data, PAParam::ProtocolId, id);
+    ResetBlob();
     m_data[PAParam::PortFlag] = 0;
     m_data[PAParam::TraceFlag] = 1;
     PASetLE<quint16>(m_data, PAParam::ChannelMask, 15);
@@ -113,10 +109,7 @@ bool cUARTParam::LoadParam(const void *stored, int available)
     const qint32 baud = Field(F::Baud);
     SetBitRate(quint32(qMax(baud, 0)));
     SetSampleRate(10ull * quint64(qMax(baud, 0)));
-    if (!cProtocolParam::LoadParam(stored, available))
-        return false;
-    Validate();
-    return true;
+    return cModuleParam::LoadParam(stored, available);
 }
 
 bool cUARTParam::WriteDeviceOption(void *buffer, int capacity)

@@ -61,7 +61,7 @@ enum : int { Status = 0, Data = 1, Ascii = 2, ParityError = 3, StopError = 4, In
 // The ASCII text of a character value (bits above the eighth are ignored).
 const QString &UartAsciiText(quint32 value);
 
-class cUARTParam : public cProtocolParam {
+class cUARTParam : public cModuleParam<UARTParamBlobSize, UARTFwParamSize> {
 public:
     cUARTParam();
     bool LoadParam(const void *stored, int available) override;
@@ -70,19 +70,12 @@ public:
     // per record; display receives the bus label.
     qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
 
-    void SetDefaults();
-    // Brings every payload field into its range (stored blobs are outside input).
-    void Validate();
+    void SetDefaults() override;
+    void Validate() override;
     // Writes the stamp and the line-wrap defaults when the stamp is missing.
     void EnsureWrapStamp();
     const quint8 *BuildFwBlock();
-    qint32 Field(int offset) const { return PAGetLE<qint32>(m_data, offset); }
-    void SetField(int offset, qint32 v) { PASetLE<qint32>(m_data, offset, v); }
     int DataBits() const { return Field(UARTParamField::DataBits) + 4; }
-
-private:
-    quint8 m_data[UARTParamBlobSize];
-    quint8 m_fw[UARTFwParamSize];
 };
 
 class cUARTStat : public cProtocolStat {
