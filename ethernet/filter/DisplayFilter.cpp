@@ -1091,7 +1091,8 @@ bool SharedDisplayFilter::setExpression(const QString &text, char *buffer, int b
         return false;
     }
     auto filter = std::make_shared<DisplayFilter>();
-    const bool ok = filter->compile(QString::fromLatin1(latin1), errorOut);
+    // The whole text: a zero byte inside must not cut the expression short.
+    const bool ok = filter->compile(QString::fromLatin1(latin1.constData(), latin1.size()), errorOut);
     std::shared_ptr<const DisplayFilter> old;
     {
         QMutexLocker lock(&m_mutex);

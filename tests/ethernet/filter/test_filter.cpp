@@ -377,6 +377,19 @@ TEST(SharedDisplayFilter, RefusesCharactersOutsideLatin1)
     EXPECT_EQ(error, QStringLiteral("Unknown field '\u00e9t\u00e9' (at position 1)"));
 }
 
+TEST(SharedDisplayFilter, ZeroCharacterDoesNotCutTheExpression)
+{
+    // Found by fuzzing: the compile stopped at the zero and installed "ip.addr == ..." alone.
+    SharedDisplayFilter shared;
+    char buffer[256];
+    QString error;
+    const QString text = QStringLiteral("ip.addr == 192.168.0.0/16 ") + QChar(0) + QStringLiteral(" and not arp");
+    EXPECT_FALSE(shared.setExpression(text, buffer, 256, error));
+    EXPECT_EQ(error, QStringLiteral("Unexpected character '") + QChar(0) + QStringLiteral("' at position 27"));
+    EXPECT_EQ(shared.snapshot(), nullptr);
+    EXPECT_EQ(buffer[0], 0);
+}
+
 TEST(SharedDisplayFilter, SnapshotsEvaluateOnSeveralThreads)
 {
     SharedDisplayFilter shared;
