@@ -1076,7 +1076,13 @@ bool SharedDisplayFilter::setExpression(const QString &text, char *buffer, int b
             buffer[0] = 0;
         m_current.reset();
     };
-    for (int i = 0; i < trimmed.size(); ++i)
+    for (int i = 0; i < trimmed.size(); ++i) {
+        // The owner keeps the expression zero-terminated: a zero inside could not be stored.
+        if (trimmed[i].unicode() == 0) {
+            errorOut = QStringLiteral("The expression may not hold a zero character (at position %1)").arg(i + 1);
+            clearInstalled();
+            return false;
+        }
         if (trimmed[i].unicode() > 0xFF) {
             errorOut = QStringLiteral("Only Latin-1 characters can be used in an expression ('%1' at position %2)")
                            .arg(trimmed[i])
@@ -1084,6 +1090,7 @@ bool SharedDisplayFilter::setExpression(const QString &text, char *buffer, int b
             clearInstalled();
             return false;
         }
+    }
     const QByteArray latin1 = trimmed.toLatin1();
     if (latin1.size() >= bufferLength) {
         errorOut = QStringLiteral("The expression is too long (at most %1 characters)").arg(bufferLength - 1);

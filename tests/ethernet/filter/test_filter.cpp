@@ -385,9 +385,15 @@ TEST(SharedDisplayFilter, ZeroCharacterDoesNotCutTheExpression)
     QString error;
     const QString text = QStringLiteral("ip.addr == 192.168.0.0/16 ") + QChar(0) + QStringLiteral(" and not arp");
     EXPECT_FALSE(shared.setExpression(text, buffer, 256, error));
-    EXPECT_EQ(error, QStringLiteral("Unexpected character '") + QChar(0) + QStringLiteral("' at position 27"));
+    EXPECT_EQ(error, QStringLiteral("The expression may not hold a zero character (at position 27)"));
     EXPECT_EQ(shared.snapshot(), nullptr);
     EXPECT_EQ(buffer[0], 0);
+    // Inside a quoted string too: the zero-terminated buffer could not keep it.
+    const QString quoted = QStringLiteral("data contains \"") + QChar(0) + QStringLiteral("GET\"");
+    EXPECT_FALSE(shared.setExpression(quoted, buffer, 256, error));
+    EXPECT_EQ(shared.snapshot(), nullptr);
+    DisplayFilter plain;
+    EXPECT_FALSE(plain.compile(text, error)) << "the compiler itself refuses a zero outside strings";
 }
 
 TEST(SharedDisplayFilter, SnapshotsEvaluateOnSeveralThreads)
