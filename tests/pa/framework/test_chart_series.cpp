@@ -20,6 +20,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -236,6 +237,31 @@ TEST(ChartSeries, DrawWindowEdges)
     EXPECT_EQ(p.elementAt(0).x, std::trunc(double(100000000 - start) * width / double(end - start)));
     EXPECT_FALSE(s.SetDrawWindow(5, 5, 1, 1));
     EXPECT_TRUE(s.DrawPath(0, 0, width, height).isEmpty());
+}
+
+TEST(ChartSeries, OneThreadAppendsWhileAnotherDrawsAndAsks)
+{
+    KvGraphicSeries s(QStringLiteral("x"));
+    constexpr int total = 12 * N + 300;
+    std::thread capture([&] {
+        for (int i = 0; i < total; ++i)
+            s.AddPoint({quint64(i + 1) * 1000, double(i % 500)});
+    });
+    qint64 seen = 0;
+    while (seen < total) {
+        seen = s.TotalCount();
+        quint64 end, start;
+        double max, min;
+        s.RangeOfLastPoints(5000, end, start, max, min);
+        EXPECT_LE(start, end);
+        s.RangeOfLastPeriod(3000000, max, min);
+        if (s.HasData() && s.SetDrawWindow(s.FirstTime(), s.LastTime(), 0, 500))
+            s.DrawPath(0, 0, 300, 100);
+    }
+    capture.join();
+    EXPECT_EQ(s.StoredBlocks(), 12);
+    EXPECT_EQ(s.BufferedCount(), 300);
+    EXPECT_EQ(s.Maximum(), 499);
 }
 
 TEST(ChartSeries, AShortenedStoreIsReportedAndDrawingGoesOn)

@@ -383,10 +383,14 @@ TEST_F(PacketFiles, WiresharkReadsBothFormats)
                                      rawCell(payloadOf(sent[i].payloadBytes, i))));
         rows.rows.push_back(eventRow(sent[i].timePs + 1, QStringLiteral("ESDOK")));
     }
+    // Timing, date and time, and from 0 s (the store's second row, the first
+    // frame, is the origin).
     struct Setting {
         PAPacketTime time;
         qint64 offsetUs;   // added to the row's microseconds
-    } settings[] = {{{0, PANoTime, 0}, 0}, {{1, PANoTime, 1600000000000}, 1600000000000000}};
+    } settings[] = {{{0, PANoTime, 0}, 0},
+                    {{1, PANoTime, 1600000000000}, 1600000000000000},
+                    {{3, sent[0].timePs, 1600000000000}, 0}};
     for (PAPacketFormat f : {PAPacketFormat::Pcap, PAPacketFormat::Pcapng}) {
         for (const Setting &s : settings) {
             const QString file = path(f == PAPacketFormat::Pcap ? QStringLiteral("w.pcap") : QStringLiteral("w.pcapng"));
@@ -409,7 +413,8 @@ TEST_F(PacketFiles, WiresharkReadsBothFormats)
                 EXPECT_EQ(fields[1], colons(sent[i].src));
                 EXPECT_EQ(fields[2], QStringLiteral("0x") + sent[i].type.left(4).toLower());
                 EXPECT_EQ(fields[3].toInt(), 14 + sent[i].payloadBytes);
-                const qint64 us = sent[i].timePs / 1000000 + s.offsetUs;
+                const qint64 ps = s.time.setting == 3 ? sent[i].timePs - s.time.originPs : sent[i].timePs;
+                const qint64 us = ps / 1000000 + s.offsetUs;
                 const QString epoch = QStringLiteral("%1.%2").arg(us / 1000000).arg(us % 1000000, 6, 10, QLatin1Char('0'));
                 EXPECT_TRUE(fields[4].startsWith(epoch)) << fields[4].toStdString() << " vs " << epoch.toStdString();
             }
