@@ -1,8 +1,8 @@
 // The chart section of a protocol-analyzer capture file: a flag byte (bit 0:
 // block mode), then the stream. What a section read keeps stays inside the
 // limits (8 views, 8 series a view, no more styles than series announced),
-// and a section read whole writes and reads back to the same views, styles
-// and points.
+// the series draw and answer ranges whatever their times, and a section read
+// whole writes and reads back to the same views, styles and points.
 
 #include "core/storage/cBinStream.h"
 #include "fuzz/FuzzSupport.h"
@@ -27,8 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const auto &list : read.pending) {
         FUZZ_CHECK(list.size() <= size_t(KvGraphicMaxSeriesPerView));
         series += list.size();
-        for (const auto &s : list)
+        for (const auto &s : list) {
             FUZZ_CHECK(s->TotalCount() >= 0 && s->BufferedCount() < KvGraphicSeries::BlockPoints);
+            // Drawn and asked as a view does, whatever order the times came in.
+            s->SetDrawWindow(s->FirstTime(), s->LastTime(), s->Minimum(), s->Maximum());
+            s->DrawPath(0, 0, 64, 32);
+            quint64 end = 0, start = 0;
+            double max = 0, min = 0;
+            s->RangeOfLastPoints(quint64(s->TotalCount() / 2), end, start, max, min);
+            s->RangeOfLastPeriod(s->LastTime() / 3, max, min);
+        }
     }
     if (!ok || !read.hasViews)
         return 0;
