@@ -8,6 +8,7 @@
 #include <QWriteLocker>
 
 #include <cmath>
+#include <immintrin.h>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -223,17 +224,9 @@ void filterBytes(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSa
             st.prevLevel[c] = quint8(prev[c >> 3] >> (c & 7) & 1);
 }
 
-} // namespace
-
-void swFilterBlock(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample, int channelCount,
-                   const quint8 enable[256], double widthPs, SWFilterRunState &state)
+void filterPortable(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample, int channels,
+                    const quint8 enable[256], const Width &width, SWFilterRunState &state)
 {
-    for (int c = 0; c < 256; ++c)
-        state.lastEdgeIndex[c] = 0;
-    if (n <= 0 || bytesPerSample <= 0)
-        return;
-    const int channels = qMin(channelCount, 256);
-    const Width width(widthPs);
     switch (bytesPerSample) {
     case 1: filterWords<quint8>(times, samples, n, channels, enable, width, state); break;
     case 2: filterWords<quint16>(times, samples, n, channels, enable, width, state); break;
@@ -242,6 +235,348 @@ void swFilterBlock(const quint64 *times, quint8 *samples, qint64 n, int bytesPer
     default: filterBytes(times, samples, n, bytesPerSample, channels, enable, width, state); break;
     }
 }
+
+// ---- the vector paths ---------------------------------------------------------------
+//
+// Entries of 1, 2, 4 or 8 bytes on processors with AVX2 (or AVX-512), in two
+// steps over each pass of 64 groups of 64 entries. The first finds the
+// filtered channels that change in each group and for each of them a 64-bit
+// map of the entries where it changes (from the input levels, as the word
+// path sees them). The second walks each channel's changes in order with its
+// state in registers: every channel is filtered on its own (a rewrite touches
+// only its own bit of earlier entries), so the result is the word path's.
+
+// The vector path's functions: AVX2 with the bit instructions every AVX2
+// processor has.
+#define PC_AVX2_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2")))
+
+constexpr qint64 kPassGroups = 64;   // a pass: its maps and timestamps stay in the nearest caches
+
+// One channel's state while its changes are walked, in locals (a rewrite
+// stores bytes, which could alias anything in memory).
+struct ChannelWalk {
+    int level, accepted;
+    quint64 last;
+    qint64 lastK;
+    bool seen;
+    quint64 ceilPs;
+    double widthPs;
+    quint8 *samples;
+    int bytesPerSample, byte;
+    quint8 bit;
+
+    ChannelWalk(int c, const SWFilterRunState &st, qint64 lastIndex, const Width &width, quint8 *s, int bps)
+        : level(st.prevLevel[c]), accepted(st.acceptedLevel[c]), last(st.lastEdgeTime[c]), lastK(lastIndex),
+          seen(st.seenEdge[c] != 0), ceilPs(width.ceilPs), widthPs(width.ps), samples(s), bytesPerSample(bps),
+          byte(c >> 3), bit(quint8(1u << (c & 7)))
+    {
+    }
+    // A quick test over a run of changes applies (see quickRun).
+    bool quick() const { return seen; }
+    // The change at entry k (block-relative) with its timestamp: handleEdge.
+    inline void edge(qint64 k, quint64 t)
+    {
+        constexpr quint64 exact = quint64(1) << 53;
+        level ^= 1;
+        bool glitch;
+        if (Q_LIKELY(t >= last && t < exact))
+            glitch = t - last < ceilPs;
+        else
+            glitch = widthPs > double(t) - double(last);
+        if (Q_UNLIKELY(glitch && seen)) {
+            // The pulse since the previous change was a glitch.
+            quint8 *e = samples + lastK * bytesPerSample + byte;
+            if (accepted)
+                for (qint64 j = lastK; j < k; ++j, e += bytesPerSample)
+                    *e = quint8(*e & ~bit);
+            else
+                for (qint64 j = lastK; j < k; ++j, e += bytesPerSample)
+                    *e = quint8(*e | bit);
+        } else {
+            accepted = level;
+        }
+        last = t;
+        lastK = k;
+        seen = true;
+    }
+    // After a run of `changes` changes found, without a branch per change,
+    // each at least the width after the one before it in the integer form
+    // (its time not below the one before, the last time t, at entry k,
+    // below 2^53): every one of them is taken.
+    void quickRun(int changes, qint64 k, quint64 t)
+    {
+        level ^= changes & 1;
+        accepted = level;
+        last = t;
+        lastK = k;
+    }
+    void store(int c, SWFilterRunState &st, qint64 &lastIndex) const
+    {
+        st.prevLevel[c] = quint8(level);
+        st.acceptedLevel[c] = quint8(accepted);
+        st.lastEdgeTime[c] = last;
+        st.seenEdge[c] = quint8(seen ? 1 : 0);
+        lastIndex = lastK;
+    }
+};
+
+// What a pass leaves for the walk: per channel the groups where it changes
+// and per group and channel the map of those entries.
+struct PassMaps {
+    quint64 groupsOf[64];
+    std::vector<quint64> maps;   // [group * bits + channel]
+};
+
+PassMaps &passMaps()
+{
+    thread_local PassMaps maps;
+    return maps;
+}
+
+// ---- AVX2
+
+template <typename W>
+PC_AVX2_TARGET inline __m256i previousEntries(__m256i before, __m256i v)
+{
+    // Each lane's entry shifted up by one: the first takes the last entry of `before`.
+    const __m256i t = _mm256_permute2x128_si256(before, v, 0x21);
+    return _mm256_alignr_epi8(v, t, 16 - int(sizeof(W)));
+}
+
+template <typename W>
+PC_AVX2_TARGET inline quint64 orOfLanes(__m256i v)
+{
+    __m128i a = _mm_or_si128(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    a = _mm_or_si128(a, _mm_srli_si128(a, 8));
+    if (sizeof(W) < 8)
+        a = _mm_or_si128(a, _mm_srli_si128(a, 4));
+    if (sizeof(W) < 4)
+        a = _mm_or_si128(a, _mm_srli_si128(a, 2));
+    if (sizeof(W) < 2)
+        a = _mm_or_si128(a, _mm_srli_si128(a, 1));
+    const quint64 all = quint64(_mm_cvtsi128_si64(a));
+    return sizeof(W) == 8 ? all : all & ((quint64(1) << (8 * sizeof(W))) - 1);
+}
+
+template <typename W>
+PC_AVX2_TARGET inline __m256i broadcast256(W v)
+{
+    if constexpr (sizeof(W) == 1)
+        return _mm256_set1_epi8(char(v));
+    else if constexpr (sizeof(W) == 2)
+        return _mm256_set1_epi16(short(v));
+    else if constexpr (sizeof(W) == 4)
+        return _mm256_set1_epi32(int(v));
+    else
+        return _mm256_set1_epi64x(qint64(v));
+}
+
+// The map of channel c over one group's change vectors x (64 entries).
+template <typename W>
+PC_AVX2_TARGET inline quint64 channelMap(const __m256i *x, int c)
+{
+    constexpr int V = int(sizeof(W)) * 2;   // vectors per group
+    if constexpr (sizeof(W) == 1) {
+        // Bit c of each byte to its top bit (16-bit shifts move both bytes alike).
+        const __m128i n = _mm_cvtsi32_si128(7 - c);
+        const quint32 lo = quint32(_mm256_movemask_epi8(_mm256_sll_epi16(x[0], n)));
+        const quint32 hi = quint32(_mm256_movemask_epi8(_mm256_sll_epi16(x[1], n)));
+        return quint64(lo) | quint64(hi) << 32;
+    } else if constexpr (sizeof(W) == 2) {
+        const __m128i n = _mm_cvtsi32_si128(15 - c);
+        quint64 out = 0;
+        for (int h = 0; h < 2; ++h) {
+            // The sign bits survive the saturating pack; the pack works per
+            // 128-bit lane, the permute puts the entries back in order.
+            const __m256i p = _mm256_packs_epi16(_mm256_sll_epi16(x[2 * h], n), _mm256_sll_epi16(x[2 * h + 1], n));
+            const __m256i q = _mm256_permute4x64_epi64(p, 0xD8);
+            out |= quint64(quint32(_mm256_movemask_epi8(q))) << (32 * h);
+        }
+        return out;
+    } else if constexpr (sizeof(W) == 4) {
+        const __m128i n = _mm_cvtsi32_si128(31 - c);
+        quint64 out = 0;
+        for (int k = 0; k < V; ++k)
+            out |= quint64(quint32(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sll_epi32(x[k], n))))) << (8 * k);
+        return out;
+    } else {
+        const __m128i n = _mm_cvtsi32_si128(63 - c);
+        quint64 out = 0;
+        for (int k = 0; k < V; ++k)
+            out |= quint64(quint32(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_sll_epi64(x[k], n))))) << (4 * k);
+        return out;
+    }
+}
+
+template <typename W>
+PC_AVX2_TARGET void findChangesAvx2(const quint8 *samples, qint64 groups, W prev, W mask, PassMaps &pm)
+{
+    constexpr int bits = int(sizeof(W) * 8);
+    constexpr int V = int(sizeof(W)) * 2;
+    const __m256i maskV = broadcast256<W>(mask);
+    __m256i before = broadcast256<W>(prev);
+    for (qint64 g = 0; g < groups; ++g) {
+        const quint8 *p = samples + g * 64 * qint64(sizeof(W));
+        for (int k = 0; k < V; k += 2)   // the samples well ahead
+            _mm_prefetch(reinterpret_cast<const char *>(p + 8192 + 32 * k), _MM_HINT_T0);
+        __m256i x[V];
+        __m256i any = _mm256_setzero_si256();
+        for (int k = 0; k < V; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * k));
+            x[k] = _mm256_and_si256(_mm256_xor_si256(v, previousEntries<W>(before, v)), maskV);
+            any = _mm256_or_si256(any, x[k]);
+            before = v;
+        }
+        quint64 *m = pm.maps.data() + g * bits;
+        for (quint64 ch = orOfLanes<W>(any); ch; ch &= ch - 1) {
+            const int c = __builtin_ctzll(ch);
+            m[c] = channelMap<W>(x, c);
+            pm.groupsOf[c] |= quint64(1) << g;
+        }
+    }
+}
+
+// The walk of one channel over a pass, group by group.
+PC_AVX2_TARGET void walkChannelAvx2(int c, const quint64 *times, qint64 firstGroup, const PassMaps &pm, int bits,
+                                    ChannelWalk &w)
+{
+    constexpr quint64 exact = quint64(1) << 53;
+    for (quint64 gs = pm.groupsOf[c]; gs; gs &= gs - 1) {
+        const qint64 g = __builtin_ctzll(gs);
+        const qint64 base = (firstGroup + g) * 64;
+        const quint64 map = pm.maps[size_t(g * bits + c)];
+        if (w.quick()) {
+            quint64 before = w.last;
+            bool close = false;
+            qint64 k = 0;
+            for (quint64 m = map; m; m &= m - 1) {
+                k = base + __builtin_ctzll(m);
+                const quint64 t = times[k];
+                close |= (t < before) | (t - before < w.ceilPs);
+                before = t;
+            }
+            if (!close && before < exact) {
+                w.quickRun(__builtin_popcountll(map), k, before);
+                continue;
+            }
+        }
+        for (quint64 m = map; m; m &= m - 1) {
+            const qint64 k = base + __builtin_ctzll(m);
+            w.edge(k, times[k]);
+        }
+    }
+}
+
+
+// ---- both
+
+bool haveAvx2()
+{
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi")
+            && __builtin_cpu_supports("bmi2");
+    }();
+    return yes;
+}
+
+
+template <typename W>
+PC_AVX2_TARGET void filterWithMaps(const quint64 *times, quint8 *samples, qint64 n, int channels, const quint8 enable[256],
+                    const Width &width, SWFilterRunState &st)
+{
+    constexpr int bits = int(sizeof(W) * 8);
+    W mask = 0;
+    for (int c = 0; c < channels && c < bits; ++c)
+        if (enable[c])
+            mask |= W(W(1) << c);
+    if (!mask)
+        return;
+    auto levels = [&] {
+        W prev = 0;
+        for (int c = 0; c < bits; ++c)
+            if (((mask >> c) & 1) && st.prevLevel[c])
+                prev |= W(W(1) << c);
+        return prev;
+    };
+    PassMaps &pm = passMaps();
+    pm.maps.resize(size_t(kPassGroups * bits));
+    qint64 lastIndex[64] = {};
+    auto walk = [&](qint64 firstGroup) {
+        for (int c = 0; c < bits; ++c) {
+            if (!pm.groupsOf[c])
+                continue;
+            ChannelWalk w(c, st, lastIndex[c], width, samples, int(sizeof(W)));
+            walkChannelAvx2(c, times, firstGroup, pm, bits, w);
+            w.store(c, st, lastIndex[c]);
+        }
+    };
+    const qint64 groups = n / 64;
+    for (qint64 g = 0; g < groups; g += kPassGroups) {
+        const qint64 k = qMin(kPassGroups, groups - g);
+        std::memset(pm.groupsOf, 0, sizeof pm.groupsOf);
+        findChangesAvx2<W>(samples + g * 64 * qint64(sizeof(W)), k, levels(), mask, pm);
+        walk(g);
+    }
+    // The last entries (fewer than a group): their maps entry by entry.
+    const qint64 tailStart = groups * 64;
+    if (tailStart < n) {
+        std::memset(pm.groupsOf, 0, sizeof pm.groupsOf);
+        W before = levels();
+        for (qint64 j = tailStart; j < n; ++j) {
+            const W cur = W(loadW<W>(samples + j * qint64(sizeof(W))) & mask);
+            for (W d = W(cur ^ before); d; d = W(d & (d - 1))) {
+                const int c = __builtin_ctzll(quint64(d));
+                pm.maps[size_t(c)] |= quint64(1) << (j - tailStart);
+                if (!pm.groupsOf[c]) {
+                    pm.maps[size_t(c)] = quint64(1) << (j - tailStart);
+                    pm.groupsOf[c] = 1;
+                }
+            }
+            before = cur;
+        }
+        walk(groups);
+    }
+    for (int c = 0; c < bits; ++c)
+        if ((mask >> c) & 1)
+            st.lastEdgeIndex[c] = lastIndex[c];
+}
+
+} // namespace
+
+void swFilterBlock(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample, int channelCount,
+                   const quint8 enable[256], double widthPs, SWFilterRunState &state)
+{
+    swFilterBlockOn(haveAvx2() ? SWFilterPath::Avx2 : SWFilterPath::Portable, times, samples, n, bytesPerSample,
+                    channelCount, enable, widthPs, state);
+}
+
+bool swFilterPathAvailable(SWFilterPath path)
+{
+    return path == SWFilterPath::Portable || haveAvx2();
+}
+
+void swFilterBlockOn(SWFilterPath path, const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample,
+                     int channelCount, const quint8 enable[256], double widthPs, SWFilterRunState &state)
+{
+    for (int c = 0; c < 256; ++c)
+        state.lastEdgeIndex[c] = 0;
+    if (n <= 0 || bytesPerSample <= 0)
+        return;
+    const int channels = qMin(channelCount, 256);
+    const Width width(widthPs);
+    if (path == SWFilterPath::Avx2 && haveAvx2()) {
+        switch (bytesPerSample) {
+        case 1: filterWithMaps<quint8>(times, samples, n, channels, enable, width, state); return;
+        case 2: filterWithMaps<quint16>(times, samples, n, channels, enable, width, state); return;
+        case 4: filterWithMaps<quint32>(times, samples, n, channels, enable, width, state); return;
+        case 8: filterWithMaps<quint64>(times, samples, n, channels, enable, width, state); return;
+        default: break;
+        }
+    }
+    filterPortable(times, samples, n, bytesPerSample, channels, enable, width, state);
+}
+
 
 qint64 swFilterBlockEntries(int bytesPerSample)
 {

@@ -64,6 +64,15 @@ struct SWFilterRunState {
 // complement of the accepted level.
 void swFilterBlock(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample, int channelCount,
                    const quint8 enable[256], double widthPs, SWFilterRunState &state);
+// The ways swFilterBlock works, with the same results: entry by entry (any
+// processor, and entries of widths other than 1, 2, 4 and 8 bytes), or
+// channel by channel over maps of the changes found with AVX2. swFilterBlock
+// takes the faster where the processor has it.
+enum class SWFilterPath { Portable, Avx2 };
+bool swFilterPathAvailable(SWFilterPath path);
+// swFilterBlock on a chosen path (one the processor lacks falls back to Portable).
+void swFilterBlockOn(SWFilterPath path, const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample,
+                     int channelCount, const quint8 enable[256], double widthPs, SWFilterRunState &state);
 
 struct SWFilterJob {
     WFM_LIST *store = nullptr;

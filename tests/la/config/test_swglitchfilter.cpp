@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -362,4 +363,121 @@ TEST(SWGlitchFilterSettings, WidthDisplayAndActivity)
     }
     s.widthValid = false;
     EXPECT_EQ(swFilterWidthPs(s, 100000000), 0);
+}
+
+namespace {
+
+// A block of entries for the path comparison: `bytes` bytes each, with the
+// levels the pattern gives and timestamps from `times`.
+struct Signals {
+    std::vector<quint64> t;
+    std::vector<quint8> s;
+};
+
+Signals makeSignals(int pattern, int bytes, qint64 n, int timing, std::mt19937_64 &rng)
+{
+    Signals x;
+    x.t.resize(size_t(n));
+    x.s.assign(size_t(n * bytes), 0);
+    quint64 now = timing == 2 ? (quint64(1) << 53) - quint64(n / 2) * 7 : 1000 + rng() % 1000;
+    for (qint64 j = 0; j < n; ++j) {
+        switch (timing) {
+        case 0: now += 5000; break;                                   // a steady sample clock
+        case 1: now += 1 + rng() % (rng() % 8 == 0 ? 40000 : 3000); break;   // transitions, dense and sparse
+        case 2: now += 7; break;                                      // across 2^53 ps
+        default: now = (j % 97 == 50) ? now - 3 : now + 900; break;  // a time going back now and then
+        }
+        x.t[size_t(j)] = now;
+    }
+    const int bits = bytes * 8;
+    std::vector<int> level(size_t(bits), 0);
+    for (qint64 j = 0; j < n; ++j) {
+        for (int c = 0; c < bits; ++c) {
+            bool flip = false;
+            switch (pattern) {
+            case 0: flip = j % (1 + c % 11) == 0; break;                      // clocks of many periods
+            case 1: flip = rng() % (2 + c % 5) == 0; break;                   // noise of several densities
+            case 2: flip = (j + c) % 997 == 500 || (j + c) % 997 == 501      // one-entry pulses
+                        || (j + 3 * c) % 131 == 7 || (j + 3 * c) % 131 == 9; break;   // and two-entry ones
+            case 3: flip = j % 64 == 63 || j % 64 == 0 || (j % 4096) == 4095; break;   // on group and pass edges
+            default: flip = c % 2 == 0 && rng() % 300 == 0; break;           // quiet, with rare changes
+            }
+            if (flip)
+                level[size_t(c)] ^= 1;
+            if (level[size_t(c)])
+                x.s[size_t(j * bytes + c / 8)] |= quint8(1u << (c % 8));
+        }
+    }
+    return x;
+}
+
+} // namespace
+
+// The vector path must give the entry-by-entry path's bytes and carried state
+// (and the plain reference's bytes) for every pattern, width, channel
+// selection, entry width and split into blocks.
+TEST(SWGlitchFilter, EveryPathGivesTheSameBytesAndState)
+{
+    if (!swFilterPathAvailable(SWFilterPath::Avx2))
+        GTEST_SKIP() << "no AVX2 on this processor: only the entry-by-entry path runs";
+    std::mt19937_64 rng(11);
+    struct Split {
+        qint64 n;
+        std::vector<qint64> cuts;   // block boundaries
+    } splits[] = {{37, {}}, {64, {}}, {130, {63}}, {5000, {64, 4096}}, {9001, {1, 4000, 8191}}, {12288, {}}};
+    const double widths[] = {0, 1, 7, 4999, 5000, 5001, 15000, 7e5, 1e19};
+    int cases = 0;
+    for (int bytes : {1, 2, 3, 4, 8}) {
+        for (int pattern = 0; pattern < 5; ++pattern) {
+            for (int timing = 0; timing < 4; ++timing) {
+                const Split &sp = splits[size_t(cases % 6)];
+                const Signals x = makeSignals(pattern, bytes, sp.n, timing, rng);
+                for (int sel = 0; sel < 4; ++sel) {
+                    quint8 enable[256] = {};
+                    for (int c = 0; c < bytes * 8; ++c)
+                        enable[c] = sel == 0 ? 1 : sel == 1 ? c == bytes * 8 - 1 : sel == 2 ? c % 3 != 1 : rng() % 2;
+                    const int channels = sel == 3 ? bytes * 8 - 3 : bytes * 8;
+                    const double width = widths[size_t((cases + sel) % 9)];
+                    std::vector<quint8> fast = x.s, plain = x.s, ref = x.s;
+                    SWFilterRunState a, b, r;
+                    if (sel == 2) {
+                        // A run that had changes before this one; the last change time wraps
+                        // below 0 for early first times (a time after this block's: the
+                        // double form of the test).
+                        for (int c = 0; c < 64; ++c) {
+                            a.seenEdge[c] = b.seenEdge[c] = r.seenEdge[c] = 1;
+                            a.lastEdgeTime[c] = b.lastEdgeTime[c] = r.lastEdgeTime[c] = x.t[0] - 3000;
+                            a.prevLevel[c] = b.prevLevel[c] = r.prevLevel[c] = quint8(x.s[size_t(c / 8)] >> (c % 8) & 1);
+                            a.acceptedLevel[c] = b.acceptedLevel[c] = r.acceptedLevel[c] = quint8(c % 2);
+                        }
+                    }
+                    std::vector<qint64> bounds = {0};
+                    for (qint64 cut : sp.cuts)
+                        bounds.push_back(cut);
+                    bounds.push_back(sp.n);
+                    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+                        const qint64 from = bounds[i], m = bounds[i + 1] - bounds[i];
+                        swFilterBlockOn(SWFilterPath::Avx2, x.t.data() + from, fast.data() + from * bytes, m, bytes,
+                                        channels, enable, width, a);
+                        swFilterBlockOn(SWFilterPath::Portable, x.t.data() + from, plain.data() + from * bytes, m,
+                                        bytes, channels, enable, width, b);
+                        std::vector<quint64> t(x.t.begin() + from, x.t.begin() + from + m);
+                        std::vector<quint8> part(ref.begin() + from * bytes, ref.begin() + (from + m) * bytes);
+                        referenceFilter(t, part, bytes, channels, enable, width, r);
+                        std::copy(part.begin(), part.end(), ref.begin() + from * bytes);
+                        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                            << "state: bytes " << bytes << " pattern " << pattern << " timing " << timing
+                            << " selection " << sel << " width " << width << " block " << i;
+                    }
+                    ASSERT_EQ(fast, plain) << "bytes " << bytes << " pattern " << pattern << " timing " << timing
+                                           << " selection " << sel << " width " << width;
+                    if (timing < 2) {   // the plain reference tests in doubles only
+                        ASSERT_EQ(fast, ref) << "bytes " << bytes << " pattern " << pattern << " timing " << timing
+                                             << " selection " << sel << " width " << width;
+                    }
+                    ++cases;
+                }
+            }
+        }
+    }
 }
