@@ -11,7 +11,9 @@
 // The filter pass and the search read a real row store of
 // PELLUCAST_BENCH_PA_ROWS rows (10^6 by default; 64 bytes a row, and the
 // filter keeps a copy of the rows it accepts), beside a plain walk over the
-// same store.
+// same store. BM_CompactFilterPass runs the I2C module's own field filter
+// over as many compact rows the I2C decoder made, beside a plain walk over
+// that store (BM_CompactStoreWalkReference).
 
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
@@ -20,8 +22,10 @@
 #include "pa/framework/PASearch.h"
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/cPAFWData.h"
 
 #include "bench/support/BenchApp.h"
+#include "sim/pa/I2CWords.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -393,8 +397,117 @@ void BM_Search(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// ---- compact rows of a module and its field filter -------------------------------------------
+
+// I2C packets to four addresses (some reads, some NACKed) decoded into the
+// page's store until it holds the rows, with the module's filter set to hide
+// the rows of address 0x51 and every NACKed row.
+struct CompactTable {
+    CompactTable()
+    {
+        app();
+        SelectProtocol(&ctx, 100);
+        model = std::make_unique<PADataModel>(&ctx, nullptr, nullptr, 0);
+        ctx.decoder->AttachStores(model->Mutex(), nullptr, model->Store(), nullptr);
+        PASetSinks(&ctx, model->Store(), nullptr, 0, nullptr);
+        std::vector<quint32> w;
+        for (int p = 0; p < 4096; ++p) {
+            const bool read = p % 5 == 0;
+            w.push_back(simpa::EncodeTimeWord(5));
+            w.push_back(simpa::I2CStartWord());
+            w.push_back(simpa::I2CByteWord(quint8(((0x50 + p % 4) << 1) | (read ? 1 : 0)), p % 7 == 0));
+            const int n = 2 + p % 6;
+            for (int b = 0; b < n; ++b)
+                w.push_back(simpa::I2CByteWord(quint8((p * 7 + b * 13) & 0x7F), read && b == n - 1));
+            w.push_back(simpa::I2CStopWord());
+        }
+        const qint64 n = storeRows();
+        qint32 mode = 3;
+        while (model->Store()->Count() < n) {
+            PAFeed(&ctx, w.data(), qint32(w.size() * 4), mode);
+            mode = 2;
+        }
+        PAFeed(&ctx, nullptr, 0, 0);
+        quint8 blob[124];
+        PAGetFilter(&ctx, blob, sizeof(blob), 0);
+        blob[4] = 1;      // enabled
+        blob[48] = 1;     // the address condition, on 0x51
+        PASetLE<qint32>(blob, 40, 0x51);
+        PASetLE<qint32>(blob, 76, 1);   // NACKed rows hidden
+        PASetFilter(&ctx, blob, sizeof(blob), 0);
+        PAFilterApplied(&ctx, 0);
+        proxy = std::make_unique<PAFilterModel>();
+        proxy->setSourceModel(model.get());
+        proxy->SetSourceStore(model->Store());
+        emit model->UpdateUI();
+    }
+    PAModuleCtx ctx;
+    std::unique_ptr<PADataModel> model;
+    std::unique_ptr<PAFilterModel> proxy;
+};
+
+CompactTable &compactTable()
+{
+    static CompactTable *t = new CompactTable;
+    return *t;
+}
+
+// A plain walk over the compact rows (every record's time and field word).
+void BM_CompactStoreWalkReference(benchmark::State &state)
+{
+    PARowStore *store = compactTable().model->Store();
+    for (auto _ : state) {
+        quint64 sum = 0;
+        for (qint64 i = 0; i < store->Count(); ++i) {
+            const PAReportRecord *r = store->At(quint64(i));
+            sum += quint64(r->time) ^ r->cells.Fields();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * store->Count());
+}
+
+// The background filter pass with the module's field filter over every row.
+void BM_CompactFilterPass(benchmark::State &state)
+{
+    CompactTable &t = compactTable();
+    const qint64 n = t.model->Store()->Count();
+    for (auto _ : state) {
+        t.proxy->StartFilter();
+        waitUntil([&] { return t.proxy->ExaminedRows() >= n; });
+        state.PauseTiming();
+        state.counters["shown"] = t.proxy->AcceptedRows();
+        t.proxy->invalidate();
+        t.proxy->StopFilter();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The module's field filter alone over every row, in the batches a pass asks for.
+void BM_CompactFilterVerdicts(benchmark::State &state)
+{
+    CompactTable &t = compactTable();
+    const qint64 n = t.model->Store()->Count();
+    std::vector<quint8> verdicts(4096);
+    for (auto _ : state) {
+        qint64 shown = 0;
+        for (qint64 first = 0; first < n; first += 4096) {
+            const qint64 count = qMin<qint64>(4096, n - first);
+            PARowPredicates(&t.ctx, first, count, 0, verdicts.data());
+            for (qint64 i = 0; i < count; ++i)
+                shown += verdicts[size_t(i)];
+        }
+        state.counters["shown"] = double(shown);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 } // namespace
 
+BENCHMARK(BM_CompactFilterVerdicts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompactStoreWalkReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompactFilterPass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PullWhileRowsArrive)
     ->Args({PageWindow, 100000000, 10000})
     ->Args({Direct, 100000000, 10000})

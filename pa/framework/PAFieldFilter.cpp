@@ -5,29 +5,9 @@
 
 #include <cstring>
 
-bool PAFieldCondition::Applies(const PARowFields &f) const
-{
-    if ((f.present & needs) != needs)
-        return false;
-    if (guardField >= 0) {
-        if (!f.Has(guardField))
-            return false;
-        const bool same = (f.value[guardField] & guardMask) == guardValue;
-        if (same == guardNot)
-            return false;
-    }
-    return true;
-}
-
-bool PAFieldCondition::Matches(const PARowFields &f) const
+bool PAFieldCondition::MatchesBytes(const PARowFields &f) const
 {
     switch (test) {
-    case Equal:
-        return f.Has(field) && (f.value[field] & mask) == low;
-    case Range:
-        return f.Has(field) && f.value[field] >= low && f.value[field] <= high;
-    case OneOf:
-        return f.Has(field) && f.value[field] >= 0 && f.value[field] < 256 && set.test(size_t(f.value[field]));
     case BytesAtLeast:
         return low > 0 && f.byteCount >= low;
     case BytesBeginWith: {
@@ -40,8 +20,9 @@ bool PAFieldCondition::Matches(const PARowFields &f) const
                 return true;
         }
         return false;
+    default:
+        return false;
     }
-    return false;
 }
 
 PAFieldCondition PAFieldCondition::Equals(int field, qint64 value, bool negate, qint64 mask)
@@ -139,6 +120,23 @@ bool cFieldFilterBase::FilterApplied()
 {
     Compiled();
     return true;
+}
+
+void cFieldFilterBase::RowPredicates(qint64 first, qint64 count, int, quint8 *out)
+{
+    const PARowStore *store = FilterStore();
+    if (!IsEnabled() || !store) {
+        std::memset(out, 1, size_t(qMax<qint64>(count, 0)));
+        return;
+    }
+    const PAFieldFilter &filter = Compiled();
+    const qint64 n = store->Count();
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 r = first + i;
+        PARowFields f;
+        f.row = r;
+        out[i] = (r < 0 || r >= n || !ReadFields(*store, r, f, m_scratch) || filter.Accepts(f)) ? 1 : 0;
+    }
 }
 
 quint8 cFieldFilterBase::RowPredicate(qint64 r, int)

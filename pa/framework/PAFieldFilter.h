@@ -31,7 +31,7 @@
 
 struct PARowFields {
     static constexpr int MaxFields = 16;
-    qint64 value[MaxFields] = {};
+    qint64 value[MaxFields];        // valid where `present` says so
     quint32 present = 0;            // bit i: field i has a value in this row
     const quint8 *bytes = nullptr;  // the row's byte run (its data bytes)
     int byteCount = 0;
@@ -73,8 +73,28 @@ struct PAFieldCondition {
     qint64 guardValue = 0;
     bool guardNot = false;
 
-    bool Applies(const PARowFields &f) const;
-    bool Matches(const PARowFields &f) const;
+    bool Applies(const PARowFields &f) const
+    {
+        if ((f.present & needs) != needs)
+            return false;
+        if (guardField < 0)
+            return true;
+        return f.Has(guardField) && (((f.value[guardField] & guardMask) == guardValue) != guardNot);
+    }
+    bool Matches(const PARowFields &f) const
+    {
+        switch (test) {
+        case Equal:
+            return f.Has(field) && (f.value[field] & mask) == low;
+        case Range:
+            return f.Has(field) && f.value[field] >= low && f.value[field] <= high;
+        case OneOf:
+            return f.Has(field) && f.value[field] >= 0 && f.value[field] < 256 && set.test(size_t(f.value[field]));
+        default:
+            return MatchesBytes(f);
+        }
+    }
+    bool MatchesBytes(const PARowFields &f) const;
     Action Judge(const PARowFields &f) const
     {
         if (!Applies(f))
@@ -143,6 +163,8 @@ public:
     // A null blob clears the filter; a stored one is taken when its length is the filter's.
     bool LoadFilter(const void *stored, int available) override;
     quint8 RowPredicate(qint64 row, int table) override;
+    // The conditions compiled once for all the rows.
+    void RowPredicates(qint64 first, qint64 count, int table, quint8 *out) override;
     bool FilterApplied() override;
 
     // Reads row `row` of `store` into `out`; false for a row the filter does

@@ -132,10 +132,12 @@ void cHideItems::process()
             proxy->m_acceptFlags.reserve(room);
             proxy->m_acceptedRows.reserve(room);
         }
+        // The module judges the batch at once (row 0 is always shown).
+        quint8 verdicts[kBatchRows];
+        if (model)
+            PARowPredicates(model->Context(), first, last - first, model->Table(), verdicts);
         for (qint32 row = first; row < last && st.run.load(); ++row) {
-            bool ok = row == 0;
-            if (!ok && model)
-                ok = PARowPredicate(model->Context(), row, model->Table()) != 0;
+            const bool ok = row == 0 || (model && verdicts[row - first] != 0);
             batchFlags.append(ok);
             if (ok) {
                 // Built past the copy's count, where no reader looks: the

@@ -210,6 +210,12 @@ bool cProtocolFilter::LoadFilter(const void *stored, int available)
 
 quint8 cProtocolFilter::RowPredicate(qint64, int) { return 1; }
 
+void cProtocolFilter::RowPredicates(qint64 first, qint64 count, int table, quint8 *out)
+{
+    for (qint64 i = 0; i < count; ++i)
+        out[i] = RowPredicate(first + i, table);
+}
+
 void cProtocolFilter::ClearFilter(int length)
 {
     if (!m_blob || length < 4)

@@ -186,6 +186,8 @@ public:
     virtual bool LoadFilter(const void *stored, int available);
     virtual bool FilterApplied() { return true; }
     virtual quint8 RowPredicate(qint64 row, int table);
+    // The answers of RowPredicate for rows first .. first + count - 1 into out.
+    virtual void RowPredicates(qint64 first, qint64 count, int table, quint8 *out);
 
     void ClearFilter(int length);
     quint8 IsEnabled() const { return m_blob ? m_blob[4] : 0; }

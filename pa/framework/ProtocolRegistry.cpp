@@ -379,6 +379,17 @@ bool PAFilterApplied(PAModuleCtx *ctx, int table) { PA_FORWARD(FilterApplied, fa
 
 quint8 PARowPredicate(PAModuleCtx *ctx, qint64 row, int table) { PA_FORWARD(RowPredicate, 0, ctx, row, table); }
 
+void PARowPredicates(PAModuleCtx *ctx, qint64 first, qint64 count, int table, quint8 *out)
+{
+    const ProtocolModuleOps *e = entryOf(ctx);
+    if (e && e->RowPredicate == PAOps::RowPredicate && ctx->filter) {
+        ctx->filter->RowPredicates(first, count, table, out);
+        return;
+    }
+    for (qint64 i = 0; i < count; ++i)
+        out[i] = (e && e->RowPredicate) ? e->RowPredicate(ctx, first + i, table) : 0;
+}
+
 QString PAStatusText(PAModuleCtx *ctx, qint64 code)
 {
     QString out;

@@ -171,6 +171,9 @@ qint32 PAGetFilter(PAModuleCtx *ctx, void *buffer, qint32 capacity, int table);
 bool PASetFilter(PAModuleCtx *ctx, const void *blob, qint32 available, int table);
 bool PAFilterApplied(PAModuleCtx *ctx, int table);
 quint8 PARowPredicate(PAModuleCtx *ctx, qint64 row, int table);
+// PARowPredicate for rows first .. first + count - 1, into out (a filter pass
+// asks for a batch of rows at once).
+void PARowPredicates(PAModuleCtx *ctx, qint64 first, qint64 count, int table, quint8 *out);
 QString PAStatusText(PAModuleCtx *ctx, qint64 code);
 qint32 PALaConfigBlocks(PAModuleCtx *ctx, void *buffer, qint32 capacity, char **decoderNames, char *displayName);
 cPAFWData *PAFWData(PAModuleCtx *ctx);

@@ -105,6 +105,20 @@ Fields readRow(const PAReportRecord &row, Address *inherited = nullptr)
 
 bool cI2CFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &scratch) const
 {
+    I2CPacketView view;
+    if (I2CCompactPacketView(*store.At(quint64(r)), view) && (view.hasAddress || view.inherited || !view.count)) {
+        // A compact row (a continuation piece carries its packet's address).
+        const bool own = view.hasAddress;
+        if (own || view.inherited)
+            out.Set(FieldAddress, qint64(own ? view.address : view.headAddress));
+        out.Set(FieldTenBit, (own ? view.tenBit : view.inherited && view.headTenBit) ? 1 : 0);
+        out.Set(FieldNack, (own ? view.nack : view.inherited && view.headNack) ? 1 : 0);
+        out.Set(FieldRW, view.rw);
+        out.Set(FieldRow, r);
+        out.bytes = view.data;
+        out.byteCount = view.count;
+        return true;
+    }
     Address inherited;
     Fields x = readRow(*store.At(quint64(r)), &inherited);
     // A continuation piece of a cut packet is judged by the packet's address:
