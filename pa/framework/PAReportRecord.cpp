@@ -318,6 +318,7 @@ bool PAReportRecord::cellMatches(int i, const QString &needle, const PAColumnLis
 
 PANeedle::PANeedle(const QString &t) : text(t)
 {
+    std::memset(m_fixed, -1, sizeof(m_fixed));
     ascii = true;
     upper.reserve(t.size());
     for (QChar c : t) {
@@ -346,8 +347,19 @@ bool PANeedle::FoundIn(const char *hay, int n, bool upperHay) const
     if (m == 0)
         return true;
     const char *needle = upper.constData();
-    if (upperHay)
-        return memmem(hay, size_t(n), needle, size_t(m)) != nullptr;
+    if (upperHay) {
+        // Short hays: the first character found, then the rest compared.
+        const char first = needle[0];
+        const char *end = hay + (n - m) + 1;
+        for (const char *at = hay; at < end; ++at) {
+            at = static_cast<const char *>(std::memchr(at, first, size_t(end - at)));
+            if (!at)
+                return false;
+            if (std::memcmp(at + 1, needle + 1, size_t(m - 1)) == 0)
+                return true;
+        }
+        return false;
+    }
     const char first = needle[0];
     for (int at = 0; at + m <= n; ++at) {
         char c = hay[at];
@@ -367,6 +379,15 @@ bool PANeedle::FoundIn(const char *hay, int n, bool upperHay) const
             return true;
     }
     return false;
+}
+
+bool PANeedle::FoundInFixedText(int code, QString (*textOf)(int)) const
+{
+    if (code < 0 || code >= int(sizeof(m_fixed)))
+        return textOf(code).contains(text, Qt::CaseInsensitive);
+    if (m_fixed[code] < 0)
+        m_fixed[code] = textOf(code).contains(text, Qt::CaseInsensitive) ? 1 : 0;
+    return m_fixed[code] == 1;
 }
 
 PARowMatcher::PARowMatcher(const PAReportRecord &key, PAModuleCtx *ctx) : m_ctx(ctx), m_column(key.flags)

@@ -49,6 +49,12 @@ struct PANeedle {
     // Whether n ASCII bytes contain the (ASCII) text, ignoring case
     // (`upperHay`: the bytes hold no lower-case letter).
     bool FoundIn(const char *hay, int n, bool upperHay = false) const;
+    // Whether the text numbered `code` (0 .. 63, a module's fixed texts)
+    // contains the needle, ignoring case: judged once per code and needle.
+    bool FoundInFixedText(int code, QString (*text)(int)) const;
+
+private:
+    mutable qint8 m_fixed[64];   // per code: -1 not judged yet, 0 no, 1 yes
 };
 
 // A row a module keeps in its own compact form: the module's fields packed in

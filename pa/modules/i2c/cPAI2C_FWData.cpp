@@ -124,13 +124,42 @@ private:
 
 // The record search's judgement of the Address, Data and ASCII cells from the
 // fields: the same texts compactCell makes, matched without making them.
+// The fixed texts of the information and error cells: a reserved address's
+// (codes 0 .. 8) and a condition's (16 + its code).
+QString fixedText(int code) { return code >= 16 ? I2CConditionText(code - 16) : ReservedAddressText(code); }
+
+// The code of the fixed text cell i shows (as compactCell makes it), -1 none.
+int fixedTextCode(quint64 f, int i)
+{
+    const int status = int(f & FieldStatusMask);
+    const int info = int((f >> FieldInfoShift) & 31) - 1;
+    const int condition = int((f >> FieldConditionShift) & 15);
+    if (condition && (i == info || i == CellError) && !I2CConditionText(condition).isEmpty()) {
+        const bool inError = (f & FieldHasError) && (condition == 12 || condition == 14);
+        if (inError ? i == CellError : i == info)
+            return 16 + condition;
+    }
+    if (status && i == info)
+        return int((f >> FieldReservedShift) & 15);
+    return -1;
+}
+
 int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle)
 {
     static const char kHex[] = "0123456789ABCDEF";
     const quint64 f = cells.Fields();
     const int info = int((f >> FieldInfoShift) & 31) - 1;
-    if (i == info || !needle.ascii)
-        return -1;   // a text written over the cell, or a needle not in ASCII
+    if (!needle.ascii)
+        return -1;   // a needle not in ASCII
+    if (i == info || i == CellError) {
+        if (format != 1)
+            return -1;
+        const int code = fixedTextCode(f, i);
+        if (code >= 0)
+            return needle.FoundInFixedText(code, fixedText) ? 1 : 0;
+        if (i == info)
+            return -1;   // the cell's own text, written over
+    }
     const int status = int(f & FieldStatusMask);
     const int n = int(f >> FieldCountShift);
     switch (i) {
@@ -153,18 +182,29 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
             return -1;
         if (n == 0 || !needle.dumpChars)
             return 0;
-        // Per byte two hexadecimal digits, '*' for a byte not acknowledged, a blank.
+        // Per byte two hexadecimal digits, '*' for a byte not acknowledged, a
+        // blank: four characters written at once, three or four kept.
+        static const struct Dump {
+            Dump()
+            {
+                for (int b = 0; b < 256; ++b) {
+                    const char acked[4] = {kHex[b >> 4], kHex[b & 0xF], ' ', ' '};
+                    const char nacked[4] = {kHex[b >> 4], kHex[b & 0xF], '*', ' '};
+                    std::memcpy(&text[0][b], acked, 4);
+                    std::memcpy(&text[1][b], nacked, 4);
+                }
+            }
+            quint32 text[2][256];
+        } dump;
         const quint8 *bytes = cells.Bytes();
         const quint8 *bits = bytes + n;
-        TextBuffer buffer{size_t(n) * 4};
+        TextBuffer buffer{size_t(n) * 4 + 4};
         char *text = buffer.data();
         int len = 0;
         for (int j = 0; j < n; ++j) {
-            text[len++] = kHex[bytes[j] >> 4];
-            text[len++] = kHex[bytes[j] & 0xF];
-            if ((bits[j >> 3] >> (j & 7)) & 1)
-                text[len++] = '*';
-            text[len++] = ' ';
+            const int nack = (bits[j >> 3] >> (j & 7)) & 1;
+            std::memcpy(text + len, &dump.text[nack][bytes[j]], 4);
+            len += 3 + nack;
         }
         return needle.FoundIn(text, len, true) ? 1 : 0;
     }
