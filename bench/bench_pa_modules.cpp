@@ -27,6 +27,7 @@
 #include <QWriteLocker>
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -199,6 +200,24 @@ void BM_Resident(benchmark::State &state, int protocolId)
         state.counters["B/row"] = (double(after) - double(before)) / rows;
         state.counters["B/row less trace"] = (double(after) - double(before) - traceBytes) / rows;
         state.counters["trace B/row"] = traceBytes / rows;
+        // The parts: the row store (records and their byte runs beyond the
+        // record, with the allocator's rounding) and the statistics' row lists.
+        double storeBytes = 0;
+        for (qint64 i = 0; i < store->Count(); ++i) {
+            const PAReportRecord *r = store->At(quint64(i));
+            storeBytes += double(sizeof(PAReportRecord));
+            const quint32 n = r->cells.ByteCount();
+            if (n > PACells::InlineBytes)
+                storeBytes += double(qMax<quint32>(32, (n + 4 + 8 + 15) & ~15u));
+        }
+        std::function<double(const PTC_STAT_LIST *)> statRows = [&](const PTC_STAT_LIST *l) {
+            double n = 0;
+            for (int k = 0; l && k < l->size(); ++k)
+                n += double(l->at(k).rows.size()) + statRows(l->at(k).subList);
+            return n;
+        };
+        state.counters["store B/row"] = storeBytes / rows;
+        state.counters["stat B/row"] = 4 * statRows(PAStatistics(&ctx, 0)) / rows;
         store.reset();
         CloseModule(&ctx);
         trace.reset();

@@ -89,14 +89,45 @@ bool IsHexText(const QString &text)
 
 // ---- cells ---------------------------------------------------------------------
 
-static_assert(sizeof(PAReportRecord) <= 64, "a row of the store stays within 64 bytes");
+static_assert(sizeof(PACells) == 28, "the cells of a row take 28 bytes");
+static_assert(sizeof(PAReportRecord) <= 40, "a row of the store stays within 40 bytes");
+
+namespace {
+constexpr int kMaxLayouts = 4096;
+std::atomic<const PACompactLayout *> g_layouts[kMaxLayouts];
+std::atomic<int> g_layoutCount{1};   // number 0 is no layout
+QBasicMutex g_layoutLock;
+} // namespace
+
+const PACompactLayout *PACompactLayoutAt(quint16 index)
+{
+    return index < kMaxLayouts ? g_layouts[index].load(std::memory_order_acquire) : nullptr;
+}
+
+quint16 PACompactLayoutIndex(const PACompactLayout *layout)
+{
+    if (!layout)
+        return 0;
+    QMutexLocker lock(&g_layoutLock);
+    quint16 index = layout->index.load(std::memory_order_acquire);
+    if (index)
+        return index;
+    const int next = g_layoutCount.load();
+    if (next >= kMaxLayouts)
+        qFatal("more compact row layouts than a row can number");
+    g_layouts[next].store(layout, std::memory_order_release);
+    g_layoutCount.store(next + 1);
+    index = quint16(next);
+    layout->index.store(index, std::memory_order_release);
+    return index;
+}
 
 void PACells::release()
 {
     if (m_layout) {
         if (m_n > InlineBytes)
             std::free(m_heap);
-        m_layout = nullptr;
+        m_layout = 0;
     } else if (m_n) {
         for (quint32 i = 0; i < m_n; ++i)
             m_cells[i].~QVariant();
@@ -110,7 +141,12 @@ void PACells::copyFrom(const PACells &o)
 {
     // Called on an empty (released) object.
     if (o.m_layout) {
-        std::memcpy(SetCompact(o.m_layout, o.m_fields, o.m_n), o.Bytes(), o.m_n);
+        const quint32 n = o.ByteCount();
+        quint8 *bytes = n > InlineBytes ? allocateBytes(n) : m_inline;
+        std::memcpy(bytes, o.Bytes(), n);
+        m_layout = o.m_layout;
+        m_fields = o.m_fields;
+        m_n = o.m_n;
         return;
     }
     // Only up to the last valid cell: copies into a store keep no empty tail.
@@ -122,7 +158,7 @@ void PACells::copyFrom(const PACells &o)
     m_cells = static_cast<QVariant *>(::operator new(sizeof(QVariant) * n));
     for (quint32 i = 0; i < n; ++i)
         new (m_cells + i) QVariant(o.m_cells[i]);
-    m_n = n;
+    m_n = quint16(n);
     m_fields = n;
 }
 
@@ -136,7 +172,7 @@ void PACells::takeFrom(PACells &o) noexcept
         std::memcpy(m_inline, o.m_inline, InlineBytes);
     else
         m_cells = o.m_cells;   // the block pointer, whichever member it is
-    o.m_layout = nullptr;
+    o.m_layout = 0;
     o.m_fields = 0;
     o.m_n = 0;
 }
@@ -148,8 +184,9 @@ QVariant *PACells::cellSlot(int i)
     if (m_layout) {
         // Writing a cell of a compact row: every cell becomes a plain value.
         QVariant values[PAReportCellCount];
+        const PACompactLayout *layout = Layout();
         for (int c = 0; c < PAReportCellCount; ++c)
-            values[c] = m_layout->cell(*this, c);
+            values[c] = layout->cell(*this, c);
         release();
         m_cells = static_cast<QVariant *>(::operator new(sizeof(QVariant) * PAReportCellCount));
         for (int c = 0; c < PAReportCellCount; ++c)
@@ -203,10 +240,11 @@ void PACells::Clear()
 
 quint8 *PACells::allocateBytes(quint32 n)
 {
-    m_heap = static_cast<quint8 *>(std::malloc(n));
+    m_heap = static_cast<quint8 *>(std::malloc(HeapHeader + n));
     if (!m_heap)
         throw std::bad_alloc();
-    return m_heap;
+    std::memcpy(m_heap, &n, sizeof(n));
+    return m_heap + HeapHeader;
 }
 
 // ---- record -------------------------------------------------------------------

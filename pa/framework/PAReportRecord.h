@@ -10,6 +10,7 @@
 #include "core/storage/kVList.h"
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -71,7 +72,15 @@ struct PACompactLayout {
     // code), without making the cell: 1 with `value` set, 0 no such cell, -1
     // not answered.
     int (*number)(const PACells &cells, int i, qint64 &value) = nullptr;
+    // The layout's number in the process (rows keep the number, not the
+    // address): given on the layout's first use.
+    mutable std::atomic<quint16> index{0};
 };
+
+// The layout of a number (0: none), and the number of a layout (given on its
+// first use; at most 4095 layouts).
+const PACompactLayout *PACompactLayoutAt(quint16 index);
+quint16 PACompactLayoutIndex(const PACompactLayout *layout);
 
 // What cells[i] of a record that is not const answers: the cell's value (a
 // QVariant, so every read of a QVariant works on it), and an assignment to it
@@ -97,11 +106,12 @@ private:
 // a block of their own up to the last one written) or compact (a module's
 // layout, a field word and up to InlineBytes bytes in place, longer byte runs
 // in a block of their own). Writing a cell of a compact row makes it plain.
-class PACells {
+// 28 bytes, so that a row of the store takes 40.
+class __attribute__((packed, aligned(4))) PACells {
 public:
-    static constexpr quint32 InlineBytes = 24;
+    static constexpr quint32 InlineBytes = 16;
 
-    PACells() noexcept {}
+    PACells() noexcept : m_cells(nullptr) {}
     PACells(const PACells &o) { copyFrom(o); }
     PACells(PACells &&o) noexcept { takeFrom(o); }
     PACells &operator=(const PACells &o)
@@ -127,7 +137,7 @@ public:
     QVariant At(int i) const
     {
         if (m_layout)
-            return m_layout->cell(*this, i);
+            return Layout()->cell(*this, i);
         return (i >= 0 && quint32(i) < m_n) ? m_cells[i] : QVariant();
     }
     void Set(int i, const QVariant &v);
@@ -141,32 +151,48 @@ public:
     {
         if (m_layout || m_n)
             release();
+        quint16 index = layout->index.load(std::memory_order_acquire);
+        if (!index)
+            index = PACompactLayoutIndex(layout);
         quint8 *bytes = n > InlineBytes ? allocateBytes(n) : m_inline;
-        m_layout = layout;
+        m_layout = index;
         m_fields = fields;
-        m_n = n;
+        m_n = quint16(qMin<quint32>(n, 0xFFFF));
         return bytes;
     }
-    const PACompactLayout *Layout() const { return m_layout; }
+    const PACompactLayout *Layout() const { return m_layout ? PACompactLayoutAt(m_layout) : nullptr; }
     quint64 Fields() const { return m_fields; }
-    quint32 ByteCount() const { return m_layout ? m_n : 0; }
-    const quint8 *Bytes() const { return m_n > InlineBytes ? m_heap : m_inline; }
+    quint32 ByteCount() const
+    {
+        if (!m_layout)
+            return 0;
+        return m_n > InlineBytes ? heapCount() : m_n;
+    }
+    const quint8 *Bytes() const { return m_n > InlineBytes ? m_heap + HeapHeader : m_inline; }
 
 private:
+    // A byte run on the heap starts with its length.
+    static constexpr quint32 HeapHeader = 4;
+    quint32 heapCount() const
+    {
+        quint32 n;
+        std::memcpy(&n, m_heap, sizeof(n));
+        return n;
+    }
     void release();
     quint8 *allocateBytes(quint32 n);
     void copyFrom(const PACells &o);
     void takeFrom(PACells &o) noexcept;
     QVariant *cellSlot(int i);
 
-    const PACompactLayout *m_layout = nullptr;   // null: a plain row
     quint64 m_fields = 0;   // compact: the module's fields; plain: the cells written (the last + 1)
     union {
-        QVariant *m_cells = nullptr;   // plain: m_n cells
-        quint8 *m_heap;      // compact, more than InlineBytes bytes
+        QVariant *m_cells;   // plain: m_n cells
+        quint8 *m_heap;      // compact, more than InlineBytes bytes (after their count)
         quint8 m_inline[InlineBytes];
     };
-    quint32 m_n = 0;   // plain: cells in the block; compact: bytes
+    quint16 m_n = 0;        // plain: cells in the block; compact: bytes (at most 65535 told here)
+    quint16 m_layout = 0;   // 0: a plain row; else the layout's number
 };
 
 inline PACellRef &PACellRef::operator=(const QVariant &v)

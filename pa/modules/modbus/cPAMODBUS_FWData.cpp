@@ -395,7 +395,7 @@ void cPAMODBUS_FWData::finishFrame(int d)
             dir.flags = response ? 3 : 2;
             m_prevResponse = response;
         }
-        dir.fields = FieldStatus | (quint64(status) << FieldStatusShift) | (m_ascii ? FieldAsciiMode : 0);
+        dir.fields = FieldStatus | (quint64(status) << FieldStatusShift) | (m_ascii ? quint64(FieldAsciiMode) : 0);
         const qint32 row = qint32(RowCount());
         if (!m_ascii) {
             if (st)
@@ -417,7 +417,7 @@ void cPAMODBUS_FWData::finishFrame(int d)
                 const bool ok = ModbusCheckCrc(dir.bytes, n);
                 if (!ok && st)
                     st->CountCrcError(d, qint32(RowCount()));
-                dir.fields |= FieldCheck | (ok ? FieldCheckOk : 0);
+                dir.fields |= FieldCheck | (ok ? quint64(FieldCheckOk) : 0);
                 dir.check[0] = dir.bytes[n - 2];
                 dir.check[1] = dir.bytes[n - 1];
             }
@@ -466,7 +466,7 @@ void cPAMODBUS_FWData::asciiField(int kind, int first, int n)
         st->CountCrcError(m_cur, row);
     for (int i = 0; i < 4; ++i)
         dir.check[i] = dir.bytes[first + i];
-    dir.fields |= FieldCheck | (ok ? FieldCheckOk : 0);
+    dir.fields |= FieldCheck | (ok ? quint64(FieldCheckOk) : 0);
 }
 
 void cPAMODBUS_FWData::appendData(quint32 c, bool parity)

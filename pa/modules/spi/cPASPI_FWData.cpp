@@ -132,7 +132,7 @@ void cPASPI_FWData::EmitRow()
         PAReportRecord &row = BeginRow();
         row.time = m_rowStart;
         row.flags = 15;
-        const quint64 f = quint64(line ? FieldSdo : 0) | (quint64(m_count) << FieldCountShift);
+        const quint64 f = quint64(line ? quint64(FieldSdo) : 0) | (quint64(m_count) << FieldCountShift);
         std::memcpy(row.cells.SetCompact(&kCompactRow, f, quint32(m_count)), line ? m_sdo : m_sdi, size_t(m_count));
         EndRow(row);
     }

@@ -171,7 +171,7 @@ void cPAUART_FWData::emitLine(int line)
     row.flags = quint8(line + 2);
     const int n = l.count;
     const bool wide = m_mask > 0xFF;
-    quint64 f = quint64(line ? FieldRx : 0) | (quint64(m_digits) << FieldDigitsShift) | (quint64(n) << FieldCountShift);
+    quint64 f = quint64(line ? quint64(FieldRx) : 0) | (quint64(m_digits) << FieldDigitsShift) | (quint64(n) << FieldCountShift);
     if (wide)
         f |= FieldWide;
     if (l.anyError)
