@@ -101,8 +101,11 @@ int cCANStat::identifierItem(const PTC_STAT &format, quint32 identifier) const
         return -1;
     const PTC_STAT_LIST &ids = *format.subList;
     if (format.v1 >= 0 && format.v1 < 4) {
+        // The index knows every identifier of the list (both are emptied together).
         const int i = m_idIndex[format.v1].value(identifier, -1);
-        if (i >= 0 && i < ids.size() && quint32(ids.at(i).v1) == identifier)
+        if (i < 0)
+            return -1;
+        if (i < ids.size() && quint32(ids.at(i).v1) == identifier)
             return i;
     }
     for (int i = 0; i < ids.size(); ++i) {
