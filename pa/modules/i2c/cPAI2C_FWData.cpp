@@ -166,8 +166,8 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
     case CellAddress: {
         if (format != 1)
             return -1;
-        if (!status || !needle.dumpChars)
-            return 0;
+        if (!status || !needle.dumpChars || needle.upper.size() > 4)
+            return 0;   // at most three digits and the NACK mark
         const quint32 v = quint32(f >> FieldAddressShift) & 0x3FF;
         char text[4];
         int len = 0;
@@ -180,8 +180,8 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
     case CellData: {
         if (format != 4)
             return -1;
-        if (n == 0 || !needle.dumpChars)
-            return 0;
+        if (n == 0 || !needle.dumpChars || needle.upper.size() > 4 * n)
+            return 0;   // at most four characters a byte
         // Per byte two hexadecimal digits, '*' for a byte not acknowledged, a
         // blank: four characters written at once, three or four kept.
         static const struct Dump {
@@ -211,8 +211,8 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
     case CellAscii: {
         if (format != 1)
             return -1;
-        if (n == 0)
-            return 0;
+        if (n == 0 || needle.upper.size() > n)
+            return 0;   // one character a byte
         const quint8 *bytes = cells.Bytes();
         TextBuffer buffer{size_t(n)};
         char *text = buffer.data();
