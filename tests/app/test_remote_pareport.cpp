@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
@@ -174,4 +175,31 @@ TEST_F(RemotePaReportTest, TheChosenResultListIsReadAndSavedInTheTablesPlace)
     bookmarks->SetShown(false);
     EXPECT_FALSE(page->HasCurrentResultList());
     EXPECT_EQ(remote->text(QStringLiteral("*PA:REPORT:ROWCOUNT?")).toInt(), rows);
+}
+
+TEST_F(RemotePaReportTest, ASettingsFileSwitchesThePagesProtocolAndItsStatusBarNamesIt)
+{
+    auto *page = qobject_cast<PASubWindow *>(openPageThrough("bnAddPA"));
+    ASSERT_TRUE(page);
+    auto *label = page->findChild<QLabel *>(QStringLiteral("protocolLabel"));
+    ASSERT_TRUE(label);
+    // By name and by id; the columns and the name shown follow each switch.
+    const struct {
+        const char *json;
+        quint32 id;
+        const char *shown;
+    } cases[] = {
+        {"{\"importSchema\":\"PA Setting\",\"protocol\":\"CAN\"}", 104, "CAN"},
+        {"{\"importSchema\":\"PA Setting\",\"protocol\":102}", 102, "UART"},
+        {"{\"importSchema\":\"PA Setting\",\"protocol\":\"I2C\"}", 100, "I2C"},
+    };
+    for (const auto &c : cases) {
+        const QString settings = folder.file(QStringLiteral("protocol.json"));
+        testenv::writeFile(settings, c.json);
+        ASSERT_TRUE(answers(remote->send(QStringLiteral("*PA:SETTING:JSON:LOAD \"%1\"").arg(settings)), 0, 0))
+            << c.json;
+        EXPECT_EQ(page->protocolId(), c.id) << c.json;
+        EXPECT_EQ(page->session()->protocolId(), qint32(c.id)) << c.json;
+        EXPECT_EQ(label->text(), QString::fromLatin1(c.shown)) << c.json;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "remote/RemoteFrame.h"
 #include "support/ProgramRun.h"
+#include "support/RemoteClient.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -36,75 +37,9 @@ QT_END_NAMESPACE
 
 namespace {
 
-// A client of the framed protocol: send a line, collect frames up to the
-// status that ends the answer.
-class Client
-{
-public:
-    bool connectTo(const QString &name, int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            m_socket.connectToServer(name);
-            if (m_socket.waitForConnected(1000))
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
-    }
-    void sendRaw(const QByteArray &bytes)
-    {
-        m_socket.write(bytes);
-        m_socket.waitForBytesWritten(5000);
-    }
-    // The answer frames of one command: "T:<text>", "R:<size>", then "S:<kind>,<status>".
-    QStringList ask(const QString &line, int ms = 30000)
-    {
-        sendRaw(encodeRemoteText(line));
-        return collect(ms);
-    }
-    QStringList collect(int ms = 30000)
-    {
-        QStringList got;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            m_reader.append(m_socket.readAll());
-            RemoteFrameReader::Item item;
-            while (m_reader.next(&item)) {
-                if (item.error != RemoteFrameReader::Error::None) {
-                    got << QStringLiteral("fault");
-                } else if (item.frame.type == RemoteFrameText) {
-                    got << QStringLiteral("T:") + item.frame.text;
-                } else if (item.frame.type == RemoteFrameRaw) {
-                    got << QStringLiteral("R:%1").arg(item.frame.bytes.size());
-                } else {
-                    got << QStringLiteral("S:%1,%2").arg(item.frame.cmdResult).arg(item.frame.status);
-                    return got;
-                }
-            }
-            if (m_socket.state() != QLocalSocket::ConnectedState)
-                break;
-            m_socket.waitForReadyRead(200);
-        }
-        got << QStringLiteral("no answer");
-        return got;
-    }
-    // The text of a text answer ("" when the answer was no text).
-    QString text(const QString &line)
-    {
-        const QStringList a = ask(line);
-        return (a.size() == 2 && a[0].startsWith(QLatin1String("T:")) && a[1] == QLatin1String("S:1,0"))
-                   ? a[0].mid(2)
-                   : QString();
-    }
-    QLocalSocket &socket() { return m_socket; }
-
-private:
-    QLocalSocket m_socket;
-    RemoteFrameReader m_reader{{RemoteFrameText, RemoteFrameRaw, RemoteFrameStatus}};
-};
+// The client of the framed protocol and the program that serves it.
+using Client = programrun::RemoteClient;
+using ProgramSession = programrun::RemoteProgramRun;
 
 QStringList status(int kind, int code)
 {
@@ -118,29 +53,6 @@ QByteArray be64(qint64 v)
         b[7 - i] = char((v >> (8 * i)) & 0xFF);
     return b;
 }
-
-struct ProgramSession {
-    RunFolder folder;
-    QString key = QStringLiteral("pellucast-remote-") + QUuid::createUuid().toString(QUuid::Id128);
-    QString release = folder.path() + QStringLiteral("/release");
-    QProcess program;
-
-    bool start()
-    {
-        // The start-up's own questions (first start) are answered; the remote
-        // commands must never need that.
-        auto env = programEnvironment(0, {{QStringLiteral("PELLUCAST_TEST_AUTO_ANSWER"), QStringLiteral("1")},
-                                          {QStringLiteral("PELLUCAST_TEST_INSTANCE_KEY"), key},
-                                          {QStringLiteral("PELLUCAST_TEST_QUIT_ON_FILE"), release}});
-        startProgram(program, folder, env);
-        return waitForLogMessage(folder.log(), QStringLiteral("Main window ready"), 60000);
-    }
-    bool stop()
-    {
-        testenv::writeFile(release, "go");
-        return waitForEnd(program, 60000);
-    }
-};
 
 TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
 {

@@ -575,6 +575,10 @@ void PASubWindow::onModuleSelected(qint32 id)
         m_runtimeDock->hide();
     }
     setTableLabels(id);
+    // The status bar names the protocol selected (however it was chosen).
+    const int index = settings() ? settings()->IndexOf(id) : -1;
+    if (index >= 0)
+        m_protocolLabel->setText(settings()->NameAt(index));
     if (singleTable()) {
         emit sig_TableView_Show(1);
         emit sig_ChangeWindowMenu(QStringList());

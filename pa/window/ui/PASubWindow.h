@@ -362,6 +362,9 @@ public:
         bool portFlag = false;
     };
     bool BuildTraceDecoders(bool firstGroup, bool secondGroup, TraceDecoders &out);
+    // The pane's decoders from the module for the include-waveform mode (a
+    // module without a device option: none); `analyse` starts their decoding.
+    void ApplyTraceDecoders(bool analyse);
 Q_SIGNALS:
     void sig_ConvertLaSave(PASubWindow *pSub, WaveformArea *pWfmArea, bool fStackDSO);
 public Q_SLOTS:
@@ -456,6 +459,7 @@ private:
     void fillTree(QTreeWidget *tree, const PTC_STAT_LIST *list, int parent);
     PTC_STAT_LIST rangeStatistics(const PTC_STAT_LIST &list) const;
     void fillBodyLayout(PAPageBody &body);
+    void attachWaveformSection(PAPageBody &body, bool release, qint64 startTime, qint64 endTime);
     void applyLoadedBody(const PAPageBody &body);
     void applyLoadedSettings();
     void setFollow(bool on);

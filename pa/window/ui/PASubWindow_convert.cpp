@@ -147,6 +147,31 @@ void PASubWindow::setupLaConversion()
     m_toolbar->setCvtToLaEnabled(m_wave != nullptr);
 }
 
+void PASubWindow::ApplyTraceDecoders(bool analyse)
+{
+    if (!m_wave)
+        return;
+    // The groups the include-waveform mode asks for (1 both, 2 the first, 3
+    // the second); without settings the first one.
+    const int mode = m_includeWaveform;
+    const bool first = settings() ? (mode == 1 || mode == 2) : true;
+    const bool second = settings() ? (mode == 1 || mode == 3) : false;
+    TraceDecoders d;
+    if (!BuildTraceDecoders(first, second, d)) {
+        // A module without a device option: the pane drops its decoders.
+        const quint8 none[32] = {};
+        m_wave->applyPaLabels(none, sizeof none, 0, nullptr, nullptr, nullptr, false);
+        return;
+    }
+    m_wave->applyPaLabels(reinterpret_cast<const quint8 *>(d.label.constData()), d.label.size(), d.count,
+                          reinterpret_cast<const DecodeDataSetting *>(d.records.constData()), d.namePointers,
+                          d.displayPointers, analyse);
+    int code = 0;
+    QStringList lines;
+    PAMappingPorts(m_protocolId, d.portFlag, code, lines);
+    m_wave->onUpdateMappingPort(d.portFlag, lines, code);
+}
+
 void PASubWindow::On_ConvertLaSave(bool fStackDSO)
 {
     if (!m_wave)

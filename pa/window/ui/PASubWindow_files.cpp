@@ -7,7 +7,9 @@
 
 #include "la/waveform/ui/WaveformArea.h"
 #include "page/ribbon/LaToolBar.h"
+#include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/framework/ui/PAWaitStopDlg.h"
 #include "pa/framework/ui/cRecordList.h"
 #include "pa/window/PASessionBody.h"
@@ -17,6 +19,8 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QTreeWidget>
+
+#include <utility>
 
 void PASubWindow::fillBodyLayout(PAPageBody &body)
 {
@@ -43,6 +47,22 @@ void PASubWindow::fillBodyLayout(PAPageBody &body)
     });
 }
 
+void PASubWindow::attachWaveformSection(PAPageBody &body, bool release, qint64 startTime, qint64 endTime)
+{
+    // The trace pane's section: its waveform block in a file (the part of the
+    // saved records' time span), its sample store alone in a page swap.
+    WaveformArea *wave = m_wave;
+    body.waveform = [this, wave, release, startTime, endTime](cBinStream &s, bool save, bool swap) -> bool {
+        if (save && swap)
+            return wave->saveSampleStore(s, release, &m_progressValue, false);
+        if (save)
+            return wave->onSaveLAW(&s, false, &m_progressValue, startTime, endTime, 0, &m_stopRequest);
+        if (swap)
+            return wave->loadSampleStore(s, &m_progressValue);
+        return wave->onLoadLAW(&s, &m_progressValue, &m_stopRequest);
+    };
+}
+
 bool PASubWindow::SaveData(cBinStream &stream, bool swap, quint8 whole, int start, int end, void *)
 {
     PAPageBody body;
@@ -50,6 +70,23 @@ bool PASubWindow::SaveData(cBinStream &stream, bool swap, quint8 whole, int star
     m_forceStop.store(stopRequested());
     const int first = whole || swap ? -1 : start;
     const int last = whole || swap ? -1 : end;
+    // A range save bounds the waveform by the times of its first and last
+    // displayed rows (the whole waveform at either end left open).
+    qint64 startTime = -1, endTime = -1;
+    if (first >= 0 || last >= 0) {
+        PAWaitStopDlg::runOnGuiThread([&] {
+            PAFilterModel *shown = proxy(0);
+            int first0 = first > 0 ? first - 1 : 0;
+            int last0 = last > 0 ? last - 1 : 0;
+            if (first0 > last0)
+                std::swap(first0, last0);
+            if (first0 > 0)
+                startTime = shown->index(first0, 0).data(PARoleRaw).toLongLong();
+            if (last0 >= 0 && last0 < shown->rowCount() - 1)
+                endTime = shown->index(last0, 0).data(PARoleRaw).toLongLong();
+        });
+    }
+    attachWaveformSection(body, swap && whole, startTime, endTime);
     const bool ok = PASaveBody(stream, body, swap, first, last);
     if (swap && whole)
         releaseCaptureData();
@@ -78,6 +115,7 @@ bool PASubWindow::Load(cBinStream &stream, bool swap)
     body.progress = &m_progressValue;
     body.forceStop = &m_forceStop;
     body.applyLoadedSettings = [this] { PAWaitStopDlg::runOnGuiThread([this] { applyLoadedSettings(); }); };
+    attachWaveformSection(body, false, -1, -1);
     const bool ok = PALoadBody(stream, body, swap);
     if (body.settingsFormatChanged)
         m_settingsFormatChanged = true;
@@ -94,6 +132,8 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
         return;
     m_loadedPending = false;
     PAFinishSessionLoad(*m_session, body);
+    // The trace pane's notes follow the waveform the file brought.
+    m_wave->reloadUserComments(true);
     applyLoadedResults(body);
     m_savedTimeText = body.elapsedText;
     // The saved dock layout (a file without docks keeps the page's own).
@@ -138,7 +178,7 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
     restoreResultWindowStates(body);
 }
 
-void PASubWindow::on_IncludeWavefrom(int mode, bool, bool)
+void PASubWindow::on_IncludeWavefrom(int mode, bool labelChange, bool refreshDecode)
 {
     if (m_syncingRibbon)
         return;
@@ -152,6 +192,9 @@ void PASubWindow::on_IncludeWavefrom(int mode, bool, bool)
     if (mode == 0)
         m_wave->onForceStopDecode();
     m_session->setTraceFlag(mode);
+    // The pane shows the module's decoders over the trace it records.
+    if (mode != 0 && (labelChange || refreshDecode) && settings() && settings()->HasParam(m_protocolId))
+        ApplyTraceDecoders(refreshDecode);
     ui->waveWidget->setVisible(mode != 0);
     if (mode != 0)
         ui->waveWidget->raise();

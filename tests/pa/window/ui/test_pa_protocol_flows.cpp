@@ -1,0 +1,324 @@
+// The protocol-analyzer page's flows for each of the five protocol modules,
+// in the whole main window on the demonstration instrument, as a user takes
+// them: the protocol chosen in the protocol dialog, a capture with its
+// waveform run from the ribbon, the statistics, a search and its next hit, a
+// bookmark, a filter applied and cleared in the filter dock, the page saved,
+// closed and reopened from the recent list, and the capture converted into a
+// logic-analyzer page. PELLUCAST_TEST_SHOTS=<folder> keeps pictures of the
+// window after the capture, with the filter on, after the reopening and
+// after the conversion.
+
+#include "app/StartPage.h"
+#include "app/WYNMainWindow.h"
+#include "app/WynPageOps.h"
+#include "core/device/DrvLib.h"
+#include "la/store/WfmList.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "page/ribbon/LaToolBar.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PASearch.h"
+#include "pa/framework/ui/cRecordList.h"
+#include "pa/window/ui/PAProtocolDlg.h"
+#include "pa/window/ui/PASubWindow.h"
+#include "page/VirtualSubWindow.h"
+#include "sim/core/SimDriverControl.h"
+#include "support/TestEnv.h"
+#include "support/TestPage.h"
+#include "widgets/kVMessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QSignalSpy>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// The cells of a row as the table shows them.
+QStringList rowTexts(QAbstractItemModel *model, int row)
+{
+    QStringList cells;
+    for (int c = 0; c < model->columnCount(); ++c)
+        cells << model->index(row, c).data().toString();
+    return cells;
+}
+
+// A decoded row: no message row ("*** ..."), some cell after the time shown.
+bool isDecoded(QAbstractItemModel *model, int row)
+{
+    bool any = false;
+    for (int c = 1; c < model->columnCount(); ++c) {
+        const QString t = model->index(row, c).data().toString().trimmed();
+        if (t.startsWith(QLatin1String("***")))
+            return false;
+        any = any || !t.isEmpty();
+    }
+    return any;
+}
+
+// How a user narrows the table of a protocol in its filter dock: the text of
+// a decoded row of the table where the filter asks for one.
+struct Protocol {
+    const char *name;
+    qint32 id;
+    std::function<void(QWidget *filter, QAbstractItemModel *table, int decodedRow)> narrow;
+    // Decoded rows stay beside the message rows (the demonstration's UART
+    // sends on Tx only: hiding Tx leaves the message rows alone).
+    bool keepsDecodedRows = true;
+};
+
+void setText(QWidget *filter, const char *edit, const QString &text)
+{
+    auto *e = filter->findChild<QLineEdit *>(QString::fromLatin1(edit));
+    ASSERT_TRUE(e) << edit;
+    e->clear();
+    QTest::keyClicks(e, text);
+}
+
+void chooseIndex(QWidget *filter, const char *combo, int index)
+{
+    auto *c = filter->findChild<QComboBox *>(QString::fromLatin1(combo));
+    ASSERT_TRUE(c) << combo;
+    c->setCurrentIndex(index);
+}
+
+const Protocol kProtocols[] = {
+    {"I2C", 100,
+     [](QWidget *filter, QAbstractItemModel *table, int row) {
+         // Only the rows of one 7-bit address.
+         setText(filter, "m_edAddrValue", table->index(row, 2).data().toString().left(2));
+         filter->findChild<QCheckBox *>(QStringLiteral("m_CK_Not7BitAddr"))->setChecked(true);
+     }},
+    {"UART", 102, [](QWidget *filter, QAbstractItemModel *, int) { chooseIndex(filter, "m_cbFilterCh", 1); },
+     false},
+    {"SPI", 101, [](QWidget *filter, QAbstractItemModel *, int) { chooseIndex(filter, "m_cbCh", 1); }},
+    {"CAN", 104,
+     [](QWidget *filter, QAbstractItemModel *, int) {
+         filter->findChild<QCheckBox *>(QStringLiteral("m_cbStandardFrame"))->setChecked(true);
+     }},
+    {"Modbus", 117,
+     [](QWidget *filter, QAbstractItemModel *table, int row) {
+         setText(filter, "m_edAddrValue", table->index(row, 2).data().toString().trimmed());
+     }},
+};
+
+void PrintTo(const Protocol &p, std::ostream *os) { *os << p.name; }
+
+void keepShot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+class PaProtocolFlows : public ::testing::TestWithParam<Protocol> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 31}"));
+        DrvLib::unload();
+        ASSERT_TRUE(DrvLib::load());
+        registerPaPageFactories();
+        registerLaPageFactories();   // the converted capture opens as one
+        WynPageOps::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) {
+            return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
+        });
+        win = PageTestSurroundings::makeWindow();
+        ops = WynPageOps::of(win.get());
+        win->show();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        WynPageOps::setFileDialogHook({});
+        TestPage::registerFactories();
+        surroundings.reset();
+        ctl.clearSettings();
+    }
+    QList<QMdiSubWindow *> pages() const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder); }
+
+    testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
+    sim::DriverControl ctl;
+    std::unique_ptr<WYNMainWindow> win;
+    WynPageOps *ops = nullptr;
+    QStringList dialogAnswers;
+};
+
+} // namespace
+
+TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
+{
+    const Protocol &protocol = GetParam();
+    auto *add = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
+    ASSERT_TRUE(add);
+    add->setVisible(true);
+    add->click();
+    QTest::qWait(50);
+    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
+    ASSERT_TRUE(page);
+    win->showNormal();
+    win->resize(1920, 1080);
+
+    // The protocol through the ribbon's Protocol button and the dialog's OK.
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        sawDialog = true;
+        EXPECT_TRUE(dlg->selectProtocol(protocol.id));
+        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    page->ribbon()->button("bnPaProtocol")->click();
+    ASSERT_TRUE(sawDialog);
+    ASSERT_EQ(page->protocolId(), quint32(protocol.id));
+
+    // A capture with its waveform, from the ribbon.
+    page->ribbon()->setIncludeWaveformMode(1, true, true);
+    ASSERT_EQ(page->includeWaveformMode(), 1);
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 40; }, 30000)) << protocol.name;
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    QTest::qWait(600);
+    QAbstractItemModel *table = page->proxy();
+    const int rows = table->rowCount();
+    ASSERT_EQ(rows, page->model()->LockedRowCount());
+    int decoded = -1;
+    int decodedRows = 0;
+    for (int r = 0; r < rows; ++r) {
+        if (isDecoded(table, r)) {
+            ++decodedRows;
+            // A row of the middle with a text in the column after the status.
+            if (decoded < 0 && r >= rows / 2 && !table->index(r, 2).data().toString().trimmed().isEmpty())
+                decoded = r;
+        }
+    }
+    ASSERT_GT(decodedRows, 20) << protocol.name;
+    ASSERT_GE(decoded, 0);
+    EXPECT_GT(page->waveformArea()->store()->count(), 0) << "the capture recorded its waveform";
+    // The navigator counts what was decoded.
+    page->UpdateStatistics();
+    EXPECT_GT(page->navigatorTree()->topLevelItemCount(), 0) << protocol.name;
+    keepShot(win.get(), QStringLiteral("%1-captured").arg(protocol.name));
+
+    // Search: a text of a decoded row, typed into the search box; Next goes to a hit.
+    const QString needle = table->index(decoded, 2).data().toString().trimmed();
+    ASSERT_FALSE(needle.isEmpty());
+    QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("searchEdit")), needle);
+    ASSERT_TRUE(waitFor([&] { return page->search()->GetFoundCount() > 0 && !page->search()->IsSearching(); },
+                        20000))
+        << protocol.name << " " << needle.toStdString();
+    page->onGotoRec(0);
+    page->findChild<QToolButton *>(QStringLiteral("bnFindNext"))->click();
+    ASSERT_TRUE(waitFor([&] { return page->currentViewRow() > 0; }, 5000));
+    const QStringList hit = rowTexts(table, page->currentViewRow());
+    EXPECT_TRUE(hit.join(QLatin1Char('\n')).contains(needle, Qt::CaseInsensitive)) << protocol.name;
+
+    // A bookmark on the decoded row; the Bookmark List lists it.
+    page->onGotoRec(decoded);
+    page->findChild<QToolButton *>(QStringLiteral("bnBookmark"))->click();
+    ASSERT_EQ(page->bookmarks(), QVector<qint64>{decoded});
+    page->OnUpdateResultWinData();
+    EXPECT_EQ(page->resultList(PAResultKind::Bookmark)->RowCount(), 1);
+
+    // A filter in the filter dock: fewer rows while it is on, all again after Clear.
+    QWidget *filter = page->filterWidget();
+    ASSERT_TRUE(filter) << protocol.name;
+    ASSERT_NO_FATAL_FAILURE(protocol.narrow(filter, table, decoded));
+    page->findChild<QPushButton *>(QStringLiteral("m_FilterApply"))->click();
+    ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= rows; }, 20000));
+    QTest::qWait(600);
+    const int shown = page->proxy()->rowCount();
+    EXPECT_LT(shown, rows) << protocol.name;
+    int decodedShown = 0;
+    for (int r = 0; r < shown; ++r)
+        decodedShown += isDecoded(page->proxy(), r);
+    if (protocol.keepsDecodedRows)
+        EXPECT_GT(decodedShown, 0) << protocol.name;
+    else
+        EXPECT_EQ(decodedShown, 0) << protocol.name;
+    keepShot(win.get(), QStringLiteral("%1-filtered").arg(protocol.name));
+    page->findChild<QPushButton *>(QStringLiteral("m_FilterClear"))->click();
+    ASSERT_TRUE(waitFor([&] { return page->proxy()->rowCount() == rows; }, 10000)) << protocol.name;
+
+    // Saved, closed and reopened from the recent list: the same rows and bookmark.
+    std::vector<QStringList> before;
+    for (int r = 0; r < rows; ++r)
+        before.push_back(rowTexts(table, r));
+    const QString file = folder.file(QStringLiteral("%1.PLW").arg(protocol.name));
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(pages().value(0)));
+    QStringList recent;
+    win->systemEnv().loadRecentFromSystemEnv(recent);
+    ASSERT_FALSE(recent.isEmpty());
+    ops->closeActivePage();
+    QTest::qWait(50);
+    ASSERT_EQ(ops->pageCount(), 0);
+    ops->slot_actionOpenSelFile_triggered(recent.first());
+    ASSERT_EQ(ops->pageCount(), 1);
+    auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
+    ASSERT_TRUE(back);
+    QTest::qWait(200);
+    EXPECT_EQ(back->protocolId(), quint32(protocol.id));
+    ASSERT_EQ(back->proxy()->rowCount(), rows);
+    for (int r = 0; r < rows; ++r)
+        ASSERT_EQ(rowTexts(back->proxy(), r), before[size_t(r)]) << protocol.name << " row " << r;
+    EXPECT_EQ(back->bookmarks(), QVector<qint64>{decoded});
+    keepShot(win.get(), QStringLiteral("%1-reopened").arg(protocol.name));
+    EXPECT_GT(back->waveformArea()->store()->count(), 0) << "the file kept the waveform";
+
+    // Converted into a logic-analyzer page through the ribbon.
+    QToolButton *convert = back->ribbon()->button("bnCvtToLA");
+    ASSERT_TRUE(convert);
+    ASSERT_TRUE(convert->isEnabled());
+    qDebug() << "DBG store" << back->waveformArea()->store()->count() << back->waveformArea()->labelCount() << back->fileName();
+    KvBoxResponder::enable();
+    QSignalSpy req(back, &PASubWindow::sig_ConvertLaSave);
+    QSignalSpy rib(back->ribbon(), &LaToolBar::sig_bnCvtToLa_clicked);
+    convert->click();
+    qDebug() << "DBG after" << pages().size() << req.count() << rib.count() << KvBoxResponder::askedTitles();
+    for (auto &a : KvBoxResponder::asked()) qDebug() << "DBG asked" << a.title << a.text;
+    ASSERT_TRUE(waitFor([&] { return pages().size() == 2; }, 20000)) << protocol.name;
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    ASSERT_TRUE(la);
+    EXPECT_TRUE(la->fileError().isEmpty()) << la->fileError().toStdString();
+    EXPECT_GT(la->waveformArea()->labelCount(), 0) << protocol.name;
+    EXPECT_TRUE(QFileInfo(la->fileName()).size() > 0) << protocol.name;
+    keepShot(win.get(), QStringLiteral("%1-converted").arg(protocol.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveProtocols, PaProtocolFlows, ::testing::ValuesIn(kProtocols),
+                         [](const ::testing::TestParamInfo<Protocol> &info) {
+                             return std::string(info.param.name);
+                         });
