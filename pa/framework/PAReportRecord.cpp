@@ -428,6 +428,92 @@ bool PANeedle::FoundInFixedText(int code, QString (*textOf)(int)) const
     return m_fixed[code] == 1;
 }
 
+void PANeedle::compileDump() const
+{
+    m_dumpCompiled = true;
+    m_dumpPhases.clear();
+    if (!dumpChars || upper.isEmpty())
+        return;
+    auto hexValue = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    // The grammar of a dump, byte by byte: high digit, low digit, after the
+    // digits ('*' or a blank), the blank after a mark.
+    enum State { High, Low, After, BlankAfterMark };
+    for (int start = High; start <= BlankAfterMark; ++start) {
+        std::vector<DumpByte> bytes(1);
+        State st = State(start);
+        bool possible = true;
+        for (int i = 0; i < upper.size() && possible; ++i) {
+            const char c = upper[i];
+            switch (st) {
+            case High:
+                possible = isHex(c);
+                if (possible) {
+                    bytes.back().mask |= 0xF0;
+                    bytes.back().value |= quint8(hexValue(c) << 4);
+                }
+                st = Low;
+                break;
+            case Low:
+                possible = isHex(c);
+                if (possible) {
+                    bytes.back().mask |= 0x0F;
+                    bytes.back().value |= quint8(hexValue(c));
+                }
+                st = After;
+                break;
+            case After:
+                if (c == '*') {
+                    bytes.back().mark = 1;
+                    st = BlankAfterMark;
+                } else if (c == ' ') {
+                    // A first blank may follow a mark as well.
+                    bytes.back().mark = (i == 0 && start == After) ? -1 : 0;
+                    bytes.emplace_back();
+                    st = High;
+                } else {
+                    possible = false;
+                }
+                break;
+            case BlankAfterMark:
+                possible = c == ' ';
+                bytes.emplace_back();
+                st = High;
+                break;
+            }
+        }
+        if (!possible)
+            continue;
+        // A needle ending at a byte's start names no part of that byte.
+        if (bytes.size() > 1 && bytes.back().mask == 0 && bytes.back().mark < 0 && st == High)
+            bytes.pop_back();
+        m_dumpPhases.push_back(std::move(bytes));
+    }
+}
+
+bool PANeedle::FoundInMarkedDump(const quint8 *bytes, const quint8 *marks, int n) const
+{
+    if (!m_dumpCompiled)
+        compileDump();
+    for (const std::vector<DumpByte> &phase : m_dumpPhases) {
+        const int k = int(phase.size());
+        for (int j = 0; j + k <= n; ++j) {
+            int i = 0;
+            for (; i < k; ++i) {
+                const DumpByte &d = phase[size_t(i)];
+                const int b = j + i;
+                if ((bytes[b] & d.mask) != d.value)
+                    break;
+                if (d.mark >= 0 && ((marks[b >> 3] >> (b & 7)) & 1) != d.mark)
+                    break;
+            }
+            if (i == k)
+                return true;
+        }
+    }
+    return false;
+}
+
 PARowMatcher::PARowMatcher(const PAReportRecord &key, PAModuleCtx *ctx) : m_ctx(ctx), m_column(key.flags)
 {
     // The key's text: cell 0 for every column, cell k-1 for column k.
@@ -454,14 +540,15 @@ const PAColumnList *PARowMatcher::columns(int table)
     return m_lists[table].get();
 }
 
-bool PARowMatcher::cellMatches(const PAReportRecord &row, int i, const PANeedle &needle, const PAColumnList &list)
+bool PARowMatcher::cellMatches(const PAReportRecord &row, int i, const PANeedle &needle, const PAColumnList &list,
+                               const PACompactLayout *layout)
 {
     if (i < 0 || i >= PAReportCellCount || i + 1 >= list.Count())
         return false;
-    const int f = list.At(i + 1).format;
-    const int k = list.At(i + 1).kind;
+    const PAColumnDesc &column = list.At(i + 1);
+    const int f = column.format;
+    const int k = column.kind;
     // A compact row may judge the cell from its fields.
-    const PACompactLayout *layout = row.cells.Layout();
     if (layout && layout->match) {
         const int judged = layout->match(row.cells, i, f, needle);
         if (judged >= 0)
@@ -470,12 +557,11 @@ bool PARowMatcher::cellMatches(const PAReportRecord &row, int i, const PANeedle 
     if (f == 9 && m_ctx) {
         // A status text is the same for every row with its code.
         qint64 code = 0;
-        QVariant cell;
         const int given = layout && layout->number ? layout->number(row.cells, i, code) : -1;
         if (given == 0)
             return false;
         if (given < 0) {
-            cell = row.cells[i];
+            const QVariant cell = row.cells[i];
             if (!cell.isValid())
                 return false;
             code = cell.toLongLong();
@@ -485,7 +571,7 @@ bool PARowMatcher::cellMatches(const PAReportRecord &row, int i, const PANeedle 
             codes.reset(new quint8[256]());
         quint8 &seen = codes[size_t(code & 0xFF)];
         if (seen == 0)
-            seen = cellTextMatches(cell.isValid() ? cell : QVariant(code), f, k, needle.text, m_ctx) ? 2 : 1;
+            seen = cellTextMatches(given < 0 ? row.cells[i] : QVariant(code), f, k, needle.text, m_ctx) ? 2 : 1;
         return seen == 2;
     }
     const QVariant cell = row.cells[i];
@@ -503,13 +589,14 @@ bool PARowMatcher::Matches(const PAReportRecord &row)
         return false;
     if (m_column == 0) {
         const int n = qMin(list->Count() - 1, PAReportCellCount);
+        const PACompactLayout *layout = row.cells.Layout();
         for (int i = 0; i < n; ++i) {
-            if (cellMatches(row, i, *m_needle, *list))
+            if (cellMatches(row, i, *m_needle, *list, layout))
                 return true;
         }
         return false;
     }
-    return cellMatches(row, m_column - 1, *m_needle, *list);
+    return cellMatches(row, m_column - 1, *m_needle, *list, row.cells.Layout());
 }
 
 // ---- row store ------------------------------------------------------------------

@@ -53,9 +53,22 @@ struct PANeedle {
     // Whether the text numbered `code` (0 .. 63, a module's fixed texts)
     // contains the needle, ignoring case: judged once per code and needle.
     bool FoundInFixedText(int code, QString (*text)(int)) const;
+    // Whether the dump of n bytes, two upper-case hexadecimal digits a byte,
+    // a '*' after byte j when bit j of `marks` is set, then a blank ("7E 0B* "),
+    // contains the needle (ignoring case), judged on the bytes themselves.
+    bool FoundInMarkedDump(const quint8 *bytes, const quint8 *marks, int n) const;
 
 private:
+    // The needle's byte constraints in a marked dump, one list for each place
+    // of the dump's grammar its first character may stand at (built once).
+    struct DumpByte {
+        quint8 mask = 0, value = 0;   // of the byte
+        qint8 mark = -1;              // -1 either, 0 none, 1 marked
+    };
+    void compileDump() const;
     mutable qint8 m_fixed[64];   // per code: -1 not judged yet, 0 no, 1 yes
+    mutable bool m_dumpCompiled = false;
+    mutable std::vector<std::vector<DumpByte>> m_dumpPhases;
 };
 
 // A row a module keeps in its own compact form: the module's fields packed in
@@ -251,7 +264,8 @@ public:
     bool Matches(const PAReportRecord &row);
 
 private:
-    bool cellMatches(const PAReportRecord &row, int i, const PANeedle &needle, const PAColumnList &list);
+    bool cellMatches(const PAReportRecord &row, int i, const PANeedle &needle, const PAColumnList &list,
+                     const PACompactLayout *layout);
     const PAColumnList *columns(int table);
 
     PAModuleCtx *m_ctx;

@@ -183,30 +183,9 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
         if (n == 0 || !needle.dumpChars || needle.upper.size() > 4 * n)
             return 0;   // at most four characters a byte
         // Per byte two hexadecimal digits, '*' for a byte not acknowledged, a
-        // blank: four characters written at once, three or four kept.
-        static const struct Dump {
-            Dump()
-            {
-                for (int b = 0; b < 256; ++b) {
-                    const char acked[4] = {kHex[b >> 4], kHex[b & 0xF], ' ', ' '};
-                    const char nacked[4] = {kHex[b >> 4], kHex[b & 0xF], '*', ' '};
-                    std::memcpy(&text[0][b], acked, 4);
-                    std::memcpy(&text[1][b], nacked, 4);
-                }
-            }
-            quint32 text[2][256];
-        } dump;
+        // blank: the needle is judged on the bytes and their acknowledge bits.
         const quint8 *bytes = cells.Bytes();
-        const quint8 *bits = bytes + n;
-        TextBuffer buffer{size_t(n) * 4 + 4};
-        char *text = buffer.data();
-        int len = 0;
-        for (int j = 0; j < n; ++j) {
-            const int nack = (bits[j >> 3] >> (j & 7)) & 1;
-            std::memcpy(text + len, &dump.text[nack][bytes[j]], 4);
-            len += 3 + nack;
-        }
-        return needle.FoundIn(text, len, true) ? 1 : 0;
+        return needle.FoundInMarkedDump(bytes, bytes + n, n) ? 1 : 0;
     }
     case CellAscii: {
         if (format != 1)
@@ -217,10 +196,16 @@ int compactMatch(const PACells &cells, int i, int format, const PANeedle &needle
         TextBuffer buffer{size_t(n)};
         char *text = buffer.data();
         // Upper-cased as it is made: the needle is upper-case too.
-        for (int j = 0; j < n; ++j) {
-            const quint8 b = bytes[j];
-            text[j] = (b >= 'a' && b <= 'z') ? char(b - 32) : (b >= 32 && b <= 126) ? char(b) : '.';
-        }
+        static const struct Upper {
+            Upper()
+            {
+                for (int b = 0; b < 256; ++b)
+                    c[b] = (b >= 'a' && b <= 'z') ? char(b - 32) : (b >= 32 && b <= 126) ? char(b) : '.';
+            }
+            char c[256];
+        } upper;
+        for (int j = 0; j < n; ++j)
+            text[j] = upper.c[bytes[j]];
         return needle.FoundIn(text, n, true) ? 1 : 0;
     }
     case CellStatus:
