@@ -19,6 +19,7 @@
 
 class LaDecodeHandler;
 class LaSummaryLevels;
+class LaTextWidths;
 class QFontMetrics;
 class QPainter;
 struct WFM_LIST;
@@ -54,7 +55,7 @@ public:
 
 private:
     QString segmentText(const CHINFO &row, int channel, qint64 firstIdx, qint64 endIdx, bool level, int widthPx,
-                        const QFontMetrics &fm, int displayType) const;
+                        const LaTextWidths &widthOf, int displayType) const;
     // Ticks every bit period along the stretches of a drawn channel path; stretch k
     // starts at column starts[k] (offset from x) at height ys[k].
     void paintBitTicks(QPainter &wave, int channel, quint64 bitPeriod, int x, int n, const std::vector<int> &starts,

@@ -312,10 +312,40 @@ void WaveformArea::renderRowLayers()
 
 void WaveformArea::renderRowsInto(QImage &wave, QPicture &text)
 {
-    wave.fill(Qt::transparent);
     QPainter pw(&wave), pt(&text);
-    pw.fillRect(m_rcWave, Qt::black);
-    paintStripes(pw);
+    // Transparent outside the wave rectangle; inside it the row stripes, black
+    // between and below them: what clearing the image, filling the rectangle
+    // black and painting the stripes leave, each pixel written once.
+    pw.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &r : QRegion(wave.rect()).subtracted(QRegion(m_rcWave)))
+        pw.fillRect(r, Qt::transparent);
+    pw.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    {
+        int covered = m_rcWave.top();   // rows above it are done
+        auto band = [&](int top, int bottom, const QColor &c) {
+            if (top > covered)
+                pw.fillRect(QRect(m_rcWave.left(), covered, m_rcWave.width(), top - covered), Qt::black);
+            pw.fillRect(QRect(m_rcWave.left(), top, m_rcWave.width(), bottom - top + 1), c);
+            covered = qMax(covered, bottom + 1);
+        };
+        for (int i = 0, y = m_rcWave.top() - m_vScrollOffset; i < kLaMaxRows; ++i) {
+            const int h = i < m_table.count() ? m_table.row(i).iHeight : 45;
+            if (y - m_rcWave.top() >= m_rcWave.height())
+                break;
+            if (y + h > m_rcWave.top()) {
+                const int top = qMax(y, m_rcWave.top()), bottom = qMin(y + h - 1, m_rcWave.bottom());
+                if (bottom >= top && top >= covered)
+                    band(top, bottom, (i & 1) ? kOddStripe : QColor(Qt::black));
+                else if (bottom >= top)
+                    pw.fillRect(QRect(m_rcWave.left(), top, m_rcWave.width(), bottom - top + 1),
+                                (i & 1) ? kOddStripe : QColor(Qt::black));
+            }
+            y += h + 1;
+        }
+        if (covered <= m_rcWave.bottom())
+            pw.fillRect(QRect(m_rcWave.left(), covered, m_rcWave.width(), m_rcWave.bottom() - covered + 1),
+                        Qt::black);
+    }
     pw.setFont(getLabelFont(0));
     pt.setFont(getLabelFont(0));
     m_columns.compute(*m_store, m_levels, m_view.pixelMap());
