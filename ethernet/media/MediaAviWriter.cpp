@@ -248,11 +248,14 @@ bool planMediaAvi(const MediaStreamRecord *video, const MediaSyncTimeline &timel
         movi += 8 + quint64(length) + quint64(length % 2);
         if (p.hasAudio) {
             const qint64 slice = std::max<qint64>(0, p.audioEnd[size_t(i)] - slotAudioBegin(p, i));
-            movi += 8 + quint64(slice) + quint64(slice % 2);
+            if (slice > 0) {
+                movi += 8 + quint64(slice) + quint64(slice % 2);
+                ++p.audioChunks;
+            }
         }
     }
     p.moviBytes = movi;
-    p.indexEntries = quint64(p.slotCount) * (p.hasAudio ? 2 : 1);
+    p.indexEntries = quint64(p.slotCount) + p.audioChunks;
     p.riffSize = mediaAviRiffSize(p.hdrlSize(), p.moviBytes, p.indexEntries);
     if (p.riffSize > kAviRiffSizeLimit) {
         error = QStringLiteral("The combined file would exceed the 4 GB limit of a plain AVI.");
@@ -320,7 +323,7 @@ bool writeMediaAvi(const MediaAviPlan &p, const QString &path, const MediaAviPro
         if (p.hasAudio) {
             const qint64 begin = slotAudioBegin(p, i);
             const qint64 slice = std::max<qint64>(0, p.audioEnd[size_t(i)] - begin);
-            if (!writeChunk("01wb", p.pcm.constData() + begin, slice))
+            if (slice > 0 && !writeChunk("01wb", p.pcm.constData() + begin, slice))
                 return fail(writeFailed);
         }
         if (progress && done >= nextReport) {

@@ -7,6 +7,8 @@
 //     LIST size "hdrl"   avih (56) | LIST "strl" strh (56) strf (40) |
 //                        [LIST "strl" strh (56) strf (18)]          192 bytes, 294 with audio
 //     LIST size "movi"   per time slot "00dc" + JPEG [+ "01wb" + the slot's PCM]
+//                        (a slot without audio samples gets no "01wb" chunk:
+//                        decoders refuse empty PCM packets)
 //     idx1               16 bytes per chunk: id, 0x10 (key frame), offset from "movi", length
 //
 // Odd chunks get one zero byte of padding, counted in the list sizes and the
@@ -49,6 +51,7 @@ struct MediaAviPlan {
     MediaAudioParams audio;
     QByteArray pcm;                     // lead-in, samples and tail, whole blocks
     std::vector<qint64> audioEnd;       // per slot: end of its audio in pcm
+    quint64 audioChunks = 0;            // slots whose audio slice is not empty
     quint32 largestVideoChunk = 0;
     quint64 moviBytes = 0;              // the chunks with their headers and padding
     quint64 indexEntries = 0;

@@ -20,6 +20,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <ostream>
+
 namespace mediatest {
 
 inline QString fixturePath(const QString &name)
@@ -146,3 +148,6 @@ inline EthernetMediaPacket packet(const QByteArray &avtp, qint64 timePs, quint16
 inline QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
 
 } // namespace mediatest
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
