@@ -3,7 +3,7 @@
 // tests/ethernet/fixtures (make_media_fixtures.py) with their manifest, and a
 // builder of AVTP frames for the cases that need frames no fixture holds.
 
-#include "MediaPcapSeam.h"
+#include "support/PcapReader.h"
 #include "support/TestEnv.h"
 
 #include "ethernet/media/MediaStreamRecord.h"
