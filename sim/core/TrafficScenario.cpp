@@ -60,7 +60,8 @@ constexpr uint16_t kCounterMask = uint16_t(0xF << channels::CounterFirst);
 constexpr uint16_t kBusyChannels = uint16_t(bit(channels::I2cScl) | bit(channels::I2cSda) | bit(channels::UartTx)
                                             | bit(channels::SpiClk) | bit(channels::SpiMosi) | bit(channels::SpiMiso)
                                             | bit(channels::SpiCs) | kCounterMask | bit(channels::Pwm)
-                                            | bit(channels::Glitch));
+                                            | bit(channels::Glitch) | bit(channels::SpiCs2)
+                                            | bit(channels::Clock));
 constexpr uint64_t kNever = ~uint64_t(0);
 
 // The I2C waveform of one transaction. Fills the segment and stop times; emits
@@ -128,12 +129,12 @@ void renderUart(const ScenarioParams &p, const std::vector<UartChar> &chars, EvL
     }
 }
 
-// SPI mode 0: data set a quarter bit before the rising edge, sampled on it.
-uint64_t renderSpi(const ScenarioParams &p, SpiTransfer &x, EvList *out)
+// SPI mode 0: data set a quarter bit before the rising edge, sampled on it;
+// the slave selected by the chip select on `csChannel`.
+uint64_t renderSpi(uint64_t bitPs, int csChannel, SpiTransfer &x, EvList *out)
 {
-    const uint64_t bitPs = p.spiBitPs();
     const uint16_t clk = bit(channels::SpiClk), mosi = bit(channels::SpiMosi), miso = bit(channels::SpiMiso),
-                   cs = bit(channels::SpiCs);
+                   cs = bit(csChannel);
     auto emit = [out](uint64_t t, uint16_t mask, uint16_t value) {
         if (out)
             out->push_back(Ev{t, mask, value});
@@ -178,6 +179,7 @@ struct TrafficScenario::EpisodePlan {
     std::vector<UartChar> uart;
     std::vector<SpiTransfer> spi;
     std::vector<GlitchPulse> glitches;
+    std::vector<SpiTransfer> bursts;
 
     ScenarioParams params;
 
@@ -194,6 +196,32 @@ struct TrafficScenario::EpisodePlan {
         buildUart(seed);
         buildSpi(seed);
         buildGlitches(seed);
+        buildBursts(seed);
+    }
+
+    // After the transfers of the first slave, which the bursts leave alone.
+    void buildBursts(uint64_t seed)
+    {
+        Rng r(episodeSeed(seed, episode, 5));
+        const size_t slots = size_t((kEpisodePs - kBurstOffsetPs) / kBurstPeriodPs);
+        size_t n = 0;
+        bursts.resize(slots);
+        size_t next = 0;   // the first transfer that may still be in the way
+        for (size_t i = 0; i < slots; ++i) {
+            const uint64_t v = r.next();
+            const uint64_t from = base + kBurstOffsetPs + i * kBurstPeriodPs;
+            const uint64_t to = from + (4 * 8 + 2) * kBurstBitPs;
+            while (next < spi.size() && spi[next].csHighPs + kBurstBitPs <= from)
+                ++next;
+            if (next < spi.size() && spi[next].csLowPs < to + kBurstBitPs)
+                continue;
+            SpiTransfer &x = bursts[n++];
+            x.csLowPs = from;
+            x.mosi.assign({uint8_t(0x80 | (v & 0x3F)), 0x00, 0x00, 0x00});
+            x.miso.assign({0xFF, uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+            renderSpi(kBurstBitPs, channels::SpiCs2, x, nullptr);
+        }
+        bursts.resize(n);
     }
 
     void buildI2c(uint64_t seed)
@@ -280,7 +308,7 @@ struct TrafficScenario::EpisodePlan {
             uint8_t cmd = commands[r.below(4)];
             x.mosi = {cmd, uint8_t(r.below(256)), uint8_t(r.below(256)), 0x00};
             x.miso = {0xFF, uint8_t(r.below(256)), uint8_t(r.below(256)), uint8_t(r.below(256))};
-            renderSpi(params, x, nullptr);
+            renderSpi(params.spiBitPs(), channels::SpiCs, x, nullptr);
             spi.push_back(std::move(x));
         }
     }
@@ -358,6 +386,9 @@ ScenarioTransactions TrafficScenario::transactions(uint64_t fromPs, uint64_t toP
         for (const GlitchPulse &g : plan.glitches)
             if (in(g.startPs))
                 out.glitches.push_back(g);
+        for (SpiTransfer &x : plan.bursts)
+            if (in(x.csLowPs))
+                out.bursts.push_back(std::move(x));
     }
     return out;
 }
@@ -443,10 +474,11 @@ void TransitionCursor::loadEpisode(uint64_t episode)
     TrafficScenario::EpisodePlan &plan = w.plan;
     const uint64_t base = episode * kEpisodePs;
     const uint16_t i2cMask = bit(channels::I2cScl) | bit(channels::I2cSda);
-    const uint16_t spiMask = bit(channels::SpiClk) | bit(channels::SpiMosi) | bit(channels::SpiMiso) | bit(channels::SpiCs);
+    const uint16_t spiMask = bit(channels::SpiClk) | bit(channels::SpiMosi) | bit(channels::SpiMiso)
+                             | bit(channels::SpiCs) | bit(channels::SpiCs2);
     const bool wantI2c = m_mask & i2cMask, wantUart = m_mask & bit(channels::UartTx), wantSpi = m_mask & spiMask,
                wantCounter = m_mask & kCounterMask, wantPwm = m_mask & bit(channels::Pwm),
-               wantGlitch = m_mask & bit(channels::Glitch);
+               wantGlitch = m_mask & bit(channels::Glitch), wantClock = m_mask & bit(channels::Clock);
     int nLists = 0;
     if (wantI2c || wantUart || wantSpi || wantGlitch)
         plan.build(m_scenario.seed(), episode, m_scenario.params());
@@ -462,17 +494,25 @@ void TransitionCursor::loadEpisode(uint64_t episode)
         renderUart(plan.params, plan.uart, l);
     }
     if (wantSpi) {
+        // The first slave's transfers and the bursts to the second, in time order.
         EvList &l = w.lists[nLists++];
         l.clear();
-        for (SpiTransfer &x : plan.spi)
-            renderSpi(plan.params, x, &l);
+        size_t b = 0;
+        for (SpiTransfer &x : plan.spi) {
+            for (; b < plan.bursts.size() && plan.bursts[b].csLowPs < x.csLowPs; ++b)
+                renderSpi(kBurstBitPs, channels::SpiCs2, plan.bursts[b], &l);
+            renderSpi(plan.params.spiBitPs(), channels::SpiCs, x, &l);
+        }
+        for (; b < plan.bursts.size(); ++b)
+            renderSpi(kBurstBitPs, channels::SpiCs2, plan.bursts[b], &l);
     }
-    // The dense buses (counter and PWM) repeat every two episodes: they are
-    // rendered once per cursor, with times relative to the episode start.
+    // The dense buses (counter, PWM and clock) repeat every two episodes: they
+    // are rendered once per cursor, with times relative to the episode start.
     const int parity = int(episode & 1);
-    if ((wantCounter || wantPwm) && !w.denseReady) {
+    const bool wantDense = wantCounter || wantPwm || wantClock;
+    if (wantDense && !w.denseReady) {
         for (int p = 0; p < 2; ++p) {
-            EvList counter, pwmList;
+            EvList counter, pwmList, clockList;
             if (wantCounter)
                 for (uint64_t t = 0; t < kEpisodePs; t += kCounterStepPs)
                     counter.push_back(Ev{t, kCounterMask,
@@ -485,13 +525,26 @@ void TransitionCursor::loadEpisode(uint64_t episode)
                     pwmList.push_back(Ev{t + TrafficScenario::pwmHighPs(t), pwm, 0});
                 }
             }
-            EvList &d = w.dense[p];
-            d.clear();
+            if (wantClock) {
+                const uint16_t clock = bit(channels::Clock);
+                for (uint64_t t = 0; t < kEpisodePs; t += kClockPeriodPs) {
+                    clockList.push_back(Ev{t, clock, clock});
+                    clockList.push_back(Ev{t + kClockPeriodPs / 2, clock, 0});
+                }
+            }
+            EvList slow;
             size_t i = 0, j = 0;
             while (i < counter.size() || j < pwmList.size())
-                d.push_back(j >= pwmList.size() || (i < counter.size() && counter.v[i].t <= pwmList.v[j].t)
-                                ? counter.v[i++]
-                                : pwmList.v[j++]);
+                slow.push_back(j >= pwmList.size() || (i < counter.size() && counter.v[i].t <= pwmList.v[j].t)
+                                   ? counter.v[i++]
+                                   : pwmList.v[j++]);
+            EvList &d = w.dense[p];
+            d.clear();
+            i = j = 0;
+            while (i < slow.size() || j < clockList.size())
+                d.push_back(j >= clockList.size() || (i < slow.size() && slow.v[i].t <= clockList.v[j].t)
+                                ? slow.v[i++]
+                                : clockList.v[j++]);
         }
         w.denseReady = true;
     }
@@ -573,7 +626,7 @@ void TransitionCursor::loadEpisode(uint64_t episode)
     // instant collapse into one change, events that change nothing vanish, and
     // a change undone at the same instant leaves no entry.
     static const EvList kNoDense;
-    const EvList &dense = (wantCounter || wantPwm) ? w.dense[parity] : kNoDense;
+    const EvList &dense = wantDense ? w.dense[parity] : kNoDense;
     if (m_changes.size() < dense.size() + sparse.size())
         m_changes.resize(dense.size() + sparse.size());
     LevelChange *out = m_changes.data();

@@ -23,7 +23,13 @@
 //   8..11 counter bus                  4-bit binary counter, +1 every 10 us
 //   12 PWM                             10 kHz, duty ramps 10 % .. 89 % per episode
 //   13 glitches                        1 to 3 pulses of 5..20 ns per episode
-//   7, 14, 15                          idle low
+//   7 CS2#                             a second SPI slave on the SPI bus of 3..5, polled
+//                                      in bursts at 10 MHz (mode 0, MSB first, active low)
+//   14 clock                           free-running 2 MHz clock (rises every 500 ns)
+//   15                                 idle low
+// The bursts and the clock keep the board as busy as a real one: a capture of
+// the first four channels records about 8 million changes a second, of all
+// channels about 16 million.
 //
 // Per episode (offsets inside the episode):
 //   I2C transactions at 0.2 ms, 3.2 ms and 6.2 ms, each one of: a register write
@@ -34,6 +40,9 @@
 //   One UART text line starting at 0.5 ms ("...\r\n", at most 60 characters, and
 //   at a slow baud rate only as many as end inside the episode).
 //   SPI transfers of 4 bytes at 1.5 ms and 7.5 ms.
+//   SPI bursts to the second slave (CS2#) every 16 us from 2 us on, each of 4
+//   bytes (a register read: command 0x80 | register, then three data bytes),
+//   except where a transfer of the first slave holds the bus.
 
 #include "sim/core/ScenarioLayer.h"
 
@@ -60,6 +69,8 @@ constexpr int CounterFirst = 8; // counter bit 0; bits 1..3 on channels 9..11
 constexpr int CounterBits = 4;
 constexpr int Pwm = 12;
 constexpr int Glitch = 13;
+constexpr int SpiCs2 = 7;
+constexpr int Clock = 14;
 } // namespace channels
 
 constexpr uint32_t kI2cBitRate = 100000;
@@ -69,6 +80,10 @@ constexpr uint32_t kSpiClockHz = 1000000;
 constexpr uint64_t kSpiBitPs = 1 * kPsPerUs;
 constexpr uint64_t kCounterStepPs = 10 * kPsPerUs;
 constexpr uint64_t kPwmPeriodPs = 100 * kPsPerUs;
+constexpr uint64_t kClockPeriodPs = 500000;           // 2 MHz
+constexpr uint64_t kBurstBitPs = 100000;              // 10 MHz
+constexpr uint64_t kBurstPeriodPs = 16 * kPsPerUs;
+constexpr uint64_t kBurstOffsetPs = 2 * kPsPerUs;
 
 // The bus rates of a scenario. Each lies in its range (checked where settings
 // are read); the defaults are the constants above.
@@ -96,7 +111,7 @@ struct ScenarioParams {
 
 // The level of every channel right before time 0.
 constexpr uint16_t kIdleState = (1u << channels::I2cScl) | (1u << channels::I2cSda) | (1u << channels::UartTx)
-                                | (1u << channels::SpiCs);
+                                | (1u << channels::SpiCs) | (1u << channels::SpiCs2);
 
 // ---- Transactions -------------------------------------------------------
 
@@ -146,6 +161,7 @@ struct ScenarioTransactions {
     std::vector<UartChar> uart;
     std::vector<SpiTransfer> spi;
     std::vector<GlitchPulse> glitches;
+    std::vector<SpiTransfer> bursts;   // to the second SPI slave (CS2#, 10 MHz)
 
     // The UART characters as text.
     std::string uartText() const;
@@ -200,8 +216,8 @@ private:
 // states are masked with it, so a generator that needs two channels walks only
 // their changes. Changes at one instant are merged into one. The walk never
 // ends (the scenario is unbounded); callers stop at their own time limit.
-// Cheap: about 200,000 changes per second of traffic for all 16 channels, each
-// produced in a few nanoseconds; the cursor allocates only when it starts a new
+// Cheap: about 16 million changes per second of traffic for all 16 channels,
+// each produced in a few nanoseconds; the cursor allocates only when it starts a new
 // episode (into buffers it reuses).
 class TransitionCursor {
 public:
@@ -219,7 +235,7 @@ public:
     uint16_t channelMask() const { return m_mask; }
 
     // The next change after the current position. A mask holding only
-    // channels the scenario never changes (7, 14, 15) has no next change:
+    // channels the scenario never changes (15) has no next change:
     // next() then answers the time ~0 with the unchanged state, peekTimePs()
     // ~0 and nextBatch() 0, at once.
     LevelChange next();

@@ -687,7 +687,11 @@ bool paReadThread(uint32_t slot, void *buffer, int64_t size, bool freeRun, int32
         sim::LaCaptureConfig config = s.la;
         config.freeRun = freeRun;
         config.triggerPercent = std::max(0, std::min(100, position));
-        s.read.thread = std::thread(runReadThread, &s, static_cast<uint8_t *>(buffer), uint64_t(size), config);
+        // The instrument records no more than its memory holds, whatever buffer the program offers.
+        uint64_t bytes = uint64_t(size);
+        if (s.device.memoryMiB > 0 && s.device.memoryMiB < (int64_t(1) << 40))
+            bytes = std::min(bytes, uint64_t(s.device.memoryMiB) << 20);
+        s.read.thread = std::thread(runReadThread, &s, static_cast<uint8_t *>(buffer), bytes, config);
         return true;
     });
 }

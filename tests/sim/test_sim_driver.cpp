@@ -254,7 +254,9 @@ TEST_F(SimDriverTest, PacedMemoryCaptureTakesAsLongAsItsTraffic)
     ASSERT_TRUE(ctl.setSettingsJson(R"({"laMemoryPaced": true})"));
     DrvLib::paDisConnectDev(slot, false);
     ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
-    std::vector<uint8_t> buffer(96 << 10);
+    // The board changes its levels some twelve million times a second: 4 MiB
+    // of frames hold about 80 ms of it.
+    std::vector<uint8_t> buffer(4 << 20);
     DrvLib::paSelectProtocolOC(slot, 0x110041A, 200000000, false, false);
     ASSERT_TRUE(DrvLib::paReadThread(slot, buffer.data(), int64_t(buffer.size()), false, 50));
     std::vector<int32_t> phases;
@@ -392,8 +394,9 @@ TEST_F(SimDriverTest, ChannelActivityShowsTheBusyChannels)
     auto bits = [&](int ch) { return (act[ch / 4] >> (2 * (ch % 4))) & 3; };
     EXPECT_EQ(bits(8), 3);  // counter bit 0: seen high and low in every window
     EXPECT_EQ(bits(12), 3); // PWM
-    EXPECT_EQ(bits(7), 1);  // unused: low only
-    EXPECT_EQ(bits(15), 1);
+    EXPECT_EQ(bits(7), 3);  // the second SPI chip select
+    EXPECT_EQ(bits(14), 3); // the free-running clock
+    EXPECT_EQ(bits(15), 1); // unused: low only
     EXPECT_EQ(bits(16), 1); // beyond the instrument's channels
     EXPECT_EQ(bits(127), 1);
 }

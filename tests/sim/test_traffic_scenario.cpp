@@ -167,12 +167,12 @@ TEST(TrafficScenario, MaskedWalkIsTheFullWalkRestrictedToTheChannels)
 
 TEST(TrafficScenario, ChannelsWithoutTrafficEndTheWalkAtOnce)
 {
-    // Channels 7, 14 and 15 carry nothing: a walk over them alone (or over no
-    // channel) has no change to find and must say so instead of searching the
-    // endless scenario.
+    // Channel 15 carries nothing: a walk over it alone (or over no channel) has
+    // no change to find and must say so instead of searching the endless
+    // scenario.
     TrafficScenario s(5);
-    const uint16_t idle = uint16_t((1u << 7) | (1u << 14) | (1u << 15));
-    for (uint16_t mask : {idle, uint16_t(1u << 7), uint16_t(0)}) {
+    const uint16_t idle = uint16_t(1u << 15);
+    for (uint16_t mask : {idle, uint16_t(0)}) {
         TransitionCursor c(s, 3 * kEpisodePs + 17, mask);
         LevelChange buf[16];
         EXPECT_EQ(c.nextBatch(buf, 16, ~uint64_t(0)), 0u) << mask;
@@ -277,6 +277,8 @@ TEST(TrafficScenario, RatesOutsideTheirRangesAreRefused)
 
 TEST(TrafficScenario, SpiLevelsCarryTheListedBytes)
 {
+    // Two slaves share the bus: the listed transfers behind CS# (channel 6) at
+    // the scenario's clock, the bursts behind CS2# (channel 7) at 10 MHz.
     for (const uint32_t clock : {kSpiClockHz, ScenarioParams::kSpiClockMin, 20000000u}) {
         SCOPED_TRACE(clock);
         ScenarioParams p;
@@ -284,41 +286,58 @@ TEST(TrafficScenario, SpiLevelsCarryTheListedBytes)
         TrafficScenario s(4, p);
         const uint64_t until = 5 * kEpisodePs;
         auto ch = changes(s, 0, until);
-        std::vector<uint8_t> mosi, miso;
-        uint16_t prev = kIdleState;
-        unsigned bits = 0, mo = 0, mi = 0;
-        for (const LevelChange &c : ch) {
-            if (!level(prev, channels::SpiClk) && level(c.state, channels::SpiClk) && !level(c.state, channels::SpiCs)) {
-                mo = (mo << 1) | level(c.state, channels::SpiMosi);
-                mi = (mi << 1) | level(c.state, channels::SpiMiso);
-                if (++bits == 8) {
-                    mosi.push_back(uint8_t(mo));
-                    miso.push_back(uint8_t(mi));
-                    bits = mo = mi = 0;
+        const ScenarioTransactions tx = s.transactions(0, until);
+        for (const int cs : {channels::SpiCs, channels::SpiCs2}) {
+            SCOPED_TRACE(cs);
+            std::vector<uint8_t> mosi, miso;
+            uint16_t prev = kIdleState;
+            unsigned bits = 0, mo = 0, mi = 0;
+            for (const LevelChange &c : ch) {
+                // One slave at a time.
+                EXPECT_TRUE(level(c.state, channels::SpiCs) || level(c.state, channels::SpiCs2)) << c.timePs;
+                if (!level(prev, channels::SpiClk) && level(c.state, channels::SpiClk) && !level(c.state, cs)) {
+                    mo = (mo << 1) | level(c.state, channels::SpiMosi);
+                    mi = (mi << 1) | level(c.state, channels::SpiMiso);
+                    if (++bits == 8) {
+                        mosi.push_back(uint8_t(mo));
+                        miso.push_back(uint8_t(mi));
+                        bits = mo = mi = 0;
+                    }
                 }
+                prev = c.state;
             }
-            prev = c.state;
+            std::vector<uint8_t> wantMosi, wantMiso;
+            for (const SpiTransfer &x : cs == channels::SpiCs ? tx.spi : tx.bursts) {
+                wantMosi.insert(wantMosi.end(), x.mosi.begin(), x.mosi.end());
+                wantMiso.insert(wantMiso.end(), x.miso.begin(), x.miso.end());
+            }
+            EXPECT_EQ(mosi, wantMosi);
+            EXPECT_EQ(miso, wantMiso);
+            if (cs == channels::SpiCs) {
+                EXPECT_EQ(mosi.size(), 5u * 2 * 4);
+            } else {
+                // Every 8 us, but for the slots the first slave's transfers take.
+                const size_t slots = 5 * size_t((kEpisodePs - kBurstOffsetPs) / kBurstPeriodPs);
+                const size_t taken = 5 * 2 * size_t((4 * 8 + 4) * 1e6 / clock / 8 + 3);
+                EXPECT_LE(tx.bursts.size(), slots);
+                EXPECT_GE(tx.bursts.size(), slots - taken);
+                EXPECT_EQ(mosi.size(), 4 * tx.bursts.size());
+            }
         }
-        std::vector<uint8_t> wantMosi, wantMiso;
-        for (const SpiTransfer &x : s.transactions(0, until).spi) {
-            wantMosi.insert(wantMosi.end(), x.mosi.begin(), x.mosi.end());
-            wantMiso.insert(wantMiso.end(), x.miso.begin(), x.miso.end());
-        }
-        EXPECT_EQ(mosi, wantMosi);
-        EXPECT_EQ(miso, wantMiso);
-        EXPECT_EQ(mosi.size(), 5u * 2 * 4);
     }
 }
 
 TEST(TrafficScenario, CounterPwmAndGlitchesFollowTheirTimeTables)
 {
     TrafficScenario s(8);
-    for (uint64_t t : {uint64_t(0), 15 * kPsPerUs, kEpisodePs + 5 * kPsPerUs, 7 * kEpisodePs + 123 * kPsPerUs}) {
+    for (uint64_t t : {uint64_t(0), 15 * kPsPerUs, kEpisodePs + 5 * kPsPerUs, 7 * kEpisodePs + 123 * kPsPerUs,
+                       3 * kEpisodePs + 250000, 9 * kEpisodePs - 1}) {
         uint16_t st = s.stateAt(t);
         EXPECT_EQ((st >> channels::CounterFirst) & 0xF, TrafficScenario::counterValueAt(t)) << t;
         uint64_t periodStart = t / kPwmPeriodPs * kPwmPeriodPs;
         bool pwmHigh = t - periodStart < TrafficScenario::pwmHighPs(periodStart);
         EXPECT_EQ(level(st, channels::Pwm), pwmHigh) << t;
+        EXPECT_EQ(level(st, channels::Clock), t % kClockPeriodPs < kClockPeriodPs / 2) << t;
     }
     auto glitches = s.transactions(0, 4 * kEpisodePs).glitches;
     ASSERT_GE(glitches.size(), 4u);

@@ -79,7 +79,7 @@ RemoteProgramRun::RemoteProgramRun()
 {
 }
 
-bool RemoteProgramRun::start()
+bool RemoteProgramRun::start(const QList<QPair<QString, QString>> &more)
 {
     // The start-up's own questions (first start) are answered; the remote
     // commands must never need that.
@@ -91,6 +91,7 @@ bool RemoteProgramRun::start()
     const QString platform = qEnvironmentVariable("PELLUCAST_TEST_PROGRAM_QPA");
     if (!platform.isEmpty())
         extra.append({QStringLiteral("QT_QPA_PLATFORM"), platform});
+    extra += more;
     auto env = programEnvironment(0, extra);
     startProgram(program, folder, env);
     return waitForLogMessage(folder.log(), QStringLiteral("Main window ready"), 60000);

@@ -42,8 +42,9 @@ struct RemoteProgramRun {
 
     RemoteProgramRun();
     // Started and ready (its main window up); false after a minute without.
-    // PELLUCAST_TEST_PROGRAM_QPA=<platform> runs it on that platform.
-    bool start();
+    // PELLUCAST_TEST_PROGRAM_QPA=<platform> runs it on that platform. `more`
+    // adds or replaces variables of its environment.
+    bool start(const QList<QPair<QString, QString>> &more = {});
     // Let go and ended.
     bool stop();
 };

@@ -245,8 +245,8 @@ TEST_F(LaDemoCapture, MemoryCaptureProgramsTheInstrumentAndHoldsTheScenario)
 {
     LaCapture cap(&host, &session);
     cap.setVMIndex(slot);
-    cap.setMemorySize(16 << 20);   // a 4 MiB capture buffer: about a million frames
-    ASSERT_EQ(cap.bufferSize(), 4 << 20);
+    cap.setMemorySize(32 << 20);   // an 8 MiB capture buffer: about two million frames, 160 ms
+    ASSERT_EQ(cap.bufferSize(), 8 << 20);
     ctl.clearJournal();
 
     QSignalSpy progress(&cap, &LaCapture::UpdateCaptureProgress);
@@ -285,7 +285,7 @@ TEST_F(LaDemoCapture, MemoryCaptureProgramsTheInstrumentAndHoldsTheScenario)
         "paSetPassCnt(" + s + ",0)",
         "paSetGlitchFilter(" + s + ",1,16,0)",
         "paSendCmd(" + s + ",1,256)",
-        "paReadThread(" + s + ",1,4194304,1,0)",
+        "paReadThread(" + s + ",1,8388608,1,0)",
     };
     EXPECT_EQ(start, wantStart);
     const std::vector<std::string> tail = between(journal, "paReadThreadInfo(", "paStop(");

@@ -52,7 +52,7 @@ TEST(LaDecodeLive, UartRowFollowsALiveStreamWithBoundedMemory)
     auto host = std::make_unique<LiveHost>();
     LaCapture cap(host.get());
     cap.setVMIndex(slot);
-    cap.setMemorySize(4 << 20);   // a small store: its head is trimmed within the first second
+    cap.setMemorySize(16 << 20);   // a small store: its head is trimmed within the first second
     ASSERT_TRUE(cap.setStoreMode(3));
 
     LaDecodeHandler uart;

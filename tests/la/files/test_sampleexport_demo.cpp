@@ -130,7 +130,7 @@ TEST_F(LaDemoExport, SigrokDecodesTheScenarioFromTheVcdExport)
 {
     if (QStandardPaths::findExecutable("sigrok-cli").isEmpty())
         GTEST_SKIP() << "sigrok-cli is not installed";
-    const quint64 end = 100 * sim::kPsPerUs * 1000;   // the first 100 ms
+    const quint64 end = 50 * sim::kPsPerUs * 1000;   // the first 50 ms (the capture holds about 80)
     ExportJob j = job();
     // Debian's sigrok (0.5) stops reading at the first vector value line: one-bit rows only.
     j.rows.erase(j.rows.begin() + 3);

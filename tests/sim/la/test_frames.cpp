@@ -107,9 +107,17 @@ TEST(LaDemoFrames, LiveStreamIsPacedByTheGivenTime)
         while ((n = src->stream(ms * 1000000000ull, buf.data(), buf.size())) > 0)
             total += n;
     }
-    // 50 ms of traffic: thousands of frames, far fewer than a free-running buffer.
+    // 50 ms of traffic and no more: a frame for each change in them (changes in
+    // one sample period merge) and a time extension frame for each quiet stretch.
+    sim::TransitionCursor cursor(scenario, 0);
+    uint64_t changes = 0;
+    while (cursor.peekTimePs() <= 50 * 1000000000ull) {
+        cursor.next();
+        ++changes;
+    }
     EXPECT_GT(total, 4000u);
-    EXPECT_LT(total, 2000000u);
+    EXPECT_LE(total, 4 * (changes + 1) + 4 * 50000000000ull / (4095 * 5000));
+    EXPECT_GE(total, 4 * changes / 2);
     EXPECT_EQ(src->stream(50 * 1000000000ull, buf.data(), buf.size()), 0u);
 }
 

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QReadLocker>
 #include <QSignalSpy>
@@ -159,7 +160,8 @@ TEST(WaveformDemoCapture, ALiveCaptureIsFollowedAndEndsCleanly)
     host.area = area;
     LaCapture cap(&host, area->session());
     cap.setVMIndex(slot);
-    cap.setMemorySize(4 << 20);
+    // The store holds more than the strip below needs (its head is trimmed at this size).
+    cap.setMemorySize(64 << 20);
     ASSERT_TRUE(cap.setStoreMode(3));
     area->onPrepareLiveCapture();
     ASSERT_TRUE(area->setTimeDivision(100000000ull) || true);
@@ -172,6 +174,17 @@ TEST(WaveformDemoCapture, ALiveCaptureIsFollowedAndEndsCleanly)
     while (progress.count() < 5 && progress.wait(10000)) {
     }
     EXPECT_GE(progress.count(), 5);
+    // The strip below shows the I2C transactions of a few hundred milliseconds
+    // (a sanitizer build converts the busy board's stream slower than it comes).
+    const auto heldPs = [area] {
+        QReadLocker lock(&area->store()->rwLock);
+        const qint64 n = area->store()->count();
+        return n > 1 ? area->store()->timeAt(n - 1) - area->store()->timeAt(0) : quint64(0);
+    };
+    QElapsedTimer held;
+    held.start();
+    while (heldPs() < 300ull * 1000000000ull && held.elapsed() < 30000 && progress.wait(10000)) {
+    }
     {
         // The view follows: its right edge is at most a few updates behind the newest sample.
         QReadLocker lock(&area->store()->rwLock);
