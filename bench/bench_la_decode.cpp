@@ -7,6 +7,7 @@
 #include "la/decode/LaDecodeHandler.h"
 #include "la/store/WfmList.h"
 #include "sim/core/TrafficScenario.h"
+#include "support/BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +64,7 @@ WFM_LIST &store()
 QString cutVcd()
 {
     static QString path = [] {
-        const QString p = QDir::temp().absoluteFilePath(QStringLiteral("bench_la_decode_cut.vcd"));
+        const QString p = bench::file(QStringLiteral("bench_la_decode_cut.vcd"));
         QFile f(p);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         QTextStream out(&f);

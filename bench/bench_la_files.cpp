@@ -19,6 +19,7 @@
 #include "la/files/SampleExport.h"
 #include "la/store/WfmList.h"
 #include "platform/FileReadAt.h"
+#include "support/BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,7 +76,7 @@ la::files::ExportJob job()
     return j;
 }
 
-QString outPath(const char *name) { return QDir::current().absoluteFilePath(QString("bench_la_files_") + name); }
+QString outPath(const char *name) { return bench::file(QString("bench_la_files_") + name); }
 
 // Bytes written by the last export of each kind, for the plain write of the same size.
 qint64 g_vcdBytes = 0;

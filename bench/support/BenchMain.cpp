@@ -1,7 +1,9 @@
 // Shared main of every benchmark program: the modules registered as the
-// program does at start, then Google Benchmark's own run.
+// program does at start, then Google Benchmark's own run; the files the
+// benchmarks wrote go with their folder (support/BenchFolder.h).
 
 #include "core/base/ModuleRegistry.h"
+#include "support/BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,5 +15,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::removeFolder();
     return 0;
 }
