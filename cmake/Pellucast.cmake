@@ -29,6 +29,10 @@
 
 set(PC_KNOWN_QT_MODULES Core Gui Widgets Network Multimedia Svg Concurrent)
 
+# What ctest starts a test program with (tests/ and fuzz/ set it as their
+# CROSSCOMPILING_EMULATOR): the test surroundings of cmake/test-env.sh.
+set(PC_TEST_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/test-env.sh ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+
 function(pc_library_name out dir)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
   string(REPLACE "/" "_" name "${rel}")
