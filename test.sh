@@ -19,15 +19,15 @@ JOBS=${PELLUCAST_JOBS:-$(nproc)}
 BUILD=${PELLUCAST_TEST_BUILD:-build-test}
 RELEASE_BUILD=${PELLUCAST_RELEASE_TEST_BUILD:-build-release-test}
 TSAN_BUILD=${PELLUCAST_TSAN_BUILD:-build-tsan}
-# Line tables only (-g1) in the sanitizer build: its reports still name files
-# and lines, and the objects take half the disk.
+# Line tables only (-g1) in the sanitizer builds: their reports still name
+# files and lines (inlined calls too), and the objects take half the disk.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
       -DPELLUCAST_SANITIZE=ON -DPELLUCAST_TESTS=ON -DPELLUCAST_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 cmake -S . -B "$RELEASE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLUCAST_SANITIZE=OFF \
       -DPELLUCAST_TESTS=ON -DPELLUCAST_PROGRAM_TESTS_ONLY=ON -DPELLUCAST_BENCH=OFF >/dev/null
 cmake --build "$RELEASE_BUILD" -j"$JOBS"
-cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
       -DPELLUCAST_TSAN=ON -DPELLUCAST_TESTS=ON -DPELLUCAST_BENCH=OFF >/dev/null
 cmake --build "$TSAN_BUILD" -j"$JOBS"
 
