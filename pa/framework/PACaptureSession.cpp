@@ -51,6 +51,12 @@ PACaptureSession::PACaptureSession(int pageKind, QObject *parent) : QObject(pare
         });
     }
     setUpSearches();
+    // What the worker reports in its own thread reaches the GUI thread queued.
+    connect(this, &PACaptureSession::workerRunning, this, &PACaptureSession::captureRunning, Qt::QueuedConnection);
+    connect(this, &PACaptureSession::workerEnded, this, &PACaptureSession::onWorkerEnded, Qt::QueuedConnection);
+    connect(this, &PACaptureSession::workerFinished, this, &PACaptureSession::onThreadStopped, Qt::QueuedConnection);
+    connect(this, &PACaptureSession::workerSampleRate, this, &PACaptureSession::sampleRateChanged,
+            Qt::QueuedConnection);
     // The row pull runs for the session's whole life: it also takes a filter
     // pass's progress after a capture.
     m_pullTimer.setInterval(500);
@@ -531,15 +537,19 @@ bool PACaptureSession::prepareCapture(const StartOptions &options)
     if (m_workerSetup)
         m_workerSetup(worker);
     worker->moveToThread(thread);
+    // Every connection from the worker is direct (it runs in the worker's
+    // thread, which also deletes the worker); what reaches the GUI thread
+    // goes through the session's own queued signals.
     connect(thread, &QThread::started, worker, &PACapture::process);
-    connect(worker, &PACapture::finished, thread, &QThread::quit);
-    connect(worker, &PACapture::finished, worker, &QObject::deleteLater);
-    connect(worker, &PACapture::finished, this, &PACaptureSession::onThreadStopped);
+    connect(worker, &PACapture::finished, thread, &QThread::quit, Qt::DirectConnection);
+    connect(worker, &PACapture::finished, worker, &QObject::deleteLater, Qt::DirectConnection);
+    connect(worker, &PACapture::finished, this, &PACaptureSession::workerFinished, Qt::DirectConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(worker, &PACapture::SetRunning, this, &PACaptureSession::onWorkerRunning, Qt::DirectConnection);
     connect(worker, &PACapture::ClearRunning, this, &PACaptureSession::onWorkerClearRunning, Qt::DirectConnection);
-    connect(worker, &PACapture::sigUpdateSampleRate, this, &PACaptureSession::sampleRateChanged);
-    connect(worker, &PACapture::sigDataLost, this, [this](qint32 count) { m_dataLost.store(count); });
+    connect(worker, &PACapture::sigUpdateSampleRate, this, &PACaptureSession::workerSampleRate, Qt::DirectConnection);
+    connect(worker, &PACapture::sigDataLost, this, [this](qint32 count) { m_dataLost.store(count); },
+            Qt::DirectConnection);
 
     selectProtocolOnDevice();
     m_threadStopped.store(false);
@@ -599,7 +609,7 @@ void PACaptureSession::onWorkerRunning()
     // Capture thread: flags only (the time origin was taken at the start).
     m_running.store(true);
     m_stopRequested.store(false);
-    QMetaObject::invokeMethod(this, [this] { emit captureRunning(); }, Qt::QueuedConnection);
+    emit workerRunning();   // queued: captureRunning in the GUI thread
 }
 
 void PACaptureSession::onWorkerClearRunning()
@@ -612,18 +622,22 @@ void PACaptureSession::onWorkerClearRunning()
     }
     m_running.store(false);
     m_captureEndMs.store(nowMs());
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            pullRows();
-            saveStatistics();
-            emit captureEnded();
-        },
-        Qt::QueuedConnection);
+    emit workerEnded();   // queued: onWorkerEnded in the GUI thread
+}
+
+void PACaptureSession::onWorkerEnded()
+{
+    pullRows();
+    saveStatistics();
+    emit captureEnded();
 }
 
 void PACaptureSession::onThreadStopped()
 {
+    // The worker has finished: its thread ends at once (and deletes itself
+    // afterwards); joined here, everything it did is seen.
+    if (m_captureThread)
+        m_captureThread->wait();
     m_threadStopped.store(true);
     m_running.store(false);
     emit captureThreadStopped();

@@ -301,8 +301,15 @@ signals:
     // A filter pass over a table ended.
     void filterFinished(int table);
 
+    // Capture thread to GUI thread (queued), see the constructor.
+    void workerRunning();
+    void workerEnded();
+    void workerFinished();
+    void workerSampleRate(quint64 rate);
+
 private:
     void setUpSearches();
+    void onWorkerEnded();
     void clearTables();
     void onWorkerRunning();
     void onWorkerClearRunning();

@@ -39,8 +39,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
-#include <QSignalSpy>
-#include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -159,6 +157,7 @@ protected:
     }
     void TearDown() override
     {
+        KvBoxResponder::disable();
         win.reset();
         WynPageOps::setFileDialogHook({});
         TestPage::registerFactories();
@@ -302,19 +301,16 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
     QToolButton *convert = back->ribbon()->button("bnCvtToLA");
     ASSERT_TRUE(convert);
     ASSERT_TRUE(convert->isEnabled());
-    qDebug() << "DBG store" << back->waveformArea()->store()->count() << back->waveformArea()->labelCount() << back->fileName();
+    // A box would tell of a conversion that failed: it is answered, not waited for.
     KvBoxResponder::enable();
-    QSignalSpy req(back, &PASubWindow::sig_ConvertLaSave);
-    QSignalSpy rib(back->ribbon(), &LaToolBar::sig_bnCvtToLa_clicked);
     convert->click();
-    qDebug() << "DBG after" << pages().size() << req.count() << rib.count() << KvBoxResponder::askedTitles();
-    for (auto &a : KvBoxResponder::asked()) qDebug() << "DBG asked" << a.title << a.text;
     ASSERT_TRUE(waitFor([&] { return pages().size() == 2; }, 20000)) << protocol.name;
     auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
     ASSERT_TRUE(la);
     EXPECT_TRUE(la->fileError().isEmpty()) << la->fileError().toStdString();
     EXPECT_GT(la->waveformArea()->labelCount(), 0) << protocol.name;
     EXPECT_TRUE(QFileInfo(la->fileName()).size() > 0) << protocol.name;
+    EXPECT_TRUE(KvBoxResponder::askedTitles().isEmpty()) << KvBoxResponder::askedTitles().join(',').toStdString();
     keepShot(win.get(), QStringLiteral("%1-converted").arg(protocol.name));
 }
 
