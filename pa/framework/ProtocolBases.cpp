@@ -256,6 +256,34 @@ void PTC_STAT::SetName(const char *text)
         std::strncpy(name, text, sizeof(name) - 1);
 }
 
+PTC_STAT_LIST::PTC_STAT_LIST(const PTC_STAT_LIST &other) : QList<PTC_STAT>()
+{
+    CopyStatTree(*this, other);
+}
+
+PTC_STAT_LIST &PTC_STAT_LIST::operator=(const PTC_STAT_LIST &other)
+{
+    if (this != &other) {
+        FreeStatTree(*this);
+        CopyStatTree(*this, other);
+    }
+    return *this;
+}
+
+PTC_STAT_LIST &PTC_STAT_LIST::operator=(PTC_STAT_LIST &&other) noexcept
+{
+    if (this != &other) {
+        FreeStatTree(*this);
+        swap(other);
+    }
+    return *this;
+}
+
+PTC_STAT_LIST::~PTC_STAT_LIST()
+{
+    FreeStatTree(*this);
+}
+
 void CopyStatTree(PTC_STAT_LIST &dst, const PTC_STAT_LIST &src)
 {
     dst.clear();

@@ -202,7 +202,18 @@ protected:
 
 // ---- statistics ------------------------------------------------------------
 struct PTC_STAT;
-using PTC_STAT_LIST = QList<PTC_STAT>;
+// A statistics list owns the sub-lists of its items: they go with it, a copy
+// copies them (CopyStatTree), a move takes them along.
+class PTC_STAT_LIST : public QList<PTC_STAT>
+{
+public:
+    PTC_STAT_LIST() = default;
+    PTC_STAT_LIST(const PTC_STAT_LIST &other);
+    PTC_STAT_LIST(PTC_STAT_LIST &&other) noexcept : QList<PTC_STAT>() { swap(other); }
+    PTC_STAT_LIST &operator=(const PTC_STAT_LIST &other);
+    PTC_STAT_LIST &operator=(PTC_STAT_LIST &&other) noexcept;
+    ~PTC_STAT_LIST();
+};
 
 struct PTC_STAT {
     PTC_STAT() { Reset(); }

@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -35,12 +36,26 @@ bool readInt(const rapidjson::Value &obj, const char *key, int64_t &out, std::st
     return true;
 }
 
+// Whether a JSON integer fits the field it is read into: checked on the whole
+// value, before it is narrowed (4294967297 is not 1).
+template <typename T>
+bool fitsIn(int64_t v)
+{
+    const int64_t lo = std::numeric_limits<T>::min();
+    const uint64_t hi = uint64_t(std::numeric_limits<T>::max());
+    return v >= lo && (v < 0 || uint64_t(v) <= hi);
+}
+
 template <typename T>
 bool readIntAs(const rapidjson::Value &obj, const char *key, T &out, std::string &err)
 {
     int64_t v = int64_t(out);
     if (!readInt(obj, key, v, err))
         return false;
+    if (!fitsIn<T>(v)) {
+        err = std::string("\"") + key + "\" is out of range";
+        return false;
+    }
     out = T(v);
     return true;
 }
@@ -83,6 +98,10 @@ bool readIntList(const rapidjson::Value &v, std::vector<int32_t> &out, const cha
     for (const auto &e : v.GetArray()) {
         if (!e.IsInt64()) {
             err = std::string("\"") + key + "\" must be a list of integers";
+            return false;
+        }
+        if (!fitsIn<int32_t>(e.GetInt64())) {
+            err = std::string("\"") + key + "\": an entry is out of range";
             return false;
         }
         list.push_back(int32_t(e.GetInt64()));

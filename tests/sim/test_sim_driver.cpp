@@ -447,6 +447,15 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
         {R"({"i2cDataLostEvery": -1})", "\"i2cDataLostEvery\" must be 0..1000000"},
         {R"({"uartParityErrorEvery": 1000001})", "\"uartParityErrorEvery\" must be 0..1000000"},
         {R"({"uartFramingErrorEvery": true})", "\"uartFramingErrorEvery\" must be an integer"},
+        // Ranges hold for the whole number, not for what is left of it in 32 bits.
+        {R"({"devices": [{"pods": 4294967297}]})", "\"pods\" is out of range"},
+        {R"({"scenario": {"uartBaud": 4294982496}})", "\"uartBaud\" is out of range"},
+        {R"({"scenario": {"spiClockHz": -4293967296}})", "\"spiClockHz\" is out of range"},
+        {R"({"i2cDataLostEvery": 4294967296})", "\"i2cDataLostEvery\" is out of range"},
+        {R"({"demoModels": [4294967427]})", "\"demoModels\": an entry is out of range"},
+        {R"({"devices": [{"protocols": [-4294967196]}]})", "\"protocols\": an entry is out of range"},
+        {R"({"laProtocols": [{"protocol": "uart", "channels": [4294967298, 3]}]})",
+         "\"channels\": an entry is out of range"},
     };
     for (const Case &c : cases) {
         std::string err;

@@ -149,6 +149,48 @@ TEST(StatTree, CopyFreeAndCompare)
     EXPECT_FALSE(StatTreesDiffer(&e1, &e2));
 }
 
+// A tree of three levels, its sub-lists made as a file reader makes them.
+PTC_STAT_LIST nestedTree(qint32 v)
+{
+    PTC_STAT leaf;
+    leaf.v2 = v;
+    PTC_STAT mid;
+    mid.subList = new PTC_STAT_LIST;
+    mid.subList->append(leaf);
+    PTC_STAT root;
+    root.SetName("Root");
+    root.subList = new PTC_STAT_LIST;
+    root.subList->append(mid);
+    PTC_STAT_LIST list;
+    list.append(root);
+    return list;
+}
+
+TEST(StatTree, AListOwnsItsSubLists)
+{
+    // Lists that go out of scope without FreeStatTree take their sub-lists
+    // with them (the sanitizer build reports a leak or a double free).
+    {
+        const PTC_STAT_LIST dropped = nestedTree(1);
+        EXPECT_TRUE(dropped.at(0).subList->at(0).subList);
+    }
+    PTC_STAT_LIST a = nestedTree(2);
+    PTC_STAT_LIST copy = a;   // a deep copy: its own sub-lists
+    ASSERT_NE(copy.at(0).subList, a.at(0).subList);
+    (*(*copy[0].subList)[0].subList)[0].v2 = 7;
+    EXPECT_EQ(a.at(0).subList->at(0).subList->at(0).v2, 2);
+    EXPECT_TRUE(StatTreesDiffer(&a, &copy));
+    PTC_STAT_LIST moved = std::move(copy);
+    EXPECT_TRUE(copy.isEmpty());
+    EXPECT_EQ(moved.at(0).subList->at(0).subList->at(0).v2, 7);
+    moved = a;                // the old tree goes, a copy of a comes
+    EXPECT_FALSE(StatTreesDiffer(&a, &moved));
+    a = nestedTree(3);
+    EXPECT_EQ(a.at(0).subList->at(0).subList->at(0).v2, 3);
+    FreeStatTree(a);          // still allowed: the list is empty afterwards
+    EXPECT_TRUE(a.isEmpty());
+}
+
 TEST(Registry, TableOrderAndLookup)
 {
     const qint32 ids[PARegistryCount] = {104, 100, 102, 103, 110, 113, 117, 112, 111, 118, 119, 101,
