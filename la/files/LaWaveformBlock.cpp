@@ -389,12 +389,26 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
         store.clearEntries();
         store.setWidthForStateBytes(width);
     }
-    if (io.prepare && !io.prepare(count)) {
-        setError(io.error, QStringLiteral("Not enough memory for %1 samples").arg(count));
-        return BlockStatus::Refused;
-    }
+    // The samples the store takes (the first ones); the section still holds
+    // `total`, the others are read past.
+    const qint64 total = count;
+    if (io.room)
+        count = qint32(qBound<qint64>(0, io.room(total), total));
+    if (io.announced)
+        *io.announced = total;
+    if (io.kept)
+        *io.kept = count;
     const int storeBytes = store.u16SampleBytes;
     std::unique_ptr<char[]> buffer(new char[size_t(kSamplePieceBytes)]);
+    auto readPast = [&](qint64 bytes) {
+        while (bytes > 0) {
+            const qint64 n = std::min<qint64>(bytes, kSamplePieceBytes);
+            if (readFully(stream, buffer.get(), n) != n)
+                return false;
+            bytes -= n;
+        }
+        return true;
+    };
     qint64 lastTime = 0;
     const int entry = io.progress.value();
 
@@ -436,8 +450,10 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
             QWriteLocker lock(&store.rwLock);
             store.pDataList->AppendArray(states.get(), n * storeBytes);
             done += n;
-            io.progress.set(entry + int(3000 * done / count));
+            io.progress.set(entry + int(3000 * done / total));
         }
+        if (!readPast((total - count) * kRecord))
+            return finish(shortData(io, QStringLiteral("sample records")));
         return finish(BlockStatus::Ok);
     }
 
@@ -457,7 +473,7 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
         }
         if (bytes && storeBytes == width) {
             if (quint8 *d = bytes->ReserveContiguous(qint64(count) * width)) {
-                stream.addDirectTarget(qint64(count) * 8, reinterpret_cast<char *>(d), qint64(count) * width);
+                stream.addDirectTarget(total * 8, reinterpret_cast<char *>(d), qint64(count) * width);
                 bytesInPlace = true;
             }
         }
@@ -504,6 +520,8 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
         done += n;
         io.progress.set(entry + int(1500 * done / count));
     }
+    if (!readPast((total - count) * 8))
+        return finish(shortData(io, QStringLiteral("timestamps")));
 
     // Sample bytes: straight into the store when the widths agree, else each
     // W-byte sample is widened to the store's record.
@@ -555,6 +573,8 @@ BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVers
         done += n;
         io.progress.set(entry + 1500 + int(1500 * done / count));
     }
+    if (!readPast((total - count) * width))
+        return finish(shortData(io, QStringLiteral("sample bytes")));
     return finish(BlockStatus::Ok);
 }
 

@@ -124,9 +124,14 @@ struct SampleIo {
     // The page's stop flag: polled after each piece; a reader sets it when the
     // sample bytes end early. May be null.
     QAtomicInt *stop = nullptr;
-    // Asked before a reader appends N samples (the page's memory check); false
-    // refuses the section. Unset: always true.
-    std::function<bool(qint64 sampleCount)> prepare;
+    // Asked before a reader appends N samples (the page's memory check): how
+    // many the store can take. A reader keeps the first that many (none: 0)
+    // and reads past the others. Unset: all of them.
+    std::function<qint64(qint64 sampleCount)> room;
+    // Where a reader reports how many samples it kept, and how many the
+    // section held (may be null).
+    qint64 *kept = nullptr;
+    qint64 *announced = nullptr;
     QString *error = nullptr;
 };
 
@@ -150,7 +155,9 @@ BlockStatus writeSampleSection(cBinStream &stream, const WFM_LIST &store, qint64
 
 // Reads a sample section into `store` (emptied first under its write lock): the
 // current layout for version >= 106, the 10-byte records below. The store's
-// record width becomes the power of two of bits that holds W bytes.
+// record width becomes the power of two of bits that holds W bytes. With less
+// room than samples (SampleIo::room) the first samples that fit are kept; the
+// rest is read past, not checked.
 BlockStatus readSampleSection(cBinStream &stream, WFM_LIST &store, int blockVersion, const SampleIo &io);
 
 // ---- Conversion of a protocol-analyzer capture -----------------------------

@@ -427,8 +427,12 @@ public slots:
     // Notes as the capture file carries them (record and data each).
     const std::vector<la::files::WaveformNote> &fileNotes() const { return m_fileNotes; }
     void setFileNotes(std::vector<la::files::WaveformNote> notes) { m_fileNotes = std::move(notes); }
-    // The page's check before a load fills the store with n samples (unset: always).
-    void setPrepareStore(std::function<bool(qint64)> fn) { m_prepareStore = std::move(fn); }
+    // The page's check before a load fills the store with n samples: how many
+    // the store can take (unset: all). The last load's samples kept and held by
+    // its file (equal unless the load was reduced to what fits).
+    void setPrepareStore(std::function<qint64(qint64)> fn) { m_prepareStore = std::move(fn); }
+    qint64 loadedSampleCount() const { return m_loadKept; }
+    qint64 fileSampleCount() const { return m_loadAnnounced; }
 
     // Cursors and trigger.
     void onTrigCursorPosChanged(qint64 i64TrigPos, bool fTrigValid);
@@ -619,7 +623,8 @@ private:
     std::vector<la::files::WaveformNote> m_fileNotes;
     qint32 m_fileViewWord = 0;
     QString m_fileError;
-    std::function<bool(qint64)> m_prepareStore;
+    std::function<qint64(qint64)> m_prepareStore;
+    qint64 m_loadKept = 0, m_loadAnnounced = 0;
     // What the live worker object needs of the view: the store and its summary.
     struct LiveView;
     std::unique_ptr<LiveView> m_liveView;

@@ -89,6 +89,7 @@ bool WaveformArea::onSaveLAW(cBinStream *pDataStream, bool fSettingOnly, QAtomic
 bool WaveformArea::onLoadLAW(cBinStream *pDataStream, QAtomicInt *pFileLoadProgress, QAtomicInt *pfForceStop)
 {
     m_fileError.clear();
+    m_loadKept = m_loadAnnounced = 0;
     if (!pDataStream)
         return false;
     const la::files::BlockProgress progress = progressOf(pFileLoadProgress);
@@ -125,8 +126,9 @@ bool WaveformArea::onLoadLAW(cBinStream *pDataStream, QAtomicInt *pFileLoadProgr
         io.progress = progress;
         io.stop = pfForceStop;
         io.error = &m_fileError;
-        if (m_prepareStore)
-            io.prepare = m_prepareStore;
+        io.room = m_prepareStore;
+        io.kept = &m_loadKept;
+        io.announced = &m_loadAnnounced;
         const la::files::BlockStatus st = la::files::readSampleSection(*pDataStream, *m_store, head.version, io);
         onThreadOf(this, [&]() {
             m_levels.clear();
@@ -262,8 +264,12 @@ bool WaveformArea::loadSampleStore(cBinStream &stream, QAtomicInt *progress)
     la::files::SampleIo io;
     io.progress = progressOf(progress);
     io.error = &m_fileError;
+    // The page's own samples come back whole (it held them before).
     if (m_prepareStore)
-        io.prepare = m_prepareStore;
+        io.room = [this](qint64 n) {
+            m_prepareStore(n);
+            return n;
+        };
     const la::files::BlockStatus st = la::files::readSampleSection(stream, *m_store, la::files::kWaveformBlockVersion, io);
     if (st == la::files::BlockStatus::Ok)
         m_session->finishWriting();

@@ -170,6 +170,8 @@ public:
     // After a completed load: shows the report of the loaded kind (transition
     // or measurement report; decoder reports come from their decoders).
     void finishLoadReports();
+    // After a load that kept fewer samples than its file holds: the warning box.
+    void warnReducedLoad();
     QAtomicInt *progressValuePointer() override { return &m_progressValue; }
     int progressValue() const override { return m_progressValue.loadAcquire(); }
     void setProgressValue(int value) override { m_progressValue.storeRelease(value); }
@@ -203,7 +205,9 @@ public:
     // The two connection-badge texts (status, serial).
     QString badgeStatusText() const;
     QString badgeSerialText() const;
-    void PrepareSampleStore(qint64 sampleCount);
+    // Before a load fills the store with `sampleCount` samples: the store made
+    // ready, and how many of them it can take (the memory budget's share).
+    qint64 PrepareSampleStore(qint64 sampleCount);
     bool settingsSnapshotTaken() const { return !m_settingsSnapshot.isEmpty(); }
     void retakeSettingsSnapshot() { m_settingsLoading = true; }
 

@@ -21,6 +21,7 @@
 #include "page/ribbon/LaToolBar.h"
 
 #include "core/storage/cBinStream.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -207,8 +208,9 @@ bool LaSubWindow::readCaptureSettingsBlock(cBinStream &stream)
 void LaSubWindow::installStorePreparation()
 {
     waveform->setPrepareStore([this](qint64 samples) {
-        onGuiThread(this, [&]() { PrepareSampleStore(samples); });
-        return true;
+        qint64 room = 0;
+        onGuiThread(this, [&]() { room = PrepareSampleStore(samples); });
+        return room;
     });
 }
 
@@ -321,6 +323,8 @@ bool LaSubWindow::Load(cBinStream &stream, bool swap)
         m_fileError = waveform->fileError();
         return false;
     }
+    // Fewer samples than the file holds: the store took what fits (said when the load is done).
+    const bool reduced = waveform->loadedSampleCount() < waveform->fileSampleCount();
     m_zoomSelection = int(flags);
 
     // Blocks a converted capture ends before read as empty.
@@ -366,9 +370,21 @@ bool LaSubWindow::Load(cBinStream &stream, bool swap)
         if (m_measReport)
             m_measReport->setCapture(m_session->store());
         QMetaObject::invokeMethod(this, &LaSubWindow::finishLoadReports, Qt::QueuedConnection);
+        if (reduced)
+            QMetaObject::invokeMethod(this, &LaSubWindow::warnReducedLoad, Qt::QueuedConnection);
     });
     setProgressValue(9500);
     return true;
+}
+
+void LaSubWindow::warnReducedLoad()
+{
+    if (closing)
+        return;
+    const QString text = m_session->sampleCount() > 0
+                             ? tr("Cannot reload full waveform size due to system limitation!!")
+                             : tr("Unable to allocate minimum required size for display this waveform file!!");
+    KvBoxResponder::ask(this, QMessageBox::Warning, QStringLiteral("Pellucast"), text, {tr("Yes")});
 }
 
 bool LaSubWindow::applyStoredWindowState()

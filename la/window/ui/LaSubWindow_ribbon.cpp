@@ -297,11 +297,13 @@ void LaSubWindow::checkSettingsSnapshot()
     }
 }
 
-void LaSubWindow::PrepareSampleStore(qint64 sampleCount)
+qint64 LaSubWindow::PrepareSampleStore(qint64 sampleCount)
 {
     const int width = m_session->store()->u16SampleBytes;
     cMemManager memory;
     const qint64 budgetKiB = memory.refresh();
     const qint64 neededMiB = (qMax<qint64>(0, sampleCount) * (width + 8)) >> 20;
     m_session->resetStore(budgetKiB / 1024 < neededMiB);
+    // The store is kept in memory: it takes the samples the memory budget holds.
+    return qMin(qMax<qint64>(0, sampleCount), budgetKiB * 1024 / (width + 8));
 }

@@ -719,3 +719,95 @@ TEST(WaveformBlock, ConvertedCaptureMovesChannelsBySampleFirmware)
     // Channel 9 of the protocol row stays; none of these rows reaches 11.
     EXPECT_EQ(r.head.rows[2].piChList[0], 9);
 }
+
+TEST(WaveformBlock, ASectionLargerThanTheRoomKeepsItsFirstSamplesAndTheRestOfTheBlockReads)
+{
+    // 1.5 million samples (more than one piece of each list), read with room
+    // for fewer: the first ones are kept, the rest is read past and the block's
+    // tail (decoders, notes) still reads; in both stream modes and for an old
+    // section of 10-byte records.
+    WFM_LIST store;
+    fillStore(store, 1500000, 2, 5);
+    Rows rows;
+    const CURSOR_INFO cursors = someCursors();
+    struct Case {
+        const char *what;
+        bool blockMode;
+        qint64 room;
+    };
+    const Case cases[] = {
+        {"room for all", true, 2000000},
+        {"room for a third, blocks", true, 500000},
+        {"room for a third, plain", false, 500000},
+        {"room for one", true, 1},
+        {"no room", true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = writeBlock(sourceFor(rows, cursors, &store), c.blockMode);
+        cBinStream s(const_cast<QByteArray *>(&bytes), QIODevice::ReadOnly);
+        s.setBlockMode(c.blockMode);
+        WaveformBlockHead head;
+        QString error;
+        ASSERT_EQ(readWaveformBlockHead(s, head, &error), BlockStatus::Ok) << error.toStdString();
+        WFM_LIST back;
+        back.resetToRam();
+        SampleIo io;
+        qint64 asked = -1, kept = -1, announced = -1;
+        io.room = [&](qint64 n) {
+            asked = n;
+            return c.room;
+        };
+        io.kept = &kept;
+        io.announced = &announced;
+        io.error = &error;
+        ASSERT_EQ(readSampleSection(s, back, head.version, io), BlockStatus::Ok) << error.toStdString();
+        const qint64 expect = std::min<qint64>(c.room, 1500000);
+        EXPECT_EQ(asked, 1500000);
+        EXPECT_EQ(announced, 1500000);
+        EXPECT_EQ(kept, expect);
+        ASSERT_EQ(back.count(), expect);
+        std::vector<quint8> x(2), y(2);
+        for (qint64 i = 0; i < expect; i += 997) {
+            ASSERT_EQ(back.timeAt(i), store.timeAt(i)) << i;
+            store.readSample(i, x.data());
+            back.readSample(i, y.data());
+            ASSERT_EQ(x, y) << i;
+        }
+        EXPECT_EQ(back.i64LastTime, expect > 0 ? qint64(store.timeAt(expect - 1)) : -1);
+        std::vector<WaveformNote> notes;
+        int calls = 0;
+        EXPECT_EQ(readWaveformBlockTail(s, head, decoderCheck(&calls), notes, &error), BlockStatus::Ok)
+            << error.toStdString();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(notes.size(), 2u);
+    }
+
+    // An old section of 10-byte records, followed by a marker.
+    QByteArray old;
+    {
+        QDataStream w(&old, QIODevice::WriteOnly);
+        w << qint32(5);
+        for (quint64 k = 0; k < 5; ++k) {
+            const quint64 t = 100 * (k + 1);
+            const quint16 v = quint16(0x1100 + k);
+            w.writeRawData(reinterpret_cast<const char *>(&t), 8);
+            w.writeRawData(reinterpret_cast<const char *>(&v), 2);
+        }
+        w << qint32(0x1234);
+    }
+    cBinStream in(&old, QIODevice::ReadOnly);
+    WFM_LIST back;
+    back.resetToRam();
+    SampleIo io;
+    io.room = [](qint64) { return qint64(2); };
+    ASSERT_EQ(readSampleSection(in, back, 105, io), BlockStatus::Ok);
+    ASSERT_EQ(back.count(), 2);
+    quint16 v = 0;
+    back.readSample(1, &v);
+    EXPECT_EQ(v, 0x1101);
+    EXPECT_EQ(back.timeAt(1), 200u);
+    qint32 marker = 0;
+    in >> marker;
+    EXPECT_EQ(marker, 0x1234);
+}

@@ -8,6 +8,7 @@
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
 #include "core/device/DrvLib.h"
+#include "core/device/cMemManager.h"
 #include "core/storage/cBinStream.h"
 #include "la/files/CaptureFile.h"
 #include "la/files/LaPageBody.h"
@@ -33,7 +34,9 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QReadLocker>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -624,4 +627,81 @@ TEST_F(LaPageFilesTest, TextExportsThroughTheSaveAsDialog)
     EXPECT_TRUE(samples.startsWith("1000,")) << samples.left(40).constData();
     EXPECT_GT(p->estimateSampleFileSize(0, 0), 0u);
     EXPECT_EQ(p->estimateTransFileSize(0, 0) % 400, 0u);   // 400 stored samples times the line width
+}
+
+namespace {
+quint64 g_availableForTest = 0;
+bool availableForTest(quint64 *bytes)
+{
+    *bytes = g_availableForTest;
+    return true;
+}
+quint64 workingSetForTest() { return 1 << 20; }
+const cMemManager::Probe kLimitedMemory{availableForTest, workingSetForTest};
+} // namespace
+
+TEST_F(LaPageFilesTest, ACaptureLargerThanTheMemoryLoadsWhatFitsAndSaysSo)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    constexpr qint64 kSamples = 300000;
+    fillStore(p, kSamples);
+    WFM_LIST captured;
+    copyStore(*p->waveformArea()->store(), captured);
+    const QString file = path(QStringLiteral("big.PLW"));
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+
+    // The memory budget (80 % of the 1,250 KiB available) holds 102,400 samples
+    // of 10 bytes. The real box is shown (the surroundings' scripted answers are off).
+    cMemManager::setProbe(&kLimitedMemory);
+    g_availableForTest = 1250 << 10;
+    KvBoxResponder::disable();
+    bool pressed = false;
+    QString text;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box->windowTitle() != QLatin1String("Pellucast"))
+            return;
+        text = box->text();
+        ASSERT_EQ(box->buttons().size(), 1);
+        QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+        pressed = true;
+    });
+    presser.start(20);
+    ops->onOpenFile(file);
+    ASSERT_EQ(ops->pageCount(), 2);
+    EXPECT_TRUE(waitUntil([&] { return pressed; }, 10000));
+    presser.stop();
+    KvBoxResponder::enable();
+    EXPECT_EQ(text, QStringLiteral("Cannot reload full waveform size due to system limitation!!"));
+    LaSubWindow *q = page(1);
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(q->fileError().isEmpty()) << q->fileError().toStdString();
+    expectSameStore(captured, *q->waveformArea()->store(), 0, 102400);
+    EXPECT_EQ(q->waveformArea()->labelCount(), p->waveformArea()->labelCount());
+
+    // No room at all: the rows and settings load, the store stays empty.
+    g_availableForTest = 0;
+    KvBoxResponder::enable();
+    ops->onOpenFile(file);
+    ASSERT_EQ(ops->pageCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return !KvBoxResponder::asked().isEmpty(); }, 10000));
+    const QList<KvBoxResponder::Asked> asked = KvBoxResponder::asked();
+    EXPECT_EQ(asked.first().title, QStringLiteral("Pellucast"));
+    EXPECT_EQ(asked.first().text, QStringLiteral("Unable to allocate minimum required size for display this waveform file!!"));
+    EXPECT_EQ(asked.first().buttons, QStringList{QStringLiteral("Yes")});
+    EXPECT_EQ(page(2)->waveformArea()->store()->count(), 0);
+    EXPECT_EQ(page(2)->waveformArea()->labelCount(), p->waveformArea()->labelCount());
+
+    // Room for all: everything loads and nothing is said.
+    g_availableForTest = quint64(kSamples * 10) * 2;
+    KvBoxResponder::enable();
+    ops->onOpenFile(file);
+    ASSERT_EQ(ops->pageCount(), 4);
+    QTest::qWait(100);
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+    cMemManager::setProbe(nullptr);
+    expectSameStore(captured, *page(3)->waveformArea()->store());
 }
