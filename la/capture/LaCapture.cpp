@@ -119,7 +119,7 @@ void LaCapture::startCapture()
     u8CancelReason = 0;   // a new capture is not the one that was cancelled
     emit SetRunning();
     if (i32StoreMode == 3) {
-        i64CapturedRate = i64SampleRate;
+        setCapturedRate(i64SampleRate);
         startDeviceCapture();
         return;
     }
@@ -128,7 +128,14 @@ void LaCapture::startCapture()
     // (An external trigger arms a stacked oscilloscope only after the
     // instrument: no oscilloscope is stacked in this build, so nothing waits.)
     startDeviceCapture();
-    i64CapturedRate = i64SampleRate;
+    setCapturedRate(i64SampleRate);
+}
+
+void LaCapture::setCapturedRate(qint64 rate)
+{
+    // The session keeps what its samples were captured with.
+    i64CapturedRate = rate;
+    m_session->setSampleRate(capturedSampleRate());
 }
 
 void LaCapture::startDeviceCapture()

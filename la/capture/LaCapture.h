@@ -242,7 +242,8 @@ public:
         i64TrigTime = trig;
         i64StopTime = stop;
     }
-    void setCapturedRate(qint64 rate) { i64CapturedRate = rate; }
+    // The rate the samples in the session were captured with (also the session's).
+    void setCapturedRate(qint64 rate);
     LaTrigInfoArray &savedTriggers() { return m_trigInfo; }
     void setPortMapping(int mapping)
     {

@@ -1,4 +1,5 @@
 #include "la/capture/LaLiveStream.h"
+#include "la/store/LaCaptureSession.h"
 
 #include "core/device/DrvLib.h"
 #include "core/logging/KvLogger.h"
@@ -345,6 +346,16 @@ void LiveModeThreadHelper::readerTask()
             QThread::msleep(1);
         }
     }
+}
+
+WFM_LIST *LaSessionLiveView::liveStore()
+{
+    return m_session->store();
+}
+
+LaBlockSummary *LaSessionLiveView::liveBlockSummary()
+{
+    return m_session->blockSummary();
 }
 
 qint64 LiveModeThreadHelper::deleteCount(WFM_LIST *store, qint64 limit, qint64 entrySize)

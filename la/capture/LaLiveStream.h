@@ -18,6 +18,7 @@
 
 struct WFM_LIST;
 class LaBlockSummary;
+class LaCaptureSession;
 class LaCapture;
 class QThreadPool;
 
@@ -111,6 +112,17 @@ public:
     virtual WFM_LIST *liveStore() = 0;
     virtual LaBlockSummary *liveBlockSummary() = 0;
     virtual void resetLiveSnapshot() {}
+};
+
+// The live run of a page: it writes into the page's capture session.
+class LaSessionLiveView : public LaLiveView {
+public:
+    explicit LaSessionLiveView(LaCaptureSession *session) : m_session(session) {}
+    WFM_LIST *liveStore() override;
+    LaBlockSummary *liveBlockSummary() override;
+
+private:
+    LaCaptureSession *m_session;
 };
 
 // A streaming decoder of a protocol row.

@@ -1,4 +1,5 @@
 #include "la/decode/LaDecodeHandler.h"
+#include "la/store/LaCaptureSession.h"
 
 #include "core/settings/EnvSetting.h"
 #include "core/storage/cBinStream.h"
@@ -294,6 +295,14 @@ void LaDecodeHandler::setTriggerTimestamp(qint64 ps)
     if (m_time.startMs)
         m_time.triggerUs = m_time.startMs * 1000 + (ps - qint64(m_time.firstPs)) / 1000000;
     sendMsgInfo();
+}
+
+void LaDecodeHandler::attachCapture(const LaCaptureSession &session, quint64 sampleRate, qint64 triggerPs,
+                                    qint64 startMs)
+{
+    const LaSessionSettings s = session.settings();
+    attachCapture(session.store(), s.fileMapped ? 1 : 0, s.sampleRate > 0 ? quint64(s.sampleRate) : sampleRate,
+                  triggerPs, startMs);
 }
 
 void LaDecodeHandler::attachCapture(WFM_LIST *store, quint8 flag, quint64 sampleRate, qint64 triggerPs, qint64 startMs)

@@ -20,6 +20,7 @@ class QPainter;
 class QSemaphore;
 class QWaitCondition;
 class cBinStream;
+class LaCaptureSession;
 class LaDecodeReport;
 class DecodeTextStore;
 struct LaDecodeJob;
@@ -94,6 +95,9 @@ public:
     void setTimeMarks(const qint64 cursorsPs[6]);
     void setTriggerTimestamp(qint64 ps);
     void attachCapture(WFM_LIST *store, quint8 flag, quint64 sampleRate, qint64 triggerPs, qint64 startMs);
+    // The samples of a page's capture session (its store, whether it is a
+    // file's mapping, the rate it was captured at when the session knows it).
+    void attachCapture(const LaCaptureSession &session, quint64 sampleRate, qint64 triggerPs, qint64 startMs);
     quint64 periodPs() const { return m_period; }
 
     // The settings record kept with the waveform file.

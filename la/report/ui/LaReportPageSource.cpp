@@ -54,7 +54,7 @@ LaCustRptPage customReportPage(WaveformArea *area, const QList<LaCustRptColumn> 
                                qint64 triggerPs)
 {
     LaCustRptPage page;
-    page.source.store = area->store();
+    page.source.store = area->session()->store();
     page.source.labels = area->labelTable();
     page.source.labelCount = area->labelCount();
     page.source.displayName = [](const QString &plugin) { return DecoderCatalog::displayName(plugin); };

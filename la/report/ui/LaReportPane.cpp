@@ -146,7 +146,7 @@ void LaReportPane::updateReportButtons(bool busy)
 {
     m_busy = busy;
     const bool live = m_liveRunning && m_liveRunning();
-    const bool storeHas = m_area && m_area->store() && m_area->store()->count() > 0;
+    const bool storeHas = m_area && m_area->session()->store() && m_area->session()->store()->count() > 0;
     if (busy && !live) {
         if (m_w.transButton)
             m_w.transButton->setEnabled(false);
@@ -180,7 +180,7 @@ void LaReportPane::captureStarting()
 void LaReportPane::captureFinished()
 {
     m_transition->clear();
-    m_meas->setCapture(m_area->store(), m_area->blockSummary());
+    m_meas->setCapture(m_area->session()->store(), m_area->session()->blockSummary());
     m_meas->stopOrRefresh(false);
     updateReportButtons(false);
     if (m_kind == KindTransition || m_kind == KindNone) {
@@ -188,7 +188,7 @@ void LaReportPane::captureFinished()
         for (QAction *a : m_transMenu->actions())
             if (a->isChecked())
                 checked = a;
-        if (m_area->store()->count() > 0)
+        if (m_area->session()->store()->count() > 0)
             onTransRptMenuSel(checked);
     } else if (m_kind == KindMeasurement) {
         m_meas->resetResults();
@@ -233,7 +233,7 @@ void LaReportPane::showTransitionReport(std::vector<int> rows)
     m_transition->setAbsoluteTime(&start, m_sampleRate ? m_sampleRate() : 0);
     rows.push_back(-1);
     m_transition->setCursors(m_area->cursorInfo());
-    m_transition->setSource(m_area->store(), m_area->labelTable(), rows.data(), 0, false);
+    m_transition->setSource(m_area->session()->store(), m_area->labelTable(), rows.data(), 0, false);
     m_search->setReport(m_transition, false, tr("Transition Report"));
     showDecodeView(m_transition);
     if (m_w.refreshButton)
@@ -377,7 +377,7 @@ void LaReportPane::on_tbMeasRpt_clicked()
     if (m_w.measView)
         m_w.measView->show();
     m_meas->setSource(m_area->labelTable(), m_area->labelCount(), m_area->cursorInfo());
-    m_meas->setCapture(m_area->store(), m_area->blockSummary());
+    m_meas->setCapture(m_area->session()->store(), m_area->session()->blockSummary());
     if (m_w.measView && !m_w.measView->model()) {
         m_search->setReport(m_meas, true, tr("Measurement Report"));
         m_meas->startCalcTimer();

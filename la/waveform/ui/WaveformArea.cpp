@@ -29,13 +29,6 @@
 #include <QTimer>
 #include <QWriteLocker>
 
-struct WaveformArea::LiveView : LaLiveView {
-    WaveformArea *area;
-    explicit LiveView(WaveformArea *a) : area(a) {}
-    WFM_LIST *liveStore() override { return area->session()->store(); }
-    LaBlockSummary *liveBlockSummary() override { return area->session()->blockSummary(); }
-};
-
 namespace {
 constexpr int kCustomStartDecoders = QEvent::User + 3;   // 1003
 
@@ -178,7 +171,7 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
     grabGesture(Qt::PinchGesture);
     connect(this, &WaveformArea::sig_LiveProgressUpdateSelf, this, &WaveformArea::on_LiveProgressUpdate,
             Qt::QueuedConnection);
-    m_liveView = std::make_unique<LiveView>(this);
+    m_liveView = std::make_unique<LaSessionLiveView>(m_session);
     m_workers = std::make_unique<QThreadPool>();
     m_workers->setMaxThreadCount(1);
     // While a live capture runs, the sample count the workers have produced is

@@ -56,6 +56,7 @@ class LaBlockSummary;
 class LaCapture;
 class LaCaptureSession;
 class LiveModeThreadHelper;
+class LaSessionLiveView;
 class QThreadPool;
 class LaDecodeHandler;
 class LaDecodeReport;
@@ -83,6 +84,8 @@ public:
 
     // ---- The session it shows ------------------------------------------------
     LaCaptureSession *session() const { return m_session; }
+    // The session's store and summary, as this view reads them (the readers of
+    // the page ask the session).
     WFM_LIST *store() const { return m_store; }
     LaBlockSummary *blockSummary() const;
     void ReallocateWfmList(bool fileMapped);
@@ -625,9 +628,8 @@ private:
     QString m_fileError;
     std::function<qint64(qint64)> m_prepareStore;
     qint64 m_loadKept = 0, m_loadAnnounced = 0;
-    // What the live worker object needs of the view: the store and its summary.
-    struct LiveView;
-    std::unique_ptr<LiveView> m_liveView;
+    // The live worker object writes into the session.
+    std::unique_ptr<LaSessionLiveView> m_liveView;
     // Declared after the store: destroyed (its tasks ended) before the store is.
     std::unique_ptr<LiveModeThreadHelper> m_liveHelper;
     QTimer *m_liveTimer = nullptr;

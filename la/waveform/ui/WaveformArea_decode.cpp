@@ -86,8 +86,7 @@ void WaveformArea::prepareDecodeHandler(int j, LaDecodeHandler *h)
     CHINFO &r = m_table.row(j);
     h->setChannelInfo(decodeLabels(), j);
     h->setTriggerTimestamp(0);
-    h->attachCapture(m_store, m_session->fileMapped() ? 1 : 0, quint64(m_sampleRate), m_trigValid ? m_trigPos : 0,
-                     m_display.absoluteTimeBase());
+    h->attachCapture(*m_session, quint64(m_sampleRate), m_trigValid ? m_trigPos : 0, m_display.absoluteTimeBase());
     // Trigger cursor, then A to E.
     const qint64 marks[6] = {m_trigValid ? m_trigPos : 0,
                              m_cursors.isOn(0) ? qint64(m_cursors.ui64CursorPos[0]) : 0,

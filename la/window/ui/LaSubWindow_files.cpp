@@ -548,7 +548,7 @@ bool writeConvertedLaCapture(cBinStream &stream, const LaConversionRecord *recor
         return false;
     writePageBodyHead(stream, kConvertedPageFlags);
     {
-        WFM_LIST *store = record->area->store();
+        WFM_LIST *store = record->area->session()->store();
         QReadLocker lock(store ? &store->rwLock : nullptr);
         record->area->onCvtSaveLAW(&stream, record->firmwareId, record->mapping, nullptr);
     }
