@@ -1,5 +1,6 @@
 #include "la/capture/LaLiveStream.h"
 #include "la/store/LaCaptureSession.h"
+#include "la/store/LaSummaryLevels.h"
 
 #include "core/device/DrvLib.h"
 #include "core/logging/KvLogger.h"
@@ -99,7 +100,7 @@ quint64 TrWaveConverterLive::timeOfTicks(qint64 ticks) const
     return time;
 }
 
-int TrWaveConverterLive::AppendBufferToWfmList(WFM_LIST *store, LaBlockSummary *summary)
+int TrWaveConverterLive::AppendBufferToWfmList(WFM_LIST *store, LaBlockSummary *summary, LaSummaryLevels *levels)
 {
     // The pending states are m_bytesPerEntry bytes each: a store of another
     // entry width would read them with the wrong stride, past their end.
@@ -109,7 +110,15 @@ int TrWaveConverterLive::AppendBufferToWfmList(WFM_LIST *store, LaBlockSummary *
             QWriteLocker lock(&store->rwLock);
             store->appendEntries(m_times.data(), m_states.data(), qint64(m_times.size()), false);
         }
-        if (summary) {
+        if (levels) {
+            QReadLocker lock(&store->rwLock);
+            levels->sync(*store);
+            if (summary) {
+                summary->setLocked(true);
+                summary->updateFrom(store, *levels);
+                summary->setLocked(false);
+            }
+        } else if (summary) {
             summary->setLocked(true);
             summary->update(store);
             summary->setLocked(false);
@@ -358,6 +367,11 @@ LaBlockSummary *LaSessionLiveView::liveBlockSummary()
     return m_session->blockSummary();
 }
 
+LaSummaryLevels *LaSessionLiveView::liveLevels()
+{
+    return m_session->levels();
+}
+
 qint64 LiveModeThreadHelper::deleteCount(WFM_LIST *store, qint64 limit, qint64 entrySize)
 {
     QReadLocker lock(&store->rwLock);
@@ -395,6 +409,9 @@ void LiveModeThreadHelper::converterTask()
 {
     WFM_LIST *store = m_view->liveStore();
     LaBlockSummary *summary = m_view->liveBlockSummary();
+    LaSummaryLevels *levels = m_view->liveLevels();
+    if (levels)
+        levels->clear();   // the live store starts empty
     {
         // Live entries are two bytes wide. A store that still has the width of a
         // file loaded before starts afresh at that width (as a capture into PC
@@ -426,7 +443,7 @@ void LiveModeThreadHelper::converterTask()
             if (m_finishRequested.load()) {
                 conv->finish();
                 if (!m_abort.load() && acquireAllPermits()) {
-                    conv->AppendBufferToWfmList(store, summary);
+                    conv->AppendBufferToWfmList(store, summary, levels);
                     releasePermitsAndWake(store);
                     // These permits stay taken until the closing steps release them.
                     if (!m_abort.load() && acquireAllPermits())
@@ -447,9 +464,11 @@ void LiveModeThreadHelper::converterTask()
         const qint64 drop = deleteCount(store, limit, entrySize);
         if (m_abort.load() || !acquireAllPermits())
             break;
-        conv->AppendBufferToWfmList(store, summary);
+        conv->AppendBufferToWfmList(store, summary, levels);
         if (drop > 0) {
             const quint64 first = store->RemoveItemFromHead(quint64(drop), 0);
+            if (levels)
+                levels->trimFront(drop);
             if (summary)
                 summary->trimFront(drop);
             for (LaLiveDecodeHandler *h : m_handlers)

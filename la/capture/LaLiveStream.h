@@ -19,6 +19,7 @@
 struct WFM_LIST;
 class LaBlockSummary;
 class LaCaptureSession;
+class LaSummaryLevels;
 class LaCapture;
 class QThreadPool;
 
@@ -58,7 +59,9 @@ public:
     virtual void feed(const char *data, size_t len) = 0;
     // Moves the pending entries into the store (one bulk append per list) and
     // updates the summary; returns 0.
-    virtual int AppendBufferToWfmList(WFM_LIST *store, LaBlockSummary *summary);
+    // Appends the pending entries; the index (when given) follows the store
+    // and the block summary's new blocks are read from it, else from the samples.
+    virtual int AppendBufferToWfmList(WFM_LIST *store, LaBlockSummary *summary, LaSummaryLevels *levels = nullptr);
     virtual void finish() = 0;
 
     qint64 pendingCount() const { return qint64(m_times.size()); }
@@ -111,6 +114,10 @@ public:
     virtual ~LaLiveView() = default;
     virtual WFM_LIST *liveStore() = 0;
     virtual LaBlockSummary *liveBlockSummary() = 0;
+    // The store's summary index, brought up to the store with each block
+    // (the block summary is then read from it); none: the block summary reads
+    // the samples.
+    virtual LaSummaryLevels *liveLevels() { return nullptr; }
     virtual void resetLiveSnapshot() {}
 };
 
@@ -120,6 +127,7 @@ public:
     explicit LaSessionLiveView(LaCaptureSession *session) : m_session(session) {}
     WFM_LIST *liveStore() override;
     LaBlockSummary *liveBlockSummary() override;
+    LaSummaryLevels *liveLevels() override;
 
 private:
     LaCaptureSession *m_session;

@@ -1,7 +1,9 @@
 #include "la/store/LaBlockSummary.h"
 
+#include "la/store/LaSummaryLevels.h"
 #include "la/store/WfmList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -80,11 +82,7 @@ int BlockSummarySnapshot::orBit(qint64 k, int c) const
     return (quint8(orMasks.at(int(byte))) >> (c % 8)) & 1;
 }
 
-LaBlockSummary::LaBlockSummary()
-    : m_blocks(new kVListRAM<quint64>()), m_or(new kVListRAM<quint8>()), m_and(new kVListRAM<quint8>()),
-      m_snap(emptySnapshot())
-{
-}
+LaBlockSummary::LaBlockSummary() : m_snap(emptySnapshot()) {}
 
 void LaBlockSummary::publish(BlockSummarySnapshotPtr snap)
 {
@@ -96,19 +94,15 @@ BlockSummarySnapshotPtr LaBlockSummary::snapshot() const
     return std::atomic_load(&m_snap);
 }
 
-LaBlockSummary::~LaBlockSummary()
-{
-    delete m_blocks;
-    delete m_or;
-    delete m_and;
-}
+LaBlockSummary::~LaBlockSummary() = default;
 
 void LaBlockSummary::clear()
 {
     QMutexLocker lock(&m_mutex);
-    m_blocks->Clear();
-    m_or->Clear();
-    m_and->Clear();
+    m_keys.clear();
+    m_orBytes.clear();
+    m_andBytes.clear();
+    m_head = 0;
     m_trimRemainder = 0;
     m_summarised = 0;
     m_blockBase = 0;
@@ -119,9 +113,28 @@ void LaBlockSummary::clear()
 
 void LaBlockSummary::appendBlock(quint64 key, const quint8 *orMask, const quint8 *andMask)
 {
-    m_blocks->Append(key);
-    m_or->AppendArray(orMask, bytesPerSample);
-    m_and->AppendArray(andMask, bytesPerSample);
+    m_keys.push_back(key);
+    m_orBytes.insert(m_orBytes.end(), orMask, orMask + bytesPerSample);
+    m_andBytes.insert(m_andBytes.end(), andMask, andMask + bytesPerSample);
+}
+
+void LaBlockSummary::dropHeadBlocks(qint64 n)
+{
+    m_head += n;
+    // The dropped blocks are erased once they are as many as the kept ones.
+    const qint64 kept = qint64(m_keys.size()) - m_head;
+    if (m_head >= 1024 && m_head >= kept) {
+        const size_t bytes = size_t(m_head) * bytesPerSample;
+        m_keys.erase(m_keys.begin(), m_keys.begin() + m_head);
+        m_orBytes.erase(m_orBytes.begin(), m_orBytes.begin() + qint64(bytes));
+        m_andBytes.erase(m_andBytes.begin(), m_andBytes.begin() + qint64(bytes));
+        m_head = 0;
+    }
+}
+
+qint64 LaBlockSummary::bytesHeld() const
+{
+    return qint64(m_keys.capacity() * sizeof(quint64) + m_orBytes.capacity() + m_andBytes.capacity());
 }
 
 void LaBlockSummary::setLocked(bool locked)
@@ -137,7 +150,8 @@ void LaBlockSummary::recomputeBase()
     m_blockBase = m_firstBlockAbs - m_trimmed;
 }
 
-void LaBlockSummary::update(const WFM_LIST *store)
+template <typename Fold>
+void LaBlockSummary::updateWith(const WFM_LIST *store, Fold fold)
 {
     if (!store || !store->pTimeList || !store->pDataList)
         return;
@@ -149,7 +163,7 @@ void LaBlockSummary::update(const WFM_LIST *store)
     if (bytes <= 0 || bytes != store->u16SampleBytes)
         return;   // a summary of another format would read the samples with the wrong stride
     std::vector<quint8> orAcc(static_cast<size_t>(bytes)), andAcc(static_cast<size_t>(bytes));
-    if (m_blocks->Count() == 0)
+    if (blockCount() == 0)
         m_firstBlockAbs = m_summarised;
     // A block is summarised once a sample after it exists in the store.
     while (m_summarised + kBlockSize - dropped < a) {
@@ -159,14 +173,28 @@ void LaBlockSummary::update(const WFM_LIST *store)
         std::fill(orAcc.begin(), orAcc.end(), quint8(0));
         std::fill(andAcc.begin(), andAcc.end(), quint8(0xFF));
         if (last > first) {
-            foldRange(store, first, last - first, bytes, orAcc.data(), andAcc.data());
+            fold(first, last, orAcc.data(), andAcc.data());
             appendBlock(store->timeAt(first), orAcc.data(), andAcc.data());
-        } else if (m_blocks->Count() == 0) {
+        } else if (blockCount() == 0) {
             m_firstBlockAbs = m_summarised + kBlockSize;   // block wholly trimmed: never summarised
         }
         m_summarised += kBlockSize;
     }
     recomputeBase();
+}
+
+void LaBlockSummary::update(const WFM_LIST *store)
+{
+    updateWith(store, [&](qint64 first, qint64 last, quint8 *o, quint8 *a) {
+        foldRange(store, first, last - first, bytesPerSample, o, a);
+    });
+}
+
+void LaBlockSummary::updateFrom(const WFM_LIST *store, const LaSummaryLevels &levels)
+{
+    updateWith(store, [&](qint64 first, qint64 last, quint8 *o, quint8 *a) {
+        levels.rangeMasks(*store, first, last, o, a);
+    });
 }
 
 void LaBlockSummary::trimFront(qint64 n)
@@ -175,14 +203,12 @@ void LaBlockSummary::trimFront(qint64 n)
         return;
     QMutexLocker lock(&m_mutex);
     m_trimmed += n;
-    qint64 have = qint64(m_blocks->Count());
+    qint64 have = blockCount();
     qint64 whole = (m_trimmed - m_firstBlockAbs) / kBlockSize;
     if (whole > have)
         whole = have;
     if (whole > 0) {
-        m_blocks->RemoveFromHead(whole);
-        m_or->RemoveFromHead(whole * bytesPerSample);
-        m_and->RemoveFromHead(whole * bytesPerSample);
+        dropHeadBlocks(whole);
         m_firstBlockAbs += whole * kBlockSize;
         have -= whole;
     }
@@ -218,12 +244,36 @@ void LaBlockSummary::rebuild(const WFM_LIST *store)
     m_summarised = n;
 }
 
+void LaBlockSummary::rebuildFrom(const WFM_LIST *store, const LaSummaryLevels &levels)
+{
+    clear();
+    QMutexLocker lock(&m_mutex);
+    if (!store)
+        return;
+    width = store->u16SampleBits;
+    bytesPerSample = quint16(width / 8);
+    const int bytes = bytesPerSample;
+    const qint64 n = store->count();
+    if (n == 0 || bytes <= 0)
+        return;
+    const qint64 blocks = (n + kBlockSize - 1) / kBlockSize;
+    m_keys.reserve(size_t(blocks));
+    m_orBytes.reserve(size_t(blocks * bytes));
+    m_andBytes.reserve(size_t(blocks * bytes));
+    std::vector<quint8> orAcc(static_cast<size_t>(bytes)), andAcc(static_cast<size_t>(bytes));
+    for (qint64 first = 0; first < n; first += kBlockSize) {
+        levels.rangeMasks(*store, first, qMin(first + kBlockSize, n), orAcc.data(), andAcc.data());
+        appendBlock(store->timeAt(first), orAcc.data(), andAcc.data());
+    }
+    m_summarised = n;
+}
+
 bool LaBlockSummary::takeSnapshot()
 {
     if (!m_mutex.tryLock())
         return false;
     auto snap = std::make_shared<BlockSummarySnapshot>();
-    const qint64 n = qint64(m_blocks->Count());
+    const qint64 n = blockCount();
     const int bytes = bytesPerSample;
     snap->width = width;
     snap->bytesPerSample = bytesPerSample;
@@ -234,21 +284,9 @@ bool LaBlockSummary::takeSnapshot()
     snap->orMasks.resize(int(n * bytes));
     snap->andMasks.resize(int(n * bytes));
     if (n > 0) {
-        quint64 *dst = snap->blocks.data();
-        forEachListRun(m_blocks, 0, n, [&](const quint64 *p, qint64 len) {
-            std::memcpy(dst, p, size_t(len) * sizeof(quint64));
-            dst += len;
-        });
-        char *o = snap->orMasks.data();
-        forEachListRun(m_or, 0, n * bytes, [&](const quint8 *p, qint64 len) {
-            std::memcpy(o, p, size_t(len));
-            o += len;
-        });
-        char *a = snap->andMasks.data();
-        forEachListRun(m_and, 0, n * bytes, [&](const quint8 *p, qint64 len) {
-            std::memcpy(a, p, size_t(len));
-            a += len;
-        });
+        std::memcpy(snap->blocks.data(), m_keys.data() + m_head, size_t(n) * sizeof(quint64));
+        std::memcpy(snap->orMasks.data(), m_orBytes.data() + m_head * bytes, size_t(n * bytes));
+        std::memcpy(snap->andMasks.data(), m_andBytes.data() + m_head * bytes, size_t(n * bytes));
     }
     snap->valid = true;
     publish(std::move(snap));
@@ -258,20 +296,20 @@ bool LaBlockSummary::takeSnapshot()
 
 qint64 LaBlockSummary::blockCount() const
 {
-    return qint64(m_blocks->Count());
+    return qint64(m_keys.size()) - m_head;
 }
 
 quint64 LaBlockSummary::blockKey(qint64 k) const
 {
-    return *m_blocks->At(quint64(k));
+    return m_keys[size_t(m_head + k)];
 }
 
 const quint8 *LaBlockSummary::orMask(qint64 k) const
 {
-    return m_or->At(quint64(k) * bytesPerSample);
+    return &m_orBytes[size_t((m_head + k) * bytesPerSample)];
 }
 
 const quint8 *LaBlockSummary::andMask(qint64 k) const
 {
-    return m_and->At(quint64(k) * bytesPerSample);
+    return &m_andBytes[size_t((m_head + k) * bytesPerSample)];
 }

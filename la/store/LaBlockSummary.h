@@ -7,16 +7,16 @@
 // appended to the store, also those later trimmed from its head), so a live
 // store that drops samples from its head keeps every block where it was.
 
-#include "core/storage/kVList.h"
-
 #include <QByteArray>
 #include <QMutex>
 #include <QVector>
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
 struct WFM_LIST;
+class LaSummaryLevels;
 
 struct BlockSummarySnapshot {
     QVector<quint64> blocks;
@@ -72,6 +72,14 @@ public:
     // Full rebuild from a store: clear, set the format, one pass over all samples,
     // ending with a block for the last, possibly partial, run. No store lock is taken.
     void rebuild(const WFM_LIST *store);
+    // The same blocks taken from the store's summary index (synced to the
+    // store): no pass over the samples. The caller holds the store's read lock.
+    void rebuildFrom(const WFM_LIST *store, const LaSummaryLevels &levels);
+    // update() with the blocks' masks taken from the index (synced to the store).
+    // The caller holds the mutex and the store's read lock.
+    void updateFrom(const WFM_LIST *store, const LaSummaryLevels &levels);
+    // Bytes the blocks hold.
+    qint64 bytesHeld() const;
 
     // Copies the summary into a new snapshot without waiting and publishes it;
     // false when busy (the previous snapshot stays published).
@@ -98,10 +106,15 @@ public:
 
 private:
     void recomputeBase();
+    template <typename Fold>
+    void updateWith(const WFM_LIST *store, Fold fold);
+    void dropHeadBlocks(qint64 n);
 
-    kVListRAM<quint64> *m_blocks;
-    kVListRAM<quint8> *m_or;
-    kVListRAM<quint8> *m_and;
+    // The blocks from m_head on (the ones before were trimmed and are erased
+    // from time to time): key, then bytesPerSample OR and AND bytes each.
+    std::vector<quint64> m_keys;
+    std::vector<quint8> m_orBytes, m_andBytes;
+    qint64 m_head = 0;
     qint64 m_trimRemainder = 0;
     qint64 m_summarised = 0;     // absolute sample number where update() continues
     qint64 m_blockBase = 0;

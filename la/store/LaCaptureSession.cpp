@@ -59,7 +59,7 @@ void LaCaptureSession::finishWriting(bool summarise)
     // The store was refilled: the index starts again from its first sample.
     m_levels->clear();
     if (summarise) {
-        m_summary->rebuild(m_store.get());
+        summariseStore();
     } else {
         m_summary->clear();
         // Under the summary's mutex: the painters read the format from it.
@@ -73,9 +73,17 @@ void LaCaptureSession::finishWriting(bool summarise)
 
 void LaCaptureSession::rebuildSummary()
 {
-    m_summary->rebuild(m_store.get());
     m_levels->clear();
+    summariseStore();
     emit samplesReady();
+}
+
+void LaCaptureSession::summariseStore()
+{
+    // One pass over the samples builds the index; the blocks are read from it.
+    QReadLocker lock(&m_store->rwLock);
+    m_levels->sync(*m_store);
+    m_summary->rebuildFrom(m_store.get(), *m_levels);
 }
 
 qint64 LaCaptureSession::sampleCount() const

@@ -49,10 +49,11 @@ public:
     // The summaries of the samples: the multi-level index that the view, the
     // searches and the measurements query (LaSummaryLevels.h), and the per-block
     // OR/AND masks with lock-free snapshots that the reports and the live
-    // stream read (LaBlockSummary.h). The block summary is rebuilt when a
-    // writer finishes; the index is emptied then and brought up to the store
-    // by its first reader (sync(): incremental, also behind a live store), so
-    // a writer never waits for it.
+    // stream read (LaBlockSummary.h). Both come from one pass over the samples:
+    // the writer that fills the store brings the index up to it (in its own
+    // thread, incrementally behind a live store) and the blocks are read from
+    // the index. A reader may still sync() the index (a no-op when it is up to
+    // date; it follows a store changed without the session being told).
     LaBlockSummary *blockSummary() const { return m_summary.get(); }
     LaSummaryLevels *levels() const { return m_levels.get(); }
 
@@ -63,9 +64,9 @@ public:
     void resetStore(bool fileMapped);
     // Samples summarised and announced: a writer that filled the store calls it
     // when it is done (the conversion thread, a file load, a filter). Prepares
-    // the store for reading, rebuilds the block summary in the writer's thread
-    // and empties the index for its first reader; with `summarise` false (a
-    // repeated capture, shown only at its end) the block summary is emptied too.
+    // the store for reading and builds the index and the block summary in the
+    // writer's thread; with `summarise` false (a repeated capture, shown only at
+    // its end) both are emptied (the index is built by its first reader then).
     // Any thread; the caller holds no lock. Emits samplesReady().
     void finishWriting(bool summarise = true);
     // Summarises the whole store again (after a change of the samples in place).
@@ -101,6 +102,8 @@ signals:
     void cleared();
 
 private:
+    void summariseStore();
+
     std::unique_ptr<WFM_LIST> m_store;
     std::unique_ptr<LaBlockSummary> m_summary;
     std::unique_ptr<LaSummaryLevels> m_levels;

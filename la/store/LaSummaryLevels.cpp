@@ -148,6 +148,7 @@ void LaSummaryLevels::sync(const WFM_LIST &store)
             rebuildLocked(store);
             return;
         }
+        dropTrimmedHeadLocked();
     }
     if (n < m_count || store.timeAt(m_count - 1) != m_lastTime) {
         rebuildLocked(store);
@@ -217,7 +218,13 @@ void LaSummaryLevels::extendLocked(const WFM_LIST &store, qint64 newCount)
     summariseRaw(store, from, total);
     m_count = newCount;
     m_lastTime = store.timeAt(newCount - 1);
-    // Upper levels, each from the one below, until one node covers everything.
+    summariseLevelsAbove(from);
+}
+
+// Level 1's masks and the levels above it, each from the one below, from the
+// nodes holding summary index `from` on, until one node covers everything.
+void LaSummaryLevels::summariseLevelsAbove(qint64 from)
+{
     size_t l = 1;
     summariseUpper(1, from >> m_levels[1].shift);
     while (qint64(m_levels[l].orMask.size()) / m_bytes > 1 && l + 1 < size_t(kMaxLevels)) {
@@ -228,6 +235,35 @@ void LaSummaryLevels::extendLocked(const WFM_LIST &store, qint64 newCount)
         ++l;
         summariseUpper(int(l), from >> m_levels[l].shift);
     }
+}
+
+// A store that keeps losing samples at its head (live streaming at its
+// limit) would leave the summary a growing head of nodes about samples no
+// longer stored. Once that head is a quarter of the summary (and at least
+// 65,536 samples), its whole level-1 nodes are dropped and the levels above
+// level 1 are summarised again from it (their nodes no longer line up), so
+// the summary stays the size of the store.
+void LaSummaryLevels::dropTrimmedHeadLocked()
+{
+    const qint64 drop = (m_offset >> 10) << 10;
+    if (!m_valid || m_levels.size() < 2 || drop < std::max<qint64>(qint64(1) << 16, m_count / 4))
+        return;
+    auto eraseFront = [](auto &v, qint64 n) {
+        v.erase(v.begin(), v.begin() + std::min<qint64>(n, qint64(v.size())));
+    };
+    const qint64 leaves = drop >> 6, nodes = drop >> 10;
+    eraseFront(m_levels[0].orMask, leaves * m_bytes);
+    eraseFront(m_levels[0].andMask, leaves * m_bytes);
+    eraseFront(m_leafTime, leaves);
+    eraseFront(m_levels[1].orMask, nodes * m_bytes);
+    eraseFront(m_levels[1].andMask, nodes * m_bytes);
+    eraseFront(m_levels[1].changes, nodes * m_counted);
+    eraseFront(m_first, nodes * m_bytes);
+    eraseFront(m_last, nodes * m_bytes);
+    eraseFront(m_nodeTime, nodes);
+    m_levels.resize(2);
+    m_offset -= drop;
+    summariseLevelsAbove(0);
 }
 
 // One pass over the samples [from, total) (summary indices): leaf masks,

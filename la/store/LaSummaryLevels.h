@@ -10,7 +10,9 @@
 // walking it. Nodes are aligned at store index 0 of the last full build; when
 // samples are dropped from the store's head (live streaming), sync() finds the
 // new alignment from the remembered first timestamp of every 1,024-sample node
-// (or trimFront() is told), so a trim costs nothing but the new samples.
+// (or trimFront() is told), so a trim costs nothing but the new samples; the
+// nodes of samples no longer stored are dropped from time to time, so a store
+// that keeps trimming its head keeps a summary of its own size.
 // A store that is emptied and refilled must be followed by clear().
 //
 // Queries:
@@ -93,6 +95,8 @@ private:
     void extendLocked(const WFM_LIST &store, qint64 newCount);
     void summariseRaw(const WFM_LIST &store, qint64 from, qint64 total);
     void summariseUpper(int level, qint64 fromNode);
+    void summariseLevelsAbove(qint64 from);
+    void dropTrimmedHeadLocked();
     bool realignLocked(const WFM_LIST &store);
     struct Piece {
         int level;        // -1: raw samples [a, b)

@@ -272,11 +272,10 @@ bool WaveformArea::loadSampleStore(cBinStream &stream, QAtomicInt *progress)
         };
     const la::files::BlockStatus st = la::files::readSampleSection(stream, *m_store, la::files::kWaveformBlockVersion, io);
     if (st == la::files::BlockStatus::Ok)
-        m_session->finishWriting();
-    onThreadOf(this, [&]() {
-        m_levels.clear();
-        m_force = true;
-    });
+        m_session->finishWriting();   // the index and the blocks of the samples read
+    else
+        onThreadOf(this, [&]() { m_levels.clear(); });
+    onThreadOf(this, [&]() { m_force = true; });
     unlock();
     return st == la::files::BlockStatus::Ok;
 }

@@ -1,11 +1,13 @@
 #include "la/store/WfmList.h"
 #include "la/store/LaBlockSummary.h"
+#include "la/store/LaSummaryLevels.h"
 
 #include <gtest/gtest.h>
 
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -228,4 +230,64 @@ TEST(LaBlockSummary, SnapshotStaysReadableWhileTheSummaryIsClearedAndRefilled)
     EXPECT_EQ(s.snapshotBlockCount(), 0);
     EXPECT_EQ(s.blockAndBit(0, 0), 0);
     EXPECT_EQ(s.blockOrBit(0, 0), 1);
+}
+
+TEST(LaBlockSummary, BlocksReadFromTheIndexEqualBlocksReadFromTheSamples)
+{
+    // The same blocks whether folded from the samples or read from the
+    // store's summary index: a whole store (its last block partial), and a
+    // live store that appends and trims its head beside its index.
+    auto noisy = [](qint64 abs) {
+        std::mt19937 r(quint32(abs / 613));
+        return quint16(abs % 613 < 3 ? r() : (abs / 613) & 0x00F0);
+    };
+    auto sameBlocks = [](const LaBlockSummary &a, const LaBlockSummary &b) {
+        if (a.blockCount() != b.blockCount() || a.blockBase() != b.blockBase())
+            return ::testing::AssertionFailure() << a.blockCount() << " / " << b.blockCount() << " blocks";
+        for (qint64 k = 0; k < a.blockCount(); ++k) {
+            if (a.blockKey(k) != b.blockKey(k) || std::memcmp(a.orMask(k), b.orMask(k), 2) != 0
+                || std::memcmp(a.andMask(k), b.andMask(k), 2) != 0)
+                return ::testing::AssertionFailure() << "block " << k;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    {
+        WFM_LIST w;
+        w.resetToRam();
+        fill(w, 0, 123457, noisy);
+        LaSummaryLevels levels;
+        levels.sync(w);
+        LaBlockSummary fromSamples, fromIndex;
+        fromSamples.rebuild(&w);
+        fromIndex.rebuildFrom(&w, levels);
+        ASSERT_EQ(fromIndex.blockCount(), 13);
+        EXPECT_TRUE(sameBlocks(fromSamples, fromIndex));
+    }
+    WFM_LIST w;
+    w.resetToRam();
+    LaSummaryLevels levels;
+    LaBlockSummary fromSamples, fromIndex;
+    std::mt19937 rng(3);
+    qint64 appended = 0;
+    for (int round = 0; round < 300; ++round) {
+        const qint64 n = 500 + qint64(rng() % 6000);
+        fill(w, appended, n, noisy);
+        appended += n;
+        levels.sync(w);
+        fromSamples.setLocked(true);
+        fromSamples.update(&w);
+        fromSamples.setLocked(false);
+        fromIndex.setLocked(true);
+        fromIndex.updateFrom(&w, levels);
+        fromIndex.setLocked(false);
+        if (w.count() > 120000) {
+            const qint64 drop = w.count() - 120000;
+            w.RemoveItemFromHead(quint64(drop), 0);
+            levels.trimFront(drop);
+            fromSamples.trimFront(drop);
+            fromIndex.trimFront(drop);
+        }
+        ASSERT_TRUE(sameBlocks(fromSamples, fromIndex)) << "round " << round;
+    }
+    EXPECT_GT(appended, 600000);
 }

@@ -120,17 +120,17 @@ TEST(LaCaptureSession, WritingThreadSummarisesAndReadersHearOfItInTheirThread)
     EXPECT_EQ(s.blockSummary()->blockKey(2), 20000u * 5 + 1);
     EXPECT_EQ(s.blockSummary()->orMask(0)[0], 1);
     EXPECT_EQ(s.blockSummary()->andMask(0)[0], 0);
-    // The index is the readers' to bring up to the store; all of them share it.
+    // The writer brought the index up to the store (the blocks came from it);
+    // the readers share it.
     {
         QReadLocker lock(&s.store()->rwLock);
-        s.levels()->sync(*s.store());
         EXPECT_EQ(s.levels()->count(), 25001);
         EXPECT_EQ(s.levels()->countChanges(*s.store(), 0, 25000, 0), 25000);
     }
     // A writer that refills the store leaves no stale index behind.
     fill(*s.store(), 1);
     s.finishWriting();
-    EXPECT_EQ(s.levels()->count(), 0);
+    EXPECT_EQ(s.levels()->count(), 25002);
     EXPECT_EQ(s.sampleCount(), 25002);
 
     // A repeated capture's run is not summarised, but its format is taken.

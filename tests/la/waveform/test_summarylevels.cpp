@@ -129,6 +129,73 @@ TEST(LaSummaryLevels, FollowsAppendsAndHeadTrimsOfALiveStore)
     }
 }
 
+TEST(LaSummaryLevels, AStoreThatKeepsTrimmingItsHeadKeepsASummaryOfItsOwnSize)
+{
+    // A live store at its limit: 300,000 samples kept while 2,000,000 pass
+    // through. The nodes of the trimmed samples are dropped from time to time
+    // (the summary does not grow with what has passed), and every query still
+    // agrees with the samples, before and after each drop.
+    const Samples all = randomSamples(2000000, 11);
+    WFM_LIST w;
+    w.resetToRam();
+    LaSummaryLevels lv;
+    std::mt19937_64 rng(4);
+    size_t appended = 0, trimmed = 0;
+    qint64 heldAtLimit = 0, heldMax = 0;
+    int checks = 0;
+    while (appended < all.s.size()) {
+        const size_t k = std::min<size_t>(all.s.size() - appended, 5000 + rng() % 20000);
+        std::vector<quint8> d(k * 2);
+        for (size_t i = 0; i < k; ++i) {
+            d[i * 2] = quint8(all.s[appended + i]);
+            d[i * 2 + 1] = quint8(all.s[appended + i] >> 8);
+        }
+        w.appendEntries(&all.t[appended], d.data(), qint64(k));
+        appended += k;
+        if (appended - trimmed > 300000) {
+            const size_t drop = appended - trimmed - 300000;
+            w.RemoveItemFromHead(drop, 0);
+            trimmed += drop;
+            lv.trimFront(qint64(drop));
+        }
+        lv.sync(w);
+        ASSERT_EQ(lv.count(), w.count());
+        // Once twice the store has passed through, the summary holds what it
+        // holds then, give or take the trimmed head it drops from time to time.
+        if (trimmed > 600000 && !heldAtLimit)
+            heldAtLimit = lv.bytesHeld();
+        if (heldAtLimit)
+            heldMax = std::max(heldMax, lv.bytesHeld());
+        if (rng() % 4)
+            continue;
+        const qint64 n = w.count();
+        for (int q = 0; q < 10; ++q, ++checks) {
+            const qint64 a = qint64(rng() % quint64(n - 1));
+            const qint64 b = a + 1 + qint64(rng() % quint64(n - a));
+            const qint64 ga = a + qint64(trimmed), gb = b + qint64(trimmed);
+            quint16 o, an, bo, ba;
+            lv.rangeMasks(w, a, b, reinterpret_cast<quint8 *>(&o), reinterpret_cast<quint8 *>(&an));
+            bruteMasks(all, ga, gb, &bo, &ba);
+            ASSERT_EQ(o, bo);
+            ASSERT_EQ(an, ba);
+            const int c = int(rng() % 16);
+            ASSERT_EQ(lv.countChanges(w, a, b - 1, c), bruteCount(all, ga, gb - 1, c));
+            const quint16 mask = quint16(1u << c), ref = all.s[size_t(ga)];
+            const qint64 next = lv.findNextChange(w, a, b, bytes(mask), bytes(ref));
+            const qint64 bn = bruteNextChange(all, ga, gb, mask, ref);
+            ASSERT_EQ(next, bn < 0 ? -1 : bn - qint64(trimmed));
+            const qint64 prev = lv.findPrevChange(w, a, b, bytes(mask), bytes(ref));
+            const qint64 bp = brutePrevChange(all, ga, gb, mask, ref);
+            ASSERT_EQ(prev, bp < 0 ? -1 : bp - qint64(trimmed));
+            const quint64 t = all.t[size_t(ga)] + 1;
+            ASSERT_EQ(lv.lowerBound(w, 0, n - 1, t), LaTime::lowerBound(w, 0, n - 1, t));
+        }
+    }
+    EXPECT_GT(checks, 100);
+    EXPECT_GT(heldAtLimit, 0);
+    EXPECT_LE(heldMax, heldAtLimit * 11 / 10);
+}
+
 TEST(LaSummaryLevels, ClearedAndRefilledStoreIsSummarisedAgain)
 {
     WFM_LIST w;
