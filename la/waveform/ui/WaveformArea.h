@@ -51,6 +51,7 @@ class QGestureEvent;
 struct WFM_LIST;
 namespace la::files {
 class WaveFileLoader;
+class WaveformFileView;
 }
 class LaBlockSummary;
 class LaCapture;
@@ -621,8 +622,17 @@ private:
     enum TextExportKind { TextPerSample, TextPerStoredSample, TextPerChange };
     bool saveTextExport(TextExportKind kind, const QString &strFileName, int *piProgress, qint64 i64StartTS,
                         qint64 i64EndTS, qint64 i64SampleRate, int iFlag, const volatile quint8 *pfForceStop);
-    // Capture-file state (WaveformAreaFiles.cpp).
+    // Capture-file state (WaveformAreaFiles.cpp): what the file code of
+    // la/files reads and sets through fileView().
+    class FileView;
+    friend class FileView;
+    struct FileViewDeleter {
+        void operator()(FileView *v) const;
+    };
+    std::unique_ptr<FileView, FileViewDeleter> m_fileView;
+    la::files::WaveformFileView &fileView();
     la::files::WaveformViewState fileViewState() const;
+    void takeFileViewState(const la::files::WaveformViewState &v, std::vector<la::files::WaveformNote> notes);
     std::vector<la::files::WaveformNote> m_fileNotes;
     qint32 m_fileViewWord = 0;
     QString m_fileError;

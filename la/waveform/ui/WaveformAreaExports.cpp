@@ -1,84 +1,23 @@
 // The waveform area's sample exports: its label rows and trigger handed to the
-// export engine of la/files, which streams over the area's store.
+// export engine of la/files, which streams over the session's store.
 
 #include "la/waveform/ui/WaveformArea.h"
 
-#include "la/decode/LaBusValue.h"
-#include "la/decode/LaDecodeHandler.h"
+#include "la/files/LaWaveformFiles.h"
 #include "la/files/SampleExport.h"
 #include "la/store/WfmList.h"
 
-namespace {
-
-la::files::ExportJob areaJob(const WaveformArea &area, WFM_LIST *store, std::vector<la::files::ExportRow> rows,
-                             int *progress, qint64 start, qint64 end, qint64 rate, bool stateMode,
-                             const volatile quint8 *stop)
-{
-    la::files::ExportJob j;
-    j.store = store;
-    j.startTs = start;
-    j.endTs = end;
-    j.sampleRate = rate;
-    j.stateMode = stateMode;
-    j.rows = std::move(rows);
-    j.progress = progress;
-    j.stop = stop;
-    j.keepUnfinished = area.keepUnfinishedExport();
-    j.formatBus = [](const quint8 *value, int bits, int radix, std::string &out) {
-        out = LaBusValue(value, (bits + 7) / 8, bits).toString(radix).toLatin1().toStdString();
-    };
-    return j;
-}
-
-} // namespace
-
 std::vector<la::files::ExportRow> WaveformArea::exportRows() const
 {
-    std::vector<la::files::ExportRow> rows;
-    for (int i = 0; i < m_table.count(); ++i) {
-        const CHINFO &c = m_table.row(i);
-        la::files::ExportRow r;
-        // Bus and protocol rows keep their kinds; oscilloscope rows export nothing.
-        r.kind = int(c.iLabelType);
-        r.name = c.name().toUtf8();
-        int inputs = 0;
-        const int *decoderChannels = c.iLabelType == kLaRowProtocol ? decoderChannelList(i, &inputs) : nullptr;
-        if (decoderChannels && inputs > 0) {
-            // A protocol row exports the channels its decoder reads, in input order.
-            for (int k = 0; k < inputs; ++k) {
-                if (decoderChannels[k] >= 0)
-                    r.channels.push_back(decoderChannels[k]);
-            }
-        } else if (c.piChList) {
-            r.channels.assign(c.piChList, c.piChList + qMax(0, c.iChCount));
-        }
-        r.radix = c.iValueType;
-        LaDecodeHandler *h = c.iLabelType == kLaRowProtocol ? decoderAt(i) : nullptr;
-        if (h && h->hasResults()) {
-            r.firstTextPs = h->firstResultTime();
-            r.texts = [h](la::files::ExportTextGroup *g) {
-                if (!g)
-                    return h->nextExportText(nullptr);
-                LaDecodeExportRecord rec;
-                if (!h->nextExportText(&rec))
-                    return false;
-                g->startPs = rec.startPs;
-                g->endPs = rec.endPs;
-                g->text = QByteArray(rec.text);
-                return true;
-            };
-        }
-        rows.push_back(std::move(r));
-    }
-    return rows;
+    return la::files::exportRowsOf(const_cast<LaLabelTable &>(m_table).rows(), m_table.count(), *m_session);
 }
 
 bool WaveformArea::onSaveBinFile(const QString &strFileName, int *piProgress, qint64 i64StartTS, qint64 i64EndTS,
                                  qint64 i64SampleRate, int, bool fIsStateMode, const volatile quint8 *pfForceStop)
 {
     QReadLocker lock(&m_store->rwLock);
-    return la::files::saveBinFile(areaJob(*this, m_store, {}, piProgress, i64StartTS, i64EndTS, i64SampleRate,
-                                          fIsStateMode, pfForceStop),
+    return la::files::saveBinFile(la::files::exportJobOf(*m_session, {}, piProgress, i64StartTS, i64EndTS, i64SampleRate,
+                                          fIsStateMode, pfForceStop, m_keepUnfinishedExport),
                                   strFileName);
 }
 
@@ -87,7 +26,7 @@ bool WaveformArea::onSaveTrBinFile(const QString &strFileName, int *piProgress, 
 {
     QReadLocker lock(&m_store->rwLock);
     la::files::ExportJob j =
-        areaJob(*this, m_store, {}, piProgress, i64StartTS, i64EndTS, 0, false, pfForceStop);
+        la::files::exportJobOf(*m_session, {}, piProgress, i64StartTS, i64EndTS, 0, false, pfForceStop, m_keepUnfinishedExport);
     j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
     return la::files::saveTimestampBinFile(j, strFileName, iDataBit);
 }
@@ -97,8 +36,8 @@ bool WaveformArea::onSaveMatlabFile(const QString &strFileName, int *piProgress,
                                     const volatile quint8 *pfForceStop)
 {
     QReadLocker lock(&m_store->rwLock);
-    return la::files::saveMatlabFile(areaJob(*this, m_store, exportRows(), piProgress, i64StartTS, i64EndTS,
-                                             i64SampleRate, fIsStateMode, pfForceStop),
+    return la::files::saveMatlabFile(la::files::exportJobOf(*m_session, exportRows(), piProgress, i64StartTS, i64EndTS,
+                                             i64SampleRate, fIsStateMode, pfForceStop, m_keepUnfinishedExport),
                                      strFileName);
 }
 
@@ -106,8 +45,8 @@ bool WaveformArea::onSaveVCDFile(const QString &strFileName, int *piProgress, qi
                                  qint64 i64SampleRate, int, bool, const volatile quint8 *pfForceStop)
 {
     QReadLocker lock(&m_store->rwLock);
-    return la::files::saveVcdFile(areaJob(*this, m_store, exportRows(), piProgress, i64StartTS, i64EndTS,
-                                          i64SampleRate, false, pfForceStop),
+    return la::files::saveVcdFile(la::files::exportJobOf(*m_session, exportRows(), piProgress, i64StartTS, i64EndTS,
+                                          i64SampleRate, false, pfForceStop, m_keepUnfinishedExport),
                                   strFileName);
 }
 
@@ -137,8 +76,8 @@ bool WaveformArea::saveTextExport(TextExportKind kind, const QString &strFileNam
                                   const volatile quint8 *pfForceStop)
 {
     QReadLocker lock(&m_store->rwLock);
-    la::files::ExportJob j = areaJob(*this, m_store, exportRows(), piProgress, i64StartTS, i64EndTS,
-                                     i64SampleRate, false, pfForceStop);
+    la::files::ExportJob j = la::files::exportJobOf(*m_session, exportRows(), piProgress, i64StartTS, i64EndTS,
+                                     i64SampleRate, false, pfForceStop, m_keepUnfinishedExport);
     j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
     switch (kind) {
     case TextPerSample: return la::files::saveSampleText(j, strFileName, iFlag);
