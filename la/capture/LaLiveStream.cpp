@@ -36,6 +36,16 @@ LiveBufferPool::~LiveBufferPool()
     std::free(m_buffers);
 }
 
+uchar *LiveBufferPool::writeBuffer()
+{
+    // The reader has consumed every block (it advances past a block only once
+    // it is done with it), so nothing is read from the slots while they rewind.
+    QMutexLocker lock(&m_mutex);
+    if (m_read == m_write)
+        m_read = m_write = 0;
+    return m_buffers + qint64(m_write) * m_len;
+}
+
 bool LiveBufferPool::commitWrite(int size)
 {
     m_sizes[size_t(m_write)] = size;

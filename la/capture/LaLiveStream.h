@@ -31,7 +31,10 @@ public:
     LiveBufferPool(const LiveBufferPool &) = delete;
     LiveBufferPool &operator=(const LiveBufferPool &) = delete;
 
-    uchar *writeBuffer() { return m_buffers + qint64(m_write) * m_len; }
+    // The slot the next block is read into. An empty ring starts again at its
+    // first slot, so only as many slots are ever touched (resident) as blocks
+    // wait for the converter at once, not the whole ring.
+    uchar *writeBuffer();
     // Records the block at the write slot and moves on; false (nothing moved) when full.
     bool commitWrite(int size);
     bool hasData();
@@ -43,6 +46,7 @@ public:
 
 private:
     uchar *m_buffers;   // count x len bytes in one block, touched only as slots are used
+                        // (the writer rewinds to slot 0 whenever the ring is empty)
     std::vector<int> m_sizes;
     int m_len;
     int m_count;

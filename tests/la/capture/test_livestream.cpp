@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -66,6 +67,34 @@ TEST(LiveBufferPool, NeverMovesOntoTheReadSlotOrTheOneBeforeIt)
     pool.advanceRead();
     EXPECT_TRUE(pool.commitWrite(3));
     EXPECT_FALSE(pool.commitWrite(3));
+}
+
+TEST(LiveBufferPool, AReaderThatKeepsUpKeepsTheWritesInTheFirstSlots)
+{
+    // A long run whose reader keeps up touches only the slots its backlog
+    // needs, not the whole ring (whose untouched pages are no resident memory).
+    LiveBufferPool pool(1000, 64);
+    const uchar *first = pool.writeBuffer();
+    std::set<const uchar *> used;
+    for (int block = 0; block < 5000; ++block) {
+        // Up to three blocks wait for the reader, then it catches up.
+        const int backlog = 1 + block % 3;
+        for (int k = 0; k < backlog; ++k) {
+            uchar *slot = pool.writeBuffer();
+            used.insert(slot);
+            slot[0] = uchar(block + k);
+            ASSERT_TRUE(pool.commitWrite(1 + k));
+        }
+        for (int k = 0; k < backlog; ++k) {
+            ASSERT_TRUE(pool.hasData());
+            ASSERT_EQ(pool.readSize(), 1 + k);   // in the order written
+            ASSERT_EQ(pool.readBuffer()[0], uchar(block + k));
+            pool.advanceRead();
+        }
+        ASSERT_FALSE(pool.hasData());
+    }
+    EXPECT_EQ(used.size(), 3u);
+    EXPECT_EQ(*used.begin(), first);
 }
 
 TEST(LiveConverter, BlocksSplitInsideFramesDecodeAsOne)
