@@ -850,6 +850,30 @@ int main(int argc, char **argv)
     };
     save(ic + "ZoomIn.png", 24, 24, [&](QPainter &p, double s) { magnifier(p, s, true); });
     save(ic + "ZoomOut.png", 24, 24, [&](QPainter &p, double s) { magnifier(p, s, false); });
+    save(ic + "Fit.png", 24, 24, [](QPainter &p, double s) {
+        p.setPen(pen(kTealDark, 2.2 * s));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(8 * s, 9 * s, 16 * s, 14 * s));
+        p.drawLine(QPointF(2 * s, 16 * s), QPointF(8 * s, 16 * s));
+        p.drawLine(QPointF(24 * s, 16 * s), QPointF(30 * s, 16 * s));
+        p.drawLine(QPointF(2 * s, 16 * s), QPointF(5 * s, 13 * s));
+        p.drawLine(QPointF(2 * s, 16 * s), QPointF(5 * s, 19 * s));
+        p.drawLine(QPointF(30 * s, 16 * s), QPointF(27 * s, 13 * s));
+        p.drawLine(QPointF(30 * s, 16 * s), QPointF(27 * s, 19 * s));
+    });
+    // Media transport: back to the start, and the dialogs' cancel button.
+    save(ic + "RYX_Start.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kGreen);
+        p.drawRoundedRect(QRectF(7 * s, 7 * s, 4 * s, 18 * s), 1 * s, 1 * s);
+        QPainterPath back;
+        back.moveTo(25 * s, 7 * s);
+        back.lineTo(12 * s, 16 * s);
+        back.lineTo(25 * s, 25 * s);
+        back.closeSubpath();
+        p.drawPath(back);
+    });
+    save(ic + "BtnCancel.png", 16, 16, [](QPainter &p, double s) { cross(p, s, kRed); });
     auto labelTag = [](QPainter &p, double s, bool add) {
         QPainterPath tag;
         tag.moveTo(3 * s, 8 * s);
