@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -153,14 +154,16 @@ bool EthernetMediaExportDlg::startAudioOutput(QByteArray &pcm, int &rate, int &c
 
 void EthernetMediaExportDlg::deleteAudioOutput()
 {
-    if (m_pAudioOutput) {
-        m_pAudioOutput->disconnect(this);
-        m_pAudioOutput->stop();
-        delete m_pAudioOutput;
-        m_pAudioOutput = nullptr;
+    // Stopping an output may process events (the position timer among them):
+    // the member is cleared first, so that no slot reads the output going away.
+    QAudioOutput *output = std::exchange(m_pAudioOutput, nullptr);
+    QBuffer *buffer = std::exchange(m_pAudioBuffer, nullptr);
+    if (output) {
+        output->disconnect(this);
+        output->stop();
+        delete output;
     }
-    delete m_pAudioBuffer;
-    m_pAudioBuffer = nullptr;
+    delete buffer;
 }
 
 void EthernetMediaExportDlg::startAudioPlayback(qint64 posMs)

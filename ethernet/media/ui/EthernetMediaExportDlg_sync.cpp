@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -58,13 +59,14 @@ void EthernetMediaExportDlg::syncReport()
 
 void EthernetMediaExportDlg::deleteSyncAudioOutput()
 {
-    if (m_pSyncAudioOutput) {
-        m_pSyncAudioOutput->stop();
-        delete m_pSyncAudioOutput;
-        m_pSyncAudioOutput = nullptr;
+    // As for the Audio tab's output: cleared before it is stopped.
+    QAudioOutput *output = std::exchange(m_pSyncAudioOutput, nullptr);
+    QBuffer *buffer = std::exchange(m_pSyncAudioBuffer, nullptr);
+    if (output) {
+        output->stop();
+        delete output;
     }
-    delete m_pSyncAudioBuffer;
-    m_pSyncAudioBuffer = nullptr;
+    delete buffer;
 }
 
 void EthernetMediaExportDlg::startSyncPlayback(qint64 posMs)

@@ -195,7 +195,8 @@ TEST_F(Playback, SeekBySliderAndByWaveformClick)
     auto *wave = dlg->findChild<cAudioWaveformWidget *>(QStringLiteral("m_pWaveformWidget"));
     wave->setView(1.0, 500);
     QTest::mouseClick(wave, Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));   // 600 ms
-    QTRY_VERIFY_WITH_TIMEOUT(dlg->audioPositionMs() >= 600, 5000);
+    EXPECT_EQ(dlg->audioPositionMs(), 600);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->audioPositionMs() > 600, 5000);
     EXPECT_LT(dlg->audioPositionMs(), 1500);
     EXPECT_EQ(state(*dlg), QAudio::ActiveState);
 }
@@ -239,10 +240,12 @@ TEST_F(Playback, PlayAfterTheEndStartsAgain)
     EXPECT_EQ(state(*dlg), QAudio::ActiveState);
     EXPECT_EQ(dlg->findChild<QLabel *>(QStringLiteral("m_pAudioTimeLabel"))->text(), QStringLiteral("0:00 / 0:00"));
     QTRY_VERIFY_WITH_TIMEOUT(dlg->audioPositionMs() > 0 && dlg->audioPositionMs() < 400, 5000);
-    // The to-end button and play again: from the start too.
+    // The to-end button while playing: the position is the end and stays
+    // there (a position tick while the old output goes must not set it back).
     press(*dlg, "bnLast");
     EXPECT_EQ(dlg->audioPositionMs(), 400);
-    QTRY_VERIFY_WITH_TIMEOUT(state(*dlg) == QAudio::IdleState || state(*dlg) == QAudio::ActiveState, 5000);
+    QTest::qWait(200);
+    EXPECT_EQ(dlg->audioPositionMs(), 400);
 }
 
 TEST_F(Playback, SyncPlaybackFollowsTheAudioClock)
