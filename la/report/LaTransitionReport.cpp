@@ -564,12 +564,16 @@ bool LaTransitionReport::saveToFile(const QString &path, const RptSaveSetting &o
         c0 = 1;
 
     QByteArray buf;
-    if (rowNumbers)
-        buf += "Row No.,";
-    QStringList titles;
-    for (int c = c0; c <= c1; ++c)
-        titles << m_headers.value(c);
-    buf += titles.join(QLatin1Char(',')).toLocal8Bit();
+    // Without the header line ("-NOHEADER") the file starts with the first row.
+    bool lineWritten = !o.fNoHeader;
+    if (!o.fNoHeader) {
+        if (rowNumbers)
+            buf += "Row No.,";
+        QStringList titles;
+        for (int c = c0; c <= c1; ++c)
+            titles << m_headers.value(c);
+        buf += titles.join(QLatin1Char(',')).toLocal8Bit();
+    }
 
     const qint64 n = m_store->count();
     const int w = m_store->u16SampleBytes;
@@ -601,7 +605,9 @@ bool LaTransitionReport::saveToFile(const QString &path, const RptSaveSetting &o
             m_store->readSample(j, pc);
             if (!(maskedDiffers(pc, pr) || firstLine || m_everySample || j == last))
                 continue;
-            buf += "\r\n";
+            if (lineWritten)
+                buf += "\r\n";
+            lineWritten = true;
             if (rowNumbers)
                 buf += QByteArray::number(counter) + ',';
             bool firstCell = true;

@@ -171,6 +171,55 @@ TEST_F(RemoteLaReportTest, TransitionReportIsBuiltReadAndSaved)
     EXPECT_TRUE(answers(send(QStringLiteral("*LA:DECODEREPORT:NAME?")), 2, 1007));
 }
 
+TEST_F(RemoteLaReportTest, TransitionSaveOptionsShapeTheFile)
+{
+    LaSubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    LaReportPane *pane = page->reports();
+    LaTransitionReport *tr = pane->transitionReport();
+    ASSERT_GT(tr->rowCount(), 10);
+    QSignalSpy saved(pane, &LaReportPane::saveFinished);
+    // The options after the file name, and what the written file then holds.
+    const struct {
+        const char *options;
+        bool header, timestamps;
+        int lines;   // data lines; -1: every row of the report
+    } cases[] = {
+        {"", true, true, -1},
+        {"-NOHEADER", false, true, -1},
+        {"-NOTS", true, false, -1},
+        {"-nots -noheader", false, false, -1},
+        {"-BEGIN 2 -END 6", true, true, 5},
+        {"-BEGIN 2 -END 6 -NOHEADER", false, true, 5},
+    };
+    int k = 0, rangeLines = -1;
+    for (const auto &c : cases) {
+        const QString path = folder.file(QStringLiteral("opt%1.txt").arg(k++));
+        ASSERT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SAVE \"%1\" %2").arg(path, c.options)), 0, 0))
+            << c.options;
+        ASSERT_EQ(savedStatus(saved), 0) << c.options;
+        const QList<QByteArray> lines = testenv::readFile(path).split('\n');
+        ASSERT_FALSE(lines.isEmpty()) << c.options;
+        const bool headed = lines.first().startsWith("Timestamp") || lines.first().startsWith(tr->headerData(1,
+                                Qt::Horizontal, Qt::DisplayRole).toString().toLocal8Bit());
+        EXPECT_EQ(headed, c.header) << c.options << ": " << lines.first().constData();
+        // The first data line: a time with its unit in the first cell, or the first label's value.
+        const QByteArray data = lines.value(c.header ? 1 : 0);
+        EXPECT_EQ(data.split(',').value(0).trimmed().endsWith("s"), c.timestamps) << c.options << ": " << data.constData();
+        const int dataLines = lines.size() - (c.header ? 1 : 0);
+        if (c.lines < 0) {
+            EXPECT_EQ(dataLines, tr->rowCount()) << c.options;
+        } else {
+            // The rows from 2 to 6 (and the row that ends the range).
+            EXPECT_GE(dataLines, c.lines - 1) << c.options;
+            EXPECT_LE(dataLines, c.lines + 1) << c.options;
+            if (rangeLines >= 0)
+                EXPECT_EQ(dataLines, rangeLines) << c.options;
+            rangeLines = dataLines;
+        }
+    }
+}
+
 TEST_F(RemoteLaReportTest, MeasurementReportIsRefreshedReadAndSaved)
 {
     LaSubWindow *page = capturedPage();
