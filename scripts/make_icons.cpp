@@ -675,6 +675,36 @@ void resultListIcons(const QString &ic, const QString &im)
 
 } // namespace
 
+// The Ethernet report: its packet list entry, the Close button, and the
+// error and warning marks of the packet detail.
+void reportIcons(const QString &ic)
+{
+    save(ic + "RYX_Rpt.png", 32, 32, [](QPainter &p, double s) {
+        document(p, s, kGrey);
+        p.setPen(Qt::NoPen);
+        const QColor rows[] = {QColor(218, 238, 255), QColor(231, 230, 255), QColor(250, 240, 215), QColor(218, 238, 255)};
+        for (int i = 0; i < 4; ++i) {
+            p.setBrush(rows[i]);
+            p.drawRect(QRectF(10 * s, (11 + i * 4.5) * s, 13 * s, 3.5 * s));
+        }
+    });
+    save(ic + "BtnCancel.png", 16, 16, [](QPainter &p, double s) { cross(p, s, kRed); });
+    save(ic + "RYX_Close_Red.png", 16, 16, [](QPainter &p, double s) {
+        p.setPen(pen(kRed.darker(130), 1.2 * s));
+        p.setBrush(kRed);
+        p.drawEllipse(QRectF(2 * s, 2 * s, 28 * s, 28 * s));
+        cross(p, s * 0.7, Qt::white, 4);
+    });
+    save(ic + "Warning.png", 16, 16, [](QPainter &p, double s) {
+        p.setPen(pen(kAmber.darker(150), 1.5 * s));
+        p.setBrush(kAmber);
+        p.drawPolygon(QPolygonF({QPointF(16 * s, 3 * s), QPointF(30 * s, 28 * s), QPointF(2 * s, 28 * s)}));
+        p.setPen(pen(Qt::black, 3.2 * s));
+        p.drawLine(QPointF(16 * s, 11 * s), QPointF(16 * s, 19 * s));
+        p.drawPoint(QPointF(16 * s, 24 * s));
+    });
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -1014,5 +1044,6 @@ int main(int argc, char **argv)
     });
     ribbonIcons(ic, im);
     resultListIcons(ic, im);
+    reportIcons(ic);
     return 0;
 }
