@@ -89,11 +89,11 @@ bool IsHexText(const QString &text)
 
 // ---- cells ---------------------------------------------------------------------
 
-static_assert(sizeof(PACells) == 28, "the cells of a row take 28 bytes");
-static_assert(sizeof(PAReportRecord) <= 40, "a row of the store stays within 40 bytes");
+static_assert(sizeof(PACells) == 22, "the cells of a row take 22 bytes");
+static_assert(sizeof(PAReportRecord) == 32, "a row of the store takes 32 bytes");
 
 namespace {
-constexpr int kMaxLayouts = 4096;
+constexpr int kMaxLayouts = 1 << PACells::LayoutBits;
 std::atomic<const PACompactLayout *> g_layouts[kMaxLayouts];
 std::atomic<int> g_layoutCount{1};   // number 0 is no layout
 QBasicMutex g_layoutLock;
@@ -124,64 +124,65 @@ quint16 PACompactLayoutIndex(const PACompactLayout *layout)
 
 void PACells::release()
 {
-    if (m_layout) {
-        if (m_n > InlineBytes)
+    const quint32 n = count();
+    if (layoutIndex()) {
+        if (n > InlineBytes)
             std::free(m_heap);
-        m_layout = 0;
-    } else if (m_n) {
-        for (quint32 i = 0; i < m_n; ++i)
+    } else if (n) {
+        for (quint32 i = 0; i < n; ++i)
             m_cells[i].~QVariant();
         ::operator delete(m_cells);
     }
-    m_n = 0;
+    m_meta = 0;
     m_fields = 0;
 }
 
 void PACells::copyFrom(const PACells &o)
 {
     // Called on an empty (released) object.
-    if (o.m_layout) {
+    if (o.layoutIndex()) {
         const quint32 n = o.ByteCount();
         quint8 *bytes = n > InlineBytes ? allocateBytes(n) : m_inline;
         std::memcpy(bytes, o.Bytes(), n);
-        m_layout = o.m_layout;
         m_fields = o.m_fields;
-        m_n = o.m_n;
+        m_meta = o.m_meta;
         return;
     }
     // Only up to the last valid cell: copies into a store keep no empty tail.
     quint32 n = quint32(o.m_fields);
     while (n > 0 && !o.m_cells[n - 1].isValid())
         --n;
-    if (n == 0)
+    if (n == 0) {
+        m_fields = 0;
+        m_meta = 0;
         return;
+    }
     m_cells = static_cast<QVariant *>(::operator new(sizeof(QVariant) * n));
     for (quint32 i = 0; i < n; ++i)
         new (m_cells + i) QVariant(o.m_cells[i]);
-    m_n = quint16(n);
+    setPlainCount(n);
     m_fields = n;
 }
 
 void PACells::takeFrom(PACells &o) noexcept
 {
     // Called on an empty (released) object.
-    m_layout = o.m_layout;
     m_fields = o.m_fields;
-    m_n = o.m_n;
-    if (m_layout && m_n <= InlineBytes)
+    m_meta = o.m_meta;
+    if (layoutIndex() && count() <= InlineBytes)
         std::memcpy(m_inline, o.m_inline, InlineBytes);
     else
         m_cells = o.m_cells;   // the block pointer, whichever member it is
-    o.m_layout = 0;
+    o.m_meta = 0;
     o.m_fields = 0;
-    o.m_n = 0;
 }
 
 QVariant *PACells::cellSlot(int i)
 {
     if (i < 0 || i >= PAReportCellCount)
         return nullptr;
-    if (m_layout) {
+    const quint32 n = count();
+    if (layoutIndex()) {
         // Writing a cell of a compact row: every cell becomes a plain value.
         QVariant values[PAReportCellCount];
         const PACompactLayout *layout = Layout();
@@ -191,22 +192,22 @@ QVariant *PACells::cellSlot(int i)
         m_cells = static_cast<QVariant *>(::operator new(sizeof(QVariant) * PAReportCellCount));
         for (int c = 0; c < PAReportCellCount; ++c)
             new (m_cells + c) QVariant(std::move(values[c]));
-        m_n = PAReportCellCount;
+        setPlainCount(PAReportCellCount);
         m_fields = PAReportCellCount;
-    } else if (quint32(i) >= m_n) {
+    } else if (quint32(i) >= n) {
         // A row being built: room for the first eight cells, then for all.
         const quint32 room = i < 8 ? 8 : PAReportCellCount;
         auto *cells = static_cast<QVariant *>(::operator new(sizeof(QVariant) * room));
-        for (quint32 c = 0; c < m_n; ++c) {
+        for (quint32 c = 0; c < n; ++c) {
             new (cells + c) QVariant(std::move(m_cells[c]));
             m_cells[c].~QVariant();
         }
-        for (quint32 c = m_n; c < room; ++c)
+        for (quint32 c = n; c < room; ++c)
             new (cells + c) QVariant();
-        if (m_n)
+        if (n)
             ::operator delete(m_cells);
         m_cells = cells;
-        m_n = room;
+        setPlainCount(room);
     }
     if (quint64(i) >= m_fields)
         m_fields = quint64(i) + 1;
@@ -227,7 +228,7 @@ void PACells::Set(int i, QVariant &&v)
 
 void PACells::Clear()
 {
-    if (m_layout) {
+    if (layoutIndex()) {
         release();
         return;
     }

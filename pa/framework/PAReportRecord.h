@@ -91,7 +91,7 @@ struct PACompactLayout {
 };
 
 // The layout of a number (0: none), and the number of a layout (given on its
-// first use; at most 4095 layouts).
+// first use; at most 2047 layouts).
 const PACompactLayout *PACompactLayoutAt(quint16 index);
 quint16 PACompactLayoutIndex(const PACompactLayout *layout);
 
@@ -119,10 +119,10 @@ private:
 // a block of their own up to the last one written) or compact (a module's
 // layout, a field word and up to InlineBytes bytes in place, longer byte runs
 // in a block of their own). Writing a cell of a compact row makes it plain.
-// 28 bytes, so that a row of the store takes 40.
-class __attribute__((packed, aligned(4))) PACells {
+// 22 bytes, so that a row of the store takes 32.
+class __attribute__((packed, aligned(2))) PACells {
 public:
-    static constexpr quint32 InlineBytes = 16;
+    static constexpr quint32 InlineBytes = 12;
 
     PACells() noexcept : m_cells(nullptr) {}
     PACells(const PACells &o) { copyFrom(o); }
@@ -149,9 +149,9 @@ public:
     PACellRef operator[](int i) { return PACellRef(this, i, At(i)); }
     QVariant At(int i) const
     {
-        if (m_layout)
+        if (layoutIndex())
             return Layout()->cell(*this, i);
-        return (i >= 0 && quint32(i) < m_n) ? m_cells[i] : QVariant();
+        return (i >= 0 && quint32(i) < count()) ? m_cells[i] : QVariant();
     }
     void Set(int i, const QVariant &v);
     void Set(int i, QVariant &&v);
@@ -162,30 +162,38 @@ public:
     // (answered, to be filled by the caller).
     quint8 *SetCompact(const PACompactLayout *layout, quint64 fields, quint32 n)
     {
-        if (m_layout || m_n)
+        if (m_meta)
             release();
         quint16 index = layout->index.load(std::memory_order_acquire);
         if (!index)
             index = PACompactLayoutIndex(layout);
         quint8 *bytes = n > InlineBytes ? allocateBytes(n) : m_inline;
-        m_layout = index;
         m_fields = fields;
-        m_n = quint16(qMin<quint32>(n, 0xFFFF));
+        m_meta = quint16(index | (qMin<quint32>(n, HeapMark) << LayoutBits));
         return bytes;
     }
-    const PACompactLayout *Layout() const { return m_layout ? PACompactLayoutAt(m_layout) : nullptr; }
+    const PACompactLayout *Layout() const { return layoutIndex() ? PACompactLayoutAt(layoutIndex()) : nullptr; }
     quint64 Fields() const { return m_fields; }
     quint32 ByteCount() const
     {
-        if (!m_layout)
+        if (!layoutIndex())
             return 0;
-        return m_n > InlineBytes ? heapCount() : m_n;
+        return count() > InlineBytes ? heapCount() : count();
     }
-    const quint8 *Bytes() const { return m_n > InlineBytes ? m_heap + HeapHeader : m_inline; }
+    const quint8 *Bytes() const { return count() > InlineBytes ? m_heap + HeapHeader : m_inline; }
+
+    // Layout numbers fit in LayoutBits.
+    static constexpr quint32 LayoutBits = 11;
 
 private:
     // A byte run on the heap starts with its length.
     static constexpr quint32 HeapHeader = 4;
+    // The count of a compact row whose bytes are on the heap.
+    static constexpr quint32 HeapMark = 31;
+    quint16 layoutIndex() const { return quint16(m_meta & ((1u << LayoutBits) - 1)); }
+    // Plain: cells in the block; compact: bytes in place, HeapMark for a run on the heap.
+    quint32 count() const { return quint32(m_meta) >> LayoutBits; }
+    void setPlainCount(quint32 n) { m_meta = quint16(n << LayoutBits); }
     quint32 heapCount() const
     {
         quint32 n;
@@ -199,13 +207,13 @@ private:
     QVariant *cellSlot(int i);
 
     quint64 m_fields = 0;   // compact: the module's fields; plain: the cells written (the last + 1)
-    union {
-        QVariant *m_cells;   // plain: m_n cells
+    union __attribute__((packed)) {
+        QVariant *m_cells;   // plain: count() cells
         quint8 *m_heap;      // compact, more than InlineBytes bytes (after their count)
         quint8 m_inline[InlineBytes];
     };
-    quint16 m_n = 0;        // plain: cells in the block; compact: bytes (at most 65535 told here)
-    quint16 m_layout = 0;   // 0: a plain row; else the layout's number
+    // The layout's number (0: a plain row) in the low LayoutBits, the count above.
+    quint16 m_meta = 0;
 };
 
 inline PACellRef &PACellRef::operator=(const QVariant &v)
