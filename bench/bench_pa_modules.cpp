@@ -201,7 +201,8 @@ void BM_Resident(benchmark::State &state, int protocolId)
         state.counters["B/row less trace"] = (double(after) - double(before) - traceBytes) / rows;
         state.counters["trace B/row"] = traceBytes / rows;
         // The parts: the row store (records and their byte runs beyond the
-        // record, with the allocator's rounding) and the statistics' row lists.
+        // record, with the allocator's rounding) and the bytes of the
+        // statistics' row lists.
         double storeBytes = 0;
         for (qint64 i = 0; i < store->Count(); ++i) {
             const PAReportRecord *r = store->At(quint64(i));
@@ -213,11 +214,11 @@ void BM_Resident(benchmark::State &state, int protocolId)
         std::function<double(const PTC_STAT_LIST *)> statRows = [&](const PTC_STAT_LIST *l) {
             double n = 0;
             for (int k = 0; l && k < l->size(); ++k)
-                n += double(l->at(k).rows.size()) + statRows(l->at(k).subList);
+                n += double(l->at(k).rows.AllocatedBytes()) + statRows(l->at(k).subList);
             return n;
         };
         state.counters["store B/row"] = storeBytes / rows;
-        state.counters["stat B/row"] = 4 * statRows(PAStatistics(&ctx, 0)) / rows;
+        state.counters["stat B/row"] = statRows(PAStatistics(&ctx, 0)) / rows;
         store.reset();
         CloseModule(&ctx);
         trace.reset();

@@ -7,6 +7,8 @@
 #include <QVector>
 #include <QtEndian>
 
+#include "pa/framework/PAStatRows.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -225,7 +227,7 @@ struct PTC_STAT {
     char name[64];
     qint32 v1, v2, v3;
     PTC_STAT_LIST *subList;      // owned by the tree that holds the item
-    QVector<qint32> rows;        // rows the item counts (shared until changed)
+    PAStatRows rows;             // rows the item counts (copies share them)
 };
 
 // Empties dst, then appends a deep copy of src (sub-lists copied recursively).

@@ -226,9 +226,8 @@ void cI2CStat::settleAddressRows()
         PTC_STAT &top = m_working[a.top];
         if (a.sub >= 0 && (!top.subList || a.sub >= top.subList->size()))
             continue;
-        QVector<qint32> &rows = a.sub < 0 ? top.rows : (*top.subList)[a.sub].rows;
-        if (a.pos < rows.size() && rows.at(a.pos) != row)
-            rows[a.pos] = row;
+        PAStatRows &rows = a.sub < 0 ? top.rows : (*top.subList)[a.sub].rows;
+        rows.replace(a.pos, row);
     }
     m_addressRowCount = 0;
 }

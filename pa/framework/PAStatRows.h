@@ -1,0 +1,166 @@
+#pragma once
+// The record rows a statistics item counts: a list of row numbers, kept
+// compact. A capture's lists grow by one number per counted row and their
+// numbers mostly climb in small steps, so the list is kept in blocks of
+// BlockEntries numbers, each stored as whichever of three forms is smallest:
+// the steps between its numbers (zigzag variable-length bytes, any order),
+// a bit map over the block's span (numbers that climb), or nothing at all
+// (numbers that climb by one). The block being filled holds its steps.
+//
+// Copies share their blocks (a copy costs the list of blocks, not the
+// numbers): the statistics' published copy and the working one share what
+// both hold. Reads answer what a QVector<qint32> of the same numbers would.
+
+#include <QVector>
+
+#include <atomic>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+
+class PAStatRows {
+    struct Data;
+    struct Payload;
+
+public:
+    static constexpr int BlockEntries = 512;
+
+    PAStatRows() noexcept = default;
+    PAStatRows(std::initializer_list<qint32> values);
+    explicit PAStatRows(const QVector<qint32> &values);
+    PAStatRows(const PAStatRows &o) noexcept;
+    PAStatRows(PAStatRows &&o) noexcept : d(o.d) { o.d = nullptr; }
+    PAStatRows &operator=(const PAStatRows &o) noexcept;
+    PAStatRows &operator=(PAStatRows &&o) noexcept;
+    ~PAStatRows();
+
+    int size() const { return d ? d->count : 0; }
+    int count() const { return size(); }
+    bool isEmpty() const { return size() == 0; }
+    bool empty() const { return isEmpty(); }
+    // Entry i; 0 outside the list.
+    qint32 at(int i) const;
+    qint32 operator[](int i) const { return at(i); }
+    qint32 first() const { return at(0); }
+    qint32 front() const { return first(); }
+    qint32 last() const { return d && d->count ? d->last : 0; }
+    qint32 back() const { return last(); }
+
+    void append(qint32 v)
+    {
+        // The usual step: the list is this copy's own, the block is not full
+        // and the step takes one byte.
+        Data *x = d;
+        if (x && x->ref.load(std::memory_order_relaxed) == 1 && x->openCount > 0 && x->openCount < BlockEntries - 1 &&
+            x->openBytes < x->openCap) {
+            const qint64 step = qint64(v) - x->last;
+            if (step >= -64 && step < 64) {
+                x->open[x->openBytes++] = quint8(step >= 0 ? step << 1 : ((-step) << 1) - 1);
+                x->climbs = x->climbs && step > 0;
+                x->last = v;
+                ++x->openCount;
+                ++x->count;
+                return;
+            }
+        }
+        appendSlow(v);
+    }
+    void push_back(qint32 v) { append(v); }
+    PAStatRows &operator<<(qint32 v)
+    {
+        append(v);
+        return *this;
+    }
+    // Entry i becomes v (nothing outside the list).
+    void replace(int i, qint32 v);
+    void clear();
+    void reserve(int) {}
+
+    QVector<qint32> toVector() const;
+    // For readers written against a QVector of row numbers.
+    operator QVector<qint32>() const { return toVector(); }
+
+    bool operator==(const PAStatRows &o) const;
+    bool operator!=(const PAStatRows &o) const { return !(*this == o); }
+    friend bool operator==(const PAStatRows &a, const QVector<qint32> &b);
+    friend bool operator==(const QVector<qint32> &a, const PAStatRows &b) { return b == a; }
+    friend bool operator!=(const PAStatRows &a, const QVector<qint32> &b) { return !(a == b); }
+    friend bool operator!=(const QVector<qint32> &a, const PAStatRows &b) { return !(b == a); }
+
+    // The bytes the list holds (blocks shared with copies counted whole).
+    size_t AllocatedBytes() const;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = qint32;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const qint32 *;
+        using reference = qint32;
+
+        const_iterator() = default;
+        qint32 operator*() const { return m_value; }
+        const_iterator &operator++();
+        const_iterator operator++(int)
+        {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const const_iterator &o) const { return m_index == o.m_index; }
+        bool operator!=(const const_iterator &o) const { return m_index != o.m_index; }
+
+    private:
+        friend class PAStatRows;
+        const_iterator(const Data *d, int index);
+        void loadBlock();
+        const Data *m_d = nullptr;
+        int m_index = 0;
+        qint32 m_value = 0;
+        int m_form = 0;
+        const quint8 *m_p = nullptr;   // the next step, or the bit map's word
+        quint64 m_bits = 0;            // bit map: the word's bits not read yet
+        qint32 m_base = 0;             // bit map: the value of the word's bit 0
+    };
+    using iterator = const_iterator;
+    using value_type = qint32;
+    using size_type = int;
+    const_iterator begin() const { return const_iterator(d, 0); }
+    const_iterator end() const { return const_iterator(d, size()); }
+
+private:
+    enum Form : quint32 { Steps = 0, Bits = 1, Climb = 2 };
+    struct Block {
+        Payload *payload;   // null for Climb
+        qint32 first;
+        quint32 info;       // the form in the top two bits, the payload's bytes below
+        Form form() const { return Form(info >> 30); }
+        quint32 bytes() const { return info & 0x3FFFFFFFu; }
+    };
+    struct Data {
+        std::atomic<int> ref{1};
+        qint32 count = 0;
+        qint32 last = 0;
+        // the block being filled: its first value, its entries and the steps after the first
+        qint32 openFirst = 0;
+        qint32 openCount = 0;
+        quint32 openBytes = 0;
+        quint32 openCap = 0;
+        bool climbs = true;   // every step of the open block is > 0
+        quint8 *open = nullptr;
+        Block *blocks = nullptr;
+        qint32 blockCount = 0;
+        qint32 blockCap = 0;
+    };
+
+    void appendSlow(qint32 v);
+    Data *writable();
+    void seal(Data *x);
+    static Data *copyData(const Data *x);
+    static void release(Data *x);
+    static qint32 blockAt(const Block &b, int k);
+    static void decodeBlock(const Block &b, qint32 *out);
+    static void decodeSteps(qint32 first, const quint8 *p, int n, qint32 *out);
+
+    Data *d = nullptr;
+};

@@ -1,0 +1,155 @@
+// The compact row lists of statistics items: every read answers what a
+// QVector of the same numbers answers, whatever form the blocks took.
+
+#include "pa/framework/PAStatRows.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+namespace {
+
+void expectSame(const PAStatRows &rows, const QVector<qint32> &want, const char *what)
+{
+    ASSERT_EQ(rows.size(), want.size()) << what;
+    EXPECT_EQ(rows.isEmpty(), want.isEmpty()) << what;
+    for (int i = 0; i < want.size(); ++i)
+        ASSERT_EQ(rows.at(i), want.at(i)) << what << " entry " << i;
+    int i = 0;
+    for (qint32 v : rows) {
+        ASSERT_LT(i, want.size()) << what;
+        ASSERT_EQ(v, want.at(i)) << what << " walked entry " << i;
+        ++i;
+    }
+    EXPECT_EQ(i, want.size()) << what;
+    EXPECT_EQ(rows.toVector(), want) << what;
+    EXPECT_TRUE(rows == want) << what;
+    if (!want.isEmpty()) {
+        EXPECT_EQ(rows.first(), want.first()) << what;
+        EXPECT_EQ(rows.last(), want.last()) << what;
+    }
+}
+
+QVector<qint32> sequence(int kind, int n)
+{
+    std::mt19937 rng(quint32(kind * 7919 + n));
+    QVector<qint32> out;
+    qint32 v = kind == 6 ? std::numeric_limits<qint32>::min() + 3 : 17;
+    for (int i = 0; i < n; ++i) {
+        switch (kind) {
+        case 0: v += 1; break;                                           // every row
+        case 1: v += 1 + int(rng() % 3); break;                          // most rows (a bit map)
+        case 2: v += 1 + int(rng() % 5000); break;                       // a few rows, wide steps
+        case 3: v += int(rng() % 3); break;                              // a row counted twice
+        case 4: v = int(rng() % 100000) - 50000; break;                  // any order, negative too
+        case 5: v = (i & 1) ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint32>::min(); break;
+        case 6: v += 1 + int(rng() % 2); break;                          // near the smallest number
+        default: v += (i % 700 == 0) ? 100000 : 1; break;                // runs with jumps between
+        }
+        out.append(v);
+    }
+    return out;
+}
+
+TEST(StatRows, ReadsAnswerAsTheNumbersAppended)
+{
+    const char *const kinds[] = {"climb", "dense", "sparse", "repeats", "any order", "extremes", "low", "runs"};
+    for (int kind = 0; kind < 8; ++kind) {
+        for (const int n : {0, 1, 2, 511, 512, 513, 1024, 1500, 4097}) {
+            const QVector<qint32> want = sequence(kind, n);
+            PAStatRows rows;
+            for (qint32 v : want)
+                rows.append(v);
+            expectSame(rows, want, kinds[kind]);
+            expectSame(PAStatRows(want), want, kinds[kind]);
+        }
+    }
+}
+
+TEST(StatRows, CopiesKeepTheirNumbersWhileTheOriginalGrows)
+{
+    for (int kind : {0, 1, 2, 4}) {
+        const QVector<qint32> want = sequence(kind, 3000);
+        PAStatRows working;
+        QVector<qint32> copies[3];
+        PAStatRows published[3];
+        for (int i = 0; i < want.size(); ++i) {
+            working.append(want.at(i));
+            if (i == 100 || i == 1023 || i == 2600) {
+                const int c = i == 100 ? 0 : i == 1023 ? 1 : 2;
+                published[c] = working;
+                copies[c] = want.mid(0, i + 1);
+            }
+        }
+        expectSame(working, want, "working");
+        for (int c = 0; c < 3; ++c)
+            expectSame(published[c], copies[c], "published");
+        // A copy changed on its own leaves the original.
+        PAStatRows changed = published[1];
+        changed.append(-5);
+        changed.replace(3, 99);
+        expectSame(published[1], copies[1], "published after its copy changed");
+        QVector<qint32> c = copies[1];
+        c.append(-5);
+        c[3] = 99;
+        expectSame(changed, c, "changed copy");
+    }
+}
+
+TEST(StatRows, ReplaceInAFullBlockAndInTheOneBeingFilled)
+{
+    const QVector<qint32> base = sequence(1, 1300);
+    for (const int at : {0, 5, 511, 512, 1023, 1024, 1299}) {
+        for (const qint32 v : {base.at(at) + 1, -7, std::numeric_limits<qint32>::max()}) {
+            PAStatRows rows(base);
+            rows.replace(at, v);
+            QVector<qint32> want = base;
+            want[at] = v;
+            expectSame(rows, want, "replaced");
+            rows.append(123456);
+            want.append(123456);
+            expectSame(rows, want, "appended after the replacement");
+        }
+    }
+    PAStatRows rows(base);
+    rows.replace(-1, 4);
+    rows.replace(1300, 4);
+    expectSame(rows, base, "outside the list");
+}
+
+TEST(StatRows, EmptyAndClearedListsAnswerNothing)
+{
+    PAStatRows rows;
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_EQ(rows.at(0), 0);
+    EXPECT_EQ(rows.begin(), rows.end());
+    rows = {4, 5, 9};
+    EXPECT_EQ(rows, (QVector<qint32>{4, 5, 9}));
+    EXPECT_EQ(rows.at(3), 0);
+    EXPECT_EQ(rows.at(-1), 0);
+    PAStatRows copy = rows;
+    rows.clear();
+    expectSame(rows, {}, "cleared");
+    expectSame(copy, {4, 5, 9}, "copy of the cleared list");
+    rows.push_back(8);
+    expectSame(rows, {8}, "refilled");
+    EXPECT_NE(rows, copy);
+    EXPECT_EQ(PAStatRows(copy.toVector()), copy);
+}
+
+TEST(StatRows, ListsOfACaptureTakeLittleMemory)
+{
+    // A row in two of three, and one in every fifty: a capture's usual items.
+    PAStatRows dense, sparse;
+    for (qint32 r = 0; r < 300000; ++r) {
+        if (r % 3)
+            dense.append(r);
+        if (r % 50 == 7)
+            sparse.append(r);
+    }
+    EXPECT_LT(dense.AllocatedBytes(), size_t(dense.size()) / 2);   // under half a byte a number
+    EXPECT_LT(sparse.AllocatedBytes(), size_t(sparse.size()) * 2);
+}
+
+} // namespace
