@@ -103,7 +103,7 @@ QByteArray headerBlock(const MediaAviPlan &p)
         put32(h, blockAlign);
         put32(h, blockAlign * rate);
         put32(h, 0);
-        put32(h, quint32(quint64(p.pcm.size()) / blockAlign));
+        put32(h, quint32(quint64(p.audioLength) / blockAlign));
         put32(h, blockAlign * rate / 2);
         put32(h, 0xFFFFFFFFu);
         put32(h, blockAlign);
@@ -137,6 +137,16 @@ void slotPicture(const MediaAviPlan &p, qint64 slot, const char *&bytes, int &le
 qint64 slotAudioBegin(const MediaAviPlan &p, qint64 slot) { return slot == 0 ? 0 : p.audioEnd[size_t(slot) - 1]; }
 
 } // namespace
+
+QByteArray MediaAviPlan::audioSlice(qint64 begin, qint64 end) const
+{
+    begin = std::max<qint64>(0, begin);
+    end = std::min(end, audioLength);
+    QByteArray out;
+    for (qint64 i = begin; i < end; ++i)
+        out.append(i >= leadBytes && i < leadBytes + pcm.size() ? pcm.at(int(i - leadBytes)) : '\0');
+    return out;
+}
 
 quint64 mediaAviRiffSize(quint32 hdrlSize, quint64 moviBytes, quint64 indexEntries)
 {
@@ -192,20 +202,12 @@ bool planMediaAvi(const MediaStreamRecord *video, const MediaSyncTimeline &timel
         const double s = p.audio.rate;
         const qint64 lead = qint64(double(timeline.audioOffsetMs) / 1000.0 * s) * a;
         const qint64 tail = qint64(double(timeline.totalMs) / 1000.0 * s) * a;
-        const qint64 length = std::max<qint64>(0, lead) + audioPcm.size();
-        const qint64 padded = std::max(length, tail);
-        if (padded > kMediaStreamByteLimit) {
-            error = QStringLiteral("The combined file would exceed the 4 GB limit of a plain AVI.");
-            return false;
-        }
-        p.pcm.reserve(int(padded));
-        if (lead > 0)
-            p.pcm.append(QByteArray(int(lead), '\0'));
-        p.pcm.append(audioPcm);
-        if (p.pcm.size() < tail)
-            p.pcm.append(QByteArray(int(tail - p.pcm.size()), '\0'));
-        p.pcm.truncate(p.pcm.size() - int(p.pcm.size() % a));
-        p.hasAudio = !p.pcm.isEmpty();
+        p.leadBytes = std::max<qint64>(0, lead);
+        p.pcm = audioPcm;
+        qint64 length = std::max(p.leadBytes + audioPcm.size(), tail);
+        length -= length % a;
+        p.audioLength = length;
+        p.hasAudio = length > 0;
     }
 
     p.slotFrame.resize(size_t(p.slotCount));
@@ -232,10 +234,10 @@ bool planMediaAvi(const MediaStreamRecord *video, const MediaSyncTimeline &timel
         p.audioEnd.resize(size_t(p.slotCount));
         const qint64 a = p.audio.blockAlign();
         for (qint64 i = 0; i < p.slotCount; ++i) {
-            qint64 end = p.pcm.size();
+            qint64 end = p.audioLength;
             if (i + 1 < p.slotCount)
                 end = qint64(double(i + 1) * p.slotPeriodMs / 1000.0 * p.audio.rate) * a;
-            p.audioEnd[size_t(i)] = std::max<qint64>(0, std::min<qint64>(end, p.pcm.size()));
+            p.audioEnd[size_t(i)] = std::max<qint64>(0, std::min<qint64>(end, p.audioLength));
         }
     }
 
@@ -290,41 +292,77 @@ bool writeMediaAvi(const MediaAviPlan &p, const QString &path, const MediaAviPro
 
     QByteArray index;
     index.reserve(int(std::min<quint64>(p.indexEntries * 16, 0x7FFFFFF0ull)));
+    // Chunks are gathered into pieces of about a megabyte before they are
+    // written; larger pictures go to the file directly.
+    const int pieceSize = 1 << 20;
+    QByteArray piece;
+    piece.reserve(pieceSize);
+    bool ok = true;
+    auto flush = [&]() {
+        if (ok && !piece.isEmpty())
+            ok = file.write(piece) == piece.size();
+        piece.clear();
+    };
+    auto put = [&](const char *bytes, qint64 length) {
+        if (length >= pieceSize / 4) {
+            flush();
+            if (ok)
+                ok = file.write(bytes, length) == length;
+            return;
+        }
+        if (piece.size() + length > pieceSize)
+            flush();
+        piece.append(bytes, int(length));
+    };
+    auto zeros = [&](qint64 length) {
+        static const char none[4096] = {};
+        for (; length > 0; length -= qint64(sizeof none))
+            put(none, std::min<qint64>(length, sizeof none));
+    };
     quint32 offset = 4;
     char chunkHeader[8];
-    auto writeChunk = [&](const char *id, const char *bytes, qint64 length) {
+    auto chunkStart = [&](const char *id, qint64 length) {
         std::memcpy(chunkHeader, id, 4);
         const quint32 l = quint32(length);
         chunkHeader[4] = char(l & 0xFF);
         chunkHeader[5] = char((l >> 8) & 0xFF);
         chunkHeader[6] = char((l >> 16) & 0xFF);
         chunkHeader[7] = char(l >> 24);
-        if (file.write(chunkHeader, 8) != 8)
-            return false;
-        if (length > 0 && file.write(bytes, length) != length)
-            return false;
-        if ((length % 2) && file.write("\0", 1) != 1)
-            return false;
+        put(chunkHeader, 8);
         index.append(id, 4);
         put32(index, 0x10);
         put32(index, offset);
         put32(index, l);
+    };
+    auto chunkEnd = [&](qint64 length) {
+        if (length % 2)
+            put("\0", 1);
         offset += quint32(8 + length + length % 2);
         done += quint64(8 + length + length % 2);
-        return true;
     };
 
-    for (qint64 i = 0; i < p.slotCount; ++i) {
+    for (qint64 i = 0; i < p.slotCount && ok; ++i) {
         const char *bytes = nullptr;
         int length = 0;
         slotPicture(p, i, bytes, length);
-        if (!writeChunk("00dc", bytes, length))
-            return fail(writeFailed);
+        chunkStart("00dc", length);
+        put(bytes, length);
+        chunkEnd(length);
         if (p.hasAudio) {
             const qint64 begin = slotAudioBegin(p, i);
-            const qint64 slice = std::max<qint64>(0, p.audioEnd[size_t(i)] - begin);
-            if (slice > 0 && !writeChunk("01wb", p.pcm.constData() + begin, slice))
-                return fail(writeFailed);
+            const qint64 end = p.audioEnd[size_t(i)];
+            if (end > begin) {
+                chunkStart("01wb", end - begin);
+                // Silence before the samples, the samples, silence after them.
+                const qint64 pcmBegin = p.leadBytes, pcmEnd = p.leadBytes + p.pcm.size();
+                const qint64 a = std::min(end, std::max(begin, pcmBegin));
+                const qint64 b = std::max(a, std::min(end, pcmEnd));
+                zeros(a - begin);
+                if (b > a)
+                    put(p.pcm.constData() + (a - pcmBegin), b - a);
+                zeros(end - b);
+                chunkEnd(end - begin);
+            }
         }
         if (progress && done >= nextReport) {
             nextReport = done + reportStep;
@@ -334,6 +372,9 @@ bool writeMediaAvi(const MediaAviPlan &p, const QString &path, const MediaAviPro
             }
         }
     }
+    flush();
+    if (!ok)
+        return fail(writeFailed);
 
     QByteArray tail;
     putId(tail, "idx1");

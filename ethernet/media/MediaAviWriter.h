@@ -49,8 +49,13 @@ struct MediaAviPlan {
     QByteArray black;                   // the shared black picture (empty when no slot is black)
     bool hasAudio = false;
     MediaAudioParams audio;
-    QByteArray pcm;                     // lead-in, samples and tail, whole blocks
-    std::vector<qint64> audioEnd;       // per slot: end of its audio in pcm
+    // The audio track: `leadBytes` of silence, the caller's PCM (shared, not
+    // copied), silence up to the time line's end; `audioLength` bytes in
+    // all, whole blocks.
+    QByteArray pcm;
+    qint64 leadBytes = 0;
+    qint64 audioLength = 0;
+    std::vector<qint64> audioEnd;       // per slot: end of its audio in the track
     quint64 audioChunks = 0;            // slots whose audio slice is not empty
     quint32 largestVideoChunk = 0;
     quint64 moviBytes = 0;              // the chunks with their headers and padding
@@ -58,6 +63,8 @@ struct MediaAviPlan {
     quint64 riffSize = 0;
 
     quint32 hdrlSize() const { return hasAudio ? 294 : 192; }
+    // Bytes [begin, end) of the audio track.
+    QByteArray audioSlice(qint64 begin, qint64 end) const;
     quint64 fileSize() const { return riffSize + 8; }
 };
 

@@ -209,7 +209,7 @@ TEST(AviWriter, LayoutOfTheSyncFixture)
     EXPECT_EQ(a.bytes.mid(int(a.strh[1]), 4), QByteArray("auds"));
     EXPECT_EQ(le32(a.bytes, a.strh[1] + 20), 2u);
     EXPECT_EQ(le32(a.bytes, a.strh[1] + 24), 32000u);
-    EXPECT_EQ(le32(a.bytes, a.strh[1] + 32), quint32(w.plan.pcm.size() / 2));
+    EXPECT_EQ(le32(a.bytes, a.strh[1] + 32), quint32(w.plan.audioLength / 2));
     EXPECT_EQ(le32(a.bytes, a.strh[1] + 36), 16000u);
     EXPECT_EQ(le32(a.bytes, a.strh[1] + 44), 2u);
     EXPECT_EQ(le16(a.bytes, a.strf[1]), 1);
@@ -232,11 +232,16 @@ TEST(AviWriter, LayoutOfTheSyncFixture)
             EXPECT_GT(a.chunks[i].length, 0u);
         }
     }
-    EXPECT_EQ(audioBytes, w.plan.pcm.size());
+    EXPECT_EQ(audioBytes, w.plan.audioLength);
     // Audio starts 300 ms into the time line: 300 ms of silence first.
     const qint64 lead = qint64(0.3 * 16000) * 2;
-    EXPECT_EQ(w.plan.pcm.left(int(lead)), QByteArray(int(lead), '\0'));
-    EXPECT_NE(w.plan.pcm.mid(int(lead), 64), QByteArray(64, '\0'));
+    EXPECT_EQ(w.plan.audioSlice(0, lead), QByteArray(int(lead), '\0'));
+    EXPECT_NE(w.plan.audioSlice(lead, lead + 64), QByteArray(64, '\0'));
+    // The written chunks carry the same bytes.
+    QByteArray track;
+    for (size_t i = 1; i < a.chunks.size(); i += 2)
+        track += a.bytes.mid(int(a.chunks[i].dataAt), int(a.chunks[i].length));
+    EXPECT_TRUE(track == w.plan.audioSlice(0, w.plan.audioLength));
     // Frames are the stream's own pictures.
     EXPECT_EQ(a.bytes.mid(int(a.chunks[0].dataAt), int(a.chunks[0].length)), video.frameBytes(0));
 }
@@ -321,24 +326,25 @@ TEST(AviWriter, AudioLeadInAndSlices)
     MediaAviPlan plan;
     QString error;
     ASSERT_TRUE(planMediaAvi(&video, t, true, outputPcm(audio.data, ap), plan, error)) << error.toStdString();
-    EXPECT_EQ(plan.pcm.left(57600), QByteArray(57600, '\0'));
-    EXPECT_EQ(plan.pcm.at(57600), '\x11');
-    EXPECT_EQ(plan.pcm.size(), 57600 + 100 * 192);
+    EXPECT_EQ(plan.audioSlice(0, 57600), QByteArray(57600, '\0'));
+    EXPECT_EQ(plan.audioSlice(57600, 57601), QByteArray("\x11"));
+    EXPECT_EQ(plan.audioLength, 57600 + 100 * 192);
     // Slices follow the slot times, the last takes the rest.
     qint64 previous = 0;
     for (qint64 i = 0; i + 1 < plan.slotCount; ++i) {
-        EXPECT_EQ(plan.audioEnd[size_t(i)], std::min<qint64>(qint64(double(i + 1) * plan.slotPeriodMs / 1000.0 * 48000) * 4, plan.pcm.size()));
+        EXPECT_EQ(plan.audioEnd[size_t(i)], std::min<qint64>(qint64(double(i + 1) * plan.slotPeriodMs / 1000.0 * 48000) * 4, plan.audioLength));
         EXPECT_GE(plan.audioEnd[size_t(i)], previous);
         previous = plan.audioEnd[size_t(i)];
     }
-    EXPECT_EQ(plan.audioEnd.back(), plan.pcm.size());
+    EXPECT_EQ(plan.audioEnd.back(), plan.audioLength);
 
     // Audio shorter than the time line is padded with silence to its end.
     const MediaStreamRecord longVideo = mjpegOf({j, j}, {0, 2000});
     const MediaStreamRecord shortAudio = pcm16Stereo48k(0, 100);
     const MediaSyncTimeline t2 = computeMediaSyncTimeline(&shortAudio, ap, &longVideo);
     ASSERT_TRUE(planMediaAvi(&longVideo, t2, true, outputPcm(shortAudio.data, ap), plan, error));
-    EXPECT_EQ(plan.pcm.size(), qint64(double(t2.totalMs) / 1000.0 * 48000) * 4);
+    EXPECT_EQ(plan.audioLength, qint64(double(t2.totalMs) / 1000.0 * 48000) * 4);
+    EXPECT_EQ(plan.audioSlice(100 * 192 - 2, 100 * 192 + 2), QByteArray("\x11\x11\0\0", 4));
 }
 
 TEST(AviWriter, OddPicturesArePadded)
