@@ -141,7 +141,7 @@ void BM_TsharkAvtpReference(benchmark::State &state)
     }
     frameRate(state, in.packets.size());
 }
-BENCHMARK(BM_TsharkAvtpReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TsharkAvtpReference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // ---- AVI ------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "core/settings/cKeyFile.h"
 #include "core/storage/cBinStream.h"
+#include "ethernet/media/MediaStreamCache.h"
 #include "la/capture/LaFrameLayout.h"
 #include "la/decode/LaDecoderPlugin.h"
 #include "la/config/LaNotes.h"
@@ -911,6 +912,46 @@ void loggerRecordings()
     seed("la_logger", "no-sections", make(1, 8, {}));
 }
 
+// Stream caches of the media export, written by its own writer with the
+// identity the harness reads them with.
+void mediaCaches()
+{
+    auto cache = [](const char *name, const MediaStreamList &streams) {
+        const QString path = g_tmp->filePath(QStringLiteral("stream_cache.bin"));
+        saveMediaStreamCache(path, QStringLiteral("fuzz-capture"), streams);
+        seed("media_cache", name, fileBytes(path));
+    };
+    MediaStreamList streams;
+    cache("no-streams", streams);
+    auto audio = std::make_unique<MediaStreamRecord>();
+    audio->streamId = 0x0200AC5E0001A002ull;
+    audio->isAudio = true;
+    audio->aaf.format = 4;
+    audio->aaf.nominalRateCode = 5;
+    audio->aaf.channelsPerFrame = 2;
+    audio->aaf.bitDepth = 16;
+    audio->aaf.streamDataLength = 8;
+    audio->data = QByteArray::fromHex("00010002fffe7fff");
+    audio->packetCount = 1;
+    audio->firstTimePs = 1000000000;
+    streams.push_back(std::move(audio));
+    auto video = std::make_unique<MediaStreamRecord>();
+    video->streamId = 0x0200AC5E0001B001ull;
+    video->cvf.format = 2;
+    video->cvf.formatSubtype = 0;
+    video->cvf.marker = 1;
+    video->data = QByteArray::fromHex("ffd8ffd9ffd8ffd9aa");
+    video->frameOffsets = {0, 4};
+    video->frameTimesPs = {2000000000, 42000000000};
+    video->packetCount = 5;
+    video->droppedFrames = 1;
+    video->firstTimePs = 1500000000;
+    streams.push_back(std::move(video));
+    cache("audio-and-video", streams);
+    streams.push_back(std::make_unique<MediaStreamRecord>());   // a null data array
+    cache("empty-record", streams);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -948,5 +989,6 @@ int main(int argc, char **argv)
     laConfig();
     laReports();
     loggerRecordings();
+    mediaCaches();
     return 0;
 }
