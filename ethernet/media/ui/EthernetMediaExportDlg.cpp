@@ -6,10 +6,10 @@
 
 #include "ui_EthernetMediaExportDlg.h"
 
-#include "ethernet/media/MediaBackground.h"
 #include "ethernet/media/MediaStreamCache.h"
 #include "ethernet/media/MediaStreamScan.h"
 #include "ethernet/media/MediaWorkFolder.h"
+#include "ethernet/report/BackgroundJobRunner.h"
 
 #include <QApplication>
 #include <QAudioOutput>
@@ -71,7 +71,9 @@ void EthernetMediaExportDlg::releaseInBackground(MediaStreamList streams, QSet<Q
         return;
     auto held = std::make_shared<MediaStreamList>(std::move(streams));
     auto heldPackets = std::make_shared<QVector<EthernetMediaPacket>>(std::move(packets));
-    mediaRunInBackground([held, heldPackets, files]() {
+    // Freed and removed on a runner thread: dropping a long capture's records
+    // would stall the window.
+    BackgroundJobRunner::run([held, heldPackets, files]() {
         for (const QString &f : files)
             QFile::remove(f);
         held->clear();

@@ -19,6 +19,16 @@
 // shows its streams at once. The cache and the temporary WAV files of
 // playback live in an owner-only folder (MediaWorkFolder.h).
 //
+// Opening (the protocol-analyzer page's "Export AVTP Media...", after its
+// checks for a running capture, packet support and an empty table):
+//
+//   EthernetMediaExportDlg dlg(mediaProvider, identity, workingFolder, page);
+//   dlg.exec();
+//
+// with mediaProvider a callback over the page's table that calls
+// ethCollectMediaPackets (ethernet/report/EthPacketHandoff.h) and identity
+// one that returns ethReportIdentityText of the same table.
+//
 // Threads: everything runs in the GUI thread. The scan and the AVI export
 // process events while they run, with the dialog's controls disabled except
 // their Cancel button (closing the dialog meanwhile cancels too); playback is

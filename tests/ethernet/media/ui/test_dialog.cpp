@@ -291,10 +291,10 @@ TEST_F(MediaDialog, PlayWithoutASoundDeviceSaysSo)
     ASSERT_EQ(channels->count(), 3);
     EXPECT_EQ(channels->itemText(1), QStringLiteral("Channel 1 (L)"));
     EXPECT_EQ(channels->itemText(2), QStringLiteral("Channel 2 (R)"));
-    // The dialog removes its temporary WAV files when it goes.
+    // The dialog removes its temporary WAV files when it goes (on a runner thread).
     const QString wav = dlg->tempWavPath();
     dlg.reset();
-    EXPECT_FALSE(QFile::exists(wav));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(wav), 10000);
 }
 
 TEST_F(MediaDialog, AudioParametersAutoAndByHand)
