@@ -58,6 +58,9 @@ EthernetMediaExportDlg::~EthernetMediaExportDlg()
     stopPlayback();
     deleteAudioOutput();
     deleteSyncAudioOutput();
+    // The children outlive this part of the object: none may reach a slot of it.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
     ui.reset();
     releaseInBackground(std::move(m_streams), std::move(m_setTempWavs), {});
     m_streams.clear();

@@ -274,17 +274,21 @@ TEST(AviWriter, SlotCountAndPictures)
 {
     const QByteArray j = jpeg160();
     QTemporaryDir dir;
-    // 1000 ms at 25 fps: P = 40 ms, 26 slots.
-    std::vector<QByteArray> frames(26, j);
+    // A 1000 ms time line at 25 fps (25 frames 40 ms apart, the last ending
+    // at 1000 ms): P = 40 ms, 26 slots, the last one black.
+    std::vector<QByteArray> frames(25, j);
     std::vector<qint64> times;
-    for (int i = 0; i < 26; ++i)
+    for (int i = 0; i < 25; ++i)
         times.push_back(40 * i);
     MediaStreamRecord v = mjpegOf(frames, times);
     Written w = exportAvi(v, nullptr, dir.filePath(QStringLiteral("a.avi")));
     ASSERT_TRUE(w.file.error.isEmpty()) << w.file.error.toStdString();
+    EXPECT_EQ(computeMediaSyncTimeline(nullptr, {}, &v).totalMs, 1000);
     EXPECT_EQ(w.plan.rateThousandths, 25000u);
     EXPECT_EQ(w.plan.slotPeriodMs, 40.0);
-    EXPECT_EQ(w.plan.slotCount, 26 * 40 / 40 + 1);   // total 1040: trunc(1040 / 40) + 1
+    EXPECT_EQ(w.plan.slotCount, 26);
+    EXPECT_EQ(w.plan.slotFrame[24], 24);
+    EXPECT_EQ(w.plan.slotFrame[25], -2);
     EXPECT_EQ(w.file.hdrlSize, 192u);
     EXPECT_EQ(le32(w.file.bytes, w.file.avih + 24), 1u);
     EXPECT_EQ(w.file.strh.size(), 1u);
