@@ -19,12 +19,15 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QReadLocker>
 #include <QSignalSpy>
 #include <QThread>
 #include <QWriteLocker>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace pa::modules::i2c;
@@ -76,8 +79,11 @@ protected:
         ctl.clearSettings();
     }
 
-    // Runs a capture on its own thread for `ms`, then stops it and waits for the end.
-    void runCapture(int ms, WFM_LIST *trace = nullptr, LaBlockSummary *summary = nullptr)
+    // Runs a capture on its own thread for `ms` and until `enough` holds (what
+    // the test needs was captured, however late a loaded machine starts the
+    // thread; at most a minute), then stops it and waits for the end.
+    void runCapture(int ms, WFM_LIST *trace = nullptr, LaBlockSummary *summary = nullptr,
+                    const std::function<bool()> &enough = {})
     {
         auto *thread = new QThread;
         auto *worker = new PACapture(slot, &ctx);
@@ -93,10 +99,13 @@ protected:
         thread->start();
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) {
+        bool reached = !enough;
+        while (t.elapsed() < ms || (!reached && t.elapsed() < 60000)) {
             QThread::msleep(20);
             emit model->UpdateUI();
+            reached = reached || enough();
         }
+        EXPECT_TRUE(reached) << "the capture never had what the test needs";
         worker->RequestStop();
         ASSERT_TRUE(thread->wait(10000));
         failed = worker->FailedCalls();
@@ -118,9 +127,29 @@ protected:
     quint64 rate = 0;
 };
 
+// The instrument time by which the demonstration traffic of seed 11 holds
+// more than `segments` whole segments (and at least `minPs` passed).
+qint64 enoughSegmentsPs(size_t segments, qint64 minPs)
+{
+    const sim::TrafficScenario scenario(11);
+    size_t n = 0;
+    for (const sim::I2cTransaction &tx : scenario.transactions(0, 10ull * 1000000000000ull).i2c) {
+        n += tx.segments.size();
+        if (n > segments)
+            return std::max(minPs, qint64(tx.stopPs) + 1);
+    }
+    ADD_FAILURE() << "the generator never sends enough segments";
+    return 0;
+}
+
 TEST_F(CaptureTest, DecodesTheDemonstrationTraffic)
 {
-    runCapture(1000);
+    const qint64 enough = enoughSegmentsPs(100, qint64(600ull * sim::kPsPerUs * 1000));
+    runCapture(1000, nullptr, nullptr, [&] {
+        QMutexLocker lock(model->Mutex());
+        const qint64 n = model->Store()->Count();
+        return n > 0 && model->RowTime(n - 1) >= enough;
+    });
     EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
     EXPECT_EQ(rate, 50000000u);
 
@@ -254,7 +283,10 @@ TEST_F(CaptureTest, RecordsTheTraceAndSummarisesIt)
         trace.append(5, stale, 2);   // left from an earlier capture: cleared at the start
     }
     LaBlockSummary summary;
-    runCapture(300, &trace, &summary);
+    runCapture(300, &trace, &summary, [&] {
+        QReadLocker lock(&trace.rwLock);
+        return trace.count() > 50;
+    });
     const qint64 n = trace.count();
     ASSERT_GT(n, 50);
     EXPECT_EQ(summary.blockCount(), (n + 9999) / 10000);

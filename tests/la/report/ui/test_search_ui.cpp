@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QStandardItemModel>
+#include <QThread>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -239,20 +243,54 @@ TEST(AdvSearchHandler, FirstHitSearchAndSetReportWhileSearching)
     h.resultWindow()->close();
 }
 
+namespace {
+
+// A report whose search thread halts at one row until the test lets it go:
+// the test stops the search at a known place, however the threads are run.
+class GatedTable : public QStandardItemModel
+{
+public:
+    GatedTable(int rows, qint64 gateRow, QObject *parent) : QStandardItemModel(rows, 3, parent), m_gateRow(gateRow)
+    {
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < 3; ++c)
+                setItem(r, c, new QStandardItem(QString(QLatin1Char(char('a' + c)))));
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.row() == m_gateRow && QThread::currentThread() != thread() && !m_passed.exchange(true)) {
+            m_reached.release();
+            m_go.acquire();
+        }
+        return QStandardItemModel::data(index, role);
+    }
+    bool waitReached() { return m_reached.tryAcquire(1, 20000); }
+    void release() { m_go.release(); }
+
+private:
+    qint64 m_gateRow;
+    mutable std::atomic<bool> m_passed{false};
+    mutable QSemaphore m_reached, m_go;
+};
+
+} // namespace
+
 TEST(AdvSearchHandler, AStoppedListAllSearchIsReusedOnlyWhereItReached)
 {
     AdvSearchHandler h;
     std::unique_ptr<QWidget> host(new QWidget);
     h.createSearchBar(host.get());
-    std::vector<std::vector<const char *>> rows(100000, {"a", "b", "c"});
-    QStandardItemModel *m = table(rows, &h);
+    auto *m = new GatedTable(100000, 5000, &h);
     h.setReport(m, true, "Decode");
     h.condition().kind = SEARCH_COND::Equals;
     h.condition().setText("a");
     h.setRowScanOverride(0);
     h.startSearch(false, 0, 0, false);
-    QTest::qWait(20);
+    // Stopped while it reads row 5000.
+    const bool reached = m->waitReached();
     h.on_ForceStopSearch();
+    m->release();
+    ASSERT_TRUE(reached);
     ASSERT_TRUE(h.waitForSearch(20000));
     const int kept = h.resultModel()->rowCount();
     ASSERT_GT(kept, 1);

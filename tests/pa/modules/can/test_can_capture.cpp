@@ -1,7 +1,8 @@
 // A protocol-analyzer capture of CAN on a demonstration device, end to end:
 // the queue's words are decoded into rows whose frames equal the generator's
 // for the seed (kinds, identifiers, data, CRCs, the damaged CRCs flagged), and
-// the statistics count exactly the frames and data bytes of the rows.
+// the statistics count exactly the frames and data bytes of the whole rows
+// (and of a frame the stop cut, as far as it came).
 
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
@@ -31,9 +32,51 @@ protected:
 
 } // namespace
 
+namespace {
+
+// The row type of a generator frame, and the statistics category of a row type.
+qint64 rowType(const simpa::CANFrame &f)
+{
+    switch (f.kind) {
+    case simpa::CANFrameKind::Data: return f.extended ? 1 : 0;
+    case simpa::CANFrameKind::Remote: return f.extended ? 3 : 2;
+    case simpa::CANFrameKind::Overload: return 4;
+    case simpa::CANFrameKind::ErrorFrame: return 5;
+    }
+    return -1;
+}
+
+const char *category(qint64 type)
+{
+    static const char *const names[6] = {"Data Frames", "Data Frames", "Remote Frames", "Remote Frames",
+                                         "Overload Frames", "Error Frames"};
+    return type >= 0 && type < 6 ? names[type] : "";
+}
+
+// The start of the first generator frame after enough whole frames for the
+// test: more than 300, every kind, a damaged and a CAN FD one among them.
+qint64 enoughFramesPs()
+{
+    const std::vector<simpa::CANFrame> all = simpa::CANFramesIn(4, 0, 5ull * 1000000000000ull);
+    std::set<qint64> kinds;
+    bool damaged = false, fd = false;
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (k > 300 && kinds.size() == 6 && damaged && fd)
+            return qint64(all[k].startPs);
+        kinds.insert(rowType(all[k]));
+        const bool decoded = rowType(all[k]) < 4;
+        damaged = damaged || (decoded && all[k].badCrc);
+        fd = fd || (decoded && all[k].fd);
+    }
+    ADD_FAILURE() << "the generator never sends enough frames";
+    return 0;
+}
+
+} // namespace
+
 TEST_F(CANCaptureTest, RowsCarryTheGeneratorsFrames)
 {
-    runCapture(800);
+    runCaptureUntil(enoughFramesPs(), 800);
     EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
     const auto sent = ctl.sentCommands();
     ASSERT_FALSE(sent.empty());
@@ -63,14 +106,7 @@ TEST_F(CANCaptureTest, RowsCarryTheGeneratorsFrames)
     for (size_t k = 0; k < frames.size(); ++k) {
         const simpa::CANFrame &f = frames[k];
         const PAReportRecord &r = *rows[k];
-        const bool extended = f.extended;
-        qint64 type = 0;
-        switch (f.kind) {
-        case simpa::CANFrameKind::Data: type = extended ? 1 : 0; break;
-        case simpa::CANFrameKind::Remote: type = extended ? 3 : 2; break;
-        case simpa::CANFrameKind::Overload: type = 4; break;
-        case simpa::CANFrameKind::ErrorFrame: type = 5; break;
-        }
+        const qint64 type = rowType(f);
         ++kinds[type];
         ASSERT_EQ(r.cells[CANCell::Type].toLongLong(), type) << "frame " << k;
         EXPECT_EQ(r.time, qint64(f.startPs)) << "frame " << k;
@@ -99,25 +135,45 @@ TEST_F(CANCaptureTest, RowsCarryTheGeneratorsFrames)
     EXPECT_GT(damaged, 0);
     EXPECT_GT(fd, 0);
 
-    // The statistics count exactly the frames of the rows.
+    // The statistics count exactly the whole frames of the rows. The frame cut
+    // by the stop counts as far as it came, which its row need not show: its
+    // frame once its type is known (a row cut before that shows the type last
+    // decoded), every data byte received (the row shows them only all in).
     std::map<std::string, qint64> counted;
+    qint64 countedBytes = -1;
     PTC_STAT_LIST *tree = PAStatistics(&ctx, 0);
     ASSERT_TRUE(tree);
-    for (const PTC_STAT &s : *tree)
+    for (const PTC_STAT &s : *tree) {
         counted[s.name] += s.v2;
-    std::map<qint64, int> rowKinds;
-    qint64 rowBytes = 0;
-    for (const PAReportRecord *r : rows) {
-        ++rowKinds[r->cells[CANCell::Type].toLongLong()];
-        rowBytes += qMax(0, r->cells[CANCell::Data].toByteArray().size() - 1);
-    }
-    EXPECT_EQ(counted["Data Frames"], rowKinds[0] + rowKinds[1]);
-    EXPECT_EQ(counted["Remote Frames"], rowKinds[2] + rowKinds[3]);
-    EXPECT_EQ(counted["Overload Frames"], rowKinds[4]);
-    EXPECT_EQ(counted["Error Frames"], rowKinds[5]);
-    EXPECT_EQ(counted["CRC"], damaged);
-    for (const PTC_STAT &s : *tree)
         if (QLatin1String(s.name) == QLatin1String("Data Frames"))
-            EXPECT_EQ(s.v3, rowBytes);
-    EXPECT_GE(rowBytes, dataBytes);
+            countedBytes = s.v3;
+    }
+    std::map<std::string, qint64> rowKinds;
+    qint64 rowBytes = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        ++rowKinds[category(rows[k]->cells[CANCell::Type].toLongLong())];
+        rowBytes += qMax(0, rows[k]->cells[CANCell::Data].toByteArray().size() - 1);
+    }
+    EXPECT_EQ(rowBytes, dataBytes);
+    std::string cutCategory;
+    qint64 cutShownBytes = 0, cutSentBytes = 0, cutShownCrc = 0, cutSentCrc = 0;
+    if (rows.size() > frames.size()) {
+        const std::vector<simpa::CANFrame> begun = simpa::CANFramesIn(4, 0, end);
+        ASSERT_GT(begun.size(), frames.size());
+        const simpa::CANFrame &cut = begun[frames.size()];
+        const PAReportRecord &row = *rows.back();
+        cutCategory = category(rowType(cut));
+        cutShownBytes = qMax(0, row.cells[CANCell::Data].toByteArray().size() - 1);
+        cutSentBytes = cutCategory == "Data Frames" ? qint64(cut.data.size()) : 0;
+        cutShownCrc = row.cells[CANCell::Error].toString() == QStringLiteral("CRC") ? 1 : 0;
+        cutSentCrc = cut.badCrc ? 1 : 0;
+    }
+    for (const char *c : {"Data Frames", "Remote Frames", "Overload Frames", "Error Frames"}) {
+        EXPECT_GE(counted[c], rowKinds[c]) << c;
+        EXPECT_LE(counted[c], rowKinds[c] + (cutCategory == c ? 1 : 0)) << c;
+    }
+    EXPECT_GE(countedBytes, rowBytes + cutShownBytes);
+    EXPECT_LE(countedBytes, rowBytes + cutSentBytes);
+    EXPECT_GE(counted["CRC"], damaged + cutShownCrc);
+    EXPECT_LE(counted["CRC"], damaged + cutSentCrc);
 }

@@ -13,6 +13,7 @@
 #include "support/TestEnv.h"
 
 #include <QElapsedTimer>
+#include <QMutexLocker>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,27 @@ protected:
         ctl.clearSettings();
     }
     // Captures for `ms` milliseconds (the page's refresh ticking), then stops.
-    void runCapture(int ms)
+    void runCapture(int ms) { capture([&](const QElapsedTimer &t) { return t.elapsed() >= ms; }); }
+    // Captures for at least `ms` milliseconds and until the store holds a row
+    // of instrument time `rowPs` or later (the frames before it are then whole,
+    // however late a loaded machine starts the capture thread), then stops;
+    // fails after `limitMs`.
+    void runCaptureUntil(qint64 rowPs, int ms, int limitMs = 60000)
+    {
+        bool reached = false;
+        capture([&](const QElapsedTimer &t) {
+            if (!reached) {
+                QMutexLocker lock(model->Mutex());
+                const qint64 n = model->Store()->Count();
+                reached = n > 0 && model->RowTime(n - 1) >= rowPs;
+            }
+            return (reached && t.elapsed() >= ms) || t.elapsed() >= limitMs;
+        });
+        EXPECT_TRUE(reached) << "no row at " << rowPs << " ps within " << limitMs << " ms";
+    }
+    // Captures until `done` (given the time since the start) holds, then stops.
+    template <class Done>
+    void capture(Done done)
     {
         auto *thread = new QThread;
         auto *worker = new PACapture(slot, &ctx);
@@ -57,7 +78,7 @@ protected:
         thread->start();
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) {
+        while (!done(t)) {
             QThread::msleep(20);
             emit model->UpdateUI();
         }

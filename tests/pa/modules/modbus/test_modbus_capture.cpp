@@ -2,7 +2,8 @@
 // in RTU and in ASCII framing: the queue's words are decoded into request and
 // response rows whose characters equal the generator's frames for the seed,
 // the damaged CRCs and LRCs are flagged, and the statistics count exactly the
-// frames of the rows.
+// frames of the rows (a frame cut by the stop before its address has a row but
+// no address to count).
 
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
@@ -63,12 +64,30 @@ std::vector<RowFrame> rowFrames(PARowStore &store)
     return out;
 }
 
+// The start of the first generator frame after enough whole frames for the
+// test: more than 20, an exception and a damaged one among them.
+qint64 enoughFramesPs(uint32_t baud, bool ascii)
+{
+    int exceptions = 0, damaged = 0;
+    const std::vector<simpa::ModbusFrame> all = simpa::ModbusFramesIn(6, baud, ascii, 0, 5ull * 1000000000000ull);
+    for (size_t k = 0; k < all.size(); ++k) {
+        if (k > 20 && exceptions > 0 && damaged > 0)
+            return qint64(all[k].startPs);
+        exceptions += all[k].exception ? 1 : 0;
+        damaged += all[k].badCheck ? 1 : 0;
+    }
+    ADD_FAILURE() << "the generator never sends enough frames";
+    return 0;
+}
+
+// The board runs at the rate the firmware block programs: 5 MHz / 43 samples per bit.
+constexpr uint32_t kBaud = 5000000 / (5000000 / 115200);
+
 void checkCapture(PAModuleCtx &ctx, PARowStore &store, bool ascii)
 {
     const std::vector<RowFrame> rows = rowFrames(store);
     const uint64_t end = uint64_t(ctx.decoder->RunningTime());
-    // The board runs at the rate the firmware block programs: 5 MHz / 43 samples per bit.
-    const uint32_t baud = 5000000 / (5000000 / 115200);
+    const uint32_t baud = kBaud;
     const uint64_t charPs = simpa::ModbusCharPs(baud);
     std::vector<simpa::ModbusFrame> frames;
     for (const simpa::ModbusFrame &f : simpa::ModbusFramesIn(6, baud, ascii, 0, end))
@@ -90,21 +109,26 @@ void checkCapture(PAModuleCtx &ctx, PARowStore &store, bool ascii)
             data += QStringLiteral("%1 ").arg(f.chars[i], 2, 16, QLatin1Char('0')).toUpper();
         EXPECT_EQ(r.data, data) << k;
         EXPECT_EQ(r.check.endsWith(QLatin1String("(Err)")), f.badCheck) << k << " " << r.check.toStdString();
-        if (!ascii)
+        if (!ascii) {
             EXPECT_EQ(r.address, QStringLiteral("%1").arg(f.chars[0], 2, 16, QLatin1Char('0')).toUpper());
+        }
         exceptions += f.exception ? 1 : 0;
         damaged += f.badCheck ? 1 : 0;
     }
     EXPECT_GT(exceptions, 0);
     EXPECT_GT(damaged, 0);
 
-    // The statistics: one address per frame, one CRC error per damaged frame.
+    // The statistics: one address per frame that came as far as its address,
+    // one CRC error per damaged frame.
     PTC_STAT_LIST *tree = PAStatistics(&ctx, 0);
     ASSERT_TRUE(tree);
     ASSERT_EQ(tree->size(), 10);
     qint64 requests = 0, responses = 0, rowsDamaged = 0;
-    for (const RowFrame &r : rows) {
-        (r.flags == 2 ? requests : responses) += 1;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const RowFrame &r = rows[k];
+        EXPECT_TRUE(k >= frames.size() || !r.address.isEmpty()) << k;
+        if (!r.address.isEmpty())
+            (r.flags == 2 ? requests : responses) += 1;
         rowsDamaged += r.check.endsWith(QLatin1String("(Err)")) ? 1 : 0;
     }
     EXPECT_EQ(tree->at(1).v2, requests);
@@ -116,7 +140,7 @@ void checkCapture(PAModuleCtx &ctx, PARowStore &store, bool ascii)
 
 TEST_F(ModbusCaptureTest, RtuRowsCarryTheGeneratorsFrames)
 {
-    runCapture(800);
+    runCaptureUntil(enoughFramesPs(kBaud, false), 800);
     EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
     const auto sent = ctl.sentCommands();
     ASSERT_FALSE(sent.empty());
@@ -130,7 +154,7 @@ TEST_F(ModbusCaptureTest, AsciiRowsCarryTheGeneratorsFrames)
     param->SetField(MODBUSParamField::Mode, 2);
     param->SetField(MODBUSParamField::DataBits, 3);
     param->SetField(MODBUSParamField::Parity, 2);
-    runCapture(800);
+    runCaptureUntil(enoughFramesPs(kBaud, true), 800);
     EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
     checkCapture(ctx, *model->Store(), true);
 }

@@ -29,11 +29,25 @@ protected:
     }
 };
 
+// The tick of the first word of the transfer after the first 41 (the test
+// wants more than 40): a row of that time has whole transfers before it.
+qint64 enoughTransfersPs(qint64 tickPs)
+{
+    const sim::TrafficScenario scenario(9);
+    const auto all = scenario.transactions(0, 5ull * 1000000000000ull).spi;
+    if (all.size() <= 41) {
+        ADD_FAILURE() << "the generator never sends enough transfers";
+        return 0;
+    }
+    return qint64(simpa::SPIWordPs(scenario, all[41], 0)) / tickPs * tickPs;
+}
+
 } // namespace
 
 TEST_F(SPICaptureTest, RowsCarryTheGeneratorsTransfers)
 {
-    runCapture(800);
+    runCaptureUntil(enoughTransfersPs(1000000000000ll / qint64(static_cast<cSPIParam *>(ctx.param)->GetSampleRate())),
+                    800);
     EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
     const auto sent = ctl.sentCommands();
     ASSERT_FALSE(sent.empty());

@@ -43,11 +43,24 @@ std::vector<int> positions(const QString &list)
     return out;
 }
 
+// When the character after the first 208 is received (the test wants more
+// than 200): a row of that time or later has them all before it.
+qint64 enoughCharactersPs()
+{
+    const sim::TrafficScenario scenario(5);
+    const auto all = scenario.transactions(0, 5ull * 1000000000000ull).uart;
+    if (all.size() <= 208) {
+        ADD_FAILURE() << "the generator never sends enough characters";
+        return 0;
+    }
+    return qint64(simpa::UARTReceivedPs(scenario, all[208].startPs));
+}
+
 } // namespace
 
 TEST_F(UARTCaptureTest, RowsCarryTheGeneratorsTextAndErrors)
 {
-    runCapture(800);
+    runCaptureUntil(enoughCharactersPs(), 800);
     EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
     const auto sent = ctl.sentCommands();
     ASSERT_FALSE(sent.empty());
