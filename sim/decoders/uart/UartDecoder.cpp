@@ -323,11 +323,14 @@ LA_EXPORT uint8_t ReportProc(LaDecoderContext *ctx, LaDecoderHostCallbacks *cb)
         ctx->textSink(ctx->owner, -1, header, int32_t(sizeof header - 1));
         st->header = true;
     }
-    const int64_t have = cb->count(cb->owner, LA_STORE_VALUE);
-    for (; st->reported < have && !deckit::stopRequested(ctx); ++st->reported) {
+    // The report streams like the decoding: each result as soon as it is
+    // stored (this table's read waits for it), until the stop. A report that
+    // ended with the results stored so far would wait for the decode step,
+    // which runs as long as the stream, before it reported again.
+    for (; !deckit::stopRequested(ctx); ++st->reported) {
         const uint64_t *idx = static_cast<const uint64_t *>(cb->at(cb->owner, LA_STORE_INDEX, st->reported));
         const int32_t *val = static_cast<const int32_t *>(cb->at(cb->owner, LA_STORE_VALUE, st->reported));
-        if (!idx || !val)
+        if (!idx || !val || deckit::stopRequested(ctx))
             break;
         const std::string line = std::to_string(*idx) + "," + deckit::hex(uint32_t(*val) & 0x1FF, 2) + ","
                                  + ((*val & kFramingError) ? "Framing" : (*val & kParityError) ? "Parity" : "") + "\r\n";

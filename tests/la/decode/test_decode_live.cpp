@@ -81,20 +81,40 @@ TEST(LaDecodeLive, UartRowFollowsALiveStreamWithBoundedMemory)
                 maxTexts = std::max(maxTexts, texts->count());
         }
     }
-    // Follows the stream: the newest result lies within the last half second of
-    // the store (a row that stopped following lags by seconds; a tighter bound
-    // only measures how loaded the machine is).
+    // Follows the stream: the newest result lies within half a second of the
+    // store's end (a row that stopped following lags by seconds; a tighter
+    // bound only measures how loaded the machine is), and the report texts
+    // follow the results (a report that stopped stays at its first texts). A
+    // loaded machine may run the decoding late for a while: it is given ten
+    // seconds to catch up once.
     quint64 storeFirst = 0, storeLast = 0;
-    {
-        QReadLocker lock(&host->store.rwLock);
-        storeFirst = host->store.timeAt(0);
-        storeLast = host->store.timeAt(host->store.count() - 1);
-    }
-    const qint64 n = uart.liveResultCount();
+    qint64 n = 0, newest = 0, newestText = 0;
+    auto follows = [&] {
+        {
+            QReadLocker lock(&host->store.rwLock);
+            storeFirst = host->store.timeAt(0);
+            storeLast = host->store.timeAt(host->store.count() - 1);
+        }
+        n = uart.liveResultCount();
+        newest = n > 0 ? uart.liveResultTime(n - 1) : 0;
+        newestText = 0;
+        if (DecodeTextStore *texts = uart.textStore()) {
+            QReadLocker lock(texts->readLock());
+            texts->lockLists();
+            if (!texts->timestamps().empty())
+                newestText = qint64(texts->timestamps().back()) * qint64(uart.periodPs());
+            texts->unlockLists();
+        }
+        return newest + qint64(500ull * 1000000000ull) > qint64(storeLast) && newestText == newest;
+    };
+    QElapsedTimer caughtUp;
+    caughtUp.start();
+    while (!follows() && caughtUp.elapsed() < 10000)
+        QTest::qWait(20);
     ASSERT_GT(n, 50);
     EXPECT_GE(grew, 8);
-    const qint64 newest = uart.liveResultTime(n - 1);
     EXPECT_GT(newest + qint64(500ull * 1000000000ull), qint64(storeLast));
+    EXPECT_EQ(newestText, newest);
     // Old results went with the store's head.
     EXPECT_GE(uart.liveResultTime(0) + qint64(20ull * 1000000000ull), qint64(storeFirst));
     std::printf("live decode: %lld results held, %lld texts at most, %lld bytes at most, store %.1f..%.1f ms\n",
@@ -102,9 +122,12 @@ TEST(LaDecodeLive, UartRowFollowsALiveStreamWithBoundedMemory)
     EXPECT_LT(maxTexts, 20000);
     EXPECT_LT(maxHeld, qint64(DecodeTextStore::kBlockBytes) * 2);
 
-    // The report view follows the text store.
-    QTest::qWait(50);
+    // The report view follows the text store (filled on the GUI thread).
     ASSERT_NE(uart.reportModel(), nullptr);
+    QElapsedTimer filled;
+    filled.start();
+    while (uart.reportModel()->rowCount() == 0 && filled.elapsed() < 10000)
+        QTest::qWait(10);
     EXPECT_GT(uart.reportModel()->rowCount(), 0);
     EXPECT_EQ(uart.reportModel()->columnNames().value(1), QStringLiteral("Data"));
 
