@@ -184,6 +184,7 @@ PAFilterModel::~PAFilterModel()
         w->requestStop();
         waitForWorker(*w);
     }
+    joinWorkerThread();
 }
 
 QVariant PAFilterModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -220,6 +221,16 @@ void PAFilterModel::waitForWorker(cHideItemsState &worker)
     worker.waitIdle();
 }
 
+void PAFilterModel::joinWorkerThread()
+{
+    if (!m_workerThread)
+        return;
+    m_workerThread->quit();   // its pass has returned: the thread's loop ends at once
+    m_workerThread->wait();
+    delete m_workerThread;
+    m_workerThread = nullptr;
+}
+
 void PAFilterModel::StartFilter()
 {
     StopFilter();
@@ -232,7 +243,7 @@ void PAFilterModel::StartFilter()
     auto *worker = new cHideItems(this, state);
     m_stoppedMarker = false;
     worker->moveToThread(thread);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_workerThread = thread;
     connect(worker, &cHideItems::finished, thread, &QThread::quit);
     connect(worker, &cHideItems::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::started, worker, &cHideItems::process);
@@ -249,6 +260,7 @@ void PAFilterModel::StopFilter()
         auto w = std::atomic_exchange(&m_worker, std::shared_ptr<cHideItemsState>());
         w->requestStop();
         waitForWorker(*w);
+        joinWorkerThread();
         m_stoppedMarker = true;
     }
     // The records stay selected where the view shows them again.
@@ -289,6 +301,7 @@ void PAFilterModel::EndWorker()
     m_stoppedMarker = false;
     w->requestStop();
     waitForWorker(*w);
+    joinWorkerThread();
 }
 
 bool PAFilterModel::UpdateRecordSize()

@@ -146,6 +146,8 @@ protected:
 private:
     friend class cHideItems;
     static void waitForWorker(cHideItemsState &worker);
+    // Ends the stopped worker's thread and deletes it (GUI thread).
+    void joinWorkerThread();
     // The number of rows the mapping shows now: the source model's rows in
     // pass-through, else the accepted rows below them.
     int targetRows() const;
@@ -176,6 +178,9 @@ private:
     QVector<qint32> m_acceptedRows;
     // Written only by the GUI thread, always with std::atomic_store / atomic_exchange.
     std::shared_ptr<cHideItemsState> m_worker;
+    // The worker's thread, owned here: joined when the worker stops, so that
+    // none outlives its pass (nor the program).
+    QThread *m_workerThread = nullptr;
     bool m_stoppedMarker = false;
     int m_columnCount = 0;
     QStringList m_titles;
