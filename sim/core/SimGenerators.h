@@ -79,6 +79,10 @@ struct PaStreamConfig {
     uint32_t dataLostEvery = 0;      // settings "i2cDataLostEvery": 0 never, n before every nth transaction
     uint32_t uartParityErrorEvery = 0;   // settings "uartParityErrorEvery": 0 never, n every nth character
     uint32_t uartFramingErrorEvery = 0;  // settings "uartFramingErrorEvery": 0 never, n every nth character
+    uint32_t t1sReceiveErrorEvery = 0;   // settings "t1sReceiveErrorEvery": 0 never, n every nth frame
+    uint32_t t1sDelimiterErrorEvery = 0; // settings "t1sDelimiterErrorEvery": 0 never, n every nth frame
+    std::string t1sReplayPcap;           // settings "t1sReplayPcap": empty, or the file the frames come from
+    std::string t1sReferencePcap;        // settings "t1sReferencePcap": empty, or where the frames sent go
     const TrafficScenario *scenario = nullptr; // never null when the driver calls a factory
 };
 

@@ -229,7 +229,9 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
             ok = false;
         }
         for (const auto &every : {std::make_pair("uartParityErrorEvery", &s.uartParityErrorEvery),
-                                  std::make_pair("uartFramingErrorEvery", &s.uartFramingErrorEvery)}) {
+                                  std::make_pair("uartFramingErrorEvery", &s.uartFramingErrorEvery),
+                                  std::make_pair("t1sReceiveErrorEvery", &s.t1sReceiveErrorEvery),
+                                  std::make_pair("t1sDelimiterErrorEvery", &s.t1sDelimiterErrorEvery)}) {
             if (ok)
                 ok = readIntAs(doc, every.first, *every.second, err);
             if (ok && (*every.second < 0 || *every.second > 1000000)) {
@@ -237,6 +239,9 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
                 ok = false;
             }
         }
+        if (ok)
+            ok = readString(doc, "t1sReplayPcap", s.t1sReplayPcap, 4096, err) &&
+                 readString(doc, "t1sReferencePcap", s.t1sReferencePcap, 4096, err);
         auto sc = doc.FindMember("scenario");
         if (ok && sc != doc.MemberEnd()) {
             if (!sc->value.IsObject()) {

@@ -20,6 +20,17 @@
 //                                        nth transaction (to show the data-lost handling)
 //     "uartParityErrorEvery": 0,         0: no UART character has a parity error; n: every nth one
 //     "uartFramingErrorEvery": 0,        the same for stop-bit (framing) errors (it wins over parity)
+//     "t1sReceiveErrorEvery": 0,         0: 10BASE-T1S frames arrive without receive errors; n: every
+//                                        nth frame has one, in turn an FCS error (the FCS bytes really
+//                                        wrong), preamble and FCS errors, not in table, a format error,
+//                                        a preamble error
+//     "t1sDelimiterErrorEvery": 0,       0: every frame ends with ESD/HB and ESDOK (now and then
+//                                        ESDBRS); n: every nth one with ESDERR, in turn ESDJAB
+//     "t1sReplayPcap": "",               a PCAP file (link type 1) whose frames the 10BASE-T1S words
+//                                        carry instead of the board's traffic, once, in file order
+//                                        (an FCS appended where a frame has none)
+//     "t1sReferencePcap": "",            the 10BASE-T1S source writes every frame it sent there, with
+//                                        its FCS as sent (PCAP, microsecond times from the capture start)
 //     "laProtocols": [                   protocol traffic on LA channels of its own, in every LA capture
 //       { "protocol": "can",             "uart", "modbus", "spi", "can", "sent" or "10base-t1s"
 //         "channels": [7],               its signals in order (uart/modbus Tx, Rx; spi clock, chip
@@ -106,6 +117,10 @@ struct SimSettings {
     int32_t i2cDataLostEvery = 0;
     int32_t uartParityErrorEvery = 0;
     int32_t uartFramingErrorEvery = 0;
+    int32_t t1sReceiveErrorEvery = 0;
+    int32_t t1sDelimiterErrorEvery = 0;
+    std::string t1sReplayPcap;
+    std::string t1sReferencePcap;
     std::vector<int32_t> demoModels = {131, 132, 231};
     std::vector<SimLaProtocol> laProtocols;
     std::vector<SimDevice> devices;

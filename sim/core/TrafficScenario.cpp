@@ -390,6 +390,7 @@ ScenarioTransactions TrafficScenario::transactions(uint64_t fromPs, uint64_t toP
             if (in(x.csLowPs))
                 out.bursts.push_back(std::move(x));
     }
+    out.ethernet = ethernetFrames(fromPs, toPs);
     return out;
 }
 

@@ -43,7 +43,11 @@
 //   SPI bursts to the second slave (CS2#) every 16 us from 2 us on, each of 4
 //   bytes (a register read: command 0x80 | register, then three data bytes),
 //   except where a transfer of the first slave holds the bus.
+//   Ethernet frames on the board's 10BASE-T1S link (on no probe channel; see
+//   EthernetScenario.h): ARP, ICMP, DNS, DHCP, STP, SOME/IP with SD, VLAN,
+//   AVTP audio and video and NTSCF frames with RCP reads.
 
+#include "sim/core/EthernetScenario.h"
 #include "sim/core/ScenarioLayer.h"
 
 #include <cstddef>
@@ -162,6 +166,7 @@ struct ScenarioTransactions {
     std::vector<SpiTransfer> spi;
     std::vector<GlitchPulse> glitches;
     std::vector<SpiTransfer> bursts;   // to the second SPI slave (CS2#, 10 MHz)
+    std::vector<EthernetFrame> ethernet;   // on the 10BASE-T1S link
 
     // The UART characters as text.
     std::string uartText() const;
@@ -184,6 +189,11 @@ public:
     // The transactions (and characters, transfers, glitches) whose start lies in
     // [fromPs, toPs).
     ScenarioTransactions transactions(uint64_t fromPs, uint64_t toPs) const;
+    // Only the Ethernet frames that start in [fromPs, toPs).
+    std::vector<EthernetFrame> ethernetFrames(uint64_t fromPs, uint64_t toPs) const
+    {
+        return ethernetFramesIn(m_seed, fromPs, toPs);
+    }
 
     // Counter value (0..15) on channels 8..11 at a time.
     static unsigned counterValueAt(uint64_t timePs);

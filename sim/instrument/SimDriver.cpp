@@ -307,6 +307,10 @@ bool paConnectDev(uint32_t slot, int32_t index, int32_t /*family*/)
     s->pa.dataLostEvery = uint32_t(st.i2cDataLostEvery);
     s->pa.uartParityErrorEvery = uint32_t(st.uartParityErrorEvery);
     s->pa.uartFramingErrorEvery = uint32_t(st.uartFramingErrorEvery);
+    s->pa.t1sReceiveErrorEvery = uint32_t(st.t1sReceiveErrorEvery);
+    s->pa.t1sDelimiterErrorEvery = uint32_t(st.t1sDelimiterErrorEvery);
+    s->pa.t1sReplayPcap = st.t1sReplayPcap;
+    s->pa.t1sReferencePcap = st.t1sReferencePcap;
     s->la = sim::LaCaptureConfig();
     s->la.seed = st.seed;
     s->la.modelCode = device.model;

@@ -447,6 +447,9 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
         {R"({"i2cDataLostEvery": -1})", "\"i2cDataLostEvery\" must be 0..1000000"},
         {R"({"uartParityErrorEvery": 1000001})", "\"uartParityErrorEvery\" must be 0..1000000"},
         {R"({"uartFramingErrorEvery": true})", "\"uartFramingErrorEvery\" must be an integer"},
+        {R"({"t1sReceiveErrorEvery": -3})", "\"t1sReceiveErrorEvery\" must be 0..1000000"},
+        {R"({"t1sDelimiterErrorEvery": "often"})", "\"t1sDelimiterErrorEvery\" must be an integer"},
+        {R"({"t1sReplayPcap": 7})", "\"t1sReplayPcap\""},
         // Ranges hold for the whole number, not for what is left of it in 32 bits.
         {R"({"devices": [{"pods": 4294967297}]})", "\"pods\" is out of range"},
         {R"({"scenario": {"uartBaud": 4294982496}})", "\"uartBaud\" is out of range"},
@@ -476,6 +479,13 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
     ASSERT_TRUE(sim::SimSettings::parse(R"({"uartParityErrorEvery": 7, "uartFramingErrorEvery": 11})", s));
     EXPECT_EQ(s.uartParityErrorEvery, 7);
     EXPECT_EQ(s.uartFramingErrorEvery, 11);
+    ASSERT_TRUE(sim::SimSettings::parse(
+        R"({"t1sReceiveErrorEvery": 9, "t1sDelimiterErrorEvery": 4, "t1sReplayPcap": "/r.pcap", "t1sReferencePcap": "/o.pcap"})",
+        s));
+    EXPECT_EQ(s.t1sReceiveErrorEvery, 9);
+    EXPECT_EQ(s.t1sDelimiterErrorEvery, 4);
+    EXPECT_EQ(s.t1sReplayPcap, "/r.pcap");
+    EXPECT_EQ(s.t1sReferencePcap, "/o.pcap");
     ASSERT_TRUE(sim::SimSettings::parse(
         R"({"laMemoryPaced": false, "i2cDataLostEvery": 16, "scenario": {"uartBaud": 9600, "spiClockHz": 250000}})", s));
     EXPECT_EQ(s.scenario.uartBaud, 9600u);
