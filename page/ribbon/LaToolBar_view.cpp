@@ -223,6 +223,8 @@ void LaToolBar::buildReportListMenu()
     const auto tool = [this](const QString &text, int value, void (LaToolBar::*sig)()) {
         QAction *a = m_windowMenu->addAction(text);
         a->setData(value);
+        // Offered but not usable until a page opens the tool.
+        a->setEnabled(false);
         connect(a, &QAction::triggered, this, sig);
         m_ethernetActions << a;
     };

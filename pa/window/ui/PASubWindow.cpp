@@ -102,6 +102,8 @@ int PAWaveformKindOf(qint32 id, bool secondary)
     return 0;
 }
 
+bool PATraceCarriesLevels(qint32 id) { return id != 0x1100514; }
+
 // ---- construction ------------------------------------------------------------------------------
 
 PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(new Ui::PASubWindow)
@@ -157,6 +159,12 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     // The trace pane: the capture records the trace into its store.
     m_wave = new WaveformArea(m_pageKind, 16, 1, ui->waveArea);
     ui->waveArea->layout()->addWidget(m_wave);
+    m_traceNote = new QLabel(tr("The 10BASE-T1S event words carry no line levels: no waveform is recorded."),
+                             ui->waveArea);
+    m_traceNote->setObjectName(QStringLiteral("traceNote"));
+    m_traceNote->setAlignment(Qt::AlignCenter);
+    m_traceNote->hide();
+    ui->waveArea->layout()->addWidget(m_traceNote);
     m_wave->setPageCapturingQuery([this] { return isCapturing(); });
     m_wave->setMinimumHeight(120);
     m_session->setTraceQuery([this] { return m_wave->store(); }, [this] { return m_wave->blockSummary(); });
@@ -365,8 +373,10 @@ void PASubWindow::connectRibbon()
     });
     connect(m_toolbar, &LaToolBar::sig_bnSearchNext, this, &PASubWindow::onSearchNext);
     connect(m_toolbar, &LaToolBar::sig_bnSaveCSV_clicked, this, &PASubWindow::on_SaveCSV);
+    connect(m_toolbar, &LaToolBar::sig_bnSavePCAP_clicked, this, &PASubWindow::on_SavePCAP);
     connect(m_toolbar, &LaToolBar::sig_bnShowLatest_clicked, this, [this] {
         setFollow(true);
+        followChart();
         ui->tableView->scrollToLastRow();
     });
     connect(m_toolbar, &LaToolBar::sig_bnPALineTextEdited, this, &PASubWindow::onPALineTextEdited);
@@ -569,7 +579,8 @@ bool PASubWindow::ApplyProtocolSelection(qint32 id) { return m_session->selectMo
 
 void PASubWindow::onModuleSelected(qint32 id)
 {
-    // The run-time widget belonged to the module that was replaced.
+    // The run-time widget and the chart belonged to the module that was replaced.
+    dropChart();
     if (m_runtimeWidget) {
         delete m_runtimeWidget.data();
         m_runtimeDock->hide();
@@ -639,9 +650,11 @@ void PASubWindow::refreshTableViews()
         // The module draws a chart in place of the tables.
         ui->tableView->hide();
         ui->tableView_2->hide();
+        showChart();
         SetGraphModelConnect();
         return;
     }
+    showChart();
     ui->tableView->show();
     for (int t = 0; t < 2; ++t) {
         if (recordView(t)->recordWindow() != m_windows[t])

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 
+class KvGraphicContainer;
 class LaCursorMeas;
 class cMemManager;
 class LaToolBar;
@@ -71,6 +72,10 @@ QStringList PAStatisticsTitles(qint32 id, bool singleTable, int currentTable);
 // Which waveform a protocol lets the ribbon include: 2 none, 1 the trace
 // only (the secondary firmware of some protocols), 0 any.
 int PAWaveformKindOf(qint32 id, bool secondary);
+
+// Whether a protocol's event words carry the line levels its trace records
+// (the 10BASE-T1S words carry none: its trace stays empty).
+bool PATraceCarriesLevels(qint32 id);
 
 // A record's detail text as a hover hint: at most 21 lines, then "...".
 QString PAHintText(const QString &detail);
@@ -369,6 +374,28 @@ Q_SIGNALS:
     void sig_ConvertLaSave(PASubWindow *pSub, WaveformArea *pWfmArea, bool fStackDSO);
 public Q_SLOTS:
     void On_ConvertLaSave(bool fStackDSO);
+
+    // ---- Packet capture save (PASubWindow_packets.cpp) and chart (PASubWindow_chart.cpp) ----
+public:
+    // The chart container of chart mode (null until the chart is shown or read).
+    KvGraphicContainer *chart() const;
+public Q_SLOTS:
+    // The ribbon's "Save as PCAP": the frame table's rows shown, as PCAP or PCAPNG.
+    void on_SavePCAP();
+private:
+    KvGraphicContainer *chartContainer();
+    // In chart mode the container shown and set up by the module; else hidden.
+    void showChart();
+    // The container goes with the module it was set up for (not while capturing).
+    void dropChart();
+    void attachChartSection(PAPageBody &body);
+    // After a file was read: the views rebuilt (or why the section was refused).
+    void restoreLoadedChart();
+    // Go-to-end: every view follows the newest points.
+    void followChart();
+    QPointer<KvGraphicContainer> m_chart;
+    // In the waveform pane, in place of a trace that stays empty.
+    QLabel *m_traceNote = nullptr;
 
     // ---- Report exports through the export dialog (PASubWindow_export.cpp) ----
 public:

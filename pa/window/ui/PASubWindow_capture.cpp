@@ -8,6 +8,7 @@
 #include "core/device/cMemManager.h"
 #include "core/settings/EnvSetting.h"
 #include "la/waveform/ui/WaveformArea.h"
+#include "pa/framework/ui/KvGraphicContainer.h"
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
@@ -71,6 +72,9 @@ void PASubWindow::StartCapture()
     options.demonstration = m_deviceTexts[0].isEmpty();
     if (!m_session->prepareCapture(options))
         return;
+    // A new capture starts the chart's series empty: their times restart.
+    if (chartMode() && chart())
+        chart()->ClearPoints();
     // The views of the tables the session has bound and emptied.
     refreshTableViews();
     chooseDetailDock();

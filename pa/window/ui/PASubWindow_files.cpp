@@ -27,6 +27,7 @@ void PASubWindow::fillBodyLayout(PAPageBody &body)
     PAFillSessionBody(*m_session, body);
     body.tables[0].currentRow = m_loadedBody.rowToRestore;
     body.elapsedText = m_savedTimeText;
+    body.chartMode = chartMode();
     body.progress = &m_progressValue;
     body.forceStop = &m_forceStop;
     // The layout is read in the GUI thread.
@@ -87,6 +88,7 @@ bool PASubWindow::SaveData(cBinStream &stream, bool swap, quint8 whole, int star
         });
     }
     attachWaveformSection(body, swap && whole, startTime, endTime);
+    attachChartSection(body);
     const bool ok = PASaveBody(stream, body, swap, first, last);
     if (swap && whole)
         releaseCaptureData();
@@ -116,6 +118,7 @@ bool PASubWindow::Load(cBinStream &stream, bool swap)
     body.forceStop = &m_forceStop;
     body.applyLoadedSettings = [this] { PAWaitStopDlg::runOnGuiThread([this] { applyLoadedSettings(); }); };
     attachWaveformSection(body, false, -1, -1);
+    attachChartSection(body);
     const bool ok = PALoadBody(stream, body, swap);
     if (body.settingsFormatChanged)
         m_settingsFormatChanged = true;
@@ -132,6 +135,11 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
         return;
     m_loadedPending = false;
     PAFinishSessionLoad(*m_session, body);
+    if (body.chartMode) {
+        m_session->setChartMode(true);
+        restoreLoadedChart();
+        refreshTableViews();
+    }
     // The trace pane's notes follow the waveform the file brought.
     m_wave->reloadUserComments(true);
     applyLoadedResults(body);
@@ -196,6 +204,10 @@ void PASubWindow::on_IncludeWavefrom(int mode, bool labelChange, bool refreshDec
     if (mode != 0 && (labelChange || refreshDecode) && settings() && settings()->HasParam(m_protocolId))
         ApplyTraceDecoders(refreshDecode);
     ui->waveWidget->setVisible(mode != 0);
+    // A trace the module's words leave empty is said so, not shown blank.
+    const bool levels = PATraceCarriesLevels(qint32(m_protocolId));
+    m_wave->setVisible(levels);
+    m_traceNote->setVisible(!levels);
     if (mode != 0)
         ui->waveWidget->raise();
 }

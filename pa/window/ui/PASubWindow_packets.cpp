@@ -1,0 +1,33 @@
+// The page's packet capture save (the ribbon's "Save as PCAP") for modules
+// whose rows carry Ethernet frames.
+
+#include "pa/window/ui/PASubWindow.h"
+
+#include "core/settings/EnvSetting.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PAPacketExport.h"
+#include "pa/framework/ui/PAPacketSave.h"
+
+#include <memory>
+
+void PASubWindow::on_SavePCAP()
+{
+    // The frame table: the second for the module that shows its frames there.
+    const int t = m_protocolId == 0x210041A ? 1 : moduleTable();
+    PADataModel *m = model(t);
+    if (!m)
+        return;
+    PAFilterModel *p = proxy(t);
+    // While a filter is applied the rows shown are its copies of the accepted records.
+    const PARowStore *rows = (p && !p->IsPassThrough() && p->FilteredCopy()) ? p->FilteredCopy() : m->Store();
+    std::unique_ptr<PAStorePacketRows> src(rows ? new PAStorePacketRows(*rows) : nullptr);
+    PAPacketSaveSource s;
+    s.hasPackets = HasEthernetFrames(ctx());
+    s.rows = src.get();
+    s.valueColumns = m->columnCount() - 1;
+    s.time = PAPacketTimeOf(*m);
+    s.proposedName = pageReportFileStem(fileName(), isUntitled(), EnvSetting::workingDirectory()) +
+                     QStringLiteral(".pcap");
+    PASavePacketCapture(this, s);
+}
