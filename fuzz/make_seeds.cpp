@@ -5,6 +5,7 @@
 #include "core/settings/cKeyFile.h"
 #include "core/storage/cBinStream.h"
 #include "ethernet/media/MediaStreamCache.h"
+#include "ethernet/report/EthPacketStore.h"
 #include "la/capture/LaFrameLayout.h"
 #include "la/decode/LaDecoderPlugin.h"
 #include "la/config/LaNotes.h"
@@ -952,6 +953,49 @@ void mediaCaches()
     cache("empty-record", streams);
 }
 
+// Packet stores written by the store's writer, in fuzz_eth_store.cpp's layout:
+// the index as raw bytes (flags 0, u16 length) and the parts (u32 length each).
+void ethStores()
+{
+    QVector<EthernetReportPacket> frames;
+    for (int i = 0; i < 5; ++i) {
+        EthernetReportPacket p;
+        p.destination = i == 2 ? QStringLiteral("a\"b\\c\x01") : QStringLiteral("02-00-AC-5E-00-02");
+        p.source = QString::fromUtf8("02-00-AC-5E-00-01 \xc3\xa9");
+        p.etherType = quint16(0x0800 + i);
+        p.payload = QByteArray::fromHex("450000140001000040110000c0a80201c0a80202").left(4 + 4 * i);
+        p.time = 1000000LL * i;
+        p.row = i + 1;
+        frames.append(p);
+    }
+    const QString store = g_tmp->path() + QStringLiteral("/eth_store/packets");
+    for (int n : {1, 5}) {
+        EthPacketStore::write(store, QStringLiteral("k"), frames.mid(0, n), nullptr);
+        const QByteArray index = fileBytes(store + QStringLiteral("/index.json"));
+        const QByteArray part = fileBytes(store + QStringLiteral("/packets_00000.json"));
+        QByteArray in(1, char(0));
+        in += le16(index.size()) + index;
+        in += le16(part.size()) + le16(part.size() >> 16) + part;
+        seed("eth_store", n == 1 ? "one-frame" : "five-frames", in);
+        // The same part under an index made by the harness (flags 1, count).
+        QByteArray made(1, char(1));
+        made += le16(n) + le16(0);
+        made += le16(part.size()) + le16(part.size() >> 16) + part;
+        seed("eth_store", n == 1 ? "made-index-one" : "made-index-five", made);
+    }
+    // Two parts: the five frames split by a store written twice.
+    EthPacketStore::write(store, QStringLiteral("k"), frames.mid(0, 2), nullptr);
+    const QByteArray first = fileBytes(store + QStringLiteral("/packets_00000.json"));
+    EthPacketStore::write(store, QStringLiteral("k"), frames.mid(2), nullptr);
+    QByteArray second = fileBytes(store + QStringLiteral("/packets_00000.json"));
+    second.replace("\"part\":0", "\"part\":1");
+    QByteArray two(1, char(1 | 2));
+    two += le16(5) + le16(0);
+    two += le16(first.size()) + le16(first.size() >> 16) + first;
+    two += le16(second.size()) + le16(second.size() >> 16) + second;
+    seed("eth_store", "two-parts", two);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -990,5 +1034,6 @@ int main(int argc, char **argv)
     laReports();
     loggerRecordings();
     mediaCaches();
+    ethStores();
     return 0;
 }

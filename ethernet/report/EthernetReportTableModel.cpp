@@ -2,6 +2,10 @@
 
 #include "ethernet/report/EthReportFormat.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 // ---- cells ------------------------------------------------------------------------
 
 EthRptCell EthRptCell::fromText(const QString &text)
@@ -144,20 +148,26 @@ void EthernetReportFilterProxy::sourceChanging()
     m_numberKeys.shrink_to_fit();
     m_textKeys.clear();
     m_textKeys.shrink_to_fit();
+    m_ranks.clear();
+    m_ranks.shrink_to_fit();
     m_keyColumn = -1;
 }
 
+// A changed filter rebuilds the row list in one layout change: the base
+// class's incremental filter change tells the views about every run of
+// hidden rows, which on a million rows costs the views far more than the
+// filter itself.
 void EthernetReportFilterProxy::setFilter(const QString &text, bool issuesOnly)
 {
     m_filterText = text;
     m_issuesOnly = issuesOnly;
-    invalidateFilter();
+    invalidate();
 }
 
 void EthernetReportFilterProxy::setRowPredicate(std::function<bool(int)> predicate)
 {
     m_rowPredicate = std::move(predicate);
-    invalidateFilter();
+    invalidate();
 }
 
 bool EthernetReportFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
@@ -195,6 +205,7 @@ void EthernetReportFilterProxy::buildKeys(int column) const
     const QAbstractItemModel *source = sourceModel();
     m_numberKeys.clear();
     m_textKeys.clear();
+    m_ranks.clear();
     m_keyKind = KeyKind::None;
     m_keyColumn = column;
     m_keyGeneration = m_generation;
@@ -245,6 +256,46 @@ void EthernetReportFilterProxy::buildKeys(int column) const
         for (int r = 0; r < n; ++r)
             m_textKeys[size_t(r)] = values[size_t(r)].toString();
     }
+    values.clear();
+    values.shrink_to_fit();
+    if (m_keyKind != KeyKind::Text)
+        return;
+    // Texts repeat (a protocol name, the same Info line): each distinct text
+    // is sorted once, and each row gets the rank of its text, so that a
+    // comparison during the sort is one integer comparison.
+    QHash<QString, int> distinct;
+    std::vector<int> idOfRow(static_cast<size_t>(n));
+    std::vector<QString> texts;
+    for (int r = 0; r < n; ++r) {
+        auto it = distinct.find(m_textKeys[size_t(r)]);
+        if (it == distinct.end()) {
+            it = distinct.insert(m_textKeys[size_t(r)], int(texts.size()));
+            texts.push_back(m_textKeys[size_t(r)]);
+        }
+        idOfRow[size_t(r)] = it.value();
+    }
+    m_textKeys.clear();
+    m_textKeys.shrink_to_fit();
+    std::vector<int> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    const bool localeAware = isSortLocaleAware();
+    const Qt::CaseSensitivity cs = sortCaseSensitivity();
+    const auto less = [&](int a, int b) {
+        return localeAware ? QString::localeAwareCompare(texts[size_t(a)], texts[size_t(b)]) < 0
+                           : QString::compare(texts[size_t(a)], texts[size_t(b)], cs) < 0;
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<int> rankOfId(texts.size(), 0);
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && less(order[i - 1], order[i]))
+            ++rank;
+        rankOfId[size_t(order[i])] = rank;
+    }
+    m_ranks.resize(size_t(n));
+    for (int r = 0; r < n; ++r)
+        m_ranks[size_t(r)] = rankOfId[size_t(idOfRow[size_t(r)])];
 }
 
 bool EthernetReportFilterProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
@@ -255,10 +306,7 @@ bool EthernetReportFilterProxy::lessThan(const QModelIndex &left, const QModelIn
     const size_t r = size_t(right.row());
     if (m_keyKind == KeyKind::Number && l < m_numberKeys.size() && r < m_numberKeys.size())
         return m_numberKeys[l] < m_numberKeys[r];
-    if (m_keyKind == KeyKind::Text && l < m_textKeys.size() && r < m_textKeys.size()) {
-        if (isSortLocaleAware())
-            return QString::localeAwareCompare(m_textKeys[l], m_textKeys[r]) < 0;
-        return QString::compare(m_textKeys[l], m_textKeys[r], sortCaseSensitivity()) < 0;
-    }
+    if (m_keyKind == KeyKind::Text && l < m_ranks.size() && r < m_ranks.size())
+        return m_ranks[l] < m_ranks[r];
     return QSortFilterProxyModel::lessThan(left, right);
 }

@@ -9,9 +9,9 @@
 // proxy adds the "Issues only" switch, a free-text search over all columns
 // and a row predicate (the packet display filter). It filters and sorts only
 // when asked or invalidated. Sorting reads each row's sort value once per
-// sort into a typed key table and compares those, never a cell function per
-// comparison (a million rows sort in well under the time a cell function per
-// comparison would take).
+// column and result into a key table (numbers as they are; texts as the rank
+// of each distinct text, sorted once) and compares keys: never a cell
+// function per comparison.
 //
 // Roles: Qt::UserRole the sort value, Qt::UserRole + 1 the row's issue flag.
 //
@@ -123,6 +123,7 @@ private:
     mutable quint64 m_keyGeneration = 0;
     mutable std::vector<long double> m_numberKeys;
     mutable std::vector<QString> m_textKeys;
+    mutable std::vector<int> m_ranks;   // text keys: per source row, its text's place among the texts
     mutable int m_keyBuilds = 0;
     quint64 m_generation = 1;
     QMetaObject::Connection m_resetConnection;

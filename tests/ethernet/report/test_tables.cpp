@@ -159,6 +159,27 @@ TEST_F(ProxyTest, SortsByValueReadingEachKeyOnce)
                                              QStringLiteral("2"), QStringLiteral("3")}));
 }
 
+TEST(ReportFilterProxy, EqualTextsKeepTheirOrderInBothDirections)
+{
+    Rows rows;
+    rows.protocol = {QStringLiteral("UDP"), QStringLiteral("ARP"), QStringLiteral("UDP"), QStringLiteral("ARP"),
+                     QStringLiteral("UDP")};
+    rows.number = {1, 2, 3, 4, 5};
+    EthernetReportTableModel m;
+    fillModel(m, rows);
+    EthernetReportFilterProxy p;
+    p.setSourceModel(&m);
+    p.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(column(p, 0), (QStringList{QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("1"),
+                                         QStringLiteral("3"), QStringLiteral("5")}));
+    p.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(column(p, 0), (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5"),
+                                         QStringLiteral("2"), QStringLiteral("4")}));
+    // A filter keeps the order it was sorted in.
+    p.setFilter(QStringLiteral("u"), false);
+    EXPECT_EQ(column(p, 0), (QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5")}));
+}
+
 TEST(ReportFilterProxy, LargeUnsignedKeysSortExactly)
 {
     const std::vector<quint64> values = {18446744073709551615ULL, 18446744073709551614ULL, 9007199254740993ULL,
