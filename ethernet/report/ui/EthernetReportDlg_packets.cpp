@@ -202,6 +202,9 @@ void EthernetReportDlg::showPacketDetail(int row)
                 item->setForeground(0, QColor(180, 0, 0));
             continue;
         }
+        // The table's own heading ("Field", "Value") is no line of the detail.
+        if (inner.contains(QLatin1String("<th")) && !inner.contains(QLatin1String("colspan")))
+            continue;
         const QString r = htmlToPlainText(inner);
         if (inner.contains(QLatin1String("<b>"))) {
             QString title = r;

@@ -178,6 +178,12 @@ TEST_F(ReportDialogTest, AnalysisFillsThePacketListAndThePages)
     QTreeWidget *detail = child<QTreeWidget>(&dlg, "m_pPacketDetailTree");
     ASSERT_GT(detail->topLevelItemCount(), 1);
     EXPECT_EQ(detail->topLevelItem(0)->text(0), QStringLiteral("Frame 1: 42 bytes captured"));
+    // Then the sections of the dissector's table, without the table's heading.
+    EXPECT_EQ(detail->topLevelItem(1)->text(0),
+              QStringLiteral("Ethernet II, Src: 02-00-AC-5E-00-01, Dst: FF-FF-FF-FF-FF-FF"));
+    EXPECT_TRUE(detail->findItems(QStringLiteral("FieldValue"), Qt::MatchRecursive | Qt::MatchExactly).isEmpty());
+    ASSERT_GT(detail->topLevelItem(1)->childCount(), 0);
+    EXPECT_EQ(detail->topLevelItem(1)->child(0)->text(0), QStringLiteral("Destination: FF-FF-FF-FF-FF-FF"));
     EXPECT_TRUE(child<QPlainTextEdit>(&dlg, "m_pPacketBytesEdit")
                     ->toPlainText()
                     .startsWith(QStringLiteral("0000   ff ff ff ff ff ff 02 00  ac 5e 00 01 08 06")));
