@@ -31,6 +31,7 @@
 #include <QList>
 #include <QModelIndex>
 #include <QPointer>
+#include <QStringMatcher>
 #include <QTimer>
 #include <QVector>
 
@@ -148,6 +149,7 @@ private:
     DisplayFilter m_displayFilter;
     int m_packetFilterMode = 0;
     QString m_packetSearchText;
+    QStringMatcher m_packetSearch;   // the search text, case-insensitive
     EthKeptReport *m_kept = nullptr;
     EthReportKeyFunction m_keyFunction;
     std::shared_ptr<EthRptAnalysisJob> m_job;

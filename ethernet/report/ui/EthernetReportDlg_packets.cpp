@@ -69,10 +69,9 @@ bool EthernetReportDlg::packetMatchesSearch(int row) const
     if (row < 0 || row >= m_result.summaries.size())
         return false;
     const EthPacketSummary &s = m_result.summaries.at(row);
-    const QString &t = m_packetSearchText;
-    return s.info.contains(t, Qt::CaseInsensitive) || s.protocol.contains(t, Qt::CaseInsensitive)
-           || s.source.contains(t, Qt::CaseInsensitive) || s.destination.contains(t, Qt::CaseInsensitive)
-           || s.protocolPath.contains(t, Qt::CaseInsensitive);
+    const QStringMatcher &m = m_packetSearch;
+    return m.indexIn(s.info) >= 0 || m.indexIn(s.protocol) >= 0 || m.indexIn(s.source) >= 0
+           || m.indexIn(s.destination) >= 0 || m.indexIn(s.protocolPath) >= 0;
 }
 
 void EthernetReportDlg::OnPacketFilterApply()
@@ -94,6 +93,7 @@ void EthernetReportDlg::OnPacketFilterApply()
         } else {
             m_packetFilterMode = 2;
             m_packetSearchText = text;
+            m_packetSearch = QStringMatcher(text, Qt::CaseInsensitive);
             QPalette pal = edit->palette();
             pal.setColor(QPalette::All, QPalette::Base, QColor(255, 255, 175));
             edit->setPalette(pal);
