@@ -284,7 +284,7 @@ bool readPart(const QString &path, QVector<EthernetReportPacket> &frames)
     PartHandler handler;
     rapidjson::Reader reader;
     rapidjson::StringStream stream(bytes.constData());
-    if (reader.Parse<rapidjson::kParseFullPrecisionFlag>(stream, handler).IsError())
+    if (reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler).IsError())
         return false;
     if (size_t(stream.Tell()) != size_t(bytes.size()))
         return false;   // a zero byte inside the file

@@ -407,4 +407,20 @@ TEST_F(PlantedStoreTest, BadFieldValuesReadAsZeroOrEmpty)
     EXPECT_EQ(out[2].row, 0);   // an element that is not an object: an empty packet
 }
 
+TEST_F(PlantedStoreTest, NumbersWithoutDigitsOfValueReadAsZero)
+{
+    // A zero mantissa with a large exponent once reached undefined behaviour
+    // in the JSON reader's precise number conversion.
+    index(indexWith(1, {QStringLiteral("packets_00000.json")}));
+    part(QStringLiteral("packets_00000.json"),
+         "{\"format\":\"EthernetReportPackets\",\"version\":1,\"packets\":[{\"row\":0e105,\"time_ps\":\"1\"}]}");
+    QVector<EthernetReportPacket> out;
+    ASSERT_TRUE(read(out));
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(out[0].row, 0);
+    EXPECT_EQ(out[0].time, 1);
+    part(QStringLiteral("packets_00000.json"), "0e105");
+    EXPECT_FALSE(read(out));
+}
+
 } // namespace
