@@ -18,6 +18,9 @@
 struct LaTrigFamily {
     qint32 trigType = 0;            // LaTriggerType
     const char* name = nullptr;     // as messages name the trigger ("UART")
+    // The prefix of its settings dialog's title before "Trigger Settings"
+    // (null: the name and a blank).
+    const char* titlePrefix = nullptr;
     quint32 workMode = 0;           // the instrument's LA work mode while the trigger is in force
     int bufferLength = 0;           // bytes of the firmware trigger buffer
     // The instrument's protocol port: the port-mapping code selected when the
@@ -25,7 +28,9 @@ struct LaTrigFamily {
     // instrument has it, the LA channels its signals arrive on, their names on
     // the page and the first of those channels.
     qint32 portMapping = -2;
-    quint32 devicePortFlag = 0;     // the bit of the instrument's port flags (device query 13) naming the port
+    // The bit of the instrument's port flags (device query 13) naming the port;
+    // 0: every instrument has the port (the I2C port).
+    quint32 devicePortFlag = 0;
     QList<int> portChannels;
     QStringList portSignalNames;
     int firstMappedChannel = -1;

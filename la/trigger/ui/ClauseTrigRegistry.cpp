@@ -55,6 +55,14 @@ bool buildThroughDialog(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* u
 }
 } // namespace
 
+QString laTrigDialogTitle(const LaTrigFamily& family)
+{
+    const QString prefix = family.titlePrefix ? QString::fromLatin1(family.titlePrefix)
+                           : family.name      ? QString::fromLatin1(family.name) + QLatin1Char(' ')
+                                              : QString();
+    return prefix + QObject::tr("Trigger Settings");
+}
+
 void registerClauseTrigDialog(qint32 trigType, ClauseTrigDialogFactory factory)
 {
     {
@@ -73,7 +81,9 @@ ClauseTrigDialogFactory clauseTrigDialogFactory(qint32 trigType)
 bool laTrigPortAvailable(qint32 trigType, quint32 portFlags)
 {
     const LaTrigFamily* family = laTrigFamily(trigType);
-    return family && (portFlags & family->devicePortFlag) != 0;
+    if (!family || family->portMapping < 0)
+        return false;
+    return family->devicePortFlag == 0 || (portFlags & family->devicePortFlag) != 0;
 }
 
 int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, quint32 portFlags,
@@ -88,6 +98,8 @@ int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, in
     if (!dlg)
         return -1;
     if (show) {
+        if (const LaTrigFamily* family = laTrigFamily(record.i32TrigType))
+            dlg->setWindowTitle(laTrigDialogTitle(*family));
         if (dlg->exec() != QDialog::Accepted)
             return 0;
     } else {

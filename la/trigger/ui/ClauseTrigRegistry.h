@@ -8,8 +8,11 @@
 #include "la/trigger/BasicTrigSession.h"
 #include "la/trigger/FwTrigBuffer.h"
 
+#include <QString>
+
 class QWidget;
 class VirtualClauseTrig_UI;
+struct LaTrigFamily;
 
 // The family's dialog on a record, with the page's channel count, whether the
 // instrument offers the family's protocol port, and the parent.
@@ -25,5 +28,7 @@ ClauseTrigDialogFactory clauseTrigDialogFactory(qint32 trigType);
 // offered when its bit is in portFlags (the instrument's ports, device query 13).
 int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, quint32 portFlags,
                              FwTrigBuffer* out, QList<int>* used);
+// The title of a family's settings dialog ("I2C Trigger Settings").
+QString laTrigDialogTitle(const LaTrigFamily& family);
 // Whether an instrument with these port flags offers the port of the type's family.
 bool laTrigPortAvailable(qint32 trigType, quint32 portFlags);

@@ -261,6 +261,10 @@ TEST_F(LaCaptureDevice, ExternalTriggerProgramsTheTriggerInput)
 
 TEST_F(LaCaptureDevice, TypesWithoutAnEditorRefuseAndKeepTheTrigger)
 {
+    // I2C as a build without its trigger folder has it.
+    const LaTrigFamily *i2c = laTrigFamily(9);
+    const LaTrigFamily saved = i2c ? *i2c : LaTrigFamily();
+    unregisterLaTrigFamily(9);
     ASSERT_TRUE(cap.on_TriggerSetting(7));
     QSignalSpy refused(&cap, &LaCapture::sig_TriggerRefused);
     for (int type : {3, 9, 17}) {
@@ -271,6 +275,8 @@ TEST_F(LaCaptureDevice, TypesWithoutAnEditorRefuseAndKeepTheTrigger)
     }
     ASSERT_EQ(refused.count(), 3);
     EXPECT_TRUE(refused.at(1).at(0).toString().contains("I2C"));
+    if (saved.trigType)
+        registerLaTrigFamily(saved);
 }
 
 TEST_F(LaCaptureDevice, SettersProgramAtOnce)

@@ -287,6 +287,11 @@ TEST(ClauseTriggerDialog, TriggerCrossAndDeleteThroughTheButtons)
 TEST(ClauseTriggerDialog, RegisteredFamilyThroughTheCaptureController)
 {
     // The family's folder registers its work mode; its dialog registers apart.
+    // The program's own I2C family stands aside for the test family.
+    const LaTrigFamily* real = laTrigFamily(LaTrigI2C);
+    const LaTrigFamily savedFamily = real ? *real : LaTrigFamily();
+    const ClauseTrigDialogFactory savedDialog = clauseTrigDialogFactory(LaTrigI2C);
+    unregisterLaTrigFamily(LaTrigI2C);
     LaTrigFamily family;
     family.trigType = LaTrigI2C;
     family.name = "I2C";
@@ -339,6 +344,10 @@ TEST(ClauseTriggerDialog, RegisteredFamilyThroughTheCaptureController)
     EXPECT_EQ(cap.trigBuffer().data()[20 + 5], 0x02);
     registerClauseTrigDialog(LaTrigI2C, nullptr);
     unregisterLaTrigFamily(LaTrigI2C);
+    if (savedFamily.trigType)
+        registerLaTrigFamily(savedFamily);
+    if (savedDialog)
+        registerClauseTrigDialog(LaTrigI2C, savedDialog);
 }
 
 // ---- basic dialogs through the capture controller -------------------------

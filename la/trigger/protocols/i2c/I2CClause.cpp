@@ -1,0 +1,222 @@
+#include "la/trigger/protocols/i2c/I2CClause.h"
+
+#include "la/trigger/ClauseEditorModel.h"
+
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+
+using namespace I2CFamily;
+
+namespace {
+
+void setBit(quint8& byte, int bit, bool on)
+{
+    if (on)
+        byte |= quint8(1u << bit);
+    else
+        byte &= quint8(~(1u << bit));
+}
+
+// The number of compared data bytes: up to the last byte with a compared bit
+// or a compared ACK bit.
+int comparedDataBytes(const quint8 mask[4], quint8 ackCareBits)
+{
+    int n = 0;
+    for (int k = 3; k >= 0; --k) {
+        if (mask[k]) {
+            n = k + 1;
+            break;
+        }
+    }
+    const quint8 nibble = ackCareBits & 0xF;
+    if (nibble) {
+        int low = 0;
+        while (!((nibble >> low) & 1))
+            ++low;
+        n = qMax(n, 4 - low);
+    }
+    return n;
+}
+
+} // namespace
+
+I2C_TrigObj::I2C_TrigObj(int state, int number)
+    : cTrigObj(state, number)
+{
+}
+
+bool I2C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
+{
+    const int i = number();
+    if (!record || i < 0 || i >= kEvents)
+        return false;
+    quint8* rec = record->bytes();
+    quint8* s = rec + Rec::Slots + Rec::SlotSize * i;
+    if (toRecord) {
+        if (editor())
+            editor()->applyToObject();
+        s[0] = quint8((m_keptByte0 & 0x10) | (ucAddrKind & 3) | (fAddrEqu ? 0 : 0x04) | (fDataEqu ? 0 : 0x08));
+        s[7] = quint8((m_keptByte7 & 0x88) | ((fAddrAckCare & 7) << 4) | (fAddrNack & 7));
+        s[17] = quint8((ucDataAckCareBits & 0xF) << 4 | (ucDataNackBits & 0xF));
+        std::memcpy(s + 1, aucAddrValue, 3);
+        std::memcpy(s + 4, aucAddrMask, 3);
+        std::memcpy(s + 9, aucDataValue, 4);
+        std::memcpy(s + 13, aucDataMask, 4);
+        const int n = comparedDataBytes(aucDataMask, ucDataAckCareBits);
+        AlignData(s + 9, s + 13, n, s + 17);
+        if (fFixedOffset)
+            s[0] |= 0x80;
+        s[8] = quint8(n + ucOffset);
+        rec[I2CTrigRec::AddrMode + i] = ucAddrMode;
+        rec[I2CTrigRec::Offset + i] = ucOffset;
+        rec[I2CTrigRec::NackBits + i] = ucDataNackBits;
+        rec[I2CTrigRec::AckCareBits + i] = ucDataAckCareBits;
+        setBit(rec[Rec::EnabledBits], i, isConfigured());
+        return true;
+    }
+    s[0] &= quint8(~0x60);
+    m_keptByte0 = s[0] & 0x10;
+    m_keptByte7 = s[7] & 0x88;
+    ucAddrKind = s[0] & 3;
+    fAddrEqu = (s[0] & 0x04) ? 0 : 1;
+    fDataEqu = (s[0] & 0x08) ? 0 : 1;
+    fFixedOffset = (s[0] & 0x80) ? 1 : 0;
+    fAddrAckCare = (s[7] >> 4) & 7;
+    fAddrNack = s[7] & 7;
+    std::memcpy(aucAddrValue, s + 1, 3);
+    std::memcpy(aucAddrMask, s + 4, 3);
+    std::memcpy(aucDataValue, s + 9, 4);
+    std::memcpy(aucDataMask, s + 13, 4);
+    ucOffset = rec[I2CTrigRec::Offset + i];
+    ucAddrMode = rec[I2CTrigRec::AddrMode + i];
+    ucDataNackBits = rec[I2CTrigRec::NackBits + i];
+    ucDataAckCareBits = rec[I2CTrigRec::AckCareBits + i];
+    UnalignData(aucDataValue, aucDataMask, int(s[8]) - int(ucOffset));
+    setConfigured((rec[Rec::EnabledBits] >> i) & 1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+I2C_ClauseStruct::I2C_ClauseStruct(const TRIG_RECORD* record)
+    : cClauseTrig_Virtual(record, 12, 8, 12)
+{
+    createObjects([](int state, int number) { return new I2C_TrigObj(state, number); });
+}
+
+I2C_TrigObj* I2C_ClauseStruct::event(int i) const
+{
+    return i >= 0 && i < kEvents ? static_cast<I2C_TrigObj*>(object(i)) : nullptr;
+}
+
+void I2C_ClauseStruct::setSignalChannel(int k, int channel)
+{
+    if (k == 0)
+        trigWriteU32(m_record, Rec::SclChannel, quint32(NormalizedChannel(channel, 0)));
+    else if (k == 1)
+        trigWriteU32(m_record, Rec::SdaChannel, quint32(NormalizedChannel(channel, 1)));
+}
+
+int I2C_ClauseStruct::signalChannel(int k) const
+{
+    if (k == 0)
+        return SclChannel(m_record);
+    if (k == 1)
+        return SdaChannel(m_record);
+    return -1;
+}
+
+bool I2C_ClauseStruct::transferProtocol(bool toRecord)
+{
+    return transferProgramAndFamily(toRecord, [this](bool save) {
+        quint8* rec = m_record.bytes();
+        if (m_record.u64SampleRate < 1)
+            m_record.u64SampleRate = kTrigDefaultSampleRate;
+        const qint64 rate = EffectiveRate(m_record.u64SampleRate);
+        const int d = TimingDivisor(rate);
+        const quint32 p = quint32(SamplePeriodNs(rate));
+        if (save) {
+            // The block as read, by record offset.
+            auto was = [this](int offset) { return m_loaded[offset - kTrigProtocolOffset]; };
+            for (int o = Rec::Params; o < Rec::StretchWord; ++o)
+                rec[o] = was(o);
+            rec[Rec::Simple] = quint8((was(Rec::Simple) & 0x81) | (fStartOfFrame ? Simple::Start : 0)
+                                      | (fRepeatStart ? Simple::RepeatStart : 0) | (fStopOfFrame ? Simple::Stop : 0)
+                                      | (fAck ? Simple::Ack : 0) | (fNack ? Simple::Nack : 0));
+            rec[Rec::ViolationFlags] = quint8((was(Rec::ViolationFlags) & 0x1F) | (fTimingViolation ? 0x20 : 0));
+            rec[Rec::Byte346] = was(Rec::Byte346);
+            for (int k = 0; k < kTimingLimits; ++k)
+                trigWriteU16(m_record, Rec::TimingLimits + 2 * k, quint16(usTimingLimit[k] / d));
+            rec[I2CTrigRec::ClkStretchEnable] = fClkStretchEnable ? 1 : 0;
+            trigWriteI32(m_record, I2CTrigRec::TimeoutNs, iTimeoutNs);
+            const quint32 old = qFromLittleEndian<quint32>(m_loaded + (Rec::StretchWord - kTrigProtocolOffset));
+            quint32 word = old & 0x07;
+            if (fClkStretching)
+                word |= Stretch::Stretching | Stretch::Any;
+            if (fTimeoutCheck)
+                word |= Stretch::Timeout | Stretch::TimeoutCopy;
+            if (fViolationCheck)
+                word |= Stretch::Violation | Stretch::Any;
+            if (fTimeoutCheck)
+                word |= (quint32(iTimeoutNs) / p) << Stretch::CountShift;
+            else
+                word |= old & 0xFFFFFF00u;
+            trigWriteU32(m_record, Rec::StretchWord, word);
+            rec[Rec::PortFlag] = fProtocolPort ? 1 : 0;
+            return;
+        }
+        std::memcpy(m_loaded, rec + kTrigProtocolOffset, sizeof m_loaded);
+        const quint8 simple = rec[Rec::Simple];
+        fStartOfFrame = (simple & Simple::Start) ? 1 : 0;
+        fRepeatStart = (simple & Simple::RepeatStart) ? 1 : 0;
+        fStopOfFrame = (simple & Simple::Stop) ? 1 : 0;
+        fAck = (simple & Simple::Ack) ? 1 : 0;
+        fNack = (simple & Simple::Nack) ? 1 : 0;
+        fTimingViolation = (rec[Rec::ViolationFlags] & 0x20) ? 1 : 0;
+        for (int k = 0; k < kTimingLimits; ++k)
+            usTimingLimit[k] = quint16(trigReadU16(m_record, Rec::TimingLimits + 2 * k) * d);
+        const quint32 word = trigReadU32(m_record, Rec::StretchWord);
+        fClkStretching = (word & Stretch::Stretching) ? 1 : 0;
+        fTimeoutCheck = (word & Stretch::Timeout) ? 1 : 0;
+        fViolationCheck = (word & Stretch::Violation) ? 1 : 0;
+        iTimeoutNs = trigReadI32(m_record, I2CTrigRec::TimeoutNs);
+        fProtocolPort = rec[Rec::PortFlag] ? 1 : 0;
+        fClkStretchEnable = rec[I2CTrigRec::ClkStretchEnable] ? 1 : 0;
+    });
+}
+
+// ---------------------------------------------------------------------------
+bool buildI2CTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+{
+    if (!out)
+        return false;
+    auto copy = std::make_unique<TRIG_RECORD>(rec);
+    if (!(copy->u32Flags & kTrigFlagValid)) {
+        // As the dialog opens on a record without settings: LA channels 0 and
+        // 1, no simple trigger, no clock-stretching or timing check, and the
+        // default program.
+        I2C_ClauseStruct clause(copy.get());
+        clause.transferProtocol(false);
+        clause.fProtocolPort = 0;
+        clause.fStartOfFrame = clause.fRepeatStart = clause.fStopOfFrame = clause.fAck = clause.fNack = 0;
+        clause.fClkStretchEnable = clause.fClkStretching = clause.fTimeoutCheck = clause.fViolationCheck = 0;
+        ClauseEditorModel model(&clause, copy.get(), kEvents);
+        model.setTransferUi([&](bool) {
+            model.transferStates(true);
+            clause.setSignalChannel(0, 0);
+            clause.setSignalChannel(1, 1);
+            clause.setFormatWord(kTrigFormatClause);
+            clause.transferProtocol(true);
+            clause.copyRecord(copy.get());
+            copy->u64TimingRate = copy->u64SampleRate;
+            return true;
+        });
+        model.resetProgram();
+        model.rebuildProgramFromObjects();
+    }
+    RefreshTimeoutCount(*copy, trigReadI32(*copy, I2CTrigRec::TimeoutNs), copy->u64SampleRate);
+    const int length = kBufferLength;
+    *out = FwTrigBuffer::adopt(BuildFwBuffer(*copy, UsesProtocolPort(*copy), usedChannels), length);
+    return true;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The I2C trigger program: eight I2C events (address with R/W and ACK, up to
+// four data bytes with their ACK/NACK, a fixed or any offset, equal or
+// not-equal comparisons), two counters and two timers over a copy of the
+// trigger record, with the I2C options of the protocol block (port and
+// channels, simple triggers, clock stretching, timing limits). Works without
+// editors (silent rebuilds, default programs).
+
+#include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
+
+// Per-event bytes of the I2C trigger (record offsets + event index).
+namespace I2CTrigRec {
+constexpr int ClkStretchEnable = 113;   // u8: the dialog's Clock Stretching box
+constexpr int TimeoutNs = 114;          // u32, as entered
+constexpr int AddrMode = 118;
+constexpr int Offset = 126;
+constexpr int NackBits = 134;
+constexpr int AckCareBits = 142;
+} // namespace I2CTrigRec
+
+class I2C_TrigObj : public cTrigObj
+{
+    Q_OBJECT
+public:
+    I2C_TrigObj(int state, int number);
+
+    bool transfer(bool toRecord, TRIG_RECORD* record) override;
+    void showEditor() override { setEditorShown(true); }
+    void hideEditor() override { setEditorShown(false); }
+    void reset() override { resetEditorOrForget(); }
+    void refreshEditor() override { refreshEditorFromObject(); }
+
+    quint8 ucAddrMode = 0;          // 0 7-bit, 1 8-bit with R/W, 2 10-bit
+    quint8 ucAddrKind = 1;          // 1 7- or 8-bit, 2 10-bit
+    quint8 aucAddrValue[3] = {};
+    quint8 aucAddrMask[3] = {};
+    quint8 fAddrNack = 0;
+    quint8 fAddrAckCare = 0;
+    quint8 fAddrEqu = 1;            // 0: the address must differ
+    quint8 fDataEqu = 1;            // 0: the data must differ
+    quint8 aucDataValue[4] = {};
+    quint8 aucDataMask[4] = {};
+    quint8 ucDataNackBits = 0;      // bit 3 - k: data byte k + 1 NACKed
+    quint8 ucDataAckCareBits = 0;   // bit 3 - k: its ACK bit compared
+    quint8 fFixedOffset = 0;
+    quint8 ucOffset = 0;
+
+private:
+    // Slot bits the event does not write, as it read them.
+    quint8 m_keptByte0 = 0;   // bit 4
+    quint8 m_keptByte7 = 0;   // bits 3 and 7
+};
+
+class I2C_ClauseStruct : public cClauseTrig_Virtual
+{
+public:
+    explicit I2C_ClauseStruct(const TRIG_RECORD* record);
+
+    void setSignalChannel(int k, int channel) override;
+    int signalChannel(int k) const override;
+    bool transferProtocol(bool toRecord) override;
+
+    I2C_TrigObj* event(int i) const;
+
+    quint8 fStartOfFrame = 0;
+    quint8 fRepeatStart = 0;
+    quint8 fStopOfFrame = 0;
+    quint8 fAck = 0;
+    quint8 fNack = 0;
+    quint8 fTimingViolation = 0;
+    // tSU;STA, tHD;STA, tSU;DAT, tHD;DAT, tSU;STO, tBUF, tLOW, tHIGH in 5-ns units.
+    quint16 usTimingLimit[I2CFamily::kTimingLimits] = {};
+    quint8 fClkStretching = 0;
+    quint8 fTimeoutCheck = 0;
+    qint32 iTimeoutNs = 0;
+    quint8 fViolationCheck = 0;
+    quint8 fProtocolPort = 0;
+    quint8 fClkStretchEnable = 0;
+
+private:
+    // The protocol block as it was read: the bytes the I2C trigger does not
+    // write go back unchanged on every save.
+    quint8 m_loaded[kTrigProtocolSize] = {};
+};
+
+// Indexes of the timing limits.
+namespace I2CTiming {
+enum : int { SuSta = 0, HdSta = 1, SuDat = 2, HdDat = 3, SuSto = 4, Buf = 5, Low = 6, High = 7 };
+}
+
+// The I2C trigger's firmware buffer of a record (the timeout count refreshed
+// for the record's rate first) with its used channels; for the capture
+// controller's silent builds. A record without an I2C program of its own gets
+// the default program first (state 1 waits for event 0, which matches any
+// transfer).
+bool buildI2CTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
