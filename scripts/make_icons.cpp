@@ -13,6 +13,7 @@
 #include <QRadialGradient>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -705,6 +706,89 @@ void reportIcons(const QString &ic)
     });
 }
 
+// The I2C trigger editors: the equal / not-equal marks of a comparison and
+// the picture of the I2C bus timing parameters the trigger checks.
+void i2cTriggerPictures(const QString &im)
+{
+    auto mark = [](QPainter &p, double s, const QColor &c, bool equal) {
+        p.setPen(pen(c.darker(130), 1.2 * s));
+        p.setBrush(c.lighter(175));
+        p.drawRoundedRect(QRectF(2 * s, 2 * s, 28 * s, 28 * s), 5 * s, 5 * s);
+        p.setPen(pen(c.darker(110), 3.4 * s));
+        p.drawLine(QPointF(8 * s, 12.5 * s), QPointF(24 * s, 12.5 * s));
+        p.drawLine(QPointF(8 * s, 19.5 * s), QPointF(24 * s, 19.5 * s));
+        if (!equal)
+            p.drawLine(QPointF(20 * s, 6 * s), QPointF(12 * s, 26 * s));
+    };
+    save(im + "RYX_EQU.png", 16, 16, [&](QPainter &p, double s) { mark(p, s, kGreen, true); });
+    save(im + "RYX_NEQ.png", 16, 16, [&](QPainter &p, double s) { mark(p, s, kRed, false); });
+
+    save(im + "I2C_Timming.PNG", 600, 200, [](QPainter &p, double) {
+        p.fillRect(QRectF(0, 0, 600, 200), Qt::white);
+        const double sdaHi = 34, sdaLo = 64, sclHi = 104, sclLo = 134;
+        auto wave = [&](double hi, double lo, const std::vector<std::pair<double, bool>> &edges, bool start,
+                        const QColor &c) {
+            QPainterPath w;
+            bool level = start;
+            double x = 60;
+            w.moveTo(x, level ? hi : lo);
+            for (const auto &e : edges) {
+                w.lineTo(e.first - 4, level ? hi : lo);
+                level = e.second;
+                w.lineTo(e.first + 4, level ? hi : lo);
+            }
+            w.lineTo(580, level ? hi : lo);
+            p.setPen(pen(c, 2.2));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(w);
+        };
+        // START, one bit, a repeated START, STOP, the bus free, the next START.
+        wave(sdaHi, sdaLo, {{100, false}, {205, true}, {300, true}, {355, false}, {475, true}, {545, false}}, true,
+             kBlue);
+        wave(sclHi, sclLo, {{140, false}, {245, true}, {285, false}, {320, true}, {395, false}, {440, true}}, true,
+             kTealDark);
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(13);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(40, 40, 40));
+        p.drawText(QRectF(4, sdaHi - 4, 50, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SDA"));
+        p.drawText(QRectF(4, sclHi - 4, 50, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SCL"));
+        f.setBold(false);
+        f.setPixelSize(11);
+        p.setFont(f);
+        // A dimension: dotted guides at both ends, a double arrow and its name.
+        auto dim = [&](double x0, double x1, double y, const QString &name, bool above) {
+            p.setPen(QPen(QColor(150, 150, 150), 1, Qt::DotLine));
+            p.drawLine(QPointF(x0, sdaHi - 6), QPointF(x0, sclLo + 6));
+            p.drawLine(QPointF(x1, sdaHi - 6), QPointF(x1, sclLo + 6));
+            p.setPen(pen(kRed.darker(110), 1.3));
+            p.drawLine(QPointF(x0 + 1, y), QPointF(x1 - 1, y));
+            for (double x : {x0, x1}) {
+                const double d = x == x0 ? 5 : -5;
+                p.drawLine(QPointF(x + 1, y), QPointF(x + 1 + d, y - 3));
+                p.drawLine(QPointF(x + 1, y), QPointF(x + 1 + d, y + 3));
+            }
+            p.setPen(QColor(150, 30, 30));
+            const QRectF r(x0 - 30, above ? y - 17 : y + 2, x1 - x0 + 60, 15);
+            p.drawText(r, Qt::AlignCenter, name);
+        };
+        dim(100, 140, 84, QStringLiteral("tHD;STA"), true);
+        dim(140, 245, 158, QStringLiteral("tLOW"), false);
+        dim(140, 205, 84, QStringLiteral("tHD;DAT"), true);
+        dim(205, 245, 18, QStringLiteral("tSU;DAT"), true);
+        dim(245, 285, 158, QStringLiteral("tHIGH"), false);
+        dim(320, 355, 84, QStringLiteral("tSU;STA"), true);
+        dim(355, 395, 158, QStringLiteral("tHD;STA"), false);
+        dim(440, 475, 84, QStringLiteral("tSU;STO"), true);
+        dim(475, 545, 18, QStringLiteral("tBUF"), true);
+        p.setPen(QColor(90, 90, 90));
+        for (const auto &t : {std::make_pair(100.0, "S"), std::make_pair(355.0, "Sr"), std::make_pair(475.0, "P"),
+                              std::make_pair(545.0, "S")})
+            p.drawText(QRectF(t.first - 20, 186, 40, 14), Qt::AlignCenter, QLatin1String(t.second));
+    });
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -1045,5 +1129,6 @@ int main(int argc, char **argv)
     ribbonIcons(ic, im);
     resultListIcons(ic, im);
     reportIcons(ic);
+    i2cTriggerPictures(im);
     return 0;
 }

@@ -17,10 +17,13 @@
 // otherwise; they are these:
 //   transferSettings, transferDialog (save / load)   -> transferUi
 //   initDefaultRecord, setDefaultRecord               -> defaultRecord
-//   initRecordForChannels, initRecordForConversion    -> conversionDefaultRecord
-//   updateTimingFromRate                              -> rescaleToSampleRate
+//   initRecordForChannels, initRecordForConversion,
+//   setDefaultRecordForChannels                       -> conversionDefaultRecord
+//   updateTimingFromRate, updateBitTiming             -> rescaleToSampleRate
 //   signalNames                                       -> portSignalNames
-//   setRecordRevision (clause)                        -> cClauseTrig_Virtual::setFormatWord
+//   transferRecord (event objects)                    -> cTrigObj::transfer
+//   setRecordRevision, setRecordMark (clause)         -> cClauseTrig_Virtual::setFormatWord
+//   fRecordValid (clause)                             -> cClauseTrig_Virtual::isProgramPresent
 //   setChannel / channel (clause)                     -> setSignalChannel / signalChannel
 //   the clause's "configured" or "settings valid"     -> cClauseTrig_Virtual::isProgramPresent
 //   transferObject / resetObject (event objects)      -> cTrigObj::transfer / cTrigObj::reset

@@ -63,7 +63,7 @@ struct LaConversionRecord {
     qint32 workMode = 0;
     qint64 sampleRate = 0;
     quint32 threshold = 0;
-    TRIG_RECORD trigger{};
+    alignas(8) TRIG_RECORD trigger{};   // its 64-bit fields are read in place
     const LaCursorMeas *cursorPanel = nullptr;   // null: no cursor measurement units
 };
 // The body of the converted file: date, page flags -1, the version-106

@@ -1,43 +1,20 @@
 #include "pa/modules/i2c/ui/cI2CSetDlg.h"
 
+#include "la/trigger/protocols/i2c/I2CClause.h"
+#include "la/trigger/protocols/i2c/ui/cSetClkStretchingDlg.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cDetectDataRate.h"
 #include "widgets/cThresWidget.h"
 
 #include "ui_cI2CSetDlg.h"
-#include "ui_cSetClkStretchingDlg.h"
+
+#include <cstring>
+#include <memory>
 
 namespace pa::modules::i2c {
 
 namespace P = I2CParamField;
-
-// ---- clock-stretching sub-dialog -----------------------------------------------
-
-cSetClkStretchingDlg::cSetClkStretchingDlg(const Values &v, QWidget *parent)
-    : QDialog(parent), ui(new Ui::cSetClkStretchingDlg)
-{
-    ui->setupUi(this);
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    ui->ckStretching->setChecked(v.stretching);
-    ui->ckTimeout->setChecked(v.timeoutCheck);
-    ui->sbTimeout->setValue(qBound(0, v.timeoutNs, ui->sbTimeout->maximum()));
-    ui->ckViolation->setChecked(v.violationCheck);
-    connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-}
-
-cSetClkStretchingDlg::~cSetClkStretchingDlg() { delete ui; }
-
-cSetClkStretchingDlg::Values cSetClkStretchingDlg::values() const
-{
-    Values v;
-    v.stretching = ui->ckStretching->isChecked();
-    v.timeoutCheck = ui->ckTimeout->isChecked();
-    v.timeoutNs = ui->sbTimeout->value();
-    v.violationCheck = ui->ckViolation->isChecked();
-    return v;
-}
 
 // ---- settings panel ------------------------------------------------------------------
 
@@ -148,20 +125,24 @@ void cI2CSetDlg::on_ckClkStretching_clicked(bool checked)
 
 void cI2CSetDlg::on_bnClkStretching_clicked()
 {
+    // The trigger's clock-stretching dialog on a clause of its own that
+    // carries the settings' four values; they come back only when accepted.
     quint8 *b = m_param->Blob();
-    cSetClkStretchingDlg::Values v;
-    v.stretching = b[P::StretchCheck] != 0;
-    v.timeoutCheck = b[P::TimeoutCheck] != 0;
-    v.violationCheck = b[P::ViolationCheck] != 0;
-    v.timeoutNs = PAGetLE<qint32>(b, P::TimeoutNs);
-    cSetClkStretchingDlg dlg(v, this);
-    if (dlg.exec() != QDialog::Accepted)
+    auto record = std::make_unique<TRIG_RECORD>();
+    std::memset(static_cast<void *>(record.get()), 0, sizeof(TRIG_RECORD));
+    auto clause = std::make_unique<I2C_ClauseStruct>(record.get());
+    clause->fClkStretching = b[P::StretchCheck] != 0;
+    clause->fTimeoutCheck = b[P::TimeoutCheck] != 0;
+    clause->fViolationCheck = b[P::ViolationCheck] != 0;
+    clause->iTimeoutNs = PAGetLE<qint32>(b, P::TimeoutNs);
+    auto dlg = std::make_unique<cSetClkStretchingDlg>(clause.get(), cSetClkStretchingDlg::KindI2C, this);
+    dlg->setWindowTitle(tr("Clock Stretching Settings"));
+    if (dlg->exec() != QDialog::Accepted)
         return;
-    const cSetClkStretchingDlg::Values got = dlg.values();
-    b[P::StretchCheck] = got.stretching ? 1 : 0;
-    b[P::TimeoutCheck] = got.timeoutCheck ? 1 : 0;
-    b[P::ViolationCheck] = got.violationCheck ? 1 : 0;
-    PASetLE<qint32>(b, P::TimeoutNs, got.timeoutNs);
+    b[P::StretchCheck] = clause->fClkStretching ? 1 : 0;
+    b[P::TimeoutCheck] = clause->fTimeoutCheck ? 1 : 0;
+    b[P::ViolationCheck] = clause->fViolationCheck ? 1 : 0;
+    PASetLE<qint32>(b, P::TimeoutNs, clause->iTimeoutNs);
 }
 
 } // namespace pa::modules::i2c

@@ -6,36 +6,14 @@
 
 #include "pa/framework/ui/cCommonSetDlg.h"
 
-#include <QDialog>
 
 namespace Ui {
 class cI2CSetDlg;
-class cSetClkStretchingDlg;
 } // namespace Ui
 
 namespace pa::modules::i2c {
 
 class cI2CParam;
-
-// The clock-stretching sub-dialog: stretching, timeout check with its value
-// in nanoseconds (0 .. 67,108,860) and violation check.
-class cSetClkStretchingDlg : public QDialog
-{
-    Q_OBJECT
-public:
-    struct Values {
-        bool stretching = false;
-        bool timeoutCheck = false;
-        qint32 timeoutNs = 0;
-        bool violationCheck = false;
-    };
-    explicit cSetClkStretchingDlg(const Values &values, QWidget *parent = nullptr);
-    ~cSetClkStretchingDlg() override;
-    Values values() const;
-
-private:
-    Ui::cSetClkStretchingDlg *ui;
-};
 
 class cI2CSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cI2CSetDlg>
 {

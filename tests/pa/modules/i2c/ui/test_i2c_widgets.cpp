@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -287,10 +288,10 @@ TEST(I2CSetDlg, ClockStretchingChecksThroughTheSubDialog)
         auto *sub = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(sub, nullptr);
         EXPECT_EQ(sub->windowTitle(), "Clock Stretching Settings");
-        sub->findChild<QCheckBox *>("ckStretching")->setChecked(true);
-        sub->findChild<QCheckBox *>("ckTimeout")->setChecked(true);
-        sub->findChild<QSpinBox *>("sbTimeout")->setValue(1000);
-        sub->accept();
+        sub->findChild<QCheckBox *>("ckTrigClkStretching")->setChecked(true);
+        sub->findChild<QCheckBox *>("ckTrigTimeout")->click();
+        sub->findChild<QLineEdit *>("leTimeout")->setText("1000");
+        sub->findChild<QPushButton *>("bnOK")->click();
     });
     check->click();
     EXPECT_TRUE(button->isEnabled());

@@ -1,0 +1,60 @@
+#pragma once
+// The editor of one I2C trigger event: address mode, value (with don't-care
+// digits), R/W and ACK of the address byte, up to four data bytes with their
+// ACK/NACK, any or a fixed offset, and whether address and data must match or
+// differ. It changes only its event; the event writes the record.
+
+#include "la/trigger/TrigObj.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class I2C_TrigObj;
+class cEditValueChecker;
+class QComboBox;
+class QLineEdit;
+
+namespace Ui {
+class I2C_TrigObjWidget;
+}
+
+class I2C_TrigObjWidget : public QWidget, public cTrigObjEditor
+{
+    Q_OBJECT
+public:
+    explicit I2C_TrigObjWidget(I2C_TrigObj* event, QWidget* parent = nullptr);
+    ~I2C_TrigObjWidget() override;
+
+    QWidget* widget() override { return this; }
+    void setEditorVisible(bool visible) override { setVisible(visible); }
+    void applyToObject() override;
+    void resetEditor() override { resetFields(); }
+    void refreshFromObject() override { loadFromObject(); }
+
+    void saveToObject();
+    void loadFromObject();
+    void resetFields();
+    void updateControls();
+    void updateEquIcons();
+
+    bool addressEqual() const { return m_fAddrEqu; }
+    bool dataEqual() const { return m_fDataEqu; }
+
+public slots:
+    void on_cbAddressMode_currentIndexChanged(int index);
+    void on_raAnyPos_clicked();
+    void on_raFixOfs_clicked();
+    void on_bnAddrEqu_clicked();
+    void on_bnDataEqu_clicked();
+
+private:
+    QLineEdit* dataEdit(int k) const;
+    QComboBox* dataAck(int k) const;
+
+    std::unique_ptr<Ui::I2C_TrigObjWidget> ui;
+    cEditValueChecker* m_checker;
+    I2C_TrigObj* m_event;
+    bool m_fAddrEqu = true;
+    bool m_fDataEqu = true;
+};
