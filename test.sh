@@ -15,6 +15,9 @@ cd "$(dirname "$0")"
 # The declared layers first: a folder includes only the folders it declares,
 # and the declared graph is acyclic (see cmake/Pellucast.cmake).
 /usr/bin/python3 scripts/check-layers.py
+# The README's layout table names every library folder, and only folders
+# that exist.
+/usr/bin/python3 scripts/check-readme.py
 JOBS=${PELLUCAST_JOBS:-$(nproc)}
 BUILD=${PELLUCAST_TEST_BUILD:-build-test}
 RELEASE_BUILD=${PELLUCAST_RELEASE_TEST_BUILD:-build-release-test}

@@ -1,6 +1,8 @@
 #pragma once
-// Modules that register themselves: protocol modules, and in the same way
-// protocol triggers, dissectors, remote commands and oscilloscope drivers.
+// Modules that register themselves: protocol modules (pa/modules), protocol
+// triggers (la/trigger/protocols) and Ethernet dissector layers
+// (ethernet/dissect/protocols). Remote commands are not modules: each family
+// lists its handlers in a table of its own (app/RemoteCommands_*.cpp).
 //
 // A module is a folder below a module root (pa/modules/<name>/ ...; the roots
 // are PC_MODULE_ROOTS in the top CMakeLists.txt). Its code lives in the
