@@ -1,9 +1,11 @@
 #include "sim/pa/I2CWordSource.h"
 
+#include "sim/core/TrafficScenario.h"
 #include "sim/pa/I2CWords.h"
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 
 namespace simpa {
 namespace {
@@ -16,7 +18,8 @@ struct TimedEvent {
 
 class I2CWordSource : public sim::PaWordSource {
 public:
-    explicit I2CWordSource(const sim::PaStreamConfig &c) : m_scenario(*c.scenario), m_lostEvery(c.dataLostEvery)
+    explicit I2CWordSource(const sim::PaStreamConfig &c)
+        : m_scenario(*c.scenario), m_lostEvery(c.dataLostEvery), m_drawLines(c.laMode)
     {
         m_rate = c.sampleRate ? c.sampleRate : 50000000ull;
         // Firmware parameter block: clock-stretching flags at 112, timeout ticks at 113.
@@ -79,7 +82,74 @@ private:
         m_lostNext = false;
     }
 
+    // The line levels of the port's SCL (bit 9) and SDA (bit 10) in a state of the scenario.
+    static quint16 levelsOf(uint16_t state)
+    {
+        return quint16(((state >> sim::channels::I2cScl) & 1) << 9 | ((state >> sim::channels::I2cSda) & 1) << 10);
+    }
+
+    // With the trace recorded, every change of SCL and SDA during the
+    // transaction is a word of its own carrying the levels (no event).
+    void drawLines(const sim::I2cTransaction &tx)
+    {
+        if (!m_cursor)
+            m_cursor.reset(new sim::TransitionCursor(
+                m_scenario, 0, uint16_t((1u << sim::channels::I2cScl) | (1u << sim::channels::I2cSda))));
+        while (m_cursor->peekTimePs() < tx.startPs)
+            m_cursor->next();
+        const size_t first = m_events.size();
+        // The idle bus half a bit before the START, so that the trace holds
+        // the START's falling edge of SDA.
+        I2CEvent idle;
+        idle.levels = levelsOf(m_cursor->state());
+        m_events.push_back(TimedEvent{tx.startPs - std::min(tx.startPs, m_scenario.params().i2cBitPs() / 2), idle, false});
+        while (m_cursor->peekTimePs() <= tx.stopPs) {
+            const sim::LevelChange c = m_cursor->next();
+            I2CEvent e;
+            e.levels = levelsOf(c.state);
+            m_events.push_back(TimedEvent{c.timePs, e, false});
+        }
+        m_lines.assign(m_events.begin() + long(first), m_events.end());
+        m_events.erase(m_events.begin() + long(first), m_events.end());
+    }
+
     void render(const sim::I2cTransaction &tx)
+    {
+        if (m_drawLines)
+            drawLines(tx);
+        const size_t first = m_events.size();
+        renderEvents(tx);
+        if (!m_drawLines)
+            return;
+        // The events and the line words in time order (an event after the
+        // change at its instant), each event with the levels of its time.
+        std::vector<TimedEvent> merged;
+        merged.reserve(m_lines.size() + m_events.size() - first);
+        size_t k = 0;
+        quint16 levels = 0x600;
+        for (size_t i = first; i < m_events.size(); ++i) {
+            while (k < m_lines.size() && m_lines[k].timePs <= m_events[i].timePs) {
+                levels = m_lines[k].event.levels;
+                merged.push_back(m_lines[k++]);
+            }
+            TimedEvent e = m_events[i];
+            e.event.levels = levels;
+            if (!merged.empty() && merged.back().timePs == e.timePs && merged.back().event.levels == levels &&
+                !merged.back().event.start && !merged.back().event.restart && !merged.back().event.byteDone &&
+                !merged.back().event.stop) {
+                // The event word carries the change of its instant itself.
+                e.dataLostBefore = e.dataLostBefore || merged.back().dataLostBefore;
+                merged.pop_back();
+            }
+            merged.push_back(e);
+        }
+        while (k < m_lines.size())
+            merged.push_back(m_lines[k++]);
+        m_events.erase(m_events.begin() + long(first), m_events.end());
+        m_events.insert(m_events.end(), merged.begin(), merged.end());
+    }
+
+    void renderEvents(const sim::I2cTransaction &tx)
     {
         const uint64_t f = m_scenario.params().i2cBitPs(), q = f / 4, h = f / 2;
         m_lostNext = I2CDataLostBefore(m_ordinal++, m_lostEvery);
@@ -127,6 +197,9 @@ private:
 
     const sim::TrafficScenario &m_scenario;
     uint64_t m_lostEvery = 0;
+    bool m_drawLines = false;
+    std::unique_ptr<sim::TransitionCursor> m_cursor;
+    std::vector<TimedEvent> m_lines;
     uint64_t m_rate = 50000000;
     bool m_reportStretch = false;
     bool m_reportTimeout = false;

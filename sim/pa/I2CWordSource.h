@@ -1,8 +1,11 @@
 #pragma once
 // The demonstration instrument's I2C firmware words: the traffic scenario's
 // I2C transactions as START / repeated START / byte / STOP event words and
-// time words at the programmed sample rate. Registered under protocol id 100;
-// tests may make one directly.
+// time words at the programmed sample rate. While the page records its trace
+// (paEnableLAMode), every change of SCL and SDA is a word of its own and
+// every word carries the lines' levels then (SCL in bit 9, SDA in bit 10 of
+// the line-level field), so the trace holds the bus's edges. Registered
+// under protocol id 100; tests may make one directly.
 
 #include "sim/core/SimGenerators.h"
 

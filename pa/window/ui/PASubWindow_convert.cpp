@@ -12,6 +12,8 @@
 #include "pa/framework/ProtocolRegistry.h"
 
 #include <QByteArray>
+#include <QStringList>
+#include <QVector>
 #include <QtEndian>
 
 #include <cstring>
@@ -51,6 +53,43 @@ void PAMappingPorts(qint32 protocolId, bool portFlag, int &code, QStringList &na
         }
     }
 }
+
+namespace {
+
+// The pane's channel rows for the lines the decoder records read: their
+// channels (each once, in record order) and names, after the device option
+// in the label data (byte 1 the count, the channel numbers, then each name as
+// a length byte and its bytes).
+void appendLineRows(QByteArray &label, const QByteArray &records, int count, qint32 protocolId)
+{
+    QVector<int> channels;
+    for (int r = 0; r < count; ++r) {
+        const auto *rec = reinterpret_cast<const uchar *>(records.constData() + r * kDecodeRecordBytes);
+        const int inputs = qMin<int>(qFromLittleEndian<quint16>(rec + 390), kMaxProbeChannels);
+        for (int i = 0; i < inputs; ++i) {
+            const int c = qFromLittleEndian<quint16>(rec + kRecordChannelsAt + 2 * i);
+            if (c <= 128 && !channels.contains(c))
+                channels << c;
+        }
+    }
+    if (channels.isEmpty() || channels.size() > 255)
+        return;
+    int code = 0;
+    QStringList names;
+    PAMappingPorts(protocolId, true, code, names);
+    QByteArray block;
+    block.append(char(channels.size()));
+    for (int c : channels)
+        block.append(char(c));
+    for (int i = 0; i < channels.size(); ++i) {
+        const QByteArray name = (i < names.size() ? names[i] : QStringLiteral("CH%1").arg(channels[i])).toUtf8().left(31);
+        block.append(char(name.size())).append(name);
+    }
+    if (1 + block.size() <= label.size())
+        label.replace(1, block.size(), block);
+}
+
+} // namespace
 
 bool PASubWindow::BuildTraceDecoders(bool firstGroup, bool secondGroup, TraceDecoders &out)
 {
@@ -95,6 +134,9 @@ bool PASubWindow::BuildTraceDecoders(bool firstGroup, bool secondGroup, TraceDec
             std::memmove(out.display[i], out.display[i + first], 32);
         }
     }
+    // The lines the decoders read are rows of their own, so the pane shows
+    // them and a conversion keeps them as channels.
+    appendLineRows(out.label, out.records, out.count, qint32(m_protocolId));
     return true;
 }
 
@@ -156,6 +198,8 @@ void PASubWindow::ApplyTraceDecoders(bool analyse)
     const int mode = m_includeWaveform;
     const bool first = settings() ? (mode == 1 || mode == 2) : true;
     const bool second = settings() ? (mode == 1 || mode == 3) : false;
+    // The pane's decoders run at the module's sample rate.
+    m_wave->setSampleRate(m_session->sampleRate());
     TraceDecoders d;
     if (!BuildTraceDecoders(first, second, d)) {
         // A module without a device option: the pane drops its decoders.
@@ -186,6 +230,7 @@ void PASubWindow::On_ConvertLaSave(bool fStackDSO)
     // Without a recorded trace the pane has no decoders yet: it gets the
     // module's set-ups (both groups), without decoding.
     if (includeWaveformMode() == 0) {
+        m_wave->setSampleRate(m_session->sampleRate());
         TraceDecoders d;
         if (BuildTraceDecoders(true, true, d)) {
             m_wave->applyPaLabels(reinterpret_cast<const quint8 *>(d.label.constData()), d.label.size(), d.count,

@@ -115,3 +115,43 @@ TEST(I2CWords, StretchingReportedWhenTheCheckIsOn)
 }
 
 } // namespace
+
+TEST(I2CWords, WithTheTraceEveryLineChangeIsAWord)
+{
+    const sim::TrafficScenario scenario(8);
+    sim::PaStreamConfig c;
+    c.key = c.protocolId = 100;
+    c.sampleRate = 50000000;
+    c.scenario = &scenario;
+    c.laMode = true;
+    std::vector<uint32_t> traced, plain;
+    simpa::makeI2CWordSource(c)->produce(30 * sim::kPsPerUs * 1000, traced);
+    c.laMode = false;
+    simpa::makeI2CWordSource(c)->produce(30 * sim::kPsPerUs * 1000, plain);
+    // The same transactions either way.
+    const Decoded a = walk(traced), b = walk(plain);
+    EXPECT_EQ(a.values, b.values);
+    EXPECT_EQ(a.starts, b.starts);
+    EXPECT_EQ(a.stops, b.stops);
+    EXPECT_EQ(a.ticks, b.ticks);
+    // The levels of the words (SCL bit 9, SDA bit 10 of the field) follow the
+    // scenario's lines: every change of SCL and SDA is there, at its tick (20 ns).
+    std::vector<std::pair<uint64_t, quint16>> got, want;
+    uint64_t tick = 0;
+    quint16 last = 0x600;
+    for (uint32_t w : traced) {
+        if ((w & 0xC0000000u) == 0xC0000000u) {
+            tick += w & 0x1FFFFFFFu;
+            continue;
+        }
+        const quint16 levels = quint16((w >> 17) & 0x7FF);
+        if (levels != last)
+            got.push_back({tick, levels});
+        last = levels;
+    }
+    sim::TransitionCursor cursor(scenario, 0, 0x3);
+    for (sim::LevelChange ch = cursor.next(); ch.timePs < 30 * sim::kPsPerUs * 1000; ch = cursor.next())
+        want.push_back({ch.timePs / 20000, quint16((ch.state & 1) << 9 | ((ch.state >> 1) & 1) << 10)});
+    ASSERT_GT(want.size(), 100u);
+    EXPECT_EQ(got, want);
+}
