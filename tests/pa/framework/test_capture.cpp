@@ -291,9 +291,11 @@ TEST_F(CaptureTest, RecordsTheTraceAndSummarisesIt)
     ASSERT_GT(n, 50);
     EXPECT_EQ(summary.blockCount(), (n + 9999) / 10000);
     EXPECT_EQ(summary.blockKey(0), trace.timeAt(0));
-    quint8 first[2];
+    quint8 first[2], second[2];
     trace.readSample(0, first);
-    EXPECT_EQ(first[0] | (first[1] << 8), 0x200);   // the first START: SCL high, SDA low
+    trace.readSample(1, second);
+    EXPECT_EQ(first[0] | (first[1] << 8), 0x600);     // the idle bus before the first START
+    EXPECT_EQ(second[0] | (second[1] << 8), 0x200);   // the START: SCL high, SDA low
     for (qint64 i = 1; i < n; ++i)
         ASSERT_GT(trace.timeAt(i), trace.timeAt(i - 1));
 }

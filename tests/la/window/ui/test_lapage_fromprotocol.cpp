@@ -296,11 +296,11 @@ TEST_F(PaToLaTest, TheDecoderGroupsOfAModuleReachThePaneAsAsked)
         int count;
         const char *names;      // decoder names in order
         int firstChannel;
-        int labelCount;         // byte 1 of the label data
+        int labelCount;         // byte 1 of the label data: a row for each line the decoders read
     } cases[] = {
-        {true, true, 3, "UART,I2C,SPI", 10, 0},
-        {true, false, 1, "UART", 10, 0},
-        {false, true, 2, "I2C,SPI", 11, 0},
+        {true, true, 3, "UART,I2C,SPI", 10, 3},
+        {true, false, 1, "UART", 10, 1},
+        {false, true, 2, "I2C,SPI", 11, 2},
     };
     for (const Case &c : cases) {
         PASubWindow::TraceDecoders d;
