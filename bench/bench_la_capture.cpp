@@ -103,10 +103,11 @@ void fillHundredMillion(WFM_LIST &w)
     }
 }
 
-// Both summaries of a capture session over 10^8 samples: the block summary
-// that the end of a conversion rebuilds and the summary index that the first
-// reader brings up to the store; the counters give the bytes the store and
-// each summary hold.
+// Both summaries of a capture session over 10^8 samples as the end of a
+// conversion builds them: one pass over the samples for the summary index,
+// the blocks of the block summary read from it (the reader's sync that
+// follows finds the index up to date); the counters give the bytes the store
+// and each summary hold.
 void BM_SessionSummariesBuild(benchmark::State &st)
 {
     LaCaptureSession session;
@@ -120,7 +121,7 @@ void BM_SessionSummariesBuild(benchmark::State &st)
     const qint64 n = session.store()->count();
     st.SetItemsProcessed(qint64(st.iterations()) * n);
     st.counters["store_MB"] = double(n) * (8 + session.store()->u16SampleBytes) / 1e6;
-    st.counters["block_summary_KB"] = double(session.blockSummary()->blockCount()) * (8 + 2 * 2) / 1e3;
+    st.counters["block_summary_KB"] = double(session.blockSummary()->bytesHeld()) / 1e3;
     st.counters["index_MB"] = double(session.levels()->bytesHeld()) / 1e6;
 }
 
