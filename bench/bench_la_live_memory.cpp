@@ -114,13 +114,16 @@ void BM_LiveRecordingMemoryAfterTheFill(benchmark::State &st)
         // Streaming on: after as long again the store has turned over once
         // (every chunk of it written); the figure of interest is what grows after.
         quint64 rssTurned = 0, rssMax = 0;
+        int slotsTurned = 0;
         clock.restart();
         while (clock.elapsed() < qint64(minutes * 60000)) {
             QApplication::processEvents(QEventLoop::AllEvents, 100);
             area->renderToImage();
             const quint64 rss = platform::processWorkingSet();
-            if (!rssTurned && clock.elapsed() >= qint64(fillSeconds * 1000))
+            if (!rssTurned && clock.elapsed() >= qint64(fillSeconds * 1000)) {
                 rssTurned = rss;
+                slotsTurned = area->liveHelper() ? area->liveHelper()->poolSlotsTouched() : 0;
+            }
             if (rssTurned)
                 rssMax = std::max(rssMax, rss);
         }
@@ -129,6 +132,8 @@ void BM_LiveRecordingMemoryAfterTheFill(benchmark::State &st)
         rssMax = std::max(rssMax, rssTurned);
         const quint64 rssEnd = platform::processWorkingSet();
         const qint64 entries = count();
+        const int slotsEnd = area->liveHelper() ? area->liveHelper()->poolSlotsTouched() : 0;
+        const int slotsAll = area->liveHelper() ? area->liveHelper()->poolBufferCount() : 0;
         if (area->liveHelper())
             area->liveHelper()->abortAndWait();
         cap.stopCapture();
@@ -140,6 +145,9 @@ void BM_LiveRecordingMemoryAfterTheFill(benchmark::State &st)
         st.counters["rss_turned_MiB"] = mib(rssTurned);
         st.counters["rss_end_MiB"] = mib(rssEnd);
         st.counters["growth_MiB"] = mib(rssMax) - mib(rssTurned);
+        st.counters["ring_slots_touched"] = slotsEnd;
+        std::printf("driver block ring: %d of %d slots touched once the store turned over, %d at the end\n",
+                    slotsTurned, slotsAll, slotsEnd);
         std::printf("live recording: fill %.0f s to %lld entries; resident %.1f MiB after the fill, %.1f MiB once the "
                     "store turned over, %.1f MiB after %.1f min of streaming (largest since the turn-over %.1f MiB)\n",
                     fillSeconds, (long long)peak, mib(rssFill), mib(rssTurned), mib(rssEnd), clock.elapsed() / 60000.0,

@@ -16,5 +16,9 @@ void *allocateZeroedRegion(std::size_t length);
 // Returns a region of allocateZeroedRegion, or any whole-page part of one
 // (the rest stays usable).
 void freeZeroedRegion(void *address, std::size_t length);
+// The whole pages inside [address, address + length) of a region of
+// allocateZeroedRegion give their memory back; they stay mapped and read as
+// zero when touched again.
+void discardPages(void *address, std::size_t length);
 
 } // namespace platform

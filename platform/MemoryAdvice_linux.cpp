@@ -40,4 +40,16 @@ void freeZeroedRegion(void *address, std::size_t length)
         munmap(address, length);
 }
 
+void discardPages(void *address, std::size_t length)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    if (!address || page <= 0)
+        return;
+    const std::uintptr_t mask = std::uintptr_t(page) - 1;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(address) + mask) & ~mask;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(address) + length) & ~mask;
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+}
+
 } // namespace platform

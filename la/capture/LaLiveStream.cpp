@@ -1,4 +1,5 @@
 #include "la/capture/LaLiveStream.h"
+#include "platform/MemoryAdvice.h"
 #include "la/store/LaCaptureSession.h"
 #include "la/store/LaSummaryLevels.h"
 
@@ -25,15 +26,15 @@
 LiveBufferPool::LiveBufferPool(int count, int len)
     : m_sizes(size_t(qMax(count, 3)), 0), m_len(qMax(len, 1)), m_count(qMax(count, 3))
 {
-    // One large block: its pages become resident only as the ring reaches them.
-    m_buffers = static_cast<uchar *>(std::malloc(size_t(m_count) * size_t(m_len)));
+    // One region from the system: its pages become resident only as slots are written.
+    m_buffers = static_cast<uchar *>(platform::allocateZeroedRegion(size_t(m_count) * size_t(m_len)));
     if (!m_buffers)
         throw std::bad_alloc();
 }
 
 LiveBufferPool::~LiveBufferPool()
 {
-    std::free(m_buffers);
+    platform::freeZeroedRegion(m_buffers, size_t(m_count) * size_t(m_len));
 }
 
 uchar *LiveBufferPool::writeBuffer()
@@ -41,8 +42,19 @@ uchar *LiveBufferPool::writeBuffer()
     // The reader has consumed every block (it advances past a block only once
     // it is done with it), so nothing is read from the slots while they rewind.
     QMutexLocker lock(&m_mutex);
-    if (m_read == m_write)
+    if (m_read == m_write) {
         m_read = m_write = 0;
+        // A backlog that went deep (the converter fell behind for a while)
+        // touched many slots: beyond the first ones their pages go back to
+        // the system, so the ring's memory follows the backlog, not its peak.
+        const int touched = m_touched.load();
+        if (touched > 2 * kKeptSlots) {
+            platform::discardPages(m_buffers + qint64(kKeptSlots) * m_len, size_t(touched - kKeptSlots) * size_t(m_len));
+            m_touched.store(kKeptSlots);
+        }
+    }
+    if (m_write + 1 > m_touched.load())
+        m_touched.store(m_write + 1);
     return m_buffers + qint64(m_write) * m_len;
 }
 

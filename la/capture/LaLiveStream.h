@@ -43,15 +43,20 @@ public:
     void advanceRead();
     int count() const { return m_count; }
     int len() const { return m_len; }
+    // Slots written since their pages were last given back (resident).
+    int slotsTouched() const { return m_touched.load(); }
+    // Slots whose pages stay resident however far the backlog went.
+    static constexpr int kKeptSlots = 64;
 
 private:
-    uchar *m_buffers;   // count x len bytes in one block, touched only as slots are used
+    uchar *m_buffers;   // count x len bytes in one region, touched only as slots are used
                         // (the writer rewinds to slot 0 whenever the ring is empty)
     std::vector<int> m_sizes;
     int m_len;
     int m_count;
     int m_write = 0;
     int m_read = 0;
+    std::atomic<int> m_touched{0};
     QMutex m_mutex;
 };
 
@@ -169,6 +174,7 @@ public:
     double progress() const { return 0.0; }
     bool tasksRunning() const { return m_running.load() > 0; }
     int poolBufferCount() const { return m_pool ? m_pool->count() : 0; }
+    int poolSlotsTouched() const { return m_pool ? m_pool->slotsTouched() : 0; }
 
 signals:
     void sig_ThFwCvtFinished();

@@ -97,6 +97,44 @@ TEST(LiveBufferPool, AReaderThatKeepsUpKeepsTheWritesInTheFirstSlots)
     EXPECT_EQ(*used.begin(), first);
 }
 
+TEST(LiveBufferPool, ADeepBacklogGivesItsSlotsBackOnceTheRingEmpties)
+{
+    // The converter fell behind by 600 blocks: once it has caught up, the
+    // slots beyond the first ones give their pages back, and the ring keeps
+    // carrying blocks in order (the given-back slots read as written again).
+    LiveBufferPool pool(1000, 4096);
+    auto write = [&](int tag) {
+        uchar *slot = pool.writeBuffer();
+        std::memset(slot, tag & 0xFF, 4096);
+        return pool.commitWrite(4096);
+    };
+    auto readAll = [&](int firstTag, int n) {
+        for (int k = 0; k < n; ++k) {
+            if (!pool.hasData() || pool.readSize() != 4096)
+                return false;
+            const uchar *p = pool.readBuffer();
+            for (int b = 0; b < 4096; b += 509)
+                if (p[b] != uchar((firstTag + k) & 0xFF))
+                    return false;
+            pool.advanceRead();
+        }
+        return !pool.hasData();
+    };
+    for (int k = 0; k < 600; ++k)
+        ASSERT_TRUE(write(k));
+    EXPECT_EQ(pool.slotsTouched(), 600);
+    ASSERT_TRUE(readAll(0, 600));
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < 300; ++k)
+            ASSERT_TRUE(write(1000 * round + k));
+        EXPECT_LE(pool.slotsTouched(), 300) << round;
+        ASSERT_TRUE(readAll(1000 * round, 300)) << round;
+    }
+    ASSERT_TRUE(write(7));
+    EXPECT_EQ(pool.slotsTouched(), LiveBufferPool::kKeptSlots);
+    EXPECT_TRUE(readAll(7, 1));
+}
+
 TEST(LiveConverter, BlocksSplitInsideFramesDecodeAsOne)
 {
     // 100 MHz: 10,000 ps per period.
