@@ -147,6 +147,18 @@ struct FrameParts {
 bool frameOf(const PAReportRecord &row, int valueColumns, FrameParts &f)
 {
     static const int layouts[2][4] = {{1, 2, 3, 4}, {0, 1, 2, 7}};
+    // A compact row that knows its frame gives it without making cells.
+    const PACompactLayout *compact = row.cells.Layout();
+    if (compact && compact->frame && valueColumns > 7) {
+        const quint8 *payload = nullptr;
+        int n = 0;
+        if (compact->frame(row.cells, f.header, payload, n) != 1 || n <= 0)
+            return false;
+        f.cell.clear();
+        f.payload = reinterpret_cast<const char *>(payload);
+        f.payloadBytes = n;
+        return true;
+    }
     for (const int *l : layouts) {
         if (l[3] >= valueColumns)
             continue;

@@ -85,6 +85,11 @@ struct PACompactLayout {
     // code), without making the cell: 1 with `value` set, 0 no such cell, -1
     // not answered.
     int (*number)(const PACells &cells, int i, qint64 &value) = nullptr;
+    // Optional, for the packet exports: the Ethernet frame of a row whose
+    // cells are (destination, source, type, ... data at 7), without making
+    // the cells: the 14 header bytes into `header`, the bytes after the type
+    // as a pointer into the row's own bytes. 1 with a frame, 0 without one.
+    int (*frame)(const PACells &cells, quint8 *header, const quint8 *&payload, int &payloadBytes) = nullptr;
     // The layout's number in the process (rows keep the number, not the
     // address): given on the layout's first use.
     mutable std::atomic<quint16> index{0};

@@ -67,6 +67,28 @@ QString dotted(const quint8 *b)
     return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
 }
 
+} // namespace
+
+T1SRowView T1SRowViewOf(const PACells &cells)
+{
+    T1SRowView v;
+    if (cells.Layout() != T1SCompactRow())
+        return v;
+    const quint64 f = cells.Fields();
+    const int n = int(cells.ByteCount());
+    if ((f & T1SFieldBeacon) || n < 12)
+        return v;
+    const qint64 count = qint64(f >> T1SFieldCountShift);
+    v.frame = true;
+    v.addresses = cells.Bytes();
+    v.type = quint16(f & T1SFieldTypeMask);
+    v.data = v.addresses + 12;
+    v.dataBytes = int(std::min<qint64>(count >= 4 ? count - 4 : count, n - 12));
+    return v;
+}
+
+namespace {
+
 QVariant compactCell(const PACells &cells, int i)
 {
     const quint64 f = cells.Fields();
@@ -138,7 +160,20 @@ QVariant compactCell(const PACells &cells, int i)
     }
 }
 
-const PACompactLayout kCompactRow{&compactCell};
+int compactFrame(const PACells &cells, quint8 *header, const quint8 *&payload, int &payloadBytes)
+{
+    const T1SRowView v = T1SRowViewOf(cells);
+    if (!v.frame)
+        return 0;
+    std::memcpy(header, v.addresses, 12);
+    header[12] = quint8(v.type >> 8);
+    header[13] = quint8(v.type);
+    payload = v.data;
+    payloadBytes = v.dataBytes;
+    return 1;
+}
+
+const PACompactLayout kCompactRow{&compactCell, nullptr, nullptr, &compactFrame};
 
 } // namespace
 

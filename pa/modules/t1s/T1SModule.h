@@ -99,6 +99,19 @@ enum : quint64 {
 };
 const PACompactLayout *T1SCompactRow();
 
+// A frame row read in place: its addresses (destination, then source), its
+// EtherType or length and the data bytes of its Data cell (the stored bytes
+// after the type, without the frame check sequence). `frame` is false for
+// BEACON rows and rows of other layouts.
+struct T1SRowView {
+    bool frame = false;
+    const quint8 *addresses = nullptr;
+    quint16 type = 0;
+    const quint8 *data = nullptr;
+    int dataBytes = 0;
+};
+T1SRowView T1SRowViewOf(const PACells &cells);
+
 // The flag byte (row colour) of a frame row's fields.
 quint8 T1SRowFlags(quint64 fields);
 // Cell 10 of a frame row: the receive error texts, else the EtherType's name.
