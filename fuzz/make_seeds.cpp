@@ -31,6 +31,7 @@
 #include "pa/modules/modbus/MODBUSModule.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/CANWordSource.h"
+#include "sim/pa/DpAuxEdid.h"
 #include "sim/pa/CANWords.h"
 #include "sim/pa/SPIWords.h"
 #include "remote/RemoteFrame.h"
@@ -996,6 +997,18 @@ void ethStores()
     seed("eth_store", "two-parts", two);
 }
 
+// The demonstration sink's EDID: whole, block 0 alone, and cut short.
+void dpauxEdid()
+{
+    const auto b0 = simpa::DpAuxEdidBaseBlock();
+    const auto b1 = simpa::DpAuxEdidCtaBlock();
+    const QByteArray base(reinterpret_cast<const char *>(b0.data()), 128);
+    const QByteArray cta(reinterpret_cast<const char *>(b1.data()), 128);
+    seed("dpaux_edid", "base-and-cta", QByteArray("\x02\x01", 2) + base + cta);
+    seed("dpaux_edid", "base-only", QByteArray("\x01\x01", 2) + base);
+    seed("dpaux_edid", "cut-cta", QByteArray("\x02\x00", 2) + base + cta.left(40));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -1035,5 +1048,6 @@ int main(int argc, char **argv)
     loggerRecordings();
     mediaCaches();
     ethStores();
+    dpauxEdid();
     return 0;
 }
