@@ -1,24 +1,38 @@
 #include "ethernet/report/EthAnalysisTrackers.h"
 
+#include "ethernet/dissect/protocols/someip/SomeIp.h"
+
+EthAnalysisTrackers::EthAnalysisTrackers(EthAnalysisResult *result)
+    : m_result(result), m_fragments(result), m_tcp(result)
+{
+}
+
 void EthAnalysisTrackers::learnRcpEndpoints(const QVector<EthernetReportPacket> &, const std::atomic<int> *) {}
 
 EthAnalysisTrackers::FragmentAnswer EthAnalysisTrackers::reassembleIpFragment(const EthernetReportPacket &frame,
                                                                               EthernetReportPacket &working,
-                                                                              IpFragmentInfo &)
+                                                                              IpFragmentInfo &info)
 {
-    working = frame;
-    return NoFragment;
+    return FragmentAnswer(m_fragments.reassemble(frame, working, info));
 }
 
-bool EthAnalysisTrackers::isSomeIpStream(const QString &, const QString &) const
+bool EthAnalysisTrackers::isSomeIpStream(const QString &sourceEndpoint, const QString &destinationEndpoint) const
 {
-    return false;
+    return m_tcp.isSomeIpStream(sourceEndpoint, destinationEndpoint);
 }
 
-bool EthAnalysisTrackers::addTcpSegment(const EthPacketContext &, QList<SomeIpMessage> &messages)
+bool EthAnalysisTrackers::addTcpSegment(const EthPacketContext &context, QList<SomeIpMessage> &messages)
 {
     messages.clear();
-    return false;
+    m_tcpMessages.clear();
+    const bool someIp = m_tcp.addSegment(context, m_tcpMessages);
+    for (const QByteArray &bytes : m_tcpMessages) {
+        SomeIpMessage m;
+        int consumed = 0;
+        if (parseSomeIpPayload(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size(), false, m, consumed))
+            messages.append(m);
+    }
+    return someIp;
 }
 
 void EthAnalysisTrackers::trackTransactions(const EthPacketContext &) {}
@@ -29,5 +43,6 @@ void EthAnalysisTrackers::trackSomeIp(const EthPacketContext &, const QList<Some
 
 void EthAnalysisTrackers::finish(quint64)
 {
-    Q_UNUSED(m_result);
+    m_fragments.finish();
+    m_tcp.finish();
 }

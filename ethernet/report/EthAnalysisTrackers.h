@@ -5,15 +5,13 @@
 // and the learning of RCP endpoints. The driver calls them through this one
 // object per run, in its fixed order (EthRptAnalysisJob::analyze).
 //
-// They are not built yet: every call does nothing and answers "nothing
-// found" (no fragment, no SOME/IP stream, no messages), so the driver
-// dissects every frame as it comes and the analysis tables stay empty.
-//
 // Threads: one object per run, on the analysis worker only.
 
 #include "ethernet/dissect/EthPacketDissector.h"
 #include "ethernet/report/EthAnalysisResult.h"
+#include "ethernet/report/EthIpFragmentTracker.h"
 #include "ethernet/report/EthPacketContext.h"
+#include "ethernet/report/EthTcpStreamTracker.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,22 +20,12 @@
 
 #include <atomic>
 
-// The header fields of an IP fragment, for the fragment's Info text.
-struct IpFragmentInfo {
-    bool ipv6 = false;
-    QString source;
-    QString destination;
-    quint8 protocol = 0;
-    quint32 identification = 0;
-    quint32 offsetBytes = 0;
-};
-
 class EthAnalysisTrackers
 {
 public:
     enum FragmentAnswer { NoFragment = 0, FragmentKept = 1, DatagramComplete = 2 };
 
-    explicit EthAnalysisTrackers(EthAnalysisResult *result) : m_result(result) {}
+    explicit EthAnalysisTrackers(EthAnalysisResult *result);
 
     // Before the pass: RCP endpoints learned from the RC servers' EP0
     // registers. The cancel flag may be null.
@@ -65,4 +53,7 @@ public:
 
 private:
     EthAnalysisResult *m_result;
+    IpFragmentTracker m_fragments;
+    TcpStreamTracker m_tcp;
+    QList<QByteArray> m_tcpMessages;
 };

@@ -198,4 +198,22 @@ inline QByteArray ntscf(const QByteArray &messages, quint8 seq = 0)
     return h + messages;
 }
 
+// A SOME/IP message: header of 16 bytes (protocol and interface version 1)
+// and the payload.
+inline QByteArray someIp(quint16 service, quint16 method, const QByteArray &payload, quint8 type = 0x00,
+                         quint8 code = 0, quint16 client = 1, quint16 session = 1)
+{
+    QByteArray h(16, 0);
+    put16(h, 0, service);
+    put16(h, 2, method);
+    put32(h, 4, quint32(8 + payload.size()));
+    put16(h, 8, client);
+    put16(h, 10, session);
+    h[12] = char(1);
+    h[13] = char(1);
+    h[14] = char(type);
+    h[15] = char(code);
+    return h + payload;
+}
+
 } // namespace reportframes

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -310,7 +311,14 @@ TEST_F(ReportDialogTest, IssuesOnlyAndTheStatisticsText)
     QTest::mouseClick(child<QCheckBox>(&dlg, "m_pIssuesOnlyCheck"), Qt::LeftButton);
     EXPECT_EQ(proxyRows(dlg, "m_pConvEthView"), 0);
     EXPECT_EQ(proxyRows(dlg, "m_pEpUdpView"), 0);
-    EXPECT_EQ(proxyRows(dlg, "m_pPacketView"), 0);   // no packet has an issue without the trackers
+    // The packets of the trackers' warnings (the fixture's incomplete IPv6
+    // fragment set among them), and nothing else.
+    QSet<int> warned;
+    for (const EthExpertItemRow &item : dlg.result().expertItems)
+        if (item.severity != QLatin1String("Info"))
+            warned.insert(item.row);
+    EXPECT_FALSE(warned.isEmpty());
+    EXPECT_EQ(proxyRows(dlg, "m_pPacketView"), warned.size());
     EXPECT_GT(child<QTreeWidget>(&dlg, "m_pProtoTree")->topLevelItemCount(), 0);
     QTest::mouseClick(child<QCheckBox>(&dlg, "m_pIssuesOnlyCheck"), Qt::LeftButton);
     // The statistics text filters the tables but never the packet list.

@@ -3,11 +3,10 @@
 // for the conversations, endpoints, protocol hierarchy and I/O graph, and
 // tshark -Y for the packet list under display-filter expressions.
 //
-// tshark runs with IP reassembly off: the analysis counts every fragment as
-// the frame it is (the reassembly of fragments, and with it the datagram
-// counted once with its own length, comes with the analysis trackers; then
-// the conversations of the two fragmented flows differ from tshark by design
-// and are left out of the byte comparison below).
+// tshark runs with IP reassembly off. The analysis reassembles fragments and
+// counts a rebuilt datagram once with its own length, so the bytes of the two
+// fragmented flows differ from tshark by design and are left out of the byte
+// comparison below.
 
 #include "ethernet/report/ui/EthernetReportDlg.h"
 #include "ethernet/report/ui/EthernetReportLauncher.h"
@@ -298,8 +297,8 @@ TEST_F(OutsideTest, ConversationsEqualTsharksInFramesAndBytes)
     };
     // The two flows sent in fragments: their datagrams will be counted with
     // their own lengths once fragments are reassembled.
-    const QSet<QString> fragmented = {QStringLiteral("192.168.2.1/6000|192.168.2.2/6001"),
-                                      QStringLiteral("2001:db8::1/5000|2001:db8::2/5002")};
+    const QString kIncompleteFlow = QStringLiteral("2001:db8::1/5000|2001:db8::2/5002");
+    const QSet<QString> fragmented = {QStringLiteral("192.168.2.1/6000|192.168.2.2/6001"), kIncompleteFlow};
     for (const auto &k : kinds) {
         const QMap<QString, Pair> theirs = tsharkConversations(conv, QString::fromLatin1(k.title), k.key);
         ASSERT_FALSE(theirs.isEmpty()) << k.title;
@@ -328,8 +327,17 @@ TEST_F(OutsideTest, ConversationsEqualTsharksInFramesAndBytes)
             }
             ours.insert(a + QLatin1Char('|') + b, p);
         }
-        EXPECT_EQ(ours.keys(), theirs.keys()) << k.kind;
-        for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it) {
+        // The IPv6 set never completes (a gap at bytes 22-23): its first
+        // fragment stays a fragment, which tshark without reassembly takes
+        // for a UDP datagram.
+        QMap<QString, Pair> expected = theirs;
+        if (QByteArray(k.kind) == "UDP") {
+            EXPECT_TRUE(expected.contains(kIncompleteFlow));
+            EXPECT_FALSE(ours.contains(kIncompleteFlow));
+            expected.remove(kIncompleteFlow);
+        }
+        EXPECT_EQ(ours.keys(), expected.keys()) << k.kind;
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
             const Pair o = ours.value(it.key());
             EXPECT_EQ(o.framesAtoB, it.value().framesAtoB) << k.kind << " " << it.key().toStdString();
             EXPECT_EQ(o.framesBtoA, it.value().framesBtoA) << k.kind << " " << it.key().toStdString();

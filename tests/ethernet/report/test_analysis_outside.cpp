@@ -1,0 +1,253 @@
+// The analysis trackers on the analysis fixtures against tshark reading the
+// same files (tests/ethernet/fixtures/make_fixtures.py --analysis).
+//
+// Where the names differ on purpose: tshark flags a segment that starts
+// before the next expected byte as "retransmission" or, when it comes soon
+// after, "out_of_order"; both are retransmissions here. A segment after a gap
+// is tshark's "lost_segment" (previous segment not captured) and an
+// out-of-order segment here; in SOME/IP mode every segment held behind the
+// gap counts as out of order, so there only the gap itself is compared.
+
+#include "ethernet/report/EthReportFormat.h"
+#include "ethernet/report/EthRptAnalysisJob.h"
+#include "ethernet/report/EthTcpStreamTracker.h"
+
+#include "ethernet/dissect/EthPacketDissector.h"
+#include "support/PcapReader.h"
+
+#include "ReportFrames.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(PC_TEST_SOURCE_DIR "/tests/ethernet/fixtures/") + QString::fromLatin1(name);
+}
+
+bool haveTshark()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty();
+}
+
+QString tshark(const QString &file, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("tshark"), QStringList{QStringLiteral("-n"), QStringLiteral("-r"), file} + args);
+    if (!p.waitForFinished(120000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The tab-separated fields of every frame.
+QList<QStringList> fieldRows(const QString &file, const QStringList &fields, const QStringList &more = {})
+{
+    QStringList args = more + QStringList{QStringLiteral("-T"), QStringLiteral("fields")};
+    for (const QString &f : fields)
+        args << QStringLiteral("-e") << f;
+    QList<QStringList> rows;
+    for (const QString &line : tshark(file, args).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        rows.append(line.split(QLatin1Char('\t')));
+    return rows;
+}
+
+EthAnalysisResult analyseFile(const QString &file)
+{
+    EthRptAnalysisJob job;
+    EXPECT_TRUE(testenv::readPcapReportPackets(file, job.packets));
+    EthAnalysisResult r;
+    job.analyze(nullptr, r, nullptr);
+    return r;
+}
+
+} // namespace
+
+TEST(AnalysisOutside, FragmentRowsEqualTsharksReassembly)
+{
+    if (!haveTshark())
+        GTEST_SKIP() << "tshark is needed";
+    const QString file = fixture("fragments.pcap");
+    const EthAnalysisResult r = analyseFile(file);
+    // tshark -2: every fragment names the frame it was reassembled in; that
+    // frame carries the count, the length and the overlap conflict.
+    struct Datagram {
+        int firstFrame = 0;
+        int count = 0;
+        qint64 length = 0;
+        bool conflict = false;
+    };
+    QMap<int, Datagram> theirs;   // by the frame of reassembly
+    int incompleteFrames = 0;
+    const QList<QStringList> rows =
+        fieldRows(file,
+                  {QStringLiteral("frame.number"), QStringLiteral("ip.reassembled_in"),
+                   QStringLiteral("ip.fragment.count"), QStringLiteral("ip.reassembled.length"),
+                   QStringLiteral("ip.fragment.overlap.conflict"), QStringLiteral("ipv6.reassembled.in"),
+                   QStringLiteral("ipv6.fragment.count"), QStringLiteral("ipv6.reassembled.length"),
+                   QStringLiteral("ipv6.fragment.overlap.conflict"), QStringLiteral("ip.flags.mf"),
+                   QStringLiteral("ip.frag_offset"), QStringLiteral("ipv6.fraghdr.ident")},
+                  {QStringLiteral("-2")});
+    ASSERT_FALSE(rows.isEmpty());
+    for (const QStringList &f : rows) {
+        ASSERT_GE(f.size(), 12);
+        const int frame = f[0].toInt();
+        const QString in = f[1].isEmpty() ? f[5] : f[1];
+        const QString count = f[2].isEmpty() ? f[6] : f[2];
+        if (!in.isEmpty()) {
+            Datagram &d = theirs[in.toInt()];
+            d.firstFrame = d.firstFrame == 0 ? frame : qMin(d.firstFrame, frame);
+        } else if (!count.isEmpty()) {
+            Datagram &d = theirs[frame];
+            d.count = count.toInt();
+            d.length = (f[3].isEmpty() ? f[7] : f[3]).toLongLong();
+            d.conflict = !f[4].isEmpty() || !f[8].isEmpty();
+        } else if (f[9] == QLatin1String("1") || f[10].toInt() > 0 || !f[11].isEmpty()) {
+            incompleteFrames += 1;
+        }
+    }
+    ASSERT_EQ(theirs.size(), 4);   // three IPv4 datagrams and one IPv6
+    int complete = 0, incomplete = 0;
+    for (const EthIpFragmentRow &row : r.ipFragments) {
+        if (row.status.startsWith(QStringLiteral("Complete")))
+            complete += 1;
+        else
+            incomplete += row.fragments;
+    }
+    EXPECT_EQ(complete, theirs.size());
+    EXPECT_EQ(incomplete, incompleteFrames);
+    for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it) {
+        const Datagram &d = it.value();
+        SCOPED_TRACE(it.key());
+        const auto row = std::find_if(r.ipFragments.begin(), r.ipFragments.end(),
+                                      [&](const EthIpFragmentRow &x) { return x.firstRow == d.firstFrame; });
+        ASSERT_NE(row, r.ipFragments.end());
+        EXPECT_TRUE(row->status.startsWith(QStringLiteral("Complete"))) << row->status.toStdString();
+        EXPECT_EQ(row->fragments, d.count);
+        EXPECT_EQ(row->totalLength, d.length);
+        EXPECT_EQ(row->status.contains(QStringLiteral("[fragments overlap with different data]")), d.conflict);
+        EXPECT_EQ(row->lastRow, it.key());
+    }
+}
+
+TEST(AnalysisOutside, TcpStreamCountsEqualTsharksAnalysis)
+{
+    if (!haveTshark())
+        GTEST_SKIP() << "tshark is needed";
+    const QString file = fixture("tcp_streams.pcap");
+    const EthAnalysisResult r = analyseFile(file);
+    struct Counts {
+        int retransmissions = 0;
+        int lost = 0;
+        int segments = 0;
+        int rst = 0;
+    };
+    QMap<QString, Counts> theirs;   // by flow text
+    const QList<QStringList> rows = fieldRows(
+        file,
+        {QStringLiteral("ip.src"), QStringLiteral("tcp.srcport"), QStringLiteral("ip.dst"),
+         QStringLiteral("tcp.dstport"), QStringLiteral("tcp.len"), QStringLiteral("tcp.analysis.retransmission"),
+         QStringLiteral("tcp.analysis.out_of_order"), QStringLiteral("tcp.analysis.lost_segment"),
+         QStringLiteral("tcp.flags.reset")});
+    for (const QStringList &f : rows) {
+        ASSERT_GE(f.size(), 9);
+        Counts &c = theirs[f[0] + QLatin1Char(':') + f[1] + QStringLiteral(" -> ") + f[2] + QLatin1Char(':') + f[3]];
+        c.segments += f[4].toInt() > 0 ? 1 : 0;
+        c.retransmissions += (!f[5].isEmpty() || !f[6].isEmpty()) ? 1 : 0;
+        c.lost += f[7].isEmpty() ? 0 : 1;
+        c.rst += (f[8] == QLatin1String("1") || f[8] == QLatin1String("True")) ? 1 : 0;
+    }
+    // Two rows for the reused 4-tuple (tshark: two tcp.stream numbers), one
+    // for every other direction.
+    QMap<QString, int> rowsPerFlow;
+    QMap<QString, Counts> ours;
+    for (const EthStreamRow &s : r.tcpStreams) {
+        rowsPerFlow[s.flow] += 1;
+        Counts &c = ours[s.flow];
+        c.segments += s.segments;
+        c.rst += s.rst;
+        const bool someIp = s.someIpMessages > 0;
+        c.retransmissions += s.retransmissions;
+        c.lost += someIp ? (s.missingBytes > 0 ? 1 : 0) : s.outOfOrder;
+    }
+    EXPECT_EQ(ours.keys(), theirs.keys());
+    for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const Counts o = ours.value(it.key());
+        EXPECT_EQ(o.segments, it.value().segments);
+        EXPECT_EQ(o.retransmissions, it.value().retransmissions);
+        EXPECT_EQ(o.lost, it.value().lost);
+        EXPECT_EQ(o.rst, it.value().rst);
+    }
+    EXPECT_EQ(rowsPerFlow.value(QStringLiteral("10.1.0.1:41001 -> 10.1.0.2:8081")), 2);
+    EXPECT_EQ(rowsPerFlow.value(QStringLiteral("10.1.0.2:8081 -> 10.1.0.1:41001")), 2);
+    // The gap of the SOME/IP stream: tshark's sequence number after the
+    // lost segment minus the next expected one.
+    const QList<QStringList> seq = fieldRows(
+        file, {QStringLiteral("tcp.seq"), QStringLiteral("tcp.len"), QStringLiteral("tcp.analysis.lost_segment")},
+        {QStringLiteral("-o"), QStringLiteral("tcp.relative_sequence_numbers:FALSE"), QStringLiteral("-Y"),
+         QStringLiteral("tcp.dstport == 30501")});
+    qint64 gap = 0, next = 0;
+    for (const QStringList &f : seq) {
+        if (!f.value(2).isEmpty() && gap == 0)
+            gap = f[0].toLongLong() - next;
+        next = f[0].toLongLong() + f[1].toLongLong();
+    }
+    const auto someIp = std::find_if(r.tcpStreams.begin(), r.tcpStreams.end(), [](const EthStreamRow &s) {
+        return s.flow == QLatin1String("10.1.0.1:41002 -> 10.1.0.2:30501");
+    });
+    ASSERT_NE(someIp, r.tcpStreams.end());
+    EXPECT_GT(gap, 0);
+    EXPECT_EQ(someIp->missingBytes, gap);
+    EXPECT_TRUE(someIp->status.startsWith(QStringLiteral("%1 byte(s) lost in a gap that never filled").arg(gap)));
+}
+
+TEST(AnalysisOutside, SomeIpMessagesCutFromTcpEqualTsharksFollowedBytes)
+{
+    if (!haveTshark())
+        GTEST_SKIP() << "tshark is needed";
+    const QString file = fixture("tcp_streams.pcap");
+    QVector<EthernetReportPacket> packets;
+    ASSERT_TRUE(testenv::readPcapReportPackets(file, packets));
+    EthAnalysisResult result;
+    TcpStreamTracker tracker(&result);
+    QList<QByteArray> messages;
+    for (const EthernetReportPacket &p : packets) {
+        EthPacketDissector d;
+        d.dissect(p.destination, p.source, p.etherType, p.payload);
+        if (!d.hasTcp || d.tcp.destinationPort != 30501)
+            continue;
+        EthPacketContext c;
+        c.packet = &p;
+        c.dissector = &d;
+        c.isTcp = true;
+        c.sourceEndpoint = formatEndpointText(d.ipv4.sourceText, d.tcp.sourcePort);
+        c.destinationEndpoint = formatEndpointText(d.ipv4.destinationText, d.tcp.destinationPort);
+        tracker.addSegment(c, messages);
+    }
+    // tshark follows the stream up to the lost segment; the messages cut
+    // before the gap are exactly those bytes.
+    const QString follow = tshark(file, {QStringLiteral("-q"), QStringLiteral("-z"), QStringLiteral("follow,tcp,raw,3")});
+    QByteArray followed;
+    for (const QString &line : follow.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('=')) || line.contains(QLatin1Char(':')))
+            continue;
+        followed += QByteArray::fromHex(line.trimmed().toLatin1());
+    }
+    ASSERT_FALSE(followed.isEmpty());
+    QByteArray cut;
+    int before = 0;
+    while (before < messages.size() && cut.size() < followed.size())
+        cut += messages[before++];
+    EXPECT_EQ(cut, followed);
+    EXPECT_EQ(before, 5);
+    // Behind the gap the stream restarts at the next header: every one of
+    // the 33 messages held behind it is delivered whole.
+    EXPECT_EQ(messages.size(), 5 + 33);
+    for (int i = before; i < messages.size(); ++i)
+        EXPECT_EQ(messages[i].size(), 28);
+}
