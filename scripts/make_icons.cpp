@@ -789,6 +789,183 @@ void i2cTriggerPictures(const QString &im)
     });
 }
 
+// ---- the pictures of the page frame, the capture settings, the notes and the report dialogs
+
+// A drive case (hard disk or solid-state disk) lying flat, with its status light.
+void driveCase(QPainter &p, double s, const QColor &body, bool solidState)
+{
+    p.setPen(pen(body.darker(160), 1.2 * s));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(3 * s, 9 * s, 26 * s, 15 * s), 2.5 * s, 2.5 * s);
+    if (solidState) {
+        // Flash chips in a row.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 40, 45));
+        for (int i = 0; i < 3; ++i)
+            p.drawRect(QRectF((6 + 6.5 * i) * s, 12 * s, 5 * s, 7 * s));
+    } else {
+        // The platter seen through the lid.
+        p.setPen(pen(body.darker(140), 1 * s));
+        p.setBrush(body.lighter(125));
+        p.drawEllipse(QPointF(13 * s, 16.5 * s), 5.5 * s, 5.5 * s);
+        p.setBrush(body.darker(120));
+        p.drawEllipse(QPointF(13 * s, 16.5 * s), 1.5 * s, 1.5 * s);
+        p.setPen(pen(body.darker(170), 1.4 * s));
+        p.drawLine(QPointF(22 * s, 12 * s), QPointF(15 * s, 18 * s));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGreen.lighter(130));
+    p.drawEllipse(QPointF(25.5 * s, 20.5 * s), 1.6 * s, 1.6 * s);
+}
+
+// A push pin: upright (pinned) or lying on its side (free).
+void pushPin(QPainter &p, double s, bool pinned)
+{
+    p.save();
+    p.translate(16 * s, 16 * s);
+    if (!pinned)
+        p.rotate(-45);
+    p.setPen(pen(QColor(90, 90, 90), 2.4 * s));
+    p.drawLine(QPointF(0, 4 * s), QPointF(0, 14 * s));
+    p.setPen(pen(kRed.darker(140), 1.4 * s));
+    p.setBrush(kRed);
+    p.drawRoundedRect(QRectF(-5 * s, -13 * s, 10 * s, 9 * s), 2 * s, 2 * s);
+    p.drawRoundedRect(QRectF(-9 * s, -4 * s, 18 * s, 8 * s), 2.5 * s, 2.5 * s);
+    p.restore();
+}
+
+void frameAndNoteIcons(const QString &ic, const QString &im)
+{
+    // The page's "Show Toolbar" button: the ribbon comes back down (the
+    // counterpart of RYX_TOOLBAR_MIN).
+    save(ic + "RYX_TOOLBAR_MAX.png", 16, 16, [](QPainter &p, double s) {
+        p.setPen(pen(kGrey, 3.5 * s));
+        p.drawLine(QPointF(7 * s, 12 * s), QPointF(16 * s, 21 * s));
+        p.drawLine(QPointF(16 * s, 21 * s), QPointF(25 * s, 12 * s));
+    });
+    // A pencil: edit the row's text.
+    save(ic + "RYX_BN_Edit.png", 16, 16, [](QPainter &p, double s) {
+        p.save();
+        p.translate(16 * s, 16 * s);
+        p.rotate(45);
+        p.setPen(pen(kAmber.darker(160), 1.4 * s));
+        p.setBrush(kAmber);
+        p.drawRect(QRectF(-4 * s, -13 * s, 8 * s, 18 * s));
+        p.setBrush(QColor(240, 150, 150));
+        p.drawRect(QRectF(-4 * s, -15 * s, 8 * s, 3 * s));
+        p.setBrush(QColor(245, 222, 179));
+        QPainterPath tip;
+        tip.moveTo(-4 * s, 5 * s);
+        tip.lineTo(4 * s, 5 * s);
+        tip.lineTo(0, 13 * s);
+        tip.closeSubpath();
+        p.drawPath(tip);
+        p.restore();
+    });
+    // Two arrows in opposite directions: the bus's bit order swapped.
+    save(ic + "BUS_Swap.png", 16, 16, [](QPainter &p, double s) {
+        const auto half = [&](double y, bool right, const QColor &c) {
+            p.setPen(pen(c, 3.5 * s));
+            p.drawLine(QPointF((right ? 3 : 11) * s, y * s), QPointF((right ? 21 : 29) * s, y * s));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            const double tip = right ? 30 : 2, back = right ? 19 : 13;
+            p.drawPolygon(QPolygonF({QPointF(tip * s, y * s), QPointF(back * s, (y - 6.5) * s),
+                                     QPointF(back * s, (y + 6.5) * s)}));
+        };
+        half(9, true, kTeal);
+        half(23, false, kAmber.darker(120));
+    });
+    // The capture settings' storage choices.
+    save(ic + "LAStoreMode.png", 32, 32, [](QPainter &p, double s) {
+        // Stacked memory: a cylinder of three discs.
+        for (int i = 2; i >= 0; --i) {
+            const double y = 7 + 7 * i;
+            p.setPen(pen(kTealDark, 1.2 * s));
+            p.setBrush(i == 0 ? kTealLight : kTeal);
+            p.drawRect(QRectF(5 * s, y * s, 22 * s, 6 * s));
+            p.drawEllipse(QRectF(5 * s, (y + 3) * s, 22 * s, 6 * s));
+            p.setPen(Qt::NoPen);
+            p.drawRect(QRectF(5.6 * s, (y + 2) * s, 20.8 * s, 4.2 * s));
+            p.setPen(pen(kTealDark, 1.2 * s));
+            p.setBrush(kTealLight.lighter(115));
+            p.drawEllipse(QRectF(5 * s, (y - 3) * s, 22 * s, 6 * s));
+        }
+    });
+    save(ic + "DeviceRam.png", 32, 32, [](QPainter &p, double s) {
+        // The instrument's case with its probe socket and a memory chip on it.
+        p.setPen(pen(kTealDark, 1.2 * s));
+        p.setBrush(kTealLight);
+        p.drawRoundedRect(QRectF(2 * s, 5 * s, 28 * s, 22 * s), 3 * s, 3 * s);
+        p.setBrush(kTealDark);
+        p.drawRect(QRectF(2 * s, 21 * s, 28 * s, 6 * s));
+        p.setPen(pen(kGrey, 1.2 * s));
+        for (int i = 0; i < 4; ++i) {
+            p.drawLine(QPointF((10 + 4 * i) * s, 7 * s), QPointF((10 + 4 * i) * s, 9 * s));
+            p.drawLine(QPointF((10 + 4 * i) * s, 18 * s), QPointF((10 + 4 * i) * s, 20 * s));
+        }
+        p.setPen(pen(QColor(30, 30, 30), 1 * s));
+        p.setBrush(QColor(60, 70, 80));
+        p.drawRoundedRect(QRectF(7 * s, 9 * s, 18 * s, 9 * s), 1.5 * s, 1.5 * s);
+        drawText(p, QRectF(7 * s, 9 * s, 18 * s, 9 * s), QStringLiteral("RAM"), 6 * s, true, Qt::white);
+    });
+    save(ic + "PCHDD.png", 32, 32, [](QPainter &p, double s) { driveCase(p, s, QColor(170, 175, 182), false); });
+    save(ic + "SSDLog.png", 32, 32, [](QPainter &p, double s) {
+        driveCase(p, s, kBlue, true);
+        drawText(p, QRectF(0, 24 * s, 32 * s, 8 * s), QStringLiteral("SSD"), 7 * s, true, kBlue.darker(140));
+    });
+    // The small information button beside a storage choice.
+    save(im + "Information.png", 16, 16, [](QPainter &p, double s) {
+        p.setPen(pen(kBlue.darker(130), 1.4 * s));
+        p.setBrush(kBlue);
+        p.drawEllipse(QPointF(16 * s, 16 * s), 14 * s, 14 * s);
+        p.setPen(pen(Qt::white, 4 * s));
+        p.drawPoint(QPointF(16 * s, 8.5 * s));
+        p.drawLine(QPointF(16 * s, 14 * s), QPointF(16 * s, 24 * s));
+    });
+    // The note windows' buttons and the picture of a note without one.
+    save(ic + "UserCmt_Pin.png", 16, 16, [](QPainter &p, double s) { pushPin(p, s, true); });
+    save(ic + "UserCmt_UnPin.png", 16, 16, [](QPainter &p, double s) { pushPin(p, s, false); });
+    save(ic + "UserCmt_Minimize.png", 16, 16, [](QPainter &p, double s) {
+        p.setPen(pen(QColor(60, 60, 60), 4 * s));
+        p.drawLine(QPointF(7 * s, 24 * s), QPointF(25 * s, 24 * s));
+    });
+    save(ic + "UserPic_None.png", 48, 48, [](QPainter &p, double s) {
+        // An empty picture frame: hills and a sun, greyed.
+        p.setPen(pen(QColor(150, 150, 150), 1.2 * s));
+        p.setBrush(QColor(238, 238, 238));
+        p.drawRoundedRect(QRectF(3 * s, 6 * s, 26 * s, 20 * s), 2 * s, 2 * s);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(190, 190, 190));
+        p.drawEllipse(QPointF(22 * s, 11.5 * s), 2.5 * s, 2.5 * s);
+        QPainterPath hills;
+        hills.moveTo(4 * s, 25 * s);
+        hills.lineTo(11 * s, 15 * s);
+        hills.lineTo(16 * s, 21 * s);
+        hills.lineTo(20 * s, 17 * s);
+        hills.lineTo(28 * s, 25 * s);
+        hills.closeSubpath();
+        p.setBrush(QColor(170, 170, 170));
+        p.drawPath(hills);
+    });
+    // The check boxes of the report settings' and column selection's trees
+    // (the box's frame and background come from the style sheet).
+    save(im + "checkbox_checked.png", 14, 14, [](QPainter &p, double s) {
+        p.setPen(pen(kTealDark, 4.5 * s));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        path.moveTo(7 * s, 16 * s);
+        path.lineTo(13 * s, 23 * s);
+        path.lineTo(25 * s, 8 * s);
+        p.drawPath(path);
+    });
+    save(im + "checkbox_tristate.png", 14, 14, [](QPainter &p, double s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kTeal);
+        p.drawRect(QRectF(8 * s, 8 * s, 16 * s, 16 * s));
+    });
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -1130,5 +1307,6 @@ int main(int argc, char **argv)
     resultListIcons(ic, im);
     reportIcons(ic);
     i2cTriggerPictures(im);
+    frameAndNoteIcons(ic, im);
     return 0;
 }
