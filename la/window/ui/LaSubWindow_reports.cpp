@@ -27,11 +27,8 @@ int nameStart(const QString &path)
 
 QString laReportFileStem(const QString &pageFile, bool untitled, const QString &workingDir)
 {
-    // Only the file name is cut at its first '.': a '.' in a folder name stays.
-    const int start = nameStart(pageFile);
-    const int dot = pageFile.indexOf(QLatin1Char('.'), start);
-    const QString stem = dot < 0 ? pageFile : pageFile.left(dot);
-    return untitled ? workingDir + stem.mid(start) : stem;
+    // Every page kind proposes its report's name alike.
+    return pageReportFileStem(pageFile, untitled, workingDir);
 }
 
 QString laReportFileForCapture(const QString &captureFile, int kind)
