@@ -323,7 +323,7 @@ TEST_F(RemoteLaReportTest, DecodeAndCustomisedReportsByName)
     const int row = area->labelCount() - 1;
     const QString bus = area->label(row).name();
     ASSERT_TRUE(waitUntil([&] { return !area->isDecodeBusy(); }, 30000));
-    QTest::qWait(50);
+    waitUntil([&] { return area->decodeReportNames().size() == 1 && pane->decodeMenu()->actions().size() == 2; }, 10000);
 
     ASSERT_EQ(area->decodeReportNames().size(), 1);
     const int entries = pane->decodeMenu()->actions().size();

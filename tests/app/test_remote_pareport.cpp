@@ -7,6 +7,7 @@
 #include "app/WYNMainWindow.h"
 #include "core/device/DrvLib.h"
 #include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
 #include "pa/framework/ui/cRecordList.h"
 #include "pa/window/PATableText.h"
 #include "pa/window/ui/PASubWindow.h"
@@ -55,7 +56,9 @@ protected:
         page->StopCapture();
         if (!waitUntil([&] { return !page->isCapturing(); }, 20000))
             return nullptr;
-        QTest::qWait(600);
+        // The table shows every row once the page has refreshed it.
+        if (!waitUntil([&] { return page->proxy()->rowCount() == page->model()->LockedRowCount(); }, 20000))
+            return nullptr;
         return page;
     }
     static QList<QByteArray> lines(const QString &path)
@@ -144,13 +147,13 @@ TEST_F(RemotePaReportTest, TheChosenResultListIsReadAndSavedInTheTablesPlace)
     }
     cRecordList *bookmarks = page->resultList(3);
     ASSERT_NE(bookmarks, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return bookmarks->RowCount() == 3; }, 3000)) << bookmarks->RowCount();
+    ASSERT_TRUE(waitUntil([&] { return bookmarks->RowCount() == 3; }, 10000)) << bookmarks->RowCount();
 
     // The user works in the bookmark list's window: it is the chosen list.
     bookmarks->SetShown(true);
     QApplication::setActiveWindow(win.get());
     bookmarks->view()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return page->HasCurrentResultList(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return page->HasCurrentResultList(); }, 10000));
     EXPECT_EQ(page->currentResultListKind(), 3);
     EXPECT_EQ(remote->text(QStringLiteral("*PA:REPORT:ROWCOUNT?")), QStringLiteral("3"));
     EXPECT_EQ(remote->text(QStringLiteral("*PA:REPORT:COLUMNCOUNT?")).toInt(), bookmarks->ColumnCount());
@@ -167,7 +170,7 @@ TEST_F(RemotePaReportTest, TheChosenResultListIsReadAndSavedInTheTablesPlace)
     // Back in the record table, the queries read the table again; a closed
     // list is never the chosen one.
     page->tableView()->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return !page->HasCurrentResultList(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !page->HasCurrentResultList(); }, 10000));
     EXPECT_EQ(remote->text(QStringLiteral("*PA:REPORT:ROWCOUNT?")).toInt(), rows);
     EXPECT_EQ(remote->text(QStringLiteral("*PA:REPORT:COLUMNCOUNT?")).toInt(), columns);
     page->chooseResultList(3);

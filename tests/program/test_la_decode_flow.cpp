@@ -149,7 +149,10 @@ protected:
         ASSERT_NE(button, nullptr);
         button->setVisible(true);
         button->click();
-        QTest::qWait(50);
+        QElapsedTimer opened;
+        opened.start();
+        while (win->pageArea()->subWindowList().isEmpty() && opened.elapsed() < 10000)
+            QTest::qWait(20);
         QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
         auto *page = qobject_cast<LaSubWindow *>(virtualPageOf(sub));
         ASSERT_NE(page, nullptr);

@@ -51,7 +51,7 @@ VirtualSubWindow *LaPageFixture::openPageThrough(const char *buttonName)
         return nullptr;
     button->setVisible(true);
     button->click();
-    QTest::qWait(50);
+    waitUntil([&] { return virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0)); }, 10000);
     return virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0));
 }
 

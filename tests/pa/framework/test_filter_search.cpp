@@ -207,13 +207,13 @@ TEST(Search, NextAndPreviousWrapAround)
     auto next = [&](int from) {
         s.found.clear();
         EXPECT_TRUE(s.search->FindNext(from));
-        waitFor([&] { return !s.found.isEmpty(); }, 1000);
+        waitFor([&] { return !s.found.isEmpty(); }, 10000);
         return s.found.value(0, -99);
     };
     auto prev = [&](int from) {
         s.found.clear();
         EXPECT_TRUE(s.search->FindPrev(from));
-        waitFor([&] { return !s.found.isEmpty(); }, 1000);
+        waitFor([&] { return !s.found.isEmpty(); }, 10000);
         return s.found.value(0, -99);
     };
     EXPECT_EQ(next(7), 10);

@@ -280,7 +280,7 @@ TEST_F(ReportDialogTest, DoubleClicksReachThePacketAndThePage)
     showNav(dlg, "Conversations");
     child<QTabWidget>(&dlg, "m_pConvTabs")->setCurrentIndex(3);
     QTableView *conv = child<QTableView>(&dlg, "m_pConvTcpView");
-    QTest::qWait(20);
+    (void)QTest::qWaitFor([&] { return conv->model()->rowCount() > 0; }, 10000);
     ASSERT_GT(conv->model()->rowCount(), 0);
     EXPECT_EQ(conv->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Packets"));
     selected.clear();

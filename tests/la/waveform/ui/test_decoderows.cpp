@@ -776,7 +776,16 @@ TEST_F(DecodeRows, DecodersStartBySelfWhenACaptureEndsOrALoadCompletes)
         if (c.capture)
             area->onStartCapture();
         c.end();
-        QTest::qWait(50);   // a load's decoders start from the event loop
+        // A load's decoders start from the event loop: a start is waited for,
+        // a decoder that stays idle is given a moment to show it does.
+        QElapsedTimer started;
+        started.start();
+        do
+            QTest::qWait(20);
+        while (c.decodes && !area->isDecodeBusy() && decodedText(area->decodeHandler(1)).empty()
+               && started.elapsed() < 30000);
+        if (!c.decodes)
+            QTest::qWait(50);
         ASSERT_TRUE(waitForDecoders());
         EXPECT_EQ(decodedText(area->decodeHandler(1)), c.decodes ? sentText() : std::vector<int>{});
     }

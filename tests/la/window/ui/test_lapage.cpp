@@ -185,8 +185,8 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
     ASSERT_GT(want.size(), 10u);
     EXPECT_EQ(text, want);
 
-    // The rows show the capture.
-    QTest::qWait(100);
+    // The rows show the capture (once painted).
+    waitUntil([&] { return paintedRows(page->waveformArea()) >= 4; }, 10000);
     EXPECT_GE(paintedRows(page->waveformArea()), 4);
     const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
     if (!dir.isEmpty())
@@ -233,7 +233,7 @@ TEST_F(LaPageTest, AMemoryCaptureFromTheStartPageFillsTheStoreAndTheRows)
 
     // The zoom window shows four rows of the whole capture; "Disable" hides it.
     QLabel *zoom = page->zoomWindowLabel();
-    ASSERT_TRUE(waitUntil([&] { return zoom->isVisible() && zoom->pixmap() && !zoom->pixmap()->isNull(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return zoom->isVisible() && zoom->pixmap() && !zoom->pixmap()->isNull(); }, 10000));
     EXPECT_EQ(zoom->height(), page->waveformArea()->zoomWindowHeight(4));
     page->ribbon()->on_ZoomWndMenuSelected(page->ribbon()->zoomWindowMenu()->actions().value(0));
     EXPECT_FALSE(zoom->isVisible());
@@ -254,6 +254,13 @@ TEST_F(LaPageTest, ALivePageRunsForSecondsAndStops)
     page->ribbon()->button("bnLaStart")->click();
     ASSERT_TRUE(page->isCapturing());
     QTest::qWait(2500);
+    // A loaded machine may show the stream later.
+    waitUntil([&] {
+        WFM_LIST *store = page->waveformArea()->store();
+        QReadLocker lock(&store->rwLock);
+        return store->count() > 0 && page->statusHistory().join('|').contains(QStringLiteral("Live Recording"))
+               && paintedRows(page->waveformArea()) >= 4;
+    }, 20000);
     {
         WFM_LIST *store = page->waveformArea()->store();
         QReadLocker lock(&store->rwLock);
@@ -361,7 +368,10 @@ TEST_F(LaPageTest, ATallPageGivesTheReportTableRoom)
     QMdiSubWindow *sub = win->pageArea()->subWindowList().value(0);
     sub->showNormal();
     sub->resize(1200, 1100);
-    QTest::qWait(50);
+    waitUntil([&] {
+        const QList<int> now = splitter->sizes();
+        return now[0] + now[1] >= 500 && qAbs(now[1] - (now[0] + now[1]) * 2 / 5) <= 4;
+    }, 5000);   // the layout follows the resize
     const QList<int> sizes = splitter->sizes();
     const int total = sizes[0] + sizes[1];
     ASSERT_GE(total, 500);
@@ -375,7 +385,7 @@ TEST_F(LaPageTest, ATallPageGivesTheReportTableRoom)
     splitter->setSizes({total - 120, 120});
     emit splitter->splitterMoved(total - 120, 1);
     sub->resize(1200, 1000);
-    QTest::qWait(50);
+    waitUntil([&] { return splitter->sizes()[1] < total / 3; }, 5000);
     EXPECT_LT(splitter->sizes()[1], total / 3);
 }
 
@@ -1105,7 +1115,7 @@ TEST_F(LaPageTest, AChangedPageSettingMarksThePageModifiedAtTheNextCheck)
     LaSubWindow *page = openThrough("bnAddLA");
     ASSERT_NE(page, nullptr);
     page->setModified(false);
-    ASSERT_TRUE(waitUntil([&] { return page->settingsSnapshotTaken(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page->settingsSnapshotTaken(); }, 10000));
     QTest::qWait(1200);
     EXPECT_FALSE(page->isModified());   // nothing changed: the checks leave it alone
     // A zoom-window choice on the ribbon (a page setting): modified within a

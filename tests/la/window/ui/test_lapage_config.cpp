@@ -109,7 +109,7 @@ protected:
     {
         const int before = win->pageArea()->subWindowList(QMdiArea::CreationOrder).size();
         win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"))->click();
-        QTest::qWait(50);
+        waitUntil([&] { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).size() > before; }, 10000);
         return qobject_cast<LaSubWindow *>(
             virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(before)));
     }
@@ -297,7 +297,7 @@ TEST_F(LaPageConfigTest, TwoNotesOnAPage)
 
     // Its delete button removes the first note; the last note takes its slot.
     QTest::mouseClick(page->noteWindow(0)->findChild<QToolButton *>("bnDelete"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page->noteCount() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return page->noteCount() == 1; }, 10000));
     EXPECT_EQ(page->note(0).title(), "Picture 2");
     EXPECT_EQ(page->noteWindow(0), pic);
 }
@@ -353,7 +353,7 @@ TEST_F(LaPageConfigTest, CaptureSettingsSurviveSaveAndReload)
     }
     auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
     button->click();
-    QTest::qWait(50);
+    waitUntil([&] { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).size() > 1; }, 10000);
     auto *b = qobject_cast<LaSubWindow *>(virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(1)));
     ASSERT_NE(b, nullptr);
     ASSERT_NE(b, a);

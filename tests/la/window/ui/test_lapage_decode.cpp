@@ -63,8 +63,9 @@ protected:
         if (!button)
             return nullptr;
         button->setVisible(true);
+        const int before = ops->pageCount();
         button->click();
-        QTest::qWait(50);
+        waitUntil([&] { return ops->pageCount() > before && page(ops->pageCount() - 1); }, 10000);
         return page(ops->pageCount() - 1);
     }
     // Runs a capture from the ribbon to its end.

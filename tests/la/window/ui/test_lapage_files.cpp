@@ -130,8 +130,9 @@ protected:
         if (!button)
             return nullptr;
         button->setVisible(true);
+        const int before = ops->pageCount();
         button->click();
-        QTest::qWait(50);
+        waitUntil([&] { return ops->pageCount() > before && page(ops->pageCount() - 1); }, 10000);
         return page(ops->pageCount() - 1);
     }
     QString path(const QString &name) const { return folder.file(name); }
@@ -221,7 +222,7 @@ TEST_F(LaPageFilesTest, ADemonstrationCaptureSavedAndOpenedAgainIsTheSame)
 
     // Back to the first page: its samples come back from its swap image.
     ops->activatePage(sub(0));
-    QTest::qWait(50);
+    waitUntil([&] { return p->isPageActive() && !q->isPageActive(); }, 10000);
     EXPECT_TRUE(p->isPageActive());
     EXPECT_FALSE(q->isPageActive());
     EXPECT_TRUE(p->fileError().isEmpty()) << p->fileError().toStdString();
@@ -269,7 +270,7 @@ TEST_F(LaPageFilesTest, AForeignFileOpensOnlyWhereForeignFilesAreTaken)
     QMdiSubWindow *kept = ops->openStartupPage(file, pages, true);
     auto *q = qobject_cast<LaSubWindow *>(virtualPageOf(kept));
     ASSERT_NE(q, nullptr);
-    QTest::qWait(20);   // the reports follow queued
+    waitUntil([&] { return q->reportKind() == 3; }, 10000);   // the reports follow queued
     EXPECT_TRUE(q->fileError().isEmpty()) << q->fileError().toStdString();
     EXPECT_TRUE(q->isForeignFile());
     WaveformArea *b = q->waveformArea();
@@ -366,7 +367,7 @@ TEST_F(LaPageFilesTest, RangeSettingsOnlyAndSwapImage)
     // back from its swap image when it is active again.
     EXPECT_FALSE(p->isPageActive());
     ops->activatePage(sub(0));
-    QTest::qWait(50);
+    waitUntil([&] { return p->isPageActive(); }, 10000);
     ASSERT_TRUE(p->isPageActive());
     ASSERT_EQ(a->store()->count(), 5000);
 

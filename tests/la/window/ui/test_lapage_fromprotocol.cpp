@@ -78,7 +78,7 @@ TEST_F(PaToLaTest, TheRibbonConvertsThePaneIntoALogicAnalyzerPage)
     ASSERT_NE(button, nullptr);
     button->setVisible(true);
     button->click();
-    QTest::qWait(50);
+    waitUntil([&] { return !win->pageArea()->subWindowList().isEmpty(); }, 10000);
     auto *pa = qobject_cast<PASubWindow *>(
         virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0)));
     ASSERT_NE(pa, nullptr);

@@ -118,7 +118,8 @@ TEST_F(LaPageLoggerTest, ADamagedRecordingShowsItsMessageAndNothingElse)
         }
     });
     WynPageOps::of(win.get())->onOpenFile(log);
-    QTest::qWait(400);
+    QTest::qWait(400);   // past the look for a conversion window
+    waitUntil([&] { return !g_boxTitles.isEmpty(); }, 10000);
     setMessageBoxResponder(nullptr);
     EXPECT_EQ(g_boxTitles, QStringList{"Conversion Failed!"});
     EXPECT_FALSE(windowShown) << "no conversion window for a recording that cannot be read";

@@ -78,7 +78,9 @@ protected:
         page->ribbon()->button("bnPaStop")->click();
         if (!waitUntil([&] { return !page->isCapturing(); }, 20000))
             return nullptr;
-        QTest::qWait(600);
+        // The table shows every row once the page has refreshed it.
+        if (!waitUntil([&] { return page->proxy()->rowCount() == page->model()->LockedRowCount(); }, 20000))
+            return nullptr;
         return page;
     }
     // A captured page with `count` rows more, all shown, and the table

@@ -166,8 +166,8 @@ protected:
             return nullptr;
         button->setVisible(true);
         button->click();
-        QTest::qWait(50);
-        return qobject_cast<PASubWindow *>(virtualPageOf(sub(0)));
+        waitFor([&] { return sub(0) && qobject_cast<PASubWindow *>(virtualPageOf(sub(0))); }, 10000);
+        return sub(0) ? qobject_cast<PASubWindow *>(virtualPageOf(sub(0))) : nullptr;
     }
 
     testenv::ScopedTestFolder folder;
@@ -225,7 +225,12 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     QTest::qWait(1500);
     page->ribbon()->button("bnPaStop")->click();
     ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
-    QTest::qWait(600);
+    // The table shows the rows up to the stop's message row.
+    waitFor([&] {
+        const qint64 rows = page->model()->LockedRowCount();
+        return rows > 0 && page->model()->rowCount() == rows
+               && page->model()->Store()->At(quint64(rows - 1))->cells[6].toString() == "*** Capture Stopped";
+    }, 10000);
 
     PARowStore &store = *page->model()->Store();
     const qint64 n = store.Count();
@@ -305,7 +310,7 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     ASSERT_NO_FATAL_FAILURE(applyAddressFilter(page, address));
     PAFilterModel *proxy = page->proxy();
     ASSERT_TRUE(waitFor([&] { return proxy->ExaminedRows() >= n; }, 20000));
-    QTest::qWait(600);
+    waitFor([&] { return proxy->rowCount() == addressRows + 1; }, 10000);   // the view's refresh
     // The proxy always keeps the first row (here "*** Capture Started").
     ASSERT_EQ(proxy->rowCount(), addressRows + 1);
     for (int r = 1; r < proxy->rowCount(); ++r) {
@@ -430,13 +435,13 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     std::vector<Row> saved = packetRows(store);
     const qint64 savedCount = n;
     ops->closeActivePage();
-    QTest::qWait(50);
+    waitFor([&] { return ops->pageCount() == 0; }, 10000);
     ASSERT_EQ(ops->pageCount(), 0);
     ops->slot_actionOpenSelFile_triggered(recent.first());
     ASSERT_EQ(ops->pageCount(), 1);
     auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
     ASSERT_NE(back, nullptr);
-    QTest::qWait(100);
+    waitFor([&] { return back->model()->rowCount() == savedCount; }, 10000);   // the page's refresh
     EXPECT_EQ(back->protocolId(), 100u);
     ASSERT_EQ(back->model()->Store()->Count(), savedCount);
     EXPECT_TRUE(packetRows(*back->model()->Store()) == saved);
@@ -548,7 +553,11 @@ TEST_F(PaPageTest, ADeviceLostDuringACaptureEndsItWithAMessageAndKeepsTheRows)
     ASSERT_NE(slot, 32u);
     ASSERT_TRUE(ctl.setConnectStatus(slot, -1));
     ASSERT_TRUE(waitFor([&] { return !page->isCapturing() && page->deviceSlot(0) == 32u; }, 5000));
-    QTest::qWait(100);
+    waitFor([&] {
+        const qint64 rows = page->model()->LockedRowCount();
+        return !g_boxes.isEmpty() && rows > 0
+               && page->model()->Store()->At(quint64(rows - 1))->cells[6].toString() == "*** Device disconnected";
+    }, 10000);
     PARowStore &store = *page->model()->Store();
     const qint64 n = store.Count();
     ASSERT_GT(n, 20);
@@ -574,7 +583,7 @@ TEST_F(PaPageTest, RangesFiltersAndResultListsStayInsideTheRowsWhileACaptureGrow
     QElapsedTimer t;
     t.start();
     int round = 0;
-    while (t.elapsed() < 2500) {
+    while (t.elapsed() < 2500 || round < 6) {
         ++round;
         rangeBox->setChecked(round % 2);
         page->UpdateStatistics();
@@ -1154,7 +1163,7 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
     QApplication::setActiveWindow(win.get());
     hits1->SetShown(true);
     hits1->view()->setFocus();
-    ASSERT_TRUE(waitFor([&] { return page->currentResultList() != nullptr; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return page->currentResultList() != nullptr; }, 10000));
     EXPECT_EQ(page->currentResultList(), hits1);
     EXPECT_EQ(page->currentResultListKind(), 0);
     EXPECT_EQ(page->currentResultListTable(), 1);
@@ -1280,7 +1289,7 @@ TEST_F(PaPageTest, AReopenedPageFileGivesTheMainWindowItsSavedGeometryOnce)
     ASSERT_NE(win->size(), saved);
     ops->slot_actionOpenSelFile_triggered(file);
     ASSERT_EQ(ops->pageCount(), 1);
-    QTest::qWait(100);   // the page's refresh event
+    waitFor([&] { return win->size() == saved; }, 10000);   // the page's refresh event
     EXPECT_EQ(win->size(), saved);
     // Later refreshes leave the window as the user sizes it.
     win->resize(1400, 800);
@@ -1327,7 +1336,7 @@ TEST_F(PaPageTest, ThePcapSaveFollowsTheFrameRowsOfTheCurrentTable)
     ASSERT_TRUE(progress);
     const qint64 before = progress->pixmap() ? progress->pixmap()->cacheKey() : 0;
     emit page->search(0)->sig_ShowFindingUI();
-    QTest::qWait(20);
+    waitFor([&] { return progress->pixmap() && progress->pixmap()->cacheKey() != before; }, 5000);
     ASSERT_TRUE(progress->pixmap());
     EXPECT_NE(progress->pixmap()->cacheKey(), before);
     ASSERT_TRUE(page->ApplyProtocolSelection(100));
@@ -1778,7 +1787,11 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
     ASSERT_NO_FATAL_FAILURE(applyAddressFilter(page, address));
     const qint64 n = store.Count();
     ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= n && page->currentViewRow() >= 0; }, 20000));
-    QTest::qWait(600);
+    // The view follows the filtered rows and scrolls to the record.
+    waitFor([&] {
+        return page->currentViewRow() == page->proxy()->ViewRowOf(qint32(record))
+               && view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center());
+    }, 10000);
     const qint32 filtered = page->proxy()->ViewRowOf(qint32(record));
     ASSERT_GE(filtered, 0);
     EXPECT_LT(filtered, record);
@@ -1818,7 +1831,10 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
 
     // Clearing the filter shows it at its own row again.
     page->findChild<QPushButton *>("m_FilterClear")->click();
-    QTest::qWait(50);
+    waitFor([&] {
+        return page->currentViewRow() == record
+               && view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center());
+    }, 10000);
     EXPECT_EQ(page->currentViewRow(), record);
     EXPECT_EQ(page->currentSourceRow(), record);
     EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center()));

@@ -183,7 +183,7 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
     ASSERT_TRUE(add);
     add->setVisible(true);
     add->click();
-    QTest::qWait(50);
+    waitFor([&] { return qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0))) != nullptr; }, 10000);
     auto *page = qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
     ASSERT_TRUE(page);
     win->showNormal();
@@ -209,7 +209,8 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
     ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 40; }, 30000)) << protocol.name;
     page->ribbon()->button("bnPaStop")->click();
     ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
-    QTest::qWait(600);
+    // The table shows every row once the page has refreshed it.
+    waitFor([&] { return page->proxy()->rowCount() == page->model()->LockedRowCount(); }, 10000);
     QAbstractItemModel *table = page->proxy();
     const int rows = table->rowCount();
     ASSERT_EQ(rows, page->model()->LockedRowCount());
@@ -257,7 +258,8 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
     ASSERT_NO_FATAL_FAILURE(protocol.narrow(filter, table, decoded));
     page->findChild<QPushButton *>(QStringLiteral("m_FilterApply"))->click();
     ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= rows; }, 20000));
-    QTest::qWait(600);
+    // The table shows the accepted rows once the page has refreshed it.
+    waitFor([&] { return page->proxy()->rowCount() == page->proxy()->AcceptedRows(); }, 10000);
     const int shown = page->proxy()->rowCount();
     EXPECT_LT(shown, rows) << protocol.name;
     int decodedShown = 0;
@@ -282,13 +284,13 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
     win->systemEnv().loadRecentFromSystemEnv(recent);
     ASSERT_FALSE(recent.isEmpty());
     ops->closeActivePage();
-    QTest::qWait(50);
+    waitFor([&] { return ops->pageCount() == 0; }, 10000);
     ASSERT_EQ(ops->pageCount(), 0);
     ops->slot_actionOpenSelFile_triggered(recent.first());
     ASSERT_EQ(ops->pageCount(), 1);
     auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
     ASSERT_TRUE(back);
-    QTest::qWait(200);
+    waitFor([&] { return back->proxy()->rowCount() == rows; }, 10000);   // the page's refresh
     EXPECT_EQ(back->protocolId(), quint32(protocol.id));
     ASSERT_EQ(back->proxy()->rowCount(), rows);
     for (int r = 0; r < rows; ++r)

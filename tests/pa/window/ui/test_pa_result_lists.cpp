@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(button);
         button->setVisible(true);
         button->click();
-        QTest::qWait(50);
+        waitFor([&] { return !win->pageArea()->subWindowList().isEmpty(); }, 10000);
         page = qobject_cast<PASubWindow *>(
             virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0)));
         ASSERT_TRUE(page);
