@@ -293,6 +293,8 @@ void cBinStream::writeOldestPacked()
     Packed done = m_packing.front().get();
     m_packing.pop_front();
     *m_base << done.packed;
+    if (m_writtenCounter)
+        m_writtenCounter->fetch_add(done.plain.size(), std::memory_order_acq_rel);
     if (m_spareBlocks.size() < blocksInFlight() && done.plain.isDetached() && done.plain.capacity() >= BlockThreshold)
         m_spareBlocks.push_back(std::move(done.plain));
     if (m_sparePacked.size() < blocksInFlight() && done.packed.isDetached())

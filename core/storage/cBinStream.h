@@ -32,6 +32,7 @@
 #include <QBuffer>
 #include <QtGlobal>
 
+#include <atomic>
 #include <deque>
 #include <vector>
 #include <future>
@@ -52,6 +53,11 @@ public:
     bool blockMode() const { return m_blockMode; }
     // Ends the stream: flushes the last block when the last operation was a write.
     void finish();
+    // Block mode, writing: each block's unpacked size is added to *counter once
+    // its packed bytes have been handed to the device (a writer's progress that
+    // does not run ahead of the blocks still being packed). May be read on
+    // another thread; null: nothing is counted.
+    void setWrittenCounter(std::atomic<qint64> *counter) { m_writtenCounter = counter; }
     // True when the current block (block mode) and the base data are both used up.
     bool atEnd() const;
 
@@ -169,6 +175,7 @@ private:
     QBuffer m_blockDevice;
     QDataStream m_blockStream;
     bool m_lastWasWrite = false;
+    std::atomic<qint64> *m_writtenCounter = nullptr;
     QString m_error;
     std::deque<std::future<Packed>> m_packing;
     // Buffers of finished blocks, reused so that their memory is not faulted in anew.

@@ -292,6 +292,11 @@ bool writeSectionFile(const QString &path, const LoggerRecording &rec, const Log
         return false;
     }
     cBinStream &s = *w.stream();
+    // The bar follows the blocks that have reached the file (the samples are
+    // nearly all of the body; the rest is allowed for roughly).
+    const qint64 count = sec.store.count();
+    shared.startFile(count * (8 + sec.store.u16SampleBytes) + (qint64(1) << 16));
+    s.setWrittenCounter(&shared.fileBytesWritten);
     CaptureFileHeader h;
     h.pageKind = 1;
     h.protocolId = capfile::DefaultModeId;
@@ -313,7 +318,6 @@ bool writeSectionFile(const QString &path, const LoggerRecording &rec, const Log
     }
     WaveformBlockSource src;
     src.version = kWaveformBlockVersion;
-    const qint64 count = sec.store.count();
     const qint64 end = count > 0 ? qint64(sec.store.timeAt(count - 1)) : 0;
     src.view.viewStart = 0;
     src.view.dataEnd = end;
@@ -323,7 +327,6 @@ bool writeSectionFile(const QString &path, const LoggerRecording &rec, const Log
     src.rowCount = rows;
     src.store = &sec.store;
     SampleIo io;
-    io.progress.counter = &shared.fileProgress;
     io.stop = &shared.forceStop;
     io.error = detail;
 
@@ -383,7 +386,7 @@ LoggerConvertResult convertLoggerRecording(const LoggerConvertJob &job, LoggerCo
             continue;
         }
         shared.progress.store(0);
-        shared.fileProgress.storeRelease(0);
+        shared.startFile(0);
         SectionStore sec;
         const int r = readSection(f, rec, rec.sections[size_t(row)], job.maxSamplesPerFile, shared, sec, &result.detail);
         if (r < 0)

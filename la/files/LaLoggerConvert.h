@@ -101,12 +101,32 @@ constexpr int kLoggerFileProgressEnd = 5000;
 struct LoggerConvertShared {
     std::atomic<int> fileCount{0};     // capture files written so far
     std::atomic<int> progress{0};      // 0 .. 5000 reading the current section, 5000 while writing it
-    QAtomicInt fileProgress{0};        // 0 .. 5000 writing the current capture file
+    QAtomicInt fileProgress{0};        // kLoggerFileProgressEnd once the current capture file is in place
+    // The current capture file's body: the bytes its writer has put into the
+    // file so far and what the body will hold (estimated before it is written).
+    std::atomic<qint64> fileBytesWritten{0};
+    std::atomic<qint64> fileBytesExpected{0};
     QAtomicInt forceStop{0};           // nonzero: stop between pieces
     std::atomic<int> error{kLoggerOk};
     bool stopRequested() const { return forceStop.loadAcquire() != 0; }
-    // The file progress on the 0 .. 10000 scale of a capture-file save.
-    int fileLoadProgress() const { return std::min(10000, 2 * fileProgress.loadAcquire()); }
+    // The file progress on the 0 .. 10000 scale of a capture-file save: the
+    // share of the body in the file, full only once the file is in place.
+    int fileLoadProgress() const
+    {
+        if (fileProgress.loadAcquire() >= kLoggerFileProgressEnd)
+            return 10000;
+        const qint64 expected = fileBytesExpected.load();
+        if (expected <= 0)
+            return 0;
+        return int(std::min<qint64>(9999, 10000 * fileBytesWritten.load() / expected));
+    }
+    // Before each capture file.
+    void startFile(qint64 expectedBodyBytes)
+    {
+        fileProgress.storeRelease(0);
+        fileBytesWritten.store(0);
+        fileBytesExpected.store(expectedBodyBytes);
+    }
 };
 
 struct LoggerConvertJob {

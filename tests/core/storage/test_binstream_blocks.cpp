@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -338,4 +339,35 @@ TEST(BinStreamBlocks, DamageInsideADirectTargetFailsTheRead)
     dest.reset();   // nothing writes into it any more
     s >> tag;
     EXPECT_EQ(tag, 0);
+}
+
+TEST(BinStreamBlocks, TheWrittenCounterHoldsWhatHasReachedTheDevice)
+{
+    // More blocks than may be in flight, so that some reach the device before
+    // the end; the counter never runs ahead of them.
+    QByteArray bytes;
+    std::atomic<qint64> written{0};
+    cBinStream s(&bytes, QIODevice::WriteOnly);
+    s.setBlockMode(true);
+    s.setWrittenCounter(&written);
+    auto onDevice = [&] {
+        qint64 n = 0;
+        for (const QByteArray &b : blocksOf(bytes))
+            n += b.size();
+        return n;
+    };
+    const QByteArray piece = makePiece(3, counting);
+    qint64 handed = 0;
+    bool before = false;
+    for (int i = 0; i < 180; ++i) {
+        s.writeRawData(piece.constData(), piece.size());
+        handed += piece.size();
+        ASSERT_EQ(written.load(), onDevice()) << i;
+        before = before || written.load() > 0;
+    }
+    EXPECT_TRUE(before) << "blocks were written while more were handed over";
+    EXPECT_LT(written.load(), handed);
+    s.finish();
+    EXPECT_EQ(written.load(), handed);
+    EXPECT_EQ(onDevice(), handed);
 }

@@ -12,10 +12,13 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
 #include <functional>
+#include <set>
+#include <thread>
 
 using namespace la::files;
 
@@ -332,4 +335,62 @@ TEST(LoggerConvert, OutputNamesAndDurationTexts)
     };
     for (const Hms &h : hms)
         EXPECT_EQ(FormatHms(h.ms), QString(h.text)) << h.ms;
+}
+
+// The conversion window's bar follows the bytes that have reached the file:
+// it moves while the file is written and is full only once the finished file
+// has replaced its target, never while packed pieces are still on their way.
+TEST(LoggerConvert, TheFileProgressFollowsTheWriterAndIsFullOnlyWithTheFileInPlace)
+{
+    testenv::ScopedTestFolder folder;
+    Recording rec;
+    rec.head.sampleBytes = 2;
+    const int n = 8 << 20;   // 80 MB of times and samples: several packed blocks
+    std::vector<qint64> t(static_cast<size_t>(n));
+    QByteArray b(2 * n, '\0');
+    quint32 x = 12345;
+    for (int i = 0; i < n; ++i) {
+        t[size_t(i)] = 1000 + qint64(i) * 10;
+        x = x * 1664525u + 1013904223u;
+        b[2 * i] = char(x >> 24);
+        b[2 * i + 1] = char(x >> 16);
+    }
+    rec.times.push_back(std::move(t));
+    rec.samples.push_back(b);
+    const QString log = folder.path() + "/long.log";
+    ASSERT_TRUE(writeFile(log, rec.bytes()));
+    const QString target = folder.path() + "/long.PLW";
+
+    LoggerConvertJob job;
+    job.logFile = log;
+    job.outDir = folder.path();
+    job.selected = {0};
+    LoggerConvertShared shared;
+    std::atomic<bool> finished{false};
+    LoggerConvertResult result;
+    std::thread worker([&] {
+        result = convertLoggerRecording(job, shared);
+        finished.store(true);
+    });
+    std::set<int> whileWriting;
+    bool fullTooEarly = false;
+    while (!finished.load()) {
+        if (shared.progress.load() < 5000)
+            continue;
+        const int f = shared.fileLoadProgress();
+        if (f == 10000 && !QFileInfo::exists(target))
+            fullTooEarly = true;
+        else if (f > 0 && f < 10000)
+            whileWriting.insert(f);
+    }
+    worker.join();
+    ASSERT_EQ(shared.error.load(), kLoggerOk) << result.detail.toStdString();
+    ASSERT_EQ(result.written, QStringList{target});
+    EXPECT_FALSE(fullTooEarly) << "the bar was full before the file was complete";
+    EXPECT_FALSE(whileWriting.empty()) << "the bar moves while the file is written";
+    // The writer's bytes reach what the bar expects: it runs up to nearly full
+    // from them, not from a guess.
+    EXPECT_GE(shared.fileBytesWritten.load(), shared.fileBytesExpected.load() * 99 / 100);
+    EXPECT_LE(shared.fileBytesWritten.load(), shared.fileBytesExpected.load());
+    EXPECT_EQ(shared.fileLoadProgress(), 10000);
 }
