@@ -2,12 +2,15 @@
 
 #include "ethernet/dissect/EthPacketDissector.h"
 #include "ethernet/dissect/EtherTypeNames.h"
+#include "ethernet/dissect/EthPacketHtml.h"
 #include "la/trigger/FwTrigBuffer.h"
+#include "pa/framework/PADetailText.h"
 #include "pa/modules/common/ModuleKit.h"
 
 #include <QList>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace pa::modules::t1s {
@@ -419,10 +422,218 @@ qint32 cXBaseT1SParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capa
 
 // ---- filter -----------------------------------------------------------------------------------
 
-cXBaseT1SFilter::cXBaseT1SFilter(PAModuleCtx *ctx) : cProtocolFilter(ctx, m_data)
+namespace {
+
+namespace FF = T1SFilterField;
+
+quint64 macValue(const quint8 *b)
 {
-    std::memset(m_data, 0, sizeof(m_data));
-    PASetLE<qint32>(m_data, 0, XBaseT1SFilterBlobSize);
+    quint64 v = 0;
+    for (int i = 0; i < 6; ++i)
+        v = (v << 8) | b[i];
+    return v;
+}
+
+// An address or type text read as a hexadecimal number ("" and text that is
+// no number read 0).
+quint64 hexCellValue(QString text)
+{
+    text.remove(QLatin1Char('-'));
+    return text.toULongLong(nullptr, 16);
+}
+
+} // namespace
+
+cXBaseT1SFilter::cXBaseT1SFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, XBaseT1SFilterBlobSize)
+{
+    ClearFilter(XBaseT1SFilterBlobSize);
+    m_packet.payload.reserve(XBaseT1SFrameDataSize);
+    m_display.setFromBuffer(ExpressionBuffer(), FF::ExpressionSize);
+}
+
+bool cXBaseT1SFilter::LoadFilter(const void *stored, int available)
+{
+    const bool ok = cFieldFilterBase::LoadFilter(stored, available);
+    m_display.setFromBuffer(ExpressionBuffer(), FF::ExpressionSize);
+    return ok;
+}
+
+bool cXBaseT1SFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &scratch) const
+{
+    const PAReportRecord &row = *store.At(quint64(r));
+    if (row.cells.Layout() == T1SCompactRow()) {
+        const T1SRowView v = T1SRowViewOf(row.cells);
+        if (!v.frame) {   // a BEACON row: empty cells read 0
+            out.Set(FieldDestination, 0);
+            out.Set(FieldSource, 0);
+            out.Set(FieldEtherType, 0);
+            return true;
+        }
+        out.Set(FieldDestination, qint64(macValue(v.addresses)));
+        out.Set(FieldSource, qint64(macValue(v.addresses + 6)));
+        out.Set(FieldEtherType, v.type);
+        out.bytes = v.data;
+        out.byteCount = v.dataBytes;
+        return true;
+    }
+    // Rows of plain cells (a capture file's, the framework's own).
+    out.Set(FieldDestination, qint64(hexCellValue(row.cells[T1SCell::Destination].toString())));
+    out.Set(FieldSource, qint64(hexCellValue(row.cells[T1SCell::Source].toString())));
+    out.Set(FieldEtherType, qint64(hexCellValue(leadingToken(row.cells[T1SCell::EtherType].toString())) & 0xFFFF));
+    const QByteArray cell = row.cells[T1SCell::Data].toByteArray();
+    scratch = cell.size() > 6 ? cell.mid(6) : QByteArray();
+    out.bytes = reinterpret_cast<const quint8 *>(scratch.constData());
+    out.byteCount = scratch.size();
+    return true;
+}
+
+void cXBaseT1SFilter::Compile(PAFieldFilter &out) const
+{
+    // Without "Not" a row that differs is hidden, with it a row that equals.
+    auto address = [&](int on, int value, int negated, int field) {
+        if (m_data[on])
+            out.Add(PAFieldCondition::Equals(field, qint64(PAGetLE<quint64>(m_data, value)),
+                                             PAGetLE<quint32>(m_data, negated) == 0));
+    };
+    address(FF::DestinationOn, FF::DestinationValue, FF::DestinationNot, FieldDestination);
+    address(FF::SourceOn, FF::SourceValue, FF::SourceNot, FieldSource);
+    if (m_data[FF::EtherTypeOn])
+        out.Add(PAFieldCondition::Equals(FieldEtherType, qint64(PAGetLE<qint32>(m_data, FF::EtherTypeValue)),
+                                         PAGetLE<quint32>(m_data, FF::EtherTypeNot) == 0));
+    if (m_data[FF::DataOn]) {
+        const bool negated = PAGetLE<quint32>(m_data, FF::DataNot) != 0;
+        const int k = qBound(0, PAGetLE<qint32>(m_data, FF::DataCount), FF::MaxDataValues);
+        std::vector<quint8> pattern;
+        bool byteValues = true;
+        for (int i = 0; i < k; ++i) {
+            const qint32 v = PAGetLE<qint32>(m_data, FF::DataValues + 4 * i);
+            byteValues = byteValues && v >= 0 && v <= 0xFF;
+            pattern.push_back(quint8(v));
+        }
+        if (byteValues) {
+            // An empty pattern never matches: no values hide every row, or with "Not" none.
+            out.Add(PAFieldCondition::BytesBegin(pattern, !negated));
+        } else if (!negated) {
+            // A value no byte can hold: no row begins with it.
+            out.Add(PAFieldCondition::AtLeastBytes(std::numeric_limits<int>::max()).Then(PAFieldCondition::Next,
+                                                                                       PAFieldCondition::Hide));
+        }
+    }
+}
+
+bool cXBaseT1SFilter::expressionKeeps(const DisplayFilter &filter, const PAReportRecord &row)
+{
+    if (row.cells.Layout() == T1SCompactRow()) {
+        const T1SRowView v = T1SRowViewOf(row.cells);
+        if (!v.frame)
+            return true;   // BEACON rows stay
+        m_packet.dstMac = macValue(v.addresses);
+        m_packet.srcMac = macValue(v.addresses + 6);
+        m_packet.typeOrLength = v.type;
+        if (filter.needsPayload()) {
+            m_packet.payload.resize(v.dataBytes);
+            if (v.dataBytes > 0)
+                std::memcpy(m_packet.payload.data(), v.data, size_t(v.dataBytes));
+        } else {
+            m_packet.payload.resize(0);
+        }
+        return filter.matches(m_packet);
+    }
+    QVariant cells[PAReportCellCount];
+    for (int i = 0; i <= T1SCell::Data; ++i)
+        cells[i] = row.cells[i];
+    if (!PARowToEthernetPacket(cells, T1SCell::Destination, T1SCell::Source, T1SCell::EtherType, T1SCell::Data,
+                               filter.needsPayload(), m_plainFrame))
+        return true;   // an empty address cell: not judged by the expression
+    m_packet.dstMac = m_plainFrame.destination;
+    m_packet.srcMac = m_plainFrame.source;
+    m_packet.typeOrLength = quint16(m_plainFrame.etherType);
+    m_packet.payload = m_plainFrame.payload;
+    return filter.matches(m_packet);
+}
+
+bool cXBaseT1SFilter::AcceptRow(const PARowStore &store, qint64 r)
+{
+    if (!IsEnabled() || r < 0 || r >= store.Count())
+        return true;
+    const std::shared_ptr<const DisplayFilter> expression = m_display.snapshot();
+    if (expression && !expressionKeeps(*expression, *store.At(quint64(r))))
+        return false;
+    PARowFields f;
+    f.row = r;
+    QByteArray scratch;
+    return !ReadFields(store, r, f, scratch) || Compiled().Accepts(f);
+}
+
+quint8 cXBaseT1SFilter::RowPredicate(qint64 r, int)
+{
+    const PARowStore *store = FilterStore();
+    return (!store || AcceptRow(*store, r)) ? 1 : 0;
+}
+
+void cXBaseT1SFilter::RowPredicates(qint64 first, qint64 count, int, quint8 *out)
+{
+    const PARowStore *store = FilterStore();
+    if (!IsEnabled() || !store) {
+        std::memset(out, 1, size_t(qMax<qint64>(count, 0)));
+        return;
+    }
+    // One snapshot and one compiled list for the whole batch.
+    const std::shared_ptr<const DisplayFilter> expression = m_display.snapshot();
+    const PAFieldFilter &conditions = Compiled();
+    const qint64 n = store->Count();
+    QByteArray scratch;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 r = first + i;
+        if (r < 0 || r >= n) {
+            out[i] = 1;
+            continue;
+        }
+        if (expression && !expressionKeeps(*expression, *store->At(quint64(r)))) {
+            out[i] = 0;
+            continue;
+        }
+        PARowFields f;
+        f.row = r;
+        out[i] = (!ReadFields(*store, r, f, scratch) || conditions.Accepts(f)) ? 1 : 0;
+    }
+}
+
+// ---- frame detail --------------------------------------------------------------------------
+
+bool t1sFrameDetailHtml(const PARowStore *store, quint32 value, const QByteArray &data, const QModelIndex &cell,
+                        QString &out)
+{
+    QByteArray bytes;
+    QString destination, source, fcs, esd;
+    const int column = cell.column() - 1;
+    if (store && cell.row() >= 0 && cell.row() < store->Count() && column >= 0 && column < PAReportCellCount) {
+        const PAReportRecord &row = *store->At(quint64(cell.row()));
+        bytes = row.cells[column].toByteArray();
+        destination = row.cells[T1SCell::Destination].toString();
+        source = row.cells[T1SCell::Source].toString();
+        fcs = row.cells[T1SCell::Fcs].toString();
+        esd = row.cells[T1SCell::Esd].toString();
+    } else if (!data.isEmpty()) {
+        bytes = QByteArray(6, '\0') + data;   // the cell's bytes as the caller has them
+    }
+    if (bytes.isEmpty())
+        return true;
+    const QByteArray frameData = bytes.mid(6);
+    out.clear();
+    EthPacketDissector dissector;
+    dissector.dissect(destination, source, quint16(value & 0xFFFF), frameData);
+    out += EthPacketHtml(dissector);
+    out += QStringLiteral("<table border='1' cellspacing='0' cellpadding='3' style='border-collapse:collapse; "
+                          "font-family:Consolas,monospace; font-size:9pt;'>");
+    out += QStringLiteral("<tr style='background:#D4E6F1;color:#1B4F72;'><th width='140' align='left'>Field</th>"
+                          "<th width='260' align='left'>Value</th></tr>");
+    out += QStringLiteral("<tr><td colspan='2' style='background:#E8E8E8;'><b>10BASE-T1S Frame</b></td></tr>");
+    out += QStringLiteral("<tr><td>FCS</td><td>%1</td></tr>").arg(fcs.toHtmlEscaped());
+    out += QStringLiteral("<tr><td>ESD</td><td>%1</td></tr>").arg(esd.toHtmlEscaped());
+    out += QStringLiteral("</table>");
+    out += ToCourierPreHtml(FormatHexDumpHtml(frameData, 8, 0, QStringLiteral("[Raw Data]"), true, 0));
+    return true;
 }
 
 // ---- registry entry ------------------------------------------------------------------------
@@ -442,6 +653,14 @@ qint32 fwParam(PAModuleCtx *ctx, quint8 **out)
 
 void statusText(QString &out, PAModuleCtx *, qint64) { out = QStringLiteral("n"); }
 
+bool detail(PAModuleCtx *ctx, PARowStore *store, quint32 value, const QByteArray &data, const QModelIndex &cell,
+            QString &out)
+{
+    if (!store && ctx && ctx->decoder)
+        store = ctx->decoder->RowStore();
+    return t1sFrameDetailHtml(store, value, data, cell, out);
+}
+
 qint32 capabilities(PAModuleCtx *) { return 2; }
 
 } // namespace
@@ -453,6 +672,7 @@ void XBaseT1STraits::Customize(ProtocolModuleOps &ops)
     ops.BuildFwParam = fwParam;
     ops.StatusText = statusText;
     ops.Capabilities = capabilities;
+    ops.Detail = detail;
 }
 
 PA_MODULE_REGISTRATION(XBaseT1STraits)

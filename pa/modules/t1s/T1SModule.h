@@ -6,6 +6,8 @@
 // addresses and data lengths, and the registry operations. Its rows are
 // Ethernet frames (capability bit 1): the page offers the packet exports.
 
+#include "ethernet/filter/DisplayFilter.h"
+#include "pa/framework/PAFieldFilter.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
@@ -22,7 +24,7 @@ constexpr int XBaseT1SParamBlobSize = 208;
 constexpr int XBaseT1STriggerKind = 48;
 constexpr int XBaseT1STriggerLength = 536;
 constexpr int XBaseT1SFwParamSize = 538;   // the trigger buffer and two zero bytes
-constexpr int XBaseT1SFilterBlobSize = 8;
+constexpr int XBaseT1SFilterBlobSize = 384;
 constexpr int XBaseT1SFrameDataSize = 2048;   // data bytes kept per frame (after the EtherType)
 constexpr int XBaseT1SEventSize = 52;         // one event object of the trigger buffer
 
@@ -166,16 +168,68 @@ public:
     void ParameterBytes(quint8 out[11]) const;
 };
 
-// The module has no row filter of its own: every row is shown.
-class cXBaseT1SFilter : public cProtocolFilter {
+// The row filter's blob (little-endian, offsets from its start).
+namespace T1SFilterField {
+enum : int {
+    Length = 0,            // i32 384
+    Enabled = 4,           // i32
+    SourceValue = 40,      // u64
+    SourceNot = 48,        // u32
+    SourceOn = 52,         // u8
+    DestinationValue = 56, // u64
+    DestinationNot = 64,   // u32
+    DestinationOn = 68,    // u8
+    EtherTypeValue = 72,   // i32
+    EtherTypeNot = 76,     // u32
+    EtherTypeOn = 80,      // u8
+    DataValues = 84,       // 8 x i32
+    DataNot = 116,         // u32
+    DataOn = 120,          // u8
+    DataCount = 124,       // i32 0..8
+    Expression = 128,      // 256 bytes, Latin-1, zero-terminated
+};
+constexpr int ExpressionSize = 256;
+constexpr int MaxDataValues = 8;
+}
+
+// The row filter: destination, source, EtherType and first data bytes, each
+// with its "Not", and a display-filter expression judged on the frame of
+// every row that has both addresses (BEACON rows are not judged by it).
+class cXBaseT1SFilter : public cFieldFilterBase {
 public:
+    enum Field : int { FieldDestination, FieldSource, FieldEtherType };
+
     explicit cXBaseT1SFilter(PAModuleCtx *ctx);
-    bool FilterApplied() override { return false; }
-    quint8 RowPredicate(qint64, int) override { return 1; }
+    // A stored blob (or none: cleared), then the expression compiled again from it.
+    bool LoadFilter(const void *stored, int available) override;
+    quint8 RowPredicate(qint64 row, int table) override;
+    void RowPredicates(qint64 first, qint64 count, int table, quint8 *out) override;
+
+    // The row predicate on one row of `store`.
+    bool AcceptRow(const PARowStore &store, qint64 row);
+
+    bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
+    void Compile(PAFieldFilter &out) const override;
+
+    SharedDisplayFilter &displayFilter() { return m_display; }
+    char *ExpressionBuffer() { return reinterpret_cast<char *>(m_data + T1SFilterField::Expression); }
 
 private:
+    // Whether the expression keeps the row; rows without both addresses are kept.
+    bool expressionKeeps(const DisplayFilter &filter, const PAReportRecord &row);
+
     quint8 m_data[XBaseT1SFilterBlobSize];
+    SharedDisplayFilter m_display;
+    DisplayFilterPacket m_packet;   // reused row after row (its payload keeps its room)
+    PAEthernetFrame m_plainFrame;
 };
+
+// The packet detail of a Data cell: the Ethernet dissection of the frame,
+// the frame table (FCS and ESD) and a hex dump of the data bytes. `cell` is
+// the table's position (its column one past the row's cell). True in every
+// case; `out` untouched when the cell holds no bytes.
+bool t1sFrameDetailHtml(const PARowStore *store, quint32 value, const QByteArray &data, const QModelIndex &cell,
+                        QString &out);
 
 // ---- statistics ----------------------------------------------------------------------
 

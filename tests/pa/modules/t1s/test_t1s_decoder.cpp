@@ -644,6 +644,6 @@ TEST(T1SModule, RegistryEntry)
     EXPECT_EQ(ColumnCount(&ctx, 0), 12);
     EXPECT_EQ(ColumnTitle(&ctx, 11, 0), "Information");
     EXPECT_EQ(ColumnKind(&ctx, 8, 0), 3);
-    EXPECT_FALSE(PAFilterApplied(&ctx, 0));
+    EXPECT_TRUE(PAFilterApplied(&ctx, 0));   // the module has its row filter
     CloseModule(&ctx);
 }
