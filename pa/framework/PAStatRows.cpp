@@ -138,23 +138,44 @@ void PAStatRows::release(Data *x)
         }
     }
     std::free(x->blocks);
-    std::free(x->open);
+    if (x->open != x->first)
+        std::free(x->open);
     delete x;
+}
+
+PAStatRows::Data *PAStatRows::newData()
+{
+    auto *x = new Data;
+    x->open = x->first;
+    x->openCap = sizeof(x->first);
+    return x;
+}
+
+void PAStatRows::growOpen(Data *x, quint32 cap)
+{
+    if (x->open == x->first) {
+        auto *bytes = static_cast<quint8 *>(allocate(cap));
+        std::memcpy(bytes, x->first, x->openBytes);
+        x->open = bytes;
+    } else {
+        x->open = static_cast<quint8 *>(reallocate(x->open, cap));
+    }
+    x->openCap = cap;
 }
 
 PAStatRows::Data *PAStatRows::copyData(const Data *x)
 {
-    auto *c = new Data;
+    Data *c = newData();
     c->count = x->count;
     c->last = x->last;
     c->openFirst = x->openFirst;
     c->openCount = x->openCount;
-    c->openBytes = x->openBytes;
     c->climbs = x->climbs;
-    c->openCap = x->openBytes < 16 ? 16 : x->openBytes;
-    c->open = static_cast<quint8 *>(allocate(c->openCap));
+    if (x->openBytes > c->openCap)
+        growOpen(c, x->openBytes);
     if (x->openBytes)
         std::memcpy(c->open, x->open, x->openBytes);
+    c->openBytes = x->openBytes;
     if (x->blockCount) {
         c->blocks = static_cast<Block *>(allocate(sizeof(Block) * size_t(x->blockCount)));
         c->blockCount = c->blockCap = x->blockCount;
@@ -170,7 +191,7 @@ PAStatRows::Data *PAStatRows::copyData(const Data *x)
 PAStatRows::Data *PAStatRows::writable()
 {
     if (!d) {
-        d = new Data;
+        d = newData();
     } else if (d->ref.load(std::memory_order_acquire) != 1) {
         Data *c = copyData(d);
         release(d);
@@ -196,11 +217,8 @@ void PAStatRows::appendSlow(qint32 v)
         x->climbs = true;
     } else {
         const qint64 step = qint64(v) - x->last;
-        if (x->openBytes + 5 > x->openCap) {
-            const quint32 cap = x->openCap ? x->openCap * 2 : 16;
-            x->open = static_cast<quint8 *>(reallocate(x->open, cap));
-            x->openCap = cap;
-        }
+        if (x->openBytes + 5 > x->openCap)
+            growOpen(x, x->openCap * 4);
         x->openBytes += quint32(writeStep(x->open + x->openBytes, zigzag(step)));
         x->climbs = x->climbs && step > 0;
     }
@@ -249,8 +267,8 @@ void PAStatRows::seal(Data *x)
     // A long list keeps its buffer for the next block; a buffer grown for wide steps is given back.
     if (x->openCap > 1024) {
         std::free(x->open);
-        x->open = nullptr;
-        x->openCap = 0;
+        x->open = x->first;
+        x->openCap = sizeof(x->first);
     }
 }
 
@@ -413,7 +431,7 @@ size_t PAStatRows::AllocatedBytes() const
 {
     if (!d)
         return 0;
-    size_t n = sizeof(Data) + d->openCap + sizeof(Block) * size_t(d->blockCap);
+    size_t n = sizeof(Data) + (d->open != d->first ? d->openCap : 0) + sizeof(Block) * size_t(d->blockCap);
     for (int b = 0; b < d->blockCount; ++b) {
         if (d->blocks[b].payload)
             n += sizeof(Payload) + d->blocks[b].bytes();

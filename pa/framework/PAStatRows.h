@@ -147,7 +147,8 @@ private:
         quint32 openBytes = 0;
         quint32 openCap = 0;
         bool climbs = true;   // every step of the open block is > 0
-        quint8 *open = nullptr;
+        quint8 *open = nullptr;   // `first` until the steps outgrow it
+        quint8 first[16];
         Block *blocks = nullptr;
         qint32 blockCount = 0;
         qint32 blockCap = 0;
@@ -157,6 +158,8 @@ private:
     Data *writable();
     void seal(Data *x);
     static Data *copyData(const Data *x);
+    static Data *newData();
+    static void growOpen(Data *x, quint32 cap);
     static void release(Data *x);
     static qint32 blockAt(const Block &b, int k);
     static void decodeBlock(const Block &b, qint32 *out);

@@ -27,11 +27,25 @@ void PATraceAppendBatch(WFM_LIST *store, const qint64 *timesPs, const quint16 *l
         }
         return;
     }
-    // The samples that are later than the one before, in runs of one bulk append.
+    // Samples that climb from the first one later than the store's last are
+    // appended as they lie (a level's two bytes are its little-endian word).
+    quint64 last = quint64(store->i64LastTime);   // all bits set: nothing stored yet
+    int first = 0;
+    while (first < n && last != ~quint64(0) && quint64(timesPs[first]) <= last)
+        ++first;
+    bool climbs = true;
+    for (int i = first + 1; i < n && climbs; ++i)
+        climbs = quint64(timesPs[i]) > quint64(timesPs[i - 1]);
+    if (climbs && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        if (first < n)
+            store->appendEntries(reinterpret_cast<const quint64 *>(timesPs + first),
+                                 reinterpret_cast<const quint8 *>(levels + first), n - first);
+        return;
+    }
+    // Otherwise the samples that are later than the one before, in runs of one bulk append.
     constexpr int kRun = 1024;
     quint64 t[kRun];
     quint8 d[kRun * 2];
-    quint64 last = quint64(store->i64LastTime);   // all bits set: nothing stored yet
     int k = 0;
     for (int i = 0; i < n; ++i) {
         const quint64 time = quint64(timesPs[i]);

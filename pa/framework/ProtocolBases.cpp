@@ -340,6 +340,42 @@ bool StatTreesDiffer(const PTC_STAT_LIST *a, const PTC_STAT_LIST *b)
 
 // ---- cProtocolStat ---------------------------------------------------------------
 
+namespace {
+// The statistics a thread holds for a whole block (BeginBatch).
+thread_local const cProtocolStat *t_batchedStat = nullptr;
+} // namespace
+
+void cProtocolStat::BeginBatch()
+{
+    if (t_batchedStat == this)
+        return;
+    m_mutex.lock();
+    OnHold();
+    t_batchedStat = this;
+}
+
+void cProtocolStat::EndBatch()
+{
+    if (t_batchedStat != this)
+        return;
+    t_batchedStat = nullptr;
+    m_mutex.unlock();
+}
+
+cProtocolStat::StatLock::StatLock(cProtocolStat *s) : m_stat(t_batchedStat == s ? nullptr : s)
+{
+    if (m_stat) {
+        m_stat->m_mutex.lock();
+        m_stat->OnHold();
+    }
+}
+
+cProtocolStat::StatLock::~StatLock()
+{
+    if (m_stat)
+        m_stat->m_mutex.unlock();
+}
+
 cProtocolStat::~cProtocolStat()
 {
     QMutexLocker lock(&m_mutex);
@@ -356,11 +392,13 @@ PTC_STAT_LIST *cProtocolStat::GetStatTree(PAModuleCtx *ctx)
     if (ctx && ctx->statResetRequest) {
         ctx->statResetRequest = 0;
         FreeStatTree(m_working);
+        ++m_treeGeneration;
         FreeStatTree(m_published);
         // The caller reads the answer without the mutex while the decoder keeps
         // counting into the working tree: answer the (equally empty) published one.
         return &m_published;
     }
+    Settle();
     if (!m_working.isEmpty() && StatTreesDiffer(&m_published, &m_working)) {
         FreeStatTree(m_published);
         CopyStatTree(m_published, m_working);

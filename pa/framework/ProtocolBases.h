@@ -249,7 +249,35 @@ public:
     PTC_STAT_LIST *GetStatTree(PAModuleCtx *ctx);
     QMutex &Mutex() { return m_mutex; }
 
+    // The decoder counts a whole block under one hold of the mutex: between
+    // BeginBatch and EndBatch (same thread) the counting steps' StatLock does
+    // not lock. No other lock is taken while the batch holds the mutex.
+    void BeginBatch();
+    void EndBatch();
+
 protected:
+    // What a counting step holds: the mutex, unless this thread holds it for
+    // a block already.
+    class StatLock {
+    public:
+        explicit StatLock(cProtocolStat *s);
+        ~StatLock();
+        StatLock(const StatLock &) = delete;
+        StatLock &operator=(const StatLock &) = delete;
+
+    private:
+        cProtocolStat *m_stat;
+    };
+    // Called with the mutex just taken (by a batch or a StatLock).
+    virtual void OnHold() {}
+    // Brings counts a module keeps aside (to count a block's rows in runs)
+    // into the working tree: GetStatTree calls it before the tree is compared
+    // and copied.
+    virtual void Settle() {}
+
+    // A new number each time the base empties the working tree (a reset the
+    // page asked for): what a module keeps pointing into the tree is stale.
+    quint32 m_treeGeneration = 1;
     PTC_STAT_LIST m_working;
     PTC_STAT_LIST m_published;
     PAModuleCtx *m_ctx;

@@ -1,6 +1,7 @@
 #include "pa/framework/cPAFWData.h"
 
 #include "pa/framework/PATrace.h"
+#include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 
 #include <QMutexLocker>
@@ -294,7 +295,22 @@ void cPAFWData::TraceEvent()
 
 void cPAFWData::FlushTrace()
 {
-    if (m_traceCount > 0 && m_traceStore)
+    if (m_traceCount > 0 && m_traceStore) {
+        cProtocolStat *held = m_heldStat;
+        if (held)
+            held->EndBatch();
         PATraceAppendBatch(m_traceStore, m_traceTimes, m_traceLevels, m_traceCount);
+        if (held)
+            held->BeginBatch();
+    }
     m_traceCount = 0;
+}
+
+void cPAFWData::HoldStatistics(cProtocolStat *stat)
+{
+    if (m_heldStat)
+        m_heldStat->EndBatch();
+    m_heldStat = stat;
+    if (stat)
+        stat->BeginBatch();
 }

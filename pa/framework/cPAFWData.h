@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 struct PAModuleCtx;
 struct WFM_LIST;
+class cProtocolStat;
 
 struct PABitField {
     qint32 *target;      // null ends the list
@@ -21,6 +24,17 @@ struct PABitField {
     qint32 width;
     quint32 mask;        // computed by the base
     qint32 shift;        // computed by the base
+};
+
+// An event field as a decoder declares it: the member the field goes to,
+// its most significant bit and its width. A decoder's table of them
+// (kEventFields, the line levels last) serves both the walker's field list
+// (SetEventFields) and its own walk of a block (WalkEvents), which cuts the
+// fields with constant shifts.
+template <class D> struct PAEventField {
+    qint32 D::*target;
+    int msb;
+    int width;
 };
 
 enum : quint32 {
@@ -42,6 +56,72 @@ public:
     virtual void EmitRow() = 0;
 
     void SetBitFields(const PABitField *list);
+    // The field list of a decoder's table of event fields.
+    template <class D, size_t N> void SetEventFields(D *d, const PAEventField<D> (&fields)[N])
+    {
+        PABitField list[N + 1];
+        for (size_t i = 0; i < N; ++i)
+            list[i] = PABitField{&(d->*fields[i].target), fields[i].msb, fields[i].width, 0, 0};
+        list[N] = PABitField{nullptr, 0, 0, 0, 0};
+        SetBitFields(list);
+    }
+    // The walk of the input block with decoder d (a class of its own, final):
+    // the words as NextEvent walks them, each event's fields cut from the
+    // decoder's table with constant shifts, its trace sample collected and
+    // d.OnEvent() called, without a call through a table. With `fast`, an
+    // event word goes to fast(w) first, after its trace sample: true when it
+    // handled the event as OnEvent would have (its fields are not cut, nor
+    // the walker's place and word set: the last event's are when the block
+    // ends).
+    template <class D, const auto &Fields> void WalkEvents(D &d)
+    {
+        WalkEvents<D, Fields>(d, [](quint32) { return false; });
+    }
+    template <class D, const auto &Fields, class Fast> void WalkEvents(D &d, Fast &&fast)
+    {
+        constexpr size_t N = std::extent<std::remove_reference_t<decltype(Fields)>>::value;
+        static_assert(N > 0, "the line levels are the last field");
+        constexpr int levelShift = Fields[N - 1].msb - Fields[N - 1].width + 1;
+        constexpr quint32 levelMask = quint32((quint64(1) << Fields[N - 1].width) - 1);
+        const bool trace = m_trace && m_traceStore;
+        const quint32 *words = m_words;
+        const qint64 n = m_wordCount;
+        qint64 i = m_pos;
+        quint32 lastFast = 0;
+        while (i < n) {
+            const quint32 w = words[i++];
+            if (!(w & 0x80000000u))
+                continue;
+            if (w & 0x40000000u) {
+                if (!(w & 0x20000000u)) {
+                    AdvanceTime(w);
+                    continue;
+                }
+                m_word = w;
+                m_pos = i;
+                OnTimeWord(w);
+                continue;
+            }
+            if (trace)
+                CollectTrace(qint32((w >> levelShift) & levelMask));
+            if (fast(w)) {
+                lastFast = w;
+                continue;
+            }
+            lastFast = 0;
+            m_word = w;
+            m_pos = i;
+            m_eventFlags[1] = quint8((w >> 28) & 1);
+            cutFields<D, Fields>(d, w, std::make_index_sequence<N>());
+            d.OnEvent();
+        }
+        if (lastFast) {
+            m_word = lastFast;
+            m_eventFlags[1] = quint8((lastFast >> 28) & 1);
+            cutFields<D, Fields>(d, lastFast, std::make_index_sequence<N>());
+        }
+        m_pos = n;
+    }
     void BeginCapture(int announcedBytes, bool trace);
     void ResetWalker();
     bool SetInput(const quint32 *words, qint64 bytes);
@@ -140,10 +220,14 @@ public:
 
     void TraceEvent();
     void NoEvent() {}
-    // Moves the collected trace samples into the trace store (one write lock).
+    // Moves the collected trace samples into the trace store (one write lock,
+    // not taken while the statistics are held: they are let go meanwhile).
     // Feed calls it at the end of every block, so the trace pane follows the
     // capture block by block.
     void FlushTrace();
+    // Holds the statistics for the counting steps of a block (their batch),
+    // or lets them go (null).
+    void HoldStatistics(cProtocolStat *stat);
 
     qint64 RunningTime() const { return m_runningTime; }
     qint64 PacketStartTime() const { return m_packetStart; }
@@ -174,6 +258,12 @@ public:
     PAModuleCtx *Context() const { return m_ctx; }
 
 protected:
+    template <class D, const auto &Fields, size_t... I> static void cutFields(D &d, quint32 w, std::index_sequence<I...>)
+    {
+        ((d.*(Fields[I].target) = qint32((w >> (Fields[I].msb - Fields[I].width + 1)) &
+                                          quint32((quint64(1) << Fields[I].width) - 1))),
+         ...);
+    }
     quint32 OnTimeWord(quint32 w);
     // The decoder's scratch row, emptied.
     PAReportRecord &scratchRow();
@@ -249,6 +339,7 @@ protected:
     qint64 m_traceTimes[kTraceBatch];
     quint16 m_traceLevels[kTraceBatch];
     int m_traceCount = 0;
+    cProtocolStat *m_heldStat = nullptr;
     // rows built in place and not yet counted (main table)
     bool m_staging = false;
     qint64 m_staged = 0;

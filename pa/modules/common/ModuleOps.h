@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 namespace pa::modules::common {
 
@@ -35,6 +36,12 @@ qint32 CreateModule(PAModuleCtx *ctx, qint32 id, const PAColumnDesc *columns, co
     return 1;
 }
 
+// Whether a decoder walks a block's events itself (WalkBlockEvents(), defined
+// beside its OnEvent as WalkEvents<Decoder, Decoder::kEventFields>(*this), so
+// that the event step is compiled into the walk).
+template <class D, class = void> struct HasEventWalk : std::false_type {};
+template <class D> struct HasEventWalk<D, std::void_t<decltype(std::declval<D &>().WalkBlockEvents())>> : std::true_type {};
+
 // Feeds one block (mode 3 the capture's first, 2 running, 1 after the stop,
 // 0 the last). Every event word goes to the decoder's OnEvent; the final
 // block's words are decoded before the pending rows are emitted, so none of
@@ -52,8 +59,15 @@ template <class Decoder> qint32 FeedModule(PAModuleCtx *ctx, const quint32 *word
         // The block's rows are built in the store and counted at its end, under
         // one hold of the table's mutex.
         dec->BeginStaging();
-        while (dec->NextEvent())
-            dec->OnEvent();
+        if constexpr (HasEventWalk<Decoder>::value) {
+            // The block's counting steps under one hold of the statistics' mutex.
+            dec->HoldStatistics(ctx->stat);
+            dec->WalkBlockEvents();
+            dec->HoldStatistics(nullptr);
+        } else {
+            while (dec->NextEvent())
+                dec->OnEvent();
+        }
         dec->FlushRows();
         dec->FlushTrace();
     }
