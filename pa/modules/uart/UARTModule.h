@@ -91,10 +91,23 @@ public:
     int FindValueNode(quint32 value, int line) const;
 
 private:
+    // A value's item and the last row its list holds (-1: none yet).
+    struct Slot {
+        PTC_STAT *item = nullptr;
+        qint64 lastRow = -1;
+    };
     void buildTree();
+    // Points the slots at the working tree (rebuilt when the page emptied it).
+    void settleSlots();
     void countValue(quint32 value, int line, qint32 row, quint32 dataMask);
-    // The child of each value per line (index + 1, 0 unknown), checked against the tree.
-    std::vector<qint32> m_nodeOf[2];
+    // The value's item (made on its first count) counts it and lists the row.
+    void countChild(quint32 value, int line, qint32 row, quint32 dataMask);
+    // The item of a value counted for the first time, appended to the line's list.
+    PTC_STAT *newChild(quint32 v, int line, quint32 dataMask);
+    // Per line the line's item and each value's slot, valid for m_slotGeneration.
+    PTC_STAT *m_top[2] = {nullptr, nullptr};
+    std::vector<Slot> m_slots[2];
+    quint32 m_slotGeneration = 0;
 };
 
 // The line of a UART row (0 Tx, 1 Rx); false for a row without one (the
@@ -113,7 +126,7 @@ private:
     quint8 m_data[UARTFilterBlobSize];
 };
 
-class cPAUART_FWData : public cPAFWData {
+class cPAUART_FWData final : public cPAFWData {
 public:
     cPAUART_FWData(PAModuleCtx *ctx, int columnCount);
 
@@ -123,6 +136,8 @@ public:
     void BeginDecode(int bytes, bool trace);
     void FinishDecode();
     bool CaptureStarted() const { return m_started; }
+    // The walk of a block (WalkEvents with this decoder's fields).
+    void WalkBlockEvents();
 
 private:
     struct Line {
@@ -150,6 +165,13 @@ private:
     int m_digits = 2;
     qint64 m_idleUnit = 0;
     bool m_started = false;
+
+public:
+    static constexpr PAEventField<cPAUART_FWData> kEventFields[] = {
+        {&cPAUART_FWData::m_char, 15, 16},  {&cPAUART_FWData::m_received, 16, 1}, {&cPAUART_FWData::m_unused, 17, 1},
+        {&cPAUART_FWData::m_break, 18, 1},  {&cPAUART_FWData::m_error, 20, 2},    {&cPAUART_FWData::m_line, 21, 1},
+        {&cPAUART_FWData::m_lineLevels, 27, 6},
+    };
 };
 
 // The module's description (pa/modules/common/ModuleKit.h).

@@ -101,12 +101,7 @@ bool UARTRowLine(const PAReportRecord &row, qint64 &line)
 
 cPAUART_FWData::cPAUART_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
-    const PABitField fields[] = {
-        {&m_char, 15, 16, 0, 0},  {&m_received, 16, 1, 0, 0}, {&m_unused, 17, 1, 0, 0},
-        {&m_break, 18, 1, 0, 0},  {&m_error, 20, 2, 0, 0},    {&m_line, 21, 1, 0, 0},
-        {&m_lineLevels, 27, 6, 0, 0}, {nullptr, 0, 0, 0, 0},
-    };
-    SetBitFields(fields);
+    SetEventFields(this, kEventFields);
     m_columnCount = columnCount;
     resetLine(0);
     resetLine(1);
@@ -256,6 +251,37 @@ bool cPAUART_FWData::OnEvent()
     if (l.count >= m_wrap)
         EmitRow();
     return true;
+}
+
+void cPAUART_FWData::WalkBlockEvents()
+{
+    // A character received without a break, on a line whose row takes it, and
+    // no pattern to look for: added in the walk (as OnEvent adds it).
+    const bool plain = !m_pattern1 && !m_pattern2;
+    const double idleGap = 2.0 * double(m_idleUnit);
+    const bool idleCuts = m_idleWrap && m_idleUnit > 0;
+    WalkEvents<cPAUART_FWData, kEventFields>(*this, [&](quint32 w) {
+        if (!plain || (w & 0x50000u) != 0x10000u)
+            return false;
+        const int line = int((w >> 21) & 1);
+        Line &l = m_lines[line];
+        const qint64 now = m_runningTime;
+        if (l.count >= UARTRowCapacity || (idleCuts && l.count > 0 && double(now) > double(l.last) + idleGap))
+            return false;
+        const int error = int((w >> 19) & 3);
+        if (l.count == 0)
+            l.start = now;
+        l.last = now;
+        l.chars[l.count] = quint16(w & 0xFFFFu & m_mask);
+        l.errors[l.count] = quint8(error);
+        l.anyError |= quint8(error);
+        ++l.count;
+        if (l.count >= m_wrap) {
+            m_line = line;
+            EmitRow();
+        }
+        return true;
+    });
 }
 
 void cPAUART_FWData::FinishDecode()

@@ -23,8 +23,7 @@ cUARTStat::~cUARTStat()
 void cUARTStat::buildTree()
 {
     FreeStatTree(m_working);
-    m_nodeOf[0].clear();
-    m_nodeOf[1].clear();
+    m_slotGeneration = m_treeGeneration - 1;
     for (int line = 0; line < 2; ++line) {
         PTC_STAT top = MakeStatItem(qint16(line + 1), line ? "UART Rx" : "UART Tx", 0, 0, -1);
         top.subList = new PTC_STAT_LIST;
@@ -52,11 +51,38 @@ int cUARTStat::FindValueNode(quint32 value, int line) const
     return children.size();
 }
 
+void cUARTStat::settleSlots()
+{
+    if (m_slotGeneration == m_treeGeneration)
+        return;
+    if (m_working.size() < 2 || !m_working.at(0).subList || !m_working.at(1).subList)
+        buildTree();   // the page asked for a reset while the capture runs
+    // The items of a QList of large types live in blocks of their own: their
+    // addresses stay while items are appended.
+    for (int line = 0; line < 2; ++line) {
+        m_top[line] = &m_working[line];
+        std::vector<Slot> &byValue = m_slots[line];
+        std::fill(byValue.begin(), byValue.end(), Slot());
+        PTC_STAT_LIST &children = *m_working[line].subList;
+        for (int i = children.size() - 1; i >= 1; --i) {
+            const quint32 v = quint32(children.at(i).v1);
+            if (v < 0x10000u) {
+                if (byValue.size() <= v)
+                    byValue.resize(size_t(v) + 1);
+                PTC_STAT &child = children[i];
+                byValue[v] = Slot{&child, child.rows.isEmpty() ? -1 : qint64(child.rows.last())};
+            }
+        }
+    }
+    m_slotGeneration = m_treeGeneration;
+}
+
 void cUARTStat::CountValue(quint32 value, int line, qint32 row, quint32 dataMask)
 {
     if (line < 0 || line > 1)
         return;
-    QMutexLocker lock(&m_mutex);
+    StatLock lock(this);
+    settleSlots();
     countValue(value, line, row, dataMask);
 }
 
@@ -64,40 +90,50 @@ void cUARTStat::CountValues(const quint16 *values, int n, int line, qint32 row, 
 {
     if (line < 0 || line > 1 || n <= 0)
         return;
-    QMutexLocker lock(&m_mutex);
+    StatLock lock(this);
+    settleSlots();
+    // The line's item counts each character and lists the row once.
+    PTC_STAT &top = *m_top[line];
+    top.v2 += n;
+    AddStatRow(top, row);
     for (int i = 0; i < n; ++i)
-        countValue(values[i], line, row, dataMask);
+        countChild(values[i], line, row, dataMask);
 }
 
 void cUARTStat::countValue(quint32 value, int line, qint32 row, quint32 dataMask)
 {
-    if (m_working.size() < 2 || !m_working.at(0).subList || !m_working.at(1).subList)
-        buildTree();   // the page asked for a reset while the capture runs
-    const quint32 v = value & dataMask;
-    PTC_STAT &top = m_working[line];
-    PTC_STAT_LIST &children = *top.subList;
-    // The value's child as remembered (the map is emptied with the tree).
-    std::vector<qint32> &nodeOf = m_nodeOf[line];
-    if (nodeOf.size() <= v)
-        nodeOf.resize(size_t(dataMask | v) + 1, 0);
-    int i = nodeOf[v] - 1;
-    if (i < 1 || i >= children.size() || quint32(children.at(i).v1) != v) {
-        i = nodeOf[v] ? FindValueNode(v, line) : children.size();
-        if (i >= children.size()) {
-            const char *format = dataMask <= 0xFF ? " Data: %02X" : dataMask <= 0xFFF ? " Data: %03X" : " Data: %04X";
-            PTC_STAT node = MakeStatItem(top.id, "", qint32(v), 0, -1);
-            node.SetName(QString::asprintf(format, v).toLatin1().constData());
-            children.append(node);
-            top.childCount = qint16(qMin(children.size(), 32767));
-            i = children.size() - 1;
-        }
-        nodeOf[v] = i + 1;
-    }
+    PTC_STAT &top = *m_top[line];
     top.v2 += 1;
     AddStatRow(top, row);
-    PTC_STAT &child = children[i];
-    child.v2 += 1;
-    AddStatRow(child, row);
+    countChild(value, line, row, dataMask);
+}
+
+PTC_STAT *cUARTStat::newChild(quint32 v, int line, quint32 dataMask)
+{
+    PTC_STAT &top = *m_top[line];
+    PTC_STAT_LIST &children = *top.subList;
+    const char *format = dataMask <= 0xFF ? " Data: %02X" : dataMask <= 0xFFF ? " Data: %03X" : " Data: %04X";
+    PTC_STAT node = MakeStatItem(top.id, "", qint32(v), 0, -1);
+    node.SetName(QString::asprintf(format, v).toLatin1().constData());
+    children.append(node);
+    top.childCount = qint16(qMin(children.size(), 32767));
+    return &children.last();
+}
+
+inline void cUARTStat::countChild(quint32 value, int line, qint32 row, quint32 dataMask)
+{
+    const quint32 v = value & dataMask;
+    std::vector<Slot> &byValue = m_slots[line];
+    if (byValue.size() <= v)
+        byValue.resize(size_t(dataMask | v) + 1);
+    Slot &slot = byValue[v];
+    if (!slot.item)
+        slot.item = newChild(v, line, dataMask);
+    slot.item->v2 += 1;
+    if (slot.lastRow != row) {
+        slot.item->rows.append(row);
+        slot.lastRow = row;
+    }
 }
 
 } // namespace pa::modules::uart
