@@ -153,8 +153,7 @@ cSPIStat::~cSPIStat()
 void cSPIStat::buildTree()
 {
     FreeStatTree(m_working);
-    m_nodeOf[0].clear();
-    m_nodeOf[1].clear();
+    m_itemGeneration = m_treeGeneration - 1;
     for (int line = 0; line < 2; ++line) {
         PTC_STAT top = common::MakeStatItem(qint16(line + 2), line ? "SDO" : "SDI", 0, 0, 0);
         top.subList = new PTC_STAT_LIST;
@@ -180,49 +179,143 @@ int cSPIStat::FindValueNode(quint32 value, int line) const
     return children.size();
 }
 
+void cSPIStat::settleItems()
+{
+    if (m_itemGeneration == m_treeGeneration)
+        return;
+    if (m_working.size() < 2 || !m_working.at(0).subList || !m_working.at(1).subList)
+        buildTree();   // the page asked for a reset while the capture runs
+    // The items of a QList of large types live in blocks of their own: their
+    // addresses stay while items are appended.
+    for (int line = 0; line < 2; ++line) {
+        m_top[line] = &m_working[line];
+        std::fill(std::begin(m_child[line]), std::end(m_child[line]), nullptr);
+        PTC_STAT_LIST &children = *m_working[line].subList;
+        for (int i = children.size() - 1; i >= 0; --i) {
+            const quint32 v = quint32(children.at(i).v1);
+            if (v < 256)
+                m_child[line][v] = &children[i];
+        }
+    }
+    m_log.clear();   // counts of a tree the page emptied
+    m_itemGeneration = m_treeGeneration;
+}
+
+void cSPIStat::Settle()
+{
+    if (m_itemGeneration == m_treeGeneration)
+        applyLog();
+    else
+        m_log.clear();
+}
+
+void cSPIStat::applyLog()
+{
+    const size_t n = m_log.size();
+    if (n == 0)
+        return;
+    // The rows of each value together (in their order), then each value's
+    // item counts them at once: its list grows by a run, not row by row.
+    quint32 start[513] = {};
+    for (const Logged &e : m_log)
+        ++start[e.key + 1];
+    for (int k = 1; k <= 512; ++k)
+        start[k] += start[k - 1];
+    m_sorted.resize(n);
+    quint32 at[512];
+    std::copy(start, start + 512, at);
+    for (const Logged &e : m_log)
+        m_sorted[at[e.key]++] = e.row;
+    for (int key = 0; key < 512; ++key) {
+        const quint32 first = start[key], count = start[key + 1] - first;
+        if (!count)
+            continue;
+        PTC_STAT &child = *m_child[key >> 8][key & 0xFF];
+        child.v2 += qint32(count);
+        const qint32 room = SPIStatRowLimit - child.rows.size();
+        const qint32 *rows = m_sorted.data() + first;
+        for (qint32 k = 0; k < qint32(count) && k < room; ++k)
+            child.rows.append(rows[k]);
+    }
+    m_log.clear();
+}
+
 void cSPIStat::CountValue(quint32 value, int position, int line, qint32 row, bool wide)
 {
     if (line < 0 || line > 1)
         return;
-    QMutexLocker lock(&m_mutex);
+    StatLock lock(this);
+    settleItems();
+    applyLog();
     countValue(value, position, line, row, wide);
 }
 
 void cSPIStat::CountRows(const quint8 *sdi, const quint8 *sdo, int n, qint32 row, bool wide)
 {
-    QMutexLocker lock(&m_mutex);
+    if (n <= 0)
+        return;
+    StatLock lock(this);
+    settleItems();
+    // The lines' lists are their own: SDI's words, then SDO's, count as word by word.
+    countLine(sdi, n, 0, row, wide);
+    countLine(sdo, n, 1, row + 1, wide);
+}
+
+PTC_STAT *cSPIStat::newChild(quint32 value, int line, qint32 row, bool wide)
+{
+    PTC_STAT_LIST &children = *m_top[line]->subList;
+    PTC_STAT node = common::MakeStatItem(1, "", qint32(value), 1, -1);
+    node.SetName(QString::asprintf(wide ? "Data: %04X" : "Data: %02X", value).toLatin1().constData());
+    node.rows.append(row);
+    children.append(node);
+    m_top[line]->childCount = qint16(qMin(children.size(), 32767));
+    return &children.last();
+}
+
+inline void cSPIStat::countLine(const quint8 *values, int n, int line, qint32 row, bool wide)
+{
+    PTC_STAT &top = *m_top[line];
     for (int i = 0; i < n; ++i) {
-        countValue(sdi[i], i, 0, row, wide);
-        countValue(sdo[i], i, 1, row + 1, wide);
+        PTC_STAT *&child = m_child[line][values[i]];
+        if (!child)
+            child = newChild(values[i], line, row, wide);   // counted at once: made in the order words come
+        else
+            m_log.push_back(Logged{row, quint32(line << 8 | values[i])});
     }
+    if (m_log.size() >= 16384)
+        applyLog();
+    top.v2 += 1;   // the row's first word
+    if (top.v3 < SPIStatCountLimit)
+        top.v3 = qMin(top.v3 + n, SPIStatCountLimit);
+    if (top.rows.size() < SPIStatRowLimit)
+        common::AddStatRow(top, row);
 }
 
 void cSPIStat::countValue(quint32 value, int position, int line, qint32 row, bool wide)
 {
-    if (m_working.size() < 2 || !m_working.at(0).subList || !m_working.at(1).subList)
-        buildTree();   // the page asked for a reset while the capture runs
-    PTC_STAT &top = m_working[line];
-    PTC_STAT_LIST &children = *top.subList;
-    // The value's child as remembered, else looked up.
-    std::vector<qint32> &nodeOf = m_nodeOf[line];
-    if (nodeOf.size() <= value)
-        nodeOf.resize(size_t(value) + 1, 0);
-    int i = nodeOf[value] - 1;
-    if (i < 0 || i >= children.size() || quint32(children.at(i).v1) != value)
-        i = nodeOf[value] ? FindValueNode(value, line) : children.size();
-    if (i >= children.size()) {
-        PTC_STAT node = common::MakeStatItem(1, "", qint32(value), 1, -1);
-        node.SetName(QString::asprintf(wide ? "Data: %04X" : "Data: %02X", value).toLatin1().constData());
-        node.rows.append(row);
-        children.append(node);
-        top.childCount = qint16(qMin(children.size(), 32767));
+    PTC_STAT &top = *m_top[line];
+    if (value < 256) {
+        PTC_STAT *&child = m_child[line][value];
+        if (!child) {
+            child = newChild(value, line, row, wide);
+        } else {
+            child->v2 += 1;
+            if (child->rows.size() < SPIStatRowLimit)
+                child->rows.append(row);
+        }
     } else {
-        PTC_STAT &child = children[i];
-        child.v2 += 1;
-        if (child.rows.size() < SPIStatRowLimit)
-            child.rows.append(row);
+        // Beyond a byte (no word of a row is): looked up in the list.
+        PTC_STAT_LIST &children = *top.subList;
+        const int i = FindValueNode(value, line);
+        if (i >= children.size()) {
+            newChild(value, line, row, wide);
+        } else {
+            PTC_STAT &child = children[i];
+            child.v2 += 1;
+            if (child.rows.size() < SPIStatRowLimit)
+                child.rows.append(row);
+        }
     }
-    nodeOf[value] = qMin(i, children.size() - 1) + 1;
     if (position == 0)
         top.v2 += 1;
     if (top.v3 < SPIStatCountLimit)

@@ -100,9 +100,28 @@ public:
 
 private:
     void buildTree();
+    // Points the lines' items and the values' items at the working tree
+    // (rebuilt when the page emptied it).
+    void settleItems();
     void countValue(quint32 value, int position, int line, qint32 row, bool wide);
-    // The child of each value per line (index + 1, 0 unknown), checked against the tree.
-    std::vector<qint32> m_nodeOf[2];
+    // The counts of one line's words of a row.
+    void countLine(const quint8 *values, int n, int line, qint32 row, bool wide);
+    PTC_STAT *newChild(quint32 value, int line, qint32 row, bool wide);
+    // Counts the words waiting in the log into their values' items.
+    void applyLog();
+    void Settle() override;
+    // Per line its item and each value's (null until counted), valid for m_itemGeneration.
+    PTC_STAT *m_top[2] = {nullptr, nullptr};
+    PTC_STAT *m_child[2][256] = {};
+    quint32 m_itemGeneration = 0;
+    // The words of items that exist, waiting to be counted value by value:
+    // the row and (line << 8 | value) each, in the order they came.
+    struct Logged {
+        qint32 row;
+        quint32 key;
+    };
+    std::vector<Logged> m_log;
+    std::vector<qint32> m_sorted;
 };
 
 // The line (0 SDI, 1 SDO) and the words of an SPI row; false for a row
@@ -126,7 +145,7 @@ private:
     quint8 m_data[SPIFilterBlobSize];
 };
 
-class cPASPI_FWData : public cPAFWData {
+class cPASPI_FWData final : public cPAFWData {
 public:
     cPASPI_FWData(PAModuleCtx *ctx, int columnCount);
 
@@ -137,6 +156,8 @@ public:
     void FinishDecode();
     void Flush();
     bool CaptureStarted() const { return m_started; }
+    // The walk of a block (WalkEvents with this decoder's fields).
+    void WalkBlockEvents();
 
 private:
     qint32 m_data = 0, m_end = 0, m_start = 0, m_hasWord = 0;
@@ -150,6 +171,12 @@ private:
     quint32 m_mask = 0xFF;
     int m_wrap = 8;
     qint64 m_rowStart = 0;
+
+public:
+    static constexpr PAEventField<cPASPI_FWData> kEventFields[] = {
+        {&cPASPI_FWData::m_data, 15, 16},   {&cPASPI_FWData::m_end, 16, 1},        {&cPASPI_FWData::m_start, 17, 1},
+        {&cPASPI_FWData::m_hasWord, 18, 1}, {&cPASPI_FWData::m_lineLevels, 27, 9},
+    };
 };
 
 // The module's description (pa/modules/common/ModuleKit.h).

@@ -52,11 +52,7 @@ bool SPIRowFields(const PAReportRecord &row, qint64 &line, const quint8 *&bytes,
 
 cPASPI_FWData::cPASPI_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
-    const PABitField fields[] = {
-        {&m_data, 15, 16, 0, 0}, {&m_end, 16, 1, 0, 0},        {&m_start, 17, 1, 0, 0},
-        {&m_hasWord, 18, 1, 0, 0}, {&m_lineLevels, 27, 9, 0, 0}, {nullptr, 0, 0, 0, 0},
-    };
-    SetBitFields(fields);
+    SetEventFields(this, kEventFields);
     m_columnCount = columnCount;
     std::memset(m_sdi, 0, sizeof(m_sdi));
     std::memset(m_sdo, 0, sizeof(m_sdo));
@@ -136,6 +132,22 @@ void cPASPI_FWData::EmitRow()
         std::memcpy(row.cells.SetCompact(&kCompactRow, f, quint32(m_count)), line ? m_sdo : m_sdi, size_t(m_count));
         EndRow(row);
     }
+}
+
+void cPASPI_FWData::WalkBlockEvents()
+{
+    // A word of a frame that does not fill the row: stored in the walk (as
+    // OnEvent stores it).
+    WalkEvents<cPASPI_FWData, kEventFields>(*this, [this](quint32 w) {
+        if ((w & 0x60000u) != 0x40000u || !m_frameSeen || m_count + 1 >= m_wrap)
+            return false;   // a frame's start, no word, or a word that ends the row
+        if (m_count == 0)
+            m_rowStart = m_runningTime;
+        m_sdi[m_count] = quint8(w & m_mask);
+        m_sdo[m_count] = quint8((w >> 8) & m_mask);
+        ++m_count;
+        return true;
+    });
 }
 
 void cPASPI_FWData::FinishDecode()
