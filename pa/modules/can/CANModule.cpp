@@ -80,11 +80,32 @@ int CanDataLength(int dlc, bool fd)
     return (fd && (dlc & 8)) ? fdLengths[dlc & 7] : dlc;
 }
 
+namespace {
+// The CRC-15 register after eight bits, from each value of its top eight bits
+// xor the bits.
+struct CanCrc15Table {
+    quint16 step[256];
+    CanCrc15Table()
+    {
+        for (quint32 v = 0; v < 256; ++v) {
+            quint32 crc = v << 7;
+            for (int i = 0; i < 8; ++i)
+                crc = ((crc << 1) & 0x7FFF) ^ ((crc & 0x4000) ? 0x4599u : 0u);
+            step[v] = quint16(crc);
+        }
+    }
+};
+} // namespace
+
 quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reservedBits, quint8 dlc, const quint8 *data,
                  int count)
 {
+    static const CanCrc15Table table;
     quint16 crc = 0;
+    // Whole bytes of the field go through the table, the bits left one by one.
     auto bits = [&crc](quint32 value, int n) {
+        for (; n >= 8; n -= 8)
+            crc = quint16(((crc << 8) ^ table.step[((crc >> 7) ^ (value >> (n - 8))) & 0xFFu]) & 0x7FFF);
         for (int i = n - 1; i >= 0; --i) {
             const bool next = (((value >> i) & 1u) != 0) != (((crc >> 14) & 1u) != 0);
             crc = quint16((crc << 1) & 0x7FFF);
@@ -188,6 +209,13 @@ struct CanFdCrcRegister {
             }
         }
     }
+    // The n bits of value (n <= 64, the first in the top place), a byte at a time where no stuff bit falls.
+    void stuffedBits(quint64 value, int n)
+    {
+        for (; n >= 8; n -= 8)
+            stuffedByte(quint8(value >> (n - 8)));
+        stuffed(quint32(value & ((1u << n) - 1)), n);
+    }
     void stuffedByte(quint8 v)
     {
         static const CanByteRuns runs;
@@ -214,22 +242,30 @@ quint32 CanFdCrc(quint32 id, bool extended, bool rrs, bool srr, quint8 control, 
                  int count, int stuffField, int *stuffCount)
 {
     CanFdCrcRegister r(count <= 16 ? 17 : 21, stuffField >= 0);
-    r.stuffed(0, 1);   // start of frame
-    r.stuffed(extended ? id >> 18 : id, 11);
+    // The fields up to the data as one run of bits.
+    quint64 head = 0;
+    int n = 0;
+    auto put = [&](quint32 value, int bits) {
+        head = (head << bits) | (value & ((1u << bits) - 1));
+        n += bits;
+    };
+    put(0, 1);   // start of frame
+    put(extended ? id >> 18 : id, 11);
     if (extended) {
-        r.stuffed(srr ? 1 : 0, 1);
-        r.stuffed(1, 1);   // IDE
-        r.stuffed(id & 0x3FFFF, 18);
-        r.stuffed(rrs ? 1 : 0, 1);
+        put(srr ? 1 : 0, 1);
+        put(1, 1);   // IDE
+        put(id & 0x3FFFF, 18);
+        put(rrs ? 1 : 0, 1);
     } else {
-        r.stuffed(rrs ? 1 : 0, 1);
-        r.stuffed(0, 1);   // IDE
+        put(rrs ? 1 : 0, 1);
+        put(0, 1);   // IDE
     }
-    r.stuffed(1, 1);                        // FDF
-    r.stuffed((control >> 2) & 1, 1);       // res
-    r.stuffed((control >> 1) & 1, 1);       // BRS
-    r.stuffed(control & 1, 1);              // ESI
-    r.stuffed(dlc & 0xF, 4);
+    put(1, 1);                        // FDF
+    put((control >> 2) & 1, 1);       // res
+    put((control >> 1) & 1, 1);       // BRS
+    put(control & 1, 1);              // ESI
+    put(dlc & 0xF, 4);
+    r.stuffedBits(head, n);
     for (int i = 0; i < count; ++i)
         r.stuffedByte(data[i]);
     if (stuffCount)

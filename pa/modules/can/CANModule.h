@@ -118,19 +118,46 @@ public:
 
     // Every count is made for the statistics row `row`.
     void CountFrame(quint32 type, quint32 identifier, qint32 row);
+    // CountFrame, then (dataBytes > 0) CountDataBytes for the same frame.
+    void CountFrame(quint32 type, quint32 identifier, qint32 row, int dataBytes);
     void CountDataBytes(quint32 identifier, quint32 type, int count);
     void CountErrorState(int code, qint32 row);
 
 private:
     void buildTree();
-    int findKey(qint32 key) const;
+    // Points the key items at the working tree (rebuilt when the page emptied it).
+    void settleItems();
+    PTC_STAT *keyItem(qint32 key) const { return key >= 0 && key < KeyCount ? m_keyItem[key] : nullptr; }
     void appendCategory(quint32 type);
     void countItem(PTC_STAT &item, qint32 row);
-    void countIdentifier(PTC_STAT &format, quint32 identifier, bool dataFrame, qint32 row);
-    // The item of an identifier in a format's list (its index there), or -1.
-    int identifierItem(const PTC_STAT &format, quint32 identifier) const;
-    // Per format (its key 0..3) the index of each identifier's item, checked against the tree.
-    QHash<quint32, int> m_idIndex[4];
+    PTC_STAT &countIdentifier(PTC_STAT &format, quint32 identifier, bool dataFrame, qint32 row);
+    // The item of an identifier in a format's list, or null.
+    PTC_STAT *identifierItem(const PTC_STAT &format, quint32 identifier) const;
+    void addDataBytes(PTC_STAT &format, PTC_STAT &category, PTC_STAT *id, int count);
+
+    // The items of the keys 0 .. 15 (formats 0 .. 3, categories 4 .. 7, the
+    // error state 8 and its codes 9 .. 15), null when absent; valid for m_itemGeneration.
+    static constexpr int KeyCount = 16;
+    PTC_STAT *m_keyItem[KeyCount] = {};
+    quint32 m_itemGeneration = 0;
+    // Per format (its key 0..3) the item of each identifier: open addressing,
+    // a power-of-two table of identifier + 1 (0 empty) and item.
+    struct IdSlot {
+        quint32 key = 0;
+        PTC_STAT *item = nullptr;
+    };
+    struct IdIndex {
+        std::vector<IdSlot> table;
+        int used = 0;
+        void clear()
+        {
+            table.clear();
+            used = 0;
+        }
+        PTC_STAT *find(quint32 identifier) const;
+        void insert(quint32 identifier, PTC_STAT *item);
+    };
+    IdIndex m_idIndex[4];
 };
 
 // The identifier, length and error filter: a field filter over the rows'
@@ -146,7 +173,7 @@ private:
     quint8 m_data[CANFilterBlobSize];
 };
 
-class cPACAN_FWData : public cPAFWData {
+class cPACAN_FWData final : public cPAFWData {
 public:
     cPACAN_FWData(PAModuleCtx *ctx, int columnCount);
 
@@ -156,6 +183,8 @@ public:
     void BeginDecode(int bytes, bool trace);
     void FinishDecode();
     bool CaptureStarted() const { return m_started; }
+    // The walk of a block (WalkEvents with this decoder's fields).
+    void WalkBlockEvents();
 
 private:
     void step(quint8 byte);
@@ -183,6 +212,12 @@ private:
     qint64 m_frameTime = 0;
     bool m_iso = true;
     bool m_started = false;
+
+public:
+    static constexpr PAEventField<cPACAN_FWData> kEventFields[] = {
+        {&cPACAN_FWData::m_byte, 7, 8},  {&cPACAN_FWData::m_endFlag, 8, 1}, {&cPACAN_FWData::m_startFlag, 9, 1},
+        {&cPACAN_FWData::m_valid, 10, 1}, {&cPACAN_FWData::m_code, 14, 4},  {&cPACAN_FWData::m_lineLevels, 27, 12},
+    };
 };
 
 // The module's description (pa/modules/common/ModuleKit.h).

@@ -33,9 +33,10 @@ cCANStat::~cCANStat()
 void cCANStat::buildTree()
 {
     FreeStatTree(m_working);
-    for (QHash<quint32, int> &index : m_idIndex)
+    for (IdIndex &index : m_idIndex)
         index.clear();
     m_working.append(common::MakeStatItem(1, "CAN Bus", 0, 0, 0));
+    m_itemGeneration = m_treeGeneration - 1;
 }
 
 void cCANStat::ResetTree()
@@ -44,13 +45,66 @@ void cCANStat::ResetTree()
     buildTree();
 }
 
-int cCANStat::findKey(qint32 key) const
+void cCANStat::settleItems()
 {
-    for (int i = 1; i < m_working.size(); ++i) {
-        if (m_working.at(i).v1 == key)
-            return i;
+    if (m_working.isEmpty())
+        buildTree();   // the page asked for a reset while the capture runs
+    if (m_itemGeneration == m_treeGeneration)
+        return;
+    // The items of a QList of large types live in blocks of their own: their
+    // addresses stay while items are appended. The first item of a key counts.
+    std::fill(std::begin(m_keyItem), std::end(m_keyItem), nullptr);
+    for (int i = m_working.size() - 1; i >= 1; --i) {
+        const qint32 key = m_working.at(i).v1;
+        if (key >= 0 && key < KeyCount)
+            m_keyItem[key] = &m_working[i];
     }
-    return -1;
+    for (int f = 0; f < 4; ++f) {
+        m_idIndex[f].clear();
+        if (PTC_STAT *format = m_keyItem[f]; format && format->subList) {
+            PTC_STAT_LIST &ids = *format->subList;
+            for (int i = 0; i < ids.size(); ++i) {
+                if (!m_idIndex[f].find(quint32(ids.at(i).v1)))
+                    m_idIndex[f].insert(quint32(ids.at(i).v1), &ids[i]);
+            }
+        }
+    }
+    m_itemGeneration = m_treeGeneration;
+}
+
+PTC_STAT *cCANStat::IdIndex::find(quint32 identifier) const
+{
+    if (table.empty())
+        return nullptr;
+    const quint32 key = identifier + 1;
+    const size_t mask = table.size() - 1;
+    for (size_t i = (identifier * 0x9E3779B1u) & mask;; i = (i + 1) & mask) {
+        const IdSlot &s = table[i];
+        if (s.key == key)
+            return s.item;
+        if (s.key == 0)
+            return nullptr;
+    }
+}
+
+void cCANStat::IdIndex::insert(quint32 identifier, PTC_STAT *item)
+{
+    if (size_t(used + 1) * 2 > table.size()) {
+        std::vector<IdSlot> old;
+        old.swap(table);
+        table.resize(old.empty() ? 64 : old.size() * 2);
+        used = 0;
+        for (const IdSlot &s : old) {
+            if (s.key)
+                insert(s.key - 1, s.item);
+        }
+    }
+    const size_t mask = table.size() - 1;
+    size_t i = (identifier * 0x9E3779B1u) & mask;
+    while (table[i].key)
+        i = (i + 1) & mask;
+    table[i] = IdSlot{identifier + 1, item};
+    ++used;
 }
 
 void cCANStat::countItem(PTC_STAT &item, qint32 row)
@@ -64,8 +118,11 @@ void cCANStat::appendCategory(quint32 type)
     static const char *const names[6] = {"Data Frames", "Data Frames", "Remote Frames", "Remote Frames",
                                          "Overload Frames", "Error Frames"};
     const bool formats = type < 4;
-    m_working.append(common::MakeStatItem(-1, names[type], categoryKey(type), 0, 0, formats ? 2 : 0));
+    const qint32 key = categoryKey(type);
+    m_working.append(common::MakeStatItem(-1, names[type], key, 0, 0, formats ? 2 : 0));
     m_working[0].childCount = qint16(m_working.size());
+    if (!m_keyItem[key])
+        m_keyItem[key] = &m_working.last();
     if (formats) {
         const qint32 base = type < 2 ? 0 : 2;
         PTC_STAT b = common::MakeStatItem(-1, "Base Format", base, 0, 0);
@@ -73,103 +130,127 @@ void cCANStat::appendCategory(quint32 type)
         PTC_STAT e = common::MakeStatItem(-1, "Extend Format", base + 1, 0, 0);
         e.subList = new PTC_STAT_LIST;
         m_working.append(b);
+        if (!m_keyItem[base])
+            m_keyItem[base] = &m_working.last();
         m_working.append(e);
+        if (!m_keyItem[base + 1])
+            m_keyItem[base + 1] = &m_working.last();
     }
 }
 
-void cCANStat::countIdentifier(PTC_STAT &format, quint32 identifier, bool dataFrame, qint32 row)
+PTC_STAT &cCANStat::countIdentifier(PTC_STAT &format, quint32 identifier, bool dataFrame, qint32 row)
 {
     if (!format.subList)
         format.subList = new PTC_STAT_LIST;
-    PTC_STAT_LIST &ids = *format.subList;
-    int i = identifierItem(format, identifier);
-    if (i < 0) {
-        i = ids.size();
-        PTC_STAT item = common::MakeStatItem(-1, "", qint32(identifier), 0, dataFrame ? 0 : -1);
-        item.SetName(QStringLiteral("ID(%1)").arg(identifier, 0, 16).toUpper().toLatin1().constData());
-        ids.append(item);
+    PTC_STAT *item = identifierItem(format, identifier);
+    if (!item) {
+        PTC_STAT_LIST &ids = *format.subList;
+        ids.append(PTC_STAT());
+        item = &ids.last();
+        item->v1 = qint32(identifier);
+        item->v2 = 0;
+        item->v3 = dataFrame ? 0 : -1;
+        // "ID(" and the identifier in upper-case hexadecimal digits, then ")".
+        char *name = item->name;
+        int len = 0;
+        name[len++] = 'I';
+        name[len++] = 'D';
+        name[len++] = '(';
+        int digits = 1;
+        while (digits < 8 && (identifier >> (4 * digits)))
+            ++digits;
+        for (int d = digits - 1; d >= 0; --d)
+            name[len++] = "0123456789ABCDEF"[(identifier >> (4 * d)) & 0xF];
+        name[len++] = ')';
         format.childCount = qint16(qMin(ids.size(), 32767));
         if (format.v1 >= 0 && format.v1 < 4)
-            m_idIndex[format.v1].insert(identifier, i);
+            m_idIndex[format.v1].insert(identifier, item);
     }
-    countItem(ids[i], row);
+    countItem(*item, row);
+    return *item;
 }
 
-int cCANStat::identifierItem(const PTC_STAT &format, quint32 identifier) const
+PTC_STAT *cCANStat::identifierItem(const PTC_STAT &format, quint32 identifier) const
 {
     if (!format.subList)
-        return -1;
-    const PTC_STAT_LIST &ids = *format.subList;
-    if (format.v1 >= 0 && format.v1 < 4) {
-        // The index knows every identifier of the list (both are emptied together).
-        const int i = m_idIndex[format.v1].value(identifier, -1);
-        if (i < 0)
-            return -1;
-        if (i < ids.size() && quint32(ids.at(i).v1) == identifier)
-            return i;
-    }
+        return nullptr;
+    if (format.v1 >= 0 && format.v1 < 4)
+        return m_idIndex[format.v1].find(identifier);   // the index knows every identifier of the list
+    PTC_STAT_LIST &ids = *format.subList;
     for (int i = 0; i < ids.size(); ++i) {
         if (quint32(ids.at(i).v1) == identifier)
-            return i;
+            return &ids[i];
     }
-    return -1;
+    return nullptr;
 }
 
-void cCANStat::CountFrame(quint32 type, quint32 identifier, qint32 row)
+void cCANStat::CountFrame(quint32 type, quint32 identifier, qint32 row) { CountFrame(type, identifier, row, 0); }
+
+void cCANStat::CountFrame(quint32 type, quint32 identifier, qint32 row, int dataBytes)
 {
     if (type > CANErrorFrame)
         return;
-    QMutexLocker lock(&m_mutex);
-    if (m_working.isEmpty())
-        buildTree();   // the page asked for a reset while the capture runs
-    if (findKey(categoryKey(type)) < 0)
+    StatLock lock(this);
+    settleItems();
+    if (!keyItem(categoryKey(type)))
         appendCategory(type);
-    const int category = findKey(categoryKey(type));
-    countItem(m_working[category], row);
+    PTC_STAT &category = *keyItem(categoryKey(type));
+    countItem(category, row);
     if (type >= CANOverload)
         return;
-    const int format = findKey(qint32(type));
-    if (format < 0)
+    PTC_STAT *format = keyItem(qint32(type));
+    if (!format)
         return;
-    countItem(m_working[format], row);
-    countIdentifier(m_working[format], identifier, type == CANDataBase || type == CANDataExtended, row);
+    countItem(*format, row);
+    PTC_STAT &id = countIdentifier(*format, identifier, type == CANDataBase || type == CANDataExtended, row);
+    if (dataBytes > 0)
+        addDataBytes(*format, category, &id, dataBytes);
+}
+
+void cCANStat::addDataBytes(PTC_STAT &format, PTC_STAT &category, PTC_STAT *id, int count)
+{
+    format.v3 += count;
+    category.v3 += count;
+    if (id && id->v3 >= 0)
+        id->v3 += count;
 }
 
 void cCANStat::CountDataBytes(quint32 identifier, quint32 type, int count)
 {
     if (type > CANRemoteExtended || count <= 0)
         return;
-    QMutexLocker lock(&m_mutex);
-    const int format = findKey(qint32(type));
-    const int category = findKey(categoryKey(type));
-    if (format < 0 || category < 0)
+    StatLock lock(this);
+    settleItems();
+    PTC_STAT *format = keyItem(qint32(type));
+    PTC_STAT *category = keyItem(categoryKey(type));
+    if (!format || !category)
         return;
-    m_working[format].v3 += count;
-    m_working[category].v3 += count;
-    if (PTC_STAT_LIST *ids = m_working[format].subList) {
-        const int i = identifierItem(m_working[format], identifier);
-        if (i >= 0 && (*ids)[i].v3 >= 0)
-            (*ids)[i].v3 += count;
-    }
+    addDataBytes(*format, *category, identifierItem(*format, identifier), count);
 }
 
 void cCANStat::CountErrorState(int code, qint32 row)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_working.isEmpty())
-        buildTree();
-    const int at = findKey(kErrorStateKey);
-    if (at < 0) {
+    StatLock lock(this);
+    settleItems();
+    PTC_STAT *state = keyItem(kErrorStateKey);
+    if (!state) {
         m_working.append(common::MakeStatItem(-1, "Error State", kErrorStateKey, 0, -1, 7));
+        m_keyItem[kErrorStateKey] = &m_working.last();
         m_working[0].childCount = qint16(m_working.size());
-        for (int c = 1; c <= 7; ++c)
+        for (int c = 1; c <= 7; ++c) {
             m_working.append(common::MakeStatItem(-1, CanErrorText(c).toLatin1().constData(), kErrorStateKey + c, 0, -1));
+            if (!m_keyItem[kErrorStateKey + c])
+                m_keyItem[kErrorStateKey + c] = &m_working.last();
+        }
         return;
     }
-    if (code < 1 || code > 7 || at + code >= m_working.size())
+    if (code < 1 || code > 7)
         return;
-    countItem(m_working[at], row);
-    countItem(m_working[at + code], row);
+    PTC_STAT *codeItem = keyItem(kErrorStateKey + code);
+    if (!codeItem)
+        return;
+    countItem(*state, row);
+    countItem(*codeItem, row);
 }
 
 } // namespace pa::modules::can

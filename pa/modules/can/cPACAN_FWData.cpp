@@ -16,12 +16,7 @@ const int kGray[8] = {0, 1, 3, 2, 7, 6, 4, 5};
 
 cPACAN_FWData::cPACAN_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
-    const PABitField fields[] = {
-        {&m_byte, 7, 8, 0, 0},  {&m_endFlag, 8, 1, 0, 0},        {&m_startFlag, 9, 1, 0, 0},
-        {&m_valid, 10, 1, 0, 0}, {&m_code, 14, 4, 0, 0}, {&m_lineLevels, 27, 12, 0, 0},
-        {nullptr, 0, 0, 0, 0},
-    };
-    SetBitFields(fields);
+    SetEventFields(this, kEventFields);
     m_columnCount = columnCount;
     std::memset(m_buf, 0, sizeof(m_buf));
     std::memset(m_data, 0, sizeof(m_data));
@@ -260,14 +255,32 @@ void cPACAN_FWData::EmitRow()
     // with an error take colour 0.
     row.flags = (decoded && m_state >= 7 && !m_firstError) ? 15 : 0;
     if (st) {
-        if (m_typed)
-            st->CountFrame(m_type, m_type >= CANOverload ? 0 : m_id, rowIndex);
-        if (decoded && dataFrame && m_state >= 3)
-            st->CountDataBytes(m_id, m_type, m_state == 3 ? m_index : m_length);
+        if (m_typed) {
+            // A data frame's bytes are counted with it.
+            const int bytes = (decoded && dataFrame && m_state >= 3) ? (m_state == 3 ? m_index : m_length) : 0;
+            st->CountFrame(m_type, m_type >= CANOverload ? 0 : m_id, rowIndex, bytes);
+        }
         if (m_firstError)
             st->CountErrorState(m_firstError, rowIndex);
     }
     EndRow(row);
+}
+
+void cPACAN_FWData::WalkBlockEvents()
+{
+    // A valid byte of an open frame without a flag or a code: stored and
+    // decoded in the walk (as OnEvent does).
+    WalkEvents<cPACAN_FWData, kEventFields>(*this, [this](quint32 w) {
+        if ((w & 0x7F00u) != 0x0400u || !m_active || m_count >= CANFrameBufferSize)
+            return false;
+        const quint8 byte = quint8(w);
+        m_buf[m_count] = byte;
+        const int *steps = m_extendedSteps ? kExtendedSteps : kBaseSteps;
+        if (m_state == 7 || (m_state < 7 && m_count >= steps[m_state]))
+            step(byte);
+        ++m_count;
+        return true;
+    });
 }
 
 void cPACAN_FWData::FinishDecode()
