@@ -9,7 +9,12 @@
 supp=$1
 shift
 : "${QT_QPA_PLATFORM:=offscreen}"
-: "${ASAN_OPTIONS:=detect_leaks=1:abort_on_error=0:strict_string_checks=1}"
+# Listing a program's test cases runs no test: no leak check at its exit
+# (the check stops every thread and has timed the listing out on a loaded
+# machine).
+leaks=1
+for arg in "$@"; do [ "$arg" = --gtest_list_tests ] && leaks=0; done
+: "${ASAN_OPTIONS:=detect_leaks=$leaks:abort_on_error=0:strict_string_checks=1}"
 : "${LSAN_OPTIONS:=suppressions=$supp:print_suppressions=0}"
 : "${UBSAN_OPTIONS:=print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
