@@ -25,6 +25,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/i2c/cI2CFilter.h"
+#include "pa/modules/hid_i2c/HidOverI2CModule.h"
 #include "pa/modules/uart/UARTModule.h"
 #include "pa/modules/spi/SPIModule.h"
 #include "pa/modules/can/CANModule.h"
@@ -429,6 +430,50 @@ void i2cCaptures()
     QByteArray enabled = filter;
     enabled[I2CFilterField::Enabled] = 1;
     seed("i2c_decoder", "filter-enabled", le16(param.size()) + param + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
+}
+
+void hidCaptures()
+{
+    using namespace simpa;
+    namespace hid = pa::modules::hid_i2c;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, hid::HidOverI2CProtocolId);
+    QByteArray param(hid::HidParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(hid::HidFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    std::vector<quint32> words;
+    auto tx = [&](std::initializer_list<int> write, std::initializer_list<int> read) {
+        words.push_back(I2CStartWord());
+        for (int b : write)
+            words.push_back(I2CByteWord(quint8(b)));
+        if (read.size()) {
+            words.push_back(I2CStartWord(true));
+            for (int b : read)
+                words.push_back(I2CByteWord(quint8(b)));
+        }
+        words.push_back(I2CStopWord());
+        words.push_back(EncodeTimeWord(25));
+    };
+    tx({0x58, 0x01, 0x00}, {0x59, 0x1E, 0x00, 0x00, 0x01, 0x40, 0x00, 0x02, 0x00, 0x03, 0x00, 0x20, 0x00, 0x04,
+                            0x00, 0x11, 0x00, 0x05, 0x00, 0x06, 0x00, 0x5E, 0x04, 0x34, 0x12, 0x07, 0x01, 0, 0, 0, 0});
+    tx({0x58, 0x02, 0x00}, {0x59, 0x05, 0x0D, 0x09, 0x04, 0xA1, 0x01, 0x85, 0x03, 0x06, 0x00, 0xFF, 0x27, 1, 2, 3, 4,
+                            0xC0, 0xF0, 0x55, 0x0E});
+    tx({0x58, 0x05, 0x00, 0x33, 0x02, 0x06, 0x00}, {0x59, 0x05, 0x00, 0x03, 0xAA, 0xBB});
+    tx({0x58, 0x05, 0x00, 0x00, 0x08}, {});
+    tx({0x59, 0x06, 0x00, 0x03, 0x01, 0x10, 0x20}, {});
+    tx({0x58, 0x04, 0x00, 0x05, 0x00, 0x01, 0x02}, {});
+    tx({0x08}, {0x58, 0x05, 0x00, 0x01, 0x00});
+    tx({0xF4, 0xA5, 0x01, 0x00}, {0xF5, 0x1E, 0x00, 0x00, 0x01});
+    QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    seed("hid_i2c_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    QByteArray tenBit = param;
+    PASetLE<qint32>(tenBit.data(), hid::HidParamField::AddressMode, 2);
+    QByteArray enabled = filter;
+    enabled[hid::HidFilterField::Enabled] = 1;
+    PASetLE<qint32>(enabled.data(), hid::HidFilterField::HideWrite, 3);
+    seed("hid_i2c_decoder", "ten-bit-filter", le16(tenBit.size()) + tenBit + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
 }
 
 void uartCaptures()
@@ -1024,6 +1069,7 @@ int main(int argc, char **argv)
     pa::modules::spi::registerModule();
     pa::modules::can::registerModule();
     pa::modules::modbus::registerModule();
+    pa::modules::hid_i2c::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
@@ -1032,6 +1078,7 @@ int main(int argc, char **argv)
     paFileBodies();
     chartSections();
     i2cCaptures();
+    hidCaptures();
     uartCaptures();
     spiCaptures();
     canCaptures();
