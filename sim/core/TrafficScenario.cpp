@@ -332,6 +332,18 @@ struct TrafficScenario::EpisodePlan {
     }
 };
 
+void RenderI2cTransaction(const ScenarioParams &params, I2cTransaction &tx, std::vector<LayerEvent> *out)
+{
+    if (!out) {
+        renderI2c(params, tx, nullptr);
+        return;
+    }
+    EvList events;
+    renderI2c(params, tx, &events);
+    for (size_t i = 0; i < events.size(); ++i)
+        out->push_back(LayerEvent{events.data()[i].t, events.data()[i].mask, events.data()[i].value});
+}
+
 std::string ScenarioParams::check() const
 {
     auto range = [](const char *name, uint32_t v, uint32_t lo, uint32_t hi) {

@@ -141,6 +141,11 @@ struct I2cTransaction {
     std::vector<I2cSegment> segments;
 };
 
+// The bus timing of a transaction that starts at tx.startPs, as the scenario
+// drives it: fills the segments' and the STOP's times and, with `out`, appends
+// its SCL/SDA level events (channels I2cScl, I2cSda) in time order.
+void RenderI2cTransaction(const ScenarioParams &params, I2cTransaction &tx, std::vector<LayerEvent> *out);
+
 struct UartChar {
     uint64_t startPs = 0;     // falling edge of the start bit
     uint8_t value = 0;

@@ -1,10 +1,12 @@
 #include "sim/pa/I2CWordSource.h"
 
 #include "sim/core/TrafficScenario.h"
+#include "sim/pa/HidI2CDevice.h"
 #include "sim/pa/I2CWords.h"
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace simpa {
@@ -16,10 +18,15 @@ struct TimedEvent {
     bool dataLostBefore;
 };
 
+// The transactions that start in [fromPs, toPs), in time order.
+using TransactionSource = std::function<std::vector<sim::I2cTransaction>(uint64_t fromPs, uint64_t toPs)>;
+
 class I2CWordSource : public sim::PaWordSource {
 public:
-    explicit I2CWordSource(const sim::PaStreamConfig &c)
-        : m_scenario(*c.scenario), m_lostEvery(c.dataLostEvery), m_drawLines(c.laMode)
+    // Without a source of its own the bus carries the scenario's transactions;
+    // with one, its transactions and their lines alone.
+    explicit I2CWordSource(const sim::PaStreamConfig &c, TransactionSource source = {})
+        : m_scenario(*c.scenario), m_source(std::move(source)), m_lostEvery(c.dataLostEvery), m_drawLines(c.laMode)
     {
         m_rate = c.sampleRate ? c.sampleRate : 50000000ull;
         // Firmware parameter block: clock-stretching flags at 112, timeout ticks at 113.
@@ -36,7 +43,8 @@ public:
         // Fetch whole episodes ahead of the limit: every transaction ends inside its episode.
         while (m_fetchedUntil <= untilPs) {
             const uint64_t to = m_fetchedUntil + sim::kEpisodePs;
-            for (const sim::I2cTransaction &tx : m_scenario.transactions(m_fetchedUntil, to).i2c)
+            for (const sim::I2cTransaction &tx :
+                 m_source ? m_source(m_fetchedUntil, to) : m_scenario.transactions(m_fetchedUntil, to).i2c)
                 render(tx);
             m_fetchedUntil = to;
         }
@@ -92,6 +100,10 @@ private:
     // transaction is a word of its own carrying the levels (no event).
     void drawLines(const sim::I2cTransaction &tx)
     {
+        if (m_source) {
+            drawOwnLines(tx);
+            return;
+        }
         if (!m_cursor)
             m_cursor.reset(new sim::TransitionCursor(
                 m_scenario, 0, uint16_t((1u << sim::channels::I2cScl) | (1u << sim::channels::I2cSda))));
@@ -111,6 +123,28 @@ private:
         }
         m_lines.assign(m_events.begin() + long(first), m_events.end());
         m_events.erase(m_events.begin() + long(first), m_events.end());
+    }
+
+    // The lines of a transaction of the source's own, from its waveform.
+    void drawOwnLines(const sim::I2cTransaction &tx)
+    {
+        sim::I2cTransaction copy = tx;
+        std::vector<sim::LayerEvent> events;
+        sim::RenderI2cTransaction(m_scenario.params(), copy, &events);
+        m_lines.clear();
+        I2CEvent idle;
+        idle.levels = 0x600;
+        m_lines.push_back(TimedEvent{tx.startPs - std::min(tx.startPs, m_scenario.params().i2cBitPs() / 2), idle, false});
+        uint16_t state = uint16_t((1u << sim::channels::I2cScl) | (1u << sim::channels::I2cSda));
+        for (const sim::LayerEvent &e : events) {
+            state = uint16_t((state & ~e.mask) | (e.value & e.mask));
+            I2CEvent level;
+            level.levels = levelsOf(state);
+            if (!m_lines.empty() && m_lines.back().timePs == e.timePs)
+                m_lines.back().event.levels = level.levels;
+            else
+                m_lines.push_back(TimedEvent{e.timePs, level, false});
+        }
     }
 
     void render(const sim::I2cTransaction &tx)
@@ -196,6 +230,7 @@ private:
     }
 
     const sim::TrafficScenario &m_scenario;
+    TransactionSource m_source;
     uint64_t m_lostEvery = 0;
     bool m_drawLines = false;
     std::unique_ptr<sim::TransitionCursor> m_cursor;
@@ -216,7 +251,24 @@ const sim::PaWordSourceRegistrar registrar(100, "I2C", [](const sim::PaStreamCon
     return makeI2CWordSource(c);
 });
 
+// The HID over I2C touch device alone on the bus.
+const sim::PaWordSourceRegistrar hidRegistrar(121, "HIDoverI2C", [](const sim::PaStreamConfig &c) {
+    return makeHidI2CWordSource(c);
+});
+
 } // namespace
+
+std::unique_ptr<sim::PaWordSource> makeHidI2CWordSource(const sim::PaStreamConfig &config)
+{
+    const uint64_t seed = config.scenario->seed();
+    const sim::ScenarioParams params = config.scenario->params();
+    return std::unique_ptr<sim::PaWordSource>(new I2CWordSource(config, [seed, params](uint64_t from, uint64_t to) {
+        std::vector<sim::I2cTransaction> out;
+        for (HidTransaction &h : HidTouchTransactions(seed, params, from, to))
+            out.push_back(std::move(h.tx));
+        return out;
+    }));
+}
 
 std::unique_ptr<sim::PaWordSource> makeI2CWordSource(const sim::PaStreamConfig &config)
 {

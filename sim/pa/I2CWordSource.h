@@ -23,5 +23,8 @@ inline bool I2CDataLostBefore(uint64_t ordinal, uint64_t every)
 }
 
 std::unique_ptr<sim::PaWordSource> makeI2CWordSource(const sim::PaStreamConfig &config);
+// The HID over I2C touch device's transactions (sim/pa/HidI2CDevice.h) in the
+// same words; registered under protocol id 121.
+std::unique_ptr<sim::PaWordSource> makeHidI2CWordSource(const sim::PaStreamConfig &config);
 
 } // namespace simpa
