@@ -27,7 +27,9 @@
 #include <QWriteLocker>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <map>
 #include <memory>
 #include <vector>
@@ -58,6 +60,7 @@ const std::vector<quint32> &demoWords(int protocolId)
     case 102: source = simpa::makeUARTWordSource(config); break;
     case 104: source = simpa::makeCANWordSource(config); break;
     case 117: source = simpa::makeModbusWordSource(config); break;
+    case 121: source = simpa::makeHidI2CWordSource(config); break;
     default: break;
     }
     std::vector<uint32_t> out;
@@ -126,6 +129,7 @@ BENCHMARK_CAPTURE(BM_Module, UART, 102)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, CAN, 104)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, Modbus, 117)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, HidOverI2C, 121)->Unit(benchmark::kMillisecond);
 
 // Dense traffic: the demonstration events back to back (time words of one
 // tick between them), which is what a busy bus costs per word.
@@ -148,6 +152,48 @@ BENCHMARK_CAPTURE(BM_ModuleDense, UART, 102)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, CAN, 104)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, Modbus, 117)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, HidOverI2C, 121)->Unit(benchmark::kMillisecond);
+
+// The HID over I2C filter ("Write") over 10^6 rows of the demonstration
+// traffic, the rows asked in shuffled order as a worker or a partial
+// refilter asks them.
+void BM_HidFilter(benchmark::State &state)
+{
+    constexpr qint64 kRows = 1000000;
+    PAModuleCtx ctx;
+    if (SelectProtocol(&ctx, 121) != 1) {
+        state.SkipWithError("module not registered");
+        return;
+    }
+    ctx.param->SetSampleRate(kSampleRate);
+    PARowStore store;
+    QMutex lock;
+    ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+    PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+    const std::vector<quint32> &words = demoWords(121);
+    PAFeed(&ctx, words.data(), qint32(qMin<size_t>(words.size(), 32000) * 4), 3);
+    while (store.Count() < kRows)
+        PAFeed(&ctx, words.data(), qint32(qMin<size_t>(words.size(), 32000) * 4), 2);
+    PAFeed(&ctx, nullptr, 0, 0);
+    quint8 blob[64] = {};
+    blob[0] = 64;
+    blob[4] = 1;
+    blob[56] = 3;   // hide write transactions
+    PASetFilter(&ctx, blob, 64, 0);
+    std::vector<qint64> order(static_cast<size_t>(kRows));
+    for (qint64 i = 0; i < kRows; ++i)
+        order[size_t(i)] = i;
+    std::mt19937_64 rng(5);
+    std::shuffle(order.begin(), order.end(), rng);
+    qint64 shown = 0;
+    for (auto _ : state)
+        for (qint64 r : order)
+            shown += PARowPredicate(&ctx, r, 0);
+    benchmark::DoNotOptimize(shown);
+    state.counters["rows/s"] = benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    CloseModule(&ctx);
+}
+BENCHMARK(BM_HidFilter)->Unit(benchmark::kMillisecond);
 
 // The reference: the walker alone, on as many words as the I2C traffic, all of
 // them time words.

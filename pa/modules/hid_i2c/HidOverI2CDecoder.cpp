@@ -166,6 +166,8 @@ int cPAHIDOverI2C_FWData::ClassifyTransaction() const
     if (!tenBit && isMasterCode(b0))
         return HidClassHsMasterCode;
     const int a = tenBit ? 2 : 1;   // the address bytes
+    if (tenBit && m_srPos == 2)
+        return classifyRead(3);   // a read of a 10-bit device: its address written first
     if (m_srPos >= 0) {
         const int readBytes = n - m_srPos - 1;
         if (m_writeLength == 2 && readBytes > 0) {
@@ -178,18 +180,8 @@ int cPAHIDOverI2C_FWData::ClassifyTransaction() const
         }
         return HidClassCommand;
     }
-    if (b0 & 1) {
-        if (n - 1 < 1)
-            return HidClassNone;
-        // An input report: its length field counts itself and the report; 0
-        // is the reset's (or an empty queue's) answer.
-        if (n >= 3 && m_prevClass != HidClassHidDescriptor) {
-            const quint32 length = pairAt(1);
-            if (length == 0 || (length >= 2 && length <= quint32(n - 1)))
-                return HidClassInputReport;
-        }
-        return HidClassUnclassified;
-    }
+    if (b0 & 1)
+        return classifyRead(1);
     if (n - a < 3)
         return HidClassNone;
     // An output report goes to the output register the HID descriptor read
@@ -202,6 +194,21 @@ int cPAHIDOverI2C_FWData::ClassifyTransaction() const
         return HidClassOutputReport;
     }
     return HidClassCommand;
+}
+
+int cPAHIDOverI2C_FWData::classifyRead(int from) const
+{
+    const int n = m_count;
+    if (n - from < 1)
+        return HidClassNone;
+    // An input report: its length field counts itself and the report; 0 is
+    // the reset's (or an empty queue's) answer.
+    if (n - from >= 2 && m_prevClass != HidClassHidDescriptor) {
+        const quint32 length = pairAt(from);
+        if (length == 0 || (length >= 2 && length <= quint32(n - from)))
+            return HidClassInputReport;
+    }
+    return HidClassUnclassified;
 }
 
 void cPAHIDOverI2C_FWData::closeTransaction()
@@ -252,7 +259,9 @@ void cPAHIDOverI2C_FWData::repeatedStartHead()
     const cHIDOverI2CParam *pr = param();
     m_head.status = HidRepeatStart;
     m_head.hasAddress = true;
-    if (!tenBitTransaction())
+    if (tenBitTransaction())
+        m_head.address = quint32(((m_bytes[0] & 0x06) << 7) | m_bytes[1]);   // the read header names the written address
+    else
         m_head.address = (pr && pr->AddressMode() == 1) ? b : quint32(b >> 1);
     m_head.nack = m_acks[m_srPos] != 0;
     m_head.rw = (b & 1) ? HidRead : HidWrite;
@@ -417,12 +426,21 @@ void cPAHIDOverI2C_FWData::emitTransaction(int cls)
         emitData(a + 4, HidInfoOutput, ClearFirst);
         break;
     case HidClassInputReport:
-        addRow(HidRowKind::LengthField, HidInfoInput, pairAt(1), nullptr, 0, 2, Keep);
-        emitData(3, HidInfoInput, ClearFirst);
+    case HidClassUnclassified: {
+        // After the written address of a 10-bit device, the read part's own head.
+        int from = 1;
+        if (tenBit && m_srPos == 2) {
+            repeatedStartHead();
+            from = 3;
+        }
+        if (cls == HidClassUnclassified) {
+            emitData(from, HidInfoInput, Keep);
+            break;
+        }
+        addRow(HidRowKind::LengthField, HidInfoInput, pairAt(from), nullptr, 0, from + 1, Keep);
+        emitData(from + 2, HidInfoInput, ClearFirst);
         break;
-    case HidClassUnclassified:
-        emitData(1, HidInfoInput, Keep);
-        break;
+    }
     default:
         break;
     }

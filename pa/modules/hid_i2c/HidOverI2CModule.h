@@ -221,6 +221,8 @@ private:
     inline cHIDOverI2CParam *param() const;
     inline cHIDOverI2CStat *stat() const;
     bool tenBitTransaction() const;
+    // The class of a read whose bytes start at `from` (no repeated START after them).
+    int classifyRead(int from) const;
     void addEvent(HidStatEvent::Kind kind, int ack, qint32 value = 0, quint8 header = 0, bool tenBit = false);
     void flushEvents(bool close);
     void clearTransaction();

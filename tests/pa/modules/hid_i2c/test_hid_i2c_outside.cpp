@@ -1,0 +1,189 @@
+// The demonstration touch device's HID over I2C traffic checked by an outside
+// decoder: its transactions rendered as SCL/SDA levels, written as VCD and
+// read by sigrok-cli's i2c decoder give the addresses, R/W bits, bytes and
+// ACK/NACK bits of the transactions; the module reads the same transactions
+// from the instrument's words (7-bit addressing, and the same traffic moved
+// to a 10-bit address).
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/hid_i2c/HidOverI2CModule.h"
+#include "sim/core/TrafficScenario.h"
+#include "sim/pa/HidI2CDevice.h"
+#include "sim/pa/I2CWords.h"
+#include "sim/pa/LaRender.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace pa::modules::hid_i2c;
+
+namespace {
+
+// The annotations sigrok-cli's i2c decoder prints for a VCD file.
+QStringList sigrokI2c(const QString &vcd)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/sigrok-cli"),
+            {QStringLiteral("-I"), QStringLiteral("vcd"), QStringLiteral("-i"), vcd, QStringLiteral("-P"),
+             QStringLiteral("i2c:scl=ch0:sda=ch1"), QStringLiteral("-A"),
+             QStringLiteral("i2c=start:repeat-start:stop:ack:nack:address-read:address-write:data-read:data-write")});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "sigrok-cli: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    QStringList out;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out << line.section(QStringLiteral(": "), 1);
+    return out;
+}
+
+// A transaction moved to the 10-bit address 2A5h: each write part starts
+// with the header F4h and the address's low byte, each read part after a
+// repeated START with the header F5h (a read alone gets the write part of
+// the address first). Transactions the device did not acknowledge are left out.
+sim::I2cTransaction tenBit(const sim::I2cTransaction &tx)
+{
+    sim::I2cTransaction out = tx;
+    out.segments.clear();
+    if (tx.segments.empty() || !tx.segments[0].addressAck)
+        return out;
+    for (sim::I2cSegment s : tx.segments) {
+        s.address = 0x7A;
+        if (!s.read) {
+            s.data.insert(s.data.begin(), sim::I2cByte{0xA5, true, 0});
+        } else if (out.segments.empty()) {
+            sim::I2cSegment w;
+            w.address = 0x7A;
+            w.data.push_back(sim::I2cByte{0xA5, true, 0});
+            out.segments.push_back(w);
+            s.repeatedStart = true;
+        }
+        out.segments.push_back(s);
+    }
+    return out;
+}
+
+// What an outside reader should print for a transaction: Start, the
+// direction, the address, each byte with its direction, ACK / NACK after
+// each. (sigrok's decoder shows a 10-bit address as it is sent: the header
+// as an address (78h-7Bh), the low byte as the first data byte.)
+QStringList expectedAnnotations(const sim::I2cTransaction &tx)
+{
+    QStringList a;
+    bool first = true;
+    for (const sim::I2cSegment &s : tx.segments) {
+        a << (first ? QStringLiteral("Start") : QStringLiteral("Start repeat"));
+        first = false;
+        a << (s.read ? QStringLiteral("Read") : QStringLiteral("Write"))
+          << QString::asprintf("Address %s: %02X", s.read ? "read" : "write", s.address)
+          << (s.addressAck ? QStringLiteral("ACK") : QStringLiteral("NACK"));
+        if (!s.addressAck)
+            break;
+        for (const sim::I2cByte &b : s.data)
+            a << QString::asprintf("Data %s: %02X", s.read ? "read" : "write", b.value)
+              << (b.ack ? QStringLiteral("ACK") : QStringLiteral("NACK"));
+    }
+    a << QStringLiteral("Stop");
+    return a;
+}
+
+// The instrument's words of the transactions, as the I2C word source makes them.
+std::vector<quint32> wordsOf(const std::vector<sim::I2cTransaction> &txs)
+{
+    std::vector<quint32> w;
+    for (const sim::I2cTransaction &tx : txs) {
+        w.push_back(simpa::EncodeTimeWord(100));
+        w.push_back(simpa::I2CStartWord());
+        bool first = true;
+        for (const sim::I2cSegment &s : tx.segments) {
+            if (!first)
+                w.push_back(simpa::I2CStartWord(true));
+            first = false;
+            w.push_back(simpa::I2CByteWord(quint8(s.address << 1 | (s.read ? 1 : 0)), !s.addressAck));
+            if (!s.addressAck)
+                break;
+            for (const sim::I2cByte &b : s.data) {
+                w.push_back(simpa::EncodeTimeWord(45));
+                w.push_back(simpa::I2CByteWord(b.value, !b.ack));
+            }
+        }
+        w.push_back(simpa::I2CStopWord());
+    }
+    return w;
+}
+
+TEST(HidOverI2COutside, SigrokReadsTheDevicesTransactions)
+{
+    testenv::ScopedTestFolder folder;
+    struct Case {
+        uint64_t seed;
+        bool tenBit;
+    };
+    const Case cases[] = {{1, false}, {23, false}, {977, false}, {23, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << (c.tenBit ? " 10-bit" : " 7-bit"));
+        const sim::ScenarioParams params;
+        std::vector<sim::I2cTransaction> txs;
+        for (const simpa::HidTransaction &h : simpa::HidTouchTransactions(c.seed, params, 0, 50 * sim::kPsPerUs * 1000)) {
+            sim::I2cTransaction tx = c.tenBit ? tenBit(h.tx) : h.tx;
+            if (tx.segments.empty())
+                continue;
+            sim::RenderI2cTransaction(params, tx, nullptr);
+            txs.push_back(tx);
+        }
+        ASSERT_GT(txs.size(), 20u);
+
+        simpa::LaTrace trace(2, 3);
+        QStringList expected;
+        for (sim::I2cTransaction &tx : txs) {
+            std::vector<sim::LayerEvent> events;
+            sim::RenderI2cTransaction(params, tx, &events);
+            for (const sim::LayerEvent &e : events)
+                for (int ch = 0; ch < 2; ++ch)
+                    if (e.mask & (1u << ch))
+                        trace.set(e.timePs, ch, (e.value >> ch) & 1);
+            expected += expectedAnnotations(tx);
+        }
+        const QString vcd = QDir(folder.path()).filePath(QStringLiteral("hid.vcd"));
+        ASSERT_TRUE(trace.writeVcd(vcd.toStdString(), 500000));
+        const QStringList outside = sigrokI2c(vcd);
+        for (int i = 0; i < qMin(expected.size(), outside.size()); ++i)
+            ASSERT_EQ(outside[i], expected[i]) << i;
+        ASSERT_EQ(outside.size(), expected.size());
+
+        // The module reads the same transactions: each the device acknowledged
+        // has rows, and every row with an address names the device.
+        PAModuleCtx ctx;
+        ASSERT_EQ(SelectProtocol(&ctx, HidOverI2CProtocolId), 1);
+        PASetLE<qint32>(ctx.param->Blob(), HidParamField::AddressMode, c.tenBit ? 2 : 0);
+        PARowStore store;
+        QMutex lock;
+        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+        const std::vector<quint32> words = wordsOf(txs);
+        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
+        PAFeed(&ctx, nullptr, 0, 0);
+        int heads = 0, acknowledged = 0;
+        for (qint64 r = 0; r < store.Count(); ++r) {
+            const PAReportRecord *row = store.At(quint64(r));
+            if (row->cells[HidCell::Address].isValid()) {
+                ++heads;
+                EXPECT_EQ(row->cells[HidCell::Address].toLongLong() & 0x3FF, c.tenBit ? 0x2A5 : 0x2C)
+                    << r << " " << row->cells[HidCell::Field].toString().toStdString() << " " << row->cells[HidCell::Information].toString().toStdString();
+            }
+        }
+        for (const sim::I2cTransaction &tx : txs)
+            acknowledged += tx.segments[0].addressAck ? 1 : 0;
+        EXPECT_GE(heads, acknowledged);
+        EXPECT_LE(heads, 2 * acknowledged);
+        CloseModule(&ctx);
+    }
+}
+
+} // namespace
