@@ -33,6 +33,9 @@
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/CANWordSource.h"
 #include "sim/pa/DpAuxEdid.h"
+#include "sim/pa/DpAuxWords.h"
+#include "sim/pa/WordClock.h"
+#include "pa/modules/dpaux/DPAUXModule.h"
 #include "sim/pa/CANWords.h"
 #include "sim/pa/SPIWords.h"
 #include "remote/RemoteFrame.h"
@@ -1054,6 +1057,40 @@ void dpauxEdid()
     seed("dpaux_edid", "cut-cta", QByteArray("\x02\x00", 2) + base + cta.left(40));
 }
 
+// The demonstration sink's AUX traffic with every description on.
+void dpauxCaptures()
+{
+    using namespace pa::modules::dpaux;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, DPAUXProtocolId);
+    QByteArray param(DPAUXParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    param[DPAUXParamField::ShowDetail] = 1;
+    param[DPAUXParamField::HpdEnable] = 1;
+    QByteArray filter(DPAUXFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    std::vector<std::pair<uint64_t, uint32_t>> timed;
+    for (const simpa::DpAuxItem &it : simpa::DpAuxScript(0, 1)) {
+        auto w = simpa::DpAuxItemWords(it);
+        timed.insert(timed.end(), w.begin(), w.end());
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    simpa::WordClock clock(200000000);
+    std::vector<uint32_t> words;
+    for (const auto &t : timed) {
+        clock.advanceTo(t.first, words);
+        words.push_back(t.second);
+    }
+    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    seed("dpaux_decoder", "demonstration", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x3F') + w);
+    QByteArray hide = filter;
+    hide[DPAUXFilterField::Enabled] = 1;
+    hide[DPAUXFilterField::HideDetail] = 1;
+    seed("dpaux_decoder", "first-part-filtered",
+         le16(param.size()) + param + le16(hide.size()) + hide + QByteArray(1, '\x07') + w.left(6000));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -1070,6 +1107,7 @@ int main(int argc, char **argv)
     pa::modules::can::registerModule();
     pa::modules::modbus::registerModule();
     pa::modules::hid_i2c::registerModule();
+    pa::modules::dpaux::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
@@ -1096,5 +1134,6 @@ int main(int argc, char **argv)
     mediaCaches();
     ethStores();
     dpauxEdid();
+    dpauxCaptures();
     return 0;
 }

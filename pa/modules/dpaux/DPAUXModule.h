@@ -1,0 +1,334 @@
+#pragma once
+// The DisplayPort AUX protocol module (protocol id 126): the decoder that
+// frames AUX transactions from the instrument's byte, start, end, wake and
+// HPD events, pairs requests with replies and describes native DPCD
+// accesses, MST sideband messages and the EDID read over I2C-over-AUX in
+// rows below their transactions; the settings with the firmware parameter
+// block and the LA configuration blocks; the statistics of commands,
+// addresses and replies; and the row filter.
+
+#include "pa/framework/PAFieldFilter.h"
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolBases.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/cPAFWData.h"
+#include "pa/modules/dpaux/dpcd/DpcdDescribe.h"
+#include "pa/modules/dpaux/edid/Edid.h"
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+namespace pa::modules::dpaux {
+
+constexpr qint32 DPAUXProtocolId = 126;
+constexpr int DPAUXParamBlobSize = 392;
+constexpr int DPAUXFwParamSize = 890;
+constexpr int DPAUXFilterBlobSize = 1096;
+constexpr int DPAUXLaBlockSize = 392;
+
+void registerModule();
+
+namespace DPAUXParamField {
+enum : int {
+    Constant6 = 120,     // i32, always 6
+    AuxChannel = 124,    // i32
+    ShowDetail = 132,    // u8: description and sideband rows
+    Version = 136,       // 248 bytes: the DP / eDP version choice
+    HpdChannel = 384,    // i32
+    HpdEnable = 388,     // u8
+};
+}
+// The version choice inside the settings blob (offsets from its start).
+namespace DpVersionField {
+enum : int { ChoiceSet = 0, EdpSelected = 4, DpIndex = 8, EdpIndex = 12, CodingIndex = 16, Size = 248 };
+}
+
+namespace DPAUXFilterField {
+enum : int {
+    Enabled = 4,
+    ListMark = 8,        // u32: the mark of the register list the bitmap numbers (0: not known)
+    RequestCount = 40, ReplyCount = 44, AddressCount = 48,
+    Requests = 52,       // u8[8], in the order of kAuxRequestNames
+    Replies = 60,        // u8[6]: AUX ACK, NACK, DEFER, I2C ACK, NACK, DEFER
+    Bitmap = 66,         // u8[1024]: entry j is bit j / 1024 of byte j % 1024; bit 7 of byte 0 the current numbering
+    HideDetail = 1090, HideUnknown = 1091, HideWake = 1092, HideWakeAck = 1093,
+};
+}
+
+// Cells of a row (after the time).
+namespace DPAUXCell {
+enum : int { Sync = 0, Command = 1, Address = 2, Len = 3, Data = 4, Description = 5, Description2 = 6, Error = 7, Raw = 8 };
+}
+
+// The request command table: the six I2C-over-AUX entries and the two native commands.
+extern const char *const kAuxRequestNames[8];
+extern const quint8 kAuxRequestCodes[8];
+// Reply names by code 0..3.
+extern const char *const kAuxNativeReplyNames[4];
+extern const char *const kAuxI2cReplyNames[4];
+
+// The Command texts a row can show, by code: 0..5 the I2C commands, 6 and 7
+// the native ones, 8..23 "Unknown (n)", 24..27 native replies, 28..31 I2C
+// replies, 32..36 the AUX_PHY_WAKE and HPD events.
+enum DpAuxCommandCode : int {
+    CmdI2cFirst = 0, CmdNativeWrite = 6, CmdNativeRead = 7, CmdUnknownFirst = 8, CmdNativeReplyFirst = 24,
+    CmdI2cReplyFirst = 28, CmdWake = 32, CmdWakeAck = 33, CmdUnplug = 34, CmdPlug = 35, CmdIrqHpd = 36,
+    CmdCodeCount = 37,
+};
+QString DpAuxCommandText(int code, quint64 durationPs = 0);
+// The code of a Command text (-1 for an empty or unknown one).
+int DpAuxCommandCodeOf(const QString &text);
+// The duration text of an IRQ_HPD event ("300us", "1.5ms").
+QString DpAuxDurationText(quint64 ps);
+
+// Rows kept compact: the field word below, then the latest transaction's
+// bytes (their count in the word), then the kind's own bytes.
+enum DpAuxRowKind : quint64 {
+    RowNativeRequest = 0, RowI2cRequest = 1, RowReply = 2, RowDpcdLine = 3, RowText = 4, RowEvent = 5,
+};
+enum : quint64 {
+    DpAuxKindMask = 0xF,
+    DpAuxCodeShift = 4,              // 6 bits: the Command code (own or the transaction's)
+    DpAuxOwnCommand = 1ull << 10,    // the row shows the Command
+    DpAuxAddressShift = 11,          // 20 bits: the address (own or the transaction's)
+    DpAuxAddressShown = 1ull << 31,  // the row shows the address
+    DpAuxCountShift = 32,            // 9 bits: the transaction's bytes the row carries
+    DpAuxLenShift = 41,              // 9 bits: the Len of a native request
+    DpAuxLenShown = 1ull << 50,
+    DpAuxAddressKnown = 1ull << 51,  // the address field holds the transaction's address
+};
+const PACompactLayout *DpAuxCompactRow();
+
+// The DP AUX settings: channels, threshold, rates, detail option, version choice, HPD.
+class cDP_AUXParam : public cModuleParam<DPAUXParamBlobSize, DPAUXFwParamSize> {
+public:
+    cDP_AUXParam();
+    void SetDefaults() override;
+    void Validate() override;
+    bool WriteDeviceOption(void *buffer, int capacity) override;
+    const quint8 *BuildFwBlock();
+    // The LA configuration blocks (one, two with HPD): labels "DP_AuxCh" and buses "Aux" / "HPD".
+    qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
+    bool PortFlag() const { return m_data[PAParam::PortFlag] != 0; }
+    int AuxChannel() const { return PortFlag() ? 15 : Field(DPAUXParamField::AuxChannel); }
+    int HpdChannel() const { return Field(DPAUXParamField::HpdChannel); }
+    bool HpdEnabled() const { return m_data[DPAUXParamField::HpdEnable] != 0; }
+    bool ShowDetail() const { return m_data[DPAUXParamField::ShowDetail] != 0; }
+    quint8 *VersionBlock() { return m_data + DPAUXParamField::Version; }
+    const quint8 *VersionBlock() const { return m_data + DPAUXParamField::Version; }
+    DpcdVersionState VersionMasks() const;
+    // The channel mask the settings dialog stores: HPD and AUX channels (0x8000 with the port).
+    void UpdateChannelMask();
+};
+
+class cDP_AUXStat : public cProtocolStat {
+public:
+    explicit cDP_AUXStat(PAModuleCtx *ctx) : cProtocolStat(ctx) { ResetTree(); }
+    ~cDP_AUXStat() override;
+    void ResetTree() override;
+    // kind 0 write, 1 read, 10 unknown.
+    void CountNativeRequest(int address, int kind, qint32 row);
+    // entry 0..5, 8 for none.
+    void CountI2cRequest(int entry, qint32 row);
+    // the native reply code (0..3), or the whole first byte after an I2C request.
+    void CountReply(int value, bool i2c, qint32 row);
+    // The working tree (tests; under the mutex).
+    PTC_STAT_LIST Tree();
+
+private:
+    void count(int top, qint32 key, const char *name, qint32 row);
+};
+
+class cDP_AUXFilter : public cFieldFilterBase {
+public:
+    enum Field { FieldCode = 0, FieldOwn = 1, FieldAddressSelected = 2 };
+    explicit cDP_AUXFilter(PAModuleCtx *ctx);
+    bool LoadFilter(const void *stored, int available) override;
+    bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
+    void Compile(PAFieldFilter &out) const override;
+    PARowStore *FilterStore() const override;
+    bool AddressSelected(int address) const;
+    // Rebuilds the enabled byte and the counts from the selections.
+    void UpdateCounts();
+
+private:
+    quint8 m_data[DPAUXFilterBlobSize];
+    // The selected addresses, one bit per 20-bit address (made by Compile).
+    mutable std::vector<quint8> m_selected;
+};
+
+// Whether a selected address of the blob occurs in the text (the five digits of an address text).
+bool DpAuxFilterAddressMatch(const quint8 *blob, const QString &text);
+// Converts a blob numbered by an earlier list (the fixed ranges when bit 7 of
+// the bitmap's first byte is clear, an earlier register list by its mark) to
+// the current list; false when it already numbers the current one.
+bool DpAuxFilterMigrateAddresses(quint8 *blob);
+
+// The MST sideband message checks.
+quint8 SidebandHeaderCrc4(const quint8 *header, int length);   // over the header but its last nibble
+quint8 SidebandBodyCrc8(const quint8 *body, int length);       // over the body bytes before the CRC byte
+
+// Follows I2C-over-AUX transfers to the EDID addresses (0x30 segment
+// pointer, 0x50 EDID) and collects the bytes read from and written to the
+// EDID; a block that completes (all 128 bytes seen) is handed out once.
+class DpAuxEdidTracker {
+public:
+    struct Buffer {
+        quint8 data[2048];
+        quint8 seen[2048];
+        int counts[16];
+        quint8 blocks[16][128];
+        quint8 present[16];
+        void reset();
+    };
+    DpAuxEdidTracker() { reset(); }
+    void reset();
+    // An I2C request: address, command nibble, the data bytes after the header.
+    void request(int address, int command, const quint8 *data, int count);
+    void cancel() { m_pending = false; }
+    // A reply after an I2C request: reply code (b0 >> 4) and the bytes after b0.
+    // Answers 1 when block 0 of the read buffer completed, 4 for the written one.
+    int reply(int code, const quint8 *data, int count);
+    // The (buffer, block) pairs completed beyond block 0 at the last reply (0 read, 1 written).
+    const std::vector<std::pair<int, int>> &queue() const { return m_queue; }
+    const Buffer &buffer(int which) const { return which ? m_written : m_read; }
+
+private:
+    void start();
+    void storeByte(Buffer &b, quint8 byte);
+    void processWritten(int upTo);
+    int complete(Buffer &b, int which, int flag);
+    void finish(bool nack);
+
+    bool m_pending = false;
+    int m_address = 0, m_type = 0;
+    bool m_mot = false;
+    quint8 m_write[256];
+    int m_writeCount = 0, m_writeProcessed = 0;
+    bool m_started = false;
+    bool m_active = false;
+    int m_transferAddress = -1, m_transferIsRead = -1, m_transferBytes = 0;
+    int m_segment = 0, m_offset = 0;
+    Buffer m_read, m_written;
+    std::vector<std::pair<int, int>> m_queue;
+};
+
+class cPADP_AUX_FWData : public cPAFWData {
+public:
+    cPADP_AUX_FWData(PAModuleCtx *ctx, int columnCount);
+    ~cPADP_AUX_FWData() override;
+
+    bool OnEvent() override;
+    void EmitRow() override {}
+
+    void BeginDecode(int bytes, bool trace);
+    void FinishDecode();
+    bool CaptureStarted() const { return m_started; }
+    void WalkBlock();
+
+    const DpcdDecodeState &DpcdState() const { return m_dpcd; }
+    int PendingCount() const { return int(m_pending.size()); }
+
+    // A row waiting in the holding list.
+    struct Pending {
+        qint64 time = 0;
+        quint8 flag = 15;
+        quint64 fields = 0;
+        std::vector<quint8> bytes;
+        // what the statistics count when the row reaches the table
+        qint8 statKind = -1;   // 0 native request, 1 I2C request, 2 reply
+        qint32 statA = 0, statB = 0;
+    };
+
+private:
+    // rows
+    Pending &newRow(DpAuxRowKind kind, qint64 time, quint8 flag);
+    void emitPending(Pending &&row);
+    void toTable(Pending &row);
+    void flushAged();
+    void flushAll();
+    void eventRow(qint64 time, int code, quint8 flag, quint64 duration = 0);
+    void textRow(const QString &address, const QString &label, const QString &value, int flag = -1);
+    void dpcdLine(const DpcdLine &line);
+    // transactions
+    void endTransaction();
+    void nativeRequest();
+    void i2cRequest();
+    void reply();
+    void dpcdHandOff();
+    void describeBytes(int address, const quint8 *bytes, int count, bool plain);
+    void hpdStep();
+    void edidRows(int buffer, int block);
+    // sideband
+    void sidebandHeader(const quint8 *p, int n, const char *title, int *headerLength, int *bodyLength, int tail[5]);
+    void sidebandTail(const int tail[5], bool showCrc);
+    void sidebandDownRequest(const quint8 *data, int count);
+    bool sidebandCollectUp(int which, int offset, const quint8 *data, int count, bool reply);
+    void sidebandUpPacket(int which, const quint8 *p, int length, bool reply);
+    void sidebandFlushDownReply();
+    bool dataCarryingHalf() const;
+
+    // event fields
+    qint32 m_byte = 0, m_end = 0, m_start = 0, m_valid = 0, m_unused = 0, m_wake = 0, m_hpdEdge = 0, m_hpdLevel = 0;
+    // transaction
+    quint8 m_txn[256];
+    int m_txnCount = 0;
+    qint64 m_txnStart = 0, m_txnEnd = 0;
+    bool m_inTransaction = false;
+    bool m_replyPhase = false, m_lastRequestWasI2c = false, m_afterI2cRequest = true;
+    int m_requestKind = -1, m_requestCommand = 0, m_requestAddress = 0, m_requestLength = 0;
+    bool m_showDetail = false, m_hpdEnabled = false;
+    // the bytes of the latest transaction (rows after it carry them) and the Command it showed
+    quint8 m_last[256];
+    int m_lastCount = 0;
+    quint64 m_inherit = 0;   // code, address and its known bit of the latest transaction row
+    qint64 m_rowTime = 0;
+    quint8 m_rowFlag = 15;
+    DpcdDecodeState m_dpcd;
+    // AUX_PHY_WAKE, HPD
+    bool m_wakePending = false;
+    qint64 m_wakeTime = 0;
+    qint64 m_hpdEdgeTime = 0;
+    bool m_hpdHigh = true, m_hpdStartPending = true;
+    // the holding list, sorted by time
+    std::deque<Pending> m_pending;
+    bool m_started = false;
+    DpAuxEdidTracker m_edid;
+    // sideband
+    quint8 m_downRep[64];
+    int m_downRepCount = 0;
+    bool m_downRepNewMessage = true;
+    int m_downRepRequestId = 0xFE;
+    struct Resume {
+        bool valid = false;
+        int field = 0, repetition = 0, index = 0, bit = 0;
+        qint64 values[32];
+    } m_resume;
+    struct Collector {
+        quint8 bytes[73];
+        int position = 0;
+        bool inMessage = false;
+        int firstSequenceNo = 0;
+    } m_collectors[2];
+};
+
+// The module's description (pa/modules/common/ModuleKit.h).
+struct DPAUXTraits {
+    static constexpr qint32 Id = DPAUXProtocolId;
+    using Decoder = cPADP_AUX_FWData;
+    using Param = cDP_AUXParam;
+    using Stat = cDP_AUXStat;
+    using Filter = cDP_AUXFilter;
+    static const PAColumnDesc *Columns();
+    static constexpr int ResultColumns[] = {9, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    static constexpr int FwParamSize = DPAUXFwParamSize;
+    static constexpr const char *StatusTexts[] = {""};
+    static void Customize(ProtocolModuleOps &ops);
+};
+
+// The detail text of a row (the raw bytes and, for a native access, the DPCD description).
+QString DpAuxDetailText(PAModuleCtx *ctx, PARowStore *store, qint64 row, const QByteArray &data);
+
+} // namespace pa::modules::dpaux

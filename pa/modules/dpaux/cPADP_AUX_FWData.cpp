@@ -1,0 +1,771 @@
+// The DP AUX decoder: transaction framing, request/reply pairing, the
+// transaction rows, AUX_PHY_WAKE and HPD events, the hand-off of native data
+// to the DPCD and sideband decoding and of I2C-over-AUX EDID bytes to the
+// EDID decoder, and the time-sorted holding list the rows wait in.
+
+#include "pa/modules/dpaux/DPAUXModule.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace pa::modules::dpaux {
+
+namespace {
+
+static_assert(std::is_trivially_copyable<DpcdLine>::value, "a DPCD line is kept as its bytes");
+
+constexpr qint64 kPairGapPs = 400000000;        // 400 us: a transaction after this silence is a request
+constexpr qint64 kUnplugPs = 2000000000;        // 2 ms
+constexpr qint64 kIrqHpdMinPs = 250000000;      // 250 us
+constexpr qint64 kAgePs = 1000000000000;        // rows wait at most 1 s of running time
+constexpr size_t kHoldRows = 512;
+constexpr int kMaxEdidGroupCalls = 8192;
+
+int txnCountOf(const PACells &cells) { return int((cells.Fields() >> DpAuxCountShift) & 0x1FF); }
+
+QString hexBytes(const quint8 *b, int from, int to)
+{
+    QString s;
+    s.reserve((to - from) * 3);
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = from; i < to; ++i) {
+        s += QLatin1Char(digits[b[i] >> 4]);
+        s += QLatin1Char(digits[b[i] & 15]);
+        s += QLatin1Char(' ');
+    }
+    return s;
+}
+
+// The three texts of a text row (address, label, value).
+QString textPart(const PACells &cells, int part)
+{
+    const int skip = txnCountOf(cells);
+    const int n = int(cells.ByteCount()) - skip;
+    if (n <= 0)
+        return QString();
+    const char *p = reinterpret_cast<const char *>(cells.Bytes() + skip);
+    int start = 0, k = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (i == n || p[i] == '\x1F') {
+            if (k == part)
+                return QString::fromUtf8(p + start, i - start);
+            ++k;
+            start = i + 1;
+        }
+    }
+    return QString();
+}
+
+QVariant compactCell(const PACells &cells, int i)
+{
+    const quint64 f = cells.Fields();
+    const quint64 kind = f & DpAuxKindMask;
+    const int txn = txnCountOf(cells);
+    const quint8 *b = cells.Bytes();
+    const bool transaction = kind == RowNativeRequest || kind == RowI2cRequest || kind == RowReply;
+    switch (i) {
+    case DPAUXCell::Sync:
+        if (!transaction)
+            return QVariant();
+        return kind == RowReply ? QStringLiteral("Reply") : QStringLiteral("Request");
+    case DPAUXCell::Command: {
+        if (!(f & DpAuxOwnCommand))
+            return QVariant();
+        quint64 duration = 0;
+        if (kind == RowEvent && int(cells.ByteCount()) >= txn + 8)
+            std::memcpy(&duration, b + txn, 8);
+        return DpAuxCommandText(int((f >> DpAuxCodeShift) & 0x3F), duration);
+    }
+    case DPAUXCell::Address:
+        if (kind == RowText)
+            return textPart(cells, 0);
+        if (f & DpAuxAddressShown)
+            return QStringLiteral("%1").arg(qulonglong((f >> DpAuxAddressShift) & 0xFFFFF), 5, 16, QLatin1Char('0')).toUpper() +
+                   QLatin1Char('h');
+        return QVariant();
+    case DPAUXCell::Len:
+        if (f & DpAuxLenShown)
+            return QString::number((f >> DpAuxLenShift) & 0x1FF);
+        return QVariant();
+    case DPAUXCell::Data:
+        if (kind == RowNativeRequest && txn >= 5)
+            return hexBytes(b, 4, txn);
+        if ((kind == RowI2cRequest || kind == RowReply) && txn >= 2)
+            return hexBytes(b, 1, txn);
+        return QVariant();
+    case DPAUXCell::Description:
+    case DPAUXCell::Description2:
+        if (kind == RowText)
+            return textPart(cells, i == DPAUXCell::Description ? 1 : 2);
+        if (kind == RowDpcdLine && int(cells.ByteCount()) >= txn + int(sizeof(DpcdLine))) {
+            DpcdLine line;
+            std::memcpy(&line, b + txn, sizeof line);
+            QString first, second;
+            DpcdLineTexts(line, first, second);
+            return i == DPAUXCell::Description ? first : second;
+        }
+        return QVariant();
+    case DPAUXCell::Raw: {
+        if (txn <= 0)
+            return QVariant();
+        QByteArray raw(5, '\0');
+        raw[0] = 3;
+        for (int k = 0; k < 4 && k < txn; ++k)
+            raw[1 + k] = char(b[k]);
+        raw += MakeRawBytesBlob(b, txn);
+        return raw;
+    }
+    default:
+        return QVariant();
+    }
+}
+
+const PACompactLayout kCompactRow{&compactCell};
+
+} // namespace
+
+const PACompactLayout *DpAuxCompactRow() { return &kCompactRow; }
+
+// ---- EDID tracking ------------------------------------------------------------------------
+
+void DpAuxEdidTracker::Buffer::reset()
+{
+    std::memset(data, 0, sizeof data);
+    std::memset(seen, 0, sizeof seen);
+    std::memset(counts, 0, sizeof counts);
+    std::memset(blocks, 0, sizeof blocks);
+    std::memset(present, 0, sizeof present);
+}
+
+void DpAuxEdidTracker::reset()
+{
+    m_pending = false;
+    m_address = m_type = 0;
+    m_mot = false;
+    m_writeCount = m_writeProcessed = 0;
+    m_started = false;
+    m_active = false;
+    m_transferAddress = m_transferIsRead = -1;
+    m_transferBytes = 0;
+    m_segment = m_offset = 0;
+    m_read.reset();
+    m_written.reset();
+    m_queue.clear();
+}
+
+void DpAuxEdidTracker::request(int address, int command, const quint8 *data, int count)
+{
+    const int type = command & 3;
+    const bool mot = (command >> 2) & 1;
+    if (type == 2) {
+        if (m_pending && m_type == 0 && address == m_address)
+            m_mot = mot;
+        return;
+    }
+    if (type == 3) {
+        m_pending = false;
+        return;
+    }
+    m_pending = true;
+    m_address = address;
+    m_type = type;
+    m_mot = mot;
+    m_writeCount = m_writeProcessed = 0;
+    m_started = false;
+    if (type == 0) {
+        m_writeCount = qBound(0, count, 256);
+        if (m_writeCount > 0)
+            std::memcpy(m_write, data, size_t(m_writeCount));
+    }
+}
+
+void DpAuxEdidTracker::start()
+{
+    const int isRead = m_type == 1 ? 1 : 0;
+    if (!m_active || m_transferAddress != m_address || m_transferIsRead != isRead) {
+        m_active = true;
+        m_transferAddress = m_address;
+        m_transferIsRead = isRead;
+        m_transferBytes = 0;
+    }
+    m_started = true;
+}
+
+void DpAuxEdidTracker::storeByte(Buffer &b, quint8 byte)
+{
+    const int p = m_segment * 256 + m_offset;
+    if (p >= 0 && p <= 0x7FF) {
+        b.data[p] = byte;
+        if (!b.seen[p]) {
+            b.seen[p] = 1;
+            ++b.counts[p / 128];
+        }
+    }
+    m_offset = (m_offset + 1) & 0xFF;
+}
+
+void DpAuxEdidTracker::processWritten(int upTo)
+{
+    const int end = std::min(upTo, m_writeCount);
+    for (int i = m_writeProcessed; i < end; ++i) {
+        const quint8 byte = m_write[i];
+        if (m_address == 0x30) {
+            if (m_transferBytes == 0)
+                m_segment = byte & 0x7F;
+        } else if (m_address == 0x50) {
+            if (m_transferBytes == 0)
+                m_offset = byte;
+            else
+                storeByte(m_written, byte);
+        }
+        ++m_transferBytes;
+    }
+    m_writeProcessed = std::max(m_writeProcessed, end);
+}
+
+int DpAuxEdidTracker::complete(Buffer &b, int which, int flag)
+{
+    static const quint8 header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    int out = 0;
+    for (int k = 0; k < 16; ++k) {
+        if (b.counts[k] < 128)
+            continue;
+        const quint8 *p = b.data + 128 * k;
+        if (k != 0 || std::memcmp(p, header, 8) == 0) {
+            std::memcpy(b.blocks[k], p, 128);
+            b.present[k] = 1;
+            if (k == 0)
+                out |= flag;
+            else
+                m_queue.push_back({which, k});
+        }
+        std::memset(b.seen + 128 * k, 0, 128);
+        b.counts[k] = 0;
+    }
+    return out;
+}
+
+void DpAuxEdidTracker::finish(bool nack)
+{
+    m_pending = false;
+    if (nack || !m_mot) {
+        m_active = false;
+        m_transferAddress = m_transferIsRead = -1;
+        m_segment = 0;
+    }
+}
+
+int DpAuxEdidTracker::reply(int code, const quint8 *data, int count)
+{
+    m_queue.clear();
+    if (!m_pending)
+        return 0;
+    const int native = code & 3, i2c = (code >> 2) & 3;
+    if (native == 2)
+        return 0;
+    if (native != 0 || i2c == 3) {
+        m_pending = false;
+        return 0;
+    }
+    const bool write = m_type == 0;
+    switch (i2c) {
+    case 0:
+        if (!m_started)
+            start();
+        if (!write) {
+            if (m_address == 0x50)
+                for (int i = 0; i < count; ++i)
+                    storeByte(m_read, data[i]);
+            finish(false);
+        } else {
+            processWritten(count > 0 ? data[0] : m_writeCount);
+            if (m_writeProcessed >= m_writeCount)
+                finish(false);
+        }
+        break;
+    case 1:
+        if (write && count > 0) {
+            if (!m_started)
+                start();
+            processWritten(data[0]);
+        }
+        finish(true);
+        break;
+    default:   // I2C DEFER
+        if (write && count > 0) {
+            if (!m_started)
+                start();
+            processWritten(data[0]);
+        }
+        return complete(m_read, 0, 1) | complete(m_written, 1, 4);
+    }
+    return complete(m_read, 0, 1) | complete(m_written, 1, 4);
+}
+
+// ---- the decoder --------------------------------------------------------------------------
+
+cPADP_AUX_FWData::cPADP_AUX_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+{
+    const PABitField fields[] = {
+        {&m_byte, 7, 8, 0, 0},     {&m_end, 8, 1, 0, 0},      {&m_start, 9, 1, 0, 0},
+        {&m_valid, 10, 1, 0, 0},   {&m_unused, 11, 1, 0, 0},  {&m_wake, 12, 1, 0, 0},
+        {&m_hpdEdge, 13, 1, 0, 0}, {&m_hpdLevel, 14, 1, 0, 0}, {&m_lineLevels, 27, 13, 0, 0},
+        {nullptr, 0, 0, 0, 0},
+    };
+    SetBitFields(fields);
+    m_columnCount = columnCount;
+    std::memset(m_txn, 0, sizeof m_txn);
+    std::memset(m_last, 0, sizeof m_last);
+    std::memset(m_downRep, 0, sizeof m_downRep);
+}
+
+cPADP_AUX_FWData::~cPADP_AUX_FWData() = default;
+
+void cPADP_AUX_FWData::BeginDecode(int bytes, bool trace)
+{
+    BeginCapture(bytes, trace);
+    m_started = true;
+    m_hpdEdgeTime = 0;
+    m_hpdHigh = true;
+    m_hpdStartPending = true;
+    m_replyPhase = m_lastRequestWasI2c = false;
+    m_inTransaction = false;
+    m_txnStart = m_txnEnd = 0;
+    m_requestKind = -1;
+    m_requestCommand = m_requestAddress = m_requestLength = 0;
+    m_wakePending = false;
+    m_edid.reset();
+    m_dpcd.resetCapture();
+    m_txnCount = 0;
+    m_lastCount = 0;
+    m_inherit = 0;
+    m_downRepCount = 0;
+    m_downRepNewMessage = true;
+    m_downRepRequestId = 0xFE;
+    m_resume = Resume();
+    for (Collector &c : m_collectors)
+        c = Collector();
+    m_afterI2cRequest = true;
+    m_rowTime = 0;
+    m_rowFlag = 15;
+    m_pending.clear();
+    m_showDetail = m_hpdEnabled = false;
+    if (auto *p = m_ctx ? static_cast<cDP_AUXParam *>(m_ctx->param) : nullptr) {
+        m_showDetail = p->ShowDetail();
+        m_hpdEnabled = p->HpdEnabled();
+        static_cast<DpcdVersionState &>(m_dpcd) = p->VersionMasks();
+    }
+}
+
+void cPADP_AUX_FWData::WalkBlock()
+{
+    BeginStaging();
+    for (;;) {
+        const quint32 kind = NextWord();
+        if (kind == PAWordEnd)
+            break;
+        if (kind == PAWordEvent)
+            OnEvent();
+        else
+            flushAged();
+    }
+    FlushRows();
+    FlushTrace();
+}
+
+void cPADP_AUX_FWData::FinishDecode()
+{
+    if (!m_started)
+        return;
+    // The unplug check once more, then every held row in order.
+    if (m_hpdEnabled && !m_hpdHigh && m_runningTime - m_hpdEdgeTime >= kUnplugPs) {
+        eventRow(m_hpdEdgeTime, CmdUnplug, 6);
+        m_hpdStartPending = false;
+        m_hpdHigh = true;
+    }
+    flushAll();
+    RunEventCallback();
+    FlushTrace();
+    m_started = false;
+}
+
+bool cPADP_AUX_FWData::OnEvent()
+{
+    const qint64 now = m_runningTime;
+    if (m_wake) {
+        if (m_wakePending) {
+            eventRow(m_wakeTime, CmdWake, 2);
+            m_wakeTime = now;
+            eventRow(now, CmdWakeAck, 4);
+            m_wakePending = false;
+        } else {
+            m_wakePending = true;
+            m_wakeTime = now;
+        }
+    }
+    if (m_start) {
+        m_inTransaction = true;
+        m_txnStart = now;
+        m_txnCount = 0;
+        if (quint64(now - m_txnEnd) >= quint64(kPairGapPs))
+            m_replyPhase = m_lastRequestWasI2c = false;
+    }
+    if (m_inTransaction) {
+        if (m_valid) {
+            m_wakePending = false;
+            if (m_txnCount >= 256) {
+                m_txnCount = 0;
+                std::memset(m_txn, 0, sizeof m_txn);
+            } else {
+                m_txn[m_txnCount++] = quint8(m_byte);
+            }
+        }
+        if (m_end) {
+            m_inTransaction = false;
+            m_txnEnd = now;
+            endTransaction();
+        }
+    }
+    hpdStep();
+    return true;
+}
+
+void cPADP_AUX_FWData::endTransaction()
+{
+    bool write = m_txnCount > 0;
+    if (m_txnCount == 48) {
+        bool filler = true;
+        for (int i = 0; i < 40 && filler; ++i)
+            filler = m_txn[i] == 0x00 || m_txn[i] == 0xF5;
+        write = !filler;
+    }
+    if (write) {
+        if (m_replyPhase)
+            reply();
+        else if (m_txn[0] & 0x80)
+            nativeRequest();
+        else
+            i2cRequest();
+    }
+    m_replyPhase = !m_replyPhase;
+}
+
+void cPADP_AUX_FWData::nativeRequest()
+{
+    const int n = m_txnCount;
+    const quint8 *b = m_txn;
+    m_lastRequestWasI2c = false;
+    m_requestCommand = b[0] >> 4;
+    m_requestAddress = ((b[0] & 0xF) << 16) | (n >= 2 ? b[1] << 8 : 0) | (n >= 3 ? b[2] : 0);
+    m_requestLength = (n >= 4 ? b[3] : 0) + 1;
+    int code;
+    if (m_requestCommand == 8) {
+        code = CmdNativeWrite;
+        m_requestKind = 0;
+    } else if (m_requestCommand == 9) {
+        code = CmdNativeRead;
+        m_requestKind = 1;
+    } else {
+        code = CmdUnknownFirst + m_requestCommand;
+        m_requestKind = -1;
+    }
+    std::memcpy(m_last, b, size_t(n));
+    m_lastCount = n;
+    m_rowTime = m_txnStart;
+    m_rowFlag = 2;
+    quint64 f = quint64(code) << DpAuxCodeShift | DpAuxOwnCommand;
+    if (n >= 3)
+        f |= quint64(m_requestAddress) << DpAuxAddressShift | DpAuxAddressShown | DpAuxAddressKnown;
+    if (n >= 4)
+        f |= quint64(m_requestLength) << DpAuxLenShift | DpAuxLenShown;
+    m_inherit = f & ((0x3Full << DpAuxCodeShift) | (0xFFFFFull << DpAuxAddressShift) | DpAuxAddressKnown);
+    m_afterI2cRequest = false;
+    sidebandFlushDownReply();
+    Pending &row = newRow(RowNativeRequest, m_txnStart, 2);
+    row.fields |= f;
+    row.statKind = 0;
+    row.statA = m_requestAddress;
+    row.statB = m_requestKind == 0 ? 0 : m_requestKind == 1 ? 1 : 10;
+    emitPending(std::move(row));
+    dpcdHandOff();
+    m_txnCount = 0;
+}
+
+void cPADP_AUX_FWData::i2cRequest()
+{
+    const int n = m_txnCount;
+    const quint8 *b = m_txn;
+    m_lastRequestWasI2c = true;
+    if (n >= 3)
+        m_edid.request(b[2] & 0x7F, b[0] >> 4, b + 4, n > 4 ? n - 4 : 0);
+    else
+        m_edid.cancel();
+    int entry = 8;
+    for (int e = 0; e < 6; ++e)
+        if (b[0] == kAuxRequestCodes[e])
+            entry = e;
+    const int code = entry < 6 ? CmdI2cFirst + entry : CmdUnknownFirst + (b[0] >> 4);
+    std::memcpy(m_last, b, size_t(n));
+    m_lastCount = n;
+    m_rowTime = m_txnStart;
+    m_rowFlag = 2;
+    const quint64 f = quint64(code) << DpAuxCodeShift | DpAuxOwnCommand;
+    m_inherit = f & (0x3Full << DpAuxCodeShift);
+    m_requestKind = -1;
+    Pending &row = newRow(RowI2cRequest, m_txnStart, 2);
+    row.fields |= f;
+    row.statKind = 1;
+    row.statA = entry;
+    emitPending(std::move(row));
+    m_txnCount = 0;
+    m_afterI2cRequest = true;
+}
+
+void cPADP_AUX_FWData::reply()
+{
+    const int n = m_txnCount;
+    const quint8 *b = m_txn;
+    const int nat = (b[0] >> 4) & 3, i2c = b[0] >> 6;
+    const bool afterI2c = m_lastRequestWasI2c;
+    const int code = (afterI2c && nat == 0) ? CmdI2cReplyFirst + i2c : CmdNativeReplyFirst + nat;
+    int edidFlags = 0;
+    if (afterI2c)
+        edidFlags = m_edid.reply(b[0] >> 4, b + 1, std::min(n - 1, 255));
+    std::memcpy(m_last, b, size_t(n));
+    m_lastCount = n;
+    m_rowTime = m_txnStart;
+    m_rowFlag = 4;
+    quint64 f = quint64(code) << DpAuxCodeShift | DpAuxOwnCommand;
+    // The reply shares the request's address (for the filter; it shows none).
+    if (!afterI2c && (m_inherit & DpAuxAddressKnown))
+        f |= m_inherit & ((0xFFFFFull << DpAuxAddressShift) | DpAuxAddressKnown);
+    m_inherit = f & ((0x3Full << DpAuxCodeShift) | (0xFFFFFull << DpAuxAddressShift) | DpAuxAddressKnown);
+    sidebandFlushDownReply();
+    Pending &row = newRow(RowReply, m_txnStart, 4);
+    row.fields |= f;
+    row.statKind = 2;
+    row.statA = afterI2c ? b[0] : nat;
+    row.statB = afterI2c ? 1 : 0;
+    emitPending(std::move(row));
+    dpcdHandOff();
+    if (edidFlags & 4)
+        edidRows(1, 0);
+    if (edidFlags & 1)
+        edidRows(0, 0);
+    for (const auto &q : m_edid.queue())
+        edidRows(q.first, q.second);
+    m_txnCount = 0;
+}
+
+bool cPADP_AUX_FWData::dataCarryingHalf() const
+{
+    return (!m_replyPhase && m_requestKind == 0) || (m_replyPhase && m_requestKind == 1);
+}
+
+void cPADP_AUX_FWData::dpcdHandOff()
+{
+    if (m_afterI2cRequest || !m_showDetail || !dataCarryingHalf())
+        return;
+    const int header = m_replyPhase ? 1 : 4;
+    const int count = std::min(m_txnCount - header, 256);
+    if (count < 1)
+        return;
+    const quint8 *data = m_txn + header;
+    const int a = m_requestAddress;
+    if (a == 0x01400 || (m_downRepCount > 0 && a == 0x01400 + m_downRepCount && a <= 0x015FF)) {
+        const int room = std::min(count, 64 - m_downRepCount);
+        if (room > 0) {
+            std::memcpy(m_downRep + m_downRepCount, data, size_t(room));
+            m_downRepCount += room;
+        }
+        return;
+    }
+    if (a == 0x01000 && !m_replyPhase) {
+        sidebandDownRequest(data, count);
+        return;
+    }
+    if (a >= 0x01600 && a <= 0x017FF && m_replyPhase) {
+        if (sidebandCollectUp(0, a - 0x01600, data, count, false))
+            describeBytes(a, data, count, true);
+        return;
+    }
+    if (a >= 0x01200 && a <= 0x013FF && !m_replyPhase) {
+        if (sidebandCollectUp(1, a - 0x01200, data, count, true))
+            describeBytes(a, data, count, true);
+        return;
+    }
+    describeBytes(a, data, count, false);
+}
+
+void cPADP_AUX_FWData::describeBytes(int address, const quint8 *bytes, int count, bool plain)
+{
+    auto out = [this](const DpcdLine &line) { dpcdLine(line); };
+    for (int k = 0; k < count; ++k) {
+        const int a = address + k;
+        if (plain)
+            DpcdDescribeOne(m_dpcd, a, bytes[k], 0, 0, out);
+        else
+            DpcdDispatchByte(m_dpcd, a, bytes[k], false, out);
+    }
+}
+
+void cPADP_AUX_FWData::hpdStep()
+{
+    if (!m_hpdEnabled)
+        return;
+    const qint64 now = m_runningTime;
+    if (!m_hpdHigh && now - m_hpdEdgeTime >= kUnplugPs) {
+        eventRow(m_hpdEdgeTime, CmdUnplug, 6);
+        m_hpdStartPending = false;
+        m_hpdHigh = true;
+    }
+    if (!m_hpdEdge)
+        return;
+    if (!m_hpdLevel) {
+        m_hpdEdgeTime = now;
+        m_hpdStartPending = false;
+        m_hpdHigh = false;
+        return;
+    }
+    const qint64 d = now - m_hpdEdgeTime;
+    if (d > kIrqHpdMinPs && d < kUnplugPs) {
+        eventRow(m_hpdEdgeTime, CmdIrqHpd, 13, quint64(d));
+    } else {
+        if (m_hpdStartPending && d >= kUnplugPs)
+            eventRow(m_hpdEdgeTime, CmdUnplug, 6);
+        eventRow(now, CmdPlug, 9);
+    }
+    m_hpdEdgeTime = now;
+    m_hpdHigh = true;
+    m_hpdStartPending = false;
+}
+
+void cPADP_AUX_FWData::edidRows(int which, int block)
+{
+    if (block < 0 || block > 15)
+        return;
+    const DpAuxEdidTracker::Buffer &buf = m_edid.buffer(which);
+    auto image = [&](int blocks) {
+        auto img = std::make_unique<EdidImage>();
+        for (int k = 0; k < blocks; ++k)
+            if (buf.present[k])
+                for (int i = 0; i < 128; ++i)
+                    img->bytes[128 * k + i] = buf.blocks[k][i];
+        img->blockCount = blocks;
+        img->block0Valid = buf.present[0] ? 1 : 0;
+        return img;
+    };
+    auto groupsOf = [](EdidImage &img) {
+        QList<QList<EdidRow>> groups;
+        QList<EdidRow> g;
+        int cursor = 0;
+        for (int calls = 0; calls < kMaxEdidGroupCalls && EdidNextGroup(img, &g, &cursor) >= 0; ++calls)
+            groups << g;
+        return groups;
+    };
+    auto full = image(block + 1);
+    const QList<QList<EdidRow>> all = groupsOf(*full);
+    int skip = 0;
+    if (block > 0) {
+        auto before = image(block);
+        skip = groupsOf(*before).size();
+    }
+    const int flag = which == 1 ? 2 : 4;
+    for (int g = skip; g < all.size(); ++g)
+        for (const EdidRow &r : all[g])
+            textRow(r.offset, r.label, r.value, flag);
+}
+
+// ---- rows ---------------------------------------------------------------------------------
+
+cPADP_AUX_FWData::Pending &cPADP_AUX_FWData::newRow(DpAuxRowKind kind, qint64 time, quint8 flag)
+{
+    static thread_local Pending row;
+    row = Pending();
+    row.time = time;
+    row.flag = flag;
+    row.fields = quint64(kind) | (quint64(m_lastCount) << DpAuxCountShift);
+    row.bytes.assign(m_last, m_last + m_lastCount);
+    return row;
+}
+
+void cPADP_AUX_FWData::eventRow(qint64 time, int code, quint8 flag, quint64 duration)
+{
+    Pending &row = newRow(RowEvent, time, flag);
+    row.fields |= quint64(code) << DpAuxCodeShift | DpAuxOwnCommand;
+    const auto *d = reinterpret_cast<const quint8 *>(&duration);
+    row.bytes.insert(row.bytes.end(), d, d + 8);
+    emitPending(std::move(row));
+}
+
+void cPADP_AUX_FWData::textRow(const QString &address, const QString &label, const QString &value, int flag)
+{
+    Pending &row = newRow(RowText, m_rowTime, quint8(flag >= 0 ? flag : m_rowFlag));
+    row.fields |= m_inherit;
+    const QByteArray text = address.toUtf8() + '\x1F' + label.toUtf8() + '\x1F' + value.toUtf8();
+    row.bytes.insert(row.bytes.end(), text.begin(), text.end());
+    emitPending(std::move(row));
+}
+
+void cPADP_AUX_FWData::dpcdLine(const DpcdLine &line)
+{
+    Pending &row = newRow(RowDpcdLine, m_rowTime, m_rowFlag);
+    row.fields |= m_inherit;
+    const auto *p = reinterpret_cast<const quint8 *>(&line);
+    row.bytes.insert(row.bytes.end(), p, p + sizeof line);
+    emitPending(std::move(row));
+}
+
+void cPADP_AUX_FWData::emitPending(Pending &&row)
+{
+    if (m_pending.empty() || m_pending.back().time <= row.time) {
+        m_pending.push_back(std::move(row));
+    } else {
+        auto at = std::lower_bound(m_pending.begin(), m_pending.end(), row.time,
+                                   [](const Pending &p, qint64 t) { return p.time < t; });
+        m_pending.insert(at, std::move(row));
+    }
+    while (m_pending.size() >= kHoldRows) {
+        toTable(m_pending.front());
+        m_pending.pop_front();
+    }
+}
+
+void cPADP_AUX_FWData::toTable(Pending &p)
+{
+    const qint32 index = qint32(RowCount());
+    PAReportRecord &row = BeginRow();
+    row.time = p.time;
+    row.flags = p.flag;
+    quint8 *dst = row.cells.SetCompact(&kCompactRow, p.fields, quint32(p.bytes.size()));
+    if (!p.bytes.empty())
+        std::memcpy(dst, p.bytes.data(), p.bytes.size());
+    EndRow(row);
+    auto *st = m_ctx ? static_cast<cDP_AUXStat *>(m_ctx->stat) : nullptr;
+    if (!st)
+        return;
+    switch (p.statKind) {
+    case 0: st->CountNativeRequest(p.statA, p.statB, index); break;
+    case 1: st->CountI2cRequest(p.statA, index); break;
+    case 2: st->CountReply(p.statA, p.statB != 0, index); break;
+    default: break;
+    }
+}
+
+void cPADP_AUX_FWData::flushAged()
+{
+    while (!m_pending.empty() && m_runningTime - m_pending.front().time >= kAgePs) {
+        toTable(m_pending.front());
+        m_pending.pop_front();
+    }
+}
+
+void cPADP_AUX_FWData::flushAll()
+{
+    for (Pending &p : m_pending)
+        toTable(p);
+    m_pending.clear();
+}
+
+} // namespace pa::modules::dpaux

@@ -1,0 +1,395 @@
+// The DP AUX decoder on the event words of its contract: transaction rows,
+// request/reply pairing, AUX_PHY_WAKE and HPD events, the DPCD, EDID and
+// sideband description rows of the demonstration capture, and the
+// statistics counted from the rows.
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/dpaux/DPAUXModule.h"
+#include "sim/pa/DpAuxWords.h"
+#include "sim/pa/WordClock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include <ostream>
+
+// Readable failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+using namespace pa::modules::dpaux;
+using namespace simpa;
+
+namespace {
+
+constexpr uint64_t kUs = 1000000;
+
+struct Fixture {
+    Fixture()
+    {
+        EXPECT_EQ(SelectProtocol(&ctx, DPAUXProtocolId), 1);
+        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+    }
+    ~Fixture() { CloseModule(&ctx); }
+    cDP_AUXParam *param() { return static_cast<cDP_AUXParam *>(ctx.param); }
+    cDP_AUXStat *stat() { return static_cast<cDP_AUXStat *>(ctx.stat); }
+    // Feeds the timed words in blocks of `block` words, then the end of the capture.
+    void capture(std::vector<std::pair<uint64_t, uint32_t>> timed, size_t block = 4096)
+    {
+        std::stable_sort(timed.begin(), timed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        WordClock clock(param()->GetSampleRate());
+        std::vector<uint32_t> words;
+        for (const auto &t : timed) {
+            clock.advanceTo(t.first, words);
+            words.push_back(t.second);
+        }
+        clock.advanceTo((timed.empty() ? 0 : timed.back().first) + 5 * kUs, words);
+        for (size_t i = 0; i < words.size() || i == 0; i += block) {
+            const size_t n = std::min(block, words.size() - i);
+            PAFeed(&ctx, words.data() + i, qint32(n * 4), i == 0 ? 3 : 2);
+        }
+        PAFeed(&ctx, nullptr, 0, 0);
+    }
+    void captureItems(const std::vector<DpAuxItem> &items, size_t block = 4096)
+    {
+        std::vector<std::pair<uint64_t, uint32_t>> timed;
+        for (const DpAuxItem &it : items) {
+            auto w = DpAuxItemWords(it);
+            timed.insert(timed.end(), w.begin(), w.end());
+        }
+        capture(timed, block);
+    }
+    qint64 rows() const { return store.Count(); }
+    const PAReportRecord &row(qint64 r) const { return *store.At(quint64(r)); }
+    QString cell(qint64 r, int c) const { return row(r).cells[c].toString(); }
+    // The rows whose Command is set, as "SYNC|Command|Address|Len|Data".
+    QStringList transactionRows() const
+    {
+        QStringList out;
+        for (qint64 r = 0; r < rows(); ++r)
+            if (!cell(r, DPAUXCell::Sync).isEmpty())
+                out << QStringList{cell(r, 0), cell(r, 1), cell(r, 2), cell(r, 3), cell(r, 4)}.join(QLatin1Char('|'));
+        return out;
+    }
+    PAModuleCtx ctx;
+    QMutex lock;
+    PARowStore store;
+};
+
+DpAuxItem txn(DpAuxItem::Kind kind, uint64_t startUs, std::vector<uint8_t> bytes)
+{
+    DpAuxItem it;
+    it.kind = kind;
+    it.startPs = startUs * kUs;
+    it.endPs = it.startPs + bytes.size() * 8 * kUs + 4 * kUs;
+    it.bytes = std::move(bytes);
+    return it;
+}
+DpAuxItem edge(DpAuxItem::Kind kind, uint64_t atUs)
+{
+    DpAuxItem it;
+    it.kind = kind;
+    it.startPs = it.endPs = atUs * kUs;
+    return it;
+}
+
+} // namespace
+
+// Which cells a request fills grows with its bytes; an I2C request never
+// fills Address or Len; the reply's Command depends on the request it answers.
+TEST(DpAuxDecoder, TransactionRowsByLength)
+{
+    struct Case {
+        std::vector<uint8_t> request, reply;
+        const char *requestRow, *replyRow;
+    } cases[] = {
+        {{0x90}, {}, "Request|Native Read (9)|||", nullptr},
+        {{0x90, 0x01}, {}, "Request|Native Read (9)|||", nullptr},
+        {{0x90, 0x02, 0x02}, {}, "Request|Native Read (9)|00202h||", nullptr},
+        {{0x90, 0x02, 0x02, 0x05}, {0x00, 0x01, 0x02}, "Request|Native Read (9)|00202h|6|", "Reply|AUX ACK|||01 02 "},
+        {{0x80, 0x06, 0x00, 0x00, 0x0A}, {0x20}, "Request|Native Write (8)|00600h|1|0A ", "Reply|AUX DEFER|||"},
+        {{0xA1, 0x00, 0x10, 0x00}, {0x10}, "Request|Unknown (10)|10010h|1|", "Reply|AUX NACK|||"},
+        {{0x50, 0x00, 0x50, 0x0F}, {0x80}, "Request|MOT I2C Read (5)|||00 50 0F ", "Reply|I2C DEFER|||"},
+        {{0x40, 0x00, 0x37}, {0x40}, "Request|MOT I2C Write (4)|||00 37 ", "Reply|I2C NACK|||"},
+        {{0x00, 0x00, 0x50, 0x00, 0x00}, {0x10}, "Request|I2C Write (0)|||00 50 00 00 ", "Reply|AUX NACK|||"},
+        {{0x30, 0x00, 0x50}, {0x00}, "Request|Unknown (3)|||00 50 ", "Reply|I2C ACK|||"},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        std::vector<DpAuxItem> items{txn(DpAuxItem::Request, 100, c.request)};
+        if (!c.reply.empty())
+            items.push_back(txn(DpAuxItem::Reply, 300, c.reply));
+        f.captureItems(items);
+        const QStringList got = f.transactionRows();
+        QStringList want{QLatin1String(c.requestRow)};
+        if (c.replyRow)
+            want << QLatin1String(c.replyRow);
+        EXPECT_EQ(got, want) << c.requestRow;
+    }
+}
+
+// A transaction within 400 us of the previous one's end is its reply; one
+// 400 us or more later is a request again.
+TEST(DpAuxDecoder, PairingFollowsTheSilenceBetweenTransactions)
+{
+    Fixture f;
+    const std::vector<uint8_t> read{0x90, 0x00, 0x00, 0x00};   // ends at 100 + 36 us
+    f.captureItems({txn(DpAuxItem::Request, 100, read), txn(DpAuxItem::Request, 236, read),
+                    txn(DpAuxItem::Request, 400 + 136 + 300, read), txn(DpAuxItem::Request, 836 + 36 + 400, read),
+                    txn(DpAuxItem::Reply, 1272 + 36 + 399, {0x00, 0x14})});
+    const QStringList rows = f.transactionRows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows[0].startsWith(QLatin1String("Request|")));
+    EXPECT_TRUE(rows[1].startsWith(QLatin1String("Reply|"))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].startsWith(QLatin1String("Request|")));   // after a 300 us gap it would be a reply, but the pair is done
+    EXPECT_TRUE(rows[3].startsWith(QLatin1String("Request|")));   // 400 us after: a request although a reply was due
+    EXPECT_TRUE(rows[4].startsWith(QLatin1String("Reply|")));
+}
+
+// Two AUX_PHY_WAKE pulses give the two rows at their own times; a pulse
+// followed by AUX bytes gives none.
+TEST(DpAuxDecoder, WakePairsAndCancelledWakes)
+{
+    Fixture f;
+    DpAuxItem w1 = edge(DpAuxItem::Wake, 50), w2 = edge(DpAuxItem::Wake, 70), w3 = edge(DpAuxItem::Wake, 1000);
+    f.captureItems({w1, w2, w3, txn(DpAuxItem::Request, 1100, {0x90, 0x00, 0x00, 0x00})});
+    ASSERT_GE(f.rows(), 3);
+    EXPECT_EQ(f.cell(0, DPAUXCell::Command), QStringLiteral("AUX_PHY_WAKE Signal"));
+    EXPECT_EQ(f.row(0).time, qint64(50 * kUs));
+    EXPECT_EQ(f.row(0).flags, 2);
+    EXPECT_EQ(f.cell(1, DPAUXCell::Command), QStringLiteral("AUX_PHY_WAKE_ACK Signal"));
+    EXPECT_EQ(f.row(1).time, qint64(70 * kUs));
+    EXPECT_EQ(f.row(1).flags, 4);
+    EXPECT_EQ(f.cell(2, DPAUXCell::Command), QStringLiteral("Native Read (9)"));
+    EXPECT_EQ(f.rows(), 3);
+}
+
+// HPD low phases: a short pulse is a re-plug, 250 us to 2 ms an IRQ_HPD at
+// the falling edge, 2 ms or more an unplug at the falling edge and a plug at
+// the rising one; low from the capture's start gives the unplug at time 0.
+TEST(DpAuxDecoder, HotPlugEventsByLowTime)
+{
+    struct Case {
+        bool lowAtStart;
+        uint64_t fallUs, riseUs;
+        std::vector<std::pair<QString, uint64_t>> rows;   // Command, time in us
+        std::vector<int> flags;
+    } cases[] = {
+        {false, 1000, 1300, {{QStringLiteral("IRQ_HPD Event(300us)"), 1000}}, {13}},
+        {false, 1000, 2500, {{QStringLiteral("IRQ_HPD Event(1.5ms)"), 1000}}, {13}},
+        {false, 1000, 1250, {{QStringLiteral("Hot Plug/Re-plug Event"), 1250}}, {9}},
+        {false, 1000, 4000, {{QStringLiteral("Hot Unplug Event"), 1000}, {QStringLiteral("Hot Plug/Re-plug Event"), 4000}}, {6, 9}},
+        {true, 0, 2500, {{QStringLiteral("Hot Unplug Event"), 0}, {QStringLiteral("Hot Plug/Re-plug Event"), 2500}}, {6, 9}},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.param()->Blob()[DPAUXParamField::HpdEnable] = 1;
+        std::vector<DpAuxItem> items;
+        if (!c.lowAtStart)
+            items.push_back(edge(DpAuxItem::HpdLow, c.fallUs));
+        items.push_back(edge(DpAuxItem::HpdHigh, c.riseUs));
+        f.captureItems(items);
+        ASSERT_EQ(f.rows(), qint64(c.rows.size())) << c.riseUs;
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            EXPECT_EQ(f.cell(qint64(i), DPAUXCell::Command), c.rows[i].first) << c.riseUs;
+            EXPECT_EQ(f.row(qint64(i)).time, qint64(c.rows[i].second * kUs)) << c.riseUs;
+            EXPECT_EQ(f.row(qint64(i)).flags, c.flags[i]) << c.riseUs;
+        }
+    }
+    // Without the HPD option the edges give no rows.
+    Fixture off;
+    off.captureItems({edge(DpAuxItem::HpdLow, 100), edge(DpAuxItem::HpdHigh, 400)});
+    EXPECT_EQ(off.rows(), 0);
+}
+
+// A transaction of more than 256 bytes starts its buffer again; 48 bytes of
+// 00h/F5h filler give no row but still turn the pairing.
+TEST(DpAuxDecoder, OversizedTransactionsAndFiller)
+{
+    Fixture f;
+    std::vector<uint8_t> big(300, 0x11);
+    big[0] = 0x80;
+    std::vector<uint8_t> filler(48, 0xF5);
+    f.captureItems({txn(DpAuxItem::Request, 100, big), txn(DpAuxItem::Request, 100 + 2500 + 500, filler),
+                    txn(DpAuxItem::Request, 3000 + 390 + 300, {0x00, 0x01})});
+    const QStringList rows = f.transactionRows();
+    ASSERT_EQ(rows.size(), 2);
+    // 300 bytes: the 257th is dropped, the last 43 are kept from the start.
+    EXPECT_EQ(f.row(0).cells[DPAUXCell::Raw].toByteArray().size(), 5 + 1 + 43);
+    EXPECT_TRUE(rows[1].startsWith(QLatin1String("Reply|"))) << rows[1].toStdString();
+}
+
+// The demonstration capture: the transaction rows are the script's
+// transactions in order, the statistics count them, EDID, DPCD and sideband
+// rows follow their transactions, HPD rows sit at their times.
+TEST(DpAuxDecoder, DemonstrationCaptureRowsEqualTheScript)
+{
+    Fixture f;
+    f.param()->Blob()[DPAUXParamField::ShowDetail] = 1;
+    f.param()->Blob()[DPAUXParamField::HpdEnable] = 1;
+    // DP 1.4, 8b/10b.
+    quint8 *v = f.param()->VersionBlock();
+    PASetLE<quint32>(v, DpVersionField::ChoiceSet, 1);
+    PASetLE<quint32>(v, DpVersionField::DpIndex, 6);
+    const std::vector<DpAuxItem> script = DpAuxScript(0, 7);
+    f.captureItems(script, 333);
+
+    // Transactions, in order; a request without a reply stays one.
+    QStringList want;
+    int requests = 0, replies = 0;
+    for (const DpAuxItem &it : script)
+        if (it.kind == DpAuxItem::Request || it.kind == DpAuxItem::Reply) {
+            QString data;
+            const int from = it.kind == DpAuxItem::Request && (it.bytes[0] & 0x80) ? 4 : 1;
+            for (size_t i = size_t(from); i < it.bytes.size(); ++i)
+                data += QStringLiteral("%1 ").arg(it.bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+            want << (it.kind == DpAuxItem::Request ? QStringLiteral("Request") : QStringLiteral("Reply")) + QLatin1Char('|') + data;
+            (it.kind == DpAuxItem::Request ? requests : replies) += 1;
+        }
+    QStringList got;
+    for (qint64 r = 0; r < f.rows(); ++r)
+        if (!f.cell(r, DPAUXCell::Sync).isEmpty())
+            got << f.cell(r, DPAUXCell::Sync) + QLatin1Char('|') + f.cell(r, DPAUXCell::Data);
+    EXPECT_EQ(got, want);
+
+    // Rows in time order.
+    for (qint64 r = 1; r < f.rows(); ++r)
+        ASSERT_LE(f.row(r - 1).time, f.row(r).time) << r;
+
+    // HPD and wake rows.
+    QStringList events;
+    for (qint64 r = 0; r < f.rows(); ++r) {
+        const QString c = f.cell(r, DPAUXCell::Command);
+        if (c.contains(QLatin1String("HPD")) || c.contains(QLatin1String("plug"), Qt::CaseInsensitive) ||
+            c.contains(QLatin1String("WAKE")))
+            events << c;
+    }
+    EXPECT_EQ(events, (QStringList{QStringLiteral("IRQ_HPD Event(300us)"), QStringLiteral("AUX_PHY_WAKE Signal"),
+                                   QStringLiteral("AUX_PHY_WAKE_ACK Signal"), QStringLiteral("Hot Unplug Event"),
+                                   QStringLiteral("Hot Plug/Re-plug Event"), QStringLiteral("Hot Unplug Event"),
+                                   QStringLiteral("Hot Plug/Re-plug Event")}));
+
+    // The DPCD description of the first read: DPCD_REV 1.4.
+    bool rev = false;
+    for (qint64 r = 0; r < f.rows() && !rev; ++r)
+        rev = f.cell(r, DPAUXCell::Description) == QStringLiteral("00000h DPCD_REV") &&
+              f.cell(r + 1, DPAUXCell::Description).trimmed() == QStringLiteral("[7:0]Revision Number: 14h") &&
+              f.cell(r + 1, DPAUXCell::Description2) == QStringLiteral("DPCD r1.4");
+    EXPECT_TRUE(rev);
+
+    // EDID rows: block 0 right after the reply that completes byte 127, block 1 after byte 255.
+    int manufacturer = -1, ctaTag = -1, edidReplies = 0, lastEdidReply = -1, lastRead = -1;
+    for (qint64 r = 0; r < f.rows(); ++r) {
+        if (f.cell(r, DPAUXCell::Command).startsWith(QLatin1String("MOT I2C Read")))
+            lastRead = int(r);
+        if (f.cell(r, DPAUXCell::Sync) == QStringLiteral("Reply") && lastRead >= 0 &&
+            f.cell(r, DPAUXCell::Data).size() == 48) {
+            lastRead = -1;
+            ++edidReplies;
+            if (edidReplies == 8 || edidReplies == 16)
+                lastEdidReply = int(r);
+        }
+        if (f.cell(r, DPAUXCell::Description) == QStringLiteral("ID Manufacturer Name")) {
+            manufacturer = int(r);
+            EXPECT_EQ(f.cell(r, DPAUXCell::Description2), QStringLiteral("PLC"));
+            EXPECT_EQ(f.cell(r, DPAUXCell::Address), QStringLiteral("0x08"));
+            EXPECT_EQ(edidReplies, 8);
+        }
+        if (f.cell(r, DPAUXCell::Description) == QStringLiteral("Block 1, CTA-861 Extension Block")) {
+            ctaTag = int(r);
+            EXPECT_EQ(edidReplies, 16);
+            EXPECT_EQ(lastEdidReply, int(r) - 1);
+        }
+    }
+    EXPECT_GT(manufacturer, 0);
+    EXPECT_GT(ctaTag, manufacturer);
+
+    // Sideband: the DOWN_REQ, the DOWN_REP over two chunks, the UP_REQ checks.
+    QMap<QString, QStringList> sb;
+    for (qint64 r = 0; r < f.rows(); ++r)
+        if (f.row(r).cells.Layout() == DpAuxCompactRow() && (f.row(r).cells.Fields() & DpAuxKindMask) == RowText &&
+            f.cell(r, DPAUXCell::Address).isEmpty())
+            sb[f.cell(r, DPAUXCell::Description)] << f.cell(r, DPAUXCell::Description2) + QStringLiteral("/") +
+                                                        QString::number(f.row(r).flags);
+    EXPECT_TRUE(sb[QStringLiteral("= Request_Identifier")].contains(QStringLiteral("REMOTE_DPCD_READ (20h)/2")))
+        << sb[QStringLiteral("= Request_Identifier")].join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(sb[QStringLiteral("DPCD_Address")].contains(QStringLiteral("00000/2")));
+    EXPECT_TRUE(sb[QStringLiteral("= Request_Identifier")].contains(QStringLiteral("LINK_ADDRESS (1)/4")));
+    EXPECT_TRUE(sb[QStringLiteral("Peer_Device_Type")].contains(QStringLiteral("3 (SST_SINK)/4")))
+        << sb[QStringLiteral("Peer_Device_Type")].join(QLatin1Char(',')).toStdString();
+    // The LINK_ADDRESS ports: the second chunk continues the first port's fields.
+    EXPECT_TRUE(sb[QStringLiteral("Port_Number[1]")].contains(QStringLiteral("1/4")))
+        << sb.keys().join(QLatin1Char(',')).toStdString();
+    const QStringList headerCrc = sb[QStringLiteral("Sideband_MSG_Header_CRC")];
+    EXPECT_EQ(headerCrc.filter(QStringLiteral("(OK)/9")).size(), 3) << headerCrc.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(headerCrc.filter(QStringLiteral("ERROR: expected")).size(), 1);
+    EXPECT_TRUE(headerCrc.filter(QStringLiteral("ERROR: expected")).value(0).endsWith(QLatin1String("/0")));
+    const QStringList dataCrc = sb[QStringLiteral("Sideband_MSG_Data_CRC")];
+    EXPECT_EQ(dataCrc.filter(QStringLiteral("(OK)/9")).size(), 3) << dataCrc.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(dataCrc.filter(QStringLiteral("ERROR: expected")).size(), 1);
+    EXPECT_TRUE(sb[QStringLiteral("Sideband_MSG_Packet_Length")].contains(QStringLiteral("48 (OK: at most 48)/9")));
+
+    // Statistics: the tree counts the rows.
+    PTC_STAT_LIST tree = f.stat()->Tree();
+    ASSERT_EQ(tree.size(), 11);
+    int treeRequests = 0;
+    for (int i = 0; i < 8; ++i)
+        treeRequests += tree[i].v2;
+    treeRequests += tree[10].v2;
+    EXPECT_EQ(treeRequests, requests);
+    EXPECT_EQ(tree[8].v2 + tree[9].v2, replies);
+    // Every row a node names is a row of that kind.
+    for (int i = 0; i < 10; ++i)
+        for (qint32 r : tree[i].rows.toVector()) {
+            const QString sync = f.cell(r, DPAUXCell::Sync);
+            EXPECT_EQ(sync, i >= 8 ? QStringLiteral("Reply") : QStringLiteral("Request")) << i << " " << r;
+        }
+    const PTC_STAT *reads = nullptr;
+    for (const PTC_STAT &c : *tree[1].subList)
+        if (QLatin1String(c.name) == QLatin1String("00000h"))
+            reads = &c;
+    ASSERT_NE(reads, nullptr);
+    EXPECT_EQ(reads->v2, 2);
+    FreeStatTree(tree);
+}
+
+// The words cut into blocks of any size give the same rows.
+TEST(DpAuxDecoder, BlockSizeDoesNotChangeTheRows)
+{
+    const std::vector<DpAuxItem> script = DpAuxScript(0, 3);
+    QStringList first;
+    for (size_t block : {size_t(1 << 16), size_t(7), size_t(1)}) {
+        Fixture f;
+        f.param()->Blob()[DPAUXParamField::ShowDetail] = 1;
+        f.param()->Blob()[DPAUXParamField::HpdEnable] = 1;
+        f.captureItems(script, block);
+        QStringList rows;
+        for (qint64 r = 0; r < f.rows(); ++r)
+            rows << QString::number(f.row(r).time) + f.cell(r, 1) + f.cell(r, 4) + f.cell(r, 5) + f.cell(r, 6);
+        if (first.isEmpty())
+            first = rows;
+        else
+            EXPECT_EQ(rows, first) << block;
+    }
+    EXPECT_GT(first.size(), 500);
+}
+
+// With the detail option off no description or sideband rows appear; EDID rows still do.
+TEST(DpAuxDecoder, DetailOptionOff)
+{
+    Fixture f;
+    f.captureItems(DpAuxScript(0, 1));
+    int dpcd = 0, edid = 0;
+    for (qint64 r = 0; r < f.rows(); ++r) {
+        const quint64 kind = f.row(r).cells.Fields() & DpAuxKindMask;
+        dpcd += kind == RowDpcdLine;
+        edid += kind == RowText && !f.cell(r, DPAUXCell::Address).isEmpty();
+        EXPECT_FALSE(f.cell(r, DPAUXCell::Description).contains(QLatin1String("Sideband"))) << r;
+    }
+    EXPECT_EQ(dpcd, 0);
+    EXPECT_GT(edid, 30);
+}
