@@ -3,7 +3,7 @@
 #include "ethernet/dissect/protocols/someip/SomeIp.h"
 
 EthAnalysisTrackers::EthAnalysisTrackers(EthAnalysisResult *result)
-    : m_result(result), m_fragments(result), m_tcp(result)
+    : m_result(result), m_fragments(result), m_tcp(result), m_avtp(result)
 {
 }
 
@@ -37,7 +37,10 @@ bool EthAnalysisTrackers::addTcpSegment(const EthPacketContext &context, QList<S
 
 void EthAnalysisTrackers::trackTransactions(const EthPacketContext &) {}
 
-void EthAnalysisTrackers::checkAvtpSequence(const EthPacketContext &) {}
+void EthAnalysisTrackers::checkAvtpSequence(const EthPacketContext &context)
+{
+    m_avtp.check(context);
+}
 
 void EthAnalysisTrackers::trackSomeIp(const EthPacketContext &, const QList<SomeIpMessage> &) {}
 
@@ -45,4 +48,5 @@ void EthAnalysisTrackers::finish(quint64)
 {
     m_fragments.finish();
     m_tcp.finish();
+    m_avtp.finish();
 }

@@ -9,6 +9,7 @@
 
 #include "ethernet/dissect/EthPacketDissector.h"
 #include "ethernet/report/EthAnalysisResult.h"
+#include "ethernet/report/EthAvtpSequenceTracker.h"
 #include "ethernet/report/EthIpFragmentTracker.h"
 #include "ethernet/report/EthPacketContext.h"
 #include "ethernet/report/EthTcpStreamTracker.h"
@@ -55,5 +56,6 @@ private:
     EthAnalysisResult *m_result;
     IpFragmentTracker m_fragments;
     TcpStreamTracker m_tcp;
+    AvtpSequenceTracker m_avtp;
     QList<QByteArray> m_tcpMessages;
 };

@@ -251,3 +251,55 @@ TEST(AnalysisOutside, SomeIpMessagesCutFromTcpEqualTsharksFollowedBytes)
     for (int i = before; i < messages.size(); ++i)
         EXPECT_EQ(messages[i].size(), 28);
 }
+
+TEST(AnalysisOutside, AvtpStreamsEqualTsharksSequenceNumbers)
+{
+    if (!haveTshark())
+        GTEST_SKIP() << "tshark is needed";
+    const QString file = fixture("avtp.pcap");
+    const EthAnalysisResult r = analyseFile(file);
+    // Per stream ID, tshark's sequence numbers in frame order, judged by
+    // their 8-bit distance.
+    struct Counts {
+        quint32 packets = 0, lost = 0, repeated = 0, reordered = 0;
+        int last = -1;
+    };
+    QMap<QString, Counts> theirs;
+    for (const QStringList &f : fieldRows(file, {QStringLiteral("aaf.stream_id"), QStringLiteral("aaf.seqnum"),
+                                                 QStringLiteral("cvf.stream_id"), QStringLiteral("cvf.seqnum")})) {
+        const QString id = f.value(0).isEmpty() ? f.value(2) : f.value(0);
+        const QString seq = f.value(0).isEmpty() ? f.value(3) : f.value(1);
+        if (id.isEmpty())
+            continue;
+        Counts &c = theirs[id.mid(2).toUpper()];
+        const int s = seq.toInt();
+        c.packets += 1;
+        if (c.last >= 0) {
+            const int d = (s - c.last + 256) % 256;
+            if (d == 0)
+                c.repeated += 1;
+            else if (d >= 128)
+                c.reordered += 1;
+            else
+                c.lost += quint32(d - 1);
+        }
+        c.last = s;
+    }
+    ASSERT_EQ(theirs.size(), 2);
+    int checked = 0;
+    for (const EthAvtpStreamRow &row : r.avtpStreams) {
+        if (!theirs.contains(row.stream))
+            continue;
+        SCOPED_TRACE(row.stream.toStdString());
+        const Counts c = theirs.value(row.stream);
+        EXPECT_EQ(row.packets, c.packets);
+        EXPECT_EQ(row.lost, c.lost);
+        EXPECT_EQ(row.repeated, c.repeated);
+        EXPECT_EQ(row.reordered, c.reordered);
+        checked += 1;
+    }
+    EXPECT_EQ(checked, 2);
+    // The fixture's audio stream: 3 repeated, 5 after 3, 4 after 5, 10 after 4.
+    EXPECT_EQ(theirs.value(QStringLiteral("0200AC5E00010001")).lost, 1u + 5u);
+    EXPECT_EQ(r.avtpStreams.size(), 3);   // and the ADP row
+}
