@@ -3,7 +3,7 @@
 #include "ethernet/dissect/protocols/someip/SomeIp.h"
 
 EthAnalysisTrackers::EthAnalysisTrackers(EthAnalysisResult *result)
-    : m_result(result), m_fragments(result), m_tcp(result), m_avtp(result)
+    : m_result(result), m_fragments(result), m_tcp(result), m_avtp(result), m_transactions(result)
 {
 }
 
@@ -35,7 +35,10 @@ bool EthAnalysisTrackers::addTcpSegment(const EthPacketContext &context, QList<S
     return someIp;
 }
 
-void EthAnalysisTrackers::trackTransactions(const EthPacketContext &) {}
+void EthAnalysisTrackers::trackTransactions(const EthPacketContext &context)
+{
+    m_transactions.track(context);
+}
 
 void EthAnalysisTrackers::checkAvtpSequence(const EthPacketContext &context)
 {
@@ -48,5 +51,6 @@ void EthAnalysisTrackers::finish(quint64)
 {
     m_fragments.finish();
     m_tcp.finish();
+    m_transactions.finish();
     m_avtp.finish();
 }

@@ -13,6 +13,7 @@
 #include "ethernet/report/EthIpFragmentTracker.h"
 #include "ethernet/report/EthPacketContext.h"
 #include "ethernet/report/EthTcpStreamTracker.h"
+#include "ethernet/report/EthTransactionTracker.h"
 
 #include <QByteArray>
 #include <QList>
@@ -57,5 +58,6 @@ private:
     IpFragmentTracker m_fragments;
     TcpStreamTracker m_tcp;
     AvtpSequenceTracker m_avtp;
+    EthTransactionTracker m_transactions;
     QList<QByteArray> m_tcpMessages;
 };

@@ -19,6 +19,7 @@
 
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,28 @@ EthAnalysisResult analyseFile(const QString &file)
     EthAnalysisResult r;
     job.analyze(nullptr, r, nullptr);
     return r;
+}
+
+// The first line of a tshark statistics text that starts with `label`
+// (after blanks), cut into its words.
+QStringList statLine(const QString &text, const QString &label)
+{
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(label))
+            return t.mid(label.size()).split(QRegularExpression(QStringLiteral("[\\s|]+")), Qt::SkipEmptyParts);
+    }
+    return {};
+}
+
+// The words of the line below the first line that starts with `header`.
+QStringList lineBelow(const QString &text, const QString &header)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].trimmed().startsWith(header))
+            return lines[i + 1].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    return {};
 }
 
 } // namespace
@@ -302,4 +325,91 @@ TEST(AnalysisOutside, AvtpStreamsEqualTsharksSequenceNumbers)
     // The fixture's audio stream: 3 repeated, 5 after 3, 4 after 5, 10 after 4.
     EXPECT_EQ(theirs.value(QStringLiteral("0200AC5E00010001")).lost, 1u + 5u);
     EXPECT_EQ(r.avtpStreams.size(), 3);   // and the ADP row
+}
+
+TEST(AnalysisOutside, IcmpDnsAndDhcpTransactionsEqualTsharksStatistics)
+{
+    if (!haveTshark())
+        GTEST_SKIP() << "tshark is needed";
+    const QString file = fixture("transactions.pcap");
+    const EthAnalysisResult r = analyseFile(file);
+
+    // ICMP and ICMPv6 echo: requests, replies, lost and the latencies (ms).
+    for (const char *family : {"icmp", "icmpv6"}) {
+        SCOPED_TRACE(family);
+        const QString protocol = QByteArray(family) == "icmp" ? QStringLiteral("ICMP Echo") : QStringLiteral("ICMPv6 Echo");
+        const QString text = tshark(file, {QStringLiteral("-q"), QStringLiteral("-z"),
+                                           QString::fromLatin1(family) + QStringLiteral(",srt")});
+        const QStringList counts = lineBelow(text, QStringLiteral("Requests"));
+        const QStringList times = lineBelow(text, QStringLiteral("Minimum"));
+        ASSERT_GE(counts.size(), 3);
+        ASSERT_GE(times.size(), 3);
+        int requests = 0, replies = 0, lost = 0;
+        double minimum = 1e9, maximum = 0, sum = 0;
+        for (const EthTransactionRow &t : r.transactions) {
+            if (t.protocol != protocol)
+                continue;
+            requests += t.requestRow > 0 ? 1 : 0;
+            lost += t.status == QLatin1String("No response") ? 1 : 0;
+            if (t.requestRow > 0 && t.responseRow > 0) {
+                replies += 1;
+                const double ms = double(t.responseTime - t.requestTime) / 1e9;
+                minimum = qMin(minimum, ms);
+                maximum = qMax(maximum, ms);
+                sum += ms;
+            }
+        }
+        EXPECT_EQ(requests, counts[0].toInt());
+        EXPECT_EQ(replies, counts[1].toInt());
+        EXPECT_EQ(lost, counts[2].toInt());
+        ASSERT_GT(replies, 0);
+        EXPECT_NEAR(minimum, times[0].toDouble(), 0.0005);
+        EXPECT_NEAR(maximum, times[1].toDouble(), 0.0005);
+        EXPECT_NEAR(sum / replies, times[2].toDouble(), 0.0005);
+    }
+
+    // DNS: queries, responses, NXDOMAIN, the unanswered and the latencies.
+    const QString dns = tshark(file, {QStringLiteral("-q"), QStringLiteral("-z"), QStringLiteral("dns,tree")});
+    const int queries = statLine(dns, QStringLiteral("Query ")).value(0).toInt();
+    const int responses = statLine(dns, QStringLiteral("Response ")).value(0).toInt();
+    const int nxdomain = statLine(dns, QStringLiteral("No such name")).value(0).toInt();
+    const QStringList srt = statLine(dns, QStringLiteral("request-response time (msec)"));
+    ASSERT_GE(srt.size(), 4);
+    int ourQueries = 0, ourResponses = 0, ourNx = 0, unanswered = 0;
+    double minimum = 1e9, maximum = 0;
+    for (const EthTransactionRow &t : r.transactions) {
+        if (t.protocol != QLatin1String("DNS"))
+            continue;
+        ourQueries += t.requestRow > 0 ? 1 : 0;
+        ourResponses += t.responseRow > 0 ? 1 : 0;
+        ourNx += t.status.endsWith(QLatin1String("NXDOMAIN")) ? 1 : 0;
+        unanswered += t.status == QLatin1String("No response") ? 1 : 0;
+        if (t.requestRow > 0 && t.responseRow > 0) {
+            const double ms = double(t.responseTime - t.requestTime) / 1e9;
+            minimum = qMin(minimum, ms);
+            maximum = qMax(maximum, ms);
+        }
+    }
+    EXPECT_EQ(ourQueries, queries);
+    EXPECT_EQ(ourResponses, responses);
+    EXPECT_EQ(ourNx, nxdomain);
+    EXPECT_EQ(unanswered, queries - responses);   // every response of the file has its query
+    EXPECT_NEAR(minimum, srt[2].toDouble(), 0.0005);
+    EXPECT_NEAR(maximum, srt[3].toDouble(), 0.0005);
+
+    // DHCP: the messages of every chain, by type, against tshark's counts.
+    const QString dhcp = tshark(file, {QStringLiteral("-q"), QStringLiteral("-z"), QStringLiteral("dhcp,stat")});
+    QMap<QString, int> ours;
+    int chains = 0;
+    for (const EthTransactionRow &t : r.transactions) {
+        if (t.protocol != QLatin1String("DHCP"))
+            continue;
+        chains += 1;
+        for (const QString &name : t.detail.section(QStringLiteral(": "), 1).split(QStringLiteral(" -> ")))
+            ours[name] += 1;
+    }
+    EXPECT_EQ(chains, 3);
+    for (const char *name : {"Discover", "Offer", "Request", "ACK", "NAK"})
+        EXPECT_EQ(ours.value(QString::fromLatin1(name)), statLine(dhcp, QString::fromLatin1(name)).value(0).toInt())
+            << name;
 }
