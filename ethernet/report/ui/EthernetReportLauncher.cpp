@@ -22,6 +22,8 @@ EthernetReportLauncher::~EthernetReportLauncher()
     m_kept.discard();
 }
 
+EthernetReportDlg *EthernetReportLauncher::dialog() const { return m_dialog.data(); }
+
 bool EthernetReportLauncher::mayOpen(QWidget *page, const EthReportPageState &state, const EthReportPageHooks &hooks,
                                      const QString &title, const QString &runningText, const QString &noPacketsText)
 {

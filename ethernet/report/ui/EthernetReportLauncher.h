@@ -57,7 +57,7 @@ public:
     // Raises the open report, or checks and opens a new one (non-modal,
     // deleted on close).
     void open(const EthReportPageState &state, const EthReportPageHooks &hooks);
-    EthernetReportDlg *dialog() const { return m_dialog; }
+    EthernetReportDlg *dialog() const;
     EthKeptReport &kept() { return m_kept; }
 
     // The checks before a report or an export opens, with their boxes (parent:

@@ -7,6 +7,7 @@
 #include "core/device/DrvLib.h"
 #include "core/device/cMemManager.h"
 #include "core/settings/EnvSetting.h"
+#include "ethernet/report/ui/EthernetReportLauncher.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "page/ribbon/LaCursorMeas.h"
 #include "page/ribbon/LaToolBar.h"
@@ -293,6 +294,9 @@ PASubWindow::~PASubWindow()
 {
     m_closing = true;
     m_deviceTimer.stop();
+    // The report window reads the tables through its provider: it goes first,
+    // then the kept analysis is discarded.
+    m_ethReport.reset();
     // A capture ends first: its worker writes the session's tables.
     m_session->requestStop();
     m_session->waitUntilStopped(10000);
@@ -374,6 +378,8 @@ void PASubWindow::connectRibbon()
     connect(m_toolbar, &LaToolBar::sig_bnSearchNext, this, &PASubWindow::onSearchNext);
     connect(m_toolbar, &LaToolBar::sig_bnSaveCSV_clicked, this, &PASubWindow::on_SaveCSV);
     connect(m_toolbar, &LaToolBar::sig_bnSavePCAP_clicked, this, &PASubWindow::on_SavePCAP);
+    connect(m_toolbar, &LaToolBar::sig_bnEthernetReport_clicked, this, &PASubWindow::onEthernetReport);
+    connect(m_toolbar, &LaToolBar::sig_bnExportAvtpMedia_clicked, this, &PASubWindow::onExportAvtpMedia);
     connect(m_toolbar, &LaToolBar::sig_bnShowLatest_clicked, this, [this] {
         setFollow(true);
         followChart();
@@ -599,6 +605,8 @@ void PASubWindow::onModuleSelected(qint32 id)
         TableNames(ctx(), 2, names);
         emit sig_ChangeWindowMenu(names);
     }
+    // The Ethernet entries come with a module whose rows carry frames, before any capture.
+    UpdatePacketExportActions();
 }
 
 void PASubWindow::SetFWID(qint32 id, bool secondary)

@@ -36,6 +36,9 @@
 class KvGraphicContainer;
 class LaCursorMeas;
 class cMemManager;
+class EthernetReportLauncher;
+struct EthReportPageHooks;
+struct EthReportPageState;
 class LaToolBar;
 class PADataModel;
 class PAFilterModel;
@@ -382,6 +385,25 @@ public:
 public Q_SLOTS:
     // The ribbon's "Save as PCAP": the frame table's rows shown, as PCAP or PCAPNG.
     void on_SavePCAP();
+    // The ribbon's "Ethernet Report..." (the report window on the report
+    // table's frames, non-modal; a second press raises it) and "Export AVTP
+    // Media..." (the media export, modal), after their checks for a running
+    // capture, packet support and an empty table (PASubWindow_ethernet.cpp).
+    void onEthernetReport();
+    void onExportAvtpMedia();
+public:
+    // The page's Ethernet report (its open window and the kept analysis);
+    // null until the report was first asked for.
+    EthernetReportLauncher *ethernetReport() const { return m_ethReport.get(); }
+private:
+    // The table the Ethernet tools read: the current one, the second for 0x210041A.
+    int ethReportTable() const;
+    // A table's rows as the tools read them: its filtered set while a filter
+    // is applied (null when that set does not exist), else its row store.
+    const PARowStore *ethReportRows(int table, bool *filtered = nullptr) const;
+    EthReportPageState ethReportState() const;
+    EthReportPageHooks ethReportHooks(int table);
+    std::unique_ptr<EthernetReportLauncher> m_ethReport;
 private:
     KvGraphicContainer *chartContainer();
     // In chart mode the container shown and set up by the module; else hidden.

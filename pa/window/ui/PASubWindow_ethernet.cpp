@@ -1,0 +1,150 @@
+// The page's Ethernet tools for modules whose rows carry Ethernet frames:
+// the ribbon's "Ethernet Report..." (the report window, non-modal, raised by
+// a second press) and "Export AVTP Media..." (the media export, modal). Both
+// read the frames of the report table through callbacks bound to the page
+// and that table when they ask for them; the page gives no rows away.
+
+#include "pa/window/ui/PASubWindow.h"
+
+#include "core/settings/EnvSetting.h"
+#include "ethernet/media/ui/EthernetMediaExportDlg.h"
+#include "ethernet/report/EthPacketHandoff.h"
+#include "ethernet/report/ui/EthernetReportLauncher.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PAReportRecord.h"
+
+#include <QPointer>
+
+#include <climits>
+
+namespace {
+
+// The rows of a table's store (or of its filtered set) as the hand-off reads
+// them, under the column layouts the table's column count allows.
+class PAHandoffRows final : public EthHandoffRows
+{
+public:
+    PAHandoffRows(const PARowStore &rows, int valueColumns)
+        : m_rows(rows), m_count(int(qMin<quint64>(rows.Count(), quint64(INT_MAX))))
+    {
+        // (destination, source, type, data) values; a layout applies only
+        // when its data value lies below the table's column count - 1.
+        static const int kLayouts[2][4] = {{1, 2, 3, 4}, {0, 1, 2, 7}};
+        for (const int *l : kLayouts)
+            if (l[3] < valueColumns)
+                m_layouts[m_layoutCount++] = l;
+    }
+
+    int rowCount() const override { return m_count; }
+    int layoutCount() const override { return m_layoutCount; }
+
+    EthHandoffCells cells(int row, int layout) const override
+    {
+        EthHandoffCells c;
+        if (row < 0 || row >= m_count || layout < 0 || layout >= m_layoutCount)
+            return c;
+        const PAReportRecord &r = *m_rows.At(quint64(row));
+        const int *l = m_layouts[layout];
+        c.destination = r.cells.At(l[0]).toString();
+        c.source = r.cells.At(l[1]).toString();
+        c.typeText = r.cells.At(l[2]).toString();
+        c.payload = FirstChannelBytes(r.cells.At(l[3]).toByteArray());
+        return c;
+    }
+
+    qint64 rowTime(int row) const override
+    {
+        return row >= 0 && row < m_count ? m_rows.At(quint64(row))->time : 0;
+    }
+
+private:
+    const PARowStore &m_rows;
+    int m_count;
+    const int *m_layouts[2] = {nullptr, nullptr};
+    int m_layoutCount = 0;
+};
+
+} // namespace
+
+int PASubWindow::ethReportTable() const
+{
+    // The module that shows its frames in the second table always reads that one.
+    return protocolId() == 0x210041A ? 1 : moduleTable();
+}
+
+const PARowStore *PASubWindow::ethReportRows(int table, bool *filtered) const
+{
+    PADataModel *m = table == 0 || table == 1 ? model(table) : nullptr;
+    if (!m)
+        return nullptr;
+    PAFilterModel *p = proxy(table);
+    const bool applied = p && !p->IsPassThrough();
+    if (filtered)
+        *filtered = applied;
+    // While a filter is applied the rows are its copies of the accepted
+    // records; nothing is read when that set does not exist.
+    return applied ? p->FilteredCopy() : m->Store();
+}
+
+EthReportPageState PASubWindow::ethReportState() const
+{
+    EthReportPageState s;
+    s.captureRunning = isCapturing();
+    s.packetCapable = HasEthernetFrames(ctx());
+    s.table = ethReportTable();
+    if ((s.table != 0 && s.table != 1) || !model(s.table))
+        s.table = -1;
+    return s;
+}
+
+EthReportPageHooks PASubWindow::ethReportHooks(int table)
+{
+    // The callbacks hold a guarded page: the report window is the page's
+    // child and goes first, but a callback must never reach a page that is gone.
+    const QPointer<PASubWindow> page(this);
+    EthReportPageHooks h;
+    h.captureRunning = [page] { return page && page->isCapturing(); };
+    h.rows = [page, table]() -> std::unique_ptr<EthHandoffRows> {
+        const PARowStore *rows = page ? page->ethReportRows(table) : nullptr;
+        if (!rows)
+            return nullptr;
+        return std::make_unique<PAHandoffRows>(*rows, page->model(table)->columnCount() - 1);
+    };
+    h.rowSelector = [page, table](int reportRow) {
+        if (page && reportRow >= 1)
+            page->onGotoRec(reportRow - 1, table);
+    };
+    h.identity = [page, table]() -> QString {
+        bool filtered = false;
+        const PARowStore *rows = page ? page->ethReportRows(table, &filtered) : nullptr;
+        if (!rows || rows->Count() == 0)
+            return QString();
+        const qint64 n = qint64(rows->Count());
+        return ethReportIdentityText(table, filtered, n, rows->At(0)->time, rows->At(quint64(n - 1))->time,
+                                     page->fileName());
+    };
+    h.workingDirectory = EnvSetting::workingDirectory();
+    return h;
+}
+
+void PASubWindow::onEthernetReport()
+{
+    if (!m_ethReport)
+        m_ethReport = std::make_unique<EthernetReportLauncher>(this);
+    const EthReportPageState state = ethReportState();
+    m_ethReport->open(state, ethReportHooks(state.table));
+}
+
+void PASubWindow::onExportAvtpMedia()
+{
+    const EthReportPageState state = ethReportState();
+    const EthReportPageHooks hooks = ethReportHooks(state.table);
+    if (!EthernetReportLauncher::mayOpen(this, state, hooks, QStringLiteral("Export AVTP Media"),
+                                         QStringLiteral("Please pause or stop the capture before analyzing Audio/Video data."),
+                                         QStringLiteral("Export AVTP Media is only supported for protocols with PCAP support.")))
+        return;
+    EthernetMediaExportDlg dlg(EthernetReportLauncher::mediaProvider(hooks), hooks.identity, hooks.workingDirectory,
+                               this);
+    dlg.exec();
+}

@@ -1,0 +1,625 @@
+// The Ethernet report and the AVTP media export opened from a 10BASE-T1S
+// page in the whole main window, as a user opens them: the ribbon's Window
+// button, then "Ethernet Report..." or "Export AVTP Media..." clicked in its
+// menu. The demonstration instrument replays fixture captures as
+// 10BASE-T1S words and writes the frames it sent to a reference PCAP; the
+// report's packets, its pages (against capinfos and tshark on that
+// reference) and the media streams and exports (against the fixture read
+// directly, soxi and ffprobe) are compared with what was sent.
+// PELLUCAST_TEST_SHOTS=<folder> keeps pictures of both windows.
+
+#include "app/StartPage.h"
+#include "app/WYNMainWindow.h"
+#include "core/device/DrvLib.h"
+#include "core/settings/EnvSetting.h"
+#include "ethernet/media/MediaAudio.h"
+#include "ethernet/media/MediaAviWriter.h"
+#include "ethernet/media/MediaStreamScan.h"
+#include "ethernet/media/MediaSync.h"
+#include "ethernet/media/ui/EthernetMediaExportDlg.h"
+#include "ethernet/report/ui/EthernetReportDlg.h"
+#include "ethernet/report/ui/EthernetReportLauncher.h"
+#include "page/VirtualSubWindow.h"
+#include "page/ribbon/LaToolBar.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/modules/t1s/T1SModule.h"
+#include "pa/window/ui/PAProtocolDlg.h"
+#include "pa/window/ui/PASubWindow.h"
+#include "sim/core/SimDriverControl.h"
+#include "support/EthReportOutside.h"
+#include "support/PcapReader.h"
+#include "support/TestEnv.h"
+#include "support/TestPage.h"
+#include "widgets/kVMessageBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pa::modules::t1s;
+
+namespace {
+
+// Before any audio device is asked for: a sound server that is not there.
+const bool kNoSoundServer = qputenv("PULSE_SERVER", "unix:/nonexistent/pellucast-test-no-server");
+
+const QString kReportEntry = QStringLiteral("Ethernet Report...");
+const QString kMediaEntry = QStringLiteral("Export AVTP Media...");
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(PC_TEST_SOURCE_DIR "/tests/ethernet/fixtures/") + name;
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void keepShot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+bool haveTool(const char *name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
+
+QByteArray runTool(const QString &program, const QStringList &args, QString *errors = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QByteArray();
+    if (errors)
+        *errors = QString::fromLocal8Bit(p.readAllStandardError());
+    QByteArray out = p.readAllStandardOutput();
+    return out.isNull() ? QByteArray("") : out;
+}
+
+QString macText(const QByteArray &b, int at) { return QString::fromLatin1(b.mid(at, 6).toHex('-').toUpper()); }
+
+// Runs `act` on the first widget `find` gives, polling while the caller
+// blocks (in a menu or a modal dialog).
+void whenFound(const std::function<QWidget *()> &find, const std::function<void(QWidget *)> &act)
+{
+    auto *timer = new QTimer;
+    auto *elapsed = new QElapsedTimer;
+    elapsed->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, elapsed, find, act] {
+        QWidget *w = find();
+        if (!w && elapsed->elapsed() < 20000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete elapsed;
+        if (w)
+            act(w);
+    });
+    timer->start(20);
+}
+
+class PaEthernetTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kNoSoundServer);
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        TestPage::registerFactories();
+        surroundings.reset();
+        ctl.clearSettings();
+    }
+
+    // A main window with one 10BASE-T1S page whose instrument replays `capture`.
+    void openPage(const QString &capture)
+    {
+        reference = folder.file(QStringLiteral("reference.pcap"));
+        ASSERT_TRUE(ctl.setSettingsJson(QStringLiteral("{\"seed\": 5, \"t1sReplayPcap\": \"%1\", "
+                                                       "\"t1sReferencePcap\": \"%2\"}")
+                                            .arg(fixture(capture), reference)
+                                            .toStdString()));
+        DrvLib::unload();
+        ASSERT_TRUE(DrvLib::load());
+        registerPaPageFactories();
+        win = PageTestSurroundings::makeWindow();
+        win->show();
+        win->resize(1600, 1000);
+        auto *add = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
+        ASSERT_TRUE(add);
+        add->setVisible(true);
+        add->click();
+        QTest::qWait(50);
+        page = qobject_cast<PASubWindow *>(
+            virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0)));
+        ASSERT_TRUE(page);
+        bool sawDialog = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dlg);
+            sawDialog = dlg->selectProtocol(XBaseT1SProtocolId);
+            dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        });
+        page->ribbon()->button("bnPaProtocol")->click();
+        ASSERT_TRUE(sawDialog);
+        ASSERT_EQ(page->protocolId(), quint32(XBaseT1SProtocolId));
+    }
+
+    void startCapture()
+    {
+        page->ribbon()->button("bnPaStart")->click();
+        ASSERT_TRUE(waitFor([&] { return page->isCapturing(); }, 10000));
+    }
+
+    // Runs the capture until the instrument has sent every frame of the
+    // replayed capture and their rows are in the table, then stops it.
+    void captureAll(int frames)
+    {
+        if (!page->isCapturing())
+            startCapture();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                testenv::PcapFile f;
+                return testenv::readPcapRecords(reference, f) && int(f.records.size()) >= frames;
+            },
+            60000));
+        QTest::qWait(700);   // the next pull of the rows
+        page->ribbon()->button("bnPaStop")->click();
+        ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+        QTest::qWait(600);
+        ASSERT_TRUE(testenv::readPcapRecords(reference, sent));
+        ASSERT_EQ(int(sent.records.size()), frames);
+        const PARowStore *store = page->model()->Store();
+        frameRows.clear();
+        for (qint64 r = 0; r < qint64(store->Count()); ++r)
+            if (!store->At(quint64(r))->cells[T1SCell::Destination].toString().isEmpty())
+                frameRows.push_back(r);
+        ASSERT_EQ(int(frameRows.size()), frames);
+        // The reference without the FCS, as the rows carry the frames.
+        stripped = folder.file(QStringLiteral("reference-nofcs.pcap"));
+        QByteArray out = testenv::readFile(reference).left(24);
+        for (const testenv::PcapRecord &r : sent.records) {
+            const quint32 head[4] = {quint32(r.seconds), quint32(r.fraction), quint32(r.bytes.size() - 4),
+                                     quint32(r.bytes.size() - 4)};
+            out.append(reinterpret_cast<const char *>(head), sizeof head).append(r.bytes.left(r.bytes.size() - 4));
+        }
+        ASSERT_TRUE(testenv::writeFile(stripped, out));
+    }
+
+    // The ribbon's Window button pressed and an entry of its menu clicked.
+    void pressWindowEntry(const QString &text)
+    {
+        QMenu *menu = page->ribbon()->windowMenu();
+        ASSERT_TRUE(menu);
+        QAction *entry = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == text)
+                entry = a;
+        ASSERT_TRUE(entry) << text.toStdString();
+        ASSERT_TRUE(entry->isVisible()) << text.toStdString();
+        ASSERT_TRUE(entry->isEnabled()) << text.toStdString();
+        bool clicked = false;
+        whenFound([menu]() -> QWidget * { return menu->isVisible() ? menu : nullptr; },
+                  [&clicked, entry](QWidget *m) {
+                      auto *menu = static_cast<QMenu *>(m);
+                      clicked = true;
+                      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                  });
+        QTest::mouseClick(page->ribbon()->button("bnWindow"), Qt::LeftButton);
+        QTest::qWait(50);
+        ASSERT_TRUE(clicked) << "the window menu did not open";
+    }
+
+    EthernetReportDlg *reportDialog() const
+    {
+        return page->ethernetReport() ? page->ethernetReport()->dialog() : nullptr;
+    }
+
+    testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
+    sim::DriverControl ctl;
+    std::unique_ptr<WYNMainWindow> win;
+    PASubWindow *page = nullptr;
+    QString reference, stripped;
+    testenv::PcapFile sent;
+    std::vector<qint64> frameRows;
+};
+
+TEST_F(PaEthernetTools, EntriesRefuseAnEmptyTableAndARunningCapture)
+{
+    openPage(QStringLiteral("report.pcap"));
+    const struct {
+        const QString &entry;
+        const char *title;
+        const char *running;
+    } entries[] = {
+        {kReportEntry, "Ethernet Report", "Please pause or stop the capture before analyzing the report."},
+        {kMediaEntry, "Export AVTP Media", "Please pause or stop the capture before analyzing Audio/Video data."},
+    };
+    for (bool capturing : {false, true}) {
+        if (capturing) {
+            startCapture();
+            ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 0; }, 30000));
+        }
+        for (const auto &e : entries) {
+            SCOPED_TRACE(e.entry.toStdString() + (capturing ? " while capturing" : " on an empty table"));
+            KvBoxResponder::enable();
+            pressWindowEntry(e.entry);
+            ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+            EXPECT_EQ(KvBoxResponder::asked()[0].title, QString::fromLatin1(e.title));
+            EXPECT_EQ(KvBoxResponder::asked()[0].text,
+                      capturing ? QString::fromLatin1(e.running) : QStringLiteral("No report data to scan."));
+            EXPECT_EQ(reportDialog(), nullptr);
+            EXPECT_TRUE(page->findChildren<EthernetReportDlg *>().isEmpty());
+            EXPECT_TRUE(page->findChildren<EthernetMediaExportDlg *>().isEmpty());
+        }
+    }
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+}
+
+TEST_F(PaEthernetTools, ReportShowsTheFramesSentAndAgreesWithOutsideTools)
+{
+    openPage(QStringLiteral("report.pcap"));
+    captureAll(93);
+    pressWindowEntry(kReportEntry);
+    EthernetReportDlg *dlg = reportDialog();
+    ASSERT_TRUE(dlg);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->isModal());
+    EXPECT_EQ(dlg->parentWidget(), page);
+    dlg->resize(1180, 720);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+
+    // One packet per frame sent, numbered by its row in the page's table.
+    const QVector<EthernetReportPacket> &packets = dlg->packets();
+    ASSERT_EQ(size_t(packets.size()), sent.records.size());
+    for (int i = 0; i < packets.size(); ++i) {
+        const QByteArray &b = sent.records[size_t(i)].bytes;
+        const EthernetReportPacket &p = packets[i];
+        ASSERT_EQ(p.destination, macText(b, 0)) << i;
+        ASSERT_EQ(p.source, macText(b, 6)) << i;
+        ASSERT_EQ(p.etherType, quint16(quint8(b[12]) << 8 | quint8(b[13]))) << i;
+        ASSERT_EQ(p.payload, b.mid(14, b.size() - 18)) << i;
+        ASSERT_EQ(p.time / 1000000, sent.records[size_t(i)].seconds * 1000000 + sent.records[size_t(i)].fraction) << i;
+        ASSERT_EQ(p.row, frameRows[size_t(i)] + 1) << i;
+    }
+    QTableView *list = dlg->findChild<QTableView *>(QStringLiteral("m_pPacketView"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->model()->rowCount(), packets.size());
+    keepShot(dlg, QStringLiteral("page-ethernet-report"));
+
+    // A double click on a packet selects its row in the page ("No." is the row's number there).
+    for (int k : {0, 5, int(packets.size()) - 1}) {
+        const QModelIndex at = list->model()->index(k, 1);
+        list->scrollTo(at);
+        const QPoint centre = list->visualRect(at).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+        const int row = list->model()->index(k, 0).data().toInt();
+        EXPECT_EQ(row, packets[k].row);
+        EXPECT_EQ(page->currentViewRow(), row - 1) << "packet " << k;
+    }
+
+    // The pages against the outside tools on the frames sent.
+    if (ethoutside::toolsPresent()) {
+        ethoutside::checkCapturedColumnAgainstCapinfos(*dlg, stripped);
+        ethoutside::checkConversationsAgainstTshark(*dlg, stripped);
+        ethoutside::checkIpEndpointsAgainstTshark(*dlg, stripped);
+        ethoutside::checkHierarchyAgainstTshark(*dlg, stripped);
+        ethoutside::checkIoGraphAgainstTshark(*dlg, stripped);
+        ethoutside::checkPacketListAgainstTshark(*dlg, stripped, frameRows);
+    }
+
+    const int packetCount = packets.size();   // the dialog's, gone with it below
+
+    // A second press raises the open report.
+    dlg->showMinimized();
+    pressWindowEntry(kReportEntry);
+    EXPECT_EQ(reportDialog(), dlg);
+    EXPECT_EQ(page->findChildren<EthernetReportDlg *>().size(), 1);
+    EXPECT_FALSE(dlg->isMinimized());
+
+    // Closed and opened again: the kept analysis at once, without reading the page.
+    dlg->close();
+    QTest::qWait(50);
+    ASSERT_EQ(reportDialog(), nullptr);
+    pressWindowEntry(kReportEntry);
+    dlg = reportDialog();
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->packets().size(), packetCount);
+    QLabel *info = dlg->findChild<QLabel *>(QStringLiteral("m_pInfoLabel"));
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->text().contains(QStringLiteral("Kept from the last analysis"))) << info->text().toStdString();
+
+    // Without the kept analysis in memory: the packets kept in the store are read back.
+    dlg->close();
+    QTest::qWait(50);
+    page->ethernetReport()->kept().discard();
+    pressWindowEntry(kReportEntry);
+    dlg = reportDialog();
+    ASSERT_TRUE(dlg);
+    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    EXPECT_EQ(dlg->packets().size(), packetCount);
+    EXPECT_TRUE(info = dlg->findChild<QLabel *>(QStringLiteral("m_pInfoLabel")));
+    EXPECT_TRUE(info->text().contains(QStringLiteral("Analysed from the packets kept in"))) << info->text().toStdString();
+    EXPECT_TRUE(dlg->storeFolder().startsWith(EnvSetting::workingDirectory())) << dlg->storeFolder().toStdString();
+}
+
+// What one modal run of the media export saw.
+struct MediaRun {
+    bool opened = false;
+    QString info;
+    std::vector<std::unique_ptr<MediaStreamRecord>> streams;   // copies of the scanned streams
+    QList<KvBoxResponder::Asked> asked;
+};
+
+class PaMediaExport : public PaEthernetTools {
+protected:
+    // Presses "Export AVTP Media...", clicks Analysis in the modal dialog,
+    // runs `inside` on it and closes it.
+    MediaRun runExport(const std::function<void(EthernetMediaExportDlg &)> &inside)
+    {
+        MediaRun run;
+        whenFound([] { return qobject_cast<EthernetMediaExportDlg *>(QApplication::activeModalWidget()); },
+                  [&](QWidget *w) {
+                      auto &dlg = *static_cast<EthernetMediaExportDlg *>(w);
+                      run.opened = true;
+                      dlg.resize(1000, 640);
+                      QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
+                      run.info = dlg.findChild<QLabel *>(QStringLiteral("m_pInfoLabel"))->text();
+                      for (const auto &s : dlg.streams())
+                          run.streams.push_back(std::make_unique<MediaStreamRecord>(*s));
+                      KvBoxResponder::enable();
+                      if (inside)
+                          inside(dlg);
+                      run.asked = KvBoxResponder::asked();
+                      QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("m_pCloseBtn")), Qt::LeftButton);
+                  });
+        pressWindowEntry(kMediaEntry);
+        return run;
+    }
+};
+
+// The streams scanned through the page are those of the fixture read directly.
+void expectSameStreams(const MediaStreamList &ours, const QString &capture)
+{
+    QVector<EthernetMediaPacket> packets;
+    ASSERT_TRUE(testenv::readPcapMediaPackets(fixture(capture), packets));
+    MediaStreamList direct;
+    ASSERT_TRUE(scanMediaStreams(packets, direct));
+    ASSERT_FALSE(direct.empty());
+    ASSERT_EQ(ours.size(), direct.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        SCOPED_TRACE(mediaStreamIdText(direct[i]->streamId).toStdString());
+        EXPECT_EQ(ours[i]->streamId, direct[i]->streamId);
+        EXPECT_EQ(ours[i]->isAudio, direct[i]->isAudio);
+        EXPECT_EQ(ours[i]->packetCount, direct[i]->packetCount);
+        EXPECT_EQ(ours[i]->droppedFrames, direct[i]->droppedFrames);
+        EXPECT_EQ(ours[i]->frameOffsets, direct[i]->frameOffsets);
+        EXPECT_TRUE(ours[i]->data == direct[i]->data);
+    }
+}
+
+TEST_F(PaMediaExport, AudioStreamsReplayedThroughThePageExportAsWav)
+{
+    openPage(QStringLiteral("media_audio.pcap"));
+    captureAll(135);
+    const QString wav = folder.file(QStringLiteral("first.wav"));
+    QString proposed;
+    const MediaRun run = runExport([&](EthernetMediaExportDlg &dlg) {
+        dlg.findChild<QTabWidget *>(QStringLiteral("m_pTabWidget"))->setCurrentIndex(0);
+        dlg.findChild<QListWidget *>(QStringLiteral("m_pAudioListWidget"))->setCurrentRow(0);
+        keepShot(&dlg, QStringLiteral("page-media-audio"));
+        dlg.setFileChooser([&](QWidget *, const QString &, const QString &name, const QString &) {
+            proposed = name;
+            return wav;
+        });
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("m_pExportBtn")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(run.opened);
+    EXPECT_TRUE(page->findChildren<EthernetMediaExportDlg *>().isEmpty());   // gone with its run
+    ASSERT_EQ(run.streams.size(), 8u);
+    expectSameStreams(run.streams, QStringLiteral("media_audio.pcap"));
+    EXPECT_EQ(proposed, QStringLiteral("stream_0x0200AC5E0001A001.wav"));
+    ASSERT_EQ(run.asked.size(), 1);
+    EXPECT_EQ(run.asked[0].text, QStringLiteral("Export completed."));
+    // The file is the one the stream read directly gives, and sox reads it as sent.
+    const QString direct = folder.file(QStringLiteral("direct.wav"));
+    ASSERT_TRUE(writeWavFile(*run.streams[0], autoAudioParams(*run.streams[0]), direct));
+    EXPECT_TRUE(testenv::readFile(wav) == testenv::readFile(direct));
+    if (haveTool("soxi")) {
+        const struct {
+            const char *option;
+            const char *value;
+        } checks[] = {{"-r", "44100"}, {"-c", "1"}, {"-b", "16"}, {"-s", "4410"}};
+        for (const auto &c : checks)
+            EXPECT_EQ(QString::fromLatin1(runTool(QStringLiteral("soxi"), {QString::fromLatin1(c.option), wav})).trimmed(),
+                      QString::fromLatin1(c.value))
+                << "soxi " << c.option;
+    }
+}
+
+TEST_F(PaMediaExport, MjpegFramesReplayedThroughThePageAreTheSourcePictures)
+{
+    openPage(QStringLiteral("media_mjpeg.pcap"));
+    captureAll(33);
+    const MediaRun run = runExport([&](EthernetMediaExportDlg &dlg) {
+        dlg.findChild<QTabWidget *>(QStringLiteral("m_pTabWidget"))->setCurrentIndex(1);
+        dlg.findChild<QListWidget *>(QStringLiteral("m_pVideoListWidget"))->setCurrentRow(0);
+        keepShot(&dlg, QStringLiteral("page-media-mjpeg"));
+    });
+    ASSERT_TRUE(run.opened);
+    expectSameStreams(run.streams, QStringLiteral("media_mjpeg.pcap"));
+    if (!haveTool("djpeg"))
+        return;
+    // Every frame decodes as its source JPEG does.
+    const QJsonArray manifest = QJsonDocument::fromJson(testenv::readFile(fixture(QStringLiteral("media_fixtures.json"))))
+                                    .object()
+                                    .value(QStringLiteral("media_mjpeg.pcap"))
+                                    .toObject()
+                                    .value(QStringLiteral("streams"))
+                                    .toArray();
+    auto ppm = [this](const QByteArray &jpeg) {
+        const QString in = folder.file(QStringLiteral("in.jpg"));
+        testenv::writeFile(in, jpeg);
+        return runTool(QStringLiteral("djpeg"), {QStringLiteral("-ppm"), in});
+    };
+    int compared = 0;
+    for (const QJsonValue v : manifest) {
+        const QJsonObject e = v.toObject();
+        const quint64 id = e.value(QStringLiteral("id")).toString().toULongLong(nullptr, 16);
+        const MediaStreamRecord *s = nullptr;
+        for (const auto &r : run.streams)
+            if (r->streamId == id)
+                s = r.get();
+        ASSERT_TRUE(s) << e.value(QStringLiteral("id")).toString().toStdString();
+        const QJsonArray frames = e.value(QStringLiteral("frames")).toArray();
+        ASSERT_EQ(s->frameCount(), frames.size());
+        for (int i = 0; i < frames.size(); ++i) {
+            const QByteArray theirs = ppm(testenv::readFile(fixture(frames[i].toObject().value(QStringLiteral("source")).toString())));
+            ASSERT_FALSE(theirs.isEmpty());
+            EXPECT_TRUE(ppm(s->frameBytes(i)) == theirs) << i;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 9);
+}
+
+TEST_F(PaMediaExport, H264ReplayedThroughThePageExportsItsSourceFrames)
+{
+    openPage(QStringLiteral("media_h264.pcap"));
+    captureAll(14);
+    const QString out = folder.file(QStringLiteral("stream.h264"));
+    QString proposed;
+    const MediaRun run = runExport([&](EthernetMediaExportDlg &dlg) {
+        dlg.findChild<QTabWidget *>(QStringLiteral("m_pTabWidget"))->setCurrentIndex(1);
+        dlg.findChild<QListWidget *>(QStringLiteral("m_pVideoListWidget"))->setCurrentRow(0);
+        dlg.setFileChooser([&](QWidget *, const QString &, const QString &name, const QString &) {
+            proposed = name;
+            return out;
+        });
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("m_pExportBtn")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(run.opened);
+    expectSameStreams(run.streams, QStringLiteral("media_h264.pcap"));
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral(".h264"))) << proposed.toStdString();
+    ASSERT_EQ(run.asked.size(), 1);
+    EXPECT_EQ(run.asked[0].text, QStringLiteral("Export completed."));
+    if (!haveTool("ffprobe") || !haveTool("ffmpeg"))
+        return;
+    const QString probe = QString::fromLatin1(
+        runTool(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+                                            QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=codec_name,width,height,nb_read_frames"),
+                                            QStringLiteral("-of"), QStringLiteral("default=nw=1"), out}));
+    EXPECT_EQ(probe.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("codec_name=h264"), QStringLiteral("width=320"), QStringLiteral("height=240"),
+                           QStringLiteral("nb_read_frames=10")}));
+    auto framemd5 = [](const QString &file) {
+        QStringList lines;
+        for (const QString &l : QString::fromLatin1(runTool(QStringLiteral("ffmpeg"),
+                                                            {QStringLiteral("-v"), QStringLiteral("error"),
+                                                             QStringLiteral("-i"), file, QStringLiteral("-f"),
+                                                             QStringLiteral("framemd5"), QStringLiteral("-")}))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!l.startsWith(QLatin1Char('#')))
+                lines << l;
+        return lines;
+    };
+    const QStringList ours = framemd5(out);
+    EXPECT_EQ(ours.size(), 10);
+    EXPECT_EQ(ours, framemd5(fixture(QStringLiteral("media_h264_src.h264"))));
+}
+
+TEST_F(PaMediaExport, SyncedAviThroughThePageOpensInFfmpeg)
+{
+    if (!haveTool("ffprobe") || !haveTool("ffmpeg"))
+        GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+    openPage(QStringLiteral("media_sync.pcap"));
+    captureAll(86);
+    const QString avi = folder.file(QStringLiteral("sync.avi"));
+    QString syncInfo;
+    const MediaRun run = runExport([&](EthernetMediaExportDlg &dlg) {
+        auto *tabs = dlg.findChild<QTabWidget *>(QStringLiteral("m_pTabWidget"));
+        tabs->setCurrentIndex(2);
+        QComboBox *audio = dlg.findChild<QComboBox *>(QStringLiteral("m_pSyncAudioCombo"));
+        ASSERT_EQ(audio->count(), 2);
+        audio->setCurrentIndex(1);
+        syncInfo = dlg.findChild<QLabel *>(QStringLiteral("m_pSyncInfoLabel"))->text();
+        keepShot(&dlg, QStringLiteral("page-media-sync"));
+        dlg.setFileChooser([&](QWidget *, const QString &, const QString &, const QString &) { return avi; });
+        QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("m_pExportBtn")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(run.opened);
+    expectSameStreams(run.streams, QStringLiteral("media_sync.pcap"));
+    EXPECT_FALSE(syncInfo.contains(QStringLiteral("Warning"))) << syncInfo.toStdString();
+    ASSERT_EQ(run.asked.size(), 1);
+    EXPECT_EQ(run.asked[0].text, QStringLiteral("Export completed."));
+    QMap<QString, QString> video, sound;
+    for (auto *m : {&video, &sound}) {
+        const QByteArray text = runTool(QStringLiteral("ffprobe"),
+                                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                         m == &video ? QStringLiteral("v") : QStringLiteral("a"),
+                                         QStringLiteral("-show_streams"), avi});
+        for (const QString &l : QString::fromLatin1(text).split(QLatin1Char('\n'))) {
+            const int eq = l.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                m->insert(l.left(eq), l.mid(eq + 1).trimmed());
+        }
+    }
+    // The plan the streams read directly give: its rate and slot count.
+    ASSERT_EQ(run.streams.size(), 2u);
+    const MediaStreamRecord &v = *run.streams[0];
+    const MediaStreamRecord &a = *run.streams[1];
+    const MediaAudioParams ap = autoAudioParams(a);
+    MediaAviPlan plan;
+    QString error;
+    ASSERT_TRUE(planMediaAvi(&v, computeMediaSyncTimeline(&a, ap, &v), true, outputPcm(a.data, ap), plan, error))
+        << error.toStdString();
+    EXPECT_EQ(video.value(QStringLiteral("codec_name")), QStringLiteral("mjpeg"));
+    EXPECT_EQ(video.value(QStringLiteral("r_frame_rate")), QStringLiteral("%1/1000").arg(plan.rateThousandths));
+    EXPECT_EQ(video.value(QStringLiteral("nb_frames")), QString::number(plan.slotCount));
+    EXPECT_EQ(sound.value(QStringLiteral("codec_name")), QStringLiteral("pcm_s16le"));
+    QString errors;
+    EXPECT_FALSE(runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                                    avi, QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                         &errors)
+                     .isNull());
+    EXPECT_TRUE(errors.trimmed().isEmpty()) << errors.toStdString();
+}
+
+} // namespace
