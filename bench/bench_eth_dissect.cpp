@@ -7,6 +7,10 @@
 // and a CVF-with-SPS one. Each case reports frames_per_second:
 //   Dissect<capture>       the full dissection, one dissector reused
 //   FilterMatch<kind>      DisplayFilter::matches with one compiled expression
+//   FilterRowsT1S<kind>    the 10BASE-T1S row filter over page rows of the
+//                          mixed capture (the module's compact rows), in the
+//                          page's batches: the expressions above, and the
+//                          address, EtherType and data conditions alone
 //   TsharkDissect<capture> tshark -r file -n -T fields with comparable fields
 //   TsharkFilter<kind>     tshark -r file -n -Y expr -T fields -e frame.number
 // (tshark's figures include its start-up; its runs are one iteration each.)
@@ -15,10 +19,14 @@
 #include "ethernet/dissect/EthPacketDissector.h"
 #include "ethernet/dissect/EthPacketHtml.h"
 #include "ethernet/filter/DisplayFilter.h"
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/t1s/T1SModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -173,6 +181,8 @@ const char *const kTsharkExpressions[] = {
     "ip.addr == 192.168.0.0/16",
     "someip.serviceid in {0x1234, 0x5678}",
     "ieee1722.subtype == 0x82",
+    // The row filter's conditions: not to that address, IPv4, data beginning 0x45.
+    "!(eth.dst == 00:1b:21:0a:4c:5d) && eth.type == 0x0800 && ip.version == 4 && ip.hdr_len == 20",
 };
 
 void filterCase(benchmark::State &state, int expression)
@@ -207,6 +217,110 @@ void filterCase(benchmark::State &state, int expression)
     }
     state.counters["matched"] = double(matched);
     setRate(state, packets.size());
+}
+
+// The mixed capture as the 10BASE-T1S page holds it: one compact frame row
+// per frame (its data and four FCS bytes), a BEACON row before every eighth.
+struct T1SPage {
+    T1SPage()
+    {
+        using namespace pa::modules::t1s;
+        Captures &c = captures();
+        if (!c.error.isEmpty() || SelectProtocol(&ctx, XBaseT1SProtocolId) != 1)
+            return;
+        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+        store.Reserve(quint64(c.mixed.size() + c.mixed.size() / 8 + 1));
+        qint64 t = 0;
+        for (size_t i = 0; i < c.mixed.size(); ++i) {
+            const Frame &f = c.mixed[i];
+            if (i % 8 == 0) {
+                PAReportRecord b;
+                b.time = t += 2000000;
+                b.cells.SetCompact(T1SCompactRow(), T1SFieldBeacon, 0);
+                store.AppendTaking(b);
+            }
+            PAReportRecord r;
+            r.time = t += 80000000;
+            const int count = f.payload.size() + 4;
+            const quint64 fields = quint64(f.type) | T1SFieldOk | T1SFieldEnded |
+                                   (quint64(quint32(count)) << T1SFieldCountShift);
+            const int stored = qMin(count, XBaseT1SFrameDataSize);
+            quint8 *bytes = r.cells.SetCompact(T1SCompactRow(), fields, quint32(12 + stored));
+            for (int k = 0; k < 6; ++k) {
+                bytes[k] = quint8(f.dst >> (8 * (5 - k)));
+                bytes[6 + k] = quint8(f.src >> (8 * (5 - k)));
+            }
+            std::memcpy(bytes + 12, f.payload.constData(), size_t(qMin(f.payload.size(), stored)));
+            if (stored > f.payload.size())
+                std::memset(bytes + 12 + f.payload.size(), 0, size_t(stored - f.payload.size()));
+            store.AppendTaking(r);
+            ++frames;
+        }
+        ok = true;
+    }
+    ~T1SPage() { CloseModule(&ctx); }
+    pa::modules::t1s::cXBaseT1SFilter &filter() { return *static_cast<pa::modules::t1s::cXBaseT1SFilter *>(ctx.filter); }
+    PAModuleCtx ctx;
+    QMutex lock;
+    PARowStore store;
+    size_t frames = 0;
+    bool ok = false;
+};
+
+T1SPage &t1sPage()
+{
+    static T1SPage page;
+    return page;
+}
+
+// expression -1: the destination, EtherType and data conditions without an expression.
+void filterRowsCase(benchmark::State &state, int expression)
+{
+    namespace FF = pa::modules::t1s::T1SFilterField;
+    T1SPage &page = t1sPage();
+    if (!page.ok) {
+        state.SkipWithError("no page rows");
+        return;
+    }
+    pa::modules::t1s::cXBaseT1SFilter &filter = page.filter();
+    PASetFilter(&page.ctx, nullptr, 0, 0);
+    quint8 *blob = filter.Blob();
+    PASetLE<qint32>(blob, FF::Enabled, 1);
+    if (expression >= 0) {
+        QString error;
+        if (!filter.displayFilter().setExpression(QString::fromLatin1(kExpressions[expression]),
+                                                  filter.ExpressionBuffer(), FF::ExpressionSize, error)) {
+            state.SkipWithError(error.toLocal8Bit().constData());
+            return;
+        }
+    } else {
+        blob[FF::DestinationOn] = 1;
+        PASetLE<quint64>(blob, FF::DestinationValue, 0x001B210A4C5Dull);
+        PASetLE<quint32>(blob, FF::DestinationNot, 1);
+        blob[FF::EtherTypeOn] = 1;
+        PASetLE<qint32>(blob, FF::EtherTypeValue, 0x0800);
+        blob[FF::DataOn] = 1;
+        PASetLE<qint32>(blob, FF::DataCount, 1);
+        PASetLE<qint32>(blob, FF::DataValues, 0x45);
+    }
+    const qint64 rows = page.store.Count();
+    constexpr qint64 Batch = 4096;   // the filter pass asks in batches
+    std::vector<quint8> out(static_cast<size_t>(Batch));
+    qint64 kept = 0;
+    for (auto _ : state) {
+        kept = 0;
+        for (qint64 first = 0; first < rows; first += Batch) {
+            const qint64 n = qMin(Batch, rows - first);
+            PARowPredicates(&page.ctx, first, n, 0, out.data());
+            for (qint64 i = 0; i < n; ++i)
+                kept += out[size_t(i)];
+        }
+        benchmark::DoNotOptimize(kept);
+    }
+    state.counters["kept"] = double(kept);
+    state.counters["rows"] = double(rows);
+    setRate(state, page.frames);
 }
 
 void runTshark(benchmark::State &state, const QString &path, size_t frames, const QStringList &args)
@@ -267,6 +381,11 @@ void BM_FilterMatchAddresses(benchmark::State &s) { filterCase(s, 0); }
 void BM_FilterMatchIpPrefix(benchmark::State &s) { filterCase(s, 1); }
 void BM_FilterMatchSomeIpServices(benchmark::State &s) { filterCase(s, 2); }
 void BM_FilterMatchRcpFields(benchmark::State &s) { filterCase(s, 3); }
+void BM_FilterRowsT1SAddresses(benchmark::State &s) { filterRowsCase(s, 0); }
+void BM_FilterRowsT1SIpPrefix(benchmark::State &s) { filterRowsCase(s, 1); }
+void BM_FilterRowsT1SSomeIpServices(benchmark::State &s) { filterRowsCase(s, 2); }
+void BM_FilterRowsT1SRcpFields(benchmark::State &s) { filterRowsCase(s, 3); }
+void BM_FilterRowsT1SConditions(benchmark::State &s) { filterRowsCase(s, -1); }
 void BM_TsharkDissectMixed(benchmark::State &s) { tsharkDissectCase(s, 0); }
 void BM_TsharkDissectSomeIp(benchmark::State &s) { tsharkDissectCase(s, 1); }
 void BM_TsharkDissectCvfSps(benchmark::State &s) { tsharkDissectCase(s, 2); }
@@ -274,6 +393,7 @@ void BM_TsharkFilterAddresses(benchmark::State &s) { tsharkFilterCase(s, 0); }
 void BM_TsharkFilterIpPrefix(benchmark::State &s) { tsharkFilterCase(s, 1); }
 void BM_TsharkFilterSomeIpServices(benchmark::State &s) { tsharkFilterCase(s, 2); }
 void BM_TsharkFilterRcpFields(benchmark::State &s) { tsharkFilterCase(s, 3); }
+void BM_TsharkFilterConditions(benchmark::State &s) { tsharkFilterCase(s, 4); }
 
 } // namespace
 
@@ -285,6 +405,11 @@ BENCHMARK(BM_FilterMatchAddresses)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FilterMatchIpPrefix)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FilterMatchSomeIpServices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FilterMatchRcpFields)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FilterRowsT1SAddresses)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FilterRowsT1SIpPrefix)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FilterRowsT1SSomeIpServices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FilterRowsT1SRcpFields)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FilterRowsT1SConditions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TsharkDissectMixed)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TsharkDissectSomeIp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TsharkDissectCvfSps)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -292,3 +417,4 @@ BENCHMARK(BM_TsharkFilterAddresses)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_TsharkFilterIpPrefix)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TsharkFilterSomeIpServices)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_TsharkFilterRcpFields)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TsharkFilterConditions)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
