@@ -3,7 +3,7 @@
 #include "ethernet/dissect/protocols/someip/SomeIp.h"
 
 EthAnalysisTrackers::EthAnalysisTrackers(EthAnalysisResult *result)
-    : m_result(result), m_fragments(result), m_tcp(result), m_avtp(result), m_transactions(result)
+    : m_result(result), m_fragments(result), m_tcp(result), m_avtp(result), m_transactions(result), m_someIp(result)
 {
 }
 
@@ -45,12 +45,16 @@ void EthAnalysisTrackers::checkAvtpSequence(const EthPacketContext &context)
     m_avtp.check(context);
 }
 
-void EthAnalysisTrackers::trackSomeIp(const EthPacketContext &, const QList<SomeIpMessage> &) {}
+void EthAnalysisTrackers::trackSomeIp(const EthPacketContext &context, const QList<SomeIpMessage> &messages)
+{
+    m_someIp.track(context, messages);
+}
 
-void EthAnalysisTrackers::finish(quint64)
+void EthAnalysisTrackers::finish(quint64 lastTime)
 {
     m_fragments.finish();
     m_tcp.finish();
     m_transactions.finish();
     m_avtp.finish();
+    m_someIp.finish(lastTime);
 }

@@ -12,6 +12,7 @@
 #include "ethernet/report/EthAvtpSequenceTracker.h"
 #include "ethernet/report/EthIpFragmentTracker.h"
 #include "ethernet/report/EthPacketContext.h"
+#include "ethernet/report/EthSomeIpTracker.h"
 #include "ethernet/report/EthTcpStreamTracker.h"
 #include "ethernet/report/EthTransactionTracker.h"
 
@@ -59,5 +60,6 @@ private:
     TcpStreamTracker m_tcp;
     AvtpSequenceTracker m_avtp;
     EthTransactionTracker m_transactions;
+    SomeIpTracker m_someIp;
     QList<QByteArray> m_tcpMessages;
 };

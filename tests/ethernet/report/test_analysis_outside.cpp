@@ -413,3 +413,69 @@ TEST(AnalysisOutside, IcmpDnsAndDhcpTransactionsEqualTsharksStatistics)
         EXPECT_EQ(ours.value(QString::fromLatin1(name)), statLine(dhcp, QString::fromLatin1(name)).value(0).toInt())
             << name;
 }
+
+TEST(AnalysisOutside, SomeIpServicesAndDiscoveryEqualTsharksTrees)
+{
+    if (!haveTshark())
+        GTEST_SKIP() << "tshark is needed";
+    const QString file = fixture("someip.pcap");
+    const EthAnalysisResult r = analyseFile(file);
+    const QStringList decode{QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("udp.port==30501,someip"),
+                             QStringLiteral("-d"), QStringLiteral("udp.port==30490,someip"), QStringLiteral("-z")};
+    // Messages by method and kind, summed over the senders.
+    const QString messages = tshark(file, decode + QStringList{QStringLiteral("someip_messages,tree")});
+    QMap<QString, int> theirs;   // "0x0001 Request" -> count
+    bool sources = false;
+    const QRegularExpression methodLine(QStringLiteral("^\\s+Method (0x[0-9A-Fa-f]{4}) (.+?)\\s{2,}(\\d+)"));
+    for (const QString &line : messages.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Source Addresses")))
+            sources = true;
+        else if (line.startsWith(QLatin1String("Destination Addresses")))
+            sources = false;
+        const QRegularExpressionMatch m = methodLine.match(line);
+        if (sources && m.hasMatch())
+            theirs[m.captured(1).toUpper().replace(QLatin1String("0X"), QLatin1String("0x")) + QLatin1Char(' ') +
+                   m.captured(2)] += m.captured(3).toInt();
+    }
+    // The SD messages (method 0x8100) are counted by the discovery below.
+    const int sdMessages = theirs.take(QStringLiteral("0x8100 Notification"));
+    EXPECT_EQ(r.someIpSdMessageCount, sdMessages);
+    ASSERT_FALSE(theirs.isEmpty());
+    QMap<QString, int> ours;
+    for (const EthSomeIpServiceRow &s : r.someIpServices) {
+        ASSERT_EQ(s.serviceId, 0x1234);
+        const QString method = QStringLiteral("0x%1 ").arg(s.methodId, 4, 16, QLatin1Char('0')).toUpper()
+                                   .replace(QLatin1String("0X"), QLatin1String("0x"));
+        const auto put = [&](const char *kind, int count) {
+            if (count)
+                ours[method + QLatin1String(kind)] += count;
+        };
+        put("Request", s.requests);
+        put("Request no response", s.fireAndForget);
+        put("Response", s.responses + s.orphans);
+        put("Error", s.errors);
+        put("Notification", s.notifications);
+    }
+    EXPECT_EQ(ours, theirs);
+
+    // Service discovery: the entries by kind and the subscription's answer.
+    const QString entries = tshark(file, decode + QStringList{QStringLiteral("someipsd_entries,tree")});
+    const int offers = statLine(entries, QStringLiteral("Offer Service  ")).value(0).toInt();
+    const int subscribes = statLine(entries, QStringLiteral("Subscribe Eventgroup  ")).value(0).toInt();
+    const int acks = statLine(entries, QStringLiteral("Subscribe Eventgroup Ack  ")).value(0).toInt();
+    int ourOffers = 0;
+    for (const EthSessionRow &row : r.sdServices)
+        ourOffers += row.kind == QLatin1String("Offer") ? row.entries : 0;
+    EXPECT_EQ(ourOffers, offers);
+    EXPECT_EQ(r.sdSubscriptions.size(), subscribes);
+    ASSERT_EQ(acks, 1);
+    EXPECT_EQ(r.sdSubscriptions.value(0).state, QStringLiteral("Acknowledged"));
+    int sdFrames = 0;
+    for (const QStringList &f : fieldRows(file, {QStringLiteral("someipsd.flags")}, decode.mid(1, 4)))
+        sdFrames += f.value(0).isEmpty() ? 0 : 1;
+    EXPECT_EQ(r.someIpSdMessageCount, sdFrames);
+    // And the TP request reassembled as tshark reassembles it.
+    ASSERT_EQ(r.someIpTpRows.size(), 1);
+    EXPECT_EQ(r.someIpTpRows[0].status, QStringLiteral("Complete"));
+    EXPECT_EQ(r.someIpTpRows[0].totalLength, 3284);
+}
