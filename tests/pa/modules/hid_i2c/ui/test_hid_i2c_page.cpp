@@ -184,8 +184,6 @@ TEST_F(HidPageTest, PickedCapturedReadCountedAndFiltered)
     PAFilterModel *proxy = page->proxy();
     ASSERT_TRUE(waitFor([&] { return proxy->ExaminedRows() >= n; }, 20000));
     QTest::qWait(300);
-    if (!shots.isEmpty())
-        win->grab().save(shots + QStringLiteral("/hid_i2c_filtered.png"));
     std::vector<qint64> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(3));
@@ -200,6 +198,10 @@ TEST_F(HidPageTest, PickedCapturedReadCountedAndFiltered)
     // The table shows the others (the proxy always keeps the first row).
     const int shownRows = int(n) - hidden + (PARowPredicate(ctx, 0, 0) ? 0 : 1);
     EXPECT_TRUE(waitFor([&] { return proxy->rowCount() == shownRows; }, 20000)) << proxy->rowCount();
+    if (!shots.isEmpty()) {
+        win->grab().save(shots + QStringLiteral("/hid_i2c_filtered.png"));
+        filter->grab().save(shots + QStringLiteral("/hid_i2c_filter_panel.png"));
+    }
 }
 
 } // namespace
