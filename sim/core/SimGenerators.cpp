@@ -100,4 +100,38 @@ std::string GeneratorRegistry::paWordSourceName(int32_t key) const
     return it == d.pa.end() ? std::string() : it->second.name;
 }
 
+namespace {
+struct WorkModeLayers {
+    std::mutex mutex;
+    std::map<int32_t, WorkModeLayerFactory> factories;
+};
+WorkModeLayers &workModeLayers()
+{
+    static WorkModeLayers layers;
+    return layers;
+}
+} // namespace
+
+void RegisterWorkModeLayer(int32_t workMode, WorkModeLayerFactory factory)
+{
+    WorkModeLayers &l = workModeLayers();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.factories[workMode] = std::move(factory);
+}
+
+void AddWorkModeLayer(TrafficScenario &scenario, const LaCaptureConfig &config)
+{
+    WorkModeLayerFactory f;
+    {
+        WorkModeLayers &l = workModeLayers();
+        std::lock_guard<std::mutex> lock(l.mutex);
+        auto it = l.factories.find(config.workMode);
+        if (it == l.factories.end())
+            return;
+        f = it->second;
+    }
+    if (std::shared_ptr<const ScenarioLayer> layer = f(config, scenario))
+        scenario.addLayer(std::move(layer));
+}
+
 } // namespace sim

@@ -207,6 +207,22 @@ struct PaWordSourceRegistrar {
     }
 };
 
+// The layer a logic-analyzer work mode puts on the scenario (a protocol
+// family's device mix on the channels its trigger names). Registered by the
+// family's word source; the driver adds it to the scenario of each capture.
+using WorkModeLayerFactory =
+    std::function<std::shared_ptr<const ScenarioLayer>(const LaCaptureConfig &config, const TrafficScenario &scenario)>;
+void RegisterWorkModeLayer(int32_t workMode, WorkModeLayerFactory factory);
+// Adds the capture's work-mode layer to the scenario (nothing when none is registered).
+void AddWorkModeLayer(TrafficScenario &scenario, const LaCaptureConfig &config);
+
+struct WorkModeLayerRegistrar {
+    WorkModeLayerRegistrar(int32_t workMode, WorkModeLayerFactory factory)
+    {
+        RegisterWorkModeLayer(workMode, std::move(factory));
+    }
+};
+
 struct LaFrameSourceRegistrar {
     LaFrameSourceRegistrar(int32_t workMode, const char *name, LaFrameSourceFactory factory)
     {

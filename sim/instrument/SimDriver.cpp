@@ -133,6 +133,7 @@ void runReadThread(Slot *s, uint8_t *buffer, uint64_t size, sim::LaCaptureConfig
         rt.status.store(3);
     }
     sim::TrafficScenario scenario(config.seed, config.scenarioParams);
+    sim::AddWorkModeLayer(scenario, config);
     config.scenario = &scenario;
     config.status = config.paced ? &rt.status : nullptr;
     sim::LaCaptureResult result;
@@ -615,6 +616,7 @@ bool laRun(uint32_t slot)
     return withSlot(slot, false, [](Slot &s) {
         s.live.source.reset();
         s.live.scenario.reset(new sim::TrafficScenario(s.la.seed, s.la.scenarioParams));
+        sim::AddWorkModeLayer(*s.live.scenario, s.la);
         sim::LaCaptureConfig config = s.la;
         config.scenario = s.live.scenario.get();
         s.live.source = sim::GeneratorRegistry::instance().createLaFrameSource(config);

@@ -9,7 +9,9 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/hid_i2c/HidOverI2CModule.h"
 #include "sim/core/TrafficScenario.h"
+#include "sim/core/SimGenerators.h"
 #include "sim/pa/HidI2CDevice.h"
+#include "sim/pa/I2CFamilyLayers.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/LaRender.h"
 #include "support/TestEnv.h"
@@ -183,6 +185,66 @@ TEST(HidOverI2COutside, SigrokReadsTheDevicesTransactions)
         EXPECT_GE(heads, acknowledged);
         EXPECT_LE(heads, 2 * acknowledged);
         CloseModule(&ctx);
+    }
+}
+
+// A logic-analyzer capture in an I2C-family work mode: the scenario's SCL and
+// SDA channels (the trigger's, or the scenario's own without an I2C-family
+// trigger) carry the mode's device mix, as sigrok-cli reads them.
+TEST(HidOverI2COutside, LogicAnalyzerWorkModesCarryTheirDeviceMix)
+{
+    testenv::ScopedTestFolder folder;
+    std::vector<uint8_t> trigger(279, 0);
+    trigger[0] = 0x08;   // SCL 3
+    trigger[3] = 0x02;   // SDA 9
+    std::vector<uint8_t> port(279, 0);
+    port[1] = 0x40;      // the protocol port: 14 and 15
+    port[3] = 0x80;
+    struct Case {
+        int32_t workMode;
+        std::vector<uint8_t> trigger;
+        int scl, sda;
+    };
+    const Case cases[] = {
+        {121, trigger, 3, 9}, {121, port, 14, 15}, {121, {}, 0, 1}, {121, std::vector<uint8_t>(256, 0xFF), 0, 1},
+        {100, trigger, 3, 9},
+    };
+    const uint64_t until = 40 * sim::kPsPerUs * 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.workMode << " SCL " << c.scl << " SDA " << c.sda);
+        int scl = -1, sda = -1;
+        EXPECT_EQ(simpa::I2CFamilyTriggerChannels(c.trigger, &scl, &sda), c.trigger.size() == 279);
+        if (c.trigger.size() == 279) {
+            EXPECT_EQ(scl, c.scl);
+            EXPECT_EQ(sda, c.sda);
+        }
+        sim::TrafficScenario scenario(31);
+        sim::LaCaptureConfig config;
+        config.workMode = c.workMode;
+        config.trigger = c.trigger;
+        sim::AddWorkModeLayer(scenario, config);
+        simpa::LaTrace trace(2, 3);
+        sim::TransitionCursor cursor(scenario, 0, uint16_t((1u << c.scl) | (1u << c.sda)));
+        while (cursor.peekTimePs() < until) {
+            const sim::LevelChange ch = cursor.next();
+            trace.set(ch.timePs, 0, (ch.state >> c.scl) & 1);
+            trace.set(ch.timePs, 1, (ch.state >> c.sda) & 1);
+        }
+        QStringList expected;
+        if (c.workMode == 121) {
+            for (const simpa::HidTransaction &h : simpa::HidTouchTransactions(31, scenario.params(), 0, until))
+                expected += expectedAnnotations(h.tx);
+        } else {
+            for (const sim::I2cTransaction &tx : scenario.transactions(0, until).i2c)
+                expected += expectedAnnotations(tx);
+        }
+        const QString vcd = QDir(folder.path()).filePath(QStringLiteral("la.vcd"));
+        ASSERT_TRUE(trace.writeVcd(vcd.toStdString(), 500000));
+        const QStringList outside = sigrokI2c(vcd);
+        ASSERT_GT(expected.size(), 100);
+        for (int i = 0; i < qMin(expected.size(), outside.size()); ++i)
+            ASSERT_EQ(outside[i], expected[i]) << i;
+        ASSERT_EQ(outside.size(), expected.size());
     }
 }
 
