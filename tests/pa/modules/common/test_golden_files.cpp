@@ -1,4 +1,4 @@
-// Files and settings written by earlier versions of the five protocol modules
+// Files and settings written by earlier versions of the protocol modules
 // keep loading to the same rows and filters. Each module's folder holds, in
 // golden/: the firmware words of a demonstration capture, the page sections
 // (columns, records, statistics) the module's rows made of them, its settings
@@ -117,6 +117,18 @@ const std::vector<GoldenCase> &cases()
              [](quint8 *b) { b[4] = 1; setI32(b, 40, 1); setI32(b, 48, 0x01); },
              [](quint8 *b) { b[4] = 1; setI32(b, 44, 2); setI32(b, 560, 0x03); setI32(b, 564, 0x10); },
          }},
+        {"hid_i2c", 121, 60000000000ull, 20000, nullptr,
+         [](quint8 *b) {
+             b[8] = 0;             // the LA channels 2 and 5, not the port
+             setI32(b, 124, 2);
+             setI32(b, 128, 5);
+             setI32(b, 132, 1);    // 8-bit addressing
+         },
+         {
+             [](quint8 *b) { b[4] = 1; setI32(b, 56, 3); },                    // write transactions hidden
+             [](quint8 *b) { b[4] = 1; setI32(b, 60, 2); setI32(b, 52, 1); },  // reads and non-report rows
+             [](quint8 *b) { b[4] = 1; setI32(b, 40, 1); },                    // HID descriptor rows
+         }},
     };
     return all;
 }
@@ -160,6 +172,7 @@ std::vector<quint32> demoWords(const GoldenCase &c)
     case 102: source = simpa::makeUARTWordSource(config); break;
     case 104: source = simpa::makeCANWordSource(config); break;
     case 117: source = simpa::makeModbusWordSource(config); break;
+    case 121: source = simpa::makeHidI2CWordSource(config); break;
     default: break;
     }
     std::vector<uint32_t> out;
@@ -402,7 +415,7 @@ TEST_P(GoldenFiles, LoadToTheSameRowsAndFilters)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, GoldenFiles, ::testing::Range(0, 5), [](const auto &info) {
+INSTANTIATE_TEST_SUITE_P(Modules, GoldenFiles, ::testing::Range(0, int(cases().size())), [](const auto &info) {
     return std::string(cases()[size_t(info.param)].folder);
 });
 
