@@ -24,7 +24,7 @@ constexpr qint32 HidOverI2CProtocolId = 121;
 constexpr int HidParamBlobSize = 144;
 constexpr int HidFwParamSize = 520;
 constexpr int HidFilterBlobSize = 64;
-constexpr int HidMaxTransaction = 1024;   // bytes; a longer transaction is dropped
+constexpr int HidMaxTransaction = 1024;   // bytes; a transaction that reaches it is dropped
 constexpr int HidDataTextPairs = 204;     // byte pairs a data text shows
 
 void registerModule();
