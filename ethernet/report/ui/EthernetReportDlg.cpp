@@ -314,33 +314,6 @@ QList<QTableView *> EthernetReportDlg::tableViewsOnPage(QWidget *page) const
     return views;
 }
 
-void EthernetReportDlg::setupAnalysisTables()
-{
-    // The analysis tables come with their trackers; until then each view is
-    // bound (so that filters, double clicks and exports treat it like the
-    // others) and shows no rows.
-    for (QTableView *view : {ui->m_pTransView, ui->m_pFragView, ui->m_pTcpView, ui->m_pSomeIpView,
-                             ui->m_pSdServiceView, ui->m_pSdSubView, ui->m_pTpView, ui->m_pAvtpView})
-        bindTableView(view);
-}
-
-void EthernetReportDlg::fillExpertTree()
-{
-    // Expert items are reported by the analysis trackers; none are made yet.
-    ui->m_pExpertTree->clear();
-}
-
-void EthernetReportDlg::updateNavigationCounts()
-{
-    // The counts after the page names belong to the analysis pages; the
-    // names stay as they are until those pages are filled.
-    QTreeWidgetItemIterator it(ui->m_pNavTree);
-    while (*it) {
-        (*it)->setText(0, (*it)->data(0, Qt::UserRole + 1).toString());
-        ++it;
-    }
-}
-
 // ---- analysis control --------------------------------------------------------------------------
 
 void EthernetReportDlg::processPendingEvents()

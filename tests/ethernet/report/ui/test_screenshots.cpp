@@ -80,4 +80,50 @@ TEST(ReportScreenshots, Pages)
     shoot("Analysis", "analysis-empty.png");
 }
 
+// The Expert Information tree and the service discovery tables on the
+// SOME/IP and transaction fixtures, one after the other.
+TEST(ReportScreenshots, AnalysisPages)
+{
+    const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "PELLUCAST_SCREENSHOT_DIR is not set";
+    EthKeptReport kept;
+    kept.key = QStringLiteral("analysis");
+    for (const char *name : {"someip.pcap", "transactions.pcap"}) {
+        QVector<EthernetReportPacket> part;
+        ASSERT_TRUE(testenv::readPcapReportPackets(
+            QStringLiteral(PC_TEST_SOURCE_DIR "/tests/ethernet/fixtures/") + QString::fromLatin1(name), part));
+        const qint64 base = kept.packets.isEmpty() ? 0 : kept.packets.last().time + 1000000000;
+        for (EthernetReportPacket &p : part) {
+            p.row = kept.packets.size() + 1;
+            p.time += base;
+            kept.packets.append(p);
+        }
+    }
+    EthRptAnalysisJob job;
+    job.packets = kept.packets;
+    job.analyze(nullptr, kept.result, nullptr);
+
+    EthernetReportDlg dlg(nullptr);
+    dlg.resize(1180, 720);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.showKeptReport(&kept, []() { return QStringLiteral("analysis"); });
+    QDir().mkpath(dir);
+    QTreeWidget *nav = dlg.findChild<QTreeWidget *>(QStringLiteral("m_pNavTree"));
+    auto shoot = [&](const char *page, const char *name) {
+        const auto items = nav->findItems(QString::fromLatin1(page) + QStringLiteral(" ("),
+                                          Qt::MatchStartsWith | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1) << page;
+        nav->setCurrentItem(items.first());
+        QTest::qWait(200);
+        EXPECT_TRUE(dlg.grab().save(QDir(dir).filePath(QString::fromLatin1(name))));
+    };
+    QTreeWidget *expert = dlg.findChild<QTreeWidget *>(QStringLiteral("m_pExpertTree"));
+    if (expert->topLevelItemCount() > 1 && expert->topLevelItem(1)->childCount() > 0)
+        expert->topLevelItem(1)->child(0)->setExpanded(true);
+    shoot("Expert Information", "expert-information.png");
+    shoot("SOME/IP Service Discovery", "someip-service-discovery.png");
+}
+
 } // namespace
