@@ -16,6 +16,7 @@
 #include "la/window/ui/LaSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "remote/RemotePageHooks.h"
+#include "remote/RemoteParams.h"
 
 #include <QFile>
 #include <QSplitter>
@@ -364,25 +365,13 @@ quint32 triggerJsonLoad(RemoteCall &call)
 // "C", "c" or "CursorC" (any case) name cursor C (index 2); -1 for anything else.
 int cursorIndex(const QString &text)
 {
-    QString letter;
-    if (text.size() == 1)
-        letter = text;
-    else if (text.size() == 7 && text.startsWith(QLatin1String("CURSOR"), Qt::CaseInsensitive))
-        letter = text.mid(6);
-    if (letter.isEmpty())
-        return -1;
-    const QChar c = letter.at(0).toUpper();
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? c.unicode() - 'A' : -1;
+    return remoteCursorIndex(text);
 }
 
 // A time in picoseconds (no unit: picoseconds), cut towards zero.
 bool readTime(const QString &text, qint64 &ps)
 {
-    double value = 0;
-    if (!parseTimeToPs(text.trimmed(), value) || !(value < 9.2e18 && value > -9.2e18))
-        return false;
-    ps = qint64(value);
-    return true;
+    return remoteReadTimePs(text, ps);
 }
 
 WaveformArea *waveOf(RemoteCall &call)

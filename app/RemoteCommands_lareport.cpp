@@ -18,6 +18,7 @@
 #include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
+#include "remote/RemoteParams.h"
 
 #include <QAbstractItemModel>
 #include <QMenu>
@@ -89,80 +90,11 @@ QString headerText(const QAbstractItemModel *m, int column)
 
 // ---------------------------------------------------------------- report save options
 
-struct SaveChoice {
-    bool range = false;
-    bool beginIsCursor = false, endIsCursor = false;
-    qint32 begin = 0, end = 0;
-    bool duration = false;
-    qint64 durationPs = 0;
-    bool timestamps = true, seconds = false, header = true;
-};
+using SaveChoice = RemoteReportSave;
 
-// A row number or a cursor name ("CursorX", any case) after "-BEGIN" / "-END";
-// false when the value names neither (the option is ignored then).
-bool readRangeEnd(const QString &value, bool cursors, qint32 &index, bool &isCursor)
-{
-    if (cursors && value.startsWith(QLatin1String("CURSOR"), Qt::CaseInsensitive)) {
-        if (value.size() < 7)
-            return false;
-        const QChar c = value.at(6).toUpper();
-        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
-            return false;
-        index = c.unicode();
-        isCursor = true;
-        return true;
-    }
-    bool ok = false;
-    const int row = value.toInt(&ok);
-    if (!ok)
-        return false;
-    index = row;
-    isCursor = false;
-    return true;
-}
-
-// The options after the file name. `cursors`: ranges may be bounded by
-// cursors and a duration (decode, customised and transition reports); without
-// it a range end that is no number sets the begin row to 0 (measurement report).
 SaveChoice readSaveOptions(const QStringList &para, int rows, bool cursors)
 {
-    SaveChoice s;
-    s.end = rows;
-    for (int i = 1; i < para.size(); ++i) {
-        const QString &p = para.at(i);
-        const bool hasValue = i + 1 < para.size();
-        if (is(p, "-BEGIN") || is(p, "-END")) {
-            if (!hasValue)
-                continue;
-            const QString &value = para.at(++i);
-            const bool begin = is(p, "-BEGIN");
-            if (!cursors) {
-                bool ok = false;
-                const int row = value.toInt(&ok);
-                (ok && !begin ? s.end : s.begin) = ok ? row : 0;
-                s.range = true;
-            } else if (readRangeEnd(value, true, begin ? s.begin : s.end, begin ? s.beginIsCursor : s.endIsCursor)) {
-                s.range = true;
-            }
-        } else if (cursors && is(p, "-DURATION")) {
-            if (!hasValue)
-                continue;
-            bool unitGiven = false;
-            const qint64 ps = WYNMainWindow::parseRemoteTime(para.at(++i), unitGiven);
-            if (unitGiven) {
-                s.duration = true;
-                s.durationPs = ps;
-                s.range = true;
-            }
-        } else if (is(p, "-NOTS")) {
-            s.timestamps = false;
-        } else if (is(p, "-USESEC")) {
-            s.seconds = true;
-        } else if (is(p, "-NOHEADER")) {
-            s.header = false;
-        }
-    }
-    return s;
+    return remoteReportSaveOptions(para, rows, cursors);
 }
 
 RptSaveSetting saveSetting(const QString &fileName, const SaveChoice &s)

@@ -20,15 +20,13 @@
 #include "pa/window/ui/PASubWindow.h"
 
 #include "core/device/DrvLib.h"
+#include "remote/RemoteParams.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 #include <QTableView>
 
-#include <cstdlib>
 
 namespace {
 
@@ -50,16 +48,9 @@ quint32 text(RemoteCall &call, const QString &answer)
     return RemoteCode::Text;
 }
 
-bool is(const QString &text, const char *word)
-{
-    return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
 bool readInt(const QString &text, int &value)
 {
-    bool ok = false;
-    value = text.trimmed().toInt(&ok);
-    return ok;
+    return remoteReadInt(text, value);
 }
 
 // The record table as the page shows it (the filter applied).
@@ -198,47 +189,20 @@ quint32 cell(RemoteCall &call)
 // file name.
 PATextExportOptions reportSaveOptions(const QStringList &para, int rows, int columns)
 {
+    const RemoteTableSave r = remoteTableSaveOptions(para, rows, columns);
     PATextExportOptions o;
-    o.fileName = para.value(0);
-    o.csv = o.fileName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    bool partial = false;
-    int split = 0;
-    // Range values: first and last row, first and last column (0-based); which were given.
-    int range[4] = {0, rows - 1, 0, columns - 1};
-    bool given[4] = {false, false, false, false};
-    for (int i = 1; i < para.size(); ++i) {
-        const QString &p = para.at(i);
-        int value = 0;
-        if (is(p, "-SAVEALL")) {
-            partial = false;
-        } else if (is(p, "-SAVESPLIT")) {
-            if (i + 1 < para.size() && readInt(para.at(i + 1), value)) {
-                split = value;
-                partial = true;
-                ++i;
-            }
-        } else if (is(p, "-SAVERANGE")) {
-            for (int k = 0; k < 4 && i + 1 < para.size() && readInt(para.at(i + 1), value); ++k, ++i) {
-                range[k] = value;
-                given[k] = true;
-                partial = true;
-            }
-        } else if (is(p, "-ADVRPT")) {
-            o.advanced = true;
-        } else if (is(p, "-SPLITDUR")) {
-            o.splitDuration = true;
-        }
-    }
-    if (partial) {
-        o.split = split > 0;
-        o.linesPerFile = split;
-        o.rowRange = given[0] || given[1];
-        o.rowFrom = qBound(0, range[0], qMax(0, rows - 1));
-        o.rowTo = qBound(o.rowFrom, range[1], qMax(0, rows - 1));
-        o.columnRange = given[2] || given[3];
-        o.columnFrom = range[2];
-        o.columnTo = range[3];
-    }
+    o.fileName = r.fileName;
+    o.csv = r.csv;
+    o.splitDuration = r.splitDuration;
+    o.advanced = r.advanced;
+    o.rowRange = r.rowRange;
+    o.rowFrom = r.rowFrom;
+    o.rowTo = r.rowTo;
+    o.columnRange = r.columnRange;
+    o.columnFrom = r.columnFrom;
+    o.columnTo = r.columnTo;
+    o.split = r.split;
+    o.linesPerFile = r.linesPerFile;
     return o;
 }
 
@@ -449,56 +413,27 @@ quint32 filterState(RemoteCall &call)
 // the order of the answers a client relies on).
 quint32 importSettings(PASubWindow *page, const QByteArray &content)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(content, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return RemoteCode::JsonRejected;
-    const QJsonObject root = doc.object();
-    if (root.value(QStringLiteral("importSchema")).toString().compare(QLatin1String("PA Setting"), Qt::CaseInsensitive)
-        != 0)
+    const RemotePaSettings doc = remoteReadPaSettings(content);
+    if (!doc.accepted)
         return RemoteCode::JsonRejected;
     PACaptureSession *session = page->session();
     if (session->isCapturing())
         return RemoteCode::CaptureRunning;
-    bool channels = false;
-    if (root.contains(QStringLiteral("settings"))) {
-        const QJsonValue settings = root.value(QStringLiteral("settings"));
-        if (!settings.isObject())
-            return RemoteCode::JsonRejected;
-        for (const QString &key : settings.toObject().keys()) {
-            if (key != QLatin1String("channels"))
-                return RemoteCode::NoJsonExchange;
-            channels = true;
-        }
-    }
-    if (root.contains(QStringLiteral("filter")))
-        return RemoteCode::NoJsonExchange;   // filters cannot be imported
-    if (!root.contains(QStringLiteral("protocol")))
-        return RemoteCode::NoStatisticsParameter;
+    if (doc.code != RemoteCode::Done)
+        return doc.code;
     PAProtocolSettingsStore *store = session->settings();
     if (!store)
         return RemoteCode::NoPage;
-    const QJsonValue value = root.value(QStringLiteral("protocol"));
-    const QString wanted =
-        (value.isDouble() ? QString::number(qint64(value.toDouble())) : value.toString()).trimmed();
-    int at = -1;
-    for (int i = 0; i < store->Count() && at < 0; ++i) {
-        if (store->NameAt(i).compare(wanted, Qt::CaseInsensitive) == 0)
-            at = i;
-    }
-    if (at < 0 && !wanted.isEmpty()) {
-        const QByteArray digits = wanted.toLatin1();
-        char *end = nullptr;
-        const unsigned long id = std::strtoul(digits.constData(), &end, 0);
-        if (end && *end == 0 && id <= 0x7FFFFFFFul)
-            at = store->IndexOf(qint32(id));
-    }
+    QStringList names;
+    for (int i = 0; i < store->Count(); ++i)
+        names << store->NameAt(i);
+    const int at = remotePaSettingsProtocol(doc.protocol, names, [store](qint32 id) { return store->IndexOf(id); });
     if (at < 0)
         return RemoteCode::InvalidParameter;
     const qint32 id = store->IdAt(at);
     if (!ProtocolRegistered(id))
         return RemoteCode::NoJsonExchange;
-    if (channels)
+    if (doc.channels)
         return RemoteCode::NoJsonExchange;   // channel settings cannot be imported
     const qint32 current = session->protocolId();
     if (id != current) {
@@ -547,13 +482,10 @@ quint32 settingsSave(RemoteCall &call)
     const int at = store ? store->IndexOf(session->protocolId()) : -1;
     if (at < 0)
         return RemoteCode::NoPage;
-    QJsonObject root;
-    root.insert(QStringLiteral("importSchema"), QStringLiteral("PA Setting"));
-    root.insert(QStringLiteral("protocol"), store->NameAt(at));
     QSaveFile file(call.para.first());
     if (!file.open(QIODevice::WriteOnly))
         return RemoteCode::NoFile;
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    file.write(remotePaSettingsText(store->NameAt(at)));
     return file.commit() ? RemoteCode::Done : RemoteCode::NoFile;
 }
 

@@ -10,6 +10,7 @@
 #include "page/VirtualSubWindow.h"
 #include "remote/RemoteCommandTree.h"
 #include "remote/RemotePageHooks.h"
+#include "remote/RemoteParams.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QApplication>
@@ -17,10 +18,6 @@
 #include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QRegularExpression>
-
-#include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -232,77 +229,20 @@ void WYNMainWindow::requestJSONFile(quint32 uiJobId, qint32 iConfigType, qint64)
 
 bool WYNMainWindow::parseRemoteNumber(const QString &text, qint64 &value)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)\\s*([KMG]?)(?:HZ|S/S)?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return false;
-    bool ok = false;
-    double number = m.captured(1).toDouble(&ok);
-    if (!ok)
-        return false;
-    const QString unit = m.captured(2).toUpper();
-    if (unit == QLatin1String("K"))
-        number *= 1e3;
-    else if (unit == QLatin1String("M"))
-        number *= 1e6;
-    else if (unit == QLatin1String("G"))
-        number *= 1e9;
-    if (!(number <= 1e12 && number >= -1e12))
-        return false;
-    value = qRound64(number);
-    return true;
+    return remoteParseNumber(text, value);
 }
 
 int WYNMainWindow::parseRemoteCategory(const QString &text)
 {
-    const QString word = text.trimmed().toUpper();
-    if (word == QLatin1String("SEARCH"))
-        return 0;
-    if (word == QLatin1String("TRIGGER"))
-        return 1;
-    if (word == QLatin1String("STAT") || word == QLatin1String("STATISTICS"))
-        return 2;
-    if (word == QLatin1String("BOOKMARK"))
-        return 3;
-    return -1;
+    return remoteParseCategory(text);
 }
 
 qint64 WYNMainWindow::parseRemoteTime(const QString &text, bool &unitGiven)
 {
-    const QByteArray latin = text.toLatin1();
-    const double number = std::strtod(latin.constData(), nullptr);
-    struct Unit {
-        const char *suffix;
-        double factor;
-    };
-    static const Unit units[] = {{"ps", 1.0}, {"ns", 1e3}, {"us", 1e6}, {"ms", 1e9}, {"s", 1e12}};
-    double factor = 1.0;
-    unitGiven = false;
-    for (const Unit &u : units) {
-        if (text.endsWith(QLatin1String(u.suffix), Qt::CaseSensitive)) {
-            factor = u.factor;
-            unitGiven = true;
-            break;
-        }
-    }
-    const double product = number * factor;
-    // Out of range of the count: the nearest end (a cast would be undefined).
-    if (!(product < 9.2e18))
-        return product != product ? 0 : std::numeric_limits<qint64>::max();
-    if (!(product > -9.2e18))
-        return std::numeric_limits<qint64>::min();
-    return qint64(product);
+    return remoteParseTime(text, unitGiven);
 }
 
 int WYNMainWindow::parseCursorLetter(const QString &text)
 {
-    if (!text.startsWith(QLatin1String("Cursor"), Qt::CaseInsensitive))
-        return -1;
-    const QString rest = text.mid(6).toUpper().simplified();
-    if (rest.isEmpty())
-        return -1;
-    const QChar c = rest.at(0);
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? c.unicode() : -1;
+    return remoteParseCursorLetter(text);
 }

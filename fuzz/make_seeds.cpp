@@ -39,6 +39,7 @@
 #include "sim/pa/CANWords.h"
 #include "sim/pa/SPIWords.h"
 #include "remote/RemoteFrame.h"
+#include "remote/RemoteParams.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/la/LaFrameEncoder.h"
 #include "sim/pa/I2CWords.h"
@@ -836,6 +837,34 @@ void remoteCommands()
     seed("remote_command", "branch", "*LA:CAPTURE");
 }
 
+// The leading bytes of fuzz_remote_params.cpp (reader, rows), then a command line.
+void remoteParams()
+{
+    const struct {
+        const char *name;
+        int choice;
+        const char *line;
+    } lines[] = {
+        {"table-save", 0, "*PA:REPORT:SAVE \"a b.csv\" -SAVESPLIT 100 -SAVERANGE 2 50 0 3 -ADVRPT"},
+        {"report-save", 1 | 8, "*LA:TRANSITIONREPORT:SAVE \"t.csv\" -BEGIN CursorA -END cursorb -DURATION 10us -NOHEADER"},
+        {"report-rows", 1, "*LA:MEASUREMENTREPORT:SAVE m.txt -BEGIN 3 -END x -NOTS -USESEC"},
+        {"number", 2, "*LA:I_CAPTURE:SAMPLERATE 2.5 MHz"},
+        {"time", 3, "*LA:VIEW:SCALE 1.5us"},
+        {"cursor", 4, "*LA:VIEW:MOVETO CursorC"},
+    };
+    for (const auto &l : lines)
+        seed("remote_params", l.name, QByteArray(1, char(l.choice)) + QByteArray(1, char(120)) + QByteArray(l.line));
+}
+
+void paSettingsJson()
+{
+    seed("pa_settings_json", "saved", remotePaSettingsText(QStringLiteral("I2C")));
+    QByteArray byNumber = remotePaSettingsText(QStringLiteral("0x66"));
+    seed("pa_settings_json", "by-number", byNumber);
+    seed("pa_settings_json", "channels",
+         QByteArray("\xEF\xBB\xBF{\"importSchema\":\"PA Setting\",\"protocol\":100,\"settings\":{\"channels\":[1,2]}}"));
+}
+
 void laConfig()
 {
     LaCaptureSettings s;
@@ -1128,6 +1157,8 @@ int main(int argc, char **argv)
     decodeResults();
     remoteFrames();
     remoteCommands();
+    remoteParams();
+    paSettingsJson();
     laConfig();
     laReports();
     loggerRecordings();
