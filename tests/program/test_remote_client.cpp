@@ -278,9 +278,14 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+,[01],[0-9A-F]*$")).match(fw).hasMatch()) << fw.toStdString();
     EXPECT_EQ(client.ask(QStringLiteral("*PA:CAPTURE:START")), status(0, 0));
     EXPECT_EQ(client.ask(QStringLiteral("*PA:CAPTURE:START")).value(0), QStringLiteral("S:2,1004"));
+    // The table is not read while the capture runs (its queries are refused
+    // then): the status counts the records.
+    auto capturedRows = [&](const QString &s) {
+        return s.startsWith(QStringLiteral("Capturing,")) ? s.mid(10).toInt() : -1;
+    };
     timer.restart();
-    while (timer.elapsed() < 30000 && client.text(QStringLiteral("*PA:REPORT:ROWCOUNT?")).toInt() < 20
-           && client.text(QStringLiteral("*PA:CAPTURE:STATUS?")).startsWith(QStringLiteral("Capturing,")))
+    while (timer.elapsed() < 30000 && capturedRows(client.text(QStringLiteral("*PA:CAPTURE:STATUS?"))) >= 0
+           && capturedRows(client.text(QStringLiteral("*PA:CAPTURE:STATUS?"))) < 20)
         QTest::qWait(100);
     // Stopped by the client unless the capture has ended by itself already.
     const QString running = client.text(QStringLiteral("*PA:CAPTURE:STATUS?"));
