@@ -5,11 +5,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
 #include <QRegularExpression>
 
+#include <rapidjson/document.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 bool remoteWordIs(const QString &text, const char *word)
@@ -241,46 +242,72 @@ RemoteReportSave remoteReportSaveOptions(const QStringList &para, int rows, bool
 
 // ---------------------------------------------------------------- protocol-analyzer settings document
 
+namespace {
+
+// The last member of that name (a later duplicate replaces an earlier one).
+const rapidjson::Value *member(const rapidjson::Value &object, const char *name)
+{
+    const rapidjson::Value *found = nullptr;
+    for (auto m = object.MemberBegin(); m != object.MemberEnd(); ++m) {
+        if (m->name.GetStringLength() == std::strlen(name) && std::strcmp(m->name.GetString(), name) == 0)
+            found = &m->value;
+    }
+    return found;
+}
+
+QString textOf(const rapidjson::Value &v)
+{
+    return v.IsString() ? QString::fromUtf8(v.GetString(), int(v.GetStringLength())) : QString();
+}
+
+} // namespace
+
 RemotePaSettings remoteReadPaSettings(const QByteArray &content)
 {
     RemotePaSettings out;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(content, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    // (Read with rapidjson: Qt's own reader keeps objects of repeated keys
+    // for good, which a client could send with every command.)
+    QByteArray text = content;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.constData(),
+                                                                                     size_t(text.size()));
+    if (doc.HasParseError() || !doc.IsObject())
         return out;
-    const QJsonObject root = doc.object();
-    if (root.value(QStringLiteral("importSchema")).toString().compare(QLatin1String("PA Setting"), Qt::CaseInsensitive)
-        != 0)
+    const rapidjson::Value *schema = member(doc, "importSchema");
+    if (!schema || textOf(*schema).compare(QLatin1String("PA Setting"), Qt::CaseInsensitive) != 0)
         return out;
     out.accepted = true;
-    if (root.contains(QStringLiteral("settings"))) {
-        const QJsonValue settings = root.value(QStringLiteral("settings"));
-        if (!settings.isObject()) {
+    if (const rapidjson::Value *settings = member(doc, "settings")) {
+        if (!settings->IsObject()) {
             out.code = RemoteCode::JsonRejected;
             return out;
         }
-        for (const QString &key : settings.toObject().keys()) {
-            if (key != QLatin1String("channels")) {
+        for (auto m = settings->MemberBegin(); m != settings->MemberEnd(); ++m) {
+            if (textOf(m->name) != QLatin1String("channels")) {
                 out.code = RemoteCode::NoJsonExchange;
                 return out;
             }
             out.channels = true;
         }
     }
-    if (root.contains(QStringLiteral("filter"))) {
+    if (member(doc, "filter")) {
         out.code = RemoteCode::NoJsonExchange;   // filters cannot be imported
         return out;
     }
-    if (!root.contains(QStringLiteral("protocol"))) {
+    const rapidjson::Value *value = member(doc, "protocol");
+    if (!value) {
         out.code = RemoteCode::NoStatisticsParameter;
         return out;
     }
-    const QJsonValue value = root.value(QStringLiteral("protocol"));
-    // A number outside the count's range names no protocol (a cast would be undefined).
-    const double number = value.toDouble();
-    out.protocol = value.isDouble() ? (number > -9.2e18 && number < 9.2e18 ? QString::number(qint64(number))
-                                                                            : QStringLiteral("-"))
-                                    : value.toString().trimmed();
+    if (value->IsNumber()) {
+        // A number outside the count's range names no protocol (a cast would be undefined).
+        const double number = value->GetDouble();
+        out.protocol = number > -9.2e18 && number < 9.2e18 ? QString::number(qint64(number)) : QStringLiteral("-");
+    } else {
+        out.protocol = textOf(*value).trimmed();
+    }
     return out;
 }
 

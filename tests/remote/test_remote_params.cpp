@@ -126,6 +126,12 @@ TEST(RemoteParams, PaSettingsDocumentsAnswerInTheirOrder)
         // A number no count holds names no protocol (it used to be cast regardless).
         {"{\"importSchema\":\"PA Setting\",\"protocol\":1e300}", true, 0, "-", false},
         {"{\"importSchema\":\"PA Setting\",\"protocol\":-1e300}", true, 0, "-", false},
+        // A repeated key: the later one holds (objects under repeated keys were kept for good).
+        {"{\"importSchema\":\"PA Setting\",\"protocol\":\"x\",\"s\":{\"c\":[2]},\"s\":{\"c\":[2]},\"protocol\":\"SPI\"}", true,
+         0, "SPI", false},
+        {"\xEF\xBB\xBF{\"importSchema\":\"PA Setting\",\"protocol\":true}", true, 0, "", false},
+        {"{\"importSchema\":\"PA Setting\",\"protocol\":\"\xC3\x28\"}", false, 0, "", false},   // not UTF-8
+        {"{\"importSchema\":\"PA Setting\",\"protocol\":\"I2C\"} trailing", false, 0, "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
