@@ -212,8 +212,11 @@ TEST_F(PacketStoreTest, StaleStagingFoldersGoAfterAnHour)
         ASSERT_TRUE(QDir().mkpath(d));
         ASSERT_TRUE(testenv::writeFile(QDir(d).filePath(QStringLiteral("packets_00000.json")), "x"));
     }
-    ASSERT_TRUE(setModified(old, 3601));
-    ASSERT_TRUE(setModified(recent, 3600));
+    // A minute either side of the hour: the clock moves on while the files
+    // are touched (whole seconds) and the folder is prepared, so a second
+    // either side would decide by the moment the test runs at.
+    ASSERT_TRUE(setModified(old, 3660));
+    ASSERT_TRUE(setModified(recent, 3540));
     ASSERT_TRUE(setModified(other, 7200));
     EthPacketStore::prepareFolder(base);
     EXPECT_FALSE(QFileInfo::exists(old));
