@@ -1,12 +1,14 @@
 // Logic-analyzer capture: conversion of capture buffers into the sample store
 // (dense and sparse frames, against a plain memcpy of the same bytes), the block
-// summary build over 10^8 samples, and the demonstration frame generator.
+// summary build over 10^8 samples, the resident memory of such a capture, and
+// the demonstration frame generator.
 
 #include "la/capture/LaConvertWfmThread.h"
 #include "la/store/WfmList.h"
 #include "la/store/LaBlockSummary.h"
 #include "la/store/LaCaptureSession.h"
 #include "la/store/LaSummaryLevels.h"
+#include "platform/Platform.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/la/LaFrameEncoder.h"
 
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -125,6 +128,34 @@ void BM_SessionSummariesBuild(benchmark::State &st)
     st.counters["index_MB"] = double(session.levels()->bytesHeld()) / 1e6;
 }
 
+// Resident memory of a 10^8-sample capture as a page holds it once the
+// conversion has ended and the view has painted: the session's store, its
+// block summary and its summary index. Measured as the rise of the process's
+// resident set, so run it alone (--benchmark_filter=ResidentMemory); the
+// reference of the same run is the bytes the samples themselves take
+// (time stamp and 16-bit value, samples_MiB).
+void BM_SessionResidentMemory(benchmark::State &st)
+{
+    auto mib = [](quint64 bytes) { return double(bytes) / double(1 << 20); };
+    for (auto _ : st) {
+        const quint64 before = platform::processWorkingSet();
+        auto session = std::make_unique<LaCaptureSession>();
+        fillHundredMillion(*session->store());
+        const quint64 filled = platform::processWorkingSet();
+        session->finishWriting();
+        {
+            QReadLocker lock(&session->store()->rwLock);
+            session->levels()->sync(*session->store());
+        }
+        const quint64 summarised = platform::processWorkingSet();
+        const qint64 n = session->store()->count();
+        st.counters["samples_MiB"] = mib(quint64(n) * (8 + session->store()->u16SampleBytes));
+        st.counters["store_MiB"] = mib(filled - before);
+        st.counters["summaries_MiB"] = mib(summarised - filled);
+        st.counters["total_MiB"] = mib(summarised - before);
+    }
+}
+
 void BM_BlockSummaryBuild(benchmark::State &st)
 {
     const qint64 n = 100000000;   // 10^8 samples
@@ -167,3 +198,4 @@ BENCHMARK_CAPTURE(convertOnOneThread, Dense, true)->Name("BM_ConvertDenseOneThre
 BENCHMARK(BM_BlockSummaryBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SessionSummariesBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DemoFramesGenerate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SessionResidentMemory)->Unit(benchmark::kSecond)->Iterations(1);
