@@ -19,7 +19,9 @@ bool isProcessAlive(qint64 pid);
 
 struct MemoryStatus {
     quint64 totalPhysical = 0;   // bytes
-    quint64 availPhysical = 0;   // bytes the system can hand out without swapping
+    // Bytes the system can hand this process without swapping, within the
+    // process's own memory limits (a data or address-space ulimit).
+    quint64 availPhysical = 0;
     quint32 memoryLoad = 0;      // percent of physical memory in use
 };
 bool memoryStatus(MemoryStatus &out);

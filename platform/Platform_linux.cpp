@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -49,6 +50,30 @@ static quint64 meminfoField(const QByteArray &text, const char *key)
     return kb * 1024;
 }
 
+// The bytes this process may still map under its own limits (ulimit -d and
+// -v: RLIMIT_DATA over the private writable mappings, RLIMIT_AS over the
+// whole address space); the largest value when neither is set.
+static quint64 processLimitRoom()
+{
+    quint64 room = ~quint64(0);
+    QByteArray status;
+    auto limitRoom = [&](int resource, const char *usedKey) {
+        struct rlimit rl {};
+        if (::getrlimit(resource, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
+            return;
+        if (status.isEmpty()) {
+            QFile f(QStringLiteral("/proc/self/status"));
+            if (f.open(QIODevice::ReadOnly))
+                status = f.readAll();
+        }
+        const quint64 limit = quint64(rl.rlim_cur), used = meminfoField(status, usedKey);
+        room = qMin(room, limit > used ? limit - used : 0);
+    };
+    limitRoom(RLIMIT_DATA, "VmData");
+    limitRoom(RLIMIT_AS, "VmSize");
+    return room;
+}
+
 bool memoryStatus(MemoryStatus &out)
 {
     QFile f(QStringLiteral("/proc/meminfo"));
@@ -61,6 +86,7 @@ bool memoryStatus(MemoryStatus &out)
         return false;
     const quint64 used = out.totalPhysical > out.availPhysical ? out.totalPhysical - out.availPhysical : 0;
     out.memoryLoad = quint32(used * 100 / out.totalPhysical);
+    out.availPhysical = qMin(out.availPhysical, processLimitRoom());
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <sys/resource.h>
+
 TEST(Platform, ProcessIdentityAndLiveness)
 {
     EXPECT_GT(platform::processId(), 0);
@@ -24,6 +26,46 @@ TEST(Platform, MemoryFiguresAreSane)
     EXPECT_LE(st.memoryLoad, 100u);
     EXPECT_GT(platform::processWorkingSet(), 0u);
     EXPECT_GT(platform::freeDiskSpace(testenv::rootFolder()), 0);
+}
+
+// A data or address-space limit of the process (ulimit -d, -v) caps the
+// available memory at the room it leaves; the limit is set just above what the
+// process maps now and put back at once.
+TEST(Platform, AvailableMemoryStaysWithinTheProcessLimits)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    auto kib = [&](const char *key) {
+        for (const QByteArray &line : lines)
+            if (line.startsWith(key))
+                return line.mid(int(strlen(key))).trimmed().split(' ').value(0).toULongLong();
+        return 0ull;
+    };
+    struct Case {
+        int resource;
+        const char *usedKey;
+    };
+    const quint64 room = quint64(96) << 20;
+    for (const Case &c : {Case{RLIMIT_DATA, "VmData:"}, Case{RLIMIT_AS, "VmSize:"}}) {
+        SCOPED_TRACE(c.usedKey);
+        const quint64 used = kib(c.usedKey) << 10;
+        ASSERT_GT(used, 0u);
+        struct rlimit saved {};
+        ASSERT_EQ(getrlimit(c.resource, &saved), 0);
+        struct rlimit limited = saved;
+        limited.rlim_cur = rlim_t(used + room);
+        ASSERT_EQ(setrlimit(c.resource, &limited), 0);
+        platform::MemoryStatus st;
+        const bool read = platform::memoryStatus(st);
+        ASSERT_EQ(setrlimit(c.resource, &saved), 0);
+        ASSERT_TRUE(read);
+        EXPECT_LE(st.availPhysical, room);
+        EXPECT_GT(st.availPhysical, room / 2);
+    }
+    platform::MemoryStatus again;
+    ASSERT_TRUE(platform::memoryStatus(again));
+    EXPECT_GT(again.availPhysical, room);
 }
 
 TEST(Platform, MapsWholeFileOrItsHead)
