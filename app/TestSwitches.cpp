@@ -15,6 +15,8 @@ const TestSwitches &TestSwitches::get()
         s.grabDir = qEnvironmentVariable("PELLUCAST_TEST_GRAB_DIR");
         s.instanceKey = qEnvironmentVariable("PELLUCAST_TEST_INSTANCE_KEY");
         s.presses = qEnvironmentVariable("PELLUCAST_TEST_PRESS");
+        const qint64 mib = qEnvironmentVariable("PELLUCAST_TEST_AVAILABLE_MIB").toLongLong(&ok);
+        s.availableMiB = ok && mib >= 0 ? mib : -1;
         return s;
     }();
     return switches;

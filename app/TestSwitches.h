@@ -11,6 +11,7 @@
 //   PELLUCAST_TEST_GRAB_DIR=folder    pictures of the splash and the window
 //   PELLUCAST_TEST_INSTANCE_KEY=key   the instances of a test run in a block of their own
 //   PELLUCAST_TEST_PRESS=title=button;...  scripted presses (app/ScriptedPresses.h)
+//   PELLUCAST_TEST_AVAILABLE_MIB=n    the memory figures see n MiB of free memory
 
 #include <QString>
 
@@ -22,6 +23,7 @@ struct TestSwitches {
     QString grabDir;
     QString instanceKey;
     QString presses;
+    qint64 availableMiB = -1;  // -1: the system's figure
 
     static const TestSwitches &get();
 };

@@ -2,6 +2,7 @@
 
 #include "app/PageOperations.h"
 #include "app/TestSwitches.h"
+#include "core/device/cMemManager.h"
 
 #include "core/settings/EnvSetting.h"
 #include "core/base/Helpers.h"
@@ -845,6 +846,14 @@ void WYNMainWindow::applyTestSwitches()
 {
     if (TestSwitches::get().shortWaits)
         setStartupWaits(0, 0);
+    if (TestSwitches::get().availableMiB >= 0) {
+        static const cMemManager::Probe probe{[](quint64 *bytes) {
+                                                  *bytes = quint64(TestSwitches::get().availableMiB) << 20;
+                                                  return true;
+                                              },
+                                              platform::processWorkingSet};
+        cMemManager::setProbe(&probe);
+    }
     if (TestSwitches::get().autoAnswer) {
         KvBoxResponder::enable();
         setMessageBoxResponder(&answerStandardBox);
@@ -886,6 +895,8 @@ void WYNMainWindow::testQuitWhenReleased()
     }
     for (const QString &t : KvBoxResponder::askedTitles())
         out << "PELLUCAST_TEST asked=" << t << '\n';
+    for (const KvBoxResponder::Asked &a : KvBoxResponder::asked())
+        out << "PELLUCAST_TEST asked_text=" << QString(a.text).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
     out.flush();
     const QString &grabs = TestSwitches::get().grabDir;
     if (!grabs.isEmpty())
