@@ -194,7 +194,10 @@ protected:
             return {QStringLiteral("save refused")};
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 30000 && client.text(QStringLiteral("*LA:CAPTURE:STATUS?")) != QLatin1String("File Save Finished"))
+        // The command answers once the text is written; a save still
+        // running would say so in the status.
+        const QStringList running = {QStringLiteral("Saving Report"), QStringLiteral("File Saving")};
+        while (timer.elapsed() < 30000 && running.contains(client.text(QStringLiteral("*LA:CAPTURE:STATUS?"))))
             QTest::qWait(100);
         return decodedCells(path);
     }
