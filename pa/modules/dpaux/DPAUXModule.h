@@ -249,6 +249,7 @@ private:
     void toTable(Pending &row);
     void flushAged();
     void flushAll();
+    qint64 horizon() const;
     void eventRow(qint64 time, int code, quint8 flag, quint64 duration = 0);
     void textRow(const QString &address, const QString &label, const QString &value, int flag = -1);
     void dpcdLine(const DpcdLine &line);
@@ -294,6 +295,7 @@ private:
     bool m_hpdHigh = true, m_hpdStartPending = true;
     // the holding list, sorted by time
     std::deque<Pending> m_pending;
+    qint64 m_lastTableTime = 0;
     bool m_started = false;
     DpAuxEdidTracker m_edid;
     // sideband

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace pa::modules::dpaux {
@@ -20,6 +21,9 @@ constexpr qint64 kUnplugPs = 2000000000;        // 2 ms
 constexpr qint64 kIrqHpdMinPs = 250000000;      // 250 us
 constexpr qint64 kAgePs = 1000000000000;        // rows wait at most 1 s of running time
 constexpr size_t kHoldRows = 512;
+// Rows that an HPD or AUX_PHY_WAKE row may still have to precede wait beyond
+// kHoldRows, up to this many.
+constexpr size_t kHoldRowsMost = 65536;
 constexpr int kMaxEdidGroupCalls = 8192;
 
 int txnCountOf(const PACells &cells) { return int((cells.Fields() >> DpAuxCountShift) & 0x1FF); }
@@ -350,6 +354,7 @@ void cPADP_AUX_FWData::BeginDecode(int bytes, bool trace)
     m_rowTime = 0;
     m_rowFlag = 15;
     m_pending.clear();
+    m_lastTableTime = 0;
     m_showDetail = m_hpdEnabled = false;
     if (auto *p = m_ctx ? static_cast<cDP_AUXParam *>(m_ctx->param) : nullptr) {
         m_showDetail = p->ShowDetail();
@@ -726,14 +731,32 @@ void cPADP_AUX_FWData::emitPending(Pending &&row)
                                    [](const Pending &p, qint64 t) { return p.time < t; });
         m_pending.insert(at, std::move(row));
     }
-    while (m_pending.size() >= kHoldRows) {
+    const qint64 h = horizon();
+    while (m_pending.size() >= kHoldRows && (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost)) {
         toTable(m_pending.front());
         m_pending.pop_front();
     }
 }
 
+qint64 cPADP_AUX_FWData::horizon() const
+{
+    // An HPD low phase gives its row at the falling edge's time once it ends
+    // (or at the unplug check); a first AUX_PHY_WAKE pulse at its own time.
+    qint64 h = std::numeric_limits<qint64>::max();
+    if (m_hpdEnabled && !m_hpdHigh)
+        h = m_hpdEdgeTime;
+    if (m_wakePending)
+        h = std::min(h, m_wakeTime);
+    return h;
+}
+
 void cPADP_AUX_FWData::toTable(Pending &p)
 {
+    // Only a flood of rows past kHoldRowsMost can leave a late row behind
+    // those already shown: it then takes the time of the last one.
+    if (p.time < m_lastTableTime)
+        p.time = m_lastTableTime;
+    m_lastTableTime = p.time;
     const qint32 index = qint32(RowCount());
     PAReportRecord &row = BeginRow();
     row.time = p.time;
@@ -755,7 +778,15 @@ void cPADP_AUX_FWData::toTable(Pending &p)
 
 void cPADP_AUX_FWData::flushAged()
 {
-    while (!m_pending.empty() && m_runningTime - m_pending.front().time >= kAgePs) {
+    // A long low phase reports its unplug before the rows after it age out.
+    if (m_hpdEnabled && !m_hpdHigh && m_runningTime - m_hpdEdgeTime >= kUnplugPs) {
+        eventRow(m_hpdEdgeTime, CmdUnplug, 6);
+        m_hpdStartPending = false;
+        m_hpdHigh = true;
+    }
+    const qint64 h = horizon();
+    while (!m_pending.empty() && m_runningTime - m_pending.front().time >= kAgePs &&
+           (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost)) {
         toTable(m_pending.front());
         m_pending.pop_front();
     }

@@ -206,6 +206,54 @@ TEST(DpAuxDecoder, HotPlugEventsByLowTime)
     EXPECT_EQ(off.rows(), 0);
 }
 
+// Rows an HPD row must precede are held back: behind a long silence (the
+// unplug is reported before the rows after the edge age out) and behind a
+// burst of more rows than the holding list's usual length.
+TEST(DpAuxDecoder, HpdRowsStayInTimeOrder)
+{
+    auto fast = [](uint64_t atUs, const std::vector<uint8_t> &bytes) {
+        std::vector<std::pair<uint64_t, uint32_t>> w{{atUs * kUs, DpAuxEventWord(DpAuxStart)}};
+        for (size_t i = 0; i < bytes.size(); ++i)
+            w.push_back({atUs * kUs + (i + 1) * 100000, DpAuxEventWord(DpAuxValid, bytes[i])});
+        w.push_back({atUs * kUs + (bytes.size() + 1) * 100000, DpAuxEventWord(DpAuxEnd)});
+        return w;
+    };
+    {
+        Fixture f;
+        f.param()->Blob()[DPAUXParamField::HpdEnable] = 1;
+        std::vector<std::pair<uint64_t, uint32_t>> timed{{1000 * kUs, DpAuxEventWord(DpAuxHpdEdge, 0, 1)}};
+        for (auto w : fast(2000, {0x90, 0x00, 0x00, 0x00}))
+            timed.push_back(w);
+        timed.push_back({3000000 * kUs, DpAuxEventWord(DpAuxHpdEdge | DpAuxHpdHigh)});
+        f.capture(timed);
+        ASSERT_EQ(f.rows(), 3);
+        EXPECT_EQ(f.cell(0, DPAUXCell::Command), QStringLiteral("Hot Unplug Event"));
+        EXPECT_EQ(f.row(0).time, qint64(1000 * kUs));
+        EXPECT_EQ(f.cell(1, DPAUXCell::Command), QStringLiteral("Native Read (9)"));
+        EXPECT_EQ(f.cell(2, DPAUXCell::Command), QStringLiteral("Hot Plug/Re-plug Event"));
+    }
+    {
+        Fixture f;
+        f.param()->Blob()[DPAUXParamField::HpdEnable] = 1;
+        f.param()->Blob()[DPAUXParamField::ShowDetail] = 1;
+        std::vector<std::pair<uint64_t, uint32_t>> timed{{1000 * kUs, DpAuxEventWord(DpAuxHpdEdge, 0, 1)}};
+        // Twenty reads of 16 capability bytes within the low phase: many hundred description rows.
+        std::vector<uint8_t> reply{0x00, 0x14, 0x1E, 0xC4, 0x81, 0x01, 0x15, 0x01, 0x82, 0x02, 0, 0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < 20; ++k) {
+            for (auto w : fast(1010 + 50 * uint64_t(k), {0x90, 0x00, 0x00, 0x0F}))
+                timed.push_back(w);
+            for (auto w : fast(1020 + 50 * uint64_t(k), reply))
+                timed.push_back(w);
+        }
+        timed.push_back({2500 * kUs, DpAuxEventWord(DpAuxHpdEdge | DpAuxHpdHigh)});
+        f.capture(timed);
+        ASSERT_GT(f.rows(), 600);
+        EXPECT_EQ(f.cell(0, DPAUXCell::Command), QStringLiteral("IRQ_HPD Event(1.5ms)"));
+        for (qint64 r = 1; r < f.rows(); ++r)
+            ASSERT_LE(f.row(r - 1).time, f.row(r).time) << r;
+    }
+}
+
 // A transaction of more than 256 bytes starts its buffer again; 48 bytes of
 // 00h/F5h filler give no row but still turn the pairing.
 TEST(DpAuxDecoder, OversizedTransactionsAndFiller)
