@@ -298,6 +298,12 @@ private:
     qint64 m_lastTableTime = 0;
     bool m_started = false;
     DpAuxEdidTracker m_edid;
+    // The EDID rows of the last blocks decoded, by the blocks' bytes.
+    struct EdidCacheEntry {
+        QByteArray key;
+        std::vector<QByteArray> payloads;
+    };
+    std::deque<EdidCacheEntry> m_edidCache;
     // sideband
     quint8 m_downRep[64];
     int m_downRepCount = 0;

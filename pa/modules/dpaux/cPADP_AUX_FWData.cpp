@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 namespace pa::modules::dpaux {
@@ -651,35 +652,63 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
     if (block < 0 || block > 15)
         return;
     const DpAuxEdidTracker::Buffer &buf = m_edid.buffer(which);
-    auto image = [&](int blocks) {
-        auto img = std::make_unique<EdidImage>();
-        for (int k = 0; k < blocks; ++k)
-            if (buf.present[k])
-                for (int i = 0; i < 128; ++i)
-                    img->bytes[128 * k + i] = buf.blocks[k][i];
-        img->blockCount = blocks;
-        img->block0Valid = buf.present[0] ? 1 : 0;
-        return img;
-    };
-    auto groupsOf = [](EdidImage &img) {
-        QList<QList<EdidRow>> groups;
-        QList<EdidRow> g;
-        int cursor = 0;
-        for (int calls = 0; calls < kMaxEdidGroupCalls && EdidNextGroup(img, &g, &cursor) >= 0; ++calls)
-            groups << g;
-        return groups;
-    };
-    auto full = image(block + 1);
-    const QList<QList<EdidRow>> all = groupsOf(*full);
-    int skip = 0;
-    if (block > 0) {
-        auto before = image(block);
-        skip = groupsOf(*before).size();
+    // The rows depend only on blocks 0..block as read: a sink's EDID read
+    // again (at every hot plug) takes the rows made the first time.
+    QByteArray key;
+    key.reserve(130 * (block + 1) + 1);
+    key.append(char(block));
+    for (int k = 0; k <= block; ++k) {
+        key.append(char(buf.present[k]));
+        if (buf.present[k])
+            key.append(reinterpret_cast<const char *>(buf.blocks[k]), 128);
     }
-    const int flag = which == 1 ? 2 : 4;
-    for (int g = skip; g < all.size(); ++g)
-        for (const EdidRow &r : all[g])
-            textRow(r.offset, r.label, r.value, flag);
+    const std::vector<QByteArray> *payloads = nullptr;
+    for (const EdidCacheEntry &e : m_edidCache)
+        if (e.key == key)
+            payloads = &e.payloads;
+    if (!payloads) {
+        auto image = [&](int blocks) {
+            auto img = std::make_unique<EdidImage>();
+            for (int k = 0; k < blocks; ++k)
+                if (buf.present[k])
+                    for (int i = 0; i < 128; ++i)
+                        img->bytes[128 * k + i] = buf.blocks[k][i];
+            img->blockCount = blocks;
+            img->block0Valid = buf.present[0] ? 1 : 0;
+            return img;
+        };
+        auto groupsOf = [](EdidImage &img) {
+            QList<QList<EdidRow>> groups;
+            QList<EdidRow> g;
+            int cursor = 0;
+            for (int calls = 0; calls < kMaxEdidGroupCalls && EdidNextGroup(img, &g, &cursor) >= 0; ++calls)
+                groups << g;
+            return groups;
+        };
+        auto full = image(block + 1);
+        const QList<QList<EdidRow>> all = groupsOf(*full);
+        int skip = 0;
+        if (block > 0) {
+            auto before = image(block);
+            skip = groupsOf(*before).size();
+        }
+        EdidCacheEntry entry;
+        entry.key = key;
+        for (int g = skip; g < all.size(); ++g)
+            for (const EdidRow &r : all[g])
+                entry.payloads.push_back(r.offset.toUtf8() + '\x1F' + r.label.toUtf8() + '\x1F' + r.value.toUtf8());
+        if (m_edidCache.size() >= 4)
+            m_edidCache.pop_front();
+        m_edidCache.push_back(std::move(entry));
+        payloads = &m_edidCache.back().payloads;
+    }
+    const quint8 flag = which == 1 ? 2 : 4;
+    for (const QByteArray &text : *payloads) {
+        Pending &row = newRow(RowText, m_rowTime, flag);
+        row.fields |= m_inherit;
+        row.bytes.insert(row.bytes.end(), text.begin(), text.end());
+        emitPending(std::move(row));
+    }
 }
 
 // ---- rows ---------------------------------------------------------------------------------

@@ -405,6 +405,28 @@ TEST(DpAuxDecoder, DemonstrationCaptureRowsEqualTheScript)
     FreeStatTree(tree);
 }
 
+// An EDID read again gives its rows again, the same rows.
+TEST(DpAuxDecoder, EdidReadTwiceGivesItsRowsTwice)
+{
+    Fixture f;
+    std::vector<DpAuxItem> items = DpAuxScript(0, 2);
+    for (const DpAuxItem &it : DpAuxScript(kDpAuxCyclePs, 2))
+        items.push_back(it);
+    f.captureItems(items);
+    QStringList first, second;
+    int copies = 0;
+    for (qint64 r = 0; r < f.rows(); ++r) {
+        if (f.cell(r, DPAUXCell::Description) == QStringLiteral("Header"))
+            ++copies;
+        if (f.row(r).cells.Layout() == DpAuxCompactRow() && (f.row(r).cells.Fields() & DpAuxKindMask) == RowText &&
+            copies > 0)
+            (copies == 1 ? first : second) << f.cell(r, 2) + f.cell(r, 5) + f.cell(r, 6);
+    }
+    EXPECT_EQ(copies, 2);
+    EXPECT_GT(first.size(), 100);
+    EXPECT_EQ(first, second);
+}
+
 // The words cut into blocks of any size give the same rows.
 TEST(DpAuxDecoder, BlockSizeDoesNotChangeTheRows)
 {
