@@ -1,0 +1,218 @@
+// A DisplayPort AUX capture on the demonstration instrument in the whole
+// main window, as a user takes it: DP AUX chosen in the protocol dialog with
+// its settings edited there (report detail, HPD row, DP 1.4), a capture run
+// and stopped from the ribbon, the transaction rows compared with the
+// generator's script, the statistics with the rows, and the detail of a
+// native read shown in the detail pane. PELLUCAST_TEST_SHOTS=<folder> keeps
+// pictures of the settings dialog, the filter panel and the detail pane.
+
+#include "app/StartPage.h"
+#include "app/WYNMainWindow.h"
+#include "app/WynPageOps.h"
+#include "core/device/DrvLib.h"
+#include "page/ribbon/LaToolBar.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/modules/dpaux/DPAUXModule.h"
+#include "pa/modules/dpaux/ui/DP_AUXFilterWidget.h"
+#include "pa/window/ui/PAProtocolDlg.h"
+#include "pa/window/ui/PASubWindow.h"
+#include "page/VirtualSubWindow.h"
+#include "sim/core/SimDriverControl.h"
+#include "sim/pa/DpAuxWords.h"
+#include "support/TestEnv.h"
+#include "support/TestPage.h"
+#include "widgets/cChannelWidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pa::modules::dpaux;
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void keepShot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+class PaDpAuxFlow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 21}"));
+        DrvLib::unload();
+        ASSERT_TRUE(DrvLib::load());
+        registerPaPageFactories();
+        win = PageTestSurroundings::makeWindow();
+        win->show();
+    }
+    void TearDown() override
+    {
+        win.reset();
+        TestPage::registerFactories();
+        surroundings.reset();
+        ctl.clearSettings();
+    }
+    QList<QMdiSubWindow *> pages() const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder); }
+
+    testenv::ScopedTestFolder folder;
+    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
+    sim::DriverControl ctl;
+    std::unique_ptr<WYNMainWindow> win;
+};
+
+} // namespace
+
+TEST_F(PaDpAuxFlow, CaptureRowsStatisticsAndDetail)
+{
+    auto *add = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
+    ASSERT_TRUE(add);
+    add->setVisible(true);
+    add->click();
+    QTest::qWait(50);
+    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
+    ASSERT_TRUE(page);
+    win->showNormal();
+    win->resize(1920, 1080);
+
+    // DP AUX with detail rows, the HPD row and DP 1.4, set in the protocol dialog.
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        sawDialog = true;
+        ASSERT_TRUE(dlg->selectProtocol(DPAUXProtocolId));
+        QTest::qWait(50);
+        QWidget *form = dlg->findChild<QWidget *>(QStringLiteral("cDP_AUXSetDlg"));
+        ASSERT_TRUE(form);
+        auto *detail = form->findChild<QCheckBox *>(QStringLiteral("ckDeatil"));
+        if (!detail->isChecked())
+            QTest::mouseClick(detail, Qt::LeftButton);
+        form->findChild<cChannelWidget *>()->setRowChecked(1, true);
+        form->findChild<QComboBox *>(QStringLiteral("cbDpVer"))->setCurrentIndex(5);
+        keepShot(dlg, QStringLiteral("dpaux-settings"));
+        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    ASSERT_TRUE(page->ribbon()->button("bnPaProtocol")->isEnabled());
+    page->ribbon()->button("bnPaProtocol")->click();
+    ASSERT_TRUE(sawDialog);
+    ASSERT_EQ(page->protocolId(), quint32(DPAUXProtocolId));
+
+    ctl.clearJournal();
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 1500; }, 30000));
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    QTest::qWait(600);
+
+    // The block the instrument received: AUX on channel 0, HPD on 1, 200 MHz at 1 Mbit/s.
+    std::vector<uint8_t> block;
+    for (const sim::SentCommand &c : ctl.sentCommands())
+        if (c.command == 1)
+            block = c.bytes;
+    ASSERT_EQ(block.size(), size_t(DPAUXFwParamSize));
+    EXPECT_EQ(block[0] | block[1] << 8, 0x0001);
+    EXPECT_EQ(block[2] | block[3] << 8, 0x0002);
+    EXPECT_EQ(block[109] | block[110] << 8, 50);
+    EXPECT_EQ(block[111] | block[112] << 8, 25);
+    EXPECT_EQ(block[113] | block[114] << 8, 312);
+
+    // The transaction rows are the script's transactions, in order.
+    const PARowStore *store = page->model()->Store();
+    QStringList got;
+    for (qint64 r = 0; r < store->Count(); ++r) {
+        const PAReportRecord &row = *store->At(quint64(r));
+        const QString sync = row.cells[DPAUXCell::Sync].toString();
+        if (!sync.isEmpty())
+            got << sync + QLatin1Char('|') + row.cells[DPAUXCell::Data].toString();
+    }
+    QStringList want;
+    for (uint64_t cycle = 0; want.size() < got.size(); ++cycle)
+        for (const simpa::DpAuxItem &it : simpa::DpAuxScript(cycle * simpa::kDpAuxCyclePs, 21)) {
+            if (it.kind != simpa::DpAuxItem::Request && it.kind != simpa::DpAuxItem::Reply)
+                continue;
+            QString data;
+            const int from = it.kind == simpa::DpAuxItem::Request && (it.bytes[0] & 0x80) ? 4 : 1;
+            for (size_t i = size_t(from); i < it.bytes.size(); ++i)
+                data += QStringLiteral("%1 ").arg(it.bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+            want << (it.kind == simpa::DpAuxItem::Request ? QStringLiteral("Request|") : QStringLiteral("Reply|")) + data;
+        }
+    ASSERT_GT(got.size(), 100);
+    want = want.mid(0, got.size());
+    EXPECT_EQ(got, want);
+
+    // The statistics count the transaction rows.
+    PTC_STAT_LIST tree;
+    CopyStatTree(tree, *page->session()->statistics(0));
+    ASSERT_EQ(tree.size(), 11);
+    qint64 counted = 0;
+    for (const PTC_STAT &item : tree)
+        counted += item.v2;
+    EXPECT_EQ(counted, got.size());
+    FreeStatTree(tree);
+
+    // The detail of the first reply: its raw bytes and the DPCD registers it read.
+    QTableView *table = page->findChild<QTableView *>(QStringLiteral("tableView"));
+    ASSERT_TRUE(table);
+    qint64 reply = -1;
+    for (qint64 r = 0; r < store->Count() && reply < 0; ++r)
+        if (store->At(quint64(r))->cells[DPAUXCell::Sync].toString() == QStringLiteral("Reply"))
+            reply = r;
+    ASSERT_GE(reply, 0);
+    table->setCurrentIndex(page->proxy()->index(int(reply), DPAUXCell::Raw + 1));
+    QTest::qWait(100);
+    QTextDocument doc;
+    doc.setHtml(table->currentIndex().data(PARoleDetail).toString());
+    const QString text = doc.toPlainText();
+    EXPECT_TRUE(text.contains(QLatin1String("[Raw Data]"))) << text.left(500).toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("DPCD_REV"))) << text.left(500).toStdString();
+    auto *browser = page->findChild<QTextBrowser *>(QStringLiteral("detialEdit"));
+    ASSERT_TRUE(browser);
+    EXPECT_TRUE(browser->toPlainText().contains(QLatin1String("DPCD_REV")));
+    keepShot(win.get(), QStringLiteral("dpaux-page-detail"));
+    QTextBrowser view;
+    view.resize(720, 560);
+    view.setHtml(table->currentIndex().data(PARoleDetail).toString());
+    view.show();
+    QTest::qWait(50);
+    keepShot(&view, QStringLiteral("dpaux-detail-native-read"));
+
+    // The filter panel on the page's filter.
+    std::unique_ptr<QWidget> panel(PACreateFilterWidget(32, page->moduleContext(), 0));
+    ASSERT_TRUE(qobject_cast<DP_AUXFilterWidget *>(panel.get()));
+    panel->show();
+    QTest::qWait(50);
+    keepShot(panel.get(), QStringLiteral("dpaux-filter"));
+}
