@@ -234,6 +234,7 @@ protected:
                   [&clicked, entry](QWidget *m) {
                       auto *menu = static_cast<QMenu *>(m);
                       clicked = true;
+                      keepShot(menu, QStringLiteral("page-window-menu"));
                       QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
                   });
         QTest::mouseClick(page->ribbon()->button("bnWindow"), Qt::LeftButton);
@@ -379,10 +380,25 @@ TEST_F(PaEthernetTools, ReportShowsTheFramesSentAndAgreesWithOutsideTools)
     EXPECT_TRUE(dlg->storeFolder().startsWith(EnvSetting::workingDirectory())) << dlg->storeFolder().toStdString();
 }
 
+TEST_F(PaEthernetTools, ClosingTheWindowDuringAnAnalysisReturnsAtOnce)
+{
+    openPage(QStringLiteral("report.pcap"));
+    captureAll(93);
+    pressWindowEntry(kReportEntry);
+    EthernetReportDlg *dlg = reportDialog();
+    ASSERT_TRUE(dlg);
+    QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
+    QElapsedTimer t;
+    t.start();
+    win.reset();   // the page and its report go, the job stops at its next check
+    EXPECT_LT(t.elapsed(), 5000);
+}
+
 // What one modal run of the media export saw.
 struct MediaRun {
     bool opened = false;
     QString info;
+    QString cache;   // the stream cache's file
     std::vector<std::unique_ptr<MediaStreamRecord>> streams;   // copies of the scanned streams
     QList<KvBoxResponder::Asked> asked;
 };
@@ -391,7 +407,7 @@ class PaMediaExport : public PaEthernetTools {
 protected:
     // Presses "Export AVTP Media...", clicks Analysis in the modal dialog,
     // runs `inside` on it and closes it.
-    MediaRun runExport(const std::function<void(EthernetMediaExportDlg &)> &inside)
+    MediaRun runExport(const std::function<void(EthernetMediaExportDlg &)> &inside, bool analyse = true)
     {
         MediaRun run;
         whenFound([] { return qobject_cast<EthernetMediaExportDlg *>(QApplication::activeModalWidget()); },
@@ -399,7 +415,10 @@ protected:
                       auto &dlg = *static_cast<EthernetMediaExportDlg *>(w);
                       run.opened = true;
                       dlg.resize(1000, 640);
-                      QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
+                      if (analyse)
+                          QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")),
+                                            Qt::LeftButton);
+                      run.cache = dlg.streamCachePath();
                       run.info = dlg.findChild<QLabel *>(QStringLiteral("m_pInfoLabel"))->text();
                       for (const auto &s : dlg.streams())
                           run.streams.push_back(std::make_unique<MediaStreamRecord>(*s));
@@ -461,6 +480,13 @@ TEST_F(PaMediaExport, AudioStreamsReplayedThroughThePageExportAsWav)
     const QString direct = folder.file(QStringLiteral("direct.wav"));
     ASSERT_TRUE(writeWavFile(*run.streams[0], autoAudioParams(*run.streams[0]), direct));
     EXPECT_TRUE(testenv::readFile(wav) == testenv::readFile(direct));
+    // Opened again on the unchanged page: the streams from the cache of this
+    // capture, at once, in the working folder.
+    const MediaRun again = runExport({}, false);
+    ASSERT_TRUE(again.opened);
+    EXPECT_EQ(again.info, QStringLiteral("Loaded 8 AVTP media stream(s) (8 audio, 0 video) from cache."));
+    EXPECT_EQ(again.streams.size(), 8u);
+    EXPECT_TRUE(again.cache.startsWith(EnvSetting::workingDirectory())) << again.cache.toStdString();
     if (haveTool("soxi")) {
         const struct {
             const char *option;
