@@ -36,6 +36,7 @@
 class KvGraphicContainer;
 class LaCursorMeas;
 class cMemManager;
+class EthHandoffRows;
 class EthernetReportLauncher;
 struct EthReportPageHooks;
 struct EthReportPageState;
@@ -94,6 +95,12 @@ bool PATableLabels(qint32 id, QString &main, QString &second);
 
 // Registers the factories of page kinds 2 (protocol analyzer) and 3 (exerciser).
 void registerPaPageFactories();
+
+// The rows of a table (its store or its filtered set) as the Ethernet report
+// and the media export read them, under the frame column layouts a table of
+// `valueColumns` values (its column count - 1) allows. The rows are read
+// when asked, without a lock: no capture may run meanwhile.
+std::unique_ptr<EthHandoffRows> PAEthernetHandoffRows(const PARowStore &rows, int valueColumns);
 
 struct PATableTextJob;
 

@@ -67,6 +67,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<EthHandoffRows> PAEthernetHandoffRows(const PARowStore &rows, int valueColumns)
+{
+    return std::make_unique<PAHandoffRows>(rows, valueColumns);
+}
+
 int PASubWindow::ethReportTable() const
 {
     // The module that shows its frames in the second table always reads that one.
@@ -109,7 +114,7 @@ EthReportPageHooks PASubWindow::ethReportHooks(int table)
         const PARowStore *rows = page ? page->ethReportRows(table) : nullptr;
         if (!rows)
             return nullptr;
-        return std::make_unique<PAHandoffRows>(*rows, page->model(table)->columnCount() - 1);
+        return PAEthernetHandoffRows(*rows, page->model(table)->columnCount() - 1);
     };
     h.rowSelector = [page, table](int reportRow) {
         if (page && reportRow >= 1)

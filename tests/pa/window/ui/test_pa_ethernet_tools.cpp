@@ -22,6 +22,8 @@
 #include "page/VirtualSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
+#include "pa/framework/PAReportRecord.h"
+#include "ethernet/report/EthPacketHandoff.h"
 #include "pa/modules/t1s/T1SModule.h"
 #include "pa/window/ui/PAProtocolDlg.h"
 #include "pa/window/ui/PASubWindow.h"
@@ -55,6 +57,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace pa::modules::t1s;
@@ -256,6 +259,74 @@ protected:
     testenv::PcapFile sent;
     std::vector<qint64> frameRows;
 };
+
+// ---- the page's rows as the report and the media export read them ----------------------------
+
+PAReportRecord handoffRow(qint64 timePs, std::initializer_list<std::pair<int, QVariant>> cells)
+{
+    PAReportRecord r;
+    r.time = timePs;
+    for (const auto &c : cells)
+        r.cells[c.first] = c.second;
+    return r;
+}
+
+QByteArray rawData(const QByteArray &payload) { return QByteArray(1, char(1)) + payload; }
+
+TEST(PaEthernetHandoff, RowsGiveFramesUnderTheLayoutsTheTableAllows)
+{
+    const QString dst = QStringLiteral("91-E0-F0-00-FE-01"), src = QStringLiteral("02-00-AC-5E-00-01");
+    const QString type = QStringLiteral("0x88F0 (AVTP)");
+    const QByteArray payload("\x02\x81\x00\x01payload", 12);
+    // Frames in values 1, 2, 3, 4; in 0, 1, 2, 7 (value 4 holding something else); none.
+    auto first = [&](qint64 t) { return handoffRow(t, {{0, QStringLiteral("Frame")}, {1, dst}, {2, src}, {3, type}, {4, rawData(payload)}}); };
+    auto second = [&](qint64 t) { return handoffRow(t, {{0, dst}, {1, src}, {2, type}, {4, 17}, {7, rawData(payload)}}); };
+    auto none = [](qint64 t) { return handoffRow(t, {{0, QStringLiteral("BEACON (0x08)")}}); };
+    const struct {
+        const char *name;
+        std::vector<int> frameRecords;   // records holding a frame; the others none
+        bool secondLayout;
+        int valueColumns;
+        std::vector<int> rows;           // the packets' rows
+    } cases[] = {
+        {"records 3 and 7 of ten", {3, 7}, false, 9, {4, 8}},
+        {"second layout while value 4 exists", {0, 5, 9}, true, 9, {1, 6, 10}},
+        {"data value 7 beyond the columns", {2}, true, 7, {}},
+        {"data value 4 beyond the columns", {2}, false, 4, {}},
+        {"no frame at all", {}, false, 9, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PARowStore store;
+        for (int i = 0; i < 10; ++i) {
+            const bool frame = std::find(c.frameRecords.begin(), c.frameRecords.end(), i) != c.frameRecords.end();
+            const qint64 t = 1000000 * (i + 1);
+            store.Append(frame ? (c.secondLayout ? second(t) : first(t)) : none(t));
+        }
+        const std::unique_ptr<EthHandoffRows> rows = PAEthernetHandoffRows(store, c.valueColumns);
+        ASSERT_EQ(rows->rowCount(), 10);
+        QVector<EthernetReportPacket> report;
+        QVector<EthernetMediaPacket> media;
+        QVector<int> progress;
+        ethCollectReportPackets(*rows, report, [&](int done, int total) { progress << done << total; });
+        ethCollectMediaPackets(*rows, media, {});
+        EXPECT_EQ(progress.mid(progress.size() - 2), (QVector<int>{10, 10}));
+        ASSERT_EQ(size_t(report.size()), c.rows.size());
+        ASSERT_EQ(media.size(), report.size());
+        for (int k = 0; k < report.size(); ++k) {
+            EXPECT_EQ(report[k].row, c.rows[size_t(k)]);
+            EXPECT_EQ(report[k].time, 1000000 * qint64(c.rows[size_t(k)]));
+            EXPECT_EQ(report[k].destination, dst);
+            EXPECT_EQ(report[k].source, src);
+            EXPECT_EQ(report[k].etherType, 0x88F0);
+            EXPECT_EQ(report[k].payload, payload);
+            EXPECT_EQ(media[k].destination, dst);
+            EXPECT_EQ(media[k].etherType, 0x88F0);
+            EXPECT_EQ(media[k].payload, payload);
+            EXPECT_EQ(media[k].time, report[k].time);
+        }
+    }
+}
 
 TEST_F(PaEthernetTools, EntriesRefuseAnEmptyTableAndARunningCapture)
 {
