@@ -22,6 +22,7 @@
 #include "page/VirtualSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PAReportRecord.h"
 #include "ethernet/report/EthPacketHandoff.h"
 #include "pa/modules/t1s/T1SModule.h"
@@ -42,6 +43,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -463,6 +465,69 @@ TEST_F(PaEthernetTools, ClosingTheWindowDuringAnAnalysisReturnsAtOnce)
     t.start();
     win.reset();   // the page and its report go, the job stops at its next check
     EXPECT_LT(t.elapsed(), 5000);
+}
+
+TEST_F(PaEthernetTools, ReportReadsTheRowsThePagesFilterKeeps)
+{
+    if (!haveTool("tshark"))
+        GTEST_SKIP() << "tshark is not installed";
+    openPage(QStringLiteral("report.pcap"));
+    captureAll(93);
+    const QString expression = QStringLiteral("arp or icmp");
+    QStringList want;
+    for (const QString &n : QString::fromLatin1(runTool(QStringLiteral("tshark"),
+                                                        {QStringLiteral("-r"), stripped, QStringLiteral("-Y"), expression,
+                                                         QStringLiteral("-T"), QStringLiteral("fields"),
+                                                         QStringLiteral("-e"), QStringLiteral("frame.number")}))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        want << n;
+    ASSERT_GT(want.size(), 2);
+
+    QWidget *panel = page->filterWidget();
+    ASSERT_TRUE(panel);
+    panel->findChild<QLineEdit *>(QStringLiteral("m_edExpr"))->setText(expression);
+    page->findChild<QPushButton *>(QStringLiteral("m_FilterApply"))->click();
+    const int all = int(page->model()->Store()->Count());
+    ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= all; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return page->proxy()->rowCount() == page->proxy()->AcceptedRows(); }, 10000));
+    ASSERT_LT(page->proxy()->rowCount(), all);
+
+    pressWindowEntry(kReportEntry);
+    EthernetReportDlg *dlg = reportDialog();
+    ASSERT_TRUE(dlg);
+    dlg->resize(1180, 720);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    // The frames the filter keeps, numbered by their rows in the filtered table.
+    QStringList got;
+    for (const EthernetReportPacket &p : dlg->packets()) {
+        const qint64 source = page->proxy()->SourceRowOf(p.row - 1);
+        const auto at = std::find(frameRows.begin(), frameRows.end(), source);
+        ASSERT_NE(at, frameRows.end()) << "row " << p.row;
+        got << QString::number(at - frameRows.begin() + 1);
+    }
+    EXPECT_EQ(got, want);
+    keepShot(dlg, QStringLiteral("page-ethernet-report-filtered"));
+    // A double click selects the packet's row of the filtered table.
+    QTableView *list = dlg->findChild<QTableView *>(QStringLiteral("m_pPacketView"));
+    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 1);
+    list->scrollTo(last);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(last).center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(last).center());
+    EXPECT_EQ(page->currentViewRow(), dlg->packets().last().row - 1);
+    EXPECT_EQ(page->currentSourceRow(), page->proxy()->SourceRowOf(dlg->packets().last().row - 1));
+
+    // The filter cleared, the report opened again: the kept analysis was of
+    // the filtered rows and is not shown for the whole table.
+    dlg->close();
+    QTest::qWait(50);
+    page->findChild<QPushButton *>(QStringLiteral("m_FilterClear"))->click();
+    ASSERT_TRUE(waitFor([&] { return page->proxy()->rowCount() == all; }, 10000));
+    pressWindowEntry(kReportEntry);
+    ASSERT_TRUE(dlg = reportDialog());
+    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    EXPECT_TRUE(dlg->packets().isEmpty());
 }
 
 // What one modal run of the media export saw.
