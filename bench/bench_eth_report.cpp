@@ -5,6 +5,13 @@
 // by tests/ethernet/fixtures/make_fixtures.py --bench (python3-scapy) and
 // read through the test-only PCAP reader. Cases:
 //   AnalyseMixed              EthRptAnalysisJob::analyze (frames_per_second, peak_rss_MB)
+//   AnalyseMixedNoTrackers    the same without the analysis trackers (what they cost)
+//   AnalyseSomeIpTcp          2.5 x 10^5 segments of four SOME/IP-over-TCP streams
+//                             (messages split over segments, a loss every 5000)
+//   AnalyseFragments          2.5 x 10^5 IPv4 fragments, three per UDP datagram
+//   TsharkSomeIpTcp, TsharkFragments
+//                             tshark -n -q -z io,phs on those two files (with its
+//                             TCP and IP reassembly, SOME/IP decoded on port 30501)
 //   SortPacketList<column>    the packet list's proxy sorted by Protocol, Info and No. (ms)
 //   SearchPacketList          a text search applied through the filter box (ms)
 //   StoreWrite, StoreRead     the packet store (bytes_per_second of the part files)
@@ -33,7 +40,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -77,6 +86,26 @@ Capture &capture()
         return out;
     }();
     return c;
+}
+
+// One of the other captures written beside the mixed one, read once.
+struct Side {
+    QString path;
+    QVector<EthernetReportPacket> packets;
+    QString error;
+};
+
+Side &side(const char *name)
+{
+    static std::map<std::string, Side> sides;
+    auto it = sides.find(name);
+    if (it == sides.end()) {
+        Side s;
+        s.path = QDir(capture().dir->path()).filePath(QString::fromLatin1(name));
+        testenv::readPcapReportPackets(s.path, s.packets, &s.error);
+        it = sides.emplace(name, s).first;
+    }
+    return it->second;
 }
 
 double peakRssMegabytes()
@@ -138,6 +167,82 @@ void BM_AnalyseMixed(benchmark::State &state)
     state.counters["frames_per_second"] =
         benchmark::Counter(double(packets.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_rss_MB"] = peakRssMegabytes();
+}
+
+void analyseCase(benchmark::State &state, const QVector<EthernetReportPacket> &packets, bool trackers)
+{
+    for (auto _ : state) {
+        EthRptAnalysisJob job;
+        job.packets = packets;
+        job.trackers = trackers;
+        job.analyze(nullptr, job.result, nullptr);
+        benchmark::DoNotOptimize(job.result.packetCount);
+    }
+    state.counters["frames_per_second"] =
+        benchmark::Counter(double(packets.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MB"] = peakRssMegabytes();
+}
+
+void BM_AnalyseMixedNoTrackers(benchmark::State &state)
+{
+    if (ready(state))
+        analyseCase(state, capture().packets, false);
+}
+
+void sideCase(benchmark::State &state, const char *name)
+{
+    if (!ready(state))
+        return;
+    const Side &s = side(name);
+    if (!s.error.isEmpty() || s.packets.isEmpty()) {
+        state.SkipWithError(s.error.isEmpty() ? "empty capture" : s.error.toLocal8Bit().constData());
+        return;
+    }
+    analyseCase(state, s.packets, true);
+}
+
+void BM_AnalyseSomeIpTcp(benchmark::State &state)
+{
+    sideCase(state, "bench_someip_tcp.pcap");
+}
+
+void BM_AnalyseFragments(benchmark::State &state)
+{
+    sideCase(state, "bench_fragments.pcap");
+}
+
+void tsharkCase(benchmark::State &state, const char *name, const QStringList &options)
+{
+    if (!ready(state))
+        return;
+    if (QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty()) {
+        state.SkipWithError("tshark is not installed");
+        return;
+    }
+    const Side &s = side(name);
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("tshark"), QStringList{QStringLiteral("-n"), QStringLiteral("-q")} + options +
+                                              QStringList{QStringLiteral("-z"), QStringLiteral("io,phs"),
+                                                          QStringLiteral("-r"), s.path});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            state.SkipWithError("tshark failed");
+            return;
+        }
+    }
+    state.counters["frames_per_second"] =
+        benchmark::Counter(double(s.packets.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_TsharkSomeIpTcp(benchmark::State &state)
+{
+    tsharkCase(state, "bench_someip_tcp.pcap", {QStringLiteral("-d"), QStringLiteral("tcp.port==30501,someip")});
+}
+
+void BM_TsharkFragments(benchmark::State &state)
+{
+    tsharkCase(state, "bench_fragments.pcap", {});
 }
 
 void sortCase(benchmark::State &state, int column)
@@ -263,6 +368,11 @@ void BM_TsharkStats(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_AnalyseMixed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AnalyseMixedNoTrackers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AnalyseSomeIpTcp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AnalyseFragments)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TsharkSomeIpTcp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TsharkFragments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SortPacketListProtocol)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SortPacketListInfo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SortPacketListNo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -102,7 +102,7 @@ void EthRptAnalysisJob::analyze(const EthProgressFunction &progress, EthAnalysis
     if (cancelled(cancel))
         return;
 
-    EthAnalysisTrackers trackers(&r);
+    EthAnalysisTrackers trackers(&r, this->trackers);
     trackers.learnRcpEndpoints(packets, cancel);
     if (cancelled(cancel)) {
         r.clear();

@@ -2,8 +2,14 @@
 
 #include "ethernet/dissect/protocols/someip/SomeIp.h"
 
-EthAnalysisTrackers::EthAnalysisTrackers(EthAnalysisResult *result)
-    : m_result(result), m_fragments(result), m_tcp(result), m_avtp(result), m_transactions(result), m_someIp(result)
+EthAnalysisTrackers::EthAnalysisTrackers(EthAnalysisResult *result, bool enabled)
+    : m_result(result),
+      m_enabled(enabled),
+      m_fragments(result),
+      m_tcp(result),
+      m_avtp(result),
+      m_transactions(result),
+      m_someIp(result)
 {
 }
 
@@ -13,17 +19,23 @@ EthAnalysisTrackers::FragmentAnswer EthAnalysisTrackers::reassembleIpFragment(co
                                                                               EthernetReportPacket &working,
                                                                               IpFragmentInfo &info)
 {
+    if (!m_enabled) {
+        working = frame;
+        return NoFragment;
+    }
     return FragmentAnswer(m_fragments.reassemble(frame, working, info));
 }
 
 bool EthAnalysisTrackers::isSomeIpStream(const QString &sourceEndpoint, const QString &destinationEndpoint) const
 {
-    return m_tcp.isSomeIpStream(sourceEndpoint, destinationEndpoint);
+    return m_enabled && m_tcp.isSomeIpStream(sourceEndpoint, destinationEndpoint);
 }
 
 bool EthAnalysisTrackers::addTcpSegment(const EthPacketContext &context, QList<SomeIpMessage> &messages)
 {
     messages.clear();
+    if (!m_enabled)
+        return false;
     m_tcpMessages.clear();
     const bool someIp = m_tcp.addSegment(context, m_tcpMessages);
     for (const QByteArray &bytes : m_tcpMessages) {
@@ -37,21 +49,26 @@ bool EthAnalysisTrackers::addTcpSegment(const EthPacketContext &context, QList<S
 
 void EthAnalysisTrackers::trackTransactions(const EthPacketContext &context)
 {
-    m_transactions.track(context);
+    if (m_enabled)
+        m_transactions.track(context);
 }
 
 void EthAnalysisTrackers::checkAvtpSequence(const EthPacketContext &context)
 {
-    m_avtp.check(context);
+    if (m_enabled)
+        m_avtp.check(context);
 }
 
 void EthAnalysisTrackers::trackSomeIp(const EthPacketContext &context, const QList<SomeIpMessage> &messages)
 {
-    m_someIp.track(context, messages);
+    if (m_enabled)
+        m_someIp.track(context, messages);
 }
 
 void EthAnalysisTrackers::finish(quint64 lastTime)
 {
+    if (!m_enabled)
+        return;
     m_fragments.finish();
     m_tcp.finish();
     m_transactions.finish();

@@ -28,7 +28,8 @@ class EthAnalysisTrackers
 public:
     enum FragmentAnswer { NoFragment = 0, FragmentKept = 1, DatagramComplete = 2 };
 
-    explicit EthAnalysisTrackers(EthAnalysisResult *result);
+    // Disabled, every call does nothing and answers "nothing found".
+    explicit EthAnalysisTrackers(EthAnalysisResult *result, bool enabled = true);
 
     // Before the pass: RCP endpoints learned from the RC servers' EP0
     // registers. The cancel flag may be null.
@@ -56,6 +57,7 @@ public:
 
 private:
     EthAnalysisResult *m_result;
+    bool m_enabled;
     IpFragmentTracker m_fragments;
     TcpStreamTracker m_tcp;
     AvtpSequenceTracker m_avtp;

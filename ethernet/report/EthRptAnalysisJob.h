@@ -33,6 +33,9 @@ public:
     QString key;           // report key of the data; empty when there is none
     QString keptFolder;    // packet store to read `packets` from; empty for a fresh analysis
     QString storeFolder;   // packet store to write `packets` to afterwards; empty: no write
+    // The analysis trackers (reassembly, sequence checks, transactions,
+    // SOME/IP) run; cleared only to measure what they cost.
+    bool trackers = true;
     std::atomic<int> readingDone{0};
     std::atomic<int> progressDone{0};
     std::atomic<int> progressTotal{0};

@@ -179,6 +179,19 @@ TEST(IpFragments, StatusOfIncompleteDuplicateAndOverlappingSets)
     }
 }
 
+TEST(IpFragments, WithoutTheTrackersEveryFragmentIsDissectedAsItComes)
+{
+    EthRptAnalysisJob job;
+    job.packets = fragments({kFirst, kMiddle, kLast}, datagramPayload());
+    job.trackers = false;
+    EthAnalysisResult r;
+    job.analyze(nullptr, r, nullptr);
+    EXPECT_TRUE(r.ipFragments.isEmpty());
+    EXPECT_EQ(r.reassembledDatagramCount, 0);
+    EXPECT_EQ(r.summaries.size(), 3);
+    EXPECT_TRUE(r.expertItems.isEmpty());
+}
+
 TEST(IpFragments, GapListNamesThreeGapsThenTheirCount)
 {
     EthPieceMap pieces;
