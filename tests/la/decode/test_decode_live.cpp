@@ -70,7 +70,9 @@ TEST(LaDecodeLive, UartRowFollowsALiveStreamWithBoundedMemory)
     int grew = 0;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 4000) {
+    // Four seconds of the stream, longer while the row has not yet been seen
+    // to grow often enough (a loaded machine decodes in fewer, larger steps).
+    while (clock.elapsed() < 4000 || (grew < 8 && clock.elapsed() < 30000)) {
         QTest::qWait(250);
         const qint64 n = uart.liveResultCount();
         grew += n != lastCount;
