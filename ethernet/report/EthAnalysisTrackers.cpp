@@ -1,6 +1,7 @@
 #include "ethernet/report/EthAnalysisTrackers.h"
 
 #include "ethernet/dissect/protocols/someip/SomeIp.h"
+#include "ethernet/report/EthRcpLearning.h"
 
 EthAnalysisTrackers::EthAnalysisTrackers(EthAnalysisResult *result, bool enabled)
     : m_result(result),
@@ -13,7 +14,11 @@ EthAnalysisTrackers::EthAnalysisTrackers(EthAnalysisResult *result, bool enabled
 {
 }
 
-void EthAnalysisTrackers::learnRcpEndpoints(const QVector<EthernetReportPacket> &, const std::atomic<int> *) {}
+void EthAnalysisTrackers::learnRcpEndpoints(const QVector<EthernetReportPacket> &frames, const std::atomic<int> *cancel)
+{
+    if (m_enabled)
+        ::learnRcpEndpoints(frames, *m_result, cancel);
+}
 
 EthAnalysisTrackers::FragmentAnswer EthAnalysisTrackers::reassembleIpFragment(const EthernetReportPacket &frame,
                                                                               EthernetReportPacket &working,
