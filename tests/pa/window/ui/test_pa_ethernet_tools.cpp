@@ -10,6 +10,7 @@
 
 #include "app/StartPage.h"
 #include "app/WYNMainWindow.h"
+#include "app/WynPageOps.h"
 #include "core/device/DrvLib.h"
 #include "core/settings/EnvSetting.h"
 #include "ethernet/media/MediaAudio.h"
@@ -528,6 +529,42 @@ TEST_F(PaEthernetTools, ReportReadsTheRowsThePagesFilterKeeps)
     ASSERT_TRUE(dlg = reportDialog());
     ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
     EXPECT_TRUE(dlg->packets().isEmpty());
+}
+
+TEST_F(PaEthernetTools, ASavedPageOpenedAgainReadsItsAnalysisFromTheStore)
+{
+    openPage(QStringLiteral("report.pcap"));
+    captureAll(93);
+    const QString file = folder.file(QStringLiteral("t1s.PLW"));
+    WynPageOps::setFileDialogHook([file](bool, const QString &, const QString &, const QString &) { return file; });
+    WynPageOps *ops = WynPageOps::of(win.get());
+    ASSERT_TRUE(ops->onSave_triggered(win->pageArea()->subWindowList().value(0)));
+    pressWindowEntry(kReportEntry);
+    EthernetReportDlg *dlg = reportDialog();
+    ASSERT_TRUE(dlg);
+    QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    ASSERT_EQ(dlg->packets().size(), 93);
+    const QString store = dlg->storeFolder();
+
+    // The page closed (its report and kept analysis with it) and its file opened again.
+    ops->closeActivePage();
+    ASSERT_TRUE(waitFor([&] { return ops->pageCount() == 0; }, 10000));
+    ops->slot_actionOpenSelFile_triggered(file);
+    ASSERT_EQ(ops->pageCount(), 1);
+    page = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->subWindowList().value(0)));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 93; }, 20000));
+    EXPECT_EQ(page->ethernetReport(), nullptr);
+    pressWindowEntry(kReportEntry);
+    ASSERT_TRUE(dlg = reportDialog());
+    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    EXPECT_EQ(dlg->packets().size(), 93);
+    EXPECT_EQ(dlg->result().packetCount, 93);
+    EXPECT_EQ(dlg->storeFolder(), store);
+    QLabel *info = dlg->findChild<QLabel *>(QStringLiteral("m_pInfoLabel"));
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->text().contains(QStringLiteral("Analysed from the packets kept in"))) << info->text().toStdString();
 }
 
 // What one modal run of the media export saw.
