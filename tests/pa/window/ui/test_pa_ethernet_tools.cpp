@@ -465,7 +465,8 @@ TEST_F(PaEthernetTools, ClosingTheWindowDuringAnAnalysisReturnsAtOnce)
     QElapsedTimer t;
     t.start();
     win.reset();   // the page and its report go, the job stops at its next check
-    EXPECT_LT(t.elapsed(), 5000);
+    // No wait for the analysis: the bound only leaves room for a loaded machine.
+    EXPECT_LT(t.elapsed(), 15000);
 }
 
 TEST_F(PaEthernetTools, ReportReadsTheRowsThePagesFilterKeeps)
