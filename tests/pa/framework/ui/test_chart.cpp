@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -223,6 +224,10 @@ TEST(ChartModule, FeedsPointsFromACaptureThreadWhileTheViewRepaints)
     EXPECT_EQ(view->ShownEnd(), 29999ull * 1000000);
     EXPECT_EQ(view->ShownStart(), 29500ull * 1000000);
     EXPECT_EQ(label(view, "lbXAxisUnit_Max"), formatTimePs(29999.0 * 1000000, 3, false));
+    // PELLUCAST_TEST_SHOTS=<folder> keeps a picture of the chart.
+    const QString shots = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
+    if (!shots.isEmpty() && QDir().mkpath(shots))
+        c.grab().save(shots + QStringLiteral("/chart-view.png"));
 
     // A later setup restyles what it finds.
     ASSERT_TRUE(module.ChartSetup(&c));

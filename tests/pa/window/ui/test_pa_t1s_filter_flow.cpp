@@ -391,5 +391,11 @@ TEST_F(PaT1SFilterFlow, ExpressionsConditionsAndFrameDetail)
         table->setCurrentIndex(page->proxy()->index(int(frames[size_t(found[0] - 1)]), T1SCell::Data + 1));
         QTest::qWait(50);
         keepShot(browser, QString::fromLatin1(shot.name));
+        // The whole detail, in a browser tall enough to hold it.
+        QTextBrowser whole;
+        whole.setOpenLinks(false);
+        whole.setHtml(browser->toHtml());
+        whole.resize(560, 1800);
+        keepShot(&whole, QString::fromLatin1(shot.name) + QStringLiteral("-whole"));
     }
 }
