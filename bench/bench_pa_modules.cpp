@@ -16,6 +16,7 @@
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/CANWordSource.h"
+#include "sim/pa/DpAuxWords.h"
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/I2CWords.h"
@@ -61,6 +62,7 @@ const std::vector<quint32> &demoWords(int protocolId)
     case 104: source = simpa::makeCANWordSource(config); break;
     case 117: source = simpa::makeModbusWordSource(config); break;
     case 121: source = simpa::makeHidI2CWordSource(config); break;
+    case 126: source = simpa::makeDpAuxWordSource(config); break;
     default: break;
     }
     std::vector<uint32_t> out;
@@ -130,6 +132,7 @@ BENCHMARK_CAPTURE(BM_Module, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, CAN, 104)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, Modbus, 117)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, HidOverI2C, 121)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, DpAux, 126)->Unit(benchmark::kMillisecond);
 
 // Dense traffic: the demonstration events back to back (time words of one
 // tick between them), which is what a busy bus costs per word.
@@ -153,6 +156,7 @@ BENCHMARK_CAPTURE(BM_ModuleDense, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, CAN, 104)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, Modbus, 117)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, HidOverI2C, 121)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, DpAux, 126)->Unit(benchmark::kMillisecond);
 
 // The HID over I2C filter ("Write") over 10^6 rows of the demonstration
 // traffic, the rows asked in shuffled order as a worker or a partial

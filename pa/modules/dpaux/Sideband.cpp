@@ -360,8 +360,6 @@ void cPADP_AUX_FWData::sidebandFlushDownReply()
     const quint8 savedFlag = m_rowFlag;
     const quint64 savedInherit = m_inherit;
     m_rowFlag = 4;
-    // The rows belong to the reads of the DOWN_REP area.
-    m_inherit = quint64(CmdNativeRead) << DpAuxCodeShift | quint64(0x01400) << DpAuxAddressShift | DpAuxAddressKnown;
     quint8 b[64];
     std::memcpy(b, m_downRep, sizeof b);
     const int n = m_downRepCount;

@@ -485,9 +485,10 @@ void cPADP_AUX_FWData::nativeRequest()
         f |= quint64(m_requestAddress) << DpAuxAddressShift | DpAuxAddressShown | DpAuxAddressKnown;
     if (n >= 4)
         f |= quint64(m_requestLength) << DpAuxLenShift | DpAuxLenShown;
-    m_inherit = f & ((0x3Full << DpAuxCodeShift) | (0xFFFFFull << DpAuxAddressShift) | DpAuxAddressKnown);
     m_afterI2cRequest = false;
+    // The DOWN_REP rows come before this request and share the verdicts of the rows before them.
     sidebandFlushDownReply();
+    m_inherit = f & ((0x3Full << DpAuxCodeShift) | (0xFFFFFull << DpAuxAddressShift) | DpAuxAddressKnown);
     Pending &row = newRow(RowNativeRequest, m_txnStart, 2);
     row.fields |= f;
     row.statKind = 0;
@@ -546,8 +547,8 @@ void cPADP_AUX_FWData::reply()
     // The reply shares the request's address (for the filter; it shows none).
     if (!afterI2c && (m_inherit & DpAuxAddressKnown))
         f |= m_inherit & ((0xFFFFFull << DpAuxAddressShift) | DpAuxAddressKnown);
-    m_inherit = f & ((0x3Full << DpAuxCodeShift) | (0xFFFFFull << DpAuxAddressShift) | DpAuxAddressKnown);
     sidebandFlushDownReply();
+    m_inherit = f & ((0x3Full << DpAuxCodeShift) | (0xFFFFFull << DpAuxAddressShift) | DpAuxAddressKnown);
     Pending &row = newRow(RowReply, m_txnStart, 4);
     row.fields |= f;
     row.statKind = 2;

@@ -20,6 +20,7 @@
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/CANWordSource.h"
+#include "sim/pa/DpAuxWords.h"
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/SPIWordSource.h"
@@ -129,6 +130,16 @@ const std::vector<GoldenCase> &cases()
              [](quint8 *b) { b[4] = 1; setI32(b, 60, 2); setI32(b, 52, 1); },  // reads and non-report rows
              [](quint8 *b) { b[4] = 1; setI32(b, 40, 1); },                    // HID descriptor rows
          }},
+        {"dpaux", 126, 400000000000ull, 30000, nullptr,
+         [](quint8 *b) {
+             b[132] = 1;   // description and sideband rows
+             b[388] = 1;   // HPD rows
+         },
+         {
+             [](quint8 *b) { b[4] = 1; b[66] = 0x80; setI32(b, 40, 1); b[52 + 7] = 1; },   // Native Read requests
+             [](quint8 *b) { b[4] = 1; b[66] = 0x80; b[1090] = 1; b[1092] = 1; },          // description rows, wake
+             [](quint8 *b) { b[4] = 1; b[66] = 0x80; setI32(b, 44, 2); b[60 + 2] = 1; b[60 + 5] = 1; },   // DEFERs
+         }},
     };
     return all;
 }
@@ -173,6 +184,7 @@ std::vector<quint32> demoWords(const GoldenCase &c)
     case 104: source = simpa::makeCANWordSource(config); break;
     case 117: source = simpa::makeModbusWordSource(config); break;
     case 121: source = simpa::makeHidI2CWordSource(config); break;
+    case 126: source = simpa::makeDpAuxWordSource(config); break;
     default: break;
     }
     std::vector<uint32_t> out;
