@@ -250,7 +250,9 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
             } else {
                 ok = readIntAs(sc->value, "uartBaud", s.scenario.uartBaud, err) &&
                      readIntAs(sc->value, "i2cBitRate", s.scenario.i2cBitRate, err) &&
-                     readIntAs(sc->value, "spiClockHz", s.scenario.spiClockHz, err);
+                     readIntAs(sc->value, "spiClockHz", s.scenario.spiClockHz, err) &&
+                     readIntAs(sc->value, "i2cViolationEvery", s.scenario.i2cViolationEvery, err) &&
+                     readIntAs(sc->value, "i2cViolationHighNs", s.scenario.i2cViolationHighNs, err);
                 if (ok) {
                     err = s.scenario.check();
                     ok = err.empty();

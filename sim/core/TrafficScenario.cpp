@@ -70,6 +70,8 @@ constexpr uint64_t kNever = ~uint64_t(0);
 void renderI2c(const ScenarioParams &p, I2cTransaction &tx, EvList *out)
 {
     const uint64_t f = p.i2cBitPs(), q = f / 4, h = f / 2;
+    // SCL rises `rise` into a bit cell (half a bit unless the transaction drives a shorter high).
+    const uint64_t rise = tx.sclHighPs ? f - std::min(std::max(tx.sclHighPs, f / 8), h) : h;
     const uint16_t scl = bit(channels::I2cScl), sda = bit(channels::I2cSda);
     auto emit = [out](uint64_t t, uint16_t mask, bool level) {
         if (out)
@@ -78,7 +80,7 @@ void renderI2c(const ScenarioParams &p, I2cTransaction &tx, EvList *out)
     uint64_t t = tx.startPs;
     auto sendBit = [&](bool level) {
         emit(t + q, sda, level);
-        emit(t + h, scl, true);
+        emit(t + rise, scl, true);
         emit(t + f, scl, false);
         t += f;
     };
@@ -228,9 +230,12 @@ struct TrafficScenario::EpisodePlan {
     {
         Rng r(episodeSeed(seed, episode, 1));
         auto stretch = [&r]() -> uint64_t { return r.below(8) == 0 ? (20 + r.below(31)) * kPsPerUs : 0; };
+        uint64_t index = episode * (sizeof kI2cOffsets / sizeof kI2cOffsets[0]);
         for (uint64_t off : kI2cOffsets) {
             I2cTransaction tx;
             tx.startPs = base + off;
+            if (params.i2cViolationEvery && ++index % params.i2cViolationEvery == 0)
+                tx.sclHighPs = uint64_t(params.i2cViolationHighNs) * 1000;
             unsigned kind = r.below(8);
             if (kind <= 2) { // register write to 0x50
                 I2cSegment s;
@@ -356,6 +361,10 @@ std::string ScenarioParams::check() const
         err = range("i2cBitRate", i2cBitRate, kI2cBitRateMin, kI2cBitRateMax);
     if (err.empty())
         err = range("spiClockHz", spiClockHz, kSpiClockMin, kSpiClockMax);
+    if (err.empty())
+        err = range("i2cViolationEvery", i2cViolationEvery, 0, 1000000);
+    if (err.empty())
+        err = range("i2cViolationHighNs", i2cViolationHighNs, 1, 10000000);
     return err;
 }
 

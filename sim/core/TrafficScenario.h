@@ -95,6 +95,12 @@ struct ScenarioParams {
     uint32_t uartBaud = kUartBaud;        // 1,200 .. 20,000,000
     uint32_t i2cBitRate = kI2cBitRate;    // 50,000 .. 5,000,000
     uint32_t spiClockHz = kSpiClockHz;    // 100,000 .. 50,000,000
+    // A standard-mode timing violation: every i2cViolationEvery-th I2C
+    // transaction of the board (0: none) drives its SCL high for only
+    // i2cViolationHighNs in each bit (the bit cell keeps its length, the low
+    // phase takes the rest). The high time lies between an eighth and half a bit.
+    uint32_t i2cViolationEvery = 0;       // 0 .. 1,000,000
+    uint32_t i2cViolationHighNs = 3000;   // standard mode asks at least 4,000 ns
 
     static constexpr uint32_t kUartBaudMin = 1200, kUartBaudMax = 20000000;
     static constexpr uint32_t kI2cBitRateMin = 50000, kI2cBitRateMax = 5000000;
@@ -109,7 +115,8 @@ struct ScenarioParams {
 
     bool operator==(const ScenarioParams &o) const
     {
-        return uartBaud == o.uartBaud && i2cBitRate == o.i2cBitRate && spiClockHz == o.spiClockHz;
+        return uartBaud == o.uartBaud && i2cBitRate == o.i2cBitRate && spiClockHz == o.spiClockHz
+               && i2cViolationEvery == o.i2cViolationEvery && i2cViolationHighNs == o.i2cViolationHighNs;
     }
 };
 
@@ -138,6 +145,7 @@ struct I2cSegment {
 struct I2cTransaction {
     uint64_t startPs = 0;     // START (SDA falls while SCL is high)
     uint64_t stopPs = 0;      // STOP (SDA rises while SCL is high)
+    uint64_t sclHighPs = 0;   // SCL high time of each bit; 0: half a bit
     std::vector<I2cSegment> segments;
 };
 

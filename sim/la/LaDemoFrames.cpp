@@ -3,6 +3,7 @@
 
 #include "sim/core/SimGenerators.h"
 #include "sim/core/SimJournal.h"
+#include "sim/la/I2cTrigEval.h"
 #include "sim/la/LaFrameEncoder.h"
 #include "sim/la/LaTrigEval.h"
 
@@ -15,20 +16,7 @@ namespace simla {
 
 namespace {
 // The clock the instrument's glitch filter and trigger timers count with.
-uint64_t timingClock(uint64_t rate)
-{
-    if (rate == 0)
-        return 10000;
-    if (rate <= 200000000)
-        return rate;
-    if (rate >= 10000000000ull)
-        return 333000000;
-    if (rate % 250000000 == 0)
-        return 250000000;
-    if (rate % 300000000 == 0)
-        return 300000000;
-    return 333000000;
-}
+uint64_t timingClock(uint64_t rate) { return timingClockOf(rate); }
 } // namespace
 
 class DemoFrames : public sim::LaFrameSource {
@@ -127,6 +115,19 @@ public:
             sim::CallJournal::instance().record(
                 "simLaTrigger", {(long long)basicTrigKindOf(m_config.trigger), (long long)fromTick,
                                  hit ? (long long)trigTick : -1});
+        }
+        // An I2C-family trigger fires where its buffer's conditions first hold.
+        if (!m_config.freeRun && trigger < done && isI2cTrigWorkMode(m_config.workMode)
+            && m_config.trigger.size() == kI2cFamilyTrigBytes) {
+            I2cTrigHit hit;
+            uint64_t fromTick = 0;
+            const bool found = findI2cFamilyTrigger(buffer, done, *m_layout, trigger, m_config.trigger,
+                                                    m_config.sampleRate, &hit, &fromTick);
+            if (found)
+                r.triggerOffset = hit.offset;
+            sim::CallJournal::instance().record(
+                "simLaTrigger", {(long long)(100 + int(hit.cause)), (long long)fromTick,
+                                 found ? (long long)hit.tick : -1, (long long)hit.detail});
         }
         return r;
     }

@@ -30,22 +30,6 @@ uint16_t rd16(const uint8_t *f, int o) { return uint16_t(f[o] | f[o + 1] << 8); 
 uint32_t rd32(const uint8_t *f, int o) { return uint32_t(rd16(f, o)) | uint32_t(rd16(f, o + 2)) << 16; }
 uint64_t rd64(const uint8_t *f, int o) { return uint64_t(rd32(f, o)) | uint64_t(rd32(f, o + 4)) << 32; }
 
-// The clock the instrument's trigger timers count with at a sample rate.
-uint64_t timingClockOf(uint64_t rate)
-{
-    if (rate == 0)
-        return 10000;
-    if (rate <= 200000000)
-        return rate;
-    if (rate >= 10000000000ull)
-        return 333000000;
-    if (rate % 250000000 == 0)
-        return 250000000;
-    if (rate % 300000000 == 0)
-        return 300000000;
-    return 333000000;
-}
-
 struct Pattern {
     uint16_t value, enable, rising, falling;
     bool holds(uint32_t state) const { return (state & enable) == (value & enable); }
@@ -74,6 +58,22 @@ bool edgesMatch(const Pattern &p, uint32_t prev, uint32_t state)
 }
 
 } // namespace
+
+// The clock the instrument's trigger timers count with at a sample rate.
+uint64_t timingClockOf(uint64_t rate)
+{
+    if (rate == 0)
+        return 10000;
+    if (rate <= 200000000)
+        return rate;
+    if (rate >= 10000000000ull)
+        return 333000000;
+    if (rate % 250000000 == 0)
+        return 250000000;
+    if (rate % 300000000 == 0)
+        return 300000000;
+    return 333000000;
+}
 
 BasicTrigKind basicTrigKindOf(const std::vector<uint8_t> &form)
 {

@@ -11,6 +11,9 @@
 
 namespace simla {
 
+// The clock the instrument's trigger timers count with at a sample rate.
+uint64_t timingClockOf(uint64_t rate);
+
 enum class BasicTrigKind { None, SingleLevel, Width, Timeout };
 
 // The kind of a 256-byte basic form; None for any other buffer.

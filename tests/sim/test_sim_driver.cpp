@@ -443,6 +443,8 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
         {R"({"scenario": {"uartBaud": 300}})", "\"uartBaud\" must be 1200..20000000"},
         {R"({"scenario": {"i2cBitRate": "fast"}})", "\"i2cBitRate\" must be an integer"},
         {R"({"scenario": {"spiClockHz": 0}})", "\"spiClockHz\" must be 100000..50000000"},
+        {R"({"scenario": {"i2cViolationEvery": 1000001}})", "\"i2cViolationEvery\" must be 0..1000000"},
+        {R"({"scenario": {"i2cViolationHighNs": "short"}})", "\"i2cViolationHighNs\" must be an integer"},
         {R"({"laMemoryPaced": 0})", "\"laMemoryPaced\" must be true or false"},
         {R"({"i2cDataLostEvery": -1})", "\"i2cDataLostEvery\" must be 0..1000000"},
         {R"({"uartParityErrorEvery": 1000001})", "\"uartParityErrorEvery\" must be 0..1000000"},
@@ -491,6 +493,10 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
     EXPECT_EQ(s.scenario.uartBaud, 9600u);
     EXPECT_EQ(s.scenario.i2cBitRate, sim::kI2cBitRate);
     EXPECT_EQ(s.scenario.spiClockHz, 250000u);
+    EXPECT_EQ(s.scenario.i2cViolationEvery, 0u);
+    ASSERT_TRUE(sim::SimSettings::parse(R"({"scenario": {"i2cViolationEvery": 4, "i2cViolationHighNs": 2500}})", s));
+    EXPECT_EQ(s.scenario.i2cViolationEvery, 4u);
+    EXPECT_EQ(s.scenario.i2cViolationHighNs, 2500u);
 
     // Overlong texts are cut to the record's fields.
     ASSERT_TRUE(sim::SimSettings::parse(R"({"devices": [{"name": "ABCDEFGHIJKLMNOPQRST"}]})", s));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace sim;
@@ -403,4 +404,66 @@ TEST(TrafficScenario, ALayerReplacesTheDefaultTrafficOnItsChannelsOnly)
     const uint16_t st = layered.stateAt(t);
     EXPECT_EQ(st & mine, 0) << "odd step of the layer: low";
     EXPECT_EQ(st & uint16_t(~mine), plain.stateAt(t) & uint16_t(~mine));
+}
+
+// The timing-violation option shortens the SCL high phases of every n-th I2C
+// transaction (the bit cells keep their length) and changes nothing else; off,
+// the levels are those of the default scenario.
+TEST(TrafficScenario, I2cViolationShortensTheHighPhasesOfEveryNthTransaction)
+{
+    const uint16_t mask = (1 << channels::I2cScl) | (1 << channels::I2cSda);
+    const uint64_t until = 8 * kEpisodePs;
+    ScenarioParams p;
+    p.i2cViolationEvery = 4;
+    p.i2cViolationHighNs = 3000;
+    const TrafficScenario plain(5), violating(5, p);
+    const std::vector<LevelChange> a = changes(plain, 0, until, mask), b = changes(violating, 0, until, mask);
+    const std::vector<I2cTransaction> listed = violating.transactions(0, until).i2c;
+    const std::vector<I2cTransaction> decoded = decodeI2c(b, kIdleState);
+    ASSERT_EQ(decoded.size(), listed.size());
+    const std::vector<I2cTransaction> before = plain.transactions(0, until).i2c;
+    ASSERT_EQ(before.size(), listed.size());
+    int shortened = 0;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(listed[i].sclHighPs, (i + 1) % 4 == 0 ? 3000000u : 0u);
+        EXPECT_EQ(listed[i].startPs, before[i].startPs);
+        EXPECT_EQ(listed[i].stopPs, before[i].stopPs) << "the cells keep their length";
+        ASSERT_EQ(decoded[i].segments.size(), before[i].segments.size());
+        for (size_t k = 0; k < before[i].segments.size(); ++k) {
+            EXPECT_EQ(decoded[i].segments[k].address, before[i].segments[k].address);
+            ASSERT_EQ(decoded[i].segments[k].data.size(), before[i].segments[k].data.size());
+            for (size_t j = 0; j < before[i].segments[k].data.size(); ++j)
+                EXPECT_EQ(decoded[i].segments[k].data[j].value, before[i].segments[k].data[j].value);
+        }
+        // The shortest SCL high phase inside the transaction.
+        uint64_t rise = 0, shortest = ~0ull;
+        bool scl = true;
+        for (const LevelChange &c : b) {
+            if (c.timePs <= listed[i].startPs || c.timePs > listed[i].stopPs)
+                continue;
+            const bool now = level(c.state, channels::I2cScl);
+            if (now && !scl)
+                rise = c.timePs;
+            else if (!now && scl && rise)
+                shortest = std::min(shortest, c.timePs - rise);
+            scl = now;
+        }
+        if (listed[i].sclHighPs) {
+            EXPECT_EQ(shortest, 3000000u);
+            ++shortened;
+        } else {
+            EXPECT_EQ(shortest, p.i2cBitPs() / 2);
+        }
+    }
+    EXPECT_GT(shortened, 3);
+    // Off, every level is the default scenario's.
+    ScenarioParams off;
+    off.i2cViolationHighNs = 1000;
+    const std::vector<LevelChange> c = changes(TrafficScenario(5, off), 0, until, mask);
+    ASSERT_EQ(c.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_TRUE(c[i].timePs == a[i].timePs && c[i].state == a[i].state) << i;
+    p.i2cViolationHighNs = 0;
+    EXPECT_EQ(p.check(), "\"i2cViolationHighNs\" must be 1..10000000");
 }

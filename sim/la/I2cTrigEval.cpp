@@ -1,0 +1,372 @@
+#include "sim/la/I2cTrigEval.h"
+
+#include "sim/la/ClauseProgramEval.h"
+#include "sim/la/LaTrigEval.h"
+
+#include <algorithm>
+
+namespace simla {
+
+namespace {
+
+// Buffer offsets (the family's parameter bytes start at 109, record +337).
+namespace Buf {
+constexpr int SclMask = 0;
+constexpr int SdaMask = 2;
+constexpr int Program = 20;
+constexpr int StretchWord = 112;
+constexpr int Simple = 116;
+constexpr int Violation = 117;
+constexpr int Limits = 119;
+constexpr int Slots = 135;
+constexpr int SlotSize = 18;
+}
+
+enum Limit { tSuSta, tHdSta, tSuDat, tHdDat, tSuSto, tBuf, tLow, tHigh };
+
+int lowestChannel(uint16_t mask)
+{
+    for (int c = 0; c < 16; ++c)
+        if (mask & (1u << c))
+            return c;
+    return -1;
+}
+
+uint64_t samplePeriodNs(uint64_t rate)
+{
+    if (rate == 0)
+        return 5;
+    return rate <= 200000000 ? 1000000000ull / rate : 4;
+}
+
+struct Slot {
+    const uint8_t *s;
+    int kind() const { return s[0] & 3; }
+    int addressBytes() const { return kind() == 2 ? 2 : 1; }
+    bool addressNegated() const { return s[0] & 0x04; }
+    bool dataNegated() const { return s[0] & 0x08; }
+    bool fixedOffset() const { return s[0] & 0x80; }
+    bool ackCare(int pos) const { return (s[17] >> (4 + 3 - pos)) & 1; }
+    bool nackExpected(int pos) const { return (s[17] >> (3 - pos)) & 1; }
+    int count() const
+    {
+        if (!fixedOffset())
+            return std::min<int>(s[8], 4);
+        for (int p = 0; p < 4; ++p)
+            if (s[13 + p] || ackCare(p))
+                return 4 - p;
+        return 0;
+    }
+    int offset() const
+    {
+        const int n = count();
+        return fixedOffset() && s[8] >= n ? s[8] - n : 0;
+    }
+};
+
+class Monitor {
+public:
+    Monitor(const std::vector<uint8_t> &t, uint64_t rate)
+        : m_t(t.data()), m_program(t.data() + Buf::Program, timingClockOf(rate))
+    {
+        m_periodPs = rate ? 1e12 / double(rate) : 5000.0;
+        m_simple = m_t[Buf::Simple] & 0x3E;
+        const uint32_t w = uint32_t(m_t[Buf::StretchWord]) | uint32_t(m_t[Buf::StretchWord + 1]) << 8
+                           | uint32_t(m_t[Buf::StretchWord + 2]) << 16 | uint32_t(m_t[Buf::StretchWord + 3]) << 24;
+        m_stretchAny = w & 0x20;
+        m_timeoutCheck = w & 0x10;
+        m_violationCheck = w & 0x08;
+        m_timeoutPs = double(w >> 8) * double(samplePeriodNs(rate)) * 1000.0;
+        if (m_t[Buf::Violation] & 0x20) {
+            const uint64_t d = std::max<uint64_t>(1, rate ? 200000000ull / rate : 1);
+            for (int k = 0; k < 8; ++k) {
+                const unsigned v = m_t[Buf::Limits + 2 * k] | m_t[Buf::Limits + 2 * k + 1] << 8;
+                m_limitPs[k] = double(v) * 5000.0 * double(d);
+            }
+        }
+        for (int i = 0; i < 8; ++i)
+            m_slots[i].s = m_t + Buf::Slots + Buf::SlotSize * i;
+        m_programOn = m_program.canFire();
+    }
+
+    // One transition: the levels after it at `tick`. Answers true when the trigger fires here.
+    bool step(bool scl, bool sda, uint64_t tick, bool armed, I2cTrigHit *hit)
+    {
+        m_armed = armed;
+        m_hit = hit;
+        m_now = tick;
+        if (!m_haveLevels) {
+            m_haveLevels = true;
+            m_scl = scl;
+            m_sda = sda;
+            return false;
+        }
+        const bool sclChanged = scl != m_scl, sdaChanged = sda != m_sda;
+        if (sdaChanged && scl && m_scl) {
+            if (!sda)
+                onStart();
+            else
+                onStop();
+        } else if (sdaChanged) {
+            if (m_inFrame && !scl && m_sclFallSeen)
+                checkLimit(tHdDat, m_now - m_lastSclFall);
+            m_lastSdaChange = m_now;
+            m_sdaChangeSeen = true;
+        }
+        m_sda = sda;
+        if (sclChanged) {
+            m_scl = scl;
+            if (scl)
+                onSclRise();
+            else
+                onSclFall();
+        }
+        return m_fired;
+    }
+
+private:
+    double ps(uint64_t ticks) const { return double(ticks) * m_periodPs; }
+
+    void fire(I2cTrigCause cause, int detail)
+    {
+        if (!m_armed || m_fired)
+            return;
+        m_fired = true;
+        m_hit->tick = m_now;
+        m_hit->cause = cause;
+        m_hit->detail = detail;
+    }
+
+    void checkLimit(int k, uint64_t ticks)
+    {
+        if (m_limitPs[k] > 0 && ps(ticks) < m_limitPs[k])
+            fire(I2cTrigCause::Timing, k);
+    }
+
+    void simple(uint8_t bit)
+    {
+        if (m_simple & bit)
+            fire(I2cTrigCause::Simple, bit);
+    }
+
+    void beginSegment()
+    {
+        m_bits = 0;
+        m_value = 0;
+        m_bytes.clear();
+        m_acks.clear();
+        for (bool &d : m_done)
+            d = false;
+    }
+
+    void onStart()
+    {
+        if (m_inFrame) {
+            if (m_sclRiseSeen)
+                checkLimit(tSuSta, m_now - m_lastSclRise);
+            simple(0x10);
+        } else {
+            if (m_stopSeen)
+                checkLimit(tBuf, m_now - m_lastStop);
+            simple(0x20);
+            m_inFrame = true;
+            m_nominalLow = 0;
+        }
+        m_startTick = m_now;
+        m_sclFallSeen = m_sclRiseSeen = m_sdaChangeSeen = false;
+        m_fallsSinceStart = 0;
+        beginSegment();
+    }
+
+    void onStop()
+    {
+        if (!m_inFrame)
+            return;
+        if (m_sclRiseSeen)
+            checkLimit(tSuSto, m_now - m_lastSclRise);
+        simple(0x08);
+        m_inFrame = false;
+        m_lastStop = m_now;
+        m_stopSeen = true;
+    }
+
+    void onSclFall()
+    {
+        if (m_inFrame) {
+            if (m_sclRiseSeen)
+                checkLimit(tHigh, m_now - m_lastSclRise);
+            if (m_fallsSinceStart == 0)
+                checkLimit(tHdSta, m_now - m_startTick);
+            ++m_fallsSinceStart;
+        }
+        m_lastSclFall = m_now;
+        m_sclFallSeen = true;
+    }
+
+    void onSclRise()
+    {
+        if (m_inFrame && m_sclFallSeen) {
+            const uint64_t low = m_now - m_lastSclFall;
+            checkLimit(tLow, low);
+            if (m_sdaChangeSeen && m_lastSdaChange >= m_lastSclFall)
+                checkLimit(tSuDat, m_now - m_lastSdaChange);
+            if (m_nominalLow == 0) {
+                m_nominalLow = low;
+            } else {
+                const bool stretched = low > 2 * m_nominalLow;
+                const bool afterAck = m_bits == 0 && !m_bytes.empty();
+                if (m_timeoutCheck && ps(low) > m_timeoutPs)
+                    fire(I2cTrigCause::Stretch, 4);
+                if (m_violationCheck && stretched && !afterAck && m_bits != 0)
+                    fire(I2cTrigCause::Stretch, 3);
+                if (m_stretchAny && !m_timeoutCheck && !m_violationCheck && stretched)
+                    fire(I2cTrigCause::Stretch, 5);
+            }
+        }
+        m_lastSclRise = m_now;
+        m_sclRiseSeen = true;
+        if (!m_inFrame)
+            return;
+        if (m_bits < 8) {
+            m_value = uint8_t(m_value << 1 | (m_sda ? 1 : 0));
+            ++m_bits;
+            return;
+        }
+        m_bits = 0;
+        onByte(m_value, !m_sda);
+    }
+
+    void onByte(uint8_t value, bool ack)
+    {
+        simple(ack ? 0x04 : 0x02);
+        m_bytes.push_back(value);
+        m_acks.push_back(ack);
+        uint8_t matches = 0;
+        for (int i = 0; i < 8; ++i)
+            if (!m_done[i] && slotMatches(i))
+                matches |= uint8_t(1u << i);
+        if (matches && m_programOn && m_armed && m_program.onEvents(matches & m_program.eventsUsed(), uint64_t(ps(m_now))))
+            fire(I2cTrigCause::Program, matches);
+    }
+
+    // Whether slot i completes with the byte just received; marks it done once
+    // it can no longer match in this part of the transfer.
+    bool slotMatches(int i)
+    {
+        const Slot &sl = m_slots[i];
+        if (sl.kind() == 0) {
+            m_done[i] = true;
+            return false;
+        }
+        const int ab = sl.addressBytes();
+        const int have = int(m_bytes.size());
+        if (have < ab)
+            return false;
+        const int dataIndex = have - ab - 1;   // -1: the last address byte
+        if (dataIndex < 0) {
+            bool eq = true;
+            for (int k = 0; k < ab; ++k)
+                eq = eq && (m_bytes[size_t(k)] & sl.s[4 + k]) == (sl.s[1 + k] & sl.s[4 + k]);
+            if (sl.addressNegated())
+                eq = !eq;
+            const bool ack = m_acks[size_t(ab - 1)];
+            if (eq && (sl.s[7] & 0x70))
+                eq = (sl.s[7] & 0x07) ? !ack : ack;
+            if (!eq) {
+                m_done[i] = true;
+                return false;
+            }
+            if (sl.count() == 0) {
+                m_done[i] = true;
+                return true;
+            }
+            return false;
+        }
+        const int n = sl.count();
+        const int from = dataIndex - n + 1;
+        if (from < 0)
+            return false;
+        if (sl.fixedOffset() && from != sl.offset())
+            return false;
+        bool eq = true, acks = true;
+        for (int j = 0; j < n; ++j) {
+            const int pos = 4 - n + j;
+            const uint8_t v = m_bytes[size_t(ab + from + j)];
+            const uint8_t mask = sl.s[13 + pos];
+            eq = eq && (v & mask) == (sl.s[9 + pos] & mask);
+            if (sl.ackCare(pos))
+                acks = acks && (sl.nackExpected(pos) ? !m_acks[size_t(ab + from + j)] : m_acks[size_t(ab + from + j)]);
+        }
+        const bool ok = (sl.dataNegated() ? !eq : eq) && acks;
+        if (ok || sl.fixedOffset())
+            m_done[i] = true;
+        return ok;
+    }
+
+    const uint8_t *m_t;
+    ClauseProgram m_program;
+    bool m_programOn = false;
+    double m_periodPs = 5000.0;
+    uint8_t m_simple = 0;
+    bool m_stretchAny = false, m_timeoutCheck = false, m_violationCheck = false;
+    double m_timeoutPs = 0;
+    double m_limitPs[8] = {};
+    Slot m_slots[8];
+
+    bool m_armed = false, m_fired = false;
+    I2cTrigHit *m_hit = nullptr;
+    uint64_t m_now = 0;
+    bool m_haveLevels = false, m_scl = true, m_sda = true;
+    bool m_inFrame = false;
+    uint64_t m_startTick = 0, m_lastStop = 0, m_lastSclRise = 0, m_lastSclFall = 0, m_lastSdaChange = 0;
+    bool m_stopSeen = false, m_sclRiseSeen = false, m_sclFallSeen = false, m_sdaChangeSeen = false;
+    int m_fallsSinceStart = 0;
+    uint64_t m_nominalLow = 0;
+    int m_bits = 0;
+    uint8_t m_value = 0;
+    std::vector<uint8_t> m_bytes;
+    std::vector<bool> m_acks;
+    bool m_done[8] = {};
+};
+
+} // namespace
+
+bool isI2cTrigWorkMode(int32_t workMode) { return workMode == 100 || workMode == 121; }
+
+bool findI2cFamilyTrigger(const uint8_t *buf, uint64_t bytes, const LaFrameLayout &layout, uint64_t fromOffset,
+                          const std::vector<uint8_t> &trigger, uint64_t sampleRate, I2cTrigHit *hit,
+                          uint64_t *fromTick)
+{
+    if (trigger.size() != kI2cFamilyTrigBytes || !hit)
+        return false;
+    const int scl = lowestChannel(uint16_t(trigger[Buf::SclMask] | trigger[Buf::SclMask + 1] << 8));
+    const int sda = lowestChannel(uint16_t(trigger[Buf::SdaMask] | trigger[Buf::SdaMask + 1] << 8));
+    if (scl < 0 || sda < 0 || scl == sda)
+        return false;   // a buffer without both signals never fires
+    Monitor mon(trigger, sampleRate);
+    const int fb = layout.frameBytes();
+    uint64_t ticks = 0;
+    bool fromSeen = false;
+    for (uint64_t off = 0; off + uint64_t(fb) <= bytes; off += uint64_t(fb)) {
+        const LaFrame fr = laDecodeFrame(laReadFrameWord(buf + off, fb), layout);
+        if (fr.type == LaFrameTimeExtension || fr.type == LaFrameMemoryFull) {
+            ticks += fr.ticks;
+            continue;
+        }
+        if (fr.type != LaFrameTransitionA && fr.type != LaFrameTransitionB)
+            continue;
+        ticks += fr.ticks;
+        if (!fromSeen && off >= fromOffset) {
+            fromSeen = true;
+            if (fromTick)
+                *fromTick = ticks;
+        }
+        if (mon.step((fr.state >> scl) & 1, (fr.state >> sda) & 1, ticks, off >= fromOffset, hit)) {
+            hit->offset = off;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace simla
