@@ -3,7 +3,9 @@
 // the trigger frame lands where the generated traffic's own record (its
 // transactions, rendered to SCL/SDA edges here) says the described event
 // happens first after the pre-trigger part; where the record has no such
-// event in the capture, nothing fires.
+// event in the capture, nothing fires. For byte events sigrok-cli's i2c
+// decoder, reading the captured levels written as VCD, shows the byte at the
+// trigger and none like it between the pre-trigger part and the trigger.
 
 #include "la/capture/LaFrameLayout.h"
 #include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
@@ -13,6 +15,12 @@
 #include "sim/la/LaFrameEncoder.h"
 #include "sim/pa/HidI2CDevice.h"
 #include "sim/pa/I2CFamilyLayers.h"
+#include "sim/pa/LaRender.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +212,7 @@ std::vector<uint8_t> bufferOf(const TRIG_RECORD &rec)
 struct Run {
     bool fired = false;
     uint64_t fromPs = 0, trigPs = 0, endPs = 0;
+    std::vector<std::pair<uint64_t, uint16_t>> levels;   // SCL (bit 0) and SDA (bit 1) where they change
 };
 
 Run capture(sim::TrafficScenario &scenario, int32_t mode, const std::vector<uint8_t> &trigger, int percent,
@@ -235,6 +244,9 @@ Run capture(sim::TrafficScenario &scenario, int32_t mode, const std::vector<uint
         if (f.type == LaFrameTransitionA || f.type == LaFrameTransitionB || f.type == LaFrameTimeExtension
             || f.type == LaFrameMemoryFull)
             ticks += f.ticks;
+        if ((f.type == LaFrameTransitionA || f.type == LaFrameTransitionB)
+            && (run.levels.empty() || run.levels.back().second != (f.state & 3)))
+            run.levels.emplace_back(ticks * kPeriodPs, uint16_t(f.state & 3));
         if (!fromSeen && off >= pre && (f.type == LaFrameTransitionA || f.type == LaFrameTransitionB)) {
             fromSeen = true;
             run.fromPs = ticks * kPeriodPs;
@@ -256,7 +268,61 @@ struct Case {
     bool mayNeverMatch = false;
     sim::ScenarioParams params = {};
     int percent = 25;
+    // The byte sigrok-cli's i2c decoder must show ACKed or NACKed at the trigger
+    // (and not before it after the pre-trigger part), e.g. "Data write: 10".
+    const char *outside = nullptr;
 };
+
+// sigrok-cli's i2c annotations of the captured levels from shortly before
+// fromPs to shortly after untilPs, each with its time.
+std::vector<std::pair<uint64_t, QString>> sigrokI2c(const Run &run, uint64_t untilPs)
+{
+    constexpr uint64_t unitPs = 100000;
+    testenv::ScopedTestFolder folder;
+    const uint64_t first = run.fromPs > 200000000 ? run.fromPs - 200000000 : 0;
+    simpa::LaTrace trace(2, 3);
+    for (const auto &l : run.levels) {
+        if (l.first > untilPs + 3000000)
+            break;
+        if (l.first < first)
+            continue;
+        trace.set(l.first - first, 0, l.second & 1);
+        trace.set(l.first - first, 1, (l.second >> 1) & 1);
+    }
+    const QString vcd = QDir(folder.path()).filePath(QStringLiteral("capture.vcd"));
+    std::vector<std::pair<uint64_t, QString>> out;
+    if (!trace.writeVcd(vcd.toStdString(), unitPs)) {
+        ADD_FAILURE() << "no VCD";
+        return out;
+    }
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/sigrok-cli"),
+            {QStringLiteral("-I"), QStringLiteral("vcd"), QStringLiteral("-i"), vcd, QStringLiteral("-P"),
+             QStringLiteral("i2c:scl=ch0:sda=ch1"), QStringLiteral("--protocol-decoder-samplenum"), QStringLiteral("-A"),
+             QStringLiteral("i2c=start:repeat-start:stop:ack:nack:address-write:address-read:data-write:data-read")});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "sigrok-cli: " << p.readAllStandardError().toStdString();
+        return out;
+    }
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out.emplace_back(first + line.section(QLatin1Char('-'), 0, 0).toULongLong() * unitPs,
+                         line.section(QStringLiteral(": "), 1));
+    return out;
+}
+
+void checkOutside(const Run &run, const char *byte)
+{
+    const auto rows = sigrokI2c(run, run.trigPs);
+    int seen = 0;
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (rows[i].second != QLatin1String(byte) || rows[i].first < run.fromPs)
+            continue;
+        ++seen;
+        EXPECT_TRUE(rows[i + 1].second == QLatin1String("ACK") || rows[i + 1].second == QLatin1String("NACK"));
+        EXPECT_NEAR(double(rows[i + 1].first), double(run.trigPs), 200000.0) << "the decoder's byte is the trigger's";
+    }
+    EXPECT_EQ(seen, 1) << byte << ": at the trigger and not before it";
+}
 
 uint64_t dataMatch(const Seg &s, uint64_t from, uint8_t address, const std::function<bool(const Byte &, size_t)> &ok)
 {
@@ -300,6 +366,8 @@ void runCases(const std::vector<Case> &cases)
             ++matched;
             ASSERT_TRUE(run.fired) << "expected at " << want << " ps";
             EXPECT_NEAR(double(run.trigPs), double(want), 2.0 * kPeriodPs);
+            if (c.outside)
+                checkOutside(run, c.outside);
         }
         if (!c.mayNeverMatch)
             EXPECT_GT(matched, 0) << "no seed has the event: the case tests nothing";
@@ -317,7 +385,8 @@ TEST(I2cTriggerOnTheDemoBus, EventSlotsFireOnTheDescribedTransfer)
              return firstOf(t, from, [](const Seg &s, uint64_t f) {
                  return dataMatch(s, f, 0xA0, [](const Byte &b, size_t) { return b.value == 0x10; });
              });
-         }},
+         },
+         false, {}, 25, "Data write: 10"},
         {"50h Write, data 1XXXXXXXb then 0XXXXXXXb", 100,
          [] { return oneEvent({Addr7Bit, "1010000", RwWrite, 0, {{0x80, 0x80}, {0x00, 0x80}}}); },
          [](const Traffic &t, uint64_t from) {
@@ -395,7 +464,7 @@ TEST(I2cTriggerOnTheDemoBus, EventSlotsFireOnTheDescribedTransfer)
                  return kNone;
              });
          },
-         false, {}, 1},
+         false, {}, 1, "Data read: 85"},
         {"HID: wHIDDescLength 001Eh at offset 0", 121,
          [] {
              Slot s{Addr7Bit, "XXXXXXX", RwRead, 0, {{0x1E, 0xFF}, {0x00, 0xFF}}};
