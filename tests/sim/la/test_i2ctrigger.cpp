@@ -403,6 +403,35 @@ TEST(I2cTriggerOnTheDemoBus, EventSlotsFireOnTheDescribedTransfer)
                  return s.addressByte == 0xA1 && s.address.ack ? s.address.ackRisePs : kNone;
              });
          }},
+        {"HID on the protocol port (SCL 14, SDA 15): a read of 2Ch with ACK", 121,
+         [] {
+             TRIG_RECORD rec = oneEvent({Addr7Bit, "0101100", RwRead, 1});
+             rec.bytes()[Rec::PortFlag] = 1;
+             return rec;
+         },
+         [](const Traffic &t, uint64_t from) {
+             return firstOf(t, from, [](const Seg &s, uint64_t) {
+                 return s.addressByte == 0x59 && s.address.ack ? s.address.ackRisePs : kNone;
+             });
+         }},
+        {"HID on SCL 3, SDA 9: REPORT_ID (85h)", 121,
+         [] {
+             TRIG_RECORD rec = oneEvent({Addr7Bit, "XXXXXXX", RwRead, 0, {{0x85, 0xFF}}});
+             trigWriteU32(rec, Rec::SclChannel, 3);
+             trigWriteU32(rec, Rec::SdaChannel, 9);
+             return rec;
+         },
+         [](const Traffic &t, uint64_t from) {
+             return firstOf(t, from, [](const Seg &s, uint64_t f) {
+                 if (!(s.addressByte & 1))
+                     return kNone;
+                 for (const Byte &b : s.data)
+                     if (b.value == 0x85 && b.ackRisePs >= f)
+                         return b.ackRisePs;
+                 return kNone;
+             });
+         },
+         false, {}, 1},
         {"3Ch NACKed, R/W either", 100,
          [] { return oneEvent({Addr7Bit, "0111100", RwAny, 2}); },
          [](const Traffic &t, uint64_t from) {
