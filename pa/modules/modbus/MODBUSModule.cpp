@@ -310,7 +310,7 @@ PTC_STAT *cMODBUSStat::root(int d)
 
 void cMODBUSStat::countKey(int item, const char *prefix, qint16 childId, quint32 key, int d, qint32 row)
 {
-    QMutexLocker lock(&m_mutex);
+    StatLock lock(this);
     PTC_STAT *top = root(d);
     if (!top)
         return;
@@ -320,24 +320,50 @@ void cMODBUSStat::countKey(int item, const char *prefix, qint16 childId, quint32
     it.v2 += 1;
     common::AddStatRow(it, row);
     PTC_STAT_LIST &children = *it.subList;
-    for (int i = 1; i < children.size(); ++i) {
-        if (quint32(children[i].v1) == key) {
-            children[i].v2 += 1;
-            common::AddStatRow(children[i], row);
+    std::vector<quint32> &keys = m_keys[d][item - 1];
+    if (m_keysGeneration != m_treeGeneration || qsizetype(keys.size()) + 1 != qsizetype(children.size())) {
+        // The tree was emptied or made again: its keys are read once.
+        if (m_keysGeneration != m_treeGeneration) {
+            for (auto &dir : m_keys)
+                for (auto &list : dir)
+                    list.clear();
+            m_keysGeneration = m_treeGeneration;
+        }
+        keys.clear();
+        for (int i = 1; i < children.size(); ++i)
+            keys.push_back(quint32(children[i].v1));
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == key) {
+            PTC_STAT &child = children[int(i) + 1];
+            child.v2 += 1;
+            common::AddStatRow(child, row);
             return;
         }
     }
     PTC_STAT child = common::MakeStatItem(childId, "", 0, 0, 0, 0);
-    child.SetName(QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(key, 0, 16).toLatin1().constData());
+    // "Addr 1f": the key in lower-case hexadecimal without leading zeros.
+    char name[24];
+    size_t at = std::strlen(prefix);
+    std::memcpy(name, prefix, at);
+    name[at++] = ' ';
+    int digits = 1;
+    while (digits < 8 && (key >> (4 * digits)) != 0)
+        ++digits;
+    for (int k = digits - 1; k >= 0; --k)
+        name[at++] = "0123456789abcdef"[(key >> (4 * k)) & 15];
+    name[at] = 0;
+    child.SetName(name);
     child.v1 = qint32(key);
     child.v2 = 1;
     child.rows.append(row);
     children.append(child);
+    keys.push_back(key);
 }
 
 void cMODBUSStat::countError(int item, int d, qint32 row)
 {
-    QMutexLocker lock(&m_mutex);
+    StatLock lock(this);
     PTC_STAT *top = root(d);
     if (!top)
         return;
@@ -358,7 +384,7 @@ void cMODBUSStat::CountTimingError(int d, qint32 row) { countError(4, d, row); }
 
 void cMODBUSStat::CountDataBytes(int d, int count, qint32 row)
 {
-    QMutexLocker lock(&m_mutex);
+    StatLock lock(this);
     PTC_STAT *top = root(d);
     if (!top || count <= 0)
         return;

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace pa::modules::modbus {
 
 constexpr qint32 MODBUSProtocolId = 117;
@@ -103,6 +105,12 @@ private:
     PTC_STAT *root(int d);
     void countKey(int item, const char *prefix, qint16 childId, quint32 key, int d, qint32 row);
     void countError(int item, int d, qint32 row);
+
+    // Per direction and key item (address, function) the keys of its
+    // children after the placeholder, in their order: found without reading
+    // the items. Valid for m_keysGeneration while they match the tree.
+    std::vector<quint32> m_keys[2][2];
+    quint32 m_keysGeneration = 0;
 };
 
 // The address and function a Modbus row belongs to, as the values a filter
@@ -133,7 +141,7 @@ private:
     quint8 m_data[MODBUSFilterBlobSize];
 };
 
-class cPAMODBUS_FWData : public cPAFWData {
+class cPAMODBUS_FWData final : public cPAFWData {
 public:
     cPAMODBUS_FWData(PAModuleCtx *ctx, int columnCount);
     ~cPAMODBUS_FWData() override;
@@ -144,9 +152,13 @@ public:
     void BeginDecode(int bytes, bool trace);
     void FinishDecode();
     bool CaptureStarted() const { return m_started; }
+    // The walk of a block (WalkEvents with this decoder's fields).
+    void WalkBlockEvents();
 
 private:
     struct Dir;
+    // Adds a complete character at time t to a direction's frame.
+    void addChar(Dir &dir, quint64 t, quint32 c, bool parityError);
     void flushFrames(int d);
     void finishFrame(int d);
     void buildDataRows(int first, int end);
@@ -165,6 +177,14 @@ private:
     qint32 m_delim1 = 0, m_delim2 = 0;
     quint8 m_status[2] = {0, 0};   // the Status cell's code per direction (MODBUSStatusCode)
     bool m_started = false;
+
+public:
+    static constexpr PAEventField<cPAMODBUS_FWData> kEventFields[] = {
+        {&cPAMODBUS_FWData::m_char, 15, 16},  {&cPAMODBUS_FWData::m_complete, 16, 1},
+        {&cPAMODBUS_FWData::m_unused, 17, 1}, {&cPAMODBUS_FWData::m_break, 18, 1},
+        {&cPAMODBUS_FWData::m_error, 20, 1},  {&cPAMODBUS_FWData::m_line, 21, 1},
+        {&cPAMODBUS_FWData::m_lineLevels, 27, 6},
+    };
 };
 
 // The module's description (pa/modules/common/ModuleKit.h).

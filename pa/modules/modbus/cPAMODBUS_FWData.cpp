@@ -272,12 +272,7 @@ struct cPAMODBUS_FWData::Dir {
 
 cPAMODBUS_FWData::cPAMODBUS_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx), m_dirs(new Dir[2])
 {
-    const PABitField fields[] = {
-        {&m_char, 15, 16, 0, 0},  {&m_complete, 16, 1, 0, 0}, {&m_unused, 17, 1, 0, 0},
-        {&m_break, 18, 1, 0, 0},  {&m_error, 20, 1, 0, 0},    {&m_line, 21, 1, 0, 0},
-        {&m_lineLevels, 27, 6, 0, 0}, {nullptr, 0, 0, 0, 0},
-    };
-    SetBitFields(fields);
+    SetEventFields(this, kEventFields);
     m_columnCount = columnCount;
     m_dirs[0].clear();
     m_dirs[1].clear();
@@ -353,17 +348,44 @@ bool cPAMODBUS_FWData::OnEvent()
         else
             dir.overflow = false;
     }
+    addChar(dir, t, quint32(m_char), m_error != 0);
+    return true;
+}
+
+void cPAMODBUS_FWData::WalkBlockEvents()
+{
+    // A complete character that neither ends its direction's frame nor fills
+    // it: taken in the walk (as OnEvent takes it).
+    WalkEvents<cPAMODBUS_FWData, kEventFields>(*this, [this](quint32 w) {
+        const int d = int((w >> 21) & 1);
+        Dir &dir = m_dirs[d];
+        if (dir.count >= MODBUSMaxChars)
+            return false;
+        if ((m_twoWire && d == 1) || (w & 0x50000u) != 0x10000u)
+            return true;   // not decoded: OnEvent leaves it as well
+        const quint64 t = quint64(qMax<qint64>(m_runningTime, 0));
+        if (double(t) > double(dir.last) + double(m_frameGap)) {
+            if (dir.count > 0)
+                return false;
+            dir.overflow = false;
+        }
+        addChar(dir, t, w & 0xFFFFu, (w >> 20) & 1);
+        return true;
+    });
+}
+
+void cPAMODBUS_FWData::addChar(Dir &dir, quint64 t, quint32 c, bool parityError)
+{
     if (!dir.overflow) {
         const int n = dir.count;
         dir.start[n] = t > m_charTime ? t - m_charTime : 0;
         if (n > 0)
             dir.gap[n - 1] = double(dir.start[n] - qMin(dir.start[n], dir.start[n - 1])) > m_interLimit ? 1 : 0;
-        dir.bytes[n] = quint8(quint32(m_char) & m_mask);
-        dir.parity[n] = m_error ? 1 : 0;
+        dir.bytes[n] = quint8(c & m_mask);
+        dir.parity[n] = parityError ? 1 : 0;
         dir.count = n + 1;
     }
     dir.last = t;
-    return true;
 }
 
 void cPAMODBUS_FWData::flushFrames(int r)

@@ -144,6 +144,64 @@ TEST(ModbusDecoder, RtuFrameCellsAndStatistics)
     }
 }
 
+// The page empties the statistics while the capture runs: the frames after
+// it are counted into a fresh tree, each address and function once more under
+// its own item, and a key first seen after the reset gets its item too.
+TEST(ModbusDecoder, StatisticsEmptiedByThePageCountTheLaterFramesAfresh)
+{
+    MBFixture f;
+    WordClock clock(5000000);
+    const auto block = [&](uint64_t startPs, const std::vector<std::vector<uint8_t>> &frames) {
+        std::vector<quint32> w;
+        uint64_t at = startPs;
+        for (const auto &frame : frames) {
+            for (uint8_t c : frame) {
+                at += kMs;
+                clock.advanceTo(at, w);
+                w.push_back(ModbusCharWord(c, false, false));
+            }
+            at += 20 * kMs;
+        }
+        return w;
+    };
+    const std::vector<uint8_t> a = {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD};
+    const std::vector<uint8_t> b = {0x11, 0x83, 0x02, 0xC1, 0x34};
+    std::vector<quint32> first = block(0, {a, b, a});
+    PAFeed(&f.ctx, first.data(), qint32(first.size() * 4), 3);
+    {
+        const PTC_STAT_LIST &t = f.tree();
+        // The block's last frame waits for what follows it.
+        ASSERT_EQ(t[1].subList->size(), 3);
+        EXPECT_EQ(t[1].subList->at(1).v2, 1);   // "Addr 1"
+        EXPECT_EQ(t[1].subList->at(2).v2, 1);   // "Addr 11"
+    }
+    f.ctx.statResetRequest = 1;
+    f.tree();
+    // The third frame of the first block ends with the first frame of the second.
+    const std::vector<uint8_t> c = {0x07, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD};
+    std::vector<quint32> second = block(200 * kMs, {b, c, b});
+    PAFeed(&f.ctx, second.data(), qint32(second.size() * 4), 2);
+    PAFeed(&f.ctx, nullptr, 0, 0);
+    const PTC_STAT_LIST &t = f.tree();
+    ASSERT_EQ(t.size(), 10);
+    struct Item {
+        const char *name;
+        int count;
+    };
+    const Item addresses[] = {{"Addr", 0}, {"Addr 1", 1}, {"Addr 11", 2}, {"Addr 7", 1}};
+    ASSERT_EQ(t[1].subList->size(), int(std::size(addresses)));
+    for (int i = 0; i < int(std::size(addresses)); ++i) {
+        EXPECT_STREQ(t[1].subList->at(i).name, addresses[i].name);
+        EXPECT_EQ(t[1].subList->at(i).v2, addresses[i].count) << addresses[i].name;
+    }
+    const Item functions[] = {{"Function", 0}, {"Function 3", 2}, {"Function 83", 2}};
+    ASSERT_EQ(t[2].subList->size(), int(std::size(functions)));
+    for (int i = 0; i < int(std::size(functions)); ++i) {
+        EXPECT_STREQ(t[2].subList->at(i).name, functions[i].name);
+        EXPECT_EQ(t[2].subList->at(i).v2, functions[i].count) << functions[i].name;
+    }
+}
+
 TEST(ModbusDecoder, AsciiFrames)
 {
     MBFixture f;
