@@ -82,6 +82,18 @@ PAFieldCondition PAFieldCondition::AtLeastBytes(int n)
     return c;
 }
 
+bool PAFieldFilter::ReadsOnly(quint32 fields) const
+{
+    const auto in = [fields](int f) { return f >= 0 && f < PARowFields::MaxFields && ((fields >> f) & 1); };
+    for (const PAFieldCondition &c : m_conditions) {
+        if (c.test >= PAFieldCondition::BytesAtLeast || !in(c.field) || (c.needs & ~fields) != 0)
+            return false;
+        if (c.guardField >= 0 && !in(c.guardField))
+            return false;
+    }
+    return true;
+}
+
 // ---- the filter object of a field filter ------------------------------------------------
 
 cFieldFilterBase::cFieldFilterBase(PAModuleCtx *ctx, quint8 *blob, int length)
@@ -131,11 +143,52 @@ void cFieldFilterBase::RowPredicates(qint64 first, qint64 count, int, quint8 *ou
     }
     const PAFieldFilter &filter = Compiled();
     const qint64 n = store->Count();
-    for (qint64 i = 0; i < count; ++i) {
-        const qint64 r = first + i;
+    const auto judge = [&](qint64 r) -> quint8 {
         PARowFields f;
         f.row = r;
-        out[i] = (r < 0 || r >= n || !ReadFields(*store, r, f, m_scratch) || filter.Accepts(f)) ? 1 : 0;
+        return (!ReadFields(*store, r, f, m_scratch) || filter.Accepts(f)) ? 1 : 0;
+    };
+    const quint32 wordFields = WordFields();
+    if (!wordFields || !filter.ReadsOnly(wordFields)) {
+        for (qint64 i = 0; i < count; ++i) {
+            const qint64 r = first + i;
+            out[i] = (r < 0 || r >= n) ? 1 : judge(r);
+        }
+        return;
+    }
+    // The verdicts of the batch's layouts and words, direct-mapped (a word
+    // whose slot another holds is judged again).
+    struct Verdict {
+        quint64 word;
+        quint16 layout;   // 0: the slot is free
+        quint8 shown;
+    };
+    constexpr int kSlots = 512;
+    Verdict memo[kSlots];
+    for (Verdict &v : memo)
+        v.layout = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 r = first + i;
+        if (r < 0 || r >= n) {
+            out[i] = 1;
+            continue;
+        }
+        const PAReportRecord &row = *store->At(quint64(r));
+        const quint16 layout = row.cells.LayoutIndex();
+        if (!layout) {
+            out[i] = judge(r);
+            continue;
+        }
+        const quint64 word = row.cells.Fields();
+        quint64 h = (word ^ (quint64(layout) << 48)) * 0x9E3779B97F4A7C15ull;
+        Verdict &v = memo[h >> 55];
+        if (v.layout == layout && v.word == word) {
+            out[i] = v.shown;
+            continue;
+        }
+        out[i] = judge(r);
+        if (FieldsFromWord(row))
+            v = Verdict{word, layout, out[i]};
     }
 }
 

@@ -135,6 +135,9 @@ public:
     void Clear() { m_conditions.clear(); }
     void Add(const PAFieldCondition &c) { m_conditions.push_back(c); }
     bool Empty() const { return m_conditions.empty(); }
+    // Whether every condition tests only fields of `fields` (bit i: field
+    // i): no byte test, no field, need or guard outside them.
+    bool ReadsOnly(quint32 fields) const;
     int Count() const { return int(m_conditions.size()); }
     // Whether the row is shown: the first condition that hides or shows it decides.
     bool Accepts(const PARowFields &f) const
@@ -174,6 +177,14 @@ public:
     virtual void Compile(PAFieldFilter &out) const = 0;
     // The store the rows are read from (the decoder's row store).
     virtual PARowStore *FilterStore() const;
+    // A module whose compact rows carry what the filter reads in their field
+    // word names those fields (bit i: field i) ...
+    virtual quint32 WordFields() const { return 0; }
+    // ... and says of a compact row whether ReadFields takes them from its
+    // layout and field word alone (and judges it as it would judge any row of
+    // the same layout and word). A batch of rows then judges each layout and
+    // word once, when the conditions read no other field.
+    virtual bool FieldsFromWord(const PAReportRecord &) const { return false; }
 
     // The conditions of the blob as it is now.
     const PAFieldFilter &Compiled();

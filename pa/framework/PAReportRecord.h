@@ -178,6 +178,8 @@ public:
         return bytes;
     }
     const PACompactLayout *Layout() const { return layoutIndex() ? PACompactLayoutAt(layoutIndex()) : nullptr; }
+    // The layout's number (PACompactLayoutIndex), 0 for a plain row.
+    quint16 LayoutIndex() const { return layoutIndex(); }
     quint64 Fields() const { return m_fields; }
     quint32 ByteCount() const
     {

@@ -147,6 +147,18 @@ bool cI2CFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out,
     return true;
 }
 
+quint32 cI2CFilter::WordFields() const
+{
+    return (1u << FieldAddress) | (1u << FieldTenBit) | (1u << FieldNack) | (1u << FieldRW);
+}
+
+bool cI2CFilter::FieldsFromWord(const PAReportRecord &row) const
+{
+    // The rows ReadFields reads as compact ones (the view is the field word's).
+    I2CPacketView view;
+    return I2CCompactPacketView(row, view) && (view.hasAddress || view.inherited || !view.count);
+}
+
 void cI2CFilter::Compile(PAFieldFilter &out) const
 {
     const quint8 *b = m_data;

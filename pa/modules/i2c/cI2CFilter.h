@@ -42,6 +42,10 @@ public:
     bool LoadFilter(const void *stored, int available) override;
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
     void Compile(PAFieldFilter &out) const override;
+    // A compact row with its own or its packet's address has its address,
+    // ten-bit, acknowledge and direction fields in its field word.
+    quint32 WordFields() const override;
+    bool FieldsFromWord(const PAReportRecord &row) const override;
 
 private:
     quint8 m_data[I2CFilterBlobSize];

@@ -193,4 +193,82 @@ TEST(I2CFilter, CompactAndPlainRowsAreJudgedAlike)
     EXPECT_GT(judged, 5);   // most settings hide something
 }
 
+// A pass judges its rows in batches, each layout and field word once where
+// the conditions read only what the word holds: the batch's verdicts are the
+// row-by-row ones, for rows repeated with the same word, continuation rows
+// (compact ones carry their packet's address, plain ones look back for it)
+// and plain rows among them, from any first row.
+TEST(I2CFilter, BatchVerdictsAreTheRowByRowOnes)
+{
+    struct Setting {
+        int offset;
+        qint32 value;
+    };
+    const std::vector<std::vector<Setting>> cases = {
+        {{F::AddressOn, 1}, {F::Address, 0x51}},
+        {{F::AddressOn, 1}, {F::Address, 0x50}, {F::AddressNot, 1}, {F::HideNacked, 1}},
+        {{F::Address10On, 1}, {F::Address10, 0x234}},
+        {{F::HideWrite, 3}},
+        {{F::HideAcked, 1}},   // reads the row's index: judged row by row
+        {{F::DataOn, 1}, {F::PatternLength, 1}, {F::Pattern, 0x1A}},   // reads the bytes
+    };
+    FilterFixture f;
+    // A second capture: packets to 50, 51 and 234 (10-bit), reads NACKed,
+    // packets of one address and length with other bytes.
+    std::vector<quint32> words;
+    for (int p = 0; p < 200; ++p) {
+        words.push_back(I2CStartWord());
+        if (p % 9 == 4) {
+            words.push_back(I2CByteWord(0xF4));
+            words.push_back(I2CByteWord(0x34));
+        } else {
+            words.push_back(I2CByteWord(quint8(0xA0 + 2 * (p % 2) + (p % 5 == 0 ? 1 : 0)), p % 10 == 0));
+        }
+        words.push_back(I2CByteWord(p % 3 ? 0x1A : 0x2B));
+        words.push_back(I2CStopWord());
+    }
+    PAFeed(&f.ctx, words.data(), qint32(words.size() * 4), 3);
+    PAFeed(&f.ctx, nullptr, 0, 0);
+    const qint64 decoded = f.store.Count();
+    ASSERT_GE(decoded, 200);
+    for (int copy = 0; copy < 60; ++copy) {
+        const qint64 r = 1 + (copy * 13) % (decoded - 1);
+        PAReportRecord row = *f.store.At(quint64(r));
+        if (copy % 7 == 3)
+            row.cells[PAReportCellCount - 1] = QVariant();   // a plain copy
+        f.store.Append(row);
+        if (copy % 11 == 5) {
+            PAReportRecord cont;   // a plain continuation row: its packet is the row above
+            cont.cells[2] = 3;
+            const quint8 d[1] = {0x1A}, m[1] = {0};
+            cont.cells[3] = MakeRawBytesBlob2(d, m, 1);
+            f.store.Append(cont);
+        }
+    }
+    const qint64 n = f.store.Count();
+    for (const auto &settings : cases) {
+        std::memset(f.blob(), 0, I2CFilterBlobSize);
+        for (const Setting &x : settings) {
+            if (x.offset == F::AddressOn || x.offset == F::Address10On || x.offset == F::DataOn)
+                f.blob()[x.offset] = quint8(x.value);
+            else
+                f.set(x.offset, x.value);
+        }
+        f.blob()[F::Enabled] = 1;
+        std::vector<quint8> single(size_t(n + 2));
+        for (qint64 r = 0; r < n + 2; ++r)
+            single[size_t(r)] = PARowPredicate(&f.ctx, r, 0);
+        int hidden = 0;
+        for (quint8 v : single)
+            hidden += v ? 0 : 1;
+        EXPECT_GT(hidden, 0) << settings.front().offset;
+        for (qint64 first : {qint64(0), qint64(5), n - 40}) {
+            std::vector<quint8> batch(size_t(n + 2 - first), 7);
+            PARowPredicates(&f.ctx, first, n + 2 - first, 0, batch.data());
+            for (qint64 r = first; r < n + 2; ++r)
+                ASSERT_EQ(batch[size_t(r - first)], single[size_t(r)]) << "row " << r << " setting " << settings.front().offset;
+        }
+    }
+}
+
 } // namespace
