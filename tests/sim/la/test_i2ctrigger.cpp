@@ -35,7 +35,9 @@ using namespace I2CFamily;
 namespace {
 
 constexpr uint64_t kRate = 200000000;
-constexpr uint64_t kPeriodPs = 1000000000000ull / kRate;
+// The sample rate of the case being run (records, captures and their times follow it).
+uint64_t g_rate = kRate;
+uint64_t periodPs() { return 1000000000000ull / g_rate; }
 constexpr uint64_t kNone = ~0ull;
 
 // One addressed part of a transaction as the record and its rendering give it.
@@ -181,7 +183,7 @@ TRIG_RECORD baseRecord(int scl = 0, int sda = 1)
     TRIG_RECORD rec;
     std::memset(static_cast<void *>(&rec), 0, sizeof rec);
     DefaultRecord(rec, false);
-    rec.u64SampleRate = kRate;
+    rec.u64SampleRate = g_rate;
     rec.bytes()[Rec::Simple] = 0;
     trigWriteU32(rec, Rec::SclChannel, quint32(scl));
     trigWriteU32(rec, Rec::SdaChannel, quint32(sda));
@@ -220,7 +222,7 @@ Run capture(sim::TrafficScenario &scenario, int32_t mode, const std::vector<uint
 {
     sim::LaCaptureConfig cfg;
     cfg.workMode = mode;
-    cfg.sampleRate = kRate;
+    cfg.sampleRate = g_rate;
     cfg.scenario = &scenario;
     cfg.freeRun = false;
     cfg.triggerPercent = percent;
@@ -246,15 +248,15 @@ Run capture(sim::TrafficScenario &scenario, int32_t mode, const std::vector<uint
             ticks += f.ticks;
         if ((f.type == LaFrameTransitionA || f.type == LaFrameTransitionB)
             && (run.levels.empty() || run.levels.back().second != (f.state & 3)))
-            run.levels.emplace_back(ticks * kPeriodPs, uint16_t(f.state & 3));
+            run.levels.emplace_back(ticks * periodPs(), uint16_t(f.state & 3));
         if (!fromSeen && off >= pre && (f.type == LaFrameTransitionA || f.type == LaFrameTransitionB)) {
             fromSeen = true;
-            run.fromPs = ticks * kPeriodPs;
+            run.fromPs = ticks * periodPs();
         }
         if (off == r.triggerOffset && off != pre)
-            run.trigPs = ticks * kPeriodPs;
+            run.trigPs = ticks * periodPs();
     }
-    run.endPs = ticks * kPeriodPs;
+    run.endPs = ticks * periodPs();
     // The trigger frame is the pre-trigger boundary only when nothing fired.
     run.fired = run.trigPs != 0;
     return run;
@@ -271,6 +273,7 @@ struct Case {
     // The byte sigrok-cli's i2c decoder must show ACKed or NACKed at the trigger
     // (and not before it after the pre-trigger part), e.g. "Data write: 10".
     const char *outside = nullptr;
+    uint64_t rate = kRate;
 };
 
 // sigrok-cli's i2c annotations of the captured levels from shortly before
@@ -349,6 +352,7 @@ void runCases(const std::vector<Case> &cases)
 {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        g_rate = c.rate;
         int matched = 0;
         for (uint64_t seed = 1; seed <= 6; ++seed) {
             SCOPED_TRACE("seed " + std::to_string(seed));
@@ -365,13 +369,15 @@ void runCases(const std::vector<Case> &cases)
             }
             ++matched;
             ASSERT_TRUE(run.fired) << "expected at " << want << " ps";
-            EXPECT_NEAR(double(run.trigPs), double(want), 2.0 * kPeriodPs);
+            EXPECT_NEAR(double(run.trigPs), double(want), 2.0 * double(periodPs()));
             if (c.outside)
                 checkOutside(run, c.outside);
         }
-        if (!c.mayNeverMatch)
+        if (!c.mayNeverMatch) {
             EXPECT_GT(matched, 0) << "no seed has the event: the case tests nothing";
+        }
     }
+    g_rate = kRate;
 }
 
 } // namespace
@@ -397,7 +403,7 @@ TEST(I2cTriggerOnTheDemoBus, EventSlotsFireOnTheDescribedTransfer)
              });
          }},
         {"50h Read with ACK: the address byte", 100,
-         [] { return oneEvent({Addr7Bit, "1010000", RwRead, 1}); },
+         [] { return oneEvent({Addr7Bit, "1010000", RwRead, 1, {}}); },
          [](const Traffic &t, uint64_t from) {
              return firstOf(t, from, [](const Seg &s, uint64_t) {
                  return s.addressByte == 0xA1 && s.address.ack ? s.address.ackRisePs : kNone;
@@ -405,7 +411,7 @@ TEST(I2cTriggerOnTheDemoBus, EventSlotsFireOnTheDescribedTransfer)
          }},
         {"HID on the protocol port (SCL 14, SDA 15): a read of 2Ch with ACK", 121,
          [] {
-             TRIG_RECORD rec = oneEvent({Addr7Bit, "0101100", RwRead, 1});
+             TRIG_RECORD rec = oneEvent({Addr7Bit, "0101100", RwRead, 1, {}});
              rec.bytes()[Rec::PortFlag] = 1;
              return rec;
          },
@@ -433,7 +439,7 @@ TEST(I2cTriggerOnTheDemoBus, EventSlotsFireOnTheDescribedTransfer)
          },
          false, {}, 1},
         {"3Ch NACKed, R/W either", 100,
-         [] { return oneEvent({Addr7Bit, "0111100", RwAny, 2}); },
+         [] { return oneEvent({Addr7Bit, "0111100", RwAny, 2, {}}); },
          [](const Traffic &t, uint64_t from) {
              return firstOf(t, from, [](const Seg &s, uint64_t) {
                  return (s.addressByte >> 1) == 0x3C && !s.address.ack ? s.address.ackRisePs : kNone;
@@ -441,7 +447,7 @@ TEST(I2cTriggerOnTheDemoBus, EventSlotsFireOnTheDescribedTransfer)
          }},
         {"address not 50h Write", 100,
          [] {
-             Slot s{Addr7Bit, "1010000", RwWrite};
+             Slot s{Addr7Bit, "1010000", RwWrite, 0, {}};
              s.addressDiffers = true;
              return oneEvent(s);
          },
@@ -521,13 +527,13 @@ TEST(I2cTriggerOnTheDemoBus, SimpleConditionsStretchingAndTimingLimits)
     };
     auto stretchWord = [](quint32 flags, quint64 timeoutNs) {
         TRIG_RECORD rec = baseRecord();
-        trigWriteU32(rec, Rec::StretchWord, flags | quint32(timeoutNs / SamplePeriodNs(kRate)) << 8);
+        trigWriteU32(rec, Rec::StretchWord, flags | quint32(timeoutNs / SamplePeriodNs(qint64(g_rate))) << 8);
         return rec;
     };
     auto limit = [](int k, unsigned ns) {
         TRIG_RECORD rec = baseRecord();
         rec.bytes()[Rec::ViolationFlags] = 0x20;
-        trigWriteU16(rec, Rec::TimingLimits + 2 * k, quint16(ns / 5 / TimingDivisor(kRate)));
+        trigWriteU16(rec, Rec::TimingLimits + 2 * k, quint16(ns / 5 / TimingDivisor(qint64(g_rate))));
         return rec;
     };
     // The rising edge that ends the first SCL low phase longer than `lowPs`.
@@ -580,6 +586,9 @@ TEST(I2cTriggerOnTheDemoBus, SimpleConditionsStretchingAndTimingLimits)
          }},
         {"clock stretching timeout 35 us", 100, [&] { return stretchWord(Stretch::Timeout | Stretch::TimeoutCopy, 35000); },
          lowLongerThan(35000000)},
+        {"clock stretching timeout 35 us at 50 MHz", 100,
+         [&] { return stretchWord(Stretch::Timeout | Stretch::TimeoutCopy, 35000); }, lowLongerThan(35000000), false,
+         {}, 25, nullptr, 50000000},
         {"any clock stretching", 100, [&] { return stretchWord(Stretch::Stretching | Stretch::Any, 0); },
          lowLongerThan(10000000)},
         {"stretching inside a byte (the demo's slaves stretch after the ACK only)", 100,
@@ -592,6 +601,14 @@ TEST(I2cTriggerOnTheDemoBus, SimpleConditionsStretchingAndTimingLimits)
                      return t.edges.sclFalls[i];
              return kNone;
          }},
+        {"tHIGH 6000 ns at 100 MHz", 100, [&] { return limit(7, 6000); },
+         [](const Traffic &t, uint64_t from) {
+             for (size_t i = 0; i < t.edges.sclFalls.size(); ++i)
+                 if (t.edges.sclFalls[i] >= from && t.edges.highPs[i] != kNone && t.edges.highPs[i] < 6000000)
+                     return t.edges.sclFalls[i];
+             return kNone;
+         },
+         false, {}, 25, nullptr, 100000000},
         {"tHIGH 4000 ns on a bus that violates it now and then", 100, [&] { return limit(7, 4000); },
          [](const Traffic &t, uint64_t from) {
              for (size_t i = 0; i < t.edges.sclFalls.size(); ++i)
@@ -616,8 +633,8 @@ TEST(I2cTriggerOnTheDemoBus, ProgramSequencesAndCounts)
         {"50h Write, then 68h Write", 100,
          [] {
              TRIG_RECORD rec = baseRecord();
-             putSlot(rec, 0, {Addr7Bit, "1010000", RwWrite});
-             putSlot(rec, 1, {Addr7Bit, "1101000", RwWrite});
+             putSlot(rec, 0, {Addr7Bit, "1010000", RwWrite, 0, {}});
+             putSlot(rec, 1, {Addr7Bit, "1101000", RwWrite, 0, {}});
              rec.programBytes()[TrigProg::StartByte] = 1;
              putState(rec, 0, 0x01, 1);
              putState(rec, 1, 0x02, -1);
@@ -636,7 +653,7 @@ TEST(I2cTriggerOnTheDemoBus, ProgramSequencesAndCounts)
         {"the third 3Ch NACK (a counter of 3)", 100,
          [] {
              TRIG_RECORD rec = baseRecord();
-             putSlot(rec, 0, {Addr7Bit, "0111100", RwAny, 2});
+             putSlot(rec, 0, {Addr7Bit, "0111100", RwAny, 2, {}});
              quint8 *P = rec.programBytes();
              P[TrigProg::StartByte] = 1;
              putState(rec, 0, 0x01, 8);
