@@ -398,3 +398,16 @@ int rcpSaveLearnedEndpoints(const QList<RcpLearnedEndpoint> &learned, QString *p
     t.nextCheckMs.store(std::numeric_limits<qint64>::min());
     return count;
 }
+
+bool rcpWriteEndpointFile(const QString &path, const QByteArray &bytes)
+{
+    Table &t = table();
+    QMutexLocker lock(&t.mutex);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return false;
+    t.valid = false;
+    t.cachedPath.clear();
+    t.nextCheckMs.store(std::numeric_limits<qint64>::min());
+    return true;
+}

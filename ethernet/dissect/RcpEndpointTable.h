@@ -73,6 +73,12 @@ QList<RcpLearnedEndpoint> rcpDecodeEp0Endpoints(const RcpEndpointLearner &learne
 int rcpSaveLearnedEndpoints(const QList<RcpLearnedEndpoint> &learned, QString *path = nullptr,
                             QList<bool> *added = nullptr);
 
+// Replaces the file at `path` with `bytes` under the table's mutex, through
+// a temporary file and a rename (a failed write leaves the old file); the
+// table reads its file again at the next lookup. False when it cannot be
+// written.
+bool rcpWriteEndpointFile(const QString &path, const QByteArray &bytes);
+
 // The monotonic clock (milliseconds) of the data-file checks of the
 // Ethernet tables; tests set their own. Null restores the steady clock.
 void setEthernetTablesClock(qint64 (*nowMs)());
