@@ -29,9 +29,16 @@ EthAnalysisResult analyse(const QVector<EthernetReportPacket> &packets)
     return r;
 }
 
+// The columns of one frame as the Info builder makes them: without the
+// analysis trackers, whose warnings (an ARP request alone gets "No reply")
+// would turn the colour class of the frame to 11.
 EthPacketSummary summaryOf(const EthernetReportPacket &p)
 {
-    const EthAnalysisResult r = analyse({p});
+    EthRptAnalysisJob job;
+    job.packets = {p};
+    job.trackers = false;
+    EthAnalysisResult r;
+    job.analyze(nullptr, r, nullptr);
     return r.summaries.isEmpty() ? EthPacketSummary() : r.summaries.first();
 }
 
