@@ -1,7 +1,7 @@
 // Software glitch filter speed: the block filter over 10^8 samples of 16
-// channels (goal: at least 10^9 samples/s), next to a plain memcpy of the same
-// sample bytes from the same run; and a whole filter run over a store of 10^7
-// entries with its block files.
+// channels, by entry index and by timestamps (goal: at most twice the time of
+// a plain memcpy of the same sample bytes, from the same run); and a whole
+// filter run over a store of 10^7 entries with its block files.
 
 #include "la/config/SWGlitchFilter.h"
 #include "la/store/WfmList.h"
@@ -42,10 +42,38 @@ void fill(std::vector<quint16> &s)
         s[size_t(j)] = sampleAt(j);
 }
 
-// The filter over the whole buffer in blocks as a run makes them. One block of
-// timestamps serves every block: before each block the carried edge times are
-// moved back by one block span, which is what later timestamps would do.
+// The filter over the whole buffer in blocks as a run makes them. The store has
+// an entry every sample period, so a run filters each block by entry index
+// (its check of the block's timestamps is BM_GlitchEvenSpacingCheck).
 void BM_GlitchFilterBlocks(benchmark::State &state)
+{
+    std::vector<quint16> &s = samples();
+    const qint64 B = swFilterBlockEntries(2);
+    quint8 enable[256] = {};
+    for (int c = 0; c < 16; ++c)
+        enable[c] = 1;
+    const double widthPs = 3.0 * kPeriodPs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(s);
+        state.ResumeTiming();
+        SWFilterRunState st;
+        for (qint64 first = 0; first < kSamples; first += B)
+            swFilterBlockEven(kTimeBase + quint64(first) * kPeriodPs, kPeriodPs,
+                              reinterpret_cast<quint8 *>(s.data() + first), qMin(B, kSamples - first), 2, 16, enable,
+                              widthPs, st);
+        benchmark::DoNotOptimize(s.data());
+    }
+    state.counters["samples/s"] =
+        benchmark::Counter(double(kSamples) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GlitchFilterBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same blocks through the filter that reads a timestamp per change (what a
+// store with entries only at changes takes). One block of timestamps serves
+// every block: before each block the carried edge times are moved back by one
+// block span, which is what later timestamps would do.
+void BM_GlitchFilterBlocksTimestamps(benchmark::State &state)
 {
     std::vector<quint16> &s = samples();
     const qint64 B = swFilterBlockEntries(2);
@@ -74,7 +102,29 @@ void BM_GlitchFilterBlocks(benchmark::State &state)
     state.counters["samples/s"] =
         benchmark::Counter(double(kSamples) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GlitchFilterBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GlitchFilterBlocksTimestamps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A run's check that a block's timestamps step by one period, over as many
+// blocks of timestamps as the buffer has entries.
+void BM_GlitchEvenSpacingCheck(benchmark::State &state)
+{
+    const qint64 B = swFilterBlockEntries(2);
+    std::vector<quint64> times(static_cast<size_t>(B));
+    for (qint64 j = 0; j < B; ++j)
+        times[size_t(j)] = kTimeBase + quint64(j) * kPeriodPs;
+    for (auto _ : state) {
+        quint64 period = 0;
+        bool even = true;
+        for (qint64 first = 0; first < kSamples; first += B)
+            even &= swFilterEvenSpacing(times.data(), qMin(B, kSamples - first), &period);
+        if (!even)
+            state.SkipWithError("timestamps not evenly spaced");
+        benchmark::DoNotOptimize(period);
+    }
+    state.counters["samples/s"] =
+        benchmark::Counter(double(kSamples) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GlitchEvenSpacingCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Reference: copying the same sample bytes once.
 void BM_GlitchReferenceMemcpy(benchmark::State &state)

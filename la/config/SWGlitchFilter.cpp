@@ -467,6 +467,159 @@ PC_AVX2_TARGET void walkChannelAvx2(int c, const quint64 *times, qint64 firstGro
     }
 }
 
+// Evenly spaced entries: entry k (block-relative) at t0 + k * period. Two
+// changes of a channel d entries apart are (d * period) ps apart, so within a
+// block the width test of the integer form is "d < closeLimit"; it holds while
+// the later time is below 2^53 (entries below exactEnd). The first change of a
+// group is tested against the channel's last change as the walk always does.
+struct EvenTimes {
+    quint64 t0, period;
+    quint64 closeLimit; // distances in entries below it are glitches
+    qint64 closeSpan;   // the largest such distance, at most 64 (-1: none)
+    qint64 exactEnd;    // entries [0, exactEnd) have times below 2^53
+
+    quint64 at(qint64 k) const { return t0 + quint64(k) * period; }
+};
+
+// The bits of `map` that follow another bit of it by 1 to `span` places.
+inline quint64 followedWithin(quint64 map, qint64 span)
+{
+    if (span <= 0 || !map)
+        return 0;
+    if (span >= 63) {
+        // Every bit above the lowest one.
+        return map & ~(((map & (~map + 1)) << 1) - 1);
+    }
+    quint64 near = map << 1;   // shifts 1 .. covered
+    qint64 covered = 1;
+    while (covered < span) {
+        const qint64 step = qMin(covered, span - covered);
+        near |= near << step;
+        covered += step;
+    }
+    return map & near;
+}
+
+// Evenly spaced entries in one sweep, group by group: the channels that change
+// in a group are those with an entry unlike the level before the group; for
+// each of them the map of its levels gives the map of its changes. A group
+// whose changes of a channel are all at least the width apart (and from the
+// channel's change before them) is taken whole; any other goes change by
+// change as the walk does. Loads read input levels: a rewrite touches only
+// entries before the change at hand.
+template <typename W>
+PC_AVX2_TARGET void filterEvenAvx2(const EvenTimes &et, quint8 *samples, qint64 n, int channels,
+                                   const quint8 enable[256], const Width &width, SWFilterRunState &st)
+{
+    constexpr int bits = int(sizeof(W) * 8);
+    constexpr int V = int(sizeof(W)) * 2;   // vectors per group of 64 entries
+    W mask = 0, prev = 0;
+    for (int c = 0; c < channels && c < bits; ++c) {
+        if (enable[c]) {
+            mask |= W(W(1) << c);
+            if (st.prevLevel[c])
+                prev |= W(W(1) << c);
+        }
+    }
+    if (!mask)
+        return;
+    qint64 lastK[bits];        // the channel's last change in this block (-1: none yet)
+    quint8 accepted[bits], seen[bits];
+    for (int c = 0; c < bits; ++c) {
+        lastK[c] = -1;
+        accepted[c] = st.acceptedLevel[c];
+        seen[c] = st.seenEdge[c];
+    }
+    const quint64 limit = et.closeLimit;
+    const qint64 span = et.closeSpan;
+    const __m256i maskV = broadcast256<W>(mask);
+
+    // One group of 64 entries read from src (the block's own entries, or a
+    // copy of the last ones), at block entry base.
+    auto group = [&](const quint8 *src, qint64 base) PC_AVX2_TARGET {
+        __m256i v[V];
+        __m256i any = _mm256_setzero_si256();
+        const __m256i before = broadcast256<W>(prev);
+        for (int k = 0; k < V; ++k) {
+            v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 32 * k));
+            any = _mm256_or_si256(any, _mm256_xor_si256(v[k], before));
+        }
+        if (_mm256_testz_si256(any, maskV))
+            return;
+        const W lastEntry = loadW<W>(src + 63 * sizeof(W));
+        for (quint64 ch = orOfLanes<W>(_mm256_and_si256(any, maskV)); ch; ch &= ch - 1) {
+            const int c = __builtin_ctzll(ch);
+            const quint64 levels = channelMap<W>(v, c);
+            const quint64 map = levels ^ ((levels << 1) | quint64((prev >> c) & 1));
+            const qint64 firstK = base + __builtin_ctzll(map);
+            const qint64 lk = base + 63 - __builtin_clzll(map);
+            bool slow = lk >= et.exactEnd;
+            if (!slow && seen[c]) {
+                if (lastK[c] >= 0)
+                    slow = quint64(firstK - lastK[c]) < limit;
+                else
+                    slow = width.above(et.at(firstK), st.lastEdgeTime[c]);
+            }
+            if (!slow && !followedWithin(map, span)) {
+                accepted[c] = quint8((levels >> (lk - base)) & 1);
+                lastK[c] = lk;
+                seen[c] = 1;
+                continue;
+            }
+            // Change by change, as handleEdge.
+            int level = int((prev >> c) & 1);
+            const int byte = c >> 3;
+            const quint8 bit = quint8(1u << (c & 7));
+            for (quint64 m = map; m; m &= m - 1) {
+                const qint64 k = base + __builtin_ctzll(m);
+                level ^= 1;
+                const quint64 lastTime = lastK[c] >= 0 ? et.at(lastK[c]) : st.lastEdgeTime[c];
+                if (seen[c] && width.above(et.at(k), lastTime)) {
+                    quint8 *e = samples + qMax<qint64>(lastK[c], 0) * qint64(sizeof(W)) + byte;
+                    const qint64 from = qMax<qint64>(lastK[c], 0);
+                    if (accepted[c])
+                        for (qint64 j = from; j < k; ++j, e += sizeof(W))
+                            *e = quint8(*e & ~bit);
+                    else
+                        for (qint64 j = from; j < k; ++j, e += sizeof(W))
+                            *e = quint8(*e | bit);
+                } else {
+                    accepted[c] = quint8(level);
+                }
+                lastK[c] = k;
+                seen[c] = 1;
+            }
+        }
+        prev = W(lastEntry & mask);
+    };
+    const qint64 groups = n / 64;
+    for (qint64 g = 0; g < groups; ++g) {
+        const quint8 *p = samples + g * 64 * qint64(sizeof(W));
+        for (int k = 0; k < V; k += 2)   // the samples well ahead
+            _mm_prefetch(reinterpret_cast<const char *>(p + 8192 + 32 * k), _MM_HINT_T0);
+        group(p, g * 64);
+    }
+    if (groups * 64 < n) {
+        // The last entries, the last of them repeated up to a group.
+        const qint64 left = n - groups * 64;
+        alignas(32) quint8 tail[64 * sizeof(W)];
+        std::memcpy(tail, samples + groups * 64 * qint64(sizeof(W)), size_t(left) * sizeof(W));
+        for (qint64 j = left; j < 64; ++j)
+            std::memcpy(tail + j * qint64(sizeof(W)), tail + (left - 1) * qint64(sizeof(W)), sizeof(W));
+        group(tail, groups * 64);
+    }
+    for (int c = 0; c < channels && c < bits; ++c) {
+        if (!((mask >> c) & 1))
+            continue;
+        st.prevLevel[c] = quint8((prev >> c) & 1);
+        st.acceptedLevel[c] = accepted[c];
+        st.seenEdge[c] = seen[c];
+        if (lastK[c] >= 0) {
+            st.lastEdgeTime[c] = et.at(lastK[c]);
+            st.lastEdgeIndex[c] = lastK[c];
+        }
+    }
+}
 
 // ---- both
 
@@ -575,6 +728,68 @@ void swFilterBlockOn(SWFilterPath path, const quint64 *times, quint8 *samples, q
         }
     }
     filterPortable(times, samples, n, bytesPerSample, channels, enable, width, state);
+}
+
+void swFilterBlockEven(quint64 firstTime, quint64 periodPs, quint8 *samples, qint64 n, int bytesPerSample,
+                       int channelCount, const quint8 enable[256], double widthPs, SWFilterRunState &state)
+{
+    quint64 span = 0, lastTime = 0;
+    const bool fits = n <= 0
+        || (!__builtin_mul_overflow(quint64(n - 1), periodPs, &span)
+            && !__builtin_add_overflow(firstTime, span, &lastTime));
+    const bool vector = bytesPerSample == 1 || bytesPerSample == 2 || bytesPerSample == 4 || bytesPerSample == 8;
+    if (!fits || periodPs == 0 || !vector || !haveAvx2()) {
+        // (Times past 2^64 ps wrap round as the made ones do.)
+        std::vector<quint64> times(size_t(qMax<qint64>(n, 0)));
+        for (qint64 k = 0; k < n; ++k)
+            times[size_t(k)] = firstTime + quint64(k) * periodPs;
+        swFilterBlock(times.data(), samples, n, bytesPerSample, channelCount, enable, widthPs, state);
+        return;
+    }
+    for (int c = 0; c < 256; ++c)
+        state.lastEdgeIndex[c] = 0;
+    if (n <= 0)
+        return;
+    const int channels = qMin(channelCount, 256);
+    const Width width(widthPs);
+    EvenTimes et;
+    et.t0 = firstTime;
+    et.period = periodPs;
+    // A distance d is a glitch while d * period < ceilPs, i.e. d < ceil(ceilPs / period).
+    const quint64 limit = width.ceilPs ? (width.ceilPs - 1) / periodPs + 1 : 0;
+    et.closeLimit = limit;
+    et.closeSpan = limit == 0 ? -1 : limit > 64 ? 64 : qint64(limit) - 1;
+    constexpr quint64 exact = quint64(1) << 53;
+    et.exactEnd = firstTime >= exact ? 0 : qint64(qMin<quint64>(quint64(n), (exact - firstTime + periodPs - 1) / periodPs));
+    switch (bytesPerSample) {
+    case 1: filterEvenAvx2<quint8>(et, samples, n, channels, enable, width, state); return;
+    case 2: filterEvenAvx2<quint16>(et, samples, n, channels, enable, width, state); return;
+    case 4: filterEvenAvx2<quint32>(et, samples, n, channels, enable, width, state); return;
+    default: filterEvenAvx2<quint64>(et, samples, n, channels, enable, width, state); return;
+    }
+}
+
+bool swFilterEvenSpacing(const quint64 *times, qint64 n, quint64 *periodPs)
+{
+    if (n < 2 || times[1] <= times[0] || times[n - 1] <= times[0])
+        return false;
+    const quint64 p = times[1] - times[0];
+    quint64 span = 0;
+    if (__builtin_mul_overflow(quint64(n - 1), p, &span))   // the steps would wrap round
+        return false;
+    // Branch-free over runs of entries so that the compiler can use vectors.
+    constexpr qint64 kRun = 1024;
+    for (qint64 i = 1; i < n; i += kRun) {
+        const qint64 end = qMin(n, i + kRun);
+        quint64 off = 0;
+        for (qint64 k = i; k < end; ++k)
+            off |= (times[k] - times[k - 1]) ^ p;
+        if (off)
+            return false;
+    }
+    if (periodPs)
+        *periodPs = p;
+    return true;
 }
 
 
@@ -704,7 +919,12 @@ SWFilterResult runSWFilter(const SWFilterJob &job)
                 return result;
             }
         }
-        swFilterBlock(times.get(), samples.get(), E, bps, channels, enable, job.widthPs, state);
+        // A store with an entry every sample period: changes are judged by index.
+        quint64 period = 0;
+        if (swFilterEvenSpacing(times.get(), E, &period))
+            swFilterBlockEven(times[0], period, samples.get(), E, bps, channels, enable, job.widthPs, state);
+        else
+            swFilterBlock(times.get(), samples.get(), E, bps, channels, enable, job.widthPs, state);
         const QString filtered = swFilterFilteredPath(job.folder, job.stem, i);
         QFile out(filtered);
         const qint32 n32 = qint32(E);

@@ -74,6 +74,17 @@ bool swFilterPathAvailable(SWFilterPath path);
 void swFilterBlockOn(SWFilterPath path, const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample,
                      int channelCount, const quint8 enable[256], double widthPs, SWFilterRunState &state);
 
+// swFilterBlock for a block whose entry k has the time firstTime + k * periodPs
+// (a store that holds an entry for every sample period): the same bytes and
+// state as swFilterBlock with those times, the spacing of changes judged from
+// entry indices so that no time is read. Blocks that reach past 2^64 ps, and
+// processors without AVX2, take swFilterBlock with the times made.
+void swFilterBlockEven(quint64 firstTime, quint64 periodPs, quint8 *samples, qint64 n, int bytesPerSample,
+                       int channelCount, const quint8 enable[256], double widthPs, SWFilterRunState &state);
+// The n times step by one period above zero (at least two times): true, with
+// that period in *periodPs.
+bool swFilterEvenSpacing(const quint64 *times, qint64 n, quint64 *periodPs);
+
 struct SWFilterJob {
     WFM_LIST *store = nullptr;
     quint8 enable[256] = {};

@@ -481,3 +481,157 @@ TEST(SWGlitchFilter, EveryPathGivesTheSameBytesAndState)
         }
     }
 }
+
+namespace {
+
+// The times of an evenly spaced block, made for the timestamp paths.
+std::vector<quint64> evenTimes(quint64 first, quint64 period, qint64 n)
+{
+    std::vector<quint64> t(size_t(qMax<qint64>(n, 0)));
+    for (qint64 k = 0; k < n; ++k)
+        t[size_t(k)] = first + quint64(k) * period;
+    return t;
+}
+
+} // namespace
+
+// Evenly spaced blocks judged by entry index must give the bytes and carried
+// state of the timestamp paths: widths just below, at and above whole periods,
+// block cuts on and off group boundaries, times across 2^53 ps and carried
+// changes from an earlier block.
+TEST(SWGlitchFilter, EvenlySpacedBlocksMatchTheTimestampPaths)
+{
+    std::mt19937_64 rng(23);
+    struct Timing {
+        quint64 first, period;
+    } timings[] = {{1000, 5000}, {0, 1}, {77, 3}, {(quint64(1) << 53) - 20 * 5000, 5000}, {quint64(1) << 53, 7}};
+    struct Split {
+        qint64 n;
+        std::vector<qint64> cuts;
+    } splits[] = {{0, {}}, {1, {}}, {63, {}}, {64, {}}, {200, {1, 64, 130}}, {5000, {63, 4096}}, {9001, {4000}}};
+    const int multiples[] = {0, 1, 2, 3, 63, 64, 65, 200};
+    int cases = 0;
+    for (int bytes : {1, 2, 3, 4, 8}) {
+        for (int pattern = 0; pattern < 5; ++pattern) {
+            for (const Timing &tm : timings) {
+                const Split &sp = splits[size_t(cases % 7)];
+                const Signals x = makeSignals(pattern, bytes, sp.n, 0, rng);
+                const std::vector<quint64> t = evenTimes(tm.first, tm.period, sp.n);
+                for (int sel = 0; sel < 3; ++sel) {
+                    const int mult = multiples[size_t((cases + sel) % 8)];
+                    // The width just below, at and just above a whole number of periods.
+                    const double width = mult == 200 ? 1e19 : double(mult) * double(tm.period) + double(sel - 1) * 0.5;
+                    quint8 enable[256] = {};
+                    for (int c = 0; c < bytes * 8; ++c)
+                        enable[c] = sel == 0 ? 1 : sel == 1 ? c % 3 != 1 : rng() % 2;
+                    const int channels = sel == 2 ? bytes * 8 - 3 : bytes * 8;
+                    std::vector<quint8> even = x.s, plain = x.s, vec = x.s;
+                    SWFilterRunState a, b, v;
+                    if (sel == 1 && !x.s.empty()) {
+                        // Changes before this block, close to its first entries (and
+                        // for early first times one "after" them: the double form).
+                        for (int c = 0; c < 64; ++c) {
+                            a.seenEdge[c] = b.seenEdge[c] = v.seenEdge[c] = 1;
+                            a.lastEdgeTime[c] = b.lastEdgeTime[c] = v.lastEdgeTime[c] = tm.first - quint64(c) * tm.period;
+                            a.prevLevel[c] = b.prevLevel[c] = v.prevLevel[c] = quint8(x.s[size_t(c / 8) % x.s.size()] >> (c % 8) & 1);
+                            a.acceptedLevel[c] = b.acceptedLevel[c] = v.acceptedLevel[c] = quint8(c % 2);
+                        }
+                    }
+                    std::vector<qint64> bounds = {0};
+                    for (qint64 cut : sp.cuts)
+                        bounds.push_back(cut);
+                    bounds.push_back(sp.n);
+                    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+                        const qint64 from = bounds[i], m = bounds[i + 1] - bounds[i];
+                        swFilterBlockEven(tm.first + quint64(from) * tm.period, tm.period, even.data() + from * bytes, m,
+                                          bytes, channels, enable, width, a);
+                        swFilterBlockOn(SWFilterPath::Portable, t.data() + from, plain.data() + from * bytes, m, bytes,
+                                        channels, enable, width, b);
+                        swFilterBlockOn(SWFilterPath::Avx2, t.data() + from, vec.data() + from * bytes, m, bytes,
+                                        channels, enable, width, v);
+                        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                            << "state: bytes " << bytes << " pattern " << pattern << " first " << tm.first
+                            << " period " << tm.period << " width " << width << " selection " << sel << " block " << i;
+                        ASSERT_EQ(std::memcmp(&a, &v, sizeof a), 0) << "vector path state, block " << i;
+                    }
+                    ASSERT_EQ(even, plain) << "bytes " << bytes << " pattern " << pattern << " first " << tm.first
+                                           << " period " << tm.period << " width " << width << " selection " << sel;
+                    ASSERT_EQ(even, vec);
+                    ++cases;
+                }
+            }
+        }
+    }
+}
+
+// Pulses of exactly the width and one period shorter, on every channel of a
+// 16-channel entry, with a pulse across each block cut.
+TEST(SWGlitchFilter, EvenlySpacedPulsesAtTheWidth)
+{
+    constexpr qint64 n = 3000;
+    constexpr quint64 period = 5000;
+    std::vector<quint16> s(static_cast<size_t>(n));
+    for (int c = 0; c < 16; ++c) {
+        const qint64 len = 1 + c % 5;   // pulses of 1 .. 5 periods
+        for (qint64 j = 0; j < n; ++j)
+            if ((j + 7 * c) % 70 < len)
+                s[size_t(j)] = quint16(s[size_t(j)] | (1u << c));
+    }
+    quint8 enable[256] = {};
+    for (int c = 0; c < 16; ++c)
+        enable[c] = 1;
+    const std::vector<quint64> t = evenTimes(123, period, n);
+    for (int periods = 1; periods <= 5; ++periods) {
+        std::vector<quint16> even = s, plain = s;
+        SWFilterRunState a, b;
+        const double width = double(periods) * double(period);
+        for (qint64 from : {qint64(0), qint64(64 * 3 + 2), qint64(1000)}) {
+            const qint64 to = from == 0 ? 194 : from == 194 ? 1000 : n;
+            swFilterBlockEven(123 + quint64(from) * period, period, reinterpret_cast<quint8 *>(even.data() + from),
+                              to - from, 2, 16, enable, width, a);
+            swFilterBlockOn(SWFilterPath::Portable, t.data() + from, reinterpret_cast<quint8 *>(plain.data() + from),
+                            to - from, 2, 16, enable, width, b);
+        }
+        ASSERT_EQ(even, plain) << "width " << periods << " periods";
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "width " << periods << " periods";
+        // A pulse shorter than the width is gone, one of the width stays.
+        for (int c = 0; c < 16; ++c) {
+            const qint64 len = 1 + c % 5;
+            const int start = int((70 - 7 * c % 70) % 70) + 140;   // a pulse well inside the data
+            const bool kept = len >= periods;
+            EXPECT_EQ((even[size_t(start)] >> c) & 1, kept ? 1 : 0) << "channel " << c << " width " << periods;
+        }
+    }
+}
+
+TEST(SWGlitchFilter, EvenSpacingOfTimestamps)
+{
+    struct Case {
+        std::vector<quint64> t;
+        bool even;
+        quint64 period;
+    } cases[] = {
+        {{}, false, 0},
+        {{5}, false, 0},
+        {{5, 10}, true, 5},
+        {{5, 10, 15, 20}, true, 5},
+        {{5, 10, 16}, false, 0},
+        {{10, 5}, false, 0},
+        {{5, 5, 5}, false, 0},
+    };
+    for (const Case &c : cases) {
+        quint64 period = 0;
+        EXPECT_EQ(swFilterEvenSpacing(c.t.data(), qint64(c.t.size()), &period), c.even) << c.t.size();
+        if (c.even) {
+            EXPECT_EQ(period, c.period);
+        }
+    }
+    // One step off after many even ones (past the first run of the check).
+    std::vector<quint64> t = evenTimes(0, 3, 5000);
+    quint64 period = 0;
+    EXPECT_TRUE(swFilterEvenSpacing(t.data(), qint64(t.size()), &period));
+    t[4000] += 1;
+    EXPECT_FALSE(swFilterEvenSpacing(t.data(), qint64(t.size()), &period));
+    t = evenTimes(~quint64(0) - 10, 4, 5);   // wrapping round is not a step of 4
+    EXPECT_FALSE(swFilterEvenSpacing(t.data(), qint64(t.size()), &period));
+}
