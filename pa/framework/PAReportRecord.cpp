@@ -581,6 +581,41 @@ bool PARowMatcher::cellMatches(const PAReportRecord &row, int i, const PANeedle 
     return cellTextMatches(cell, f, k, needle.text, m_ctx);
 }
 
+bool PARowMatcher::compactMatches(const PAReportRecord &row, int lo, int hi, const PAColumnList &list,
+                                  const PACompactLayout *layout)
+{
+    if (!m_words)
+        m_words.reset(new WordVerdict[kWordSlots]);
+    const quint16 index = row.cells.LayoutIndex();
+    const quint64 word = row.cells.Fields();
+    const quint64 h = (word ^ (quint64(index) << 48) ^ (quint64(row.table) << 63)) * 0x9E3779B97F4A7C15ull;
+    WordVerdict &v = m_words[size_t(h >> 54)];
+    if (v.layout != index || v.word != word || v.table != row.table) {
+        v.word = word;
+        v.layout = index;
+        v.table = row.table;
+        v.wordCells = layout->wordCells(row.cells);
+        v.judged = v.matched = 0;
+    }
+    const quint32 range = (hi >= 32 ? ~0u : ((1u << hi) - 1)) & ~((1u << lo) - 1);
+    if (v.matched & range)
+        return true;
+    for (int i = lo; i < hi; ++i) {
+        const quint32 bit = 1u << i;
+        if (v.judged & bit)
+            continue;   // follows from the word, and did not match
+        const bool hit = cellMatches(row, i, *m_needle, list, layout);
+        if (v.wordCells & bit) {
+            v.judged |= bit;
+            if (hit)
+                v.matched |= bit;
+        }
+        if (hit)
+            return true;
+    }
+    return false;
+}
+
 bool PARowMatcher::Matches(const PAReportRecord &row)
 {
     if (!m_needle)
@@ -588,16 +623,18 @@ bool PARowMatcher::Matches(const PAReportRecord &row)
     const PAColumnList *list = columns(row.table);
     if (!list)
         return false;
+    const PACompactLayout *layout = row.cells.Layout();
     if (m_column == 0) {
         const int n = qMin(list->Count() - 1, PAReportCellCount);
-        const PACompactLayout *layout = row.cells.Layout();
+        if (layout && layout->wordCells)
+            return compactMatches(row, 0, n, *list, layout);
         for (int i = 0; i < n; ++i) {
             if (cellMatches(row, i, *m_needle, *list, layout))
                 return true;
         }
         return false;
     }
-    return cellMatches(row, m_column - 1, *m_needle, *list, row.cells.Layout());
+    return cellMatches(row, m_column - 1, *m_needle, *list, layout);
 }
 
 // ---- row store ------------------------------------------------------------------

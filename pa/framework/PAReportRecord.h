@@ -90,6 +90,10 @@ struct PACompactLayout {
     // the cells: the 14 header bytes into `header`, the bytes after the type
     // as a pointer into the row's own bytes. 1 with a frame, 0 without one.
     int (*frame)(const PACells &cells, quint8 *header, const quint8 *&payload, int &payloadBytes) = nullptr;
+    // The cells (bit i: cell i) whose text follows from the layout and the
+    // field word alone, for a row of this layout: the record search judges
+    // them once per word.
+    quint32 (*wordCells)(const PACells &cells) = nullptr;
     // The layout's number in the process (rows keep the number, not the
     // address): given on the layout's first use.
     mutable std::atomic<quint16> index{0};
@@ -282,6 +286,8 @@ private:
     bool cellMatches(const PAReportRecord &row, int i, const PANeedle &needle, const PAColumnList &list,
                      const PACompactLayout *layout);
     const PAColumnList *columns(int table);
+    bool compactMatches(const PAReportRecord &row, int lo, int hi, const PAColumnList &list,
+                        const PACompactLayout *layout);
 
     PAModuleCtx *m_ctx;
     int m_column = 0;   // 0 every column
@@ -290,6 +296,16 @@ private:
     // Status texts (format 9) judged so far, per table and cell (made when
     // first needed): per code 0 unknown, 1 no, 2 yes.
     std::unique_ptr<quint8[]> m_statusSeen[2 * PAReportCellCount];
+    // Compact rows' words judged so far (direct-mapped): of the cells their
+    // layout says follow from the word, which were judged and which matched.
+    struct WordVerdict {
+        quint64 word = 0;
+        quint16 layout = 0;   // 0: the slot is free
+        quint8 table = 0;
+        quint32 wordCells = 0, judged = 0, matched = 0;
+    };
+    static constexpr int kWordSlots = 1024;
+    std::unique_ptr<WordVerdict[]> m_words;
 };
 
 // The column list of a table (0 or 1) that the record match of a page reads,

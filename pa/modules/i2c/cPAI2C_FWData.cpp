@@ -239,7 +239,21 @@ int compactNumber(const PACells &cells, int i, qint64 &value)
     return -1;
 }
 
-const PACompactLayout kCompactRow{&compactCell, &compactMatch, &compactNumber};
+// Every cell but the data, its ASCII text and a text written over the
+// information or error cell follows from the field word.
+quint32 compactWordCells(const PACells &cells)
+{
+    const quint64 f = cells.Fields();
+    quint32 cellsOfWord = ~((1u << CellData) | (1u << CellAscii));
+    const int info = int((f >> FieldInfoShift) & 31) - 1;
+    if (info >= 0 && info < 32 && fixedTextCode(f, info) < 0)
+        cellsOfWord &= ~(1u << info);
+    if (((f >> FieldConditionShift) & 15) && fixedTextCode(f, CellError) < 0)
+        cellsOfWord &= ~(1u << CellError);
+    return cellsOfWord;
+}
+
+const PACompactLayout kCompactRow{&compactCell, &compactMatch, &compactNumber, nullptr, &compactWordCells};
 } // namespace
 
 bool I2CCompactPacketView(const PAReportRecord &row, I2CPacketView &out)
