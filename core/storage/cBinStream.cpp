@@ -1,6 +1,7 @@
 #include "core/storage/cBinStream.h"
 
 #include "platform/FileReadAt.h"
+#include "platform/Platform.h"
 
 #include <QFileDevice>
 #include <QThread>
@@ -10,11 +11,26 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
 // zlib never expands data by more than about 1032 : 1.
 constexpr qint64 kMaxInflateRatio = 1032;
+
+const char *const kNoMemoryToRead = "Not enough memory to read the data";
+const char *const kNoMemoryToWrite = "Not enough memory to write the data";
+
+std::atomic<cBinStream::AllocationCheck> g_allocationCheck{nullptr};
+
+// Before a block buffer of `bytes` is allocated: the test seam may make it fail.
+void checkAllocation(qint64 bytes)
+{
+    if (const cBinStream::AllocationCheck check = g_allocationCheck.load(std::memory_order_acquire)) {
+        if (check(bytes))
+            throw std::bad_alloc();
+    }
+}
 
 qint64 availableOn(const QIODevice *dev)
 {
@@ -66,6 +82,8 @@ bool inflateBlock(const QByteArray &packed, QByteArray &out)
         out.clear();
         return expected == 0 && packed.size() == 4;
     }
+    if (out.capacity() < int(expected))
+        checkAllocation(expected);
     out.resize(int(expected));
     if (!inflateInto(packed, out.data(), expected)) {
         out.clear();
@@ -89,14 +107,17 @@ QByteArray deflateBlock(const QByteArray &plain, QByteArray out = QByteArray())
     libdeflate_compressor *c = fast.get();
     const size_t probe = std::min<size_t>(n, 64 * 1024);
     if (probe > 0 && stored) {
+        checkAllocation(qint64(probe));
         QByteArray tmp(int(libdeflate_zlib_compress_bound(fast.get(), probe)), Qt::Uninitialized);
         const size_t got = libdeflate_zlib_compress(fast.get(), plain.constData(), probe, tmp.data(), size_t(tmp.size()));
         if (got == 0 || got * 10 > probe * 9)
             c = stored.get();
     }
     const int bound = int(4 + libdeflate_zlib_compress_bound(c, n));
-    if (out.capacity() < bound)
+    if (out.capacity() < bound) {
         out = QByteArray();
+        checkAllocation(bound);
+    }
     out.reserve(bound);   // keeps its memory when it shrinks to the packed size below
     out.resize(bound);
     auto *o = reinterpret_cast<uchar *>(out.data());
@@ -111,13 +132,6 @@ QByteArray deflateBlock(const QByteArray &plain, QByteArray out = QByteArray())
     return out;
 }
 
-// Blocks packed or unpacked at once (each holds its plain and packed bytes):
-// one per core, for packing or unpacking a block costs far more than moving it.
-size_t blocksInFlight()
-{
-    return size_t(std::clamp(QThread::idealThreadCount(), 2, 16));
-}
-
 // Where a worker finds a block's packed bytes: in the file at an offset
 // (handle >= 0), else already in its buffer.
 struct PackedSource {
@@ -129,20 +143,28 @@ struct PackedSource {
     {
         if (handle < 0)
             return true;
-        if (packed.capacity() < int(length))
+        if (packed.capacity() < int(length)) {
+            checkAllocation(length);
             packed.reserve(int(length));
+        }
         packed.resize(int(length));
         return platform::readFileAt(handle, offset, packed.data(), length) == length;
     }
 };
 
+// A future without a state (not valid()) when even the task's own
+// bookkeeping cannot be allocated: the caller takes that as memory run out.
 template <typename R, typename Fn>
 std::future<R> runAsync(Fn &&fn)
 {
     try {
-        return std::async(std::launch::async, std::forward<Fn>(fn));
-    } catch (const std::system_error &) {
-        return std::async(std::launch::deferred, std::forward<Fn>(fn));   // no thread: run when asked
+        try {
+            return std::async(std::launch::async, std::forward<Fn>(fn));
+        } catch (const std::system_error &) {
+            return std::async(std::launch::deferred, std::forward<Fn>(fn));   // no thread: run when asked
+        }
+    } catch (const std::bad_alloc &) {
+        return std::future<R>();
     }
 }
 
@@ -167,6 +189,7 @@ void cBinStream::setBlockMode(bool on)
         return;
     m_blockMode = on;
     if (on) {
+        m_inFlight = size_t(inFlightBlocks());
         m_blockStream.setDevice(&m_blockDevice);
         resetBlock();
         m_blockPlainStart = 0;
@@ -260,8 +283,14 @@ void cBinStream::resetBlock(bool forWriting)
             m_block = std::move(m_spareBlocks.back());
             m_spareBlocks.pop_back();
             m_block.resize(0);   // the reserved capacity stays
-        } else {
-            m_block.reserve(BlockThreshold + (1 << 20));
+        } else if (!hasError()) {
+            try {
+                checkAllocation(BlockThreshold + (1 << 20));
+                m_block.reserve(BlockThreshold + (1 << 20));
+            } catch (const std::bad_alloc &) {
+                m_block = QByteArray();
+                setError(QString::fromLatin1(kNoMemoryToWrite));
+            }
         }
     }
     m_blockDevice.setBuffer(&m_block);
@@ -271,6 +300,11 @@ void cBinStream::resetBlock(bool forWriting)
 
 void cBinStream::writeBlock()
 {
+    if (hasError()) {
+        // A failed write ends the data: later blocks are dropped, not packed.
+        resetBlock(true);
+        return;
+    }
     QByteArray plain = m_block;   // shared; resetBlock() lets go of the stream's copy
     resetBlock(true);
     QByteArray spare;
@@ -278,26 +312,44 @@ void cBinStream::writeBlock()
         spare = std::move(m_sparePacked.back());
         m_sparePacked.pop_back();
     }
-    m_packing.push_back(runAsync<Packed>([plain = std::move(plain), spare = std::move(spare)]() mutable {
-        Packed p;
-        p.packed = deflateBlock(plain, std::move(spare));
-        p.plain = std::move(plain);
-        return p;
-    }));
-    while (m_packing.size() >= blocksInFlight())
+    try {
+        m_packing.push_back(runAsync<Packed>([plain = std::move(plain), spare = std::move(spare)]() mutable {
+            Packed p;
+            try {
+                p.packed = deflateBlock(plain, std::move(spare));
+            } catch (const std::bad_alloc &) {
+                p.packed = QByteArray();
+                p.error = QString::fromLatin1(kNoMemoryToWrite);
+            }
+            p.plain = std::move(plain);
+            return p;
+        }));
+    } catch (const std::bad_alloc &) {
+        setError(QString::fromLatin1(kNoMemoryToWrite));
+    }
+    while (m_packing.size() >= m_inFlight)
         writeOldestPacked();
 }
 
 void cBinStream::writeOldestPacked()
 {
+    if (!m_packing.front().valid()) {
+        m_packing.pop_front();
+        setError(QString::fromLatin1(kNoMemoryToWrite));
+        return;
+    }
     Packed done = m_packing.front().get();
     m_packing.pop_front();
+    if (!done.error.isEmpty())
+        setError(done.error);
+    if (hasError())
+        return;   // nothing after a failed block reaches the device
     *m_base << done.packed;
     if (m_writtenCounter)
         m_writtenCounter->fetch_add(done.plain.size(), std::memory_order_acq_rel);
-    if (m_spareBlocks.size() < blocksInFlight() && done.plain.isDetached() && done.plain.capacity() >= BlockThreshold)
+    if (m_spareBlocks.size() < m_inFlight && done.plain.isDetached() && done.plain.capacity() >= BlockThreshold)
         m_spareBlocks.push_back(std::move(done.plain));
-    if (m_sparePacked.size() < blocksInFlight() && done.packed.isDetached())
+    if (m_sparePacked.size() < m_inFlight && done.packed.isDetached())
         m_sparePacked.push_back(std::move(done.packed));
     if (m_base->status() != QDataStream::Ok)
         setError(QStringLiteral("The data could not be written"));
@@ -337,81 +389,99 @@ void cBinStream::readAhead(bool needOne)
     // Few blocks ahead at the start, unless the reader said where they go: it
     // may yet do so once it has read the first (see addDirectTarget).
     const size_t want =
-        !ahead ? 1 : m_targets.empty() ? std::min(blocksInFlight(), size_t(2 + 2 * m_blocksFetched)) : blocksInFlight();
-    while (!m_readAheadEnded && m_prefetched.size() < want) {
-        Prefetched item;
-        item.offset = dev ? dev->pos() : 0;
-        auto fail = [&](const QString &why) {
-            Unpacked u;
-            u.error = why;
-            std::promise<Unpacked> done;
-            done.set_value(u);
-            item.result = done.get_future();
-            m_prefetched.push_back(std::move(item));
+        !ahead ? 1 : m_targets.empty() ? std::min(m_inFlight, size_t(2 + 2 * m_blocksFetched)) : m_inFlight;
+    while (!m_readAheadEnded && m_prefetched.size() < want && !hasError()) {
+        const qint64 offset = dev ? dev->pos() : 0;
+        const qint64 nextPlainOffset = m_nextPlainOffset;
+        try {
+            if (!readOneAhead(needOne))
+                break;
+        } catch (const std::bad_alloc &) {
+            // Memory ran out while a block was set up: with blocks on their
+            // way the reader goes on with those (and tries again later);
+            // otherwise the read fails.
+            m_nextPlainOffset = nextPlainOffset;
+            if (!m_prefetched.empty() && ahead && dev->seek(offset))
+                break;
             m_readAheadEnded = true;
-        };
-        if ((!needOne || !m_prefetched.empty()) && m_base->atEnd()) {
-            m_readAheadEnded = true;   // the end of the data; a reader that wants more fails then
+            setError(QString::fromLatin1(kNoMemoryToRead));
             break;
         }
-        quint32 length = 0;
-        *m_base >> length;
-        if (m_base->status() != QDataStream::Ok) {
-            fail(QStringLiteral("Unexpected end of data"));
-            break;
+    }
+}
+
+bool cBinStream::readOneAhead(bool needOne)
+{
+    QIODevice *dev = m_base->device();
+    Prefetched item;
+    item.offset = dev ? dev->pos() : 0;
+    auto fail = [&](const QString &why) {
+        Unpacked u;
+        u.error = why;
+        std::promise<Unpacked> done;
+        done.set_value(u);
+        item.result = done.get_future();
+        m_prefetched.push_back(std::move(item));
+        m_readAheadEnded = true;
+        return false;
+    };
+    if ((!needOne || !m_prefetched.empty()) && m_base->atEnd()) {
+        m_readAheadEnded = true;   // the end of the data; a reader that wants more fails then
+        return false;
+    }
+    quint32 length = 0;
+    *m_base >> length;
+    if (m_base->status() != QDataStream::Ok)
+        return fail(QStringLiteral("Unexpected end of data"));
+    if (length > quint32(std::numeric_limits<int>::max()) || qint64(length) > availableOn(dev))
+        return fail(QStringLiteral("Corrupt data: a compressed block is longer than the data"));
+    QByteArray packed;
+    if (!m_sparePacked.empty()) {
+        packed = std::move(m_sparePacked.back());
+        m_sparePacked.pop_back();
+    }
+    // From a file the worker reads the packed bytes itself; here only the
+    // size they unpack to is read (it says where the block goes).
+    PackedSource source;
+    char head[4] = {};
+    if (length >= 4 && readHandle() >= 0) {
+        source.handle = m_readHandle;
+        source.offset = dev->pos();
+        source.length = qint64(length);
+        if (m_base->readRawData(head, 4) != 4 || !dev->seek(source.offset + source.length))
+            return fail(QStringLiteral("Unexpected end of data"));
+    } else {
+        if (packed.capacity() < int(length)) {
+            checkAllocation(qint64(length));
+            packed.reserve(int(length));
         }
-        if (length > quint32(std::numeric_limits<int>::max()) || qint64(length) > availableOn(dev)) {
-            fail(QStringLiteral("Corrupt data: a compressed block is longer than the data"));
-            break;
-        }
-        QByteArray packed;
-        if (!m_sparePacked.empty()) {
-            packed = std::move(m_sparePacked.back());
-            m_sparePacked.pop_back();
-        }
-        // From a file the worker reads the packed bytes itself; here only the
-        // size they unpack to is read (it says where the block goes).
-        PackedSource source;
-        char head[4] = {};
-        if (length >= 4 && readHandle() >= 0) {
-            source.handle = m_readHandle;
-            source.offset = dev->pos();
-            source.length = qint64(length);
-            if (m_base->readRawData(head, 4) != 4 || !dev->seek(source.offset + source.length)) {
-                fail(QStringLiteral("Unexpected end of data"));
-                break;
-            }
-        } else {
-            if (packed.capacity() < int(length))
-                packed.reserve(int(length));
-            packed.resize(int(length));
-            if (m_base->readRawData(packed.data(), int(length)) != int(length)) {
-                fail(QStringLiteral("Unexpected end of data"));
-                break;
-            }
-            std::memcpy(head, packed.constData(), size_t(std::min<quint32>(length, 4)));
-        }
-        item.packedBytes = 4 + qint64(length);
-        item.plainStart = m_nextPlainOffset;
-        const qint64 size = announcedSize(head, qint64(length));
-        item.plainSize = size;
-        m_nextPlainOffset += std::max<qint64>(size, 0);
-        if (char *dest = directDestination(item.plainStart, size)) {
-            item.direct = true;
-            item.result = runAsync<Unpacked>([packed = std::move(packed), source, dest, size]() mutable {
-                Unpacked u;
-                u.direct = dest;
-                u.plainSize = size;
+        packed.resize(int(length));
+        if (m_base->readRawData(packed.data(), int(length)) != int(length))
+            return fail(QStringLiteral("Unexpected end of data"));
+        std::memcpy(head, packed.constData(), size_t(std::min<quint32>(length, 4)));
+    }
+    item.packedBytes = 4 + qint64(length);
+    item.plainStart = m_nextPlainOffset;
+    const qint64 size = announcedSize(head, qint64(length));
+    item.plainSize = size;
+    if (char *dest = directDestination(item.plainStart, size)) {
+        item.direct = true;
+        item.result = runAsync<Unpacked>([packed = std::move(packed), source, dest, size]() mutable {
+            Unpacked u;
+            u.direct = dest;
+            u.plainSize = size;
+            try {
                 if (!source.fill(packed))
                     u.error = QStringLiteral("Unexpected end of data");
                 else if (!inflateInto(packed, dest, size))
                     u.error = QStringLiteral("Corrupt data: a compressed block cannot be unpacked");
-                u.packed = std::move(packed);
-                return u;
-            });
-            m_prefetched.push_back(std::move(item));
-            continue;
-        }
+            } catch (const std::bad_alloc &) {
+                u.error = QString::fromLatin1(kNoMemoryToRead);
+            }
+            u.packed = std::move(packed);
+            return u;
+        });
+    } else {
         QByteArray plain;
         if (!m_spareBlocks.empty()) {
             plain = std::move(m_spareBlocks.back());
@@ -419,16 +489,25 @@ void cBinStream::readAhead(bool needOne)
         }
         item.result = runAsync<Unpacked>([packed = std::move(packed), source, plain = std::move(plain)]() mutable {
             Unpacked u;
-            u.plain = std::move(plain);
-            if (!source.fill(packed))
-                u.error = QStringLiteral("Unexpected end of data");
-            else if (!inflateBlock(packed, u.plain))
-                u.error = QStringLiteral("Corrupt data: a compressed block cannot be unpacked");
+            try {
+                u.plain = std::move(plain);
+                if (!source.fill(packed))
+                    u.error = QStringLiteral("Unexpected end of data");
+                else if (!inflateBlock(packed, u.plain))
+                    u.error = QStringLiteral("Corrupt data: a compressed block cannot be unpacked");
+            } catch (const std::bad_alloc &) {
+                u.plain = QByteArray();
+                u.error = QString::fromLatin1(kNoMemoryToRead);
+            }
             u.packed = std::move(packed);
             return u;
         });
-        m_prefetched.push_back(std::move(item));
     }
+    if (!item.result.valid())
+        throw std::bad_alloc();
+    m_prefetched.push_back(std::move(item));
+    m_nextPlainOffset += std::max<qint64>(size, 0);
+    return true;
 }
 
 bool cBinStream::fetchBlock()
@@ -447,9 +526,13 @@ bool cBinStream::fetchBlock()
         return false;
     }
     const qint64 plainStart = m_prefetched.front().plainStart;
-    Unpacked u = m_prefetched.front().result.get();
+    Unpacked u;
+    if (m_prefetched.front().result.valid())
+        u = m_prefetched.front().result.get();
+    else
+        u.error = QString::fromLatin1(kNoMemoryToRead);
     m_prefetched.pop_front();
-    if (m_sparePacked.size() < blocksInFlight() && u.packed.isDetached())
+    if (m_sparePacked.size() < m_inFlight && u.packed.isDetached())
         m_sparePacked.push_back(std::move(u.packed));
     if (u.direct && m_spareBlocks.size() < 2 && u.plain.isDetached() && u.plain.capacity() >= BlockThreshold / 2)
         m_spareBlocks.push_back(std::move(u.plain));
@@ -499,7 +582,7 @@ void cBinStream::addDirectTarget(qint64 ahead, char *dest, qint64 length)
     // Blocks read ahead already are being unpacked into their buffers: a worker
     // copies each into the target when it is done, so the reader need not.
     for (Prefetched &p : m_prefetched) {
-        char *to = p.direct ? nullptr : directDestination(p.plainStart, p.plainSize);
+        char *to = p.direct || !p.result.valid() ? nullptr : directDestination(p.plainStart, p.plainSize);
         if (!to)
             continue;
         p.result = runAsync<Unpacked>([pending = std::move(p.result), to]() mutable {
@@ -520,25 +603,39 @@ void cBinStream::clearDirectTargets()
 {
     m_targets.clear();
     for (Prefetched &p : m_prefetched) {
-        if (!p.direct)
+        if (!p.direct || !p.result.valid())
             continue;
         Unpacked u = p.result.get();
-        if (u.direct && u.error.isEmpty())
-            u.plain = QByteArray(u.direct, int(u.plainSize));
+        try {
+            if (u.direct && u.error.isEmpty())
+                u.plain = QByteArray(u.direct, int(u.plainSize));
+        } catch (const std::bad_alloc &) {
+            u.plain = QByteArray();
+            u.error = QString::fromLatin1(kNoMemoryToRead);
+        }
         u.direct = nullptr;
-        std::promise<Unpacked> done;
-        done.set_value(std::move(u));
-        p.result = done.get_future();
         p.direct = false;
+        try {
+            std::promise<Unpacked> done;
+            done.set_value(std::move(u));
+            p.result = done.get_future();
+        } catch (const std::bad_alloc &) {
+            p.result = std::future<Unpacked>();   // read as memory run out
+        }
     }
     if (m_blockDirect) {
         const qint64 pos = m_blockDevice.pos();
         m_blockDevice.close();
-        m_block = QByteArray(m_block.constData(), m_block.size());
+        try {
+            m_block = QByteArray(m_block.constData(), m_block.size());
+        } catch (const std::bad_alloc &) {
+            m_block = QByteArray();
+            setError(QString::fromLatin1(kNoMemoryToRead));
+        }
         m_blockDirect = false;
         m_blockDevice.setBuffer(&m_block);
         m_blockDevice.open(QIODevice::ReadWrite);
-        m_blockDevice.seek(pos);
+        m_blockDevice.seek(std::min<qint64>(pos, m_block.size()));
     }
 }
 
@@ -589,9 +686,13 @@ void cBinStream::afterWrite()
 #define CBIN_WRITE_PLAIN(Type)                                                                                         \
     cBinStream &cBinStream::operator<<(Type v)                                                                         \
     {                                                                                                                  \
-        if (!m_base)                                                                                                   \
+        if (!m_base || (m_blockMode && hasError()))                                                                    \
             return *this;                                                                                              \
-        *current() << v;                                                                                               \
+        try {                                                                                                          \
+            *current() << v;                                                                                           \
+        } catch (const std::bad_alloc &) {                                                                             \
+            setError(QString::fromLatin1(kNoMemoryToWrite));                                                           \
+        }                                                                                                              \
         afterWrite();                                                                                                  \
         return *this;                                                                                                  \
     }
@@ -643,7 +744,12 @@ bool cBinStream::readCounted(QByteArray &bytes, int unit, bool &isNull)
         setError(QStringLiteral("Corrupt data: a length of %1 bytes exceeds the remaining data").arg(length));
         return false;
     }
-    bytes.resize(int(length));
+    try {
+        bytes.resize(int(length));
+    } catch (const std::bad_alloc &) {
+        setError(QString::fromLatin1(kNoMemoryToRead));
+        return false;
+    }
     if (length > 0 && current()->readRawData(bytes.data(), int(length)) != int(length)) {
         setError(QStringLiteral("Unexpected end of data"));
         bytes = QByteArray();
@@ -720,24 +826,50 @@ int cBinStream::readRawData(char *buffer, int count)
 
 int cBinStream::writeRawData(const char *buffer, int count)
 {
-    if (!m_base || count <= 0)
+    if (!m_base || count <= 0 || (m_blockMode && hasError()))
         return 0;
-    const int n = current()->writeRawData(buffer, count);
+    int n = 0;
+    try {
+        n = current()->writeRawData(buffer, count);
+    } catch (const std::bad_alloc &) {
+        setError(QString::fromLatin1(kNoMemoryToWrite));
+    }
     afterWrite();
     return std::max(n, 0);
 }
 
 void cBinStream::writeBytes(const char *buffer, uint count)
 {
-    if (!m_base)
+    if (!m_base || (m_blockMode && hasError()))
         return;
-    current()->writeBytes(buffer, count);
+    try {
+        current()->writeBytes(buffer, count);
+    } catch (const std::bad_alloc &) {
+        setError(QString::fromLatin1(kNoMemoryToWrite));
+    }
     afterWrite();
 }
 
 bool cBinStream::uncompress(const QByteArray &packed, QByteArray &out)
 {
     return inflateBlock(packed, out);
+}
+
+int cBinStream::inFlightBlocks()
+{
+    // A block in flight holds up to a block's plain bytes and its packed bytes.
+    constexpr qint64 perBlock = 2 * qint64(BlockThreshold + (1 << 20));
+    qint64 room = kInFlightBytes;
+    platform::MemoryStatus status;
+    if (platform::memoryStatus(status))
+        room = std::min<qint64>(room, qint64(std::min<quint64>(status.availPhysical / 8, quint64(kInFlightBytes))));
+    const int cores = std::clamp(QThread::idealThreadCount(), 2, 16);
+    return int(std::clamp<qint64>(room / perBlock, 2, cores));
+}
+
+void cBinStream::setAllocationCheck(AllocationCheck check)
+{
+    g_allocationCheck.store(check, std::memory_order_release);
 }
 
 cRawDataReader::cRawDataReader(const QByteArray &bytes) : m_stream(bytes) {}

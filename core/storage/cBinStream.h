@@ -42,6 +42,8 @@ class cBinStream
 {
 public:
     static constexpr int BlockThreshold = 0xA00000; // 10,485,760 bytes
+    // The most memory the blocks in flight of one stream may hold.
+    static constexpr qint64 kInFlightBytes = qint64(192) << 20;
 
     explicit cBinStream(QIODevice *device);
     cBinStream(QByteArray *bytes, QIODevice::OpenMode mode);
@@ -111,7 +113,8 @@ public:
     // Unsigned 32-bit length, then the bytes.
     void writeBytes(const char *buffer, uint count);
 
-    // Error state of a reading stream (sticky: the first error is kept).
+    // Error state (sticky: the first error is kept). A writing stream in block
+    // mode drops what is written after an error.
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
     void setError(const QString &message);
@@ -126,6 +129,14 @@ public:
     // Unpacks qCompress output without trusting its stored size: false (and an
     // empty result) when the data is damaged or unpacks to another size.
     static bool uncompress(const QByteArray &packed, QByteArray &out);
+
+    // Blocks a stream entering block mode now would keep in flight at most.
+    static int inFlightBlocks();
+    // Test seam: asked before each buffer the stream allocates for a block
+    // (`bytes` long); true makes that allocation fail as if memory ran out.
+    // Null: no such check. May be called on worker threads.
+    using AllocationCheck = bool (*)(qint64 bytes);
+    static void setAllocationCheck(AllocationCheck check);
 
 private:
     QDataStream *current();
@@ -155,6 +166,7 @@ private:
     struct Packed {
         QByteArray packed;
         QByteArray plain;    // handed back for the next block written
+        QString error;       // set: the block could not be packed
     };
     struct Prefetched {
         qint64 offset = 0;       // device position of the block's length field
@@ -166,10 +178,14 @@ private:
     };
     // needOne: the reader wants a block now (at the device's end it fails then).
     void readAhead(bool needOne = false);
+    // One block more read ahead; false when none is (the end, or a failure
+    // queued). Throws std::bad_alloc when the memory for it runs out.
+    bool readOneAhead(bool needOne);
     void dropReadAhead();
     qint64 readAheadBytes() const;
 
     bool m_blockMode = false;
+    size_t m_inFlight = 2;   // blocks in flight, set when block mode starts
     std::unique_ptr<QDataStream> m_base;
     QByteArray m_block;
     QBuffer m_blockDevice;

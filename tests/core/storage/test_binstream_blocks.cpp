@@ -371,3 +371,130 @@ TEST(BinStreamBlocks, TheWrittenCounterHoldsWhatHasReachedTheDevice)
     EXPECT_EQ(written.load(), handed);
     EXPECT_EQ(onDevice(), handed);
 }
+
+namespace {
+
+// Block buffers the stream may still allocate before memory "runs out"
+// (buffers under 1 MiB are let through).
+std::atomic<int> g_blockBuffersLeft{0};
+std::atomic<int> g_refused{0};
+
+bool refuseBlockBuffer(qint64 bytes)
+{
+    if (bytes < (1 << 20) || g_blockBuffersLeft.fetch_sub(1) > 0)
+        return false;
+    g_refused.fetch_add(1);
+    return true;
+}
+
+// Runs memory out after `left` block buffers for as long as it lives.
+struct MemoryRunsOut {
+    explicit MemoryRunsOut(int left)
+    {
+        g_refused = 0;
+        g_blockBuffersLeft = left;
+        cBinStream::setAllocationCheck(refuseBlockBuffer);
+    }
+    ~MemoryRunsOut()
+    {
+        cBinStream::setAllocationCheck(nullptr);
+    }
+};
+
+} // namespace
+
+TEST(BinStreamBlocks, MemoryRunningOutFailsTheReadWithAReason)
+{
+    // 60 MiB in six blocks; memory runs out before the first block or once
+    // the first is read (the next blocks need buffers of their own), on the
+    // workers and, for a device that is no file, on the reader's side too.
+    // Data that does not shrink: its packed blocks are as large as the plain ones.
+    constexpr int kPieces = 60;
+    constexpr qint64 kBytes = qint64(kPieces) << 20;
+    const QByteArray bytes = writeSection(kPieces, noise);
+    ASSERT_GE(cBinStream::inFlightBlocks(), 2);
+    for (bool file : {true, false}) {
+        for (bool direct : {true, false}) {   // into the reader's memory, else through block buffers
+            for (bool afterFirst : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "file " << file << " direct " << direct << " after the first block "
+                                                << afterFirst);
+                StreamSource source;
+                QIODevice *dev = source.open(bytes, file);
+                ASSERT_NE(dev, nullptr);
+                std::unique_ptr<MemoryRunsOut> limit;
+                if (!afterFirst)
+                    limit = std::make_unique<MemoryRunsOut>(0);
+                cBinStream s(dev);
+                s.setBlockMode(true);
+                qint32 tag = 0;
+                s >> tag;
+                EXPECT_EQ(tag, afterFirst ? 0x5EC7 : 0);
+                if (afterFirst)
+                    limit = std::make_unique<MemoryRunsOut>(0);
+                auto dest = std::make_unique<char[]>(size_t(kBytes));
+                if (direct)
+                    s.addDirectTarget(0, dest.get(), kBytes);
+                EXPECT_FALSE(readInto(s, dest.get(), kBytes));
+                EXPECT_GT(g_refused.load(), 0);
+                EXPECT_TRUE(s.hasError());
+                EXPECT_EQ(s.errorString(), QStringLiteral("Not enough memory to read the data"));
+                s >> tag;
+                EXPECT_EQ(tag, 0);   // failed reads yield zero values from here on
+                s.clearDirectTargets();
+                dest.reset();
+            }
+        }
+    }
+    // Memory back: the same data reads whole.
+    StreamSource source;
+    QIODevice *dev = source.open(bytes, true);
+    ASSERT_NE(dev, nullptr);
+    cBinStream s(dev);
+    s.setBlockMode(true);
+    qint32 tag = 0;
+    s >> tag;
+    auto dest = std::make_unique<char[]>(size_t(kBytes));
+    EXPECT_TRUE(readInto(s, dest.get(), kBytes)) << s.errorString().toStdString();
+    s >> tag;
+    EXPECT_EQ(tag, 0x7A11);
+}
+
+TEST(BinStreamBlocks, MemoryRunningOutFailsTheWriteAndNoLaterBlockReachesTheDevice)
+{
+    // 100 MiB written; memory runs out at once, or when some blocks are on
+    // their way. What reached the device is whole blocks of the data's
+    // start, nothing after the failed block.
+    const QByteArray piece = makePiece(5, counting);
+    for (int left : {0, 3, 9}) {
+        SCOPED_TRACE(left);
+        QByteArray bytes;
+        {
+            MemoryRunsOut limit(left);
+            cBinStream s(&bytes, QIODevice::WriteOnly);
+            s.setBlockMode(true);
+            for (int i = 0; i < 100; ++i) {
+                s.writeRawData(piece.constData(), piece.size());
+                s << qint32(i);
+            }
+            s.finish();
+            EXPECT_GT(g_refused.load(), 0);
+            EXPECT_TRUE(s.hasError());
+            EXPECT_EQ(s.errorString(), QStringLiteral("Not enough memory to write the data"));
+        }
+        QByteArray expected;
+        for (int i = 0; i < 100; ++i) {
+            expected += piece;
+            QByteArray tag;
+            QDataStream t(&tag, QIODevice::WriteOnly);
+            t << qint32(i);
+            expected += tag;
+        }
+        QByteArray onDevice;
+        for (const QByteArray &b : blocksOf(bytes)) {
+            ASSERT_FALSE(b.isEmpty());
+            onDevice += b;
+        }
+        EXPECT_LT(onDevice.size(), expected.size());
+        EXPECT_EQ(onDevice, expected.left(onDevice.size()));
+    }
+}
