@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -154,14 +155,17 @@ struct PackedSource {
 
 // A future without a state (not valid()) when even the task's own
 // bookkeeping cannot be allocated: the caller takes that as memory run out.
+// The task is held apart from the thread's start: a thread that cannot be
+// started has moved nothing out of it, and it runs when asked instead.
 template <typename R, typename Fn>
 std::future<R> runAsync(Fn &&fn)
 {
     try {
+        auto task = std::make_shared<std::decay_t<Fn>>(std::forward<Fn>(fn));
         try {
-            return std::async(std::launch::async, std::forward<Fn>(fn));
+            return std::async(std::launch::async, [task] { return (*task)(); });
         } catch (const std::system_error &) {
-            return std::async(std::launch::deferred, std::forward<Fn>(fn));   // no thread: run when asked
+            return std::async(std::launch::deferred, [task] { return (*task)(); });
         }
     } catch (const std::bad_alloc &) {
         return std::future<R>();
