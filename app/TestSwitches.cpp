@@ -17,6 +17,8 @@ const TestSwitches &TestSwitches::get()
         s.presses = qEnvironmentVariable("PELLUCAST_TEST_PRESS");
         const qint64 mib = qEnvironmentVariable("PELLUCAST_TEST_AVAILABLE_MIB").toLongLong(&ok);
         s.availableMiB = ok && mib >= 0 ? mib : -1;
+        const qint64 streamMib = qEnvironmentVariable("PELLUCAST_TEST_STREAM_MIB").toLongLong(&ok);
+        s.streamMiB = ok && streamMib >= 0 ? streamMib : -1;
         return s;
     }();
     return switches;

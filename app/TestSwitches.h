@@ -12,6 +12,8 @@
 //   PELLUCAST_TEST_INSTANCE_KEY=key   the instances of a test run in a block of their own
 //   PELLUCAST_TEST_PRESS=title=button;...  scripted presses (app/ScriptedPresses.h)
 //   PELLUCAST_TEST_AVAILABLE_MIB=n    the memory figures see n MiB of free memory
+//   PELLUCAST_TEST_STREAM_MIB=n       the file streams' block buffers run out of
+//                                     memory once n MiB of them were allocated
 
 #include <QString>
 
@@ -24,6 +26,7 @@ struct TestSwitches {
     QString instanceKey;
     QString presses;
     qint64 availableMiB = -1;  // -1: the system's figure
+    qint64 streamMiB = -1;     // -1: no limit of the streams' own
 
     static const TestSwitches &get();
 };

@@ -3,6 +3,7 @@
 #include "app/PageOperations.h"
 #include "app/TestSwitches.h"
 #include "core/device/cMemManager.h"
+#include "core/storage/cBinStream.h"
 
 #include "core/settings/EnvSetting.h"
 #include "core/base/Helpers.h"
@@ -853,6 +854,12 @@ void WYNMainWindow::applyTestSwitches()
                                               },
                                               platform::processWorkingSet};
         cMemManager::setProbe(&probe);
+    }
+    if (TestSwitches::get().streamMiB >= 0) {
+        cBinStream::setAllocationCheck([](qint64 bytes) {
+            static std::atomic<qint64> allocated{0};
+            return allocated.fetch_add(bytes) + bytes > (TestSwitches::get().streamMiB << 20);
+        });
     }
     if (TestSwitches::get().autoAnswer) {
         KvBoxResponder::enable();

@@ -77,6 +77,8 @@ QString loadErrorText(int code)
                                            "to open this file, please re-execute the software after offline.");
     case 6:
         return QCoreApplication::translate("WYNMainWindow", "Unable to open the file due to data corruption.");
+    case 7:
+        return QCoreApplication::translate("WYNMainWindow", "Unable to open the file due to insufficient memory.");
     default:
         return QString();
     }
@@ -880,7 +882,7 @@ void WynPageOps::openFile(const QString &path, int index, bool *success)
                 previous->setPageActive(true, 1, false);
             if (success)
                 *success = false;
-            if (m_loadError == 6 || (m_loadError != 0 && !cancel)) {
+            if (m_loadError == 6 || m_loadError == 7 || (m_loadError != 0 && !cancel)) {
                 QApplication::restoreOverrideCursor();
                 KvBoxResponder::ask(m_win, QMessageBox::Critical, QStringLiteral("Pellucast"), loadErrorText(m_loadError));
                 QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -939,7 +941,7 @@ QMdiSubWindow *WynPageOps::loadFileIntoPage(const QString &path, int index, bool
     QMdiSubWindow *sub = openPageFileByKind(stream, path, file.size(), allowForeign);
     VirtualSubWindow *page = virtualPageOf(sub);
     if (!page) {
-        m_loadError = 2;
+        m_loadError = stream.outOfMemory() ? 7 : 2;
         return finish(nullptr);
     }
     page->clearStopRequest(false);
@@ -980,7 +982,8 @@ QMdiSubWindow *WynPageOps::loadFileIntoPage(const QString &path, int index, bool
     } else {
         if (kind == WYNMainWindow::Exerciser)
             logLine("File appears to be corrupted");
-        m_loadError = 6;
+        // Memory that ran out while the file was read is no damage of the file.
+        m_loadError = source->outOfMemory() ? 7 : 6;
     }
     file.close();
     return finish(result);

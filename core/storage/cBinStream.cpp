@@ -237,8 +237,10 @@ bool cBinStream::atEnd() const
 
 void cBinStream::setError(const QString &message)
 {
-    if (m_error.isEmpty())
+    if (m_error.isEmpty()) {
         m_error = message;
+        m_outOfMemory = message == QLatin1String(kNoMemoryToRead) || message == QLatin1String(kNoMemoryToWrite);
+    }
 }
 
 QDataStream *cBinStream::current()

@@ -117,6 +117,8 @@ public:
     // mode drops what is written after an error.
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
+    // True when the error is memory that ran out (not damaged data).
+    bool outOfMemory() const { return m_outOfMemory; }
     void setError(const QString &message);
 
     // Upper bound of the value bytes that can still follow (compressed blocks
@@ -193,6 +195,7 @@ private:
     bool m_lastWasWrite = false;
     std::atomic<qint64> *m_writtenCounter = nullptr;
     QString m_error;
+    bool m_outOfMemory = false;
     std::deque<std::future<Packed>> m_packing;
     // Buffers of finished blocks, reused so that their memory is not faulted in anew.
     std::vector<QByteArray> m_spareBlocks;

@@ -6,10 +6,13 @@
 // without samples and the other warning shows.
 
 #include "app/WynPageOps.h"
+#include "core/storage/cBinStream.h"
+#include "la/files/CaptureFile.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "page/VirtualSubWindow.h"
+#include "widgets/kVMessageBox.h"
 #include "support/LaPageFixture.h"
 #include "support/ProgramRun.h"
 #include "support/RemoteClient.h"
@@ -18,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,12 +31,14 @@
 #include <QWriteLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 using namespace programrun;
 
 namespace {
+
 
 constexpr qint64 kSamples = 20000000;         // 200 MB in the store (8 + 2 bytes a sample)
 
@@ -156,4 +163,88 @@ TEST_F(LaReducedLoadProgram, AFileLargerThanTheFreeMemoryLoadsWhatFitsAndSaysSo)
         lock.unlock();
         win.reset();
     }
+}
+
+TEST_F(LaReducedLoadProgram, MemoryRunningOutWhileTheFileIsReadEndsTheLoadWithItsBox)
+{
+    // The program's file streams get 64 MiB of block buffers, a few blocks of
+    // the capture: the load fails, says why, and the program goes on.
+    RemoteProgramRun run;
+    ASSERT_TRUE(run.start({{QStringLiteral("PELLUCAST_TEST_STREAM_MIB"), QStringLiteral("64")}}))
+        << logMessages(run.folder.log()).join(QLatin1Char('\n')).toStdString();
+    RemoteClient client;
+    ASSERT_TRUE(client.connectTo(run.key, 20000));
+    const QStringList loaded = client.ask(QStringLiteral("*FILE:LOAD \"%1\"").arg(big), 120000);
+    ASSERT_FALSE(loaded.isEmpty()) << run.program.readAllStandardError().right(3000).constData();
+    EXPECT_NE(loaded, remoteStatus(0, 0));
+    ASSERT_TRUE(run.stop());
+    EXPECT_EQ(run.program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.program.exitCode(), 0) << run.program.readAllStandardError().right(3000).constData();
+    const QByteArray out = run.program.readAllStandardOutput();
+    const QStringList boxes = reportLines(out, "asked_text").filter(QStringLiteral("Unable"));
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Unable to open the file due to insufficient memory.")})
+        << out.constData() << loaded.join(QLatin1Char(',')).toStdString()
+        << logMessages(run.folder.log()).join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// Block buffers of the binary streams fail as if memory ran out while set.
+std::atomic<bool> g_noStreamMemory{false};
+bool refuseWhenSet(qint64) { return g_noStreamMemory.load(); }
+
+} // namespace
+
+TEST_F(LaReducedLoadProgram, MemoryRunningOutLeavesTheOpenPageAndTheOlderFileAsTheyWere)
+{
+    // A page holding the capture; then, with no memory for the streams'
+    // blocks, a second load fails with its box (the first page untouched) and
+    // a save over an older file fails and leaves that file as it was. With
+    // memory back the same save writes a complete file.
+    cBinStream::setAllocationCheck(refuseWhenSet);
+    win = PageTestSurroundings::makeWindow();
+    registerLaPageFactories();
+    win->show();
+    WynPageOps *ops = WynPageOps::of(win.get());
+    ops->onOpenFile(big);
+    ASSERT_EQ(ops->pageCount(), 1);
+    QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
+    auto *page = qobject_cast<LaSubWindow *>(virtualPageOf(sub));
+    ASSERT_NE(page, nullptr);
+    WFM_LIST &s = *page->waveformArea()->store();
+    ASSERT_TRUE(waitUntil([&] { return s.count() == kSamples; }, 120000)) << s.count();
+
+    const QString second = folder.file("second.PLW");
+    ASSERT_TRUE(QFile::copy(big, second));
+    g_noStreamMemory = true;
+    KvBoxResponder::enable();
+    ops->onOpenFile(second);
+    EXPECT_EQ(ops->pageCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !KvBoxResponder::asked().isEmpty(); }, 30000));
+    EXPECT_EQ(KvBoxResponder::asked().first().text, QStringLiteral("Unable to open the file due to insufficient memory."));
+    {
+        QReadLocker lock(&s.rwLock);
+        ASSERT_EQ(s.count(), kSamples);
+        for (qint64 i = 0; i < kSamples; i += kSamples / 101)
+            ASSERT_EQ(s.timeAt(i), timeOf(i)) << i;
+    }
+
+    const QString target = folder.file("older capture.PLW");
+    const QByteArray older("an older capture the save would replace");
+    ASSERT_TRUE(testenv::writeFile(target, older));
+    // The job Save runs for the page.
+    EXPECT_FALSE(ops->runPageFileJob(page, target, sub, QString()));
+    EXPECT_EQ(testenv::readFile(target), older);
+    EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files).filter(QStringLiteral("older")),
+              QStringList{QStringLiteral("older capture.PLW")});   // no unfinished file left beside it
+
+    g_noStreamMemory = false;
+    cBinStream::setAllocationCheck(nullptr);
+    ASSERT_TRUE(ops->runPageFileJob(page, target, sub, QString()));
+    CaptureFileReader reader;
+    CaptureHeaderReadOptions exact;
+    exact.exactLength = true;
+    EXPECT_EQ(reader.open(target, exact), CaptureFileStatus::Ok) << reader.errorString().toStdString();
+    KvBoxResponder::disable();
+    win.reset();
 }
