@@ -500,83 +500,127 @@ inline quint64 followedWithin(quint64 map, qint64 span)
     return map & near;
 }
 
-// Evenly spaced entries in one sweep, group by group: the channels that change
-// in a group are those with an entry unlike the level before the group; for
-// each of them the map of its levels gives the map of its changes. A group
-// whose changes of a channel are all at least the width apart (and from the
-// channel's change before them) is taken whole; any other goes change by
-// change as the walk does. Loads read input levels: a rewrite touches only
-// entries before the change at hand.
+// Evenly spaced entries, pass by pass (64 groups of 64 entries). First the
+// pass's groups are read once: which filtered channels change in each group
+// (those with an entry unlike the level before the group) and that level.
+// Then each changing channel goes through its groups with its state in
+// registers: the map of its levels in a group gives its changes; while every
+// change is at least the width after the one before it the pass is taken
+// whole. A pass where one is closer (or whose times reach 2^53 ps) goes over
+// that channel again change by change, as handleEdge does. Maps come from the
+// input levels: a rewrite touches only the channel's own entries before the
+// change at hand.
 template <typename W>
-PC_AVX2_TARGET void filterEvenAvx2(const EvenTimes &et, quint8 *samples, qint64 n, int channels,
-                                   const quint8 enable[256], const Width &width, SWFilterRunState &st)
-{
-    constexpr int bits = int(sizeof(W) * 8);
-    constexpr int V = int(sizeof(W)) * 2;   // vectors per group of 64 entries
-    W mask = 0, prev = 0;
-    for (int c = 0; c < channels && c < bits; ++c) {
-        if (enable[c]) {
-            mask |= W(W(1) << c);
-            if (st.prevLevel[c])
-                prev |= W(W(1) << c);
-        }
-    }
-    if (!mask)
-        return;
-    qint64 lastK[bits];        // the channel's last change in this block (-1: none yet)
-    quint8 accepted[bits], seen[bits];
-    for (int c = 0; c < bits; ++c) {
-        lastK[c] = -1;
-        accepted[c] = st.acceptedLevel[c];
-        seen[c] = st.seenEdge[c];
-    }
-    const quint64 limit = et.closeLimit;
-    const qint64 span = et.closeSpan;
-    const __m256i maskV = broadcast256<W>(mask);
+struct EvenSweep {
+    static constexpr int bits = int(sizeof(W) * 8);
+    static constexpr int V = int(sizeof(W)) * 2;   // vectors per group
 
-    // One group of 64 entries read from src (the block's own entries, or a
-    // copy of the last ones), at block entry base.
-    auto group = [&](const quint8 *src, qint64 base) PC_AVX2_TARGET {
+    const EvenTimes &et;
+    const Width &width;
+    SWFilterRunState &st;
+    quint8 *samples;
+    W mask = 0;
+    W prev = 0;                 // the input levels after the entries read so far
+    qint64 lastK[bits];         // the channel's last change in this block (-1: none yet)
+    quint8 accepted[bits], seen[bits];
+    W changed[kPassGroups];     // per group of the pass: the channels that change
+    W before[kPassGroups];      // per group: the levels before it
+
+    EvenSweep(const EvenTimes &e, const Width &w, SWFilterRunState &s, quint8 *p) : et(e), width(w), st(s), samples(p) {}
+
+    // The levels of channel c over the 64 entries at src.
+    PC_AVX2_TARGET static quint64 levelsAt(const quint8 *src, int c)
+    {
         __m256i v[V];
-        __m256i any = _mm256_setzero_si256();
-        const __m256i before = broadcast256<W>(prev);
-        for (int k = 0; k < V; ++k) {
+        for (int k = 0; k < V; ++k)
             v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 32 * k));
-            any = _mm256_or_si256(any, _mm256_xor_si256(v[k], before));
+        return channelMap<W>(v, c);
+    }
+
+    // Groups [0, count) of a pass read from src (the block's entries from group
+    // firstGroup on, or a copy of its last entries).
+    PC_AVX2_TARGET void pass(const quint8 *src, qint64 firstGroup, qint64 count)
+    {
+        const __m256i maskV = broadcast256<W>(mask);
+        W passChanged = 0;
+        for (qint64 g = 0; g < count; ++g) {
+            const quint8 *p = src + g * 64 * qint64(sizeof(W));
+            for (int k = 0; k < V; k += 2)   // the samples well ahead
+                _mm_prefetch(reinterpret_cast<const char *>(p + 8192 + 32 * k), _MM_HINT_T0);
+            const __m256i lv = broadcast256<W>(prev);
+            __m256i any = _mm256_setzero_si256();
+            for (int k = 0; k < V; ++k)
+                any = _mm256_or_si256(any, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32 * k)), lv));
+            before[g] = prev;
+            const W ch = _mm256_testz_si256(any, maskV) ? W(0) : W(orOfLanes<W>(_mm256_and_si256(any, maskV)));
+            changed[g] = ch;
+            passChanged = W(passChanged | ch);
+            prev = W(loadW<W>(p + 63 * sizeof(W)) & mask);
         }
-        if (_mm256_testz_si256(any, maskV))
-            return;
-        const W lastEntry = loadW<W>(src + 63 * sizeof(W));
-        for (quint64 ch = orOfLanes<W>(_mm256_and_si256(any, maskV)); ch; ch &= ch - 1) {
-            const int c = __builtin_ctzll(ch);
-            const quint64 levels = channelMap<W>(v, c);
-            const quint64 map = levels ^ ((levels << 1) | quint64((prev >> c) & 1));
-            const qint64 firstK = base + __builtin_ctzll(map);
-            const qint64 lk = base + 63 - __builtin_clzll(map);
-            bool slow = lk >= et.exactEnd;
-            if (!slow && seen[c]) {
-                if (lastK[c] >= 0)
-                    slow = quint64(firstK - lastK[c]) < limit;
-                else
-                    slow = width.above(et.at(firstK), st.lastEdgeTime[c]);
-            }
-            if (!slow && !followedWithin(map, span)) {
-                accepted[c] = quint8((levels >> (lk - base)) & 1);
-                lastK[c] = lk;
-                seen[c] = 1;
-                continue;
-            }
-            // Change by change, as handleEdge.
-            int level = int((prev >> c) & 1);
-            const int byte = c >> 3;
-            const quint8 bit = quint8(1u << (c & 7));
+        const qint64 lastEntry = (firstGroup + count) * 64 - 1;
+        const bool exact = lastEntry < et.exactEnd;
+        for (quint64 chs = quint64(passChanged); chs; chs &= chs - 1) {
+            const int c = __builtin_ctzll(chs);
+            quint64 groups = 0;
+            for (qint64 g = 0; g < count; ++g)
+                groups |= quint64((changed[g] >> c) & 1) << g;
+            if (!exact || !quick(src, firstGroup, groups, c))
+                slow(src, firstGroup, groups, c);
+        }
+    }
+
+    // Every change of the channel in the pass taken, or false with nothing changed.
+    PC_AVX2_TARGET bool quick(const quint8 *src, qint64 firstGroup, quint64 groups, int c)
+    {
+        const quint64 limit = et.closeLimit;
+        const qint64 span = et.closeSpan;
+        qint64 lk = lastK[c];
+        quint64 gs = groups;
+        bool bad = false;
+        if (lk < 0) {
+            // The block's first change of the channel: against the time carried in.
+            const qint64 g = __builtin_ctzll(gs);
+            const qint64 base = (firstGroup + g) * 64;
+            const quint64 lv = levelsAt(src + g * 64 * qint64(sizeof(W)), c);
+            const quint64 map = lv ^ ((lv << 1) | quint64((before[g] >> c) & 1));
+            bad = (seen[c] && width.above(et.at(base + __builtin_ctzll(map)), st.lastEdgeTime[c]))
+                || followedWithin(map, span);
+            lk = base + 63 - __builtin_clzll(map);
+            gs &= gs - 1;
+        }
+        for (; gs; gs &= gs - 1) {
+            const qint64 g = __builtin_ctzll(gs);
+            const qint64 base = (firstGroup + g) * 64;
+            const quint64 lv = levelsAt(src + g * 64 * qint64(sizeof(W)), c);
+            const quint64 map = lv ^ ((lv << 1) | quint64((before[g] >> c) & 1));
+            bad |= (quint64(base + __builtin_ctzll(map) - lk) < limit) | (followedWithin(map, span) != 0);
+            lk = base + 63 - __builtin_clzll(map);
+        }
+        if (bad)
+            return false;
+        lastK[c] = lk;
+        accepted[c] = quint8((prev >> c) & 1);   // no change after the last one in the pass
+        seen[c] = 1;
+        return true;
+    }
+
+    PC_AVX2_TARGET void slow(const quint8 *src, qint64 firstGroup, quint64 groups, int c)
+    {
+        const int byte = c >> 3;
+        const quint8 bit = quint8(1u << (c & 7));
+        for (quint64 gs = groups; gs; gs &= gs - 1) {
+            const qint64 g = __builtin_ctzll(gs);
+            const qint64 base = (firstGroup + g) * 64;
+            const quint64 lv = levelsAt(src + g * 64 * qint64(sizeof(W)), c);
+            int level = int((before[g] >> c) & 1);
+            const quint64 map = lv ^ ((lv << 1) | quint64(level));
             for (quint64 m = map; m; m &= m - 1) {
                 const qint64 k = base + __builtin_ctzll(m);
                 level ^= 1;
                 const quint64 lastTime = lastK[c] >= 0 ? et.at(lastK[c]) : st.lastEdgeTime[c];
                 if (seen[c] && width.above(et.at(k), lastTime)) {
-                    quint8 *e = samples + qMax<qint64>(lastK[c], 0) * qint64(sizeof(W)) + byte;
                     const qint64 from = qMax<qint64>(lastK[c], 0);
+                    quint8 *e = samples + from * qint64(sizeof(W)) + byte;
                     if (accepted[c])
                         for (qint64 j = from; j < k; ++j, e += sizeof(W))
                             *e = quint8(*e & ~bit);
@@ -590,15 +634,32 @@ PC_AVX2_TARGET void filterEvenAvx2(const EvenTimes &et, quint8 *samples, qint64 
                 seen[c] = 1;
             }
         }
-        prev = W(lastEntry & mask);
-    };
-    const qint64 groups = n / 64;
-    for (qint64 g = 0; g < groups; ++g) {
-        const quint8 *p = samples + g * 64 * qint64(sizeof(W));
-        for (int k = 0; k < V; k += 2)   // the samples well ahead
-            _mm_prefetch(reinterpret_cast<const char *>(p + 8192 + 32 * k), _MM_HINT_T0);
-        group(p, g * 64);
     }
+};
+
+template <typename W>
+PC_AVX2_TARGET void filterEvenAvx2(const EvenTimes &et, quint8 *samples, qint64 n, int channels,
+                                   const quint8 enable[256], const Width &width, SWFilterRunState &st)
+{
+    constexpr int bits = EvenSweep<W>::bits;
+    EvenSweep<W> sw(et, width, st, samples);
+    for (int c = 0; c < channels && c < bits; ++c) {
+        if (enable[c]) {
+            sw.mask |= W(W(1) << c);
+            if (st.prevLevel[c])
+                sw.prev |= W(W(1) << c);
+        }
+    }
+    if (!sw.mask)
+        return;
+    for (int c = 0; c < bits; ++c) {
+        sw.lastK[c] = -1;
+        sw.accepted[c] = st.acceptedLevel[c];
+        sw.seen[c] = st.seenEdge[c];
+    }
+    const qint64 groups = n / 64;
+    for (qint64 g = 0; g < groups; g += kPassGroups)
+        sw.pass(samples + g * 64 * qint64(sizeof(W)), g, qMin(kPassGroups, groups - g));
     if (groups * 64 < n) {
         // The last entries, the last of them repeated up to a group.
         const qint64 left = n - groups * 64;
@@ -606,17 +667,17 @@ PC_AVX2_TARGET void filterEvenAvx2(const EvenTimes &et, quint8 *samples, qint64 
         std::memcpy(tail, samples + groups * 64 * qint64(sizeof(W)), size_t(left) * sizeof(W));
         for (qint64 j = left; j < 64; ++j)
             std::memcpy(tail + j * qint64(sizeof(W)), tail + (left - 1) * qint64(sizeof(W)), sizeof(W));
-        group(tail, groups * 64);
+        sw.pass(tail, groups, 1);
     }
     for (int c = 0; c < channels && c < bits; ++c) {
-        if (!((mask >> c) & 1))
+        if (!((sw.mask >> c) & 1))
             continue;
-        st.prevLevel[c] = quint8((prev >> c) & 1);
-        st.acceptedLevel[c] = accepted[c];
-        st.seenEdge[c] = seen[c];
-        if (lastK[c] >= 0) {
-            st.lastEdgeTime[c] = et.at(lastK[c]);
-            st.lastEdgeIndex[c] = lastK[c];
+        st.prevLevel[c] = quint8((sw.prev >> c) & 1);
+        st.acceptedLevel[c] = sw.accepted[c];
+        st.seenEdge[c] = sw.seen[c];
+        if (sw.lastK[c] >= 0) {
+            st.lastEdgeTime[c] = et.at(sw.lastK[c]);
+            st.lastEdgeIndex[c] = sw.lastK[c];
         }
     }
 }
