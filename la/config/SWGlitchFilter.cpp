@@ -251,6 +251,7 @@ void filterPortable(const quint64 *times, quint8 *samples, qint64 n, int bytesPe
 #define PC_AVX2_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2")))
 
 constexpr qint64 kPassGroups = 64;   // a pass: its maps and timestamps stay in the nearest caches
+static_assert(kPassGroups == 64, "a pass's group masks are read as one group of entries");
 
 // One channel's state while its changes are walked, in locals (a rewrite
 // stores bytes, which could alias anything in memory).
@@ -528,7 +529,8 @@ struct EvenSweep {
 
     EvenSweep(const EvenTimes &e, const Width &w, SWFilterRunState &s, quint8 *p) : et(e), width(w), st(s), samples(p) {}
 
-    // The levels of channel c over the 64 entries at src.
+    // The levels of channel c over the 64 entries at src (or the channel's
+    // groups of a pass over `changed`).
     PC_AVX2_TARGET static quint64 levelsAt(const quint8 *src, int c)
     {
         __m256i v[V];
@@ -557,13 +559,13 @@ struct EvenSweep {
             passChanged = W(passChanged | ch);
             prev = W(loadW<W>(p + 63 * sizeof(W)) & mask);
         }
+        for (qint64 g = count; g < kPassGroups; ++g)
+            changed[g] = 0;
         const qint64 lastEntry = (firstGroup + count) * 64 - 1;
         const bool exact = lastEntry < et.exactEnd;
         for (quint64 chs = quint64(passChanged); chs; chs &= chs - 1) {
             const int c = __builtin_ctzll(chs);
-            quint64 groups = 0;
-            for (qint64 g = 0; g < count; ++g)
-                groups |= quint64((changed[g] >> c) & 1) << g;
+            const quint64 groups = levelsAt(reinterpret_cast<const quint8 *>(changed), c);
             if (!exact || !quick(src, firstGroup, groups, c))
                 slow(src, firstGroup, groups, c);
         }
