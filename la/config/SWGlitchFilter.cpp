@@ -832,6 +832,29 @@ void swFilterBlockEven(quint64 firstTime, quint64 periodPs, quint8 *samples, qin
     }
 }
 
+namespace {
+
+// Ors (times[k] - times[k - 1]) ^ p over k in [1, n).
+PC_AVX2_TARGET quint64 spacingOffAvx2(const quint64 *times, qint64 n, quint64 p)
+{
+    const __m256i pv = _mm256_set1_epi64x(qint64(p));
+    __m256i off = _mm256_setzero_si256();
+    qint64 k = 1;
+    for (; k + 4 <= n; k += 4) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(times + k));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(times + k - 1));
+        off = _mm256_or_si256(off, _mm256_xor_si256(_mm256_sub_epi64(a, b), pv));
+    }
+    quint64 lanes[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(lanes), off);
+    quint64 rest = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+    for (; k < n; ++k)
+        rest |= (times[k] - times[k - 1]) ^ p;
+    return rest;
+}
+
+} // namespace
+
 bool swFilterEvenSpacing(const quint64 *times, qint64 n, quint64 *periodPs)
 {
     if (n < 2 || times[1] <= times[0] || times[n - 1] <= times[0])
@@ -840,13 +863,17 @@ bool swFilterEvenSpacing(const quint64 *times, qint64 n, quint64 *periodPs)
     quint64 span = 0;
     if (__builtin_mul_overflow(quint64(n - 1), p, &span))   // the steps would wrap round
         return false;
-    // Branch-free over runs of entries so that the compiler can use vectors.
-    constexpr qint64 kRun = 1024;
+    // In runs, so that an uneven block is left early.
+    constexpr qint64 kRun = 4096;
     for (qint64 i = 1; i < n; i += kRun) {
         const qint64 end = qMin(n, i + kRun);
         quint64 off = 0;
-        for (qint64 k = i; k < end; ++k)
-            off |= (times[k] - times[k - 1]) ^ p;
+        if (haveAvx2()) {
+            off = spacingOffAvx2(times + i - 1, end - i + 1, p);
+        } else {
+            for (qint64 k = i; k < end; ++k)
+                off |= (times[k] - times[k - 1]) ^ p;
+        }
         if (off)
             return false;
     }

@@ -632,6 +632,11 @@ TEST(SWGlitchFilter, EvenSpacingOfTimestamps)
     EXPECT_TRUE(swFilterEvenSpacing(t.data(), qint64(t.size()), &period));
     t[4000] += 1;
     EXPECT_FALSE(swFilterEvenSpacing(t.data(), qint64(t.size()), &period));
+    for (qint64 at : {qint64(1), qint64(4096), qint64(4097), qint64(4998), qint64(4999)}) {
+        std::vector<quint64> u = evenTimes(0, 3, 5000);
+        u[size_t(at)] += 1;
+        EXPECT_FALSE(swFilterEvenSpacing(u.data(), qint64(u.size()), &period)) << "step off at " << at;
+    }
     t = evenTimes(~quint64(0) - 10, 4, 5);   // wrapping round is not a step of 4
     EXPECT_FALSE(swFilterEvenSpacing(t.data(), qint64(t.size()), &period));
 }
