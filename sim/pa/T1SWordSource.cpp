@@ -22,6 +22,8 @@ uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 uint32_t be32(const uint8_t *p) { return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24; }
 
 uint64_t lastByteTime(const T1SFrame &f) { return f.startPs + (f.bytes.empty() ? 0 : (f.bytes.size() - 1) * kByte); }
+// The time after the frame's last word (its end delimiter 1.6 us after the last byte).
+uint64_t frameEndTime(const T1SFrame &f) { return lastByteTime(f) + 2 * kByte + 1; }
 
 // The PCAP the frames sent go to.
 class ReferencePcap {
@@ -93,21 +95,30 @@ public:
     void produce(uint64_t untilPs, std::vector<uint32_t> &out) override
     {
         EventWordSource::produce(untilPs, out);
-        // A frame counts as sent once its first byte is out.
-        while (!m_fetched.empty() && m_fetched.front().startPs < untilPs) {
-            m_reference.write(m_fetched.front());
-            m_fetched.erase(m_fetched.begin());
+        // A frame counts as sent once its first byte is out; it stays in the
+        // list until its last word is out too (a stop before that closes it).
+        size_t i = 0;
+        for (; i < m_fetched.size() && m_fetched[i].frame.startPs < untilPs; ++i) {
+            if (!m_fetched[i].referenced) {
+                m_reference.write(m_fetched[i].frame);
+                m_fetched[i].referenced = true;
+            }
         }
+        size_t whole = 0;
+        while (whole < i && frameEndTime(m_fetched[whole].frame) <= untilPs)
+            ++whole;
+        m_fetched.erase(m_fetched.begin(), m_fetched.begin() + long(whole));
         m_reference.flush();
     }
 
     void finish(uint64_t stopPs, std::vector<uint32_t> &out) override
     {
-        // The firmware closes the frame on the wire at the stop: its words go out whole.
+        // The firmware closes the frame on the wire at the stop: its words go
+        // out whole, also where an earlier call already sent its first bytes.
         uint64_t until = stopPs;
-        for (const T1SFrame &f : m_fetched)
-            if (f.startPs < stopPs)
-                until = std::max(until, lastByteTime(f) + 2 * kByte + 1);
+        for (const Fetched &f : m_fetched)
+            if (f.frame.startPs < stopPs)
+                until = std::max(until, frameEndTime(f.frame));
         produce(until, out);
         m_fetched.clear();
         m_reference.flush();
@@ -149,7 +160,7 @@ protected:
             for (const T1STimedWord &w : T1SFrameWords(f))
                 words.push_back(w);
             busy.push_back({f.startPs - std::min(f.startPs, kBusyBeforePs), lastByteTime(f) + kBusyAfterPs});
-            m_fetched.push_back(std::move(f));
+            m_fetched.push_back({std::move(f), false});
         }
         // The BEACONs of the idle cycles.
         size_t b = 0;
@@ -175,7 +186,11 @@ private:
     uint32_t m_delimiterEvery;
     bool m_replay = false;
     std::vector<sim::EthernetFrame> m_replayFrames;
-    std::vector<T1SFrame> m_fetched;   // not yet out as a whole
+    struct Fetched {
+        T1SFrame frame;
+        bool referenced;   // written to the reference PCAP (its first byte is out)
+    };
+    std::vector<Fetched> m_fetched;   // not yet out as a whole, in time order
     uint64_t m_count = 0;
     uint64_t m_busyUntil = 0;   // the end of the last frame's busy time (a frame may reach into the next stretch)
     ReferencePcap m_reference;

@@ -30,7 +30,9 @@ namespace {
 constexpr uint64_t kMs = 1000000000ull;
 
 struct Capture {
-    explicit Capture(sim::PaStreamConfig c, uint64_t untilPs) : scenario(c.seed)
+    // `producedAtStop`: the queue is also read up to the stop itself before
+    // the stop closes the stream (the driver's order at a stop).
+    explicit Capture(sim::PaStreamConfig c, uint64_t untilPs, bool producedAtStop = false) : scenario(c.seed)
     {
         c.scenario = &scenario;
         c.sampleRate = 200000000;
@@ -39,6 +41,8 @@ struct Capture {
         // Produced in pieces as the driver's queue asks, then finished at the stop.
         for (uint64_t t = kMs; t < untilPs; t += 3 * kMs)
             source->produce(t, words);
+        if (producedAtStop)
+            source->produce(untilPs, words);
         source->finish(untilPs, words);
         EXPECT_EQ(SelectProtocol(&ctx, XBaseT1SProtocolId), 1);
         PASetSinks(&ctx, &store, nullptr, 0, nullptr);
@@ -216,15 +220,26 @@ TEST(T1SWords, AStopClosesTheFrameOnTheWire)
 {
     // The stop falls inside the first frame of the second episode.
     const uint64_t stop = sim::kEpisodePs + sim::kEthernetFirstFramePs + 20 * sim::kEthernetBytePs;
-    sim::PaStreamConfig config;
-    Capture cap(config, stop);
-    const std::vector<sim::EthernetFrame> sent = cap.scenario.ethernetFrames(0, stop);
-    ASSERT_EQ(cap.frames.size(), sent.size());
-    EXPECT_EQ(cap.row(cap.frames.back()).time, qint64(sent.back().startPs));
-    const QString esd = cap.cell(cap.frames.back(), T1SCell::Esd);
-    EXPECT_TRUE(esd == "HB OK" || esd == "BRS ") << esd.toStdString();
-    const QByteArray data = cap.row(cap.frames.back()).cells[T1SCell::Data].toByteArray();
-    EXPECT_EQ(data.size(), 6 + int(sent.back().bytes.size()) - 14);
+    // Also when the frame's first bytes were already read before the stop:
+    // the frame then is in the reference PCAP, and its end must come too.
+    for (const bool producedAtStop : {false, true}) {
+        SCOPED_TRACE(producedAtStop ? "read up to the stop first" : "stopped between reads");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        sim::PaStreamConfig config;
+        config.t1sReferencePcap = dir.filePath(QStringLiteral("reference.pcap")).toStdString();
+        Capture cap(config, stop, producedAtStop);
+        const std::vector<sim::EthernetFrame> sent = cap.scenario.ethernetFrames(0, stop);
+        ASSERT_EQ(cap.frames.size(), sent.size());
+        EXPECT_EQ(cap.row(cap.frames.back()).time, qint64(sent.back().startPs));
+        const QString esd = cap.cell(cap.frames.back(), T1SCell::Esd);
+        EXPECT_TRUE(esd == "HB OK" || esd == "BRS ") << esd.toStdString();
+        const QByteArray data = cap.row(cap.frames.back()).cells[T1SCell::Data].toByteArray();
+        EXPECT_EQ(data.size(), 6 + int(sent.back().bytes.size()) - 14);
+        testenv::PcapFile ref;
+        ASSERT_TRUE(testenv::readPcapRecords(QString::fromStdString(config.t1sReferencePcap), ref));
+        EXPECT_EQ(ref.records.size(), cap.frames.size());
+    }
 }
 
 TEST(T1SWords, TheReferencePcapHoldsTheFramesSentWithTheirFcs)
