@@ -251,6 +251,10 @@ public:
     bool SaveNavigator(const QString &fileName);
     // A result list (all its columns) as text or CSV.
     bool SaveResultListText(int kind, const QString &fileName, bool csv, int table = 0);
+    // Test seam: called on the writer's thread after each batch of rows that a
+    // report export behind the wait dialog wrote (the dialog's text already
+    // posted); the writer goes on when it returns. Tests hold an export here.
+    void setExportBatchHook(std::function<void(int rowsDone)> hook) { m_exportBatchHook = std::move(hook); }
 
 signals:
     void sig_FilterApplyClick();
@@ -455,6 +459,7 @@ private:
     cPASaveCSVDat m_SaveCSVDat;
     // While a report job runs: tells the dialog the rows written.
     std::function<void(int)> m_exportRowsWritten;
+    std::function<void(int)> m_exportBatchHook;
 
 protected:
     // The page's refresh event (posted after a page file was opened) applies

@@ -87,11 +87,14 @@ bool PASubWindow::runReportJob(const cPASaveCSVDat &options, const QString &list
     dlg.SetProgressSource(&m_progressValue);
     PAWaitStopDlg *shown = &dlg;
     const QString fileName = options.strFileName;
-    m_exportRowsWritten = [shown, listTitle](int rows) {
+    const std::function<void(int)> batchHook = m_exportBatchHook;
+    m_exportRowsWritten = [shown, listTitle, batchHook](int rows) {
         QString text = tr("Process %1 lines").arg(rows);
         if (!listTitle.isEmpty())
             text += QStringLiteral(",  ") + listTitle;
         QMetaObject::invokeMethod(shown, "OnSetMsg2", Qt::QueuedConnection, Q_ARG(QString, text));
+        if (batchHook)
+            batchHook(rows);
     };
     bool ok = false;
     dlg.SetCustomJob(

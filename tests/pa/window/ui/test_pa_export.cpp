@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -397,16 +398,25 @@ TEST_F(PaExportTest, StopEndsALargeExportAtAWholeRowAndWritesNoFurtherPart)
         dlg.findChild<QLineEdit *>(QStringLiteral("m_edSaveSplit_Lines"))->setText(QStringLiteral("40000"));
         testenv::setReportExportName(dlg, path);
     });
+    // The writer waits after each batch until Stop has been pressed (the
+    // press always lands within the first part, however fast the writer).
+    QSemaphore stopPressed;
+    page->setExportBatchHook([&stopPressed](int) {
+        if (stopPressed.tryAcquire(1, 60000))
+            stopPressed.release();
+    });
     WaitWatch watch;
     bool pressed = false;
     watch.onTick = [&](PAWaitStopDlg *dlg) {
         if (!pressed && !watch.linesText.isEmpty() && dlg->cancelButton()->isVisible()) {
             pressed = true;
             dlg->cancelButton()->click();
+            stopPressed.release();
         }
     };
     page->ribbon()->button("bnPaSaveCSV")->click();
     watch.timer.stop();
+    page->setExportBatchHook(nullptr);
     ASSERT_TRUE(pressed);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
