@@ -138,6 +138,7 @@ public:
     std::optional<bool> autoSave(QMdiSubWindow *sub) override { return ops()->onAutoSave_triggered(sub); }
     bool closePage() override { return ops()->closeActivePage(), true; }
     std::optional<bool> acceptDrop() override { return ops()->canAcceptDrop(true); }
+    bool busy() override { return ops()->isBusy(); }
     bool dropFiles(const QList<QUrl> &urls) override { return ops()->dropFiles(urls), true; }
     bool saveJob(VirtualSubWindow *page, const QString &name, QMdiSubWindow *sub) override
     {

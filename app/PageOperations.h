@@ -37,6 +37,7 @@ public:
     virtual std::optional<bool> autoSave(QMdiSubWindow * /*sub*/) { return {}; } // automatic save of one page
     virtual bool closePage() { return false; }                               // Close of the current page
     virtual std::optional<bool> acceptDrop() { return {}; }                  // whether a drag of files is taken
+    virtual bool busy() { return false; }   // a page being made or a file job running (the close is refused)
     virtual bool dropFiles(const QList<QUrl> & /*urls*/) { return false; }   // files dropped on the window
     // Bodies of the busy dialog's jobs (run on its worker thread).
     virtual bool saveJob(VirtualSubWindow * /*page*/, const QString & /*name*/, QMdiSubWindow * /*sub*/) { return false; }

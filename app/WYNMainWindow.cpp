@@ -879,7 +879,10 @@ void WYNMainWindow::testQuitWhenReleased()
 {
     // PELLUCAST_TEST_QUIT_ON_FILE=path: stay open until that file exists.
     const QString &release = TestSwitches::get().quitOnFile;
-    if (!release.isEmpty() && !QFileInfo::exists(release)) {
+    // While a page is being made (its nested event loops run this timer) or
+    // a file job runs, the close would be refused and the run never end:
+    // quit once that is over.
+    if ((!release.isEmpty() && !QFileInfo::exists(release)) || m_busy || ops().busy()) {
         QTimer::singleShot(50, this, [this]() { testQuitWhenReleased(); });
         return;
     }

@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
+#include <QUuid>
 
 using namespace programrun;
 
@@ -27,11 +27,29 @@ struct RunResult {
     QByteArray err;
 };
 
+// The environment of one run: its own single-instance block, so that no
+// other program started at the same time (by another test) meets it.
+QProcessEnvironment runEnvironment(int quitAfterMs, const QString &presses)
+{
+    return programEnvironment(quitAfterMs,
+                              {{QStringLiteral("PELLUCAST_TEST_PRESS"), presses},
+                               {QStringLiteral("PELLUCAST_TEST_INSTANCE_KEY"),
+                                QStringLiteral("pellucast-firststart-") + QUuid::createUuid().toString(QUuid::Id128)}});
+}
+
+// What a run that did not end had shown: its output and its log.
+std::string hungRunText(QProcess &p, const RunFolder &folder)
+{
+    return "the program did not end (hung)\nstdout:\n" + p.readAllStandardOutput().toStdString() + "stderr:\n" +
+           p.readAllStandardError().toStdString() + "log:\n" +
+           logMessages(folder.log()).join(QLatin1Char('\n')).toStdString();
+}
+
 // One run pressing `presses` ("<title>=<button>;...").
 RunResult runPressing(const RunFolder &folder, const QString &presses)
 {
     QProcess p;
-    startProgram(p, folder, programEnvironment(200, {{QStringLiteral("PELLUCAST_TEST_PRESS"), presses}}));
+    startProgram(p, folder, runEnvironment(200, presses));
     RunResult r;
     r.ended = waitForEnd(p, kRunLimitMs);
     r.exitCode = p.exitCode();
@@ -43,7 +61,9 @@ RunResult runPressing(const RunFolder &folder, const QString &presses)
 
 void expectCleanRun(const RunResult &r, const RunFolder &folder)
 {
-    ASSERT_TRUE(r.ended) << "the program did not end (hung)\n" << r.out.constData() << r.err.constData();
+    ASSERT_TRUE(r.ended) << "the program did not end (hung)\nstdout:\n" << r.out.constData() << "stderr:\n"
+                         << r.err.constData() << "log:\n"
+                         << logMessages(folder.log()).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.constData();
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(inOrder(logMessages(folder.log()),
@@ -117,10 +137,9 @@ TEST(FirstStart, TheStartPageOpensALogicAnalyzerPageOnTheDemonstrationInstrument
     RunFolder folder;
     QProcess p;
     startProgram(p, folder,
-                 programEnvironment(4000, {{QStringLiteral("PELLUCAST_TEST_PRESS"),
-                                            QStringLiteral("Initial Working Directory Setting=bnOK;"
-                                                           "Tavik Pellucast     (Ver:2.2.7, Demo mode)=bnAddLA")}}));
-    ASSERT_TRUE(waitForEnd(p, kRunLimitMs)) << p.readAllStandardError().constData();
+                 runEnvironment(4000, QStringLiteral("Initial Working Directory Setting=bnOK;"
+                                                     "Tavik Pellucast     (Ver:2.2.7, Demo mode)=bnAddLA")));
+    ASSERT_TRUE(waitForEnd(p, kRunLimitMs)) << hungRunText(p, folder);
     const QByteArray out = p.readAllStandardOutput();
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
     EXPECT_EQ(reportLines(out, "pressed").size(), 2) << out.constData();
@@ -137,30 +156,28 @@ TEST(FirstStart, TheFirstPageWindowHoldsTheWholeRibbon)
     // X server: the window size is the program's choice there, without a
     // window manager that maximises it.
     ASSERT_TRUE(QFileInfo::exists(programPath()));
-    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!VirtualDisplay::available())
+        GTEST_SKIP() << "Xvfb is not installed";
     const struct {
         int screenWidth, screenHeight;
     } screens[] = {{1600, 1000}, {1024, 768}};
     for (const auto &s : screens) {
         RunFolder folder;
+        VirtualDisplay display(s.screenWidth, s.screenHeight);
+        ASSERT_TRUE(display.isRunning()) << display.error().toStdString();
         QProcess p;
-        QProcessEnvironment env = programEnvironment(
-            5000, {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
-                   {QStringLiteral("PELLUCAST_TEST_PRESS"), QStringLiteral("Initial Working Directory Setting=bnOK;"
-                                                                           "Tavik Pellucast     (Ver:2.2.7, Demo mode)=bnAddLA")}});
+        QProcessEnvironment env = runEnvironment(5000, QStringLiteral("Initial Working Directory Setting=bnOK;"
+                                                                      "Tavik Pellucast     (Ver:2.2.7, Demo mode)=bnAddLA"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display.name());
         // Under AddressSanitizer the X keyboard library's own string copies
         // trip the strict string checks and its caches show as leaks at exit:
         // neither is this program's.
         if (env.contains(QStringLiteral("ASAN_OPTIONS")))
             env.insert(QStringLiteral("ASAN_OPTIONS"),
                        env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0:detect_leaks=0"));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(folder.path());
-        p.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"),
-                 QStringLiteral("-screen 0 %1x%2x24").arg(s.screenWidth).arg(s.screenHeight), programPath()});
-        ASSERT_TRUE(waitForEnd(p, kRunLimitMs)) << p.readAllStandardError().constData();
+        startProgram(p, folder, env);
+        ASSERT_TRUE(waitForEnd(p, kRunLimitMs)) << hungRunText(p, folder);
         const QByteArray out = p.readAllStandardOutput();
         const QStringList lines = reportLines(out, "window");
         ASSERT_EQ(lines.size(), 1) << out.constData() << p.readAllStandardError().constData();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 namespace programrun {
@@ -46,6 +47,53 @@ void startProgram(QProcess &p, const RunFolder &folder, const QProcessEnvironmen
     p.setWorkingDirectory(folder.path());
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(programPath(), arguments);
+}
+
+bool VirtualDisplay::available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+}
+
+VirtualDisplay::VirtualDisplay(int width, int height)
+{
+    // With -displayfd the server takes the first display number whose lock
+    // it can create and writes that number to the descriptor once it accepts
+    // connections (xvfb-run -a picks a number before starting the server,
+    // which two runs started together can both pick).
+    m_server.setProcessChannelMode(QProcess::SeparateChannels);
+    m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_server.waitForStarted(30000)) {
+        m_error = QStringLiteral("Xvfb did not start: ") + m_server.errorString();
+        return;
+    }
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains('\n') && m_server.state() == QProcess::Running && t.elapsed() < 60000) {
+        m_server.waitForReadyRead(1000);
+        out += m_server.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = out.trimmed().toInt(&ok);
+    if (!out.contains('\n') || !ok) {
+        m_error = QStringLiteral("Xvfb named no display: ") + QString::fromLocal8Bit(out) +
+                  QString::fromLocal8Bit(m_server.readAllStandardError());
+        return;
+    }
+    m_name = QLatin1Char(':') + QString::number(number);
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.terminate();
+    if (!m_server.waitForFinished(10000)) {
+        m_server.kill();
+        m_server.waitForFinished(10000);
+    }
 }
 
 bool waitForEnd(QProcess &p, int ms)

@@ -37,6 +37,28 @@ QProcessEnvironment programEnvironment(int quitAfterMs, const QList<QPair<QStrin
 void startProgram(QProcess &p, const RunFolder &folder, const QProcessEnvironment &env,
                   const QStringList &arguments = {});
 
+// An X server of its own (Xvfb, screen `width`x`height`x24) on a display
+// number that the server itself picks free: runs started at the same time,
+// by this test program or any other, never share a display. Ended with the
+// object.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay(int width, int height);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay &) = delete;
+    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+    static bool available();          // Xvfb is installed
+    bool isRunning() const { return !m_name.isEmpty(); }
+    QString name() const { return m_name; }   // ":<number>"
+    QString error() const { return m_error; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+    QString m_error;
+};
+
 // Waits for the end of the run; a run still going after `ms` is killed and
 // reported as not ended.
 bool waitForEnd(QProcess &p, int ms);
