@@ -114,7 +114,10 @@ public:
     void finish(uint64_t stopPs, std::vector<uint32_t> &out) override
     {
         // The firmware closes the frame on the wire at the stop: its words go
-        // out whole, also where an earlier call already sent its first bytes.
+        // out whole, also where an earlier call already sent its first bytes
+        // or where the traffic up to the stop was not fetched yet (a queue
+        // that was full until the stop).
+        produce(stopPs, out);
         uint64_t until = stopPs;
         for (const Fetched &f : m_fetched)
             if (f.frame.startPs < stopPs)

@@ -30,18 +30,22 @@ namespace {
 constexpr uint64_t kMs = 1000000000ull;
 
 struct Capture {
-    // `producedAtStop`: the queue is also read up to the stop itself before
-    // the stop closes the stream (the driver's order at a stop).
-    explicit Capture(sim::PaStreamConfig c, uint64_t untilPs, bool producedAtStop = false) : scenario(c.seed)
+    // How the queue was read before the stop closed the stream.
+    enum Reads {
+        Between,      // every 3 ms, the last read before the stop
+        AtStop,       // ... and up to the stop itself (the driver's order at a stop)
+        EarlyOnly,    // only in the first 2 ms (a queue full until the stop)
+    };
+    explicit Capture(sim::PaStreamConfig c, uint64_t untilPs, Reads reads = Between) : scenario(c.seed)
     {
         c.scenario = &scenario;
         c.sampleRate = 200000000;
         auto source = simpa::makeT1SWordSource(c);
         std::vector<uint32_t> words;
         // Produced in pieces as the driver's queue asks, then finished at the stop.
-        for (uint64_t t = kMs; t < untilPs; t += 3 * kMs)
+        for (uint64_t t = kMs; t < untilPs && (reads != EarlyOnly || t < 2 * kMs); t += 3 * kMs)
             source->produce(t, words);
-        if (producedAtStop)
+        if (reads == AtStop)
             source->produce(untilPs, words);
         source->finish(untilPs, words);
         EXPECT_EQ(SelectProtocol(&ctx, XBaseT1SProtocolId), 1);
@@ -220,15 +224,18 @@ TEST(T1SWords, AStopClosesTheFrameOnTheWire)
 {
     // The stop falls inside the first frame of the second episode.
     const uint64_t stop = sim::kEpisodePs + sim::kEthernetFirstFramePs + 20 * sim::kEthernetBytePs;
-    // Also when the frame's first bytes were already read before the stop:
-    // the frame then is in the reference PCAP, and its end must come too.
-    for (const bool producedAtStop : {false, true}) {
-        SCOPED_TRACE(producedAtStop ? "read up to the stop first" : "stopped between reads");
+    // Also when the frame's first bytes were already read before the stop, or
+    // nothing was read for long: the frame then is in the reference PCAP, and
+    // its end must come too.
+    for (const Capture::Reads reads : {Capture::Between, Capture::AtStop, Capture::EarlyOnly}) {
+        SCOPED_TRACE(reads == Capture::AtStop      ? "read up to the stop first"
+                     : reads == Capture::EarlyOnly ? "not read since the start"
+                                                   : "stopped between reads");
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         sim::PaStreamConfig config;
         config.t1sReferencePcap = dir.filePath(QStringLiteral("reference.pcap")).toStdString();
-        Capture cap(config, stop, producedAtStop);
+        Capture cap(config, stop, reads);
         const std::vector<sim::EthernetFrame> sent = cap.scenario.ethernetFrames(0, stop);
         ASSERT_EQ(cap.frames.size(), sent.size());
         EXPECT_EQ(cap.row(cap.frames.back()).time, qint64(sent.back().startPs));
