@@ -56,7 +56,9 @@ WaveformArea::WaveformArea(int pageKind, int channelCount, int podCount, QWidget
     : QWidget(parent), ui(new Ui::WaveformArea),
       m_ownSession(session ? nullptr : std::make_unique<LaCaptureSession>()),
       m_session(session ? session : m_ownSession.get()), m_store(m_session->store()),
-      m_levels(*m_session->levels())
+      m_levels(*m_session->levels()), m_zoom(std::make_unique<WaveformZoomTool>(*this)),
+      m_cursor(std::make_unique<WaveformCursorTool>(*this)), m_drag(std::make_unique<WaveformDragTool>(*this)),
+      m_selection(std::make_unique<WaveformSelectionTool>(*this)), m_keys(std::make_unique<WaveformKeyTool>(*this))
 {
     connect(m_session, &LaCaptureSession::cleared, this, [this] {
         m_force = true;
@@ -279,7 +281,7 @@ bool WaveformArea::event(QEvent *e)
         return true;
     }
     if (e->type() == QEvent::Gesture) {
-        handleGestureEvent(static_cast<QGestureEvent *>(e));
+        m_zoom->pinch(static_cast<QGestureEvent *>(e));
         return true;
     }
     if (e->type() == QEvent::Resize)
@@ -297,9 +299,7 @@ void WaveformArea::renderFrozenPixmap()
 
 void WaveformArea::endPointerMeasurement()
 {
-    m_measureInProgress = false;
-    m_measureShown = false;
-    m_measureValid = false;
+    m_drag->endMeasurement();
 }
 
 bool WaveformArea::askRemoveNotes()
@@ -565,7 +565,7 @@ void WaveformArea::onAddNewCursor()
 
 void WaveformArea::onDelCursor(int i)
 {
-    if (LaCursors::remove(m_cursors, i, &m_placedCursor)) {
+    if (LaCursors::remove(m_cursors, i, m_cursor->placedSlot())) {
         emit sig_CursorUpdate(&m_cursors);
         update();
     }

@@ -25,6 +25,7 @@
 #include "la/waveform/ui/WaveformAreaHooks.h"
 #include "la/waveform/ui/WaveformAreaParts.h"
 #include "la/waveform/ui/LaRowPainters.h"
+#include "la/waveform/ui/WaveformTools.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -264,9 +265,9 @@ public:
     void setRefreshChannelMap(bool on) { m_refreshChannelMap = on; }
 
     // ---- Pointer state for tests -------------------------------------------
-    int draggedCursor() const { return m_dragCursor; }
-    bool dragMeasureShown() const { return m_measureShown; }
-    qint64 dragMeasureCount() const { return m_measureCount; }   // as last painted
+    int draggedCursor() const { return m_cursor->dragged(); }
+    bool dragMeasureShown() const { return m_drag->measurement().shown; }
+    qint64 dragMeasureCount() const { return m_drag->measurement().count; }   // as last painted
     QString hoverText() const { return m_hoverText; }             // the readout as last painted
     quint64 frozenPixmapCacheKey() const { return m_frozen.isNull() ? 0 : quint64(m_frozen.cacheKey()); }
     bool hasFrozenPixmap() const { return !m_frozen.isNull(); }
@@ -529,21 +530,19 @@ private:
     int rowHitTest(int y, int *row, int *channel) const;
     int rowAtY(int y) const;
 
-    // Input.
+    // Input: the events go to the tools (WaveformTools.h), which reach the
+    // view's state as friends.
+    friend class WaveformZoomTool;
+    friend class WaveformCursorTool;
+    friend class WaveformDragTool;
+    friend class WaveformSelectionTool;
+    friend class WaveformKeyTool;
     void handleLeftPress(QMouseEvent *e);
     void handleLeftRelease(QMouseEvent *e);
     void handleRightPress(QMouseEvent *e);
-    void handleRightRelease(QMouseEvent *e);
-    void dragColumnSplitter(int dx);
-    void handleGestureEvent(QGestureEvent *e);
-    void zoomByWheel(int x, int steps);
-    void zoomToRange(quint64 t1, quint64 t2);
-    void rebuildTimeDivMenu();
     void showContextMenu(const QPoint &pos, int mode);
     void endPointerMeasurement();
     void resetDragState();
-    void startPanFrom(const QPoint &p);
-    void dropRow(int y);
     void applyViewStartLimited(quint64 start);
     void showHint(const QString &text);
 
@@ -591,9 +590,6 @@ private:
     void runPulseStatistics();
 
     void openChannelSettingsFor(int row);
-    // Selection by a press on row `row` (Shift: range from the anchor, Ctrl:
-    // toggle); true when the row was unselected and is now the only one.
-    bool selectByPress(int row, Qt::KeyboardModifiers mods);
     // Adds n default channel rows; only the last `noticed` send the change notice.
     void addDefaultRows(int n, bool focus, int noticed);
     void openRowSettings(int row);
@@ -601,19 +597,14 @@ private:
     bool confirmDeleteAll();
     // The delete button's question (Yes/No); true for Yes.
     bool confirmDelete(const QString &text);
-    int dropTarget(int y, int *row) const;
-    void showDropFeedback(const QPoint &p);
     void hoverPointer(const QPoint &p);
-    void dragAnalogMarker(const QPoint &p);
     void fillAddMenuSubmenus();
-    int analogMarkerAt(const QPoint &p) const;
     bool decoderRunning() const { return m_runningDecoders > 0; }
 
     Ui::WaveformArea *ui;
     WaveformAreaHooks m_hooks;
     QMenu *m_protocolMenu = nullptr;     // "Add Protocol Decode" of the add menu
     QMenu *m_labelSetMenu = nullptr;     // "Label Save/Recall" of the add menu
-    int m_dragMarker = -1;               // analog row whose zero-line marker is dragged
     std::unique_ptr<LaCaptureSession> m_ownSession;   // only without a page's session
     LaCaptureSession *m_session = nullptr;
     WFM_LIST *m_store = nullptr;                       // the session's store
@@ -662,7 +653,6 @@ private:
     QList<ChannelLabel *> m_parkedWidgets;   // widgets of rows removed while a file loads
     int m_deferredRows = 0;
     int m_currentRow = -1;
-    int m_anchorRow = -1;
     int m_vScrollOffset = 0;
     bool m_batch = false;
     int m_runningDecoders = 0;
@@ -688,7 +678,6 @@ private:
     // Cursors.
     CURSOR_INFO m_cursors;
     qint64 m_prevTrigPos = -1;
-    int m_placedCursor = 0;
     bool m_moveResult = false;
 
     // Trigger column.
@@ -704,32 +693,15 @@ private:
     quint64 m_captureTime = 0;
     bool m_quietCapture = false;   // started by a remote client: no boxes
 
-    // Pointer interaction.
-    QPoint m_pressPos, m_curPos, m_prevPos;
-    int m_dragCursor = -1;
-    int m_dragRowHeight = -1;
-    int m_dragSplitter = -1;      // 0 label column, 1..4 side columns
-    bool m_rowPressed = false;
-    bool m_rowDrag = false;
-    bool m_rowMoved = false;
-    int m_pressRow = -1;
-    bool m_pan = false;
+    // Input tools, one per job (WaveformTools.h).
+    std::unique_ptr<WaveformZoomTool> m_zoom;
+    std::unique_ptr<WaveformCursorTool> m_cursor;
+    std::unique_ptr<WaveformDragTool> m_drag;
+    std::unique_ptr<WaveformSelectionTool> m_selection;
+    std::unique_ptr<WaveformKeyTool> m_keys;
     bool m_zoomWinDrag = false;
     int m_zoomWinPrevX = 0;
-    bool m_delayDrag = false;
-    qint64 m_lastMoveMs = 0;
-    QElapsedTimer m_pressClock;
-    bool m_measureInProgress = false;
-    bool m_measureShown = false;
-    int m_measureRow = -1;
-    quint64 m_measureT1 = 0, m_measureT2 = 0;
-    QPoint m_measureP1, m_measureP2;
-    bool m_measureValid = false;
-    qint64 m_measureCount = 0;
-    quint64 m_measureSpan = 0;
-    qreal m_pinchScale = 1.0;
-    LaView::Glide m_glide;
-    QTimer *m_newtonTimer = nullptr;
+    QTimer *m_newtonTimer = nullptr;   // the glide after a fling
     QTimer *m_vScrollTimer = nullptr;
     bool m_searchHighlight = true;
     int m_layerRebuilds = 0;

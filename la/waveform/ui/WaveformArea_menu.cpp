@@ -218,7 +218,7 @@ void WaveformArea::onRBtnMenuClicked(QAction *pAction)
         if (m_hooks.importLabelsFromCsv)
             m_hooks.importLabelsFromCsv(*this);
         break;
-    case 10: zoomToRange(m_measureT1, m_measureT2); break;
+    case 10: m_zoom->toRange(m_drag->measurement().t1, m_drag->measurement().t2); break;
     default:
         setColumnVisible(id - 11, !m_layout.sideOn[id - 11]);
         break;

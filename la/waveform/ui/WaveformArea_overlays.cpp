@@ -103,7 +103,7 @@ void WaveformArea::paintHoverReadout(QPainter &o)
     // While a drag measurement is being drawn its box sits at the pointer: the
     // readout would cover it.
     const int lastBottom = rowTop(m_table.count());
-    if ((m_measureInProgress && m_measureShown) || p.y() >= lastBottom || m_store->count() == 0 ||
+    if ((m_drag->measurement().inProgress && m_drag->measurement().shown) || p.y() >= lastBottom || m_store->count() == 0 ||
         EnvSetting::value(EnvSetting::ShowWaveformValueTooltip).toInt() == 0)
         return;
     int row = -1, ch = -1;
@@ -135,44 +135,46 @@ void WaveformArea::paintHoverReadout(QPainter &o)
 
 void WaveformArea::paintDragSelection(QPainter &base)
 {
-    if (m_store->count() == 0 || m_measureRow < 0 || m_measureRow >= m_table.count())
+    const WaveformDragTool::Measurement &m = m_drag->measurement();
+    if (m_store->count() == 0 || m.row < 0 || m.row >= m_table.count())
         return;
     base.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    base.fillRect(QRect(m_measureP1, m_measureP2).normalized(), QColor(160, 160, 164));
+    base.fillRect(QRect(m.p1, m.p2).normalized(), QColor(160, 160, 164));
     base.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void WaveformArea::paintDragMeasurement(QPainter &o)
 {
-    if (m_store->count() == 0 || m_measureRow < 0 || m_measureRow >= m_table.count())
+    WaveformDragTool::Measurement &m = m_drag->measurement();
+    if (m_store->count() == 0 || m.row < 0 || m.row >= m_table.count())
         return;
-    const quint64 t1 = qMin(m_measureT1, m_measureT2), t2 = qMax(m_measureT1, m_measureT2);
+    const quint64 t1 = qMin(m.t1, m.t2), t2 = qMax(m.t1, m.t2);
     int row = -1, ch = -1;
-    const int kind = rowHitTest(m_measureP1.y(), &row, &ch);
+    const int kind = rowHitTest(m.p1.y(), &row, &ch);
     if (kind != 0)
         ch = -1;
-    if (!m_measureValid) {
+    if (!m.valid) {
         if (ch >= 0) {
             const LaTransitionCount tc = laCountTransitions(*m_store, m_levels, ch, t1, t2);
-            m_measureCount = tc.count;
-            m_measureSpan = tc.lastPs - tc.firstPs;
+            m.count = tc.count;
+            m.span = tc.lastPs - tc.firstPs;
         } else {
-            m_measureCount = 0;
-            m_measureSpan = 0;
+            m.count = 0;
+            m.span = 0;
         }
-        m_measureValid = true;
+        m.valid = true;
     }
-    const CHINFO &r = m_table.row(m_measureRow);
+    const CHINFO &r = m_table.row(m.row);
     QStringList lines;
     lines << (ch >= 0 ? r.name() + QStringLiteral("(") + channelName(r, ch) + QStringLiteral(")") : r.name());
-    lines << (ch < 0 && m_measureCount < 3 ? tr("Transition=") + QStringLiteral("N/A")
-                                            : tr("Transition=") + QString::number(m_measureCount));
+    lines << (ch < 0 && m.count < 3 ? tr("Transition=") + QStringLiteral("N/A")
+                                            : tr("Transition=") + QString::number(m.count));
     lines << tr("Interval=") + formatTimePs(double(t2 - t1), 3, false);
-    if (m_measureCount >= 3 && m_measureSpan != 0) {
-        const double period = double(m_measureSpan) / double(m_measureCount - 1);
+    if (m.count >= 3 && m.span != 0) {
+        const double period = double(m.span) / double(m.count - 1);
         lines << tr("Freq.(avg)=") + formatFrequency(1e12 / period * 0.5, 2);
     }
-    const QRect sel = QRect(m_measureP1, m_measureP2).normalized();
+    const QRect sel = QRect(m.p1, m.p2).normalized();
     o.setFont(getLabelFont(0));
     const QFontMetrics fm(o.font());
     int bw = 0;
@@ -180,8 +182,8 @@ void WaveformArea::paintDragMeasurement(QPainter &o)
         bw = qMax(bw, fm.horizontalAdvance(l));
     const int bh = lines.size() * (fm.height() + 1);
     QRect box;
-    if (m_measureP2.x() + bw + 3 < m_rcWave.right())
-        box = QRect(QPoint(m_measureP2.x() + 1, sel.top()), QPoint(m_measureP2.x() + bw + 2, sel.top() + bh));
+    if (m.p2.x() + bw + 3 < m_rcWave.right())
+        box = QRect(QPoint(m.p2.x() + 1, sel.top()), QPoint(m.p2.x() + bw + 2, sel.top() + bh));
     else
         box = QRect(QPoint(sel.left(), sel.bottom() + 1), QPoint(sel.left() + bw + 1, sel.bottom() + 1 + bh));
     o.setPen(QColor(160, 160, 164));

@@ -221,7 +221,7 @@ void WaveformArea::paintMyGL(QPainter &base)
         base.restore();
     }
     paintRubberBand(base);
-    if (m_measureShown)
+    if (m_drag->measurement().shown)
         paintDragSelection(base);
 
     base.setPen(Qt::black);
@@ -259,7 +259,7 @@ void WaveformArea::paintMyGL(QPainter &base)
     base.setBrush(Qt::NoBrush);
     base.drawRect(QRect(QPoint(0, 0), QPoint(width() - 2, height() - 2)));
 
-    if (m_measureShown)
+    if (m_drag->measurement().shown)
         paintDragMeasurement(base);
     paintHoverReadout(base);
     m_painting = false;
@@ -678,7 +678,7 @@ void WaveformArea::paintValueColumn(QPainter &o)
     const qint64 n = m_store->count();
     if (frozen || n == 0)
         return;
-    const int cur = qBound(0, m_placedCursor, kLaCursorCount - 1);
+    const int cur = qBound(0, m_cursor->placed(), kLaCursorCount - 1);
     const QRect col = m_layout.side[kLaColValue];
     const QFont old = o.font();
     o.setFont(getLabelFont(4));

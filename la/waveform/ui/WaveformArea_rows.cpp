@@ -240,16 +240,12 @@ void WaveformArea::setRowSelected(int i, bool on)
 
 void WaveformArea::selectOnly(int row)
 {
-    for (int i = 0; i < m_table.count(); ++i)
-        setRowSelected(i, i == row);
-    m_anchorRow = row;
+    m_selection->selectOnly(row);
 }
 
 void WaveformArea::clearSelection()
 {
-    for (int i = 0; i < m_table.count(); ++i)
-        setRowSelected(i, false);
-    m_anchorRow = -1;
+    m_selection->clear();
 }
 
 void WaveformArea::setHighlightedRows(const QList<int> &rows)
@@ -449,8 +445,7 @@ void WaveformArea::onDelLabel(int iIndex, bool fTemp)
         --m_reportRow;
     if (m_currentRow >= n)
         m_currentRow = n - 1;
-    if (m_anchorRow >= n)
-        m_anchorRow = -1;
+    m_selection->rowsRemoved(n);
     if (fTemp)
         return;
     restackRows();

@@ -202,16 +202,7 @@ void WaveformArea::onVScrollTimer()
 
 void WaveformArea::onNewtonTimer()
 {
-    bool more;
-    {
-        QReadLocker lock(&m_store->rwLock);
-        more = LaView::glideStep(m_view, m_glide, *m_store);
-    }
-    if (!more)
-        m_newtonTimer->stop();
-    m_force = true;
-    update();
-    emit sig_DisplayRangeChange();
+    m_drag->glideStep();
 }
 
 void WaveformArea::onZoomBtnClicked()
@@ -222,62 +213,10 @@ void WaveformArea::onZoomBtnClicked()
     const QPoint centre = m_rcWave.center();
     QWheelEvent wheel(QPointF(centre), QPointF(mapToGlobal(centre)), QPoint(), QPoint(0, out ? -120 : 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    wheelEvent(&wheel);
-}
-
-void WaveformArea::zoomByWheel(int x, int steps)
-{
-    if (parentSubWindow() == this || steps == 0)
-        return;
-    bool ok;
-    {
-        QReadLocker lock(&m_store->rwLock);
-        ok = LaView::wheelZoom(m_view, x, steps, quint64(qMax<qint64>(0, m_sampleRate)), m_store,
-                               m_display.locked());
-    }
-    if (!ok)
-        return;
-    m_force = true;
-    update();
-    emit sig_DisplayRangeChange();
-}
-
-void WaveformArea::zoomToRange(quint64 t1, quint64 t2)
-{
-    if (!LaView::zoomToRange(m_view, qMin(t1, t2), qMax(t1, t2), quint64(qMax<qint64>(0, m_sampleRate))))
-        return;
-    endPointerMeasurement();
-    m_force = true;
-    update();
-    emit sig_DisplayRangeChange();
-}
-
-void WaveformArea::rebuildTimeDivMenu()
-{
-    QVector<int> indices;
-    {
-        QReadLocker lock(&m_store->rwLock);
-        indices = LaView::timeDivMenuIndices(m_view, quint64(qMax<qint64>(0, m_sampleRate)), m_store,
-                                             m_display.locked());
-    }
-    if (indices.isEmpty())
-        return;
-    m_timeDivMenu->clear();
-    for (int i : indices) {
-        QAction *a = m_timeDivMenu->addAction(LaTime::formatTime(LaTime::kTable[i]));
-        a->setData(i);
-        a->setCheckable(true);
-        a->setChecked(i == m_view.timeDivIndex());
-    }
+    m_zoom->wheel(&wheel);
 }
 
 void WaveformArea::onTimeDivMenuClicked(QAction *pAction)
 {
-    if (!pAction)
-        return;
-    if (LaView::selectTimeDivIndex(m_view, pAction->data().toInt())) {
-        m_force = true;
-        update();
-        emit sig_DisplayRangeChange();
-    }
+    m_zoom->pickTimeDiv(pAction);
 }
