@@ -21,19 +21,22 @@ const QColor kStateText(255, 255, 0);
 QColor rgbWord(quint32 c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 } // namespace
 
-void LaProtocolRowPainter::paint(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
+void LaProtocolRowPainter::paintRow(const LaRowPaintFrame &fr, QPainter &pw, QPainter &pt, const LaRowPaintItem &item,
+                                    LaRowPaintForm form) const
 {
-    if (row.uFlags & kLaRowFlagExpanded)
-        paintExpanded(pw, pt, row, x, y, w, h);
+    const QRect &r = item.rect;
+    if (form == LaRowPaintForm::Full && (item.row.uFlags & kLaRowFlagExpanded))
+        paintExpanded(fr, pw, pt, item.row, r.x(), r.y(), r.width(), r.height(), item.decoder, item.channels,
+                      item.channelCount);
     else
-        paintResults(pw, pt, row, x, y, w, h);
+        paintResults(fr, pw, pt, item.row, r.x(), r.y(), r.width(), r.height(), item.decoder);
 }
 
-void LaProtocolRowPainter::paintResults(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
+void LaProtocolRowPainter::paintResults(const LaRowPaintFrame &fr, QPainter &pw, QPainter &pt, const CHINFO &row, int x,
+                                        int y, int w, int h, LaDecodeHandler *dec) const
 {
-    LaDecodeHandler *dec = m_dec;
-    const quint64 viewStart = m_f.viewStart, span = qMax<quint64>(1, m_f.span);
-    const quint64 dataEnd = m_f.dataEnd;
+    const quint64 viewStart = fr.viewStart, span = qMax<quint64>(1, fr.span);
+    const quint64 dataEnd = fr.dataEnd;
     const quint64 viewEnd = viewStart + span;
     const quint64 endT = qMin(dataEnd, viewEnd);
     auto px = [&](quint64 t) -> int {
@@ -76,8 +79,8 @@ void LaProtocolRowPainter::paintResults(QPainter &pw, QPainter &pt, const CHINFO
         QString text;
         if (row.iDecodeIdx == -1)
             text = QStringLiteral("Decoder Not Valid!!");
-        else if (!m_f.liveMode || (dec && dec->isLiveCapable()))
-            text = (m_f.store->count() < 4 || m_f.liveMode) ? QStringLiteral("No Waveform!!") : QStringLiteral("Analysis Error!!");
+        else if (!fr.liveMode || (dec && dec->isLiveCapable()))
+            text = (fr.store->count() < 4 || fr.liveMode) ? QStringLiteral("No Waveform!!") : QStringLiteral("Analysis Error!!");
         else
             text = QStringLiteral("Live mode not supported!!");
         // A decoder that failed says why on its row.
@@ -215,16 +218,14 @@ void LaProtocolRowPainter::paintResults(QPainter &pw, QPainter &pt, const CHINFO
     pw.setBrush(oldBrush);
 }
 
-void LaProtocolRowPainter::paintExpanded(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
+void LaProtocolRowPainter::paintExpanded(const LaRowPaintFrame &fr, QPainter &pw, QPainter &pt, const CHINFO &row, int x,
+                                         int y, int w, int h, LaDecodeHandler *dec, const int *map, int n) const
 {
-    LaDecodeHandler *dec = m_dec;
     if (!dec)
         return;
-    const int n = m_channelCount;
-    const int *map = m_channels;
     const int f = (h - 2) / (n + 1);
     const int hr = h - n * f - 2;
-    paintResults(pw, pt, row, x, y, w, hr);
+    paintResults(fr, pw, pt, row, x, y, w, hr, dec);
     // The decoder's bit period for the sub-rows' ticks: its bit rate word
     // (offset 252) x 10^12 over its 64-bit divisor (offset 256).
     quint64 bitPeriod = 0;
@@ -249,12 +250,12 @@ void LaProtocolRowPainter::paintExpanded(QPainter &pw, QPainter &pt, const CHINF
         sub.piChList = const_cast<qint32 *>(&ch);
         const int sy = y + hr + 2 + i * f;
         pt.setPen(laRowColor(sub));
-        const bool present = !m_f.channelPresent || m_f.channelPresent(ch);
-        const bool inSetting = !m_f.channelInSetting || m_f.channelInSetting(ch);
-        if (present && inSetting && m_f.store->count() > 0 && m_f.map && !m_f.map->empty())
-            LaChannelRowPainter(m_f).paint(pw, pt, sub, x, sy, w, f, bitPeriod);
+        const bool present = !fr.channelPresent || fr.channelPresent(ch);
+        const bool inSetting = !fr.channelInSetting || fr.channelInSetting(ch);
+        if (present && inSetting && fr.store->count() > 0 && fr.map && !fr.map->empty())
+            LaChannelRowPainter().paint(fr, pw, pt, sub, x, sy, w, f, bitPeriod);
         else
-            LaChannelRowPainter(m_f).paintUnavailable(pt, sub, x, sy, w, f);
+            LaChannelRowPainter().paintUnavailable(fr, pt, sub, x, sy, w, f);
         sub.piChList = nullptr;
     }
 }

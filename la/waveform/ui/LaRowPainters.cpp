@@ -267,10 +267,10 @@ bool writeLine(QImage &img, const QRect &clip, const std::vector<int> &shapes, i
 class LaTextWidths
 {
 public:
-    explicit LaTextWidths(const QFont &font) : m_fm(font)
+    explicit LaTextWidths(const QFont &font) : frm(font)
     {
         thread_local QHash<QString, std::shared_ptr<QHash<QString, int>>> byFont;
-        const QString key = font.key() + QLatin1Char('/') + QString::number(m_fm.fontDpi());
+        const QString key = font.key() + QLatin1Char('/') + QString::number(frm.fontDpi());
         std::shared_ptr<QHash<QString, int>> &w = byFont[key];
         if (!w)
             w = std::make_shared<QHash<QString, int>>();
@@ -283,13 +283,13 @@ public:
         auto it = m_widths->constFind(text);
         if (it != m_widths->constEnd())
             return it.value();
-        const int width = m_fm.horizontalAdvance(text);
+        const int width = frm.horizontalAdvance(text);
         m_widths->insert(text, width);
         return width;
     }
 
 private:
-    QFontMetrics m_fm;
+    QFontMetrics frm;
     QHash<QString, int> *m_widths;
 };
 
@@ -300,13 +300,13 @@ QColor laRowColor(const CHINFO &r)
 
 // ---- Logic channel rows ----------------------------------------------------------------
 
-QString LaChannelRowPainter::segmentText(const CHINFO &, int channel, qint64 firstIdx, qint64, bool level, int widthPx,
+QString LaChannelRowPainter::segmentText(const LaRowPaintFrame &fr, const CHINFO &, int channel, qint64 firstIdx, qint64, bool level, int widthPx,
                                   const LaTextWidths &widthOf, int displayType) const
 {
     if (displayType == kLogicValue)
         return level ? QStringLiteral("1") : QStringLiteral("0");
     LaPulse pulse;
-    if (!laFindPulseAtIndex(*m_f.store, *m_f.levels, channel, firstIdx, &pulse))
+    if (!laFindPulseAtIndex(*fr.store, *fr.levels, channel, firstIdx, &pulse))
         return QString();
     const quint64 w = pulse.endPs - pulse.startPs;
     if (displayType == kTimingNoUnit)
@@ -317,19 +317,19 @@ QString LaChannelRowPainter::segmentText(const CHINFO &, int channel, qint64 fir
     return LaTime::formatTime(w, true);
 }
 
-void LaChannelRowPainter::paint(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h,
+void LaChannelRowPainter::paint(const LaRowPaintFrame &fr, QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h,
                                 quint64 bitPeriod) const
 {
-    if (!m_f.map || !m_f.columns)
+    if (!fr.map || !fr.columns)
         return;
-    const std::vector<qint64> &map = *m_f.map;
-    if (w <= 0 || h <= 0 || map.empty() || row.iChCount <= 0 || map[0] >= m_f.store->count())
+    const std::vector<qint64> &map = *fr.map;
+    if (w <= 0 || h <= 0 || map.empty() || row.iChCount <= 0 || map[0] >= fr.store->count())
         return;
     const int c = row.piChList[0];
     const bool inv = (row.uFlags & kLaRowFlagInverted) != 0;
     const int top = y + 2, bottom = y + h - 2;
     thread_local std::vector<LaLevelColumn> cols;
-    m_f.columns->channelColumns(c, cols);
+    fr.columns->channelColumns(c, cols);
     const int n = qMin<int>(int(cols.size()), w);
     if (n <= 0)
         return;
@@ -374,7 +374,7 @@ void LaChannelRowPainter::paint(QPainter &pw, QPainter &pt, const CHINFO &row, i
         const QRect tr(x + from, top, to - from, bottom - 1 - top);
         // The pulse's sample: the last one of the column before the one that ends it.
         const qint64 idx = qMax<qint64>(map[size_t(from)], map[size_t(to)] - 1);
-        const QString s = segmentText(row, c, idx, 0, level != 0, tr.width(), widthOf, displayType);
+        const QString s = segmentText(fr, row, c, idx, 0, level != 0, tr.width(), widthOf, displayType);
         if (!s.isEmpty() && widthOf(s) <= tr.width())
             pt.drawText(tr, Qt::AlignCenter, s);
     };
@@ -427,32 +427,32 @@ void LaChannelRowPainter::paint(QPainter &pw, QPainter &pt, const CHINFO &row, i
         pw.drawPath(path);
     }
     if (bitPeriod)
-        paintBitTicks(pw, c, bitPeriod, x, n, stretchStart, stretchY);
+        paintBitTicks(fr, pw, c, bitPeriod, x, n, stretchStart, stretchY);
 }
 
-void LaChannelRowPainter::paintBitTicks(QPainter &pw, int channel, quint64 bitPeriod, int x, int n,
+void LaChannelRowPainter::paintBitTicks(const LaRowPaintFrame &fr, QPainter &pw, int channel, quint64 bitPeriod, int x, int n,
                                         const std::vector<int> &starts, const std::vector<int> &ys) const
 {
-    const quint64 span = m_f.span;
-    const qint64 count = m_f.store->count();
-    if (!bitPeriod || !span || n <= 0 || count == 0 || starts.empty() || !m_f.map || m_f.map->empty()
-        || channel < 0 || channel >= 8 * m_f.levels->bytesPerSample())
+    const quint64 span = fr.span;
+    const qint64 count = fr.store->count();
+    if (!bitPeriod || !span || n <= 0 || count == 0 || starts.empty() || !fr.map || fr.map->empty()
+        || channel < 0 || channel >= 8 * fr.levels->bytesPerSample())
         return;
     const double ppx = double(bitPeriod) * n / double(span);   // pixels per bit
-    if (ppx < 4 || m_f.levels->countChanges(*m_f.store, 0, count - 1, channel) == 0)
+    if (ppx < 4 || fr.levels->countChanges(*fr.store, 0, count - 1, channel) == 0)
         return;
     // The tick grid of the first stretch: whole periods from the last edge
     // before the view start (none without such an edge).
     bool firstKnown = false;
     double firstAnchor = 0;
     {
-        const qint64 s0 = qBound<qint64>(0, (*m_f.map)[0], count - 1);
+        const qint64 s0 = qBound<qint64>(0, (*fr.map)[0], count - 1);
         quint8 ref[16] = {}, mask[16] = {};
-        m_f.store->readSample(s0, ref);
+        fr.store->readSample(s0, ref);
         mask[channel >> 3] = quint8(1u << (channel & 7));
-        const qint64 prev = m_f.levels->findPrevChange(*m_f.store, 0, s0, mask, ref);
+        const qint64 prev = fr.levels->findPrevChange(*fr.store, 0, s0, mask, ref);
         if (prev >= 0) {
-            const quint64 edge = m_f.store->timeAt(prev + 1), vs = m_f.viewStart;
+            const quint64 edge = fr.store->timeAt(prev + 1), vs = fr.viewStart;
             const quint64 t0 = edge <= vs ? edge + (vs - edge) / bitPeriod * bitPeriod : edge;
             firstAnchor = x + (double(t0) - double(vs)) * n / double(span);
             firstKnown = true;
@@ -483,14 +483,14 @@ void LaChannelRowPainter::paintBitTicks(QPainter &pw, int channel, quint64 bitPe
         pw.drawPath(ticks);
 }
 
-void LaChannelRowPainter::paintUnavailable(QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
+void LaChannelRowPainter::paintUnavailable(const LaRowPaintFrame &fr, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
 {
     pt.fillRect(QRect(QPoint(x, y + 2), QPoint(x + w - 1, y + h - 3)), QBrush(laRowColor(row), Qt::Dense5Pattern));
     const QFontMetrics fm(pt.font());
     for (int k = 0; k < row.iChCount; ++k) {
         const int c = row.piChList[k];
-        const bool present = !m_f.channelPresent || m_f.channelPresent(c);
-        const bool inSetting = !m_f.channelInSetting || m_f.channelInSetting(c);
+        const bool present = !fr.channelPresent || fr.channelPresent(c);
+        const bool inSetting = !fr.channelInSetting || fr.channelInSetting(c);
         QString msg;
         if (inSetting && !present)
             msg = trText("Not Connected");
@@ -512,12 +512,29 @@ void LaChannelRowPainter::paintUnavailable(QPainter &pt, const CHINFO &row, int 
 
 // ---- Bus rows ----------------------------------------------------------------------------
 
-void LaBusRowPainter::paint(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
+void LaChannelRowPainter::paintRow(const LaRowPaintFrame &fr, QPainter &wave, QPainter &text, const LaRowPaintItem &item,
+                                   LaRowPaintForm) const
+{
+    const QRect &r = item.rect;
+    paint(fr, wave, text, item.row, r.x(), r.y(), r.width(), r.height());
+}
+
+void LaBusRowPainter::paintRow(const LaRowPaintFrame &fr, QPainter &wave, QPainter &text, const LaRowPaintItem &item,
+                               LaRowPaintForm form) const
+{
+    const QRect &r = item.rect;
+    if (form == LaRowPaintForm::Lane)
+        paintCompact(fr, wave, text, item.row, r.x(), r.y(), r.width(), r.height());
+    else
+        paint(fr, wave, text, item.row, r.x(), r.y(), r.width(), r.height());
+}
+
+void LaBusRowPainter::paint(const LaRowPaintFrame &fr, QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
 {
     if (row.uFlags & kLaRowFlagExpanded)
-        paintExpanded(pw, pt, row, x, y, w, h);
+        paintExpanded(fr, pw, pt, row, x, y, w, h);
     else
-        paintCompact(pw, pt, row, x, y, w, h);
+        paintCompact(fr, pw, pt, row, x, y, w, h);
 }
 
 QString LaBusRowPainter::valueText(const CHINFO &row, quint64 value)
@@ -525,22 +542,22 @@ QString LaBusRowPainter::valueText(const CHINFO &row, quint64 value)
     return formatValueByRadix(int(row.uFlags & 1), value, row.iValueType, row.iChCount);
 }
 
-void LaBusRowPainter::paintCompact(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
+void LaBusRowPainter::paintCompact(const LaRowPaintFrame &fr, QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
 {
     if (w <= 0 || h <= 0 || row.iChCount <= 0)
         return;
     if (row.iValueType == 6 || row.iValueType == 7)
-        paintChart(pw, row, x, y, w, h);
+        paintChart(fr, pw, row, x, y, w, h);
     else
-        paintValues(pw, pt, row, x, y, w, h);
+        paintValues(fr, pw, pt, row, x, y, w, h);
 }
 
-void LaBusRowPainter::paintValues(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
+void LaBusRowPainter::paintValues(const LaRowPaintFrame &fr, QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
 {
-    if (!m_f.columns)
+    if (!fr.columns)
         return;
     thread_local std::vector<LaBusColumn> cols;
-    m_f.columns->busColumns(row.piChList, qMin(row.iChCount, 64), cols);
+    fr.columns->busColumns(row.piChList, qMin(row.iChCount, 64), cols);
     const int n = qMin<int>(int(cols.size()), w);
     if (n <= 0)
         return;
@@ -595,7 +612,7 @@ void LaBusRowPainter::paintValues(QPainter &pw, QPainter &pt, const CHINFO &row,
     if (E != lastX) {
         const int diff = E - lastX;
         const int bevel = diff <= 2 ? diff / 2 : 2;
-        const bool dataEndsInView = m_f.dataEndsInView;
+        const bool dataEndsInView = fr.dataEndsInView;
         if (lastX == 0) {
             path.moveTo(x, top);
             path.lineTo(x + E, top);
@@ -621,16 +638,16 @@ void LaBusRowPainter::paintValues(QPainter &pw, QPainter &pt, const CHINFO &row,
     pw.drawPath(path);
 }
 
-void LaBusRowPainter::paintChart(QPainter &pw, const CHINFO &row, int x, int y, int w, int h) const
+void LaBusRowPainter::paintChart(const LaRowPaintFrame &fr, QPainter &pw, const CHINFO &row, int x, int y, int w, int h) const
 {
     // One point pair per pixel column from the column data: the values at the
     // column's edges, and for a column whose value changes inside it the span
     // between the bitwise AND and OR of its samples (every unsigned value of the
     // column lies between the two).
-    if (!m_f.columns)
+    if (!fr.columns)
         return;
     thread_local std::vector<LaBusColumn> cols;
-    m_f.columns->busColumns(row.piChList, qMin(row.iChCount, 64), cols);
+    fr.columns->busColumns(row.piChList, qMin(row.iChCount, 64), cols);
     const int n = qMin<int>(int(cols.size()), w);
     if (n <= 0)
         return;
@@ -662,13 +679,13 @@ void LaBusRowPainter::paintChart(QPainter &pw, const CHINFO &row, int x, int y, 
     pw.drawPath(path);
 }
 
-void LaBusRowPainter::paintExpanded(QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
+void LaBusRowPainter::paintExpanded(const LaRowPaintFrame &fr, QPainter &pw, QPainter &pt, const CHINFO &row, int x, int y, int w, int h) const
 {
     const int n = row.iChCount;
     const LaExpandedRow ex = laExpandedRow(h + 2, n);
     const int f = ex.subHeight;
     const int hTop = ex.topHeight;
-    paintCompact(pw, pt, row, x, y, w, hTop);
+    paintCompact(fr, pw, pt, row, x, y, w, hTop);
     if (w <= 0 || f <= 0)
         return;
     for (int i = 0; i < n; ++i) {
@@ -683,7 +700,7 @@ void LaBusRowPainter::paintExpanded(QPainter &pw, QPainter &pt, const CHINFO &ro
         one.iColorIdx = byChannel ? quint32(laChannelColorIndex(row.piChList[i])) : row.iColorIdx;
         const QPen old = pt.pen();
         pt.setPen(laRowColor(one));
-        LaChannelRowPainter(m_f).paint(pw, pt, one, x, y + hTop + 2 + i * f, w, f);
+        LaChannelRowPainter().paint(fr, pw, pt, one, x, y + hTop + 2 + i * f, w, f);
         pt.setPen(old);
         one.piChList = nullptr;   // borrowed
     }

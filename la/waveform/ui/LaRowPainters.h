@@ -1,10 +1,11 @@
 #pragma once
 // The row painters of the waveform view, one per row kind: logic channels,
 // buses (values, charts, expanded into their channels) and protocol rows
-// (decoded results). Each draws one row into the two layers of a frame (the
-// wave layer and the text layer) from a paint frame: the samples, their
-// summary and the pixel columns of the view or of a zoom-window strip. They
-// keep no state between frames and touch no widget.
+// (decoded results), behind one interface. Each draws one row's span of pixel
+// columns into the two layers of a frame (the wave layer and the text layer)
+// from a paint frame: the samples, their summary and the pixel columns of the
+// view or of a zoom-window strip. They keep no state and touch no widget; the
+// view holds one of each kind.
 //
 // Threads: the GUI thread; the caller holds the store's read lock for the frame.
 
@@ -12,6 +13,7 @@
 #include "la/waveform/LaWaveformRecords.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -43,58 +45,78 @@ struct LaRowPaintFrame {
 // The colour of a row (its palette entry).
 QColor laRowColor(const CHINFO &row);
 
-class LaChannelRowPainter {
-public:
-    explicit LaChannelRowPainter(const LaRowPaintFrame &frame) : m_f(frame) {}
-    // The level line of the row's channel; bitPeriod (ps, 0 none) adds
-    // bit-boundary ticks along it (the channels of an expanded protocol row).
-    void paint(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h,
-               quint64 bitPeriod = 0) const;
-    // A hatched row saying why its channels cannot be shown.
-    void paintUnavailable(QPainter &text, const CHINFO &row, int x, int y, int w, int h) const;
-
-private:
-    QString segmentText(const CHINFO &row, int channel, qint64 firstIdx, qint64 endIdx, bool level, int widthPx,
-                        const LaTextWidths &widthOf, int displayType) const;
-    // Ticks every bit period along the stretches of a drawn channel path; stretch k
-    // starts at column starts[k] (offset from x) at height ys[k].
-    void paintBitTicks(QPainter &wave, int channel, quint64 bitPeriod, int x, int n, const std::vector<int> &starts,
-                       const std::vector<int> &ys) const;
-    const LaRowPaintFrame &m_f;
+// One row to paint: its record and rectangle, and for a protocol row its
+// decoder (null: none) with the decoder's input channels (null: not shown).
+struct LaRowPaintItem {
+    const CHINFO &row;
+    QRect rect;
+    LaDecodeHandler *decoder = nullptr;
+    const int *channels = nullptr;
+    int channelCount = 0;
 };
 
-class LaBusRowPainter {
+// How much of a row to draw: all of it as its flags say, or one lane (the
+// zoom window's strips: a bus compact, a protocol row's results only).
+enum class LaRowPaintForm { Full, Lane };
+
+class LaRowPainter {
 public:
-    explicit LaBusRowPainter(const LaRowPaintFrame &frame) : m_f(frame) {}
-    // The row as its flags say: compact, or expanded into its channels below.
-    void paint(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h) const;
-    // Values in boxes, or a chart for the chart value types (6 unsigned, 7 signed).
-    void paintCompact(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h) const;
-    void paintValues(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h) const;
-    void paintChart(QPainter &wave, const CHINFO &row, int x, int y, int w, int h) const;
-    void paintExpanded(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h) const;
+    virtual ~LaRowPainter() = default;
+    virtual void paintRow(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const LaRowPaintItem &item,
+                          LaRowPaintForm form) const = 0;
+};
+
+class LaChannelRowPainter : public LaRowPainter {
+public:
+    void paintRow(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const LaRowPaintItem &item,
+                  LaRowPaintForm form) const override;
+    // The level line of the row's channel; bitPeriod (ps, 0 none) adds
+    // bit-boundary ticks along it (the channels of an expanded protocol row).
+    void paint(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w,
+               int h, quint64 bitPeriod = 0) const;
+    // A hatched row saying why its channels cannot be shown.
+    void paintUnavailable(const LaRowPaintFrame &frame, QPainter &text, const CHINFO &row, int x, int y, int w,
+                          int h) const;
+
+private:
+    QString segmentText(const LaRowPaintFrame &frame, const CHINFO &row, int channel, qint64 firstIdx, qint64 endIdx,
+                        bool level, int widthPx, const LaTextWidths &widthOf, int displayType) const;
+    // Ticks every bit period along the stretches of a drawn channel path; stretch k
+    // starts at column starts[k] (offset from x) at height ys[k].
+    void paintBitTicks(const LaRowPaintFrame &frame, QPainter &wave, int channel, quint64 bitPeriod, int x, int n,
+                       const std::vector<int> &starts, const std::vector<int> &ys) const;
+};
+
+class LaBusRowPainter : public LaRowPainter {
+public:
+    void paintRow(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const LaRowPaintItem &item,
+                  LaRowPaintForm form) const override;
     static QString valueText(const CHINFO &row, quint64 value);
 
 private:
-    const LaRowPaintFrame &m_f;
+    // The row as its flags say: compact, or expanded into its channels below.
+    void paint(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w,
+               int h) const;
+    // Values in boxes, or a chart for the chart value types (6 unsigned, 7 signed).
+    void paintCompact(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const CHINFO &row, int x, int y,
+                      int w, int h) const;
+    void paintValues(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const CHINFO &row, int x, int y,
+                     int w, int h) const;
+    void paintChart(const LaRowPaintFrame &frame, QPainter &wave, const CHINFO &row, int x, int y, int w, int h) const;
+    void paintExpanded(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const CHINFO &row, int x, int y,
+                       int w, int h) const;
 };
 
-class LaProtocolRowPainter {
+class LaProtocolRowPainter : public LaRowPainter {
 public:
-    // `decoder` is the row's decoder (null: none); `channels` its n inputs.
-    LaProtocolRowPainter(const LaRowPaintFrame &frame, LaDecodeHandler *decoder, const int *channels, int n)
-        : m_f(frame), m_dec(decoder), m_channels(channels), m_channelCount(n)
-    {
-    }
-    // The row as its flags say: the results, and when expanded the decoder's inputs below.
-    void paint(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h) const;
-    // The decoded results (or the decoder's state) across the row.
-    void paintResults(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h) const;
-    void paintExpanded(QPainter &wave, QPainter &text, const CHINFO &row, int x, int y, int w, int h) const;
+    void paintRow(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const LaRowPaintItem &item,
+                  LaRowPaintForm form) const override;
 
 private:
-    const LaRowPaintFrame &m_f;
-    LaDecodeHandler *m_dec;
-    const int *m_channels;
-    int m_channelCount;
+    // The decoded results (or the decoder's state) across the row.
+    void paintResults(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const CHINFO &row, int x, int y,
+                      int w, int h, LaDecodeHandler *decoder) const;
+    // The results above the decoder's n input channels (map).
+    void paintExpanded(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const CHINFO &row, int x, int y,
+                       int w, int h, LaDecodeHandler *decoder, const int *map, int n) const;
 };

@@ -507,6 +507,8 @@ private:
     // (the view's, or a zoom-window strip's) with the time they span.
     LaRowPaintFrame rowPaintFrame(const std::vector<qint64> *map, const LaColumnData *columns, quint64 viewStart,
                                   quint64 span, bool dataEndsInView) const;
+    // The painter of a row kind (null: analog rows, drawn elsewhere).
+    const LaRowPainter *painterFor(int kind) const;
     // Paints row i with the painter of its kind.
     void paintRow(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, int i, const QRect &r);
     void paintTimeRuler(QPainter &p);
@@ -693,6 +695,10 @@ private:
     quint64 m_captureTime = 0;
     bool m_quietCapture = false;   // started by a remote client: no boxes
 
+    // Row painters, one per row kind (LaRowPainters.h).
+    LaChannelRowPainter m_channelPainter;
+    LaBusRowPainter m_busPainter;
+    LaProtocolRowPainter m_protocolPainter;
     // Input tools, one per job (WaveformTools.h).
     std::unique_ptr<WaveformZoomTool> m_zoom;
     std::unique_ptr<WaveformCursorTool> m_cursor;

@@ -370,23 +370,28 @@ LaRowPaintFrame WaveformArea::rowPaintFrame(const std::vector<qint64> *map, cons
     return f;
 }
 
+const LaRowPainter *WaveformArea::painterFor(int kind) const
+{
+    switch (kind) {
+    case kLaRowChannel: return &m_channelPainter;
+    case kLaRowBus: return &m_busPainter;
+    case kLaRowProtocol: return &m_protocolPainter;
+    default: return nullptr;   // analog rows: drawn by the oscilloscope work
+    }
+}
+
 void WaveformArea::paintRow(const LaRowPaintFrame &frame, QPainter &pw, QPainter &pt, int i, const QRect &rr)
 {
     const CHINFO &r = m_table.row(i);
-    switch (r.iLabelType) {
-    case kLaRowChannel: LaChannelRowPainter(frame).paint(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height()); break;
-    case kLaRowBus: LaBusRowPainter(frame).paint(pw, pt, r, rr.x(), rr.y(), rr.width(), rr.height()); break;
-    case kLaRowProtocol: {
-        int n = 0;
-        const int *channels = decoderChannelList(i, &n);
-        LaProtocolRowPainter(frame, decodeHandler(i), channels, n).paint(pw, pt, r, rr.x(), rr.y(), rr.width(),
-                                                                         rr.height());
-        break;
+    const LaRowPainter *painter = painterFor(r.iLabelType);
+    if (!painter)
+        return;
+    LaRowPaintItem item{r, rr};
+    if (r.iLabelType == kLaRowProtocol) {
+        item.decoder = decodeHandler(i);
+        item.channels = decoderChannelList(i, &item.channelCount);
     }
-    default:
-        // Analog rows: drawn by the oscilloscope work.
-        break;
-    }
+    painter->paintRow(frame, pw, pt, item, LaRowPaintForm::Full);
 }
 
 void WaveformArea::paintRows(QPainter &pw, QPainter &pt, int width, int height)
@@ -408,7 +413,7 @@ void WaveformArea::paintRows(QPainter &pw, QPainter &pt, int width, int height)
                 pw.setClipping(false);
             } else if ((r.iLabelType == kLaRowChannel || r.iLabelType == kLaRowBus) && m_display.rowsDrawable() &&
                        m_store->count() > 0) {
-                LaChannelRowPainter(frame).paintUnavailable(pt, r, rr.x(), rr.y(), rr.width(), rr.height());
+                m_channelPainter.paintUnavailable(frame, pt, r, rr.x(), rr.y(), rr.width(), rr.height());
             }
         }
         y += h + 1;

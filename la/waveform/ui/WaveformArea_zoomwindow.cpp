@@ -98,21 +98,13 @@ QPixmap WaveformArea::GetZoomWaveform(int sel, int width, int height)
     auto drawRow = [&](int i, const QRect &r) {
         const CHINFO &row = m_table.row(i);
         p.setPen(rowColor(row));
-        switch (row.iLabelType) {
-        case kLaRowChannel:
-            if (row.iChCount > 0)
-                LaChannelRowPainter(frame).paint(p, text, row, r.x(), r.y(), r.width(), r.height());
-            break;
-        case kLaRowBus:
-            if (row.iChCount > 0)
-                LaBusRowPainter(frame).paintCompact(p, text, row, r.x(), r.y(), r.width(), r.height());
-            break;
-        case kLaRowProtocol:
-            LaProtocolRowPainter(frame, decodeHandler(i), nullptr, 0)
-                .paintResults(p, text, row, r.x(), r.y(), r.width(), r.height());
-            break;
-        default: break;   // analog rows: drawn by the oscilloscope work
-        }
+        const LaRowPainter *painter = painterFor(row.iLabelType);
+        if (!painter || (row.iLabelType != kLaRowProtocol && row.iChCount <= 0))
+            return;
+        LaRowPaintItem item{row, r};
+        if (row.iLabelType == kLaRowProtocol)
+            item.decoder = decodeHandler(i);
+        painter->paintRow(frame, p, text, item, LaRowPaintForm::Lane);
     };
     if (overlapped) {
         const int fifth = height / 5;
@@ -131,7 +123,7 @@ QPixmap WaveformArea::GetZoomWaveform(int sel, int width, int height)
             if (rowDrawable(i) && !map.empty() && w > 0)
                 drawRow(i, QRect(0, y, w, 15));
             else
-                LaChannelRowPainter(frame).paintUnavailable(p, m_table.row(i), 0, y, w, 15);
+                m_channelPainter.paintUnavailable(frame, p, m_table.row(i), 0, y, w, 15);
             p.setClipping(false);
             y += 16;
         }

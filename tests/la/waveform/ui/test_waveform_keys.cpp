@@ -63,8 +63,9 @@ TEST(WaveformKeys, TableMapsKeysAndModifiersToActions)
     for (const KeyCase &c : cases) {
         const WaveformKeyTool::Binding b = WaveformKeyTool::bindingFor(c.key, c.mods);
         EXPECT_EQ(int(b.action), int(c.action)) << "key " << std::hex << c.key << " mods " << int(c.mods);
-        if (c.cursor >= 0)
+        if (c.cursor >= 0) {
             EXPECT_EQ(b.cursor, c.cursor) << "key " << std::hex << c.key;
+        }
     }
 }
 
