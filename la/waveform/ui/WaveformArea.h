@@ -7,7 +7,9 @@
 // pixel-to-sample map, what one pixel column of a row shows, hit tests,
 // searches, the drag count) lives in the waveform engine (la/waveform) and is
 // only called from here. Per frame the widget does work in proportion to the
-// width and the number of rows, never to the length of the capture.
+// width and the number of rows, never to the length of the capture. Rows are
+// drawn by one painter per row kind (LaRowPainters.h); the pointer and keys go
+// to one tool per job (WaveformTools.h).
 //
 // Threads: the widget and its children live in the GUI thread. The painter
 // holds the store's read lock for a whole frame; capture threads append under

@@ -1,6 +1,7 @@
-// WaveformArea: the view's time window: its start and division, the zoom by
-// wheel, range and menu, and the scroll bars. The arithmetic is the engine's
-// (LaTimeScale, LaViewInteraction); this file turns slots into calls.
+// WaveformArea: the view's time window: its start and division, the zoom
+// buttons and menu slots (the zoom tool does the zooming), the glide timer and
+// the scroll bars. The arithmetic is the engine's (LaTimeScale,
+// LaViewInteraction); this file turns slots into calls.
 
 #include "la/waveform/ui/WaveformArea.h"
 #include "ui_WaveformArea.h"
