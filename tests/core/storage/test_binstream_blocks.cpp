@@ -405,14 +405,17 @@ struct MemoryRunsOut {
 
 TEST(BinStreamBlocks, MemoryRunningOutFailsTheReadWithAReason)
 {
-    // 60 MiB in six blocks; memory runs out before the first block or once
+    // Blocks of 10 MiB; memory runs out before the first block or once
     // the first is read (the next blocks need buffers of their own), on the
     // workers and, for a device that is no file, on the reader's side too.
     // Data that does not shrink: its packed blocks are as large as the plain ones.
-    constexpr int kPieces = 60;
-    constexpr qint64 kBytes = qint64(kPieces) << 20;
-    const QByteArray bytes = writeSection(kPieces, noise);
+    // More blocks than the stream keeps in flight, so that blocks after the
+    // first still need buffers once memory runs out (else the read-ahead may
+    // hold every buffer already).
     ASSERT_GE(cBinStream::inFlightBlocks(), 2);
+    const int kPieces = (cBinStream::inFlightBlocks() + 3) * 10;
+    const qint64 kBytes = qint64(kPieces) << 20;
+    const QByteArray bytes = writeSection(kPieces, noise);
     for (bool file : {true, false}) {
         for (bool direct : {true, false}) {   // into the reader's memory, else through block buffers
             for (bool afterFirst : {false, true}) {
