@@ -255,10 +255,16 @@ TEST_F(LaPageTest, ALivePageRunsForSecondsAndStops)
     ASSERT_TRUE(page->isCapturing());
     QTest::qWait(2500);
     // A loaded machine may show the stream later.
+    // The store's lock is not held while painting: the paint takes it too,
+    // and a read lock taken twice deadlocks behind a waiting writer.
     waitUntil([&] {
         WFM_LIST *store = page->waveformArea()->store();
-        QReadLocker lock(&store->rwLock);
-        return store->count() > 0 && page->statusHistory().join('|').contains(QStringLiteral("Live Recording"))
+        bool filled = false;
+        {
+            QReadLocker lock(&store->rwLock);
+            filled = store->count() > 0;
+        }
+        return filled && page->statusHistory().join('|').contains(QStringLiteral("Live Recording"))
                && paintedRows(page->waveformArea()) >= 4;
     }, 20000);
     {
