@@ -26,6 +26,7 @@
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/i2c/cI2CFilter.h"
 #include "pa/modules/hid_i2c/HidOverI2CModule.h"
+#include "pa/modules/smbus/SMBusModule.h"
 #include "pa/modules/uart/UARTModule.h"
 #include "pa/modules/spi/SPIModule.h"
 #include "pa/modules/can/CANModule.h"
@@ -478,6 +479,58 @@ void hidCaptures()
     enabled[hid::HidFilterField::Enabled] = 1;
     PASetLE<qint32>(enabled.data(), hid::HidFilterField::HideWrite, 3);
     seed("hid_i2c_decoder", "ten-bit-filter", le16(tenBit.size()) + tenBit + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
+}
+
+void smbusCaptures()
+{
+    using namespace simpa;
+    namespace smb = pa::modules::smbus;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, smb::SMBusProtocolId);
+    QByteArray param(smb::SMBusParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(smb::SMBusFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    std::vector<quint32> words;
+    auto tx = [&](std::initializer_list<int> write, std::initializer_list<int> read) {
+        words.push_back(I2CStartWord());
+        for (int b : write)
+            words.push_back(I2CByteWord(quint8(b)));
+        if (read.size()) {
+            words.push_back(I2CStartWord(true));
+            for (int b : read)
+                words.push_back(I2CByteWord(quint8(b)));
+        }
+        words.push_back(I2CStopWord());
+        words.push_back(EncodeTimeWord(25));
+    };
+    // Battery reads and writes (with their PEC bytes), SPD reads, block transfers.
+    tx({0x16, 0x09}, {0x17, 0x10, 0x2E, 0xF6});
+    tx({0x16, 0x16}, {0x17, 0xC0, 0x00, 0x00});
+    tx({0x16, 0x03, 0x01, 0x20, 0x00});
+    tx({0x16, 0x20}, {0x17, 0x04, 'A', 'c', 'm', 'e', 0x00});
+    tx({0xA0, 0x0A}, {0xA1, 0x01, 0x00});
+    tx({0xA0, 0x0B}, {0xA1, 0x08, 0x00});
+    tx({0xA0, 0x0C}, {0xA1, 0x0A, 0x00});
+    tx({0xA0, 0x75}, {0xA1, 0x02, 0x00});
+    tx({0xA0, 0x76}, {0xA1, 0x9E, 0x00});
+    tx({0x40, 0x20, 0x03, 0x41, 0x42, 0x43, 0x7A}, {});
+    tx({0x40, 0x30, 0x02, 0x01, 0x02}, {0x41, 0x02, 0x0A, 0x0B, 0x00});
+    tx({0x10, 0x16, 0x00, 0x00}, {});
+    tx({0x40}, {});
+    QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    QByteArray pec = param;
+    PASetLE<qint32>(pec.data(), smb::SMBusParamField::Pec, 1);
+    seed("smbus_decoder", "pec", le16(pec.size()) + pec + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    QByteArray eight = param;
+    PASetLE<qint32>(eight.data(), smb::SMBusParamField::AddressMode, 1);
+    QByteArray enabled = filter;
+    enabled[smb::SMBusFilterField::Enabled] = 1;
+    enabled[smb::SMBusFilterField::CommandOn] = 1;
+    PASetLE<qint32>(enabled.data(), smb::SMBusFilterField::CommandCount, 1);
+    PASetLE<qint32>(enabled.data(), smb::SMBusFilterField::Commands, 0x09);
+    seed("smbus_decoder", "eight-bit-filter", le16(eight.size()) + eight + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
 }
 
 void uartCaptures()
@@ -1136,6 +1189,7 @@ int main(int argc, char **argv)
     pa::modules::can::registerModule();
     pa::modules::modbus::registerModule();
     pa::modules::hid_i2c::registerModule();
+    pa::modules::smbus::registerModule();
     pa::modules::dpaux::registerModule();
     keyFiles();
     binStreams();
@@ -1146,6 +1200,7 @@ int main(int argc, char **argv)
     chartSections();
     i2cCaptures();
     hidCaptures();
+    smbusCaptures();
     uartCaptures();
     spiCaptures();
     canCaptures();

@@ -1,0 +1,152 @@
+// The SMBus row filter: address, command list, SPD devices, PEC verdicts,
+// address acknowledge and direction conditions, each hiding the rows it
+// matches ("Not" keeps only those).
+
+#include "pa/modules/smbus/SMBusModule.h"
+
+namespace pa::modules::smbus {
+
+namespace F = SMBusFilterField;
+
+namespace {
+
+// The code a Command cell names: "XX", or "Name (XX)".
+bool commandOfText(const QString &t, quint8 &code)
+{
+    bool ok = false;
+    int v = -1;
+    if (t.size() > 2)
+        v = t.mid(t.size() - 3, 2).toInt(&ok, 16);
+    else if (!t.isEmpty())
+        v = t.toInt(&ok, 16);
+    if (!ok || v < 0 || v > 255)
+        return false;
+    code = quint8(v);
+    return true;
+}
+
+// How far back a plain row's transaction start is looked for.
+constexpr int TransactionReach = 64;
+
+} // namespace
+
+cSMBusFilter::cSMBusFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, SMBusFilterBlobSize)
+{
+    ClearFilter(SMBusFilterBlobSize);
+}
+
+bool cSMBusFilter::LoadFilter(const void *stored, int available)
+{
+    if (!cFieldFilterBase::LoadFilter(stored, available))
+        return false;
+    quint8 *b = m_data;
+    PASetLE<qint32>(b, F::AddressValue, PAGetLE<qint32>(b, F::AddressValue) & 0xFF);
+    PASetLE<qint32>(b, F::SpareValue, PAGetLE<qint32>(b, F::SpareValue) & 0xFF);
+    for (int off : {int(F::Enabled), int(F::SpareFlag), int(F::AddressOn), int(F::CommandOn), int(F::NotSpd),
+                    int(F::HideValidPec), int(F::HideInvalidPec), int(F::HideAckedAddress),
+                    int(F::HideNackedAddress)})
+        b[off] = b[off] ? 1 : 0;
+    for (int off : {int(F::AddressNot), int(F::CommandNot)})
+        PASetLE<qint32>(b, off, PAGetLE<qint32>(b, off) ? 1 : 0);
+    if (PAGetLE<qint32>(b, F::HideWrite) != SMBusWrite)
+        PASetLE<qint32>(b, F::HideWrite, 0);
+    if (PAGetLE<qint32>(b, F::HideRead) != SMBusRead)
+        PASetLE<qint32>(b, F::HideRead, 0);
+    const qint32 n = PAGetLE<qint32>(b, F::CommandCount);
+    PASetLE<qint32>(b, F::CommandCount, qBound(0, n, 8));
+    for (int i = 0; i < 8; ++i)
+        PASetLE<qint32>(b, F::Commands + 4 * i, PAGetLE<qint32>(b, F::Commands + 4 * i) & 0xFF);
+    return true;
+}
+
+PARowStore *cSMBusFilter::FilterStore() const
+{
+    return (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
+}
+
+int cSMBusFilter::addressMode() const
+{
+    const auto *p = m_ctx ? static_cast<const cSMBusParam *>(m_ctx->param) : nullptr;
+    return p && p->AddressMode() == 1 ? 1 : 0;
+}
+
+bool cSMBusFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const
+{
+    const PAReportRecord &row = *store.At(quint64(r));
+    out.Set(FieldFirstRow, r == 0 ? 1 : 0);
+    quint32 a = 0;
+    SMBusRowView view;
+    if (SMBusCompactRowView(row, view)) {
+        a = view.address;
+        out.Set(FieldRW, view.read ? SMBusRead : SMBusWrite);
+        if (view.hasCommand)
+            out.Set(FieldCommand, view.command);
+        if (view.hasPec && !view.continuation)
+            out.Set(FieldPec, view.pecError ? PecInvalid : PecValid);
+    } else {
+        // A row of plain cells (read from a file, or one the decoder left plain).
+        const QVariant address = row.cells[SMBusCell::Address];
+        a = address.isValid() ? quint32(address.toLongLong()) : 0;
+        const QVariant rw = row.cells[SMBusCell::RW];
+        if (rw.isValid() && (rw.toInt() == SMBusRead || rw.toInt() == SMBusWrite))
+            out.Set(FieldRW, rw.toInt());
+        quint8 code = 0;
+        if (commandOfText(row.cells[SMBusCell::Command].toString(), code)) {
+            out.Set(FieldCommand, code);
+        } else {
+            // The command row of the row's own transaction: the rows before it
+            // up to its first (Status "Start").
+            for (qint64 k = r; k >= 0 && k > r - TransactionReach; --k) {
+                const PAReportRecord &prev = *store.At(quint64(k));
+                if (k != r && commandOfText(prev.cells[SMBusCell::Command].toString(), code)) {
+                    out.Set(FieldCommand, code);
+                    break;
+                }
+                const QVariant st = prev.cells[SMBusCell::Status];
+                if (st.isValid() && st.toInt() == SMBusStart)
+                    break;
+            }
+        }
+        const QString pec = row.cells[SMBusCell::Pec].toString();
+        if (!pec.isEmpty())
+            out.Set(FieldPec, row.cells[SMBusCell::Error].toString() == QLatin1String("PEC") ? PecInvalid : PecValid);
+    }
+    out.Set(FieldAddress, a);
+    out.Set(FieldNack, (a >> 24) & 1);
+    out.Set(FieldSpd, ((a >> addressMode()) & 0x70) == 0x50 ? 1 : 0);
+    return true;
+}
+
+void cSMBusFilter::Compile(PAFieldFilter &out) const
+{
+    const quint8 *b = m_data;
+    using C = PAFieldCondition;
+    if (b[F::AddressOn])
+        out.Add(C::Equals(FieldAddress, PAGetLE<qint32>(b, F::AddressValue), PAGetLE<qint32>(b, F::AddressNot) != 0,
+                          0xFF));
+    if (b[F::CommandOn]) {
+        std::bitset<256> set;
+        const int n = qBound(0, PAGetLE<qint32>(b, F::CommandCount), 8);
+        for (int i = 0; i < n; ++i)
+            set.set(size_t(PAGetLE<qint32>(b, F::Commands + 4 * i) & 0xFF));
+        C c = C::ValueOf(FieldCommand, set);
+        c.negate = PAGetLE<qint32>(b, F::CommandNot) != 0;
+        out.Add(c);
+    }
+    if (b[F::NotSpd])
+        out.Add(C::Equals(FieldSpd, 0));
+    if (b[F::HideValidPec])
+        out.Add(C::Equals(FieldPec, PecValid));
+    if (b[F::HideInvalidPec])
+        out.Add(C::Equals(FieldPec, PecInvalid));
+    if (b[F::HideAckedAddress])
+        out.Add(C::Equals(FieldNack, 0).When(FieldFirstRow, 0));
+    if (b[F::HideNackedAddress])
+        out.Add(C::Equals(FieldNack, 1));
+    if (PAGetLE<qint32>(b, F::HideWrite) == SMBusWrite)
+        out.Add(C::Equals(FieldRW, SMBusWrite));
+    if (PAGetLE<qint32>(b, F::HideRead) == SMBusRead)
+        out.Add(C::Equals(FieldRW, SMBusRead));
+}
+
+} // namespace pa::modules::smbus

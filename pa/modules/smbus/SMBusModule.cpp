@@ -1,0 +1,454 @@
+#include "pa/modules/smbus/SMBusModule.h"
+
+#include "pa/modules/common/ModuleKit.h"
+#include "pa/modules/i2c/I2CModule.h"
+#include "pa/modules/smbus/SMBusRowFields.h"
+#include "pa/modules/smbus/SmartBattery.h"
+
+#include <array>
+#include <cstring>
+
+namespace pa::modules::smbus {
+
+namespace P = SMBusParamField;
+using namespace SMBusFields;
+
+namespace {
+
+#define SMB_COL(kind, fmt, title, width, mark) PAColumnDesc{kind, fmt, title, width, mark, {0, 0, 0}}
+const PAColumnDesc kCols7[] = {
+    SMB_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), SMB_COL(10, 9, "Status", 130, 0),
+    SMB_COL(6, 3, "Address(7b)", 95, 0), SMB_COL(10, 9, "RW", 65, 0), SMB_COL(2, 1, "Command", 200, 0),
+    SMB_COL(6, 1, "Byte Count", 95, 0), SMB_COL(3, 4, "Data", 200, 1), SMB_COL(2, 1, "ASCII", 130, 0),
+    SMB_COL(2, 1, "PEC", 100, 0), SMB_COL(2, 1, "Error", 100, 0), SMB_COL(2, 1, "Information", 400, 0),
+    PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
+#undef SMB_COL
+const std::vector<PAColumnDesc> kCols8 = PAColumnsFrom(kCols7, {{2, "Address(8b)", 95}});
+
+struct AddressClass {
+    quint32 value, mask;
+    qint32 rw;   // -1 either
+    const char *text;
+};
+const AddressClass kClasses[14] = {
+    {0x00, 0x7F, 0, "General Call Address"},
+    {0x00, 0x7F, 1, "START byte"},
+    {0x01, 0x7F, -1, "CBUS address"},
+    {0x02, 0x7F, -1, "Address reserved for different bus format"},
+    {0x03, 0x7F, -1, "Reserved for future use"},
+    {0x04, 0x7C, -1, "Reserved for future use"},
+    {0x28, 0x7F, -1, "Reserved for ACCESS.bus host"},
+    {0x37, 0x7F, -1, "Reserved for ACCESS.bus default address"},
+    {0x78, 0x7C, -1, "10-bit slave addressing"},
+    {0x7C, 0x7C, -1, "Reserved for future use"},
+    {0x08, 0x7F, -1, "SMBus Host"},
+    {0x0C, 0x7F, -1, "SMBus Alert Response Address"},
+    {0x61, 0x7F, -1, "SMBus Device Default Address"},
+    {0x00, 0x00, -1, " "},
+};
+
+// The printable image of bytes: 32..126 as they are, others as '.'.
+QString asciiText(const quint8 *bytes, int n)
+{
+    QString text(n, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = QLatin1Char((bytes[i] >= 32 && bytes[i] <= 126) ? char(bytes[i]) : '.');
+    return text;
+}
+
+// The data count of a compact row from its byte count: n bytes and (n + 7) / 8 bit bytes.
+int dataCount(quint32 size)
+{
+    int n = int(size * 8 / 9);
+    while (n + (n + 7) / 8 > int(size))
+        --n;
+    while (n + 1 + (n + 8) / 8 <= int(size))
+        ++n;
+    return n;
+}
+
+struct Compact {
+    quint64 f;
+    int n;   // data bytes
+    const quint8 *bytes;
+    const quint8 *bits;
+    const quint8 *spd;   // SPD state bytes, or null
+};
+
+Compact unpack(const PACells &cells)
+{
+    Compact c;
+    c.f = cells.Fields();
+    const bool spd = (c.f & SpdValue) && ((c.f >> InfoKindShift) & 3) == InfoValue;
+    const quint32 size = cells.ByteCount();
+    const quint32 dataSize = spd ? (size >= quint32(SpdStateBytes) ? size - SpdStateBytes : 0) : size;
+    c.n = dataCount(dataSize);
+    c.bytes = cells.Bytes();
+    c.bits = c.bytes + c.n;
+    c.spd = spd && size >= quint32(SpdStateBytes) ? c.bytes + dataSize : nullptr;
+    return c;
+}
+
+QString batteryText(int command, const quint8 *bytes, int n)
+{
+    qint32 values[SMBusMaxSegment];
+    for (int i = 0; i < n; ++i)
+        values[i] = bytes[i];
+    QString text;
+    FormatSbsValue(command, values, n, 0, &text);
+    return text;
+}
+
+QString valueText(const Compact &c)
+{
+    const int n = qMin(c.n, SMBusMaxSegment);
+    if (c.spd) {
+        SpdDecodeState state;
+        state.previousValue = c.spd[0];
+        state.manufacturerBank = c.spd[1];
+        state.upperNibbles = c.spd[2];
+        state.mediumTimebase = c.spd[4] ? double(c.spd[3]) / c.spd[4] : 0;
+        qint32 values[SMBusMaxSegment];
+        for (int i = 0; i < n; ++i)
+            values[i] = c.bytes[i];
+        QString text;
+        FormatSpdValue(state, int((c.f >> ValueShift) & 0xFF), values, n, 0, &text);
+        return text;
+    }
+    const QString text = batteryText(int((c.f >> ValueShift) & 0x3F), c.bytes, n);
+    const int token = int((c.f >> TokenShift) & 0xF);
+    if (token == 0)
+        return text;
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return token - 1 < parts.size() ? parts.at(token - 1) : QString();
+}
+
+QVariant compactCell(const PACells &cells, int i)
+{
+    const Compact c = unpack(cells);
+    const quint64 f = c.f;
+    const int status = int(f & StatusMask);
+    if (status == 0 && i != SMBusCell::ByteCount && i != SMBusCell::Information)
+        return QVariant();   // a further token: only its Byte Count and Information
+    switch (i) {
+    case SMBusCell::Status:
+        return int(status == 2 ? SMBusRepeatStart : SMBusStart);
+    case SMBusCell::Address:
+        return qint64(((f >> AddressShift) & 0xFF) | ((f & Nack) ? (1u << 24) : 0u));
+    case SMBusCell::RW:
+        return int((f & Read) ? SMBusRead : SMBusWrite);
+    case SMBusCell::Command: {
+        const int code = int((f >> CommandShift) & 0xFF);
+        QString name;
+        switch ((f >> CommandKindShift) & 3) {
+        case CommandHex: return QString::asprintf("%02X", code);
+        case CommandSbs: GetSbsCommandName(code, &name); break;
+        case CommandSpd: GetSpdFieldName(code, &name); break;
+        default: return QVariant();
+        }
+        return name + QString::asprintf(" (%02X)", code);
+    }
+    case SMBusCell::ByteCount:
+        return (f & HasByteCount) ? QVariant(qint64((f >> ByteCountShift) & 0xFF)) : QVariant();
+    case SMBusCell::Data: {
+        if (c.n == 0)
+            return QVariant();
+        QByteArray blob(1 + 2 * c.n, Qt::Uninitialized);
+        char *out = blob.data();
+        out[0] = 2;
+        std::memcpy(out + 1, c.bytes, size_t(c.n));
+        for (int j = 0; j < c.n; ++j)
+            out[1 + c.n + j] = char((c.bits[j >> 3] >> (j & 7)) & 1);
+        return blob;
+    }
+    case SMBusCell::Ascii:
+        return c.n ? QVariant(asciiText(c.bytes, c.n)) : QVariant();
+    case SMBusCell::Pec:
+        if (!(f & HasPec))
+            return QVariant();
+        return QString::asprintf((f & PecNack) ? "%02X*" : "%02X", unsigned((f >> PecShift) & 0xFF));
+    case SMBusCell::Error: {
+        const int code = int((f >> ErrorShift) & 0xF);
+        return code ? QVariant(SMBusConditionText(code)) : QVariant();
+    }
+    case SMBusCell::Information:
+        switch ((f >> InfoKindShift) & 3) {
+        case InfoClass: return SMBusAddressClassText(int((f >> ClassShift) & 0xF));
+        case InfoStretching: return SMBusConditionText(13);
+        case InfoValue: return valueText(c);
+        default: return QVariant();
+        }
+    default:
+        return QVariant();
+    }
+}
+
+// The Status and RW codes for the record search, as compactCell gives them.
+int compactNumber(const PACells &cells, int i, qint64 &value)
+{
+    const quint64 f = cells.Fields();
+    const int status = int(f & StatusMask);
+    if (i == SMBusCell::Status || i == SMBusCell::RW) {
+        if (!status)
+            return 0;
+        value = i == SMBusCell::Status ? (status == 2 ? SMBusRepeatStart : SMBusStart)
+                                       : ((f & Read) ? SMBusRead : SMBusWrite);
+        return 1;
+    }
+    return -1;
+}
+
+const PACompactLayout kCompactRow{&compactCell, nullptr, &compactNumber};
+
+} // namespace
+
+int ClassifySMBusAddress(quint8 byte)
+{
+    static const std::array<quint8, 256> table = [] {
+        std::array<quint8, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const quint32 a = quint32(b) >> 1;
+            const int rw = b & 1;
+            t[size_t(b)] = 13;
+            for (int i = 0; i < 13; ++i) {
+                const AddressClass &r = kClasses[i];
+                if (r.mask != 0 && (a & r.mask) == r.value && (r.rw < 0 || r.rw == rw)) {
+                    t[size_t(b)] = quint8(i);
+                    break;
+                }
+            }
+        }
+        return t;
+    }();
+    return table[byte];
+}
+
+QString SMBusAddressClassText(int index)
+{
+    return index >= 0 && index < 14 ? QString::fromLatin1(kClasses[index].text) : QString();
+}
+
+QString SMBusConditionText(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("PEC");
+    case 12: return QStringLiteral("Clock Stretching Position Violation");
+    case 13: return QStringLiteral("Clock Stretching");
+    case 14: return QStringLiteral("Clock Stretching Timeout");
+    default: return QString();
+    }
+}
+
+void SMBusSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes, const quint8 *acks, int n,
+                        const SMBusSpdSnapshot *spd)
+{
+    n = qMax(n, 0);
+    const int bitBytes = (n + 7) / 8;
+    const quint32 size = quint32(n + bitBytes + (spd ? SpdStateBytes : 0));
+    quint8 *out = row.cells.SetCompact(&kCompactRow, fields | (spd ? SpdValue : 0), size);
+    if (n)
+        std::memcpy(out, bytes, size_t(n));
+    quint8 *bits = out + n;
+    std::memset(bits, 0, size_t(bitBytes));
+    for (int j = 0; j < n; ++j)
+        bits[j >> 3] |= quint8((acks[j] & 1) << (j & 7));
+    if (spd) {
+        quint8 *s = bits + bitBytes;
+        s[0] = spd->previous;
+        s[1] = spd->bank;
+        s[2] = spd->upper;
+        s[3] = spd->dividend;
+        s[4] = spd->divisor;
+    }
+}
+
+int SMBusBatteryTokens(int command, const quint8 *bytes, int n)
+{
+    return int(batteryText(command, bytes, qMin(n, SMBusMaxSegment)).split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+}
+
+bool SMBusCompactRowView(const PAReportRecord &row, SMBusRowView &out)
+{
+    if (row.cells.Layout() != &kCompactRow)
+        return false;
+    const Compact c = unpack(row.cells);
+    const quint64 f = c.f;
+    out.continuation = (f & StatusMask) == 0;
+    out.read = (f & Read) != 0;
+    out.address = quint32(((f >> AddressShift) & 0xFF) | ((f & Nack) ? (1u << 24) : 0u));
+    out.commandShown = ((f >> CommandKindShift) & 3) != CommandNone;
+    out.hasCommand = out.commandShown || (f & InheritedCommand);
+    out.command = quint8((f >> CommandShift) & 0xFF);
+    out.hasPec = (f & HasPec) != 0;
+    out.pecError = ((f >> ErrorShift) & 0xF) == 1;
+    out.dataCount = c.n;
+    return true;
+}
+
+// ---- settings ---------------------------------------------------------------------------
+
+cSMBusParam::cSMBusParam()
+{
+    trigger = new PATriggerBuffer(SMBusTriggerType);
+    SetDefaults();
+}
+
+cSMBusParam::~cSMBusParam()
+{
+    delete trigger;
+    trigger = nullptr;
+}
+
+void cSMBusParam::SetDefaults()
+{
+    ResetBlob();
+    m_data[PAParam::PortFlag] = 1;
+    m_data[PAParam::TraceFlag] = 1;
+    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0xC000);
+    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    PASetLE<quint16>(m_data, PAParam::PortThreshold, 1600);
+    SetSampleRate(50000000);
+    SetField(P::FwOption, 5);
+    SetField(P::SclChannel, 14);
+    SetField(P::SdaChannel, 15);
+    SetField(P::AddressMode, 0);
+    SetField(P::Pec, 0);
+    Validate();
+}
+
+void cSMBusParam::Validate()
+{
+    // Stored blobs are outside input: channels reach 1 << channel, the option
+    // 1 << option, the addressing mode picks a column table.
+    BoundField(P::FwOption, 1, 5, 5);
+    BoundField(P::SclChannel, 0, 15, 0);
+    BoundField(P::SdaChannel, 0, 15, 1);
+    BoundField(P::AddressMode, 0, 1, 0);
+    SetField(P::Pec, Field(P::Pec) ? 1 : 0);
+    for (int off : {int(P::StretchEnabled), int(P::StretchCheck), int(P::TimeoutCheck), int(P::ViolationCheck)})
+        m_data[off] = m_data[off] ? 1 : 0;
+    BoundField(P::TimeoutNs, 0, 0x7FFFFFFF, 0);
+    m_data[PAParam::PortFlag] = m_data[PAParam::PortFlag] ? 1 : 0;
+    if (GetSampleRate() == 0)
+        SetSampleRate(50000000);
+    SetField(P::SamplePeriod, qint32(qMax<qint64>(1, i2c::SamplePeriodNs(GetSampleRate()))));
+}
+
+bool cSMBusParam::LoadParam(const void *storedPtr, int available)
+{
+    const quint8 *stored = static_cast<const quint8 *>(storedPtr);
+    if (!stored) {
+        SetDefaults();
+        return true;
+    }
+    if (available < 4)
+        return false;
+    const qint32 len = PAGetLE<qint32>(stored, PAParam::Length);
+    if (len < 1 || len > SMBusParamBlobSize || len > available)
+        return false;
+    constexpr int payload = SMBusParamBlobSize - PAParam::HeaderSize;
+    if (len >= 68 && PAGetLE<quint16>(stored, PAParam::Magic) == PAParam::MagicValue) {
+        const int h = PAGetLE<quint16>(stored, PAParam::HeaderLength);
+        if (h < 68 || h > PAParam::HeaderSize || h > len || len - h > payload)
+            return false;
+    } else {
+        if (len < PAParam::LegacyHeaderSize)
+            return false;
+        if (stored[PAParam::LayoutMark] != PAParam::LayoutMarkValue && len - PAParam::LegacyHeaderSize > payload)
+            return false;
+    }
+    return cModuleParam::LoadParam(stored, available);
+}
+
+const quint8 *cSMBusParam::BuildFwBlock()
+{
+    Validate();
+    std::memset(m_fw, 0, sizeof(m_fw));
+    AddChannelMask(Field(P::SclChannel), reinterpret_cast<quint16 *>(m_fw));
+    AddChannelMask(Field(P::SdaChannel), nullptr);
+    const bool stretch = m_data[P::StretchCheck];
+    const bool timeout = m_data[P::TimeoutCheck];
+    const bool violation = m_data[P::ViolationCheck];
+    quint8 flags = 0;
+    if (stretch || violation)
+        flags |= 0x80;
+    if (timeout)
+        flags |= 0x40 | 0x10;
+    if (stretch)
+        flags |= 0x20;
+    if (violation)
+        flags |= 0x08;
+    m_fw[112] = flags;
+    qint64 period = i2c::SamplePeriodNs(GetSampleRate());
+    if (period <= 0)
+        period = 1;
+    const quint32 ticks = quint32(Field(P::TimeoutNs) / period) & 0xFFFFFFu;
+    m_fw[113] = quint8(ticks);
+    m_fw[114] = quint8(ticks >> 8);
+    m_fw[115] = quint8(ticks >> 16);
+    m_fw[116] = quint8(1u << Field(P::FwOption));
+    return m_fw;
+}
+
+void cSMBusParam::BuildLaConfig(quint8 *out) const
+{
+    std::memset(out, 0, PADecodeSettingSize);
+    const bool port = m_data[PAParam::PortFlag] != 0;
+    out[0] = 1;
+    PASetLE<quint32>(out, 1, AddressMode() == 1 ? 0x1000u : 0u);
+    PASetLE<quint32>(out, 5, 0x101BA5u);
+    PASetLE<quint32>(out, 9, 0x643DCu);
+    out[129] = 1;
+    PASetLE<quint16>(out, 130, quint16(PecOn() ? 0x1004 : 0x1000));
+    PASetLE<quint16>(out, 134, quint16(port ? 9 : Field(P::SclChannel)));
+    PASetLE<quint16>(out, 136, quint16(port ? 10 : Field(P::SdaChannel)));
+    PASetLE<quint16>(out, 390, 2);
+}
+
+qint32 cSMBusParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)
+{
+    Validate();
+    if (names && names[0])
+        std::memcpy(names[0], "SMBus", 6);
+    if (display)
+        std::memcpy(display, "SMBus", 6);
+    if (!buffer || capacity < PADecodeSettingSize)
+        return 0;
+    BuildLaConfig(static_cast<quint8 *>(buffer));
+    return 1;
+}
+
+// ---- registry -------------------------------------------------------------------------------
+
+void SMBusSelectColumnLayout(PAModuleCtx *ctx, int addressMode)
+{
+    if (!ctx || !ctx->columns)
+        return;
+    const PAColumnDesc *table = addressMode == 1 ? kCols8.data() : kCols7;
+    if (!ctx->columns->EqualsTable(table)) {
+        ctx->columns->Assign(table);
+        PublishColumnList(ctx, ctx->columns, 0);
+    }
+}
+
+namespace {
+bool setParam(PAModuleCtx *ctx, const void *blob, qint32 available)
+{
+    auto *p = ctx ? static_cast<cSMBusParam *>(ctx->param) : nullptr;
+    if (!p)
+        return false;
+    const bool ok = p->LoadParam(blob, available);
+    if (ok)
+        SMBusSelectColumnLayout(ctx, p->AddressMode());
+    return ok;
+}
+} // namespace
+
+const PAColumnDesc *SMBusTraits::Columns() { return kCols7; }
+
+void SMBusTraits::Customize(ProtocolModuleOps &ops) { ops.SetParam = setParam; }
+
+PA_MODULE_REGISTRATION(SMBusTraits)
+
+} // namespace pa::modules::smbus
