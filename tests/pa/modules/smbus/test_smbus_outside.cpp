@@ -99,7 +99,10 @@ TEST(SMBusPec, AgreesWithCrcmod)
             b.bytes({right ? ref[i] : (ref[i] ^ 0x80)}).stop();
             f.capture(b);
             ASSERT_GE(f.rows(), 1) << i;
-            const qint64 last = f.rows() - 1;
+            // The row that ends the transaction (further Information tokens carry no PEC).
+            qint64 last = f.rows() - 1;
+            while (last > 0 && !f.value(last, SMBusCell::Status).isValid())
+                --last;
             EXPECT_EQ(f.cell(last, SMBusCell::Error), right ? QString() : QStringLiteral("PEC")) << i;
             EXPECT_EQ(f.cell(last, SMBusCell::Pec), QString::asprintf("%02X", right ? ref[i] : (ref[i] ^ 0x80))) << i;
         }
