@@ -171,6 +171,26 @@ TEST_F(RemoteLaReportTest, TransitionReportIsBuiltReadAndSaved)
     EXPECT_TRUE(answers(send(QStringLiteral("*LA:DECODEREPORT:NAME?")), 2, 1007));
 }
 
+TEST_F(RemoteLaReportTest, AWindowClosedDuringAReportSaveLetsTheFileBeWrittenFirst)
+{
+    // The writer reads the page's labels and samples on its thread: the page
+    // going (here with the whole window) waits for the file to be complete
+    // instead of pulling the labels from under it.
+    LaSubWindow *page = capturedPage();
+    ASSERT_NE(page, nullptr);
+    LaTransitionReport *tr = page->reports()->transitionReport();
+    const int rows = tr->rowCount();
+    ASSERT_GT(rows, 10);
+    const QString csv = folder.file(QStringLiteral("closing.csv"));
+    ASSERT_TRUE(answers(send(QStringLiteral("*LA:TRANSITIONREPORT:SAVE \"%1\"").arg(csv)), 0, 0));
+    ASSERT_TRUE(page->reports()->isSaving());
+    remote.reset();
+    win.reset();
+    const QByteArray text = testenv::readFile(csv);
+    EXPECT_TRUE(text.startsWith("Timestamp,"));
+    EXPECT_EQ(text.count('\n'), rows);
+}
+
 TEST_F(RemoteLaReportTest, TransitionSaveOptionsShapeTheFile)
 {
     LaSubWindow *page = capturedPage();

@@ -116,11 +116,17 @@ LaReportPane::LaReportPane(QWidget *page, WaveformArea *area, const LaReportPane
 
 LaReportPane::~LaReportPane()
 {
+    finishSave();
+}
+
+void LaReportPane::finishSave()
+{
     m_saveProgress.stop();
     if (m_saveThread) {
         disconnect(m_saveThread, nullptr, this, nullptr);
         m_saveThread->wait();
         delete m_saveThread;
+        m_saveThread = nullptr;
     }
 }
 

@@ -93,6 +93,10 @@ public:
     // Starts saving the current report to `options.fileName` on the save thread.
     bool startReportSave(QAbstractItemModel *model, const RptSaveSetting &options);
     bool isSaving() const { return m_saveThread != nullptr; }
+    // Lets a running report save write its file to the end and joins it. The
+    // writer reads the page's labels and samples: the page calls this before
+    // any of its widgets goes.
+    void finishSave();
     // Shows the transition report of these label rows (in this order), as the
     // transition menu does for its choice.
     void showTransitionReport(std::vector<int> labelRows);

@@ -209,6 +209,8 @@ LaSubWindow::~LaSubWindow()
         m_swThread->wait();
     }
     stopGeneratorExport();   // its thread reads the store
+    if (m_reports)
+        m_reports->finishSave();   // its writer reads the area's labels and the store
     if (capture && capture->isRunning())
         capture->stopCapture();
     if (waveform && waveform->isLiveMode())
