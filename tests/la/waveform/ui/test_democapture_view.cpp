@@ -212,7 +212,9 @@ TEST(WaveformDemoCapture, ALiveCaptureIsFollowedAndEndsCleanly)
     QSignalSpy finished(area, &WaveformArea::sig_LiveThFinished);
     cap.stopCapture();
     area->onStopLiveCapture();
-    ASSERT_TRUE(finished.wait(10000));
+    // The run ends once the blocks still in the ring are in the store: a
+    // sanitizer build on a loaded machine takes seconds for them.
+    ASSERT_TRUE(finished.wait(30000));
     area->onStopCapture();
     EXPECT_FALSE(area->isLocked());
     DrvLib::paDisConnectDev(slot, false);
