@@ -27,7 +27,7 @@
 #                                   the same declaration for a folder that builds
 #                                   no subsystem library (checked, links nothing).
 
-set(PC_KNOWN_QT_MODULES Core Gui Widgets Network Multimedia Svg Concurrent)
+set(PC_KNOWN_QT_MODULES Core Gui Widgets Network Multimedia Svg Concurrent SerialPort)
 
 # What ctest starts a test program with (tests/ and fuzz/ set it as their
 # CROSSCOMPILING_EMULATOR): the test surroundings of cmake/test-env.sh.

@@ -1,0 +1,52 @@
+#pragma once
+// The one interface the generic stack drives an oscilloscope through.
+
+#include "dso/DsoRecords.h"
+
+#include <QString>
+
+namespace DsoStackV2 {
+
+enum DsoDeviceState : int {
+    StateIdle = 0,
+    StateConfigured = 1,
+    StateArmed = 2,
+    StateRunning = 3,
+    StateComplete = 4,
+    StateError = 5,
+};
+
+class IDsoDevice
+{
+public:
+    virtual ~IDsoDevice() = default;
+    virtual bool connect(const DsoConnectParams &params) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual QString identity() const = 0;
+    virtual int channelCount() const = 0;
+    virtual int probedChannelCount() const { return channelCount(); }
+    virtual int brandId() const = 0;
+    virtual bool configure(const DsoCaptureSetup &setup) = 0;
+    virtual int poll() = 0;
+    virtual bool stop() = 0;
+    virtual bool readWaveforms(DsoWaveformSet &set) = 0;
+    virtual qint64 sampleRate() const = 0;
+    virtual void runUserFlow(int phase) { Q_UNUSED(phase); }
+    virtual void endCycle() {}
+    virtual bool isConfigured() const { return false; }
+    virtual bool arm() { return true; }
+    virtual bool hasReadback() const { return false; }
+    virtual bool readback(DsoSetupReadback &rb)
+    {
+        rb = DsoSetupReadback();
+        return false;
+    }
+    virtual int errorCode() const = 0;
+    virtual QString errorText() const = 0;
+};
+
+// The device class of a brand (the factory's table), null for an id without one.
+IDsoDevice *createDevice(int brandId);
+
+} // namespace DsoStackV2

@@ -1,0 +1,42 @@
+#pragma once
+// The channel a SCPI device talks through: finds and opens one instrument,
+// identifies it (the caller's matcher accepts or rejects it), then writes
+// commands and reads replies and binary blocks.
+
+#include "dso/DsoRecords.h"
+
+#include <QString>
+
+namespace DsoStackV2 {
+
+class IIdnMatcher
+{
+public:
+    virtual ~IIdnMatcher() = default;
+    virtual bool matches(const QString &idnReply) const = 0;
+};
+
+class IDsoTransport
+{
+public:
+    virtual ~IDsoTransport() = default;
+    virtual bool connect(const DsoResource &resource, const IIdnMatcher *matcher) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool write(const char *command) = 0;
+    virtual int readReply(char *buffer, int size) = 0;
+    virtual int query(const char *command, char *buffer, int size) = 0;
+    virtual int readBytes(char *buffer, int count) = 0;
+    virtual void resync() {}
+    virtual int setTimeout(int ms)
+    {
+        Q_UNUSED(ms);
+        return 0;
+    }
+    virtual QString resourceName() const = 0;
+    virtual QString identity() const = 0;
+    virtual int state() const = 0;
+    virtual QString errorText() const = 0;
+};
+
+} // namespace DsoStackV2

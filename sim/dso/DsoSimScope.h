@@ -1,0 +1,134 @@
+#pragma once
+// A simulated bench oscilloscope of one of the brands the stack drives: it
+// takes one command message at a time (what a transport delivers) and gives
+// the reply bytes, with the brand's identity, channel probes, external
+// trigger set-up, arming and acquisition states (armed -> triggered ->
+// complete), scaling queries, error queue and waveform blocks in the brand's
+// form. Thread-safe; deterministic (no clock inside a reply's bytes).
+//
+// Channel 1 carries an I2C clock (0 to 3.3 V, finite edges), channel 2 a
+// ramp across the record, the others sines.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace dsosim {
+
+enum Brand : int {
+    Agilent = 2,
+    GwInstek = 3,
+    Hameg = 4,
+    Keysight = 5,
+    LeCroy = 6,
+    RohdeSchwarz = 7,
+    Tektronix = 8,
+};
+
+struct ScopeOptions {
+    int brand = Tektronix;
+    // Model line: Tektronix "MDO" (TRIGGER:A tree, AUX input) or "TDS"
+    // (TRIGGER:MAIN, WFMPRE, EXT input); Keysight "InfiniiVision" (EXT) or
+    // "Infiniium" (AUX); R&S "RTB" (:TRIGger1, UINT) or "HMO" (:TRIGger:A,
+    // UINTeger). Empty: the brand's first.
+    std::string modelLine;
+    std::string identity;            // empty: the model table's reply
+    int channels = 4;
+    int recordLength = 10000;
+    double sampleRate = 1e8;         // samples per second
+    double triggerPositionPct = 50;
+    double sclHz = 100000;           // channel 1 clock
+    double sclPhaseS = 0;            // time of a rising SCL edge relative to the trigger
+    double edgeS = 100e-9;           // SCL rise and fall time
+    bool keysightUnsigned = true;    // :WAVeform:UNSigned ON accepted
+    // Tektronix trigger sources the instrument accepts (empty: the model's).
+    std::vector<std::string> triggerSources;
+    int autoTriggerMs = -1;          // trigger this long after arming (-1: only fireTrigger)
+    // Faults on request.
+    int replyDelayMs = 0;            // every reply this late
+    std::string silentQuery;         // this query is never answered (a time-out)
+    bool truncateBlock = false;      // blocks declare more bytes than they carry
+    bool badHashDigit = false;       // the digit after '#' is '0'
+    int errorChannel = 0;            // this channel answers its scale query but queues an error
+    bool neverComplete = false;      // the acquisition never completes
+};
+
+class SimScope
+{
+public:
+    explicit SimScope(const ScopeOptions &options);
+
+    // One command message (without framing; a line end may follow). Returns
+    // false when the message holds no query, else true with the reply bytes
+    // (empty for an unknown query: an error is queued instead).
+    bool handle(const std::string &message, std::string &reply);
+    // The analyzer's trigger output fired.
+    void fireTrigger();
+    // Acquisition state: 0 idle, 1 armed, 2 triggered, 3 complete.
+    int acquisitionState();
+    const ScopeOptions &options() const { return m_opt; }
+    // Every message received, in order.
+    std::vector<std::string> journal();
+    void clearJournal();
+    // The value in volts channel c (1-based) shows at sample index i of the
+    // current record (what the tests compare the read records with).
+    double sampleVolts(int channel, int64_t index) const;
+    int triggerIndex() const;
+    double sampleIntervalS() const { return 1.0 / m_sampleRate; }
+    int recordLength() const { return m_record; }
+    // The code each brand stores for a value (8-bit brands: the byte sent;
+    // GW Instek: the 16-bit word).
+    int encode(int channel, double volts) const;
+    double voltsPerCode(int channel) const;
+    double zeroVolts(int channel) const;
+
+private:
+    struct Channel {
+        double scale = 1.0;          // volts per division
+        double position = 0;         // divisions (Tektronix)
+        double offset = 0;           // volts
+        bool on = true;
+        bool ac = false;
+        bool bwLimit = false;
+        double probe = 10;
+    };
+    bool handleOne(const std::string &header, const std::string &args, bool query, std::string &reply);
+    bool tek(const std::string &h, const std::string &a, bool q, std::string &r);
+    bool keysight(const std::string &h, const std::string &a, bool q, std::string &r);
+    bool rohde(const std::string &h, const std::string &a, bool q, std::string &r);
+    bool lecroy(const std::string &h, const std::string &a, bool q, std::string &r);
+    bool gwinstek(const std::string &h, const std::string &a, bool q, std::string &r);
+    void queueError(int code, const char *text);
+    void arm();
+    void updateAcquisition();
+    std::string block(const std::string &payload) const;
+    std::string channelBytes(int channel) const;
+    std::string number(double v) const;
+
+    std::mutex m_mutex;
+    ScopeOptions m_opt;
+    std::vector<Channel> m_ch;
+    std::deque<std::string> m_errors;
+    std::vector<std::string> m_journal;
+    int m_record;
+    double m_sampleRate;
+    int m_acq = 0;
+    int64_t m_armedAtMs = 0;
+    bool m_headerOn = true;
+    std::string m_trigSource;
+    std::string m_trigMode = "AUTO";
+    int m_dataSource = 1;
+    int m_dataStart = 1;
+    int m_dataStop = 0;
+    bool m_unsigned = false;
+    std::string m_interpolate = "1";
+    std::string m_format;
+};
+
+// The identity reply of a brand's model line.
+std::string modelIdentity(int brand, const std::string &modelLine, int channels);
+
+} // namespace dsosim

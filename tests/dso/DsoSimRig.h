@@ -1,0 +1,64 @@
+#pragma once
+// A simulated oscilloscope on the wire for the stack's tests: the scope, its
+// server, and the stand-in VISA library's resource table pointing at it.
+
+#include "dso/DsoCommandLog.h"
+#include "dso/DsoSettings.h"
+#include "dso/DsoVisaLibrary.h"
+#include "sim/dso/DsoSimServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace dsotest {
+
+class SimRig
+{
+public:
+    explicit SimRig(const dsosim::ScopeOptions &options, dsosim::Wire wire = dsosim::Wire::Framed)
+        : scope(std::make_shared<dsosim::SimScope>(options)), server(std::make_unique<dsosim::SimServer>(scope, wire)), m_wire(wire)
+    {
+        ok = server->start();
+        DsoStackV2::setVisaLibraryFolder(QCoreApplication::applicationDirPath());
+    }
+    ~SimRig()
+    {
+        server->stop();
+        qunsetenv("PELLUCAST_SIM_VISA");
+    }
+
+    // Points the stand-in VISA library's table at the given resources (each
+    // reaching this rig's server, or `endpoint` when given).
+    void publish(const QStringList &resources, const QString &endpoint = QString())
+    {
+        QString text;
+        const QString ep = !endpoint.isEmpty() ? endpoint
+                           : wireKind() == dsosim::Wire::Serial ? QStringLiteral("serial:") + QString::fromStdString(server->devicePath())
+                                                                : QStringLiteral("framed:127.0.0.1:%1").arg(server->port());
+        for (const QString &r : resources)
+            text += r + QLatin1Char(' ') + ep + QLatin1Char('\n');
+        appendTable(text);
+    }
+    void appendTable(const QString &text)
+    {
+        QFile f(dir.filePath(QStringLiteral("visa.table")));
+        f.open(QIODevice::Append);
+        f.write(text.toUtf8());
+        f.close();
+        qputenv("PELLUCAST_SIM_VISA", f.fileName().toUtf8());
+    }
+    dsosim::Wire wireKind() const { return m_wire; }
+
+    std::shared_ptr<dsosim::SimScope> scope;
+    std::unique_ptr<dsosim::SimServer> server;
+    QTemporaryDir dir;
+    bool ok = false;
+
+private:
+    dsosim::Wire m_wire = dsosim::Wire::Framed;
+};
+
+} // namespace dsotest
