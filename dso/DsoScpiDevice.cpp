@@ -383,10 +383,10 @@ int ScpiDsoDevice::readBlock(char *buffer, qint64 capacity, qint64 *declared, in
             return fail(QStringLiteral("no reply"));
         if (c == '#')
             break;
-        if (leading)
-            leading->append(c);
         if (++leadCount > maximumLeading)
             return fail(QStringLiteral("no '#' in the first bytes of the reply"));
+        if (leading)
+            leading->append(c);
     }
     char d = 0;
     if (m_transport->readBytes(&d, 1) < 1)

@@ -3,6 +3,10 @@
 // prefixed with the harness's own leading bytes as its source file describes.
 
 #include "core/settings/cKeyFile.h"
+#include "dso/DsoBrandDevices.h"
+#include "dso/DsoFlow.h"
+#include "dso/DsoStackSession.h"
+#include "sim/dso/DsoSimScope.h"
 #include "core/storage/cBinStream.h"
 #include "ethernet/media/MediaStreamCache.h"
 #include "ethernet/report/EthPacketStore.h"
@@ -1173,6 +1177,146 @@ void dpauxCaptures()
          le16(param.size()) + param + le16(hide.size()) + hide + QByteArray(1, '\x07') + w.left(6000));
 }
 
+// Oscilloscope answers as the simulator gives them, recorded in the order a
+// device reads them (what fuzz/FuzzDsoTransport.h plays back).
+class RecordingDsoTransport : public DsoStackV2::IDsoTransport
+{
+public:
+    RecordingDsoTransport(dsosim::SimScope &scope, QByteArray &record) : m_scope(scope), m_record(record) {}
+    bool connect(const DsoStackV2::DsoResource &, const DsoStackV2::IIdnMatcher *) override
+    {
+        write("*IDN?");
+        char buf[512];
+        m_identity = QString::fromLatin1(buf, qMax(readReply(buf, sizeof buf), 0));
+        m_open = true;
+        return true;
+    }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    bool write(const char *command) override
+    {
+        std::string reply;
+        if (m_scope.handle(command, reply)) {
+            if (reply.empty() || reply.back() != '\n')
+                reply += '\n';
+            m_pending.append(reply.data(), int(reply.size()));
+        }
+        return true;
+    }
+    int readReply(char *buffer, int size) override
+    {
+        int n = 0;
+        while (m_pos < m_pending.size() && n < size - 1) {
+            const char c = m_pending.at(m_pos++);
+            m_record.append(c);
+            if (c == '\n')
+                break;
+            buffer[n++] = c;
+        }
+        buffer[n] = 0;
+        return n;
+    }
+    int query(const char *command, char *buffer, int size) override
+    {
+        write(command);
+        return readReply(buffer, size);
+    }
+    int readBytes(char *buffer, int count) override
+    {
+        const int n = qMin(count, int(m_pending.size() - m_pos));
+        if (n <= 0)
+            return -1;
+        std::memcpy(buffer, m_pending.constData() + m_pos, size_t(n));
+        m_record.append(m_pending.constData() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+    QString resourceName() const override { return QStringLiteral("SEED::INSTR"); }
+    QString identity() const override { return m_identity; }
+    int state() const override { return 0; }
+    QString errorText() const override { return QString(); }
+
+private:
+    dsosim::SimScope &m_scope;
+    QByteArray &m_record;
+    QByteArray m_pending;
+    int m_pos = 0;
+    bool m_open = false;
+    QString m_identity;
+};
+
+dsosim::SimScope *g_seedScope = nullptr;
+QByteArray *g_seedRecord = nullptr;
+int g_seedBrand = 0;
+
+DsoStackV2::IDsoDevice *seedDevice(int)
+{
+    using namespace DsoStackV2;
+    ScpiDsoDevice *d = nullptr;
+    switch (g_seedBrand) {
+    case BrandTektronix: d = new TekDsoDevice; break;
+    case BrandKeysight: d = new KeysightDsoDevice(BrandKeysight); break;
+    case BrandRohdeSchwarz: d = new RohdeHamegDsoDevice(BrandRohdeSchwarz); break;
+    case BrandLeCroy: d = new LeCroyDsoDevice; break;
+    default: d = new GwInstekDsoDevice; break;
+    }
+    d->setTransport(new RecordingDsoTransport(*g_seedScope, *g_seedRecord));
+    return d;
+}
+
+void dsoReplies()
+{
+    using namespace DsoStackV2;
+    const int brands[] = {BrandTektronix, BrandKeysight, BrandRohdeSchwarz, BrandLeCroy, BrandGwInstek};
+    for (int b = 0; b < 5; ++b) {
+        dsosim::ScopeOptions o;
+        o.brand = brands[b];
+        o.channels = 2;
+        o.recordLength = 48;
+        o.autoTriggerMs = 0;
+        dsosim::SimScope scope(o);
+        QByteArray record;
+        g_seedScope = &scope;
+        g_seedRecord = &record;
+        g_seedBrand = brands[b];
+        {
+            DsoStackSession session;
+            session.setDeviceFactoryForTest(&seedDevice);
+            DsoConnectParams p;
+            p.brandId = brands[b];
+            if (session.connect(p) && session.setupCapture(DsoCaptureSetup())) {
+                for (int i = 0; i < 3 && !session.isCaptured(); ++i)
+                    session.pollCapture(false);
+                DsoChannelWaveform rec[2];
+                session.readWaveform(rec, 2);
+            }
+        }
+        QByteArray head;
+        head.append(char(b));
+        head.append(char(0));
+        head.append(char(0x00));
+        head.append(char(0x01));
+        head.append(char(64));
+        seed("dso_replies", qPrintable(QStringLiteral("session_%1").arg(brands[b])), head + record);
+    }
+}
+
+void dsoFlows()
+{
+    using namespace DsoStackV2;
+    for (int brand : {2, 3, 4, 6, 8}) {
+        const QString path = g_tmp->filePath(QStringLiteral("flow.json"));
+        QString error;
+        DsoFlow f = builtinFlow(brand);
+        f.channels = brand % 3;
+        if (!writeFlowFile(f, path, &error))
+            continue;
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        seed("dso_flow", qPrintable(QStringLiteral("builtin_%1").arg(brand)), file.readAll());
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -1221,5 +1365,7 @@ int main(int argc, char **argv)
     ethStores();
     dpauxEdid();
     dpauxCaptures();
+    dsoReplies();
+    dsoFlows();
     return 0;
 }
