@@ -47,6 +47,11 @@ const BrandCase kCases[] = {
     {"GW Instek over its COM port", BrandGwInstek, "", 0, dsosim::Wire::Serial, ComPort, ""},
 };
 
+void PrintTo(const BrandCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DsoDevices : public ::testing::TestWithParam<BrandCase>
 {
 protected:
