@@ -7,13 +7,24 @@
 #include "dso/DsoVisaLibrary.h"
 #include "sim/dso/DsoSimServer.h"
 
+#include "support/TestEnv.h"
+
 #include <QCoreApplication>
+#include <QSettings>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
 
 namespace dsotest {
+
+// The stack's settings store in this test program's own folder (test
+// programs run side by side), emptied.
+inline void freshSettings()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, testenv::rootFolder() + QStringLiteral("/settings"));
+    QSettings().clear();
+}
 
 class SimRig
 {

@@ -57,7 +57,7 @@ class DsoDevices : public ::testing::TestWithParam<BrandCase>
 protected:
     void SetUp() override
     {
-        QSettings().clear();
+        dsotest::freshSettings();
         DsoCommandLog::instance().resetForTest();
         DsoCommandLog::instance().setEnabled(true);
         DsoActivity::instance().clearInterrupt();

@@ -28,7 +28,7 @@ class Flows : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QSettings().clear();
+        dsotest::freshSettings();
         QDir(flowFolder()).removeRecursively();
         DsoCommandLog::instance().resetForTest();
         DsoCommandLog::instance().setEnabled(true);
@@ -193,7 +193,7 @@ TEST_F(Flows, BuiltInFlows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.brand * 10 + c.variant);
-        QSettings().clear();
+        dsotest::freshSettings();
         setVariantSetting(c.brand, c.variant);
         const DsoFlow f = builtinFlow(c.brand);
         EXPECT_EQ(f.brandId, c.brand);
@@ -204,7 +204,7 @@ TEST_F(Flows, BuiltInFlows)
             EXPECT_EQ(f.phases[0][i].delayMs, 100);
         }
     }
-    QSettings().clear();
+    dsotest::freshSettings();
     DsoFlow a = builtinFlow(BrandAgilent), k = builtinFlow(BrandKeysight);
     a.brandId = k.brandId;
     EXPECT_TRUE(a == k);

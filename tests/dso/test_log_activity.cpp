@@ -1,5 +1,7 @@
 // The route choice, the command log and the activity state.
 
+#include "DsoSimRig.h"
+
 #include "dso/DsoActivity.h"
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoRecords.h"
@@ -21,7 +23,7 @@ class LogActivity : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QSettings().clear();
+        dsotest::freshSettings();
         qunsetenv("VOZIZUVER_EZA_DIDID_U2");
         resetRouteCacheForTest();
         DsoCommandLog::instance().resetForTest();

@@ -28,7 +28,7 @@ class ScpiCases : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QSettings().clear();
+        dsotest::freshSettings();
         DsoCommandLog::instance().resetForTest();
         DsoCommandLog::instance().setEnabled(true);
         DsoActivity::instance().clearInterrupt();
@@ -95,7 +95,7 @@ TEST_F(ScpiCases, TriggerSetupPerModelLine)
     };
     for (const TriggerCase &c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
+        dsotest::freshSettings();
         dsosim::ScopeOptions o;
         o.brand = c.brand;
         o.modelLine = c.modelLine;
