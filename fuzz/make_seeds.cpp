@@ -30,6 +30,7 @@
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/i2c/cI2CFilter.h"
 #include "pa/modules/hid_i2c/HidOverI2CModule.h"
+#include "pa/modules/pmbus/PMBusModule.h"
 #include "pa/modules/smbus/SMBusModule.h"
 #include "pa/modules/uart/UARTModule.h"
 #include "pa/modules/spi/SPIModule.h"
@@ -535,6 +536,56 @@ void smbusCaptures()
     PASetLE<qint32>(enabled.data(), smb::SMBusFilterField::CommandCount, 1);
     PASetLE<qint32>(enabled.data(), smb::SMBusFilterField::Commands, 0x09);
     seed("smbus_decoder", "eight-bit-filter", le16(eight.size()) + eight + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
+}
+
+void pmbusCaptures()
+{
+    using namespace simpa;
+    namespace pmb = pa::modules::pmbus;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, pmb::PMBusProtocolId);
+    QByteArray param(pmb::PMBusParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(pmb::PMBusFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    std::vector<quint32> words;
+    auto tx = [&](std::initializer_list<int> write, std::initializer_list<int> read) {
+        words.push_back(I2CStartWord());
+        for (int b : write)
+            words.push_back(I2CByteWord(quint8(b)));
+        if (read.size()) {
+            words.push_back(I2CStartWord(true));
+            for (int b : read)
+                words.push_back(I2CByteWord(quint8(b)));
+        }
+        words.push_back(I2CStopWord());
+        words.push_back(EncodeTimeWord(25));
+    };
+    // A power stage at 0x58: VOUT_MODE, readings, status, block reads and an extended command.
+    tx({0xB0, 0x20}, {0xB1, 0x17, 0xE4});
+    tx({0xB0, 0x8B}, {0xB1, 0x00, 0x0C, 0xDF});
+    tx({0xB0, 0x88}, {0xB1, 0x40, 0xD3, 0x00});
+    tx({0xB0, 0x8D}, {0xB1, 0x1A, 0xE2, 0x00});
+    tx({0xB0, 0x79}, {0xB1, 0x43, 0x08, 0x00});
+    tx({0xB0, 0x01, 0x80, 0x76}, {});
+    tx({0xB0, 0x06, 0x02, 0x00, 0x8B}, {0xB1, 0x02, 0x00, 0x0C, 0x00});
+    tx({0xB0, 0x30, 0x02, 0x8B, 0x01}, {0xB1, 0x05, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00});
+    tx({0xB0, 0x1A, 0x01, 0x8B}, {0xB1, 0x01, 0xB0, 0x00});
+    tx({0xB0, 0xFF, 0x12, 0x01, 0x02, 0x00}, {});
+    tx({0xB0}, {});
+    words.push_back(I2CStartWord());
+    QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    QByteArray pec = param;
+    PASetLE<qint32>(pec.data(), pmb::PMBusParamField::Pec, 1);
+    seed("pmbus_decoder", "pec", le16(pec.size()) + pec + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    QByteArray eight = param;
+    PASetLE<qint32>(eight.data(), pmb::PMBusParamField::AddressMode, 1);
+    QByteArray enabled = filter;
+    PASetLE<qint32>(enabled.data(), pmb::PMBusFilterField::Enabled, 1);
+    enabled[pmb::PMBusFilterField::CommandOn] = 1;
+    PASetLE<qint32>(enabled.data(), pmb::PMBusFilterField::CommandValue, 0x8B);
+    seed("pmbus_decoder", "eight-bit-filter", le16(eight.size()) + eight + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
 }
 
 void uartCaptures()
@@ -1334,6 +1385,7 @@ int main(int argc, char **argv)
     pa::modules::modbus::registerModule();
     pa::modules::hid_i2c::registerModule();
     pa::modules::smbus::registerModule();
+    pa::modules::pmbus::registerModule();
     pa::modules::dpaux::registerModule();
     keyFiles();
     binStreams();
@@ -1345,6 +1397,7 @@ int main(int argc, char **argv)
     i2cCaptures();
     hidCaptures();
     smbusCaptures();
+    pmbusCaptures();
     uartCaptures();
     spiCaptures();
     canCaptures();

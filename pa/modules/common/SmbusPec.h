@@ -6,6 +6,7 @@
 // whose last byte is the right PEC leaves it at 0 (the CRC of a message
 // followed by its own CRC is 0), so no byte needs to be kept.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <array>
@@ -37,6 +38,19 @@ inline quint8 SmbusPec(const quint8 *bytes, int n)
     for (int i = 0; i < n; ++i)
         crc = SmbusPecStep(crc, bytes[i]);
     return crc;
+}
+
+// The texts of the condition codes SMBus and PMBus rows show: 1 "PEC" (a
+// PEC mismatch), 12..14 the clock-stretching ones; empty for the others.
+inline QString SmbusConditionText(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("PEC");
+    case 12: return QStringLiteral("Clock Stretching Position Violation");
+    case 13: return QStringLiteral("Clock Stretching");
+    case 14: return QStringLiteral("Clock Stretching Timeout");
+    default: return QString();
+    }
 }
 
 } // namespace pa::modules::common

@@ -1,6 +1,7 @@
 #include "pa/modules/smbus/SMBusModule.h"
 
 #include "pa/modules/common/ModuleKit.h"
+#include "pa/modules/common/SmbusPec.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/smbus/SMBusRowFields.h"
 #include "pa/modules/smbus/SmartBattery.h"
@@ -229,16 +230,7 @@ QString SMBusAddressClassText(int index)
     return index >= 0 && index < 14 ? QString::fromLatin1(kClasses[index].text) : QString();
 }
 
-QString SMBusConditionText(int code)
-{
-    switch (code) {
-    case 1: return QStringLiteral("PEC");
-    case 12: return QStringLiteral("Clock Stretching Position Violation");
-    case 13: return QStringLiteral("Clock Stretching");
-    case 14: return QStringLiteral("Clock Stretching Timeout");
-    default: return QString();
-    }
-}
+QString SMBusConditionText(int code) { return common::SmbusConditionText(code); }
 
 void SMBusSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes, const quint8 *acks, int n,
                         const SMBusSpdSnapshot *spd)
@@ -288,9 +280,9 @@ bool SMBusCompactRowView(const PAReportRecord &row, SMBusRowView &out)
 
 // ---- settings ---------------------------------------------------------------------------
 
-cSMBusParam::cSMBusParam()
+cSMBusParam::cSMBusParam(int triggerType)
 {
-    trigger = new PATriggerBuffer(SMBusTriggerType);
+    trigger = new PATriggerBuffer(triggerType);
     SetDefaults();
 }
 
@@ -409,10 +401,11 @@ void cSMBusParam::BuildLaConfig(quint8 *out) const
 qint32 cSMBusParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)
 {
     Validate();
+    const char *label = BusLabel();
     if (names && names[0])
-        std::memcpy(names[0], "SMBus", 6);
+        std::memcpy(names[0], label, std::strlen(label) + 1);
     if (display)
-        std::memcpy(display, "SMBus", 6);
+        std::memcpy(display, label, std::strlen(label) + 1);
     if (!buffer || capacity < PADecodeSettingSize)
         return 0;
     BuildLaConfig(static_cast<quint8 *>(buffer));

@@ -99,9 +99,12 @@ bool SMBusCompactRowView(const PAReportRecord &row, SMBusRowView &out);
 
 // ---- settings -------------------------------------------------------------------
 
+// The settings of SMBus, and (with its own trigger type and LA block) of
+// PMBus, whose settings blob has the same layout.
 class cSMBusParam : public cModuleParam<SMBusParamBlobSize, SMBusFwParamSize> {
 public:
-    cSMBusParam();
+    cSMBusParam() : cSMBusParam(SMBusTriggerType) {}
+    explicit cSMBusParam(int triggerType);
     ~cSMBusParam() override;
     bool LoadParam(const void *stored, int available) override;
     qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
@@ -109,9 +112,13 @@ public:
     void SetDefaults() override;
     void Validate() override;
     const quint8 *BuildFwBlock();
-    void BuildLaConfig(quint8 *out) const;
+    virtual void BuildLaConfig(quint8 *out) const;
     qint32 AddressMode() const { return Field(SMBusParamField::AddressMode); }
     bool PecOn() const { return Field(SMBusParamField::Pec) != 0; }
+
+protected:
+    // The bus label of the LA configuration ("SMBus").
+    virtual const char *BusLabel() const { return "SMBus"; }
 };
 
 // Picks the column table of an addressing mode (0 7-bit, 1 8-bit).

@@ -16,7 +16,13 @@ namespace pa::modules::smbus {
 
 namespace P = SMBusParamField;
 
-cSMBusSetDlg::cSMBusSetDlg(cSMBusParam *param, QWidget *parent) : cCommonSetDlg(parent), m_param(param)
+cSMBusSetDlg::cSMBusSetDlg(cSMBusParam *param, QWidget *parent)
+    : cSMBusSetDlg(param, QStringLiteral("SMBus Ver. 3.1"), QStringLiteral("SMBus PEC"), parent)
+{
+}
+
+cSMBusSetDlg::cSMBusSetDlg(cSMBusParam *param, const QString &info, const QString &pecText, QWidget *parent)
+    : cCommonSetDlg(parent), m_param(param)
 {
     SetUpForm(this);
     m_param->Validate();
@@ -27,7 +33,7 @@ cSMBusSetDlg::cSMBusSetDlg(cSMBusParam *param, QWidget *parent) : cCommonSetDlg(
     m_channelPanel->m_protocolTag = 17;
     m_channelPanel->setup(16, 2, 1, m_thresholdPanel, port, false);
     m_channelPanel->setExtPortButton(tr("I2C Port"), true, true);
-    m_channelPanel->setInfoText(QStringLiteral("SMBus Ver. 3.1"));
+    m_channelPanel->setInfoText(info);
     m_channelPanel->setChannelName(0, tr("SCK"));
     m_channelPanel->setChannelName(1, tr("SDA"));
     m_channelPanel->selectExtPort(port);
@@ -38,6 +44,7 @@ cSMBusSetDlg::cSMBusSetDlg(cSMBusParam *param, QWidget *parent) : cCommonSetDlg(
     ui->m_CB_AddrMode->addItems({QStringLiteral("7-bit addressing"),
                                  QStringLiteral("8-bit addressing (Include R/W in Address)")});
     ui->m_CB_AddrMode->setCurrentIndex(m_param->AddressMode() == 1 ? 1 : 0);
+    ui->m_CK_PEC->setText(pecText);
     ui->m_CK_PEC->setChecked(m_param->PecOn());
 
     ui->m_ThresGridLayout->addWidget(m_thresholdPanel);

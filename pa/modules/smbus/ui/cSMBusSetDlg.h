@@ -26,6 +26,10 @@ public slots:
     void on_ckClkStretching_clicked(bool checked);
     void on_bnClkStretching_clicked();
 
+protected:
+    // The panel of a bus of the SMBus family (PMBus): its version text and PEC box text.
+    cSMBusSetDlg(cSMBusParam *param, const QString &info, const QString &pecText, QWidget *parent);
+
 private:
     void clearStretchChecks();
 
