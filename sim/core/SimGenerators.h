@@ -77,6 +77,8 @@ struct PaStreamConfig {
     int32_t modelCode = 0;           // model code of the connected (demonstration) device
     ScenarioParams scenarioParams;   // bus rates of the scenario (settings "scenario")
     uint32_t dataLostEvery = 0;      // settings "i2cDataLostEvery": 0 never, n before every nth transaction
+    bool smbusPec = false;               // settings "smbusPec": the SMBus devices send PEC bytes
+    bool pmbusHalfPrecision = false;     // settings "pmbusHalfPrecision": VOUT in half precision
     uint32_t uartParityErrorEvery = 0;   // settings "uartParityErrorEvery": 0 never, n every nth character
     uint32_t uartFramingErrorEvery = 0;  // settings "uartFramingErrorEvery": 0 never, n every nth character
     uint32_t t1sReceiveErrorEvery = 0;   // settings "t1sReceiveErrorEvery": 0 never, n every nth frame

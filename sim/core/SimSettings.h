@@ -18,6 +18,8 @@
 //                                        lasts, like an instrument; false fills it at once (tests)
 //     "i2cDataLostEvery": 0,             0: the I2C words never flag lost data; n: before every
 //                                        nth transaction (to show the data-lost handling)
+//     "smbusPec": false,                 the SMBus devices end every transaction with a PEC byte
+//     "pmbusHalfPrecision": false,       the PMBus power stage reports VOUT in IEEE half precision
 //     "uartParityErrorEvery": 0,         0: no UART character has a parity error; n: every nth one
 //     "uartFramingErrorEvery": 0,        the same for stop-bit (framing) errors (it wins over parity)
 //     "t1sReceiveErrorEvery": 0,         0: 10BASE-T1S frames arrive without receive errors; n: every
@@ -115,6 +117,8 @@ struct SimSettings {
     ScenarioParams scenario;
     bool laMemoryPaced = true;
     int32_t i2cDataLostEvery = 0;
+    bool smbusPec = false;
+    bool pmbusHalfPrecision = false;
     int32_t uartParityErrorEvery = 0;
     int32_t uartFramingErrorEvery = 0;
     int32_t t1sReceiveErrorEvery = 0;

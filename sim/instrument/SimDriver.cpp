@@ -306,6 +306,8 @@ bool paConnectDev(uint32_t slot, int32_t index, int32_t /*family*/)
     s->pa.modelCode = device.model;
     s->pa.scenarioParams = st.scenario;
     s->pa.dataLostEvery = uint32_t(st.i2cDataLostEvery);
+    s->pa.smbusPec = st.smbusPec;
+    s->pa.pmbusHalfPrecision = st.pmbusHalfPrecision;
     s->pa.uartParityErrorEvery = uint32_t(st.uartParityErrorEvery);
     s->pa.uartFramingErrorEvery = uint32_t(st.uartFramingErrorEvery);
     s->pa.t1sReceiveErrorEvery = uint32_t(st.t1sReceiveErrorEvery);

@@ -270,6 +270,12 @@ std::unique_ptr<sim::PaWordSource> makeHidI2CWordSource(const sim::PaStreamConfi
     }));
 }
 
+std::unique_ptr<sim::PaWordSource> makeI2CFamilyWordSource(const sim::PaStreamConfig &config,
+                                                           I2CTransactionSource source)
+{
+    return std::unique_ptr<sim::PaWordSource>(new I2CWordSource(config, std::move(source)));
+}
+
 std::unique_ptr<sim::PaWordSource> makeI2CWordSource(const sim::PaStreamConfig &config)
 {
     return std::unique_ptr<sim::PaWordSource>(new I2CWordSource(config));

@@ -9,7 +9,9 @@
 
 #include "sim/core/SimGenerators.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace simpa {
 
@@ -26,5 +28,11 @@ std::unique_ptr<sim::PaWordSource> makeI2CWordSource(const sim::PaStreamConfig &
 // The HID over I2C touch device's transactions (sim/pa/HidI2CDevice.h) in the
 // same words; registered under protocol id 121.
 std::unique_ptr<sim::PaWordSource> makeHidI2CWordSource(const sim::PaStreamConfig &config);
+
+// The transactions of a device mix that start in [fromPs, toPs), in time order.
+using I2CTransactionSource = std::function<std::vector<sim::I2cTransaction>(uint64_t fromPs, uint64_t toPs)>;
+// The words of a device mix of the I2C family (SMBus, PMBus, ...) alone on the bus.
+std::unique_ptr<sim::PaWordSource> makeI2CFamilyWordSource(const sim::PaStreamConfig &config,
+                                                           I2CTransactionSource source);
 
 } // namespace simpa
