@@ -20,6 +20,7 @@
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/I2CWords.h"
+#include "sim/pa/SMBusDevices.h"
 #include "sim/pa/SPIWordSource.h"
 #include "sim/pa/UARTWordSource.h"
 #include "platform/Platform.h"
@@ -54,6 +55,7 @@ const std::vector<quint32> &demoWords(int protocolId)
     config.sampleRate = kSampleRate;
     config.scenario = &scenario;
     config.uartParityErrorEvery = 13;
+    config.smbusPec = true;   // SMBus with its PEC bytes (PMBus has them always)
     std::unique_ptr<sim::PaWordSource> source;
     switch (protocolId) {
     case 100: source = simpa::makeI2CWordSource(config); break;
@@ -62,6 +64,16 @@ const std::vector<quint32> &demoWords(int protocolId)
     case 104: source = simpa::makeCANWordSource(config); break;
     case 117: source = simpa::makeModbusWordSource(config); break;
     case 121: source = simpa::makeHidI2CWordSource(config); break;
+    case 118:
+        source = simpa::makeI2CFamilyWordSource(config, [&scenario](uint64_t from, uint64_t to) {
+            return simpa::SmbusMixTransactions(scenario.seed(), scenario.params(), true, from, to);
+        });
+        break;
+    case 119:
+        source = simpa::makeI2CFamilyWordSource(config, [&scenario](uint64_t from, uint64_t to) {
+            return simpa::PmbusMixTransactions(scenario.seed(), scenario.params(), false, from, to);
+        });
+        break;
     case 126: source = simpa::makeDpAuxWordSource(config); break;
     default: break;
     }
@@ -132,6 +144,8 @@ BENCHMARK_CAPTURE(BM_Module, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, CAN, 104)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, Modbus, 117)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, HidOverI2C, 121)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, SMBus, 118)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, PMBus, 119)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, DpAux, 126)->Unit(benchmark::kMillisecond);
 
 // Dense traffic: the demonstration events back to back (time words of one
@@ -156,6 +170,8 @@ BENCHMARK_CAPTURE(BM_ModuleDense, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, CAN, 104)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, Modbus, 117)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, HidOverI2C, 121)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, SMBus, 118)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, PMBus, 119)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, DpAux, 126)->Unit(benchmark::kMillisecond);
 
 // The HID over I2C filter ("Write") over 10^6 rows of the demonstration
@@ -198,6 +214,99 @@ void BM_HidFilter(benchmark::State &state)
     CloseModule(&ctx);
 }
 BENCHMARK(BM_HidFilter)->Unit(benchmark::kMillisecond);
+
+// The SMBus and PMBus filters over 10^6 rows of the demonstration traffic
+// (PEC on) in shuffled order: SMBus with a command list ("09 0D"), the
+// address and "Not SPD devices"; PMBus with a command and "Invalid PEC".
+void BM_SmbusFamilyFilter(benchmark::State &state, int protocolId)
+{
+    constexpr qint64 kRows = 1000000;
+    PAModuleCtx ctx;
+    if (SelectProtocol(&ctx, protocolId) != 1) {
+        state.SkipWithError("module not registered");
+        return;
+    }
+    ctx.param->SetSampleRate(kSampleRate);
+    PASetLE<qint32>(ctx.param->Blob(), 136, 1);   // PEC
+    PARowStore store;
+    QMutex lock;
+    ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+    PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+    const std::vector<quint32> &words = demoWords(protocolId);
+    const qint32 chunk = qint32(qMin<size_t>(words.size(), 32000) * 4);
+    PAFeed(&ctx, words.data(), chunk, 3);
+    while (store.Count() < kRows)
+        PAFeed(&ctx, words.data(), chunk, 2);
+    PAFeed(&ctx, nullptr, 0, 0);
+    std::vector<quint8> blob(protocolId == 118 ? 368 : 76, 0);
+    PASetLE<qint32>(blob.data(), 0, qint32(blob.size()));
+    blob[4] = 1;
+    if (protocolId == 118) {
+        blob[68] = 1;   // commands 09 0D
+        PASetLE<qint32>(blob.data(), 76, 0x09);
+        PASetLE<qint32>(blob.data(), 80, 0x0D);
+        PASetLE<qint32>(blob.data(), 108, 2);
+        blob[48] = 1;   // not address 0x20
+        PASetLE<qint32>(blob.data(), 40, 0x20);
+        blob[69] = 1;   // not SPD devices
+    } else {
+        blob[68] = 1;   // command 8B
+        PASetLE<qint32>(blob.data(), 52, 0x8B);
+        blob[70] = 1;   // invalid PEC
+    }
+    PASetFilter(&ctx, blob.data(), qint32(blob.size()), 0);
+    std::vector<qint64> order(static_cast<size_t>(kRows));
+    for (qint64 i = 0; i < kRows; ++i)
+        order[size_t(i)] = i;
+    std::mt19937_64 rng(5);
+    std::shuffle(order.begin(), order.end(), rng);
+    qint64 shown = 0;
+    for (auto _ : state)
+        for (qint64 r : order)
+            shown += PARowPredicate(&ctx, r, 0);
+    benchmark::DoNotOptimize(shown);
+    state.counters["rows/s"] = benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    CloseModule(&ctx);
+}
+BENCHMARK_CAPTURE(BM_SmbusFamilyFilter, SMBus, 118)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SmbusFamilyFilter, PMBus, 119)->Unit(benchmark::kMillisecond);
+
+// A bus that sends bytes without ever a START after the first, PEC on:
+// 10^8 byte events, the resident size before and after (the PEC register
+// runs along; nothing grows with the bytes).
+void BM_StartlessBytes(benchmark::State &state, int protocolId)
+{
+    constexpr qint64 kBytes = 100000000;
+    std::vector<quint32> block(32000);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = (i & 1) ? simpa::I2CByteWord(quint8(i)) : simpa::EncodeTimeWord(1);
+    const quint32 start = simpa::I2CStartWord();
+    for (auto _ : state) {
+        PAModuleCtx ctx;
+        if (SelectProtocol(&ctx, protocolId) != 1) {
+            state.SkipWithError("module not registered");
+            break;
+        }
+        ctx.param->SetSampleRate(kSampleRate);
+        PASetLE<qint32>(ctx.param->Blob(), 136, 1);   // PEC
+        PARowStore store;
+        QMutex lock;
+        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+        PAFeed(&ctx, &start, 4, 3);
+        platform::trimWorkingSet();
+        const quint64 before = platform::processWorkingSet();
+        for (qint64 n = 0; n < kBytes; n += qint64(block.size() / 2))
+            PAFeed(&ctx, block.data(), qint32(block.size() * 4), 2);
+        const quint64 after = platform::processWorkingSet();
+        PAFeed(&ctx, nullptr, 0, 0);
+        state.counters["growth MB"] = (double(after) - double(before)) / 1e6;
+        state.counters["bytes/s"] = benchmark::Counter(double(kBytes), benchmark::Counter::kIsRate);
+        CloseModule(&ctx);
+    }
+}
+BENCHMARK_CAPTURE(BM_StartlessBytes, SMBus, 118)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StartlessBytes, PMBus, 119)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The reference: the walker alone, on as many words as the I2C traffic, all of
 // them time words.
