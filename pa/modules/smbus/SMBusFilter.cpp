@@ -85,20 +85,33 @@ bool cSMBusFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &ou
             out.Set(FieldPec, view.pecError ? PecInvalid : PecValid);
     } else {
         // A row of plain cells (read from a file, or one the decoder left plain).
-        const QVariant address = row.cells[SMBusCell::Address];
+        // A further Information token is judged by the row it continues, as
+        // the decoder's rows are.
+        qint64 head = r;
+        if (!row.cells[SMBusCell::Status].isValid() &&
+            row.cells[SMBusCell::Information].toString() != QLatin1String("*** Data Lost")) {
+            for (qint64 k = r - 1; k >= 0 && k > r - TransactionReach; --k) {
+                if (store.At(quint64(k))->cells[SMBusCell::Status].isValid()) {
+                    head = k;
+                    break;
+                }
+            }
+        }
+        const PAReportRecord &h = *store.At(quint64(head));
+        const QVariant address = h.cells[SMBusCell::Address];
         a = address.isValid() ? quint32(address.toLongLong()) : 0;
-        const QVariant rw = row.cells[SMBusCell::RW];
+        const QVariant rw = h.cells[SMBusCell::RW];
         if (rw.isValid() && (rw.toInt() == SMBusRead || rw.toInt() == SMBusWrite))
             out.Set(FieldRW, rw.toInt());
         quint8 code = 0;
-        if (commandOfText(row.cells[SMBusCell::Command].toString(), code)) {
+        if (commandOfText(h.cells[SMBusCell::Command].toString(), code)) {
             out.Set(FieldCommand, code);
         } else {
             // The command row of the row's own transaction: the rows before it
             // up to its first (Status "Start").
-            for (qint64 k = r; k >= 0 && k > r - TransactionReach; --k) {
+            for (qint64 k = head; k >= 0 && k > head - TransactionReach; --k) {
                 const PAReportRecord &prev = *store.At(quint64(k));
-                if (k != r && commandOfText(prev.cells[SMBusCell::Command].toString(), code)) {
+                if (k != head && commandOfText(prev.cells[SMBusCell::Command].toString(), code)) {
                     out.Set(FieldCommand, code);
                     break;
                 }

@@ -23,6 +23,7 @@
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/ModbusWordSource.h"
+#include "sim/pa/SMBusDevices.h"
 #include "sim/pa/SPIWordSource.h"
 #include "sim/pa/UARTWordSource.h"
 
@@ -130,6 +131,24 @@ const std::vector<GoldenCase> &cases()
              [](quint8 *b) { b[4] = 1; setI32(b, 60, 2); setI32(b, 52, 1); },  // reads and non-report rows
              [](quint8 *b) { b[4] = 1; setI32(b, 40, 1); },                    // HID descriptor rows
          }},
+        {"smbus", 118, 120000000000ull, 30000, [](sim::PaStreamConfig &c) { c.smbusPec = true; },
+         [](quint8 *b) { setI32(b, 136, 1); },   // PEC
+         {
+             [](quint8 *b) { b[4] = 1; b[48] = 1; setI32(b, 40, 0x0B); },                         // the battery
+             [](quint8 *b) { b[4] = 1; b[68] = 1; setI32(b, 76, 0x09); setI32(b, 80, 0x0D); setI32(b, 108, 2); },
+             [](quint8 *b) { b[4] = 1; b[69] = 1; b[71] = 1; },                                  // SPD, invalid PEC
+             [](quint8 *b) { b[4] = 1; setI32(b, 64, 2); b[72] = 1; },                           // reads, ACKed
+         }},
+        {"pmbus", 119, 80000000000ull, 30000, nullptr,
+         [](quint8 *b) {
+             setI32(b, 136, 1);   // PEC
+             setI32(b, 132, 1);   // 8-bit addressing
+         },
+         {
+             [](quint8 *b) { b[4] = 1; b[48] = 1; setI32(b, 40, 0xB0); setI32(b, 44, 1); },       // only B0h
+             [](quint8 *b) { b[4] = 1; b[68] = 1; setI32(b, 52, 0x8B); },                         // READ_VOUT
+             [](quint8 *b) { b[4] = 1; b[69] = 1; setI32(b, 60, 3); },                            // valid PEC, writes
+         }},
         {"dpaux", 126, 400000000000ull, 30000, nullptr,
          [](quint8 *b) {
              b[132] = 1;   // description and sideband rows
@@ -185,6 +204,17 @@ std::vector<quint32> demoWords(const GoldenCase &c)
     case 117: source = simpa::makeModbusWordSource(config); break;
     case 121: source = simpa::makeHidI2CWordSource(config); break;
     case 126: source = simpa::makeDpAuxWordSource(config); break;
+    case 118:
+    case 119: {
+        const bool pec = config.smbusPec, half = config.pmbusHalfPrecision;
+        const sim::ScenarioParams params = scenario.params();
+        const uint64_t seed = scenario.seed();
+        source = simpa::makeI2CFamilyWordSource(config, [=](uint64_t from, uint64_t to) {
+            return c.id == 118 ? simpa::SmbusMixTransactions(seed, params, pec, from, to)
+                               : simpa::PmbusMixTransactions(seed, params, half, from, to);
+        });
+        break;
+    }
     default: break;
     }
     std::vector<uint32_t> out;
