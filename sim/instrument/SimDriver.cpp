@@ -11,6 +11,7 @@
 
 #include "sim/core/SimJournal.h"
 #include "sim/instrument/DriverJournal.h"
+#include "sim/core/LaTriggerLengths.h"
 #include "sim/instrument/SimInstrument.h"
 
 #include <algorithm>
@@ -462,7 +463,10 @@ bool paGetInfo(uint32_t slot, int32_t code, void *answer)
 
 bool paSelectProtocol(uint32_t slot, int32_t protocolId)
 {
-    return withSlot(slot, false, [&](Slot &s) { return selectProtocol(s, protocolId); });
+    return withSlot(slot, false, [&](Slot &s) {
+        s.laModeSelected = false;
+        return selectProtocol(s, protocolId);
+    });
 }
 
 bool paSelectProtocolOC(uint32_t slot, int32_t protocolId, int64_t sampleRate, bool /*a*/, bool /*b*/)
@@ -471,6 +475,7 @@ bool paSelectProtocolOC(uint32_t slot, int32_t protocolId, int64_t sampleRate, b
         if (!selectProtocol(s, protocolId))
             return false;
         s.la.workMode = commonProtocolId(protocolId);
+        s.laModeSelected = true;
         if (sampleRate > 0) {
             s.la.sampleRate = uint64_t(sampleRate);
             s.pa.sampleRate = uint64_t(sampleRate);
@@ -484,6 +489,11 @@ bool paSendCmd(uint32_t slot, int32_t command, const void *data, int32_t length)
     int32_t n = (data && length > 0) ? length : 0;
     return withSlot(slot, false, [&](Slot &s) {
         if (command == 1) {
+            // A protocol-trigger work mode takes only its own buffer length;
+            // the trigger sent before stays.
+            const size_t expected = s.laModeSelected ? sim::laTriggerBufferLength(s.la.workMode) : 0;
+            if (expected && size_t(n) != expected)
+                return false;
             const uint8_t *p = static_cast<const uint8_t *>(data);
             s.pa.param.assign(p, p + n);
             s.la.trigger.assign(p, p + n);

@@ -73,6 +73,7 @@ struct Slot {
     int32_t forcedStatus = 0;
     bool watchdog = true;
     int32_t protocol = kPlainLaMode;
+    bool laModeSelected = false;         // the last selection was a logic-analyzer work mode (paSelectProtocolOC)
     sim::PaStreamConfig pa;              // settings programmed for the read queue
     sim::LaCaptureConfig la;             // settings programmed for logic-analyzer runs
     PaQueue queue;

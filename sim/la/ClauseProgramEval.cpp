@@ -101,7 +101,7 @@ bool ClauseProgram::branchHolds(const Branch &b, uint8_t matches, uint64_t ps) c
     return true;
 }
 
-bool ClauseProgram::enter(int s)
+bool ClauseProgram::enter(int s, int from)
 {
     // A counter state leads on at once; a loop of counter states ends after a few rounds.
     for (int guard = 0; guard < 4; ++guard) {
@@ -120,7 +120,10 @@ bool ClauseProgram::enter(int s)
                 return true;
             s = m_cntNext[k] >= 0 ? m_cntNext[k] : m_start;
         } else {
-            s = m_cntElse[k] >= 0 ? m_cntElse[k] : m_start;
+            // A counter state that is its own else target (the editor's
+            // default) waits for the condition that led into it again.
+            const int e = m_cntElse[k];
+            s = e == s ? from : e >= 0 ? e : m_start;
         }
     }
     m_cur = m_start;
@@ -150,13 +153,13 @@ bool ClauseProgram::onEvents(uint8_t matches, uint64_t ps)
             restart();
             return true;
         }
-        if (b->next >= 0 && enter(b->next)) {
+        if (b->next >= 0 && enter(b->next, m_cur)) {
             restart();
             return true;
         }
         return false;
     }
-    if ((matches & m_used) && m_else[m_cur] >= 0 && enter(m_else[m_cur])) {
+    if ((matches & m_used) && m_else[m_cur] >= 0 && enter(m_else[m_cur], m_cur)) {
         restart();
         return true;
     }

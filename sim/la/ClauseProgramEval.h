@@ -16,7 +16,9 @@
 //   state (if any) becomes current.
 // - Entering counter state 8 + k counts one pass; after counter value + 1 passes
 //   the counter restarts and the state's next state follows (its fire flag
-//   fires), before that its else state.
+//   fires), before that its else state; a counter state that is its own
+//   else target returns to the state that entered it (it counts that
+//   state's condition).
 // - Timer conditions: 2 "reached" (elapsed >= the timer's ticks), 3 "below"
 //   (elapsed < ticks); a timer not started has elapsed 0. Timers count ticks of
 //   the timing clock.
@@ -48,8 +50,9 @@ private:
         int next = -1;
     };
     bool branchHolds(const Branch &b, uint8_t matches, uint64_t ps) const;
-    // Enters state s (counter states count at once); answers true when it fires.
-    bool enter(int s);
+    // Enters state s from state `from` (counter states count at once); answers
+    // true when it fires.
+    bool enter(int s, int from);
 
     Branch m_a[8], m_b[8];
     int m_else[10];

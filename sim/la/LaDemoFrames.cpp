@@ -6,6 +6,7 @@
 #include "sim/la/I2cTrigEval.h"
 #include "sim/la/LaFrameEncoder.h"
 #include "sim/la/LaTrigEval.h"
+#include "sim/la/ProtocolTrigEval.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +124,18 @@ public:
             uint64_t fromTick = 0;
             const bool found = findI2cFamilyTrigger(buffer, done, *m_layout, trigger, m_config.trigger,
                                                     m_config.sampleRate, &hit, &fromTick);
+            if (found)
+                r.triggerOffset = hit.offset;
+            sim::CallJournal::instance().record(
+                "simLaTrigger", {(long long)(100 + int(hit.cause)), (long long)fromTick,
+                                 found ? (long long)hit.tick : -1, (long long)hit.detail});
+        }
+        // The other protocol triggers: the work mode's bus monitor.
+        if (!m_config.freeRun && trigger < done && protoTrigMonitor(m_config.workMode)) {
+            ProtoTrigHit hit;
+            uint64_t fromTick = 0;
+            const bool found = findProtocolTrigger(m_config.workMode, buffer, done, *m_layout, trigger,
+                                                   m_config.trigger, m_config.sampleRate, &hit, &fromTick);
             if (found)
                 r.triggerOffset = hit.offset;
             sim::CallJournal::instance().record(

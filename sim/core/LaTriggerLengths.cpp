@@ -1,0 +1,24 @@
+#include "sim/core/LaTriggerLengths.h"
+
+namespace sim {
+
+namespace {
+struct ModeLength {
+    int32_t mode;
+    size_t length;
+};
+constexpr ModeLength kModeLengths[] = {
+    {100, 279}, {101, 396}, {102, 388}, {104, 336}, {117, 388}, {121, 279}, {126, 456},
+    {0x11003E8, 260}, {0x1100514, 536},
+};
+} // namespace
+
+size_t laTriggerBufferLength(int32_t workMode)
+{
+    for (const ModeLength &m : kModeLengths)
+        if (m.mode == workMode)
+            return m.length;
+    return 0;
+}
+
+} // namespace sim
