@@ -1,0 +1,58 @@
+#pragma once
+// The editor of one Modbus trigger event: the line (Tx or Rx), the items as
+// ASCII text (ASCII frames) or as numbers (RTU frames; the dialog's frame
+// mode decides for all events), the item count and the bypass of data after
+// a break. It changes only its event; the event writes the record.
+
+#include "la/trigger/TrigObj.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+class ModBus_TrigObj;
+class QFrame;
+class QLineEdit;
+class cEditValueChecker;
+
+namespace Ui {
+class ModBus_TrigObjWidget;
+}
+
+class ModBus_TrigObjWidget : public QWidget, public cTrigObjEditor
+{
+    Q_OBJECT
+public:
+    explicit ModBus_TrigObjWidget(ModBus_TrigObj* event, QWidget* parent = nullptr);
+    ~ModBus_TrigObjWidget() override;
+
+    QWidget* widget() override { return this; }
+    void setEditorVisible(bool visible) override { setVisible(visible); }
+    void applyToObject() override { saveToObject(); }
+    void resetEditor() override { resetFields(); }
+    void refreshFromObject() override { loadFromObject(); }
+
+    void saveToObject();
+    void loadFromObject();
+    void resetFields();
+    int dataWidth() const { return m_dataWidth; }
+    bool hexMode() const { return m_hexMode; }
+    QLineEdit* valueEdit(int i) const { return i >= 0 && i < m_edits.size() ? m_edits.at(i) : nullptr; }
+    QFrame* rowFrame(int k) const;
+
+public slots:
+    void setDataWidth(int iDataWidth);
+    void setHexMode(bool numbers);
+    void on_cbDataSize_currentIndexChanged(int index);
+    void on_cbByPass_clicked();
+
+private:
+    void updateControls();
+    std::unique_ptr<Ui::ModBus_TrigObjWidget> ui;
+    ModBus_TrigObj* m_event;
+    cEditValueChecker* m_checker;
+    QList<QLineEdit*> m_edits;
+    int m_dataWidth = 8;
+    bool m_hexMode = false;
+};

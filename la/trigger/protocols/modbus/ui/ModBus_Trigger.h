@@ -1,0 +1,62 @@
+#pragma once
+// The Modbus trigger dialog (trigger type 33): where Tx and Rx come from (the
+// instrument's UART port or two LA channels), bit rate, data bits, parity,
+// the frame mode (ASCII: events typed as text; RTU: as numbers), the idle
+// level, the simple frame conditions and the program of up to four
+// data-pattern events. The stop bits follow from the parity (2 without, 1
+// with). It works on a copy of the record; OK writes the copy back. A bit
+// rate that is not a number or is 0 is refused with a message.
+//
+// Data bits are stored as data bits - 4, as the UART family stores them and
+// the instrument frames characters ("7" is 3).
+
+#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+
+#include <memory>
+
+class ModBus_ClauseStruct;
+class ModBus_TrigObjWidget;
+
+namespace Ui {
+class ModBus_Trigger;
+}
+
+class ModBus_Trigger : public VirtualClauseTrig_UI
+{
+    Q_OBJECT
+public:
+    ModBus_Trigger(TRIG_RECORD* record, int channels, bool portAvailable, QWidget* parent = nullptr);
+    ~ModBus_Trigger() override;
+
+    int fwBufferLength() override;
+    quint8* buildFwBuffer() override;
+    bool usesProtocolPort() override;
+    QStringList* portSignalNames(QStringList* out) override;
+    int firstMappedChannel() override { return 14; }
+    void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int baud, bool protocolPort,
+                                 const void* extra, int extraSize) override;
+
+    ModBus_ClauseStruct* modbusClause() const;
+    ModBus_TrigObjWidget* eventEditor(int i) const;
+    QString message() const;
+
+signals:
+    void setDataWidth(int iDataWidth);
+
+public slots:
+    void on_bnDefault_clicked();
+    void on_bnOK_clicked();
+    void on_bnCancel_clicked();
+    void on_raUART_Port_clicked();
+    void on_raLaPort_clicked();
+    void on_cbMode_currentIndexChanged(int index);
+
+protected:
+    void transferFamilyWidgets(bool toClause) override;
+    void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
+
+private:
+    void updatePortWidgets();
+    std::unique_ptr<Ui::ModBus_Trigger> ui;
+    int m_channels;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The UART trigger dialog (trigger type 15): where Tx and Rx come from (the
+// instrument's UART port or two LA channels), the line settings (bit rate,
+// data bits, stop bits, parity, idle level), the simple frame conditions and
+// the program of up to four data-pattern events with counters and timers.
+// It works on a copy of the record; OK writes the copy back. A bit rate
+// that is not a number, is 0 or is too slow for the sample rate's bit-time
+// field is refused with a message, and OK leaves the dialog open.
+
+#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+
+#include <memory>
+
+class UART_ClauseStruct;
+class UART_TrigObjWidget;
+
+namespace Ui {
+class UART_Trigger;
+}
+
+class UART_Trigger : public VirtualClauseTrig_UI
+{
+    Q_OBJECT
+public:
+    UART_Trigger(TRIG_RECORD* record, int channels, bool portAvailable, QWidget* parent = nullptr);
+    ~UART_Trigger() override;
+
+    int fwBufferLength() override;
+    quint8* buildFwBuffer() override;
+    bool usesProtocolPort() override;
+    QStringList* portSignalNames(QStringList* out) override;
+    int firstMappedChannel() override { return 14; }
+    void rescaleToSampleRate(TRIG_RECORD* record) override;
+    void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int baud, bool protocolPort,
+                                 const void* extra, int extraSize) override;
+
+    UART_ClauseStruct* uartClause() const;
+    UART_TrigObjWidget* eventEditor(int i) const;
+    // The refusal OK showed last (empty: none).
+    QString message() const;
+
+signals:
+    void setDataWidth(int iDataWidth);
+
+public slots:
+    void on_bnDefault_clicked();
+    void on_bnOK_clicked();
+    void on_bnCancel_clicked();
+    void on_raUART_Port_clicked();
+    void on_raLaPort_3_clicked();
+    void on_cbDataBit_currentIndexChanged(int index);
+
+protected:
+    void transferFamilyWidgets(bool toClause) override;
+    void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
+
+private:
+    void updatePortWidgets();
+    std::unique_ptr<Ui::UART_Trigger> ui;
+    int m_channels;
+    bool m_portAvailable;
+};
+
+// The line settings a UART or Modbus dialog reads from its rate box: the
+// rate, or a message when it is not a number, is 0 or does not fit the
+// bit-time field at the record's sample rate.
+QString uartRateProblem(const QString& text, bool modbus, quint64 sampleRate, quint32* rate);
