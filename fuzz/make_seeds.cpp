@@ -62,8 +62,12 @@
 #include <QRect>
 #include <QTemporaryDir>
 
+#include "la/trigger/protocols/spi/SpiClause.h"
+#include "la/trigger/protocols/uart/UartClause.h"
+
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace pa::modules::i2c;
@@ -1368,6 +1372,51 @@ void dsoFlows()
     }
 }
 
+// UART, Modbus and SPI trigger records: the defaults and a saved program.
+void serialTriggerRecords()
+{
+    auto put = [](const char *name, char family, const TRIG_RECORD &rec) {
+        seed("serial_trigger_records", name,
+             QByteArray(1, family) + QByteArray(reinterpret_cast<const char *>(rec.bytes()), kTrigRecordSize));
+    };
+    auto rec = std::make_unique<TRIG_RECORD>();
+    rec->u64SampleRate = 200000000;
+    UartTrig::SetDefaultRecord(UartTrig::Kind::Uart, *rec, true);
+    put("uart-default-port", 0, *rec);
+    rec->u64SampleRate = 200000000;
+    UartTrig::SetDefaultRecord(UartTrig::Kind::Modbus, *rec, false);
+    put("modbus-default", 1, *rec);
+    {
+        UART_ClauseStruct clause(rec.get(), UartTrig::Kind::Uart);
+        clause.transferProtocol(false);
+        UART_TrigObj *e = clause.event(0);
+        e->dataCount = 2;
+        e->valueWords[0] = 't';
+        e->valueWords[1] = '=';
+        e->maskWords[0] = e->maskWords[1] = 0xFF;
+        e->setConfigured(true);
+        clause.baudRate = 115200;
+        clause.transferProtocol(true);
+        put("uart-event", 0, clause.record());
+    }
+    SpiTrig::SetDefaultRecord(*rec);
+    put("spi-default", 2, *rec);
+    {
+        SPI_ClauseStruct clause(rec.get());
+        clause.transferProtocol(false);
+        clause.wordSize = 12;
+        SPI_TrigObj *e = clause.event(1);
+        e->eventFlags = SpiTrig::Flag::FixedOffset | SpiTrig::Flag::Dual | 2;
+        e->fixedOffset = 3;
+        e->wordSize = 12;
+        e->valueWords[0] = 0xABC;
+        e->maskWords[0] = 0xFFF;
+        e->setConfigured(true);
+        clause.transferProtocol(true);
+        put("spi-event", 2, clause.record());
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -1420,5 +1469,6 @@ int main(int argc, char **argv)
     dpauxCaptures();
     dsoReplies();
     dsoFlows();
+    serialTriggerRecords();
     return 0;
 }
