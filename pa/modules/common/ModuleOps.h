@@ -96,11 +96,31 @@ inline PTC_STAT MakeStatItem(qint16 id, const char *name, qint32 v1, qint32 v2, 
     PTC_STAT s;
     s.id = id;
     s.childCount = children;
-    s.SetName(name);
+    if (name && *name)
+        s.SetName(name);   // a new item's name is empty
     s.v1 = v1;
     s.v2 = v2;
     s.v3 = v3;
     return s;
+}
+
+// Names an item `prefix` and the value in upper-case hexadecimal of at least
+// `digits` digits (as "%0*X" prints it: "Data: 0A"), written in place (a
+// capture names an item the first time its value comes).
+inline void SetHexName(PTC_STAT &item, const char *prefix, quint32 value, int digits)
+{
+    char *text = item.name;
+    std::memset(text, 0, sizeof(item.name));
+    size_t at = 0;
+    while (prefix[at] && at + 9 < sizeof(item.name)) {
+        text[at] = prefix[at];
+        ++at;
+    }
+    int n = qBound(1, digits, 8);
+    while (n < 8 && (value >> (4 * n)) != 0)
+        ++n;
+    for (int d = n - 1; d >= 0; --d)
+        text[at++] = "0123456789ABCDEF"[(value >> (4 * d)) & 15];
 }
 
 // Appends a statistics row to an item's row list unless it is its last one.

@@ -141,6 +141,8 @@ const quint8 *cSPIParam::BuildFwBlock()
 
 cSPIStat::cSPIStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
 {
+    // The log is applied when it holds kLogLimit counts: its room is taken once.
+    m_log.reserve(kLogLimit + 2 * SPIBufferSize);
     ResetTree();
 }
 
@@ -265,7 +267,7 @@ PTC_STAT *cSPIStat::newChild(quint32 value, int line, qint32 row, bool wide)
 {
     PTC_STAT_LIST &children = *m_top[line]->subList;
     PTC_STAT node = common::MakeStatItem(1, "", qint32(value), 1, -1);
-    node.SetName(QString::asprintf(wide ? "Data: %04X" : "Data: %02X", value).toLatin1().constData());
+    common::SetHexName(node, "Data: ", value, wide ? 4 : 2);
     node.rows.append(row);
     children.append(node);
     m_top[line]->childCount = qint16(qMin(children.size(), 32767));
@@ -282,7 +284,7 @@ inline void cSPIStat::countLine(const quint8 *values, int n, int line, qint32 ro
         else
             m_log.push_back(Logged{row, quint32(line << 8 | values[i])});
     }
-    if (m_log.size() >= 16384)
+    if (m_log.size() >= kLogLimit)
         applyLog();
     top.v2 += 1;   // the row's first word
     if (top.v3 < SPIStatCountLimit)

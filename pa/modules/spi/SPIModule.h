@@ -120,6 +120,7 @@ private:
         qint32 row;
         quint32 key;
     };
+    static constexpr size_t kLogLimit = 16384;
     std::vector<Logged> m_log;
     std::vector<qint32> m_sorted;
 };

@@ -112,9 +112,8 @@ PTC_STAT *cUARTStat::newChild(quint32 v, int line, quint32 dataMask)
 {
     PTC_STAT &top = *m_top[line];
     PTC_STAT_LIST &children = *top.subList;
-    const char *format = dataMask <= 0xFF ? " Data: %02X" : dataMask <= 0xFFF ? " Data: %03X" : " Data: %04X";
     PTC_STAT node = MakeStatItem(top.id, "", qint32(v), 0, -1);
-    node.SetName(QString::asprintf(format, v).toLatin1().constData());
+    common::SetHexName(node, " Data: ", v, dataMask <= 0xFF ? 2 : dataMask <= 0xFFF ? 3 : 4);
     children.append(node);
     top.childCount = qint16(qMin(children.size(), 32767));
     return &children.last();

@@ -1,5 +1,7 @@
-// The shared helpers of the protocol modules: hexadecimal byte lists and bit fields.
+// The shared helpers of the protocol modules: hexadecimal byte lists, bit
+// fields and the hexadecimal names of statistics items.
 
+#include "pa/modules/common/ModuleOps.h"
 #include "pa/modules/common/ProtocolHelpers.h"
 
 #include <gtest/gtest.h>
@@ -87,4 +89,24 @@ TEST(PAOpsStatusText, AlwaysEmpty)
     QString out = QStringLiteral("x");
     PAOps_StatusText(out, nullptr, 3);
     EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(SetHexName, NamesAsPrintfWouldWithAtLeastTheDigits)
+{
+    // printf's "%0*X" is the reference: a value wider than the digits keeps all of its own.
+    const struct {
+        const char *prefix;
+        quint32 value;
+        int digits;
+    } cases[] = {
+        {"Data: ", 0x0A, 2},   {"Data: ", 0, 2},         {"Data: ", 0xFF, 2},   {"Data: ", 0x1FF, 2},
+        {" Data: ", 0xABC, 3}, {" Data: ", 0x1234, 4},   {"Data: ", 0x1FFFF, 4}, {"", 0xFFFFFFFFu, 2},
+        {"x", 7, 1},           {"Data: ", 0x80000000u, 4},
+    };
+    for (const auto &c : cases) {
+        PTC_STAT item;
+        SetHexName(item, c.prefix, c.value, c.digits);
+        const QByteArray expected = QString::asprintf("%s%0*X", c.prefix, c.digits, c.value).toLatin1();
+        EXPECT_STREQ(item.name, expected.constData()) << c.prefix << c.value;
+    }
 }
