@@ -9,9 +9,9 @@
 // reasonable time and memory).
 //
 // The filter pass and the search read a real row store of
-// PELLUCAST_BENCH_PA_ROWS rows (10^6 by default; 64 bytes a row, and the
-// filter keeps a copy of the rows it accepts), beside a plain walk over the
-// same store. BM_CompactFilterPass runs the I2C module's own field filter
+// PELLUCAST_BENCH_PA_ROWS rows (10^6 by default; 32 bytes a row, and the
+// filter lists the rows it accepts, 4 bytes each), beside a plain walk over
+// the same store. BM_CompactFilterPass runs the I2C module's own field filter
 // over as many compact rows the I2C decoder made, beside a plain walk over
 // that store (BM_CompactStoreWalkReference).
 

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 // ---- worker ----------------------------------------------------------------------------------
@@ -84,8 +85,6 @@ void cHideItems::process()
     st.nextRow = 0;
     st.accepted = 0;
     constexpr qint32 kBatchRows = 4096;
-    QVector<qint32> batchRows;
-    QVector<bool> batchFlags;
     QElapsedTimer mark300, mark1000;
     mark300.start();
     mark1000.start();
@@ -118,43 +117,31 @@ void cHideItems::process()
         // it at once (the predicate runs without any lock held).
         const qint32 first = st.nextRow.load();
         const qint32 last = qint32(qMin<qint64>(count, qint64(first) + kBatchRows));
-        // The copy is not replaced while a batch builds rows in it.
+        // The accepted rows are not replaced while a batch is appended to them.
         QMutexLocker batch(&proxy->m_batchLock);
-        PARowStore *copy = proxy->m_copy.get();
-        batchRows.clear();
-        batchFlags.clear();
-        // The lists grow under the lock, where the views read them: room for
-        // every row the store holds now is made at once (its pages are
-        // touched only as rows are written), not by a copy every doubling.
-        if (proxy->m_acceptFlags.capacity() < count) {
-            QMutexLocker lock(proxy->m_listLock.get());
-            const int room = int(qMin<qint64>(INT_MAX, count + count / 4));
-            proxy->m_acceptFlags.reserve(room);
-            proxy->m_acceptedRows.reserve(room);
-        }
+        PAFilteredRows *rows = proxy->m_rows.get();
         // The module judges the batch at once (row 0 is always shown).
         quint8 verdicts[kBatchRows];
         if (model)
             PARowPredicates(model->Context(), first, last - first, model->Table(), verdicts);
-        for (qint32 row = first; row < last && st.run.load(); ++row) {
-            const bool ok = row == 0 || (model && verdicts[row - first] != 0);
-            batchFlags.append(ok);
-            if (ok) {
-                // Built past the copy's count, where no reader looks: the
-                // memory is touched here, without the lock.
-                *copy->StageRow(batchRows.size()) = *store->At(quint64(row));
-                batchRows.append(row);
-            }
+        else
+            std::memset(verdicts, 0, sizeof(verdicts));
+        if (first == 0 && last > 0)
+            verdicts[0] = 1;
+        qint32 accepted[kBatchRows];
+        int shown = 0;
+        const qint32 examined = st.run.load() ? last - first : 0;
+        for (qint32 k = 0; k < examined; ++k) {
+            accepted[shown] = first + k;
+            shown += verdicts[k] != 0;
         }
-        const qint32 examined = batchFlags.size();
         {
             QMutexLocker lock(proxy->m_listLock.get());
-            proxy->m_acceptedRows.append(batchRows);
-            copy->CommitStaged(batchRows.size());
-            proxy->m_acceptFlags.append(batchFlags);
+            rows->Append(accepted, shown);
+            proxy->m_examinedRows = first + examined;
         }
         batch.unlock();
-        st.accepted += batchRows.size();
+        st.accepted += shown;
         st.nextRow = first + examined;
         if (mark300.elapsed() >= 300) {
             mark300.restart();
@@ -173,9 +160,101 @@ void cHideItems::process()
     emit finished();
 }
 
+// ---- the rows shown ---------------------------------------------------------------------------
+
+PAFilteredRows::PAFilteredRows(const PARowStore *source) : m_source(source) {}
+
+PAFilteredRows::~PAFilteredRows()
+{
+    freeChunks();
+}
+
+void PAFilteredRows::freeChunks()
+{
+    for (qint32 *&chunk : m_chunks) {
+        delete[] chunk;
+        chunk = nullptr;
+    }
+    m_count.store(0, std::memory_order_release);
+}
+
+const PAReportRecord *PAFilteredRows::At(quint64 p) const
+{
+    static const PAReportRecord empty;
+    const qint32 r = SourceRow(qint64(p));
+    if (r < 0 || !m_source || r >= m_source->Count())
+        return &empty;
+    return m_source->At(quint64(r));
+}
+
+void PAFilteredRows::Append(const qint32 *rows, qint64 n)
+{
+    qint64 at = m_count.load(std::memory_order_relaxed);
+    n = qMin<qint64>(n, qint64(ChunkSlots) * ChunkRows - at);
+    for (qint64 i = 0; i < n;) {
+        qint32 *&chunk = m_chunks[at >> ChunkShift];
+        if (!chunk)
+            chunk = new qint32[size_t(ChunkRows)];   // its pages are touched as indexes are written
+        const qint64 offset = at & (ChunkRows - 1);
+        const qint64 run = qMin(n - i, ChunkRows - offset);
+        std::copy(rows + i, rows + i + run, chunk + offset);
+        at += run;
+        i += run;
+    }
+    m_count.store(at, std::memory_order_release);
+}
+
+qint64 PAFilteredRows::LowerBound(qint32 sourceRow) const
+{
+    qint64 lo = 0, hi = Count();
+    while (lo < hi) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        if (m_chunks[mid >> ChunkShift][mid & (ChunkRows - 1)] < sourceRow)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+qint64 PAFilteredRows::UpperBound(qint32 sourceRow) const
+{
+    return sourceRow == std::numeric_limits<qint32>::max() ? Count() : LowerBound(sourceRow + 1);
+}
+
+void PAFilteredRows::MoveTo(PAFilteredRows &other)
+{
+    other.freeChunks();
+    std::copy(std::begin(m_chunks), std::end(m_chunks), std::begin(other.m_chunks));
+    std::fill(std::begin(m_chunks), std::end(m_chunks), nullptr);
+    other.m_source = m_source;
+    other.m_count.store(Count(), std::memory_order_release);
+    m_count.store(0, std::memory_order_release);
+}
+
+qint64 PAFilteredRows::IndexOf(PARowMatcher &matcher, qint64 start)
+{
+    const qint64 n = Count();
+    for (qint64 p = qMax<qint64>(start, 0); p < n; ++p) {
+        if (p >= m_searchLimit || (m_stop && m_stop->load(std::memory_order_relaxed)))
+            return -1;
+        if (matcher.Matches(*At(quint64(p))))
+            return p;
+    }
+    return -1;
+}
+
+qint64 PAFilteredRows::IndexOf(const PAReportRecord &key, qint64 start)
+{
+    if (Count() == 0)
+        return -1;
+    PARowMatcher matcher(key, m_matchCtx.load());
+    return IndexOf(matcher, start);
+}
+
 // ---- proxy ----------------------------------------------------------------------------------
 
-PAFilterModel::PAFilterModel(QObject *parent) : PAFlatRowProxy(parent), m_copy(new PARowStore) {}
+PAFilterModel::PAFilterModel(QObject *parent) : PAFlatRowProxy(parent), m_rows(new PAFilteredRows) {}
 
 PAFilterModel::~PAFilterModel()
 {
@@ -206,7 +285,7 @@ void PAFilterModel::SetSourceStore(PARowStore *store)
     QMutexLocker batch(&m_batchLock);
     QMutexLocker lock(m_listLock.get());
     m_source = store;
-    m_copy.reset(new PARowStore);
+    m_rows.reset(new PAFilteredRows(store));
 }
 
 void PAFilterModel::SetColumns(const QStringList &titles)
@@ -274,21 +353,14 @@ void PAFilterModel::StopFilter()
 
 void PAFilterModel::retireFilterLists()
 {
-    // The lists and the copied rows leave at once; destroying the rows (10^8
-    // take about half a second) and giving the memory back happen on a pool
-    // thread.
-    auto *rows = new PARowStore;
-    m_copy->SwapRows(*rows);
-    QVector<bool> flags;
-    QVector<qint32> accepted;
-    flags.swap(m_acceptFlags);
-    accepted.swap(m_acceptedRows);
+    // The lists leave at once; their memory goes back on a pool thread.
+    auto *rows = new PAFilteredRows(m_source);
+    m_rows->MoveTo(*rows);
+    m_examinedRows = 0;
     std::shared_ptr<PARetiringLists> retiring = m_retiring;
     retiring->begin();
-    QThreadPool::globalInstance()->start([rows, flags, accepted, retiring]() mutable {
+    QThreadPool::globalInstance()->start([rows, retiring]() mutable {
         delete rows;
-        flags = QVector<bool>();
-        accepted = QVector<qint32>();
         retiring->end();
     });
 }
@@ -311,14 +383,13 @@ bool PAFilterModel::UpdateRecordSize()
     bool restart = false;
     {
         QMutexLocker lock(m_listLock.get());
-        restart = m_copy->Count() == 0 && !m_acceptFlags.isEmpty();
+        restart = m_rows->Count() == 0 && m_examinedRows > 0;
     }
     if (restart) {
-        // The copy was replaced (SetSourceStore): the pass starts again at row 0.
+        // The accepted rows were replaced (SetSourceStore): the pass starts again at row 0.
         changeLayout([this] {
             QMutexLocker lock(m_listLock.get());
-            m_acceptFlags.clear();
-            m_acceptedRows.clear();
+            m_examinedRows = 0;
             m_worker->reportedRow = 0;
             m_worker->nextRow = 0;
             m_worker->accepted = 0;
@@ -364,7 +435,9 @@ bool PAFilterModel::AcceptFlag(qint32 sourceRow) const
     if (!m_listLock)
         return false;
     QMutexLocker lock(m_listLock.get());
-    return sourceRow >= 0 && sourceRow < m_acceptFlags.size() && m_acceptFlags.at(sourceRow);
+    if (sourceRow < 0 || sourceRow >= m_examinedRows)
+        return false;
+    return m_rows->SourceRow(m_rows->LowerBound(sourceRow)) == sourceRow;
 }
 
 qint32 PAFilterModel::ViewRowOf(qint32 sourceRow) const
@@ -374,10 +447,8 @@ qint32 PAFilterModel::ViewRowOf(qint32 sourceRow) const
     if (!m_listLock)
         return -1;
     QMutexLocker lock(m_listLock.get());
-    const auto it = std::lower_bound(m_acceptedRows.cbegin(), m_acceptedRows.cend(), sourceRow);
-    if (it == m_acceptedRows.cend() || *it != sourceRow)
-        return -1;
-    return qint32(it - m_acceptedRows.cbegin());
+    const qint64 p = m_rows->LowerBound(sourceRow);
+    return sourceRow >= 0 && m_rows->SourceRow(p) == sourceRow ? qint32(p) : -1;
 }
 
 qint32 PAFilterModel::SourceRowOf(qint32 proxyRow) const
@@ -387,7 +458,7 @@ qint32 PAFilterModel::SourceRowOf(qint32 proxyRow) const
     if (!m_listLock)
         return -1;
     QMutexLocker lock(m_listLock.get());
-    return (proxyRow >= 0 && proxyRow < m_acceptedRows.size()) ? m_acceptedRows.at(proxyRow) : -1;
+    return m_rows->SourceRow(proxyRow);
 }
 
 qint32 PAFilterModel::SourceRowOfIndex(const QModelIndex &index) const
@@ -399,14 +470,14 @@ qint32 PAFilterModel::SourceRowOfIndex(const QModelIndex &index) const
 
 const PAReportRecord *PAFilterModel::CopyRow(qint32 proxyRow) const
 {
-    if (proxyRow < 0 || proxyRow >= m_copy->Count())
+    if (proxyRow < 0 || proxyRow >= m_rows->Count())
         return nullptr;
-    return m_copy->At(quint64(proxyRow));
+    return m_rows->At(quint64(proxyRow));
 }
 
 qint64 PAFilterModel::FindInCopy(const PAReportRecord &key, qint64 start) const
 {
-    return m_copy->IndexOf(key, start);
+    return m_rows->IndexOf(key, start);
 }
 
 // ---- the row mapping ---------------------------------------------------------------------------
@@ -461,7 +532,7 @@ int PAFilterModel::targetRows() const
     if (!m_listLock)
         return 0;
     QMutexLocker lock(m_listLock.get());
-    return int(std::lower_bound(m_acceptedRows.cbegin(), m_acceptedRows.cend(), rows) - m_acceptedRows.cbegin());
+    return int(m_rows->LowerBound(rows));
 }
 
 QModelIndex PAFilterModel::mapToSource(const QModelIndex &proxyIndex) const
@@ -477,9 +548,9 @@ QModelIndex PAFilterModel::mapToSource(const QModelIndex &proxyIndex) const
         if (!m_listLock)
             return QModelIndex();
         QMutexLocker lock(m_listLock.get());
-        if (row >= m_acceptedRows.size())
+        source = m_rows->SourceRow(row);
+        if (source < 0)
             return QModelIndex();
-        source = m_acceptedRows.at(row);
     }
     return model->index(source, proxyIndex.column());
 }
@@ -494,10 +565,10 @@ QModelIndex PAFilterModel::mapFromSource(const QModelIndex &sourceIndex) const
         if (!m_listLock)
             return QModelIndex();
         QMutexLocker lock(m_listLock.get());
-        const auto it = std::lower_bound(m_acceptedRows.cbegin(), m_acceptedRows.cend(), source);
-        if (it == m_acceptedRows.cend() || *it != source)
+        const qint64 p = m_rows->LowerBound(source);
+        if (m_rows->SourceRow(p) != source)
             return QModelIndex();
-        row = int(it - m_acceptedRows.cbegin());
+        row = int(p);
     }
     return index(row, sourceIndex.column());
 }
@@ -570,9 +641,8 @@ void PAFilterModel::onSourceDataChanged(const QModelIndex &topLeft, const QModel
         if (!m_listLock)
             return;
         QMutexLocker lock(m_listLock.get());
-        const auto begin = m_acceptedRows.cbegin(), end = m_acceptedRows.cend();
-        first = int(std::lower_bound(begin, end, first) - begin);
-        last = int(std::upper_bound(begin, end, last) - begin) - 1;
+        first = int(m_rows->LowerBound(first));
+        last = int(m_rows->UpperBound(last)) - 1;
     }
     last = qMin(last, m_shown - 1);
     if (first > last)

@@ -1,7 +1,8 @@
 #pragma once
 // The filter proxy of a record table: its rows are the records the module's
 // row predicate accepts. A background worker (cHideItems) walks the row store,
-// asks the predicate and keeps copies of the accepted records.
+// asks the predicate and lists the accepted rows; they are read where they lie
+// in the store (nothing is copied).
 //
 // The proxy's row mapping is the worker's ascending list of accepted rows (or
 // the identity while it passes every row through): mapping a row costs one
@@ -19,12 +20,67 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class PAFilterModel;
+class PARowMatcher;
+
+// The rows a filter shows: row p is the source store's row that the p-th
+// accepted index names. The indexes climb and live in chunks that never move,
+// so a reader on another thread reads below Count() without a lock while the
+// worker appends (the writer is the filter's worker alone). A row the source
+// no longer holds (its store was emptied) reads as an empty record.
+class PAFilteredRows final : public PARowSource {
+public:
+    explicit PAFilteredRows(const PARowStore *source = nullptr);
+    ~PAFilteredRows() override;
+    PAFilteredRows(const PAFilteredRows &) = delete;
+    PAFilteredRows &operator=(const PAFilteredRows &) = delete;
+
+    qint64 Count() const override { return m_count.load(std::memory_order_acquire); }
+    const PAReportRecord *At(quint64 p) const override;
+    // The source row of row p (-1 outside the rows).
+    qint32 SourceRow(qint64 p) const
+    {
+        return p >= 0 && p < Count() ? m_chunks[p >> ChunkShift][p & (ChunkRows - 1)] : -1;
+    }
+    // Appends n source rows (climbing, above the last one) and counts them.
+    void Append(const qint32 *rows, qint64 n);
+    // The first row whose source row is at least (above) `sourceRow`.
+    qint64 LowerBound(qint32 sourceRow) const;
+    qint64 UpperBound(qint32 sourceRow) const;
+    const PARowStore *Source() const { return m_source; }
+    // Gives the indexes (and their memory) to `other`, which must have no readers.
+    void MoveTo(PAFilteredRows &other);
+
+    // The search over the rows, as the store's: row p from `start` that
+    // matches, -1 when none (stops at the search limit and the stop flag).
+    qint64 IndexOf(PARowMatcher &matcher, qint64 start);
+    qint64 IndexOf(const PAReportRecord &key, qint64 start);
+    void setStopFlag(const std::atomic<bool> *flag) { m_stop = flag; }
+    void setSearchLimit(qint64 limit) { m_searchLimit = limit; }
+    void SetLock(QMutex *lock) { m_lock = lock; }
+    QMutex *Lock() const { return m_lock; }
+    void SetMatchContext(PAModuleCtx *ctx) { m_matchCtx.store(ctx); }
+
+private:
+    static constexpr int ChunkShift = 20;
+    static constexpr qint64 ChunkRows = qint64(1) << ChunkShift;
+    static constexpr int ChunkSlots = 2048;   // 2^31 rows
+    void freeChunks();
+
+    const PARowStore *m_source;
+    qint32 *m_chunks[ChunkSlots] = {};
+    std::atomic<qint64> m_count{0};
+    const std::atomic<bool> *m_stop = nullptr;
+    qint64 m_searchLimit = std::numeric_limits<qint64>::max();
+    QMutex *m_lock = nullptr;
+    std::atomic<PAModuleCtx *> m_matchCtx{nullptr};
+};
 
 // Lists of a dropped filter being freed on a pool thread: a new pass waits
-// until they are gone, so two filters' copies never take memory at once.
+// until they are gone, so two filters' lists never take memory at once.
 struct PARetiringLists {
     QMutex lock;
     QWaitCondition done;
@@ -107,7 +163,7 @@ public:
     qint32 ViewRowOf(qint32 sourceRow) const;
     qint32 SourceRowOf(qint32 proxyRow) const;
     qint32 SourceRowOfIndex(const QModelIndex &index) const;
-    // Row p of the filtered copy (callers keep p below AcceptedRows()).
+    // Row p of the rows shown (null outside them).
     const PAReportRecord *CopyRow(qint32 proxyRow) const;
     qint64 FindInCopy(const PAReportRecord &key, qint64 start) const;
     bool IsFiltering() const { return m_worker != nullptr; }
@@ -125,11 +181,13 @@ public:
         return w ? w->accepted.load() : 0;
     }
     void PauseFilter();
-    // Accept flag of a source row (false when not examined); read under the list lock.
+    // Whether a source row is among the accepted rows (false when not
+    // examined); read under the list lock.
     bool AcceptFlag(qint32 sourceRow) const;
 
     PARowStore *SourceStore() const { return m_source; }
-    PARowStore *FilteredCopy() const { return m_copy.get(); }
+    // The rows the filter shows (read in the source store).
+    PAFilteredRows *FilteredRows() const { return m_rows.get(); }
     QMutex *ListLock() const { return m_listLock.get(); }
 
     qint32 focusRow = 0;
@@ -158,24 +216,25 @@ private:
     void remapPersistent(const QVector<int> &sourceRows);
     // A mapping change announced as a layout change.
     void changeLayout(const std::function<void()> &change);
-    // Empties the accept flags, the accepted rows and the filtered copy (under
-    // the list lock); their memory is freed in the background.
+    // Empties the accepted rows (under the list lock);
+    // their memory is freed in the background.
     void retireFilterLists();
     void onSourceRowsInserted(const QModelIndex &parent, int first, int last);
     void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
 
     PARowStore *m_source = nullptr;
-    std::unique_ptr<PARowStore> m_copy;
+    // The accepted rows, in the order of the source (the proxy's mapping).
+    std::unique_ptr<PAFilteredRows> m_rows;
     std::unique_ptr<QMutex> m_listLock;
-    // Held by the worker while a batch builds copies past the copy's count
-    // (outside the list lock) and commits them; SetSourceStore takes it
-    // before it replaces the copy.
+    // Held by the worker while a batch is judged and its rows appended;
+    // SetSourceStore takes it before it replaces the accepted rows.
     QMutex m_batchLock;
     std::shared_ptr<PARetiringLists> m_retiring = std::make_shared<PARetiringLists>();
     mutable QMutex m_titleLock;
     std::atomic<bool> m_passThrough{true};
-    QVector<bool> m_acceptFlags;
-    QVector<qint32> m_acceptedRows;
+    // The source rows the worker has examined (below it, a row is shown when
+    // it is among the accepted rows); under the list lock.
+    qint32 m_examinedRows = 0;
     // Written only by the GUI thread, always with std::atomic_store / atomic_exchange.
     std::shared_ptr<cHideItemsState> m_worker;
     // The worker's thread, owned here: joined when the worker stops, so that

@@ -333,7 +333,7 @@ quint64 RowTimeMicros(qint64 timePs, const PAPacketTime &time)
     return micros;
 }
 
-PAStorePacketRows::PAStorePacketRows(const PARowStore &store) : m_store(store), m_count(store.Count()) {}
+PAStorePacketRows::PAStorePacketRows(const PARowSource &store) : m_store(store), m_count(store.Count()) {}
 
 const PAReportRecord &PAStorePacketRows::Row(qint64 i) const { return *m_store.At(quint64(i)); }
 

@@ -47,7 +47,7 @@ PAPacketTime PAPacketTimeOf(const PADataModel &model);
 // time origin, since the epoch under setting 1 with a capture start.
 quint64 RowTimeMicros(qint64 timePs, const PAPacketTime &time);
 
-// The rows an export walks: a table's row store, or its filtered copy while a
+// The rows an export walks: a table's row store, or the rows its filter shows while a
 // filter is applied, by index from 0 to Count() - 1.
 class PAPacketRows {
 public:
@@ -59,12 +59,12 @@ public:
 class PAStorePacketRows final : public PAPacketRows {
 public:
     // Reads the rows below the count the store has now.
-    explicit PAStorePacketRows(const PARowStore &store);
+    explicit PAStorePacketRows(const PARowSource &store);
     qint64 Count() const override { return m_count; }
     const PAReportRecord &Row(qint64 i) const override;
 
 private:
-    const PARowStore &m_store;
+    const PARowSource &m_store;
     qint64 m_count;
 };
 

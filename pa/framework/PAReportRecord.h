@@ -331,6 +331,16 @@ QString PANumberCellText(const QVariant &cell, int format, int kind, bool forMat
 // when every character is 0-9, A-F or a blank.
 bool IsHexText(const QString &text);
 
+// What a reader of a table's rows needs of them: how many there are and row
+// i below that count. A row store is one; the rows a filter shows are another
+// (they are read where they lie in the store).
+class PARowSource {
+public:
+    virtual ~PARowSource() = default;
+    virtual qint64 Count() const = 0;
+    virtual const PAReportRecord *At(quint64 i) const = 0;
+};
+
 // The row store of one table, kVListRAM<PAReportRecord>: records in chunks of
 // 1,048,576. A chunk's memory is reserved (not touched) when an append first
 // reaches it, and each record is constructed in place when it is appended, so
@@ -338,7 +348,7 @@ bool IsHexText(const QString &text);
 // readers on other threads read rows below a count they took under the
 // owner's mutex.
 template <>
-class kVListRAM<PAReportRecord> final : public kVListBase<PAReportRecord> {
+class kVListRAM<PAReportRecord> final : public kVListBase<PAReportRecord>, public PARowSource {
 public:
     static constexpr qint64 ChunkRows = 1048576;
     static constexpr qint64 ChunkSlots = 1572864;
@@ -373,8 +383,16 @@ public:
     void AppendArray(const PAReportRecord *recs, qint64 n) override;
     // Element i counted from the head; no bounds check.
     PAReportRecord *At(quint64 i) override { return row(qint64(i)); }
-    const PAReportRecord *At(quint64 i) const { return row(qint64(i)); }
+    const PAReportRecord *At(quint64 i) const override { return row(qint64(i)); }
     PAReportRecord *DataAt(quint64 i) override { return row(qint64(i)); }
+    // Row i and how many rows from it lie one after another in memory (to the
+    // end of its chunk), for walks over many rows; no bounds check.
+    const PAReportRecord *Run(quint64 i, qint64 &contiguous) const
+    {
+        const qint64 pos = m_head + qint64(i);
+        contiguous = ChunkRows - pos % ChunkRows;
+        return m_chunks[pos / ChunkRows] + (pos % ChunkRows);
+    }
     // First row from start upward that matches key (stops at the count, the
     // search limit and when the stop flag is set); -1 when none.
     qint64 IndexOf(const PAReportRecord &key, qint64 start) override;

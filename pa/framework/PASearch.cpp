@@ -62,9 +62,9 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
         searchedStore->SetMatchContext(model->Context());
         pStore = searchedStore;
         if (filterModel) {
-            filterModel->FilteredCopy()->setStopFlag(&fBreak);
-            filterModel->FilteredCopy()->SetLock(filterModel->ListLock());
-            filterModel->FilteredCopy()->SetMatchContext(model->Context());
+            filterModel->FilteredRows()->setStopFlag(&fBreak);
+            filterModel->FilteredRows()->SetLock(filterModel->ListLock());
+            filterModel->FilteredRows()->SetMatchContext(model->Context());
         }
         model->SetSearchHits(&lstHitFlags, filterModel, &mtxHits);
 
@@ -78,8 +78,11 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
             lstHitRows.clear();
             lstHitFlags.clear();
         }
-        PARowStore *searched = fUseFilter ? pFilterModel->FilteredCopy() : searchedStore;
-        searched->setSearchLimit(text.isEmpty() ? 0 : (fUseFilter ? pFilterModel->ExaminedRows() : iRowCnt.load()));
+        const qint64 limit = text.isEmpty() ? 0 : (fUseFilter ? pFilterModel->ExaminedRows() : iRowCnt.load());
+        if (fUseFilter)
+            pFilterModel->FilteredRows()->setSearchLimit(limit);
+        else
+            searchedStore->setSearchLimit(limit);
         recKey.ClearColumns();
         matcher.reset();
         if (!text.isEmpty()) {
@@ -102,13 +105,18 @@ bool PASearch::StartSearch(PADataModel *model, PAFilterModel *filterModel, PARow
 bool PASearch::UpdateSearchState()
 {
     QMutexLocker lock(&mtxState);
-    PARowStore *searched = (fUseFilter && pFilterModel) ? pFilterModel->FilteredCopy() : pStore.load();
+    // The limit of the rows searched: the filter's rows shown, or the store's.
+    const auto setLimit = [this](qint64 limit) {
+        if (fUseFilter && pFilterModel)
+            pFilterModel->FilteredRows()->setSearchLimit(limit);
+        else if (PARowStore *store = pStore.load())
+            store->setSearchLimit(limit);
+    };
     if (fClearPass) {
         fSearching = true;
     } else if (strText.isEmpty() || fBreak.load() || !pModel) {
         fSearching = false;
-        if (searched)
-            searched->setSearchLimit(0);
+        setLimit(0);
     } else {
         const qint32 n = rowsToSearch();
         if (n == 0) {
@@ -122,7 +130,7 @@ bool PASearch::UpdateSearchState()
             else
                 iPos = iRowCnt - 1;
             iRowCnt = n;
-            searched->setSearchLimit(fUseFilter ? pFilterModel->ExaminedRows() : n);
+            setLimit(fUseFilter ? pFilterModel->ExaminedRows() : n);
         }
     }
     return fSearching.load();
@@ -165,8 +173,13 @@ bool PASearch::searchStep()
         return false;
     const qint32 from = iPos.load() == -2 ? 0 : iPos.load() + 1;
     // The prepared key serves the whole pass (columns, texts, status texts judged once).
-    PARowStore *searched = (fUseFilter && pFilterModel) ? pFilterModel->FilteredCopy() : store;
-    const qint64 found = matcher ? searched->IndexOf(*matcher, from) : searched->IndexOf(recKey, from);
+    qint64 found = -1;
+    if (fUseFilter && pFilterModel) {
+        PAFilteredRows *rows = pFilterModel->FilteredRows();
+        found = matcher ? rows->IndexOf(*matcher, from) : rows->IndexOf(recKey, from);
+    } else {
+        found = matcher ? store->IndexOf(*matcher, from) : store->IndexOf(recKey, from);
+    }
     iPos = qint32(found);
     if (found < 0)
         return false;

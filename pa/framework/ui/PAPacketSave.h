@@ -25,7 +25,7 @@ PAPacketFileChoice PAPacketFileFor(const QString &answer, const QString &selecte
 // module that shows its frames there).
 struct PAPacketSaveSource {
     bool hasPackets = false;           // the module's packet capability
-    const PAPacketRows *rows = nullptr;   // the filtered copy while a filter is applied, else the store
+    const PAPacketRows *rows = nullptr;   // the filter's rows while a filter is applied, else the store
     int valueColumns = 0;              // the table model's column count - 1
     PAPacketTime time;
     QString proposedName;   // the page's file stem (as the report export makes it) + ".pcap"

@@ -100,7 +100,7 @@ void registerPaPageFactories();
 // and the media export read them, under the frame column layouts a table of
 // `valueColumns` values (its column count - 1) allows. The rows are read
 // when asked, without a lock: no capture may run meanwhile.
-std::unique_ptr<EthHandoffRows> PAEthernetHandoffRows(const PARowStore &rows, int valueColumns);
+std::unique_ptr<EthHandoffRows> PAEthernetHandoffRows(const PARowSource &rows, int valueColumns);
 
 struct PATableTextJob;
 
@@ -411,7 +411,7 @@ private:
     int ethReportTable() const;
     // A table's rows as the tools read them: its filtered set while a filter
     // is applied (null when that set does not exist), else its row store.
-    const PARowStore *ethReportRows(int table, bool *filtered = nullptr) const;
+    const PARowSource *ethReportRows(int table, bool *filtered = nullptr) const;
     EthReportPageState ethReportState() const;
     EthReportPageHooks ethReportHooks(int table);
     std::unique_ptr<EthernetReportLauncher> m_ethReport;

@@ -25,7 +25,7 @@ namespace {
 class PAHandoffRows final : public EthHandoffRows
 {
 public:
-    PAHandoffRows(const PARowStore &rows, int valueColumns)
+    PAHandoffRows(const PARowSource &rows, int valueColumns)
         : m_rows(rows), m_count(int(qMin<quint64>(rows.Count(), quint64(INT_MAX))))
     {
         // (destination, source, type, data) values; a layout applies only
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    const PARowStore &m_rows;
+    const PARowSource &m_rows;
     int m_count;
     const int *m_layouts[2] = {nullptr, nullptr};
     int m_layoutCount = 0;
@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<EthHandoffRows> PAEthernetHandoffRows(const PARowStore &rows, int valueColumns)
+std::unique_ptr<EthHandoffRows> PAEthernetHandoffRows(const PARowSource &rows, int valueColumns)
 {
     return std::make_unique<PAHandoffRows>(rows, valueColumns);
 }
@@ -78,7 +78,7 @@ int PASubWindow::ethReportTable() const
     return protocolId() == 0x210041A ? 1 : moduleTable();
 }
 
-const PARowStore *PASubWindow::ethReportRows(int table, bool *filtered) const
+const PARowSource *PASubWindow::ethReportRows(int table, bool *filtered) const
 {
     PADataModel *m = table == 0 || table == 1 ? model(table) : nullptr;
     if (!m)
@@ -87,9 +87,10 @@ const PARowStore *PASubWindow::ethReportRows(int table, bool *filtered) const
     const bool applied = p && !p->IsPassThrough();
     if (filtered)
         *filtered = applied;
-    // While a filter is applied the rows are its copies of the accepted
-    // records; nothing is read when that set does not exist.
-    return applied ? p->FilteredCopy() : m->Store();
+    // While a filter is applied the rows are the accepted records it shows.
+    if (applied)
+        return p->FilteredRows();
+    return m->Store();
 }
 
 EthReportPageState PASubWindow::ethReportState() const
@@ -111,7 +112,7 @@ EthReportPageHooks PASubWindow::ethReportHooks(int table)
     EthReportPageHooks h;
     h.captureRunning = [page] { return page && page->isCapturing(); };
     h.rows = [page, table]() -> std::unique_ptr<EthHandoffRows> {
-        const PARowStore *rows = page ? page->ethReportRows(table) : nullptr;
+        const PARowSource *rows = page ? page->ethReportRows(table) : nullptr;
         if (!rows)
             return nullptr;
         return PAEthernetHandoffRows(*rows, page->model(table)->columnCount() - 1);
@@ -122,7 +123,7 @@ EthReportPageHooks PASubWindow::ethReportHooks(int table)
     };
     h.identity = [page, table]() -> QString {
         bool filtered = false;
-        const PARowStore *rows = page ? page->ethReportRows(table, &filtered) : nullptr;
+        const PARowSource *rows = page ? page->ethReportRows(table, &filtered) : nullptr;
         if (!rows || rows->Count() == 0)
             return QString();
         const qint64 n = qint64(rows->Count());

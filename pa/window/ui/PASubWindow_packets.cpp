@@ -19,8 +19,9 @@ void PASubWindow::on_SavePCAP()
     if (!m)
         return;
     PAFilterModel *p = proxy(t);
-    // While a filter is applied the rows shown are its copies of the accepted records.
-    const PARowStore *rows = (p && !p->IsPassThrough() && p->FilteredCopy()) ? p->FilteredCopy() : m->Store();
+    // While a filter is applied the rows are the accepted records it shows.
+    const PARowSource *rows = (p && !p->IsPassThrough() && p->FilteredRows()) ? static_cast<const PARowSource *>(p->FilteredRows())
+                                                                              : m->Store();
     std::unique_ptr<PAStorePacketRows> src(rows ? new PAStorePacketRows(*rows) : nullptr);
     PAPacketSaveSource s;
     s.hasPackets = HasEthernetFrames(ctx());

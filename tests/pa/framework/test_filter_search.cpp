@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -119,14 +120,80 @@ TEST(FilterProxy, WorkerKeepsAcceptedRowsAndRowZero)
     EXPECT_FALSE(t.proxy->TakeProgress(reported, examined));
     EXPECT_FALSE(t.proxy->UpdateRecordSize());
     EXPECT_EQ(t.proxy->rowCount(), 6);
-    EXPECT_EQ(t.proxy->FilteredCopy()->Count(), 0);
+    EXPECT_EQ(t.proxy->FilteredRows()->Count(), 0);
 
-    // Applied again: a copy of the accepted rows only, from an empty one.
+    // Applied again: the accepted rows only, listed afresh.
     t.proxy->StartFilter();
     ASSERT_TRUE(waitFor([&] { return t.proxy->ExaminedRows() == 6; }));
-    EXPECT_EQ(t.proxy->FilteredCopy()->Count(), 4);
+    EXPECT_EQ(t.proxy->FilteredRows()->Count(), 4);
     EXPECT_EQ(t.proxy->CopyRow(3)->cells[0].toString(), QStringLiteral("keep5"));
     t.proxy->StopFilter();
+}
+
+TEST(FilteredRows, ReadsTheAcceptedRowsWhereTheyLieInTheStore)
+{
+    PARowStore store;
+    for (int i = 0; i < 6; ++i) {
+        PAReportRecord r;
+        r.time = i;
+        r.cells[0] = QStringLiteral("r%1").arg(i);
+        store.Append(r);
+    }
+    PAFilteredRows rows(&store);
+    const qint32 first[] = {1, 3};
+    const qint32 second[] = {4};
+    rows.Append(first, 2);
+    rows.Append(second, 1);
+    ASSERT_EQ(rows.Count(), 3);
+    const qint32 sources[] = {1, 3, 4};
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(rows.SourceRow(p), sources[p]);
+        EXPECT_EQ(rows.At(quint64(p)), store.At(quint64(sources[p])));   // the store's record, not a copy
+    }
+    EXPECT_EQ(rows.SourceRow(3), -1);
+    EXPECT_EQ(rows.SourceRow(-1), -1);
+    // The first row at or above (LowerBound), above (UpperBound) a source row.
+    const struct {
+        qint32 source;
+        qint64 lower, upper;
+    } bounds[] = {{-5, 0, 0}, {0, 0, 0}, {1, 0, 1}, {2, 1, 1}, {3, 1, 2}, {4, 2, 3}, {5, 3, 3}, {INT32_MAX, 3, 3}};
+    for (const auto &b : bounds) {
+        EXPECT_EQ(rows.LowerBound(b.source), b.lower) << b.source;
+        EXPECT_EQ(rows.UpperBound(b.source), b.upper) << b.source;
+    }
+    // Rows the store no longer holds read as empty records, never past it.
+    store.Clear();
+    EXPECT_EQ(rows.Count(), 3);
+    EXPECT_FALSE(rows.At(1)->cells[0].isValid());
+    // The indexes move whole.
+    PAFilteredRows other;
+    rows.MoveTo(other);
+    EXPECT_EQ(rows.Count(), 0);
+    EXPECT_EQ(other.Count(), 3);
+    EXPECT_EQ(other.SourceRow(2), 4);
+    EXPECT_EQ(other.Source(), &store);
+}
+
+TEST(FilteredRows, IndexesGoOnPastAChunk)
+{
+    // More indexes than one chunk of them holds, appended in a filter's batches.
+    PAFilteredRows rows;
+    const qint64 n = 1100000;
+    std::vector<qint32> batch(4096);
+    for (qint64 at = 0; at < n; at += 4096) {
+        const qint64 k = qMin<qint64>(4096, n - at);
+        for (qint64 i = 0; i < k; ++i)
+            batch[size_t(i)] = qint32(2 * (at + i));
+        rows.Append(batch.data(), k);
+    }
+    ASSERT_EQ(rows.Count(), n);
+    for (qint64 p : {qint64(0), qint64(1048575), qint64(1048576), n - 1}) {
+        EXPECT_EQ(rows.SourceRow(p), qint32(2 * p)) << p;
+        EXPECT_EQ(rows.LowerBound(qint32(2 * p)), p) << p;
+        EXPECT_EQ(rows.LowerBound(qint32(2 * p - 1)), p) << p;
+        EXPECT_EQ(rows.UpperBound(qint32(2 * p)), p + 1) << p;
+    }
+    EXPECT_FALSE(rows.At(5)->cells[0].isValid());   // no source: empty records
 }
 
 TEST(FilterProxy, StopRightAfterStartEndsTheWorker)
@@ -440,7 +507,7 @@ TEST(Search, FilteredSearchWhileTheFilterIsDroppedAndApplied)
     s.search->StartSearch(t.model.get(), t.proxy.get(), t.model->Store(), QStringLiteral(" a"), 0, true);
     ASSERT_TRUE(s.settle());
     for (int i = 0; i < 50; ++i) {
-        // As the page does: no search walks the filtered copy while it is cleared.
+        // As the page does: no search walks the filtered rows while they are cleared.
         s.search->BreakSearch();
         ASSERT_TRUE(s.settle());
         t.proxy->StopFilter();
