@@ -3,6 +3,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
 
+#include <atomic>
 #include <cstring>
 
 bool PAFieldCondition::MatchesBytes(const PARowFields &f) const
@@ -115,6 +116,9 @@ const PAFieldFilter &cFieldFilterBase::Compiled()
         std::memcpy(m_compiledBlob.get(), m_blob, size_t(m_length));
         m_compiled.Clear();
         Compile(m_compiled);
+        // A number no other compilation of any filter had.
+        static std::atomic<quint64> s_compilations{0};
+        m_conditionsId = ++s_compilations;
     }
     return m_compiled;
 }
@@ -156,40 +160,55 @@ void cFieldFilterBase::RowPredicates(qint64 first, qint64 count, int, quint8 *ou
         }
         return;
     }
-    // The verdicts of the batch's layouts and words, direct-mapped (a word
-    // whose slot another holds is judged again).
+    // The verdicts of layouts and words, direct-mapped (a word whose slot
+    // another holds is judged again). They hold for the conditions compiled
+    // now, so they are kept from batch to batch of a pass (per thread).
     struct Verdict {
         quint64 word;
         quint16 layout;   // 0: the slot is free
         quint8 shown;
     };
     constexpr int kSlots = 512;
-    Verdict memo[kSlots];
-    for (Verdict &v : memo)
-        v.layout = 0;
-    for (qint64 i = 0; i < count; ++i) {
-        const qint64 r = first + i;
-        if (r < 0 || r >= n) {
-            out[i] = 1;
-            continue;
-        }
-        const PAReportRecord &row = *store->At(quint64(r));
-        const quint16 layout = row.cells.LayoutIndex();
-        if (!layout) {
-            out[i] = judge(r);
-            continue;
-        }
-        const quint64 word = row.cells.Fields();
-        quint64 h = (word ^ (quint64(layout) << 48)) * 0x9E3779B97F4A7C15ull;
-        Verdict &v = memo[h >> 55];
-        if (v.layout == layout && v.word == word) {
-            out[i] = v.shown;
-            continue;
-        }
-        out[i] = judge(r);
-        if (FieldsFromWord(row))
-            v = Verdict{word, layout, out[i]};
+    thread_local struct Memo {
+        quint64 conditions = 0;   // the compilation the verdicts are of
+        Verdict slot[kSlots];
+    } t_memo;
+    Verdict *memo = t_memo.slot;
+    if (t_memo.conditions != m_conditionsId) {
+        for (int k = 0; k < kSlots; ++k)
+            memo[k].layout = 0;
+        t_memo.conditions = m_conditionsId;
     }
+    qint64 i = 0;
+    // Rows before the first and past the last are shown.
+    for (; i < count && first + i < 0; ++i)
+        out[i] = 1;
+    const qint64 end = qBound<qint64>(i, n - first, count);
+    while (i < end) {
+        // The rows of a run lie one after another: walked by pointer.
+        qint64 run = 0;
+        const PAReportRecord *row = store->Run(quint64(first + i), run);
+        const qint64 stop = qMin(end, i + run);
+        for (; i < stop; ++i, ++row) {
+            const quint16 layout = row->cells.LayoutIndex();
+            if (!layout) {
+                out[i] = judge(first + i);
+                continue;
+            }
+            const quint64 word = row->cells.Fields();
+            const quint64 h = (word ^ (quint64(layout) << 48)) * 0x9E3779B97F4A7C15ull;
+            Verdict &v = memo[h >> 55];
+            if (v.layout == layout && v.word == word) {
+                out[i] = v.shown;
+                continue;
+            }
+            out[i] = judge(first + i);
+            if (FieldsFromWord(*row))
+                v = Verdict{word, layout, out[i]};
+        }
+    }
+    for (; i < count; ++i)
+        out[i] = 1;
 }
 
 quint8 cFieldFilterBase::RowPredicate(qint64 r, int)
