@@ -12,7 +12,9 @@ namespace {
 // bytes hold, in this order, the address (one byte, two characters in ASCII
 // mode), the function (the same), the check field (two bytes, four characters
 // in ASCII mode), the data characters, and when any of them has a parity error
-// one bit per character.
+// one bit per character. A frame's first row keeps its address and function
+// characters in the word instead (its head fields), so that the bytes of a
+// row of eight data characters stay in place in ASCII mode too.
 enum : quint64 {
     FieldStatus = 1,
     FieldStatusShift = 1,   // 7 bits: ModbusStatusText's code
@@ -27,7 +29,8 @@ enum : quint64 {
     FieldCheckOk = 1u << 27,
     FieldParity = 1u << 28,
     // A later row of a frame whose first row has an address: that row's
-    // address (and function) characters, for the filter.
+    // address (and function) characters, for the filter. On a row with the
+    // address (or function) cell: its characters, not in the bytes.
     FieldHeadAddress = 1u << 29,
     FieldHeadFunction = 1u << 30,
     FieldHeadAddressShift = 32,    // 16 bits
@@ -45,9 +48,11 @@ QString asciiPair(const quint8 *c)
     return QStringLiteral("%1 (%2h %3h)").arg(text, hex2(c[0]), hex2(c[1]));
 }
 
+// Where a row's parts are: byte offsets (-1 none, or in the word).
 struct Parts {
     int address = -1, function = -1, check = -1, data = 0, parity = -1;
     int count = 0;
+    bool addressInWord = false, functionInWord = false;
 };
 
 Parts partsOf(quint64 f)
@@ -56,12 +61,20 @@ Parts partsOf(quint64 f)
     Parts p;
     int at = 0;
     if (f & FieldAddress) {
-        p.address = at;
-        at += pair;
+        if (f & FieldHeadAddress) {
+            p.addressInWord = true;
+        } else {
+            p.address = at;
+            at += pair;
+        }
     }
     if (f & FieldFunction) {
-        p.function = at;
-        at += pair;
+        if ((f & FieldAddress) && (f & FieldHeadFunction)) {
+            p.functionInWord = true;
+        } else {
+            p.function = at;
+            at += pair;
+        }
     }
     if (f & FieldCheck) {
         p.check = at;
@@ -85,10 +98,19 @@ QVariant compactCell(const PACells &cells, int i)
         return (f & FieldStatus) ? QVariant(ModbusStatusText(quint8((f >> FieldStatusShift) & 0x7F))) : QVariant();
     case MODBUSCell::Address:
     case MODBUSCell::Function: {
-        const int at = i == MODBUSCell::Address ? p.address : p.function;
-        if (at < 0)
+        const bool address = i == MODBUSCell::Address;
+        const int at = address ? p.address : p.function;
+        const quint8 *c = b + at;
+        quint8 word[2];
+        if (address ? p.addressInWord : p.functionInWord) {
+            const int shift = address ? FieldHeadAddressShift : FieldHeadFunctionShift;
+            word[0] = quint8(f >> shift);
+            word[1] = quint8(f >> (shift + 8));
+            c = word;
+        } else if (at < 0) {
             return QVariant();
-        return ascii ? asciiPair(b + at) : hex2(b[at]);
+        }
+        return ascii ? asciiPair(c) : hex2(c[0]);
     }
     case MODBUSCell::Check: {
         if (p.check < 0)
@@ -598,6 +620,7 @@ void cPAMODBUS_FWData::EmitRow()
                 dir.head |= FieldHeadFunction | (quint64(dir.function[0]) << FieldHeadFunctionShift) |
                             (quint64(pair == 2 ? dir.function[1] : 0) << (FieldHeadFunctionShift + 8));
         }
+        f |= dir.head;   // the characters in the word, not in the bytes
     } else if (!(f & FieldAddress)) {
         f |= dir.head;
     }
