@@ -15,7 +15,7 @@ void PATraceAppend(WFM_LIST *store, qint64 timePs, const quint8 *bytes, int n)
     store->append(quint64(timePs), bytes, quint32(qMin<int>(n, store->u16SampleBytes)));
 }
 
-void PATraceAppendBatch(WFM_LIST *store, const qint64 *timesPs, const quint16 *levels, int n)
+void PATraceAppendBatch(WFM_LIST *store, const qint64 *timesPs, const quint16 *levels, int n, bool climbing)
 {
     if (!store || !store->pTimeList || !store->pDataList || n <= 0)
         return;
@@ -34,7 +34,7 @@ void PATraceAppendBatch(WFM_LIST *store, const qint64 *timesPs, const quint16 *l
     while (first < n && last != ~quint64(0) && quint64(timesPs[first]) <= last)
         ++first;
     bool climbs = true;
-    for (int i = first + 1; i < n && climbs; ++i)
+    for (int i = first + 1; i < n && climbs && !climbing; ++i)
         climbs = quint64(timesPs[i]) > quint64(timesPs[i - 1]);
     if (climbs && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
         if (first < n)

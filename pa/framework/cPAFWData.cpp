@@ -175,16 +175,6 @@ PAReportRecord &cPAFWData::scratchRow()
     return m_scratchRow;
 }
 
-void cPAFWData::EndRow(PAReportRecord &row)
-{
-    row.table = 0;
-    if (&row != &m_scratchRow) {
-        ++m_staged;   // built in place by BeginRow
-        return;
-    }
-    AddRowTaking(row);
-}
-
 void cPAFWData::FlushRows()
 {
     m_staging = false;
@@ -202,12 +192,6 @@ void cPAFWData::AddRow2(PAReportRecord &row)
         return;
     row.table = 1;
     appendLocked(m_lockSecond, [&] { store->Append(row); });
-}
-
-qint64 cPAFWData::RowCount() const
-{
-    const PARowStore *store = m_sinkMain ? m_sinkMain : m_storeMain;
-    return store ? store->Count() + m_staged : 0;
 }
 
 qint64 cPAFWData::RowCount2() const
@@ -299,7 +283,8 @@ void cPAFWData::FlushTrace()
         cProtocolStat *held = m_heldStat;
         if (held)
             held->EndBatch();
-        PATraceAppendBatch(m_traceStore, m_traceTimes, m_traceLevels, m_traceCount);
+        // CollectTrace keeps a batch's times climbing.
+        PATraceAppendBatch(m_traceStore, m_traceTimes, m_traceLevels, m_traceCount, true);
         if (held)
             held->BeginBatch();
     }

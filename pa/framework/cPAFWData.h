@@ -195,14 +195,25 @@ public:
         }
         return scratchRow();
     }
-    void EndRow(PAReportRecord &row);
+    void EndRow(PAReportRecord &row)
+    {
+        row.table = 0;
+        if (&row != &m_scratchRow)
+            ++m_staged;   // built in place by BeginRow
+        else
+            AddRowTaking(row);
+    }
 
     void AddRow(PAReportRecord &row);
     // As AddRow, but the row's cells move into the store and are left empty
     // (for decoders that build every row afresh).
     void AddRowTaking(PAReportRecord &row);
     void AddRow2(PAReportRecord &row);
-    qint64 RowCount() const;
+    qint64 RowCount() const
+    {
+        const PARowStore *store = m_sinkMain ? m_sinkMain : m_storeMain;
+        return store ? store->Count() + m_staged : 0;
+    }
     qint64 RowCount2() const;
 
     void AppendMark(qint32 row);

@@ -129,7 +129,14 @@ void cPASPI_FWData::EmitRow()
         row.time = m_rowStart;
         row.flags = 15;
         const quint64 f = quint64(line ? quint64(FieldSdo) : 0) | (quint64(m_count) << FieldCountShift);
-        std::memcpy(row.cells.SetCompact(&kCompactRow, f, quint32(m_count)), line ? m_sdo : m_sdi, size_t(m_count));
+        quint8 *out = row.cells.SetCompact(&kCompactRow, f, quint32(m_count));
+        // A row's words fit in place mostly: a copy of the fixed size is a few moves.
+        static_assert(SPIBufferSize >= int(PACells::InlineBytes), "the line buffers hold the in-place size");
+        const quint8 *words = line ? m_sdo : m_sdi;
+        if (quint32(m_count) <= PACells::InlineBytes)
+            std::memcpy(out, words, PACells::InlineBytes);
+        else
+            std::memcpy(out, words, size_t(m_count));
         EndRow(row);
     }
 }
