@@ -266,12 +266,17 @@ void cSPIStat::CountRows(const quint8 *sdi, const quint8 *sdo, int n, qint32 row
 PTC_STAT *cSPIStat::newChild(quint32 value, int line, qint32 row, bool wide)
 {
     PTC_STAT_LIST &children = *m_top[line]->subList;
-    PTC_STAT node = common::MakeStatItem(1, "", qint32(value), 1, -1);
+    // Made in its place in the list (a new item is all empty).
+    children.append(PTC_STAT());
+    PTC_STAT &node = children.last();
+    node.id = 1;
+    node.v1 = qint32(value);
+    node.v2 = 1;
+    node.v3 = -1;
     common::SetHexName(node, "Data: ", value, wide ? 4 : 2);
     node.rows.append(row);
-    children.append(node);
     m_top[line]->childCount = qint16(qMin(children.size(), 32767));
-    return &children.last();
+    return &node;
 }
 
 inline void cSPIStat::countLine(const quint8 *values, int n, int line, qint32 row, bool wide)

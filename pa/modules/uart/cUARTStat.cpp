@@ -112,11 +112,16 @@ PTC_STAT *cUARTStat::newChild(quint32 v, int line, quint32 dataMask)
 {
     PTC_STAT &top = *m_top[line];
     PTC_STAT_LIST &children = *top.subList;
-    PTC_STAT node = MakeStatItem(top.id, "", qint32(v), 0, -1);
+    // Made in its place in the list (a new item is all empty).
+    children.append(PTC_STAT());
+    PTC_STAT &node = children.last();
+    node.id = top.id;
+    node.v1 = qint32(v);
+    node.v2 = 0;
+    node.v3 = -1;
     common::SetHexName(node, " Data: ", v, dataMask <= 0xFF ? 2 : dataMask <= 0xFFF ? 3 : 4);
-    children.append(node);
     top.childCount = qint16(qMin(children.size(), 32767));
-    return &children.last();
+    return &node;
 }
 
 inline void cUARTStat::countChild(quint32 value, int line, qint32 row, quint32 dataMask)
