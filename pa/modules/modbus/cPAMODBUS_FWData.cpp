@@ -14,7 +14,9 @@ namespace {
 // in ASCII mode), the data characters, and when any of them has a parity error
 // one bit per character. A frame's first row keeps its address and function
 // characters in the word instead (its head fields), so that the bytes of a
-// row of eight data characters stay in place in ASCII mode too.
+// row of eight data characters stay in place in ASCII mode too; in RTU mode
+// (one byte each) its check field's two bytes go in the head fields' second
+// bytes (bits 40-47 and 56-63) as well.
 enum : quint64 {
     FieldStatus = 1,
     FieldStatusShift = 1,   // 7 bits: ModbusStatusText's code
@@ -52,8 +54,10 @@ QString asciiPair(const quint8 *c)
 struct Parts {
     int address = -1, function = -1, check = -1, data = 0, parity = -1;
     int count = 0;
-    bool addressInWord = false, functionInWord = false;
+    bool addressInWord = false, functionInWord = false, checkInWord = false;
 };
+
+constexpr int FieldCheckShift0 = 40, FieldCheckShift1 = 56;
 
 Parts partsOf(quint64 f)
 {
@@ -76,7 +80,9 @@ Parts partsOf(quint64 f)
             at += pair;
         }
     }
-    if (f & FieldCheck) {
+    if ((f & FieldCheck) && p.addressInWord && !(f & FieldAsciiMode)) {
+        p.checkInWord = true;
+    } else if (f & FieldCheck) {
         p.check = at;
         at += 2 * pair;
     }
@@ -113,10 +119,11 @@ QVariant compactCell(const PACells &cells, int i)
         return ascii ? asciiPair(c) : hex2(c[0]);
     }
     case MODBUSCell::Check: {
-        if (p.check < 0)
+        const quint8 word[2] = {quint8(f >> FieldCheckShift0), quint8(f >> FieldCheckShift1)};
+        if (p.check < 0 && !p.checkInWord)
             return QVariant();
         const QString err = (f & FieldCheckOk) ? QString() : QStringLiteral("(Err)");
-        const quint8 *x = b + p.check;
+        const quint8 *x = p.checkInWord ? word : b + p.check;
         if (!ascii)
             return QStringLiteral("%1 %2 %3").arg(hex2(x[0]), hex2(x[1]), err);
         QString text;
@@ -626,6 +633,8 @@ void cPAMODBUS_FWData::EmitRow()
     }
     const Parts p = partsOf(f);
     const int pair = (f & FieldAsciiMode) ? 2 : 1;
+    if (p.checkInWord)
+        f |= (quint64(dir.check[0]) << FieldCheckShift0) | (quint64(dir.check[1]) << FieldCheckShift1);
     const int parityBytes = (f & FieldParity) ? (p.count + 7) / 8 : 0;
     PAReportRecord &row = BeginRow();
     row.time = dir.time;

@@ -113,6 +113,11 @@ TEST(ModbusDecoder, RtuFrameCellsAndStatistics)
         // Four bytes: no data, the CRC over the first two.
         {{0x01, 0x02, 0x81, 0xE1}, "01", "02", "", "", "81 E1 ", 0},
         {{0x11, 0x83, 0x02, 0xC1, 0x34}, "11", "83", "02 ", ".", "C1 34 ", 0},
+        // Eleven data bytes (CRC by python3-crcmod's "modbus"), good and damaged.
+        {{0x11, 0x10, 0x00, 0x01, 0x00, 0x03, 0x06, 0x00, 0x0A, 0x01, 0x02, 0xFF, 0xFE, 0x71, 0x98}, "11", "10",
+         "00 01 00 03 06 00 0A 01 02 FF FE ", "...........", "71 98 ", 0},
+        {{0x11, 0x10, 0x00, 0x01, 0x00, 0x03, 0x06, 0x00, 0x0A, 0x01, 0x02, 0xFF, 0xFE, 0x71, 0x99}, "11", "10",
+         "00 01 00 03 06 00 0A 01 02 FF FE ", "...........", "71 99 (Err)", 1},
     };
     for (const Case &c : cases) {
         MBFixture f;
