@@ -8,9 +8,11 @@
 #include <QWriteLocker>
 
 #include <cmath>
-#include <immintrin.h>
 #include <cstring>
+#include <immintrin.h>
+#include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the block files are written in host order");
@@ -696,6 +698,401 @@ bool haveAvx2()
     return yes;
 }
 
+// ---- AVX-512
+//
+// Entries of 1, 2, 4 or 8 bytes on processors with AVX-512 (F and BW), in
+// two steps over the block. The first reads the entries as words, 64 bytes
+// at a time, and marks for each group of 64 entries the filtered channels
+// that need their changes judged one by one: those with a change that
+// follows one of theirs closer than the group's span of entries (which the
+// width and the time steps give), those changing for the first time in the
+// block (their change before lies in an earlier block), and every channel
+// that changes where the span does not apply. Every other change is
+// at least the width after the one before it, so it is taken. The second
+// step walks the marked channels of each marked group in order: a channel's
+// state is first brought up to the group (its last change since it was last
+// walked, found from the groups where it changed, was taken), then its
+// changes in the group go through the test of handleEdge. Rewrites touch
+// only the walked channel's entries before its change at hand, so the first
+// step's reading of the input and the looking back stay right.
+
+#define PC_AVX512_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2,avx512f,avx512bw")))
+
+bool haveAvx512()
+{
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return haveAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }();
+    return yes;
+}
+
+// The largest span the first step checks with shifted loads.
+constexpr int kMaxWordSpan = 7;
+// How far ahead of the first step the samples are fetched (bytes).
+constexpr int kAhead = 8192;
+
+template <typename W>
+PC_AVX512_TARGET inline __m512i broadcast512(W v)
+{
+    if constexpr (sizeof(W) == 1)
+        return _mm512_set1_epi8(char(v));
+    else if constexpr (sizeof(W) == 2)
+        return _mm512_set1_epi16(short(v));
+    else if constexpr (sizeof(W) == 4)
+        return _mm512_set1_epi32(int(v));
+    else
+        return _mm512_set1_epi64(qint64(v));
+}
+
+// Per lane (entry) of v: the lane's bits and `bits` have one in common.
+template <typename W>
+PC_AVX512_TARGET inline quint64 lanesWith(__m512i v, __m512i bits)
+{
+    if constexpr (sizeof(W) == 1)
+        return _mm512_test_epi8_mask(v, bits);
+    else if constexpr (sizeof(W) == 2)
+        return _mm512_test_epi16_mask(v, bits);
+    else if constexpr (sizeof(W) == 4)
+        return _mm512_test_epi32_mask(v, bits);
+    else
+        return _mm512_test_epi64_mask(v, bits);
+}
+
+// The or of the lanes of v.
+template <typename W>
+PC_AVX512_TARGET inline W orOfLanes512(__m512i v)
+{
+    __m256i a = _mm256_or_si256(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1));
+    return W(orOfLanes<W>(a));
+}
+
+// One group of 64 entries at p (block-relative entry `base` >= 64 on the
+// even path, >= span + 1 entries into the block): the channels with a change
+// closer than Span entries after another, and the channels that change.
+template <typename W, int Span>
+PC_AVX512_TARGET inline void checkGroup(const quint8 *p, __m512i maskV, W *close, W *changed)
+{
+    constexpr int V = int(sizeof(W));   // vectors per group
+    __m512i bad = _mm512_setzero_si512(), any = _mm512_setzero_si512();
+#pragma GCC unroll 8
+    for (int v = 0; v < V; ++v) {
+        const quint8 *q = p + 64 * v;
+        __m512i a[Span + 2];
+#pragma GCC unroll 9
+        for (int d = 0; d < Span + 2; ++d)
+            a[d] = _mm512_loadu_si512(q - d * int(sizeof(W)));
+        const __m512i x = _mm512_xor_si512(a[0], a[1]);
+        any = _mm512_or_si512(any, x);
+        if constexpr (Span > 0) {
+            __m512i near = _mm512_xor_si512(a[1], a[2]);
+#pragma GCC unroll 8
+            for (int d = 2; d <= Span; ++d)
+                near = _mm512_or_si512(near, _mm512_xor_si512(a[d], a[d + 1]));
+            bad = _mm512_ternarylogic_epi64(bad, x, near, 0xF8);   // bad | (x & near)
+        }
+    }
+    *close = Span > 0 && _mm512_test_epi64_mask(bad, maskV) ? W(orOfLanes512<W>(_mm512_and_si512(bad, maskV))) : W(0);
+    *changed = _mm512_test_epi64_mask(any, maskV) ? W(orOfLanes512<W>(_mm512_and_si512(any, maskV))) : W(0);
+}
+
+// The channels that change among entries [from, to) of a block (entry from - 1
+// read as `before`), entry by entry.
+template <typename W>
+W changedAmong(const quint8 *samples, qint64 from, qint64 to, W before, W mask)
+{
+    W out = 0;
+    for (qint64 k = from; k < to; ++k) {
+        const W cur = W(loadW<W>(samples + k * qint64(sizeof(W))) & mask);
+        out = W(out | (cur ^ before));
+        before = cur;
+    }
+    return out;
+}
+
+// The smallest step between the times of entries [from, to) and the ones
+// before them (from >= 1; as signed differences).
+PC_AVX512_TARGET inline qint64 shortestStep512(const quint64 *times, qint64 from, qint64 to)
+{
+    __m512i least = _mm512_set1_epi64(std::numeric_limits<qint64>::max());
+    qint64 k = from;
+    for (; k + 8 <= to; k += 8) {
+        _mm_prefetch(reinterpret_cast<const char *>(times + k + 1024), _MM_HINT_T0);
+        const __m512i a = _mm512_loadu_si512(times + k);
+        const __m512i b = _mm512_loadu_si512(times + k - 1);
+        least = _mm512_min_epi64(least, _mm512_sub_epi64(a, b));
+    }
+    qint64 out = _mm512_reduce_min_epi64(least);
+    for (; k < to; ++k)
+        out = qMin<qint64>(out, qint64(times[k] - times[k - 1]));
+    return out;
+}
+
+template <typename W, bool Stamped>
+struct WordSweep {
+    static constexpr int bits = int(sizeof(W) * 8);
+    static constexpr int L = 64 / int(sizeof(W));   // entries per vector
+    const quint64 *stamps;
+    const EvenTimes *even;
+    quint8 *samples;
+    qint64 n;
+    W mask = 0;
+    W start = 0;   // the levels before the block
+    const Width &width;
+    SWFilterRunState &st;
+    quint64 last[bits];
+    qint64 lastK[bits];
+    qint64 upTo[bits];   // the channel's changes before this entry are judged
+    quint8 accepted[bits], seen[bits];
+
+    WordSweep(const quint64 *t, const EvenTimes *e, quint8 *s, qint64 count, const Width &w, SWFilterRunState &state)
+        : stamps(t), even(e), samples(s), n(count), width(w), st(state)
+    {
+    }
+    quint64 at(qint64 k) const
+    {
+        if constexpr (Stamped)
+            return stamps[k];
+        else
+            return even->at(k);
+    }
+    W entry(qint64 k) const { return loadW<W>(samples + k * qint64(sizeof(W))); }
+    int levelBefore(int c, qint64 k) const { return k == 0 ? int((start >> c) & 1) : int((entry(k - 1) >> c) & 1); }
+
+    // Channel c's changes in the group at base (block-relative entry bits).
+    PC_AVX512_TARGET quint64 changesIn(int c, qint64 base, quint64 *levelsOut = nullptr) const
+    {
+        const qint64 count = qMin<qint64>(64, n - base);
+        const __m512i bit = broadcast512<W>(W(W(1) << c));
+        quint64 levels = 0;
+        if (count == 64) {
+#pragma GCC unroll 8
+            for (int v = 0; v < int(sizeof(W)); ++v)
+                levels |= lanesWith<W>(_mm512_loadu_si512(samples + (base + v * L) * qint64(sizeof(W))), bit)
+                          << (v * L);
+        } else {
+            for (qint64 i = 0; i < count; ++i)
+                levels |= quint64((entry(base + i) >> c) & 1) << i;
+        }
+        quint64 map = levels ^ ((levels << 1) | quint64(levelBefore(c, base)));
+        if (count < 64)
+            map &= (quint64(1) << count) - 1;
+        if (levelsOut)
+            *levelsOut = levels;
+        return map;
+    }
+
+    // The channel's last change among the groups [upTo, to) (whole groups, or
+    // up to the block's end), taken: a change of a group the first step left
+    // alone.
+    PC_AVX512_TARGET void bringUp(int c, qint64 to, const W *changedOf)
+    {
+        const qint64 from = upTo[c];
+        upTo[c] = to;
+        for (qint64 g = (to - 1) / 64; g >= from / 64; --g) {
+            if (!((changedOf[g] >> c) & 1))
+                continue;
+            const quint64 map = changesIn(c, g * 64);
+            const qint64 k = g * 64 + 63 - __builtin_clzll(map);
+            accepted[c] = quint8((entry(k) >> c) & 1);
+            last[c] = at(k);
+            lastK[c] = k;
+            seen[c] = 1;
+            return;
+        }
+    }
+
+    // The changes of channel c in the group at base, one by one.
+    PC_AVX512_TARGET void walk(int c, qint64 base)
+    {
+        const qint64 count = qMin<qint64>(64, n - base);
+        int level = levelBefore(c, base);
+        quint64 map = changesIn(c, base);
+        const int byte = c >> 3;
+        const quint8 b = quint8(1u << (c & 7));
+        for (; map; map &= map - 1) {
+            const int i = __builtin_ctzll(map);
+            const qint64 k = base + i;
+            const quint64 t = at(k);
+            level ^= 1;
+            if (seen[c] && width.above(t, last[c])) {
+                // The pulse since the previous change was a glitch.
+                quint8 *e = samples + lastK[c] * qint64(sizeof(W)) + byte;
+                if (accepted[c])
+                    for (qint64 j = lastK[c]; j < k; ++j, e += sizeof(W))
+                        *e = quint8(*e & ~b);
+                else
+                    for (qint64 j = lastK[c]; j < k; ++j, e += sizeof(W))
+                        *e = quint8(*e | b);
+            } else {
+                accepted[c] = quint8(level);
+            }
+            last[c] = t;
+            lastK[c] = k;
+            seen[c] = 1;
+        }
+        upTo[c] = base + count;
+    }
+
+    // The first step over whole groups [g, end) of one span.
+    template <int Span>
+    PC_AVX512_TARGET void checkRun(qint64 g, qint64 end, __m512i maskV, W *marks, W *changedOf, W &inBlock)
+    {
+        W in = inBlock;
+        for (; g < end; ++g) {
+            const quint8 *p = samples + g * 64 * qint64(sizeof(W));
+#pragma GCC unroll 8
+            for (int v = 0; v < int(sizeof(W)); ++v)   // the samples well ahead
+                _mm_prefetch(reinterpret_cast<const char *>(p + kAhead + 64 * v), _MM_HINT_T0);
+            W close, changed;
+            checkGroup<W, Span>(p, maskV, &close, &changed);
+            marks[g] = W(close | (changed & ~in));
+            changedOf[g] = changed;
+            in = W(in | changed);
+        }
+        inBlock = in;
+    }
+
+    // False (nothing changed) where the block's times do not rise all through
+    // or reach 2^53 ps: the caller takes another path.
+    PC_AVX512_TARGET bool run(int channels, const quint8 enable[256])
+    {
+        for (int c = 0; c < channels && c < bits; ++c) {
+            if (enable[c]) {
+                mask |= W(W(1) << c);
+                if (st.prevLevel[c])
+                    start |= W(W(1) << c);
+            }
+        }
+        if (!mask)
+            return true;
+        constexpr quint64 exact = quint64(1) << 53;
+        if constexpr (Stamped) {
+            if (stamps[n - 1] >= exact)
+                return false;
+        }
+        const qint64 groups = (n + 63) / 64;
+        thread_local std::vector<W> marks, changedOf;
+        marks.assign(size_t(groups), W(0));
+        changedOf.assign(size_t(groups), W(0));
+        const __m512i maskV = broadcast512<W>(mask);
+        const quint64 ceilPs = width.ceilPs;
+        auto spanOf = [&](qint64 step) -> qint64 {
+            if (step <= 0)
+                return 64;
+            if (quint64(step) >= ceilPs)
+                return 0;
+            const quint64 span = (ceilPs - 1) / quint64(step);   // ceil(ceilPs / step) - 1
+            return span > 64 ? 64 : qint64(span);
+        };
+        // The span of each group: changes closer than it in entries may be
+        // less than the width apart (above kMaxWordSpan: judged one by one).
+        // With timestamps it comes from the shortest time step into and within
+        // a few groups and the few before (a change looks back at most
+        // kMaxWordSpan + 1 entries), a chunk of groups at a time just before
+        // the first step reads their samples.
+        thread_local std::vector<qint8> spans;
+        spans.assign(size_t(groups), qint8(kMaxWordSpan + 1));
+        if constexpr (!Stamped) {
+            const qint8 span = qint8(qBound<qint64>(0, even->closeSpan, kMaxWordSpan + 1));
+            for (qint64 g = 0; g < groups && g * 64 + 63 < even->exactEnd; ++g)
+                spans[size_t(g)] = span;
+        }
+        constexpr qint64 kSegment = 4, kChunk = 64;
+        qint64 stepBefore = std::numeric_limits<qint64>::max(), stepFor = -1, spanFor = 64;
+        // The first step (it changes nothing but the marks).
+        W *marksAt = marks.data(), *changedAt = changedOf.data();
+        qint8 *spanAt = spans.data();
+        W inBlock = 0;
+        const qint64 fullGroups = n / 64;
+        for (qint64 c0 = 0; c0 < groups; c0 += kChunk) {
+            const qint64 c1 = qMin(groups, c0 + kChunk);
+            if constexpr (Stamped) {
+                for (qint64 g0 = c0; g0 < c1; g0 += kSegment) {
+                    const qint64 from = qMax<qint64>(1, g0 * 64), to = qMin(n, (g0 + kSegment) * 64);
+                    const qint64 step =
+                        from < to ? shortestStep512(stamps, from, to) : std::numeric_limits<qint64>::max();
+                    if (step <= 0)
+                        return false;   // the times go back: another path takes the block
+                    const qint64 both = qMin(step, stepBefore);
+                    stepBefore = step;
+                    if (both != stepFor) {
+                        stepFor = both;
+                        spanFor = spanOf(both);
+                    }
+                    for (qint64 g = g0; g < qMin(c1, g0 + kSegment); ++g)
+                        spanAt[g] = qint8(qMin<qint64>(spanFor, kMaxWordSpan + 1));
+                }
+            }
+            const qint64 runLimit = qMin(fullGroups, c1);
+            for (qint64 g = c0; g < c1;) {
+                if (g == 0 || g >= fullGroups || spanAt[g] > kMaxWordSpan) {
+                    // Every change of the group judged one by one.
+                    const qint64 base = g * 64;
+                    const W changed = changedAmong<W>(samples, base, qMin(n, base + 64),
+                                                      base == 0 ? W(start & mask) : W(entry(base - 1) & mask), mask);
+                    marksAt[g] = changed;
+                    changedAt[g] = changed;
+                    inBlock = W(inBlock | changed);
+                    ++g;
+                    continue;
+                }
+                qint64 end = g + 1;
+                while (end < runLimit && spanAt[end] == spanAt[g])
+                    ++end;
+                switch (spanAt[g]) {
+                case 0: checkRun<0>(g, end, maskV, marksAt, changedAt, inBlock); break;
+                case 1: checkRun<1>(g, end, maskV, marksAt, changedAt, inBlock); break;
+                case 2: checkRun<2>(g, end, maskV, marksAt, changedAt, inBlock); break;
+                case 3: checkRun<3>(g, end, maskV, marksAt, changedAt, inBlock); break;
+                case 4: checkRun<4>(g, end, maskV, marksAt, changedAt, inBlock); break;
+                case 5: checkRun<5>(g, end, maskV, marksAt, changedAt, inBlock); break;
+                case 6: checkRun<6>(g, end, maskV, marksAt, changedAt, inBlock); break;
+                default: checkRun<7>(g, end, maskV, marksAt, changedAt, inBlock); break;
+                }
+                g = end;
+            }
+        }
+        // The second step.
+        for (int c = 0; c < bits; ++c) {
+            last[c] = st.lastEdgeTime[c];
+            lastK[c] = 0;
+            upTo[c] = 0;
+            accepted[c] = st.acceptedLevel[c];
+            seen[c] = st.seenEdge[c];
+        }
+        for (qint64 g = 0; g < groups; ++g) {
+            for (quint64 m = quint64(marksAt[g]); m; m &= m - 1) {
+                const int c = __builtin_ctzll(m);
+                if (upTo[c] < g * 64)
+                    bringUp(c, g * 64, changedAt);
+                walk(c, g * 64);
+            }
+        }
+        const W end = n > 0 ? entry(n - 1) : start;
+        for (int c = 0; c < bits; ++c) {
+            if (!((mask >> c) & 1))
+                continue;
+            if (upTo[c] < n && ((inBlock >> c) & 1))
+                bringUp(c, n, changedAt);
+            st.prevLevel[c] = quint8((end >> c) & 1);
+            st.acceptedLevel[c] = accepted[c];
+            st.seenEdge[c] = seen[c];
+            st.lastEdgeTime[c] = last[c];
+            st.lastEdgeIndex[c] = lastK[c];
+        }
+        return true;
+    }
+};
+
+template <typename W, bool Stamped>
+PC_AVX512_TARGET bool filterWordsAvx512(const quint64 *stamps, const EvenTimes *even, quint8 *samples, qint64 n,
+                                        int channels, const quint8 enable[256], const Width &width,
+                                        SWFilterRunState &st)
+{
+    WordSweep<W, Stamped> sw(stamps, even, samples, n, width, st);
+    return sw.run(channels, enable);
+}
 
 template <typename W>
 PC_AVX2_TARGET void filterWithMaps(const quint64 *times, quint8 *samples, qint64 n, int channels, const quint8 enable[256],
@@ -760,16 +1157,29 @@ PC_AVX2_TARGET void filterWithMaps(const quint64 *times, quint8 *samples, qint64
 
 } // namespace
 
+namespace {
+
+SWFilterPath fastestPath()
+{
+    return haveAvx512() ? SWFilterPath::Avx512 : haveAvx2() ? SWFilterPath::Avx2 : SWFilterPath::Portable;
+}
+
+} // namespace
+
 void swFilterBlock(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample, int channelCount,
                    const quint8 enable[256], double widthPs, SWFilterRunState &state)
 {
-    swFilterBlockOn(haveAvx2() ? SWFilterPath::Avx2 : SWFilterPath::Portable, times, samples, n, bytesPerSample,
-                    channelCount, enable, widthPs, state);
+    swFilterBlockOn(fastestPath(), times, samples, n, bytesPerSample, channelCount, enable, widthPs, state);
 }
 
 bool swFilterPathAvailable(SWFilterPath path)
 {
-    return path == SWFilterPath::Portable || haveAvx2();
+    switch (path) {
+    case SWFilterPath::Portable: return true;
+    case SWFilterPath::Avx2: return haveAvx2();
+    case SWFilterPath::Avx512: return haveAvx512();
+    }
+    return false;
 }
 
 void swFilterBlockOn(SWFilterPath path, const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample,
@@ -781,7 +1191,27 @@ void swFilterBlockOn(SWFilterPath path, const quint64 *times, quint8 *samples, q
         return;
     const int channels = qMin(channelCount, 256);
     const Width width(widthPs);
-    if (path == SWFilterPath::Avx2 && haveAvx2()) {
+    if (path == SWFilterPath::Avx512 && haveAvx512()) {
+        bool done = true;
+        switch (bytesPerSample) {
+        case 1:
+            done = filterWordsAvx512<quint8, true>(times, nullptr, samples, n, channels, enable, width, state);
+            break;
+        case 2:
+            done = filterWordsAvx512<quint16, true>(times, nullptr, samples, n, channels, enable, width, state);
+            break;
+        case 4:
+            done = filterWordsAvx512<quint32, true>(times, nullptr, samples, n, channels, enable, width, state);
+            break;
+        case 8:
+            done = filterWordsAvx512<quint64, true>(times, nullptr, samples, n, channels, enable, width, state);
+            break;
+        default: done = false; break;
+        }
+        if (done)
+            return;
+    }
+    if ((path == SWFilterPath::Avx2 || path == SWFilterPath::Avx512) && haveAvx2()) {
         switch (bytesPerSample) {
         case 1: filterWithMaps<quint8>(times, samples, n, channels, enable, width, state); return;
         case 2: filterWithMaps<quint16>(times, samples, n, channels, enable, width, state); return;
@@ -796,17 +1226,27 @@ void swFilterBlockOn(SWFilterPath path, const quint64 *times, quint8 *samples, q
 void swFilterBlockEven(quint64 firstTime, quint64 periodPs, quint8 *samples, qint64 n, int bytesPerSample,
                        int channelCount, const quint8 enable[256], double widthPs, SWFilterRunState &state)
 {
+    swFilterBlockEvenOn(fastestPath(), firstTime, periodPs, samples, n, bytesPerSample, channelCount, enable, widthPs,
+                        state);
+}
+
+void swFilterBlockEvenOn(SWFilterPath path, quint64 firstTime, quint64 periodPs, quint8 *samples, qint64 n,
+                         int bytesPerSample, int channelCount, const quint8 enable[256], double widthPs,
+                         SWFilterRunState &state)
+{
     quint64 span = 0, lastTime = 0;
     const bool fits = n <= 0
         || (!__builtin_mul_overflow(quint64(n - 1), periodPs, &span)
             && !__builtin_add_overflow(firstTime, span, &lastTime));
     const bool vector = bytesPerSample == 1 || bytesPerSample == 2 || bytesPerSample == 4 || bytesPerSample == 8;
-    if (!fits || periodPs == 0 || !vector || !haveAvx2()) {
+    if (path == SWFilterPath::Avx512 && !haveAvx512())
+        path = SWFilterPath::Avx2;
+    if (!fits || periodPs == 0 || !vector || path == SWFilterPath::Portable || !haveAvx2()) {
         // (Times past 2^64 ps wrap round as the made ones do.)
         std::vector<quint64> times(size_t(qMax<qint64>(n, 0)));
         for (qint64 k = 0; k < n; ++k)
             times[size_t(k)] = firstTime + quint64(k) * periodPs;
-        swFilterBlock(times.data(), samples, n, bytesPerSample, channelCount, enable, widthPs, state);
+        swFilterBlockOn(path, times.data(), samples, n, bytesPerSample, channelCount, enable, widthPs, state);
         return;
     }
     for (int c = 0; c < 256; ++c)
@@ -824,6 +1264,14 @@ void swFilterBlockEven(quint64 firstTime, quint64 periodPs, quint8 *samples, qin
     et.closeSpan = limit == 0 ? -1 : limit > 64 ? 64 : qint64(limit) - 1;
     constexpr quint64 exact = quint64(1) << 53;
     et.exactEnd = firstTime >= exact ? 0 : qint64(qMin<quint64>(quint64(n), (exact - firstTime + periodPs - 1) / periodPs));
+    if (path == SWFilterPath::Avx512) {
+        switch (bytesPerSample) {
+        case 1: filterWordsAvx512<quint8, false>(nullptr, &et, samples, n, channels, enable, width, state); return;
+        case 2: filterWordsAvx512<quint16, false>(nullptr, &et, samples, n, channels, enable, width, state); return;
+        case 4: filterWordsAvx512<quint32, false>(nullptr, &et, samples, n, channels, enable, width, state); return;
+        default: filterWordsAvx512<quint64, false>(nullptr, &et, samples, n, channels, enable, width, state); return;
+        }
+    }
     switch (bytesPerSample) {
     case 1: filterEvenAvx2<quint8>(et, samples, n, channels, enable, width, state); return;
     case 2: filterEvenAvx2<quint16>(et, samples, n, channels, enable, width, state); return;

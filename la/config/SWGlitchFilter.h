@@ -65,12 +65,16 @@ struct SWFilterRunState {
 void swFilterBlock(const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample, int channelCount,
                    const quint8 enable[256], double widthPs, SWFilterRunState &state);
 // The ways swFilterBlock works, with the same results: entry by entry (any
-// processor, and entries of widths other than 1, 2, 4 and 8 bytes), or
-// channel by channel over maps of the changes found with AVX2. swFilterBlock
-// takes the faster where the processor has it.
-enum class SWFilterPath { Portable, Avx2 };
+// processor, and entries of widths other than 1, 2, 4 and 8 bytes), channel
+// by channel over maps of the changes found with AVX2, or (AVX-512 F and BW)
+// over whole entry words, where only the channels with changes closer than
+// the width allows are walked change by change (a block whose times do not
+// rise all through, or reach 2^53 ps, takes the AVX2 way). swFilterBlock
+// takes the fastest the processor has.
+enum class SWFilterPath { Portable, Avx2, Avx512 };
 bool swFilterPathAvailable(SWFilterPath path);
-// swFilterBlock on a chosen path (one the processor lacks falls back to Portable).
+// swFilterBlock on a chosen path (Avx512 on a processor without it takes Avx2,
+// Avx2 without it Portable).
 void swFilterBlockOn(SWFilterPath path, const quint64 *times, quint8 *samples, qint64 n, int bytesPerSample,
                      int channelCount, const quint8 enable[256], double widthPs, SWFilterRunState &state);
 
@@ -81,6 +85,10 @@ void swFilterBlockOn(SWFilterPath path, const quint64 *times, quint8 *samples, q
 // processors without AVX2, take swFilterBlock with the times made.
 void swFilterBlockEven(quint64 firstTime, quint64 periodPs, quint8 *samples, qint64 n, int bytesPerSample,
                        int channelCount, const quint8 enable[256], double widthPs, SWFilterRunState &state);
+// swFilterBlockEven on a chosen path (Portable: the times made, entry by entry).
+void swFilterBlockEvenOn(SWFilterPath path, quint64 firstTime, quint64 periodPs, quint8 *samples, qint64 n,
+                         int bytesPerSample, int channelCount, const quint8 enable[256], double widthPs,
+                         SWFilterRunState &state);
 // The n times step by one period above zero (at least two times): true, with
 // that period in *periodPs.
 bool swFilterEvenSpacing(const quint64 *times, qint64 n, quint64 *periodPs);

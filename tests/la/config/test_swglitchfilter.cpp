@@ -385,7 +385,8 @@ Signals makeSignals(int pattern, int bytes, qint64 n, int timing, std::mt19937_6
         case 0: now += 5000; break;                                   // a steady sample clock
         case 1: now += 1 + rng() % (rng() % 8 == 0 ? 40000 : 3000); break;   // transitions, dense and sparse
         case 2: now += 7; break;                                      // across 2^53 ps
-        default: now = (j % 97 == 50) ? now - 3 : now + 900; break;  // a time going back now and then
+        case 3: now = (j % 97 == 50) ? now - 3 : now + 900; break;    // a time going back now and then
+        default: now += rng() % 3 == 0 ? 2500 : 5000; break;          // steps of two sizes
         }
         x.t[size_t(j)] = now;
     }
@@ -411,14 +412,25 @@ Signals makeSignals(int pattern, int bytes, qint64 n, int timing, std::mt19937_6
     return x;
 }
 
+// The vector paths this processor has.
+std::vector<SWFilterPath> vectorPaths()
+{
+    std::vector<SWFilterPath> out;
+    for (SWFilterPath p : {SWFilterPath::Avx2, SWFilterPath::Avx512})
+        if (swFilterPathAvailable(p))
+            out.push_back(p);
+    return out;
+}
+
 } // namespace
 
-// The vector path must give the entry-by-entry path's bytes and carried state
+// The vector paths must give the entry-by-entry path's bytes and carried state
 // (and the plain reference's bytes) for every pattern, width, channel
 // selection, entry width and split into blocks.
 TEST(SWGlitchFilter, EveryPathGivesTheSameBytesAndState)
 {
-    if (!swFilterPathAvailable(SWFilterPath::Avx2))
+    const std::vector<SWFilterPath> paths = vectorPaths();
+    if (paths.empty())
         GTEST_SKIP() << "no AVX2 on this processor: only the entry-by-entry path runs";
     std::mt19937_64 rng(11);
     struct Split {
@@ -429,7 +441,7 @@ TEST(SWGlitchFilter, EveryPathGivesTheSameBytesAndState)
     int cases = 0;
     for (int bytes : {1, 2, 3, 4, 8}) {
         for (int pattern = 0; pattern < 5; ++pattern) {
-            for (int timing = 0; timing < 4; ++timing) {
+            for (int timing = 0; timing < 5; ++timing) {
                 const Split &sp = splits[size_t(cases % 6)];
                 const Signals x = makeSignals(pattern, bytes, sp.n, timing, rng);
                 for (int sel = 0; sel < 4; ++sel) {
@@ -438,18 +450,22 @@ TEST(SWGlitchFilter, EveryPathGivesTheSameBytesAndState)
                         enable[c] = sel == 0 ? 1 : sel == 1 ? c == bytes * 8 - 1 : sel == 2 ? c % 3 != 1 : rng() % 2;
                     const int channels = sel == 3 ? bytes * 8 - 3 : bytes * 8;
                     const double width = widths[size_t((cases + sel) % 9)];
-                    std::vector<quint8> fast = x.s, plain = x.s, ref = x.s;
-                    SWFilterRunState a, b, r;
+                    std::vector<quint8> plain = x.s, ref = x.s;
+                    std::vector<std::vector<quint8>> fast(paths.size(), x.s);
+                    std::vector<SWFilterRunState> a(paths.size());
+                    SWFilterRunState b, r;
                     if (sel == 2) {
                         // A run that had changes before this one; the last change time wraps
                         // below 0 for early first times (a time after this block's: the
                         // double form of the test).
                         for (int c = 0; c < 64; ++c) {
-                            a.seenEdge[c] = b.seenEdge[c] = r.seenEdge[c] = 1;
-                            a.lastEdgeTime[c] = b.lastEdgeTime[c] = r.lastEdgeTime[c] = x.t[0] - 3000;
-                            a.prevLevel[c] = b.prevLevel[c] = r.prevLevel[c] = quint8(x.s[size_t(c / 8)] >> (c % 8) & 1);
-                            a.acceptedLevel[c] = b.acceptedLevel[c] = r.acceptedLevel[c] = quint8(c % 2);
+                            b.seenEdge[c] = r.seenEdge[c] = 1;
+                            b.lastEdgeTime[c] = r.lastEdgeTime[c] = x.t[0] - 3000;
+                            b.prevLevel[c] = r.prevLevel[c] = quint8(x.s[size_t(c / 8)] >> (c % 8) & 1);
+                            b.acceptedLevel[c] = r.acceptedLevel[c] = quint8(c % 2);
                         }
+                        for (SWFilterRunState &s : a)
+                            s = b;
                     }
                     std::vector<qint64> bounds = {0};
                     for (qint64 cut : sp.cuts)
@@ -457,23 +473,28 @@ TEST(SWGlitchFilter, EveryPathGivesTheSameBytesAndState)
                     bounds.push_back(sp.n);
                     for (size_t i = 0; i + 1 < bounds.size(); ++i) {
                         const qint64 from = bounds[i], m = bounds[i + 1] - bounds[i];
-                        swFilterBlockOn(SWFilterPath::Avx2, x.t.data() + from, fast.data() + from * bytes, m, bytes,
-                                        channels, enable, width, a);
+                        for (size_t p = 0; p < paths.size(); ++p)
+                            swFilterBlockOn(paths[p], x.t.data() + from, fast[p].data() + from * bytes, m, bytes,
+                                            channels, enable, width, a[p]);
                         swFilterBlockOn(SWFilterPath::Portable, x.t.data() + from, plain.data() + from * bytes, m,
                                         bytes, channels, enable, width, b);
                         std::vector<quint64> t(x.t.begin() + from, x.t.begin() + from + m);
                         std::vector<quint8> part(ref.begin() + from * bytes, ref.begin() + (from + m) * bytes);
                         referenceFilter(t, part, bytes, channels, enable, width, r);
                         std::copy(part.begin(), part.end(), ref.begin() + from * bytes);
-                        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
-                            << "state: bytes " << bytes << " pattern " << pattern << " timing " << timing
-                            << " selection " << sel << " width " << width << " block " << i;
+                        for (size_t p = 0; p < paths.size(); ++p)
+                            ASSERT_EQ(std::memcmp(&a[p], &b, sizeof b), 0)
+                                << "state: path " << int(paths[p]) << " bytes " << bytes << " pattern " << pattern
+                                << " timing " << timing << " selection " << sel << " width " << width << " block " << i;
                     }
-                    ASSERT_EQ(fast, plain) << "bytes " << bytes << " pattern " << pattern << " timing " << timing
-                                           << " selection " << sel << " width " << width;
-                    if (timing < 2) {   // the plain reference tests in doubles only
-                        ASSERT_EQ(fast, ref) << "bytes " << bytes << " pattern " << pattern << " timing " << timing
-                                             << " selection " << sel << " width " << width;
+                    for (size_t p = 0; p < paths.size(); ++p) {
+                        ASSERT_EQ(fast[p], plain)
+                            << "path " << int(paths[p]) << " bytes " << bytes << " pattern " << pattern << " timing "
+                            << timing << " selection " << sel << " width " << width;
+                    }
+                    if (timing != 2 && timing != 3) {   // the plain reference tests in doubles only
+                        ASSERT_EQ(plain, ref) << "bytes " << bytes << " pattern " << pattern << " timing " << timing
+                                              << " selection " << sel << " width " << width;
                     }
                     ++cases;
                 }
@@ -509,7 +530,8 @@ TEST(SWGlitchFilter, EvenlySpacedBlocksMatchTheTimestampPaths)
         qint64 n;
         std::vector<qint64> cuts;
     } splits[] = {{0, {}}, {1, {}}, {63, {}}, {64, {}}, {200, {1, 64, 130}}, {5000, {63, 4096}}, {9001, {4000}}};
-    const int multiples[] = {0, 1, 2, 3, 63, 64, 65, 200};
+    const int multiples[] = {0, 1, 2, 3, 5, 7, 8, 63, 64, 65, 200};
+    const SWFilterPath paths[] = {SWFilterPath::Portable, SWFilterPath::Avx2, SWFilterPath::Avx512};
     int cases = 0;
     for (int bytes : {1, 2, 3, 4, 8}) {
         for (int pattern = 0; pattern < 5; ++pattern) {
@@ -518,45 +540,52 @@ TEST(SWGlitchFilter, EvenlySpacedBlocksMatchTheTimestampPaths)
                 const Signals x = makeSignals(pattern, bytes, sp.n, 0, rng);
                 const std::vector<quint64> t = evenTimes(tm.first, tm.period, sp.n);
                 for (int sel = 0; sel < 3; ++sel) {
-                    const int mult = multiples[size_t((cases + sel) % 8)];
+                    const int mult = multiples[size_t((cases + sel) % 11)];
                     // The width just below, at and just above a whole number of periods.
                     const double width = mult == 200 ? 1e19 : double(mult) * double(tm.period) + double(sel - 1) * 0.5;
                     quint8 enable[256] = {};
                     for (int c = 0; c < bytes * 8; ++c)
                         enable[c] = sel == 0 ? 1 : sel == 1 ? c % 3 != 1 : rng() % 2;
                     const int channels = sel == 2 ? bytes * 8 - 3 : bytes * 8;
-                    std::vector<quint8> even = x.s, plain = x.s, vec = x.s;
-                    SWFilterRunState a, b, v;
+                    std::vector<quint8> plain = x.s, even[3] = {x.s, x.s, x.s}, vec[3] = {x.s, x.s, x.s};
+                    SWFilterRunState b;
                     if (sel == 1 && !x.s.empty()) {
                         // Changes before this block, close to its first entries (and
                         // for early first times one "after" them: the double form).
                         for (int c = 0; c < 64; ++c) {
-                            a.seenEdge[c] = b.seenEdge[c] = v.seenEdge[c] = 1;
-                            a.lastEdgeTime[c] = b.lastEdgeTime[c] = v.lastEdgeTime[c] = tm.first - quint64(c) * tm.period;
-                            a.prevLevel[c] = b.prevLevel[c] = v.prevLevel[c] = quint8(x.s[size_t(c / 8) % x.s.size()] >> (c % 8) & 1);
-                            a.acceptedLevel[c] = b.acceptedLevel[c] = v.acceptedLevel[c] = quint8(c % 2);
+                            b.seenEdge[c] = 1;
+                            b.lastEdgeTime[c] = tm.first - quint64(c) * tm.period;
+                            b.prevLevel[c] = quint8(x.s[size_t(c / 8) % x.s.size()] >> (c % 8) & 1);
+                            b.acceptedLevel[c] = quint8(c % 2);
                         }
                     }
+                    SWFilterRunState a[3] = {b, b, b}, v[3] = {b, b, b};
                     std::vector<qint64> bounds = {0};
                     for (qint64 cut : sp.cuts)
                         bounds.push_back(cut);
                     bounds.push_back(sp.n);
                     for (size_t i = 0; i + 1 < bounds.size(); ++i) {
                         const qint64 from = bounds[i], m = bounds[i + 1] - bounds[i];
-                        swFilterBlockEven(tm.first + quint64(from) * tm.period, tm.period, even.data() + from * bytes, m,
-                                          bytes, channels, enable, width, a);
                         swFilterBlockOn(SWFilterPath::Portable, t.data() + from, plain.data() + from * bytes, m, bytes,
                                         channels, enable, width, b);
-                        swFilterBlockOn(SWFilterPath::Avx2, t.data() + from, vec.data() + from * bytes, m, bytes,
-                                        channels, enable, width, v);
-                        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0)
-                            << "state: bytes " << bytes << " pattern " << pattern << " first " << tm.first
-                            << " period " << tm.period << " width " << width << " selection " << sel << " block " << i;
-                        ASSERT_EQ(std::memcmp(&a, &v, sizeof a), 0) << "vector path state, block " << i;
+                        for (int p = 0; p < 3; ++p) {
+                            swFilterBlockEvenOn(paths[p], tm.first + quint64(from) * tm.period, tm.period,
+                                                even[p].data() + from * bytes, m, bytes, channels, enable, width, a[p]);
+                            swFilterBlockOn(paths[p], t.data() + from, vec[p].data() + from * bytes, m, bytes, channels,
+                                            enable, width, v[p]);
+                            ASSERT_EQ(std::memcmp(&a[p], &b, sizeof b), 0)
+                                << "state: bytes " << bytes << " pattern " << pattern << " first " << tm.first
+                                << " period " << tm.period << " width " << width << " selection " << sel << " block "
+                                << i << " path " << p;
+                            ASSERT_EQ(std::memcmp(&v[p], &b, sizeof b), 0) << "vector path state, block " << i;
+                        }
                     }
-                    ASSERT_EQ(even, plain) << "bytes " << bytes << " pattern " << pattern << " first " << tm.first
-                                           << " period " << tm.period << " width " << width << " selection " << sel;
-                    ASSERT_EQ(even, vec);
+                    for (int p = 0; p < 3; ++p) {
+                        ASSERT_EQ(even[p], plain)
+                            << "bytes " << bytes << " pattern " << pattern << " first " << tm.first << " period "
+                            << tm.period << " width " << width << " selection " << sel << " path " << p;
+                        ASSERT_EQ(vec[p], plain) << "path " << p;
+                    }
                     ++cases;
                 }
             }
