@@ -1,7 +1,8 @@
 // Software glitch filter speed: the block filter over 10^8 samples of 16
 // channels, by entry index and by timestamps (goal: at most twice the time of
-// a plain memcpy of the same sample bytes, from the same run); and a whole
-// filter run over a store of 10^7 entries with its block files.
+// a plain memcpy of the same sample bytes, from the same run), on the fastest
+// path the processor has and (the ...OnAvx2 cases) on the AVX2 path; and a
+// whole filter run over a store of 10^7 entries with its block files.
 
 #include "la/config/SWGlitchFilter.h"
 #include "la/store/WfmList.h"
@@ -42,11 +43,18 @@ void fill(std::vector<quint16> &s)
         s[size_t(j)] = sampleAt(j);
 }
 
+// The path a case runs on: the fastest (swFilterBlock, swFilterBlockEven) or a chosen one.
+constexpr int kFastest = -1;
+
 // The filter over the whole buffer in blocks as a run makes them. The store has
 // an entry every sample period, so a run filters each block by entry index
 // (its check of the block's timestamps is BM_GlitchEvenSpacingCheck).
-void BM_GlitchFilterBlocks(benchmark::State &state)
+void filterBlocks(benchmark::State &state, int path)
 {
+    if (path != kFastest && !swFilterPathAvailable(SWFilterPath(path))) {
+        state.SkipWithError("the processor lacks this path");
+        return;
+    }
     std::vector<quint16> &s = samples();
     const qint64 B = swFilterBlockEntries(2);
     quint8 enable[256] = {};
@@ -58,23 +66,41 @@ void BM_GlitchFilterBlocks(benchmark::State &state)
         fill(s);
         state.ResumeTiming();
         SWFilterRunState st;
-        for (qint64 first = 0; first < kSamples; first += B)
-            swFilterBlockEven(kTimeBase + quint64(first) * kPeriodPs, kPeriodPs,
-                              reinterpret_cast<quint8 *>(s.data() + first), qMin(B, kSamples - first), 2, 16, enable,
-                              widthPs, st);
+        for (qint64 first = 0; first < kSamples; first += B) {
+            const quint64 t0 = kTimeBase + quint64(first) * kPeriodPs;
+            quint8 *block = reinterpret_cast<quint8 *>(s.data() + first);
+            const qint64 n = qMin(B, kSamples - first);
+            if (path == kFastest)
+                swFilterBlockEven(t0, kPeriodPs, block, n, 2, 16, enable, widthPs, st);
+            else
+                swFilterBlockEvenOn(SWFilterPath(path), t0, kPeriodPs, block, n, 2, 16, enable, widthPs, st);
+        }
         benchmark::DoNotOptimize(s.data());
     }
     state.counters["samples/s"] =
         benchmark::Counter(double(kSamples) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GlitchFilterBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(filterBlocks, fastest, kFastest)
+    ->Name("BM_GlitchFilterBlocks")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(filterBlocks, avx2, int(SWFilterPath::Avx2))
+    ->Name("BM_GlitchFilterBlocksOnAvx2")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The same blocks through the filter that reads a timestamp per change (what a
 // store with entries only at changes takes). One block of timestamps serves
 // every block: before each block the carried edge times are moved back by one
 // block span, which is what later timestamps would do.
-void BM_GlitchFilterBlocksTimestamps(benchmark::State &state)
+void filterBlocksTimestamps(benchmark::State &state, int path)
 {
+    if (path != kFastest && !swFilterPathAvailable(SWFilterPath(path))) {
+        state.SkipWithError("the processor lacks this path");
+        return;
+    }
     std::vector<quint16> &s = samples();
     const qint64 B = swFilterBlockEntries(2);
     std::vector<quint64> times(static_cast<size_t>(B));
@@ -94,15 +120,28 @@ void BM_GlitchFilterBlocksTimestamps(benchmark::State &state)
                 for (int c = 0; c < 16; ++c)
                     if (st.seenEdge[c])
                         st.lastEdgeTime[c] -= quint64(B) * kPeriodPs;
-            swFilterBlock(times.data(), reinterpret_cast<quint8 *>(s.data() + first), qMin(B, kSamples - first), 2,
-                          16, enable, widthPs, st);
+            quint8 *block = reinterpret_cast<quint8 *>(s.data() + first);
+            const qint64 n = qMin(B, kSamples - first);
+            if (path == kFastest)
+                swFilterBlock(times.data(), block, n, 2, 16, enable, widthPs, st);
+            else
+                swFilterBlockOn(SWFilterPath(path), times.data(), block, n, 2, 16, enable, widthPs, st);
         }
         benchmark::DoNotOptimize(s.data());
     }
     state.counters["samples/s"] =
         benchmark::Counter(double(kSamples) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GlitchFilterBlocksTimestamps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(filterBlocksTimestamps, fastest, kFastest)
+    ->Name("BM_GlitchFilterBlocksTimestamps")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(filterBlocksTimestamps, avx2, int(SWFilterPath::Avx2))
+    ->Name("BM_GlitchFilterBlocksTimestampsOnAvx2")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A run's check that a block's timestamps step by one period, over as many
 // blocks of timestamps as the buffer has entries.

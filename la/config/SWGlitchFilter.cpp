@@ -860,7 +860,7 @@ struct WordSweep {
     int levelBefore(int c, qint64 k) const { return k == 0 ? int((start >> c) & 1) : int((entry(k - 1) >> c) & 1); }
 
     // Channel c's changes in the group at base (block-relative entry bits).
-    PC_AVX512_TARGET quint64 changesIn(int c, qint64 base, quint64 *levelsOut = nullptr) const
+    PC_AVX512_TARGET quint64 changesIn(int c, qint64 base) const
     {
         const qint64 count = qMin<qint64>(64, n - base);
         const __m512i bit = broadcast512<W>(W(W(1) << c));
@@ -877,8 +877,6 @@ struct WordSweep {
         quint64 map = levels ^ ((levels << 1) | quint64(levelBefore(c, base)));
         if (count < 64)
             map &= (quint64(1) << count) - 1;
-        if (levelsOut)
-            *levelsOut = levels;
         return map;
     }
 
