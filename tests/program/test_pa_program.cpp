@@ -28,7 +28,7 @@ struct Protocol {
 
 void PrintTo(const Protocol &p, std::ostream *os) { *os << p.name; }
 
-const Protocol kProtocols[] = {{"I2C"}, {"UART"}, {"SPI"}, {"CAN"}, {"Modbus"}};
+const Protocol kProtocols[] = {{"I2C"}, {"UART"}, {"SPI"}, {"CAN"}, {"Modbus"}, {"SMBus"}, {"PMBus"}};
 
 class PaProgram : public ::testing::TestWithParam<Protocol> {
 protected:
@@ -160,5 +160,5 @@ TEST_P(PaProgram, CaptureReadSaveAndReopen)
     shot(protocol + QStringLiteral("-reopened"));
 }
 
-INSTANTIATE_TEST_SUITE_P(FiveProtocols, PaProgram, ::testing::ValuesIn(kProtocols),
+INSTANTIATE_TEST_SUITE_P(Protocols, PaProgram, ::testing::ValuesIn(kProtocols),
                          [](const ::testing::TestParamInfo<Protocol> &info) { return std::string(info.param.name); });
