@@ -8,6 +8,13 @@ const char *const kPeerTypes[8] = {"NONE",           "SOURCE_OR_SST_BRANCH_TO_UF
                                    "SST_SINK",       "DP_TO_LEGACY",                "DP_TO_WIRELESS",
                                    "WIRELESS_TO_DP", "RESERVED"};
 
+// Reason_For_NAK of a NACK reply, by value; the values the MST message
+// format leaves undefined read "RESERVED".
+const char *const kNakReasons[16] = {"RESERVED",      "WRITE_FAILURE", "INVALID_READ", "CRC_FAILURE",
+                                     "BAD_PARAM",     "DEFER",         "LINK_FAILURE", "NO_RESOURCES",
+                                     "DPCD_FAIL",     "I2C_NAK",       "ALLOCATE_FAIL", "RESERVED",
+                                     "RESERVED",      "RESERVED",      "RESERVED",     "RESERVED"};
+
 #define FLD(ref, bits, group, name) {ref, bits, group, name, nullptr}
 #define END {0, 0, 0, nullptr, nullptr}
 
@@ -62,7 +69,7 @@ const SidebandFieldSyntax kQueryPayloadRep[] = {FLD(0, 4, 0, "zeros"), FLD(0, 4,
 const SidebandFieldSyntax kDataReadRep[] = {FLD(0, 4, 0, "zeros"), FLD(0, 4, 0, "Port_Number"),
                                             FLD(0, 8, 0, "Number_Of_Bytes_Read"), FLD(2, 8, 0, "Data_Read"), END};
 const SidebandFieldSyntax kPortRep[] = {FLD(0, 4, 0, "zeros"), FLD(0, 4, 0, "Port_Number"), END};
-const SidebandFieldSyntax kNackRep[] = {FLD(0, 128, 0, "Global_Unique_Identifier"), FLD(0, 8, 0, "Reason_For_NAK"),
+const SidebandFieldSyntax kNackRep[] = {FLD(0, 128, 0, "Global_Unique_Identifier"), {0, 8, 0, "Reason_For_NAK", kNakReasons},
                                         FLD(0, 8, 0, "NAK_Data"), END};
 
 #undef FLD
@@ -125,6 +132,11 @@ const SidebandMsgSyntax *SidebandFindMessage(const SidebandMsgTable &table, int 
     return found ? found : (fallback ? fe : nullptr);
 }
 
-int DpSidebandValueCount(const char *const *texts) { return texts == kPeerTypes ? 8 : 0; }
+int DpSidebandValueCount(const char *const *texts)
+{
+    if (texts == kPeerTypes)
+        return 8;
+    return texts == kNakReasons ? 16 : 0;
+}
 
 } // namespace pa::modules::dpaux

@@ -34,7 +34,8 @@ const SidebandMsgTable &SidebandRequests();   // DOWN_REQ and UP messages (15 en
 const SidebandMsgTable &SidebandReplies();    // DOWN_REP messages (11 entries, the last the unnamed 0xFE)
 // The last entry with the identifier; null (or, with `fallback`, the 0xFE entry) when none has it.
 const SidebandMsgSyntax *SidebandFindMessage(const SidebandMsgTable &table, int id, bool fallback);
-// The number of value texts of a table (the peer device types: 8).
+// The number of value texts of a table (the peer device types: 8, the NAK
+// reasons: 16; 0 for anything else).
 int DpSidebandValueCount(const char *const *texts);
 
 } // namespace pa::modules::dpaux

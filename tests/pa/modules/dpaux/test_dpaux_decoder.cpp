@@ -6,6 +6,7 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
+#include "pa/modules/dpaux/SidebandSyntax.h"
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/WordClock.h"
 
@@ -462,4 +463,34 @@ TEST(DpAuxDecoder, DetailOptionOff)
     }
     EXPECT_EQ(dpcd, 0);
     EXPECT_GT(edid, 30);
+}
+
+// The value-text tables of the sideband syntax: the peer device types of
+// CONNECTION_STATUS_NOTIFY and the NAK reasons of the NACK reply, each with
+// its number of texts; fields without a table have none.
+TEST(DpAuxSidebandSyntax, ValueTextTables)
+{
+    auto field = [](const SidebandMsgSyntax *m, const char *name) -> const SidebandFieldSyntax * {
+        for (const SidebandFieldSyntax *f = m ? m->fields : nullptr; f && f->bits >= 1; ++f)
+            if (QLatin1String(f->name) == QLatin1String(name))
+                return f;
+        return nullptr;
+    };
+    const SidebandFieldSyntax *peer =
+        field(SidebandFindMessage(SidebandRequests(), 0x02, false), "Peer_Device_Type");
+    const SidebandFieldSyntax *nak = field(SidebandFindMessage(SidebandReplies(), 0xFF, false), "Reason_For_NAK");
+    const SidebandFieldSyntax *data = field(SidebandFindMessage(SidebandReplies(), 0xFF, false), "NAK_Data");
+    ASSERT_TRUE(peer && nak && data);
+    EXPECT_EQ(DpSidebandValueCount(peer->texts), 8);
+    EXPECT_EQ(DpSidebandValueCount(nak->texts), 16);
+    EXPECT_EQ(data->texts, nullptr);
+    EXPECT_EQ(DpSidebandValueCount(nullptr), 0);
+    struct Case {
+        int value;
+        const char *text;
+    } cases[] = {{0, "RESERVED"},  {1, "WRITE_FAILURE"}, {3, "CRC_FAILURE"},  {5, "DEFER"},
+                 {9, "I2C_NAK"},   {10, "ALLOCATE_FAIL"}, {11, "RESERVED"},  {15, "RESERVED"}};
+    for (const Case &c : cases)
+        EXPECT_STREQ(nak->texts[c.value], c.text) << c.value;
+    EXPECT_STREQ(peer->texts[3], "SST_SINK");
 }
