@@ -215,6 +215,10 @@ TEST(DpAuxTrigger, FamilyAndVersionTable)
     EXPECT_EQ(f->workMode, 126u);
     EXPECT_EQ(f->firstMappedChannel, 15);
     EXPECT_EQ(f->portSignalNames, QStringList{QStringLiteral("DP Aux")});
+    // The port is mapping 3 ("DP Aux (Ch15)"), on instruments whose port
+    // flags (device query 13) have bit 6.
+    EXPECT_EQ(f->portMapping, 3);
+    EXPECT_EQ(f->devicePortFlag, 0x40u);
     EXPECT_EQ(DpcdVersionCount(), 18);
     EXPECT_EQ(DpcdVersionName(0), QStringLiteral("All versions"));
     EXPECT_EQ(DpcdVersionName(17), QStringLiteral("eDP 1.5a"));

@@ -5,6 +5,7 @@
 #include "la/trigger/protocols/dpaux/DpAuxClause.h"
 #include "la/trigger/protocols/dpaux/ui/DP_AUX_TrigObjWidget.h"
 #include "la/trigger/protocols/dpaux/ui/DP_AUX_Trigger.h"
+#include "la/trigger/ui/ClauseTrigRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,41 @@ TEST(DpAuxTriggerDialog, NewRecordOpensWithDefaultsAndOkSavesThem)
     ASSERT_TRUE(port);
     EXPECT_EQ(port[0] | port[1] << 8, 0x8000);
     EXPECT_EQ(again.usedChannels(), QList<int>{15});
+}
+
+namespace la::trigger::protocols::dpaux {
+void registerModule();
+namespace ui {
+void registerModule();
+}
+} // namespace la::trigger::protocols::dpaux
+
+// The dialog the capture controller builds offers the DP_AUX port only on an
+// instrument whose port flags (device query 13) have bit 6; a record saved
+// with the port keeps it selectable.
+TEST(DpAuxTriggerDialog, ThePortIsOfferedByTheInstrumentsPortFlags)
+{
+    la::trigger::protocols::dpaux::registerModule();
+    la::trigger::protocols::dpaux::ui::registerModule();
+    const ClauseTrigDialogFactory make = clauseTrigDialogFactory(LaTrigDPAUX);
+    ASSERT_TRUE(make);
+    struct Case {
+        quint32 flags;
+        bool portSaved;
+        bool offered;
+    } cases[] = {{0x00, false, false}, {0x01, false, false}, {0x06, false, false},
+                 {0x40, false, true},  {0x43, false, true},  {0x01, true, true}};
+    for (const Case &c : cases) {
+        auto r = record(200000000);
+        if (c.portSaved) {
+            DpAuxSetDefaultRecord(*r, true);
+            r->u32Flags |= kTrigFlagValid;
+        }
+        EXPECT_EQ(laTrigPortAvailable(LaTrigDPAUX, c.flags), (c.flags & 0x40) != 0) << c.flags;
+        std::unique_ptr<VirtualClauseTrig_UI> dlg(make(r.get(), 16, laTrigPortAvailable(LaTrigDPAUX, c.flags), nullptr));
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(child<QRadioButton>(dlg.get(), "raAuxPort")->isEnabled(), c.offered) << c.flags << " " << c.portSaved;
+    }
 }
 
 TEST(DpAuxTriggerDialog, EditorMakesTheNativeReadPattern)
