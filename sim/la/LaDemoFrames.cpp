@@ -3,6 +3,7 @@
 
 #include "sim/core/SimGenerators.h"
 #include "sim/core/SimJournal.h"
+#include "sim/la/DpAuxTrigEval.h"
 #include "sim/la/I2cTrigEval.h"
 #include "sim/la/LaFrameEncoder.h"
 #include "sim/la/LaTrigEval.h"
@@ -140,6 +141,19 @@ public:
                 r.triggerOffset = hit.offset;
             sim::CallJournal::instance().record(
                 "simLaTrigger", {(long long)(100 + int(hit.cause)), (long long)fromTick,
+                                 found ? (long long)hit.tick : -1, (long long)hit.detail});
+        }
+        // A DP AUX trigger fires on the AUX frame its buffer describes.
+        if (!m_config.freeRun && trigger < done && isDpAuxTrigWorkMode(m_config.workMode)
+            && m_config.trigger.size() == kDpAuxTrigBytes) {
+            DpAuxTrigHit hit;
+            uint64_t fromTick = 0;
+            const bool found = findDpAuxTrigger(buffer, done, *m_layout, trigger, m_config.trigger, m_config.sampleRate,
+                                                &hit, &fromTick);
+            if (found)
+                r.triggerOffset = hit.offset;
+            sim::CallJournal::instance().record(
+                "simLaTrigger", {(long long)(200 + int(hit.cause)), (long long)fromTick,
                                  found ? (long long)hit.tick : -1, (long long)hit.detail});
         }
         return r;
