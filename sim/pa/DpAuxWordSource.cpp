@@ -107,7 +107,11 @@ const sim::PaWordSourceRegistrar registrar(126, "DisplayPort AUX", [](const sim:
 
 class DpAuxWordSource : public EventWordSource {
 public:
-    explicit DpAuxWordSource(const sim::PaStreamConfig &c) : EventWordSource(c.sampleRate, 10ull * 1000000000ull), m_seed(c.seed) {}
+    explicit DpAuxWordSource(const sim::PaStreamConfig &c)
+        : EventWordSource(c.sampleRate, 10ull * 1000000000ull), m_seed(c.seed)
+    {
+        DpAuxLineBits(c.param, c.extPin, &m_auxBit, &m_hpdBit);
+    }
 
 protected:
     void fetch(uint64_t fromPs, uint64_t toPs, std::vector<std::pair<uint64_t, uint32_t>> &events) override
@@ -117,7 +121,7 @@ protected:
                 m_cycle = cycle;
                 m_words.clear();
                 for (const DpAuxItem &it : DpAuxScript(cycle * kDpAuxCyclePs, m_seed)) {
-                    auto w = DpAuxItemWords(it);
+                    auto w = DpAuxItemWords(it, m_auxBit, m_hpdBit);
                     m_words.insert(m_words.end(), w.begin(), w.end());
                 }
                 std::stable_sort(m_words.begin(), m_words.end(),
@@ -131,6 +135,7 @@ protected:
 
 private:
     uint64_t m_seed;
+    int m_auxBit = 0, m_hpdBit = 1;
     uint64_t m_cycle = ~0ull;
     std::vector<std::pair<uint64_t, uint32_t>> m_words;
 };
@@ -268,28 +273,60 @@ std::vector<DpAuxItem> DpAuxScript(uint64_t cyclePs, uint64_t seed)
     return s.m_items;
 }
 
-std::vector<std::pair<uint64_t, uint32_t>> DpAuxItemWords(const DpAuxItem &it)
+std::vector<std::pair<uint64_t, uint32_t>> DpAuxItemWords(const DpAuxItem &it, int auxBit, int hpdBit)
 {
+    auto levels = [&](bool aux, bool hpd) {
+        uint32_t l = 0;
+        if (auxBit >= 0 && auxBit < 13 && aux)
+            l |= 1u << auxBit;
+        if (hpdBit >= 0 && hpdBit < 13 && hpd)
+            l |= 1u << hpdBit;
+        return l;
+    };
     std::vector<std::pair<uint64_t, uint32_t>> w;
     switch (it.kind) {
     case DpAuxItem::Request:
     case DpAuxItem::Reply:
-        w.push_back({it.startPs, DpAuxEventWord(DpAuxStart)});
+        w.push_back({it.startPs, DpAuxEventWord(DpAuxStart, 0, levels(false, true))});
         for (size_t i = 0; i < it.bytes.size(); ++i)
-            w.push_back({it.startPs + (i + 1) * 8 * kDpAuxBitPs, DpAuxEventWord(DpAuxValid, it.bytes[i])});
-        w.push_back({it.endPs, DpAuxEventWord(DpAuxEnd)});
+            w.push_back({it.startPs + (i + 1) * 8 * kDpAuxBitPs,
+                         DpAuxEventWord(DpAuxValid, it.bytes[i], levels(it.bytes[i] & 1, true))});
+        w.push_back({it.endPs, DpAuxEventWord(DpAuxEnd, 0, levels(false, true))});
         break;
     case DpAuxItem::Wake:
-        w.push_back({it.startPs, DpAuxEventWord(DpAuxWake)});
+        w.push_back({it.startPs, DpAuxEventWord(DpAuxWake, 0, levels(false, true))});
         break;
     case DpAuxItem::HpdLow:
-        w.push_back({it.startPs, DpAuxEventWord(DpAuxHpdEdge, 0, 0x1)});
+        w.push_back({it.startPs, DpAuxEventWord(DpAuxHpdEdge, 0, levels(false, false))});
         break;
     case DpAuxItem::HpdHigh:
-        w.push_back({it.startPs, DpAuxEventWord(DpAuxHpdEdge | DpAuxHpdHigh)});
+        w.push_back({it.startPs, DpAuxEventWord(DpAuxHpdEdge | DpAuxHpdHigh, 0, levels(false, true))});
         break;
     }
     return w;
+}
+
+void DpAuxLineBits(const std::vector<uint8_t> &param, bool port, int *auxBit, int *hpdBit)
+{
+    auto lowest = [&](size_t at) {
+        if (param.size() < at + 2)
+            return -1;
+        const unsigned m = unsigned(param[at] | param[at + 1] << 8);
+        for (int c = 0; c < 16; ++c)
+            if (m & (1u << c))
+                return c;
+        return -1;
+    };
+    int aux = lowest(0);
+    if (port || aux == 15)
+        aux = 12;
+    const int hpd = lowest(2);
+    *auxBit = aux <= 12 ? aux : -1;
+    *hpdBit = hpd <= 12 ? hpd : -1;
+    if (param.size() < 4) {   // no firmware block: the defaults (AUX 0, HPD 1)
+        *auxBit = port ? 12 : 0;
+        *hpdBit = 1;
+    }
 }
 
 std::unique_ptr<sim::PaWordSource> makeDpAuxWordSource(const sim::PaStreamConfig &config)

@@ -7,7 +7,11 @@
 //
 // Event word: bits 0-7 the byte, 8 end of a transaction, 9 its start (after
 // SYNC), 10 a valid byte, 12 AUX_PHY_WAKE, 13 HPD edge, 14 HPD level after
-// it, 15-27 line levels (AUX on bit 15, HPD on bit 16).
+// it, 15-27 line levels: the captured lines at their channel bits (channels
+// 0..12 on word bits 15..27), the DP AUX port's line on the last of them
+// (channel 12). The AUX level a word carries is the line's level at the
+// word: low after SYNC-END and after STOP, the level of the byte's last bit
+// after a byte; HPD is high except during its low pulses.
 //
 // One cycle of the script (kDpAuxCyclePs): the receiver capability reads
 // (00000h with DETAILED_CAP_INFO, 00080h..0008Fh, 00005h without it,
@@ -60,8 +64,14 @@ struct DpAuxItem {
 // The script of one cycle starting at `cyclePs`, in time order; `seed` varies
 // data bytes (margins, identifiers), never the shape.
 std::vector<DpAuxItem> DpAuxScript(uint64_t cyclePs, uint64_t seed);
-// The event words of an item (time, word), in time order.
-std::vector<std::pair<uint64_t, uint32_t>> DpAuxItemWords(const DpAuxItem &item);
+// The event words of an item (time, word), in time order, with the AUX and
+// HPD levels on the given line-level bits (-1: not among the 13 lines).
+std::vector<std::pair<uint64_t, uint32_t>> DpAuxItemWords(const DpAuxItem &item, int auxBit = 0, int hpdBit = 1);
+// The line-level bits of AUX and HPD for the firmware block the source was
+// sent (u16 at 0 the AUX channel mask, 0x8000 the DP AUX port; u16 at 2 the
+// HPD channel mask): the channel numbers, the port's line as 12, -1 for a
+// channel above 12 or a missing mask.
+void DpAuxLineBits(const std::vector<uint8_t> &param, bool port, int *auxBit, int *hpdBit);
 
 // The sideband checks as the demonstration sink computes them.
 uint8_t DpAuxSidebandCrc4(const uint8_t *header, int length);   // the header's last nibble

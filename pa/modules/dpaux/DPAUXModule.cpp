@@ -201,9 +201,10 @@ qint32 cDP_AUXParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capaci
         PASetLE<quint32>(r, 9, 0x02664000u);
         r[129] = 1;
         PASetLE<quint16>(r, 130, 1);
-        // The AUX signal of the protocol port is the channel the firmware
-        // block and the trigger name (15).
-        PASetLE<quint16>(r, 134, quint16(k ? HpdChannel() : AuxChannel()));
+        // The trace holds 13 lines (channels 0..12); the protocol port's
+        // AUX arrives on the last of them, so a converted capture has it on
+        // channel 12, not on the port's channel 15 of the firmware block.
+        PASetLE<quint16>(r, 134, quint16(k ? HpdChannel() : (PortFlag() ? 12 : AuxChannel())));
         PASetLE<quint16>(r, 390, 1);
         if (names && names[k])
             std::memcpy(names[k], "DP_AuxCh", 9);

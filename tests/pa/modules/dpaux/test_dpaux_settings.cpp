@@ -173,8 +173,10 @@ TEST(DpAuxSettings, LaConfigurationBlocks)
     EXPECT_EQ(PALaConfigBlocks(&m.ctx, buf.data(), DPAUXLaBlockSize, nullptr, nullptr), 0);
     EXPECT_EQ(PALaConfigBlocks(&m.ctx, buf.data(), buf.size(), np, display), 2);
     EXPECT_EQ(le32(buf, DPAUXLaBlockSize + 1), 0x13021000u);
-    // The port's AUX is channel 15, as in the firmware block; HPD on its channel.
-    EXPECT_EQ(le16(buf, 134), 15);
+    // The port's AUX line arrives in the trace (and a converted capture) on
+    // channel 12, the last of its 13 lines, while the firmware block and the
+    // trigger name the port's channel 15; HPD on its channel.
+    EXPECT_EQ(le16(buf, 134), 12);
     EXPECT_EQ(le16(buf, DPAUXLaBlockSize + 134), 1);
     EXPECT_STREQ(names[1], "DP_AuxCh");
     EXPECT_STREQ(display + 32, "HPD");

@@ -3,16 +3,22 @@
 // its settings edited there (report detail, HPD row, DP 1.4), a capture run
 // and stopped from the ribbon, the transaction rows compared with the
 // generator's script, the statistics with the rows, and the detail of a
-// native read shown in the detail pane. PELLUCAST_TEST_SHOTS=<folder> keeps
+// native read shown in the detail pane; a capture on the DP AUX port
+// converted to a logic-analyzer page. PELLUCAST_TEST_SHOTS=<folder> keeps
 // pictures of the settings dialog, the filter panel and the detail pane.
 
 #include "app/StartPage.h"
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
+
 #include "core/device/DrvLib.h"
+#include "la/store/WfmList.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "pa/modules/dpaux/ui/DP_AUXFilterWidget.h"
 #include "pa/window/ui/PAProtocolDlg.h"
@@ -23,6 +29,7 @@
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 #include "widgets/cChannelWidget.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -215,4 +222,118 @@ TEST_F(PaDpAuxFlow, CaptureRowsStatisticsAndDetail)
     panel->show();
     QTest::qWait(50);
     keepShot(panel.get(), QStringLiteral("dpaux-filter"));
+}
+
+// A capture on the DP AUX port of a demonstration model that has it,
+// converted to a logic-analyzer page: the instrument gets the port's channel
+// 15 in its firmware block, while the trace carries the port's AUX line on
+// channel 12, the last of its 13 lines; the converted page shows the AUX row
+// on channel 12 and the AUX levels there.
+TEST_F(PaDpAuxFlow, PortCaptureConvertedCarriesAuxOnChannel12)
+{
+    registerLaPageFactories();   // the converted capture opens as a logic-analyzer page
+    auto *add = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
+    ASSERT_TRUE(add);
+    add->setVisible(true);
+    add->click();
+    ASSERT_TRUE(waitFor([&] { return !pages().isEmpty(); }, 10000));
+    QTest::qWait(50);
+    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
+    ASSERT_TRUE(page);
+    win->showNormal();
+    win->resize(1920, 1080);
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dlg);
+        sawDialog = true;
+        ASSERT_TRUE(dlg->selectProtocol(DPAUXProtocolId));
+        QTest::qWait(50);
+        QWidget *form = dlg->findChild<QWidget *>(QStringLiteral("cDP_AUXSetDlg"));
+        ASSERT_TRUE(form);
+        form->findChild<cChannelWidget *>()->selectExtPort(true);
+        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    page->ribbon()->button("bnPaProtocol")->click();
+    ASSERT_TRUE(sawDialog);
+    auto portFlag = [&] {
+        qint32 id = 0;
+        qint64 rate = 0, bitRate = 0;
+        bool port = false;
+        quint16 threshold = 0;
+        EXPECT_TRUE(page->GetLaConversionInfo(id, rate, bitRate, nullptr, port, threshold));
+        EXPECT_EQ(id, qint32(DPAUXProtocolId));
+        return port;
+    };
+    // The demonstration PL-2016 has no DP AUX port: the dialog keeps the probes.
+    EXPECT_EQ(page->queryDeviceModel(0), 131);
+    EXPECT_FALSE(portFlag());
+    // Settings made on an instrument with the port (as a page file brings them).
+    QByteArray blob(40960, '\0');
+    const qint32 n = PAGetParam(page->moduleContext(), blob.data(), blob.size());
+    ASSERT_GT(n, 128);
+    blob[PAParam::PortFlag] = 1;
+    ASSERT_TRUE(PASetParam(page->moduleContext(), blob.constData(), n));
+    ASSERT_TRUE(portFlag());
+
+    // The trace recorded, its rows from the module's set-ups.
+    page->on_IncludeWavefrom(1, true, false);
+    ctl.clearJournal();
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 300; }, 30000));
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    QTest::qWait(300);
+
+    std::vector<uint8_t> block;
+    for (const sim::SentCommand &c : ctl.sentCommands())
+        if (c.command == 1)
+            block = c.bytes;
+    ASSERT_EQ(block.size(), size_t(DPAUXFwParamSize));
+    EXPECT_EQ(block[0] | block[1] << 8, 0x8000) << "the port's channel in the firmware block";
+
+    // The trace: AUX on line 12 (high after bytes whose last bit is 1), HPD on line 1.
+    auto linesSeen = [](WFM_LIST *s, int *count) {
+        quint16 any = 0, all = 0xFFFF;
+        *count = int(s->count());
+        for (qint64 i = 0; i < s->count(); ++i) {
+            quint16 v = 0;
+            s->readSample(i, &v);
+            any |= v;
+            all &= v;
+        }
+        return std::make_pair(any, all);
+    };
+    WaveformArea *pane = page->waveformArea();
+    ASSERT_TRUE(pane);
+    int paneSamples = 0;
+    const auto lines = linesSeen(pane->store(), &paneSamples);
+    ASSERT_GT(paneSamples, 100);
+    EXPECT_EQ(lines.first, quint16((1u << 12) | (1u << 1))) << "only the AUX and HPD lines";
+    EXPECT_EQ(lines.second & (1u << 12), 0u) << "AUX is also low";
+
+    QToolButton *convert = page->ribbon()->button("bnCvtToLA");
+    ASSERT_TRUE(convert && convert->isEnabled());
+    const int before = pages().size();
+    KvBoxResponder::enable({0, 0, 0});
+    convert->click();
+    const bool opened = waitFor([&] { return pages().size() > before; }, 20000);
+    const QStringList boxes = KvBoxResponder::askedTitles();
+    KvBoxResponder::disable();
+    ASSERT_TRUE(opened) << boxes.join(QLatin1Char('|')).toStdString();
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().last()));
+    ASSERT_TRUE(la);
+    EXPECT_TRUE(la->fileError().isEmpty()) << la->fileError().toStdString();
+    WaveformArea *b = la->waveformArea();
+    // The AUX line's channel row (beside the decoder's row) is channel 12.
+    QList<int> auxChannels;
+    for (int r = 0; r < b->labelCount(); ++r)
+        if (b->label(r).iLabelType == 0 && b->label(r).name().startsWith(QStringLiteral("Aux")))
+            auxChannels << b->label(r).firstChannel();
+    EXPECT_EQ(auxChannels, QList<int>{12});
+    int laSamples = 0;
+    const auto converted = linesSeen(b->store(), &laSamples);
+    EXPECT_EQ(laSamples, paneSamples);
+    EXPECT_TRUE(converted.first & (1u << 12)) << "the AUX levels on channel 12";
+    EXPECT_FALSE(converted.first & (1u << 15)) << "nothing on the port's channel 15";
 }

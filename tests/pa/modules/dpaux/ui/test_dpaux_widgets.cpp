@@ -184,6 +184,27 @@ TEST(DpAuxSetDlg, ProtocolPortStoresChannel15)
     delete[] fw;
 }
 
+// The page stamps the blob with its instrument's model code; the port is kept
+// only where bit 6 says the instrument has it (the demonstration PL-3016,
+// 231, has it; PL-2016 and PL-2032, 131 and 132, do not).
+TEST(DpAuxSetDlg, ThePortNeedsAnInstrumentWithIt)
+{
+    struct Case {
+        quint32 stamp;
+        bool port;
+    } cases[] = {{131, false}, {132, false}, {231, true}, {0, false}};
+    for (const Case &c : cases) {
+        Module m;
+        quint8 *b = m.param()->Blob();
+        PASetLE<quint32>(b, PAParam::StoreStamp, c.stamp);
+        auto dlg = m.dialog();
+        dlg->channelPanel()->selectExtPort(true);
+        dlg->SettingOK();
+        EXPECT_EQ(b[PAParam::PortFlag], c.port ? 1 : 0) << c.stamp;
+        EXPECT_EQ(PAGetLE<quint16>(b, PAParam::ChannelMask) & 0x8000, c.port ? 0x8000 : 0) << c.stamp;
+    }
+}
+
 TEST(DpAuxFilterWidget, ListsAndApply)
 {
     Module m;
