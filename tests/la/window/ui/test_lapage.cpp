@@ -947,6 +947,40 @@ TEST_F(LaPageTest, QuickSetNeverAppliesAProtocolTheInstrumentCannotRun)
     EXPECT_EQ(codes, QList<int>{8});
 }
 
+// Demonstration models with and without the DP AUX port (bit 6 of their port
+// flags): on an instrument that does not list the DP AUX trigger, the
+// ribbon offers its QuickSet entries only where the port is.
+TEST_F(LaPageTest, TheDpAuxQuickSetFollowsTheInstrumentsPort)
+{
+    struct Case {
+        const char *settings;
+        bool offered;
+    } cases[] = {
+        {R"({"demoDevice": {"ports": 1, "enabledTriggerProtocols": [104]}})", false},
+        {R"({"demoDevice": {"ports": 65, "enabledTriggerProtocols": [104]}})", true},
+    };
+    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
+    ASSERT_NE(button, nullptr);
+    button->setVisible(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        ASSERT_TRUE(ctl.setSettingsJson(c.settings));
+        const int before = win->pageArea()->subWindowList().size();
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return win->pageArea()->subWindowList().size() > before; }, 10000));
+        auto *page = qobject_cast<LaSubWindow *>(
+            virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).last()));
+        ASSERT_NE(page, nullptr);
+        QAction *port = menuEntry(page->ribbon()->quickSetMenu(), QStringLiteral("DP_AuxCh Port"));
+        ASSERT_NE(port, nullptr);
+        EXPECT_EQ(port->isEnabled(), c.offered);
+        EXPECT_EQ(port->parentWidget() && qobject_cast<QMenu *>(port->parentWidget())
+                      ? qobject_cast<QMenu *>(port->parentWidget())->actions().size()
+                      : 0,
+                  2) << "the port entry and the LA port entry";
+    }
+}
+
 TEST_F(LaPageTest, QuickSetOfTheProtocolPickerFamiliesRunsThePickedDecoder)
 {
     LaSubWindow *page = openThrough("bnAddLA");
