@@ -102,12 +102,13 @@ public:
             m_replyDue = tick + m_noReply;
         if (simple(reply ? Simple::SinkEnd : Simple::SourceEnd))
             return true;
+        // Only the events the program names take part.
         uint8_t matches = 0;
         for (int i = 0; i < 8; ++i)
-            if (slotMatches(i, reply))
+            if ((m_program.eventsUsed() >> i & 1) && slotMatches(i, reply))
                 matches |= uint8_t(1u << i);
         if (matches && m_programOn && m_armed
-            && m_program.onEvents(matches & m_program.eventsUsed(), uint64_t(double(tick) * m_periodPs))) {
+            && m_program.onEvents(matches, uint64_t(double(tick) * m_periodPs))) {
             fire(DpAuxTrigCause::Program, matches);
             return true;
         }

@@ -46,7 +46,7 @@ struct DpAuxTrigHit {
     uint64_t offset = 0;   // byte offset of the trigger frame
     uint64_t tick = 0;     // its sample tick (from the first frame)
     DpAuxTrigCause cause = DpAuxTrigCause::None;
-    int detail = 0;        // Simple: the bit of byte 115; Program: the slots matching there
+    int detail = 0;        // Simple: the bit of byte 115; Program: the program's events matching there
 };
 
 // Walks the transition frames of buf (bytes, whole frames) and returns true with
