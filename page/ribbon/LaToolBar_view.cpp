@@ -220,18 +220,17 @@ void LaToolBar::buildReportListMenu()
     add(":/icon/res/RYX_ShowRightWin.png", tr("Show Secondary Report"), 4);
     m_ethernetActions.clear();
     m_ethernetActions << m_windowMenu->addSeparator();
-    const auto tool = [this](const QString &text, int value, void (LaToolBar::*sig)(), bool usable) {
+    // The page opens the report, the media export and the endpoint settings
+    // (refusing with a box where it cannot).
+    const auto tool = [this](const QString &text, int value, void (LaToolBar::*sig)()) {
         QAction *a = m_windowMenu->addAction(text);
         a->setData(value);
-        // The page opens the report and the media export (refusing with a
-        // box where it cannot); the endpoint settings have no dialog yet.
-        a->setEnabled(usable);
         connect(a, &QAction::triggered, this, sig);
         m_ethernetActions << a;
     };
-    tool(tr("Export AVTP Media..."), kEthernetExportAvtp, &LaToolBar::sig_bnExportAvtpMedia_clicked, true);
-    tool(tr("Ethernet Report..."), kEthernetReport, &LaToolBar::sig_bnEthernetReport_clicked, true);
-    tool(tr("RCP Endpoint Settings..."), kEthernetRcp, &LaToolBar::sig_bnRcpSettings_clicked, false);
+    tool(tr("Export AVTP Media..."), kEthernetExportAvtp, &LaToolBar::sig_bnExportAvtpMedia_clicked);
+    tool(tr("Ethernet Report..."), kEthernetReport, &LaToolBar::sig_bnEthernetReport_clicked);
+    tool(tr("RCP Endpoint Settings..."), kEthernetRcp, &LaToolBar::sig_bnRcpSettings_clicked);
     setEthernetActionsVisible(m_ethernetActionsVisible);
 }
 

@@ -3,6 +3,7 @@
 #include "ethernet/dissect/EthPacketDissector.h"
 #include "ethernet/dissect/EtherTypeNames.h"
 #include "ethernet/dissect/EthPacketHtml.h"
+#include "ethernet/dissect/SomeIpServiceTable.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "pa/framework/PADetailText.h"
 #include "pa/modules/common/ModuleKit.h"
@@ -663,6 +664,15 @@ bool detail(PAModuleCtx *ctx, PARowStore *store, quint32 value, const QByteArray
 
 qint32 capabilities(PAModuleCtx *) { return 2; }
 
+// Each selection points the dissector's data files ("SomeIpServices.json",
+// "RcpEndpoints.json") at the program's data folder, where the endpoint
+// settings edit the list and the analysis merges what it learns.
+qint32 create(PAModuleCtx *ctx, qint32 id)
+{
+    setEthernetDataFolder(GetUserDataDir());
+    return common::ModuleAdapter<XBaseT1STraits>::Create(ctx, id);
+}
+
 } // namespace
 
 const PAColumnDesc *XBaseT1STraits::Columns() { return kCols; }
@@ -673,6 +683,7 @@ void XBaseT1STraits::Customize(ProtocolModuleOps &ops)
     ops.StatusText = statusText;
     ops.Capabilities = capabilities;
     ops.Detail = detail;
+    ops.Create = create;
 }
 
 PA_MODULE_REGISTRATION(XBaseT1STraits)

@@ -380,6 +380,7 @@ void PASubWindow::connectRibbon()
     connect(m_toolbar, &LaToolBar::sig_bnSavePCAP_clicked, this, &PASubWindow::on_SavePCAP);
     connect(m_toolbar, &LaToolBar::sig_bnEthernetReport_clicked, this, &PASubWindow::onEthernetReport);
     connect(m_toolbar, &LaToolBar::sig_bnExportAvtpMedia_clicked, this, &PASubWindow::onExportAvtpMedia);
+    connect(m_toolbar, &LaToolBar::sig_bnRcpSettings_clicked, this, &PASubWindow::onRcpSettings);
     connect(m_toolbar, &LaToolBar::sig_bnShowLatest_clicked, this, [this] {
         setFollow(true);
         followChart();

@@ -402,6 +402,9 @@ public Q_SLOTS:
     // capture, packet support and an empty table (PASubWindow_ethernet.cpp).
     void onEthernetReport();
     void onExportAvtpMedia();
+    // "RCP Endpoint Settings..." (modal): the endpoint list of the working
+    // directory, with the report's frames for its Scan when the page has some.
+    void onRcpSettings();
 public:
     // The page's Ethernet report (its open window and the kept analysis);
     // null until the report was first asked for.

@@ -1,8 +1,9 @@
 // The page's Ethernet tools for modules whose rows carry Ethernet frames:
 // the ribbon's "Ethernet Report..." (the report window, non-modal, raised by
-// a second press) and "Export AVTP Media..." (the media export, modal). Both
-// read the frames of the report table through callbacks bound to the page
-// and that table when they ask for them; the page gives no rows away.
+// a second press), "Export AVTP Media..." (the media export, modal) and "RCP
+// Endpoint Settings..." (the endpoint list, modal). They read the frames of
+// the report table through callbacks bound to the page and that table when
+// they ask for them; the page gives no rows away.
 
 #include "pa/window/ui/PASubWindow.h"
 
@@ -10,6 +11,7 @@
 #include "ethernet/media/ui/EthernetMediaExportDlg.h"
 #include "ethernet/report/EthPacketHandoff.h"
 #include "ethernet/report/ui/EthernetReportLauncher.h"
+#include "ethernet/report/ui/RcpSettingsDlg.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PAReportRecord.h"
@@ -152,5 +154,19 @@ void PASubWindow::onExportAvtpMedia()
         return;
     EthernetMediaExportDlg dlg(EthernetReportLauncher::mediaProvider(hooks), hooks.identity, hooks.workingDirectory,
                                this);
+    dlg.exec();
+}
+
+void PASubWindow::onRcpSettings()
+{
+    // The Scan button reads the report table only where the module's rows
+    // are frames and the table holds some; the provider refuses while a
+    // capture runs, as the report does.
+    const EthReportPageState state = ethReportState();
+    EthReportPacketProvider provider;
+    const PARowSource *rows = state.packetCapable && state.table >= 0 ? ethReportRows(state.table) : nullptr;
+    if (rows && rows->Count() > 0)
+        provider = EthernetReportLauncher::reportProvider(ethReportHooks(state.table), QStringLiteral("RCP Endpoint Settings"));
+    RcpSettingsDlg dlg(rcpEndpointsFilePath(EnvSetting::workingDirectory()), provider, this);
     dlg.exec();
 }

@@ -492,9 +492,15 @@ TEST(LaRibbonWindowMenu, ExtraWindowsAndEthernetToolsKeepTheirOwnEntries)
     EXPECT_EQ(menu->actions().size(), before + 1);
     QSignalSpy extra(&bar, &LaToolBar::sig_bnPaShowExtraRuntimeWnd_clicked);
     QSignalSpy ethernet(&bar, &LaToolBar::sig_bnEthernetReport_clicked);
+    QSignalSpy rcp(&bar, &LaToolBar::sig_bnRcpSettings_clicked);
     QAction *report = entryWithText(menu, QStringLiteral("Ethernet Report..."));
     ASSERT_NE(report, nullptr);
     report->trigger();
+    EXPECT_EQ(ethernet.count(), 1);
+    QAction *settings = entryWithText(menu, QStringLiteral("RCP Endpoint Settings..."));
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    EXPECT_EQ(rcp.count(), 1);
     EXPECT_EQ(ethernet.count(), 1);
     EXPECT_EQ(extra.count(), 0);   // an Ethernet tool is no extra window
     entryWithText(menu, QStringLiteral("Runtime"))->trigger();
@@ -504,7 +510,12 @@ TEST(LaRibbonWindowMenu, ExtraWindowsAndEthernetToolsKeepTheirOwnEntries)
     bar.clearReportListActions();
     EXPECT_EQ(menu->actions().size(), before);
     bar.setEthernetActionsVisible(true);
-    EXPECT_TRUE(entryWithText(menu, QStringLiteral("Ethernet Report..."))->isVisible());
+    for (const char *tool : {"Export AVTP Media...", "Ethernet Report...", "RCP Endpoint Settings..."}) {
+        QAction *a = entryWithText(menu, QString::fromLatin1(tool));
+        ASSERT_NE(a, nullptr) << tool;
+        EXPECT_TRUE(a->isVisible()) << tool;
+        EXPECT_TRUE(a->isEnabled()) << tool;
+    }
 
     QSignalSpy table(&bar, &LaToolBar::sig_TableView_Show);
     QSignalSpy order(&bar, &LaToolBar::sig_bnPaShowBookmark_clicked);

@@ -236,3 +236,54 @@ TEST_F(AnalysisPagesTest, TablesShowTheTrackersRows)
           QStringLiteral("SOME/IP-TP (1)"), QStringLiteral("AVTP Streams (0)"), QStringLiteral("Statistics")})
         EXPECT_TRUE(texts.contains(expected)) << expected.toStdString();
 }
+
+TEST(ExpertTreeOrder, GroupsSortCaseSensitivelyAndInfoStandsUnderNote)
+{
+    const struct {
+        const char *group;
+        const char *severity;
+        const char *summary;
+    } items[] = {
+        {"avtp", "Info", "lower-case group"},   {"TCP", "Warning", "retransmission"},
+        {"TCP", "Info", "window full"},         {"avtp", "Warning", "sequence jump"},
+        {"ARP", "Info", "gratuitous"},          {"dns", "Error", "no answer"},
+        {"TCP", "Info", "second of its group"}, {"IP Fragment", "Info", "complete"},
+        {"Zeta", "info", "unknown severity text: not shown"},
+    };
+    EthKeptReport kept;
+    kept.key = QStringLiteral("kept");
+    for (size_t i = 0; i < std::size(items); ++i)
+        addExpertItem(kept.result.expertItems, QString::fromLatin1(items[i].group), QString::fromLatin1(items[i].severity),
+                      QStringLiteral("subject"), QString::fromLatin1(items[i].summary), int(i) + 1, 1000 * i);
+    EthernetReportDlg dlg([](QVector<EthernetReportPacket> &, const EthProgressFunction &) {});
+    dlg.showKeptReport(&kept, [] { return QStringLiteral("kept"); });
+    QTreeWidget *tree = dlg.findChild<QTreeWidget *>(QStringLiteral("m_pExpertTree"));
+    ASSERT_TRUE(tree);
+    // severity (count) -> group (count): summaries with their packets
+    QStringList shown;
+    for (int t = 0; t < tree->topLevelItemCount(); ++t) {
+        QTreeWidgetItem *top = tree->topLevelItem(t);
+        shown << top->text(0) + QStringLiteral(" (") + top->text(3) + QLatin1Char(')');
+        for (int g = 0; g < top->childCount(); ++g) {
+            QTreeWidgetItem *group = top->child(g);
+            QStringList entries;
+            for (int i = 0; i < group->childCount(); ++i)
+                entries << group->child(i)->text(0) + QLatin1Char('@') + group->child(i)->text(2);
+            shown << QStringLiteral("  ") + group->text(0) + QStringLiteral(" (") + group->text(3) +
+                         QStringLiteral("): ") + entries.join(QStringLiteral(", "));
+        }
+    }
+    EXPECT_EQ(shown, (QStringList{
+                         QStringLiteral("Error (1)"),
+                         QStringLiteral("  dns (1): no answer@6"),
+                         QStringLiteral("Warning (2)"),
+                         QStringLiteral("  TCP (1): retransmission@2"),
+                         QStringLiteral("  avtp (1): sequence jump@4"),
+                         QStringLiteral("Note (5)"),
+                         QStringLiteral("  ARP (1): gratuitous@5"),
+                         QStringLiteral("  IP Fragment (1): complete@8"),
+                         QStringLiteral("  TCP (2): window full@3, second of its group@7"),
+                         QStringLiteral("  avtp (1): lower-case group@1"),
+                     }))
+        << shown.join(QLatin1Char('\n')).toStdString();
+}

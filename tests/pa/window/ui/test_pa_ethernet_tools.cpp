@@ -20,12 +20,17 @@
 #include "ethernet/media/ui/EthernetMediaExportDlg.h"
 #include "ethernet/report/ui/EthernetReportDlg.h"
 #include "ethernet/report/ui/EthernetReportLauncher.h"
+#include "ethernet/report/ui/RcpSettingsDlg.h"
+#include "ethernet/dissect/RcpEndpointTable.h"
+#include "ethernet/dissect/SomeIpServiceTable.h"
+#include "pa/framework/ProtocolRegistry.h"
 #include "page/VirtualSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PAReportRecord.h"
 #include "ethernet/report/EthPacketHandoff.h"
+#include "ethernet/report/EthRcpLearning.h"
 #include "pa/modules/t1s/T1SModule.h"
 #include "pa/window/ui/PAProtocolDlg.h"
 #include "pa/window/ui/PASubWindow.h"
@@ -38,11 +43,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,12 +58,15 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +82,7 @@ const bool kNoSoundServer = qputenv("PULSE_SERVER", "unix:/nonexistent/pellucast
 
 const QString kReportEntry = QStringLiteral("Ethernet Report...");
 const QString kMediaEntry = QStringLiteral("Export AVTP Media...");
+const QString kRcpEntry = QStringLiteral("RCP Endpoint Settings...");
 
 QString fixture(const QString &name)
 {
@@ -566,6 +577,214 @@ TEST_F(PaEthernetTools, ASavedPageOpenedAgainReadsItsAnalysisFromTheStore)
     QLabel *info = dlg->findChild<QLabel *>(QStringLiteral("m_pInfoLabel"));
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->text().contains(QStringLiteral("Analysed from the packets kept in"))) << info->text().toStdString();
+}
+
+// Every text of the analysis pages: the Expert Information tree and the
+// analysis tables, cell by cell as the views show them; the frame bytes of
+// the AVTP streams apart, as their sum.
+QStringList analysisTexts(EthernetReportDlg &dlg, qint64 &avtpBytes)
+{
+    QStringList out;
+    avtpBytes = 0;
+    QTreeWidgetItemIterator it(dlg.findChild<QTreeWidget *>(QStringLiteral("m_pExpertTree")));
+    for (; *it; ++it) {
+        QStringList cells;
+        for (int c = 0; c < (*it)->columnCount(); ++c)
+            cells << (*it)->text(c);
+        out << QStringLiteral("expert: ") + cells.join(QLatin1Char('|'));
+    }
+    for (const char *name : {"m_pTransView", "m_pFragView", "m_pTcpView", "m_pSomeIpView", "m_pSdServiceView",
+                             "m_pSdSubView", "m_pTpView", "m_pAvtpView"}) {
+        QTableView *view = dlg.findChild<QTableView *>(QString::fromLatin1(name));
+        EXPECT_TRUE(view) << name;
+        if (!view)
+            continue;
+        const QAbstractItemModel *m = view->model();
+        const bool avtp = view->objectName() == QLatin1String("m_pAvtpView");
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (avtp && m->headerData(c, Qt::Horizontal).toString() == QLatin1String("Bytes"))
+                    avtpBytes += m->index(r, c).data().toLongLong();
+                else
+                    cells << m->index(r, c).data().toString();
+            }
+            out << QString::fromLatin1(name) + QStringLiteral(": ") + cells.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+// The analysis fixtures replayed by the instrument as 10BASE-T1S words and
+// analysed from the page give the pages that the same files read directly
+// give. The instrument keeps a file's spacing only where the link allows, so
+// the direct reading takes the times and row numbers of the page's packets.
+// It pads short frames to the 60 bytes of the wire: the padding changes
+// nothing but the frame bytes the AVTP streams count.
+TEST_F(PaEthernetTools, AnalysisOfReplayedFixturesIsThatOfTheFilesReadDirectly)
+{
+    const struct {
+        const char *file;
+        const char *expect;   // a text the analysis pages must show
+    } cases[] = {
+        {"fragments.pcap", "m_pFragView: "},
+        {"tcp_streams.pcap", "m_pTcpView: "},
+        {"avtp.pcap", "m_pAvtpView: "},
+        {"transactions.pcap", "m_pTransView: "},
+        {"someip.pcap", "m_pSdServiceView: "},
+        {"rcp_ep0.pcap", "expert: RC server "},
+    };
+    const QString endpoints = QDir(EnvSetting::workingDirectory()).filePath(QStringLiteral("RcpEndpoints.json"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        QVector<EthernetReportPacket> direct;
+        ASSERT_TRUE(testenv::readPcapReportPackets(fixture(QString::fromLatin1(c.file)), direct));
+        win.reset();
+        openPage(QString::fromLatin1(c.file));
+        captureAll(direct.size());
+        QFile::remove(endpoints);
+        setEthernetDataFolder(GetUserDataDir());
+        pressWindowEntry(kReportEntry);
+        EthernetReportDlg *dlg = reportDialog();
+        ASSERT_TRUE(dlg);
+        QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 120000));
+        const QVector<EthernetReportPacket> &replayed = dlg->packets();
+        ASSERT_EQ(replayed.size(), direct.size());
+        qint64 padding = 0;   // of the AVTP frames
+        for (int i = 0; i < direct.size(); ++i) {
+            EthernetReportPacket &d = direct[i];
+            const EthernetReportPacket &p = replayed[i];
+            ASSERT_EQ(p.destination, d.destination) << i;
+            ASSERT_EQ(p.source, d.source) << i;
+            ASSERT_EQ(p.etherType, d.etherType) << i;
+            ASSERT_EQ(p.payload.left(d.payload.size()), d.payload) << i;
+            ASSERT_EQ(p.payload.mid(d.payload.size()), QByteArray(p.payload.size() - d.payload.size(), 0)) << i;
+            ASSERT_EQ(p.payload.size(), qMax(d.payload.size(), 60 - 14)) << i;
+            d.time = p.time;
+            d.row = p.row;
+            if (d.etherType == 0x22F0)
+                padding += p.payload.size() - d.payload.size();
+        }
+        qint64 ourAvtpBytes = 0, theirAvtpBytes = 0;
+        const QStringList ours = analysisTexts(*dlg, ourAvtpBytes);
+        dlg->close();
+        QTest::qWait(50);
+
+        QFile::remove(endpoints);
+        setEthernetDataFolder(GetUserDataDir());
+        EthernetReportDlg reading([direct](QVector<EthernetReportPacket> &out, const EthProgressFunction &) { out = direct; });
+        reading.show();
+        QTest::mouseClick(reading.findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !reading.analysisRunning(); }, 120000));
+        const QStringList theirs = analysisTexts(reading, theirAvtpBytes);
+        EXPECT_EQ(ourAvtpBytes, theirAvtpBytes + padding);
+        EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString());
+        EXPECT_TRUE(std::any_of(ours.begin(), ours.end(),
+                                [&](const QString &t) { return t.startsWith(QString::fromLatin1(c.expect)); }))
+            << c.expect;
+    }
+}
+
+// "RCP Endpoint Settings..." opens the endpoint list of the working
+// directory (the program's data folder, where selecting the module points
+// the dissector), modal over the page; Scan reads the page's frames and Save
+// writes the list there.
+TEST_F(PaEthernetTools, RcpSettingsScanThePagesFramesAndSaveTheWorkingList)
+{
+    openPage(QStringLiteral("rcp_ep0.pcap"));
+    const QString file = QDir(EnvSetting::workingDirectory()).filePath(QStringLiteral("RcpEndpoints.json"));
+    ASSERT_TRUE(testenv::writeFile(file, "{\"endpoints\": [{\"bus_id\": \"0x7\", \"type\": \"spi\"}]}"));
+    QString type, name;
+    ASSERT_TRUE(lookupRcpEndpointType(QStringLiteral("02-00-00-00-00-09"), 7, type, name));
+    EXPECT_EQ(type, QStringLiteral("SPI"));
+    const QString listed = QStringLiteral("|7|SPI|");
+
+    struct Seen {
+        bool opened = false, modal = false, scanEnabled = false;
+        QWidget *parent = nullptr;
+        QString pathLabel;
+        QStringList rows;   // node|bus|type|name after the scan
+        QList<KvBoxResponder::Asked> asked;
+        bool closed = false;
+    };
+    // Presses the entry and, in the dialog, Scan (when it may) and Save.
+    auto run = [&](bool scan) {
+        Seen seen;
+        whenFound([] { return qobject_cast<RcpSettingsDlg *>(QApplication::activeModalWidget()); },
+                  [&](QWidget *w) {
+                      auto *dlg = static_cast<RcpSettingsDlg *>(w);
+                      seen.opened = true;
+                      seen.modal = dlg->isModal();
+                      seen.parent = dlg->parentWidget();
+                      seen.pathLabel = dlg->findChild<QLabel *>(QStringLiteral("m_pPathLabel"))->text();
+                      QPushButton *scanButton = dlg->findChild<QPushButton *>(QStringLiteral("m_pScanBtn"));
+                      seen.scanEnabled = scanButton->isEnabled();
+                      KvBoxResponder::enable();
+                      if (scan && seen.scanEnabled)
+                          QTest::mouseClick(scanButton, Qt::LeftButton);
+                      auto *t = dlg->findChild<QTableWidget *>(QStringLiteral("m_pTable"));
+                      for (int r = 0; r < t->rowCount(); ++r)
+                          seen.rows << QStringList{t->item(r, 0)->text(),
+                                                   QString::number(qobject_cast<QSpinBox *>(t->cellWidget(r, 1))->value()),
+                                                   qobject_cast<QComboBox *>(t->cellWidget(r, 2))->currentText(),
+                                                   t->item(r, 3)->text()}
+                                           .join(QLatin1Char('|'));
+                      keepShot(dlg, QStringLiteral("page-rcp-settings"));
+                      QTest::mouseClick(dlg->findChild<QDialogButtonBox *>(QStringLiteral("m_pButtonBox"))
+                                            ->button(QDialogButtonBox::Save),
+                                        Qt::LeftButton);
+                      seen.asked = KvBoxResponder::asked();
+                      seen.closed = !dlg->isVisible();
+                  });
+        pressWindowEntry(kRcpEntry);
+        return seen;
+    };
+
+    // Nothing captured yet: no Scan; Save writes the list as it was read.
+    const Seen first = run(true);
+    ASSERT_TRUE(first.opened);
+    EXPECT_TRUE(first.modal);
+    EXPECT_EQ(first.parent, page);
+    EXPECT_FALSE(first.scanEnabled);
+    EXPECT_TRUE(first.closed);
+    EXPECT_TRUE(first.asked.isEmpty());
+    EXPECT_EQ(first.pathLabel, QStringLiteral("File: %1").arg(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(first.rows, QStringList{listed});
+    QJsonParseError error;
+    QJsonDocument doc = QJsonDocument::fromJson(testenv::readFile(file), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(doc.object().value(QStringLiteral("endpoints")).toArray(),
+              (QJsonArray{QJsonObject{{QStringLiteral("bus_id"), 7}, {QStringLiteral("type"), QStringLiteral("SPI")}}}));
+    EXPECT_TRUE(page->findChildren<RcpSettingsDlg *>().isEmpty());   // destroyed after its run
+
+    // The replayed EP0 reads: Scan adds the endpoint the fixture read directly gives.
+    captureAll(9);
+    QVector<EthernetReportPacket> direct;
+    ASSERT_TRUE(testenv::readPcapReportPackets(fixture(QStringLiteral("rcp_ep0.pcap")), direct));
+    const QList<RcpLearnedEndpoint> learned = scanRcpEndpoints(direct, nullptr);
+    ASSERT_EQ(learned.size(), 1);
+    const Seen scanned = run(true);
+    ASSERT_TRUE(scanned.opened);
+    EXPECT_TRUE(scanned.scanEnabled);
+    EXPECT_TRUE(scanned.closed);
+    EXPECT_EQ(scanned.rows, (QStringList{listed, QStringLiteral("%1|%2|%3|EP%4 (from EP0 registers)")
+                                                     .arg(dashedMacText(learned[0].node))
+                                                     .arg(learned[0].busId)
+                                                     .arg(learned[0].typeName)
+                                                     .arg(learned[0].endpointIndex)}));
+    ASSERT_EQ(scanned.asked.size(), 1);
+    EXPECT_TRUE(scanned.asked[0].text.startsWith(QStringLiteral("Scanned 9 packets: 1 endpoint(s) found, 1 added")))
+        << scanned.asked[0].text.toStdString();
+    doc = QJsonDocument::fromJson(testenv::readFile(file), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    const QJsonArray endpoints = doc.object().value(QStringLiteral("endpoints")).toArray();
+    ASSERT_EQ(endpoints.size(), 2);
+    EXPECT_EQ(endpoints[1].toObject().value(QStringLiteral("node")).toString(), QStringLiteral("00-1B-21-0A-4C-5D"));
+    EXPECT_EQ(endpoints[1].toObject().value(QStringLiteral("bus_id")).toInt(), 5);
+    EXPECT_EQ(endpoints[1].toObject().value(QStringLiteral("type")).toString(), QStringLiteral("GPIO"));
+    EXPECT_TRUE(lookupRcpEndpointType(QStringLiteral("00:1b:21:0a:4c:5d"), 5, type, name));
+    EXPECT_EQ(type, QStringLiteral("GPIO"));
 }
 
 // What one modal run of the media export saw.
