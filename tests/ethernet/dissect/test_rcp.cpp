@@ -452,6 +452,47 @@ TEST_F(RcpTest, LearningFromEp0Reads)
     EXPECT_EQ(rcpSaveLearnedEndpoints({}), 0);
 }
 
+TEST_F(RcpTest, TheEndpointTableLengthBoundsTheEndpointNumbers)
+{
+    const QString server = QStringLiteral("00-1B-21-0A-4C-5D"), client = QStringLiteral("02-00-AC-5E-00-03");
+    const struct {
+        const char *length;   // registers 38-39
+        QList<int> endpoints;
+    } cases[] = {
+        {"0000", {1, 2}},   // not given: every endpoint number
+        {"0018", {1}},      // 24 bytes: (1 + 1) x 12 fits, (2 + 1) x 12 does not
+        {"0024", {1, 2}},   // 36 bytes
+        {"0017", {}},       // 23 bytes: not even endpoint 1
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        RcpEndpointLearner learner;
+        // A read of 7 registers from register 36 (transaction 7) and its response.
+        rcpCollectEp0Read(learner, server, client, ep0(false, 7, hex("0024")), 1);
+        rcpCollectEp0Read(learner, client, server, ep0(true, 7, hex("0040") + hex(c.length) + hex("0030 02")), 2);
+        ASSERT_EQ(learner.registerImages.size(), 1);
+        EXPECT_EQ(learner.registerImages.first().keys(), (QList<qint32>{36, 37, 38, 39, 40, 41, 42}));
+        EXPECT_EQ(learner.registerImages.first().value(36), 0x00);
+        EXPECT_EQ(learner.registerImages.first().value(37), 0x40);
+        EXPECT_EQ(learner.registerImages.first().value(42), 2);
+        // Descriptors: endpoint 1 on bus 5, endpoint 2 on bus 6; their types GPIO and SPI.
+        rcpCollectEp0Read(learner, server, client, ep0(false, 8, hex("0030")), 3);
+        rcpCollectEp0Read(learner, client, server, ep0(true, 8, hex("01 01 00 a0  01 02 00 c0")), 4);
+        QByteArray table(36, 0);
+        table[12] = 2;
+        table[24] = 3;
+        rcpCollectEp0Read(learner, server, client, ep0(false, 9, hex("0040")), 5);
+        rcpCollectEp0Read(learner, client, server, ep0(true, 9, table), 6);
+        QList<int> endpoints;
+        for (const RcpLearnedEndpoint &e : rcpDecodeEp0Endpoints(learner)) {
+            endpoints << e.endpointIndex;
+            EXPECT_EQ(e.busId, e.endpointIndex == 1 ? 5 : 6);
+            EXPECT_EQ(e.typeName, e.endpointIndex == 1 ? QStringLiteral("GPIO") : QStringLiteral("SPI"));
+        }
+        EXPECT_EQ(endpoints, c.endpoints);
+    }
+}
+
 TEST_F(RcpTest, SaveNeverOverwritesAFileItCannotRead)
 {
     RcpLearnedEndpoint e;

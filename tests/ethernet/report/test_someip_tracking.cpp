@@ -255,6 +255,33 @@ TEST(SomeIpTp, IncompleteOverlappingShortAndRepeatedSegments)
     EXPECT_EQ(r.someIpTpRows[0].issue, 1);
 }
 
+TEST(SomeIpTp, SegmentsBeyondSixteenMebibytesAreDroppedAsOverlaps)
+{
+    const QByteArray head = tpData(1392, 7), tail = tpData(32, 9);
+    const struct {
+        const char *name;
+        quint32 offset;   // of the second segment (32 bytes, the last)
+        bool stored;
+    } cases[] = {
+        {"ends at the bound", 16777216 - 32, true},
+        {"reaches beyond it", 16777216 - 16, false},
+        {"at the largest offset the header gives", 0xFFFFFFF0u, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const EthAnalysisResult r =
+            analyse({{udpSomeIp(tpSegment(0, head, true)), 0}, {udpSomeIp(tpSegment(c.offset, tail, false)), kMs}});
+        ASSERT_EQ(r.someIpTpRows.size(), 1);
+        const EthSomeIpTpRow &t = r.someIpTpRows[0];
+        EXPECT_EQ(t.segments, 2);
+        EXPECT_EQ(t.bytesReceived, c.stored ? 1392u + 32u : 1392u);
+        EXPECT_EQ(t.status.contains(QStringLiteral(" [segments overlap with different data]")), !c.stored)
+            << t.status.toStdString();
+        EXPECT_EQ(t.issue, 1);   // incomplete either way
+        EXPECT_LE(t.payload.size(), 16777216);
+    }
+}
+
 TEST(SomeIpTp, AReusedKeyWithOtherFirstBytesStartsASecondRow)
 {
     const QByteArray a = tpData(1392, 1), b = tpData(1392, 2);
