@@ -6,6 +6,9 @@
 // read through the test-only PCAP reader. Cases:
 //   AnalyseMixed              EthRptAnalysisJob::analyze (frames_per_second, peak_rss_MB)
 //   AnalyseMixedNoTrackers    the same without the analysis trackers (what they cost)
+//   AnalyseMixedTrackerCost   both, one after the other in alternating order in
+//                             every iteration, so that neither meets a warmer
+//                             heap: with_ms, without_ms and their ratio (goal <= 1.5)
 //   AnalyseSomeIpTcp          2.5 x 10^5 segments of four SOME/IP-over-TCP streams
 //                             (messages split over segments, a loss every 5000)
 //   AnalyseFragments          2.5 x 10^5 IPv4 fragments, three per UDP datagram
@@ -40,6 +43,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -187,6 +191,35 @@ void BM_AnalyseMixedNoTrackers(benchmark::State &state)
 {
     if (ready(state))
         analyseCase(state, capture().packets, false);
+}
+
+void BM_AnalyseMixedTrackerCost(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    const QVector<EthernetReportPacket> &packets = capture().packets;
+    double with = 0, without = 0;
+    bool trackersFirst = false;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool trackers = (k == 0) == trackersFirst;
+            const auto start = std::chrono::steady_clock::now();
+            {
+                EthRptAnalysisJob job;
+                job.packets = packets;
+                job.trackers = trackers;
+                job.analyze(nullptr, job.result, nullptr);
+                benchmark::DoNotOptimize(job.result.packetCount);
+            }
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            (trackers ? with : without) += ms;
+        }
+        trackersFirst = !trackersFirst;
+    }
+    const double n = double(state.iterations());
+    state.counters["with_ms"] = with / n;
+    state.counters["without_ms"] = without / n;
+    state.counters["ratio"] = without > 0 ? with / without : 0;
 }
 
 void sideCase(benchmark::State &state, const char *name)
@@ -369,6 +402,7 @@ void BM_TsharkStats(benchmark::State &state)
 
 BENCHMARK(BM_AnalyseMixed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_AnalyseMixedNoTrackers)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AnalyseMixedTrackerCost)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 BENCHMARK(BM_AnalyseSomeIpTcp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_AnalyseFragments)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_TsharkSomeIpTcp)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -169,6 +169,14 @@ TEST(AnalysisOutside, TcpStreamCountsEqualTsharksAnalysis)
         int segments = 0;
         int rst = 0;
     };
+    // Where our names differ from tshark's on purpose:
+    //   retransmissions (a segment that begins before the next expected byte)
+    //       = tcp.analysis.retransmission + tcp.analysis.out_of_order (tshark
+    //         tells a late arrival that fills a gap from a repeat; we count both);
+    //   outOfOrder of an accounted stream (a segment beyond the next expected
+    //       byte, a gap before it) = tcp.analysis.lost_segment;
+    //   a SOME/IP stream's gap that never filled (missingBytes > 0)
+    //       = tcp.analysis.lost_segment, once per stream.
     QMap<QString, Counts> theirs;   // by flow text
     const QList<QStringList> rows = fieldRows(
         file,
