@@ -259,6 +259,8 @@ protected:
         ASSERT_TRUE(clicked) << "the window menu did not open";
     }
 
+    void expectRowCellsSelectTheirPackets(EthernetReportDlg &dlg);
+
     EthernetReportDlg *reportDialog() const
     {
         return page->ethernetReport() ? page->ethernetReport()->dialog() : nullptr;
@@ -615,6 +617,57 @@ QStringList analysisTexts(EthernetReportDlg &dlg, qint64 &avtpBytes)
     return out;
 }
 
+// A double click on the report-row cell of every analysis table that has
+// rows selects that row's packet in the report's list and the row in the page.
+void PaEthernetTools::expectRowCellsSelectTheirPackets(EthernetReportDlg &dlg)
+{
+    dlg.resize(1180, 720);
+    QTreeWidget *nav = dlg.findChild<QTreeWidget *>(QStringLiteral("m_pNavTree"));
+    QTableView *list = dlg.findChild<QTableView *>(QStringLiteral("m_pPacketView"));
+    const struct {
+        const char *page;
+        const char *view;
+    } tables[] = {{"Transactions", "m_pTransView"},
+                  {"IP Fragments", "m_pFragView"},
+                  {"TCP Streams", "m_pTcpView"},
+                  {"SOME/IP Services", "m_pSomeIpView"},
+                  {"SOME/IP Service Discovery", "m_pSdServiceView"},
+                  {"SOME/IP Service Discovery", "m_pSdSubView"},
+                  {"SOME/IP-TP", "m_pTpView"},
+                  {"AVTP Streams", "m_pAvtpView"}};
+    for (const auto &t : tables) {
+        SCOPED_TRACE(t.view);
+        QTableView *view = dlg.findChild<QTableView *>(QString::fromLatin1(t.view));
+        ASSERT_TRUE(view);
+        QAbstractItemModel *m = view->model();
+        if (m->rowCount() == 0)
+            continue;
+        const auto items = nav->findItems(QString::fromLatin1(t.page) + QStringLiteral(" ("),
+                                          Qt::MatchStartsWith | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1);
+        nav->setCurrentItem(items.first());
+        QTest::qWait(20);
+        // The last row whose first report-row column holds a row.
+        QModelIndex at;
+        for (int r = m->rowCount() - 1; r >= 0 && !at.isValid(); --r)
+            for (int c = 0; c < m->columnCount() && !at.isValid(); ++c) {
+                const QString header = m->headerData(c, Qt::Horizontal).toString();
+                if ((header == QLatin1String("First Row") || header == QLatin1String("Req Row")) &&
+                    m->index(r, c).data().toInt() > 0)
+                    at = m->index(r, c);
+            }
+        ASSERT_TRUE(at.isValid());
+        const int row = at.data().toInt();
+        view->scrollTo(at);
+        const QPoint centre = view->visualRect(at).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+        EXPECT_EQ(page->currentViewRow(), row - 1);
+        ASSERT_TRUE(list->currentIndex().isValid());
+        EXPECT_EQ(list->model()->index(list->currentIndex().row(), 0).data().toInt(), row);
+    }
+}
+
 // The analysis fixtures replayed by the instrument as 10BASE-T1S words and
 // analysed from the page give the pages that the same files read directly
 // give. The instrument keeps a file's spacing only where the link allows, so
@@ -668,6 +721,7 @@ TEST_F(PaEthernetTools, AnalysisOfReplayedFixturesIsThatOfTheFilesReadDirectly)
         }
         qint64 ourAvtpBytes = 0, theirAvtpBytes = 0;
         const QStringList ours = analysisTexts(*dlg, ourAvtpBytes);
+        expectRowCellsSelectTheirPackets(*dlg);
         dlg->close();
         QTest::qWait(50);
 
