@@ -241,6 +241,9 @@ void PAProtocolDlg::on_okButton_clicked()
     if (pSetWidget)
         pSetWidget->on_CustDlgClickOK();
     emit okClick();
+    // The panel reads the module's settings (its timers too): it goes before
+    // the page replaces them.
+    dropSetWidget();
     PAModuleCtx *ctx = pParentPage->moduleContext();
     QByteArray blob(kParamCapacity, '\0');
     const qint32 n = PAGetParam(ctx, blob.data(), blob.size());
@@ -262,6 +265,7 @@ void PAProtocolDlg::on_okButton_clicked()
 void PAProtocolDlg::cancelPath()
 {
     emit cancelClick();
+    dropSetWidget();   // as with OK: before the settings it reads are replaced
     iSelectedId = iOriginalId;
     PAModuleCtx *ctx = pParentPage->moduleContext();
     pParentPage->ApplyProtocolSelection(iSelectedId);

@@ -1543,8 +1543,19 @@ TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeep
     EXPECT_EQ(page->moduleContext()->decoder->MarkAt(0, 0), 7);
 
     // OK on SPI: SPI's stored settings take I2C's capture configuration.
+    // The settings panel, whose timers read the module's settings, has gone
+    // once OK has replaced those settings.
     seen = false;
-    answerProtocolDialog([](PAProtocolDlg *dlg) { dlg->selectProtocol(101); }, "okButton", &seen);
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        seen = true;
+        dlg->selectProtocol(101);
+        EXPECT_NE(dlg->settingWidget(), nullptr);
+        dlg->findChild<QPushButton *>("okButton")->click();
+        EXPECT_EQ(dlg->settingWidget(), nullptr);
+    });
     page->ribbon()->button("bnPaProtocol")->click();
     ASSERT_TRUE(seen);
     EXPECT_EQ(page->protocolId(), 101u);
