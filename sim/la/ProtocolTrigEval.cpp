@@ -9,6 +9,7 @@ namespace simla {
 namespace {
 const ProtoTrigMonitor kMonitors[] = {
     {101, 396, findSpiTrigger},
+    {104, 336, findCanTrigger},
     {102, 388, findUartTrigger},
     {117, 388, findModbusTrigger},
 };

@@ -79,6 +79,8 @@ bool findUartTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, co
                      uint64_t sampleRate, ProtoTrigHit *hit);
 bool findModbusTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                        uint64_t sampleRate, ProtoTrigHit *hit);
+bool findCanTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
+                    uint64_t sampleRate, ProtoTrigHit *hit);
 bool findSpiTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                     uint64_t sampleRate, ProtoTrigHit *hit);
 
