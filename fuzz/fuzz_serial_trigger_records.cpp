@@ -1,10 +1,12 @@
-// The UART, Modbus and SPI trigger records as a page file brings them back: a
-// family byte (0 UART, 1 Modbus, 2 SPI; others by their low two bits), then
+// The UART, Modbus, SPI and CAN trigger records as a page file brings them
+// back: a family byte (0 UART, 1 Modbus, 2 SPI, 3 CAN; others by their low
+// two bits), then
 // up to 1264 record bytes (the rest zero). The clause reads the record, saves
 // it, reads the saved record and saves it again (the same bytes), and the
 // firmware buffer is built (its length, or a refusal with a message).
 
 #include "fuzz/FuzzSupport.h"
+#include "la/trigger/protocols/can/CanClause.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
 #include "la/trigger/protocols/uart/UartClause.h"
 
@@ -39,7 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FwTrigBuffer buf;
     QList<int> used;
     QString error;
-    if (family == 2) {
+    if (family == 3) {
+        roundTrip<CAN_ClauseStruct>(*rec, [](const TRIG_RECORD *r) { return new CAN_ClauseStruct(r); });
+        const bool built = CanTrig::BuildFwBuffer(*rec, &buf, &used, &error);
+        FUZZ_CHECK(built ? buf.size() == CanTrig::kBufferLength : !error.isEmpty());
+    } else if (family == 2) {
         roundTrip<SPI_ClauseStruct>(*rec, [](const TRIG_RECORD *r) { return new SPI_ClauseStruct(r); });
         FUZZ_CHECK(SpiTrig::BuildFwBuffer(*rec, &buf, &used));
         FUZZ_CHECK(buf.size() == SpiTrig::kBufferLength);

@@ -62,6 +62,7 @@
 #include <QRect>
 #include <QTemporaryDir>
 
+#include "la/trigger/protocols/can/CanClause.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
 #include "la/trigger/protocols/uart/UartClause.h"
 
@@ -1372,7 +1373,7 @@ void dsoFlows()
     }
 }
 
-// UART, Modbus and SPI trigger records: the defaults and a saved program.
+// UART, Modbus, SPI and CAN trigger records: the defaults and a saved program.
 void serialTriggerRecords()
 {
     auto put = [](const char *name, char family, const TRIG_RECORD &rec) {
@@ -1414,6 +1415,27 @@ void serialTriggerRecords()
         e->setConfigured(true);
         clause.transferProtocol(true);
         put("spi-event", 2, clause.record());
+    }
+    rec->u64SampleRate = 200000000;
+    CanTrig::SetDefaultRecord(*rec, true);
+    put("can-default-port", 3, *rec);
+    {
+        CAN_ClauseStruct clause(rec.get());
+        clause.transferProtocol(false);
+        clause.canFd = true;
+        clause.isoCrc = true;
+        clause.dataRate = 2000000;
+        clause.samplePoint = 75;
+        CAN_TrigObj *e = clause.event(0);
+        e->mode = CanTrig::Id29Data;
+        e->idValue = CanTrig::ExtendedToSlotOrder(0x12345678 & 0x1FFFFFFF);
+        e->idMask = CanTrig::ExtendedToSlotOrder(0x1FFFFFFF);
+        e->dataValue[0] = 0xA5;
+        e->dataMask[0] = 0xFF;
+        e->dataOffset = 9;
+        e->setConfigured(true);
+        clause.transferProtocol(true);
+        put("can-event", 3, clause.record());
     }
 }
 
