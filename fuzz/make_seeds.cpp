@@ -63,6 +63,8 @@
 #include <QTemporaryDir>
 
 #include "la/trigger/protocols/can/CanClause.h"
+#include "la/trigger/protocols/pmbus/PMBusClause.h"
+#include "la/trigger/protocols/smbus/SMBusClause.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
 #include "la/trigger/protocols/uart/UartClause.h"
 
@@ -1373,6 +1375,55 @@ void dsoFlows()
     }
 }
 
+// SMBus and PMBus trigger records: a conversion default on the port and a
+// saved program with events, PEC and Group Command.
+void smbusTriggerRecords()
+{
+    auto put = [](const char *name, char family, const TRIG_RECORD &rec) {
+        seed("smbus_trigger_records", name,
+             QByteArray(1, family) + QByteArray(reinterpret_cast<const char *>(rec.bytes()), kTrigRecordSize));
+    };
+    auto rec = std::make_unique<TRIG_RECORD>();
+    rec->u64SampleRate = 50000000;
+    I2CFamily::ConversionDefaultRecord(*rec, {0, 1}, true);
+    rec->u32Flags |= kTrigFlagValid;
+    put("smbus-default-port", 0, *rec);
+    put("pmbus-default-port", 1, *rec);
+    {
+        SMBus_ClauseStruct clause(rec.get());
+        clause.transferProtocol(false);
+        SMBusEventChoice c;
+        c.addrBits = "0001011";
+        c.rw = 2;
+        c.cmdAsValue = false;
+        c.cmdListPos = 0x0A;
+        c.dataBits[0] = "0101XXXX";
+        c.fixedOffset = true;
+        c.offset = 1;
+        applySMBusChoice(clause.event(0), c);
+        clause.fCheckPec = 1;
+        clause.ucMainProtocol = 1;
+        clause.fClkStretching = clause.fTimeoutCheck = 1;
+        clause.iTimeoutNs = 35000000;
+        clause.transferProtocol(true);
+        put("smbus-event-pec", 0, clause.record());
+    }
+    {
+        PMBus_ClauseStruct clause(rec.get());
+        clause.transferProtocol(false);
+        PMBusEventChoice c;
+        c.addrBits = "1011000";
+        c.cmdListPos = 256;
+        c.extended = true;
+        c.extBits = "00010010";
+        c.extAck = 1;
+        applyPMBusChoice(clause.event(3), c);
+        clause.fCheckPec = clause.fGroupCommand = 1;
+        clause.transferProtocol(true);
+        put("pmbus-extended-group", 1, clause.record());
+    }
+}
+
 // UART, Modbus, SPI and CAN trigger records: the defaults and a saved program.
 void serialTriggerRecords()
 {
@@ -1492,5 +1543,6 @@ int main(int argc, char **argv)
     dsoReplies();
     dsoFlows();
     serialTriggerRecords();
+    smbusTriggerRecords();
     return 0;
 }

@@ -19,27 +19,6 @@ void setBit(quint8& byte, int bit, bool on)
         byte &= quint8(~(1u << bit));
 }
 
-// The number of compared data bytes: up to the last byte with a compared bit
-// or a compared ACK bit.
-int comparedDataBytes(const quint8 mask[4], quint8 ackCareBits)
-{
-    int n = 0;
-    for (int k = 3; k >= 0; --k) {
-        if (mask[k]) {
-            n = k + 1;
-            break;
-        }
-    }
-    const quint8 nibble = ackCareBits & 0xF;
-    if (nibble) {
-        int low = 0;
-        while (!((nibble >> low) & 1))
-            ++low;
-        n = qMax(n, 4 - low);
-    }
-    return n;
-}
-
 } // namespace
 
 I2C_TrigObj::I2C_TrigObj(int state, int number)
@@ -64,7 +43,7 @@ bool I2C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         std::memcpy(s + 4, aucAddrMask, 3);
         std::memcpy(s + 9, aucDataValue, 4);
         std::memcpy(s + 13, aucDataMask, 4);
-        const int n = comparedDataBytes(aucDataMask, ucDataAckCareBits);
+        const int n = ComparedDataBytes(aucDataMask, ucDataAckCareBits);
         AlignData(s + 9, s + 13, n, s + 17);
         if (fFixedOffset)
             s[0] |= 0x80;
@@ -100,7 +79,7 @@ bool I2C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 // ---------------------------------------------------------------------------
 I2C_ClauseStruct::I2C_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : I2CFamilyClause(record, 12, 8, 12)
 {
     createObjects([](int state, int number) { return new I2C_TrigObj(state, number); });
 }
@@ -108,23 +87,6 @@ I2C_ClauseStruct::I2C_ClauseStruct(const TRIG_RECORD* record)
 I2C_TrigObj* I2C_ClauseStruct::event(int i) const
 {
     return i >= 0 && i < kEvents ? static_cast<I2C_TrigObj*>(object(i)) : nullptr;
-}
-
-void I2C_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::SclChannel, quint32(NormalizedChannel(channel, 0)));
-    else if (k == 1)
-        trigWriteU32(m_record, Rec::SdaChannel, quint32(NormalizedChannel(channel, 1)));
-}
-
-int I2C_ClauseStruct::signalChannel(int k) const
-{
-    if (k == 0)
-        return SclChannel(m_record);
-    if (k == 1)
-        return SdaChannel(m_record);
-    return -1;
 }
 
 bool I2C_ClauseStruct::transferProtocol(bool toRecord)
@@ -135,54 +97,23 @@ bool I2C_ClauseStruct::transferProtocol(bool toRecord)
             m_record.u64SampleRate = kTrigDefaultSampleRate;
         const qint64 rate = EffectiveRate(m_record.u64SampleRate);
         const int d = TimingDivisor(rate);
-        const quint32 p = quint32(SamplePeriodNs(rate));
         if (save) {
             // The block as read, by record offset.
             auto was = [this](int offset) { return m_loaded[offset - kTrigProtocolOffset]; };
             for (int o = Rec::Params; o < Rec::StretchWord; ++o)
                 rec[o] = was(o);
-            rec[Rec::Simple] = quint8((was(Rec::Simple) & 0x81) | (fStartOfFrame ? Simple::Start : 0)
-                                      | (fRepeatStart ? Simple::RepeatStart : 0) | (fStopOfFrame ? Simple::Stop : 0)
-                                      | (fAck ? Simple::Ack : 0) | (fNack ? Simple::Nack : 0));
             rec[Rec::ViolationFlags] = quint8((was(Rec::ViolationFlags) & 0x1F) | (fTimingViolation ? 0x20 : 0));
             rec[Rec::Byte346] = was(Rec::Byte346);
             for (int k = 0; k < kTimingLimits; ++k)
                 trigWriteU16(m_record, Rec::TimingLimits + 2 * k, quint16(usTimingLimit[k] / d));
-            rec[I2CTrigRec::ClkStretchEnable] = fClkStretchEnable ? 1 : 0;
-            trigWriteI32(m_record, I2CTrigRec::TimeoutNs, iTimeoutNs);
-            const quint32 old = qFromLittleEndian<quint32>(m_loaded + (Rec::StretchWord - kTrigProtocolOffset));
-            quint32 word = old & 0x07;
-            if (fClkStretching)
-                word |= Stretch::Stretching | Stretch::Any;
-            if (fTimeoutCheck)
-                word |= Stretch::Timeout | Stretch::TimeoutCopy;
-            if (fViolationCheck)
-                word |= Stretch::Violation | Stretch::Any;
-            if (fTimeoutCheck)
-                word |= (quint32(iTimeoutNs) / p) << Stretch::CountShift;
-            else
-                word |= old & 0xFFFFFF00u;
-            trigWriteU32(m_record, Rec::StretchWord, word);
-            rec[Rec::PortFlag] = fProtocolPort ? 1 : 0;
+            saveSharedFields(m_loaded);
             return;
         }
         std::memcpy(m_loaded, rec + kTrigProtocolOffset, sizeof m_loaded);
-        const quint8 simple = rec[Rec::Simple];
-        fStartOfFrame = (simple & Simple::Start) ? 1 : 0;
-        fRepeatStart = (simple & Simple::RepeatStart) ? 1 : 0;
-        fStopOfFrame = (simple & Simple::Stop) ? 1 : 0;
-        fAck = (simple & Simple::Ack) ? 1 : 0;
-        fNack = (simple & Simple::Nack) ? 1 : 0;
+        loadSharedFields();
         fTimingViolation = (rec[Rec::ViolationFlags] & 0x20) ? 1 : 0;
         for (int k = 0; k < kTimingLimits; ++k)
             usTimingLimit[k] = quint16(trigReadU16(m_record, Rec::TimingLimits + 2 * k) * d);
-        const quint32 word = trigReadU32(m_record, Rec::StretchWord);
-        fClkStretching = (word & Stretch::Stretching) ? 1 : 0;
-        fTimeoutCheck = (word & Stretch::Timeout) ? 1 : 0;
-        fViolationCheck = (word & Stretch::Violation) ? 1 : 0;
-        iTimeoutNs = trigReadI32(m_record, I2CTrigRec::TimeoutNs);
-        fProtocolPort = rec[Rec::PortFlag] ? 1 : 0;
-        fClkStretchEnable = rec[I2CTrigRec::ClkStretchEnable] ? 1 : 0;
     });
 }
 

@@ -6,13 +6,12 @@
 // channels, simple triggers, clock stretching, timing limits). Works without
 // editors (silent rebuilds, default programs).
 
-#include "la/trigger/ClauseTrig.h"
-#include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
+#include "la/trigger/protocols/i2c/I2CFamilyClause.h"
 
 // Per-event bytes of the I2C trigger (record offsets + event index).
 namespace I2CTrigRec {
-constexpr int ClkStretchEnable = 113;   // u8: the dialog's Clock Stretching box
-constexpr int TimeoutNs = 114;          // u32, as entered
+constexpr int ClkStretchEnable = I2CFamilyRec::ClkStretchEnable;
+constexpr int TimeoutNs = I2CFamilyRec::TimeoutNs;
 constexpr int AddrMode = 118;
 constexpr int Offset = 126;
 constexpr int NackBits = 134;
@@ -52,31 +51,19 @@ private:
     quint8 m_keptByte7 = 0;   // bits 3 and 7
 };
 
-class I2C_ClauseStruct : public cClauseTrig_Virtual
+class I2C_ClauseStruct : public I2CFamilyClause
 {
 public:
     explicit I2C_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
+    int stretchKind() const override { return StretchI2C; }
 
     I2C_TrigObj* event(int i) const;
 
-    quint8 fStartOfFrame = 0;
-    quint8 fRepeatStart = 0;
-    quint8 fStopOfFrame = 0;
-    quint8 fAck = 0;
-    quint8 fNack = 0;
     quint8 fTimingViolation = 0;
     // tSU;STA, tHD;STA, tSU;DAT, tHD;DAT, tSU;STO, tBUF, tLOW, tHIGH in 5-ns units.
     quint16 usTimingLimit[I2CFamily::kTimingLimits] = {};
-    quint8 fClkStretching = 0;
-    quint8 fTimeoutCheck = 0;
-    qint32 iTimeoutNs = 0;
-    quint8 fViolationCheck = 0;
-    quint8 fProtocolPort = 0;
-    quint8 fClkStretchEnable = 0;
 
 private:
     // The protocol block as it was read: the bytes the I2C trigger does not

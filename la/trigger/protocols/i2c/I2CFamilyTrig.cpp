@@ -201,6 +201,25 @@ void DecodeByte(quint8 value, quint8 mask, char* bits)
     bits[8] = 0;
 }
 
+int ComparedDataBytes(const quint8 mask[4], quint8 ackCareBits)
+{
+    int n = 0;
+    for (int k = 3; k >= 0; --k) {
+        if (mask[k]) {
+            n = k + 1;
+            break;
+        }
+    }
+    const quint8 nibble = ackCareBits & 0xF;
+    if (nibble) {
+        int low = 0;
+        while (!((nibble >> low) & 1))
+            ++low;
+        n = qMax(n, 4 - low);
+    }
+    return n;
+}
+
 void AlignData(quint8 value[4], quint8 mask[4], int n, quint8* ackByte)
 {
     if (n < 1 || n > 3)

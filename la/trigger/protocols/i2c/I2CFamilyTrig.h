@@ -133,6 +133,11 @@ void EncodeByte(const char* bits, quint8* value, quint8* mask);
 // The 8-character bit string of a data byte (X where the mask is 0).
 void DecodeByte(quint8 value, quint8 mask, char* bits);
 
+// The number of compared data bytes of an event: up to the last data byte with
+// a compared bit or with a compared ACK bit (bit 3 - k of ackCareBits for data
+// byte k + 1).
+int ComparedDataBytes(const quint8 mask[4], quint8 ackCareBits);
+
 // Right-aligns n data values and masks (1..3: to positions 4 - n .. 3, the
 // leading positions zeroed) and, with nibbles, both nibbles of *ackByte by 4 - n.
 void AlignData(quint8 value[4], quint8 mask[4], int n, quint8* ackByte);

@@ -1,6 +1,7 @@
 #include "pa/modules/smbus/ui/cSMBusSetDlg.h"
 
-#include "la/trigger/protocols/i2c/I2CClause.h"
+#include "la/trigger/protocols/pmbus/PMBusClause.h"
+#include "la/trigger/protocols/smbus/SMBusClause.h"
 #include "la/trigger/protocols/i2c/ui/cSetClkStretchingDlg.h"
 #include "pa/modules/smbus/SMBusModule.h"
 #include "widgets/cChannelWidget.h"
@@ -19,10 +20,11 @@ namespace P = SMBusParamField;
 cSMBusSetDlg::cSMBusSetDlg(cSMBusParam *param, QWidget *parent)
     : cSMBusSetDlg(param, QStringLiteral("SMBus Ver. 3.1"), QStringLiteral("SMBus PEC"), parent)
 {
+    m_pmbus = false;
 }
 
 cSMBusSetDlg::cSMBusSetDlg(cSMBusParam *param, const QString &info, const QString &pecText, QWidget *parent)
-    : cCommonSetDlg(parent), m_param(param)
+    : cCommonSetDlg(parent), m_param(param), m_pmbus(true)
 {
     SetUpForm(this);
     m_param->Validate();
@@ -122,12 +124,17 @@ void cSMBusSetDlg::on_bnClkStretching_clicked()
     quint8 *b = m_param->Blob();
     auto record = std::make_unique<TRIG_RECORD>();
     std::memset(static_cast<void *>(record.get()), 0, sizeof(TRIG_RECORD));
-    auto clause = std::make_unique<I2C_ClauseStruct>(record.get());
+    std::unique_ptr<I2CFamilyClause> clause;
+    if (m_pmbus)
+        clause = std::make_unique<PMBus_ClauseStruct>(record.get());
+    else
+        clause = std::make_unique<SMBus_ClauseStruct>(record.get());
     clause->fClkStretching = b[P::StretchCheck] != 0;
     clause->fTimeoutCheck = b[P::TimeoutCheck] != 0;
     clause->fViolationCheck = b[P::ViolationCheck] != 0;
     clause->iTimeoutNs = m_param->Field(P::TimeoutNs);
-    auto dlg = std::make_unique<cSetClkStretchingDlg>(clause.get(), cSetClkStretchingDlg::KindI2C, this);
+    auto dlg = std::make_unique<cSetClkStretchingDlg>(
+        clause.get(), m_pmbus ? cSetClkStretchingDlg::KindPMBus : cSetClkStretchingDlg::KindSMBus, this);
     dlg->setWindowTitle(tr("Clock Stretching Settings"));
     if (dlg->exec() != QDialog::Accepted)
         return;

@@ -27,13 +27,15 @@ public slots:
     void on_bnClkStretching_clicked();
 
 protected:
-    // The panel of a bus of the SMBus family (PMBus): its version text and PEC box text.
+    // The panel of a bus of the SMBus family (PMBus): its version text and PEC box
+    // text; its clock-stretching settings are those of the PMBus trigger.
     cSMBusSetDlg(cSMBusParam *param, const QString &info, const QString &pecText, QWidget *parent);
 
 private:
     void clearStretchChecks();
 
     cSMBusParam *m_param;
+    bool m_pmbus = false;
 };
 
 } // namespace pa::modules::smbus

@@ -1,6 +1,6 @@
 #include "la/trigger/protocols/i2c/ui/cSetClkStretchingDlg.h"
 
-#include "la/trigger/protocols/i2c/I2CClause.h"
+#include "la/trigger/protocols/i2c/I2CFamilyClause.h"
 #include "la/trigger/protocols/i2c/ui/I2CTrigValidator.h"
 
 #include "ui_cSetClkStretchingDlg.h"
@@ -54,11 +54,14 @@ void cSetClkStretchingDlg::readValues(quint8* stretching, quint8* timeoutCheck, 
     *timeoutNs = ok ? ns : 0;
 }
 
-bool cSetClkStretchingDlg::transferI2C(bool store)
+bool cSetClkStretchingDlg::transferKind(int kind, bool store)
 {
-    auto* c = dynamic_cast<I2C_ClauseStruct*>(m_clause);
-    if (!c)
+    auto* c = dynamic_cast<I2CFamilyClause*>(m_clause);
+    if (!c || c->stretchKind() != kind) {
+        if (!store)
+            clearFields();
         return false;
+    }
     if (store)
         readValues(&c->fClkStretching, &c->fTimeoutCheck, &c->fViolationCheck, &c->iTimeoutNs);
     else
@@ -66,21 +69,11 @@ bool cSetClkStretchingDlg::transferI2C(bool store)
     return true;
 }
 
-// The SMBus and PMBus clauses come with their triggers; until then these kinds
-// show the cleared form and store nothing.
-bool cSetClkStretchingDlg::transferSMBus(bool store)
-{
-    if (!store)
-        clearFields();
-    return false;
-}
+bool cSetClkStretchingDlg::transferI2C(bool store) { return transferKind(KindI2C, store); }
 
-bool cSetClkStretchingDlg::transferPMBus(bool store)
-{
-    if (!store)
-        clearFields();
-    return false;
-}
+bool cSetClkStretchingDlg::transferSMBus(bool store) { return transferKind(KindSMBus, store); }
+
+bool cSetClkStretchingDlg::transferPMBus(bool store) { return transferKind(KindPMBus, store); }
 
 void cSetClkStretchingDlg::clearFields()
 {

@@ -42,6 +42,8 @@ private:
     void showValues(bool stretching, bool timeoutCheck, bool violation, qint32 timeoutNs);
     void readValues(quint8* stretching, quint8* timeoutCheck, quint8* violation, qint32* timeoutNs) const;
     bool transfer(bool store);
+    // The clause's four fields when the clause carries the settings of kind.
+    bool transferKind(int kind, bool store);
 
     std::unique_ptr<Ui::cSetClkStretchingDlg> ui;
     cClauseTrig_Virtual* m_clause;

@@ -16,7 +16,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace pa::modules::pmbus;
 using namespace simpa;
@@ -123,4 +127,35 @@ TEST(PMBusSetDlg, DefaultsAndChannels)
     dlg.SettingOK();
     EXPECT_EQ(PAGetLE<quint16>(param.Blob(), PAParam::ChannelMask), 0xC000);
     EXPECT_EQ(param.Field(P::Pec), 0);
+}
+
+TEST(PMBusSetDlg, ClockStretchingShowsAndStoresThePMBusValues)
+{
+    cPMBusParam param;
+    quint8 *b = param.Blob();
+    b[P::StretchEnabled] = 1;
+    b[P::StretchCheck] = 1;
+    b[P::TimeoutCheck] = 1;
+    param.SetField(P::TimeoutNs, 2000);
+    cPMBusSetDlg dlg(&param);
+    auto *button = child<QAbstractButton>(&dlg, "bnClkStretching");
+    QString shown;
+    bool stretchingShown = false;
+    QTimer::singleShot(0, [&] {
+        auto *sub = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->windowTitle(), "Clock Stretching Settings");
+        stretchingShown = sub->findChild<QCheckBox *>("ckTrigClkStretching")->isChecked();
+        shown = sub->findChild<QLineEdit *>("leTimeout")->text();
+        sub->findChild<QCheckBox *>("ckViolation")->setChecked(true);
+        sub->findChild<QLineEdit *>("leTimeout")->setText("3000");
+        sub->findChild<QPushButton *>("bnOK")->click();
+    });
+    button->click();
+    EXPECT_TRUE(stretchingShown) << "the PMBus clause's values reach the sub-dialog";
+    EXPECT_EQ(shown, QStringLiteral("2000"));
+    EXPECT_EQ(b[P::StretchCheck], 1);
+    EXPECT_EQ(b[P::TimeoutCheck], 1);
+    EXPECT_EQ(b[P::ViolationCheck], 1);
+    EXPECT_EQ(param.Field(P::TimeoutNs), 3000);
 }

@@ -1,0 +1,71 @@
+#include "la/trigger/protocols/i2c/I2CFamilyClause.h"
+
+#include <QtEndian>
+
+using namespace I2CFamily;
+
+I2CFamilyClause::I2CFamilyClause(const TRIG_RECORD* record, int nObjects, int nEvents, int nStates)
+    : cClauseTrig_Virtual(record, nObjects, nEvents, nStates)
+{
+}
+
+void I2CFamilyClause::setSignalChannel(int k, int channel)
+{
+    if (k == 0)
+        trigWriteU32(m_record, Rec::SclChannel, quint32(NormalizedChannel(channel, 0)));
+    else if (k == 1)
+        trigWriteU32(m_record, Rec::SdaChannel, quint32(NormalizedChannel(channel, 1)));
+}
+
+int I2CFamilyClause::signalChannel(int k) const
+{
+    if (k == 0)
+        return SclChannel(m_record);
+    if (k == 1)
+        return SdaChannel(m_record);
+    return -1;
+}
+
+void I2CFamilyClause::saveSharedFields(const quint8* loaded)
+{
+    quint8* rec = m_record.bytes();
+    auto was = [loaded](int offset) { return loaded[offset - kTrigProtocolOffset]; };
+    rec[Rec::Simple] = quint8((was(Rec::Simple) & 0x81) | (fStartOfFrame ? Simple::Start : 0)
+                              | (fRepeatStart ? Simple::RepeatStart : 0) | (fStopOfFrame ? Simple::Stop : 0)
+                              | (fAck ? Simple::Ack : 0) | (fNack ? Simple::Nack : 0));
+    rec[I2CFamilyRec::ClkStretchEnable] = fClkStretchEnable ? 1 : 0;
+    trigWriteI32(m_record, I2CFamilyRec::TimeoutNs, iTimeoutNs);
+    const quint32 p = quint32(SamplePeriodNs(EffectiveRate(m_record.u64SampleRate)));
+    const quint32 old = qFromLittleEndian<quint32>(loaded + (Rec::StretchWord - kTrigProtocolOffset));
+    quint32 word = old & 0x07;
+    if (fClkStretching)
+        word |= Stretch::Stretching | Stretch::Any;
+    if (fTimeoutCheck)
+        word |= Stretch::Timeout | Stretch::TimeoutCopy;
+    if (fViolationCheck)
+        word |= Stretch::Violation | Stretch::Any;
+    if (fTimeoutCheck)
+        word |= (quint32(iTimeoutNs) / p) << Stretch::CountShift;
+    else
+        word |= old & 0xFFFFFF00u;
+    trigWriteU32(m_record, Rec::StretchWord, word);
+    rec[Rec::PortFlag] = fProtocolPort ? 1 : 0;
+}
+
+void I2CFamilyClause::loadSharedFields()
+{
+    const quint8* rec = m_record.bytes();
+    const quint8 simple = rec[Rec::Simple];
+    fStartOfFrame = (simple & Simple::Start) ? 1 : 0;
+    fRepeatStart = (simple & Simple::RepeatStart) ? 1 : 0;
+    fStopOfFrame = (simple & Simple::Stop) ? 1 : 0;
+    fAck = (simple & Simple::Ack) ? 1 : 0;
+    fNack = (simple & Simple::Nack) ? 1 : 0;
+    const quint32 word = trigReadU32(m_record, Rec::StretchWord);
+    fClkStretching = (word & Stretch::Stretching) ? 1 : 0;
+    fTimeoutCheck = (word & Stretch::Timeout) ? 1 : 0;
+    fViolationCheck = (word & Stretch::Violation) ? 1 : 0;
+    iTimeoutNs = trigReadI32(m_record, I2CFamilyRec::TimeoutNs);
+    fProtocolPort = rec[Rec::PortFlag] ? 1 : 0;
+    fClkStretchEnable = rec[I2CFamilyRec::ClkStretchEnable] ? 1 : 0;
+}

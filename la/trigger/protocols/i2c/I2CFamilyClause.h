@@ -1,0 +1,48 @@
+#pragma once
+// The part of a clause program that the I2C-family triggers with clock
+// stretching (I2C, SMBus, PMBus) share: SCL and SDA channels, the five simple
+// triggers of byte 344, the protocol-port flag, the Clock Stretching box
+// (+113) with its timeout (+114, ns) and the clock-stretching word at +340.
+// Each trigger adds its own events and the bits of +345 it owns.
+
+#include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
+
+namespace I2CFamilyRec {
+constexpr int ClkStretchEnable = 113;   // u8: the dialog's Clock Stretching box
+constexpr int TimeoutNs = 114;          // u32, as entered
+} // namespace I2CFamilyRec
+
+class I2CFamilyClause : public cClauseTrig_Virtual
+{
+public:
+    // Which clock-stretching settings the clause carries (the kinds of the
+    // clock-stretching dialog).
+    enum StretchKind : int { StretchI2C = 0, StretchSMBus = 1, StretchPMBus = 2 };
+
+    I2CFamilyClause(const TRIG_RECORD* record, int nObjects, int nEvents, int nStates);
+
+    void setSignalChannel(int k, int channel) override;
+    int signalChannel(int k) const override;
+    virtual int stretchKind() const = 0;
+
+    quint8 fStartOfFrame = 0;
+    quint8 fRepeatStart = 0;
+    quint8 fStopOfFrame = 0;
+    quint8 fAck = 0;
+    quint8 fNack = 0;
+    quint8 fClkStretching = 0;
+    quint8 fTimeoutCheck = 0;
+    qint32 iTimeoutNs = 0;
+    quint8 fViolationCheck = 0;
+    quint8 fProtocolPort = 0;
+    quint8 fClkStretchEnable = 0;
+
+protected:
+    // The shared fields to the record copy. loaded: the protocol block as it
+    // was read (bits 0 and 7 of +344 and bits 0..2 of the stretching word, and
+    // its count while the timeout check is off, keep their value from it).
+    void saveSharedFields(const quint8* loaded);
+    // The shared fields from the record copy.
+    void loadSharedFields();
+};

@@ -1,0 +1,78 @@
+#pragma once
+// The PMBus trigger program: eight PMBus events (address with R/W and ACK,
+// command code, an optional extended command code after the FEh/FFh prefix,
+// each with its ACK, and up to four data bytes), two counters and two timers,
+// with the I2C family's port, channels, simple triggers and clock stretching,
+// and the PMBus PEC group: Check PEC, with or without Group Command.
+//
+// The enabled bits of the events sit at record byte 239, the top byte of the
+// timing rate at 232: a save keeps them there (a dialog's rate sync puts them
+// back, see keepPMBusEnabledBits). Group Command is kept in the record and
+// read back when the dialog reopens.
+
+#include "la/trigger/protocols/smbus/SMBusClause.h"
+
+namespace PMBusTrigRec {
+constexpr int Offset = 118;          // + i
+constexpr int Extended = 126;        // + i
+constexpr int DataNackBits = 134;    // + i
+constexpr int DataAckCareBits = 142; // + i
+constexpr int EnabledBits = 239;
+} // namespace PMBusTrigRec
+
+class PMBus_TrigObj : public SMBusFamilyTrigObj
+{
+    Q_OBJECT
+public:
+    PMBus_TrigObj(int state, int number);
+
+    bool transfer(bool toRecord, TRIG_RECORD* record) override;
+
+    quint8 fExtended = 0;
+};
+
+class PMBus_ClauseStruct : public I2CFamilyClause
+{
+public:
+    explicit PMBus_ClauseStruct(const TRIG_RECORD* record);
+
+    bool transferProtocol(bool toRecord) override;
+    int stretchKind() const override { return StretchPMBus; }
+
+    PMBus_TrigObj* event(int i) const;
+
+    quint8 fRecordValid = 0;
+    quint8 fCheckPec = 0;
+    quint8 fGroupCommand = 0;
+
+private:
+    quint8 m_loaded[kTrigProtocolSize] = {};
+};
+
+// After a rate sync overwrote the timing rate at 232 (dest), the events'
+// enabled bits at 239 come back from the clause's record copy.
+void keepPMBusEnabledBits(const TRIG_RECORD& clauseCopy, TRIG_RECORD* dest);
+
+namespace PMBusTrigLists {
+// "XXh" and one entry per command code 00h..FFh (257 entries).
+const QStringList& commands();
+} // namespace PMBusTrigLists
+
+struct PMBusEventChoice {
+    QByteArray addrBits;   // 7 bits
+    int rw = 0;
+    int addrAck = 0;
+    int cmdListPos = 0;    // 0 "XXh", k: code k - 1
+    int cmdAck = 0;
+    bool extended = false;
+    QByteArray extBits;    // 8 bits
+    int extAck = 0;
+    QByteArray dataBits[4];
+    int dataAck[4] = {};
+    bool fixedOffset = false;
+    int offset = 0;
+};
+void applyPMBusChoice(PMBus_TrigObj* obj, const PMBusEventChoice& c);
+PMBusEventChoice pmbusChoiceOf(const PMBus_TrigObj* obj);
+
+bool buildPMBusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
