@@ -262,9 +262,11 @@ bool buildClauseFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* 
 }
 
 int buildPaTriggerBuffer(quint8** out, int paTrigType, const QList<int>& channels,
-                         const quint8* params, const quint8* objects, int objectCount)
+                         const quint8* params, const quint8* objects, int objectCount,
+                         const quint8* givenProgram)
 {
     int length = 0, channelEntries = 0, paramLength = 0, objectSize = 0;
+    bool spread = false;   // channel c in signal mask c / 16
     switch (paTrigType) {
     case LaTrigCAN:
         length = 336; channelEntries = 20; paramLength = 11; objectSize = 27;
@@ -276,6 +278,9 @@ int buildPaTriggerBuffer(quint8** out, int paTrigType, const QList<int>& channel
         break;
     case LaTrig10BaseT1S:
         length = 536; channelEntries = 1; paramLength = 11; objectSize = 52;
+        break;
+    case LaTrigLTPI:
+        length = kLtpiFwTrigSize; channelEntries = 4; paramLength = 55; objectSize = 0; spread = true;
         break;
     default:
         if (out)
@@ -289,10 +294,13 @@ int buildPaTriggerBuffer(quint8** out, int paTrigType, const QList<int>& channel
     quint16 mask = 0;
     for (int i = 0; i < channelEntries && i < channels.size(); ++i) {
         const int c = channels.at(i);
-        if (c >= 0 && c <= 15)
+        if (spread && c >= 0 && c < 16 * kFwTrigSignalMasks)
+            buf[2 * (c / 16) + (c % 16) / 8] |= quint8(1u << (c % 8));
+        else if (c >= 0 && c <= 15)
             mask |= quint16(1u << c);
     }
-    writeU16(buf, mask);
+    if (!spread)
+        writeU16(buf, mask);
 
     const int n = qBound(0, objectCount, 8);
     quint8 program[kTrigProgramSize] = {};
@@ -302,10 +310,12 @@ int buildPaTriggerBuffer(quint8** out, int paTrigType, const QList<int>& channel
         writeU16(program + wordA(0), TrigCtl::FireTrigger);  // OR, fires, no next state
         program[elseByte(0)] = 1;                            // else: state 0 waits
     }
+    if (givenProgram)
+        std::memcpy(program, givenProgram, sizeof(program));
     PackClauseTrigInfo(program, buf + kFwTrigHeaderSize);
     if (params)
         std::memcpy(buf + kFwTrigFamilyOffset, params, size_t(paramLength));
-    if (objects && n > 0)
+    if (objects && n > 0 && objectSize > 0)
         std::memcpy(buf + kFwTrigFamilyOffset + paramLength, objects, size_t(n) * size_t(objectSize));
     *out = buf;
     return length;

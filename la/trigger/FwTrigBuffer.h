@@ -159,10 +159,19 @@ void registerClauseFwBuilder(qint32 trigType, ClauseFwBuilder builder);
 bool buildClauseFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error);
 
 // The packet-trigger buffer of a protocol-analyzer capture: types 8 (CAN), 9
-// (I2C), 27 (SMBus), 28 (PMBus) and 48 (10BASE-T1S). All channels of the list go
-// into the first signal mask; the program fires on any of the first objectCount
-// objects (none: an all-zero clause block). *out receives a new array (freed by the
-// caller with array delete). Returns the length; 0 and a null array for any other
-// type.
+// (I2C), 27 (SMBus), 28 (PMBus), 48 (10BASE-T1S) and 52 (LTPI). All channels of
+// the list go into the first signal mask; the program fires on any of the first
+// objectCount objects (none: an all-zero clause block), or is the 88 bytes of
+// `program` when given. *out receives a new array (freed by the caller with array
+// delete). Returns the length; 0 and a null array for any other type.
+//
+// Type 52 (LTPI), 592 bytes, a packing of our own (a real instrument's is not
+// known): the four probe channels set bit (c % 16) of signal mask c / 16, the
+// program's clause block at 20, the 55 parameter bytes at 109: 16 protocol bytes
+// (109..124), 3 trigger setting bytes (125..127) and the 36-byte frame pattern
+// (128..163: 4 header bytes, 16 values, 16 masks); no object slots. The module
+// writes the four probe channel numbers over bytes 8..11 afterwards.
+constexpr int kLtpiFwTrigSize = 592;
 int buildPaTriggerBuffer(quint8** out, int paTrigType, const QList<int>& channels,
-                         const quint8* params, const quint8* objects, int objectCount);
+                         const quint8* params, const quint8* objects, int objectCount,
+                         const quint8* program = nullptr);

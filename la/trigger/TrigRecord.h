@@ -44,6 +44,7 @@ enum LaTriggerType : qint32 {
     LaTrig10BaseT1S = 48,
     LaTrigMctpOverI3C = 49,
     LaTrigMctpOverSMBus = 50,
+    LaTrigLTPI = 52,
 };
 
 constexpr int kLaTrigTypeCount = 53;        // slots 0..52 of LaTrigInfoArray

@@ -26,6 +26,23 @@ int PATriggerBuffer::Build(quint8 *destination, const QList<int> &channels, cons
     return n;
 }
 
+int PATriggerBuffer::BuildWithProgram(quint8 *destination, const QList<int> &channels, const quint8 *protocolBytes,
+                                      const quint8 *program, int objectCount)
+{
+    Release();
+    quint8 *built = nullptr;
+    const int n = buildPaTriggerBuffer(&built, triggerType, channels, protocolBytes, nullptr, objectCount, program);
+    if (n <= 0 || !built) {
+        delete[] built;
+        return 0;
+    }
+    buffer = built;
+    length = n;
+    if (destination)
+        std::memcpy(destination, buffer, size_t(n));
+    return n;
+}
+
 // ---- cProtocolParam -----------------------------------------------------------
 
 cProtocolParam::~cProtocolParam() { delete trigger; }

@@ -78,6 +78,10 @@ public:
     // the length, 0 for a type without a packet trigger.
     int Build(quint8 *destination, const QList<int> &channels, const quint8 *protocolBytes, const quint8 *objects,
               int objectCount);
+    // The same with the trigger program's 88 bytes given (null: the one-state
+    // program above); kinds without objects (LTPI's 52) pass none.
+    int BuildWithProgram(quint8 *destination, const QList<int> &channels, const quint8 *protocolBytes,
+                         const quint8 *program, int objectCount);
 
     qint32 triggerType;
     quint8 *buffer = nullptr;

@@ -1,0 +1,387 @@
+#pragma once
+// The LTPI protocol module (protocol id 0x0110060E): the decoder that
+// assembles the 16-byte frames of both lanes from the instrument's symbol
+// words, checks their CRC-8, measures the link speed and rebuilds the
+// tunnelled I2C, UART and GPIO channels, the data-channel transactions, the
+// NL GPIO vector and the link training; its two tables (Frame Report and
+// Tunnel Report) with their statistics and filters; the settings with the
+// firmware parameter block.
+
+#include "pa/framework/PAFieldFilter.h"
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolBases.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/cPAFWData.h"
+#include "pa/modules/ltpi/LtpiTexts.h"
+#include "pa/modules/ltpi/LtpiTrackers.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+namespace pa::modules::ltpi {
+
+constexpr qint32 LTPIProtocolId = 0x0110060E;
+constexpr int LTPIParamBlobSize = 280;
+constexpr int LTPIFwParamSize = 592;
+constexpr int LTPIFilterBlobSize = 60;
+constexpr quint64 LTPISampleRate = 10000000000ull;   // 10 GHz: 100 ps ticks
+constexpr int LTPITriggerKind = 52;
+
+void registerModule();
+
+// The settings record's fields (blob offsets; the payload starts at 120).
+namespace LTPIField {
+enum : int {
+    LayoutVersion = 120,
+    ProbeChannel = 124,    // 4 x i32: Tx CLK, Tx DATA, Rx CLK, Rx DATA
+    LatchMode = 140,       // 0 SDR, 1 DDR, 2 automatic
+    Reserved24 = 144,
+    Reserved28 = 148,
+    UartBaud = 152,
+    UartDataBits = 156,
+    UartParity = 160,
+    UartStopBits = 164,
+    UartIdleHigh = 168,
+    FrameRowMode = 172,    // bit 0 frame rows, bit 1 merge unchanged Default I/O frames
+    TunnelMode = 176,      // 0 off, 1 transactions, 2 also per-event rows
+    OemParsing = 180,
+    OemAdvanced = 184,
+    RawLineMode = 188,
+    FwByte0 = 192,
+    Word76 = 196,
+    GlitchFilter = 200,
+    ProbePolarity = 204,
+    FwTuning = 208,        // 6 x i32
+    TriggerEnabled = 232,
+    TriggerPattern = 236,
+    TriggerWord = 240,     // u16
+    TriggerByte = 242,     // u8
+    PatternHeader = 243,   // 4 bytes
+    PatternValue = 247,    // 16 bytes
+    PatternMask = 263,     // 16 bytes
+};
+}
+
+// The firmware parameter block of kind 52 (also read by the demonstration
+// instrument): see la/trigger/FwTrigBuffer.h for the packing.
+namespace LTPIFw {
+enum : int {
+    ProbeChannels = 8,     // 4 bytes: the probe channels
+    ProtocolBytes = 109,   // 16 bytes
+    TriggerBytes = 125,    // 3 bytes
+    Pattern = 128,         // 36 bytes
+};
+}
+
+class cLTPIParam : public cModuleParam<LTPIParamBlobSize, LTPIFwParamSize> {
+public:
+    cLTPIParam();
+    void SetDefaults() override;
+    void Validate() override;
+    bool WriteDeviceOption(void *buffer, int capacity) override;
+    qint32 BuildDecodeSettings(PAModuleCtx *ctx, void *buffer, int capacity, char **names, char *display) override;
+    bool ChartSetup(void *) override { return false; }
+    // Builds the 592-byte block; answers its signed length (negative: no
+    // trigger condition armed). `firstWord` is the first i32 of the caller's buffer.
+    qint32 BuildFwParam(qint32 firstWord);
+    const quint8 *FwBlock() const { return m_fw; }
+    const quint8 *BuildFwBlock()
+    {
+        BuildFwParam(0);
+        return m_fw;
+    }
+    int ProbeChannel(int k) const { return Field(LTPIField::ProbeChannel + 4 * k); }
+    bool TriggerArmed() const;
+};
+
+// Cells of a frame row and of a tunnel row.
+namespace LTPICell {
+enum : int { Dir = 0, Frame = 1, Subtype = 2, Data = 3, Crc = 4, Info = 5 };
+enum : int { Channel = 0, TunnelDir = 1, Event = 2, Decoded = 3, Raw = 4, Status = 5 };
+}
+
+// The compact frame row: the field word below, then frame bytes 4.. (and the
+// repeat count of a merged row).
+constexpr quint64 FrLane = 1ull << 0;
+constexpr int FrTypeShift = 1;        // 3 bits
+constexpr quint64 FrCrcBad = 1ull << 4;
+constexpr int FrSpeedShift = 5;       // 4 bits: speed code 0..9
+constexpr quint64 FrDdr = 1ull << 9;
+constexpr quint64 FrCodeError = 1ull << 10;
+constexpr quint64 FrIncomplete = 1ull << 11;
+constexpr int FrCountShift = 12;      // 4 bits: bytes of an incomplete frame
+constexpr quint64 FrReason = 1ull << 16;   // an incomplete frame: opposite lane advanced
+constexpr quint64 FrSymbolError = 1ull << 17;
+constexpr quint64 FrDisparityError = 1ull << 18;
+constexpr quint64 FrRepeated = 1ull << 19;  // a merged row: the repeat count follows the bytes
+constexpr int FrBytesShift = 32;      // frame bytes 0..3, byte 0 lowest
+const PACompactLayout *LtpiFrameRowLayout();
+// The error bits of a frame row's word (1 CRC, 2 symbol, 4 disparity, 8 incomplete).
+int ltpiFrameErrorBits(quint64 word);
+// The Information text of a frame row's information cell.
+QString ltpiInfoText(const QByteArray &bytes);
+
+// ---- statistics --------------------------------------------------------------------------
+class cLTPIStat : public cProtocolStat {
+public:
+    explicit cLTPIStat(PAModuleCtx *ctx) : cProtocolStat(ctx) {}
+    ~cLTPIStat() override;
+    void ResetTree() override;
+    void addFrame(int lane, int type, qint64 key, qint32 row, int errorBits);
+    void addTunnelEvent(int channel, qint64 event, qint32 row, bool isError);
+    void fillLinkHealth(const std::vector<LtpiLinkStatRow> &rows, int table);
+    void SetRowCount(qint64 n) { m_value = qint32(qMin<qint64>(n, 0x7FFFFFFF)); }
+    // The working tree (tests; under the mutex).
+    PTC_STAT_LIST Tree();
+
+private:
+    static void hit(PTC_STAT &n, qint32 row, bool error);
+};
+
+// ---- filter -----------------------------------------------------------------------------
+namespace LTPIFilterField {
+enum : int { Length = 0, Enabled = 4, Table = 40, Active = 44, Mode = 45, TypeMask = 48, Direction = 52, ChannelMask = 56 };
+}
+
+class cLTPIFilter : public cFieldFilterBase {
+public:
+    enum Field { FieldDir = 0, FieldType = 1, FieldChannel = 2 };
+    explicit cLTPIFilter(PAModuleCtx *ctx, int table = 0);
+    bool LoadFilter(const void *stored, int available) override;
+    bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
+    void Compile(PAFieldFilter &out) const override;
+    PARowStore *FilterStore() const override;
+    int Table() const { return m_table; }
+    quint8 *Data() { return m_data; }
+
+private:
+    void setDefaults();
+    int m_table;
+    quint8 m_data[LTPIFilterBlobSize];
+};
+
+// ---- the decoder ---------------------------------------------------------------------------
+class cPALTPI_FWData : public cPAFWData {
+public:
+    cPALTPI_FWData(PAModuleCtx *ctx, int columnCount);
+    ~cPALTPI_FWData() override;
+
+    bool OnEvent() override;
+    void EmitRow() override {}
+
+    void BeginDecode(int bytes, bool trace);
+    void FinishDecode();
+    bool CaptureStarted() const { return m_started; }
+    void WalkBlock();
+
+    bool UseReflected() const { return m_useReflected; }
+    PARowStore *SecondStore() const { return m_sinkSecond ? m_sinkSecond : m_storeSecond; }
+    const LtpiLinkCounters &Counters() const { return m_counters; }
+    const LtpiTrainingChecker &Training() const { return m_training; }
+    // The frame-row pending queue and merger list (bounded; tests and benchmarks).
+    size_t PendingFrameRows() const { return m_pendingFrames.size(); }
+    size_t PendingMergedRows() const { return m_merged.size(); }
+    size_t PendingTunnelRows() const { return m_pendingTunnel.size(); }
+
+    // The event word fields.
+    qint32 m_present1 = 0, m_symErr1 = 0, m_dispErr1 = 0, m_k1 = 0, m_byte1 = 0;
+    qint32 m_present0 = 0, m_symErr0 = 0, m_dispErr0 = 0, m_k0 = 0, m_byte0 = 0;
+
+private:
+    struct Lane {
+        quint8 frame[16];
+        int count = 0;
+        quint64 startTime = 0, byte15Time = 0, lastTime = 0;
+        bool anyError = false, symbolError = false, disparityError = false;
+        quint64 symbolPeriod = 0;
+        int oppositeFrames = 0;
+        bool triggerPending = false;
+    };
+    // A frame row waiting for its turn.
+    struct FrameRow {
+        qint64 time = 0;
+        quint64 word = 0;
+        quint8 bytes[16];
+        int lane = 0, type = 7, errorBits = 0;
+        qint64 subtypeKey = 0;
+        quint8 flags = 15;
+        bool trigger = false, candidate = false;
+        quint32 repeat = 1;
+    };
+    struct TunnelRow {
+        qint64 time = 0;
+        int channel = 0, direction = 0;
+        qint64 event = 0;
+        QString decoded, status;
+        QByteArray payload;
+        bool isError = false, counted = true;
+    };
+    struct I2cChannel {
+        int code[2] = {0, 0};
+        quint32 state = 0xF0000000u;
+        quint32 shiftBits = 0, bitCount = 0;
+        bool bitLatched = false, readTransfer = false, open = false;
+        int address = -1, readWrite = -1;
+        bool nack = false, nackAtEnd = false;
+        int firstNackIndex = -1;
+        int ackEvents = 0, ackRowsEmitted = 0, dataCount = 0;
+        quint64 startTime = 0, lastEventTime = 0;
+        quint64 dataTimes[256];
+        quint8 data[256];
+    };
+    struct UartTunnel {
+        LtpiUartLineDecoder line;
+        int lastFlow = -1;
+        int noClockFrames = 0;
+        bool warned = false;
+        QByteArray burst;
+        quint64 burstStart = 0;
+        quint32 burstErrors = 0;
+        int burstFirstCounter = 0, burstLastCounter = 0;
+    };
+    struct GpioBaseline {
+        bool llSeen = false;
+        quint16 llLast = 0;
+        bool nlSeen[256];
+        quint16 nlLast[256];
+    };
+
+    void rawLineWord(quint32 w);
+    void assemble(int lane, quint8 byte, bool comma, bool symbolError, bool disparityError, quint64 t);
+    void dispatchFrame(int lane);
+    void emitIncompleteFrame(int lane, int reason, quint64 t);
+    bool crcVerdict(const quint8 *frame);
+    // frame rows
+    void addFrameRow(FrameRow &&row);
+    void releaseFrameRows(bool final);
+    void emitFrameRow(FrameRow &row);
+    void mergerAdd(FrameRow &&row);
+    void mergerRelease(bool final);
+    void emitMergedRow(FrameRow &row);
+    void toTable(FrameRow &row);
+    // tunnel rows
+    void addTunnelRow(int channel, int direction, qint64 event, const QString &decoded, const QString &status,
+                      quint64 time, bool isError, const QByteArray &payload, bool notCounted);
+    void releaseTunnelRows(quint64 t);
+    void flushTunnelRows();
+    quint64 earliestPendingTunnelTime(quint64 t) const;
+    void emitTunnelRow(TunnelRow &row);
+    // tunnels
+    void onDefaultIo(int lane, const quint8 *f, quint64 t);
+    void i2cStep(int k, quint64 t);
+    void i2cApply(int k, quint32 event, quint64 t);
+    void closeI2cTransaction(int k, int reason);
+    void emitI2cAckRow(int k, int position, int ack);
+    QString i2cAddressText(const I2cChannel &c) const;
+    QByteArray i2cPayload(const I2cChannel &c, int termination) const;
+    void gpioStep(int lane, const quint8 *f, quint64 t);
+    LtpiUartConfig uartConfig() const;
+    void uartStep(int lane, const quint8 *f, quint64 t);
+    void uartByte(int u, int lane, quint32 v, quint32 e, int fc, quint64 t);
+    void flushUartBurst(int u, int lane);
+    void flushUartBurstsInOrder();
+    void finishUart();
+    void resetUart();
+    void emitTrainingRows();
+    void emitDataChannelRows();
+    void emitNlGpioRows();
+    void resetTunnels();
+    void clearI2cChannels();
+    UartTunnel &uart(int u, int lane) { return m_uarts[u * 2 + lane]; }
+
+    cLTPIParam *param() const;
+    cLTPIStat *stat(int table) const;
+    int setting(int offset) const;
+
+    bool m_started = false;
+    // settings of the capture
+    int m_frameRowMode = 1, m_tunnelMode = 1, m_latchMode = 2, m_rawLineMode = 0;
+    bool m_triggerEnabled = false, m_triggerPattern = false;
+    int m_probe[4] = {32, 33, 34, 35};
+    LtpiUartConfig m_uartSettings;
+    // assembly
+    Lane m_lanes[2];
+    int m_plainMatches = 0, m_reflectedMatches = 0;
+    bool m_useReflected = false, m_crcLocked = false;
+    int m_ddrSeen = -1;
+    int m_triggerLane = -1;
+    quint64 m_rawSamples = 0;
+    // rows
+    std::deque<FrameRow> m_pendingFrames;
+    std::deque<FrameRow> m_merged;
+    qint64 m_openGroup[2] = {-1, -1};
+    bool m_mergeSeen[2][256];
+    quint16 m_mergeNl[2][256];
+    qint64 m_basePosition = 0, m_nextPosition = 0;
+    std::deque<TunnelRow> m_pendingTunnel;
+    // tunnels
+    I2cChannel m_i2c[6];
+    UartTunnel m_uarts[4];
+    GpioBaseline m_gpio[2];
+    quint64 m_lastDioTime[2] = {0, 0}, m_dioInterval[2] = {0, 0};
+    int m_lastFrameCounter[2] = {-1, -1};
+    LtpiTrainingChecker m_training;
+    LtpiDataChannel m_data;
+    std::vector<LtpiDataRecord> m_dataRecords;
+    LtpiNlGpioTracker m_nl;
+    std::vector<LtpiNlRecord> m_nlRecords;
+    LtpiLinkCounters m_counters;
+};
+
+// ---- detail pages ------------------------------------------------------------------------
+bool ltpiDetailHtml(cPALTPI_FWData *decoder, PARowStore *store, const QByteArray &raw, qint64 row, QString &out,
+                    const cLTPIParam *param = nullptr);
+QString ltpiFrameHtml(const quint8 *frame16, int lane, const QByteArray &info, bool reflected, const cLTPIParam *param);
+QString ltpiTransactionHtml(const quint8 *payload, int n, const PAReportRecord &row);
+QByteArray ltpiUartBurstPayload(const QByteArray &bytes, quint32 errors, int first, int last, const LtpiUartConfig &c);
+QByteArray ltpiUartSamplePayload(int mode, int value, quint32 errors, int frame, const LtpiUartConfig &c);
+QByteArray ltpiNlVectorPayload(const LtpiNlRecord &r);
+
+// ---- the vendor field overlay ------------------------------------------------------------------
+struct LtpiVendorField {
+    int scope = 0, opcode = -1;
+    int firstByte = 0, lastByte = 0, littleEndian = 0;
+    int msb = -1, lsb = -1;
+    QString name;
+    int format = 0;
+    double factor = 1.0, offset = 0.0;
+    QString unit;
+    std::vector<std::pair<int, QString>> enums;
+    quint32 extract(const quint8 *frame16) const;
+    QString formatValue(quint32 raw) const;
+    QString decodeText(quint32 raw) const;
+    QString byteText() const;
+    QString bitsText() const;
+    bool advanced() const { return lastByte != firstByte || littleEndian || format == 5 || format == 6; }
+};
+QString ltpiVendorFilePath();
+QString ltpiVendorDefaultText();
+// One line of the file; false for a line that is no definition (or is rejected).
+bool ltpiParseVendorLine(const QString &line, LtpiVendorField &out);
+// The process's table: reloaded from the file (written with the default
+// text when missing); the number of definitions.
+int ltpiReloadVendorTable();
+std::vector<LtpiVendorField> ltpiVendorTable();
+// The vendor rows of a frame (HTML table rows), by the overlay's settings.
+QString ltpiVendorRows(const quint8 *frame16, bool advanced);
+
+// ---- the module's description -----------------------------------------------------------------
+struct LTPITraits {
+    static constexpr qint32 Id = LTPIProtocolId;
+    using Decoder = cPALTPI_FWData;
+    using Param = cLTPIParam;
+    using Stat = cLTPIStat;
+    using Filter = cLTPIFilter;
+    static const PAColumnDesc *Columns();
+    static const PAColumnDesc *Columns2();
+    static constexpr int ResultColumns[] = {6, 0, 1, 2, 3, 5, 6};
+    static constexpr int ResultColumns2[] = {6, 0, 1, 2, 3, 4, 6};
+    static constexpr int FwParamSize = LTPIFwParamSize;
+    static constexpr const char *StatusTexts[] = {""};
+    static void Customize(ProtocolModuleOps &ops);
+};
+
+} // namespace pa::modules::ltpi

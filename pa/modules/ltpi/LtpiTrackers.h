@@ -1,0 +1,259 @@
+#pragma once
+// What the LTPI decoder follows beside the frames: the UART receivers of the
+// tunnelled UARTs, the link-training checker, the data-channel transactions,
+// the NL GPIO vector and the link-health counters. Each is plain state of
+// the decoder (the capture thread) and takes no lock.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace pa::modules::ltpi {
+
+// ---- UART byte reconstruction ---------------------------------------------------
+struct LtpiUartConfig {
+    int baud = 9600;
+    int dataBits = 8;
+    int parity = 0;   // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    int stopBits = 1;
+    bool idleHigh = true;
+    LtpiUartConfig normalised() const;
+    bool operator==(const LtpiUartConfig &o) const
+    {
+        return baud == o.baud && dataBits == o.dataBits && parity == o.parity && stopBits == o.stopBits &&
+               idleHigh == o.idleHigh;
+    }
+    bool operator!=(const LtpiUartConfig &o) const { return !(*this == o); }
+};
+
+class LtpiUartLineDecoder {
+public:
+    enum Result { Nothing = 0, Character = 1, Idle = 2, Gap = 3 };
+    // One sample of the line: a result, and for Character the value and error bits.
+    int feed(bool level, quint64 t, quint32 *value, quint32 *errors);
+    bool setConfig(const LtpiUartConfig &c);
+    bool clear();
+    bool finish(quint32 *value, quint32 *errors);
+    const LtpiUartConfig &config() const { return m_config; }
+    bool receiving() const { return m_receiving; }
+
+private:
+    void clearReceiver();
+    quint64 bitTime() const { return 1000000000000ull / quint64(m_config.baud > 0 ? m_config.baud : 9600); }
+    int bitCount() const { return m_config.dataBits + (m_config.parity > 0 ? 1 : 0) + m_config.stopBits; }
+    int idleLevel() const { return m_config.idleHigh ? 1 : 0; }
+
+    LtpiUartConfig m_config;
+    bool m_receiving = false, m_haveLast = false;
+    int m_lastLevel = 1;
+    quint64 m_lastTime = 0;
+    bool m_idleQualified = false, m_needFullIdle = false, m_idleRunActive = false, m_idleReported = false;
+    quint64 m_idleRunStart = 0, m_startTime = 0, m_nextStartAllowed = ~0ull;
+    int m_bitIndex = 0, m_ones = 0;
+    quint32 m_shift = 0;
+};
+bool ltpiUartSamplesEnough(quint64 intervalPs, int baud);
+
+// ---- link training ---------------------------------------------------------------
+struct LtpiChannelCapabilities {
+    bool valid = false;
+    quint8 capabilitiesType = 0;
+    bool gpioChannels = false, i2cChannels = false, uartChannels = false, dataChannels = false, oemChannel = false;
+    quint32 nlGpioCount = 0;
+    quint8 i2cEnableMask = 0;
+    bool echoSupport = false;
+    quint8 i2cSpeedMask = 0;
+    bool uart0Enable = false, uart1Enable = false, flowControl = false;
+    quint32 baudCode = 0;
+    int baudRate = 0;
+    quint16 oemCapabilities = 0;
+    static LtpiChannelCapabilities parse(const quint8 *frame16);
+};
+
+struct LtpiLinkParameters {
+    bool configureSeen = false;
+    int versionMajor = -1, versionMinor = -1;
+    int speedMhz = 0;
+    bool ddr = false;
+    int platformTx = -1, platformRx = -1;
+    LtpiChannelCapabilities configure, accept;
+    bool acceptDiffers = false;
+};
+
+struct LtpiTrainingAttempt {
+    quint64 startTime = 0, endTime = 0;
+    int outcome = 2;
+    quint32 issues = 0;
+    int attempts = 1;
+    struct PerKind {
+        quint32 txCount = 0, rxCount = 0;
+        quint64 firstTime = 0, lastTime = 0;
+    } perKind[5];
+    LtpiLinkParameters link;
+};
+
+class LtpiTrainingChecker {
+public:
+    void reset();
+    bool onFrame(int lane, int kind, const quint8 *frame16, quint64 t);
+    void endOfCapture();
+    bool takeFinished(LtpiTrainingAttempt &out);
+    QString fallBackText() const;
+    const LtpiLinkParameters &live() const { return m_live; }
+
+private:
+    struct Lane {
+        int lastKind = -1;
+        int readvertiseCount = 0;
+        int kindCount[5] = {0, 0, 0, 0, 0};
+        quint64 firstAdvertiseTime = 0;
+        bool advertiseSeen = false;
+        int version = -1, speedCapabilities = -1, speedSelect = -1;
+    };
+    void begin(quint64 t);
+    void record(int lane, int kind, const quint8 *f, quint64 t);
+    void readvertise(int lane);
+    void finish(int outcome, quint64 t);
+    void evaluate();
+    void queueCurrent();
+
+    bool m_acceptCheck = true;
+    bool m_open = false, m_operationalSeen = false;
+    std::deque<LtpiTrainingAttempt> m_finished;
+    LtpiTrainingAttempt m_current;
+    LtpiLinkParameters m_live;
+    Lane m_lanes[2];
+    quint8 m_storedConfigure[16] = {};
+    bool m_configureStored = false;
+    bool m_fellBackFromAccept = false;
+    int m_fallBackLane = 0, m_fallBackKind = 0;
+};
+QString ltpiTrainingIssueText(quint32 issues, int outcome);
+QString ltpiTrainingSummaryText(const LtpiTrainingAttempt &a);
+
+// ---- data channel -------------------------------------------------------------------
+struct LtpiDataRecord {
+    int kind = 0;   // 0 transaction, 1 orphan completion, 2 CRC Error command, 3 Data-frame burst
+    int lane = 0;
+    quint64 time = 0;
+    bool isWrite = false;
+    quint8 command = 0, tag = 0;
+    quint32 address = 0;
+    quint8 byteEnables = 0;
+    quint32 data = 0;
+    bool hasData = false, latencyValid = false;
+    int status = -1;
+    quint64 latency = 0;
+    int frames = 0, retries = 0;
+    quint32 issues = 0;
+    int runLength = 0, limit = 0;
+    bool isError() const { return (issues & 0x1FF) != 0; }
+};
+enum : quint32 { DataIssueLinkLost = 0x100, DataIssueCaptureEnd = 0x200 };
+
+class LtpiDataChannel {
+public:
+    LtpiDataChannel() { reset(); }
+    void reset();
+    void onFrame(int lane, bool isDataFrame, bool valid, const quint8 *f, quint64 t, std::vector<LtpiDataRecord> &out);
+    void flushAll(quint32 issue, std::vector<LtpiDataRecord> &out);
+    bool earliestPending(quint64 *t) const;
+
+private:
+    struct Slot {
+        bool active = false;
+        int lane = 0;
+        quint8 command = 0, byteEnables = 0;
+        quint32 address = 0, data = 0;
+        quint64 requestTime = 0;
+        int frames = 0, retries = 0;
+        quint32 issues = 0;
+    };
+    LtpiDataRecord fromSlot(int tag, quint32 issue, quint64 reference);
+    Slot m_slots[256];
+    int m_pending = 0;
+    quint64 m_latest = 0;
+    int m_run[2] = {0, 0};
+    bool m_burstReported[2] = {false, false};
+};
+QString ltpiDataDecodedText(const LtpiDataRecord &r);
+QString ltpiDataStatusText(const LtpiDataRecord &r);
+
+// ---- NL GPIO vector -------------------------------------------------------------------
+struct LtpiNlRecord {
+    int kind = 0;   // 0 initial, 1 change, 2 frame-counter gap, 3 incomplete
+    int lane = 0;
+    quint64 time = 0;
+    int width = 0, sliceCount = 0, seenCount = 0;
+    int frameCounter = 0, previousFc = 0, skipped = 0;
+    int reason = 0;
+    quint32 flags = 0;
+    QByteArray oldBits, newBits;
+    bool isError() const { return flags != 0; }
+};
+
+class LtpiNlGpioTracker {
+public:
+    LtpiNlGpioTracker() { reset(); }
+    void reset();
+    void onDefaultIo(int lane, int width, quint8 fc, quint8 b5, quint8 b6, quint64 t, std::vector<LtpiNlRecord> &out);
+    void finishAll(int reason, std::vector<LtpiNlRecord> &out);
+    bool earliestPending(quint64 *t) const;
+    // N of the link parameters (0: NL GPIO tracking off).
+    static int widthOf(const LtpiLinkParameters &p);
+
+private:
+    struct Lane {
+        int width = 0;
+        bool haveLastFc = false;
+        quint8 lastFc = 0;
+        int lastSlice = 0;
+        bool complete = false;
+        int seenCount = 0;
+        bool seen[64], missing[64];
+        quint16 slices[64], reference[64];
+        quint32 flags = 0;
+        int lastFcValue = 0;
+        quint64 lastTime = 0;
+        void clear();
+    };
+    int sliceCount(const Lane &l) const { return (l.width + 15) / 16; }
+    QByteArray bits(const Lane &l, const quint16 *values) const;
+    void reportChange(int lane, quint64 t, int fc, int reason, std::vector<LtpiNlRecord> &out);
+    void finishLane(int lane, int reason, std::vector<LtpiNlRecord> &out);
+    Lane m_lanes[2];
+};
+QString ltpiNlDecodedText(const LtpiNlRecord &r);
+QString ltpiNlStatusText(const LtpiNlRecord &r);
+
+// ---- link counters -----------------------------------------------------------------------
+struct LtpiLinkStatRow {
+    int id;
+    QString name;
+    quint32 value;
+    bool isError;
+    int tree;
+};
+
+struct LtpiLinkCounters {
+    struct Lane {
+        quint32 frames = 0, crcErrors = 0, byteErrors = 0, badBursts = 0, longestBadBurst = 0, badRun = 0;
+    } lanes[2];
+    quint32 linkLostFallBack = 0, linkLostBursts = 0;
+    quint32 trainings = 0, trainingsNotOperational = 0, extraAttempts = 0;
+    quint32 uartBytes = 0, uartParityErrors = 0, uartFramingErrors = 0;
+    quint32 uartDroppedPartial = 0, uartDroppedGap = 0;
+
+    void clear() { *this = LtpiLinkCounters(); }
+    void countFrame(int lane, bool crcOk, bool symbolError);
+    void countTraining(const LtpiTrainingAttempt &a);
+    void countUartByte(quint32 errors);
+    void countUartDropped(int why);
+    static void add(quint32 &counter, quint32 n = 1);
+};
+std::vector<LtpiLinkStatRow> ltpiLinkStatistics(const LtpiLinkCounters &c);
+
+} // namespace pa::modules::ltpi

@@ -1,0 +1,100 @@
+#pragma once
+// The demonstration instrument's LTPI firmware words and the link its
+// demonstration probe watches. Registered under protocol id 0x0110060E;
+// tests may make a source directly, build frames with the helpers and turn
+// timed symbols into words with LtpiWordWriter.
+//
+// Event word, one symbol of each lane received at the same time: lane 1 in
+// bits 31 (present, always set), 30 (symbol error), 29 (disparity error), 24
+// (K symbol) and 23-16 (byte); lane 0 in bits 15, 14, 13, 8 and 7-0. Bit 30
+// set would make the word a time word, so lane 1 never reports a symbol
+// error. Time words count 100 ps ticks (the 10 GHz sample rate).
+//
+// The firmware parameter block the driver receives (592 bytes, the packing
+// of la/trigger/FwTrigBuffer.h for kind 52): bytes 8-11 the probe channels,
+// the 16 protocol bytes from 109 (byte 2, bits 2-3: latch mode 0 SDR, 1 DDR,
+// 2 automatic), the trigger setting bytes from 125, the pattern from 128.
+
+#include "sim/core/SimGenerators.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace simpa {
+
+constexpr int32_t kLtpiProtocolId = 0x0110060E;
+constexpr uint64_t kLtpiSampleRate = 10000000000ull;
+constexpr uint64_t kLtpiSdrBytePs = 100000;   // 100 MHz SDR: 100 ns per byte and lane
+
+enum : uint8_t { kLtpiK285 = 0xBC, kLtpiK286 = 0xDC, kLtpiK287 = 0xFC };
+
+struct LtpiSymbol {
+    uint8_t byte = 0;
+    bool k = false;
+    bool symbolError = false;
+    bool disparityError = false;
+};
+
+inline uint32_t LtpiEventWord(const LtpiSymbol *lane0, const LtpiSymbol &lane1)
+{
+    uint32_t w = 0x80000000u | (uint32_t(lane1.byte) << 16) | (lane1.k ? 1u << 24 : 0) |
+                 (lane1.disparityError ? 1u << 29 : 0);
+    if (lane0)
+        w |= 0x8000u | lane0->byte | (lane0->k ? 1u << 8 : 0) | (lane0->symbolError ? 1u << 14 : 0) |
+             (lane0->disparityError ? 1u << 13 : 0);
+    return w;
+}
+
+// CRC-8 over frame bytes 1..14, polynomial 07h, initial 0, no final XOR;
+// `reflected`: input and output reflected. Computed bit by bit.
+uint8_t LtpiCrc8(const uint8_t *bytes, int n, bool reflected);
+
+// A 16-byte frame: the comma, the subtype, bytes 2..14 (missing ones 0) and the CRC.
+std::vector<uint8_t> LtpiFrame(uint8_t comma, uint8_t subtype, const std::vector<uint8_t> &body, bool reflected = false);
+// A Default I/O frame.
+struct LtpiDefaultIo {
+    uint8_t frameCounter = 0;
+    uint16_t ll = 0, nl = 0;
+    uint8_t uart = 0x77;        // UART 0 in bits 0-3, UART 1 in 4-7 (idle high, flow low)
+    uint8_t i2c[3] = {0, 0, 0};  // channels 0/1, 2/3, 4/5
+    uint8_t oem[4] = {0, 0, 0, 0};
+};
+std::vector<uint8_t> LtpiDefaultIoFrame(const LtpiDefaultIo &io, bool reflected = false);
+// A Default Data frame: command, tag, address, byte enables / status, data.
+std::vector<uint8_t> LtpiDataFrame(uint8_t command, uint8_t tag, uint32_t address, uint8_t byte10, uint32_t data,
+                                   uint16_t ll = 0, bool reflected = false);
+
+// Timed symbols of both lanes into event words (with the time words before
+// them). Symbols of the two lanes at the same time share a word; a lane-0
+// symbol alone gets a lane-1 filler (data byte 0), so lane 1's frames are
+// placed on times lane 0 uses too.
+class LtpiWordWriter {
+public:
+    explicit LtpiWordWriter(uint64_t sampleRate = kLtpiSampleRate) : m_rate(sampleRate) {}
+    void symbol(int lane, uint64_t t, const LtpiSymbol &s);
+    // The frame's bytes (16 or fewer), one every `periodPs` from t; the
+    // errors mark byte `errorByte` (-1 none).
+    void frame(int lane, uint64_t t, uint64_t periodPs, const std::vector<uint8_t> &bytes, int errorByte = -1,
+               bool symbolError = false, bool disparityError = false);
+    // The words up to time `until` (exclusive) and the time words that bring
+    // the clock there; the symbols are taken.
+    void take(uint64_t until, std::vector<uint32_t> &out);
+    std::vector<uint32_t> words(uint64_t until = ~0ull);
+    bool empty() const { return m_symbols.empty(); }
+    uint64_t firstTime() const { return m_symbols.empty() ? ~0ull : m_symbols.begin()->first; }
+
+private:
+    struct Slot {
+        bool has[2] = {false, false};
+        LtpiSymbol s[2];
+    };
+    uint64_t m_rate;
+    uint64_t m_tick = 0;
+    std::map<uint64_t, Slot> m_symbols;
+};
+
+std::unique_ptr<sim::PaWordSource> makeLtpiWordSource(const sim::PaStreamConfig &config);
+
+} // namespace simpa
