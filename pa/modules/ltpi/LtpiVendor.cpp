@@ -6,7 +6,9 @@
 
 #include "core/logging/cSystemLog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -342,6 +344,8 @@ int ltpiReloadVendorTable()
 {
     const QString path = ltpiVendorFilePath();
     if (!QFile::exists(path)) {
+        const QString folder = QFileInfo(path).absolutePath();
+        QDir().mkpath(folder);
         QFile out(path);
         if (out.open(QIODevice::WriteOnly | QIODevice::Text))
             out.write(ltpiVendorDefaultText().toUtf8());
