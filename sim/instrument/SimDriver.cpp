@@ -96,6 +96,8 @@ bool selectProtocol(Slot &s, int32_t id)
 {
     if (protocolRefused(s.device, id) || !knownProtocolId(id))
         return false;
+    if (id == kLtpiProtocol && !modelHasLtpiProbe(s.device.model))
+        return false;
     s.protocol = id;
     s.pa.protocolId = id;
     return true;
@@ -390,7 +392,8 @@ bool paGetInfo(uint32_t slot, int32_t code, void *answer)
         case 2: {
             std::vector<ProtocolInfo> list;
             for (const ProtocolInfo &p : protocolOptions())
-                if (d.protocols.empty() || std::find(d.protocols.begin(), d.protocols.end(), p.id) != d.protocols.end())
+                if ((d.protocols.empty() || std::find(d.protocols.begin(), d.protocols.end(), p.id) != d.protocols.end()) &&
+                    (p.id != kLtpiProtocol || modelHasLtpiProbe(d.model)))
                     list.push_back(p);
             if (code == 1)
                 return put(int32_t(list.size()));

@@ -167,6 +167,7 @@ const std::vector<ProtocolInfo> &protocolOptions()
         {110, "LIN"},      {111, "USB 1.1"},   {112, "ProfiBus"}, {113, "I2S"},       {115, "BiSS-C"},
         {117, "Modbus"},   {118, "SMBus"},     {119, "PMBus"},    {121, "HIDoverI2C"}, {122, "DALI2"},
         {124, "USB PD"},   {125, "MIPI I3C"},  {126, "DP_AuxCh"}, {0x11003E8, "SENT"}, {0x1100514, "10BASE-T1S"},
+        {0x110060E, "LTPI"},
     };
     return list;
 }
@@ -184,6 +185,8 @@ const std::vector<ProtocolInfo> &exerciserOptions()
     static const std::vector<ProtocolInfo> list = {{100, "I2C"}, {125, "MIPI I3C"}};
     return list;
 }
+
+bool modelHasLtpiProbe(int32_t model) { return model == 231; }
 
 bool knownProtocolId(int32_t id)
 {

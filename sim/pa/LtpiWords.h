@@ -95,6 +95,21 @@ private:
     std::map<uint64_t, Slot> m_symbols;
 };
 
+// The demonstration link's traffic repeats in cycles: each trains the link
+// (odd cycles: Tx falls back from Accept to Link Detect and both retrain;
+// every cycle after the first begins with Link Detect while Operational),
+// then carries Operational traffic: Default I/O frames with LL GPIO changes,
+// NL GPIO slices (20 NL GPIOs on even cycles, 16 on odd ones; one frame
+// counter jump on Tx), UART0 "OK" on Tx, a 44-character text on Rx UART1, a
+// framing error on Tx UART1, I2C writes, reads and a NACK on channels 0 and
+// 2; Default Data frames: a read answered 2.5 us later, a retried write, an
+// orphan completion, an address mismatch, a run of 29 Data frames; seven bad
+// frames on Rx, a symbol (Tx) and a disparity (Rx) error, a Tx frame stalled
+// after byte 9; then 2 ms of silence. The seed picks the run: bit 1 the
+// reflected CRC, bit 2 the DDR latch (also the block's latch mode 1), bit 3
+// 115200 baud with Default I/O frames 4 us apart (else 9600, back to back).
 std::unique_ptr<sim::PaWordSource> makeLtpiWordSource(const sim::PaStreamConfig &config);
+// The end of the first `cycles` cycles of a source made with `config`.
+uint64_t LtpiDemoCycleEnd(const sim::PaStreamConfig &config, int cycles);
 
 } // namespace simpa

@@ -1,0 +1,175 @@
+// A capture of the demonstration link: the LTPI words of the demonstration
+// probe through the module, the frame rows against the frames the probe
+// sent, the tunnel rows against its tunnelled traffic, the statistics and
+// link-health rows against the rows.
+
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/ltpi/LTPIModule.h"
+#include "sim/core/SimGenerators.h"
+#include "sim/pa/LtpiWords.h"
+
+#include "LtpiFixture.h"
+
+#include <map>
+
+using namespace ltpitest;
+using namespace simpa;
+
+namespace {
+
+// The demonstration words of the first `cycles` cycles for a seed.
+std::vector<uint32_t> demoWords(uint64_t seed, int cycles)
+{
+    sim::PaStreamConfig config;
+    config.seed = seed;
+    config.sampleRate = kLtpiSampleRate;
+    std::vector<uint32_t> words;
+    makeLtpiWordSource(config)->produce(LtpiDemoCycleEnd(config, cycles), words);
+    return words;
+}
+
+// The frames the words start, per lane (a comma symbol each).
+std::array<int, 2> commas(const std::vector<uint32_t> &words)
+{
+    std::array<int, 2> n{0, 0};
+    auto comma = [](uint32_t byte) { return byte == 0xBC || byte == 0xDC || byte == 0xFC; };
+    for (uint32_t w : words) {
+        if ((w & 0xC0000000u) != 0x80000000u)
+            continue;
+        if ((w & (1u << 24)) && comma((w >> 16) & 0xFF))
+            ++n[1];
+        if ((w & 0x8000u) && (w & (1u << 8)) && comma(w & 0xFF))
+            ++n[0];
+    }
+    return n;
+}
+
+void feed(Fixture &fx, const std::vector<uint32_t> &words)
+{
+    for (size_t i = 0; i < words.size(); i += 32000)
+        PAFeed(&fx.ctx, words.data() + i, qint32(std::min<size_t>(32000, words.size() - i) * 4), i == 0 ? 3 : 2);
+    PAFeed(&fx.ctx, nullptr, 0, 0);
+}
+
+int countOf(const QStringList &rows, const QString &prefix)
+{
+    int n = 0;
+    for (const QString &r : rows)
+        n += r.startsWith(prefix) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(LtpiCapture, DemonstrationLink)
+{
+    const std::vector<uint32_t> words = demoWords(1, 2);
+    Fixture fx;
+    feed(fx, words);
+    const std::array<int, 2> frames = commas(words);
+    int lanes[2] = {0, 0};
+    for (qint64 r = 0; r < fx.rows(); ++r)
+        ++lanes[fx.row(r).cells[0].toInt()];
+    EXPECT_EQ(lanes[0], frames[0]);
+    EXPECT_EQ(lanes[1], frames[1]);
+    const QStringList tunnel = fx.tunnelRows();
+    // Per cycle: the I2C transactions of channels 0 and 2, the memory
+    // transactions, the UART bursts; the link trained once, then retrained
+    // after a fall-back from Accept.
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("I2C0|C->T|Write|S | 0X50 W | [01 02] | P|OK | ACK | 2 data bytes | STOP | 3 ACK events")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("I2C0|T->C|Read|S | 0X50 R | [10 20 30] | P|OK | NACK(end, normal)")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("I2C0|C->T|Write|S | 0X51 W | P|ERROR | NACK at address")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("I2C2|C->T|Write|S | 0X48 W | [A5] | P|OK")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("I2C2|T->C|Read|S | 0X48 R | [7E 7F] | P|OK")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("Data|Tx|Memory Read|R 0x00001000 BE=F D=0xDEADBEEF|Tag=0x05 Status=Success Latency=2.50 us Frames=2 Retries=0")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("Data|Tx|Memory Write|W 0x00002000 BE=F D=0x11223344|WARN: Tag=0x07")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("Data|Rx|Orphan Completion|")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("Data|Tx|Memory Read|R 0x00004000")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("Data|Tx|Data Burst Limit|29 consecutive Data frames")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("UART0|Tx|Data Burst|HEX [4F 4B] | ASCII \"OK\"|OK | 2 bytes | 9600 baud 8N1")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("UART1|Rx|Data Burst|")), 4);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("UART1|Tx|Data Burst|HEX [61] | ASCII \"a\"|OK | 1 byte | 9600 baud 8N1")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("UART1|Tx|Data Burst|HEX [62] | ASCII \"b\"|ERROR | Framing ERR")), 2);
+    // The second cycle begins with Link Detect while Operational, then Tx
+    // falls back from Accept: two losses, a failed attempt, then the link is up.
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("Link|Bus|Link Up|")), 2);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("Link|Bus|Link Lost|Tx lane: Link Detect frame while Operational|")), 1);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("Link|Bus|Link Lost|Tx lane fell back from Accept to Link Detect|")), 1);
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("Link|Bus|Link Fail|")), 1);
+    EXPECT_GE(countOf(tunnel, QStringLiteral("NL GPIO|")), 4);
+    // The bad frames: seven in a row on Rx, a symbol and a disparity error, a stalled Tx frame.
+    const LtpiLinkCounters &c = fx.decoder()->Counters();
+    EXPECT_EQ(c.lanes[1].longestBadBurst, 7u);
+    EXPECT_EQ(c.linkLostBursts, 2u);
+    EXPECT_EQ(c.lanes[0].byteErrors, 2u);
+    EXPECT_EQ(c.lanes[1].byteErrors, 2u);
+    int incomplete = 0;
+    for (qint64 r = 0; r < fx.rows(); ++r)
+        incomplete += fx.text(r, LTPICell::Frame) == QLatin1String("Incomplete") ? 1 : 0;
+    EXPECT_EQ(incomplete, 2);
+
+    // The statistics count every frame row, the link-health rows carry the counters.
+    const PTC_STAT_LIST tree = fx.stat(0)->Tree();
+    std::map<QString, qint32> top;
+    for (const PTC_STAT &x : tree)
+        if (x.id == 1)
+            top[QString::fromUtf8(x.name)] = x.v2;
+    qint64 clean = 0, errors = 0;
+    for (qint64 r = 0; r < fx.rows(); ++r)
+        (ltpiFrameErrorBits(fx.row(r).cells.Fields()) ? errors : clean) += 1;
+    EXPECT_EQ(top[QStringLiteral("Tx")] + top[QStringLiteral("Rx")], clean);
+    EXPECT_EQ(top[QStringLiteral("Error")], errors);
+    EXPECT_EQ(top[QStringLiteral("Link health")], 11);
+    const PTC_STAT_LIST tree2 = fx.stat(1)->Tree();
+    qint64 counted = 0;
+    for (const PTC_STAT &x : tree2)
+        if (x.id == 1 && x.v1 != 1000)
+            counted += x.v2;
+    EXPECT_GT(counted, 0);
+    EXPECT_LE(counted, fx.rows2());
+    std::map<QString, qint32> health;
+    for (const PTC_STAT &x : tree2)
+        if (x.id == 3)
+            health[QString::fromUtf8(x.name)] = x.v2;
+    EXPECT_EQ(health[QStringLiteral("Trainings")], 3);
+    EXPECT_EQ(health[QStringLiteral("Link lost (fell back to detect)")], 2);
+    EXPECT_EQ(quint32(health[QStringLiteral("UART bytes")]), c.uartBytes);
+}
+
+TEST(LtpiCapture, MergedRowsAndBoundedQueues)
+{
+    const std::vector<uint32_t> words = demoWords(1, 1);
+    Fixture fx;
+    fx.set(LTPIField::FrameRowMode, 3);
+    fx.set(LTPIField::TunnelMode, 2);
+    size_t most = 0;
+    for (size_t i = 0; i < words.size(); i += 32000) {
+        PAFeed(&fx.ctx, words.data() + i, qint32(std::min<size_t>(32000, words.size() - i) * 4), i == 0 ? 3 : 2);
+        most = std::max(most, fx.decoder()->PendingFrameRows() + fx.decoder()->PendingMergedRows());
+    }
+    PAFeed(&fx.ctx, nullptr, 0, 0);
+    EXPECT_LE(most, 30u + 4096u + 2u);
+    bool repeated = false;
+    for (qint64 r = 0; r < fx.rows(); ++r)
+        repeated = repeated || fx.info(r).contains(QLatin1String("no change)"));
+    EXPECT_TRUE(repeated);
+    const std::array<int, 2> frames = commas(words);
+    EXPECT_LT(fx.rows(), frames[0] + frames[1]);
+}
+
+TEST(LtpiCapture, ReflectedCrcRunAtHighBaud)
+{
+    // Seed bit 1: reflected CRC; bit 3: 115200 baud with frames 4 us apart.
+    const std::vector<uint32_t> words = demoWords(2 | 8, 1);
+    Fixture fx;
+    feed(fx, words);
+    int errors = 0;
+    for (qint64 r = 0; r < fx.rows(); ++r)
+        errors += fx.text(r, LTPICell::Crc) == QLatin1String("Error") ? 1 : 0;
+    EXPECT_TRUE(fx.decoder()->UseReflected());
+    EXPECT_LE(errors, 8 + 3);   // the seven bad frames and the first frames judged plain
+    const QStringList tunnel = fx.tunnelRows();
+    EXPECT_EQ(countOf(tunnel, QStringLiteral("UART0|Tx|Data Burst|HEX [4F 4B] | ASCII \"OK\"|OK | 2 bytes | 115200 baud 8N1")), 1)
+        << tunnel.filter(QStringLiteral("UART")).join(QLatin1Char('\n')).toStdString();
+}
