@@ -186,7 +186,7 @@ const std::vector<ProtocolInfo> &exerciserOptions()
     return list;
 }
 
-bool modelHasLtpiProbe(int32_t model) { return model == 231; }
+bool modelHasLtpiProbe(int32_t model) { return model == 131; }
 
 bool knownProtocolId(int32_t id)
 {

@@ -134,7 +134,7 @@ const std::vector<int32_t> &triggerProtocolOptions();      // logic-analyzer tri
 const std::vector<ProtocolInfo> &exerciserOptions();       // exerciser options (31/32)
 bool knownProtocolId(int32_t id);
 // LTPI needs the LTPI probe (channels 32-35: Tx CLK, Tx DATA, Rx CLK, Rx
-// DATA), which only the PL-3016 demonstration model carries.
+// DATA), which only the PL-2016 (the first demonstration model) carries.
 constexpr int32_t kLtpiProtocol = 0x110060E;
 bool modelHasLtpiProbe(int32_t model);
 

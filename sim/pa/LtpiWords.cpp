@@ -54,9 +54,9 @@ std::vector<uint8_t> LtpiDataFrame(uint8_t command, uint8_t tag, uint32_t addres
 
 void LtpiWordWriter::symbol(int lane, uint64_t t, const LtpiSymbol &s)
 {
-    Slot &slot = m_symbols[t];
-    slot.has[lane & 1] = true;
-    slot.s[lane & 1] = s;
+    if (m_sorted && m_next < m_symbols.size() && t < m_symbols.back().t)
+        m_sorted = false;
+    m_symbols.push_back({t, lane & 1, s});
 }
 
 void LtpiWordWriter::frame(int lane, uint64_t t, uint64_t period, const std::vector<uint8_t> &bytes, int errorByte,
@@ -89,14 +89,28 @@ void LtpiWordWriter::take(uint64_t until, std::vector<uint32_t> &out)
         }
         m_tick = tick;
     };
-    auto it = m_symbols.begin();
-    for (; it != m_symbols.end() && it->first < until; ++it) {
-        advance(it->first);
-        const Slot &s = it->second;
-        LtpiSymbol filler;
-        out.push_back(LtpiEventWord(s.has[0] ? &s.s[0] : nullptr, s.has[1] ? s.s[1] : filler));
+    if (!m_sorted) {
+        std::stable_sort(m_symbols.begin() + long(m_next), m_symbols.end(),
+                         [](const Timed &a, const Timed &b) { return a.t < b.t; });
+        m_sorted = true;
     }
-    m_symbols.erase(m_symbols.begin(), it);
+    // Symbols of the same time share a word (a later one of a lane replaces
+    // an earlier one).
+    while (m_next < m_symbols.size() && m_symbols[m_next].t < until) {
+        const uint64_t t = m_symbols[m_next].t;
+        bool has[2] = {false, false};
+        LtpiSymbol s[2];
+        for (; m_next < m_symbols.size() && m_symbols[m_next].t == t; ++m_next) {
+            has[m_symbols[m_next].lane] = true;
+            s[m_symbols[m_next].lane] = m_symbols[m_next].s;
+        }
+        advance(t);
+        out.push_back(LtpiEventWord(has[0] ? &s[0] : nullptr, s[1]));
+    }
+    if (m_next > 65536 && m_next * 2 > m_symbols.size()) {
+        m_symbols.erase(m_symbols.begin(), m_symbols.begin() + long(m_next));
+        m_next = 0;
+    }
     if (until != ~0ull)
         advance(until);
 }

@@ -18,7 +18,6 @@
 #include "sim/core/SimGenerators.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -82,17 +81,21 @@ public:
     // the clock there; the symbols are taken.
     void take(uint64_t until, std::vector<uint32_t> &out);
     std::vector<uint32_t> words(uint64_t until = ~0ull);
-    bool empty() const { return m_symbols.empty(); }
-    uint64_t firstTime() const { return m_symbols.empty() ? ~0ull : m_symbols.begin()->first; }
+    bool empty() const { return m_next >= m_symbols.size(); }
 
 private:
-    struct Slot {
-        bool has[2] = {false, false};
-        LtpiSymbol s[2];
+    struct Timed {
+        uint64_t t;
+        int lane;
+        LtpiSymbol s;
     };
     uint64_t m_rate;
     uint64_t m_tick = 0;
-    std::map<uint64_t, Slot> m_symbols;
+    // Symbols not yet taken; sorted by time (in the order they were given at
+    // equal times) from m_next on when m_sorted.
+    std::vector<Timed> m_symbols;
+    size_t m_next = 0;
+    bool m_sorted = true;
 };
 
 // The demonstration link's traffic repeats in cycles: each trains the link

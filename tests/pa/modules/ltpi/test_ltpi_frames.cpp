@@ -14,6 +14,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include "la/store/WfmList.h"
+#include "sim/pa/I2CWords.h"
 
 #include <random>
 
@@ -324,4 +329,33 @@ TEST(LtpiFrames, MergingUnchangedDefaultIoFrames)
     EXPECT_FALSE(fx.info(1).contains(QLatin1String("no change")));
     EXPECT_FALSE(fx.info(2).contains(QLatin1String("no change")));
     EXPECT_LE(fx.decoder()->PendingMergedRows(), 0u);
+}
+
+TEST(LtpiFrames, RawLineSamplesKeepTheWaveformRising)
+{
+    // Raw-line mode: eight samples of the four probe lines per word, spread
+    // over the word's tick; the waveform store takes only rising times.
+    Fixture fx;
+    fx.set(LTPIField::RawLineMode, 1);
+    WFM_LIST wfm;
+    {
+        QWriteLocker lock(&wfm.rwLock);
+        wfm.resetToRam();
+        wfm.clearEntries();
+    }
+    PASetSinks(&fx.ctx, &fx.store, &wfm, 0, &fx.store2);
+    std::vector<uint32_t> words;
+    for (int i = 0; i < 100; ++i) {
+        words.push_back(simpa::EncodeTimeWord(i % 3 == 0 ? 1 : 5));   // 100 ps or 500 ps apart
+        words.push_back(0x80000000u | 0x0F0F0F0Fu | uint32_t(i));
+    }
+    words.push_back(0x80000000u);   // at the same time as the word before: its samples are later ones
+    PAFeed(&fx.ctx, words.data(), qint32(words.size() * 4), 3);
+    PAFeed(&fx.ctx, nullptr, 0, 0);
+    EXPECT_EQ(fx.rows(), 0);
+    QReadLocker lock(&wfm.rwLock);
+    const qint64 n = wfm.count();
+    ASSERT_GE(n, 700);
+    for (qint64 i = 1; i < n; ++i)
+        ASSERT_LT(wfm.timeAt(i - 1), wfm.timeAt(i)) << i;
 }
