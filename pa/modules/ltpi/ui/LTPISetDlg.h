@@ -1,0 +1,40 @@
+#pragma once
+// The LTPI settings dialog: the sampling (latch mode, glitch filter) and
+// phase controls, the OEM/vendor field overlay and its file, the trigger
+// conditions and frame pattern, the Frame Report's merging and the Tunnel
+// Report's presentation and UART decoding, written into the module's
+// settings record.
+
+#include "pa/framework/ui/cCommonSetDlg.h"
+
+namespace Ui { class LTPISetDlg; }
+
+namespace pa::modules::ltpi {
+
+class cLTPIParam;
+
+class LTPISetDlg : public cCommonSetDlg, public PAModuleForm<Ui::LTPISetDlg>
+{
+    Q_OBJECT
+public:
+    explicit LTPISetDlg(cLTPIParam *param, QWidget *parent = nullptr);
+
+public slots:
+    void SettingOK() override;
+    void SettingDefault() override;
+    void OnVendorOpen();
+    void OnVendorReload();
+    void OnPolarityToggle(bool on);
+    void OnChannelSwap(int index);
+    void OnLatchModeChanged(int iMode);
+
+private:
+    void loadValues();
+    cLTPIParam *m_param;   // the module's, borrowed
+    bool m_filling = false;
+};
+
+// The pattern text parsed into at most 16 bytes (answered: their count).
+int ltpiParsePatternText(const QString &text, quint8 *bytes);
+
+} // namespace pa::modules::ltpi
