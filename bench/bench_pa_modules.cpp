@@ -13,6 +13,7 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/ltpi/LTPIModule.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/CANWordSource.h"
@@ -21,6 +22,7 @@
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/SMBusDevices.h"
+#include "sim/pa/LtpiWords.h"
 #include "sim/pa/SPIWordSource.h"
 #include "sim/pa/UARTWordSource.h"
 #include "platform/Platform.h"
@@ -307,6 +309,67 @@ void BM_StartlessBytes(benchmark::State &state, int protocolId)
 }
 BENCHMARK_CAPTURE(BM_StartlessBytes, SMBus, 118)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_StartlessBytes, PMBus, 119)->Unit(benchmark::kMillisecond)->Iterations(1);
+// LTPI: 200 ms of the demonstration link (both lanes at 100 MHz SDR, one
+// event word per symbol pair at 10 GHz ticks) with both reports on: frame
+// rows with unchanged Default I/O frames merged, tunnel rows per event. Its
+// goal is 30 M words/s (three times the link's word rate); the queues of
+// pending rows stay bounded (reported after the capture's last block).
+void BM_Ltpi(benchmark::State &state)
+{
+    static const std::vector<quint32> words = [] {
+        sim::PaStreamConfig config;
+        config.key = config.protocolId = simpa::kLtpiProtocolId;
+        config.sampleRate = simpa::kLtpiSampleRate;
+        config.seed = 1;
+        std::vector<uint32_t> out;
+        simpa::makeLtpiWordSource(config)->produce(200000000000ull, out);
+        return std::vector<quint32>(out.begin(), out.end());
+    }();
+    const qint64 blockBytes = 32000 * 4;
+    const qint64 total = qint64(words.size()) * 4;
+    qint64 rows = 0;
+    size_t pending = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PAModuleCtx ctx;
+        if (SelectProtocol(&ctx, simpa::kLtpiProtocolId) != 2) {
+            state.SkipWithError("module not registered");
+            break;
+        }
+        PASetLE<qint32>(ctx.param->Blob(), 172, 3);   // frame rows, merged
+        PASetLE<qint32>(ctx.param->Blob(), 176, 2);   // tunnel rows per event
+        auto store = std::make_unique<PARowStore>();
+        auto store2 = std::make_unique<PARowStore>();
+        auto trace = traceStore();
+        QMutex lock, lock2;
+        ctx.decoder->AttachStores(&lock, &lock2, store.get(), store2.get());
+        PASetSinks(&ctx, store.get(), trace.get(), 0, store2.get());
+        state.ResumeTiming();
+        qint32 mode = 3;
+        for (qint64 off = 0; off < total; off += blockBytes) {
+            PAFeed(&ctx, words.data() + off / 4, qint32(qMin(blockBytes, total - off)), mode);
+            mode = 2;
+        }
+        state.PauseTiming();
+        const auto *ltpi = static_cast<const pa::modules::ltpi::cPALTPI_FWData *>(ctx.decoder);
+        pending = std::max(pending, ltpi->PendingFrameRows() + ltpi->PendingMergedRows() + ltpi->PendingTunnelRows());
+        state.ResumeTiming();
+        PAFeed(&ctx, nullptr, 0, 0);
+        rows += store->Count() + store2->Count();
+        state.PauseTiming();
+        store.reset();
+        store2.reset();
+        CloseModule(&ctx);
+        trace.reset();
+        state.ResumeTiming();
+    }
+    const double fed = double(words.size()) * double(state.iterations());
+    state.counters["words/s"] = benchmark::Counter(fed, benchmark::Counter::kIsRate);
+    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["words/row"] = fed / double(qMax<qint64>(rows, 1));
+    state.counters["pending rows"] = double(pending);
+}
+BENCHMARK(BM_Ltpi)->Unit(benchmark::kMillisecond);
 
 // The reference: the walker alone, on as many words as the I2C traffic, all of
 // them time words.

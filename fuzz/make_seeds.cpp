@@ -42,6 +42,8 @@
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/WordClock.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
+#include "pa/modules/ltpi/LTPIModule.h"
+#include "sim/pa/LtpiWords.h"
 #include "sim/pa/CANWords.h"
 #include "sim/pa/SPIWords.h"
 #include "remote/RemoteFrame.h"
@@ -1490,6 +1492,39 @@ void serialTriggerRecords()
     }
 }
 
+void ltpiCaptures()
+{
+    using namespace pa::modules::ltpi;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, LTPIProtocolId);
+    QByteArray param(LTPIParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(LTPIFilterBlobSize, '\0'), filter2(LTPIFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    PAGetFilter(&ctx, filter2.data(), filter2.size(), 1);
+    CloseModule(&ctx);
+    // The first 30 ms of the demonstration link (training and traffic).
+    sim::PaStreamConfig config;
+    config.seed = 1;
+    config.sampleRate = simpa::kLtpiSampleRate;
+    std::vector<uint32_t> words;
+    simpa::makeLtpiWordSource(config)->produce(30000000000ull, words);
+    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(qMin<size_t>(words.size(), 100000) * 4));
+    auto head = [&](const QByteArray &p, const QByteArray &f, const QByteArray &f2) {
+        return le16(p.size()) + p + le16(f.size()) + f + le16(f2.size()) + f2;
+    };
+    seed("ltpi_decoder", "demonstration", head(param, filter, filter2) + QByteArray(1, '\x3F') + w);
+    QByteArray perEvent = param;
+    PASetLE<qint32>(perEvent.data(), LTPIField::TunnelMode, 2);
+    PASetLE<qint32>(perEvent.data(), LTPIField::FrameRowMode, 3);
+    QByteArray hide = filter2;
+    hide[LTPIFilterField::Enabled] = 1;
+    hide[LTPIFilterField::Mode] = 0;
+    seed("ltpi_decoder", "per-event-merged", head(perEvent, filter, hide) + QByteArray(1, '\x07') + w.left(120000));
+    seed("ltpi_vendor", "default", ltpiVendorDefaultText().toUtf8());
+    seed("ltpi_vendor", "odd-lines", QByteArray("OP:zz,9..2,5,1,x,scale:::,\n*,0[9:1]..15[2],-1,-1,y,enum,=|1=|=2|0x10=a\n ,,,,,\n"));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -1509,6 +1544,7 @@ int main(int argc, char **argv)
     pa::modules::smbus::registerModule();
     pa::modules::pmbus::registerModule();
     pa::modules::dpaux::registerModule();
+    pa::modules::ltpi::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
@@ -1524,6 +1560,7 @@ int main(int argc, char **argv)
     spiCaptures();
     canCaptures();
     modbusCaptures();
+    ltpiCaptures();
     laFrames();
     triggerArrays();
     valueTexts();
