@@ -51,7 +51,7 @@ protected:
 
 TEST_F(SimDriverTest, InformationCodesDescribeAUsableInstrument)
 {
-    EXPECT_EQ(info(1), 20);
+    EXPECT_EQ(info(1), 21);   // the demonstration model carries the LTPI probe
     unsigned char item[24] = {};
     std::memcpy(item, "\0\0\0\0", 4);
     ASSERT_TRUE(DrvLib::paGetInfo(slot, 2, item));
@@ -59,7 +59,7 @@ TEST_F(SimDriverTest, InformationCodesDescribeAUsableInstrument)
     std::memcpy(&id, item + 20, 4);
     EXPECT_EQ(id, 100);
     EXPECT_STREQ(reinterpret_cast<char *>(item + 4), "I2C");
-    int32_t past[6] = {20};
+    int32_t past[6] = {21};
     EXPECT_FALSE(DrvLib::paGetInfo(slot, 2, past));
 
     EXPECT_EQ(info(6), 1);
