@@ -965,7 +965,8 @@ void cPALTPI_FWData::uartStep(int L, const quint8 *f, quint64 t)
 {
     const int fc = f[2];
     const LtpiUartConfig C = uartConfig();
-    const QString setup = ltpiUartSetupText(C.baud, C.dataBits, C.parity, C.stopBits);
+    // The setup text only for the rows that show it (not made per frame).
+    auto setup = [&C] { return ltpiUartSetupText(C.baud, C.dataBits, C.parity, C.stopBits); };
     const bool ok = ltpiUartSamplesEnough(m_dioInterval[L], C.baud);
     for (int u = 0; u < 2; ++u) {
         UartTunnel &ut = uart(u, L);
@@ -977,7 +978,7 @@ void cPALTPI_FWData::uartStep(int L, const quint8 *f, quint64 t)
                 flushUartBurst(u, L);
                 addTunnelRow(ChannelUart0 + u, L, CodeEventFirst + EvFlowControl,
                              flow ? QStringLiteral("High") : QStringLiteral("Low"),
-                             ltpiStatusText(false, QStringLiteral("RTS/CTS | ") + setup), t, false,
+                             ltpiStatusText(false, QStringLiteral("RTS/CTS | ") + setup()), t, false,
                              ltpiUartSamplePayload(1, flow, 0, fc, C), false);
             }
             ut.lastFlow = flow;
@@ -1006,7 +1007,7 @@ void cPALTPI_FWData::uartStep(int L, const quint8 *f, quint64 t)
             if (ut.noClockFrames > 11 && !ut.warned) {
                 addTunnelRow(ChannelUart0 + u, L, CodeEventFirst + EvDecodeStatus,
                              QStringLiteral("Byte reconstruction unavailable"),
-                             QStringLiteral("WARN | bit clock unavailable | ") + setup, t, false,
+                             QStringLiteral("WARN | bit clock unavailable | ") + setup(), t, false,
                              ltpiUartSamplePayload(2, level, 8, fc, C), false);
                 ut.warned = true;
             }
