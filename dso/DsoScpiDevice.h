@@ -63,6 +63,7 @@ public:
     IDsoTransport *transport() const { return m_transport.get(); }
     // Hands the device a transport of the caller's (before the first connect).
     void setTransport(IDsoTransport *transport) { m_transport.reset(transport); }
+    IDsoTransport *releaseTransport() { return m_transport.release(); }
     QString triggerModeCommand() const { return m_triggerModeCommand; }
 
 protected:

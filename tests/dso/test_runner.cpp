@@ -1,0 +1,94 @@
+// The session on its worker thread: requests return at once and run in
+// order; an interrupt ends a call that waits inside the transport long
+// before its time-out.
+
+#include "DsoSimRig.h"
+#include "sim/dso/DsoSimServer.h"
+
+#include "dso/DsoActivity.h"
+#include "dso/DsoRecords.h"
+#include "dso/DsoSessionRunner.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace DsoStackV2;
+
+namespace {
+
+DsoConnectParams lan()
+{
+    DsoConnectParams p;
+    p.brandId = BrandTektronix;
+    p.resource.kind = TcpipInstr;
+    p.resource.ip[0] = 127;
+    p.resource.ip[3] = 1;
+    return p;
+}
+
+class Runner : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dsotest::freshSettings();
+        DsoActivity::instance().clearInterrupt();
+    }
+};
+
+TEST_F(Runner, SlowInstrumentDoesNotBlockTheCaller)
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.recordLength = 500;
+    o.replyDelayMs = 30;
+    o.autoTriggerMs = 0;
+    dsotest::SimRig rig(o);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
+    DsoSessionRunner runner;
+    QElapsedTimer t;
+    t.start();
+    runner.connectDevice(lan());
+    runner.setupCapture(DsoCaptureSetup());
+    runner.pollCapture(false);
+    runner.readWaveform(4);
+    EXPECT_LT(t.elapsed(), 50) << "requests are queued, not run on the caller's thread";
+    EXPECT_TRUE(runner.isBusy());
+    ASSERT_TRUE(runner.waitIdle(30000));
+    const DsoSessionSnapshot s = runner.snapshot();
+    EXPECT_TRUE(s.open);
+    EXPECT_EQ(s.channelCount, 4);
+    EXPECT_EQ(s.state, StateComplete);
+    EXPECT_TRUE(s.lastOk);
+    const QVector<DsoChannelWaveform> rec = runner.takeRecords();
+    ASSERT_EQ(rec.size(), 4);
+    EXPECT_EQ(rec[1].byteCount, 500);
+    EXPECT_TRUE(runner.takeRecords().isEmpty());
+}
+
+TEST_F(Runner, InterruptEndsAStuckCall)
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.silentQuery = "ACQUIRE:STATE?";   // the state query is never answered
+    dsotest::SimRig rig(o);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
+    DsoSessionRunner runner;
+    runner.connectDevice(lan());
+    runner.setupCapture(DsoCaptureSetup());
+    ASSERT_TRUE(runner.waitIdle(20000));
+    ASSERT_EQ(runner.snapshot().state, StateArmed);
+    runner.pollCapture(false);
+    QThread::msleep(300);
+    EXPECT_TRUE(runner.isBusy()) << "the poll waits for its reply";
+    EXPECT_TRUE(DsoActivity::instance().isBusy());
+    QElapsedTimer t;
+    t.start();
+    runner.cancel();
+    ASSERT_TRUE(runner.waitIdle(3000));
+    EXPECT_LT(t.elapsed(), 1500) << "well before the 5 s time-out";
+    EXPECT_TRUE(DsoActivity::instance().isInterrupted());
+}
+
+} // namespace
