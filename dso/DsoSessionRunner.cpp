@@ -20,11 +20,12 @@ DsoSessionRunner::~DsoSessionRunner()
     DsoActivity::instance().requestInterrupt();
     DsoStackSession *session = m_session;
     QObject *worker = m_worker;
-    // The session closes its device on the worker, after whatever is queued.
+    // The session closes its device on the worker, after whatever is queued
+    // (the interrupt ends a waiting call within its read slice).
     QMetaObject::invokeMethod(worker, [session, worker]() {
         delete session;
         delete worker;
-    }, Qt::QueuedConnection);
+    }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }

@@ -150,8 +150,10 @@ bool DsoStackSession::readWaveform(DsoChannelWaveform *records, int count)
             qint64 valid = set.dataLength[i];
             if (valid <= 0 || valid > n)
                 valid = n;
-            QByteArray buf(int(n), '\0');
+            QByteArray buf(int(n), Qt::Uninitialized);
             std::memcpy(buf.data(), set.data[i], size_t(valid));
+            if (valid < n)
+                std::memset(buf.data() + valid, 0, size_t(n - valid));
             r.samples = buf;
             r.byteCount = n;
         }

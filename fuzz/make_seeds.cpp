@@ -995,10 +995,10 @@ void laConfig()
     s.swFilter.width = 3;
     s.dsoPairs = 1;
     s.dso.resize(2);
-    s.dso[0].sampleCount = 4;
-    s.dso[0].format = 3;
+    s.dso[0].byteCount = 8;
+    s.dso[0].brandId = 3;
     s.dso[0].samples = QByteArray(8, 'a');
-    s.dso[1].sampleCount = 2;
+    s.dso[1].byteCount = 2;
     s.dso[1].samples = QByteArray(2, 'b');
     s.dsoIdentity = QStringLiteral("SCOPE");
     for (bool blocks : {false, true}) {

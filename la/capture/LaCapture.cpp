@@ -2,6 +2,7 @@
 
 #include "core/device/DrvLib.h"
 #include "core/logging/cSystemLog.h"
+#include "dso/DsoSessionRunner.h"
 #include "la/capture/LaConvertWfmThread.h"
 #include "la/capture/LaLiveStream.h"
 #include "la/capture/LaSettingsAccess.h"
@@ -45,6 +46,8 @@ LaCapture::LaCapture(LaCaptureHost *host, LaCaptureSession *session, QObject *pa
     m_trigRecord.u64TrigPos = 50;
     tmCheckData.setInterval(150);
     connect(&tmCheckData, &QTimer::timeout, this, &LaCapture::checkDataReady);
+    tmCheckDso.setSingleShot(true);
+    connect(&tmCheckDso, &QTimer::timeout, this, &LaCapture::CheckDsoReady);
     qRegisterMetaType<LPTRIG>("LPTRIG");
     m_question = [](const QString &, const QString &, bool defaultYes) { return defaultYes; };
 }
@@ -52,6 +55,7 @@ LaCapture::LaCapture(LaCaptureHost *host, LaCaptureSession *session, QObject *pa
 LaCapture::~LaCapture()
 {
     tmCheckData.stop();
+    tmCheckDso.stop();
     // Live tasks read through this object: they end first.
     for (const QPointer<LiveModeThreadHelper> &h : m_liveHelpers) {
         if (h)
@@ -123,12 +127,19 @@ void LaCapture::startCapture()
         startDeviceCapture();
         return;
     }
-    // No oscilloscope is stacked in this build, so the instrument starts at once
-    // (the readiness poll would start it on its first tick).
-    // (An external trigger arms a stacked oscilloscope only after the
-    // instrument: no oscilloscope is stacked in this build, so nothing waits.)
-    startDeviceCapture();
     setCapturedRate(i64SampleRate);
+    m_dsoReadAsked = false;
+    m_dsoRead = false;
+    if (m_trigRecord.i32TrigType == 7) {
+        // The manual trigger: the instrument first, the oscilloscope set up 500 ms later.
+        startDeviceCapture();
+        QTimer::singleShot(500, this, [this]() { setupStackDso(); });
+        return;
+    }
+    // The instrument starts on the readiness tick, once a stacked
+    // oscilloscope is armed (at once on the first tick without one).
+    tmCheckDso.start(100);
+    setupStackDso();
 }
 
 void LaCapture::setCapturedRate(qint64 rate)
@@ -219,8 +230,12 @@ void LaCapture::checkDataReady_RAM()
         emit UpdateCaptureProgress(ratio, LaProgressDataComplete);
         startConversion();
     } else if (fDataComplete) {
-        fDsoDone = true;
-        emit UpdateCaptureProgress(1.0, LaProgressDataComplete);
+        if (stackDsoDone()) {
+            fDsoDone = true;
+            emit UpdateCaptureProgress(1.0, LaProgressDataComplete);
+        } else {
+            emit UpdateCaptureProgress(1.0, LaProgressWaitDso);
+        }
     } else {
         emit UpdateCaptureProgress(ratio, code | kLaProgressInBuffer);
     }
@@ -241,6 +256,8 @@ void LaCapture::checkDataReady_LIVE()
 void LaCapture::stopCapture()
 {
     fStopRequested = true;
+    if (m_dso && m_dsoConnected)
+        m_dso->cancel();
     if (!fRunning.load())
         return;
     if (!hasDevice()) {

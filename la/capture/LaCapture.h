@@ -4,6 +4,8 @@
 // allocates the capture buffer from the memory setting and hands a finished
 // buffer to the conversion thread. Lives in the GUI thread.
 
+#include "dso/DsoChannelWaveform.h"
+#include "dso/DsoRecords.h"
 #include "la/capture/LaFrameLayout.h"
 #include "la/trigger/BasicTrigSession.h"
 #include "la/trigger/FwTrigBuffer.h"
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
@@ -22,6 +25,22 @@
 
 struct WFM_LIST;
 class LaBlockSummary;
+namespace DsoStackV2 {
+class DsoSessionRunner;
+}
+
+// The stacked oscilloscope's connection record the page's settings dialog
+// edits (brand 0: none).
+struct StackDsoSettings {
+    qint32 brandId = 0;
+    qint32 connectionKind = 0;   // 0 USB, 1 TCP/IP
+    QString model;
+    qint64 reserved = 65000;
+    qint32 ip[4] = {0, 0, 0, 0};
+    bool enabled = false;
+    bool connected = false;
+    qint32 channels = 0;
+};
 class LaCaptureSession;
 class LaConvertWfmThread;
 class LiveModeThreadHelper;
@@ -256,6 +275,21 @@ public:
     // The name of a trigger type (0..52), "" outside.
     static QString triggerTypeName(int type);
 
+    // The stacked oscilloscope (generic route). Connecting runs on the
+    // stack's worker: sig_UpdateDsoInfo tells the outcome, sig_DsoConnectFailed
+    // a failure with a text for the "Stack DSO" box. Connecting again with the
+    // same parameters while connected does nothing (unless settingsChanged).
+    void connectStackDso(const StackDsoSettings &settings, bool settingsChanged = false);
+    void dropStackDso();
+    bool isDsoStacked() const { return fDsoStacked; }
+    int dsoChannelCount() const { return iDsoChannels; }
+    QString dsoIdentity() const { return strDsoId; }
+    qint64 dsoSampleRate() const { return i64DsoRate; }
+    const StackDsoSettings &stackDsoSettings() const { return m_dsoSettings; }
+    // One record per channel slot: 2 x ((channels + 1) / 2).
+    const QVector<DsoStackV2::DsoChannelWaveform> &dsoWaveforms() const { return m_dsoWaves; }
+    DsoStackV2::DsoSessionRunner *dsoRunner() const { return m_dso.get(); }
+
 signals:
     void SetRunning();
     void ClearRunning();
@@ -270,6 +304,9 @@ signals:
     void sigWaveError(qint64 i64FirstError, int iErrorCnt);
     void sig_UpdateDataWidth(qint64 i64FwChMaskL, qint64 i64FwChMaskH);
     void sig_TriggerRefused(QString strMessage);
+    void sig_UpdateDsoInfo(QString strSN, int iChNum);
+    void sig_DsoWfmRelease();
+    void sig_DsoConnectFailed(QString strMessage);
 
 public slots:
     void checkDataReady();
@@ -287,11 +324,20 @@ public slots:
     void on_UpdateTrigPos(quint64 i64TrigPos, bool fTrigValid);
     void on_ThreadFinish();
     void on_setRepeatCapture(bool fRepeatCapture) { this->fRepeatCapture = fRepeatCapture; }
+    void CheckDsoReady();
+
+private slots:
+    void onDsoRequestFinished(int kind, bool ok);
 
 private:
     bool hasDevice() const { return iVMIdx.load() < kLaNoDevice; }
     uint32_t dev() const { return iVMIdx.load(); }
     void startDeviceCapture();
+    void setupStackDso();
+    // After the analyzer's data are complete: true once the oscilloscope's
+    // channels are read (or no oscilloscope takes part).
+    bool stackDsoDone();
+    void allocDsoWaves(int count);
     void startConversion();
     void releaseCaptureBuffer();
     bool allocateCaptureBuffer(qint64 size);
@@ -323,7 +369,19 @@ private:
     qint64 i64BufSize = 0;
     qint64 i64ReadSize = 0;
     QTimer tmCheckData;
+    QTimer tmCheckDso;
     QElapsedTimer tmPostTrigger;
+    std::unique_ptr<DsoStackV2::DsoSessionRunner> m_dso;
+    StackDsoSettings m_dsoSettings;
+    DsoStackV2::DsoConnectParams m_dsoParams;
+    bool m_dsoConnected = false;
+    bool fDsoStacked = false;        // takes part in this capture
+    int iDsoChannels = 0;
+    QString strDsoId;
+    qint64 i64DsoRate = 0;
+    QVector<DsoStackV2::DsoChannelWaveform> m_dsoWaves;
+    bool m_dsoReadAsked = false;
+    bool m_dsoRead = false;
     std::atomic<bool> fRunning{false};
     bool fDsoDone = false;
     bool fDataComplete = false;

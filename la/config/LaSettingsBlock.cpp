@@ -7,13 +7,6 @@
 #include <cstring>
 #include <memory>
 
-bool DsoWaveEntry::operator==(const DsoWaveEntry &o) const
-{
-    return std::memcmp(d, o.d, sizeof d) == 0 && probe == o.probe && flagsA == o.flagsA && flagsB == o.flagsB
-           && sampleCount == o.sampleCount && trigSample == o.trigSample && intervalPs == o.intervalPs
-           && samples == o.samples && format == o.format && extra == o.extra;
-}
-
 LaCaptureSettings::LaCaptureSettings()
 {
     std::memset(&trigger, 0, sizeof trigger);
@@ -87,22 +80,34 @@ bool readRaw(cBinStream &in, void *data, qint64 n)
     return !in.hasError();
 }
 
-void writeEntry(cBinStream &out, const DsoWaveEntry &e)
+// The sample count an entry's record carries in the file: bytes, except for
+// format 3 in the block, which counts 16-bit samples.
+qint64 fileCount(const DsoWaveEntry &e, bool section)
 {
-    out << e.d[3] << e.d[2] << e.d[0] << e.d[1] << e.probe << e.trigSample << e.sampleCount << e.intervalPs << e.flagsB
-        << e.flagsA << e.format << e.extra;
+    return (!section && e.brandId == 3) ? e.byteCount / 2 : e.byteCount;
+}
+
+void writeEntry(cBinStream &out, const DsoWaveEntry &e, bool section)
+{
+    out << e.reserved << e.gain << e.zeroCode << e.offset << e.probe << e.triggerIndex << fileCount(e, section)
+        << e.sampleIntervalPs << e.flags << e.probeIsDivider << e.brandId << e.viewFlags;
 }
 
 // Bytes an entry's samples take in the file.
-qint64 sampleBytes(const DsoWaveEntry &e, qint32 version, bool section)
+qint64 sampleBytes(qint64 count, qint32 format, qint32 version, bool section)
 {
-    if (e.sampleCount <= 0)
+    if (count <= 0)
         return 0;
     if (section)
-        return e.sampleCount;
+        return count;
     if (version <= 110)
-        return 2 * e.sampleCount;
-    return e.format == 3 ? 2 * e.sampleCount : e.sampleCount;
+        return 2 * count;
+    return format == 3 ? 2 * count : count;
+}
+
+qint64 sampleBytes(const DsoWaveEntry &e, qint32 version, bool section)
+{
+    return sampleBytes(fileCount(e, section), e.brandId, version, section);
 }
 
 bool readEntries(cBinStream &in, QVector<DsoWaveEntry> &entries, qint32 n, qint32 version, bool section,
@@ -114,21 +119,23 @@ bool readEntries(cBinStream &in, QVector<DsoWaveEntry> &entries, qint32 n, qint3
         return false;
     }
     entries.resize(n);
-    for (DsoWaveEntry &e : entries) {
-        in >> e.d[3] >> e.d[2] >> e.d[0] >> e.d[1] >> e.probe >> e.trigSample;
+    QVector<qint64> counts(n);
+    for (int k = 0; k < n; ++k) {
+        DsoWaveEntry &e = entries[k];
+        in >> e.reserved >> e.gain >> e.zeroCode >> e.offset >> e.probe >> e.triggerIndex;
         if (version < 115 && !section) {
             qint32 c = 0;
             in >> c;
-            e.sampleCount = c;
+            counts[k] = c;
         } else {
-            in >> e.sampleCount;
+            in >> counts[k];
         }
-        in >> e.intervalPs >> e.flagsB >> e.flagsA;
+        in >> e.sampleIntervalPs >> e.flags >> e.probeIsDivider;
         if (version > 110 || section)
-            in >> e.format;
+            in >> e.brandId;
         if (version > 113 || section)
-            in >> e.extra;
-        if (e.sampleCount < 0) {
+            in >> e.viewFlags;
+        if (counts[k] < 0) {
             *error = tr("An oscilloscope channel has a negative sample count.");
             return false;
         }
@@ -137,8 +144,10 @@ bool readEntries(cBinStream &in, QVector<DsoWaveEntry> &entries, qint32 n, qint3
         *error = in.errorString();
         return false;
     }
-    for (DsoWaveEntry &e : entries) {
-        const qint64 bytes = sampleBytes(e, version, section);
+    for (int k = 0; k < n; ++k) {
+        DsoWaveEntry &e = entries[k];
+        const qint64 bytes = sampleBytes(counts[k], e.brandId, version, section);
+        e.byteCount = bytes;
         if (bytes == 0)
             continue;
         if (!in.checkCount(quint64(bytes), 1) || bytes > 0x7fffffff) {
@@ -153,7 +162,7 @@ bool readEntries(cBinStream &in, QVector<DsoWaveEntry> &entries, qint32 n, qint3
         // Older blocks hold two bytes per sample without saying so; the entry
         // says it now (format 3), so writing it again keeps every byte.
         if (!section && version <= 110)
-            e.format = 3;
+            e.brandId = 3;
     }
     return true;
 }
@@ -188,7 +197,7 @@ void writeLaSettings(cBinStream &out, const LaCaptureSettings &s, bool settingsO
     out << pairs;
     addProgress(progress, 1000);
     for (int i = 0; i < 2 * pairs; ++i)
-        writeEntry(out, s.dso[i]);
+        writeEntry(out, s.dso[i], false);
     for (int i = 0; i < 2 * pairs; ++i) {
         const DsoWaveEntry &e = s.dso[i];
         const qint64 bytes = sampleBytes(e, kLaSettingsVersion, false);
@@ -296,7 +305,7 @@ bool readLaSettings(cBinStream &in, LaCaptureSettings &dest, QString *errorOut, 
         if (in.hasError())
             return fail(QString());
         s.dsoIdentity = text ? QString::fromLocal8Bit(text) : QString();
-        const qint32 brand = s.dso.isEmpty() ? 0 : s.dso.last().format;
+        const qint32 brand = s.dso.isEmpty() ? 0 : s.dso.last().brandId;
         if (v > 115 && brand >= 0 && brand < 9)
             info = QString::fromLatin1(kBrandLabels[brand]) + QLatin1Char(' ') + s.dsoIdentity;
         else
@@ -347,7 +356,7 @@ void writeDsoWaveforms(cBinStream &out, const LaCaptureSettings &s, qint64 *prog
     out << pairs;
     addProgress(progress, 1000);
     for (int i = 0; i < 2 * pairs; ++i)
-        writeEntry(out, s.dso[i]);
+        writeEntry(out, s.dso[i], true);
     for (int i = 0; i < 2 * pairs; ++i) {
         const DsoWaveEntry &e = s.dso[i];
         const qint64 bytes = sampleBytes(e, kLaSettingsVersion, true);

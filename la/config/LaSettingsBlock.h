@@ -31,6 +31,7 @@
 // can still hold before anything is allocated, and a block that is cut or
 // damaged is refused as a whole (the caller's settings stay as they were).
 
+#include "dso/DsoChannelWaveform.h"
 #include "la/config/SWGlitchFilter.h"
 #include "la/trigger/LaTrigInfoArray.h"
 #include "la/trigger/TrigRecord.h"
@@ -45,21 +46,13 @@ constexpr qint32 kLaSettingsMarker = 257;
 constexpr qint32 kLaSettingsMarkerConverted = 258;
 constexpr qint32 kLaSettingsVersion = 116;
 
-// One oscilloscope channel stacked with the capture.
-struct DsoWaveEntry {
-    double d[4] = {0, 0, 0, 0};   // the four vertical values in record order
-    qint32 probe = 0;
-    qint16 flagsA = 0;
-    qint16 flagsB = 0;
-    qint64 sampleCount = 0;
-    qint32 trigSample = 0;
-    qint64 intervalPs = 0;
-    QByteArray samples;           // sampleCount bytes (twice that for format 3)
-    qint32 format = 0;
-    qint32 extra = 0;
-
-    bool operator==(const DsoWaveEntry &o) const;
-};
+// One oscilloscope channel stacked with the capture: the stack's record
+// (dso/DsoChannelWaveform.h). In the block and the section its fields stand
+// as: d3 reserved, d2 gain, d0 zeroCode, d1 offset, probe, trigger sample
+// triggerIndex, sample count (byteCount, halved for the 16-bit format 3 in
+// the block), sample interval, flags B flags, flags A probeIsDivider, format
+// brandId, extra viewFlags.
+using DsoWaveEntry = DsoStackV2::DsoChannelWaveform;
 
 // The glitch filter block with its value, as the block stores them.
 struct GlitchFilterData {

@@ -284,6 +284,11 @@ int SimScope::encode(int channel, double volts) const
 
 std::string SimScope::channelBytes(int channel) const
 {
+    const Channel &ch = m_ch[size_t(channel - 1)];
+    const std::string key = std::to_string(m_record) + "/" + number(m_sampleRate) + "/" + number(ch.scale) + "/"
+                            + number(ch.offset) + "/" + (m_unsigned ? "u" : "s");
+    if (m_cacheChannel == channel && m_cacheKey == key)
+        return m_cacheBytes;
     std::string out;
     const bool words = m_opt.brand == GwInstek;
     out.reserve(size_t(m_record) * (words ? 2 : 1));
@@ -296,6 +301,9 @@ std::string SimScope::channelBytes(int channel) const
             out += char(code);
         }
     }
+    m_cacheChannel = channel;
+    m_cacheKey = key;
+    m_cacheBytes = out;
     return out;
 }
 

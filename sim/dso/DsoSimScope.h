@@ -126,6 +126,10 @@ private:
     bool m_unsigned = false;
     std::string m_interpolate = "1";
     std::string m_format;
+    // The last channel's bytes, kept while nothing they depend on changes.
+    mutable int m_cacheChannel = 0;
+    mutable std::string m_cacheKey;
+    mutable std::string m_cacheBytes;
 };
 
 // The identity reply of a brand's model line.

@@ -41,19 +41,19 @@ LaCaptureSettings sample()
     s.dso.resize(2);
     for (int i = 0; i < 2; ++i) {
         DsoWaveEntry &e = s.dso[i];
-        e.d[0] = 1.5 + i;
-        e.d[1] = -2;
-        e.d[2] = 0.25;
-        e.d[3] = 1e-3;
+        e.zeroCode = 1.5 + i;
+        e.offset = -2;
+        e.gain = 0.25;
+        e.reserved = 1e-3;
         e.probe = 10;
-        e.flagsA = 1;
-        e.flagsB = 6;
-        e.sampleCount = 5;
-        e.trigSample = 2;
-        e.intervalPs = 4000;
-        e.format = i == 0 ? 3 : 5;
-        e.extra = 9;
-        e.samples = QByteArray(e.format == 3 ? 10 : 5, char('a' + i));
+        e.probeIsDivider = 1;
+        e.flags = 6;
+        e.triggerIndex = 2;
+        e.sampleIntervalPs = 4000;
+        e.brandId = i == 0 ? 3 : 5;
+        e.viewFlags = 9;
+        e.byteCount = e.brandId == 3 ? 10 : 5;
+        e.samples = QByteArray(int(e.byteCount), char('a' + i));
     }
     s.dsoIdentity = "KEYSIGHT,DSOX1204G";
     s.portMapping = 3;
@@ -247,7 +247,7 @@ TEST(LaSettingsBlock, OldVersionsReadWithTheirFields)
         EXPECT_EQ(s.stopTimeMs, c.stopMs) << c.version;
         EXPECT_EQ(s.portMapping, c.port) << c.version;
         ASSERT_EQ(s.dso.size(), 2) << c.version;
-        EXPECT_EQ(s.dso[1].sampleCount, 3);
+        EXPECT_EQ(s.dso[1].byteCount, c.version <= 110 ? 6 : 3) << c.version;
         EXPECT_EQ(s.dso[1].samples, QByteArray(c.version <= 110 ? 6 : 3, 'q')) << c.version;
         EXPECT_EQ(s.dsoIdentity.toStdString(), c.version > 110 ? "TEKTRONIX" : "") << c.version;
         EXPECT_EQ(info.toStdString(), c.version > 115 ? ":Agilent TEKTRONIX" : c.version > 110 ? "TEKTRONIX" : "") << c.version;
@@ -359,7 +359,7 @@ TEST(LaSettingsBlock, OscilloscopeSection)
     ASSERT_TRUE(readDsoWaveforms(in, back));
     EXPECT_TRUE(in.atEnd());
     ASSERT_EQ(back.dso.size(), 2);
-    EXPECT_EQ(back.dso[0].samples.size(), 5) << "no doubling for format 3 in the section";
+    EXPECT_EQ(back.dso[0], s.dso[0]) << "the section counts bytes: no doubling for format 3";
     EXPECT_EQ(back.dso[1], s.dso[1]);
     // No pairs: the previous entries stay.
     QByteArray none;

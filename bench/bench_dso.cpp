@@ -1,0 +1,216 @@
+// The oscilloscope stack's bulk paths:
+//  - BlockRead...: one 50 MB waveform block (CURVE?) through the stand-in VISA
+//    library, framed (INSTR) and as a raw socket (SOCKET), into the device's
+//    block reader; beside RawSocketRead, the same bytes from the same
+//    simulator read with plain recv() calls (the floor of the loopback link).
+//  - ConvertRecords: the session's copy of 8 channels of 62.5 M points into
+//    the capture controller's records; beside Memcpy of the same bytes.
+// Each reports bytes_per_second.
+
+#include "dso/DsoBrandDevices.h"
+#include "dso/DsoStackSession.h"
+#include "dso/DsoVisaLibrary.h"
+#include "dso/DsoVisaTransport.h"
+#include "sim/dso/DsoSimServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace DsoStackV2;
+
+namespace {
+
+constexpr int kBlockBytes = 50 * 1000 * 1000;
+
+QCoreApplication *app()
+{
+    static QCoreApplication *a = [] {
+        static int argc = 1;
+        static char name[] = "bench_dso";
+        static char *argv[] = {name, nullptr};
+        return new QCoreApplication(argc, argv);
+    }();
+    return a;
+}
+
+struct Rig {
+    std::shared_ptr<dsosim::SimScope> scope;
+    std::unique_ptr<dsosim::SimServer> framed, text;
+    QTemporaryDir dir;
+    Rig()
+    {
+        app();
+        dsosim::ScopeOptions o;
+        o.brand = dsosim::Tektronix;
+        o.recordLength = kBlockBytes;
+        scope = std::make_shared<dsosim::SimScope>(o);
+        framed = std::make_unique<dsosim::SimServer>(scope, dsosim::Wire::Framed);
+        text = std::make_unique<dsosim::SimServer>(scope, dsosim::Wire::Text);
+        framed->start();
+        text->start();
+        QFile f(dir.filePath(QStringLiteral("visa.table")));
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR framed:127.0.0.1:%1\n").arg(framed->port()).toUtf8());
+        f.close();
+        qputenv("PELLUCAST_SIM_VISA", f.fileName().toUtf8());
+        setVisaLibraryFolder(QCoreApplication::applicationDirPath());
+        std::string warm;
+        scope->handle("CURVE?", warm);   // the simulator's bytes are made once
+    }
+};
+
+Rig &rig()
+{
+    static Rig *r = new Rig;
+    return *r;
+}
+
+void blockRead(benchmark::State &state, int kind)
+{
+    Rig &r = rig();
+    auto *t = new VisaTransport(BrandTektronix);
+    DsoResource res;
+    res.kind = kind;
+    res.ip[0] = 127;
+    res.ip[3] = 1;
+    res.port = quint16(r.text->port());
+    if (!t->connect(res, nullptr)) {
+        state.SkipWithError("no connection");
+        delete t;
+        return;
+    }
+    TekDsoDevice reader;
+    reader.setTransport(t);
+    std::vector<char> buf(size_t(kBlockBytes) + 64);
+    for (auto _ : state) {
+        t->write("CURVE?");
+        qint64 declared = 0;
+        const int got = reader.readBlock(buf.data(), qint64(buf.size()), &declared, 64, nullptr);
+        if (got != kBlockBytes) {
+            state.SkipWithError("short block");
+            break;
+        }
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBlockBytes);
+}
+
+void BlockReadVisaInstr(benchmark::State &state)
+{
+    blockRead(state, TcpipInstr);
+}
+
+void BlockReadVisaSocket(benchmark::State &state)
+{
+    blockRead(state, TcpipSocket);
+}
+
+void RawSocketRead(benchmark::State &state)
+{
+    Rig &r = rig();
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(r.text->port()));
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // "#8" + 8 digits + the bytes + the line feed.
+    const size_t total = 2 + 8 + size_t(kBlockBytes) + 1;
+    std::vector<char> buf(total);
+    for (auto _ : state) {
+        if (::write(fd, "CURVE?\n", 7) != 7)
+            break;
+        size_t have = 0;
+        while (have < total) {
+            const ssize_t n = ::recv(fd, buf.data() + have, total - have, 0);
+            if (n <= 0)
+                break;
+            have += size_t(n);
+        }
+        benchmark::DoNotOptimize(buf.data());
+    }
+    ::close(fd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBlockBytes);
+}
+
+constexpr qint64 kPoints = 62500000;
+constexpr int kChannels = 8;
+
+struct BulkDevice : IDsoDevice {
+    std::vector<std::vector<char>> data;
+    BulkDevice() : data(kChannels, std::vector<char>(size_t(kPoints), 'a')) {}
+    bool connect(const DsoConnectParams &) override { return true; }
+    void close() override {}
+    bool isOpen() const override { return true; }
+    QString identity() const override { return QStringLiteral("BULK"); }
+    int channelCount() const override { return kChannels; }
+    int brandId() const override { return 8; }
+    bool configure(const DsoCaptureSetup &) override { return true; }
+    int poll() override { return StateComplete; }
+    bool stop() override { return true; }
+    bool readWaveforms(DsoWaveformSet &set) override
+    {
+        set.reset();
+        set.channelCount = kChannels;
+        set.bytesPerChannel = kPoints;
+        for (int c = 0; c < kChannels; ++c)
+            set.data[c] = data[size_t(c)].data();
+        return true;
+    }
+    qint64 sampleRate() const override { return 1; }
+    int errorCode() const override { return 0; }
+    QString errorText() const override { return QString(); }
+};
+
+void ConvertRecords(benchmark::State &state)
+{
+    DsoStackSession session;
+    session.setDeviceFactoryForTest(+[](int) -> IDsoDevice * { return new BulkDevice; });
+    session.connect(DsoConnectParams());
+    std::vector<DsoChannelWaveform> rec(kChannels);
+    for (auto _ : state) {
+        session.readWaveform(rec.data(), kChannels);
+        benchmark::DoNotOptimize(rec[7].samples.constData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * kChannels);
+}
+
+void Memcpy(benchmark::State &state)
+{
+    std::vector<std::vector<char>> from(kChannels, std::vector<char>(size_t(kPoints), 'a'));
+    for (auto _ : state) {
+        std::vector<std::vector<char>> to(kChannels);
+        for (int c = 0; c < kChannels; ++c) {
+            to[size_t(c)].resize(size_t(kPoints));
+            std::memcpy(to[size_t(c)].data(), from[size_t(c)].data(), size_t(kPoints));
+        }
+        benchmark::DoNotOptimize(to[7].data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * kChannels);
+}
+
+} // namespace
+
+BENCHMARK(BlockReadVisaInstr)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BlockReadVisaSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawSocketRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ConvertRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
