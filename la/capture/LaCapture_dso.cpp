@@ -7,6 +7,7 @@
 #include "la/capture/LaCapture.h"
 
 #include "dso/DsoSessionRunner.h"
+#include "la/store/LaCaptureSession.h"
 
 using namespace DsoStackV2;
 
@@ -78,6 +79,7 @@ void LaCapture::dropStackDso()
     m_dsoConnected = false;
     emit sig_DsoWfmRelease();
     m_dsoWaves.clear();
+    m_session->setDsoWaveforms(m_dsoWaves);
     strDsoId.clear();
     iDsoChannels = 0;
     fDsoStacked = false;
@@ -156,6 +158,7 @@ bool LaCapture::stackDsoDone()
                 r.samples = QByteArray();
             }
         m_dsoRead = true;
+        m_session->setDsoWaveforms(m_dsoWaves);
         return true;
     }
     const DsoSessionSnapshot s = m_dso->snapshot();

@@ -14,6 +14,9 @@
 // session's own mutex. Decode results are made, moved and dropped in the GUI
 // thread only.
 
+#include "dso/DsoChannelWaveform.h"
+
+#include <QVector>
 #include <QMutex>
 #include <QObject>
 #include <QtGlobal>
@@ -56,6 +59,12 @@ public:
     // date; it follows a store changed without the session being told).
     LaBlockSummary *blockSummary() const { return m_summary.get(); }
     LaSummaryLevels *levels() const { return m_levels.get(); }
+
+    // ---- Oscilloscope channels stacked with the capture ---------------------
+    // One record per channel slot, as the capture controller read them; the
+    // analog rows draw from them. Set and read in the GUI thread.
+    const QVector<DsoStackV2::DsoChannelWaveform> &dsoWaveforms() const { return m_dsoWaves; }
+    void setDsoWaveforms(const QVector<DsoStackV2::DsoChannelWaveform> &waves) { m_dsoWaves = waves; }
 
     // Empties the store (keeping its lists) and the summaries. Takes the locks.
     void clear();
@@ -102,6 +111,7 @@ signals:
     void cleared();
 
 private:
+    QVector<DsoStackV2::DsoChannelWaveform> m_dsoWaves;
     void summariseStore();
 
     std::unique_ptr<WFM_LIST> m_store;

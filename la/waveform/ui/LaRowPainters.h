@@ -9,12 +9,15 @@
 //
 // Threads: the GUI thread; the caller holds the store's read lock for the frame.
 
+#include "dso/DsoChannelWaveform.h"
 #include "la/waveform/LaColumns.h"
 #include "la/waveform/LaWaveformRecords.h"
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <vector>
@@ -40,6 +43,12 @@ struct LaRowPaintFrame {
     // A channel is on the instrument / in the capture setting (unset: yes).
     std::function<bool(int)> channelPresent;
     std::function<bool(int)> channelInSetting;
+    // The stacked oscilloscope's channels (null: none), the capture's trigger
+    // time and the oscilloscope's time offset against it (ps).
+    const QVector<DsoStackV2::DsoChannelWaveform> *dso = nullptr;
+    qint64 dsoTriggerPs = 0;
+    qint64 dsoDelayPs = 0;
+    QFont rulerFont;
 };
 
 // The colour of a row (its palette entry).
@@ -119,4 +128,27 @@ private:
     // The results above the decoder's n input channels (map).
     void paintExpanded(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const CHINFO &row, int x, int y,
                        int w, int h, LaDecodeHandler *decoder, const int *map, int n) const;
+};
+
+// An oscilloscope channel (kind 4): an eight-division strip with its grid,
+// caption and zero marker, and the trace as a minimum/maximum envelope of
+// four points per pixel column. The record gives the coefficients
+// (DsoChannelWaveform.h): o zeroCode, k gain, v offset, p probe, q 0, and
+// the sample type (2: 8-bit, 3: 16-bit), both in millivolts.
+class LaAnalogRowPainter : public LaRowPainter {
+public:
+    void paintRow(const LaRowPaintFrame &frame, QPainter &wave, QPainter &text, const LaRowPaintItem &item,
+                  LaRowPaintForm form) const override;
+    // The record a row draws, null when it is not drawable ("No Waveform!!").
+    static const DsoStackV2::DsoChannelWaveform *recordOf(const LaRowPaintFrame &frame, const CHINFO &row);
+    // The caption: "500 mV/Div \nOffset 1.5 Scale ".
+    static QString caption(const CHINFO &row);
+    // The pixel row of a trace value u (millivolts) in a strip at y of height h.
+    static double traceY(const CHINFO &row, double u, int y, int h);
+    // Points the trace of the last paint emitted (tests: four per column).
+    static int lastPointCount();
+
+private:
+    void paintScale(QPainter &wave, QPainter &text, const LaRowPaintFrame &frame, const CHINFO &row, int x, int y, int w,
+                    int h) const;
 };

@@ -617,6 +617,9 @@ void WaveformArea::onDecodeException(QString strException)
 
 void WaveformArea::onDsoWfmRelease()
 {
+    // The analog rows draw from the session's records, which are replaced.
+    m_force = true;
+    update();
 }
 
 void WaveformArea::on_ResetDsoPhase()

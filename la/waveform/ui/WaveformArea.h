@@ -701,6 +701,7 @@ private:
     LaChannelRowPainter m_channelPainter;
     LaBusRowPainter m_busPainter;
     LaProtocolRowPainter m_protocolPainter;
+    LaAnalogRowPainter m_analogPainter;
     // Input tools, one per job (WaveformTools.h).
     std::unique_ptr<WaveformZoomTool> m_zoom;
     std::unique_ptr<WaveformCursorTool> m_cursor;

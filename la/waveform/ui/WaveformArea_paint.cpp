@@ -367,6 +367,11 @@ LaRowPaintFrame WaveformArea::rowPaintFrame(const std::vector<qint64> *map, cons
     f.liveMode = isLiveMode();
     f.channelPresent = [this](int c) { return channelPresent(c); };
     f.channelInSetting = [this](int c) { return channelInSetting(c); };
+    if (m_session)
+        f.dso = &m_session->dsoWaveforms();
+    f.dsoTriggerPs = qint64(m_trigPos);
+    f.dsoDelayPs = m_dsoDelay;
+    f.rulerFont = m_rulerFont;
     return f;
 }
 
@@ -376,7 +381,8 @@ const LaRowPainter *WaveformArea::painterFor(int kind) const
     case kLaRowChannel: return &m_channelPainter;
     case kLaRowBus: return &m_busPainter;
     case kLaRowProtocol: return &m_protocolPainter;
-    default: return nullptr;   // analog rows: drawn by the oscilloscope work
+    case kLaRowExtDso: return &m_analogPainter;
+    default: return nullptr;
     }
 }
 

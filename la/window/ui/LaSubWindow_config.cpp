@@ -9,6 +9,7 @@
 #include "la/config/ui/GlitchFilterDlg.h"
 #include "la/config/ui/LaBusSetting.h"
 #include "la/config/ui/LaChannelSetting.h"
+#include "widgets/kVMessageBox.h"
 #include "la/config/ui/LaConfigDlg.h"
 #include "la/config/ui/LaProtocolTrigDefaults.h"
 #include "la/config/ui/LaUserComment.h"
@@ -76,6 +77,13 @@ void LaSubWindow::wireConfigDialogs()
     capture->setClauseTriggerDefaults(laClauseTriggerDefault);
     // The protocol port's signal names reach the rows and the channel settings popup.
     connect(capture, &LaCapture::sig_UpdateMappingPort, waveform, &WaveformArea::onUpdateMappingPort);
+    // A stacked oscilloscope's channels become analog rows; a refused
+    // connection is told in the "Stack DSO" box.
+    connect(capture, &LaCapture::sig_UpdateDsoInfo, waveform, &WaveformArea::onDsoStackInfoUpdate);
+    connect(capture, &LaCapture::sig_DsoWfmRelease, waveform, &WaveformArea::onDsoWfmRelease);
+    connect(capture, &LaCapture::sig_DsoConnectFailed, this, [this](const QString &text) {
+        KvBoxResponder::ask(this, QMessageBox::Warning, QStringLiteral("Stack DSO"), text);
+    });
     setQuickSetupEngine([this](int type, bool port, int mv) { capture->applyQuickSetup(type, port, unsigned(qMax(0, mv))); });
     // The ribbon's memory button opens "Memory Usage" through the capture controller.
     capture->setConfigDialogRunner([](QWidget *parent, LaCaptureConfig &config) {
