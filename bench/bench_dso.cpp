@@ -5,16 +5,23 @@
 //    simulator read with plain recv() calls (the floor of the loopback link).
 //  - ConvertRecords: the session's copy of 8 channels of 62.5 M points into
 //    the capture controller's records; beside Memcpy of the same bytes.
-// Each reports bytes_per_second.
+//  - AnalogRowFrame/<zoom>: one analog row of 1920 columns painted from a
+//    62.5 M-point record, the whole record in view (zoom 1) down to a
+//    10000th of it (the frame time).
+// The first two report bytes_per_second.
 
 #include "dso/DsoBrandDevices.h"
+#include "la/waveform/LaLabelTable.h"
+#include "la/waveform/ui/LaRowPainters.h"
 #include "dso/DsoStackSession.h"
 #include "dso/DsoVisaLibrary.h"
 #include "dso/DsoVisaTransport.h"
 #include "sim/dso/DsoSimServer.h"
 
-#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -25,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -35,13 +43,15 @@ namespace {
 
 constexpr int kBlockBytes = 50 * 1000 * 1000;
 
-QCoreApplication *app()
+QGuiApplication *app()
 {
-    static QCoreApplication *a = [] {
+    static QGuiApplication *a = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "bench_dso";
         static char *argv[] = {name, nullptr};
-        return new QCoreApplication(argc, argv);
+        return new QGuiApplication(argc, argv);
     }();
     return a;
 }
@@ -207,8 +217,48 @@ void Memcpy(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kPoints * kChannels);
 }
 
+void AnalogRowFrame(benchmark::State &state)
+{
+    app();
+    static QVector<DsoChannelWaveform> records;
+    static QVector<QVector<qint16>> summaries;
+    if (records.isEmpty()) {
+        DsoChannelWaveform r;
+        r.gain = 1;
+        r.probe = 1;
+        r.brandId = 8;
+        r.byteCount = kPoints;
+        r.sampleIntervalPs = 16;   // 1 ms of record
+        r.triggerIndex = int(kPoints / 2);
+        r.samples = QByteArray(int(kPoints), Qt::Uninitialized);
+        for (qint64 i = 0; i < kPoints; ++i)
+            r.samples[int(i)] = char(128 + int(100 * std::sin(double(i) * 1e-5)));
+        records.append(r);
+        summaries.append(dsoMinMaxBlocks(r));
+    }
+    const qint64 zoom = state.range(0);
+    const quint64 total = quint64(kPoints) * 16;
+    LaRowPaintFrame frame;
+    frame.dso = &records;
+    frame.dsoSummaries = &summaries;
+    frame.span = total / quint64(zoom);
+    frame.viewStart = total / 2 - frame.span / 2;
+    frame.dsoTriggerPs = qint64(total / 2);
+    CHINFO row = LaLabelTable::extDsoRecord(1);
+    row.i64VoltDiv = 50000;
+    QImage image(1920, 100, QImage::Format_RGB32);
+    LaAnalogRowPainter painter;
+    for (auto _ : state) {
+        QPainter wave(&image), text(&image);
+        painter.paintRow(frame, wave, text, LaRowPaintItem{row, QRect(0, 0, 1920, 100)}, LaRowPaintForm::Full);
+    }
+    state.counters["points"] = LaAnalogRowPainter::lastPointCount();
+    row.clear();
+}
+
 } // namespace
 
+BENCHMARK(AnalogRowFrame)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BlockReadVisaInstr)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BlockReadVisaSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawSocketRead)->Unit(benchmark::kMillisecond)->UseRealTime();

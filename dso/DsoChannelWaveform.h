@@ -16,6 +16,7 @@
 //       (8-bit, millivolts: p x (k x (r - o - 128) + v) - q).
 
 #include <QByteArray>
+#include <QVector>
 #include <QtGlobal>
 
 namespace DsoStackV2 {
@@ -39,7 +40,14 @@ struct DsoChannelWaveform {
     qint64 sampleCount() const { return isSixteenBit() ? byteCount / 2 : byteCount; }
     // The analog row's sample type for this record.
     int rowSampleType() const { return isSixteenBit() ? 3 : 2; }
+    // The raw sample i (the byte, or the signed 16-bit word).
+    int rawAt(qint64 i) const;
     bool operator==(const DsoChannelWaveform &o) const;
 };
+
+// The minimum and maximum raw sample of every block of kDsoSummaryBlock
+// samples (min, max, min, max, ...), for drawing long records quickly.
+constexpr int kDsoSummaryBlock = 1024;
+QVector<qint16> dsoMinMaxBlocks(const DsoChannelWaveform &record);
 
 } // namespace DsoStackV2

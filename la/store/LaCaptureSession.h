@@ -63,8 +63,16 @@ public:
     // ---- Oscilloscope channels stacked with the capture ---------------------
     // One record per channel slot, as the capture controller read them; the
     // analog rows draw from them. Set and read in the GUI thread.
+    // Each record comes with its block minima and maxima (dsoMinMaxBlocks).
     const QVector<DsoStackV2::DsoChannelWaveform> &dsoWaveforms() const { return m_dsoWaves; }
-    void setDsoWaveforms(const QVector<DsoStackV2::DsoChannelWaveform> &waves) { m_dsoWaves = waves; }
+    const QVector<QVector<qint16>> &dsoSummaries() const { return m_dsoSummaries; }
+    void setDsoWaveforms(const QVector<DsoStackV2::DsoChannelWaveform> &waves)
+    {
+        m_dsoWaves = waves;
+        m_dsoSummaries.clear();
+        for (const DsoStackV2::DsoChannelWaveform &w : waves)
+            m_dsoSummaries.append(DsoStackV2::dsoMinMaxBlocks(w));
+    }
 
     // Empties the store (keeping its lists) and the summaries. Takes the locks.
     void clear();
@@ -112,6 +120,7 @@ signals:
 
 private:
     QVector<DsoStackV2::DsoChannelWaveform> m_dsoWaves;
+    QVector<QVector<qint16>> m_dsoSummaries;
     void summariseStore();
 
     std::unique_ptr<WFM_LIST> m_store;

@@ -125,37 +125,78 @@ void LaAnalogRowPainter::paintRow(const LaRowPaintFrame &frame, QPainter &wave, 
     std::vector<QPointF> points;
     points.reserve(size_t(4) * size_t(w + 2));
     auto yOf = [&](double raw) { return traceY(row, traceValue(*r, raw), y, h); };
-    double t = timeOf(first);
-    double colX = pixelOf(t);
-    const double x0 = colX;
-    double threshold = t;
-    double rf = rawSample(*r, first), rmax = rf, rmin = rf, prev = rf;
-    for (qint64 s = first + 1; s <= last; ++s) {
-        const double ts = timeOf(s);
-        const double raw = rawSample(*r, s);
-        if (ts < threshold) {
-            rmax = qMax(rmax, raw);
-            rmin = qMin(rmin, raw);
-        } else {
-            if (points.size() + 4 > points.capacity())
-                break;
+    const double x0 = pixelOf(timeOf(first));
+    const int index = row.piChList[0] - kLaExtDsoChannelBase;
+    const QVector<qint16> *summary =
+        (frame.dsoSummaries && index < frame.dsoSummaries->size()) ? &frame.dsoSummaries->at(index) : nullptr;
+    const double perColumn = pixelPs / dt;
+    if (summary && perColumn > 4.0 * DsoStackV2::kDsoSummaryBlock
+        && summary->size() >= 2 * ((count + DsoStackV2::kDsoSummaryBlock - 1) / DsoStackV2::kDsoSummaryBlock)) {
+        // Many samples per column: whole blocks from their minima and maxima,
+        // only the partial blocks at a column's ends sample by sample.
+        const qint64 B = DsoStackV2::kDsoSummaryBlock;
+        qint64 s = first;
+        while (s <= last && points.size() + 4 <= points.capacity()) {
+            const double colStart = timeOf(s);
+            // The first sample of the next column: at or after colStart + pixelPs.
+            qint64 e = qint64(std::ceil((colStart + pixelPs - base) / dt));
+            e = qBound<qint64>(s + 1, e, last + 1);
+            int lo = r->rawAt(s), hi = lo;
+            qint64 i = s;
+            while (i < e && (i % B) != 0) {
+                const int v = r->rawAt(i++);
+                lo = qMin(lo, v);
+                hi = qMax(hi, v);
+            }
+            while (i + B <= e) {
+                lo = qMin<int>(lo, summary->at(int(2 * (i / B))));
+                hi = qMax<int>(hi, summary->at(int(2 * (i / B) + 1)));
+                i += B;
+            }
+            while (i < e) {
+                const int v = r->rawAt(i++);
+                lo = qMin(lo, v);
+                hi = qMax(hi, v);
+            }
+            const double cx = pixelOf(colStart);
+            points.emplace_back(cx, yOf(r->rawAt(s)));
+            points.emplace_back(cx, yOf(hi));
+            points.emplace_back(cx, yOf(lo));
+            points.emplace_back(cx, yOf(r->rawAt(e - 1)));
+            s = e;
+        }
+    } else {
+        double t = timeOf(first);
+        double colX = pixelOf(t);
+        double threshold = t;
+        double rf = rawSample(*r, first), rmax = rf, rmin = rf, prev = rf;
+        for (qint64 s = first + 1; s <= last; ++s) {
+            const double ts = timeOf(s);
+            const double raw = rawSample(*r, s);
+            if (ts < threshold) {
+                rmax = qMax(rmax, raw);
+                rmin = qMin(rmin, raw);
+            } else {
+                if (points.size() + 4 > points.capacity())
+                    break;
+                points.emplace_back(colX, yOf(rf));
+                points.emplace_back(colX, yOf(rmax));
+                points.emplace_back(colX, yOf(rmin));
+                points.emplace_back(colX, yOf(prev));
+                colX = pixelOf(ts);
+                rf = rmax = rmin = raw;
+                threshold += pixelPs;
+                if (threshold <= ts)
+                    threshold = ts + pixelPs;
+            }
+            prev = raw;
+        }
+        if (points.size() + 4 <= points.capacity()) {
             points.emplace_back(colX, yOf(rf));
             points.emplace_back(colX, yOf(rmax));
             points.emplace_back(colX, yOf(rmin));
             points.emplace_back(colX, yOf(prev));
-            colX = pixelOf(ts);
-            rf = rmax = rmin = raw;
-            threshold += pixelPs;
-            if (threshold <= ts)
-                threshold = ts + pixelPs;
         }
-        prev = raw;
-    }
-    if (points.size() + 4 <= points.capacity()) {
-        points.emplace_back(colX, yOf(rf));
-        points.emplace_back(colX, yOf(rmax));
-        points.emplace_back(colX, yOf(rmin));
-        points.emplace_back(colX, yOf(prev));
     }
     g_lastPoints = int(points.size());
     paintScale(wave, text, frame, row, x, y, w, h);

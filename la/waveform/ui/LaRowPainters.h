@@ -46,6 +46,7 @@ struct LaRowPaintFrame {
     // The stacked oscilloscope's channels (null: none), the capture's trigger
     // time and the oscilloscope's time offset against it (ps).
     const QVector<DsoStackV2::DsoChannelWaveform> *dso = nullptr;
+    const QVector<QVector<qint16>> *dsoSummaries = nullptr;   // per record, may be absent
     qint64 dsoTriggerPs = 0;
     qint64 dsoDelayPs = 0;
     QFont rulerFont;

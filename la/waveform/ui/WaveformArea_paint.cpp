@@ -367,8 +367,10 @@ LaRowPaintFrame WaveformArea::rowPaintFrame(const std::vector<qint64> *map, cons
     f.liveMode = isLiveMode();
     f.channelPresent = [this](int c) { return channelPresent(c); };
     f.channelInSetting = [this](int c) { return channelInSetting(c); };
-    if (m_session)
+    if (m_session) {
         f.dso = &m_session->dsoWaveforms();
+        f.dsoSummaries = &m_session->dsoSummaries();
+    }
     f.dsoTriggerPs = qint64(m_trigPos);
     f.dsoDelayPs = m_dsoDelay;
     f.rulerFont = m_rulerFont;

@@ -110,6 +110,31 @@ TEST(AnalogRows, EnvelopeKeepsFourPointsPerColumn)
     EXPECT_LE(LaAnalogRowPainter::lastPointCount(), 4 * (400 + 2));
 }
 
+TEST(AnalogRows, OneSampleSpikeInALongRecordIsDrawn)
+{
+    Strip s;
+    DsoChannelWaveform r = ramp(4000000, 10, 0);
+    r.samples.fill(char(128));
+    r.samples[1234567] = char(228);   // +100 mV for one sample
+    s.records.append(r);
+    const QVector<QVector<qint16>> summaries{DsoStackV2::dsoMinMaxBlocks(r)};
+    s.frame.dsoSummaries = &summaries;
+    s.frame.viewStart = 0;
+    s.frame.span = 40000000;   // the whole record: 10000 samples per column
+    s.frame.dsoTriggerPs = 0;
+    s.row.i64VoltDiv = 100000;
+    s.paint();
+    EXPECT_LE(LaAnalogRowPainter::lastPointCount(), 4 * (400 + 2));
+    const int spikeX = int(1234567.0 * 10 / (40000000.0 / 400));
+    const int high = int(LaAnalogRowPainter::traceY(s.row, 100, 0, 80));
+    const QColor c = laRowColor(s.row);
+    bool found = false;
+    for (int x = spikeX - 1; x <= spikeX + 1; ++x)
+        found = found || QColor(s.image.pixel(x, high)) == c;
+    EXPECT_TRUE(found) << "the spike's column reaches +100 mV";
+    EXPECT_NE(QColor(s.image.pixel(spikeX + 50, high)), c);
+}
+
 TEST(AnalogRows, TriggerSampleSitsAtTheTriggerTime)
 {
     Strip s;
