@@ -247,9 +247,10 @@ void AnalogRowFrame(benchmark::State &state)
     CHINFO row = LaLabelTable::extDsoRecord(1);
     row.i64VoltDiv = 50000;
     QImage image(1920, 100, QImage::Format_RGB32);
+    QImage textLayer(1920, 100, QImage::Format_ARGB32_Premultiplied);
     LaAnalogRowPainter painter;
     for (auto _ : state) {
-        QPainter wave(&image), text(&image);
+        QPainter wave(&image), text(&textLayer);
         painter.paintRow(frame, wave, text, LaRowPaintItem{row, QRect(0, 0, 1920, 100)}, LaRowPaintForm::Full);
     }
     state.counters["points"] = LaAnalogRowPainter::lastPointCount();

@@ -6,6 +6,7 @@
 
 #include "dso/DsoChannelWaveform.h"
 #include "dso/DsoRecords.h"
+#include "dso/DsoStackSettings.h"
 #include "la/capture/LaFrameLayout.h"
 #include "la/trigger/BasicTrigSession.h"
 #include "la/trigger/FwTrigBuffer.h"
@@ -29,18 +30,6 @@ namespace DsoStackV2 {
 class DsoSessionRunner;
 }
 
-// The stacked oscilloscope's connection record the page's settings dialog
-// edits (brand 0: none).
-struct StackDsoSettings {
-    qint32 brandId = 0;
-    qint32 connectionKind = 0;   // 0 USB, 1 TCP/IP
-    QString model;
-    qint64 reserved = 65000;
-    qint32 ip[4] = {0, 0, 0, 0};
-    bool enabled = false;
-    bool connected = false;
-    qint32 channels = 0;
-};
 class LaCaptureSession;
 class LaConvertWfmThread;
 class LiveModeThreadHelper;

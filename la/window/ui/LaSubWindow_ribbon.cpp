@@ -10,6 +10,7 @@
 #include "core/device/DrvLib.h"
 #include "core/device/cMemManager.h"
 #include "core/storage/cBinStream.h"
+#include "dso/ui/cLaSetDsoStackDlg.h"
 #include "la/config/SWGlitchFilter.h"
 #include "la/decode/DecoderCatalog.h"
 #include "la/store/WfmList.h"
@@ -43,6 +44,26 @@ void LaSubWindow::wireRibbon()
     m_toolbar->setQueries(q);
     m_toolbar->setWaveformArea(waveform);
 
+    // "Stack EXT DSO": the settings dialog on the controller's record; on OK
+    // the controller connects (on the stack's worker) or drops the oscilloscope.
+    connect(m_toolbar, &LaToolBar::sigConnectDSO_Clicked, this, [this]() {
+        for (int round = 0; round < 4; ++round) {
+            cLaSetDsoStackDlg dlg(capture->stackDsoSettings(), this);
+            const bool accepted = dlg.exec() == QDialog::Accepted;
+            if (dlg.routeSwitched()) {
+                capture->dropStackDso();
+                continue;
+            }
+            if (!accepted)
+                return;
+            const StackDsoSettings s = dlg.settings();
+            if (s.brandId == 0 || !s.enabled)
+                capture->dropStackDso();
+            else
+                capture->connectStackDso(s, dlg.settingsChanged());
+            return;
+        }
+    });
     connect(m_toolbar, &LaToolBar::sig_SampleRateChanged, capture, &LaCapture::setSampleRate);
     connect(m_toolbar, &LaToolBar::sig_TrigTypeSelected, capture, &LaCapture::on_TriggerSetting);
     connect(m_toolbar, &LaToolBar::sig_UpdateClkMode, capture, &LaCapture::setClockMode);

@@ -37,7 +37,8 @@ struct Strip {
     CHINFO row = LaLabelTable::extDsoRecord(1);
     QVector<DsoChannelWaveform> records;
     LaRowPaintFrame frame;
-    QImage image{400, 80, QImage::Format_RGB32};
+    QImage image{400, 80, QImage::Format_RGB32};       // the wave layer
+    QImage textLayer{400, 80, QImage::Format_ARGB32_Premultiplied};
     Strip()
     {
         frame.dso = &records;
@@ -49,7 +50,7 @@ struct Strip {
     ~Strip() { row.clear(); }
     void paint()
     {
-        QPainter wave(&image), text(&image);
+        QPainter wave(&image), text(&textLayer);
         LaAnalogRowPainter().paintRow(frame, wave, text, LaRowPaintItem{row, QRect(0, 0, 400, 80)}, LaRowPaintForm::Full);
     }
 };

@@ -1,0 +1,165 @@
+// "Stack External DSO Settings": address editing, brand rules, the generic
+// route's connection test against a simulated Tektronix (pressing Connect),
+// the dedicated route's answer, and what OK hands back.
+
+#include "dso/DsoCommandLog.h"
+#include "dso/DsoFlow.h"
+#include "dso/DsoRecords.h"
+#include "dso/DsoSettings.h"
+#include "dso/DsoVisaLibrary.h"
+#include "dso/ui/cLaSetDsoStackDlg.h"
+#include "core/settings/EnvSetting.h"
+#include "sim/dso/DsoSimServer.h"
+#include "support/TestEnv.h"
+#include "widgets/kVMessageBox.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace DsoStackV2;
+
+namespace {
+
+class SettingsDlg : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, testenv::rootFolder() + QStringLiteral("/settings"));
+        QSettings().clear();
+        qunsetenv("VOZIZUVER_EZA_DIDID_U2");
+        resetRouteCacheForTest();
+        setVisaLibraryFolder(QCoreApplication::applicationDirPath());
+        KvBoxResponder::enable({0, 0, 0, 0});
+    }
+    void TearDown() override
+    {
+        KvBoxResponder::disable();
+        resetRouteCacheForTest();
+        qunsetenv("PELLUCAST_SIM_VISA");
+    }
+    template <class T>
+    static T *w(cLaSetDsoStackDlg &d, const char *name)
+    {
+        return d.findChild<T *>(QLatin1String(name));
+    }
+    static void selectBrand(cLaSetDsoStackDlg &d, int brand)
+    {
+        auto *cb = w<QComboBox>(d, "cbDSOBrand");
+        cb->setCurrentIndex(cb->findData(brand));
+    }
+};
+
+TEST_F(SettingsDlg, AddressFieldsAndBrandRules)
+{
+    cLaSetDsoStackDlg d{StackDsoSettings()};
+    d.show();
+    selectBrand(d, BrandTektronix);
+    QTest::mouseClick(w<QRadioButton>(d, "rdEthernet"), Qt::LeftButton);
+    auto *first = w<QLineEdit>(d, "ed1stIP");
+    auto *second = w<QLineEdit>(d, "ed2ndIP");
+    ASSERT_TRUE(first->isEnabled());
+    first->clear();
+    first->setFocus();
+    QTest::keyClicks(first, QStringLiteral("192."));
+    EXPECT_EQ(first->text(), QStringLiteral("192"));
+    EXPECT_EQ(d.focusWidget(), second) << "the focus moves on to the next octet";
+    second->clear();
+    QTest::keyClicks(second, QStringLiteral("1a2"));
+    EXPECT_EQ(second->text(), QStringLiteral("12"));
+    selectBrand(d, 0);
+    EXPECT_FALSE(w<QPushButton>(d, "bnDsoConnect")->isEnabled());
+    EXPECT_FALSE(first->isEnabled());
+    selectBrand(d, BrandRohdeSchwarz);
+    EXPECT_TRUE(w<QRadioButton>(d, "rdEthernet")->isChecked()) << "TCP/IP is the R&S default";
+    selectBrand(d, BrandGwInstek);
+    EXPECT_FALSE(w<QWidget>(d, "gpConnectionType")->isEnabled());
+}
+
+TEST_F(SettingsDlg, DedicatedRouteHasNoDriversYet)
+{
+    setUseV2(false);
+    cLaSetDsoStackDlg d{StackDsoSettings()};
+    d.show();
+    selectBrand(d, BrandTektronix);
+    EXPECT_FALSE(w<QSpinBox>(d, "sbDSOChannels")->isEnabled());
+    EXPECT_EQ(w<QSpinBox>(d, "sbDSOChannels")->toolTip(),
+              QStringLiteral("Only the generic DSO Stack reads this. Switch with Advanced Settings to use it."));
+    QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
+    const auto asked = KvBoxResponder::asked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Stack"));
+    EXPECT_EQ(asked[0].text, QStringLiteral("Can't find the DSO!!"));
+}
+
+TEST_F(SettingsDlg, GenericRouteConnectionTest)
+{
+    setUseV2(true);
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    auto scope = std::make_shared<dsosim::SimScope>(o);
+    dsosim::SimServer server(scope, dsosim::Wire::Framed);
+    ASSERT_TRUE(server.start());
+    QTemporaryDir dir;
+    QFile table(dir.filePath(QStringLiteral("visa.table")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(QStringLiteral("TCPIP::127.0.0.1::INSTR framed:127.0.0.1:%1\n").arg(server.port()).toUtf8());
+    table.close();
+    qputenv("PELLUCAST_SIM_VISA", table.fileName().toUtf8());
+
+    cLaSetDsoStackDlg d{StackDsoSettings()};
+    d.show();
+    selectBrand(d, BrandTektronix);
+    QTest::mouseClick(w<QRadioButton>(d, "rdEthernet"), Qt::LeftButton);
+    const char *octets[4] = {"127", "0", "0", "1"};
+    const char *names[4] = {"ed1stIP", "ed2ndIP", "ed3rdIP", "ed4thIP"};
+    for (int i = 0; i < 4; ++i)
+        w<QLineEdit>(d, names[i])->setText(QLatin1String(octets[i]));
+    QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
+    EXPECT_EQ(w<QLabel>(d, "lbDSOModel")->text(), QStringLiteral("MDO3044"));
+    EXPECT_EQ(w<QSpinBox>(d, "sbDSOChannels")->specialValueText(), QStringLiteral("Auto  (probed 4)"));
+    QFile ip(QDir(EnvSetting::workingDirectory()).filePath(QStringLiteral("Stack_IP.kvr")));
+    ASSERT_TRUE(ip.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ip.readAll(), QByteArray("127.0.0.1"));
+    w<QSpinBox>(d, "sbDSOChannels")->setValue(2);
+    QTest::mouseClick(w<QPushButton>(d, "okButton"), Qt::LeftButton);
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    const StackDsoSettings s = d.settings();
+    EXPECT_TRUE(s.enabled && s.connected);
+    EXPECT_EQ(s.brandId, BrandTektronix);
+    EXPECT_EQ(s.connectionKind, 1);
+    EXPECT_EQ(s.channels, 4);
+    EXPECT_EQ(s.ip[0], 127);
+    EXPECT_EQ(s.ip[3], 1);
+    EXPECT_TRUE(d.settingsChanged());
+    EXPECT_EQ(storedChannelCount(BrandTektronix), 2);
+    server.stop();
+}
+
+TEST_F(SettingsDlg, RefusedConnectionShowsTheStackText)
+{
+    setUseV2(true);
+    cLaSetDsoStackDlg d{StackDsoSettings()};
+    d.show();
+    selectBrand(d, BrandKeysight);
+    QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
+    const auto asked = KvBoxResponder::asked();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, QStringLiteral("Can not find the DSO"));
+    EXPECT_TRUE(w<QLabel>(d, "lbDSOModel")->text().isEmpty());
+}
+
+} // namespace
