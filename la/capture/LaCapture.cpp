@@ -136,8 +136,13 @@ void LaCapture::startCapture()
         QTimer::singleShot(500, this, [this]() { setupStackDso(); });
         return;
     }
-    // The instrument starts on the readiness tick, once a stacked
-    // oscilloscope is armed (at once on the first tick without one).
+    // With a stacked oscilloscope the instrument starts on the readiness
+    // tick, once the oscilloscope is armed; without one at once (callers
+    // rely on a capture that runs when startCapture returns).
+    if (!m_dso || !m_dsoConnected) {
+        startDeviceCapture();
+        return;
+    }
     tmCheckDso.start(100);
     setupStackDso();
 }
@@ -258,6 +263,12 @@ void LaCapture::stopCapture()
     fStopRequested = true;
     if (m_dso && m_dsoConnected)
         m_dso->cancel();
+    // Stopped while waiting for the oscilloscope: the instrument starts and
+    // is stopped at once, so the capture ends the usual way.
+    if (tmCheckDso.isActive()) {
+        tmCheckDso.stop();
+        startDeviceCapture();
+    }
     if (!fRunning.load())
         return;
     if (!hasDevice()) {

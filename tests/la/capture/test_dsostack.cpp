@@ -60,11 +60,20 @@ protected:
     DsoHost host;
 };
 
-TEST_F(LaDsoStack, WithoutOscilloscopeTheInstrumentStartsOnTheFirstTick)
+TEST_F(LaDsoStack, TheInstrumentWaitsForTheOscilloscopeToArm)
 {
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.replyDelayMs = 40;   // a slow instrument: arming takes a while
+    o.autoTriggerMs = 0;
+    dsotest::SimRig rig(o);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
     LaCapture cap(&host, &session);
     cap.setVMIndex(slot);
     cap.setMemorySize(4 << 20);
+    QSignalSpy info(&cap, &LaCapture::sig_UpdateDsoInfo);
+    cap.connectStackDso(tek());
+    ASSERT_TRUE(info.wait(20000));
     ctl.clearJournal();
     QSignalSpy finished(&cap, &LaCapture::ClearRunning);
     QElapsedTimer t;
@@ -74,10 +83,11 @@ TEST_F(LaDsoStack, WithoutOscilloscopeTheInstrumentStartsOnTheFirstTick)
         const auto j = ctl.journal();
         return std::any_of(j.begin(), j.end(), [](const std::string &l) { return l.rfind("paReadThread(", 0) == 0; });
     };
-    EXPECT_FALSE(started()) << "not before the readiness tick";
-    while (!started() && t.elapsed() < 5000)
+    EXPECT_FALSE(started()) << "not before the oscilloscope is armed";
+    while (!started() && t.elapsed() < 20000)
         QTest::qWait(5);
-    EXPECT_GE(t.elapsed(), 95);
+    EXPECT_GE(t.elapsed(), 100) << "on a readiness tick";
+    EXPECT_EQ(rig.scope->acquisitionState() == 0, false) << "armed before the instrument started";
     ASSERT_TRUE(finished.wait(30000));
 }
 
