@@ -39,12 +39,25 @@ uint64_t samplePeriodNs(uint64_t rate)
     return rate <= 200000000 ? 1000000000ull / rate : 4;
 }
 
+// The SMBus CRC-8 (polynomial 07h, initial value 0) of one more byte.
+uint8_t pecStep(uint8_t crc, uint8_t b)
+{
+    crc ^= b;
+    for (int k = 0; k < 8; ++k)
+        crc = uint8_t(crc & 0x80 ? (crc << 1) ^ 0x07 : crc << 1);
+    return crc;
+}
+
 struct Slot {
     const uint8_t *s;
+    // SMBus and PMBus slots: byte 0 bits 0-1 count the header bytes (address,
+    // command, extended command), byte 7 holds one ACK and one NACK bit per
+    // header byte, and nothing is negated.
+    bool smbus = false;
     int kind() const { return s[0] & 3; }
-    int addressBytes() const { return kind() == 2 ? 2 : 1; }
-    bool addressNegated() const { return s[0] & 0x04; }
-    bool dataNegated() const { return s[0] & 0x08; }
+    int addressBytes() const { return smbus ? kind() : kind() == 2 ? 2 : 1; }
+    bool addressNegated() const { return !smbus && (s[0] & 0x04); }
+    bool dataNegated() const { return !smbus && (s[0] & 0x08); }
     bool fixedOffset() const { return s[0] & 0x80; }
     bool ackCare(int pos) const { return (s[17] >> (4 + 3 - pos)) & 1; }
     bool nackExpected(int pos) const { return (s[17] >> (3 - pos)) & 1; }
@@ -66,7 +79,7 @@ struct Slot {
 
 class Monitor {
 public:
-    Monitor(const std::vector<uint8_t> &t, uint64_t rate)
+    Monitor(const std::vector<uint8_t> &t, uint64_t rate, bool smbus)
         : m_t(t.data()), m_program(t.data() + Buf::Program, timingClockOf(rate))
     {
         m_periodPs = rate ? 1e12 / double(rate) : 5000.0;
@@ -77,15 +90,19 @@ public:
         m_timeoutCheck = w & 0x10;
         m_violationCheck = w & 0x08;
         m_timeoutPs = double(w >> 8) * double(samplePeriodNs(rate)) * 1000.0;
-        if (m_t[Buf::Violation] & 0x20) {
+        if (!smbus && (m_t[Buf::Violation] & 0x20)) {
             const uint64_t d = std::max<uint64_t>(1, rate ? 200000000ull / rate : 1);
             for (int k = 0; k < 8; ++k) {
                 const unsigned v = m_t[Buf::Limits + 2 * k] | m_t[Buf::Limits + 2 * k + 1] << 8;
                 m_limitPs[k] = double(v) * 5000.0 * double(d);
             }
         }
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 8; ++i) {
             m_slots[i].s = m_t + Buf::Slots + Buf::SlotSize * i;
+            m_slots[i].smbus = smbus;
+        }
+        m_pecCheck = smbus && (m_t[Buf::Violation] & 0x80);
+        m_groupCommand = m_pecCheck && (m_t[Buf::Violation] & 0x40);
         m_programOn = m_program.canFire();
     }
 
@@ -159,13 +176,38 @@ private:
             d = false;
     }
 
+    // Whether the bytes [from, end) of the transaction end with a wrong PEC: an
+    // address and at least one byte more, every byte but the last ACKed.
+    void checkPec(size_t from)
+    {
+        const size_t end = m_all.size();
+        if (!m_pecCheck || end < from + 2)
+            return;
+        for (size_t k = from; k + 1 < end; ++k)
+            if (!m_allAcks[k])
+                return;   // cut short: no PEC to judge
+        uint8_t crc = 0;
+        for (size_t k = from; k + 1 < end; ++k)
+            crc = pecStep(crc, m_all[k]);
+        if (crc != m_all[end - 1])
+            fire(I2cTrigCause::Pec, int(m_all[end - 1]));
+    }
+
     void onStart()
     {
         if (m_inFrame) {
             if (m_sclRiseSeen)
                 checkLimit(tSuSta, m_now - m_lastSclRise);
+            if (m_groupCommand) {
+                // Each part of a group command carries its own PEC.
+                checkPec(m_segmentFrom);
+                m_segmentFrom = m_all.size();
+            }
             simple(0x10);
         } else {
+            m_all.clear();
+            m_allAcks.clear();
+            m_segmentFrom = 0;
             if (m_stopSeen)
                 checkLimit(tBuf, m_now - m_lastStop);
             simple(0x20);
@@ -184,6 +226,7 @@ private:
             return;
         if (m_sclRiseSeen)
             checkLimit(tSuSto, m_now - m_lastSclRise);
+        checkPec(m_groupCommand ? m_segmentFrom : 0);
         simple(0x08);
         m_inFrame = false;
         m_lastStop = m_now;
@@ -241,6 +284,8 @@ private:
         simple(ack ? 0x04 : 0x02);
         m_bytes.push_back(value);
         m_acks.push_back(ack);
+        m_all.push_back(value);
+        m_allAcks.push_back(ack);
         uint8_t matches = 0;
         for (int i = 0; i < 8; ++i)
             if (!m_done[i] && slotMatches(i))
@@ -269,9 +314,15 @@ private:
                 eq = eq && (m_bytes[size_t(k)] & sl.s[4 + k]) == (sl.s[1 + k] & sl.s[4 + k]);
             if (sl.addressNegated())
                 eq = !eq;
-            const bool ack = m_acks[size_t(ab - 1)];
-            if (eq && (sl.s[7] & 0x70))
-                eq = (sl.s[7] & 0x07) ? !ack : ack;
+            if (sl.smbus) {
+                for (int k = 0; k < ab && eq; ++k)
+                    if ((sl.s[7] >> (4 + k)) & 1)
+                        eq = ((sl.s[7] >> k) & 1) ? !m_acks[size_t(k)] : bool(m_acks[size_t(k)]);
+            } else {
+                const bool ack = m_acks[size_t(ab - 1)];
+                if (eq && (sl.s[7] & 0x70))
+                    eq = (sl.s[7] & 0x07) ? !ack : ack;
+            }
             if (!eq) {
                 m_done[i] = true;
                 return false;
@@ -312,6 +363,10 @@ private:
     double m_timeoutPs = 0;
     double m_limitPs[8] = {};
     Slot m_slots[8];
+    bool m_pecCheck = false, m_groupCommand = false;
+    std::vector<uint8_t> m_all;   // every byte of the transaction, addresses included
+    std::vector<bool> m_allAcks;
+    size_t m_segmentFrom = 0;
 
     bool m_armed = false, m_fired = false;
     I2cTrigHit *m_hit = nullptr;
@@ -331,11 +386,14 @@ private:
 
 } // namespace
 
-bool isI2cTrigWorkMode(int32_t workMode) { return workMode == 100 || workMode == 121; }
+bool isI2cTrigWorkMode(int32_t workMode)
+{
+    return workMode == 100 || workMode == 121 || workMode == 118 || workMode == 119;
+}
 
 bool findI2cFamilyTrigger(const uint8_t *buf, uint64_t bytes, const LaFrameLayout &layout, uint64_t fromOffset,
                           const std::vector<uint8_t> &trigger, uint64_t sampleRate, I2cTrigHit *hit,
-                          uint64_t *fromTick)
+                          uint64_t *fromTick, int32_t workMode)
 {
     if (trigger.size() != kI2cFamilyTrigBytes || !hit)
         return false;
@@ -343,7 +401,7 @@ bool findI2cFamilyTrigger(const uint8_t *buf, uint64_t bytes, const LaFrameLayou
     const int sda = lowestChannel(uint16_t(trigger[Buf::SdaMask] | trigger[Buf::SdaMask + 1] << 8));
     if (scl < 0 || sda < 0 || scl == sda)
         return false;   // a buffer without both signals never fires
-    Monitor mon(trigger, sampleRate);
+    Monitor mon(trigger, sampleRate, workMode == 118 || workMode == 119);
     const int fb = layout.frameBytes();
     uint64_t ticks = 0;
     bool fromSeen = false;

@@ -37,6 +37,17 @@
 // data bytes that compare (any offset) or of those at the offset. With the data
 // comparison negated the compared bytes must differ; with n = 0 it has no
 // effect.
+//
+// In the SMBus and PMBus work modes (118, 119) the slots read as those
+// triggers write them: byte 0 bits 0-1 the header bytes compared (address,
+// command, PMBus extended command), byte 7 bits 4-6 and 0-2 an ACK compared
+// and a NACK expected per header byte, no negation; the timing-violation flag
+// is not read. Byte 117 bit 7 (Check PEC) fires at the STOP of the first
+// transaction whose last byte is not the CRC-8 (polynomial 07h) of the bytes
+// before it, addresses included (an address and one byte more, every byte but
+// the last ACKed; shorter or cut-short transactions are not judged); with
+// bit 6 (PMBus Group Command) each part of a transaction, from its START or
+// repeated START, is judged alone, at the condition that ends it.
 
 #include "la/capture/LaFrameLayout.h"
 
@@ -47,16 +58,17 @@ namespace simla {
 
 constexpr size_t kI2cFamilyTrigBytes = 279;
 
-// Work modes whose 279-byte buffers this evaluator reads (I2C, HID over I2C).
+// Work modes whose 279-byte buffers this evaluator reads (I2C, HID over I2C,
+// SMBus, PMBus).
 bool isI2cTrigWorkMode(int32_t workMode);
 
-enum class I2cTrigCause { None = 0, Simple = 1, Stretch = 2, Timing = 3, Program = 4 };
+enum class I2cTrigCause { None = 0, Simple = 1, Stretch = 2, Timing = 3, Program = 4, Pec = 5 };
 
 struct I2cTrigHit {
     uint64_t offset = 0;   // byte offset of the trigger frame
     uint64_t tick = 0;     // its sample tick (from the first frame)
     I2cTrigCause cause = I2cTrigCause::None;
-    int detail = 0;        // Simple: the bit of byte 116; Timing: the limit index 0..7
+    int detail = 0;        // Simple: the bit of byte 116; Timing: the limit index 0..7; Pec: the PEC byte seen
 };
 
 // Walks the transition frames of buf (bytes, whole frames) and returns true with
@@ -64,6 +76,6 @@ struct I2cTrigHit {
 // goes to fromTick when given.
 bool findI2cFamilyTrigger(const uint8_t *buf, uint64_t bytes, const LaFrameLayout &layout, uint64_t fromOffset,
                           const std::vector<uint8_t> &trigger, uint64_t sampleRate, I2cTrigHit *hit,
-                          uint64_t *fromTick = nullptr);
+                          uint64_t *fromTick = nullptr, int32_t workMode = 100);
 
 } // namespace simla

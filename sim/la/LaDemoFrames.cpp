@@ -124,7 +124,7 @@ public:
             I2cTrigHit hit;
             uint64_t fromTick = 0;
             const bool found = findI2cFamilyTrigger(buffer, done, *m_layout, trigger, m_config.trigger,
-                                                    m_config.sampleRate, &hit, &fromTick);
+                                                    m_config.sampleRate, &hit, &fromTick, m_config.workMode);
             if (found)
                 r.triggerOffset = hit.offset;
             sim::CallJournal::instance().record(
