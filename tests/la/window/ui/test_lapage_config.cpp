@@ -487,8 +487,8 @@ TEST_F(LaPageConfigTest, LabelRowsAreMergedDecomposedImportedAndKeptInSets)
 }
 
 // A QuickSet choice reaches the instrument through the capture controller:
-// both thresholds, and, as this build has no CAN trigger editor, the
-// single-level trigger on channel 0 in place of the CAN default.
+// both thresholds and the CAN default trigger (start of frame) in its
+// 336-byte buffer.
 TEST_F(LaPageConfigTest, QuickSetupProgramsTheInstrument)
 {
     LaSubWindow *page = openPage();
@@ -510,12 +510,13 @@ TEST_F(LaPageConfigTest, QuickSetupProgramsTheInstrument)
     auto has = [&](const std::string &line) { return std::find(j.begin(), j.end(), line) != j.end(); };
     EXPECT_TRUE(has("paSetLAThreshold(" + s + "," + std::to_string(can->thresholdMv) + ")")) << ctl.journalText();
     EXPECT_TRUE(has("paSetI2CThreshold(" + s + "," + std::to_string(can->thresholdMv) + ")"));
-    EXPECT_EQ(c->trigRecord().i32TrigType, 2);
+    EXPECT_EQ(c->trigRecord().i32TrigType, 8);
     EXPECT_EQ(c->trigRecord().u64TrigPos, 25u);
     const std::vector<sim::SentCommand> sent = ctl.sentCommands();
     ASSERT_FALSE(sent.empty());
-    ASSERT_EQ(sent.back().bytes.size(), 256u);
-    EXPECT_EQ(sent.back().bytes[192] | (sent.back().bytes[193] << 8), 1) << "channel 0's condition";
+    ASSERT_EQ(sent.back().bytes.size(), 336u);
+    EXPECT_EQ(sent.back().bytes[109], 0x20) << "start of frame";
+    EXPECT_EQ(sent.back().bytes, std::vector<uint8_t>(c->trigBuffer().data(), c->trigBuffer().data() + 336));
 
     // A port taken by the quick setup names its channel in the waveform area
     // (and in the channel settings popup's channel menu).
