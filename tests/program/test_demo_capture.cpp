@@ -82,6 +82,13 @@ Capture captureWith(const QByteArray &simSettings, int timeoutMs)
         QTest::qWait(100);
     }
     c.ms = timer.elapsed();
+    // The capture may have ended between the status read and the status
+    // byte: the phase it ended in is read once more.
+    if (c.ended) {
+        const QString s = client.text(QStringLiteral("*LA:CAPTURE:STATUS?"));
+        if (c.phases.isEmpty() || c.phases.last() != s)
+            c.phases << s;
+    }
     if (!c.ended)
         client.ask(QStringLiteral("*LA:CAPTURE:STOP"));
     c.transitions = client.text(QStringLiteral("*LA:TRANSITIONREPORT:ROWCOUNT?")).toInt();
