@@ -85,6 +85,14 @@ EthReportPacketProvider EthernetReportLauncher::reportProvider(const EthReportPa
     };
 }
 
+bool EthernetReportLauncher::refuseWhileCapturing(const EthReportPageHooks &hooks, const QString &title)
+{
+    if (!hooks.captureRunning || !hooks.captureRunning())
+        return false;
+    KvBoxResponder::ask(QApplication::activeWindow(), QMessageBox::Information, title, kRunning);
+    return true;
+}
+
 EthMediaPacketProvider EthernetReportLauncher::mediaProvider(const EthReportPageHooks &hooks)
 {
     const auto rowsOf = hooks.rows;

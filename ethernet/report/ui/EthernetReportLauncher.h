@@ -68,6 +68,9 @@ public:
     // The report's provider: refuses while a capture runs (a box with `title`
     // on the GUI thread), else collects the packets of the rows.
     static EthReportPacketProvider reportProvider(const EthReportPageHooks &hooks, const QString &title);
+    // True (after the box with `title`) while the page captures: a scan of
+    // its rows must wait.
+    static bool refuseWhileCapturing(const EthReportPageHooks &hooks, const QString &title);
     // The media export's provider (no running check, no row numbers).
     static EthMediaPacketProvider mediaProvider(const EthReportPageHooks &hooks);
 

@@ -285,7 +285,7 @@ void RcpSettingsDlg::OnSaveClicked()
 
 void RcpSettingsDlg::OnScanClicked()
 {
-    if (!m_provider)
+    if (!m_provider || (m_scanRefused && m_scanRefused()))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     setEnabled(false);

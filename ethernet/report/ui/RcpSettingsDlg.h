@@ -46,6 +46,10 @@ public:
                                               const QString &filter)>;
     static void setFileChoosers(FileChooser open, FileChooser save);
 
+    // Asked before Scan reads the packets: true when the scan may not run
+    // now, the user having been told why (one box, no scan result after it).
+    void setScanRefusal(std::function<bool()> refused) { m_scanRefused = std::move(refused); }
+
 private slots:
     void OnAddClicked();
     void OnRemoveClicked();
@@ -60,4 +64,5 @@ private:
     std::unique_ptr<Ui::RcpSettingsDlg> ui;
     QString m_path;
     EthReportPacketProvider m_provider;
+    std::function<bool()> m_scanRefused;
 };

@@ -160,13 +160,16 @@ void PASubWindow::onExportAvtpMedia()
 void PASubWindow::onRcpSettings()
 {
     // The Scan button reads the report table only where the module's rows
-    // are frames and the table holds some; the provider refuses while a
-    // capture runs, as the report does.
+    // are frames and the table holds some; while a capture runs it says so
+    // once and scans nothing, as the report does.
+    const QString title = QStringLiteral("RCP Endpoint Settings");
     const EthReportPageState state = ethReportState();
+    const EthReportPageHooks hooks = ethReportHooks(state.table);
     EthReportPacketProvider provider;
     const PARowSource *rows = state.packetCapable && state.table >= 0 ? ethReportRows(state.table) : nullptr;
     if (rows && rows->Count() > 0)
-        provider = EthernetReportLauncher::reportProvider(ethReportHooks(state.table), QStringLiteral("RCP Endpoint Settings"));
+        provider = EthernetReportLauncher::reportProvider(hooks, title);
     RcpSettingsDlg dlg(rcpEndpointsFilePath(EnvSetting::workingDirectory()), provider, this);
+    dlg.setScanRefusal([hooks, title] { return EthernetReportLauncher::refuseWhileCapturing(hooks, title); });
     dlg.exec();
 }

@@ -839,6 +839,19 @@ TEST_F(PaEthernetTools, RcpSettingsScanThePagesFramesAndSaveTheWorkingList)
     EXPECT_EQ(endpoints[1].toObject().value(QStringLiteral("type")).toString(), QStringLiteral("GPIO"));
     EXPECT_TRUE(lookupRcpEndpointType(QStringLiteral("00:1b:21:0a:4c:5d"), 5, type, name));
     EXPECT_EQ(type, QStringLiteral("GPIO"));
+
+    // While a capture runs, Scan says so once and adds nothing.
+    startCapture();
+    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 0; }, 30000));
+    const Seen refused = run(true);
+    ASSERT_TRUE(refused.opened);
+    EXPECT_TRUE(refused.scanEnabled);
+    EXPECT_EQ(refused.rows, scanned.rows);
+    ASSERT_EQ(refused.asked.size(), 1);
+    EXPECT_EQ(refused.asked[0].title, QStringLiteral("RCP Endpoint Settings"));
+    EXPECT_EQ(refused.asked[0].text, QStringLiteral("Please pause or stop the capture before analyzing the report."));
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
 }
 
 // What one modal run of the media export saw.
