@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTableView>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace {
@@ -90,6 +91,14 @@ EthernetReportDlg::EthernetReportDlg(EthReportPacketProvider provider, QWidget *
     ui->m_pPacketFilterEdit->setToolTip(displayFilterFieldHelp().join(QLatin1Char('\n')));
 
     setupNavigationTree();
+    // The navigation is as wide as its longest entry needs (Arial varies
+    // between systems), the pages take the rest.
+    {
+        QTreeWidget *nav = ui->m_pNavTree;
+        const int need = static_cast<QAbstractItemView *>(nav)->sizeHintForColumn(0) + 2 * nav->frameWidth() +
+                         nav->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+        ui->m_pMainSplitter->setSizes({qMax(250, need), 930});
+    }
     setupPacketList();
     setupConversationPages();
     setupAnalysisTables();

@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +263,14 @@ TEST_F(ReportDialogTest, NavigationShowsTheFirstPageOfAGroup)
     EXPECT_EQ(nav->topLevelItemCount(), 3);
     EXPECT_EQ(nav->topLevelItem(1)->childCount(), 5);
     EXPECT_EQ(nav->topLevelItem(2)->childCount(), 8);
+    // Every entry reads in full, down to "SOME/IP Service Discovery".
+    for (QTreeWidgetItemIterator it(nav); *it; ++it) {
+        const QTreeWidgetItem *item = *it;
+        const int icon = item->icon(0).isNull() ? 0 : nav->iconSize().width() + 4;
+        const int text = QFontMetrics(item->font(0)).horizontalAdvance(item->text(0));
+        EXPECT_LE(nav->visualItemRect(item).left() + icon + text + 8, nav->viewport()->width())
+            << item->text(0).toStdString();
+    }
 }
 
 TEST_F(ReportDialogTest, DoubleClicksReachThePacketAndThePage)
