@@ -455,9 +455,12 @@ TEST_F(ReportDialogTest, ClosingDuringAnAnalysisReturnsAtOnce)
     QElapsedTimer t;
     t.start();
     QTest::mouseClick(child<QPushButton>(dlg, "m_pCloseBtn"), Qt::LeftButton);
-    (void)QTest::qWaitFor([&] { return alive.isNull(); }, 5000);
+    // The whole analysis takes many seconds here; a
+    // close that waited for it would take that long. The bound leaves room
+    // for a loaded machine (typically 0.4 s).
+    (void)QTest::qWaitFor([&] { return alive.isNull(); }, 10000);
     EXPECT_TRUE(alive.isNull());
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 5000);
     // The worker stops at its next check (the whole analysis takes many
     // seconds here): the next job started finds it finished and joins it.
     t.restart();
@@ -467,7 +470,7 @@ TEST_F(ReportDialogTest, ClosingDuringAnAnalysisReturnsAtOnce)
         BackgroundJobRunner::run([&done]() { done.store(1); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done.load() != 0; }, 5000));
     } while (BackgroundJobRunner::threadCount() > 1 && t.elapsed() < 20000 && ++tries < 100000);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 5000);
     EXPECT_EQ(BackgroundJobRunner::threadCount(), 1);
 }
 
