@@ -1,6 +1,6 @@
-// The UART, Modbus, SPI and CAN trigger records as a page file brings them
-// back: a family byte (0 UART, 1 Modbus, 2 SPI, 3 CAN; others by their low
-// two bits), then
+// The UART, Modbus, SPI, CAN and 10BASE-T1S trigger records as a page file
+// brings them back: a family byte (0 UART, 1 Modbus, 2 SPI, 3 CAN, bit 2 set
+// 10BASE-T1S; others by their low two bits), then
 // up to 1264 record bytes (the rest zero). The clause reads the record, saves
 // it, reads the saved record and saves it again (the same bytes), and the
 // firmware buffer is built (its length, or a refusal with a message).
@@ -8,6 +8,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "la/trigger/protocols/can/CanClause.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
+#include "la/trigger/protocols/t1s/T1sClause.h"
 #include "la/trigger/protocols/uart/UartClause.h"
 
 #include <cstring>
@@ -32,7 +33,8 @@ void roundTrip(const TRIG_RECORD &rec, Make make)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput in(data, size);
-    const int family = in.u8() & 3;
+    const int first = in.u8();
+    const int family = (first & 4) ? 4 : first & 3;
     const QByteArray bytes = in.rest();
     auto rec = std::make_unique<TRIG_RECORD>();
     std::memset(rec->bytes(), 0, sizeof(TRIG_RECORD));
@@ -41,7 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FwTrigBuffer buf;
     QList<int> used;
     QString error;
-    if (family == 3) {
+    if (family == 4) {
+        roundTrip<XBaseT1S_ClauseStruct>(*rec, [](const TRIG_RECORD *r) { return new XBaseT1S_ClauseStruct(r); });
+        FUZZ_CHECK(T1sTrig::BuildFwBuffer(*rec, &buf, &used));
+        FUZZ_CHECK(buf.size() == T1sTrig::kBufferLength);
+        FUZZ_CHECK(buf.data()[117] == 0 && buf.data()[118] == 0 && buf.data()[119] == 0);
+    } else if (family == 3) {
         roundTrip<CAN_ClauseStruct>(*rec, [](const TRIG_RECORD *r) { return new CAN_ClauseStruct(r); });
         const bool built = CanTrig::BuildFwBuffer(*rec, &buf, &used, &error);
         FUZZ_CHECK(built ? buf.size() == CanTrig::kBufferLength : !error.isEmpty());

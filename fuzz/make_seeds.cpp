@@ -65,6 +65,7 @@
 #include <QTemporaryDir>
 
 #include "la/trigger/protocols/can/CanClause.h"
+#include "la/trigger/protocols/t1s/T1sClause.h"
 #include "la/trigger/protocols/pmbus/PMBusClause.h"
 #include "la/trigger/protocols/smbus/SMBusClause.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
@@ -1489,6 +1490,28 @@ void serialTriggerRecords()
         e->setConfigured(true);
         clause.transferProtocol(true);
         put("can-event", 3, clause.record());
+    }
+    rec->u64SampleRate = 1000000000;
+    T1sTrig::SetDefaultRecord(*rec, true);
+    put("t1s-default-port", 4, *rec);
+    {
+        rec->u64SampleRate = 200000000;
+        XBaseT1S_ClauseStruct clause(rec.get());
+        clause.transferProtocol(false);
+        clause.portFlag = false;
+        clause.setSignalChannel(0, 6);
+        clause.simple[T1sTrig::FcsError] = true;
+        XBaseT1S_TrigObj *e = clause.event(0);
+        e->etValue[0] = 0x08;
+        e->etMask[0] = e->etMask[1] = 0xFF;
+        e->dataType = T1sTrig::IPv4;
+        e->setDataOffset(12);
+        e->offsetFlag = 1;
+        e->dataValue[0] = 192;
+        e->dataMask[0] = 0xFF;
+        e->setConfigured(true);
+        clause.transferProtocol(true);
+        put("t1s-event", 4, clause.record());
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 constexpr int kButtonWidth = 100;
@@ -385,8 +386,11 @@ void VirtualClauseTrig_UI::refreshObjectTabs()
     }
     m_btnAdvanced->setEnabled(!isTimer);
     if (!isTimer && !isCounter && m_advAvailable && btn.stateIndex >= 0 && btn.stateIndex < kTrigCondStates) {
-        m_clause->storeTimers(m_record);
-        m_advPanel->load(m_record->programBytes(), btn.stateIndex);
+        // The panel reads the program with the timers as they stand, from a
+        // copy: the caller's record changes only on OK.
+        auto scratch = std::make_unique<TRIG_RECORD>(*m_record);
+        m_clause->storeTimers(scratch.get());
+        m_advPanel->load(scratch->programBytes(), btn.stateIndex);
         m_advPanel->setVisible(m_advExpanded);
     } else if (m_advPanel) {
         m_advPanel->hide();
