@@ -5,7 +5,7 @@
 #include "pa/modules/pmbus/PMBusModule.h"
 
 #include "core/logging/cSystemLog.h"
-#include "pa/modules/common/SmbusPec.h"
+#include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/pmbus/PMBusRowFields.h"
 
 namespace pa::modules::pmbus {

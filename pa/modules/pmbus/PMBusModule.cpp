@@ -2,7 +2,7 @@
 
 #include "pa/framework/PADetailText.h"
 #include "pa/modules/common/ModuleKit.h"
-#include "pa/modules/common/SmbusPec.h"
+#include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/pmbus/PMBusCommands.h"
 #include "pa/modules/pmbus/PMBusRowFields.h"
 

@@ -135,7 +135,7 @@ private:
     bool m_repeatedStart = false;
     bool m_stopSeen = false;
     bool m_started = false;
-    // The PEC register (common/SmbusPec.h), run from the last START.
+    // The PEC register (common/SmbusCrc8.h), run from the last START.
     quint8 m_crc = 0;
     bool m_crcBytes = false;
     bool m_pecError = false;

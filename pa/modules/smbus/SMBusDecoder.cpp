@@ -5,7 +5,7 @@
 #include "pa/modules/smbus/SMBusModule.h"
 
 #include "core/logging/cSystemLog.h"
-#include "pa/modules/common/SmbusPec.h"
+#include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/smbus/SMBusRowFields.h"
 #include "pa/modules/smbus/SmartBattery.h"
 

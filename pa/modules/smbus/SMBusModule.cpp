@@ -1,7 +1,7 @@
 #include "pa/modules/smbus/SMBusModule.h"
 
 #include "pa/modules/common/ModuleKit.h"
-#include "pa/modules/common/SmbusPec.h"
+#include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/smbus/SMBusRowFields.h"
 #include "pa/modules/smbus/SmartBattery.h"

@@ -190,7 +190,7 @@ private:
     bool m_started = false;
     int m_writeCount = 0;
     int m_readCount = 0;
-    // The transaction's PEC register (SmbusPec.h) and whether it saw a byte.
+    // The transaction's PEC register (SmbusCrc8.h) and whether it saw a byte.
     quint8 m_crc = 0;
     bool m_crcBytes = false;
     bool m_pecError = false;

@@ -8,7 +8,7 @@
 #include "pa/modules/smbus/SMBusModule.h"
 #include "sim/pa/I2CWords.h"
 
-#include "pa/modules/common/SmbusPec.h"
+#include "pa/modules/common/SmbusCrc8.h"
 
 #include <gtest/gtest.h>
 

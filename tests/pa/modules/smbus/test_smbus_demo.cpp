@@ -5,7 +5,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
-#include "pa/modules/common/SmbusPec.h"
+#include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/pmbus/PMBusModule.h"
 #include "pa/modules/smbus/SMBusModule.h"
 #include "sim/core/SimGenerators.h"

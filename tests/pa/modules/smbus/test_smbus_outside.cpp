@@ -5,7 +5,7 @@
 #include "SMBusTestBus.h"
 
 #include "pa/framework/ProtocolRegistry.h"
-#include "pa/modules/common/SmbusPec.h"
+#include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/smbus/SMBusModule.h"
 #include "sim/pa/I2CWords.h"
 
