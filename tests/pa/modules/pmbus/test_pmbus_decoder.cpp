@@ -393,6 +393,38 @@ TEST(PMBusModule, BlocksStatisticsAndFilter)
     EXPECT_EQ(hidden([](quint8 *x) { PASetLE<qint32>(x, F::HideRead, 2); }), std::vector<int>({1}));
 }
 
+TEST(PMBusModule, StoredChannelsAreBroughtIntoRange)
+{
+    // A stored blob is outside input; its channel numbers end up as shifts in
+    // the firmware block's channel masks and as the LA block's channels.
+    struct Case {
+        qint32 scl, sda;
+        int wantScl, wantSda;
+    };
+    const Case cases[] = {{40, -1, 0, 1}, {16, 15, 0, 15}, {3, 0x7FFFFFFF, 3, 1}, {-2147483647 - 1, 64, 0, 1}};
+    for (const Case &c : cases) {
+        Fixture f;
+        std::vector<quint8> blob(200);
+        ASSERT_GT(PAGetParam(&f.ctx, blob.data(), qint32(blob.size())), 0);
+        blob[PAParam::PortFlag] = 0;
+        PASetLE<qint32>(blob.data(), P::SclChannel, c.scl);
+        PASetLE<qint32>(blob.data(), P::SdaChannel, c.sda);
+        ASSERT_TRUE(PASetParam(&f.ctx, blob.data(), PAGetLE<qint32>(blob.data(), 0)));
+        EXPECT_EQ(f.param()->Field(P::SclChannel), c.wantScl) << c.scl;
+        EXPECT_EQ(f.param()->Field(P::SdaChannel), c.wantSda) << c.sda;
+        quint8 *fw = nullptr;
+        ASSERT_EQ(PABuildFwParam(&f.ctx, &fw), 280);
+        EXPECT_EQ(PAGetLE<quint16>(fw, 0), quint16(1u << c.wantScl)) << c.scl;
+        delete[] fw;
+        quint8 la[PADecodeSettingSize];
+        char name[16] = {};
+        char *names[1] = {name};
+        ASSERT_EQ(PALaConfigBlocks(&f.ctx, la, sizeof(la), names, nullptr), 1);
+        EXPECT_EQ(PAGetLE<quint16>(la, 134), c.wantScl);
+        EXPECT_EQ(PAGetLE<quint16>(la, 136), c.wantSda);
+    }
+}
+
 TEST(PMBusModule, PecOptionsFollowTheVerdict)
 {
     Fixture f;
