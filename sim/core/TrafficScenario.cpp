@@ -84,11 +84,15 @@ void renderI2c(const ScenarioParams &p, I2cTransaction &tx, EvList *out)
         emit(t + f, scl, false);
         t += f;
     };
-    auto sendByte = [&](uint8_t v, bool ack, uint64_t stretch) {
-        for (int i = 7; i >= 0; --i)
+    auto sendByte = [&](uint8_t v, bool ack, uint64_t stretch, int afterBit) {
+        for (int i = 7; i >= 0; --i) {
             sendBit((v >> i) & 1);
+            if (afterBit == 8 - i)
+                t += stretch;
+        }
         sendBit(!ack);
-        t += stretch;
+        if (afterBit < 1 || afterBit > 8)
+            t += stretch;
     };
     // START: SDA falls while SCL is high, SCL follows half a bit later.
     emit(t, sda, false);
@@ -105,11 +109,11 @@ void renderI2c(const ScenarioParams &p, I2cTransaction &tx, EvList *out)
         } else {
             s.startPs = tx.startPs;
         }
-        sendByte(uint8_t((s.address << 1) | (s.read ? 1 : 0)), s.addressAck, 0);
+        sendByte(uint8_t((s.address << 1) | (s.read ? 1 : 0)), s.addressAck, 0, 0);
         if (!s.addressAck)
             break;
         for (const I2cByte &b : s.data)
-            sendByte(b.value, b.ack, b.stretchPs);
+            sendByte(b.value, b.ack, b.stretchPs, b.stretchAfterBit);
     }
     // STOP: SDA low, SCL rises, SDA rises while SCL is high.
     emit(t + q, sda, false);

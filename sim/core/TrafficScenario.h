@@ -130,6 +130,9 @@ struct I2cByte {
     uint8_t value = 0;
     bool ack = true;          // true: ACK (SDA low in the 9th clock), false: NACK
     uint64_t stretchPs = 0;   // the slave holds SCL low this long after the 9th clock
+    // Where the stretch falls: 0 after the 9th clock (the acknowledge), 1..8
+    // inside the byte, after that many data bits (a wrong position for SMBus).
+    uint8_t stretchAfterBit = 0;
 };
 
 // One addressed part of a transaction: (repeated) START, address byte, data.

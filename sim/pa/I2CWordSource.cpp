@@ -34,6 +34,7 @@ public:
             const uint8_t flags = c.param[112];
             m_reportStretch = (flags & 0x20) != 0;
             m_reportTimeout = (flags & 0x10) != 0;
+            m_reportViolation = (flags & 0x08) != 0;
             m_timeoutTicks = uint32_t(c.param[113]) | (uint32_t(c.param[114]) << 8) | (uint32_t(c.param[115]) << 16);
         }
     }
@@ -192,21 +193,33 @@ private:
         start.levels = 0x200;   // SCL high, SDA low
         push(tx.startPs, start);
         uint64_t t = tx.startPs + h;
-        auto byte = [&](uint8_t v, bool ack, uint64_t stretchPs) {
+        // A stretch after the acknowledge is reported with the next event; one
+        // inside the byte (a wrong position) with the byte itself.
+        auto stretched = [&](uint64_t stretchPs, bool inside) {
+            const uint64_t ticks = stretchPs * m_rate / 1000000000000ull;
+            if (m_reportTimeout && m_timeoutTicks && ticks > m_timeoutTicks)
+                m_pendingCondition = 14;
+            else if (inside && m_reportViolation)
+                m_pendingCondition = 12;
+            else if (m_reportStretch)
+                m_pendingCondition = 13;
+        };
+        auto byte = [&](uint8_t v, bool ack, uint64_t stretchPs, int afterBit) {
+            const bool inside = afterBit >= 1 && afterBit <= 8;
             t += 9 * f;
+            if (stretchPs && inside) {
+                t += stretchPs;
+                stretched(stretchPs, true);
+            }
             I2CEvent e;
             e.byteDone = true;
             e.data = v;
             e.nack = ack ? 0 : 1;
             e.levels = ack ? 0x000 : 0x400;
             push(t, e);
-            if (stretchPs) {
+            if (stretchPs && !inside) {
                 t += stretchPs;
-                const uint64_t ticks = stretchPs * m_rate / 1000000000000ull;
-                if (m_reportTimeout && m_timeoutTicks && ticks > m_timeoutTicks)
-                    m_pendingCondition = 14;
-                else if (m_reportStretch)
-                    m_pendingCondition = 13;
+                stretched(stretchPs, false);
             }
         };
         for (const sim::I2cSegment &s : tx.segments) {
@@ -217,11 +230,11 @@ private:
                 push(s.startPs, rs);
                 t = s.startPs + q;
             }
-            byte(uint8_t((s.address << 1) | (s.read ? 1 : 0)), s.addressAck, 0);
+            byte(uint8_t((s.address << 1) | (s.read ? 1 : 0)), s.addressAck, 0, 0);
             if (!s.addressAck)
                 break;
             for (const sim::I2cByte &b : s.data)
-                byte(b.value, b.ack, b.stretchPs);
+                byte(b.value, b.ack, b.stretchPs, b.stretchAfterBit);
         }
         I2CEvent stop;
         stop.stop = true;
@@ -238,6 +251,7 @@ private:
     uint64_t m_rate = 50000000;
     bool m_reportStretch = false;
     bool m_reportTimeout = false;
+    bool m_reportViolation = false;
     uint32_t m_timeoutTicks = 0;
     uint64_t m_fetchedUntil = 0;
     uint64_t m_tick = 0;

@@ -68,10 +68,14 @@ public:
         last.data.push_back(sim::I2cByte{uint8_t(wrong ? crc ^ 0x5A : crc), !last.read, 0});
         return *this;
     }
-    Tx &stretchLast(uint64_t ps)
+    // The device holds SCL low on the first byte of the last segment: after
+    // its acknowledge, or inside it after `afterBit` data bits.
+    Tx &stretchLast(uint64_t ps, uint8_t afterBit = 0)
     {
-        if (!m_tx.segments.empty() && !m_tx.segments.back().data.empty())
+        if (!m_tx.segments.empty() && !m_tx.segments.back().data.empty()) {
             m_tx.segments.back().data.front().stretchPs = ps;
+            m_tx.segments.back().data.front().stretchAfterBit = afterBit;
+        }
         return *this;
     }
     sim::I2cTransaction take() { return std::move(m_tx); }
@@ -149,8 +153,10 @@ std::vector<sim::I2cTransaction> smbusEpisode(uint64_t seed, uint64_t e, bool pe
     };
     switch (e % 11) {
     case 0: {
-        Tx t = readWord(0x08, 2981);   // 25.0 degrees C in 0.1 K
-        t.stretchLast(r.below(3) == 0 ? 30 * kUs : 0);
+        // 25.0 degrees C in 0.1 K; the gauge stretches the clock now and then,
+        // in every other cycle inside the byte (after its fourth bit).
+        Tx t = readWord(0x08, 2981);
+        t.stretchLast(r.below(3) == 0 ? 30 * kUs : 0, (e / 11) % 2 ? 4 : 0);
         add(std::move(t));
         add(readWord(0x09, voltage));
         add(readWord(0x0A, current & 0xFFFF));
@@ -244,7 +250,10 @@ std::vector<sim::I2cTransaction> pmbusEpisode(uint64_t seed, uint64_t e, bool ha
         txs.push_back(read(0x8B, le16(vout)));                        // READ_VOUT
         txs.push_back(read(0x88, le16(linear11(768, -6))));           // READ_VIN 12 V
         txs.push_back(read(0x8C, le16(linear11(62 + int(r.below(4)), -2))));   // READ_IOUT ~15.5 A
-        txs.push_back(read(0x8D, le16(0xE21A)));                      // READ_TEMPERATURE_1 33.625
+        // READ_TEMPERATURE_1 33.625; the stage stretches the clock on it, in
+        // every other cycle inside the byte (after its fourth bit).
+        txs.push_back(read(0x8D, le16(0xE21A)));
+        txs.back().stretchLast(20 * kUs, (e / 4) % 2 ? 4 : 0);
         txs.push_back(read(0x90, le16(linear11(750, 2))));            // READ_FAN_SPEED_1 3000 RPM
         txs.push_back(read(0x96, le16(linear11(149, -3))));           // READ_POUT 18.625 W
         break;

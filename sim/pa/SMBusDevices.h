@@ -10,7 +10,11 @@
 // Response Address, quick command, send/receive byte, process call, block
 // write-block read process call, write/read 32 and 64. With "smbusPec" every
 // transaction ends with its PEC (now and then a wrong one); a device that is
-// absent does not acknowledge its address now and then.
+// absent does not acknowledge its address now and then. The battery holds SCL
+// low on its Temperature reading now and then, the power stage on every
+// READ_TEMPERATURE_1; in every other cycle the stretch falls inside the byte
+// (after its fourth bit), a position SMBus forbids: with the firmware block's
+// checks the words report 13 for a stretch and 12 for one inside a byte.
 //
 // PMBus (protocol id 119): a power stage at 58h with VOUT_MODE 17h (ULINEAR16,
 // exponent -9; 60h, half precision, with "pmbusHalfPrecision"), its readings

@@ -18,12 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
 
 struct Demo {
-    Demo(qint32 id, uint64_t seed, uint64_t untilPs, bool pec, bool half = false)
+    // `stretchFlags`: byte 112 of the firmware block (the clock-stretching checks).
+    Demo(qint32 id, uint64_t seed, uint64_t untilPs, bool pec, bool half = false, uint8_t stretchFlags = 0)
     {
         scenario = std::make_unique<sim::TrafficScenario>(seed, params);
         EXPECT_EQ(SelectProtocol(&ctx, id), 1);
@@ -38,12 +40,17 @@ struct Demo {
         config.scenario = scenario.get();
         config.smbusPec = pec;
         config.pmbusHalfPrecision = half;
+        config.param.assign(280, 0);
+        config.param[112] = stretchFlags;
         std::unique_ptr<sim::PaWordSource> source = sim::GeneratorRegistry::instance().createPaWordSource(config);
         EXPECT_TRUE(source);
         bool first = true;
         for (uint64_t t = 5 * sim::kPsPerUs * 1000; t <= untilPs; t += 5 * sim::kPsPerUs * 1000) {
             std::vector<uint32_t> words;
             source->produce(t, words);
+            for (uint32_t w : words)
+                if ((w & 0xC0000000u) == 0x80000000u && ((w >> 13) & 0xF))
+                    ++conditions[(w >> 13) & 0xF];
             PAFeed(&ctx, reinterpret_cast<const quint32 *>(words.data()), qint32(words.size() * 4), first ? 3 : 2);
             first = false;
         }
@@ -85,12 +92,27 @@ struct Demo {
         return n;
     }
 
+    // Transactions with a byte the device stretched: inside a byte, or after one.
+    int stretched(bool inside) const
+    {
+        int n = 0;
+        for (const sim::I2cTransaction &t : transactions) {
+            bool hit = false;
+            for (const sim::I2cSegment &s : t.segments)
+                for (const sim::I2cByte &b : s.data)
+                    hit |= b.stretchPs > 0 && (b.stretchAfterBit >= 1 && b.stretchAfterBit <= 8) == inside;
+            n += hit ? 1 : 0;
+        }
+        return n;
+    }
+
     sim::ScenarioParams params;
     std::unique_ptr<sim::TrafficScenario> scenario;
     PAModuleCtx ctx;
     QMutex lock;
     PARowStore store;
     std::vector<sim::I2cTransaction> transactions;
+    std::map<int, int> conditions;   // condition codes of the event words
 };
 
 qint64 statSegments(PAModuleCtx &ctx)
@@ -172,5 +194,42 @@ TEST(PMBusDemo, RowsAndTheReadVoutDetail)
             ++shown;
         }
         EXPECT_GE(shown, 2);
+    }
+}
+
+TEST(SMBusDemo, ClockStretchingConditionsFollowTheChecks)
+{
+    // The devices stretch SCL after an acknowledge and, in other episodes,
+    // inside a byte. The checks of the firmware block decide what the words
+    // report: 13 for a stretch, 12 for one inside a byte when the violation
+    // check is on, which the row shows as its Error (coloured 0).
+    struct Case {
+        uint8_t flags;
+        bool stretch, violation;
+    };
+    const Case cases[] = {{0x00, false, false}, {0xA0, true, false}, {0x88, false, true}, {0xA8, true, true}};
+    const QString violationText = QStringLiteral("Clock Stretching Position Violation");
+    for (qint32 id : {pa::modules::smbus::SMBusProtocolId, pa::modules::pmbus::PMBusProtocolId}) {
+        const int errorCol = id == pa::modules::smbus::SMBusProtocolId ? pa::modules::smbus::SMBusCell::Error
+                                                                        : pa::modules::pmbus::PMBusCell::Error;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << id << " flags " << int(c.flags));
+            // SMBus without PEC, so that no PEC verdict takes the Error cell; 88 episodes.
+            Demo d(id, 11, 880ull * sim::kPsPerUs * 1000, id == pa::modules::pmbus::PMBusProtocolId, false, c.flags);
+            const int inside = d.stretched(true), after = d.stretched(false);
+            ASSERT_GT(inside, 0);
+            ASSERT_GT(after, 0);
+            int violations = 0, colouredViolations = 0;
+            for (qint64 r = 0; r < d.store.Count(); ++r)
+                if (d.cell(r, errorCol) == violationText) {
+                    ++violations;
+                    colouredViolations += (d.store.At(quint64(r))->flags & 0x0F) == 0 ? 1 : 0;
+                }
+            EXPECT_EQ(violations, c.violation ? inside : 0);
+            EXPECT_EQ(colouredViolations, violations);
+            EXPECT_EQ(d.conditions[12], violations);
+            EXPECT_EQ(d.conditions[13], c.stretch ? (c.violation ? after : after + inside) : 0);
+            EXPECT_EQ(d.conditions[14], 0);
+        }
     }
 }
