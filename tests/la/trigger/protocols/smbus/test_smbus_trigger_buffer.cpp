@@ -401,6 +401,26 @@ TEST(SMBusTriggerBuffer, EditorListsNameEachCodeAtItsPosition)
         {4, 0x80, "Open for customer use (80h)"},
         {3, 0xFF, "Open for customer use (FFh)"},
         {9, 0x01, "SPD Revision (01h)"},   // an unknown type reads as DDR4
+        // Each type's own rows, byte by byte.
+        {0, 0x14, "CAS Latencies Supported, First Byte (14h)"},
+        {0, 0x3C, "Connector to SDRAM Bit Mapping, DQ0-3 (3Ch)"},
+        {0, 0x44, "Connector to SDRAM Bit Mapping, CB0-3 (44h)"},
+        {0, 0x83, "Address Mapping from Edge Connector to DRAM (83h)"},
+        {0, 0x10, "Reserved (10h)"},
+        {1, 0x0D, "Reserved (0Dh)"},
+        {1, 0x0F, "CAS Latencies Supported, MSB (0Fh)"},
+        {1, 0x3C, "Module Nominal Height (3Ch)"},
+        {1, 0x79, "Module Manufacturing Date, Week (79h)"},
+        {1, 0x91, "Module Part Number (91h)"},
+        {2, 0x05, "Module Attributes - Number of Ranks, Package and Height (05h)"},
+        {2, 0x07, "Reserved (07h)"},
+        {2, 0x2E, "PLL Relock Time (2Eh)"},
+        {3, 0x05, "Number of DIMM Banks (05h)"},
+        {3, 0x2F, "DDR SDRAM DIMM Height (2Fh)"},
+        {4, 0x05, "Number of Module Banks (05h)"},
+        {4, 0x2F, "Superset Information (2Fh)"},
+        {2, 0x3F, "Checksum for Bytes 0-62 (3Fh)"},
+        {4, 0x5E, "Module Manufacturing Date, Week (5Eh)"},
     };
     for (const Row& r : rows) {
         const QStringList& l = SMBusTrigLists::spdBytes(r.type);
