@@ -92,37 +92,44 @@ int cI2CFamilyStat::findNode(qint32 key) const
     return -1;
 }
 
-void cI2CFamilyStat::CountSegment(quint8 first, int ack, const quint8 *dataAcks, int n, bool close)
+void cI2CFamilyStat::selectNode(qint32 key, bool tenBit)
 {
-    StatLock lock(this);
-    const int rw = first & 1;
-    const qint32 key = first >> 1;
     const int found = findNode(key);
-    if (found < 0) {
-        if (m_working.isEmpty()) {
-            // Emptied by a reset request: the nodes counted before are gone.
-            m_working.append(makeItem(1, 0, m_rootName, -1, -1));
-            m_addressCount = 0;
-        }
-        const QByteArray name = QString::asprintf("%d bit Address: %02X", 7, key).toLatin1();
-        PTC_STAT node = makeItem(2, 2, name.constData(), 0, 0);
-        node.v1 = key;
-        node.subList = newDetailList();
-        m_node = m_working.size();
-        m_working.append(node);
-        m_working.append(makeItem(3, 0, "Read", 0, 0));
-        m_working.append(makeItem(4, 0, "Write", 0, 0));
-        ++m_addressCount;
-        m_working[0].childCount = qint16(m_addressCount);
-    } else {
+    if (found >= 0) {
         m_node = found;
+        return;
     }
+    if (m_working.isEmpty()) {
+        // Emptied by a reset request: the nodes counted before are gone.
+        m_working.append(makeItem(1, 0, m_rootName, -1, -1));
+        m_addressCount = 0;
+    }
+    const QByteArray name = tenBit ? QString::asprintf("%d bit Address: %03X", 10, key).toLatin1()
+                                   : QString::asprintf("%d bit Address: %02X", 7, key).toLatin1();
+    PTC_STAT node = makeItem(2, 2, name.constData(), 0, 0);
+    node.v1 = key;
+    node.subList = newDetailList();
+    m_node = m_working.size();
+    m_working.append(node);
+    m_working.append(makeItem(3, 0, "Read", 0, 0));
+    m_working.append(makeItem(4, 0, "Write", 0, 0));
+    ++m_addressCount;
+    m_working[0].childCount = qint16(m_addressCount);
+}
+
+bool cI2CFamilyStat::selectExistingNode(qint32 key)
+{
+    m_node = findNode(key);
+    return m_node >= 0;
+}
+
+void cI2CFamilyStat::countAddress(int rw, int ack)
+{
+    m_rw = quint8(rw & 1);
     if (!hasDetailList())
         return;
-    if (m_value == 0)
-        m_value = 1;
     PTC_STAT &node = m_working[m_node];
-    PTC_STAT &dir = m_working[m_node + (rw ? 1 : 2)];
+    PTC_STAT &dir = m_working[m_node + (m_rw ? 1 : 2)];
     PTC_STAT_LIST &d = *node.subList;
     node.v2 += 1;
     addRow(node);
@@ -136,21 +143,29 @@ void cI2CFamilyStat::CountSegment(quint8 first, int ack, const quint8 *dataAcks,
     d[Acknowledgement].v2 = node.v2;
     d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
     addRow(d[Acknowledgement]);
+}
 
-    if (n > 0) {
-        int nacks = 0;
-        for (int i = 0; i < n; ++i)
-            nacks += dataAcks[i] & 1;
-        node.v3 += n;
-        dir.v3 += n;
-        d[Ack].v3 += n - nacks;
-        d[AckData].v3 += n - nacks;
-        d[Nack].v3 += nacks;
-        d[NackData].v3 += nacks;
-        d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
-    }
-    if (!close || n <= 0)
+void cI2CFamilyStat::countData(int n, int nacks)
+{
+    if (n <= 0 || !hasDetailList())
         return;
+    PTC_STAT &node = m_working[m_node];
+    PTC_STAT_LIST &d = *node.subList;
+    node.v3 += n;
+    m_working[m_node + (m_rw ? 1 : 2)].v3 += n;
+    d[Ack].v3 += n - nacks;
+    d[AckData].v3 += n - nacks;
+    d[Nack].v3 += nacks;
+    d[NackData].v3 += nacks;
+    d[Acknowledgement].v2 = node.v2;
+    d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
+}
+
+void cI2CFamilyStat::closeSegment(int n)
+{
+    if (n <= 0 || !hasDetailList())
+        return;
+    PTC_STAT_LIST &d = *m_working[m_node].subList;
     if (!d[Ack].rows.isEmpty())
         addRow(d[AckData]);
     if (!d[Nack].rows.isEmpty())
@@ -162,6 +177,25 @@ void cI2CFamilyStat::CountSegment(quint8 first, int ack, const quint8 *dataAcks,
     d[cls].v2 += 1;
     d[cls].v3 += n;
     addRow(d[cls]);
+}
+
+void cI2CFamilyStat::CountSegment(quint8 first, int ack, const quint8 *dataAcks, int n, bool close)
+{
+    StatLock lock(this);
+    selectNode(first >> 1, false);
+    if (!hasDetailList())
+        return;
+    if (m_value == 0)
+        m_value = 1;
+    countAddress(first & 1, ack);
+    if (n > 0) {
+        int nacks = 0;
+        for (int i = 0; i < n; ++i)
+            nacks += dataAcks[i] & 1;
+        countData(n, nacks);
+    }
+    if (close)
+        closeSegment(n);
 }
 
 } // namespace pa::modules::common

@@ -13,6 +13,7 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/I2CFamilyStat.h"
 
 #include <QMutex>
 
@@ -139,38 +140,21 @@ struct HidStatEvent {
     bool tenBit;
 };
 
-class cHIDOverI2CStat : public cProtocolStat {
+// The family's address statistics (common/I2CFamilyStat.h) counted from a
+// transaction's steps: 10-bit addresses get nodes of their own, a 10-bit read
+// header counts on the node its write part made, the count byte of a report
+// counts in the length only.
+class cHIDOverI2CStat : public common::cI2CFamilyStat {
 public:
-    explicit cHIDOverI2CStat(PAModuleCtx *ctx);
-    ~cHIDOverI2CStat() override;
+    explicit cHIDOverI2CStat(PAModuleCtx *ctx) : cI2CFamilyStat(ctx, "HIDOverI2C Bus") {}
     void ResetTree() override;
 
-    void AddAddress(qint32 value, int ack, bool sevenBit);
-    void AddAddress10Read(qint32 shifted, quint8 header, int ack);
-    void AddDataByte(int ack);
-    void EndTransaction();
     // A transaction's steps under one hold of the mutex, with `row` (the row
-    // its first row gets) as the pending row; with `close` the transaction's
-    // close (EndTransaction) follows.
+    // its first row gets) as the pending row; with `close` the length of its
+    // last segment is counted.
     void CountTransaction(const HidStatEvent *events, int n, qint32 row, bool close);
-    void SetPendingRow(qint32 row);
-    qint32 PendingRow();
-    // A copy of the working tree as it is now.
-    PTC_STAT_LIST Snapshot();
 
 private:
-    void addAddress(qint32 value, int ack, bool sevenBit);
-    void addAddress10Read(qint32 shifted, quint8 header, int ack);
-    void addDataByte(int ack);
-    void endTransaction();
-    void addRow(PTC_STAT &item);
-    bool hasDetailList() const;
-    int findNode(qint32 key) const;
-    void countAddress(int rw, int ack);
-
-    qint32 m_node = -1;
-    quint8 m_rw = 0;
-    qint32 m_addressCount = 0;
     qint32 m_bytes = 0;   // the transaction's data bytes since its last address
 };
 
