@@ -7,6 +7,7 @@
 // without editors.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/i2c/I2CFamilyClause.h"
 #include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
 
 #include <QString>
@@ -69,7 +70,7 @@ private:
     quint8 m_keptByte7 = 0;   // bits 3 and 7
 };
 
-class HIDoverI2C_ClauseStruct : public cClauseTrig_Virtual
+class HIDoverI2C_ClauseStruct : public cClauseTrig_Virtual, public I2CBusFields
 {
 public:
     explicit HIDoverI2C_ClauseStruct(const TRIG_RECORD* record);
@@ -79,13 +80,6 @@ public:
     bool transferProtocol(bool toRecord) override;
 
     HIDoverI2C_TrigObj* event(int i) const;
-
-    quint8 fStartOfFrame = 0;
-    quint8 fRepeatStart = 0;
-    quint8 fStopOfFrame = 0;
-    quint8 fAck = 0;
-    quint8 fNack = 0;
-    quint8 fProtocolPort = 0;
 
 private:
     quint8 m_loaded[kTrigProtocolSize] = {};

@@ -13,7 +13,18 @@ constexpr int ClkStretchEnable = 113;   // u8: the dialog's Clock Stretching box
 constexpr int TimeoutNs = 114;          // u32, as entered
 } // namespace I2CFamilyRec
 
-class I2CFamilyClause : public cClauseTrig_Virtual
+// What every I2C-family trigger dialog edits besides its events: the
+// protocol-port choice and the five simple triggers of byte 344.
+struct I2CBusFields {
+    quint8 fStartOfFrame = 0;
+    quint8 fRepeatStart = 0;
+    quint8 fStopOfFrame = 0;
+    quint8 fAck = 0;
+    quint8 fNack = 0;
+    quint8 fProtocolPort = 0;
+};
+
+class I2CFamilyClause : public cClauseTrig_Virtual, public I2CBusFields
 {
 public:
     // Which clock-stretching settings the clause carries (the kinds of the
@@ -26,16 +37,10 @@ public:
     int signalChannel(int k) const override;
     virtual int stretchKind() const = 0;
 
-    quint8 fStartOfFrame = 0;
-    quint8 fRepeatStart = 0;
-    quint8 fStopOfFrame = 0;
-    quint8 fAck = 0;
-    quint8 fNack = 0;
     quint8 fClkStretching = 0;
     quint8 fTimeoutCheck = 0;
     qint32 iTimeoutNs = 0;
     quint8 fViolationCheck = 0;
-    quint8 fProtocolPort = 0;
     quint8 fClkStretchEnable = 0;
 
 protected:

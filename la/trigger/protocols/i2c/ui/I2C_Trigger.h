@@ -5,7 +5,7 @@
 // checks, and the program of up to eight I2C events with counters and timers.
 // It works on a copy of the record; OK writes the copy back.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/i2c/ui/I2CFamilyTrigger_UI.h"
 
 #include <memory>
 
@@ -15,7 +15,7 @@ namespace Ui {
 class I2C_Trigger;
 }
 
-class I2C_Trigger : public VirtualClauseTrig_UI
+class I2C_Trigger : public I2CFamilyTrigger_UI
 {
     Q_OBJECT
 public:
@@ -23,36 +23,14 @@ public:
     I2C_Trigger(TRIG_RECORD* record, int unused, int channels, QWidget* parent = nullptr);
     ~I2C_Trigger() override;
 
-    int fwBufferLength() override;
-    quint8* buildFwBuffer() override;
-    bool usesProtocolPort() override;
-    QStringList* portSignalNames(QStringList* out) override;
-    int firstMappedChannel() override { return 14; }
-    void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int unused, bool protocolPort,
-                                 const void* extra, int extraSize) override;
-
-    // Whether the instrument offers its I2C port (otherwise only LA channels).
-    void setPortAvailable(bool available);
     I2C_ClauseStruct* i2cClause() const;
 
 public slots:
-    void on_bnDefault_clicked();
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
-    void on_raLaPort_clicked();
-    void on_raI2CPort_clicked();
     void on_bnTimingViolation_clicked();
-    void on_ckClkStretching_clicked(bool checked);
-    void on_bnClkStretching_clicked();
 
 protected:
-    void transferFamilyWidgets(bool toClause) override;
-    void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
+    void defaultOwnWidgets() override;
 
 private:
-    void updatePortControls();
-    void clearStretchOptions();
-
     std::unique_ptr<Ui::I2C_Trigger> ui;
-    int m_channels;
 };
