@@ -1,12 +1,13 @@
-// The UART, Modbus, SPI, CAN and 10BASE-T1S trigger records as a page file
-// brings them back: a family byte (0 UART, 1 Modbus, 2 SPI, 3 CAN, bit 2 set
-// 10BASE-T1S; others by their low two bits), then
-// up to 1264 record bytes (the rest zero). The clause reads the record, saves
+// The UART, Modbus, SPI, CAN, 10BASE-T1S and SENT trigger records as a
+// page file brings them back: a family byte (0 UART, 1 Modbus, 2 SPI, 3 CAN,
+// bit 2 set 10BASE-T1S, else bit 3 set SENT; others by their low two bits),
+// then up to 1264 record bytes (the rest zero). The clause reads the record, saves
 // it, reads the saved record and saves it again (the same bytes), and the
 // firmware buffer is built (its length, or a refusal with a message).
 
 #include "fuzz/FuzzSupport.h"
 #include "la/trigger/protocols/can/CanClause.h"
+#include "la/trigger/protocols/sent/SentClause.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
 #include "la/trigger/protocols/t1s/T1sClause.h"
 #include "la/trigger/protocols/uart/UartClause.h"
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput in(data, size);
     const int first = in.u8();
-    const int family = (first & 4) ? 4 : first & 3;
+    const int family = (first & 4) ? 4 : (first & 8) ? 5 : first & 3;
     const QByteArray bytes = in.rest();
     auto rec = std::make_unique<TRIG_RECORD>();
     std::memset(rec->bytes(), 0, sizeof(TRIG_RECORD));
@@ -43,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FwTrigBuffer buf;
     QList<int> used;
     QString error;
-    if (family == 4) {
+    if (family == 5) {
+        roundTrip<SENT_ClauseStruct>(*rec, [](const TRIG_RECORD *r) { return new SENT_ClauseStruct(r); });
+        const bool built = SentTrig::BuildFwBuffer(*rec, &buf, &used, &error);
+        FUZZ_CHECK(built ? buf.size() == SentTrig::kBufferLength : !error.isEmpty());
+    } else if (family == 4) {
         roundTrip<XBaseT1S_ClauseStruct>(*rec, [](const TRIG_RECORD *r) { return new XBaseT1S_ClauseStruct(r); });
         FUZZ_CHECK(T1sTrig::BuildFwBuffer(*rec, &buf, &used));
         FUZZ_CHECK(buf.size() == T1sTrig::kBufferLength);

@@ -66,6 +66,7 @@
 
 #include "la/trigger/protocols/can/CanClause.h"
 #include "la/trigger/protocols/t1s/T1sClause.h"
+#include "la/trigger/protocols/sent/SentClause.h"
 #include "la/trigger/protocols/pmbus/PMBusClause.h"
 #include "la/trigger/protocols/smbus/SMBusClause.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
@@ -1427,7 +1428,7 @@ void smbusTriggerRecords()
     }
 }
 
-// UART, Modbus, SPI and CAN trigger records: the defaults and a saved program.
+// UART, Modbus, SPI, CAN and SENT trigger records: the defaults and a saved program.
 void serialTriggerRecords()
 {
     auto put = [](const char *name, char family, const TRIG_RECORD &rec) {
@@ -1512,6 +1513,24 @@ void serialTriggerRecords()
         e->setConfigured(true);
         clause.transferProtocol(true);
         put("t1s-event", 4, clause.record());
+    }
+    rec->u64SampleRate = 200000000;
+    SentTrig::SetDefaultRecord(*rec, 2);
+    put("sent-default", 8, *rec);
+    {
+        SENT_ClauseStruct clause(rec.get());
+        clause.transferProtocol(false);
+        clause.format = SentTrig::Enhanced;
+        clause.tickIndex = 2;
+        clause.startEnhanced = true;
+        SENT_TrigObj *e = clause.event(0);
+        e->idValue = 0x12;
+        e->idMask = 0xFF;
+        e->dataValue = 0x000F;
+        e->dataMask = 0xF0FF;
+        e->setConfigured(true);
+        clause.transferProtocol(true);
+        put("sent-enhanced-event", 8, clause.record());
     }
 }
 
