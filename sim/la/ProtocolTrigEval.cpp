@@ -12,6 +12,7 @@ const ProtoTrigMonitor kMonitors[] = {
     {104, 336, findCanTrigger},
     {102, 388, findUartTrigger},
     {117, 388, findModbusTrigger},
+    {0x11003E8, 260, findSentTrigger},
 };
 } // namespace
 

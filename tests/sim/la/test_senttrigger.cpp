@@ -1,0 +1,340 @@
+// SENT triggers on the demonstration instrument: the 260-byte buffer the
+// trigger layer packs is evaluated on the capture's frames of the board's
+// SENT sensor (fast-channel messages at 3 us ticks with pause pulses, Short
+// and Enhanced serial messages over the status nibbles, a wrong CRC
+// nibble now and then), and the trigger lands on the first message after
+// the pre-trigger part where the condition or the program holds, by the
+// sensor's own record. An independent decoder (sent_decoder.py, written
+// from the SAE J2716 description, its CRCs computed by polynomial division)
+// reads the captured line: it sees the record's messages, the CRC nibbles
+// it computes agree with those the record calls right, and the message at
+// the trigger carries what the event names.
+
+#include "la/capture/LaFrameLayout.h"
+#include "la/trigger/protocols/sent/SentClause.h"
+#include "sim/core/SimGenerators.h"
+#include "sim/core/SimJournal.h"
+#include "sim/core/TrafficScenario.h"
+#include "sim/la/LaFrameEncoder.h"
+#include "sim/la/ProtocolTrigEval.h"
+#include "sim/la/SentTraffic.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace SentTrig;
+
+namespace {
+
+constexpr uint64_t kRate = 100000000;
+constexpr uint64_t kPeriodPs = 1000000000000ull / kRate;
+constexpr int kChannel = 5;
+
+struct Capture {
+    bool fired = false;
+    uint64_t fromPs = 0, trigPs = 0;
+    long long kind = -1;
+    std::vector<std::pair<uint64_t, bool>> levels;
+};
+
+Capture capture(const std::vector<uint8_t> &trigger)
+{
+    sim::TrafficScenario scenario(1);
+    sim::LaCaptureConfig cfg;
+    cfg.workMode = 0x11003E8;
+    cfg.sampleRate = kRate;
+    cfg.scenario = &scenario;
+    cfg.freeRun = false;
+    cfg.triggerPercent = 20;
+    cfg.trigger = trigger;
+    cfg.channelMask = 1u << kChannel;
+    sim::AddWorkModeLayer(scenario, cfg);
+    sim::CallJournal::instance().clear();
+    auto src = simla::makeDemoFrames(cfg);
+    std::vector<uint8_t> buf(1 << 20);
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> done{0};
+    const sim::LaCaptureResult r = src->capture(buf.data(), buf.size(), stop, done);
+    const LaFrameLayout &layout = *laFrameLayoutForMode(0x11003E8);
+    const int fb = layout.frameBytes();
+    const uint64_t pre = (buf.size() / fb) * 20 / 100 * fb;
+    Capture run;
+    uint64_t ticks = 0;
+    bool fromSeen = false;
+    for (uint64_t off = 0; off + fb <= r.endOffset; off += fb) {
+        const LaFrame f = laDecodeFrame(laReadFrameWord(buf.data() + off, fb), layout);
+        if (f.type == LaFrameTransitionA || f.type == LaFrameTransitionB || f.type == LaFrameTimeExtension
+            || f.type == LaFrameMemoryFull)
+            ticks += f.ticks;
+        if (f.type != LaFrameTransitionA && f.type != LaFrameTransitionB)
+            continue;
+        const bool level = (f.state >> kChannel) & 1;
+        if (run.levels.empty() || run.levels.back().second != level)
+            run.levels.emplace_back(ticks * kPeriodPs, level);
+        if (!fromSeen && off >= pre) {
+            fromSeen = true;
+            run.fromPs = ticks * kPeriodPs;
+        }
+        if (off == r.triggerOffset && off != pre)
+            run.trigPs = ticks * kPeriodPs;
+    }
+    run.fired = run.trigPs != 0;
+    for (const std::string &line : sim::CallJournal::instance().lines())
+        std::sscanf(line.c_str(), "simLaTrigger(%lld", &run.kind);
+    return run;
+}
+
+void putState(TRIG_RECORD &rec, int s, quint8 mask, int next)
+{
+    quint8 *P = rec.programBytes();
+    P[TrigProg::maskA(s)] = mask;
+    quint16 w = TrigCtl::Written;
+    if (next < 0)
+        w |= TrigCtl::FireTrigger;
+    else
+        w |= quint16((next + 1) << TrigCtl::NextShift);
+    P[TrigProg::wordA(s)] = quint8(w);
+    P[TrigProg::wordA(s) + 1] = quint8(w >> 8);
+}
+
+// Event 0 in state 0; it fires at once or, with passes > 1, through a
+// counter state that returns to state 0.
+void programOf(TRIG_RECORD &rec, int passes)
+{
+    quint8 *P = rec.programBytes();
+    P[TrigProg::StartByte] = 1;
+    if (passes <= 1) {
+        putState(rec, 0, 0x01, -1);
+        return;
+    }
+    putState(rec, 0, 0x01, 8);
+    P[TrigProg::cntNextElse(0)] = quint8(0 | (0 + 1) << 4);
+    P[TrigProg::cntFlags(0)] = TrigCntFlag::FireTrigger | TrigCntFlag::Written;
+    P[TrigProg::counter(0)] = quint8(passes - 1);
+}
+
+struct Wanted {
+    bool serial = false;   // a serial message (else a fast-channel message)
+    std::function<bool(const simla::SentMessage &)> fast;
+    std::function<bool(const simla::SentSerialMessage &)> slow;
+};
+
+struct Case {
+    const char *name;
+    std::function<void(SENT_ClauseStruct &)> setup;
+    int passes;   // 0: a simple condition
+    Wanted wanted;
+    long long kind;   // the journal's cause: 101 simple, 104 program
+};
+
+std::vector<uint8_t> bufferOf(const Case &c)
+{
+    alignas(8) TRIG_RECORD rec;
+    rec.u64SampleRate = kRate;
+    SetDefaultRecord(rec, kChannel);
+    SENT_ClauseStruct clause(&rec);
+    clause.transferProtocol(false);
+    clause.pause = true;
+    c.setup(clause);
+    clause.setFormatWord(100);
+    clause.transferProtocol(true);
+    TRIG_RECORD saved = clause.record();
+    if (c.passes > 0)
+        programOf(saved, c.passes);
+    FwTrigBuffer buf;
+    QString error;
+    EXPECT_TRUE(BuildFwBuffer(saved, &buf, nullptr, &error)) << error.toStdString();
+    return std::vector<uint8_t>(buf.data(), buf.data() + buf.size());
+}
+
+QJsonObject decodeOutside(const Capture &run)
+{
+    QJsonArray levels;
+    for (const auto &l : run.levels)
+        levels.append(QJsonArray{double(l.first), l.second ? 1 : 0});
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PC_TEST_SOURCE_DIR "/tests/sim/la/sent_decoder.py")});
+    p.write(QJsonDocument(QJsonObject{{"tickUs", 3.0}, {"nibbles", simla::kSentDataNibbles}, {"levels", levels}})
+                .toJson(QJsonDocument::Compact));
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "decoder: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+SENT_TrigObj *fastEvent(SENT_ClauseStruct &c, std::vector<std::pair<int, int>> nibbles, bool notEqual = false)
+{
+    SENT_TrigObj *e = c.event(0);
+    const int n = int(nibbles.size());
+    e->group[0].count = quint8(std::min(n, 4));
+    e->group[1].count = quint8(std::max(n - 4, 0));
+    for (int k = 0; k < n; ++k) {
+        auto &g = e->group[k / 4];
+        g.value = quint16(g.value << 4 | nibbles[size_t(k)].first);
+        g.mask = quint16(g.mask << 4 | nibbles[size_t(k)].second);
+    }
+    for (auto &g : e->group)
+        g.notEqual = notEqual;
+    e->setConfigured(true);
+    return e;
+}
+
+void serialEvent(SENT_ClauseStruct &c, int format, int id, int idMask, int data, int dataMask)
+{
+    c.format = quint8(format);
+    SENT_TrigObj *e = c.event(0);
+    e->idValue = quint8(id);
+    e->idMask = quint8(idMask);
+    e->dataValue = quint16(data);
+    e->dataMask = quint16(dataMask);
+    e->setConfigured(true);
+}
+
+} // namespace
+
+TEST(SentTriggerOnTheDemoLine, ConditionsAndProgramsLandOnTheirMessage)
+{
+    using simla::SentMessage;
+    using simla::SentSerialMessage;
+    auto nib1 = [](const SentMessage &m) { return m.data[0]; };
+    const std::vector<Case> cases = {
+        {"start of a fast-channel message", [](SENT_ClauseStruct &c) { c.startFast = true; }, 0,
+         {false, [](const SentMessage &) { return true; }, nullptr}, 101},
+        {"fast CRC error", [](SENT_ClauseStruct &c) { c.fastCrcError = true; }, 0,
+         {false, [](const SentMessage &m) { return m.badCrc; }, nullptr}, 101},
+        {"start of a Short serial message", [](SENT_ClauseStruct &c) { c.startShort = true; }, 0,
+         {true, nullptr, [](const SentSerialMessage &s) { return !s.enhanced; }}, 101},
+        {"start of an Enhanced serial message", [](SENT_ClauseStruct &c) { c.startEnhanced = true; }, 0,
+         {true, nullptr, [](const SentSerialMessage &s) { return s.enhanced; }}, 101},
+        {"the second message whose first nibble is 3", [](SENT_ClauseStruct &c) { fastEvent(c, {{3, 15}}); }, 2,
+         {false, [nib1](const SentMessage &m) { return !m.badCrc && nib1(m) == 3; }, nullptr}, 104},
+        {"the third message whose nibbles 1, 2, 5 and 6 are not 1, X, 0 and 0",
+         [](SENT_ClauseStruct &c) { fastEvent(c, {{1, 15}, {0, 0}, {0, 0}, {0, 0}, {0, 15}, {0, 15}}, true); }, 3,
+         {false, [](const SentMessage &m) { return !m.badCrc && (m.data[0] != 1 || (m.data[4] | m.data[5]) != 0); },
+          nullptr},
+         104},
+        {"a Short serial message with identifier 5", [](SENT_ClauseStruct &c) { serialEvent(c, Short, 5, 0xF, 0, 0); },
+         1, {true, nullptr, [](const SentSerialMessage &s) { return !s.enhanced && s.id == 5; }}, 104},
+        {"the second Enhanced message with identifier 4Xh and data 1XXh",
+         [](SENT_ClauseStruct &c) { serialEvent(c, Enhanced, 0x40, 0xF0, 0x100, 0xFF00); }, 2,
+         {true, nullptr,
+          [](const SentSerialMessage &s) { return s.enhanced && (s.id & 0xF0) == 0x40 && (s.data & 0xFF00) == 0x100; }},
+         104},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Capture run = capture(bufferOf(c));
+        ASSERT_GT(run.fromPs, 0u);
+        ASSERT_FALSE(run.levels.empty());
+        const uint64_t endPs = run.levels.back().first;
+        // The record: the first (or passes-th) wanted message from the pre-trigger part on.
+        uint64_t want = 0;
+        int seen = 0;
+        const int needed = std::max(1, c.passes);
+        for (const SentMessage &m : simla::sentMessages(run.fromPs, endPs)) {
+            if (c.wanted.serial) {
+                const SentSerialMessage s = simla::sentSerialOf(m.number);
+                if (s.first != m.number || !c.wanted.slow(s))
+                    continue;
+                const uint64_t last = s.first + (s.enhanced ? 17 : 15);
+                if (simla::sentMessages(0, endPs).back().number < last)
+                    break;
+            } else if (!c.wanted.fast(m) || m.endPs > endPs) {
+                continue;
+            }
+            if (++seen == needed) {
+                want = m.startPs;
+                break;
+            }
+        }
+        ASSERT_GT(want, 0u) << "the capture holds no such message";
+        ASSERT_TRUE(run.fired) << "nothing fired";
+        EXPECT_NEAR(double(run.trigPs), double(want), 2.0 * kPeriodPs);
+        EXPECT_EQ(run.kind, c.kind);
+
+        // The outside decoder: the record's messages, CRCs as it computes them.
+        const QJsonObject outside = decodeOutside(run);
+        const QJsonArray msgs = outside.value("messages").toArray();
+        ASSERT_GT(msgs.size(), 100);
+        int compared = 0, badSeen = 0;
+        bool atTrigger = false;
+        for (const QJsonValue &v : msgs) {
+            const QJsonObject o = v.toObject();
+            const uint64_t start = uint64_t(o.value("start").toDouble());
+            const auto rec = simla::sentMessages(start - 3 * kPeriodPs, start + 3 * kPeriodPs);
+            ASSERT_EQ(rec.size(), 1u) << "a message the record does not have at " << start;
+            const QJsonArray data = o.value("data").toArray();
+            for (int k = 0; k < simla::kSentDataNibbles; ++k)
+                EXPECT_EQ(data.at(k).toInt(), rec[0].data[k]);
+            EXPECT_EQ(o.value("status").toInt(), rec[0].status);
+            EXPECT_EQ(o.value("crcOk").toBool(), !rec[0].badCrc) << "message " << rec[0].number;
+            badSeen += rec[0].badCrc ? 1 : 0;
+            ++compared;
+            if (!c.wanted.serial && std::llabs((long long)start - (long long)run.trigPs) <= 2 * (long long)kPeriodPs) {
+                atTrigger = true;
+                EXPECT_TRUE(c.wanted.fast(rec[0]));
+            }
+        }
+        EXPECT_GT(badSeen, 0) << "the capture holds a wrong CRC nibble";
+        const QJsonArray serial = outside.value("serial").toArray();
+        ASSERT_GT(serial.size(), 4);
+        for (const QJsonValue &v : serial) {
+            const QJsonObject o = v.toObject();
+            const uint64_t start = uint64_t(o.value("start").toDouble());
+            const auto first = simla::sentMessages(start - 3 * kPeriodPs, start + 3 * kPeriodPs);
+            ASSERT_EQ(first.size(), 1u);
+            const SentSerialMessage s = simla::sentSerialOf(first[0].number);
+            EXPECT_EQ(s.first, first[0].number);
+            EXPECT_EQ(o.value("kind").toString() == QLatin1String("enhanced"), s.enhanced);
+            EXPECT_EQ(o.value("id").toInt(), s.id);
+            EXPECT_EQ(o.value("data").toInt(), s.data);
+            EXPECT_TRUE(o.value("crcOk").toBool()) << "serial message at " << first[0].number;
+            if (c.wanted.serial && std::llabs((long long)start - (long long)run.trigPs) <= 2 * (long long)kPeriodPs) {
+                atTrigger = true;
+                EXPECT_TRUE(c.wanted.slow(s));
+            }
+        }
+        EXPECT_TRUE(atTrigger) << "the outside decoder has a message at the trigger";
+        (void)compared;
+    }
+}
+
+TEST(SentTriggerOnTheDemoLine, WrongTickOrChannelFindsNothing)
+{
+    Case c{"start of fast at 4.5 us", [](SENT_ClauseStruct &s) {
+               s.startFast = true;
+               s.tickIndex = 2;
+           },
+           0, {}, 101};
+    EXPECT_FALSE(capture(bufferOf(c)).fired) << "no sync pulse of 56 ticks of 4.5 us";
+    // The CRC of the board's messages is the recommended one: read with the
+    // legacy CRC, the first message whose nibble is not also the legacy CRC
+    // of its data has a CRC error.
+    Case legacy{"legacy CRC", [](SENT_ClauseStruct &s) {
+                    s.fastCrcError = true;
+                    s.crcRecommended = false;
+                },
+                0, {}, 101};
+    const Capture run = capture(bufferOf(legacy));
+    ASSERT_TRUE(run.fired);
+    uint64_t want = 0;
+    for (const simla::SentMessage &m : simla::sentMessages(run.fromPs, run.fromPs + sim::kEpisodePs)) {
+        if (simla::sentCrc4(m.data, simla::kSentDataNibbles, false) != m.crc) {
+            want = m.startPs;
+            break;
+        }
+    }
+    ASSERT_GT(want, 0u);
+    EXPECT_NEAR(double(run.trigPs), double(want), 2.0 * kPeriodPs);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Demonstration captures of a protocol trigger set up in its real dialog:
+// the capture controller opens the family's dialog (the callback presses
+// its buttons), the demonstration instrument captures with the buffer the
+// controller built, and the journal tells where the pre-trigger part ended
+// and where the instrument fired.
+
+#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace trigfire {
+
+constexpr quint64 kRate = 200000000;
+constexpr quint64 kPeriodPs = 1000000000000ull / kRate;
+
+// Runs `act` on the next modal widget that shows.
+void whenModal(std::function<void(QWidget*)> act);
+
+template <class T> T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QLatin1String(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+// Adds a counter state after state 0 (the second state button) that passes
+// `passes` times and fires the trigger: the dialog's Add-counter button, the
+// counter's value, the Trigger button's cross (no state fires), the counter's
+// button and the Trigger button (the counter fires).
+void addCounter(VirtualClauseTrig_UI* dlg, int passes);
+
+struct Fired {
+    quint64 fromPs = 0, trigPs = 0;
+    long long kind = -1;     // the instrument's cause (journal "simLaTrigger")
+    bool extPin = false;     // the capture ran with the external pin (protocol port) on
+};
+
+// Runs a capture at kRate of the trigger the dialog callback sets up on a
+// demonstration model; the journal's buffer must be the controller's, of
+// `length` bytes. The dialog is offered the protocol ports the model
+// answers (query 13). `settings` adds keys to the simulated device's
+// settings ("" none).
+Fired runCapture(int type, int length, uint64_t seed, qint64 memory, std::function<void(QWidget*)> dialog,
+                 const QString& settings = QString(), int model = 131);
+
+} // namespace trigfire
