@@ -1,5 +1,7 @@
 #include "sim/core/SimSettings.h"
 
+#include <algorithm>
+
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
@@ -206,6 +208,24 @@ const char *simModelName(int32_t model)
     return "PL-Unknown";
 }
 
+int32_t SimSettings::demoPortsOf(int32_t model) const
+{
+    if (!demoModelPorts.empty()) {
+        const auto it = std::find(demoModels.begin(), demoModels.end(), model);
+        const size_t i = size_t(it - demoModels.begin());
+        return it != demoModels.end() && i < demoModelPorts.size() ? demoModelPorts[i] : demoDevice.ports;
+    }
+    if (demoPortsGiven)
+        return demoDevice.ports;
+    // The demonstration's own models: one without a protocol port, one with
+    // every port the protocol triggers use.
+    if (model == 132)
+        return 0;
+    if (model == 231)
+        return kSimPortUart | kSimPortCan | kSimPortT1s;
+    return demoDevice.ports;
+}
+
 bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *error)
 {
     std::string err;
@@ -283,6 +303,11 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
         auto dd = doc.FindMember("demoDevice");
         if (ok && dd != doc.MemberEnd() && !parseDevice(dd->value, s.demoDevice, err))
             ok = false;
+        if (ok && dd != doc.MemberEnd())
+            s.demoPortsGiven = dd->value.HasMember("ports");
+        auto dp = doc.FindMember("demoModelPorts");
+        if (ok && dp != doc.MemberEnd())
+            ok = readIntList(dp->value, s.demoModelPorts, "demoModelPorts", err);
         auto dv = doc.FindMember("devices");
         if (ok && dv != doc.MemberEnd()) {
             if (!dv->value.IsArray()) {

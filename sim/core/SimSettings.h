@@ -45,12 +45,23 @@
 //     "demoModels": [131, 132, 231],     demonstration model codes in order (default as here)
 //     "demoDevice": { "maxRate100MHz": 8 },  what the demonstration models answer (the keys of a
 //                                        device below; model and USB speed are the demonstration's)
+//     "demoModelPorts": [1, 0, 67],      the protocol-port flags of each demonstration model, in the
+//                                        order of "demoModels"; a model without an entry answers the
+//                                        demonstration device's "ports". Without this key and without
+//                                        "ports" in "demoDevice": 132 has no protocol port, 231 the
+//                                        UART, CAN and 10BASE-T1S ports (67), the others "ports" (1)
 //     "devices": [                       simulated real instruments, device index = position
 //       { "model": 131,                  model code (query 18, paGetInfo 18)
 //         "name": "PL-2016",             model name, at most 15 characters (default from the model code)
 //         "serial": "PL16A0001",         identification text, at most 31 characters
 //         "usbSpeed": 2,                 0 not reported, 1 USB 1.1, 2 USB 2.0, 3 USB 3.0
-//         "ports": 1,                    protocol-port flags (query 13, paGetInfo 13)
+//         "ports": 1,                    protocol-port flags (query 13, paGetInfo 13): bit 0
+//                                        (kSimPortUart) the UART (RS-485/422) port, Tx and Rx on LA
+//                                        channels 14 and 15; bit 1 (kSimPortCan) the CAN port on
+//                                        channel 15; bit 6 (kSimPortT1s) the 10BASE-T1S port on
+//                                        channel 15 (the DP AUX port shares the bit). With the
+//                                        external pin on (paEnableExtPin), a trigger of the port's
+//                                        family sees its signals there.
 //         "multi": 1,                    can join a multi-device capture (query 26)
 //         "pods": 1, "channelsPerPod": 16, "memoryMiB": 256, "maxRate100MHz": 2,
 //         "inUse": false,                paIsDevUsed answers true (another program holds it)
@@ -77,6 +88,11 @@
 #include <vector>
 
 namespace sim {
+
+// Protocol-port flags of "ports".
+constexpr int32_t kSimPortUart = 0x01;
+constexpr int32_t kSimPortCan = 0x02;
+constexpr int32_t kSimPortT1s = 0x40;
 
 struct SimDevice {
     int32_t model = 131;
@@ -132,6 +148,11 @@ struct SimSettings {
     // memory, ports, trigger lists); its model and USB speed are the
     // demonstration's own.
     SimDevice demoDevice;
+    bool demoPortsGiven = false;          // "demoDevice" names "ports"
+    std::vector<int32_t> demoModelPorts;  // "demoModelPorts"
+
+    // The protocol-port flags a demonstration model answers.
+    int32_t demoPortsOf(int32_t model) const;
 
     // Parses the JSON text into `out`. False (with a message) on malformed input;
     // `out` is then left unchanged.

@@ -337,6 +337,7 @@ bool paSetDemoModel(uint32_t slot, int32_t model, int32_t /*family*/)
         if (!s.demo)
             return false;
         s.device.model = model;
+        s.device.ports = st.demoPortsOf(model);
         s.pa.modelCode = model;
         s.la.modelCode = model;
         return true;

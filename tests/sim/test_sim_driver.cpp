@@ -116,6 +116,30 @@ TEST_F(SimDriverTest, TheSettingsVaryWhatADemonstrationModelAnswers)
     EXPECT_EQ(mem, 512);
 }
 
+TEST_F(SimDriverTest, DemonstrationModelsWithAndWithoutProtocolPorts)
+{
+    struct Row {
+        const char *json;
+        int32_t ports131, ports132, ports231;
+    } rows[] = {
+        // The defaults: the PL-2032 without a port, the PL-3016 with the UART,
+        // CAN and 10BASE-T1S ports.
+        {"{}", 0x01, 0x00, 0x43},
+        {R"({"demoDevice": {"ports": 2}})", 2, 2, 2},
+        {R"({"demoDevice": {"ports": 2}, "demoModelPorts": [64, 1]})", 64, 1, 2},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.json);
+        ASSERT_TRUE(ctl.setSettingsJson(r.json));
+        for (const auto &m : {std::make_pair(131, r.ports131), std::make_pair(132, r.ports132),
+                              std::make_pair(231, r.ports231)}) {
+            DrvLib::paDisConnectDev(slot, false);
+            ASSERT_TRUE(DrvLib::connectDevice(&slot, -m.first, m.first, 0));
+            EXPECT_EQ(info(13), m.second) << m.first;
+        }
+    }
+}
+
 TEST_F(SimDriverTest, ProtocolSelectionAndRefusal)
 {
     EXPECT_TRUE(DrvLib::CheckID(100));
@@ -439,6 +463,7 @@ TEST(SimSettings, MalformedSettingsAreRefusedAndChangeNothing)
         {R"({"devices": [{"refuseProtocol": ["a"]}]})", "\"refuseProtocol\" must be a list of integers"},
         {R"({"devices": [{"pods": 0}]})", "\"pods\" must be 1..8"},
         {R"({"demoModels": 131})", "\"demoModels\" must be a list of integers"},
+        {R"({"demoModelPorts": 67})", "\"demoModelPorts\" must be a list of integers"},
         {R"({"scenario": 9600})", "\"scenario\" must be an object"},
         {R"({"scenario": {"uartBaud": 300}})", "\"uartBaud\" must be 1200..20000000"},
         {R"({"scenario": {"i2cBitRate": "fast"}})", "\"i2cBitRate\" must be an integer"},

@@ -5,147 +5,55 @@
 // that sample lies in the awaited character or SPI word of the board's own
 // traffic record (the third Tx "t=" after the pre-trigger part; the second
 // "3Ch A5h" at words 2 and 3 of the four-mode SPI bus); no earlier such
-// character or word after the pre-trigger part.
+// character or word after the pre-trigger part. On the model with the UART
+// port the same program fires with Tx and Rx on the port (the external pin
+// on); which demonstration model offers which port.
 
 #include "core/device/DrvLib.h"
-#include "la/capture/LaCapture.h"
-#include "la/store/LaCaptureSession.h"
-#include "la/store/WfmList.h"
 #include "la/trigger/protocols/spi/ui/SPI_TrigObjWidget.h"
 #include "la/trigger/protocols/spi/ui/SPI_Trigger.h"
 #include "la/trigger/protocols/uart/ui/UART_TrigObjWidget.h"
 #include "la/trigger/protocols/uart/ui/UART_Trigger.h"
 #include "la/trigger/ui/ClauseTrigRegistry.h"
-#include "la/trigger/ui/ClauseWidgets.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/la/SpiTraffic.h"
 #include "sim/la/UartTraffic.h"
 #include "support/TestEnv.h"
+#include "support/TrigFireCapture.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalSpy>
 #include <QSpinBox>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
+#include <memory>
+
+using trigfire::addCounter;
+using trigfire::child;
+using trigfire::Fired;
+using trigfire::kPeriodPs;
+using trigfire::runCapture;
 
 namespace {
 
-constexpr quint64 kRate = 200000000;
-constexpr quint64 kPeriodPs = 1000000000000ull / kRate;
-
-void whenModal(std::function<void(QWidget*)> act)
+// The UART dialog's program: event 1, "t=" on Tx, then a counter of three
+// passes; Tx and Rx on LA channels 4 and 5 or on the UART port.
+Fired runUartProgram(bool port, int model)
 {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-    });
-    timer->start(20);
-}
-
-template <class T> T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QLatin1String(name));
-    EXPECT_TRUE(c) << name;
-    return c;
-}
-
-// Adds a counter state after state 0 (the second state button) that passes
-// `passes` times and fires the trigger: the dialog's Add-counter button, the
-// counter's value, the Trigger button's cross (no state fires), the counter's
-// button and the Trigger button (the counter fires).
-void addCounter(VirtualClauseTrig_UI* dlg, int passes)
-{
-    QTest::mouseClick(dlg->counterAddButton(), Qt::LeftButton);
-    QTest::mouseClick(dlg->triggerButton(), Qt::LeftButton, {}, dlg->triggerButton()->crossRect().center());
-    QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(dlg->stateButton(1), &enter);
-    QTest::mouseClick(dlg->stateButton(1), Qt::LeftButton, {}, QPoint(5, dlg->stateButton(1)->height() / 2));
-    QTest::mouseClick(dlg->triggerButton(), Qt::LeftButton, {}, QPoint(5, dlg->triggerButton()->height() - 5));
-    cCounterObj* counter = static_cast<cCounterObj*>(dlg->clause()->object(kTrigFirstCounterObj));
-    ASSERT_TRUE(counter->editor());
-    child<QSpinBox>(counter->editor()->widget(), "spinBox")->setValue(passes);
-}
-
-struct Fired {
-    quint64 fromPs = 0, trigPs = 0;
-    long long kind = -1;
-};
-
-// Runs a capture of the trigger the dialog callback sets up; the journal's
-// buffer must be the controller's.
-Fired runCapture(int type, int length, uint64_t seed, qint64 memory, std::function<void(QWidget*)> dialog)
-{
-    Fired f;
-    sim::DriverControl ctl;
-    EXPECT_TRUE(ctl.setSettingsJson(QStringLiteral(R"({"seed": %1, "laMemoryPaced": false})").arg(seed).toStdString()));
-    EXPECT_TRUE(DrvLib::load());
-    uint32_t slot = 32;
-    EXPECT_TRUE(DrvLib::connectDevice(&slot, -1, 131, 0));
-    LaCaptureSession session;
-    session.store()->resetToRam();
-    LaCaptureHost host;
-    {
-        LaCapture cap(&host, &session);
-        cap.setVMIndex(slot);
-        cap.setSampleRate(qint64(kRate));
-        cap.setMemorySize(memory);
-        cap.setClauseTriggerEditor(laRunClauseTriggerDialog);
-        whenModal(dialog);
-        cap.setInteractive(true);
-        EXPECT_TRUE(cap.on_TriggerSetting(type)) << cap.lastTriggerError().toStdString();
-        EXPECT_EQ(cap.trigBuffer().size(), length);
-        ctl.clearJournal();
-        QSignalSpy trig(&cap, &LaCapture::UpdateTrigCursorPos);
-        QSignalSpy finished(&cap, &LaCapture::ClearRunning);
-        cap.startCapture();
-        EXPECT_TRUE(finished.wait(60000));
-        const std::vector<sim::SentCommand> sent = ctl.sentCommands();
-        EXPECT_FALSE(sent.empty());
-        if (!sent.empty())
-            EXPECT_EQ(sent.back().bytes,
-                      std::vector<uint8_t>(cap.trigBuffer().data(), cap.trigBuffer().data() + cap.trigBuffer().size()));
-        long long kind = -1, fromTick = -1, trigTick = -1, detail = -1;
-        for (const std::string& line : ctl.journal())
-            std::sscanf(line.c_str(), "simLaTrigger(%lld,%lld,%lld,%lld)", &kind, &fromTick, &trigTick, &detail);
-        f.kind = kind;
-        f.fromPs = quint64(std::max(0ll, fromTick)) * kPeriodPs;
-        EXPECT_GE(trigTick, fromTick) << "no trigger found";
-        EXPECT_EQ(trig.count(), 1);
-        if (trig.count() == 1) {
-            f.trigPs = trig.at(0).at(0).toULongLong();
-            EXPECT_EQ(f.trigPs, quint64(trigTick) * kPeriodPs);
-        }
-    }
-    DrvLib::paDisConnectDev(slot, false);
-    ctl.clearSettings();
-    return f;
-}
-
-} // namespace
-
-TEST(SerialTriggerFires, UartDialogProgramPutsTheCursorOnTheThirdMatch)
-{
-    testenv::ScopedTestFolder folder;
-    const Fired f = runCapture(LaTrigUART, 388, 7, 16 << 20, [](QWidget* w) {
+    return runCapture(LaTrigUART, 388, 7, 16 << 20, [port](QWidget* w) {
         auto* dlg = dynamic_cast<UART_Trigger*>(w);
         ASSERT_TRUE(dlg);
-        child<QSpinBox>(dlg, "spTx")->setValue(4);
-        child<QSpinBox>(dlg, "spRx")->setValue(5);
+        if (port) {
+            child<QRadioButton>(dlg, "raUART_Port")->click();
+        } else {
+            child<QSpinBox>(dlg, "spTx")->setValue(4);
+            child<QSpinBox>(dlg, "spRx")->setValue(5);
+        }
         child<QComboBox>(dlg, "cbDataRate")->setEditText(QString::number(sim::kUartBaud));
         // State 1: event 1, "t=" on Tx; then a counter of three passes.
         UART_TrigObjWidget* ed = dlg->eventEditor(0);
@@ -154,9 +62,12 @@ TEST(SerialTriggerFires, UartDialogProgramPutsTheCursorOnTheThirdMatch)
         ed->valueEdit(1)->setText(QStringLiteral("3Dh"));
         addCounter(dlg, 3);
         child<QPushButton>(dlg, "bnOK")->click();
-    });
-    EXPECT_EQ(f.kind, 104) << "the program fired";
-    // The record of the board's lines: the third "t=" on Tx after the pre-trigger part.
+    }, QString(), model);
+}
+
+// The record of the board's lines: the third "t=" on Tx after the pre-trigger part.
+void expectOnTheThirdMatch(const Fired& f)
+{
     const auto chars = simla::serialChars(102, sim::kUartBaud, 0, f.trigPs + sim::kEpisodePs);
     const double bitPs = 1e12 / sim::kUartBaud;
     int seen = 0;
@@ -176,6 +87,54 @@ TEST(SerialTriggerFires, UartDialogProgramPutsTheCursorOnTheThirdMatch)
     ASSERT_GT(at, 0u);
     EXPECT_GE(double(f.trigPs), double(at) - 2.0 * kPeriodPs);
     EXPECT_LE(double(f.trigPs), double(at) + 10 * bitPs) << "on the '=' of the third \"t=\"";
+}
+
+} // namespace
+
+TEST(SerialTriggerFires, UartDialogProgramPutsTheCursorOnTheThirdMatch)
+{
+    testenv::ScopedTestFolder folder;
+    const Fired f = runUartProgram(false, 131);
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    EXPECT_FALSE(f.extPin);
+    expectOnTheThirdMatch(f);
+}
+
+TEST(SerialTriggerFires, UartOnThePortOfTheModelThatHasIt)
+{
+    testenv::ScopedTestFolder folder;
+    // The PL-2016 (131) has the UART port: Tx and Rx arrive on 14 and 15.
+    const Fired f = runUartProgram(true, 131);
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    EXPECT_TRUE(f.extPin);
+    expectOnTheThirdMatch(f);
+    // What each demonstration model answers: the PL-2032 (132) no protocol
+    // port, so the dialog offers LA channels only; the PL-3016 (231) the
+    // UART, CAN and 10BASE-T1S ports.
+    sim::DriverControl ctl;
+    ASSERT_TRUE(DrvLib::load());
+    struct Row {
+        int model;
+        qint32 ports;
+    } rows[] = {{131, 0x01}, {132, 0x00}, {231, 0x43}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.model);
+        uint32_t slot = 32;
+        ASSERT_TRUE(DrvLib::connectDevice(&slot, -1, r.model, 0));
+        qint32 answer[8] = {};
+        ASSERT_TRUE(DrvLib::paGetInfo(slot, 13, answer));
+        EXPECT_EQ(answer[0], r.ports);
+        DrvLib::paDisConnectDev(slot, false);
+        EXPECT_EQ(laTrigPortAvailable(LaTrigUART, quint32(answer[0])), (r.ports & 1) != 0);
+        EXPECT_EQ(laTrigPortAvailable(LaTrigCAN, quint32(answer[0])), (r.ports & 2) != 0);
+        EXPECT_EQ(laTrigPortAvailable(LaTrig10BaseT1S, quint32(answer[0])), (r.ports & 0x40) != 0);
+    }
+    alignas(8) TRIG_RECORD rec = {};
+    rec.u64SampleRate = 200000000;
+    rec.i32TrigType = LaTrigUART;
+    std::unique_ptr<VirtualClauseTrig_UI> dlg(clauseTrigDialogFactory(LaTrigUART)(&rec, 16, false, nullptr));
+    EXPECT_FALSE(child<QRadioButton>(dlg.get(), "raUART_Port")->isEnabled());
+    EXPECT_TRUE(child<QRadioButton>(dlg.get(), "raLaPort_3")->isChecked());
 }
 
 TEST(SerialTriggerFires, SpiDialogProgramPutsTheCursorOnTheSecondMatch)
