@@ -5,6 +5,7 @@
 // a break. It changes only its event; the event writes the record.
 
 #include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/uart/ui/SerialEventFields.h"
 
 #include <QList>
 #include <QWidget>
@@ -36,9 +37,12 @@ public:
     void saveToObject();
     void loadFromObject();
     void resetFields();
-    int dataWidth() const { return m_dataWidth; }
+    int dataWidth() const { return m_fields.dataWidth(); }
     bool hexMode() const { return m_hexMode; }
-    QLineEdit* valueEdit(int i) const { return i >= 0 && i < m_edits.size() ? m_edits.at(i) : nullptr; }
+    QLineEdit* valueEdit(int i) const
+    {
+        return i >= 0 && i < m_fields.edits().size() ? m_fields.edits().at(i) : nullptr;
+    }
     QFrame* rowFrame(int k) const;
 
 public slots:
@@ -52,7 +56,6 @@ private:
     std::unique_ptr<Ui::ModBus_TrigObjWidget> ui;
     ModBus_TrigObj* m_event;
     cEditValueChecker* m_checker;
-    QList<QLineEdit*> m_edits;
-    int m_dataWidth = 8;
+    SerialEventFields m_fields;
     bool m_hexMode = false;
 };

@@ -10,7 +10,7 @@
 // Data bits are stored as data bits - 4, as the UART family stores them and
 // the instrument frames characters ("7" is 3).
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/uart/ui/SerialTrigDialog.h"
 
 #include <memory>
 
@@ -21,27 +21,15 @@ namespace Ui {
 class ModBus_Trigger;
 }
 
-class ModBus_Trigger : public VirtualClauseTrig_UI
+class ModBus_Trigger : public SerialTrigDialog
 {
     Q_OBJECT
 public:
     ModBus_Trigger(TRIG_RECORD* record, int channels, bool portAvailable, QWidget* parent = nullptr);
     ~ModBus_Trigger() override;
 
-    int fwBufferLength() override;
-    quint8* buildFwBuffer() override;
-    bool usesProtocolPort() override;
-    QStringList* portSignalNames(QStringList* out) override;
-    int firstMappedChannel() override { return 14; }
-    void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int baud, bool protocolPort,
-                                 const void* extra, int extraSize) override;
-
     ModBus_ClauseStruct* modbusClause() const;
     ModBus_TrigObjWidget* eventEditor(int i) const;
-    QString message() const;
-
-signals:
-    void setDataWidth(int iDataWidth);
 
 public slots:
     void on_bnDefault_clicked();
@@ -53,10 +41,7 @@ public slots:
 
 protected:
     void transferFamilyWidgets(bool toClause) override;
-    void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
 
 private:
-    void updatePortWidgets();
     std::unique_ptr<Ui::ModBus_Trigger> ui;
-    int m_channels;
 };

@@ -5,6 +5,7 @@
 // writes the record.
 
 #include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/uart/ui/SerialEventFields.h"
 
 #include <QList>
 #include <QWidget>
@@ -35,8 +36,11 @@ public:
     void saveToObject();
     void loadFromObject();
     void resetFields();
-    int dataWidth() const { return m_dataWidth; }
-    QLineEdit* valueEdit(int i) const { return i >= 0 && i < m_edits.size() ? m_edits.at(i) : nullptr; }
+    int dataWidth() const { return m_fields.dataWidth(); }
+    QLineEdit* valueEdit(int i) const
+    {
+        return i >= 0 && i < m_fields.edits().size() ? m_fields.edits().at(i) : nullptr;
+    }
 
 public slots:
     void setDataWidth(int iDataWidth);
@@ -50,6 +54,5 @@ private:
     std::unique_ptr<Ui::UART_TrigObjWidget> ui;
     UART_TrigObj* m_event;
     cEditValueChecker* m_checker;
-    QList<QLineEdit*> m_edits;
-    int m_dataWidth = 8;
+    SerialEventFields m_fields;
 };

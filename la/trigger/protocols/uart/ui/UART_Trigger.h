@@ -7,7 +7,7 @@
 // that is not a number, is 0 or is too slow for the sample rate's bit-time
 // field is refused with a message, and OK leaves the dialog open.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/uart/ui/SerialTrigDialog.h"
 
 #include <memory>
 
@@ -18,29 +18,17 @@ namespace Ui {
 class UART_Trigger;
 }
 
-class UART_Trigger : public VirtualClauseTrig_UI
+class UART_Trigger : public SerialTrigDialog
 {
     Q_OBJECT
 public:
     UART_Trigger(TRIG_RECORD* record, int channels, bool portAvailable, QWidget* parent = nullptr);
     ~UART_Trigger() override;
 
-    int fwBufferLength() override;
-    quint8* buildFwBuffer() override;
-    bool usesProtocolPort() override;
-    QStringList* portSignalNames(QStringList* out) override;
-    int firstMappedChannel() override { return 14; }
     void rescaleToSampleRate(TRIG_RECORD* record) override;
-    void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int baud, bool protocolPort,
-                                 const void* extra, int extraSize) override;
 
     UART_ClauseStruct* uartClause() const;
     UART_TrigObjWidget* eventEditor(int i) const;
-    // The refusal OK showed last (empty: none).
-    QString message() const;
-
-signals:
-    void setDataWidth(int iDataWidth);
 
 public slots:
     void on_bnDefault_clicked();
@@ -52,13 +40,9 @@ public slots:
 
 protected:
     void transferFamilyWidgets(bool toClause) override;
-    void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
 
 private:
-    void updatePortWidgets();
     std::unique_ptr<Ui::UART_Trigger> ui;
-    int m_channels;
-    bool m_portAvailable;
 };
 
 // The line settings a UART or Modbus dialog reads from its rate box: the
