@@ -10,7 +10,7 @@
 //    10000th of it (the frame time).
 // The first two report bytes_per_second.
 
-#include "dso/DsoBrandDevices.h"
+#include "dso/devices/tektronix/TekDsoDevice.h"
 #include "la/waveform/LaLabelTable.h"
 #include "la/waveform/ui/LaRowPainters.h"
 #include "dso/DsoStackSession.h"

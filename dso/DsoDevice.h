@@ -49,4 +49,10 @@ public:
 // The device class of a brand (the factory's table), null for an id without one.
 IDsoDevice *createDevice(int brandId);
 
+// A brand's device module registers its class for each of its brand ids
+// (from its registerModule(), at start); false for an id the brand table
+// does not have.
+using DsoDeviceCreate = IDsoDevice *(*)(qint32 brandId);
+bool registerDsoDevice(qint32 brandId, DsoDeviceCreate create);
+
 } // namespace DsoStackV2

@@ -1,11 +1,9 @@
-// The device factory: brand id -> device class. Each brand's device stands
-// in a table with a fixed place per brand id (core/base/ModuleRegistry.h),
-// filled once on first use.
+// The device factory: brand id -> device class. Each brand's device is a
+// module (dso/devices/<brand>/) that registers its class for its ids; the
+// table keeps the places in brand-id order (core/base/ModuleRegistry.h).
 
-#include "dso/DsoBrandDevices.h"
+#include "dso/DsoDevice.h"
 #include "core/base/ModuleRegistry.h"
-
-#include <mutex>
 
 namespace DsoStackV2 {
 
@@ -13,7 +11,7 @@ namespace {
 
 struct DsoDeviceEntry {
     qint32 brandId = 0;
-    IDsoDevice *(*create)(qint32 brandId) = nullptr;
+    DsoDeviceCreate create = nullptr;
 };
 
 DsoDeviceEntry placeholder(qint32 id)
@@ -25,31 +23,27 @@ using DeviceTable = ModuleTable<DsoDeviceEntry, &DsoDeviceEntry::brandId>;
 
 DeviceTable &table()
 {
-    static DeviceTable t({1, 2, 3, 4, 5, 6, 7, 8}, &placeholder);
-    static std::once_flag once;
-    std::call_once(once, []() {
-        t.add({BrandAgilent, [](qint32 id) -> IDsoDevice * { return new KeysightDsoDevice(id); }});
-        t.add({BrandGwInstek, [](qint32) -> IDsoDevice * { return new GwInstekDsoDevice(); }});
-        t.add({BrandHameg, [](qint32 id) -> IDsoDevice * { return new RohdeHamegDsoDevice(id); }});
-        t.add({BrandKeysight, [](qint32 id) -> IDsoDevice * { return new KeysightDsoDevice(id); }});
-        t.add({BrandLeCroy, [](qint32) -> IDsoDevice * { return new LeCroyDsoDevice(); }});
-        t.add({BrandRohdeSchwarz, [](qint32 id) -> IDsoDevice * { return new RohdeHamegDsoDevice(id); }});
-        t.add({BrandTektronix, [](qint32) -> IDsoDevice * { return new TekDsoDevice(); }});
-    });
+    // Every brand id of the brand table has its place, the maker's own (1)
+    // included.
+    static DeviceTable t({BrandTavik, BrandAgilent, BrandGwInstek, BrandHameg, BrandKeysight, BrandLeCroy, BrandRohdeSchwarz, BrandTektronix},
+                         &placeholder);
     return t;
 }
 
 } // namespace
 
+bool registerDsoDevice(qint32 brandId, DsoDeviceCreate create)
+{
+    return create && table().add({brandId, create});
+}
+
 IDsoDevice *createDevice(int brandId)
 {
     const DeviceTable &t = table();
-    for (int i = 0; i < t.count(); ++i) {
-        const DsoDeviceEntry &e = t.entries()[i];
-        if (e.brandId == brandId && e.create)
-            return e.create(brandId);
-    }
-    return nullptr;
+    const int i = t.indexOf(brandId);
+    if (i < 0 || !t.at(i).create)
+        return nullptr;
+    return t.at(i).create(brandId);
 }
 
 } // namespace DsoStackV2

@@ -6,6 +6,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cstring>
 
 namespace DsoStackV2 {
@@ -545,6 +546,155 @@ void ScpiDsoDevice::runUserFlow(int phase)
         if (s.delayMs > 0)
             QThread::msleep(ulong(s.delayMs));
     }
+}
+
+} // namespace DsoStackV2
+
+namespace DsoStackV2 {
+
+bool ScpiDsoDevice::matches(const QString &idn) const
+{
+    const QStringList words = identityWords();
+    return std::any_of(words.begin(), words.end(), [&](const QString &w) { return idn.contains(w, Qt::CaseInsensitive); });
+}
+
+bool ScpiDsoDevice::configure(const DsoCaptureSetup &setup)
+{
+    if (!isOpen())
+        return false;
+    if (setup.triggerType == 7) {
+        // The manual trigger: the instrument free-runs, nothing to arm.
+        m_configured = false;
+        m_state = StateArmed;
+        return true;
+    }
+    if (m_configured) {
+        poll();
+        return true;
+    }
+    if (!configureTrigger(setup)) {
+        m_state = StateError;
+        return false;
+    }
+    m_configured = true;
+    m_state = StateConfigured;
+    return true;
+}
+
+int ScpiDsoDevice::poll()
+{
+    if (!isOpen()) {
+        m_state = StateError;
+        return m_state;
+    }
+    const bool stopped = acquisitionStopped();
+    m_state = (stopped && m_armed) ? StateComplete : StateArmed;
+    return m_state;
+}
+
+bool ScpiDsoDevice::stop()
+{
+    return isOpen() && write(stopCommand());
+}
+
+bool ScpiDsoDevice::arm()
+{
+    return armWith(armCommand());
+}
+
+bool ScpiDsoDevice::readWaveforms(DsoWaveformSet &set)
+{
+    set.reset();
+    if (!isOpen())
+        return false;
+    if (!readRecordHeader(set) || m_recordLength <= 0) {
+        m_state = StateError;
+        return false;
+    }
+    set.channelCount = qMin(m_channelCount, kDsoMaxChannels);
+    set.sampleIntervalPs = qint64(m_sampleIntervalS * 1e12);
+    set.bytesPerChannel = qint64(m_recordLength) * (usesByteSamples() ? 1 : 2);
+    const char *onQuery = channelOnQuery();
+    const int mask = onQuery ? channelsOnMask(onQuery, m_channelCount) : 0;
+    qint64 largest = 0;
+    int read = 0;
+    for (int i = 0; i < set.channelCount; ++i) {
+        if (mask != 0 && !(mask & (1 << i)))
+            continue;
+        const qint64 got = readChannel(set, i);
+        if (got > 0) {
+            ++read;
+            largest = qMax(largest, got);
+        }
+    }
+    afterChannels(read);
+    if (read == 0) {
+        m_state = StateError;
+        return false;
+    }
+    set.bytesPerChannel = largest;
+    recordRead(set, largest);
+    m_state = StateComplete;
+    return true;
+}
+
+void ScpiDsoDevice::recordRead(DsoWaveformSet &set, qint64 largest)
+{
+    Q_UNUSED(set);
+    if (largest != m_recordLength) {
+        note(QStringLiteral("record length %1 points, not the %2 %3").arg(largest).arg(m_recordLength).arg(recordLengthSource()));
+        m_recordLength = int(largest);
+    }
+}
+
+int ScpiDsoDevice::firstConfirmed(const QVector<Candidate> &candidates)
+{
+    for (int i = 0; i < candidates.size(); ++i) {
+        const Candidate &c = candidates.at(i);
+        if (writeThenCheck(c.command, c.query, c.expected))
+            return i;
+    }
+    return -1;
+}
+
+void ScpiDsoDevice::setScale(DsoChannelInfo &ch, double voltsPerCode, double zeroCode, double offsetMv, bool ac, bool limited)
+{
+    ch.gain = voltsPerCode * 1000.0;
+    ch.zeroCode = zeroCode;
+    ch.offset = offsetMv;
+    ch.flags = qint16((ac ? 4 : 0) | (limited ? 2 : 1));
+    ch.probe = 1;
+    ch.probeIsDivider = 0;
+}
+
+void ScpiDsoDevice::noteProbeRatio(int channel, const QString &query, const char *includedIn)
+{
+    double ratio = 0;
+    const bool answered = queryDouble(query, ratio);
+    const double shown = (answered && ratio > 0) ? ratio : 1.0;
+    note(QStringLiteral("CH%1 probe ratio %2 (already included in %3, not applied again)")
+             .arg(channel)
+             .arg(QString::number(shown, 'g'), QLatin1String(includedIn)));
+}
+
+qint64 ScpiDsoDevice::readChannelBlock(DsoWaveformSet &set, int index, qint64 capacity, bool isSigned, const QString &failNote,
+                                       qint64 expected)
+{
+    char *buf = channelBuffer(index, capacity);
+    if (!buf)
+        return 0;
+    qint64 declared = 0;
+    const int got = readBlock(buf, capacity, &declared, 64, nullptr);
+    if (got <= 0) {
+        note(failNote.arg(index + 1).arg(expected));
+        return 0;
+    }
+    if (got != declared)
+        note(QStringLiteral("CH%1 waveform truncated: block declared %2 bytes, kept %3").arg(index + 1).arg(declared).arg(got));
+    convertSamples(buf, got, isSigned);
+    set.data[index] = buf;
+    set.dataLength[index] = got;
+    return got;
 }
 
 } // namespace DsoStackV2

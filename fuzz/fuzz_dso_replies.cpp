@@ -6,7 +6,11 @@
 // connects, probes, sets up, arms, polls and reads through the session, which
 // copies the channels into records; then one block read on its own.
 
-#include "dso/DsoBrandDevices.h"
+#include "dso/devices/gwinstek/GwInstekDsoDevice.h"
+#include "dso/devices/keysight/KeysightDsoDevice.h"
+#include "dso/devices/lecroy/LeCroyDsoDevice.h"
+#include "dso/devices/rohdehameg/RohdeHamegDsoDevice.h"
+#include "dso/devices/tektronix/TekDsoDevice.h"
 #include "dso/DsoSettings.h"
 #include "dso/DsoStackSession.h"
 #include "fuzz/FuzzDsoTransport.h"

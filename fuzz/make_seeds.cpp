@@ -3,7 +3,11 @@
 // prefixed with the harness's own leading bytes as its source file describes.
 
 #include "core/settings/cKeyFile.h"
-#include "dso/DsoBrandDevices.h"
+#include "dso/devices/gwinstek/GwInstekDsoDevice.h"
+#include "dso/devices/keysight/KeysightDsoDevice.h"
+#include "dso/devices/lecroy/LeCroyDsoDevice.h"
+#include "dso/devices/rohdehameg/RohdeHamegDsoDevice.h"
+#include "dso/devices/tektronix/TekDsoDevice.h"
 #include "dso/DsoFlow.h"
 #include "dso/DsoStackSession.h"
 #include "sim/dso/DsoSimScope.h"

@@ -7,7 +7,7 @@
 #include "sim/dso/DsoSimServer.h"
 
 #include "dso/DsoActivity.h"
-#include "dso/DsoBrandDevices.h"
+#include "dso/DsoDevice.h"
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoFlow.h"
 #include "dso/DsoSettings.h"

@@ -4,7 +4,7 @@
 #include "DsoSimRig.h"
 #include "sim/dso/DsoSimServer.h"
 
-#include "dso/DsoBrandDevices.h"
+#include "dso/DsoDevice.h"
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoFlow.h"
 #include "dso/DsoSettings.h"

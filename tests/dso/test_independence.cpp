@@ -6,7 +6,7 @@
 #include "DsoSimRig.h"
 #include "sim/dso/DsoSimServer.h"
 
-#include "dso/DsoBrandDevices.h"
+#include "dso/devices/tektronix/TekDsoDevice.h"
 #include "dso/DsoSerialTransport.h"
 #include "dso/DsoSettings.h"
 #include "dso/DsoVisaTransport.h"

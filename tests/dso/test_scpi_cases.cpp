@@ -7,7 +7,9 @@
 #include "sim/dso/DsoSimServer.h"
 
 #include "dso/DsoActivity.h"
-#include "dso/DsoBrandDevices.h"
+#include "dso/devices/gwinstek/GwInstekDsoDevice.h"
+#include "dso/devices/keysight/KeysightDsoDevice.h"
+#include "dso/devices/tektronix/TekDsoDevice.h"
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoSettings.h"
 #include "dso/DsoVisaTransport.h"
