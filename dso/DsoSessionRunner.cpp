@@ -2,54 +2,73 @@
 
 #include "dso/DsoActivity.h"
 
-#include <QElapsedTimer>
+#include <chrono>
 
 namespace DsoStackV2 {
 
-DsoSessionRunner::DsoSessionRunner(QObject *parent) : QObject(parent)
+DsoSessionRunner::DsoSessionRunner(QObject *parent)
+    : QObject(parent), m_session(std::make_unique<DsoStackSession>())
 {
-    m_thread.setObjectName(QStringLiteral("DsoStack"));
-    m_worker = new QObject;
-    m_worker->moveToThread(&m_thread);
-    m_session = new DsoStackSession;
-    m_thread.start();
+    m_thread = std::thread([this]() { run(); });
 }
 
 DsoSessionRunner::~DsoSessionRunner()
 {
+    // What is queued still runs (the interrupt ends a waiting call within its
+    // read slice); then the worker closes the session's device and ends.
     DsoActivity::instance().requestInterrupt();
-    DsoStackSession *session = m_session;
-    QObject *worker = m_worker;
-    // The session closes its device on the worker, after whatever is queued
-    // (the interrupt ends a waiting call within its read slice).
-    QMetaObject::invokeMethod(worker, [session, worker]() {
-        delete session;
-        delete worker;
-    }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_quit = true;
+    }
+    m_queueChanged.notify_all();
+    m_thread.join();
+}
+
+void DsoSessionRunner::run()
+{
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(m_queueMutex);
+            m_queueChanged.wait(lock, [this]() { return m_quit || !m_queue.empty(); });
+            if (m_queue.empty())
+                break;   // asked to end and nothing left
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        DsoStackSession &session = *m_session;
+        const bool ok = job.work(session);
+        if (job.kind != Internal) {
+            std::lock_guard<std::mutex> lock(m_stateMutex);
+            m_snapshot.open = session.isOpen();
+            m_snapshot.state = session.state();
+            m_snapshot.channelCount = session.channelCount();
+            m_snapshot.probedChannelCount = session.probedChannelCount();
+            m_snapshot.sampleRate = session.sampleRate();
+            m_snapshot.identity = session.identity();
+            m_snapshot.errorText = session.errorText();
+            m_snapshot.lastOk = ok;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            --m_pending;
+        }
+        m_idle.notify_all();
+        if (job.kind != Internal)
+            emit requestFinished(job.kind, ok);
+    }
+    m_session.reset();
 }
 
 void DsoSessionRunner::post(int kind, std::function<bool(DsoStackSession &)> work)
 {
-    ++m_pending;
-    DsoStackSession *session = m_session;
-    QMetaObject::invokeMethod(m_worker, [this, kind, session, work]() {
-        const bool ok = work(*session);
-        {
-            QMutexLocker lock(&m_mutex);
-            m_snapshot.open = session->isOpen();
-            m_snapshot.state = session->state();
-            m_snapshot.channelCount = session->channelCount();
-            m_snapshot.probedChannelCount = session->probedChannelCount();
-            m_snapshot.sampleRate = session->sampleRate();
-            m_snapshot.identity = session->identity();
-            m_snapshot.errorText = session->errorText();
-            m_snapshot.lastOk = ok;
-        }
-        --m_pending;
-        emit requestFinished(kind, ok);
-    }, Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        ++m_pending;
+        m_queue.push_back(Job{kind, std::move(work)});
+    }
+    m_queueChanged.notify_one();
 }
 
 void DsoSessionRunner::connectDevice(const DsoConnectParams &params)
@@ -75,7 +94,7 @@ void DsoSessionRunner::readWaveform(int count)
     post(Read, [this, count](DsoStackSession &s) {
         QVector<DsoChannelWaveform> records(qMax(count, 0));
         const bool ok = s.readWaveform(records.data(), records.size());
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_stateMutex);
         m_records = ok ? records : QVector<DsoChannelWaveform>();
         return ok;
     });
@@ -105,13 +124,13 @@ void DsoSessionRunner::disconnectDevice()
 
 DsoSessionSnapshot DsoSessionRunner::snapshot() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_snapshot;
 }
 
 QVector<DsoChannelWaveform> DsoSessionRunner::takeRecords()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     QVector<DsoChannelWaveform> out;
     out.swap(m_records);
     return out;
@@ -119,24 +138,16 @@ QVector<DsoChannelWaveform> DsoSessionRunner::takeRecords()
 
 bool DsoSessionRunner::waitIdle(int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (m_pending > 0) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
+    std::unique_lock<std::mutex> lock(m_queueMutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(qMax(timeoutMs, 0)), [this]() { return m_pending == 0; });
 }
 
 void DsoSessionRunner::setDeviceFactoryForTest(IDsoDevice *(*factory)(int))
 {
-    DsoStackSession *session = m_session;
-    ++m_pending;
-    QMetaObject::invokeMethod(m_worker, [this, session, factory]() {
-        session->setDeviceFactoryForTest(factory);
-        --m_pending;
-    }, Qt::QueuedConnection);
+    post(Internal, [factory](DsoStackSession &s) {
+        s.setDeviceFactoryForTest(factory);
+        return true;
+    });
 }
 
 } // namespace DsoStackV2

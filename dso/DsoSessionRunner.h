@@ -4,17 +4,23 @@
 // one after the other in the order given; the caller's timers read a
 // snapshot of the session's state, which every finished request refreshes.
 // cancel() sets the interrupt flag at once, so a call waiting inside a
-// transport gives up within its next 100 ms slice.
+// transport gives up within its next read slice (100 ms at the most).
+//
+// The hand-over is a queue of our own under a std::mutex with a condition
+// variable (not Qt's event queue), so every exchange between the caller and
+// the worker is ordered by a lock the thread sanitizer sees.
 
 #include "dso/DsoStackSession.h"
 
-#include <QMutex>
 #include <QObject>
-#include <QThread>
 #include <QVector>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace DsoStackV2 {
 
@@ -40,7 +46,7 @@ public:
     void connectDevice(const DsoConnectParams &params);
     void setupCapture(const DsoCaptureSetup &setup);
     void pollCapture(bool stopRequested);
-    // Reads `count` records; readRecords() hands them over when done.
+    // Reads `count` records; takeRecords() hands them over when done.
     void readWaveform(int count);
     void stopDevice();
     // Interrupts at once, then stops the device on the worker.
@@ -60,21 +66,35 @@ public:
     void setDeviceFactoryForTest(IDsoDevice *(*factory)(int));
 
 signals:
+    // Emitted on the worker thread when a request has run (receivers in
+    // other threads connect queued).
     void requestFinished(int kind, bool ok);
 
 public:
-    enum Kind { Connect = 1, Setup, Poll, Read, Stop, Cancel, Disconnect };
+    enum Kind { Connect = 1, Setup, Poll, Read, Stop, Cancel, Disconnect, Internal };
 
 private:
-    void post(int kind, std::function<bool(DsoStackSession &)> work);
+    struct Job {
+        int kind;
+        std::function<bool(DsoStackSession &)> work;
+    };
 
-    QThread m_thread;
-    QObject *m_worker = nullptr;
-    DsoStackSession *m_session = nullptr;   // lives on the worker thread
-    mutable QMutex m_mutex;
+    void post(int kind, std::function<bool(DsoStackSession &)> work);
+    void run();
+
+    std::unique_ptr<DsoStackSession> m_session;   // used by the worker only
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;      // a job queued, or the end asked
+    std::condition_variable m_idle;              // the last pending job has run
+    std::deque<Job> m_queue;
+    bool m_quit = false;
+    std::atomic<int> m_pending{0};
+
+    mutable std::mutex m_stateMutex;
     DsoSessionSnapshot m_snapshot;
     QVector<DsoChannelWaveform> m_records;
-    std::atomic<int> m_pending{0};
+
+    std::thread m_thread;                        // started last
 };
 
 } // namespace DsoStackV2

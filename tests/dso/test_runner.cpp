@@ -10,6 +10,12 @@
 #include "dso/DsoSessionRunner.h"
 
 #include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,16 +85,56 @@ TEST_F(Runner, InterruptEndsAStuckCall)
     runner.setupCapture(DsoCaptureSetup());
     ASSERT_TRUE(runner.waitIdle(20000));
     ASSERT_EQ(runner.snapshot().state, StateArmed);
+    // The moment the stuck poll gives up, taken on the worker itself.
+    QElapsedTimer t;
+    std::atomic<qint64> pollEndedMs{-1};
+    QObject::connect(&runner, &DsoSessionRunner::requestFinished, &runner, [&](int kind, bool) {
+        if (kind == DsoSessionRunner::Poll)
+            pollEndedMs = t.elapsed();
+    }, Qt::DirectConnection);
     runner.pollCapture(false);
     QThread::msleep(300);
     EXPECT_TRUE(runner.isBusy()) << "the poll waits for its reply";
     EXPECT_TRUE(DsoActivity::instance().isBusy());
-    QElapsedTimer t;
     t.start();
     runner.cancel();
     ASSERT_TRUE(runner.waitIdle(3000));
-    EXPECT_LT(t.elapsed(), 1500) << "well before the 5 s time-out";
+    ASSERT_GE(pollEndedMs.load(), 0);
+    // The transport waits in slices of 100 ms and looks at the flag after
+    // each; the rest is the sanitizers' overhead.
+    EXPECT_LT(pollEndedMs.load(), 250) << "the waiting call ends within its read slice, not at the 5 s time-out";
     EXPECT_TRUE(DsoActivity::instance().isInterrupted());
+}
+
+TEST_F(Runner, RequestsRunInOrderAndTheEndWaitsForThem)
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.recordLength = 200;
+    o.replyDelayMs = 5;
+    dsotest::SimRig rig(o);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
+    std::vector<int> kinds;
+    std::mutex kindsMutex;
+    {
+        DsoSessionRunner runner;
+        QObject::connect(&runner, &DsoSessionRunner::requestFinished, &runner, [&](int kind, bool) {
+            std::lock_guard<std::mutex> lock(kindsMutex);
+            kinds.push_back(kind);
+        }, Qt::DirectConnection);
+        runner.connectDevice(lan());
+        runner.setupCapture(DsoCaptureSetup());
+        runner.stopDevice();
+        runner.disconnectDevice();
+        EXPECT_FALSE(runner.waitIdle(0)) << "nothing has run yet";
+    }
+    // The runner's end ran what was queued, in the order given.
+    std::lock_guard<std::mutex> lock(kindsMutex);
+    const std::vector<int> expected{DsoSessionRunner::Connect, DsoSessionRunner::Setup, DsoSessionRunner::Stop,
+                                    DsoSessionRunner::Disconnect};
+    EXPECT_EQ(kinds, expected);
+    const auto j = rig.scope->journal();
+    EXPECT_NE(std::find(j.begin(), j.end(), std::string("ACQUIRE:STATE STOP")), j.end()) << "the stop reached the instrument";
 }
 
 } // namespace
