@@ -6,6 +6,7 @@
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoFlow.h"
 #include "dso/DsoSessionRunner.h"
+#include "dso/ui/DsoStackRouteDlg.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QDir>
@@ -56,9 +57,6 @@ cLaSetDsoStackDlg::cLaSetDsoStackDlg(const StackDsoSettings &settings, QWidget *
     QLineEdit *fields[4] = {ui->ed1stIP, ui->ed2ndIP, ui->ed3rdIP, ui->ed4thIP};
     for (int i = 0; i < 4; ++i)
         connect(fields[i], &QLineEdit::textEdited, this, [this, i](const QString &t) { editOctet(i, t); });
-    // The route dialog comes with the flow editor; until then the route is
-    // chosen by the setting and the environment.
-    ui->bnDsoStackRoute->setEnabled(false);
     applyBrand(m_settings.brandId, m_settings.enabled);
     m_routeSwitched = false;
 }
@@ -297,6 +295,26 @@ void cLaSetDsoStackDlg::on_okButton_clicked()
         }
     }
     accept();
+}
+
+void cLaSetDsoStackDlg::on_bnDsoStackRoute_clicked()
+{
+    // The route dialog sets the model line and VISA runtime of the brand
+    // chosen here, so it gets the dialog's current choice (not the record as
+    // it came in, which names no brand on a first set-up).
+    DsoConnectParams p;
+    p.brandId = selectedBrand();
+    p.legacySetting = m_settings.reserved;
+    for (int i = 0; i < 4; ++i)
+        p.resource.ip[i] = octet(i);
+    p.resource.kind = ui->rdEthernet->isChecked() ? TcpipInstr : Usb;
+    DsoStackRouteDlg route(this);
+    route.setConnectParams(p);
+    if (route.exec() == QDialog::Accepted && route.methodChanged()) {
+        // The capture controller reopens the flow of the other route.
+        m_routeSwitched = true;
+        reject();
+    }
 }
 
 void cLaSetDsoStackDlg::on_cancelButton_clicked()

@@ -1,10 +1,10 @@
 #pragma once
 // "Stack External DSO Settings": the oscilloscope brand, its USB or TCP/IP
-// connection, a connection test, and for the generic stack the channel count
-// and sample format overrides. The generic route's test runs on a session
-// worker of its own while the dialog keeps answering; the dedicated drivers
-// are not part of this build, so that route's Connect answers "Can't find
-// the DSO!!".
+// connection, a connection test, the route dialog ("Advanced Settings"), and
+// for the generic stack the channel count and sample format overrides. The
+// generic route's test runs on a session worker of its own while the dialog
+// keeps answering; the dedicated drivers are not part of this build, so that
+// route's Connect answers "Can't find the DSO!!".
 
 #include "dso/DsoStackSettings.h"
 
@@ -34,6 +34,7 @@ private slots:
     void on_rdEthernet_clicked();
     void on_bnDsoConnect_clicked();
     void on_ckSampleFormatManual_toggled(bool fChecked);
+    void on_bnDsoStackRoute_clicked();
 
 private:
     int selectedBrand() const;
