@@ -49,6 +49,15 @@ protected:
         s.ip[3] = 1;
         return s;
     }
+    // A Tektronix whose every reply comes late, so arming takes a while.
+    static dsosim::ScopeOptions slowTek(int autoTriggerMs)
+    {
+        dsosim::ScopeOptions o;
+        o.brand = dsosim::Tektronix;
+        o.replyDelayMs = 40;
+        o.autoTriggerMs = autoTriggerMs;
+        return o;
+    }
     static int count(const std::vector<std::string> &j, const std::string &line)
     {
         return int(std::count(j.begin(), j.end(), line));
@@ -62,11 +71,7 @@ protected:
 
 TEST_F(LaDsoStack, TheInstrumentWaitsForTheOscilloscopeToArm)
 {
-    dsosim::ScopeOptions o;
-    o.brand = dsosim::Tektronix;
-    o.replyDelayMs = 40;   // a slow instrument: arming takes a while
-    o.autoTriggerMs = 0;
-    dsotest::SimRig rig(o);
+    dsotest::SimRig rig(slowTek(0));
     rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
     LaCapture cap(&host, &session);
     cap.setVMIndex(slot);
@@ -88,6 +93,41 @@ TEST_F(LaDsoStack, TheInstrumentWaitsForTheOscilloscopeToArm)
         QTest::qWait(5);
     EXPECT_GE(t.elapsed(), 100) << "on a readiness tick";
     EXPECT_EQ(rig.scope->acquisitionState() == 0, false) << "armed before the instrument started";
+    ASSERT_TRUE(finished.wait(30000));
+}
+
+// With the manual trigger the instrument runs at once and the oscilloscope
+// is set up half a second later, without a trigger source of its own.
+TEST_F(LaDsoStack, ManualTriggerNeverWaitsForTheOscilloscope)
+{
+    dsotest::SimRig rig(slowTek(50));
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
+    LaCapture cap(&host, &session);
+    cap.setVMIndex(slot);
+    cap.setMemorySize(4 << 20);
+    ASSERT_TRUE(cap.on_TriggerSetting(7));
+    QSignalSpy info(&cap, &LaCapture::sig_UpdateDsoInfo);
+    cap.connectStackDso(tek());
+    ASSERT_TRUE(info.wait(20000));
+    ASSERT_TRUE(cap.isDsoStacked());
+    ctl.clearJournal();
+    rig.scope->clearJournal();
+    QSignalSpy finished(&cap, &LaCapture::ClearRunning);
+    QElapsedTimer t;
+    t.start();
+    cap.startCapture();
+    const auto j = ctl.journal();
+    EXPECT_TRUE(std::any_of(j.begin(), j.end(), [](const std::string &l) { return l.rfind("paReadThread(", 0) == 0; }))
+        << "the instrument runs when startCapture returns";
+    EXPECT_TRUE(rig.scope->journal().empty()) << "nothing asked of the oscilloscope first";
+    const auto armed = [&]() { return count(rig.scope->journal(), "ACQUIRE:STOPAFTER SEQUENCE;STATE STOP;STATE RUN") > 0; };
+    while (!armed() && t.elapsed() < 20000)
+        QTest::qWait(5);
+    ASSERT_TRUE(armed());
+    EXPECT_GE(t.elapsed(), 500) << "set up half a second after the start";
+    const auto sj = rig.scope->journal();
+    EXPECT_FALSE(std::any_of(sj.begin(), sj.end(), [](const std::string &l) { return l.find("EDGE:SOURCE") != std::string::npos; }))
+        << "no external trigger is configured for the manual trigger";
     ASSERT_TRUE(finished.wait(30000));
 }
 
