@@ -50,13 +50,15 @@ void DsoSessionRunner::run()
             m_snapshot.errorText = session.errorText();
             m_snapshot.lastOk = ok;
         }
+        // Announced before it counts as done: whoever waits for the runner
+        // to be idle finds the direct receivers run.
+        if (job.kind != Internal)
+            emit requestFinished(job.kind, ok);
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);
             --m_pending;
         }
         m_idle.notify_all();
-        if (job.kind != Internal)
-            emit requestFinished(job.kind, ok);
     }
     m_session.reset();
 }

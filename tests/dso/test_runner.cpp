@@ -106,7 +106,7 @@ TEST_F(Runner, InterruptEndsAStuckCall)
     EXPECT_TRUE(DsoActivity::instance().isInterrupted());
 }
 
-TEST_F(Runner, RequestsRunInOrderAndTheEndWaitsForThem)
+TEST_F(Runner, RequestsRunInOrder)
 {
     dsosim::ScopeOptions o;
     o.brand = dsosim::Tektronix;
@@ -116,25 +116,65 @@ TEST_F(Runner, RequestsRunInOrderAndTheEndWaitsForThem)
     rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
     std::vector<int> kinds;
     std::mutex kindsMutex;
+    DsoSessionRunner runner;
+    QObject::connect(&runner, &DsoSessionRunner::requestFinished, &runner, [&](int kind, bool) {
+        std::lock_guard<std::mutex> lock(kindsMutex);
+        kinds.push_back(kind);
+    }, Qt::DirectConnection);
+    runner.connectDevice(lan());
+    runner.setupCapture(DsoCaptureSetup());
+    runner.stopDevice();
+    runner.disconnectDevice();
+    EXPECT_FALSE(runner.waitIdle(0)) << "nothing has run yet";
+    ASSERT_TRUE(runner.waitIdle(20000));
+    {
+        std::lock_guard<std::mutex> lock(kindsMutex);
+        const std::vector<int> expected{DsoSessionRunner::Connect, DsoSessionRunner::Setup, DsoSessionRunner::Stop,
+                                        DsoSessionRunner::Disconnect};
+        EXPECT_EQ(kinds, expected);
+    }
+    // The simulator journals what it has taken off the wire, a moment after
+    // the write returned here.
+    const std::string stop("ACQUIRE:STATE STOP");
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::string> j = rig.scope->journal();
+    while (std::find(j.begin(), j.end(), stop) == j.end() && t.elapsed() < 5000) {
+        QThread::msleep(5);
+        j = rig.scope->journal();
+    }
+    const auto armed = std::find(j.begin(), j.end(), std::string("ACQUIRE:STOPAFTER SEQUENCE;STATE STOP;STATE RUN"));
+    const auto stopped = std::find(j.begin(), j.end(), stop);
+    ASSERT_NE(stopped, j.end()) << "the stop reached the instrument";
+    EXPECT_LT(armed, stopped) << "after the set-up that armed it";
+    EXPECT_FALSE(runner.snapshot().open);
+}
+
+TEST_F(Runner, EndingTheRunnerEndsAStuckCall)
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.silentQuery = "ACQUIRE:STATE?";
+    dsotest::SimRig rig(o);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
+    std::atomic<bool> pollEnded{false};
+    QElapsedTimer t;
     {
         DsoSessionRunner runner;
         QObject::connect(&runner, &DsoSessionRunner::requestFinished, &runner, [&](int kind, bool) {
-            std::lock_guard<std::mutex> lock(kindsMutex);
-            kinds.push_back(kind);
+            if (kind == DsoSessionRunner::Poll)
+                pollEnded = true;
         }, Qt::DirectConnection);
         runner.connectDevice(lan());
         runner.setupCapture(DsoCaptureSetup());
-        runner.stopDevice();
-        runner.disconnectDevice();
-        EXPECT_FALSE(runner.waitIdle(0)) << "nothing has run yet";
+        ASSERT_TRUE(runner.waitIdle(20000));
+        runner.pollCapture(false);
+        QThread::msleep(300);
+        ASSERT_TRUE(runner.isBusy());
+        t.start();
     }
-    // The runner's end ran what was queued, in the order given.
-    std::lock_guard<std::mutex> lock(kindsMutex);
-    const std::vector<int> expected{DsoSessionRunner::Connect, DsoSessionRunner::Setup, DsoSessionRunner::Stop,
-                                    DsoSessionRunner::Disconnect};
-    EXPECT_EQ(kinds, expected);
-    const auto j = rig.scope->journal();
-    EXPECT_NE(std::find(j.begin(), j.end(), std::string("ACQUIRE:STATE STOP")), j.end()) << "the stop reached the instrument";
+    EXPECT_TRUE(pollEnded) << "the call in progress finished before the runner went";
+    EXPECT_LT(t.elapsed(), 1000) << "the end interrupts the waiting call instead of sitting out its time-out";
 }
 
 } // namespace
