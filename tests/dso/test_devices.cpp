@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace DsoStackV2;
 
@@ -161,6 +162,45 @@ TEST_P(DsoDevices, CaptureThroughTheStackMatchesTheSimulator)
             }
         }
     }
+}
+
+// The manual trigger: the device reports itself armed at once and sets
+// nothing up, so the next capture with another trigger still configures it.
+TEST_P(DsoDevices, ManualTriggerSetsNothingUp)
+{
+    const BrandCase c = GetParam();
+    dsosim::ScopeOptions o;
+    o.brand = c.brand;
+    o.modelLine = c.modelLine;
+    o.recordLength = 200;
+    dsotest::SimRig rig(o, c.wire);
+    ASSERT_TRUE(rig.ok);
+    DsoConnectParams p;
+    p.brandId = c.brand;
+    p.resource.kind = c.kind;
+    p.resource.ip[0] = 127;
+    p.resource.ip[3] = 1;
+    if (c.wire == dsosim::Wire::Serial) {
+        setComPortDevice(3, QString::fromStdString(rig.server->devicePath()));
+        p.resource.serialPort = 3;
+    } else {
+        rig.publish({QString::fromLatin1(c.resource)});
+    }
+    std::unique_ptr<IDsoDevice> dev(createDevice(c.brand));
+    ASSERT_TRUE(dev);
+    ASSERT_TRUE(dev->connect(p)) << dev->errorText().toStdString();
+    rig.scope->clearJournal();
+    DsoCaptureSetup manual;
+    manual.triggerType = 7;
+    ASSERT_TRUE(dev->configure(manual));
+    EXPECT_FALSE(dev->isConfigured());
+    // The poll's query is answered after whatever went before it.
+    EXPECT_EQ(dev->poll(), StateArmed);
+    const size_t afterManual = rig.scope->journal().size();
+    EXPECT_LE(afterManual, 2u) << "only the completion query";
+    ASSERT_TRUE(dev->configure(DsoCaptureSetup()));
+    EXPECT_TRUE(dev->isConfigured());
+    EXPECT_GT(rig.scope->journal().size(), afterManual + 2) << "the next capture sets the trigger up";
 }
 
 INSTANTIATE_TEST_SUITE_P(Brands, DsoDevices, ::testing::ValuesIn(kCases),
