@@ -63,20 +63,33 @@ bool setter(uint32_t slot, F f)
     });
 }
 
-// Moves produced words into the queue (called with the slot mutex held).
+// Moves produced words into the queue (called with the slot mutex held): the
+// traffic up to the instrument's clock, in steps, until the buffer is full;
+// the time it is found full the clock stands still.
 void produceQueue(PaQueue &q)
 {
-    if (!q.open || q.stopped || !q.source || q.available() >= kMaxPendingWords)
+    if (!q.open || q.stopped || !q.source)
         return;
-    uint64_t now = elapsedPs(q.start);
-    if (now <= q.requestedPs)
-        return;
-    q.requestedPs = now;
-    if (q.head > 0 && q.head == q.pending.size()) {
-        q.pending.clear();
-        q.head = 0;
+    const uint64_t wall = elapsedPs(q.start);
+    if (q.held) {
+        q.heldPs += wall > q.heldSincePs ? wall - q.heldSincePs : 0;
+        q.held = false;
     }
-    q.source->produce(now, q.pending);
+    const uint64_t now = wall > q.heldPs ? wall - q.heldPs : 0;
+    while (q.requestedPs < now) {
+        if (q.available() >= kMaxPendingWords) {
+            q.heldPs += now - q.requestedPs;
+            q.held = true;
+            q.heldSincePs = wall;
+            return;
+        }
+        if (q.head > 0 && q.head == q.pending.size()) {
+            q.pending.clear();
+            q.head = 0;
+        }
+        q.requestedPs = std::min(now, q.requestedPs + kProduceStepPs);
+        q.source->produce(q.requestedPs, q.pending);
+    }
 }
 
 // Family-3 instruments number their protocols 1000 higher; generators and
@@ -757,13 +770,12 @@ bool paStop(uint32_t slot)
     return withSlot(slot, false, [](Slot &s) {
         PaQueue &q = s.queue;
         if (q.open && !q.stopped) {
+            // The traffic ends where the instrument's clock stands: what it
+            // holds drains, nothing of the time it stood still is added.
             produceQueue(q);
             q.stopped = true;
-            if (q.source) {
-                uint64_t stopPs = std::max(q.requestedPs, elapsedPs(q.start));
-                q.requestedPs = stopPs;
-                q.source->finish(stopPs, q.pending);
-            }
+            if (q.source)
+                q.source->finish(q.requestedPs, q.pending);
         }
         if (s.read.thread.joinable())
             s.read.requestStopAndJoin();
@@ -790,6 +802,8 @@ bool paInitReadQueue(uint32_t slot, int32_t mode, int32_t param)
         q.pending.clear();
         q.head = 0;
         q.requestedPs = 0;
+        q.heldPs = 0;
+        q.held = false;
         q.stopped = false;
         q.open = true;
         q.start = Clock::now();

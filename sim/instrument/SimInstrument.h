@@ -27,16 +27,28 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSlots = 32;
 constexpr size_t kMaxBlockWords = 16384;     // one read-queue block: 64 KiB
 constexpr size_t kMaxPendingWords = 1u << 22; // 16 MiB waiting: the source pauses until the reader catches up
+// The traffic time one production step covers: the source is asked in steps
+// up to the wall clock, and the steps stop once the buffer is full.
+constexpr uint64_t kProduceStepPs = 10000000000ull;   // 10 ms
 constexpr int32_t kPlainLaMode = 0x110041A;
 
 // Picoseconds elapsed since `start`.
 uint64_t elapsedPs(Clock::time_point start);
 
+// The read queue paces the source by the wall clock, like an instrument
+// sending what its link carries. While the words waiting fill the
+// instrument's buffer, its clock stands still (the time is added to
+// `heldPs`), so a reader slower than the link gets the traffic in the order
+// it happened, at the reader's pace, and never a burst of all the time it
+// was behind; a stop ends the traffic at the clock's position.
 struct PaQueue {
     bool open = false;
     bool stopped = false;
     Clock::time_point start;
-    uint64_t requestedPs = 0;            // the last limit handed to the source
+    uint64_t requestedPs = 0;            // the last limit handed to the source (the instrument's clock)
+    uint64_t heldPs = 0;                 // wall time the clock stood still
+    bool held = false;                   // the buffer was found full at `heldSincePs` (wall time)
+    uint64_t heldSincePs = 0;
     std::unique_ptr<sim::TrafficScenario> scenario;
     std::unique_ptr<sim::PaWordSource> source;
     std::vector<uint32_t> pending;       // words produced and not yet read

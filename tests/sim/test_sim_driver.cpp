@@ -7,12 +7,15 @@
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/SimJournal.h"
 #include "sim/core/SimSettings.h"
+#include "sim/pa/LtpiWords.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <set>
 #include <thread>
 #include <vector>
@@ -224,6 +227,72 @@ TEST_F(SimDriverTest, ReadQueueIsPacedAndDrainsAfterStop)
         }
     EXPECT_GE(reads, 1u);
     EXPECT_LT(reads, 200u);
+}
+
+// The event words of a stream with the tick each one falls on.
+std::vector<std::pair<uint64_t, uint32_t>> timedEvents(const std::vector<uint32_t> &words)
+{
+    std::vector<std::pair<uint64_t, uint32_t>> out;
+    uint64_t tick = 0;
+    for (uint32_t w : words) {
+        if ((w & 0xC0000000u) == 0xC0000000u)
+            tick += w & 0x1FFFFFFFu;
+        else if (w & 0x80000000u)
+            out.push_back({tick, w});
+    }
+    return out;
+}
+
+TEST_F(SimDriverTest, AReaderSlowerThanTheLinkHoldsTheInstrumentsClock)
+{
+    // The demonstration LTPI link sends about ten million words a second; this
+    // reader takes one block every 10 ms, a sixth of that.
+    ASSERT_TRUE(DrvLib::paSelectProtocol(slot, simpa::kLtpiProtocolId));
+    DrvLib::paSetSampleRate(slot, int64_t(simpa::kLtpiSampleRate));
+    ASSERT_TRUE(DrvLib::paInitReadQueue(slot, 8, 32000));
+    std::vector<uint32_t> got;
+    auto read = [&] {
+        unsigned char *block = nullptr;
+        int32_t bytes = 0;
+        if (!DrvLib::paReadQueueData(slot, &block, &bytes))
+            return false;
+        const uint32_t *w = reinterpret_cast<const uint32_t *>(block);
+        got.insert(got.end(), w, w + bytes / 4);
+        return true;
+    };
+    const auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::milliseconds(1500)) {
+        read();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const size_t beforeStop = got.size();
+    const auto stopAt = Clock::now();
+    ASSERT_TRUE(DrvLib::paStop(slot));
+    while (read())
+        DrvLib::paStop(slot);
+    const size_t drained = got.size() - beforeStop;
+    const uint64_t position = ctl.streamPositionPs(slot);
+    EXPECT_TRUE(DrvLib::paCloseReadQueue(slot));
+
+    // The stop drains what the instrument's buffer held (16 MiB and what one
+    // read's wait added), not the traffic of all the time the reader was
+    // behind; the clock stood still meanwhile.
+    EXPECT_LT(drained, size_t(6) << 20);
+    const uint64_t stopPs =
+        uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(stopAt - start).count()) * 1000;
+    EXPECT_LT(position, stopPs * 4 / 5);
+    // Nothing of the traffic up to the clock's position is lost or moved:
+    // the same events at the same ticks as the link's own words.
+    sim::PaStreamConfig config;
+    config.seed = ctl.seed();
+    config.sampleRate = simpa::kLtpiSampleRate;
+    std::vector<uint32_t> expected;
+    std::unique_ptr<sim::PaWordSource> source = simpa::makeLtpiWordSource(config);
+    source->produce(position, expected);
+    source->finish(position, expected);
+    const auto events = timedEvents(got);
+    ASSERT_GT(events.size(), size_t(1) << 20);
+    EXPECT_TRUE(events == timedEvents(expected)) << events.size() << " events against " << timedEvents(expected).size();
 }
 
 TEST_F(SimDriverTest, SentBlocksAreKeptByteForByte)
