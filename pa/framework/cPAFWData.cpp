@@ -51,6 +51,8 @@ void cPAFWData::BeginCapture(int announcedBytes, bool trace)
     m_trace = trace;
     m_dataLostCount = 0;
     m_traceCount = 0;
+    m_triggerFlag = 0;
+    m_triggerTime = PANoTime;
     {
         QMutexLocker lock(&m_markLock);
         m_marks[0].clear();

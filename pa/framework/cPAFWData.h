@@ -246,6 +246,20 @@ public:
     quint32 DataLostCount() const { return m_dataLostCount; }
     quint32 CurrentWord() const { return m_word; }
     quint8 EventFlag() const { return m_eventFlags[1]; }
+    // The capture's trigger. In a layout that gives the event flag (bit 28)
+    // to the trigger, the instrument sets it on the event word its trigger
+    // fired on; the decoder calls TakeEventFlagAsTrigger for every event word
+    // of such a layout. The trigger flag is then set while the first flagged
+    // word of the capture is decoded (later flags are not a trigger), and the
+    // trigger time is that word's time (PANoTime before it).
+    void TakeEventFlagAsTrigger()
+    {
+        m_triggerFlag = quint8(m_eventFlags[1] && m_triggerTime == PANoTime);
+        if (m_triggerFlag)
+            m_triggerTime = m_runningTime;
+    }
+    bool TriggerFlag() const { return m_triggerFlag != 0; }
+    qint64 TriggerTime() const { return m_triggerTime; }
     qint32 LineLevels() const { return m_lineLevelsTarget ? *m_lineLevelsTarget : 0; }
     int ColumnCount() const { return m_columnCount; }
     void SetColumnCount(int n) { m_columnCount = n; }
@@ -340,6 +354,8 @@ protected:
     QVector<qint32> m_marks[2];
     mutable QMutex m_markLock;
     quint8 m_eventFlags[2] = {0, 0};
+    quint8 m_triggerFlag = 0;
+    qint64 m_triggerTime = PANoTime;
     qint32 m_lineLevels = 0;                // decoders point their last field here
     qint32 *m_lineLevelsTarget = nullptr;   // target of the last field
     void (cPAFWData::*m_callback)() = &cPAFWData::NoEvent;

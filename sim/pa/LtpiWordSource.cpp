@@ -18,17 +18,66 @@ constexpr uint64_t kByte = kLtpiSdrBytePs;
 constexpr uint64_t kFramePs = 16 * kByte;
 constexpr uint64_t kLane1Offset = 9 * kByte;   // lane 1's frames start 9 symbols after lane 0's
 
+// The trigger of the parameter block (la/trigger/FwTrigBuffer.h, kind 52).
+struct Trigger {
+    bool crc = false, symbol = false, disparity = false;
+    bool pattern = false;
+    int lane = 1;
+    int length = 16;
+    uint8_t value[16] = {}, mask[16] = {};
+
+    bool armed() const { return crc || symbol || disparity || pattern; }
+    // Whether a lane's frame matches (its bytes as sent, its symbol and
+    // disparity errors, its CRC judged with the link's variant).
+    bool matches(int frameLane, const std::vector<uint8_t> &f, bool symbolError, bool disparityError, bool reflected) const
+    {
+        if (f.size() < 16)
+            return false;
+        if (pattern) {
+            if (frameLane != lane)
+                return false;
+            for (int i = 0; i < length; ++i)
+                if ((f[size_t(i)] & mask[i]) != (value[i] & mask[i]))
+                    return false;
+            return true;
+        }
+        return (crc && LtpiCrc8(f.data() + 1, 14, reflected) != f[15]) || (symbol && symbolError) ||
+               (disparity && disparityError);
+    }
+};
+
+Trigger triggerOf(const std::vector<uint8_t> &block)
+{
+    Trigger t;
+    if (block.size() < 164)
+        return t;
+    const uint8_t byte0 = block[125];
+    t.crc = (byte0 & 0x80) != 0;
+    t.symbol = (byte0 & 0x40) != 0;
+    t.disparity = (byte0 & 0x20) != 0;
+    for (size_t i = 128; i < 164; ++i)
+        t.pattern = t.pattern || block[i] != 0;
+    const uint8_t header3 = block[131];
+    t.lane = (header3 & 0x20) ? 0 : 1;
+    t.length = (header3 & 0x0F) ? (header3 & 0x0F) : 16;
+    std::memcpy(t.value, block.data() + 132, 16);
+    std::memcpy(t.mask, block.data() + 148, 16);
+    return t;
+}
+
 // The capture's run, from the seed and the parameter block.
 struct Run {
     bool reflected = false;   // CRC variant
     bool ddr = false;         // Link Speed with the DDR bit
     int baud = 9600;          // negotiated in Configure
     uint64_t dioPitch = kFramePs;
+    Trigger trigger;
 };
 
 Run runOf(const sim::PaStreamConfig &c)
 {
     Run r;
+    r.trigger = triggerOf(c.param);
     r.reflected = (c.seed & 2) != 0;
     const int latch = c.param.size() > 111 ? (c.param[111] >> 2) & 3 : 2;
     r.ddr = latch == 1 || (c.seed & 4) != 0;
@@ -125,11 +174,24 @@ struct UartLine {
 
 class Script {
 public:
-    Script(LtpiWordWriter &w, const Run &run, uint64_t cycle) : m_w(w), m_run(run), m_cycle(cycle) {}
+    Script(LtpiWordWriter &w, const Run &run, uint64_t cycle, bool *triggered)
+        : m_w(w), m_run(run), m_cycle(cycle), m_triggered(triggered)
+    {
+    }
 
     void frame(int lane, uint64_t t, const std::vector<uint8_t> &f, int errorByte = -1, bool sym = false, bool disp = false)
     {
-        m_w.frame(lane, t + (lane ? kLane1Offset : 0), kByte, f, errorByte, sym, disp);
+        // The symbol errors as the writer places them (a lane-1 symbol error
+        // is sent as a disparity error).
+        const bool symbolError = errorByte >= 0 && sym && lane == 0;
+        const bool disparityError = errorByte >= 0 && (disp || (sym && lane == 1));
+        bool trigger = false;
+        if (m_triggered && !*m_triggered && m_run.trigger.armed() &&
+            m_run.trigger.matches(lane, f, symbolError, disparityError, m_run.reflected)) {
+            trigger = true;
+            *m_triggered = true;
+        }
+        m_w.frame(lane, t + (lane ? kLane1Offset : 0), kByte, f, errorByte, sym, disp, trigger);
     }
     std::vector<uint8_t> withCrc(std::vector<uint8_t> f)
     {
@@ -296,13 +358,14 @@ private:
     LtpiWordWriter &m_w;
     Run m_run;
     uint64_t m_cycle;
+    bool *m_triggered;   // the capture's trigger has fired (null: no trigger)
 };
 
 // One cycle from `start` into the writer: training (a fall-back and retrain
 // on odd cycles), the Operational traffic, 2 ms of silence. Answers its end.
-uint64_t scriptCycle(LtpiWordWriter &w, const Run &run, uint64_t cycle, uint64_t start)
+uint64_t scriptCycle(LtpiWordWriter &w, const Run &run, uint64_t cycle, uint64_t start, bool *triggered = nullptr)
 {
-    Script s(w, run, cycle);
+    Script s(w, run, cycle, triggered);
     uint64_t t = s.train(start + 10 * kUs, cycle % 2 == 1);
     t = s.operate(t);
     return t + 2000 * kUs;
@@ -317,7 +380,7 @@ public:
     void produce(uint64_t untilPs, std::vector<uint32_t> &out) override
     {
         while (m_scripted <= untilPs)
-            m_scripted = scriptCycle(m_writer, m_run, m_cycle++, m_scripted);
+            m_scripted = scriptCycle(m_writer, m_run, m_cycle++, m_scripted, &m_triggered);
         m_writer.take(untilPs, out);
     }
 
@@ -326,6 +389,7 @@ private:
     Run m_run;
     uint64_t m_cycle = 0;
     uint64_t m_scripted = 0;
+    bool m_triggered = false;
 };
 
 const sim::PaWordSourceRegistrar registrar(kLtpiProtocolId, "LTPI", [](const sim::PaStreamConfig &c) {

@@ -60,7 +60,7 @@ void LtpiWordWriter::symbol(int lane, uint64_t t, const LtpiSymbol &s)
 }
 
 void LtpiWordWriter::frame(int lane, uint64_t t, uint64_t period, const std::vector<uint8_t> &bytes, int errorByte,
-                           bool symbolError, bool disparityError)
+                           bool symbolError, bool disparityError, bool trigger)
 {
     for (size_t i = 0; i < bytes.size(); ++i) {
         LtpiSymbol s;
@@ -70,6 +70,7 @@ void LtpiWordWriter::frame(int lane, uint64_t t, uint64_t period, const std::vec
             s.symbolError = symbolError && lane == 0;
             s.disparityError = disparityError || (symbolError && lane == 1);
         }
+        s.trigger = trigger && i + 1 == bytes.size();
         symbol(lane, t + i * period, s);
     }
 }

@@ -8,7 +8,12 @@
 // bits 31 (present, always set), 30 (symbol error), 29 (disparity error), 24
 // (K symbol) and 23-16 (byte); lane 0 in bits 15, 14, 13, 8 and 7-0. Bit 30
 // set would make the word a time word, so lane 1 never reports a symbol
-// error. Time words count 100 ps ticks (the 10 GHz sample rate).
+// error. Bit 28 (the event flag) marks the word the instrument's trigger
+// fired on: the last symbol of the first frame that matches the trigger of
+// the parameter block (a CRC, symbol or disparity error as armed by bits
+// 7, 6 and 5 of trigger setting byte 0, or the frame pattern on its lane:
+// the first n bytes under their masks, n = header byte 3 bits 0-3, 0 for 16).
+// Time words count 100 ps ticks (the 10 GHz sample rate).
 //
 // The firmware parameter block the driver receives (592 bytes, the packing
 // of la/trigger/FwTrigBuffer.h for kind 52): bytes 8-11 the probe channels,
@@ -34,12 +39,13 @@ struct LtpiSymbol {
     bool k = false;
     bool symbolError = false;
     bool disparityError = false;
+    bool trigger = false;   // the instrument's trigger fired on this symbol
 };
 
 inline uint32_t LtpiEventWord(const LtpiSymbol *lane0, const LtpiSymbol &lane1)
 {
     uint32_t w = 0x80000000u | (uint32_t(lane1.byte) << 16) | (lane1.k ? 1u << 24 : 0) |
-                 (lane1.disparityError ? 1u << 29 : 0);
+                 (lane1.disparityError ? 1u << 29 : 0) | ((lane1.trigger || (lane0 && lane0->trigger)) ? 1u << 28 : 0);
     if (lane0)
         w |= 0x8000u | lane0->byte | (lane0->k ? 1u << 8 : 0) | (lane0->symbolError ? 1u << 14 : 0) |
              (lane0->disparityError ? 1u << 13 : 0);
@@ -74,9 +80,9 @@ public:
     explicit LtpiWordWriter(uint64_t sampleRate = kLtpiSampleRate) : m_rate(sampleRate) {}
     void symbol(int lane, uint64_t t, const LtpiSymbol &s);
     // The frame's bytes (16 or fewer), one every `periodPs` from t; the
-    // errors mark byte `errorByte` (-1 none).
+    // errors mark byte `errorByte` (-1 none); `trigger` flags its last byte.
     void frame(int lane, uint64_t t, uint64_t periodPs, const std::vector<uint8_t> &bytes, int errorByte = -1,
-               bool symbolError = false, bool disparityError = false);
+               bool symbolError = false, bool disparityError = false, bool trigger = false);
     // The words up to time `until` (exclusive) and the time words that bring
     // the clock there; the symbols are taken.
     void take(uint64_t until, std::vector<uint32_t> &out);
@@ -111,6 +117,7 @@ private:
 // after byte 9; then 2 ms of silence. The seed picks the run: bit 1 the
 // reflected CRC, bit 2 the DDR latch (also the block's latch mode 1), bit 3
 // 115200 baud with Default I/O frames 4 us apart (else 9600, back to back).
+// An armed trigger in the block flags its frame once per capture.
 std::unique_ptr<sim::PaWordSource> makeLtpiWordSource(const sim::PaStreamConfig &config);
 // The end of the first `cycles` cycles of a source made with `config`.
 uint64_t LtpiDemoCycleEnd(const sim::PaStreamConfig &config, int cycles);

@@ -308,6 +308,7 @@ private:
     bool m_useReflected = false, m_crcLocked = false;
     int m_ddrSeen = -1;
     int m_triggerLane = -1;
+    quint8 m_patternHeader3 = 0;   // byte 3 of the pattern header: bit 5 the pattern is on lane 0
     quint64 m_rawSamples = 0;
     // rows
     std::deque<FrameRow> m_pendingFrames;

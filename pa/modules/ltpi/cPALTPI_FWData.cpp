@@ -71,6 +71,7 @@ void cPALTPI_FWData::BeginDecode(int bytes, bool trace)
     m_rawLineMode = setting(LTPIField::RawLineMode);
     m_triggerEnabled = setting(LTPIField::TriggerEnabled) != 0;
     m_triggerPattern = setting(LTPIField::TriggerPattern) != 0;
+    m_patternHeader3 = param() ? param()->Blob()[LTPIField::PatternHeader + 3] : 0;
     for (int k = 0; k < 4; ++k)
         m_probe[k] = setting(LTPIField::ProbeChannel + 4 * k);
     m_uartSettings.baud = setting(LTPIField::UartBaud);
@@ -118,6 +119,7 @@ void cPALTPI_FWData::WalkBlock()
         m_word = w;
         m_pos = i + 1;
         m_eventFlags[1] = quint8((w >> 28) & 1);
+        TakeEventFlagAsTrigger();   // the layout leaves bit 28 to the trigger
         m_present1 = 1;
         m_symErr1 = (w >> 30) & 1;
         m_dispErr1 = (w >> 29) & 1;
@@ -144,9 +146,30 @@ bool cPALTPI_FWData::OnEvent()
     }
     if (!m_triggerEnabled) {
         m_lanes[0].triggerPending = m_lanes[1].triggerPending = false;
+    } else if (TriggerFlag()) {
+        // The instrument flags the word that completes the frame its trigger
+        // matched: that lane's next completed frame is the trigger frame.
+        if (m_triggerPattern) {
+            const int lane = (m_patternHeader3 & 0x20) ? 0 : 1;
+            m_lanes[lane].triggerPending = true;
+            m_triggerLane = lane;
+        } else {
+            const bool u = m_present1 || m_k1 || m_symErr1 || m_dispErr1;
+            const bool w = m_present0 || m_k0 || m_symErr0 || m_dispErr0;
+            if (u != w)
+                m_triggerLane = u ? 1 : 0;
+            if (m_triggerLane == 0) {
+                m_lanes[0].triggerPending = true;
+            } else if (m_triggerLane == 1) {
+                m_lanes[1].triggerPending = true;
+            } else {
+                if (u)
+                    m_lanes[1].triggerPending = true;
+                if (w)
+                    m_lanes[0].triggerPending = true;
+            }
+        }
     }
-    // The decoder base offers no trigger flag for an event word: the
-    // trigger frame is never marked (m_triggerLane stays -1).
     const bool comma1 = isComma(m_k1, m_byte1);
     assemble(1, quint8(m_byte1), comma1, m_symErr1, m_dispErr1, t);
     const bool comma0 = isComma(m_k0, m_byte0);

@@ -11,6 +11,7 @@
 
 #include "LtpiFixture.h"
 
+#include <cstdlib>
 #include <map>
 
 using namespace ltpitest;
@@ -172,4 +173,125 @@ TEST(LtpiCapture, ReflectedCrcRunAtHighBaud)
     const QStringList tunnel = fx.tunnelRows();
     EXPECT_EQ(countOf(tunnel, QStringLiteral("UART0|Tx|Data Burst|HEX [4F 4B] | ASCII \"OK\"|OK | 2 bytes | 115200 baud 8N1")), 1)
         << tunnel.filter(QStringLiteral("UART")).join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// A trigger as the settings arm it, and what the marked frame row must be.
+struct TriggerCase {
+    const char *name;
+    quint8 conditions;                // trigger setting byte 0: bit 7 CRC, 6 symbol, 5 disparity error
+    std::vector<quint8> pattern;      // a frame pattern (all bytes masked), none when empty
+    bool patternOnTx;
+    int lane;                         // of the marked frame
+    std::vector<quint8> start;        // its first bytes
+    bool crcError, symbolError, disparityError;
+};
+
+void PrintTo(const TriggerCase &c, std::ostream *os) { *os << c.name; }
+
+class LtpiTrigger : public ::testing::TestWithParam<TriggerCase> {};
+
+} // namespace
+
+TEST_P(LtpiTrigger, TheInstrumentsTriggerFrameIsMarked)
+{
+    const TriggerCase &c = GetParam();
+    Fixture fx;
+    fx.set(LTPIField::TriggerEnabled, 1);
+    quint8 *b = fx.param()->Blob();
+    b[LTPIField::TriggerWord] = c.conditions;
+    if (!c.pattern.empty()) {
+        fx.set(LTPIField::TriggerPattern, 1);
+        b[LTPIField::PatternHeader + 3] = quint8((c.patternOnTx ? 0x20 : 0) | (c.pattern.size() % 16));
+        for (size_t i = 0; i < c.pattern.size(); ++i) {
+            b[LTPIField::PatternValue + int(i)] = c.pattern[i];
+            b[LTPIField::PatternMask + int(i)] = 0xFF;
+        }
+    }
+    // The demonstration link armed with the block the module sends.
+    quint8 *raw = nullptr;
+    const qint32 length = PABuildFwParam(&fx.ctx, &raw);
+    ASSERT_GT(length, 0) << "the trigger is armed";
+    sim::PaStreamConfig config;
+    config.seed = 1;
+    config.sampleRate = kLtpiSampleRate;
+    config.param.assign(raw, raw + length);
+    delete[] raw;
+    std::vector<uint32_t> words;
+    makeLtpiWordSource(config)->produce(LtpiDemoCycleEnd(config, 2), words);
+    int flagged = 0;
+    for (uint32_t w : words)
+        flagged += (w & 0xD0000000u) == 0x90000000u ? 1 : 0;
+    EXPECT_EQ(flagged, 1) << "one trigger per capture";
+    feed(fx, words);
+
+    // A pattern names its lane; a condition leaves it open, so with both
+    // lanes sending the other lane's next frame is marked too.
+    std::vector<qint64> marked;
+    for (qint64 r = 0; r < fx.rows(); ++r)
+        if (fx.row(r).flags & PARowTrigger)
+            marked.push_back(r);
+    ASSERT_EQ(marked.size(), c.pattern.empty() ? 2u : 1u);
+    ASSERT_EQ(fx.decoder()->MarkCount(0), int(marked.size()));
+    qint64 at = -1;
+    for (size_t i = 0; i < marked.size(); ++i) {
+        EXPECT_EQ(fx.decoder()->MarkAt(0, int(i)), marked[i]);
+        if (fx.row(marked[i]).cells[LTPICell::Dir].toInt() == c.lane)
+            at = marked[i];
+    }
+    ASSERT_GE(at, 0);
+    if (marked.size() == 2) {
+        const qint64 other = marked[0] == at ? marked[1] : marked[0];
+        EXPECT_EQ(fx.row(other).cells[LTPICell::Dir].toInt(), 1 - c.lane);
+        EXPECT_LT(std::llabs(fx.row(other).time - fx.row(at).time), qint64(16 * kByte));
+    }
+    marked = {at};
+    const PAReportRecord &row = fx.row(marked[0]);
+    EXPECT_EQ(row.cells[LTPICell::Dir].toInt(), c.lane);
+    const QByteArray data = row.cells[LTPICell::Data].toByteArray();
+    ASSERT_EQ(data.size(), 22);
+    for (size_t i = 0; i < c.start.size(); ++i)
+        EXPECT_EQ(quint8(data[6 + int(i)]), c.start[i]) << "byte " << i;
+    EXPECT_EQ(fx.text(marked[0], LTPICell::Crc), c.crcError ? QStringLiteral("Error") : QStringLiteral("OK"));
+    const int errors = ltpiFrameErrorBits(row.cells.Fields());
+    EXPECT_EQ((errors & 2) != 0, c.symbolError);
+    EXPECT_EQ((errors & 4) != 0, c.disparityError);
+    // The trigger time is that of the frame's last symbol.
+    EXPECT_EQ(fx.decoder()->TriggerTime(), row.time + qint64(15 * kByte));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LtpiTrigger,
+    ::testing::Values(
+        // The first read request with tag 5 on Tx (a Default Data frame).
+        TriggerCase{"PatternOnTx", 0, {0xFC, 0x01, 0x01, 0x00, 0x05}, true, 0, {0xFC, 0x01, 0x01, 0x00, 0x05}, false, false, false},
+        // Its completion on Rx.
+        TriggerCase{"PatternOnRx", 0, {0xFC, 0x01, 0x00, 0x00, 0x05, 0x02}, false, 1, {0xFC, 0x01, 0x00, 0x00, 0x05, 0x02}, false, false, false},
+        // The first of the seven bad frames on Rx.
+        TriggerCase{"CrcError", 0x80, {}, false, 1, {0xFC, 0x00}, true, false, false},
+        TriggerCase{"SymbolError", 0x40, {}, false, 0, {0xFC, 0x00}, false, true, false},
+        TriggerCase{"DisparityError", 0x20, {}, false, 1, {0xFC, 0x00}, false, false, true}),
+    [](const ::testing::TestParamInfo<TriggerCase> &info) { return std::string(info.param.name); });
+
+TEST(LtpiTrigger, WithoutATriggerNoFrameIsMarked)
+{
+    // Marking on, but no condition and no pattern: the block arms nothing.
+    Fixture fx;
+    fx.set(LTPIField::TriggerEnabled, 1);
+    quint8 *raw = nullptr;
+    const qint32 length = PABuildFwParam(&fx.ctx, &raw);
+    EXPECT_LT(length, 0);
+    sim::PaStreamConfig config;
+    config.seed = 1;
+    config.sampleRate = kLtpiSampleRate;
+    config.param.assign(raw, raw + (length < 0 ? -length : length));
+    delete[] raw;
+    std::vector<uint32_t> words;
+    makeLtpiWordSource(config)->produce(LtpiDemoCycleEnd(config, 1), words);
+    feed(fx, words);
+    for (qint64 r = 0; r < fx.rows(); ++r)
+        ASSERT_FALSE(fx.row(r).flags & PARowTrigger) << r;
+    EXPECT_EQ(fx.decoder()->MarkCount(0), 0);
+    EXPECT_EQ(fx.decoder()->TriggerTime(), PANoTime);
 }
