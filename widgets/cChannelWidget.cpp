@@ -320,6 +320,17 @@ void cChannelWidget::setupDataRate(const QString &caption, bool useEdit, int uni
         ui->m_DataRateCombo->show();
         ui->m_DataRateEdit->hide();
     }
+    placeRatePreview();
+}
+
+void cChannelWidget::placeRatePreview()
+{
+    // The rate-detection box starts beside the data-rate fields, or at the
+    // left edge without them: placed again whenever either side changes, so
+    // the order the dialog sets the panel up in does not matter.
+    QRect preview = ui->m_DetectDataRateWft->geometry();
+    preview.setLeft(ui->m_DataRateName->isHidden() ? ui->m_DataRateName->x() : ui->m_ChName->x());
+    ui->m_DetectDataRateWft->setGeometry(preview);
 }
 
 void cChannelWidget::addDataRateItem(const QString &item)
@@ -425,9 +436,7 @@ void cChannelWidget::UpdateUI()
         ui->m_ChName->hide();
     }
 
-    QRect preview = ui->m_DetectDataRateWft->geometry();
-    preview.setLeft(ui->m_DataRateName->isHidden() ? ui->m_DataRateName->x() : ui->m_ChName->x());
-    ui->m_DetectDataRateWft->setGeometry(preview);
+    placeRatePreview();
 
     if (cDetectDataRate *detection = cDetectDataRate::instance()) {
         const int ch = la ? channel(0) : connectorChannel();

@@ -122,6 +122,8 @@ private:
     bool isLaPortSelected() const;
     void deleteRows();
     void layoutRows(bool compact);
+    // Places the rate-detection box beside the data-rate fields (or at the left edge without them).
+    void placeRatePreview();
     void restartFromPort();
     void setThresholdPanelEnabled(bool enabled);
 

@@ -200,6 +200,40 @@ TEST(ChannelPanel, ChannelNameLineAndOptionalRows)
     EXPECT_EQ(child<QWidget>(panel, "m_DetectDataRateWft")->x(), 10);
 }
 
+TEST(ChannelPanel, TheRatePreviewStaysClearOfTheRateFields)
+{
+    // The dialogs set the panel up in either order (the DP AUX one shows the
+    // panel before it adds the rate field); the rate-detection box never
+    // covers the rate field, its unit or the detection button.
+    NoDevice none;
+    const struct {
+        int rows, connector;
+        bool port, compact, edit, rateFirst;
+    } cases[] = {
+        {2, 5, false, false, true, false}, {2, 5, false, false, true, true},  {2, 5, true, false, true, false},
+        {1, 0, false, false, false, false}, {2, 3, false, false, false, true}, {1, 2, false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        cThresWidget thres;
+        cChannelWidget panel;
+        panel.setup(16, c.rows, c.connector, &thres, c.port, c.compact);
+        if (c.rateFirst)
+            panel.setupDataRate("Data Rate:", c.edit, 5);
+        panel.UpdateUI();
+        if (!c.rateFirst)
+            panel.setupDataRate("Data Rate:", c.edit, 5);
+        const QRect preview = child<QWidget>(panel, "m_DetectDataRateWft")->geometry();
+        for (const char *name : {"m_DataRateName", "m_DataRateEdit", "m_DataRateCombo", "m_DataRateNameUnit",
+                                 "m_GetBitrateBtn"}) {
+            const QWidget *w = child<QWidget>(panel, name);
+            if (!w->isHidden())
+                EXPECT_FALSE(preview.intersects(w->geometry()))
+                    << name << " under the preview, rows " << c.rows << " rate first " << c.rateFirst;
+        }
+        EXPECT_EQ(preview.left(), child<QWidget>(panel, "m_ChName")->x()) << c.rows << " " << c.rateFirst;
+    }
+}
+
 TEST(ChannelPanel, MarkersShowMissingAndUsedChannels)
 {
     NoDevice none;

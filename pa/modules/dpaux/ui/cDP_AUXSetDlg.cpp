@@ -32,13 +32,14 @@ cDP_AUXSetDlg::cDP_AUXSetDlg(cDP_AUXParam *param, QWidget *parent) : cCommonSetD
                           false);
     m_channelPanel->setExtPortButton(tr("DP Aux port"), false, false);
     m_channelPanel->setOptionalRowCount(1);
-    m_channelPanel->UpdateUI();
     m_channelPanel->setChannelName(0, tr("Aux"));
     m_channelPanel->setChannelName(1, tr("HPD"));
     m_channelPanel->setChannel(0, port ? 0 : m_param->Field(F::AuxChannel));
     m_channelPanel->setChannel(1, m_param->HpdChannel());
     m_channelPanel->setupDataRate(tr("Data Rate:"), true, 5);
     m_channelPanel->setDataRate(int(m_param->GetBitRate()));
+    // The rows, markers and channel line once the channels are in.
+    m_channelPanel->UpdateUI();
     if (PAGetLE<quint32>(b, PAParam::StoreStamp) & kPortOffered)
         m_channelPanel->selectExtPort(port);
 

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -57,6 +58,14 @@ QByteArray block(quint32 set, quint32 edp, quint32 dp, quint32 edpIndex, quint32
     PASetLE<quint32>(p, V::CodingIndex, coding);
     b[100] = '\x5A';   // a reserved byte passes through
     return b;
+}
+
+// PELLUCAST_TEST_SHOTS=<folder> keeps a picture.
+void keepShot(QWidget *w, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -163,6 +172,16 @@ TEST(DpAuxSetDlg, OkWritesChannelsDetailAndVersion)
     EXPECT_EQ(m.param()->Field(DPAUXParamField::AuxChannel), 0);
     EXPECT_EQ(b[DPAUXParamField::ShowDetail], 1);
     EXPECT_EQ(b[DPAUXParamField::HpdEnable], 0);
+    // eDP 1.5 chosen in the form: the eDP index and its mask (DP 2.0 beside it).
+    QTest::mouseClick(child<QRadioButton>(dlg.get(), "rbEdpVer"), Qt::LeftButton);
+    child<QComboBox>(dlg.get(), "cbEdpVer")->setCurrentIndex(5);
+    dlg->show();
+    QTest::qWait(50);
+    keepShot(dlg.get(), QStringLiteral("dpaux-settings-edp"));
+    dlg->SettingOK();
+    EXPECT_EQ(PAGetLE<quint32>(b, DPAUXParamField::Version + V::EdpSelected), 1u);
+    EXPECT_EQ(PAGetLE<quint32>(b, DPAUXParamField::Version + V::EdpIndex), 5u);
+    EXPECT_NE(m.param()->VersionMasks().edpVersionMask, 0u);
 }
 
 TEST(DpAuxSetDlg, ProtocolPortStoresChannel15)

@@ -6,10 +6,12 @@
 #include "la/trigger/protocols/dpaux/ui/DP_AUX_TrigObjWidget.h"
 #include "la/trigger/protocols/dpaux/ui/DP_AUX_Trigger.h"
 #include "la/trigger/ui/ClauseTrigRegistry.h"
+#include "la/trigger/ui/ClauseWidgets.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,7 +153,13 @@ TEST(DpAuxTriggerDialog, EditorMakesTheNativeReadPattern)
     ed->applyToObject();
     dlg.show();
     ed->setEditorVisible(true);
+    // "State 1" clicked: its event's editor shows in the dialog.
+    QWidget *state = dlg.stateButton(0);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(state, &enter);
+    QTest::mouseClick(state, Qt::LeftButton, Qt::NoModifier, QPoint(10, state->height() / 2));
     QTest::qWait(50);
+    EXPECT_TRUE(ed->isVisible());
     keepShot(&dlg, QStringLiteral("dpaux-trigger-dialog"));
     keepShot(ed, QStringLiteral("dpaux-trigger-event-editor"));
     const DP_AUX_ClauseStruct *c = dlg.dpauxClause();
