@@ -94,6 +94,8 @@ Fired runCapture(int type, int length, uint64_t seed, qint64 memory, std::functi
         const std::vector<sim::SentCommand> sent = ctl.sentCommands();
         EXPECT_FALSE(sent.empty());
         if (!sent.empty())
+            f.buffer = sent.back().bytes;
+        if (!sent.empty())
             EXPECT_EQ(sent.back().bytes,
                       std::vector<uint8_t>(cap.trigBuffer().data(), cap.trigBuffer().data() + cap.trigBuffer().size()));
         long long kind = -1, fromTick = -1, trigTick = -1, detail = -1;

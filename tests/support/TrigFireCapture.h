@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace trigfire {
 
@@ -40,6 +41,7 @@ struct Fired {
     quint64 fromPs = 0, trigPs = 0;
     long long kind = -1;     // the instrument's cause (journal "simLaTrigger")
     bool extPin = false;     // the capture ran with the external pin (protocol port) on
+    std::vector<uint8_t> buffer;   // the trigger buffer the instrument received last
 };
 
 // Runs a capture at kRate of the trigger the dialog callback sets up on a

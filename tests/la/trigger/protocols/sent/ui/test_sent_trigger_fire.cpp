@@ -2,7 +2,8 @@
 // demonstration capture where it says: the buffer the instrument received
 // (journal) is the one the capture controller built, and the trigger
 // cursor lies on the sync edge of the message the board's own record names
-// after the pre-trigger part: for the program (event 1, a message whose
+// after the pre-trigger part (the buffer carries the tick of "3 us" at 200
+// MHz, 58 02 00 00 at 109): for the program (event 1, a message whose
 // first data nibble is 3h, then a counter of two passes) the second such
 // message, for the condition "Start of Short" the first Short serial
 // message.
@@ -56,6 +57,11 @@ TEST(SentTriggerFires, DialogProgramAndConditionPutTheCursorOnTheirMessage)
             child<QPushButton>(dlg, "bnOK")->click();
         });
         EXPECT_EQ(f.kind, program ? 104 : 101);
+        // The instrument's buffer: channel 6, "3 us" at 200 MHz, pause pulses, 6 nibbles.
+        ASSERT_EQ(f.buffer.size(), 260u);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(f.buffer.data()), 2).toHex(), QByteArray("4000"));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(f.buffer.data() + 109), 6).toHex(),
+                  program ? QByteArray("580200001614") : QByteArray("580200001654"));
         int seen = 0;
         quint64 want = 0;
         for (const simla::SentMessage& m : simla::sentMessages(f.fromPs, f.trigPs + sim::kEpisodePs)) {
