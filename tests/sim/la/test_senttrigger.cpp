@@ -8,7 +8,8 @@
 // from the SAE J2716 description, its CRCs computed by polynomial division)
 // reads the captured line: it sees the record's messages, the CRC nibbles
 // it computes agree with those the record calls right, and the message at
-// the trigger carries what the event names.
+// the trigger carries what the event names. Pulse period and sync pulse
+// errors on a line of hand-made pulses land on the faulty pulse.
 
 #include "la/capture/LaFrameLayout.h"
 #include "la/trigger/protocols/sent/SentClause.h"
@@ -337,4 +338,76 @@ TEST(SentTriggerOnTheDemoLine, WrongTickOrChannelFindsNothing)
     }
     ASSERT_GT(want, 0u);
     EXPECT_NEAR(double(run.trigPs), double(want), 2.0 * kPeriodPs);
+}
+
+namespace {
+
+// The transition frames of a line that sends pulses of the given lengths
+// (clock ticks at tickPeriods sample periods), each low for 5 ticks.
+std::vector<simla::FrameEdge> pulseFrames(const std::vector<int> &ticks, uint64_t tickPeriods)
+{
+    std::vector<simla::FrameEdge> frames;
+    const uint16_t high = uint16_t(1u << kChannel);
+    frames.push_back({0, 0, high});
+    uint64_t t = 1000;
+    for (int n : ticks) {
+        frames.push_back({uint64_t(frames.size()) * 4, t, 0});
+        frames.push_back({uint64_t(frames.size()) * 4, t + 5 * tickPeriods, high});
+        t += uint64_t(n) * tickPeriods;
+    }
+    frames.push_back({uint64_t(frames.size()) * 4, t, 0});   // the edge that ends the last pulse
+    return frames;
+}
+
+} // namespace
+
+TEST(SentTriggerOnTheDemoLine, PulseErrorsLandOnTheFaultyPulse)
+{
+    const uint64_t tick = TickSamplePeriods(0, kRate);   // "3 us"
+    // A good message: sync, status, six data nibbles, CRC, pause.
+    const uint8_t data[6] = {1, 2, 3, 4, 5, 6};
+    std::vector<int> good = {56, 12 + 0};
+    for (uint8_t d : data)
+        good.push_back(12 + d);
+    good.push_back(12 + simla::sentCrc4(data, 6, true));
+    good.push_back(40);
+    struct Row {
+        const char *name;
+        std::function<void(SENT_ClauseStruct &)> setup;
+        std::vector<int> tail;   // pulses after the good message
+        int faulty;              // index of the faulty pulse in good + tail (-1: nothing fires)
+        int detail;
+    } rows[] = {
+        {"a nibble of 30 ticks", [](SENT_ClauseStruct &c) { c.periodError = true; },
+         {56, 12, 13, 30, 14, 15, 16, 17, 18, 40}, 13, 1 << 12},
+        {"a nibble of 11 ticks", [](SENT_ClauseStruct &c) { c.periodError = true; }, {56, 11, 13, 14, 15, 16, 17, 18, 19, 40},
+         11, 1 << 12},
+        {"a pause pulse of 800 ticks", [](SENT_ClauseStruct &c) { c.periodError = true; },
+         {56, 12, 12, 12, 12, 12, 12, 12, 12, 800, 56}, 19, 1 << 12},
+        {"90 ticks where the sync pulse belongs", [](SENT_ClauseStruct &c) { c.syncError = true; }, {90, 56, 12},
+         10, 1 << 11},
+        {"no error, no trigger", [](SENT_ClauseStruct &c) { c.syncError = c.periodError = true; },
+         {56, 12, 12, 12, 12, 12, 12, 12, 12, 40}, -1, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Case c{r.name, r.setup, 0, {}, 101};
+        const std::vector<uint8_t> buffer = bufferOf(c);
+        std::vector<int> pulses = good;
+        pulses.insert(pulses.end(), r.tail.begin(), r.tail.end());
+        if (r.faulty < 0) {
+            // The tail is a good message too when its CRC nibble is right.
+            const uint8_t zeros[6] = {};
+            pulses[pulses.size() - 2] = 12 + simla::sentCrc4(zeros, 6, true);
+        }
+        const std::vector<simla::FrameEdge> frames = pulseFrames(pulses, tick);
+        simla::ProtoTrigHit hit;
+        const bool fired = simla::findSentTrigger(frames, 0, buffer, kRate, &hit);
+        ASSERT_EQ(fired, r.faulty >= 0);
+        if (!fired)
+            continue;
+        EXPECT_EQ(hit.tick, frames[1 + 2 * size_t(r.faulty)].tick) << "the falling edge that begins the pulse";
+        EXPECT_EQ(hit.detail, r.detail);
+        EXPECT_EQ(hit.cause, simla::ProtoTrigCause::Simple);
+    }
 }
