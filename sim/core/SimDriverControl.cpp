@@ -119,4 +119,12 @@ uint64_t DriverControl::seed()
     return f ? f() : 0;
 }
 
+bool DriverControl::setDsoTriggerHook(void (*hook)(void *context, const char *trace), void *context)
+{
+    auto f = reinterpret_cast<void (*)(void (*)(void *, const char *), void *)>(fn("simSetDsoTriggerHook"));
+    if (f)
+        f(hook, context);
+    return f != nullptr;
+}
+
 } // namespace sim

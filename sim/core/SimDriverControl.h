@@ -18,6 +18,10 @@
 //                                                         again); false when the slot is not connected
 //   uint64_t simStreamPositionPs(uint32_t slot)           scenario time delivered by the slot's read queue or live stream
 //   uint64_t simSeed(void)                                the traffic seed in use
+//   void    simSetDsoTriggerHook(void (*hook)(void *ctx, const char *trace), void *ctx)
+//                                                         calls hook (on the driver's read thread) when the
+//                                                         analyzer's trigger fires in a memory capture, with the
+//                                                         SCL trace a simulated oscilloscope reads; null: none
 //
 // DriverControl resolves them from the library file in the program's folder.
 // While a DriverControl exists it holds a reference on the library, so an
@@ -56,6 +60,8 @@ public:
     bool setConnectStatus(uint32_t slot, int32_t status);
     uint64_t streamPositionPs(uint32_t slot);
     uint64_t seed();
+    // The in-process control call of a stacked simulated oscilloscope (null: none).
+    bool setDsoTriggerHook(void (*hook)(void *context, const char *trace), void *context);
 
 private:
     QFunctionPointer fn(const char *name) const;

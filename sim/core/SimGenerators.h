@@ -86,6 +86,10 @@ struct PaStreamConfig {
     std::string t1sReplayPcap;           // settings "t1sReplayPcap": empty, or the file the frames come from
     std::string t1sReferencePcap;        // settings "t1sReferencePcap": empty, or where the frames sent go
     const TrafficScenario *scenario = nullptr; // never null when the driver calls a factory
+    // Memory capture: the source reports the scenario time of the trigger
+    // frame (LaCaptureResult::triggerPs), which a stacked oscilloscope is
+    // told. Off by default: it walks the frames before the trigger.
+    bool wantTriggerTime = false;
 };
 
 class PaWordSource {
@@ -141,6 +145,10 @@ struct LaCaptureConfig {
     // 2 waiting for trigger, 3 post-trigger) while it paces the fill.
     std::atomic<int32_t> *status = nullptr;
     const TrafficScenario *scenario = nullptr; // never null when the driver calls a factory
+    // Memory capture: the source reports the scenario time of the trigger
+    // frame (LaCaptureResult::triggerPs), which a stacked oscilloscope is
+    // told. Off by default: it walks the frames before the trigger.
+    bool wantTriggerTime = false;
 };
 
 // What paReadThreadInfo reports after a memory capture: byte offsets into the
@@ -152,6 +160,10 @@ struct LaCaptureResult {
     uint64_t startOffset = 0;
     uint64_t endOffset = 0;
     uint64_t triggerOffset = 0;
+    // With LaCaptureConfig::wantTriggerTime: the scenario time (ps) of the
+    // frame at triggerOffset, when the trigger fired inside the data.
+    bool triggerTimeKnown = false;
+    uint64_t triggerPs = 0;
 };
 
 class LaFrameSource {

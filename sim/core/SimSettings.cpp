@@ -263,7 +263,8 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
         }
         if (ok)
             ok = readString(doc, "t1sReplayPcap", s.t1sReplayPcap, 4096, err) &&
-                 readString(doc, "t1sReferencePcap", s.t1sReferencePcap, 4096, err);
+                 readString(doc, "t1sReferencePcap", s.t1sReferencePcap, 4096, err) &&
+                 readString(doc, "dsoTrigger", s.dsoTrigger, 64, err);
         auto sc = doc.FindMember("scenario");
         if (ok && sc != doc.MemberEnd()) {
             if (!sc->value.IsObject()) {

@@ -33,6 +33,9 @@
 //                                        (an FCS appended where a frame has none)
 //     "t1sReferencePcap": "",            the 10BASE-T1S source writes every frame it sent there, with
 //                                        its FCS as sent (PCAP, microsecond times from the capture start)
+//     "dsoTrigger": "",                  "127.0.0.1:PORT": the framed port of a simulated oscilloscope
+//                                        (pellucast-dsosim) told when the analyzer's trigger fires in a
+//                                        memory capture, with the scenario's SCL around that instant
 //     "laProtocols": [                   protocol traffic on LA channels of its own, in every LA capture
 //       { "protocol": "can",             "uart", "modbus", "spi", "can", "sent" or "10base-t1s"
 //         "channels": [7],               its signals in order (uart/modbus Tx, Rx; spi clock, chip
@@ -141,6 +144,7 @@ struct SimSettings {
     int32_t t1sDelimiterErrorEvery = 0;
     std::string t1sReplayPcap;
     std::string t1sReferencePcap;
+    std::string dsoTrigger;
     std::vector<int32_t> demoModels = {131, 132, 231};
     std::vector<SimLaProtocol> laProtocols;
     std::vector<SimDevice> devices;

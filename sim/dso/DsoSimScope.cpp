@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -210,11 +212,86 @@ void SimScope::updateAcquisition()
         m_acq = m_opt.neverComplete ? 2 : 3;
 }
 
+void SimScope::trigger()
+{
+    if (m_acq == 1)
+        m_acq = m_opt.neverComplete ? 2 : 3;
+}
+
 void SimScope::fireTrigger()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_acq == 1)
-        m_acq = m_opt.neverComplete ? 2 : 3;
+    trigger();
+}
+
+void SimScope::fireTrigger(const SclTrace &trace)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_trace = trace;
+    m_haveTrace = true;
+    ++m_traceGeneration;
+    trigger();
+}
+
+bool SimScope::fireTrigger(const std::string &traceText)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_journal.push_back("(analyzer trigger)");
+    }
+    SclTrace t;
+    if (!t.parse(traceText)) {
+        fireTrigger();
+        return false;
+    }
+    fireTrigger(t);
+    return true;
+}
+
+bool SclTrace::parse(const std::string &text)
+{
+    const std::vector<std::string> parts = split(trim(text), ',');
+    if (parts.empty() || (parts[0] != "0" && parts[0] != "1"))
+        return false;
+    std::vector<int64_t> edges;
+    edges.reserve(parts.size() - 1);
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const std::string p = trim(parts[i]);
+        char *end = nullptr;
+        errno = 0;
+        const long long v = std::strtoll(p.c_str(), &end, 10);
+        if (p.empty() || *end != '\0' || errno == ERANGE || (!edges.empty() && v < edges.back()))
+            return false;
+        edges.push_back(v);
+    }
+    firstHigh = parts[0] == "1";
+    edgesPs = std::move(edges);
+    return true;
+}
+
+bool SclTrace::highAt(int64_t t) const
+{
+    const size_t passed = size_t(std::upper_bound(edgesPs.begin(), edgesPs.end(), t) - edgesPs.begin());
+    return firstHigh != (passed % 2 == 1);
+}
+
+// The traced SCL with edges of edgeS, centred on the instants the analyzer
+// saw (its threshold lies half-way): the level is the trace's, except within
+// half an edge time of an edge, where it ramps between the two levels.
+double SimScope::sclVolts(double tS) const
+{
+    const int64_t t = int64_t(std::llround(tS * 1e12));
+    const int64_t half = std::max<int64_t>(1, int64_t(std::llround(m_opt.edgeS * 0.5e12)));
+    const std::vector<int64_t> &e = m_trace.edgesPs;
+    const auto it = std::lower_bound(e.begin(), e.end(), t - half);
+    if (it != e.end() && *it <= t + half) {
+        // The edge near t: the level before it and after it.
+        const bool before = m_trace.highAt(*it - 1);
+        const double frac = std::clamp(double(t - (*it - half)) / double(2 * half), 0.0, 1.0);
+        const double from = before ? 3.3 : 0.0, to = before ? 0.0 : 3.3;
+        return from + (to - from) * frac;
+    }
+    return m_trace.highAt(t) ? 3.3 : 0.0;
 }
 
 void SimScope::queueError(int code, const char *text)
@@ -232,6 +309,8 @@ double SimScope::sampleVolts(int channel, int64_t index) const
 {
     const double dt = 1.0 / m_sampleRate;
     const double t = double(index - triggerIndex()) * dt;
+    if (channel == 1 && m_haveTrace)
+        return sclVolts(t);
     if (channel == 1) {
         const double period = 1.0 / m_opt.sclHz;
         double phi = std::fmod(t - m_opt.sclPhaseS, period);
@@ -286,7 +365,7 @@ std::string SimScope::channelBytes(int channel) const
 {
     const Channel &ch = m_ch[size_t(channel - 1)];
     const std::string key = std::to_string(m_record) + "/" + number(m_sampleRate) + "/" + number(ch.scale) + "/"
-                            + number(ch.offset) + "/" + (m_unsigned ? "u" : "s");
+                            + number(ch.offset) + "/" + (m_unsigned ? "u" : "s") + "/" + std::to_string(m_traceGeneration);
     if (m_cacheChannel == channel && m_cacheKey == key)
         return m_cacheBytes;
     std::string out;
@@ -392,8 +471,13 @@ bool SimScope::handleOne(const std::string &h, const std::string &a, bool q, std
     }
     // The control command of the whole-program runs: the analyzer's trigger fired.
     if (h == "SIMULATE:TRIGGER" && !q) {
-        if (m_acq == 1)
-            m_acq = m_opt.neverComplete ? 2 : 3;
+        SclTrace t;
+        if (!a.empty() && t.parse(a)) {
+            m_trace = t;
+            m_haveTrace = true;
+            ++m_traceGeneration;
+        }
+        trigger();
         return true;
     }
     if (h == "*OPC") {

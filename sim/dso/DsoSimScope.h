@@ -7,7 +7,9 @@
 // form. Thread-safe; deterministic (no clock inside a reply's bytes).
 //
 // Channel 1 carries an I2C clock (0 to 3.3 V, finite edges), channel 2 a
-// ramp across the record, the others sines.
+// ramp across the record, the others sines. Until the analyzer's trigger
+// output has fired with a trace, the clock is a steady one; once it has, it
+// is the demonstration scenario's SCL around the trigger instant.
 
 #include <cstdint>
 #include <deque>
@@ -26,6 +28,20 @@ enum Brand : int {
     LeCroy = 6,
     RohdeSchwarz = 7,
     Tektronix = 8,
+};
+
+// The SCL the analyzer saw around its trigger: the level before the first
+// edge and the edges (each one toggles the level) in picoseconds relative
+// to the trigger, ascending. Its text form, which the demonstration driver
+// sends, is "<level>[,<edge>]*" (level 0 or 1, edges as signed integers).
+struct SclTrace {
+    bool firstHigh = true;
+    std::vector<int64_t> edgesPs;
+
+    // False (trace unchanged) for a text that is not of that form.
+    bool parse(const std::string &text);
+    // The level at time t (ps from the trigger).
+    bool highAt(int64_t t) const;
 };
 
 struct ScopeOptions {
@@ -65,8 +81,13 @@ public:
     // false when the message holds no query, else true with the reply bytes
     // (empty for an unknown query: an error is queued instead).
     bool handle(const std::string &message, std::string &reply);
-    // The analyzer's trigger output fired.
+    // The analyzer's trigger output fired (with the SCL it saw, channel 1
+    // then carries that trace; without, the steady clock).
     void fireTrigger();
+    void fireTrigger(const SclTrace &trace);
+    // The trace text of the control command (journaled as "(analyzer
+    // trigger)"); false for a malformed one (ignored, the trigger still fires).
+    bool fireTrigger(const std::string &traceText);
     // Acquisition state: 0 idle, 1 armed, 2 triggered, 3 complete.
     int acquisitionState();
     const ScopeOptions &options() const { return m_opt; }
@@ -118,6 +139,11 @@ private:
     int m_acq = 0;
     int64_t m_armedAtMs = 0;
     bool m_headerOn = true;
+    void trigger();
+    double sclVolts(double tS) const;
+    bool m_haveTrace = false;
+    SclTrace m_trace;
+    int m_traceGeneration = 0;
     std::string m_trigSource;
     std::string m_trigMode = "AUTO";
     int m_dataSource = 1;

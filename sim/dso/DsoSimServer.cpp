@@ -200,7 +200,12 @@ void SimServer::serveFramed(int fd)
             continue;
         }
         if (type == kFrameTrigger) {
-            m_scope->fireTrigger();
+            // The analyzer's trigger output, with the SCL it saw when the
+            // payload carries a trace.
+            if (payload.empty())
+                m_scope->fireTrigger();
+            else
+                m_scope->fireTrigger(payload);
             continue;
         }
         if (type != kFrameData && type != kFrameDataEnd)

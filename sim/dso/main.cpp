@@ -5,7 +5,10 @@
 //
 //   pellucast-dsosim --brand 8 [--wire framed|text|serial] [--model MDO]
 //                    [--channels 4] [--record 10000] [--rate 1e8]
-//                    [--auto-trigger MS] [--info FILE]
+//                    [--auto-trigger MS] [--info FILE] [--journal FILE]
+//
+// --journal FILE: every message received, one a line, rewritten whenever
+// more came (the analyzer's trigger notice as "(analyzer trigger)").
 
 #include "sim/dso/DsoSimServer.h"
 
@@ -15,7 +18,9 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -30,6 +35,7 @@ int main(int argc, char **argv)
     dsosim::ScopeOptions o;
     dsosim::Wire wire = dsosim::Wire::Framed;
     std::string info;
+    std::string journal;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i];
         const std::string v = argv[i + 1];
@@ -51,6 +57,8 @@ int main(int argc, char **argv)
             o.sclHz = std::atof(v.c_str());
         else if (k == "--info")
             info = v;
+        else if (k == "--journal")
+            journal = v;
         else {
             std::fprintf(stderr, "pellucast-dsosim: unknown option %s\n", k.c_str());
             return 2;
@@ -78,14 +86,32 @@ int main(int argc, char **argv)
         std::rename((info + ".tmp").c_str(), info.c_str());
     }
     // Until told to stop or stdin closes (the parent went away).
+    size_t written = 0;
+    auto writeJournal = [&]() {
+        const std::vector<std::string> lines = scope->journal();
+        if (journal.empty() || lines.size() == written)
+            return;
+        std::ofstream f(journal + ".tmp");
+        for (const std::string &l : lines)
+            f << l << "\n";
+        f.close();
+        std::rename((journal + ".tmp").c_str(), journal.c_str());
+        written = lines.size();
+    };
     char c;
     while (!g_stop) {
+        pollfd in{0, POLLIN, 0};
+        const int ready = ::poll(&in, 1, 100);
+        writeJournal();
+        if (ready <= 0)
+            continue;
         const ssize_t n = ::read(0, &c, 1);
         if (n == 0)
             break;
         if (n < 0 && !g_stop)
             ::usleep(100000);
     }
+    writeJournal();
     server.stop();
     return 0;
 }

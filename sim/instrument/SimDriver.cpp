@@ -152,6 +152,7 @@ void runReadThread(Slot *s, uint8_t *buffer, uint64_t size, sim::LaCaptureConfig
     sim::AddWorkModeLayer(scenario, config);
     config.scenario = &scenario;
     config.status = config.paced ? &rt.status : nullptr;
+    config.wantTriggerTime = I().dsoListening();
     sim::LaCaptureResult result;
     std::unique_ptr<sim::LaFrameSource> source = sim::GeneratorRegistry::instance().createLaFrameSource(config);
     if (source && !rt.stop.load()) {
@@ -164,6 +165,10 @@ void runReadThread(Slot *s, uint8_t *buffer, uint64_t size, sim::LaCaptureConfig
         result = sim::LaCaptureResult{0, std::min<uint64_t>(size, 4), 0};
         rt.bytes.store(result.endOffset);
     }
+    // A stacked oscilloscope triggered by the analyzer's trigger output
+    // completes its acquisition around that instant.
+    if (result.triggerTimeKnown && !rt.stop.load())
+        I().notifyDsoTrigger(sclTraceText(scenario, result.triggerPs));
     rt.result = result;
     rt.status.store(rt.stop.load() ? 5 : 4);
 }
@@ -957,6 +962,11 @@ uint64_t simStreamPositionPs(uint32_t slot)
 uint64_t simSeed(void)
 {
     return I().settings().seed;
+}
+
+void simSetDsoTriggerHook(void (*hook)(void *context, const char *trace), void *context)
+{
+    I().setDsoTriggerHook(hook, context);
 }
 
 } // extern "C"

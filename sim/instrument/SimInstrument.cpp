@@ -1,6 +1,17 @@
 #include "sim/instrument/SimInstrument.h"
 
+#include "sim/dso/DsoSimFraming.h"
+
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace simdrv {
 
@@ -199,6 +210,112 @@ bool knownProtocolId(int32_t id)
     if (id >= 1100 && id <= 2299)
         return knownProtocolId(id - 1000);
     return false;
+}
+
+void Instrument::setDsoTriggerHook(DsoTriggerHook hook, void *context)
+{
+    std::lock_guard<std::mutex> lock(m_hookMutex);
+    m_dsoHook = hook;
+    m_dsoHookContext = context;
+}
+
+bool Instrument::dsoListening()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        if (m_dsoHook)
+            return true;
+    }
+    return !settings().dsoTrigger.empty();
+}
+
+namespace {
+
+// "127.0.0.1:5025": an IPv4 address and a port.
+bool parseEndpoint(const std::string &text, sockaddr_in *out)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon + 1 >= text.size())
+        return false;
+    char *end = nullptr;
+    const long port = std::strtol(text.c_str() + colon + 1, &end, 10);
+    if (*end != '\0' || port < 1 || port > 65535)
+        return false;
+    std::memset(out, 0, sizeof *out);
+    out->sin_family = AF_INET;
+    out->sin_port = htons(uint16_t(port));
+    return ::inet_pton(AF_INET, text.substr(0, colon).c_str(), &out->sin_addr) == 1;
+}
+
+// One type-20 frame to the simulator's framed port; a simulator that is not
+// there is no fault of the capture.
+void sendTriggerFrame(const std::string &endpoint, const std::string &trace, const std::function<void(const std::string &)> &log)
+{
+    sockaddr_in addr;
+    if (!parseEndpoint(endpoint, &addr)) {
+        log("dsoTrigger: not an address and port: " + endpoint);
+        return;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    timeval tv{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+        log("dsoTrigger: no oscilloscope at " + endpoint);
+        ::close(fd);
+        return;
+    }
+    std::string frame(size_t(dsosim::kFrameHeader), '\0');
+    dsosim::putFrameHeader(&frame[0], dsosim::kFrameTrigger, 0, trace.size());
+    frame += trace;
+    size_t sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += size_t(n);
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+void Instrument::notifyDsoTrigger(const std::string &trace)
+{
+    DsoTriggerHook hook = nullptr;
+    void *context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        hook = m_dsoHook;
+        context = m_dsoHookContext;
+    }
+    if (hook) {
+        hook(context, trace.c_str());
+        return;
+    }
+    const std::string endpoint = settings().dsoTrigger;
+    if (!endpoint.empty())
+        sendTriggerFrame(endpoint, trace, [this](const std::string &t) { log(t); });
+}
+
+std::string sclTraceText(const sim::TrafficScenario &scenario, uint64_t triggerPs)
+{
+    constexpr uint64_t kWindowPs = sim::kEpisodePs;   // 10 ms either side
+    const uint64_t from = triggerPs > kWindowPs ? triggerPs - kWindowPs : 0;
+    const uint64_t until = triggerPs + kWindowPs;
+    sim::TransitionCursor cursor(scenario, from, uint16_t(1u << sim::channels::I2cScl));
+    std::string text = (cursor.state() & (1u << sim::channels::I2cScl)) ? "1" : "0";
+    uint16_t level = cursor.state();
+    while (cursor.peekTimePs() < until) {
+        const sim::LevelChange c = cursor.next();
+        if (c.state == level)
+            continue;
+        level = c.state;
+        text += ',';
+        text += std::to_string(int64_t(c.timePs) - int64_t(triggerPs));
+    }
+    return text;
 }
 
 } // namespace simdrv

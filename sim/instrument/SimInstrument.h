@@ -112,6 +112,16 @@ public:
 
     bool deviceInUse(int32_t index);
 
+    // A stacked oscilloscope told when the analyzer's trigger fires: a
+    // function of the test process (in process), else the simulator named by
+    // the settings' "dsoTrigger" (a framed port). The notice is the trace
+    // text of DsoSimScope.h: the SCL level at the window's start, then the
+    // SCL edges in picoseconds relative to the trigger.
+    using DsoTriggerHook = void (*)(void *context, const char *trace);
+    void setDsoTriggerHook(DsoTriggerHook hook, void *context);
+    bool dsoListening();
+    void notifyDsoTrigger(const std::string &trace);
+
     // The driver's own log lines, delivered from a thread of the driver.
     void setLogCallback(DrvLogCallback cb);
     void log(const std::string &text);
@@ -128,6 +138,10 @@ private:
     sim::SimSettings m_settings;
     bool m_overridden = false;
 
+    std::mutex m_hookMutex;
+    DsoTriggerHook m_dsoHook = nullptr;
+    void *m_dsoHookContext = nullptr;
+
     std::mutex m_logMutex;
     std::condition_variable m_logCv;
     std::deque<std::string> m_logQueue;
@@ -135,6 +149,11 @@ private:
     std::thread m_logThread;
     bool m_logStop = false;
 };
+
+// The oscilloscope notice of a trigger at `triggerPs` (scenario time): the
+// scenario's SCL (channel 0) from 10 ms before to 10 ms after it, as the
+// trace text the simulated oscilloscopes read (SimScope::fireTrigger).
+std::string sclTraceText(const sim::TrafficScenario &scenario, uint64_t triggerPs);
 
 // Protocol ids the driver knows, with their names.
 struct ProtocolInfo {

@@ -156,6 +156,10 @@ public:
                 "simLaTrigger", {(long long)(200 + int(hit.cause)), (long long)fromTick,
                                  found ? (long long)hit.tick : -1, (long long)hit.detail});
         }
+        if (m_config.wantTriggerTime && r.triggerOffset < done) {
+            r.triggerTimeKnown = true;
+            r.triggerPs = m_encoder.psOfTick(tickAt(buffer, r.triggerOffset));
+        }
         return r;
     }
 
@@ -165,6 +169,20 @@ public:
     }
 
 private:
+    // The sample tick of the frame at `offset` (ticks counted from the first frame).
+    uint64_t tickAt(const uint8_t *buffer, uint64_t offset) const
+    {
+        const int fb = m_layout->frameBytes();
+        uint64_t ticks = 0;
+        for (uint64_t off = 0; off <= offset; off += uint64_t(fb)) {
+            const LaFrame fr = laDecodeFrame(laReadFrameWord(buffer + off, fb), *m_layout);
+            if (fr.type == LaFrameTimeExtension || fr.type == LaFrameMemoryFull || fr.type == LaFrameTransitionA
+                || fr.type == LaFrameTransitionB)
+                ticks += fr.ticks;
+        }
+        return ticks;
+    }
+
     void phase(int32_t status)
     {
         if (m_config.status)

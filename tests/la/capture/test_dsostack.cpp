@@ -1,7 +1,9 @@
 // The capture controller with a stacked oscilloscope of the generic route: a
 // capture on the demonstration instrument with a simulated Tektronix reached
 // through the stand-in VISA library; the instrument starts once the
-// oscilloscope is armed, the channels are read after the instrument is done.
+// oscilloscope is armed, its trigger output completes the oscilloscope's
+// acquisition (the driver's control call), the channels are read after the
+// instrument is done and channel 1 holds the SCL the instrument recorded.
 
 #include "core/device/DrvLib.h"
 #include "dso/DsoSessionRunner.h"
@@ -10,6 +12,7 @@
 #include "la/store/LaCaptureSession.h"
 #include "la/store/WfmList.h"
 #include "sim/core/SimDriverControl.h"
+#include "sim/core/TrafficScenario.h"
 #include "sim/dso/DsoSimServer.h"
 #include "support/TestEnv.h"
 
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -37,8 +41,16 @@ protected:
     }
     void TearDown() override
     {
+        ctl.setDsoTriggerHook(nullptr, nullptr);
         if (slot < 32)
             DrvLib::paDisConnectDev(slot, false);
+    }
+    // The analyzer's trigger output wired to this oscilloscope.
+    void wire(dsosim::SimScope *scope)
+    {
+        ASSERT_TRUE(ctl.setDsoTriggerHook(
+            [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
+            scope));
     }
     static StackDsoSettings tek()
     {
@@ -146,9 +158,9 @@ TEST_F(LaDsoStack, CaptureReadsTheOscilloscopeAfterTheInstrument)
         o.brand = dsosim::Tektronix;
         o.channels = c.channels;
         o.recordLength = 3000;
-        o.autoTriggerMs = 0;   // the analyzer's trigger output, at once
         dsotest::SimRig rig(o);
         ASSERT_TRUE(rig.ok);
+        wire(rig.scope.get());
         rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
         LaCapture cap(&host, &session);
         cap.setVMIndex(slot);
@@ -187,6 +199,68 @@ TEST_F(LaDsoStack, CaptureReadsTheOscilloscopeAfterTheInstrument)
         EXPECT_TRUE(cap.dsoWaveforms().isEmpty());
         EXPECT_FALSE(cap.isDsoStacked());
     }
+}
+
+TEST_F(LaDsoStack, TheAnalyzersTriggerCompletesTheAcquisitionWithItsScl)
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.recordLength = 200000;   // at the analyzer's 200 MHz, 1 ms around the trigger: the first I2C transaction lies in it
+    dsotest::SimRig rig(o);
+    ASSERT_TRUE(rig.ok);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
+    LaCapture cap(&host, &session);
+    cap.setVMIndex(slot);
+    cap.setMemorySize(4 << 20);
+    QSignalSpy info(&cap, &LaCapture::sig_UpdateDsoInfo);
+    cap.connectStackDso(tek());
+    ASSERT_TRUE(info.wait(20000));
+    QSignalSpy finished(&cap, &LaCapture::ClearRunning);
+
+    // Not wired: the oscilloscope stays armed, nothing completes it.
+    cap.startCapture();
+    QElapsedTimer t;
+    t.start();
+    while (rig.scope->acquisitionState() != 1 && t.elapsed() < 20000)
+        QTest::qWait(10);
+    ASSERT_EQ(rig.scope->acquisitionState(), 1);
+    cap.stopCapture();
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_NE(rig.scope->acquisitionState(), 3);
+
+    wire(rig.scope.get());
+    finished.clear();
+    cap.startCapture();
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(rig.scope->acquisitionState(), 3) << "completed by the analyzer's trigger";
+    const QVector<DsoStackV2::DsoChannelWaveform> &w = cap.dsoWaveforms();
+    ASSERT_GE(w.size(), 4);
+    const DsoStackV2::DsoChannelWaveform &scl = w[0];
+    ASSERT_EQ(scl.byteCount, 200000);
+    ASSERT_EQ(scl.sampleIntervalPs, 5000) << "the oscilloscope samples at the analyzer's rate";
+    // The free-running capture triggers at its start (scenario time 0): the
+    // record's trigger sample is that instant. The scenario's SCL edges,
+    // from an independent cursor, against the record's mid-level crossings.
+    sim::TrafficScenario scenario(ctl.seed());
+    sim::TransitionCursor cursor(scenario, 0, 1u << sim::channels::I2cScl);
+    const qint64 endPs = qint64(scl.byteCount - scl.triggerIndex) * scl.sampleIntervalPs;
+    std::vector<qint64> edges;
+    while (qint64(cursor.peekTimePs()) < endPs)
+        edges.push_back(qint64(cursor.next().timePs));
+    ASSERT_GE(edges.size(), 10u) << "the first I2C transaction";
+    auto volts = [&](qint64 i) {
+        const int code = int(uchar(scl.samples[int(i)])) - 128;   // offset-binary bytes
+        return (scl.gain * (code - scl.zeroCode) + scl.offset) / 1000.0;
+    };
+    std::vector<qint64> crossings;
+    for (qint64 i = 1; i < scl.byteCount; ++i)
+        if ((volts(i - 1) < 1.65) != (volts(i) < 1.65))
+            crossings.push_back((i - scl.triggerIndex) * scl.sampleIntervalPs);
+    ASSERT_EQ(crossings.size(), edges.size());
+    for (size_t k = 0; k < edges.size(); ++k)
+        EXPECT_LE(std::llabs(crossings[k] - edges[k]), scl.sampleIntervalPs) << "edge " << k << " at " << edges[k] << " ps";
+    // Before the transaction the bus idles high.
+    EXPECT_NEAR(volts(0), 3.3, 0.05);
 }
 
 TEST_F(LaDsoStack, RefusedConnectionIsReported)
