@@ -2,6 +2,7 @@
 
 #include "page/ribbon/LaCursorMove.h"
 #include "page/ribbon/LaThreshold.h"
+#include "dso/ui/DsoActivityDlg.h"
 #include "widgets/HintMsgWidget.h"
 #include "ui_LaToolBar.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -174,6 +176,12 @@ void LaToolBar::connectButtons()
             if (m_pageKind == 1)
                 emit sigConnectDSO_Clicked();
         });
+    // "DSO Activity": the stack's monitor of this window, opened once.
+    if (auto *b = findChild<QPushButton *>(QStringLiteral("bnDsoActivity"))) {
+        b->setToolTip(tr("Show which command the DSO stack is on right now, and interrupt it. Stays on top and keeps working "
+                         "while the rest of the application is busy."));
+        connect(b, &QPushButton::clicked, this, [this] { DsoActivityDlg::open(this); });
+    }
     on("bnVISAMonitor", &LaToolBar::sig_bnVISAMonitorClicked);
     on("bnSsdUtility", &LaToolBar::sig_bnSsdUtilityClicked);
     for (const char *name : {"tbHide", "tbHide_2", "tbHide_3", "tbHide_4", "tbHide_5"})
@@ -458,7 +466,9 @@ void LaToolBar::setDeviceInfo(bool connected, int modelCode, bool noIdentity)
     m_deviceConnected = connected;
     m_noDeviceIdentity = noIdentity;
     m_modelCode = modelCode;
-    m_singleDeviceMode = !noIdentity && !m_multiDevice;
+    // The demonstration instrument has no identity text (the pages mark it
+    // so) yet is one connected device: stacking applies to it as well.
+    m_singleDeviceMode = (!noIdentity || connected) && !m_multiDevice;
     m_importAllowed = m_batchConvertAllowed = m_autoThresholdAvailable = false;
     m_timingCheckAllowed = inRanges(modelCode, {{200, 201}, {210, 211}, {220, 222}, {225, 227}, {270, 273}, {275, 278},
                                                 {280, 285}, {290, 295}, {303, 303}, {313, 313}, {323, 323}, {333, 333},
@@ -503,7 +513,7 @@ void LaToolBar::updateButtonStates()
     for (const char *name : {"pbConnectDSO", "pbPhaseDelay", "lbDSO_SN", "lbPhaseDelay"})
         setEnabledIf(name, m_singleDeviceMode && !r);
     setEnabledIf("bnStackDSO2", m_singleDeviceMode && m_cvtToLaEnabled && !r);
-    for (const char *name : {"bnHelp", "bnVISAMonitor", "bnEnvSetting", "bnFontSetting"})
+    for (const char *name : {"bnDsoActivity", "bnHelp", "bnVISAMonitor", "bnEnvSetting", "bnFontSetting"})
         setEnabledIf(name, true);
     setEnabledIf("bnImport", m_importAllowed && !m_noDeviceIdentity && !r);
     setEnabledIf("bnBatchCvt", m_batchConvertAllowed && !m_noDeviceIdentity && !r);

@@ -80,6 +80,7 @@ void LaSubWindow::wireConfigDialogs()
     // A stacked oscilloscope's channels become analog rows; a refused
     // connection is told in the "Stack DSO" box.
     connect(capture, &LaCapture::sig_UpdateDsoInfo, waveform, &WaveformArea::onDsoStackInfoUpdate);
+    connect(capture, &LaCapture::sig_UpdateDsoInfo, m_toolbar, &LaToolBar::on_DsoDataUpdate);
     connect(capture, &LaCapture::sig_DsoWfmRelease, waveform, &WaveformArea::onDsoWfmRelease);
     connect(capture, &LaCapture::sig_DsoConnectFailed, this, [this](const QString &text) {
         KvBoxResponder::ask(this, QMessageBox::Warning, QStringLiteral("Stack DSO"), text);

@@ -5,6 +5,7 @@
 // QuickSet confirm dialog and the cursor-move form.
 
 #include "core/base/PageTables.h"
+#include "dso/ui/DsoActivityDlg.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "page/ribbon/LaCursorMove.h"
 #include "page/ribbon/LaQuickSet.h"
@@ -775,6 +776,63 @@ TEST(LaRibbonTexts, FiltersOscilloscopeStackAndExternalClock)
             bar.grab().save(dir + QStringLiteral("/ribbon_%1.png").arg(bar.tabObjectName(i)));
         }
     }
+}
+
+TEST(LaRibbonTexts, StackingControlsFollowTheConnectedDevices)
+{
+    // The demonstration instrument (connected, no identity text) is one
+    // device: its stacking controls work; a page without a device, several
+    // devices and the excluded models have none. Import keeps asking for an
+    // identified instrument.
+    const struct {
+        const char *what;
+        bool connected;
+        int model;
+        bool noIdentity;
+        int devices;
+        bool stacking;
+    } cases[] = {
+        {"identified instrument", true, 131, false, 1, true},
+        {"demonstration instrument", true, 131, true, 1, true},
+        {"no device", false, 131, true, 1, false},
+        {"two devices", true, 131, false, 2, false},
+        {"demonstration, two devices", true, 131, true, 2, false},
+        {"excluded model", true, 120, true, 1, false},
+    };
+    for (const auto &c : cases) {
+        LaToolBar bar;
+        bar.buildPageMenus(1);
+        bar.setDeviceCount(c.devices);
+        bar.setDeviceInfo(c.connected, c.model, c.noIdentity);
+        for (const char *name : {"pbConnectDSO", "pbPhaseDelay"})
+            EXPECT_EQ(bar.button(name)->isEnabled(), c.stacking) << c.what << " " << name;
+    }
+    LaToolBar demo;
+    demo.buildPageMenus(1);
+    demo.setDeviceInfo(true, 201, true);
+    EXPECT_FALSE(demo.button("bnImport")->isEnabled()) << "import needs an identified instrument";
+    QSignalSpy clicked(&demo, &LaToolBar::sigConnectDSO_Clicked);
+    demo.button("pbConnectDSO")->click();
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST(LaRibbonTexts, DsoActivityOpensOneMonitorPerWindow)
+{
+    QWidget window;
+    auto *bar = new LaToolBar(&window);
+    bar->buildPageMenus(1);
+    bar->setRunning(true);
+    auto *b = bar->findChild<QPushButton *>(QStringLiteral("bnDsoActivity"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isEnabled()) << "also while a capture runs";
+    b->click();
+    b->click();
+    const QList<DsoActivityDlg *> shown = window.findChildren<DsoActivityDlg *>();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->objectName(), QStringLiteral("DsoActivityMonitor"));
+    EXPECT_EQ(shown[0]->parentWidget(), &window);
+    EXPECT_TRUE(shown[0]->isVisible());
+    EXPECT_TRUE(shown[0]->testAttribute(Qt::WA_DeleteOnClose));
 }
 
 TEST(LaRibbonMenus, HelpLanguageAndALanguageChange)
