@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QPointer>
 #include <QTextStream>
@@ -59,7 +60,18 @@ private:
             return;
         const Press press = m_presses.takeFirst();
         bool pressed = false;
-        for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        // "<combo box>><item text>": the item is chosen as a user picks it.
+        const int choice = press.button.indexOf(QLatin1Char('>'));
+        if (choice > 0) {
+            auto *box = window->findChild<QComboBox *>(press.button.left(choice));
+            const int item = box ? box->findText(press.button.mid(choice + 1)) : -1;
+            if (item >= 0) {
+                QTextStream(stdout) << "PELLUCAST_TEST pressed=" << press.title << '=' << press.button << '\n';
+                box->setCurrentIndex(item);
+                pressed = true;
+            }
+        }
+        for (QAbstractButton *b : choice > 0 ? QList<QAbstractButton *>() : window->findChildren<QAbstractButton *>()) {
             if (b->objectName() == press.button || plainText(b->text()) == press.button) {
                 QTextStream(stdout) << "PELLUCAST_TEST pressed=" << press.title << '=' << press.button << '\n';
                 b->click();

@@ -165,6 +165,9 @@ public:
     qint64 bufferSize() const { return i64BufSize; }
     bool hasCaptureBuffer() const { return pCaptureBuf != nullptr; }
     bool isRunning() const { return fRunning.load(); }
+    // Started, the instrument waiting on the readiness tick for the stacked
+    // oscilloscope to arm.
+    bool isWaitingForDso() const { return tmCheckDso.isActive(); }
     bool isConverting() const;
     quint32 deviceSlot() const { return iVMIdx.load(); }
     int storeMode() const { return i32StoreMode; }

@@ -123,8 +123,11 @@ bool WaveformArea::rowDrawable(int i) const
     case kLaRowProtocol:
         // The decode row painter shows every state of its decoder.
         return true;
+    case kLaRowExtDso:
+        // The analog row painter draws the stacked oscilloscope's record, or
+        // "No Waveform!!" for a channel without samples.
+        return true;
     default:
-        // Analog rows are drawn by the oscilloscope work.
         return false;
     }
 }

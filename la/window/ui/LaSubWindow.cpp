@@ -526,8 +526,9 @@ void LaSubWindow::onStartCapture()
         if (capture->isRunning())
             waveform->onStartLiveCapture(QThreadPool::globalInstance(), capture);
     }
-    if (!capture->isRunning() && capturing && !capture->isConverting()) {
+    if (!capture->isRunning() && !capture->isWaitingForDso() && capturing && !capture->isConverting()) {
         // The engine refused to start (no device, no memory): end the run again.
+        // A capture whose instrument waits for the stacked oscilloscope runs.
         onCaptureProgress(0, 28);
         onFinishedCapture();
         return;
