@@ -73,6 +73,7 @@
 #include "la/trigger/protocols/sent/SentClause.h"
 #include "la/trigger/protocols/pmbus/PMBusClause.h"
 #include "la/trigger/protocols/smbus/SMBusClause.h"
+#include "la/trigger/protocols/i3c/I3CClause.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
 #include "la/trigger/protocols/uart/UartClause.h"
 
@@ -1383,6 +1384,68 @@ void dsoFlows()
     }
 }
 
+// I3C trigger records: the default record on the port and a saved program
+// with a CCC event, an HDR word and a packed ENTDAA answer; one stored event.
+void i3cTriggerRecords()
+{
+    auto put = [](const char *name, char kind, const QByteArray &bytes) {
+        seed("i3c_trigger_records", name, QByteArray(1, kind) + bytes);
+    };
+    auto rec = std::make_unique<TRIG_RECORD>();
+    rec->u64SampleRate = 100000000;
+    I2CFamily::DefaultRecord(*rec, true);
+    rec->bytes()[345] |= 0x10;
+    put("default-port", 0, QByteArray(reinterpret_cast<const char *>(rec->bytes()), kTrigRecordSize));
+    {
+        I3C_ClauseStruct clause(rec.get());
+        clause.transferProtocol(false);
+        clause.afTeError[2] = 1;
+        clause.fCrcError = 1;
+        clause.fTimingViolation = 1;
+        clause.usTimingLimit[0] = 160;
+        I3C_TrigObj *e0 = clause.event(0);
+        e0->ucFrameKind = 2;
+        e0->ucAddrValue = 0xFC;
+        e0->ucAddrMask = 0xFF;
+        e0->ucCccValue = 0x20;
+        e0->ucCccMask = 0xFF;
+        e0->usCccIndex = 0x20;
+        e0->aucDataValue[0] = 0x12;
+        e0->aucDataValue[1] = 0x34;
+        e0->aucDataMask[0] = e0->aucDataMask[1] = 0xFF;
+        e0->ucTBits = 0x8;
+        e0->ucTCareBits = 0xC;
+        e0->fFixedOffset = 1;
+        e0->ucOffset = 10;
+        e0->setConfigured(true);
+        I3C_TrigObj *e1 = clause.event(1);
+        e1->ucFrameKind = 2;
+        e1->ucAddrValue = 0xFC;
+        e1->ucAddrMask = 0xFF;
+        e1->ucCccValue = 0x07;
+        e1->ucCccMask = 0xFF;
+        e1->usCccIndex = 7;
+        const quint8 v[4] = {0xAA, 0x77, 0x33, 0xE8}, m[4] = {0xFF, 0xFF, 0xFF, 0xF8};
+        std::memcpy(e1->aucDataValue, v, 4);
+        std::memcpy(e1->aucDataMask, m, 4);
+        e1->ucTBits = 0xC;
+        e1->ucTCareBits = 0xE;
+        e1->fEntdaaData = 1;
+        e1->setConfigured(true);
+        clause.transferProtocol(true);
+        put("program-hdr-entdaa", 0, QByteArray(reinterpret_cast<const char *>(clause.record().bytes()), kTrigRecordSize));
+    }
+    QByteArray slot(18, 0), area(128, 0);
+    slot[0] = char(0x02);
+    slot[1] = char(0xFC);
+    slot[2] = char(0x80);
+    slot[4] = char(0xFF);
+    slot[5] = char(0x80);
+    area[17] = 1;   // usCccIndex 257
+    area[119] = 1;  // enabled
+    put("event-all-direct", 1, slot + area);
+}
+
 // SMBus and PMBus trigger records: a conversion default on the port and a
 // saved program with events, PEC and Group Command.
 void smbusTriggerRecords()
@@ -1627,5 +1690,6 @@ int main(int argc, char **argv)
     dsoFlows();
     serialTriggerRecords();
     smbusTriggerRecords();
+    i3cTriggerRecords();
     return 0;
 }

@@ -789,6 +789,88 @@ void i2cTriggerPictures(const QString &im)
     });
 }
 
+// The I3C timing-violation dialog's picture of the bus timing: a repeated
+// START, data bits, a STOP and the bus free time, each parameter's name placed
+// where the dialog frames it when that check is on.
+void i3cTriggerPictures(const QString &im)
+{
+    save(im + "I3C_Timming.PNG", 581, 251, [](QPainter &p, double) {
+        p.fillRect(QRectF(0, 0, 581, 251), Qt::white);
+        const double sdaHi = 62, sdaLo = 88, sclHi = 155, sclLo = 185;
+        auto wave = [&](double hi, double lo, const std::vector<std::pair<double, bool>> &edges, bool start,
+                        const QColor &c) {
+            QPainterPath w;
+            bool level = start;
+            w.moveTo(8, level ? hi : lo);
+            for (const auto &e : edges) {
+                w.lineTo(e.first - 3, level ? hi : lo);
+                level = e.second;
+                w.lineTo(e.first + 3, level ? hi : lo);
+            }
+            w.lineTo(574, level ? hi : lo);
+            p.setPen(pen(c, 2.2));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(w);
+        };
+        // Sr at 82, data changes at 200 and 275, STOP at 476, the next START at 548.
+        wave(sdaHi, sdaLo, {{82, false}, {200, true}, {275, false}, {476, true}, {548, false}}, true, kBlue);
+        wave(sclHi, sclLo, {{30, true}, {132, false}, {150, true}, {185, false}, {225, true}, {260, false},
+                            {300, true}, {335, false}, {375, true}, {410, false}, {431, true}, {565, false}},
+             false, kTealDark);
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(12);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(40, 40, 40));
+        p.drawText(QRectF(536, sdaHi - 24, 45, 18), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("SDA"));
+        p.drawText(QRectF(536, sclLo + 4, 45, 18), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("SCL"));
+        f.setBold(false);
+        f.setPixelSize(10);
+        p.setFont(f);
+        auto guide = [&](double x) {
+            p.setPen(QPen(QColor(160, 160, 160), 1, Qt::DotLine));
+            p.drawLine(QPointF(x, 14), QPointF(x, 240));
+        };
+        auto arrows = [&](double x0, double x1, double y) {
+            p.setPen(pen(kRed.darker(110), 1.2));
+            p.drawLine(QPointF(x0 + 1, y), QPointF(x1 - 1, y));
+            for (double x : {x0, x1}) {
+                const double d = x == x0 ? 4 : -4;
+                p.drawLine(QPointF(x + 1, y), QPointF(x + 1 + d, y - 3));
+                p.drawLine(QPointF(x + 1, y), QPointF(x + 1 + d, y + 3));
+            }
+        };
+        // A parameter: its span between two guides, the arrow at y and its
+        // name in the box the dialog frames.
+        auto param = [&](double x0, double x1, double y, const QRectF &box, const QString &name) {
+            guide(x0);
+            guide(x1);
+            arrows(x0, x1, y);
+            p.setPen(QColor(150, 30, 30));
+            p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, name);
+        };
+        param(30, 82, 108, QRectF(35, 112, 45, 13), QStringLiteral("tSU;STA"));
+        param(82, 132, 128, QRectF(87, 132, 45, 13), QStringLiteral("tHD;STA"));
+        param(185, 200, 46, QRectF(170, 15, 45, 26), QStringLiteral("tHD;DAT"));
+        param(200, 225, 118, QRectF(200, 122, 45, 26), QStringLiteral("tSU;DAT"));
+        param(150, 185, 205, QRectF(145, 212, 40, 26), QStringLiteral("tHIGH"));
+        param(185, 225, 205, QRectF(185, 212, 40, 26), QStringLiteral("tLOW"));
+        param(431, 476, 118, QRectF(431, 122, 45, 26), QStringLiteral("tSU;STO"));
+        guide(476);
+        guide(548);
+        arrows(476, 548, 36);
+        p.save();
+        p.translate(514, 134);
+        p.rotate(-90);
+        p.setPen(QColor(150, 30, 30));
+        p.drawText(QRectF(-84, -11, 168, 22), Qt::AlignCenter, QStringLiteral("tBUF / tIDLE"));
+        p.restore();
+        p.setPen(QColor(90, 90, 90));
+        for (const auto &t : {std::make_pair(82.0, "Sr"), std::make_pair(476.0, "P"), std::make_pair(548.0, "S")})
+            p.drawText(QRectF(t.first - 20, 2, 40, 12), Qt::AlignCenter, QLatin1String(t.second));
+    });
+}
+
 // ---- the pictures of the page frame, the capture settings, the notes and the report dialogs
 
 // A drive case (hard disk or solid-state disk) lying flat, with its status light.
@@ -1307,6 +1389,7 @@ int main(int argc, char **argv)
     resultListIcons(ic, im);
     reportIcons(ic);
     i2cTriggerPictures(im);
+    i3cTriggerPictures(im);
     frameAndNoteIcons(ic, im);
     return 0;
 }

@@ -631,8 +631,8 @@ bool JsonI3CTrigger::parseEvent(const Value& event, I3C_ClauseStruct& clause, in
             return badText("Address", "read/write", rwText);
         if (m || rwCare) {
             obj->ucFrameKind = 1;
-            obj->aucValue[0] = quint8(v * 2 + (rwCare && read ? 1 : 0));
-            obj->aucMask[0] = quint8(m * 2 + (rwCare ? 1 : 0));
+            obj->ucAddrValue = quint8(v * 2 + (rwCare && read ? 1 : 0));
+            obj->ucAddrMask = quint8(m * 2 + (rwCare ? 1 : 0));
         }
         bool ackCare = false, nack = false;
         if (!parseAck(ackText, &ackCare, &nack))
@@ -658,8 +658,8 @@ bool JsonI3CTrigger::parseEvent(const Value& event, I3C_ClauseStruct& clause, in
             return badText("CCC", "masked hexadecimal byte", valueText);
         if (m) {
             obj->ucFrameKind = 2;
-            obj->aucValue[1] = v;
-            obj->aucMask[1] = m;
+            obj->ucCccValue = v;
+            obj->ucCccMask = m;
             obj->usCccIndex = v;
         }
         bool care = false, bit = false;
@@ -701,6 +701,9 @@ bool JsonI3CTrigger::parseEvent(const Value& event, I3C_ClauseStruct& clause, in
             }
         }
     }
+    // SDR data: the slot's T nibbles are those of the data bytes.
+    obj->ucTBits = obj->ucDataTBits;
+    obj->ucTCareBits = obj->ucDataTCareBits;
     obj->clearUnusedCompare();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/i3c/I3CClause.h"
 
+#include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
+
 #include <cstring>
 
 namespace {
@@ -30,24 +32,25 @@ I3C_TrigObj::I3C_TrigObj(int state, int number)
 void I3C_TrigObj::clearCompare()
 {
     ucFrameKind = 0;
-    std::memset(aucValue, 0, sizeof aucValue);
-    std::memset(aucMask, 0, sizeof aucMask);
+    ucAddrValue = ucCccValue = ucSpare3 = 0;
+    ucAddrMask = ucCccMask = ucSpare6 = 0;
     std::memset(aucDataValue, 0, sizeof aucDataValue);
     std::memset(aucDataMask, 0, sizeof aucDataMask);
-    usDataWord = 0;
+    ucTBits = ucTCareBits = 0;
     ucAckBits = ucAckCareBits = 0;
     ucDataTBits = ucDataTCareBits = 0;
     usCccIndex = 0;
     fEntdaaData = 0;
     ucSpare113 = 0;
-    ucSpare = 0;
 }
 
 void I3C_TrigObj::clearUnusedCompare()
 {
-    const int from = ucFrameKind == 1 ? 1 : ucFrameKind == 2 ? 2 : 0;
-    for (int i = from; i < 3; ++i)
-        aucValue[i] = aucMask[i] = 0;
+    if (ucFrameKind != 1 && ucFrameKind != 2)
+        ucAddrValue = ucAddrMask = 0;
+    if (ucFrameKind != 2)
+        ucCccValue = ucCccMask = 0;
+    ucSpare3 = ucSpare6 = 0;
 }
 
 bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
@@ -60,13 +63,15 @@ bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     if (toRecord) {
         if (editor())
             editor()->applyToObject();
-        s[0] = quint8((s[0] & 0x1C) | (ucFrameKind & 3) | (fFixedOffset ? 0x80 : 0));
-        s[7] = quint8((s[7] & 0x88) | ((ucAckCareBits & 7) << 4) | (ucAckBits & 7));
-        s[17] = quint8(((ucDataTCareBits & 0xF) << 4) | (ucDataTBits & 0xF));
-        for (int i = 0; i < 3; ++i) {
-            s[1 + i] = aucValue[i];
-            s[4 + i] = aucMask[i];
-        }
+        s[0] = quint8((m_keptByte0 & 0x1C) | (ucFrameKind & 3) | (fFixedOffset ? 0x80 : 0));
+        s[7] = quint8((m_keptByte7 & 0x88) | ((ucAckCareBits & 7) << 4) | (ucAckBits & 7));
+        s[17] = quint8(((ucTCareBits & 0xF) << 4) | (ucTBits & 0xF));
+        s[1] = ucAddrValue;
+        s[2] = ucCccValue;
+        s[3] = ucSpare3;
+        s[4] = ucAddrMask;
+        s[5] = ucCccMask;
+        s[6] = ucSpare6;
         std::memcpy(s + 9, aucDataValue, 4);
         std::memcpy(s + 13, aucDataMask, 4);
         int used = 0;
@@ -93,13 +98,19 @@ bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         setBit(rec[231], n, isConfigured());
     } else {
         s[0] &= quint8(~0x60);
+        m_keptByte0 = s[0] & 0x1C;
+        m_keptByte7 = s[7] & 0x88;
         ucFrameKind = s[0] & 3;
         ucAckCareBits = (s[7] >> 4) & 7;
         ucAckBits = s[7] & 7;
-        for (int i = 0; i < 3; ++i) {
-            aucValue[i] = s[1 + i];
-            aucMask[i] = s[4 + i];
-        }
+        ucTCareBits = (s[17] >> 4) & 0xF;
+        ucTBits = s[17] & 0xF;
+        ucAddrValue = s[1];
+        ucCccValue = s[2];
+        ucSpare3 = s[3];
+        ucAddrMask = s[4];
+        ucCccMask = s[5];
+        ucSpare6 = s[6];
         std::memcpy(aucDataValue, s + 9, 4);
         std::memcpy(aucDataMask, s + 13, 4);
         fFixedOffset = (s[0] & 0x80) ? 1 : 0;
@@ -109,7 +120,8 @@ bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         fEntdaaData = rec[145 + n];
         ucDataTBits = rec[153 + n];
         ucDataTCareBits = rec[161 + n];
-        const int used = int(s[8]) - int(ucOffset);
+        // Byte 8 holds the count plus the offset modulo 256.
+        const int used = (int(s[8]) - int(ucOffset)) & 0xFF;
         if (used >= 1 && used <= 3) {
             quint8 v[4] = {}, m[4] = {};
             std::memcpy(v, aucDataValue + 4 - used, size_t(used));
@@ -127,6 +139,7 @@ I3C_ClauseStruct::I3C_ClauseStruct(const TRIG_RECORD* record)
     : cClauseTrig_Virtual(record, 12, 8, 12)
 {
     createObjects([](int state, int number) { return new I3C_TrigObj(state, number); });
+    std::memcpy(m_loaded, m_record.bytes() + kTrigProtocolOffset, sizeof m_loaded);
 }
 
 I3C_TrigObj* I3C_ClauseStruct::event(int i) const
@@ -155,9 +168,15 @@ bool I3C_ClauseStruct::transferProtocol(bool toRecord)
 {
     return transferProgramAndFamily(toRecord, [this](bool save) {
         quint8* rec = m_record.bytes();
-        const qint64 rate = qint64(m_record.u64SampleRate);
-        const qint64 d = rate > 0 ? qint64(200000000.0 / double(rate)) : 0;
+        // Above 200 MHz (and without a rate) the record keeps the 5-ns units
+        // themselves, as the instrument counts them there: limits survive a save
+        // and a reopen at every rate.
+        const qint64 d = I2CFamily::TimingDivisor(qint64(m_record.u64SampleRate));
         if (save) {
+            for (int o = 337; o < 344; ++o)
+                rec[o] = m_loaded[o - kTrigProtocolOffset];
+            rec[kSimple] = quint8((rec[kSimple] & ~0x81) | (m_loaded[kSimple - kTrigProtocolOffset] & 0x81));
+            rec[kSdrErrors] = quint8((rec[kSdrErrors] & ~0x03) | (m_loaded[kSdrErrors - kTrigProtocolOffset] & 0x03));
             quint8& simple = rec[kSimple];
             setBit(simple, 6, false);
             setBit(simple, 2, fAck);
@@ -176,10 +195,8 @@ bool I3C_ClauseStruct::transferProtocol(bool toRecord)
             setBit(ddr, 0, fReadDdrNackError);
             setBit(ddr, 4, fReadDdrNackError);
             setBit(ddr, 5, fTimingViolation);
-            if (d != 0) {
-                for (int k = 0; k < kI3CTimingLimits; ++k)
-                    trigWriteU16(m_record, kTimingLimits + 2 * k, quint16(usTimingLimit[k] / d));
-            }
+            for (int k = 0; k < kI3CTimingLimits; ++k)
+                trigWriteU16(m_record, kTimingLimits + 2 * k, quint16(usTimingLimit[k] / d));
             for (int i = 0; i < 8; ++i) {
                 const quint8* s = rec + kSlotBase + kSlotSize * i;
                 if ((s[0] & 3) == 2 && (s[2] == 0x20 || s[2] == 0x21 || s[2] == 0x22)) {
@@ -189,6 +206,7 @@ bool I3C_ClauseStruct::transferProtocol(bool toRecord)
             }
             rec[kPortFlag] = fProtocolPort;
         } else {
+            std::memcpy(m_loaded, rec + kTrigProtocolOffset, sizeof m_loaded);
             const quint8 simple = rec[kSimple];
             fAck = (simple >> 2) & 1;
             fNack = (simple >> 1) & 1;
@@ -217,8 +235,8 @@ bool buildI3CFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* use
         return false;
     FwTrigBuffer buf(layout->bufferLength);
     const bool port = rec.bytes()[kPortFlag] != 0;
-    const QList<int> used = writeFwTrigChannelHeader(
-        buf.data(), {trigReadI32(rec, kSclChannel), trigReadI32(rec, kSdaChannel)}, port);
+    const QList<int> used =
+        writeFwTrigChannelHeader(buf.data(), {I2CFamily::SclChannel(rec), I2CFamily::SdaChannel(rec)}, port);
     packClauseFamily(rec, *layout, buf.data());
     if (usedChannels)
         *usedChannels = used;

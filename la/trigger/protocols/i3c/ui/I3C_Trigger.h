@@ -1,0 +1,63 @@
+#pragma once
+// The I3C trigger dialog: SCL and SDA on two LA channels or on the instrument's
+// protocol port, start / repeated start / stop conditions, the SDR (TE0..TE5)
+// and HDR-DDR error triggers, the timing-violation checks and a program of up
+// to eight I3C events. One dialog serves the I3C, MCTP over I3C and MCTP over
+// SMBus/I2C triggers (types 32, 49, 50): the record and buffer are the same,
+// only the opener's title and the trademark notice differ.
+
+#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+
+#include <memory>
+
+class I3C_ClauseStruct;
+class QLabel;
+
+namespace Ui {
+class I3C_Trigger;
+}
+
+namespace I3CTrigger {
+// The MIPI trademark notice the dialog shows for the I3C and MCTP over I3C triggers.
+QString trademarkNotice();
+} // namespace I3CTrigger
+
+class I3C_Trigger : public VirtualClauseTrig_UI
+{
+    Q_OBJECT
+public:
+    I3C_Trigger(TRIG_RECORD* record, int unused, int channels, QWidget* parent = nullptr);
+    ~I3C_Trigger() override;
+
+    int fwBufferLength() override;
+    quint8* buildFwBuffer() override;
+    bool usesProtocolPort() override;
+    QStringList* portSignalNames(QStringList* out) override;
+    int firstMappedChannel() override { return 14; }
+    void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int unused, bool protocolPort,
+                                 const void* extra, int extraSize) override;
+
+    void setNoticeVisible(bool visible);
+    QLabel* noticeLabel() const { return m_notice; }
+    void setPortAvailable(bool available);
+    I3C_ClauseStruct* i3cClause() const;
+
+public slots:
+    void on_bnOK_clicked();
+    void on_bnCancel_clicked();
+    void on_bnDefault_clicked();
+    void on_raI2CPort_clicked();
+    void on_raLaPort_clicked();
+    void on_bnTimingViolation_clicked();
+
+protected:
+    void transferFamilyWidgets(bool toClause) override;
+    void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
+
+private:
+    void updatePortControls();
+
+    std::unique_ptr<Ui::I3C_Trigger> ui;
+    QLabel* m_notice = nullptr;
+    int m_channels;
+};
