@@ -275,7 +275,8 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
                      readIntAs(sc->value, "i2cBitRate", s.scenario.i2cBitRate, err) &&
                      readIntAs(sc->value, "spiClockHz", s.scenario.spiClockHz, err) &&
                      readIntAs(sc->value, "i2cViolationEvery", s.scenario.i2cViolationEvery, err) &&
-                     readIntAs(sc->value, "i2cViolationHighNs", s.scenario.i2cViolationHighNs, err);
+                     readIntAs(sc->value, "i2cViolationHighNs", s.scenario.i2cViolationHighNs, err) &&
+                     readIntAs(sc->value, "i3cLaErrors", s.scenario.i3cLaErrors, err);
                 if (ok) {
                     err = s.scenario.check();
                     ok = err.empty();

@@ -13,7 +13,9 @@
 //     "scenario": {                      bus rates of the demonstration traffic (defaults as here)
 //       "uartBaud": 115200,              1,200 .. 20,000,000
 //       "i2cBitRate": 100000,            50,000 .. 5,000,000
-//       "spiClockHz": 1000000 },         100,000 .. 50,000,000
+//       "spiClockHz": 1000000,           100,000 .. 50,000,000
+//       "i3cLaErrors": 0 },              LA I3C bus (work mode 125): bit k adds a frame with
+//                                        SDR error TEk to each episode (0 .. 63)
 //     "laMemoryPaced": true,             a memory capture fills its buffer as fast as the traffic
 //                                        lasts, like an instrument; false fills it at once (tests)
 //     "i2cDataLostEvery": 0,             0: the I2C words never flag lost data; n: before every

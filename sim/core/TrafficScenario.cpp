@@ -369,6 +369,8 @@ std::string ScenarioParams::check() const
         err = range("i2cViolationEvery", i2cViolationEvery, 0, 1000000);
     if (err.empty())
         err = range("i2cViolationHighNs", i2cViolationHighNs, 1, 10000000);
+    if (err.empty())
+        err = range("i3cLaErrors", i3cLaErrors, 0, 63);
     return err;
 }
 

@@ -101,6 +101,9 @@ struct ScenarioParams {
     // phase takes the rest). The high time lies between an eighth and half a bit.
     uint32_t i2cViolationEvery = 0;       // 0 .. 1,000,000
     uint32_t i2cViolationHighNs = 3000;   // standard mode asks at least 4,000 ns
+    // The I3C bus of the logic-analyzer side (work mode 125): bit k adds a
+    // frame with SDR error TEk to each episode (sim/la/I3cLaTraffic.h).
+    uint32_t i3cLaErrors = 0;             // 0 .. 63
 
     static constexpr uint32_t kUartBaudMin = 1200, kUartBaudMax = 20000000;
     static constexpr uint32_t kI2cBitRateMin = 50000, kI2cBitRateMax = 5000000;
@@ -116,7 +119,8 @@ struct ScenarioParams {
     bool operator==(const ScenarioParams &o) const
     {
         return uartBaud == o.uartBaud && i2cBitRate == o.i2cBitRate && spiClockHz == o.spiClockHz
-               && i2cViolationEvery == o.i2cViolationEvery && i2cViolationHighNs == o.i2cViolationHighNs;
+               && i2cViolationEvery == o.i2cViolationEvery && i2cViolationHighNs == o.i2cViolationHighNs
+               && i3cLaErrors == o.i3cLaErrors;
     }
 };
 

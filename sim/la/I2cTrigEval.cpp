@@ -18,6 +18,7 @@ constexpr int StretchWord = 112;
 constexpr int Simple = 116;
 constexpr int Violation = 117;
 constexpr int Limits = 119;
+constexpr int SdrErrors = 118;
 constexpr int Slots = 135;
 constexpr int SlotSize = 18;
 }
@@ -79,8 +80,8 @@ struct Slot {
 
 class Monitor {
 public:
-    Monitor(const std::vector<uint8_t> &t, uint64_t rate, bool smbus)
-        : m_t(t.data()), m_program(t.data() + Buf::Program, timingClockOf(rate))
+    Monitor(const std::vector<uint8_t> &t, uint64_t rate, bool smbus, bool i3c = false)
+        : m_t(t.data()), m_program(t.data() + Buf::Program, timingClockOf(rate)), m_i3c(i3c)
     {
         m_periodPs = rate ? 1e12 / double(rate) : 5000.0;
         m_simple = m_t[Buf::Simple] & 0x3E;
@@ -104,6 +105,10 @@ public:
         m_pecCheck = smbus && (m_t[Buf::Violation] & 0x80);
         m_groupCommand = m_pecCheck && (m_t[Buf::Violation] & 0x40);
         m_programOn = m_program.canFire();
+        if (m_i3c) {
+            m_simple &= 0x38;   // no ACK/NACK conditions on I3C
+            m_sdrErrors = m_t[Buf::SdrErrors] & 0xFC;
+        }
     }
 
     // One transition: the levels after it at `tick`. Answers true when the trigger fires here.
@@ -195,6 +200,7 @@ private:
 
     void onStart()
     {
+        const bool repeated = m_inFrame;
         if (m_inFrame) {
             if (m_sclRiseSeen)
                 checkLimit(tSuSta, m_now - m_lastSclRise);
@@ -218,6 +224,8 @@ private:
         m_sclFallSeen = m_sclRiseSeen = m_sdaChangeSeen = false;
         m_fallsSinceStart = 0;
         beginSegment();
+        if (m_i3c)
+            i3cStart(repeated);
     }
 
     void onStop()
@@ -226,6 +234,8 @@ private:
             return;
         if (m_sclRiseSeen)
             checkLimit(tSuSto, m_now - m_lastSclRise);
+        if (m_i3c && m_directCccOpen)
+            sdrError(5);   // a direct CCC ended without its repeated START
         checkPec(m_groupCommand ? m_segmentFrom : 0);
         simple(0x08);
         m_inFrame = false;
@@ -286,9 +296,11 @@ private:
         m_acks.push_back(ack);
         m_all.push_back(value);
         m_allAcks.push_back(ack);
+        if (m_i3c)
+            i3cErrors(value, !ack);
         uint8_t matches = 0;
         for (int i = 0; i < 8; ++i)
-            if (!m_done[i] && slotMatches(i))
+            if (!m_done[i] && (m_i3c ? i3cSlotMatches(i) : slotMatches(i)))
                 matches |= uint8_t(1u << i);
         if (matches && m_programOn && m_armed && m_program.onEvents(matches & m_program.eventsUsed(), uint64_t(ps(m_now))))
             fire(I2cTrigCause::Program, matches);
@@ -354,6 +366,161 @@ private:
         return ok;
     }
 
+    // ---- I3C SDR: the 9th bit of a data unit is its T bit (SDA high = 1).
+
+    static bool oddParityBit(uint8_t v, int bits)
+    {
+        int ones = 0;
+        for (int k = 0; k < bits; ++k)
+            ones += (v >> k) & 1;
+        return (ones & 1) == 0;
+    }
+
+    void sdrError(int k)
+    {
+        if (m_sdrErrors & (0x80u >> k))
+            fire(I2cTrigCause::SdrError, k);
+    }
+
+    void i3cStart(bool repeated)
+    {
+        if (!repeated) {
+            m_segment = 0;
+            m_frameCcc = -1;
+            m_daa = false;
+            for (bool &h : m_cccHeader)
+                h = false;
+        } else {
+            ++m_segment;
+        }
+        m_directCccOpen = false;
+        m_daaAnswer = false;
+    }
+
+    // The SDR error checks of one unit (address or byte with its T bit).
+    void i3cErrors(uint8_t value, bool t)
+    {
+        const size_t idx = m_bytes.size() - 1;
+        if (idx == 0) {
+            const uint8_t a = value >> 1;
+            if (m_segment == 0 && a != 0x7E) {
+                const uint8_t d = uint8_t(a ^ 0x7E);
+                if ((d & (d - 1)) == 0)
+                    sdrError(0);   // the broadcast address with one bit wrong
+            }
+            if (m_segment > 0 && m_daa) {
+                if (value != 0xFD)
+                    sdrError(4);   // ENTDAA goes on with 7Eh/R only
+                else
+                    m_daaAnswer = true;
+            }
+            return;
+        }
+        if (m_daaAnswer) {
+            // Unit 8 of the answer: the last DCR bit, the dynamic address and its parity.
+            if (idx == 8 && t != oddParityBit(value & 0x7F, 7))
+                sdrError(3);
+            return;
+        }
+        if (m_segment == 0 && m_bytes[0] == 0xFC && idx == 1) {
+            if (t != oddParityBit(value, 8))
+                sdrError(1);
+            m_frameCcc = value;
+            m_daa = value == 0x07;
+            m_directCccOpen = value >= 0x80;
+            return;
+        }
+        if (!(m_bytes[0] & 1) && t != oddParityBit(value, 8))
+            sdrError(2);   // written data carry odd parity
+    }
+
+    // Whether slot i completes with the unit just received. Private slots
+    // (kind 1) compare the address unit of any segment, CCC slots (kind 2) the
+    // broadcast header and CCC of the frame's first segment; the data follow
+    // the header in the same segment, for ENTDAA in each round's answer after
+    // 7Eh/R.
+    bool i3cSlotMatches(int i)
+    {
+        const Slot &sl = m_slots[i];
+        const uint8_t *s = sl.s;
+        const int kind = sl.kind();
+        const int have = int(m_bytes.size());
+        if (kind != 1 && kind != 2) {
+            m_done[i] = true;
+            return false;
+        }
+        int ab = 1;
+        if (kind == 2) {
+            const bool entdaaData = (s[2] & s[5]) == 0x07 && s[5] == 0xFF && m_daaAnswer;
+            if (entdaaData) {
+                if (!m_cccHeader[i]) {
+                    m_done[i] = true;
+                    return false;
+                }
+                ab = 1;
+            } else {
+                if (m_segment != 0) {
+                    m_done[i] = true;
+                    return false;
+                }
+                ab = 2;
+                if (have == 1) {
+                    if ((m_bytes[0] & s[4]) != (s[1] & s[4])
+                        || (((s[7] >> 4) & 1) && (((s[7] & 1) != 0) == bool(m_acks[0])))) {
+                        m_done[i] = true;
+                    }
+                    return false;
+                }
+                if (have == 2) {
+                    const bool t = !m_acks[1];
+                    bool eq = (m_bytes[1] & s[5]) == (s[2] & s[5]);
+                    if (eq && ((s[7] >> 5) & 1))
+                        eq = t == (((s[7] >> 1) & 1) != 0);
+                    if (!eq) {
+                        m_done[i] = true;
+                        return false;
+                    }
+                    m_cccHeader[i] = true;
+                    if (sl.count() == 0 || (s[2] & s[5]) == 0x07) {
+                        m_done[i] = true;
+                        return sl.count() == 0;
+                    }
+                    return false;
+                }
+            }
+        } else if (have == 1) {
+            bool eq = (m_bytes[0] & s[4]) == (s[1] & s[4]);
+            if (eq && ((s[7] >> 4) & 1))
+                eq = ((s[7] & 1) != 0) == !m_acks[0];
+            if (!eq || sl.count() == 0) {
+                m_done[i] = true;
+                return eq;
+            }
+            return false;
+        }
+        const int dataIndex = have - ab - 1;
+        if (dataIndex < 0)
+            return false;
+        const int n = sl.count();
+        const int from = dataIndex - n + 1;
+        if (from < 0)
+            return false;
+        if (sl.fixedOffset() && from != sl.offset())
+            return false;
+        bool ok = true;
+        for (int j = 0; j < n && ok; ++j) {
+            const int pos = 4 - n + j;
+            const size_t at = size_t(ab + from + j);
+            ok = (m_bytes[at] & s[13 + pos]) == (s[9 + pos] & s[13 + pos]);
+            // The T nibble keeps the order of entry: bit 3 - j for the j-th byte.
+            if (ok && ((s[17] >> (7 - j)) & 1))
+                ok = (((s[17] >> (3 - j)) & 1) != 0) == !m_acks[at];
+        }
+        if (ok || sl.fixedOffset())
+            m_done[i] = true;
+        return ok;
+    }
+
     const uint8_t *m_t;
     ClauseProgram m_program;
     bool m_programOn = false;
@@ -382,13 +549,20 @@ private:
     std::vector<uint8_t> m_bytes;
     std::vector<bool> m_acks;
     bool m_done[8] = {};
+
+    bool m_i3c = false;
+    uint8_t m_sdrErrors = 0;
+    int m_segment = 0;
+    int m_frameCcc = -1;
+    bool m_daa = false, m_daaAnswer = false, m_directCccOpen = false;
+    bool m_cccHeader[8] = {};
 };
 
 } // namespace
 
 bool isI2cTrigWorkMode(int32_t workMode)
 {
-    return workMode == 100 || workMode == 121 || workMode == 118 || workMode == 119;
+    return workMode == 100 || workMode == 121 || workMode == 118 || workMode == 119 || workMode == 125;
 }
 
 bool findI2cFamilyTrigger(const uint8_t *buf, uint64_t bytes, const LaFrameLayout &layout, uint64_t fromOffset,
@@ -401,7 +575,7 @@ bool findI2cFamilyTrigger(const uint8_t *buf, uint64_t bytes, const LaFrameLayou
     const int sda = lowestChannel(uint16_t(trigger[Buf::SdaMask] | trigger[Buf::SdaMask + 1] << 8));
     if (scl < 0 || sda < 0 || scl == sda)
         return false;   // a buffer without both signals never fires
-    Monitor mon(trigger, sampleRate, workMode == 118 || workMode == 119);
+    Monitor mon(trigger, sampleRate, workMode == 118 || workMode == 119, workMode == 125);
     const int fb = layout.frameBytes();
     uint64_t ticks = 0;
     bool fromSeen = false;

@@ -58,17 +58,37 @@ namespace simla {
 
 constexpr size_t kI2cFamilyTrigBytes = 279;
 
+// In the I3C work mode (125) the ninth bit of a data unit is its T bit (SDA
+// high = 1; a slot's "NACK expected" bit asks for T = 1) and the slots read as
+// the I3C trigger writes them: byte 0 bits 0-1 1 a private transfer (the
+// address unit of any segment: bytes 1 and 4, its ACK in byte 7 bits 4 and
+// 0), 2 a CCC frame (7Eh/W and the CCC of the frame's first segment: bytes 1,
+// 2 and 4, 5, a class mask 80h included; the address ACK as above and the
+// CCC's T bit in byte 7 bits 5 and 1), no negation; the data follow the
+// header in the same segment, for a CCC of exactly 07h (ENTDAA) in each
+// round's answer after 7Eh/R, in 9-bit units whose ninth bit is the unit's T
+// position; the T nibbles of byte 17 are in the order of entry (bit 3 - j for
+// the j-th compared unit), not right-aligned like the values. Byte 118 bits 7..2 fire on the SDR errors TE0..TE5 at the unit
+// that shows them (TE5 at the STOP): TE0 an address after START that is 7Eh
+// with one bit wrong, TE1 a CCC whose T bit is not its odd parity, TE2 a
+// written data byte whose T bit is not its odd parity, TE3 an ENTDAA answer
+// whose dynamic address has a wrong parity bit, TE4 an ENTDAA round that does
+// not begin with 7Eh/R, TE5 a direct CCC ended by STOP without a repeated
+// START. ACK/NACK conditions, HDR-DDR words and the DDR error bits of byte
+// 117 are not evaluated (the demonstration drives no HDR words).
+
 // Work modes whose 279-byte buffers this evaluator reads (I2C, HID over I2C,
-// SMBus, PMBus).
+// SMBus, PMBus, I3C and MCTP over I3C).
 bool isI2cTrigWorkMode(int32_t workMode);
 
-enum class I2cTrigCause { None = 0, Simple = 1, Stretch = 2, Timing = 3, Program = 4, Pec = 5 };
+enum class I2cTrigCause { None = 0, Simple = 1, Stretch = 2, Timing = 3, Program = 4, Pec = 5, SdrError = 6 };
 
 struct I2cTrigHit {
     uint64_t offset = 0;   // byte offset of the trigger frame
     uint64_t tick = 0;     // its sample tick (from the first frame)
     I2cTrigCause cause = I2cTrigCause::None;
-    int detail = 0;        // Simple: the bit of byte 116; Timing: the limit index 0..7; Pec: the PEC byte seen
+    int detail = 0;        // Simple: the bit of byte 116; Timing: the limit index 0..7; Pec: the PEC byte
+                           // seen; SdrError: the error type k of TEk
 };
 
 // Walks the transition frames of buf (bytes, whole frames) and returns true with
