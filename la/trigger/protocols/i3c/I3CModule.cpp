@@ -1,7 +1,9 @@
-// The I3C trigger family as the capture controller sees it (its program comes
-// from an imported JSON document; the MCTP trigger types take the same editor).
+// The I3C trigger family as the capture controller sees it: the I3C and MCTP
+// over I3C types in work mode 125, MCTP over SMBus/I2C in the I2C mode 100,
+// each with the 279-byte buffer of the I2C family and the I2C port.
 
 #include "la/trigger/TrigFamily.h"
+#include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
 
 namespace la::trigger::protocols::i3c {
 
@@ -12,6 +14,10 @@ void registerModule()
     f.name = "I3C";
     f.workMode = 125;
     f.bufferLength = 279;
+    // The instrument's I2C pins serve as the I3C port (SCL on 14, SDA on 15).
+    f.portMapping = 0;
+    f.devicePortFlag = 0;
+    f.usesProtocolPort = I2CFamily::UsesProtocolPort;
     f.portChannels = {14, 15};
     f.portSignalNames = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
     f.firstMappedChannel = 14;

@@ -479,6 +479,7 @@ TEST(I3CTriggerDialog, ThreeTriggerTypesThroughTheCaptureController)
         SCOPED_TRACE(c.title);
         LaCapture cap;
         cap.setClauseTriggerEditor(laRunClauseTriggerDialog);
+        QSignalSpy mapping(&cap, &LaCapture::sig_UpdateMappingPort);
         whenModal([&c](QWidget* w) {
             EXPECT_EQ(w->windowTitle(), QString::fromLatin1(c.title));
             auto* dlg = dynamic_cast<I3C_Trigger*>(w);
@@ -486,6 +487,9 @@ TEST(I3CTriggerDialog, ThreeTriggerTypesThroughTheCaptureController)
             EXPECT_EQ(dlg->noticeLabel()->isVisible(), c.notice);
             EXPECT_EQ(dlg->noticeLabel()->text(), I3CTrigger::trademarkNotice());
             child<QCheckBox>(dlg, "ckTE2")->click();
+            auto* port = child<QRadioButton>(dlg, "raI2CPort");
+            EXPECT_TRUE(port->isEnabled());
+            port->click();
             auto* e0 = static_cast<I3C_TrigObjWidget*>(dlg->i3cClause()->event(0)->editor()->widget());
             child<QComboBox>(e0, "cbCCC")->setCurrentIndex(9);
             if (c.type == LaTrigI3C) {
@@ -503,6 +507,11 @@ TEST(I3CTriggerDialog, ThreeTriggerTypesThroughTheCaptureController)
         ASSERT_EQ(cap.trigBuffer().size(), 279u);
         const QByteArray buf(reinterpret_cast<const char*>(cap.trigBuffer().data()), 279);
         EXPECT_EQ(quint8(buf[118]), 0x20) << "TE2";
+        EXPECT_EQ(buf.left(4).toHex(), QByteArray("00400080")) << "the I2C pins as the port";
+        ASSERT_FALSE(mapping.isEmpty());
+        EXPECT_TRUE(mapping.last().at(0).toBool());
+        EXPECT_EQ(mapping.last().at(1).toStringList(), (QStringList{"SCL", "SDA"}));
+        EXPECT_EQ(mapping.last().at(2).toInt(), 14);
         EXPECT_EQ(buf.mid(135, 6).toHex(), QByteArray("02fc0800ffff")) << "DEFSLVS in event 0";
         if (first.isEmpty())
             first = buf;
