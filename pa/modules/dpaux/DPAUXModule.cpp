@@ -241,7 +241,7 @@ PTC_STAT_LIST cDP_AUXStat::Tree()
     return copy;
 }
 
-void cDP_AUXStat::count(int t, qint32 key, const char *name, qint32 row)
+void cDP_AUXStat::count(int t, qint32 key, const char *name, qint32 row, QByteArray (*nameOf)(qint32))
 {
     QMutexLocker lock(&m_mutex);
     if (m_working.size() != 11) {
@@ -257,7 +257,8 @@ void cDP_AUXStat::count(int t, qint32 key, const char *name, qint32 row)
     while (i < children.size() && children.at(i).v1 != key)
         ++i;
     if (i == children.size()) {
-        PTC_STAT child = common::MakeStatItem(top.id, name, key, 0, 0);
+        const QByteArray made = nameOf ? nameOf(key) : QByteArray();
+        PTC_STAT child = common::MakeStatItem(top.id, nameOf ? made.constData() : name, key, 0, 0);
         children.append(child);
         top.childCount = qint16(qMin(children.size(), 32767));
     }
@@ -273,8 +274,12 @@ void cDP_AUXStat::count(int t, qint32 key, const char *name, qint32 row)
 void cDP_AUXStat::CountNativeRequest(int address, int kind, qint32 row)
 {
     const int t = kind == 0 ? 0 : kind == 1 ? 1 : 10;
-    const QByteArray name = t == 10 ? QByteArray("Native Aux Unknown") : QByteArray::number(address, 16).toUpper().rightJustified(5, '0') + 'h';
-    count(t, address, name.constData(), row);
+    if (t == 10) {
+        count(t, address, "Native Aux Unknown", row);
+        return;
+    }
+    count(t, address, nullptr, row,
+          [](qint32 a) { return QByteArray::number(a, 16).toUpper().rightJustified(5, '0') + 'h'; });
 }
 
 void cDP_AUXStat::CountI2cRequest(int entry, qint32 row)

@@ -138,7 +138,9 @@ public:
     PTC_STAT_LIST Tree();
 
 private:
-    void count(int top, qint32 key, const char *name, qint32 row);
+    // Counts a row under top item `top` and its child of `key`, named `name`
+    // or by nameOf(key), made only when the child is new.
+    void count(int top, qint32 key, const char *name, qint32 row, QByteArray (*nameOf)(qint32) = nullptr);
 };
 
 class cDP_AUXFilter : public cFieldFilterBase {
@@ -215,6 +217,26 @@ private:
     std::vector<std::pair<int, int>> m_queue;
 };
 
+// The digits of a number as a row's text, made without a QString:
+// decimal, or upper-case hexadecimal padded with zeros to `width` digits.
+struct DpAuxNumber {
+    char text[24];
+    int length = 0;
+    explicit DpAuxNumber(qint64 v, int base = 10, int width = 0) : DpAuxNumber(v < 0 ? quint64(0) - quint64(v) : quint64(v), base, width, v >= 0) {}
+    // `v` without a sign (`nonNegative` false: with a minus sign before it).
+    DpAuxNumber(quint64 v, int base, int width, bool nonNegative);
+};
+
+// A text a row is made of: a QString, or Latin-1 characters (a name from a
+// table, the digits of a number) taken as they are.
+struct DpAuxText {
+    DpAuxText(const QString &s) : string(&s) {}
+    DpAuxText(QLatin1String s) : latin1(s) {}
+    DpAuxText(const DpAuxNumber &n) : latin1(n.text, n.length) {}
+    const QString *string = nullptr;
+    QLatin1String latin1;
+};
+
 class cPADP_AUX_FWData : public cPAFWData {
 public:
     cPADP_AUX_FWData(PAModuleCtx *ctx, int columnCount);
@@ -245,13 +267,15 @@ public:
 private:
     // rows
     Pending &newRow(DpAuxRowKind kind, qint64 time, quint8 flag);
+    // Keeps the byte buffer of a row that has reached the table for a later row.
+    void recycle(Pending &p);
     void emitPending(Pending &&row);
     void toTable(Pending &row);
     void flushAged();
     void flushAll();
     qint64 horizon() const;
     void eventRow(qint64 time, int code, quint8 flag, quint64 duration = 0);
-    void textRow(const QString &address, const QString &label, const QString &value, int flag = -1);
+    void textRow(DpAuxText address, DpAuxText label, DpAuxText value, int flag = -1);
     void dpcdLine(const DpcdLine &line);
     // transactions
     void endTransaction();
@@ -295,6 +319,8 @@ private:
     bool m_hpdHigh = true, m_hpdStartPending = true;
     // the holding list, sorted by time
     std::deque<Pending> m_pending;
+    Pending m_scratch;                               // the row newRow builds
+    std::vector<std::vector<quint8>> m_spareBytes;   // byte buffers of rows gone to the table
     qint64 m_lastTableTime = 0;
     bool m_started = false;
     DpAuxEdidTracker m_edid;

@@ -7,6 +7,7 @@
 #include "pa/modules/dpaux/SidebandSyntax.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace pa::modules::dpaux {
 
@@ -40,10 +41,33 @@ quint8 SidebandBodyCrc8(const quint8 *b, int length)
 
 namespace {
 
+int hexDigits(int bits)
+{
+    return bits <= 7 ? 1 : bits <= 11 ? 2 : bits <= 15 ? 3 : bits <= 19 ? 4 : 5;
+}
+
 QString hexByWidth(quint64 v, int bits)
 {
-    const int digits = bits <= 7 ? 1 : bits <= 11 ? 2 : bits <= 15 ? 3 : bits <= 19 ? 4 : 5;
-    return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1").arg(v, hexDigits(bits), 16, QLatin1Char('0')).toUpper();
+}
+
+// Bytes as "0A 1B " (or "XX " for one that did not come), made without a QString.
+struct ByteDump {
+    std::vector<char> chars;
+    void add(int byte)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        chars.push_back(byte < 0 ? 'X' : hex[(byte >> 4) & 15]);
+        chars.push_back(byte < 0 ? 'X' : hex[byte & 15]);
+        chars.push_back(' ');
+    }
+    QLatin1String text() const { return QLatin1String(chars.data(), int(chars.size())); }
+};
+
+// The same digits as a row text.
+DpAuxNumber hexNumber(quint64 v, int bits)
+{
+    return DpAuxNumber(v, 16, hexDigits(bits), true);
 }
 
 // A reader of fields, most significant bit first, that stops at `end` bytes.
@@ -69,18 +93,18 @@ void cPADP_AUX_FWData::sidebandHeader(const quint8 *p, int n, const char *title,
     auto at = [&](int i) -> int { return i < n ? p[i] : 0; };
     const int total = at(0) >> 4;
     const int hl = 3 + total / 2;
-    textRow(QString(), QString::fromLatin1(title), QString());
-    textRow(QString(), QStringLiteral("Link_Count_Total"), QString::number(total, 16).toUpper());
-    textRow(QString(), QStringLiteral("Link_Count_Remaining"), QString::number(at(0) & 0xF, 16).toUpper());
+    textRow(QString(), QLatin1String(title), QString());
+    textRow(QString(), QStringLiteral("Link_Count_Total"), DpAuxNumber(total, 16));
+    textRow(QString(), QStringLiteral("Link_Count_Remaining"), DpAuxNumber(at(0) & 0xF, 16));
     for (int k = 0; k < total - 1; ++k) {
         const int byte = at(1 + k / 2);
         const int nib = (k % 2 == 0) ? byte >> 4 : byte & 0xF;
-        textRow(QString(), QStringLiteral("Relative_Address[%1]").arg(k), QString::number(nib, 16).toUpper());
+        textRow(QString(), QStringLiteral("Relative_Address[%1]").arg(k), DpAuxNumber(nib, 16));
     }
     const int b1 = at(hl - 2), b2 = at(hl - 1);
-    textRow(QString(), QStringLiteral("Broadcast_Message"), QString::number(b1 >> 7));
-    textRow(QString(), QStringLiteral("Path_Message"), QString::number((b1 >> 6) & 1));
-    textRow(QString(), QStringLiteral("Sideband_MSG_Body_Length"), QString::number(b1 & 0x3F, 16).toUpper());
+    textRow(QString(), QStringLiteral("Broadcast_Message"), DpAuxNumber(b1 >> 7));
+    textRow(QString(), QStringLiteral("Path_Message"), DpAuxNumber((b1 >> 6) & 1));
+    textRow(QString(), QStringLiteral("Sideband_MSG_Body_Length"), DpAuxNumber(b1 & 0x3F, 16));
     *headerLength = hl;
     *bodyLength = b1 & 0x3F;
     tail[0] = b2 >> 7;
@@ -92,12 +116,12 @@ void cPADP_AUX_FWData::sidebandHeader(const quint8 *p, int n, const char *title,
 
 void cPADP_AUX_FWData::sidebandTail(const int tail[5], bool showCrc)
 {
-    textRow(QString(), QStringLiteral("Start_Of_Message Transaction"), QString::number(tail[0]));
-    textRow(QString(), QStringLiteral("End_Of_Message Transaction"), QString::number(tail[1]));
-    textRow(QString(), QStringLiteral("zero"), QString::number(tail[2]));
-    textRow(QString(), QStringLiteral("Message_Sequence_No"), QString::number(tail[3]));
+    textRow(QString(), QStringLiteral("Start_Of_Message Transaction"), DpAuxNumber(tail[0]));
+    textRow(QString(), QStringLiteral("End_Of_Message Transaction"), DpAuxNumber(tail[1]));
+    textRow(QString(), QStringLiteral("zero"), DpAuxNumber(tail[2]));
+    textRow(QString(), QStringLiteral("Message_Sequence_No"), DpAuxNumber(tail[3]));
     if (showCrc)
-        textRow(QString(), QStringLiteral("Sideband_MSG_Header_CRC"), QString::number(tail[4], 16).toUpper());
+        textRow(QString(), QStringLiteral("Sideband_MSG_Header_CRC"), DpAuxNumber(tail[4], 16));
 }
 
 void cPADP_AUX_FWData::sidebandDownRequest(const quint8 *data, int count)
@@ -135,7 +159,7 @@ void cPADP_AUX_FWData::sidebandDownRequest(const quint8 *data, int count)
         }
         return s;
     };
-    auto plain = [&](int fi, const QString &label) -> bool {
+    auto plain = [&](int fi, DpAuxText label) -> bool {
         const SidebandFieldSyntax &fd = f[fi];
         if (c.bit / 8 >= end)
             return false;
@@ -147,7 +171,7 @@ void cPADP_AUX_FWData::sidebandDownRequest(const quint8 *data, int count)
             return false;
         const quint64 v = c.read(fd.bits);
         values[fi] = qint64(v);
-        textRow(QString(), label, hexByWidth(v, fd.bits));
+        textRow(QString(), label, hexNumber(v, fd.bits));
         return true;
     };
     while (f[i].bits >= 1) {
@@ -323,10 +347,10 @@ void cPADP_AUX_FWData::sidebandUpPacket(int which, const quint8 *p, int length, 
                     break;
                 }
                 if (f->bits > 16) {
-                    QString s;
+                    ByteDump s;
                     for (int k = 0; k < f->bits / 8; ++k)
-                        s += QStringLiteral("%1 ").arg(c.read(8), 2, 16, QLatin1Char('0')).toUpper();
-                    textRow(QString(), QLatin1String(f->name), s);
+                        s.add(int(c.read(8)));
+                    textRow(QString(), QLatin1String(f->name), s.text());
                     continue;
                 }
                 const quint64 v = c.read(f->bits);
@@ -370,7 +394,7 @@ void cPADP_AUX_FWData::sidebandFlushDownReply()
     textRow(QString(), QStringLiteral("===== Sideband_MSG_Body() ====="), QString());
     textRow(QString(), QStringLiteral("=== Sideband_MSG_Data"), QString());
     const int b0 = hl < n ? b[hl] : 0;
-    textRow(QString(), QStringLiteral("= Reply_Type"), QString::number(b0 >> 7, 16).toUpper());
+    textRow(QString(), QStringLiteral("= Reply_Type"), DpAuxNumber(b0 >> 7, 16));
     const bool fresh = m_downRepNewMessage;
     if (fresh)
         m_downRepRequestId = b0 & 0x7F;
@@ -390,21 +414,26 @@ void cPADP_AUX_FWData::sidebandFlushDownReply()
     if (!fresh)
         m_downRepNewMessage = true;
     const SidebandFieldSyntax *f = msg->fields;
-    auto field = [&](int fi, const QString &label) -> bool {
+    auto field = [&](int fi, DpAuxText label) -> bool {
         const SidebandFieldSyntax &fd = f[fi];
         if (!c.fits(std::min<int>(fd.bits, 8)) || (fd.bits < 128 && !c.fits(fd.bits)))
             return false;
         if (fd.bits >= 128) {
-            QString s;
-            for (int k = 0; k < fd.bits / 8; ++k)
-                s += c.bit / 8 < end ? QStringLiteral("%1 ").arg(c.read(8), 2, 16, QLatin1Char('0')).toUpper()
-                                     : (c.bit += 8, QStringLiteral("XX "));
-            textRow(QString(), label, s);
+            ByteDump s;
+            for (int k = 0; k < fd.bits / 8; ++k) {
+                if (c.bit / 8 < end) {
+                    s.add(int(c.read(8)));
+                } else {
+                    c.bit += 8;
+                    s.add(-1);
+                }
+            }
+            textRow(QString(), label, s.text());
             return true;
         }
         const quint64 v = c.read(fd.bits);
         r.values[fi] = qint64(v);
-        textRow(QString(), label, hexByWidth(v, fd.bits));
+        textRow(QString(), label, hexNumber(v, fd.bits));
         return true;
     };
     bool ended = false;

@@ -716,13 +716,28 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
 
 cPADP_AUX_FWData::Pending &cPADP_AUX_FWData::newRow(DpAuxRowKind kind, qint64 time, quint8 flag)
 {
-    static thread_local Pending row;
-    row = Pending();
+    // The row is built in the scratch row and moved into the holding list;
+    // its byte buffer comes from a row that has reached the table, so that
+    // rows (a detail line for every field of every byte read) cost no
+    // allocation of their own on the way.
+    Pending &row = m_scratch;
     row.time = time;
     row.flag = flag;
     row.fields = quint64(kind) | (quint64(m_lastCount) << DpAuxCountShift);
+    row.statKind = -1;
+    row.statA = row.statB = 0;
+    if (row.bytes.capacity() == 0 && !m_spareBytes.empty()) {
+        row.bytes = std::move(m_spareBytes.back());
+        m_spareBytes.pop_back();
+    }
     row.bytes.assign(m_last, m_last + m_lastCount);
     return row;
+}
+
+void cPADP_AUX_FWData::recycle(Pending &p)
+{
+    if (m_spareBytes.size() < kHoldRows && p.bytes.capacity() > 0 && p.bytes.capacity() <= 1024)
+        m_spareBytes.push_back(std::move(p.bytes));
 }
 
 void cPADP_AUX_FWData::eventRow(qint64 time, int code, quint8 flag, quint64 duration)
@@ -734,12 +749,82 @@ void cPADP_AUX_FWData::eventRow(qint64 time, int code, quint8 flag, quint64 dura
     emitPending(std::move(row));
 }
 
-void cPADP_AUX_FWData::textRow(const QString &address, const QString &label, const QString &value, int flag)
+namespace {
+// Appends a text as UTF-8: ASCII (every text the rows make) byte by byte,
+// anything else through the converter.
+void appendUtf8(std::vector<quint8> &out, const QString &text)
+{
+    const QChar *c = text.constData();
+    const int n = text.size();
+    const size_t start = out.size();
+    out.resize(start + size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const ushort u = c[i].unicode();
+        if (u >= 0x80) {
+            out.resize(start);
+            const QByteArray utf8 = text.toUtf8();
+            out.insert(out.end(), utf8.begin(), utf8.end());
+            return;
+        }
+        out[start + size_t(i)] = quint8(u);
+    }
+}
+} // namespace
+
+namespace {
+void appendText(std::vector<quint8> &out, const DpAuxText &text)
+{
+    if (text.string) {
+        appendUtf8(out, *text.string);
+        return;
+    }
+    const char *p = text.latin1.data();
+    const int n = text.latin1.size();
+    bool ascii = true;
+    for (int i = 0; i < n && ascii; ++i)
+        ascii = quint8(p[i]) < 0x80;
+    if (ascii) {
+        out.insert(out.end(), p, p + n);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const quint8 c = quint8(p[i]);
+        if (c < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(quint8(0xC0 | (c >> 6)));
+            out.push_back(quint8(0x80 | (c & 0x3F)));
+        }
+    }
+}
+} // namespace
+
+DpAuxNumber::DpAuxNumber(quint64 u, int base, int width, bool nonNegative)
+{
+    char digits[24];
+    int n = 0;
+    do {
+        const int d = int(u % quint64(base));
+        digits[n++] = char(d < 10 ? '0' + d : 'A' + d - 10);
+        u /= quint64(base);
+    } while (u && n < 22);
+    while (n < width && n < 22)
+        digits[n++] = '0';
+    if (!nonNegative)
+        text[length++] = '-';
+    while (n > 0)
+        text[length++] = digits[--n];
+}
+
+void cPADP_AUX_FWData::textRow(DpAuxText address, DpAuxText label, DpAuxText value, int flag)
 {
     Pending &row = newRow(RowText, m_rowTime, quint8(flag >= 0 ? flag : m_rowFlag));
     row.fields |= m_inherit;
-    const QByteArray text = address.toUtf8() + '\x1F' + label.toUtf8() + '\x1F' + value.toUtf8();
-    row.bytes.insert(row.bytes.end(), text.begin(), text.end());
+    appendText(row.bytes, address);
+    row.bytes.push_back(0x1F);
+    appendText(row.bytes, label);
+    row.bytes.push_back(0x1F);
+    appendText(row.bytes, value);
     emitPending(std::move(row));
 }
 
@@ -764,6 +849,7 @@ void cPADP_AUX_FWData::emitPending(Pending &&row)
     const qint64 h = horizon();
     while (m_pending.size() >= kHoldRows && (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost)) {
         toTable(m_pending.front());
+        recycle(m_pending.front());
         m_pending.pop_front();
     }
 }
@@ -818,6 +904,7 @@ void cPADP_AUX_FWData::flushAged()
     while (!m_pending.empty() && m_runningTime - m_pending.front().time >= kAgePs &&
            (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost)) {
         toTable(m_pending.front());
+        recycle(m_pending.front());
         m_pending.pop_front();
     }
 }
