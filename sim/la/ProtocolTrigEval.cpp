@@ -13,6 +13,7 @@ const ProtoTrigMonitor kMonitors[] = {
     {102, 388, findUartTrigger},
     {117, 388, findModbusTrigger},
     {0x11003E8, 260, findSentTrigger},
+    {0x1100514, 536, findT1sTrigger},
 };
 } // namespace
 
