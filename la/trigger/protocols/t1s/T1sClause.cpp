@@ -210,6 +210,15 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
     packClauseFamily(rec, *layout, b);
     // Parameter bytes 8..10 are never written.
     std::memset(b + kFwTrigFamilyOffset + 8, 0, 3);
+    // Positions converted for another rate than the capture's go out in the
+    // periods of the capture's rate.
+    const quint64 saved = PeriodPs(rec.u64TimingRate), now = PeriodPs(rec.u64SampleRate);
+    if (saved && now && saved != now) {
+        const quint8* r = rec.bytes();
+        const int firstNs = int(quint64(double(r[Rec::FirstPos]) * double(saved) / 1000.0));
+        const int secondNs = int(quint64(double(r[Rec::SecondPos]) * double(saved) / 1000.0));
+        PositionBytes(now, firstNs, secondNs, b + kFwTrigFamilyOffset + 4);
+    }
     if (usedChannels)
         *usedChannels = used;
     *out = std::move(buffer);

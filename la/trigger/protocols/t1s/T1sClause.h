@@ -175,7 +175,10 @@ namespace T1sTrig {
 void SetDefaultRecord(TRIG_RECORD& rec, bool port, int firstNs = 20, int secondNs = 60);
 bool UsesProtocolPort(const TRIG_RECORD& rec);
 // The 536-byte buffer of a record; the used channels are 15 on the port,
-// else the channel at 328 when the mask can carry it.
+// else the channel at 328 when the mask can carry it. Positions saved at a
+// timing rate of another period than the record's sample rate are sent
+// converted to the sample rate's period (through whole nanoseconds, as the
+// dialog shows them).
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
 
 } // namespace T1sTrig

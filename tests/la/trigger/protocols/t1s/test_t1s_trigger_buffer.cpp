@@ -320,3 +320,28 @@ TEST(T1sTriggerBuffer, DefaultRecordAndFamily)
     rec.bytes()[Rec::PortFlag] = 0;
     EXPECT_FALSE(laTrigUsesProtocolPort(rec));
 }
+
+TEST(T1sTriggerBuffer, PositionsFollowTheCaptureRate)
+{
+    // Saved at 100 MHz (10 ns periods): 20, 60 and 100 ns are 2, 6 and 10.
+    auto rec = recordOf(cases()[1]);
+    ASSERT_EQ(hex(rec->bytes() + Rec::FirstPos, 4), QByteArray("02060a07"));
+    struct Row {
+        quint64 captureRate;
+        const char* sent;   // buffer 113..116
+    } rows[] = {{100000000, "02060a07"}, {200000000, "040c140d"}, {1000000000, "050f1910"}, {50000000, "01030504"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.captureRate);
+        rec->u64SampleRate = r.captureRate;
+        FwTrigBuffer buf;
+        ASSERT_TRUE(BuildFwBuffer(*rec, &buf, nullptr));
+        EXPECT_EQ(hex(buf.data() + 113, 4), QByteArray(r.sent));
+        EXPECT_EQ(hex(rec->bytes() + Rec::FirstPos, 4), QByteArray("02060a07")) << "the record keeps its bytes";
+    }
+    // Without a timing rate (a default record) the bytes go as they are.
+    rec->u64TimingRate = 0;
+    rec->u64SampleRate = 200000000;
+    FwTrigBuffer buf;
+    ASSERT_TRUE(BuildFwBuffer(*rec, &buf, nullptr));
+    EXPECT_EQ(hex(buf.data() + 113, 4), QByteArray("02060a07"));
+}
