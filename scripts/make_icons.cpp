@@ -1048,6 +1048,67 @@ void frameAndNoteIcons(const QString &ic, const QString &im)
     });
 }
 
+// The LTPI settings' probe pictures: the link's Tx or Rx pair (CLK and DATA)
+// at the connector, each line led to a probe tip with its + and - contacts.
+void ltpiProbePictures(const QString &im)
+{
+    for (const char *side : {"TX", "RX"}) {
+        const bool tx = side[0] == 'T';
+        save(im + QStringLiteral("HOV/LTPI_WS_%1.png").arg(QLatin1String(side)), 125, 110, [tx, side](QPainter &p, double) {
+            p.fillRect(QRectF(0, 0, 125, 110), Qt::white);
+            // The connector on the left, its two pins and the side's name.
+            p.setPen(pen(kGrey.darker(130), 1.5));
+            p.setBrush(QColor(225, 230, 230));
+            p.drawRoundedRect(QRectF(6, 14, 34, 82), 4, 4);
+            QFont f(QStringLiteral("Arial"));
+            f.setPixelSize(11);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(QColor(40, 40, 40));
+            p.drawText(QRectF(6, 0, 34, 14), Qt::AlignCenter, QLatin1String(side));
+            const QColor lineColour = tx ? kBlue : kTealDark;
+            const double ys[] = {36, 74};
+            const char *names[] = {"CLK", "DATA"};
+            for (int k = 0; k < 2; ++k) {
+                const double y = ys[k];
+                p.setPen(pen(kGrey.darker(150), 1));
+                p.setBrush(kAmber);
+                p.drawEllipse(QPointF(30, y), 4, 4);
+                f.setPixelSize(9);
+                f.setBold(false);
+                p.setFont(f);
+                p.setPen(QColor(40, 40, 40));
+                p.drawText(QRectF(6, y - 18, 34, 12), Qt::AlignCenter, QLatin1String(names[k]));
+                // The line to the probe tip, drawn as a square wave segment.
+                QPainterPath w;
+                w.moveTo(34, y);
+                w.lineTo(52, y);
+                w.lineTo(52, y - 6);
+                w.lineTo(62, y - 6);
+                w.lineTo(62, y);
+                w.lineTo(80, y);
+                p.setPen(pen(lineColour, 2));
+                p.setBrush(Qt::NoBrush);
+                p.drawPath(w);
+                // The probe tip with its two contacts.
+                p.setPen(pen(kGrey.darker(140), 1.2));
+                p.setBrush(QColor(60, 60, 60));
+                p.drawRoundedRect(QRectF(80, y - 9, 30, 18), 3, 3);
+                f.setPixelSize(10);
+                f.setBold(true);
+                p.setFont(f);
+                p.setPen(Qt::white);
+                p.drawText(QRectF(82, y - 9, 13, 18), Qt::AlignCenter, QStringLiteral("+"));
+                p.drawText(QRectF(95, y - 9, 13, 18), Qt::AlignCenter, QStringLiteral("-"));
+                p.setPen(pen(kRed, 1.5));
+                p.drawLine(QPointF(110, y - 4), QPointF(121, y - 4));
+                p.setPen(pen(QColor(30, 30, 30), 1.5));
+                p.drawLine(QPointF(110, y + 4), QPointF(121, y + 4));
+            }
+        });
+    }
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -1390,6 +1451,7 @@ int main(int argc, char **argv)
     reportIcons(ic);
     i2cTriggerPictures(im);
     i3cTriggerPictures(im);
+    ltpiProbePictures(im);
     frameAndNoteIcons(ic, im);
     return 0;
 }

@@ -77,6 +77,14 @@ TEST(LtpiSetDlg, FormIntoTheRecord)
     EXPECT_EQ(child<QComboBox>(ui, "cbBaud")->currentText(), QStringLiteral("9600"));
     EXPECT_EQ(child<QComboBox>(ui, "cbDisplayMode")->currentIndex(), 0);
     EXPECT_FALSE(child<QGroupBox>(ui, "gbProbe")->isVisible());
+    // The hidden probe group carries its two pictures, each within 125 x 110.
+    for (const char *name : {"lbProbePictureTx", "lbProbePictureRx"}) {
+        const QLabel *picture = child<QLabel>(ui, name);
+        ASSERT_TRUE(picture->pixmap()) << name;
+        EXPECT_FALSE(picture->pixmap()->isNull()) << name;
+        EXPECT_LE(picture->maximumWidth(), 125);
+        EXPECT_LE(picture->maximumHeight(), 110);
+    }
 
     // Row 0 takes row 2's signal: row 2 gets the signal no row showed.
     child<QComboBox>(ui, "cbSignal0")->setCurrentIndex(2);
