@@ -219,15 +219,15 @@ void cSPIStat::applyLog()
     // The rows of each value together (in their order), then each value's
     // item counts them at once: its list grows by a run, not row by row.
     quint32 start[513] = {};
-    for (const Logged &e : m_log)
-        ++start[e.key + 1];
+    for (const quint64 e : m_log)
+        ++start[logKey(e) + 1];
     for (int k = 1; k <= 512; ++k)
         start[k] += start[k - 1];
     m_sorted.resize(n);
     quint32 at[512];
     std::copy(start, start + 512, at);
-    for (const Logged &e : m_log)
-        m_sorted[at[e.key]++] = e.row;
+    for (const quint64 e : m_log)
+        m_sorted[at[logKey(e)]++] = logRow(e);
     for (int key = 0; key < 512; ++key) {
         const quint32 first = start[key], count = start[key + 1] - first;
         if (!count)
@@ -287,7 +287,7 @@ inline void cSPIStat::countLine(const quint8 *values, int n, int line, qint32 ro
         if (!child)
             child = newChild(values[i], line, row, wide);   // counted at once: made in the order words come
         else
-            m_log.push_back(Logged{row, quint32(line << 8 | values[i])});
+            m_log.push_back(logEntry(row, quint32(line << 8 | values[i])));
     }
     if (m_log.size() >= kLogLimit)
         applyLog();

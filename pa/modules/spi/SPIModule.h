@@ -115,13 +115,14 @@ private:
     PTC_STAT *m_child[2][256] = {};
     quint32 m_itemGeneration = 0;
     // The words of items that exist, waiting to be counted value by value:
-    // the row and (line << 8 | value) each, in the order they came.
-    struct Logged {
-        qint32 row;
-        quint32 key;
-    };
+    // (line << 8 | value) << 32 | row each, in the order they came. One
+    // 64-bit word per entry: stored from a register, never put together in
+    // memory and read back whole (a stall per word).
+    static quint64 logEntry(qint32 row, quint32 key) { return quint64(key) << 32 | quint32(row); }
+    static quint32 logKey(quint64 e) { return quint32(e >> 32); }
+    static qint32 logRow(quint64 e) { return qint32(quint32(e)); }
     static constexpr size_t kLogLimit = 16384;
-    std::vector<Logged> m_log;
+    std::vector<quint64> m_log;
     std::vector<qint32> m_sorted;
 };
 
