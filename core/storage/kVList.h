@@ -141,10 +141,12 @@ public:
         if (m_pages) {
             for (qint64 s = 0; s < m_slotsTouched; ++s)
                 freeChunk(slotAt(s));
-            for (qint64 p = 0; p < PageCount; ++p)
+            const qint64 pages = (m_slotsValid + PageSlots - 1) >> PageShift;
+            for (qint64 p = 0; p < pages; ++p)
                 delete[] m_pages[p];
         }
         m_pages.reset();
+        m_slotsValid = 0;
         m_regions.clear();
         m_slotsTouched = 0;
         this->count = 0;
@@ -343,7 +345,9 @@ public:
 private:
     // The chunk table of TableSlots pointers is kept in pages of PageSlots
     // pointers, each taken on first use, so an empty list holds no table at
-    // all and a list of k chunks holds ceil(k / 1024) pages of 8 KiB.
+    // all and a list of k chunks holds ceil(k / 1024) pages of 8 KiB. Only
+    // the table's entries below m_slotsValid are set (null or a chunk): a
+    // short list, which reaches a slot or two, writes no more of it.
     static constexpr qint64 PageShift = 10;
     static constexpr qint64 PageSlots = qint64(1) << PageShift;
     static constexpr qint64 PageCount = TableSlots / PageSlots;
@@ -374,18 +378,30 @@ private:
 
     T *slotAt(qint64 slot) const
     {
-        T **page = m_pages ? m_pages[slot >> PageShift] : nullptr;
-        return page ? page[slot & (PageSlots - 1)] : nullptr;
+        return slot < m_slotsValid ? m_pages[slot >> PageShift][slot & (PageSlots - 1)] : nullptr;
     }
 
     T *&slotRef(qint64 slot)
     {
+        if (slot >= m_slotsValid)
+            growTable(slot + 1);
+        return m_pages[slot >> PageShift][slot & (PageSlots - 1)];
+    }
+
+    // Sets the table's entries up to `end` (null), taking its pages as they are reached.
+    void growTable(qint64 end)
+    {
         if (!m_pages)
-            m_pages.reset(new T **[size_t(PageCount)]());
-        T **&page = m_pages[slot >> PageShift];
-        if (!page)
-            page = new T *[size_t(PageSlots)]();
-        return page[slot & (PageSlots - 1)];
+            m_pages.reset(new T **[size_t(PageCount)]);
+        while (m_slotsValid < end) {
+            const qint64 s = m_slotsValid;
+            const qint64 inPage = s & (PageSlots - 1);
+            if (inPage == 0)
+                m_pages[s >> PageShift] = new T *[size_t(PageSlots)];
+            const qint64 upTo = std::min(end, (s | (PageSlots - 1)) + 1);
+            std::fill(m_pages[s >> PageShift] + inPage, m_pages[s >> PageShift] + (upTo - (s & ~(PageSlots - 1))), nullptr);
+            m_slotsValid = upTo;
+        }
     }
 
     void placeChunk(qint64 slot)
@@ -408,6 +424,7 @@ private:
     }
 
     std::unique_ptr<T **[]> m_pages;
+    qint64 m_slotsValid = 0;   // the table's entries below this are set
     std::vector<Region> m_regions;
     qint64 m_slotsTouched = 0; // slots at or above this index were never filled
     qint64 m_chunksInUse = 0;
