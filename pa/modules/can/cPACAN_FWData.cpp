@@ -133,7 +133,8 @@ void cPACAN_FWData::step(quint8)
         m_fd = ((ext ? m_buf[4] : m_buf[2]) & 1) != 0;
         const int dlc = (ext ? m_buf[5] : m_buf[3]) & 0xF;
         m_length = CanDataLength(dlc, m_fd);
-        std::memset(m_data, 0, sizeof(m_data));
+        // m_data is not cleared: its bytes are read (CRC, row) only once this
+        // frame has written all m_length of them, or up to m_index.
         m_index = 0;
         m_state = (m_rtr || m_length == 0) ? 4 : 3;
         if (m_state == 4 && m_fd)
