@@ -79,6 +79,7 @@ struct PaStreamConfig {
     uint32_t dataLostEvery = 0;      // settings "i2cDataLostEvery": 0 never, n before every nth transaction
     bool smbusPec = false;               // settings "smbusPec": the SMBus devices send PEC bytes
     bool pmbusHalfPrecision = false;     // settings "pmbusHalfPrecision": VOUT in half precision
+    bool i3cFaults = false;              // settings "i3cFaults": the I3C bus carries its faults
     uint32_t uartParityErrorEvery = 0;   // settings "uartParityErrorEvery": 0 never, n every nth character
     uint32_t uartFramingErrorEvery = 0;  // settings "uartFramingErrorEvery": 0 never, n every nth character
     uint32_t t1sReceiveErrorEvery = 0;   // settings "t1sReceiveErrorEvery": 0 never, n every nth frame

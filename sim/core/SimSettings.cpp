@@ -245,6 +245,7 @@ bool SimSettings::parse(const std::string &json, SimSettings &out, std::string *
             ok = readBool(doc, "laMemoryPaced", s.laMemoryPaced, err) &&
                  readBool(doc, "smbusPec", s.smbusPec, err) &&
                  readBool(doc, "pmbusHalfPrecision", s.pmbusHalfPrecision, err) &&
+                 readBool(doc, "i3cFaults", s.i3cFaults, err) &&
                  readIntAs(doc, "i2cDataLostEvery", s.i2cDataLostEvery, err);
         if (ok && (s.i2cDataLostEvery < 0 || s.i2cDataLostEvery > 1000000)) {
             err = "\"i2cDataLostEvery\" must be 0..1000000";

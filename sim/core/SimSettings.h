@@ -22,6 +22,8 @@
 //                                        nth transaction (to show the data-lost handling)
 //     "smbusPec": false,                 the SMBus devices end every transaction with a PEC byte
 //     "pmbusHalfPrecision": false,       the PMBus power stage reports VOUT in IEEE half precision
+//     "i3cFaults": false,                the I3C bus carries TE0..TE5, a wrong CRC-5 and parity pair,
+//                                        firmware codes 3 and 11 and lost data in every cycle
 //     "uartParityErrorEvery": 0,         0: no UART character has a parity error; n: every nth one
 //     "uartFramingErrorEvery": 0,        the same for stop-bit (framing) errors (it wins over parity)
 //     "t1sReceiveErrorEvery": 0,         0: 10BASE-T1S frames arrive without receive errors; n: every
@@ -140,6 +142,7 @@ struct SimSettings {
     int32_t i2cDataLostEvery = 0;
     bool smbusPec = false;
     bool pmbusHalfPrecision = false;
+    bool i3cFaults = false;
     int32_t uartParityErrorEvery = 0;
     int32_t uartFramingErrorEvery = 0;
     int32_t t1sReceiveErrorEvery = 0;

@@ -329,6 +329,7 @@ bool paConnectDev(uint32_t slot, int32_t index, int32_t /*family*/)
     s->pa.dataLostEvery = uint32_t(st.i2cDataLostEvery);
     s->pa.smbusPec = st.smbusPec;
     s->pa.pmbusHalfPrecision = st.pmbusHalfPrecision;
+    s->pa.i3cFaults = st.i3cFaults;
     s->pa.uartParityErrorEvery = uint32_t(st.uartParityErrorEvery);
     s->pa.uartFramingErrorEvery = uint32_t(st.uartFramingErrorEvery);
     s->pa.t1sReceiveErrorEvery = uint32_t(st.t1sReceiveErrorEvery);

@@ -1,0 +1,262 @@
+#pragma once
+// The frame accumulator of the I3C event words (the I3C module and the MCTP
+// modules over I3C share it): the symbols of one bus frame from a START or
+// repeated START to the next START, repeated START or STOP, with their
+// times, values, T bits, HDR preamble and parity bits and the errors found
+// while they were collected; the HDR-DDR words assembled from them, their
+// parity pairs and the CRC-5 over them.
+//
+// A frame holds at most MaxValues values: what comes after that is not
+// taken and the frame is marked cut (Cut()), so no count of a frame ever
+// exceeds a byte.
+
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace pa::modules::common::i3c {
+
+// Frame kinds (the frame machine's states and the Type cell).
+enum I3cFrameKind : int {
+    I3cIdle = 0, I3cWaitAddr = 1, I3cI2cStatic = 2, I3cWaitCcc = 3, I3cWaitDefiningByte = 4, I3cBroadcast = 5,
+    I3cDirect = 6, I3cPrivate = 7, I3cEntdaa = 8, I3cHdr = 9, I3cHdrDdr = 10, I3cHdrTsp = 11, I3cHdrTsl = 12,
+    I3cHdrBt = 13, I3cHdrMl = 14, I3cHotJoin = 15, I3cHdrRestartRow = 16, I3cHdrExitRow = 17, I3cIbi = 18,
+};
+// Symbol modes of the frame accumulator.
+enum I3cHdrMode : int { I3cModeSdr = 32, I3cModeDdr = 33, I3cModeTsl = 34, I3cModeTsp = 35, I3cModeBt = 36, I3cModeMl = 37 };
+// Frame symbols (also the codes of the S/Sr, RW and ACK cells).
+enum I3cSymbol : char {
+    I3cSymStart = '0', I3cSymRestart = '1', I3cSymAddress = '2', I3cSymWrite = '3', I3cSymRead = '4',
+    I3cSymCcc = '5', I3cSymData = '7', I3cSymAck = '8', I3cSymNack = '9', I3cSymStop = '<',
+    I3cSymHdrRestart = '=', I3cSymHdrCmd = '>', I3cSymHdrData = '?', I3cSymHdrCrc = 0x40, I3cSymHdrExit = 'A',
+};
+// Error codes (0 none).
+enum I3cErrorCode : int {
+    I3cErrNone = 0, I3cErrPec = 1, I3cErrDdrCrc = 2, I3cErrDdrPreamble = 3, I3cErrDdrParity = 4, I3cErrTe0 = 5,
+    I3cErrTe1 = 6, I3cErrTe2 = 7, I3cErrTe3 = 8, I3cErrTe4 = 9, I3cErrTe5 = 10, I3cErrDdrNack = 11,
+    I3cErrPosition = 12, I3cErrStretching = 13, I3cErrTimeout = 14,
+};
+
+// One HDR word: its symbol (command, data or CRC), value and parity pair.
+struct I3cDdrWord {
+    int kind = 0;
+    quint16 value = 0;
+    quint8 parity = 0;   // (PA1 << 1) | PA0 as received
+};
+
+// The parity pair an HDR-DDR word must carry: PA1 = XOR of bits 15, 13 .. 1,
+// PA0 = 1 XOR bits 14, 12 .. 0.
+inline quint8 I3cDdrParity(quint16 w)
+{
+    int odd = 0, even = 1;
+    for (int b = 1; b < 16; b += 2)
+        odd ^= (w >> b) & 1;
+    for (int b = 0; b < 16; b += 2)
+        even ^= (w >> b) & 1;
+    return quint8((odd << 1) | even);
+}
+
+// The CRC-5 (x^5 + x^2 + 1) register after the 16 bits of a word, most significant first.
+inline quint8 I3cCrc5Word(quint8 crc, quint16 w)
+{
+    for (int b = 15; b >= 0; --b) {
+        const int fb = ((crc >> 4) ^ (w >> b)) & 1;
+        crc = quint8((((crc << 1) & 0x1E) ^ (fb << 2)) | fb);
+    }
+    return crc & 0x1F;
+}
+
+class I3cFrameBuffer {
+public:
+    static constexpr int MaxValues = 240;
+    static constexpr int MaxSymbols = MaxValues + MaxValues / 2 + 8;
+    static constexpr int ErrorCodes = 16;
+
+    // Restart count 0, kind IDLE, symbol mode SDR, no CCC code, empty lists.
+    void Init()
+    {
+        restartCount = 0;
+        kind = I3cIdle;
+        symbolMode = I3cModeSdr;
+        cccCode = -1;
+        Clear();
+    }
+    // Empties the lists and the HDR event count; restart count, kind, mode and CCC stay.
+    void Clear()
+    {
+        symbolCount = valueCount = tCount = preambleCount = parityCount = 0;
+        hdrEventCount = 0;
+        distinctErrors = 0;
+        errorTotal = 0;
+        std::memset(errorCounts, 0, sizeof(errorCounts));
+        cut = false;
+    }
+
+    // One symbol of the frame (the frame machine's step B): `data`, `tbit`
+    // and `fwError` are the event's fields.
+    void AddSymbol(int code, int newKind, qint64 time, int data, int tbit, int fwError)
+    {
+        int mode = I3cModeSdr;
+        if (kind == newKind) {
+            switch (newKind) {
+            case I3cHdrDdr: mode = I3cModeDdr; break;
+            case I3cHdrTsl: mode = I3cModeTsl; break;
+            case I3cHdrTsp: mode = I3cModeTsp; break;
+            case I3cHdrBt: mode = I3cModeBt; break;
+            case I3cHdrMl: mode = I3cModeMl; break;
+            default: break;
+            }
+        }
+        symbolMode = mode;
+        kind = newKind;
+        const bool control = IsControl(code);
+        if (!control && (valueCount >= MaxValues || symbolCount >= MaxSymbols - 4)) {
+            cut = true;
+            return;
+        }
+        if (symbolCount >= MaxSymbols) {
+            cut = true;
+            return;
+        }
+        times[symbolCount] = time;
+        symbols[symbolCount++] = quint8(code);
+        if (control) {
+            hdrEventCount = 0;
+            return;
+        }
+        switch (mode) {
+        case I3cModeSdr:
+            valueSym[valueCount] = quint16(symbolCount - 1);
+            values[valueCount++] = quint16(data & 0xFF);
+            tbits[tCount++] = quint8(tbit & 1);
+            if (!fwError && newKind != I3cI2cStatic) {
+                const int ones = __builtin_popcount(unsigned(data & 0xFF)) + (tbit & 1);
+                if (code == I3cSymCcc && !(ones & 1))
+                    AddError(I3cErrTe1);
+                else if (code == I3cSymData && valueCount >= 2 && !(values[0] & 1) && !(ones & 1))
+                    AddError(I3cErrTe2);
+            }
+            break;
+        case I3cModeDdr: {
+            const int c = hdrEventCount % 3;
+            if (c == 2) {
+                parity[parityCount++] = quint8(data & 1);
+                parity[parityCount++] = quint8(tbit & 1);
+            } else {
+                preamble[preambleCount++] = quint8(tbit & 1);
+                quint16 v = quint16(data & 0xFF);
+                if (c == 1 && preambleCount >= 2 && preamble[preambleCount - 2] == 0 && preamble[preambleCount - 1] == 1 &&
+                    symbolCount >= 2) {
+                    if (hdrEventCount <= 1) {
+                        symbols[symbolCount - 1] = symbols[symbolCount - 2] = quint8(I3cSymHdrCmd);
+                    } else {
+                        symbols[symbolCount - 1] = symbols[symbolCount - 2] = quint8(I3cSymHdrCrc);
+                        v = quint16((data << 6) & 0xFF);
+                    }
+                }
+                valueSym[valueCount] = quint16(symbolCount - 1);
+                values[valueCount++] = v;
+            }
+            ++hdrEventCount;
+            break;
+        }
+        case I3cModeTsl:
+        case I3cModeTsp: {
+            const int c = hdrEventCount % 3;
+            if (c == 2) {
+                parity[parityCount++] = quint8(data & 1);
+                parity[parityCount++] = quint8(tbit & 1);
+            } else {
+                if (c == 1 && hdrEventCount <= 1 && symbolCount >= 2)
+                    symbols[symbolCount - 1] = symbols[symbolCount - 2] = quint8(I3cSymHdrCmd);
+                valueSym[valueCount] = quint16(symbolCount - 1);
+                values[valueCount++] = quint16(data & 0xFF);
+            }
+            ++hdrEventCount;
+            break;
+        }
+        default:   // BT, ML
+            preamble[preambleCount++] = 0;
+            valueSym[valueCount] = quint16(symbolCount - 1);
+            values[valueCount++] = 0;
+            tbits[tCount++] = 0;
+            parity[parityCount++] = 0;
+            break;
+        }
+        if (fwError)
+            AddError(fwError);
+    }
+
+    void AddError(int code)
+    {
+        code &= ErrorCodes - 1;
+        if (!errorCounts[code]++)
+            errorOrder[distinctErrors++] = quint8(code);
+        ++errorTotal;
+    }
+    bool HasError(int code) const { return code >= 0 && code < ErrorCodes && errorCounts[code] != 0; }
+
+    // The frame's HDR words; false when the frame is malformed (a broken
+    // word, values or parity bits missing or left over).
+    bool AssembleDdrWords(I3cDdrWord *out, int capacity, int &count) const
+    {
+        count = 0;
+        int vi = 0, pi = 0;
+        for (int s = 0; s < symbolCount;) {
+            const int c = symbols[s];
+            if (c == I3cSymAddress || c == I3cSymCcc || c == I3cSymData) {
+                if (vi >= valueCount)
+                    return false;
+                ++vi;
+                ++s;
+            } else if (c == I3cSymHdrCmd || c == I3cSymHdrData || c == I3cSymHdrCrc) {
+                if (s + 2 >= symbolCount || symbols[s + 1] != c || symbols[s + 2] != I3cSymHdrData ||
+                    vi + 2 > valueCount || pi + 2 > parityCount || count >= capacity)
+                    return false;
+                I3cDdrWord &w = out[count++];
+                w.kind = c;
+                w.value = quint16((values[vi] << 8) | (values[vi + 1] & 0xFF));
+                w.parity = quint8((parity[pi] << 1) | parity[pi + 1]);
+                vi += 2;
+                pi += 2;
+                s += 3;
+            } else if (IsControl(c)) {
+                ++s;
+            } else {
+                return false;
+            }
+        }
+        return vi == valueCount && pi == parityCount;
+    }
+
+    static bool IsControl(int s)
+    {
+        return s == I3cSymStart || s == I3cSymRestart || s == I3cSymStop || s == I3cSymHdrRestart ||
+               s == I3cSymHdrExit;
+    }
+    bool Cut() const { return cut; }
+
+    int restartCount = 0;
+    int kind = I3cIdle;
+    int symbolMode = I3cModeSdr;
+    int cccCode = -1;
+    int hdrEventCount = 0;
+    int symbolCount = 0, valueCount = 0, tCount = 0, preambleCount = 0, parityCount = 0;
+    qint64 times[MaxSymbols];
+    quint8 symbols[MaxSymbols];
+    quint16 values[MaxValues];
+    quint16 valueSym[MaxValues];   // the symbol each value belongs to
+    quint8 tbits[MaxValues];
+    quint8 preamble[MaxValues];
+    quint8 parity[MaxValues];
+    // The errors: how often each code was found, and the codes in the order first found.
+    quint16 errorCounts[ErrorCodes];
+    quint8 errorOrder[ErrorCodes];
+    int distinctErrors = 0;
+    int errorTotal = 0;
+
+private:
+    bool cut = false;
+};
+
+} // namespace pa::modules::common::i3c

@@ -1,0 +1,454 @@
+// The I3C decoder: the event words into frames (the accumulator of
+// pa/modules/common/I3cFrameBuffer.h), each frame into a compact row with its
+// raw-data cell, the checks of the frame's errors and the ENTDAA table.
+
+#include "pa/modules/i3c/I3CModule.h"
+#include "pa/modules/i3c/I3CRowFields.h"
+
+#include <QFile>
+#include <QMutexLocker>
+
+#include <cstring>
+
+namespace pa::modules::i3c {
+
+using namespace I3CFields;
+using common::i3c::I3cDdrWord;
+using common::i3c::I3cFrameBuffer;
+
+const PACompactLayout &I3cCompactLayout();
+
+namespace {
+
+quint8 flagOfKind(int kind)
+{
+    switch (kind) {
+    case I3cI2cStatic: return 15;
+    case I3cBroadcast: return 3;
+    case I3cDirect: return 2;
+    case I3cPrivate: return 4;
+    case I3cEntdaa: return 3;
+    case I3cHotJoin: return 3;
+    case I3cIbi: return 6;
+    default: return 9;
+    }
+}
+
+
+// The ENTDAA record of values V1..V8 and T bits T1..T8.
+void assembleDaa(const quint16 *v, const quint8 *t, quint8 *b)
+{
+    b[0] = quint8(v[0]);
+    for (int k = 1; k <= 7; ++k) {
+        const int vk = v[k - 1] & 0xFF, tk = t[k - 1] & 1, vn = v[k] & 0xFF;
+        b[k] = quint8(((vk & ((1 << (k - 1)) - 1)) << (9 - k)) | (tk << (8 - k)) | (vn >> k));
+    }
+    b[8] = quint8(((v[7] & 0x7F) << 1) | (t[7] & 1));
+}
+
+} // namespace
+
+cPAI3C_FWData::cPAI3C_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+{
+    SetEventFields(this, kEventFields);
+    // The data-lost rows write their text two cells before the column count:
+    // the Information cell of the I3C table.
+    (void)columnCount;
+    SetColumnCount(I3CCell::Information + 2);
+    m_frame.Init();
+    std::memset(m_staticFlags, 0, sizeof(m_staticFlags));
+}
+
+cPAI3C_FWData::~cPAI3C_FWData() = default;
+
+void cPAI3C_FWData::WalkBlockEvents() { WalkEvents<cPAI3C_FWData, kEventFields>(*this); }
+
+cI3CStat *cPAI3C_FWData::stat() const { return m_ctx ? static_cast<cI3CStat *>(m_ctx->stat) : nullptr; }
+
+I3cDaaEntry cPAI3C_FWData::DaaEntry(int address) const
+{
+    if (address < 0 || address >= 128)
+        return I3cDaaEntry();
+    QMutexLocker lock(&m_daaLock);
+    return m_daa[address];
+}
+
+void cPAI3C_FWData::LoadStaticAddresses()
+{
+    m_staticList.clear();
+    std::memset(m_staticFlags, 0, sizeof(m_staticFlags));
+    for (int a : I3cReadCustomStaticAddresses(-1)) {
+        m_staticList.append(a);
+        m_staticFlags[a] = 1;
+    }
+}
+
+void cPAI3C_FWData::BeginDecode(int bytes, bool trace)
+{
+    BeginCapture(bytes, trace);
+    m_started = true;
+    {
+        QMutexLocker lock(&m_daaLock);
+        m_daaRound = 0;
+        for (I3cDaaEntry &e : m_daa)
+            e.assigned = 0;
+    }
+    auto *param = m_ctx ? static_cast<cI3CParam *>(m_ctx->param) : nullptr;
+    I3CSelectColumnLayout(m_ctx, 2);
+    m_frame.Init();
+    if (param) {
+        param->SetLayoutVersion(2);
+        // The startup mode names the bus's state at the start: SDR (also
+        // for the I2C mode) or one of the HDR modes.
+        static const int modes[5] = {I3cModeSdr, I3cModeSdr, I3cModeDdr, I3cModeTsp, I3cModeTsl};
+        const int m = param->StartupMode();
+        m_frame.symbolMode = (m >= 0 && m < 5) ? modes[m] : I3cModeSdr;
+    }
+    if (cI3CStat *st = stat()) {
+        st->ResetTree();
+        st->SetRowIndex(qint32(RowCount()));
+    }
+    m_rowTime = 0;
+    m_rowFlag = 0;
+    LoadStaticAddresses();
+}
+
+void cPAI3C_FWData::addSymbol(int code, int kind)
+{
+    m_frame.AddSymbol(code, kind, m_runningTime, m_dataByte, m_tbit, m_fwError);
+}
+
+bool cPAI3C_FWData::OnEvent()
+{
+    I3cFrameBuffer &f = m_frame;
+    if (((m_start || m_sr) && m_stop) || (m_start && m_sr))
+        return true;
+    if (m_start) {
+        emitPacket(false);
+        f.restartCount = 0;
+        f.cccCode = -1;
+        m_frame.AddSymbol(I3cSymStart, I3cWaitAddr, m_runningTime, 0, 0, 0);
+        return true;
+    }
+    if (m_byte) {
+        const int b = m_dataByte & 0xFF;
+        switch (f.kind) {
+        case I3cWaitAddr:
+            if (f.restartCount > 0 && f.cccCode == 0x20 && f.symbolCount == 1 && f.symbols[0] == I3cSymHdrRestart) {
+                f.kind = I3cHdrDdr;
+                addSymbol(I3cSymHdrData, I3cHdrDdr);
+                break;
+            }
+            if (m_fwError == 0 && (f.restartCount == 0 || f.cccCode != 0x07) && I3cForbiddenAddress(b))
+                f.AddError(I3cErrTe0);
+            if (b == 0xFC) {
+                addSymbol(I3cSymAddress, I3cWaitCcc);
+                f.restartCount = 0;
+            } else if (b == 0x04) {
+                addSymbol(I3cSymAddress, I3cHotJoin);
+                f.restartCount = 0;
+            } else if (f.restartCount == 0) {
+                addSymbol(I3cSymAddress, m_staticFlags[b >> 1] ? I3cI2cStatic : I3cPrivate);
+            } else {
+                const int c = f.cccCode;
+                if (c == 0x07) {
+                    if (!m_fwError && b != 0xFD)
+                        f.AddError(I3cErrTe4);
+                    addSymbol(I3cSymAddress, I3cEntdaa);
+                } else if (c >= 0x20 && c <= 0x23) {
+                    addSymbol(I3cSymAddress, I3cHdrDdr + (c - 0x20));
+                } else if (c < 0) {
+                    addSymbol(I3cSymAddress, I3cPrivate);
+                } else if (c <= 0x7F) {
+                    addSymbol(I3cSymAddress, I3cBroadcast);
+                } else {
+                    if (m_fwError == 0 && c <= 0x9C) {
+                        const int dir = I3cDirectCccDirection(c);
+                        if (dir != 2 && dir != (b & 1))
+                            f.AddError(I3cErrTe5);
+                    }
+                    addSymbol(I3cSymAddress, I3cDirect);
+                }
+            }
+            break;
+        case I3cI2cStatic:
+            addSymbol(I3cSymData, I3cI2cStatic);
+            break;
+        case I3cWaitCcc: {
+            f.cccCode = b;
+            int k;
+            if (b == 0x07)
+                k = I3cEntdaa;
+            else if (b >= 0x20 && b <= 0x23)
+                k = I3cHdrDdr + (b - 0x20);
+            else
+                k = b <= 0x7F ? I3cBroadcast : I3cDirect;
+            addSymbol(I3cSymCcc, k);
+            break;
+        }
+        case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa:
+            addSymbol(I3cSymData, f.kind);
+            break;
+        case I3cHdrDdr: case I3cHdrTsp: case I3cHdrTsl: case I3cHdrBt:
+            addSymbol(I3cSymHdrData, f.kind);
+            break;
+        default:
+            break;
+        }
+    }
+    if (m_sr) {
+        emitPacket(true);
+        ++f.restartCount;
+        const int code = f.symbolMode == I3cModeSdr ? I3cSymRestart : I3cSymHdrRestart;
+        m_frame.AddSymbol(code, I3cWaitAddr, m_runningTime, 0, 0, 0);
+        return true;
+    }
+    if (m_stop) {
+        if ((f.symbolMode == I3cModeTsl || f.symbolMode == I3cModeTsp) && f.symbolCount >= 2 &&
+            f.symbols[f.symbolCount - 1] == I3cSymHdrData && f.symbols[f.symbolCount - 2] == I3cSymHdrData)
+            f.symbols[f.symbolCount - 1] = f.symbols[f.symbolCount - 2] = quint8(I3cSymHdrCrc);
+        const int kind = f.kind;
+        if (kind >= I3cHdrDdr && kind <= I3cHdrMl)
+            m_frame.AddSymbol(I3cSymHdrExit, kind, m_runningTime, 0, 0, 0);
+        m_frame.AddSymbol(I3cSymStop, kind, m_runningTime, 0, 0, 0);
+        emitPacket(false);
+    }
+    return true;
+}
+
+void cPAI3C_FWData::emitPacket(bool bySr)
+{
+    I3cFrameBuffer &f = m_frame;
+    const int n = f.symbolCount;
+    if (!(n > 2 || (n == 2 && (f.kind == I3cWaitCcc || f.symbols[1] == I3cSymAddress)))) {
+        f.Init();
+        return;
+    }
+    int first = 0, last = n;
+    if (f.symbols[0] == I3cSymHdrRestart) {
+        PAReportRecord &r = BeginRow();
+        r.time = f.times[0];
+        r.flags = 15;
+        r.cells.SetCompact(&I3cCompactLayout(), quint64(I3cHdrRestartRow) | HasType | (quint64(InfoRestart) << InfoShift),
+                           0);
+        EndRow(r);
+        first = 1;
+        if (n > 1)
+            m_rowTime = f.times[1];
+    }
+    const bool hasExit = n >= 2 && f.symbols[n - 2] == I3cSymHdrExit && f.symbols[n - 1] == I3cSymStop;
+    if (hasExit)
+        last = n - 2;
+
+    quint64 w = HasRaw;
+    int info = InfoNone;
+    if (f.restartCount == 0 && f.cccCode != -1)
+        w |= HasCcc | (quint64(f.cccCode & 0xFF) << CccShift);
+    quint32 round = 0;
+    if (f.kind == I3cEntdaa && f.restartCount > 0) {
+        QMutexLocker lock(&m_daaLock);
+        round = ++m_daaRound;
+        info = InfoRound;
+    }
+    int header = 0, dataCount = 0;
+    int vi = 0;
+    for (int s = 0; s < last; ++s) {
+        const bool hasValue = vi < f.valueCount && f.valueSym[vi] == s;
+        const int value = hasValue ? f.values[vi] : 0;
+        if (hasValue)
+            ++vi;
+        if (s < first)
+            continue;
+        if (f.restartCount == 0) {
+            if (f.kind == I3cWaitCcc)
+                f.kind = I3cPrivate;
+            w = (w & ~quint64(KindMask)) | HasType | quint64(f.kind & KindMask);
+            m_rowFlag = flagOfKind(f.kind);
+        }
+        switch (f.symbols[s]) {
+        case I3cSymStart:
+        case I3cSymRestart:
+            m_rowTime = f.times[s];
+            w = (w & ~(3ull << StartShift)) | (quint64(f.symbols[s] == I3cSymStart ? 1 : 2) << StartShift);
+            break;
+        case I3cSymAddress:
+            if (hasValue) {
+                w = (w & ~(0xFFull << AddressShift)) | HasAddress | HasRW | (quint64(value & 0xFF) << AddressShift);
+                if (f.tCount > 0)
+                    w = (w & ~AckBit) | HasAck | (f.tbits[0] ? AckBit : 0);
+            }
+            ++header;
+            break;
+        case I3cSymCcc:
+            w = (w & ~(0xFFull << CccShift)) | HasCcc | (quint64(value & 0xFF) << CccShift);
+            info = InfoDescription;
+            ++header;
+            break;
+        case I3cSymStop:
+            w |= End;
+            break;
+        case I3cSymData:
+            ++dataCount;
+            break;
+        default:
+            break;
+        }
+    }
+    // The data length of the CCC; before the repeated START of a direct CCC
+    // the bytes are a defining byte, not its data.
+    const int expected = f.cccCode >= 0 ? I3cCccDataLength(f.cccCode) : -1;
+    if (expected >= 0 && dataCount > 0 && dataCount != expected && !(f.restartCount == 0 && f.cccCode >= 0x80))
+        w |= LenMismatch | (quint64(dataCount & 0xFF) << GotShift);
+
+    // HDR-DDR parity and CRC-5.
+    quint8 crcPair[2] = {0, 0};
+    bool crcDiffers = false;
+    quint8 parityWords[I3cFrameBuffer::MaxValues / 2];
+    int parityCount = 0;
+    if (f.kind == I3cHdrDdr) {
+        I3cDdrWord words[I3cFrameBuffer::MaxValues / 2 + 1];
+        int count = 0;
+        if (f.AssembleDdrWords(words, int(std::size(words)), count)) {
+            quint8 crc = 0x1F;
+            int number = 0;
+            for (int i = 0; i < count; ++i) {
+                const I3cDdrWord &d = words[i];
+                if (d.kind == I3cSymHdrCrc) {
+                    const quint8 received = quint8((d.value >> 7) & 0x1F);
+                    if (received != crc && !crcDiffers) {
+                        crcDiffers = true;
+                        crcPair[0] = received;
+                        crcPair[1] = crc;
+                    }
+                    crc = 0x1F;
+                    continue;
+                }
+                ++number;
+                if (d.parity != common::i3c::I3cDdrParity(d.value))
+                    parityWords[parityCount++] = quint8(number);
+                crc = common::i3c::I3cCrc5Word(crc, d.value);
+            }
+            if (crcDiffers && !f.HasError(I3cErrDdrCrc))
+                f.AddError(I3cErrDdrCrc);
+            if (parityCount && !f.HasError(I3cErrDdrParity))
+                f.AddError(I3cErrDdrParity);
+        }
+    }
+
+    // ENTDAA: the record, the table entry and the parity of the assigned address.
+    const bool daa = f.cccCode == 0x07 && f.valueCount == 9;
+    if (daa) {
+        quint8 b[9];
+        assembleDaa(f.values + 1, f.tbits + 1, b);
+        const int a = b[8] >> 1;
+        {
+            QMutexLocker lock(&m_daaLock);
+            I3cDaaEntry &e = m_daa[a];
+            e.assigned = 1;
+            std::memcpy(e.pid, b, 6);
+            e.bcr = b[6];
+            e.dcr = b[7];
+            e.round = m_daaRound;
+        }
+        w |= DaaData;
+    }
+
+    // The errors, counted with the index this row gets.
+    const qint64 rowIndex = RowCount();
+    cI3CStat *st = stat();
+    if (f.distinctErrors && st) {
+        st->SetRowIndex(qint32(rowIndex));
+        for (int i = 0; i < f.distinctErrors; ++i)
+            for (int k = 0; k < f.errorCounts[f.errorOrder[i]]; ++k)
+                st->CountError(f.errorOrder[i]);
+    }
+    if (daa && !f.HasError(I3cErrTe3)) {
+        quint8 b8 = quint8(((f.values[8] & 0x7F) << 1) | (f.tbits[8] & 1));
+        const int a = b8 >> 1;
+        if (!((__builtin_popcount(unsigned(a)) + (b8 & 1)) & 1)) {
+            f.AddError(I3cErrTe3);
+            if (st) {
+                st->SetRowIndex(qint32(rowIndex));
+                st->CountError(I3cErrTe3);
+            }
+        }
+    }
+
+    // The raw-data cell and the trailer.
+    const int nv = f.valueCount;
+    const int m = qMax(f.preambleCount, f.tCount);
+    const int rawSize = 6 + 5 + 2 * nv + m;
+    const int trailer = f.distinctErrors + (crcDiffers ? 2 : 0) + (parityCount ? 1 + parityCount : 0) +
+                        (info == InfoRound ? 4 : 0);
+    w |= quint64(f.distinctErrors & 0x1F) << ErrorCountShift;
+    if (crcDiffers)
+        w |= HasCrcPair;
+    if (parityCount)
+        w |= HasParityList;
+    if (f.Cut())
+        w |= Cut;
+    w |= quint64(header & 0xFF) << HeaderShift;
+    w |= quint64(info) << InfoShift;
+
+    PAReportRecord &row = BeginRow();
+    row.time = m_rowTime;
+    row.flags = f.errorTotal ? 0 : m_rowFlag;
+    m_rowFlag = row.flags;
+    quint8 *o = row.cells.SetCompact(&I3cCompactLayout(), w, quint32(rawSize + trailer));
+    o[0] = 3;
+    o[1] = quint8(nv);
+    o[2] = quint8(f.preambleCount);
+    o[3] = quint8(f.parityCount);
+    o[4] = quint8(f.tCount);
+    o[5] = 1;
+    o[6] = quint8((f.restartCount >> 8) & 0xFF);
+    o[7] = quint8(f.restartCount & 0xFF);
+    o[8] = quint8(f.kind);
+    o[9] = quint8(f.symbolMode);
+    o[10] = quint8(f.cccCode < 0 ? 255 : f.cccCode);
+    quint8 *p = o + 11;
+    for (int j = 0; j < nv; ++j)
+        p[j] = quint8(f.values[j]);
+    p += nv;
+    for (int j = 0; j < nv; ++j)
+        p[j] = f.symbols[f.valueSym[j]];
+    p += nv;
+    for (int j = 0; j < m; ++j) {
+        const int pre = j < f.preambleCount ? f.preamble[j] : 0;
+        const int par = j < f.parityCount ? f.parity[j] : 0;
+        const int t = j < f.tCount ? f.tbits[j] : 0;
+        p[j] = quint8((pre << 2) | (par << 1) | t);
+    }
+    p += m;
+    for (int i = 0; i < f.distinctErrors; ++i)
+        *p++ = f.errorOrder[i];
+    if (crcDiffers) {
+        *p++ = crcPair[0];
+        *p++ = crcPair[1];
+    }
+    if (parityCount) {
+        *p++ = quint8(parityCount);
+        std::memcpy(p, parityWords, size_t(parityCount));
+        p += parityCount;
+    }
+    if (info == InfoRound) {
+        PASetLE<quint32>(p, 0, round);
+        p += 4;
+    }
+    EndRow(row);
+
+    if (hasExit) {
+        PAReportRecord &x = BeginRow();
+        x.time = f.times[n - 2];
+        x.flags = 7;
+        x.cells.SetCompact(&I3cCompactLayout(),
+                           quint64(I3cHdrExitRow) | HasType | End | (quint64(InfoExit) << InfoShift), 0);
+        EndRow(x);
+    }
+    if (bySr)
+        f.Clear();
+    else
+        f.Init();
+}
+
+} // namespace pa::modules::i3c
