@@ -13,6 +13,7 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/i3c/I3CModule.h"
 #include "pa/modules/ltpi/LTPIModule.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
@@ -77,6 +78,11 @@ const std::vector<quint32> &demoWords(int protocolId)
         });
         break;
     case 126: source = simpa::makeDpAuxWordSource(config); break;
+    case 125:
+        // The demonstration I3C bus with its faults: SDR frames, ENTDAA rounds and HDR-DDR exchanges.
+        config.i3cFaults = true;
+        source = sim::GeneratorRegistry::instance().createPaWordSource(config);
+        break;
     default: break;
     }
     std::vector<uint32_t> out;
@@ -149,6 +155,51 @@ BENCHMARK_CAPTURE(BM_Module, HidOverI2C, 121)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, SMBus, 118)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, PMBus, 119)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, DpAux, 126)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, I3C, 125)->Unit(benchmark::kMillisecond);
+
+// The I3C detail texts of the ENTDAA round and HDR-DDR rows of the
+// demonstration traffic, rows per second (the detail pane follows the
+// selection while the user scrolls).
+void BM_I3CDetail(benchmark::State &state)
+{
+    using namespace pa::modules::i3c;
+    const std::vector<quint32> &words = demoWords(I3CProtocolId);
+    PAModuleCtx ctx;
+    if (SelectProtocol(&ctx, I3CProtocolId) != 1) {
+        state.SkipWithError("module not registered");
+        return;
+    }
+    ctx.param->SetSampleRate(kSampleRate);
+    PARowStore store;
+    QMutex lock;
+    ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
+    PASetSinks(&ctx, &store, nullptr, 0, nullptr);
+    PAFeed(&ctx, words.data(), qint32(qMin<size_t>(words.size(), 4000000) * 4), 3);
+    PAFeed(&ctx, nullptr, 0, 0);
+    std::vector<qint64> picked;
+    for (qint64 r = 0; r < store.Count() && picked.size() < 20000; ++r) {
+        const PAReportRecord *row = store.At(quint64(r));
+        const QVariant type = row->cells[I3CCell::Type];
+        if ((type.isValid() && type.toInt() == I3cHdrDdr) ||
+            row->cells[I3CCell::Information].toString().startsWith(QLatin1String("ENTDAA Round")) ||
+            (!type.isValid() && r > 0 && store.At(quint64(r - 1))->cells[I3CCell::Type].toInt() == I3cHdrRestartRow))
+            picked.push_back(r);
+    }
+    const auto *decoder = static_cast<const cPAI3C_FWData *>(ctx.decoder);
+    qint64 done = 0, chars = 0;
+    for (auto _ : state) {
+        for (qint64 r : picked) {
+            const QString text = I3cDetailHtml(decoder, &store, r, I3CCell::Raw + 1);
+            chars += text.size();
+        }
+        done += qint64(picked.size());
+    }
+    benchmark::DoNotOptimize(chars);
+    state.counters["rows/s"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate);
+    state.counters["rows"] = double(picked.size());
+    CloseModule(&ctx);
+}
+BENCHMARK(BM_I3CDetail)->Unit(benchmark::kMillisecond);
 
 // Dense traffic: the demonstration events back to back (time words of one
 // tick between them), which is what a busy bus costs per word.
@@ -175,6 +226,7 @@ BENCHMARK_CAPTURE(BM_ModuleDense, HidOverI2C, 121)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(BM_ModuleDense, SMBus, 118)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, PMBus, 119)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, DpAux, 126)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, I3C, 125)->Unit(benchmark::kMillisecond);
 
 // The HID over I2C filter ("Write") over 10^6 rows of the demonstration
 // traffic, the rows asked in shuffled order as a worker or a partial

@@ -35,6 +35,8 @@
 #include "pa/modules/i2c/cI2CFilter.h"
 #include "pa/modules/hid_i2c/HidOverI2CModule.h"
 #include "pa/modules/pmbus/PMBusModule.h"
+#include "pa/modules/i3c/I3CModule.h"
+#include "sim/pa/I3CWords.h"
 #include "pa/modules/smbus/SMBusModule.h"
 #include "pa/modules/uart/UARTModule.h"
 #include "pa/modules/spi/SPIModule.h"
@@ -602,6 +604,40 @@ void pmbusCaptures()
     enabled[pmb::PMBusFilterField::CommandOn] = 1;
     PASetLE<qint32>(enabled.data(), pmb::PMBusFilterField::CommandValue, 0x8B);
     seed("pmbus_decoder", "eight-bit-filter", le16(eight.size()) + eight + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
+}
+
+// The demonstration I3C bus (bus start, one cycle with its faults) and an
+// HDR-DDR frame of its own, with the default settings and a filter.
+void i3cCaptures()
+{
+    namespace i3c = pa::modules::i3c;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, i3c::I3CProtocolId);
+    QByteArray param(i3c::I3CParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(i3c::I3CFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    std::vector<quint32> words;
+    for (uint64_t k = 0; k < 2; ++k) {
+        const simpa::I3cSegment s = simpa::I3cScriptSegment(5, true, k);
+        for (const auto &e : s.events) {
+            words.push_back(simpa::EncodeTimeWord(7));
+            words.push_back(e.second);
+        }
+    }
+    QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    seed("i3c_decoder", "demo-bus", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x07') + w);
+    QByteArray old = param;
+    old[i3c::I3CParamField::LayoutVersion] = 1;
+    PASetLE<qint32>(old.data(), i3c::I3CParamField::StartupMode, 2);
+    QByteArray enabled = filter;
+    enabled[i3c::I3CFilterField::Enabled] = 1;
+    enabled[i3c::I3CFilterField::Mode] = 1;
+    PASetLE<qint32>(enabled.data(), i3c::I3CFilterField::Count, 2);
+    PASetLE<qint32>(enabled.data(), i3c::I3CFilterField::Frame, 2);
+    PASetLE<qint32>(enabled.data(), i3c::I3CFilterField::Command + 4, 9);
+    seed("i3c_decoder", "hdr-start-filter", le16(old.size()) + old + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w.left(4000));
 }
 
 void uartCaptures()
@@ -1652,6 +1688,7 @@ int main(int argc, char **argv)
     pa::modules::hid_i2c::registerModule();
     pa::modules::smbus::registerModule();
     pa::modules::pmbus::registerModule();
+    pa::modules::i3c::registerModule();
     pa::modules::dpaux::registerModule();
     pa::modules::ltpi::registerModule();
     keyFiles();
@@ -1665,6 +1702,7 @@ int main(int argc, char **argv)
     hidCaptures();
     smbusCaptures();
     pmbusCaptures();
+    i3cCaptures();
     uartCaptures();
     spiCaptures();
     canCaptures();

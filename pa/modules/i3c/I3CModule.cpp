@@ -493,7 +493,9 @@ PTC_STAT_LIST cI3CStat::Snapshot()
 
 int I3cFrameFilterCode(int condition)
 {
-    static const int codes[7] = {0, 8, 4, 2, 3, 9, 255};
+    // The broadcast condition requires the broadcast rows' flag (3) and the
+    // direct condition the direct rows' flag (2).
+    static const int codes[7] = {0, 8, 4, 3, 2, 9, 255};
     return (condition >= 0 && condition < 7) ? codes[condition] : 0;
 }
 

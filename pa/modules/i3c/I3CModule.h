@@ -117,8 +117,9 @@ public:
 
 // ---- filter ---------------------------------------------------------------------
 
-// The row flag a frame condition requires (1 .. 6); condition 1, legacy I2C,
-// matches rows of Type 2 instead of a flag (no row carries flag 8).
+// The row flag a frame condition requires (1 .. 6): 3 broadcast rows (3),
+// 4 direct rows (2), 5 HDR rows (9); condition 1, legacy I2C, matches rows
+// of Type 2 instead of a flag (no row carries flag 8).
 int I3cFrameFilterCode(int condition);
 
 class cI3CFilter : public cFieldFilterBase {
