@@ -22,6 +22,7 @@
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/I2CWords.h"
+#include "sim/pa/I3CWords.h"
 #include "sim/pa/SMBusDevices.h"
 #include "sim/pa/LtpiWords.h"
 #include "sim/pa/SPIWordSource.h"
@@ -81,7 +82,7 @@ const std::vector<quint32> &demoWords(int protocolId)
     case 125:
         // The demonstration I3C bus with its faults: SDR frames, ENTDAA rounds and HDR-DDR exchanges.
         config.i3cFaults = true;
-        source = sim::GeneratorRegistry::instance().createPaWordSource(config);
+        source = simpa::makeI3CWordSource(config);
         break;
     default: break;
     }

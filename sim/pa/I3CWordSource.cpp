@@ -407,10 +407,15 @@ private:
 };
 
 const sim::PaWordSourceRegistrar registrar(kI3cProtocolId, "MIPI I3C", [](const sim::PaStreamConfig &c) {
-    return std::unique_ptr<sim::PaWordSource>(new I3CWordSource(c));
+    return makeI3CWordSource(c);
 });
 
 } // namespace
+
+std::unique_ptr<sim::PaWordSource> makeI3CWordSource(const sim::PaStreamConfig &config)
+{
+    return std::unique_ptr<sim::PaWordSource>(new I3CWordSource(config));
+}
 
 I3cSegment I3cScriptSegment(uint64_t seed, bool faults, uint64_t index)
 {

@@ -18,7 +18,10 @@
 // Besides the words the script says which rows a decoder should show (the
 // frames' kind, CCC, address and error texts), so tests compare against it.
 
+#include "sim/core/SimGenerators.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +66,9 @@ I3cSegment I3cScriptSegment(uint64_t seed, bool faults, uint64_t index);
 
 // The rows of the frames that end before `untilPs`, in order.
 std::vector<I3cDemoRow> I3cScriptRows(uint64_t seed, bool faults, uint64_t untilPs);
+
+// The word source of protocol id 125 (also registered under it).
+std::unique_ptr<sim::PaWordSource> makeI3CWordSource(const sim::PaStreamConfig &config);
 
 // The CRC-5 (x^5 + x^2 + 1, register 1Fh) over 16-bit words, most significant bit first.
 uint8_t I3cScriptCrc5(const std::vector<uint16_t> &words);

@@ -136,6 +136,10 @@ QString I3cDetailHtml(const cPAI3C_FWData *decoder, const PARowStore *store, qin
     int daaCount = 0;
     bool daaDone = false;
     const int ccc = c.ccc == 255 ? -1 : c.ccc;
+    // The parity pairs and the CRC-5 are those of HDR-DDR; the cell keeps no
+    // parity bits of the ternary modes' words, so their words are shown
+    // without these checks.
+    const bool ddr = c.kind == I3cHdrDdr;
     for (int i = 0; i < c.n && !daaDone;) {
         const int sym = c.Symbol(i);
         if (sym == I3cSymAddress) {
@@ -227,7 +231,7 @@ QString I3cDetailHtml(const cPAI3C_FWData *decoder, const PARowStore *store, qin
             }
             if (sym == I3cSymHdrCrc) {
                 const int received = ((v0 & 0x0F) << 1) | (v1 >> 7);
-                const bool mismatch = received != crc;
+                const bool mismatch = ddr && received != crc;
                 QString block = QStringLiteral("  Received : %1h (raw word %2 %3)\n").arg(hex2(received), hex2(v0), hex2(v1));
                 block += QStringLiteral("  Computed : %1h%2\n")
                              .arg(hex2(crc), mismatch ? QStringLiteral("    [CRC MISMATCH]") : QString());
@@ -237,7 +241,7 @@ QString I3cDetailHtml(const cPAI3C_FWData *decoder, const PARowStore *store, qin
                     t += QStringLiteral("  Preamble : %1\n").arg(bin2(prePair(preIdx++)));
             } else {
                 const int pair = parIdx < parPairs ? parPair(parIdx) : 0;
-                const bool fail = pair != common::i3c::I3cDdrParity(w);
+                const bool fail = ddr && pair != common::i3c::I3cDdrParity(w);
                 crc = common::i3c::I3cCrc5Word(crc, w);
                 ++word;
                 if (sym == I3cSymHdrCmd) {
@@ -248,7 +252,7 @@ QString I3cDetailHtml(const cPAI3C_FWData *decoder, const PARowStore *store, qin
                     t += fail ? boldColoured(line, kRed) : line;
                     if (preIdx < prePairs)
                         t += QStringLiteral("  Preamble : %1\n").arg(bin2(prePair(preIdx++)));
-                    if (parIdx < parPairs) {
+                    if (ddr && parIdx < parPairs) {
                         const QString pl = QStringLiteral("  Parity   : %1%2\n")
                                                .arg(bin2(parPair(parIdx++)), fail ? QStringLiteral("   (bad)") : QString());
                         t += fail ? coloured(pl, kRed) : pl;
@@ -262,7 +266,7 @@ QString I3cDetailHtml(const cPAI3C_FWData *decoder, const PARowStore *store, qin
                     QString line = QStringLiteral("  Word #%1 : %2 %3").arg(word).arg(hex2(v0), hex2(v1)).toUpper();
                     if (preIdx < prePairs)
                         line += QStringLiteral("   Preamble=%1").arg(bin2(prePair(preIdx++)));
-                    if (parIdx < parPairs)
+                    if (ddr && parIdx < parPairs)
                         line += QStringLiteral("   Parity=%1").arg(bin2(parPair(parIdx++)));
                     if (fail)
                         line += QStringLiteral("    [PARITY ERR]");

@@ -299,11 +299,10 @@ quint64 I3cSampleRate(int choice)
 
 cI3CParam::cI3CParam()
 {
-    trigger = &triggerHolder;
+    // The I3C firmware trigger's holder (the base deletes it).
+    trigger = new PATriggerBuffer(I3CTriggerType);
     SetDefaults();
 }
-
-cI3CParam::~cI3CParam() { trigger = nullptr; }
 
 void cI3CParam::SetDefaults()
 {

@@ -79,7 +79,6 @@ quint64 I3cSampleRate(int choice);
 class cI3CParam : public cModuleParam<I3CParamBlobSize, I3CFwParamSize> {
 public:
     cI3CParam();
-    ~cI3CParam() override;
     void SetDefaults() override;
     void Validate() override;
     bool WriteDeviceOption(void *buffer, int capacity) override;
@@ -93,7 +92,6 @@ public:
     bool PortFlag() const { return m_data[PAParam::PortFlag] != 0; }
     int StartupMode() const { return Field(I3CParamField::StartupMode); }
 
-    PATriggerBuffer triggerHolder{I3CTriggerType};
 };
 
 // The table layout for a layout version, made active in the context when it differs.

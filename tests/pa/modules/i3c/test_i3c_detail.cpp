@@ -234,3 +234,29 @@ TEST(I3cDetail, ShortCellRestartExitAndErrors)
 }
 
 } // namespace
+
+namespace {
+
+// HDR-TSP words carry no parity bits in the cell: they are shown without
+// the HDR-DDR parity and CRC-5 verdicts.
+TEST(I3cDetail, TernaryWordsWithoutDdrChecks)
+{
+    Page page;
+    Bus b;
+    b.start().b(0xFC, 0).w({0x21});
+    b.b(0x8A, 0).b(0x74, 0).b(1, 1);
+    b.b(0x12, 0).b(0x34, 0).b(0, 1);
+    b.b(0xC5, 0).b(0x00, 0).b(1, 0);
+    b.stop();
+    page.capture(b);
+    ASSERT_EQ(page.rows(), 2);
+    EXPECT_EQ(page.text(0, I3CCell::Type), "HDR-TSP");
+    EXPECT_EQ(page.text(0, I3CCell::Error), "");
+    const QString t = plain(page.detail(0));
+    EXPECT_TRUE(t.contains(QStringLiteral("WORD #1  : 8A 74"))) << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("PARITY ERR")));
+    EXPECT_FALSE(t.contains(QStringLiteral("MISMATCH")));
+    EXPECT_FALSE(t.contains(QStringLiteral("Parity   :")));
+}
+
+} // namespace
