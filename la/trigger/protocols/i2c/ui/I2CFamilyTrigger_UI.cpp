@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -26,6 +27,17 @@ void I2CFamilyTrigger_UI::setUpBus(const BusControls& controls, I2CBusFields* fi
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     const QSize editorSize = clause()->object(0)->editor()->widget()->sizeHint();
     buildProgramEditor(m_bus.clauseHost, kEvents, editorSize, 0, false);
+    // A form's fixed "Clause Trigger" group may be narrower than the program
+    // editor it holds (its event editor is wider): it grows to fit.
+    if (QWidget* group = m_bus.clauseHost->parentWidget()) {
+        int need = m_bus.clauseHost->minimumWidth() + group->contentsMargins().left() + group->contentsMargins().right();
+        if (group->layout())
+            need += group->layout()->contentsMargins().left() + group->layout()->contentsMargins().right();
+        if (group->maximumWidth() < need) {
+            group->setMinimumWidth(need);
+            group->setMaximumWidth(need);
+        }
+    }
     const int last = qBound(1, channels, 16) - 1;
     m_bus.scl->setRange(0, last);
     m_bus.sda->setRange(0, last);

@@ -15,6 +15,7 @@
 #include "la/trigger/protocols/smbus/ui/SMBus_Trigger.h"
 #include "la/trigger/ui/ClauseTrigRegistry.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -305,4 +306,34 @@ TEST(SMBusTriggerDialog, ThroughTheCaptureController)
         EXPECT_EQ(trigReadU32(rec, Rec::SdaChannel), 4u);
         EXPECT_TRUE(rec.u32Flags & kTrigFlagValid);
     }
+}
+
+TEST(SMBusTriggerDialog, TheProgramEditorFitsItsGroupAndListsOpenWide)
+{
+    // The forms' "Clause Trigger" groups have a fixed size; the program editor
+    // with its event editor must show its full width inside, and a command list opens
+    // wide enough for its longest name while the box keeps the editor narrow.
+    auto check = [](VirtualClauseTrig_UI& dlg, QWidget* editor) {
+        dlg.show();
+        QApplication::processEvents();
+        auto* group = child<QGroupBox>(&dlg, "gbClauseTrig");
+        QWidget* host = dlg.editorHost();
+        ASSERT_TRUE(group && host);
+        EXPECT_LE(host->mapTo(group, QPoint(host->width(), 0)).x(), group->width());
+        EXPECT_LE(group->mapTo(&dlg, QPoint(group->width(), 0)).x(), dlg.width());
+        auto* cmd = child<QComboBox>(editor, "cbCmd");
+        int widest = 0;
+        for (int i = 0; i < cmd->count(); ++i)
+            widest = qMax(widest, cmd->fontMetrics().horizontalAdvance(cmd->itemText(i)));
+        EXPECT_GE(cmd->view()->minimumWidth(), widest);
+        EXPECT_LT(cmd->sizeHint().width(), widest);
+        dlg.close();
+    };
+    auto pm = zeroRecord(LaTrigPMBus);
+    PMBus_Trigger pmbus(pm.get(), 0, 16, nullptr);
+    check(pmbus, pmbusEditor(pmbus, 0));
+    auto sm = zeroRecord(LaTrigSMBus);
+    SMBus_Trigger smbus(sm.get(), 0, 16, nullptr);
+    child<QComboBox>(&smbus, "cbMainProtocols")->setCurrentIndex(2);
+    check(smbus, smbusEditor(smbus, 0));
 }
