@@ -367,6 +367,10 @@ bool LaSubWindow::Load(cBinStream &stream, bool swap)
         waveform->setSampleRate(capture->capturedSampleRate());
         waveform->reloadUserComments(true);
         cursorPanel->applyLoadedSettings();
+        // The loaded trigger record's buffer: the settings changed the work
+        // mode, which released the old one, and a capture that starts
+        // without a buffer runs free.
+        capture->buildTrigger();
         if (m_measReport)
             m_measReport->setCapture(m_session->store());
         QMetaObject::invokeMethod(this, &LaSubWindow::finishLoadReports, Qt::QueuedConnection);
