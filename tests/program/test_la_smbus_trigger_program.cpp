@@ -22,6 +22,7 @@
 #include "page/VirtualSubWindow.h"
 #include "sim/pa/LaRender.h"
 #include "support/LaPageFixture.h"
+#include "support/ModalAnswer.h"
 #include "support/ProgramRun.h"
 #include "support/RemoteClient.h"
 #include "support/TestEnv.h"
@@ -40,37 +41,17 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
 using namespace programrun;
+using modalanswer::child;
+using modalanswer::whenModal;
 
 namespace {
 
 constexpr quint64 kPeriodPs = 5000;       // the page's 200 MHz
 constexpr quint64 kVcdUnitPs = 100000;    // 100 ns
-
-void whenModal(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(w);
-    });
-    timer->start(20);
-}
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QLatin1String(name));
-    EXPECT_TRUE(c) << name;
-    return c;
-}
 
 // One transaction as sigrok-cli's i2c decoder shows it: its bytes (address
 // bytes with their R/W bit) with their acknowledge, and the sample numbers of

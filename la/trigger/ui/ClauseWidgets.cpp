@@ -2,10 +2,21 @@
 
 #include "widgets/ValueText.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+
+void widenComboList(QComboBox* box)
+{
+    const QFontMetrics metrics(box->view()->font());
+    int widest = 0;
+    for (int i = 0; i < box->count(); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(box->itemText(i)));
+    box->view()->setMinimumWidth(widest + 2 * box->view()->frameWidth() + 24);
+}
 
 void cKvTabCtrl::mousePressEvent(QMouseEvent* event)
 {

@@ -2,14 +2,20 @@
 // Small widgets of the clause-trigger program editor: a tab control that keeps
 // mouse presses to itself, the value checker that colours line edits whose value
 // text does not fit a bit width, and the two self-painting buttons (the Trigger
-// button with its clear cross, and the state buttons of the program column).
+// button with its clear cross, and the state buttons of the program column),
+// and the list width of an event editor's long choice box.
 
 #include <QList>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 
+class QComboBox;
 class QLineEdit;
+
+// Opens the box's list as wide as its widest entry (the box itself may stay
+// narrower, with AdjustToMinimumContentsLengthWithIcon).
+void widenComboList(QComboBox* box);
 
 class cKvTabCtrl : public QTabWidget
 {

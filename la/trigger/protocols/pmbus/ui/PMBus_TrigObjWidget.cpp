@@ -4,8 +4,6 @@
 #include "la/trigger/protocols/pmbus/PMBusClause.h"
 #include "la/trigger/ui/ClauseWidgets.h"
 
-#include <QAbstractItemView>
-
 #include "ui_PMBus_TrigObjWidget.h"
 
 namespace {
@@ -15,16 +13,6 @@ QByteArray bitsOf(const QLineEdit* edit, int width)
     char bits[16];
     I2CTrigText::ToBits(edit->text(), width, bits);
     return QByteArray(bits, width);
-}
-
-// The list of a box as wide as its widest entry.
-void widenList(QComboBox* box)
-{
-    const QFontMetrics metrics(box->view()->font());
-    int widest = 0;
-    for (int i = 0; i < box->count(); ++i)
-        widest = qMax(widest, metrics.horizontalAdvance(box->itemText(i)));
-    box->view()->setMinimumWidth(widest + 2 * box->view()->frameWidth() + 24);
 }
 
 } // namespace
@@ -41,11 +29,11 @@ PMBus_TrigObjWidget::PMBus_TrigObjWidget(PMBus_TrigObj* event, QWidget* parent)
         b->addItems(acks);
     ui->spOffset->setRange(0, 255);
     // The command names are long: the box keeps the editor narrow, its list
-    // opens as wide as the entries (see widenList).
+    // opens as wide as the entries (widenComboList).
     ui->cbCmd->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui->cbCmd->setMinimumContentsLength(12);
     ui->cbCmd->addItems(PMBusTrigLists::commands());
-    widenList(ui->cbCmd);
+    widenComboList(ui->cbCmd);
     m_checker->removeAll();
     m_checker->addEdit(ui->leAddr, 7);
     m_checker->addEdit(ui->leExtCmd, 8);

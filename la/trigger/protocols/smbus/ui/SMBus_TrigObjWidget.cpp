@@ -4,8 +4,6 @@
 #include "la/trigger/protocols/smbus/SMBusClause.h"
 #include "la/trigger/ui/ClauseWidgets.h"
 
-#include <QAbstractItemView>
-
 #include "ui_SMBus_TrigObjWidget.h"
 
 namespace {
@@ -15,16 +13,6 @@ QByteArray bitsOf(const QLineEdit* edit, int width)
     char bits[16];
     I2CTrigText::ToBits(edit->text(), width, bits);
     return QByteArray(bits, width);
-}
-
-// The list of a box as wide as its widest entry.
-void widenList(QComboBox* box)
-{
-    const QFontMetrics metrics(box->view()->font());
-    int widest = 0;
-    for (int i = 0; i < box->count(); ++i)
-        widest = qMax(widest, metrics.horizontalAdvance(box->itemText(i)));
-    box->view()->setMinimumWidth(widest + 2 * box->view()->frameWidth() + 24);
 }
 
 } // namespace
@@ -40,11 +28,11 @@ SMBus_TrigObjWidget::SMBus_TrigObjWidget(SMBus_TrigObj* event, QWidget* parent)
         b->addItems(acks);
     ui->spOffset->setRange(0, 255);
     // The command names are long: the box keeps the editor narrow, its list
-    // opens as wide as the entries (see widenList).
+    // opens as wide as the entries (widenComboList).
     ui->cbCmd->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ui->cbCmd->setMinimumContentsLength(12);
     ui->cbCmd->addItems(SMBusTrigLists::sbsCommands());
-    widenList(ui->cbCmd);
+    widenComboList(ui->cbCmd);
     m_checker->removeAll();
     m_checker->addEdit(ui->leAddr, 7);
     m_checker->addEdit(ui->leCmd, 8);
@@ -159,12 +147,12 @@ void SMBus_TrigObjWidget::fillCommandList()
     switch (m_event->ucMainProtocol) {
     case SMBusTrigLists::SBS:
         ui->cbCmd->addItems(SMBusTrigLists::sbsCommands());
-        widenList(ui->cbCmd);
+        widenComboList(ui->cbCmd);
         break;
     case SMBusTrigLists::SPD:
         // The list of the memory type the dialog shows.
         ui->cbCmd->addItems(SMBusTrigLists::spdBytes(m_event->ucSubProtocol));
-        widenList(ui->cbCmd);
+        widenComboList(ui->cbCmd);
         break;
     default:
         showList(false);
@@ -182,7 +170,7 @@ void SMBus_TrigObjWidget::fillSpdCommandList()
     const int s = storedSelection();
     ui->cbCmd->clear();
     ui->cbCmd->addItems(SMBusTrigLists::spdBytes(m_event->ucSubProtocol));
-    widenList(ui->cbCmd);
+    widenComboList(ui->cbCmd);
     ui->cbCmd->setCurrentIndex(s + 1 < ui->cbCmd->count() ? s + 1 : 0);
 }
 
