@@ -65,10 +65,10 @@ const DsoChannelWaveform *LaAnalogRowPainter::recordOf(const LaRowPaintFrame &fr
     return &r;
 }
 
-QString LaAnalogRowPainter::caption(const CHINFO &row, bool currentProbe)
+QString LaAnalogRowPainter::caption(const CHINFO &row)
 {
     qint64 v = rowScaleUv(row);
-    const QString unit = currentProbe ? scaleCurrentUnit(v) : scaleVoltageUnit(v);
+    const QString unit = scaleVoltageUnit(v);
     return QStringLiteral("%1 ").arg(v) + unit + QStringLiteral("/Div \nOffset ")
            + QStringLiteral("%1 Scale ").arg(QString::number(row.iVoltOffset / 10.0, 'g'));
 }
@@ -224,8 +224,7 @@ void LaAnalogRowPainter::paintScale(QPainter &wave, QPainter &text, const LaRowP
         wave.drawLine(QPointF(x, m + j * d), QPointF(x + w, m + j * d));
     const QFont old = text.font();
     text.setFont(frame.rulerFont);
-    const DsoChannelWaveform *record = recordOf(frame, row);
-    text.drawText(QRect(x, y, w - 2, h), Qt::AlignRight | Qt::AlignTop, caption(row, record && (record->flags & 1)));
+    text.drawText(QRect(x, y, w - 2, h), Qt::AlignRight | Qt::AlignTop, caption(row));
     text.setFont(old);
     const QColor c = laRowColor(row);
     const QBrush oldBrush = wave.brush();

@@ -143,8 +143,7 @@ public:
     // The record a row draws, null when it is not drawable ("No Waveform!!").
     static const DsoStackV2::DsoChannelWaveform *recordOf(const LaRowPaintFrame &frame, const CHINFO &row);
     // The caption: "500 mV/Div \nOffset 1.5 Scale ".
-    // The scale caption; a current probe's record (flags bit 0) reads in amperes.
-    static QString caption(const CHINFO &row, bool currentProbe = false);
+    static QString caption(const CHINFO &row);
     // The pixel row of a trace value u (millivolts) in a strip at y of height h.
     static double traceY(const CHINFO &row, double u, int y, int h);
     // Points the trace of the last paint emitted (tests: four per column).

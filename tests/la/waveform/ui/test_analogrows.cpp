@@ -85,28 +85,7 @@ TEST(AnalogRows, ScaleAndCaption)
     row.i64VoltDiv = 500000;
     row.iVoltOffset = 15;
     EXPECT_EQ(LaAnalogRowPainter::caption(row), QStringLiteral("500 mV/Div \nOffset 1.5 Scale "));
-    // A current probe's channel reads the same scale in amperes.
-    EXPECT_EQ(LaAnalogRowPainter::caption(row, true), QStringLiteral("500 mA/Div \nOffset 1.5 Scale "));
-    row.i64VoltDiv = 2000000000;
-    EXPECT_EQ(LaAnalogRowPainter::caption(row, true), QStringLiteral("2 kA/Div \nOffset 1.5 Scale "));
     row.clear();
-}
-
-TEST(AnalogRows, ACurrentProbesRecordDrawsItsCaptionInAmperes)
-{
-    // The same strip drawn with the record's current-probe flag off and on:
-    // only the caption's unit differs, so the text layers differ.
-    QImage layers[2];
-    for (int current : {0, 1}) {
-        Strip s;
-        s.records.append(ramp(1000, 1000, 500));
-        s.records[0].flags = qint16(current);
-        s.row.i64VoltDiv = 500000;
-        s.textLayer.fill(Qt::transparent);
-        s.paint();
-        layers[current] = s.textLayer;
-    }
-    EXPECT_NE(layers[0], layers[1]);
 }
 
 TEST(AnalogRows, ZeroLevelAboveTheStripShowsTheUpwardTriangle)
