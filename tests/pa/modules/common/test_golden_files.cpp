@@ -26,6 +26,7 @@
 #include "sim/pa/SMBusDevices.h"
 #include "sim/pa/SPIWordSource.h"
 #include "sim/pa/UARTWordSource.h"
+#include "sim/pa/Usb11Traffic.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -159,6 +160,12 @@ const std::vector<GoldenCase> &cases()
              [](quint8 *b) { b[4] = 1; b[66] = 0x80; b[1090] = 1; b[1092] = 1; },          // description rows, wake
              [](quint8 *b) { b[4] = 1; b[66] = 0x80; setI32(b, 44, 2); b[60 + 2] = 1; b[60 + 5] = 1; },   // DEFERs
          }},
+        {"usb11", 111, 40000000000ull, 20000, nullptr,
+         [](quint8 *b) { setI32(b, 132, 2); },   // D- on channel 2
+         {
+             [](quint8 *b) { b[4] = 1; b[48] = 1; },               // STALL rows hidden
+             [](quint8 *b) { b[4] = 1; b[44] = 1; b[45] = 1; },    // DATA0 and DATA1 rows hidden
+         }},
     };
     return all;
 }
@@ -204,6 +211,7 @@ std::vector<quint32> demoWords(const GoldenCase &c)
     case 117: source = simpa::makeModbusWordSource(config); break;
     case 121: source = simpa::makeHidI2CWordSource(config); break;
     case 126: source = simpa::makeDpAuxWordSource(config); break;
+    case 111: source = simpa::makeUsb11WordSource(config); break;
     case 118:
     case 119: {
         const bool pec = config.smbusPec, half = config.pmbusHalfPrecision;

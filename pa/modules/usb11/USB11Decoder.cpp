@@ -1,0 +1,271 @@
+#include "pa/modules/usb11/USB11Module.h"
+
+#include "pa/modules/usb11/USB11RowFields.h"
+
+#include <cstring>
+
+namespace pa::modules::usb11 {
+
+using namespace USB11Fields;
+
+quint8 Usb11Reverse8(quint8 v)
+{
+    v = quint8((v & 0xF0) >> 4 | (v & 0x0F) << 4);
+    v = quint8((v & 0xCC) >> 2 | (v & 0x33) << 2);
+    return quint8((v & 0xAA) >> 1 | (v & 0x55) << 1);
+}
+
+quint8 Usb11Reverse5(quint8 v) { return quint8(Usb11Reverse8(quint8(v & 0x1F)) >> 3); }
+
+namespace {
+
+QVariant compactCell(const PACells &cells, int i)
+{
+    const quint64 f = cells.Fields();
+    switch (i) {
+    case USB11Cell::Pid:
+        return QVariant(qint64(f & PidMask));
+    case USB11Cell::Address:
+        return (f & HasAddress) ? QVariant(qint64((f >> AddressShift) & 0x7F)) : QVariant();
+    case USB11Cell::Endpoint:
+        return (f & HasAddress) ? QVariant(qint64((f >> EndpointShift) & 0x0F)) : QVariant();
+    case USB11Cell::Data:
+        if (!(f & HasData))
+            return QVariant();
+        return QByteArray(reinterpret_cast<const char *>(cells.Bytes()), int(cells.ByteCount()));
+    case USB11Cell::Error: {
+        const int e = int((f >> ErrorShift) & 7);
+        return e > 0 && e < Usb11ErrorTextCount ? QVariant(QString::fromLatin1(Usb11ErrorText[e])) : QVariant();
+    }
+    case USB11Cell::Information: {
+        const int crc = int((f >> CrcShift) & 0xFFFF);
+        switch (int((f >> InfoShift) & 3)) {
+        case InfoFrame:
+            return QString::asprintf("Frame No.:%d;CRC5:%02X", int((f >> FrameShift) & 0x7FF), crc);
+        case InfoCrc5:
+            return QString::asprintf("CRC5:%02X", crc);
+        case InfoCrc16:
+            return QString::asprintf("CRC16:%04X", crc);
+        default:
+            return QVariant();
+        }
+    }
+    default:
+        return QVariant();
+    }
+}
+
+int compactNumber(const PACells &cells, int i, qint64 &value)
+{
+    const quint64 f = cells.Fields();
+    switch (i) {
+    case USB11Cell::Pid:
+        value = qint64(f & PidMask);
+        return 1;
+    case USB11Cell::Address:
+    case USB11Cell::Endpoint:
+        if (!(f & HasAddress))
+            return 0;
+        value = qint64((f >> (i == USB11Cell::Address ? AddressShift : EndpointShift)) & (i == USB11Cell::Address ? 0x7F : 0x0F));
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+quint32 wordCells(const PACells &cells)
+{
+    // Everything but the data blob follows from the word.
+    return (cells.Fields() & HasData) ? 0x37u : 0x3Fu;
+}
+
+} // namespace
+
+const PACompactLayout kUsb11CompactRow{&compactCell, nullptr, &compactNumber, nullptr, &wordCells};
+
+USB11RowView USB11ReadRow(const PAReportRecord &row)
+{
+    USB11RowView v;
+    const QVariant pid = row.cells[USB11Cell::Pid];
+    if (!pid.isValid())
+        return v;
+    v.pid = int(pid.toLongLong());
+    const QVariant a = row.cells[USB11Cell::Address], e = row.cells[USB11Cell::Endpoint];
+    if (a.isValid())
+        v.address = int(a.toLongLong());
+    if (e.isValid())
+        v.endpoint = int(e.toLongLong());
+    v.data = row.cells[USB11Cell::Data].toByteArray();
+    v.error = row.cells[USB11Cell::Error].toString();
+    v.information = row.cells[USB11Cell::Information].toString();
+    return v;
+}
+
+cPAUSB11_FWData::cPAUSB11_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+{
+    SetEventFields(this, kEventFields);
+    m_columnCount = columnCount;
+    std::memset(m_packet, 0, sizeof(m_packet));
+}
+
+cUSB11Stat *cPAUSB11_FWData::stat() const { return m_ctx ? static_cast<cUSB11Stat *>(m_ctx->stat) : nullptr; }
+
+void cPAUSB11_FWData::BeginDecode(int bytes, bool trace)
+{
+    BeginCapture(bytes, trace);
+    m_started = true;
+    m_inPacket = m_endSeen = false;
+    m_length = 0;
+    m_lastPid = 0;
+    m_stage = 0;
+    m_byteCounted = 0;
+}
+
+void cPAUSB11_FWData::FinishDecode()
+{
+    if (!m_started)
+        return;
+    // A packet still open has seen no end: it stays without a row.
+    RunEventCallback();
+    FlushTrace();
+    m_started = false;
+}
+
+void cPAUSB11_FWData::endPacket()
+{
+    m_inPacket = m_endSeen = false;
+    m_length = 0;
+    if (m_byteCounted) {
+        if (cUSB11Stat *s = stat())
+            s->CountBytes(m_byteCounted);
+        m_byteCounted = 0;
+    }
+}
+
+bool cPAUSB11_FWData::OnEvent()
+{
+    // A packet that reached the buffer's size ends with the next word, without a row.
+    if (m_length >= USB11PacketLimit) {
+        endPacket();
+        if (!m_start)
+            return true;
+    }
+    if (m_start) {
+        if (m_length > 0) {
+            EmitPacket();
+            endPacket();
+        }
+        m_inPacket = true;
+        m_endSeen = false;
+        m_errorText = 0;
+        m_rowTime = m_runningTime;
+    }
+    if (m_inPacket && m_end)
+        m_endSeen = true;
+    if (m_error) {
+        m_lastError = quint8(m_error);
+        if (m_error < Usb11ErrorTextCount && m_errorText == 0)
+            m_errorText = quint8(m_error);
+    }
+    if (!m_inPacket)
+        return true;
+    if (m_valid) {
+        if (m_length == 0) {
+            m_first = quint8(m_byte);
+            if (cUSB11Stat *s = stat())
+                s->CountPid(m_first, qint32(RowCount()));
+        } else {
+            ++m_byteCounted;
+        }
+        m_packet[m_length++] = quint8(m_byte);
+    }
+    if (m_endSeen) {
+        const bool any = m_length > 0;
+        EmitPacket();
+        const quint8 first = m_first;
+        endPacket();
+        if (any)
+            if (cUSB11Stat *s = stat())
+                s->CountPacket(first, qint32(RowCount() - 1));
+    }
+    return true;
+}
+
+void cPAUSB11_FWData::WalkBlockEvents()
+{
+    // A plain byte of a packet under way (no start, end or error) is stored in the walk.
+    WalkEvents<cPAUSB11_FWData, kEventFields>(*this, [this](quint32 w) {
+        if ((w & 0x3F00u) != 0x0400u || !m_inPacket || m_length == 0 || m_length >= USB11PacketLimit)
+            return false;
+        m_packet[m_length++] = quint8(w);
+        ++m_byteCounted;
+        return true;
+    });
+}
+
+void cPAUSB11_FWData::EmitPacket()
+{
+    if (m_length <= 0)
+        return;
+    const quint8 *p = m_packet;
+    const int len = m_length;
+    const quint8 b1 = len > 1 ? p[1] : 0, b2 = len > 2 ? p[2] : 0;
+    const int index = Usb11PidIndex(p[0]);
+    quint64 f = quint64(m_errorText) << ErrorShift;
+    int blob = 0;
+    if (index < 0) {
+        f |= Usb11InvalidPidIndex;
+    } else {
+        f |= quint64(index);
+        switch (Usb11PidTable[index].kind) {
+        case Usb11PacketKind::Token:
+            if (p[0] == Usb11PidSof) {
+                f |= quint64(InfoFrame) << InfoShift | quint64(((b2 << 8) | b1) & 0x7FF) << FrameShift;
+            } else {
+                f |= HasAddress | quint64(b1 & 0x7F) << AddressShift |
+                     quint64(((b2 << 1) | (b1 >> 7)) & 0x0F) << EndpointShift | quint64(InfoCrc5) << InfoShift;
+            }
+            f |= quint64(Usb11Crc5Field(b2)) << CrcShift;
+            break;
+        case Usb11PacketKind::Data: {
+            quint32 crc = 0;
+            if (len > 3) {
+                if (m_lastPid == Usb11PidSetup) {
+                    m_setupContext = quint8((b2 << 4) | ((len > 4 ? p[4] : 0) & 0x0F));
+                    m_stage = 0;
+                }
+                blob = 6 + (len - 3);
+                crc = quint32(Usb11Reverse8(p[len - 2])) << 8 | Usb11Reverse8(p[len - 1]);
+            }
+            f |= quint64(InfoCrc16) << InfoShift | quint64(crc) << CrcShift;
+            break;
+        }
+        case Usb11PacketKind::Handshake:
+        case Usb11PacketKind::Special:
+            break;
+        }
+    }
+    PAReportRecord &row = BeginRow();
+    row.time = m_rowTime;
+    row.flags = m_errorText ? 0 : 15;
+    if (blob) {
+        f |= HasData;
+        const int n = len - 3;
+        quint8 *out = row.cells.SetCompact(&kUsb11CompactRow, f, quint32(blob));
+        out[0] = 3;
+        out[1] = m_setupContext;
+        out[2] = m_lastPid;
+        out[3] = quint8(((n >> 8) & 0x0F) | (m_stage << 4));
+        out[4] = quint8(n & 0xFF);
+        out[5] = 1;
+        std::memcpy(out + 6, p + 1, size_t(n));
+        ++m_stage;
+    } else {
+        row.cells.SetCompact(&kUsb11CompactRow, f, 0);
+    }
+    if (index >= 0)
+        m_lastPid = p[0];
+    EndRow(row);
+}
+
+} // namespace pa::modules::usb11
