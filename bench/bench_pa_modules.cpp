@@ -22,6 +22,7 @@
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/I2CWords.h"
+#include "sim/pa/ProfibusWordSource.h"
 #include "sim/pa/I3CWords.h"
 #include "sim/pa/SMBusDevices.h"
 #include "sim/pa/LtpiWords.h"
@@ -83,6 +84,12 @@ const std::vector<quint32> &demoWords(int protocolId)
         // The demonstration I3C bus with its faults: SDR frames, ENTDAA rounds and HDR-DDR exchanges.
         config.i3cFaults = true;
         source = simpa::makeI3CWordSource(config);
+        break;
+    case 112:
+        // PROFIBUS DP at 1.5 Mbit/s: 33 samples per bit at the bench's rate.
+        config.param.assign(720, 0);
+        config.param[109] = 33;
+        source = simpa::makeProfibusWordSource(config);
         break;
     default: break;
     }
@@ -157,6 +164,7 @@ BENCHMARK_CAPTURE(BM_Module, SMBus, 118)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, PMBus, 119)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, DpAux, 126)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, I3C, 125)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, PROFIBUS, 112)->Unit(benchmark::kMillisecond);
 
 // The I3C detail texts of the ENTDAA round and HDR-DDR rows of the
 // demonstration traffic, rows per second (the detail pane follows the

@@ -78,6 +78,8 @@
 #include "la/trigger/protocols/i3c/I3CClause.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
 #include "la/trigger/protocols/uart/UartClause.h"
+#include "pa/modules/profibus/ProfibusModule.h"
+#include "sim/pa/ProfibusWordSource.h"
 
 #include <cstdio>
 #include <cstring>
@@ -1670,6 +1672,35 @@ void ltpiCaptures()
     seed("ltpi_vendor", "odd-lines", QByteArray("OP:zz,9..2,5,1,x,scale:::,\n*,0[9:1]..15[2],-1,-1,y,enum,=|1=|=2|0x10=a\n ,,,,,\n"));
 }
 
+void profibusCaptures()
+{
+    using namespace pa::modules::profibus;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, ProfiBusProtocolId);
+    QByteArray param(ProfiBusParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(ProfiBusFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    // Four bus cycles of the demonstration line at 500 kbit/s: every telegram
+    // kind, a wrong FCS and an LEr that differs from LE.
+    sim::PaStreamConfig config;
+    config.seed = 1;
+    config.sampleRate = 5000000;
+    config.param.assign(ProfiBusFwParamSize, 0);
+    config.param[109] = 10;
+    std::vector<uint32_t> words;
+    auto source = simpa::makeProfibusWordSource(config);
+    source->produce(4 * simpa::ProfibusCycleBits() * 2000000ull, words);
+    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    seed("profibus_decoder", "demo-cycles", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x05') + w);
+    // Hide SD2 telegrams, keep only SD1 ones.
+    filter[ProfiBusFilterField::Enabled] = 1;
+    filter[ProfiBusFilterField::Conditions + CondSD2] = 1;
+    filter[ProfiBusFilterField::Conditions + CondNotSD1] = 1;
+    seed("profibus_decoder", "sd2-hidden", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w.left(4000));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -1691,6 +1722,7 @@ int main(int argc, char **argv)
     pa::modules::i3c::registerModule();
     pa::modules::dpaux::registerModule();
     pa::modules::ltpi::registerModule();
+    pa::modules::profibus::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
@@ -1708,6 +1740,7 @@ int main(int argc, char **argv)
     canCaptures();
     modbusCaptures();
     ltpiCaptures();
+    profibusCaptures();
     laFrames();
     triggerArrays();
     valueTexts();
