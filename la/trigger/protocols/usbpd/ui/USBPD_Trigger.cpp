@@ -1,0 +1,124 @@
+#include "la/trigger/protocols/usbpd/ui/USBPD_Trigger.h"
+
+#include "la/trigger/protocols/usbpd/UsbPdClause.h"
+#include "la/trigger/protocols/usbpd/ui/USBPD_TrigObjWidget.h"
+#include "widgets/KvSpinBox.h"
+
+#include "ui_USBPD_Trigger.h"
+
+using namespace UsbPdTrig;
+
+USBPD_Trigger::USBPD_Trigger(TRIG_RECORD *record, int channelCount, QWidget *parent)
+    : VirtualClauseTrig_UI(record, parent), ui(new Ui::USBPD_Trigger), m_channels(channelCount)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto *clause = new USBPD_ClauseStruct(record);
+    for (int i = 0; i < kEvents; ++i)
+        clause->event(i)->setEditor(new USBPD_TrigObjWidget(clause->event(i)));
+    setClause(clause);
+    // The channel spin box of the form gives its place to the dialog's own.
+    ui->spCCCH->close();
+    m_channel = new KvSpinBox(ui->groupBox_3);
+    m_channel->setObjectName(QStringLiteral("spCC"));
+    m_channel->setFont(font());
+    // The 16-bit channel mask carries channels 0 to 15 only.
+    m_channel->setRange(0, qBound(1, channelCount, 16) - 1);
+    ui->hlChannel->addWidget(m_channel);
+    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
+    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
+    transferUi(false);
+    if (!clause->isProgramPresent())
+        on_bnDefault_clicked();
+    setDefaultButton(ui->bnOK);
+}
+
+USBPD_Trigger::~USBPD_Trigger() = default;
+
+USBPD_ClauseStruct *USBPD_Trigger::pdClause() const { return static_cast<USBPD_ClauseStruct *>(clause()); }
+
+USBPD_TrigObjWidget *USBPD_Trigger::eventEditor(int i) const
+{
+    USBPD_ClauseStruct *c = pdClause();
+    USBPD_TrigObj *e = c ? c->event(i) : nullptr;
+    return e ? static_cast<USBPD_TrigObjWidget *>(e->editor()) : nullptr;
+}
+
+int USBPD_Trigger::fwBufferLength() { return kBufferLength; }
+
+quint8 *USBPD_Trigger::buildFwBuffer()
+{
+    if (!m_record)
+        return nullptr;
+    FwTrigBuffer buffer;
+    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels))
+        return nullptr;
+    return buffer.release();
+}
+
+void USBPD_Trigger::rescaleToSampleRate(TRIG_RECORD *record)
+{
+    if (!record)
+        return;
+    const quint32 kbps = trigReadU32(*record, Rec::DataRate);
+    ApplyTiming(*record, kbps ? kbps : 1, false);
+}
+
+void USBPD_Trigger::conversionDefaultRecord(TRIG_RECORD *record, const QList<int> &channels, int, bool, const void *,
+                                            int)
+{
+    if (record)
+        SetDefaultRecordForChannel(*record, channels.isEmpty() ? 0 : channels.first());
+}
+
+void USBPD_Trigger::familyDefaults(TRIG_RECORD *record, bool)
+{
+    if (record)
+        SetDefaultRecord(*record);
+}
+
+void USBPD_Trigger::transferFamilyWidgets(bool toClause)
+{
+    USBPD_ClauseStruct *c = pdClause();
+    if (!c)
+        return;
+    struct Box {
+        QCheckBox *box;
+        quint16 bit;
+    } boxes[] = {{ui->ckSOP, OptStart},          {ui->ckEOP, OptEnd},           {ui->ckSOPError, OptSopError},
+                 {ui->ckEOPError, OptEopError},  {ui->ckChunkError, OptChunkError}, {ui->ckCRC32Error, OptCrc}};
+    if (toClause) {
+        c->setSignalChannel(0, m_channel->value());
+        bool ok = false;
+        const double rate = ui->leDatRate->text().trimmed().toDouble(&ok);
+        c->uiDataRate = (ok && rate > 0 && rate < 4294967295.0) ? quint32(rate) : 0;
+        for (const Box &b : boxes) {
+            if (b.box->isChecked())
+                c->usTrigOption |= b.bit;
+            else
+                c->usTrigOption &= quint16(~b.bit);
+        }
+        return;
+    }
+    m_channel->setValue(c->signalChannel(0));
+    ui->leDatRate->setText(c->uiDataRate ? DataRateText(c->uiDataRate) : QStringLiteral("< 0.1"));
+    for (const Box &b : boxes)
+        b.box->setChecked(c->usTrigOption & b.bit);
+}
+
+void USBPD_Trigger::on_bnDefault_clicked()
+{
+    m_channel->setValue(0);
+    for (QCheckBox *b : {ui->ckSOP, ui->ckEOP, ui->ckSOPError, ui->ckEOPError, ui->ckChunkError, ui->ckCRC32Error})
+        b->setChecked(false);
+    ui->leDatRate->setText(QStringLiteral("300"));
+    resetProgram();
+}
+
+void USBPD_Trigger::on_bnOK_clicked()
+{
+    rebuildProgramFromObjects();
+    accept();
+}
+
+void USBPD_Trigger::on_bnCancel_clicked() { reject(); }
