@@ -24,6 +24,7 @@
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/ProfibusWordSource.h"
 #include "sim/pa/Usb11Traffic.h"
+#include "sim/pa/UsbPdWords.h"
 #include "sim/pa/I3CWords.h"
 #include "sim/pa/SMBusDevices.h"
 #include "sim/pa/LtpiWords.h"
@@ -82,6 +83,7 @@ const std::vector<quint32> &demoWords(int protocolId)
         break;
     case 126: source = simpa::makeDpAuxWordSource(config); break;
     case 111: source = simpa::makeUsb11WordSource(config); break;   // full speed, seed 1
+    case 124: source = simpa::makeUsbPdWordSource(config); break;   // the revision-3.0 contract on CC1
     case 125:
         // The demonstration I3C bus with its faults: SDR frames, ENTDAA rounds and HDR-DDR exchanges.
         config.i3cFaults = true;
@@ -168,6 +170,7 @@ BENCHMARK_CAPTURE(BM_Module, DpAux, 126)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, I3C, 125)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, PROFIBUS, 112)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, USB11, 111)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, USBPD, 124)->Unit(benchmark::kMillisecond);
 
 // The I3C detail texts of the ENTDAA round and HDR-DDR rows of the
 // demonstration traffic, rows per second (the detail pane follows the
@@ -240,6 +243,7 @@ BENCHMARK_CAPTURE(BM_ModuleDense, PMBus, 119)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, DpAux, 126)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, I3C, 125)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, USB11, 111)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, USBPD, 124)->Unit(benchmark::kMillisecond);
 
 // The HID over I2C filter ("Write") over 10^6 rows of the demonstration
 // traffic, the rows asked in shuffled order as a worker or a partial

@@ -6,6 +6,22 @@ namespace pa::modules::usbpd {
 
 namespace C = UsbPdCell;
 
+namespace {
+
+// Appends `prefix` and `digits` upper-case hexadecimal digits of v (the
+// Sequence text is built for every packet: no format parsing here).
+void appendHex(QString &s, const char *prefix, quint32 v, int digits)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    s += QLatin1String(prefix);
+    QChar buf[8];
+    for (int i = 0; i < digits; ++i)
+        buf[i] = QLatin1Char(hex[(v >> (4 * (digits - 1 - i))) & 15]);
+    s.append(buf, digits);
+}
+
+} // namespace
+
 cPAUSB_PD_FWData::cPAUSB_PD_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
     SetEventFields(this, kEventFields);
@@ -153,12 +169,13 @@ void cPAUSB_PD_FWData::clearCells(int from, int to)
 
 void cPAUSB_PD_FWData::addRow()
 {
-    AddRow(m_row);
+    // The row's cells move into the store; every value a later row shows is written again.
+    AddRowTaking(m_row);
 }
 
 void cPAUSB_PD_FWData::decodeHeader(quint16 h)
 {
-    m_sequence += QString::asprintf(" H:%04X", h);
+    appendHex(m_sequence, " H:", h, 4);
     m_headerTextLength = m_sequence.size();
     m_extended = (h >> 15) & 1;
     m_objectCount = (h >> 12) & 7;
@@ -170,8 +187,9 @@ void cPAUSB_PD_FWData::decodeHeader(quint16 h)
     setCell(C::Rev, 12 + revision);
     m_cablePlug = (h >> 8) & 1;
     if (m_sopKind == 0) {
-        setCell(C::Role, QStringLiteral("%1/%2").arg(QLatin1String(((h >> 5) & 1) ? "DFP" : "UFP"),
-                                                     QLatin1String(((h >> 8) & 1) ? "SRC" : "SNK")));
+        static const QString roles[4] = {QStringLiteral("UFP/SNK"), QStringLiteral("DFP/SNK"),
+                                         QStringLiteral("UFP/SRC"), QStringLiteral("DFP/SRC")};
+        setCell(C::Role, roles[((h >> 5) & 1) | (((h >> 8) & 1) << 1)]);
         setCell(C::CablePlug, QVariant());
     } else if (m_sopKind == 1 || m_sopKind == 2) {
         setCell(C::CablePlug, 10 + m_cablePlug);
@@ -201,15 +219,25 @@ void cPAUSB_PD_FWData::decodeHeader(quint16 h)
 
 void cPAUSB_PD_FWData::objectRow(quint32 obj, int kind, int sub)
 {
-    const quint8 raw[4] = {quint8(obj >> 24), quint8(obj >> 16), quint8(obj >> 8), quint8(obj)};
-    QByteArray blob;
-    blob.append(char(0x03));
-    blob.append(char(sub));
-    blob.append(char(m_dataIndex));
-    blob.append(char(4));
-    blob.append(char(kind));
-    blob.append(MakeRawBytesBlob(raw, 4));
-    setCell(C::DataObjects, blob);
+    setCell(C::DataObjects, objectBlob(obj, sub, m_dataIndex, 4, kind));
+}
+
+QByteArray cPAUSB_PD_FWData::objectBlob(quint32 obj, int b1, int b2, int b3, int b4)
+{
+    // {0x03, four descriptor bytes} and the raw-bytes blob {0x01, the object, most significant first}.
+    QByteArray blob(10, Qt::Uninitialized);
+    char *d = blob.data();
+    d[0] = 0x03;
+    d[1] = char(b1);
+    d[2] = char(b2);
+    d[3] = char(b3);
+    d[4] = char(b4);
+    d[5] = 0x01;
+    d[6] = char(obj >> 24);
+    d[7] = char(obj >> 16);
+    d[8] = char(obj >> 8);
+    d[9] = char(obj);
+    return blob;
 }
 
 void cPAUSB_PD_FWData::recordPdo(quint32 obj)
@@ -228,17 +256,7 @@ void cPAUSB_PD_FWData::recordPdo(quint32 obj)
 
 void cPAUSB_PD_FWData::vdmObject(quint32 obj, int n)
 {
-    QByteArray blob;
-    const quint8 raw[4] = {quint8(obj >> 24), quint8(obj >> 16), quint8(obj >> 8), quint8(obj)};
-    auto put = [&](int b1, int b2, int b3, int b4) {
-        blob.append(char(0x03));
-        blob.append(char(b1));
-        blob.append(char(b2));
-        blob.append(char(b3));
-        blob.append(char(b4));
-        blob.append(MakeRawBytesBlob(raw, 4));
-        setCell(C::DataObjects, blob);
-    };
+    auto put = [&](int b1, int b2, int b3, int b4) { setCell(C::DataObjects, objectBlob(obj, b1, b2, b3, b4)); };
     if (n == 0) {
         m_vdmCommand = obj & 0x1F;
         m_vdmCommandType = (obj >> 6) & 3;
@@ -413,7 +431,7 @@ void cPAUSB_PD_FWData::EmitPacket()
                 dataDone = false;
                 if (i + 4 <= n) {
                     const quint16 x = quint16(nibbles(4));
-                    m_sequence += QString::asprintf(" Ext H:%04X", x);
+                    appendHex(m_sequence, " Ext H:", x, 4);
                     m_headerTextLength = m_sequence.size();
                     m_chunked = (x >> 15) & 1;
                     m_chunkNumber = (x >> 11) & 15;
@@ -428,7 +446,7 @@ void cPAUSB_PD_FWData::EmitPacket()
                     } else {
                         while (i + 2 <= n && m_extCount < m_expected) {
                             const quint8 b = quint8(nibbles(2));
-                            m_sequence += QString::asprintf(m_extCount ? " %02X" : " D:%02X", b);
+                            appendHex(m_sequence, m_extCount ? " " : " D:", b, 2);
                             m_extBytes[m_extCount++] = b;
                         }
                         if (m_extCount == m_expected) {
@@ -463,12 +481,13 @@ void cPAUSB_PD_FWData::EmitPacket()
                     const quint32 v = nibbles(8);
                     const qint32 row = qint32(RowCount());
                     if (m_objectCounter == 0) {
-                        m_sequence += QString::asprintf(" D[%d]:%08X", 0, v);
+                        appendHex(m_sequence, " D[0]:", v, 8);
                         if (cUSB_PDStat *st = stat())
                             st->CountData(m_messageIndex, true, 4, row);
                     } else {
-                        m_sequence = QString(m_headerTextLength, QLatin1Char(' ')) +
-                                     QString::asprintf(" D[%d]:%08X", m_objectCounter, v);
+                        const char prefix[] = {' ', 'D', '[', char('0' + (m_objectCounter & 7)), ']', ':', 0};
+                        m_sequence.fill(QLatin1Char(' '), m_headerTextLength);
+                        appendHex(m_sequence, prefix, v, 8);
                         m_row.flags = quint8(m_savedClass + 16);
                         if (cUSB_PDStat *st = stat())
                             st->CountData(m_messageIndex, false, 4, row);
@@ -483,7 +502,7 @@ void cPAUSB_PD_FWData::EmitPacket()
                 setCell(C::Information, QVariant());
             }
             if (dataDone && i + 8 <= n) {
-                m_sequence += QString::asprintf(" CRC:%08X", nibbles(8));
+                appendHex(m_sequence, " CRC:", nibbles(8), 8);
                 crcDone = true;
             }
         }

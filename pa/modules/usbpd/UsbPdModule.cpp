@@ -183,11 +183,12 @@ PTC_STAT *cUSB_PDStat::node(int index)
     if (m_working.isEmpty())
         m_working.append(common::MakeStatItem(1, "USB PD", 0, 0, 0));
     const char *name = UsbPdStatusText(index);
-    for (int i = 1; i < m_working.size(); ++i) {
-        PTC_STAT &s = m_working[i];
-        if (s.v1 == index || std::strcmp(s.name, name) == 0)
-            return &s;
-    }
+    for (int i = 1; i < m_working.size(); ++i)
+        if (m_working[i].v1 == index)
+            return &m_working[i];
+    for (int i = 1; i < m_working.size(); ++i)
+        if (std::strcmp(m_working[i].name, name) == 0)
+            return &m_working[i];
     PTC_STAT s = common::MakeStatItem(2, name, index, 0, 0, 2);
     s.subList = new PTC_STAT_LIST;
     s.subList->append(common::MakeStatItem(3, "Data", 0, 0, 0));

@@ -171,6 +171,7 @@ private:
     void decodeHeader(quint16 h);
     void dispatchObject(quint32 obj, int n);
     void objectRow(quint32 obj, int kind, int sub);
+    static QByteArray objectBlob(quint32 obj, int b1, int b2, int b3, int b4);
     void vdmObject(quint32 obj, int n);
     void recordPdo(quint32 obj);
     cUSB_PDStat *stat() const;

@@ -33,6 +33,8 @@ USBPD_TrigObjWidget::USBPD_TrigObjWidget(USBPD_TrigObj *event, QWidget *parent)
 
 USBPD_TrigObjWidget::~USBPD_TrigObjWidget() = default;
 
+QSize USBPD_TrigObjWidget::sizeHint() const { return QSize(216, qMax(290, QWidget::sizeHint().height())); }
+
 namespace {
 
 void read(const QLineEdit *e, int width, quint32 &value, quint32 &mask)

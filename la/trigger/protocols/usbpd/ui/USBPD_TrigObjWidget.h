@@ -27,6 +27,9 @@ public:
     ~USBPD_TrigObjWidget() override;
 
     QWidget *widget() override { return this; }
+    // The size the program editor gives its tab: as wide as the clause
+    // group leaves room for beside the state column.
+    QSize sizeHint() const override;
     void setEditorVisible(bool visible) override { setVisible(visible); }
     void applyToObject() override { saveToObject(); }
     void resetEditor() override { resetFields(); }

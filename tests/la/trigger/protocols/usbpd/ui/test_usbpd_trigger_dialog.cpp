@@ -6,6 +6,7 @@
 #include "la/trigger/protocols/usbpd/UsbPdClause.h"
 #include "la/trigger/protocols/usbpd/ui/USBPD_TrigObjWidget.h"
 #include "la/trigger/protocols/usbpd/ui/USBPD_Trigger.h"
+#include "la/trigger/ui/ClauseWidgets.h"
 #include "widgets/KvSpinBox.h"
 
 #include <QCheckBox>
@@ -141,7 +142,7 @@ TEST(UsbPdTriggerDialog, EventEditorFieldsIntoTheirSlot)
         EXPECT_EQ(dlg.pdClause()->event(1)->dataMask, 0xFFFFFFFFu);
         dlg.resize(811, 621);
         dlg.show();
-        dlg.eventEditor(0)->show();
+        dlg.on_BtnTouch(dlg.stateButton(0));   // the state's event editor shown in the program editor
         QTest::qWait(50);
         keepShot(&dlg, QStringLiteral("usbpd-trigger-dialog"));
         keepShot(ed, QStringLiteral("usbpd-trigger-event-editor"));
