@@ -78,6 +78,7 @@
 #include "la/trigger/protocols/i3c/I3CClause.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
 #include "la/trigger/protocols/uart/UartClause.h"
+#include "la/trigger/protocols/profibus/ProfibusClause.h"
 #include "pa/modules/profibus/ProfibusModule.h"
 #include "sim/pa/ProfibusWordSource.h"
 
@@ -1701,6 +1702,36 @@ void profibusCaptures()
     seed("profibus_decoder", "sd2-hidden", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w.left(4000));
 }
 
+void profibusTriggerRecords()
+{
+    using namespace ProfibusTrig;
+    auto rec = std::make_unique<TRIG_RECORD>();
+    std::memset(static_cast<void *>(rec.get()), 0, sizeof(TRIG_RECORD));
+    rec->u64SampleRate = 200000000;
+    SetDefaultRecord(*rec, false);
+    auto bytesOf = [](const TRIG_RECORD &r) { return QByteArray(reinterpret_cast<const char *>(r.bytes()), sizeof(TRIG_RECORD)); };
+    seed("profibus_trigger_records", "default", bytesOf(*rec));
+    // Saved: 500 kbit/s on the port, check-sum and parity errors, an SD2 event.
+    ProfiBus_ClauseStruct clause(rec.get());
+    clause.dataRate = 500000;
+    clause.usePort = true;
+    clause.simpleTrigBits = Simple::ChksumError | Simple::EndOfFrame;
+    clause.lineOptionBits = Line::ParityError | Line::OddParity;
+    ProfiBus_TrigObj *e = clause.event(1);
+    e->frameKind = 1;
+    e->sdCode = 0x68;
+    e->headerCount = 5;
+    e->headerValues = 0x3C000102ull;
+    e->headerMasks = 0xFF00FFFFull;
+    e->dataCount = 1;
+    e->dataValues[0] = 0xA5;
+    e->dataMasks[0] = 0xFF;
+    e->setConfigured(true);
+    e->transfer(true, &clause.record());
+    clause.transferProtocol(true);
+    seed("profibus_trigger_records", "saved-sd2", bytesOf(clause.record()));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -1741,6 +1772,7 @@ int main(int argc, char **argv)
     modbusCaptures();
     ltpiCaptures();
     profibusCaptures();
+    profibusTriggerRecords();
     laFrames();
     triggerArrays();
     valueTexts();

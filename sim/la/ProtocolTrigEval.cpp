@@ -14,6 +14,7 @@ const ProtoTrigMonitor kMonitors[] = {
     {117, 388, findModbusTrigger},
     {0x11003E8, 260, findSentTrigger},
     {0x1100514, 536, findT1sTrigger},
+    {112, 371, findProfibusTrigger},
 };
 } // namespace
 

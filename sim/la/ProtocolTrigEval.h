@@ -85,6 +85,8 @@ bool findSpiTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, con
                     uint64_t sampleRate, ProtoTrigHit *hit);
 bool findSentTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                      uint64_t sampleRate, ProtoTrigHit *hit);
+bool findProfibusTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
+                         uint64_t sampleRate, ProtoTrigHit *hit);
 bool findT1sTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                     uint64_t sampleRate, ProtoTrigHit *hit);
 

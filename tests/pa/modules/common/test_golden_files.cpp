@@ -23,6 +23,7 @@
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/ModbusWordSource.h"
+#include "sim/pa/ProfibusWordSource.h"
 #include "sim/pa/SMBusDevices.h"
 #include "sim/pa/SPIWordSource.h"
 #include "sim/pa/UARTWordSource.h"
@@ -166,6 +167,17 @@ const std::vector<GoldenCase> &cases()
              [](quint8 *b) { b[4] = 1; b[48] = 1; },               // STALL rows hidden
              [](quint8 *b) { b[4] = 1; b[44] = 1; b[45] = 1; },    // DATA0 and DATA1 rows hidden
          }},
+        {"profibus", 112, 50000000000ull, 20000,
+         [](sim::PaStreamConfig &c) {
+             c.param.assign(720, 0);   // 500 kbit/s: 100 samples per bit
+             c.param[109] = 100;
+         },
+         [](quint8 *b) { setI32(b, 132, 1); },   // start bit high
+         {
+             [](quint8 *b) { b[4] = 1; b[42] = 1; },              // SD2 telegrams hidden
+             [](quint8 *b) { b[4] = 1; b[49] = 1; },              // only SC
+             [](quint8 *b) { b[4] = 1; b[40] = 1; b[43] = 1; },   // SD1 hidden, only SD2 kept
+         }},
     };
     return all;
 }
@@ -212,6 +224,7 @@ std::vector<quint32> demoWords(const GoldenCase &c)
     case 121: source = simpa::makeHidI2CWordSource(config); break;
     case 126: source = simpa::makeDpAuxWordSource(config); break;
     case 111: source = simpa::makeUsb11WordSource(config); break;
+    case 112: source = simpa::makeProfibusWordSource(config); break;
     case 118:
     case 119: {
         const bool pec = config.smbusPec, half = config.pmbusHalfPrecision;
