@@ -1232,6 +1232,28 @@ int main(int argc, char **argv)
         p.setBrush(kRed);
         p.drawRoundedRect(QRectF(7 * s, 7 * s, 18 * s, 18 * s), 2.5 * s, 2.5 * s);
     });
+    // Run every phase: two triangles one after the other.
+    save(ic + "RYX_FastReRun.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kGreen.darker(130), 1.2 * s));
+        p.setBrush(kGreen);
+        for (double x0 : {4.0, 16.0}) {
+            QPainterPath t;
+            t.moveTo(x0 * s, 7 * s);
+            t.lineTo((x0 + 12) * s, 16 * s);
+            t.lineTo(x0 * s, 25 * s);
+            t.closeSubpath();
+            p.drawPath(t);
+        }
+    });
+    save(ic + "Trash.png", 32, 32, [](QPainter &p, double s) {
+        p.setPen(pen(kGrey.darker(140), 1.4 * s));
+        p.setBrush(QColor(225, 228, 232));
+        p.drawRoundedRect(QRectF(8 * s, 10 * s, 16 * s, 18 * s), 1.5 * s, 1.5 * s);
+        p.drawRoundedRect(QRectF(5 * s, 6 * s, 22 * s, 4 * s), 1 * s, 1 * s);
+        p.drawRect(QRectF(13 * s, 3 * s, 6 * s, 3 * s));
+        for (double x : {12.5, 16.0, 19.5})
+            p.drawLine(QPointF(x * s, 13 * s), QPointF(x * s, 25 * s));
+    });
     save(ic + "RYX_Pause.png", 32, 32, [](QPainter &p, double s) {
         p.setPen(Qt::NoPen);
         p.setBrush(kAmber);

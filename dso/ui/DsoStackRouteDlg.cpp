@@ -8,6 +8,7 @@
 #include "dso/DsoVisaLibrary.h"
 #include "dso/DsoVisaTransport.h"
 #include "dso/ui/DsoActivityDlg.h"
+#include "dso/ui/DsoFlowDlg.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QDir>
@@ -35,8 +36,11 @@ DsoStackRouteDlg::DsoStackRouteDlg(QWidget *parent) : QDialog(parent), ui(new Ui
     connect(ui->cbVisa, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &DsoStackRouteDlg::onVisaChanged);
     connect(ui->cbVisa->lineEdit(), &QLineEdit::editingFinished, this, &DsoStackRouteDlg::onVisaChanged);
     connect(ui->cbVariant, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &DsoStackRouteDlg::onVariantChanged);
-    // The flow editor is not part of this build yet.
-    ui->bnFlowEditor->setEnabled(false);
+    connect(ui->bnFlowEditor, &QPushButton::clicked, this, &DsoStackRouteDlg::onFlowEditor);
+    // Return in the runtime's entry takes the typed name; it presses no button
+    // (the first would otherwise become the default and open the editor).
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 
     fillModelLines();
     fillVisaRuntimes();
@@ -222,6 +226,21 @@ void DsoStackRouteDlg::onAccept()
         m_methodChanged = true;
     }
     accept();
+}
+
+void DsoStackRouteDlg::onFlowEditor()
+{
+    // The editor works on a copy of the connection record (a brand of its
+    // own, Tektronix for one it does not edit); its model-line and runtime
+    // changes are stored at once and shown here again.
+    DsoConnectParams params = m_params;
+    if (!dsoBrandInfo(params.brandId) || params.brandId < 2)
+        params.brandId = BrandTektronix;
+    params.resource.kind = dsoBrandConnectionKind(params.brandId, params.resource.kind);
+    DsoFlowDlg editor(params, this);
+    editor.exec();
+    fillModelLines();
+    fillVisaRuntimes();
 }
 
 void DsoStackRouteDlg::onActivityMonitor()

@@ -34,6 +34,7 @@ public slots:
     void onSelectionChanged();
     void onLogEnabledToggled(bool fEnable);
     void onActivityMonitor();
+    void onFlowEditor();
     void onVisaChanged();
     void onVariantChanged();
     void onLogExport();
