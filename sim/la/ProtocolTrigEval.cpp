@@ -15,6 +15,7 @@ const ProtoTrigMonitor kMonitors[] = {
     {0x11003E8, 260, findSentTrigger},
     {0x1100514, 536, findT1sTrigger},
     {112, 371, findProfibusTrigger},
+    {124, 292, findUsbPdTrigger},
 };
 } // namespace
 

@@ -83,6 +83,8 @@ bool findCanTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, con
                     uint64_t sampleRate, ProtoTrigHit *hit);
 bool findSpiTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                     uint64_t sampleRate, ProtoTrigHit *hit);
+bool findUsbPdTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
+                      uint64_t sampleRate, ProtoTrigHit *hit);
 bool findSentTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                      uint64_t sampleRate, ProtoTrigHit *hit);
 bool findProfibusTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,

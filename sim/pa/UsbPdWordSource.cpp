@@ -205,7 +205,7 @@ uint64_t UsbPdPacketEvents(const UsbPdPacket &p, uint64_t startPs, std::vector<s
     return t + kBitPs;
 }
 
-uint64_t RenderUsbPdBmc(LaTrace &tr, int ch, uint64_t startPs, const UsbPdPacket &p)
+uint64_t UsbPdBmcLevels(uint64_t startPs, const UsbPdPacket &p, std::vector<std::pair<uint64_t, bool>> &out)
 {
     std::vector<int> bits;
     for (int i = 0; i < 64; ++i)
@@ -218,22 +218,30 @@ uint64_t RenderUsbPdBmc(LaTrace &tr, int ch, uint64_t startPs, const UsbPdPacket
     uint64_t t = startPs;
     for (int b : bits) {
         level = !level;
-        tr.set(t, ch, level);
+        out.push_back({t, level});
         if (b) {
             level = !level;
-            tr.set(t + kBitPs / 2, ch, level);
+            out.push_back({t + kBitPs / 2, level});
         }
         t += kBitPs;
     }
     // The end: a last transition and then the line held low.
     if (level) {
-        tr.set(t, ch, false);
-        level = false;
+        out.push_back({t, false});
     } else {
-        tr.set(t, ch, true);
-        tr.set(t + kBitPs / 2, ch, false);
+        out.push_back({t, true});
+        out.push_back({t + kBitPs / 2, false});
     }
     return t + kBitPs;
+}
+
+uint64_t RenderUsbPdBmc(LaTrace &tr, int ch, uint64_t startPs, const UsbPdPacket &p)
+{
+    std::vector<std::pair<uint64_t, bool>> levels;
+    const uint64_t end = UsbPdBmcLevels(startPs, p, levels);
+    for (const auto &l : levels)
+        tr.set(l.first, ch, l.second);
+    return end;
 }
 
 std::vector<UsbPdPacket> UsbPdScriptCycle(uint64_t seed, uint64_t cycle)

@@ -56,7 +56,10 @@ uint32_t UsbPdPacketCrc(const UsbPdPacket &p);
 // The events of a packet starting at `startPs`: (time, word) pairs; answers the end.
 uint64_t UsbPdPacketEvents(const UsbPdPacket &p, uint64_t startPs, std::vector<std::pair<uint64_t, uint32_t>> &out);
 
-// The packet as BMC on `channel` (preamble, symbols, hold low after EOP); answers its end.
+// The packet as BMC levels from `startPs` (preamble, symbols, the line low
+// after the end): the level changes in time order; answers the end.
+uint64_t UsbPdBmcLevels(uint64_t startPs, const UsbPdPacket &p, std::vector<std::pair<uint64_t, bool>> &out);
+// The same on `channel` of a trace.
 uint64_t RenderUsbPdBmc(LaTrace &t, int channel, uint64_t startPs, const UsbPdPacket &p);
 
 // The first cycle's packets played from 10 us on: the packets and their start times.
