@@ -28,6 +28,7 @@
 #include "sim/pa/SPIWordSource.h"
 #include "sim/pa/UARTWordSource.h"
 #include "sim/pa/Usb11Traffic.h"
+#include "sim/pa/UsbPdWords.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -167,6 +168,16 @@ const std::vector<GoldenCase> &cases()
              [](quint8 *b) { b[4] = 1; b[48] = 1; },               // STALL rows hidden
              [](quint8 *b) { b[4] = 1; b[44] = 1; b[45] = 1; },    // DATA0 and DATA1 rows hidden
          }},
+        {"usbpd", 124, 250000000000ull, 40000, nullptr,
+         [](quint8 *b) { b[14] = 32; },   // the 13-column layout
+         {
+             [](quint8 *b) {   // SOP' rows hidden
+                 b[4] = 1; b[332] = 1;
+                 for (int i = 0; i < 8; ++i)
+                     setI32(b, 300 + 4 * i, i == 1 ? 1 : -1);
+             },
+             [](quint8 *b) { b[4] = 1; b[296] = 1; setI32(b, 40, 0x31); setI32(b, 44, 0x3F); },   // Source_Capabilities, VDMs
+         }},
         {"profibus", 112, 50000000000ull, 20000,
          [](sim::PaStreamConfig &c) {
              c.param.assign(720, 0);   // 500 kbit/s: 100 samples per bit
@@ -224,6 +235,7 @@ std::vector<quint32> demoWords(const GoldenCase &c)
     case 121: source = simpa::makeHidI2CWordSource(config); break;
     case 126: source = simpa::makeDpAuxWordSource(config); break;
     case 111: source = simpa::makeUsb11WordSource(config); break;
+    case 124: source = simpa::makeUsbPdWordSource(config); break;
     case 112: source = simpa::makeProfibusWordSource(config); break;
     case 118:
     case 119: {
