@@ -12,8 +12,8 @@ namespace {
 
 constexpr uint64_t kUs = 1000000ull;
 constexpr uint64_t kFirstFramePs = 200 * kUs;
-constexpr uint64_t kEndMarginPs = 100 * kUs;
-constexpr uint64_t kWakeUpPs = 1000 * kUs;
+constexpr uint32_t kEndIdleBits = 20;   // idle bits at least before the episode's end
+constexpr uint64_t kWakeUpPs = 400 * kUs;
 constexpr uint64_t kWakeUpIdlePs = 4000 * kUs;
 constexpr uint32_t kIdleBits = 10;
 
@@ -70,7 +70,8 @@ std::vector<LinFrame> episodeFrames(uint64_t seed, const LinCluster &c, uint64_t
 {
     std::vector<LinFrame> out;
     const uint64_t base = episode * sim::kEpisodePs;
-    const uint64_t limit = base + sim::kEpisodePs - kEndMarginPs;
+    const uint64_t end = base + sim::kEpisodePs;
+    auto fits = [&](uint64_t at, int n) { return LinCellPs(c.baud, at, frameBits(n) + kEndIdleBits) <= end; };
     uint64_t at = base + kFirstFramePs;
     const int fault = int(episode % 8);
     if (fault == 6) {
@@ -86,9 +87,9 @@ std::vector<LinFrame> episodeFrames(uint64_t seed, const LinCluster &c, uint64_t
         // The frame's own length, or shorter when it would not end in time.
         LinFrame f = makeFrame(seed, c, episode, j, at, 8);
         int n = int(f.data.size());
-        while (n > 1 && LinCellPs(c.baud, at, frameBits(n)) > limit)
+        while (n > 1 && !fits(at, n))
             --n;
-        if (LinCellPs(c.baud, at, frameBits(n)) > limit)
+        if (!fits(at, n))
             break;
         if (n != int(f.data.size()))
             f = makeFrame(seed, c, episode, j, at, n);

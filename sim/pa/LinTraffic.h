@@ -15,10 +15,11 @@
 // bits, a one-bit break delimiter, the sync field 55h, the protected
 // identifier, one bit of response space, the data bytes and the checksum,
 // characters 8N1 LSB first; 10 bits of idle between frames, as many frames
-// as end 0.1 ms before the episode's end. The first frame of an episode
+// as end 20 bit times before the episode's end (a frame that would not is
+// sent with fewer data bytes, down to one, or not at all). The first frame of an episode
 // carries the episode's fault (episode mod 8): 2 an identifier with wrong
 // parity bits, 4 a wrong checksum, 5 a sync field of 54h; in episodes with
-// 6 the episode begins with a wake-up pulse (1 ms dominant, 4 ms of idle
+// 6 the episode begins with a wake-up pulse (0.4 ms dominant, 4 ms of idle
 // after it) instead.
 
 #include "sim/core/ScenarioLayer.h"
