@@ -12,6 +12,7 @@ constexpr ModeLength kModeLengths[] = {
     {0x11003E8, 260}, {0x1100514, 536},
     {112, 371},   // PROFIBUS
     {124, 292},   // USB PD
+    {110, 269},   // LIN
 };
 } // namespace
 

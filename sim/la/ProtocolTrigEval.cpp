@@ -16,6 +16,7 @@ const ProtoTrigMonitor kMonitors[] = {
     {0x1100514, 536, findT1sTrigger},
     {112, 371, findProfibusTrigger},
     {124, 292, findUsbPdTrigger},
+    {110, 269, findLinTrigger},
 };
 } // namespace
 

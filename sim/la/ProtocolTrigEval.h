@@ -89,6 +89,8 @@ bool findSentTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, co
                      uint64_t sampleRate, ProtoTrigHit *hit);
 bool findProfibusTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                          uint64_t sampleRate, ProtoTrigHit *hit);
+bool findLinTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
+                    uint64_t sampleRate, ProtoTrigHit *hit);
 bool findT1sTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                     uint64_t sampleRate, ProtoTrigHit *hit);
 
