@@ -27,8 +27,9 @@
 // except for identifiers 3Ch and 3Dh; else the classic one. An event holds
 // on a frame whose identifier byte and data bytes equal its values under
 // their masks (in LIN 2.x, when it compares data, its data length too); a
-// cared-for byte the frame lacks does not match. Only frames whose break
-// starts after the pre-trigger part are watched.
+// cared-for byte the frame lacks does not match; a frame whose sync field
+// is not 55h matches no event. Only frames whose break starts after the
+// pre-trigger part are watched.
 
 #include "sim/la/ClauseProgramEval.h"
 #include "sim/la/LaTrigEval.h"
@@ -228,8 +229,8 @@ bool findLinTrigger(const std::vector<FrameEdge> &edges, uint64_t fromTick, cons
         const bool useEnhanced = lin2x && enhanced && (pid & 0x3F) != 0x3C && (pid & 0x3F) != 0x3D;
         if ((p1 & 0x04) && checksum(fr.chars, useEnhanced ? pid : -1) != fr.chars.back().value)
             return fire(p.tick, ProtoTrigCause::Simple, 0x104);
-        if (!programOn)
-            continue;
+        if (!programOn || fr.chars[0].value != 0x55)
+            continue;   // events hold on frames with a good sync field only
         uint8_t matches = 0;
         for (int n = 0; n < 8; ++n) {
             const uint8_t *s = t.data() + Buf::Slots + Buf::SlotSize * n;
