@@ -80,6 +80,9 @@
 #include "la/trigger/protocols/uart/UartClause.h"
 #include "la/trigger/protocols/profibus/ProfibusClause.h"
 #include "pa/modules/profibus/ProfibusModule.h"
+#include "pa/modules/lin/LINModule.h"
+#include "la/trigger/protocols/lin/LinClause.h"
+#include "sim/pa/LinWordSource.h"
 #include "sim/pa/ProfibusWordSource.h"
 
 #include <cstdio>
@@ -1732,6 +1735,63 @@ void profibusTriggerRecords()
     seed("profibus_trigger_records", "saved-sd2", bytesOf(clause.record()));
 }
 
+void linCaptures()
+{
+    using namespace pa::modules::lin;
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, LINProtocolId);
+    QByteArray param(LINParamBlobSize, '\0');
+    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray filter(LINFilterBlobSize, '\0');
+    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+    CloseModule(&ctx);
+    // Sixteen episodes of the demonstration cluster at 19200 bit/s, LIN 2.x
+    // with the enhanced checksum: every fault of its cycle.
+    sim::TrafficScenario scenario(1);
+    sim::PaStreamConfig config;
+    config.scenario = &scenario;
+    config.sampleRate = 1000000;
+    config.param.assign(LINFwParamSize, 0);
+    config.param[0] = 1;
+    config.param[110] = 0x7E;
+    config.param[111] = 52;
+    std::vector<uint32_t> words;
+    auto source = simpa::makeLinWordSource(config);
+    source->produce(16 * sim::kEpisodePs, words);
+    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    seed("lin_decoder", "demo-2x", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x05') + w);
+    // LIN 1.3 settings on the same words; identifier 3A hidden.
+    PASetLE<qint32>(param.data(), LINParamField::Version, LINVersion13);
+    filter[LINFilterField::Enabled] = 1;
+    filter[LINFilterField::IdOn] = 1;
+    PASetLE<qint32>(filter.data(), LINFilterField::IdValue, 0x3A);
+    seed("lin_decoder", "lin13-id-hidden", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w.left(6000));
+
+    auto rec = std::make_unique<TRIG_RECORD>();
+    std::memset(static_cast<void *>(rec.get()), 0, sizeof(TRIG_RECORD));
+    rec->u64SampleRate = 200000000;
+    LinTrig::SetDefaultRecord(*rec);
+    auto bytes = [](const TRIG_RECORD &r) { return QByteArray(reinterpret_cast<const char *>(r.bytes()), sizeof(TRIG_RECORD)); };
+    seed("lin_trigger_records", "default", bytes(*rec));
+    LIN_ClauseStruct clause(rec.get());
+    clause.transferProtocol(false);
+    clause.bitRate = 19200;
+    clause.lin2x = clause.enhanced = true;
+    clause.errors = LinTrig::ChecksumError;
+    clause.event(0)->idByte = 0xBA;
+    clause.event(0)->idMask = 0xFF;
+    clause.event(0)->dataLength = 2;
+    clause.event(0)->data[0] = 0x41;
+    clause.event(0)->dataMask[0] = 0xFF;
+    clause.event(0)->setConfigured(true);
+    clause.transferProtocol(true);
+    clause.event(0)->transfer(true, &clause.record());
+    seed("lin_trigger_records", "event", bytes(clause.record()));
+    TRIG_RECORD slow = clause.record();
+    trigWriteU32(slow, LinTrig::Rec::BitRate, 300);
+    seed("lin_trigger_records", "too-slow", bytes(slow));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -1754,6 +1814,7 @@ int main(int argc, char **argv)
     pa::modules::dpaux::registerModule();
     pa::modules::ltpi::registerModule();
     pa::modules::profibus::registerModule();
+    pa::modules::lin::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
@@ -1773,6 +1834,7 @@ int main(int argc, char **argv)
     ltpiCaptures();
     profibusCaptures();
     profibusTriggerRecords();
+    linCaptures();
     laFrames();
     triggerArrays();
     valueTexts();
