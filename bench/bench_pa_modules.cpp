@@ -25,6 +25,7 @@
 #include "sim/pa/ProfibusWordSource.h"
 #include "sim/pa/Usb11Traffic.h"
 #include "sim/pa/UsbPdWords.h"
+#include "sim/pa/LinWordSource.h"
 #include "sim/pa/I3CWords.h"
 #include "sim/pa/SMBusDevices.h"
 #include "sim/pa/LtpiWords.h"
@@ -95,6 +96,17 @@ const std::vector<quint32> &demoWords(int protocolId)
         config.param[109] = 33;
         source = simpa::makeProfibusWordSource(config);
         break;
+    case 110: {
+        // LIN 2.x with the enhanced checksum at 19200 bit/s: 2604 samples a bit at the bench's rate.
+        config.param.assign(516, 0);
+        config.param[0] = 1;
+        config.param[110] = 0x7E;
+        const uint32_t spb = uint32_t(kSampleRate / 19200);
+        for (int i = 0; i < 3; ++i)
+            config.param[size_t(111 + i)] = uint8_t(spb >> (8 * i));
+        source = simpa::makeLinWordSource(config);
+        break;
+    }
     default: break;
     }
     std::vector<uint32_t> out;
@@ -171,6 +183,7 @@ BENCHMARK_CAPTURE(BM_Module, I3C, 125)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, PROFIBUS, 112)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, USB11, 111)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, USBPD, 124)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, LIN, 110)->Unit(benchmark::kMillisecond);
 
 // The I3C detail texts of the ENTDAA round and HDR-DDR rows of the
 // demonstration traffic, rows per second (the detail pane follows the
