@@ -22,6 +22,7 @@
 #include "sim/pa/CANWordSource.h"
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/I2CWordSource.h"
+#include "sim/pa/LinWordSource.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/ProfibusWordSource.h"
 #include "sim/pa/SMBusDevices.h"
@@ -162,6 +163,25 @@ const std::vector<GoldenCase> &cases()
              [](quint8 *b) { b[4] = 1; b[66] = 0x80; b[1090] = 1; b[1092] = 1; },          // description rows, wake
              [](quint8 *b) { b[4] = 1; b[66] = 0x80; setI32(b, 44, 2); b[60 + 2] = 1; b[60 + 5] = 1; },   // DEFERs
          }},
+        {"lin", 110, 2000000000000ull, 20000,
+         [](sim::PaStreamConfig &c) {
+             // LIN 2.x with the enhanced checksum at 19200 bit/s.
+             c.param.assign(516, 0);
+             c.param[0] = 1;
+             c.param[110] = 0x7E;
+             const uint32_t spb = uint32_t(c.sampleRate / 19200);
+             for (int i = 0; i < 3; ++i)
+                 c.param[size_t(111 + i)] = uint8_t(spb >> (8 * i));
+         },
+         [](quint8 *b) {
+             setI32(b, 124, 19200);   // baud rate
+             setI32(b, 132, 1);       // enhanced checksum
+         },
+         {
+             [](quint8 *b) { b[4] = 1; b[40] = 1; setI32(b, 44, 0x3A); },   // identifier 3A hidden
+             [](quint8 *b) { b[4] = 1; b[41] = 1; setI32(b, 48, 0x50); },   // protected identifier 50 hidden
+             [](quint8 *b) { b[4] = 1; b[42] = 1; setI32(b, 52, 0x41); },   // rows with data byte 41 hidden
+         }},
         {"usb11", 111, 40000000000ull, 20000, nullptr,
          [](quint8 *b) { setI32(b, 132, 2); },   // D- on channel 2
          {
@@ -237,6 +257,7 @@ std::vector<quint32> demoWords(const GoldenCase &c)
     case 111: source = simpa::makeUsb11WordSource(config); break;
     case 124: source = simpa::makeUsbPdWordSource(config); break;
     case 112: source = simpa::makeProfibusWordSource(config); break;
+    case 110: source = simpa::makeLinWordSource(config); break;
     case 118:
     case 119: {
         const bool pec = config.smbusPec, half = config.pmbusHalfPrecision;
