@@ -55,7 +55,7 @@ struct Words {
         int i = 0;
         for (int c : chars) {
             ++i;
-            e(ev(Char | ((end && extra < 0 && i == n) ? End : 0), c));
+            e(ev(Char | ((end && extra < 0 && i == n) ? quint32(End) : 0u), c));
         }
         if (end && extra >= 0)
             e(ev(Char | End, extra));

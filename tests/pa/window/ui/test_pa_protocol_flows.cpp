@@ -127,6 +127,11 @@ const Protocol kProtocols[] = {
      [](QWidget *filter, QAbstractItemModel *table, int row) {
          setText(filter, "m_edAddrValue", table->index(row, 2).data().toString().trimmed());
      }},
+    {"LIN", 110,
+     [](QWidget *filter, QAbstractItemModel *table, int row) {
+         // The rows of the decoded frame's identifier ("3A (BA)": 3A) are hidden.
+         setText(filter, "m_edIDValue", table->index(row, 1).data().toString().left(2).toLower());
+     }},
 };
 
 void PrintTo(const Protocol &p, std::ostream *os) { *os << p.name; }

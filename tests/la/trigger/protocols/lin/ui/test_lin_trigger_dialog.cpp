@@ -199,12 +199,15 @@ TEST(LinTriggerDialog, EventPatternsSavedAndReopened)
         EXPECT_EQ(again.versionBox()->currentIndex(), 1);
         LIN_TrigObjWidget* ed = again.eventEditor(0);
         EXPECT_EQ(ed->dataSize()->value(), 3);
-        if (QLatin1String(c.data0) == QLatin1String("1X0Xb"))
+        if (QLatin1String(c.data0) == QLatin1String("1X0Xb")) {
             EXPECT_EQ(ed->dataEdit(0)->text(), QStringLiteral("00001X0Xb"));
-        if (QLatin1String(c.id) == QLatin1String("3Fh"))
+        }
+        if (QLatin1String(c.id) == QLatin1String("3Fh")) {
             EXPECT_EQ(ed->idEdit()->text(), QStringLiteral("3Fh"));
-        if (QLatin1String(c.parity) == QLatin1String("X1b"))
+        }
+        if (QLatin1String(c.parity) == QLatin1String("X1b")) {
             EXPECT_EQ(ed->parityEdit()->text(), QStringLiteral("X1b"));
+        }
         const QByteArray saved = bytesOf(*rec);
         child<QPushButton>(&again, "bnOK")->click();
         EXPECT_EQ(bytesOf(*rec), saved) << "an unchanged OK keeps the record";
