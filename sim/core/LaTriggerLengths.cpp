@@ -13,6 +13,7 @@ constexpr ModeLength kModeLengths[] = {
     {112, 371},   // PROFIBUS
     {124, 292},   // USB PD
     {110, 269},   // LIN
+    {111, 269},   // USB 1.1
 };
 } // namespace
 

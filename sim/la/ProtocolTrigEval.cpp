@@ -17,6 +17,7 @@ const ProtoTrigMonitor kMonitors[] = {
     {112, 371, findProfibusTrigger},
     {124, 292, findUsbPdTrigger},
     {110, 269, findLinTrigger},
+    {111, 269, findUsb11Trigger},
 };
 } // namespace
 

@@ -91,6 +91,8 @@ bool findProfibusTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick
                          uint64_t sampleRate, ProtoTrigHit *hit);
 bool findLinTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                     uint64_t sampleRate, ProtoTrigHit *hit);
+bool findUsb11Trigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
+                      uint64_t sampleRate, ProtoTrigHit *hit);
 bool findT1sTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                     uint64_t sampleRate, ProtoTrigHit *hit);
 

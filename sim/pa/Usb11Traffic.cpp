@@ -78,7 +78,8 @@ void script(uint64_t f, bool fullSpeed, uint64_t seed, std::vector<Usb11Packet> 
     Frame fr(f, fullSpeed, out);
     fr.add(Usb11SofBytes(Usb11FrameNumber(f, seed)));
     fr.gap(40);
-    switch (f) {
+    const uint64_t c = f % kUsb11CycleFrames;
+    switch (c) {
     case 0: return;
     case 1: control(fr, 0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00}); return;
     case 2: inData(fr, 0, 0, Data1, part(kDeviceDescriptor, 18, 0, 8)); return;
@@ -98,7 +99,7 @@ void script(uint64_t f, bool fullSpeed, uint64_t seed, std::vector<Usb11Packet> 
         return;
     case 8: control(fr, 5, {0x80, 0x06, 0x00, 0x02, 0x00, 0x00, 0x22, 0x00}); return;
     case 9: case 10: case 11: case 12: case 13:
-        inData(fr, 5, 0, (f & 1) ? Data1 : Data0, part(kConfigDescriptor, 34, size_t(f - 9) * 8, 8));
+        inData(fr, 5, 0, (c & 1) ? Data1 : Data0, part(kConfigDescriptor, 34, size_t(c - 9) * 8, 8));
         return;
     case 14:
         fr.add(Usb11TokenBytes(Out, 5, 0));
@@ -122,26 +123,26 @@ void script(uint64_t f, bool fullSpeed, uint64_t seed, std::vector<Usb11Packet> 
         break;
     }
     // Interrupt polling of endpoint 3: a report every fourth frame.
-    if (f % 4 != 0) {
+    if (c % 4 != 0) {
         fr.add(Usb11TokenBytes(In, 5, 3));
         fr.add({Nak});
         return;
     }
     // Reports acknowledged before this one (frames 20, 24, 32, ... ; 28 and 36 fail).
-    const uint64_t reports = (f - 20) / 4 - (f > 28 ? 1 : 0) - (f > 36 ? 1 : 0);
+    const uint64_t reports = (c - 20) / 4 - (c > 28 ? 1 : 0) - (c > 36 ? 1 : 0);
     const uint8_t pid = (reports & 1) ? Data1 : Data0;
     const uint64_t r = mix(seed * 1000003ull + f);
     std::vector<uint8_t> report = {uint8_t(r & 1), uint8_t(r >> 8), uint8_t(r >> 16), 0x00};
-    if (f == 36)
+    if (c == 36)
         report = {0x01, 0xFF, 0xFF, 0x00};
     fr.add(Usb11TokenBytes(In, 5, 3));
     Usb11Packet &d = fr.add(Usb11DataBytes(pid, report));
-    if (f == 28) {
+    if (c == 28) {
         d.bytes.back() ^= 0x5A;
         d.error = 3;
         return;
     }
-    if (f == 36) {
+    if (c == 36) {
         d.error = 5;
         d.stuffErrorByte = 2;
         return;
@@ -238,26 +239,29 @@ Usb11LineBits Usb11Encode(const Usb11Packet &p)
 
 uint64_t Usb11BitPs(const Usb11Packet &p, size_t bit, bool fullSpeed) { return p.startPs + bitPs(fullSpeed, bit); }
 
-uint64_t RenderUsb11Packet(LaTrace &t, int dp, int dn, const Usb11Packet &p, bool fullSpeed)
+std::vector<std::pair<uint64_t, Usb11Line>> Usb11PacketLine(const Usb11Packet &p, bool fullSpeed)
 {
-    // J: D+ high at full speed, D- high at low speed; the line starts idle in J.
+    std::vector<std::pair<uint64_t, Usb11Line>> out;
     const Usb11LineBits lb = Usb11Encode(p);
-    bool j = true;
-    auto drive = [&](uint64_t ps, bool isJ) {
-        const bool dpHigh = fullSpeed ? isJ : !isJ;
-        t.set(ps, dp, dpHigh);
-        t.set(ps, dn, !dpHigh);
-    };
+    Usb11Line s = Usb11Line::J;
     for (size_t i = 0; i < lb.endBits; ++i) {
         if (!lb.bits[i]) {
-            j = !j;
-            drive(Usb11BitPs(p, i, fullSpeed), j);
+            s = s == Usb11Line::J ? Usb11Line::K : Usb11Line::J;
+            out.push_back({Usb11BitPs(p, i, fullSpeed), s});
         }
     }
-    const uint64_t se0 = Usb11BitPs(p, lb.endBits, fullSpeed);
-    t.set(se0, dp, false);
-    t.set(se0, dn, false);
-    drive(Usb11BitPs(p, lb.endBits + 2, fullSpeed), true);
+    out.push_back({Usb11BitPs(p, lb.endBits, fullSpeed), Usb11Line::Se0});
+    out.push_back({Usb11BitPs(p, lb.endBits + 2, fullSpeed), Usb11Line::J});
+    return out;
+}
+
+uint64_t RenderUsb11Packet(LaTrace &t, int dp, int dn, const Usb11Packet &p, bool fullSpeed)
+{
+    for (const auto &e : Usb11PacketLine(p, fullSpeed)) {
+        t.set(e.first, dp, Usb11DpHigh(e.second, fullSpeed));
+        t.set(e.first, dn, Usb11DnHigh(e.second, fullSpeed));
+    }
+    const Usb11LineBits lb = Usb11Encode(p);
     return Usb11BitPs(p, lb.endBits + 3, fullSpeed);
 }
 

@@ -19,7 +19,8 @@
 // byte (6Dh, firmware error 1); frame 28 a report with a wrong CRC16 (error
 // 3, not acknowledged); frame 36 a report that breaks bit stuffing in its
 // second data byte (error 5: the firmware reports the bytes before it, the
-// line shows seven 1 bits and an EOP).
+// line shows seven 1 bits and an EOP). The script repeats every 100
+// frames: frame f plays frame f mod 100 (the device is enumerated again).
 //
 // CRCs as the USB 1.1 specification defines them: CRC5 x^5+x^2+1 over the
 // 11 token bits and CRC16 x^16+x^15+x^2+1 over the data bytes, both seeded
@@ -28,6 +29,7 @@
 #include "sim/pa/LaRender.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace simpa {
@@ -35,6 +37,7 @@ namespace simpa {
 constexpr int32_t kUsb11ProtocolId = 111;
 constexpr uint64_t kUsb11FramePs = 1000000000ull;   // 1 ms
 constexpr uint64_t kUsb11FrameLeadPs = 5000000;     // the SOF starts 5 us into its frame
+constexpr uint64_t kUsb11CycleFrames = 100;
 
 struct Usb11Packet {
     uint64_t startPs = 0;          // the first edge of SYNC
@@ -70,8 +73,15 @@ Usb11LineBits Usb11Encode(const Usb11Packet &p);
 // The time of line bit i of a packet.
 uint64_t Usb11BitPs(const Usb11Packet &p, size_t bit, bool fullSpeed);
 
-// The packet on D+ (dp) and D- (dn) in NRZI from the idle J state, with
-// its EOP (two bits SE0, one bit J). Answers the end of the EOP.
+// The line states of a packet in NRZI from the idle J state, with its EOP
+// (two bits SE0, one bit J): (time, state) pairs in time order.
+enum class Usb11Line : uint8_t { Se0 = 0, J = 1, K = 2 };
+std::vector<std::pair<uint64_t, Usb11Line>> Usb11PacketLine(const Usb11Packet &p, bool fullSpeed);
+// The levels of D+ and D- in a line state (J: D+ high at full speed, D- high at low speed).
+inline bool Usb11DpHigh(Usb11Line s, bool fullSpeed) { return s == Usb11Line::Se0 ? false : ((s == Usb11Line::J) == fullSpeed); }
+inline bool Usb11DnHigh(Usb11Line s, bool fullSpeed) { return s == Usb11Line::Se0 ? false : ((s == Usb11Line::J) != fullSpeed); }
+
+// The packet on D+ (dp) and D- (dn) (Usb11PacketLine). Answers the end of the EOP.
 uint64_t RenderUsb11Packet(LaTrace &t, int dp, int dn, const Usb11Packet &p, bool fullSpeed);
 
 } // namespace simpa

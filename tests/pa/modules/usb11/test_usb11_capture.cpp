@@ -105,8 +105,14 @@ TEST_P(USB11CaptureTest, RowsAreTheGeneratorsPackets)
     for (auto &c : counted)
         EXPECT_LE(c.second - perPid[c.first], 1) << c.first;
     EXPECT_EQ(counted.size(), perPid.size());
-    EXPECT_EQ(perPid[Usb11InvalidPidIndex], 1);
-    EXPECT_EQ(perPid[8], 1);   // one STALL
+    // In the first 42 ms: one corrupt PID and one STALL.
+    int invalid = 0, stalls = 0;
+    for (const Expected &e : expected) {
+        invalid += e.pid == Usb11InvalidPidIndex;
+        stalls += e.pid == 8;
+    }
+    EXPECT_EQ(invalid, 1);
+    EXPECT_EQ(stalls, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, USB11CaptureTest, ::testing::Values(true, false));
