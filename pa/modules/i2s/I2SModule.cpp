@@ -1,0 +1,353 @@
+#include "pa/modules/i2s/I2SModule.h"
+
+#include "pa/modules/common/ModuleKit.h"
+
+#include <QMutexLocker>
+
+#include <cstring>
+
+namespace pa::modules::i2s {
+
+namespace F = I2SParamField;
+
+const quint32 I2SClockRangeRates[4] = {20000000u, 100000000u, 200000000u, 0u};
+
+namespace {
+
+#define I2S_COL(kind, fmt, title, width, mark) PAColumnDesc{kind, fmt, title, width, mark, {0, 0, 0}}
+const PAColumnDesc kCols[] = {
+    I2S_COL(1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0), I2S_COL(10, 9, "Status", 130, 0),
+    I2S_COL(2, 1, "Data(h)", 450, 1), I2S_COL(2, 1, "Information", 200, 0), PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
+#undef I2S_COL
+
+// A row in its compact form: the word in the low 32 bits of the field word,
+// the channel bit at 32 and the word length - 1 at 33..37; no bytes.
+enum : int { FieldChannelShift = 32, FieldBitsShift = 33 };
+
+QVariant compactCell(const PACells &cells, int i)
+{
+    const quint64 f = cells.Fields();
+    switch (i) {
+    case I2SCell::Status:
+        return QVariant(qint64((f >> FieldChannelShift) & 1));
+    case I2SCell::Data:
+        return I2SWordText(quint32(f), int((f >> FieldBitsShift) & 31) + 1);
+    default:
+        return QVariant();
+    }
+}
+
+int compactNumber(const PACells &cells, int i, qint64 &value)
+{
+    if (i != I2SCell::Status)
+        return 0;
+    value = qint64((cells.Fields() >> FieldChannelShift) & 1);
+    return 1;
+}
+
+const PACompactLayout kCompactRow{&compactCell, nullptr, &compactNumber};
+
+} // namespace
+
+QString I2SWordText(quint32 word, int bits)
+{
+    const int digits = qBound(0, bits, 32) / 4;
+    return QStringLiteral("%1").arg(word, digits, 16, QLatin1Char('0'));
+}
+
+quint32 I2SReverseBits(quint32 v, int bits)
+{
+    quint32 r = 0;
+    for (int i = 0; i < bits; ++i)
+        if (v & (1u << i))
+            r |= 1u << (bits - 1 - i);
+    return r;
+}
+
+bool I2SRowChannel(const PAReportRecord &row, qint64 &channel)
+{
+    if (row.cells.Layout() == &kCompactRow) {
+        channel = qint64((row.cells.Fields() >> FieldChannelShift) & 1);
+        return true;
+    }
+    const QVariant status = row.cells[I2SCell::Status];
+    if (!status.isValid())
+        return false;
+    channel = status.toLongLong() == 1 ? 1 : 0;
+    return true;
+}
+
+// ---- settings ---------------------------------------------------------------------------
+
+cI2SParam::cI2SParam()
+{
+    SetDefaults();
+}
+
+void cI2SParam::SetDefaults()
+{
+    ResetBlob();
+    m_data[PAParam::PortFlag] = 0;
+    m_data[PAParam::TraceFlag] = 1;
+    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0xFFFF);
+    SetField(F::Interface, 6);
+    SetField(F::ClkChannel, 0);
+    SetField(F::WsChannel, 1);
+    SetField(F::DataChannel, 2);
+    SetField(F::AlwaysOne, 1);
+    SetField(F::WordLength, 15);
+    SetSampleRate(10000000);
+}
+
+void cI2SParam::Validate()
+{
+    BoundField(F::Interface, 6, 6, 6);
+    BoundField(F::ClkChannel, 0, 15, 0);
+    BoundField(F::WsChannel, 0, 15, 1);
+    BoundField(F::DataChannel, 0, 15, 2);
+    BoundField(F::BitOrder, 0, 1, 0);
+    BoundField(F::LatchEdge, 0, 1, 0);
+    BoundField(F::AlwaysOne, 1, 1, 1);
+    BoundField(F::Format, 0, 3, 0);
+    BoundField(F::WordLength, 0, 31, 15);
+    BoundField(F::ClockRange, 0, 2, 0);
+}
+
+qint32 cI2SParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **, char *display)
+{
+    Validate();
+    quint8 rec[I2SLaConfigSize];
+    std::memset(rec, 0, sizeof(rec));
+    static const quint8 formatCodes[4] = {0, 1, 4, 3};
+    rec[0] = 1;
+    rec[1] = quint8(WordBits());
+    rec[2] = 0;
+    rec[3] = 0x12;
+    rec[4] = formatCodes[Field(F::Format)];
+    rec[129] = 1;
+    PASetLE<quint16>(rec, 130, 1);
+    PASetLE<quint16>(rec, 134, quint16(Field(F::ClkChannel)));
+    PASetLE<quint16>(rec, 136, quint16(Field(F::WsChannel)));
+    PASetLE<quint16>(rec, 138, quint16(Field(F::DataChannel)));
+    PASetLE<quint16>(rec, 390, 3);
+    if (display)
+        std::memcpy(display, "I2S", 4);
+    if (!buffer || capacity < I2SLaConfigSize)
+        return 0;
+    std::memcpy(buffer, rec, sizeof(rec));
+    return 1;
+}
+
+const quint8 *cI2SParam::BuildFwBlock()
+{
+    Validate();
+    std::memset(m_fw, 0, sizeof(m_fw));
+    AddChannelMask(Field(F::ClkChannel), reinterpret_cast<quint16 *>(m_fw));
+    AddChannelMask(Field(F::WsChannel), nullptr);
+    AddChannelMask(Field(F::DataChannel), nullptr);
+    const qint32 format = Field(F::Format);
+    m_fw[20] = quint8((Field(F::LatchEdge) << 3) | 0x04 | (format == 3 ? 0x02 : 0));
+    PASetLE<quint16>(m_fw, 21, (format == 1 || format == 2) ? 0xFFFF : 0);
+    m_fw[23] = quint8(Field(F::WordLength));
+    m_fw[40] = quint8(1u << Field(F::Interface));
+    return m_fw;
+}
+
+// ---- statistics ---------------------------------------------------------------------------
+
+cI2SStat::cI2SStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
+{
+    ResetTree();
+}
+
+cI2SStat::~cI2SStat()
+{
+    QMutexLocker lock(&m_mutex);
+    FreeStatTree(m_working);
+}
+
+void cI2SStat::buildTree()
+{
+    FreeStatTree(m_working);
+    for (int c = 0; c < 2; ++c) {
+        PTC_STAT root = common::MakeStatItem(qint16(c + 1), c ? "Left" : "Right", 0, 0, 0);
+        root.subList = new PTC_STAT_LIST;
+        root.subList->append(common::MakeStatItem(3, "Data", 0, 0, 0));
+        root.childCount = 1;
+        m_working.append(root);
+        m_index[c].clear();
+    }
+    m_generation = m_treeGeneration;
+}
+
+void cI2SStat::ResetTree()
+{
+    QMutexLocker lock(&m_mutex);
+    buildTree();
+}
+
+void cI2SStat::settle()
+{
+    if (m_generation != m_treeGeneration || m_working.size() != 2 || !m_working.at(0).subList ||
+        !m_working.at(1).subList)
+        buildTree();   // the page emptied the tree while the capture runs
+}
+
+void cI2SStat::CountWord(quint32 value, int channel, qint32 row, bool wide)
+{
+    if (channel < 0 || channel > 1)
+        return;
+    StatLock lock(this);
+    settle();
+    PTC_STAT &root = m_working[channel];
+    PTC_STAT_LIST &children = *root.subList;
+    auto it = m_index[channel].find(value);
+    int index;
+    if (it == m_index[channel].end()) {
+        PTC_STAT child = common::MakeStatItem(3, "", qint32(value), 0, -1);
+        common::SetHexName(child, "Data: ", value, wide ? 4 : 2);
+        children.append(child);
+        index = children.size() - 1;
+        m_index[channel].emplace(value, index);
+        root.childCount = qint16(qMin(children.size(), 32767));
+        root.v2 += 1;
+        root.rows.append(row);
+    } else {
+        index = it->second;
+    }
+    PTC_STAT &child = children[index];
+    child.v2 += 1;
+    child.rows.append(row);
+}
+
+// ---- filter -------------------------------------------------------------------------------
+
+bool cI2SFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const
+{
+    qint64 channel = 0;
+    if (!I2SRowChannel(*store.At(quint64(r)), channel))
+        return false;
+    out.Set(FieldChannel, channel);
+    return true;
+}
+
+void cI2SFilter::Compile(PAFieldFilter &out) const
+{
+    const qint32 hidden = PAGetLE<qint32>(m_data, I2SFilterField::HiddenChannel);
+    if (hidden == 1 || hidden == 2)
+        out.Add(PAFieldCondition::Equals(FieldChannel, hidden - 1));
+}
+
+// ---- decoder ------------------------------------------------------------------------------
+
+cPAI2S_FWData::cPAI2S_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+{
+    SetEventFields(this, kEventFields);
+    m_columnCount = columnCount;
+}
+
+void cPAI2S_FWData::BeginDecode(int bytes, bool trace)
+{
+    BeginCapture(bytes, trace);
+    m_started = true;
+    m_byteCount = 0;
+    m_acc = 0;
+    m_bits = 0;
+    m_prevWordTime = 0;
+    m_interval = 0;
+    m_wordCounter = -1;
+    m_rowTime = 0;
+    m_wordChannel = 0;
+    if (auto *param = m_ctx ? static_cast<cI2SParam *>(m_ctx->param) : nullptr) {
+        param->Validate();
+        m_wordBits = param->WordBits();
+        m_lsbFirst = param->Field(F::BitOrder) == 1;
+    }
+    if (m_ctx && m_ctx->stat)
+        m_ctx->stat->ResetTree();
+}
+
+bool cPAI2S_FWData::OnEvent()
+{
+    if (!m_marker && !m_present)
+        return true;
+    if (m_marker) {
+        // The resynchronisation guard: a word that starts far too early or
+        // far too late against the learned word interval is dropped.
+        const qint64 interval = m_rowTime - m_prevWordTime;
+        if (m_interval <= 0 && m_wordCounter == 3) {
+            m_interval = interval;
+            ++m_wordCounter;
+        } else if (m_wordCounter > 3 &&
+                   (0.7 * double(m_interval) > double(interval) || interval >= 5 * m_interval)) {
+            m_byteCount = 0;
+            m_acc = 0;
+            m_bits = 0;
+            m_prevWordTime = m_rowTime;
+            m_interval = 0;
+            m_wordCounter = 0;
+        } else {
+            ++m_wordCounter;
+        }
+    }
+    if (!m_present)
+        return true;
+    if (m_byteCount == 0)
+        m_rowTime = m_runningTime;
+    m_bits += 8;
+    m_wordChannel = m_channel;
+    const int w = m_wordBits;
+    const int take = m_bits <= w ? 8 : (w % 8);
+    m_acc = (take >= 32 ? 0u : (m_acc << take)) | (quint32(m_byte) & ((1u << take) - 1));
+    ++m_byteCount;
+    if (m_bits < w)
+        return true;
+    if (m_lsbFirst)
+        m_acc = I2SReverseBits(m_acc, w);
+    else if (w < 32)
+        m_acc &= (1u << w) - 1;
+    EmitRow();
+    if (auto *st = m_ctx ? static_cast<cI2SStat *>(m_ctx->stat) : nullptr)
+        st->CountWord(m_acc, m_channel, qint32(RowCount()), w > 9);
+    m_prevWordTime = m_rowTime;
+    m_byteCount = 0;
+    m_acc = 0;
+    m_bits = 0;
+    return true;
+}
+
+void cPAI2S_FWData::EmitRow()
+{
+    if (m_byteCount == 0)
+        return;
+    PAReportRecord &row = BeginRow();
+    row.time = m_rowTime;
+    row.flags = 15;
+    const quint64 f = quint64(m_acc) | (quint64(m_wordChannel == 1 ? 1 : 0) << FieldChannelShift) |
+                      (quint64((m_wordBits - 1) & 31) << FieldBitsShift);
+    row.cells.SetCompact(&kCompactRow, f, 0);
+    EndRow(row);
+}
+
+void cPAI2S_FWData::WalkBlockEvents()
+{
+    WalkEvents<cPAI2S_FWData, kEventFields>(*this);
+}
+
+void cPAI2S_FWData::FinishDecode()
+{
+    if (!m_started)
+        return;
+    RunEventCallback();
+    FlushTrace();
+    m_started = false;
+}
+
+// ---- registry entry ------------------------------------------------------------------------
+
+const PAColumnDesc *I2STraits::Columns() { return kCols; }
+
+PA_MODULE_REGISTRATION(I2STraits)
+
+} // namespace pa::modules::i2s
