@@ -84,7 +84,12 @@
 #include "la/trigger/protocols/lin/LinClause.h"
 #include "sim/pa/LinWordSource.h"
 #include "sim/pa/ProfibusWordSource.h"
+#include "pa/modules/i2s/I2SModule.h"
+#include "pa/modules/mdio/MDIOModule.h"
+#include "sim/pa/I2SWords.h"
+#include "sim/pa/MdioWords.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -717,6 +722,74 @@ void spiCaptures()
     filter[SPIFilterField::SdiPresent] = 1;
     filter[SPIFilterField::NotSdi] = 1;
     seed("spi_decoder", "lsb-filter", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+}
+
+// I2S and MDIO: words of the demonstration board's kinds, with a glitch byte,
+// a TA error and a short frame.
+void i2sMdioCaptures()
+{
+    using namespace simpa;
+    {
+        using namespace pa::modules::i2s;
+        PAModuleCtx ctx;
+        SelectProtocol(&ctx, I2SProtocolId);
+        QByteArray param(I2SParamBlobSize, '\0');
+        PAGetParam(&ctx, param.data(), param.size());
+        QByteArray filter(I2SFilterBlobSize, '\0');
+        PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+        CloseModule(&ctx);
+        std::vector<quint32> words;
+        for (int k = 0; k < 8; ++k)
+            for (const quint8 b : I2SWireBytes(quint32(0x1234 + 77 * k), 16, false)) {
+                words.push_back(EncodeTimeWord(16));
+                I2SEvent e;
+                e.data = b;
+                e.left = k % 2;
+                e.marker = words.size() % 4 == 0;
+                words.push_back(EncodeI2SEvent(e));
+            }
+        words.push_back(EncodeTimeWord(3, true));
+        const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+        seed("i2s_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x02') + w);
+        PASetLE<qint32>(param.data(), I2SParamField::WordLength, 11);
+        PASetLE<qint32>(param.data(), I2SParamField::BitOrder, 1);
+        filter[I2SFilterField::Enabled] = 1;
+        PASetLE<qint32>(filter.data(), I2SFilterField::HiddenChannel, 2);
+        seed("i2s_decoder", "lsb-12bit", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+    }
+    {
+        using namespace pa::modules::mdio;
+        PAModuleCtx ctx;
+        SelectProtocol(&ctx, MDIOProtocolId);
+        QByteArray param(MDIOParamBlobSize, '\0');
+        PAGetParam(&ctx, param.data(), param.size());
+        QByteArray filter(MDIOFilterBlobSize, '\0');
+        PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+        CloseModule(&ctx);
+        std::vector<quint32> words;
+        const std::array<quint8, 4> frames[3] = {MdioFrameBytes(1, 2, 1, 2, 0x0141), MdioFrameBytes(0, 0, 2, 1, 0x8005),
+                                                 MdioFrameBytes(0, 2, 2, 3, 0x0006)};
+        for (const auto &f : frames) {
+            words.push_back(EncodeTimeWord(40));
+            words.push_back(MdioStartWord());
+            for (int i = 0; i < 4; ++i) {
+                words.push_back(EncodeTimeWord(8));
+                words.push_back(MdioByteWord(f[size_t(i)], i == 3));
+                if (i == 1 && &f == &frames[2])
+                    words.push_back(MdioTaErrorWord());
+            }
+        }
+        words.push_back(MdioStartWord());
+        words.push_back(MdioByteWord(0x6A, true));
+        const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+        seed("mdio_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+        param[PAParam::ModuleByte] = 0;
+        filter[MDIOFilterField::Enabled] = 1;
+        filter[MDIOFilterField::PhyOn] = 1;
+        PASetLE<qint32>(filter.data(), MDIOFilterField::PhyValue, 2);
+        PASetLE<qint32>(filter.data(), MDIOFilterField::HideRead, 1);
+        seed("mdio_decoder", "numeric-filter", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+    }
 }
 
 void canCaptures()
@@ -1829,6 +1902,7 @@ int main(int argc, char **argv)
     i3cCaptures();
     uartCaptures();
     spiCaptures();
+    i2sMdioCaptures();
     canCaptures();
     modbusCaptures();
     ltpiCaptures();

@@ -2,6 +2,7 @@
 
 #include "la/trigger/TrigFamily.h"
 #include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/ui/VirtualSimpleTrig_UI.h"
 
 #include <QHash>
 #include <QMutex>
@@ -53,6 +54,45 @@ bool buildThroughDialog(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* u
     dlg->rescaleToSampleRate(copy.get());
     return takeBuffer(*dlg, out, used);
 }
+// A trigger without a program: its dialog shown (OK stores its settings in
+// the record), or unseen on the record with the trigger set up on the first
+// channels.
+int runSimpleTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, FwTrigBuffer* out,
+                           QList<int>* used)
+{
+    const SimpleTrigDialogFactory factory = simpleTrigDialogFactory(record.i32TrigType);
+    if (!factory)
+        return -1;
+    QWidget* parent = show && sender && sender->isWidgetType() ? static_cast<QWidget*>(sender) : nullptr;
+    std::unique_ptr<VirtualSimpleTrig_UI> dlg(factory(&record, channelCount, parent));
+    if (!dlg)
+        return -1;
+    if (show) {
+        if (const LaTrigFamily* family = laTrigFamily(record.i32TrigType))
+            dlg->setWindowTitle(laTrigDialogTitle(*family));
+        if (dlg->exec() != QDialog::Accepted)
+            return 0;
+    } else {
+        const quint16 channels[3] = {0, 1, 2};
+        dlg->setDefaultRecordForChannels(&record, channels);
+        dlg.reset(factory(&record, channelCount, nullptr));
+    }
+    const int length = dlg->fwBufferLength();
+    quint8* buf = dlg->buildFwBuffer();
+    if (!buf || length <= 0) {
+        delete[] buf;
+        return 0;
+    }
+    if (out)
+        *out = FwTrigBuffer::adopt(buf, length);
+    else
+        delete[] buf;
+    if (used)
+        *used = dlg->usedChannels();
+    if (show)
+        dlg->storeSettings(&record);
+    return 1;
+}
 } // namespace
 
 QString laTrigDialogTitle(const LaTrigFamily& family)
@@ -91,7 +131,7 @@ int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, in
 {
     const ClauseTrigDialogFactory factory = clauseTrigDialogFactory(record.i32TrigType);
     if (!factory)
-        return -1;
+        return runSimpleTriggerDialog(sender, show, record, channelCount, out, used);
     QWidget* parent = show && sender && sender->isWidgetType() ? static_cast<QWidget*>(sender) : nullptr;
     std::unique_ptr<VirtualClauseTrig_UI> dlg(
         factory(&record, channelCount, laTrigPortAvailable(record.i32TrigType, portFlags), parent));

@@ -1,0 +1,65 @@
+#pragma once
+// The I2S trigger dialog (trigger type 10): the SCK, WS and SD channels, the
+// sample width and full-scale voltage, the method (a data match, a level
+// crossing, a glitch, mute or clipping on the chosen channels, or a timing
+// violation) with its pattern or level, and the timing limits (Master and
+// Slave presets or Custom values). It works on a copy of the record; OK
+// writes it back. Custom limits are kept in full (also above 255 ns); a
+// limit outside 0 .. 1275 ns is refused with a message and OK leaves the
+// dialog open.
+
+#include "la/trigger/protocols/i2s/I2STrig.h"
+#include "la/trigger/ui/VirtualSimpleTrig_UI.h"
+
+#include <QTimer>
+
+#include <memory>
+
+namespace Ui {
+class I2S_Trigger;
+}
+
+class I2S_Trigger : public VirtualSimpleTrig_UI
+{
+    Q_OBJECT
+public:
+    // The second argument is not used.
+    I2S_Trigger(TRIG_RECORD* record, int unused, int channelCount, QWidget* parent = nullptr);
+    ~I2S_Trigger() override;
+
+    int fwBufferLength() override;
+    quint8* buildFwBuffer() override;
+    bool storeSettings(TRIG_RECORD* record) override;
+    void setDefaultRecordForChannels(TRIG_RECORD* record, const quint16* channels) override;
+
+    void loadFromRecord();
+    void saveToRecord();
+    void updateControls();
+    // The settings the form holds.
+    I2STrig::Settings formSettings() const;
+    const TRIG_RECORD& recordCopy() const { return *m_copy; }
+    Ui::I2S_Trigger* form() const { return ui.get(); }
+    // The refusal OK showed last (empty: none).
+    QString message() const;
+
+public slots:
+    void on_cbMethod_currentIndexChanged(int index);
+    void on_raPUValue_clicked();
+    void on_raPUVoltage_clicked();
+    void on_raPUdB_clicked();
+    void on_cbCompare_currentIndexChanged(int index);
+    void on_raCustom_clicked();
+    void onResizeTimer();
+    void on_pbOK_clicked();
+    void on_pbCancel_clicked();
+    void on_pbDefault_clicked();
+    void on_raMaster_clicked();
+    void on_raSlave_clicked();
+
+private:
+    void showTiming(const I2STrig::Timing& t);
+    std::unique_ptr<Ui::I2S_Trigger> ui;
+    std::unique_ptr<TRIG_RECORD> m_copy;
+    TRIG_RECORD* m_record;
+    QTimer m_resizeTimer;
+};

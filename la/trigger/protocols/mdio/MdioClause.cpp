@@ -1,0 +1,178 @@
+#include "la/trigger/protocols/mdio/MdioClause.h"
+
+#include <cstring>
+#include <memory>
+
+using namespace MdioTrig;
+
+namespace MdioTrig {
+
+int EffectiveOperator(int index)
+{
+    switch (index) {
+    case OpAtLeast: return OpInRange;
+    case OpAtMost: return OpNotInRange;
+    case OpEqual: case OpNotEqual: case OpInRange: case OpNotInRange: return index;
+    default: return OpEqual;
+    }
+}
+
+AddressTest EncodeAddress(int op, quint32 value1, quint32 care1, quint32 value2)
+{
+    AddressTest t;
+    const quint32 v = value1 & care1 & 0x1F;
+    switch (EffectiveOperator(op)) {
+    case OpInRange:
+    case OpNotInRange:
+        t.low = quint8(value1 & 0x1F);
+        t.high = quint8(value2 & 0x1F);
+        break;
+    default:
+        // Don't-care bits span the addresses they allow: 0 at the low end, 1 at the high.
+        t.low = quint8(v);
+        t.high = quint8((v | (~care1 & 0x1F)) & 0x1F);
+        break;
+    }
+    t.negate = op == OpNotEqual || op == OpAtMost || op == OpNotInRange;
+    return t;
+}
+
+bool AddressMatches(quint8 lowByte, quint8 highByte, int a)
+{
+    const int lo = lowByte & 0x1F, hi = highByte & 0x1F;
+    const bool in = a >= lo && a <= hi;
+    return (lowByte & 0x80) ? !in : in;
+}
+
+} // namespace MdioTrig
+
+MDIO_TrigObj::MDIO_TrigObj(int state, int number) : cTrigObj(state, number) {}
+
+bool MDIO_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
+{
+    const int n = number();
+    if (!record || n < 0 || n >= kEvents)
+        return false;
+    quint8* rec = record->bytes();
+    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
+    if (toRecord) {
+        if (editor())
+            editor()->applyToObject();
+        s[0] = quint8(((stOp >> 2) & 0x0F) | ((stOp & 1) << 4) | (((stOp >> 1) & 1) << 5));
+        s[1] = quint8((s[1] & 0x20) | (phyLow & 0x1F) | ((flags & 2) ? 0x40 : 0) | ((flags & 1) ? 0x80 : 0));
+        s[2] = quint8((s[2] & 0xE0) | (phyHigh & 0x1F));
+        s[3] = quint8((s[3] & 0x20) | (regLow & 0x1F) | ((flags & 8) ? 0x40 : 0) | ((flags & 4) ? 0x80 : 0));
+        s[4] = quint8((s[4] & 0xE0) | (regHigh & 0x1F));
+        s[5] = dataHigh;
+        s[6] = dataLow;
+        s[7] = maskHigh;
+        s[8] = maskLow;
+        rec[Rec::RegOperators + n] = quint8(operators >> 4);
+        rec[Rec::PhyOperators + n] = quint8(operators & 0x0F);
+        if (isConfigured())
+            rec[Rec::EnabledBits] |= quint8(1u << n);
+        else
+            rec[Rec::EnabledBits] &= quint8(~(1u << n));
+        return true;
+    }
+    stOp = quint8(((s[0] & 0x0F) << 2) | ((s[0] >> 4) & 1) | (((s[0] >> 5) & 1) << 1));
+    flags = quint8(((s[1] >> 7) & 1) | (((s[1] >> 6) & 1) << 1) | (((s[3] >> 7) & 1) << 2) | (((s[3] >> 6) & 1) << 3));
+    phyLow = s[1] & 0x1F;
+    phyHigh = s[2] & 0x1F;
+    regLow = s[3] & 0x1F;
+    regHigh = s[4] & 0x1F;
+    dataHigh = s[5];
+    dataLow = s[6];
+    maskHigh = s[7];
+    maskLow = s[8];
+    operators = quint8(((rec[Rec::RegOperators + n] & 0x0F) << 4) | (rec[Rec::PhyOperators + n] & 0x0F));
+    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
+    return true;
+}
+
+MDIO_ClauseStruct::MDIO_ClauseStruct(const TRIG_RECORD* record) : cClauseTrig_Virtual(record, 12, 8, 12)
+{
+    createObjects([](int state, int number) { return new MDIO_TrigObj(state, number); });
+}
+
+MDIO_TrigObj* MDIO_ClauseStruct::event(int i) const
+{
+    return i >= 0 && i < kEvents ? static_cast<MDIO_TrigObj*>(object(i)) : nullptr;
+}
+
+void MDIO_ClauseStruct::setSignalChannel(int k, int channel)
+{
+    if (k == 0)
+        trigWriteU32(m_record, Rec::Mdc, quint32(channel));
+    else if (k == 1)
+        trigWriteU32(m_record, Rec::Mdio, quint32(channel));
+}
+
+int MDIO_ClauseStruct::signalChannel(int k) const
+{
+    if (k == 0)
+        return int(trigReadU32(m_record, Rec::Mdc));
+    if (k == 1)
+        return int(trigReadU32(m_record, Rec::Mdio));
+    return -1;
+}
+
+bool MDIO_ClauseStruct::transferProtocol(bool toRecord)
+{
+    setFormatWord(kRevision);
+    return transferProgramAndFamily(toRecord, [this](bool save) {
+        quint8* rec = m_record.bytes();
+        if (save) {
+            quint8 f = rec[Rec::Flags] & quint8(~(0x40 | 0x20 | 0x01 | 0x08));
+            f |= (flagByte & StartOfFrame) ? 0x40 : 0;
+            f |= (flagByte & StopOfFrame) ? 0x20 : 0;
+            f |= (flagByte & TaError) ? 0x01 : 0;
+            f |= (flagByte & FallingEdge) ? 0x08 : 0;
+            rec[Rec::Flags] = f;
+            rec[Rec::Preamble] = quint8((rec[Rec::Preamble] & 0x80) | (preamble & 0x7F));
+            return;
+        }
+        const quint8 f = rec[Rec::Flags];
+        flagByte = quint8(((f & 0x40) ? StartOfFrame : 0) | ((f & 0x20) ? StopOfFrame : 0) | ((f & 0x01) ? TaError : 0) |
+                          ((f & 0x08) ? FallingEdge : 0));
+        preamble = rec[Rec::Preamble] & 0x7F;
+    });
+}
+
+namespace MdioTrig {
+
+void SetDefaultRecord(TRIG_RECORD& rec, int mdc, int mdio)
+{
+    const quint64 rate = rec.u64SampleRate;
+    std::memset(rec.bytes(), 0, sizeof(TRIG_RECORD));
+    trigWriteU32(rec, 0, kTrigRecordHeaderWord);
+    rec.u64SampleRate = rate;
+    rec.bytes()[Rec::Flags] = 0x40;
+    trigWriteU32(rec, Rec::Mdc, quint32(mdc));
+    trigWriteU32(rec, Rec::Mdio, quint32(mdio));
+}
+
+bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+{
+    if (!out)
+        return false;
+    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigMDIO);
+    if (!layout)
+        return false;
+    FwTrigBuffer buffer(kBufferLength);
+    quint8* b = buffer.data();
+    const QList<int> used = writeFwTrigChannelHeader(
+        b, {int(trigReadU32(rec, Rec::Mdc)), int(trigReadU32(rec, Rec::Mdio))}, false);
+    packClauseFamily(rec, *layout, b);
+    if (usedChannels)
+        *usedChannels = used;
+    *out = std::move(buffer);
+    return true;
+}
+
+} // namespace MdioTrig
+
+bool buildMdioTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+{
+    return MdioTrig::BuildFwBuffer(rec, out, usedChannels);
+}

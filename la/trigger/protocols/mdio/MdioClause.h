@@ -1,0 +1,119 @@
+#pragma once
+// The MDIO trigger program: eight frame events (start code, operation, PHY
+// and register address with their operators, the 16-bit data pattern), two
+// counters and two timers over a copy of the trigger record, with the MDIO
+// settings (MDC and MDIO channels, latch edge, preamble length, start of
+// frame, stop of frame and TA error) and the 184-byte firmware buffer.
+// Works without editors.
+//
+// Record (absolute offsets; a stored format):
+//   112 + i register operator of event i, 120 + i PHY operator (the editor's)
+//   231 bit i: event i is used
+//   328 u32 MDC channel   332 u32 MDIO channel
+//   336 bit 0 TA error, 3 latch on the falling edge, 5 stop of frame, 6 start of frame
+//   337 bits 0-6 preamble bits - 1   338 0
+//   339 + 9 i the slot of event i: 0 OP one-hot (bits 0-3), ST low bit (4), ST
+//       compared (5); 1 PHY low bound (bits 0-4), range flag (6, 0), negate (7);
+//       2 PHY high bound; 3, 4 the register the same way; 5-6 data value, 7-8
+//       data mask (big-endian)
+//
+// An address test is a range: the instrument takes a PHY or register address
+// low <= a <= high (the negate flag inverts it). "=" writes the typed pattern
+// with its X bits as 0 and as 1 (a whole value v gives v..v), "In Range" the
+// two values; "=" and ">=" of older records wrote the same bytes, which is
+// why the editor offers only "=", "!=", "In Range" and "Not In Range".
+// Buffer: the two channel masks, the clause block at 20, record 336..338 at
+// 109, the slots at 112.
+
+#include "la/trigger/ClauseTrig.h"
+#include "la/trigger/FwTrigBuffer.h"
+#include "la/trigger/TrigObj.h"
+#include "la/trigger/TrigRecord.h"
+
+#include <QList>
+#include <QString>
+
+namespace MdioTrig {
+
+namespace Rec {
+constexpr int RegOperators = 112;
+constexpr int PhyOperators = 120;
+constexpr int EnabledBits = 231;
+constexpr int Mdc = 328;
+constexpr int Mdio = 332;
+constexpr int Flags = 336;
+constexpr int Preamble = 337;
+constexpr int Slots = 339;
+constexpr int SlotSize = 9;
+} // namespace Rec
+
+constexpr int kBufferLength = 184;
+constexpr int kEvents = 8;
+constexpr int kRevision = 100;
+
+// The operators of the record's index bytes (the editor offers =, !=, In Range, Not In Range).
+enum Operator { OpEqual = 0, OpNotEqual = 1, OpAtLeast = 2, OpAtMost = 3, OpInRange = 4, OpNotInRange = 5 };
+// The operator an index byte stands for as its bytes mean it: ">=" and "<="
+// of older records are the ranges "In Range" and "Not In Range".
+int EffectiveOperator(int index);
+
+// The clause's flag byte (dialog side).
+enum Flag : quint8 { StartOfFrame = 0x01, StopOfFrame = 0x02, FallingEdge = 0x04, TaError = 0x08 };
+
+} // namespace MdioTrig
+
+class MDIO_TrigObj : public cTrigObj
+{
+    Q_OBJECT
+public:
+    MDIO_TrigObj(int state, int number);
+
+    bool transfer(bool toRecord, TRIG_RECORD* record) override;
+    void showEditor() override { setEditorShown(true); }
+    void hideEditor() override { setEditorShown(false); }
+    void reset() override { resetEditorOrForget(); }
+    void refreshEditor() override { refreshEditorFromObject(); }
+
+    quint8 stOp = 0;        // bit 0 ST low bit, 1 ST compared, 2-5 OP one-hot
+    quint8 flags = 0;       // bit 0 PHY negate, 1 PHY range, 2 register negate, 3 register range
+    quint8 phyLow = 0, phyHigh = 0x1F, regLow = 0, regHigh = 0x1F;
+    quint8 dataHigh = 0, dataLow = 0, maskHigh = 0, maskLow = 0;
+    quint8 operators = 0;   // register index << 4 | PHY index
+};
+
+class MDIO_ClauseStruct : public cClauseTrig_Virtual
+{
+public:
+    explicit MDIO_ClauseStruct(const TRIG_RECORD* record);
+
+    void setSignalChannel(int k, int channel) override;
+    int signalChannel(int k) const override;
+    bool transferProtocol(bool toRecord) override;
+
+    MDIO_TrigObj* event(int i) const;
+
+    quint8 flagByte = 0;     // MdioTrig::Flag
+    quint8 preamble = 31;    // bits - 1
+};
+
+namespace MdioTrig {
+
+// The family's default record (sample rate kept): MDC and MDIO channels,
+// start of frame set, the program not yet set up.
+void SetDefaultRecord(TRIG_RECORD& rec, int mdc = 0, int mdio = 1);
+// The 184-byte buffer; used channels MDC, MDIO.
+bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
+
+// An address event field: the slot's bound bytes and negate flag for an
+// operator and the patterns typed (value and care mask, 5 bits each).
+struct AddressTest {
+    quint8 low = 0, high = 0x1F;
+    bool negate = false;
+};
+AddressTest EncodeAddress(int op, quint32 value1, quint32 care1, quint32 value2);
+// Whether the instrument's test of a slot's address bytes passes for address a.
+bool AddressMatches(quint8 lowByte, quint8 highByte, int a);
+
+} // namespace MdioTrig
+
+bool buildMdioTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);

@@ -1,0 +1,184 @@
+#include "la/trigger/protocols/mdio/ui/MDIO_TrigObjWidget.h"
+
+#include "la/trigger/ui/TrigValueText.h"
+
+#include "ui_MDIO_TrigObjWidget.h"
+
+using namespace MdioTrig;
+
+namespace {
+
+// The operators the slot carries, in the combo's order.
+const int kOperators[4] = {OpEqual, OpNotEqual, OpInRange, OpNotInRange};
+const char* const kOperatorTexts[4] = {"=", "!=", "In Range", "Not In Range"};
+
+struct Labels {
+    const char* first;
+    const char* second;
+};
+Labels labelsOf(int op, bool phy)
+{
+    switch (op) {
+    case OpNotEqual: return {phy ? "P !=" : "R !=", ""};
+    case OpInRange: return {"", phy ? "< P <" : "< R <"};
+    case OpNotInRange: return {phy ? "P >" : "R >", phy ? "OR  P <" : "OR  R <"};
+    default: return {phy ? "P =" : "R =", ""};
+    }
+}
+
+} // namespace
+
+int MDIO_TrigObjWidget::operatorOfItem(int item) { return item >= 0 && item < 4 ? kOperators[item] : OpEqual; }
+
+int MDIO_TrigObjWidget::itemOfOperator(int op)
+{
+    const int e = EffectiveOperator(op);
+    for (int i = 0; i < 4; ++i)
+        if (kOperators[i] == e)
+            return i;
+    return 0;
+}
+
+MDIO_TrigObjWidget::MDIO_TrigObjWidget(MDIO_TrigObj* event, QWidget* parent)
+    : QWidget(parent), ui(new Ui::MDIO_TrigObjWidget), m_event(event)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    ui->cbST->addItems({QStringLiteral("Any"), QStringLiteral("00 (Clause45)"), QStringLiteral("01 (Clause22)")});
+    for (const char* t : kOperatorTexts) {
+        ui->cbPhyAdrRange->addItem(QLatin1String(t));
+        ui->cbRegAdrRange->addItem(QLatin1String(t));
+    }
+    ui->lbTA->hide();
+    ui->edTAValue->hide();
+    ui->edTAValue->setEnabled(false);
+    on_cbST_currentIndexChanged(0);
+    resetFields();
+    hide();
+}
+
+MDIO_TrigObjWidget::~MDIO_TrigObjWidget() = default;
+
+QComboBox* MDIO_TrigObjWidget::stBox() const { return ui->cbST; }
+QComboBox* MDIO_TrigObjWidget::opBox() const { return ui->cbOP; }
+QComboBox* MDIO_TrigObjWidget::phyOperatorBox() const { return ui->cbPhyAdrRange; }
+QComboBox* MDIO_TrigObjWidget::regOperatorBox() const { return ui->cbRegAdrRange; }
+QLineEdit* MDIO_TrigObjWidget::phyEdit(int k) const { return k == 0 ? ui->edPhyAdr1 : ui->edPhyAdr2; }
+QLineEdit* MDIO_TrigObjWidget::regEdit(int k) const { return k == 0 ? ui->edRegAdr1 : ui->edRegAdr2; }
+QLineEdit* MDIO_TrigObjWidget::dataEdit() const { return ui->edData_Value1; }
+
+void MDIO_TrigObjWidget::on_cbST_currentIndexChanged(int index)
+{
+    ui->cbOP->clear();
+    ui->cbOP->addItem(QStringLiteral("Any"));
+    static const char* const names[4] = {"Address", "Write", "Post Read Inc Addr", "Read"};
+    for (int code = 0; code < 4; ++code) {
+        const QString bits = QStringLiteral("%1%2").arg(code >> 1).arg(code & 1);
+        ui->cbOP->addItem(index == 1 ? QStringLiteral("%1 (%2)").arg(bits, QLatin1String(names[code])) : bits);
+    }
+    ui->cbOP->setCurrentIndex(0);
+}
+
+void MDIO_TrigObjWidget::on_cbPhyAdrRange_currentIndexChanged(int) { updateRangeFields(); }
+void MDIO_TrigObjWidget::on_cbRegAdrRange_currentIndexChanged(int) { updateRangeFields(); }
+
+void MDIO_TrigObjWidget::updateRangeFields()
+{
+    struct Row {
+        QComboBox* box;
+        QLabel *l1, *l2;
+        QLineEdit* second;
+        bool phy;
+    } rows[2] = {{ui->cbPhyAdrRange, ui->lbPhyAdrRange1, ui->lbPhyAdrRange2, ui->edPhyAdr2, true},
+                 {ui->cbRegAdrRange, ui->lbRegAdrRange1, ui->lbRegAdrRange2, ui->edRegAdr2, false}};
+    for (const Row& r : rows) {
+        const int op = operatorOfItem(r.box->currentIndex());
+        const Labels l = labelsOf(op, r.phy);
+        r.l1->setText(QLatin1String(l.first));
+        r.l2->setText(QLatin1String(l.second));
+        r.l1->setVisible(*l.first != 0);
+        r.l2->setVisible(*l.second != 0);
+        r.second->setVisible(op == OpInRange || op == OpNotInRange);
+    }
+}
+
+void MDIO_TrigObjWidget::saveToObject()
+{
+    if (!m_event)
+        return;
+    MDIO_TrigObj& e = *m_event;
+    const int st = ui->cbST->currentIndex();
+    e.stOp = st > 0 ? quint8(0x02 | ((st - 1) & 1)) : 0;
+    const int op = ui->cbOP->currentIndex();
+    if (op >= 1)
+        e.stOp |= quint8((1u << (op - 1)) << 2);
+    auto address = [](QComboBox* box, QLineEdit* a, QLineEdit* b, quint8* low, quint8* high, bool* negate) {
+        quint32 v1 = 0, c1 = 0, v2 = 0, c2 = 0;
+        TrigValueText::toWord(a->text(), 5, &v1, &c1);
+        TrigValueText::toWord(b->text(), 5, &v2, &c2);
+        const AddressTest t = EncodeAddress(operatorOfItem(box->currentIndex()), v1, c1, v2 & c2);
+        *low = t.low;
+        *high = t.high;
+        *negate = t.negate;
+    };
+    bool phyNot = false, regNot = false;
+    address(ui->cbPhyAdrRange, ui->edPhyAdr1, ui->edPhyAdr2, &e.phyLow, &e.phyHigh, &phyNot);
+    address(ui->cbRegAdrRange, ui->edRegAdr1, ui->edRegAdr2, &e.regLow, &e.regHigh, &regNot);
+    e.flags = quint8((phyNot ? 1 : 0) | (regNot ? 4 : 0));
+    quint32 dv = 0, dm = 0;
+    TrigValueText::toWord(ui->edData_Value1->text(), 16, &dv, &dm);
+    e.dataHigh = quint8(dv >> 8);
+    e.dataLow = quint8(dv);
+    e.maskHigh = quint8(dm >> 8);
+    e.maskLow = quint8(dm);
+    e.operators = quint8((operatorOfItem(ui->cbRegAdrRange->currentIndex()) << 4) |
+                         (operatorOfItem(ui->cbPhyAdrRange->currentIndex()) & 0x0F));
+    e.setConfigured(true);
+}
+
+void MDIO_TrigObjWidget::loadFromObject()
+{
+    if (!m_event)
+        return;
+    const MDIO_TrigObj& e = *m_event;
+    ui->cbST->setCurrentIndex((e.stOp & 0x02) ? (e.stOp & 1) + 1 : 0);
+    on_cbST_currentIndexChanged(ui->cbST->currentIndex());
+    int op = 0;
+    for (int k = 3; k >= 0; --k)
+        if ((e.stOp >> 2) & (1u << k)) {
+            op = k + 1;
+            break;
+        }
+    ui->cbOP->setCurrentIndex(op);
+    auto show = [](int opIndex, quint8 low, quint8 high, QComboBox* box, QLineEdit* a, QLineEdit* b) {
+        box->setCurrentIndex(itemOfOperator(opIndex));
+        const int eff = EffectiveOperator(opIndex);
+        if (eff == OpInRange || eff == OpNotInRange) {
+            a->setText(TrigValueText::fromWord(low, 0x1F, 5));
+            b->setText(TrigValueText::fromWord(high, 0x1F, 5));
+        } else {
+            // The bits that differ between the bounds are the pattern's X bits.
+            const quint32 care = ~quint32(low ^ high) & 0x1F;
+            a->setText(TrigValueText::fromWord(low & care, care, 5));
+            b->setText(TrigValueText::dontCare(5));
+        }
+    };
+    show(e.operators & 0x0F, e.phyLow, e.phyHigh, ui->cbPhyAdrRange, ui->edPhyAdr1, ui->edPhyAdr2);
+    show(e.operators >> 4, e.regLow, e.regHigh, ui->cbRegAdrRange, ui->edRegAdr1, ui->edRegAdr2);
+    ui->edData_Value1->setText(
+        TrigValueText::fromWord(quint32(e.dataHigh) << 8 | e.dataLow, quint32(e.maskHigh) << 8 | e.maskLow, 16));
+    updateRangeFields();
+}
+
+void MDIO_TrigObjWidget::resetFields()
+{
+    ui->cbST->setCurrentIndex(0);
+    on_cbST_currentIndexChanged(0);
+    ui->cbOP->setCurrentIndex(0);
+    ui->cbPhyAdrRange->setCurrentIndex(0);
+    ui->cbRegAdrRange->setCurrentIndex(0);
+    for (QLineEdit* e : {ui->edPhyAdr1, ui->edPhyAdr2, ui->edRegAdr1, ui->edRegAdr2})
+        e->setText(QStringLiteral("XXh"));
+    ui->edData_Value1->setText(QStringLiteral("XXXXh"));
+    updateRangeFields();
+}

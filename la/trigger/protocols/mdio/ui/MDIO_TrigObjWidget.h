@@ -1,0 +1,59 @@
+#pragma once
+// The editor of one MDIO trigger event: start code, operation (named for
+// clause-45 frames), the PHY and register addresses with their operators
+// ("=", "!=", "In Range", "Not In Range": what the event slot carries) and
+// the 16-bit data pattern. It changes only its event; the event writes the record.
+
+#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/mdio/MdioClause.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+
+namespace Ui {
+class MDIO_TrigObjWidget;
+}
+
+class MDIO_TrigObjWidget : public QWidget, public cTrigObjEditor
+{
+    Q_OBJECT
+public:
+    explicit MDIO_TrigObjWidget(MDIO_TrigObj* event, QWidget* parent = nullptr);
+    ~MDIO_TrigObjWidget() override;
+
+    QWidget* widget() override { return this; }
+    void setEditorVisible(bool visible) override { setVisible(visible); }
+    void applyToObject() override { saveToObject(); }
+    void resetEditor() override { resetFields(); }
+    void refreshFromObject() override { loadFromObject(); }
+
+    void saveToObject();
+    void loadFromObject();
+    void resetFields();
+    void updateRangeFields();
+
+    // The record's operator index of a combo position, and back.
+    static int operatorOfItem(int item);
+    static int itemOfOperator(int op);
+
+    QComboBox* stBox() const;
+    QComboBox* opBox() const;
+    QComboBox* phyOperatorBox() const;
+    QComboBox* regOperatorBox() const;
+    QLineEdit* phyEdit(int k) const;
+    QLineEdit* regEdit(int k) const;
+    QLineEdit* dataEdit() const;
+
+public slots:
+    void on_cbST_currentIndexChanged(int index);
+    void on_cbPhyAdrRange_currentIndexChanged(int index);
+    void on_cbRegAdrRange_currentIndexChanged(int index);
+
+private:
+    std::unique_ptr<Ui::MDIO_TrigObjWidget> ui;
+    MDIO_TrigObj* m_event;
+};
