@@ -14,6 +14,7 @@ constexpr ModeLength kModeLengths[] = {
     {124, 292},   // USB PD
     {110, 269},   // LIN
     {111, 269},   // USB 1.1
+    {113, 50}, {103, 184},
 };
 } // namespace
 

@@ -18,6 +18,8 @@ const ProtoTrigMonitor kMonitors[] = {
     {124, 292, findUsbPdTrigger},
     {110, 269, findLinTrigger},
     {111, 269, findUsb11Trigger},
+    {113, 50, findI2STrigger},
+    {103, 184, findMdioTrigger},
 };
 } // namespace
 

@@ -93,6 +93,10 @@ bool findLinTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, con
                     uint64_t sampleRate, ProtoTrigHit *hit);
 bool findUsb11Trigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                       uint64_t sampleRate, ProtoTrigHit *hit);
+bool findI2STrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
+                    uint64_t sampleRate, ProtoTrigHit *hit);
+bool findMdioTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
+                     uint64_t sampleRate, ProtoTrigHit *hit);
 bool findT1sTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                     uint64_t sampleRate, ProtoTrigHit *hit);
 
