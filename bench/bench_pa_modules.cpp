@@ -20,6 +20,8 @@
 #include "sim/pa/CANWordSource.h"
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/I2CWordSource.h"
+#include "sim/pa/I2SBus.h"
+#include "sim/pa/MdioBus.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/ProfibusWordSource.h"
@@ -107,6 +109,20 @@ const std::vector<quint32> &demoWords(int protocolId)
         source = simpa::makeLinWordSource(config);
         break;
     }
+    case 113:
+        // I2S 16-bit stereo words at 48 kHz (the module's default settings).
+        config.param.assign(78, 0);
+        config.param[20] = 0x04;
+        config.param[23] = 15;
+        source = simpa::makeI2SWordSource(config);
+        break;
+    case 103:
+        // MDIO frames of the two PHYs, 32-bit preambles, TA errors bypassed.
+        config.param.assign(346, 0);
+        config.param[109] = 0x50;
+        config.param[110] = 31;
+        source = simpa::makeMdioWordSource(config);
+        break;
     default: break;
     }
     std::vector<uint32_t> out;
@@ -184,6 +200,8 @@ BENCHMARK_CAPTURE(BM_Module, PROFIBUS, 112)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, USB11, 111)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, USBPD, 124)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, LIN, 110)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, I2S, 113)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, MDIO, 103)->Unit(benchmark::kMillisecond);
 
 // The I3C detail texts of the ENTDAA round and HDR-DDR rows of the
 // demonstration traffic, rows per second (the detail pane follows the
@@ -257,6 +275,8 @@ BENCHMARK_CAPTURE(BM_ModuleDense, DpAux, 126)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, I3C, 125)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, USB11, 111)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, USBPD, 124)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, I2S, 113)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, MDIO, 103)->Unit(benchmark::kMillisecond);
 
 // The HID over I2C filter ("Write") over 10^6 rows of the demonstration
 // traffic, the rows asked in shuffled order as a worker or a partial

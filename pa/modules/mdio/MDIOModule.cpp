@@ -327,8 +327,8 @@ bool cMDIOFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out
         return true;
     }
     const QVariant op = row.cells[MDIOCell::OP];
-    if (!op.isValid())
-        return false;   // the framework's own rows
+    if (!op.isValid() && row.cells[MDIOCell::Error].toString().isEmpty())
+        return false;   // the framework's own rows (a short frame has its error text)
     out.Set(FieldPhy, row.cells[MDIOCell::PhyAddr].toLongLong() & 0x1F);
     out.Set(FieldReg, cellHexNumber(row.cells[MDIOCell::RegAddr].toString()) & 0x1F);
     out.Set(FieldData, cellHexNumber(row.cells[MDIOCell::Data].toString()) & 0xFFFF);

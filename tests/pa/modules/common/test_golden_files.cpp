@@ -23,6 +23,8 @@
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/LinWordSource.h"
+#include "sim/pa/I2SBus.h"
+#include "sim/pa/MdioBus.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/ProfibusWordSource.h"
 #include "sim/pa/SMBusDevices.h"
@@ -209,6 +211,29 @@ const std::vector<GoldenCase> &cases()
              [](quint8 *b) { b[4] = 1; b[49] = 1; },              // only SC
              [](quint8 *b) { b[4] = 1; b[40] = 1; b[43] = 1; },   // SD1 hidden, only SD2 kept
          }},
+        {"i2s", 113, 100000000000ull, 30000,
+         [](sim::PaStreamConfig &c) {
+             c.param.assign(78, 0);   // the firmware block of the default settings
+             c.param[20] = 0x04;
+             c.param[23] = 15;
+         },
+         nullptr,
+         {
+             [](quint8 *b) { b[4] = 1; setI32(b, 40, 1); },   // "Right" rows hidden
+             [](quint8 *b) { b[4] = 1; setI32(b, 40, 2); },   // "Left" rows hidden
+         }},
+        {"mdio", 103, 30000000000ull, 20000,
+         [](sim::PaStreamConfig &c) {
+             c.param.assign(346, 0);   // TA errors bypassed, 32-bit preambles
+             c.param[109] = 0x50;
+             c.param[110] = 31;
+         },
+         nullptr,
+         {
+             [](quint8 *b) { b[4] = 1; b[48] = 1; setI32(b, 40, 2); },    // PHY 2 hidden
+             [](quint8 *b) { b[4] = 1; setI32(b, 80, 1); setI32(b, 84, 1); },   // Read and Address rows hidden
+             [](quint8 *b) { b[4] = 1; b[72] = 1; setI32(b, 64, 0x0141); setI32(b, 68, 1); },   // all but data 0141h
+         }},
     };
     return all;
 }
@@ -258,6 +283,8 @@ std::vector<quint32> demoWords(const GoldenCase &c)
     case 124: source = simpa::makeUsbPdWordSource(config); break;
     case 112: source = simpa::makeProfibusWordSource(config); break;
     case 110: source = simpa::makeLinWordSource(config); break;
+    case 113: source = simpa::makeI2SWordSource(config); break;
+    case 103: source = simpa::makeMdioWordSource(config); break;
     case 118:
     case 119: {
         const bool pec = config.smbusPec, half = config.pmbusHalfPrecision;
