@@ -5,6 +5,7 @@
 // from the byte tables alone); slots read back; rates that cannot be used
 // refused; the lengths follow the sample rate and the user's sample point.
 
+#include "la/trigger/protocols/PackerRun.h"
 #include "la/trigger/TrigFamily.h"
 #include "la/trigger/protocols/can/CanClause.h"
 
@@ -22,21 +23,9 @@ using namespace CanTrig;
 
 namespace {
 
-QByteArray hex(const quint8* p, int n) { return QByteArray(reinterpret_cast<const char*>(p), n).toHex(); }
+using trigtest::hex;
 
-QStringList packer(const QJsonArray& cases)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(PC_TEST_SOURCE_DIR "/tests/la/trigger/protocols/can/can_packer.py")});
-    p.write(QJsonDocument(cases).toJson());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "packer: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+QStringList packer(const QJsonArray& cases) { return trigtest::runPacker("can/can_packer.py", cases); }
 
 struct Event {
     int mode;

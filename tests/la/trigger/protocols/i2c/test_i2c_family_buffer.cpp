@@ -5,6 +5,7 @@
 // through a save; the timeout refresh and the timing-limit conversions at
 // every rate; the silent builder of a record without settings.
 
+#include "la/trigger/protocols/PackerRun.h"
 #include "la/trigger/ClauseEditorModel.h"
 #include "la/trigger/TrigFamily.h"
 #include "la/trigger/protocols/hid_i2c/HIDoverI2CClause.h"
@@ -26,22 +27,10 @@ using namespace I2CFamily;
 
 namespace {
 
-QByteArray hex(const quint8* p, int n) { return QByteArray(reinterpret_cast<const char*>(p), n).toHex(); }
+using trigtest::hex;
 
 // The packer's answers, one line per case.
-QStringList packer(const QJsonArray& cases)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(PC_TEST_SOURCE_DIR "/tests/la/trigger/protocols/i2c/i2c_family_packer.py")});
-    p.write(QJsonDocument(cases).toJson());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "packer: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+QStringList packer(const QJsonArray& cases) { return trigtest::runPacker("i2c/i2c_family_packer.py", cases); }
 
 // An event as the editors describe it.
 struct EventCase {

@@ -6,6 +6,7 @@
 // written from the byte tables alone); the clock-tick index and the events'
 // used flags both survive a save; the family's registration.
 
+#include "la/trigger/protocols/PackerRun.h"
 #include "la/trigger/TrigFamily.h"
 #include "la/trigger/protocols/sent/SentClause.h"
 
@@ -23,21 +24,9 @@ using namespace SentTrig;
 
 namespace {
 
-QByteArray hex(const quint8* p, int n) { return QByteArray(reinterpret_cast<const char*>(p), n).toHex(); }
+using trigtest::hex;
 
-QStringList packer(const QJsonArray& cases)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(PC_TEST_SOURCE_DIR "/tests/la/trigger/protocols/sent/sent_packer.py")});
-    p.write(QJsonDocument(cases).toJson());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "packer: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+QStringList packer(const QJsonArray& cases) { return trigtest::runPacker("sent/sent_packer.py", cases); }
 
 struct Event {
     int sc = 0, scMask = 0;

@@ -5,6 +5,7 @@
 // enabled bits beside the timing rate; the bytes a save keeps; the editor
 // lists; the silent builders and the families' registration.
 
+#include "la/trigger/protocols/PackerRun.h"
 #include "la/trigger/ClauseEditorModel.h"
 #include "la/trigger/TrigFamily.h"
 #include "la/trigger/protocols/pmbus/PMBusClause.h"
@@ -25,7 +26,7 @@ using namespace I2CFamily;
 
 namespace {
 
-QByteArray hex(const quint8* p, int n) { return QByteArray(reinterpret_cast<const char*>(p), n).toHex(); }
+using trigtest::hex;
 
 std::unique_ptr<TRIG_RECORD> zeroRecord()
 {
@@ -54,19 +55,7 @@ void saveLikeTheDialog(Clause& clause, TRIG_RECORD* rec, bool pmbus)
     model.rebuildProgramFromObjects();
 }
 
-QStringList packer(const QJsonArray& cases)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(PC_TEST_SOURCE_DIR "/tests/la/trigger/protocols/smbus/smbus_packer.py")});
-    p.write(QJsonDocument(cases).toJson());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "packer: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+QStringList packer(const QJsonArray& cases) { return trigtest::runPacker("smbus/smbus_packer.py", cases); }
 
 const char* X8 = "XXXXXXXX";
 const char* X7 = "XXXXXXX";

@@ -4,6 +4,7 @@
 // (spi_packer.py, written from the byte tables alone); patterns read back
 // at the same and at another word size; the channels-preset marker.
 
+#include "la/trigger/protocols/PackerRun.h"
 #include "la/trigger/TrigFamily.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
 
@@ -20,21 +21,9 @@ using namespace SpiTrig;
 
 namespace {
 
-QByteArray hex(const quint8* p, int n) { return QByteArray(reinterpret_cast<const char*>(p), n).toHex(); }
+using trigtest::hex;
 
-QStringList packer(const QJsonArray& cases)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(PC_TEST_SOURCE_DIR "/tests/la/trigger/protocols/spi/spi_packer.py")});
-    p.write(QJsonDocument(cases).toJson());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "packer: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+QStringList packer(const QJsonArray& cases) { return trigtest::runPacker("spi/spi_packer.py", cases); }
 
 struct Event {
     int direction;

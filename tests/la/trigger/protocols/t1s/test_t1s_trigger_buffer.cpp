@@ -6,6 +6,7 @@
 // slots and flags read back byte for byte; the default record; the family's
 // registration.
 
+#include "la/trigger/protocols/PackerRun.h"
 #include "la/trigger/TrigFamily.h"
 #include "la/trigger/protocols/t1s/T1sClause.h"
 
@@ -24,22 +25,10 @@ using namespace T1sTrig;
 
 namespace {
 
-QByteArray hex(const quint8* p, int n) { return QByteArray(reinterpret_cast<const char*>(p), n).toHex(); }
+using trigtest::hex;
 QByteArray bytesOf(const TRIG_RECORD& r) { return QByteArray(reinterpret_cast<const char*>(r.bytes()), kTrigRecordSize); }
 
-QStringList packer(const QJsonArray& cases)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(PC_TEST_SOURCE_DIR "/tests/la/trigger/protocols/t1s/t1s_packer.py")});
-    p.write(QJsonDocument(cases).toJson());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "packer: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+QStringList packer(const QJsonArray& cases) { return trigtest::runPacker("t1s/t1s_packer.py", cases); }
 
 typedef std::vector<int> Bytes;
 
