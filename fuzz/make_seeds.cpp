@@ -49,6 +49,8 @@
 #include "sim/pa/WordClock.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "pa/modules/ltpi/LTPIModule.h"
+#include "pa/modules/mctp/MctpAddressMap.h"
+#include "pa/modules/mctp/MctpModule.h"
 #include "sim/pa/LtpiWords.h"
 #include "sim/pa/CANWords.h"
 #include "sim/pa/SPIWords.h"
@@ -1865,6 +1867,74 @@ void linCaptures()
     seed("lin_trigger_records", "too-slow", bytes(slow));
 }
 
+void mctpCaptures()
+{
+    using namespace pa::modules::mctp;
+    // Event words of a short bus: START, bytes with their T bits, STOP.
+    std::vector<uint32_t> w;
+    auto ev = [&](bool start, bool sr, bool stop, int byte, int tbit) {
+        simpa::I3cEventSpec e;
+        e.start = start;
+        e.restart = sr;
+        e.stop = stop;
+        e.byte = byte >= 0;
+        e.data = quint8(byte < 0 ? 0 : byte);
+        e.tbit = quint8(tbit);
+        w.push_back(simpa::EncodeTimeWord(40));
+        w.push_back(simpa::EncodeI3cEvent(e));
+    };
+    auto transfer = [&](std::vector<int> bytes) {
+        ev(true, false, false, -1, 0);
+        for (int b : bytes)
+            ev(false, false, false, b, (__builtin_popcount(unsigned(b)) & 1) ? 0 : 1);
+        ev(false, false, true, -1, 0);
+    };
+    transfer({0x40, 0x0F, 0x09, 0x21, 0x01, 0x08, 0x09, 0xC8, 0x01, 0x02, 0x03, 0x04, 0xEF});
+    transfer({0x40, 0x0F, 0x09, 0x21, 0x01, 0x08, 0x09, 0x88, 0x01, 0x80, 0x02, 0x11, 0x00});
+    transfer({0x40, 0x0F, 0x06, 0x21, 0x01, 0x08, 0x09, 0x58, 0x05, 0x00});
+    // ENTDAA of one MCTP device, then a private write to it and a direct GETPID.
+    ev(true, false, false, -1, 0);
+    ev(false, false, false, 0xFC, 0);
+    ev(false, false, false, 0x07, 0);
+    ev(false, true, false, -1, 0);
+    ev(false, false, false, 0xFD, 0);
+    for (int b : {0x02, 0x35, 0x09, 0x1A, 0x2B, 0x3C, 0x13, 0xE6})
+        ev(false, false, false, b, 0);
+    ev(false, false, true, -1, 0);
+    transfer({0xA0, 0x01, 0x08, 0x09, 0xC8, 0x00, 0x80, 0x02, 0x5A});
+    ev(true, false, false, -1, 0);
+    ev(false, false, false, 0xFC, 0);
+    ev(false, false, false, 0x8D, 0);
+    ev(false, true, false, -1, 0);
+    ev(false, false, false, 0xA1, 0);
+    for (int b : {1, 2, 3, 4, 5, 6})
+        ev(false, false, false, b, 0);
+    ev(false, false, true, -1, 0);
+    const QByteArray words(reinterpret_cast<const char *>(w.data()), int(w.size() * 4));
+    for (int variant = 0; variant < 2; ++variant) {
+        PAModuleCtx ctx;
+        SelectProtocol(&ctx, variant ? MctpOverI3cId : MctpOverI2cId);
+        auto *param = static_cast<cMCTPParam *>(ctx.param);
+        param->SetEndpointBit(0x20, true);
+        QByteArray blob(MctpParamBlobSize, '\0');
+        PAGetParam(&ctx, blob.data(), blob.size());
+        QByteArray filter(MctpFilterBlobSize, '\0'), filter2(MctpFilterBlobSize, '\0');
+        PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+        PAGetFilter(&ctx, filter2.data(), filter2.size(), 1);
+        filter2[MctpFilterField::Enabled] = 1;
+        filter2[MctpFilterField::Show] = 1;
+        filter2[MctpFilterField::Count] = 1;
+        filter2[MctpFilterField::First] = 2;
+        CloseModule(&ctx);
+        seed("mctp_decoder", variant ? "i3c" : "smbus",
+             QByteArray(1, char(variant)) + le16(blob.size()) + blob + le16(filter.size()) + filter +
+                 le16(filter2.size()) + filter2 + QByteArray(1, '\x07') + words);
+    }
+    seed("mctp_files", "default-oem", MctpDefaultOemText());
+    seed("mctp_files", "address-map", QByteArray("0x10,Control\n0x20,PLDM\n 1d , StaticI2C\n0x80,PLDM\n0x7E,Reserved\n"
+                                                "VPCI:0x8086, Flags, 2, 4, 4, LE\nviana:*,Cmd,0x4,0,8\n"));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -1888,6 +1958,7 @@ int main(int argc, char **argv)
     pa::modules::ltpi::registerModule();
     pa::modules::profibus::registerModule();
     pa::modules::lin::registerModule();
+    pa::modules::mctp::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
@@ -1909,6 +1980,7 @@ int main(int argc, char **argv)
     profibusCaptures();
     profibusTriggerRecords();
     linCaptures();
+    mctpCaptures();
     laFrames();
     triggerArrays();
     valueTexts();

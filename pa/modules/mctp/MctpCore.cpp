@@ -1,0 +1,291 @@
+#include "pa/modules/mctp/MctpCore.h"
+
+#include "pa/modules/i3c/I3cTables.h"
+
+#include <QMutexLocker>
+
+#include <cstring>
+
+namespace pa::modules::mctp {
+
+using namespace common::i3c;
+
+namespace {
+QString hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+} // namespace
+
+bool IsFrameWorthRow(const I3cFrameBuffer &f)
+{
+    return f.symbolCount > 2 ||
+           (f.symbolCount == 2 && (f.kind == I3cWaitCcc || f.symbols[0] == I3cSymAddress));
+}
+
+QByteArray BuildTransferRecord(const I3cFrameBuffer &f)
+{
+    const int n = f.valueCount;
+    const int m = qMax(f.preambleCount, f.tCount);
+    QByteArray r(11 + 2 * n + m, '\0');
+    auto *o = reinterpret_cast<quint8 *>(r.data());
+    o[0] = 3;
+    o[1] = quint8(n);
+    o[2] = quint8(f.preambleCount);
+    o[3] = quint8(f.parityCount);
+    o[4] = quint8(f.tCount);
+    o[5] = 1;
+    o[6] = quint8((f.restartCount >> 8) & 0xFF);
+    o[7] = quint8(f.restartCount & 0xFF);
+    o[8] = quint8(f.kind);
+    o[9] = quint8(f.symbolMode);
+    o[10] = quint8(f.cccCode < 0 ? 0xFF : f.cccCode);
+    for (int j = 0; j < n; ++j)
+        o[11 + j] = quint8(f.values[j]);
+    // The symbols after the leading marker, one per value; the third part of
+    // a command or data word (its parity part) has no value of its own.
+    int pos = 0, wordParts = 0;
+    for (int s = 1; s < f.symbolCount && pos < n; ++s) {
+        const quint8 sym = f.symbols[s];
+        o[11 + n + pos++] = sym;
+        if (sym == I3cSymHdrData || sym == I3cSymHdrCmd) {
+            if (++wordParts % 2 == 0)
+                ++s;
+        }
+    }
+    for (int k = 0; k < m && k < n; ++k) {
+        const int aux = k < f.preambleCount ? f.preamble[k] : 0;
+        const int par = k < f.parityCount ? f.parity[k] : 0;
+        const int ack = k < f.tCount ? f.tbits[k] : 0;
+        o[11 + 2 * n + k] = quint8((aux << 2) | (par << 1) | ack);
+    }
+    return r;
+}
+
+quint8 RowKindOfState(int state)
+{
+    switch (state) {
+    case 2: return 15;
+    case 5: case 8: case 15: return 3;
+    case 6: return 2;
+    case 7: return 4;
+    case 18: return 6;
+    default: return 9;
+    }
+}
+
+QString MctpI3cErrorName(int code) { return i3c::I3cErrorText(code); }
+
+QString CccNameWithCode(int code)
+{
+    return i3c::I3cName(code & 0xFF) + QLatin1Char('(') + hex2(code) + QLatin1Char(')');
+}
+
+QString I3cStateName(int s) { return (s >= 0 && s < 48) ? i3c::I3cName(256 + s) : QString(); }
+
+bool AddressParityOk(quint8 byte) { return (__builtin_popcount(unsigned(byte)) & 1) != 0; }
+
+bool DecodeEntdaaRound(const I3cFrameBuffer &f, quint8 out[9])
+{
+    if (f.valueCount != 9)
+        return false;
+    std::memset(out, 0, 9);
+    int bit = 0;
+    auto put = [&](int v) {
+        if (v)
+            out[bit / 8] |= quint8(0x80 >> (bit % 8));
+        ++bit;
+    };
+    for (int k = 1; k <= 8; ++k) {
+        for (int b = 7; b >= 0; --b)
+            put((f.values[k] >> b) & 1);
+        put(k < f.tCount ? f.tbits[k] & 1 : 0);
+    }
+    return true;
+}
+
+cPAMctpI3cCore_FWData::cPAMctpI3cCore_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+{
+    SetEventFields(this, kEventFields);
+    SetColumnCount(columnCount);
+    m_lane.Init();
+    std::memset(m_addressTable, 0, sizeof(m_addressTable));
+}
+
+cPAMctpI3cCore_FWData::~cPAMctpI3cCore_FWData() = default;
+
+void cPAMctpI3cCore_FWData::WalkBlockEvents() { WalkEvents<cPAMctpI3cCore_FWData, kEventFields>(*this); }
+
+EntdaaDevice cPAMctpI3cCore_FWData::DeviceEntry(int address) const
+{
+    if (address < 0 || address >= 128)
+        return EntdaaDevice();
+    QMutexLocker lock(&m_deviceLock);
+    return m_devices[address];
+}
+
+void cPAMctpI3cCore_FWData::ResetCore(int bytes, bool trace, int startupMode)
+{
+    BeginCapture(bytes, trace);
+    m_started = true;
+    m_entdaaRound = 0;
+    {
+        QMutexLocker lock(&m_deviceLock);
+        for (EntdaaDevice &d : m_devices)
+            d = EntdaaDevice();
+    }
+    m_lane.Init();
+    m_lane.symbolMode = startupMode;
+    if (m_ctx && m_ctx->stat)
+        m_ctx->stat->ResetTree();
+    m_pendingMark = 0;
+}
+
+void cPAMctpI3cCore_FWData::AddSymbol(int symbol, int newState)
+{
+    const bool marker = I3cFrameBuffer::IsControl(symbol);
+    m_lane.AddSymbol(symbol, newState, m_runningTime, marker ? 0 : m_evData, marker ? 0 : m_evAck,
+                     marker ? 0 : m_evType);
+}
+
+void cPAMctpI3cCore_FWData::StoreEntdaaDevice(int address, const quint8 out[9])
+{
+    if (address < 0 || address >= 128)
+        return;
+    QMutexLocker lock(&m_deviceLock);
+    EntdaaDevice &d = m_devices[address];
+    d.valid = 1;
+    std::memcpy(d.pid, out, 6);
+    d.bcr = out[6];
+    d.dcr = out[7];
+    d.round = m_entdaaRound;
+}
+
+void cPAMctpI3cCore_FWData::CheckEntdaaAddressParity(I3cFrameBuffer &f, const quint8 out[9])
+{
+    if (!f.HasError(I3cErrTe3) && !AddressParityOk(out[8]))
+        f.AddError(I3cErrTe3);
+}
+
+void cPAMctpI3cCore_FWData::CheckHdrDdrFrame(I3cFrameBuffer &f)
+{
+    if (f.kind != I3cHdrDdr)
+        return;
+    I3cDdrWord words[I3cFrameBuffer::MaxValues / 2 + 1];
+    int count = 0;
+    if (!f.AssembleDdrWords(words, int(std::size(words)), count))
+        return;
+    quint8 crc = 0x1F;
+    bool crcError = false, parityError = false;
+    for (int i = 0; i < count; ++i) {
+        const I3cDdrWord &w = words[i];
+        if (w.kind == I3cSymHdrCrc) {
+            if (crc != quint8((w.value >> 7) & 0x1F))
+                crcError = true;
+            crc = 0x1F;
+            continue;
+        }
+        if (w.parity != I3cDdrParity(w.value))
+            parityError = true;
+        crc = I3cCrc5Word(crc, w.value);
+    }
+    if (crcError && !f.HasError(I3cErrDdrCrc))
+        f.AddError(I3cErrDdrCrc);
+    if (parityError && !f.HasError(I3cErrDdrParity))
+        f.AddError(I3cErrDdrParity);
+}
+
+bool cPAMctpI3cCore_FWData::OnEvent()
+{
+    I3cFrameBuffer &f = m_lane;
+    if (((m_evStart || m_evRestart) && m_evStop) || (m_evStart && m_evRestart))
+        return true;
+    if (m_evStart) {
+        EmitFrame();
+        f.restartCount = 0;
+        f.cccCode = -1;
+        AddSymbol(I3cSymStart, I3cWaitAddr);
+        return true;
+    }
+    if (m_evByteDone) {
+        if (EventFlag())
+            m_pendingMark = 1;
+        const int b = m_evData & 0xFF;
+        switch (f.kind) {
+        case I3cWaitAddr:
+            if (f.restartCount > 0 && f.cccCode == 0x20 && f.symbolCount == 1 && f.symbols[0] == I3cSymHdrRestart) {
+                f.kind = I3cHdrDdr;
+                AddSymbol(I3cSymHdrData, I3cHdrDdr);
+                break;
+            }
+            if (m_evType == 0 && (f.restartCount < 1 || f.cccCode != 0x07) && i3c::I3cForbiddenAddress(b))
+                f.AddError(I3cErrTe0);
+            if (b == 0xFC) {
+                AddSymbol(I3cSymAddress, I3cWaitCcc);
+                f.restartCount = 0;
+            } else if (b == 0x04) {
+                AddSymbol(I3cSymAddress, I3cHotJoin);
+                f.restartCount = 0;
+            } else if (f.restartCount > 0) {
+                const int c = f.cccCode;
+                if (c == 0x07) {
+                    if (m_evType == 0 && b != 0xFD)
+                        f.AddError(I3cErrTe4);
+                    AddSymbol(I3cSymAddress, I3cEntdaa);
+                } else if (c >= 0x20 && c <= 0x23) {
+                    AddSymbol(I3cSymAddress, I3cHdrDdr + (c - 0x20));
+                } else if (c < 0) {
+                    AddSymbol(I3cSymAddress, I3cPrivate);
+                } else if (c <= 0x7F) {
+                    AddSymbol(I3cSymAddress, I3cBroadcast);
+                } else {
+                    if (m_evType == 0 && c <= 0x9C) {
+                        const int dir = i3c::I3cDirectCccDirection(c);
+                        if (dir >= 0 && dir != 2 && dir != (b & 1))
+                            f.AddError(I3cErrTe5);
+                    }
+                    AddSymbol(I3cSymAddress, I3cDirect);
+                }
+            } else {
+                AddSymbol(I3cSymAddress, m_addressTable[b >> 1] ? I3cI2cStatic : I3cPrivate);
+            }
+            break;
+        case I3cI2cStatic: case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa: case I3cIbi:
+            AddSymbol(I3cSymData, f.kind);
+            break;
+        case I3cWaitCcc: {
+            f.cccCode = b;
+            int s;
+            if (b == 0x07)
+                s = I3cEntdaa;
+            else if (b >= 0x20 && b <= 0x23)
+                s = I3cHdrDdr + (b - 0x20);
+            else
+                s = b <= 0x7F ? I3cBroadcast : I3cDirect;
+            AddSymbol(I3cSymCcc, s);
+            break;
+        }
+        case I3cHdrDdr: case I3cHdrTsp: case I3cHdrTsl: case I3cHdrBt:
+            AddSymbol(I3cSymHdrData, f.kind);
+            break;
+        default:
+            break;
+        }
+    }
+    if (m_evRestart) {
+        EmitFrame();
+        ++f.restartCount;
+        AddSymbol(f.symbolMode == I3cModeSdr ? I3cSymRestart : I3cSymHdrRestart, I3cWaitAddr);
+        return true;
+    }
+    if (m_evStop) {
+        const int s = f.kind;
+        if ((f.symbolMode == I3cModeTsl || f.symbolMode == I3cModeTsp) && f.symbolCount >= 2 &&
+            f.symbols[f.symbolCount - 1] == I3cSymHdrData && f.symbols[f.symbolCount - 2] == I3cSymHdrData)
+            f.symbols[f.symbolCount - 1] = f.symbols[f.symbolCount - 2] = quint8(I3cSymHdrCrc);
+        if (s >= I3cHdrDdr && s <= I3cHdrMl)
+            AddSymbol(I3cSymHdrExit, s);
+        AddSymbol(I3cSymStop, f.kind);
+        EmitFrame();
+    }
+    return true;
+}
+
+} // namespace pa::modules::mctp
