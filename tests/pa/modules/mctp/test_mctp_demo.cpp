@@ -1,0 +1,240 @@
+// The demonstration MCTP buses through the modules: the packet and message
+// rows equal the script's transfers and messages, the statistics equal the
+// rows, a filter keeps exactly the PLDM messages, and sigrok-cli's i2c
+// decoder reads the same bytes from the SCL/SDA waveform as the packet rows.
+
+#include "pa/modules/mctp/MctpModule.h"
+#include "pa/modules/mctp/MctpNames.h"
+#include "sim/core/TrafficScenario.h"
+#include "sim/pa/I2CWords.h"
+#include "sim/pa/I3CWords.h"
+#include "sim/pa/LaRender.h"
+#include "sim/pa/MctpWords.h"
+#include "tests/pa/modules/common/I2CFamilyOutside.h"
+#include "tests/pa/modules/mctp/MctpTestPage.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pa::modules::mctp;
+using mctptest::Page;
+using F = MctpPacketField;
+namespace M = MctpMessageCell;
+
+namespace {
+
+// The words of the first `cycles` cycles of a bus.
+std::vector<quint32> demoWords(bool i3c, int cycles, uint64_t seed, std::vector<simpa::MctpDemoCycle> &out)
+{
+    sim::PaStreamConfig config;
+    config.seed = seed;
+    config.sampleRate = 10000000;
+    sim::TrafficScenario scenario(seed);
+    config.scenario = &scenario;
+    uint64_t end = simpa::kMctpFirstCyclePs;
+    for (int k = 0; k < cycles; ++k) {
+        out.push_back(i3c ? simpa::MctpI3cCycle(seed, uint64_t(k)) : simpa::MctpSmbusCycle(seed, scenario.params(), uint64_t(k)));
+        end += out.back().durationPs;
+    }
+    auto source = i3c ? simpa::makeMctpI3cWordSource(config) : simpa::makeMctpSmbusWordSource(config);
+    std::vector<uint32_t> words;
+    source->produce(end, words);
+    return std::vector<quint32>(words.begin(), words.end());
+}
+
+QString hexBytes(const std::vector<uint8_t> &b, size_t from, size_t to)
+{
+    QString t;
+    for (size_t i = from; i < to && i < b.size(); ++i)
+        t += QStringLiteral("%1 ").arg(b[i], 2, 16, QLatin1Char('0')).toUpper();
+    return t;
+}
+
+void configure(Page &page, std::initializer_list<int> endpoints)
+{
+    for (int a : endpoints)
+        page.param()->SetEndpointBit(a, true);
+}
+
+} // namespace
+
+TEST(MctpDemo, SmbusRowsEqualTheScript)
+{
+    Page page;
+    configure(page, {simpa::kMctpBmc.address, simpa::kMctpEndpoints[0].address, simpa::kMctpEndpoints[1].address});
+    std::vector<simpa::MctpDemoCycle> cycles;
+    mctptest::Bus bus;
+    bus.words = demoWords(false, 2, 7, cycles);
+    page.capture(bus);
+
+    std::vector<simpa::MctpDemoTransfer> transfers;
+    std::vector<simpa::MctpDemoMessage> messages;
+    for (const auto &c : cycles) {
+        transfers.insert(transfers.end(), c.transfers.begin(), c.transfers.end());
+        messages.insert(messages.end(), c.messages.begin(), c.messages.end());
+    }
+    ASSERT_EQ(page.rows(), qint64(transfers.size()));
+    for (size_t i = 0; i < transfers.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto &t = transfers[i];
+        EXPECT_EQ(page.text(qint64(i), F::SAddr),
+                  QStringLiteral("%1(Wr)").arg(t.bytes[0] >> 1, 2, 16, QLatin1Char('0')).toUpper().replace("(WR)", "(Wr)"));
+        const QByteArray raw = page.raw(qint64(i));
+        ASSERT_GE(raw.size(), 11 + int(t.bytes.size()));
+        EXPECT_EQ(QByteArray(raw.constData() + 11, int(t.bytes.size())),
+                  QByteArray(reinterpret_cast<const char *>(t.bytes.data()), int(t.bytes.size())));
+        if (!t.mctp) {
+            EXPECT_EQ(page.text(qint64(i), F::HeaderVer), "");
+            continue;
+        }
+        const bool som = (t.bytes[7] & 0x80) != 0;
+        if (som)
+            EXPECT_EQ(page.text(qint64(i), F::Type), MctpPacketTypeText(t.bytes[8] & 0x7F));
+        EXPECT_EQ(page.text(qint64(i), F::CC), "0F");
+        EXPECT_EQ(page.text(qint64(i), F::SOM), som ? "1" : "0");
+    }
+    ASSERT_EQ(page.messageRows(), qint64(messages.size()));
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto &m = messages[i];
+        QString type = m.type < 0 ? QStringLiteral("Unknown(no SOM)")
+                                  : (m.type == 0 ? QStringLiteral("Control") : MctpMessageTypeName(m.type)) +
+                                        QStringLiteral("(%1)").arg(m.type, 2, 16, QLatin1Char('0')).toUpper();
+        if (m.sequenceError)
+            type += QStringLiteral("  [SEQ!]");
+        EXPECT_EQ(page.message(qint64(i), M::MsgType).toString(), type);
+        const QByteArray record = page.message(qint64(i), M::Raw).toByteArray();
+        const QByteArray body(reinterpret_cast<const char *>(m.body.data()), int(m.body.size()));
+        EXPECT_EQ(record.mid(m.type < 0 ? 6 : 7), body);
+        EXPECT_EQ(page.message(qint64(i), M::PecError).toInt(), m.pecError ? 1 : 0);
+        EXPECT_EQ(page.message(qint64(i), M::SeqError).toInt(), m.sequenceError ? 1 : 0);
+        EXPECT_EQ(page.message(qint64(i), M::Number).toLongLong(), qint64(i));
+    }
+
+    // The statistics equal the rows: each top item counts its rows once.
+    const PTC_STAT_LIST stats = page.stat(0)->Tree();
+    qint32 counted = 0;
+    int i = 1;
+    for (int top = 0; top < stats.at(0).childCount; ++top) {
+        counted += stats.at(i).v2;
+        EXPECT_EQ(stats.at(i).rows.size(), stats.at(i).v2);
+        // Skip the item's subtree.
+        std::function<int(int)> end = [&](int k) {
+            int n = k + 1;
+            for (int c = 0; c < stats.at(k).childCount; ++c)
+                n = end(n);
+            return n;
+        };
+        i = end(i);
+    }
+    EXPECT_EQ(counted, page.rows());
+    const PTC_STAT_LIST mstats = page.stat(1)->Tree();
+    qint32 pecErrors = 0;
+    for (const PTC_STAT &s : mstats) {
+        if (QString::fromUtf8(s.name) == "PEC Errors")
+            pecErrors = s.v2;
+    }
+    int expectedPec = 0;
+    for (const auto &m : messages)
+        expectedPec += m.pecError ? 1 : 0;
+    EXPECT_EQ(pecErrors, expectedPec);
+
+    // A filter on "PLDM (01h)" showing matches keeps exactly the PLDM messages.
+    QByteArray blob(MctpFilterBlobSize, '\0');
+    PASetLE<qint32>(blob.data(), 0, MctpFilterBlobSize);
+    PASetLE<qint32>(blob.data(), MctpFilterField::Enabled, 1);
+    blob[MctpFilterField::Show] = 1;
+    PASetLE<qint32>(blob.data(), MctpFilterField::Count, 1);
+    PASetLE<qint32>(blob.data(), MctpFilterField::First, 2);
+    ASSERT_TRUE(PASetFilter(&page.ctx, blob.constData(), blob.size(), 1));
+    for (size_t k = 0; k < messages.size(); ++k)
+        EXPECT_EQ(PARowPredicate(&page.ctx, qint64(k), 1) != 0, messages[k].type == 1) << k;
+}
+
+TEST(MctpDemo, I3cRowsEqualTheScript)
+{
+    Page page(MctpOverI3cId);
+    std::vector<simpa::MctpDemoCycle> cycles;
+    mctptest::Bus bus;
+    bus.words = demoWords(true, 2, 3, cycles);
+    page.capture(bus);
+    std::vector<simpa::MctpDemoMessage> messages;
+    for (const auto &c : cycles)
+        messages.insert(messages.end(), c.messages.begin(), c.messages.end());
+    ASSERT_EQ(page.messageRows(), qint64(messages.size()));
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray record = page.message(qint64(i), M::Raw).toByteArray();
+        EXPECT_EQ(record.mid(7), QByteArray(reinterpret_cast<const char *>(messages[i].body.data()),
+                                            int(messages[i].body.size())));
+        EXPECT_EQ(quint8(record[6]) & 0x7F, messages[i].type);
+    }
+    // The learned endpoints, the device of another class, the reserved address.
+    const MctpAddressTables t = page.decoder()->AddressTables();
+    EXPECT_EQ(t.learned[simpa::kMctpI3cEndpoints[0]], 1);
+    EXPECT_EQ(t.learned[simpa::kMctpI3cEndpoints[1]], 1);
+    EXPECT_EQ(t.learned[simpa::kMctpI3cOther], 0);
+    EXPECT_EQ(page.decoder()->DeviceEntry(simpa::kMctpI3cOther).dcr, 0x63);
+    EXPECT_EQ(page.decoder()->DeviceEntry(simpa::kMctpI3cReserved).valid, 0);
+    // What the bus shows besides the packets.
+    QStringList types, bodies;
+    for (qint64 r = 0; r < page.rows(); ++r) {
+        types << page.text(r, F::Type);
+        bodies << page.text(r, F::MsgBody);
+    }
+    for (const char *t : {"Broadcast RSTDAA(06)", "Broadcast ENTDAA(07)", "MCTP Control", "PLDM", "MCTP IBI",
+                          "Direct GETPID(8D)", "Direct GETBCR(8E)", "Direct GETDCR(8F)", "Direct GETSTATUS(90)",
+                          "Hot-Join", "HDR-DDR"})
+        EXPECT_TRUE(types.contains(QString::fromLatin1(t))) << t;
+    bool te2 = false;
+    for (const QString &b : bodies)
+        te2 = te2 || b.endsWith(QLatin1String("[TE2]"));
+    EXPECT_TRUE(te2);
+}
+
+TEST(MctpDemo, SigrokReadsThePacketBytesFromTheWaveform)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/sigrok-cli")))
+        GTEST_SKIP() << "sigrok-cli is not installed";
+    const sim::ScenarioParams params;
+    const simpa::MctpDemoCycle cycle = simpa::MctpSmbusCycle(5, params, 0);
+    const std::vector<sim::LayerEvent> levels = simpa::MctpSmbusLevels(5, params, simpa::kMctpFirstCyclePs + 1);
+    simpa::LaTrace trace(2, 3);
+    for (const sim::LayerEvent &e : levels)
+        for (int ch = 0; ch < 2; ++ch)
+            if (e.mask & (1u << ch))
+                trace.set(e.timePs, ch, (e.value >> ch) & 1);
+    QTemporaryDir dir;
+    const QString vcd = dir.filePath(QStringLiteral("mctp.vcd"));
+    ASSERT_TRUE(trace.writeVcd(vcd.toStdString(), 1000000));   // 1 us units
+    const QStringList got = i2coutside::sigrokI2c(vcd);
+    QStringList want;
+    for (sim::I2cTransaction tx : cycle.i2c) {
+        tx.startPs += simpa::kMctpFirstCyclePs;
+        want << i2coutside::expectedAnnotations(tx);
+    }
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_EQ(got, want);
+    // And the decoder's rows carry the same bytes (the words of the same cycle).
+    Page page;
+    configure(page, {simpa::kMctpBmc.address, simpa::kMctpEndpoints[0].address, simpa::kMctpEndpoints[1].address});
+    std::vector<simpa::MctpDemoCycle> cycles;
+    mctptest::Bus bus;
+    bus.words = demoWords(false, 1, 5, cycles);
+    page.capture(bus);
+    QStringList fromRows;
+    for (qint64 r = 0; r < page.rows(); ++r) {
+        const QByteArray raw = page.raw(r);
+        const int n = quint8(raw[1]);
+        fromRows << QString::asprintf("Address write: %02X", quint8(raw[11]) >> 1);
+        for (int k = 1; k < n; ++k)
+            fromRows << QString::asprintf("Data write: %02X", quint8(raw[11 + k]));
+    }
+    QStringList fromSigrok;
+    for (const QString &a : got)
+        if (a.startsWith(QLatin1String("Address write")) || a.startsWith(QLatin1String("Data write")))
+            fromSigrok << a;
+    EXPECT_EQ(fromRows, fromSigrok);
+}
