@@ -15,6 +15,7 @@
 #include "pa/framework/cPAFWData.h"
 #include "pa/modules/i3c/I3CModule.h"
 #include "pa/modules/ltpi/LTPIModule.h"
+#include "pa/modules/mctp/MctpModule.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/CANWordSource.h"
@@ -31,6 +32,7 @@
 #include "sim/pa/I3CWords.h"
 #include "sim/pa/SMBusDevices.h"
 #include "sim/pa/LtpiWords.h"
+#include "sim/pa/MctpWords.h"
 #include "sim/pa/SPIWordSource.h"
 #include "sim/pa/UARTWordSource.h"
 #include "platform/Platform.h"
@@ -202,6 +204,115 @@ BENCHMARK_CAPTURE(BM_Module, USBPD, 124)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, LIN, 110)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, I2S, 113)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, MDIO, 103)->Unit(benchmark::kMillisecond);
+
+// MCTP over SMBus/I2C and over I3C: the demonstration buses (every message
+// type, multi-packet messages, the faults) through both tables, words per
+// second beside the I2C case above.
+const std::vector<quint32> &mctpWords(bool i3c)
+{
+    static std::vector<quint32> cache[2];
+    std::vector<quint32> &w = cache[i3c ? 1 : 0];
+    if (!w.empty())
+        return w;
+    sim::TrafficScenario scenario(3);
+    sim::PaStreamConfig config;
+    config.seed = 3;
+    config.sampleRate = kSampleRate;
+    config.scenario = &scenario;
+    auto source = i3c ? simpa::makeMctpI3cWordSource(config) : simpa::makeMctpSmbusWordSource(config);
+    std::vector<uint32_t> out;
+    // As many words as the I2C case's ten seconds hold, at least.
+    const size_t want = qMax<size_t>(demoWords(100).size(), 2000000);
+    for (uint64_t until = 1000000000000ull; out.size() < want; until += 1000000000000ull)
+        source->produce(until, out);
+    w.assign(out.begin(), out.end());
+    return w;
+}
+
+void mctpEndpoints(PAModuleCtx &ctx)
+{
+    auto *p = static_cast<pa::modules::mctp::cMCTPParam *>(ctx.param);
+    p->SetEndpointBit(simpa::kMctpBmc.address, true);
+    for (const simpa::MctpNode &n : simpa::kMctpEndpoints)
+        p->SetEndpointBit(n.address, true);
+}
+
+void BM_Mctp(benchmark::State &state, qint32 protocolId)
+{
+    const std::vector<quint32> &words = mctpWords(protocolId == pa::modules::mctp::MctpOverI3cId);
+    const qint64 blockBytes = 32000 * 4;
+    const qint64 total = qint64(words.size()) * 4;
+    qint64 rows = 0, messages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PAModuleCtx ctx;
+        if (SelectProtocol(&ctx, protocolId) != 2) {
+            state.SkipWithError("module not registered");
+            break;
+        }
+        ctx.param->SetSampleRate(kSampleRate);
+        mctpEndpoints(ctx);
+        auto store = std::make_unique<PARowStore>();
+        auto store2 = std::make_unique<PARowStore>();
+        auto trace = traceStore();
+        QMutex lock, lock2;
+        ctx.decoder->AttachStores(&lock, &lock2, store.get(), store2.get());
+        PASetSinks(&ctx, store.get(), trace.get(), 0, store2.get());
+        state.ResumeTiming();
+        qint32 mode = 3;
+        for (qint64 off = 0; off < total; off += blockBytes) {
+            PAFeed(&ctx, words.data() + off / 4, qint32(qMin(blockBytes, total - off)), mode);
+            mode = 2;
+        }
+        PAFeed(&ctx, nullptr, 0, 0);
+        rows += store->Count();
+        messages += store2->Count();
+        state.PauseTiming();
+        store.reset();
+        store2.reset();
+        CloseModule(&ctx);
+        trace.reset();
+        state.ResumeTiming();
+    }
+    const double fed = double(words.size()) * double(state.iterations());
+    state.counters["words/s"] = benchmark::Counter(fed, benchmark::Counter::kIsRate);
+    state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+    state.counters["messages/s"] = benchmark::Counter(double(messages), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_Mctp, SMBus, pa::modules::mctp::MctpOverI2cId)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Mctp, I3C, pa::modules::mctp::MctpOverI3cId)->Unit(benchmark::kMillisecond);
+
+// A long MCTP capture without row stores (the rows go nowhere): the
+// resident size before and after 20 passes over the demonstration bus, and
+// the messages still in progress (one per message key at most).
+void BM_MctpLongCapture(benchmark::State &state, qint32 protocolId)
+{
+    const std::vector<quint32> &words = mctpWords(protocolId == pa::modules::mctp::MctpOverI3cId);
+    for (auto _ : state) {
+        PAModuleCtx ctx;
+        if (SelectProtocol(&ctx, protocolId) != 2) {
+            state.SkipWithError("module not registered");
+            break;
+        }
+        ctx.param->SetSampleRate(kSampleRate);
+        mctpEndpoints(ctx);
+        PAFeed(&ctx, words.data(), 32000 * 4, 3);
+        platform::trimWorkingSet();
+        const quint64 before = platform::processWorkingSet();
+        for (int pass = 0; pass < 20; ++pass)
+            for (size_t off = 0; off + 32000 <= words.size(); off += 32000)
+                PAFeed(&ctx, words.data() + off, 32000 * 4, 2);
+        const quint64 after = platform::processWorkingSet();
+        PAFeed(&ctx, nullptr, 0, 0);
+        state.counters["growth MB"] = (double(after) - double(before)) / 1e6;
+        state.counters["in progress"] =
+            double(static_cast<pa::modules::mctp::cPAMCTP_FWData *>(ctx.decoder)->MessagesInProgress());
+        state.counters["words/s"] = benchmark::Counter(20.0 * double(words.size()), benchmark::Counter::kIsRate);
+        CloseModule(&ctx);
+    }
+}
+BENCHMARK_CAPTURE(BM_MctpLongCapture, SMBus, pa::modules::mctp::MctpOverI2cId)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_MctpLongCapture, I3C, pa::modules::mctp::MctpOverI3cId)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The I3C detail texts of the ENTDAA round and HDR-DDR rows of the
 // demonstration traffic, rows per second (the detail pane follows the

@@ -244,7 +244,12 @@ bool cPAMctpI3cCore_FWData::OnEvent()
                     AddSymbol(I3cSymAddress, I3cDirect);
                 }
             } else {
-                AddSymbol(I3cSymAddress, m_addressTable[b >> 1] ? I3cI2cStatic : I3cPrivate);
+                bool listed;
+                {
+                    QMutexLocker lock(&m_tableLock);
+                    listed = m_addressTable[b >> 1] != 0;
+                }
+                AddSymbol(I3cSymAddress, listed ? I3cI2cStatic : I3cPrivate);
             }
             break;
         case I3cI2cStatic: case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa: case I3cIbi:

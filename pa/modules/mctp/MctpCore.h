@@ -84,7 +84,10 @@ protected:
     quint8 m_pendingMark = 0;
     bool m_started = false;
     // Nonzero for a 7-bit address listed in the address map (entries 128.. stay 0).
+    // The settings replace it (and the decoder's other address tables) under
+    // m_tableLock while the capture reads it.
     quint8 m_addressTable[256];
+    mutable QMutex m_tableLock;
 
     qint32 m_evAck = 0, m_evStop = 0, m_evRestart = 0, m_evStart = 0, m_evByteDone = 0, m_evData = 0, m_evType = 0;
 

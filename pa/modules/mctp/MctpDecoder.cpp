@@ -101,7 +101,10 @@ void cPAMCTP_FWData::StartCapture(int bytes, bool trace)
         QMutexLocker lock(&m_tableLock);
         std::memset(m_learned, 0, sizeof(m_learned));
     }
-    ResetMessages();
+    // The messages and their numbering start afresh; the rows the detail
+    // view shows expanded are the page's (GUI thread).
+    m_messages.clear();
+    m_messageNumber = 0;
     if (m_ctx && m_ctx->stat2)
         m_ctx->stat2->ResetTree();
     ApplyMctpAddressClasses(m_ctx);

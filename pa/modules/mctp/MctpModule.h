@@ -222,7 +222,6 @@ private:
     void restoreClass(int a);
 
     int m_mode = 1;
-    mutable QMutex m_tableLock;
     quint8 m_configured[128];
     quint8 m_learned[128];
     quint8 m_effective[128];

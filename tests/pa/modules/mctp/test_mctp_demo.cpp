@@ -11,9 +11,11 @@
 #include "sim/pa/LaRender.h"
 #include "sim/pa/MctpWords.h"
 #include "tests/pa/modules/common/I2CFamilyOutside.h"
+#include "support/TestEnv.h"
 #include "tests/pa/modules/mctp/MctpTestPage.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -237,4 +239,68 @@ TEST(MctpDemo, SigrokReadsThePacketBytesFromTheWaveform)
         if (a.startsWith(QLatin1String("Address write")) || a.startsWith(QLatin1String("Data write")))
             fromSigrok << a;
     EXPECT_EQ(fromRows, fromSigrok);
+}
+
+TEST(MctpDemo, NcsiBodiesAgreeWithTshark)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/tshark")))
+        GTEST_SKIP() << "tshark is not installed";
+    const simpa::MctpDemoCycle cycle = simpa::MctpSmbusCycle(7, sim::ScenarioParams(), 0);
+    // Each NC-SI body as an Ethernet frame of EtherType 88F8h in a classic PCAP file.
+    QByteArray pcap;
+    auto le32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            pcap.append(char((v >> (8 * i)) & 0xFF));
+    };
+    le32(0xA1B2C3D4);
+    pcap.append("\x02\x00\x04\x00", 4);
+    le32(0);
+    le32(0);
+    le32(65535);
+    le32(1);
+    std::vector<MctpCommand> ours;
+    for (const simpa::MctpDemoMessage &m : cycle.messages) {
+        if (m.type != 0x02)
+            continue;
+        QByteArray frame = QByteArray::fromHex("ffffffffffff020000000009 88f8");
+        frame.append(reinterpret_cast<const char *>(m.body.data()), int(m.body.size()));
+        while (frame.size() < 60)
+            frame.append('\0');
+        le32(quint32(ours.size()));
+        le32(0);
+        le32(quint32(frame.size()));
+        le32(quint32(frame.size()));
+        pcap.append(frame);
+        ours.push_back(MctpCommandSummary(m.type, m.body.data(), int(m.body.size())));
+    }
+    ASSERT_EQ(ours.size(), 3u);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ncsi.pcap"));
+    ASSERT_TRUE(testenv::writeFile(file, pcap));
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/tshark"),
+            {QStringLiteral("-r"), file, QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+             QStringLiteral("ncsi.type"), QStringLiteral("-e"), QStringLiteral("_ws.col.Info")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << p.readAllStandardError().toStdString();
+    for (size_t i = 0; i < ours.size(); ++i) {
+        const QStringList fields = lines[int(i)].split('\t');
+        ASSERT_EQ(fields.size(), 2) << lines[int(i)].toStdString();
+        if (fields[0].trimmed().isEmpty()) {
+            // tshark shows an AEN (packet type FFh) without a command type.
+            EXPECT_TRUE(fields[1].startsWith(QLatin1String("Async Event Notification")));
+            EXPECT_EQ(ours[i].key, 0x7F);
+            EXPECT_EQ(ours[i].name, "AEN");
+            continue;
+        }
+        bool ok = false;
+        const int type = fields[0].trimmed().toInt(&ok, 16);
+        ASSERT_TRUE(ok) << lines[int(i)].toStdString();
+        // The command key is the control packet type without its response bit,
+        // and tshark names the commands as the name table does.
+        EXPECT_EQ(type & 0x7F, ours[i].key) << i;
+        EXPECT_TRUE(fields[1].startsWith(ours[i].name)) << fields[1].toStdString();
+        EXPECT_FALSE(ours[i].name.isEmpty());
+    }
 }

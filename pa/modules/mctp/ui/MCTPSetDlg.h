@@ -1,0 +1,87 @@
+#pragma once
+// The MCTP settings panel (both MCTP modules): port or SCL/SDA channels,
+// threshold, the SPDM start-up sizes and, through "Address Configuration",
+// the MCTP endpoint and static I2C addresses the decoder classifies
+// transfers by. It edits the module's cMCTPParam in place: the address
+// bitmaps when the address dialog is accepted, everything else at SettingOK.
+
+#include "pa/framework/ui/cCommonSetDlg.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace Ui {
+class MCTPSetDlg;
+}
+
+namespace pa::modules::mctp {
+
+class cMCTPParam;
+
+// Fills the settings' address bitmaps from "mctp_address.txt" (the transports stay).
+void ImportMctpAddressFile(cMCTPParam &param);
+
+// The "Address Configuration" dialog: one row per configured address with
+// its type ("Static I2C", "MCTP (I3C)", "MCTP (I2C)").
+class MCTPAddressDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit MCTPAddressDlg(cMCTPParam *param, QWidget *parent = nullptr);
+    QTableWidget *table() const { return m_table; }
+    QLabel *status() const { return m_status; }
+    QPushButton *addButton() const { return m_add; }
+    QPushButton *removeButton() const { return m_remove; }
+    QPushButton *okButton() const { return m_ok; }
+    void addRow(int address, int type);
+    // The rows into the settings (and "mctp_address.txt"), as OK does.
+    void store();
+
+public slots:
+    void onAdd();
+    void onRemove();
+
+private:
+    void fill();
+    void updateStatus();
+    QSpinBox *addressBox(int row) const;
+    QComboBox *typeBox(int row) const;
+
+    cMCTPParam *m_param;
+    QTableWidget *m_table;
+    QLabel *m_status;
+    QPushButton *m_add, *m_remove, *m_ok, *m_cancel;
+};
+
+class MCTPSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::MCTPSetDlg>
+{
+    Q_OBJECT
+public:
+    explicit MCTPSetDlg(cMCTPParam *param, QWidget *parent = nullptr);
+
+    QPushButton *addressButton() const { return m_addressButton; }
+    QLineEdit *spdmEdit(int i) const { return (i >= 0 && i < 4) ? m_spdm[i] : nullptr; }
+
+public slots:
+    void SettingOK() override;
+    void SettingDefault() override;
+    void on_CustDlgClickOK() override {}
+    void on_btnMctpAddrDlg_clicked();
+
+private:
+    void BuildDecodeAddressGroup();
+    void BuildSpdmGroup();
+    void StoreSpdmValues();
+
+    cMCTPParam *m_param;
+    QPushButton *m_addressButton = nullptr;
+    QLineEdit *m_spdm[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
+} // namespace pa::modules::mctp
