@@ -79,9 +79,11 @@ TEST(UsbPdDecoder, DemonstrationLineGivesTheScriptsRows)
     // The first row that completes a packet shows the rate; no other does.
     const qint64 first = rowsOf(packets[0]) - 1;
     EXPECT_EQ(page.text(first, C::Information), "300.000 kbps");
-    for (qint64 k = 0; k < page.rows(); ++k)
-        if (k != first)
+    for (qint64 k = 0; k < page.rows(); ++k) {
+        if (k != first) {
             EXPECT_FALSE(page.text(k, C::Information).endsWith("kbps")) << k;
+        }
+    }
 }
 
 TEST(UsbPdDecoder, OutsideReferencePacketAndItsDetail)

@@ -36,8 +36,9 @@ TEST(UsbPdTables, StatusTextsAndRowClasses)
     };
     for (const auto &c : cases) {
         EXPECT_STREQ(UsbPdStatusText(c.index), c.text) << c.index;
-        if (c.index >= 16)
+        if (c.index >= 16) {
             EXPECT_EQ(UsbPdRowClass(int(c.index)), c.cls) << c.index;
+        }
     }
     EXPECT_EQ(UsbPdErrorText(3), QString("CRC-32"));
     EXPECT_EQ(UsbPdErrorText(5), QString(""));
@@ -301,8 +302,9 @@ TEST(UsbPdFormat, ObjectTexts)
         QString out;
         UsbPdFormatObject(out, call, st);
         EXPECT_TRUE(out.contains(QLatin1String(c.contains))) << c.kind << " " << out.toStdString();
-        if (c.absent)
+        if (c.absent) {
             EXPECT_FALSE(out.contains(QLatin1String(c.absent))) << c.kind;
+        }
     }
 }
 
