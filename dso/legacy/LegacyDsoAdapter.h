@@ -1,0 +1,59 @@
+#pragma once
+// Presents a dedicated driver (StackDso) as a device of the generic stack, so
+// the session's worker drives it like any SCPI device. The adapter holds the
+// driver (shared with the current-driver slot when the settings dialog
+// connected it) and locks the driver's call lock around every sequence.
+
+#include "dso/DsoDevice.h"
+#include "dso/legacy/StackDso.h"
+
+#include <memory>
+
+namespace DsoStackV2 {
+
+class LegacyDsoAdapter : public IDsoDevice
+{
+public:
+    LegacyDsoAdapter(std::shared_ptr<StackDso> driver, qint32 brandId);
+    ~LegacyDsoAdapter() override;
+
+    bool connect(const DsoConnectParams &params) override;
+    void close() override;
+    bool isOpen() const override;
+    QString identity() const override;
+    int channelCount() const override;
+    int brandId() const override;
+    bool configure(const DsoCaptureSetup &setup) override;
+    int poll() override;
+    bool stop() override;
+    bool readWaveforms(DsoWaveformSet &set) override;
+    qint64 sampleRate() const override;
+    void runUserFlow(int) override {}
+    void endCycle() override {}
+    bool isConfigured() const override { return false; }
+    bool arm() override { return true; }
+    bool hasReadback() const override { return false; }
+    int errorCode() const override;
+    QString errorText() const override;
+
+    int state() const { return m_state; }
+    int lastPollStatus() const { return m_lastPollStatus; }
+    StackDso *driver() const { return m_driver.get(); }
+    // Takes over a driver that is open already (the settings dialog's
+    // connection) instead of opening it again.
+    bool adoptOpenDriver();
+
+protected:
+    int pollLocked();
+
+    std::shared_ptr<StackDso> m_driver;
+    qint32 m_brandId = 0;
+    QString m_identity;
+    bool m_open = false;
+    int m_errorCode = 0;
+    bool m_armed = false;
+    int m_state = StateIdle;
+    int m_lastPollStatus = 0;
+};
+
+} // namespace DsoStackV2
