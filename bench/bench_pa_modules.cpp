@@ -20,6 +20,7 @@
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/CANWordSource.h"
 #include "sim/pa/DpAuxWords.h"
+#include "sim/pa/DaliWordSource.h"
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/I2SBus.h"
 #include "sim/pa/MdioBus.h"
@@ -69,6 +70,7 @@ const std::vector<quint32> &demoWords(int protocolId)
     config.uartParityErrorEvery = 13;
     config.smbusPec = true;   // SMBus with its PEC bytes (PMBus has them always)
     std::unique_ptr<sim::PaWordSource> source;
+    uint64_t span = kTrafficPs;
     switch (protocolId) {
     case 100: source = simpa::makeI2CWordSource(config); break;
     case 101: source = simpa::makeSPIWordSource(config); break;
@@ -89,6 +91,11 @@ const std::vector<quint32> &demoWords(int protocolId)
     case 126: source = simpa::makeDpAuxWordSource(config); break;
     case 111: source = simpa::makeUsb11WordSource(config); break;   // full speed, seed 1
     case 124: source = simpa::makeUsbPdWordSource(config); break;   // the revision-3.0 contract on CC1
+    case 122:
+        // The DALI bus is slow (a frame every 40 ms): 2000 s of it.
+        span = 200 * kTrafficPs;
+        source = simpa::makeDaliWordSource(config);
+        break;
     case 125:
         // The demonstration I3C bus with its faults: SDR frames, ENTDAA rounds and HDR-DDR exchanges.
         config.i3cFaults = true;
@@ -129,7 +136,7 @@ const std::vector<quint32> &demoWords(int protocolId)
     }
     std::vector<uint32_t> out;
     if (source)
-        source->produce(kTrafficPs, out);
+        source->produce(span, out);
     return cache[protocolId] = std::vector<quint32>(out.begin(), out.end());
 }
 
@@ -204,6 +211,7 @@ BENCHMARK_CAPTURE(BM_Module, USBPD, 124)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, LIN, 110)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, I2S, 113)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, MDIO, 103)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, DALI, 122)->Unit(benchmark::kMillisecond);
 
 // MCTP over SMBus/I2C and over I3C: the demonstration buses (every message
 // type, multi-packet messages, the faults) through both tables, words per
@@ -388,6 +396,7 @@ BENCHMARK_CAPTURE(BM_ModuleDense, USB11, 111)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, USBPD, 124)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, I2S, 113)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleDense, MDIO, 103)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleDense, DALI, 122)->Unit(benchmark::kMillisecond);
 
 // The HID over I2C filter ("Write") over 10^6 rows of the demonstration
 // traffic, the rows asked in shuffled order as a worker or a partial

@@ -20,6 +20,7 @@
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/CANWordSource.h"
+#include "sim/pa/DaliWordSource.h"
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/LinWordSource.h"
@@ -234,6 +235,13 @@ const std::vector<GoldenCase> &cases()
              [](quint8 *b) { b[4] = 1; setI32(b, 80, 1); setI32(b, 84, 1); },   // Read and Address rows hidden
              [](quint8 *b) { b[4] = 1; b[72] = 1; setI32(b, 64, 0x0141); setI32(b, 68, 1); },   // all but data 0141h
          }},
+        {"dali", 122, 1600000000000ull, 20000, [](sim::PaStreamConfig &c) { c.seed = 5; },
+         [](quint8 *b) { setI32(b, 124, 1); },   // D-
+         {
+             [](quint8 *b) { b[4] = 1; b[270] = 2; setI32(b, 272, 5); setI32(b, 276, 258); },   // commands 5, 258
+             [](quint8 *b) { b[4] = 1; b[169] = 1; b[170] = 12; b[230] = 0x10; b[250] = 0xA0; },  // data 10..A0
+             [](quint8 *b) { b[4] = 1; b[1473] = 1; b[1476] = 1; },                              // groups, answers
+         }},
     };
     return all;
 }
@@ -285,6 +293,7 @@ std::vector<quint32> demoWords(const GoldenCase &c)
     case 110: source = simpa::makeLinWordSource(config); break;
     case 113: source = simpa::makeI2SWordSource(config); break;
     case 103: source = simpa::makeMdioWordSource(config); break;
+    case 122: source = simpa::makeDaliWordSource(config); break;
     case 118:
     case 119: {
         const bool pec = config.smbusPec, half = config.pmbusHalfPrecision;
