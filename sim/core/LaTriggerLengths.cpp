@@ -15,6 +15,7 @@ constexpr ModeLength kModeLengths[] = {
     {110, 269},   // LIN
     {111, 269},   // USB 1.1
     {113, 50}, {103, 184},
+    {122, 172},   // DALI
 };
 } // namespace
 

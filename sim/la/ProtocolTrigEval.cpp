@@ -20,6 +20,7 @@ const ProtoTrigMonitor kMonitors[] = {
     {111, 269, findUsb11Trigger},
     {113, 50, findI2STrigger},
     {103, 184, findMdioTrigger},
+    {122, 172, findDaliTrigger},
 };
 } // namespace
 

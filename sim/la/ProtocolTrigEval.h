@@ -99,6 +99,8 @@ bool findMdioTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, co
                      uint64_t sampleRate, ProtoTrigHit *hit);
 bool findT1sTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                     uint64_t sampleRate, ProtoTrigHit *hit);
+bool findDaliTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
+                     uint64_t sampleRate, ProtoTrigHit *hit);
 
 // Runs the work mode's monitor over a capture: true with the hit when it
 // fires at or after fromOffset. fromTick receives the tick of the frame there.
