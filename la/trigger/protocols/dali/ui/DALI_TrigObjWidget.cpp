@@ -1,5 +1,6 @@
 #include "la/trigger/protocols/dali/ui/DALI_TrigObjWidget.h"
 
+#include "la/trigger/ui/ClauseWidgets.h"
 #include "pa/modules/dali/DaliTables.h"
 
 #include "ui_DALI_TrigObjWidget.h"
@@ -53,9 +54,13 @@ DALI_TrigObjWidget::DALI_TrigObjWidget(DALI_TrigObj* event, QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    for (QComboBox* box : {ui->cbAddr, ui->cbData, ui->cbOpcode, ui->cbDALICMDType})
+        widenComboList(box);
     ui->cbDALIType->addItems({QStringLiteral("102"), QStringLiteral("103")});
     hide();
 }
+
+QSize DALI_TrigObjWidget::sizeHint() const { return QSize(280, qMax(400, QWidget::sizeHint().height())); }
 
 DALI_TrigObjWidget::~DALI_TrigObjWidget() = default;
 

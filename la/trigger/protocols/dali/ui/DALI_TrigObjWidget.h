@@ -36,6 +36,10 @@ public:
     void resetEditor() override { resetFields(); }
     void refreshFromObject() override { loadFromObject(); }
 
+    // The size the program editor gives its tab: as wide as the clause
+    // group leaves room for beside the state column.
+    QSize sizeHint() const override;
+
     void saveToObject();
     void loadFromObject();
     void resetFields();

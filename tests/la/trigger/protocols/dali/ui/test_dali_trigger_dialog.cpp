@@ -6,6 +6,7 @@
 #include "la/trigger/protocols/dali/DaliClause.h"
 #include "la/trigger/protocols/dali/ui/DALI_TrigObjWidget.h"
 #include "la/trigger/protocols/dali/ui/DALI_Trigger.h"
+#include "la/trigger/ui/ClauseWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -253,6 +254,7 @@ TEST(DaliTriggerEditor, SavedChoicesComeBack)
             box(ed, "cbAddr")->setCurrentIndex(1);
             box(ed, "cbData")->setCurrentIndex(160);
             again.show();
+            again.on_BtnTouch(again.stateButton(0));
             QTest::qWait(100);
             again.grab().save(dir + QStringLiteral("/dali_trigger.png"));
         }
