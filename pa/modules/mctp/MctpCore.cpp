@@ -11,7 +11,12 @@ namespace pa::modules::mctp {
 using namespace common::i3c;
 
 namespace {
-QString hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+QString hex2(int v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const QChar c[2] = {QLatin1Char(digits[(v >> 4) & 15]), QLatin1Char(digits[v & 15])};
+    return QString(c, 2);
+}
 } // namespace
 
 bool IsFrameWorthRow(const I3cFrameBuffer &f)

@@ -18,18 +18,29 @@ using namespace common::i3c;
 
 namespace {
 
-QString hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
-QString hex1(int v) { return QString::number(v & 0xF, 16).toUpper(); }
+QString hex2(int v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const QChar c[2] = {QLatin1Char(digits[(v >> 4) & 15]), QLatin1Char(digits[v & 15])};
+    return QString(c, 2);
+}
+QString hex1(int v) { return QString(QLatin1Char("0123456789ABCDEF"[v & 15])); }
 
 // Up to `limit` bytes as "HH " each, then "..." when more than `more` remain.
 QString byteText(const quint8 *b, int n, int limit, int more)
 {
-    QString t;
-    for (int i = 0; i < n && i < limit; ++i)
-        t += hex2(b[i]) + QLatin1Char(' ');
+    static const char digits[] = "0123456789ABCDEF";
+    QChar out[3 * 16 + 3];
+    int k = 0;
+    for (int i = 0; i < n && i < limit && i < 16; ++i) {
+        out[k++] = QLatin1Char(digits[b[i] >> 4]);
+        out[k++] = QLatin1Char(digits[b[i] & 15]);
+        out[k++] = QLatin1Char(' ');
+    }
     if (n > more)
-        t += QStringLiteral("...");
-    return t;
+        for (int i = 0; i < 3; ++i)
+            out[k++] = QLatin1Char('.');
+    return QString(out, k);
 }
 
 bool reservedDynamicAddress(int d)
@@ -402,7 +413,7 @@ void cPAMCTP_FWData::decodeSegment()
     PAReportRecord &row = BeginRow();
     row.time = m_row.time;
     row.flags = m_row.flags;
-    row.cells = m_row.cells;
+    row.cells = std::move(m_row.cells);
     EndRow(row);
     if (auto *stat = m_ctx ? static_cast<cMCTPStat *>(m_ctx->stat) : nullptr; stat && RowStore()) {
         int address = -1;

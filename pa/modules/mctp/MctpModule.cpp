@@ -18,7 +18,12 @@ namespace P = MctpParamField;
 
 namespace {
 
-QString hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+QString hex2(int v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const QChar c[2] = {QLatin1Char(digits[(v >> 4) & 15]), QLatin1Char(digits[v & 15])};
+    return QString(c, 2);
+}
 
 #define MCTP_TEXT(title, width) {2, 1, title, width, 0, {0, 0, 0}}
 #define MCTP_TIME {1, 2, "Timestamp (h:m:s.ms.us.ns dur)", 280, 0, {0, 0, 0}}
@@ -403,7 +408,7 @@ PTC_STAT_LIST cMCTPStat::Tree()
     return copy;
 }
 
-int cMCTPStat::top(qint32 key, const QString &name)
+template <class Name> int cMCTPStat::top(qint32 key, Name name)
 {
     PTC_STAT_LIST &t = m_working;
     if (t.isEmpty())
@@ -414,12 +419,12 @@ int cMCTPStat::top(qint32 key, const QString &name)
             return i;
         i = subtreeEnd(t, i);
     }
-    t.append(statItem(-1, name, key, 0, 0));
+    t.append(statItem(-1, name(), key, 0, 0));
     ++t[0].childCount;
     return t.size() - 1;
 }
 
-int cMCTPStat::child(int parent, qint32 key, const QString &name)
+template <class Name> int cMCTPStat::child(int parent, qint32 key, Name name)
 {
     PTC_STAT_LIST &t = m_working;
     int i = parent + 1;
@@ -428,7 +433,7 @@ int cMCTPStat::child(int parent, qint32 key, const QString &name)
             return i;
         i = subtreeEnd(t, i);
     }
-    t.insert(i, statItem(-1, name, key, 0, 0));
+    t.insert(i, statItem(-1, name(), key, 0, 0));
     ++t[parent].childCount;
     return i;
 }
@@ -446,57 +451,59 @@ void cMCTPStat::AddPacket(int state, int address, bool read, int bytes, qint32 r
 {
     StatLock lock(this);
     qint32 key;
-    QString name;
-    if (mctp && state == 2) {
+    if (mctp && state == 2)
         key = 0x20001;
-        name = QStringLiteral("MCTP (I2C)");
-    } else if (mctp && state != 15 && state != 18) {
+    else if (mctp && state != 15 && state != 18)
         key = 0x20002;
-        name = QStringLiteral("MCTP (I3C)");
-    } else {
+    else
         key = state == 8 ? 5 : state;
-        name = kindName(key);
-    }
-    const int kind = top(key, name);
+    const int kind = top(key, [key] {
+        return key == 0x20001 ? QStringLiteral("MCTP (I2C)") : key == 0x20002 ? QStringLiteral("MCTP (I3C)") : kindName(key);
+    });
     count(kind, bytes, row);
     if (state == 15)
         return;
     const bool hasAddress = address >= 0 && address <= 127;
     if (state == 18) {
         if (hasAddress)
-            count(child(kind, 0x10000 + address, hexName("Source 0x", address)), bytes, row);
+            count(child(kind, 0x10000 + address, [address] { return hexName("Source 0x", address); }), bytes, row);
         return;
     }
     int parent = kind;
-    if (mctp && messageType >= 0 && !typeText.isEmpty() && typeText != QString::fromUtf8(m_working.at(kind).name)) {
-        parent = child(kind, 0x30000 + messageType, typeText);
+    if (mctp && messageType >= 0 && !typeText.isEmpty() && typeText != QLatin1String(m_working.at(kind).name)) {
+        parent = child(kind, 0x30000 + messageType, [&typeText] { return typeText; });
         count(parent, bytes, row);
     }
-    const int dir = child(parent, read ? 1 : 0, read ? QStringLiteral("Read") : QStringLiteral("Write"));
+    const int dir = child(parent, read ? 1 : 0, [read] { return read ? QStringLiteral("Read") : QStringLiteral("Write"); });
     count(dir, bytes, row);
     if (hasAddress)
-        count(child(dir, 0x10000 + address, hexName("Address 0x", address)), bytes, row);
+        count(child(dir, 0x10000 + address, [address] { return hexName("Address 0x", address); }), bytes, row);
 }
 
 void cMCTPStat::AddMessage(int type, int length, qint32 commandKey, const QString &commandName, qint32 row)
 {
     StatLock lock(this);
-    const QString name = type < 0 ? QStringLiteral("Unknown (no SOM)")
-                                  : MctpMessageTypeName(type) + QStringLiteral(" (%1h)").arg(hex2(type));
-    const int t = top(type, name);
+    auto typeName = [type] {
+        return type < 0 ? QStringLiteral("Unknown (no SOM)")
+                        : MctpMessageTypeName(type) + QStringLiteral(" (%1h)").arg(hex2(type));
+    };
+    const int t = top(type, typeName);
     count(t, length, row);
     if (commandKey >= 0 && !commandName.isEmpty())
-        count(child(t, commandKey, commandName + QStringLiteral(" (%1h)").arg(hex2(commandKey))), length, row);
+        count(child(t, commandKey, [&] { return commandName + QStringLiteral(" (%1h)").arg(hex2(commandKey)); }), length,
+              row);
 }
 
 void cMCTPStat::AddPecError(int type, qint32 row)
 {
     StatLock lock(this);
-    const int t = top(-1000, QStringLiteral("PEC Errors"));
+    const int t = top(-1000, [] { return QStringLiteral("PEC Errors"); });
     count(t, 0, row);
-    const QString name = type < 0 ? QStringLiteral("Unknown (no SOM)")
-                                  : MctpMessageTypeName(type) + QStringLiteral(" (%1h)").arg(hex2(type));
-    count(child(t, type, name), 0, row);
+    count(child(t, type, [type] {
+              return type < 0 ? QStringLiteral("Unknown (no SOM)")
+                              : MctpMessageTypeName(type) + QStringLiteral(" (%1h)").arg(hex2(type));
+          }),
+          0, row);
 }
 
 // ---- filter --------------------------------------------------------------------------------------

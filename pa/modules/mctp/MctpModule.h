@@ -122,8 +122,9 @@ public:
     void AddPecError(int type, qint32 row);
 
 private:
-    int top(qint32 key, const QString &name);
-    int child(int parent, qint32 key, const QString &name);
+    // The item of the key, made (named by `name()`) when missing.
+    template <class Name> int top(qint32 key, Name name);
+    template <class Name> int child(int parent, qint32 key, Name name);
     void count(int item, int bytes, qint32 row);
 };
 

@@ -17,7 +17,12 @@ template <size_t N> QString lookup(const Named (&table)[N], int code)
     return QString();
 }
 
-QString hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+QString hex2(int v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const QChar c[2] = {QLatin1Char(digits[(v >> 4) & 15]), QLatin1Char(digits[v & 15])};
+    return QString(c, 2);
+}
 
 } // namespace
 
