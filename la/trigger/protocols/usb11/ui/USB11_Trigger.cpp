@@ -5,6 +5,8 @@
 
 #include "ui_USB11_Trigger.h"
 
+#include <QLayout>
+
 using namespace Usb11Trig;
 
 USB11_Trigger::USB11_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
@@ -22,6 +24,17 @@ USB11_Trigger::USB11_Trigger(TRIG_RECORD* record, int channelCount, QWidget* par
     ui->spDn->setRange(0, top);
     const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
     buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
+    // The fixed "Clause Trigger" group grows when the program editor it
+    // holds is wider (a wider style or font).
+    if (QWidget* group = ui->clauseHost->parentWidget()) {
+        int need = ui->clauseHost->minimumWidth() + group->contentsMargins().left() + group->contentsMargins().right();
+        if (group->layout())
+            need += group->layout()->contentsMargins().left() + group->layout()->contentsMargins().right();
+        if (group->maximumWidth() < need) {
+            group->setMinimumWidth(need);
+            group->setMaximumWidth(need);
+        }
+    }
     ui->cbSpeed->addItems({QStringLiteral("Full Speed"), QStringLiteral("Low Speed")});
     transferUi(false);
     if (!clause->isProgramPresent())

@@ -4,6 +4,9 @@
 // texts give, the address operators offered and their rows, the data
 // offset, reopening a saved trigger, Cancel, and the capture controller's
 // default record.
+//
+// PELLUCAST_TEST_SHOTS=<folder> keeps a screenshot of the dialog with an
+// event editor.
 
 #include "la/trigger/protocols/usb11/Usb11Clause.h"
 #include "la/trigger/protocols/usb11/ui/USB11_TrigObjWidget.h"
@@ -12,6 +15,7 @@
 #include "la/trigger/ui/ClauseWidgets.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -49,6 +53,13 @@ std::unique_ptr<TRIG_RECORD> zeroRecord(quint64 rate = 200000000)
 QByteArray bytesOf(const TRIG_RECORD& r) { return QByteArray(reinterpret_cast<const char*>(r.bytes()), kTrigRecordSize); }
 QByteArray hexAt(const quint8* p, int n) { return QByteArray(reinterpret_cast<const char*>(p), n).toHex(); }
 const quint8* slotOf(const TRIG_RECORD& r, int i) { return r.bytes() + Rec::Slots + Rec::SlotSize * i; }
+
+void keepShot(QWidget* w, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 void setText(QWidget* ed, const char* name, const char* text)
 {
@@ -144,6 +155,7 @@ TEST(Usb11TriggerDialog, EventEditorTextsGiveTheSlot)
         dlg.on_BtnTouch(dlg.stateButton(0));
         QApplication::processEvents();
         EXPECT_TRUE(ed->isVisible()) << "the program editor shows the event of state 1";
+        keepShot(&dlg, QStringLiteral("usb11-trigger-dialog"));
         child<QPushButton>(&dlg, "bnOK")->click();
         std::unique_ptr<quint8[]> buf(dlg.buildFwBuffer());
         ASSERT_TRUE(buf);
