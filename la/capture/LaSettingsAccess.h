@@ -11,5 +11,5 @@ bool laStopConversionWhenMemoryFull();
 // The memory-size text of the memory signal ("250 MB").
 QString laFormatMemory(qint64 bytes);
 
-// The 256-byte free-running form of the firmware trigger buffer.
+// The 256-byte free-running form of the firmware trigger buffer (InitFreeRunTrigBuffer).
 void laInitFreeRunTrigBuffer(quint8 *form);

@@ -320,3 +320,16 @@ int buildPaTriggerBuffer(quint8** out, int paTrigType, const QList<int>& channel
     *out = buf;
     return length;
 }
+
+void InitFreeRunTrigBuffer(quint8* form)
+{
+    std::memset(form, 0, kFwTrigBasicSize);
+    // The mode word at 4: cleared in its top three bits, bit 63 set.
+    const quint64 w = quint64(1) << 63;
+    qToLittleEndian(w, form + 4);
+    for (int i = 0; i < 16; ++i)
+        qToLittleEndian(quint16(1u << i), form + 20 + 2 * i);
+    std::memset(form + 52, 0xFF, 64);
+    qToLittleEndian(quint16(1), form + 118);
+    qToLittleEndian(quint16(0xFFFF), form + 122);
+}

@@ -92,6 +92,12 @@ static_assert(offsetof(ClauseBlock, abZero87) == 87, "zero bytes 87..88");
 static_assert(sizeof(FwTrigBufferHead) == kFwTrigFamilyOffset, "buffer head is 109 bytes");
 static_assert(offsetof(FwTrigBufferHead, clause) == kFwTrigHeaderSize, "clause block at 20");
 
+// The free-running form of the firmware trigger buffer (kFwTrigBasicSize
+// bytes): the capture runs without a trigger. The logic-analyzer capture
+// sends it when no trigger is set; the PWM module's firmware block is this
+// form too.
+void InitFreeRunTrigBuffer(quint8* buffer);
+
 // Packs the 88-byte program area (record + 240) into the 89-byte ClauseBlock at
 // out (at least 89 bytes free). The source is not changed. Returns 89.
 int PackClauseTrigInfo(const quint8* program, quint8* out);

@@ -37,6 +37,33 @@ KvGraphicView *KvGraphicContainer::AddView(const QString &valueUnit, const QStri
     return view;
 }
 
+int KvGraphicContainer::ChartAddView(const QString &valueUnit, const QString &timeUnit)
+{
+    return AddView(valueUnit, timeUnit) ? ViewCount() - 1 : -1;
+}
+
+bool KvGraphicContainer::ChartSetYRange(int view, double minimum, double maximum)
+{
+    KvGraphicView *v = View(view);
+    if (v)
+        v->SetYRange(minimum, maximum);
+    return v != nullptr;
+}
+
+bool KvGraphicContainer::ChartShowLastPoints(int view, int n)
+{
+    KvGraphicView *v = View(view);
+    if (v)
+        v->ShowLastPoints(n);
+    return v != nullptr;
+}
+
+bool KvGraphicContainer::ChartSetSeriesStyle(int view, int series, const QColor &colour, int width)
+{
+    KvGraphicView *v = View(view);
+    return v && v->SetSeriesStyle(series, colour, width, 0);
+}
+
 KvGraphicSeries *KvGraphicContainer::AddSeries(int view, const QString &name)
 {
     if (view < 0 || view >= m_views.size() || m_series[size_t(view)].size() >= size_t(KvGraphicMaxSeriesPerView))

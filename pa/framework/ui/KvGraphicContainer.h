@@ -18,6 +18,7 @@
 // views' records on the GUI thread. Series are deleted (ClearAll, a section
 // read, destruction) only while no capture feeds them.
 
+#include "pa/framework/KvGraphicChart.h"
 #include "pa/framework/KvGraphicSection.h"
 
 #include <QList>
@@ -31,7 +32,7 @@ namespace Ui { class KvGraphicContainer; }
 class KvGraphicView;
 class cBinStream;
 
-class KvGraphicContainer : public QWidget {
+class KvGraphicContainer : public QWidget, public KvGraphicChart {
     Q_OBJECT
 public:
     explicit KvGraphicContainer(QWidget *parent = nullptr);
@@ -58,6 +59,15 @@ public:
     qint32 MainViewIndex() const { return m_mainViewIndex; }
     // The views in the upper row (the main view) and the lower row.
     int UpperRowViews() const;
+    // The chart as a module sets it up (KvGraphicChart).
+    int ChartViewCount() const override { return ViewCount(); }
+    int ChartAddView(const QString &valueUnit, const QString &timeUnit) override;
+    bool ChartSetYRange(int view, double minimum, double maximum) override;
+    bool ChartShowLastPoints(int view, int n) override;
+    KvGraphicSeries *ChartAddSeries(int view, const QString &name) override { return AddSeries(view, name); }
+    QList<KvGraphicSeries *> ChartSeries(int view) const override { return SeriesList(view); }
+    bool ChartSetSeriesStyle(int view, int series, const QColor &colour, int width) override;
+
     // The folder for the store files (tests); empty: the private temporary folder.
     void SetStoreFolder(const QString &folder) { m_storeFolder = folder; }
     // Why the last section read was refused (empty when it was not).

@@ -34,7 +34,7 @@ void PASubWindow::showChart()
     KvGraphicContainer *c = chartContainer();
     c->show();
     // The module adds its views and series, or takes the ones restored from a file.
-    PAChartSetup(ctx(), c);
+    PAChartSetup(ctx(), static_cast<KvGraphicChart *>(c));
 }
 
 void PASubWindow::dropChart()

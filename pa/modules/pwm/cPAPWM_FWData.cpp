@@ -1,0 +1,187 @@
+#include "pa/modules/pwm/PWMModule.h"
+
+#include <algorithm>
+
+namespace pa::modules::pwm {
+
+namespace F = PWMParamField;
+
+namespace {
+// line levels (bits 0-15), then the ticks since the previous event word (bits 16-27)
+constexpr int kLevelBits = 16;
+constexpr quint32 kTickMask = 0xFFFu;
+constexpr quint64 kOneSecondPs = 1000000000000ull;
+} // namespace
+
+cPAPWM_FWData::cPAPWM_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+{
+    // The line levels last: they are the walker's trace field.
+    const PABitField list[3] = {{&m_ticks, 27, 12, 0, 0}, {&m_levels, 15, 16, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    SetBitFields(list);
+    m_columnCount = columnCount;
+}
+
+void cPAPWM_FWData::clearMeasures()
+{
+    m_prevLevels = 0;
+    m_started = false;
+    m_windowSum = 0;
+    m_windowCount = 0;
+    for (int j = 0; j < PWMSignals; ++j) {
+        m_prevLevel[j] = m_curLevel[j] = 0;
+        m_edges[j] = 0;
+        m_t[j][0] = m_t[j][1] = m_t[j][2] = 0;
+        m_map[j] = SeriesSlot();
+    }
+    m_lastAssigned = -1;
+}
+
+void cPAPWM_FWData::BeginDecode(int bytes, bool trace)
+{
+    clearMeasures();
+    auto *param = m_ctx ? static_cast<cPWMParam *>(m_ctx->param) : nullptr;
+    if (param) {
+        param->Validate();
+        const quint8 *b = param->Blob();
+        for (int j = 0; j < PWMSignals; ++j) {
+            m_enabled[j] = b[F::Enabled + j] != 0;
+            m_dirEnabled[j] = b[F::DirEnabled + j] != 0;
+            m_pulseLine[j] = b[F::Lines + 2 * j];
+            m_dirLine[j] = b[F::Lines + 2 * j + 1];
+            m_dirMessage[j] = PAGetLE<qint32>(b, F::DirMessage + 4 * j);
+        }
+        m_enabledCount = PAGetLE<qint32>(b, F::EnabledCount);
+        m_rpm = b[F::ChartRpm] != 0;
+        m_freq = !m_rpm && b[F::ChartFreq] != 0;
+        m_laMode = b[PAParam::TraceFlag] != 0;
+    }
+    BeginCapture(bytes, trace && m_laMode);
+    m_capturing = true;
+}
+
+void cPAPWM_FWData::FinishDecode()
+{
+    FlushTrace();
+    clearMeasures();
+    m_capturing = false;
+}
+
+void cPAPWM_FWData::WalkBlock()
+{
+    while (m_pos < m_wordCount) {
+        const quint32 w = m_words[m_pos++];
+        if (!(w & 0x80000000u))
+            continue;
+        m_word = w;
+        if (w & 0x40000000u) {
+            // A time word; with its data-lost bit it is counted, and no row is
+            // written (the module's table has no columns for one).
+            AdvanceTime(w);
+            if (w & 0x20000000u)
+                ++m_dataLostCount;
+            continue;
+        }
+        m_levels = qint32(w & ((1u << kLevelBits) - 1));
+        m_ticks = qint32((w >> kLevelBits) & kTickMask);
+        Measure();
+    }
+}
+
+bool cPAPWM_FWData::OnEvent()
+{
+    Measure();
+    return true;
+}
+
+int cPAPWM_FWData::SeriesIndex(int j)
+{
+    for (const SeriesSlot &s : m_map)
+        if (s.signal == j)
+            return s.index;
+    for (int i = 0; i < PWMSignals; ++i) {
+        if (m_map[i].signal >= 0)
+            continue;
+        m_map[i].signal = j;
+        m_map[i].index = i == 0 ? 0 : (m_lastAssigned >= 0 ? m_map[m_lastAssigned].index + 1 : 0);
+        m_lastAssigned = i;
+        return m_map[i].index;
+    }
+    return -1;
+}
+
+double cPAPWM_FWData::directionSign(int j, double v) const
+{
+    if (!m_dirEnabled[j] || m_dirLine[j] == PWMNoLine)
+        return v;
+    const bool high = ((quint32(m_levels) >> (m_dirLine[j] & 31)) & 1u) != 0;
+    // "High(1): Positive": a low line makes the value negative; "Low(0): Positive": a high one.
+    const bool negative = m_dirMessage[j] == 0 ? !high : high;
+    return negative ? -v : v;
+}
+
+double cPAPWM_FWData::DutyCycle(int j) const
+{
+    const quint64 period = m_t[j][2] - m_t[j][0];
+    if (period == 0)
+        return 0;
+    const quint64 high = m_curLevel[j] ? m_t[j][1] - m_t[j][0] : m_t[j][2] - m_t[j][1];
+    return directionSign(j, double(high) / double(period) * 100.0);
+}
+
+double cPAPWM_FWData::FrequencyKHz(int j) const
+{
+    const quint64 period = m_t[j][2] - m_t[j][0];
+    return period ? directionSign(j, 1e9 / double(period)) : 0.0;
+}
+
+double cPAPWM_FWData::SignedCount(int j, quint32 n) const { return directionSign(j, double(n)); }
+
+void cPAPWM_FWData::Measure()
+{
+    const quint32 levels = quint32(m_levels) & 0xFFFFu;
+    if (levels == m_prevLevels)
+        return;   // no change: the word's ticks are not counted either
+    AddTicks(quint64(quint32(m_ticks) & kTickMask));
+    if (m_trace && m_traceStore)
+        CollectTrace(qint32(levels));
+    auto *param = m_ctx ? static_cast<cPWMParam *>(m_ctx->param) : nullptr;
+    for (int j = 0; j < PWMSignals; ++j) {
+        if (!m_enabled[j])
+            continue;
+        const quint8 line = m_pulseLine[j];
+        m_curLevel[j] = line == PWMNoLine ? 0 : quint8((levels >> (line & 31)) & 1u);
+        if (!m_started || m_curLevel[j] == m_prevLevel[j])
+            continue;
+        m_t[j][m_edges[j]++] = quint64(m_runningTime);
+        if (m_edges[j] < 3)
+            continue;
+        int k = SeriesIndex(j);
+        if (k != j)
+            k = m_enabledCount > j ? j : (m_enabledCount == j ? j - 1 : k);
+        KvGraphicSeries *series = param ? param->Series(k) : nullptr;
+        if (m_rpm) {
+            ++m_windowCount;
+            m_windowSum += m_t[j][2] - m_t[j][0];
+            if (m_windowSum >= kOneSecondPs) {
+                if (series)
+                    series->AddPoint({quint64(m_runningTime), SignedCount(j, m_windowCount)});
+                m_windowSum = 0;
+                m_windowCount = 0;
+            }
+        } else {
+            const double value = m_freq ? FrequencyKHz(j) : DutyCycle(j);
+            if (series)
+                series->AddPoint({m_t[j][0] + (m_t[j][2] - m_t[j][0]) / 2, value});
+        }
+        // The third edge begins the next period.
+        m_edges[j] = 1;
+        m_t[j][0] = m_t[j][2];
+    }
+    m_prevLevels = levels;
+    for (int j = 0; j < PWMSignals; ++j)
+        if (m_enabled[j])
+            m_prevLevel[j] = m_curLevel[j];
+    m_started = true;
+}
+
+} // namespace pa::modules::pwm
