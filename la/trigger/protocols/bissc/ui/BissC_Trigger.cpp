@@ -1,0 +1,136 @@
+#include "la/trigger/protocols/bissc/ui/BissC_Trigger.h"
+
+#include "la/trigger/protocols/bissc/BissCClause.h"
+#include "la/trigger/protocols/bissc/ui/BissC_TrigObjWidget.h"
+
+#include "ui_BissC_Trigger.h"
+
+using namespace BissCTrig;
+
+BissC_Trigger::BissC_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
+    : VirtualClauseTrig_UI(record, parent), ui(new Ui::BissC_Trigger), m_channels(channelCount)
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* clause = new BissC_ClauseStruct(record);
+    for (int i = 0; i < kEvents; ++i)
+        clause->event(i)->setEditor(new BissC_TrigObjWidget(clause->event(i)));
+    setClause(clause);
+    const int last = qMax(1, channelCount) - 1;
+    ui->spMA->setRange(0, last);
+    ui->spSLO->setRange(0, last);
+    ui->cbType->addItems({QStringLiteral("CDM"), QStringLiteral("CDS")});
+    on_cbType_currentIndexChanged(ui->cbType->currentIndex());
+    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
+    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
+    transferUi(false);
+    if (!clause->isProgramPresent())
+        on_bnDefault_clicked();
+}
+
+BissC_Trigger::~BissC_Trigger() = default;
+
+BissC_ClauseStruct* BissC_Trigger::bisscClause() const { return static_cast<BissC_ClauseStruct*>(clause()); }
+
+BissC_TrigObjWidget* BissC_Trigger::eventEditor(int i) const
+{
+    BissC_ClauseStruct* c = bisscClause();
+    BissC_TrigObj* e = c ? c->event(i) : nullptr;
+    return e ? static_cast<BissC_TrigObjWidget*>(e->editor()) : nullptr;
+}
+
+int BissC_Trigger::fwBufferLength() { return kBufferLength; }
+
+quint8* BissC_Trigger::buildFwBuffer()
+{
+    if (!m_record)
+        return nullptr;
+    FwTrigBuffer buffer;
+    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels))
+        return nullptr;
+    return buffer.release();
+}
+
+void BissC_Trigger::rescaleToSampleRate(TRIG_RECORD* record)
+{
+    if (record)
+        trigWriteU16(*record, Rec::TwoMicros, TwoMicrosecondPeriods(record->u64SampleRate));
+}
+
+void BissC_Trigger::conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int, bool, const void*, int)
+{
+    if (record)
+        SetConversionRecord(*record, channels);
+}
+
+void BissC_Trigger::familyDefaults(TRIG_RECORD* record, bool)
+{
+    if (record)
+        SetDefaultRecord(*record);
+}
+
+void BissC_Trigger::transferFamilyWidgets(bool toClause)
+{
+    BissC_ClauseStruct* c = bisscClause();
+    if (!c)
+        return;
+    if (toClause) {
+        c->setSignalChannel(0, ui->spMA->value());
+        c->setSignalChannel(1, ui->spSLO->value());
+        c->startOfFrame = ui->ckStartFrame->isChecked();
+        c->stopOfFrame = ui->ckEndFrame->isChecked();
+        c->crc6Error = ui->ckCRC6Err->isChecked();
+        c->crc4Error = ui->ckCRC4Err->isChecked();
+        bool ok = false;
+        const int length = ui->leBitLength->text().trimmed().toInt(&ok, 10);
+        c->dataLength = ok ? length : 0;
+        c->dataType = quint8(qMax(0, ui->cbType->currentIndex()));
+        return;
+    }
+    ui->spMA->setValue(c->signalChannel(0));
+    ui->spSLO->setValue(c->signalChannel(1));
+    ui->ckStartFrame->setChecked(c->startOfFrame);
+    ui->ckEndFrame->setChecked(c->stopOfFrame);
+    ui->ckCRC6Err->setChecked(c->crc6Error);
+    ui->ckCRC4Err->setChecked(c->crc4Error);
+    {
+        const QSignalBlocker block(ui->cbType);
+        ui->cbType->setCurrentIndex(c->dataType == Cds ? 1 : 0);
+    }
+    ui->leBitLength->setText(QString::number(c->dataLength));
+    // The type first, then the stored values of every event.
+    for (int i = 0; i < kEvents; ++i) {
+        BissC_TrigObj* e = c->event(i);
+        e->setDataType(c->dataType);
+        e->refreshEditor();
+    }
+}
+
+void BissC_Trigger::on_bnDefault_clicked()
+{
+    for (QCheckBox* b : {ui->ckStartFrame, ui->ckEndFrame, ui->ckCRC6Err, ui->ckCRC4Err})
+        b->setChecked(false);
+    ui->leBitLength->setText(QStringLiteral("12"));
+    ui->cbType->setCurrentIndex(0);
+    on_cbType_currentIndexChanged(0);
+    ui->spMA->setValue(0);
+    ui->spSLO->setValue(1);
+    resetProgram();
+}
+
+void BissC_Trigger::on_cbType_currentIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    if (BissC_ClauseStruct* c = bisscClause())
+        for (int i = 0; i < kEvents; ++i)
+            c->event(i)->setDataType(index);
+}
+
+void BissC_Trigger::on_bnOK_clicked()
+{
+    rebuildProgramFromObjects();
+    accept();
+}
+
+void BissC_Trigger::on_bnCancel_clicked() { reject(); }
