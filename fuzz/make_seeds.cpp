@@ -41,6 +41,11 @@
 #include "pa/modules/uart/UARTModule.h"
 #include "pa/modules/spi/SPIModule.h"
 #include "pa/modules/can/CANModule.h"
+#include "pa/modules/bissc/BissCModule.h"
+#include "pa/modules/pwm/PWMModule.h"
+#include "sim/pa/BisscWordSource.h"
+#include "sim/pa/PwmWordSource.h"
+#include "la/trigger/protocols/bissc/BissCClause.h"
 #include "pa/modules/modbus/MODBUSModule.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/CANWordSource.h"
@@ -828,6 +833,102 @@ void canCaptures()
     PASetLE<qint32>(filter.data(), CANFilterField::Range1High, 0x1FF);
     filter[CANFilterField::ErrorCondition] = 1;
     seed("can_decoder", "non-iso-filter", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+}
+
+void bisscAndPwmCaptures()
+{
+    // Two episodes of the demonstration BiSS-C slave (every frame kind, both
+    // CRC errors), with the defaults and with a filter on three addresses.
+    {
+        using namespace pa::modules::bissc;
+        PAModuleCtx ctx;
+        SelectProtocol(&ctx, BissCProtocolId);
+        QByteArray param(BissCParamBlobSize, '\0');
+        PAGetParam(&ctx, param.data(), param.size());
+        QByteArray filter(BissCFilterBlobSize, '\0');
+        PAGetFilter(&ctx, filter.data(), filter.size(), 0);
+        CloseModule(&ctx);
+        sim::PaStreamConfig cfg;
+        cfg.seed = 3;
+        cfg.sampleRate = 50000000;
+        std::vector<uint32_t> words;
+        simpa::makeBisscWordSource(cfg)->produce(2 * sim::kEpisodePs, words);
+        const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+        seed("bissc_decoder", "demo-frames",
+             le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x07') + w);
+        filter[BissCFilterField::Enabled] = 1;
+        filter[BissCFilterField::AddressOn] = 1;
+        PASetLE<qint32>(filter.data(), BissCFilterField::Addresses, 0x12);
+        PASetLE<qint32>(filter.data(), BissCFilterField::Addresses + 4, 0x2A);
+        PASetLE<qint32>(filter.data(), BissCFilterField::Addresses + 8, 0x7E);
+        PASetLE<qint32>(filter.data(), BissCFilterField::AddressCount, 3);
+        PASetLE<qint32>(filter.data(), BissCFilterField::AddressNot, 1);
+        PASetLE<qint32>(filter.data(), BissCFilterField::HideBroadcast, 1);
+        seed("bissc_decoder", "address-filter",
+             le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+    }
+    // 40 ms of the six demonstration PWM signals at 1 MHz, in the duty chart
+    // with directions and in the RPM chart.
+    {
+        using namespace pa::modules::pwm;
+        PAModuleCtx ctx;
+        SelectProtocol(&ctx, PWMProtocolId);
+        QByteArray param(PWMParamBlobSize, '\0');
+        PAGetParam(&ctx, param.data(), param.size());
+        CloseModule(&ctx);
+        for (int j = 0; j < PWMSignals; ++j) {
+            param[PWMParamField::Enabled + j] = 1;
+            param[PWMParamField::DirEnabled + j] = j % 2;
+            param[PWMParamField::Lines + 2 * j] = char(2 * j);
+            param[PWMParamField::Lines + 2 * j + 1] = char(2 * j + 1);
+        }
+        PASetLE<qint32>(param.data(), PWMParamField::EnabledCount, PWMSignals);
+        sim::PaStreamConfig cfg;
+        cfg.seed = 4;
+        cfg.sampleRate = 1000000;
+        std::vector<uint32_t> words;
+        auto source = simpa::makePwmWordSource(cfg);
+        for (int k = 1; k <= 4; ++k)
+            source->produce(uint64_t(k) * sim::kEpisodePs, words);
+        const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+        seed("pwm_decoder", "six-signals-duty", le16(param.size()) + param + w);
+        param[PWMParamField::ChartDuty] = 0;
+        param[PWMParamField::ChartRpm] = 1;
+        seed("pwm_decoder", "six-signals-rpm", le16(param.size()) + param + w);
+    }
+    // BiSS-C trigger records: the defaults, and a program of a command and a
+    // register-communication event saved at 200 MHz.
+    {
+        using namespace BissCTrig;
+        auto rec = std::make_unique<TRIG_RECORD>();
+        std::memset(rec->bytes(), 0, sizeof(TRIG_RECORD));
+        rec->u64SampleRate = 200000000;
+        SetDefaultRecord(*rec);
+        seed("bissc_trigger_records", "defaults", QByteArray(reinterpret_cast<const char *>(rec->bytes()), sizeof(TRIG_RECORD)));
+        BissC_ClauseStruct c(rec.get());
+        c.transferProtocol(false);
+        c.crc4Error = true;
+        BissC_TrigObj *e = c.event(0);
+        e->valueWord = 0x16A;
+        e->maskWord = 0x3FF;
+        e->ctsCompared = 1;
+        e->setConfigured(true);
+        BissC_TrigObj *r = c.event(1);
+        r->valueWord = 0x192;
+        r->maskWord = 0x3FF;
+        r->ctsValue = r->ctsCompared = 1;
+        r->dataCount = 2;
+        r->dataValue[0] = 0xA5;
+        r->dataMask[0] = 0xFF;
+        r->bypassOn = 1;
+        r->bypassCount = 3;
+        r->setConfigured(true);
+        c.transferProtocol(true);
+        TRIG_RECORD out = c.record();
+        c.event(0)->transfer(true, &out);
+        c.event(1)->transfer(true, &out);
+        seed("bissc_trigger_records", "two-events", QByteArray(reinterpret_cast<const char *>(out.bytes()), sizeof(TRIG_RECORD)));
+    }
 }
 
 void modbusCaptures()
@@ -1975,6 +2076,7 @@ int main(int argc, char **argv)
     spiCaptures();
     i2sMdioCaptures();
     canCaptures();
+    bisscAndPwmCaptures();
     modbusCaptures();
     ltpiCaptures();
     profibusCaptures();
