@@ -1,0 +1,61 @@
+#include "pa/modules/bissc/ui/cBissCSetDlg.h"
+
+#include "pa/modules/bissc/BissCModule.h"
+#include "widgets/cChannelWidget.h"
+#include "widgets/cDetectDataRate.h"
+#include "widgets/cThresWidget.h"
+
+#include "ui_cBissCSetDlg.h"
+
+namespace pa::modules::bissc {
+
+namespace P = BissCParamField;
+
+cBissCSetDlg::cBissCSetDlg(cBissCParam *param, QWidget *parent) : cCommonSetDlg(parent), m_param(param)
+{
+    SetUpForm(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    m_param->Validate();
+    const quint8 *b = m_param->Blob();
+    ui->m_ChannelGridLayout->addWidget(m_channelPanel);
+    m_channelPanel->m_protocolTag = 8;
+    m_channelPanel->setup(16, 2, 0, m_thresholdPanel, false, false);
+    m_channelPanel->setInfoText(QStringLiteral("BiSS Rev. C6"));
+    m_channelPanel->setChannelName(0, tr("MA"));
+    m_channelPanel->setChannelName(1, tr("SLO"));
+    m_channelPanel->setChannel(0, m_param->MaChannel());
+    m_channelPanel->setChannel(1, m_param->SloChannel());
+    ui->m_EtBitLength->setPlainText(QString::number(m_param->DataLength()));
+    ui->m_ThresGridLayout->addWidget(m_thresholdPanel);
+    m_thresholdPanel->setPanelEnabled(!m_param->PortFlag());
+    m_thresholdPanel->setThreshold(PAGetLE<quint16>(b, PAParam::ProbeThreshold));
+    WatchChildWidgets(this);
+}
+
+void cBissCSetDlg::SettingOK()
+{
+    cDetectDataRate::stopInstance();
+    quint8 *b = m_param->Blob();
+    b[PAParam::OptionByte] &= quint8(~0x40);
+    b[PAParam::PortFlag] = m_channelPanel->isExtPortSelected() ? 1 : 0;
+    m_param->SetField(P::MaChannel, m_channelPanel->channel(0));
+    m_param->SetField(P::SloChannel, m_channelPanel->channel(1));
+    PASetLE<quint16>(b, PAParam::ChannelMask, 0xFFFF);
+    PASetLE<quint64>(b, PAParam::SampleRate, 50000000);
+    m_param->SetField(P::TimingShift, 6);
+    PASetLE<quint16>(b, PAParam::ProbeThreshold, quint16(m_thresholdPanel->threshold()));
+    // Text that is no decimal number gives 0.
+    bool ok = false;
+    const int length = ui->m_EtBitLength->toPlainText().trimmed().toInt(&ok, 10);
+    m_param->SetField(P::DataLength, ok ? length : 0);
+}
+
+void cBissCSetDlg::SettingDefault()
+{
+    m_channelPanel->setChannel(0, 0);
+    m_channelPanel->setChannel(1, 1);
+    m_thresholdPanel->setThreshold(2500);
+    ui->m_EtBitLength->setPlainText(QStringLiteral("12"));
+}
+
+} // namespace pa::modules::bissc
