@@ -21,6 +21,7 @@ const ProtoTrigMonitor kMonitors[] = {
     {113, 50, findI2STrigger},
     {103, 184, findMdioTrigger},
     {122, 172, findDaliTrigger},
+    {115, 316, findBisscTrigger},
 };
 } // namespace
 

@@ -101,6 +101,8 @@ bool findT1sTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, con
                     uint64_t sampleRate, ProtoTrigHit *hit);
 bool findDaliTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
                      uint64_t sampleRate, ProtoTrigHit *hit);
+bool findBisscTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, const std::vector<uint8_t> &trigger,
+                      uint64_t sampleRate, ProtoTrigHit *hit);
 
 // Runs the work mode's monitor over a capture: true with the hit when it
 // fires at or after fromOffset. fromTick receives the tick of the frame there.
