@@ -19,6 +19,10 @@
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/CANWordSource.h"
+#include "sim/pa/BisscWordSource.h"
+#include "sim/pa/PwmWordSource.h"
+#include "pa/framework/KvGraphicChart.h"
+#include "pa/modules/pwm/PWMModule.h"
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/DaliWordSource.h"
 #include "sim/pa/I2CWordSource.h"
@@ -39,6 +43,7 @@
 #include "platform/Platform.h"
 
 #include <QMutex>
+#include <QTemporaryDir>
 #include <QWriteLocker>
 #include <benchmark/benchmark.h>
 
@@ -76,6 +81,8 @@ const std::vector<quint32> &demoWords(int protocolId)
     case 101: source = simpa::makeSPIWordSource(config); break;
     case 102: source = simpa::makeUARTWordSource(config); break;
     case 104: source = simpa::makeCANWordSource(config); break;
+    case 115: source = simpa::makeBisscWordSource(config); break;
+    case 116: source = simpa::makePwmWordSource(config); break;
     case 117: source = simpa::makeModbusWordSource(config); break;
     case 121: source = simpa::makeHidI2CWordSource(config); break;
     case 118:
@@ -205,6 +212,65 @@ BENCHMARK_CAPTURE(BM_Module, SMBus, 118)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, PMBus, 119)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, DpAux, 126)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, I3C, 125)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, BissC, 115)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Module, PWM, 116)->Unit(benchmark::kMillisecond);
+
+// The PWM module with its chart: every period's point goes into a series
+// (its store file in a temporary folder), as on the capture thread of a page.
+void BM_PwmChart(benchmark::State &state)
+{
+    class Chart : public KvGraphicChart {
+    public:
+        int ChartViewCount() const override { return views; }
+        int ChartAddView(const QString &, const QString &) override { return views++; }
+        bool ChartSetYRange(int, double, double) override { return true; }
+        bool ChartShowLastPoints(int, int) override { return true; }
+        KvGraphicSeries *ChartAddSeries(int, const QString &name) override
+        {
+            series.push_back(std::make_unique<KvGraphicSeries>(name, dir.path()));
+            return series.back().get();
+        }
+        QList<KvGraphicSeries *> ChartSeries(int) const override { return {}; }
+        bool ChartSetSeriesStyle(int, int, const QColor &, int) override { return true; }
+        int views = 0;
+        std::vector<std::unique_ptr<KvGraphicSeries>> series;
+        QTemporaryDir dir;
+    };
+    const std::vector<quint32> &words = demoWords(116);
+    qint64 points = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PAModuleCtx ctx;
+        SelectProtocol(&ctx, 116);
+        ctx.param->SetSampleRate(kSampleRate);
+        quint8 *b = ctx.param->Blob();
+        for (int j = 0; j < 6; ++j) {
+            b[pa::modules::pwm::PWMParamField::Enabled + j] = 1;
+            b[pa::modules::pwm::PWMParamField::Lines + 2 * j] = quint8(2 * j);
+        }
+        PASetLE<qint32>(b, pa::modules::pwm::PWMParamField::EnabledCount, 6);
+        auto chart = std::make_unique<Chart>();
+        PAChartSetup(&ctx, static_cast<KvGraphicChart *>(chart.get()));
+        state.ResumeTiming();
+        const qint64 total = qint64(words.size()) * 4, blockBytes = 32000 * 4;
+        qint32 mode = 3;
+        for (qint64 off = 0; off < total; off += blockBytes) {
+            PAFeed(&ctx, words.data() + off / 4, qint32(qMin(blockBytes, total - off)), mode);
+            mode = 2;
+        }
+        PAFeed(&ctx, nullptr, 0, 0);
+        state.PauseTiming();
+        for (const auto &s : chart->series)
+            points += s->TotalCount();
+        CloseModule(&ctx);
+        chart.reset();
+        state.ResumeTiming();
+    }
+    const double fed = double(words.size()) * double(state.iterations());
+    state.counters["words/s"] = benchmark::Counter(fed, benchmark::Counter::kIsRate);
+    state.counters["points/s"] = benchmark::Counter(double(points), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PwmChart)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, PROFIBUS, 112)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, USB11, 111)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, USBPD, 124)->Unit(benchmark::kMillisecond);
