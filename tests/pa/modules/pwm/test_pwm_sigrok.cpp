@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,7 +27,9 @@ namespace F = PWMParamField;
 
 namespace {
 
-constexpr uint64_t kRate = 1000000;               // 1 MHz: a tick of 1 us
+// 2 MHz: a tick of 500 ns, on which every edge of the measured signals
+// falls (their high times are multiples of 500 ns)
+constexpr uint64_t kRate = 2000000;
 constexpr uint64_t kSpanPs = 120 * 1000000000ull; // 120 ms
 
 class Chart : public KvGraphicChart {
@@ -64,25 +67,36 @@ std::vector<double> values(KvGraphicSeries &s)
     return v;
 }
 
-// The level changes as VCD, one wire per line, at their ticks.
+// The level changes as VCD, one wire per line, at their ticks (in 100 ns).
 QByteArray vcd(uint64_t seed)
 {
-    QByteArray out = "$timescale 1 us $end\n$scope module pwm $end\n";
+    QByteArray out = "$timescale 100 ns $end\n$scope module pwm $end\n";
     for (int line = 0; line < 16; ++line)
         out += "$var wire 1 " + QByteArray(1, char('A' + line)) + " l" + QByteArray::number(line) + " $end\n";
     out += "$upscope $end\n$enddefinitions $end\n#0\n";
     for (int line = 0; line < 16; ++line)
         out += "0" + QByteArray(1, char('A' + line)) + "\n";
-    quint16 levels = 0;
+    // Changes within one tick are one step of the file (a time is written once).
+    quint16 levels = 0, written = 0;
+    uint64_t at = 0;
+    auto flush = [&] {
+        if (levels == written)
+            return;
+        out += "#" + QByteArray::number(qulonglong(at * 5)) + "\n";
+        for (int line = 0; line < 16; ++line)
+            if (((levels ^ written) >> line) & 1)
+                out += QByteArray::number((levels >> line) & 1) + QByteArray(1, char('A' + line)) + "\n";
+        written = levels;
+    };
     for (const PwmChange &c : PwmChangesIn(seed, 0, kSpanPs)) {
         const uint64_t tick = c.timePs * kRate / 1000000000000ull;
-        out += "#" + QByteArray::number(qulonglong(tick)) + "\n";
-        for (int line = 0; line < 16; ++line)
-            if (((levels ^ c.levels) >> line) & 1)
-                out += QByteArray::number((c.levels >> line) & 1) + QByteArray(1, char('A' + line)) + "\n";
+        if (tick != at)
+            flush();
+        at = tick;
         levels = c.levels;
     }
-    out += "#" + QByteArray::number(qulonglong(kSpanPs * kRate / 1000000000000ull)) + "\n";
+    flush();
+    out += "#" + QByteArray::number(qulonglong(5 * kSpanPs * kRate / 1000000000000ull)) + "\n";
     return out;
 }
 
@@ -124,7 +138,10 @@ TEST(PWMOutside, DutyCyclesAgreeWithSigrok)
         cfg.seed = seed;
         cfg.sampleRate = kRate;
         auto source = makePwmWordSource(cfg);
-        std::vector<uint32_t> w;
+        // A first word of another line's level: the module learns the pulse
+        // lines low, so that it measures from the rising edges at 0 on, as
+        // sigrok does (from rising edge to rising edge).
+        std::vector<uint32_t> w{EncodePwmEvent(0x8000, 0)};
         for (uint64_t t = sim::kEpisodePs; t <= kSpanPs; t += sim::kEpisodePs)
             source->produce(t, w);
 
@@ -144,14 +161,16 @@ TEST(PWMOutside, DutyCyclesAgreeWithSigrok)
         for (int j = 0; j < PWMSignals; ++j) {
             const std::vector<double> ours = values(*chart.series.at(size_t(j)));
             const std::vector<double> theirs = sigrokDuty(file, 2 * j);
-            // sigrok measures from rising edge to rising edge after the first
-            // rise it sees; the module from the falling edge after the levels
-            // of the first word: the same periods' high times, one list
-            // possibly a period longer at the end.
+            // sigrok begins with the first rise it sees after the file's
+            // start (the one at 0, or the next); the lists then run period
+            // by period, one of them possibly a period longer at the end.
             ASSERT_GE(ours.size(), 4u) << seed << " " << j;
-            ASSERT_LE(std::max(ours.size(), theirs.size()) - std::min(ours.size(), theirs.size()), 1u) << seed << " " << j;
-            for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i)
-                EXPECT_NEAR(ours[i], theirs[i], 1e-4) << seed << " signal " << j << " period " << i;
+            ASSERT_GE(theirs.size(), 4u) << seed << " " << j;
+            const size_t off = std::abs(ours[0] - theirs[0]) < 1e-4 ? 0 : 1;
+            const size_t n = std::min(ours.size() - off, theirs.size());
+            EXPECT_LE(std::max(ours.size() - off, theirs.size()) - n, 1u) << seed << " " << j;
+            for (size_t i = 0; i < n; ++i)
+                EXPECT_NEAR(ours[i + off], theirs[i], 1e-4) << seed << " signal " << j << " period " << i;
         }
         CloseModule(&ctx);
     }
