@@ -143,6 +143,11 @@ std::string modelIdentity(int brand, const std::string &line, int channels)
     case GwInstek:
         std::snprintf(buf, sizeof buf, "GW,GDS-10%d4B,GEQ1%d0123,V1.27", channels, channels);
         break;
+    case Own:
+        // Six characters of maker, then the model up to the first comma.
+        std::snprintf(buf, sizeof buf, "TAVIK %s,TV%d0001,H/W Ver:1.05,F/W Ver:1.12",
+                      line.empty() ? "JX-2104A" : line.c_str(), channels);
+        break;
     default:
         std::snprintf(buf, sizeof buf, "SIMULATED,DSO,0,0");
         break;
@@ -166,6 +171,8 @@ SimScope::SimScope(const ScopeOptions &options)
             m_opt.modelLine = "RTB";
         else if (m_opt.brand == Hameg)
             m_opt.modelLine = "HMO";
+        else if (m_opt.brand == Own)
+            m_opt.modelLine = "JX-2104A";
     }
     if (m_opt.identity.empty())
         m_opt.identity = modelIdentity(m_opt.brand, m_opt.modelLine, m_opt.channels);
@@ -179,6 +186,13 @@ SimScope::SimScope(const ScopeOptions &options)
         m_ch[i].offset = i == 0 ? 1.5 : 0.0;
     }
     m_dataStop = m_record;
+    // The own brand moves a trace by its position in divisions.
+    if (m_opt.brand == Own)
+        for (Channel &c : m_ch) {
+            c.position = -c.offset / c.scale;
+            c.offset = 0;
+        }
+    m_bornMs = nowMs();
 }
 
 std::vector<std::string> SimScope::journal()
@@ -333,12 +347,17 @@ double SimScope::sampleVolts(int channel, int64_t index) const
 
 double SimScope::voltsPerCode(int channel) const
 {
+    if (m_opt.brand == Own)
+        return m_ch[size_t(channel - 1)].scale / 1000.0;
     return m_ch[size_t(channel - 1)].scale / 25.0;
 }
 
 double SimScope::zeroVolts(int channel) const
 {
-    return m_ch[size_t(channel - 1)].offset;
+    const Channel &ch = m_ch[size_t(channel - 1)];
+    if (m_opt.brand == Own)
+        return ch.offset - ch.position * ch.scale;
+    return ch.offset;
 }
 
 int SimScope::encode(int channel, double volts) const
@@ -347,6 +366,7 @@ int SimScope::encode(int channel, double volts) const
     const long code = std::lround((volts - zeroVolts(channel)) / step);
     switch (m_opt.brand) {
     case GwInstek:
+    case Own:
         return int(std::clamp<long>(code, -32768, 32767));
     case Keysight:
     case Agilent:
@@ -365,15 +385,18 @@ std::string SimScope::channelBytes(int channel) const
 {
     const Channel &ch = m_ch[size_t(channel - 1)];
     const std::string key = std::to_string(m_record) + "/" + number(m_sampleRate) + "/" + number(ch.scale) + "/"
-                            + number(ch.offset) + "/" + (m_unsigned ? "u" : "s") + "/" + std::to_string(m_traceGeneration);
+                            + number(ch.offset) + "/" + number(ch.position) + "/" + (m_unsigned ? "u" : "s") + "/" + std::to_string(m_traceGeneration);
     if (m_cacheChannel == channel && m_cacheKey == key)
         return m_cacheBytes;
     std::string out;
-    const bool words = m_opt.brand == GwInstek;
+    const bool words = m_opt.brand == GwInstek || m_opt.brand == Own;
     out.reserve(size_t(m_record) * (words ? 2 : 1));
     for (int i = 0; i < m_record; ++i) {
         const int code = encode(channel, sampleVolts(channel, i));
-        if (words) {
+        if (m_opt.brand == Own) {
+            out += char(code & 0xFF);   // little-endian 16-bit words
+            out += char((code >> 8) & 0xFF);
+        } else if (words) {
             out += char((code >> 8) & 0xFF);
             out += char(code & 0xFF);
         } else {
@@ -492,6 +515,7 @@ bool SimScope::handleOne(const std::string &h, const std::string &a, bool q, std
     case Hameg: return rohde(h, a, q, r);
     case LeCroy: return lecroy(h, a, q, r);
     case GwInstek: return gwinstek(h, a, q, r);
+    case Own: return own(h, a, q, r);
     default: return false;
     }
 }
@@ -1094,6 +1118,334 @@ bool SimScope::gwinstek(const std::string &h, const std::string &a, bool q, std:
         payload[7] = char(c);
         payload += channelBytes(c);
         r = block(payload);
+        return true;
+    }
+    return false;
+}
+
+// ---- the maker's own oscilloscope ------------------------------------------
+
+namespace {
+
+// A number with an optional unit suffix (any case) against a table of
+// (suffix, factor); no suffix: the default factor. False for no number.
+bool unitNumber(const std::string &text, const std::vector<std::pair<const char *, double>> &units, double plain, double &out)
+{
+    std::string t = trim(text);
+    double factor = plain;
+    const std::string u = upper(t);
+    for (const auto &row : units) {
+        const std::string suffix = upper(row.first);
+        if (u.size() > suffix.size() && u.compare(u.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            t = trim(t.substr(0, t.size() - suffix.size()));
+            factor = row.second;
+            break;
+        }
+    }
+    char *end = nullptr;
+    errno = 0;
+    const double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v))
+        return false;
+    out = v * factor;
+    return true;
+}
+
+// A value in the given unit steps, "1us", "250mV", "100MHz".
+std::string withUnit(double v, const std::vector<std::pair<const char *, double>> &steps)
+{
+    for (const auto &row : steps)
+        if (std::fabs(v) >= row.second || &row == &steps.back()) {
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "%g%s", v / row.second, row.first);
+            return buf;
+        }
+    return "0";
+}
+
+const std::vector<std::pair<const char *, double>> kVolts = {{"mV", 1e-3}, {"uV", 1e-6}, {"kV", 1e3}, {"V", 1}};
+const std::vector<std::pair<const char *, double>> kVoltSteps = {{"V", 1}, {"mV", 1e-3}, {"uV", 1e-6}};
+const std::vector<std::pair<const char *, double>> kTimeSteps = {{"s", 1e12}, {"ms", 1e9}, {"us", 1e6}, {"ns", 1e3}, {"ps", 1}};
+const std::vector<std::pair<const char *, double>> kFreqSteps = {{"GHz", 1e9}, {"MHz", 1e6}, {"KHz", 1e3}, {"Hz", 1}};
+
+} // namespace
+
+// Status byte: low nibble 0 armed (waiting for the trigger), 2 running,
+// 4 stopped, 6 roll / log mode; bit 7 acquired data ready.
+int SimScope::ownStatusByte()
+{
+    if (m_opt.rollMode)
+        return 6;
+    if (m_acq == 1 || m_acq == 2)
+        return 0;
+    if (m_acq == 3)
+        return 4 | 0x80;
+    return m_ownRunning ? 2 : 4;
+}
+
+// RUNSTOP: a running or armed scope stops; a stopped one runs again, armed
+// for one acquisition in single mode.
+void SimScope::ownRunStop()
+{
+    if (m_opt.rollMode)
+        return;
+    if (m_acq == 1 || m_acq == 2 || (m_acq == 0 && m_ownRunning)) {
+        m_acq = 0;
+        m_ownRunning = false;
+        return;
+    }
+    m_acq = 0;
+    if (m_ownMode == 2) {
+        m_ownRunning = false;
+        arm();
+    } else {
+        m_ownRunning = true;
+    }
+}
+
+// Peak-to-peak (0), high (1) and low (2) of the data source in millivolts.
+std::string SimScope::ownMeasure(int which) const
+{
+    double lo = 0, hi = 0;
+    const int64_t step = std::max<int64_t>(1, m_record / 10000);
+    for (int64_t i = 0; i < m_record; i += step) {
+        const double v = sampleVolts(m_dataSource, i);
+        lo = i == 0 ? v : std::min(lo, v);
+        hi = i == 0 ? v : std::max(hi, v);
+    }
+    const double mv = (which == 0 ? hi - lo : which == 1 ? hi : lo) * 1000.0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", mv);
+    return buf;
+}
+
+bool SimScope::own(const std::string &h, const std::string &a, bool q, std::string &r)
+{
+    int c = 0;
+    auto channelOk = [&]() { return c >= 1 && c <= m_opt.channels; };
+    const double scalePs = double(m_record) / (m_sampleRate * 10.0) * 1e12;
+    if (h == "*KVSTATE" && q) {
+        // The client library's own state (not an instrument command).
+        if (m_opt.tooOld)
+            r = "7";
+        else if (m_opt.busyMs < 0 || nowMs() - m_bornMs < m_opt.busyMs)
+            r = "9999";
+        else
+            r = "0";
+        return true;
+    }
+    if (h == "*NUMCHS" && q) {
+        r = m_opt.numChsReply.empty() ? std::to_string(m_opt.channels) : m_opt.numChsReply;
+        return true;
+    }
+    if (h == "*STB" && q) {
+        r = std::to_string(ownStatusByte());
+        return true;
+    }
+    if (h == "RUNSTOP" && !q) {
+        ownRunStop();
+        return true;
+    }
+    if (h == "TRIGGER:A:METHOD") {
+        if (q)
+            r = m_ownMethod;
+        else
+            m_ownMethod = upper(a);
+        return true;
+    }
+    if (h == "TRIGGER:A:MODE") {
+        if (q) {
+            r = std::to_string(m_ownMode);
+            return true;
+        }
+        const std::string v = upper(a);
+        if (v == "AUTO" || v == "0")
+            m_ownMode = 0;
+        else if (v == "NORMAL" || v == "1")
+            m_ownMode = 1;
+        else if (v == "SINGLE" || v == "2")
+            m_ownMode = 2;
+        else
+            queueError(-224, "Illegal parameter value");
+        return true;
+    }
+    if (h == "TRIGGER:A:SOURCE") {
+        if (q)
+            r = m_ownSource;
+        else
+            m_ownSource = upper(a);
+        return true;
+    }
+    if (match(h, "DATA:SOURCE:CH#", &c) && channelOk() && !q) {
+        m_dataSource = c;
+        return true;
+    }
+    if (h == "WAVEFORM" && q) {
+        r = channelBytes(m_dataSource);   // 2 x record bytes, no block header
+        return true;
+    }
+    if (h == "WFMPRE:YMUL" && q) {
+        r = number(std::round(voltsPerCode(m_dataSource) * 1e6));   // microvolts per code
+        return true;
+    }
+    if (h == "WFMPRE:YOFSA" && q) {
+        r = "0";   // the code of the zero level
+        return true;
+    }
+    if (h == "WFMPRE:YOFSB" && q) {
+        r = number(std::round(zeroVolts(m_dataSource) * 1e6));   // microvolts at that code
+        return true;
+    }
+    if (h == "WFMPRE:XINCR" && q) {
+        r = std::to_string(std::llround(1e12 / m_sampleRate));
+        return true;
+    }
+    if (h == "WFMPRE:XOFS" && q) {
+        // The trigger's time from the record's centre, picoseconds.
+        r = std::to_string(std::llround(double(triggerIndex() - m_record / 2) * 1e12 / m_sampleRate));
+        return true;
+    }
+    if (match(h, "MEASurement:VPP") && q) {
+        r = ownMeasure(0);
+        return true;
+    }
+    if (match(h, "MEASurement:VHIGH") && q) {
+        r = ownMeasure(1);
+        return true;
+    }
+    if (match(h, "MEASurement:VLOW") && q) {
+        r = ownMeasure(2);
+        return true;
+    }
+    if (h == "HORIZONTAL:RECORDLENGTH") {
+        if (q) {
+            r = std::to_string(m_record);
+            return true;
+        }
+        const long n = std::strtol(a.c_str(), nullptr, 10);
+        if (n < 1 || n > (64L << 20)) {
+            queueError(-222, "Data out of range");
+            return true;
+        }
+        m_sampleRate = double(n) / (scalePs * 1e-12 * 10.0);   // the time scale stays
+        m_record = int(n);
+        m_dataStop = m_record;
+        return true;
+    }
+    if (h == "HORIZONTAL:SCALE") {
+        if (q) {
+            r = withUnit(std::round(scalePs), kTimeSteps);
+            return true;
+        }
+        const double ps = std::strtod(a.c_str(), nullptr);
+        if (!(ps >= 1)) {
+            queueError(-222, "Data out of range");
+            return true;
+        }
+        m_sampleRate = double(m_record) / (ps * 1e-12 * 10.0);
+        return true;
+    }
+    if (h == "HORIZONTAL:SAMPLERATE" && q) {
+        r = withUnit(m_sampleRate, kFreqSteps);
+        return true;
+    }
+    if (h == "HORIZONTAL:TRIGGER:POSITION") {
+        if (q) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f%%", m_opt.triggerPositionPct);
+            r = buf;
+            return true;
+        }
+        std::string v = trim(a);
+        if (!v.empty() && v.back() == '%')
+            v.pop_back();
+        const double p = std::strtod(v.c_str(), nullptr);
+        if (p < 0 || p > 100)
+            queueError(-222, "Data out of range");
+        else
+            m_opt.triggerPositionPct = p;
+        return true;
+    }
+    if (h == "ACQUIRE:RESOLUTION") {
+        if (q)
+            r = std::to_string(m_ownResolution) + " bits";
+        else if (std::atoi(a.c_str()) >= 8 && std::atoi(a.c_str()) <= 16)
+            m_ownResolution = std::atoi(a.c_str());
+        else
+            queueError(-222, "Data out of range");
+        return true;
+    }
+    if (match(h, "CH#:VOLTS", &c) && channelOk()) {
+        Channel &ch = m_ch[size_t(c - 1)];
+        double v = 0;
+        if (q)
+            r = withUnit(ch.scale, kVoltSteps);
+        else if (unitNumber(a, kVolts, 1e-3, v) && v > 0)   // plain numbers are millivolts
+            ch.scale = v;
+        else
+            queueError(-222, "Data out of range");
+        return true;
+    }
+    if (match(h, "CH#:OFFSET", &c) && channelOk()) {
+        Channel &ch = m_ch[size_t(c - 1)];
+        double v = 0;
+        if (q)
+            r = number(std::round(ch.offset * 1e3)) + "mV";
+        else if (unitNumber(a, kVolts, 1e-3, v))
+            ch.offset = v;
+        else
+            queueError(-222, "Data out of range");
+        return true;
+    }
+    if (match(h, "CH#:POSition", &c) && channelOk()) {
+        Channel &ch = m_ch[size_t(c - 1)];
+        if (q) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f", ch.position);
+            r = buf;
+        } else {
+            ch.position = std::strtod(a.c_str(), nullptr);
+        }
+        return true;
+    }
+    if (match(h, "CH#:PROBETYPE", &c) && channelOk() && q) {
+        r = c == m_opt.currentProbeChannel ? "CURRENT" : "VOLTAGE";
+        return true;
+    }
+    if (match(h, "CH#:PROBECURRENT", &c) && channelOk() && q) {
+        r = m_opt.currentProbeReply;
+        return true;
+    }
+    if (match(h, "CH#:PROBE", &c) && channelOk()) {
+        Channel &ch = m_ch[size_t(c - 1)];
+        if (q)
+            r = std::to_string(std::lround(ch.probe));
+        else
+            ch.probe = std::atoi(a.c_str());
+        return true;
+    }
+    if (match(h, "CH#:BWLIMIT", &c) && channelOk()) {
+        Channel &ch = m_ch[size_t(c - 1)];
+        if (q)
+            r = ch.bwLimit ? "20MHZ" : "FULL";
+        else
+            ch.bwLimit = upper(a) == "20MHZ";
+        return true;
+    }
+    if (match(h, "CH#:COUPLING", &c) && channelOk()) {
+        Channel &ch = m_ch[size_t(c - 1)];
+        if (q)
+            r = ch.ac ? "AC" : "DC";
+        else
+            ch.ac = upper(a) == "AC";
+        return true;
+    }
+    if (match(h, "CH#:ON", &c) && channelOk()) {
+        Channel &ch = m_ch[size_t(c - 1)];
+        if (q)
+            r = ch.on ? "ON" : "OFF";
+        else
+            ch.on = upper(a) == "ON" || a == "1";
         return true;
     }
     return false;

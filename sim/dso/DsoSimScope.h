@@ -21,6 +21,9 @@
 namespace dsosim {
 
 enum Brand : int {
+    // The maker's own oscilloscope, reached through its client library
+    // (sim/dso/kvvisa): text commands, 16-bit samples.
+    Own = 1,
     Agilent = 2,
     GwInstek = 3,
     Hameg = 4,
@@ -70,6 +73,17 @@ struct ScopeOptions {
     bool badHashDigit = false;       // the digit after '#' is '0'
     int errorChannel = 0;            // this channel answers its scale query but queues an error
     bool neverComplete = false;      // the acquisition never completes
+    // The own brand: the client library's state query answers 9999 (still
+    // starting) for this long after the scope was made (-1: for ever), or 7
+    // (the oscilloscope software is too old); "*NUMCHS?" answers this text
+    // when it is not empty; the run state is roll / log mode; this channel
+    // (1-based) carries a current probe answering currentProbeReply.
+    int busyMs = 0;
+    bool tooOld = false;
+    std::string numChsReply;
+    bool rollMode = false;
+    int currentProbeChannel = 0;
+    std::string currentProbeReply = "4000";
 };
 
 class SimScope
@@ -122,6 +136,10 @@ private:
     bool rohde(const std::string &h, const std::string &a, bool q, std::string &r);
     bool lecroy(const std::string &h, const std::string &a, bool q, std::string &r);
     bool gwinstek(const std::string &h, const std::string &a, bool q, std::string &r);
+    bool own(const std::string &h, const std::string &a, bool q, std::string &r);
+    int ownStatusByte();
+    void ownRunStop();
+    std::string ownMeasure(int which) const;
     void queueError(int code, const char *text);
     void arm();
     void updateAcquisition();
@@ -152,6 +170,13 @@ private:
     bool m_unsigned = false;
     std::string m_interpolate = "1";
     std::string m_format;
+    // The own brand's run state (besides m_acq): free running when true.
+    bool m_ownRunning = true;
+    std::string m_ownMethod = "EDGE FALLING";
+    int m_ownMode = 0;               // 0 auto, 1 normal, 2 single
+    std::string m_ownSource = "CH1";
+    int m_ownResolution = 8;
+    int64_t m_bornMs = 0;
     // The last channel's bytes, kept while nothing they depend on changes.
     mutable int m_cacheChannel = 0;
     mutable std::string m_cacheKey;
