@@ -216,6 +216,8 @@ int SimScope::acquisitionState()
 
 void SimScope::arm()
 {
+    if (m_opt.ignoreRun)
+        return;
     m_acq = 1;
     m_armedAtMs = nowMs();
 }
@@ -638,20 +640,71 @@ bool SimScope::tek(const std::string &h, const std::string &a, bool q, std::stri
         m_dataStop = std::atoi(a.c_str());
         return true;
     }
-    const char *pre = tds ? "WFMPre" : "WFMOutpre";
-    const std::string p = pre;
-    if (match(h, (p + ":XINcr").c_str())) {
-        r = number(1.0 / m_sampleRate);
+    // Both preamble trees: the instruments answer the older WFMPre names too.
+    for (const char *pre : {"WFMPre", "WFMOutpre"}) {
+        const std::string p = pre;
+        if (match(h, (p + ":XINcr").c_str())) {
+            r = number(1.0 / m_sampleRate);
+            return true;
+        }
+        if (match(h, (p + ":YMUlt").c_str())) {
+            r = number(voltsPerCode(m_dataSource));
+            return true;
+        }
+        if (match(h, (p + ":YOFf").c_str()) || match(h, (p + ":YZEro").c_str())) {
+            r = "0";
+            return true;
+        }
+    }
+    // What the dedicated driver asks besides: busy state, delay and
+    // horizontal queries of both trees, channel offsets, probe gains, labels
+    // and the AUX input's set-up.
+    if (match(h, "BUSY") && q) {
+        r = (m_acq == 1 || m_acq == 2) ? "1" : "0";
         return true;
     }
-    if (match(h, (p + ":YMUlt").c_str())) {
-        r = number(voltsPerCode(m_dataSource));
+    if (match(h, "HORizontal:DELay:MODe") || match(h, "HORizontal:DELay:STATe")) {
+        if (q)
+            r = "0";
         return true;
     }
-    if (match(h, (p + ":YOFf").c_str()) || match(h, (p + ":YZEro").c_str())) {
-        r = "0";
+    if (match(h, "HORizontal:DELay:TIMe")) {
+        if (q)
+            r = "0";
         return true;
     }
+    if (match(h, "HORizontal:TRIGger:POSition")) {
+        if (q)
+            r = number(m_opt.triggerPositionPct);
+        return true;
+    }
+    if (match(h, "HORizontal:SCAle") || match(h, "HORizontal:MAIn:SCAle")) {
+        if (q)
+            r = number(double(m_record) / m_sampleRate / 10.0);
+        return true;
+    }
+    if (match(h, "CH#:OFFSet", &c) && channelOk()) {
+        if (q)
+            r = number(m_ch[size_t(c - 1)].offset);
+        return true;
+    }
+    if (match(h, "CH#:PRObe", &c) && channelOk()) {
+        if (q)
+            r = number(m_ch[size_t(c - 1)].probe);
+        return true;
+    }
+    if (match(h, "CH#:PRObe:GAIN", &c) && channelOk()) {
+        if (q)
+            r = number(1.0 / m_ch[size_t(c - 1)].probe);
+        return true;
+    }
+    if ((match(h, "CH#:LABel", &c) || match(h, "CH#:LABel:NAMe", &c)) && channelOk()) {
+        if (q)
+            r = "\"CH" + std::to_string(c) + "\"";
+        return true;
+    }
+    if (match(h, "AUXin:PRObe:GAIN") || match(h, "TRIGger:AUXLevel"))
+        return true;
     if (match(h, "CURVe")) {
         if (!q)
             return false;

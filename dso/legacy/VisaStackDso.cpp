@@ -1,0 +1,617 @@
+// The shared frame of the dedicated VISA drivers.
+
+#include "dso/legacy/VisaStackDso.h"
+
+#include <QtMath>
+
+#include <cmath>
+#include <cstring>
+
+namespace DsoStackV2 {
+
+VisaStackDso::VisaStackDso(const VisaStackDsoTraits &traits) : m_traits(traits)
+{
+}
+
+VisaStackDso::~VisaStackDso()
+{
+    closeSessions();
+}
+
+void VisaStackDso::closeSessions()
+{
+    if (m_visa.viClose) {
+        if (m_session)
+            m_visa.viClose(m_session);
+        if (m_rm)
+            m_visa.viClose(m_rm);
+    }
+    m_session = 0;
+    m_rm = 0;
+}
+
+const DsoModelRecord *VisaStackDso::model() const
+{
+    if (m_model < 0 || m_model >= dsoModelCount(m_traits.models))
+        return nullptr;
+    return &m_traits.models[m_model];
+}
+
+bool VisaStackDso::loadLibrary()
+{
+    if (m_visa.isLoaded())
+        return true;
+    for (const QString &name : m_traits.libraries) {
+        if (!m_visa.load(name))
+            continue;
+        // The frame needs the formatted-I/O entry points present as well,
+        // although it calls only the plain ones.
+        static const char *const more[] = {"viPrintf", "viScanf", "viQueryf", "viFlush"};
+        bool all = true;
+        for (const char *f : more)
+            all = all && m_visa.library.resolve(f);
+        if (all)
+            return true;
+        m_visa.unload();
+    }
+    return false;
+}
+
+bool VisaStackDso::matchModel(const QByteArray &answer)
+{
+    m_model = -1;
+    const DsoModelRecord *t = m_traits.models;
+    for (int i = 0; t && t[i].channels != 0; ++i) {
+        const QByteArray name(t[i].name, int(qstrnlen(t[i].name, sizeof t[i].name)));
+        if (answer.contains(name) || (name.size() > 3 && answer.contains(name.left(3) + ' ' + name.mid(3)))) {
+            m_model = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+ViStatus VisaStackDso::identify(ViSession session, StackConnectRecord &record)
+{
+    ViUInt32 done = 0;
+    const QByteArray q = m_lineFeed && !m_traits.identityQuery.endsWith('\n') ? m_traits.identityQuery + '\n' : m_traits.identityQuery;
+    ViStatus st = m_visa.viWrite(session, reinterpret_cast<const unsigned char *>(q.constData()), ViUInt32(q.size()), &done);
+    if (st < 0)
+        return st;
+    QByteArray answer(4096 + 1, '\0');
+    ViUInt32 got = 0;
+    st = m_visa.viRead(session, reinterpret_cast<unsigned char *>(answer.data()), 4096, &got);
+    if (st < 0)
+        return st;
+    answer.truncate(int(qstrnlen(answer.constData(), got)));
+    record.identity = QString::fromLatin1(answer).trimmed();
+    return matchModel(answer) ? 0 : kStatusNotSupportedDevice;
+}
+
+bool VisaStackDso::openAt(quint32 packedIpv4, int connection)
+{
+    return open(stackIpv4Text(packedIpv4), connection);
+}
+
+bool VisaStackDso::openAny()
+{
+    return open(QString(), StackAnyListed);
+}
+
+ViStatus VisaStackDso::openListed()
+{
+    return -1;
+}
+
+ViStatus VisaStackDso::usbSearchFailed(ViStatus status)
+{
+    StackConnectRecord r;
+    r.status = status;
+    r.fromSearch = true;
+    m_records.append(r);
+    return status;
+}
+
+bool VisaStackDso::open(const QString &address, int connection)
+{
+    m_error = StackErrorNoInstrument;
+    m_records.clear();
+    closeSessions();
+    if (!loadLibrary()) {
+        m_error = StackErrorNoLibrary;
+        return false;
+    }
+    ViStatus status = m_visa.viOpenDefaultRM(&m_rm);
+    if (status < 0) {
+        m_rm = 0;
+        StackConnectRecord r;
+        r.status = status;
+        r.fromSearch = connection == StackUsb;
+        m_records.append(r);
+    } else if (connection == StackUsb) {
+        ViSession list = 0;
+        ViUInt32 count = 0;
+        char resource[256] = {};
+        status = m_visa.viFindRsrc(m_rm, "USB?*INSTR", &list, &count, resource);
+        if (status < 0) {
+            status = usbSearchFailed(status);
+        } else {
+            int matched = 0;
+            ViSession first = 0;
+            int firstModel = -1;
+            for (ViUInt32 i = 0; i < count; ++i) {
+                StackConnectRecord r;
+                r.fromSearch = true;
+                r.resource = QString::fromLatin1(resource);
+                ViSession s = 0;
+                ViStatus st = m_visa.viOpen(m_rm, resource, 0, 0, &s);
+                if (st >= 0) {
+                    r.session = qint32(s);
+                    st = identify(s, r);
+                    if (st == 0) {
+                        if (!matched) {
+                            first = s;
+                            firstModel = m_model;
+                            s = 0;
+                        }
+                        ++matched;
+                    }
+                    // Sessions of instruments that are not kept are closed
+                    // again, so no instrument stays locked by us.
+                    if (s)
+                        m_visa.viClose(s);
+                } else {
+                    r.resource.clear();
+                }
+                r.status = st;
+                m_records.append(r);
+                if (i + 1 < count && shouldFindNext(count))
+                    m_visa.viFindNext(list, resource);
+            }
+            if (matched) {
+                status = 0;
+                m_session = first;
+                m_model = firstModel;
+            } else if (count == 0) {
+                status = usbSearchFailed(kViErrorRsrcNfound);
+            } else {
+                status = m_records.isEmpty() ? -1 : m_records.last().status;
+                if (status >= 0)
+                    status = -1;
+            }
+        }
+    } else if (connection == StackTcpip) {
+        if (address.isEmpty()) {
+            status = -1;
+        } else {
+            StackConnectRecord r;
+            r.resource = m_traits.tcpipPrefix + address + m_traits.tcpipSuffix;
+            const QByteArray res = r.resource.toLatin1();
+            ViSession s = 0;
+            status = m_visa.viOpen(m_rm, res.constData(), 0, 0, &s);
+            if (status >= 0) {
+                r.session = qint32(s);
+                m_session = s;
+                status = identify(s, r);
+            }
+            r.status = status;
+            m_records.append(r);
+        }
+    } else {
+        status = openListed();
+    }
+    if (status >= 0) {
+        const DsoModelRecord *m = model();
+        if (m)
+            m_mask = (1u << m->channels) - 1;
+        status = m_visa.viSetAttribute(m_session, kViAttrTmoValue, ViAttrState(m_traits.timeoutMs));
+    }
+    m_status = status;
+    if (status >= 0) {
+        m_error = StackErrorNone;
+        m_records.clear();
+        return true;
+    }
+    closeSessions();
+    return false;
+}
+
+bool VisaStackDso::shouldFindNext(ViUInt32) const
+{
+    return true;
+}
+
+bool VisaStackDso::close()
+{
+    return true;
+}
+
+bool VisaStackDso::checkIdentity()
+{
+    if (!m_session)
+        return false;
+    StackConnectRecord r;
+    return identify(m_session, r) == 0;
+}
+
+bool VisaStackDso::write(const QByteArray &text)
+{
+    if (!m_session || !m_visa.viWrite)
+        return false;
+    ViUInt32 done = 0;
+    const QByteArray t = m_lineFeed && !text.endsWith('\n') ? text + '\n' : text;
+    m_status = m_visa.viWrite(m_session, reinterpret_cast<const unsigned char *>(t.constData()), ViUInt32(t.size()), &done);
+    return m_status >= 0;
+}
+
+bool VisaStackDso::read(int size, QByteArray &answer)
+{
+    answer.clear();
+    if (!m_session || !m_visa.viRead)
+        return false;
+    QByteArray buf(size + 1, '\0');
+    m_readCount = 0;
+    m_status = m_visa.viRead(m_session, reinterpret_cast<unsigned char *>(buf.data()), ViUInt32(size), &m_readCount);
+    if (m_status < 0)
+        return false;
+    buf.truncate(int(qstrnlen(buf.constData(), qMin<ViUInt32>(m_readCount, ViUInt32(size)))));
+    answer = buf;
+    return true;
+}
+
+bool VisaStackDso::query(const QByteArray &text, int size, QByteArray &answer)
+{
+    answer.clear();
+    return write(text) && read(size, answer);
+}
+
+qint64 VisaStackDso::readInto(char *out, qint64 n, int chunk)
+{
+    qint64 got = 0;
+    while (got < n) {
+        const ViUInt32 ask = ViUInt32(qMin<qint64>(chunk, n - got));
+        ViUInt32 c = 0;
+        m_status = m_visa.viRead(m_session, reinterpret_cast<unsigned char *>(out + got), ask, &c);
+        if (m_status < 0)
+            break;
+        got += c;
+        // A serial session ends a read at each line feed inside the block:
+        // read on. A message's end (or nothing read) ends the block.
+        if (c == 0 || (m_status != kViSuccessMaxCnt && m_status != kViSuccessTermChar && c < ask))
+            break;
+    }
+    return got;
+}
+
+qint64 VisaStackDso::readBlockHeader()
+{
+    char head[2] = {};
+    if (readInto(head, 2, 2) != 2 || head[0] != '#' || head[1] < '1' || head[1] > '9')
+        return -1;
+    const int d = head[1] - '0';
+    char digits[10] = {};
+    if (readInto(digits, d, d) != d)
+        return -1;
+    qint64 n = 0;
+    for (int i = 0; i < d; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return -1;
+        n = n * 10 + (digits[i] - '0');
+    }
+    return n;
+}
+
+double VisaStackDso::answerNumber(const QByteArray &answer, bool *ok) const
+{
+    QByteArray t = answer.trimmed();
+    const int sp = t.lastIndexOf(' ');
+    if (sp >= 0)
+        t = t.mid(sp + 1);
+    return t.toDouble(ok);
+}
+
+bool VisaStackDso::channelOk(int channel) const
+{
+    const DsoModelRecord *m = model();
+    return m && channel >= 0 && channel < m->channels;
+}
+
+qint64 VisaStackDso::setSampleRate(qint64 rate)
+{
+    m_rate = rate;
+    if (rate > 0)
+        m_interval = 1.0 / double(rate);
+    return m_rate;
+}
+
+qint64 VisaStackDso::readSampleRate()
+{
+    return m_rate;
+}
+
+double VisaStackDso::sampleInterval()
+{
+    return m_interval;
+}
+
+int VisaStackDso::setVoltsPerDiv(int, int)
+{
+    return 1000000;
+}
+
+int VisaStackDso::voltsPerDiv(int)
+{
+    return 1000000;
+}
+
+bool VisaStackDso::setCoupling(int channel, bool ac)
+{
+    if (!channelOk(channel))
+        return false;
+    m_coupling[channel] = ac ? 1 : 0;
+    return write(couplingCommand(channel + 1, ac));
+}
+
+int VisaStackDso::coupling(int channel)
+{
+    return channel >= 0 && channel < kStackDsoChannels ? m_coupling[channel] : 0;
+}
+
+bool VisaStackDso::setBandwidthLimit(int channel, bool on)
+{
+    if (!channelOk(channel))
+        return false;
+    m_bandwidth[channel] = on ? 1 : 0;
+    return write(bandwidthCommand(channel + 1, on));
+}
+
+int VisaStackDso::bandwidthLimit(int channel)
+{
+    return channel >= 0 && channel < kStackDsoChannels ? m_bandwidth[channel] : 0;
+}
+
+double VisaStackDso::triggerPosition()
+{
+    return m_trigger;
+}
+
+bool VisaStackDso::setReading(bool reading)
+{
+    m_reading = reading;
+    return reading;
+}
+
+bool VisaStackDso::isReading()
+{
+    return m_reading;
+}
+
+bool VisaStackDso::clearReading()
+{
+    m_reading = false;
+    return true;
+}
+
+char *VisaStackDso::allocateSamples(int, int points)
+{
+    const DsoModelRecord *m = model();
+    const int channels = m ? m->channels : 0;
+    if (points > m_capacity) {
+        m_buffer.assign(size_t(points) * size_t(qMax(channels, 1)), 0);
+        m_capacity = points;
+    }
+    m_record = points;
+    return m_buffer.data();
+}
+
+const char *VisaStackDso::channelSamples(int channel)
+{
+    if (channel < 0 || m_buffer.empty())
+        return nullptr;
+    const size_t at = size_t(channel) * size_t(m_record) * size_t(bytesPerSample());
+    return at < m_buffer.size() ? m_buffer.data() + at : nullptr;
+}
+
+int VisaStackDso::channelCount()
+{
+    const DsoModelRecord *m = model();
+    return m ? m->channels : 0;
+}
+
+int VisaStackDso::pointCount(bool current)
+{
+    if (current)
+        return int(m_record);
+    const DsoModelRecord *m = model();
+    return m ? m->maxPoints : 0;
+}
+
+bool VisaStackDso::setPointCount(int points)
+{
+    m_record = points;
+    return true;
+}
+
+qint64 VisaStackDso::sampleIndexAt(double time)
+{
+    if (m_interval == 0)
+        return 0;
+    return qint64((double(m_record) * m_interval * 0.5 + m_trigger + time) / m_interval + 0.5);
+}
+
+bool VisaStackDso::stop()
+{
+    return true;
+}
+
+bool VisaStackDso::modelName(QString &out)
+{
+    const DsoModelRecord *m = model();
+    out = m ? QString::fromLatin1(m->name, int(qstrnlen(m->name, sizeof m->name))) : QString();
+    return m != nullptr;
+}
+
+bool VisaStackDso::modelCode(int &out)
+{
+    QString name;
+    modelName(name);
+    int v = 0, i = 0;
+    while (i < name.size() && name.at(i).isDigit() && v < 100000000)
+        v = v * 10 + name.at(i++).digitValue();
+    out = v;
+    return true;
+}
+
+bool VisaStackDso::modelRecord(DsoModelRecord &out)
+{
+    const DsoModelRecord *m = model();
+    if (!m) {
+        std::memset(&out, 0, sizeof out);
+        return false;
+    }
+    out = *m;
+    return true;
+}
+
+bool VisaStackDso::reservedTrue()
+{
+    return true;
+}
+
+double VisaStackDso::channelOffset(int c)
+{
+    return c >= 0 && c < kStackDsoChannels ? m_offset[c] : 0.0;
+}
+
+double VisaStackDso::channelScale(int c)
+{
+    return c >= 0 && c < kStackDsoChannels ? m_scale[c] : 0.0;
+}
+
+double VisaStackDso::channelPosition(int)
+{
+    return 0.0;
+}
+
+bool VisaStackDso::setChannelOffset(int c, double v)
+{
+    if (c < 0 || c >= kStackDsoChannels)
+        return false;
+    m_offset[c] = v;
+    return true;
+}
+
+bool VisaStackDso::setChannelScale(int c, double v)
+{
+    if (c < 0 || c >= kStackDsoChannels)
+        return false;
+    m_scale[c] = v;
+    return true;
+}
+
+bool VisaStackDso::setChannelPosition(int, double)
+{
+    return true;
+}
+
+int VisaStackDso::sampleType()
+{
+    return 1;
+}
+
+bool VisaStackDso::setSampleType(int code)
+{
+    return code == 1;
+}
+
+int VisaStackDso::bytesPerSample()
+{
+    return 1;
+}
+
+quint32 VisaStackDso::channelMask(int channel)
+{
+    const int n = channelCount();
+    if (channel == -1)
+        return m_mask ? m_mask : (n > 0 ? (1u << n) - 1 : 0u);
+    if (channel < 0 || channel >= n)
+        return 0;
+    return m_mask & (1u << channel);
+}
+
+bool VisaStackDso::setChannelMask(quint32 mask)
+{
+    m_mask = mask;
+    return true;
+}
+
+int VisaStackDso::lastError()
+{
+    return m_error;
+}
+
+double VisaStackDso::channelUserValue(int c)
+{
+    return c >= 0 && c < kStackDsoChannels ? m_userValue[c] : 0.0;
+}
+
+bool VisaStackDso::setChannelUserValue(int c, double v)
+{
+    if (c < 0 || c >= kStackDsoChannels)
+        return false;
+    m_userValue[c] = v;
+    return true;
+}
+
+int VisaStackDso::probeFactor(int, bool tenTimes)
+{
+    return tenTimes ? 10 : 1;
+}
+
+int VisaStackDso::applySettings()
+{
+    return settingsFlag;
+}
+
+void VisaStackDso::setApplySettings(int value)
+{
+    settingsFlag = value;
+}
+
+int VisaStackDso::extentValue(int channel, int level)
+{
+    return int(double(level) * m_scale[channel] + m_offset[channel]);
+}
+
+void VisaStackDso::computeExtents()
+{
+    const int n = pointCount(true);
+    const int channels = qMin(channelCount(), kStackDsoChannels);
+    for (int c = 0; c < channels; ++c) {
+        const char *p = channelSamples(c);
+        if (!p || n <= 0)
+            continue;
+        int hi = 0, lo = 0;
+        for (int i = 0; i < n; ++i) {
+            const int v = extentValue(c, sampleLevel(quint8(p[i])));
+            if (i == 0 || v > hi)
+                hi = v;
+            if (i == 0 || v < lo)
+                lo = v;
+        }
+        channelMax[c] = hi;
+        channelMin[c] = lo;
+    }
+}
+
+bool VisaStackDso::sendCommand(const char *)
+{
+    return true;
+}
+
+bool VisaStackDso::readReply(void *, int)
+{
+    return true;
+}
+
+} // namespace DsoStackV2
