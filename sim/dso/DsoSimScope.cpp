@@ -193,6 +193,8 @@ SimScope::SimScope(const ScopeOptions &options)
             c.offset = 0;
         }
     m_bornMs = nowMs();
+    if (m_opt.runStopIgnored)
+        m_ownRunning = false;
 }
 
 std::vector<std::string> SimScope::journal()
@@ -1217,7 +1219,6 @@ std::string withUnit(double v, const std::vector<std::pair<const char *, double>
 }
 
 const std::vector<std::pair<const char *, double>> kVolts = {{"mV", 1e-3}, {"uV", 1e-6}, {"kV", 1e3}, {"V", 1}};
-const std::vector<std::pair<const char *, double>> kVoltSteps = {{"V", 1}, {"mV", 1e-3}, {"uV", 1e-6}};
 const std::vector<std::pair<const char *, double>> kTimeSteps = {{"s", 1e12}, {"ms", 1e9}, {"us", 1e6}, {"ns", 1e3}, {"ps", 1}};
 const std::vector<std::pair<const char *, double>> kFreqSteps = {{"GHz", 1e9}, {"MHz", 1e6}, {"KHz", 1e3}, {"Hz", 1}};
 
@@ -1240,7 +1241,7 @@ int SimScope::ownStatusByte()
 // for one acquisition in single mode.
 void SimScope::ownRunStop()
 {
-    if (m_opt.rollMode)
+    if (m_opt.rollMode || m_opt.runStopIgnored)
         return;
     if (m_acq == 1 || m_acq == 2 || (m_acq == 0 && m_ownRunning)) {
         m_acq = 0;
@@ -1432,7 +1433,7 @@ bool SimScope::own(const std::string &h, const std::string &a, bool q, std::stri
         Channel &ch = m_ch[size_t(c - 1)];
         double v = 0;
         if (q)
-            r = withUnit(ch.scale, kVoltSteps);
+            r = number(std::round(ch.scale * 1e6) / 1e3) + "mV";   // always millivolts
         else if (unitNumber(a, kVolts, 1e-3, v) && v > 0)   // plain numbers are millivolts
             ch.scale = v;
         else

@@ -83,6 +83,7 @@ struct ScopeOptions {
     bool tooOld = false;
     std::string numChsReply;
     bool rollMode = false;
+    bool runStopIgnored = false;     // RUNSTOP changes nothing (a scope stuck stopped)
     int currentProbeChannel = 0;
     std::string currentProbeReply = "4000";
 };

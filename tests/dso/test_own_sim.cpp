@@ -264,7 +264,7 @@ TEST_F(OwnSim, HorizontalAndVerticalUnits)
         {"Horizontal:RecordLength 10000", "Horizontal:SampleRate?", "500MHz"},   // the scale stays
         {"", "HORIZONTAL:RECORDLENGTH?", "10000"},
         {"CH1:VOLTS 100mV", "CH1:VOLTS?", "100mV"},
-        {"CH1:VOLTS 2V", "CH1:VOLTS?", "2V"},
+        {"CH1:VOLTS 2V", "CH1:VOLTS?", "2000mV"},
         {"CH1:VOLTS 50", "CH1:VOLTS?", "50mV"},
         {"CH3:OFFSET 0.25V", "CH3:OFFSET?", "250mV"},
         {"CH1:POSition -2.50", "CH1:POSition?", "-2.50"},

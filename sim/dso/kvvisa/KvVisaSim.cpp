@@ -46,6 +46,7 @@ struct State {
     bool open = false;
     int appType = 0;
     uint32_t messageId = 0;
+    std::string target;   // the address the connection was made to
     bool haveReply = false;
     std::string reply;
     std::string journal;
@@ -110,12 +111,14 @@ void disconnect()
 
 bool connectToScope()
 {
-    if (g().fd >= 0)
-        return true;
     const char *target = std::getenv("PELLUCAST_SIM_KVVISA");
+    if (g().fd >= 0 && target && g().target == target)
+        return true;
+    disconnect();
     if (!target)
         return false;
     std::string t(target);
+    g().target = t;
     const size_t colon = t.rfind(':');
     if (colon == std::string::npos)
         return false;
