@@ -115,11 +115,14 @@ struct ClientLibrary {
     ReadFn read = nullptr;
     ErrCodeFn errCode = nullptr;
     SelectAppFn selectApp = nullptr;
+    bool injected = false;   // functions installed instead of a loaded file
+    bool loaded() const { return injected || library.isLoaded(); }
 };
 
 // The process-wide binding and acquisition state.
 struct KvShared {
     ClientLibrary libs[2];
+    ClientLibrary injected;
     ClientLibrary *current = nullptr;   // the set all traffic uses
     QMutex mutex;
     bool quitting = false;
@@ -159,13 +162,13 @@ QString libraryPath(int which)
 
 bool currentUsable()
 {
-    return kv().current && kv().current->library.isLoaded() && kv().current->write && kv().current->read;
+    return kv().current && kv().current->loaded() && kv().current->write && kv().current->read;
 }
 
 void releaseLibrary()
 {
     KvShared &s = kv();
-    if (s.current && s.current->library.isLoaded() && s.current->closeRm && !s.quitting)
+    if (s.current && s.current->loaded() && s.current->closeRm && !s.quitting)
         s.current->closeRm();
     s.current = nullptr;
 }
@@ -187,9 +190,11 @@ void reallocateBuffers()
     makeBuffers(length);
 }
 
+// A record length the oscilloscope reports: beyond the model's maximum it
+// is no length this model can have, and the buffer stays as it is.
 void resizeRecord(int length)
 {
-    if (length != kv().points && length > 0)
+    if (length != kv().points && length > 0 && length <= kv().row.maxPoints)
         makeBuffers(length);
 }
 
@@ -224,6 +229,21 @@ QString kvPanelModelNames()
 QString kvClientLibraryName(int which)
 {
     return which == 0 ? QStringLiteral("KvVisa64") : QStringLiteral("KvVisaJ64");
+}
+
+void setKvClientFunctions(const KvClientFunctions *f)
+{
+    QMutexLocker lock(&kv().mutex);
+    ClientLibrary &c = kv().injected;
+    c.injected = f != nullptr;
+    c.openRm = f ? f->openRm : nullptr;
+    c.closeRm = f ? f->closeRm : nullptr;
+    c.write = f ? f->write : nullptr;
+    c.read = f ? f->read : nullptr;
+    c.errCode = f ? f->errCode : nullptr;
+    c.selectApp = f ? f->selectApp : nullptr;
+    if (kv().current == &c && !f)
+        kv().current = nullptr;
 }
 
 void setKvClientLibraryFolder(const QString &folder)
@@ -342,28 +362,30 @@ bool KvDso::openAny()
     }
     {
         QMutexLocker lock(&s.mutex);
-        if (s.current && s.current->closeRm && s.current->library.isLoaded())
+        if (s.current && s.current->closeRm && s.current->loaded())
             s.current->closeRm();
         s.current = nullptr;
         s.connected = false;
     }
     m_released = false;
 
-    // The first library.
-    ClientLibrary &first = s.libs[0];
-    if (!first.library.isLoaded()) {
+    // The first library (or the installed functions).
+    ClientLibrary &first = s.injected.injected ? s.injected : s.libs[0];
+    if (!first.loaded()) {
         first.library.setFileName(libraryPath(0));
         first.library.load();
     }
     int error = StackErrorNoLibrary;
     bool opened = false;
-    if (first.library.isLoaded()) {
+    if (first.loaded() && !first.injected) {
         first.openRm = reinterpret_cast<OpenRmFn>(first.library.resolve("viOpenRM"));
         first.closeRm = reinterpret_cast<CloseRmFn>(first.library.resolve("viCloseRM"));
         first.write = reinterpret_cast<WriteFn>(first.library.resolve("viWrite"));
         first.read = reinterpret_cast<ReadFn>(first.library.resolve("viRead"));
         first.errCode = reinterpret_cast<ErrCodeFn>(first.library.resolve("viErrCode"));
         first.selectApp = reinterpret_cast<SelectAppFn>(first.library.resolve("viSelectAppType"));
+    }
+    if (first.loaded()) {
         if (first.openRm && first.closeRm && first.write && first.read && first.selectApp) {
             if (first.errCode && first.errCode() == 9999) {
                 // The oscilloscope software is still starting: wait up to 3 s.
@@ -391,7 +413,7 @@ bool KvDso::openAny()
         }
     }
     if (!opened) {
-        if (!trySecondLibrary) {
+        if (!trySecondLibrary || first.injected) {
             m_lastError = error;
             return false;
         }

@@ -35,6 +35,19 @@ constexpr quint32 kKvPanelCodeA = 0x8104C001u;
 constexpr quint32 kKvPanelCodeB = 0x8204C001u;
 QString kvPanelModelNames();   // "JX-8104P and JX-8204P"
 
+// The client library's functions, as the driver calls them. Installed, a
+// set replaces the library files (the fuzzing harness feeds replies so);
+// null returns to loading the libraries.
+struct KvClientFunctions {
+    int (*openRm)(qint64);
+    void (*closeRm)();
+    int (*write)(const char *);
+    int (*read)(char *, qint64);
+    int (*errCode)();
+    int (*selectApp)(int);
+};
+void setKvClientFunctions(const KvClientFunctions *functions);
+
 // The file names of the two client libraries (in the program's folder).
 QString kvClientLibraryName(int which);
 // Tests point the driver at another folder; empty: the program's folder.

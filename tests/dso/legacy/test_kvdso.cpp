@@ -236,6 +236,25 @@ TEST_F(KvDsoTest, ArmsOnTheExternalTriggerAndReadsThroughTheAdapter)
     EXPECT_EQ(driver->measurement(1, 0), 2000);
 }
 
+TEST_F(KvDsoTest, RecordLengthBeyondTheModelKeepsTheBuffer)
+{
+    start(ownOptions());
+    KvDso dso;
+    ASSERT_TRUE(dso.openAny());
+    StackTriggerRequest full;
+    ASSERT_TRUE(dso.armForStack(&full));
+    scope->fireTrigger();
+    ASSERT_TRUE(dso.isCaptureDone());
+    EXPECT_EQ(dso.pointCount(true), 1000);
+    // The JX-2104 holds 2,000,000 points: a larger length is no record of it.
+    ASSERT_TRUE(dso.query("HORIZONTAL:RECORDLENGTH 3000000", nullptr, 0));
+    EXPECT_TRUE(dso.isCaptureDone());
+    EXPECT_EQ(dso.pointCount(true), 1000);
+    ASSERT_TRUE(dso.query("HORIZONTAL:RECORDLENGTH 2000000", nullptr, 0));
+    EXPECT_TRUE(dso.isCaptureDone());
+    EXPECT_EQ(dso.pointCount(true), 2000000);
+}
+
 TEST_F(KvDsoTest, SettingsOnlyArmingLeavesTheTriggerAlone)
 {
     start(ownOptions());
