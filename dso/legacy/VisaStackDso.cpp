@@ -85,7 +85,13 @@ ViStatus VisaStackDso::identify(ViSession session, StackConnectRecord &record)
         return st;
     answer.truncate(int(qstrnlen(answer.constData(), got)));
     record.identity = QString::fromLatin1(answer).trimmed();
-    return matchModel(answer) ? 0 : kStatusNotSupportedDevice;
+    // The match may ask the instrument more (a brand's checks), on this
+    // session.
+    const ViSession kept = m_session;
+    m_session = session;
+    const bool matched = matchModel(answer);
+    m_session = kept;
+    return matched ? 0 : kStatusNotSupportedDevice;
 }
 
 bool VisaStackDso::openAt(quint32 packedIpv4, int connection)

@@ -186,6 +186,7 @@ SimScope::SimScope(const ScopeOptions &options)
         m_ch[i].offset = i == 0 ? 1.5 : 0.0;
     }
     m_dataStop = m_record;
+    m_unsigned = m_opt.keysightUnsignedAtStart;
     // The own brand moves a trace by its position in divisions.
     if (m_opt.brand == Own)
         for (Channel &c : m_ch) {
@@ -750,7 +751,50 @@ bool SimScope::keysight(const std::string &h, const std::string &a, bool q, std:
         return true;
     }
     if (match(h, "CHANnel#:DISPlay", &c) && channelOk()) {
-        r = m_ch[size_t(c - 1)].on ? "1" : "0";
+        if (q)
+            r = m_ch[size_t(c - 1)].on ? "1" : "0";
+        else
+            m_ch[size_t(c - 1)].on = a == "1" || startsWithCi(a, "ON");
+        return true;
+    }
+    // What the dedicated driver asks besides: the operation event register,
+    // the time base's delay and range (both trees), the Infiniium probe
+    // commands and labels.
+    if (match(h, "OPERegister:EVENt")) {
+        if (q)
+            r = "0";
+        return true;
+    }
+    if (match(h, "TIMebase:DELay") || match(h, "TIMebase:WINDow:DELay") || match(h, "TIMebase:OFFSet")
+        || match(h, "TIMebase:POSition")) {
+        if (q)
+            r = number((0.5 - m_opt.triggerPositionPct / 100.0) * double(m_record) / m_sampleRate);
+        return true;
+    }
+    if (match(h, "TIMebase:RANGe") || match(h, "TIMebase:SCALe")) {
+        if (q)
+            r = number(double(m_record) / m_sampleRate / (match(h, "TIMebase:SCALe") ? 10.0 : 1.0));
+        return true;
+    }
+    if (match(h, "TIMebase:VIEW") || match(h, "TRIGger:EDGE:SWEep"))
+        return true;
+    if (match(h, "CHANnel#:PROBe:ATTenuation", &c) && channelOk()) {
+        if (q)
+            r = "DIV" + number(m_ch[size_t(c - 1)].probe);
+        else
+            m_ch[size_t(c - 1)].probe = startsWithCi(a, "DIV10") ? 10 : 1;
+        return true;
+    }
+    if (match(h, "CHANnel#:PROBe:COUPling", &c) && channelOk()) {
+        if (q)
+            r = m_ch[size_t(c - 1)].ac ? "AC" : "DC";
+        else
+            m_ch[size_t(c - 1)].ac = startsWithCi(a, "AC");
+        return true;
+    }
+    if (match(h, "CHANnel#:LABel", &c) && channelOk()) {
+        if (q)
+            r = "\"CHAN" + std::to_string(c) + "\"";
         return true;
     }
     if (match(h, "CHANnel#:COUPling", &c) && channelOk()) {

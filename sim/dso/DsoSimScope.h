@@ -74,6 +74,7 @@ struct ScopeOptions {
     int errorChannel = 0;            // this channel answers its scale query but queues an error
     bool neverComplete = false;      // the acquisition never completes
     bool ignoreRun = false;          // a run command leaves the acquisition stopped (never armed)
+    bool keysightUnsignedAtStart = false;  // byte samples unsigned before any :WAVeform:UNSigned
     // The own brand: the client library's state query answers 9999 (still
     // starting) for this long after the scope was made (-1: for ever), or 7
     // (the oscilloscope software is too old); "*NUMCHS?" answers this text
