@@ -72,6 +72,9 @@ DsoFlowDlg::DsoFlowDlg(const DsoConnectParams &params, QWidget *parent)
     // Return in an entry (the address, the runtime, a cell) presses no button.
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
+    // The steps take most of the height; the transcript keeps its minimum.
+    ui->splitter->setStretchFactor(0, 3);
+    ui->splitter->setStretchFactor(1, 1);
     setupStepTable(ui->twInit);
     setupStepTable(ui->twWait);
     setupStepTable(ui->twRead);

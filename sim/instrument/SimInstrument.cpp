@@ -176,6 +176,7 @@ const std::vector<ProtocolInfo> &protocolOptions()
     static const std::vector<ProtocolInfo> list = {
         {100, "I2C"},      {101, "SPI"},       {102, "UART"},     {103, "MDIO"},      {104, "CAN"},
         {110, "LIN"},      {111, "USB 1.1"},   {112, "ProfiBus"}, {113, "I2S"},       {115, "BiSS-C"},
+        {116, "PWM"},
         {117, "Modbus"},   {118, "SMBus"},     {119, "PMBus"},    {121, "HIDoverI2C"}, {122, "DALI2"},
         {124, "USB PD"},   {125, "MIPI I3C"},  {126, "DP_AuxCh"}, {0x11003E8, "SENT"}, {0x1100514, "10BASE-T1S"},
         {0x110060E, "LTPI"},

@@ -5,6 +5,7 @@
 #include "core/device/DrvLib.h"
 #include "la/capture/LaFrameLayout.h"
 #include "sim/core/SimDriverControl.h"
+#include "sim/core/SimGenerators.h"
 #include "sim/core/SimJournal.h"
 #include "sim/core/SimSettings.h"
 #include "sim/pa/LtpiWords.h"
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(SimDriverTest, InformationCodesDescribeAUsableInstrument)
 {
-    EXPECT_EQ(info(1), 21);   // the demonstration model carries the LTPI probe
+    EXPECT_EQ(info(1), 22);   // the demonstration model carries the LTPI probe
     unsigned char item[24] = {};
     std::memcpy(item, "\0\0\0\0", 4);
     ASSERT_TRUE(DrvLib::paGetInfo(slot, 2, item));
@@ -62,7 +63,7 @@ TEST_F(SimDriverTest, InformationCodesDescribeAUsableInstrument)
     std::memcpy(&id, item + 20, 4);
     EXPECT_EQ(id, 100);
     EXPECT_STREQ(reinterpret_cast<char *>(item + 4), "I2C");
-    int32_t past[6] = {21};
+    int32_t past[6] = {22};
     EXPECT_FALSE(DrvLib::paGetInfo(slot, 2, past));
 
     EXPECT_EQ(info(6), 1);
@@ -89,6 +90,26 @@ TEST_F(SimDriverTest, InformationCodesDescribeAUsableInstrument)
     int32_t v = 5;
     EXPECT_FALSE(DrvLib::paGetInfo(31, 6, &v)); // nothing connected there
     EXPECT_EQ(v, 5);
+}
+
+TEST_F(SimDriverTest, EveryProtocolWithDemonstrationWordsIsOffered)
+{
+    // A protocol the instrument has traffic for but does not list could not be
+    // chosen on a page.
+    std::set<int32_t> offered;
+    const int32_t count = info(1);
+    for (int32_t i = 0; i < count; ++i) {
+        unsigned char item[24] = {};
+        std::memcpy(item, &i, 4);
+        ASSERT_TRUE(DrvLib::paGetInfo(slot, 2, item));
+        int32_t id;
+        std::memcpy(&id, item + 20, 4);
+        offered.insert(id);
+    }
+    for (int32_t key : sim::GeneratorRegistry::instance().paWordSourceKeys()) {
+        if (key != sim::kLaChannelWordsKey)
+            EXPECT_TRUE(offered.count(key)) << sim::GeneratorRegistry::instance().paWordSourceName(key) << " (" << key << ")";
+    }
 }
 
 TEST_F(SimDriverTest, TheSettingsVaryWhatADemonstrationModelAnswers)
