@@ -120,22 +120,6 @@ bool IsValidI3cDynamicAddress(int a)
     }
 }
 
-int ParseParenHexCode(const QString &text)
-{
-    const int open = text.indexOf(QLatin1Char('('));
-    if (open < 0)
-        return -1;
-    const int close = text.indexOf(QLatin1Char(')'), open + 1);
-    if (close < 0)
-        return -1;
-    QString inner = text.mid(open + 1, close - open - 1).trimmed();
-    if (inner.endsWith(QLatin1Char('h')) || inner.endsWith(QLatin1Char('H')))
-        inner.chop(1);
-    bool ok = false;
-    const uint v = inner.toUInt(&ok, 16);
-    return (ok && !inner.isEmpty()) ? int(v & 0xFF) : -1;
-}
-
 QString MctpStatusText(qint64 code)
 {
     const int c = int(code & 0xFF);

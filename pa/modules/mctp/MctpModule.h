@@ -10,6 +10,7 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/mctp/MctpCore.h"
+#include "pa/modules/mctp/MctpFieldGrid.h"
 
 #include <QHash>
 #include <QMutex>
@@ -72,10 +73,6 @@ quint64 MctpSampleRate(int index);
 // "Broadcast" or "Direct" for a text that is or begins with it and a blank; the text otherwise.
 QString MctpTypeBaseText(const QString &text);
 bool IsValidI3cDynamicAddress(int address);
-// The code in parentheses of a text: the text between the first "(" and the
-// next ")", trimmed, a trailing "h" removed, read as hexadecimal (low 8 bits);
-// -1 when there is none.
-int ParseParenHexCode(const QString &text);
 // The status text of a code (a CCC name with bit 17, else a state name).
 QString MctpStatusText(qint64 code);
 
