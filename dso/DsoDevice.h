@@ -55,4 +55,13 @@ IDsoDevice *createDevice(int brandId);
 using DsoDeviceCreate = IDsoDevice *(*)(qint32 brandId);
 bool registerDsoDevice(qint32 brandId, DsoDeviceCreate create);
 
+// The dedicated route's table: the device that presents a brand's dedicated
+// driver (dso/legacy registers one per driver module), null for an id
+// without a driver.
+bool registerDedicatedDso(qint32 brandId, DsoDeviceCreate create);
+IDsoDevice *createDedicatedDevice(int brandId);
+// The device of the route in use (useV2): the generic device or the
+// dedicated one.
+IDsoDevice *createRouteDevice(int brandId);
+
 } // namespace DsoStackV2

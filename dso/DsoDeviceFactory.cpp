@@ -1,9 +1,14 @@
-// The device factory: brand id -> device class. Each brand's device is a
-// module (dso/devices/<brand>/) that registers its class for its ids; the
-// table keeps the places in brand-id order (core/base/ModuleRegistry.h).
+// The device factory: brand id -> device class, one table per route. Each
+// brand's generic device is a module (dso/devices/<brand>/) that registers its
+// class for its ids; each dedicated driver (dso/legacy/<brand>/) registers the
+// device that presents it. The tables keep the places in brand-id order
+// (core/base/ModuleRegistry.h).
 
 #include "dso/DsoDevice.h"
 #include "core/base/ModuleRegistry.h"
+#include "dso/DsoCommandLog.h"
+
+#include <vector>
 
 namespace DsoStackV2 {
 
@@ -21,13 +26,28 @@ DsoDeviceEntry placeholder(qint32 id)
 
 using DeviceTable = ModuleTable<DsoDeviceEntry, &DsoDeviceEntry::brandId>;
 
+// Every brand id of the brand table has its place, the maker's own (1)
+// included.
+const std::vector<qint32> kBrandOrder = {BrandTavik, BrandAgilent, BrandGwInstek, BrandHameg, BrandKeysight, BrandLeCroy, BrandRohdeSchwarz, BrandTektronix};
+
 DeviceTable &table()
 {
-    // Every brand id of the brand table has its place, the maker's own (1)
-    // included.
-    static DeviceTable t({BrandTavik, BrandAgilent, BrandGwInstek, BrandHameg, BrandKeysight, BrandLeCroy, BrandRohdeSchwarz, BrandTektronix},
-                         &placeholder);
+    static DeviceTable t(kBrandOrder, &placeholder);
     return t;
+}
+
+DeviceTable &dedicatedTable()
+{
+    static DeviceTable t(kBrandOrder, &placeholder);
+    return t;
+}
+
+IDsoDevice *createFrom(const DeviceTable &t, int brandId)
+{
+    const int i = t.indexOf(brandId);
+    if (i < 0 || !t.at(i).create)
+        return nullptr;
+    return t.at(i).create(brandId);
 }
 
 } // namespace
@@ -39,11 +59,22 @@ bool registerDsoDevice(qint32 brandId, DsoDeviceCreate create)
 
 IDsoDevice *createDevice(int brandId)
 {
-    const DeviceTable &t = table();
-    const int i = t.indexOf(brandId);
-    if (i < 0 || !t.at(i).create)
-        return nullptr;
-    return t.at(i).create(brandId);
+    return createFrom(table(), brandId);
+}
+
+bool registerDedicatedDso(qint32 brandId, DsoDeviceCreate create)
+{
+    return create && dedicatedTable().add({brandId, create});
+}
+
+IDsoDevice *createDedicatedDevice(int brandId)
+{
+    return createFrom(dedicatedTable(), brandId);
+}
+
+IDsoDevice *createRouteDevice(int brandId)
+{
+    return useV2() ? createDevice(brandId) : createDedicatedDevice(brandId);
 }
 
 } // namespace DsoStackV2

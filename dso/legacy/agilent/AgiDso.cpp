@@ -1,6 +1,7 @@
 // The dedicated Agilent/Keysight driver.
 
 #include "dso/legacy/agilent/AgiDso.h"
+#include "dso/legacy/DedicatedDso.h"
 
 #include <cstring>
 
@@ -689,8 +690,8 @@ namespace dso::legacy::agilent {
 void registerModule()
 {
     const auto create = [](qint32) -> DsoStackV2::StackDso * { return new DsoStackV2::AgiDso; };
-    DsoStackV2::registerStackDso(DsoStackV2::BrandAgilent, create);
-    DsoStackV2::registerStackDso(DsoStackV2::BrandKeysight, create);
+    DsoStackV2::registerDedicatedStackDso(DsoStackV2::BrandAgilent, create);
+    DsoStackV2::registerDedicatedStackDso(DsoStackV2::BrandKeysight, create);
 }
 
 } // namespace dso::legacy::agilent

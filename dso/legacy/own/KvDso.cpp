@@ -1,4 +1,6 @@
 #include "dso/legacy/own/KvDso.h"
+#include "dso/legacy/DedicatedDso.h"
+#include "dso/DsoRecords.h"
 
 #include <QCoreApplication>
 #include <QLibrary>
@@ -1110,7 +1112,7 @@ namespace dso::legacy::own {
 void registerModule()
 {
     using namespace DsoStackV2;
-    registerStackDso(1, [](qint32) -> StackDso * { return new KvDso; });
+    registerDedicatedStackDso(BrandTavik, [](qint32) -> StackDso * { return new KvDso; });
 }
 
 } // namespace dso::legacy::own

@@ -1,6 +1,7 @@
 // The dedicated Tektronix driver.
 
 #include "dso/legacy/tektronix/TekDso.h"
+#include "dso/legacy/DedicatedDso.h"
 
 #include <cstring>
 
@@ -877,7 +878,7 @@ namespace dso::legacy::tektronix {
 
 void registerModule()
 {
-    DsoStackV2::registerStackDso(DsoStackV2::BrandTektronix, [](qint32) -> DsoStackV2::StackDso * { return new DsoStackV2::TekDso; });
+    DsoStackV2::registerDedicatedStackDso(DsoStackV2::BrandTektronix, [](qint32) -> DsoStackV2::StackDso * { return new DsoStackV2::TekDso; });
 }
 
 } // namespace dso::legacy::tektronix
