@@ -12,6 +12,8 @@
 
 namespace pa::modules::mctp {
 
+struct SpdmSizeState;
+
 // Message type 00h, MCTP Control (MctpControl.cpp).
 void DecodeMctpControl(FieldGrid &grid, const quint8 *body, int len, int offsetBase);
 // The name of a completion code (empty for none) and the text the Control
@@ -32,8 +34,9 @@ void DecodeEthernetBody(FieldGrid &grid, const quint8 *body, int len, int offset
 // Message type 04h, NVMe-MI (MctpNvmeMi.cpp); ic: integrity check present.
 void DecodeNvmeMiBody(FieldGrid &grid, const quint8 *body, int len, int offsetBase, int ic);
 
-// Message type 05h, SPDM, and 06h, secured messages (MctpSpdm.cpp).
-void DecodeSpdm(FieldGrid &grid, const quint8 *body, int len, int offsetBase);
+// Message type 05h, SPDM, and 06h, secured messages (MctpSpdm.cpp); the
+// SPDM sizes are the detail page's copy of the module's.
+void DecodeSpdm(FieldGrid &grid, const quint8 *body, int len, int offsetBase, const SpdmSizeState &sizes);
 void DecodeSecuredMessage(FieldGrid &grid, const quint8 *body, int len, int offsetBase);
 
 // Message types 07h (fmApi 1, CXL FM API) and 08h (fmApi 0, CXL Type 3 CCI) (MctpCxl.cpp).
