@@ -13,8 +13,12 @@
 #include <QSettings>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace dsotest {
 
@@ -63,12 +67,38 @@ public:
     }
     dsosim::Wire wireKind() const { return m_wire; }
 
+    // A command without a reply reaches the simulator some time after the
+    // write returns (later still on a loaded machine): these wait for its
+    // effect, up to ten seconds.
+    bool journalHas(const std::string &line) const
+    {
+        return waitUntil([&] {
+            const std::vector<std::string> j = scope->journal();
+            return std::find(j.begin(), j.end(), line) != j.end();
+        });
+    }
+    bool reachesAcquisitionState(int state) const
+    {
+        return waitUntil([&] { return scope->acquisitionState() == state; });
+    }
+
     std::shared_ptr<dsosim::SimScope> scope;
     std::unique_ptr<dsosim::SimServer> server;
     QTemporaryDir dir;
     bool ok = false;
 
 private:
+    template <typename Pred>
+    static bool waitUntil(Pred done)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (done())
+                return true;
+            QThread::msleep(10);
+        }
+        return done();
+    }
+
     dsosim::Wire m_wire = dsosim::Wire::Framed;
 };
 

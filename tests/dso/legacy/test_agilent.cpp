@@ -43,19 +43,6 @@ DsoConnectParams params(qint32 brand, qint32 kind)
     return p;
 }
 
-// A command without a reply reaches the simulator after the write returns:
-// give it a moment.
-bool journalHas(const dsotest::SimRig &rig, const char *line)
-{
-    for (int i = 0; i < 200; ++i) {
-        const std::vector<std::string> j = rig.scope->journal();
-        if (std::find(j.begin(), j.end(), line) != j.end())
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
-
 TEST(AgiDso, OpensArmsPollsAndReadsTheRamp)
 {
     struct Case {
@@ -81,9 +68,9 @@ TEST(AgiDso, OpensArmsPollsAndReadsTheRamp)
         EXPECT_EQ(adapter.channelCount(), 4);
 
         ASSERT_TRUE(adapter.configure(DsoCaptureSetup()));
-        EXPECT_TRUE(journalHas(rig, ":TRIGger:EDGE:SOURce EXT"));
-        EXPECT_TRUE(journalHas(rig, ":ACQuire:POINts 8000000"));
-        EXPECT_EQ(rig.scope->acquisitionState(), 1);
+        EXPECT_TRUE(rig.journalHas(":TRIGger:EDGE:SOURce EXT"));
+        EXPECT_TRUE(rig.journalHas(":ACQuire:POINts 8000000"));
+        ASSERT_TRUE(rig.reachesAcquisitionState(1)) << "the driver armed the instrument";
         EXPECT_FALSE(driver->isCaptureDone());
         rig.scope->fireTrigger();
         EXPECT_EQ(adapter.poll(), StateComplete);
@@ -103,7 +90,7 @@ TEST(AgiDso, OpensArmsPollsAndReadsTheRamp)
         const double mv1 = set.channels[0].gain * (double(quint8(set.data[0][10])) - set.channels[0].zeroCode - 128.0);
         EXPECT_NEAR(mv1, rig.scope->sampleVolts(1, 10) * 1000.0, rig.scope->voltsPerCode(1) * 1000.0);
         // The time range is put back after the read.
-        EXPECT_TRUE(journalHas(rig, ":TIMebase:RANGe 2e-05"));
+        EXPECT_TRUE(rig.journalHas(":TIMebase:RANGe 2e-05"));
     }
 }
 
@@ -187,17 +174,17 @@ TEST(AgiDso, InfiniiumProbeCommands)
     ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
     EXPECT_EQ(d.family(), 12);
     EXPECT_TRUE(d.setProbeAttenuation(2, 10.0));
-    EXPECT_TRUE(journalHas(rig, ":CHANnel3:PROBe:ATTenuation DIV10"));
+    EXPECT_TRUE(rig.journalHas(":CHANnel3:PROBe:ATTenuation DIV10"));
     EXPECT_DOUBLE_EQ(d.probeAttenuation(2), 10.0);
     EXPECT_TRUE(d.setProbeAttenuation(2, 9.99));
-    EXPECT_TRUE(journalHas(rig, ":CHANnel3:PROBe:ATTenuation DIV1"));
+    EXPECT_TRUE(rig.journalHas(":CHANnel3:PROBe:ATTenuation DIV1"));
     EXPECT_TRUE(d.setProbeAttenuation(7, 10.0));
     EXPECT_TRUE(d.setCoupling(0, true));
-    EXPECT_TRUE(journalHas(rig, ":CHANnel1:PROBe:COUPling AC"));
+    EXPECT_TRUE(rig.journalHas(":CHANnel1:PROBe:COUPling AC"));
     StackTriggerRequest r;
     ASSERT_TRUE(d.armForStack(&r));
-    EXPECT_TRUE(journalHas(rig, ":TRIGger:EDGE:SOURce AUX"));
-    EXPECT_TRUE(journalHas(rig, ":TRIGger:LEVel AUX,0.6"));
+    EXPECT_TRUE(rig.journalHas(":TRIGger:EDGE:SOURce AUX"));
+    EXPECT_TRUE(rig.journalHas(":TRIGger:LEVel AUX,0.6"));
 }
 
 TEST(AgiDso, ModelTable)
