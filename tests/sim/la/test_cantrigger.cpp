@@ -16,6 +16,7 @@
 #include "sim/la/ProtocolTrigEval.h"
 #include "sim/pa/LaRender.h"
 #include "support/TestEnv.h"
+#include "DemoTriggerRun.h"
 
 #include <QDir>
 #include <QProcess>
@@ -36,83 +37,21 @@ constexpr uint64_t kPeriodPs = 1000000000000ull / kRate;
 constexpr uint64_t kNone = ~0ull;
 constexpr int kChannel = 6;
 
-struct Capture {
-    bool fired = false;
-    uint64_t fromPs = 0, trigPs = 0;
-    std::vector<std::pair<uint64_t, bool>> levels;
-};
+using Capture = trigsim::DemoCapture;
 
 Capture capture(sim::TrafficScenario &scenario, const std::vector<uint8_t> &trigger)
 {
-    sim::LaCaptureConfig cfg;
-    cfg.workMode = 104;
-    cfg.sampleRate = kRate;
-    cfg.scenario = &scenario;
-    cfg.freeRun = false;
-    cfg.triggerPercent = 20;
-    cfg.trigger = trigger;
-    cfg.channelMask = 1u << kChannel;
-    sim::AddWorkModeLayer(scenario, cfg);
-    auto src = simla::makeDemoFrames(cfg);
-    std::vector<uint8_t> buf(1 << 20);
-    std::atomic<bool> stop{false};
-    std::atomic<uint64_t> done{0};
-    const sim::LaCaptureResult r = src->capture(buf.data(), buf.size(), stop, done);
-    const LaFrameLayout &layout = *laFrameLayoutForMode(kLaModePlain);
-    const int fb = layout.frameBytes();
-    const uint64_t pre = (buf.size() / fb) * 20 / 100 * fb;
-    Capture run;
-    uint64_t ticks = 0;
-    bool fromSeen = false;
-    for (uint64_t off = 0; off + fb <= r.endOffset; off += fb) {
-        const LaFrame f = laDecodeFrame(laReadFrameWord(buf.data() + off, fb), layout);
-        if (f.type == LaFrameTransitionA || f.type == LaFrameTransitionB || f.type == LaFrameTimeExtension
-            || f.type == LaFrameMemoryFull)
-            ticks += f.ticks;
-        if (f.type != LaFrameTransitionA && f.type != LaFrameTransitionB)
-            continue;
-        const bool level = (f.state >> kChannel) & 1;
-        if (run.levels.empty() || run.levels.back().second != level)
-            run.levels.emplace_back(ticks * kPeriodPs, level);
-        if (!fromSeen && off >= pre) {
-            fromSeen = true;
-            run.fromPs = ticks * kPeriodPs;
-        }
-        if (off == r.triggerOffset && off != pre)
-            run.trigPs = ticks * kPeriodPs;
-    }
-    run.fired = run.trigPs != 0;
-    return run;
+    trigsim::DemoCaptureSpec spec;
+    spec.workMode = 104;
+    spec.layoutMode = kLaModePlain;
+    spec.rate = kRate;
+    spec.channelMask = 1u << kChannel;
+    spec.levelChannel = kChannel;
+    return trigsim::runDemoCapture(scenario, spec, trigger);
 }
 
-void putState(TRIG_RECORD &rec, int s, quint8 mask, int next)
-{
-    quint8 *P = rec.programBytes();
-    P[TrigProg::maskA(s)] = mask;
-    quint16 w = TrigCtl::Written;
-    if (next < 0)
-        w |= TrigCtl::FireTrigger;
-    else
-        w |= quint16((next + 1) << TrigCtl::NextShift);
-    P[TrigProg::wordA(s)] = quint8(w);
-    P[TrigProg::wordA(s) + 1] = quint8(w >> 8);
-}
-
-// Event 0 in state 0; it fires at once or, with passes > 1, through a
-// counter state that returns to state 0.
-void programOf(TRIG_RECORD &rec, int passes)
-{
-    quint8 *P = rec.programBytes();
-    P[TrigProg::StartByte] = 1;
-    if (passes <= 1) {
-        putState(rec, 0, 0x01, -1);
-        return;
-    }
-    putState(rec, 0, 0x01, 8);
-    P[TrigProg::cntNextElse(0)] = quint8(0 | (0 + 1) << 4);
-    P[TrigProg::cntFlags(0)] = TrigCntFlag::FireTrigger | TrigCntFlag::Written;
-    P[TrigProg::counter(0)] = quint8(passes - 1);
-}
+using trigsim::programOf;
+using trigsim::putState;
 
 struct Case {
     const char *name;

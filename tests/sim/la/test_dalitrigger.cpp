@@ -6,6 +6,7 @@
 // dali decoder reads the captured line (written as VCD) into the same
 // 16-bit forward frames and answers.
 
+#include "DemoTriggerRun.h"
 #include "la/capture/LaFrameLayout.h"
 #include "la/trigger/protocols/dali/DaliClause.h"
 #include "sim/core/SimGenerators.h"
@@ -38,58 +39,18 @@ constexpr uint64_t kPeriodPs = 1000000000000ull / kRate;
 constexpr int kChannel = 6;
 constexpr uint64_t kSeed = 4;
 
-struct Capture {
-    uint64_t fromPs = 0, trigPs = 0;
-    bool fired = false;
-    long long kind = -1;
-    std::vector<std::pair<uint64_t, bool>> levels;
-};
+using Capture = trigsim::DemoCapture;
 
 Capture capture(const std::vector<uint8_t> &trigger)
 {
     sim::TrafficScenario scenario(kSeed);
-    sim::LaCaptureConfig cfg;
-    cfg.workMode = simla::kDaliWorkMode;
-    cfg.sampleRate = kRate;
-    cfg.scenario = &scenario;
-    cfg.freeRun = false;
-    cfg.triggerPercent = 20;
-    cfg.trigger = trigger;
-    cfg.channelMask = 1u << kChannel;
-    sim::AddWorkModeLayer(scenario, cfg);
-    sim::CallJournal::instance().clear();
-    auto src = simla::makeDemoFrames(cfg);
-    std::vector<uint8_t> buf(1 << 16);
-    std::atomic<bool> stop{false};
-    std::atomic<uint64_t> done{0};
-    const sim::LaCaptureResult r = src->capture(buf.data(), buf.size(), stop, done);
-    const LaFrameLayout &layout = *laFrameLayoutForMode(simla::kDaliWorkMode);
-    const int fb = layout.frameBytes();
-    const uint64_t pre = (buf.size() / fb) * 20 / 100 * fb;
-    Capture run;
-    uint64_t ticks = 0;
-    bool fromSeen = false;
-    for (uint64_t off = 0; off + fb <= r.endOffset; off += fb) {
-        const LaFrame f = laDecodeFrame(laReadFrameWord(buf.data() + off, fb), layout);
-        if (f.type == LaFrameTransitionA || f.type == LaFrameTransitionB || f.type == LaFrameTimeExtension ||
-            f.type == LaFrameMemoryFull)
-            ticks += f.ticks;
-        if (f.type != LaFrameTransitionA && f.type != LaFrameTransitionB)
-            continue;
-        const bool level = (f.state >> kChannel) & 1;
-        if (run.levels.empty() || run.levels.back().second != level)
-            run.levels.emplace_back(ticks * kPeriodPs, level);
-        if (!fromSeen && off >= pre) {
-            fromSeen = true;
-            run.fromPs = ticks * kPeriodPs;
-        }
-        if (off == r.triggerOffset && off != pre)
-            run.trigPs = ticks * kPeriodPs;
-    }
-    run.fired = run.trigPs != 0;
-    for (const std::string &line : sim::CallJournal::instance().lines())
-        std::sscanf(line.c_str(), "simLaTrigger(%lld", &run.kind);
-    return run;
+    trigsim::DemoCaptureSpec spec;
+    spec.workMode = simla::kDaliWorkMode;
+    spec.rate = kRate;
+    spec.channelMask = 1u << kChannel;
+    spec.levelChannel = kChannel;
+    spec.bytes = 1 << 16;
+    return trigsim::runDemoCapture(scenario, spec, trigger);
 }
 
 // Event 0 alone in state 0, firing.

@@ -7,6 +7,7 @@
 // decoder, reading the captured levels written as VCD, shows the byte at the
 // trigger and none like it between the pre-trigger part and the trigger.
 
+#include "DemoTriggerRun.h"
 #include "la/capture/LaFrameLayout.h"
 #include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
 #include "sim/core/SimGenerators.h"
@@ -163,20 +164,7 @@ void putSlot(TRIG_RECORD &rec, int i, const Slot &s)
     rec.u8Family231 |= quint8(1u << i);
 }
 
-// Program: state `s` waits for the events of `mask` and goes on to `next`
-// (-1: fires the trigger).
-void putState(TRIG_RECORD &rec, int s, quint8 mask, int next)
-{
-    quint8 *P = rec.programBytes();
-    P[TrigProg::maskA(s)] = mask;
-    quint16 w = TrigCtl::Written;
-    if (next < 0)
-        w |= TrigCtl::FireTrigger;
-    else
-        w |= quint16((next + 1) << TrigCtl::NextShift);
-    P[TrigProg::wordA(s)] = quint8(w);
-    P[TrigProg::wordA(s) + 1] = quint8(w >> 8);
-}
+using trigsim::putState;
 
 TRIG_RECORD baseRecord(int scl = 0, int sda = 1)
 {

@@ -15,6 +15,7 @@
 #include "sim/la/ProfibusTraffic.h"
 #include "sim/pa/LaRender.h"
 #include "support/TestEnv.h"
+#include "DemoTriggerRun.h"
 
 #include <QDir>
 #include <QProcess>
@@ -38,54 +39,19 @@ constexpr uint64_t kUnitPs = 100000;    // VCD unit: 100 ns
 constexpr uint32_t kBaud = 500000;
 constexpr uint64_t kBitPs = 2000000;
 
-struct Capture {
-    bool fired = false;
-    uint64_t fromPs = 0, trigPs = 0;
-    std::vector<std::pair<uint64_t, bool>> levels;   // where the line changes
-};
+using Capture = trigsim::DemoCapture;
 
 Capture capture(const std::vector<uint8_t> &trigger, int channel)
 {
     sim::TrafficScenario scenario(4);
-    sim::LaCaptureConfig cfg;
-    cfg.workMode = 112;
-    cfg.sampleRate = kRate;
-    cfg.scenario = &scenario;
-    cfg.freeRun = false;
-    cfg.triggerPercent = 25;
-    cfg.trigger = trigger;
-    cfg.channelMask = 1u << channel;
-    sim::AddWorkModeLayer(scenario, cfg);
-    auto src = simla::makeDemoFrames(cfg);
-    std::vector<uint8_t> buf(1 << 20);
-    std::atomic<bool> stop{false};
-    std::atomic<uint64_t> done{0};
-    const sim::LaCaptureResult r = src->capture(buf.data(), buf.size(), stop, done);
-    const LaFrameLayout &layout = *laFrameLayoutForMode(kLaModePlain);
-    const int fb = layout.frameBytes();
-    const uint64_t pre = (buf.size() / fb) * 25 / 100 * fb;
-    Capture run;
-    uint64_t ticks = 0;
-    bool fromSeen = false;
-    for (uint64_t off = 0; off + fb <= r.endOffset; off += fb) {
-        const LaFrame f = laDecodeFrame(laReadFrameWord(buf.data() + off, fb), layout);
-        if (f.type == LaFrameTransitionA || f.type == LaFrameTransitionB || f.type == LaFrameTimeExtension ||
-            f.type == LaFrameMemoryFull)
-            ticks += f.ticks;
-        if (f.type != LaFrameTransitionA && f.type != LaFrameTransitionB)
-            continue;
-        const bool level = (f.state >> channel) & 1;
-        if (run.levels.empty() || run.levels.back().second != level)
-            run.levels.emplace_back(ticks * kPeriodPs, level);
-        if (!fromSeen && off >= pre) {
-            fromSeen = true;
-            run.fromPs = ticks * kPeriodPs;
-        }
-        if (off == r.triggerOffset && off != pre)
-            run.trigPs = ticks * kPeriodPs;
-    }
-    run.fired = run.trigPs != 0;
-    return run;
+    trigsim::DemoCaptureSpec spec;
+    spec.workMode = 112;
+    spec.layoutMode = kLaModePlain;
+    spec.rate = kRate;
+    spec.triggerPercent = 25;
+    spec.channelMask = 1u << channel;
+    spec.levelChannel = channel;
+    return trigsim::runDemoCapture(scenario, spec, trigger);
 }
 
 struct Char {

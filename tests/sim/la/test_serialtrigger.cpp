@@ -8,6 +8,7 @@
 // trigger is the one the condition names, and none like it lies between the
 // pre-trigger part and the trigger.
 
+#include "DemoTriggerRun.h"
 #include "la/capture/LaFrameLayout.h"
 #include "la/trigger/protocols/spi/SpiClause.h"
 #include "la/trigger/protocols/uart/UartClause.h"
@@ -91,34 +92,8 @@ Run capture(sim::TrafficScenario &scenario, int32_t mode, const std::vector<uint
     return run;
 }
 
-// Program: state s waits for the events of mask and goes on to next (-1: fires).
-void putState(TRIG_RECORD &rec, int s, quint8 mask, int next)
-{
-    quint8 *P = rec.programBytes();
-    P[TrigProg::maskA(s)] = mask;
-    quint16 w = TrigCtl::Written;
-    if (next < 0)
-        w |= TrigCtl::FireTrigger;
-    else
-        w |= quint16((next + 1) << TrigCtl::NextShift);
-    P[TrigProg::wordA(s)] = quint8(w);
-    P[TrigProg::wordA(s) + 1] = quint8(w >> 8);
-}
-
-// Event 0 fires at once, or after `passes` matches (a counter state).
-void programOf(TRIG_RECORD &rec, int passes)
-{
-    quint8 *P = rec.programBytes();
-    P[TrigProg::StartByte] = 1;
-    if (passes <= 1) {
-        putState(rec, 0, 0x01, -1);
-        return;
-    }
-    putState(rec, 0, 0x01, 8);
-    P[TrigProg::cntNextElse(0)] = quint8(0 | (0 + 1) << 4);   // else back to state 0
-    P[TrigProg::cntFlags(0)] = TrigCntFlag::FireTrigger | TrigCntFlag::Written;
-    P[TrigProg::counter(0)] = quint8(passes - 1);
-}
+using trigsim::programOf;
+using trigsim::putState;
 
 // One row of a decoder's output: where it starts and ends (ps) and its text.
 struct Ann {

@@ -5,6 +5,7 @@
 // of the first packet after the pre-trigger part where the condition or
 // the program holds, by the board's own packet list.
 
+#include "DemoTriggerRun.h"
 #include "la/capture/LaFrameLayout.h"
 #include "la/trigger/protocols/usb11/Usb11Clause.h"
 #include "sim/core/SimGenerators.h"
@@ -31,54 +32,16 @@ constexpr uint64_t kPeriodPs = 1000000000000ull / kRate;
 constexpr int kDp = 2, kDn = 3;
 constexpr uint64_t kSeed = 1;
 
-struct Capture {
-    uint64_t fromPs = 0, trigPs = 0;
-    long long kind = -1;
-    bool fired = false;
-};
+using Capture = trigsim::DemoCapture;
 
 Capture capture(const std::vector<uint8_t> &trigger)
 {
     sim::TrafficScenario scenario(kSeed);
-    sim::LaCaptureConfig cfg;
-    cfg.workMode = 111;
-    cfg.sampleRate = kRate;
-    cfg.scenario = &scenario;
-    cfg.freeRun = false;
-    cfg.triggerPercent = 20;
-    cfg.trigger = trigger;
-    cfg.channelMask = (1u << kDp) | (1u << kDn);
-    sim::AddWorkModeLayer(scenario, cfg);
-    sim::CallJournal::instance().clear();
-    auto src = simla::makeDemoFrames(cfg);
-    std::vector<uint8_t> buf(1 << 20);
-    std::atomic<bool> stop{false};
-    std::atomic<uint64_t> done{0};
-    const sim::LaCaptureResult r = src->capture(buf.data(), buf.size(), stop, done);
-    const LaFrameLayout &layout = *laFrameLayoutForMode(111);
-    const int fb = layout.frameBytes();
-    const uint64_t pre = (buf.size() / fb) * 20 / 100 * fb;
-    Capture run;
-    uint64_t ticks = 0;
-    bool fromSeen = false;
-    for (uint64_t off = 0; off + fb <= r.endOffset; off += fb) {
-        const LaFrame f = laDecodeFrame(laReadFrameWord(buf.data() + off, fb), layout);
-        if (f.type == LaFrameTransitionA || f.type == LaFrameTransitionB || f.type == LaFrameTimeExtension
-            || f.type == LaFrameMemoryFull)
-            ticks += f.ticks;
-        if (f.type != LaFrameTransitionA && f.type != LaFrameTransitionB)
-            continue;
-        if (!fromSeen && off >= pre) {
-            fromSeen = true;
-            run.fromPs = ticks * kPeriodPs;
-        }
-        if (off == r.triggerOffset && off != pre)
-            run.trigPs = ticks * kPeriodPs;
-    }
-    run.fired = run.trigPs != 0;
-    for (const std::string &line : sim::CallJournal::instance().lines())
-        std::sscanf(line.c_str(), "simLaTrigger(%lld", &run.kind);
-    return run;
+    trigsim::DemoCaptureSpec spec;
+    spec.workMode = 111;
+    spec.rate = kRate;
+    spec.channelMask = (1u << kDp) | (1u << kDn);
+    return trigsim::runDemoCapture(scenario, spec, trigger);
 }
 
 // Event 0 in state 0, firing.

@@ -7,12 +7,11 @@
 // family's registration.
 
 #include "la/trigger/TrigFamily.h"
+#include "la/trigger/protocols/PackerRun.h"
 #include "la/trigger/protocols/usb11/Usb11Clause.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -24,21 +23,7 @@ using namespace Usb11Trig;
 
 namespace {
 
-QByteArray hex(const quint8* p, int n) { return QByteArray(reinterpret_cast<const char*>(p), n).toHex(); }
-
-QStringList packer(const QJsonArray& cases)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(PC_TEST_SOURCE_DIR "/tests/la/trigger/protocols/usb11/usb11_packer.py")});
-    p.write(QJsonDocument(cases).toJson());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "packer: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+using trigtest::hex;
 
 struct Event {
     int pid = 0;          // PID index
@@ -161,7 +146,7 @@ TEST(Usb11TriggerBuffer, CasesMatchTheirBytesAndThePacker)
     QJsonArray json;
     for (const Case& c : cases())
         json.append(jsonOf(c));
-    const QStringList outside = packer(json);
+    const QStringList outside = trigtest::runPacker("usb11/usb11_packer.py", json);
     ASSERT_EQ(outside.size(), int(cases().size()));
     for (size_t i = 0; i < cases().size(); ++i) {
         const Case& c = cases()[i];
