@@ -196,7 +196,8 @@ bool LegacyDsoAdapter::readWaveforms(DsoWaveformSet &set)
         set.bytesPerChannel = 2 * points;
         set.triggerIndex = qint32(double(points) * trigger / 100.0);
     } else {
-        set.bytesPerChannel = points;
+        // GW Instek's samples are 16-bit words as well.
+        set.bytesPerChannel = m_brandId == BrandGwInstek ? 2 * points : points;
         if (interval == 0)
             set.triggerIndex = qint32(points / 2);
         else

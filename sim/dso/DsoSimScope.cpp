@@ -113,6 +113,11 @@ bool startsWithCi(const std::string &s, const char *prefix)
 
 } // namespace
 
+bool headerMatches(const std::string &header, const char *pattern, int *n)
+{
+    return match(header, pattern, n);
+}
+
 std::string modelIdentity(int brand, const std::string &line, int channels)
 {
     char buf[160];
@@ -141,7 +146,10 @@ std::string modelIdentity(int brand, const std::string &line, int channels)
         std::snprintf(buf, sizeof buf, "LECROY,WAVESURFER 30%d4Z,LCRY360%dN12345,8.6.1", channels, channels);
         break;
     case GwInstek:
-        std::snprintf(buf, sizeof buf, "GW,GDS-10%d4B,GEQ1%d0123,V1.27", channels, channels);
+        if (gwInstekFamily(line) >= 0)
+            std::snprintf(buf, sizeof buf, "GW,%s,GEQ1%d0123,V1.27", line.c_str(), channels);
+        else
+            std::snprintf(buf, sizeof buf, "GW,GDS-10%d4B,GEQ1%d0123,V1.27", channels, channels);
         break;
     case Own:
         // Six characters of maker, then the model up to the first comma.
@@ -193,6 +201,11 @@ SimScope::SimScope(const ScopeOptions &options)
             c.position = -c.offset / c.scale;
             c.offset = 0;
         }
+    // GW Instek family instruments count from 0 V, on a time base of their own.
+    if (m_opt.brand == GwInstek)
+        m_gwFamily = gwInstekFamily(m_opt.modelLine);
+    if (m_gwFamily >= 0)
+        gwInit();
     m_bornMs = nowMs();
     if (m_opt.runStopIgnored)
         m_ownRunning = false;
@@ -352,6 +365,8 @@ double SimScope::sampleVolts(int channel, int64_t index) const
 
 double SimScope::voltsPerCode(int channel) const
 {
+    if (m_gwFamily >= 0)
+        return m_ch[size_t(channel - 1)].scale * gwInstekLevel(m_gwFamily);
     if (m_opt.brand == Own)
         return m_ch[size_t(channel - 1)].scale / 1000.0;
     return m_ch[size_t(channel - 1)].scale / 25.0;
@@ -360,6 +375,8 @@ double SimScope::voltsPerCode(int channel) const
 double SimScope::zeroVolts(int channel) const
 {
     const Channel &ch = m_ch[size_t(channel - 1)];
+    if (m_gwFamily >= 0)
+        return 0.0;
     if (m_opt.brand == Own)
         return ch.offset - ch.position * ch.scale;
     return ch.offset;
@@ -1135,6 +1152,8 @@ bool SimScope::lecroy(const std::string &h, const std::string &a, bool q, std::s
 
 bool SimScope::gwinstek(const std::string &h, const std::string &a, bool q, std::string &r)
 {
+    if (m_gwFamily >= 0 && gwFamily(h, a, q, r))
+        return true;
     int c = 0;
     auto channelOk = [&]() { return c >= 1 && c <= m_opt.channels; };
     if (match(h, "CHANnel#:SCALe", &c) && channelOk()) {

@@ -139,6 +139,12 @@ private:
     bool rohde(const std::string &h, const std::string &a, bool q, std::string &r);
     bool lecroy(const std::string &h, const std::string &a, bool q, std::string &r);
     bool gwinstek(const std::string &h, const std::string &a, bool q, std::string &r);
+    // The GW Instek families the dedicated driver speaks to (DsoSimGwInstek.cpp).
+    void gwInit();
+    bool gwFamily(const std::string &h, const std::string &a, bool q, std::string &r);
+    std::string gwMemory(int channel) const;
+    int m_gwFamily = -1;
+    double m_timePerDivS = 0;
     bool own(const std::string &h, const std::string &a, bool q, std::string &r);
     int ownStatusByte();
     void ownRunStop();
@@ -188,5 +194,17 @@ private:
 
 // The identity reply of a brand's model line.
 std::string modelIdentity(int brand, const std::string &modelLine, int channels);
+
+// A GW Instek model line naming one of the instruments of the dedicated
+// driver's families ("GDS-2204", "GDS-1102A", "GDS-3254", "GDS-2204E" ...):
+// the family (0 GDS-2000, 1 GDS-1000A, 2 GDS-3000, 3 GDS-2000E), else -1.
+// Their words count volts from 0 V in steps of the channel's volts per
+// division times gwInstekLevel(family).
+int gwInstekFamily(const std::string &modelLine);
+double gwInstekLevel(int family);
+
+// A command header (upper case, without ':' or '?') against a pattern of
+// short/long-form tokens ("CHANnel#:SCALe"); *n gets the channel number.
+bool headerMatches(const std::string &header, const char *pattern, int *n = nullptr);
 
 } // namespace dsosim
