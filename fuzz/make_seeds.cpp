@@ -95,6 +95,7 @@
 #include "pa/modules/mdio/MDIOModule.h"
 #include "sim/pa/I2SWords.h"
 #include "sim/pa/MdioWords.h"
+#include "dso/legacy/gwinstek/GwDso.h"
 
 #include <array>
 #include <cstdio>
@@ -1586,6 +1587,76 @@ void dsoReplies()
     }
 }
 
+// The GW Instek driver's serial stream: what the simulated instrument of
+// each family sends while the driver scans, arms and reads, in order.
+class GwSeedLink : public DsoStackV2::GwDsoPort
+{
+public:
+    GwSeedLink(dsosim::SimScope &scope, QByteArray &record) : m_scope(scope), m_record(record) {}
+    bool open(int port, int) override { return m_open = port == 1; }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    bool write(const QByteArray &bytes) override
+    {
+        for (const QByteArray &line : bytes.split('\n')) {
+            const QByteArray l = line.trimmed();
+            std::string reply;
+            if (!l.isEmpty() && m_scope.handle(l.toStdString(), reply))
+                m_input += QByteArray::fromStdString(reply.empty() || reply.back() != '\n' ? reply + "\n" : reply);
+        }
+        return true;
+    }
+    int read(char *out, int max, ReadEnd end) override
+    {
+        int got = 0;
+        while (got < max && m_pos < m_input.size() && !DsoStackV2::gwReplyComplete(out, got, end))
+            out[got++] = m_input.at(m_pos++);
+        m_record.append(out, got);
+        return got;
+    }
+    QString name() const override { return QStringLiteral("COM1"); }
+
+private:
+    dsosim::SimScope &m_scope;
+    QByteArray &m_record;
+    QByteArray m_input;
+    int m_pos = 0;
+    bool m_open = false;
+};
+
+void gwDsoReplies()
+{
+    using namespace DsoStackV2;
+    struct Case {
+        const char *model;
+        int channels;
+        int record;
+        double rate;
+    };
+    const Case cases[] = {{"GDS-2204", 4, 40, 1e8}, {"GDS-1102A", 2, 4000, 25e6}, {"GDS-3254", 4, 48, 1e9}, {"GDS-2204E", 2, 48, 1e8}};
+    for (const Case &c : cases) {
+        dsosim::ScopeOptions o;
+        o.brand = dsosim::GwInstek;
+        o.modelLine = c.model;
+        o.channels = c.channels;
+        o.recordLength = c.record;
+        o.sampleRate = c.rate;
+        dsosim::SimScope scope(o);
+        QByteArray record;
+        {
+            GwDso d([&]() -> std::unique_ptr<GwDsoPort> { return std::make_unique<GwSeedLink>(scope, record); });
+            if (d.openAny() && d.armForStack(nullptr))
+                d.readWaveforms();
+        }
+        const int row = gwMatchModel(c.model);
+        QByteArray head;
+        head.append(char(row));
+        head.append(char(4));   // the identity from the stream
+        head.append(char(0));
+        seed("gw_dso_replies", c.model, head + record);
+    }
+}
+
 void dsoFlows()
 {
     using namespace DsoStackV2;
@@ -2100,6 +2171,7 @@ int main(int argc, char **argv)
     dpauxEdid();
     dpauxCaptures();
     dsoReplies();
+    gwDsoReplies();
     dsoFlows();
     serialTriggerRecords();
     smbusTriggerRecords();

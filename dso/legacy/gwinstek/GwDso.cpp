@@ -5,6 +5,7 @@
 
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoRecords.h"
+#include "dso/legacy/DedicatedDso.h"
 
 #include <QtEndian>
 
@@ -984,7 +985,7 @@ namespace dso::legacy::gwinstek {
 
 void registerModule()
 {
-    DsoStackV2::registerStackDso(DsoStackV2::BrandGwInstek, [](qint32) -> DsoStackV2::StackDso * { return new DsoStackV2::GwDso; });
+    DsoStackV2::registerDedicatedStackDso(DsoStackV2::BrandGwInstek, [](qint32) -> DsoStackV2::StackDso * { return new DsoStackV2::GwDso; });
 }
 
 } // namespace dso::legacy::gwinstek

@@ -10,6 +10,7 @@
 #include "dso/legacy/DedicatedDso.h"
 #include "dso/legacy/LegacyDsoAdapter.h"
 #include "dso/legacy/agilent/AgiDso.h"
+#include "dso/legacy/gwinstek/GwDso.h"
 #include "dso/legacy/own/KvDso.h"
 #include "dso/legacy/tektronix/TekDso.h"
 
@@ -39,6 +40,7 @@ TEST(DedicatedDsoTable, EachDriverModuleEntersItsBrands)
         {BrandAgilent, &wraps<AgiDso>},
         {BrandKeysight, &wraps<AgiDso>},
         {BrandTektronix, &wraps<TekDso>},
+        {BrandGwInstek, &wraps<GwDso>},
     };
     for (const Case &c : cases) {
         std::unique_ptr<IDsoDevice> a(createDedicatedDevice(c.brand)), b(createDedicatedDevice(c.brand));

@@ -112,6 +112,29 @@ std::shared_ptr<LinkState> simLink(const dsosim::ScopeOptions &o)
     return s;
 }
 
+// A command without a reply reaches the simulator some time after the write
+// returns: these wait for its effect, up to ten seconds.
+template <typename Pred>
+bool eventually(Pred done)
+{
+    for (int i = 0; i < 1000 && !done(); ++i)
+        QThread::msleep(10);
+    return done();
+}
+
+bool journalHas(const dsotest::SimRig &rig, const char *line)
+{
+    return eventually([&] {
+        const std::vector<std::string> j = rig.scope->journal();
+        return std::find(j.begin(), j.end(), line) != j.end();
+    });
+}
+
+bool reachesAcquisitionState(const dsotest::SimRig &rig, int state)
+{
+    return eventually([&] { return rig.scope->acquisitionState() == state; });
+}
+
 bool wrote(const LinkState &s, const std::string &line)
 {
     return std::find(s.lines.begin(), s.lines.end(), line) != s.lines.end();
@@ -179,8 +202,8 @@ TEST_F(GwDsoTest, EveryFamilyCapturesTheSimulatorsWaveformsInMillivolts)
         EXPECT_EQ(session.channelCount(), c.driverChannels);
 
         ASSERT_TRUE(session.setupCapture(DsoCaptureSetup()));
-        EXPECT_TRUE(rig.journalHas(c.source));
-        ASSERT_TRUE(rig.reachesAcquisitionState(1)) << "the driver armed the instrument";
+        EXPECT_TRUE(journalHas(rig, c.source));
+        ASSERT_TRUE(reachesAcquisitionState(rig, 1)) << "the driver armed the instrument";
         rig.scope->fireTrigger();
         int state = 0;
         for (int i = 0; i < 50 && state != StateComplete; ++i) {
@@ -233,7 +256,7 @@ TEST_F(GwDsoTest, PortScanKeepsThePortThatNamesAKnownModel)
     EXPECT_EQ(name, QStringLiteral("GDS-2062"));
     EXPECT_EQ(d.family(), GwGds2000);
     EXPECT_EQ(d.pointCount(false), 25000);
-    EXPECT_TRUE(tek.journalHas("*IDN?"));
+    EXPECT_TRUE(journalHas(tek, "*IDN?"));
     EXPECT_TRUE(d.checkIdentity());
     EXPECT_TRUE(d.close());
 
@@ -517,7 +540,7 @@ TEST_F(GwDsoTest, BadBlocksLeaveTheirChannelOut)
         {"GDS-2000 without a block", "GDS-2102", "ERROR\n", true},
         {"GDS-3000 block shorter than declared", "GDS-3152", "Sampling Period,1.0e-09;\n#3100" + std::string(20, '\x01'), true},
         {"GDS-3000 digit count of 0", "GDS-3152", "Sampling Period,1.0e-09;\n#0\n", true},
-        {"GDS-3000 without a period", "GDS-3152", gds3000Block({1, 2, 3, 4}, "Trigger Address,1;"), true},
+        {"GDS-3000 without a period", "GDS-3152", gds3000Block({1, 2}, "Trigger Address,1;"), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
