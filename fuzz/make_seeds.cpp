@@ -1633,7 +1633,7 @@ void gwDsoReplies()
         int record;
         double rate;
     };
-    const Case cases[] = {{"GDS-2204", 4, 40, 1e8}, {"GDS-1102A", 2, 4000, 25e6}, {"GDS-3254", 4, 48, 1e9}, {"GDS-2204E", 2, 48, 1e8}};
+    const Case cases[] = {{"GDS-2204", 4, 40, 1e8}, {"GDS-1102A", 2, 4000, 25e6}, {"GDS-3254", 4, 48, 1e9}, {"GDS-2204E", 4, 48, 1e8}};
     for (const Case &c : cases) {
         dsosim::ScopeOptions o;
         o.brand = dsosim::GwInstek;
