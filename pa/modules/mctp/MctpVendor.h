@@ -1,0 +1,23 @@
+#pragma once
+// Vendor-defined MCTP messages: type 7Eh starts with a 16-bit PCI vendor ID,
+// type 7Fh with a 32-bit IANA enterprise number. The identifier is shown
+// byte by byte with the vendor's name when it is a well-known one; the
+// vendor-specific rest only by its size.
+
+#include "pa/modules/mctp/MctpFieldGrid.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace pa::modules::mctp {
+
+// Appends the rows of the body (body[0] is the first identifier byte, its
+// row "+offsetBase"); msgType 7Fh selects the IANA layout, any other the PCI
+// one. Reads no byte at or after len; nothing when len < 1.
+void DecodeVendorDefinedBody(FieldGrid &grid, const quint8 *body, int len, int offsetBase, int msgType);
+
+// The names of the two vendor tables; empty for an identifier not listed.
+QString MctpPciVendorName(int vendorId);
+QString MctpIanaEnterpriseName(quint32 number);
+
+} // namespace pa::modules::mctp
