@@ -45,7 +45,7 @@ QString CxlReturnCodeName(int code)
     return QString::fromLatin1(names[code]);
 }
 
-void DecodeCxlCciBody(FieldGrid &grid, const quint8 *body, int len, int offsetBase, bool fmApi)
+void DecodeCxlCciBody(FieldGrid &grid, const quint8 *body, int len, int offsetBase, int fmApi)
 {
     if (!body || len < 1)
         return;

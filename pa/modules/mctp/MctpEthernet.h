@@ -3,17 +3,14 @@
 // preamble or frame check sequence): the two MAC addresses, up to two VLAN
 // tags (802.1Q, 802.1ad), the EtherType and the payload size.
 
-#include "pa/modules/mctp/MctpFieldGrid.h"
+#include "pa/modules/mctp/MctpDecoders.h"
 
 #include <QString>
 #include <QtGlobal>
 
 namespace pa::modules::mctp {
 
-// Appends the rows of the body bytes present (body[0] is the first
-// destination byte, its row "+offsetBase"); reads no byte at or after len;
-// nothing when len < 1.
-void DecodeEthernetBody(FieldGrid &grid, const quint8 *body, int len, int offsetBase);
+// DecodeEthernetBody (declared in MctpDecoders.h) follows the decoder contract there.
 
 // A short name of the EtherType ("IPv4", "ARP", ...), empty for the others.
 QString MctpEtherTypeName(int value);

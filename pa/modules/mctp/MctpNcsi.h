@@ -4,16 +4,14 @@
 // (command, response, AEN), the padding to four bytes and the checksum,
 // which is shown but not verified. Also the NC-SI code names.
 
-#include "pa/modules/mctp/MctpFieldGrid.h"
+#include "pa/modules/mctp/MctpDecoders.h"
 
 #include <QString>
 #include <QtGlobal>
 
 namespace pa::modules::mctp {
 
-// Appends the rows of the body bytes present (body[0] is the MC ID, its row
-// "+offsetBase"); reads no byte at or after len. Nothing when len < 1.
-void DecodeNcsiBody(FieldGrid &grid, const quint8 *body, int len, int offsetBase);
+// DecodeNcsiBody (declared in MctpDecoders.h) follows the decoder contract there.
 
 // Bit 15 set: "OEM/Vendor Response"; other values above FFh: empty;
 // otherwise the standard name of the code.

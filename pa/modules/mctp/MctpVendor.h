@@ -4,17 +4,14 @@
 // byte by byte with the vendor's name when it is a well-known one; the
 // vendor-specific rest only by its size.
 
-#include "pa/modules/mctp/MctpFieldGrid.h"
+#include "pa/modules/mctp/MctpDecoders.h"
 
 #include <QString>
 #include <QtGlobal>
 
 namespace pa::modules::mctp {
 
-// Appends the rows of the body (body[0] is the first identifier byte, its
-// row "+offsetBase"); msgType 7Fh selects the IANA layout, any other the PCI
-// one. Reads no byte at or after len; nothing when len < 1.
-void DecodeVendorDefinedBody(FieldGrid &grid, const quint8 *body, int len, int offsetBase, int msgType);
+// DecodeVendorDefinedBody (declared in MctpDecoders.h) follows the decoder contract there.
 
 // The names of the two vendor tables; empty for an identifier not listed.
 QString MctpPciVendorName(int vendorId);
