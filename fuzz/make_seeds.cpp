@@ -56,6 +56,7 @@
 #include "pa/modules/ltpi/LTPIModule.h"
 #include "pa/modules/mctp/MctpAddressMap.h"
 #include "pa/modules/mctp/MctpModule.h"
+#include "sim/pa/MctpNetTraffic.h"
 #include "sim/pa/LtpiWords.h"
 #include "sim/pa/CANWords.h"
 #include "sim/pa/SPIWords.h"
@@ -2107,6 +2108,33 @@ void mctpCaptures()
                                                 "VPCI:0x8086, Flags, 2, 4, 4, LE\nviana:*,Cmd,0x4,0,8\n"));
 }
 
+// The NC-SI, Ethernet, CXL and vendor-defined bodies of the demonstration bus's
+// first cycle and the CXL commands of its tenth, each behind its decoder
+// selector and the message view's offset 1.
+void mctpNetBodies()
+{
+    int n = 0;
+    std::vector<simpa::MctpTrafficMessage> messages = simpa::MctpNetworkTraffic(0);
+    for (const simpa::MctpTrafficMessage &m : simpa::MctpNetworkTraffic(9))
+        if (m.type == 0x07 || m.type == 0x08)
+            messages.push_back(m);
+    for (const simpa::MctpTrafficMessage &m : messages) {
+        int which = -1;
+        switch (m.type) {
+        case 0x02: which = 0; break;
+        case 0x03: which = 1; break;
+        case 0x07: which = 2; break;
+        case 0x08: which = 3; break;
+        case 0x7E: which = 4; break;
+        case 0x7F: which = 5; break;
+        default: continue;
+        }
+        const QByteArray body(reinterpret_cast<const char *>(m.body.data()), int(m.body.size()));
+        seed("mctp_net_decoders", qPrintable(QStringLiteral("type%1-%2").arg(m.type, 2, 16, QLatin1Char('0')).arg(n++)),
+             QByteArray(1, char(which)) + QByteArray(1, char(1)) + body);
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -2154,6 +2182,7 @@ int main(int argc, char **argv)
     profibusTriggerRecords();
     linCaptures();
     mctpCaptures();
+    mctpNetBodies();
     laFrames();
     triggerArrays();
     valueTexts();

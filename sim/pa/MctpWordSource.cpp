@@ -5,6 +5,7 @@
 
 #include "sim/pa/EventWordSource.h"
 #include "sim/pa/I3CWords.h"
+#include "sim/pa/MctpNetTraffic.h"
 
 #include <algorithm>
 
@@ -147,6 +148,9 @@ std::vector<Message> cycleMessages(uint64_t seed, uint64_t index)
                               0x01});
     add(bmc, ep, true, 0x7E, {0x80, 0x86, 0x01, 0x20, 0x00, 0x10});
     add(ep, bmc, false, 0x7F, {0x00, 0x00, 0xC7, 0xE3, 0x01, 0x02, 0x03, 0x04});
+    // NC-SI, Ethernet, CXL, vendor-defined and PCIe-MI messages of the cycle.
+    for (MctpTrafficMessage &t : MctpNetworkTraffic(index))
+        add(t.request ? bmc : ep, t.request ? ep : bmc, t.request, t.type, std::move(t.body));
     return m;
 }
 

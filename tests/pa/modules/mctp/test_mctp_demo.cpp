@@ -9,6 +9,7 @@
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/I3CWords.h"
 #include "sim/pa/LaRender.h"
+#include "sim/pa/MctpNetTraffic.h"
 #include "sim/pa/MctpWords.h"
 #include "tests/pa/modules/common/I2CFamilyOutside.h"
 #include "support/TestEnv.h"
@@ -273,7 +274,11 @@ TEST(MctpDemo, NcsiBodiesAgreeWithTshark)
         pcap.append(frame);
         ours.push_back(MctpCommandSummary(m.type, m.body.data(), int(m.body.size())));
     }
-    ASSERT_EQ(ours.size(), 3u);
+    // Get Link Status and an AEN, then the NC-SI messages of sim/pa/MctpNetTraffic.h.
+    size_t more = 0;
+    for (const simpa::MctpTrafficMessage &t : simpa::MctpNetworkTraffic(0))
+        more += t.type == 0x02 ? 1 : 0;
+    ASSERT_EQ(ours.size(), 3u + more);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ncsi.pcap"));
     ASSERT_TRUE(testenv::writeFile(file, pcap));
@@ -283,7 +288,7 @@ TEST(MctpDemo, NcsiBodiesAgreeWithTshark)
              QStringLiteral("ncsi.type"), QStringLiteral("-e"), QStringLiteral("_ws.col.Info")});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << p.readAllStandardError().toStdString();
+    ASSERT_EQ(lines.size(), int(ours.size())) << p.readAllStandardError().toStdString();
     for (size_t i = 0; i < ours.size(); ++i) {
         const QStringList fields = lines[int(i)].split('\t');
         ASSERT_EQ(fields.size(), 2) << lines[int(i)].toStdString();

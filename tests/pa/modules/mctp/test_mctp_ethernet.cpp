@@ -168,11 +168,12 @@ TEST(MctpEthernet, FramesAgreeWithTshark)
                                       kAddresses + QByteArray::fromHex("81002002" "86DD") + QByteArray(40, '\0'),
                                       kAddresses + QByteArray::fromHex("88A80001" "81000002" "81000003" "88CC") +
                                           QByteArray(10, '\x02')};
-    // Every Ethernet message of the demonstration bus's first cycles.
+    // Every whole Ethernet message of the demonstration bus's first cycles
+    // (those cut inside their header are the cases above).
     size_t demo = 0;
     for (uint64_t k = 0; k < 4; ++k)
         for (const simpa::MctpDemoMessage &m : simpa::MctpSmbusCycle(7, sim::ScenarioParams(), k).messages)
-            if (m.type == 0x03 && m.body.size() >= 14) {
+            if (m.type == 0x03 && m.body.size() >= 24) {
                 frames.emplace_back(reinterpret_cast<const char *>(m.body.data()), int(m.body.size()));
                 ++demo;
             }
