@@ -15,6 +15,8 @@
 #include "pa/framework/cPAFWData.h"
 #include "pa/modules/i3c/I3CModule.h"
 #include "pa/modules/ltpi/LTPIModule.h"
+#include "pa/framework/PADetailText.h"
+#include "pa/modules/mctp/MctpDetail.h"
 #include "pa/modules/mctp/MctpModule.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
@@ -48,6 +50,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <map>
@@ -387,6 +390,86 @@ void BM_MctpLongCapture(benchmark::State &state, qint32 protocolId)
 }
 BENCHMARK_CAPTURE(BM_MctpLongCapture, SMBus, pa::modules::mctp::MctpOverI2cId)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_MctpLongCapture, I3C, pa::modules::mctp::MctpOverI3cId)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The MCTP detail page of one 4,096-byte message (message type 09h: one grid
+// row per body byte, the largest page), collapsed and expanded; pages per
+// second (goal: under 50 ms a page). Reference from the same run: the page's
+// raw-data hex dump alone and a memcpy of the finished page's bytes.
+struct MctpDetailFixture {
+    MctpDetailFixture()
+    {
+        SelectProtocol(&ctx, pa::modules::mctp::MctpOverI2cId);
+        QByteArray record;
+        record.append(char(3));
+        record.append(char(0));
+        record.append(4, '\0');
+        record.append(char(0x09));
+        for (int i = 0; i < 4095; ++i)
+            record.append(char((i * 37 + 11) & 0xFF));
+        message = record.mid(6);
+        PAReportRecord rec;
+        namespace M = pa::modules::mctp::MctpMessageCell;
+        rec.cells[M::MsgType] = QStringLiteral("PCIe-MI(09)");
+        rec.cells[M::Raw] = record;
+        rec.cells[M::RxPec] = 0x5A;
+        rec.cells[M::CalcPec] = 0x5A;
+        rec.cells[M::PecError] = 0;
+        rec.cells[M::SeqError] = 0;
+        store.Append(rec);
+    }
+    ~MctpDetailFixture() { CloseModule(&ctx); }
+    PAModuleCtx ctx;
+    PARowStore store;
+    QByteArray message;
+};
+
+void BM_MctpDetail(benchmark::State &state, bool expanded)
+{
+    MctpDetailFixture f;
+    auto *decoder = static_cast<pa::modules::mctp::cPAMCTP_FWData *>(f.ctx.decoder);
+    if (!decoder) {
+        state.SkipWithError("module not registered");
+        return;
+    }
+    if (expanded)
+        decoder->ToggleExpandedRow(0);
+    qint64 chars = 0;
+    for (auto _ : state) {
+        QString page;
+        pa::modules::mctp::BuildMctpDetail(&f.ctx, &f.store, 0, page);
+        chars = page.size();
+        benchmark::DoNotOptimize(page);
+    }
+    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["page chars"] = double(chars);
+}
+BENCHMARK_CAPTURE(BM_MctpDetail, MCTP_Detail, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MctpDetail, MCTP_Detail_Expanded, true)->Unit(benchmark::kMillisecond);
+
+// Reference: the 16-a-line hex dump of the same message, and a memcpy of as
+// many bytes as the expanded page holds.
+void BM_MctpDetailReference(benchmark::State &state, bool dump)
+{
+    MctpDetailFixture f;
+    QString page;
+    auto *decoder = static_cast<pa::modules::mctp::cPAMCTP_FWData *>(f.ctx.decoder);
+    decoder->ToggleExpandedRow(0);
+    pa::modules::mctp::BuildMctpDetail(&f.ctx, &f.store, 0, page);
+    std::vector<char> from(size_t(page.size()) * 2), to(from.size());
+    for (auto _ : state) {
+        if (dump) {
+            QString text = FormatHexDumpHtml(f.message, 16, 0, QStringLiteral("[Raw Data]"), true, 0);
+            benchmark::DoNotOptimize(text);
+        } else {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_MctpDetailReference, HexDumpOnly, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MctpDetailReference, MemcpyOfPage, false)->Unit(benchmark::kMillisecond);
 
 // The I3C detail texts of the ENTDAA round and HDR-DDR rows of the
 // demonstration traffic, rows per second (the detail pane follows the

@@ -3,12 +3,13 @@
 // length, the settings, u16 filter length, the packet table's filter, u16
 // filter length, the message table's filter, u8 block split, and the
 // firmware words fed in blocks. Every row's cells must be readable, the
-// filters and the statistics must take every row, and the messages in
-// progress stay bounded by the message keys seen.
+// filters, the statistics and the detail view must take every row, and the
+// messages in progress stay bounded by the message keys seen.
 
 #include "fuzz/FuzzSupport.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/mctp/MctpDetail.h"
 #include "pa/modules/mctp/MctpModule.h"
 
 #include <QMutex>
@@ -70,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (int c = 0; c < (table ? 9 : columns - 1); ++c)
                 (void)row->cells[c].toString();
             PARowPredicate(&ctx, r, table);
+            // The detail page of every row, a message row also expanded.
+            QString page;
+            (void)BuildMctpDetail(&ctx, &s, r, page);
+            if (table == 1 && decoder->ToggleExpandedRow(r))
+                (void)BuildMctpDetail(&ctx, &s, r, page);
             if (table == 0)
                 (void)FindCccOwnerRow(s, decoder->TransportMode(), r);
         }

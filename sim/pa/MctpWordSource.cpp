@@ -151,6 +151,10 @@ std::vector<Message> cycleMessages(uint64_t seed, uint64_t index)
     // NC-SI, Ethernet, CXL, vendor-defined and PCIe-MI messages of the cycle.
     for (MctpTrafficMessage &t : MctpNetworkTraffic(index))
         add(t.request ? bmc : ep, t.request ? ep : bmc, t.request, t.type, std::move(t.body));
+    // Detail pages: a Control response one grid row longer than a page shows
+    // uncollapsed, and a request whose extra bytes are markup characters.
+    add(ep, bmc, false, 0x00, {0x03, 0x04, 0x00, 0x01, 0xF1, 0xF3, 0xF1, 0x00, 0x3C});
+    add(bmc, ep, true, 0x00, {0x83, 0x02, 0x3C, 0x62, 0x3E, 0x26, 0x22, 0x27});
     return m;
 }
 
@@ -422,6 +426,12 @@ MctpDemoCycle MctpI3cCycle(uint64_t seed, uint64_t index)
     direct(0x8F, {}, ep, 1);
     direct(0x90, {}, ep, 2);
     direct(0x90, {0x00}, ep2, 2);
+    // A broadcast ENEC whose data byte carries the wrong T bit.
+    b.start();
+    b.byte(0xFC, 0);
+    b.write({0x00});
+    b.byte(0x09, 1 - oddT(0x09));
+    b.stop();
     // Hot-Join.
     b.start();
     b.byte(0x04, 0);

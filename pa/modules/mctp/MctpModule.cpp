@@ -2,6 +2,8 @@
 
 #include "pa/modules/mctp/MctpModule.h"
 
+#include "pa/modules/mctp/MctpDetail.h"
+
 #include "pa/modules/common/ModuleOps.h"
 #include "pa/modules/mctp/MctpAddressMap.h"
 #include "pa/modules/mctp/MctpNames.h"
@@ -741,6 +743,11 @@ void reset(PAModuleCtx *ctx)
         ctx->stat2->ResetTree();
 }
 
+bool detail(PAModuleCtx *ctx, PARowStore *store, quint32, const QByteArray &, const QModelIndex &cell, QString &out)
+{
+    return cell.isValid() && BuildMctpDetail(ctx, store, cell.row(), out);
+}
+
 bool openLink(PAModuleCtx *ctx, void *, const QString &link)
 {
     if (!link.startsWith(QLatin1String("mctp:")))
@@ -795,6 +802,7 @@ void MCTPTraits::Customize(ProtocolModuleOps &ops)
     ops.RowPredicate = rowPredicate;
     ops.StatusText = statusText;
     ops.Reset = reset;
+    ops.Detail = detail;
     ops.LinkClicked = openLink;
     ops.optionMask = 0;
     ops.Capabilities = nullptr;
