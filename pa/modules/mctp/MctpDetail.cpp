@@ -44,6 +44,11 @@ bool DecodeMessageBody(FieldGrid &grid, int type, const quint8 *body, int len, i
     // body byte by byte.
     switch (type) {
     case 0x00: DecodeMctpControl(grid, body, len, offsetBase); return true;
+    case 0x02: DecodeNcsiBody(grid, body, len, offsetBase); return true;
+    case 0x03: DecodeEthernetBody(grid, body, len, offsetBase); return true;
+    case 0x07: DecodeCxlCciBody(grid, body, len, offsetBase, 1); return true;
+    case 0x08: DecodeCxlCciBody(grid, body, len, offsetBase, 0); return true;
+    case 0x7E: case 0x7F: DecodeVendorDefinedBody(grid, body, len, offsetBase, type); return true;
     default: return false;
     }
 }
