@@ -282,8 +282,9 @@ qint64 VisaStackDso::readInto(char *out, qint64 n, int chunk)
             break;
         got += c;
         // A serial session ends a read at each line feed inside the block:
-        // read on. A message's end (or nothing read) ends the block.
-        if (c == 0 || (m_status != kViSuccessMaxCnt && m_status != kViSuccessTermChar && c < ask))
+        // read on. A message's end (or nothing read) ends the block, also
+        // when it came with the chunk's last byte.
+        if (c == 0 || m_status == kViSuccess || (m_status != kViSuccessMaxCnt && m_status != kViSuccessTermChar && c < ask))
             break;
     }
     return got;

@@ -120,6 +120,9 @@ bool headerMatches(const std::string &header, const char *pattern, int *n)
 
 std::string modelIdentity(int brand, const std::string &line, int channels)
 {
+    const std::string named = namedModelIdentity(brand, line);
+    if (!named.empty())
+        return named;
     char buf[160];
     switch (brand) {
     case Tektronix:
@@ -397,6 +400,9 @@ int SimScope::encode(int channel, double volts) const
         return int(std::clamp<long>(code + 128, 0, 255));
     case RohdeSchwarz:
     case Hameg:
+        // The named lines send what their format asks (INT or UINT).
+        if (namedLine() && !m_unsigned)
+            return int(std::clamp<long>(code, -128, 127)) & 0xFF;
         return int(std::clamp<long>(code + 128, 0, 255));
     default:   // signed bytes: Tektronix, LeCroy
         return int(std::clamp<long>(code, -128, 127)) & 0xFF;
@@ -955,6 +961,8 @@ bool SimScope::keysight(const std::string &h, const std::string &a, bool q, std:
 
 bool SimScope::rohde(const std::string &h, const std::string &a, bool q, std::string &r)
 {
+    if (namedLine() && rohdeNamed(h, a, q, r))
+        return true;
     const bool hmo = m_opt.modelLine == "HMO";
     const std::string t = hmo ? "TRIGger:A" : "TRIGger1";
     int c = 0;
@@ -1068,6 +1076,8 @@ bool SimScope::rohde(const std::string &h, const std::string &a, bool q, std::st
 
 bool SimScope::lecroy(const std::string &h, const std::string &a, bool q, std::string &r)
 {
+    if (lecroyNamed(h, a, q, r))
+        return true;
     int c = 0;
     auto channelOk = [&]() { return c >= 1 && c <= m_opt.channels; };
     if (h == "CHDR" || h == "COMM_FORMAT" || h == "TRIG_SELECT" || h == "EX10:TRIG_SLOPE" || h == "EX10:TRIG_LEVEL"

@@ -87,6 +87,10 @@ struct ScopeOptions {
     bool runStopIgnored = false;     // RUNSTOP changes nothing (a scope stuck stopped)
     int currentProbeChannel = 0;
     std::string currentProbeReply = "4000";
+    // HAMEG and Rohde & Schwarz model lines named after a model
+    // (DsoSimLegacyLines.cpp): the operation condition register answers
+    // this value (-1: the acquisition's bits).
+    int conditionRegister = -1;
 };
 
 class SimScope
@@ -146,6 +150,13 @@ private:
     int m_gwFamily = -1;
     double m_timePerDivS = 0;
     bool own(const std::string &h, const std::string &a, bool q, std::string &r);
+    // Model lines named after a model of the dedicated drivers' tables
+    // (DsoSimLegacyLines.cpp): their identities, families and dialogue.
+    bool namedLine() const;
+    int rsFamily() const;
+    int rsCondition() const;
+    bool rohdeNamed(const std::string &h, const std::string &a, bool q, std::string &r);
+    bool lecroyNamed(const std::string &h, const std::string &a, bool q, std::string &r);
     int ownStatusByte();
     void ownRunStop();
     std::string ownMeasure(int which) const;
@@ -194,6 +205,9 @@ private:
 
 // The identity reply of a brand's model line.
 std::string modelIdentity(int brand, const std::string &modelLine, int channels);
+// The identity of a line named after a model of the HAMEG, Rohde & Schwarz
+// or LeCroy tables ("RTO2044", "HMO1002", "WR44XI-A"); empty for any other.
+std::string namedModelIdentity(int brand, const std::string &modelLine);
 
 // A GW Instek model line naming one of the instruments of the dedicated
 // driver's families ("GDS-2204", "GDS-1102A", "GDS-3254", "GDS-2204E" ...):

@@ -1,0 +1,107 @@
+#pragma once
+// The dedicated HAMEG and Rohde & Schwarz drivers: the VISA frame with the
+// instruments' SCPI dialogue (every command ends in a line feed). They share
+// the object, the coupling and bandwidth commands, the trigger-position
+// command and the definite-length block read; HAMEGDso identifies by model
+// name, RSDso by the order number in the identity answer, and the two differ
+// in the trigger set-up of each family, in the status polling and in the
+// scaling queries of the read.
+
+#include "dso/legacy/VisaStackDso.h"
+
+namespace DsoStackV2 {
+
+const DsoModelRecord *hamegDsoModels();
+const DsoModelRecord *rsDsoModels();
+
+struct RsOrderNumber {
+    const char *text;    // as the identity answer carries it
+    const char *model;   // the row it selects
+};
+// The order numbers RSDso looks for, in order; ends with a null text.
+const RsOrderNumber *rsDsoOrderNumbers();
+
+class RohdeHamegDso : public VisaStackDso
+{
+public:
+    explicit RohdeHamegDso(const DsoModelRecord *models);
+
+    qint64 readSampleRate() override;
+    bool setTriggerPosition(double &value) override;
+
+    // The model's family code (word2), -1 without a model.
+    int family() const;
+
+protected:
+    QByteArray couplingCommand(int channel, bool ac) const override;
+    QByteArray bandwidthCommand(int channel, bool on) const override;
+    // The stored samples are the instrument's codes offset by 128; a level
+    // is the code less the channel's zero code, in the channel's scale: the
+    // value the analog rows draw.
+    int extentValue(int channel, int level) override;
+    virtual QByteArray positionCommand() const;
+
+    bool queryText(const QByteArray &text, QByteArray &answer, int size = 64);
+    bool queryNumber(const QByteArray &text, double &value, int size = 64);
+    // The operation condition register after the event register was read
+    // (and dropped); false on a VISA error or an answer that is no number.
+    bool conditionRegister(int &value);
+    // Reads one ":CHANnel%d:DATA?" block of the displayed channel `index`
+    // (0-based) into its area. A block longer than the record makes the
+    // record that long, the channels read so far keeping their samples;
+    // `grown` (may be null) gets the factor the record grew by.
+    bool readChannelBlock(int index, quint32 readSoFar, double *grown);
+    // The record length and values per sample of ":CHANnel%d:DATA:HEADer?".
+    bool readHeader(int channel, qint64 &points, int &valuesPerSample);
+    void ensureBuffer(qint64 points, int valuesPerSample);
+    void clearHiddenChannels();
+
+    static QByteArray fmt(const char *pattern, int n);
+    // Whether an answer is a time the record can hold (seconds), or a
+    // sample interval; an integer of an answer, saturated.
+    static bool saneTime(double seconds);
+    static bool saneInterval(double seconds);
+    static int wholeNumber(double value);
+};
+
+class HamegDso : public RohdeHamegDso
+{
+public:
+    HamegDso();
+    ~HamegDso() override;
+
+    bool isCaptureDone() override;
+    int pollStatus() override;
+    bool armForStack(StackTriggerRequest *request) override;
+    bool readWaveforms() override;
+
+private:
+    double m_xIncrement[kStackDsoChannels] = {};
+    double m_xOrigin[kStackDsoChannels] = {};
+    double m_yResolution[kStackDsoChannels] = {};
+};
+
+class RsDso : public RohdeHamegDso
+{
+public:
+    RsDso();
+    ~RsDso() override;
+
+    bool setBandwidthLimit(int channel, bool on) override;
+    bool isCaptureDone() override;
+    int pollStatus() override;
+    bool armForStack(StackTriggerRequest *request) override;
+    bool readWaveforms() override;
+
+protected:
+    bool matchModel(const QByteArray &answer) override;
+    QByteArray couplingCommand(int channel, bool ac) const override;
+    QByteArray positionCommand() const override;
+
+private:
+    // The models whose 8-bit blocks come as they are stored (the RTM3000
+    // rows, word4 4); the others' blocks are shifted by 128.
+    bool unshiftedBlocks() const;
+};
+
+} // namespace DsoStackV2
