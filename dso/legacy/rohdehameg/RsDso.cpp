@@ -3,6 +3,7 @@
 // the read. The module registers both drivers of the folder.
 
 #include "dso/legacy/rohdehameg/RohdeHamegDso.h"
+#include "dso/legacy/DedicatedDso.h"
 
 #include "dso/DsoRecords.h"
 
@@ -375,8 +376,8 @@ namespace dso::legacy::rohdehameg {
 void registerModule()
 {
     using namespace DsoStackV2;
-    registerStackDso(BrandHameg, [](qint32) -> StackDso * { return new HamegDso; });
-    registerStackDso(BrandRohdeSchwarz, [](qint32) -> StackDso * { return new RsDso; });
+    registerDedicatedStackDso(BrandHameg, [](qint32) -> StackDso * { return new HamegDso; });
+    registerDedicatedStackDso(BrandRohdeSchwarz, [](qint32) -> StackDso * { return new RsDso; });
 }
 
 } // namespace dso::legacy::rohdehameg

@@ -11,7 +11,9 @@
 #include "dso/legacy/LegacyDsoAdapter.h"
 #include "dso/legacy/agilent/AgiDso.h"
 #include "dso/legacy/gwinstek/GwDso.h"
+#include "dso/legacy/lecroy/LeCroyDso2.h"
 #include "dso/legacy/own/KvDso.h"
+#include "dso/legacy/rohdehameg/RohdeHamegDso.h"
 #include "dso/legacy/tektronix/TekDso.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,9 @@ TEST(DedicatedDsoTable, EachDriverModuleEntersItsBrands)
         {BrandKeysight, &wraps<AgiDso>},
         {BrandTektronix, &wraps<TekDso>},
         {BrandGwInstek, &wraps<GwDso>},
+        {BrandHameg, &wraps<HamegDso>},
+        {BrandRohdeSchwarz, &wraps<RsDso>},
+        {BrandLeCroy, &wraps<LeCroyDso2>},
     };
     for (const Case &c : cases) {
         std::unique_ptr<IDsoDevice> a(createDedicatedDevice(c.brand)), b(createDedicatedDevice(c.brand));
