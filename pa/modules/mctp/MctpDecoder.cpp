@@ -7,6 +7,7 @@
 #include "pa/modules/mctp/MctpAddressMap.h"
 #include "pa/modules/mctp/MctpModule.h"
 #include "pa/modules/mctp/MctpNames.h"
+#include "pa/modules/mctp/MctpSpdm.h"
 
 #include <QMutexLocker>
 
@@ -89,6 +90,12 @@ MctpAddressTables cPAMCTP_FWData::AddressTables() const
     return t;
 }
 
+SpdmSizeState cPAMCTP_FWData::SpdmSizes() const
+{
+    QMutexLocker lock(&m_spdmLock);
+    return m_spdm;
+}
+
 void cPAMCTP_FWData::ResetMessages()
 {
     m_messages.clear();
@@ -120,6 +127,7 @@ void cPAMCTP_FWData::StartCapture(int bytes, bool trace)
         m_ctx->stat2->ResetTree();
     ApplyMctpAddressClasses(m_ctx);
     WriteDefaultMctpOemFile();
+    QMutexLocker spdmLock(&m_spdmLock);
     m_spdm = SpdmSizeState();
     if (param) {
         const qint32 s = param->Field(MctpParamField::SpdmS), h = param->Field(MctpParamField::SpdmH);
@@ -434,10 +442,15 @@ void cPAMCTP_FWData::completeMessage(MctpMessageEntry &e, int pecReceived, int p
 {
     const int L = e.bytes.size();
     const auto *body = reinterpret_cast<const quint8 *>(e.bytes.constData());
-    // SPDM sizes follow the algorithms negotiated.
+    // SPDM sizes follow the algorithms negotiated. The detail view copies
+    // them on the GUI thread, so they change under their own lock (the
+    // table lock is held here while the segment is decoded).
     if (e.type == 5 && L >= 2) {
         const int code = body[1];
-        if (code == 0x83)
+        QMutexLocker lock(&m_spdmLock);
+        if (code == 0xE3 || code == 0x63)
+            UpdateSpdmSizes(body, L, code, m_spdm);
+        else if (code == 0x83)
             m_spdm.measurementSummary = (L > 3 && body[3] != 0) ? 1 : 0;
     }
     QString typeText;

@@ -206,7 +206,8 @@ public:
     // Replaces the listed, configured-endpoint and class tables at once.
     void InstallAddressTables(const quint8 listed[256], const quint8 endpoints[128], const quint8 classes[128]);
     MctpAddressTables AddressTables() const;
-    SpdmSizeState SpdmSizes() const { return m_spdm; }
+    // A copy taken under the sizes' lock (the capture updates them).
+    SpdmSizeState SpdmSizes() const;
     // Clears the messages in progress, the expanded rows and the numbering.
     void ResetMessages();
     int MessagesInProgress() const { return m_messages.size(); }
@@ -224,6 +225,7 @@ private:
     quint8 m_learned[128];
     quint8 m_effective[128];
     quint8 m_configuredClass[128];
+    mutable QMutex m_spdmLock;   // guards m_spdm: written by the capture, copied by the detail view
     SpdmSizeState m_spdm;
     QHash<quint32, MctpMessageEntry> m_messages;
     QSet<qint64> m_expanded;
