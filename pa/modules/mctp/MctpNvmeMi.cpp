@@ -6,8 +6,6 @@ namespace pa::modules::mctp {
 
 namespace {
 
-const QString kHeader = QString::fromLatin1(kColourHeader);
-const QString kData = QString::fromLatin1(kColourData);
 
 QString withName(const QString &value, const QString &name)
 {
@@ -29,7 +27,7 @@ struct Body {
     void byte(int i, const QString &name)
     {
         if (has(i))
-            cell(i, name, 8, HexByte(b[i]), kData);
+            cell(i, name, 8, HexByte(b[i]), kColourData);
     }
     void bytes(int from, int count, const char *name)
     {
@@ -49,12 +47,12 @@ struct Body {
         byte(at, QString::fromLatin1(name) + QStringLiteral("[7:0]"));
         if (has(at + 1))
             cell(at + 1, QString::fromLatin1(name) + QStringLiteral("[15:8]"), 8,
-                 HexByte(b[at + 1]) + QStringLiteral(" (%1)").arg(b[at] + 256 * b[at + 1]), kData);
+                 HexByte(b[at + 1]) + QStringLiteral(" (%1)").arg(b[at] + 256 * b[at + 1]), kColourData);
     }
     // One cell counting up to max bytes from at.
     void count(int at, const char *name, int max)
     {
-        cell(at, QString::fromLatin1(name), 8, QStringLiteral("%1 bytes").arg(qMin(len - at, max)), kData);
+        cell(at, QString::fromLatin1(name), 8, QStringLiteral("%1 bytes").arg(qMin(len - at, max)), kColourData);
     }
     void mic(int at)
     {
@@ -91,21 +89,21 @@ void DecodeNvmeMiBody(FieldGrid &grid, const quint8 *body, int len, int offsetBa
     const int nmimt = (body[0] >> 3) & 0x0F;
     const int status = (response && len > 3) ? body[3] : 0;
 
-    d.cell(0, QStringLiteral("ROR"), 1, BitText(body[0] >> 7), kHeader);
-    AddGridField(grid, QStringLiteral("NMIMT"), 4, HexByte(unsigned(nmimt)), kHeader);
-    AddGridField(grid, QStringLiteral("Rsvd"), 2, HexByte((body[0] >> 1) & 3), kHeader);
-    AddGridField(grid, QStringLiteral("CSI"), 1, BitText(body[0]), kHeader);
+    d.cell(0, QStringLiteral("ROR"), 1, BitText(body[0] >> 7), kColourHeader);
+    AddGridField(grid, QStringLiteral("NMIMT"), 4, HexByte(unsigned(nmimt)), kColourHeader);
+    AddGridField(grid, QStringLiteral("Rsvd"), 2, HexByte((body[0] >> 1) & 3), kColourHeader);
+    AddGridField(grid, QStringLiteral("CSI"), 1, BitText(body[0]), kColourHeader);
     if (len > 1) {
-        d.cell(1, QStringLiteral("Rsvd"), 7, HexByte(body[1] >> 1), kData);
-        AddGridField(grid, QStringLiteral("MEB"), 1, BitText(body[1]), kData);
+        d.cell(1, QStringLiteral("Rsvd"), 7, HexByte(body[1] >> 1), kColourData);
+        AddGridField(grid, QStringLiteral("MEB"), 1, BitText(body[1]), kColourData);
     }
     d.byte(2, QStringLiteral("Reserved"));
     if (len > 3) {
         if (response)
-            d.cell(3, QStringLiteral("Status"), 8, withName(HexByte(body[3]), NvmeMiStatusName(body[3])), kHeader);
+            d.cell(3, QStringLiteral("Status"), 8, withName(HexByte(body[3]), NvmeMiStatusName(body[3])), kColourHeader);
         else
             d.cell(3, nmimt == 0 ? QStringLiteral("CtrlPrim Opcode") : QStringLiteral("Opcode"), 8,
-                   withName(HexByte(body[3]), NvmeMiOpcodeName(nmimt, body[3])), kHeader);
+                   withName(HexByte(body[3]), NvmeMiOpcodeName(nmimt, body[3])), kColourHeader);
     }
 
     // Control Primitive: tag, parameter or response word, and the MIC at a fixed place.
@@ -182,8 +180,8 @@ void DecodeNvmeMiBody(FieldGrid &grid, const quint8 *body, int len, int offsetBa
         label = QStringLiteral("Response Data (vendor-specific format)");
     } else if (status == 0x04) {
         if (len > 4) {
-            d.cell(4, QStringLiteral("PEL Reserved"), 5, HexByte(body[4] >> 3), kData);
-            AddGridField(grid, QStringLiteral("PEL Error Bit"), 3, HexByte(body[4] & 7), kData);
+            d.cell(4, QStringLiteral("PEL Reserved"), 5, HexByte(body[4] >> 3), kColourData);
+            AddGridField(grid, QStringLiteral("PEL Error Bit"), 3, HexByte(body[4] & 7), kColourData);
         }
         if (len > 6)
             d.word16(5, "PEL Error Byte");
@@ -202,7 +200,7 @@ void DecodeNvmeMiBody(FieldGrid &grid, const quint8 *body, int len, int offsetBa
         QString value = QStringLiteral("%1 bytes").arg(end - start);
         if (ic && end == len)
             value += QStringLiteral(" (IC=1: incl. 4B MIC trailer)");
-        d.cell(start, label, 8, value, kData);
+        d.cell(start, label, 8, value, kColourData);
     }
     if (ic && end < len)
         d.mic(len - 4);

@@ -6,8 +6,6 @@ namespace pa::modules::mctp {
 
 namespace {
 
-const QString kHeader = QString::fromLatin1(kColourHeader);
-const QString kData = QString::fromLatin1(kColourData);
 
 // Walks the body after the header: one row per byte, each named by its field.
 class Fields {
@@ -47,7 +45,7 @@ public:
         if (atEnd())
             return;
         AddGridRow(m_grid, label(m_pos));
-        AddGridField(m_grid, QStringLiteral("Payload"), 8, QStringLiteral("%1 bytes").arg(remaining()), kData);
+        AddGridField(m_grid, QStringLiteral("Payload"), 8, QStringLiteral("%1 bytes").arg(remaining()), kColourData);
         m_pos = m_len;
     }
 
@@ -56,7 +54,7 @@ private:
     void row(const QString &name)
     {
         AddGridRow(m_grid, label(m_pos));
-        AddGridField(m_grid, name, 8, HexByte(m_body[m_pos]), kData);
+        AddGridField(m_grid, name, 8, HexByte(m_body[m_pos]), kColourData);
         ++m_pos;
     }
 
@@ -306,22 +304,22 @@ void DecodePldm(FieldGrid &grid, const quint8 *body, int len, int offsetBase)
     auto label = [&](int i) { return QStringLiteral("+%1").arg(offsetBase + i); };
     const int b0 = body[0];
     AddGridRow(grid, label(0));
-    AddGridField(grid, QStringLiteral("Rq"), 1, BitText(b0 >> 7), kHeader);
-    AddGridField(grid, QStringLiteral("D"), 1, BitText(b0 >> 6), kHeader);
-    AddGridField(grid, QStringLiteral("rsvd"), 1, BitText(b0 >> 5), kHeader);
-    AddGridField(grid, QStringLiteral("Instance ID"), 5, HexByte(b0 & 0x1F), kHeader);
+    AddGridField(grid, QStringLiteral("Rq"), 1, BitText(b0 >> 7), kColourHeader);
+    AddGridField(grid, QStringLiteral("D"), 1, BitText(b0 >> 6), kColourHeader);
+    AddGridField(grid, QStringLiteral("rsvd"), 1, BitText(b0 >> 5), kColourHeader);
+    AddGridField(grid, QStringLiteral("Instance ID"), 5, HexByte(b0 & 0x1F), kColourHeader);
     if (len < 2)
         return;
     const int type = body[1] & 0x3F;
     AddGridRow(grid, label(1));
-    AddGridField(grid, QStringLiteral("Hdr Ver"), 2, QString::number(body[1] >> 6), kHeader);
-    AddGridField(grid, QStringLiteral("PLDM Type"), 6, withName(HexByte(type), PldmTypeName(type)), kHeader);
+    AddGridField(grid, QStringLiteral("Hdr Ver"), 2, QString::number(body[1] >> 6), kColourHeader);
+    AddGridField(grid, QStringLiteral("PLDM Type"), 6, withName(HexByte(type), PldmTypeName(type)), kColourHeader);
     if (len < 3)
         return;
     const int command = body[2];
     AddGridRow(grid, label(2));
     AddGridField(grid, QStringLiteral("Command Code"), 8, withName(HexByte(command), PldmCommandName(type, command)),
-                 kHeader);
+                 kColourHeader);
     const bool request = (b0 & 0x80) != 0;
     int start = 3;
     if (!request) {
@@ -330,7 +328,7 @@ void DecodePldm(FieldGrid &grid, const quint8 *body, int len, int offsetBase)
         const int code = body[3];
         AddGridRow(grid, label(3));
         AddGridField(grid, QStringLiteral("Completion Code"), 8,
-                     withName(HexByte(code), PldmCommandCompletionCodeName(type, command, code)), kHeader);
+                     withName(HexByte(code), PldmCommandCompletionCodeName(type, command, code)), kColourHeader);
         start = 4;
     }
     Fields f(grid, body, len, offsetBase, start);

@@ -7,8 +7,6 @@ namespace pa::modules::mctp {
 
 namespace {
 
-const QString kHeader = QString::fromLatin1(kColourHeader);
-const QString kData = QString::fromLatin1(kColourData);
 
 QString label(int base, int pos) { return QStringLiteral("+%1").arg(base + pos); }
 QString hexh(int v) { return HexByte(unsigned(v)) + QLatin1Char('h'); }
@@ -80,7 +78,7 @@ void vendorFields(Walk &w, bool request)
     const QString registry = SpdmRegistryName(id);
     if (!registry.isEmpty())
         value += QLatin1Char(' ') + registry;
-    AddGridField(w.grid, QStringLiteral("StandardID[7:0]"), 8, value, kData);
+    AddGridField(w.grid, QStringLiteral("StandardID[7:0]"), 8, value, kColourData);
     w.pos = 5;
     w.B(QStringLiteral("StandardID[15:8]"));
     const int v = w.byteHere();
@@ -401,7 +399,7 @@ int AddSpdmByteField(FieldGrid &grid, const quint8 *body, int len, int offsetBas
     QString value = hexh(body[pos]);
     if (!extra.isEmpty())
         value += QLatin1Char(' ') + extra;
-    AddGridField(grid, name, 8, value, kData);
+    AddGridField(grid, name, 8, value, kColourData);
     return pos + 1;
 }
 
@@ -422,7 +420,7 @@ int AddSpdmField(FieldGrid &grid, const quint8 *body, int len, int offsetBase, i
             AddGridRow(grid, label(offsetBase, pos + i));
             const QString cell = stem + QLatin1Char('[') + QString::number(8 * i + 7) + QLatin1Char(':') +
                                  QString::number(8 * i) + QLatin1Char(']') + suffix;
-            AddGridField(grid, cell, 8, hexh(body[pos + i]), kData);
+            AddGridField(grid, cell, 8, hexh(body[pos + i]), kColourData);
         }
         return pos + count;
     }
@@ -439,7 +437,7 @@ int AddSpdmField(FieldGrid &grid, const quint8 *body, int len, int offsetBase, i
         if (avail < count)
             value += QStringLiteral(" (truncated to %1)").arg(avail);
     }
-    AddGridField(grid, name, 8, value, kData);
+    AddGridField(grid, name, 8, value, kColourData);
     return pos + avail;
 }
 
@@ -448,8 +446,8 @@ void DecodeSpdm(FieldGrid &grid, const quint8 *body, int len, int offsetBase, co
     if (!body || len < 1)
         return;
     AddGridRow(grid, label(offsetBase, 0));
-    AddGridField(grid, QStringLiteral("SPDM major version"), 4, QString::number(body[0] >> 4), kHeader);
-    AddGridField(grid, QStringLiteral("SPDM minor version"), 4, QString::number(body[0] & 15), kHeader);
+    AddGridField(grid, QStringLiteral("SPDM major version"), 4, QString::number(body[0] >> 4), kColourHeader);
+    AddGridField(grid, QStringLiteral("SPDM minor version"), 4, QString::number(body[0] & 15), kColourHeader);
     if (len < 2)
         return;
     const int code = body[1];
@@ -458,7 +456,7 @@ void DecodeSpdm(FieldGrid &grid, const quint8 *body, int len, int offsetBase, co
     const QString name = SpdmCodeName(code);
     if (!name.isEmpty())
         value += QLatin1Char(' ') + name;
-    AddGridField(grid, QStringLiteral("Request Response Code"), 8, value, kHeader);
+    AddGridField(grid, QStringLiteral("Request Response Code"), 8, value, kColourHeader);
     if (len < 3)
         return;
     QString p1, p2;
@@ -473,16 +471,16 @@ void DecodeSpdm(FieldGrid &grid, const quint8 *body, int len, int offsetBase, co
     if (!extra.isEmpty())
         value += QLatin1Char(' ') + extra;
     AddGridRow(grid, label(offsetBase, 2));
-    AddGridField(grid, p1, 8, value, kHeader);
+    AddGridField(grid, p1, 8, value, kColourHeader);
     if (len < 4)
         return;
     const int param2 = body[3];
     AddGridRow(grid, label(offsetBase, 3));
-    AddGridField(grid, p2, 8, hexh(param2), kHeader);
+    AddGridField(grid, p2, 8, hexh(param2), kColourHeader);
     Walk w{grid, body, len, offsetBase, 4};
     if (!codeFields(w, code, param1, param2, sizes) && len > 4) {
         AddGridRow(grid, label(offsetBase, 4));
-        AddGridField(grid, QStringLiteral("Payload"), 8, QStringLiteral("%1 bytes").arg(len - 4), kData);
+        AddGridField(grid, QStringLiteral("Payload"), 8, QStringLiteral("%1 bytes").arg(len - 4), kColourData);
     }
 }
 
@@ -496,40 +494,40 @@ void DecodeSecuredMessage(FieldGrid &grid, const quint8 *body, int len, int offs
     };
     auto payload = [&](int i) {
         AddGridRow(grid, label(offsetBase, i));
-        AddGridField(grid, QStringLiteral("Payload"), 8, QStringLiteral("%1 bytes").arg(len - i), kData);
+        AddGridField(grid, QStringLiteral("Payload"), 8, QStringLiteral("%1 bytes").arg(len - i), kColourData);
     };
     if (len < 4) {
         for (int i = 0; i < len; ++i)
-            row(i, "SessionID", kHeader);
+            row(i, "SessionID", kColourHeader);
         return;
     }
-    row(0, "SessionID[7:0]", kHeader);
-    row(1, "SessionID[15:8]", kHeader);
-    row(2, "SessionID[23:16]", kHeader);
-    row(3, "SessionID[31:24]", kHeader);
+    row(0, "SessionID[7:0]", kColourHeader);
+    row(1, "SessionID[15:8]", kColourHeader);
+    row(2, "SessionID[23:16]", kColourHeader);
+    row(3, "SessionID[31:24]", kColourHeader);
     if (len == 4)
         return;
     if (len == 5)
         return payload(4);
-    row(4, "SeqNum[7:0]", kData);
-    row(5, "SeqNum[15:8]", kData);
+    row(4, "SeqNum[7:0]", kColourData);
+    row(5, "SeqNum[15:8]", kColourData);
     if (len == 6)
         return;
     if (len == 7)
         return payload(6);
-    row(6, "Length[7:0]", kData);
-    row(7, "Length[15:8]", kData);
+    row(6, "Length[7:0]", kColourData);
+    row(7, "Length[15:8]", kColourData);
     int n = 8;
     if (len >= 10) {
-        row(8, "Application Data Length[7:0] (enc-mode, encrypted)", kData);
-        row(9, "Application Data Length[15:8] (enc-mode, encrypted)", kData);
+        row(8, "Application Data Length[7:0] (enc-mode, encrypted)", kColourData);
+        row(9, "Application Data Length[15:8] (enc-mode, encrypted)", kColourData);
         n = 10;
     }
     if (len > n) {
         const int length = body[6] | (body[7] << 8);
         AddGridRow(grid, label(offsetBase, n));
         AddGridField(grid, QStringLiteral("ApplicationData (+RandomData) + MAC"), 8,
-                     QStringLiteral("Len=%1, %2 bytes (encrypted)").arg(length).arg(len - n), kData);
+                     QStringLiteral("Len=%1, %2 bytes (encrypted)").arg(length).arg(len - n), kColourData);
     }
 }
 

@@ -234,9 +234,10 @@ TEST(MctpSpdm, PskExchangeRspSummaryHashOnlyWhenItFits)
     EXPECT_EQ(a[8], "+13 MeasurementSummaryHash[7:0] (H=2)(8)=A0h");
     EXPECT_EQ(a[10], "+15 ResponderContext[7:0] (Q)(8)=A2h");
     EXPECT_EQ(a[12], "+17 ResponderVerifyData[15:8] (H=2)(8)=A4h");
-    ASSERT_EQ(b.size(), 11u);
+    ASSERT_EQ(b.size(), 12u);
     EXPECT_EQ(b[8], "+13 ResponderContext[7:0] (Q)(8)=A0h");
     EXPECT_EQ(b[10], "+15 ResponderVerifyData[15:8] (H=2)(8)=A2h");
+    EXPECT_EQ(b[11], "+16 (trailing bytes)[7:0](8)=A3h");
 }
 
 TEST(MctpSpdm, FieldHelpers)
@@ -357,4 +358,10 @@ TEST(MctpSpdm, CaptureTracksTheNegotiatedSizes)
     page.capture(both);
     EXPECT_EQ(page.decoder()->SpdmSizes().s, 96);
     EXPECT_EQ(page.decoder()->SpdmSizes().h, 48);
+    // The next capture starts again from the settings' sizes; GET_VERSION leaves them.
+    Bus version;
+    smbusWrite(version, packet(0x30, 0x20, 0x09, 0x08, 0xCA, {0x10, 0x84, 0x00, 0x00}));
+    page.capture(version);
+    EXPECT_EQ(page.decoder()->SpdmSizes().s, 256);
+    EXPECT_EQ(page.decoder()->SpdmSizes().h, 2);
 }
