@@ -38,12 +38,14 @@ QString MctpCollapseLinkText() { return QCoreApplication::translate("MctpDetail"
 bool DecodeMessageBody(FieldGrid &grid, int type, const quint8 *body, int len, int offsetBase, int ic,
                        const SpdmSizeState &sizes)
 {
-    Q_UNUSED(ic)
-    Q_UNUSED(sizes)
     // One line per message type whose decoder exists; the others show their
     // body byte by byte.
     switch (type) {
     case 0x00: DecodeMctpControl(grid, body, len, offsetBase); return true;
+    case 0x01: DecodePldm(grid, body, len, offsetBase); return true;
+    case 0x04: DecodeNvmeMiBody(grid, body, len, offsetBase, ic); return true;
+    case 0x05: DecodeSpdm(grid, body, len, offsetBase, sizes); return true;
+    case 0x06: DecodeSecuredMessage(grid, body, len, offsetBase); return true;
     case 0x02: DecodeNcsiBody(grid, body, len, offsetBase); return true;
     case 0x03: DecodeEthernetBody(grid, body, len, offsetBase); return true;
     case 0x07: DecodeCxlCciBody(grid, body, len, offsetBase, 1); return true;
