@@ -273,13 +273,13 @@ bool PacketPage(const Page &pg, const QByteArray &raw, QString &out)
                      MctpMessageTypeName(type) + QStringLiteral(" (") + HexByte(type) + QLatin1Char(')'), kColourHeader);
         b = h + 5;
     }
-    bool spdm = false;
+    // SPDM pages name the sizes they were decoded with.
+    const bool spdm = type == 5;
     if (n > b) {
         const int len = qMax(0, n - b - 1);
         bool decoded = false;
         if (som && len > 0) {
             decoded = DecodeMessageBody(grid, type, d + b, len, b, ic && eom, pg.sizes);
-            spdm = decoded && type == 5;
         }
         if (!decoded) {
             for (int i = b; i < b + len; ++i) {
@@ -337,10 +337,9 @@ bool MessagePage(const Page &pg, const PAReportRecord &record, QString &out)
     AddGridRow(grid, QStringLiteral("+0"));
     AddGridField(grid, QStringLiteral("MsgType: %1 (%2h)").arg(MctpMessageTypeName(T), HexByte(T)), 8, QString(),
                  kColourHeader);
-    bool spdm = false;
+    const bool spdm = T == 5;
     if (L > 1) {
         const bool decoded = DecodeMessageBody(grid, T, bytes + 1, L - 1, 1, ic, pg.sizes);
-        spdm = decoded && T == 5;
         if (!decoded) {
             for (int i = 0; i < L - 1; ++i) {
                 AddGridRow(grid, QStringLiteral("+%1").arg(i + 1));

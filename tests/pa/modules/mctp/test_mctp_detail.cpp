@@ -508,3 +508,171 @@ TEST(MctpI3cText, HeadingAndDescriptions)
     EXPECT_EQ(CccDescriptionLine(0x85), QStringLiteral("  Enter Activity State 3 [Direct] (~10ms latency tolerance)\n"));
     EXPECT_TRUE(CccDescriptionLine(0x07).isEmpty());
 }
+
+// ---- rows as a page file could bring them --------------------------------------------------------
+
+namespace {
+
+// A transfer record: values with their symbols and T/ACK flags, the frame
+// state, CCC code and restart count, and the endpoint byte (-1: none).
+QByteArray TransferRecord(const std::vector<int> &values, const std::string &symbols, const std::vector<int> &flags,
+                          int state, int ccc, int restart, int mctp)
+{
+    const int n = int(values.size()), m = int(flags.size());
+    QByteArray r(11 + 2 * n + m, '\0');
+    r[0] = 3;
+    r[1] = char(n);
+    r[4] = char(m);
+    r[5] = 1;
+    r[6] = char(restart >> 8);
+    r[7] = char(restart & 0xFF);
+    r[8] = char(state);
+    r[10] = char(ccc);
+    for (int i = 0; i < n; ++i) {
+        r[11 + i] = char(values[size_t(i)]);
+        r[11 + n + i] = symbols[size_t(i)];
+    }
+    for (int k = 0; k < m; ++k)
+        r[11 + 2 * n + k] = char(flags[size_t(k)]);
+    if (mctp >= 0)
+        r.append(char(mctp));
+    return r;
+}
+
+struct RowsPage {
+    explicit RowsPage(qint32 id) : page(id) {}
+    QString packet(const QByteArray &raw, const QString &summary, bool *built = nullptr)
+    {
+        PAReportRecord rec;
+        rec.cells[MctpPacketCell(page.mode(), MctpPacketField::Raw)] = raw;
+        rec.cells[MctpPacketCell(page.mode(), MctpPacketField::MsgBody)] = summary;
+        store.Append(rec);
+        QString out;
+        const bool ok = BuildMctpDetail(&page.ctx, &store, qint64(store.Count()) - 1, out);
+        if (built)
+            *built = ok;
+        return out;
+    }
+    QString message(const QByteArray &record, int rx, int calc, int pecError, int seqError)
+    {
+        PAReportRecord rec;
+        rec.cells[M::Raw] = record;
+        rec.cells[M::RxPec] = rx;
+        rec.cells[M::CalcPec] = calc;
+        rec.cells[M::PecError] = pecError;
+        rec.cells[M::SeqError] = seqError;
+        store.Append(rec);
+        QString out;
+        EXPECT_TRUE(BuildMctpDetail(&page.ctx, &store, qint64(store.Count()) - 1, out));
+        return out;
+    }
+    Page page;
+    PARowStore store;
+};
+
+} // namespace
+
+TEST(MctpDetail, TransferTextPageCases)
+{
+    RowsPage p(MctpOverI3cId);
+    const QByteArray ccc = TransferRecord({0xFC, 0x00, 0x09}, "257", {0, 1, 0}, 5, 0x00, 0, 0);
+    struct Case {
+        const char *what;
+        QByteArray raw;
+        const char *summary;
+        std::vector<const char *> has, hasNot;
+    } cases[] = {
+        {"two errors", ccc, "09  [TE2, , TE5 ]",
+         {"<b>Errors</b></span>\n  <span style=\"color:#C80000;\">- TE2</span>\n  <span style=\"color:#C80000;\">- TE5</span>\n"},
+         {"- \n", "- </span>"}},
+        {"empty brackets", ccc, "09 []", {}, {"Errors"}},
+        {"markup in the summary", ccc, "<img src=x>[<b>x</b>&amp;]",
+         {"- &lt;b&gt;x&lt;/b&gt;&amp;amp;</span>"}, {"<b>x</b>", "<img"}},
+        {"parts that do not fit", TransferRecord({0xFC, 0x00}, "25", {0, 1, 0, 0, 0, 0, 0, 0, 0}, 5, 0x00, 0, 0).left(16), "",
+         {"<b>Broadcast</b>\n\n[Insufficient data]\n"}, {"[Raw Data]"}},
+        {"no values", TransferRecord({}, "", {}, 7, 0xFF, 0, 0), "", {"[Insufficient data]"}, {}},
+        {"IBI with another MDB", TransferRecord({0xA1, 0x12, 0x34}, "277", {0, 0, 0}, 18, 0xFF, 0, 0), "",
+         {"  MDB      : 12h\n", "\n34, T0\n"}, {"DSP0233"}},
+        {"static I2C data", TransferRecord({0xA0, 0x12, 0x34}, "277", {0, 0, 1}, 2, 0xFF, 0, 0), "",
+         {"\n12, ACK\n", "\n34, NACK\n"}, {}},
+        {"CCC without a data decoder", TransferRecord({0xFC, 0x2D, 0x44}, "257", {0, 1, 1}, 5, 0x2D, 0, 0), "",
+         {"\n44, T1\n", "<b>MLANE</b></span> (CCC 2Dh)\n"}, {}},
+        {"activity state CCC", TransferRecord({0xFC, 0x02}, "25", {0, 0}, 5, 0x02, 0, 0), "",
+         {"  Enter Activity State 0 (no latency requirement)\n"}, {}},
+    };
+    for (const Case &c : cases) {
+        const QString html = p.packet(c.raw, QString::fromUtf8(c.summary));
+        EXPECT_TRUE(html.startsWith(QStringLiteral("<pre>"))) << c.what;
+        for (const char *h : c.has)
+            EXPECT_TRUE(html.contains(QString::fromUtf8(h))) << c.what << ": " << h << "\n" << html.toStdString();
+        for (const char *h : c.hasNot)
+            EXPECT_FALSE(html.contains(QString::fromUtf8(h))) << c.what << ": " << h;
+    }
+    // Records too short for the frame fields have no page.
+    for (const char *hex : {"030100000001", "03010000000000000005", "0301000000"}) {
+        bool built = true;
+        p.packet(QByteArray::fromHex(hex), QString(), &built);
+        EXPECT_FALSE(built) << hex;
+    }
+}
+
+TEST(MctpDetail, SmbusPacketFieldCases)
+{
+    RowsPage p(MctpOverI2cId);
+    auto packet = [&](std::vector<int> bytes, bool pec) {
+        if (pec) {
+            std::vector<quint8> b(bytes.begin(), bytes.end());
+            bytes.push_back(MctpPec(b.data(), int(b.size())));
+        }
+        const std::string sym(bytes.size(), '7');
+        return p.packet(TransferRecord(bytes, sym, std::vector<int>(bytes.size(), 0), 7, 0xFF, 0, 1), QString());
+    };
+    // Command code, byte count, source address bit and header version all wrong.
+    QString html = packet({0x20, 0x0E, 0x09, 0x22, 0x02, 0x09, 0x08, 0xC8, 0x00, 0x80, 0x02}, true);
+    for (const char *h : {"0E (≠ 0Fh!)", "09 (exp 08h)", "<b>!MCTP(IPMI/IPMB)</b>", "2 (invalid!)", "<b>Rq</b>",
+                          "MCTP Control (00)", "<b>Destination EID</b>", "08</td>", " (OK)</td>"})
+        EXPECT_TRUE(html.contains(QString::fromUtf8(h))) << h << "\n" << html.toStdString();
+    // Right binding fields show their values alone.
+    html = packet({0x20, 0x0F, 0x08, 0x21, 0x01, 0x09, 0x08, 0xC8, 0x00, 0x80, 0x02}, true);
+    for (const char *h : {"0F (MCTP)", ">08</td>", "<b>MCTP</b>", ">1</td>"})
+        EXPECT_TRUE(html.contains(QString::fromUtf8(h))) << h;
+    EXPECT_FALSE(html.contains(QStringLiteral("(invalid!)")));
+    EXPECT_FALSE(html.contains(QStringLiteral("(exp ")));
+    // A type without a body decoder: plain byte rows; a wrong PEC with the computed one.
+    html = packet({0x20, 0x0F, 0x08, 0x21, 0x01, 0x09, 0x08, 0xC8, 0x09, 0xAA, 0xBB, 0x00}, false);
+    std::vector<quint8> b = {0x20, 0x0F, 0x08, 0x21, 0x01, 0x09, 0x08, 0xC8, 0x09, 0xAA, 0xBB};
+    EXPECT_TRUE(html.contains(QStringLiteral("00 (BAD calc %1h)").arg(HexByte(MctpPec(b.data(), int(b.size()))))));
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>Msg Body D1</b>")));
+    EXPECT_EQ(GridLabels(html), Labels({"+0", "+1", "+2", "+3", "+4", "+5", "+6", "+7", "+8", "+9", "+10", "+11"}));
+    // Cut after the transport header's flags: no type row, no PEC row.
+    html = packet({0x20, 0x0F, 0x08, 0x21, 0x01, 0x09, 0x08, 0xC8}, false);
+    EXPECT_EQ(GridLabels(html).last(), QStringLiteral("+7"));
+    EXPECT_FALSE(html.contains(QStringLiteral("<b>PEC</b>")));
+}
+
+TEST(MctpDetail, MessagePageCases)
+{
+    RowsPage p(MctpOverI2cId);
+    // Only the type byte: the +0 row and the PEC row.
+    QString html = p.message(QByteArray::fromHex("030100000000") + QByteArray::fromHex("05"), 0x3C, 0x3C, 1, 1);
+    EXPECT_EQ(GridLabels(html), Labels({"+0", "PEC"}));
+    EXPECT_TRUE(html.contains(QStringLiteral("PEC = <b>3Ch (exp 3Ch, BAD (earlier pkt))</b>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<b style=\"color:#C0392B;\">(PktSeq discontinuous)</b><br>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("MsgType 05h &nbsp;&middot;&nbsp; 0 bytes")));
+    // An SPDM page names the sizes it used.
+    const SpdmSizeState s = p.page.decoder()->SpdmSizes();
+    EXPECT_TRUE(html.contains(QStringLiteral("(H=%1)").arg(s.h)));
+    // A record without the wrapper, a type without a decoder: D rows from +1.
+    html = p.message(QByteArray::fromHex("09A0A1"), 0x11, 0x22, 0, 0);
+    EXPECT_EQ(GridLabels(html), Labels({"+0", "+1", "+2", "PEC"}));
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>D1</b></td></tr><tr><td colspan='8' align='center'>A1</td>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("(H=")));
+    EXPECT_FALSE(html.contains(QStringLiteral("PktSeq")));
+    // An empty record has no page.
+    PAReportRecord rec;
+    rec.cells[M::Raw] = QByteArray();
+    p.store.Append(rec);
+    QString out = QStringLiteral("kept");
+    EXPECT_FALSE(BuildMctpDetail(&p.page.ctx, &p.store, qint64(p.store.Count()) - 1, out));
+    EXPECT_EQ(out, QStringLiteral("kept"));
+}
