@@ -5,6 +5,7 @@
 
 #include "sim/pa/EventWordSource.h"
 #include "sim/pa/I3CWords.h"
+#include "sim/pa/MctpManagementTraffic.h"
 #include "sim/pa/MctpNetTraffic.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ struct Message {
     int type;
     std::vector<uint8_t> body;
     Fault fault;
+    bool ic = false;   // the message-type byte's integrity-check bit
 };
 
 std::vector<uint8_t> counting(int n, int first)
@@ -148,6 +150,12 @@ std::vector<Message> cycleMessages(uint64_t seed, uint64_t index)
                               0x01});
     add(bmc, ep, true, 0x7E, {0x80, 0x86, 0x01, 0x20, 0x00, 0x10});
     add(ep, bmc, false, 0x7F, {0x00, 0x00, 0xC7, 0xE3, 0x01, 0x02, 0x03, 0x04});
+    // PLDM, SPDM, secured and NVMe-MI commands (sim/pa/MctpManagementTraffic.cpp).
+    for (MctpManagementMessage &x : MctpManagementMessages(seed, index)) {
+        const MctpNode peer = x.secondEndpoint ? ep2 : ep;
+        add(x.request ? bmc : peer, x.request ? peer : bmc, x.request, x.type, std::move(x.body));
+        m.back().ic = x.ic;
+    }
     // NC-SI, Ethernet, CXL, vendor-defined and PCIe-MI messages of the cycle.
     for (MctpTrafficMessage &t : MctpNetworkTraffic(index))
         add(t.request ? bmc : ep, t.request ? ep : bmc, t.request, t.type, std::move(t.body));
@@ -207,7 +215,7 @@ struct SmbusBuilder {
 
     void message(const Message &m)
     {
-        std::vector<uint8_t> all = {uint8_t(m.type)};
+        std::vector<uint8_t> all = {uint8_t(m.type | (m.ic ? 0x80 : 0))};
         all.insert(all.end(), m.body.begin(), m.body.end());
         if (m.request)
             tag = (tag + 1) & 7;
