@@ -1,7 +1,10 @@
 #pragma once
 // The one interface the generic stack drives an oscilloscope through.
 
+#include "dso/DsoConnectReport.h"
 #include "dso/DsoRecords.h"
+
+#include <QList>
 
 #include <QString>
 
@@ -44,6 +47,9 @@ public:
     }
     virtual int errorCode() const = 0;
     virtual QString errorText() const = 0;
+    // What a failed connect tried, instrument by instrument (the dedicated
+    // VISA drivers; the connect report shows it); empty for the others.
+    virtual QList<StackConnectRecord> connectRecords() const { return {}; }
 };
 
 // The device class of a brand (the factory's table), null for an id without one.

@@ -48,6 +48,8 @@ void DsoSessionRunner::run()
             m_snapshot.sampleRate = session.sampleRate();
             m_snapshot.identity = session.identity();
             m_snapshot.errorText = session.errorText();
+            m_snapshot.connectErrorCode = session.connectErrorCode();
+            m_snapshot.connectRecords = session.connectRecords();
             m_snapshot.lastOk = ok;
         }
         // Announced before it counts as done: whoever waits for the runner
@@ -142,6 +144,14 @@ bool DsoSessionRunner::waitIdle(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_queueMutex);
     return m_idle.wait_for(lock, std::chrono::milliseconds(qMax(timeoutMs, 0)), [this]() { return m_pending == 0; });
+}
+
+void DsoSessionRunner::releaseDevice()
+{
+    post(Disconnect, [](DsoStackSession &s) {
+        s.release();
+        return true;
+    });
 }
 
 void DsoSessionRunner::setDeviceFactoryForTest(IDsoDevice *(*factory)(int))

@@ -32,6 +32,8 @@ struct DsoSessionSnapshot {
     qint64 sampleRate = 0;
     QString identity;
     QString errorText;
+    int connectErrorCode = 0;     // of the last failed connect
+    QList<StackConnectRecord> connectRecords;
     bool lastOk = false;          // result of the last finished request
 };
 
@@ -52,6 +54,9 @@ public:
     // Interrupts at once, then stops the device on the worker.
     void cancel();
     void disconnectDevice();
+    // Lets the device go without closing a connection it shares (the
+    // settings dialog leaves the dedicated route's connection standing).
+    void releaseDevice();
 
     DsoSessionSnapshot snapshot() const;
     // Requests queued or running.

@@ -25,13 +25,17 @@ bool DsoStackSession::connect(const DsoConnectParams &params)
     m_state = StateIdle;
     m_waitStartMs = 0;
     m_errorText.clear();
-    m_device.reset(m_factory ? m_factory(params.brandId) : createDevice(params.brandId));
+    m_connectError = 0;
+    m_connectRecords.clear();
+    m_device.reset(m_factory ? m_factory(params.brandId) : createRouteDevice(params.brandId));
     if (!m_device) {
         m_errorText = QStringLiteral("Unsupported DSO brand %1").arg(params.brandId);
         return false;
     }
     if (!m_device->connect(params)) {
         m_errorText = m_device->errorText();
+        m_connectError = m_device->errorCode();
+        m_connectRecords = m_device->connectRecords();
         m_device.reset();
         m_state = StateError;
         return false;
@@ -54,6 +58,13 @@ void DsoStackSession::disconnect()
         m_device->close();
         m_device.reset();
     }
+    m_state = StateIdle;
+    m_waitStartMs = 0;
+}
+
+void DsoStackSession::release()
+{
+    m_device.reset();
     m_state = StateIdle;
     m_waitStartMs = 0;
 }

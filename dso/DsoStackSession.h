@@ -25,6 +25,9 @@ public:
 
     bool connect(const DsoConnectParams &params);
     void disconnect();
+    // Lets the device go without closing it: a connection it shares with
+    // others (the dedicated route's standing connection) stays open for them.
+    void release();
     bool setupCapture(const DsoCaptureSetup &setup);
     int pollCapture(bool stopRequested);
     // Fills records 0 .. count-1; a record's former samples are released
@@ -42,6 +45,9 @@ public:
     QString identity() const;
     QString lastError() const;
     QString errorText() const { return m_errorText; }
+    // The device's error code and attempt records of the last failed connect.
+    int connectErrorCode() const { return m_connectError; }
+    QList<StackConnectRecord> connectRecords() const { return m_connectRecords; }
     IDsoDevice *device() const { return m_device.get(); }
     // Tests hand the session a device of their own (the factory's brand id is
     // then not consulted); null goes back to the factory.
@@ -54,6 +60,8 @@ private:
     bool m_waitFlowDone = false;
     bool m_readFlowDone = false;
     QString m_errorText;
+    int m_connectError = 0;
+    QList<StackConnectRecord> m_connectRecords;
     IDsoDevice *(*m_factory)(int) = nullptr;
 };
 

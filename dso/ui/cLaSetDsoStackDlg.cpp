@@ -6,7 +6,9 @@
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoFlow.h"
 #include "dso/DsoSessionRunner.h"
+#include "dso/legacy/DedicatedDso.h"
 #include "dso/ui/DsoStackRouteDlg.h"
+#include "dso/ui/cStackConnectReportDlg.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QDir>
@@ -194,25 +196,24 @@ void cLaSetDsoStackDlg::on_ckSampleFormatManual_toggled(bool fChecked)
     ui->cbSampleFormat->setEnabled(fChecked && useV2());
 }
 
-bool cLaSetDsoStackDlg::probeGenericStack()
+DsoConnectParams cLaSetDsoStackDlg::connectParams(int brand) const
 {
-    const int brand = selectedBrand();
-    if (brand == 0)
-        return false;
     DsoConnectParams p;
     p.brandId = brand;
     p.legacySetting = m_settings.reserved;
     for (int i = 0; i < 4; ++i)
         p.resource.ip[i] = octet(i);
     p.resource.kind = dsoBrandConnectionKind(brand, ui->rdEthernet->isChecked() ? TcpipInstr : Usb);
-    // The trial runs on a worker of its own; the dialog keeps answering.
+    return p;
+}
+
+DsoSessionSnapshot cLaSetDsoStackDlg::runConnect(const DsoConnectParams &p, bool keepStanding)
+{
     DsoSessionRunner runner;
     QEventLoop loop;
     bool done = false;
-    bool ok = false;
-    connect(&runner, &DsoSessionRunner::requestFinished, &loop, [&](int kind, bool result) {
+    connect(&runner, &DsoSessionRunner::requestFinished, &loop, [&](int kind, bool) {
         if (kind == DsoSessionRunner::Connect) {
-            ok = result;
             done = true;
             loop.quit();
         }
@@ -223,8 +224,59 @@ bool cLaSetDsoStackDlg::probeGenericStack()
         loop.exec();
     setEnabled(true);
     const DsoSessionSnapshot s = runner.snapshot();
-    runner.disconnectDevice();
+    if (keepStanding)
+        runner.releaseDevice();
+    else
+        runner.disconnectDevice();
     runner.waitIdle(10000);
+    return s;
+}
+
+bool cLaSetDsoStackDlg::connectDso()
+{
+    const int brand = selectedBrand();
+    if (brand == 0)
+        return false;
+    // The brand's driver is made, opened and identified on the worker; a
+    // standing connection to the same brand and address that still
+    // identifies itself is kept rather than opened again.
+    const DsoSessionSnapshot s = runConnect(connectParams(brand), true);
+    if (s.lastOk && s.channelCount > 0) {
+        ui->lbDSOModel->setText(s.identity);
+        m_settings.connected = true;
+        m_settings.channels = s.channelCount;
+        showProbedChannels(s.channelCount);
+        return true;
+    }
+    if (!s.connectRecords.isEmpty()) {
+        const QVector<StackConnectRecord> records = s.connectRecords.toVector();
+        cStackConnectReportDlg report(records.constData(), records.size(), this);
+        report.setWindowTitle(tr("DSO Stack Connection Information"));
+        report.exec();
+    }
+    QString message;
+    if (brand == BrandGwInstek || s.connectErrorCode == StackErrorNoInstrument)
+        message = tr("Can't find the DSO!!");
+    else if (s.connectErrorCode == StackErrorNoLibrary)
+        message = tr("Can't find the VISA!!");
+    else
+        message = s.errorText.isEmpty() ? tr("Can't find the DSO!!") : s.errorText;
+    KvBoxResponder::ask(nullptr, QMessageBox::Warning, tr("Stack"), message);
+    ui->lbDSOModel->clear();
+    showProbedChannels(0);
+    return false;
+}
+
+bool cLaSetDsoStackDlg::probeGenericStack()
+{
+    const int brand = selectedBrand();
+    if (brand == 0)
+        return false;
+    // A dedicated driver left standing goes: the generic stack opens the
+    // instrument itself.
+    withdrawStandingDso();
+    const DsoSessionSnapshot s = runConnect(connectParams(brand), false);
+    const bool ok = s.lastOk;
     if (ok) {
         showProbedChannels(s.probedChannelCount > 0 ? s.probedChannelCount : s.channelCount);
         ui->lbDSOModel->setText(s.identity);
@@ -248,15 +300,10 @@ bool cLaSetDsoStackDlg::probeGenericStack()
 void cLaSetDsoStackDlg::on_bnDsoConnect_clicked()
 {
     bool ok = false;
-    if (useV2()) {
+    if (useV2())
         ok = probeGenericStack();
-    } else {
-        // The dedicated drivers are not part of this build.
-        if (selectedBrand() != 0)
-            KvBoxResponder::ask(nullptr, QMessageBox::Warning, tr("Stack"), tr("Can't find the DSO!!"));
-        ui->lbDSOModel->clear();
-        showProbedChannels(0);
-    }
+    else
+        ok = connectDso();
     if (ok) {
         QFile f(QDir(EnvSetting::workingDirectory()).filePath(QStringLiteral("Stack_IP.kvr")));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -271,6 +318,7 @@ void cLaSetDsoStackDlg::on_okButton_clicked()
         m_settings.enabled = false;
         m_settings.connected = false;
         m_settings.brandId = 0;
+        withdrawStandingDso();
     }
     if (m_settings.connected) {
         m_settings.enabled = true;

@@ -1,11 +1,14 @@
 #pragma once
 // "Stack External DSO Settings": the oscilloscope brand, its USB or TCP/IP
 // connection, a connection test, the route dialog ("Advanced Settings"), and
-// for the generic stack the channel count and sample format overrides. The
-// generic route's test runs on a session worker of its own while the dialog
-// keeps answering; the dedicated drivers are not part of this build, so that
-// route's Connect answers "Can't find the DSO!!".
+// for the generic stack the channel count and sample format overrides.
+// Connect runs on a session worker of its own while the dialog keeps
+// answering. The generic route's test closes its connection again; the
+// dedicated route's Connect leaves the brand driver's connection standing
+// (currentStackDso) for the capture controller to take over, and shows the
+// connect report when the driver could not open an instrument.
 
+#include "dso/DsoSessionRunner.h"
 #include "dso/DsoStackSettings.h"
 
 #include <QDialog>
@@ -44,6 +47,11 @@ private:
     void showProbedChannels(int n);
     void editOctet(int field, const QString &text);
     bool probeGenericStack();
+    bool connectDso();
+    DsoStackV2::DsoConnectParams connectParams(int brand) const;
+    // Runs a connect on a worker of its own, the dialog kept answering; the
+    // worker's state after it, the device released (standing) or closed.
+    DsoStackV2::DsoSessionSnapshot runConnect(const DsoStackV2::DsoConnectParams &p, bool keepStanding);
     int octet(int field) const;
 
     Ui::cLaSetDsoStackDlg *ui;

@@ -59,6 +59,7 @@ protected:
     void SetUp() override
     {
         dsotest::freshSettings();
+        DsoStackV2::setUseV2(true);
         DsoCommandLog::instance().resetForTest();
         DsoCommandLog::instance().setEnabled(true);
         DsoActivity::instance().clearInterrupt();

@@ -29,6 +29,7 @@ protected:
     void SetUp() override
     {
         dsotest::freshSettings();
+        setUseV2(true);   // flows are the generic stack's
         QDir(flowFolder()).removeRecursively();
         DsoCommandLog::instance().resetForTest();
         DsoCommandLog::instance().setEnabled(true);

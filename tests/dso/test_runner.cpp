@@ -39,6 +39,7 @@ protected:
     void SetUp() override
     {
         dsotest::freshSettings();
+        DsoStackV2::setUseV2(true);
         DsoActivity::instance().clearInterrupt();
     }
 };

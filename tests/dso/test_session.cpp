@@ -3,6 +3,7 @@
 // a waveform set into the caller's records.
 
 #include "dso/DsoActivity.h"
+#include "dso/DsoCommandLog.h"
 #include "dso/DsoStackSession.h"
 
 #include <QThread>
@@ -115,7 +116,16 @@ protected:
 
 TEST_F(Session, UnknownBrandsHaveNoDevice)
 {
-    for (int brand : {0, 9, 1}) {
+    // The generic stack has no device of the maker's own (1); the dedicated
+    // route drives it through its driver.
+    struct Case {
+        bool generic;
+        int brand;
+    };
+    for (const Case c : {Case{true, 0}, Case{true, 9}, Case{true, 1}, Case{false, 0}, Case{false, 9}}) {
+        setUseV2(c.generic);
+        const int brand = c.brand;
+        SCOPED_TRACE(brand);
         DsoStackSession s;
         DsoConnectParams p;
         p.brandId = brand;

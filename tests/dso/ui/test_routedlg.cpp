@@ -396,8 +396,8 @@ TEST_F(RouteDlg, OpenedFromTheSettingsDialog)
     EXPECT_TRUE(useV2());
 }
 
-// With the variable at "0" the route dialog cannot switch, and the
-// dedicated route's Connect still finds no driver.
+// With the variable at "0" the route dialog cannot switch, and Connect goes
+// to the dedicated driver, whose USB search finds no instrument here.
 TEST_F(RouteDlg, EnvironmentKeepsTheDedicatedRouteOfTheSettingsDialog)
 {
     qputenv("VOZIZUVER_EZA_DIDID_U2", "0");
@@ -415,7 +415,19 @@ TEST_F(RouteDlg, EnvironmentKeepsTheDedicatedRouteOfTheSettingsDialog)
     EXPECT_FALSE(settings.routeSwitched());
     EXPECT_TRUE(settings.isVisible());
     EXPECT_FALSE(useV2());
+    // The connect report opens once the driver's search has failed.
+    QString report;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&]() {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            report = m->objectName();
+            m->close();
+        }
+    });
+    poll.start(20);
     click(settings, "bnDsoConnect");
+    poll.stop();
+    EXPECT_EQ(report, QStringLiteral("cStackConnectReportDlg"));
     ASSERT_EQ(KvBoxResponder::asked().size(), 1);
     EXPECT_EQ(KvBoxResponder::asked()[0].text, QStringLiteral("Can't find the DSO!!"));
 }

@@ -1,13 +1,18 @@
 // "Stack External DSO Settings": address editing, brand rules, the generic
 // route's connection test against a simulated Tektronix (pressing Connect),
-// the dedicated route's answer, and what OK hands back.
+// the dedicated route's Connect through the brand driver (the connection
+// left standing, the connect report of a failed search), and what OK hands
+// back.
 
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoFlow.h"
 #include "dso/DsoRecords.h"
 #include "dso/DsoSettings.h"
 #include "dso/DsoVisaLibrary.h"
+#include "dso/legacy/StackDso.h"
 #include "dso/ui/cLaSetDsoStackDlg.h"
+#include "dso/ui/cStackConnectReportDlg.h"
+#include "dso/DsoSimRig.h"
 #include "core/settings/EnvSetting.h"
 #include "sim/dso/DsoSimServer.h"
 #include "support/TestEnv.h"
@@ -24,7 +29,11 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -88,20 +97,130 @@ TEST_F(SettingsDlg, AddressFieldsAndBrandRules)
     EXPECT_FALSE(w<QWidget>(d, "gpConnectionType")->isEnabled());
 }
 
-TEST_F(SettingsDlg, DedicatedRouteHasNoDriversYet)
+// Answers the modal windows a press opens: the connect report is read and
+// closed.
+struct ReportWatch {
+    QString title;
+    QStringList rows;   // "call|command|return"
+    QTimer timer;
+    ReportWatch()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this]() {
+            auto *report = qobject_cast<cStackConnectReportDlg *>(QApplication::activeModalWidget());
+            if (!report)
+                return;
+            title = report->windowTitle();
+            const QStandardItemModel *m = report->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                rows << m->item(r, 0)->text() + QLatin1Char('|') + m->item(r, 1)->text() + QLatin1Char('|') + m->item(r, 2)->text();
+            report->close();
+        });
+        timer.start(20);
+    }
+};
+
+dsosim::ScopeOptions keysight()
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Keysight;
+    o.modelLine = "InfiniiVision";
+    o.identity = "KEYSIGHT TECHNOLOGIES,DSO-X 3024T,MY58150001,07.50";
+    o.channels = 4;
+    o.recordLength = 2000;
+    return o;
+}
+
+// The dedicated route's Connect: the Keysight driver opens the simulated
+// instrument on the worker, the dialog shows its model and channels, and the
+// connection stands for the capture controller; pressing Connect again keeps
+// it; OK with no oscilloscope withdraws it.
+TEST_F(SettingsDlg, DedicatedConnectLeavesTheDriverStanding)
 {
     setUseV2(false);
+    dsotest::SimRig rig(keysight());
+    ASSERT_TRUE(rig.ok);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")});
     cLaSetDsoStackDlg d{StackDsoSettings()};
     d.show();
-    selectBrand(d, BrandTektronix);
-    EXPECT_FALSE(w<QSpinBox>(d, "sbDSOChannels")->isEnabled());
-    EXPECT_EQ(w<QSpinBox>(d, "sbDSOChannels")->toolTip(),
-              QStringLiteral("Only the generic DSO Stack reads this. Switch with Advanced Settings to use it."));
+    selectBrand(d, BrandKeysight);
+    QTest::mouseClick(w<QRadioButton>(d, "rdEthernet"), Qt::LeftButton);
+    const char *octets[4] = {"127", "0", "0", "1"};
+    const char *names[4] = {"ed1stIP", "ed2ndIP", "ed3rdIP", "ed4thIP"};
+    for (int i = 0; i < 4; ++i)
+        w<QLineEdit>(d, names[i])->setText(QLatin1String(octets[i]));
+    ReportWatch watch;
     QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
-    const auto asked = KvBoxResponder::asked();
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].title, QStringLiteral("Stack"));
-    EXPECT_EQ(asked[0].text, QStringLiteral("Can't find the DSO!!"));
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
+    EXPECT_TRUE(watch.rows.isEmpty());
+    EXPECT_EQ(w<QLabel>(d, "lbDSOModel")->text(), QStringLiteral("DSO-X 3024T"));
+    EXPECT_EQ(w<QSpinBox>(d, "sbDSOChannels")->specialValueText(), QStringLiteral("Auto  (probed 4)"));
+    EXPECT_FALSE(w<QSpinBox>(d, "sbDSOChannels")->isEnabled());
+    const std::weak_ptr<StackDso> standing = currentStackDso();
+    ASSERT_FALSE(standing.expired()) << "left for the capture controller";
+    QFile ip(QDir(EnvSetting::workingDirectory()).filePath(QStringLiteral("Stack_IP.kvr")));
+    ASSERT_TRUE(ip.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ip.readAll(), QByteArray("127.0.0.1"));
+
+    QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+    EXPECT_EQ(currentStackDso(), standing.lock()) << "nothing changed: the connection is kept";
+
+    selectBrand(d, 0);
+    QTest::mouseClick(w<QPushButton>(d, "okButton"), Qt::LeftButton);
+    EXPECT_FALSE(d.settings().enabled);
+    EXPECT_EQ(currentStackDso(), nullptr);
+    QThreadPool::globalInstance()->waitForDone(10000);
+    EXPECT_TRUE(standing.expired()) << "closed off the window's thread";
+}
+
+// A Connect the driver cannot complete: the connect report of what it tried
+// (when it tried an instrument), then the stack's box; nothing stands.
+TEST_F(SettingsDlg, DedicatedConnectFailures)
+{
+    setUseV2(false);
+    dsosim::ScopeOptions tek;
+    tek.brand = dsosim::Tektronix;
+    dsotest::SimRig rig(tek);
+    ASSERT_TRUE(rig.ok);
+    rig.publish({QStringLiteral("USB0::0x0699::0x0408::C044114::INSTR")});
+    QTemporaryDir noVisa;
+    struct Case {
+        const char *name;
+        int brand;
+        bool withLibrary;
+        const char *firstRow;   // of the report; null: no report
+        const char *box;
+    };
+    const Case cases[] = {
+        {"the search finds only an instrument of another brand", BrandKeysight, true, "viFindRsrc|USB?*INSTR\n|NOT_SUPPORTED_DEVICE (", "Can't find the DSO!!"},
+        {"no VISA runtime", BrandAgilent, false, nullptr, "Can't find the VISA!!"},
+        {"GW Instek", BrandGwInstek, false, nullptr, "Can't find the DSO!!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KvBoxResponder::enable({0, 0, 0, 0});
+        setVisaLibraryFolder(c.withLibrary ? QCoreApplication::applicationDirPath() : noVisa.path());
+        cLaSetDsoStackDlg d{StackDsoSettings()};
+        d.show();
+        selectBrand(d, c.brand);
+        ReportWatch watch;
+        QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
+        if (c.firstRow) {
+            EXPECT_EQ(watch.title, QStringLiteral("DSO Stack Connection Information"));
+            ASSERT_EQ(watch.rows.size(), 1) << watch.rows.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(watch.rows[0].startsWith(QString::fromLatin1(c.firstRow)))
+                << watch.rows[0].toStdString();
+            EXPECT_TRUE(watch.rows[0].contains(QLatin1String("MDO3044"))) << "the answer of the instrument tried";
+        } else {
+            EXPECT_TRUE(watch.rows.isEmpty()) << watch.rows.value(0).toStdString();
+        }
+        const auto asked = KvBoxResponder::asked();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].title, QStringLiteral("Stack"));
+        EXPECT_EQ(asked[0].text, QString::fromLatin1(c.box));
+        EXPECT_TRUE(w<QLabel>(d, "lbDSOModel")->text().isEmpty());
+        EXPECT_EQ(currentStackDso(), nullptr);
+    }
 }
 
 TEST_F(SettingsDlg, GenericRouteConnectionTest)

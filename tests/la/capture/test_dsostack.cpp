@@ -34,6 +34,7 @@ protected:
     void SetUp() override
     {
         dsotest::freshSettings();
+        DsoStackV2::setUseV2(true);
         ASSERT_TRUE(DrvLib::load());
         ASSERT_TRUE(DrvLib::connectDevice(&slot, -1, 131, 0));
         ASSERT_LT(slot, 32u);
