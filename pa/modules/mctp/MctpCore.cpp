@@ -25,12 +25,16 @@ bool IsFrameWorthRow(const I3cFrameBuffer &f)
            (f.symbolCount == 2 && (f.kind == I3cWaitCcc || f.symbols[0] == I3cSymAddress));
 }
 
-QByteArray BuildTransferRecord(const I3cFrameBuffer &f)
+int TransferRecordSize(const I3cFrameBuffer &f)
+{
+    return 11 + 2 * f.valueCount + qMax(f.preambleCount, f.tCount);
+}
+
+void WriteTransferRecord(const I3cFrameBuffer &f, quint8 *o)
 {
     const int n = f.valueCount;
     const int m = qMax(f.preambleCount, f.tCount);
-    QByteArray r(11 + 2 * n + m, '\0');
-    auto *o = reinterpret_cast<quint8 *>(r.data());
+    std::memset(o, 0, size_t(TransferRecordSize(f)));
     o[0] = 3;
     o[1] = quint8(n);
     o[2] = quint8(f.preambleCount);
@@ -61,6 +65,12 @@ QByteArray BuildTransferRecord(const I3cFrameBuffer &f)
         const int ack = k < f.tCount ? f.tbits[k] : 0;
         o[11 + 2 * n + k] = quint8((aux << 2) | (par << 1) | ack);
     }
+}
+
+QByteArray BuildTransferRecord(const I3cFrameBuffer &f)
+{
+    QByteArray r(TransferRecordSize(f), '\0');
+    WriteTransferRecord(f, reinterpret_cast<quint8 *>(r.data()));
     return r;
 }
 

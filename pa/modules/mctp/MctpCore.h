@@ -34,6 +34,9 @@ struct EntdaaDevice {
 bool IsFrameWorthRow(const I3cFrameBuffer &f);
 // The transfer record of a frame (without the endpoint byte the decoder appends).
 QByteArray BuildTransferRecord(const I3cFrameBuffer &f);
+// The same record's length, and the record written to `out` (that many bytes).
+int TransferRecordSize(const I3cFrameBuffer &f);
+void WriteTransferRecord(const I3cFrameBuffer &f, quint8 *out);
 // The row flag value of a frame state.
 quint8 RowKindOfState(int state);
 // The error name of a code ("" for none and codes above 15).

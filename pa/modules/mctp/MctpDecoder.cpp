@@ -54,6 +54,211 @@ bool reservedDynamicAddress(int d)
     }
 }
 
+// ---- compact rows ----------------------------------------------------------------------------
+//
+// A packet row keeps the decoder's verdicts in its word and, in its bytes,
+// the transfer record with the endpoint byte (the raw cell), then the eight
+// ENTDAA round bytes of a round, then the segment's error codes. Its cells
+// are made from these when they are read.
+
+namespace PacketWord {
+enum : quint64 {
+    SmbusMode = 1u << 0,     // the SMBus/I2C layout (transport mode 2)
+    Marked = 1u << 1,        // to a listed or endpoint address
+    CccData = 1u << 2,       // a later segment of a CCC
+    HeaderPath = 1u << 3,    // the MCTP transport header was read
+    SmbusFields = 1u << 4,   // CC, BC and SSA of an SMBus packet
+    Round = 1u << 5,         // an ENTDAA round (its bytes follow the record)
+    TypeHidden = 1u << 6,    // the Type cell is left empty
+    HasCcc = 1u << 7,        // the CCC name is written (W)
+    HasAddress = 1u << 8,    // the S.Addr cell: the last address byte
+};
+constexpr int AddressShift = 9;      // 8 bits
+constexpr int SegTypeShift = 17;     // 8 bits: message type + 1, 0 for none
+constexpr int FromShift = 25;        // 8 bits: the first body byte of other rows
+constexpr int ErrorCountShift = 33;  // 5 bits
+constexpr int RecordShift = 38;      // 16 bits: the record's length with the endpoint byte
+inline int bits(quint64 w, int shift, int width) { return int((w >> shift) & ((quint64(1) << width) - 1)); }
+} // namespace PacketWord
+
+QString packetTypeText(int kind, bool marked, bool cccData, int segType, bool hasCcc, int ccc)
+{
+    QString typeText;
+    if (kind == I3cIbi) {
+        typeText = marked ? QStringLiteral("MCTP IBI") : QStringLiteral("IBI");
+    } else if (!marked || cccData) {
+        typeText = kind == I3cI2cStatic ? QStringLiteral("I2C (Static)") : I3cStateName(kind);
+    } else {
+        typeText = MctpPacketTypeText(segType);
+        if (typeText.isEmpty())
+            typeText = kind == I3cI2cStatic ? QStringLiteral("MCTP (I2C)") : QStringLiteral("MCTP (I3C)");
+    }
+    if ((kind == I3cBroadcast || kind == I3cDirect || kind == I3cEntdaa) && hasCcc)
+        typeText += QLatin1Char(' ') + CccNameWithCode(ccc);
+    return typeText;
+}
+
+// The field of a packet-table cell in a layout (the inverse of MctpPacketCell), -1 for none.
+int packetFieldOfCell(bool smbus, int i)
+{
+    if (smbus)
+        return (i >= 0 && i <= int(MctpPacketField::Raw)) ? i : -1;
+    if (i == 0 || i == 1)
+        return i;
+    return (i >= 2 && i + 3 <= int(MctpPacketField::Raw)) ? i + 3 : -1;
+}
+
+QVariant packetCell(const PACells &cells, int i)
+{
+    using namespace PacketWord;
+    const quint64 w = cells.Fields();
+    const bool smbus = w & SmbusMode;
+    const int field = packetFieldOfCell(smbus, i);
+    if (field < 0)
+        return QVariant();
+    const quint8 *rec = cells.Bytes();
+    const int recordBytes = bits(w, RecordShift, 16);
+    const int n = rec[1];
+    const int kind = rec[8];
+    const quint8 *B = rec + 11;
+    const int o = kind == I3cI2cStatic ? 3 : 0;
+    const bool header = w & HeaderPath;
+    const int F = header ? B[o + 4] : 0;
+    switch (MctpPacketField(field)) {
+    case MctpPacketField::Type:
+        if (w & TypeHidden)
+            return QVariant();
+        return packetTypeText(kind, w & Marked, w & CccData, bits(w, SegTypeShift, 8) - 1, w & HasCcc, rec[10]);
+    case MctpPacketField::SAddr: {
+        if (!(w & HasAddress))
+            return QVariant();
+        const int value = bits(w, AddressShift, 8);
+        return hex2((value >> 1) & 0x7F) + QLatin1Char('(') +
+               ((value & 1) ? QStringLiteral("Rd") : QStringLiteral("Wr")) + QLatin1Char(')');
+    }
+    case MctpPacketField::CC:
+        if (w & SmbusFields)
+            return hex2(B[1]);
+        return (w & HasCcc) ? QVariant(CccNameWithCode(rec[10])) : QVariant();
+    case MctpPacketField::BC: {
+        if (!(w & SmbusFields))
+            return QVariant();
+        QString bc = hex2(B[2]);
+        if (n != B[2] + 4)
+            bc += QStringLiteral("! (exp ") + hex2(n - 4) + QStringLiteral("h)");
+        return bc;
+    }
+    case MctpPacketField::SSA:
+        if (!(w & SmbusFields))
+            return QVariant();
+        return hex2(B[3] >> 1) + QLatin1Char('(') + ((B[3] & 1) ? QStringLiteral("MCTP") : QStringLiteral("!MCTP")) +
+               QLatin1Char(')');
+    case MctpPacketField::HeaderVer:
+        if (!header)
+            return QVariant();
+        return hex1(B[o + 1] & 0x0F) + ((B[o + 1] & 0x0F) == 1 ? QString() : QStringLiteral(" (invalid!)"));
+    case MctpPacketField::DEID:
+        return header ? QVariant(MctpEidText(B[o + 2], true)) : QVariant();
+    case MctpPacketField::SEID:
+        return header ? QVariant(MctpEidText(B[o + 3], false)) : QVariant();
+    case MctpPacketField::SOM: return header ? QVariant(hex1((F >> 7) & 1)) : QVariant();
+    case MctpPacketField::EOM: return header ? QVariant(hex1((F >> 6) & 1)) : QVariant();
+    case MctpPacketField::Seq: return header ? QVariant(hex1((F >> 4) & 3)) : QVariant();
+    case MctpPacketField::TO: return header ? QVariant(hex1((F >> 3) & 1)) : QVariant();
+    case MctpPacketField::Tag: return header ? QVariant(hex1(F & 7)) : QVariant();
+    case MctpPacketField::IC:
+        return (header && (F & 0x80)) ? QVariant(hex1(B[o + 5] >> 7)) : QVariant();
+    case MctpPacketField::MsgBody: {
+        QString body;
+        const quint8 *tail = rec + recordBytes;
+        if (header) {
+            const int p = (F & 0x80) ? o + 6 : o + 5;
+            body = byteText(B + p, qMax(0, n - 1 - p), 8, 8);
+        } else if (w & Round) {
+            body = byteText(tail, 8, 8, 0);
+        } else {
+            const int from = bits(w, FromShift, 8);
+            body = byteText(B + from, n - from, 9, 8);
+        }
+        const int errors = bits(w, ErrorCountShift, 5);
+        if (errors) {
+            const quint8 *codes = tail + ((w & Round) ? 8 : 0);
+            QStringList names;
+            for (int k = 0; k < errors; ++k) {
+                const QString name = MctpI3cErrorName(codes[k]);
+                if (!name.isEmpty())
+                    names << name;
+            }
+            const QString V = names.join(QLatin1Char(','));
+            if (!V.isEmpty())
+                body += (body.isEmpty() ? QString() : QStringLiteral(" ")) + QLatin1Char('[') + V + QLatin1Char(']');
+        }
+        return body;
+    }
+    case MctpPacketField::Raw:
+        return QByteArray(reinterpret_cast<const char *>(rec), recordBytes);
+    }
+    return QVariant();
+}
+
+const PACompactLayout kPacketLayout = {&packetCell};
+
+// A message row: its fields in the word, the message record (kind 3, the
+// length's low byte, four zero bytes, the type byte unless the message
+// began without SOM, the body) as its bytes.
+namespace MessageWord {
+enum : quint64 { NoSom = 1u << 7, SeqError = 1u << 8, PecError = 1u << 9 };
+constexpr int TypeShift = 0;        // 7 bits
+constexpr int RxShift = 10;         // 8 bits
+constexpr int CalcShift = 18;       // 8 bits
+constexpr int NumberShift = 26;     // 38 bits
+} // namespace MessageWord
+
+QVariant messageCell(const PACells &cells, int i)
+{
+    using namespace MessageWord;
+    const quint64 w = cells.Fields();
+    const bool noSom = w & NoSom;
+    const int type = int((w >> TypeShift) & 0x7F);
+    const int rx = int((w >> RxShift) & 0xFF), calc = int((w >> CalcShift) & 0xFF);
+    const bool pecError = w & PecError;
+    const quint8 *rec = cells.Bytes();
+    const int recordBytes = int(cells.ByteCount());
+    switch (i) {
+    case MctpMessageCell::MsgType: {
+        QString typeText;
+        if (noSom) {
+            typeText = QStringLiteral("Unknown(no SOM)");
+        } else {
+            const QString name = type == 0 ? QStringLiteral("Control") : MctpMessageTypeName(type);
+            typeText = name + QLatin1Char('(') + hex2(type) + QLatin1Char(')');
+        }
+        if (w & SeqError)
+            typeText += QStringLiteral("  [SEQ!]");
+        return typeText;
+    }
+    case MctpMessageCell::MsgBody: {
+        const int skip = 6 + (noSom ? 0 : 1);
+        return byteText(rec + skip, qMax(0, recordBytes - skip), 8, 8);
+    }
+    case MctpMessageCell::Pec:
+        if (!pecError)
+            return hex2(rx) + QLatin1Char('h');
+        if (calc == rx)
+            return hex2(rx) + QStringLiteral("h BAD (earlier pkt)");
+        return hex2(rx) + QStringLiteral("h (exp ") + hex2(calc) + QStringLiteral("h) BAD");
+    case MctpMessageCell::Raw: return QByteArray(reinterpret_cast<const char *>(rec), recordBytes);
+    case MctpMessageCell::RxPec: return rx;
+    case MctpMessageCell::CalcPec: return calc;
+    case MctpMessageCell::PecError: return int(pecError);
+    case MctpMessageCell::SeqError: return int((w & SeqError) != 0);
+    case MctpMessageCell::Number: return qint64(w >> NumberShift);
+    default: return QVariant();
+    }
+}
+
+const PACompactLayout kMessageLayout = {&messageCell};
+
 } // namespace
 
 cPAMCTP_FWData::cPAMCTP_FWData(PAModuleCtx *ctx, int columnCount) : cPAMctpI3cCore_FWData(ctx, columnCount)
@@ -167,14 +372,10 @@ void cPAMCTP_FWData::EmitFrame()
 
 void cPAMCTP_FWData::decodeSegment()
 {
+    using namespace PacketWord;
     I3cFrameBuffer &f = m_lane;
     const int mode = m_mode;
-    auto cell = [&](MctpPacketField field) { return MctpPacketCell(mode, field); };
-    auto setCell = [&](MctpPacketField field, const QVariant &v) {
-        const int c = cell(field);
-        if (c >= 0)
-            m_row.cells[c] = v;
-    };
+    quint64 word = mode == 2 ? SmbusMode : 0;
 
     // 1. Entry.
     bool stopped = false;
@@ -192,7 +393,7 @@ void cPAMCTP_FWData::decodeSegment()
     m_row.time = 0;
     bool marked = false;
     int Z = 0, header = 0;
-    QString saddr;
+    int addressValue = -1;
     int vi = 0;
     for (int s = 0; s < f.symbolCount; ++s) {
         const bool hasValue = vi < n && f.valueSym[vi] == s;
@@ -214,9 +415,7 @@ void cPAMCTP_FWData::decodeSegment()
             }
             if (marked && mode == 2)
                 f.kind = I3cI2cStatic;
-            saddr = hex2(Z) + QLatin1Char('(') + ((value & 1) ? QStringLiteral("Rd") : QStringLiteral("Wr")) +
-                    QLatin1Char(')');
-            setCell(MctpPacketField::SAddr, saddr);
+            addressValue = value & 0xFF;
             ++header;
             break;
         }
@@ -244,16 +443,11 @@ void cPAMCTP_FWData::decodeSegment()
         f.kind = I3cIbi;
     if (f.kind == I3cEntdaa && f.restartCount > 0)
         ++m_entdaaRound;
-    QString W;
-    if (f.cccCode != -1 && f.restartCount == 0) {
-        if (f.cccCode == 0x06 && mode == 1) {
-            for (int a = 0; a < 128; ++a)
-                if (m_learned[a])
-                    restoreClass(a);
-        }
-        W = CccNameWithCode(f.cccCode);
-        if (mode == 2)
-            setCell(MctpPacketField::CC, W);
+    const bool hasCcc = f.cccCode != -1 && f.restartCount == 0;
+    if (hasCcc && f.cccCode == 0x06 && mode == 1) {
+        for (int a = 0; a < 128; ++a)
+            if (m_learned[a])
+                restoreClass(a);
     }
     m_row.flags = quint8(RowKindOfState(f.kind) | (m_pendingMark ? 0x80 : 0));
     m_pendingMark = 0;
@@ -274,13 +468,6 @@ void cPAMCTP_FWData::decodeSegment()
         CheckEntdaaAddressParity(f, round);
     }
     CheckHdrDdrFrame(f);
-    QStringList errorNames;
-    for (int i = 0; i < f.distinctErrors; ++i) {
-        const QString name = MctpI3cErrorName(f.errorOrder[i]);
-        if (!name.isEmpty())
-            errorNames << name;
-    }
-    const QString V = errorNames.join(QLatin1Char(','));
 
     // 5. MCTP packet.
     int segType = -1;
@@ -288,44 +475,27 @@ void cPAMCTP_FWData::decodeSegment()
     const bool mctp = marked && !cccData && n >= 1;
     if (mctp) {
         const int o = f.kind == I3cI2cStatic ? 3 : 0;
-        if (f.kind == I3cI2cStatic && n > 3 && mode == 2) {
-            setCell(MctpPacketField::CC, hex2(B[1]));
-            QString bc = hex2(B[2]);
-            if (n != B[2] + 4)
-                bc += QStringLiteral("! (exp ") + hex2(n - 4) + QStringLiteral("h)");
-            setCell(MctpPacketField::BC, bc);
-            setCell(MctpPacketField::SSA, hex2(B[3] >> 1) + QLatin1Char('(') +
-                                              ((B[3] & 1) ? QStringLiteral("MCTP") : QStringLiteral("!MCTP")) +
-                                              QLatin1Char(')'));
-        }
+        if (f.kind == I3cI2cStatic && n > 3 && mode == 2)
+            word |= SmbusFields;
         const quint8 computed = n >= 2 ? common::SmbusPec(B, n - 1) : 0;
         const bool pecGood = n < 2 || B[n - 1] == computed;
         if (n > o + 5 && f.kind != I3cIbi) {
             const quint8 *H = B + o + 1;
-            setCell(MctpPacketField::HeaderVer,
-                    hex1(H[0] & 0x0F) + ((H[0] & 0x0F) == 1 ? QString() : QStringLiteral(" (invalid!)")));
-            setCell(MctpPacketField::DEID, MctpEidText(H[1], true));
-            setCell(MctpPacketField::SEID, MctpEidText(H[2], false));
             const int F = H[3];
             const int som = (F >> 7) & 1, eom = (F >> 6) & 1, seq = (F >> 4) & 3, to = (F >> 3) & 1, tag = F & 7;
-            setCell(MctpPacketField::SOM, hex1(som));
-            setCell(MctpPacketField::EOM, hex1(eom));
-            setCell(MctpPacketField::Seq, hex1(seq));
-            setCell(MctpPacketField::TO, hex1(to));
-            setCell(MctpPacketField::Tag, hex1(tag));
             const quint32 key = quint32(H[1]) << 16 | quint32(H[2]) << 8 | quint32(to << 3 | tag);
             const int last = n - 1;   // the PEC's place: the body ends before it
-            auto range = [&](int from) {
-                return from < last ? QByteArray(reinterpret_cast<const char *>(B + from), last - from) : QByteArray();
+            auto append = [&](QByteArray &to, int from) {
+                if (from < last)
+                    to.append(reinterpret_cast<const char *>(B + from), last - from);
             };
             MctpMessageEntry *entry = nullptr;
             if (som) {
                 const int typeByte = B[o + 5];
-                setCell(MctpPacketField::IC, hex1(typeByte >> 7));
                 MctpMessageEntry &e = m_messages[key];
                 e = MctpMessageEntry();
                 e.type = typeByte & 0x7F;
-                e.bytes = range(o + 6);
+                append(e.bytes, o + 6);
                 e.startTime = m_row.time;
                 if (!e.bytes.isEmpty()) {
                     const MctpCommand c = MctpCommandSummary(
@@ -342,8 +512,9 @@ void cPAMCTP_FWData::decodeSegment()
                 auto it = m_messages.find(key);
                 if (it == m_messages.end()) {
                     MctpMessageEntry &e = m_messages[key];
+                    e = MctpMessageEntry();
                     e.type = -1;
-                    e.bytes = range(o + 5);
+                    append(e.bytes, o + 5);
                     e.startTime = m_row.time;
                     e.lastSequence = seq;
                     e.pecError = pecGood ? 0 : 1;
@@ -357,7 +528,7 @@ void cPAMCTP_FWData::decodeSegment()
                     e.lastSequence = seq;
                     if (!pecGood)
                         e.pecError = 1;
-                    e.bytes += range(o + 5);
+                    append(e.bytes, o + 5);
                     entry = &e;
                 }
             }
@@ -365,76 +536,61 @@ void cPAMCTP_FWData::decodeSegment()
                 completeMessage(*entry, n >= 1 ? B[n - 1] : 0, computed, m_row.time);
                 m_messages.remove(key);
             }
-            const int p = som ? o + 6 : o + 5;
-            const int count = qMax(0, last - p);
-            setCell(MctpPacketField::MsgBody, byteText(B + p, count, 8, 8));
             bodySet = true;
+            word |= HeaderPath;
         }
     }
 
-    // 7. The raw cell: the transfer record and the endpoint flag.
-    QByteArray raw = BuildTransferRecord(f);
-    const int a0 = n >= 1 ? (B[0] >> 1) & 0x7F : 0;
-    raw.append(char((n >= 1 && (m_configured[a0] || m_learned[a0])) ? 1 : 0));
-    setCell(MctpPacketField::Raw, raw);
-
-    // 8. The body of other rows.
-    if (!bodySet) {
-        if (isRound) {
-            setCell(MctpPacketField::MsgBody, byteText(round, 8, 8, 0));
-        } else {
-            const int from = qMin(header, n);
-            setCell(MctpPacketField::MsgBody, byteText(B + from, n - from, 9, 8));
-        }
-    }
-
-    // 9. Type.
-    QString typeText;
-    if (f.kind == I3cIbi) {
-        typeText = marked ? QStringLiteral("MCTP IBI") : QStringLiteral("IBI");
-    } else if (!marked || cccData) {
-        typeText = f.kind == I3cI2cStatic ? QStringLiteral("I2C (Static)") : I3cStateName(f.kind);
-    } else {
-        typeText = MctpPacketTypeText(segType);
-        if (typeText.isEmpty())
-            typeText = f.kind == I3cI2cStatic ? QStringLiteral("MCTP (I2C)") : QStringLiteral("MCTP (I3C)");
-    }
-    if ((f.kind == I3cBroadcast || f.kind == I3cDirect || f.kind == I3cEntdaa) && !W.isEmpty())
-        typeText += QLatin1Char(' ') + W;
+    // 6. The rest of the row's word: the cells are made from it when read.
+    if (marked)
+        word |= Marked;
+    if (cccData)
+        word |= CccData;
+    if (isRound && !bodySet)
+        word |= Round;
+    if (hasCcc)
+        word |= HasCcc;
+    if (addressValue >= 0)
+        word |= HasAddress | (quint64(addressValue) << AddressShift);
+    word |= quint64(segType + 1) << SegTypeShift;
+    word |= quint64(qMin(header, n)) << FromShift;
+    const int errorCount = qMin(f.distinctErrors, 31);
+    word |= quint64(errorCount) << ErrorCountShift;
     const bool laterCccSegment =
         f.restartCount >= 1 && ((f.kind == I3cDirect && f.cccCode >= 0 && f.cccCode <= 254) ||
                                 (f.kind == I3cEntdaa && f.cccCode == 0x07));
-    if (!(mode == 1 && laterCccSegment))
-        setCell(MctpPacketField::Type, typeText);
+    if (mode == 1 && laterCccSegment)
+        word |= TypeHidden;
 
-    // 10. Errors.
-    if (!V.isEmpty()) {
-        const int c = cell(MctpPacketField::MsgBody);
-        const QString body = m_row.cells[c].toString();
-        m_row.cells[c] = body + (body.isEmpty() ? QString() : QStringLiteral(" ")) + QLatin1Char('[') + V +
-                         QLatin1Char(']');
-    }
-
-    // 11. Emission.
+    // 7. Emission: the transfer record with the endpoint flag (the raw
+    // cell), the round, the error codes.
     if (mode == 1 && f.kind == I3cBroadcast && !stopped)
         return;
+    const int recordBytes = TransferRecordSize(f) + 1;
+    word |= quint64(recordBytes) << RecordShift;
+    const int roundBytes = (word & Round) ? 8 : 0;
     PAReportRecord &row = BeginRow();
     row.time = m_row.time;
     row.flags = m_row.flags;
-    row.cells = std::move(m_row.cells);
+    quint8 *out = row.cells.SetCompact(&kPacketLayout, word, quint32(recordBytes + roundBytes + errorCount));
+    WriteTransferRecord(f, out);
+    const int a0 = n >= 1 ? (B[0] >> 1) & 0x7F : 0;
+    out[recordBytes - 1] = quint8((n >= 1 && (m_configured[a0] || m_learned[a0])) ? 1 : 0);
+    if (roundBytes)
+        std::memcpy(out + recordBytes, round, 8);
+    for (int i = 0; i < errorCount; ++i)
+        out[recordBytes + roundBytes + i] = f.errorOrder[i];
     EndRow(row);
     if (auto *stat = m_ctx ? static_cast<cMCTPStat *>(m_ctx->stat) : nullptr; stat && RowStore()) {
-        int address = -1;
-        bool ok = false;
-        const int paren = saddr.indexOf(QLatin1Char('('));
-        if (paren > 0) {
-            address = saddr.left(paren).toInt(&ok, 16);
-            if (!ok)
-                address = -1;
-        }
+        const int address = addressValue >= 0 ? (addressValue >> 1) & 0x7F : -1;
+        const bool read = addressValue >= 0 && (addressValue & 1);
+        // The statistics name a message type's branch by the row's type text.
+        const QString typeText =
+            (mctp && segType >= 0)
+                ? MctpTypeBaseText(packetTypeText(f.kind, marked, cccData, segType, hasCcc, f.cccCode & 0xFF))
+                : QString();
         const qint64 rows = RowCount();
-        stat->AddPacket(f.kind, address, saddr.endsWith(QStringLiteral("(Rd)")), n, qint32(rows > 0 ? rows - 1 : 0),
-                        mctp, mctp ? segType : -1, MctpTypeBaseText(typeText));
+        stat->AddPacket(f.kind, address, read, n, qint32(rows > 0 ? rows - 1 : 0), mctp, mctp ? segType : -1, typeText);
     }
 }
 
@@ -453,51 +609,34 @@ void cPAMCTP_FWData::completeMessage(MctpMessageEntry &e, int pecReceived, int p
         else if (code == 0x83)
             m_spdm.measurementSummary = (L > 3 && body[3] != 0) ? 1 : 0;
     }
-    QString typeText;
-    if (e.noSom) {
-        typeText = QStringLiteral("Unknown(no SOM)");
-    } else {
-        QString name = MctpMessageTypeName(e.type);
-        if (e.type == 0)
-            name = QStringLiteral("Control");
-        typeText = name + QLatin1Char('(') + hex2(e.type) + QLatin1Char(')');
-    }
-    if (e.sequenceError)
-        typeText += QStringLiteral("  [SEQ!]");
-    QString pec;
-    if (!e.pecError)
-        pec = hex2(pecReceived) + QLatin1Char('h');
-    else if (pecComputed == pecReceived)
-        pec = hex2(pecReceived) + QStringLiteral("h BAD (earlier pkt)");
-    else
-        pec = hex2(pecReceived) + QStringLiteral("h (exp ") + hex2(pecComputed) + QStringLiteral("h) BAD");
     // The message record: kind 3, the length's low byte, four zero bytes, the message.
-    QByteArray record;
     const int len = L + (e.noSom ? 0 : 1);
-    record.reserve(6 + len);
-    record.append(char(3));
-    record.append(char(len & 0xFF));
-    record.append(4, '\0');
-    if (!e.noSom)
-        record.append(char((e.ic << 7) | (e.type & 0x7F)));
-    record.append(e.bytes);
-
     PARowStore *second = SecondStore();
     const qint64 number = m_messageNumber++;
     if (!second || second == RowStore())
         return;
+    using namespace MessageWord;
+    quint64 word = quint64(e.type & 0x7F) << TypeShift;
+    if (e.noSom)
+        word |= NoSom;
+    if (e.sequenceError)
+        word |= SeqError;
+    if (e.pecError)
+        word |= PecError;
+    word |= quint64(pecReceived & 0xFF) << RxShift | quint64(pecComputed & 0xFF) << CalcShift;
+    word |= quint64(number) << NumberShift;
     m_messageRow.ClearColumns();
     m_messageRow.time = time;
-    m_messageRow.cells[MctpMessageCell::MsgType] = typeText;
-    m_messageRow.cells[MctpMessageCell::MsgBody] = byteText(body, L, 8, 8);
-    m_messageRow.cells[MctpMessageCell::Pec] = pec;
-    m_messageRow.cells[MctpMessageCell::Raw] = record;
-    m_messageRow.cells[MctpMessageCell::RxPec] = pecReceived;
-    m_messageRow.cells[MctpMessageCell::CalcPec] = pecComputed;
-    m_messageRow.cells[MctpMessageCell::PecError] = int(e.pecError);
-    m_messageRow.cells[MctpMessageCell::SeqError] = int(e.sequenceError);
-    m_messageRow.cells[MctpMessageCell::Number] = number;
     m_messageRow.flags = (e.pecError || e.sequenceError) ? 7 : MctpMessageFlag(e.noSom ? -1 : e.type);
+    quint8 *out = m_messageRow.cells.SetCompact(&kMessageLayout, word, quint32(6 + len));
+    out[0] = 3;
+    out[1] = quint8(len & 0xFF);
+    std::memset(out + 2, 0, 4);
+    int k = 6;
+    if (!e.noSom)
+        out[k++] = quint8((e.ic << 7) | (e.type & 0x7F));
+    if (L)
+        std::memcpy(out + k, body, size_t(L));
     AddRow2(m_messageRow);
     if (auto *stat = m_ctx ? static_cast<cMCTPStat *>(m_ctx->stat2) : nullptr) {
         const qint64 rows = RowCount2();
