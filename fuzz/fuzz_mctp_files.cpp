@@ -2,7 +2,8 @@
 // address map "mctp_address.txt" and, line by line, as the OEM field overlay
 // "mctp_oem.txt". Only addresses 0..127 may be set, an endpoint is always a
 // listed address, and an accepted OEM line has the upper-cased type before
-// its selector.
+// its selector. What the OEM field editor saves of the entries reads back
+// as the same entries (those with a name).
 
 #include "fuzz/FuzzSupport.h"
 #include "pa/modules/mctp/MctpAddressMap.h"
@@ -27,6 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         FUZZ_CHECK(e.type == e.type.toUpper());
         FUZZ_CHECK(!line.trimmed().startsWith(QLatin1Char('#')));
+    }
+    const QVector<MctpOemEntry> entries = ParseMctpOemText(bytes);
+    QVector<MctpOemEntry> named;
+    for (const MctpOemEntry &e : entries)
+        if (!e.name.trimmed().isEmpty())
+            named.append(e);
+    const QVector<MctpOemEntry> back = ParseMctpOemText(BuildMctpOemText(entries));
+    FUZZ_CHECK(back.size() == named.size());
+    for (int i = 0; i < back.size() && i < named.size(); ++i) {
+        FUZZ_CHECK(back[i].type == named[i].type);
+        FUZZ_CHECK(back[i].selector == (named[i].selector.isEmpty() ? QStringLiteral("*") : named[i].selector));
+        FUZZ_CHECK(back[i].name == named[i].name);
+        FUZZ_CHECK(back[i].startByte == named[i].startByte && back[i].bit == named[i].bit &&
+                   back[i].width == named[i].width && back[i].bigEndian == named[i].bigEndian);
     }
     return 0;
 }

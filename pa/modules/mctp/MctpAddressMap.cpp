@@ -270,6 +270,36 @@ bool ParseMctpOemLine(const QString &raw, MctpOemEntry &out)
     return true;
 }
 
+QVector<MctpOemEntry> ParseMctpOemText(const QByteArray &text)
+{
+    QVector<MctpOemEntry> out;
+    for (const QString &line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
+        MctpOemEntry e;
+        if (ParseMctpOemLine(line, e))
+            out.append(e);
+    }
+    return out;
+}
+
+QByteArray BuildMctpOemText(const QVector<MctpOemEntry> &entries)
+{
+    QString text = QStringLiteral("# MCTP OEM 自定義欄位疊加(PA + decoder 共用)\n"
+                                  "# 選擇器,欄位名,StartByte,Bit,Width,Endian   類型:選碼  類型in{NCSI,PLDM,CTRL,VPCI,VIANA}\n"
+                                  "#  選碼=hex或*  Byte=body位移  Bit=LSB(0-7)  Width=位元寬(1-32,可跨byte)  Endian=LE/BE\n");
+    for (const MctpOemEntry &e : entries) {
+        QString name = e.name.trimmed();
+        if (name.isEmpty())
+            continue;
+        name.replace(QLatin1Char(','), QLatin1Char('_'));
+        const QString selector = e.selector.isEmpty() ? QStringLiteral("*") : e.selector;
+        text += e.type + QLatin1Char(':') + selector + QLatin1Char(',') + name + QLatin1Char(',') +
+                QString::number(e.startByte) + QLatin1Char(',') + QString::number(e.bit) + QLatin1Char(',') +
+                QString::number(e.width) + QLatin1Char(',') + (e.bigEndian ? QStringLiteral("BE") : QStringLiteral("LE")) +
+                QLatin1Char('\n');
+    }
+    return text.toUtf8();
+}
+
 bool WriteMctpStatAddrFile(const cMCTPParam &param)
 {
     return writeWhole(MctpStatAddrFileName,

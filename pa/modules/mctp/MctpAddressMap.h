@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 struct PAModuleCtx;
@@ -56,6 +57,12 @@ struct MctpOemEntry {
 };
 // Reads one line; false for comments, empty and malformed lines.
 bool ParseMctpOemLine(const QString &line, MctpOemEntry &out);
+// The accepted entries of an overlay text, in file order.
+QVector<MctpOemEntry> ParseMctpOemText(const QByteArray &text);
+// The text the OEM field editor saves: its three comment lines, then one
+// line per entry whose name is not blank ("TYPE:SEL,name,byte,bit,width,LE"),
+// commas in a name written as "_", an empty selector as "*".
+QByteArray BuildMctpOemText(const QVector<MctpOemEntry> &entries);
 
 // Writes the 32 bytes of the settings from offset 168 to "MCTP_StatAddr.bin";
 // false (logged) when the file could not be written.

@@ -1,15 +1,19 @@
 #include "pa/modules/mctp/ui/MCTPSetDlg.h"
 
+#include "la/trigger/protocols/i3c/ui/I3C_SingleTrigDlg.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/mctp/MctpAddressMap.h"
 #include "pa/modules/mctp/MctpModule.h"
+#include "widgets/ValueText.h"
 #include "widgets/kVMessageBox.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cDetectDataRate.h"
 #include "widgets/cThresWidget.h"
 
+#include "ui_MCTPOemFieldDlg.h"
 #include "ui_MCTPSetDlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -61,7 +65,42 @@ const SpdmField kSpdm[4] = {
 // the address file may hold, so that none is changed on its way back.
 constexpr int kRowAddressMin = 0x00, kRowAddressMax = 0x7F;
 
+// The trigger fields of the settings blob: the eleven trigger enables, the
+// packet-trigger flag and the packet-trigger record (16 bytes and a u16).
+constexpr int kTriggerEnables = 136, kTriggerEnableCount = 11;
+constexpr int kPacketTriggerFlag = 147;
+constexpr int kPacketTriggerRecord = 148, kPacketTriggerRecordBytes = 18;
+
+// The OEM table's columns.
+enum OemColumn { OemType, OemSel, OemField, OemByte, OemBit, OemWidth, OemEndian, OemColumns };
+const int kOemColumnWidths[OemColumns] = {64, 60, 130, 50, 44, 54, 58};
+
+QString addressList(const cMCTPParam &p, bool endpoint)
+{
+    QStringList out;
+    for (int a = 0; a < 128; ++a)
+        if (endpoint ? p.EndpointBit(a) : p.StaticBit(a))
+            out << QStringLiteral("0x") + QStringLiteral("%1").arg(a, 2, 16, QLatin1Char('0')).toUpper();
+    return out.isEmpty() ? QStringLiteral("(none)") : out.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+QString MctpPacketTriggerText(quint8 value, quint8 mask)
+{
+    if (mask == 0)
+        return QStringLiteral("CMD:Any");
+    VALUE_BITS bits;
+    std::memset(&bits, 0, sizeof(bits));
+    bits.len = 8;
+    for (int i = 0; i < 8; ++i) {
+        const int bit = 7 - i;
+        bits.bits[i] = !((mask >> bit) & 1) ? 'X' : ((value >> bit) & 1) ? '1' : '0';
+    }
+    char out[VALUE_BITS_MAX + 4] = {};
+    ValueTextHexToBinary(&bits, out, 16);
+    return QStringLiteral("CMD:") + QString::fromLatin1(out);
+}
 
 void ImportMctpAddressFile(cMCTPParam &param)
 {
@@ -262,10 +301,15 @@ MCTPSetDlg::MCTPSetDlg(cMCTPParam *param, QWidget *parent) : cCommonSetDlg(paren
     ui->gbTrigOn->hide();
     ui->gbStartup->hide();
     ui->wStaticAddr->hide();
-    QCheckBox *const triggers[11] = {ui->ckMctpPacket, ui->ckTE0, ui->ckTE1, ui->ckTE2, ui->ckTE3, ui->ckTE4,
-                                     ui->ckTE5, ui->ckCRCErr, ui->ckParityErr, ui->ckPreambleErr, ui->ckReadDdrNack};
-    for (int i = 0; i < 11; ++i)
-        triggers[i]->setChecked(b[136 + i] != 0);
+    ui->ckI3Cpacket->setText(QStringLiteral("MCTP Packet"));
+    QCheckBox *const triggers[kTriggerEnableCount] = {ui->ckI3Cpacket, ui->ckTE0, ui->ckTE1, ui->ckTE2,
+                                                      ui->ckTE3, ui->ckTE4, ui->ckTE5, ui->ckCRCErr,
+                                                      ui->ckParityErr, ui->ckPreambleErr, ui->ckReadDdrNack};
+    for (int i = 0; i < kTriggerEnableCount; ++i)
+        triggers[i]->setChecked(b[kTriggerEnables + i] != 0);
+    ui->bnI3Cpacket->setEnabled(ui->ckI3Cpacket->isChecked());
+    if (ui->ckI3Cpacket->isChecked())
+        UpdatePacketTriggerText();
     ui->cbStartup->setCurrentIndex(qBound(0, m_param->Field(P::StartupMode), 4));
 
     ui->m_ThresGridLayout->addWidget(m_thresholdPanel, 0, 0);
@@ -275,6 +319,7 @@ MCTPSetDlg::MCTPSetDlg(cMCTPParam *param, QWidget *parent) : cCommonSetDlg(paren
     BuildDecodeAddressGroup();
     if (bitmapsEmpty(*m_param))
         ImportMctpAddressFile(*m_param);
+    UpdateAddressSummary();
     WatchChildWidgets(this);
     BuildSpdmGroup();
 }
@@ -288,13 +333,16 @@ void MCTPSetDlg::BuildDecodeAddressGroup()
     m_addressButton->setObjectName(QStringLiteral("btnMctpAddrDlg"));
     m_addressButton->setMinimumHeight(30);
     v->addWidget(m_addressButton);
-    auto *oem = new QPushButton(QStringLiteral("OEM Field Config..."), ui->gbDecodeAddress);
-    oem->setObjectName(QStringLiteral("btnMctpOemDlg"));
-    oem->hide();
-    auto *note = new QLabel(ui->gbDecodeAddress);
-    note->hide();
+    m_oemButton = new QPushButton(QStringLiteral("OEM Field Config..."), ui->gbDecodeAddress);
+    m_oemButton->setObjectName(QStringLiteral("btnMctpOemDlg"));
+    m_oemButton->setToolTip(QStringLiteral("自定義 OEM/vendor 訊息的位元欄位;寫入 working dir 的 mctp_oem.txt,PA 與 decoder 共用"));
+    m_oemButton->hide();
+    m_addressSummary = new QLabel(ui->gbDecodeAddress);
+    m_addressSummary->setObjectName(QStringLiteral("lbMctpAddrSummary"));
+    m_addressSummary->hide();
     v->addStretch();
     connect(m_addressButton, &QPushButton::clicked, this, &MCTPSetDlg::on_btnMctpAddrDlg_clicked);
+    connect(m_oemButton, &QPushButton::clicked, this, &MCTPSetDlg::on_btnMctpOemDlg_clicked);
 }
 
 void MCTPSetDlg::BuildSpdmGroup()
@@ -336,6 +384,162 @@ void MCTPSetDlg::on_btnMctpAddrDlg_clicked()
     QPointer<MCTPAddressDlg> dlg = new MCTPAddressDlg(m_param, this);
     dlg->exec();
     delete dlg;
+    UpdateAddressSummary();
+}
+
+void MCTPSetDlg::UpdateAddressSummary()
+{
+    if (m_addressSummary)
+        m_addressSummary->setText(QStringLiteral("MCTP: %1   |   Static I2C: %2")
+                                      .arg(addressList(*m_param, true), addressList(*m_param, false)));
+}
+
+// ---- the OEM field editor ----------------------------------------------------------------------
+
+void MCTPSetDlg::on_btnMctpOemDlg_clicked()
+{
+    QDialog dlg(this);
+    Ui::MCTPOemFieldDlg form;
+    form.setupUi(&dlg);
+    dlg.setWindowFlags(dlg.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dlg.resize(640, 460);
+    QTableWidget *table = form.twOem;
+    for (int c = 0; c < OemColumns; ++c)
+        table->setColumnWidth(c, kOemColumnWidths[c]);
+    connect(form.bnAdd, &QPushButton::clicked, this, &MCTPSetDlg::AddDefaultOemRow);
+    connect(form.bnRemove, &QPushButton::clicked, table, [table] {
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        if (!rows.isEmpty())
+            table->removeRow(rows.first().row());
+    });
+    connect(form.bnOK, &QPushButton::clicked, &dlg, &QDialog::accept);
+    connect(form.bnCancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+    m_oemTable = table;
+    LoadOemTable(table);
+    if (dlg.exec() == QDialog::Accepted)
+        SaveOemTable(table);
+    m_oemTable = nullptr;
+}
+
+void MCTPSetDlg::LoadOemTable(QTableWidget *table)
+{
+    table->setRowCount(0);
+    WriteDefaultMctpOemFile();
+    QFile f(QDir(GetUserDataDir()).filePath(QString::fromLatin1(MctpOemFileName)));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    // A bounded read: the file is the user's, the table is for a handful of fields.
+    for (const MctpOemEntry &e : ParseMctpOemText(f.read(1 << 20)))
+        AddOemRow(table, e.type, e.selector, e.name, e.startByte, e.bit, e.width, e.bigEndian);
+}
+
+void MCTPSetDlg::AddOemRow(QTableWidget *table, const QString &type, const QString &sel, const QString &name,
+                           qint64 byte, qint64 bit, qint64 width, bool bigEndian)
+{
+    const QFont font(QStringLiteral("Arial"), 9);
+    const int row = table->rowCount();
+    table->insertRow(row);
+    auto *typeBox = new QComboBox(table);
+    typeBox->addItems({QStringLiteral("VPCI"), QStringLiteral("VIANA")});
+    const int t = typeBox->findText(type, Qt::MatchFixedString);
+    typeBox->setCurrentIndex(t >= 0 ? t : 0);
+    auto *selEdit = new QLineEdit(sel.isEmpty() ? QStringLiteral("*") : sel, table);
+    selEdit->setToolTip(QStringLiteral("選碼:hex(如 0x51)或 *(該類型全部)"));
+    auto *nameEdit = new QLineEdit(name, table);
+    auto spin = [&](int lo, int hi, qint64 value, const QString &tip) {
+        auto *box = new QSpinBox(table);
+        box->setRange(lo, hi);
+        box->setValue(int(qBound<qint64>(lo, value, hi)));
+        box->setToolTip(tip);
+        return box;
+    };
+    QSpinBox *byteBox = spin(0, 255, byte, QStringLiteral("body 起始 byte(MsgType byte 之後)"));
+    QSpinBox *bitBox = spin(0, 7, bit, QStringLiteral("欄位最低位元(LSB)在起始 byte 內的位置 0..7"));
+    QSpinBox *widthBox = spin(1, 32, width, QStringLiteral("欄位寬度(bit;可 >8 跨 byte)"));
+    auto *endianBox = new QComboBox(table);
+    endianBox->addItems({QStringLiteral("LE"), QStringLiteral("BE")});
+    endianBox->setCurrentIndex(bigEndian ? 1 : 0);
+    endianBox->setToolTip(QStringLiteral("多 byte 組合:LE=小端(起始 byte 為最低位)、BE=大端"));
+    QWidget *const cells[OemColumns] = {typeBox, selEdit, nameEdit, byteBox, bitBox, widthBox, endianBox};
+    for (int c = 0; c < OemColumns; ++c) {
+        cells[c]->setFont(font);
+        table->setCellWidget(row, c, cells[c]);
+    }
+}
+
+void MCTPSetDlg::AddDefaultOemRow()
+{
+    if (m_oemTable)
+        AddOemRow(m_oemTable, QStringLiteral("VPCI"), QStringLiteral("0x8086"), QStringLiteral("Field0"), 2, 0, 8,
+                  false);
+}
+
+void MCTPSetDlg::SaveOemTable(QTableWidget *table)
+{
+    QVector<MctpOemEntry> entries;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        auto *typeBox = qobject_cast<QComboBox *>(table->cellWidget(r, OemType));
+        auto *selEdit = qobject_cast<QLineEdit *>(table->cellWidget(r, OemSel));
+        auto *nameEdit = qobject_cast<QLineEdit *>(table->cellWidget(r, OemField));
+        auto *byteBox = qobject_cast<QSpinBox *>(table->cellWidget(r, OemByte));
+        auto *bitBox = qobject_cast<QSpinBox *>(table->cellWidget(r, OemBit));
+        auto *widthBox = qobject_cast<QSpinBox *>(table->cellWidget(r, OemWidth));
+        auto *endianBox = qobject_cast<QComboBox *>(table->cellWidget(r, OemEndian));
+        if (!typeBox || !selEdit || !nameEdit || !byteBox || !bitBox || !widthBox || !endianBox)
+            continue;
+        MctpOemEntry e;
+        e.type = typeBox->currentText();
+        e.selector = selEdit->text().trimmed();
+        e.name = nameEdit->text();
+        e.startByte = byteBox->value();
+        e.bit = bitBox->value();
+        e.width = widthBox->value();
+        e.bigEndian = endianBox->currentIndex() == 1;
+        entries.append(e);
+    }
+    QFile f(QDir(GetUserDataDir()).filePath(QString::fromLatin1(MctpOemFileName)));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    f.write(BuildMctpOemText(entries));
+}
+
+// ---- the packet trigger ------------------------------------------------------------------------
+
+QCheckBox *MCTPSetDlg::packetCheck() const { return ui->ckI3Cpacket; }
+QPushButton *MCTPSetDlg::packetButton() const { return ui->bnI3Cpacket; }
+
+void MCTPSetDlg::UpdatePacketTriggerText()
+{
+    const quint8 *b = m_param->Data();
+    ui->bnI3Cpacket->setText(MctpPacketTriggerText(b[kPacketTriggerRecord + 2], b[kPacketTriggerRecord + 5]));
+}
+
+void MCTPSetDlg::on_ckI3Cpacket_clicked(bool checked)
+{
+    ui->bnI3Cpacket->setEnabled(checked);
+    if (checked)
+        on_bnI3Cpacket_clicked();
+    else
+        ui->bnI3Cpacket->setText(QStringLiteral("..."));
+}
+
+void MCTPSetDlg::on_bnI3Cpacket_clicked()
+{
+    // The packet trigger is one I3C trigger event: the dialog is told through
+    // the enable bit of its event area that one is stored already.
+    quint8 *b = m_param->Data();
+    quint8 area[I3C_SingleTrigDlg::kAreaBytes] = {};
+    if (b[kPacketTriggerFlag] == 1)
+        area[I3C_SingleTrigDlg::kAreaEnableByte] = 1;
+    auto *dlg = new I3C_SingleTrigDlg(b + kPacketTriggerRecord, area, this);
+    dlg->setWindowTitle(QStringLiteral("MIPI MCTP Trigger Settings"));
+    if (dlg->exec() == QDialog::Accepted) {
+        std::memcpy(b + kPacketTriggerRecord, dlg->slot().data(), kPacketTriggerRecordBytes);
+        UpdatePacketTriggerText();
+        b[kPacketTriggerFlag] = 1;
+        ui->ckI3Cpacket->setChecked(true);
+    }
+    delete dlg;
 }
 
 void MCTPSetDlg::SettingOK()
@@ -349,7 +553,7 @@ void MCTPSetDlg::SettingOK()
     m_param->SetField(P::ClockChannel, scl);
     m_param->SetField(P::DataChannel, sda);
     PASetLE<quint16>(b, PAParam::ChannelMask, port ? quint16(0xC000) : quint16((1u << sda) | (1u << scl)));
-    std::memset(b + 136, 0, 11);
+    std::memset(b + kTriggerEnables, 0, kTriggerEnableCount);   // every trigger enable off, whatever the controls hold
     m_param->SetField(P::RateIndex, 2);
     m_param->SetSampleRate(MctpSampleRate(2));
     m_param->SetField(P::FwModeShift, 5);
