@@ -497,6 +497,86 @@ std::vector<sim::LayerEvent> MctpSmbusLevels(uint64_t seed, const sim::ScenarioP
     return out;
 }
 
+namespace {
+
+// Drives the I3C SDR bus of one cycle's events (START, repeated START, STOP,
+// each byte with its ninth bit: ACK or T bit) onto SCL (bit 0) and SDA
+// (bit 1), push-pull timing throughout: each unit's nine bits end at the
+// time of its event, 80 ns a bit, SDA changing while SCL is low; START and
+// repeated START pull SDA low while SCL is high, STOP releases it. The
+// HDR-DDR words after ENTHDR0 are not driven: the bus stays with SCL low
+// until the STOP.
+class I3cLevelWriter {
+public:
+    explicit I3cLevelWriter(std::vector<sim::LayerEvent> &out) : m_out(out) {}
+
+    void event(uint64_t t, uint32_t word)
+    {
+        const bool start = word & (1u << 11), sr = word & (1u << 10), stop = word & (1u << 9);
+        const bool byte = word & (1u << 12);
+        const int data = int((word >> 1) & 0xFF), ninth = int(word & 1);
+        if (start) {
+            level(t - 100 * kNs, true, false);
+            level(t - 50 * kNs, false, false);
+            m_units = 0;
+            m_hdr = false;
+        } else if (sr) {
+            level(t - 200 * kNs, false, true);
+            level(t - 150 * kNs, true, true);
+            level(t - 75 * kNs, true, false);
+            level(t - 25 * kNs, false, false);
+            m_units = 0;
+        } else if (stop) {
+            level(t - 250 * kNs, false, false);
+            level(t - 200 * kNs, true, false);
+            level(t, true, true);
+            m_hdr = false;
+        } else if (byte && !m_hdr) {
+            const uint64_t begin = t - 9 * kBitPs;
+            for (int j = 0; j < 9; ++j) {
+                const bool bit = j < 8 ? ((data >> (7 - j)) & 1) != 0 : ninth != 0;
+                const uint64_t b = begin + uint64_t(j) * kBitPs;
+                level(b + 10 * kNs, false, bit);
+                level(b + kBitPs / 2, true, bit);
+                level(b + kBitPs - 5 * kNs, false, bit);
+            }
+            // The broadcast address, then ENTHDR0 (20h): the HDR-DDR part follows.
+            if (m_units == 0)
+                m_broadcastWrite = data == 0xFC;
+            else if (m_units == 1 && m_broadcastWrite && data == 0x20)
+                m_hdr = true;
+            ++m_units;
+        }
+    }
+
+private:
+    static constexpr uint64_t kNs = 1000;
+    static constexpr uint64_t kBitPs = 80 * kNs;
+    void level(uint64_t t, bool scl, bool sda)
+    {
+        m_out.push_back(sim::LayerEvent{t, 3, uint16_t((scl ? 1 : 0) | (sda ? 2 : 0))});
+    }
+    std::vector<sim::LayerEvent> &m_out;
+    bool m_hdr = false, m_broadcastWrite = false;
+    int m_units = 0;
+};
+
+} // namespace
+
+std::vector<sim::LayerEvent> MctpI3cLevels(uint64_t seed, uint64_t untilPs)
+{
+    std::vector<sim::LayerEvent> out;
+    uint64_t base = kMctpFirstCyclePs;
+    for (uint64_t k = 0; base < untilPs; ++k) {
+        const MctpDemoCycle c = MctpI3cCycle(seed, k);
+        I3cLevelWriter writer(out);
+        for (const auto &e : c.events)
+            writer.event(base + e.first, e.second);
+        base += c.durationPs;
+    }
+    return out;
+}
+
 std::unique_ptr<sim::PaWordSource> makeMctpSmbusWordSource(const sim::PaStreamConfig &config)
 {
     return std::unique_ptr<sim::PaWordSource>(new MctpWordSource(config, false));

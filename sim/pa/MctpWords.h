@@ -87,6 +87,9 @@ std::unique_ptr<sim::PaWordSource> makeMctpI3cWordSource(const sim::PaStreamConf
 // The SCL/SDA level changes (channels 0 and 1) of the SMBus/I2C cycles that
 // start before `untilPs`, as the word source times them.
 std::vector<sim::LayerEvent> MctpSmbusLevels(uint64_t seed, const sim::ScenarioParams &params, uint64_t untilPs);
+// The same for the I3C cycles: the SDR units of the events on SCL and SDA
+// (80 ns a bit); the HDR-DDR words after ENTHDR0 are not driven.
+std::vector<sim::LayerEvent> MctpI3cLevels(uint64_t seed, uint64_t untilPs);
 
 // The CRC-8 of SMBus (polynomial 07h, initial 0, no reflection).
 uint8_t MctpSmbusPec(const std::vector<uint8_t> &bytes);
