@@ -136,7 +136,10 @@ std::string modelIdentity(int brand, const std::string &line, int channels)
         if (line == "Infiniium")
             std::snprintf(buf, sizeof buf, "%s,MSOS25%dA,MY5610%d123,06.60.00602", brand == Agilent ? "AGILENT TECHNOLOGIES" : "KEYSIGHT TECHNOLOGIES", channels, channels);
         else
-            std::snprintf(buf, sizeof buf, "%s,DSOX30%d4T,MY5815%d001,07.50.2021102830", brand == Agilent ? "AGILENT TECHNOLOGIES" : "KEYSIGHT TECHNOLOGIES", channels, channels);
+            // Spelled as the instruments (and the dedicated driver's model
+            // table) spell the X-series names.
+            std::snprintf(buf, sizeof buf, "%s,DSO-X 30%s,MY5815%d001,07.50.2021102830", brand == Agilent ? "AGILENT TECHNOLOGIES" : "KEYSIGHT TECHNOLOGIES",
+                          channels == 2 ? "12T" : "24T", channels);
         break;
     case RohdeSchwarz:
     case Hameg:

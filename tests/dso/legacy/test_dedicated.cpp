@@ -4,13 +4,16 @@
 // standing connection the settings dialog leaves for the capture
 // controller, on two session workers against simulated Keysights: taken
 // over without reopening, replaced without pulling the driver from under
-// the controller, closed with its last holder.
+// the controller, closed with its last holder. And one simulated acquisition
+// read through either route gives the same records.
 
 #include "ScriptedStackDso.h"
 
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoDevice.h"
 #include "dso/DsoSessionRunner.h"
+#include "dso/DsoSettings.h"
+#include "dso/DsoStackSession.h"
 #include "dso/DsoSimRig.h"
 #include "dso/legacy/DedicatedDso.h"
 #include "dso/legacy/LegacyDsoAdapter.h"
@@ -23,10 +26,13 @@
 
 #include "sim/dso/DsoSimServer.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace DsoStackV2;
@@ -212,6 +218,106 @@ TEST(DedicatedDsoSharing, AFailedConnectKeepsTheAttemptsRecords)
     EXPECT_LT(failed.connectRecords[0].status, 0);
     EXPECT_EQ(currentStackDso(), nullptr);
     EXPECT_TRUE(standing.expired()) << "nobody else held it";
+    resetRouteCacheForTest();
+}
+
+double millivolts(const DsoChannelWaveform &r, qint64 i)
+{
+    double code = 0;
+    if (r.isSixteenBit()) {
+        qint16 w = 0;
+        std::memcpy(&w, r.samples.constData() + 2 * i, 2);
+        code = w;
+    } else {
+        code = double(uchar(r.samples.at(int(i)))) - 128.0;
+    }
+    return (code - r.zeroCode) * r.gain + r.offset;
+}
+
+// Arms, triggers and reads the simulated instrument through the route's
+// device.
+bool acquire(bool generic, const DsoConnectParams &p, dsosim::SimScope &scope, DsoChannelWaveform *records)
+{
+    setUseV2(generic);
+    DsoStackSession session;
+    if (!session.connect(p)) {
+        ADD_FAILURE() << session.errorText().toStdString();
+        return false;
+    }
+    DsoCaptureSetup setup;
+    setup.sampleRate = 100000000;
+    setup.triggerPosition = 50.0;
+    if (!session.setupCapture(setup))
+        return false;
+    for (int i = 0; i < 100 && scope.acquisitionState() != 1; ++i)
+        QThread::msleep(10);
+    scope.fireTrigger();
+    int state = 0;
+    for (int i = 0; i < 50 && state != StateComplete; ++i)
+        state = session.pollCapture(false);
+    if (state != StateComplete)
+        return false;
+    const bool read = session.readWaveform(records, 4);
+    session.disconnect();
+    return read;
+}
+
+TEST(DedicatedDsoRoutes, OneAcquisitionReadsTheSameOnBothRoutes)
+{
+    struct Case {
+        const char *name;
+        qint32 brand;
+        int simBrand;
+        const char *line;
+        const char *identity;   // empty: the simulator's own
+        qint32 kind;
+        const char *resource;
+    };
+    const Case cases[] = {
+        {"Keysight over USB", BrandKeysight, dsosim::Keysight, "InfiniiVision", "", Usb, "USB0::0x2A8D::0x1766::MY58150001::INSTR"},
+        {"Agilent over TCP/IP", BrandAgilent, dsosim::Keysight, "InfiniiVision", "", TcpipInstr, "TCPIP::127.0.0.1::inst0::INSTR"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dsotest::freshSettings();
+        resetRouteCacheForTest();
+        dsosim::ScopeOptions o;
+        o.brand = c.simBrand;
+        o.modelLine = c.line;
+        o.identity = c.identity;
+        o.channels = 4;
+        o.recordLength = 2000;
+        o.sampleRate = 1e8;
+        o.keysightUnsignedAtStart = true;
+        dsotest::SimRig rig(o);
+        ASSERT_TRUE(rig.ok);
+        rig.publish({QString::fromLatin1(c.resource)});
+        DsoConnectParams p;
+        p.brandId = c.brand;
+        p.resource.kind = c.kind;
+        p.resource.ip[0] = 127;
+        p.resource.ip[3] = 1;
+        DsoChannelWaveform generic[4], dedicated[4];
+        ASSERT_TRUE(acquire(true, p, *rig.scope, generic));
+        ASSERT_TRUE(acquire(false, p, *rig.scope, dedicated));
+        for (int ch = 0; ch < 4; ++ch) {
+            SCOPED_TRACE(ch + 1);
+            const DsoChannelWaveform &g = generic[ch], &d = dedicated[ch];
+            ASSERT_EQ(d.byteCount, g.byteCount);
+            ASSERT_GT(g.byteCount, 0);
+            EXPECT_EQ(d.triggerIndex, g.triggerIndex);
+            EXPECT_EQ(d.sampleIntervalPs, g.sampleIntervalPs);
+            const double step = rig.scope->voltsPerCode(ch + 1) * 1000.0;
+            int bad = 0;
+            for (qint64 i = 0; i < g.sampleCount() && bad < 5; ++i) {
+                const double a = millivolts(g, i), b = millivolts(d, i);
+                if (std::fabs(a - b) > step / 100) {
+                    ++bad;
+                    ADD_FAILURE() << "sample " << i << ": generic " << a << " mV, dedicated " << b << " mV";
+                }
+            }
+        }
+    }
     resetRouteCacheForTest();
 }
 
