@@ -312,10 +312,96 @@ TEST_F(DsoStackPage, ACaptureShowsTheOscilloscopesChannelsAlignedWithTheAnalyzer
     EXPECT_GT(distance(middle, third), distance(middle, background)) << "no marker at the middle";
 }
 
+// The route a new user has, the dedicated one: the ribbon's "Stack EXT DSO",
+// Keysight, Connect, OK; the Agilent/Keysight driver opens the simulated
+// instrument and the capture shows its four channels as analog rows in the
+// simulator's millivolts.
+TEST_F(DsoStackPage, TheDefaultRouteShowsAKeysightsAnalogRows)
+{
+    DsoStackV2::resetRouteCacheForTest();
+    dsotest::freshSettings();
+    ASSERT_FALSE(DsoStackV2::useV2());
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Keysight;
+    o.recordLength = 10000;
+    o.keysightUnsignedAtStart = true;
+    dsotest::SimRig rig(o);
+    ASSERT_TRUE(rig.ok);
+    rig.publish({QStringLiteral("USB0::0x2A8D::0x1766::MY58150001::INSTR")});
+    ASSERT_TRUE(ctl.setDsoTriggerHook(
+        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
+        rig.scope.get()));
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    LaCapture *capture = page->captureEngine();
+    WaveformArea *area = page->waveformArea();
+    capture->setMemorySize(4 << 20);
+
+    QString model;
+    QTimer::singleShot(200, [&]() {
+        auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        auto *brand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"));
+        brand->setCurrentIndex(brand->findText(QStringLiteral("Keysight")));
+        dlg->findChild<QPushButton *>(QStringLiteral("bnDsoConnect"))->click();
+        model = dlg->findChild<QLabel *>(QStringLiteral("lbDSOModel"))->text();
+        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    page->ribbon()->button("pbConnectDSO")->click();
+    EXPECT_EQ(model, QStringLiteral("DSO-X 3024T"));
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return capture->isDsoStacked() && analogRows(area).size() == 4; }, 20000));
+    const std::vector<std::string> opened = rig.scope->journal();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), std::string("*idn?")), 2)
+        << "the driver's identity query at Connect and the controller's check as it takes the connection over";
+
+    // A trigger on a rising SCL edge.
+    capture->setBasicTriggerEditor([&](QObject *, LaBasicTrigSession &s) {
+        QList<int> codes;
+        for (int c = 0; c < 16; ++c)
+            codes << (c == sim::channels::I2cScl ? LaCondRising : LaCondAny);
+        quint8 words[256];
+        basicFormDefault(words);
+        basicFormSetConditions(words, 0, codes);
+        buildSingleLevelForm(s.form, words);
+        return true;
+    });
+    capture->setInteractive(true);
+    ASSERT_TRUE(capture->on_TriggerSetting(LaTrigSingleLevel));
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 90000)) << page->statusHistory().join('|').toStdString();
+    EXPECT_EQ(rig.scope->acquisitionState(), 3) << "completed by the analyzer's trigger";
+
+    const std::vector<int> rows = analogRows(area);
+    ASSERT_EQ(rows.size(), 4u);
+    const QVector<DsoChannelWaveform> records = capture->dsoWaveforms();
+    ASSERT_EQ(records.size(), 4);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(area->label(rows[size_t(k)]).name(), QStringLiteral("EXT DSO CH%1").arg(k + 1));
+        ASSERT_EQ(records[k].byteCount, 10000) << k;
+    }
+    // The ramp of channel 2 as the row draws it.
+    const DsoChannelWaveform &r = records[1];
+    const double step = rig.scope->voltsPerCode(2) * 1000.0;
+    for (int i = 0; i < 10000; i += 101)
+        EXPECT_NEAR(r.gain * (r.rawAt(i) - 128 - r.zeroCode) + r.offset, rig.scope->sampleVolts(2, i) * 1000.0, step) << i;
+}
+
 // ---- the program as a process of its own --------------------------------------
 
 const char kMainWindow[] = "Tavik Pellucast     (Ver:2.2.7, Demo mode)";
 const char kDialog[] = "Stack External DSO Settings";
+
+// The oscilloscope and route of one stacked capture in the program.
+struct StackRun {
+    const char *simBrand;      // pellucast-dsosim --brand
+    const char *brandName;     // the settings dialog's row
+    const char *resource;      // the instrument in the stand-in VISA table
+    const char *route;         // the route variable, null: the default (dedicated)
+    const char *readCommand;   // one per channel after the trigger
+    const char *driverMark;    // a command only the route's device sends (null: none)
+};
 
 class DsoStackProgram : public LaPageFixture {
 protected:
@@ -349,45 +435,49 @@ protected:
         return QString::fromUtf8(testenv::readFile(journal)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
+    void stackAndCapture(const StackRun &c);
+
     programrun::RunFolder run;
     QString setup;
     QString journal = run.path() + QStringLiteral("/dsosim.journal");
     QProcess scope;
 };
 
-TEST_F(DsoStackProgram, TheRibbonButtonStacksATektronixWithTheDemonstrationInstrument)
+// One stacked capture in the program: the simulated oscilloscope of the
+// brand on a framed port of its own, "Stack EXT DSO", the brand, Connect,
+// OK; a capture started remotely; every displayed channel read after the
+// analyzer's trigger reached the oscilloscope.
+void DsoStackProgram::stackAndCapture(const StackRun &c)
 {
-    // The simulated Tektronix on a framed port of its own.
     scope.start(QFileInfo(programrun::programPath()).absolutePath() + QStringLiteral("/pellucast-dsosim"),
-                {QStringLiteral("--brand"), QStringLiteral("8"), QStringLiteral("--journal"), journal});
+                {QStringLiteral("--brand"), QLatin1String(c.simBrand), QStringLiteral("--journal"), journal});
     ASSERT_TRUE(scope.waitForReadyRead(20000)) << scope.readAllStandardError().constData();
     const QString first = QString::fromUtf8(scope.readLine()).trimmed();
     ASSERT_TRUE(first.startsWith(QLatin1String("port "))) << first.toStdString();
     const QString port = first.mid(5);
     const QString table = run.path() + QStringLiteral("/visa.table");
-    ASSERT_TRUE(testenv::writeFile(table, QStringLiteral("USB0::0x0699::0x0408::C044114::INSTR framed:127.0.0.1:%1\n").arg(port).toUtf8()));
+    ASSERT_TRUE(testenv::writeFile(table, QStringLiteral("%1 framed:127.0.0.1:%2\n").arg(QLatin1String(c.resource), port).toUtf8()));
     const QString settings = run.path() + QStringLiteral("/sim-settings.json");
     ASSERT_TRUE(testenv::writeFile(settings, QStringLiteral("{\"laMemoryPaced\": true, \"dsoTrigger\": \"127.0.0.1:%1\"}\n").arg(port).toUtf8()));
 
-    // "Stack EXT DSO", then the settings: Tektronix, Connect, OK.
+    // "Stack EXT DSO", then the settings: the brand, Connect, OK.
     const QString main = QString::fromLatin1(kMainWindow), dialog = QString::fromLatin1(kDialog);
-    const QStringList presses = {main + QStringLiteral("=pbConnectDSO"), dialog + QStringLiteral("=cbDSOBrand>Tektronix"),
+    const QStringList presses = {main + QStringLiteral("=pbConnectDSO"), dialog + QStringLiteral("=cbDSOBrand>") + QLatin1String(c.brandName),
                                  dialog + QStringLiteral("=bnDsoConnect"), dialog + QStringLiteral("=okButton"),
                                  // The capture is not saved: the question on closing is answered with No.
                                  QStringLiteral("Pellucast=No")};
     const QString key = QStringLiteral("pellucast-dsostack-") + QUuid::createUuid().toString(QUuid::Id128);
     const QString release = run.path() + QStringLiteral("/release");
+    QList<QPair<QString, QString>> env = {{QStringLiteral("PELLUCAST_TEST_AUTO_ANSWER"), QStringLiteral("0")},
+                                          {QStringLiteral("PELLUCAST_TEST_INSTANCE_KEY"), key},
+                                          {QStringLiteral("PELLUCAST_TEST_QUIT_ON_FILE"), release},
+                                          {QStringLiteral("PELLUCAST_TEST_PRESS"), presses.join(QLatin1Char(';'))},
+                                          {QStringLiteral("PELLUCAST_SIM_SETTINGS"), settings},
+                                          {QStringLiteral("PELLUCAST_SIM_VISA"), table}};
+    if (c.route)
+        env.append({QStringLiteral("VOZIZUVER_EZA_DIDID_U2"), QLatin1String(c.route)});
     QProcess program;
-    programrun::startProgram(program, run,
-                             programrun::programEnvironment(
-                                 0, {{QStringLiteral("PELLUCAST_TEST_AUTO_ANSWER"), QStringLiteral("0")},
-                                     {QStringLiteral("PELLUCAST_TEST_INSTANCE_KEY"), key},
-                                     {QStringLiteral("PELLUCAST_TEST_QUIT_ON_FILE"), release},
-                                     {QStringLiteral("PELLUCAST_TEST_PRESS"), presses.join(QLatin1Char(';'))},
-                                     {QStringLiteral("PELLUCAST_SIM_SETTINGS"), settings},
-                                     {QStringLiteral("PELLUCAST_SIM_VISA"), table},
-                                     {QStringLiteral("VOZIZUVER_EZA_DIDID_U2"), QStringLiteral("1")}}),
-                             {setup});
+    programrun::startProgram(program, run, programrun::programEnvironment(0, env), {setup});
     ASSERT_TRUE(programrun::waitForLogMessage(run.log(), QStringLiteral("Main window ready"), 60000))
         << programrun::logMessages(run.log()).join(QLatin1Char('\n')).toStdString();
     programrun::RemoteClient client;
@@ -401,9 +491,9 @@ TEST_F(DsoStackProgram, TheRibbonButtonStacksATektronixWithTheDemonstrationInstr
     }, 60000)) << out.constData();
     EXPECT_TRUE(programrun::reportLines(out, "unpressed").isEmpty()) << out.constData();
     ASSERT_TRUE(waitUntil([&] { return scopeJournal().contains(QStringLiteral("*IDN?"), Qt::CaseInsensitive); }, 20000));
+    if (c.driverMark)
+        EXPECT_TRUE(scopeJournal().contains(QLatin1String(c.driverMark), Qt::CaseSensitive)) << scopeJournal().join(QLatin1Char('\n')).toStdString();
     QTest::qWait(1500);
-
-
 
     EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:START")), programrun::remoteStatus(0, 0));
     QStringList phases;
@@ -417,15 +507,26 @@ TEST_F(DsoStackProgram, TheRibbonButtonStacksATektronixWithTheDemonstrationInstr
     const QStringList j = scopeJournal();
     const int trigger = int(j.indexOf(QStringLiteral("(analyzer trigger)")));
     ASSERT_GE(trigger, 0) << "the driver's control command reached the oscilloscope\n" << j.join(QLatin1Char('\n')).toStdString();
-    int curves = 0;
+    int reads = 0;
     for (int i = trigger; i < j.size(); ++i)
-        curves += j[i].compare(QLatin1String("CURVE?"), Qt::CaseInsensitive) == 0;
-    EXPECT_EQ(curves, 4) << "the four channels read after the trigger";
+        reads += j[i].compare(QLatin1String(c.readCommand), Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(reads, 4) << "the four channels read after the trigger\n" << j.join(QLatin1Char('\n')).toStdString();
 
     testenv::writeFile(release, "go");
     const bool ended = programrun::waitForEnd(program, 60000);
     EXPECT_TRUE(ended) << (out + program.readAllStandardOutput()).constData() << "\n"
                        << programrun::logMessages(run.log()).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DsoStackProgram, TheRibbonButtonStacksATektronixWithTheDemonstrationInstrument)
+{
+    stackAndCapture({"8", "Tektronix", "USB0::0x0699::0x0408::C044114::INSTR", "1", "CURVE?", nullptr});
+}
+
+// The route a new user has: the dedicated Agilent/Keysight driver.
+TEST_F(DsoStackProgram, TheDefaultRouteStacksAKeysightThroughItsDriver)
+{
+    stackAndCapture({"5", "Keysight", "USB0::0x2A8D::0x1766::MY58150001::INSTR", nullptr, ":WAVeform:DATA?", ":Acquire:SRATe?"});
 }
 
 } // namespace
