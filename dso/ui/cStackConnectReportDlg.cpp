@@ -24,6 +24,11 @@ cStackConnectReportDlg::cStackConnectReportDlg(const StackConnectRecord *records
     const ConnectReport report = buildConnectReport(list);
     for (const ConnectReportRow &r : report.rows)
         m_model->appendRow({new QStandardItem(r.call), new QStandardItem(r.command), new QStandardItem(r.result)});
+    // A long answer (an identity, a resource) wraps within its column
+    // instead of being cut: each row grows to its text.
+    ui->tableView->setWordWrap(true);
+    ui->tableView->setTextElideMode(Qt::ElideNone);
+    ui->tableView->resizeRowsToContents();
     if (report.selectedRow >= 0)
         ui->tableView->selectRow(report.selectedRow);
 }

@@ -110,6 +110,9 @@ struct ReportWatch {
             if (!report)
                 return;
             title = report->windowTitle();
+            const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+            if (!dir.isEmpty())
+                report->grab().save(dir + QStringLiteral("/dso_connect_report.png"));
             const QStandardItemModel *m = report->model();
             for (int r = 0; r < m->rowCount(); ++r)
                 rows << m->item(r, 0)->text() + QLatin1Char('|') + m->item(r, 1)->text() + QLatin1Char('|') + m->item(r, 2)->text();
@@ -155,6 +158,9 @@ TEST_F(SettingsDlg, DedicatedConnectLeavesTheDriverStanding)
     EXPECT_EQ(w<QLabel>(d, "lbDSOModel")->text(), QStringLiteral("DSO-X 3024T"));
     EXPECT_EQ(w<QSpinBox>(d, "sbDSOChannels")->specialValueText(), QStringLiteral("Auto  (probed 4)"));
     EXPECT_FALSE(w<QSpinBox>(d, "sbDSOChannels")->isEnabled());
+    const QString shots = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        d.grab().save(shots + QStringLiteral("/dso_settings_dedicated.png"));
     const std::weak_ptr<StackDso> standing = currentStackDso();
     ASSERT_FALSE(standing.expired()) << "left for the capture controller";
     QFile ip(QDir(EnvSetting::workingDirectory()).filePath(QStringLiteral("Stack_IP.kvr")));
