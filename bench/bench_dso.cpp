@@ -8,9 +8,15 @@
 //  - AnalogRowFrame/<zoom>: one analog row of 1920 columns painted from a
 //    62.5 M-point record, the whole record in view (zoom 1) down to a
 //    10000th of it (the frame time).
-// The first two report bytes_per_second.
+//  - ReadDedicated<brand>: one 8,000,000-point channel read by the brand's
+//    dedicated driver (readWaveforms: the queries around the block and the
+//    block through the stand-in VISA library); beside RawSocketRead<brand>,
+//    the same block from the same simulator read with plain recv() calls.
+// All but AnalogRowFrame report bytes_per_second.
 
 #include "dso/devices/tektronix/TekDsoDevice.h"
+#include "dso/legacy/agilent/AgiDso.h"
+#include "dso/legacy/tektronix/TekDso.h"
 #include "la/waveform/LaLabelTable.h"
 #include "la/waveform/ui/LaRowPainters.h"
 #include "dso/DsoStackSession.h"
@@ -161,6 +167,132 @@ void RawSocketRead(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlockBytes);
 }
 
+// ---- dedicated drivers ------------------------------------------------------
+
+constexpr int kDedicatedPoints = 8000000;
+
+// A one-channel simulated instrument of 8,000,000 points, the driver opened
+// on it over the stand-in VISA library (its own address in the table), and
+// a plain socket on the simulator's text port.
+struct DedicatedRig {
+    std::shared_ptr<dsosim::SimScope> scope;
+    std::unique_ptr<dsosim::SimServer> framed, text;
+    std::unique_ptr<StackDso> driver;
+    bool ok = false;
+    DedicatedRig(int brand, const char *identity, int lastOctet, StackDso *d)
+        : driver(d)
+    {
+        Rig &base = rig();
+        dsosim::ScopeOptions o;
+        o.brand = brand;
+        o.identity = identity;
+        o.channels = 1;
+        o.recordLength = kDedicatedPoints;
+        o.keysightUnsignedAtStart = true;
+        scope = std::make_shared<dsosim::SimScope>(o);
+        framed = std::make_unique<dsosim::SimServer>(scope, dsosim::Wire::Framed);
+        text = std::make_unique<dsosim::SimServer>(scope, dsosim::Wire::Text);
+        if (!framed->start() || !text->start())
+            return;
+        QFile f(base.dir.filePath(QStringLiteral("visa.table")));
+        f.open(QIODevice::Append);
+        f.write(QStringLiteral("TCPIP::127.0.0.%1::inst0::INSTR framed:127.0.0.1:%2\n").arg(lastOctet).arg(framed->port()).toUtf8());
+        f.close();
+        ok = driver->openAt(packStackIpv4(127, 0, 0, lastOctet), StackTcpip) && driver->readWaveforms();
+    }
+};
+
+DedicatedRig &agilentRig()
+{
+    static DedicatedRig *r = new DedicatedRig(dsosim::Keysight, "KEYSIGHT TECHNOLOGIES,DSO-X 3024T,MY58150001,07.50", 2, new AgiDso);
+    return *r;
+}
+
+DedicatedRig &tektronixRig()
+{
+    static DedicatedRig *r = new DedicatedRig(dsosim::Tektronix, "TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 3, new TekDso);
+    return *r;
+}
+
+void readDedicated(benchmark::State &state, DedicatedRig &r)
+{
+    if (!r.ok) {
+        state.SkipWithError("the driver did not open");
+        return;
+    }
+    for (auto _ : state) {
+        if (!r.driver->readWaveforms() || r.driver->pointCount(true) < kDedicatedPoints) {
+            state.SkipWithError("short read");
+            break;
+        }
+        benchmark::DoNotOptimize(r.driver->channelSamples(0));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kDedicatedPoints);
+}
+
+// The block of `command` from the simulator's text port: "#", a digit d,
+// d digits of length, the bytes and a line feed.
+void rawBlockRead(benchmark::State &state, DedicatedRig &r, const char *command)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(r.text->port()));
+    if (!r.ok || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        state.SkipWithError("no connection");
+        ::close(fd);
+        return;
+    }
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const std::string line = std::string(command) + "\n";
+    std::vector<char> buf(size_t(kDedicatedPoints) + 64);
+    for (auto _ : state) {
+        if (::write(fd, line.data(), line.size()) != ssize_t(line.size()))
+            break;
+        size_t have = 0, total = 0;
+        while (total == 0 || have < total) {
+            const ssize_t n = ::recv(fd, buf.data() + have, (total ? total : buf.size()) - have, 0);
+            if (n <= 0)
+                break;
+            have += size_t(n);
+            if (total == 0 && have >= 2) {
+                const size_t d = size_t(buf[1] - '0');
+                if (have >= 2 + d)
+                    total = 2 + d + size_t(std::strtoll(std::string(buf.data() + 2, d).c_str(), nullptr, 10)) + 1;
+            }
+        }
+        if (total != size_t(kDedicatedPoints) + 2 + 7 + 1 && total != size_t(kDedicatedPoints) + 2 + 8 + 1) {
+            state.SkipWithError("unexpected block");
+            break;
+        }
+        benchmark::DoNotOptimize(buf.data());
+    }
+    ::close(fd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kDedicatedPoints);
+}
+
+void ReadDedicatedAgilent(benchmark::State &state)
+{
+    readDedicated(state, agilentRig());
+}
+
+void RawSocketReadAgilent(benchmark::State &state)
+{
+    rawBlockRead(state, agilentRig(), ":WAVeform:DATA?");
+}
+
+void ReadDedicatedTektronix(benchmark::State &state)
+{
+    readDedicated(state, tektronixRig());
+}
+
+void RawSocketReadTektronix(benchmark::State &state)
+{
+    rawBlockRead(state, tektronixRig(), "CURVE?");
+}
+
 constexpr qint64 kPoints = 62500000;
 constexpr int kChannels = 8;
 
@@ -265,3 +397,7 @@ BENCHMARK(BlockReadVisaSocket)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawSocketRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ConvertRecords)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadDedicatedAgilent)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawSocketReadAgilent)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadDedicatedTektronix)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawSocketReadTektronix)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -555,9 +555,12 @@ bool AgiDso::readWaveforms()
             }
         }
         char *p = m_buffer.data() + size_t(c) * size_t(m_record);
-        for (qint64 i = 0; i < m_record; ++i)
-            p[i] = (i % 2) ? char(0x00) : char(0xFF);
         const qint64 got = readInto(p, qMin(len, m_record), 1 << 20);
+        // The slot holds the alternating fill 0xFF, 0x00, ... wherever the
+        // block put no byte: written after the read, over the part it left,
+        // so the samples are not written twice.
+        for (qint64 i = qMax<qint64>(got, 0); i < m_record; ++i)
+            p[i] = (i % 2) ? char(0x00) : char(0xFF);
         if (m_status < 0)
             break;
         const bool lineEndWaits = m_status == kViSuccessMaxCnt;

@@ -625,6 +625,8 @@ int TekDso::extentValue(int channel, int level)
     return int((double(level) - m_offset[channel]) * m_scale[channel]);
 }
 
+constexpr int kCurveChunk = 1 << 16;
+
 // Reads one "CURVE?" block into the channel's area, as signed instrument
 // codes stored offset by 128. A block longer than the record is read to its
 // end but only the record is kept.
@@ -638,14 +640,16 @@ bool TekDso::readCurve(int channel, bool lineEnd)
     const qint64 want = m_serial && family() == 0 ? n + 1 : n;
     char *p = area(channel);
     const qint64 keep = p ? qMin(want, m_record) : 0;
-    const qint64 got = keep > 0 ? readInto(p, keep, 1000) : 0;
+    // Large reads: a block of millions of points in 1,000-byte pieces
+    // spends most of its time in the per-call cost of the VISA library.
+    const qint64 got = keep > 0 ? readInto(p, keep, kCurveChunk) : 0;
     if (m_status < 0)
         return false;
     if (want > keep && got == keep) {
         std::vector<char> rest(size_t(qMin<qint64>(want - keep, 1 << 20)));
         qint64 left = want - keep;
         while (left > 0 && m_status >= 0) {
-            const qint64 r = readInto(rest.data(), qMin<qint64>(left, qint64(rest.size())), 1000);
+            const qint64 r = readInto(rest.data(), qMin<qint64>(left, qint64(rest.size())), kCurveChunk);
             if (r <= 0)
                 break;
             left -= r;

@@ -165,6 +165,24 @@ TEST(AgiDso, SevenThousandSeriesPointCounts)
     }
 }
 
+// A block that ends early: what came is kept, the rest of the slot is the
+// alternating fill and is cut from the point count.
+TEST(AgiDso, ABlockThatEndsEarlyKeepsWhatCame)
+{
+    dsosim::ScopeOptions o = keysight("KEYSIGHT TECHNOLOGIES,DSO-X 3024T,MY58150001,07.50", 1);
+    o.truncateBlock = true;
+    dsotest::SimRig rig(o);
+    ASSERT_TRUE(rig.ok);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")});
+    AgiDso d;
+    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(d.readWaveforms());
+    ASSERT_EQ(d.pointCount(true), 1000) << "half of the declared 2000 bytes came";
+    const char *p = d.channelSamples(0);
+    for (int i = 0; i < 1000; i += 37)
+        EXPECT_EQ(quint8(p[i]), quint8(rig.scope->encode(1, rig.scope->sampleVolts(1, i)))) << i;
+}
+
 TEST(AgiDso, InfiniiumProbeCommands)
 {
     dsotest::SimRig rig(keysight("KEYSIGHT TECHNOLOGIES,DSOS104A,MY1,06.60", 4, "Infiniium"));
