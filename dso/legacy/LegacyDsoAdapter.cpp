@@ -203,6 +203,13 @@ bool LegacyDsoAdapter::readWaveforms(DsoWaveformSet &set)
         else
             set.triggerIndex = qint32(trigger * 1e12 / double(interval) + double(points / 2));
     }
+    fillChannels(set);
+    m_state = StateComplete;
+    return true;
+}
+
+void LegacyDsoAdapter::fillChannels(DsoWaveformSet &set)
+{
     for (int i = 0; i < set.channelCount; ++i) {
         DsoChannelInfo &c = set.channels[i];
         const quint32 word = quint32(m_driver->probeFactor(i, false));
@@ -220,8 +227,6 @@ bool LegacyDsoAdapter::readWaveforms(DsoWaveformSet &set)
         c.offset = m_driver->channelPosition(i) / 1000.0;
         set.data[i] = m_driver->channelSamples(i);
     }
-    m_state = StateComplete;
-    return true;
 }
 
 qint64 LegacyDsoAdapter::sampleRate() const

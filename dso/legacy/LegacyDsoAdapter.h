@@ -45,6 +45,9 @@ public:
 
 protected:
     int pollLocked();
+    // The scaling, probe, flags and data of every channel of the set (its
+    // channel count set); the caller holds the driver's call lock.
+    void fillChannels(DsoWaveformSet &set);
 
     std::shared_ptr<StackDso> m_driver;
     qint32 m_brandId = 0;

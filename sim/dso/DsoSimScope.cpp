@@ -1310,7 +1310,7 @@ int SimScope::ownStatusByte()
         return 0;
     if (m_acq == 3)
         return 4 | 0x80;
-    return m_ownRunning ? 2 : 4;
+    return m_ownRunning ? m_opt.runningNibble : 4;
 }
 
 // RUNSTOP: a running or armed scope stops; a stopped one runs again, armed
@@ -1369,6 +1369,12 @@ bool SimScope::own(const std::string &h, const std::string &a, bool q, std::stri
         return true;
     }
     if (h == "*STB" && q) {
+        if (m_ownStoppedReads > 0 && m_acq == 1) {
+            // A single acquisition just started: the scope still says stopped.
+            --m_ownStoppedReads;
+            r = "4";
+            return true;
+        }
         r = std::to_string(ownStatusByte());
         return true;
     }
@@ -1393,9 +1399,17 @@ bool SimScope::own(const std::string &h, const std::string &a, bool q, std::stri
             m_ownMode = 0;
         else if (v == "NORMAL" || v == "1")
             m_ownMode = 1;
-        else if (v == "SINGLE" || v == "2")
+        else if (v == "SINGLE" || v == "2") {
             m_ownMode = 2;
-        else
+            // SINGLE on a stopped scope starts one acquisition; the status
+            // byte reports it from its second query on.
+            if (m_opt.rollAfterSingle) {
+                m_opt.rollMode = true;
+            } else if (!m_ownRunning && (m_acq == 0 || m_acq == 3) && !m_opt.rollMode && !m_opt.runStopIgnored) {
+                arm();
+                m_ownStoppedReads = 1;
+            }
+        } else
             queueError(-224, "Illegal parameter value");
         return true;
     }

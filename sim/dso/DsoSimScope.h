@@ -84,7 +84,12 @@ struct ScopeOptions {
     bool tooOld = false;
     std::string numChsReply;
     bool rollMode = false;
-    bool runStopIgnored = false;     // RUNSTOP changes nothing (a scope stuck stopped)
+    bool runStopIgnored = false;     // neither RUNSTOP nor SINGLE starts it (a scope stuck stopped)
+    // The own brand: the scope falls into roll / log mode once set to single
+    // acquisitions; while running it reports this run nibble (1 or 5: a
+    // trigger mode "TRIGGER:A:MODE?" tells) instead of 2.
+    bool rollAfterSingle = false;
+    int runningNibble = 2;
     int currentProbeChannel = 0;
     std::string currentProbeReply = "4000";
     // HAMEG and Rohde & Schwarz model lines named after a model
@@ -196,6 +201,8 @@ private:
     int m_ownMode = 0;               // 0 auto, 1 normal, 2 single
     std::string m_ownSource = "CH1";
     int m_ownResolution = 8;
+    // "*STB?" replies that still say stopped after SINGLE started an acquisition.
+    int m_ownStoppedReads = 0;
     int64_t m_bornMs = 0;
     // The last channel's bytes, kept while nothing they depend on changes.
     mutable int m_cacheChannel = 0;

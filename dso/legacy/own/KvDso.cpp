@@ -2,6 +2,8 @@
 #include "dso/legacy/DedicatedDso.h"
 #include "dso/DsoRecords.h"
 
+#include "dso/legacy/own/TavikDsoDevice.h"
+
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QMutex>
@@ -1113,6 +1115,11 @@ void registerModule()
 {
     using namespace DsoStackV2;
     registerDedicatedStackDso(BrandTavik, [](qint32) -> StackDso * { return new KvDso; });
+    // The brand's device on both routes: the driver inside the device, with
+    // its own arming path and read-back.
+    const DsoDeviceCreate device = [](qint32) -> IDsoDevice * { return new TavikDsoDevice; };
+    registerDsoDevice(BrandTavik, device);
+    registerDedicatedDso(BrandTavik, device);
 }
 
 } // namespace dso::legacy::own
