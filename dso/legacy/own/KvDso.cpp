@@ -135,6 +135,10 @@ struct KvShared {
     bool applySettings = false;
     bool quitHooked = false;
     QString folder;
+    // The driver object whose connect made the current binding: only its
+    // close releases the binding (a driver whose session a later connect
+    // ended does not end that later one's).
+    const void *owner = nullptr;
 
     std::vector<qint16> samples;
     int points = 0;
@@ -271,6 +275,8 @@ KvDso::~KvDso()
 {
     close();
     QMutexLocker lock(&kv().mutex);
+    if (kv().owner)
+        return;   // another driver's session holds the samples
     kv().samples.clear();
     kv().samples.shrink_to_fit();
     kv().points = 0;
@@ -337,8 +343,11 @@ bool KvDso::close()
 {
     if (!m_released) {
         QMutexLocker lock(&kv().mutex);
-        releaseLibrary();
-        kv().connected = false;
+        if (kv().owner == this) {
+            releaseLibrary();
+            kv().connected = false;
+            kv().owner = nullptr;
+        }
         m_released = true;
     }
     return true;
@@ -370,6 +379,7 @@ bool KvDso::openAny()
             s.current->closeRm();
         s.current = nullptr;
         s.connected = false;
+        s.owner = this;
     }
     m_released = false;
 

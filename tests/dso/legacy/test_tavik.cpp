@@ -163,6 +163,27 @@ TEST_F(TavikSimTest, ABusyLibraryIsNotReadyOnlyWhenOtherModelsAreRefused)
     EXPECT_EQ(strict.errorText(), QStringLiteral("KvVISA client DLL not ready (KVVI_DLL_NOT_READY 9999 after 3 s)"));
 }
 
+TEST_F(TavikSimTest, TheEarlierDeviceLetsGoWithoutEndingTheLaterSession)
+{
+    // The settings dialog's trial connection closes after the capture's
+    // device connected: the client library is one per process.
+    start(ownOptions());
+    auto trial = std::make_unique<TavikDsoDevice>();
+    ASSERT_TRUE(trial->connect(params()));
+    TavikDsoDevice device;
+    ASSERT_TRUE(device.connect(params()));
+    trial.reset();
+    EXPECT_TRUE(device.kvDriver()->checkIdentity());
+    ASSERT_TRUE(device.configure(DsoCaptureSetup()));
+    scope->fireTrigger();
+    EXPECT_EQ(device.poll(), int(StateComplete));
+    DsoWaveformSet set;
+    ASSERT_TRUE(device.readWaveforms(set));
+    ASSERT_NE(set.data[1], nullptr);
+    const auto *ramp = reinterpret_cast<const qint16 *>(set.data[1]);
+    EXPECT_LT(ramp[0], ramp[999]);
+}
+
 TEST_F(TavikSimTest, TheDriverPathArmsTheExternalTriggerForEveryCapture)
 {
     start(ownOptions());
