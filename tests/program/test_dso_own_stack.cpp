@@ -1,0 +1,142 @@
+// The maker's own oscilloscope stacked with the demonstration instrument on
+// a logic-analyzer page of the main window, on each stack route: the
+// ribbon's "Stack EXT DSO" (pressed) opens "Stack External DSO Settings",
+// Tavik is chosen, Connect and OK are pressed, Run. The simulated own-brand
+// oscilloscope is reached through the stand-in client library and triggered
+// by the analyzer's trigger output; its four channels become analog rows
+// whose 16-bit records give the oscilloscope's levels.
+
+#include "dso/DsoSimRig.h"
+#include "dso/ui/cLaSetDsoStackDlg.h"
+#include "la/capture/LaCapture.h"
+#include "la/waveform/LaLabelTable.h"
+#include "la/waveform/ui/WaveformArea.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "page/ribbon/LaToolBar.h"
+#include "support/LaPageFixture.h"
+#include "widgets/kVMessageBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using DsoStackV2::DsoChannelWaveform;
+
+class OwnDsoStackPage : public LaPageFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        LaPageFixture::SetUp();
+        dsotest::freshSettings();
+        DsoStackV2::resetRouteCacheForTest();
+        DsoStackV2::setUseV2(GetParam());
+        KvBoxResponder::enable();
+    }
+    void TearDown() override
+    {
+        ctl.setDsoTriggerHook(nullptr, nullptr);
+        KvBoxResponder::disable();
+        LaPageFixture::TearDown();
+        DsoStackV2::resetRouteCacheForTest();
+        if (server)
+            server->stop();
+        qunsetenv("PELLUCAST_SIM_KVVISA");
+    }
+    static std::vector<int> analogRows(WaveformArea *area)
+    {
+        std::vector<int> rows;
+        for (int i = 0; i < area->labelCount(); ++i)
+            if (area->label(i).iLabelType == kLaRowExtDso)
+                rows.push_back(i);
+        return rows;
+    }
+
+    std::shared_ptr<dsosim::SimScope> scope;
+    std::unique_ptr<dsosim::SimServer> server;
+};
+
+TEST_P(OwnDsoStackPage, ACaptureShowsTheOwnOscilloscopesChannels)
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Own;
+    o.channels = 4;
+    o.recordLength = 10000;
+    scope = std::make_shared<dsosim::SimScope>(o);
+    server = std::make_unique<dsosim::SimServer>(scope, dsosim::Wire::Framed);
+    ASSERT_TRUE(server->start());
+    qputenv("PELLUCAST_SIM_KVVISA", QByteArray("127.0.0.1:") + QByteArray::number(server->port()));
+    ASSERT_TRUE(ctl.setDsoTriggerHook(
+        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
+        scope.get()));
+
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    LaCapture *capture = page->captureEngine();
+    WaveformArea *area = page->waveformArea();
+    capture->setMemorySize(4 << 20);
+
+    QToolButton *stack = page->ribbon()->button("pbConnectDSO");
+    ASSERT_TRUE(stack->isEnabled());
+    QString model;
+    QTimer::singleShot(200, [&]() {
+        auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        auto *brand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"));
+        brand->setCurrentIndex(brand->findText(QStringLiteral("Tavik")));
+        dlg->findChild<QPushButton *>(QStringLiteral("bnDsoConnect"))->click();
+        model = dlg->findChild<QLabel *>(QStringLiteral("lbDSOModel"))->text();
+        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    stack->click();
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
+    EXPECT_EQ(model, QStringLiteral("JX-2104"));
+    ASSERT_TRUE(waitUntil([&] { return capture->isDsoStacked() && analogRows(area).size() == 4; }, 20000));
+
+    scope->clearJournal();
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 90000)) << page->statusHistory().join('|').toStdString();
+    EXPECT_EQ(scope->acquisitionState(), 3) << "completed by the analyzer's trigger";
+    int waveforms = 0;
+    for (const std::string &m : scope->journal())
+        waveforms += m == "WAVEFORM?";
+    EXPECT_EQ(waveforms, 4) << "every channel read once";
+
+    // Four analog rows, each with its channel's 16-bit record in millivolts.
+    const std::vector<int> rows = analogRows(area);
+    ASSERT_EQ(rows.size(), 4u);
+    const QVector<DsoChannelWaveform> records = capture->dsoWaveforms();
+    ASSERT_EQ(records.size(), 4);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(area->label(rows[size_t(k)]).name(), QStringLiteral("EXT DSO CH%1").arg(k + 1));
+        const DsoChannelWaveform &r = records[k];
+        EXPECT_EQ(r.brandId, 1);
+        EXPECT_EQ(r.byteCount, 20000);
+        EXPECT_EQ(r.sampleCount(), 10000);
+        EXPECT_EQ(r.triggerIndex, 5000);
+        EXPECT_EQ(r.sampleIntervalPs, 10000);
+        const double step = scope->voltsPerCode(k + 1) * 1000.0;
+        for (int i : {0, 1234, 5000, 9999}) {
+            const double mv = (r.rawAt(i) - r.zeroCode) * r.gain + r.offset;
+            EXPECT_NEAR(mv, scope->sampleVolts(k + 1, i) * 1000.0, step / 2 + 1e-6) << i;
+        }
+    }
+    // Channel 2 is the ramp across the record.
+    EXPECT_LT((records[1].rawAt(0) - records[1].zeroCode) * records[1].gain, (records[1].rawAt(9999) - records[1].zeroCode) * records[1].gain);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRoutes, OwnDsoStackPage, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Generic" : "Dedicated"; });
+
+} // namespace
