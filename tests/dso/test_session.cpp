@@ -116,13 +116,12 @@ protected:
 
 TEST_F(Session, UnknownBrandsHaveNoDevice)
 {
-    // The generic stack has no device of the maker's own (1); the dedicated
-    // route drives it through its driver.
+    // Brand 1 has the own-brand device on both routes.
     struct Case {
         bool generic;
         int brand;
     };
-    for (const Case c : {Case{true, 0}, Case{true, 9}, Case{true, 1}, Case{false, 0}, Case{false, 9}}) {
+    for (const Case c : {Case{true, 0}, Case{true, 9}, Case{true, -1}, Case{false, 0}, Case{false, 9}}) {
         setUseV2(c.generic);
         const int brand = c.brand;
         SCOPED_TRACE(brand);
