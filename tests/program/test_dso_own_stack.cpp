@@ -136,7 +136,7 @@ TEST_P(OwnDsoStackPage, ACaptureShowsTheOwnOscilloscopesChannels)
     EXPECT_LT((records[1].rawAt(0) - records[1].zeroCode) * records[1].gain, (records[1].rawAt(9999) - records[1].zeroCode) * records[1].gain);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRoutes, OwnDsoStackPage, ::testing::Values(true),
+INSTANTIATE_TEST_SUITE_P(BothRoutes, OwnDsoStackPage, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Generic" : "Dedicated"; });
 
 } // namespace
