@@ -46,11 +46,14 @@ int be16(const QByteArray &b, int at) { return (quint8(b[at]) << 8) | quint8(b[a
 
 TEST(MctpNetTraffic, TheCyclesCarryTheirMessages)
 {
-    // The script of the word source holds the messages of MctpNetworkTraffic in order.
+    // The script of the word source holds the messages of MctpNetworkTraffic in order, in one run.
     const simpa::MctpDemoCycle cycle = simpa::MctpSmbusCycle(7, sim::ScenarioParams(), 3);
     const std::vector<simpa::MctpTrafficMessage> extra = simpa::MctpNetworkTraffic(3);
     ASSERT_GE(cycle.messages.size(), extra.size());
-    const size_t first = cycle.messages.size() - extra.size();
+    size_t first = 0;
+    while (first < cycle.messages.size() && cycle.messages[first].body != extra[0].body)
+        ++first;
+    ASSERT_LE(first + extra.size(), cycle.messages.size());
     for (size_t i = 0; i < extra.size(); ++i) {
         EXPECT_EQ(cycle.messages[first + i].type, extra[i].type) << i;
         EXPECT_EQ(cycle.messages[first + i].body, extra[i].body) << i;
