@@ -40,9 +40,8 @@ public:
             m_s->pending += m_s->identity;
         return true;
     }
-    int read(char *out, int max, ReadEnd end) override
+    int read(char *out, int got, int max, ReadEnd end) override
     {
-        int got = 0;
         while (got < max && !gwReplyComplete(out, got, end)) {
             if (!m_s->pending.isEmpty()) {
                 out[got++] = m_s->pending.at(0);

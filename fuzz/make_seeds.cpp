@@ -1607,12 +1607,12 @@ public:
         }
         return true;
     }
-    int read(char *out, int max, ReadEnd end) override
+    int read(char *out, int have, int max, ReadEnd end) override
     {
-        int got = 0;
+        int got = have;
         while (got < max && m_pos < m_input.size() && !DsoStackV2::gwReplyComplete(out, got, end))
             out[got++] = m_input.at(m_pos++);
-        m_record.append(out, got);
+        m_record.append(out + have, got - have);
         return got;
     }
     QString name() const override { return QStringLiteral("COM1"); }

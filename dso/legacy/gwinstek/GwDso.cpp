@@ -100,6 +100,18 @@ bool leadingNumber(const QByteArray &text, double &value)
     return true;
 }
 
+// The integer part of an answer, held to the 64-bit range (0 for NaN).
+qint64 wholePart(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (v <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(v);
+}
+
 // A positive, finite sample interval the rate (10 / interval) fits.
 bool plausibleInterval(double v)
 {
@@ -210,9 +222,19 @@ int GwDso::readBytes(int n, GwDsoPort::ReadEnd end)
     if (!m_port || !m_port->isOpen() || n < 0)
         return 0;
     const int want = n == 0 ? kTextReply : n;
-    if (int(m_rx.size()) < want + 1)
-        m_rx.resize(size_t(want) + 1);
-    const int got = m_port->read(m_rx.data(), want, n == 0 ? GwDsoPort::Line : end);
+    const GwDsoPort::ReadEnd mode = n == 0 ? GwDsoPort::Line : end;
+    // The buffer grows with what arrives, not with what a reply announces.
+    int got = 0;
+    for (;;) {
+        const int room = std::min(want, std::max(kOneRead, 2 * got));
+        if (int(m_rx.size()) < room + 1)
+            m_rx.resize(size_t(room) + 1);
+        const int total = m_port->read(m_rx.data(), got, room, mode);
+        const bool ended = total < room;
+        got = std::max(got, total);
+        if (ended || got >= want)
+            break;
+    }
     m_rx[size_t(got)] = '\0';
     if (n == 0)
         DsoCommandLog::instance().logReply(m_port->name(), m_rx.data(), got);
@@ -367,7 +389,7 @@ bool GwDso::armForStack(StackTriggerRequest *)
                 t = 0;
                 break;
             }
-            if (qint64(reco) == 10000000)
+            if (wholePart(reco) == 10000000)
                 sendText(":ACQ:RECO 1000000\r\n");
         }
         sendText(":SING\r\n");
@@ -503,7 +525,7 @@ bool GwDso::readFamily0()
     double length = 0;
     if (!queryNumber(":ACQ:LENG?\r\n", length))
         return false;
-    const qint64 l = qint64(length);
+    const qint64 l = wholePart(length);
     if (l < 1 || l > 25000)
         return fail(QStringLiteral(":ACQ:LENG? answered %1, outside 1 to 25000").arg(l));
     if (queryDisplayedChannels() < 0)
@@ -581,14 +603,15 @@ bool GwDso::readFamily1()
                 points = gwBlockTextPoints(QByteArray(m_rx.data(), d));
         }
         if (points > 0 && first) {
-            // The first channel read sets the record.
-            if (!growBuffer(points))
+            // The first channel read sets the record (its buffer is made
+            // once a block has arrived).
+            if (points > kModels[m_model].maxPoints)
                 return fail(QStringLiteral("CH%1: %2 points do not fit the model").arg(c + 1).arg(points));
             m_record = points;
             first = false;
         }
         const qint64 bytes = m_record * 2 + 8;
-        if (points > 0 && points == m_record && readBytes(int(bytes)) == int(bytes)) {
+        if (points > 0 && points == m_record && readBytes(int(bytes)) == int(bytes) && growBuffer(m_record)) {
             storeWords(c, m_rx.data() + 8, m_record, false);
             m_reading = true;
             continue;
@@ -620,7 +643,7 @@ bool GwDso::readFamily23(int fam)
             double reco = 0;
             if (!queryNumber(":ACQ:RECO?\r\n", reco))
                 return false;
-            r = qint64(reco);
+            r = wholePart(reco);
             if (r == 0)
                 r = previousBlock / 2;
             if (r < 0 || r > row.maxPoints)
@@ -669,7 +692,7 @@ bool GwDso::readFamily23(int fam)
         if (address >= 0 && leadingNumber(text.mid(address + 16, 32), where)) {
             // The address counts from the record's start; the centre sample
             // is half the record less one (12499 of 25000).
-            m_trigger = (qint64(where) - (m_record / 2 - 1)) * interval;
+            m_trigger = (double(wholePart(where)) - double(m_record / 2 - 1)) * interval;
         }
         m_reading = true;
     }
@@ -810,7 +833,7 @@ qint64 GwDso::sampleIndexAt(double time)
 {
     if (m_interval == 0)
         return 0;
-    return qint64((double(m_record) * m_interval * 0.5 + m_trigger + time) / m_interval + 0.5);
+    return wholePart((double(m_record) * m_interval * 0.5 + m_trigger + time) / m_interval + 0.5);
 }
 
 bool GwDso::stop()

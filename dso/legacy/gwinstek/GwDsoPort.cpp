@@ -75,11 +75,11 @@ public:
         return true;
     }
 
-    int read(char *out, int max, ReadEnd end) override
+    int read(char *out, int have, int max, ReadEnd end) override
     {
-        if (!usable() || !out || max <= 0)
-            return 0;
-        int got = 0;
+        if (!usable() || !out || max <= have)
+            return qMax(have, 0);
+        int got = have;
         QElapsedTimer quiet;
         quiet.start();
         while (got < max && !gwReplyComplete(out, got, end)) {

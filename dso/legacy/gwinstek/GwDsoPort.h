@@ -28,8 +28,9 @@ public:
     virtual bool isOpen() const = 0;
     // One write of the whole text; false when it did not all go out.
     virtual bool write(const QByteArray &bytes) = 0;
-    // Up to max bytes into out; answers the count read.
-    virtual int read(char *out, int max, ReadEnd end) = 0;
+    // Reads on after the `have` bytes the buffer holds of this reply, up to
+    // `max` bytes in all; answers the count the buffer now holds.
+    virtual int read(char *buffer, int have, int max, ReadEnd end) = 0;
     virtual QString name() const = 0;
 };
 

@@ -75,9 +75,8 @@ public:
         }
         return true;
     }
-    int read(char *out, int max, ReadEnd end) override
+    int read(char *out, int got, int max, ReadEnd end) override
     {
-        int got = 0;
         while (got < max && m_s->pos < m_s->input.size() && !gwReplyComplete(out, got, end))
             out[got++] = m_s->input[m_s->pos++];
         return got;
@@ -572,6 +571,37 @@ TEST_F(GwDsoTest, BadBlocksLeaveTheirChannelOut)
     s->script[":ACQ2:MEM?"] = "\n";
     s->script[":ACQ1:MEM?"] = "\n";
     EXPECT_FALSE(d->readWaveforms());
+}
+
+TEST_F(GwDsoTest, OutsizedAnswersFailOrStayInRange)
+{
+    struct Case {
+        const char *name;
+        const char *model;
+        const char *query;
+        std::string reply;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"record length beyond any integer", "GDS-2202", ":ACQ:LENG?", "5.55556e+24\n", false},
+        {"negative record length", "GDS-2202", ":ACQ:LENG?", "-3\n", false},
+        {"record beyond the model", "GDS-2104E", ":ACQ:RECO?", "1e30\n", false},
+        {"trigger delay far out", "GDS-1102A", ":TIM:DEL?", "-1e300\n", true},
+        {"trigger address far out", "GDS-3152", ":ACQ1:MEM?", gds3000Block({1, 2}, "Trigger Address,1e300;Sampling Period,1e-9;"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = simLink(gw(c.model, 2, 4000, 25e6));
+        auto d = linkedDriver(s);
+        ASSERT_TRUE(d->openAny());
+        d->setChannelMask(0x1);
+        s->script[c.query] = c.reply;
+        EXPECT_EQ(d->readWaveforms(), c.reads) << d->failure().toStdString();
+        if (c.reads) {
+            EXPECT_TRUE(std::isfinite(d->triggerPosition()));
+            EXPECT_GT(d->sampleIndexAt(0.0), qint64(1) << 40) << "held to the 64-bit range";
+        }
+    }
 }
 
 TEST_F(GwDsoTest, DisplayedChannelsAreRead)
