@@ -116,8 +116,8 @@ bool getPdrResponse(Fields &f)
     return true;
 }
 
-// Lays out the command's fields; false when the command has no layout in
-// this direction (the tail then counts every byte).
+// Lays out the command's fields as far as the body reaches; a command
+// without a layout in this direction adds nothing (the tail counts its bytes).
 void commandFields(Fields &f, int type, int command, bool request)
 {
     switch (type) {
