@@ -156,13 +156,13 @@ std::vector<Message> cycleMessages(uint64_t seed, uint64_t index)
         add(x.request ? bmc : peer, x.request ? peer : bmc, x.request, x.type, std::move(x.body));
         m.back().ic = x.ic;
     }
-    // NC-SI, Ethernet, CXL, vendor-defined and PCIe-MI messages of the cycle.
-    for (MctpTrafficMessage &t : MctpNetworkTraffic(index))
-        add(t.request ? bmc : ep, t.request ? ep : bmc, t.request, t.type, std::move(t.body));
     // Detail pages: a Control response one grid row longer than a page shows
     // uncollapsed, and a request whose extra bytes are markup characters.
     add(ep, bmc, false, 0x00, {0x03, 0x04, 0x00, 0x01, 0xF1, 0xF3, 0xF1, 0x00, 0x3C});
     add(bmc, ep, true, 0x00, {0x83, 0x02, 0x3C, 0x62, 0x3E, 0x26, 0x22, 0x27});
+    // NC-SI, Ethernet, CXL, vendor-defined and PCIe-MI messages of the cycle.
+    for (MctpTrafficMessage &t : MctpNetworkTraffic(index))
+        add(t.request ? bmc : ep, t.request ? ep : bmc, t.request, t.type, std::move(t.body));
     return m;
 }
 
