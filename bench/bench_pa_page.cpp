@@ -12,8 +12,10 @@
 // PELLUCAST_BENCH_PA_ROWS rows (10^6 by default; 32 bytes a row, and the
 // filter lists the rows it accepts, 4 bytes each), beside a plain walk over
 // the same store. BM_CompactFilterPass runs the I2C module's own field filter
-// over as many compact rows the I2C decoder made, beside a plain walk over
-// that store (BM_CompactStoreWalkReference).
+// over the compact rows the I2C decoder made, beside a plain walk over that
+// store (BM_CompactStoreWalkReference): PELLUCAST_BENCH_PA_COMPACT_ROWS rows,
+// 10^8 by default (a long capture; 3.2 GB of rows, and the pass's first start
+// and hand-over between threads would weigh far more in a small store).
 
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
@@ -197,6 +199,13 @@ qint64 storeRows()
     bool ok = false;
     const qint64 n = qEnvironmentVariableIntValue("PELLUCAST_BENCH_PA_ROWS", &ok);
     return ok && n > 0 ? n : 1000000;
+}
+
+qint64 compactStoreRows()
+{
+    bool ok = false;
+    const qint64 n = qEnvironmentVariableIntValue("PELLUCAST_BENCH_PA_COMPACT_ROWS", &ok);
+    return ok && n > 0 ? n : 100000000;
 }
 
 const PAColumnDesc kColumns[] = {
@@ -421,7 +430,7 @@ struct CompactTable {
                 w.push_back(simpa::I2CByteWord(quint8((p * 7 + b * 13) & 0x7F), read && b == n - 1));
             w.push_back(simpa::I2CStopWord());
         }
-        const qint64 n = storeRows();
+        const qint64 n = compactStoreRows();
         qint32 mode = 3;
         while (model->Store()->Count() < n) {
             PAFeed(&ctx, w.data(), qint32(w.size() * 4), mode);
