@@ -311,7 +311,6 @@ bool LeCroyDso2::stop()
 
 bool LeCroyDso2::armForStack(StackTriggerRequest *)
 {
-    m_pollCount = 0;
     m_doneSeen = false;
     m_misses = 0;
     static const char *const commands[] = {
@@ -324,6 +323,16 @@ bool LeCroyDso2::armForStack(StackTriggerRequest *)
     return true;
 }
 
+bool LeCroyDso2::checkIdentity()
+{
+    // The identity query of a standing connection is the upper-case one,
+    // without a line end.
+    QByteArray a;
+    if (!m_session || !query("*IDN?", 4096, a))
+        return false;
+    return matchModel(a);
+}
+
 bool LeCroyDso2::isCaptureDone()
 {
     // Complete only when the instrument's INR says a new acquisition is
@@ -331,7 +340,6 @@ bool LeCroyDso2::isCaptureDone()
     QByteArray a;
     if (!queryText("INR?", a, 512))
         return false;
-    ++m_pollCount;
     if (!(leadingNumber(a) & 1))
         return false;
     ++m_misses;

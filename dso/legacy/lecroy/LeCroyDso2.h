@@ -16,6 +16,7 @@ public:
     LeCroyDso2();
     ~LeCroyDso2() override;
 
+    bool checkIdentity() override;
     bool isCaptureDone() override;
     int pollStatus() override;
     bool setTriggerPosition(double &value) override;
@@ -50,7 +51,6 @@ private:
     // nothing of the answer is left for the next query.
     bool readTraceBlock(int index);
 
-    int m_pollCount = 0;
     bool m_doneSeen = false;
     int m_misses = 0;
     double m_channelInterval[kStackDsoChannels] = {};

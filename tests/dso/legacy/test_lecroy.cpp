@@ -142,7 +142,9 @@ TEST(LeCroyDso2, OpensArmsPollsAndReadsTheRamp)
                         rig.scope->voltsPerCode(1) * 1000.0)
                 << i;
         // Nothing of the blocks is left for the next answer.
+        rig.scope->clearJournal();
         EXPECT_TRUE(driver->checkIdentity());
+        EXPECT_TRUE(journalHas(rig, "*IDN?"));
         EXPECT_DOUBLE_EQ(driver->channelUserValue(0), 1.5);
     }
 }
