@@ -194,7 +194,7 @@ void RohdeHamegDso::clearHiddenChannels()
         if (m_mask & (1u << c))
             continue;
         const size_t at = size_t(c) * size_t(m_record);
-        if (at + size_t(m_record) <= m_buffer.size())
+        if (m_record > 0 && at + size_t(m_record) <= m_buffer.size())
             std::memset(m_buffer.data() + at, 0, size_t(m_record));
         m_scale[c] = 0;
         m_offset[c] = 0;

@@ -496,6 +496,24 @@ TEST(RohdeHamegDso, HiddenChannelsAreNotRead)
     EXPECT_GT(d.channelScale(2), 0.0);
 }
 
+TEST(RohdeHamegDso, NoDisplayedChannelReadsNothing)
+{
+    for (int brand : {int(dsosim::Hameg), int(dsosim::RohdeSchwarz)}) {
+        dsotest::SimRig rig(scope(brand, brand == dsosim::Hameg ? "HMO3032" : "RTB2002", 2));
+        ASSERT_TRUE(rig.ok);
+        rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
+        std::string reply;
+        rig.scope->handle(":CHANnel1:STATe OFF", reply);
+        rig.scope->handle(":CHANnel2:STATe OFF", reply);
+        // A driver that never read anything has no sample buffer yet.
+        std::unique_ptr<RohdeHamegDso> d = makeDriver(brand);
+        ASSERT_TRUE(d->openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+        EXPECT_TRUE(d->readWaveforms());
+        EXPECT_EQ(d->pointCount(true), 0);
+        EXPECT_EQ(d->channelSamples(0), nullptr);
+    }
+}
+
 TEST(RohdeHamegDso, ModelTables)
 {
     const DsoModelRecord *h = hamegDsoModels();
