@@ -744,12 +744,17 @@ void PASubWindow::chooseDetailDock()
 void PASubWindow::showDetail()
 {
     QTextBrowser *browser = ui->detailWidget2->isVisible() ? ui->detailEdit2 : ui->detialEdit;
-    const QModelIndex current = tableViewOf(moduleTable())->currentIndex();
+    const int table = moduleTable();
+    const QModelIndex current = tableViewOf(table)->currentIndex();
     if (!current.isValid()) {
         browser->clear();
         return;
     }
-    const QString text = current.data(PARoleDetail).toString();
+    // The row's detail comes from the module's data column, whichever cell
+    // of the row was clicked.
+    const int marked = FirstMarkedColumn(ctx(), table);
+    const QModelIndex detailIndex = marked >= 0 ? current.sibling(current.row(), marked) : current;
+    const QString text = (detailIndex.isValid() ? detailIndex : current).data(PARoleDetail).toString();
     if (text.isEmpty())
         browser->clear();
     else

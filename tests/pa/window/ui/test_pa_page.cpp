@@ -1824,12 +1824,21 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
     // A key moves to the next shown record, and its detail is shown.
     auto *detail = page->findChild<QTextBrowser *>("detialEdit");
     ASSERT_TRUE(detail);
+    // The detail of a row is that of its data cell, whichever cell is current.
+    int dataColumn = -1;
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        if (view->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Data"))
+            dataColumn = c;
+    }
+    ASSERT_GE(dataColumn, 0);
     auto detailOfCurrent = [&] {
+        const QModelIndex current = view->currentIndex();
         QTextDocument doc;
-        doc.setHtml(view->currentIndex().data(PARoleDetail).toString());
+        doc.setHtml(current.sibling(current.row(), dataColumn).data(PARoleDetail).toString());
         return doc.toPlainText();
     };
     const QString before = detailOfCurrent();
+    EXPECT_TRUE(before.contains(QLatin1String("[Raw Data]"))) << before.toStdString();
     EXPECT_EQ(detail->toPlainText(), before);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Down);

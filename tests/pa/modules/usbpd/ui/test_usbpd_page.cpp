@@ -166,6 +166,10 @@ TEST_F(UsbPdPageTest, DemonstrationCaptureRowsAndDetails)
     } panes[] = {{caps, "source-capabilities", "Voltage(5.00 V)"}, {vdm, "vendor-vdm", "SVID(8087)"}};
     for (const auto &p : panes) {
         SCOPED_TRACE(p.name);
+        // Any cell of the row brings the row's detail, not only its data cell.
+        table->setCurrentIndex(page->proxy()->index(int(p.row), 1));
+        QTest::qWait(100);
+        EXPECT_TRUE(browser->toPlainText().contains(QLatin1String(p.line))) << browser->toPlainText().toStdString();
         table->setCurrentIndex(page->proxy()->index(int(p.row), C::DataObjects + 1));
         QTest::qWait(100);
         EXPECT_TRUE(browser->toPlainText().contains(QLatin1String(p.line))) << browser->toPlainText().toStdString();
