@@ -22,6 +22,16 @@ enum I3cFrameKind : int {
     I3cDirect = 6, I3cPrivate = 7, I3cEntdaa = 8, I3cHdr = 9, I3cHdrDdr = 10, I3cHdrTsp = 11, I3cHdrTsl = 12,
     I3cHdrBt = 13, I3cHdrMl = 14, I3cHotJoin = 15, I3cHdrRestartRow = 16, I3cHdrExitRow = 17, I3cIbi = 18,
 };
+// The frame kind a CCC code opens: ENTDAA, an HDR mode (ENTHDR0..3), or a
+// broadcast (up to 7Fh) or direct CCC.
+inline int I3cCccFrameKind(quint8 code)
+{
+    if (code == 0x07)
+        return I3cEntdaa;
+    if (code >= 0x20 && code <= 0x23)
+        return I3cHdrDdr + (code - 0x20);
+    return code <= 0x7F ? I3cBroadcast : I3cDirect;
+}
 // Symbol modes of the frame accumulator.
 enum I3cHdrMode : int { I3cModeSdr = 32, I3cModeDdr = 33, I3cModeTsl = 34, I3cModeTsp = 35, I3cModeBt = 36, I3cModeMl = 37 };
 // Frame symbols (also the codes of the S/Sr, RW and ACK cells).

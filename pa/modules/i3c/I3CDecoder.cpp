@@ -176,14 +176,7 @@ bool cPAI3C_FWData::OnEvent()
             break;
         case I3cWaitCcc: {
             f.cccCode = b;
-            int k;
-            if (b == 0x07)
-                k = I3cEntdaa;
-            else if (b >= 0x20 && b <= 0x23)
-                k = I3cHdrDdr + (b - 0x20);
-            else
-                k = b <= 0x7F ? I3cBroadcast : I3cDirect;
-            addSymbol(I3cSymCcc, k);
+            addSymbol(I3cSymCcc, I3cCccFrameKind(quint8(b)));
             break;
         }
         case I3cBroadcast: case I3cDirect: case I3cPrivate: case I3cEntdaa:

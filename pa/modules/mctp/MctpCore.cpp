@@ -272,14 +272,7 @@ bool cPAMctpI3cCore_FWData::OnEvent()
             break;
         case I3cWaitCcc: {
             f.cccCode = b;
-            int s;
-            if (b == 0x07)
-                s = I3cEntdaa;
-            else if (b >= 0x20 && b <= 0x23)
-                s = I3cHdrDdr + (b - 0x20);
-            else
-                s = b <= 0x7F ? I3cBroadcast : I3cDirect;
-            AddSymbol(I3cSymCcc, s);
+            AddSymbol(I3cSymCcc, I3cCccFrameKind(quint8(b)));
             break;
         }
         case I3cHdrDdr: case I3cHdrTsp: case I3cHdrTsl: case I3cHdrBt:
