@@ -141,6 +141,8 @@ void cDALIStat::CountValue(qint32 value, int kind, qint32 row)
             m_working.append(MakeStatItem(t.id, t.name, 0, 0, 0));
     }
     PTC_STAT &top = m_working[kind];
+    // A kind's commands are its sub-list (the statistics pane); the six kinds
+    // stay side by side in the navigator (no child count).
     if (!top.subList)
         top.subList = new PTC_STAT_LIST;
     PTC_STAT_LIST &children = *top.subList;
@@ -160,7 +162,6 @@ void cDALIStat::CountValue(qint32 value, int kind, qint32 row)
         else
             std::snprintf(name, sizeof(name), "Error = 0x%04Xh", unsigned(value));
         children.append(MakeStatItem(qint16(kind + 3), name, value, 0, 0));
-        top.childCount = qint16(children.size());
         at = children.size() - 1;
     }
     ++top.v2;

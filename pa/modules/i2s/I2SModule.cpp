@@ -172,9 +172,12 @@ void cI2SStat::buildTree()
     FreeStatTree(m_working);
     for (int c = 0; c < 2; ++c) {
         PTC_STAT root = common::MakeStatItem(qint16(c + 1), c ? "Left" : "Right", 0, 0, 0);
+        // The header and value children are the root's sub-list (the
+        // statistics pane): its size is the root's child count. The item's
+        // own child count stays 0, or the navigator would take the next
+        // root for a child.
         root.subList = new PTC_STAT_LIST;
         root.subList->append(common::MakeStatItem(3, "Data", 0, 0, 0));
-        root.childCount = 1;
         m_working.append(root);
         m_index[c].clear();
     }
@@ -210,7 +213,6 @@ void cI2SStat::CountWord(quint32 value, int channel, qint32 row, bool wide)
         children.append(child);
         index = children.size() - 1;
         m_index[channel].emplace(value, index);
-        root.childCount = qint16(qMin(children.size(), 32767));
         root.v2 += 1;
         root.rows.append(row);
     } else {

@@ -207,8 +207,9 @@ void cLINStat::AddPid(quint8 pid, qint32 row)
         node.v2 = 0;
         node.v3 = -1;
         node.subList = new PTC_STAT_LIST;
+        // "Data Cnt" is the item's own sub-list (the statistics pane's); a
+        // child count would make the next identifiers its children.
         node.subList->append(common::MakeStatItem(2, "Data Cnt", 0, 0, -1));
-        node.childCount = 1;
         item = m_item[pid] = &node;
         ++m_pidCount;
     }

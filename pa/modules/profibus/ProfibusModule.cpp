@@ -137,7 +137,10 @@ void cProfiBusStat::CountStart(int s)
     }
     if (found < 0) {
         const int kind = ProfiBusKindOf(s);
-        PTC_STAT item = common::MakeStatItem(2, nullptr, s, 0, 0, ChildCount);
+        // The nine field items are the kind's sub-list (the statistics
+        // pane), not children that follow it in the list: the kinds stay
+        // side by side under the root in the navigator.
+        PTC_STAT item = common::MakeStatItem(2, nullptr, s, 0, 0);
         const QByteArray name = kind == KindOther ? QByteArray("SD") : QString::asprintf(kKindNames[kind], s).toLatin1();
         item.SetName(name.constData());
         item.subList = new PTC_STAT_LIST;

@@ -189,11 +189,14 @@ PTC_STAT *cUSB_PDStat::node(int index)
     for (int i = 1; i < m_working.size(); ++i)
         if (std::strcmp(m_working[i].name, name) == 0)
             return &m_working[i];
-    PTC_STAT s = common::MakeStatItem(2, name, index, 0, 0, 2);
+    // The two children are the node's sub-list (the statistics pane); in the
+    // navigator the nodes are the root's children, side by side.
+    PTC_STAT s = common::MakeStatItem(2, name, index, 0, 0);
     s.subList = new PTC_STAT_LIST;
     s.subList->append(common::MakeStatItem(3, "Data", 0, 0, 0));
     s.subList->append(common::MakeStatItem(0, "", 0, 0, 0));
     m_working.append(s);
+    m_working[0].childCount = qint16(qMin(m_working.size() - 1, 32767));
     return &m_working.last();
 }
 

@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/StatTreeShape.h"
 #include "pa/modules/dali/DALIModule.h"
 #include "pa/modules/dali/DaliTables.h"
 #include "sim/pa/DaliTraffic.h"
@@ -251,6 +252,10 @@ TEST(DALIDecoder, StatisticsCountClassesWithTheirRows)
     EXPECT_STREQ(t.at(3).subList->at(0).name, "CMD 258");
     EXPECT_STREQ(t.at(4).subList->at(0).name, "0x7Fh");
     EXPECT_EQ(t.at(4).subList->at(0).rows.at(0), 5);
+    // The navigator shows the six kinds side by side (their commands are in
+    // their sub-lists), also when a reopened page rebuilds it from the list.
+    EXPECT_EQ(testsupport::statTreeShape(t),
+              "Short address,Group address,Broadcast,Special command,Response,Error");
 }
 
 TEST(DALIParam, FirmwareBlockAndLaRecord)

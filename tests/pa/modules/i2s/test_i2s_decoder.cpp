@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/StatTreeShape.h"
 #include "pa/modules/i2s/I2SModule.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/I2SBus.h"
@@ -142,6 +143,9 @@ TEST(I2SDecoder, StatisticsCountValuesPerChannelAndStartAfreshPerCapture)
     EXPECT_EQ(right.at(1).v1, 1);
     EXPECT_EQ(right.at(2).v1, 0x1234) << "in order of first appearance";
     EXPECT_EQ(t.at(0).v2, 2);
+    // Both channels are navigator roots of their own: the value items are in
+    // their sub-lists, not among the items that follow.
+    EXPECT_EQ(testsupport::statTreeShape(t), "Right,Left");
 
     f.capture(word({0x55, 0x55}, false));
     const PTC_STAT_LIST &again = f.tree();

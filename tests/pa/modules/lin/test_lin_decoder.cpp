@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/StatTreeShape.h"
 #include "pa/modules/lin/LINModule.h"
 #include "sim/pa/I2CWords.h"
 
@@ -261,6 +262,9 @@ TEST(LINStatistics, OneItemPerProtectedIdentifier)
     EXPECT_EQ(cnt.v2, 4 + 3);
     EXPECT_STREQ(t.at(1).name, "PID: 0050");
     EXPECT_EQ(t.at(1).v2, 1);
+    // The navigator lists the identifiers side by side: "Data Cnt" lives in
+    // each item's own sub-list, not among the items that follow it.
+    EXPECT_EQ(testsupport::statTreeShape(t), "PID: 00BA,PID: 0050");
 }
 
 TEST(LINFilter, IdentifierProtectedIdentifierAndDataConditions)

@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/StatTreeShape.h"
 #include "pa/modules/profibus/ProfibusModule.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/ProfibusTelegrams.h"
@@ -295,6 +296,9 @@ TEST(ProfiBusStatistics, CountsKindsFieldsAndCharacters)
     ASSERT_EQ(tree.size(), 4);
     EXPECT_EQ(QLatin1String(tree[0].name), QLatin1String("ProfiBus"));
     EXPECT_EQ(tree[0].childCount, 3);
+    // The navigator: the kinds under the root, each kind's nine field items
+    // in its own sub-list.
+    EXPECT_EQ(testsupport::statTreeShape(tree), "ProfiBus(SD1 (10),SC (E5),SD2 (68))");
     EXPECT_EQ(QLatin1String(tree[1].name), QLatin1String("SD1 (10)"));
     EXPECT_EQ(QLatin1String(tree[2].name), QLatin1String("SC (E5)"));
     EXPECT_EQ(QLatin1String(tree[3].name), QLatin1String("SD2 (68)"));

@@ -3,6 +3,7 @@
 
 #include "tests/pa/modules/usbpd/UsbPdTestPage.h"
 
+#include "pa/modules/common/StatTreeShape.h"
 #include "pa/modules/usbpd/UsbPdTables.h"
 #include "sim/pa/UsbPdWords.h"
 
@@ -76,6 +77,12 @@ TEST(UsbPdDecoder, DemonstrationLineGivesTheScriptsRows)
         EXPECT_EQ(tree[i].v2, messages[tree[i].v1]) << tree[i].name;
         EXPECT_STREQ(tree[i].name, UsbPdStatusText(tree[i].v1));
     }
+    // The navigator shows every message kind under the root, none under
+    // another: a kind's "Data" item is in its own sub-list.
+    QStringList kinds;
+    for (int i = 1; i < tree.size(); ++i)
+        kinds << QString::fromUtf8(tree[i].name);
+    EXPECT_EQ(testsupport::statTreeShape(tree), "USB PD(" + kinds.join(',') + ")");
     // The first row that completes a packet shows the rate; no other does.
     const qint64 first = rowsOf(packets[0]) - 1;
     EXPECT_EQ(page.text(first, C::Information), "300.000 kbps");
