@@ -135,3 +135,10 @@ TEST(I2SSetDlg, OkWritesTheSettingsAndTheFirmwareBlockFollows)
     EXPECT_EQ(dlg.channelPanel()->channel(2), 2);
     EXPECT_EQ(dlg.thresholdPanel()->threshold(), 1600);
 }
+
+TEST(I2SSetDlg, FitsTheProtocolDialogWithoutOverlaps)
+{
+    Module m;
+    cI2SSetDlg dlg(m.param());
+    EXPECT_EQ(panelOverlaps(&dlg).toStdString(), "");
+}

@@ -149,3 +149,10 @@ TEST(MDIOSetDlg, OpeningOkAndDefaults)
     EXPECT_EQ(dlg.thresholdPanel()->threshold(), 1600);
     EXPECT_EQ(m.param()->Field(P::MdcChannel), 2) << "defaults change the form only";
 }
+
+TEST(MDIOSetDlg, FitsTheProtocolDialogWithoutOverlaps)
+{
+    Module m;
+    cMDIOSetDlg dlg(m.param());
+    EXPECT_EQ(panelOverlaps(&dlg).toStdString(), "");
+}

@@ -197,3 +197,14 @@ TEST(ProfiBusSetDlg, OpensOnTheStoredSettingsAndDefaultsChangeTheFormOnly)
     EXPECT_EQ(m.param()->GetBitRate(), 9600u);
     EXPECT_EQ(m.param()->PortFlag(), false);
 }
+
+TEST(ProfiBusSetDlg, FitsTheProtocolDialogWithoutOverlaps)
+{
+    // With and without the RS-485 port on offer.
+    for (qint32 stamp : {0, 1}) {
+        Module m;
+        PASetLE<qint32>(m.param()->Blob(), PAParam::StoreStamp, stamp);
+        cProfiBusSetDlg dlg(m.param());
+        EXPECT_EQ(panelOverlaps(&dlg).toStdString(), "") << "stamp " << stamp;
+    }
+}
