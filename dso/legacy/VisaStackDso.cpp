@@ -9,8 +9,11 @@
 
 namespace DsoStackV2 {
 
-VisaStackDso::VisaStackDso(const VisaStackDsoTraits &traits) : m_traits(traits)
+VisaStackDso::VisaStackDso(const VisaStackDsoTraits &traits) : CommonStackDso(traits.models, 1), m_traits(traits)
 {
+    m_rate = 1000000000;
+    m_interval = 1e-9;
+    m_trigger = -0.0;
 }
 
 VisaStackDso::~VisaStackDso()
@@ -28,13 +31,6 @@ void VisaStackDso::closeSessions()
     }
     m_session = 0;
     m_rm = 0;
-}
-
-const DsoModelRecord *VisaStackDso::model() const
-{
-    if (m_model < 0 || m_model >= dsoModelCount(m_traits.models))
-        return nullptr;
-    return &m_traits.models[m_model];
 }
 
 bool VisaStackDso::loadLibrary()
@@ -59,16 +55,28 @@ bool VisaStackDso::loadLibrary()
 
 bool VisaStackDso::matchModel(const QByteArray &answer)
 {
+    return matchModelIn(answer, true);
+}
+
+bool VisaStackDso::matchModelIn(const QByteArray &answer, bool spacedNames)
+{
     m_model = -1;
     const DsoModelRecord *t = m_traits.models;
     for (int i = 0; t && t[i].channels != 0; ++i) {
         const QByteArray name(t[i].name, int(qstrnlen(t[i].name, sizeof t[i].name)));
-        if (answer.contains(name) || (name.size() > 3 && answer.contains(name.left(3) + ' ' + name.mid(3)))) {
+        if (answer.contains(name) || (spacedNames && name.size() > 3 && answer.contains(name.left(3) + ' ' + name.mid(3)))) {
             m_model = i;
             return true;
         }
     }
     return false;
+}
+
+bool VisaStackDso::selectModel(const char *name)
+{
+    const DsoModelRecord *row = findDsoModel(m_traits.models, QString::fromLatin1(name));
+    m_model = row ? int(row - m_traits.models) : -1;
+    return row != nullptr;
 }
 
 ViStatus VisaStackDso::identify(ViSession session, StackConnectRecord &record)
@@ -92,16 +100,6 @@ ViStatus VisaStackDso::identify(ViSession session, StackConnectRecord &record)
     const bool matched = matchModel(answer);
     m_session = kept;
     return matched ? 0 : kStatusNotSupportedDevice;
-}
-
-bool VisaStackDso::openAt(quint32 packedIpv4, int connection)
-{
-    return open(stackIpv4Text(packedIpv4), connection);
-}
-
-bool VisaStackDso::openAny()
-{
-    return open(QString(), StackAnyListed);
 }
 
 ViStatus VisaStackDso::openListed()
@@ -227,11 +225,6 @@ bool VisaStackDso::shouldFindNext(ViUInt32) const
     return true;
 }
 
-bool VisaStackDso::close()
-{
-    return true;
-}
-
 bool VisaStackDso::checkIdentity()
 {
     if (!m_session)
@@ -269,6 +262,24 @@ bool VisaStackDso::query(const QByteArray &text, int size, QByteArray &answer)
 {
     answer.clear();
     return write(text) && read(size, answer);
+}
+
+bool VisaStackDso::queryText(const QByteArray &text, QByteArray &answer, int size)
+{
+    return query(text, size, answer);
+}
+
+bool VisaStackDso::queryNumber(const QByteArray &text, double &value, int size)
+{
+    QByteArray a;
+    if (!queryText(text, a, size))
+        return false;
+    bool ok = false;
+    const double v = answerNumber(a, &ok);
+    if (!ok)
+        return false;
+    value = v;
+    return true;
 }
 
 qint64 VisaStackDso::readInto(char *out, qint64 n, int chunk)
@@ -331,72 +342,14 @@ qint64 VisaStackDso::setSampleRate(qint64 rate)
     return m_rate;
 }
 
-qint64 VisaStackDso::readSampleRate()
-{
-    return m_rate;
-}
-
-double VisaStackDso::sampleInterval()
-{
-    return m_interval;
-}
-
-int VisaStackDso::setVoltsPerDiv(int, int)
-{
-    return 1000000;
-}
-
-int VisaStackDso::voltsPerDiv(int)
-{
-    return 1000000;
-}
-
 bool VisaStackDso::setCoupling(int channel, bool ac)
 {
-    if (!channelOk(channel))
-        return false;
-    m_coupling[channel] = ac ? 1 : 0;
-    return write(couplingCommand(channel + 1, ac));
-}
-
-int VisaStackDso::coupling(int channel)
-{
-    return channel >= 0 && channel < kStackDsoChannels ? m_coupling[channel] : 0;
+    return channelOk(channel) && CommonStackDso::setCoupling(channel, ac) && write(couplingCommand(channel + 1, ac));
 }
 
 bool VisaStackDso::setBandwidthLimit(int channel, bool on)
 {
-    if (!channelOk(channel))
-        return false;
-    m_bandwidth[channel] = on ? 1 : 0;
-    return write(bandwidthCommand(channel + 1, on));
-}
-
-int VisaStackDso::bandwidthLimit(int channel)
-{
-    return channel >= 0 && channel < kStackDsoChannels ? m_bandwidth[channel] : 0;
-}
-
-double VisaStackDso::triggerPosition()
-{
-    return m_trigger;
-}
-
-bool VisaStackDso::setReading(bool reading)
-{
-    m_reading = reading;
-    return reading;
-}
-
-bool VisaStackDso::isReading()
-{
-    return m_reading;
-}
-
-bool VisaStackDso::clearReading()
-{
-    m_reading = false;
-    return true;
+    return channelOk(channel) && CommonStackDso::setBandwidthLimit(channel, on) && write(bandwidthCommand(channel + 1, on));
 }
 
 char *VisaStackDso::allocateSamples(int, int points)
@@ -419,123 +372,6 @@ const char *VisaStackDso::channelSamples(int channel)
     return at < m_buffer.size() ? m_buffer.data() + at : nullptr;
 }
 
-int VisaStackDso::channelCount()
-{
-    const DsoModelRecord *m = model();
-    return m ? m->channels : 0;
-}
-
-int VisaStackDso::pointCount(bool current)
-{
-    if (current)
-        return int(m_record);
-    const DsoModelRecord *m = model();
-    return m ? m->maxPoints : 0;
-}
-
-bool VisaStackDso::setPointCount(int points)
-{
-    m_record = points;
-    return true;
-}
-
-qint64 VisaStackDso::sampleIndexAt(double time)
-{
-    if (m_interval == 0)
-        return 0;
-    return qint64((double(m_record) * m_interval * 0.5 + m_trigger + time) / m_interval + 0.5);
-}
-
-bool VisaStackDso::stop()
-{
-    return true;
-}
-
-bool VisaStackDso::modelName(QString &out)
-{
-    const DsoModelRecord *m = model();
-    out = m ? QString::fromLatin1(m->name, int(qstrnlen(m->name, sizeof m->name))) : QString();
-    return m != nullptr;
-}
-
-bool VisaStackDso::modelCode(int &out)
-{
-    QString name;
-    modelName(name);
-    int v = 0, i = 0;
-    while (i < name.size() && name.at(i).isDigit() && v < 100000000)
-        v = v * 10 + name.at(i++).digitValue();
-    out = v;
-    return true;
-}
-
-bool VisaStackDso::modelRecord(DsoModelRecord &out)
-{
-    const DsoModelRecord *m = model();
-    if (!m) {
-        std::memset(&out, 0, sizeof out);
-        return false;
-    }
-    out = *m;
-    return true;
-}
-
-bool VisaStackDso::reservedTrue()
-{
-    return true;
-}
-
-double VisaStackDso::channelOffset(int c)
-{
-    return c >= 0 && c < kStackDsoChannels ? m_offset[c] : 0.0;
-}
-
-double VisaStackDso::channelScale(int c)
-{
-    return c >= 0 && c < kStackDsoChannels ? m_scale[c] : 0.0;
-}
-
-double VisaStackDso::channelPosition(int)
-{
-    return 0.0;
-}
-
-bool VisaStackDso::setChannelOffset(int c, double v)
-{
-    if (c < 0 || c >= kStackDsoChannels)
-        return false;
-    m_offset[c] = v;
-    return true;
-}
-
-bool VisaStackDso::setChannelScale(int c, double v)
-{
-    if (c < 0 || c >= kStackDsoChannels)
-        return false;
-    m_scale[c] = v;
-    return true;
-}
-
-bool VisaStackDso::setChannelPosition(int, double)
-{
-    return true;
-}
-
-int VisaStackDso::sampleType()
-{
-    return 1;
-}
-
-bool VisaStackDso::setSampleType(int code)
-{
-    return code == 1;
-}
-
-int VisaStackDso::bytesPerSample()
-{
-    return 1;
-}
-
 quint32 VisaStackDso::channelMask(int channel)
 {
     const int n = channelCount();
@@ -550,39 +386,6 @@ bool VisaStackDso::setChannelMask(quint32 mask)
 {
     m_mask = mask;
     return true;
-}
-
-int VisaStackDso::lastError()
-{
-    return m_error;
-}
-
-double VisaStackDso::channelUserValue(int c)
-{
-    return c >= 0 && c < kStackDsoChannels ? m_userValue[c] : 0.0;
-}
-
-bool VisaStackDso::setChannelUserValue(int c, double v)
-{
-    if (c < 0 || c >= kStackDsoChannels)
-        return false;
-    m_userValue[c] = v;
-    return true;
-}
-
-int VisaStackDso::probeFactor(int, bool tenTimes)
-{
-    return tenTimes ? 10 : 1;
-}
-
-int VisaStackDso::applySettings()
-{
-    return settingsFlag;
-}
-
-void VisaStackDso::setApplySettings(int value)
-{
-    settingsFlag = value;
 }
 
 int VisaStackDso::extentValue(int channel, int level)
@@ -609,16 +412,6 @@ void VisaStackDso::computeExtents()
         channelMax[c] = hi;
         channelMin[c] = lo;
     }
-}
-
-bool VisaStackDso::sendCommand(const char *)
-{
-    return true;
-}
-
-bool VisaStackDso::readReply(void *, int)
-{
-    return true;
 }
 
 } // namespace DsoStackV2

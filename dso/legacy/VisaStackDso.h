@@ -1,14 +1,15 @@
 #pragma once
 // The frame the dedicated VISA brand drivers share: the VISA runtime binding,
 // the open (USB search or TCP/IP address), identification against the
-// brand's model table with the records of the connect report, the
-// per-channel settings store, the sample buffer and every operation that is
-// the same across the brands. A brand supplies its table, its texts and its
-// instrument dialogue (arming, polling, reading).
+// brand's model table with the records of the connect report, the queries
+// and block reads, the 8-bit sample buffer and its extents; the settings
+// store and the answers of every driver come from CommonStackDso. A brand
+// supplies its table, its texts and its instrument dialogue (arming,
+// polling, reading).
 
 #include "dso/DsoConnectReport.h"
 #include "dso/DsoVisaLibrary.h"
-#include "dso/legacy/StackDso.h"
+#include "dso/legacy/CommonStackDso.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,67 +28,27 @@ struct VisaStackDsoTraits {
     const DsoModelRecord *models = nullptr;
 };
 
-class VisaStackDso : public StackDso
+class VisaStackDso : public CommonStackDso
 {
 public:
     explicit VisaStackDso(const VisaStackDsoTraits &traits);
     ~VisaStackDso() override;
 
-    bool close() override;
     bool open(const QString &address, int connection) override;
-    bool openAt(quint32 packedIpv4, int connection) override;
-    bool openAny() override;
     bool checkIdentity() override;
     qint64 setSampleRate(qint64 rate) override;
-    qint64 readSampleRate() override;
-    double sampleInterval() override;
-    int setVoltsPerDiv(int channel, int microvolts) override;
-    int voltsPerDiv(int channel) override;
+    // The shared store, then the brand's command (channels of the model).
     bool setCoupling(int channel, bool ac) override;
-    int coupling(int channel) override;
     bool setBandwidthLimit(int channel, bool on) override;
-    int bandwidthLimit(int channel) override;
-    double triggerPosition() override;
-    bool setReading(bool reading) override;
-    bool isReading() override;
-    bool clearReading() override;
     char *allocateSamples(int count, int points) override;
     const char *channelSamples(int channel) override;
-    int channelCount() override;
-    int pointCount(bool current) override;
-    bool setPointCount(int points) override;
-    qint64 sampleIndexAt(double time) override;
-    bool stop() override;
-    bool modelName(QString &out) override;
-    bool modelCode(int &out) override;
-    bool modelRecord(DsoModelRecord &out) override;
-    bool reservedTrue() override;
-    double channelOffset(int channel) override;
-    double channelScale(int channel) override;
-    double channelPosition(int channel) override;
-    bool setChannelOffset(int channel, double value) override;
-    bool setChannelScale(int channel, double value) override;
-    bool setChannelPosition(int channel, double value) override;
-    int sampleType() override;
-    bool setSampleType(int code) override;
-    int bytesPerSample() override;
     quint32 channelMask(int channel) override;
     bool setChannelMask(quint32 mask) override;
-    int lastError() override;
-    double channelUserValue(int channel) override;
-    bool setChannelUserValue(int channel, double value) override;
-    int probeFactor(int channel, bool tenTimes) override;
-    int applySettings() override;
-    void setApplySettings(int value) override;
     void computeExtents() override;
-    bool sendCommand(const char *text) override;
-    bool readReply(void *buffer, int size) override;
 
     // What the last failed open tried, for the connect report ("DSO Stack
     // Connection Information"); empty after a successful open.
     QList<StackConnectRecord> connectRecords() const { return m_records; }
-    int modelIndex() const { return m_model; }
-    const DsoModelRecord *model() const;
     ViStatus lastStatus() const { return m_status; }
 
 protected:
@@ -96,6 +57,12 @@ protected:
     // the first row whose name, or its first three characters, a space and
     // the rest, occurs in the answer.
     virtual bool matchModel(const QByteArray &answer);
+    // The first row whose name occurs in the answer (with spacedNames also
+    // its first three characters, a space and the rest): sets the model
+    // index, -1 without one.
+    bool matchModelIn(const QByteArray &answer, bool spacedNames);
+    // Selects the row of that name (exactly); false without one.
+    bool selectModel(const char *name);
     // The brand's per-channel commands (channel 1-based).
     virtual QByteArray couplingCommand(int channel, bool ac) const = 0;
     virtual QByteArray bandwidthCommand(int channel, bool on) const = 0;
@@ -117,6 +84,11 @@ protected:
     bool write(const QByteArray &text);
     // Writes a query and reads up to `size` bytes of its answer (NUL-ended).
     bool query(const QByteArray &text, int size, QByteArray &answer);
+    // The text answer to a query as the brand reads it (the default: as
+    // read, NUL-ended) and its number (the last blank-separated word); false
+    // on a VISA error or, for the number, an answer that is none.
+    virtual bool queryText(const QByteArray &text, QByteArray &answer, int size = 64);
+    bool queryNumber(const QByteArray &text, double &value, int size = 64);
     bool read(int size, QByteArray &answer);
     // Reads exactly n bytes (fewer when the instrument ends its message)
     // into out, in chunks of at most `chunk`; answers the count read.
@@ -134,22 +106,8 @@ protected:
     ViStatus m_status = 0;
     ViUInt32 m_readCount = 0;
     QList<StackConnectRecord> m_records;
-    int m_model = -1;
-    quint32 m_mask = 0;
-    int m_coupling[kStackDsoChannels] = {};
-    int m_bandwidth[kStackDsoChannels] = {};
-    double m_offset[kStackDsoChannels] = {};
-    double m_scale[kStackDsoChannels] = {};
-    double m_userValue[kStackDsoChannels] = {};
     std::vector<char> m_buffer;
-    qint64 m_capacity = 0;      // points (bytes for drivers that say so)
-    qint64 m_record = 0;        // points per channel
-    qint64 m_rate = 1000000000;
-    double m_interval = 1e-9;
-    double m_trigger = -0.0;
     double m_correction = 0.0;
-    bool m_reading = false;
-    int m_error = 0;
     // A serial instrument ends each command at a line feed, which the
     // commands themselves do not carry.
     bool m_lineFeed = false;

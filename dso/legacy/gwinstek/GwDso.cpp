@@ -1,5 +1,5 @@
 // The GW Instek driver: port scan, identification, the families' arming and
-// waveform reads, and the answers the drivers share.
+// waveform reads, and the answers GW Instek gives its own way.
 
 #include "dso/legacy/gwinstek/GwDso.h"
 
@@ -100,18 +100,6 @@ bool leadingNumber(const QByteArray &text, double &value)
     return true;
 }
 
-// The integer part of an answer, held to the 64-bit range (0 for NaN).
-qint64 wholePart(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (v <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(v);
-}
-
 // A positive, finite sample interval the rate (10 / interval) fits.
 bool plausibleInterval(double v)
 {
@@ -174,7 +162,7 @@ int gwMatchModel(const QByteArray &identity)
 
 GwDso::GwDso() : GwDso(&createGwSerialPort) {}
 
-GwDso::GwDso(PortMaker makePort) : m_makePort(std::move(makePort)), m_rx(kOneRead)
+GwDso::GwDso(PortMaker makePort) : CommonStackDso(kModels, 2), m_makePort(std::move(makePort)), m_rx(kOneRead)
 {
     for (double &s : m_scale)
         s = kScaleGds2000;
@@ -325,16 +313,6 @@ bool GwDso::open(const QString &, int)
     return openAny();
 }
 
-bool GwDso::openAt(quint32, int)
-{
-    return openAny();
-}
-
-bool GwDso::close()
-{
-    return true;
-}
-
 bool GwDso::checkIdentity()
 {
     if (!m_port || !m_port->isOpen())
@@ -344,16 +322,6 @@ bool GwDso::checkIdentity()
     if (got <= 0)
         return false;
     return gwMatchModel(QByteArray(m_rx.data(), got)) >= 0;
-}
-
-const DsoModelRecord *GwDso::model() const
-{
-    return m_model >= 0 ? &kModels[m_model] : nullptr;
-}
-
-int GwDso::family() const
-{
-    return m_model >= 0 ? kModels[m_model].word2 : -1;
 }
 
 // ---- arming and polling --------------------------------------------------------
@@ -389,7 +357,7 @@ bool GwDso::armForStack(StackTriggerRequest *)
                 t = 0;
                 break;
             }
-            if (wholePart(reco) == 10000000)
+            if (saturatedInt64(reco) == 10000000)
                 sendText(":ACQ:RECO 1000000\r\n");
         }
         sendText(":SING\r\n");
@@ -485,6 +453,30 @@ void GwDso::storeWords(int channel, const char *bytes, qint64 points, bool blank
     std::fill(p + n, p + m_record, qint16(0));
 }
 
+bool GwDso::queryChannelScale(int channel, double microvoltsPerLevel)
+{
+    double v = 0;
+    if (!queryNumber(":CHAN" + QByteArray::number(channel + 1) + ":SCAL?\r\n", v))
+        return false;
+    m_scale[channel] = v * microvoltsPerLevel;
+    return true;
+}
+
+void GwDso::askBlock(int channel)
+{
+    sendText(":ACQ" + QByteArray::number(channel + 1) + ":MEM?\r\n");
+}
+
+QByteArray GwDso::readLengthText()
+{
+    if (readBytes(2) != 2 || m_rx[0] != '#')
+        return QByteArray();
+    const int d = m_rx[1] - '0';
+    if (d < 1 || d > 9 || readBytes(d) != d)
+        return QByteArray();
+    return QByteArray(m_rx.data(), d);
+}
+
 bool GwDso::channelsToRead()
 {
     // Without a mask of the caller's the displayed channels are read.
@@ -525,7 +517,7 @@ bool GwDso::readFamily0()
     double length = 0;
     if (!queryNumber(":ACQ:LENG?\r\n", length))
         return false;
-    const qint64 l = wholePart(length);
+    const qint64 l = saturatedInt64(length);
     if (l < 1 || l > 25000)
         return fail(QStringLiteral(":ACQ:LENG? answered %1, outside 1 to 25000").arg(l));
     if (queryDisplayedChannels() < 0)
@@ -537,29 +529,22 @@ bool GwDso::readFamily0()
     for (int c = 0; c < channelCount(); ++c) {
         if (!(m_mask & (1u << c)))
             continue;
-        double v = 0;
-        if (!queryNumber(":CHAN" + QByteArray::number(c + 1) + ":SCAL?\r\n", v))
+        if (!queryChannelScale(c, kScaleGds2000))
             return false;
-        m_scale[c] = v * kScaleGds2000;
-        sendText(":ACQ" + QByteArray::number(c + 1) + ":MEM?\r\n");
+        askBlock(c);
         bool read = false;
-        if (readBytes(2) == 2 && m_rx[0] == '#') {
-            const int d = m_rx[1] - '0';
-            if (d >= 1 && d <= 9 && readBytes(d) == d) {
-                bool numeric = false;
-                const qint64 b = QByteArray(m_rx.data(), d).toLongLong(&numeric);
-                if (numeric && b == m_record * 2 + 8 && readBytes(int(b)) == int(b)) {
-                    const quint32 bits = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(m_rx.data()));
-                    float period = 0;
-                    std::memcpy(&period, &bits, sizeof period);
-                    if (plausibleInterval(period)) {
-                        m_interval = period;
-                        m_rate = qint64(10.0 / m_interval);
-                        storeWords(c, m_rx.data() + 8, m_record, false);
-                        m_reading = true;
-                        read = true;
-                    }
-                }
+        bool numeric = false;
+        const qint64 b = readLengthText().toLongLong(&numeric);
+        if (numeric && b == m_record * 2 + 8 && readBytes(int(b)) == int(b)) {
+            const quint32 bits = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(m_rx.data()));
+            float period = 0;
+            std::memcpy(&period, &bits, sizeof period);
+            if (plausibleInterval(period)) {
+                m_interval = period;
+                m_rate = qint64(10.0 / m_interval);
+                storeWords(c, m_rx.data() + 8, m_record, false);
+                m_reading = true;
+                read = true;
             }
         }
         if (!read) {
@@ -591,17 +576,10 @@ bool GwDso::readFamily1()
     for (int c = 0; c < channelCount(); ++c) {
         if (!(m_mask & (1u << c)))
             continue;
-        double v = 0;
-        if (!queryNumber(":CHAN" + QByteArray::number(c + 1) + ":SCAL?\r\n", v))
+        if (!queryChannelScale(c, kScaleGds1000A))
             return false;
-        m_scale[c] = v * kScaleGds1000A;
-        sendText(":ACQ" + QByteArray::number(c + 1) + ":MEM?\r\n");
-        qint64 points = -1;
-        if (readBytes(2) == 2 && m_rx[0] == '#') {
-            const int d = m_rx[1] - '0';
-            if (d >= 1 && d <= 9 && readBytes(d) == d)
-                points = gwBlockTextPoints(QByteArray(m_rx.data(), d));
-        }
+        askBlock(c);
+        const qint64 points = gwBlockTextPoints(readLengthText());
         if (points > 0 && first) {
             // The first channel read sets the record (its buffer is made
             // once a block has arrived).
@@ -634,22 +612,20 @@ bool GwDso::readFamily23(int fam)
     for (int c = 0; c < channelCount(); ++c) {
         if (!(m_mask & (1u << c)))
             continue;
-        double v = 0;
-        if (!queryNumber(":CHAN" + QByteArray::number(c + 1) + ":SCAL?\r\n", v))
+        if (!queryChannelScale(c, kScaleGds3000))
             return false;
-        m_scale[c] = v * kScaleGds3000;
         qint64 r = 0;
         if (fam == GwGds2000E) {
             double reco = 0;
             if (!queryNumber(":ACQ:RECO?\r\n", reco))
                 return false;
-            r = wholePart(reco);
+            r = saturatedInt64(reco);
             if (r == 0)
                 r = previousBlock / 2;
             if (r < 0 || r > row.maxPoints)
                 return fail(QStringLiteral(":ACQ:RECO? answered %1, outside the model's record").arg(r));
         }
-        sendText(":ACQ" + QByteArray::number(c + 1) + ":MEM?\r\n");
+        askBlock(c);
         const int want = r < 65537 ? kOneRead : int(r * 2 + 1024);
         const int got = readBytes(want, GwDsoPort::Block);
         const char *rx = m_rx.data();
@@ -692,14 +668,14 @@ bool GwDso::readFamily23(int fam)
         if (address >= 0 && leadingNumber(text.mid(address + 16, 32), where)) {
             // The address counts from the record's start; the centre sample
             // is half the record less one (12499 of 25000).
-            m_trigger = (double(wholePart(where)) - double(m_record / 2 - 1)) * interval;
+            m_trigger = (double(saturatedInt64(where)) - double(m_record / 2 - 1)) * interval;
         }
         m_reading = true;
     }
     return true;
 }
 
-// ---- the answers the drivers share ---------------------------------------------
+// ---- the answers GW Instek gives its own way ----------------------------------
 
 qint64 GwDso::setSampleRate(qint64 rate)
 {
@@ -709,84 +685,9 @@ qint64 GwDso::setSampleRate(qint64 rate)
     return rate;
 }
 
-qint64 GwDso::readSampleRate()
-{
-    return m_rate;
-}
-
-double GwDso::sampleInterval()
-{
-    return m_interval;
-}
-
-int GwDso::setVoltsPerDiv(int, int)
-{
-    return 1000000;
-}
-
-int GwDso::voltsPerDiv(int)
-{
-    return 1000000;
-}
-
-namespace {
-bool inStore(int channel)
-{
-    return channel >= 0 && channel < kStackDsoChannels;
-}
-} // namespace
-
-bool GwDso::setCoupling(int channel, bool ac)
-{
-    if (!inStore(channel))
-        return false;
-    m_coupling[channel] = ac ? 1 : 0;
-    return true;
-}
-
-int GwDso::coupling(int channel)
-{
-    return inStore(channel) ? m_coupling[channel] : 0;
-}
-
-bool GwDso::setBandwidthLimit(int channel, bool on)
-{
-    if (!inStore(channel))
-        return false;
-    m_bandwidth[channel] = on ? 1 : 0;
-    return true;
-}
-
-int GwDso::bandwidthLimit(int channel)
-{
-    return inStore(channel) ? m_bandwidth[channel] : 0;
-}
-
 bool GwDso::setTriggerPosition(double &value)
 {
     m_trigger = value;
-    return true;
-}
-
-double GwDso::triggerPosition()
-{
-    return m_trigger;
-}
-
-bool GwDso::setReading(bool reading)
-{
-    m_reading = reading;
-    return reading;
-}
-
-bool GwDso::isReading()
-{
-    return m_reading;
-}
-
-bool GwDso::clearReading()
-{
-    m_reading = false;
     return true;
 }
 
@@ -808,18 +709,6 @@ const char *GwDso::channelSamples(int channel)
     return reinterpret_cast<const char *>(slot(channel));
 }
 
-int GwDso::channelCount()
-{
-    return m_model >= 0 ? kModels[m_model].channels : 0;
-}
-
-int GwDso::pointCount(bool current)
-{
-    if (current)
-        return int(m_record);
-    return m_model >= 0 ? kModels[m_model].maxPoints : 0;
-}
-
 bool GwDso::setPointCount(int points)
 {
     // The record never outgrows the buffer the channels share.
@@ -827,100 +716,6 @@ bool GwDso::setPointCount(int points)
         return false;
     m_record = points;
     return true;
-}
-
-qint64 GwDso::sampleIndexAt(double time)
-{
-    if (m_interval == 0)
-        return 0;
-    return wholePart((double(m_record) * m_interval * 0.5 + m_trigger + time) / m_interval + 0.5);
-}
-
-bool GwDso::stop()
-{
-    return true;
-}
-
-bool GwDso::modelName(QString &out)
-{
-    out = m_model >= 0 ? QString::fromLatin1(kModels[m_model].name) : QString();
-    return true;
-}
-
-bool GwDso::modelCode(int &out)
-{
-    // Every GW Instek name begins with letters.
-    out = 0;
-    if (m_model >= 0) {
-        const char *n = kModels[m_model].name;
-        while (*n >= '0' && *n <= '9')
-            out = out * 10 + (*n++ - '0');
-    }
-    return true;
-}
-
-bool GwDso::modelRecord(DsoModelRecord &out)
-{
-    if (m_model < 0)
-        return false;
-    out = kModels[m_model];
-    return true;
-}
-
-bool GwDso::reservedTrue()
-{
-    return true;
-}
-
-double GwDso::channelOffset(int channel)
-{
-    return inStore(channel) ? m_offset[channel] : 0.0;
-}
-
-double GwDso::channelScale(int channel)
-{
-    return inStore(channel) ? m_scale[channel] : 0.0;
-}
-
-double GwDso::channelPosition(int)
-{
-    return 0.0;
-}
-
-bool GwDso::setChannelOffset(int channel, double value)
-{
-    if (!inStore(channel))
-        return false;
-    m_offset[channel] = value;
-    return true;
-}
-
-bool GwDso::setChannelScale(int channel, double value)
-{
-    if (!inStore(channel))
-        return false;
-    m_scale[channel] = value;
-    return true;
-}
-
-bool GwDso::setChannelPosition(int, double)
-{
-    return true;
-}
-
-int GwDso::sampleType()
-{
-    return 2;
-}
-
-bool GwDso::setSampleType(int code)
-{
-    return code == 2;
-}
-
-int GwDso::bytesPerSample()
-{
-    return 1;
 }
 
 quint32 GwDso::channelMask(int channel)
@@ -940,34 +735,11 @@ bool GwDso::setChannelMask(quint32 mask)
     return true;
 }
 
-int GwDso::lastError()
-{
-    return m_error;
-}
-
 double GwDso::channelUserValue(int channel)
 {
     if (inStore(channel))
         m_userValue[channel] = 0.0;
     return 0.0;
-}
-
-bool GwDso::setChannelUserValue(int channel, double value)
-{
-    if (!inStore(channel))
-        return false;
-    m_userValue[channel] = value;
-    return true;
-}
-
-int GwDso::applySettings()
-{
-    return settingsFlag;
-}
-
-void GwDso::setApplySettings(int value)
-{
-    settingsFlag = value;
 }
 
 void GwDso::computeExtents()
@@ -990,16 +762,6 @@ void GwDso::computeExtents()
         channelMax[c] = n > 0 ? toInt(hi) : 0;
         channelMin[c] = n > 0 ? toInt(lo) : 0;
     }
-}
-
-bool GwDso::sendCommand(const char *)
-{
-    return true;
-}
-
-bool GwDso::readReply(void *, int)
-{
-    return true;
 }
 
 } // namespace DsoStackV2

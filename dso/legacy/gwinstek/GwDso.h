@@ -7,7 +7,7 @@
 // names the sampling period and the trigger address. Samples are signed
 // 16-bit words (high byte first on the wire, host order in the buffer).
 
-#include "dso/legacy/StackDso.h"
+#include "dso/legacy/CommonStackDso.h"
 #include "dso/legacy/gwinstek/GwDsoPort.h"
 
 #include <QByteArray>
@@ -40,7 +40,7 @@ qint64 gwBlockTextPoints(const QByteArray &lengthText);
 // where no letter or digit follows it, so "GDS-2102E" is not a GDS-2102.
 int gwMatchModel(const QByteArray &identity);
 
-class GwDso : public StackDso
+class GwDso : public CommonStackDso
 {
 public:
     static constexpr int kBaud = 38400;
@@ -54,63 +54,24 @@ public:
     explicit GwDso(PortMaker makePort);
     ~GwDso() override;
 
-    bool close() override;
+    // Every open is the port scan.
     bool open(const QString &address, int connection) override;
-    bool openAt(quint32 packedIpv4, int connection) override;
     bool openAny() override;
     bool checkIdentity() override;
     bool isCaptureDone() override;
     int pollStatus() override;
     qint64 setSampleRate(qint64 rate) override;
-    qint64 readSampleRate() override;
-    double sampleInterval() override;
-    int setVoltsPerDiv(int channel, int microvolts) override;
-    int voltsPerDiv(int channel) override;
-    bool setCoupling(int channel, bool ac) override;
-    int coupling(int channel) override;
-    bool setBandwidthLimit(int channel, bool on) override;
-    int bandwidthLimit(int channel) override;
     bool setTriggerPosition(double &value) override;
-    double triggerPosition() override;
     bool armForStack(StackTriggerRequest *request) override;
     bool readWaveforms() override;
-    bool setReading(bool reading) override;
-    bool isReading() override;
     char *allocateSamples(int count, int points) override;
     const char *channelSamples(int channel) override;
-    int channelCount() override;
-    int pointCount(bool current) override;
     bool setPointCount(int points) override;
-    qint64 sampleIndexAt(double time) override;
-    bool stop() override;
-    bool clearReading() override;
-    bool modelName(QString &out) override;
-    bool modelCode(int &out) override;
-    bool modelRecord(DsoModelRecord &out) override;
-    bool reservedTrue() override;
-    double channelOffset(int channel) override;
-    double channelScale(int channel) override;
-    double channelPosition(int channel) override;
-    bool setChannelOffset(int channel, double value) override;
-    bool setChannelScale(int channel, double value) override;
-    bool setChannelPosition(int channel, double value) override;
-    int sampleType() override;
-    bool setSampleType(int code) override;
-    int bytesPerSample() override;
     quint32 channelMask(int channel) override;
     bool setChannelMask(quint32 mask) override;
-    int lastError() override;
     double channelUserValue(int channel) override;
-    bool setChannelUserValue(int channel, double value) override;
-    int applySettings() override;
-    void setApplySettings(int value) override;
     void computeExtents() override;
-    bool sendCommand(const char *text) override;
-    bool readReply(void *buffer, int size) override;
 
-    int modelIndex() const { return m_model; }
-    const DsoModelRecord *model() const;
-    int family() const;
     // The port the scan kept (0 when none).
     int portNumber() const { return m_portNumber; }
     double timePerDivision() const { return m_timePerDiv; }
@@ -142,28 +103,20 @@ private:
     bool readFamily1();
     bool readFamily23(int family);
     bool channelsToRead();
+    // A channel's volts per division into its scale (µV per sample level).
+    bool queryChannelScale(int channel, double microvoltsPerLevel);
+    // The waveform query of a channel.
+    void askBlock(int channel);
+    // The digits of a "#d<digits>" length header; empty without one.
+    QByteArray readLengthText();
 
     PortMaker m_makePort;
     std::unique_ptr<GwDsoPort> m_port;
     int m_portNumber = 0;
     int m_baud = kBaud;
     std::vector<char> m_rx;
-    int m_model = -1;
-    quint32 m_mask = 0;
     bool m_maskGiven = false;
-    int m_coupling[kStackDsoChannels] = {};
-    int m_bandwidth[kStackDsoChannels] = {};
-    double m_offset[kStackDsoChannels] = {};
-    double m_scale[kStackDsoChannels] = {};
-    double m_userValue[kStackDsoChannels] = {};
     std::vector<qint16> m_samples;
-    qint64 m_capacity = 0;   // points per channel
-    qint64 m_record = 0;     // points per channel
-    qint64 m_rate = 0;
-    double m_interval = 0;
-    double m_trigger = 0;
-    bool m_reading = false;
-    int m_error = 0;
     double m_timePerDiv = 0;
     QElapsedTimer m_armClock;
     QString m_failure;

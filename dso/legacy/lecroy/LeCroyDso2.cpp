@@ -128,40 +128,12 @@ const DsoModelRecord kLeCroyDsoModels[] = {
     {"End", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-VisaStackDsoTraits lecroyTraits()
-{
-    VisaStackDsoTraits t;
-    t.libraries = QStringList{QStringLiteral("VISA64.DLL")};
-    t.identityQuery = "*idn?\n";
-    t.tcpipPrefix = QStringLiteral("TCPIP0::");
-    t.tcpipSuffix = QStringLiteral("::inst0::INSTR");
-    t.timeoutMs = 10000;
-    t.models = kLeCroyDsoModels;
-    return t;
-}
-
-QByteArray fmt(const char *pattern, int n)
-{
-    return QByteArray(pattern).replace("%d", QByteArray::number(n));
-}
-
 // An integer of an answer, saturated.
 qint64 wholeNumber(double value, qint64 most)
 {
     if (!(value == value) || value <= 0)
         return 0;
     return value >= double(most) ? most : qint64(value);
-}
-
-int levelValue(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483648.0)
-        return -2147483647 - 1;
-    return int(value);
 }
 
 } // namespace
@@ -171,7 +143,9 @@ const DsoModelRecord *lecroyDsoModels()
     return kLeCroyDsoModels;
 }
 
-LeCroyDso2::LeCroyDso2() : VisaStackDso(lecroyTraits())
+LeCroyDso2::LeCroyDso2()
+    : VisaStackDso({QStringList{QStringLiteral("VISA64.DLL")}, "*idn?\n", QStringLiteral("TCPIP0::"), QStringLiteral("::inst0::INSTR"), 10000,
+                    kLeCroyDsoModels})
 {
 }
 
@@ -179,24 +153,17 @@ LeCroyDso2::~LeCroyDso2() = default;
 
 bool LeCroyDso2::matchModel(const QByteArray &answer)
 {
-    m_model = -1;
-    for (int i = 0; kLeCroyDsoModels[i].channels != 0; ++i) {
-        if (answer.contains(kLeCroyDsoModels[i].name)) {
-            m_model = i;
-            return true;
-        }
-    }
-    return false;
+    return matchModelIn(answer, false);
 }
 
 QByteArray LeCroyDso2::couplingCommand(int channel, bool ac) const
 {
-    return fmt(ac ? "C%d:COUPLING A1M" : "C%d:COUPLING D1M", channel);
+    return stackCommand(ac ? "C%d:COUPLING A1M" : "C%d:COUPLING D1M", channel);
 }
 
 QByteArray LeCroyDso2::bandwidthCommand(int channel, bool on) const
 {
-    return fmt(on ? "BANDWIDTH_LIMIT C%d,ON" : "BANDWIDTH_LIMIT C%d,OFF", channel);
+    return stackCommand(on ? "BANDWIDTH_LIMIT C%d,ON" : "BANDWIDTH_LIMIT C%d,OFF", channel);
 }
 
 int LeCroyDso2::sampleType()
@@ -206,7 +173,7 @@ int LeCroyDso2::sampleType()
 
 int LeCroyDso2::extentValue(int channel, int level)
 {
-    return levelValue((double(level) - m_offset[channel]) * m_scale[channel]);
+    return saturatedInt((double(level) - m_offset[channel]) * m_scale[channel]);
 }
 
 qint64 LeCroyDso2::leadingNumber(const QByteArray &text)
@@ -261,28 +228,10 @@ int LeCroyDso2::pollWaitSeconds(int channels, qint64 pointsPerScreen, qint64 max
     return w <= 0 ? 2 : int(qMin<qint64>(w, 3600));
 }
 
-bool LeCroyDso2::queryText(const QByteArray &text, QByteArray &answer, int size)
-{
-    return query(text, size, answer);
-}
-
-bool LeCroyDso2::queryNumber(const QByteArray &text, double &value, int size)
-{
-    QByteArray a;
-    if (!query(text, size, a))
-        return false;
-    bool ok = false;
-    const double v = answerNumber(a, &ok);
-    if (!ok)
-        return false;
-    value = v;
-    return true;
-}
-
 bool LeCroyDso2::queryTrace(int index)
 {
     QByteArray a;
-    if (!queryText(fmt("C%d:TRACE?", index + 1), a, 32))
+    if (!queryText(stackCommand("C%d:TRACE?", index + 1), a, 32))
         return false;
     if (a.trimmed() == "ON")
         m_mask |= 1u << index;
@@ -291,7 +240,7 @@ bool LeCroyDso2::queryTrace(int index)
 
 bool LeCroyDso2::descriptor(int channel, QByteArray &answer)
 {
-    return queryText(fmt("C%d:INSPECT? \"WAVEDESC\"", channel), answer, 8192);
+    return queryText(stackCommand("C%d:INSPECT? \"WAVEDESC\"", channel), answer, 8192);
 }
 
 bool LeCroyDso2::setTriggerPosition(double &value)
@@ -376,7 +325,7 @@ int LeCroyDso2::pollStatus()
 
 bool LeCroyDso2::readTraceBlock(int index)
 {
-    if (!write(fmt("C%d:WF? DAT1", index + 1)))
+    if (!write(stackCommand("C%d:WF? DAT1", index + 1)))
         return false;
     // The answer's head ("DAT1," and "#9" with nine digits of count) up to
     // the block's count.
@@ -466,8 +415,8 @@ bool LeCroyDso2::readWaveforms()
         const int n = j + 1;
         double volts = 0, offset = 0, attenuation = 0;
         QByteArray d;
-        if (!queryNumber(fmt("C%d:Volt_DIV?", n), volts) || !queryNumber(fmt("C%d:OFST?", n), offset)
-            || !queryNumber(fmt("C%d:ATTeNuation?", n), attenuation) || !descriptor(n, d))
+        if (!queryNumber(stackCommand("C%d:Volt_DIV?", n), volts) || !queryNumber(stackCommand("C%d:OFST?", n), offset)
+            || !queryNumber(stackCommand("C%d:ATTeNuation?", n), attenuation) || !descriptor(n, d))
             return false;
         m_userValue[j] = offset;
         const double vo = descriptorValue(d, "VERTICAL_OFFSET");

@@ -44,8 +44,6 @@ protected:
     int extentValue(int channel, int level) override;
 
 private:
-    bool queryText(const QByteArray &text, QByteArray &answer, int size);
-    bool queryNumber(const QByteArray &text, double &value, int size = 64);
     bool descriptor(int channel, QByteArray &answer);
     // The samples of one "C%d:WF? DAT1" answer into the channel's area;
     // nothing of the answer is left for the next query.

@@ -428,7 +428,7 @@ bool KvDso::openAny()
     }
     if (!opened) {
         if (!trySecondLibrary || first.injected) {
-            m_lastError = error;
+            m_error = error;
             return false;
         }
         ClientLibrary &second = s.libs[1];
@@ -443,11 +443,11 @@ bool KvDso::openAny()
         second.errCode = reinterpret_cast<ErrCodeFn>(second.library.resolve("viErrCode"));
         second.selectApp = nullptr;
         if (!second.library.isLoaded() || !second.openRm || !second.closeRm || !second.write || !second.read) {
-            m_lastError = StackErrorNoLibrary;
+            m_error = StackErrorNoLibrary;
             return false;
         }
         if (!second.openRm(0)) {
-            m_lastError = second.errCode && second.errCode() == 7 ? StackErrorModel : StackErrorNoLibrary;
+            m_error = second.errCode && second.errCode() == 7 ? StackErrorModel : StackErrorNoLibrary;
             return false;
         }
         QMutexLocker lock(&s.mutex);
@@ -459,7 +459,7 @@ bool KvDso::openAny()
     if (channels <= 0) {
         QMutexLocker lock(&s.mutex);
         releaseLibrary();
-        m_lastError = StackErrorNoLibrary;
+        m_error = StackErrorNoLibrary;
         return false;
     }
     const QString model = modelText().left(31);
@@ -470,7 +470,7 @@ bool KvDso::openAny()
             break;
         }
     if (!match) {
-        m_lastError = StackErrorNoLibrary;
+        m_error = StackErrorNoLibrary;
         return false;
     }
     s.modelIndex = match->modelIndex;
@@ -502,7 +502,7 @@ bool KvDso::openAny()
     s.couplingBits = 0;
     m_channelMask = (1u << s.row.channels) - 1;
     reallocateBuffers();
-    m_lastError = StackErrorNone;
+    m_error = StackErrorNone;
     s.applySettings = false;
     s.connected = true;
     return true;
@@ -766,12 +766,12 @@ bool KvDso::setTrigForStack(bool settingsOnly)
     // the stopped state, a bounded number of rounds.
     for (int round = 0;; ++round) {
         if (round == kRunStopRounds) {
-            m_lastError = StackErrorNoInstrument;
+            m_error = StackErrorNoInstrument;
             return false;
         }
         query("RUNSTOP", nullptr, 0);
         if (!StackDso::waitMs(400)) {
-            m_lastError = StackErrorNoInstrument;
+            m_error = StackErrorNoInstrument;
             return false;
         }
         if ((queryInt("*STB?") & 0xf) != 4 || s.abortWait)
@@ -867,23 +867,6 @@ bool KvDso::readChannels()
     return true;
 }
 
-bool KvDso::setReading(bool reading)
-{
-    m_reading = reading;
-    return m_reading;
-}
-
-bool KvDso::isReading()
-{
-    return m_reading;
-}
-
-bool KvDso::clearReading()
-{
-    m_reading = false;
-    return true;
-}
-
 char *KvDso::allocateSamples(int, int points)
 {
     if (points != kv().points)
@@ -955,27 +938,9 @@ bool KvDso::modelRecord(DsoModelRecord &out)
     return true;
 }
 
-double KvDso::channelOffset(int channel)
-{
-    return channel < 0 || channel >= kStackDsoChannels ? 0 : m_offset[channel];
-}
-
-double KvDso::channelScale(int channel)
-{
-    return channel < 0 || channel >= kStackDsoChannels ? 0 : m_scale[channel];
-}
-
 double KvDso::channelPosition(int channel)
 {
     return channel < 0 || channel >= kStackDsoChannels ? 0 : m_position[channel];
-}
-
-bool KvDso::setChannelOffset(int channel, double value)
-{
-    if (channel < 0 || channel >= kStackDsoChannels)
-        return false;
-    m_offset[channel] = value;
-    return true;
 }
 
 bool KvDso::setChannelScale(int channel, double value)
@@ -1025,19 +990,6 @@ quint32 KvDso::channelMask(int channel)
 bool KvDso::setChannelMask(quint32 mask)
 {
     m_channelMask = mask;
-    return true;
-}
-
-double KvDso::channelUserValue(int channel)
-{
-    return channel < 0 || channel >= kStackDsoChannels ? 0 : m_userValue[channel];
-}
-
-bool KvDso::setChannelUserValue(int channel, double value)
-{
-    if (channel < 0 || channel >= kStackDsoChannels)
-        return false;
-    m_userValue[channel] = value;
     return true;
 }
 

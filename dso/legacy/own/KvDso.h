@@ -9,7 +9,7 @@
 // driver object is meaningful at a time, and a second one's connect ends
 // the first one's session. Every exchange holds one process-wide mutex.
 
-#include "dso/legacy/StackDso.h"
+#include "dso/legacy/CommonStackDso.h"
 
 #include <QByteArray>
 #include <QString>
@@ -58,7 +58,7 @@ void setKvClientLibraryFolder(const QString &folder);
 // "0" or "off" in any letter case.
 bool kvChannelReplyIsOff(bool answered, const char *reply);
 
-class KvDso : public StackDso
+class KvDso : public StackDsoStore
 {
 public:
     KvDso();
@@ -93,8 +93,6 @@ public:
     double triggerPosition() override;
     bool armForStack(StackTriggerRequest *request) override;
     bool readWaveforms() override;
-    bool setReading(bool reading) override;
-    bool isReading() override;
     char *allocateSamples(int count, int points) override;
     const char *channelSamples(int channel) override;
     int channelCount() override;
@@ -102,15 +100,10 @@ public:
     bool setPointCount(int points) override;
     qint64 sampleIndexAt(double time) override;
     bool stop() override;
-    bool clearReading() override;
     bool modelName(QString &out) override;
     bool modelCode(int &out) override;
     bool modelRecord(DsoModelRecord &out) override;
-    bool reservedTrue() override { return true; }
-    double channelOffset(int channel) override;
-    double channelScale(int channel) override;
     double channelPosition(int channel) override;
-    bool setChannelOffset(int channel, double value) override;
     bool setChannelScale(int channel, double value) override;
     bool setChannelPosition(int channel, double value) override;
     int sampleType() override { return m_sampleType; }
@@ -118,9 +111,6 @@ public:
     int bytesPerSample() override;
     quint32 channelMask(int channel) override;
     bool setChannelMask(quint32 mask) override;
-    int lastError() override { return m_lastError; }
-    double channelUserValue(int channel) override;
-    bool setChannelUserValue(int channel, double value) override;
     void selectMemoryDepth(int index) override;
     int probeFactor(int channel, bool tenTimes) override;
     void setProbeFactor(int channel, int word) override;
@@ -151,16 +141,11 @@ private:
     double queryDouble(const char *command, bool *ok = nullptr);
     QByteArray queryText(const char *command, int size = 1024);
 
-    bool m_reading = false;
     double m_triggerOffset = 0;
-    double m_scale[kStackDsoChannels] = {};
-    double m_offset[kStackDsoChannels] = {};
     double m_position[kStackDsoChannels] = {};
-    double m_userValue[kStackDsoChannels] = {};
     int m_probeAnswer[kStackDsoChannels] = {};
     int m_sampleType = 2;
     quint32 m_channelMask = 0;
-    int m_lastError = 0;
     bool m_released = true;
 };
 

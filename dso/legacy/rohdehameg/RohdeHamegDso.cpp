@@ -30,18 +30,6 @@ const DsoModelRecord kHamegDsoModels[] = {
     {"End", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-VisaStackDsoTraits rohdeHamegTraits(const DsoModelRecord *models)
-{
-    VisaStackDsoTraits t;
-    t.libraries = QStringList{QStringLiteral("VISA64.DLL")};
-    t.identityQuery = "*idn?\n";
-    t.tcpipPrefix = QStringLiteral("TCPIP::");
-    t.tcpipSuffix = QStringLiteral("::INSTR");
-    t.timeoutMs = 45000;
-    t.models = models;
-    return t;
-}
-
 } // namespace
 
 const DsoModelRecord *hamegDsoModels()
@@ -52,13 +40,9 @@ const DsoModelRecord *hamegDsoModels()
 // ---------------------------------------------------------------------------
 // The shared part.
 
-RohdeHamegDso::RohdeHamegDso(const DsoModelRecord *models) : VisaStackDso(rohdeHamegTraits(models))
+RohdeHamegDso::RohdeHamegDso(const DsoModelRecord *models)
+    : VisaStackDso({QStringList{QStringLiteral("VISA64.DLL")}, "*idn?\n", QStringLiteral("TCPIP::"), QStringLiteral("::INSTR"), 45000, models})
 {
-}
-
-QByteArray RohdeHamegDso::fmt(const char *pattern, int n)
-{
-    return QByteArray(pattern).replace("%d", QByteArray::number(n));
 }
 
 bool RohdeHamegDso::saneTime(double seconds)
@@ -71,23 +55,6 @@ bool RohdeHamegDso::saneInterval(double seconds)
     return std::isfinite(seconds) && seconds >= 1e-15 && seconds <= 1.0;
 }
 
-int RohdeHamegDso::wholeNumber(double value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483648.0)
-        return -2147483647 - 1;
-    return int(value);
-}
-
-int RohdeHamegDso::family() const
-{
-    const DsoModelRecord *m = model();
-    return m ? m->word2 : -1;
-}
-
 qint64 RohdeHamegDso::readSampleRate()
 {
     return m_interval > 0 ? qint64(1.0 / m_interval) : m_rate;
@@ -95,12 +62,12 @@ qint64 RohdeHamegDso::readSampleRate()
 
 QByteArray RohdeHamegDso::couplingCommand(int channel, bool ac) const
 {
-    return fmt(ac ? ":CHANnel%d:COUPling ACLimit\n" : ":CHANnel%d:COUPling DCLimit\n", channel);
+    return stackCommand(ac ? ":CHANnel%d:COUPling ACLimit\n" : ":CHANnel%d:COUPling DCLimit\n", channel);
 }
 
 QByteArray RohdeHamegDso::bandwidthCommand(int channel, bool on) const
 {
-    return fmt(on ? ":CHANnel%d:BANDwidth B20\n" : ":CHANnel%d:BANDwidth FULL\n", channel);
+    return stackCommand(on ? ":CHANnel%d:BANDwidth B20\n" : ":CHANnel%d:BANDwidth FULL\n", channel);
 }
 
 QByteArray RohdeHamegDso::positionCommand() const
@@ -120,7 +87,7 @@ bool RohdeHamegDso::setTriggerPosition(double &value)
 
 int RohdeHamegDso::extentValue(int channel, int level)
 {
-    return wholeNumber((double(level) - m_offset[channel]) * m_scale[channel]);
+    return saturatedInt((double(level) - m_offset[channel]) * m_scale[channel]);
 }
 
 bool RohdeHamegDso::queryText(const QByteArray &text, QByteArray &answer, int size)
@@ -135,19 +102,6 @@ bool RohdeHamegDso::queryText(const QByteArray &text, QByteArray &answer, int si
     return true;
 }
 
-bool RohdeHamegDso::queryNumber(const QByteArray &text, double &value, int size)
-{
-    QByteArray a;
-    if (!queryText(text, a, size))
-        return false;
-    bool ok = false;
-    const double v = answerNumber(a, &ok);
-    if (!ok)
-        return false;
-    value = v;
-    return true;
-}
-
 bool RohdeHamegDso::conditionRegister(int &value)
 {
     QByteArray a;
@@ -156,14 +110,14 @@ bool RohdeHamegDso::conditionRegister(int &value)
     double v = 0;
     if (!queryNumber(":STATus:OPERation:CONDition?\n", v, 32))
         return false;
-    value = wholeNumber(v);
+    value = saturatedInt(v);
     return true;
 }
 
 bool RohdeHamegDso::readHeader(int channel, qint64 &points, int &valuesPerSample)
 {
     QByteArray a;
-    if (!queryText(fmt(":CHANnel%d:DATA:HEADer?\n", channel), a))
+    if (!queryText(stackCommand(":CHANnel%d:DATA:HEADer?\n", channel), a))
         return false;
     const QList<QByteArray> f = a.split(',');
     // A record longer than the model keeps is no record of it.
@@ -244,6 +198,47 @@ bool RohdeHamegDso::readChannelBlock(int index, quint32 readSoFar, double *grown
     return true;
 }
 
+bool RohdeHamegDso::readDisplayedChannels(const ChannelScan &scan, const BlockStep &beforeBlock, const BlockDone &afterBlock)
+{
+    const DsoModelRecord *m = model();
+    QByteArray a;
+    if (!m || !queryText(":TIMebase:RANGe?\n", a))
+        return false;
+    m_mask = 0;
+    qint64 record = -1;
+    int valuesPerSample = -1;
+    for (int n = 1; n <= m->channels && n <= kStackDsoChannels; ++n) {
+        if (!queryText(stackCommand(":CHANnel%d:STATe?\n", n), a))
+            return false;
+        if (a.startsWith('0'))
+            continue;
+        m_mask |= 1u << (n - 1);
+        if (!scan(n, record, valuesPerSample))
+            return false;
+    }
+    if (!m_mask) {
+        clearHiddenChannels();
+        return true;
+    }
+    if (record < 1)
+        return false;
+    ensureBuffer(record, valuesPerSample);
+    m_record = record;
+
+    quint32 done = 0;
+    for (int c = 0; c < m->channels && c < kStackDsoChannels; ++c) {
+        if (!(m_mask & (1u << c)))
+            continue;
+        double grown = 1.0;
+        if (!beforeBlock(c + 1) || !write(stackCommand(":CHANnel%d:DATA?\n", c + 1)) || !readChannelBlock(c, done, &grown))
+            return false;
+        done |= 1u << c;
+        afterBlock(c, grown);
+    }
+    clearHiddenChannels();
+    return m_status >= 0;
+}
+
 // ---------------------------------------------------------------------------
 // HAMEG.
 
@@ -268,7 +263,7 @@ bool HamegDso::isCaptureDone()
     double v = 0;
     if (!queryNumber(":STATus:OPERation:CONDition?\n", v, 32))
         return false;
-    return (wholeNumber(v) & 8) == 0;
+    return (saturatedInt(v) & 8) == 0;
 }
 
 bool HamegDso::armForStack(StackTriggerRequest *)
@@ -298,24 +293,15 @@ bool HamegDso::readWaveforms()
     if (!queryText(":TIMebase:ZOOM:STATe?\n", a))
         return false;
     const bool zoom = a.startsWith('1');
-    if (!queryText(":TIMebase:RANGe?\n", a))
-        return false;
 
-    m_mask = 0;
-    qint64 record = -1;
-    int valuesPerSample = -1;
-    for (int n = 1; n <= m->channels && n <= kStackDsoChannels; ++n) {
+    const auto scan = [&](int n, qint64 &record, int &valuesPerSample) {
         const int c = n - 1;
-        if (!queryText(fmt(":CHANnel%d:STATe?\n", n), a))
-            return false;
-        if (a.startsWith('0'))
-            continue;
-        m_mask |= 1u << c;
         double xinc = 0, xorg = 0, yinc = 0, yorg = 0, yres = 0;
-        if (!write(fmt(":CHANnel%d:DATA:POINts MAXimum\n", n)) || !queryNumber(fmt(":CHANnel%d:DATA:XINCrement?\n", n), xinc)
-            || !queryNumber(fmt(":CHANnel%d:DATA:XORigin?\n", n), xorg) || !queryNumber(fmt(":CHANnel%d:DATA:YINCrement?\n", n), yinc)
-            || !queryNumber(fmt(":CHANnel%d:DATA:YORigin?\n", n), yorg)
-            || !queryNumber(fmt(":CHANnel%d:DATA:YRESolution?\n", n), yres) || !readHeader(n, record, valuesPerSample))
+        if (!write(stackCommand(":CHANnel%d:DATA:POINts MAXimum\n", n)) || !queryNumber(stackCommand(":CHANnel%d:DATA:XINCrement?\n", n), xinc)
+            || !queryNumber(stackCommand(":CHANnel%d:DATA:XORigin?\n", n), xorg)
+            || !queryNumber(stackCommand(":CHANnel%d:DATA:YINCrement?\n", n), yinc)
+            || !queryNumber(stackCommand(":CHANnel%d:DATA:YORigin?\n", n), yorg)
+            || !queryNumber(stackCommand(":CHANnel%d:DATA:YRESolution?\n", n), yres) || !readHeader(n, record, valuesPerSample))
             return false;
         m_xIncrement[c] = xinc;
         m_xOrigin[c] = xorg;
@@ -326,29 +312,14 @@ bool HamegDso::readWaveforms()
         // YORigin is the voltage of the block's middle code: the samples
         // stay as sent and the channel's zero code carries the origin.
         m_offset[c] = yinc != 0 ? -yorg / yinc : 0.0;
-    }
-    if (!m_mask) {
-        clearHiddenChannels();
         return true;
-    }
-    if (record < 1)
-        return false;
-    ensureBuffer(record, valuesPerSample);
-    m_record = record;
-
-    quint32 done = 0;
-    for (int c = 0; c < m->channels && c < kStackDsoChannels; ++c) {
-        if (!(m_mask & (1u << c)))
-            continue;
-        double grown = 1.0;
-        if (!write(":FORMat UINTeger, 8\n") || !write(fmt(":CHANnel%d:DATA?\n", c + 1)) || !readChannelBlock(c, done, &grown))
-            return false;
-        if (zoom && grown > 1.0)
-            m_interval /= grown;
-        done |= 1u << c;
-    }
-    clearHiddenChannels();
-    return m_status >= 0;
+    };
+    return readDisplayedChannels(
+        scan, [&](int) { return write(":FORMat UINTeger, 8\n"); },
+        [&](int, double grown) {
+            if (zoom && grown > 1.0)
+                m_interval /= grown;
+        });
 }
 
 } // namespace DsoStackV2

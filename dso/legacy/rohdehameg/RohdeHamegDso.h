@@ -9,6 +9,8 @@
 
 #include "dso/legacy/VisaStackDso.h"
 
+#include <functional>
+
 namespace DsoStackV2 {
 
 const DsoModelRecord *hamegDsoModels();
@@ -29,9 +31,6 @@ public:
     qint64 readSampleRate() override;
     bool setTriggerPosition(double &value) override;
 
-    // The model's family code (word2), -1 without a model.
-    int family() const;
-
 protected:
     QByteArray couplingCommand(int channel, bool ac) const override;
     QByteArray bandwidthCommand(int channel, bool on) const override;
@@ -41,8 +40,8 @@ protected:
     int extentValue(int channel, int level) override;
     virtual QByteArray positionCommand() const;
 
-    bool queryText(const QByteArray &text, QByteArray &answer, int size = 64);
-    bool queryNumber(const QByteArray &text, double &value, int size = 64);
+    // The answer up to its line end, trimmed.
+    bool queryText(const QByteArray &text, QByteArray &answer, int size = 64) override;
     // The operation condition register after the event register was read
     // (and dropped); false on a VISA error or an answer that is no number.
     bool conditionRegister(int &value);
@@ -56,12 +55,22 @@ protected:
     void ensureBuffer(qint64 points, int valuesPerSample);
     void clearHiddenChannels();
 
-    static QByteArray fmt(const char *pattern, int n);
+    // The read's channel passes, after the trigger position was read: the
+    // time range is asked, then each channel's state; `scan` asks a
+    // displayed channel's settings and its record (channel 1-based; false
+    // ends the read). The displayed channels' blocks follow in one record:
+    // `beforeBlock` prepares a channel's ":CHANnel%d:DATA?" (false ends the
+    // read) and `afterBlock` takes its stored samples (channel 0-based, with
+    // the factor the record grew by). The hidden channels are cleared.
+    using ChannelScan = std::function<bool(int n, qint64 &record, int &valuesPerSample)>;
+    using BlockStep = std::function<bool(int n)>;
+    using BlockDone = std::function<void(int channel, double grown)>;
+    bool readDisplayedChannels(const ChannelScan &scan, const BlockStep &beforeBlock, const BlockDone &afterBlock);
+
     // Whether an answer is a time the record can hold (seconds), or a
-    // sample interval; an integer of an answer, saturated.
+    // sample interval.
     static bool saneTime(double seconds);
     static bool saneInterval(double seconds);
-    static int wholeNumber(double value);
 };
 
 class HamegDso : public RohdeHamegDso

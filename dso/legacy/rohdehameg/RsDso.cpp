@@ -7,7 +7,6 @@
 
 #include "dso/DsoRecords.h"
 
-#include <cstring>
 
 namespace DsoStackV2 {
 
@@ -144,14 +143,6 @@ const RsOrderNumber kRsOrderNumbers[] = {
     {nullptr, nullptr},
 };
 
-bool in(int f, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == f)
-            return true;
-    return false;
-}
-
 // A level of the instrument's 8-bit codes per division of its screen.
 constexpr double kLevelsPerDivision = 25.0;
 
@@ -177,14 +168,8 @@ bool RsDso::matchModel(const QByteArray &answer)
 {
     m_model = -1;
     for (const RsOrderNumber *o = kRsOrderNumbers; o->text; ++o) {
-        if (!answer.contains(o->text))
-            continue;
-        for (int i = 0; kRsDsoModels[i].channels != 0; ++i) {
-            if (std::strcmp(kRsDsoModels[i].name, o->model) == 0) {
-                m_model = i;
-                return true;
-            }
-        }
+        if (answer.contains(o->text) && selectModel(o->model))
+            return true;
     }
     return false;
 }
@@ -197,12 +182,12 @@ bool RsDso::unshiftedBlocks() const
 
 QByteArray RsDso::couplingCommand(int channel, bool ac) const
 {
-    return fmt(ac ? ":CHANnel%d:COUPling AC\n" : ":CHANnel%d:COUPling DCLimit\n", channel);
+    return stackCommand(ac ? ":CHANnel%d:COUPling AC\n" : ":CHANnel%d:COUPling DCLimit\n", channel);
 }
 
 QByteArray RsDso::positionCommand() const
 {
-    return in(family(), {5, 6}) ? ":TIMebase:POSition %s\n" : RohdeHamegDso::positionCommand();
+    return inFamily({5, 6}) ? ":TIMebase:POSition %s\n" : RohdeHamegDso::positionCommand();
 }
 
 bool RsDso::setBandwidthLimit(int channel, bool on)
@@ -220,7 +205,7 @@ int RsDso::pollStatus()
     int v = 0;
     if (!conditionRegister(v))
         return 0;
-    if (in(f, {8, 9}))
+    if (inFamily({8, 9}))
         return (v & 16) ? StackStatusArmed : 0;
     return (v & 8) ? StackStatusArmed : 0;
 }
@@ -233,8 +218,8 @@ bool RsDso::isCaptureDone()
     double d = 0;
     if (!queryNumber(":STATus:OPERation:CONDition?\n", d, 32))
         return false;
-    const int v = wholeNumber(d);
-    if (in(f, {8, 9}))
+    const int v = saturatedInt(d);
+    if (inFamily({8, 9}))
         return !(v & 16) && (v & 32);
     return !(v & 8);
 }
@@ -243,7 +228,7 @@ bool RsDso::armForStack(StackTriggerRequest *)
 {
     const int f = family();
     QList<QByteArray> c;
-    if (in(f, {5, 6})) {
+    if (inFamily({5, 6})) {
         c = {":TRIGger:A:TYPE EDGE\n",          ":TRIGger:A:SOURce EXTernanalog\n", ":TRIGger:A:LEVel5 1.4\n",
              ":TRIGger:A:COUPling DC\n",        ":TRIGger:A:EDGE:SLOPe POSitive\n", ":TRIGger:A:MODE NORMal\n",
              ":SINGle\n"};
@@ -251,7 +236,7 @@ bool RsDso::armForStack(StackTriggerRequest *)
         c = {":TRIGger:TYPE EDGE\n",           ":TRIGger:LEVel1:VALue 1.4\n", ":TRIGger1:ANEDge:COUPling DCLimit\n",
              ":TRIGger:EDGE:SLOPe POSitive\n", ":TRIGger:MODE SINGle\n",      ":TRIGger:MODE SINGle\n",
              "RUN\n"};
-    } else if (in(f, {3, 4})) {
+    } else if (inFamily({3, 4})) {
         c = {":TRIGger1:TYPE EDGE\n",
              ":TRIGger1:SOURce EXTernanalog\n",
              ":TRIGger1:LEVel5 1.4\n",
@@ -259,7 +244,7 @@ bool RsDso::armForStack(StackTriggerRequest *)
              ":TRIGger1:EDGE:SLOPe POSitive\n",
              ":TRIGger1:MODE NORMal\n",
              ":SINGle\n"};
-    } else if (in(f, {8, 9})) {
+    } else if (inFamily({8, 9})) {
         c = {":TRIGger1:TYPE EDGE\n",
              ":TRIGger:EVENt1:SOURce EXTernanalog\n",
              ":TRIGger:ANEDge:LEVel 1.4\n",
@@ -267,7 +252,7 @@ bool RsDso::armForStack(StackTriggerRequest *)
              ":TRIGger1:EDGE:SLOPe POSitive\n",
              ":TRIGger1:MODE NORMal\n",
              ":SINGle\n"};
-    } else if (in(f, {0, 1, 2})) {
+    } else if (inFamily({0, 1, 2})) {
         // These keep their own trigger source and level.
         c = {":TRIGger1:TYPE EDGE\n", ":TRIGger1:ANEDge:COUPling DCLimit\n", ":TRIGger1:EDGE:SLOPe POSitive\n",
              ":TRIGger1:MODE NORMal\n", ":SINGle\n"};
@@ -294,30 +279,18 @@ bool RsDso::readWaveforms()
         m_trigger = -m_correction - (50.0 - reference) / 100.0 * range;
     } else {
         double pos = 0;
-        if (!queryNumber(in(f, {5, 6}) ? ":TIMebase:POSition?\n" : ":TIMebase:HORizontal:POSition?\n", pos))
+        if (!queryNumber(inFamily({5, 6}) ? ":TIMebase:POSition?\n" : ":TIMebase:HORizontal:POSition?\n", pos))
             return false;
         m_trigger = -pos - m_correction;
     }
     if (!saneTime(m_trigger))
         return false;
-    QByteArray a;
-    if (!queryText(":TIMebase:RANGe?\n", a))
-        return false;
-
-    m_mask = 0;
-    qint64 record = -1;
-    int valuesPerSample = 0;
-    for (int n = 1; n <= m->channels && n <= kStackDsoChannels; ++n) {
+    const auto scan = [&](int n, qint64 &record, int &valuesPerSample) {
         const int c = n - 1;
-        if (!queryText(fmt(":CHANnel%d:STATe?\n", n), a))
-            return false;
-        if (a.startsWith('0'))
-            continue;
-        m_mask |= 1u << c;
         if (!readHeader(n, record, valuesPerSample))
             return false;
         double v = 0;
-        if (in(f, {5, 6})) {
+        if (inFamily({5, 6})) {
             if (!queryNumber(":ACQuire:SRATe?\n", v))
                 return false;
             if (v >= 1 && v <= 1e15) {
@@ -330,31 +303,18 @@ bool RsDso::readWaveforms()
             if (saneInterval(v))
                 m_interval = v;
         }
-        if (!queryNumber(fmt(":CHANnel%d:SCALe?\n", n), v))
+        if (!queryNumber(stackCommand(":CHANnel%d:SCALe?\n", n), v))
             return false;
         m_offset[c] = 0;
         m_scale[c] = v * 1000000.0 / kLevelsPerDivision;
-    }
-    if (!m_mask) {
-        clearHiddenChannels();
         return true;
-    }
-    if (record < 1)
-        return false;
-    ensureBuffer(record, valuesPerSample);
-    m_record = record;
-
-    quint32 done = 0;
-    for (int c = 0; c < m->channels && c < kStackDsoChannels; ++c) {
-        if (!(m_mask & (1u << c)))
-            continue;
-        const int n = c + 1;
-        double s = 0, p = 0, o = 0;
-        if (!write(in(f, {5, 6}) ? ":FORMat UINT, 8\n" : ":FORMat INT, 8\n") || !queryNumber(fmt(":CHANnel%d:SCALe?\n", n), s)
-            || !queryNumber(fmt(":CHANnel%d:POSition?\n", n), p) || !queryNumber(fmt(":CHANnel%d:OFFSet?\n", n), o)
-            || !write(fmt(":CHANnel%d:DATA?\n", n)) || !readChannelBlock(c, done, nullptr))
-            return false;
-        done |= 1u << c;
+    };
+    double s = 0, p = 0, o = 0;
+    const auto beforeBlock = [&](int n) {
+        return write(inFamily({5, 6}) ? ":FORMat UINT, 8\n" : ":FORMat INT, 8\n") && queryNumber(stackCommand(":CHANnel%d:SCALe?\n", n), s)
+               && queryNumber(stackCommand(":CHANnel%d:POSition?\n", n), p) && queryNumber(stackCommand(":CHANnel%d:OFFSet?\n", n), o);
+    };
+    const auto afterBlock = [&](int c, double) {
         if (!unshiftedBlocks()) {
             char *d = m_buffer.data() + size_t(c) * size_t(m_record);
             for (qint64 i = 0; i < m_record; ++i)
@@ -364,9 +324,8 @@ bool RsDso::readWaveforms()
         // divisions above the screen's centre and `o` volts are the
         // centre's value.
         m_offset[c] = s != 0 ? -kLevelsPerDivision * (o / s - p) : 0.0;
-    }
-    clearHiddenChannels();
-    return m_status >= 0;
+    };
+    return readDisplayedChannels(scan, beforeBlock, afterBlock);
 }
 
 } // namespace DsoStackV2
