@@ -5,7 +5,7 @@
 // through the waveform descriptor, the samples in millivolts through the
 // adapter and the extents of the drawn samples.
 
-#include "../DsoSimRig.h"
+#include "DriverRig.h"
 #include "sim/dso/DsoSimServer.h"
 
 #include "dso/DsoActivity.h"
@@ -28,61 +28,10 @@ namespace {
 
 dsosim::ScopeOptions lecroy(const char *line, int channels, const char *identity = "")
 {
-    dsosim::ScopeOptions o;
-    o.brand = dsosim::LeCroy;
-    o.modelLine = line;
-    o.identity = identity;
-    o.channels = channels;
-    o.recordLength = 2000;
-    o.sampleRate = 1e8;
-    return o;
+    return dsotest::driverScope(dsosim::LeCroy, line, channels, identity);
 }
 
-bool journalHas(const dsotest::SimRig &rig, const std::string &line)
-{
-    for (int i = 0; i < 200; ++i) {
-        const std::vector<std::string> j = rig.scope->journal();
-        if (std::find(j.begin(), j.end(), line) != j.end())
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
-
-double drawnMv(const DsoChannelInfo &ch, quint8 code)
-{
-    return ch.gain * (double(code) - ch.zeroCode - 128.0) + ch.offset;
-}
-
-// A read's analog rows in millivolts, as the rows draw them.
-std::vector<std::vector<double>> rowsMv(const DsoWaveformSet &set)
-{
-    std::vector<std::vector<double>> rows;
-    for (int c = 0; c < set.channelCount; ++c) {
-        std::vector<double> r;
-        for (qint64 i = 0; i < set.bytesPerChannel; ++i)
-            r.push_back(drawnMv(set.channels[c], quint8(set.data[c][i])));
-        rows.push_back(r);
-    }
-    return rows;
-}
-
-// One acquisition of the simulator read through a device of the generic
-// stack (until complete) or through the dedicated driver's adapter.
-bool readThrough(IDsoDevice &device, const dsotest::SimRig &rig, qint32 brand, qint32 kind, DsoWaveformSet &set)
-{
-    DsoConnectParams p;
-    p.brandId = brand;
-    p.resource.kind = kind;
-    const qint32 ip[4] = {127, 0, 0, 1};
-    std::copy(ip, ip + 4, p.resource.ip);
-    if (!device.connect(p) || !device.configure(DsoCaptureSetup()))
-        return false;
-    rig.scope->fireTrigger();
-    for (int i = 0; i < 100 && device.poll() != StateComplete; ++i)
-        QThread::msleep(10);
-    return device.readWaveforms(set);
-}
+const QStringList kTcpip = {QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR")};
 
 TEST(LeCroyDso2, OpensArmsPollsAndReadsTheRamp)
 {
@@ -97,25 +46,19 @@ TEST(LeCroyDso2, OpensArmsPollsAndReadsTheRamp)
     DsoActivity::instance().clearInterrupt();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.resource);
-        dsotest::SimRig rig(lecroy("WR44XI-A", 4));
+        dsotest::DriverRig rig(lecroy("WR44XI-A", 4), {QString::fromLatin1(c.resource)});
         ASSERT_TRUE(rig.ok);
-        rig.publish({QString::fromLatin1(c.resource)});
         auto driver = std::make_shared<LeCroyDso2>();
         LegacyDsoAdapter adapter(driver, BrandLeCroy);
-        DsoConnectParams p;
-        p.brandId = BrandLeCroy;
-        p.resource.kind = c.kind;
-        const qint32 ip[4] = {127, 0, 0, 1};
-        std::copy(ip, ip + 4, p.resource.ip);
-        ASSERT_TRUE(adapter.connect(p)) << adapter.errorText().toStdString();
+        ASSERT_TRUE(adapter.connect(dsotest::localParams(BrandLeCroy, c.kind))) << adapter.errorText().toStdString();
         // The answer names WR44XI-A: the first row it contains is WR44XI.
         EXPECT_EQ(adapter.identity(), QStringLiteral("WR44XI"));
         EXPECT_EQ(adapter.channelCount(), 4);
 
         ASSERT_TRUE(adapter.configure(DsoCaptureSetup()));
-        EXPECT_TRUE(journalHas(rig, "TRIG_SELECT EDGE,SR,EX10,HT,OFF"));
-        EXPECT_TRUE(journalHas(rig, "EX10:TRIG_LEVEL 1.4V"));
-        EXPECT_TRUE(journalHas(rig, "TRIG_MODE SINGLE"));
+        EXPECT_TRUE(rig.journalHas("TRIG_SELECT EDGE,SR,EX10,HT,OFF"));
+        EXPECT_TRUE(rig.journalHas("EX10:TRIG_LEVEL 1.4V"));
+        EXPECT_TRUE(rig.journalHas("TRIG_MODE SINGLE"));
         EXPECT_EQ(rig.scope->acquisitionState(), 1);
         // Armed (INR bit 13) after the poll's wait; not complete.
         if (c.kind == Usb) {
@@ -136,32 +79,31 @@ TEST(LeCroyDso2, OpensArmsPollsAndReadsTheRamp)
         const double stepMv = rig.scope->voltsPerCode(2) * 1000.0;
         // Every sample in its place: the block's head is not part of the record.
         for (int i = 0; i < 2000; ++i)
-            ASSERT_NEAR(drawnMv(set.channels[1], quint8(set.data[1][i])), rig.scope->sampleVolts(2, i) * 1000.0, stepMv) << i;
+            ASSERT_NEAR(dsotest::drawnMv(set.channels[1], quint8(set.data[1][i])), rig.scope->sampleVolts(2, i) * 1000.0, stepMv) << i;
         for (int i = 0; i < 2000; i += 131)
-            EXPECT_NEAR(drawnMv(set.channels[0], quint8(set.data[0][i])), rig.scope->sampleVolts(1, i) * 1000.0,
+            EXPECT_NEAR(dsotest::drawnMv(set.channels[0], quint8(set.data[0][i])), rig.scope->sampleVolts(1, i) * 1000.0,
                         rig.scope->voltsPerCode(1) * 1000.0)
                 << i;
         // Nothing of the blocks is left for the next answer.
         rig.scope->clearJournal();
         EXPECT_TRUE(driver->checkIdentity());
-        EXPECT_TRUE(journalHas(rig, "*IDN?"));
+        EXPECT_TRUE(rig.journalHas("*IDN?"));
         EXPECT_DOUBLE_EQ(driver->channelUserValue(0), 1.5);
     }
 }
 
 TEST(LeCroyDso2, GenericAndDedicatedRoutesGiveTheSameRows)
 {
-    dsotest::SimRig rig(lecroy("WR44XI-A", 4));
+    dsotest::DriverRig rig(lecroy("WR44XI-A", 4), {QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR"), QStringLiteral("TCPIP::127.0.0.1::INSTR")});
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR"), QStringLiteral("TCPIP::127.0.0.1::INSTR")});
     DsoWaveformSet generic, dedicated;
     LeCroyDsoDevice device;
-    ASSERT_TRUE(readThrough(device, rig, BrandLeCroy, TcpipInstr, generic)) << device.errorText().toStdString();
+    ASSERT_TRUE(dsotest::readThrough(device, rig, BrandLeCroy, TcpipInstr, generic)) << device.errorText().toStdString();
     LegacyDsoAdapter adapter(std::make_shared<LeCroyDso2>(), BrandLeCroy);
-    ASSERT_TRUE(readThrough(adapter, rig, BrandLeCroy, TcpipInstr, dedicated)) << adapter.errorText().toStdString();
+    ASSERT_TRUE(dsotest::readThrough(adapter, rig, BrandLeCroy, TcpipInstr, dedicated)) << adapter.errorText().toStdString();
     EXPECT_EQ(dedicated.triggerIndex, generic.triggerIndex);
     EXPECT_EQ(dedicated.sampleIntervalPs, generic.sampleIntervalPs);
-    const auto a = rowsMv(generic), b = rowsMv(dedicated);
+    const auto a = dsotest::rowsMv(generic), b = dsotest::rowsMv(dedicated);
     ASSERT_EQ(a.size(), b.size());
     for (size_t ch = 0; ch < a.size(); ++ch) {
         ASSERT_EQ(a[ch].size(), b[ch].size());
@@ -172,11 +114,10 @@ TEST(LeCroyDso2, GenericAndDedicatedRoutesGiveTheSameRows)
 
 TEST(LeCroyDso2, CompletionComesFromInr)
 {
-    dsotest::SimRig rig(lecroy("HDO4034", 4));
+    dsotest::DriverRig rig(lecroy("HDO4034", 4), kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR")});
     LeCroyDso2 d;
-    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     StackTriggerRequest r;
     ASSERT_TRUE(d.armForStack(&r));
     // However often it is asked, the acquisition is not complete until the
@@ -203,11 +144,10 @@ TEST(LeCroyDso2, PollWaitsAndCanBeInterrupted)
     for (const Case &c : cases)
         EXPECT_EQ(LeCroyDso2::pollWaitSeconds(c.channels, c.points, c.rate), c.seconds) << c.channels << " " << c.points;
 
-    dsotest::SimRig rig(lecroy("WR44XI", 4));
+    dsotest::DriverRig rig(lecroy("WR44XI", 4), kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR")});
     LeCroyDso2 d;
-    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     StackTriggerRequest r;
     ASSERT_TRUE(d.armForStack(&r));
     DsoActivity::instance().clearInterrupt();
@@ -225,14 +165,13 @@ TEST(LeCroyDso2, PollWaitsAndCanBeInterrupted)
 
 TEST(LeCroyDso2, TracesAndHiddenChannels)
 {
-    dsotest::SimRig rig(lecroy("WR44XI", 4));
+    dsotest::DriverRig rig(lecroy("WR44XI", 4), kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR")});
     std::string reply;
     rig.scope->handle("C2:TRACE OFF", reply);
     rig.scope->handle("C4:TRACE OFF", reply);
     LeCroyDso2 d;
-    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     d.setChannelMask(0);
     EXPECT_TRUE(d.queryTrace(1));
     EXPECT_EQ(d.channelMask(-1), 15u);   // nothing set: all the model's channels
@@ -304,9 +243,8 @@ TEST(LeCroyDso2, IdentificationAndFailedOpens)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.identity);
-        dsotest::SimRig rig(lecroy("WR44XI", 4, c.identity));
+        dsotest::DriverRig rig(lecroy("WR44XI", 4, c.identity), kTcpip);
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR")});
         LeCroyDso2 d;
         EXPECT_EQ(d.open(QStringLiteral("127.0.0.1"), StackTcpip), c.opens);
         QString name;
@@ -331,11 +269,10 @@ TEST(LeCroyDso2, BadBlocksEndTheRead)
         dsosim::ScopeOptions o = lecroy("WR44XI", 4);
         o.badHashDigit = fault == 0;
         o.truncateBlock = fault == 1;
-        dsotest::SimRig rig(o);
+        dsotest::DriverRig rig(o, kTcpip);
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR")});
         LeCroyDso2 d;
-        ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+        ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
         QElapsedTimer t;
         t.start();
         EXPECT_FALSE(d.readWaveforms());
@@ -345,23 +282,22 @@ TEST(LeCroyDso2, BadBlocksEndTheRead)
 
 TEST(LeCroyDso2, ChannelCommands)
 {
-    dsotest::SimRig rig(lecroy("WR62XI", 2));
+    dsotest::DriverRig rig(lecroy("WR62XI", 2), kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR")});
     LeCroyDso2 d;
-    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     EXPECT_EQ(d.channelCount(), 2);
     EXPECT_TRUE(d.setCoupling(1, true));
-    EXPECT_TRUE(journalHas(rig, "C2:COUPLING A1M"));
+    EXPECT_TRUE(rig.journalHas("C2:COUPLING A1M"));
     EXPECT_TRUE(d.setBandwidthLimit(0, true));
-    EXPECT_TRUE(journalHas(rig, "BANDWIDTH_LIMIT C1,ON"));
+    EXPECT_TRUE(rig.journalHas("BANDWIDTH_LIMIT C1,ON"));
     EXPECT_FALSE(d.setBandwidthLimit(2, true));
     double pos = 12.5;
     EXPECT_TRUE(d.setTriggerPosition(pos));
-    EXPECT_TRUE(journalHas(rig, "TRIG_DELAY 12.5PCT"));
+    EXPECT_TRUE(rig.journalHas("TRIG_DELAY 12.5PCT"));
     EXPECT_DOUBLE_EQ(d.triggerPosition(), 12.5);
     EXPECT_TRUE(d.stop());
-    EXPECT_TRUE(journalHas(rig, "STOP"));
+    EXPECT_TRUE(rig.journalHas("STOP"));
     EXPECT_EQ(d.probeFactor(0, true), 10);
     EXPECT_TRUE(d.setSampleType(1));
     EXPECT_FALSE(d.setSampleType(0));

@@ -5,7 +5,7 @@
 // channel with its block form (shifted by 128 or not), the samples in
 // millivolts through the adapter and the extents of the drawn samples.
 
-#include "../DsoSimRig.h"
+#include "DriverRig.h"
 #include "sim/dso/DsoSimServer.h"
 
 #include "dso/DsoActivity.h"
@@ -28,71 +28,13 @@ using namespace DsoStackV2;
 
 namespace {
 
-dsosim::ScopeOptions scope(int brand, const char *line, int channels, const char *identity = "")
-{
-    dsosim::ScopeOptions o;
-    o.brand = brand;
-    o.modelLine = line;
-    o.identity = identity;
-    o.channels = channels;
-    o.recordLength = 2000;
-    o.sampleRate = 1e8;
-    return o;
-}
+const QStringList kTcpip = {QStringLiteral("TCPIP::127.0.0.1::INSTR")};
 
 std::unique_ptr<RohdeHamegDso> makeDriver(int brand)
 {
     if (brand == dsosim::Hameg)
         return std::make_unique<HamegDso>();
     return std::make_unique<RsDso>();
-}
-
-// A command without a reply reaches the simulator after the write returns.
-bool journalHas(const dsotest::SimRig &rig, const std::string &line)
-{
-    for (int i = 0; i < 200; ++i) {
-        const std::vector<std::string> j = rig.scope->journal();
-        if (std::find(j.begin(), j.end(), line) != j.end())
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
-
-// A sample of an 8-bit analog row in millivolts, as the rows draw it.
-double drawnMv(const DsoChannelInfo &ch, quint8 code)
-{
-    return ch.gain * (double(code) - ch.zeroCode - 128.0) + ch.offset;
-}
-
-// A read's analog rows in millivolts, as the rows draw them.
-std::vector<std::vector<double>> rowsMv(const DsoWaveformSet &set)
-{
-    std::vector<std::vector<double>> rows;
-    for (int c = 0; c < set.channelCount; ++c) {
-        std::vector<double> r;
-        for (qint64 i = 0; i < set.bytesPerChannel; ++i)
-            r.push_back(drawnMv(set.channels[c], quint8(set.data[c][i])));
-        rows.push_back(r);
-    }
-    return rows;
-}
-
-// One acquisition of the simulator read through a device of the generic
-// stack (until complete) or through the dedicated driver's adapter.
-bool readThrough(IDsoDevice &device, const dsotest::SimRig &rig, qint32 brand, qint32 kind, DsoWaveformSet &set)
-{
-    DsoConnectParams p;
-    p.brandId = brand;
-    p.resource.kind = kind;
-    const qint32 ip[4] = {127, 0, 0, 1};
-    std::copy(ip, ip + 4, p.resource.ip);
-    if (!device.connect(p) || !device.configure(DsoCaptureSetup()))
-        return false;
-    rig.scope->fireTrigger();
-    for (int i = 0; i < 100 && device.poll() != StateComplete; ++i)
-        QThread::msleep(10);
-    return device.readWaveforms(set);
 }
 
 TEST(RohdeHamegDso, OpensArmsPollsAndReadsTheRamp)
@@ -123,26 +65,20 @@ TEST(RohdeHamegDso, OpensArmsPollsAndReadsTheRamp)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.line) + (c.kind == Usb ? " over USB" : " over TCP/IP"));
-        dsotest::SimRig rig(scope(c.brand, c.line, c.channels));
+        dsotest::DriverRig rig(dsotest::driverScope(c.brand, c.line, c.channels), {QString::fromLatin1(c.resource)});
         ASSERT_TRUE(rig.ok);
-        rig.publish({QString::fromLatin1(c.resource)});
         std::shared_ptr<RohdeHamegDso> driver = makeDriver(c.brand);
         const qint32 brandId = c.brand == dsosim::Hameg ? BrandHameg : BrandRohdeSchwarz;
         LegacyDsoAdapter adapter(driver, brandId);
-        DsoConnectParams p;
-        p.brandId = brandId;
-        p.resource.kind = c.kind;
-        const qint32 ip[4] = {127, 0, 0, 1};
-        std::copy(ip, ip + 4, p.resource.ip);
-        ASSERT_TRUE(adapter.connect(p)) << adapter.errorText().toStdString();
+        ASSERT_TRUE(adapter.connect(dsotest::localParams(brandId, c.kind))) << adapter.errorText().toStdString();
         EXPECT_EQ(adapter.identity(), QString::fromLatin1(c.model));
         EXPECT_EQ(adapter.channelCount(), c.channels);
 
         ASSERT_TRUE(adapter.configure(DsoCaptureSetup()));
         if (*c.sourceCommand) {
-            EXPECT_TRUE(journalHas(rig, c.sourceCommand));
+            EXPECT_TRUE(rig.journalHas(c.sourceCommand));
         }
-        EXPECT_TRUE(journalHas(rig, c.startCommand));
+        EXPECT_TRUE(rig.journalHas(c.startCommand));
         EXPECT_EQ(rig.scope->acquisitionState(), 1);
         EXPECT_EQ(adapter.poll(), StateArmed);
         rig.scope->fireTrigger();
@@ -157,10 +93,10 @@ TEST(RohdeHamegDso, OpensArmsPollsAndReadsTheRamp)
         EXPECT_NEAR(double(adapter.sampleRate()), 1e8, 1.0);
         const double stepMv = rig.scope->voltsPerCode(2) * 1000.0;
         for (int i = 0; i < 2000; i += 97)
-            EXPECT_NEAR(drawnMv(set.channels[1], quint8(set.data[1][i])), rig.scope->sampleVolts(2, i) * 1000.0, stepMv) << i;
+            EXPECT_NEAR(dsotest::drawnMv(set.channels[1], quint8(set.data[1][i])), rig.scope->sampleVolts(2, i) * 1000.0, stepMv) << i;
         // Channel 1 sits on a 1.5 V offset: the zero code carries it.
         for (int i = 0; i < 2000; i += 131)
-            EXPECT_NEAR(drawnMv(set.channels[0], quint8(set.data[0][i])), rig.scope->sampleVolts(1, i) * 1000.0,
+            EXPECT_NEAR(dsotest::drawnMv(set.channels[0], quint8(set.data[0][i])), rig.scope->sampleVolts(1, i) * 1000.0,
                         rig.scope->voltsPerCode(1) * 1000.0)
                 << i;
     }
@@ -175,18 +111,17 @@ TEST(RohdeHamegDso, GenericAndDedicatedRoutesGiveTheSameRows)
     const Case cases[] = {{dsosim::Hameg, "HMO3044"}, {dsosim::RohdeSchwarz, "RTM3004"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        dsotest::SimRig rig(scope(c.brand, c.line, 4));
+        dsotest::DriverRig rig(dsotest::driverScope(c.brand, c.line, 4), {QStringLiteral("TCPIP::127.0.0.1::INSTR"), QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR")});
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR"), QStringLiteral("TCPIP0::127.0.0.1::inst0::INSTR")});
         const qint32 brandId = c.brand == dsosim::Hameg ? BrandHameg : BrandRohdeSchwarz;
         DsoWaveformSet generic, dedicated;
         RohdeHamegDsoDevice device(brandId);
-        ASSERT_TRUE(readThrough(device, rig, brandId, TcpipInstr, generic)) << device.errorText().toStdString();
+        ASSERT_TRUE(dsotest::readThrough(device, rig, brandId, TcpipInstr, generic)) << device.errorText().toStdString();
         LegacyDsoAdapter adapter(std::shared_ptr<StackDso>(makeDriver(c.brand)), brandId);
-        ASSERT_TRUE(readThrough(adapter, rig, brandId, TcpipInstr, dedicated)) << adapter.errorText().toStdString();
+        ASSERT_TRUE(dsotest::readThrough(adapter, rig, brandId, TcpipInstr, dedicated)) << adapter.errorText().toStdString();
         EXPECT_EQ(dedicated.triggerIndex, generic.triggerIndex);
         EXPECT_EQ(dedicated.sampleIntervalPs, generic.sampleIntervalPs);
-        const auto a = rowsMv(generic), b = rowsMv(dedicated);
+        const auto a = dsotest::rowsMv(generic), b = dsotest::rowsMv(dedicated);
         ASSERT_EQ(a.size(), b.size());
         for (size_t ch = 0; ch < a.size(); ++ch) {
             ASSERT_EQ(a[ch].size(), b[ch].size());
@@ -221,11 +156,10 @@ TEST(RohdeHamegDso, Identification)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.identity);
-        dsotest::SimRig rig(scope(c.brand, c.brand == dsosim::Hameg ? "HMO3032" : "RTO2044", 2, c.identity));
+        dsotest::DriverRig rig(dsotest::driverScope(c.brand, c.brand == dsosim::Hameg ? "HMO3032" : "RTO2044", 2, c.identity), kTcpip);
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
         std::unique_ptr<RohdeHamegDso> d = makeDriver(c.brand);
-        EXPECT_EQ(d->openAt(packStackIpv4(127, 0, 0, 1), StackTcpip), c.opens);
+        EXPECT_EQ(dsotest::DriverRig::openLocal(*d), c.opens);
         QString name;
         d->modelName(name);
         EXPECT_EQ(name, QString::fromLatin1(c.model));
@@ -244,9 +178,8 @@ TEST(RohdeHamegDso, Identification)
 
 TEST(RohdeHamegDso, OpensWithoutAnAddressFail)
 {
-    dsotest::SimRig rig(scope(dsosim::RohdeSchwarz, "RTB2004", 4));
+    dsotest::DriverRig rig(dsotest::driverScope(dsosim::RohdeSchwarz, "RTB2004", 4), kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
     for (int brand : {int(dsosim::Hameg), int(dsosim::RohdeSchwarz)}) {
         std::unique_ptr<RohdeHamegDso> d = makeDriver(brand);
         EXPECT_FALSE(d->openAny());
@@ -269,11 +202,10 @@ TEST(RohdeHamegDso, BlocksShiftedBy128OrNot)
     const Case cases[] = {{"RTB2004", true}, {"RTM3004", false}, {"RTO2044", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        dsotest::SimRig rig(scope(dsosim::RohdeSchwarz, c.line, 4));
+        dsotest::DriverRig rig(dsotest::driverScope(dsosim::RohdeSchwarz, c.line, 4), kTcpip);
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
         RsDso d;
-        ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+        ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
         ASSERT_TRUE(d.readWaveforms());
         ASSERT_EQ(d.pointCount(true), 2000);
         for (int ch = 0; ch < 4; ++ch) {
@@ -300,11 +232,10 @@ TEST(RohdeHamegDso, ExtentsContainEveryDrawnSample)
     const Case cases[] = {{dsosim::RohdeSchwarz, "RTM3004"}, {dsosim::RohdeSchwarz, "RTB2004"}, {dsosim::Hameg, "HMO3044"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        dsotest::SimRig rig(scope(c.brand, c.line, 4));
+        dsotest::DriverRig rig(dsotest::driverScope(c.brand, c.line, 4), kTcpip);
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
         std::unique_ptr<RohdeHamegDso> d = makeDriver(c.brand);
-        ASSERT_TRUE(d->openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+        ASSERT_TRUE(dsotest::DriverRig::openLocal(*d));
         ASSERT_TRUE(d->readWaveforms());
         d->computeExtents();
         for (int ch = 0; ch < d->channelCount(); ++ch) {
@@ -352,13 +283,12 @@ TEST(RohdeHamegDso, ConditionRegister)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.line) + " " + std::to_string(c.value));
-        dsosim::ScopeOptions o = scope(c.brand, c.line, 4);
+        dsosim::ScopeOptions o = dsotest::driverScope(c.brand, c.line, 4);
         o.conditionRegister = c.value;
-        dsotest::SimRig rig(o);
+        dsotest::DriverRig rig(o, kTcpip);
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
         std::unique_ptr<RohdeHamegDso> d = makeDriver(c.brand);
-        ASSERT_TRUE(d->openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+        ASSERT_TRUE(dsotest::DriverRig::openLocal(*d));
         EXPECT_EQ(d->pollStatus(), c.poll);
         EXPECT_EQ(d->isCaptureDone(), c.done);
         // The event register is read (and dropped) before the condition.
@@ -371,16 +301,15 @@ TEST(RohdeHamegDso, ConditionRegister)
 
 TEST(RohdeHamegDso, HandheldFamilyWaitsOnTheWorkerAndCanBeInterrupted)
 {
-    dsotest::SimRig rig(scope(dsosim::RohdeSchwarz, "RTH1004", 4));
+    dsotest::DriverRig rig(dsotest::driverScope(dsosim::RohdeSchwarz, "RTH1004", 4), kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
     RsDso d;
-    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     EXPECT_EQ(d.family(), 7);
     StackTriggerRequest r;
     ASSERT_TRUE(d.armForStack(&r));
-    EXPECT_TRUE(journalHas(rig, ":TRIGger:LEVel1:VALue 1.4"));
-    EXPECT_TRUE(journalHas(rig, "RUN"));
+    EXPECT_TRUE(rig.journalHas(":TRIGger:LEVel1:VALue 1.4"));
+    EXPECT_TRUE(rig.journalHas("RUN"));
     EXPECT_EQ(rig.scope->acquisitionState(), 1);
 
     DsoActivity::instance().clearInterrupt();
@@ -412,14 +341,13 @@ TEST(RohdeHamegDso, BadBlocksEndTheRead)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (int brand : {int(dsosim::Hameg), int(dsosim::RohdeSchwarz)}) {
-            dsosim::ScopeOptions o = scope(brand, brand == dsosim::Hameg ? "HMO3044" : "RTM3004", 4);
+            dsosim::ScopeOptions o = dsotest::driverScope(brand, brand == dsosim::Hameg ? "HMO3044" : "RTM3004", 4);
             o.badHashDigit = c.badDigit;
             o.truncateBlock = c.truncated;
-            dsotest::SimRig rig(o);
+            dsotest::DriverRig rig(o, kTcpip);
             ASSERT_TRUE(rig.ok);
-            rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
             std::unique_ptr<RohdeHamegDso> d = makeDriver(brand);
-            ASSERT_TRUE(d->openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+            ASSERT_TRUE(dsotest::DriverRig::openLocal(*d));
             QElapsedTimer t;
             t.start();
             EXPECT_FALSE(d->readWaveforms());
@@ -445,26 +373,25 @@ TEST(RohdeHamegDso, ChannelAndTimeBaseCommands)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
-        dsotest::SimRig rig(scope(c.brand, c.line, 4));
+        dsotest::DriverRig rig(dsotest::driverScope(c.brand, c.line, 4), kTcpip);
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
         std::unique_ptr<RohdeHamegDso> d = makeDriver(c.brand);
-        ASSERT_TRUE(d->openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+        ASSERT_TRUE(dsotest::DriverRig::openLocal(*d));
         EXPECT_TRUE(d->setCoupling(1, true));
-        EXPECT_TRUE(journalHas(rig, c.coupling));
+        EXPECT_TRUE(rig.journalHas(c.coupling));
         EXPECT_EQ(d->coupling(1), 1);
         EXPECT_FALSE(d->setCoupling(4, true));
         rig.scope->clearJournal();
         EXPECT_EQ(d->setBandwidthLimit(0, true), *c.bandwidth != 0);
         if (*c.bandwidth) {
-            EXPECT_TRUE(journalHas(rig, c.bandwidth));
+            EXPECT_TRUE(rig.journalHas(c.bandwidth));
         } else {
             QThread::msleep(50);
             EXPECT_TRUE(rig.scope->journal().empty());
         }
         double pos = 1e-6;
         EXPECT_TRUE(d->setTriggerPosition(pos));
-        EXPECT_TRUE(journalHas(rig, c.position));
+        EXPECT_TRUE(rig.journalHas(c.position));
         EXPECT_DOUBLE_EQ(d->triggerPosition(), 1e-6);
         // The frame's constant answers of these drivers.
         EXPECT_EQ(d->probeFactor(0, true), 10);
@@ -478,14 +405,13 @@ TEST(RohdeHamegDso, ChannelAndTimeBaseCommands)
 
 TEST(RohdeHamegDso, HiddenChannelsAreNotRead)
 {
-    dsotest::SimRig rig(scope(dsosim::RohdeSchwarz, "RTM3004", 4));
+    dsotest::DriverRig rig(dsotest::driverScope(dsosim::RohdeSchwarz, "RTM3004", 4), kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
     std::string reply;
     rig.scope->handle(":CHANnel2:STATe OFF", reply);
     rig.scope->handle(":CHANnel4:STATe OFF", reply);
     RsDso d;
-    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     ASSERT_TRUE(d.readWaveforms());
     EXPECT_EQ(d.channelMask(-1), 0x5u);
     const std::vector<std::string> j = rig.scope->journal();
@@ -499,15 +425,14 @@ TEST(RohdeHamegDso, HiddenChannelsAreNotRead)
 TEST(RohdeHamegDso, NoDisplayedChannelReadsNothing)
 {
     for (int brand : {int(dsosim::Hameg), int(dsosim::RohdeSchwarz)}) {
-        dsotest::SimRig rig(scope(brand, brand == dsosim::Hameg ? "HMO3032" : "RTB2002", 2));
+        dsotest::DriverRig rig(dsotest::driverScope(brand, brand == dsosim::Hameg ? "HMO3032" : "RTB2002", 2), kTcpip);
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
         std::string reply;
         rig.scope->handle(":CHANnel1:STATe OFF", reply);
         rig.scope->handle(":CHANnel2:STATe OFF", reply);
         // A driver that never read anything has no sample buffer yet.
         std::unique_ptr<RohdeHamegDso> d = makeDriver(brand);
-        ASSERT_TRUE(d->openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+        ASSERT_TRUE(dsotest::DriverRig::openLocal(*d));
         EXPECT_TRUE(d->readWaveforms());
         EXPECT_EQ(d->pointCount(true), 0);
         EXPECT_EQ(d->channelSamples(0), nullptr);
