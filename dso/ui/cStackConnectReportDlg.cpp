@@ -2,7 +2,10 @@
 
 #include "ui_cStackConnectReportDlg.h"
 
+#include <QEvent>
+#include <QHeaderView>
 #include <QStandardItemModel>
+#include <QTableView>
 
 using namespace DsoStackV2;
 
@@ -13,10 +16,6 @@ cStackConnectReportDlg::cStackConnectReportDlg(const StackConnectRecord *records
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_model->setHorizontalHeaderLabels({tr("VISA Function Call"), tr("Command"), tr("Return")});
     ui->tableView->setModel(m_model);
-    const int w = width() - 30;
-    ui->tableView->setColumnWidth(0, int(0.3 * w));
-    ui->tableView->setColumnWidth(1, int(0.3 * w));
-    ui->tableView->setColumnWidth(2, int(0.4 * w));
 
     QList<StackConnectRecord> list;
     for (int i = 0; records && i < count; ++i)
@@ -28,9 +27,35 @@ cStackConnectReportDlg::cStackConnectReportDlg(const StackConnectRecord *records
     // instead of being cut: each row grows to its text.
     ui->tableView->setWordWrap(true);
     ui->tableView->setTextElideMode(Qt::ElideNone);
-    ui->tableView->resizeRowsToContents();
+    // The columns share what the table shows (3 : 3 : 4), whatever the row
+    // numbers and a vertical scroll bar take: the last one fills the rest,
+    // the first two follow each change of the table's width, and no
+    // horizontal scroll bar appears.
+    ui->tableView->horizontalHeader()->setStretchLastSection(true);
+    ui->tableView->viewport()->installEventFilter(this);
+    fitColumns();
     if (report.selectedRow >= 0)
         ui->tableView->selectRow(report.selectedRow);
+}
+
+void cStackConnectReportDlg::fitColumns()
+{
+    QTableView *view = ui->tableView;
+    const int w = view->viewport()->width();
+    if (w <= 0 || w == m_fittedWidth)
+        return;
+    m_fittedWidth = w;
+    const int narrow = int(0.3 * w);
+    view->setColumnWidth(0, narrow);
+    view->setColumnWidth(1, narrow);
+    view->resizeRowsToContents();
+}
+
+bool cStackConnectReportDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->tableView->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QDialog::eventFilter(watched, event);
 }
 
 cStackConnectReportDlg::~cStackConnectReportDlg()

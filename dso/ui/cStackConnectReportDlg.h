@@ -24,7 +24,13 @@ public:
 
     QStandardItemModel *model() const { return m_model; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitColumns();
+
     Ui::cStackConnectReportDlg *ui;
     QStandardItemModel *m_model;
+    int m_fittedWidth = -1;
 };
