@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
@@ -16,26 +15,6 @@
 // ---- worker ----------------------------------------------------------------------------------
 
 cHideItems::cHideItems(PAFilterModel *p, std::shared_ptr<cHideItemsState> st) : proxy(p), state(std::move(st)) {}
-
-void PARetiringLists::begin()
-{
-    QMutexLocker hold(&lock);
-    ++pending;
-}
-
-void PARetiringLists::end()
-{
-    QMutexLocker hold(&lock);
-    --pending;
-    done.wakeAll();
-}
-
-void PARetiringLists::waitUntilNone()
-{
-    QMutexLocker hold(&lock);
-    while (pending > 0)
-        done.wait(&lock);
-}
 
 void cHideItemsState::requestStop()
 {
@@ -77,8 +56,6 @@ void cHideItems::process()
         emit finished();
         return;
     }
-    // A dropped filter's lists go first (they are freed in the background).
-    proxy->m_retiring->waitUntilNone();
     auto *model = qobject_cast<PADataModel *>(proxy->sourceModel());
     PARowStore *store = proxy->m_source;
     st.reportedRow = 0;
@@ -128,20 +105,15 @@ void cHideItems::process()
             std::memset(verdicts, 0, sizeof(verdicts));
         if (first == 0 && last > 0)
             verdicts[0] = 1;
-        qint32 accepted[kBatchRows];
-        int shown = 0;
         const qint32 examined = st.run.load() ? last - first : 0;
-        for (qint32 k = 0; k < examined; ++k) {
-            accepted[shown] = first + k;
-            shown += verdicts[k] != 0;
-        }
+        qint64 shown = 0;
         {
             QMutexLocker lock(proxy->m_listLock.get());
-            rows->Append(accepted, shown);
+            shown = rows->AppendShown(first, verdicts, examined);
             proxy->m_examinedRows = first + examined;
         }
         batch.unlock();
-        st.accepted += shown;
+        st.accepted += qint32(shown);
         st.nextRow = first + examined;
         if (mark300.elapsed() >= 300) {
             mark300.restart();
@@ -161,6 +133,27 @@ void cHideItems::process()
 }
 
 // ---- the rows shown ---------------------------------------------------------------------------
+
+PAIndexChunkPool::~PAIndexChunkPool()
+{
+    for (qint32 *chunk : m_chunks)
+        delete[] chunk;
+}
+
+qint32 *PAIndexChunkPool::Take()
+{
+    if (m_chunks.empty())
+        return nullptr;
+    qint32 *chunk = m_chunks.back();
+    m_chunks.pop_back();
+    return chunk;
+}
+
+void PAIndexChunkPool::Give(qint32 *chunk)
+{
+    if (chunk)
+        m_chunks.push_back(chunk);
+}
 
 PAFilteredRows::PAFilteredRows(const PARowStore *source) : m_source(source) {}
 
@@ -187,14 +180,22 @@ const PAReportRecord *PAFilteredRows::At(quint64 p) const
     return m_source->At(quint64(r));
 }
 
+qint32 *PAFilteredRows::chunkFor(qint64 at)
+{
+    qint32 *&chunk = m_chunks[at >> ChunkShift];
+    if (!chunk && m_pool)
+        chunk = m_pool->Take();
+    if (!chunk)
+        chunk = new qint32[size_t(ChunkRows)];   // its pages are touched as indexes are written
+    return chunk;
+}
+
 void PAFilteredRows::Append(const qint32 *rows, qint64 n)
 {
     qint64 at = m_count.load(std::memory_order_relaxed);
     n = qMin<qint64>(n, qint64(ChunkSlots) * ChunkRows - at);
     for (qint64 i = 0; i < n;) {
-        qint32 *&chunk = m_chunks[at >> ChunkShift];
-        if (!chunk)
-            chunk = new qint32[size_t(ChunkRows)];   // its pages are touched as indexes are written
+        qint32 *chunk = chunkFor(at);
         const qint64 offset = at & (ChunkRows - 1);
         const qint64 run = qMin(n - i, ChunkRows - offset);
         std::copy(rows + i, rows + i + run, chunk + offset);
@@ -202,6 +203,43 @@ void PAFilteredRows::Append(const qint32 *rows, qint64 n)
         i += run;
     }
     m_count.store(at, std::memory_order_release);
+}
+
+qint64 PAFilteredRows::AppendShown(qint32 first, const quint8 *verdicts, qint64 n)
+{
+    const qint64 from = m_count.load(std::memory_order_relaxed);
+    qint64 at = from;
+    n = qMin<qint64>(n, qint64(ChunkSlots) * ChunkRows - at);
+    for (qint64 k = 0; k < n;) {
+        // Every row is written at the next place and kept there when shown:
+        // no branch per row. The places written past the count are not read.
+        qint32 *out = chunkFor(at) + (at & (ChunkRows - 1));
+        const qint64 run = qMin(n - k, ChunkRows - (at & (ChunkRows - 1)));
+        qint64 shown = 0;
+        for (qint64 j = 0; j < run; ++j) {
+            out[shown] = first + qint32(k + j);
+            shown += verdicts[k + j] != 0;
+        }
+        at += shown;
+        k += run;
+    }
+    m_count.store(at, std::memory_order_release);
+    return at - from;
+}
+
+void PAFilteredRows::ReleaseChunks()
+{
+    m_count.store(0, std::memory_order_release);
+    if (!m_pool) {
+        freeChunks();
+        return;
+    }
+    // The last chunk first: the pool hands out the first chunk (whose pages
+    // were all written) first.
+    for (int k = ChunkSlots - 1; k >= 0; --k) {
+        m_pool->Give(m_chunks[k]);
+        m_chunks[k] = nullptr;
+    }
 }
 
 qint64 PAFilteredRows::LowerBound(qint32 sourceRow) const
@@ -254,7 +292,10 @@ qint64 PAFilteredRows::IndexOf(const PAReportRecord &key, qint64 start)
 
 // ---- proxy ----------------------------------------------------------------------------------
 
-PAFilterModel::PAFilterModel(QObject *parent) : PAFlatRowProxy(parent), m_rows(new PAFilteredRows) {}
+PAFilterModel::PAFilterModel(QObject *parent) : PAFlatRowProxy(parent), m_rows(new PAFilteredRows)
+{
+    m_rows->SetChunkPool(&m_spareChunks);
+}
 
 PAFilterModel::~PAFilterModel()
 {
@@ -285,7 +326,9 @@ void PAFilterModel::SetSourceStore(PARowStore *store)
     QMutexLocker batch(&m_batchLock);
     QMutexLocker lock(m_listLock.get());
     m_source = store;
+    m_rows->ReleaseChunks();
     m_rows.reset(new PAFilteredRows(store));
+    m_rows->SetChunkPool(&m_spareChunks);
 }
 
 void PAFilterModel::SetColumns(const QStringList &titles)
@@ -353,16 +396,9 @@ void PAFilterModel::StopFilter()
 
 void PAFilterModel::retireFilterLists()
 {
-    // The lists leave at once; their memory goes back on a pool thread.
-    auto *rows = new PAFilteredRows(m_source);
-    m_rows->MoveTo(*rows);
+    // The lists leave at once; the next pass writes its lists into their chunks.
+    m_rows->ReleaseChunks();
     m_examinedRows = 0;
-    std::shared_ptr<PARetiringLists> retiring = m_retiring;
-    retiring->begin();
-    QThreadPool::globalInstance()->start([rows, retiring]() mutable {
-        delete rows;
-        retiring->end();
-    });
 }
 
 void PAFilterModel::EndWorker()

@@ -22,9 +22,32 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 class PAFilterModel;
 class PARowMatcher;
+
+// Index chunks of lists a filter no longer shows, kept for the lists of the
+// passes that follow: a pass then writes into memory that is mapped already
+// (a fresh list of 10^8 rows costs more page faults and page clearing than
+// judging its rows). Every chunk is in a list or here, so together they
+// never take more than the largest list did. The caller serialises the use
+// (the filter proxy's list lock).
+class PAIndexChunkPool {
+public:
+    PAIndexChunkPool() = default;
+    ~PAIndexChunkPool();
+    PAIndexChunkPool(const PAIndexChunkPool &) = delete;
+    PAIndexChunkPool &operator=(const PAIndexChunkPool &) = delete;
+
+    // A kept chunk (the one given last), null when none is kept.
+    qint32 *Take();
+    void Give(qint32 *chunk);
+    qint64 Count() const { return qint64(m_chunks.size()); }
+
+private:
+    std::vector<qint32 *> m_chunks;
+};
 
 // The rows a filter shows: row p is the source store's row that the p-th
 // accepted index names. The indexes climb and live in chunks that never move,
@@ -47,12 +70,20 @@ public:
     }
     // Appends n source rows (climbing, above the last one) and counts them.
     void Append(const qint32 *rows, qint64 n);
+    // Appends the source rows first + k (k < n, above the last one) whose
+    // verdicts[k] is not 0 and counts them; answers how many.
+    qint64 AppendShown(qint32 first, const quint8 *verdicts, qint64 n);
     // The first row whose source row is at least (above) `sourceRow`.
     qint64 LowerBound(qint32 sourceRow) const;
     qint64 UpperBound(qint32 sourceRow) const;
     const PARowStore *Source() const { return m_source; }
     // Gives the indexes (and their memory) to `other`, which must have no readers.
     void MoveTo(PAFilteredRows &other);
+    // New chunks come from `pool` while it keeps any (null: always new memory).
+    void SetChunkPool(PAIndexChunkPool *pool) { m_pool = pool; }
+    // Empties the rows; their chunks go to the pool (freed without one). No
+    // reader may hold a row read before.
+    void ReleaseChunks();
 
     // The search over the rows, as the store's: row p from `start` that
     // matches, -1 when none (stops at the search limit and the stop flag).
@@ -69,25 +100,17 @@ private:
     static constexpr qint64 ChunkRows = qint64(1) << ChunkShift;
     static constexpr int ChunkSlots = 2048;   // 2^31 rows
     void freeChunks();
+    // The chunk that holds place `at` (made or taken from the pool when missing).
+    qint32 *chunkFor(qint64 at);
 
     const PARowStore *m_source;
+    PAIndexChunkPool *m_pool = nullptr;
     qint32 *m_chunks[ChunkSlots] = {};
     std::atomic<qint64> m_count{0};
     const std::atomic<bool> *m_stop = nullptr;
     qint64 m_searchLimit = std::numeric_limits<qint64>::max();
     QMutex *m_lock = nullptr;
     std::atomic<PAModuleCtx *> m_matchCtx{nullptr};
-};
-
-// Lists of a dropped filter being freed on a pool thread: a new pass waits
-// until they are gone, so two filters' lists never take memory at once.
-struct PARetiringLists {
-    QMutex lock;
-    QWaitCondition done;
-    int pending = 0;   // guarded by lock
-    void begin();
-    void end();
-    void waitUntilNone();
 };
 
 // The state a row-hiding pass shares with its proxy. The proxy keeps it after
@@ -216,20 +239,21 @@ private:
     void remapPersistent(const QVector<int> &sourceRows);
     // A mapping change announced as a layout change.
     void changeLayout(const std::function<void()> &change);
-    // Empties the accepted rows (under the list lock);
-    // their memory is freed in the background.
+    // Empties the accepted rows (under the list lock); their chunks are kept
+    // for the next pass.
     void retireFilterLists();
     void onSourceRowsInserted(const QModelIndex &parent, int first, int last);
     void onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles);
 
     PARowStore *m_source = nullptr;
+    // The chunks of accepted rows no longer shown (under the list lock).
+    PAIndexChunkPool m_spareChunks;
     // The accepted rows, in the order of the source (the proxy's mapping).
     std::unique_ptr<PAFilteredRows> m_rows;
     std::unique_ptr<QMutex> m_listLock;
     // Held by the worker while a batch is judged and its rows appended;
     // SetSourceStore takes it before it replaces the accepted rows.
     QMutex m_batchLock;
-    std::shared_ptr<PARetiringLists> m_retiring = std::make_shared<PARetiringLists>();
     mutable QMutex m_titleLock;
     std::atomic<bool> m_passThrough{true};
     // The source rows the worker has examined (below it, a row is shown when

@@ -196,6 +196,101 @@ TEST(FilteredRows, IndexesGoOnPastAChunk)
     EXPECT_FALSE(rows.At(5)->cells[0].isValid());   // no source: empty records
 }
 
+// The rows of a batch's verdicts, appended as a pass appends them: the
+// shown ones only, in order, also where a batch crosses into the next chunk.
+TEST(FilteredRows, AppendsTheShownRowsOfVerdicts)
+{
+    const qint64 chunk = 1048576;   // indexes per chunk
+    const struct {
+        const char *name;
+        qint64 before;     // rows shown before the batch (every second source row)
+        qint32 first;      // the batch's first source row
+        qint64 n;
+        int every;         // shown: k % every == 0 (0: none shown)
+    } cases[] = {
+        {"all", 0, 0, 4096, 1},
+        {"none", 3, 10, 4096, 0},
+        {"every third", 5, 100, 1000, 3},
+        {"last of a batch only", 0, 0, 1, 1},
+        {"across a chunk's end", chunk - 10, qint32(2 * chunk), 4096, 1},
+        {"across a chunk's end, some", chunk - 2, qint32(2 * chunk), 4096, 2},
+        {"ends at a chunk's end", chunk - 4096, qint32(2 * chunk), 4096, 1},
+        {"from a chunk's start", chunk, qint32(2 * chunk), 10, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PAIndexChunkPool pool;
+        PAFilteredRows rows;
+        rows.SetChunkPool(&pool);
+        std::vector<qint32> before(size_t(c.before));
+        for (qint64 i = 0; i < c.before; ++i)
+            before[size_t(i)] = qint32(2 * i);
+        rows.Append(before.data(), c.before);
+        std::vector<quint8> verdicts(size_t(c.n));
+        std::vector<qint32> expected;
+        for (qint64 k = 0; k < c.n; ++k) {
+            verdicts[size_t(k)] = c.every && k % c.every == 0 ? quint8(1 + k % 200) : 0;
+            if (verdicts[size_t(k)])
+                expected.push_back(c.first + qint32(k));
+        }
+        EXPECT_EQ(rows.AppendShown(c.first, verdicts.data(), c.n), qint64(expected.size()));
+        ASSERT_EQ(rows.Count(), c.before + qint64(expected.size()));
+        if (c.before)
+            EXPECT_EQ(rows.SourceRow(c.before - 1), qint32(2 * (c.before - 1)));
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(rows.SourceRow(c.before + qint64(i)), expected[i]) << i;
+        EXPECT_EQ(rows.SourceRow(rows.Count()), -1);
+        if (!expected.empty())
+            EXPECT_EQ(rows.LowerBound(expected.back()), rows.Count() - 1);
+    }
+}
+
+// The chunks of a list that is emptied serve the next list: it reads only
+// what was appended to it (never the former list's indexes), and no more
+// chunks are made than the larger list needs.
+TEST(FilteredRows, AnEmptiedListsChunksServeTheNextList)
+{
+    const qint64 chunk = 1048576;
+    PAIndexChunkPool pool;
+    PAFilteredRows rows;
+    rows.SetChunkPool(&pool);
+    std::vector<quint8> all(size_t(2 * chunk + 5), 1);
+    ASSERT_EQ(rows.AppendShown(0, all.data(), qint64(all.size())), qint64(all.size()));   // three chunks
+    rows.ReleaseChunks();
+    EXPECT_EQ(rows.Count(), 0);
+    EXPECT_EQ(rows.SourceRow(0), -1);
+    EXPECT_EQ(pool.Count(), 3);
+
+    // A shorter list of other rows: one chunk taken, two kept.
+    const qint32 odd[] = {7, 9, 11};
+    rows.Append(odd, 3);
+    EXPECT_EQ(pool.Count(), 2);
+    ASSERT_EQ(rows.Count(), 3);
+    EXPECT_EQ(rows.SourceRow(2), 11);
+    EXPECT_EQ(rows.SourceRow(3), -1);   // the former list's index 3 is not shown
+    EXPECT_EQ(rows.LowerBound(8), 1);
+    EXPECT_EQ(rows.UpperBound(11), 3);
+
+    // A longer list takes the kept chunks, then new ones.
+    rows.ReleaseChunks();
+    EXPECT_EQ(pool.Count(), 3);
+    std::vector<quint8> half(size_t(4 * chunk));
+    for (size_t k = 0; k < half.size(); ++k)
+        half[k] = k % 2;
+    EXPECT_EQ(rows.AppendShown(100, half.data(), qint64(half.size())), 2 * chunk);
+    EXPECT_EQ(pool.Count(), 1);   // two chunks of the kept three are in the list
+    for (qint64 p : {qint64(0), chunk - 1, chunk, 2 * chunk - 1})
+        EXPECT_EQ(rows.SourceRow(p), qint32(101 + 2 * p)) << p;
+    EXPECT_EQ(rows.SourceRow(2 * chunk), -1);
+
+    // Rows given to another list without a pool are freed with it.
+    PAFilteredRows other;
+    rows.MoveTo(other);
+    other.ReleaseChunks();
+    EXPECT_EQ(other.Count(), 0);
+    EXPECT_EQ(pool.Count(), 1);
+}
+
 TEST(FilterProxy, StopRightAfterStartEndsTheWorker)
 {
     Table t;
