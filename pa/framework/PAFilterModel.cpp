@@ -12,6 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // ---- worker ----------------------------------------------------------------------------------
 
 cHideItems::cHideItems(PAFilterModel *p, std::shared_ptr<cHideItemsState> st) : proxy(p), state(std::move(st)) {}
@@ -205,6 +209,31 @@ void PAFilteredRows::Append(const qint32 *rows, qint64 n)
     m_count.store(at, std::memory_order_release);
 }
 
+#ifdef __SSE2__
+namespace {
+// Of four rows with verdicts `m` (bit j: row j shown), the offsets of the
+// shown ones in order in the first lanes, and how many there are.
+struct ShownOfFour {
+    qint32 offset[16][4];
+    int count[16];
+};
+constexpr ShownOfFour makeShownOfFour()
+{
+    ShownOfFour t{};
+    for (int m = 0; m < 16; ++m) {
+        int n = 0;
+        for (int j = 0; j < 4; ++j) {
+            if (m & (1 << j))
+                t.offset[m][n++] = j;
+        }
+        t.count[m] = n;
+    }
+    return t;
+}
+alignas(16) constexpr ShownOfFour kShownOfFour = makeShownOfFour();
+} // namespace
+#endif
+
 qint64 PAFilteredRows::AppendShown(qint32 first, const quint8 *verdicts, qint64 n)
 {
     const qint64 from = m_count.load(std::memory_order_relaxed);
@@ -212,11 +241,30 @@ qint64 PAFilteredRows::AppendShown(qint32 first, const quint8 *verdicts, qint64 
     n = qMin<qint64>(n, qint64(ChunkSlots) * ChunkRows - at);
     for (qint64 k = 0; k < n;) {
         // Every row is written at the next place and kept there when shown:
-        // no branch per row. The places written past the count are not read.
+        // no branch per row. The places written past the count are not read,
+        // and none lies past the rows of the run (shown <= rows taken so far).
         qint32 *out = chunkFor(at) + (at & (ChunkRows - 1));
         const qint64 run = qMin(n - k, ChunkRows - (at & (ChunkRows - 1)));
         qint64 shown = 0;
-        for (qint64 j = 0; j < run; ++j) {
+        qint64 j = 0;
+#ifdef __SSE2__
+        // Sixteen verdicts at a time: four rows' indexes written at once.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i four = _mm_set1_epi32(4);
+        for (; j + 16 <= run; j += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(verdicts + k + j));
+            const unsigned mask = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFFu;
+            __m128i rows = _mm_set1_epi32(first + qint32(k + j));
+            for (int g = 0; g < 16; g += 4) {
+                const unsigned m = (mask >> g) & 15u;
+                const __m128i offsets = _mm_load_si128(reinterpret_cast<const __m128i *>(kShownOfFour.offset[m]));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + shown), _mm_add_epi32(rows, offsets));
+                shown += kShownOfFour.count[m];
+                rows = _mm_add_epi32(rows, four);
+            }
+        }
+#endif
+        for (; j < run; ++j) {
             out[shown] = first + qint32(k + j);
             shown += verdicts[k + j] != 0;
         }

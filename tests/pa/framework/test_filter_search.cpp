@@ -206,7 +206,7 @@ TEST(FilteredRows, AppendsTheShownRowsOfVerdicts)
         qint64 before;     // rows shown before the batch (every second source row)
         qint32 first;      // the batch's first source row
         qint64 n;
-        int every;         // shown: k % every == 0 (0: none shown)
+        int every;         // shown: k % every == 0 (0: none shown, -1: a scattered pattern)
     } cases[] = {
         {"all", 0, 0, 4096, 1},
         {"none", 3, 10, 4096, 0},
@@ -216,6 +216,8 @@ TEST(FilteredRows, AppendsTheShownRowsOfVerdicts)
         {"across a chunk's end, some", chunk - 2, qint32(2 * chunk), 4096, 2},
         {"ends at a chunk's end", chunk - 4096, qint32(2 * chunk), 4096, 1},
         {"from a chunk's start", chunk, qint32(2 * chunk), 10, 4},
+        {"scattered", 7, 50, 4093, -1},
+        {"scattered across a chunk's end", chunk - 1000, qint32(2 * chunk), 4096, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,8 +230,11 @@ TEST(FilteredRows, AppendsTheShownRowsOfVerdicts)
         rows.Append(before.data(), c.before);
         std::vector<quint8> verdicts(size_t(c.n));
         std::vector<qint32> expected;
+        quint32 lcg = 12345;
         for (qint64 k = 0; k < c.n; ++k) {
-            verdicts[size_t(k)] = c.every && k % c.every == 0 ? quint8(1 + k % 200) : 0;
+            lcg = lcg * 1103515245u + 12345u;
+            const bool shown = c.every < 0 ? (lcg >> 16) % 3 != 0 : c.every && k % c.every == 0;
+            verdicts[size_t(k)] = shown ? quint8(1 + k % 200) : 0;
             if (verdicts[size_t(k)])
                 expected.push_back(c.first + qint32(k));
         }
