@@ -1,4 +1,4 @@
-// The protocol-analyzer page's flows for each of the five protocol modules,
+// The protocol-analyzer page's flows for each of the protocol modules here,
 // in the whole main window on the demonstration instrument, as a user takes
 // them: the protocol chosen in the protocol dialog, a capture with its
 // waveform run from the ribbon, the statistics, a search and its next hit, a
@@ -35,6 +35,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -45,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 namespace {
@@ -109,6 +111,13 @@ void chooseIndex(QWidget *filter, const char *combo, int index)
     c->setCurrentIndex(index);
 }
 
+void check(QWidget *filter, const char *box)
+{
+    auto *b = filter->findChild<QCheckBox *>(QString::fromLatin1(box));
+    ASSERT_TRUE(b) << box;
+    b->setChecked(true);
+}
+
 const Protocol kProtocols[] = {
     {"I2C", 100,
      [](QWidget *filter, QAbstractItemModel *table, int row) {
@@ -131,6 +140,30 @@ const Protocol kProtocols[] = {
      [](QWidget *filter, QAbstractItemModel *table, int row) {
          // The rows of the decoded frame's identifier ("3A (BA)": 3A) are hidden.
          setText(filter, "m_edIDValue", table->index(row, 1).data().toString().left(2).toLower());
+     }},
+    {"PROFIBUS", 112, [](QWidget *filter, QAbstractItemModel *, int) { check(filter, "m_CK_SD1"); }},
+    {"I2S", 113, [](QWidget *filter, QAbstractItemModel *, int) { chooseIndex(filter, "m_cbFilterCh", 1); }},
+    {"MDIO", 103,
+     [](QWidget *filter, QAbstractItemModel *table, int row) {
+         // The frames of the decoded row's PHY are hidden.
+         setText(filter, "m_edPHYAddr", table->index(row, 3).data().toString().trimmed());
+     }},
+    {"BiSS-C", 115, [](QWidget *filter, QAbstractItemModel *, int) { check(filter, "m_CK_RegRead"); }},
+    {"USB 1.1", 111, [](QWidget *filter, QAbstractItemModel *, int) { check(filter, "m_CK_ACK"); }},
+    {"USB PD", 124,
+     [](QWidget *filter, QAbstractItemModel *, int) {
+         auto *list = filter->findChild<QListWidget *>(QStringLiteral("m_ListWgtMsgType"));
+         ASSERT_TRUE(list);
+         const QList<QListWidgetItem *> found = list->findItems(QStringLiteral("GoodCRC"), Qt::MatchExactly);
+         ASSERT_EQ(found.size(), 1);
+         found.first()->setCheckState(Qt::Checked);
+     }},
+    {"DALI", 122,
+     [](QWidget *filter, QAbstractItemModel *, int) {
+         // The broadcast frames are hidden.
+         auto *b = filter->findChild<QCheckBox *>(QStringLiteral("cbB"));
+         ASSERT_TRUE(b);
+         b->setChecked(!b->isChecked());
      }},
 };
 
@@ -321,7 +354,11 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
     keepShot(win.get(), QStringLiteral("%1-converted").arg(protocol.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(FiveProtocols, PaProtocolFlows, ::testing::ValuesIn(kProtocols),
+INSTANTIATE_TEST_SUITE_P(Protocols, PaProtocolFlows, ::testing::ValuesIn(kProtocols),
                          [](const ::testing::TestParamInfo<Protocol> &info) {
-                             return std::string(info.param.name);
+                             std::string name;
+                             for (const char *c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
                          });
