@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -92,6 +94,21 @@ inline bool readThrough(DsoStackV2::IDsoDevice &device, const SimRig &rig, qint3
     for (int i = 0; i < 100 && device.poll() != DsoStackV2::StateComplete; ++i)
         QThread::msleep(10);
     return device.readWaveforms(set);
+}
+
+// The same acquisition read through both routes: the same trigger, sample
+// interval and rows, every sample's millivolts.
+inline void expectSameReads(const DsoStackV2::DsoWaveformSet &generic, const DsoStackV2::DsoWaveformSet &dedicated)
+{
+    EXPECT_EQ(dedicated.triggerIndex, generic.triggerIndex);
+    EXPECT_EQ(dedicated.sampleIntervalPs, generic.sampleIntervalPs);
+    const auto a = rowsMv(generic), b = rowsMv(dedicated);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t ch = 0; ch < a.size(); ++ch) {
+        ASSERT_EQ(a[ch].size(), b[ch].size());
+        for (size_t i = 0; i < a[ch].size(); ++i)
+            ASSERT_NEAR(a[ch][i], b[ch][i], 1e-6) << "channel " << ch + 1 << " sample " << i;
+    }
 }
 
 } // namespace dsotest

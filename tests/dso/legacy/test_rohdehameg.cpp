@@ -119,15 +119,7 @@ TEST(RohdeHamegDso, GenericAndDedicatedRoutesGiveTheSameRows)
         ASSERT_TRUE(dsotest::readThrough(device, rig, brandId, TcpipInstr, generic)) << device.errorText().toStdString();
         LegacyDsoAdapter adapter(std::shared_ptr<StackDso>(makeDriver(c.brand)), brandId);
         ASSERT_TRUE(dsotest::readThrough(adapter, rig, brandId, TcpipInstr, dedicated)) << adapter.errorText().toStdString();
-        EXPECT_EQ(dedicated.triggerIndex, generic.triggerIndex);
-        EXPECT_EQ(dedicated.sampleIntervalPs, generic.sampleIntervalPs);
-        const auto a = dsotest::rowsMv(generic), b = dsotest::rowsMv(dedicated);
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t ch = 0; ch < a.size(); ++ch) {
-            ASSERT_EQ(a[ch].size(), b[ch].size());
-            for (size_t i = 0; i < a[ch].size(); ++i)
-                ASSERT_NEAR(a[ch][i], b[ch][i], 1e-6) << "channel " << ch + 1 << " sample " << i;
-        }
+        dsotest::expectSameReads(generic, dedicated);
     }
 }
 
