@@ -29,6 +29,15 @@ int saturatedInt(double v)
     return int(v);
 }
 
+bool isOneOf(int value, std::initializer_list<int> set)
+{
+    for (int v : set) {
+        if (v == value)
+            return true;
+    }
+    return false;
+}
+
 QByteArray stackCommand(const char *pattern, int n)
 {
     return QByteArray(pattern).replace("%d", QByteArray::number(n));
@@ -53,12 +62,7 @@ int CommonStackDso::family() const
 
 bool CommonStackDso::inFamily(std::initializer_list<int> families) const
 {
-    const int f = family();
-    for (int v : families) {
-        if (v == f)
-            return true;
-    }
-    return false;
+    return isOneOf(family(), families);
 }
 
 bool CommonStackDso::close()

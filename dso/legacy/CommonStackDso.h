@@ -18,6 +18,9 @@ namespace DsoStackV2 {
 qint64 saturatedInt64(double value);
 int saturatedInt(double value);
 
+// Whether the value is one of the set's.
+bool isOneOf(int value, std::initializer_list<int> set);
+
 // A command pattern with its "%d" replaced by n ("C%d:TRACE?", 2 gives
 // "C2:TRACE?").
 QByteArray stackCommand(const char *pattern, int n);

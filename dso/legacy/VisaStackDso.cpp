@@ -104,7 +104,19 @@ ViStatus VisaStackDso::identify(ViSession session, StackConnectRecord &record)
 
 ViStatus VisaStackDso::openListed()
 {
-    return -1;
+    if (!m_traits.opensAnyListed)
+        return -1;
+    ViSession list = 0;
+    ViUInt32 count = 0;
+    char resource[256] = {};
+    ViStatus st = m_visa.viFindRsrc(m_rm, "?*INSTR", &list, &count, resource);
+    if (st < 0)
+        return st;
+    ViSession s = 0;
+    st = m_visa.viOpen(m_rm, resource, 0, 0, &s);
+    if (st >= 0)
+        m_session = s;
+    return st;
 }
 
 ViStatus VisaStackDso::usbSearchFailed(ViStatus status)

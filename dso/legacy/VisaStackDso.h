@@ -26,6 +26,9 @@ struct VisaStackDsoTraits {
     QString tcpipSuffix;
     int timeoutMs = 10000;
     const DsoModelRecord *models = nullptr;
+    // Kind 2 (any listed instrument) opens the first "?*INSTR" resource;
+    // without it kind 2 fails.
+    bool opensAnyListed = false;
 };
 
 class VisaStackDso : public CommonStackDso
@@ -67,7 +70,7 @@ protected:
     virtual QByteArray couplingCommand(int channel, bool ac) const = 0;
     virtual QByteArray bandwidthCommand(int channel, bool on) const = 0;
     // Kind 2 (any listed instrument) and a failed USB search; the defaults
-    // fail (the USB one with the search's record).
+    // follow the traits (kind 2) and fail with the search's record (USB).
     virtual ViStatus openListed();
     virtual ViStatus usbSearchFailed(ViStatus status);
     // Whether a USB search walks on with viFindNext after each resource.
