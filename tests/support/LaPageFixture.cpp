@@ -5,23 +5,10 @@
 #include "la/window/ui/LaSubWindow.h"
 #include "page/VirtualSubWindow.h"
 
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QToolButton>
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 void LaPageFixture::SetUp()
 {

@@ -5,6 +5,7 @@
 
 #include "app/WYNMainWindow.h"
 #include "sim/core/SimDriverControl.h"
+#include "support/PageTestTools.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 
@@ -15,9 +16,6 @@
 
 class LaSubWindow;
 class VirtualSubWindow;
-
-// Runs the event loop until `done` holds; false after `ms` milliseconds.
-bool waitUntil(const std::function<bool()> &done, int ms);
 
 class LaPageFixture : public ::testing::Test {
 protected:

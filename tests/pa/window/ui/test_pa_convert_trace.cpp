@@ -18,11 +18,9 @@
 #include "pa/window/ui/PASubWindow.h"
 #include "page/VirtualSubWindow.h"
 #include "sim/core/SimDriverControl.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 #include "widgets/kVMessageBox.h"
 
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -35,18 +33,6 @@
 #include <functional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 QString runTool(const QString &program, const QStringList &args)
 {
@@ -65,52 +51,25 @@ QString piece(const QString &address, bool read, const QStringList &bytes)
     return (QStringList{address, read ? QStringLiteral("Rd") : QStringLiteral("Wr")} + bytes).join(QLatin1Char(' '));
 }
 
-class PaConvertTrace : public ::testing::Test {
+class PaConvertTrace : public PaPageTestBase {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 4}"));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
-        registerLaPageFactories();
-        win = PageTestSurroundings::makeWindow();
-        win->show();
-    }
+    void SetUp() override { startWindow("{\"seed\": 4}", WithLaPages); }
     void TearDown() override
     {
         KvBoxResponder::disable();
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
+        closeWindow();
     }
-    QList<QMdiSubWindow *> pages() const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder); }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
 };
 
 } // namespace
 
 TEST_F(PaConvertTrace, TheLinesOfARealCaptureSurviveTheConversion)
 {
-    auto *add = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-    ASSERT_TRUE(add);
-    add->setVisible(true);
-    add->click();
-    QTest::qWait(50);
-    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
+    PASubWindow *page = openFromStartPage();
     ASSERT_TRUE(page);
     ASSERT_EQ(page->protocolId(), 100u);   // I2C on its port
     page->ribbon()->setIncludeWaveformMode(1, true, true);
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 80; }, 30000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(captureRows(page, 80));
 
     // The pane: the decoder row over SCL and SDA rows, decoded on the port's lines.
     WaveformArea *pane = page->waveformArea();
@@ -119,7 +78,7 @@ TEST_F(PaConvertTrace, TheLinesOfARealCaptureSurviveTheConversion)
     EXPECT_EQ(pane->label(2).name(), QStringLiteral("SDA"));
     EXPECT_EQ(pane->label(1).firstChannel(), 9);
     EXPECT_EQ(pane->label(2).firstChannel(), 10);
-    ASSERT_TRUE(waitFor([&] { return !pane->isDecodeBusy(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !pane->isDecodeBusy(); }, 20000));
     int inputs = 0;
     const int *map = pane->decoderChannelList(0, &inputs);
     ASSERT_TRUE(map);
@@ -186,7 +145,7 @@ TEST_F(PaConvertTrace, TheLinesOfARealCaptureSurviveTheConversion)
     // Converted through the ribbon: the lines and every sample go along.
     KvBoxResponder::enable();
     page->ribbon()->button("bnCvtToLA")->click();
-    ASSERT_TRUE(waitFor([&] { return pages().size() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2; }, 20000));
     auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
     ASSERT_TRUE(la);
     EXPECT_TRUE(KvBoxResponder::askedTitles().isEmpty()) << KvBoxResponder::askedTitles().join(',').toStdString();
@@ -200,7 +159,7 @@ TEST_F(PaConvertTrace, TheLinesOfARealCaptureSurviveTheConversion)
     // decoder row, exported as one, is left out), decoded by sigrok-cli.
     if (!haveTool("sigrok-cli"))
         GTEST_SKIP() << "sigrok-cli is not installed";
-    ASSERT_TRUE(waitFor([&] { return !lane->isDecodeBusy(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !lane->isDecodeBusy(); }, 20000));
     lane->onDelLabel(0);
     ASSERT_EQ(lane->labelCount(), 2);
     const QString vcd = folder.file(QStringLiteral("i2c.vcd"));

@@ -31,8 +31,7 @@
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/I2CWords.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 #include "widgets/GuiHelpers.h"
 
 #include <QAction>
@@ -44,7 +43,6 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QProgressBar>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTextBrowser>
@@ -69,18 +67,6 @@
 #include <map>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 struct Row {
     QString address;
@@ -116,40 +102,23 @@ std::vector<Row> packetRows(PARowStore &store, std::vector<qint64> *indexes = nu
     return rows;
 }
 
-class PaPageTest : public ::testing::Test {
+class PaPageTest : public PaPageTestBase {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 23}"));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
         WynPageOps::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) {
             return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
         });
-        win = PageTestSurroundings::makeWindow();
+        ASSERT_NO_FATAL_FAILURE(startWindow("{\"seed\": 23}"));
         ops = WynPageOps::of(win.get());
-        win->resize(1400, 1000);
-        win->show();
     }
     void TearDown() override
     {
         win.reset();
         WynPageOps::setFileDialogHook({});
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
+        closeWindow();
     }
-    QMdiSubWindow *sub(int i) const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(i); }
-    // Run from the ribbon until the table holds more than `rows` rows, then Stop.
-    static void captureRows(PASubWindow *page, qint64 rows)
-    {
-        page->ribbon()->button("bnPaStart")->click();
-        ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > rows; }, 30000));
-        page->ribbon()->button("bnPaStop")->click();
-        ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
-    }
+    QMdiSubWindow *sub(int i) const { return pages().value(i); }
     // Types a 7-bit address into the filter widget and presses Apply.
     static void applyAddressFilter(PASubWindow *page, const QString &address)
     {
@@ -159,21 +128,7 @@ protected:
         filter->findChild<QCheckBox *>("m_CK_Not7BitAddr")->setChecked(true);
         page->findChild<QPushButton *>("m_FilterApply")->click();
     }
-    PASubWindow *openFromStartPage()
-    {
-        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-        if (!button)
-            return nullptr;
-        button->setVisible(true);
-        button->click();
-        waitFor([&] { return sub(0) && qobject_cast<PASubWindow *>(virtualPageOf(sub(0))); }, 10000);
-        return sub(0) ? qobject_cast<PASubWindow *>(virtualPageOf(sub(0))) : nullptr;
-    }
 
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
     WynPageOps *ops = nullptr;
     QStringList dialogAnswers;
 };
@@ -218,15 +173,15 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
 
     // Run for about two seconds, then Stop, as the user presses them.
     page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 50; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 50; }, 20000));
     const QString dir = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         win->grab().save(dir + QStringLiteral("/pa_page_running.png"));
     QTest::qWait(1500);
     page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
     // The table shows the rows up to the stop's message row.
-    waitFor([&] {
+    waitUntil([&] {
         const qint64 rows = page->model()->LockedRowCount();
         return rows > 0 && page->model()->rowCount() == rows
                && page->model()->Store()->At(quint64(rows - 1))->cells[6].toString() == "*** Capture Stopped";
@@ -309,8 +264,8 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     }
     ASSERT_NO_FATAL_FAILURE(applyAddressFilter(page, address));
     PAFilterModel *proxy = page->proxy();
-    ASSERT_TRUE(waitFor([&] { return proxy->ExaminedRows() >= n; }, 20000));
-    waitFor([&] { return proxy->rowCount() == addressRows + 1; }, 10000);   // the view's refresh
+    ASSERT_TRUE(waitUntil([&] { return proxy->ExaminedRows() >= n; }, 20000));
+    waitUntil([&] { return proxy->rowCount() == addressRows + 1; }, 10000);   // the view's refresh
     // The proxy always keeps the first row (here "*** Capture Started").
     ASSERT_EQ(proxy->rowCount(), addressRows + 1);
     for (int r = 1; r < proxy->rowCount(); ++r) {
@@ -366,29 +321,29 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
         page->model()->SetLineBreaks(true);
     }
     page->findChild<QPushButton *>("m_FilterClear")->click();
-    ASSERT_TRUE(waitFor([&] { return proxy->rowCount() == n; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return proxy->rowCount() == n; }, 10000));
 
     // Search: next and previous hit of a data text.
     const QString needle = address;
     auto *field = page->findChild<QComboBox *>("searchField");
     field->setCurrentIndex(field->findText("Address(7b/10b)"));
     QTest::keyClicks(page->findChild<QLineEdit *>("searchEdit"), needle);
-    ASSERT_TRUE(waitFor([&] { return page->search()->GetFoundCount() >= addressRows && !page->search()->IsSearching(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->search()->GetFoundCount() >= addressRows && !page->search()->IsSearching(); }, 20000));
     EXPECT_EQ(page->search()->GetFoundCount(), addressRows);
     page->onGotoRec(0);
     page->findChild<QToolButton *>("bnFindNext")->click();
-    ASSERT_TRUE(waitFor([&] { return page->currentViewRow() > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->currentViewRow() > 0; }, 5000));
     const int firstHit = page->currentViewRow();
     EXPECT_EQ(qint64(firstHit), indexes[size_t(std::find_if(rows.begin(), rows.end(), [&](const Row &r) {
                                                      return r.address.left(2) == needle;
                                                  }) - rows.begin())]);
     page->findChild<QToolButton *>("bnFindNext")->click();
-    ASSERT_TRUE(waitFor([&] { return page->currentViewRow() != firstHit; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->currentViewRow() != firstHit; }, 5000));
     const int secondHit = page->currentViewRow();
     EXPECT_GT(secondHit, firstHit);
     EXPECT_TRUE(page->model()->index(secondHit, 2).data().toString().startsWith(needle));
     page->findChild<QToolButton *>("bnFindPrev")->click();
-    ASSERT_TRUE(waitFor([&] { return page->currentViewRow() == firstHit; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->currentViewRow() == firstHit; }, 5000));
 
     // Bookmarks on two rows; next and previous walk them and wrap.
     page->onGotoRec(5);
@@ -435,13 +390,13 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     std::vector<Row> saved = packetRows(store);
     const qint64 savedCount = n;
     ops->closeActivePage();
-    waitFor([&] { return ops->pageCount() == 0; }, 10000);
+    waitUntil([&] { return ops->pageCount() == 0; }, 10000);
     ASSERT_EQ(ops->pageCount(), 0);
     ops->slot_actionOpenSelFile_triggered(recent.first());
     ASSERT_EQ(ops->pageCount(), 1);
     auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
     ASSERT_NE(back, nullptr);
-    waitFor([&] { return back->model()->rowCount() == savedCount; }, 10000);   // the page's refresh
+    waitUntil([&] { return back->model()->rowCount() == savedCount; }, 10000);   // the page's refresh
     EXPECT_EQ(back->protocolId(), 100u);
     ASSERT_EQ(back->model()->Store()->Count(), savedCount);
     EXPECT_TRUE(packetRows(*back->model()->Store()) == saved);
@@ -456,7 +411,7 @@ TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
     // statistics list the records of the selected address.
     cRecordList *hits = back->resultList(0);
     ASSERT_TRUE(hits);
-    ASSERT_TRUE(waitFor([&] { return !back->search()->IsSearching() && back->search()->GetFoundCount() > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !back->search()->IsSearching() && back->search()->GetFoundCount() > 0; }, 20000));
     back->UpdateStatusBar();
     EXPECT_EQ(hits->RowCount(), back->search()->GetFoundCount());
     EXPECT_EQ(hits->model()->headerData(0, Qt::Horizontal).toString(), "Line No.");
@@ -548,12 +503,12 @@ TEST_F(PaPageTest, ADeviceLostDuringACaptureEndsItWithAMessageAndKeepsTheRows)
     PASubWindow *page = openFromStartPage();
     ASSERT_NE(page, nullptr);
     page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 20; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 20; }, 20000));
     const quint32 slot = page->deviceSlot(0);
     ASSERT_NE(slot, 32u);
     ASSERT_TRUE(ctl.setConnectStatus(slot, -1));
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing() && page->deviceSlot(0) == 32u; }, 5000));
-    waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing() && page->deviceSlot(0) == 32u; }, 5000));
+    waitUntil([&] {
         const qint64 rows = page->model()->LockedRowCount();
         return !g_boxes.isEmpty() && rows > 0
                && page->model()->Store()->At(quint64(rows - 1))->cells[6].toString() == "*** Device disconnected";
@@ -575,7 +530,7 @@ TEST_F(PaPageTest, RangesFiltersAndResultListsStayInsideTheRowsWhileACaptureGrow
     PASubWindow *page = openFromStartPage();
     ASSERT_NE(page, nullptr);
     page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 20; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 20; }, 20000));
     QWidget *filter = page->filterWidget();
     ASSERT_TRUE(filter);
     auto *rangeBox = page->findChild<QCheckBox *>("enableRangeCheckBox");
@@ -612,7 +567,7 @@ TEST_F(PaPageTest, RangesFiltersAndResultListsStayInsideTheRowsWhileACaptureGrow
         QTest::qWait(60);
     }
     page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
     EXPECT_GT(round, 5);
     const qint64 n = page->model()->LockedRowCount();
     for (qint64 r : page->bookmarks())
@@ -662,7 +617,7 @@ TEST_F(PaPageTest, ARepetitiveCaptureSavesEachAcquisitionUpToItsCountThenStaysId
     });
     page->ribbon()->button("bnPaStart")->click();
     EXPECT_EQ(page->repeatCounter(), 0);
-    ASSERT_TRUE(waitFor([&] { return page->repeatCounter() == 2 && !page->isCapturing(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return page->repeatCounter() == 2 && !page->isCapturing(); }, 60000));
     QTest::qWait(1500);   // no third acquisition starts
     EXPECT_FALSE(page->isCapturing());
     EXPECT_EQ(page->repeatCounter(), 2);
@@ -682,10 +637,10 @@ TEST_F(PaPageTest, ARepetitiveCaptureSavesEachAcquisitionUpToItsCountThenStaysId
     setCaptureConfig(page, [](QByteArray &b) { b[104] = 0; });
     page->ribbon()->button("bnPaStart")->click();
     EXPECT_EQ(page->repeatCounter(), 0);
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 10; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 10; }, 20000));
     EXPECT_EQ(messageRows(*page->model()->Store()).first(), "*** Repetitive 1 times");
     page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
     EXPECT_EQ(page->repeatCounter(), 1);
     EXPECT_EQ(QDir(EnvSetting::workingDirectory()).entryList({"PL_*.PLW"}, QDir::Files).size(), 3);
 }
@@ -711,7 +666,7 @@ TEST_F(PaPageTest, MemoryStopsTheCaptureAndTheTimeLabelEstimatesWhatIsLeft)
     // The memory stop of the configuration is on (the default).
     ASSERT_NE(page->storedParam().at(84), 0);
     page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 10; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 10; }, 20000));
     QTest::qWait(1200);
     page->UpdateStatusBar();
     EXPECT_TRUE(page->isCapturing());
@@ -728,7 +683,7 @@ TEST_F(PaPageTest, MemoryStopsTheCaptureAndTheTimeLabelEstimatesWhatIsLeft)
 
     // Past the memory limit: the capture ends by itself, rows kept.
     g_workingSet = 500ull << 20;   // 62.5 % > 50 %
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 10000));
     EXPECT_EQ(messageRows(*page->model()->Store()).last(), "*** Capture Stopped");
     EXPECT_FALSE(page->memoryBar()->isVisible());
     cMemManager::setProbe(nullptr);
@@ -752,7 +707,7 @@ TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
 {
     PASubWindow *page = openFromStartPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(captureRows(page, 320));
+    ASSERT_TRUE(captureRows(page, 320));
     PARowStore &store = *page->model()->Store();
     std::vector<qint64> indexes;
     const std::vector<Row> rows = packetRows(store, &indexes);
@@ -788,7 +743,7 @@ TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
     // With the filter on, the active list holds the bookmarks the filter shows.
     ASSERT_NO_FATAL_FAILURE(applyAddressFilter(page, address));
     const qint64 n = store.Count();
-    ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= n && page->bookmarks().size() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->proxy()->ExaminedRows() >= n && page->bookmarks().size() == 2; }, 20000));
     std::vector<qint64> expected{same[0], same[1]};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(std::vector<qint64>(page->bookmarks().begin(), page->bookmarks().end()), expected);
@@ -872,7 +827,7 @@ TEST_F(PaPageTest, HoverHintsShowTheRecordDetailOnlyInTheDataColumn)
 {
     PASubWindow *page = openFromStartPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(captureRows(page, 30));
+    ASSERT_TRUE(captureRows(page, 30));
     PAFilterModel *proxy = page->proxy();
     int dataColumn = -1;
     for (int c = 0; c < proxy->columnCount(); ++c)
@@ -905,9 +860,9 @@ TEST_F(PaPageTest, TheRibbonsFileAndPageButtonsReachTheWindow)
     dialogAnswers << file;
     emit page->ribbon()->sig_bnSaveFile_clicked();
     // The save runs as a file job: under load it may take longer than a moment.
-    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(file) && !page->isModified(); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(file) && !page->isModified(); }, 20000));
     emit page->ribbon()->sig_bnAddPA_clicked();
-    EXPECT_TRUE(waitFor([&] { return ops->pageCount() == 2; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return ops->pageCount() == 2; }, 20000));
 }
 
 namespace {
@@ -1135,7 +1090,7 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
     ASSERT_EQ(page->currentTable(), 1);
     searchEdit->setText(QStringLiteral("second"));
     for (int t = 0; t < 2; ++t)
-        ASSERT_TRUE(waitFor([&] { return !page->search(t)->IsSearching(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !page->search(t)->IsSearching(); }, 10000));
     page->UpdateStatusBar();
     cRecordList *hits0 = page->resultList(0, 0);
     cRecordList *hits1 = page->resultList(0, 1);
@@ -1163,7 +1118,7 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
     QApplication::setActiveWindow(win.get());
     hits1->SetShown(true);
     hits1->view()->setFocus();
-    ASSERT_TRUE(waitFor([&] { return page->currentResultList() != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->currentResultList() != nullptr; }, 10000));
     EXPECT_EQ(page->currentResultList(), hits1);
     EXPECT_EQ(page->currentResultListKind(), 0);
     EXPECT_EQ(page->currentResultListTable(), 1);
@@ -1202,14 +1157,14 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
     // bookmarks the filter shows; delete-all keeps those it hides.
     g_evenRowsOnly[1] = true;
     page->findChild<QPushButton *>("m_FilterApply")->click();
-    ASSERT_TRUE(waitFor([&] { return page->proxy(1)->rowCount() == 4 && page->bookmarks(1).size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->proxy(1)->rowCount() == 4 && page->bookmarks(1).size() == 1; }, 10000));
     EXPECT_EQ(page->bookmarks(1), (QVector<qint64>{2}));
     EXPECT_EQ(page->allBookmarks(1), (QVector<qint64>{2, 3}));
     page->UpdateStatusBar();
     EXPECT_EQ(marks1->RowCount(), 1);
     EXPECT_EQ(marks1->model()->index(0, 0).data().toString(), "2");   // record 2 is the 2nd row shown
     // Table 1's search now walks the rows its filter shows.
-    ASSERT_TRUE(waitFor([&] { return !page->search(1)->IsSearching() && page->search(1)->GetFoundCount() == 4; },
+    ASSERT_TRUE(waitUntil([&] { return !page->search(1)->IsSearching() && page->search(1)->GetFoundCount() == 4; },
                         10000));
     EXPECT_EQ(page->resultRecordRow(0, 1, 1), 2);
     // A trigger mark on a record the filter hides: it is not shown, nothing moves.
@@ -1225,7 +1180,7 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
     EXPECT_TRUE(page->bookmarks(1).isEmpty());
     EXPECT_EQ(page->allBookmarks(1), (QVector<qint64>{3}));
     // The main table is not filtered and keeps its bookmarks apart.
-    ASSERT_TRUE(waitFor([&] { return page->proxy(0)->rowCount() == 20; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->proxy(0)->rowCount() == 20; }, 10000));
     page->recordView(0)->setCurrentRow(10);
     tableAction(page, 0, "actionAddBookmark")->trigger();
     EXPECT_EQ(page->bookmarks(0), (QVector<qint64>{10}));
@@ -1289,7 +1244,7 @@ TEST_F(PaPageTest, AReopenedPageFileGivesTheMainWindowItsSavedGeometryOnce)
     ASSERT_NE(win->size(), saved);
     ops->slot_actionOpenSelFile_triggered(file);
     ASSERT_EQ(ops->pageCount(), 1);
-    waitFor([&] { return win->size() == saved; }, 10000);   // the page's refresh event
+    waitUntil([&] { return win->size() == saved; }, 10000);   // the page's refresh event
     EXPECT_EQ(win->size(), saved);
     // Later refreshes leave the window as the user sizes it.
     win->resize(1400, 800);
@@ -1336,7 +1291,7 @@ TEST_F(PaPageTest, ThePcapSaveFollowsTheFrameRowsOfTheCurrentTable)
     ASSERT_TRUE(progress);
     const qint64 before = progress->pixmap() ? progress->pixmap()->cacheKey() : 0;
     emit page->search(0)->sig_ShowFindingUI();
-    waitFor([&] { return progress->pixmap() && progress->pixmap()->cacheKey() != before; }, 5000);
+    waitUntil([&] { return progress->pixmap() && progress->pixmap()->cacheKey() != before; }, 5000);
     ASSERT_TRUE(progress->pixmap());
     EXPECT_NE(progress->pixmap()->cacheKey(), before);
     ASSERT_TRUE(page->ApplyProtocolSelection(100));
@@ -1397,14 +1352,14 @@ TEST_F(PaPageTest, IncludeWaveformModeRecordsTheTraceBesideTheRecords)
     ASSERT_TRUE(wave);
     EXPECT_FALSE(wave->isHidden());
     page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 20; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 20; }, 20000));
     // The module was given the flag at the start, and the pane receives samples.
     QByteArray blob(40960, '\0');
     ASSERT_GT(PAGetParam(page->moduleContext(), blob.data(), blob.size()), 28);
     EXPECT_EQ(blob.at(28), 1);
-    ASSERT_TRUE(waitFor([&] { return page->waveformArea()->store()->count() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->waveformArea()->store()->count() > 0; }, 10000));
     page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
     const QString shots = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         sub(0)->showMaximized();
@@ -1417,11 +1372,11 @@ TEST_F(PaPageTest, IncludeWaveformModeRecordsTheTraceBesideTheRecords)
     EXPECT_EQ(page->storedParam().at(28), 0);
     EXPECT_TRUE(wave->isHidden());
     page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 20; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 20; }, 20000));
     ASSERT_GT(PAGetParam(page->moduleContext(), blob.data(), blob.size()), 28);
     EXPECT_EQ(blob.at(28), 0);
     page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
 }
 
 namespace {
@@ -1523,7 +1478,7 @@ TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeep
         putU32(b, 112, 12345);
     });
     const QByteArray config = page->storedParam().mid(68, 48);
-    ASSERT_NO_FATAL_FAILURE(captureRows(page, 40));
+    ASSERT_TRUE(captureRows(page, 40));
     page->UpdateStatistics();
     const int navItems = page->navigatorTree()->topLevelItemCount();
     ASSERT_GT(navItems, 0);
@@ -1613,13 +1568,13 @@ TEST_F(PaPageTest, TheRibbonsRecordControlsDriveThePage)
     EXPECT_EQ(page->includeWaveformMode(), 0);
     page->SetFWID(100, false);
 
-    ASSERT_NO_FATAL_FAILURE(captureRows(page, 60));
+    ASSERT_TRUE(captureRows(page, 60));
     page->UpdateStatusBar();
     // The ribbon's search box runs the page's search.
     page->ribbon()->setSearchText(QStringLiteral("68"), 0);
     page->ribbon()->emitSearchChange();
     EXPECT_EQ(page->findChild<QLineEdit *>("searchEdit")->text(), "68");
-    ASSERT_TRUE(waitFor([&] { return !page->search()->IsSearching() && page->search()->GetFoundCount() > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !page->search()->IsSearching() && page->search()->GetFoundCount() > 0; }, 20000));
     // The ribbon's packet box moves the table.
     emit page->ribbon()->sig_bnPALineTextEdited(QStringLiteral("5"));
     EXPECT_EQ(page->currentViewRow(), 4);
@@ -1645,7 +1600,7 @@ TEST_F(PaPageTest, ScrollingAndKeysEndFollowingAndTheBottomResumesIt)
 {
     PASubWindow *page = openFromStartPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(captureRows(page, 200));
+    ASSERT_TRUE(captureRows(page, 200));
     auto *latest = page->findChild<QToolButton *>("bnShowLatest");
     ASSERT_TRUE(latest);
     PARecordTableView *view = page->recordView();
@@ -1734,7 +1689,7 @@ TEST_F(PaPageTest, TheStatisticsListKeepsToTheDisplayRange)
 {
     PASubWindow *page = openFromStartPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_NO_FATAL_FAILURE(captureRows(page, 80));
+    ASSERT_TRUE(captureRows(page, 80));
     page->UpdateStatistics();
     QTreeWidget *nav = page->navigatorTree();
     ASSERT_EQ(nav->topLevelItemCount(), 1);
@@ -1776,7 +1731,7 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
     ASSERT_NE(page, nullptr);
     // A small window, so that the rows of a short capture span many windows.
     page->recordWindow()->SetCapacity(64);
-    ASSERT_NO_FATAL_FAILURE(captureRows(page, 400));
+    ASSERT_TRUE(captureRows(page, 400));
     PARowStore &store = *page->model()->Store();
     std::vector<qint64> indexes;
     const std::vector<Row> rows = packetRows(store, &indexes);
@@ -1797,9 +1752,9 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
     // Filter on the record's address: the record is shown, chosen and in sight.
     ASSERT_NO_FATAL_FAILURE(applyAddressFilter(page, address));
     const qint64 n = store.Count();
-    ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= n && page->currentViewRow() >= 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->proxy()->ExaminedRows() >= n && page->currentViewRow() >= 0; }, 20000));
     // The view follows the filtered rows and scrolls to the record.
-    waitFor([&] {
+    waitUntil([&] {
         return page->currentViewRow() == page->proxy()->ViewRowOf(qint32(record))
                && view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center());
     }, 10000);
@@ -1851,7 +1806,7 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
 
     // Clearing the filter shows it at its own row again.
     page->findChild<QPushButton *>("m_FilterClear")->click();
-    waitFor([&] {
+    waitUntil([&] {
         return page->currentViewRow() == record
                && view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center());
     }, 10000);

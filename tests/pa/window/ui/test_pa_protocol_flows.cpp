@@ -24,8 +24,7 @@
 #include "pa/window/ui/PASubWindow.h"
 #include "page/VirtualSubWindow.h"
 #include "sim/core/SimDriverControl.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QApplication>
@@ -33,7 +32,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -50,18 +48,6 @@
 #include <functional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 // The cells of a row as the table shows them.
 QStringList rowTexts(QAbstractItemModel *model, int row)
@@ -169,45 +155,25 @@ const Protocol kProtocols[] = {
 
 void PrintTo(const Protocol &p, std::ostream *os) { *os << p.name; }
 
-void keepShot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-class PaProtocolFlows : public ::testing::TestWithParam<Protocol> {
+class PaProtocolFlows : public PaPageTestWithParam<Protocol> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 31}"));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
-        registerLaPageFactories();   // the converted capture opens as one
         WynPageOps::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) {
             return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
         });
-        win = PageTestSurroundings::makeWindow();
-        ops = WynPageOps::of(win.get());
-        win->show();
+        startWindow("{\"seed\": 31}", WithLaPages);   // the converted capture opens as a logic-analyzer page
+        if (win)
+            ops = WynPageOps::of(win.get());
     }
     void TearDown() override
     {
         KvBoxResponder::disable();
         win.reset();
         WynPageOps::setFileDialogHook({});
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
+        closeWindow();
     }
-    QList<QMdiSubWindow *> pages() const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder); }
 
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
     WynPageOps *ops = nullptr;
     QStringList dialogAnswers;
 };
@@ -217,38 +183,21 @@ protected:
 TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
 {
     const Protocol &protocol = GetParam();
-    auto *add = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-    ASSERT_TRUE(add);
-    add->setVisible(true);
-    add->click();
-    waitFor([&] { return qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0))) != nullptr; }, 10000);
-    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
+    PASubWindow *page = openFromStartPage();
     ASSERT_TRUE(page);
     win->showNormal();
     win->resize(1920, 1080);
 
     // The protocol through the ribbon's Protocol button and the dialog's OK.
-    bool sawDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
-        sawDialog = true;
-        EXPECT_TRUE(dlg->selectProtocol(protocol.id));
-        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
-    });
-    page->ribbon()->button("bnPaProtocol")->click();
-    ASSERT_TRUE(sawDialog);
+    ASSERT_TRUE(pickProtocol(page, quint32(protocol.id)));
     ASSERT_EQ(page->protocolId(), quint32(protocol.id));
 
     // A capture with its waveform, from the ribbon.
     page->ribbon()->setIncludeWaveformMode(1, true, true);
     ASSERT_EQ(page->includeWaveformMode(), 1);
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 40; }, 30000)) << protocol.name;
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(captureRows(page, 40)) << protocol.name;
     // The table shows every row once the page has refreshed it.
-    waitFor([&] { return page->proxy()->rowCount() == page->model()->LockedRowCount(); }, 10000);
+    waitUntil([&] { return page->proxy()->rowCount() == page->model()->LockedRowCount(); }, 10000);
     QAbstractItemModel *table = page->proxy();
     const int rows = table->rowCount();
     ASSERT_EQ(rows, page->model()->LockedRowCount());
@@ -274,12 +223,12 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
     const QString needle = table->index(decoded, 2).data().toString().trimmed();
     ASSERT_FALSE(needle.isEmpty());
     QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("searchEdit")), needle);
-    ASSERT_TRUE(waitFor([&] { return page->search()->GetFoundCount() > 0 && !page->search()->IsSearching(); },
+    ASSERT_TRUE(waitUntil([&] { return page->search()->GetFoundCount() > 0 && !page->search()->IsSearching(); },
                         20000))
         << protocol.name << " " << needle.toStdString();
     page->onGotoRec(0);
     page->findChild<QToolButton *>(QStringLiteral("bnFindNext"))->click();
-    ASSERT_TRUE(waitFor([&] { return page->currentViewRow() > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->currentViewRow() > 0; }, 5000));
     const QStringList hit = rowTexts(table, page->currentViewRow());
     EXPECT_TRUE(hit.join(QLatin1Char('\n')).contains(needle, Qt::CaseInsensitive)) << protocol.name;
 
@@ -295,9 +244,9 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
     ASSERT_TRUE(filter) << protocol.name;
     ASSERT_NO_FATAL_FAILURE(protocol.narrow(filter, table, decoded));
     page->findChild<QPushButton *>(QStringLiteral("m_FilterApply"))->click();
-    ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= rows; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->proxy()->ExaminedRows() >= rows; }, 20000));
     // The table shows the accepted rows once the page has refreshed it.
-    waitFor([&] { return page->proxy()->rowCount() == page->proxy()->AcceptedRows(); }, 10000);
+    waitUntil([&] { return page->proxy()->rowCount() == page->proxy()->AcceptedRows(); }, 10000);
     const int shown = page->proxy()->rowCount();
     EXPECT_LT(shown, rows) << protocol.name;
     int decodedShown = 0;
@@ -309,7 +258,7 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
         EXPECT_EQ(decodedShown, 0) << protocol.name;
     keepShot(win.get(), QStringLiteral("%1-filtered").arg(protocol.name));
     page->findChild<QPushButton *>(QStringLiteral("m_FilterClear"))->click();
-    ASSERT_TRUE(waitFor([&] { return page->proxy()->rowCount() == rows; }, 10000)) << protocol.name;
+    ASSERT_TRUE(waitUntil([&] { return page->proxy()->rowCount() == rows; }, 10000)) << protocol.name;
 
     // Saved, closed and reopened from the recent list: the same rows and bookmark.
     std::vector<QStringList> before;
@@ -322,13 +271,13 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
     win->systemEnv().loadRecentFromSystemEnv(recent);
     ASSERT_FALSE(recent.isEmpty());
     ops->closeActivePage();
-    waitFor([&] { return ops->pageCount() == 0; }, 10000);
+    waitUntil([&] { return ops->pageCount() == 0; }, 10000);
     ASSERT_EQ(ops->pageCount(), 0);
     ops->slot_actionOpenSelFile_triggered(recent.first());
     ASSERT_EQ(ops->pageCount(), 1);
     auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
     ASSERT_TRUE(back);
-    waitFor([&] { return back->proxy()->rowCount() == rows; }, 10000);   // the page's refresh
+    waitUntil([&] { return back->proxy()->rowCount() == rows; }, 10000);   // the page's refresh
     EXPECT_EQ(back->protocolId(), quint32(protocol.id));
     ASSERT_EQ(back->proxy()->rowCount(), rows);
     for (int r = 0; r < rows; ++r)
@@ -344,7 +293,7 @@ TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
     // A box would tell of a conversion that failed: it is answered, not waited for.
     KvBoxResponder::enable();
     convert->click();
-    ASSERT_TRUE(waitFor([&] { return pages().size() == 2; }, 20000)) << protocol.name;
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2; }, 20000)) << protocol.name;
     auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
     ASSERT_TRUE(la);
     EXPECT_TRUE(la->fileError().isEmpty()) << la->fileError().toStdString();

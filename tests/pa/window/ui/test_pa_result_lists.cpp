@@ -14,12 +14,10 @@
 #include "pa/window/ui/PASubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "sim/core/SimDriverControl.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -38,65 +36,15 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void keepShot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        w->window()->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-class PaResultListsTest : public ::testing::Test {
+class PaResultListsTest : public PaPageTestBase {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 23}"));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
-        win = PageTestSurroundings::makeWindow();
-        win->resize(1400, 1000);
-        win->show();
-        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-        ASSERT_TRUE(button);
-        button->setVisible(true);
-        button->click();
-        waitFor([&] { return !win->pageArea()->subWindowList().isEmpty(); }, 10000);
-        page = qobject_cast<PASubWindow *>(
-            virtualPageOf(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0)));
+        ASSERT_NO_FATAL_FAILURE(startWindow("{\"seed\": 23}"));
+        page = openFromStartPage();
         ASSERT_TRUE(page);
     }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-    void capture(qint64 rows)
-    {
-        page->ribbon()->button("bnPaStart")->click();
-        ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > rows; }, 30000));
-        page->ribbon()->button("bnPaStop")->click();
-        ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
-    }
 
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
     PASubWindow *page = nullptr;
 };
 
@@ -104,7 +52,7 @@ protected:
 
 TEST_F(PaResultListsTest, TheNavigatorsSaveButtonWritesTheStatisticsTree)
 {
-    capture(40);
+    ASSERT_TRUE(captureRows(page, 40));
     page->UpdateStatistics();
     QTreeWidget *tree = page->navigatorTree();
     ASSERT_GT(tree->topLevelItemCount(), 0);
@@ -118,7 +66,7 @@ TEST_F(PaResultListsTest, TheNavigatorsSaveButtonWritesTheStatisticsTree)
     tree->window()->activateWindow();
     page->findChild<QDockWidget *>(QStringLiteral("navigatorWidget"))->raise();
     QTest::qWait(50);
-    keepShot(tree, QStringLiteral("navigator"));
+    keepShot(tree->window(), QStringLiteral("navigator"));
     ASSERT_TRUE(save->isVisible());
     EXPECT_TRUE(tree->rect().contains(save->geometry()));
     EXPECT_GT(save->geometry().center().x(), tree->width() / 2);
@@ -164,7 +112,7 @@ TEST_F(PaResultListsTest, TheNavigatorsSaveButtonWritesTheStatisticsTree)
 
 TEST_F(PaResultListsTest, TheBookmarkListsToolbarShowsItsPicturesAndKeepsItsControlsWhole)
 {
-    capture(40);
+    ASSERT_TRUE(captureRows(page, 40));
     page->showResultWindows(PAResultKind::Bookmark, true);
     cRecordList *list = page->resultList(PAResultKind::Bookmark);
     ASSERT_TRUE(list);
@@ -189,7 +137,7 @@ TEST_F(PaResultListsTest, TheBookmarkListsToolbarShowsItsPicturesAndKeepsItsCont
         list->raise();
         QTest::qWait(100);
         ASSERT_TRUE(list->isVisible()) << s.name;
-        keepShot(list, QString::fromLatin1(s.name));
+        keepShot(list->window(), QString::fromLatin1(s.name));
         // The controls sit side by side from the left: the title takes the
         // room of its pictures, no more (no gap before the buttons).
         QWidget *title = bar->findChild<QWidget *>(QStringLiteral("m_Title"));

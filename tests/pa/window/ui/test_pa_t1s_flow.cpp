@@ -25,15 +25,13 @@
 #include "sim/core/EthernetScenario.h"
 #include "sim/core/SimDriverControl.h"
 #include "support/PcapReader.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 #include "widgets/cChannelWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -55,25 +53,6 @@
 using namespace pa::modules::t1s;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void keepShot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 QString runTool(const QString &program, const QStringList &args)
 {
@@ -109,37 +88,21 @@ struct Chooser {
     QString nextAnswer, nextFilter, proposed;
 };
 
-class PaT1SFlow : public ::testing::Test {
+class PaT1SFlow : public PaPageTestBase {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
         reference = folder.file(QStringLiteral("reference.pcap"));
         // Every 7th frame has a receive error.
-        ASSERT_TRUE(ctl.setSettingsJson(QStringLiteral("{\"seed\": 21, "
-                                                       "\"t1sReceiveErrorEvery\": 7, \"t1sReferencePcap\": \"%1\"}")
-                                            .arg(reference)
-                                            .toStdString()));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
-        win = PageTestSurroundings::makeWindow();
-        ops = WynPageOps::of(win.get());
-        win->show();
+        startWindow(QStringLiteral("{\"seed\": 21, "
+                                   "\"t1sReceiveErrorEvery\": 7, \"t1sReferencePcap\": \"%1\"}")
+                        .arg(reference)
+                        .toStdString(),
+                    0);
+        if (win)
+            ops = WynPageOps::of(win.get());
     }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-    QList<QMdiSubWindow *> pages() const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder); }
 
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
     WynPageOps *ops = nullptr;
     QString reference;
 };
@@ -148,23 +111,13 @@ protected:
 
 TEST_F(PaT1SFlow, CaptureRowsStatisticsAndPacketFiles)
 {
-    auto *add = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-    ASSERT_TRUE(add);
-    add->setVisible(true);
-    add->click();
-    QTest::qWait(50);
-    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
+    PASubWindow *page = openFromStartPage();
     ASSERT_TRUE(page);
     win->showNormal();
     win->resize(1920, 1080);
 
     // 10BASE-T1S with its settings edited in the protocol dialog.
-    bool sawDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
-        sawDialog = true;
-        ASSERT_TRUE(dlg->selectProtocol(XBaseT1SProtocolId));
+    auto pick = [&](PAProtocolDlg *dlg) {
         QTest::qWait(50);
         QWidget *form = dlg->findChild<QWidget *>(QStringLiteral("cXBaseT1SSetDlg"));
         ASSERT_TRUE(form);
@@ -175,11 +128,9 @@ TEST_F(PaT1SFlow, CaptureRowsStatisticsAndPacketFiles)
         form->findChild<QGroupBox *>(QStringLiteral("gbTriggerSettings"))->setChecked(true);
         QTest::mouseClick(form->findChild<QCheckBox *>(QStringLiteral("ckSOF")), Qt::LeftButton);
         keepShot(dlg, QStringLiteral("t1s-settings"));
-        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
-    });
+    };
     ASSERT_TRUE(page->ribbon()->button("bnPaProtocol")->isEnabled());
-    page->ribbon()->button("bnPaProtocol")->click();
-    ASSERT_TRUE(sawDialog) << page->deviceSlot(0);
+    ASSERT_TRUE(pickProtocol(page, XBaseT1SProtocolId, pick)) << page->deviceSlot(0);
     ASSERT_EQ(page->protocolId(), quint32(XBaseT1SProtocolId));
     EXPECT_TRUE(HasEthernetFrames(page->moduleContext()));
 
@@ -187,14 +138,14 @@ TEST_F(PaT1SFlow, CaptureRowsStatisticsAndPacketFiles)
     ctl.clearJournal();
     page->ribbon()->setIncludeWaveformMode(1, true, true);
     page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 200; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 200; }, 30000));
     QTest::qWait(2500);
     keepShot(win.get(), QStringLiteral("t1s-capturing"));
     auto *note = page->findChild<QLabel *>(QStringLiteral("traceNote"));
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->isVisible());
     page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
     QTest::qWait(600);
 
     // The block the instrument received: the settings of the dialog.

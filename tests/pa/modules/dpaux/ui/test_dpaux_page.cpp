@@ -26,8 +26,7 @@
 #include "page/VirtualSubWindow.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/pa/DpAuxWords.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/kVMessageBox.h"
 
@@ -35,7 +34,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -54,73 +52,22 @@ using namespace pa::modules::dpaux;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void keepShot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-class PaDpAuxFlow : public ::testing::Test {
+class PaDpAuxFlow : public PaPageTestBase {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 21}"));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
-        win = PageTestSurroundings::makeWindow();
-        win->show();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-    QList<QMdiSubWindow *> pages() const { return win->pageArea()->subWindowList(QMdiArea::CreationOrder); }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
+    void SetUp() override { startWindow("{\"seed\": 21}", 0); }
 };
 
 } // namespace
 
 TEST_F(PaDpAuxFlow, CaptureRowsStatisticsAndDetail)
 {
-    auto *add = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-    ASSERT_TRUE(add);
-    add->setVisible(true);
-    add->click();
-    QTest::qWait(50);
-    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
+    PASubWindow *page = openFromStartPage();
     ASSERT_TRUE(page);
     win->showNormal();
     win->resize(1920, 1080);
 
     // DP AUX with detail rows, the HPD row and DP 1.4, set in the protocol dialog.
-    bool sawDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
-        sawDialog = true;
-        ASSERT_TRUE(dlg->selectProtocol(DPAUXProtocolId));
+    auto pick = [&](PAProtocolDlg *dlg) {
         QTest::qWait(50);
         QWidget *form = dlg->findChild<QWidget *>(QStringLiteral("cDP_AUXSetDlg"));
         ASSERT_TRUE(form);
@@ -130,18 +77,13 @@ TEST_F(PaDpAuxFlow, CaptureRowsStatisticsAndDetail)
         form->findChild<cChannelWidget *>()->setRowChecked(1, true);
         form->findChild<QComboBox *>(QStringLiteral("cbDpVer"))->setCurrentIndex(5);
         keepShot(dlg, QStringLiteral("dpaux-settings"));
-        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
-    });
+    };
     ASSERT_TRUE(page->ribbon()->button("bnPaProtocol")->isEnabled());
-    page->ribbon()->button("bnPaProtocol")->click();
-    ASSERT_TRUE(sawDialog);
+    ASSERT_TRUE(pickProtocol(page, DPAUXProtocolId, pick));
     ASSERT_EQ(page->protocolId(), quint32(DPAUXProtocolId));
 
     ctl.clearJournal();
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 1500; }, 30000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(captureRows(page, 1500));
     QTest::qWait(600);
 
     // The block the instrument received: AUX on channel 0, HPD on 1, 200 MHz at 1 Mbit/s.
@@ -232,30 +174,17 @@ TEST_F(PaDpAuxFlow, CaptureRowsStatisticsAndDetail)
 TEST_F(PaDpAuxFlow, PortCaptureConvertedCarriesAuxOnChannel12)
 {
     registerLaPageFactories();   // the converted capture opens as a logic-analyzer page
-    auto *add = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-    ASSERT_TRUE(add);
-    add->setVisible(true);
-    add->click();
-    ASSERT_TRUE(waitFor([&] { return !pages().isEmpty(); }, 10000));
-    QTest::qWait(50);
-    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
+    PASubWindow *page = openFromStartPage();
     ASSERT_TRUE(page);
     win->showNormal();
     win->resize(1920, 1080);
-    bool sawDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dlg);
-        sawDialog = true;
-        ASSERT_TRUE(dlg->selectProtocol(DPAUXProtocolId));
+    auto pick = [&](PAProtocolDlg *dlg) {
         QTest::qWait(50);
         QWidget *form = dlg->findChild<QWidget *>(QStringLiteral("cDP_AUXSetDlg"));
         ASSERT_TRUE(form);
         form->findChild<cChannelWidget *>()->selectExtPort(true);
-        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
-    });
-    page->ribbon()->button("bnPaProtocol")->click();
-    ASSERT_TRUE(sawDialog);
+    };
+    ASSERT_TRUE(pickProtocol(page, DPAUXProtocolId, pick));
     auto portFlag = [&] {
         qint32 id = 0;
         qint64 rate = 0, bitRate = 0;
@@ -279,10 +208,7 @@ TEST_F(PaDpAuxFlow, PortCaptureConvertedCarriesAuxOnChannel12)
     // The trace recorded, its rows from the module's set-ups.
     page->on_IncludeWavefrom(1, true, false);
     ctl.clearJournal();
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 300; }, 30000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(captureRows(page, 300));
     QTest::qWait(300);
 
     std::vector<uint8_t> block;
@@ -317,7 +243,7 @@ TEST_F(PaDpAuxFlow, PortCaptureConvertedCarriesAuxOnChannel12)
     const int before = pages().size();
     KvBoxResponder::enable({0, 0, 0});
     convert->click();
-    const bool opened = waitFor([&] { return pages().size() > before; }, 20000);
+    const bool opened = waitUntil([&] { return pages().size() > before; }, 20000);
     const QStringList boxes = KvBoxResponder::askedTitles();
     KvBoxResponder::disable();
     ASSERT_TRUE(opened) << boxes.join(QLatin1Char('|')).toStdString();

@@ -22,14 +22,12 @@
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/HidI2CDevice.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -48,54 +46,9 @@ using namespace pa::modules::hid_i2c;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-class HidPageTest : public ::testing::Test {
+class HidPageTest : public PaPageTestBase {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 41}"));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
-        win = PageTestSurroundings::makeWindow();
-        win->resize(1400, 1000);
-        win->show();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-    PASubWindow *openFromStartPage()
-    {
-        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-        if (!button)
-            return nullptr;
-        button->setVisible(true);
-        button->click();
-        QTest::qWait(50);
-        QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-        return qobject_cast<PASubWindow *>(virtualPageOf(sub));
-    }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
+    void SetUp() override { startWindow("{\"seed\": 41}"); }
 };
 
 TEST_F(HidPageTest, PickedCapturedReadCountedAndFiltered)
@@ -104,28 +57,16 @@ TEST_F(HidPageTest, PickedCapturedReadCountedAndFiltered)
     ASSERT_NE(page, nullptr);
     const QString shots = qEnvironmentVariable("PELLUCAST_SCREENSHOT_DIR");
 
-    bool sawDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        sawDialog = true;
-        EXPECT_TRUE(dlg->selectProtocol(HidOverI2CProtocolId));
+    ASSERT_TRUE(pickProtocol(page, HidOverI2CProtocolId, [&](PAProtocolDlg *dlg) {
         EXPECT_EQ(dlg->selectedId(), HidOverI2CProtocolId);
-        ASSERT_TRUE(dlg->settingWidget());
         EXPECT_TRUE(dlg->settingWidget()->findChild<QWidget *>("groupBox_3"));
         if (!shots.isEmpty())
             dlg->grab().save(shots + QStringLiteral("/hid_i2c_settings.png"));
-        dlg->findChild<QPushButton *>("okButton")->click();
-    });
-    page->ribbon()->button("bnPaProtocol")->click();
-    ASSERT_TRUE(sawDialog);
+    }));
     ASSERT_EQ(page->protocolId(), quint32(HidOverI2CProtocolId));
     EXPECT_EQ(page->model()->headerData(4, Qt::Horizontal).toString(), "Field");
 
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 120; }, 30000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(captureRows(page, 120));
     QTest::qWait(400);
     if (!shots.isEmpty())
         win->grab().save(shots + QStringLiteral("/hid_i2c_page.png"));
@@ -182,7 +123,7 @@ TEST_F(HidPageTest, PickedCapturedReadCountedAndFiltered)
     page->findChild<QPushButton *>("m_FilterApply")->click();
     const qint64 n = store.Count();
     PAFilterModel *proxy = page->proxy();
-    ASSERT_TRUE(waitFor([&] { return proxy->ExaminedRows() >= n; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return proxy->ExaminedRows() >= n; }, 20000));
     QTest::qWait(300);
     std::vector<qint64> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -197,7 +138,7 @@ TEST_F(HidPageTest, PickedCapturedReadCountedAndFiltered)
     EXPECT_GT(hidden, 10);
     // The table shows the others (the proxy always keeps the first row).
     const int shownRows = int(n) - hidden + (PARowPredicate(ctx, 0, 0) ? 0 : 1);
-    EXPECT_TRUE(waitFor([&] { return proxy->rowCount() == shownRows; }, 20000)) << proxy->rowCount();
+    EXPECT_TRUE(waitUntil([&] { return proxy->rowCount() == shownRows; }, 20000)) << proxy->rowCount();
     if (!shots.isEmpty()) {
         win->grab().save(shots + QStringLiteral("/hid_i2c_filtered.png"));
         filter->grab().save(shots + QStringLiteral("/hid_i2c_filter_panel.png"));

@@ -23,14 +23,12 @@
 #include "page/ribbon/LaToolBar.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/pa/I3CWords.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -48,25 +46,6 @@ using namespace pa::modules::i3c;
 namespace C = I3CCell;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void keepShot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 QString normalise(QString t)
 {
@@ -92,31 +71,9 @@ void expectGolden(const QString &html, const char *name)
     EXPECT_EQ(normalise(html).toStdString(), normalise(QString::fromUtf8(f.readAll())).toStdString());
 }
 
-class I3cPageTest : public ::testing::Test {
+class I3cPageTest : public PaPageTestBase {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 7, \"i3cFaults\": true}"));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
-        win = PageTestSurroundings::makeWindow();
-        win->resize(1400, 1000);
-        win->show();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
+    void SetUp() override { startWindow("{\"seed\": 7, \"i3cFaults\": true}"); }
 };
 
 TEST_F(I3cPageTest, DemonstrationCaptureRowsStatisticsAndDetails)
@@ -126,35 +83,17 @@ TEST_F(I3cPageTest, DemonstrationCaptureRowsStatisticsAndDetails)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1, char(simpa::kI3cLegacyAddress)));
     }
-    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-    ASSERT_TRUE(button);
-    button->setVisible(true);
-    button->click();
-    QTest::qWait(50);
-    QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(sub));
+    PASubWindow *page = openFromStartPage();
     ASSERT_TRUE(page);
-    bool sawDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        sawDialog = true;
-        EXPECT_TRUE(dlg->selectProtocol(I3CProtocolId));
-        ASSERT_TRUE(dlg->settingWidget());
+    ASSERT_TRUE(pickProtocol(page, I3CProtocolId, [](PAProtocolDlg *dlg) {
         QTest::qWait(50);
         keepShot(dlg, QStringLiteral("i3c-settings"));
-        dlg->findChild<QPushButton *>("okButton")->click();
-    });
-    page->ribbon()->button("bnPaProtocol")->click();
-    ASSERT_TRUE(sawDialog);
+    }));
     ASSERT_EQ(page->protocolId(), quint32(I3CProtocolId));
     PAModuleCtx *ctx = page->moduleContext();
     EXPECT_EQ(static_cast<cI3CParam *>(ctx->param)->GetSampleRate(), 200000000u);
 
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 400; }, 40000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(captureRows(page, 400, 40000));
     QTest::qWait(400);
     keepShot(win.get(), QStringLiteral("i3c-page"));
 

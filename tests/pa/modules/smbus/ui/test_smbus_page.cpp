@@ -24,15 +24,13 @@
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/SMBusDevices.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -47,56 +45,8 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void keepShot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-class SmbusFamilyPageTest : public ::testing::Test {
+class SmbusFamilyPageTest : public PaPageTestBase {
 protected:
-    void open(const char *settings)
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson(settings));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
-        win = PageTestSurroundings::makeWindow();
-        win->resize(1400, 1000);
-        win->show();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-    PASubWindow *openFromStartPage()
-    {
-        auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-        if (!button)
-            return nullptr;
-        button->setVisible(true);
-        button->click();
-        QTest::qWait(50);
-        QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-        return qobject_cast<PASubWindow *>(virtualPageOf(sub));
-    }
     // Picks the protocol in the selection dialog (its setting panel adjusted
     // by `adjust`), then captures until the store holds `rows` rows.
     PASubWindow *capture(qint32 id, const char *shot, const std::function<void(QWidget *)> &adjust, int rows)
@@ -105,25 +55,13 @@ protected:
         EXPECT_NE(page, nullptr);
         if (!page)
             return nullptr;
-        bool sawDialog = false;
-        QTimer::singleShot(0, [&] {
-            auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
-            ASSERT_NE(dlg, nullptr);
-            sawDialog = true;
-            EXPECT_TRUE(dlg->selectProtocol(id));
-            ASSERT_TRUE(dlg->settingWidget());
+        EXPECT_TRUE(pickProtocol(page, quint32(id), [&](PAProtocolDlg *dlg) {
             if (adjust)
                 adjust(dlg->settingWidget());
             keepShot(dlg, QString::fromLatin1(shot));
-            dlg->findChild<QPushButton *>("okButton")->click();
-        });
-        page->ribbon()->button("bnPaProtocol")->click();
-        EXPECT_TRUE(sawDialog);
+        }));
         EXPECT_EQ(page->protocolId(), quint32(id));
-        page->ribbon()->button("bnPaStart")->click();
-        EXPECT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > rows; }, 40000));
-        page->ribbon()->button("bnPaStop")->click();
-        EXPECT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+        captureRows(page, rows, 40000);
         QTest::qWait(400);
         return page;
     }
@@ -148,17 +86,12 @@ protected:
                 n += tree->at(i).v2;
         return n;
     }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
 };
 
 TEST_F(SmbusFamilyPageTest, SMBusWithPecCapturedAndCounted)
 {
     using namespace pa::modules::smbus;
-    open("{\"seed\": 41, \"smbusPec\": true}");
+    startWindow("{\"seed\": 41, \"smbusPec\": true}");
     PASubWindow *page = capture(SMBusProtocolId, "smbus-settings",
                                 [](QWidget *w) { w->findChild<QCheckBox *>("m_CK_PEC")->setChecked(true); }, 300);
     ASSERT_TRUE(page);
@@ -194,7 +127,7 @@ TEST_F(SmbusFamilyPageTest, SMBusWithPecCapturedAndCounted)
 TEST_F(SmbusFamilyPageTest, PMBusCapturedWithTheReadVoutDetail)
 {
     using namespace pa::modules::pmbus;
-    open("{\"seed\": 41}");
+    startWindow("{\"seed\": 41}");
     PASubWindow *page = capture(PMBusProtocolId, "pmbus-settings",
                                 [](QWidget *w) { w->findChild<QCheckBox *>("m_CK_PEC")->setChecked(true); }, 300);
     ASSERT_TRUE(page);

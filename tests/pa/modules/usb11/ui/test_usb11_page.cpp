@@ -22,8 +22,7 @@
 #include "page/ribbon/LaToolBar.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/pa/Usb11Traffic.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +30,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -48,78 +46,22 @@ namespace C = USB11Cell;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void keepShot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-class Usb11PageTest : public ::testing::Test {
+class Usb11PageTest : public PaPageTestBase {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 4}"));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
-        win = PageTestSurroundings::makeWindow();
-        win->resize(1400, 1000);
-        win->show();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
+    void SetUp() override { startWindow("{\"seed\": 4}"); }
 };
 
 TEST_F(Usb11PageTest, LowSpeedCaptureDetailAndStallFilter)
 {
-    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-    ASSERT_TRUE(button);
-    button->setVisible(true);
-    button->click();
-    QTest::qWait(50);
-    QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(sub));
+    PASubWindow *page = openFromStartPage();
     ASSERT_TRUE(page);
-    bool sawDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        sawDialog = true;
-        EXPECT_TRUE(dlg->selectProtocol(USB11ProtocolId));
-        ASSERT_TRUE(dlg->settingWidget());
+    ASSERT_TRUE(pickProtocol(page, USB11ProtocolId, [](PAProtocolDlg *dlg) {
         auto *rate = dlg->settingWidget()->findChild<QComboBox *>(QStringLiteral("m_DataRateCombo"));
         ASSERT_TRUE(rate);
         rate->setCurrentText(QStringLiteral("1500"));
         QTest::qWait(50);
         keepShot(dlg, QStringLiteral("usb11-settings"));
-        dlg->findChild<QPushButton *>("okButton")->click();
-    });
-    page->ribbon()->button("bnPaProtocol")->click();
-    ASSERT_TRUE(sawDialog);
+    }));
     ASSERT_EQ(page->protocolId(), quint32(USB11ProtocolId));
     PAModuleCtx *ctx = page->moduleContext();
     auto *param = static_cast<cUSB11Param *>(ctx->param);
@@ -127,10 +69,7 @@ TEST_F(Usb11PageTest, LowSpeedCaptureDetailAndStallFilter)
     EXPECT_EQ(param->Field(USB11ParamField::Speed), 0);
     EXPECT_EQ(param->GetSampleRate(), 100000000u);
 
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 200; }, 40000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(captureRows(page, 200, 40000));
     QTest::qWait(400);
     keepShot(win.get(), QStringLiteral("usb11-page"));
 
@@ -181,7 +120,7 @@ TEST_F(Usb11PageTest, LowSpeedCaptureDetailAndStallFilter)
     page->findChild<QPushButton *>("m_FilterApply")->click();
     const qint64 n = store.Count();
     PAFilterModel *proxy = page->proxy();
-    ASSERT_TRUE(waitFor([&] { return proxy->ExaminedRows() >= n; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return proxy->ExaminedRows() >= n; }, 20000));
     QTest::qWait(300);
     int hidden = 0, stallRows = 0;
     for (qint64 r = 0; r < n; ++r) {

@@ -21,14 +21,12 @@
 #include "page/ribbon/LaToolBar.h"
 #include "sim/core/SimDriverControl.h"
 #include "sim/pa/UsbPdWords.h"
-#include "support/TestEnv.h"
-#include "support/TestPage.h"
+#include "support/PaPageFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -47,84 +45,25 @@ namespace C = UsbPdCell;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void keepShot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-class UsbPdPageTest : public ::testing::Test {
+class UsbPdPageTest : public PaPageTestBase {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
-        ASSERT_TRUE(ctl.setSettingsJson("{\"seed\": 7}"));
-        DrvLib::unload();
-        ASSERT_TRUE(DrvLib::load());
-        registerPaPageFactories();
-        win = PageTestSurroundings::makeWindow();
-        win->resize(1400, 1000);
-        win->show();
-    }
-    void TearDown() override
-    {
-        win.reset();
-        TestPage::registerFactories();
-        surroundings.reset();
-        ctl.clearSettings();
-    }
-
-    testenv::ScopedTestFolder folder;
-    std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};
-    sim::DriverControl ctl;
-    std::unique_ptr<WYNMainWindow> win;
+    void SetUp() override { startWindow("{\"seed\": 7}"); }
 };
 
 TEST_F(UsbPdPageTest, DemonstrationCaptureRowsAndDetails)
 {
-    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
-    ASSERT_TRUE(button);
-    button->setVisible(true);
-    button->click();
-    QTest::qWait(50);
-    QMdiSubWindow *sub = win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(0);
-    auto *page = qobject_cast<PASubWindow *>(virtualPageOf(sub));
+    PASubWindow *page = openFromStartPage();
     ASSERT_TRUE(page);
-    bool sawDialog = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
-        sawDialog = true;
-        EXPECT_TRUE(dlg->selectProtocol(UsbPdProtocolId));
-        ASSERT_TRUE(dlg->settingWidget());
+    ASSERT_TRUE(pickProtocol(page, UsbPdProtocolId, [](PAProtocolDlg *dlg) {
         QTest::qWait(50);
         keepShot(dlg, QStringLiteral("usbpd-settings-in-page"));
-        dlg->findChild<QPushButton *>("okButton")->click();
-    });
-    page->ribbon()->button("bnPaProtocol")->click();
-    ASSERT_TRUE(sawDialog);
+    }));
     ASSERT_EQ(page->protocolId(), quint32(UsbPdProtocolId));
     PAModuleCtx *ctx = page->moduleContext();
     EXPECT_EQ(ctx->param->GetSampleRate(), 10000000u);
     EXPECT_EQ(ColumnCount(ctx, 0), 13);   // the dialog's OK wrote the long layout's mark
 
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 150; }, 40000));
-    page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(captureRows(page, 150, 40000));
     QTest::qWait(400);
 
     // The decoder's rows, in order, against the line's packets for the seed.

@@ -1,0 +1,88 @@
+#include "support/PaPageFixture.h"
+
+#include "app/StartPage.h"
+#include "core/device/DrvLib.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "pa/framework/PADataModel.h"
+#include "pa/window/ui/PAProtocolDlg.h"
+#include "pa/window/ui/PASubWindow.h"
+#include "page/VirtualSubWindow.h"
+#include "page/ribbon/LaToolBar.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+void PaPageFixture::startWindow(const std::string &settingsJson, int flags)
+{
+    ASSERT_TRUE(ctl.isLoaded()) << ctl.errorString().toStdString();
+    ASSERT_TRUE(ctl.setSettingsJson(settingsJson));
+    DrvLib::unload();
+    ASSERT_TRUE(DrvLib::load());
+    registerPaPageFactories();
+    if (flags & WithLaPages)
+        registerLaPageFactories();
+    win = PageTestSurroundings::makeWindow();
+    if (flags & Sized)
+        win->resize(1400, 1000);
+    win->show();
+}
+
+void PaPageFixture::closeWindow()
+{
+    win.reset();
+    TestPage::registerFactories();
+    surroundings.reset();
+    ctl.clearSettings();
+}
+
+QList<QMdiSubWindow *> PaPageFixture::pages() const
+{
+    return win->pageArea()->subWindowList(QMdiArea::CreationOrder);
+}
+
+PASubWindow *PaPageFixture::openFromStartPage()
+{
+    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
+    EXPECT_NE(button, nullptr);
+    if (!button)
+        return nullptr;
+    button->setVisible(true);
+    button->click();
+    waitUntil([&] { return qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0))) != nullptr; }, 10000);
+    QTest::qWait(50);
+    return qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
+}
+
+bool PaPageFixture::pickProtocol(PASubWindow *page, quint32 id, const std::function<void(PAProtocolDlg *)> &adjust)
+{
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        sawDialog = true;
+        EXPECT_TRUE(dlg->selectProtocol(qint32(id)));
+        if (adjust) {
+            ASSERT_TRUE(dlg->settingWidget());
+            adjust(dlg);
+        }
+        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    page->ribbon()->button("bnPaProtocol")->click();
+    return sawDialog;
+}
+
+bool PaPageFixture::captureRows(PASubWindow *page, qint64 rows, int ms)
+{
+    page->ribbon()->button("bnPaStart")->click();
+    const bool filled = waitUntil([&] { return page->model()->LockedRowCount() > rows; }, ms);
+    EXPECT_TRUE(filled) << "rows: " << page->model()->LockedRowCount() << ", wanted more than " << rows;
+    page->ribbon()->button("bnPaStop")->click();
+    const bool stopped = waitUntil([&] { return !page->isCapturing(); }, 20000);
+    EXPECT_TRUE(stopped) << "the capture did not stop";
+    return filled && stopped;
+}
