@@ -5,10 +5,8 @@
 #include "ui_I3CFilterSettingDlg.h"
 #include "ui_I3CFilterWidget.h"
 
-#include <QHeaderView>
 #include <QStandardItemModel>
 
-#include <cstring>
 
 namespace pa::modules::i3c {
 
@@ -69,124 +67,33 @@ void I3CFilterSettingDlg::on_bnCancel_clicked() { reject(); }
 // ---- the filter panel ------------------------------------------------------------------------
 
 I3CFilterWidget::I3CFilterWidget(cI3CFilter *filter, QWidget *parent)
-    : cCommonFilterDlg(filter, parent), m_model(new QStandardItemModel(0, 2, this))
+    : cConditionFilterDlg(filter,
+                          {I3CFilterBlobSize, F::Enabled, false, F::Mode, F::Count, F::Frame, F::Command,
+                           I3CMaxConditions},
+                          parent)
 {
     SetUpForm(this);
-    m_model->setHorizontalHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Command")});
-    ui->tbCondition->setModel(m_model);
-    ui->tbCondition->verticalHeader()->hide();
-    ui->tbCondition->setSelectionBehavior(QAbstractItemView::SelectRows);
+    model()->setHorizontalHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Command")});
+    BindControls(ui->tbCondition, ui->raHide, ui->raShow, ui->bnAddCondition, ui->bnDelete);
     ui->tbCondition->setColumnWidth(0, (width() - 30) / 2);
     ui->tbCondition->setColumnWidth(1, (width() - 30) / 2);
-    connect(ui->raHide, &QRadioButton::clicked, this, &I3CFilterWidget::On_WidgetChange);
-    connect(ui->raShow, &QRadioButton::clicked, this, &I3CFilterWidget::On_WidgetChange);
-    std::memset(m_work, 0, sizeof(m_work));
-    if (m_filter && m_filter->Blob())
-        std::memcpy(m_work, m_filter->Blob(), sizeof(m_work));
-    (m_work[F::Mode] == 1 ? ui->raShow : ui->raHide)->setChecked(true);
-    RefreshTable();
 }
 
-int I3CFilterWidget::Count() const { return qBound(0, PAGetLE<qint32>(m_work, F::Count), I3CMaxConditions); }
+bool I3CFilterWidget::IsEmpty(int frame, int command) const { return frame == 0 && command == 0; }
 
-void I3CFilterWidget::UpdateButtons()
+QList<QStandardItem *> I3CFilterWidget::RowItems(int frame, int command) const
 {
-    ui->bnAddCondition->setEnabled(Count() < I3CMaxConditions);
-    ui->bnDelete->setEnabled(Count() > 0);
-}
-
-void I3CFilterWidget::RefreshTable()
-{
-    m_model->removeRows(0, m_model->rowCount());
-    for (int i = 0; i < Count(); ++i) {
-        const int frame = PAGetLE<qint32>(m_work, F::Frame + 4 * i);
-        const int command = PAGetLE<qint32>(m_work, F::Command + 4 * i);
-        if (frame == 0 && command == 0)
-            continue;
-        m_model->appendRow({new QStandardItem(I3cFrameConditionText(frame)),
-                            new QStandardItem(I3cCommandConditionText(command))});
-    }
-    UpdateButtons();
+    return {new QStandardItem(I3cFrameConditionText(frame)), new QStandardItem(I3cCommandConditionText(command))};
 }
 
 void I3CFilterWidget::on_bnAddCondition_clicked()
 {
     I3CFilterSettingDlg dlg(nullptr, this);
     dlg.setWindowTitle(QStringLiteral("Hide Items Settings"));
-    if (dlg.exec() != QDialog::Accepted || Count() >= I3CMaxConditions)
+    if (dlg.exec() != QDialog::Accepted || IsFull())
         return;
-    const int n = Count();
     const I3cFilterCondition c = dlg.condition();
-    PASetLE<qint32>(m_work, F::Frame + 4 * n, c.frame);
-    PASetLE<qint32>(m_work, F::Command + 4 * n, c.command);
-    PASetLE<qint32>(m_work, F::Count, n + 1);
-    RefreshTable();
-    On_WidgetChange();
-}
-
-void I3CFilterWidget::on_bnDelete_clicked()
-{
-    const int tableRow = ui->tbCondition->currentIndex().row();
-    if (tableRow < 0)
-        return;
-    // The table shows the conditions that have a frame or a command: its row
-    // k is the k-th of those.
-    int index = -1;
-    for (int i = 0, shown = -1; i < Count(); ++i) {
-        if (PAGetLE<qint32>(m_work, F::Frame + 4 * i) == 0 && PAGetLE<qint32>(m_work, F::Command + 4 * i) == 0)
-            continue;
-        if (++shown == tableRow) {
-            index = i;
-            break;
-        }
-    }
-    if (index < 0)
-        return;
-    m_model->removeRow(tableRow);
-    const int n = Count();
-    for (int i = index; i + 1 < n; ++i) {
-        PASetLE<qint32>(m_work, F::Frame + 4 * i, PAGetLE<qint32>(m_work, F::Frame + 4 * (i + 1)));
-        PASetLE<qint32>(m_work, F::Command + 4 * i, PAGetLE<qint32>(m_work, F::Command + 4 * (i + 1)));
-    }
-    PASetLE<qint32>(m_work, F::Frame + 4 * (n - 1), 0);
-    PASetLE<qint32>(m_work, F::Command + 4 * (n - 1), 0);
-    PASetLE<qint32>(m_work, F::Count, n - 1);
-    UpdateButtons();
-    On_WidgetChange();
-}
-
-void I3CFilterWidget::FilterApply()
-{
-    quint8 *b = m_filter ? m_filter->Blob() : nullptr;
-    if (!b)
-        return;
-    std::memcpy(m_work, b, 40);
-    std::memcpy(b, m_work, sizeof(m_work));
-    b[F::Mode] = ui->raShow->isChecked() ? 1 : 0;
-    b[F::Enabled] = 1;
-    m_edited[0] = 0;
-}
-
-void I3CFilterWidget::FilterClear()
-{
-    m_work[F::Mode] = 0;
-    PASetLE<qint32>(m_work, F::Count, 0);
-    if (quint8 *b = m_filter ? m_filter->Blob() : nullptr) {
-        PASetLE<qint32>(b, F::Count, 0);
-        b[F::Enabled] = 0;
-    }
-    m_edited[0] = 0;
-    ui->raHide->setChecked(true);
-    RefreshTable();
-}
-
-void I3CFilterWidget::FilterUpdate2UI()
-{
-    if (m_filter && m_filter->Blob())
-        std::memcpy(m_work, m_filter->Blob(), sizeof(m_work));
-    (m_work[F::Mode] == 1 ? ui->raShow : ui->raHide)->setChecked(true);
-    RefreshTable();
-    m_edited[0] = 0;
+    AppendCondition(c.frame, c.command);
 }
 
 } // namespace pa::modules::i3c

@@ -4,10 +4,9 @@
 // one condition is picked (the MCTP filters use the same dialog).
 
 #include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/framework/ui/cConditionFilterDlg.h"
 
 #include <QDialog>
-
-class QStandardItemModel;
 
 namespace Ui {
 class I3CFilterWidget;
@@ -48,27 +47,18 @@ private:
     I3cFilterCondition m_condition;
 };
 
-class I3CFilterWidget : public cCommonFilterDlg, public PAModuleForm<Ui::I3CFilterWidget>
+class I3CFilterWidget : public cConditionFilterDlg, public PAModuleForm<Ui::I3CFilterWidget>
 {
     Q_OBJECT
 public:
     explicit I3CFilterWidget(cI3CFilter *filter, QWidget *parent = nullptr);
-    QStandardItemModel *model() const { return m_model; }
 
 public slots:
-    void FilterApply() override;
-    void FilterClear() override;
-    void FilterUpdate2UI() override;
     void on_bnAddCondition_clicked();
-    void on_bnDelete_clicked();
 
 private:
-    void RefreshTable();
-    void UpdateButtons();
-    int Count() const;
-
-    QStandardItemModel *m_model;
-    quint8 m_work[112];
+    bool IsEmpty(int frame, int command) const override;
+    QList<QStandardItem *> RowItems(int frame, int command) const override;
 };
 
 } // namespace pa::modules::i3c

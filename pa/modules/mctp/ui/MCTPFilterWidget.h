@@ -5,11 +5,10 @@
 // condition is picked.
 
 #include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/framework/ui/cConditionFilterDlg.h"
 #include "pa/modules/mctp/MctpModule.h"
 
 #include <QDialog>
-
-class QStandardItemModel;
 
 namespace Ui {
 class MCTPFilterWidget;
@@ -45,30 +44,21 @@ private:
     int m_variant;
 };
 
-class MCTPFilterWidget : public cCommonFilterDlg, public PAModuleForm<Ui::MCTPFilterWidget>
+class MCTPFilterWidget : public cConditionFilterDlg, public PAModuleForm<Ui::MCTPFilterWidget>
 {
     Q_OBJECT
 public:
     MCTPFilterWidget(cMCTPFilter *filter, int variant, QWidget *parent = nullptr);
-    QStandardItemModel *model() const { return m_model; }
     int variant() const { return m_variant; }
 
 public slots:
-    void FilterApply() override;
-    void FilterClear() override;
-    void FilterUpdate2UI() override;
     void on_bnAddCondition_clicked();
-    void on_bnDelete_clicked();
 
 private:
-    void RefreshConditionTable();
-    void UpdateButtons();
-    int Count() const;
-    bool Empty(int i) const;
+    bool IsEmpty(int type, int command) const override;
+    QList<QStandardItem *> RowItems(int type, int command) const override;
 
-    QStandardItemModel *m_model;
     int m_variant;
-    quint8 m_work[MctpFilterBlobSize];
 };
 
 } // namespace pa::modules::mctp
