@@ -1,7 +1,8 @@
 #pragma once
 // The registry operations most protocol modules share: making the module's
 // objects into a page's context, feeding a block of firmware words through
-// the decoder, and handing out a copy of the firmware parameter block.
+// the decoder, handing out a copy of the firmware parameter block, and the
+// filter blobs of a module with two tables.
 //
 // A decoder used with FeedModule provides BeginDecode(bytes, trace) (a
 // capture's first block), FinishDecode() (the capture's end: pending rows are
@@ -15,6 +16,28 @@
 #include <type_traits>
 
 namespace pa::modules::common {
+
+// The filter of a module's table `table` (0 or 1): the second table's where
+// the module made one (ctx->filter2), else the first's.
+inline cProtocolFilter *TableFilter(PAModuleCtx *ctx, int table)
+{
+    if (!ctx)
+        return nullptr;
+    return (table == 1 && ctx->filter2) ? ctx->filter2 : ctx->filter;
+}
+
+// The filter-blob operations of a module with two tables, each table with its filter.
+inline qint32 GetTableFilter(PAModuleCtx *ctx, void *buffer, qint32 capacity, int table)
+{
+    cProtocolFilter *f = TableFilter(ctx, table);
+    return f ? f->CopyFilterBlob(buffer, capacity) : 0;
+}
+
+inline bool SetTableFilter(PAModuleCtx *ctx, const void *blob, qint32 available, int table)
+{
+    cProtocolFilter *f = TableFilter(ctx, table);
+    return f && f->LoadFilter(blob, available);
+}
 
 // Makes the column list from `columns` (0-terminated), the decoder, the
 // settings (defaults), statistics and filter objects of a module into `ctx`,

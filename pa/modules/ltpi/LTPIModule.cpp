@@ -581,34 +581,15 @@ qint32 fwParam(PAModuleCtx *ctx, quint8 **out)
     return n;
 }
 
-cProtocolFilter *filterOf(PAModuleCtx *ctx, int table)
-{
-    if (!ctx)
-        return nullptr;
-    return (table == 1 && ctx->filter2) ? ctx->filter2 : ctx->filter;
-}
-
-qint32 getFilter(PAModuleCtx *ctx, void *buffer, qint32 capacity, int table)
-{
-    cProtocolFilter *f = filterOf(ctx, table);
-    return f ? f->CopyFilterBlob(buffer, capacity) : 0;
-}
-
-bool setFilter(PAModuleCtx *ctx, const void *blob, qint32 available, int table)
-{
-    cProtocolFilter *f = filterOf(ctx, table);
-    return f && f->LoadFilter(blob, available);
-}
-
 bool filterApplied(PAModuleCtx *ctx, int table)
 {
-    cProtocolFilter *f = filterOf(ctx, table);
+    cProtocolFilter *f = common::TableFilter(ctx, table);
     return f && f->FilterApplied();
 }
 
 quint8 rowPredicate(PAModuleCtx *ctx, qint64 row, int table)
 {
-    cProtocolFilter *f = filterOf(ctx, table);
+    cProtocolFilter *f = common::TableFilter(ctx, table);
     return f ? f->RowPredicate(row, table) : 1;
 }
 
@@ -651,8 +632,8 @@ void LTPITraits::Customize(ProtocolModuleOps &ops)
     ops.BuildFwParam = fwParam;
     ops.Statistics = PAOps::Statistics2;
     ops.SetSinks = PAOps::SetSinks2;
-    ops.GetFilter = getFilter;
-    ops.SetFilter = setFilter;
+    ops.GetFilter = common::GetTableFilter;
+    ops.SetFilter = common::SetTableFilter;
     ops.FilterApplied = filterApplied;
     ops.RowPredicate = rowPredicate;
     ops.StatusText = codeText;

@@ -698,25 +698,6 @@ bool setParam(PAModuleCtx *ctx, const void *blob, qint32 available)
     return true;
 }
 
-cProtocolFilter *filterOf(PAModuleCtx *ctx, int table)
-{
-    if (!ctx)
-        return nullptr;
-    return (table == 1 && ctx->filter2) ? ctx->filter2 : ctx->filter;
-}
-
-qint32 getFilter(PAModuleCtx *ctx, void *buffer, qint32 capacity, int table)
-{
-    cProtocolFilter *f = filterOf(ctx, table);
-    return f ? f->CopyFilterBlob(buffer, capacity) : 0;
-}
-
-bool setFilter(PAModuleCtx *ctx, const void *blob, qint32 available, int table)
-{
-    cProtocolFilter *f = filterOf(ctx, table);
-    return f && f->LoadFilter(blob, available);
-}
-
 bool filterApplied(PAModuleCtx *, int) { return true; }
 
 quint8 rowPredicate(PAModuleCtx *ctx, qint64 row, int table)
@@ -796,8 +777,8 @@ void MCTPTraits::Customize(ProtocolModuleOps &ops)
     ops.SetParam = setParam;
     ops.Statistics = PAOps::Statistics2;
     ops.SetSinks = PAOps::SetSinks2;
-    ops.GetFilter = getFilter;
-    ops.SetFilter = setFilter;
+    ops.GetFilter = common::GetTableFilter;
+    ops.SetFilter = common::SetTableFilter;
     ops.FilterApplied = filterApplied;
     ops.RowPredicate = rowPredicate;
     ops.StatusText = statusText;

@@ -1,9 +1,9 @@
 #include "pa/modules/i3c/ui/I3CSetDlg.h"
 
 #include "la/trigger/protocols/i3c/ui/I3C_SingleTrigDlg.h"
+#include "la/trigger/ui/TrigValueText.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/i3c/I3CModule.h"
-#include "widgets/ValueText.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cDetectDataRate.h"
 #include "widgets/cThresWidget.h"
@@ -28,16 +28,7 @@ QString I3cPacketButtonText(quint8 value, quint8 mask)
 {
     if (mask == 0)
         return QStringLiteral("CMD:Any");
-    VALUE_BITS bits;
-    std::memset(&bits, 0, sizeof(bits));
-    bits.len = 8;
-    for (int i = 0; i < 8; ++i) {
-        const int bit = 7 - i;
-        bits.bits[i] = !((mask >> bit) & 1) ? 'X' : ((value >> bit) & 1) ? '1' : '0';
-    }
-    char out[VALUE_BITS_MAX + 4] = {};
-    ValueTextHexToBinary(&bits, out, 16);
-    QString text = QString::fromLatin1(out);
+    QString text = TrigValueText::fromWord(value, mask, 8);
     // The button shows the digits without the radix suffix of a hexadecimal text.
     if (text.endsWith(QLatin1Char('h')) || text.endsWith(QLatin1Char('H')))
         text.chop(1);

@@ -1,10 +1,10 @@
 #include "pa/modules/mctp/ui/MCTPSetDlg.h"
 
 #include "la/trigger/protocols/i3c/ui/I3C_SingleTrigDlg.h"
+#include "la/trigger/ui/TrigValueText.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/mctp/MctpAddressMap.h"
 #include "pa/modules/mctp/MctpModule.h"
-#include "widgets/ValueText.h"
 #include "widgets/kVMessageBox.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cDetectDataRate.h"
@@ -90,16 +90,7 @@ QString MctpPacketTriggerText(quint8 value, quint8 mask)
 {
     if (mask == 0)
         return QStringLiteral("CMD:Any");
-    VALUE_BITS bits;
-    std::memset(&bits, 0, sizeof(bits));
-    bits.len = 8;
-    for (int i = 0; i < 8; ++i) {
-        const int bit = 7 - i;
-        bits.bits[i] = !((mask >> bit) & 1) ? 'X' : ((value >> bit) & 1) ? '1' : '0';
-    }
-    char out[VALUE_BITS_MAX + 4] = {};
-    ValueTextHexToBinary(&bits, out, 16);
-    return QStringLiteral("CMD:") + QString::fromLatin1(out);
+    return QStringLiteral("CMD:") + TrigValueText::fromWord(value, mask, 8);
 }
 
 void ImportMctpAddressFile(cMCTPParam &param)
