@@ -36,6 +36,7 @@
 #include "pa/window/ui/PASubWindow.h"
 #include "sim/core/SimDriverControl.h"
 #include "support/EthReportOutside.h"
+#include "support/PageTestTools.h"
 #include "support/PcapReader.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
@@ -87,25 +88,6 @@ const QString kRcpEntry = QStringLiteral("RCP Endpoint Settings...");
 QString fixture(const QString &name)
 {
     return QStringLiteral(PC_TEST_SOURCE_DIR "/tests/ethernet/fixtures/") + name;
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void keepShot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 bool haveTool(const char *name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
@@ -196,7 +178,7 @@ protected:
     void startCapture()
     {
         page->ribbon()->button("bnPaStart")->click();
-        ASSERT_TRUE(waitFor([&] { return page->isCapturing(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return page->isCapturing(); }, 10000));
     }
 
     // Runs the capture until the instrument has sent every frame of the
@@ -205,7 +187,7 @@ protected:
     {
         if (!page->isCapturing())
             startCapture();
-        ASSERT_TRUE(waitFor(
+        ASSERT_TRUE(waitUntil(
             [&] {
                 testenv::PcapFile f;
                 return testenv::readPcapRecords(reference, f) && int(f.records.size()) >= frames;
@@ -213,7 +195,7 @@ protected:
             60000));
         QTest::qWait(700);   // the next pull of the rows
         page->ribbon()->button("bnPaStop")->click();
-        ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
         QTest::qWait(600);
         ASSERT_TRUE(testenv::readPcapRecords(reference, sent));
         ASSERT_EQ(int(sent.records.size()), frames);
@@ -358,7 +340,7 @@ TEST_F(PaEthernetTools, EntriesRefuseAnEmptyTableAndARunningCapture)
     for (bool capturing : {false, true}) {
         if (capturing) {
             startCapture();
-            ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 0; }, 30000));
+            ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 0; }, 30000));
         }
         for (const auto &e : entries) {
             SCOPED_TRACE(e.entry.toStdString() + (capturing ? " while capturing" : " on an empty table"));
@@ -374,7 +356,7 @@ TEST_F(PaEthernetTools, EntriesRefuseAnEmptyTableAndARunningCapture)
         }
     }
     page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
 }
 
 TEST_F(PaEthernetTools, ReportShowsTheFramesSentAndAgreesWithOutsideTools)
@@ -390,7 +372,7 @@ TEST_F(PaEthernetTools, ReportShowsTheFramesSentAndAgreesWithOutsideTools)
     dlg->resize(1180, 720);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
     QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !dlg->analysisRunning(); }, 60000));
 
     // One packet per frame sent, numbered by its row in the page's table.
     const QVector<EthernetReportPacket> &packets = dlg->packets();
@@ -460,7 +442,7 @@ TEST_F(PaEthernetTools, ReportShowsTheFramesSentAndAgreesWithOutsideTools)
     pressWindowEntry(kReportEntry);
     dlg = reportDialog();
     ASSERT_TRUE(dlg);
-    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !dlg->analysisRunning(); }, 60000));
     EXPECT_EQ(dlg->packets().size(), packetCount);
     EXPECT_TRUE(info = dlg->findChild<QLabel *>(QStringLiteral("m_pInfoLabel")));
     EXPECT_TRUE(info->text().contains(QStringLiteral("Analysed from the packets kept in"))) << info->text().toStdString();
@@ -503,8 +485,8 @@ TEST_F(PaEthernetTools, ReportReadsTheRowsThePagesFilterKeeps)
     panel->findChild<QLineEdit *>(QStringLiteral("m_edExpr"))->setText(expression);
     page->findChild<QPushButton *>(QStringLiteral("m_FilterApply"))->click();
     const int all = int(page->model()->Store()->Count());
-    ASSERT_TRUE(waitFor([&] { return page->proxy()->ExaminedRows() >= all; }, 20000));
-    ASSERT_TRUE(waitFor([&] { return page->proxy()->rowCount() == page->proxy()->AcceptedRows(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->proxy()->ExaminedRows() >= all; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->proxy()->rowCount() == page->proxy()->AcceptedRows(); }, 10000));
     ASSERT_LT(page->proxy()->rowCount(), all);
 
     pressWindowEntry(kReportEntry);
@@ -513,7 +495,7 @@ TEST_F(PaEthernetTools, ReportReadsTheRowsThePagesFilterKeeps)
     dlg->resize(1180, 720);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
     QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !dlg->analysisRunning(); }, 60000));
     // The frames the filter keeps, numbered by their rows in the filtered table.
     QStringList got;
     for (const EthernetReportPacket &p : dlg->packets()) {
@@ -538,10 +520,10 @@ TEST_F(PaEthernetTools, ReportReadsTheRowsThePagesFilterKeeps)
     dlg->close();
     QTest::qWait(50);
     page->findChild<QPushButton *>(QStringLiteral("m_FilterClear"))->click();
-    ASSERT_TRUE(waitFor([&] { return page->proxy()->rowCount() == all; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->proxy()->rowCount() == all; }, 10000));
     pressWindowEntry(kReportEntry);
     ASSERT_TRUE(dlg = reportDialog());
-    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !dlg->analysisRunning(); }, 60000));
     EXPECT_TRUE(dlg->packets().isEmpty());
 }
 
@@ -557,22 +539,22 @@ TEST_F(PaEthernetTools, ASavedPageOpenedAgainReadsItsAnalysisFromTheStore)
     EthernetReportDlg *dlg = reportDialog();
     ASSERT_TRUE(dlg);
     QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !dlg->analysisRunning(); }, 60000));
     ASSERT_EQ(dlg->packets().size(), 93);
     const QString store = dlg->storeFolder();
 
     // The page closed (its report and kept analysis with it) and its file opened again.
     ops->closeActivePage();
-    ASSERT_TRUE(waitFor([&] { return ops->pageCount() == 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 0; }, 10000));
     ops->slot_actionOpenSelFile_triggered(file);
     ASSERT_EQ(ops->pageCount(), 1);
     page = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->subWindowList().value(0)));
     ASSERT_TRUE(page);
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 93; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 93; }, 20000));
     EXPECT_EQ(page->ethernetReport(), nullptr);
     pressWindowEntry(kReportEntry);
     ASSERT_TRUE(dlg = reportDialog());
-    ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !dlg->analysisRunning(); }, 60000));
     EXPECT_EQ(dlg->packets().size(), 93);
     EXPECT_EQ(dlg->result().packetCount, 93);
     EXPECT_EQ(dlg->storeFolder(), store);
@@ -701,7 +683,7 @@ TEST_F(PaEthernetTools, AnalysisOfReplayedFixturesIsThatOfTheFilesReadDirectly)
         EthernetReportDlg *dlg = reportDialog();
         ASSERT_TRUE(dlg);
         QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return !dlg->analysisRunning(); }, 120000));
+        ASSERT_TRUE(waitUntil([&] { return !dlg->analysisRunning(); }, 120000));
         const QVector<EthernetReportPacket> &replayed = dlg->packets();
         ASSERT_EQ(replayed.size(), direct.size());
         qint64 padding = 0;   // of the AVTP frames
@@ -730,7 +712,7 @@ TEST_F(PaEthernetTools, AnalysisOfReplayedFixturesIsThatOfTheFilesReadDirectly)
         EthernetReportDlg reading([direct](QVector<EthernetReportPacket> &out, const EthProgressFunction &) { out = direct; });
         reading.show();
         QTest::mouseClick(reading.findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return !reading.analysisRunning(); }, 120000));
+        ASSERT_TRUE(waitUntil([&] { return !reading.analysisRunning(); }, 120000));
         const QStringList theirs = analysisTexts(reading, theirAvtpBytes);
         EXPECT_EQ(ourAvtpBytes, theirAvtpBytes + padding);
         EXPECT_EQ(ours.join(QLatin1Char('\n')).toStdString(), theirs.join(QLatin1Char('\n')).toStdString());
@@ -842,7 +824,7 @@ TEST_F(PaEthernetTools, RcpSettingsScanThePagesFramesAndSaveTheWorkingList)
 
     // While a capture runs, Scan says so once and adds nothing.
     startCapture();
-    ASSERT_TRUE(waitFor([&] { return page->model()->LockedRowCount() > 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 0; }, 30000));
     const Seen refused = run(true);
     ASSERT_TRUE(refused.opened);
     EXPECT_TRUE(refused.scanEnabled);
@@ -851,7 +833,7 @@ TEST_F(PaEthernetTools, RcpSettingsScanThePagesFramesAndSaveTheWorkingList)
     EXPECT_EQ(refused.asked[0].title, QStringLiteral("RCP Endpoint Settings"));
     EXPECT_EQ(refused.asked[0].text, QStringLiteral("Please pause or stop the capture before analyzing the report."));
     page->ribbon()->button("bnPaStop")->click();
-    ASSERT_TRUE(waitFor([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
 }
 
 // What one modal run of the media export saw.

@@ -21,6 +21,7 @@
 #include "pa/window/ui/PASubWindow.h"
 #include "page/VirtualSubWindow.h"
 #include "sim/core/SimDriverControl.h"
+#include "support/PageTestTools.h"
 #include "support/PcapReader.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
@@ -29,7 +30,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -54,18 +54,6 @@ using namespace pa::modules::t1s;
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 // Makes every tab and dock that holds `w` the current one, so that it is laid out and shown.
 void bringForward(QWidget *w)
 {
@@ -77,13 +65,6 @@ void bringForward(QWidget *w)
             dock->raise();
         }
     QTest::qWait(50);
-}
-
-void keepShot(QWidget *w, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("PELLUCAST_TEST_SHOTS");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 QString fixture(const char *name)
@@ -178,9 +159,9 @@ protected:
         if (page->protocolId() != quint32(XBaseT1SProtocolId))
             return nullptr;
         page->ribbon()->button("bnPaStart")->click();
-        const bool all = waitFor([&] { return frameRows(page).size() >= sent.records.size(); }, 30000);
+        const bool all = waitUntil([&] { return frameRows(page).size() >= sent.records.size(); }, 30000);
         page->ribbon()->button("bnPaStop")->click();
-        if (!all || !waitFor([&] { return !page->isCapturing(); }, 20000))
+        if (!all || !waitUntil([&] { return !page->isCapturing(); }, 20000))
             return nullptr;
         QTest::qWait(300);
         return page;
@@ -209,8 +190,8 @@ protected:
     {
         page->findChild<QPushButton *>(QStringLiteral("m_FilterApply"))->click();
         const int rows = int(page->model()->Store()->Count());
-        waitFor([&] { return page->proxy()->ExaminedRows() >= rows; }, 20000);
-        waitFor([&] { return page->proxy()->rowCount() == page->proxy()->AcceptedRows(); }, 10000);
+        waitUntil([&] { return page->proxy()->ExaminedRows() >= rows; }, 20000);
+        waitUntil([&] { return page->proxy()->rowCount() == page->proxy()->AcceptedRows(); }, 10000);
         std::vector<int> numbers;
         int beacons = 0;
         const std::vector<qint64> frames = frameRows(page);
@@ -256,7 +237,7 @@ TEST_F(PaT1SFilterFlow, ExpressionsConditionsAndFrameDetail)
     auto check = [&](const char *name) { return panel->findChild<QCheckBox *>(QLatin1String(name)); };
     auto clearPanel = [&] {
         page->findChild<QPushButton *>(QStringLiteral("m_FilterClear"))->click();
-        waitFor([&] { return page->proxy()->rowCount() == allRows; }, 10000);
+        waitUntil([&] { return page->proxy()->rowCount() == allRows; }, 10000);
     };
 
     // Expressions: exactly tshark's frames; every BEACON row stays.
