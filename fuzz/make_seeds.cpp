@@ -132,6 +132,47 @@ QByteArray fileBytes(const QString &path)
 QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
 QByteArray le32(quint32 v) { return le16(int(v & 0xFFFF)) + le16(int(v >> 16)); }
 
+// A module's settings and filter blobs as a new page holds them.
+void moduleDefaults(qint32 id, int paramSize, int filterSize, QByteArray *param, QByteArray *filter)
+{
+    PAModuleCtx ctx;
+    SelectProtocol(&ctx, id);
+    *param = QByteArray(paramSize, '\0');
+    PAGetParam(&ctx, param->data(), param->size());
+    *filter = QByteArray(filterSize, '\0');
+    PAGetFilter(&ctx, filter->data(), filter->size(), 0);
+    CloseModule(&ctx);
+}
+
+QByteArray wordBytes(const std::vector<quint32> &words)
+{
+    return QByteArray(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+}
+
+// A seed of a module decoder's harness (fuzz/FuzzPaModule.h): the settings and
+// the filter, each behind its u16 length, the block split, the words.
+void moduleSeed(const char *harness, const char *name, const QByteArray &param, const QByteArray &filter, char split,
+                const QByteArray &words)
+{
+    seed(harness, name, le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, split) + words);
+}
+
+// One I2C transaction: the write bytes, a repeated start and the read bytes
+// (when there are any), the stop and a pause.
+void i2cTransaction(std::vector<quint32> &words, std::initializer_list<int> write, std::initializer_list<int> read)
+{
+    words.push_back(simpa::I2CStartWord());
+    for (int b : write)
+        words.push_back(simpa::I2CByteWord(quint8(b)));
+    if (read.size()) {
+        words.push_back(simpa::I2CStartWord(true));
+        for (int b : read)
+            words.push_back(simpa::I2CByteWord(quint8(b)));
+    }
+    words.push_back(simpa::I2CStopWord());
+    words.push_back(simpa::EncodeTimeWord(25));
+}
+
 void keyFiles()
 {
     const QString path = g_tmp->filePath(QStringLiteral("seed.kvr"));
@@ -473,37 +514,21 @@ void i2cCaptures()
         I2CStartWord(), I2CByteWord(0xA1, true), I2CStopWord(), EncodeTimeWord(3, true),
         I2CStartWord(), I2CByteWord(0xF4), I2CByteWord(0x34), I2CStartWord(true), I2CByteWord(0xF5),
         I2CByteWord(0x99, false, true), 0x7FFFFFFFu};
-    QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-    seed("i2c_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    QByteArray w = wordBytes(words);
+    moduleSeed("i2c_decoder", "defaults", param, filter, '\x03', w);
     QByteArray enabled = filter;
     enabled[I2CFilterField::Enabled] = 1;
-    seed("i2c_decoder", "filter-enabled", le16(param.size()) + param + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
+    moduleSeed("i2c_decoder", "filter-enabled", param, enabled, '\0', w);
 }
 
 void hidCaptures()
 {
     using namespace simpa;
     namespace hid = pa::modules::hid_i2c;
-    PAModuleCtx ctx;
-    SelectProtocol(&ctx, hid::HidOverI2CProtocolId);
-    QByteArray param(hid::HidParamBlobSize, '\0');
-    PAGetParam(&ctx, param.data(), param.size());
-    QByteArray filter(hid::HidFilterBlobSize, '\0');
-    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-    CloseModule(&ctx);
+    QByteArray param, filter;
+    moduleDefaults(hid::HidOverI2CProtocolId, hid::HidParamBlobSize, hid::HidFilterBlobSize, &param, &filter);
     std::vector<quint32> words;
-    auto tx = [&](std::initializer_list<int> write, std::initializer_list<int> read) {
-        words.push_back(I2CStartWord());
-        for (int b : write)
-            words.push_back(I2CByteWord(quint8(b)));
-        if (read.size()) {
-            words.push_back(I2CStartWord(true));
-            for (int b : read)
-                words.push_back(I2CByteWord(quint8(b)));
-        }
-        words.push_back(I2CStopWord());
-        words.push_back(EncodeTimeWord(25));
-    };
+    auto tx = [&](std::initializer_list<int> write, std::initializer_list<int> read) { i2cTransaction(words, write, read); };
     tx({0x58, 0x01, 0x00}, {0x59, 0x1E, 0x00, 0x00, 0x01, 0x40, 0x00, 0x02, 0x00, 0x03, 0x00, 0x20, 0x00, 0x04,
                             0x00, 0x11, 0x00, 0x05, 0x00, 0x06, 0x00, 0x5E, 0x04, 0x34, 0x12, 0x07, 0x01, 0, 0, 0, 0});
     tx({0x58, 0x02, 0x00}, {0x59, 0x05, 0x0D, 0x09, 0x04, 0xA1, 0x01, 0x85, 0x03, 0x06, 0x00, 0xFF, 0x27, 1, 2, 3, 4,
@@ -514,40 +539,24 @@ void hidCaptures()
     tx({0x58, 0x04, 0x00, 0x05, 0x00, 0x01, 0x02}, {});
     tx({0x08}, {0x58, 0x05, 0x00, 0x01, 0x00});
     tx({0xF4, 0xA5, 0x01, 0x00}, {0xF5, 0x1E, 0x00, 0x00, 0x01});
-    QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-    seed("hid_i2c_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    QByteArray w = wordBytes(words);
+    moduleSeed("hid_i2c_decoder", "defaults", param, filter, '\x03', w);
     QByteArray tenBit = param;
     PASetLE<qint32>(tenBit.data(), hid::HidParamField::AddressMode, 2);
     QByteArray enabled = filter;
     enabled[hid::HidFilterField::Enabled] = 1;
     PASetLE<qint32>(enabled.data(), hid::HidFilterField::HideWrite, 3);
-    seed("hid_i2c_decoder", "ten-bit-filter", le16(tenBit.size()) + tenBit + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
+    moduleSeed("hid_i2c_decoder", "ten-bit-filter", tenBit, enabled, '\0', w);
 }
 
 void smbusCaptures()
 {
     using namespace simpa;
     namespace smb = pa::modules::smbus;
-    PAModuleCtx ctx;
-    SelectProtocol(&ctx, smb::SMBusProtocolId);
-    QByteArray param(smb::SMBusParamBlobSize, '\0');
-    PAGetParam(&ctx, param.data(), param.size());
-    QByteArray filter(smb::SMBusFilterBlobSize, '\0');
-    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-    CloseModule(&ctx);
+    QByteArray param, filter;
+    moduleDefaults(smb::SMBusProtocolId, smb::SMBusParamBlobSize, smb::SMBusFilterBlobSize, &param, &filter);
     std::vector<quint32> words;
-    auto tx = [&](std::initializer_list<int> write, std::initializer_list<int> read) {
-        words.push_back(I2CStartWord());
-        for (int b : write)
-            words.push_back(I2CByteWord(quint8(b)));
-        if (read.size()) {
-            words.push_back(I2CStartWord(true));
-            for (int b : read)
-                words.push_back(I2CByteWord(quint8(b)));
-        }
-        words.push_back(I2CStopWord());
-        words.push_back(EncodeTimeWord(25));
-    };
+    auto tx = [&](std::initializer_list<int> write, std::initializer_list<int> read) { i2cTransaction(words, write, read); };
     // Battery reads and writes (with their PEC bytes), SPD reads, block transfers.
     tx({0x16, 0x09}, {0x17, 0x10, 0x2E, 0xF6});
     tx({0x16, 0x16}, {0x17, 0xC0, 0x00, 0x00});
@@ -562,10 +571,10 @@ void smbusCaptures()
     tx({0x40, 0x30, 0x02, 0x01, 0x02}, {0x41, 0x02, 0x0A, 0x0B, 0x00});
     tx({0x10, 0x16, 0x00, 0x00}, {});
     tx({0x40}, {});
-    QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    QByteArray w = wordBytes(words);
     QByteArray pec = param;
     PASetLE<qint32>(pec.data(), smb::SMBusParamField::Pec, 1);
-    seed("smbus_decoder", "pec", le16(pec.size()) + pec + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    moduleSeed("smbus_decoder", "pec", pec, filter, '\x03', w);
     QByteArray eight = param;
     PASetLE<qint32>(eight.data(), smb::SMBusParamField::AddressMode, 1);
     QByteArray enabled = filter;
@@ -573,33 +582,17 @@ void smbusCaptures()
     enabled[smb::SMBusFilterField::CommandOn] = 1;
     PASetLE<qint32>(enabled.data(), smb::SMBusFilterField::CommandCount, 1);
     PASetLE<qint32>(enabled.data(), smb::SMBusFilterField::Commands, 0x09);
-    seed("smbus_decoder", "eight-bit-filter", le16(eight.size()) + eight + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
+    moduleSeed("smbus_decoder", "eight-bit-filter", eight, enabled, '\0', w);
 }
 
 void pmbusCaptures()
 {
     using namespace simpa;
     namespace pmb = pa::modules::pmbus;
-    PAModuleCtx ctx;
-    SelectProtocol(&ctx, pmb::PMBusProtocolId);
-    QByteArray param(pmb::PMBusParamBlobSize, '\0');
-    PAGetParam(&ctx, param.data(), param.size());
-    QByteArray filter(pmb::PMBusFilterBlobSize, '\0');
-    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-    CloseModule(&ctx);
+    QByteArray param, filter;
+    moduleDefaults(pmb::PMBusProtocolId, pmb::PMBusParamBlobSize, pmb::PMBusFilterBlobSize, &param, &filter);
     std::vector<quint32> words;
-    auto tx = [&](std::initializer_list<int> write, std::initializer_list<int> read) {
-        words.push_back(I2CStartWord());
-        for (int b : write)
-            words.push_back(I2CByteWord(quint8(b)));
-        if (read.size()) {
-            words.push_back(I2CStartWord(true));
-            for (int b : read)
-                words.push_back(I2CByteWord(quint8(b)));
-        }
-        words.push_back(I2CStopWord());
-        words.push_back(EncodeTimeWord(25));
-    };
+    auto tx = [&](std::initializer_list<int> write, std::initializer_list<int> read) { i2cTransaction(words, write, read); };
     // A power stage at 0x58: VOUT_MODE, readings, status, block reads and an extended command.
     tx({0xB0, 0x20}, {0xB1, 0x17, 0xE4});
     tx({0xB0, 0x8B}, {0xB1, 0x00, 0x0C, 0xDF});
@@ -613,17 +606,17 @@ void pmbusCaptures()
     tx({0xB0, 0xFF, 0x12, 0x01, 0x02, 0x00}, {});
     tx({0xB0}, {});
     words.push_back(I2CStartWord());
-    QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+    QByteArray w = wordBytes(words);
     QByteArray pec = param;
     PASetLE<qint32>(pec.data(), pmb::PMBusParamField::Pec, 1);
-    seed("pmbus_decoder", "pec", le16(pec.size()) + pec + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    moduleSeed("pmbus_decoder", "pec", pec, filter, '\x03', w);
     QByteArray eight = param;
     PASetLE<qint32>(eight.data(), pmb::PMBusParamField::AddressMode, 1);
     QByteArray enabled = filter;
     PASetLE<qint32>(enabled.data(), pmb::PMBusFilterField::Enabled, 1);
     enabled[pmb::PMBusFilterField::CommandOn] = 1;
     PASetLE<qint32>(enabled.data(), pmb::PMBusFilterField::CommandValue, 0x8B);
-    seed("pmbus_decoder", "eight-bit-filter", le16(eight.size()) + eight + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w);
+    moduleSeed("pmbus_decoder", "eight-bit-filter", eight, enabled, '\0', w);
 }
 
 // The demonstration I3C bus (bus start, one cycle with its faults) and an
@@ -631,13 +624,8 @@ void pmbusCaptures()
 void i3cCaptures()
 {
     namespace i3c = pa::modules::i3c;
-    PAModuleCtx ctx;
-    SelectProtocol(&ctx, i3c::I3CProtocolId);
-    QByteArray param(i3c::I3CParamBlobSize, '\0');
-    PAGetParam(&ctx, param.data(), param.size());
-    QByteArray filter(i3c::I3CFilterBlobSize, '\0');
-    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-    CloseModule(&ctx);
+    QByteArray param, filter;
+    moduleDefaults(i3c::I3CProtocolId, i3c::I3CParamBlobSize, i3c::I3CFilterBlobSize, &param, &filter);
     std::vector<quint32> words;
     for (uint64_t k = 0; k < 2; ++k) {
         const simpa::I3cSegment s = simpa::I3cScriptSegment(5, true, k);
@@ -646,8 +634,8 @@ void i3cCaptures()
             words.push_back(e.second);
         }
     }
-    QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-    seed("i3c_decoder", "demo-bus", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x07') + w);
+    QByteArray w = wordBytes(words);
+    moduleSeed("i3c_decoder", "demo-bus", param, filter, '\x07', w);
     QByteArray old = param;
     old[i3c::I3CParamField::LayoutVersion] = 1;
     PASetLE<qint32>(old.data(), i3c::I3CParamField::StartupMode, 2);
@@ -657,20 +645,15 @@ void i3cCaptures()
     PASetLE<qint32>(enabled.data(), i3c::I3CFilterField::Count, 2);
     PASetLE<qint32>(enabled.data(), i3c::I3CFilterField::Frame, 2);
     PASetLE<qint32>(enabled.data(), i3c::I3CFilterField::Command + 4, 9);
-    seed("i3c_decoder", "hdr-start-filter", le16(old.size()) + old + le16(enabled.size()) + enabled + QByteArray(1, '\0') + w.left(4000));
+    moduleSeed("i3c_decoder", "hdr-start-filter", old, enabled, '\0', w.left(4000));
 }
 
 void uartCaptures()
 {
     using namespace simpa;
     using namespace pa::modules::uart;
-    PAModuleCtx ctx;
-    SelectProtocol(&ctx, UARTProtocolId);
-    QByteArray param(UARTParamBlobSize, '\0');
-    PAGetParam(&ctx, param.data(), param.size());
-    QByteArray filter(UARTFilterBlobSize, '\0');
-    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-    CloseModule(&ctx);
+    QByteArray param, filter;
+    moduleDefaults(UARTProtocolId, UARTParamBlobSize, UARTFilterBlobSize, &param, &filter);
     std::vector<quint32> words;
     for (const char *s = "Hello, demo board\r\n"; *s; ++s) {
         words.push_back(EncodeTimeWord(10));
@@ -679,8 +662,8 @@ void uartCaptures()
     words.push_back(UARTBreakWord());
     words.push_back(EncodeTimeWord(3, true));
     words.push_back(UARTCharWord(0x1FF, true, UARTStopBitError));
-    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-    seed("uart_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    const QByteArray w = wordBytes(words);
+    moduleSeed("uart_decoder", "defaults", param, filter, '\x03', w);
     // Stamped settings: wrap length 4, idle wrap, two-byte pattern 0D 0A; the filter hides Rx.
     PASetLE<qint32>(param.data(), UARTParamField::Stamp, UARTWrapStamp);
     PASetLE<qint32>(param.data(), UARTParamField::WrapLength, 4);
@@ -691,20 +674,15 @@ void uartCaptures()
     PASetLE<qint32>(param.data(), UARTParamField::Pattern2, 0x0A);
     filter[UARTFilterField::Enabled] = 1;
     PASetLE<qint32>(filter.data(), UARTFilterField::HiddenLine, 2);
-    seed("uart_decoder", "pattern-wrap", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+    moduleSeed("uart_decoder", "pattern-wrap", param, filter, '\0', w);
 }
 
 void spiCaptures()
 {
     using namespace simpa;
     using namespace pa::modules::spi;
-    PAModuleCtx ctx;
-    SelectProtocol(&ctx, SPIProtocolId);
-    QByteArray param(SPIParamBlobSize, '\0');
-    PAGetParam(&ctx, param.data(), param.size());
-    QByteArray filter(SPIFilterBlobSize, '\0');
-    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-    CloseModule(&ctx);
+    QByteArray param, filter;
+    moduleDefaults(SPIProtocolId, SPIParamBlobSize, SPIFilterBlobSize, &param, &filter);
     std::vector<quint32> words{SPIDataWord(0x55, 0xAA)};   // before the first frame: ignored
     for (int frame = 0; frame < 3; ++frame) {
         words.push_back(EncodeTimeWord(10));
@@ -718,8 +696,8 @@ void spiCaptures()
     words.push_back(EncodeTimeWord(3, true));
     words.push_back(SPIFrameStartWord());
     words.push_back(SPIDataWord(0x41, 0x7F));
-    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-    seed("spi_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    const QByteArray w = wordBytes(words);
+    moduleSeed("spi_decoder", "defaults", param, filter, '\x03', w);
     // LSB first, whole-block wrap, four data bits; the filter keeps SDI rows holding 0xA0 or 0xA1.
     PASetLE<qint32>(param.data(), SPIParamField::BitOrder, 1);
     PASetLE<qint32>(param.data(), SPIParamField::WordWrap, 1);
@@ -730,7 +708,7 @@ void spiCaptures()
     PASetLE<qint32>(filter.data(), SPIFilterField::SdiCount, 2);
     filter[SPIFilterField::SdiPresent] = 1;
     filter[SPIFilterField::NotSdi] = 1;
-    seed("spi_decoder", "lsb-filter", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+    moduleSeed("spi_decoder", "lsb-filter", param, filter, '\0', w);
 }
 
 // I2S and MDIO: words of the demonstration board's kinds, with a glitch byte,
@@ -740,13 +718,8 @@ void i2sMdioCaptures()
     using namespace simpa;
     {
         using namespace pa::modules::i2s;
-        PAModuleCtx ctx;
-        SelectProtocol(&ctx, I2SProtocolId);
-        QByteArray param(I2SParamBlobSize, '\0');
-        PAGetParam(&ctx, param.data(), param.size());
-        QByteArray filter(I2SFilterBlobSize, '\0');
-        PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-        CloseModule(&ctx);
+        QByteArray param, filter;
+        moduleDefaults(I2SProtocolId, I2SParamBlobSize, I2SFilterBlobSize, &param, &filter);
         std::vector<quint32> words;
         for (int k = 0; k < 8; ++k)
             for (const quint8 b : I2SWireBytes(quint32(0x1234 + 77 * k), 16, false)) {
@@ -758,23 +731,18 @@ void i2sMdioCaptures()
                 words.push_back(EncodeI2SEvent(e));
             }
         words.push_back(EncodeTimeWord(3, true));
-        const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-        seed("i2s_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x02') + w);
+        const QByteArray w = wordBytes(words);
+        moduleSeed("i2s_decoder", "defaults", param, filter, '\x02', w);
         PASetLE<qint32>(param.data(), I2SParamField::WordLength, 11);
         PASetLE<qint32>(param.data(), I2SParamField::BitOrder, 1);
         filter[I2SFilterField::Enabled] = 1;
         PASetLE<qint32>(filter.data(), I2SFilterField::HiddenChannel, 2);
-        seed("i2s_decoder", "lsb-12bit", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+        moduleSeed("i2s_decoder", "lsb-12bit", param, filter, '\0', w);
     }
     {
         using namespace pa::modules::mdio;
-        PAModuleCtx ctx;
-        SelectProtocol(&ctx, MDIOProtocolId);
-        QByteArray param(MDIOParamBlobSize, '\0');
-        PAGetParam(&ctx, param.data(), param.size());
-        QByteArray filter(MDIOFilterBlobSize, '\0');
-        PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-        CloseModule(&ctx);
+        QByteArray param, filter;
+        moduleDefaults(MDIOProtocolId, MDIOParamBlobSize, MDIOFilterBlobSize, &param, &filter);
         std::vector<quint32> words;
         const std::array<quint8, 4> frames[3] = {MdioFrameBytes(1, 2, 1, 2, 0x0141), MdioFrameBytes(0, 0, 2, 1, 0x8005),
                                                  MdioFrameBytes(0, 2, 2, 3, 0x0006)};
@@ -790,14 +758,14 @@ void i2sMdioCaptures()
         }
         words.push_back(MdioStartWord());
         words.push_back(MdioByteWord(0x6A, true));
-        const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-        seed("mdio_decoder", "defaults", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+        const QByteArray w = wordBytes(words);
+        moduleSeed("mdio_decoder", "defaults", param, filter, '\x03', w);
         param[PAParam::ModuleByte] = 0;
         filter[MDIOFilterField::Enabled] = 1;
         filter[MDIOFilterField::PhyOn] = 1;
         PASetLE<qint32>(filter.data(), MDIOFilterField::PhyValue, 2);
         PASetLE<qint32>(filter.data(), MDIOFilterField::HideRead, 1);
-        seed("mdio_decoder", "numeric-filter", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+        moduleSeed("mdio_decoder", "numeric-filter", param, filter, '\0', w);
     }
 }
 
@@ -805,13 +773,8 @@ void canCaptures()
 {
     using namespace simpa;
     using namespace pa::modules::can;
-    PAModuleCtx ctx;
-    SelectProtocol(&ctx, CANProtocolId);
-    QByteArray param(CANParamBlobSize, '\0');
-    PAGetParam(&ctx, param.data(), param.size());
-    QByteArray filter(CANFilterBlobSize, '\0');
-    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-    CloseModule(&ctx);
+    QByteArray param, filter;
+    moduleDefaults(CANProtocolId, CANParamBlobSize, CANFilterBlobSize, &param, &filter);
     // One 10 ms episode of the demonstration bus: every frame kind, a damaged CRC.
     std::vector<quint32> words;
     for (uint64_t seed : {1, 2, 3}) {
@@ -822,8 +785,8 @@ void canCaptures()
             }
         }
     }
-    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-    seed("can_decoder", "demo-frames", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x03') + w);
+    const QByteArray w = wordBytes(words);
+    moduleSeed("can_decoder", "demo-frames", param, filter, '\x03', w);
     // Non-ISO CRC, LA channel; the filter keeps identifiers 100..1FF and hides errors.
     param[PAParam::PortFlag] = 0;
     param[CANParamField::IsoCrc] = 0;
@@ -834,7 +797,7 @@ void canCaptures()
     PASetLE<qint32>(filter.data(), CANFilterField::Range1Low, 0x100);
     PASetLE<qint32>(filter.data(), CANFilterField::Range1High, 0x1FF);
     filter[CANFilterField::ErrorCondition] = 1;
-    seed("can_decoder", "non-iso-filter", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+    moduleSeed("can_decoder", "non-iso-filter", param, filter, '\0', w);
 }
 
 void bisscAndPwmCaptures()
@@ -843,21 +806,15 @@ void bisscAndPwmCaptures()
     // CRC errors), with the defaults and with a filter on three addresses.
     {
         using namespace pa::modules::bissc;
-        PAModuleCtx ctx;
-        SelectProtocol(&ctx, BissCProtocolId);
-        QByteArray param(BissCParamBlobSize, '\0');
-        PAGetParam(&ctx, param.data(), param.size());
-        QByteArray filter(BissCFilterBlobSize, '\0');
-        PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-        CloseModule(&ctx);
+        QByteArray param, filter;
+        moduleDefaults(BissCProtocolId, BissCParamBlobSize, BissCFilterBlobSize, &param, &filter);
         sim::PaStreamConfig cfg;
         cfg.seed = 3;
         cfg.sampleRate = 50000000;
         std::vector<uint32_t> words;
         simpa::makeBisscWordSource(cfg)->produce(2 * sim::kEpisodePs, words);
-        const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-        seed("bissc_decoder", "demo-frames",
-             le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x07') + w);
+        const QByteArray w = wordBytes(words);
+        moduleSeed("bissc_decoder", "demo-frames", param, filter, '\x07', w);
         filter[BissCFilterField::Enabled] = 1;
         filter[BissCFilterField::AddressOn] = 1;
         PASetLE<qint32>(filter.data(), BissCFilterField::Addresses, 0x12);
@@ -866,8 +823,7 @@ void bisscAndPwmCaptures()
         PASetLE<qint32>(filter.data(), BissCFilterField::AddressCount, 3);
         PASetLE<qint32>(filter.data(), BissCFilterField::AddressNot, 1);
         PASetLE<qint32>(filter.data(), BissCFilterField::HideBroadcast, 1);
-        seed("bissc_decoder", "address-filter",
-             le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w);
+        moduleSeed("bissc_decoder", "address-filter", param, filter, '\0', w);
     }
     // 40 ms of the six demonstration PWM signals at 1 MHz, in the duty chart
     // with directions and in the RPM chart.
@@ -892,7 +848,7 @@ void bisscAndPwmCaptures()
         auto source = simpa::makePwmWordSource(cfg);
         for (int k = 1; k <= 4; ++k)
             source->produce(uint64_t(k) * sim::kEpisodePs, words);
-        const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+        const QByteArray w = wordBytes(words);
         seed("pwm_decoder", "six-signals-duty", le16(param.size()) + param + w);
         param[PWMParamField::ChartDuty] = 0;
         param[PWMParamField::ChartRpm] = 1;
@@ -959,7 +915,7 @@ void modbusCaptures()
                 words.push_back(ModbusCharWord(f.chars[i], f.response, i == 3));
             }
         }
-        const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
+        const QByteArray w = wordBytes(words);
         QByteArray p = param;
         if (ascii) {
             PASetLE<qint32>(p.data(), MODBUSParamField::Mode, 2);
@@ -977,8 +933,7 @@ void modbusCaptures()
             PASetLE<qint32>(fl.data(), MODBUSFilterField::AddressCount, 1);
             PASetLE<qint32>(fl.data(), MODBUSFilterField::Addresses, 1);
         }
-        seed("modbus_decoder", ascii ? "ascii-frames" : "rtu-frames",
-             le16(p.size()) + p + le16(fl.size()) + fl + QByteArray(1, ascii ? '\x07' : '\x03') + w);
+        moduleSeed("modbus_decoder", ascii ? "ascii-frames" : "rtu-frames", p, fl, ascii ? '\x07' : '\x03', w);
     }
 }
 
@@ -1434,15 +1389,10 @@ void dpauxEdid()
 void dpauxCaptures()
 {
     using namespace pa::modules::dpaux;
-    PAModuleCtx ctx;
-    SelectProtocol(&ctx, DPAUXProtocolId);
-    QByteArray param(DPAUXParamBlobSize, '\0');
-    PAGetParam(&ctx, param.data(), param.size());
+    QByteArray param, filter;
+    moduleDefaults(DPAUXProtocolId, DPAUXParamBlobSize, DPAUXFilterBlobSize, &param, &filter);
     param[DPAUXParamField::ShowDetail] = 1;
     param[DPAUXParamField::HpdEnable] = 1;
-    QByteArray filter(DPAUXFilterBlobSize, '\0');
-    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-    CloseModule(&ctx);
     std::vector<std::pair<uint64_t, uint32_t>> timed;
     for (const simpa::DpAuxItem &it : simpa::DpAuxScript(0, 1)) {
         auto w = simpa::DpAuxItemWords(it);
@@ -1455,13 +1405,12 @@ void dpauxCaptures()
         clock.advanceTo(t.first, words);
         words.push_back(t.second);
     }
-    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-    seed("dpaux_decoder", "demonstration", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x3F') + w);
+    const QByteArray w = wordBytes(words);
+    moduleSeed("dpaux_decoder", "demonstration", param, filter, '\x3F', w);
     QByteArray hide = filter;
     hide[DPAUXFilterField::Enabled] = 1;
     hide[DPAUXFilterField::HideDetail] = 1;
-    seed("dpaux_decoder", "first-part-filtered",
-         le16(param.size()) + param + le16(hide.size()) + hide + QByteArray(1, '\x07') + w.left(6000));
+    moduleSeed("dpaux_decoder", "first-part-filtered", param, hide, '\x07', w.left(6000));
 }
 
 // Oscilloscope answers as the simulator gives them, recorded in the order a
@@ -1927,13 +1876,8 @@ void ltpiCaptures()
 void profibusCaptures()
 {
     using namespace pa::modules::profibus;
-    PAModuleCtx ctx;
-    SelectProtocol(&ctx, ProfiBusProtocolId);
-    QByteArray param(ProfiBusParamBlobSize, '\0');
-    PAGetParam(&ctx, param.data(), param.size());
-    QByteArray filter(ProfiBusFilterBlobSize, '\0');
-    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-    CloseModule(&ctx);
+    QByteArray param, filter;
+    moduleDefaults(ProfiBusProtocolId, ProfiBusParamBlobSize, ProfiBusFilterBlobSize, &param, &filter);
     // Four bus cycles of the demonstration line at 500 kbit/s: every telegram
     // kind, a wrong FCS and an LEr that differs from LE.
     sim::PaStreamConfig config;
@@ -1944,13 +1888,13 @@ void profibusCaptures()
     std::vector<uint32_t> words;
     auto source = simpa::makeProfibusWordSource(config);
     source->produce(4 * simpa::ProfibusCycleBits() * 2000000ull, words);
-    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-    seed("profibus_decoder", "demo-cycles", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x05') + w);
+    const QByteArray w = wordBytes(words);
+    moduleSeed("profibus_decoder", "demo-cycles", param, filter, '\x05', w);
     // Hide SD2 telegrams, keep only SD1 ones.
     filter[ProfiBusFilterField::Enabled] = 1;
     filter[ProfiBusFilterField::Conditions + CondSD2] = 1;
     filter[ProfiBusFilterField::Conditions + CondNotSD1] = 1;
-    seed("profibus_decoder", "sd2-hidden", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w.left(4000));
+    moduleSeed("profibus_decoder", "sd2-hidden", param, filter, '\0', w.left(4000));
 }
 
 void profibusTriggerRecords()
@@ -1986,13 +1930,8 @@ void profibusTriggerRecords()
 void linCaptures()
 {
     using namespace pa::modules::lin;
-    PAModuleCtx ctx;
-    SelectProtocol(&ctx, LINProtocolId);
-    QByteArray param(LINParamBlobSize, '\0');
-    PAGetParam(&ctx, param.data(), param.size());
-    QByteArray filter(LINFilterBlobSize, '\0');
-    PAGetFilter(&ctx, filter.data(), filter.size(), 0);
-    CloseModule(&ctx);
+    QByteArray param, filter;
+    moduleDefaults(LINProtocolId, LINParamBlobSize, LINFilterBlobSize, &param, &filter);
     // Sixteen episodes of the demonstration cluster at 19200 bit/s, LIN 2.x
     // with the enhanced checksum: every fault of its cycle.
     sim::TrafficScenario scenario(1);
@@ -2006,14 +1945,14 @@ void linCaptures()
     std::vector<uint32_t> words;
     auto source = simpa::makeLinWordSource(config);
     source->produce(16 * sim::kEpisodePs, words);
-    const QByteArray w(reinterpret_cast<const char *>(words.data()), int(words.size() * 4));
-    seed("lin_decoder", "demo-2x", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\x05') + w);
+    const QByteArray w = wordBytes(words);
+    moduleSeed("lin_decoder", "demo-2x", param, filter, '\x05', w);
     // LIN 1.3 settings on the same words; identifier 3A hidden.
     PASetLE<qint32>(param.data(), LINParamField::Version, LINVersion13);
     filter[LINFilterField::Enabled] = 1;
     filter[LINFilterField::IdOn] = 1;
     PASetLE<qint32>(filter.data(), LINFilterField::IdValue, 0x3A);
-    seed("lin_decoder", "lin13-id-hidden", le16(param.size()) + param + le16(filter.size()) + filter + QByteArray(1, '\0') + w.left(6000));
+    moduleSeed("lin_decoder", "lin13-id-hidden", param, filter, '\0', w.left(6000));
 
     auto rec = std::make_unique<TRIG_RECORD>();
     std::memset(static_cast<void *>(rec.get()), 0, sizeof(TRIG_RECORD));
