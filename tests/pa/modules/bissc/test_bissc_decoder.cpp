@@ -4,6 +4,7 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/bissc/BissCModule.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "sim/pa/BisscWordSource.h"
 #include "sim/pa/BisscWords.h"
 #include "sim/pa/I2CWords.h"
@@ -18,26 +19,8 @@ namespace FF = BissCFilterField;
 
 namespace {
 
-struct BissCFixture {
-    BissCFixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, BissCProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~BissCFixture()
-    {
-        FreeStatTree(treeCopy);
-        CloseModule(&ctx);
-    }
-    cBissCParam *param() { return static_cast<cBissCParam *>(ctx.param); }
-    cBissCFilter *filter() { return static_cast<cBissCFilter *>(ctx.filter); }
-    void capture(const std::vector<quint32> &words)
-    {
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
-    }
-    const PAReportRecord &row(qint64 r) const { return *store.At(quint64(r)); }
+struct BissCFixture : ModuleContext<cBissCParam, cBissCFilter> {
+    BissCFixture() : ModuleContext(BissCProtocolId) {}
     QString status(qint64 r)
     {
         const QVariant v = row(r).cells[BissCCell::Status];
@@ -53,17 +36,6 @@ struct BissCFixture {
         EXPECT_EQ(b.mid(1 + n), QByteArray(n, 0));
         return b.mid(1, n);
     }
-    const PTC_STAT_LIST &tree()
-    {
-        FreeStatTree(treeCopy);
-        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
-            CopyStatTree(treeCopy, *t);
-        return treeCopy;
-    }
-    PTC_STAT_LIST treeCopy;
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 // The event words of frames, a time word of 100 ticks before every cycle and

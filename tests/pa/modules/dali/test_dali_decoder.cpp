@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/StatTreeShape.h"
 #include "pa/modules/dali/DALIModule.h"
 #include "pa/modules/dali/DaliTables.h"
@@ -24,38 +25,10 @@ namespace {
 
 constexpr quint32 kTicksPerFrame = 50000;   // 1 ms at the default 50 MHz
 
-struct DaliFixture {
-    DaliFixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, DALIProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~DaliFixture()
-    {
-        FreeStatTree(treeCopy);
-        CloseModule(&ctx);
-    }
-    cDALIParam *param() { return static_cast<cDALIParam *>(ctx.param); }
-    cDALIFilter *filter() { return static_cast<cDALIFilter *>(ctx.filter); }
-    void capture(const std::vector<quint32> &words)
-    {
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
-    }
+struct DaliFixture : ModuleContext<cDALIParam, cDALIFilter> {
+    DaliFixture() : ModuleContext(DALIProtocolId) {}
     QString cell(qint64 row, int c) const { return store.At(quint64(row))->cells[c].toString(); }
     int flags(qint64 row) const { return store.At(quint64(row))->flags; }
-    const PTC_STAT_LIST &tree()
-    {
-        FreeStatTree(treeCopy);
-        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
-            CopyStatTree(treeCopy, *t);
-        return treeCopy;
-    }
-    PTC_STAT_LIST treeCopy;
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 // A frame of bytes 1 ms after the previous one, each byte an event, then the end event.

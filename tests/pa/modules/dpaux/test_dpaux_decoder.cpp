@@ -5,6 +5,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "pa/modules/dpaux/SidebandSyntax.h"
 #include "sim/pa/DpAuxWords.h"
@@ -28,15 +29,8 @@ namespace {
 
 constexpr uint64_t kUs = 1000000;
 
-struct Fixture {
-    Fixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, DPAUXProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Fixture() { CloseModule(&ctx); }
-    cDP_AUXParam *param() { return static_cast<cDP_AUXParam *>(ctx.param); }
+struct Fixture : ModuleContext<cDP_AUXParam> {
+    Fixture() : ModuleContext(DPAUXProtocolId) {}
     cDP_AUXStat *stat() { return static_cast<cDP_AUXStat *>(ctx.stat); }
     // Feeds the timed words in blocks of `block` words, then the end of the capture.
     void capture(std::vector<std::pair<uint64_t, uint32_t>> timed, size_t block = 4096)
@@ -65,7 +59,6 @@ struct Fixture {
         capture(timed, block);
     }
     qint64 rows() const { return store.Count(); }
-    const PAReportRecord &row(qint64 r) const { return *store.At(quint64(r)); }
     QString cell(qint64 r, int c) const { return row(r).cells[c].toString(); }
     // The rows whose Command is set, as "SYNC|Command|Address|Len|Data".
     QStringList transactionRows() const
@@ -76,9 +69,6 @@ struct Fixture {
                 out << QStringList{cell(r, 0), cell(r, 1), cell(r, 2), cell(r, 3), cell(r, 4)}.join(QLatin1Char('|'));
         return out;
     }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 DpAuxItem txn(DpAuxItem::Kind kind, uint64_t startUs, std::vector<uint8_t> bytes)

@@ -4,6 +4,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/WordClock.h"
@@ -23,16 +24,8 @@ namespace FF = DPAUXFilterField;
 
 namespace {
 
-struct Module {
-    Module()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, DPAUXProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Module() { CloseModule(&ctx); }
-    cDP_AUXParam *param() { return static_cast<cDP_AUXParam *>(ctx.param); }
-    cDP_AUXFilter *filter() { return static_cast<cDP_AUXFilter *>(ctx.filter); }
+struct Module : ModuleContext<cDP_AUXParam, cDP_AUXFilter> {
+    Module() : ModuleContext(DPAUXProtocolId) {}
     QByteArray fwBlock()
     {
         quint8 *out = nullptr;
@@ -57,8 +50,7 @@ struct Module {
             clock.advanceTo(t.first, words);
             words.push_back(t.second);
         }
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
+        capture(words);
     }
     // The rows the filter shows, as "Command|Address|Description".
     QStringList shown()
@@ -77,9 +69,6 @@ struct Module {
         return row.cells[DPAUXCell::Command].toString() + QLatin1Char('|') + row.cells[DPAUXCell::Address].toString() +
                QLatin1Char('|') + row.cells[DPAUXCell::Description].toString();
     }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 quint16 le16(const QByteArray &b, int at) { return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8); }

@@ -5,6 +5,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/hid_i2c/HidOverI2CModule.h"
 #include "pa/modules/hid_i2c/HidReportItems.h"
 
@@ -20,14 +21,8 @@ using hidtest::Bus;
 
 namespace {
 
-struct HidFixture {
-    HidFixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, HidOverI2CProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~HidFixture() { CloseModule(&ctx); }
+struct HidFixture : ModuleContext<cHIDOverI2CParam> {
+    HidFixture() : ModuleContext(HidOverI2CProtocolId) {}
 
     void capture(const Bus &bus)
     {
@@ -47,7 +42,6 @@ struct HidFixture {
             return QString();
         return PANumberCellText(v, ctx.columns->At(2).format, ctx.columns->At(2).kind, false);
     }
-    cHIDOverI2CParam *param() { return static_cast<cHIDOverI2CParam *>(ctx.param); }
     cHIDOverI2CStat *stat() { return static_cast<cHIDOverI2CStat *>(ctx.stat); }
     cPAHIDOverI2C_FWData *decoder() { return static_cast<cPAHIDOverI2C_FWData *>(ctx.decoder); }
     void setFilter(int field, qint32 value)
@@ -58,10 +52,6 @@ struct HidFixture {
         PASetLE<qint32>(blob, field, value);
         ASSERT_TRUE(PASetFilter(&ctx, blob, HidFilterBlobSize, 0));
     }
-
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 const std::vector<quint8> kHidDescriptor = {

@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/StatTreeShape.h"
 #include "pa/modules/i2s/I2SModule.h"
 #include "sim/pa/I2CWords.h"
@@ -22,37 +23,10 @@ namespace FF = I2SFilterField;
 
 namespace {
 
-struct I2SFixture {
-    I2SFixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, I2SProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~I2SFixture()
-    {
-        FreeStatTree(treeCopy);
-        CloseModule(&ctx);
-    }
-    cI2SParam *param() { return static_cast<cI2SParam *>(ctx.param); }
-    void capture(const std::vector<quint32> &words)
-    {
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
-    }
+struct I2SFixture : ModuleContext<cI2SParam> {
+    I2SFixture() : ModuleContext(I2SProtocolId) {}
     QString status(qint64 row) { return PAStatusText(&ctx, store.At(quint64(row))->cells[I2SCell::Status].toLongLong()); }
     QString data(qint64 row) const { return store.At(quint64(row))->cells[I2SCell::Data].toString(); }
-    const PTC_STAT_LIST &tree()
-    {
-        FreeStatTree(treeCopy);
-        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
-            CopyStatTree(treeCopy, *t);
-        return treeCopy;
-    }
-    PTC_STAT_LIST treeCopy;
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 // The events of one word: its bytes, ten ticks apart, the marker on the last.

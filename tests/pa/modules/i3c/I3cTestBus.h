@@ -4,6 +4,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/i3c/I3CModule.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/I3CWords.h"
@@ -73,16 +74,9 @@ struct Bus {
     }
 };
 
-struct Page {
-    Page()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, 125), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Page() { CloseModule(&ctx); }
+struct Page : ModuleContext<pa::modules::i3c::cI3CParam> {
+    Page() : ModuleContext(125) {}
     pa::modules::i3c::cPAI3C_FWData *decoder() { return static_cast<pa::modules::i3c::cPAI3C_FWData *>(ctx.decoder); }
-    pa::modules::i3c::cI3CParam *param() { return static_cast<pa::modules::i3c::cI3CParam *>(ctx.param); }
     pa::modules::i3c::cI3CStat *stat() { return static_cast<pa::modules::i3c::cI3CStat *>(ctx.stat); }
     void capture(const Bus &bus)
     {
@@ -105,10 +99,6 @@ struct Page {
     {
         return pa::modules::i3c::I3cDetailHtml(decoder(), &store, r, pa::modules::i3c::I3CCell::Raw + 1);
     }
-
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 } // namespace i3ctest

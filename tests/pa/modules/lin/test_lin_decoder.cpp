@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/StatTreeShape.h"
 #include "pa/modules/lin/LINModule.h"
 #include "sim/pa/I2CWords.h"
@@ -64,26 +65,16 @@ struct Words {
     }
 };
 
-struct LINFixture {
-    explicit LINFixture(qint32 version = 0)
+struct LINFixture : ModuleContext<cLINParam> {
+    explicit LINFixture(qint32 version = 0) : ModuleContext(LINProtocolId)
     {
-        EXPECT_EQ(SelectProtocol(&ctx, LINProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
         param()->SetField(F::Version, version);
     }
-    ~LINFixture()
-    {
-        FreeStatTree(treeCopy);
-        CloseModule(&ctx);
-    }
-    cLINParam *param() { return static_cast<cLINParam *>(ctx.param); }
     void capture(const Words &words)
     {
         PAFeed(&ctx, words.w.data(), qint32(words.w.size() * 4), 3);
         PAFeed(&ctx, nullptr, 0, 0);
     }
-    QVariant cell(qint64 row, int c) const { return store.At(quint64(row))->cells[c]; }
     // The row's cells as "ID|data|checksum|ASCII|information".
     QString text(qint64 row) const
     {
@@ -101,17 +92,6 @@ struct LINFixture {
             out.push_back(text(i));
         return out;
     }
-    const PTC_STAT_LIST &tree()
-    {
-        FreeStatTree(treeCopy);
-        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
-            CopyStatTree(treeCopy, *t);
-        return treeCopy;
-    }
-    PTC_STAT_LIST treeCopy;
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 std::vector<QString> list(std::initializer_list<const char *> l)

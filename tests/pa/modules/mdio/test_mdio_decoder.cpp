@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/mdio/MDIOModule.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/MdioBus.h"
@@ -22,37 +23,9 @@ namespace C = MDIOCell;
 
 namespace {
 
-struct MdioFixture {
-    MdioFixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, MDIOProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~MdioFixture()
-    {
-        FreeStatTree(treeCopy);
-        CloseModule(&ctx);
-    }
-    cMDIOParam *param() { return static_cast<cMDIOParam *>(ctx.param); }
-    void capture(const std::vector<quint32> &words)
-    {
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
-    }
-    QVariant cell(qint64 row, int c) const { return store.At(quint64(row))->cells[c]; }
+struct MdioFixture : ModuleContext<cMDIOParam> {
+    MdioFixture() : ModuleContext(MDIOProtocolId) {}
     QString text(qint64 row, int c) const { return cell(row, c).toString(); }
-    const PTC_STAT_LIST &tree()
-    {
-        FreeStatTree(treeCopy);
-        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
-            CopyStatTree(treeCopy, *t);
-        return treeCopy;
-    }
-    PTC_STAT_LIST treeCopy;
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 std::vector<quint32> frame(const std::vector<quint8> &bytes)

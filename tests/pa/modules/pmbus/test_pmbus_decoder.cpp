@@ -4,6 +4,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/pmbus/PMBusCommands.h"
 #include "pa/modules/pmbus/PMBusModule.h"
 #include "sim/pa/I2CWords.h"
@@ -62,15 +63,8 @@ struct Bus {
     }
 };
 
-struct Fixture {
-    Fixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, PMBusProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Fixture() { CloseModule(&ctx); }
-    cPMBusParam *param() { return static_cast<cPMBusParam *>(ctx.param); }
+struct Fixture : ModuleContext<cPMBusParam> {
+    Fixture() : ModuleContext(PMBusProtocolId) {}
     void setPec(bool on) { param()->SetField(P::Pec, on ? 1 : 0); }
     void capture(const Bus &bus)
     {
@@ -121,10 +115,6 @@ struct Fixture {
         return out;
     }
     int colour(qint64 r) const { return store.At(quint64(r))->flags & 0x0F; }
-
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 struct Row {

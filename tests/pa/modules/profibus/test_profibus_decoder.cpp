@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/StatTreeShape.h"
 #include "pa/modules/profibus/ProfibusModule.h"
 #include "sim/pa/I2CWords.h"
@@ -20,22 +21,10 @@ namespace C = ProfiBusCell;
 
 namespace {
 
-struct Fixture {
-    Fixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, ProfiBusProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Fixture() { CloseModule(&ctx); }
-    cProfiBusParam *param() { return static_cast<cProfiBusParam *>(ctx.param); }
+struct Fixture : ModuleContext<cProfiBusParam> {
+    Fixture() : ModuleContext(ProfiBusProtocolId) {}
     cProfiBusStat *stat() { return static_cast<cProfiBusStat *>(ctx.stat); }
     quint8 *filter() { return ctx.filter->Blob(); }
-    void capture(const std::vector<quint32> &words)
-    {
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
-    }
     QString cell(qint64 row, int c) const { return store.At(quint64(row))->cells[c].toString(); }
     QVariant value(qint64 row, int c) const { return store.At(quint64(row))->cells[c]; }
     int flag(qint64 row) const { return store.At(quint64(row))->flags & 0x0F; }
@@ -47,9 +36,6 @@ struct Fixture {
             out.push_back(PARowPredicate(&ctx, r, 0) != 0);
         return out;
     }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 // A telegram as the firmware reports it: a start word, then one word per

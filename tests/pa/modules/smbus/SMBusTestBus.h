@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/smbus/SMBusModule.h"
 #include "sim/pa/I2CWords.h"
 
@@ -55,14 +56,8 @@ struct Bus {
     }
 };
 
-struct Fixture {
-    Fixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, pa::modules::smbus::SMBusProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Fixture() { CloseModule(&ctx); }
+struct Fixture : ModuleContext<pa::modules::smbus::cSMBusParam> {
+    Fixture() : ModuleContext(pa::modules::smbus::SMBusProtocolId) {}
 
     void setPec(bool on) { param()->SetField(pa::modules::smbus::SMBusParamField::Pec, on ? 1 : 0); }
     void setMode(int mode) { param()->SetField(pa::modules::smbus::SMBusParamField::AddressMode, mode); }
@@ -92,16 +87,11 @@ struct Fixture {
         return parts.join(QLatin1Char(' '));
     }
     int colour(qint64 row) const { return store.At(quint64(row))->flags & 0x0F; }
-    pa::modules::smbus::cSMBusParam *param() { return static_cast<pa::modules::smbus::cSMBusParam *>(ctx.param); }
     pa::modules::smbus::cSMBusStat *stat() { return static_cast<pa::modules::smbus::cSMBusStat *>(ctx.stat); }
     pa::modules::smbus::cPASMBus_FWData *decoder()
     {
         return static_cast<pa::modules::smbus::cPASMBus_FWData *>(ctx.decoder);
     }
-
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 } // namespace smbustest

@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/spi/SPIModule.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/SPIWords.h"
@@ -23,39 +24,12 @@ namespace {
 
 constexpr qint64 kTickPs = 100000;   // 10 MHz, the default sample rate
 
-struct SPIFixture {
-    SPIFixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, SPIProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~SPIFixture()
-    {
-        FreeStatTree(treeCopy);
-        CloseModule(&ctx);
-    }
-    cSPIParam *param() { return static_cast<cSPIParam *>(ctx.param); }
+struct SPIFixture : ModuleContext<cSPIParam> {
+    SPIFixture() : ModuleContext(SPIProtocolId) {}
     quint8 *filter() { return ctx.filter->Blob(); }
-    void capture(const std::vector<quint32> &words)
-    {
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
-    }
     bool sdo(qint64 row) const { return store.At(quint64(row))->cells[SPICell::State].toLongLong() != 0; }
     QByteArray data(qint64 row) const { return store.At(quint64(row))->cells[SPICell::Data].toByteArray().mid(1); }
     QString ascii(qint64 row) const { return store.At(quint64(row))->cells[SPICell::Ascii].toString(); }
-    const PTC_STAT_LIST &tree()
-    {
-        FreeStatTree(treeCopy);
-        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
-            CopyStatTree(treeCopy, *t);
-        return treeCopy;
-    }
-    PTC_STAT_LIST treeCopy;
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 // A frame: start, the words (SDI byte, SDO = SDI ^ 0xFF unless given), end;

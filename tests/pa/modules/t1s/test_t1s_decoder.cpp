@@ -4,6 +4,7 @@
 #include "ethernet/dissect/EthPacketDissector.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/t1s/T1SModule.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/T1SWords.h"
@@ -19,19 +20,8 @@ namespace F = T1SParamField;
 
 namespace {
 
-struct T1SFixture {
-    T1SFixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, XBaseT1SProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~T1SFixture()
-    {
-        FreeStatTree(treeCopy);
-        CloseModule(&ctx);
-    }
-    cXBaseT1SParam *param() { return static_cast<cXBaseT1SParam *>(ctx.param); }
+struct T1SFixture : ModuleContext<cXBaseT1SParam> {
+    T1SFixture() : ModuleContext(XBaseT1SProtocolId) {}
     qint32 capture(const std::vector<quint32> &words)
     {
         const qint32 lost = PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
@@ -39,16 +29,8 @@ struct T1SFixture {
         return lost;
     }
     qint64 rows() const { return store.Count(); }
-    const PAReportRecord &row(qint64 r) const { return *store.At(quint64(r)); }
     QString cell(qint64 r, int c) const { return row(r).cells[c].toString(); }
     QByteArray data(qint64 r) const { return row(r).cells[T1SCell::Data].toByteArray(); }
-    const PTC_STAT_LIST &tree()
-    {
-        FreeStatTree(treeCopy);
-        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
-            CopyStatTree(treeCopy, *t);
-        return treeCopy;
-    }
     // The item named `name` in the tree last copied (null when none).
     const PTC_STAT *item(const char *name) const
     {
@@ -57,10 +39,6 @@ struct T1SFixture {
                 return &treeCopy.at(i);
         return nullptr;
     }
-    PTC_STAT_LIST treeCopy;
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 // Words with 160 ticks (800 ns at 200 MHz) before each event word.

@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/uart/UARTModule.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/UARTWords.h"
@@ -20,19 +21,8 @@ namespace {
 
 constexpr qint64 kTickPs = 10000000;   // 100 kHz, the default sample rate of 9600 baud
 
-struct UARTFixture {
-    UARTFixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, UARTProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~UARTFixture()
-    {
-        FreeStatTree(treeCopy);
-        CloseModule(&ctx);
-    }
-    cUARTParam *param() { return static_cast<cUARTParam *>(ctx.param); }
+struct UARTFixture : ModuleContext<cUARTParam> {
+    UARTFixture() : ModuleContext(UARTProtocolId) {}
     // Line-wrap settings as the settings dialog stores them.
     void wrap(qint32 length, bool idle = false, int pattern1 = -1, int pattern2 = -1)
     {
@@ -43,11 +33,6 @@ struct UARTFixture {
         param()->Blob()[F::TwoBytePattern] = pattern2 >= 0 ? 1 : 0;
         param()->SetField(F::Pattern1, pattern1 < 0 ? 0 : pattern1);
         param()->SetField(F::Pattern2, pattern2 < 0 ? 0 : pattern2);
-    }
-    void capture(const std::vector<quint32> &words)
-    {
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
     }
     QString cell(qint64 row, int c) const { return store.At(quint64(row))->cells[c].toString(); }
     bool rx(qint64 row) const { return store.At(quint64(row))->cells[UARTCell::Status].toLongLong() != 0; }
@@ -60,17 +45,6 @@ struct UARTFixture {
         return out;
     }
     // A copy of the published statistics tree (freed with the fixture).
-    const PTC_STAT_LIST &tree()
-    {
-        FreeStatTree(treeCopy);
-        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
-            CopyStatTree(treeCopy, *t);
-        return treeCopy;
-    }
-    PTC_STAT_LIST treeCopy;
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 std::vector<quint32> text(const char *s, bool rx = false)

@@ -3,6 +3,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/usb11/USB11Module.h"
 #include "sim/pa/I2CWords.h"
 
@@ -18,24 +19,8 @@ namespace {
 
 constexpr qint64 kTickPs = 5000;   // 200 MHz, the default sample rate
 
-struct Fixture {
-    Fixture()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, USB11ProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Fixture()
-    {
-        FreeStatTree(treeCopy);
-        CloseModule(&ctx);
-    }
-    cUSB11Param *param() { return static_cast<cUSB11Param *>(ctx.param); }
-    void capture(const std::vector<quint32> &words)
-    {
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
-    }
+struct Fixture : ModuleContext<cUSB11Param> {
+    Fixture() : ModuleContext(USB11ProtocolId) {}
     USB11RowView row(qint64 r) const { return USB11ReadRow(*store.At(quint64(r))); }
     QString pidText(qint64 r) const { return PAStatusText(const_cast<PAModuleCtx *>(&ctx), row(r).pid); }
     // The detail text of row r's Data cell, as the page asks it.
@@ -51,17 +36,6 @@ struct Fixture {
         PADetail(&ctx, &store, h, b.mid(6), QModelIndex(), out);
         return out;
     }
-    const PTC_STAT_LIST &tree()
-    {
-        FreeStatTree(treeCopy);
-        if (PTC_STAT_LIST *t = PAStatistics(&ctx, 0))
-            CopyStatTree(treeCopy, *t);
-        return treeCopy;
-    }
-    PTC_STAT_LIST treeCopy;
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 quint32 event(int byte, bool start, bool valid, bool end, int error = 0)

@@ -8,6 +8,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/usb11/USB11Module.h"
 #include "sim/pa/LaRender.h"
 #include "sim/pa/Usb11Traffic.h"
@@ -45,22 +46,14 @@ std::vector<uint32_t> wordsOf(sim::PaWordSource &source, uint64_t untilPs)
     return w;
 }
 
-struct Rows {
-    explicit Rows(const std::vector<uint32_t> &words, bool fullSpeed)
+struct Rows : ModuleContext<> {
+    explicit Rows(const std::vector<uint32_t> &words, bool fullSpeed) : ModuleContext(USB11ProtocolId)
     {
-        EXPECT_EQ(SelectProtocol(&ctx, USB11ProtocolId), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
         auto *p = static_cast<cUSB11Param *>(ctx.param);
         p->SetField(USB11ParamField::Speed, fullSpeed ? 1 : 0);
         p->SetSampleRate(fullSpeed ? 200000000 : 100000000);
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
+        capture(words);
     }
-    ~Rows() { CloseModule(&ctx); }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 sim::PaStreamConfig config(bool fullSpeed, uint64_t seed)

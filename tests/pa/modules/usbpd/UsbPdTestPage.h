@@ -4,6 +4,7 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/usbpd/UsbPdModule.h"
 #include "sim/pa/UsbPdWords.h"
 #include "sim/pa/WordClock.h"
@@ -41,25 +42,14 @@ inline simpa::UsbPdPacket packet(uint16_t header, std::vector<uint32_t> objects,
     return p;
 }
 
-struct Page {
-    Page()
-    {
-        EXPECT_EQ(SelectProtocol(&ctx, 124), 1);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Page() { CloseModule(&ctx); }
+struct Page : ModuleContext<pa::modules::usbpd::cUSB_PDParam> {
+    Page() : ModuleContext(124) {}
     pa::modules::usbpd::cPAUSB_PD_FWData *decoder()
     {
         return static_cast<pa::modules::usbpd::cPAUSB_PD_FWData *>(ctx.decoder);
     }
-    pa::modules::usbpd::cUSB_PDParam *param() { return static_cast<pa::modules::usbpd::cUSB_PDParam *>(ctx.param); }
     pa::modules::usbpd::cUSB_PDStat *stat() { return static_cast<pa::modules::usbpd::cUSB_PDStat *>(ctx.stat); }
-    void capture(const std::vector<quint32> &words)
-    {
-        PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
-    }
+    using ModuleContext::capture;
     void capture(const std::vector<simpa::UsbPdPacket> &packets) { capture(wordsOf(packets)); }
     qint64 rows() const { return store.Count(); }
     QVariant value(qint64 r, int c) const { return store.At(quint64(r))->cells[c]; }
@@ -82,10 +72,6 @@ struct Page {
             descriptor = (descriptor << 8) | quint8(b[i]);
         return pa::modules::usbpd::UsbPdDetailHtml(&ctx, &store, r, descriptor, b.mid(6));
     }
-
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 } // namespace usbpdtest

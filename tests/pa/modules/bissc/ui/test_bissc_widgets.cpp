@@ -12,10 +12,11 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/WidgetTestHelpers.h"
+#include "support/PageTestTools.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -42,12 +43,9 @@ BisscTransaction frame(BisscKind kind, uint8_t address)
 }
 
 // Rows: read 10, write 2A, read 07, not implemented 7E, broadcast, addressed.
-struct Module {
-    Module()
+struct Module : ModuleContext<cBissCParam, cBissCFilter> {
+    Module() : ModuleContext(BissCProtocolId)
     {
-        SelectProtocol(&ctx, BissCProtocolId);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
         std::vector<quint32> w;
         for (const BisscTransaction &t :
              {frame(BisscKind::Read, 0x10), frame(BisscKind::Write, 0x2A), frame(BisscKind::Read, 0x07),
@@ -58,12 +56,8 @@ struct Module {
                 w.push_back(EncodeBisscEvent(b.first, b.second));
             }
         }
-        PAFeed(&ctx, w.data(), qint32(w.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
+        capture(w);
     }
-    ~Module() { CloseModule(&ctx); }
-    cBissCParam *param() { return static_cast<cBissCParam *>(ctx.param); }
-    cBissCFilter *filter() { return static_cast<cBissCFilter *>(ctx.filter); }
     QString shown()
     {
         QString s;
@@ -71,16 +65,7 @@ struct Module {
             s += PARowPredicate(&ctx, r, 0) ? QLatin1Char('1') : QLatin1Char('0');
         return s;
     }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
-
-void shot(QWidget *w, const char *name)
-{
-    QDir().mkpath(QStringLiteral("/tmp/pellucast-module-shots"));
-    w->grab().save(QStringLiteral("/tmp/pellucast-module-shots/%1.png").arg(QLatin1String(name)));
-}
 
 } // namespace
 
@@ -163,7 +148,7 @@ TEST(BissCFilterWidget, FormToBlobToVisibleRows)
     child<QLineEdit>(&w, "m_edAddrValue")->setText("10 2A 7");
     child<QCheckBox>(&w, "m_CK_Cmd_Addressed")->setChecked(true);
     w.resize(320, 240);
-    shot(&w, "bissc-filter-widget");
+    keepShot(&w, QStringLiteral("bissc-filter-widget"));
 }
 
 TEST(BissCSetDlg, FormToSettings)
@@ -181,7 +166,7 @@ TEST(BissCSetDlg, FormToSettings)
     dlg.channelPanel()->setChannel(1, 6);
     child<QPlainTextEdit>(&dlg, "m_EtBitLength")->setPlainText("24");
     dlg.resize(560, 360);
-    shot(&dlg, "bissc-settings");
+    keepShot(&dlg, QStringLiteral("bissc-settings"));
     dlg.SettingOK();
     EXPECT_EQ(m.param()->MaChannel(), 5);
     EXPECT_EQ(m.param()->SloChannel(), 6);

@@ -13,6 +13,7 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/WidgetTestHelpers.h"
 #include "support/ModalAnswer.h"
 
@@ -36,12 +37,9 @@ namespace FF = DALIFilterField;
 namespace {
 
 // Rows: 0 FF 05, 1 answer 7F, 2 03 15, 3 03 25, 4 A5 00 (special 258), 5 83 10 (group 1)
-struct Module {
-    Module()
+struct Module : ModuleContext<cDALIParam, cDALIFilter> {
+    Module() : ModuleContext(DALIProtocolId)
     {
-        SelectProtocol(&ctx, DALIProtocolId);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
         std::vector<quint32> w;
         for (const std::vector<int> &f : std::vector<std::vector<int>>{
                  {0xFF, 0x05}, {0x7F}, {0x03, 0x15}, {0x03, 0x25}, {0xA5, 0x00}, {0x83, 0x10}}) {
@@ -50,12 +48,8 @@ struct Module {
                 w.push_back(DaliByteWord(quint8(b)));
             w.push_back(DaliEndWord());
         }
-        PAFeed(&ctx, w.data(), qint32(w.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
+        capture(w);
     }
-    ~Module() { CloseModule(&ctx); }
-    cDALIFilter *filter() { return static_cast<cDALIFilter *>(ctx.filter); }
-    cDALIParam *param() { return static_cast<cDALIParam *>(ctx.param); }
     QString shown()
     {
         QString s;
@@ -63,9 +57,6 @@ struct Module {
             s += PARowPredicate(&ctx, r, 0) ? QLatin1Char('1') : QLatin1Char('0');
         return s;
     }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 void type(QWidget *w, const char *edit, const QString &text)

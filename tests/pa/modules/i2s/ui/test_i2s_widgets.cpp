@@ -10,12 +10,13 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/WidgetTestHelpers.h"
+#include "support/PageTestTools.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
-#include <QDir>
 
 using namespace pa::modules::i2s;
 using namespace simpa;
@@ -24,25 +25,9 @@ namespace FF = I2SFilterField;
 
 namespace {
 
-struct Module {
-    Module()
-    {
-        SelectProtocol(&ctx, I2SProtocolId);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Module() { CloseModule(&ctx); }
-    cI2SParam *param() { return static_cast<cI2SParam *>(ctx.param); }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
+struct Module : ModuleContext<cI2SParam> {
+    Module() : ModuleContext(I2SProtocolId) {}
 };
-
-void shot(QWidget *w, const char *name)
-{
-    QDir().mkpath(QStringLiteral("/tmp/pellucast-pa-shots"));
-    w->grab().save(QStringLiteral("/tmp/pellucast-pa-shots/%1.png").arg(QLatin1String(name)));
-}
 
 } // namespace
 
@@ -64,7 +49,7 @@ TEST(I2SFilterWidget, HiddenChannelFromTheCombo)
     ASSERT_EQ(m.store.Count(), 3);
     I2SFilterWidget w(static_cast<cI2SFilter *>(m.ctx.filter));
     w.show();
-    shot(&w, "i2s-filter");
+    keepShot(&w, QStringLiteral("i2s-filter"));
     auto *combo = child<QComboBox>(&w, "m_cbFilterCh");
     ASSERT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->itemText(1), QStringLiteral("Right"));
@@ -91,7 +76,7 @@ TEST(I2SSetDlg, OkWritesTheSettingsAndTheFirmwareBlockFollows)
     Module m;
     cI2SSetDlg dlg(m.param());
     dlg.show();
-    shot(&dlg, "i2s-settings");
+    keepShot(&dlg, QStringLiteral("i2s-settings"));
     auto *mode = child<QComboBox>(&dlg, "m_CB_PCM");
     auto *speed = child<QComboBox>(&dlg, "m_CB_Speed");
     auto *clock = child<QComboBox>(&dlg, "m_CB_CLK");

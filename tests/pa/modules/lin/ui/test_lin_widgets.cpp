@@ -12,13 +12,14 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/WidgetTestHelpers.h"
+#include "support/PageTestTools.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 
 using namespace pa::modules::lin;
@@ -27,23 +28,10 @@ namespace FF = LINFilterField;
 
 namespace {
 
-void shot(QWidget *w, const char *name)
-{
-    QDir().mkpath(QStringLiteral("/tmp/pellucast-lin-shots"));
-    w->grab().save(QStringLiteral("/tmp/pellucast-lin-shots/%1.png").arg(QLatin1String(name)));
-}
-
 quint32 ev(quint32 flags, int c = 0) { return 0x80000000u | flags | quint32(c & 0xFF); }
 
-struct Module {
-    Module()
-    {
-        SelectProtocol(&ctx, LINProtocolId);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Module() { CloseModule(&ctx); }
-    cLINParam *param() { return static_cast<cLINParam *>(ctx.param); }
+struct Module : ModuleContext<cLINParam> {
+    Module() : ModuleContext(LINProtocolId) {}
     // LIN 2.x frames: break, sync, the characters, the frame end with the checksum again.
     void frames(std::initializer_list<std::initializer_list<int>> list)
     {
@@ -59,8 +47,7 @@ struct Module {
             }
             w.push_back(ev((1u << 10) | (1u << 8), last));
         }
-        PAFeed(&ctx, w.data(), qint32(w.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
+        capture(w);
     }
     QString shown()
     {
@@ -69,9 +56,6 @@ struct Module {
             s += PARowPredicate(&ctx, r, 0) ? QLatin1Char('1') : QLatin1Char('0');
         return s;
     }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 } // namespace
@@ -120,7 +104,7 @@ TEST(LINFilterWidget, TypedValuesBecomeConditions)
     EXPECT_TRUE(child<QLineEdit>(&again, "m_edPIDValue")->text().isEmpty());
     again.show();
     QApplication::processEvents();
-    shot(&again, "lin-filter");
+    keepShot(&again, QStringLiteral("lin-filter"));
     again.FilterClear();
     EXPECT_TRUE(child<QLineEdit>(&again, "m_edIDValue")->text().isEmpty());
     EXPECT_EQ(m.ctx.filter->Blob()[FF::Enabled], 0);
@@ -155,7 +139,7 @@ TEST(LINSettingDialog, FormToSettingsAndFirmwareBlock)
     EXPECT_EQ(dlg.thresholdPanel()->threshold(), 1600);
     dlg.show();
     QApplication::processEvents();
-    shot(&dlg, "lin-settings");
+    keepShot(&dlg, QStringLiteral("lin-settings"));
 
     struct Case {
         int channel, rate, version, checksum, polarity;

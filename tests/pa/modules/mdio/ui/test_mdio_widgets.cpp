@@ -10,13 +10,14 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/WidgetTestHelpers.h"
+#include "support/PageTestTools.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -27,26 +28,9 @@ namespace FF = MDIOFilterField;
 
 namespace {
 
-struct Module {
-    Module()
-    {
-        SelectProtocol(&ctx, MDIOProtocolId);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Module() { CloseModule(&ctx); }
-    cMDIOParam *param() { return static_cast<cMDIOParam *>(ctx.param); }
-    cMDIOFilter *filter() { return static_cast<cMDIOFilter *>(ctx.filter); }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
+struct Module : ModuleContext<cMDIOParam, cMDIOFilter> {
+    Module() : ModuleContext(MDIOProtocolId) {}
 };
-
-void shot(QWidget *w, const char *name)
-{
-    QDir().mkpath(QStringLiteral("/tmp/pellucast-pa-shots"));
-    w->grab().save(QStringLiteral("/tmp/pellucast-pa-shots/%1.png").arg(QLatin1String(name)));
-}
 
 } // namespace
 
@@ -66,7 +50,7 @@ TEST(MDIOFilterWidget, ConditionsFromTheFormAndBack)
 
     MDIOFilterWidget w(m.filter());
     w.show();
-    shot(&w, "mdio-filter");
+    keepShot(&w, QStringLiteral("mdio-filter"));
     auto *phy = child<QLineEdit>(&w, "m_edPHYAddr");
     auto *notPhy = child<QCheckBox>(&w, "m_CK_NotPHYAddr");
     auto *data = child<QLineEdit>(&w, "m_edDataValue");
@@ -118,7 +102,7 @@ TEST(MDIOSetDlg, OpeningOkAndDefaults)
     b[P::BypassTa] = 0;
     cMDIOSetDlg dlg(m.param());
     dlg.show();
-    shot(&dlg, "mdio-settings");
+    keepShot(&dlg, QStringLiteral("mdio-settings"));
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("MDIO Settings"));
     auto *rate = child<QComboBox>(&dlg, "m_cbSampleRate");
     EXPECT_EQ(rate->currentIndex(), 0) << "a rate the list does not hold shows 50 MHz";

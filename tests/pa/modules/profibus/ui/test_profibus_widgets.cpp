@@ -11,6 +11,7 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +29,9 @@ namespace FF = ProfiBusFilterField;
 namespace {
 
 // Rows: 0..5 an SD1 telegram, 6..18 an SD2 telegram, 19 an SC.
-struct Module {
-    Module()
+struct Module : ModuleContext<cProfiBusParam> {
+    Module() : ModuleContext(ProfiBusProtocolId)
     {
-        SelectProtocol(&ctx, ProfiBusProtocolId);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
         std::vector<quint32> w;
         for (const std::vector<int> &t : std::vector<std::vector<int>>{
                  {0x10, 0x03, 0x02, 0x49, 0x4E, 0x16},
@@ -46,11 +44,8 @@ struct Module {
                 w.push_back(simpa::ProfibusEventWord(t[k], true, false, k + 1 == t.size(), 0, 1));
             }
         }
-        PAFeed(&ctx, w.data(), qint32(w.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
+        capture(w);
     }
-    ~Module() { CloseModule(&ctx); }
-    cProfiBusParam *param() { return static_cast<cProfiBusParam *>(ctx.param); }
     QString shown()
     {
         QString s;
@@ -58,9 +53,6 @@ struct Module {
             s += PARowPredicate(&ctx, r, 0) ? QLatin1Char('1') : QLatin1Char('0');
         return s;
     }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 const char *const kBoxNames[ProfiBusConditionCount] = {"m_CK_SD1", "m_CK_Not_SD1", "m_CK_SD2", "m_CK_Not_SD2",

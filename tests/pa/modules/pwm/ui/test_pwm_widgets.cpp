@@ -9,10 +9,10 @@
 #include "widgets/cThresWidget.h"
 
 #include "pa/modules/common/WidgetTestHelpers.h"
+#include "support/PageTestTools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QRadioButton>
 
@@ -30,12 +30,6 @@ struct Module {
     quint8 *blob() { return param()->Blob(); }
     PAModuleCtx ctx;
 };
-
-void shot(QWidget *w, const char *name)
-{
-    QDir().mkpath(QStringLiteral("/tmp/pellucast-module-shots"));
-    w->grab().save(QStringLiteral("/tmp/pellucast-module-shots/%1.png").arg(QLatin1String(name)));
-}
 
 // Checks a row's group box as the user does (the box's clicked signal).
 void clickRow(cPWMSetDlg &dlg, int row)
@@ -137,7 +131,7 @@ TEST(PWMSetDlg, Rs485PortLines)
     EXPECT_FALSE(dlg.pulseBox(0)->isEnabled());
     EXPECT_FALSE(dlg.directionCheck(0)->isEnabled());
     dlg.resize(734, 686);
-    shot(&dlg, "pwm-settings");
+    keepShot(&dlg, QStringLiteral("pwm-settings"));
     dlg.SettingOK();
     const quint8 *b = m.blob();
     EXPECT_EQ(b[PAParam::PortFlag], 1);

@@ -11,6 +11,7 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -29,20 +30,14 @@ namespace FF = SPIFilterField;
 namespace {
 
 // Rows: 0 SDI {41 42}, 1 SDO {7F 00}, 2 SDI {10}, 3 SDO {FF}
-struct Module {
-    Module()
+struct Module : ModuleContext<cSPIParam> {
+    Module() : ModuleContext(SPIProtocolId)
     {
-        SelectProtocol(&ctx, SPIProtocolId);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
         const std::vector<quint32> w = {SPIFrameStartWord(), SPIDataWord(0x41, 0x7F), SPIDataWord(0x42, 0x00),
                                         SPIFrameEndWord(),   SPIFrameStartWord(),      SPIDataWord(0x10, 0xFF),
                                         SPIFrameEndWord()};
-        PAFeed(&ctx, w.data(), qint32(w.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
+        capture(w);
     }
-    ~Module() { CloseModule(&ctx); }
-    cSPIParam *param() { return static_cast<cSPIParam *>(ctx.param); }
     QString shown()
     {
         QString s;
@@ -50,9 +45,6 @@ struct Module {
             s += PARowPredicate(&ctx, r, 0) ? QLatin1Char('1') : QLatin1Char('0');
         return s;
     }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -29,18 +30,8 @@ namespace P = UARTParamField;
 
 namespace {
 
-struct Module {
-    Module()
-    {
-        SelectProtocol(&ctx, UARTProtocolId);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
-    }
-    ~Module() { CloseModule(&ctx); }
-    cUARTParam *param() { return static_cast<cUARTParam *>(ctx.param); }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
+struct Module : ModuleContext<cUARTParam> {
+    Module() : ModuleContext(UARTProtocolId) {}
 };
 
 } // namespace

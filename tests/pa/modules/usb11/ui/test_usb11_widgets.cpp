@@ -11,6 +11,7 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/common/WidgetTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -31,22 +32,16 @@ quint32 event(int byte, bool start, bool valid, bool end)
 }
 
 // Rows: SOF, IN, OUT, SETUP, DATA0, DATA1, ACK, NACK, STALL, PRE, an invalid PID.
-struct Module {
-    Module()
+struct Module : ModuleContext<cUSB11Param> {
+    Module() : ModuleContext(USB11ProtocolId)
     {
-        SelectProtocol(&ctx, USB11ProtocolId);
-        PASetSinks(&ctx, &store, nullptr, 0, nullptr);
-        ctx.decoder->AttachStores(&lock, nullptr, &store, nullptr);
         std::vector<quint32> w;
         for (int pid : {0xA5, 0x69, 0xE1, 0x2D, 0xC3, 0x4B, 0xD2, 0x5A, 0x1E, 0x3C, 0x96}) {
             w.push_back(event(pid, true, true, false));
             w.push_back(event(0, false, false, true));
         }
-        PAFeed(&ctx, w.data(), qint32(w.size() * 4), 3);
-        PAFeed(&ctx, nullptr, 0, 0);
+        capture(w);
     }
-    ~Module() { CloseModule(&ctx); }
-    cUSB11Param *param() { return static_cast<cUSB11Param *>(ctx.param); }
     quint8 *filter() { return ctx.filter->Blob(); }
     QString shown()
     {
@@ -55,9 +50,6 @@ struct Module {
             s += PARowPredicate(&ctx, r, 0) ? QLatin1Char('1') : QLatin1Char('0');
         return s;
     }
-    PAModuleCtx ctx;
-    QMutex lock;
-    PARowStore store;
 };
 
 void click(QCheckBox *b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(8, b->height() / 2)); }
