@@ -37,11 +37,8 @@ cBissCParam::cBissCParam() { SetDefaults(); }
 void cBissCParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 2500);
+    common::SetCaptureDefaults(m_data, 0, 2500, 0xFFFF);
     SetSampleRate(50000000);
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0xFFFF);
     SetField(F::TimingShift, 6);
     SetField(F::MaChannel, 0);
     SetField(F::SloChannel, 1);

@@ -1,8 +1,9 @@
 #pragma once
 // The registry operations most protocol modules share: making the module's
 // objects into a page's context, feeding a block of firmware words through
-// the decoder, handing out a copy of the firmware parameter block, and the
-// filter blobs of a module with two tables.
+// the decoder, handing out a copy of the firmware parameter block, a fresh
+// settings blob's capture fields, and the filter blobs of a module with two
+// tables.
 //
 // A decoder used with FeedModule provides BeginDecode(bytes, trace) (a
 // capture's first block), FinishDecode() (the capture's end: pending rows are
@@ -16,6 +17,18 @@
 #include <type_traits>
 
 namespace pa::modules::common {
+
+// The capture settings a module's fresh blob starts with: the lines the
+// instrument reads (`port` 0 the probes, 1 the module's port, 2 the link
+// port), the probe threshold in mV, the channels the module may use, and the
+// trace recorded beside the rows.
+inline void SetCaptureDefaults(quint8 *blob, quint8 port, quint16 thresholdMv, quint16 channelMask)
+{
+    blob[PAParam::PortFlag] = port;
+    PASetLE<quint16>(blob, PAParam::ProbeThreshold, thresholdMv);
+    blob[PAParam::TraceFlag] = 1;
+    PASetLE<quint16>(blob, PAParam::ChannelMask, channelMask);
+}
 
 // The filter of a module's table `table` (0 or 1): the second table's where
 // the module made one (ctx->filter2), else the first's.

@@ -36,10 +36,7 @@ cDALIParam::cDALIParam()
 void cDALIParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x7FFF);
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    common::SetCaptureDefaults(m_data, 0, 1600, 0x7FFF);
     SetSampleRate(50000000);
     SetField(P::Interface, 6);
     SetField(P::Polarity, 0);

@@ -240,10 +240,7 @@ cHIDOverI2CParam::cHIDOverI2CParam()
 void cHIDOverI2CParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 1;
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0xC000);
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    common::SetCaptureDefaults(m_data, 1, 1600, 0xC000);
     PASetLE<quint16>(m_data, PAParam::PortThreshold, 1600);
     SetSampleRate(50000000);
     SetField(F::FwOption, 5);

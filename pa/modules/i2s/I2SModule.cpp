@@ -87,10 +87,7 @@ cI2SParam::cI2SParam()
 void cI2SParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0xFFFF);
+    common::SetCaptureDefaults(m_data, 0, 1600, 0xFFFF);
     SetField(F::Interface, 6);
     SetField(F::ClkChannel, 0);
     SetField(F::WsChannel, 1);

@@ -307,11 +307,8 @@ cI3CParam::cI3CParam()
 void cI3CParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 1;
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 900);
+    common::SetCaptureDefaults(m_data, 1, 900, 0xC000);
     PASetLE<quint16>(m_data, PAParam::PortThreshold, 900);
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0xC000);
     m_data[P::LayoutVersion] = 2;
     SetSampleRate(10000000);
     SetField(P::FwModeBit, 5);

@@ -71,11 +71,8 @@ cLINParam::cLINParam()
 void cLINParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    common::SetCaptureDefaults(m_data, 0, 1600, 0x3FFF);
     m_data[PAParam::ModuleByte] = 1;
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x3FFF);
     SetField(F::Interface, 5);
     SetField(F::Baud, 9600);
     SetBitRate(9600);

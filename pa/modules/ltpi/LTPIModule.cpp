@@ -150,12 +150,9 @@ cLTPIParam::cLTPIParam()
 void cLTPIParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 2;
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    common::SetCaptureDefaults(m_data, 2, 1600, 0x1FF);
     PASetLE<quint16>(m_data, PAParam::PortThreshold, 10204);
     PASetLE<quint64>(m_data, PAParam::SampleRate, LTPISampleRate);
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x1FF);
     m_data[PAParam::OptionByte] |= 1;
     SetField(F::LayoutVersion, 3);
     for (int k = 0; k < 4; ++k)

@@ -187,12 +187,9 @@ bool cMCTPParam::LoadParam(const void *stored, int available)
 void cMCTPParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 900);
+    common::SetCaptureDefaults(m_data, 1, 900, 0xC000);
     PASetLE<quint16>(m_data, PAParam::PortThreshold, 900);
     SetSampleRate(10000000);
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0xC000);
     SetField(P::TransportMode, MctpTransportMode(PAGetLE<qint32>(m_data, PAParam::ProtocolId)));
     SetField(P::FwModeShift, 5);
     SetField(P::ClockChannel, 14);

@@ -167,10 +167,7 @@ cMDIOParam::cMDIOParam()
 void cMDIOParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0xFFFF);
+    common::SetCaptureDefaults(m_data, 0, 1600, 0xFFFF);
     SetField(F::Mode, 6);
     SetField(F::MdcChannel, 0);
     SetField(F::MdioChannel, 1);

@@ -36,12 +36,9 @@ cProfiBusParam::cProfiBusParam() { SetDefaults(); }
 void cProfiBusParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    common::SetCaptureDefaults(m_data, 0, 1600, 0x0FFF);
     SetSampleRate(10000000);
     SetBitRate(9600);
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x0FFF);
     SetField(F::Interface, 6);
     SetField(F::Channel, 0);
     SetField(F::Reserved, 0);

@@ -56,10 +56,7 @@ cSPIParam::cSPIParam()
 void cSPIParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x1FF);
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    common::SetCaptureDefaults(m_data, 0, 1600, 0x1FF);
     SetField(F::Interface, 3);
     SetField(F::ClkChannel, 0);
     SetField(F::CsChannel, 1);

@@ -306,15 +306,12 @@ void cXBaseT1SParam::SetLink(bool port, int channel)
 void cXBaseT1SParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x0FFF);
+    common::SetCaptureDefaults(m_data, 0, 1600, 0x0FFF);
     SetField(F::FirstPosition, 20000);
     SetField(F::SecondPosition, 60000);
     SetField(F::PreambleMax, 6);
     SetField(F::PreambleMin, 1);
     SetSampleRate(200000000);
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
 }
 
 void cXBaseT1SParam::Validate()

@@ -57,10 +57,7 @@ cUARTParam::cUARTParam()
 void cUARTParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 15);
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
+    common::SetCaptureDefaults(m_data, 0, 1600, 15);
     SetField(F::Interface, 5);
     SetField(F::Baud, 9600);
     SetField(F::DataBits, 4);

@@ -31,10 +31,7 @@ cUSB11Param::cUSB11Param() { SetDefaults(); }
 void cUSB11Param::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 1600);
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x3FFF);
+    common::SetCaptureDefaults(m_data, 0, 1600, 0x3FFF);
     SetSampleRate(200000000);
     SetBitRate(USB11FullSpeedRate);
     SetField(P::FwShift, 6);

@@ -66,13 +66,10 @@ cUSB_PDParam::cUSB_PDParam() { SetDefaults(); }
 void cUSB_PDParam::SetDefaults()
 {
     ResetBlob();
-    m_data[PAParam::PortFlag] = 0;
-    PASetLE<quint16>(m_data, PAParam::ProbeThreshold, 500);
+    common::SetCaptureDefaults(m_data, 0, 500, 0x0003);
     m_data[P::LayoutMark] = 0;
     SetSampleRate(10000000);
     SetBitRate(600000);
-    m_data[PAParam::TraceFlag] = 1;
-    PASetLE<quint16>(m_data, PAParam::ChannelMask, 0x0003);
     PASetLE<quint64>(m_data, 32, ~0ull);
     PASetLE<quint64>(m_data, 40, ~0ull);
     m_data[48] = quint8((m_data[48] & ~0x0E) | 1);
