@@ -3,7 +3,9 @@
 #include "dso/legacy/tektronix/TekDso.h"
 #include "dso/legacy/DedicatedDso.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace DsoStackV2 {
 
@@ -251,6 +253,12 @@ TekDso::TekDso() : VisaStackDso(tekTraits())
 {
     m_rate = 100000000;
     m_interval = 1e-8;
+    // The analyzer's trigger reaches the instrument's EXT, AUX or channel
+    // input 74 ns before the instrument triggers on it: every read places
+    // the trigger that much before the instrument's trigger point, so the
+    // analog rows line up with the analyzer's samples (an instrument
+    // without that latency, as the simulated one, shows its trigger 74 ns
+    // later than the generic route, which takes the trigger point as it is).
     m_trigger = -7.4e-8;
     m_correction = 7.4e-8;
     for (int i = 0; i < kStackDsoChannels; ++i) {
@@ -531,11 +539,21 @@ const char *TekDso::channelSamples(int channel)
     return at < m_buffer.size() ? m_buffer.data() + at : nullptr;
 }
 
+// Microvolts added to every drawn sample of the channel. The 4/5/6-series
+// families move a trace by its position (divisions x volts per division);
+// the others apply the channel's offset ("CH<n>:OFFSet?"), which their
+// preamble's YOFF does not hold: without it a channel with an offset would
+// be drawn shifted by that offset.
 double TekDso::channelPosition(int channel)
 {
-    if (!in(family(), {14, 15, 16, 19}) || channel < 0 || channel >= kStackDsoChannels)
+    if (channel < 0 || channel >= kStackDsoChannels)
         return 0.0;
     return m_position[channel];
+}
+
+void TekDso::takeOffset(int channel)
+{
+    m_position[channel] = (m_offsetRead & (1u << channel)) ? m_userValue[channel] * 1000000.0 : 0.0;
 }
 
 int TekDso::sampleType()
@@ -629,8 +647,12 @@ constexpr int kCurveChunk = 1 << 16;
 
 // Reads one "CURVE?" block into the channel's area, as signed instrument
 // codes stored offset by 128. A block longer than the record is read to its
-// end but only the record is kept.
-bool TekDso::readCurve(int channel, bool lineEnd)
+// end but only the record is kept. The line end after the block is read
+// whenever the message has not ended with the block's bytes, in every
+// family: left queued, it would be read as the answer to the next query
+// (the next channel's "SELect:CH<n>?" then reads as not displayed, and
+// every later answer comes one query late).
+bool TekDso::readCurve(int channel)
 {
     if (!write("CURVE?"))
         return false;
@@ -657,7 +679,7 @@ bool TekDso::readCurve(int channel, bool lineEnd)
     }
     for (qint64 i = 0; i < got; ++i)
         p[i] = char(quint8(p[i]) ^ 0x80);
-    if (lineEnd) {
+    if (m_status == kViSuccessMaxCnt) {
         QByteArray tail;
         read(5, tail);
     }
@@ -695,10 +717,11 @@ bool TekDso::readFamily0()
         }
         ok = ok && queryNumber("WFMPRE:YOFF?", yoff) && queryNumber("WFMPRE:YMULT?", ymult)
              && writeAll({"DATA:ENCDG RIBINARY;WIDTH 1;CURVE BLOCK", "DATA:START 1"})
-             && write("DATA:STOP " + QByteArray::number(m_record)) && readCurve(c, false);
+             && write("DATA:STOP " + QByteArray::number(m_record)) && readCurve(c);
         if (ok) {
             m_offset[c] = yoff;
             m_scale[c] = ymult * 1000000.0;
+            takeOffset(c);
         }
     }
     return ok;
@@ -744,10 +767,11 @@ bool TekDso::readFamilyAux(int)
         double yoff = 0, ymult = 0;
         ok = write(fmt("DATA:SOUrCe CH%d", c + 1)) && queryNumber("WFMOUTPRE:YOFF?", yoff) && queryNumber("WFMOutpre:YMULT?", ymult)
              && writeAll({"DATA:ENCDG RIBINARY;WIDTH 1;CURVE BLOCK", "DATA:START 1"})
-             && write("DATA:STOP " + QByteArray::number(m_record)) && readCurve(c, false);
+             && write("DATA:STOP " + QByteArray::number(m_record)) && readCurve(c);
         if (ok) {
             m_offset[c] = yoff;
             m_scale[c] = ymult * 1000000.0;
+            takeOffset(c);
         }
     }
     return ok;
@@ -795,6 +819,7 @@ bool TekDso::readFamilyGroup(int f)
                 std::memset(p, 0, size_t(m_record));
             m_offset[c] = 0;
             m_scale[c] = 1000000.0;
+            m_position[c] = 0;
         }
     }
     bool first = true;
@@ -826,13 +851,16 @@ bool TekDso::readFamilyGroup(int f)
             }
         }
         ok = ok && write(wide ? "DATA:ENCDG RIBINARY;WIDTH 1" : "DATA:ENCDG RIBINARY;WIDTH 1;CURVE BLOCK") && write("DATA:START 1")
-             && write("DATA:STOP " + QByteArray::number(m_record)) && readCurve(c, true);
+             && write("DATA:STOP " + QByteArray::number(m_record)) && readCurve(c);
         if (ok) {
             if (wide) {
+                // These instruments' position carries the trace's shift;
+                // their "CH<n>:OFFS?" answer is not applied on top.
                 m_offset[c] = 0;
                 m_position[c] = pos * vscale * -1000000.0;
             } else {
                 m_offset[c] = yoff;
+                takeOffset(c);
             }
             m_scale[c] = ymult * 1000000.0;
         }
@@ -855,6 +883,8 @@ bool TekDso::readWaveforms()
         m_buffer.assign(size_t(bytes), 0);
         m_capacity = bytes;
     }
+    m_offsetRead = 0;
+    std::fill(std::begin(m_position), std::end(m_position), 0.0);
     if (!m_serial) {
         for (int c = 0; c < channelCount(); ++c) {
             QByteArray a;
@@ -866,6 +896,7 @@ bool TekDso::readWaveforms()
             if (!queryNumber(fmt("CH%d:OFFSet?", c + 1), v, 16))
                 break;
             m_userValue[c] = v;
+            m_offsetRead |= 1u << c;
         }
     }
     if (f == 0)

@@ -53,13 +53,17 @@ private:
     bool readFamilyGroup(int f);
     bool readFamilyAux(int f);
     bool readFamily0();
-    bool readCurve(int channel, bool lineEnd);
+    bool readCurve(int channel);
     char *area(int channel);
+    // The offset read before the channels as the channel's drawn position.
+    void takeOffset(int channel);
 
     bool m_serial = false;
     int m_type = 1;
     double m_position[kStackDsoChannels] = {};
     double m_probe[kStackDsoChannels] = {};
+    // Channels whose "CH<n>:OFFSet?" this read answered.
+    quint32 m_offsetRead = 0;
 };
 
 } // namespace DsoStackV2

@@ -107,17 +107,24 @@ bool acquire(bool generic, const DsoConnectParams &p, dsosim::SimScope &scope, D
     DsoCaptureSetup setup;
     setup.sampleRate = 100000000;
     setup.triggerPosition = 50.0;
-    if (!session.setupCapture(setup))
+    const char *route = generic ? "generic route: " : "dedicated route: ";
+    if (!session.setupCapture(setup)) {
+        ADD_FAILURE() << route << "set-up failed: " << session.errorText().toStdString();
         return false;
+    }
     for (int i = 0; i < 100 && scope.acquisitionState() != 1; ++i)
         QThread::msleep(10);
     scope.fireTrigger();
     int state = 0;
     for (int i = 0; i < 50 && state != StateComplete; ++i)
         state = session.pollCapture(false);
-    if (state != StateComplete)
+    if (state != StateComplete) {
+        ADD_FAILURE() << route << "never complete (state " << state << ")";
         return false;
+    }
     const bool read = session.readWaveform(records, 4);
+    if (!read)
+        ADD_FAILURE() << route << "read failed: " << session.errorText().toStdString();
     session.disconnect();
     return read;
 }
@@ -132,10 +139,33 @@ TEST(DedicatedDsoRoutes, OneAcquisitionReadsTheSameOnBothRoutes)
         const char *identity;   // empty: the simulator's own
         qint32 kind;
         const char *resource;
+        int channels = 4;
+        // The dedicated driver places the trigger this much earlier than the
+        // instrument's trigger point (picoseconds).
+        double triggerLeadPs = 0;
     };
+    const char *tcpip = "TCPIP::127.0.0.1::inst0::INSTR";
+    // The Tektronix driver takes the analyzer's trigger to have happened
+    // 74 ns before the instrument's trigger point (the latency of the
+    // external input it compensates); the simulated instrument has none, so
+    // its index lies 7.4 samples before the generic route's. One instrument
+    // per read dialogue of the driver's families (the TDS1000/2000 family
+    // reads its horizontal position in seconds, which the generic route reads
+    // as a percentage: the routes cannot agree there).
+    const double tekLead = 74000;
     const Case cases[] = {
         {"Keysight over USB", BrandKeysight, dsosim::Keysight, "InfiniiVision", "", Usb, "USB0::0x2A8D::0x1766::MY58150001::INSTR"},
-        {"Agilent over TCP/IP", BrandAgilent, dsosim::Keysight, "InfiniiVision", "", TcpipInstr, "TCPIP::127.0.0.1::inst0::INSTR"},
+        {"Agilent over TCP/IP", BrandAgilent, dsosim::Keysight, "InfiniiVision", "", TcpipInstr, tcpip},
+        {"MDO3024 over USB", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", Usb,
+         "USB0::0x0699::0x0408::C012345::INSTR", 4, tekLead},
+        {"MDO3012", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,MDO3012,C012345,CF:91.1CT FV:v1.26", TcpipInstr, tcpip, 2, tekLead},
+        {"TDS3054C", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,TDS 3054C,0,CF:91.1CT FV:v4.05", TcpipInstr, tcpip, 4, tekLead},
+        {"DPO4104B", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,DPO4104B,C012345,CF:91.1CT FV:v3.18", TcpipInstr, tcpip, 4, tekLead},
+        {"TDS5104B", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,TDS5104B,B012345,CF:91.1CT FV:1.2.0", TcpipInstr, tcpip, 4, tekLead},
+        {"DPO2024", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,DPO2024,C012345,CF:91.1CT FV:v1.52", TcpipInstr, tcpip, 4, tekLead},
+        {"MDO34", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,MDO34,C012345,CF:91.1CT FV:1.4.2", TcpipInstr, tcpip, 4, tekLead},
+        {"MSO58", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,MSO58,B012345,CF:91.1CT FV:1.28", TcpipInstr, tcpip, 8, tekLead},
+        {"MSO44", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,MSO44,B012345,CF:91.1CT FV:1.28", TcpipInstr, tcpip, 4, tekLead},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +175,7 @@ TEST(DedicatedDsoRoutes, OneAcquisitionReadsTheSameOnBothRoutes)
         o.brand = c.simBrand;
         o.modelLine = c.line;
         o.identity = c.identity;
-        o.channels = 4;
+        o.channels = c.channels;
         o.recordLength = 2000;
         o.sampleRate = 1e8;
         o.keysightUnsignedAtStart = true;
@@ -160,12 +190,14 @@ TEST(DedicatedDsoRoutes, OneAcquisitionReadsTheSameOnBothRoutes)
         DsoChannelWaveform generic[4], dedicated[4];
         ASSERT_TRUE(acquire(true, p, *rig.scope, generic));
         ASSERT_TRUE(acquire(false, p, *rig.scope, dedicated));
-        for (int ch = 0; ch < 4; ++ch) {
+        for (int ch = 0; ch < qMin(c.channels, 4); ++ch) {
             SCOPED_TRACE(ch + 1);
             const DsoChannelWaveform &g = generic[ch], &d = dedicated[ch];
             ASSERT_EQ(d.byteCount, g.byteCount);
             ASSERT_GT(g.byteCount, 0);
-            EXPECT_EQ(d.triggerIndex, g.triggerIndex);
+            EXPECT_EQ(g.triggerIndex, rig.scope->triggerIndex());
+            ASSERT_GT(g.sampleIntervalPs, 0);
+            EXPECT_EQ(d.triggerIndex, qint32(double(g.triggerIndex) - c.triggerLeadPs / double(g.sampleIntervalPs)));
             EXPECT_EQ(d.sampleIntervalPs, g.sampleIntervalPs);
             const double step = rig.scope->voltsPerCode(ch + 1) * 1000.0;
             int bad = 0;
