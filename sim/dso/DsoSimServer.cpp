@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +38,40 @@ bool writeAll(int fd, const char *data, size_t n)
         idle = 0;
         data += w;
         n -= size_t(w);
+    }
+    return true;
+}
+
+// Writes a frame header and its bytes without joining them first (a
+// waveform reply is megabytes long). Gives up as writeAll does.
+bool writeFrame(int fd, const char *head, size_t headSize, const std::string &body)
+{
+    iovec v[2] = {{const_cast<char *>(head), headSize}, {const_cast<char *>(body.data()), body.size()}};
+    int at = 0;
+    int idle = 0;
+    while (at < 2) {
+        const ssize_t w = ::writev(fd, v + at, 2 - at);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                pollfd p{fd, POLLOUT, 0};
+                if (::poll(&p, 1, 100) == 0 && ++idle > 50)
+                    return false;
+                continue;
+            }
+            return false;
+        }
+        idle = 0;
+        size_t done = size_t(w);
+        while (at < 2 && done >= v[at].iov_len) {
+            done -= v[at].iov_len;
+            ++at;
+        }
+        if (at < 2) {
+            v[at].iov_base = static_cast<char *>(v[at].iov_base) + done;
+            v[at].iov_len -= done;
+        }
     }
     return true;
 }
@@ -218,10 +253,9 @@ void SimServer::serveFramed(int fd)
         message.clear();
         if (!answer)
             continue;
-        std::string out(kFrameHeader, '\0');
-        putFrameHeader(&out[0], kFrameDataEnd, id, reply.size());
-        out += reply;
-        if (!writeAll(fd, out.data(), out.size()))
+        char replyHead[kFrameHeader];
+        putFrameHeader(replyHead, kFrameDataEnd, id, reply.size());
+        if (!writeFrame(fd, replyHead, sizeof replyHead, reply))
             return;
     }
 }

@@ -347,61 +347,53 @@ ViStatus fillRaw(Session &s, size_t n, Clock::time_point deadline, bool infinite
     return VI_SUCCESS;
 }
 
-// The next framed message part into s.pending (type 6 or 7). The payload
-// goes straight from the socket into the pending buffer; a time-out while
-// a message part is under way keeps what came (s.raw, s.partLeft).
-ViStatus readFrame(Session &s, Clock::time_point deadline, bool infinite)
+// Reads and drops what is left of the current message part.
+ViStatus skipPart(Session &s, Clock::time_point deadline, bool infinite)
+{
+    char tmp[65536];
+    while (s.partLeft > 0) {
+        if (!waitReadable(s.fd, deadline, infinite))
+            return VI_ERROR_TMO;
+        const ssize_t r = ::read(s.fd, tmp, size_t(std::min<uint64_t>(s.partLeft, sizeof tmp)));
+        if (r == 0)
+            return VI_ERROR_CONN_LOST;
+        if (r < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return VI_ERROR_IO;
+        }
+        s.partLeft -= uint64_t(r);
+    }
+    return VI_SUCCESS;
+}
+
+// The header of the next framed message part of data (type 6 or 7); its
+// bytes stay in the socket until a read takes them. Anything else (a late
+// clear acknowledgement) is skipped. A time-out keeps what came (s.raw,
+// s.partLeft), so the next read goes on from there.
+ViStatus readFrameHeader(Session &s, Clock::time_point deadline, bool infinite)
 {
     for (;;) {
-        if (s.partLeft == 0) {
-            ViStatus st = fillRaw(s, dsosim::kFrameHeader, deadline, infinite);
+        if (s.partLeft > 0 && !s.partKeep) {
+            const ViStatus st = skipPart(s, deadline, infinite);
             if (st != VI_SUCCESS)
                 return st;
-            uint8_t type = 0;
-            uint32_t id = 0;
-            uint64_t length = 0;
-            if (!dsosim::parseFrameHeader(s.raw.data(), &type, &id, &length) || length > (1ull << 32))
-                return VI_ERROR_IO;
-            s.raw.erase(0, dsosim::kFrameHeader);
-            s.endAfterPending = false;
-            s.partType = type;
-            s.partLeft = length;
-            s.partKeep = type == dsosim::kFrameData || type == dsosim::kFrameDataEnd;
-            if (s.pendingPos > 0) {
-                s.pending.erase(0, s.pendingPos);
-                s.pendingPos = 0;
-            }
         }
-        // What came with the header first, then the socket.
-        const size_t fromRaw = size_t(std::min<uint64_t>(s.partLeft, s.raw.size()));
+        const ViStatus st = fillRaw(s, dsosim::kFrameHeader, deadline, infinite);
+        if (st != VI_SUCCESS)
+            return st;
+        uint8_t type = 0;
+        uint32_t id = 0;
+        uint64_t length = 0;
+        if (!dsosim::parseFrameHeader(s.raw.data(), &type, &id, &length) || length > (1ull << 32))
+            return VI_ERROR_IO;
+        s.raw.clear();
+        s.partType = type;
+        s.partLeft = length;
+        s.partKeep = type == dsosim::kFrameData || type == dsosim::kFrameDataEnd;
+        s.endAfterPending = type == dsosim::kFrameDataEnd;
         if (s.partKeep)
-            s.pending.append(s.raw, 0, fromRaw);
-        s.raw.erase(0, fromRaw);
-        s.partLeft -= fromRaw;
-        while (s.partLeft > 0) {
-            if (!waitReadable(s.fd, deadline, infinite))
-                return VI_ERROR_TMO;
-            const size_t want = size_t(std::min<uint64_t>(s.partLeft, 1u << 22));
-            const size_t at = s.pending.size();
-            s.pending.resize(at + want);
-            const ssize_t r = ::read(s.fd, &s.pending[at], want);
-            s.pending.resize(at + size_t(std::max<ssize_t>(r, 0)));
-            if (r == 0)
-                return VI_ERROR_CONN_LOST;
-            if (r < 0) {
-                if (errno == EINTR || errno == EAGAIN)
-                    continue;
-                return VI_ERROR_IO;
-            }
-            if (!s.partKeep)
-                s.pending.resize(at);
-            s.partLeft -= uint64_t(r);
-        }
-        if (s.partKeep) {
-            s.endAfterPending = s.partType == dsosim::kFrameDataEnd;
             return VI_SUCCESS;
-        }
-        // Anything else (a late clear acknowledgement) is skipped.
     }
 }
 
@@ -411,32 +403,43 @@ ViStatus doRead(Session &s, unsigned char *buf, ViUInt32 count, ViUInt32 *retCou
     const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : s.timeoutMs);
     ViUInt32 got = 0;
     if (s.kind == Kind::Framed) {
+        // A message's bytes go from the socket straight into the caller's
+        // buffer, as a VISA library reads into it.
         for (;;) {
-            if (s.pendingPos < s.pending.size()) {
-                const size_t n = std::min<size_t>(s.pending.size() - s.pendingPos, count - got);
-                std::memcpy(buf + got, s.pending.data() + s.pendingPos, n);
-                s.pendingPos += n;
-                got += ViUInt32(n);
-                if (s.pendingPos == s.pending.size()) {
-                    s.pending.clear();
-                    s.pendingPos = 0;
-                }
-                if (s.pending.empty() && s.endAfterPending) {
-                    s.endAfterPending = false;
+            if (s.partKeep && s.partLeft > 0) {
+                if (!waitReadable(s.fd, deadline, infinite)) {
                     *retCount = got;
-                    return VI_SUCCESS;
+                    return VI_ERROR_TMO;
                 }
-                if (got == count) {
+                const size_t want = size_t(std::min<uint64_t>(s.partLeft, count - got));
+                const ssize_t r = ::read(s.fd, buf + got, want);
+                if (r == 0) {
                     *retCount = got;
-                    return VI_SUCCESS_MAX_CNT;
+                    return VI_ERROR_CONN_LOST;
                 }
-            } else if (s.endAfterPending && s.partLeft == 0) {
-                // An empty message with END.
+                if (r < 0) {
+                    if (errno == EINTR || errno == EAGAIN)
+                        continue;
+                    *retCount = got;
+                    return VI_ERROR_IO;
+                }
+                got += ViUInt32(r);
+                s.partLeft -= uint64_t(r);
+            }
+            if (s.partKeep && s.partLeft == 0 && s.endAfterPending) {
+                // The message's end (also an empty message with END).
+                s.partKeep = false;
                 s.endAfterPending = false;
                 *retCount = got;
                 return VI_SUCCESS;
             }
-            const ViStatus st = readFrame(s, deadline, infinite);
+            if (got == count) {
+                *retCount = got;
+                return VI_SUCCESS_MAX_CNT;
+            }
+            if (s.partKeep && s.partLeft > 0)
+                continue;
+            const ViStatus st = readFrameHeader(s, deadline, infinite);
             if (st != VI_SUCCESS) {
                 *retCount = got;
                 return st;
@@ -530,11 +533,31 @@ ViStatus doWrite(Session &s, const unsigned char *buf, ViUInt32 count, ViUInt32 
 
 ViStatus doClear(Session &s)
 {
-    s.raw.clear();
     s.pending.clear();
     s.pendingPos = 0;
     s.endAfterPending = false;
     if (s.kind == Kind::Framed) {
+        // What is left of a message part under way comes before the
+        // acknowledgement: a part header only half received is dropped
+        // with the rest.
+        const auto drop = Clock::now() + std::chrono::milliseconds(std::min<ViUInt32>(s.timeoutMs, 5000));
+        if (s.raw.empty() && s.partLeft > 0 && skipPart(s, drop, false) != VI_SUCCESS)
+            return VI_ERROR_TMO;
+        s.partKeep = false;
+        s.partLeft = 0;
+        if (!s.raw.empty()) {
+            if (fillRaw(s, dsosim::kFrameHeader, drop, false) != VI_SUCCESS)
+                return VI_ERROR_TMO;
+            uint8_t type = 0;
+            uint32_t id = 0;
+            uint64_t length = 0;
+            if (!dsosim::parseFrameHeader(s.raw.data(), &type, &id, &length))
+                return VI_ERROR_IO;
+            s.raw.clear();
+            s.partLeft = length;
+            if (skipPart(s, drop, false) != VI_SUCCESS)
+                return VI_ERROR_TMO;
+        }
         char head[dsosim::kFrameHeader];
         dsosim::putFrameHeader(head, dsosim::kFrameClear, ++s.messageId, 0);
         if (!sendAll(s.fd, head, sizeof head))
@@ -793,6 +816,13 @@ PC_VISA_EXPORT ViStatus viFlush(ViSession vi, ViUInt16 mask)
     if (mask & (1 | 4)) {
         s->pending.clear();
         s->endAfterPending = false;
+        // Framed: the rest of the message part under way.
+        if (s->kind == Kind::Framed && s->partKeep && s->partLeft > 0) {
+            const auto deadline = Clock::now() + std::chrono::milliseconds(std::min<ViUInt32>(s->timeoutMs, 5000));
+            if (skipPart(*s, deadline, false) != VI_SUCCESS)
+                return VI_ERROR_TMO;
+        }
+        s->partKeep = false;
     }
     return VI_SUCCESS;
 }

@@ -528,6 +528,8 @@ char *TekDso::allocateSamples(int count, int points)
         m_buffer.assign(size_t(qMax<qint64>(bytes, 0)), 0);
         m_capacity = bytes;
     }
+    // The caller may write anywhere in it.
+    m_zeroed = 0;
     return m_buffer.data();
 }
 
@@ -643,7 +645,7 @@ int TekDso::extentValue(int channel, int level)
     return int((double(level) - m_offset[channel]) * m_scale[channel]);
 }
 
-constexpr int kCurveChunk = 1 << 16;
+constexpr int kCurveChunk = 1 << 20;
 
 // Reads one "CURVE?" block into the channel's area, as signed instrument
 // codes stored offset by 128. A block longer than the record is read to its
@@ -661,6 +663,7 @@ bool TekDso::readCurve(int channel)
         return false;
     const qint64 want = m_serial && family() == 0 ? n + 1 : n;
     char *p = area(channel);
+    m_zeroed &= ~(1u << channel);
     const qint64 keep = p ? qMin(want, m_record) : 0;
     // Large reads: a block of millions of points in 1,000-byte pieces
     // spends most of its time in the per-call cost of the VISA library.
@@ -815,8 +818,13 @@ bool TekDso::readFamilyGroup(int f)
         if (a.trimmed().startsWith('1')) {
             m_mask |= 1u << c;
         } else {
-            if (char *p = area(c))
+            // Zeroed once: a channel left off stays so from read to read
+            // and would cost a pass over its whole record every time.
+            char *p = area(c);
+            if (p && !(m_zeroed & (1u << c)))
                 std::memset(p, 0, size_t(m_record));
+            if (p)
+                m_zeroed |= 1u << c;
             m_offset[c] = 0;
             m_scale[c] = 1000000.0;
             m_position[c] = 0;
@@ -879,9 +887,15 @@ bool TekDso::readWaveforms()
         return false;
     m_record = qint64(len) + (m_serial ? 1 : 0);
     const qint64 bytes = qint64(channelCount()) * m_record * (m_type == 1 ? 1 : 8);
+    // The channels' areas move with the record length and the sample type.
+    if (m_record != m_zeroedRecord || m_type != m_zeroedType)
+        m_zeroed = 0;
+    m_zeroedRecord = m_record;
+    m_zeroedType = m_type;
     if (bytes > m_capacity) {
         m_buffer.assign(size_t(bytes), 0);
         m_capacity = bytes;
+        m_zeroed = ~0u;
     }
     m_offsetRead = 0;
     std::fill(std::begin(m_position), std::end(m_position), 0.0);

@@ -64,6 +64,11 @@ private:
     double m_probe[kStackDsoChannels] = {};
     // Channels whose "CH<n>:OFFSet?" this read answered.
     quint32 m_offsetRead = 0;
+    // Channels whose samples are all zero since they were last cleared (for
+    // this record length and sample type).
+    quint32 m_zeroed = 0;
+    qint64 m_zeroedRecord = -1;
+    int m_zeroedType = -1;
 };
 
 } // namespace DsoStackV2
