@@ -646,7 +646,10 @@ bool SimScope::tek(const std::string &h, const std::string &a, bool q, std::stri
         return true;
     }
     if (match(h, "SELect:CH#", &c) && channelOk()) {
-        r = m_ch[size_t(c - 1)].on ? "1" : "0";
+        if (q)
+            r = m_ch[size_t(c - 1)].on ? "1" : "0";
+        else
+            m_ch[size_t(c - 1)].on = a == "1" || startsWithCi(a, "ON");
         return true;
     }
     if (match(h, "DATa:SOUrce")) {

@@ -6,6 +6,7 @@
 // rest of it.
 
 #include "DsoSimRig.h"
+#include "sim/dso/DsoSimServer.h"
 
 #include "dso/DsoVisaLibrary.h"
 

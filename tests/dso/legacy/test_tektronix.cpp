@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -145,6 +146,54 @@ TEST(TekDso, ExtentsContainEveryDrawnSample)
         EXPECT_LE(min - 1, lo);
         EXPECT_GE(min + 1, lo);
         EXPECT_LT(min, max);
+    }
+}
+
+// A channel switched off reads as zeros with the neutral scale, every time
+// it is off, also after reads that filled it; switched on again it reads
+// the instrument's samples.
+TEST(TekDso, ChannelsSwitchedOffReadAsZeros)
+{
+    dsotest::SimRig rig(tekOptions("TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 4));
+    ASSERT_TRUE(rig.ok);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")});
+    TekDso d;
+    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    const auto select = [&](bool on) {
+        std::string r;
+        rig.scope->handle(on ? "SELect:CH3 ON" : "SELect:CH3 OFF", r);
+    };
+    const auto samplesMatch = [&](int c) {
+        const char *p = d.channelSamples(c);
+        for (int i = 0; i < d.pointCount(true); ++i) {
+            if (quint8(p[i]) != quint8(rig.scope->encode(c + 1, rig.scope->sampleVolts(c + 1, i)) ^ 0x80))
+                return false;
+        }
+        return true;
+    };
+    const auto allZero = [&](int c) {
+        const char *p = d.channelSamples(c);
+        return std::all_of(p, p + d.pointCount(true), [](char b) { return b == 0; });
+    };
+    const bool pattern[] = {true, false, false, true, false};
+    for (const bool on : pattern) {
+        SCOPED_TRACE(on ? "on" : "off");
+        select(on);
+        ASSERT_TRUE(d.readWaveforms());
+        ASSERT_EQ(d.pointCount(true), 2000);
+        EXPECT_EQ(d.channelMask(2) != 0, on);
+        if (on) {
+            EXPECT_TRUE(samplesMatch(2));
+            EXPECT_FALSE(allZero(2));
+        } else {
+            EXPECT_TRUE(allZero(2));
+            EXPECT_EQ(d.channelScale(2), 1000000.0);
+            EXPECT_EQ(d.channelOffset(2), 0.0);
+            EXPECT_EQ(d.channelPosition(2), 0.0);
+        }
+        // The neighbours are read whole either way.
+        EXPECT_TRUE(samplesMatch(1));
+        EXPECT_TRUE(samplesMatch(3));
     }
 }
 
