@@ -238,32 +238,6 @@ const DsoModelRecord kAgiDsoModels[] = {
     {"End", 0, 0, 0, 0, 0, 0, 1, 0, 0, 3},
 };
 
-VisaStackDsoTraits agiTraits()
-{
-    VisaStackDsoTraits t;
-    t.libraries = QStringList{QStringLiteral("AGVISA32.DLL")};
-    t.identityQuery = "*idn?\n";
-    t.tcpipPrefix = QStringLiteral("TCPIP::");
-    t.tcpipSuffix = QStringLiteral("::inst0::INSTR");
-    t.timeoutMs = 10000;
-    t.models = kAgiDsoModels;
-    return t;
-}
-
-bool in(int f, std::initializer_list<int> set)
-{
-    for (int v : set) {
-        if (v == f)
-            return true;
-    }
-    return false;
-}
-
-QByteArray fmt(const char *pattern, int n)
-{
-    return QByteArray(pattern).replace("%d", QByteArray::number(n));
-}
-
 QByteArray fourDigits(double v)
 {
     return QByteArray::number(v, 'g', 4);
@@ -276,34 +250,17 @@ const DsoModelRecord *agiDsoModels()
     return kAgiDsoModels;
 }
 
-AgiDso::AgiDso() : VisaStackDso(agiTraits())
+AgiDso::AgiDso()
+    : VisaStackDso({QStringList{QStringLiteral("AGVISA32.DLL")}, "*idn?\n",
+                    QStringLiteral("TCPIP::"), QStringLiteral("::inst0::INSTR"), 10000, kAgiDsoModels, true})
 {
     for (double &p : m_probe)
         p = 1.0;
 }
 
-int AgiDso::family() const
-{
-    const DsoModelRecord *m = model();
-    return m ? m->word2 : -1;
-}
-
 bool AgiDso::infiniium() const
 {
-    return in(family(), {10, 11, 12});
-}
-
-bool AgiDso::queryNumber(const QByteArray &text, double &value, int size)
-{
-    QByteArray a;
-    if (!query(text, size, a))
-        return false;
-    bool ok = false;
-    const double v = answerNumber(a, &ok);
-    if (!ok)
-        return false;
-    value = v;
-    return true;
+    return inFamily({10, 11, 12});
 }
 
 bool AgiDso::matchModel(const QByteArray &answer)
@@ -331,31 +288,16 @@ bool AgiDso::matchModel(const QByteArray &answer)
     return true;
 }
 
-ViStatus AgiDso::openListed()
-{
-    ViSession list = 0;
-    ViUInt32 count = 0;
-    char resource[256] = {};
-    ViStatus st = m_visa.viFindRsrc(m_rm, "?*INSTR", &list, &count, resource);
-    if (st < 0)
-        return st;
-    ViSession s = 0;
-    st = m_visa.viOpen(m_rm, resource, 0, 0, &s);
-    if (st >= 0)
-        m_session = s;
-    return st;
-}
-
 QByteArray AgiDso::couplingCommand(int channel, bool ac) const
 {
     if (infiniium())
-        return fmt(ac ? ":CHANnel%d:PROBe:COUPling AC" : ":CHANnel%d:PROBe:COUPling DC", channel);
-    return fmt(ac ? ":CHANnel%d:COUPling AC" : ":CHANnel%d:COUPling DC", channel);
+        return stackCommand(ac ? ":CHANnel%d:PROBe:COUPling AC" : ":CHANnel%d:PROBe:COUPling DC", channel);
+    return stackCommand(ac ? ":CHANnel%d:COUPling AC" : ":CHANnel%d:COUPling DC", channel);
 }
 
 QByteArray AgiDso::bandwidthCommand(int channel, bool on) const
 {
-    return fmt(on ? ":CHANnel%d:BWLimit ON" : ":CHANnel%d:BWLimit OFF", channel);
+    return stackCommand(on ? ":CHANnel%d:BWLimit ON" : ":CHANnel%d:BWLimit OFF", channel);
 }
 
 bool AgiDso::isCaptureDone()
@@ -402,7 +344,7 @@ qint64 AgiDso::readSampleRate()
 bool AgiDso::setTriggerPosition(double &value)
 {
     const int f = family();
-    const char *c = in(f, {10, 11, 12}) ? ":TIMebase:WINDow:DELay " : f == 9 ? ":TIMebase:OFFSet " : ":TIMebase:DELay ";
+    const char *c = isOneOf(f, {10, 11, 12}) ? ":TIMebase:WINDow:DELay " : f == 9 ? ":TIMebase:OFFSet " : ":TIMebase:DELay ";
     if (!write(c + fourDigits(value)))
         return false;
     m_trigger = value;
@@ -414,16 +356,16 @@ bool AgiDso::armForStack(StackTriggerRequest *)
     const int f = family();
     if (f < 0)
         return false;
-    const bool aux = in(f, {10, 11, 12, 15});
+    const bool aux = isOneOf(f, {10, 11, 12, 15});
     QList<QByteArray> steps;
     steps << ":TRIGger:MODE EDGE" << (aux ? ":TRIGger:EDGE:SOURce AUX" : ":TRIGger:EDGE:SOURce EXT") << "TRIGger:EDGE:SLOPe POSITIVE";
-    if (!in(f, {3, 4}))
+    if (!isOneOf(f, {3, 4}))
         steps << ":TRIGger:EDGE:COUPling DC";
     if (!aux)
         steps << ":TRIGger:EDGE:LEVel 1.4, EXT" << (f == 9 ? ":TRIGger:EDGE:SWEep NORMAL" : ":TRIGger:SWEep NORMAL");
     else
         steps << ":TRIGger:LEVel AUX,0.6" << ":TRIGger:SWEep SINGle";
-    if (in(f, {0, 7, 8, 9, 14}))
+    if (isOneOf(f, {0, 7, 8, 9, 14}))
         steps << ":WAVeform:POINts:MODE MAXimum";
     else if ((f >= 1 && f <= 6) || f == 13)
         steps << ":ACQuire:POINts 8000000";
@@ -448,7 +390,7 @@ bool AgiDso::readWaveforms()
     const DsoModelRecord *m = model();
     if (!m)
         return false;
-    const bool aux = in(f, {10, 11, 12, 15});
+    const bool aux = isOneOf(f, {10, 11, 12, 15});
     QByteArray interpolate, a;
     if (f == 15) {
         if (!query(":ACQuire:INTerpolate?", 64, a))
@@ -483,17 +425,17 @@ bool AgiDso::readWaveforms()
     }
     const int channels = m->channels;
     qint64 count = 0;
-    if (in(f, {3, 4})) {
+    if (isOneOf(f, {3, 4})) {
         bool on[kStackDsoChannels] = {};
         for (int c = 0; c < channels && c < kStackDsoChannels; ++c)
-            on[c] = query(fmt(":CHANnel%d:DISPlay?", c + 1), 64, a) && a.trimmed().startsWith('1');
+            on[c] = query(stackCommand(":CHANnel%d:DISPlay?", c + 1), 64, a) && a.trimmed().startsWith('1');
         // Channels 1 and 2 share a converter, as do 3 and 4: both on halves
         // the record.
         count = (on[0] && on[1]) || (on[2] && on[3]) ? 4000000 : 8000000;
     } else if (f == 0) {
         m_mask = 0;
         for (int c = 0; c < channels; ++c) {
-            if (!query(fmt(":CHANnel%d:DISPlay?", c + 1), 64, a))
+            if (!query(stackCommand(":CHANnel%d:DISPlay?", c + 1), 64, a))
                 break;
             if (a.trimmed().startsWith('1'))
                 m_mask |= 1u << c;
@@ -504,7 +446,7 @@ bool AgiDso::readWaveforms()
         count = qMin<qint64>(qint64(v), m->maxPoints);
     } else {
         double v = 0;
-        if (!queryNumber(aux ? ":ACQuire:POINts:ANALog?" : in(f, {7, 8, 9}) ? ":WAVeform:POINts?" : ":ACQuire:POINts?", v))
+        if (!queryNumber(aux ? ":ACQuire:POINts:ANALog?" : isOneOf(f, {7, 8, 9}) ? ":WAVeform:POINts?" : ":ACQuire:POINts?", v))
             return false;
         count = qint64(v);
     }
@@ -517,16 +459,16 @@ bool AgiDso::readWaveforms()
     m_record = count;
     m_mask = 0;
     for (int c = 0; c < channels; ++c) {
-        if (!query(fmt(":CHANnel%d:DISPlay?", c + 1), 64, a))
+        if (!query(stackCommand(":CHANnel%d:DISPlay?", c + 1), 64, a))
             break;
         if (!a.trimmed().startsWith('1'))
             continue;
         m_mask |= 1u << c;
-        write(fmt(":WAVeform:SOURce CHAN%d", c + 1));
+        write(stackCommand(":WAVeform:SOURce CHAN%d", c + 1));
         double xinc = 0, xorg = 0, xref = 0, yinc = 0, yorg = 0, vdiv = 0, yref = 0;
         if (!write(":WAVeform:FORMat BYTE") || !queryNumber(":WAVeform:XINCrement?", xinc) || !queryNumber(":WAVeform:XORigin?", xorg)
             || !queryNumber(":WAVeform:XREFerence?", xref) || !queryNumber(":WAVeform:YINCrement?", yinc)
-            || !queryNumber(":WAVeform:YORigin?", yorg) || !queryNumber(fmt(":CHANnel%d:SCALe?", c + 1), vdiv)
+            || !queryNumber(":WAVeform:YORigin?", yorg) || !queryNumber(stackCommand(":CHANnel%d:SCALe?", c + 1), vdiv)
             || !queryNumber(":WAVeform:YREFerence?", yref))
             break;
         m_scale[c] = yinc * 1000000.0;
@@ -617,11 +559,11 @@ double AgiDso::probeAttenuation(int channel)
     QByteArray a;
     const int f = family();
     if (infiniium()) {
-        if (!query(fmt(":CHANnel%d:PROBe:ATTenuation?", channel + 1), 64, a))
+        if (!query(stackCommand(":CHANnel%d:PROBe:ATTenuation?", channel + 1), 64, a))
             return 1.0;
         a = a.trimmed().mid(3);
     } else {
-        if (!query(fmt(":CHANnel%d:PROBe?", channel + 1), 64, a))
+        if (!query(stackCommand(":CHANnel%d:PROBe?", channel + 1), 64, a))
             return 1.0;
         if (f == 9) {
             const int x = a.indexOf('X');
@@ -643,7 +585,7 @@ bool AgiDso::setProbeAttenuation(int channel, double value)
         return true;
     const int f = family();
     if (infiniium()) {
-        write(fmt(value == 10.0 ? ":CHANnel%d:PROBe:ATTenuation DIV10" : ":CHANnel%d:PROBe:ATTenuation DIV1", channel + 1));
+        write(stackCommand(value == 10.0 ? ":CHANnel%d:PROBe:ATTenuation DIV10" : ":CHANnel%d:PROBe:ATTenuation DIV1", channel + 1));
     } else {
         char buf[64];
         std::snprintf(buf, sizeof buf, f == 9 ? ":CHANnel%d:PROBe %fX" : ":CHANnel%d:PROBe %f", channel + 1, value);
@@ -657,7 +599,7 @@ bool AgiDso::channelLabel(int channel, char *out)
     if (family() == 9 || !channelOk(channel))
         return false;
     QByteArray a;
-    if (query(fmt(":CHANnel%d:LABel?", channel + 1), 64, a) && out) {
+    if (query(stackCommand(":CHANnel%d:LABel?", channel + 1), 64, a) && out) {
         const int n = qMin(a.size(), 64);
         std::memcpy(out, a.constData(), size_t(n));
         out[n] = '\0';
@@ -665,24 +607,19 @@ bool AgiDso::channelLabel(int channel, char *out)
     return true;
 }
 
+int AgiDso::extentValue(int channel, int level)
+{
+    return int(level * m_scale[channel]) + int(m_offset[channel]);
+}
+
 void AgiDso::computeExtents()
 {
+    VisaStackDso::computeExtents();
+    // Each drawn channel's probe is asked again with its extents.
     const int n = pointCount(true);
     for (int c = 0; c < qMin(channelCount(), kStackDsoChannels); ++c) {
-        const char *p = channelSamples(c);
-        if (!p || n <= 0)
-            continue;
-        int hi = 0, lo = 0;
-        for (int i = 0; i < n; ++i) {
-            const int v = int((int(quint8(p[i])) - 128) * m_scale[c]) + int(m_offset[c]);
-            if (i == 0 || v > hi)
-                hi = v;
-            if (i == 0 || v < lo)
-                lo = v;
-        }
-        channelMax[c] = hi;
-        channelMin[c] = lo;
-        probeAttenuation(c);
+        if (channelSamples(c) && n > 0)
+            probeAttenuation(c);
     }
 }
 

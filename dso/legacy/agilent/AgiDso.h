@@ -30,16 +30,14 @@ public:
     bool channelLabel(int channel, char *out) override;
     void computeExtents() override;
 
-    int family() const;
 
 protected:
     bool matchModel(const QByteArray &answer) override;
     QByteArray couplingCommand(int channel, bool ac) const override;
     QByteArray bandwidthCommand(int channel, bool on) const override;
-    ViStatus openListed() override;
+    int extentValue(int channel, int level) override;
 
 private:
-    bool queryNumber(const QByteArray &text, double &value, int size = 64);
     bool infiniium() const;
     double m_probe[kStackDsoChannels] = {};
 };

@@ -211,35 +211,9 @@ const DsoModelRecord kTekDsoModels[] = {
     {"End", 0, 0, 0, 0, 0, 10000, 1, 0, 0, 2},
 };
 
-VisaStackDsoTraits tekTraits()
-{
-    VisaStackDsoTraits t;
-    t.libraries = QStringList{QStringLiteral("tkVISA64.dll"), QStringLiteral("VISA64.DLL")};
-    t.identityQuery = "*idn?";
-    t.tcpipPrefix = QStringLiteral("TCPIP::");
-    t.tcpipSuffix = QStringLiteral("::inst0::INSTR");
-    t.timeoutMs = 10000;
-    t.models = kTekDsoModels;
-    return t;
-}
-
-bool in(int f, std::initializer_list<int> set)
-{
-    for (int v : set) {
-        if (v == f)
-            return true;
-    }
-    return false;
-}
-
 bool startsCi(const QByteArray &a, const char *prefix)
 {
     return a.trimmed().toUpper().startsWith(QByteArray(prefix).toUpper());
-}
-
-QByteArray fmt(const char *pattern, int n)
-{
-    return QByteArray(pattern).replace("%d", QByteArray::number(n));
 }
 
 } // namespace
@@ -249,7 +223,9 @@ const DsoModelRecord *tekDsoModels()
     return kTekDsoModels;
 }
 
-TekDso::TekDso() : VisaStackDso(tekTraits())
+TekDso::TekDso()
+    : VisaStackDso({QStringList{QStringLiteral("tkVISA64.dll"), QStringLiteral("VISA64.DLL")}, "*idn?",
+                    QStringLiteral("TCPIP::"), QStringLiteral("::inst0::INSTR"), 10000, kTekDsoModels, true})
 {
     m_rate = 100000000;
     m_interval = 1e-8;
@@ -271,12 +247,6 @@ TekDso::~TekDso()
 {
     if (m_session)
         write("*CLS");
-}
-
-int TekDso::family() const
-{
-    const DsoModelRecord *m = model();
-    return m ? m->word2 : -1;
 }
 
 bool TekDso::open(const QString &address, int connection)
@@ -306,21 +276,6 @@ ViStatus TekDso::usbSearchFailed(ViStatus status)
     return VisaStackDso::usbSearchFailed(status);
 }
 
-ViStatus TekDso::openListed()
-{
-    ViSession list = 0;
-    ViUInt32 count = 0;
-    char resource[256] = {};
-    ViStatus st = m_visa.viFindRsrc(m_rm, "?*INSTR", &list, &count, resource);
-    if (st < 0)
-        return st;
-    ViSession s = 0;
-    st = m_visa.viOpen(m_rm, resource, 0, 0, &s);
-    if (st >= 0)
-        m_session = s;
-    return st;
-}
-
 bool TekDso::checkIdentity()
 {
     return VisaStackDso::checkIdentity();
@@ -331,9 +286,9 @@ bool TekDso::modelName(QString &out)
     if (!VisaStackDso::modelName(out))
         return false;
     const int f = family();
-    if (in(f, {10, 12, 14, 18}))
+    if (isOneOf(f, {10, 12, 14, 18}))
         out += QStringLiteral(",TrigIn @ CH4");
-    else if (in(f, {13, 17}))
+    else if (isOneOf(f, {13, 17}))
         out += QStringLiteral(",TrigIn @ CH2");
     else if (f == 15)
         out += QStringLiteral(",TrigIn @ CH6");
@@ -344,12 +299,12 @@ bool TekDso::modelName(QString &out)
 
 QByteArray TekDso::couplingCommand(int channel, bool ac) const
 {
-    return fmt(ac ? "CH%d:COUP AC" : "CH%d:COUP DC", channel);
+    return stackCommand(ac ? "CH%d:COUP AC" : "CH%d:COUP DC", channel);
 }
 
 QByteArray TekDso::bandwidthCommand(int channel, bool on) const
 {
-    return fmt(on ? "CH%d:BAN TWE" : "CH%d:BAN FUL", channel);
+    return stackCommand(on ? "CH%d:BAN TWE" : "CH%d:BAN FUL", channel);
 }
 
 bool TekDso::writeAll(std::initializer_list<const char *> commands)
@@ -358,19 +313,6 @@ bool TekDso::writeAll(std::initializer_list<const char *> commands)
         if (!write(c))
             return false;
     }
-    return true;
-}
-
-bool TekDso::queryNumber(const QByteArray &text, double &value, int size)
-{
-    QByteArray a;
-    if (!query(text, size, a))
-        return false;
-    bool ok = false;
-    const double v = answerNumber(a, &ok);
-    if (!ok)
-        return false;
-    value = v;
     return true;
 }
 
@@ -406,9 +348,9 @@ bool TekDso::setTriggerPosition(double &p)
 {
     const int f = family();
     const QByteArray whole = QByteArray::number(int(p));
-    if (in(f, {1, 3}))
+    if (isOneOf(f, {1, 3}))
         return write("HORIZONTAL:DELAY:STATE OFF") && write("HORIZONTAL:TRIGGER:POSITION " + whole);
-    if (in(f, {5, 6, 7, 9, 11}))
+    if (isOneOf(f, {5, 6, 7, 9, 11}))
         return write("HORizontal:DELay:MODe OFF") && write("HORIZONTAL:TRIGGER:POSITION " + whole);
     if (f == 0) {
         if (m_serial)
@@ -455,23 +397,23 @@ bool TekDso::armForStack(StackTriggerRequest *request)
         lowerRate();
         ok = writeAll({"TRIGGER:A:EDGE:SOURCE EXT;SLOPE RISE;COUPLING DC", "TRIGGER:A:LEVEL TTL;MODE NORMAL",
                        "ACQUIRE:STOPAFTER SEQUENCE;STATE STOP;STATE RUN"});
-    } else if (in(f, {6, 7})) {
+    } else if (isOneOf(f, {6, 7})) {
         lowerRate();
         QByteArray a;
         ok = query("HORIZONTAL:RECORDLENGTH?", 64, a)
              && writeAll({"TRIGGER:A:EDGE:SOURCE AUX;SLOPE RISE;COUPLING DC", "TRIGGER:A:LEVEL TTL;MODE NORMAL", "AUXIN:PROBE:GAIN 1",
                           "ACQUIRE:STOPAFTER SEQUENCE;STATE OFF;STATE RUN"});
-    } else if (in(f, {3, 5, 9, 11})) {
+    } else if (isOneOf(f, {3, 5, 9, 11})) {
         ok = writeAll({"TRIGGER:A:EDGE:SOURCE AUXiliary;SLOPE RISE;COUPLING DC", "TRIGGER:A:LEVEL TTL;MODE NORMAL"})
              && (f == 11 || write("AUXIN:PROBE:GAIN 1"))
              && writeAll({"HORizontal:ROLL OFF", "ACQUIRE:STOPAFTER SEQUENCE;STATE STOP;STATE RUN"});
     } else if (f >= 2 && f <= 19) {
         QByteArray source, level;
-        if (in(f, {10, 12, 14, 18})) {
+        if (isOneOf(f, {10, 12, 14, 18})) {
             source = "TRIGGER:A:EDGE:SOURCE CH4;SLOPE RISE;COUPLING DC";
-            if (in(f, {14, 18}))
+            if (isOneOf(f, {14, 18}))
                 level = "TRIGGER:A:LEVEL:CH4 1.4;MODE NORMAL";
-        } else if (in(f, {13, 17})) {
+        } else if (isOneOf(f, {13, 17})) {
             source = "TRIGGER:A:EDGE:SOURCE CH2;SLOPE RISE;COUPLING DC";
             if (f == 17)
                 level = "TRIGGER:A:LEVEL:CH2 1.4;MODE NORMAL";
@@ -593,10 +535,10 @@ double TekDso::probeAttenuation(int channel)
     const int f = family();
     double v = 0;
     if (f == 0 || f == 1) {
-        if (!queryNumber(fmt("CH%d:PRObe?", channel + 1), v))
+        if (!queryNumber(stackCommand("CH%d:PRObe?", channel + 1), v))
             return 1.0;
     } else {
-        if (!queryNumber(fmt("CH%d:PROBE:GAIN?", channel + 1), v) || v == 0)
+        if (!queryNumber(stackCommand("CH%d:PROBE:GAIN?", channel + 1), v) || v == 0)
             return 1.0;
         v = 1.0 / v;
     }
@@ -610,7 +552,7 @@ bool TekDso::setProbeAttenuation(int channel, double x)
         return true;
     const int f = family();
     if (f == 0 || f == 1) {
-        write(fmt("CH%d:PRObe ", channel + 1) + QByteArray::number(int(x)));
+        write(stackCommand("CH%d:PRObe ", channel + 1) + QByteArray::number(int(x)));
     } else if (x != 0) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "CH%d:PRObe:GAIN %f", channel + 1, 1.0 / x);
@@ -627,8 +569,8 @@ bool TekDso::channelLabel(int channel, char *out)
     if (f == 0 || f == 1)
         return true;
     QByteArray a;
-    const char *q = in(f, {3, 5, 9, 11, 14, 15, 16, 17, 18, 19}) ? "CH%d:LABel:NAMe?" : "CH%d:LABel?";
-    if (!query(fmt(q, channel + 1), 64, a))
+    const char *q = isOneOf(f, {3, 5, 9, 11, 14, 15, 16, 17, 18, 19}) ? "CH%d:LABel:NAMe?" : "CH%d:LABel?";
+    if (!query(stackCommand(q, channel + 1), 64, a))
         return false;
     if (out) {
         const int n = qMin(a.size(), 64);
@@ -701,14 +643,14 @@ bool TekDso::readFamily0()
     bool ok = true;
     for (int c = 0; c < channelCount() && ok; ++c) {
         QByteArray a;
-        if (!query(fmt("SELECT:CH%d?", c + 1), 16, a)) {
+        if (!query(stackCommand("SELECT:CH%d?", c + 1), 16, a)) {
             ok = false;
             break;
         }
         if (!a.trimmed().startsWith('1'))
             continue;
         double yoff = 0, ymult = 0;
-        ok = write(fmt("DATA:SOURCE CH%d", c + 1));
+        ok = write(stackCommand("DATA:SOURCE CH%d", c + 1));
         if (ok && first) {
             double x = 0;
             ok = queryNumber("WFMPRE:XINCR?", x);
@@ -753,7 +695,7 @@ bool TekDso::readFamilyAux(int)
     }
     int selected = 0;
     for (int c = 0; c < channelCount(); ++c) {
-        if (!query(fmt("SELect:CH%d?", c + 1), 16, a))
+        if (!query(stackCommand("SELect:CH%d?", c + 1), 16, a))
             return false;
         selected += a.trimmed().startsWith('1');
     }
@@ -761,14 +703,14 @@ bool TekDso::readFamilyAux(int)
         return true;
     bool ok = true;
     for (int c = 0; c < channelCount() && ok; ++c) {
-        if (!query(fmt("SELect:CH%d?", c + 1), 16, a)) {
+        if (!query(stackCommand("SELect:CH%d?", c + 1), 16, a)) {
             ok = false;
             break;
         }
         if (!a.trimmed().startsWith('1'))
             continue;
         double yoff = 0, ymult = 0;
-        ok = write(fmt("DATA:SOUrCe CH%d", c + 1)) && queryNumber("WFMOUTPRE:YOFF?", yoff) && queryNumber("WFMOutpre:YMULT?", ymult)
+        ok = write(stackCommand("DATA:SOUrCe CH%d", c + 1)) && queryNumber("WFMOUTPRE:YOFF?", yoff) && queryNumber("WFMOutpre:YMULT?", ymult)
              && writeAll({"DATA:ENCDG RIBINARY;WIDTH 1;CURVE BLOCK", "DATA:START 1"})
              && write("DATA:STOP " + QByteArray::number(m_record)) && readCurve(c);
         if (ok) {
@@ -782,10 +724,10 @@ bool TekDso::readFamilyAux(int)
 
 bool TekDso::readFamilyGroup(int f)
 {
-    const bool wide = in(f, {14, 15, 16, 19});
+    const bool wide = isOneOf(f, {14, 15, 16, 19});
     double rate = 0;
-    if (in(f, {2, 4, 8}) || f == 10 || f >= 12) {
-        const char *q = in(f, {2, 4, 8}) ? "HORIZONTAL:MAIN:SAMPLERATE?" : "HORIZONTAL:SAMPLERATE?";
+    if (isOneOf(f, {2, 4, 8}) || f == 10 || f >= 12) {
+        const char *q = isOneOf(f, {2, 4, 8}) ? "HORIZONTAL:MAIN:SAMPLERATE?" : "HORIZONTAL:SAMPLERATE?";
         if (!queryNumber(q, rate) || rate <= 0)
             return false;
         m_rate = qint64(rate);
@@ -796,7 +738,7 @@ bool TekDso::readFamilyGroup(int f)
     }
     const bool newTree = f == 10 || f >= 12;
     QByteArray a;
-    if (!query(in(f, {6, 7}) || newTree ? "HORIZONTAL:DELAY:MODE?" : "HORIZONTAL:DELAY:STATE?", 64, a))
+    if (!query(isOneOf(f, {6, 7}) || newTree ? "HORIZONTAL:DELAY:MODE?" : "HORIZONTAL:DELAY:STATE?", 64, a))
         return false;
     const QByteArray d = a.trimmed();
     if (!d.startsWith('0') && !startsCi(d, "OFF")) {
@@ -812,7 +754,7 @@ bool TekDso::readFamilyGroup(int f)
     }
     m_mask = 0;
     for (int c = 0; c < channelCount(); ++c) {
-        const QByteArray q = fmt("SELECT:CH%d?", c + 1);
+        const QByteArray q = stackCommand("SELECT:CH%d?", c + 1);
         if (!query(q, 16, a) || (f == 1 && !query(q, 16, a)))
             break;
         if (a.trimmed().startsWith('1')) {
@@ -835,8 +777,8 @@ bool TekDso::readFamilyGroup(int f)
     for (int c = 0; c < channelCount() && ok; ++c) {
         if (!(m_mask & (1u << c)))
             continue;
-        ok = write(fmt("DATA:SOURCE CH%d", c + 1));
-        if (ok && first && !in(f, {2, 4, 8, 10, 12, 13})) {
+        ok = write(stackCommand("DATA:SOURCE CH%d", c + 1));
+        if (ok && first && !isOneOf(f, {2, 4, 8, 10, 12, 13})) {
             double x = 0;
             ok = queryNumber(wide || f >= 14 ? "WFMOutpre:XINcr?" : "WFMPRE:XINCR?", x);
             if (ok && x > 0) {
@@ -847,13 +789,13 @@ bool TekDso::readFamilyGroup(int f)
         first = false;
         double yoff = 0, ymult = 0, pos = 0, vscale = 0;
         if (ok) {
-            if (in(f, {17, 18})) {
+            if (isOneOf(f, {17, 18})) {
                 ok = queryNumber("WFMOUTPRE:YOFF?", yoff) && queryNumber("WFMOutpre:YMULT?", ymult)
-                     && query(fmt("CH%d:POSition?", c + 1), 16, a);
+                     && query(stackCommand("CH%d:POSition?", c + 1), 16, a);
             } else if (wide) {
-                ok = query(fmt("CH%d:OFFS?", c + 1), 16, a) && queryNumber(fmt("CH%d:POSition?", c + 1), pos, 16)
-                     && queryNumber("WFMOutpre:YMULT?", ymult) && query(fmt("CH%d:PROBEFunc:EXTAtten?", c + 1), 64, a)
-                     && queryNumber(fmt("CH%d:SCAL?", c + 1), vscale);
+                ok = query(stackCommand("CH%d:OFFS?", c + 1), 16, a) && queryNumber(stackCommand("CH%d:POSition?", c + 1), pos, 16)
+                     && queryNumber("WFMOutpre:YMULT?", ymult) && query(stackCommand("CH%d:PROBEFunc:EXTAtten?", c + 1), 64, a)
+                     && queryNumber(stackCommand("CH%d:SCAL?", c + 1), vscale);
             } else {
                 ok = queryNumber("WFMPRE:YOFF?", yoff) && queryNumber("WFMPRE:YMULT?", ymult);
             }
@@ -902,12 +844,12 @@ bool TekDso::readWaveforms()
     if (!m_serial) {
         for (int c = 0; c < channelCount(); ++c) {
             QByteArray a;
-            if (!query(fmt("SELect:CH%d?", c + 1), 16, a))
+            if (!query(stackCommand("SELect:CH%d?", c + 1), 16, a))
                 break;
             if (!a.trimmed().startsWith('1'))
                 continue;
             double v = 0;
-            if (!queryNumber(fmt("CH%d:OFFSet?", c + 1), v, 16))
+            if (!queryNumber(stackCommand("CH%d:OFFSet?", c + 1), v, 16))
                 break;
             m_userValue[c] = v;
             m_offsetRead |= 1u << c;
@@ -915,11 +857,10 @@ bool TekDso::readWaveforms()
     }
     if (f == 0)
         return readFamily0();
-    if (in(f, {3, 5, 9, 11}))
+    if (isOneOf(f, {3, 5, 9, 11}))
         return readFamilyAux(f);
     return readFamilyGroup(f);
 }
-
 
 } // namespace DsoStackV2
 

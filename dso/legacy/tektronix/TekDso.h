@@ -36,20 +36,17 @@ public:
     bool setProbeAttenuation(int channel, double value) override;
     bool channelLabel(int channel, char *out) override;
 
-    int family() const;
     bool onSerialLink() const { return m_serial; }
 
 protected:
     QByteArray couplingCommand(int channel, bool ac) const override;
     QByteArray bandwidthCommand(int channel, bool on) const override;
-    ViStatus openListed() override;
     ViStatus usbSearchFailed(ViStatus status) override;
     bool shouldFindNext(ViUInt32 count) const override { return count > 1; }
     int extentValue(int channel, int level) override;
 
 private:
     bool writeAll(std::initializer_list<const char *> commands);
-    bool queryNumber(const QByteArray &text, double &value, int size = 64);
     bool readFamilyGroup(int f);
     bool readFamilyAux(int f);
     bool readFamily0();
