@@ -38,7 +38,8 @@ inline dsosim::ScopeOptions driverScope(int brand, const char *line, int channel
 class DriverRig : public SimRig
 {
 public:
-    DriverRig(const dsosim::ScopeOptions &options, const QStringList &resources) : SimRig(options)
+    DriverRig(const dsosim::ScopeOptions &options, const QStringList &resources, dsosim::Wire wire = dsosim::Wire::Framed)
+        : SimRig(options, wire)
     {
         if (ok)
             publish(resources);

@@ -5,7 +5,7 @@
 // millivolts through the adapter, the extents of the drawn samples, and the
 // frame's common answers.
 
-#include "../DsoSimRig.h"
+#include "DriverRig.h"
 #include "sim/dso/DsoSimServer.h"
 
 #include "dso/DsoActivity.h"
@@ -49,22 +49,10 @@ void clearVisaJournal()
 
 dsosim::ScopeOptions tekOptions(const char *identity, int channels, const char *line = "MDO")
 {
-    dsosim::ScopeOptions o;
-    o.brand = dsosim::Tektronix;
-    o.modelLine = line;
-    o.identity = identity;
-    o.channels = channels;
-    o.recordLength = 2000;
-    o.sampleRate = 1e8;
-    return o;
+    return dsotest::driverScope(dsosim::Tektronix, line, channels, identity);
 }
 
-// The value of a sample of an 8-bit analog row, in millivolts, as the rows
-// draw it (probe factor aside).
-double drawnMv(const DsoChannelInfo &ch, quint8 code)
-{
-    return ch.gain * (double(code) - ch.zeroCode - 128.0) + ch.offset;
-}
+const QStringList kTcpip = {QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")};
 
 TEST(TekDso, OpensArmsPollsAndReadsTheRamp)
 {
@@ -79,17 +67,11 @@ TEST(TekDso, OpensArmsPollsAndReadsTheRamp)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        dsotest::SimRig rig(tekOptions("TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 4));
+        dsotest::DriverRig rig(tekOptions("TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 4), {QString::fromLatin1(c.resource)});
         ASSERT_TRUE(rig.ok);
-        rig.publish({QString::fromLatin1(c.resource)});
         auto driver = std::make_shared<TekDso>();
         LegacyDsoAdapter adapter(driver, BrandTektronix);
-        DsoConnectParams p;
-        p.brandId = BrandTektronix;
-        p.resource.kind = c.kind;
-        const qint32 ip[4] = {127, 0, 0, 1};
-        std::copy(ip, ip + 4, p.resource.ip);
-        ASSERT_TRUE(adapter.connect(p)) << adapter.errorText().toStdString();
+        ASSERT_TRUE(adapter.connect(dsotest::localParams(BrandTektronix, c.kind))) << adapter.errorText().toStdString();
         EXPECT_EQ(adapter.identity(), QStringLiteral("MDO3024,TrigIn @ CH4"));
         EXPECT_EQ(driver->family(), 12);
         EXPECT_EQ(adapter.channelCount(), 4);
@@ -111,7 +93,7 @@ TEST(TekDso, OpensArmsPollsAndReadsTheRamp)
         const double stepMv = rig.scope->voltsPerCode(2) * 1000.0;
         for (int i = 0; i < 2000; i += 97) {
             const double want = rig.scope->sampleVolts(2, i) * 1000.0;
-            EXPECT_NEAR(drawnMv(set.channels[1], quint8(set.data[1][i])), want, stepMv) << i;
+            EXPECT_NEAR(dsotest::drawnMv(set.channels[1], quint8(set.data[1][i])), want, stepMv) << i;
         }
         const std::vector<std::string> j = rig.scope->journal();
         EXPECT_NE(std::find(j.begin(), j.end(), "TRIGGER:A:EDGE:SOURCE CH4;SLOPE RISE;COUPLING DC"), j.end());
@@ -121,11 +103,10 @@ TEST(TekDso, OpensArmsPollsAndReadsTheRamp)
 
 TEST(TekDso, ExtentsContainEveryDrawnSample)
 {
-    dsotest::SimRig rig(tekOptions("TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 4));
+    dsotest::DriverRig rig(tekOptions("TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 4), kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")});
     TekDso d;
-    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     ASSERT_TRUE(d.readWaveforms());
     d.computeExtents();
     for (int c = 0; c < d.channelCount(); ++c) {
@@ -154,11 +135,10 @@ TEST(TekDso, ExtentsContainEveryDrawnSample)
 // the instrument's samples.
 TEST(TekDso, ChannelsSwitchedOffReadAsZeros)
 {
-    dsotest::SimRig rig(tekOptions("TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 4));
+    dsotest::DriverRig rig(tekOptions("TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 4), kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")});
     TekDso d;
-    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     const auto select = [&](bool on) {
         std::string r;
         rig.scope->handle(on ? "SELect:CH3 ON" : "SELect:CH3 OFF", r);
@@ -199,9 +179,8 @@ TEST(TekDso, ChannelsSwitchedOffReadAsZeros)
 
 TEST(TekDso, SerialFallbackReadsOneMorePoint)
 {
-    dsotest::SimRig rig(tekOptions("TEKTRONIX,TDS 2024B,C012345,CF:91.1CT FV:v22.11", 4, "TDS"), dsosim::Wire::Serial);
+    dsotest::DriverRig rig(tekOptions("TEKTRONIX,TDS 2024B,C012345,CF:91.1CT FV:v22.11", 4, "TDS"), {QStringLiteral("ASRL3::INSTR")}, dsosim::Wire::Serial);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("ASRL3::INSTR")});
     clearVisaJournal();
     TekDso d;
     ASSERT_TRUE(d.openAt(0, StackUsb));
@@ -237,9 +216,8 @@ TEST(TekDso, ModelNamesCarryTheTriggerInput)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.identity);
-        dsotest::SimRig rig(tekOptions(c.identity, c.channels));
+        dsotest::DriverRig rig(tekOptions(c.identity, c.channels), kTcpip);
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")});
         TekDso d;
         ASSERT_TRUE(d.open(QStringLiteral("127.0.0.1"), StackTcpip));
         QString name;
@@ -253,9 +231,8 @@ TEST(TekDso, ModelNamesCarryTheTriggerInput)
 
 TEST(TekDso, UsbSearchKeepsTheFirstMatchAndClosesTheOthers)
 {
-    dsotest::SimRig rig(tekOptions("TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 4));
+    dsotest::DriverRig rig(tekOptions("TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 4), {QStringLiteral("USB0::0x0699::0x0408::A1::INSTR"), QStringLiteral("USB0::0x0699::0x0408::B2::INSTR")});
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("USB0::0x0699::0x0408::A1::INSTR"), QStringLiteral("USB0::0x0699::0x0408::B2::INSTR")});
     clearVisaJournal();
     TekDso d;
     ASSERT_TRUE(d.openAt(0, StackUsb));
@@ -272,11 +249,10 @@ TEST(TekDso, FailedOpensKeepTheirRecords)
     {
         // An instrument of another make answers: one record, not supported.
         dsosim::ScopeOptions o = tekOptions("KEYSIGHT TECHNOLOGIES,DSOX3024T,MY1,07.50", 4);
-        dsotest::SimRig rig(o);
+        dsotest::DriverRig rig(o, kTcpip);
         ASSERT_TRUE(rig.ok);
-        rig.publish({QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")});
         TekDso d;
-        EXPECT_FALSE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+        EXPECT_FALSE(dsotest::DriverRig::openLocal(d));
         EXPECT_EQ(d.lastError(), 1);
         ASSERT_EQ(d.connectRecords().size(), 1);
         EXPECT_EQ(d.connectRecords().at(0).status, kStatusNotSupportedDevice);
@@ -315,22 +291,20 @@ TEST(TekDso, ArmingFailsWhenTheInstrumentNeverArms)
 {
     dsosim::ScopeOptions o = tekOptions("TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", 4);
     o.ignoreRun = true;
-    dsotest::SimRig rig(o);
+    dsotest::DriverRig rig(o, kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")});
     TekDso d;
-    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     StackTriggerRequest r;
     EXPECT_FALSE(d.armForStack(&r));
 }
 
 TEST(TekDso, InterruptEndsTheArmingPauses)
 {
-    dsotest::SimRig rig(tekOptions("TEKTRONIX,MSO58,B012345,CF:91.1CT FV:1.28", 8));
+    dsotest::DriverRig rig(tekOptions("TEKTRONIX,MSO58,B012345,CF:91.1CT FV:1.28", 8), kTcpip);
     ASSERT_TRUE(rig.ok);
-    rig.publish({QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")});
     TekDso d;
-    ASSERT_TRUE(d.openAt(packStackIpv4(127, 0, 0, 1), StackTcpip));
+    ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     DsoActivity::instance().clearInterrupt();
     std::thread stopper([] {
         QThread::msleep(100);
