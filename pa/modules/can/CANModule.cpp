@@ -81,167 +81,206 @@ int CanDataLength(int dlc, bool fd)
 }
 
 namespace {
-// The CRC-15 register after eight bits, from each value of its top eight bits
-// xor the bits.
-struct CanCrc15Table {
-    quint16 step[256];
-    CanCrc15Table()
-    {
-        for (quint32 v = 0; v < 256; ++v) {
-            quint32 crc = v << 7;
-            for (int i = 0; i < 8; ++i)
-                crc = ((crc << 1) & 0x7FFF) ^ ((crc & 0x4000) ? 0x4599u : 0u);
-            step[v] = quint16(crc);
-        }
-    }
-};
-} // namespace
 
-quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reservedBits, quint8 dlc, const quint8 *data,
-                 int count)
-{
-    static const CanCrc15Table table;
-    quint16 crc = 0;
-    // Whole bytes of the field go through the table, the bits left one by one.
-    auto bits = [&crc](quint32 value, int n) {
-        for (; n >= 8; n -= 8)
-            crc = quint16(((crc << 8) ^ table.step[((crc >> 7) ^ (value >> (n - 8))) & 0xFFu]) & 0x7FFF);
-        for (int i = n - 1; i >= 0; --i) {
-            const bool next = (((value >> i) & 1u) != 0) != (((crc >> 14) & 1u) != 0);
-            crc = quint16((crc << 1) & 0x7FFF);
-            if (next)
-                crc ^= 0x4599;
-        }
-    };
-    bits(0, 1);   // start of frame
-    if (extended) {
-        bits(id >> 18, 11);
-        bits(srr ? 1 : 0, 1);
-        bits(1, 1);   // IDE
-        bits(id & 0x3FFFF, 18);
-        bits(remote ? 1 : 0, 1);
-        bits(reservedBits & 3, 2);
-    } else {
-        bits(id, 11);
-        bits(remote ? 1 : 0, 1);
-        bits(0, 1);   // IDE
-        bits(reservedBits & 1, 1);
-    }
-    bits(dlc & 0xF, 4);
-    for (int i = 0; i < count; ++i)
-        bits(data[i], 8);
-    return crc;
-}
-
-namespace {
-
-// Per byte value, for stuffing a byte at once: the length of its first run of
-// equal bits (from bit 7), of its longest other run and of its last run.
-struct CanByteRuns {
-    quint8 first[256], inner[256], last[256];
-    CanByteRuns()
-    {
-        for (int v = 0; v < 256; ++v) {
-            int runs[8], n = 0, len = 1;
-            for (int i = 6; i >= 0; --i) {
-                if (((v >> i) & 1) == ((v >> (i + 1)) & 1)) {
-                    ++len;
-                } else {
-                    runs[n++] = len;
-                    len = 1;
-                }
-            }
-            runs[n++] = len;
-            first[v] = quint8(runs[0]);
-            inner[v] = 0;
-            for (int k = 1; k < n; ++k)
-                inner[v] = quint8(std::max(int(inner[v]), runs[k]));
-            last[v] = quint8(runs[n - 1]);
-        }
-    }
-};
+constexpr quint32 canCrcPoly(int width) { return width == 15 ? 0x4599u : width == 17 ? 0x1685Bu : 0x102899u; }
 
 // The CRC register after eight zero bits, from each value of its top eight bits.
-struct CanCrcTable {
+template <int Width> struct CanCrcTable {
     quint32 step[256];
-    explicit CanCrcTable(int width)
+    CanCrcTable()
     {
-        const quint32 top = 1u << (width - 1), mask = (1u << width) - 1;
-        const quint32 poly = width == 17 ? 0x1685Bu : 0x102899u;
+        constexpr quint32 top = 1u << (Width - 1), mask = (1u << Width) - 1;
         for (quint32 v = 0; v < 256; ++v) {
-            quint32 crc = v << (width - 8);
+            quint32 crc = v << (Width - 8);
             for (int i = 0; i < 8; ++i)
-                crc = ((crc << 1) & mask) ^ ((crc & top) ? poly : 0u);
+                crc = ((crc << 1) & mask) ^ ((crc & top) ? canCrcPoly(Width) : 0u);
             step[v] = crc;
         }
     }
 };
 
-// A CRC register fed with the bits of a CAN FD frame as they are on the wire:
-// a bit of the other level follows every five equal ones (dynamic stuffing),
-// and those stuff bits are part of the CRC. A byte that needs no stuff bit
-// goes through the register at once.
-struct CanFdCrcRegister {
-    CanFdCrcRegister(int width, bool iso)
-        : width(width), top(1u << (width - 1)), mask((1u << width) - 1), poly(width == 17 ? 0x1685Bu : 0x102899u),
-          crc(iso ? top : 0u)
+const CanCrcTable<15> kCrc15Table;
+const CanCrcTable<17> kCrc17Table;
+const CanCrcTable<21> kCrc21Table;
+
+template <int Width> const CanCrcTable<Width> &canCrcTable()
+{
+    if constexpr (Width == 15)
+        return kCrc15Table;
+    else if constexpr (Width == 17)
+        return kCrc17Table;
+    else
+        return kCrc21Table;
+}
+
+// A CAN CRC register of Width bits: bits go in first bit first, whole bytes
+// through the table.
+template <int Width> struct CanCrcRegister {
+    static constexpr quint32 Top = 1u << (Width - 1), Mask = (1u << Width) - 1;
+    explicit CanCrcRegister(quint32 start = 0) : crc(start) {}
+    void byte(quint32 v, const CanCrcTable<Width> &table)
     {
+        crc = ((crc << 8) ^ table.step[((crc >> (Width - 8)) ^ v) & 0xFFu]) & Mask;
     }
-    void plain(quint32 bit)
+    void bit(quint32 b)
     {
-        const bool next = (bit != 0) != ((crc & top) != 0);
-        crc = (crc << 1) & mask;
+        const bool next = (b & 1u) != ((crc >> (Width - 1)) & 1u);
+        crc = (crc << 1) & Mask;
         if (next)
-            crc ^= poly;
+            crc ^= canCrcPoly(Width);
     }
-    void stuffed(quint32 value, int n)
+    quint32 crc;
+};
+
+} // namespace
+
+quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reservedBits, quint8 dlc, const quint8 *data,
+                 int count)
+{
+    // The fields up to the data as one run of bits, then the data bytes.
+    quint64 head = 0;   // start of frame: a zero
+    int n = 1;
+    auto put = [&](quint32 value, int bits) {
+        head = (head << bits) | (value & ((1u << bits) - 1));
+        n += bits;
+    };
+    if (extended) {
+        put(id >> 18, 11);
+        put(srr ? 1 : 0, 1);
+        put(1, 1);   // IDE
+        put(id & 0x3FFFF, 18);
+        put(remote ? 1 : 0, 1);
+        put(reservedBits & 3, 2);
+    } else {
+        put(id, 11);
+        put(remote ? 1 : 0, 1);
+        put(0, 1);   // IDE
+        put(reservedBits & 1, 1);
+    }
+    put(dlc & 0xF, 4);
+    const CanCrcTable<15> &table = kCrc15Table;
+    CanCrcRegister<15> r;
+    for (; n % 8; --n)
+        r.bit(quint32(head >> (n - 1)));
+    for (; n >= 8; n -= 8)
+        r.byte(quint32(head >> (n - 8)), table);
+    for (int i = 0; i < count; ++i)
+        r.byte(data[i], table);
+    return quint16(r.crc);
+}
+
+namespace {
+
+// Dynamic stuffing of a CAN FD frame's bits as a table: after five equal bits
+// a bit of the other level follows. The stuffer's state is the level of the
+// last bit sent and how many equal bits end the stream (1 to 4; after a stuff
+// bit its own level, once): state 0 before the first bit, 1 + 4 * level +
+// (run - 1) after it. Per state and byte value: the byte's bits as they are
+// sent (up to two stuff bits among them, the first in the top place), how
+// many, and the state after them.
+struct CanStuffTable {
+    struct Entry {
+        quint16 bits;
+        quint8 count;
+        quint8 state;
+    };
+    static constexpr int States = 9;
+    // The state after bit b from state s, and whether a stuff bit follows it.
+    static int next(int s, int b, bool &stuff)
     {
-        for (int i = n - 1; i >= 0; --i) {
-            const quint32 bit = (value >> i) & 1u;
-            plain(bit);
-            run = bit == last ? run + 1 : 1;
-            last = bit;
-            if (run == 5) {
-                plain(bit ^ 1u);
-                last = bit ^ 1u;
-                run = 1;
-                ++stuffBits;
+        const int level = s == 0 ? 2 : (s - 1) / 4, run = s == 0 ? 0 : (s - 1) % 4 + 1;
+        const int r = b == level ? run + 1 : 1;
+        stuff = r == 5;
+        return stuff ? 1 + 4 * (b ^ 1) : 1 + 4 * b + (r - 1);
+    }
+    Entry entry[States][256];
+    CanStuffTable()
+    {
+        for (int s = 0; s < States; ++s) {
+            for (int v = 0; v < 256; ++v) {
+                int state = s;
+                quint32 out = 0;
+                int count = 0;
+                for (int i = 7; i >= 0; --i) {
+                    const int b = (v >> i) & 1;
+                    bool stuff = false;
+                    state = next(state, b, stuff);
+                    out = (out << 1) | quint32(b);
+                    ++count;
+                    if (stuff) {
+                        out = (out << 1) | quint32(b ^ 1);
+                        ++count;
+                    }
+                }
+                entry[s][v] = Entry{quint16(out), quint8(count), quint8(state)};
             }
         }
     }
-    // The n bits of value (n <= 64, the first in the top place), a byte at a time where no stuff bit falls.
-    void stuffedBits(quint64 value, int n)
-    {
-        for (; n >= 8; n -= 8)
-            stuffedByte(quint8(value >> (n - 8)));
-        stuffed(quint32(value & ((1u << n) - 1)), n);
-    }
-    void stuffedByte(quint8 v)
-    {
-        static const CanByteRuns runs;
-        static const CanCrcTable table17(17), table21(21);
-        const int lead = runs.first[v] + (quint32(v >> 7) == last ? run : 0);
-        if (lead >= 5 || runs.inner[v] >= 5) {
-            stuffed(v, 8);
-            return;
-        }
-        const CanCrcTable &t = width == 17 ? table17 : table21;
-        crc = ((crc << 8) ^ t.step[((crc >> (width - 8)) ^ v) & 0xFFu]) & mask;
-        run = runs.last[v];
-        last = v & 1u;
-    }
-    int width;
-    quint32 top, mask, poly, crc;
-    quint32 last = 2;
-    int run = 0, stuffBits = 0;
 };
+
+const CanStuffTable kStuffTable;
+
+// The CRC of a CAN FD frame's bits as they are on the wire, dynamic stuff
+// bits included: the head's n bits (the first in the top place), then the data
+// bytes. Each byte is stuffed through the table; the bits sent go through the
+// register a byte at a time.
+template <int Width>
+quint32 canFdCrc(quint64 head, int n, const quint8 *data, int count, int stuffField, int *stuffCount)
+{
+    const CanCrcTable<Width> &table = canCrcTable<Width>();
+    CanCrcRegister<Width> reg(stuffField >= 0 ? CanCrcRegister<Width>::Top : 0u);
+    quint64 pending = 0;   // bits sent and not yet in the register: the low pendingBits
+    int pendingBits = 0, state = 0, stuffBits = 0;
+    // The head's bits short of a byte, one by one.
+    for (; n % 8; --n) {
+        const int b = int(head >> (n - 1)) & 1;
+        bool stuff = false;
+        state = CanStuffTable::next(state, b, stuff);
+        pending = (pending << 1) | quint64(b);
+        ++pendingBits;
+        if (stuff) {
+            pending = (pending << 1) | quint64(b ^ 1);
+            ++pendingBits;
+            ++stuffBits;
+        }
+        if (pendingBits >= 8) {
+            pendingBits -= 8;
+            reg.byte(quint32(pending >> pendingBits), table);
+        }
+    }
+    auto stuffedByte = [&](quint32 v) {
+        const CanStuffTable::Entry e = kStuffTable.entry[state][v & 0xFFu];
+        state = e.state;
+        stuffBits += e.count - 8;
+        pending = (pending << e.count) | e.bits;
+        // At least eight bits came, at most ten, to fewer than eight held.
+        pendingBits += e.count - 8;
+        reg.byte(quint32(pending >> pendingBits), table);
+        if (pendingBits >= 8) {
+            pendingBits -= 8;
+            reg.byte(quint32(pending >> pendingBits), table);
+        }
+    };
+    for (; n >= 8; n -= 8)
+        stuffedByte(quint32(head >> (n - 8)));
+    for (int i = 0; i < count; ++i)
+        stuffedByte(data[i]);
+    for (int i = pendingBits - 1; i >= 0; --i)
+        reg.bit(quint32(pending >> i));
+    if (stuffCount)
+        *stuffCount = stuffBits % 8;
+    // The stuff count's bits are not part of the dynamic stuffing.
+    if (stuffField >= 0)
+        for (int i = 3; i >= 0; --i)
+            reg.bit(quint32(stuffField) >> i);
+    return reg.crc;
+}
 
 } // namespace
 
 quint32 CanFdCrc(quint32 id, bool extended, bool rrs, bool srr, quint8 control, quint8 dlc, const quint8 *data,
                  int count, int stuffField, int *stuffCount)
 {
-    CanFdCrcRegister r(count <= 16 ? 17 : 21, stuffField >= 0);
     // The fields up to the data as one run of bits.
     quint64 head = 0;
     int n = 0;
@@ -265,15 +304,8 @@ quint32 CanFdCrc(quint32 id, bool extended, bool rrs, bool srr, quint8 control, 
     put((control >> 1) & 1, 1);       // BRS
     put(control & 1, 1);              // ESI
     put(dlc & 0xF, 4);
-    r.stuffedBits(head, n);
-    for (int i = 0; i < count; ++i)
-        r.stuffedByte(data[i]);
-    if (stuffCount)
-        *stuffCount = r.stuffBits % 8;
-    if (stuffField >= 0)
-        for (int i = 3; i >= 0; --i)
-            r.plain((quint32(stuffField) >> i) & 1u);
-    return r.crc;
+    return count <= 16 ? canFdCrc<17>(head, n, data, count, stuffField, stuffCount)
+                       : canFdCrc<21>(head, n, data, count, stuffField, stuffCount);
 }
 
 // ---- settings ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace pa::modules::can;
@@ -183,6 +184,74 @@ TEST(CANCrc, FramesOfEveryFormatAgreeWithTheReference)
             EXPECT_EQ(r.flags, 15) << what;
             if (f.fd && iso) {
                 EXPECT_EQ(r.cells[CANCell::Information].toString(), QStringLiteral("SC:%1").arg(ref[k].stuffCount))
+                    << what;
+            }
+        }
+    }
+}
+
+TEST(CANCrc, RandomFramesWithLongRunsAgreeWithTheReference)
+{
+    // Bytes with long runs of equal bits put stuff bits in every place of a
+    // byte and across byte boundaries, two in a byte too.
+    static const uint8_t runs[] = {0x00, 0xFF, 0x0F, 0xF0, 0x1F, 0xF8, 0x83, 0x7C, 0x07, 0xE0, 0x3E, 0xC1};
+    std::mt19937 rng(31);
+    auto pick = [&rng](uint32_t n) { return uint32_t(rng() % n); };
+    std::vector<CANFrame> frames;
+    for (int k = 0; k < 480; ++k) {
+        const bool extended = k & 1, fd = k & 2;
+        const int limit = fd ? 16 : 9;
+        const uint8_t dlc = uint8_t(pick(uint32_t(limit)));
+        const int n = fd ? CanDataLength(dlc, true) : dlc;
+        std::vector<uint8_t> data;
+        for (int i = 0; i < n; ++i)
+            data.push_back(pick(3) ? runs[pick(sizeof(runs))] : uint8_t(pick(256)));
+        // Identifiers of all zeros, all ones and random bits.
+        const uint32_t mask = extended ? 0x1FFFFFFFu : 0x7FFu;
+        const uint32_t id = (k % 7 == 0) ? 0 : (k % 7 == 1) ? mask : (pick(0xFFFFFFFFu) & mask);
+        CANFrame f = frame(id, extended, fd, dlc, data, true);
+        if (fd) {
+            f.brs = pick(2);
+            f.esi = pick(2);
+        } else if (k % 5 == 0) {
+            f.kind = CANFrameKind::Remote;
+            f.data.clear();
+        }
+        frames.push_back(f);
+    }
+    for (bool iso : {true, false}) {
+        for (CANFrame &f : frames)
+            CANFrameCheck(f, iso);
+        const std::vector<Reference> ref = reference(frames, iso);
+        ASSERT_EQ(ref.size(), frames.size());
+        Decoded d(frames, iso);
+        ASSERT_EQ(d.store.Count(), qint64(frames.size()));
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const CANFrame &f = frames[k];
+            const std::string what = "frame " + std::to_string(k) + (iso ? " ISO" : " non-ISO");
+            const PAReportRecord &r = d.row(qint64(k));
+            EXPECT_EQ(quint32(r.cells[CANCell::Crc].toLongLong()), ref[k].crc) << what;
+            EXPECT_EQ(r.cells[CANCell::Error].toString(), QString()) << what;
+            EXPECT_EQ(r.flags, 15) << what;
+            if (f.fd && iso) {
+                EXPECT_EQ(r.cells[CANCell::Information].toString(), QStringLiteral("SC:%1").arg(ref[k].stuffCount))
+                    << what;
+            }
+            if (f.fd) {
+                // The module's CRC without the stuff count (-1) and with it.
+                int count = -1;
+                const quint8 control = quint8((f.brs ? 2 : 0) | (f.esi ? 1 : 0));
+                const quint8 length = quint8(f.dlc | (f.brs ? 0x20 : 0) | (f.esi ? 0x10 : 0));
+                const quint32 crc = CanFdCrc(f.id, f.extended, false, f.extended, control, length, f.data.data(),
+                                             int(f.data.size()), -1, &count);
+                EXPECT_EQ(count, ref[k].stuffCount) << what;
+                if (!iso) {
+                    EXPECT_EQ(crc, ref[k].crc) << what;
+                }
+            } else {
+                const bool remote = f.kind == CANFrameKind::Remote;
+                EXPECT_EQ(CanCrc15(f.id, f.extended, remote, f.extended, 0, f.dlc, f.data.data(), int(f.data.size())),
+                          quint16(ref[k].crc))
                     << what;
             }
         }
