@@ -160,8 +160,9 @@ quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reserv
     put(dlc & 0xF, 4);
     const CanCrcTable<15> &table = kCrc15Table;
     CanCrcRegister<15> r;
-    for (; n % 8; --n)
-        r.bit(quint32(head >> (n - 1)));
+    // The register starts at zero, which leading zero bits keep: the head
+    // goes in as whole bytes.
+    n = (n + 7) & ~7;
     for (; n >= 8; n -= 8)
         r.byte(quint32(head >> (n - 8)), table);
     for (int i = 0; i < count; ++i)

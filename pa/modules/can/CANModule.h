@@ -14,6 +14,8 @@
 #include <QHash>
 #include <QString>
 
+#include <vector>
+
 namespace pa::modules::can {
 
 constexpr qint32 CANProtocolId = 104;
@@ -123,6 +125,10 @@ public:
     void CountDataBytes(quint32 identifier, quint32 type, int count);
     void CountErrorState(int code, qint32 row);
 
+protected:
+    // The identifiers counted since the tree was last read become its items.
+    void Settle() override;
+
 private:
     void buildTree();
     // Points the key items at the working tree (rebuilt when the page emptied it).
@@ -130,21 +136,36 @@ private:
     PTC_STAT *keyItem(qint32 key) const { return key >= 0 && key < KeyCount ? m_keyItem[key] : nullptr; }
     void appendCategory(quint32 type);
     void countItem(PTC_STAT &item, qint32 row);
-    PTC_STAT &countIdentifier(PTC_STAT &format, quint32 identifier, bool dataFrame, qint32 row);
-    // The item of an identifier in a format's list, or null.
-    PTC_STAT *identifierItem(const PTC_STAT &format, quint32 identifier) const;
-    void addDataBytes(PTC_STAT &format, PTC_STAT &category, PTC_STAT *id, int count);
+    // Counts a frame of a format (key 0..3) for its identifier; answers the
+    // identifier's data byte count (negative for a remote frame's identifier).
+    qint32 *countIdentifier(int format, quint32 identifier, bool dataFrame, qint32 row);
+    // The data byte count of an identifier of a format, or null.
+    qint32 *identifierBytes(int format, quint32 identifier);
+    void addDataBytes(PTC_STAT &format, PTC_STAT &category, qint32 *idBytes, int count);
+    void materialize(int format);
 
     // The items of the keys 0 .. 15 (formats 0 .. 3, categories 4 .. 7, the
     // error state 8 and its codes 9 .. 15), null when absent; valid for m_itemGeneration.
     static constexpr int KeyCount = 16;
     PTC_STAT *m_keyItem[KeyCount] = {};
     quint32 m_itemGeneration = 0;
-    // Per format (its key 0..3) the item of each identifier: open addressing,
-    // a power-of-two table of identifier + 1 (0 empty) and item.
+    // An identifier first counted since the tree was last read: its counts,
+    // kept here until Settle makes its item (after the format's items, in the
+    // order the identifiers came). Its first row is kept apart, its later
+    // rows in `rows` with the first before them.
+    struct PendingId {
+        quint32 identifier = 0;
+        qint32 count = 0;
+        qint32 bytes = 0;   // -1 for a remote frame's identifier
+        qint32 firstRow = 0;
+        PAStatRows rows;
+    };
+    // Per format (its key 0..3) the item or the pending entry of each
+    // identifier: open addressing, a power-of-two table of identifier + 1 (0 empty).
     struct IdSlot {
         quint32 key = 0;
-        PTC_STAT *item = nullptr;
+        qint32 pending = -1;       // index in the format's pending list, or -1
+        PTC_STAT *item = nullptr;  // the tree's item when not pending
     };
     struct IdIndex {
         std::vector<IdSlot> table;
@@ -154,10 +175,11 @@ private:
             table.clear();
             used = 0;
         }
-        PTC_STAT *find(quint32 identifier) const;
-        void insert(quint32 identifier, PTC_STAT *item);
+        IdSlot *find(quint32 identifier);
+        IdSlot &insert(quint32 identifier);
     };
     IdIndex m_idIndex[4];
+    std::vector<PendingId> m_pending[4];
 };
 
 // The identifier, length and error filter: a field filter over the rows'
@@ -187,7 +209,20 @@ public:
     void WalkBlockEvents();
 
 private:
+    // Stores a byte of the open frame; the state acts on it from its byte index.
+    void take(quint8 byte)
+    {
+        m_buf[m_count] = byte;
+        if (m_count >= m_stepAt) {
+            step(byte);
+            m_stepAt = stepAt();
+        }
+        ++m_count;
+    }
     void step(quint8 byte);
+    // The byte index the current state acts from.
+    int stepAt() const;
+    static constexpr int kNever = 1 << 30;
     int baseOffset() const { return (m_type == CANDataExtended || m_type == CANRemoteExtended) ? 6 : 4; }
     quint8 at(int i) const { return (i >= 0 && i < CANFrameBufferSize) ? m_buf[i] : 0; }
     bool crcMatches() const;
@@ -199,10 +234,10 @@ private:
     int m_count = 0;
     quint8 m_buf[CANFrameBufferSize];
     int m_state = 8;
+    int m_stepAt = kNever;
     quint32 m_type = 0, m_id = 0;
     bool m_ide = false, m_rtr = false, m_fd = false;
     int m_length = 0, m_index = 0;
-    quint8 m_data[CANDataBufferSize];
     quint32 m_crc = 0;
     int m_crcWidth = 0, m_crcBits = 0;
     int m_stuff = 0;

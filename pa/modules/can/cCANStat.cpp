@@ -35,6 +35,8 @@ void cCANStat::buildTree()
     FreeStatTree(m_working);
     for (IdIndex &index : m_idIndex)
         index.clear();
+    for (auto &pending : m_pending)
+        pending.clear();
     m_working.append(common::MakeStatItem(1, "CAN Bus", 0, 0, 0));
     m_itemGeneration = m_treeGeneration - 1;
 }
@@ -60,51 +62,58 @@ void cCANStat::settleItems()
             m_keyItem[key] = &m_working[i];
     }
     for (int f = 0; f < 4; ++f) {
+        // Identifiers counted for a tree the page emptied are gone with it.
+        m_pending[f].clear();
         m_idIndex[f].clear();
         if (PTC_STAT *format = m_keyItem[f]; format && format->subList) {
             PTC_STAT_LIST &ids = *format->subList;
             for (int i = 0; i < ids.size(); ++i) {
                 if (!m_idIndex[f].find(quint32(ids.at(i).v1)))
-                    m_idIndex[f].insert(quint32(ids.at(i).v1), &ids[i]);
+                    m_idIndex[f].insert(quint32(ids.at(i).v1)).item = &ids[i];
             }
         }
     }
     m_itemGeneration = m_treeGeneration;
 }
 
-PTC_STAT *cCANStat::IdIndex::find(quint32 identifier) const
+cCANStat::IdSlot *cCANStat::IdIndex::find(quint32 identifier)
 {
     if (table.empty())
         return nullptr;
     const quint32 key = identifier + 1;
     const size_t mask = table.size() - 1;
     for (size_t i = (identifier * 0x9E3779B1u) & mask;; i = (i + 1) & mask) {
-        const IdSlot &s = table[i];
+        IdSlot &s = table[i];
         if (s.key == key)
-            return s.item;
+            return &s;
         if (s.key == 0)
             return nullptr;
     }
 }
 
-void cCANStat::IdIndex::insert(quint32 identifier, PTC_STAT *item)
+cCANStat::IdSlot &cCANStat::IdIndex::insert(quint32 identifier)
 {
     if (size_t(used + 1) * 2 > table.size()) {
         std::vector<IdSlot> old;
         old.swap(table);
         table.resize(old.empty() ? 64 : old.size() * 2);
-        used = 0;
+        const size_t mask = table.size() - 1;
         for (const IdSlot &s : old) {
-            if (s.key)
-                insert(s.key - 1, s.item);
+            if (!s.key)
+                continue;
+            size_t i = ((s.key - 1) * 0x9E3779B1u) & mask;
+            while (table[i].key)
+                i = (i + 1) & mask;
+            table[i] = s;
         }
     }
     const size_t mask = table.size() - 1;
     size_t i = (identifier * 0x9E3779B1u) & mask;
     while (table[i].key)
         i = (i + 1) & mask;
-    table[i] = IdSlot{identifier + 1, item};
+    table[i] = IdSlot{identifier + 1, -1, nullptr};
     ++used;
+    return table[i];
 }
 
 void cCANStat::countItem(PTC_STAT &item, qint32 row)
@@ -138,20 +147,70 @@ void cCANStat::appendCategory(quint32 type)
     }
 }
 
-PTC_STAT &cCANStat::countIdentifier(PTC_STAT &format, quint32 identifier, bool dataFrame, qint32 row)
+qint32 *cCANStat::countIdentifier(int format, quint32 identifier, bool dataFrame, qint32 row)
 {
-    if (!format.subList)
-        format.subList = new PTC_STAT_LIST;
-    PTC_STAT *item = identifierItem(format, identifier);
-    if (!item) {
-        PTC_STAT_LIST &ids = *format.subList;
+    IdIndex &index = m_idIndex[format];
+    IdSlot *slot = index.find(identifier);
+    if (slot && slot->item) {
+        countItem(*slot->item, row);
+        return &slot->item->v3;
+    }
+    std::vector<PendingId> &pending = m_pending[format];
+    if (!slot) {
+        slot = &index.insert(identifier);
+        slot->pending = qint32(pending.size());
+        PendingId &p = pending.emplace_back();
+        p.identifier = identifier;
+        p.count = 1;
+        p.bytes = dataFrame ? 0 : -1;
+        p.firstRow = row;
+        return &p.bytes;
+    }
+    // Counted before since the tree was read: as AddStatRow would, a row once.
+    PendingId &p = pending[size_t(slot->pending)];
+    p.count += 1;
+    if (p.rows.isEmpty()) {
+        if (row != p.firstRow) {
+            p.rows.append(p.firstRow);
+            p.rows.append(row);
+        }
+    } else if (p.rows.last() != row) {
+        p.rows.append(row);
+    }
+    return &p.bytes;
+}
+
+qint32 *cCANStat::identifierBytes(int format, quint32 identifier)
+{
+    IdSlot *slot = m_idIndex[format].find(identifier);
+    if (!slot)
+        return nullptr;
+    return slot->item ? &slot->item->v3 : &m_pending[format][size_t(slot->pending)].bytes;
+}
+
+void cCANStat::materialize(int f)
+{
+    std::vector<PendingId> &pending = m_pending[f];
+    if (pending.empty())
+        return;
+    PTC_STAT *format = m_keyItem[f];
+    if (!format) {
+        pending.clear();   // not reached: a format counts before its identifiers
+        return;
+    }
+    if (!format->subList)
+        format->subList = new PTC_STAT_LIST;
+    PTC_STAT_LIST &ids = *format->subList;
+    ids.reserve(ids.size() + int(pending.size()));
+    for (PendingId &p : pending) {
         ids.append(PTC_STAT());
-        item = &ids.last();
-        item->v1 = qint32(identifier);
-        item->v2 = 0;
-        item->v3 = dataFrame ? 0 : -1;
+        PTC_STAT &item = ids.last();
+        const quint32 identifier = p.identifier;
+        item.v1 = qint32(identifier);
+        item.v2 = p.count;
+        item.v3 = p.bytes;
         // "ID(" and the identifier in upper-case hexadecimal digits, then ")".
-        char *name = item->name;
+        char *name = item.name;
         int len = 0;
         name[len++] = 'I';
         name[len++] = 'D';
@@ -162,26 +221,27 @@ PTC_STAT &cCANStat::countIdentifier(PTC_STAT &format, quint32 identifier, bool d
         for (int d = digits - 1; d >= 0; --d)
             name[len++] = "0123456789ABCDEF"[(identifier >> (4 * d)) & 0xF];
         name[len++] = ')';
-        format.childCount = qint16(qMin(ids.size(), 32767));
-        if (format.v1 >= 0 && format.v1 < 4)
-            m_idIndex[format.v1].insert(identifier, item);
+        if (p.rows.isEmpty())
+            item.rows.append(p.firstRow);
+        else
+            item.rows = std::move(p.rows);
+        IdSlot *slot = m_idIndex[f].find(identifier);
+        slot->item = &item;
+        slot->pending = -1;
     }
-    countItem(*item, row);
-    return *item;
+    format->childCount = qint16(qMin(ids.size(), 32767));
+    pending.clear();
 }
 
-PTC_STAT *cCANStat::identifierItem(const PTC_STAT &format, quint32 identifier) const
+void cCANStat::Settle()
 {
-    if (!format.subList)
-        return nullptr;
-    if (format.v1 >= 0 && format.v1 < 4)
-        return m_idIndex[format.v1].find(identifier);   // the index knows every identifier of the list
-    PTC_STAT_LIST &ids = *format.subList;
-    for (int i = 0; i < ids.size(); ++i) {
-        if (quint32(ids.at(i).v1) == identifier)
-            return &ids[i];
+    if (m_working.isEmpty() || m_itemGeneration != m_treeGeneration) {
+        for (auto &pending : m_pending)
+            pending.clear();   // counts of a tree the page emptied
+        return;
     }
-    return nullptr;
+    for (int f = 0; f < 4; ++f)
+        materialize(f);
 }
 
 void cCANStat::CountFrame(quint32 type, quint32 identifier, qint32 row) { CountFrame(type, identifier, row, 0); }
@@ -202,17 +262,17 @@ void cCANStat::CountFrame(quint32 type, quint32 identifier, qint32 row, int data
     if (!format)
         return;
     countItem(*format, row);
-    PTC_STAT &id = countIdentifier(*format, identifier, type == CANDataBase || type == CANDataExtended, row);
+    qint32 *idBytes = countIdentifier(int(type), identifier, type == CANDataBase || type == CANDataExtended, row);
     if (dataBytes > 0)
-        addDataBytes(*format, category, &id, dataBytes);
+        addDataBytes(*format, category, idBytes, dataBytes);
 }
 
-void cCANStat::addDataBytes(PTC_STAT &format, PTC_STAT &category, PTC_STAT *id, int count)
+void cCANStat::addDataBytes(PTC_STAT &format, PTC_STAT &category, qint32 *idBytes, int count)
 {
     format.v3 += count;
     category.v3 += count;
-    if (id && id->v3 >= 0)
-        id->v3 += count;
+    if (idBytes && *idBytes >= 0)
+        *idBytes += count;
 }
 
 void cCANStat::CountDataBytes(quint32 identifier, quint32 type, int count)
@@ -225,7 +285,7 @@ void cCANStat::CountDataBytes(quint32 identifier, quint32 type, int count)
     PTC_STAT *category = keyItem(categoryKey(type));
     if (!format || !category)
         return;
-    addDataBytes(*format, *category, identifierItem(*format, identifier), count);
+    addDataBytes(*format, *category, identifierBytes(int(type), identifier), count);
 }
 
 void cCANStat::CountErrorState(int code, qint32 row)

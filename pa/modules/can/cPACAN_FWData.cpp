@@ -19,7 +19,6 @@ cPACAN_FWData::cPACAN_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
     SetEventFields(this, kEventFields);
     m_columnCount = columnCount;
     std::memset(m_buf, 0, sizeof(m_buf));
-    std::memset(m_data, 0, sizeof(m_data));
 }
 
 void cPACAN_FWData::BeginDecode(int bytes, bool trace)
@@ -30,6 +29,7 @@ void cPACAN_FWData::BeginDecode(int bytes, bool trace)
     m_fd = false;
     m_id = 0;
     m_state = 8;
+    m_stepAt = kNever;
     m_count = 0;
     m_buf[0] = 0;
     m_iso = true;
@@ -54,6 +54,7 @@ bool cPACAN_FWData::OnEvent()
         m_extendedSteps = false;
         m_typed = false;
         m_state = 0;
+        m_stepAt = kBaseSteps[0];
         m_crc = 0;
         m_ack = false;
         m_ide = false;
@@ -85,19 +86,30 @@ bool cPACAN_FWData::OnEvent()
         m_count = 0;
         return false;
     }
-    if (m_active && m_valid) {
-        m_buf[m_count] = quint8(m_byte);
-        const int *steps = m_extendedSteps ? kExtendedSteps : kBaseSteps;
-        if (m_state == 7 || (m_state < 7 && m_count >= steps[m_state]))
-            step(quint8(m_byte));
-        ++m_count;
-    }
+    if (m_active && m_valid)
+        take(quint8(m_byte));
     if (m_endPending && m_active) {
         EmitRow();
         m_active = m_endPending = false;
         m_count = 0;
     }
     return true;
+}
+
+int cPACAN_FWData::stepAt() const
+{
+    switch (m_state) {
+    case 0:
+    case 1:
+    case 2:
+        return (m_extendedSteps ? kExtendedSteps : kBaseSteps)[m_state];
+    case 3:
+        return baseOffset() + m_length - 1;   // the last data byte
+    case 8:
+        return kNever;
+    default:
+        return 0;   // the CRC field and the acknowledge byte: every byte
+    }
 }
 
 void cPACAN_FWData::step(quint8)
@@ -133,8 +145,6 @@ void cPACAN_FWData::step(quint8)
         m_fd = ((ext ? m_buf[4] : m_buf[2]) & 1) != 0;
         const int dlc = (ext ? m_buf[5] : m_buf[3]) & 0xF;
         m_length = CanDataLength(dlc, m_fd);
-        // m_data is not cleared: its bytes are read (CRC, row) only once this
-        // frame has written all m_length of them, or up to m_index.
         m_index = 0;
         m_state = (m_rtr || m_length == 0) ? 4 : 3;
         if (m_state == 4 && m_fd)
@@ -143,18 +153,15 @@ void cPACAN_FWData::step(quint8)
         break;
     }
     case 3:
-        if (m_index < m_length) {
-            m_data[m_index] = at(m_index + base);
-            ++m_index;
-        }
-        if (m_index >= m_length) {
-            if (m_fd) {
-                m_crcWidth = m_length <= 16 ? 17 : 21;
-                m_crcBits = 0;
-                m_state = m_iso ? 5 : 6;
-            } else {
-                m_state = 4;
-            }
+        // The data bytes stay where they came (from m_buf[base]): this step
+        // comes with the last of them.
+        m_index = m_length;
+        if (m_fd) {
+            m_crcWidth = m_length <= 16 ? 17 : 21;
+            m_crcBits = 0;
+            m_state = m_iso ? 5 : 6;
+        } else {
+            m_state = 4;
         }
         break;
     case 4: {
@@ -209,12 +216,12 @@ bool cPACAN_FWData::crcMatches() const
     if (!m_fd) {
         // Extended format: r1 (where FDF is), then r0; base format: r0 (where FDF is).
         const quint8 reserved = ext ? quint8(((control & 1) << 1) | ((control >> 1) & 1)) : quint8(control & 1);
-        return CanCrc15(m_id, ext, m_rtr, srr, reserved, length, m_data, n) == quint16(m_crc);
+        return CanCrc15(m_id, ext, m_rtr, srr, reserved, length, m_buf + baseOffset(), n) == quint16(m_crc);
     }
     const quint8 fdControl = quint8((((control >> 1) & 1) << 2) | ((length >> 5) & 1) << 1 | ((length >> 4) & 1));
     const int stuffField = m_iso ? at(baseOffset() + n) & 0xF : -1;
     int stuffCount = 0;
-    const quint32 crc = CanFdCrc(m_id, ext, m_rtr, srr, fdControl, length, m_data, n, stuffField, &stuffCount);
+    const quint32 crc = CanFdCrc(m_id, ext, m_rtr, srr, fdControl, length, m_buf + baseOffset(), n, stuffField, &stuffCount);
     // A stuff count other than the receiver's own is a CRC error too.
     return crc == m_crc && (!m_iso || stuffCount == m_stuff);
 }
@@ -250,7 +257,7 @@ void cPACAN_FWData::EmitRow()
     quint8 *out = row.cells.SetCompact(CanCompactRow(), f, quint32(4 + n));
     PASetLE<quint32>(out, 0, m_crc);
     if (n)
-        std::memcpy(out + 4, m_data, size_t(n));
+        std::memcpy(out + 4, m_buf + baseOffset(), size_t(n));
     // Complete error-free frames keep the default background; frames cut
     // short (also in their CRC), overload and error frames and every frame
     // with an error take colour 0.
@@ -258,7 +265,10 @@ void cPACAN_FWData::EmitRow()
     if (st) {
         if (m_typed) {
             // A data frame's bytes are counted with it.
-            const int bytes = (decoded && dataFrame && m_state >= 3) ? (m_state == 3 ? m_index : m_length) : 0;
+            // A frame cut short in its data counts the data bytes it has.
+            const int bytes = (decoded && dataFrame && m_state >= 3)
+                                  ? (m_state == 3 ? qBound(0, m_count - baseOffset(), m_length) : m_length)
+                                  : 0;
             st->CountFrame(m_type, m_type >= CANOverload ? 0 : m_id, rowIndex, bytes);
         }
         if (m_firstError)
@@ -274,12 +284,7 @@ void cPACAN_FWData::WalkBlockEvents()
     WalkEvents<cPACAN_FWData, kEventFields>(*this, [this](quint32 w) {
         if ((w & 0x7F00u) != 0x0400u || !m_active || m_count >= CANFrameBufferSize)
             return false;
-        const quint8 byte = quint8(w);
-        m_buf[m_count] = byte;
-        const int *steps = m_extendedSteps ? kExtendedSteps : kBaseSteps;
-        if (m_state == 7 || (m_state < 7 && m_count >= steps[m_state]))
-            step(byte);
-        ++m_count;
+        take(quint8(w));
         return true;
     });
 }

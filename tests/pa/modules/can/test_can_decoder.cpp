@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -38,6 +40,8 @@ struct CANFixture {
         PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
         PAFeed(&ctx, nullptr, 0, 0);
     }
+    // One block of a capture (its first when `first`), the capture left open.
+    void PAFeedBlock(const quint32 *w, size_t n, bool first) { PAFeed(&ctx, w, qint32(n * 4), first ? 3 : 2); }
     const PAReportRecord &row(qint64 r) const { return *store.At(quint64(r)); }
     const PTC_STAT_LIST &tree()
     {
@@ -295,6 +299,145 @@ TEST(CANStat, TreeLayoutFollowsTheFirstOccurrence)
     EXPECT_EQ(t[13].subList->at(0).rows, (QVector<qint32>{1, 2}));
     EXPECT_STREQ(t[14].subList->at(0).name, "ID(12345)");
     EXPECT_EQ(t[14].v3, 3);
+}
+
+namespace {
+
+// The identifier items of a tree's format (key 0..3), null when it has none.
+const PTC_STAT_LIST *identifiersOf(const PTC_STAT_LIST &t, int format)
+{
+    for (const PTC_STAT &s : t)
+        if (s.subList && s.v1 == format && (QLatin1String(s.name) == QLatin1String("Base Format") ||
+                                            QLatin1String(s.name) == QLatin1String("Extend Format")))
+            return s.subList;
+    return nullptr;
+}
+
+void expectSameTree(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b, const std::string &where)
+{
+    ASSERT_EQ(a.size(), b.size()) << where;
+    for (int i = 0; i < a.size(); ++i) {
+        const PTC_STAT &x = a.at(i), &y = b.at(i);
+        const std::string at = where + "/" + x.name;
+        EXPECT_STREQ(x.name, y.name) << at;
+        EXPECT_EQ(x.id, y.id) << at;
+        EXPECT_EQ(x.childCount, y.childCount) << at;
+        EXPECT_EQ(x.v1, y.v1) << at;
+        EXPECT_EQ(x.v2, y.v2) << at;
+        EXPECT_EQ(x.v3, y.v3) << at;
+        EXPECT_EQ(x.rows.toVector(), y.rows.toVector()) << at;
+        ASSERT_EQ(x.subList != nullptr, y.subList != nullptr) << at;
+        if (x.subList)
+            expectSameTree(*x.subList, *y.subList, at);
+    }
+}
+
+} // namespace
+
+TEST(CANStat, IdentifierCountsDoNotDependOnWhenTheTreeIsRead)
+{
+    // Base identifiers that come again, extended ones that mostly do not, an
+    // identifier both as data and as remote frame, empty data frames.
+    std::mt19937 rng(7);
+    std::vector<CANFrame> frames;
+    for (int k = 0; k < 300; ++k) {
+        const bool extended = rng() % 3 == 0;
+        const uint32_t id = extended ? rng() % 40 + 0x10000 : rng() % 25 + 0x100;
+        std::vector<uint8_t> data(rng() % 9);
+        for (uint8_t &b : data)
+            b = uint8_t(rng());
+        CANFrame f = dataFrame(id, data, extended);
+        if (rng() % 5 == 0) {
+            f.kind = CANFrameKind::Remote;
+            f.data.clear();
+            f.dlc = uint8_t(rng() % 9);
+            f.crc = CANCrcBits(CANFrameBits(f, true), 0x4599, 15, 0);
+        }
+        frames.push_back(f);
+    }
+    const std::vector<quint32> all = words(frames);
+    // The words of frames [from, to).
+    auto wordsOf = [&](size_t from, size_t to) {
+        return words(std::vector<CANFrame>(frames.begin() + std::ptrdiff_t(from), frames.begin() + std::ptrdiff_t(to)));
+    };
+    // What the tree must say of frames [from, end), rows counted from `from`.
+    struct Expected {
+        quint32 id;
+        qint32 count, bytes;
+        QVector<qint32> rows;
+    };
+    auto expected = [&](size_t from, int format) {
+        std::vector<Expected> out;
+        for (size_t k = from; k < frames.size(); ++k) {
+            const CANFrame &f = frames[k];
+            const bool remote = f.kind == CANFrameKind::Remote;
+            if (int(f.extended) + (remote ? 2 : 0) != format)
+                continue;
+            auto it = std::find_if(out.begin(), out.end(), [&](const Expected &e) { return e.id == f.id; });
+            if (it == out.end())
+                it = out.insert(out.end(), Expected{f.id, 0, remote ? -1 : 0, {}});
+            it->count += 1;
+            if (!remote)
+                it->bytes += int(f.data.size());
+            it->rows.append(qint32(k));
+        }
+        return out;
+    };
+    auto expectIdentifiers = [&](const PTC_STAT_LIST &t, size_t from, const std::string &where) {
+        for (int format = 0; format < 4; ++format) {
+            const std::vector<Expected> want = expected(from, format);
+            const PTC_STAT_LIST *ids = identifiersOf(t, format);
+            ASSERT_TRUE(ids) << where << " format " << format;
+            ASSERT_EQ(ids->size(), int(want.size())) << where << " format " << format;
+            for (int i = 0; i < ids->size(); ++i) {
+                const PTC_STAT &s = ids->at(i);
+                const std::string at = where + " " + s.name;
+                EXPECT_EQ(quint32(s.v1), want[size_t(i)].id) << at;
+                EXPECT_EQ(s.v2, want[size_t(i)].count) << at;
+                EXPECT_EQ(s.v3, want[size_t(i)].bytes) << at;
+                EXPECT_EQ(s.rows.toVector(), want[size_t(i)].rows) << at;
+                char name[16];
+                std::snprintf(name, sizeof(name), "ID(%X)", want[size_t(i)].id);
+                EXPECT_STREQ(s.name, name) << at;
+            }
+        }
+    };
+
+    CANFixture once;
+    once.capture(all);
+    ASSERT_EQ(once.store.Count(), qint64(frames.size()));
+    const PTC_STAT_LIST &reference = once.tree();
+    expectIdentifiers(reference, 0, "read once");
+
+    // The same frames in blocks of a few frames, the tree read after each
+    // block (mid-frame too), or after some only.
+    for (int step : {1, 7, 64}) {
+        CANFixture often;
+        size_t at = 0;
+        bool first = true;
+        while (at < all.size()) {
+            const size_t n = std::min(all.size() - at, size_t(step) * 13 + 5);
+            often.PAFeedBlock(all.data() + at, n, first);
+            first = false;
+            at += n;
+            if ((at / n) % 2 == 0 || step == 1)
+                often.tree();
+        }
+        PAFeed(&often.ctx, nullptr, 0, 0);
+        expectSameTree(often.tree(), reference, "step " + std::to_string(step));
+    }
+
+    // Emptied by the page halfway: the tree counts the later frames afresh.
+    CANFixture reset;
+    const size_t half = frames.size() / 2;
+    const std::vector<quint32> first = wordsOf(0, half), second = wordsOf(half, frames.size());
+    reset.PAFeedBlock(first.data(), first.size(), true);
+    reset.tree();
+    reset.ctx.statResetRequest = 1;
+    reset.tree();
+    reset.PAFeedBlock(second.data(), second.size(), false);
+    PAFeed(&reset.ctx, nullptr, 0, 0);
+    expectIdentifiers(reset.tree(), half, "after the reset");
 }
 
 TEST(CANFilter, RangesFormatsLengthsAndErrors)
