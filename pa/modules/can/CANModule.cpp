@@ -99,15 +99,12 @@ template <int Width> struct CanCrcTable {
     }
 };
 
-const CanCrcTable<15> kCrc15Table;
 const CanCrcTable<17> kCrc17Table;
 const CanCrcTable<21> kCrc21Table;
 
 template <int Width> const CanCrcTable<Width> &canCrcTable()
 {
-    if constexpr (Width == 15)
-        return kCrc15Table;
-    else if constexpr (Width == 17)
+    if constexpr (Width == 17)
         return kCrc17Table;
     else
         return kCrc21Table;
@@ -131,6 +128,43 @@ template <int Width> struct CanCrcRegister {
     }
     quint32 crc;
 };
+
+} // namespace
+
+namespace {
+
+// The CRC-15 as a 16-bit register (the CRC in its top 15 bits, the
+// polynomial shifted alike), four bytes at a time: slice k holds what a byte
+// value does to the register when k zero bytes follow it.
+struct CanCrc15Slices {
+    quint16 slice[4][256];
+    CanCrc15Slices()
+    {
+        for (quint32 v = 0; v < 256; ++v) {
+            quint32 crc = v << 8;
+            for (int i = 0; i < 8; ++i)
+                crc = ((crc << 1) & 0xFFFFu) ^ ((crc & 0x8000u) ? (canCrcPoly(15) << 1) : 0u);
+            slice[0][v] = quint16(crc);
+        }
+        for (int k = 1; k < 4; ++k)
+            for (int v = 0; v < 256; ++v) {
+                const quint32 x = slice[k - 1][v];
+                slice[k][v] = quint16((x << 8) ^ slice[0][x >> 8]);
+            }
+    }
+    quint32 bytes(quint32 r, const quint8 *p, int n) const
+    {
+        for (; n >= 4; n -= 4, p += 4) {
+            const quint32 x = (r << 16) ^ ((quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]);
+            r = quint32(slice[3][x >> 24] ^ slice[2][(x >> 16) & 0xFFu] ^ slice[1][(x >> 8) & 0xFFu] ^ slice[0][x & 0xFFu]);
+        }
+        for (; n > 0; --n, ++p)
+            r = ((r << 8) ^ slice[0][((r >> 8) ^ *p) & 0xFFu]) & 0xFFFFu;
+        return r;
+    }
+};
+
+const CanCrc15Slices kCrc15Slices;
 
 } // namespace
 
@@ -158,16 +192,15 @@ quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reserv
         put(reservedBits & 1, 1);
     }
     put(dlc & 0xF, 4);
-    const CanCrcTable<15> &table = kCrc15Table;
-    CanCrcRegister<15> r;
     // The register starts at zero, which leading zero bits keep: the head
     // goes in as whole bytes.
-    n = (n + 7) & ~7;
-    for (; n >= 8; n -= 8)
-        r.byte(quint32(head >> (n - 8)), table);
-    for (int i = 0; i < count; ++i)
-        r.byte(data[i], table);
-    return quint16(r.crc);
+    const int headBytes = (n + 7) / 8;
+    quint8 bytes[8];
+    for (int i = 0; i < headBytes; ++i)
+        bytes[i] = quint8(head >> (8 * (headBytes - 1 - i)));
+    quint32 r = kCrc15Slices.bytes(0, bytes, headBytes);
+    r = kCrc15Slices.bytes(r, data, qMax(count, 0));
+    return quint16(r >> 1);
 }
 
 namespace {

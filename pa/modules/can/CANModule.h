@@ -167,16 +167,31 @@ private:
         qint32 pending = -1;       // index in the format's pending list, or -1
         PTC_STAT *item = nullptr;  // the tree's item when not pending
     };
+    // Identifiers below DirectIds (every base-format one) have their slot at
+    // their own place in `direct`, the others one in `table`.
     struct IdIndex {
+        static constexpr quint32 DirectIds = 2048;
+        std::vector<IdSlot> direct;
         std::vector<IdSlot> table;
         int used = 0;
         void clear()
         {
+            direct.clear();
             table.clear();
             used = 0;
         }
-        IdSlot *find(quint32 identifier);
+        IdSlot *find(quint32 identifier)
+        {
+            if (identifier < DirectIds) {
+                if (direct.empty())
+                    return nullptr;
+                IdSlot &s = direct[identifier];
+                return s.key ? &s : nullptr;
+            }
+            return findHashed(identifier);
+        }
         IdSlot &insert(quint32 identifier);
+        IdSlot *findHashed(quint32 identifier);
     };
     IdIndex m_idIndex[4];
     std::vector<PendingId> m_pending[4];
@@ -213,15 +228,11 @@ private:
     void take(quint8 byte)
     {
         m_buf[m_count] = byte;
-        if (m_count >= m_stepAt) {
+        if (m_count >= m_stepAt)
             step(byte);
-            m_stepAt = stepAt();
-        }
         ++m_count;
     }
     void step(quint8 byte);
-    // The byte index the current state acts from.
-    int stepAt() const;
     static constexpr int kNever = 1 << 30;
     int baseOffset() const { return (m_type == CANDataExtended || m_type == CANRemoteExtended) ? 6 : 4; }
     quint8 at(int i) const { return (i >= 0 && i < CANFrameBufferSize) ? m_buf[i] : 0; }
@@ -234,7 +245,7 @@ private:
     int m_count = 0;
     quint8 m_buf[CANFrameBufferSize];
     int m_state = 8;
-    int m_stepAt = kNever;
+    int m_stepAt = kNever;   // the byte index from which the state acts
     quint32 m_type = 0, m_id = 0;
     bool m_ide = false, m_rtr = false, m_fd = false;
     int m_length = 0, m_index = 0;

@@ -76,7 +76,7 @@ void cCANStat::settleItems()
     m_itemGeneration = m_treeGeneration;
 }
 
-cCANStat::IdSlot *cCANStat::IdIndex::find(quint32 identifier)
+cCANStat::IdSlot *cCANStat::IdIndex::findHashed(quint32 identifier)
 {
     if (table.empty())
         return nullptr;
@@ -93,6 +93,12 @@ cCANStat::IdSlot *cCANStat::IdIndex::find(quint32 identifier)
 
 cCANStat::IdSlot &cCANStat::IdIndex::insert(quint32 identifier)
 {
+    if (identifier < DirectIds) {
+        if (direct.empty())
+            direct.resize(DirectIds);
+        direct[identifier] = IdSlot{identifier + 1, -1, nullptr};
+        return direct[identifier];
+    }
     if (size_t(used + 1) * 2 > table.size()) {
         std::vector<IdSlot> old;
         old.swap(table);

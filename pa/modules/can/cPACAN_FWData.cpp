@@ -96,24 +96,10 @@ bool cPACAN_FWData::OnEvent()
     return true;
 }
 
-int cPACAN_FWData::stepAt() const
-{
-    switch (m_state) {
-    case 0:
-    case 1:
-    case 2:
-        return (m_extendedSteps ? kExtendedSteps : kBaseSteps)[m_state];
-    case 3:
-        return baseOffset() + m_length - 1;   // the last data byte
-    case 8:
-        return kNever;
-    default:
-        return 0;   // the CRC field and the acknowledge byte: every byte
-    }
-}
-
 void cPACAN_FWData::step(quint8)
 {
+    // Each state says from which byte index the next one acts (m_stepAt):
+    // the CRC field and the acknowledge byte act on every byte.
     const int base = baseOffset();
     switch (m_state) {
     case 0:
@@ -125,11 +111,13 @@ void cPACAN_FWData::step(quint8)
         if (m_ide) {
             m_extendedSteps = true;
             m_state = 1;
+            m_stepAt = kExtendedSteps[1];
         } else {
             m_rtr = (m_buf[1] & 2) != 0;
             m_type = m_rtr ? CANRemoteBase : CANDataBase;
             m_typed = true;
             m_state = 2;
+            m_stepAt = kBaseSteps[2];
         }
         break;
     case 1:
@@ -139,6 +127,7 @@ void cPACAN_FWData::step(quint8)
         m_type = m_rtr ? CANRemoteExtended : CANDataExtended;
         m_typed = true;
         m_state = 2;
+        m_stepAt = kExtendedSteps[2];
         break;
     case 2: {
         const bool ext = m_type == CANDataExtended || m_type == CANRemoteExtended;
@@ -149,13 +138,15 @@ void cPACAN_FWData::step(quint8)
         m_state = (m_rtr || m_length == 0) ? 4 : 3;
         if (m_state == 4 && m_fd)
             m_state = m_iso ? 5 : 6;   // a remote or empty FD frame goes straight to its CRC
+        // The data bytes stay where they came (from m_buf[base]): state 3
+        // acts with the last of them.
+        m_stepAt = m_state == 3 ? base + m_length - 1 : 0;
         m_crcWidth = 17;
         break;
     }
     case 3:
-        // The data bytes stay where they came (from m_buf[base]): this step
-        // comes with the last of them.
         m_index = m_length;
+        m_stepAt = 0;
         if (m_fd) {
             m_crcWidth = m_length <= 16 ? 17 : 21;
             m_crcBits = 0;
@@ -198,6 +189,7 @@ void cPACAN_FWData::step(quint8)
     case 7:
         m_ack = (at(m_index + base) & 0x80) != 0;
         m_state = 8;
+        m_stepAt = kNever;
         break;
     default:
         break;
