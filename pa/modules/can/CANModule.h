@@ -10,6 +10,7 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/PAFieldFilter.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/PendingStatRows.h"
 
 #include <QHash>
 #include <QString>
@@ -151,14 +152,12 @@ private:
     quint32 m_itemGeneration = 0;
     // An identifier first counted since the tree was last read: its counts,
     // kept here until Settle makes its item (after the format's items, in the
-    // order the identifiers came). Its first row is kept apart, its later
-    // rows in `rows` with the first before them.
+    // order the identifiers came).
     struct PendingId {
         quint32 identifier = 0;
         qint32 count = 0;
         qint32 bytes = 0;   // -1 for a remote frame's identifier
-        qint32 firstRow = 0;
-        PAStatRows rows;
+        common::PendingStatRows rows;
     };
     // Per format (its key 0..3) the item or the pending entry of each
     // identifier: open addressing, a power-of-two table of identifier + 1 (0 empty).

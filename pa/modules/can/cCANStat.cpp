@@ -169,20 +169,13 @@ qint32 *cCANStat::countIdentifier(int format, quint32 identifier, bool dataFrame
         p.identifier = identifier;
         p.count = 1;
         p.bytes = dataFrame ? 0 : -1;
-        p.firstRow = row;
+        p.rows.add(row);
         return &p.bytes;
     }
-    // Counted before since the tree was read: as AddStatRow would, a row once.
+    // Counted before since the tree was read.
     PendingId &p = pending[size_t(slot->pending)];
     p.count += 1;
-    if (p.rows.isEmpty()) {
-        if (row != p.firstRow) {
-            p.rows.append(p.firstRow);
-            p.rows.append(row);
-        }
-    } else if (p.rows.last() != row) {
-        p.rows.append(row);
-    }
+    p.rows.add(row);
     return &p.bytes;
 }
 
@@ -227,10 +220,7 @@ void cCANStat::materialize(int f)
         for (int d = digits - 1; d >= 0; --d)
             name[len++] = "0123456789ABCDEF"[(identifier >> (4 * d)) & 0xF];
         name[len++] = ')';
-        if (p.rows.isEmpty())
-            item.rows.append(p.firstRow);
-        else
-            item.rows = std::move(p.rows);
+        p.rows.moveInto(item.rows);
         IdSlot *slot = m_idIndex[f].find(identifier);
         slot->item = &item;
         slot->pending = -1;

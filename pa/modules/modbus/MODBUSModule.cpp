@@ -263,6 +263,12 @@ void cMODBUSFilter::Compile(PAFieldFilter &out) const
 
 cMODBUSStat::cMODBUSStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
 {
+    // Room for the keys of a usual bus, taken once (clear keeps it).
+    for (auto &dir : m_keys)
+        for (Keys &keys : dir) {
+            keys.tree.reserve(64);
+            keys.pending.reserve(64);
+        }
     ResetTree();
 }
 
@@ -275,6 +281,10 @@ cMODBUSStat::~cMODBUSStat()
 void cMODBUSStat::buildTree()
 {
     FreeStatTree(m_working);
+    for (auto &dir : m_keys)
+        for (Keys &keys : dir)
+            keys.clear();
+    m_keysGeneration = m_treeGeneration - 1;
     for (int d = 0; d < 2; ++d) {
         m_working.append(common::MakeStatItem(qint16(d + 1), d ? "Response" : "Request", 0, 0, 0, 4));
         const struct {
@@ -308,57 +318,142 @@ PTC_STAT *cMODBUSStat::root(int d)
     return &m_working[5 * d];
 }
 
-void cMODBUSStat::countKey(int item, const char *prefix, qint16 childId, quint32 key, int d, qint32 row)
+int cMODBUSStat::Keys::find(quint32 key) const
+{
+    if (key < 256)
+        return int(byPlace[key]) - 1;
+    for (size_t i = 0; i < tree.size(); ++i)
+        if (tree[i] == key)
+            return int(i);
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (pending[i].key == key)
+            return int(tree.size() + i);
+    return -1;
+}
+
+void cMODBUSStat::settleKeys()
+{
+    // Only this class adds children; a tree made again (buildTree) or
+    // emptied by the page (a new generation) has its keys read again.
+    if (m_keysGeneration == m_treeGeneration)
+        return;
+    // The tree was emptied or made again: its keys are read once, and the
+    // keys counted for the tree it replaced are gone with that.
+    for (int d = 0; d < 2; ++d) {
+        for (int item = 1; item <= 2; ++item) {
+            Keys &keys = m_keys[d][item - 1];
+            keys.clear();
+            const PTC_STAT_LIST &children = *m_working[5 * d + item].subList;
+            for (int i = 1; i < children.size(); ++i) {
+                const quint32 key = quint32(children[i].v1);
+                if (key < 256 && !keys.byPlace[key])
+                    keys.byPlace[key] = quint16(keys.tree.size() + 1);
+                keys.tree.push_back(key);
+            }
+        }
+    }
+    m_keysGeneration = m_treeGeneration;
+}
+
+void cMODBUSStat::countKey(int item, qint32 key, int d, qint32 row)
 {
     StatLock lock(this);
     PTC_STAT *top = root(d);
     if (!top)
         return;
+    settleKeys();
     top->v2 += 1;
     common::AddStatRow(*top, row);
+    countChild(item, key, d, row);
+}
+
+void cMODBUSStat::CountAddressAndFunction(quint32 address, bool withFunction, quint32 function, int d, qint32 row)
+{
+    StatLock lock(this);
+    PTC_STAT *top = root(d);
+    if (!top)
+        return;
+    settleKeys();
+    // As CountAddress, then CountFunction, for the same row.
+    top->v2 += withFunction ? 2 : 1;
+    common::AddStatRow(*top, row);
+    countChild(1, qint32(address), d, row);
+    if (withFunction)
+        countChild(2, qint32(function), d, row);
+}
+
+void cMODBUSStat::countChild(int item, qint32 key, int d, qint32 row)
+{
     PTC_STAT &it = m_working[5 * d + item];
     it.v2 += 1;
     common::AddStatRow(it, row);
-    PTC_STAT_LIST &children = *it.subList;
-    std::vector<quint32> &keys = m_keys[d][item - 1];
-    if (m_keysGeneration != m_treeGeneration || qsizetype(keys.size()) + 1 != qsizetype(children.size())) {
-        // The tree was emptied or made again: its keys are read once.
-        if (m_keysGeneration != m_treeGeneration) {
-            for (auto &dir : m_keys)
-                for (auto &list : dir)
-                    list.clear();
-            m_keysGeneration = m_treeGeneration;
-        }
-        keys.clear();
-        for (int i = 1; i < children.size(); ++i)
-            keys.push_back(quint32(children[i].v1));
+    Keys &keys = m_keys[d][item - 1];
+    const int at = keys.find(quint32(key));
+    if (at >= 0 && size_t(at) < keys.tree.size()) {
+        PTC_STAT &child = (*it.subList)[at + 1];
+        child.v2 += 1;
+        common::AddStatRow(child, row);
+        return;
     }
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == key) {
-            PTC_STAT &child = children[int(i) + 1];
-            child.v2 += 1;
-            common::AddStatRow(child, row);
-            return;
-        }
+    if (at >= 0) {
+        // Counted before since the tree was read.
+        PendingKey &p = keys.pending[size_t(at) - keys.tree.size()];
+        p.count += 1;
+        p.rows.add(row);
+        return;
     }
-    PTC_STAT child = common::MakeStatItem(childId, "", 0, 0, 0, 0);
+    const size_t place = keys.tree.size() + keys.pending.size();
+    if (quint32(key) < 256 && place < 0xFFFF)
+        keys.byPlace[key] = quint16(place + 1);
+    PendingKey &p = keys.pending.emplace_back();
+    p.key = quint32(key);
+    p.count = 1;
+    p.rows.add(row);
+}
+
+void cMODBUSStat::materialize(int d, int item)
+{
+    Keys &keys = m_keys[d][item - 1];
+    if (keys.pending.empty())
+        return;
     // "Addr 1f": the key in lower-case hexadecimal without leading zeros.
-    char name[24];
-    size_t at = std::strlen(prefix);
-    std::memcpy(name, prefix, at);
-    name[at++] = ' ';
-    int digits = 1;
-    while (digits < 8 && (key >> (4 * digits)) != 0)
-        ++digits;
-    for (int k = digits - 1; k >= 0; --k)
-        name[at++] = "0123456789abcdef"[(key >> (4 * k)) & 15];
-    name[at] = 0;
-    child.SetName(name);
-    child.v1 = qint32(key);
-    child.v2 = 1;
-    child.rows.append(row);
-    children.append(child);
-    keys.push_back(key);
+    const char *prefix = item == 1 ? "Addr" : "Function";
+    const qint16 childId = item == 1 ? 7 : 8;
+    PTC_STAT_LIST &children = *m_working[5 * d + item].subList;
+    children.reserve(children.size() + int(keys.pending.size()));
+    for (PendingKey &p : keys.pending) {
+        PTC_STAT child = common::MakeStatItem(childId, "", 0, 0, 0, 0);
+        char name[24];
+        size_t at = std::strlen(prefix);
+        std::memcpy(name, prefix, at);
+        name[at++] = ' ';
+        int digits = 1;
+        while (digits < 8 && (p.key >> (4 * digits)) != 0)
+            ++digits;
+        for (int k = digits - 1; k >= 0; --k)
+            name[at++] = "0123456789abcdef"[(p.key >> (4 * k)) & 15];
+        name[at] = 0;
+        child.SetName(name);
+        child.v1 = qint32(p.key);
+        child.v2 = p.count;
+        p.rows.moveInto(child.rows);
+        children.append(child);
+        keys.tree.push_back(p.key);
+    }
+    keys.pending.clear();
+}
+
+void cMODBUSStat::Settle()
+{
+    if (m_working.size() != 10 || m_keysGeneration != m_treeGeneration) {
+        for (auto &dir : m_keys)
+            for (Keys &keys : dir)
+                keys.pending.clear();   // counts of a tree the page emptied
+        return;
+    }
+    for (int d = 0; d < 2; ++d)
+        for (int item = 1; item <= 2; ++item)
+            materialize(d, item);
 }
 
 void cMODBUSStat::countError(int item, int d, qint32 row)
@@ -377,8 +472,8 @@ void cMODBUSStat::countError(int item, int d, qint32 row)
     common::AddStatRow(placeholder, row);
 }
 
-void cMODBUSStat::CountAddress(quint32 key, int d, qint32 row) { countKey(1, "Addr", 7, key, d, row); }
-void cMODBUSStat::CountFunction(quint32 key, int d, qint32 row) { countKey(2, "Function", 8, key, d, row); }
+void cMODBUSStat::CountAddress(quint32 key, int d, qint32 row) { countKey(1, qint32(key), d, row); }
+void cMODBUSStat::CountFunction(quint32 key, int d, qint32 row) { countKey(2, qint32(key), d, row); }
 void cMODBUSStat::CountCrcError(int d, qint32 row) { countError(3, d, row); }
 void cMODBUSStat::CountTimingError(int d, qint32 row) { countError(4, d, row); }
 

@@ -10,9 +10,12 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/PAFieldFilter.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/PendingStatRows.h"
 
 #include <QString>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace pa::modules::modbus {
@@ -96,20 +99,54 @@ public:
     // d: the decoding direction (0 Tx, 1 Rx); row: the statistics row.
     void CountAddress(quint32 key, int d, qint32 row);
     void CountFunction(quint32 key, int d, qint32 row);
+    // CountAddress, then (withFunction) CountFunction, for the same row.
+    void CountAddressAndFunction(quint32 address, bool withFunction, quint32 function, int d, qint32 row);
     void CountCrcError(int d, qint32 row);
     void CountTimingError(int d, qint32 row);
     void CountDataBytes(int d, int count, qint32 row);
 
+protected:
+    // The keys first counted since the tree was last read become its items.
+    void Settle() override;
+
 private:
     void buildTree();
     PTC_STAT *root(int d);
-    void countKey(int item, const char *prefix, qint16 childId, quint32 key, int d, qint32 row);
+    void countKey(int item, qint32 key, int d, qint32 row);
+    // The key item's and the key's counts (the direction's root aside).
+    void countChild(int item, qint32 key, int d, qint32 row);
     void countError(int item, int d, qint32 row);
+    // Reads the keys of the tree's key items again when the tree is not the
+    // one they were read of.
+    void settleKeys();
+    void materialize(int d, int item);
 
-    // Per direction and key item (address, function) the keys of its
-    // children after the placeholder, in their order: found without reading
-    // the items. Valid for m_keysGeneration while they match the tree.
-    std::vector<quint32> m_keys[2][2];
+    // A key first counted since the tree was last read: its count and rows,
+    // until Settle makes its item after the key item's others, in the order
+    // the keys came.
+    struct PendingKey {
+        quint32 key = 0;
+        qint32 count = 0;
+        common::PendingStatRows rows;
+    };
+    // Per direction and key item (address, function): the keys of its
+    // children after the placeholder, in their order, then those pending; a
+    // key below 256 also by place (its index in that order + 1, 0 for none).
+    // Valid for m_keysGeneration.
+    struct Keys {
+        std::vector<quint32> tree;
+        std::vector<PendingKey> pending;
+        quint16 byPlace[256] = {};
+        void clear()
+        {
+            tree.clear();
+            pending.clear();
+            std::fill(std::begin(byPlace), std::end(byPlace), quint16(0));
+        }
+        // The key's index in tree then pending, or -1.
+        int find(quint32 key) const;
+    };
+    Keys m_keys[2][2];
     quint32 m_keysGeneration = 0;
 };
 
@@ -159,10 +196,16 @@ private:
     struct Dir;
     // Adds a complete character at time t to a direction's frame.
     void addChar(Dir &dir, quint64 t, quint32 c, bool parityError);
+    // Whether a character at time t comes more than the frame gap after the
+    // direction's last one (compared as doubles; times are below 2^63, so as
+    // signed numbers they convert to the same ones).
+    bool endsFrame(const Dir &dir, quint64 t) const;
     void flushFrames(int d);
     void finishFrame(int d);
     void buildDataRows(int first, int end);
     void appendData(quint32 c, bool parity);
+    // n characters (and their parity flags) onto the data row, which has room for them.
+    void appendRun(const quint8 *chars, const quint8 *parity, int n);
     void flushDataRow(bool send);
     void asciiField(int kind, int first, int n);
 

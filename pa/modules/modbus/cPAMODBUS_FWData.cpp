@@ -283,13 +283,10 @@ struct cPAMODBUS_FWData::Dir {
 
     // The next row of the frame: no cells yet (the frame's mode stays).
     void clearRow() { fields &= FieldAsciiMode; }
+    // The character arrays are read only below count, where addChar wrote them.
     void clear()
     {
         count = 0;
-        std::memset(start, 0, sizeof(start));
-        std::memset(bytes, 0, sizeof(bytes));
-        std::memset(parity, 0, sizeof(parity));
-        std::memset(gap, 0, sizeof(gap));
         last = 0;
         rowPos = 0;
         timing = overflow = held = false;
@@ -298,6 +295,11 @@ struct cPAMODBUS_FWData::Dir {
         head = 0;
     }
 };
+
+inline bool cPAMODBUS_FWData::endsFrame(const Dir &dir, quint64 t) const
+{
+    return double(qint64(t)) > double(qint64(dir.last)) + double(qint64(m_frameGap));
+}
 
 cPAMODBUS_FWData::cPAMODBUS_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx), m_dirs(new Dir[2])
 {
@@ -358,6 +360,22 @@ void cPAMODBUS_FWData::BeginDecode(int bytes, bool trace)
     m_prevResponse = true;
 }
 
+inline void cPAMODBUS_FWData::addChar(Dir &dir, quint64 t, quint32 c, bool parityError)
+{
+    if (!dir.overflow) {
+        const int n = dir.count;
+        dir.start[n] = t > m_charTime ? t - m_charTime : 0;
+        // Times are below 2^63: as signed numbers they convert to the same doubles.
+        if (n > 0)
+            dir.gap[n - 1] = double(qint64(dir.start[n] - qMin(dir.start[n], dir.start[n - 1]))) > m_interLimit ? 1 : 0;
+        dir.gap[n] = 0;   // until the next character says
+        dir.bytes[n] = quint8(c & m_mask);
+        dir.parity[n] = parityError ? 1 : 0;
+        dir.count = n + 1;
+    }
+    dir.last = t;
+}
+
 bool cPAMODBUS_FWData::OnEvent()
 {
     const int d = m_line ? 1 : 0;
@@ -371,7 +389,7 @@ bool cPAMODBUS_FWData::OnEvent()
         return true;   // one line carries both directions; it is decoded as Tx
     if (m_break || !m_complete)
         return true;
-    if (double(t) > double(dir.last) + double(m_frameGap)) {
+    if (endsFrame(dir, t)) {
         if (dir.count > 0)
             flushFrames(d);
         else
@@ -393,7 +411,7 @@ void cPAMODBUS_FWData::WalkBlockEvents()
         if ((m_twoWire && d == 1) || (w & 0x50000u) != 0x10000u)
             return true;   // not decoded: OnEvent leaves it as well
         const quint64 t = quint64(qMax<qint64>(m_runningTime, 0));
-        if (double(t) > double(dir.last) + double(m_frameGap)) {
+        if (endsFrame(dir, t)) {
             if (dir.count > 0)
                 return false;
             dir.overflow = false;
@@ -401,20 +419,6 @@ void cPAMODBUS_FWData::WalkBlockEvents()
         addChar(dir, t, w & 0xFFFFu, (w >> 20) & 1);
         return true;
     });
-}
-
-void cPAMODBUS_FWData::addChar(Dir &dir, quint64 t, quint32 c, bool parityError)
-{
-    if (!dir.overflow) {
-        const int n = dir.count;
-        dir.start[n] = t > m_charTime ? t - m_charTime : 0;
-        if (n > 0)
-            dir.gap[n - 1] = double(dir.start[n] - qMin(dir.start[n], dir.start[n - 1])) > m_interLimit ? 1 : 0;
-        dir.bytes[n] = quint8(c & m_mask);
-        dir.parity[n] = parityError ? 1 : 0;
-        dir.count = n + 1;
-    }
-    dir.last = t;
 }
 
 void cPAMODBUS_FWData::flushFrames(int r)
@@ -450,13 +454,11 @@ void cPAMODBUS_FWData::finishFrame(int d)
         const qint32 row = qint32(RowCount());
         if (!m_ascii) {
             if (st)
-                st->CountAddress(dir.bytes[0], d, row);
+                st->CountAddressAndFunction(dir.bytes[0], n >= 2, n >= 2 ? dir.bytes[1] : 0, d, row);
             dir.fields |= FieldAddress;
             dir.address[0] = dir.bytes[0];
             dir.timing = dir.timing || dir.gap[0];
             if (n >= 2) {
-                if (st)
-                    st->CountFunction(dir.bytes[1], d, row);
                 dir.fields |= FieldFunction;
                 dir.function[0] = dir.bytes[1];
                 dir.timing = dir.timing || dir.gap[1];
@@ -486,7 +488,6 @@ void cPAMODBUS_FWData::finishFrame(int d)
         }
     }
     dir.fields = 0;
-    std::memset(dir.gap, 0, sizeof(dir.gap));
     dir.count = 0;
     dir.pendingParity = false;
     dir.overflowInfo = false;
@@ -534,6 +535,22 @@ void cPAMODBUS_FWData::appendData(quint32 c, bool parity)
     ++dir.rowPos;
 }
 
+void cPAMODBUS_FWData::appendRun(const quint8 *chars, const quint8 *parity, int n)
+{
+    Dir &dir = m_dirs[m_cur];
+    const int k = dir.rowPos;
+    if (k == 0)
+        std::memset(dir.rowParity, 0, sizeof(dir.rowParity));
+    std::memcpy(dir.rowChars + k, chars, size_t(n));
+    for (int j = 0; j < n; ++j) {
+        if (parity[j]) {
+            dir.rowParity[(k + j) >> 3] |= quint8(1u << ((k + j) & 7));
+            dir.pendingParity = true;
+        }
+    }
+    dir.rowPos = k + n;
+}
+
 void cPAMODBUS_FWData::flushDataRow(bool send)
 {
     Dir &dir = m_dirs[m_cur];
@@ -561,6 +578,26 @@ void cPAMODBUS_FWData::buildDataRows(int first, int end)
     bool anyGap = false;
     // Rows never hold more than the limit (at least one byte).
     const int limit = qMax(m_rowLimit, 1);
+    if (!m_breakSingle && !m_breakPair && !dir.held) {
+        // Rows of the limit's length, in runs: the same rows as below.
+        for (int i = first; i < end; ++i)
+            anyGap = anyGap || dir.gap[i];
+        for (int i = first; i < end;) {
+            const int n = qMin(limit - dir.rowPos, end - i);
+            appendRun(dir.bytes + i, dir.parity + i, n);
+            i += n;
+            // A full row is emitted, unless it ends the data.
+            if (dir.rowPos >= limit && i < end)
+                flushDataRow(true);
+        }
+        if (anyGap)
+            dir.timing = true;
+        if (dir.overflow)
+            dir.overflowInfo = true;
+        if (dir.rowPos > 0 || dir.overflowInfo)
+            flushDataRow(false);
+        return;
+    }
     for (int i = first; i < end; ++i) {
         const quint32 c = dir.bytes[i];
         const bool parity = dir.parity[i] != 0;

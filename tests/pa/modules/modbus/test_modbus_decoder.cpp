@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -152,6 +155,119 @@ TEST(ModbusDecoder, RtuFrameCellsAndStatistics)
 // The page empties the statistics while the capture runs: the frames after
 // it are counted into a fresh tree, each address and function once more under
 // its own item, and a key first seen after the reset gets its item too.
+TEST(ModbusDecoder, StatisticsDoNotDependOnWhenTheTreeIsRead)
+{
+    // Addresses and functions that come again and new ones, RTU (byte keys)
+    // and ASCII (keys of two characters), the tree read after every block,
+    // after some, or once at the end.
+    for (int mode : {0, 2}) {
+        std::mt19937 rng(quint32(11 + mode));
+        std::vector<std::vector<uint8_t>> frames;
+        for (int k = 0; k < 120; ++k) {
+            const uint8_t address = uint8_t(rng() % 3 ? rng() % 12 : rng() % 256);
+            const uint8_t function = uint8_t(rng() % 2 ? 3 : rng() % 256);
+            std::vector<uint8_t> frame;
+            if (mode == 2) {
+                char text[8];
+                std::snprintf(text, sizeof(text), ":%02X%02X", address, function);
+                frame = ascii(text);
+                for (int i = 0, n = int(rng() % 10); i < n; ++i)
+                    frame.push_back(uint8_t("0123456789ABCDEF"[rng() % 16]));
+                frame.push_back(0x0D);
+                frame.push_back(0x0A);
+            } else {
+                frame = {address, function};
+                for (int i = 0, n = int(rng() % 12); i < n; ++i)
+                    frame.push_back(uint8_t(rng()));
+                frame.resize(std::max<size_t>(frame.size(), size_t(1 + rng() % 2)));
+            }
+            frames.push_back(frame);
+        }
+        std::vector<quint32> words;
+        {
+            WordClock clock(5000000);
+            uint64_t at = 0;
+            for (const auto &frame : frames) {
+                for (uint8_t c : frame) {
+                    at += kMs;
+                    clock.advanceTo(at, words);
+                    words.push_back(ModbusCharWord(c, false, false));
+                }
+                at += 20 * kMs;
+            }
+        }
+        auto run = [&](size_t block, int readEvery) {
+            auto f = std::make_unique<MBFixture>();
+            f->param()->SetField(F::Mode, mode);
+            for (size_t at = 0, k = 0; at < words.size(); at += block, ++k) {
+                const size_t n = std::min(block, words.size() - at);
+                PAFeed(&f->ctx, words.data() + at, qint32(n * 4), at == 0 ? 3 : 2);
+                if (readEvery && k % size_t(readEvery) == 0)
+                    f->tree();
+            }
+            PAFeed(&f->ctx, nullptr, 0, 0);
+            f->tree();
+            return f;
+        };
+        const auto once = run(words.size(), 0);
+        const PTC_STAT_LIST &t = once->treeCopy;
+        ASSERT_EQ(t.size(), 10);
+        // What the frames say: a frame's first row is the one with its Status cell.
+        std::vector<qint64> firstRows;
+        for (qint64 r = 0; r < once->store.Count(); ++r)
+            if (!once->cell(r, MODBUSCell::Status).isEmpty())
+                firstRows.push_back(r);
+        ASSERT_EQ(firstRows.size(), frames.size());
+        for (int item = 1; item <= 2; ++item) {
+            std::vector<std::pair<quint32, QVector<qint32>>> want;
+            for (size_t k = 0; k < frames.size(); ++k) {
+                const auto &fr = frames[k];
+                if (mode == 2 ? fr.size() < size_t(item == 1 ? 3 : 5) : fr.size() < size_t(item))
+                    continue;
+                const quint32 key = mode == 2 ? quint32(fr[size_t(2 * item - 1)]) * 256 + fr[size_t(2 * item)]
+                                              : fr[size_t(item - 1)];
+                auto it = std::find_if(want.begin(), want.end(), [&](const auto &w) { return w.first == key; });
+                if (it == want.end())
+                    it = want.insert(want.end(), {key, {}});
+                it->second.append(qint32(firstRows[k]));
+            }
+            const PTC_STAT_LIST &children = *t[item].subList;
+            ASSERT_EQ(children.size(), int(want.size()) + 1) << mode << " item " << item;
+            for (size_t i = 0; i < want.size(); ++i) {
+                const PTC_STAT &c = children.at(int(i) + 1);
+                char name[24];
+                std::snprintf(name, sizeof(name), "%s %x", item == 1 ? "Addr" : "Function", want[i].first);
+                EXPECT_STREQ(c.name, name);
+                EXPECT_EQ(quint32(c.v1), want[i].first) << name;
+                EXPECT_EQ(c.v2, want[i].second.size()) << name;
+                EXPECT_EQ(c.rows.toVector(), want[i].second) << name;
+            }
+        }
+        for (auto [block, every] : {std::pair<size_t, int>{7, 1}, {64, 3}, {500, 1}}) {
+            const auto often = run(block, every);
+            const PTC_STAT_LIST &u = often->treeCopy;
+            ASSERT_EQ(u.size(), t.size());
+            for (int i = 0; i < t.size(); ++i) {
+                EXPECT_EQ(u[i].v2, t[i].v2) << i;
+                EXPECT_EQ(u[i].v3, t[i].v3) << i;
+                EXPECT_EQ(u[i].rows.toVector(), t[i].rows.toVector()) << i;
+                ASSERT_EQ(u[i].subList != nullptr, t[i].subList != nullptr) << i;
+                if (!t[i].subList)
+                    continue;   // a direction's root
+                ASSERT_EQ(u[i].subList->size(), t[i].subList->size()) << mode << " block " << block << " item " << i;
+                for (int j = 0; j < t[i].subList->size(); ++j) {
+                    const PTC_STAT &a = u[i].subList->at(j), &b = t[i].subList->at(j);
+                    EXPECT_STREQ(a.name, b.name);
+                    EXPECT_EQ(a.id, b.id) << b.name;
+                    EXPECT_EQ(a.v1, b.v1) << b.name;
+                    EXPECT_EQ(a.v2, b.v2) << b.name;
+                    EXPECT_EQ(a.rows.toVector(), b.rows.toVector()) << b.name;
+                }
+            }
+        }
+    }
+}
+
 TEST(ModbusDecoder, StatisticsEmptiedByThePageCountTheLaterFramesAfresh)
 {
     MBFixture f;
