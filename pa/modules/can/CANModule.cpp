@@ -287,13 +287,17 @@ quint32 canFdCrc(quint64 head, int n, const quint8 *data, int count, int stuffFi
         state = e.state;
         stuffBits += e.count - 8;
         pending = (pending << e.count) | e.bits;
-        // At least eight bits came, at most ten, to fewer than eight held.
+        // At least eight bits came, at most ten, to fewer than eight held: a
+        // byte goes in, and a second one when two stuff bits made it (chosen
+        // without a branch, which would guess wrong as often as the data says).
         pendingBits += e.count - 8;
         reg.byte(quint32(pending >> pendingBits), table);
-        if (pendingBits >= 8) {
-            pendingBits -= 8;
-            reg.byte(quint32(pending >> pendingBits), table);
-        }
+        const bool two = pendingBits >= 8;
+        const int next = two ? pendingBits - 8 : pendingBits;
+        CanCrcRegister<Width> second = reg;
+        second.byte(quint32(pending >> next), table);
+        reg.crc = two ? second.crc : reg.crc;
+        pendingBits = next;
     };
     for (; n >= 8; n -= 8)
         stuffedByte(quint32(head >> (n - 8)));

@@ -133,10 +133,20 @@ protected:
 private:
     void buildTree();
     // Points the key items at the working tree (rebuilt when the page emptied it).
-    void settleItems();
+    void settleItems()
+    {
+        if (m_itemGeneration != m_treeGeneration || m_working.isEmpty())
+            resettleItems();
+    }
+    void resettleItems();
     PTC_STAT *keyItem(qint32 key) const { return key >= 0 && key < KeyCount ? m_keyItem[key] : nullptr; }
     void appendCategory(quint32 type);
-    void countItem(PTC_STAT &item, qint32 row);
+    static void countItem(PTC_STAT &item, qint32 row)
+    {
+        item.v2 += 1;
+        if (item.rows.isEmpty() || item.rows.last() != row)
+            item.rows.append(row);   // as AddStatRow
+    }
     // Counts a frame of a format (key 0..3) for its identifier; answers the
     // identifier's data byte count (negative for a remote frame's identifier).
     qint32 *countIdentifier(int format, quint32 identifier, bool dataFrame, qint32 row);

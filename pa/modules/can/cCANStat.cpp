@@ -47,7 +47,7 @@ void cCANStat::ResetTree()
     buildTree();
 }
 
-void cCANStat::settleItems()
+void cCANStat::resettleItems()
 {
     if (m_working.isEmpty())
         buildTree();   // the page asked for a reset while the capture runs
@@ -120,12 +120,6 @@ cCANStat::IdSlot &cCANStat::IdIndex::insert(quint32 identifier)
     table[i] = IdSlot{identifier + 1, -1, nullptr};
     ++used;
     return table[i];
-}
-
-void cCANStat::countItem(PTC_STAT &item, qint32 row)
-{
-    item.v2 += 1;
-    common::AddStatRow(item, row);
 }
 
 void cCANStat::appendCategory(quint32 type)

@@ -38,24 +38,40 @@ quint8 nibble(quint8 c)
 
 } // namespace
 
+namespace {
+// The reflected CRC-16 (polynomial 0xA001) four bytes at a time: slice k
+// holds what a byte value does to the register when k bytes follow it.
+struct ModbusCrcSlices {
+    quint16 slice[4][256];
+    ModbusCrcSlices()
+    {
+        for (int i = 0; i < 256; ++i) {
+            quint16 c = quint16(i);
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
+            slice[0][i] = c;
+        }
+        for (int k = 1; k < 4; ++k)
+            for (int i = 0; i < 256; ++i)
+                slice[k][i] = quint16((slice[k - 1][i] >> 8) ^ slice[0][slice[k - 1][i] & 0xFF]);
+    }
+};
+const ModbusCrcSlices kCrcSlices;
+} // namespace
+
 quint16 ModbusCrc16(const quint8 *bytes, int n)
 {
-    static const struct Table {
-        Table()
-        {
-            for (int i = 0; i < 256; ++i) {
-                quint16 c = quint16(i);
-                for (int k = 0; k < 8; ++k)
-                    c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
-                t[i] = c;
-            }
-        }
-        quint16 t[256];
-    } table;
-    quint16 crc = 0xFFFF;
-    for (int i = 0; i < n; ++i)
-        crc = quint16((crc >> 8) ^ table.t[(crc ^ bytes[i]) & 0xFF]);
-    return crc;
+    const auto &t = kCrcSlices.slice;
+    quint32 crc = 0xFFFF;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const quint32 x = crc ^ (quint32(bytes[i]) | (quint32(bytes[i + 1]) << 8) | (quint32(bytes[i + 2]) << 16) |
+                                 (quint32(bytes[i + 3]) << 24));
+        crc = quint32(t[3][x & 0xFF] ^ t[2][(x >> 8) & 0xFF] ^ t[1][(x >> 16) & 0xFF] ^ t[0][x >> 24]);
+    }
+    for (; i < n; ++i)
+        crc = (crc >> 8) ^ t[0][(crc ^ bytes[i]) & 0xFF];
+    return quint16(crc);
 }
 
 bool ModbusCheckCrc(const quint8 *bytes, int n)

@@ -87,6 +87,27 @@ TEST(ModbusChecks, CrcAndLrc)
 {
     const quint8 frame[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD};
     EXPECT_EQ(ModbusCrc16(frame, 6), 0xCDC5);
+    // Check values of python3-crcmod's "modbus" CRC, lengths around the steps of four.
+    const struct {
+        const char *hex;
+        quint16 crc;
+    } vectors[] = {
+        {"", 0xFFFF},
+        {"82", 0x213F},
+        {"b70e", 0x84F7},
+        {"ee7f1a", 0x0EB0},
+        {"5039bef0", 0xCDB0},
+        {"7ec2347f06", 0x4ED0},
+        {"6ed08f5dc75124", 0x534D},
+        {"47e3404300026b6e", 0x0093},
+        {"545594a065685d64c4", 0xB026},
+        {"980bb8d4544a8721a99a01ad219eb59c", 0xBC31},
+        {"f6a15ef6f15a1d830bb7ce09d6bbc004e7175c643c7decb0b580ec37bc9712dd2e", 0xF2BB},
+    };
+    for (const auto &v : vectors) {
+        const QByteArray b = QByteArray::fromHex(v.hex);
+        EXPECT_EQ(ModbusCrc16(reinterpret_cast<const quint8 *>(b.constData()), b.size()), v.crc) << v.hex;
+    }
     EXPECT_TRUE(ModbusCheckCrc(frame, 8));
     EXPECT_FALSE(ModbusCheckCrc(frame, 7));
     EXPECT_FALSE(ModbusCheckCrc(frame, 1));
