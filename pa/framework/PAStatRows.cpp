@@ -101,14 +101,18 @@ PAStatRows::PAStatRows(const QVector<qint32> &values)
 
 PAStatRows::PAStatRows(const PAStatRows &o) noexcept : d(o.d)
 {
-    if (d)
+    if (d) {
         d->ref.fetch_add(1, std::memory_order_relaxed);
+        d->room.store(0, std::memory_order_relaxed);   // shared: the next append copies
+    }
 }
 
 PAStatRows &PAStatRows::operator=(const PAStatRows &o) noexcept
 {
-    if (o.d)
+    if (o.d) {
         o.d->ref.fetch_add(1, std::memory_order_relaxed);
+        o.d->room.store(0, std::memory_order_relaxed);
+    }
     release(d);
     d = o.d;
     return *this;
@@ -227,6 +231,11 @@ void PAStatRows::appendSlow(qint32 v)
     ++x->count;
     if (x->openCount == BlockEntries)
         seal(x);
+    // writable() made the list this copy's own.
+    quint32 room = 0;
+    if (x->openCount > 0)
+        room = qMin(quint32(BlockEntries - 1 - x->openCount), x->openCap - x->openBytes);
+    x->room.store(room, std::memory_order_relaxed);
 }
 
 void PAStatRows::seal(Data *x)
@@ -246,13 +255,25 @@ void PAStatRows::seal(Data *x)
         auto *p = new (allocate(sizeof(Payload) + n)) Payload;
         quint8 *bits = p->bytes();
         std::memset(bits, 0, n);
+        // The map's words are gathered in a register (the block climbs: every
+        // step is > 0, most of them a single byte) and stored as each fills.
         const quint8 *s = x->open;
         qint64 offset = 0;
-        bits[0] = 1;
+        qint64 at = 0;     // the word being gathered
+        quint64 word = 1;  // the block's first number
         for (int k = 1; k < BlockEntries; ++k) {
-            offset += readStep(s);
-            bits[offset >> 3] = quint8(bits[offset >> 3] | (1u << (offset & 7)));
+            if (*s < 0x80)
+                offset += *s++ >> 1;
+            else
+                offset += readStep(s);
+            if ((offset >> 6) != at) {
+                std::memcpy(bits + at * 8, &word, sizeof(word));
+                at = offset >> 6;
+                word = 0;
+            }
+            word |= quint64(1) << (offset & 63);
         }
+        std::memcpy(bits + at * 8, &word, sizeof(word));
         b.payload = p;
         b.info = (quint32(Bits) << 30) | n;
     } else {

@@ -48,18 +48,19 @@ public:
 
     void append(qint32 v)
     {
-        // The usual step: the list is this copy's own, the block is not full
-        // and the step takes one byte.
-        Data *x = d;
-        if (x && x->ref.load(std::memory_order_relaxed) == 1 && x->openCount > 0 && x->openCount < BlockEntries - 1 &&
-            x->openBytes < x->openCap) {
+        // The usual step: the list has room for it (Data::room) and the step
+        // takes one byte.
+        if (Data *x = d) {
+            const quint32 room = x->room.load(std::memory_order_relaxed);
             const qint64 step = qint64(v) - x->last;
-            if (step >= -64 && step < 64) {
+            if (room && step >= -64 && step < 64) {
                 x->open[x->openBytes++] = quint8(step >= 0 ? step << 1 : ((-step) << 1) - 1);
-                x->climbs = x->climbs && step > 0;
+                if (step <= 0)
+                    x->climbs = false;
                 x->last = v;
                 ++x->openCount;
                 ++x->count;
+                x->room.store(room - 1, std::memory_order_relaxed);
                 return;
             }
         }
@@ -139,6 +140,11 @@ private:
     };
     struct Data {
         std::atomic<int> ref{1};
+        // How many appends may take the usual step one after another: 0
+        // unless the list is this copy's own (a copy sets it to 0) and its
+        // block being filled has its first number; then as many as the block
+        // and the step buffer have room for. appendSlow sets it again.
+        std::atomic<quint32> room{0};
         qint32 count = 0;
         qint32 last = 0;
         // the block being filled: its first value, its entries and the steps after the first

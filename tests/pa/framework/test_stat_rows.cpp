@@ -45,7 +45,8 @@ QVector<qint32> sequence(int kind, int n)
         case 4: v = int(rng() % 100000) - 50000; break;                  // any order, negative too
         case 5: v = (i & 1) ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint32>::min(); break;
         case 6: v += 1 + int(rng() % 2); break;                          // near the smallest number
-        default: v += (i % 700 == 0) ? 100000 : 1; break;                // runs with jumps between
+        case 7: v += (i % 700 == 0) ? 100000 : 1; break;                 // runs with jumps between
+        default: v += (i % 37 == 0) ? 64 + int(rng() % 100) : 1 + int(rng() % 2); break;   // a bit map, some wide steps
         }
         out.append(v);
     }
@@ -54,8 +55,9 @@ QVector<qint32> sequence(int kind, int n)
 
 TEST(StatRows, ReadsAnswerAsTheNumbersAppended)
 {
-    const char *const kinds[] = {"climb", "dense", "sparse", "repeats", "any order", "extremes", "low", "runs"};
-    for (int kind = 0; kind < 8; ++kind) {
+    const char *const kinds[] = {"climb", "dense", "sparse", "repeats", "any order", "extremes", "low", "runs",
+                                 "dense, wide steps"};
+    for (int kind = 0; kind < 9; ++kind) {
         for (const int n : {0, 1, 2, 511, 512, 513, 1024, 1500, 4097}) {
             const QVector<qint32> want = sequence(kind, n);
             PAStatRows rows;
