@@ -117,7 +117,7 @@ void cI2CStat::ResetTree()
     m_ackData = m_nackData = 0;
     m_ascii[0] = 0;
     m_pendingRow = 0;
-    m_addressRowCount = 0;
+    m_addressRowMask = 0;
     newGeneration();
 }
 
@@ -125,7 +125,7 @@ void cI2CStat::EndCapture()
 {
     BatchLocker lock(this);
     m_pendingRow = 0;
-    m_addressRowCount = 0;
+    m_addressRowMask = 0;
 }
 
 inline void cI2CStat::addRow(PTC_STAT &item)
@@ -206,65 +206,82 @@ int cI2CStat::findNode(qint32 key)
     return -1;
 }
 
-inline void cI2CStat::addAddressRow(PTC_STAT &item, int top, int sub)
+inline quint32 cI2CStat::addAddressRow(PTC_STAT &item, quint32 bit)
 {
     if (item.rows.size() >= MaxRowsPerItem)
-        return;
-    m_addressRows[m_addressRowCount++] = AddressRow{top, sub, int(item.rows.size())};
+        return 0;
     item.rows.append(m_pendingRow.load(std::memory_order_relaxed));
+    return bit;
 }
 
 void cI2CStat::settleAddressRows()
 {
+    const quint32 mask = m_addressRowMask;
+    m_addressRowMask = 0;
     const qint32 row = m_pendingRow.load(std::memory_order_relaxed);
-    if (row == m_addressRowsAt)
-        m_addressRowCount = 0;   // no row came between: they name it already
-    for (int i = 0; i < m_addressRowCount; ++i) {
-        const AddressRow &a = m_addressRows[i];
-        if (a.top >= m_working.size())
+    if (!mask || row == m_addressRowsAt)
+        return;   // no row came between: they name it already
+    // Nothing else is appended to these lists before the packet's first piece
+    // closes: each count's row is its list's last entry.
+    const AddressRow rows[] = {{m_addressNode, -1},
+                               {m_addressDir, -1},
+                               {m_addressNode, m_addressHead},
+                               {m_addressNode, m_addressHead + 1},
+                               {m_addressNode, Acknowledgement}};
+    for (int i = 0; i < 5; ++i) {
+        if (!(mask & (1u << i)))
+            continue;
+        const AddressRow &a = rows[i];
+        if (a.top < 0 || a.top >= m_working.size())
             continue;
         PTC_STAT &top = m_working[a.top];
         if (a.sub >= 0 && (!top.subList || a.sub >= top.subList->size()))
             continue;
-        PAStatRows &rows = a.sub < 0 ? top.rows : (*top.subList)[a.sub].rows;
-        rows.replace(a.pos, row);
+        PAStatRows &list = a.sub < 0 ? top.rows : (*top.subList)[a.sub].rows;
+        if (!list.isEmpty())
+            list.replace(list.size() - 1, row);
     }
-    m_addressRowCount = 0;
 }
 
 PC_FLATTEN void cI2CStat::countAddress(int rw, qint32 key, int ack)
 {
     Q_UNUSED(key);
     m_rw = quint8(rw);
-    m_addressRowCount = 0;
     m_addressRowsAt = m_pendingRow.load(std::memory_order_relaxed);
+    m_addressNode = m_node;
+    m_addressDir = m_node + (rw ? 1 : 2);
+    quint32 mask = 0;
     if (!nodeItems()) {
+        m_addressHead = -1;
         PTC_STAT &node = m_working[m_node];
         node.v2 += 1;
-        addAddressRow(node, m_node, -1);
-        const int dir = m_node + (rw ? 1 : 2);
-        m_working[dir].v2 += 1;
-        addAddressRow(m_working[dir], dir, -1);
+        mask |= addAddressRow(node, AddressRowNode);
+        PTC_STAT &dir = m_working[m_addressDir];
+        dir.v2 += 1;
+        mask |= addAddressRow(dir, AddressRowDir);
+        m_addressRowMask = mask;
         return;
     }
     PTC_STAT &node = *m_cur.node;
     node.v2 += 1;
-    addAddressRow(node, m_node, -1);
+    mask |= addAddressRow(node, AddressRowNode);
     PTC_STAT &dir = *m_cur.dir[rw ? 1 : 0];
     dir.v2 += 1;
-    addAddressRow(dir, m_node + (rw ? 1 : 2), -1);
+    mask |= addAddressRow(dir, AddressRowDir);
     PTC_STAT *const *d = m_cur.detail;
     const int head = ack ? Nack : Ack;
+    m_addressHead = head;
     PTC_STAT &h = *d[head];
     h.v3 += 1;
-    addAddressRow(h, m_node, head);
+    mask |= addAddressRow(h, AddressRowHead);
     PTC_STAT &a = *d[head + 1];
     a.v3 += 1;
-    addAddressRow(a, m_node, head + 1);
+    mask |= addAddressRow(a, AddressRowHeadAddress);
     PTC_STAT &all = *d[Acknowledgement];
     all.v2 = node.v2;
     all.v3 = d[Ack]->v3 + d[Nack]->v3;
-    addAddressRow(all, m_node, Acknowledgement);
+    mask |= addAddressRow(all, AddressRowAll);
+    m_addressRowMask = mask;
 }
 
 void cI2CStat::AddAddress(qint32 value, int ack, int width)
@@ -468,7 +485,7 @@ QString cI2CStat::ClosePiece(const quint8 *bytes, const quint8 *acks, int n, boo
 void cI2CStat::ResetAscii()
 {
     BatchLocker lock(this);
-    m_addressRowCount = 0;   // the packet is dropped
+    m_addressRowMask = 0;   // the packet is dropped
     m_asciiLength = 0;
     m_ascii[0] = 0;
     m_ackData = m_nackData = 0;

@@ -64,9 +64,9 @@ private:
     bool nodeItems();
     bool lookUpNodeItems();
     void addRow(PTC_STAT &item);
-    // An address count's row, remembered until the packet's row is known
-    // (item m_working[top], or entry sub of its detail list).
-    void addAddressRow(PTC_STAT &item, int top, int sub);
+    // An address count's row: answers `bit` when it was added (its list is
+    // not full), for the rows remembered until the packet's row is known.
+    quint32 addAddressRow(PTC_STAT &item, quint32 bit);
     void settleAddressRows();
     void countAddress(int rw, qint32 key, int ack);
     int findNode(qint32 key);
@@ -85,14 +85,25 @@ private:
     std::atomic<qint32> m_pendingRow{0};
     // The rows an address count added: a row the walker adds inside the
     // packet ("*** Data Lost") moves the packet's own row on, and these are
-    // pointed at it when the packet's first piece closes.
+    // pointed at it when the packet's first piece closes. Each is the last
+    // entry of its list then: the node's (m_working[m_addressNode]), its
+    // direction's, and the detail list's acknowledge head, its address entry
+    // and the acknowledgement total (a bit each in the mask).
+    enum : quint32 {
+        AddressRowNode = 1,
+        AddressRowDir = 2,
+        AddressRowHead = 4,
+        AddressRowHeadAddress = 8,
+        AddressRowAll = 16,
+    };
     struct AddressRow {
         int top;
-        int sub;
-        int pos;
+        int sub;   // -1: the item's own list
     };
-    AddressRow m_addressRows[5];
-    int m_addressRowCount = 0;
+    quint32 m_addressRowMask = 0;
+    int m_addressNode = -1;
+    int m_addressDir = -1;
+    int m_addressHead = -1;
     qint32 m_addressRowsAt = 0;   // the row they name
     // nodeItems: the items of each node, valid while their generation is the
     // current one (a new generation each time the mutex is taken)

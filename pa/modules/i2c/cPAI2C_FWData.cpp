@@ -341,17 +341,18 @@ void cPAI2C_FWData::closePacket()
     m_pieces = 0;
 }
 
-bool cPAI2C_FWData::OnEvent()
+inline bool cPAI2C_FWData::decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr)
 {
-    cI2CStat *st = stat();
-    cI2CParam *pr = param();
     if (!st || !pr)
         return false;
+    const qint32 cond = qint32((w >> 13) & 0xF);
+    const bool start = (w >> 11) & 1;
+    const bool restart = (w >> 10) & 1;
 
-    if (m_cond >= 12 && m_cond <= 14)
-        m_pendingCondition = m_cond;
+    if (cond >= 12 && cond <= 14)
+        m_pendingCondition = cond;
 
-    if (m_start || m_restart) {
+    if (start || restart) {
         if (m_count > 0) {
             emitPiece(false);
             m_count = 0;
@@ -359,12 +360,12 @@ bool cPAI2C_FWData::OnEvent()
         m_statFrom = 0;
         m_inPacket = true;
         m_stopSeen = false;
-        m_repeated = m_restart != 0;
+        m_repeated = restart;
         m_continuation = false;
         m_firstAddress = -1;
         m_pieces = 0;
         m_headerPending = m_readAfterRestart = m_tenBitPacket = false;
-        if (m_start) {
+        if (start) {
             m_addressKnown = false;
             m_address10 = 0;
             m_address10Shifted = 0;
@@ -372,7 +373,7 @@ bool cPAI2C_FWData::OnEvent()
         m_packetStart = m_runningTime;
     }
 
-    if (m_stop && m_inPacket)
+    if (((w >> 9) & 1) && m_inPacket)
         m_stopSeen = true;
 
     if (m_count >= 65536) {
@@ -385,9 +386,9 @@ bool cPAI2C_FWData::OnEvent()
         return false;
     }
 
-    if (m_byteDone && m_inPacket) {
-        const quint8 b = quint8(m_data);
-        const int k = m_ack & 1;
+    if (((w >> 12) & 1) && m_inPacket) {
+        const quint8 b = quint8(w >> 1);
+        const int k = int(w & 1);
         const int mode = pr->AddressMode();
         bool isData = false;
         if (m_count == 0) {
@@ -448,6 +449,15 @@ bool cPAI2C_FWData::OnEvent()
         closePacket();
     }
     return true;
+}
+
+bool cPAI2C_FWData::OnEvent()
+{
+    // The fields the walker cut, as the event word they came from.
+    const quint32 w = quint32(m_ack & 1) | (quint32(m_data & 0xFF) << 1) | (quint32(m_stop & 1) << 9) |
+                      (quint32(m_restart & 1) << 10) | (quint32(m_start & 1) << 11) |
+                      (quint32(m_byteDone & 1) << 12) | (quint32(m_cond & 0xF) << 13);
+    return decodeEvent(w, stat(), param());
 }
 
 void cPAI2C_FWData::emitPiece(bool cut)
@@ -555,11 +565,22 @@ void cPAI2C_FWData::buildRow()
         quint8 *out = row.cells.SetCompact(&kCompactRow, f, size);
         const quint8 *bytes = m_bytes + first;
         const quint8 *acks = m_acks + first;
-        if (size <= PACells::InlineBytes)
-            std::memcpy(out, bytes, PACells::InlineBytes);   // a fixed size is a few moves; the bits follow
-        else
-            std::memcpy(out, bytes, size_t(n));
         quint8 *bits = out + n;
+        if (n <= 8) {
+            // The usual short packet: its bytes and acknowledge bits were stored
+            // one at a time just before, so they are read back one at a time
+            // (a wider load of them would wait for the stores to drain).
+            quint32 gathered = 0;
+            for (int j = 0; j < n; ++j) {
+                out[j] = bytes[j];
+                gathered |= quint32(acks[j] & 1) << j;
+            }
+            if (n)
+                bits[0] = quint8(gathered);
+            EndRow(row);
+            return;
+        }
+        std::memcpy(out, bytes, size_t(n));
         for (int j = 0; j < n; j += 8) {
             // Eight acknowledge bytes (0 or 1) to the bits of one byte: the
             // multiplication gathers byte k's low bit at bit 56 + k.
@@ -667,58 +688,52 @@ void cPAI2C_FWData::WalkBlock()
         // without lost data are handled in the loop itself; every other word
         // takes the decoder's way.
         auto dataRun = [this] { return m_inPacket && m_count > 0 && !(m_width == 10 && m_headerPending); };
+        cI2CStat *const st = stat();
+        cI2CParam *const pr = param();
         bool inRun = dataRun();
         qint32 limit = m_pieces == 0 ? 65409 : 65408;
-        quint32 lastFast = 0;   // the last data byte's word, its fields not yet written
+        quint32 lastWord = 0;    // the block's last word that is not filler
+        quint32 lastEvent = 0;   // its last event word: the fields are cut from it when the block ends
         qint64 i = m_pos;
         while (i < n) {
             const quint32 w = words[i++];
             if (!(w & 0x80000000u))
                 continue;   // filler
-            m_word = w;
+            lastWord = w;
             if ((w & 0xE0000000u) == 0xC0000000u) {
                 AdvanceTime(w);
-                continue;
-            }
-            if (inRun && (w & 0xC0001E00u) == 0x80001000u && ((w >> 13) & 0xF) - 12u > 2u && m_count < limit) {
-                m_bytes[m_count] = quint8(w >> 1);
-                m_acks[m_count] = quint8(w & 1);
-                ++m_count;
-                if (trace)
-                    collect(qint32((w >> 17) & 0x7FF));
-                lastFast = w;
                 continue;
             }
             if (w & 0x40000000u) {
                 OnTimeWord(w);
                 continue;
             }
-            // The fields of the constructor's list, cut with constant shifts.
-            lastFast = 0;
-            m_eventFlags[1] = quint8((w >> 28) & 1);
-            m_ack = qint32(w & 1);
-            m_data = qint32((w >> 1) & 0xFF);
-            m_stop = qint32((w >> 9) & 1);
-            m_restart = qint32((w >> 10) & 1);
-            m_start = qint32((w >> 11) & 1);
-            m_byteDone = qint32((w >> 12) & 1);
-            m_cond = qint32((w >> 13) & 0xF);
-            m_lineLevels = qint32((w >> 17) & 0x7FF);
+            lastEvent = w;
             if (trace)
-                collect(m_lineLevels);
-            OnEvent();
+                collect(qint32((w >> 17) & 0x7FF));
+            if (inRun && (w & 0x00001E00u) == 0x00001000u && ((w >> 13) & 0xF) - 12u > 2u && m_count < limit) {
+                m_bytes[m_count] = quint8(w >> 1);
+                m_acks[m_count] = quint8(w & 1);
+                ++m_count;
+                continue;
+            }
+            decodeEvent(w, st, pr);
             inRun = dataRun();
             limit = m_pieces == 0 ? 65409 : 65408;
         }
-        if (lastFast) {
-            // The fields as the last data byte's word left them.
-            m_eventFlags[1] = quint8((lastFast >> 28) & 1);
-            m_ack = qint32(lastFast & 1);
-            m_data = qint32((lastFast >> 1) & 0xFF);
-            m_stop = m_restart = m_start = 0;
-            m_byteDone = 1;
-            m_cond = qint32((lastFast >> 13) & 0xF);
-            m_lineLevels = qint32((lastFast >> 17) & 0x7FF);
+        if (lastWord)
+            m_word = lastWord;
+        if (lastEvent) {
+            // The fields of the constructor's list, as the last event word leaves them.
+            m_eventFlags[1] = quint8((lastEvent >> 28) & 1);
+            m_ack = qint32(lastEvent & 1);
+            m_data = qint32((lastEvent >> 1) & 0xFF);
+            m_stop = qint32((lastEvent >> 9) & 1);
+            m_restart = qint32((lastEvent >> 10) & 1);
+            m_start = qint32((lastEvent >> 11) & 1);
+            m_byteDone = qint32((lastEvent >> 12) & 1);
+            m_cond = qint32((lastEvent >> 13) & 0xF);
+            m_lineLevels = qint32((lastEvent >> 17) & 0x7FF);
         }
         m_pos = n;
     }

@@ -47,6 +47,8 @@ private:
     // Defined inline in the decoder's own source (its only user).
     inline cI2CParam *param() const;
     inline cI2CStat *stat() const;
+    // The decoder's step for one event word (OnEvent with the fields the word holds).
+    inline bool decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr);
     void closePacket();
     // Points the statistics at the row the packet being counted will get.
     void syncPendingRow();
