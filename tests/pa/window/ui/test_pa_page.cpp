@@ -1739,8 +1739,13 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
     ASSERT_GT(rows.size(), 100u);
     PARecordTableView *view = page->recordView();
     // Choose a late packet row by clicking it, then scroll to the top by the bar.
-    const qint64 record = indexes[rows.size() - 20];
-    const QString address = rows[rows.size() - 20].address.left(2);
+    // It carries data bytes (its detail shows them below); how many rows the
+    // capture holds when it stops depends on the machine's pace.
+    size_t chosen = rows.size() - 20;
+    while (chosen > 0 && rows[chosen].data.isEmpty())
+        --chosen;
+    const qint64 record = indexes[chosen];
+    const QString address = rows[chosen].address.left(2);
     view->scrollToRow(record, true);
     const QModelIndex cell = page->recordWindow()->IndexOfDisplayRow(record, 1);
     ASSERT_TRUE(cell.isValid());
