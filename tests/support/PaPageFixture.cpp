@@ -45,7 +45,7 @@ QList<QMdiSubWindow *> PaPageFixture::pages() const
     return win->pageArea()->subWindowList(QMdiArea::CreationOrder);
 }
 
-PASubWindow *PaPageFixture::openFromStartPage()
+PASubWindow *PaPageFixture::openFromStartPage(int settleMs)
 {
     auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddPA"));
     EXPECT_NE(button, nullptr);
@@ -54,7 +54,8 @@ PASubWindow *PaPageFixture::openFromStartPage()
     button->setVisible(true);
     button->click();
     waitUntil([&] { return qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0))) != nullptr; }, 10000);
-    QTest::qWait(50);
+    if (settleMs > 0)
+        QTest::qWait(settleMs);
     return qobject_cast<PASubWindow *>(virtualPageOf(pages().value(0)));
 }
 

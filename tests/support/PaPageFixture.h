@@ -37,8 +37,9 @@ protected:
 
     // The window's pages in the order they were opened.
     QList<QMdiSubWindow *> pages() const;
-    // Presses the start page's protocol-analyzer button: the page it opened, or nullptr.
-    PASubWindow *openFromStartPage();
+    // Presses the start page's protocol-analyzer button: the page it opened
+    // (after `settleMs` more milliseconds of events), or nullptr.
+    PASubWindow *openFromStartPage(int settleMs = 50);
     // Presses the ribbon's protocol button and answers the selection dialog:
     // protocol `id` selected, `adjust` given the dialog (with its setting
     // panel), then its OK. False when no dialog came up.

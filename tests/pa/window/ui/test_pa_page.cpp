@@ -138,7 +138,7 @@ protected:
 
 TEST_F(PaPageTest, CaptureFilterSearchBookmarkSaveAndReopen)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->pageKind(), PageKinds::ProtocolAnalyzer);
     EXPECT_NE(page->deviceSlot(0), 32u);
@@ -501,7 +501,7 @@ TEST_F(PaPageTest, ADeviceLostDuringACaptureEndsItWithAMessageAndKeepsTheRows)
 {
     g_boxes.clear();
     setMessageBoxResponder(recordBox);
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     page->ribbon()->button("bnPaStart")->click();
     ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 20; }, 20000));
@@ -528,7 +528,7 @@ TEST_F(PaPageTest, ADeviceLostDuringACaptureEndsItWithAMessageAndKeepsTheRows)
 
 TEST_F(PaPageTest, RangesFiltersAndResultListsStayInsideTheRowsWhileACaptureGrows)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     page->ribbon()->button("bnPaStart")->click();
     ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 20; }, 20000));
@@ -606,7 +606,7 @@ QStringList messageRows(PARowStore &store)
 
 TEST_F(PaPageTest, ARepetitiveCaptureSavesEachAcquisitionUpToItsCountThenStaysIdle)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     // Two acquisitions, each ended by a record limit of 40 rows.
     setCaptureConfig(page, [](QByteArray &b) {
@@ -659,7 +659,7 @@ const cMemManager::Probe kProbe{probeAvailable, probeWorkingSet};
 
 TEST_F(PaPageTest, MemoryStopsTheCaptureAndTheTimeLabelEstimatesWhatIsLeft)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     cMemManager::setProbe(&kProbe);
     g_workingSet = 100ull << 20;   // 12.5 % of the budget
@@ -706,7 +706,7 @@ TEST(PaCaptureEstimate, RemainingTimeFromTheUsedShare)
 
 TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(captureRows(page, 320));
     PARowStore &store = *page->model()->Store();
@@ -826,7 +826,7 @@ TEST(PaHoverHint, DetailTextIsCutAfterTwentyOneLines)
 
 TEST_F(PaPageTest, HoverHintsShowTheRecordDetailOnlyInTheDataColumn)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(captureRows(page, 30));
     PAFilterModel *proxy = page->proxy();
@@ -853,7 +853,7 @@ TEST_F(PaPageTest, HoverHintsShowTheRecordDetailOnlyInTheDataColumn)
 
 TEST_F(PaPageTest, TheRibbonsFileAndPageButtonsReachTheWindow)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     page->AddMessageRow(QStringLiteral("a row to save"));
     ASSERT_TRUE(page->isModified());
@@ -947,7 +947,7 @@ void appendRow(PADataModel *model, qint64 time, const QString &text)
 TEST_F(PaPageTest, ATwoTableModuleShowsBothTablesAndADoubleClickFindsTheSameTimeInTheOther)
 {
     registerTwoTableModule();
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->ApplyProtocolSelection(kTwoTableId));
     page->SetModel();
@@ -1049,7 +1049,7 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
 {
     registerTwoTableModule();
     g_evenRowsOnly[0] = g_evenRowsOnly[1] = false;
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     sub(0)->showMaximized();
     ASSERT_TRUE(page->ApplyProtocolSelection(kTwoTableId));
@@ -1228,7 +1228,7 @@ TEST_F(PaPageTest, EachTableOfATwoTableModuleHasItsOwnSearchBookmarksAndResultWi
 
 TEST_F(PaPageTest, AReopenedPageFileGivesTheMainWindowItsSavedGeometryOnce)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     page->AddMessageRow(QStringLiteral("a row to save"));
     win->showNormal();
@@ -1261,7 +1261,7 @@ TEST_F(PaPageTest, ThePcapSaveFollowsTheFrameRowsOfTheCurrentTable)
     registerTwoTableModule();
     g_evenRowsOnly[0] = g_evenRowsOnly[1] = false;
     g_frameRows = true;
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->ApplyProtocolSelection(kTwoTableId));
     page->SetModel();
@@ -1323,7 +1323,7 @@ TEST(PaTableLabels, KnownTwoTableProtocolsNameTheirTables)
 TEST_F(PaPageTest, ResultWindowsOfATwoTablePageCarryTheTableLabels)
 {
     registerTwoTableModule();
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->ApplyProtocolSelection(kTwoTableId));
     page->setTableLabels(0x210044C);   // as a module selected with that id
@@ -1345,7 +1345,7 @@ TEST_F(PaPageTest, ResultWindowsOfATwoTablePageCarryTheTableLabels)
 
 TEST_F(PaPageTest, IncludeWaveformModeRecordsTheTraceBesideTheRecords)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     page->on_IncludeWavefrom(1, true, true);
     EXPECT_EQ(page->storedParam().at(28), 1);
@@ -1415,7 +1415,7 @@ TEST_F(PaPageTest, AChartModeModuleGetsItsRuntimeWidgetInPlaceOfTheTables)
 {
     registerChartModule();
     g_runtimeModes.clear();
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->ApplyProtocolSelection(kChartId));
     page->SetChartMode(true);
@@ -1468,7 +1468,7 @@ void answerProtocolDialog(const std::function<void(PAProtocolDlg *)> &choose, co
 TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeepsStatisticsAndMarks)
 {
     setMessageBoxResponder(discardBox);
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     setCaptureConfig(page, [](QByteArray &b) {
         b[76] = 1;
@@ -1521,7 +1521,7 @@ TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeep
 
 TEST_F(PaPageTest, TheMemoryDialogSetsTheMemoryLimitOfTheCapture)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     setCaptureConfig(page, [](QByteArray &b) {
         b[84] = 1;
@@ -1555,7 +1555,7 @@ TEST(PaWaveformKind, ProtocolsLimitTheIncludedWaveform)
 
 TEST_F(PaPageTest, TheRibbonsRecordControlsDriveThePage)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     // The ribbon's waveform choice reaches the page's settings, and the page's reaches the ribbon.
     page->ribbon()->setIncludeWaveformMode(1, false, false);
@@ -1599,7 +1599,7 @@ TEST(PaStatisticsTitles, LtpiCountsFramesTheOthersTransactions)
 
 TEST_F(PaPageTest, ScrollingAndKeysEndFollowingAndTheBottomResumesIt)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(captureRows(page, 200));
     auto *latest = page->findChild<QToolButton *>("bnShowLatest");
@@ -1633,7 +1633,7 @@ TEST_F(PaPageTest, ScrollingAndKeysEndFollowingAndTheBottomResumesIt)
 
 TEST_F(PaPageTest, DockSizesFromAFileAreReleasedOnceAfterTheCountdown)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     auto *nav = page->findChild<QDockWidget *>("navigatorWidget");
     ASSERT_TRUE(nav);
@@ -1653,7 +1653,7 @@ TEST_F(PaPageTest, DockSizesFromAFileAreReleasedOnceAfterTheCountdown)
 
 TEST_F(PaPageTest, TheConnectButtonOpensTheDeviceListAndKeepsTheInstrument)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     bool seen = false;
     QTimer::singleShot(0, [&] {
@@ -1671,7 +1671,7 @@ TEST_F(PaPageTest, TheConnectButtonOpensTheDeviceListAndKeepsTheInstrument)
 
 TEST_F(PaPageTest, ALanguageChangeRetitlesTheResultWindowsAndTheTableMenu)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     page->resultList(2)->setWindowTitle(QStringLiteral("stale"));
     QAction *copy = nullptr;
@@ -1688,7 +1688,7 @@ TEST_F(PaPageTest, ALanguageChangeRetitlesTheResultWindowsAndTheTableMenu)
 
 TEST_F(PaPageTest, TheStatisticsListKeepsToTheDisplayRange)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(captureRows(page, 80));
     page->UpdateStatistics();
@@ -1728,7 +1728,7 @@ TEST_F(PaPageTest, TheStatisticsListKeepsToTheDisplayRange)
 
 TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
 {
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     // A small window, so that the rows of a short capture span many windows.
     page->recordWindow()->SetCapacity(64);

@@ -183,7 +183,7 @@ protected:
 TEST_P(PaProtocolFlows, CaptureSearchBookmarkFilterSaveReopenAndConvert)
 {
     const Protocol &protocol = GetParam();
-    PASubWindow *page = openFromStartPage();
+    PASubWindow *page = openFromStartPage(0);
     ASSERT_TRUE(page);
     win->showNormal();
     win->resize(1920, 1080);

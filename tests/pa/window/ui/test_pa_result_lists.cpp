@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(startWindow("{\"seed\": 23}"));
-        page = openFromStartPage();
+        page = openFromStartPage(0);
         ASSERT_TRUE(page);
     }
 
