@@ -43,6 +43,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -425,6 +426,16 @@ void PASubWindow::connectSession()
 }
 
 QTableView *PASubWindow::tableView() const { return ui->tableView; }
+
+int PASubWindow::recordCount() const
+{
+    int rows = 0;
+    for (int t = 0; t < 2; ++t) {
+        if (PADataModel *m = model(t))
+            rows = qMax(rows, int(qMin<qint64>(m->LockedRowCount(), INT_MAX)));
+    }
+    return rows;
+}
 QTreeWidget *PASubWindow::navigatorTree() const { return ui->navTreeWidget; }
 QTableView *PASubWindow::tableViewOf(int table) const { return table == 1 ? ui->tableView_2 : ui->tableView; }
 PARecordTableView *PASubWindow::recordView(int table) const { return table == 1 ? ui->tableView_2 : ui->tableView; }

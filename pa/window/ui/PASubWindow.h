@@ -131,6 +131,8 @@ public:
     PACaptureSession *session() const { return m_session.get(); }
     PAModuleCtx *moduleContext() { return m_session->moduleContext(); }
     PADataModel *model(int table = 0) const { return m_session->model(table); }
+    // The larger row count of the two record tables (the save-as dialog's range).
+    Q_INVOKABLE int recordCount() const;
     PAFilterModel *proxy(int table = 0) const { return m_session->proxy(table); }
     PAProtocolSettingsStore *settingsStore() const { return m_session->settings(); }
     LaToolBar *ribbon() const { return m_toolbar; }

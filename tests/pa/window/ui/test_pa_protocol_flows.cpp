@@ -11,7 +11,9 @@
 #include "app/StartPage.h"
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
+#include "core/base/Helpers.h"
 #include "core/device/DrvLib.h"
+#include "la/files/ui/SaveAsDlg.h"
 #include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
@@ -311,3 +313,42 @@ INSTANTIATE_TEST_SUITE_P(Protocols, PaProtocolFlows, ::testing::ValuesIn(kProtoc
                                      name += *c;
                              return name;
                          });
+
+// Save As of a captured page, through the save-as dialog: the dialog offers
+// the page's rows, and the page takes the file's name and is saved.
+class PaPageSaveAs : public PaPageTestBase {
+protected:
+    void SetUp() override { startWindow("{\"seed\": 31}"); }
+    void TearDown() override
+    {
+        SaveAsSettingDlg::setScriptedFill({});
+        KvBoxResponder::disable();
+        closeWindow();
+    }
+};
+
+TEST_F(PaPageSaveAs, TheWholeCaptureRenamesThePage)
+{
+    PASubWindow *page = openFromStartPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(captureRows(page, 40));
+    const int rows = int(page->model()->LockedRowCount());
+    ASSERT_TRUE(page->isModified());
+
+    const QString file = folder.file(QStringLiteral("saved-as.PLW"));
+    QString rangeStart, rangeEnd;
+    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+        rangeStart = dlg->findChild<QLineEdit *>(QStringLiteral("edRangeStart"))->text();
+        rangeEnd = dlg->findChild<QLineEdit *>(QStringLiteral("edRangeEnd"))->text();
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(file);
+    });
+    KvBoxResponder::enable({QDialog::Accepted});
+    WynPageOps::of(win.get())->onSaveAs_triggered();
+    EXPECT_EQ(rangeStart.toStdString(), "1");
+    EXPECT_EQ(rangeEnd.toStdString(), std::to_string(rows));
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(page->fileName().toStdString(), toNativeCleanPath(file).toStdString());
+    EXPECT_FALSE(page->isModified());
+    EXPECT_TRUE(pages().value(0)->windowTitle().contains(QStringLiteral("saved-as.PLW")))
+        << pages().value(0)->windowTitle().toStdString();
+}
