@@ -5,7 +5,7 @@
 // reaches a decoder). Run it on one core (taskset -c N).
 //
 // BM_Resident feeds each module's traffic until its store holds 10^7 rows
-// (PELLUCAST_BENCH_RESIDENT_ROWS) and
+// (PELLUCAST_BENCH_RESIDENT_ROWS), for every module of one table, and
 // reports what the capture made resident per row: in all, and without the
 // trace store (its samples are per event, not per row).
 
@@ -778,11 +778,20 @@ void BM_Resident(benchmark::State &state, int protocolId)
         const qint64 blockBytes = 32000 * 4;
         const qint64 total = qint64(words.size()) * 4;
         qint32 mode = 3;
-        while (store->Count() < kRows) {
+        bool stuck = false;
+        while (store->Count() < kRows && !stuck) {
+            const qint64 had = store->Count();
             for (qint64 off = 0; off < total && store->Count() < kRows; off += blockBytes) {
                 PAFeed(&ctx, words.data() + off / 4, qint32(qMin(blockBytes, total - off)), mode);
                 mode = 2;
             }
+            stuck = store->Count() == had;   // the traffic makes no rows
+        }
+        if (stuck) {
+            state.SkipWithError("the traffic makes no rows");
+            store.reset();
+            CloseModule(&ctx);
+            break;
         }
         PAFeed(&ctx, nullptr, 0, 0);
         PAStatistics(&ctx, 0);   // the published copy the page holds
@@ -793,15 +802,15 @@ void BM_Resident(benchmark::State &state, int protocolId)
         state.counters["B/row"] = (double(after) - double(before)) / rows;
         state.counters["B/row less trace"] = (double(after) - double(before) - traceBytes) / rows;
         state.counters["trace B/row"] = traceBytes / rows;
-        // The parts: the row store (records and their byte runs beyond the
-        // record, with the allocator's rounding) and the bytes of the
-        // statistics' row lists.
-        double storeBytes = 0;
+        // The parts: the row store (records, the byte runs in its arena and
+        // those in blocks of their own, with the allocator's rounding) and
+        // the bytes of the statistics' row lists.
+        double storeBytes = double(store->ArenaBytes());
         for (qint64 i = 0; i < store->Count(); ++i) {
             const PAReportRecord *r = store->At(quint64(i));
             storeBytes += double(sizeof(PAReportRecord));
             const quint32 n = r->cells.ByteCount();
-            if (n > PACells::InlineBytes)
+            if (r->cells.OwnsByteBlock())
                 storeBytes += double(qMax<quint32>(32, (n + 4 + 8 + 15) & ~15u));
         }
         std::function<double(const PTC_STAT_LIST *)> statRows = [&](const PTC_STAT_LIST *l) {
@@ -822,5 +831,19 @@ BENCHMARK_CAPTURE(BM_Resident, UART, 102)->Unit(benchmark::kSecond)->Iterations(
 BENCHMARK_CAPTURE(BM_Resident, SPI, 101)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Resident, CAN, 104)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Resident, Modbus, 117)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, HidOverI2C, 121)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, SMBus, 118)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, PMBus, 119)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, DpAux, 126)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, I3C, 125)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, BissC, 115)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, PWM, 116)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, PROFIBUS, 112)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, USB11, 111)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, USBPD, 124)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, LIN, 110)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, I2S, 113)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, MDIO, 103)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Resident, DALI, 122)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

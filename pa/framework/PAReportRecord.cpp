@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -124,28 +125,43 @@ quint16 PACompactLayoutIndex(const PACompactLayout *layout)
 
 void PACells::release()
 {
+    if (!m_meta)
+        return;   // empty: keeps the arena it may have
     const quint32 n = count();
     if (layoutIndex()) {
-        if (n > InlineBytes)
+        if (n == HeapMark)
             std::free(m_heap);
-    } else if (n) {
+        // Bytes in a store's arena go with the store.
+    } else {
         for (quint32 i = 0; i < n; ++i)
             m_cells[i].~QVariant();
         ::operator delete(m_cells);
     }
+    m_cells = nullptr;
     m_meta = 0;
     m_fields = 0;
 }
 
 void PACells::copyFrom(const PACells &o)
 {
-    // Called on an empty (released) object.
+    // Called on an empty (released) object: into an empty row of a store the
+    // bytes go to the store's arena.
     if (o.layoutIndex()) {
         const quint32 n = o.ByteCount();
-        quint8 *bytes = n > InlineBytes ? allocateBytes(n) : m_inline;
+        quint32 count = n;
+        quint8 *bytes = m_inline;
+        if (n > InlineBytes) {
+            if (m_arena && n <= PARowArena::MaxRun) {
+                bytes = arenaBytes(m_arena, n);
+                count = ArenaMark;
+            } else {
+                bytes = allocateBytes(n);
+                count = HeapMark;
+            }
+        }
         std::memcpy(bytes, o.Bytes(), n);
         m_fields = o.m_fields;
-        m_meta = o.m_meta;
+        m_meta = quint16(o.layoutIndex() | (count << LayoutBits));
         return;
     }
     // Only up to the last valid cell: copies into a store keep no empty tail.
@@ -166,13 +182,23 @@ void PACells::copyFrom(const PACells &o)
 
 void PACells::takeFrom(PACells &o) noexcept
 {
-    // Called on an empty (released) object.
+    // Called on an empty (released) object; an empty row leaves both as they
+    // are (each keeps the arena it may have).
+    if (!o.m_meta)
+        return;
     m_fields = o.m_fields;
     m_meta = o.m_meta;
-    if (layoutIndex() && count() <= InlineBytes)
+    if (layoutIndex() && count() <= InlineBytes) {
         std::memcpy(m_inline, o.m_inline, InlineBytes);
-    else
+    } else if (layoutIndex() && count() == ArenaMark) {
+        // The bytes belong to o's store: this row takes a copy of its own.
+        const quint32 n = o.heapCount();
+        std::memcpy(allocateBytes(n), o.m_heap + HeapHeader, n);
+        m_meta = quint16(layoutIndex() | (HeapMark << LayoutBits));
+    } else {
         m_cells = o.m_cells;   // the block pointer, whichever member it is
+    }
+    o.m_cells = nullptr;
     o.m_meta = 0;
     o.m_fields = 0;
 }
@@ -237,6 +263,75 @@ void PACells::Clear()
             m_cells[i] = QVariant();
     }
     m_fields = 0;
+}
+
+// ---- arena -------------------------------------------------------------------
+
+namespace {
+constexpr size_t kFirstArenaBlock = size_t(64) << 10;
+constexpr size_t kLargestArenaBlock = size_t(4) << 20;
+} // namespace
+
+quint8 *PARowArena::grow(quint32 size)
+{
+    // Blocks double up to kLargestArenaBlock: a store of a few rows costs
+    // little, a large one few blocks. What is left of the last block stays unused.
+    size_t bytes = m_blocks.empty() ? kFirstArenaBlock : qMin(m_blocks.back().bytes * 2, kLargestArenaBlock);
+    while (bytes < size)
+        bytes *= 2;
+    auto *base = static_cast<quint8 *>(platform::allocateZeroedRegion(bytes));
+    if (!base)
+        throw std::bad_alloc();
+    if (!m_blocks.empty()) {
+        m_blocks.back().rowsEnd = m_rowsEnd;
+        m_blocks.back().unused = size_t(m_end - m_next);
+    }
+    try {
+        m_blocks.push_back(Block{base, bytes, 0, std::numeric_limits<qint64>::max()});
+    } catch (...) {
+        platform::freeZeroedRegion(base, bytes);
+        throw;
+    }
+    m_next = base + size;
+    m_end = base + bytes;
+    return base;
+}
+
+void PARowArena::FreeAll()
+{
+    for (const Block &b : m_blocks)
+        platform::freeZeroedRegion(b.base, b.bytes);
+    m_blocks.clear();
+    m_next = m_end = nullptr;
+    m_rowsEnd = 0;
+}
+
+void PARowArena::FreeBefore(qint64 head)
+{
+    // The last block is the one in use: it stays.
+    size_t n = 0;
+    while (n + 1 < m_blocks.size() && m_blocks[n].rowsEnd <= head) {
+        platform::freeZeroedRegion(m_blocks[n].base, m_blocks[n].bytes);
+        ++n;
+    }
+    m_blocks.erase(m_blocks.begin(), m_blocks.begin() + qint64(n));
+}
+
+void PARowArena::Swap(PARowArena &other) noexcept
+{
+    std::swap(m_next, other.m_next);
+    std::swap(m_end, other.m_end);
+    std::swap(m_rowsEnd, other.m_rowsEnd);
+    m_blocks.swap(other.m_blocks);
+}
+
+qint64 PARowArena::BytesTaken() const
+{
+    // The tail a block had left when the next one began stays untouched.
+    qint64 n = 0;
+    for (const Block &b : m_blocks)
+        n += qint64(b.bytes - b.unused);
+    return m_blocks.empty() ? 0 : n - qint64(m_end - m_next);
 }
 
 quint8 *PACells::allocateBytes(quint32 n)
@@ -707,8 +802,22 @@ void PARowStore::Append(const PAReportRecord &rec)
     const qint64 pos = m_head + n;
     PAReportRecord *chunk = slotStorage(pos / ChunkRows);
     noteReach(pos);
-    new (chunk + pos % ChunkRows) PAReportRecord(rec);
+    m_arena.NoteRowsEnd(m_removed + n + 1);
+    PAReportRecord *slot = new (chunk + pos % ChunkRows) PAReportRecord();
+    slot->cells.AttachArena(&m_arena);
+    *slot = rec;
+    slot->cells.DetachArena();
     m_count.store(n + 1, std::memory_order_release);
+}
+
+void PARowStore::CommitStaged(qint64 n)
+{
+    // A staged row left empty lets go of the arena: only the writer's staged
+    // rows take from it.
+    const qint64 count = Count();
+    for (qint64 k = 0; k < n; ++k)
+        row(count + k)->cells.DetachArena();
+    m_count.store(count + n, std::memory_order_release);
 }
 
 void PARowStore::AppendTaking(PAReportRecord &rec)
@@ -786,6 +895,7 @@ void PARowStore::destroyAll()
     for (qint64 i = 0; i < n; ++i)
         row(i)->~PAReportRecord();
     m_count.store(0, std::memory_order_release);
+    m_arena.FreeAll();
 }
 
 void PARowStore::SwapRows(kVListRAM &other)
@@ -797,6 +907,7 @@ void PARowStore::SwapRows(kVListRAM &other)
     std::swap(m_head, other.m_head);
     std::swap(m_removed, other.m_removed);
     std::swap(m_reach, other.m_reach);
+    m_arena.Swap(other.m_arena);
     const qint64 mine = m_count.load(std::memory_order_acquire);
     m_count.store(other.m_count.load(std::memory_order_acquire), std::memory_order_release);
     other.m_count.store(mine, std::memory_order_release);
@@ -832,6 +943,7 @@ qint64 PARowStore::RemoveFromHead(qint64 n)
     m_head += n;
     m_removed += n;
     m_count.store(count - n, std::memory_order_release);
+    m_arena.FreeBefore(m_removed);
     if (m_head < ChunkRows)
         return n;
     const qint64 c = m_head / ChunkRows;

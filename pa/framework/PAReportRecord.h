@@ -104,6 +104,62 @@ struct PACompactLayout {
 const PACompactLayout *PACompactLayoutAt(quint16 index);
 quint16 PACompactLayoutIndex(const PACompactLayout *layout);
 
+// The byte runs of the compact rows of one row store, laid one after another
+// in blocks the store owns: a row written into the store takes its bytes from
+// here instead of a heap block of its own, and the store frees the blocks
+// with its rows (Clear, its destructor, rows dropped from the head). Only the
+// thread that writes the store's rows takes runs; readers only read the
+// bytes of rows below the count, which never move.
+class PARowArena {
+public:
+    // Longer runs go to a heap block of their own.
+    static constexpr quint32 MaxRun = 65536;
+
+    PARowArena() = default;
+    ~PARowArena() { FreeAll(); }
+    PARowArena(const PARowArena &) = delete;
+    PARowArena &operator=(const PARowArena &) = delete;
+
+    // Room for `size` bytes (a multiple of 8, at most MaxRun + 8), 8-byte aligned.
+    quint8 *Take(quint32 size)
+    {
+        if (quint64(m_end - m_next) >= size) {
+            quint8 *p = m_next;
+            m_next += size;
+            return p;
+        }
+        return grow(size);
+    }
+    // Row place `end` - 1 (counted from the first row the store ever held)
+    // exists: a block is given up only once the rows before every row that
+    // existed while it took runs are gone.
+    void NoteRowsEnd(qint64 end)
+    {
+        if (end > m_rowsEnd)
+            m_rowsEnd = end;
+    }
+    // Frees every block.
+    void FreeAll();
+    // Frees the blocks no row at place `head` or later can use.
+    void FreeBefore(qint64 head);
+    void Swap(PARowArena &other) noexcept;
+    // The bytes taken from the blocks held (with their alignment).
+    qint64 BytesTaken() const;
+
+private:
+    quint8 *grow(quint32 size);
+    struct Block {
+        quint8 *base;
+        size_t bytes;
+        size_t unused;    // the tail left when the next block began
+        qint64 rowsEnd;   // no row at this place or later took bytes from it
+    };
+    quint8 *m_next = nullptr;
+    quint8 *m_end = nullptr;
+    qint64 m_rowsEnd = 0;
+    std::vector<Block> m_blocks;   // the last one is the one runs come from
+};
+
 // What cells[i] of a record that is not const answers: the cell's value (a
 // QVariant, so every read of a QVariant works on it), and an assignment to it
 // writes the cell of the record.
@@ -127,15 +183,21 @@ private:
 // The twenty cells of a row. A row is either plain (QVariant cells, kept in
 // a block of their own up to the last one written) or compact (a module's
 // layout, a field word and up to InlineBytes bytes in place, longer byte runs
-// in a block of their own). Writing a cell of a compact row makes it plain.
-// 22 bytes, so that a row of the store takes 32.
+// in a block of their own or in a row store's arena). Writing a cell of a
+// compact row makes it plain. 22 bytes, so that a row of the store takes 32.
+//
+// A row store hands out its empty rows to be written (StageRow) with its arena
+// attached: the first SetCompact or copy into such a row takes its bytes from
+// the arena. Bytes in an arena belong to the store, so a copy or a move of a
+// row always takes bytes of its own, and a row of the store written again
+// later does too.
 class __attribute__((packed, aligned(2))) PACells {
 public:
     static constexpr quint32 InlineBytes = 12;
 
     PACells() noexcept : m_cells(nullptr) {}
-    PACells(const PACells &o) { copyFrom(o); }
-    PACells(PACells &&o) noexcept { takeFrom(o); }
+    PACells(const PACells &o) : m_cells(nullptr) { copyFrom(o); }
+    PACells(PACells &&o) noexcept : m_cells(nullptr) { takeFrom(o); }
     PACells &operator=(const PACells &o)
     {
         if (this != &o) {
@@ -171,14 +233,27 @@ public:
     // (answered, to be filled by the caller).
     quint8 *SetCompact(const PACompactLayout *layout, quint64 fields, quint32 n)
     {
+        PARowArena *arena = nullptr;
         if (m_meta)
             release();
+        else
+            arena = m_arena;   // an empty row of a store: null elsewhere
         quint16 index = layout->index.load(std::memory_order_acquire);
         if (!index)
             index = PACompactLayoutIndex(layout);
-        quint8 *bytes = n > InlineBytes ? allocateBytes(n) : m_inline;
+        quint8 *bytes = m_inline;
+        quint32 count = n;
+        if (n > InlineBytes) {
+            if (arena && n <= PARowArena::MaxRun) {
+                bytes = arenaBytes(arena, n);
+                count = ArenaMark;
+            } else {
+                bytes = allocateBytes(n);
+                count = HeapMark;
+            }
+        }
         m_fields = fields;
-        m_meta = quint16(index | (qMin<quint32>(n, HeapMark) << LayoutBits));
+        m_meta = quint16(index | (count << LayoutBits));
         return bytes;
     }
     const PACompactLayout *Layout() const { return layoutIndex() ? PACompactLayoutAt(layoutIndex()) : nullptr; }
@@ -192,6 +267,22 @@ public:
         return count() > InlineBytes ? heapCount() : count();
     }
     const quint8 *Bytes() const { return count() > InlineBytes ? m_heap + HeapHeader : m_inline; }
+    // Whether the row's bytes are in a block of its own (not in place, not in
+    // a store's arena).
+    bool OwnsByteBlock() const { return layoutIndex() && count() == HeapMark; }
+
+    // For the row store: an empty row takes its bytes from `arena` when it is
+    // written (AttachArena), or no longer (DetachArena; a row with cells keeps them).
+    void AttachArena(PARowArena *arena)
+    {
+        if (!m_meta)
+            m_arena = arena;
+    }
+    void DetachArena()
+    {
+        if (!m_meta)
+            m_arena = nullptr;
+    }
 
     // Layout numbers fit in LayoutBits.
     static constexpr quint32 LayoutBits = 11;
@@ -199,8 +290,10 @@ public:
 private:
     // A byte run on the heap starts with its length.
     static constexpr quint32 HeapHeader = 4;
-    // The count of a compact row whose bytes are on the heap.
+    // The count of a compact row whose bytes are on the heap, in a block of
+    // its own (freed with the row) or in a store's arena (freed with the store).
     static constexpr quint32 HeapMark = 31;
+    static constexpr quint32 ArenaMark = 30;
     quint16 layoutIndex() const { return quint16(m_meta & ((1u << LayoutBits) - 1)); }
     // Plain: cells in the block; compact: bytes in place, HeapMark for a run on the heap.
     quint32 count() const { return quint32(m_meta) >> LayoutBits; }
@@ -213,6 +306,12 @@ private:
     }
     void release();
     quint8 *allocateBytes(quint32 n);
+    quint8 *arenaBytes(PARowArena *arena, quint32 n)
+    {
+        m_heap = arena->Take((HeapHeader + n + 7) & ~7u);
+        std::memcpy(m_heap, &n, sizeof(n));
+        return m_heap + HeapHeader;
+    }
     void copyFrom(const PACells &o);
     void takeFrom(PACells &o) noexcept;
     QVariant *cellSlot(int i);
@@ -222,6 +321,7 @@ private:
         QVariant *m_cells;   // plain: count() cells
         quint8 *m_heap;      // compact, more than InlineBytes bytes (after their count)
         quint8 m_inline[InlineBytes];
+        PARowArena *m_arena;   // empty (m_meta 0): the arena of the store it lies in, or null
     };
     // The layout's number (0: a plain row) in the low LayoutBits, the count above.
     quint16 m_meta = 0;
@@ -346,7 +446,8 @@ public:
 // reaches it, and each record is constructed in place when it is appended, so
 // a store of a few rows costs a few rows. Records never move once appended;
 // readers on other threads read rows below a count they took under the
-// owner's mutex.
+// owner's mutex. The byte runs of compact rows written into the store (by
+// StageRow or Append) lie in the store's arena and go with the rows.
 template <>
 class kVListRAM<PAReportRecord> final : public kVListBase<PAReportRecord>, public PARowSource {
 public:
@@ -376,9 +477,12 @@ public:
         const qint64 slot = pos / ChunkRows;
         PAReportRecord *chunk = slot < m_chunksInUse ? m_chunks[slot] : slotStorage(slot);
         noteReach(pos);
-        return new (chunk + pos % ChunkRows) PAReportRecord();
+        m_arena.NoteRowsEnd(m_removed + pos - m_head + 1);
+        PAReportRecord *rec = new (chunk + pos % ChunkRows) PAReportRecord();
+        rec->cells.AttachArena(&m_arena);
+        return rec;
     }
-    void CommitStaged(qint64 n) { m_count.store(Count() + n, std::memory_order_release); }
+    void CommitStaged(qint64 n);
     void DropStaged(qint64 n);
     void AppendArray(const PAReportRecord *recs, qint64 n) override;
     // Element i counted from the head; no bounds check.
@@ -409,6 +513,8 @@ public:
     void SwapRows(kVListRAM &other);
 
     qint64 ChunksInUse() const { return m_chunksInUse; }
+    // The bytes the rows' byte runs take in the store's arena.
+    qint64 ArenaBytes() const { return m_arena.BytesTaken(); }
     qint64 RemovedCount() const { return m_removed; }
     void SetLock(QMutex *lock) { m_lock = lock; }
     QMutex *Lock() const { return m_lock; }
@@ -443,4 +549,5 @@ private:
     std::atomic<qint64> m_count{0};
     QMutex *m_lock = nullptr;
     std::atomic<PAModuleCtx *> m_matchCtx{nullptr};
+    PARowArena m_arena;
 };

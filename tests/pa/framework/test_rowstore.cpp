@@ -5,9 +5,14 @@
 #include "platform/Platform.h"
 
 #include <QMutex>
+#include <QMutexLocker>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -319,6 +324,188 @@ TEST(RowStore, SwapRowsExchangesTheRowsAndKeepsEachStoresSettings)
     EXPECT_EQ(a.Count(), 2);
     b.Clear();
     EXPECT_EQ(b.Count(), 0);
+}
+
+// Rows whose byte runs the store keeps in its arena: written in place
+// (StageRow), copied in (Append), and every way a row leaves the store or is
+// written again. Copies and moves out of the store must keep reading their
+// bytes after the store is cleared (AddressSanitizer would report a run read
+// after its block went, and a run freed that was never allocated).
+TEST(RowStore, ArenaRowsReadBackAndRowsTakenOutOwnTheirBytes)
+{
+    const int maxRun = int(PARowArena::MaxRun);
+    // Sizes at either side of the in-place limit and of the arena's longest run.
+    const int sizes[] = {int(PACells::InlineBytes), int(PACells::InlineBytes) + 1, 17, 301, maxRun, maxRun + 1};
+    struct Case {
+        int bytes;
+        bool owned;   // the run lies in a block of its own, not in the arena
+    };
+    auto store = std::make_unique<PARowStore>();
+    std::vector<Case> cases;
+    // In place: every size, then the same rows copied in by Append.
+    for (const int n : sizes) {
+        makeCompact(*store->StageRow(qint64(cases.size())), quint64(n), countingBytes(n));
+        cases.push_back({n, n > maxRun});
+    }
+    store->CommitStaged(qint64(cases.size()));
+    for (const int n : sizes) {
+        PAReportRecord r;
+        makeCompact(r, quint64(n), countingBytes(n));
+        r.time = n;
+        store->Append(r);
+        EXPECT_TRUE(r.cells.OwnsByteBlock() == (n > int(PACells::InlineBytes)));   // the original keeps its own
+        cases.push_back({n, n > maxRun});
+    }
+    ASSERT_EQ(store->Count(), qint64(cases.size()));
+    qint64 inArena = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PAReportRecord *r = store->At(i);
+        EXPECT_EQ(r->cells[1].toByteArray(), countingBytes(cases[i].bytes));
+        EXPECT_EQ(r->cells.ByteCount(), quint32(cases[i].bytes));
+        EXPECT_EQ(r->cells.OwnsByteBlock(), cases[i].owned);
+        if (cases[i].bytes > int(PACells::InlineBytes) && !cases[i].owned)
+            inArena += (4 + cases[i].bytes + 7) & ~7;
+    }
+    EXPECT_EQ(store->ArenaBytes(), inArena);
+
+    // Out of the store: a copy, a copy assigned over a row with its own run,
+    // a move (the store's row is left empty), and a copy of the emptied row.
+    std::vector<PAReportRecord> out;
+    out.reserve(3 * cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        PAReportRecord *r = store->At(i);
+        out.push_back(*r);
+        PAReportRecord assigned;
+        makeCompact(assigned, 1, countingBytes(40));
+        assigned = *r;
+        out.push_back(assigned);
+        out.push_back(std::move(*r));
+        EXPECT_EQ(r->cells.ByteCount(), 0u);
+    }
+    // A row of the store written again takes a run of its own (its arena
+    // run is not freed), and so does an empty row appended and written later.
+    PAReportRecord last;
+    makeCompact(last, 7, countingBytes(40));
+    store->Append(last);
+    store->Append(PAReportRecord());
+    const quint64 again = quint64(store->Count() - 2);
+    EXPECT_FALSE(store->At(again)->cells.OwnsByteBlock());
+    makeCompact(*store->At(again), 99, countingBytes(20));
+    makeCompact(*store->At(again + 1), 98, countingBytes(21));
+    EXPECT_TRUE(store->At(again)->cells.OwnsByteBlock());
+    EXPECT_TRUE(store->At(again + 1)->cells.OwnsByteBlock());
+    EXPECT_EQ(store->At(again)->cells[1].toByteArray(), countingBytes(20));
+    store.reset();
+
+    for (size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Case &c = cases[i / 3];
+        EXPECT_EQ(out[i].cells[1].toByteArray(), countingBytes(c.bytes));
+        EXPECT_EQ(out[i].cells[0].toLongLong(), c.bytes);
+        EXPECT_TRUE(out[i].cells.OwnsByteBlock() == (c.bytes > int(PACells::InlineBytes)));
+    }
+}
+
+TEST(RowStore, StagedRowsLeftEmptyOrDroppedDoNotKeepTheArena)
+{
+    PARowStore store;
+    store.StageRow(0)->time = 1;   // committed without cells
+    makeCompact(*store.StageRow(1), 2, countingBytes(30));
+    store.CommitStaged(2);
+    // Written after it was counted (as another thread could): its own run.
+    makeCompact(*store.At(0), 3, countingBytes(50));
+    EXPECT_TRUE(store.At(0)->cells.OwnsByteBlock());
+    EXPECT_FALSE(store.At(1)->cells.OwnsByteBlock());
+    makeCompact(*store.StageRow(0), 4, countingBytes(60));
+    store.DropStaged(1);
+    EXPECT_EQ(store.Count(), 2);
+    EXPECT_EQ(store.At(0)->cells[1].toByteArray(), countingBytes(50));
+    EXPECT_EQ(store.At(1)->cells[1].toByteArray(), countingBytes(30));
+    // A row copied out of a staged row that was never written gets no arena either.
+    PAReportRecord copy(*store.StageRow(0));
+    PAReportRecord moved(std::move(*store.StageRow(0)));
+    makeCompact(copy, 5, countingBytes(70));
+    makeCompact(moved, 6, countingBytes(70));
+    EXPECT_TRUE(copy.cells.OwnsByteBlock());
+    EXPECT_TRUE(moved.cells.OwnsByteBlock());
+    store.DropStaged(1);
+}
+
+// The arena's blocks go with the rows: rows dropped from the head give back
+// the blocks only they used, a swap carries them to the other store.
+TEST(RowStore, ArenaBlocksFollowTheRows)
+{
+    PARowStore store;
+    const int rows = 40000;   // 104 bytes each: about 4 MB, several blocks
+    for (int i = 0; i < rows; ++i) {
+        PAReportRecord *r = store.StageRow(0);
+        r->time = i;
+        QByteArray b = countingBytes(100);
+        std::memcpy(b.data(), &i, sizeof(i));
+        makeCompact(*r, quint64(i), b);
+        store.CommitStaged(1);
+    }
+    const qint64 all = store.ArenaBytes();
+    EXPECT_EQ(all, qint64(rows) * 104);
+    auto rowReads = [](const PAReportRecord *r, int i) {
+        QByteArray b = countingBytes(100);
+        std::memcpy(b.data(), &i, sizeof(i));
+        return r->cells[1].toByteArray() == b && r->time == i;
+    };
+    EXPECT_EQ(store.RemoveFromHead(rows / 2), rows / 2);
+    const qint64 half = store.ArenaBytes();
+    EXPECT_LT(half, all);
+    EXPECT_GE(half, qint64(rows / 2) * 104);   // the rows left keep theirs
+    for (int i = 0; i < rows / 2; i += 997)
+        EXPECT_TRUE(rowReads(store.At(quint64(i)), rows / 2 + i)) << i;
+
+    PARowStore other;
+    other.SwapRows(store);
+    EXPECT_EQ(store.ArenaBytes(), 0);
+    EXPECT_EQ(other.ArenaBytes(), half);
+    store.Clear();
+    EXPECT_TRUE(rowReads(other.At(quint64(rows / 2 - 1)), rows - 1));
+    EXPECT_EQ(other.RemoveFromHead(other.Count()), 0);
+    EXPECT_EQ(other.ArenaBytes(), 0);
+}
+
+// A reader on another thread copies rows below the count it takes under the
+// store's mutex while the writer builds rows in place with arena runs and
+// counts them under the same mutex (ThreadSanitizer: the runs are published
+// with the count).
+TEST(RowStore, ReadersCopyArenaRowsWhileTheWriterAppends)
+{
+    PARowStore store;
+    QMutex lock;
+    store.SetLock(&lock);
+    constexpr int kRows = 20000;
+    std::atomic<bool> bad{false};
+    std::thread reader([&] {
+        qint64 seen = 0;
+        while (seen < kRows) {
+            qint64 n;
+            {
+                QMutexLocker l(&lock);
+                n = store.Count();
+            }
+            for (qint64 i = seen; i < n; ++i) {
+                PAReportRecord copy(*store.At(quint64(i)));
+                const int bytes = 13 + int(i % 50);
+                if (copy.cells[1].toByteArray() != countingBytes(bytes) || copy.cells[0].toLongLong() != i)
+                    bad = true;
+            }
+            seen = n;
+        }
+    });
+    for (int i = 0; i < kRows; i += 100) {
+        for (int k = 0; k < 100; ++k)
+            makeCompact(*store.StageRow(k), quint64(i + k), countingBytes(13 + (i + k) % 50));
+        QMutexLocker l(&lock);
+        store.CommitStaged(100);
+    }
+    reader.join();
+    EXPECT_FALSE(bad.load());
 }
 
 } // namespace
