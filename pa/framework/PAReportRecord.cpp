@@ -270,6 +270,52 @@ void PACells::Clear()
 namespace {
 constexpr size_t kFirstArenaBlock = size_t(64) << 10;
 constexpr size_t kLargestArenaBlock = size_t(4) << 20;
+
+// Blocks of stores that were cleared, for the next store of the process (a
+// capture after a capture): their pages are in place already, where a fresh
+// block takes a page fault every 4 KiB. At most kSpareArenaBytes are kept.
+constexpr size_t kSpareArenaBytes = size_t(4) << 20;
+struct SpareBlock {
+    quint8 *base;
+    size_t bytes;
+};
+QBasicMutex g_spareBlockLock;
+std::vector<SpareBlock> g_spareBlocks;
+size_t g_spareBlockBytes = 0;
+
+// The largest spare block if it holds at least `bytes`, else a null base.
+SpareBlock takeSpareBlock(size_t bytes)
+{
+    QMutexLocker lock(&g_spareBlockLock);
+    size_t best = g_spareBlocks.size();
+    for (size_t i = 0; i < g_spareBlocks.size(); ++i) {
+        if (g_spareBlocks[i].bytes >= bytes && (best == g_spareBlocks.size() || g_spareBlocks[i].bytes > g_spareBlocks[best].bytes))
+            best = i;
+    }
+    if (best == g_spareBlocks.size())
+        return SpareBlock{nullptr, 0};
+    const SpareBlock b = g_spareBlocks[best];
+    g_spareBlocks.erase(g_spareBlocks.begin() + qint64(best));
+    g_spareBlockBytes -= b.bytes;
+    return b;
+}
+
+// Keeps the block as a spare while there is room, else gives it back.
+void giveBackBlock(quint8 *base, size_t bytes)
+{
+    {
+        QMutexLocker lock(&g_spareBlockLock);
+        if (g_spareBlockBytes + bytes <= kSpareArenaBytes) {
+            try {
+                g_spareBlocks.push_back(SpareBlock{base, bytes});
+                g_spareBlockBytes += bytes;
+                return;
+            } catch (...) {
+            }
+        }
+    }
+    platform::freeZeroedRegion(base, bytes);
+}
 } // namespace
 
 quint8 *PARowArena::grow(quint32 size)
@@ -279,9 +325,15 @@ quint8 *PARowArena::grow(quint32 size)
     size_t bytes = m_blocks.empty() ? kFirstArenaBlock : qMin(m_blocks.back().bytes * 2, kLargestArenaBlock);
     while (bytes < size)
         bytes *= 2;
-    auto *base = static_cast<quint8 *>(platform::allocateZeroedRegion(bytes));
-    if (!base)
-        throw std::bad_alloc();
+    quint8 *base;
+    if (const SpareBlock spare = takeSpareBlock(size); spare.base) {
+        base = spare.base;
+        bytes = spare.bytes;
+    } else {
+        base = static_cast<quint8 *>(platform::allocateZeroedRegion(bytes));
+        if (!base)
+            throw std::bad_alloc();
+    }
     if (!m_blocks.empty()) {
         m_blocks.back().rowsEnd = m_rowsEnd;
         m_blocks.back().unused = size_t(m_end - m_next);
@@ -289,7 +341,7 @@ quint8 *PARowArena::grow(quint32 size)
     try {
         m_blocks.push_back(Block{base, bytes, 0, std::numeric_limits<qint64>::max()});
     } catch (...) {
-        platform::freeZeroedRegion(base, bytes);
+        giveBackBlock(base, bytes);
         throw;
     }
     m_next = base + size;
@@ -300,7 +352,7 @@ quint8 *PARowArena::grow(quint32 size)
 void PARowArena::FreeAll()
 {
     for (const Block &b : m_blocks)
-        platform::freeZeroedRegion(b.base, b.bytes);
+        giveBackBlock(b.base, b.bytes);
     m_blocks.clear();
     m_next = m_end = nullptr;
     m_rowsEnd = 0;
@@ -311,7 +363,7 @@ void PARowArena::FreeBefore(qint64 head)
     // The last block is the one in use: it stays.
     size_t n = 0;
     while (n + 1 < m_blocks.size() && m_blocks[n].rowsEnd <= head) {
-        platform::freeZeroedRegion(m_blocks[n].base, m_blocks[n].bytes);
+        giveBackBlock(m_blocks[n].base, m_blocks[n].bytes);
         ++n;
     }
     m_blocks.erase(m_blocks.begin(), m_blocks.begin() + qint64(n));
