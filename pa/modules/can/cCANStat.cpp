@@ -219,7 +219,8 @@ void cCANStat::materialize(int f)
         slot->item = &item;
         slot->pending = -1;
     }
-    format->childCount = qint16(qMin(ids.size(), 32767));
+    // The identifiers are the format item's own list; its child count stays 0
+    // (it counts the items that follow it, and none belong to it).
     pending.clear();
 }
 

@@ -259,8 +259,9 @@ void cDP_AUXStat::count(int t, qint32 key, const char *name, qint32 row, QByteAr
     if (i == children.size()) {
         const QByteArray made = nameOf ? nameOf(key) : QByteArray();
         PTC_STAT child = common::MakeStatItem(top.id, nameOf ? made.constData() : name, key, 0, 0);
+        // In the item's sub-list only: a child count would nest the next
+        // top items under this one in the navigator.
         children.append(child);
-        top.childCount = qint16(qMin(children.size(), 32767));
     }
     PTC_STAT &child = children[i];
     top.v2 += 1;

@@ -272,7 +272,7 @@ PTC_STAT *cSPIStat::newChild(quint32 value, int line, qint32 row, bool wide)
     node.v3 = -1;
     common::SetHexName(node, "Data: ", value, wide ? 4 : 2);
     node.rows.append(row);
-    m_top[line]->childCount = qint16(qMin(children.size(), 32767));
+    // The values stay in the line's sub-list: no child count (see UART).
     return &node;
 }
 

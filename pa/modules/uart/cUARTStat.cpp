@@ -28,7 +28,8 @@ void cUARTStat::buildTree()
         PTC_STAT top = MakeStatItem(qint16(line + 1), line ? "UART Rx" : "UART Tx", 0, 0, -1);
         top.subList = new PTC_STAT_LIST;
         top.subList->append(MakeStatItem(3, "Data", 0, -1, -1));
-        top.childCount = 1;
+        // The values live in the line's own sub-list (the statistics pane's);
+        // a child count would make the next line the navigator's child.
         m_working.append(top);
     }
 }
@@ -120,7 +121,6 @@ PTC_STAT *cUARTStat::newChild(quint32 v, int line, quint32 dataMask)
     node.v2 = 0;
     node.v3 = -1;
     common::SetHexName(node, " Data: ", v, dataMask <= 0xFF ? 2 : dataMask <= 0xFFF ? 3 : 4);
-    top.childCount = qint16(qMin(children.size(), 32767));
     return &node;
 }
 

@@ -4,6 +4,7 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/can/CANModule.h"
+#include "pa/modules/common/StatTreeShape.h"
 #include "sim/pa/CANWordSource.h"
 #include "sim/pa/CANWords.h"
 #include "sim/pa/I2CWords.h"
@@ -284,6 +285,10 @@ TEST(CANStat, TreeLayoutFollowsTheFirstOccurrence)
     EXPECT_EQ(t[0].childCount, 13);   // entries up to the last category
     EXPECT_EQ(t[1].childCount, 7);
     EXPECT_EQ(t[9].childCount, 2);
+    // As the navigator reads it: the identifiers stay in the formats' lists.
+    EXPECT_EQ(testsupport::statTreeShape(t).toStdString(),
+              "CAN Bus(Error State(Stuffing,Error Flag,SRR,Delimiter,CRC,ACK,EOF),"
+              "Remote Frames(Base Format,Extend Format),Data Frames(Base Format,Extend Format))");
     EXPECT_EQ(t[9].v2, 1);
     EXPECT_EQ(t[10].v1, 2);
     ASSERT_TRUE(t[10].subList);

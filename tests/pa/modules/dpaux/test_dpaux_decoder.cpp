@@ -8,6 +8,7 @@
 #include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "pa/modules/dpaux/SidebandSyntax.h"
+#include "pa/modules/common/StatTreeShape.h"
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/WordClock.h"
 
@@ -393,6 +394,8 @@ TEST(DpAuxDecoder, DemonstrationCaptureRowsEqualTheScript)
             reads = &c;
     ASSERT_NE(reads, nullptr);
     EXPECT_EQ(reads->v2, 2);
+    // The navigator shows the eleven kinds side by side, none under another.
+    EXPECT_EQ(testsupport::statTreeShape(tree).count(QLatin1Char('(')), 0) << testsupport::statTreeShape(tree).toStdString();
     FreeStatTree(tree);
 }
 

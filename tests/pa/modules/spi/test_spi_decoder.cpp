@@ -5,6 +5,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/spi/SPIModule.h"
+#include "pa/modules/common/StatTreeShape.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/SPIWords.h"
 
@@ -184,6 +185,7 @@ TEST(SPIDecoder, StatisticsCountTheWordsOfTheRows)
     }
     const PTC_STAT_LIST &t = f.tree();
     ASSERT_EQ(t.size(), 2);
+    EXPECT_EQ(testsupport::statTreeShape(t), "SDI,SDO");   // side by side in the navigator
     for (int line = 0; line < 2; ++line) {
         EXPECT_STREQ(t[line].name, line ? "SDO" : "SDI");
         EXPECT_EQ(t[line].id, line + 2);

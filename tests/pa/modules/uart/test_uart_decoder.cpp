@@ -5,6 +5,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/uart/UARTModule.h"
+#include "pa/modules/common/StatTreeShape.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/UARTWords.h"
 
@@ -182,6 +183,8 @@ TEST(UARTDecoder, StatisticsCountEveryCharacterOfItsRows)
     EXPECT_EQ(t[0].rows, (QVector<qint32>{0, 1}));
     EXPECT_EQ(t[1].rows, (QVector<qint32>{2}));
     EXPECT_TRUE(f.rx(2));
+    // The navigator lists both lines side by side (values in their sub-lists).
+    EXPECT_EQ(testsupport::statTreeShape(t), "UART Tx,UART Rx");
 }
 
 TEST(UARTFilter, HidesTheChosenLine)
