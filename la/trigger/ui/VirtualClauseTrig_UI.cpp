@@ -205,6 +205,10 @@ void VirtualClauseTrig_UI::buildProgramEditor(QWidget* host, int maxEvents, QSiz
         if (r.height() >= 35)
             sideHeight = qMax(sideHeight, r.height() + 10);
     }
+    // The add buttons carry a 16-px icon before their text, and the counter
+    // text reaches "Counter x 2": leave room for icon, gap and margins.
+    for (const QString& t : {QStringLiteral("Counter x 2"), QStringLiteral("State x 99")})
+        sideWidth = qMax(sideWidth, fm.horizontalAdvance(t) + 16 + 6 + 18);
     const int sideLeft = kColumnLeft + kButtonWidth + kTriggerGap;
     m_btnTrigger = new cKvClosableBtn(QStringLiteral(":/icon/res/RYX_BTN_TRIGGER.png"), 16, 16, host);
     m_btnTrigger->setFont(font);

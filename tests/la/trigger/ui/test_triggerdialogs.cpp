@@ -191,6 +191,10 @@ TEST(ClauseTriggerDialog, ThreeStateProgramThroughTheWidgets)
     EXPECT_FALSE(dlg.stateButton(1)->isVisible());
     EXPECT_EQ(dlg.stateAddButton()->text(), QStringLiteral("State x 7"));
     EXPECT_TRUE(dlg.stateButton(10)->isVisible());   // Timer 1
+    // The add buttons show icon and text whole ("Counter x 2" is the longest).
+    EXPECT_EQ(dlg.counterAddButton()->text(), QStringLiteral("Counter x 2"));
+    for (QPushButton* add : {dlg.stateAddButton(), dlg.counterAddButton()})
+        EXPECT_GE(add->width(), add->sizeHint().width()) << add->text().toStdString();
 
     QSignalSpy collected(&dlg, &VirtualClauseTrig_UI::sig_CollectUIData);
     QTest::mouseClick(dlg.stateAddButton(), Qt::LeftButton);
