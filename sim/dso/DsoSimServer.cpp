@@ -18,39 +18,15 @@ namespace dsosim {
 
 namespace {
 
-// Gives up after five seconds without progress (a reader that went away).
-bool writeAll(int fd, const char *data, size_t n)
+// Writes every byte of the pieces in order, without joining them first (a
+// waveform reply is megabytes long). Gives up after five seconds without
+// progress (a reader that went away).
+bool writePieces(int fd, iovec *v, int count)
 {
-    int idle = 0;
-    while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN) {
-                pollfd p{fd, POLLOUT, 0};
-                if (::poll(&p, 1, 100) == 0 && ++idle > 50)
-                    return false;
-                continue;
-            }
-            return false;
-        }
-        idle = 0;
-        data += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-// Writes a frame header and its bytes without joining them first (a
-// waveform reply is megabytes long). Gives up as writeAll does.
-bool writeFrame(int fd, const char *head, size_t headSize, const std::string &body)
-{
-    iovec v[2] = {{const_cast<char *>(head), headSize}, {const_cast<char *>(body.data()), body.size()}};
     int at = 0;
     int idle = 0;
-    while (at < 2) {
-        const ssize_t w = ::writev(fd, v + at, 2 - at);
+    while (at < count) {
+        const ssize_t w = ::writev(fd, v + at, count - at);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
@@ -64,16 +40,29 @@ bool writeFrame(int fd, const char *head, size_t headSize, const std::string &bo
         }
         idle = 0;
         size_t done = size_t(w);
-        while (at < 2 && done >= v[at].iov_len) {
+        while (at < count && done >= v[at].iov_len) {
             done -= v[at].iov_len;
             ++at;
         }
-        if (at < 2) {
+        if (at < count) {
             v[at].iov_base = static_cast<char *>(v[at].iov_base) + done;
             v[at].iov_len -= done;
         }
     }
     return true;
+}
+
+bool writeAll(int fd, const char *data, size_t n)
+{
+    iovec v{const_cast<char *>(data), n};
+    return writePieces(fd, &v, 1);
+}
+
+// A frame header and its bytes.
+bool writeFrame(int fd, const char *head, size_t headSize, const std::string &body)
+{
+    iovec v[2] = {{const_cast<char *>(head), headSize}, {const_cast<char *>(body.data()), body.size()}};
+    return writePieces(fd, v, 2);
 }
 
 // Reads exactly n bytes; false at the end of the stream or on stop.
