@@ -264,12 +264,47 @@ public:
         qint32 statA = 0, statB = 0;
     };
 
+    // The holding list: rows sorted by time in a ring of slots; a slot keeps
+    // its byte buffer for the rows after it, so that rows cost no allocation
+    // of their own on the way to the table.
+    class PendingRing {
+    public:
+        bool empty() const { return m_size == 0; }
+        size_t size() const { return m_size; }
+        Pending &front() { return m_slots[m_head]; }
+        Pending &at(size_t i) { return m_slots[(m_head + i) & m_mask]; }
+        // The slot after the last row, now the last row.
+        Pending &append()
+        {
+            if (m_size == m_slots.size())
+                grow();
+            ++m_size;
+            return at(m_size - 1);
+        }
+        // Moves the last row before the rows of a later time and those of its
+        // own time (it came after them in time order only by being late).
+        void settleBack();
+        void popFront()
+        {
+            m_head = (m_head + 1) & m_mask;
+            --m_size;
+        }
+        void clear() { m_head = m_size = 0; }
+
+    private:
+        void grow();
+        std::vector<Pending> m_slots;
+        size_t m_head = 0, m_size = 0, m_mask = 0;
+    };
+
 private:
     // rows
     Pending &newRow(DpAuxRowKind kind, qint64 time, quint8 flag);
-    // Keeps the byte buffer of a row that has reached the table for a later row.
-    void recycle(Pending &p);
-    void emitPending(Pending &&row);
+    // Hands the front row to the table.
+    void popToTable();
+    // The row newRow made is complete: it takes its place by time, and the
+    // rows the holding list may give up go to the table.
+    void emitPending();
     void toTable(Pending &row);
     void flushAged();
     void flushAll();
@@ -318,9 +353,7 @@ private:
     qint64 m_hpdEdgeTime = 0;
     bool m_hpdHigh = true, m_hpdStartPending = true;
     // the holding list, sorted by time
-    std::deque<Pending> m_pending;
-    Pending m_scratch;                               // the row newRow builds
-    std::vector<std::vector<quint8>> m_spareBytes;   // byte buffers of rows gone to the table
+    PendingRing m_pending;
     qint64 m_lastTableTime = 0;
     bool m_started = false;
     DpAuxEdidTracker m_edid;

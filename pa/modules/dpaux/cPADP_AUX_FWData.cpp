@@ -494,7 +494,7 @@ void cPADP_AUX_FWData::nativeRequest()
     row.statKind = 0;
     row.statA = m_requestAddress;
     row.statB = m_requestKind == 0 ? 0 : m_requestKind == 1 ? 1 : 10;
-    emitPending(std::move(row));
+    emitPending();
     dpcdHandOff();
     m_txnCount = 0;
 }
@@ -524,7 +524,7 @@ void cPADP_AUX_FWData::i2cRequest()
     row.fields |= f;
     row.statKind = 1;
     row.statA = entry;
-    emitPending(std::move(row));
+    emitPending();
     m_txnCount = 0;
     m_afterI2cRequest = true;
 }
@@ -554,7 +554,7 @@ void cPADP_AUX_FWData::reply()
     row.statKind = 2;
     row.statA = afterI2c ? b[0] : nat;
     row.statB = afterI2c ? 1 : 0;
-    emitPending(std::move(row));
+    emitPending();
     dpcdHandOff();
     if (edidFlags & 4)
         edidRows(1, 0);
@@ -708,7 +708,7 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
         Pending &row = newRow(RowText, m_rowTime, flag);
         row.fields |= m_inherit;
         row.bytes.insert(row.bytes.end(), text.begin(), text.end());
-        emitPending(std::move(row));
+        emitPending();
     }
 }
 
@@ -716,28 +716,39 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
 
 cPADP_AUX_FWData::Pending &cPADP_AUX_FWData::newRow(DpAuxRowKind kind, qint64 time, quint8 flag)
 {
-    // The row is built in the scratch row and moved into the holding list;
-    // its byte buffer comes from a row that has reached the table, so that
-    // rows (a detail line for every field of every byte read) cost no
-    // allocation of their own on the way.
-    Pending &row = m_scratch;
+    // The row is built in its slot of the holding list, in the byte buffer
+    // an earlier row left there.
+    Pending &row = m_pending.append();
     row.time = time;
     row.flag = flag;
     row.fields = quint64(kind) | (quint64(m_lastCount) << DpAuxCountShift);
     row.statKind = -1;
     row.statA = row.statB = 0;
-    if (row.bytes.capacity() == 0 && !m_spareBytes.empty()) {
-        row.bytes = std::move(m_spareBytes.back());
-        m_spareBytes.pop_back();
-    }
     row.bytes.assign(m_last, m_last + m_lastCount);
     return row;
 }
 
-void cPADP_AUX_FWData::recycle(Pending &p)
+void cPADP_AUX_FWData::PendingRing::grow()
 {
-    if (m_spareBytes.size() < kHoldRows && p.bytes.capacity() > 0 && p.bytes.capacity() <= 1024)
-        m_spareBytes.push_back(std::move(p.bytes));
+    const size_t n = std::max<size_t>(1024, 2 * m_slots.size());
+    std::vector<Pending> moved(n);
+    for (size_t i = 0; i < m_size; ++i)
+        moved[i] = std::move(at(i));
+    m_slots.swap(moved);
+    m_head = 0;
+    m_mask = n - 1;
+}
+
+void cPADP_AUX_FWData::PendingRing::settleBack()
+{
+    size_t i = m_size - 1;
+    const qint64 t = at(i).time;
+    if (i == 0 || at(i - 1).time <= t)
+        return;
+    while (i > 0 && at(i - 1).time >= t) {
+        std::swap(at(i - 1), at(i));
+        --i;
+    }
 }
 
 void cPADP_AUX_FWData::eventRow(qint64 time, int code, quint8 flag, quint64 duration)
@@ -746,7 +757,7 @@ void cPADP_AUX_FWData::eventRow(qint64 time, int code, quint8 flag, quint64 dura
     row.fields |= quint64(code) << DpAuxCodeShift | DpAuxOwnCommand;
     const auto *d = reinterpret_cast<const quint8 *>(&duration);
     row.bytes.insert(row.bytes.end(), d, d + 8);
-    emitPending(std::move(row));
+    emitPending();
 }
 
 namespace {
@@ -825,7 +836,7 @@ void cPADP_AUX_FWData::textRow(DpAuxText address, DpAuxText label, DpAuxText val
     appendText(row.bytes, label);
     row.bytes.push_back(0x1F);
     appendText(row.bytes, value);
-    emitPending(std::move(row));
+    emitPending();
 }
 
 void cPADP_AUX_FWData::dpcdLine(const DpcdLine &line)
@@ -834,24 +845,25 @@ void cPADP_AUX_FWData::dpcdLine(const DpcdLine &line)
     row.fields |= m_inherit;
     const auto *p = reinterpret_cast<const quint8 *>(&line);
     row.bytes.insert(row.bytes.end(), p, p + sizeof line);
-    emitPending(std::move(row));
+    emitPending();
 }
 
-void cPADP_AUX_FWData::emitPending(Pending &&row)
+void cPADP_AUX_FWData::emitPending()
 {
-    if (m_pending.empty() || m_pending.back().time <= row.time) {
-        m_pending.push_back(std::move(row));
-    } else {
-        auto at = std::lower_bound(m_pending.begin(), m_pending.end(), row.time,
-                                   [](const Pending &p, qint64 t) { return p.time < t; });
-        m_pending.insert(at, std::move(row));
-    }
+    m_pending.settleBack();
     const qint64 h = horizon();
-    while (m_pending.size() >= kHoldRows && (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost)) {
-        toTable(m_pending.front());
-        recycle(m_pending.front());
-        m_pending.pop_front();
-    }
+    while (m_pending.size() >= kHoldRows && (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost))
+        popToTable();
+}
+
+void cPADP_AUX_FWData::popToTable()
+{
+    Pending &p = m_pending.front();
+    toTable(p);
+    // A rare long row gives its buffer back rather than keep it in the slot.
+    if (p.bytes.capacity() > 1024)
+        std::vector<quint8>().swap(p.bytes);
+    m_pending.popFront();
 }
 
 qint64 cPADP_AUX_FWData::horizon() const
@@ -903,17 +915,14 @@ void cPADP_AUX_FWData::flushAged()
     const qint64 h = horizon();
     while (!m_pending.empty() && m_runningTime - m_pending.front().time >= kAgePs &&
            (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost)) {
-        toTable(m_pending.front());
-        recycle(m_pending.front());
-        m_pending.pop_front();
+        popToTable();
     }
 }
 
 void cPADP_AUX_FWData::flushAll()
 {
-    for (Pending &p : m_pending)
-        toTable(p);
-    m_pending.clear();
+    while (!m_pending.empty())
+        popToTable();
 }
 
 } // namespace pa::modules::dpaux

@@ -487,3 +487,77 @@ TEST(DpAuxSidebandSyntax, ValueTextTables)
         EXPECT_STREQ(nak->texts[c.value], c.text) << c.value;
     EXPECT_STREQ(peer->texts[3], "SST_SINK");
 }
+
+// The holding list against a plain sorted list that inserts a late row
+// before the rows of its time and later ones: rows appended in time order
+// and late, taken from the front in between, wrapping round the ring and
+// held past its first size (the ring then grows with its rows wrapped);
+// each row keeps its own bytes through the moves.
+TEST(DpAuxHoldingList, KeepsTimeOrderThroughWrapAndGrowth)
+{
+    using Ring = cPADP_AUX_FWData::PendingRing;
+    Ring ring;
+    std::vector<std::pair<qint64, int>> model;   // (time, id)
+    quint32 x = 12345;
+    auto next = [&x] {
+        x = x * 1103515245u + 12345u;
+        return int(x >> 16);
+    };
+    qint64 now = 0;
+    int id = 0;
+    auto append = [&](qint64 t) {
+        cPADP_AUX_FWData::Pending &p = ring.append();
+        p.time = t;
+        p.statA = id;
+        p.bytes.assign(size_t(id % 7 + 1), quint8(id));
+        ring.settleBack();
+        if (model.empty() || model.back().first <= t)
+            model.push_back({t, id});
+        else
+            model.insert(std::lower_bound(model.begin(), model.end(), t,
+                                          [](const std::pair<qint64, int> &m, qint64 v) { return m.first < v; }),
+                         {t, id});
+        ++id;
+    };
+    auto check = [&](const char *when) {
+        ASSERT_EQ(ring.size(), model.size()) << when;
+        for (size_t i = 0; i < model.size(); ++i) {
+            cPADP_AUX_FWData::Pending &p = ring.at(i);
+            ASSERT_EQ(p.time, model[i].first) << when << " " << i;
+            ASSERT_EQ(p.statA, model[i].second) << when << " " << i;
+            ASSERT_EQ(p.bytes, std::vector<quint8>(size_t(p.statA % 7 + 1), quint8(p.statA))) << when << " " << i;
+        }
+    };
+    // Steady state: about 500 rows held, the ring wraps many times.
+    for (int k = 0; k < 5000; ++k) {
+        now += next() % 3;
+        append(next() % 16 == 0 ? now - next() % 50 : now);
+        while (ring.size() > 500) {
+            ring.popFront();
+            model.erase(model.begin());
+        }
+    }
+    check("wrapped");
+    // Held rows beyond the ring's size: it grows twice with its head inside.
+    for (int k = 0; k < 3000; ++k) {
+        now += 1;
+        append(k % 100 == 0 ? now - 40 : now);
+    }
+    check("grown");
+    EXPECT_GE(ring.size(), size_t(3000));
+    while (!ring.empty()) {
+        ring.popFront();
+        model.erase(model.begin());
+    }
+    check("emptied");
+    // Equal times: a late row goes before the rows of its own time.
+    append(10);
+    append(20);
+    append(20);
+    append(30);
+    const int late = id;
+    append(20);
+    append(30);
+    check("equal");
+    EXPECT_EQ(ring.at(1).statA, late);
+}
