@@ -12,6 +12,7 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/dpaux/DpAuxRowPool.h"
 #include "pa/modules/dpaux/dpcd/DpcdDescribe.h"
 #include "pa/modules/dpaux/edid/Edid.h"
 
@@ -98,6 +99,10 @@ enum : quint64 {
     DpAuxLenShift = 41,              // 9 bits: the Len of a native request
     DpAuxLenShown = 1ull << 50,
     DpAuxAddressKnown = 1ull << 51,  // the address field holds the transaction's address
+    // The row's strings are references into DpAuxRowPool (4 bytes each): the
+    // transaction's bytes (when there are any), then a DPCD line's or a text
+    // row's own string; an event's duration follows as it is.
+    DpAuxPooled = 1ull << 52,
 };
 const PACompactLayout *DpAuxCompactRow();
 
@@ -302,6 +307,14 @@ private:
     Pending &newRow(DpAuxRowKind kind, qint64 time, quint8 flag);
     // Hands the front row to the table.
     void popToTable();
+    // The latest transaction's bytes, which the rows after it carry.
+    void setLast(const quint8 *bytes, int count);
+    // Adds the kind's own string to a row: a reference to `pooled` when the
+    // row is pooled and the pool keeps it, else `raw` after the
+    // transaction's bytes (the row then holds its bytes itself).
+    void appendOwn(Pending &row, const quint8 *pooled, int pooledCount, const quint8 *raw, int rawCount,
+                   quint32 ref = 0);
+    void unpool(Pending &row);
     // The row newRow made is complete: it takes its place by time, and the
     // rows the holding list may give up go to the table.
     void emitPending();
@@ -343,6 +356,7 @@ private:
     // the bytes of the latest transaction (rows after it carry them) and the Command it showed
     quint8 m_last[256];
     int m_lastCount = 0;
+    quint32 m_lastRef = 0;   // their reference in the pool (0: not kept)
     quint64 m_inherit = 0;   // code, address and its known bit of the latest transaction row
     qint64 m_rowTime = 0;
     quint8 m_rowFlag = 15;
@@ -354,6 +368,8 @@ private:
     bool m_hpdHigh = true, m_hpdStartPending = true;
     // the holding list, sorted by time
     PendingRing m_pending;
+    DpAuxRowPoolCache m_poolCache;
+    std::vector<quint8> m_textScratch;   // the texts of the text row being made
     qint64 m_lastTableTime = 0;
     bool m_started = false;
     DpAuxEdidTracker m_edid;
@@ -361,6 +377,7 @@ private:
     struct EdidCacheEntry {
         QByteArray key;
         std::vector<QByteArray> payloads;
+        std::vector<quint32> refs;   // the payloads' references in the pool (0: not kept)
     };
     std::deque<EdidCacheEntry> m_edidCache;
     // sideband

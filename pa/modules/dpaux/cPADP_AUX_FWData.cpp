@@ -29,6 +29,84 @@ constexpr int kMaxEdidGroupCalls = 8192;
 
 int txnCountOf(const PACells &cells) { return int((cells.Fields() >> DpAuxCountShift) & 0x1FF); }
 
+// A DPCD line as the pool keeps it: the kind, then each number in four bytes
+// (no padding, so that equal lines are equal strings).
+constexpr int kLineKeyBytes = 1 + 10 * 4;
+
+void packLine(const DpcdLine &l, quint8 *out)
+{
+    out[0] = quint8(l.kind);
+    const qint32 v[10] = {l.address, l.described, l.value, l.index, l.extra, l.offset, l.reg, l.variant, l.field, l.margining};
+    std::memcpy(out + 1, v, sizeof v);
+}
+
+DpcdLine unpackLine(const quint8 *in)
+{
+    DpcdLine l;
+    l.kind = DpcdLine::Kind(in[0]);
+    qint32 v[10];
+    std::memcpy(v, in + 1, sizeof v);
+    l.address = v[0];
+    l.described = v[1];
+    l.value = v[2];
+    l.index = v[3];
+    l.extra = v[4];
+    l.offset = v[5];
+    l.reg = v[6];
+    l.variant = v[7];
+    l.field = v[8];
+    l.margining = v[9];
+    return l;
+}
+
+// Where a row's strings are: the latest transaction's bytes and the kind's
+// own bytes (the texts of a text row, a DPCD line, an event's duration),
+// in the row or in the pool.
+struct RowParts {
+    const quint8 *txn = nullptr;
+    int txnCount = 0;
+    const quint8 *own = nullptr;
+    int ownCount = 0;
+    bool pooledLine = false;   // `own` holds a line as the pool keeps it
+};
+
+RowParts partsOf(const PACells &cells)
+{
+    RowParts r;
+    const quint64 f = cells.Fields();
+    const int txn = txnCountOf(cells);
+    const quint8 *b = cells.Bytes();
+    const int n = int(cells.ByteCount());
+    if (!(f & DpAuxPooled)) {
+        r.txn = b;
+        r.txnCount = std::min(txn, n);
+        r.own = b + r.txnCount;
+        r.ownCount = n - r.txnCount;
+        return r;
+    }
+    const DpAuxRowPool &pool = DpAuxRowPool::instance();
+    int at = 0;
+    if (txn > 0 && n >= 4) {
+        quint32 ref, length;
+        std::memcpy(&ref, b, 4);
+        r.txn = pool.bytes(ref, length);
+        r.txnCount = int(length);
+        at = 4;
+    }
+    const quint64 kind = f & DpAuxKindMask;
+    if ((kind == RowDpcdLine || kind == RowText) && n >= at + 4) {
+        quint32 ref, length;
+        std::memcpy(&ref, b + at, 4);
+        r.own = pool.bytes(ref, length);
+        r.ownCount = int(length);
+        r.pooledLine = kind == RowDpcdLine;
+    } else {
+        r.own = b + at;
+        r.ownCount = n - at;
+    }
+    return r;
+}
+
 QString hexBytes(const quint8 *b, int from, int to)
 {
     QString s;
@@ -43,13 +121,12 @@ QString hexBytes(const quint8 *b, int from, int to)
 }
 
 // The three texts of a text row (address, label, value).
-QString textPart(const PACells &cells, int part)
+QString textPart(const RowParts &parts, int part)
 {
-    const int skip = txnCountOf(cells);
-    const int n = int(cells.ByteCount()) - skip;
+    const int n = parts.ownCount;
     if (n <= 0)
         return QString();
-    const char *p = reinterpret_cast<const char *>(cells.Bytes() + skip);
+    const char *p = reinterpret_cast<const char *>(parts.own);
     int start = 0, k = 0;
     for (int i = 0; i <= n; ++i) {
         if (i == n || p[i] == '\x1F') {
@@ -66,8 +143,6 @@ QVariant compactCell(const PACells &cells, int i)
 {
     const quint64 f = cells.Fields();
     const quint64 kind = f & DpAuxKindMask;
-    const int txn = txnCountOf(cells);
-    const quint8 *b = cells.Bytes();
     const bool transaction = kind == RowNativeRequest || kind == RowI2cRequest || kind == RowReply;
     switch (i) {
     case DPAUXCell::Sync:
@@ -78,13 +153,16 @@ QVariant compactCell(const PACells &cells, int i)
         if (!(f & DpAuxOwnCommand))
             return QVariant();
         quint64 duration = 0;
-        if (kind == RowEvent && int(cells.ByteCount()) >= txn + 8)
-            std::memcpy(&duration, b + txn, 8);
+        if (kind == RowEvent) {
+            const RowParts parts = partsOf(cells);
+            if (parts.ownCount >= 8)
+                std::memcpy(&duration, parts.own, 8);
+        }
         return DpAuxCommandText(int((f >> DpAuxCodeShift) & 0x3F), duration);
     }
     case DPAUXCell::Address:
         if (kind == RowText)
-            return textPart(cells, 0);
+            return textPart(partsOf(cells), 0);
         if (f & DpAuxAddressShown)
             return QStringLiteral("%1").arg(qulonglong((f >> DpAuxAddressShift) & 0xFFFFF), 5, 16, QLatin1Char('0')).toUpper() +
                    QLatin1Char('h');
@@ -93,27 +171,41 @@ QVariant compactCell(const PACells &cells, int i)
         if (f & DpAuxLenShown)
             return QString::number((f >> DpAuxLenShift) & 0x1FF);
         return QVariant();
-    case DPAUXCell::Data:
+    case DPAUXCell::Data: {
+        if (!transaction)
+            return QVariant();
+        const RowParts parts = partsOf(cells);
+        const int txn = parts.txnCount;
         if (kind == RowNativeRequest && txn >= 5)
-            return hexBytes(b, 4, txn);
+            return hexBytes(parts.txn, 4, txn);
         if ((kind == RowI2cRequest || kind == RowReply) && txn >= 2)
-            return hexBytes(b, 1, txn);
+            return hexBytes(parts.txn, 1, txn);
         return QVariant();
+    }
     case DPAUXCell::Description:
-    case DPAUXCell::Description2:
+    case DPAUXCell::Description2: {
+        if (kind != RowText && kind != RowDpcdLine)
+            return QVariant();
+        const RowParts parts = partsOf(cells);
         if (kind == RowText)
-            return textPart(cells, i == DPAUXCell::Description ? 1 : 2);
-        if (kind == RowDpcdLine && int(cells.ByteCount()) >= txn + int(sizeof(DpcdLine))) {
-            DpcdLine line;
-            std::memcpy(&line, b + txn, sizeof line);
-            QString first, second;
-            DpcdLineTexts(line, first, second);
-            return i == DPAUXCell::Description ? first : second;
-        }
-        return QVariant();
+            return textPart(parts, i == DPAUXCell::Description ? 1 : 2);
+        DpcdLine line;
+        if (parts.pooledLine && parts.ownCount >= kLineKeyBytes)
+            line = unpackLine(parts.own);
+        else if (!parts.pooledLine && parts.ownCount >= int(sizeof(DpcdLine)))
+            std::memcpy(&line, parts.own, sizeof line);
+        else
+            return QVariant();
+        QString first, second;
+        DpcdLineTexts(line, first, second);
+        return i == DPAUXCell::Description ? first : second;
+    }
     case DPAUXCell::Raw: {
+        const RowParts parts = partsOf(cells);
+        const int txn = parts.txnCount;
         if (txn <= 0)
             return QVariant();
+        const quint8 *b = parts.txn;
         QByteArray raw(5, '\0');
         raw[0] = 3;
         for (int k = 0; k < 4 && k < txn; ++k)
@@ -344,6 +436,7 @@ void cPADP_AUX_FWData::BeginDecode(int bytes, bool trace)
     m_dpcd.resetCapture();
     m_txnCount = 0;
     m_lastCount = 0;
+    m_lastRef = 0;
     m_inherit = 0;
     m_downRepCount = 0;
     m_downRepNewMessage = true;
@@ -476,8 +569,7 @@ void cPADP_AUX_FWData::nativeRequest()
         code = CmdUnknownFirst + m_requestCommand;
         m_requestKind = -1;
     }
-    std::memcpy(m_last, b, size_t(n));
-    m_lastCount = n;
+    setLast(b, n);
     m_rowTime = m_txnStart;
     m_rowFlag = 2;
     quint64 f = quint64(code) << DpAuxCodeShift | DpAuxOwnCommand;
@@ -513,8 +605,7 @@ void cPADP_AUX_FWData::i2cRequest()
         if (b[0] == kAuxRequestCodes[e])
             entry = e;
     const int code = entry < 6 ? CmdI2cFirst + entry : CmdUnknownFirst + (b[0] >> 4);
-    std::memcpy(m_last, b, size_t(n));
-    m_lastCount = n;
+    setLast(b, n);
     m_rowTime = m_txnStart;
     m_rowFlag = 2;
     const quint64 f = quint64(code) << DpAuxCodeShift | DpAuxOwnCommand;
@@ -539,8 +630,7 @@ void cPADP_AUX_FWData::reply()
     int edidFlags = 0;
     if (afterI2c)
         edidFlags = m_edid.reply(b[0] >> 4, b + 1, std::min(n - 1, 255));
-    std::memcpy(m_last, b, size_t(n));
-    m_lastCount = n;
+    setLast(b, n);
     m_rowTime = m_txnStart;
     m_rowFlag = 4;
     quint64 f = quint64(code) << DpAuxCodeShift | DpAuxOwnCommand;
@@ -663,11 +753,11 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
         if (buf.present[k])
             key.append(reinterpret_cast<const char *>(buf.blocks[k]), 128);
     }
-    const std::vector<QByteArray> *payloads = nullptr;
+    const EdidCacheEntry *found = nullptr;
     for (const EdidCacheEntry &e : m_edidCache)
         if (e.key == key)
-            payloads = &e.payloads;
-    if (!payloads) {
+            found = &e;
+    if (!found) {
         auto image = [&](int blocks) {
             auto img = std::make_unique<EdidImage>();
             for (int k = 0; k < blocks; ++k)
@@ -696,18 +786,23 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
         EdidCacheEntry entry;
         entry.key = key;
         for (int g = skip; g < all.size(); ++g)
-            for (const EdidRow &r : all[g])
+            for (const EdidRow &r : all[g]) {
                 entry.payloads.push_back(r.offset.toUtf8() + '\x1F' + r.label.toUtf8() + '\x1F' + r.value.toUtf8());
+                const QByteArray &text = entry.payloads.back();
+                entry.refs.push_back(m_poolCache.intern(reinterpret_cast<const quint8 *>(text.constData()), quint32(text.size())));
+            }
         if (m_edidCache.size() >= 4)
             m_edidCache.pop_front();
         m_edidCache.push_back(std::move(entry));
-        payloads = &m_edidCache.back().payloads;
+        found = &m_edidCache.back();
     }
     const quint8 flag = which == 1 ? 2 : 4;
-    for (const QByteArray &text : *payloads) {
+    for (size_t i = 0; i < found->payloads.size(); ++i) {
+        const QByteArray &text = found->payloads[i];
+        const auto *t = reinterpret_cast<const quint8 *>(text.constData());
         Pending &row = newRow(RowText, m_rowTime, flag);
         row.fields |= m_inherit;
-        row.bytes.insert(row.bytes.end(), text.begin(), text.end());
+        appendOwn(row, t, int(text.size()), t, int(text.size()), found->refs[i]);
         emitPending();
     }
 }
@@ -724,8 +819,48 @@ cPADP_AUX_FWData::Pending &cPADP_AUX_FWData::newRow(DpAuxRowKind kind, qint64 ti
     row.fields = quint64(kind) | (quint64(m_lastCount) << DpAuxCountShift);
     row.statKind = -1;
     row.statA = row.statB = 0;
-    row.bytes.assign(m_last, m_last + m_lastCount);
+    if (m_lastCount == 0 || m_lastRef != 0) {
+        row.fields |= DpAuxPooled;
+        row.bytes.clear();
+        if (m_lastCount > 0) {
+            const auto *r = reinterpret_cast<const quint8 *>(&m_lastRef);
+            row.bytes.assign(r, r + 4);
+        }
+    } else {
+        row.bytes.assign(m_last, m_last + m_lastCount);
+    }
     return row;
+}
+
+void cPADP_AUX_FWData::setLast(const quint8 *bytes, int count)
+{
+    std::memcpy(m_last, bytes, size_t(count));
+    m_lastCount = count;
+    m_lastRef = count > 0 ? m_poolCache.intern(m_last, quint32(count)) : 0;
+}
+
+void cPADP_AUX_FWData::unpool(Pending &row)
+{
+    if (!(row.fields & DpAuxPooled))
+        return;
+    row.fields &= ~DpAuxPooled;
+    row.bytes.assign(m_last, m_last + m_lastCount);
+}
+
+void cPADP_AUX_FWData::appendOwn(Pending &row, const quint8 *pooled, int pooledCount, const quint8 *raw, int rawCount,
+                                 quint32 ref)
+{
+    if (row.fields & DpAuxPooled) {
+        if (!ref)
+            ref = m_poolCache.intern(pooled, quint32(pooledCount));
+        if (ref) {
+            const auto *r = reinterpret_cast<const quint8 *>(&ref);
+            row.bytes.insert(row.bytes.end(), r, r + 4);
+            return;
+        }
+        unpool(row);
+    }
+    row.bytes.insert(row.bytes.end(), raw, raw + rawCount);
 }
 
 void cPADP_AUX_FWData::PendingRing::grow()
@@ -829,13 +964,16 @@ DpAuxNumber::DpAuxNumber(quint64 u, int base, int width, bool nonNegative)
 
 void cPADP_AUX_FWData::textRow(DpAuxText address, DpAuxText label, DpAuxText value, int flag)
 {
+    std::vector<quint8> &text = m_textScratch;
+    text.clear();
+    appendText(text, address);
+    text.push_back(0x1F);
+    appendText(text, label);
+    text.push_back(0x1F);
+    appendText(text, value);
     Pending &row = newRow(RowText, m_rowTime, quint8(flag >= 0 ? flag : m_rowFlag));
     row.fields |= m_inherit;
-    appendText(row.bytes, address);
-    row.bytes.push_back(0x1F);
-    appendText(row.bytes, label);
-    row.bytes.push_back(0x1F);
-    appendText(row.bytes, value);
+    appendOwn(row, text.data(), int(text.size()), text.data(), int(text.size()));
     emitPending();
 }
 
@@ -843,8 +981,9 @@ void cPADP_AUX_FWData::dpcdLine(const DpcdLine &line)
 {
     Pending &row = newRow(RowDpcdLine, m_rowTime, m_rowFlag);
     row.fields |= m_inherit;
-    const auto *p = reinterpret_cast<const quint8 *>(&line);
-    row.bytes.insert(row.bytes.end(), p, p + sizeof line);
+    quint8 key[kLineKeyBytes];
+    packLine(line, key);
+    appendOwn(row, key, kLineKeyBytes, reinterpret_cast<const quint8 *>(&line), int(sizeof line));
     emitPending();
 }
 
