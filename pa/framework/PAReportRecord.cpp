@@ -4,6 +4,7 @@
 #include "platform/MemoryAdvice.h"
 
 #include <QMutexLocker>
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -786,19 +787,13 @@ bool PARowMatcher::Matches(const PAReportRecord &row)
 
 // ---- row store ------------------------------------------------------------------
 
-PARowStore::kVListRAM()
-{
-    // Zero pages straight from the system: the table costs nothing until a slot is written.
-    m_chunks = static_cast<PAReportRecord **>(
-        platform::allocateZeroedRegion(size_t(ChunkSlots) * sizeof(PAReportRecord *)));
-    if (!m_chunks)
-        throw std::bad_alloc();
-}
+PARowStore::kVListRAM() = default;
 
 PARowStore::~kVListRAM()
 {
     Clear();
-    platform::freeZeroedRegion(m_chunks, size_t(ChunkSlots) * sizeof(PAReportRecord *));
+    if (PAReportRecord **t = table(); t != m_inlineChunks)
+        platform::freeZeroedRegion(t, size_t(ChunkSlots) * sizeof(PAReportRecord *));
 }
 
 namespace {
@@ -832,19 +827,28 @@ PAReportRecord *PARowStore::slotStorage(qint64 slot)
 {
     if (slot >= ChunkSlots)
         throw std::bad_alloc();
-    if (!m_chunks[slot]) {
-        m_chunks[slot] = takeSpareChunk();
-        if (!m_chunks[slot]) {
+    PAReportRecord **t = table();
+    if (slot >= InlineSlots && t == m_inlineChunks) {
+        // Zero pages straight from the system: the table costs nothing until a slot is written.
+        t = static_cast<PAReportRecord **>(platform::allocateZeroedRegion(size_t(ChunkSlots) * sizeof(PAReportRecord *)));
+        if (!t)
+            throw std::bad_alloc();
+        std::copy(m_inlineChunks, m_inlineChunks + InlineSlots, t);
+        m_chunks.store(t, std::memory_order_release);
+    }
+    if (!t[slot]) {
+        t[slot] = takeSpareChunk();
+        if (!t[slot]) {
             // Raw storage: the pages are touched only as rows are constructed.
             const size_t bytes = size_t(ChunkRows) * sizeof(PAReportRecord);
-            m_chunks[slot] = static_cast<PAReportRecord *>(::operator new(bytes));
+            t[slot] = static_cast<PAReportRecord *>(::operator new(bytes));
             // Rows fill the chunk front to back: large pages save most page faults.
-            platform::adviseLargePages(m_chunks[slot], bytes);
+            platform::adviseLargePages(t[slot], bytes);
         }
     }
     if (slot >= m_chunksInUse)
         m_chunksInUse = slot + 1;
-    return m_chunks[slot];
+    return t[slot];
 }
 
 
@@ -887,7 +891,7 @@ void PARowStore::DropStaged(qint64 n)
     const qint64 first = m_head + m_count.load(std::memory_order_relaxed);
     for (qint64 k = 0; k < n; ++k) {
         const qint64 pos = first + k;
-        (m_chunks[pos / ChunkRows] + pos % ChunkRows)->~PAReportRecord();
+        (table()[pos / ChunkRows] + pos % ChunkRows)->~PAReportRecord();
     }
 }
 
@@ -954,7 +958,12 @@ void PARowStore::SwapRows(kVListRAM &other)
 {
     if (&other == this)
         return;
-    std::swap(m_chunks, other.m_chunks);
+    // A store's own slots stay in it: their entries change places, and a
+    // store on its own slots points at its own after the exchange.
+    PAReportRecord **myTable = table(), **theirTable = other.table();
+    std::swap_ranges(m_inlineChunks, m_inlineChunks + InlineSlots, other.m_inlineChunks);
+    m_chunks.store(theirTable == other.m_inlineChunks ? m_inlineChunks : theirTable, std::memory_order_release);
+    other.m_chunks.store(myTable == m_inlineChunks ? other.m_inlineChunks : myTable, std::memory_order_release);
     std::swap(m_chunksInUse, other.m_chunksInUse);
     std::swap(m_head, other.m_head);
     std::swap(m_removed, other.m_removed);
@@ -969,10 +978,12 @@ void PARowStore::Clear()
 {
     destroyAll();
     // Allocated chunks (in use and rotated spares) always form a prefix of the table.
-    for (qint64 s = 0; s < ChunkSlots && m_chunks[s]; ++s) {
-        if (m_reach > SpareRows || !keepSpareChunk(m_chunks[s]))
-            ::operator delete(m_chunks[s]);
-        m_chunks[s] = nullptr;
+    PAReportRecord **t = table();
+    const qint64 slotCount = tableSlots();
+    for (qint64 s = 0; s < slotCount && t[s]; ++s) {
+        if (m_reach > SpareRows || !keepSpareChunk(t[s]))
+            ::operator delete(t[s]);
+        t[s] = nullptr;
     }
     m_reach = 0;
     m_chunksInUse = 0;
@@ -999,11 +1010,12 @@ qint64 PARowStore::RemoveFromHead(qint64 n)
     if (m_head < ChunkRows)
         return n;
     const qint64 c = m_head / ChunkRows;
-    std::vector<PAReportRecord *> saved(m_chunks, m_chunks + c);
+    PAReportRecord **t = table();
+    std::vector<PAReportRecord *> saved(t, t + c);
     for (qint64 s = c; s < m_chunksInUse; ++s)
-        m_chunks[s - c] = m_chunks[s];
+        t[s - c] = t[s];
     for (qint64 j = 0; j < c; ++j)
-        m_chunks[m_chunksInUse - c + j] = saved[size_t(j)];
+        t[m_chunksInUse - c + j] = saved[size_t(j)];
     m_chunksInUse -= c;
     m_head -= c * ChunkRows;
     return c * ChunkRows;

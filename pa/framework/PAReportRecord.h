@@ -453,6 +453,8 @@ class kVListRAM<PAReportRecord> final : public kVListBase<PAReportRecord>, publi
 public:
     static constexpr qint64 ChunkRows = 1048576;
     static constexpr qint64 ChunkSlots = 1572864;
+    // The chunk slots (4 M rows) a store keeps in itself.
+    static constexpr qint64 InlineSlots = 4;
 
     kVListRAM();
     ~kVListRAM() override;
@@ -475,7 +477,7 @@ public:
     {
         const qint64 pos = m_head + m_count.load(std::memory_order_relaxed) + k;
         const qint64 slot = pos / ChunkRows;
-        PAReportRecord *chunk = slot < m_chunksInUse ? m_chunks[slot] : slotStorage(slot);
+        PAReportRecord *chunk = slot < m_chunksInUse ? table()[slot] : slotStorage(slot);
         noteReach(pos);
         m_arena.NoteRowsEnd(m_removed + pos - m_head + 1);
         PAReportRecord *rec = new (chunk + pos % ChunkRows) PAReportRecord();
@@ -495,7 +497,7 @@ public:
     {
         const qint64 pos = m_head + qint64(i);
         contiguous = ChunkRows - pos % ChunkRows;
-        return m_chunks[pos / ChunkRows] + (pos % ChunkRows);
+        return table()[pos / ChunkRows] + (pos % ChunkRows);
     }
     // First row from start upward that matches key (stops at the count, the
     // search limit and when the stop flag is set); -1 when none.
@@ -528,8 +530,12 @@ private:
     PAReportRecord *row(qint64 i) const
     {
         const qint64 pos = m_head + i;
-        return m_chunks[pos / ChunkRows] + (pos % ChunkRows);
+        return table()[pos / ChunkRows] + (pos % ChunkRows);
     }
+    // The chunk table: the store's own first slots, or the system's table
+    // once the store needs more of them.
+    PAReportRecord **table() const { return m_chunks.load(std::memory_order_relaxed); }
+    qint64 tableSlots() const { return table() == m_inlineChunks ? InlineSlots : ChunkSlots; }
     PAReportRecord *slotStorage(qint64 slot);
     // Remembers how far into a chunk rows were constructed (a chunk that
     // was not filled far may become the process's spare one).
@@ -541,7 +547,16 @@ private:
     }
     void destroyAll();
 
-    PAReportRecord **m_chunks = nullptr;   // ChunkSlots entries, null until used
+    // The chunk table, null where a slot is not used yet. A store starts with
+    // the InlineSlots slots it holds itself, so a capture's first row needs no
+    // page of a table of its own (a fresh table costs two page faults and a
+    // page-table page at its first write). A store that reaches slot
+    // InlineSlots moves to a table of ChunkSlots taken from the system and
+    // keeps it. Readers load the pointer when they read a row: they read rows
+    // below a count the writer published after the move, and the slots they
+    // read in the store's own table stay as they were.
+    PAReportRecord *m_inlineChunks[InlineSlots] = {};
+    std::atomic<PAReportRecord **> m_chunks{m_inlineChunks};
     qint64 m_chunksInUse = 0;
     qint64 m_head = 0;
     qint64 m_removed = 0;

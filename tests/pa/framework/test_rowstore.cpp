@@ -326,6 +326,89 @@ TEST(RowStore, SwapRowsExchangesTheRowsAndKeepsEachStoresSettings)
     EXPECT_EQ(b.Count(), 0);
 }
 
+// A store starts on the chunk slots it holds itself and moves to a table of
+// the system's when it needs more (here Reserve asks for them while rows are
+// in the first chunk and a reader reads them). Rows stay where they are
+// through the move, through exchanges between stores on either kind of
+// table, rows dropped from the head and Clear, and the stores stay usable.
+TEST(RowStore, RowsStayThroughTheMoveToALargerChunkTable)
+{
+    const qint64 past = (PARowStore::InlineSlots + 1) * PARowStore::ChunkRows;
+    QMutex lock;
+    PARowStore big;
+    big.SetLock(&lock);
+    auto rowIs = [](const PARowStore &s, qint64 i, qint64 time) {
+        return s.At(quint64(i))->time == time && s.At(quint64(i))->cells[0].toLongLong() == time;
+    };
+    auto append = [](PARowStore &s, qint64 time) {
+        PAReportRecord r;
+        r.time = time;
+        r.cells[0] = time;
+        s.Append(r);
+    };
+    constexpr int kRows = 3000;
+    std::atomic<bool> bad{false};
+    std::thread reader([&] {
+        qint64 seen = 0;
+        while (seen < kRows) {
+            qint64 n;
+            {
+                QMutexLocker l(&lock);
+                n = big.Count();
+            }
+            for (qint64 i = 0; i < n; i += 1 + i / 4)
+                if (!rowIs(big, i, 1000 + i))
+                    bad = true;
+            seen = n;
+        }
+    });
+    for (int i = 0; i < kRows; ++i) {
+        if (i == kRows / 2)
+            big.Reserve(quint64(past));
+        QMutexLocker l(&lock);
+        append(big, 1000 + i);
+    }
+    reader.join();
+    EXPECT_FALSE(bad.load());
+    EXPECT_EQ(big.ChunksInUse(), PARowStore::InlineSlots + 1);
+
+    // Exchanges between a store on its own slots and one on the system's table.
+    PARowStore small;
+    for (int i = 0; i < 3; ++i)
+        append(small, i);
+    small.RemoveFromHead(1);
+    big.SwapRows(small);
+    ASSERT_EQ(big.Count(), 2);
+    ASSERT_EQ(small.Count(), kRows);
+    EXPECT_TRUE(rowIs(big, 0, 1) && rowIs(big, 1, 2));
+    EXPECT_TRUE(rowIs(small, 0, 1000) && rowIs(small, kRows - 1, 1000 + kRows - 1));
+    EXPECT_EQ(small.ChunksInUse(), PARowStore::InlineSlots + 1);
+    EXPECT_EQ(big.ChunksInUse(), 1);
+    append(big, 3);
+    append(small, 7);
+    EXPECT_TRUE(rowIs(big, 2, 3));
+    EXPECT_TRUE(rowIs(small, kRows, 7));
+    // Back again, and two stores on their own slots.
+    big.SwapRows(small);
+    EXPECT_TRUE(rowIs(big, kRows, 7));
+    EXPECT_TRUE(rowIs(small, 2, 3));
+    PARowStore third;
+    append(third, 42);
+    third.SwapRows(small);
+    EXPECT_TRUE(rowIs(third, 0, 1) && rowIs(third, 2, 3));
+    EXPECT_TRUE(small.Count() == 1 && rowIs(small, 0, 42));
+
+    // Rows dropped from the head, then every store cleared: they fill again.
+    EXPECT_EQ(big.RemoveFromHead(kRows), kRows);
+    EXPECT_TRUE(big.Count() == 1 && rowIs(big, 0, 7));
+    for (PARowStore *s : {&big, &small, &third}) {
+        s->Clear();
+        EXPECT_EQ(s->ChunksInUse(), 0);
+        append(*s, 5);
+        EXPECT_TRUE(s->Count() == 1 && rowIs(*s, 0, 5));
+    }
+}
+
 // Rows whose byte runs the store keeps in its arena: written in place
 // (StageRow), copied in (Append), and every way a row leaves the store or is
 // written again. Copies and moves out of the store must keep reading their
