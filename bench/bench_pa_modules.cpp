@@ -86,7 +86,13 @@ const std::vector<quint32> &demoWords(int protocolId)
     case 104: source = simpa::makeCANWordSource(config); break;
     case 115: source = simpa::makeBisscWordSource(config); break;
     case 116: source = simpa::makePwmWordSource(config); break;
-    case 117: source = simpa::makeModbusWordSource(config); break;
+    case 117:
+        // The demonstration Modbus bus is slow (ten seconds hold 1,335 words,
+        // 71 rows): a capture that short measures what a capture costs, not
+        // the module's rate. 300 s of it, about as many words as the I2C case.
+        span = 30 * kTrafficPs;
+        source = simpa::makeModbusWordSource(config);
+        break;
     case 121: source = simpa::makeHidI2CWordSource(config); break;
     case 118:
         source = simpa::makeI2CFamilyWordSource(config, [&scenario](uint64_t from, uint64_t to) {
