@@ -200,6 +200,9 @@ private:
     // direction's last one (compared as doubles; times are below 2^63, so as
     // signed numbers they convert to the same ones).
     bool endsFrame(const Dir &dir, quint64 t) const;
+    // Whether the time between two characters' starts is more than 1.5
+    // characters (compared as a double with the limit).
+    bool interGap(quint64 since) const;
     void flushFrames(int d);
     void finishFrame(int d);
     void buildDataRows(int first, int end);
@@ -215,6 +218,8 @@ private:
     bool m_ascii = false, m_breakSingle = false, m_breakPair = false, m_twoWire = false, m_prevResponse = true;
     quint64 m_charTime = 0, m_frameGap = 0, m_timeOut = 0, m_lastEnd = 0;
     double m_interLimit = 0;
+    quint64 m_interLimitWhole = 0;   // the limit's whole part, when it is below 2^53
+    bool m_interWhole = false;
     quint32 m_mask = 0xFF;
     int m_digits = 2, m_rowLimit = 0;
     qint32 m_delim1 = 0, m_delim2 = 0;

@@ -259,7 +259,8 @@ QString ModbusStatusText(quint8 code)
 // One direction's frame being collected, and the row being built of it.
 struct cPAMODBUS_FWData::Dir {
     int count = 0;
-    quint64 start[MODBUSMaxChars];
+    quint64 first = 0;       // the start of the frame's first character
+    quint64 lastStart = 0;   // and of its last one
     quint8 bytes[MODBUSMaxChars];
     quint8 parity[MODBUSMaxChars];
     quint8 gap[MODBUSMaxChars];
@@ -298,7 +299,21 @@ struct cPAMODBUS_FWData::Dir {
 
 inline bool cPAMODBUS_FWData::endsFrame(const Dir &dir, quint64 t) const
 {
+    // Below 2^53 the doubles hold the times and their sum exactly.
+    const quint64 end = dir.last + m_frameGap;
+    if (((t | end) >> 53) == 0)
+        return t > end;
     return double(qint64(t)) > double(qint64(dir.last)) + double(qint64(m_frameGap));
+}
+
+inline bool cPAMODBUS_FWData::interGap(quint64 since) const
+{
+    // Times are below 2^63: as signed numbers they convert to the same doubles.
+    // A limit below 2^53 is passed by an integer exactly when it is passed by
+    // its whole part (a difference above 2^53 passes both).
+    if (m_interWhole)
+        return since > m_interLimitWhole;
+    return double(qint64(since)) > m_interLimit;
 }
 
 cPAMODBUS_FWData::cPAMODBUS_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx), m_dirs(new Dir[2])
@@ -348,6 +363,8 @@ void cPAMODBUS_FWData::BeginDecode(int bytes, bool trace)
     m_charTime = quint64(dataCode + 6 + stop + (parity ? 1 : 0)) * bit;
     m_frameGap = quint64(double(m_charTime) * 4.5);
     m_interLimit = double(m_charTime) * 1.5;
+    m_interWhole = m_interLimit < 9007199254740992.0;   // 2^53
+    m_interLimitWhole = m_interWhole ? quint64(m_interLimit) : 0;
     m_cur = 0;
     m_mask = (1u << (dataCode + 4)) - 1;
     m_digits = (dataCode + 4 + 3) / 4;
@@ -364,10 +381,12 @@ inline void cPAMODBUS_FWData::addChar(Dir &dir, quint64 t, quint32 c, bool parit
 {
     if (!dir.overflow) {
         const int n = dir.count;
-        dir.start[n] = t > m_charTime ? t - m_charTime : 0;
-        // Times are below 2^63: as signed numbers they convert to the same doubles.
+        const quint64 start = t > m_charTime ? t - m_charTime : 0;
         if (n > 0)
-            dir.gap[n - 1] = double(qint64(dir.start[n] - qMin(dir.start[n], dir.start[n - 1]))) > m_interLimit ? 1 : 0;
+            dir.gap[n - 1] = interGap(start - qMin(start, dir.lastStart)) ? 1 : 0;
+        else
+            dir.first = start;
+        dir.lastStart = start;
         dir.gap[n] = 0;   // until the next character says
         dir.bytes[n] = quint8(c & m_mask);
         dir.parity[n] = parityError ? 1 : 0;
@@ -424,7 +443,7 @@ void cPAMODBUS_FWData::WalkBlockEvents()
 void cPAMODBUS_FWData::flushFrames(int r)
 {
     const int o = 1 - r;
-    if (m_dirs[o].count > 0 && (m_dirs[r].count == 0 || m_dirs[o].start[0] < m_dirs[r].start[0]))
+    if (m_dirs[o].count > 0 && (m_dirs[r].count == 0 || m_dirs[o].first < m_dirs[r].first))
         finishFrame(o);
     if (m_dirs[r].count > 0)
         finishFrame(r);
@@ -437,7 +456,7 @@ void cPAMODBUS_FWData::finishFrame(int d)
     m_cur = d;
     Dir &dir = m_dirs[d];
     const int n = dir.count;
-    dir.time = qint64(dir.start[0]);
+    dir.time = qint64(dir.first);
     const bool dropped = (m_twoWire && d == 1) || n == 0 || (m_ascii && dir.bytes[0] != ':');
     if (!dropped) {
         auto *st = m_ctx ? static_cast<cMODBUSStat *>(m_ctx->stat) : nullptr;
@@ -445,7 +464,7 @@ void cPAMODBUS_FWData::finishFrame(int d)
         if (!m_twoWire) {
             dir.flags = quint8(2 + d);
         } else {
-            const bool response = !m_prevResponse && (dir.start[0] - m_lastEnd) < m_timeOut;
+            const bool response = !m_prevResponse && (dir.first - m_lastEnd) < m_timeOut;
             status = m_status[response ? 1 : 0];
             dir.flags = response ? 3 : 2;
             m_prevResponse = response;

@@ -388,6 +388,39 @@ TEST(ModbusDecoder, FrameGapOfExactlyFourAndAHalfCharactersJoins)
     EXPECT_EQ(f.tree()[4].v2, 1);
 }
 
+// The frame gap (more than 4.5 characters after the last character's end)
+// and the timing limit (starts more than 1.5 characters apart) right at their
+// edges, early in a capture and around 2^53 ps (two and a half hours), where
+// the times are compared exactly and where they are compared as doubles.
+TEST(ModbusDecoder, FrameGapAndTimingLimitAtTheirEdgesLateInACapture)
+{
+    constexpr uint64_t kTick = 200000;   // 5 MHz
+    constexpr uint64_t k2to53 = 1ull << 53;
+    for (const uint64_t offset : {uint64_t(0), (k2to53 - 1000 * kMs) / kTick * kTick, (k2to53 + 1000 * kMs) / kTick * kTick}) {
+        SCOPED_TRACE(offset);
+        MBFixture f;
+        uint64_t t = offset + kMs;
+        auto add = [&](uint8_t c, uint64_t after) {
+            t += after;
+            f.events.push_back({t, ModbusCharWord(c, false)});
+        };
+        add(0x01, 0);
+        add(0x02, 3 * kMs / 2);            // starts exactly 1.5 characters later: in time
+        add(0x03, 9 * kMs / 2 + kTick);    // a tick past the frame gap: a new frame
+        add(0x04, 3 * kMs / 2 + kTick);    // a tick late: a timing error
+        add(0x05, 9 * kMs / 2);            // exactly the frame gap: the same frame
+        add(0x06, 9 * kMs / 2 + kTick);    // a new frame
+        f.capture();
+        ASSERT_EQ(f.store.Count(), 3);
+        EXPECT_EQ(f.cell(0, MODBUSCell::Function), QStringLiteral("02"));
+        EXPECT_EQ(f.cell(1, MODBUSCell::Address), QStringLiteral("03"));
+        EXPECT_EQ(f.cell(1, MODBUSCell::Function), QStringLiteral("04"));
+        EXPECT_EQ(f.cell(2, MODBUSCell::Address), QStringLiteral("06"));
+        EXPECT_EQ(f.store.At(1)->time, qint64(offset + 6 * kMs + kTick));   // its first character's start
+        EXPECT_EQ(f.tree()[4].v2, 1);   // the second frame's
+    }
+}
+
 TEST(ModbusDecoder, TwoWireLabelsByAlternationAndTimeOut)
 {
     MBFixture f;
