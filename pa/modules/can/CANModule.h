@@ -233,15 +233,26 @@ public:
     void WalkBlockEvents();
 
 private:
-    // Stores a byte of the open frame; the state acts on it from its byte index.
-    void take(quint8 byte)
+    // Stores a byte of the open frame. The state acts on every byte from its
+    // byte index (m_stepAt), but only when the frame's state is read: a step
+    // reads the bytes up to the one it acts on from the buffer, and the event
+    // fields it reads change only in OnEvent, which catches up first.
+    void take(quint8 byte) { m_buf[m_count++] = byte; }
+    // The steps of the bytes taken since the last catch-up, as if each had
+    // been taken with the state acting on it.
+    void catchUp()
     {
-        m_buf[m_count] = byte;
-        if (m_count >= m_stepAt)
-            step(byte);
-        ++m_count;
+        int k = m_stepAt > m_acted ? m_stepAt : m_acted;
+        while (k < m_count) {
+            step();
+            ++k;
+            if (m_stepAt > k)
+                k = m_stepAt;
+        }
+        m_acted = m_count;
     }
-    void step(quint8 byte);
+    // One step of the state (inline: catchUp runs it for every byte it acts on).
+    inline __attribute__((always_inline)) void step();
     static constexpr int kNever = 1 << 30;
     int baseOffset() const { return (m_type == CANDataExtended || m_type == CANRemoteExtended) ? 6 : 4; }
     quint8 at(int i) const { return (i >= 0 && i < CANFrameBufferSize) ? m_buf[i] : 0; }
@@ -252,6 +263,7 @@ private:
     // frame
     bool m_active = false, m_endPending = false, m_extendedSteps = false, m_typed = false;
     int m_count = 0;
+    int m_acted = 0;   // the bytes the state has acted on (catchUp)
     quint8 m_buf[CANFrameBufferSize];
     int m_state = 8;
     int m_stepAt = kNever;   // the byte index from which the state acts

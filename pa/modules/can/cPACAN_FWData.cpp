@@ -30,7 +30,7 @@ void cPACAN_FWData::BeginDecode(int bytes, bool trace)
     m_id = 0;
     m_state = 8;
     m_stepAt = kNever;
-    m_count = 0;
+    m_count = m_acted = 0;
     m_buf[0] = 0;
     m_iso = true;
     if (auto *param = m_ctx ? static_cast<cCANParam *>(m_ctx->param) : nullptr) {
@@ -43,10 +43,12 @@ void cPACAN_FWData::BeginDecode(int bytes, bool trace)
 
 bool cPACAN_FWData::OnEvent()
 {
+    catchUp();
     if (m_startFlag) {
         if (m_count > 0)
             EmitRow();
         m_count = 0;
+        m_acted = 0;
         m_active = true;
         m_endPending = false;
         m_error = 0;
@@ -83,7 +85,7 @@ bool cPACAN_FWData::OnEvent()
     if (m_count >= CANFrameBufferSize) {
         // An endless frame is dropped without a row.
         m_active = m_endPending = false;
-        m_count = 0;
+        m_count = m_acted = 0;
         return false;
     }
     if (m_active && m_valid)
@@ -91,12 +93,12 @@ bool cPACAN_FWData::OnEvent()
     if (m_endPending && m_active) {
         EmitRow();
         m_active = m_endPending = false;
-        m_count = 0;
+        m_count = m_acted = 0;
     }
     return true;
 }
 
-void cPACAN_FWData::step(quint8)
+inline void cPACAN_FWData::step()
 {
     // Each state says from which byte index the next one acts (m_stepAt):
     // the CRC field and the acknowledge byte act on every byte.
@@ -222,6 +224,7 @@ void cPACAN_FWData::EmitRow()
 {
     if (m_count <= 0)
         return;
+    catchUp();
     auto *st = m_ctx ? static_cast<cCANStat *>(m_ctx->stat) : nullptr;
     const qint32 rowIndex = qint32(RowCount());
     // A complete frame's CRC (and CAN FD stuff count) is checked here; the instrument's own code wins.
@@ -289,7 +292,7 @@ void cPACAN_FWData::FinishDecode()
     if (m_active && m_count > 0)
         EmitRow();
     m_active = m_endPending = false;
-    m_count = 0;
+    m_count = m_acted = 0;
     FlushTrace();
     m_started = false;
 }

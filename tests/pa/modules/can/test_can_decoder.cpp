@@ -231,6 +231,41 @@ TEST(CANDecoder, ErrorCodesOverloadAndErrorFrames)
     EXPECT_EQ(f.item("Delimiter")->v2, 0);
 }
 
+// An overload or error code that comes once a frame's identifier was decoded
+// leaves the frame the data frame it is; before it, the code types the frame.
+// The same whether the frame's words come in one block or one word a block.
+TEST(CANDecoder, CodesTypeAFrameOnlyBeforeItsIdentifier)
+{
+    struct Case {
+        quint8 code;
+        size_t event;   // the byte event the code comes on
+        qint64 type;
+    } cases[] = {{9, 1, 5}, {8, 1, 4}, {9, 2, 0}, {8, 2, 0}, {9, 3, 0}, {8, 5, 0}};
+    for (const Case &c : cases) {
+        for (const bool wordBlocks : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(c.code) << " at " << c.event << (wordBlocks ? " in word blocks" : ""));
+            CANFixture f;
+            std::vector<quint32> w = words({dataFrame(0x155, {0x12, 0x34})});
+            // Event k is word 2k + 1 (each after its time word); byte 1 ends the identifier.
+            quint32 &e = w[2 * c.event + 1];
+            e = CANByteWord(quint8(e & 0xFF), false, false, c.code);
+            if (wordBlocks) {
+                for (size_t i = 0; i < w.size(); ++i)
+                    f.PAFeedBlock(&w[i], 1, i == 0);
+                PAFeed(&f.ctx, nullptr, 0, 0);
+            } else {
+                f.capture(w);
+            }
+            ASSERT_EQ(f.store.Count(), 1);
+            EXPECT_EQ(f.row(0).cells[CANCell::Type].toLongLong(), c.type);
+            if (c.type == 0) {
+                EXPECT_EQ(f.row(0).cells[CANCell::Id].toLongLong(), 0x155);
+                EXPECT_EQ(f.row(0).cells[CANCell::Length].toLongLong(), 2);
+            }
+        }
+    }
+}
+
 TEST(CANDecoder, CutFramesAndEndlessFrames)
 {
     CANFixture f;
