@@ -24,12 +24,96 @@ QString DsoFlowRun::phaseTitle(int phase)
     }
 }
 
-QString DsoFlowRun::replyText(const QByteArray &bytes)
+QString DsoFlowRun::replyText(const QByteArray &bytes, qint64 size)
 {
     QString text = QString::fromLatin1(bytes).trimmed();
-    if (text.size() > kTranscriptCut)
-        text = text.left(kTranscriptCut) + QStringLiteral("... (%1 bytes)").arg(bytes.size());
+    const qint64 received = size < 0 ? bytes.size() : size;
+    if (text.size() > kTranscriptCut || received > bytes.size())
+        text = text.left(kTranscriptCut) + QStringLiteral("... (%1 bytes)").arg(received);
     return text;
+}
+
+qint64 DsoFlowRun::definiteBlockEnd(const QByteArray &head)
+{
+    const int lineEnd = head.indexOf('\n');
+    const int line = lineEnd < 0 ? head.size() : lineEnd;
+    int p = 0;
+    while (p < line && (head.at(p) == ' ' || head.at(p) == '\t' || head.at(p) == '\r'))
+        ++p;
+    const int first = p;
+    for (; p < line; ++p) {
+        if (head.at(p) != '#' || (p > first && head.at(p - 1) != ' ' && head.at(p - 1) != ','))
+            continue;
+        if (p + 1 >= head.size())
+            return -1;
+        const char d = head.at(p + 1);
+        if (d < '1' || d > '9')
+            continue;
+        const int digits = d - '0';
+        if (p + 2 + digits > head.size())
+            return -1;
+        qint64 length = 0;
+        bool number = true;
+        for (int i = 0; i < digits && number; ++i) {
+            const char c = head.at(p + 2 + i);
+            number = c >= '0' && c <= '9';
+            length = length * 10 + (c - '0');
+        }
+        if (number)
+            return qint64(p) + 2 + digits + length;
+    }
+    return -1;
+}
+
+bool DsoFlowRun::readRestOfReply(QByteArray &head, qint64 &size, QString *error)
+{
+    QByteArray buffer(kReplyBufferSize, '\0');
+    const auto take = [&](int n) {
+        if (head.size() < kReplyKeep)
+            head.append(buffer.constData(), qMin(n, kReplyKeep - head.size()));
+        size += n;
+    };
+    const auto giveUp = [&](const QString &why) {
+        m_transport.resync();
+        *error = why;
+        return false;
+    };
+    const auto mayGoOn = [&] {
+        if (size >= kReplyLimit)
+            return giveUp(QStringLiteral("reply longer than %1 bytes, session cleared").arg(kReplyLimit));
+        if (stopRequested())
+            return giveUp(QStringLiteral("stopped while reading the reply, session cleared"));
+        return true;
+    };
+    // A block's header is in the first buffer (it opens the reply's first line).
+    const qint64 blockEnd = definiteBlockEnd(head);
+    while (size < blockEnd) {
+        if (!mayGoOn())
+            return false;
+        // The block's data as bytes: a line feed among them ends no read.
+        const int n = m_transport.readBytes(buffer.data(), int(qMin<qint64>(blockEnd - size, buffer.size())));
+        if (n < 1)
+            return giveUp(QStringLiteral("reply ended inside its data block (%1 of %2 bytes), session cleared")
+                              .arg(size)
+                              .arg(blockEnd));
+        take(n);
+    }
+    // Then up to the reply's terminator or END mark. Behind a block only a
+    // line end is left, and not every instrument sends one: a short wait.
+    bool shortWait = blockEnd >= 0;
+    while (m_transport.lastReadFilledBuffer()) {
+        if (!mayGoOn())
+            return false;
+        const int old = shortWait ? m_transport.setTimeout(kBlockEndWaitMs) : 0;
+        const int n = m_transport.readReply(buffer.data(), buffer.size());
+        if (old > 0)
+            m_transport.setTimeout(old);
+        shortWait = false;
+        if (n < 0)
+            return true;   // nothing more came: the reply ended with the buffer
+        take(n);
+    }
+    return true;
 }
 
 void DsoFlowRun::line(LineKind kind, const QString &text)
@@ -85,8 +169,17 @@ bool DsoFlowRun::runStep(const DsoFlowStep &step, int phase, int row)
             result(phase, row, Failure, QStringLiteral("no reply"));
             return false;
         }
-        const QString reply = replyText(buffer.left(qMin(n, buffer.size())));
+        QByteArray head = buffer.left(qMin(n, buffer.size()));
+        qint64 size = head.size();
+        QString broken;
+        const bool whole = readRestOfReply(head, size, &broken);
+        const QString reply = replyText(head, size);
         line(Plain, QStringLiteral("RX   %1").arg(reply));
+        if (!whole) {
+            line(Error, QStringLiteral("     %1").arg(broken));
+            result(phase, row, Failure, QStringLiteral("no reply"));
+            return false;
+        }
         if (!step.replyMatches(reply)) {
             const QStringList alternatives = step.expectAlternatives();
             if (alternatives.size() == 1)

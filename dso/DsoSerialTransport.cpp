@@ -142,19 +142,23 @@ int SerialTransport::readReply(char *buffer, int size)
     if (!isOpen() || !buffer || size < 2)
         return -1;
     int stored = 0;
+    bool ended = false;
     while (stored < size - 1) {
         if (!waitForByte(m_readTimeoutMs))
             break;
         char c = 0;
         if (m_port->read(&c, 1) != 1)
             break;
-        if (c == '\n')
+        if (c == '\n') {
+            ended = true;
             break;
+        }
         if (c == '\r')
             continue;
         buffer[stored++] = c;
     }
     buffer[stored] = 0;
+    m_lastReadFilled = !ended && stored == size - 1;
     DsoCommandLog::instance().logReply(m_resourceName, buffer, stored);
     return stored;
 }
@@ -172,6 +176,7 @@ int SerialTransport::readBytes(char *buffer, int count)
     if (!isOpen() || !buffer || count < 1)
         return -1;
     int got = 0;
+    m_lastReadFilled = false;
     while (got < count) {
         if (!waitForByte(m_readTimeoutMs))
             break;
@@ -180,6 +185,7 @@ int SerialTransport::readBytes(char *buffer, int count)
             return got > 0 ? got : -1;
         got += int(n);
     }
+    m_lastReadFilled = got == count;
     if (got >= 32)
         DsoCommandLog::instance().logData(m_resourceName, buffer, got);
     return got;

@@ -27,6 +27,7 @@ public:
     int readReply(char *buffer, int size) override;
     int query(const char *command, char *buffer, int size) override;
     int readBytes(char *buffer, int count) override;
+    bool lastReadFilledBuffer() const override { return m_lastReadFilled; }
     void resync() override;
     int setTimeout(int ms) override;
     QString resourceName() const override { return m_resourceName; }
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<QSerialPort> m_port;
     int m_portNumber = 0;
     int m_readTimeoutMs = 1000;
+    bool m_lastReadFilled = false;
     QString m_resourceName;
     QString m_identity;
     int m_state = 0;

@@ -27,6 +27,10 @@ public:
     virtual int readReply(char *buffer, int size) = 0;
     virtual int query(const char *command, char *buffer, int size) = 0;
     virtual int readBytes(char *buffer, int count) = 0;
+    // True when the last readReply or readBytes ended because the caller's
+    // buffer was full rather than at the reply's end (its terminator or END
+    // mark): more of the same reply may still wait to be read.
+    virtual bool lastReadFilledBuffer() const { return false; }
     virtual void resync() {}
     virtual int setTimeout(int ms)
     {

@@ -42,6 +42,7 @@ public:
     int readReply(char *buffer, int size) override;
     int query(const char *command, char *buffer, int size) override;
     int readBytes(char *buffer, int count) override;
+    bool lastReadFilledBuffer() const override { return m_lastStatus == kViSuccessMaxCnt; }
     void resync() override;
     int setTimeout(int ms) override;
     QString resourceName() const override { return m_resourceName; }
