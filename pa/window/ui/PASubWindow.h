@@ -526,7 +526,7 @@ private:
     PTC_STAT_LIST rangeStatistics(const PTC_STAT_LIST &list) const;
     void fillBodyLayout(PAPageBody &body);
     void attachWaveformSection(PAPageBody &body, bool release, qint64 startTime, qint64 endTime);
-    void applyLoadedBody(const PAPageBody &body);
+    void applyLoadedBody(const PAPageBody &body, bool swap);
     void applyLoadedSettings();
     void setFollow(bool on);
     qint64 sourceRowOfView(int viewRow) const;

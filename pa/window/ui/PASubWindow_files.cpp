@@ -125,11 +125,11 @@ bool PASubWindow::Load(cBinStream &stream, bool swap)
     m_loadedBody = body;
     m_loadedBody.settings = nullptr;
     m_loadedPending = true;
-    PAWaitStopDlg::runOnGuiThread([this] { applyLoadedBody(m_loadedBody); });
+    PAWaitStopDlg::runOnGuiThread([this, swap] { applyLoadedBody(m_loadedBody, swap); });
     return ok;
 }
 
-void PASubWindow::applyLoadedBody(const PAPageBody &body)
+void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
 {
     if (!m_loadedPending)
         return;
@@ -160,9 +160,16 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
         m_dockReleaseCountdown = 0;
         QMetaObject::invokeMethod(this, &PASubWindow::on_UpdateDockWidgetGeo, Qt::QueuedConnection);
     }
-    for (QDockWidget *d : {ui->detailWidget, ui->navigatorWidget, ui->filterWidget, ui->waveWidget}) {
-        if (d->isHidden() && !d->isFloating())
-            d->show();
+    // A page swapped back in keeps its docks and result windows as the user
+    // left them: its copy holds no layout. A file's docks are shown again,
+    // the waveform pane only while the page records a waveform.
+    if (!swap) {
+        for (QDockWidget *d : {ui->detailWidget, ui->navigatorWidget, ui->filterWidget}) {
+            if (d->isHidden() && !d->isFloating())
+                d->show();
+        }
+        if (!ui->waveWidget->isFloating())
+            ui->waveWidget->setVisible(m_includeWaveform != 0);
     }
     chooseDetailDock();
     for (int i = 0; i < body.navigatorWidths.size() && i < ui->navTreeWidget->columnCount(); ++i)
@@ -183,7 +190,10 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body)
     UpdateStatusBar();
     if (body.rowToRestore >= 0 && body.rowToRestore < proxy(0)->rowCount())
         onGotoRec(body.rowToRestore);
-    restoreResultWindowStates(body);
+    if (swap)
+        OnUpdateResultWinData();   // the windows list the rows that came back
+    else
+        restoreResultWindowStates(body);
 }
 
 void PASubWindow::on_IncludeWavefrom(int mode, bool labelChange, bool refreshDecode)

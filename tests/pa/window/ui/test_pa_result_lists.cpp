@@ -2,18 +2,23 @@
 // toolbar in the whole main window (demonstration instrument): the button
 // sits on the navigator and writes the statistics tree through the real save
 // dialog; the toolbar shows every picture and keeps its controls whole at a
-// full-HD window and at the smallest window the program allows.
+// full-HD window and at the smallest window the program allows. The result
+// lists and the waveform pane stay as they were when the user goes to a
+// logic-analyzer page and back through the page tabs.
 // PELLUCAST_TEST_SHOTS=<folder> keeps pictures of the windows looked at.
 
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
 #include "app/StartPage.h"
 #include "core/device/DrvLib.h"
+#include "la/window/ui/LaSubWindow.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/ui/cRecordList.h"
+#include "pa/modules/uart/UARTModule.h"
 #include "pa/window/ui/PASubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "sim/core/SimDriverControl.h"
+#include "widgets/NewPageWidget.h"
 #include "support/PaPageFixture.h"
 
 #include <QApplication>
@@ -24,7 +29,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -46,6 +54,47 @@ protected:
     }
 
     PASubWindow *page = nullptr;
+};
+
+// A protocol-analyzer page and a logic-analyzer page side by side.
+class PaPageSwitchTest : public PaPageTestBase {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startWindow("{\"seed\": 23}", Sized | WithLaPages));
+        // The program's start-up: among others the page switch on a tab change.
+        win->OnStartupBuild();
+    }
+
+    // Clicks the page's tab in the window's tab bar and waits for the page to
+    // be the active one on screen.
+    bool clickTab(int index, VirtualSubWindow *page)
+    {
+        QTabBar *tabs = win->tabBar();
+        if (!tabs || index >= tabs->count())
+            return false;
+        // On the part of the tab the bar shows (it scrolls the current tab into view).
+        const QRect visible = tabs->tabRect(index).intersected(tabs->rect());
+        if (visible.isEmpty())
+            return false;
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, visible.center());
+        const bool shown = waitUntil([&] { return page->isPageActive() && page->isVisible() && !QApplication::activeModalWidget(); },
+                                     20000);
+        // The page's own deferred work after a switch (its layout, the refresh event).
+        QTest::qWait(300);
+        return shown;
+    }
+    // The titles of the page's result windows that are on screen, by kind.
+    static std::string shownLists(PASubWindow *pa)
+    {
+        QStringList shown;
+        for (int kind = 0; kind < 4; ++kind) {
+            cRecordList *list = pa->resultList(kind);
+            if (list && list->isVisible() && list->width() > 20 && list->height() > 20)
+                shown << list->windowTitle();
+        }
+        return shown.join(QLatin1String(", ")).toStdString();
+    }
 };
 
 } // namespace
@@ -161,4 +210,63 @@ TEST_F(PaResultListsTest, TheBookmarkListsToolbarShowsItsPicturesAndKeepsItsCont
                     << s.name << " " << edit->objectName().toStdString();
         }
     }
+}
+
+TEST_F(PaPageSwitchTest, TheResultListsAndTheWaveformPaneComeBackAsTheyWereAfterALogicAnalyzerPage)
+{
+    PASubWindow *pa = openFromStartPage();
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(pickProtocol(pa, quint32(pa::modules::uart::UARTProtocolId)));
+    ASSERT_TRUE(captureRows(pa, 20));
+    QTest::qWait(200);
+    auto *wave = pa->findChild<QDockWidget *>(QStringLiteral("waveWidget"));
+    ASSERT_TRUE(wave);
+    const std::string lists = shownLists(pa);
+    ASSERT_EQ(lists, "Search List, Trigger List, Statistics List, Bookmark List");
+    ASSERT_EQ(pa->includeWaveformMode(), 0);
+    EXPECT_FALSE(wave->isVisible());
+
+    // A logic-analyzer page from the new-page strip beside the tabs.
+    win->newPageWidget()->addLAButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    ASSERT_TRUE(la);
+    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
+    QTest::qWait(300);
+
+    // Each way: with the waveform pane off, then on (the ribbon's waveform choice).
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "with the waveform pane" : "without the waveform pane");
+        ASSERT_TRUE(clickTab(0, pa));
+        EXPECT_EQ(shownLists(pa), lists);
+        EXPECT_EQ(wave->isVisible(), mode != 0);
+        EXPECT_EQ(pa->includeWaveformMode(), mode);
+        // The Window menu's Report List entry says what is shown.
+        QMenu *menu = pa->ribbon()->windowMenu();
+        ASSERT_TRUE(menu && !menu->actions().isEmpty());
+        EXPECT_TRUE(menu->actions().first()->isChecked());
+        if (mode == 0) {
+            pa->ribbon()->setIncludeWaveformMode(1, true, true);
+            ASSERT_TRUE(waitUntil([&] { return wave->isVisible(); }, 5000));
+            EXPECT_EQ(shownLists(pa), lists) << "the pane joins the lists";
+        }
+        // Over to the logic-analyzer page: the protocol page's rows go out to its swap file.
+        ASSERT_TRUE(clickTab(1, la));
+        EXPECT_EQ(win->pageArea()->activeSubWindow(), pages().value(1));
+        EXPECT_FALSE(pa->isPageActive());
+    }
+    ASSERT_TRUE(clickTab(0, pa));
+    EXPECT_EQ(shownLists(pa), lists);
+    EXPECT_TRUE(wave->isVisible());
+
+    // Lists closed through Window > Report List stay closed.
+    QAction *reportList = pa->ribbon()->windowMenu()->actions().first();
+    reportList->trigger();
+    ASSERT_FALSE(reportList->isChecked());
+    EXPECT_EQ(shownLists(pa), "");
+    ASSERT_TRUE(clickTab(1, la));
+    ASSERT_TRUE(clickTab(0, pa));
+    EXPECT_EQ(shownLists(pa), "");
+    EXPECT_FALSE(reportList->isChecked());
+    EXPECT_TRUE(wave->isVisible());
 }
