@@ -30,16 +30,21 @@ public:
     bool write(const char *command) override { return m_open && command; }
     int readReply(char *buffer, int size) override
     {
+        m_filled = false;
         if (!buffer || size < 2 || m_pos >= m_stream.size())
             return -1;
         int n = 0;
+        bool ended = false;
         while (m_pos < m_stream.size() && n < size - 1) {
             const char c = m_stream.at(m_pos++);
-            if (c == '\n')
+            if (c == '\n') {
+                ended = true;
                 break;
+            }
             buffer[n++] = c;
         }
         buffer[n] = 0;
+        m_filled = !ended && n == size - 1;
         return n;
     }
     int query(const char *command, char *buffer, int size) override
@@ -55,8 +60,10 @@ public:
         const int n = qMin(count, int(m_stream.size() - m_pos));
         std::memcpy(buffer, m_stream.constData() + m_pos, size_t(n));
         m_pos += n;
+        m_filled = n == count;
         return n;
     }
+    bool lastReadFilledBuffer() const override { return m_filled; }
     void resync() override {}
     int setTimeout(int ms) override { return ms > 0 ? 5000 : 0; }
     QString resourceName() const override { return QStringLiteral("FUZZ::INSTR"); }
@@ -67,6 +74,7 @@ public:
 private:
     QByteArray m_stream;
     int m_pos = 0;
+    bool m_filled = false;
     bool m_open = false;
     QString m_identity;
 };

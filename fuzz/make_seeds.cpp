@@ -1623,6 +1623,19 @@ void dsoFlows()
     }
 }
 
+// The flow editor's query steps: a 10,000-byte block with line feeds in its
+// data and then a short reply; a text line over three buffers; a block that
+// breaks off.
+void dsoFlowReplies()
+{
+    QByteArray data;
+    for (int i = 0; i < 10000; ++i)
+        data += char(i % 37 == 5 ? '\n' : 'A' + i % 23);
+    seed("dso_flow_replies", "block_then_short", QByteArray(1, char(1)) + "TEKTRONIX,MSO58\n#510000" + data + "\n1\n");
+    seed("dso_flow_replies", "long_line", QByteArray(1, char(1)) + "ID\n" + QByteArray(10000, '7') + "\nOK\n");
+    seed("dso_flow_replies", "broken_block", QByteArray(1, char(2)) + "ID\n:CURVE #44000" + data.left(1000));
+}
+
 // I3C trigger records: the default record on the port and a saved program
 // with a CCC event, an HDR word and a packed ENTDAA answer; one stored event.
 void i3cTriggerRecords()
@@ -2141,6 +2154,7 @@ int main(int argc, char **argv)
     dsoReplies();
     gwDsoReplies();
     dsoFlows();
+    dsoFlowReplies();
     serialTriggerRecords();
     smbusTriggerRecords();
     i3cTriggerRecords();
