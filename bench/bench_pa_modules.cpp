@@ -168,8 +168,10 @@ std::unique_ptr<WFM_LIST> traceStore()
 
 // Feeds `words` in read-queue blocks through a fresh module, row store and
 // trace store per iteration (set-up and tear-down are not timed) and reports
-// the rates.
-void feedBench(benchmark::State &state, int protocolId, const std::vector<quint32> &words)
+// the rates. With readStatistics the page's copy of the statistics tree is
+// also read once at the end of each capture (timed).
+void feedBench(benchmark::State &state, int protocolId, const std::vector<quint32> &words,
+               bool readStatistics = false)
 {
     const qint64 blockBytes = 32000 * 4;   // blocks of the capture's read queue
     const qint64 total = qint64(words.size()) * 4;
@@ -196,6 +198,8 @@ void feedBench(benchmark::State &state, int protocolId, const std::vector<quint3
             mode = 2;
         }
         PAFeed(&ctx, nullptr, 0, 0);
+        if (readStatistics)
+            benchmark::DoNotOptimize(PAStatistics(&ctx, 0));
         rows += store->Count();
 
         state.PauseTiming();
@@ -212,6 +216,13 @@ void feedBench(benchmark::State &state, int protocolId, const std::vector<quint3
 
 void BM_Module(benchmark::State &state, int protocolId) { feedBench(state, protocolId, demoWords(protocolId)); }
 BENCHMARK_CAPTURE(BM_Module, I2C, 100)->Unit(benchmark::kMillisecond);
+// I2C with its statistics tree read at the end of each capture: the counting
+// the capture leaves for the tree's reader, timed with it.
+void BM_ModuleReadingStatistics(benchmark::State &state, int protocolId)
+{
+    feedBench(state, protocolId, demoWords(protocolId), true);
+}
+BENCHMARK_CAPTURE(BM_ModuleReadingStatistics, I2C, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, UART, 102)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, CAN, 104)->Unit(benchmark::kMillisecond);

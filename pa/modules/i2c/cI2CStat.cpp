@@ -96,6 +96,7 @@ void cI2CStat::EndBatch()
 cI2CStat::cI2CStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
 {
     std::fill(std::begin(m_nodeOfKey), std::end(m_nodeOfKey), -1);
+    m_notes.reset(new Note[NoteRoom]());
     m_ascii[0] = 0;
     ResetTree();
 }
@@ -108,6 +109,8 @@ cI2CStat::~cI2CStat()
 void cI2CStat::ResetTree()
 {
     QMutexLocker lock(&m_mutex);
+    // The notes would be counted into the tree emptied here: they go with it.
+    m_noteCount = 0;
     FreeStatTree(m_working);
     m_working.append(makeItem(1, 0, "I2C Bus", -1, -1));
     m_addressCount = 0;
@@ -123,9 +126,66 @@ void cI2CStat::ResetTree()
 
 void cI2CStat::EndCapture()
 {
+    note(0, NoteEndOp, 0, 0);
+}
+
+void cI2CStat::note(qint32 row, quint32 op, qint32 a, qint32 b)
+{
     BatchLocker lock(this);
-    m_pendingRow = 0;
-    m_addressRowMask = 0;
+    noteHeld(row, op, a, b);
+}
+
+void cI2CStat::Settle()
+{
+    countNotes();
+}
+
+void cI2CStat::countNotes()
+{
+    const int count = m_noteCount;
+    m_noteCount = 0;
+    if (count == 0)
+        return;
+    newGeneration();
+    const quint32 generation = m_treeGeneration & 0xFFFFFFu;
+    for (int i = 0; i < count; ++i) {
+        const Note &n = m_notes[i];
+        if ((n.op >> 8) != generation) {
+            // Noted before a reset emptied the tree: as counted into the tree
+            // that is gone, the packet it belongs to counts nothing more.
+            m_node = -1;
+            m_addressRowMask = 0;
+            m_packetLength = 0;
+            m_ackData = m_nackData = 0;
+            m_asciiLength = 0;
+            m_ascii[0] = 0;
+            newGeneration();
+            continue;
+        }
+        m_pendingRow.store(n.row, std::memory_order_relaxed);
+        switch (NoteOp(n.op & 0xFFu)) {
+        case NoteAddressOp:
+            addAddress(n.a, n.b & AckBit ? 1 : 0, n.b & 0xFF);
+            break;
+        case NoteAddress10Op:
+            addAddress10Read(n.a, quint8(n.b & 0xFF), n.b & AckBit ? 1 : 0);
+            break;
+        case NoteDataOp:
+            countDataCounts(n.a, n.b);
+            break;
+        case NoteCloseOp:
+        case NoteCutOp:
+            closePieceCounts(n.a, n.b, (n.op & 0xFFu) == NoteCutOp);
+            break;
+        case NoteSettleOp:
+            settleAddressRows();
+            break;
+        case NoteEndOp:
+            m_pendingRow = 0;
+            m_addressRowMask = 0;
+            break;
+        }
+    }
 }
 
 inline void cI2CStat::addRow(PTC_STAT &item)
@@ -287,6 +347,12 @@ PC_FLATTEN void cI2CStat::countAddress(int rw, qint32 key, int ack)
 void cI2CStat::AddAddress(qint32 value, int ack, int width)
 {
     BatchLocker lock(this);
+    countNotes();
+    addAddress(value, ack, width);
+}
+
+void cI2CStat::addAddress(qint32 value, int ack, int width)
+{
     const int rw = value & 1;
     const qint32 key = width == 8 ? value : (value >> 1);
     const int found = findNode(key);
@@ -322,6 +388,12 @@ void cI2CStat::AddAddress(qint32 value, int ack, int width)
 void cI2CStat::AddAddress10Read(qint32 shifted, quint8 header, int ack)
 {
     BatchLocker lock(this);
+    countNotes();
+    addAddress10Read(shifted, header, ack);
+}
+
+void cI2CStat::addAddress10Read(qint32 shifted, quint8 header, int ack)
+{
     const int rw = header & 1;
     const qint32 key = shifted >> 1;
     const int found = findNode(key);
@@ -369,18 +441,21 @@ void cI2CStat::appendAscii(quint8 byte)
 void cI2CStat::AddDataByte(int ack)
 {
     BatchLocker lock(this);
+    countNotes();
     countDataByte(ack);
 }
 
 void cI2CStat::AppendAscii(quint8 byte)
 {
     BatchLocker lock(this);
+    countNotes();
     appendAscii(byte);
 }
 
 void cI2CStat::AddDataBytes(const quint8 *bytes, const quint8 *acks, int n)
 {
     BatchLocker lock(this);
+    countNotes();
     addDataBytes(bytes, acks, n);
 }
 
@@ -398,12 +473,16 @@ void cI2CStat::addDataBytes(const quint8 *bytes, const quint8 *acks, int n)
 
 void cI2CStat::countDataBytes(const quint8 *acks, int n)
 {
+    if (n > 0)
+        countDataCounts(n, NackCount(acks, n));
+}
+
+void cI2CStat::countDataCounts(int n, int nacks)
+{
+    // The same counts as n single AddDataByte calls (nacks of them not
+    // acknowledged), added once.
     if (n <= 0 || !nodeItems())
         return;
-    // The same counts as n single AddDataByte calls, added once.
-    int nacks = 0;
-    for (int i = 0; i < n; ++i)
-        nacks += acks[i] ? 1 : 0;
     const int ackCount = n - nacks;
     m_packetLength += n;
     if (nacks)
@@ -425,14 +504,21 @@ void cI2CStat::countDataBytes(const quint8 *acks, int n)
 void cI2CStat::CountDataBytes(const quint8 *acks, int n)
 {
     BatchLocker lock(this);
+    countNotes();
     countDataBytes(acks, n);
 }
 
 void cI2CStat::ClosePieceCounts(const quint8 *acks, int n, bool cut)
 {
     BatchLocker lock(this);
+    countNotes();
+    closePieceCounts(n, NackCount(acks, n), cut);
+}
+
+void cI2CStat::closePieceCounts(int n, int nacks, bool cut)
+{
     settleAddressRows();
-    countDataBytes(acks, n);
+    countDataCounts(n, nacks);
     if (cut) {
         commitAckRows();
         m_asciiLength = 0;
@@ -446,6 +532,7 @@ void cI2CStat::ClosePieceCounts(const quint8 *acks, int n, bool cut)
 void cI2CStat::SettleRows()
 {
     BatchLocker lock(this);
+    countNotes();
     settleAddressRows();
 }
 
@@ -459,6 +546,7 @@ QString cI2CStat::asciiText(int start) const
 QString cI2CStat::AsciiText(int start)
 {
     BatchLocker lock(this);
+    countNotes();
     settleAddressRows();
     return asciiText(start);
 }
@@ -466,6 +554,7 @@ QString cI2CStat::AsciiText(int start)
 QString cI2CStat::ClosePiece(const quint8 *bytes, const quint8 *acks, int n, bool cut, bool resetAscii)
 {
     BatchLocker lock(this);
+    countNotes();
     settleAddressRows();
     if (n > 0)
         addDataBytes(bytes, acks, n);
@@ -485,6 +574,7 @@ QString cI2CStat::ClosePiece(const quint8 *bytes, const quint8 *acks, int n, boo
 void cI2CStat::ResetAscii()
 {
     BatchLocker lock(this);
+    countNotes();
     m_addressRowMask = 0;   // the packet is dropped
     m_asciiLength = 0;
     m_ascii[0] = 0;
@@ -506,12 +596,14 @@ PC_FLATTEN void cI2CStat::commitAckRows()
 void cI2CStat::CutPiece()
 {
     BatchLocker lock(this);
+    countNotes();
     commitAckRows();
 }
 
 void cI2CStat::EndPacket()
 {
     BatchLocker lock(this);
+    countNotes();
     endPacket();
 }
 

@@ -6,6 +6,7 @@
 #include "pa/framework/ProtocolBases.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace pa::modules::i2c {
@@ -49,7 +50,83 @@ public:
     void SetPendingRow(qint64 row) { m_pendingRow.store(qint32(row), std::memory_order_relaxed); }
     qint32 PendingRow() const { return m_pendingRow.load(std::memory_order_relaxed); }
 
+    // The decoder's counting steps as notes, each with the row it names (the
+    // pending row of the step it stands for): AddAddress, AddAddress10Read,
+    // CountDataBytes, ClosePieceCounts and SettleRows. The notes are counted
+    // into the working tree, in order and as those steps count, before the
+    // tree is read or emptied and when their room is full; a step called
+    // directly counts the notes before it first.
+    void NoteAddress(qint32 row, qint32 value, int ack, int width)
+    {
+        note(row, NoteAddressOp, value, width | (ack ? AckBit : 0));
+    }
+    void NoteAddress10Read(qint32 row, qint32 shifted, quint8 header, int ack)
+    {
+        note(row, NoteAddress10Op, shifted, header | (ack ? AckBit : 0));
+    }
+    void NoteDataBytes(qint32 row, const quint8 *acks, int n) { note(row, NoteDataOp, n, NackCount(acks, n)); }
+    // A piece of n data bytes, nacks of them not acknowledged.
+    void NoteClosePiece(qint32 row, int n, int nacks, bool cut) { note(row, cut ? NoteCutOp : NoteCloseOp, n, nacks); }
+    void NoteSettle(qint32 row) { note(row, NoteSettleOp, 0, 0); }
+    // The same with this thread holding the mutex for a block (BeginBatch).
+    void NoteAddressHeld(qint32 row, qint32 value, int ack, int width)
+    {
+        noteHeld(row, NoteAddressOp, value, width | (ack ? AckBit : 0));
+    }
+    void NoteAddress10ReadHeld(qint32 row, qint32 shifted, quint8 header, int ack)
+    {
+        noteHeld(row, NoteAddress10Op, shifted, header | (ack ? AckBit : 0));
+    }
+    void NoteClosePieceHeld(qint32 row, int n, int nacks, bool cut)
+    {
+        noteHeld(row, cut ? NoteCutOp : NoteCloseOp, n, nacks);
+    }
+    // How many of n acknowledge bits (0 or 1 a byte) say not acknowledged.
+    static int NackCount(const quint8 *acks, int n)
+    {
+        int nacks = 0;
+        for (int i = 0; i < n; ++i)
+            nacks += acks[i] ? 1 : 0;
+        return nacks;
+    }
+
+protected:
+    void Settle() override;
+
 private:
+    enum NoteOp : quint32 {
+        NoteAddressOp,
+        NoteAddress10Op,
+        NoteDataOp,
+        NoteCloseOp,
+        NoteCutOp,
+        NoteSettleOp,
+        NoteEndOp,
+    };
+    enum : qint32 { AckBit = 0x1000 };
+    struct Note {
+        qint32 row;
+        quint32 op;   // the step, and above it the tree's generation it was noted in
+        qint32 a;     // the address value, or the data bytes
+        qint32 b;     // the width or header byte with AckBit, or the bytes not acknowledged
+    };
+    static constexpr int NoteRoom = 16384;
+    void note(qint32 row, quint32 op, qint32 a, qint32 b);
+    void noteHeld(qint32 row, quint32 op, qint32 a, qint32 b)
+    {
+        if (m_noteCount == NoteRoom)
+            countNotes();
+        // A reset the page asks for empties the tree (a new generation): the
+        // notes of the generation before it count nothing in the new tree.
+        m_notes[m_noteCount++] = Note{row, op | (m_treeGeneration << 8), a, b};
+    }
+    // Counts the notes into the working tree (the mutex held).
+    void countNotes();
+    void addAddress(qint32 value, int ack, int width);
+    void addAddress10Read(qint32 shifted, quint8 header, int ack);
+    void closePieceCounts(int n, int nacks, bool cut);
+    void countDataCounts(int n, int nacks);
+
     class BatchLocker;
     void commitAckRows();
     void addDataBytes(const quint8 *bytes, const quint8 *acks, int n);
@@ -122,6 +199,9 @@ private:
     NodeItems m_cur;         // nodeItems' answer for m_node
     // The node of each address key (checked against the tree before use).
     qint32 m_nodeOfKey[1024];
+    // The notes not counted yet.
+    std::unique_ptr<Note[]> m_notes;
+    int m_noteCount = 0;
 };
 
 } // namespace pa::modules::i2c

@@ -302,20 +302,26 @@ inline cI2CStat *cPAI2C_FWData::stat() const
     return m_ctx ? static_cast<cI2CStat *>(m_ctx->stat) : nullptr;
 }
 
-void cPAI2C_FWData::syncPendingRow()
+inline qint32 cPAI2C_FWData::pendingRow() const
 {
     // The next row's index is the store's count: rows the capture, the legend or
     // the walker ("*** Data Lost") added since the last packet count too.
-    if (cI2CStat *st = stat())
-        st->SetPendingRow(RowCount());
+    return qint32(RowCount());
+}
+
+inline void cPAI2C_FWData::noteAddress(cI2CStat *st, qint32 value, int ack, int width)
+{
+    if (m_statHeld)
+        st->NoteAddressHeld(pendingRow(), value, ack, width);
+    else
+        st->NoteAddress(pendingRow(), value, ack, width);
 }
 
 void cPAI2C_FWData::flushDataBytes()
 {
     if (m_count > m_statFrom) {
-        syncPendingRow();
         if (cI2CStat *st = stat())
-            st->CountDataBytes(m_acks + m_statFrom, m_count - m_statFrom);
+            st->NoteDataBytes(pendingRow(), m_acks + m_statFrom, m_count - m_statFrom);
     }
     m_statFrom = m_count;
 }
@@ -403,22 +409,22 @@ inline bool cPAI2C_FWData::decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr)
                 m_width = 10;
                 m_tenBitPacket = m_readAfterRestart = true;
                 m_headerPending = false;
-                syncPendingRow();
-                st->AddAddress10Read(m_address10Shifted, b, k);
+                if (m_statHeld)
+                    st->NoteAddress10ReadHeld(pendingRow(), m_address10Shifted, b, k);
+                else
+                    st->NoteAddress10Read(pendingRow(), m_address10Shifted, b, k);
             } else {
                 if (mode == 0 && c == 7)
                     m_width = 7;
                 m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
-                syncPendingRow();
-                st->AddAddress(b, k, m_width);
+                noteAddress(st, b, k, m_width);
             }
         } else if (m_width == 10 && m_headerPending) {
             m_addressKnown = m_tenBitPacket = true;
             m_headerPending = false;
             m_address10 = ((m_bytes[0] & 0x06) << 7) | b;
             m_address10Shifted = m_address10 << 1;
-            syncPendingRow();
-            st->AddAddress(m_address10Shifted, k, 10);
+            noteAddress(st, m_address10Shifted, k, 10);
         } else {
             isData = true;
         }
@@ -468,9 +474,15 @@ void cPAI2C_FWData::emitPiece(bool cut)
     const int from = m_statFrom;
     const int n = m_count - from;
     m_statFrom = m_count;
-    syncPendingRow();
-    st->ClosePieceCounts(m_acks + from, n, cut);
-    buildRow();
+    const qint32 row = pendingRow();
+    int dataFrom = -1;
+    int nacks = buildRow(dataFrom);
+    if (nacks < 0 || dataFrom != from)
+        nacks = cI2CStat::NackCount(m_acks + from, n);
+    if (m_statHeld)
+        st->NoteClosePieceHeld(row, n, nacks, cut);
+    else
+        st->NoteClosePiece(row, n, nacks, cut);
 }
 
 void cPAI2C_FWData::EmitRow()
@@ -478,19 +490,19 @@ void cPAI2C_FWData::EmitRow()
     if (m_count == 0 || !stat())
         return;
     flushDataBytes();
-    syncPendingRow();
-    stat()->SettleRows();
-    buildRow();
+    stat()->NoteSettle(pendingRow());
+    int dataFrom = 0;
+    buildRow(dataFrom);
 }
 
-void cPAI2C_FWData::buildRow()
+int cPAI2C_FWData::buildRow(int &dataFrom)
 {
     if (m_count == 0)
-        return;
+        return -1;
     cI2CStat *st = stat();
     cI2CParam *pr = param();
     if (!st || !pr)
-        return;
+        return -1;
     const bool hasError = m_columnCount >= 8;
 
     PAReportRecord &row = BeginRow();
@@ -523,6 +535,7 @@ void cPAI2C_FWData::buildRow()
     else if (m_tenBitPacket && !m_readAfterRestart)
         first = 2;
     const int n = m_count > first ? m_count - first : 0;
+    dataFrom = qMin(first, m_count);
 
     int condition = 0;
     bool conditionIsError = false;
@@ -571,16 +584,20 @@ void cPAI2C_FWData::buildRow()
             // one at a time just before, so they are read back one at a time
             // (a wider load of them would wait for the stores to drain).
             quint32 gathered = 0;
+            int nacks = 0;
             for (int j = 0; j < n; ++j) {
                 out[j] = bytes[j];
-                gathered |= quint32(acks[j] & 1) << j;
+                const quint32 a = acks[j] & 1;
+                gathered |= a << j;
+                nacks += int(a);
             }
             if (n)
                 bits[0] = quint8(gathered);
             EndRow(row);
-            return;
+            return nacks;
         }
         std::memcpy(out, bytes, size_t(n));
+        int nacks = 0;
         for (int j = 0; j < n; j += 8) {
             // Eight acknowledge bytes (0 or 1) to the bits of one byte: the
             // multiplication gathers byte k's low bit at bit 56 + k.
@@ -588,10 +605,12 @@ void cPAI2C_FWData::buildRow()
             quint64 x = 0;
             std::memcpy(&x, acks + j, size_t(m));
             x = qFromLittleEndian(x);
-            bits[j >> 3] = quint8(((x & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
+            x &= 0x0101010101010101ull;
+            bits[j >> 3] = quint8((x * 0x0102040810204080ull) >> 56);
+            nacks += int((x * 0x0101010101010101ull) >> 56);   // the sum of the eight bits
         }
         EndRow(row);
-        return;
+        return nacks;
     }
 
     if (!m_continuation) {
@@ -612,6 +631,7 @@ void cPAI2C_FWData::buildRow()
             SetInfoText(row, I2CConditionText(condition));
     }
     EndRow(row);
+    return -1;
 }
 
 void cPAI2C_FWData::BeginDecode(int bytes, bool trace)
@@ -658,19 +678,24 @@ void cPAI2C_FWData::WalkBlock()
             ~Rows() { d->FlushRows(); }
         } rows{this};
         struct Batch {
+            cPAI2C_FWData *d;
             cI2CStat *st;
             void begin()
             {
-                if (st)
+                if (st) {
                     st->BeginBatch();
+                    d->m_statHeld = true;
+                }
             }
             void end()
             {
-                if (st)
+                if (st) {
+                    d->m_statHeld = false;
                     st->EndBatch();
+                }
             }
             ~Batch() { end(); }
-        } batch{stat()};
+        } batch{this, stat()};
         BeginStaging();
         batch.begin();
         auto collect = [&](qint32 levels) {

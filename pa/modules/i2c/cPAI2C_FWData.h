@@ -50,15 +50,18 @@ private:
     // The decoder's step for one event word (OnEvent with the fields the word holds).
     inline bool decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr);
     void closePacket();
-    // Points the statistics at the row the packet being counted will get.
-    void syncPendingRow();
+    // The row the packet being counted will get.
+    qint32 pendingRow() const;
+    // Notes an address count with the statistics.
+    void noteAddress(cI2CStat *st, qint32 value, int ack, int width);
     // Hands the data bytes stored since the last call to the statistics.
     void flushDataBytes();
     // Closes the collected piece with the statistics in one step and emits its row.
     void emitPiece(bool cut);
     // The packet's row: compact when built in the store (a block's rows),
-    // plain cells otherwise.
-    void buildRow();
+    // plain cells otherwise. Answers how many of its data bytes (from
+    // dataFrom on) were not acknowledged when it counted them (-1 when not).
+    int buildRow(int &dataFrom);
     // The Address text of a row, shared between rows of the same address.
     const QString &addressText(quint32 value, bool tenBit, bool nack);
 
@@ -87,6 +90,7 @@ private:
     quint32 m_headAddress = 0;
     bool m_headTenBit = false, m_headNack = false;
     bool m_started = false;
+    bool m_statHeld = false;   // the statistics are held for the block being walked
     PAReportRecord m_row;
     QString m_addressTexts[2][2][1024];   // [ten-bit][nack][value]
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -726,5 +727,107 @@ TEST(I2CDecoder, BlockWalkAgreesWithTheWordByWordWalker)
             t.plainTrace.readSample(i, &y);
             ASSERT_EQ(x, y) << i;
         }
+    }
+}
+
+namespace {
+
+// Random bus traffic: packets of a few 7-bit addresses and one 10-bit one
+// (written, then read after a repeated START), NACKed addresses and bytes,
+// lost data inside and between packets.
+std::vector<quint32> randomPackets(std::mt19937 &rng, int packets)
+{
+    std::vector<quint32> words;
+    const quint8 addresses[] = {0xA0, 0xA1, 0x20, 0x21, 0x3C, 0x00};
+    for (int p = 0; p < packets; ++p) {
+        words.push_back(EncodeTimeWord(1 + rng() % 40, rng() % 300 == 0));
+        words.push_back(I2CStartWord());
+        const unsigned kind = rng() % 10;
+        if (kind == 0) {
+            words.push_back(I2CByteWord(0xF2));
+            words.push_back(I2CByteWord(0x55));
+            words.push_back(I2CByteWord(quint8(rng())));
+            words.push_back(I2CStartWord(true));
+            words.push_back(I2CByteWord(0xF3, rng() % 4 == 0));
+        } else {
+            words.push_back(I2CByteWord(addresses[rng() % 6], rng() % 8 == 0));
+        }
+        const int n = int(rng() % 24);
+        for (int j = 0; j < n; ++j) {
+            if (rng() % 200 == 0)
+                words.push_back(EncodeTimeWord(1, true));
+            words.push_back(I2CByteWord(quint8(rng()), rng() % 7 == 0));
+        }
+        words.push_back(I2CStopWord());
+    }
+    return words;
+}
+
+// A deep copy of a statistics tree with its rows.
+struct TreeCopy {
+    explicit TreeCopy(const PTC_STAT_LIST *t)
+    {
+        if (t)
+            CopyStatTree(tree, *t);
+    }
+    ~TreeCopy() { FreeStatTree(tree); }
+    PTC_STAT_LIST tree;
+};
+
+} // namespace
+
+TEST(I2CStatistics, ReadingTheTreeDuringACaptureChangesNothingItCounts)
+{
+    // The same capture read after every block, never before its end, and in
+    // one block of more packets than the counting keeps aside at a time: each
+    // read shows what a capture of the blocks so far shows, and the trees at
+    // the end are the same, rows and all.
+    std::mt19937 rng(5);
+    const std::vector<quint32> words = randomPackets(rng, 12000);
+    std::vector<size_t> blocks;
+    for (size_t left = words.size(); left > 0;) {
+        const size_t b = std::min<size_t>(left, 1 + rng() % 4000);
+        blocks.push_back(b);
+        left -= b;
+    }
+    auto feed = [&words](I2CFixture &f, const std::vector<size_t> &sizes, size_t upTo) {
+        size_t at = 0;
+        for (size_t k = 0; k < upTo; ++k) {
+            PAFeed(&f.ctx, words.data() + at, qint32(sizes[k] * 4), k == 0 ? 3 : 2);
+            at += sizes[k];
+        }
+    };
+
+    I2CFixture reading;
+    std::vector<std::unique_ptr<TreeCopy>> seen;
+    size_t at = 0;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        PAFeed(&reading.ctx, words.data() + at, qint32(blocks[k] * 4), k == 0 ? 3 : 2);
+        at += blocks[k];
+        seen.push_back(std::make_unique<TreeCopy>(PAStatistics(&reading.ctx, 0)));
+    }
+    PAFeed(&reading.ctx, nullptr, 0, 0);
+    const TreeCopy readingEnd(PAStatistics(&reading.ctx, 0));
+
+    for (size_t k : {size_t(0), blocks.size() / 3, blocks.size() - 1}) {
+        SCOPED_TRACE(k);
+        I2CFixture later;
+        feed(later, blocks, k + 1);
+        const PTC_STAT_LIST *t = PAStatistics(&later.ctx, 0);
+        ASSERT_TRUE(t);
+        expectSameTrees(seen[k]->tree, *t);
+    }
+
+    I2CFixture once;
+    feed(once, blocks, blocks.size());
+    PAFeed(&once.ctx, nullptr, 0, 0);
+    I2CFixture oneBlock;
+    oneBlock.capture(words);
+    ASSERT_GT(oneBlock.store.Count(), 12000);
+    for (I2CFixture *f : {&once, &oneBlock}) {
+        const PTC_STAT_LIST *t = PAStatistics(&f->ctx, 0);
+        ASSERT_TRUE(t);
+        ASSERT_GT(t->size(), 10);
+        expectSameTrees(readingEnd.tree, *t);
     }
 }
