@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace pa::modules::i2c {
@@ -33,6 +34,12 @@ QString asciiText(const quint8 *bytes, int n)
         out[i] = QLatin1Char((bytes[i] >= 32 && bytes[i] <= 126) ? char(bytes[i]) : '.');
     return text;
 }
+
+// A condition code with a text of its own (out of line: the row build makes no text).
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool hasConditionText(int code) { return !I2CConditionText(code).isEmpty(); }
 
 QString addressCellText(quint32 value, bool tenBit, bool nack)
 {
@@ -347,6 +354,28 @@ void cPAI2C_FWData::closePacket()
     m_pieces = 0;
 }
 
+inline void cPAI2C_FWData::beginPacket(bool start, bool restart)
+{
+    if (m_count > 0) {
+        emitPiece(false);
+        m_count = 0;
+    }
+    m_statFrom = 0;
+    m_inPacket = true;
+    m_stopSeen = false;
+    m_repeated = restart;
+    m_continuation = false;
+    m_firstAddress = -1;
+    m_pieces = 0;
+    m_headerPending = m_readAfterRestart = m_tenBitPacket = false;
+    if (start) {
+        m_addressKnown = false;
+        m_address10 = 0;
+        m_address10Shifted = 0;
+    }
+    m_packetStart = m_runningTime;
+}
+
 inline bool cPAI2C_FWData::decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr)
 {
     if (!st || !pr)
@@ -358,26 +387,8 @@ inline bool cPAI2C_FWData::decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr)
     if (cond >= 12 && cond <= 14)
         m_pendingCondition = cond;
 
-    if (start || restart) {
-        if (m_count > 0) {
-            emitPiece(false);
-            m_count = 0;
-        }
-        m_statFrom = 0;
-        m_inPacket = true;
-        m_stopSeen = false;
-        m_repeated = restart;
-        m_continuation = false;
-        m_firstAddress = -1;
-        m_pieces = 0;
-        m_headerPending = m_readAfterRestart = m_tenBitPacket = false;
-        if (start) {
-            m_addressKnown = false;
-            m_address10 = 0;
-            m_address10Shifted = 0;
-        }
-        m_packetStart = m_runningTime;
-    }
+    if (start || restart)
+        beginPacket(start, restart);
 
     if (((w >> 9) & 1) && m_inPacket)
         m_stopSeen = true;
@@ -400,6 +411,7 @@ inline bool cPAI2C_FWData::decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr)
         if (m_count == 0) {
             m_width = mode == 1 ? 8 : 7;
             const int c = ClassifyReservedAddress(b);
+            m_reserved = quint8(c);   // the class of m_bytes[0], for the packet's row
             if (mode == 0 && c == 7 && (b & 1) == 0) {
                 m_width = 10;
                 m_headerPending = true;
@@ -512,7 +524,7 @@ int cPAI2C_FWData::buildRow(int &dataFrom)
     quint32 address = 0;
     bool nack = false;
     if (!m_continuation) {
-        reserved = ClassifyReservedAddress(m_bytes[0]);
+        reserved = m_reserved;
         pr->SetLastTenBit(m_tenBitPacket);
         if (m_tenBitPacket) {
             address = quint32(m_address10 & 0x3FF);
@@ -540,7 +552,7 @@ int cPAI2C_FWData::buildRow(int &dataFrom)
     int condition = 0;
     bool conditionIsError = false;
     if (m_pendingCondition) {
-        if (!I2CConditionText(m_pendingCondition).isEmpty()) {
+        if (hasConditionText(m_pendingCondition)) {
             condition = m_pendingCondition;
             conditionIsError = hasError && (condition == 12 || condition == 14);
             if (conditionIsError)
@@ -571,9 +583,14 @@ int cPAI2C_FWData::buildRow(int &dataFrom)
         if (read)
             f |= FieldRead;
         f |= quint64(condition & 15) << FieldConditionShift;
-        f |= quint64(InfoCell() + 1) << FieldInfoShift;
-        if (hasError)
-            f |= FieldHasError;
+        if (m_tableFieldsOf != m_columnCount) {
+            // The bits of the table's layout, made again when the table changes.
+            m_tableFieldsOf = m_columnCount;
+            m_tableFields = quint64(InfoCell() + 1) << FieldInfoShift;
+            if (hasError)
+                m_tableFields |= FieldHasError;
+        }
+        f |= m_tableFields;
         const quint32 size = quint32(n + (n + 7) / 8);
         quint8 *out = row.cells.SetCompact(&kCompactRow, f, size);
         const quint8 *bytes = m_bytes + first;
@@ -613,6 +630,13 @@ int cPAI2C_FWData::buildRow(int &dataFrom)
         return nacks;
     }
 
+    buildPlainRow(row, address, nack, read, first, n, reserved, condition, conditionIsError);
+    return -1;
+}
+
+void cPAI2C_FWData::buildPlainRow(PAReportRecord &row, quint32 address, bool nack, bool read, int first, int n,
+                                  int reserved, int condition, bool conditionIsError)
+{
     if (!m_continuation) {
         row.cells[CellStatus] = m_repeated ? StatusRepeatStart : StatusStart;
         row.cells[CellAddress] = addressText(address, m_tenBitPacket, nack);
@@ -631,7 +655,6 @@ int cPAI2C_FWData::buildRow(int &dataFrom)
             SetInfoText(row, I2CConditionText(condition));
     }
     EndRow(row);
-    return -1;
 }
 
 void cPAI2C_FWData::BeginDecode(int bytes, bool trace)
@@ -698,25 +721,25 @@ void cPAI2C_FWData::WalkBlock()
         } batch{this, stat()};
         BeginStaging();
         batch.begin();
-        auto collect = [&](qint32 levels) {
-            if (m_traceCount > 0 && m_runningTime <= m_traceTimes[m_traceCount - 1])
-                return;   // as CollectTrace
-            if (m_traceCount == kTraceBatch) {
-                batch.end();
-                FlushTrace();
-                batch.begin();
-            }
-            CollectTrace(levels);
-        };
         // Data bytes inside a packet (an event word with only "byte done" set,
         // no condition to report, in a piece that is not full) and time words
         // without lost data are handled in the loop itself; every other word
-        // takes the decoder's way.
-        auto dataRun = [this] { return m_inPacket && m_count > 0 && !(m_width == 10 && m_headerPending); };
+        // takes the decoder's way. The loop keeps the piece's byte count and
+        // the trace batch's fill in locals, written back before any call that
+        // reads them.
+        auto dataRoom = [this] {
+            const bool inRun = m_inPacket && m_count > 0 && !(m_width == 10 && m_headerPending);
+            return inRun ? (m_pieces == 0 ? 65409 : 65408) - m_count : 0;
+        };
         cI2CStat *const st = stat();
         cI2CParam *const pr = param();
-        bool inRun = dataRun();
-        qint32 limit = m_pieces == 0 ? 65409 : 65408;
+        const bool decoding = st && pr;   // else decodeEvent takes no event
+        qint32 count = m_count;
+        qint32 room = dataRoom();   // data bytes the loop may still take into the piece
+        int traceCount = m_traceCount;
+        // The batch's last sample time (none: below every running time).
+        constexpr qint64 kNoSample = std::numeric_limits<qint64>::min();
+        qint64 lastSample = traceCount > 0 ? m_traceTimes[traceCount - 1] : kNoSample;
         quint32 lastWord = 0;    // the block's last word that is not filler
         quint32 lastEvent = 0;   // its last event word: the fields are cut from it when the block ends
         qint64 i = m_pos;
@@ -734,18 +757,73 @@ void cPAI2C_FWData::WalkBlock()
                 continue;
             }
             lastEvent = w;
-            if (trace)
-                collect(qint32((w >> 17) & 0x7FF));
-            if (inRun && (w & 0x00001E00u) == 0x00001000u && ((w >> 13) & 0xF) - 12u > 2u && m_count < limit) {
-                m_bytes[m_count] = quint8(w >> 1);
-                m_acks[m_count] = quint8(w & 1);
-                ++m_count;
+            if (trace && m_runningTime > lastSample) {
+                // As CollectTrace: a sample at the time of the one before is not collected.
+                if (traceCount == kTraceBatch) {
+                    m_traceCount = traceCount;
+                    batch.end();
+                    FlushTrace();
+                    batch.begin();
+                    traceCount = 0;
+                }
+                lastSample = m_runningTime;
+                m_traceTimes[traceCount] = lastSample;
+                m_traceLevels[traceCount] = quint16((w >> 17) & 0x7FF);
+                ++traceCount;
+            }
+            if (room > 0 && (w & 0x00001E00u) == 0x00001000u && ((w >> 13) & 0xF) - 12u > 2u) {
+                m_bytes[count] = quint8(w >> 1);
+                m_acks[count] = quint8(w & 1);
+                ++count;
+                --room;
                 continue;
             }
+            m_count = count;
+            if (decoding && ((w >> 13) & 0xF) - 12u > 2u) {
+                // A START or a STOP alone (no byte, no condition to report):
+                // decodeEvent's steps for it.
+                const quint32 kind = w & 0x00001E00u;
+                if (kind == 0x00000800u) {
+                    beginPacket(true, false);
+                    count = 0;
+                    room = 0;
+                    continue;
+                }
+                if (kind == 0x00000200u) {
+                    if (m_inPacket) {
+                        if (count > 0)
+                            emitPiece(false);
+                        closePacket();
+                        count = 0;
+                        room = 0;
+                    }
+                    continue;
+                }
+                if (kind == 0x00001000u && count == 0 && m_inPacket) {
+                    // The address byte of a 7-bit or 8-bit packet.
+                    const quint8 b = quint8(w >> 1);
+                    const int mode = pr->AddressMode();
+                    const int c = ClassifyReservedAddress(b);
+                    if (mode != 0 || c != 7) {
+                        m_width = mode == 1 ? 8 : 7;
+                        m_reserved = quint8(c);
+                        m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
+                        noteAddress(st, b, int(w & 1), m_width);
+                        m_bytes[0] = b;
+                        m_acks[0] = quint8(w & 1);
+                        count = m_count = 1;
+                        m_statFrom = 1;
+                        room = (m_pieces == 0 ? 65409 : 65408) - 1;
+                        continue;
+                    }
+                }
+            }
             decodeEvent(w, st, pr);
-            inRun = dataRun();
-            limit = m_pieces == 0 ? 65409 : 65408;
+            count = m_count;
+            room = dataRoom();
         }
+        m_count = count;
+        m_traceCount = traceCount;
         if (lastWord)
             m_word = lastWord;
         if (lastEvent) {

@@ -48,8 +48,14 @@ private:
     inline cI2CParam *param() const;
     inline cI2CStat *stat() const;
     // The decoder's step for one event word (OnEvent with the fields the word holds).
+    // Inlined into the block walk even where the compiler would not.
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
     inline bool decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr);
     void closePacket();
+    // A START (or repeated START) event: the open piece is emitted, a packet begins.
+    inline void beginPacket(bool start, bool restart);
     // The row the packet being counted will get.
     qint32 pendingRow() const;
     // Notes an address count with the statistics.
@@ -62,6 +68,12 @@ private:
     // plain cells otherwise. Answers how many of its data bytes (from
     // dataFrom on) were not acknowledged when it counted them (-1 when not).
     int buildRow(int &dataFrom);
+    // buildRow's row of plain cells (out of line: the compact rows make no cell).
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    void buildPlainRow(PAReportRecord &row, quint32 address, bool nack, bool read, int first, int n, int reserved,
+                       int condition, bool conditionIsError);
     // The Address text of a row, shared between rows of the same address.
     const QString &addressText(quint32 value, bool tenBit, bool nack);
 
@@ -90,7 +102,12 @@ private:
     quint32 m_headAddress = 0;
     bool m_headTenBit = false, m_headNack = false;
     bool m_started = false;
-    bool m_statHeld = false;   // the statistics are held for the block being walked
+    bool m_statHeld = false;
+    quint8 m_reserved = 8;   // the reserved-address class of the packet's first byte
+    // The compact row's bits that follow from the table (its information and
+    // error cells), for the column count they were made for.
+    int m_tableFieldsOf = -1;
+    quint64 m_tableFields = 0;   // the statistics are held for the block being walked
     PAReportRecord m_row;
     QString m_addressTexts[2][2][1024];   // [ten-bit][nack][value]
 };
