@@ -449,6 +449,45 @@ TEST_F(FlowDlg, ConnectRunAndStopAgainstTheInstrument)
     EXPECT_EQ(logLines(d).last(), QStringLiteral("**   Not connected."));
 }
 
+TEST_F(FlowDlg, ACurveOfTenThousandPointsLeavesTheNextQueryItsOwnReply)
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.recordLength = 10000;
+    dsotest::SimRig rig(o);
+    ASSERT_TRUE(rig.ok);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
+    DsoFlowDlg d(brand(BrandTektronix, TcpipInstr));
+    d.show();
+    w<QLineEdit>(d, "edAddress")->setText(QStringLiteral("127.0.0.1"));
+    click(d, "bnConnect");
+    ASSERT_TRUE(d.waitIdle(20000));
+
+    QTableWidget *init = w<QTableWidget>(d, "twInit");
+    init->setRowCount(0);
+    const char *const queries[][2] = {{"CURVE?", ""}, {"*IDN?", "tektronix"}};
+    for (int row = 0; row < 2; ++row) {
+        click(d, "bnAdd");
+        setCell(init, row, 2, QString::fromLatin1(queries[row][0]));
+        init->item(row, 3)->setCheckState(Qt::Checked);
+        setCell(init, row, 5, QString::fromLatin1(queries[row][1]));
+        setCell(init, row, 4, QStringLiteral("0"));
+    }
+    click(d, "bnRunPhase");
+    ASSERT_TRUE(d.waitIdle(20000));
+    // The block's header, its 10,000 bytes and the line end: shown cut (the
+    // data's line feeds break the transcript's line), counted whole.
+    const QString log = logLines(d).join(QLatin1Char('\n'));
+    EXPECT_EQ(log.count(QLatin1String("RX   #510000")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QLatin1String("... (10008 bytes)")), 1);
+    EXPECT_EQ(log.count(QLatin1String("RX   TEKTRONIX")), 1);
+    EXPECT_FALSE(log.contains(QLatin1String("expected"))) << log.toStdString();
+    EXPECT_TRUE(init->item(0, 7)->text().startsWith(QLatin1String("#510000")));
+    EXPECT_EQ(init->item(0, 7)->foreground().color(), QColor(16, 112, 16));
+    EXPECT_TRUE(init->item(1, 7)->text().startsWith(QLatin1String("TEKTRONIX"))) << init->item(1, 7)->text().toStdString();
+    EXPECT_EQ(init->item(1, 7)->foreground().color(), QColor(16, 112, 16));
+}
+
 TEST_F(FlowDlg, TheRouteDialogsButtonOpensTheEditor)
 {
     DsoStackRouteDlg route;
