@@ -263,6 +263,10 @@ public:
         qint64 time = 0;
         quint8 flag = 15;
         quint64 fields = 0;
+        // The bytes of a pooled row (its references, an event's duration) in
+        // place, those of any other row in `bytes`.
+        quint8 place[PACells::InlineBytes];
+        quint8 placeCount = 0;
         std::vector<quint8> bytes;
         // what the statistics count when the row reaches the table
         qint8 statKind = -1;   // 0 native request, 1 I2C request, 2 reply
@@ -288,7 +292,11 @@ public:
         }
         // Moves the last row before the rows of a later time and those of its
         // own time (it came after them in time order only by being late).
-        void settleBack();
+        void settleBack()
+        {
+            if (m_size > 1 && at(m_size - 2).time > at(m_size - 1).time)
+                settleLate();
+        }
         void popFront()
         {
             m_head = (m_head + 1) & m_mask;
@@ -298,6 +306,7 @@ public:
 
     private:
         void grow();
+        void settleLate();
         std::vector<Pending> m_slots;
         size_t m_head = 0, m_size = 0, m_mask = 0;
     };

@@ -18,9 +18,13 @@ quint64 hashOf(const quint8 *p, quint32 n)
         h = (h ^ w) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 29;
     }
+    // The last bytes: the 8 ending the string (over bytes already mixed in),
+    // or those there are.
     quint64 w = 0;
-    if (i < n)
-        std::memcpy(&w, p + i, n - i);
+    if (n >= 8)
+        std::memcpy(&w, p + n - 8, 8);
+    else if (n > 0)
+        std::memcpy(&w, p, n);
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 32);
 }

@@ -6,7 +6,9 @@
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "pa/modules/dpaux/SidebandSyntax.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace pa::modules::dpaux {
@@ -62,6 +64,34 @@ struct ByteDump {
         chars.push_back(' ');
     }
     QLatin1String text() const { return QLatin1String(chars.data(), int(chars.size())); }
+};
+
+// "name[a]" or "name[a][b]" as a row text, made without a QString.
+struct IndexedName {
+    char text[256];
+    int length = 0;
+    IndexedName(const char *name, qint64 a) : IndexedName(name) { index(a); }
+    IndexedName(const char *name, qint64 a, qint64 b) : IndexedName(name)
+    {
+        index(a);
+        index(b);
+    }
+    operator DpAuxText() const { return DpAuxText(QLatin1String(text, length)); }
+
+private:
+    explicit IndexedName(const char *name)
+    {
+        length = int(std::min<size_t>(std::strlen(name), 190));
+        std::memcpy(text, name, size_t(length));
+    }
+    void index(qint64 v)
+    {
+        const DpAuxNumber n(v);
+        text[length++] = '[';
+        std::memcpy(text + length, n.text, size_t(n.length));
+        length += n.length;
+        text[length++] = ']';
+    }
 };
 
 // The same digits as a row text.
@@ -191,7 +221,7 @@ void cPADP_AUX_FWData::sidebandDownRequest(const quint8 *data, int count)
         } else if (fd.group == 0) {
             const qint64 n = fd.ref < 32 ? values[fd.ref] : 0;
             for (qint64 k = 0; k < n; ++k)
-                if (!plain(i, QStringLiteral("%1[%2]").arg(QLatin1String(fd.name)).arg(k)))
+                if (!plain(i, IndexedName(fd.name, k)))
                     goto crc;
             ++i;
         } else {
@@ -207,9 +237,9 @@ void cPADP_AUX_FWData::sidebandDownRequest(const quint8 *data, int count)
                     if (f[k].ref > 0 && f[k].ref < 254) {
                         const qint64 n = values[f[k].ref];
                         for (qint64 x = 0; x < n; ++x)
-                            if (!plain(k, QStringLiteral("%1[%2][%3]").arg(QLatin1String(f[k].name)).arg(r).arg(x)))
+                            if (!plain(k, IndexedName(f[k].name, r, x)))
                                 goto crc;
-                    } else if (!plain(k, QStringLiteral("%1[%2]").arg(QLatin1String(f[k].name)).arg(r))) {
+                    } else if (!plain(k, IndexedName(f[k].name, r))) {
                         goto crc;
                     }
                 }
@@ -354,12 +384,19 @@ void cPADP_AUX_FWData::sidebandUpPacket(int which, const quint8 *p, int length, 
                     continue;
                 }
                 const quint64 v = c.read(f->bits);
-                QString s = f->bits <= 7 ? QString::number(v, 16).toUpper()
-                          : f->bits <= 15 ? QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper()
-                                          : QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
-                if (f->texts && int(v) < DpSidebandValueCount(f->texts))
-                    s += QStringLiteral(" (%1)").arg(QLatin1String(f->texts[v]));
-                textRow(QString(), QLatin1String(f->name), s);
+                const DpAuxNumber digits(v, 16, f->bits <= 7 ? 0 : f->bits <= 15 ? 2 : 4, true);
+                char s[512];
+                int n = digits.length;
+                std::memcpy(s, digits.text, size_t(n));
+                if (f->texts && int(v) < DpSidebandValueCount(f->texts)) {
+                    const int t = int(std::min<size_t>(std::strlen(f->texts[v]), 480));
+                    s[n++] = ' ';
+                    s[n++] = '(';
+                    std::memcpy(s + n, f->texts[v], size_t(t));
+                    n += t;
+                    s[n++] = ')';
+                }
+                textRow(QString(), QLatin1String(f->name), QLatin1String(s, n));
             }
         }
     }
@@ -449,7 +486,7 @@ void cPADP_AUX_FWData::sidebandFlushDownReply()
         } else if (fd.group == 0) {
             const qint64 cnt = fd.ref < 32 ? r.values[fd.ref] : 0;
             for (; r.index < cnt; ++r.index)
-                if (!field(i, QStringLiteral("%1[%2]").arg(QLatin1String(fd.name)).arg(r.index))) {
+                if (!field(i, IndexedName(fd.name, r.index))) {
                     ended = true;
                     break;
                 }
@@ -475,7 +512,7 @@ void cPADP_AUX_FWData::sidebandFlushDownReply()
                         continue;
                     if (f[k].ref == 255 && first0)
                         continue;
-                    if (!field(k, QStringLiteral("%1[%2]").arg(QLatin1String(f[k].name)).arg(r.repetition))) {
+                    if (!field(k, IndexedName(f[k].name, r.repetition))) {
                         r.index = k;
                         ended = true;
                         break;

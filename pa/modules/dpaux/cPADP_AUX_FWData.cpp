@@ -819,12 +819,12 @@ cPADP_AUX_FWData::Pending &cPADP_AUX_FWData::newRow(DpAuxRowKind kind, qint64 ti
     row.fields = quint64(kind) | (quint64(m_lastCount) << DpAuxCountShift);
     row.statKind = -1;
     row.statA = row.statB = 0;
+    row.placeCount = 0;
     if (m_lastCount == 0 || m_lastRef != 0) {
         row.fields |= DpAuxPooled;
-        row.bytes.clear();
         if (m_lastCount > 0) {
-            const auto *r = reinterpret_cast<const quint8 *>(&m_lastRef);
-            row.bytes.assign(r, r + 4);
+            std::memcpy(row.place, &m_lastRef, 4);
+            row.placeCount = 4;
         }
     } else {
         row.bytes.assign(m_last, m_last + m_lastCount);
@@ -844,6 +844,7 @@ void cPADP_AUX_FWData::unpool(Pending &row)
     if (!(row.fields & DpAuxPooled))
         return;
     row.fields &= ~DpAuxPooled;
+    row.placeCount = 0;
     row.bytes.assign(m_last, m_last + m_lastCount);
 }
 
@@ -854,8 +855,8 @@ void cPADP_AUX_FWData::appendOwn(Pending &row, const quint8 *pooled, int pooledC
         if (!ref)
             ref = m_poolCache.intern(pooled, quint32(pooledCount));
         if (ref) {
-            const auto *r = reinterpret_cast<const quint8 *>(&ref);
-            row.bytes.insert(row.bytes.end(), r, r + 4);
+            std::memcpy(row.place + row.placeCount, &ref, 4);
+            row.placeCount = quint8(row.placeCount + 4);
             return;
         }
         unpool(row);
@@ -874,12 +875,10 @@ void cPADP_AUX_FWData::PendingRing::grow()
     m_mask = n - 1;
 }
 
-void cPADP_AUX_FWData::PendingRing::settleBack()
+void cPADP_AUX_FWData::PendingRing::settleLate()
 {
     size_t i = m_size - 1;
     const qint64 t = at(i).time;
-    if (i == 0 || at(i - 1).time <= t)
-        return;
     while (i > 0 && at(i - 1).time >= t) {
         std::swap(at(i - 1), at(i));
         --i;
@@ -890,58 +889,64 @@ void cPADP_AUX_FWData::eventRow(qint64 time, int code, quint8 flag, quint64 dura
 {
     Pending &row = newRow(RowEvent, time, flag);
     row.fields |= quint64(code) << DpAuxCodeShift | DpAuxOwnCommand;
-    const auto *d = reinterpret_cast<const quint8 *>(&duration);
-    row.bytes.insert(row.bytes.end(), d, d + 8);
+    if (row.fields & DpAuxPooled) {
+        std::memcpy(row.place + row.placeCount, &duration, 8);
+        row.placeCount = quint8(row.placeCount + 8);
+    } else {
+        const auto *d = reinterpret_cast<const quint8 *>(&duration);
+        row.bytes.insert(row.bytes.end(), d, d + 8);
+    }
     emitPending();
 }
 
 namespace {
-// Appends a text as UTF-8: ASCII (every text the rows make) byte by byte,
-// anything else through the converter.
-void appendUtf8(std::vector<quint8> &out, const QString &text)
+// The most bytes a text takes as UTF-8.
+size_t utf8Bound(const DpAuxText &text)
 {
-    const QChar *c = text.constData();
-    const int n = text.size();
-    const size_t start = out.size();
-    out.resize(start + size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const ushort u = c[i].unicode();
-        if (u >= 0x80) {
-            out.resize(start);
-            const QByteArray utf8 = text.toUtf8();
-            out.insert(out.end(), utf8.begin(), utf8.end());
-            return;
-        }
-        out[start + size_t(i)] = quint8(u);
-    }
+    return text.string ? size_t(text.string->size()) * 3 : size_t(text.latin1.size()) * 2;
 }
-} // namespace
 
-namespace {
-void appendText(std::vector<quint8> &out, const DpAuxText &text)
+// Writes a text as UTF-8 at `out` (room for utf8Bound bytes) and answers its
+// length: ASCII (every text the rows make) byte by byte, anything else
+// through the converter.
+size_t putText(quint8 *out, const DpAuxText &text)
 {
     if (text.string) {
-        appendUtf8(out, *text.string);
-        return;
+        const QChar *c = text.string->constData();
+        const int n = text.string->size();
+        ushort any = 0;   // the characters' bits together (a loop the compiler can widen)
+        for (int i = 0; i < n; ++i) {
+            const ushort u = c[i].unicode();
+            any |= u;
+            out[i] = quint8(u);
+        }
+        if (any < 0x80)
+            return size_t(n);
+        const QByteArray utf8 = text.string->toUtf8();
+        std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+        return size_t(utf8.size());
     }
     const char *p = text.latin1.data();
     const int n = text.latin1.size();
-    bool ascii = true;
-    for (int i = 0; i < n && ascii; ++i)
-        ascii = quint8(p[i]) < 0x80;
-    if (ascii) {
-        out.insert(out.end(), p, p + n);
-        return;
+    quint8 any = 0;
+    for (int i = 0; i < n; ++i)
+        any |= quint8(p[i]);
+    if (any < 0x80) {
+        if (n > 0)
+            std::memcpy(out, p, size_t(n));
+        return size_t(n);
     }
+    size_t k = 0;
     for (int i = 0; i < n; ++i) {
         const quint8 c = quint8(p[i]);
         if (c < 0x80) {
-            out.push_back(c);
+            out[k++] = c;
         } else {
-            out.push_back(quint8(0xC0 | (c >> 6)));
-            out.push_back(quint8(0x80 | (c & 0x3F)));
+            out[k++] = quint8(0xC0 | (c >> 6));
+            out[k++] = quint8(0x80 | (c & 0x3F));
         }
     }
+    return k;
 }
 } // namespace
 
@@ -964,16 +969,19 @@ DpAuxNumber::DpAuxNumber(quint64 u, int base, int width, bool nonNegative)
 
 void cPADP_AUX_FWData::textRow(DpAuxText address, DpAuxText label, DpAuxText value, int flag)
 {
-    std::vector<quint8> &text = m_textScratch;
-    text.clear();
-    appendText(text, address);
-    text.push_back(0x1F);
-    appendText(text, label);
-    text.push_back(0x1F);
-    appendText(text, value);
+    // The texts, separated by 1Fh, in a buffer that only grows.
+    const size_t bound = utf8Bound(address) + utf8Bound(label) + utf8Bound(value) + 2;
+    if (m_textScratch.size() < bound)
+        m_textScratch.resize(std::max<size_t>(bound, 1024));
+    quint8 *text = m_textScratch.data();
+    size_t n = putText(text, address);
+    text[n++] = 0x1F;
+    n += putText(text + n, label);
+    text[n++] = 0x1F;
+    n += putText(text + n, value);
     Pending &row = newRow(RowText, m_rowTime, quint8(flag >= 0 ? flag : m_rowFlag));
     row.fields |= m_inherit;
-    appendOwn(row, text.data(), int(text.size()), text.data(), int(text.size()));
+    appendOwn(row, text, int(n), text, int(n));
     emitPending();
 }
 
@@ -990,6 +998,8 @@ void cPADP_AUX_FWData::dpcdLine(const DpcdLine &line)
 void cPADP_AUX_FWData::emitPending()
 {
     m_pending.settleBack();
+    if (m_pending.size() < kHoldRows)
+        return;
     const qint64 h = horizon();
     while (m_pending.size() >= kHoldRows && (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost))
         popToTable();
@@ -1028,9 +1038,19 @@ void cPADP_AUX_FWData::toTable(Pending &p)
     PAReportRecord &row = BeginRow();
     row.time = p.time;
     row.flags = p.flag;
-    quint8 *dst = row.cells.SetCompact(&kCompactRow, p.fields, quint32(p.bytes.size()));
-    if (!p.bytes.empty())
-        std::memcpy(dst, p.bytes.data(), p.bytes.size());
+    if (p.fields & DpAuxPooled) {
+        quint8 *dst = row.cells.SetCompact(&kCompactRow, p.fields, p.placeCount);
+        switch (p.placeCount) {
+        case 12: std::memcpy(dst, p.place, 12); break;
+        case 8: std::memcpy(dst, p.place, 8); break;
+        case 4: std::memcpy(dst, p.place, 4); break;
+        default: std::memcpy(dst, p.place, p.placeCount); break;
+        }
+    } else {
+        quint8 *dst = row.cells.SetCompact(&kCompactRow, p.fields, quint32(p.bytes.size()));
+        if (!p.bytes.empty())
+            std::memcpy(dst, p.bytes.data(), p.bytes.size());
+    }
     EndRow(row);
     auto *st = m_ctx ? static_cast<cDP_AUXStat *>(m_ctx->stat) : nullptr;
     if (!st)
@@ -1051,6 +1071,8 @@ void cPADP_AUX_FWData::flushAged()
         m_hpdStartPending = false;
         m_hpdHigh = true;
     }
+    if (m_pending.empty() || m_runningTime - m_pending.front().time < kAgePs)
+        return;
     const qint64 h = horizon();
     while (!m_pending.empty() && m_runningTime - m_pending.front().time >= kAgePs &&
            (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost)) {
