@@ -225,6 +225,10 @@ void BM_ModuleReadingStatistics(benchmark::State &state, int protocolId)
 BENCHMARK_CAPTURE(BM_ModuleReadingStatistics, I2C, 100)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, UART, 102)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, SPI, 101)->Unit(benchmark::kMillisecond);
+// UART and SPI count their statistics when the tree is read: the same
+// captures with that read timed.
+BENCHMARK_CAPTURE(BM_ModuleReadingStatistics, UART, 102)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModuleReadingStatistics, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, CAN, 104)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, Modbus, 117)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, HidOverI2C, 121)->Unit(benchmark::kMillisecond);
