@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace pa::modules::uart {
@@ -85,9 +86,13 @@ public:
     void ResetTree() override;
     // Counts one character of line (0 Tx, 1 Rx) for the row `row`.
     void CountValue(quint32 value, int line, qint32 row, quint32 dataMask);
-    // Counts a row's n characters (under one hold of the mutex).
-    void CountValues(const quint16 *values, int n, int line, qint32 row, quint32 dataMask);
-    // Index of the value's node among the line's children (the child count when absent).
+    // Counts a row's n characters as the row keeps them (one byte each, two,
+    // low byte first, for a mask wider than eight bits). The row waits in a
+    // log until the tree is read (or the log is full): then its characters
+    // are counted into their values' items, in the order the rows came.
+    void CountValues(const quint8 *chars, int n, int line, qint32 row, quint32 dataMask);
+    // Index of the value's node among the line's children (the child count when
+    // absent), in the tree as it was last read (rows logged since are not in it).
     int FindValueNode(quint32 value, int line) const;
 
 private:
@@ -100,14 +105,29 @@ private:
     // Points the slots at the working tree (rebuilt when the page emptied it).
     void settleSlots();
     void countValue(quint32 value, int line, qint32 row, quint32 dataMask);
+    // One row's characters into the line's item and their values' items.
+    void countRow(const quint8 *chars, int n, int line, qint32 row, quint32 dataMask);
+    // Counts the rows waiting in the log.
+    void applyLog();
+    void Settle() override;
+    // The line's value slots, as many as the mask has values.
+    Slot *slotsFor(int line, quint32 dataMask);
     // The value's item (made on its first count) counts it and lists the row.
-    void countChild(quint32 value, int line, qint32 row, quint32 dataMask);
+    void countChild(Slot &slot, quint32 value, int line, qint32 row, quint32 dataMask);
     // The item of a value counted for the first time, appended to the line's list.
     PTC_STAT *newChild(quint32 v, int line, quint32 dataMask);
     // Per line the line's item and each value's slot, valid for m_slotGeneration.
     PTC_STAT *m_top[2] = {nullptr, nullptr};
     std::vector<Slot> m_slots[2];
     quint32 m_slotGeneration = 0;
+    // The rows not counted yet, one after another: the row, then the mask,
+    // the line and the count (mask | line << 16 | n << 17), then the
+    // characters' bytes, in whole words. Room for one more row and a copy of
+    // the in-place size past kLogLimit.
+    static constexpr size_t kLogLimit = 65536;
+    static constexpr size_t kLogRoom = kLogLimit + 2 + (2 * UARTRowCapacity + 16) / 4;
+    std::unique_ptr<quint32[]> m_log;
+    size_t m_logSize = 0;
 };
 
 // The line of a UART row (0 Tx, 1 Rx); false for a row without one (the
@@ -145,15 +165,28 @@ private:
         qint64 last = 0;
         qint32 count = 0;
         quint8 anyError = 0;
-        quint16 chars[UARTRowCapacity];
-        quint8 errors[UARTRowCapacity];
         bool held = false;
         qint32 heldValue = 0;
         qint32 heldError = 0;
+        // The characters as the row keeps them: a byte each, or two (low byte
+        // first) for more than eight data bits. Each is stored as two bytes,
+        // the next character overwriting the high byte of a narrow one; the
+        // rest is room for a copy of the row's in-place size.
+        quint8 chars[2 * UARTRowCapacity + 16];
+        // Each character's error code (0..3); room for reading eight at a time.
+        quint8 errors[UARTRowCapacity + 8];
     };
     void emitLine(int line);
     void addChar(int line, quint32 c, int error);
     void resetLine(int line);
+    // Whether `now` is more than two character times after `last`, as the
+    // doubles compare them (in integers below the doubles' exact range).
+    bool idleGapPassed(qint64 last, qint64 now) const
+    {
+        if (quint64(now) < m_exactBelow && quint64(last) < m_exactBelow)
+            return now - last > m_idleGap;
+        return double(now) > double(last) + 2.0 * double(m_idleUnit);
+    }
 
     // event fields
     qint32 m_char = 0, m_received = 0, m_unused = 0, m_break = 0, m_error = 0, m_line = 0;
@@ -164,6 +197,9 @@ private:
     quint32 m_mask = 0xFF;
     int m_digits = 2;
     qint64 m_idleUnit = 0;
+    qint64 m_idleGap = 0;        // two character times
+    quint64 m_exactBelow = 0;    // times below it, plus the gap, are exact as doubles
+    int m_charBytes = 1;         // bytes per character in a row
     bool m_started = false;
 
 public:

@@ -135,8 +135,11 @@ void cPAUART_FWData::BeginDecode(int bytes, bool trace)
     }
     // Without a baud rate there is no bit period: idle gaps cut no rows.
     m_idleUnit = baud > 0 ? (1000000000000ll / baud) * (dataIndex + 2) : 0;
+    m_idleGap = 2 * m_idleUnit;
+    m_exactBelow = m_idleGap < (qint64(1) << 53) ? quint64((qint64(1) << 53) - m_idleGap) : 0;
     m_mask = (1u << (dataIndex + 4)) - 1;
     m_digits = (dataIndex + 4 + 3) / 4;
+    m_charBytes = m_mask > 0xFF ? 2 : 1;
     for (int line = 0; line < 2; ++line) {
         m_lines[line].start = m_lines[line].last = 0;
         m_lines[line].held = false;
@@ -150,7 +153,8 @@ void cPAUART_FWData::addChar(int line, quint32 c, int error)
     Line &l = m_lines[line];
     if (l.count >= UARTRowCapacity)
         emitLine(line);   // cannot happen with a bounded wrap length; kept as the array's guard
-    l.chars[l.count] = quint16(c);
+    const quint16 c16 = quint16(c & m_mask);
+    std::memcpy(l.chars + l.count * m_charBytes, &c16, sizeof(c16));
     l.errors[l.count] = quint8(error);
     l.anyError |= quint8(error);
     ++l.count;
@@ -159,34 +163,45 @@ void cPAUART_FWData::addChar(int line, quint32 c, int error)
 void cPAUART_FWData::emitLine(int line)
 {
     Line &l = m_lines[line];
+    const int n = l.count;
     if (auto *st = m_ctx ? static_cast<cUARTStat *>(m_ctx->stat) : nullptr)
-        st->CountValues(l.chars, l.count, line, qint32(RowCount()), m_mask);
+        st->CountValues(l.chars, n, line, qint32(RowCount()), m_mask);
     PAReportRecord &row = BeginRow();
     row.time = l.start;
     row.flags = quint8(line + 2);
-    const int n = l.count;
-    const bool wide = m_mask > 0xFF;
+    const bool wide = m_charBytes == 2;
     quint64 f = quint64(line ? quint64(FieldRx) : 0) | (quint64(m_digits) << FieldDigitsShift) | (quint64(n) << FieldCountShift);
     if (wide)
         f |= FieldWide;
     if (l.anyError)
         f |= FieldErrors;
     const int charBytes = wide ? 2 * n : n;
-    quint8 *out = row.cells.SetCompact(&kCompactRow, f, quint32(charBytes + (l.anyError ? (n + 3) / 4 : 0)));
-    if (wide) {
-        for (int i = 0; i < n; ++i) {
-            out[2 * i] = quint8(l.chars[i]);
-            out[2 * i + 1] = quint8(l.chars[i] >> 8);
-        }
-    } else {
-        for (int i = 0; i < n; ++i)
-            out[i] = quint8(l.chars[i]);
-    }
+    const quint32 total = quint32(charBytes + (l.anyError ? (n + 3) / 4 : 0));
+    quint8 *out = row.cells.SetCompact(&kCompactRow, f, total);
+    // A row's characters fit in place mostly: a copy of the fixed size is a few moves.
+    static_assert(sizeof(Line::chars) >= 2 * UARTRowCapacity + PACells::InlineBytes, "room for the in-place size");
+    if (total <= PACells::InlineBytes)
+        std::memcpy(out, l.chars, PACells::InlineBytes);
+    else
+        std::memcpy(out, l.chars, size_t(charBytes));
     if (l.anyError) {
+        // Four codes a byte, two bits each, gathered eight at a time: the
+        // codes' bytes folded in a register (those past the row masked off).
         quint8 *e = out + charBytes;
-        std::memset(e, 0, size_t((n + 3) / 4));
-        for (int i = 0; i < n; ++i)
-            e[i >> 2] |= quint8((l.errors[i] & 3) << (2 * (i & 3)));
+        for (int g = 0; g < n; g += 8) {
+            quint64 x;
+            std::memcpy(&x, l.errors + g, sizeof(x));
+            const int left = n - g;
+            if (left < 8)
+                x &= (quint64(1) << (8 * left)) - 1;
+            x &= 0x0303030303030303ull;
+            x = (x | (x >> 6)) & 0x000F000F000F000Full;
+            x = (x | (x >> 12)) & 0x000000FF000000FFull;
+            x = (x | (x >> 24)) & 0xFFFFu;
+            e[g / 4] = quint8(x);
+            if (left > 4)
+                e[g / 4 + 1] = quint8(x >> 8);
+        }
     }
     EndRow(row);
     resetLine(line);
@@ -214,7 +229,7 @@ bool cPAUART_FWData::OnEvent()
     Line &l = m_lines[line];
     if (m_idleWrap && m_break)
         EmitRow();
-    if (m_idleWrap && m_idleUnit > 0 && l.count > 0 && double(now) > double(l.last) + 2.0 * double(m_idleUnit))
+    if (m_idleWrap && m_idleUnit > 0 && l.count > 0 && idleGapPassed(l.last, now))
         EmitRow();
     if (!m_received || m_break)
         return true;
@@ -257,26 +272,33 @@ void cPAUART_FWData::WalkBlockEvents()
 {
     // A character received without a break, on a line whose row takes it, and
     // no pattern to look for: added in the walk (as OnEvent adds it).
-    const bool plain = !m_pattern1 && !m_pattern2;
-    const double idleGap = 2.0 * double(m_idleUnit);
+    if (m_pattern1 || m_pattern2) {
+        WalkEvents<cPAUART_FWData, kEventFields>(*this);
+        return;
+    }
     const bool idleCuts = m_idleWrap && m_idleUnit > 0;
+    const quint32 mask = m_mask & 0xFFFFu;
+    const int charBytes = m_charBytes;
+    const int wrap = m_wrap;
     WalkEvents<cPAUART_FWData, kEventFields>(*this, [&](quint32 w) {
-        if (!plain || (w & 0x50000u) != 0x10000u)
+        if ((w & 0x50000u) != 0x10000u)
             return false;
         const int line = int((w >> 21) & 1);
         Line &l = m_lines[line];
         const qint64 now = m_runningTime;
-        if (l.count >= UARTRowCapacity || (idleCuts && l.count > 0 && double(now) > double(l.last) + idleGap))
+        const int count = l.count;
+        if (count >= UARTRowCapacity || (idleCuts && count > 0 && idleGapPassed(l.last, now)))
             return false;
-        const int error = int((w >> 19) & 3);
-        if (l.count == 0)
+        const quint8 error = quint8((w >> 19) & 3);
+        if (count == 0)
             l.start = now;
         l.last = now;
-        l.chars[l.count] = quint16(w & 0xFFFFu & m_mask);
-        l.errors[l.count] = quint8(error);
-        l.anyError |= quint8(error);
-        ++l.count;
-        if (l.count >= m_wrap) {
+        const quint16 c16 = quint16(w & mask);
+        std::memcpy(l.chars + count * charBytes, &c16, sizeof(c16));
+        l.errors[count] = error;
+        l.anyError |= error;
+        l.count = count + 1;
+        if (count + 1 >= wrap) {
             m_line = line;
             EmitRow();
         }

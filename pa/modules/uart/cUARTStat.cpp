@@ -4,12 +4,14 @@
 
 #include <QMutexLocker>
 
+#include <cstring>
+
 namespace pa::modules::uart {
 
 using common::AddStatRow;
 using common::MakeStatItem;
 
-cUARTStat::cUARTStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
+cUARTStat::cUARTStat(PAModuleCtx *ctx) : cProtocolStat(ctx), m_log(new quint32[kLogRoom])
 {
     ResetTree();
 }
@@ -75,7 +77,29 @@ void cUARTStat::settleSlots()
             }
         }
     }
+    m_logSize = 0;   // rows of a tree the page emptied
     m_slotGeneration = m_treeGeneration;
+}
+
+void cUARTStat::Settle()
+{
+    if (m_slotGeneration == m_treeGeneration)
+        applyLog();
+    else
+        m_logSize = 0;
+}
+
+void cUARTStat::applyLog()
+{
+    const quint32 *p = m_log.get();
+    const quint32 *const end = p + m_logSize;
+    while (p < end) {
+        const quint32 mask = p[1] & 0xFFFFu;
+        const int n = int(p[1] >> 17);
+        countRow(reinterpret_cast<const quint8 *>(p + 2), n, int((p[1] >> 16) & 1), qint32(p[0]), mask);
+        p += 2 + (size_t(n) * (mask > 0xFF ? 2 : 1) + 3) / 4;
+    }
+    m_logSize = 0;
 }
 
 void cUARTStat::CountValue(quint32 value, int line, qint32 row, quint32 dataMask)
@@ -84,21 +108,49 @@ void cUARTStat::CountValue(quint32 value, int line, qint32 row, quint32 dataMask
         return;
     StatLock lock(this);
     settleSlots();
+    applyLog();   // the rows before it first
     countValue(value, line, row, dataMask);
 }
 
-void cUARTStat::CountValues(const quint16 *values, int n, int line, qint32 row, quint32 dataMask)
+void cUARTStat::CountValues(const quint8 *chars, int n, int line, qint32 row, quint32 dataMask)
 {
-    if (line < 0 || line > 1 || n <= 0)
+    if (line < 0 || line > 1 || n <= 0 || n > UARTRowCapacity)
         return;
+    dataMask &= 0xFFFFu;
     StatLock lock(this);
     settleSlots();
+    const size_t bytes = size_t(n) * (dataMask > 0xFF ? 2 : 1);
+    quint32 *p = m_log.get() + m_logSize;
+    p[0] = quint32(row);
+    p[1] = dataMask | quint32(line) << 16 | quint32(n) << 17;
+    // A row of the in-place size or less: a copy of that fixed size.
+    if (bytes <= PACells::InlineBytes)
+        std::memcpy(p + 2, chars, PACells::InlineBytes);
+    else
+        std::memcpy(p + 2, chars, bytes);
+    m_logSize += 2 + (bytes + 3) / 4;
+    if (m_logSize >= kLogLimit)
+        applyLog();
+}
+
+void cUARTStat::countRow(const quint8 *chars, int n, int line, qint32 row, quint32 dataMask)
+{
     // The line's item counts each character and lists the row once.
     PTC_STAT &top = *m_top[line];
     top.v2 += n;
     AddStatRow(top, row);
-    for (int i = 0; i < n; ++i)
-        countChild(values[i], line, row, dataMask);
+    Slot *byValue = slotsFor(line, dataMask);
+    if (dataMask <= 0xFF) {
+        for (int i = 0; i < n; ++i) {
+            const quint32 v = chars[i] & dataMask;
+            countChild(byValue[v], v, line, row, dataMask);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const quint32 v = quint32(chars[2 * i] | (chars[2 * i + 1] << 8)) & dataMask;
+            countChild(byValue[v], v, line, row, dataMask);
+        }
+    }
 }
 
 void cUARTStat::countValue(quint32 value, int line, qint32 row, quint32 dataMask)
@@ -106,7 +158,19 @@ void cUARTStat::countValue(quint32 value, int line, qint32 row, quint32 dataMask
     PTC_STAT &top = *m_top[line];
     top.v2 += 1;
     AddStatRow(top, row);
-    countChild(value, line, row, dataMask);
+    const quint32 v = value & dataMask;
+    std::vector<Slot> &byValue = m_slots[line];
+    if (byValue.size() <= v)
+        byValue.resize(size_t(dataMask | v) + 1);
+    countChild(byValue[v], v, line, row, dataMask);
+}
+
+cUARTStat::Slot *cUARTStat::slotsFor(int line, quint32 dataMask)
+{
+    std::vector<Slot> &byValue = m_slots[line];
+    if (byValue.size() <= dataMask)
+        byValue.resize(size_t(dataMask) + 1);
+    return byValue.data();
 }
 
 PTC_STAT *cUARTStat::newChild(quint32 v, int line, quint32 dataMask)
@@ -124,18 +188,14 @@ PTC_STAT *cUARTStat::newChild(quint32 v, int line, quint32 dataMask)
     return &node;
 }
 
-inline void cUARTStat::countChild(quint32 value, int line, qint32 row, quint32 dataMask)
+inline void cUARTStat::countChild(Slot &slot, quint32 v, int line, qint32 row, quint32 dataMask)
 {
-    const quint32 v = value & dataMask;
-    std::vector<Slot> &byValue = m_slots[line];
-    if (byValue.size() <= v)
-        byValue.resize(size_t(dataMask | v) + 1);
-    Slot &slot = byValue[v];
-    if (!slot.item)
-        slot.item = newChild(v, line, dataMask);
-    slot.item->v2 += 1;
+    PTC_STAT *item = slot.item;
+    if (!item)
+        item = slot.item = newChild(v, line, dataMask);
+    item->v2 += 1;
     if (slot.lastRow != row) {
-        slot.item->rows.append(row);
+        item->rows.append(row);
         slot.lastRow = row;
     }
 }

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace pa::modules::uart;
@@ -185,6 +188,177 @@ TEST(UARTDecoder, StatisticsCountEveryCharacterOfItsRows)
     EXPECT_TRUE(f.rx(2));
     // The navigator lists both lines side by side (values in their sub-lists).
     EXPECT_EQ(testsupport::statTreeShape(t), "UART Tx,UART Rx");
+}
+
+// Long rows with errors anywhere, eight and nine data bits: each row's
+// error cells name the positions its characters had them at.
+TEST(UARTDecoder, ErrorCellsOfLongRows)
+{
+    for (const qint32 dataBits : {4, 5}) {
+        for (const qint32 wrap : {3, 4, 5, 8, 9, 16, 17, 254}) {
+            std::mt19937 rng(quint32(wrap * 7 + dataBits));
+            UARTFixture f;
+            f.wrap(wrap);
+            f.param()->SetField(F::DataBits, dataBits);
+            struct Char {
+                quint16 value;
+                quint8 error;
+            };
+            std::vector<Char> sent(size_t(wrap) * 5 + 3);
+            std::vector<quint32> words;
+            for (Char &c : sent) {
+                c.value = quint16(rng() & (dataBits == 5 ? 0x1FF : 0xFF));
+                c.error = quint8(rng() % 7 < 2 ? 1 + rng() % 3 : 0);
+                words.push_back(EncodeTimeWord(10));
+                words.push_back(UARTCharWord(c.value, false, c.error));
+            }
+            f.capture(words);
+            const qint64 rowsWanted = qint64((sent.size() + size_t(wrap) - 1) / size_t(wrap));
+            ASSERT_EQ(f.store.Count(), rowsWanted) << wrap;
+            for (qint64 r = 0; r < rowsWanted; ++r) {
+                QString data, parity, stop;
+                for (size_t k = size_t(r * wrap); k < std::min(sent.size(), size_t((r + 1) * wrap)); ++k) {
+                    const int at = int(k - size_t(r * wrap));
+                    data += QStringLiteral("%1 ").arg(sent[k].value, dataBits == 5 ? 3 : 2, 16, QLatin1Char('0')).toUpper();
+                    if (sent[k].error == 1)
+                        parity += QStringLiteral("D%1 ").arg(at);
+                    if (sent[k].error == 2)
+                        stop += QStringLiteral("D%1 ").arg(at);
+                }
+                const std::string where = "wrap " + std::to_string(wrap) + " bits " + std::to_string(dataBits + 4) +
+                                          " row " + std::to_string(r);
+                EXPECT_EQ(f.cell(r, UARTCell::Data), data) << where;
+                EXPECT_EQ(f.cell(r, UARTCell::ParityError), parity) << where;
+                EXPECT_EQ(f.cell(r, UARTCell::StopError), stop) << where;
+            }
+        }
+    }
+}
+
+// The idle cut compares the gap with two character times, the same below and
+// above the times a double holds exactly (2^53 ps, about 2.5 hours).
+TEST(UARTDecoder, IdleCutAtTheGapsEdge)
+{
+    // 9600 baud, eight data bits: a character time of 624,999,996 ps; ticks of 10^7 ps.
+    const quint32 farTicks = (1u << 29) - 1;   // the largest step of a time word: 5.4 * 10^15 ps
+    const struct {
+        const char *name;
+        std::vector<quint32> lead;   // time words before the first character
+        quint32 gapTicks;            // from 'A' to 'B'
+        int rows;
+    } cases[] = {
+        {"just within", {}, 124, 1},
+        {"just past", {}, 125, 2},
+        {"late, within", {EncodeTimeWord(farTicks), EncodeTimeWord(farTicks)}, 124, 1},
+        {"late, past", {EncodeTimeWord(farTicks), EncodeTimeWord(farTicks)}, 125, 2},
+    };
+    for (const auto &c : cases) {
+        UARTFixture f;
+        f.wrap(8, true);
+        std::vector<quint32> words = c.lead;
+        words.push_back(UARTCharWord('A'));
+        words.push_back(EncodeTimeWord(c.gapTicks));
+        words.push_back(UARTCharWord('B'));
+        f.capture(words);
+        EXPECT_EQ(f.store.Count(), c.rows) << c.name;
+    }
+}
+
+// The statistics count the rows however often the tree is read meanwhile,
+// with more rows than wait for a read at a time, and afresh after the page
+// emptied the tree: every count, list and name as worked out from the rows.
+TEST(UARTDecoder, StatisticsTheSameWheneverTheTreeIsRead)
+{
+    std::mt19937 rng(5);
+    std::vector<quint32> words;
+    for (int i = 0; i < 200000; ++i) {
+        words.push_back(EncodeTimeWord(1 + rng() % 40));
+        const bool rx = rng() % 3 == 0;
+        words.push_back(UARTCharWord(quint16(rx ? 0x30 + rng() % 10 : 0x41 + rng() % 26), rx));
+    }
+    struct Expected {
+        quint32 value;
+        qint32 count;
+        QVector<qint32> rows;
+    };
+    struct Line {
+        qint32 count = 0;
+        QVector<qint32> rows;
+        std::vector<Expected> values;   // first counted first
+    };
+    // The counts as the rows of the store give them, from row `from` on.
+    auto expected = [](const UARTFixture &f, qint64 from) {
+        std::vector<Line> lines(2);
+        for (qint64 r = from; r < f.store.Count(); ++r) {
+            Line &l = lines[f.rx(r) ? 1 : 0];
+            const QStringList hex = f.cell(r, UARTCell::Data).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            l.count += hex.size();
+            l.rows.append(qint32(r));
+            for (const QString &h : hex) {
+                const quint32 v = h.toUInt(nullptr, 16);
+                auto it = std::find_if(l.values.begin(), l.values.end(), [&](const Expected &e) { return e.value == v; });
+                if (it == l.values.end())
+                    it = l.values.insert(l.values.end(), Expected{v, 0, {}});
+                it->count += 1;
+                if (it->rows.isEmpty() || it->rows.last() != qint32(r))
+                    it->rows.append(qint32(r));
+            }
+        }
+        return lines;
+    };
+    auto expectTree = [](const PTC_STAT_LIST &t, const std::vector<Line> &lines, const std::string &where) {
+        ASSERT_EQ(t.size(), 2) << where;
+        for (int line = 0; line < 2; ++line) {
+            const std::string at = where + (line ? " Rx" : " Tx");
+            EXPECT_EQ(t[line].v2, lines[size_t(line)].count) << at;
+            EXPECT_EQ(t[line].rows.toVector(), lines[size_t(line)].rows) << at;
+            ASSERT_TRUE(t[line].subList) << at;
+            const PTC_STAT_LIST &children = *t[line].subList;
+            ASSERT_EQ(children.size(), int(lines[size_t(line)].values.size()) + 1) << at;
+            for (int i = 1; i < children.size(); ++i) {
+                const Expected &e = lines[size_t(line)].values[size_t(i - 1)];
+                char name[16];
+                std::snprintf(name, sizeof(name), " Data: %02X", e.value);
+                EXPECT_STREQ(children[i].name, name) << at;
+                EXPECT_EQ(quint32(children[i].v1), e.value) << at;
+                EXPECT_EQ(children[i].v2, e.count) << at;
+                EXPECT_EQ(children[i].rows.toVector(), e.rows) << at << " " << name;
+            }
+        }
+    };
+    auto feed = [&words](UARTFixture &f, size_t from, size_t to, bool first) {
+        PAFeed(&f.ctx, words.data() + from, qint32((to - from) * 4), first ? 3 : 2);
+    };
+
+    UARTFixture once;
+    once.capture(words);
+    ASSERT_GT(once.store.Count(), 20000);   // more than wait for a read at a time
+    expectTree(once.tree(), expected(once, 0), "read once");
+
+    for (const size_t block : {size_t(33), size_t(4001), size_t(60000)}) {
+        UARTFixture often;
+        for (size_t at = 0; at < words.size(); at += block) {
+            feed(often, at, std::min(words.size(), at + block), at == 0);
+            if ((at / block) % 3 != 1)
+                often.tree();
+        }
+        PAFeed(&often.ctx, nullptr, 0, 0);
+        expectTree(often.tree(), expected(often, 0), "blocks of " + std::to_string(block));
+    }
+
+    // Emptied by the page halfway, counts not read yet included: the tree
+    // counts the later rows afresh.
+    UARTFixture reset;
+    const size_t half = words.size() / 2;
+    feed(reset, 0, half / 2, true);
+    reset.tree();
+    feed(reset, half / 2, half, false);
+    const qint64 rowsBefore = reset.store.Count();
+    reset.ctx.statResetRequest = 1;
+    reset.tree();
+    feed(reset, half, words.size(), false);
+    PAFeed(&reset.ctx, nullptr, 0, 0);
+    expectTree(reset.tree(), expected(reset, rowsBefore), "after the reset");
 }
 
 TEST(UARTFilter, HidesTheChosenLine)
