@@ -136,7 +136,7 @@ const quint8 *cSPIParam::BuildFwBlock()
 
 // ---- statistics ---------------------------------------------------------------------------
 
-cSPIStat::cSPIStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
+cSPIStat::cSPIStat(PAModuleCtx *ctx) : cProtocolStat(ctx), m_rowLog(new quint32[kRowLogRoom])
 {
     // The log is applied when it holds kLogLimit counts: its room is taken once.
     m_log.reserve(kLogLimit + 2 * SPIBufferSize);
@@ -197,15 +197,36 @@ void cSPIStat::settleItems()
         }
     }
     m_log.clear();   // counts of a tree the page emptied
+    m_rowLogSize = 0;
     m_itemGeneration = m_treeGeneration;
 }
 
 void cSPIStat::Settle()
 {
-    if (m_itemGeneration == m_treeGeneration)
+    if (m_itemGeneration == m_treeGeneration) {
+        applyRowLog();
         applyLog();
-    else
+    } else {
         m_log.clear();
+        m_rowLogSize = 0;
+    }
+}
+
+void cSPIStat::applyRowLog()
+{
+    const quint32 *p = m_rowLog.get();
+    const quint32 *const end = p + m_rowLogSize;
+    while (p < end) {
+        const qint32 row = qint32(p[0]);
+        const int n = int(p[1] & 0x7FFFFFFFu);
+        const bool wide = (p[1] >> 31) != 0;
+        const size_t words = (size_t(n) + 3) / 4;
+        // The lines' lists are their own: SDI's words, then SDO's, count as word by word.
+        countLine(reinterpret_cast<const quint8 *>(p + 2), n, 0, row, wide);
+        countLine(reinterpret_cast<const quint8 *>(p + 2 + words), n, 1, row + 1, wide);
+        p += 2 + 2 * words;
+    }
+    m_rowLogSize = 0;
 }
 
 void cSPIStat::applyLog()
@@ -245,19 +266,34 @@ void cSPIStat::CountValue(quint32 value, int position, int line, qint32 row, boo
         return;
     StatLock lock(this);
     settleItems();
+    applyRowLog();   // the rows before it first
     applyLog();
     countValue(value, position, line, row, wide);
 }
 
 void cSPIStat::CountRows(const quint8 *sdi, const quint8 *sdo, int n, qint32 row, bool wide)
 {
-    if (n <= 0)
+    if (n <= 0 || n > SPIBufferSize)
         return;
     StatLock lock(this);
     settleItems();
-    // The lines' lists are their own: SDI's words, then SDO's, count as word by word.
-    countLine(sdi, n, 0, row, wide);
-    countLine(sdo, n, 1, row + 1, wide);
+    quint32 *p = m_rowLog.get() + m_rowLogSize;
+    const size_t words = (size_t(n) + 3) / 4;
+    p[0] = quint32(row);
+    p[1] = quint32(n) | (wide ? 0x80000000u : 0u);
+    // A pair of the in-place size or less: copies of that fixed size (the
+    // line buffers hold it; the SDO copy overwrites what the SDI copy wrote past its words).
+    static_assert(SPIBufferSize >= int(PACells::InlineBytes), "the line buffers hold the in-place size");
+    if (quint32(n) <= PACells::InlineBytes) {
+        std::memcpy(p + 2, sdi, PACells::InlineBytes);
+        std::memcpy(p + 2 + words, sdo, PACells::InlineBytes);
+    } else {
+        std::memcpy(p + 2, sdi, size_t(n));
+        std::memcpy(p + 2 + words, sdo, size_t(n));
+    }
+    m_rowLogSize += 2 + 2 * words;
+    if (m_rowLogSize >= kRowLogLimit)
+        applyRowLog();
 }
 
 PTC_STAT *cSPIStat::newChild(quint32 value, int line, qint32 row, bool wide)

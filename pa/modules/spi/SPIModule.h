@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace pa::modules::spi {
@@ -93,9 +94,12 @@ public:
     // row, for the statistics row `row`.
     void CountValue(quint32 value, int position, int line, qint32 row, bool wide);
     // Counts the words of a flushed row pair (SDI for `row`, SDO for `row` + 1)
-    // under one hold of the mutex, as CountValue does word by word.
+    // as CountValue does word by word. The pair waits in a log until the tree
+    // is read (or the log is full): then its words are counted, in the order
+    // the rows came.
     void CountRows(const quint8 *sdi, const quint8 *sdo, int n, qint32 row, bool wide);
-    // Index of the value's node among the line's children (the child count when absent).
+    // Index of the value's node among the line's children (the child count when
+    // absent), in the tree as it was last read (rows logged since are not in it).
     int FindValueNode(quint32 value, int line) const;
 
 private:
@@ -109,6 +113,8 @@ private:
     PTC_STAT *newChild(quint32 value, int line, qint32 row, bool wide);
     // Counts the words waiting in the log into their values' items.
     void applyLog();
+    // Counts the row pairs waiting in the row log.
+    void applyRowLog();
     void Settle() override;
     // Per line its item and each value's (null until counted), valid for m_itemGeneration.
     PTC_STAT *m_top[2] = {nullptr, nullptr};
@@ -124,6 +130,14 @@ private:
     static constexpr size_t kLogLimit = 16384;
     std::vector<quint64> m_log;
     std::vector<qint32> m_sorted;
+    // The row pairs not counted yet, one after another: the SDI row, the
+    // word count and whether the words are wide (n | wide << 31), then the
+    // SDI words' bytes and the SDO words' bytes, each in whole words. Room
+    // for one more pair past kRowLogLimit.
+    static constexpr size_t kRowLogLimit = 65536;
+    static constexpr size_t kRowLogRoom = kRowLogLimit + 2 + 2 * (SPIBufferSize / 4 + 4);
+    std::unique_ptr<quint32[]> m_rowLog;
+    size_t m_rowLogSize = 0;
 };
 
 // The line (0 SDI, 1 SDO) and the words of an SPI row; false for a row

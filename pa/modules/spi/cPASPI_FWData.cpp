@@ -143,16 +143,35 @@ void cPASPI_FWData::EmitRow()
 
 void cPASPI_FWData::WalkBlockEvents()
 {
-    // A word of a frame that does not fill the row: stored in the walk (as
-    // OnEvent stores it).
-    WalkEvents<cPASPI_FWData, kEventFields>(*this, [this](quint32 w) {
-        if ((w & 0x60000u) != 0x40000u || !m_frameSeen || m_count + 1 >= m_wrap)
-            return false;   // a frame's start, no word, or a word that ends the row
-        if (m_count == 0)
-            m_rowStart = m_runningTime;
-        m_sdi[m_count] = quint8(w & m_mask);
-        m_sdo[m_count] = quint8((w >> 8) & m_mask);
-        ++m_count;
+    // Every event as OnEvent takes it, from its word: a frame's start (bit
+    // 17), a word (bit 18, the SDI byte below the SDO byte) and a frame's end
+    // (bit 16).
+    const quint32 mask = m_mask;
+    const int wrap = m_wrap;
+    WalkEvents<cPASPI_FWData, kEventFields>(*this, [&](quint32 w) {
+        const bool start = (w & 0x20000u) != 0, word = (w & 0x40000u) != 0;
+        if (start || word) {
+            if (start) {
+                m_frameSeen = true;
+                if (m_count > 0)
+                    Flush();
+                m_count = 0;
+            }
+            if (word && m_frameSeen) {
+                const int count = m_count;
+                if (count == 0)
+                    m_rowStart = m_runningTime;
+                m_sdi[count] = quint8(w & mask);
+                m_sdo[count] = quint8((w >> 8) & mask);
+                m_count = count + 1;
+                if (count + 1 >= wrap) {
+                    Flush();
+                    m_rowStart = m_runningTime;
+                }
+            }
+        } else if ((w & 0x10000u) && m_count > 0) {
+            Flush();
+        }
         return true;
     });
 }

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace pa::modules::spi;
@@ -203,6 +206,110 @@ TEST(SPIDecoder, StatisticsCountTheWordsOfTheRows)
         EXPECT_EQ(t[line].v3, words);
         EXPECT_EQ(t[line].rows.size(), rows[line]);
     }
+}
+
+// The statistics count the rows however often the tree is read meanwhile,
+// with more rows than wait for a read at a time, and afresh after the page
+// emptied the tree: every count, list and name as worked out from the rows
+// (a value's list holds a row once for each of its words there).
+TEST(SPIDecoder, StatisticsTheSameWheneverTheTreeIsRead)
+{
+    std::mt19937 rng(11);
+    std::vector<quint32> words;
+    for (int fr = 0; fr < 24000; ++fr) {
+        std::vector<quint8> sdi, sdo;
+        const int n = 1 + int(rng() % (fr % 50 == 0 ? 40 : 6));
+        for (int i = 0; i < n; ++i) {
+            sdi.push_back(quint8(rng() % 9));
+            sdo.push_back(quint8(0x80 + rng() % 200));
+        }
+        const std::vector<quint32> w = frame(sdi, sdo);
+        words.insert(words.end(), w.begin(), w.end());
+    }
+    struct Expected {
+        quint32 value;
+        qint32 count;
+        QVector<qint32> rows;
+    };
+    struct Line {
+        qint32 rowCount = 0, words = 0;
+        QVector<qint32> rows;
+        std::vector<Expected> values;   // first counted first
+    };
+    auto expected = [](const SPIFixture &f, qint64 from) {
+        std::vector<Line> lines(2);
+        for (qint64 r = from; r < f.store.Count(); ++r) {
+            Line &l = lines[f.sdo(r) ? 1 : 0];
+            ++l.rowCount;
+            l.rows.append(qint32(r));
+            for (const char b : f.data(r)) {
+                const quint32 v = quint8(b);
+                ++l.words;
+                auto it = std::find_if(l.values.begin(), l.values.end(), [&](const Expected &e) { return e.value == v; });
+                if (it == l.values.end())
+                    it = l.values.insert(l.values.end(), Expected{v, 0, {}});
+                it->count += 1;
+                it->rows.append(qint32(r));
+            }
+        }
+        return lines;
+    };
+    auto expectTree = [](const PTC_STAT_LIST &t, const std::vector<Line> &lines, const std::string &where) {
+        ASSERT_EQ(t.size(), 2) << where;
+        for (int line = 0; line < 2; ++line) {
+            const std::string at = where + (line ? " SDO" : " SDI");
+            const Line &l = lines[size_t(line)];
+            EXPECT_EQ(t[line].v2, l.rowCount) << at;
+            EXPECT_EQ(t[line].v3, l.words) << at;
+            EXPECT_EQ(t[line].rows.toVector(), l.rows) << at;
+            ASSERT_TRUE(t[line].subList) << at;
+            const PTC_STAT_LIST &children = *t[line].subList;
+            ASSERT_EQ(children.size(), int(l.values.size())) << at;
+            for (int i = 0; i < children.size(); ++i) {
+                const Expected &e = l.values[size_t(i)];
+                char name[16];
+                std::snprintf(name, sizeof(name), "Data: %02X", e.value);
+                EXPECT_STREQ(children[i].name, name) << at;
+                EXPECT_EQ(quint32(children[i].v1), e.value) << at;
+                EXPECT_EQ(children[i].v2, e.count) << at << " " << name;
+                EXPECT_EQ(children[i].v3, -1) << at;
+                EXPECT_EQ(children[i].rows.toVector(), e.rows) << at << " " << name;
+            }
+        }
+    };
+    auto feed = [&words](SPIFixture &f, size_t from, size_t to, bool first) {
+        PAFeed(&f.ctx, words.data() + from, qint32((to - from) * 4), first ? 3 : 2);
+    };
+
+    SPIFixture once;
+    once.capture(words);
+    ASSERT_GE(once.store.Count(), 2 * 24000);   // more than wait for a read at a time
+    expectTree(once.tree(), expected(once, 0), "read once");
+
+    for (const size_t block : {size_t(29), size_t(3001), size_t(70000)}) {
+        SPIFixture often;
+        for (size_t at = 0; at < words.size(); at += block) {
+            feed(often, at, std::min(words.size(), at + block), at == 0);
+            if ((at / block) % 3 != 1)
+                often.tree();
+        }
+        PAFeed(&often.ctx, nullptr, 0, 0);
+        expectTree(often.tree(), expected(often, 0), "blocks of " + std::to_string(block));
+    }
+
+    // Emptied by the page halfway, counts not read yet included: the tree
+    // counts the later rows afresh.
+    SPIFixture reset;
+    const size_t half = words.size() / 2;
+    feed(reset, 0, half / 2, true);
+    reset.tree();
+    feed(reset, half / 2, half, false);
+    const qint64 rowsBefore = reset.store.Count();
+    reset.ctx.statResetRequest = 1;
+    reset.tree();
+    feed(reset, half, words.size(), false);
+    PAFeed(&reset.ctx, nullptr, 0, 0);
+    expectTree(reset.tree(), expected(reset, rowsBefore), "after the reset");
 }
 
 TEST(SPIFilter, ValueListsNotAndHiddenLine)
