@@ -138,8 +138,6 @@ const quint8 *cSPIParam::BuildFwBlock()
 
 cSPIStat::cSPIStat(PAModuleCtx *ctx) : cProtocolStat(ctx), m_rowLog(new quint32[kRowLogRoom])
 {
-    // The log is applied when it holds kLogLimit counts: its room is taken once.
-    m_log.reserve(kLogLimit + 2 * SPIBufferSize);
     ResetTree();
 }
 
@@ -196,20 +194,16 @@ void cSPIStat::settleItems()
                 m_child[line][v] = &children[i];
         }
     }
-    m_log.clear();   // counts of a tree the page emptied
-    m_rowLogSize = 0;
+    m_rowLogSize = 0;   // rows of a tree the page emptied
     m_itemGeneration = m_treeGeneration;
 }
 
 void cSPIStat::Settle()
 {
-    if (m_itemGeneration == m_treeGeneration) {
+    if (m_itemGeneration == m_treeGeneration)
         applyRowLog();
-        applyLog();
-    } else {
-        m_log.clear();
+    else
         m_rowLogSize = 0;
-    }
 }
 
 void cSPIStat::applyRowLog()
@@ -229,37 +223,6 @@ void cSPIStat::applyRowLog()
     m_rowLogSize = 0;
 }
 
-void cSPIStat::applyLog()
-{
-    const size_t n = m_log.size();
-    if (n == 0)
-        return;
-    // The rows of each value together (in their order), then each value's
-    // item counts them at once: its list grows by a run, not row by row.
-    quint32 start[513] = {};
-    for (const quint64 e : m_log)
-        ++start[logKey(e) + 1];
-    for (int k = 1; k <= 512; ++k)
-        start[k] += start[k - 1];
-    m_sorted.resize(n);
-    quint32 at[512];
-    std::copy(start, start + 512, at);
-    for (const quint64 e : m_log)
-        m_sorted[at[logKey(e)]++] = logRow(e);
-    for (int key = 0; key < 512; ++key) {
-        const quint32 first = start[key], count = start[key + 1] - first;
-        if (!count)
-            continue;
-        PTC_STAT &child = *m_child[key >> 8][key & 0xFF];
-        child.v2 += qint32(count);
-        const qint32 room = SPIStatRowLimit - child.rows.size();
-        const qint32 *rows = m_sorted.data() + first;
-        for (qint32 k = 0; k < qint32(count) && k < room; ++k)
-            child.rows.append(rows[k]);
-    }
-    m_log.clear();
-}
-
 void cSPIStat::CountValue(quint32 value, int position, int line, qint32 row, bool wide)
 {
     if (line < 0 || line > 1)
@@ -267,7 +230,6 @@ void cSPIStat::CountValue(quint32 value, int position, int line, qint32 row, boo
     StatLock lock(this);
     settleItems();
     applyRowLog();   // the rows before it first
-    applyLog();
     countValue(value, position, line, row, wide);
 }
 
@@ -317,13 +279,14 @@ inline void cSPIStat::countLine(const quint8 *values, int n, int line, qint32 ro
     PTC_STAT &top = *m_top[line];
     for (int i = 0; i < n; ++i) {
         PTC_STAT *&child = m_child[line][values[i]];
-        if (!child)
-            child = newChild(values[i], line, row, wide);   // counted at once: made in the order words come
-        else
-            m_log.push_back(logEntry(row, quint32(line << 8 | values[i])));
+        if (!child) {
+            child = newChild(values[i], line, row, wide);   // made in the order words come
+        } else {
+            child->v2 += 1;
+            if (child->rows.size() < SPIStatRowLimit)
+                child->rows.append(row);
+        }
     }
-    if (m_log.size() >= kLogLimit)
-        applyLog();
     top.v2 += 1;   // the row's first word
     if (top.v3 < SPIStatCountLimit)
         top.v3 = qMin(top.v3 + n, SPIStatCountLimit);

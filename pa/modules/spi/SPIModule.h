@@ -111,8 +111,6 @@ private:
     // The counts of one line's words of a row.
     void countLine(const quint8 *values, int n, int line, qint32 row, bool wide);
     PTC_STAT *newChild(quint32 value, int line, qint32 row, bool wide);
-    // Counts the words waiting in the log into their values' items.
-    void applyLog();
     // Counts the row pairs waiting in the row log.
     void applyRowLog();
     void Settle() override;
@@ -120,16 +118,6 @@ private:
     PTC_STAT *m_top[2] = {nullptr, nullptr};
     PTC_STAT *m_child[2][256] = {};
     quint32 m_itemGeneration = 0;
-    // The words of items that exist, waiting to be counted value by value:
-    // (line << 8 | value) << 32 | row each, in the order they came. One
-    // 64-bit word per entry: stored from a register, never put together in
-    // memory and read back whole (a stall per word).
-    static quint64 logEntry(qint32 row, quint32 key) { return quint64(key) << 32 | quint32(row); }
-    static quint32 logKey(quint64 e) { return quint32(e >> 32); }
-    static qint32 logRow(quint64 e) { return qint32(quint32(e)); }
-    static constexpr size_t kLogLimit = 16384;
-    std::vector<quint64> m_log;
-    std::vector<qint32> m_sorted;
     // The row pairs not counted yet, one after another: the SDI row, the
     // word count and whether the words are wide (n | wide << 31), then the
     // SDI words' bytes and the SDO words' bytes, each in whole words. Room
