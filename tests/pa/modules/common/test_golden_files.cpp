@@ -20,7 +20,9 @@
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/pa/CANWordSource.h"
+#include "sim/pa/BisscWordSource.h"
 #include "sim/pa/DaliWordSource.h"
+#include "sim/pa/I3CWords.h"
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/I2CWordSource.h"
 #include "sim/pa/LinWordSource.h"
@@ -242,6 +244,16 @@ const std::vector<GoldenCase> &cases()
              [](quint8 *b) { b[4] = 1; b[169] = 1; b[170] = 12; b[230] = 0x10; b[250] = 0xA0; },  // data 10..A0
              [](quint8 *b) { b[4] = 1; b[1473] = 1; b[1476] = 1; },                              // groups, answers
          }},
+        {"bissc", 115, 2000000000000ull, 30000, nullptr, nullptr,
+         {
+             [](quint8 *b) { b[4] = 1; b[80] = 1; setI32(b, 40, 0x12); setI32(b, 72, 1); },   // address 12h hidden
+             [](quint8 *b) { b[4] = 1; setI32(b, 88, 2); setI32(b, 100, 1); },   // reads, broadcasts hidden
+         }},
+        {"i3c", 125, 20000000000ull, 30000, [](sim::PaStreamConfig &c) { c.i3cFaults = true; }, nullptr,
+         {
+             [](quint8 *b) { b[4] = 1; setI32(b, 44, 1); setI32(b, 48, 1); },   // legacy I2C rows hidden
+             [](quint8 *b) { b[4] = 1; b[40] = 1; setI32(b, 44, 1); setI32(b, 80, 0x08); },   // only ENTDAA
+         }},
     };
     return all;
 }
@@ -294,6 +306,8 @@ std::vector<quint32> demoWords(const GoldenCase &c)
     case 113: source = simpa::makeI2SWordSource(config); break;
     case 103: source = simpa::makeMdioWordSource(config); break;
     case 122: source = simpa::makeDaliWordSource(config); break;
+    case 115: source = simpa::makeBisscWordSource(config); break;
+    case 125: source = simpa::makeI3CWordSource(config); break;
     case 118:
     case 119: {
         const bool pec = config.smbusPec, half = config.pmbusHalfPrecision;
