@@ -4,8 +4,9 @@
 // reference of the same run: the walker alone on as many time words (no event
 // reaches a decoder). Run it on one core (taskset -c N).
 //
-// BM_Resident feeds each module's traffic until its store holds 10^7 rows
-// (PELLUCAST_BENCH_RESIDENT_ROWS), for every module of one table, and
+// BM_Resident feeds each module's traffic until its stores hold 10^7 rows
+// (PELLUCAST_BENCH_RESIDENT_ROWS), for every module (BM_ResidentMctp and
+// BM_ResidentLtpi for those of two tables), and
 // reports what the capture made resident per row: in all, and without the
 // trace store (its samples are per event, not per row).
 
@@ -706,7 +707,7 @@ BENCHMARK_CAPTURE(BM_StartlessBytes, PMBus, 119)->Unit(benchmark::kMillisecond)-
 // rows with unchanged Default I/O frames merged, tunnel rows per event. Its
 // goal is 30 M words/s (three times the link's word rate); the queues of
 // pending rows stay bounded (reported after the capture's last block).
-void BM_Ltpi(benchmark::State &state)
+const std::vector<quint32> &ltpiWords()
 {
     static const std::vector<quint32> words = [] {
         sim::PaStreamConfig config;
@@ -717,6 +718,19 @@ void BM_Ltpi(benchmark::State &state)
         simpa::makeLtpiWordSource(config)->produce(200000000000ull, out);
         return std::vector<quint32>(out.begin(), out.end());
     }();
+    return words;
+}
+
+// Frame rows with unchanged Default I/O frames merged, tunnel rows per event.
+void ltpiReports(PAModuleCtx &ctx)
+{
+    PASetLE<qint32>(ctx.param->Blob(), 172, 3);
+    PASetLE<qint32>(ctx.param->Blob(), 176, 2);
+}
+
+void BM_Ltpi(benchmark::State &state)
+{
+    const std::vector<quint32> &words = ltpiWords();
     const qint64 blockBytes = 32000 * 4;
     const qint64 total = qint64(words.size()) * 4;
     qint64 rows = 0;
@@ -728,8 +742,7 @@ void BM_Ltpi(benchmark::State &state)
             state.SkipWithError("module not registered");
             break;
         }
-        PASetLE<qint32>(ctx.param->Blob(), 172, 3);   // frame rows, merged
-        PASetLE<qint32>(ctx.param->Blob(), 176, 2);   // tunnel rows per event
+        ltpiReports(ctx);
         auto store = std::make_unique<PARowStore>();
         auto store2 = std::make_unique<PARowStore>();
         auto trace = traceStore();
@@ -773,79 +786,102 @@ void BM_WalkerTimeWordsReference(benchmark::State &state)
 BENCHMARK(BM_WalkerTimeWordsReference)->Unit(benchmark::kMillisecond);
 
 // What a capture of 10^7 rows holds resident per row: the module's traffic
-// fed over and over (its clock runs on) until the store has the rows; the
-// process's resident size before and after, in all and less the trace store's
-// samples (8 bytes of time and 2 of line levels each).
-void BM_Resident(benchmark::State &state, int protocolId)
+// fed over and over (its clock runs on) until its stores have the rows (both
+// tables' rows counted for a module of two); the process's resident size
+// before and after, in all and less the trace store. The trace store's bytes
+// and the row stores' bytes are the resident size each gives back when it is
+// destroyed (the unused heap handed back to the system before and after).
+struct ResidentCase {
+    int protocolId;
+    const std::vector<quint32> &words;
+    void (*setUp)(PAModuleCtx &ctx);   // optional
+    bool sampleRate;                   // the module's clock at the bench's rate
+};
+
+void residentBench(benchmark::State &state, const ResidentCase &c)
 {
-    const std::vector<quint32> &words = demoWords(protocolId);
+    const std::vector<quint32> &words = c.words;
     bool set = false;
     const qint64 wanted = qEnvironmentVariableIntValue("PELLUCAST_BENCH_RESIDENT_ROWS", &set);
     const qint64 kRows = set && wanted > 0 ? wanted : 10000000;
     for (auto _ : state) {
         PAModuleCtx ctx;
-        if (SelectProtocol(&ctx, protocolId) != 1) {
+        const int tables = SelectProtocol(&ctx, c.protocolId);
+        if (tables != 1 && tables != 2) {
             state.SkipWithError("module not registered");
             break;
         }
-        ctx.param->SetSampleRate(kSampleRate);
+        if (c.sampleRate)
+            ctx.param->SetSampleRate(kSampleRate);
+        if (c.setUp)
+            c.setUp(ctx);
         platform::trimWorkingSet();
         const quint64 before = platform::processWorkingSet();
         auto store = std::make_unique<PARowStore>();
+        auto store2 = std::make_unique<PARowStore>();
         auto trace = traceStore();
-        QMutex lock;
-        ctx.decoder->AttachStores(&lock, nullptr, store.get(), nullptr);
-        PASetSinks(&ctx, store.get(), trace.get(), 0, nullptr);
+        QMutex lock, lock2;
+        PARowStore *second = tables == 2 ? store2.get() : nullptr;
+        ctx.decoder->AttachStores(&lock, tables == 2 ? &lock2 : nullptr, store.get(), second);
+        PASetSinks(&ctx, store.get(), trace.get(), 0, second);
+        const auto rowCount = [&] { return store->Count() + store2->Count(); };
         const qint64 blockBytes = 32000 * 4;
         const qint64 total = qint64(words.size()) * 4;
         qint32 mode = 3;
         bool stuck = false;
-        while (store->Count() < kRows && !stuck) {
-            const qint64 had = store->Count();
-            for (qint64 off = 0; off < total && store->Count() < kRows; off += blockBytes) {
+        while (rowCount() < kRows && !stuck) {
+            const qint64 had = rowCount();
+            for (qint64 off = 0; off < total && rowCount() < kRows; off += blockBytes) {
                 PAFeed(&ctx, words.data() + off / 4, qint32(qMin(blockBytes, total - off)), mode);
                 mode = 2;
             }
-            stuck = store->Count() == had;   // the traffic makes no rows
+            stuck = rowCount() == had;   // the traffic makes no rows
         }
         if (stuck) {
             state.SkipWithError("the traffic makes no rows");
             store.reset();
+            store2.reset();
             CloseModule(&ctx);
             break;
         }
         PAFeed(&ctx, nullptr, 0, 0);
         PAStatistics(&ctx, 0);   // the published copy the page holds
         const quint64 after = platform::processWorkingSet();
-        const double rows = double(store->Count());
-        const double traceBytes = double(trace->count()) * double(8 + trace->u16SampleBytes);
-        state.counters["rows"] = rows;
-        state.counters["B/row"] = (double(after) - double(before)) / rows;
-        state.counters["B/row less trace"] = (double(after) - double(before) - traceBytes) / rows;
-        state.counters["trace B/row"] = traceBytes / rows;
-        // The parts: the row store (records, the byte runs in its arena and
-        // those in blocks of their own, with the allocator's rounding) and
-        // the bytes of the statistics' row lists.
-        double storeBytes = double(store->ArenaBytes());
-        for (qint64 i = 0; i < store->Count(); ++i) {
-            const PAReportRecord *r = store->At(quint64(i));
-            storeBytes += double(sizeof(PAReportRecord));
-            const quint32 n = r->cells.ByteCount();
-            if (r->cells.OwnsByteBlock())
-                storeBytes += double(qMax<quint32>(32, (n + 4 + 8 + 15) & ~15u));
-        }
+        const double rows = double(rowCount());
         std::function<double(const PTC_STAT_LIST *)> statRows = [&](const PTC_STAT_LIST *l) {
             double n = 0;
             for (int k = 0; l && k < l->size(); ++k)
                 n += double(l->at(k).rows.AllocatedBytes()) + statRows(l->at(k).subList);
             return n;
         };
+        const double statBytes = statRows(PAStatistics(&ctx, 0));
+        const double rows2 = double(store2->Count());
+        // Each store goes on its own; the module still holds what it keeps
+        // of its own, so only the store's bytes come back.
+        const auto freed = [](auto &owner) {
+            platform::trimWorkingSet();
+            const quint64 held = platform::processWorkingSet();
+            owner.reset();
+            platform::trimWorkingSet();
+            return double(held) - double(platform::processWorkingSet());
+        };
+        const double traceBytes = freed(trace);
+        const double storeBytes = freed(store) + freed(store2);
+        state.counters["rows"] = rows;
+        if (tables == 2)
+            state.counters["rows table 2"] = rows2;
+        state.counters["B/row"] = (double(after) - double(before)) / rows;
+        state.counters["B/row less trace"] = (double(after) - double(before) - traceBytes) / rows;
+        state.counters["trace B/row"] = traceBytes / rows;
         state.counters["store B/row"] = storeBytes / rows;
-        state.counters["stat B/row"] = statRows(PAStatistics(&ctx, 0)) / rows;
-        store.reset();
+        state.counters["stat B/row"] = statBytes / rows;
         CloseModule(&ctx);
-        trace.reset();
     }
+}
+
+void BM_Resident(benchmark::State &state, int protocolId)
+{
+    residentBench(state, {protocolId, demoWords(protocolId), nullptr, true});
 }
 BENCHMARK_CAPTURE(BM_Resident, I2C, 100)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Resident, UART, 102)->Unit(benchmark::kSecond)->Iterations(1);
@@ -866,5 +902,18 @@ BENCHMARK_CAPTURE(BM_Resident, LIN, 110)->Unit(benchmark::kSecond)->Iterations(1
 BENCHMARK_CAPTURE(BM_Resident, I2S, 113)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Resident, MDIO, 103)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Resident, DALI, 122)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The two-table modules: MCTP over SMBus/I2C and over I3C (the demonstration
+// endpoints), LTPI with both reports on (as BM_Ltpi).
+void BM_ResidentMctp(benchmark::State &state, bool i3c)
+{
+    residentBench(state, {i3c ? pa::modules::mctp::MctpOverI3cId : pa::modules::mctp::MctpOverI2cId, mctpWords(i3c),
+                          &mctpEndpoints, true});
+}
+BENCHMARK_CAPTURE(BM_ResidentMctp, MCTP_SMBus, false)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ResidentMctp, MCTP_I3C, true)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_ResidentLtpi(benchmark::State &state) { residentBench(state, {simpa::kLtpiProtocolId, ltpiWords(), &ltpiReports, false}); }
+BENCHMARK(BM_ResidentLtpi)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
