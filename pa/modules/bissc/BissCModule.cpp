@@ -30,6 +30,86 @@ QString BissCErrorText(int code)
 
 QString BissCUnknownCommandText() { return QStringLiteral("Unknown Command"); }
 
+// ---- rows -----------------------------------------------------------------------------------
+
+namespace {
+
+namespace RF = BissCFields;
+
+int infoKind(quint64 w, int slot) { return int((w >> (RF::InfoShift + 3 * slot)) & 7); }
+
+QString infoText(quint64 w)
+{
+    QString info;
+    for (int k = 0; k < RF::InfoSlots; ++k) {
+        switch (infoKind(w, k)) {
+        case BissCInfoIdl8:
+            info += QString::asprintf("IDL = %02X;", unsigned((w >> RF::IdlShift) & 0x1FF));
+            break;
+        case BissCInfoIdl9:
+            info += QString::asprintf("IDL = %03X;", unsigned((w >> RF::IdlShift) & 0x1FF));
+            break;
+        case BissCInfoIda:
+            info += QString::asprintf("IDA = %02X;", unsigned((w >> RF::IdaShift) & 0xFF));
+            break;
+        case BissCInfoBroadcast:
+            info += QStringLiteral(" Broadcast Command; ");
+            break;
+        case BissCInfoAddressed:
+            info += QStringLiteral(" Addressed Command; ");
+            break;
+        default:
+            break;
+        }
+    }
+    return info;
+}
+
+QVariant byteField(quint64 w, quint64 has, int shift)
+{
+    return (w & has) ? QVariant(qint64((w >> shift) & 0xFF)) : QVariant();
+}
+
+QVariant compactCell(const PACells &cells, int i)
+{
+    const quint64 w = cells.Fields();
+    switch (i) {
+    case BissCCell::Cts:
+        return byteField(w, RF::HasCts, RF::CtsShift);
+    case BissCCell::Id:
+        return byteField(w, RF::HasId, RF::IdShift);
+    case BissCCell::Address:
+        return byteField(w, RF::HasAddress, RF::AddressShift);
+    case BissCCell::Status:
+        return (w & RF::HasStatus) ? QVariant(qint64((w >> RF::StatusShift) & 3)) : QVariant();
+    case BissCCell::Data: {
+        // The raw-bytes cell of two channels: the bytes, then as many zero marks.
+        const int n = int(cells.ByteCount());
+        QByteArray b(1 + 2 * n, '\0');
+        b[0] = 2;
+        if (n)
+            std::memcpy(b.data() + 1, cells.Bytes(), size_t(n));
+        return b;
+    }
+    case BissCCell::Error: {
+        const int code = int((w >> RF::ErrorShift) & 7);
+        if (code == RF::ErrorUnknownCommand)
+            return BissCUnknownCommandText();
+        return code ? BissCErrorText(code) : QString();
+    }
+    case BissCCell::Information:
+        return infoText(w);
+    default:
+        return QVariant();
+    }
+}
+
+const PACompactLayout kCompactRow{&compactCell};
+
+} // namespace
+
+const PACompactLayout &BissCCompactLayout() { return kCompactRow; }
+
 // ---- settings ---------------------------------------------------------------------------
 
 cBissCParam::cBissCParam() { SetDefaults(); }
@@ -102,6 +182,22 @@ qint32 cBissCParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacit
 bool cBissCFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const
 {
     const PAReportRecord *row = store.At(quint64(r));
+    if (row->cells.Layout() == &kCompactRow) {
+        const quint64 w = row->cells.Fields();
+        if (!(w & RF::HasCts))
+            return false;
+        out.Set(FieldCts, qint64((w >> RF::CtsShift) & 0xFF));
+        out.Set(FieldAddress, qint64((w >> RF::AddressShift) & 0xFF));
+        if (w & RF::HasStatus)
+            out.Set(FieldStatus, qint64((w >> RF::StatusShift) & 3));
+        bool broadcast = false, addressed = false;
+        for (int k = 0; k < RF::InfoSlots; ++k) {
+            broadcast = broadcast || infoKind(w, k) == BissCInfoBroadcast;
+            addressed = addressed || infoKind(w, k) == BissCInfoAddressed;
+        }
+        out.Set(FieldCommand, broadcast ? 1 : addressed ? 2 : 0);
+        return true;
+    }
     const QVariant cts = row->cells[BissCCell::Cts];
     if (!cts.isValid())
         return false;   // a row of the framework's own ("*** Data Lost")

@@ -81,6 +81,36 @@ enum : quint32 {
 
 // "" "Read/Write" "IDA != IDS" "CRC-6" "CRC-4" for the instrument's codes 0..4; "" above.
 QString BissCErrorText(int code);
+
+// The compact form of a row: the field word (below) and the data bytes.
+//
+//   bit 0        the row has a CTS cell, bits 1..8 its value
+//   bit 9        the row has an ID/IDS cell, bits 10..17 its value
+//   bit 18       the row has an Address/Command cell, bits 19..26 its value
+//   bit 27       the row has a Status cell, bits 28..29 its value
+//   bits 30..32  the Error text: 0 none, 1..4 the instrument's code, 5 an unknown command
+//   bits 33..41  the Information items in order, three bits each (BissCInfo, 0 none)
+//   bits 42..50  the IDL value, bits 51..58 the IDA value
+namespace BissCFields {
+constexpr quint64 HasCts = 1ull << 0;
+constexpr int CtsShift = 1;
+constexpr quint64 HasId = 1ull << 9;
+constexpr int IdShift = 10;
+constexpr quint64 HasAddress = 1ull << 18;
+constexpr int AddressShift = 19;
+constexpr quint64 HasStatus = 1ull << 27;
+constexpr int StatusShift = 28;
+constexpr int ErrorShift = 30;
+constexpr int ErrorUnknownCommand = 5;
+constexpr int InfoShift = 33;
+constexpr int InfoSlots = 3;
+constexpr int IdlShift = 42;
+constexpr int IdaShift = 51;
+}
+enum BissCInfo : int { BissCInfoIdl8 = 1, BissCInfoIdl9 = 2, BissCInfoIda = 3, BissCInfoBroadcast = 4, BissCInfoAddressed = 5 };
+
+// The layout of the module's compact rows.
+const PACompactLayout &BissCCompactLayout();
 // The text of a command frame that matches neither command pattern.
 QString BissCUnknownCommandText();
 
@@ -172,7 +202,7 @@ private:
     int m_itemCount = 0;
     quint8 m_dataBytes[BissCItemLimit];
     int m_dataCount = 0;
-    QString m_errorText;
+    int m_errorCode = 0;   // BissCFields' error text code, 0 none
     qint64 m_frameTime = 0;
     bool m_started = false;
 

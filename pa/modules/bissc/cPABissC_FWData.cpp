@@ -25,7 +25,7 @@ void cPABissC_FWData::clearFrame()
     m_wait1 = m_wait2 = false;
     m_itemCount = 0;
     m_dataCount = 0;
-    m_errorText.clear();
+    m_errorCode = 0;
 }
 
 void cPABissC_FWData::BeginDecode(int bytes, bool trace)
@@ -128,8 +128,8 @@ void cPABissC_FWData::dataStep()
         } else if (m_n >= BissCLongestCommand) {
             // Neither pattern: the frame ends where the longest command would,
             // so the next start bit begins a frame of its own.
-            if (m_errorText.isEmpty())
-                m_errorText = BissCUnknownCommandText();
+            if (m_errorCode == 0)
+                m_errorCode = BissCFields::ErrorUnknownCommand;
             m_endPending = true;
         }
         return;
@@ -200,8 +200,8 @@ bool cPABissC_FWData::OnEvent()
         }
     }
     if (m_code != 0 && m_active) {
-        if (m_code < 5 && m_errorText.isEmpty())
-            m_errorText = BissCErrorText(m_code);
+        if (m_code < 5 && m_errorCode == 0)
+            m_errorCode = m_code;
     }
     if (m_itemCount >= BissCItemLimit) {
         clearFrame();   // an endless frame is dropped without a row
@@ -221,11 +221,22 @@ void cPABissC_FWData::EmitRow()
 {
     if (m_itemCount <= 0)
         return;
+    namespace F = BissCFields;
     PAReportRecord &row = BeginRow();
     row.time = m_frameTime;
-    row.flags = 15;
-    QString info;
-    int status = 0;
+    row.flags = m_errorCode ? 0 : 15;
+    // The frame's cells as field values; a frame whose Information does not
+    // fit the field word (never made by the decoder's frames) keeps plain cells.
+    quint64 w = quint64(m_errorCode) << F::ErrorShift;
+    int status = 0, statusCell = -1, infoItems = 0;
+    bool fits = true, idl = false, ida = false;
+    const auto addInfo = [&](int kind) {
+        if (infoItems < F::InfoSlots)
+            w |= quint64(kind) << (F::InfoShift + 3 * infoItems);
+        else
+            fits = false;
+        ++infoItems;
+    };
     m_dataCount = 0;
     for (int i = 0; i < m_itemCount; ++i) {
         const quint32 item = m_items[i];
@@ -233,37 +244,43 @@ void cPABissC_FWData::EmitRow()
         const quint32 value = item & 0x1FF;
         switch (tag) {
         case BissCItemCts:
-            row.cells[BissCCell::Cts] = qint64(value & 0xFF);
+            w = (w & ~(0xFFull << F::CtsShift)) | F::HasCts | (quint64(value & 0xFF) << F::CtsShift);
             break;
         case BissCItemId:
         case BissCItemIds:
-            row.cells[BissCCell::Id] = qint64(value & 0xFF);
+            w = (w & ~(0xFFull << F::IdShift)) | F::HasId | (quint64(value & 0xFF) << F::IdShift);
             break;
         case BissCItemAddress:
         case BissCItemCommand:
-            row.cells[BissCCell::Address] = qint64(value & 0xFF);
+            w = (w & ~(0xFFull << F::AddressShift)) | F::HasAddress | (quint64(value & 0xFF) << F::AddressShift);
             break;
         case BissCItemIdl8:
-            info += QString::asprintf("IDL = %02X;", value);
-            break;
         case BissCItemIdl9:
-            info += QString::asprintf("IDL = %03X;", value);
+            fits = fits && !idl;
+            idl = true;
+            addInfo(tag == BissCItemIdl8 ? BissCInfoIdl8 : BissCInfoIdl9);
+            w |= quint64(value) << F::IdlShift;
             break;
         case BissCItemIda:
-            info += QString::asprintf("IDA = %02X;", value);
+            fits = fits && !ida;
+            ida = true;
+            addInfo(BissCInfoIda);
+            w |= quint64(value & 0xFF) << F::IdaShift;
             break;
         case BissCItemStatus1:
             status = int(value) * 2;
             break;
         case BissCItemStatus2:
             status |= int(value);
-            row.cells[BissCCell::Status] = qint64(status);
+            statusCell = status;
+            fits = fits && status <= 3;
+            w = (w & ~(3ull << F::StatusShift)) | F::HasStatus | (quint64(status & 3) << F::StatusShift);
             break;
         case BissCItemBroadcast:
-            info += QStringLiteral(" Broadcast Command; ");
+            addInfo(BissCInfoBroadcast);
             break;
         case BissCItemAddressed:
-            info += QStringLiteral(" Addressed Command; ");
+            addInfo(BissCInfoAddressed);
             break;
         case BissCItemWriteData:
         case BissCItemReadData:
@@ -274,13 +291,36 @@ void cPABissC_FWData::EmitRow()
             break;   // the CRC-4 and the read and write bits are not shown
         }
     }
-    static const quint8 kAttributes[BissCItemLimit] = {};
-    row.cells[BissCCell::Data] = MakeRawBytesBlob2(m_dataBytes, kAttributes, m_dataCount);
+    if (fits) {
+        quint8 *bytes = row.cells.SetCompact(&BissCCompactLayout(), w, quint32(m_dataCount));
+        if (m_dataCount)
+            std::memcpy(bytes, m_dataBytes, size_t(m_dataCount));
+    } else {
+        // The same cells, written one by one.
+        PACells cells;
+        quint8 *bytes = cells.SetCompact(&BissCCompactLayout(), w, quint32(m_dataCount));
+        if (m_dataCount)
+            std::memcpy(bytes, m_dataBytes, size_t(m_dataCount));
+        for (int c = BissCCell::Cts; c <= BissCCell::Information; ++c)
+            row.cells[c] = cells.At(c);
+        QString info;
+        for (int i = 0; i < m_itemCount; ++i) {
+            const quint32 item = m_items[i];
+            const quint32 value = item & 0x1FF;
+            switch (item & 0xFFFFC000u & ~(BissCItemCrc4 | BissCItemWriteBit | BissCItemReadBit)) {
+            case BissCItemIdl8: info += QString::asprintf("IDL = %02X;", value); break;
+            case BissCItemIdl9: info += QString::asprintf("IDL = %03X;", value); break;
+            case BissCItemIda: info += QString::asprintf("IDA = %02X;", value); break;
+            case BissCItemBroadcast: info += QStringLiteral(" Broadcast Command; "); break;
+            case BissCItemAddressed: info += QStringLiteral(" Addressed Command; "); break;
+            default: break;
+            }
+        }
+        row.cells[BissCCell::Information] = info;
+        if (statusCell >= 0)
+            row.cells[BissCCell::Status] = qint64(statusCell);
+    }
     m_dataCount = 0;
-    row.cells[BissCCell::Information] = info;
-    row.cells[BissCCell::Error] = m_errorText;
-    if (!m_errorText.isEmpty())
-        row.flags = 0;
     EndRow(row);
     m_itemCount = 0;
     if (cBissCStat *st = stat())

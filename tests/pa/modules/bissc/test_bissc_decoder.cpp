@@ -389,3 +389,36 @@ TEST(BissCCapture, TheDemonstrationTrafficGivesTheGeneratorsFrames)
         EXPECT_EQ(written, writes);
     }
 }
+
+TEST(BissCCapture, RowsKeepTheirFieldsAndMakeTheCellsOfEveryKind)
+{
+    // A capture of long traffic keeps no cell values: every row is the field
+    // word with its data bytes in place, and its cells come out with the
+    // types the page, the exports and the files read.
+    sim::PaStreamConfig cfg;
+    cfg.seed = 7;
+    cfg.sampleRate = 50000000;
+    std::vector<uint32_t> w;
+    makeBisscWordSource(cfg)->produce(40 * sim::kEpisodePs, w);
+    BissCFixture f;
+    f.capture(std::vector<quint32>(w.begin(), w.end()));
+    ASSERT_GT(f.store.Count(), 100);
+    int commands = 0, errors = 0;
+    for (qint64 i = 0; i < f.store.Count(); ++i) {
+        const PAReportRecord &r = f.row(i);
+        ASSERT_EQ(r.cells.Layout(), &BissCCompactLayout()) << i;
+        EXPECT_FALSE(r.cells.OwnsByteBlock()) << i;
+        EXPECT_EQ(r.cells[BissCCell::Cts].userType(), int(QMetaType::LongLong)) << i;
+        EXPECT_EQ(r.cells[BissCCell::Data].userType(), int(QMetaType::QByteArray)) << i;
+        EXPECT_EQ(r.cells[BissCCell::Error].userType(), int(QMetaType::QString)) << i;
+        EXPECT_EQ(r.cells[BissCCell::Information].userType(), int(QMetaType::QString)) << i;
+        const bool command = r.cells[BissCCell::Cts].toLongLong() == 0;
+        commands += command;
+        errors += !r.cells[BissCCell::Error].toString().isEmpty();
+        // A command frame has no status; an access has one.
+        EXPECT_EQ(r.cells[BissCCell::Status].isValid(), !command) << i;
+        EXPECT_FALSE(r.cells[BissCCell::Information + 1].isValid()) << i;
+    }
+    EXPECT_GT(commands, 0);
+    EXPECT_GT(errors, 0);
+}
