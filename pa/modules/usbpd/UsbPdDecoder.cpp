@@ -20,7 +20,261 @@ void appendHex(QString &s, const char *prefix, quint32 v, int digits)
     s.append(buf, digits);
 }
 
+// The compact form of a row (cell values as the 13-column layout numbers them):
+//
+//   bit 0        the 13-column layout
+//   bits 1..2    Sequence: 0 none, 1 a packet's first row, 2 a later object's row
+//   bits 3..5    the SOP kind
+//   bit 6        the first row's text has the message header, bits 7..22 the header
+//   bit 23       the row has a data object (bytes), bits 24..26 its number
+//   bit 27       the text ends with the CRC (bytes), bit 28 with EOP
+//   bits 29..31  the Error text: the event error code, 0 none
+//   bits 32..33  Data Object(s): 0 none, 1 an object with its four descriptor
+//                bytes (bytes), 2 the extended data (flags byte and the data bytes)
+//   bits 34..35  Information: 0 none, 1 "D[p]:NONE;", 2 "D[p]:raw,type;" (raw in the bytes)
+//   bits 36..38  the request's object position, bits 39..41 the object type + 1
+//   bit 42       the header's cells (Message Type .. Extended)
+//   bit 43       the Extended Header cell
+//   bit 44       the extended header and data bytes (bytes), bits 45..54 their count
+//
+// Bytes, in this order as the word has them: the object (4, little-endian),
+// the CRC (4), the descriptor (4), the request's raw object (4), the
+// extended header (2), the extended blob's flags (1), the extended data bytes.
+namespace W {
+constexpr quint64 Long = 1ull << 0;
+constexpr int SeqShift = 1;
+enum { SeqNone = 0, SeqFirst = 1, SeqLater = 2 };
+constexpr int SopShift = 3;
+constexpr quint64 HeaderText = 1ull << 6;
+constexpr int HeaderShift = 7;
+constexpr quint64 HasObject = 1ull << 23;
+constexpr int ObjectShift = 24;
+constexpr quint64 HasCrc = 1ull << 27;
+constexpr quint64 Eop = 1ull << 28;
+constexpr int ErrorShift = 29;
+constexpr int DataShift = 32;
+enum { DataNone = 0, DataObject = 1, DataExtended = 2 };
+constexpr int InfoShift = 34;
+enum { InfoNone = 0, InfoNoObject = 1, InfoObject = 2 };
+constexpr int PositionShift = 36;
+constexpr int TypeShift = 39;
+constexpr quint64 HeaderCells = 1ull << 42;
+constexpr quint64 ExtHeaderCell = 1ull << 43;
+constexpr quint64 HasExt = 1ull << 44;
+constexpr int ExtCountShift = 45;
+constexpr int MaxBytes = 4 + 4 + 4 + 4 + 2 + 1 + UsbPdMaxExtBytes;
+} // namespace W
+
+struct Unpacked {
+    quint64 w;
+    const quint8 *b;
+    int n;
+    quint32 object = 0, crc = 0, raw = 0;
+    quint8 desc[4] = {0, 0, 0, 0};
+    quint16 ext = 0;
+    quint8 blobFlags = 0;
+    const quint8 *extBytes = nullptr;
+    int extCount = 0;
+    bool ok = true;
+};
+
+Unpacked unpack(const PACells &cells)
+{
+    Unpacked u{cells.Fields(), cells.Bytes(), int(cells.ByteCount())};
+    const quint64 w = u.w;
+    int at = 0;
+    const auto take = [&](int k) {
+        if (at + k > u.n) {
+            u.ok = false;
+            return static_cast<const quint8 *>(nullptr);
+        }
+        const quint8 *p = u.b + at;
+        at += k;
+        return p;
+    };
+    if (w & W::HasObject)
+        if (const quint8 *p = take(4))
+            u.object = PAGetLE<quint32>(p, 0);
+    if (w & W::HasCrc)
+        if (const quint8 *p = take(4))
+            u.crc = PAGetLE<quint32>(p, 0);
+    if (((w >> W::DataShift) & 3) == W::DataObject)
+        if (const quint8 *p = take(4))
+            std::memcpy(u.desc, p, 4);
+    if (((w >> W::InfoShift) & 3) == W::InfoObject)
+        if (const quint8 *p = take(4))
+            u.raw = PAGetLE<quint32>(p, 0);
+    if (w & W::HasExt)
+        if (const quint8 *p = take(2))
+            u.ext = PAGetLE<quint16>(p, 0);
+    if (((w >> W::DataShift) & 3) == W::DataExtended)
+        if (const quint8 *p = take(1))
+            u.blobFlags = *p;
+    if (w & W::HasExt) {
+        u.extCount = int((w >> W::ExtCountShift) & 0x3FF);
+        u.extBytes = take(u.extCount);
+        if (!u.extBytes)
+            u.extCount = 0;
+    }
+    return u;
+}
+
+int messageIndexOf(quint16 h)
+{
+    const int count = (h >> 12) & 7, type = h & 0x1F;
+    if (count == 0)
+        return UsbPdControlBase + type;
+    return ((h >> 15) & 1) ? UsbPdExtendedBase + type : UsbPdDataBase + type;
+}
+
+QString sequenceText(const Unpacked &u)
+{
+    const quint64 w = u.w;
+    const int sop = int((w >> W::SopShift) & 7);
+    const quint16 h = quint16((w >> W::HeaderShift) & 0xFFFF);
+    const int k = int((w >> W::ObjectShift) & 7);
+    QString s;
+    if (((w >> W::SeqShift) & 3) == W::SeqFirst) {
+        s = QLatin1String(UsbPdStatusText(sop));
+        if (w & W::HeaderText)
+            appendHex(s, " H:", h, 4);
+        if (w & W::HasExt) {
+            appendHex(s, " Ext H:", u.ext, 4);
+            for (int j = 0; j < u.extCount; ++j)
+                appendHex(s, j ? " " : " D:", u.extBytes[j], 2);
+        }
+    } else {
+        // A later object's row: the first row's text up to its header as blanks.
+        s.fill(QLatin1Char(' '), int(std::strlen(UsbPdStatusText(sop))) + 7);
+    }
+    if (w & W::HasObject) {
+        const char prefix[] = {' ', 'D', '[', char('0' + k), ']', ':', 0};
+        appendHex(s, prefix, u.object, 8);
+    }
+    if (w & W::HasCrc)
+        appendHex(s, " CRC:", u.crc, 8);
+    if (w & W::Eop)
+        s += QLatin1String(" EOP");
+    return s;
+}
+
+QVariant compactValue(const Unpacked &u, int value)
+{
+    namespace C = UsbPdCell;
+    const quint64 w = u.w;
+    const quint16 h = quint16((w >> W::HeaderShift) & 0xFFFF);
+    const int sop = int((w >> W::SopShift) & 7);
+    switch (value) {
+    case C::Sequence:
+        return ((w >> W::SeqShift) & 3) ? QVariant(sequenceText(u)) : QVariant();
+    case C::MessageType:
+    case C::Role:
+    case C::CablePlug:
+    case C::Rev:
+    case C::MessageId:
+    case C::ObjectCount:
+    case C::Extended:
+        if (!(w & W::HeaderCells))
+            return QVariant();
+        switch (value) {
+        case C::MessageType:
+            return messageIndexOf(h);
+        case C::Role: {
+            if (sop != 0)
+                return QVariant();
+            static const QString roles[4] = {QStringLiteral("UFP/SNK"), QStringLiteral("DFP/SNK"),
+                                             QStringLiteral("UFP/SRC"), QStringLiteral("DFP/SRC")};
+            return roles[((h >> 5) & 1) | (((h >> 8) & 1) << 1)];
+        }
+        case C::CablePlug:
+            return (sop == 1 || sop == 2) ? QVariant(10 + ((h >> 8) & 1)) : QVariant();
+        case C::Rev:
+            return 12 + ((h >> 6) & 3);
+        case C::MessageId:
+            return (h >> 9) & 7;
+        case C::ObjectCount:
+            return (h >> 12) & 7;
+        default:
+            return 8 + ((h >> 15) & 1);
+        }
+    case C::ExtHeader:
+        if (!(w & W::ExtHeaderCell))
+            return QVariant();
+        return QString::asprintf("Chunked(%d)/Number(%X)/Request(%d)/Size(%X)", (u.ext >> 15) & 1, (u.ext >> 11) & 15,
+                                 (u.ext >> 10) & 1, u.ext & 0x1FF);
+    case C::DataObjects:
+        switch (int((w >> W::DataShift) & 3)) {
+        case W::DataObject: {
+            QByteArray blob(10, Qt::Uninitialized);
+            char *d = blob.data();
+            d[0] = 0x03;
+            std::memcpy(d + 1, u.desc, 4);
+            d[5] = 0x01;
+            d[6] = char(u.object >> 24);
+            d[7] = char(u.object >> 16);
+            d[8] = char(u.object >> 8);
+            d[9] = char(u.object);
+            return blob;
+        }
+        case W::DataExtended: {
+            QByteArray blob;
+            blob.append(char(0x03));
+            blob.append(char(u.blobFlags));
+            blob.append(char(u.extCount >> 8));
+            blob.append(char(u.extCount & 0xFF));
+            blob.append(char(messageIndexOf(h) | 0x80));
+            blob.append(MakeRawBytesBlob(u.extBytes, u.extCount));
+            return blob;
+        }
+        default:
+            return QVariant();
+        }
+    case C::Error: {
+        const int code = int((w >> W::ErrorShift) & 7);
+        return code ? QVariant(QLatin1String(UsbPdErrorText(code))) : QVariant();
+    }
+    case C::Information: {
+        const int position = int((w >> W::PositionShift) & 7);
+        switch (int((w >> W::InfoShift) & 3)) {
+        case W::InfoNoObject:
+            return QStringLiteral("D[%1]:NONE;").arg(position - 1);
+        case W::InfoObject:
+            return QStringLiteral("D[%1]:%2,%3;")
+                .arg(position - 1)
+                .arg(u.raw, 8, 16, QLatin1Char('0'))
+                .arg(int((w >> W::TypeShift) & 7) - 1)
+                .toUpper();
+        default:
+            return QVariant();
+        }
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant compactCell(const PACells &cells, int i)
+{
+    const Unpacked u = unpack(cells);
+    if (!u.ok)
+        return QVariant();
+    // The 12-column table has no extended-header column: the later values move up.
+    const int value = (u.w & W::Long) || i < UsbPdCell::ExtHeader ? i : i + 1;
+    return value <= UsbPdCell::Information ? compactValue(u, value) : QVariant();
+}
+
+const PACompactLayout kCompactRow{&compactCell};
+
+// Whether two cells hold the same value of the same type (a null text and an
+// empty one differ).
+bool sameCell(const QVariant &a, const QVariant &b)
+{
+    return a.userType() == b.userType() && a.isNull() == b.isNull() && a == b;
+}
+
 } // namespace
+
+const PACompactLayout &UsbPdCompactLayout() { return kCompactRow; }
 
 cPAUSB_PD_FWData::cPAUSB_PD_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
@@ -167,14 +421,125 @@ void cPAUSB_PD_FWData::clearCells(int from, int to)
         setCell(v, QVariant());
 }
 
+bool cPAUSB_PD_FWData::compactRow(quint64 &w, quint8 *bytes, int &n) const
+{
+    namespace C = UsbPdCell;
+    const auto at = [this](int value) {
+        const int c = cell(value);
+        return c >= 0 ? m_row.cells.At(c) : QVariant();
+    };
+    w = m_longLayout ? W::Long : 0;
+    n = 0;
+    const auto put = [&](const void *p, int k) {
+        std::memcpy(bytes + n, p, size_t(k));
+        n += k;
+    };
+    const QVariant sequence = at(C::Sequence);
+    if (sequence.isValid()) {
+        const bool later = sequence.toString().startsWith(QLatin1Char(' '));
+        w |= quint64(later ? W::SeqLater : W::SeqFirst) << W::SeqShift;
+        if (!later && m_headerDecoded && sequence.toString().contains(QLatin1String(" H:")))
+            w |= W::HeaderText;
+    }
+    w |= quint64(m_sopKind & 7) << W::SopShift;
+    w |= quint64(m_header) << W::HeaderShift;
+    if (m_objectCounter > 0 && sequence.toString().contains(QLatin1String("D["))) {
+        w |= W::HasObject | (quint64((m_objectCounter - 1) & 7) << W::ObjectShift);
+        quint8 b[4];
+        PASetLE<quint32>(b, 0, m_lastObject);
+        put(b, 4);
+    }
+    if (m_crcAppended) {
+        w |= W::HasCrc;
+        if (m_endSeen)
+            w |= W::Eop;
+        quint8 b[4];
+        PASetLE<quint32>(b, 0, m_crc);
+        put(b, 4);
+    }
+    const QVariant error = at(C::Error);
+    if (error.isValid()) {
+        int code = 1;
+        while (code <= 4 && error.toString() != QLatin1String(UsbPdErrorText(code)))
+            ++code;
+        if (code > 4)
+            return false;
+        w |= quint64(code) << W::ErrorShift;
+    }
+    const QVariant data = at(C::DataObjects);
+    const QByteArray blob = data.toByteArray();
+    int dataForm = W::DataNone;
+    if (data.isValid()) {
+        if (blob.size() == 10 && blob[0] == 0x03 && blob[5] == 0x01) {
+            dataForm = W::DataObject;
+            put(blob.constData() + 1, 4);
+        } else if (blob.size() >= 6 && blob[0] == 0x03 && m_extended) {
+            dataForm = W::DataExtended;
+        } else {
+            return false;
+        }
+    }
+    w |= quint64(dataForm) << W::DataShift;
+    if (at(C::Information).isValid()) {
+        w |= quint64(m_infoForm) << W::InfoShift;
+        w |= quint64(m_infoPosition & 7) << W::PositionShift;
+        w |= quint64((m_infoType + 1) & 7) << W::TypeShift;
+        if (m_infoForm == W::InfoObject) {
+            quint8 b[4];
+            PASetLE<quint32>(b, 0, m_infoRaw);
+            put(b, 4);
+        }
+    }
+    if (at(C::MessageType).isValid())
+        w |= W::HeaderCells;
+    if (at(C::ExtHeader).isValid())
+        w |= W::ExtHeaderCell;
+    if (m_extHeaderDecoded) {
+        w |= W::HasExt | (quint64(m_extCount & 0x3FF) << W::ExtCountShift);
+        quint8 b[2];
+        PASetLE<quint16>(b, 0, m_extHeader);
+        put(b, 2);
+        if (dataForm == W::DataExtended)
+            put(blob.constData() + 1, 1);
+        put(m_extBytes, m_extCount);
+    } else if (dataForm == W::DataExtended) {
+        return false;
+    }
+    return true;
+}
+
 void cPAUSB_PD_FWData::addRow()
 {
-    // The row's cells move into the store; every value a later row shows is written again.
-    AddRowTaking(m_row);
+    // A row whose compact form makes the same cells is kept in that form;
+    // any other keeps its cells. The cells leave m_row either way: every
+    // value a later row shows is written again.
+    quint64 w = 0;
+    quint8 bytes[W::MaxBytes];
+    int n = 0;
+    bool same = compactRow(w, bytes, n);
+    if (same) {
+        std::memcpy(m_probe.SetCompact(&kCompactRow, w, quint32(n)), bytes, size_t(n));
+        const int columns = m_longLayout ? 13 : 12;
+        for (int c = 0; c < columns && same; ++c)
+            same = sameCell(m_probe.At(c), m_row.cells.At(c));
+        same = same && !m_row.cells.At(columns).isValid();
+    }
+    if (!same) {
+        AddRowTaking(m_row);
+        return;
+    }
+    PAReportRecord &row = BeginRow();
+    row.time = m_row.time;
+    row.flags = m_row.flags;
+    std::memcpy(row.cells.SetCompact(&kCompactRow, w, quint32(n)), bytes, size_t(n));
+    EndRow(row);
+    m_row.ClearColumns();
 }
 
 void cPAUSB_PD_FWData::decodeHeader(quint16 h)
 {
+    m_header = h;
+    m_headerDecoded = true;
     appendHex(m_sequence, " H:", h, 4);
     m_headerTextLength = m_sequence.size();
     m_extended = (h >> 15) & 1;
@@ -334,11 +699,16 @@ void cPAUSB_PD_FWData::dispatchObject(quint32 obj, int n)
         }
         const int position = int((obj >> 28) & 7);
         const int sub = subRev;
+        m_infoPosition = position;
         if (position < 1 || position > m_posCount || position > UsbPdPositions) {
             objectRow(obj, 4, sub);
             setCell(C::Information, QStringLiteral("D[%1]:NONE;").arg(position - 1));
+            m_infoForm = W::InfoNoObject;
         } else {
             const int type = position <= UsbPdTypePositions ? m_posTypes[position - 1] : m_caps[position - 1].type;
+            m_infoForm = W::InfoObject;
+            m_infoRaw = m_caps[position - 1].raw;
+            m_infoType = type;
             objectRow(obj, UsbPdRdoKind(type), sub);
             setCell(C::Information, QStringLiteral("D[%1]:%2,%3;")
                                         .arg(position - 1)
@@ -400,6 +770,9 @@ void cPAUSB_PD_FWData::EmitPacket()
     m_chunked = m_request = m_chunkNumber = m_dataSize = m_expected = 0;
     m_extCount = 0;
     m_sequence.clear();
+    m_header = m_extHeader = 0;
+    m_headerDecoded = m_extHeaderDecoded = m_crcAppended = false;
+    m_infoForm = W::InfoNone;
     {
         QMutexLocker lock(&detailLock);
         detailState.dfpCheck = 0;
@@ -431,6 +804,8 @@ void cPAUSB_PD_FWData::EmitPacket()
                 dataDone = false;
                 if (i + 4 <= n) {
                     const quint16 x = quint16(nibbles(4));
+                    m_extHeader = x;
+                    m_extHeaderDecoded = true;
                     appendHex(m_sequence, " Ext H:", x, 4);
                     m_headerTextLength = m_sequence.size();
                     m_chunked = (x >> 15) & 1;
@@ -479,6 +854,7 @@ void cPAUSB_PD_FWData::EmitPacket()
                 dataDone = false;
                 while (i + 8 <= n && m_objectCounter < m_objectCount) {
                     const quint32 v = nibbles(8);
+                    m_lastObject = v;
                     const qint32 row = qint32(RowCount());
                     if (m_objectCounter == 0) {
                         appendHex(m_sequence, " D[0]:", v, 8);
@@ -502,7 +878,9 @@ void cPAUSB_PD_FWData::EmitPacket()
                 setCell(C::Information, QVariant());
             }
             if (dataDone && i + 8 <= n) {
-                appendHex(m_sequence, " CRC:", nibbles(8), 8);
+                m_crc = nibbles(8);
+                m_crcAppended = true;
+                appendHex(m_sequence, " CRC:", m_crc, 8);
                 crcDone = true;
             }
         }

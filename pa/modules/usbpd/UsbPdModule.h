@@ -175,6 +175,9 @@ private:
     void vdmObject(quint32 obj, int n);
     void recordPdo(quint32 obj);
     cUSB_PDStat *stat() const;
+    // The compact form of m_row's cells, from what the packet was made of
+    // (false when the cells have a form it does not cover).
+    bool compactRow(quint64 &fields, quint8 *bytes, int &n) const;
 
     bool m_started = false;
     bool m_inPacket = false;
@@ -199,6 +202,13 @@ private:
     int m_savedClass = 15;
     int m_objectCounter = 0;
     int m_nextRowSymbol = 0;
+    // What the row being built was made of, for its compact form.
+    quint16 m_header = 0, m_extHeader = 0;
+    bool m_headerDecoded = false, m_extHeaderDecoded = false, m_crcAppended = false;
+    quint32 m_lastObject = 0, m_crc = 0;
+    int m_infoForm = 0, m_infoPosition = 0, m_infoType = 0;
+    quint32 m_infoRaw = 0;
+    PACells m_probe;   // the compact form's cells, compared with the row's
     // extended header
     int m_chunked = 0, m_request = 0, m_chunkNumber = 0, m_dataSize = 0, m_expected = 0;
     quint8 m_extBytes[UsbPdMaxExtBytes];
@@ -227,6 +237,9 @@ public:
         {&cPAUSB_PD_FWData::m_fError, 10, 3}, {&cPAUSB_PD_FWData::m_lineLevels, 27, 16},
     };
 };
+
+// The layout of the module's compact rows.
+const PACompactLayout &UsbPdCompactLayout();
 
 // The detail text of a row's Data Object(s) cell.
 QString UsbPdDetailHtml(PAModuleCtx *ctx, const PARowStore *store, qint64 row, quint32 descriptor,

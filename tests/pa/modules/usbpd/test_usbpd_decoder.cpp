@@ -294,3 +294,43 @@ TEST(UsbPdDecoder, StoredShortLayoutMarkSelectsTwelveColumns)
 }
 
 } // namespace
+
+TEST(UsbPdDecoder, RowsOfTheDemonstrationLineAreKeptCompact)
+{
+    // Every row but the one that shows the bit rate keeps the packet's
+    // fields and bytes instead of cell values, in both column layouts; its
+    // cells read back as the decoder wrote them (the golden page checks them
+    // byte for byte).
+    const auto source = simpa::makeUsbPdWordSource([] {
+        sim::PaStreamConfig c;
+        c.seed = 7;
+        c.sampleRate = 10000000;
+        return c;
+    }());
+    std::vector<uint32_t> words;
+    source->produce(1200000000000ull, words);
+    for (bool longLayout : {true, false}) {
+        Page page;
+        page.ctx.param->Blob()[UsbPdParamField::LayoutMark] = longLayout ? 32 : 0;
+        UsbPdSelectColumnLayout(&page.ctx, longLayout);
+        page.capture(std::vector<quint32>(words.begin(), words.end()));
+        ASSERT_GT(page.rows(), 100);
+        const int info = longLayout ? C::Information : C::Information - 1;
+        int plain = 0, objects = 0, extended = 0;
+        for (qint64 r = 0; r < page.rows(); ++r) {
+            const PAReportRecord &row = *page.store.At(quint64(r));
+            const QString text = row.cells[info].toString();
+            if (row.cells.Layout() != &UsbPdCompactLayout()) {
+                ++plain;
+                EXPECT_TRUE(text.endsWith(QLatin1String(" kbps"))) << r << " " << text.toStdString();
+                continue;
+            }
+            const QString seq = row.cells[C::Sequence].toString();
+            objects += seq.contains(QLatin1String("D["));
+            extended += seq.contains(QLatin1String("Ext H:"));
+        }
+        EXPECT_EQ(plain, 1) << longLayout;
+        EXPECT_GT(objects, 20) << longLayout;
+        EXPECT_GT(extended, 0) << longLayout;
+    }
+}
