@@ -383,36 +383,79 @@ void cPAI3C_FWData::emitPacket(bool bySr)
     w |= quint64(header & 0xFF) << HeaderShift;
     w |= quint64(info) << InfoShift;
 
+    // The short form of the raw-data cell, for the SDR frames that fit it.
+    bool fitsShort = f.preambleCount == 0 && f.parityCount == 0 && f.tCount == nv && nv >= 1 && nv < 128 &&
+                     f.kind >= 0 && f.kind < 16 && f.restartCount >= 0 && f.restartCount < 16 && f.symbolMode == 0x20 &&
+                     trailer <= 64;
+    quint8 symA = nv > 1 ? f.symbols[f.valueSym[1]] : f.symbols[f.valueSym[0]], symB = symA;
+    bool second = false;
+    for (int j = 0; j < nv && fitsShort; ++j) {
+        const quint8 sym = f.symbols[f.valueSym[j]];
+        fitsShort = f.tbits[j] == 0 || f.tbits[j] == 1;
+        if (j == 0 || sym == symA)
+            continue;
+        if (!second) {
+            second = true;
+            symB = sym;
+        } else {
+            fitsShort = fitsShort && sym == symB;
+        }
+    }
+    const int shortSize = 5 + (second ? 1 : 0) + nv + (nv + 3) / 4;
+
     PAReportRecord &row = BeginRow();
     row.time = m_rowTime;
     row.flags = f.errorTotal ? 0 : m_rowFlag;
     m_rowFlag = row.flags;
-    quint8 *o = row.cells.SetCompact(&I3cCompactLayout(), w, quint32(rawSize + trailer));
-    o[0] = 3;
-    o[1] = quint8(nv);
-    o[2] = quint8(f.preambleCount);
-    o[3] = quint8(f.parityCount);
-    o[4] = quint8(f.tCount);
-    o[5] = 1;
-    o[6] = quint8((f.restartCount >> 8) & 0xFF);
-    o[7] = quint8(f.restartCount & 0xFF);
-    o[8] = quint8(f.kind);
-    o[9] = quint8(f.symbolMode);
-    o[10] = quint8(f.cccCode < 0 ? 255 : f.cccCode);
-    quint8 *p = o + 11;
-    for (int j = 0; j < nv; ++j)
-        p[j] = quint8(f.values[j]);
-    p += nv;
-    for (int j = 0; j < nv; ++j)
-        p[j] = f.symbols[f.valueSym[j]];
-    p += nv;
-    for (int j = 0; j < m; ++j) {
-        const int pre = j < f.preambleCount ? f.preamble[j] : 0;
-        const int par = j < f.parityCount ? f.parity[j] : 0;
-        const int t = j < f.tCount ? f.tbits[j] : 0;
-        p[j] = quint8((pre << 2) | (par << 1) | t);
+    quint8 *o = nullptr;
+    quint8 *p = nullptr;
+    if (fitsShort) {
+        o = row.cells.SetCompact(&I3cCompactLayout(), w | ShortRaw, quint32(shortSize + trailer));
+        o[0] = quint8(nv | (second ? 0x80 : 0));
+        o[1] = quint8(f.kind | (f.restartCount << 4));
+        o[2] = quint8(f.cccCode < 0 ? 255 : f.cccCode);
+        o[3] = f.symbols[f.valueSym[0]];
+        o[4] = symA;
+        p = o + 5;
+        if (second)
+            *p++ = symB;
+        for (int j = 0; j < nv; ++j)
+            p[j] = quint8(f.values[j]);
+        p += nv;
+        std::memset(p, 0, size_t((nv + 3) / 4));
+        for (int j = 0; j < nv; ++j) {
+            const bool inB = j > 0 && f.symbols[f.valueSym[j]] != symA;
+            p[j / 4] = quint8(p[j / 4] | ((f.tbits[j] & 1) << (2 * (j % 4))) | (int(inB) << (2 * (j % 4) + 1)));
+        }
+        p += (nv + 3) / 4;
+    } else {
+        o = row.cells.SetCompact(&I3cCompactLayout(), w, quint32(rawSize + trailer));
+        o[0] = 3;
+        o[1] = quint8(nv);
+        o[2] = quint8(f.preambleCount);
+        o[3] = quint8(f.parityCount);
+        o[4] = quint8(f.tCount);
+        o[5] = 1;
+        o[6] = quint8((f.restartCount >> 8) & 0xFF);
+        o[7] = quint8(f.restartCount & 0xFF);
+        o[8] = quint8(f.kind);
+        o[9] = quint8(f.symbolMode);
+        o[10] = quint8(f.cccCode < 0 ? 255 : f.cccCode);
+        p = o + 11;
+        for (int j = 0; j < nv; ++j)
+            p[j] = quint8(f.values[j]);
+        p += nv;
+        for (int j = 0; j < nv; ++j)
+            p[j] = f.symbols[f.valueSym[j]];
+        p += nv;
+        for (int j = 0; j < m; ++j) {
+            const int pre = j < f.preambleCount ? f.preamble[j] : 0;
+            const int par = j < f.parityCount ? f.parity[j] : 0;
+            const int t = j < f.tCount ? f.tbits[j] : 0;
+            p[j] = quint8((pre << 2) | (par << 1) | t);
+        }
+        p += m;
     }
-    p += m;
     for (int i = 0; i < f.distinctErrors; ++i)
         *p++ = f.errorOrder[i];
     if (crcDiffers) {

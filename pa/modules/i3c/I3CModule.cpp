@@ -47,14 +47,56 @@ struct Compact {
     int m = 0;
     const quint8 *trailer = nullptr;
     int trailerSize = 0;
+    // The bytes of a short raw-data cell made into the full form.
+    quint8 expanded[11 + 3 * 127 + 64];
 };
 
-Compact unpack(const PACells &cells)
+// The raw-data cell and the trailer of a row whose cell is kept in its short
+// form, as the full form has them: into `out`, n bytes.
+int expandShortRaw(const quint8 *in, int size, quint8 *out)
 {
-    Compact c;
+    if (size < 5)
+        return 0;
+    const int nv = in[0] & 0x7F;
+    const bool second = in[0] & 0x80;
+    const int head = 5 + (second ? 1 : 0);
+    const int packed = (nv + 3) / 4;
+    if (nv < 1 || head + nv + packed > size)
+        return 0;
+    const quint8 *values = in + head;
+    const quint8 *bits = values + nv;
+    out[0] = 3;
+    out[1] = quint8(nv);
+    out[2] = 0;
+    out[3] = 0;
+    out[4] = quint8(nv);
+    out[5] = 1;
+    out[6] = 0;
+    out[7] = quint8(in[1] >> 4);
+    out[8] = quint8(in[1] & 0x0F);
+    out[9] = 0x20;
+    out[10] = in[2];
+    quint8 *p = out + 11;
+    std::memcpy(p, values, size_t(nv));
+    for (int j = 0; j < nv; ++j) {
+        const int b = bits[j / 4] >> (2 * (j % 4));
+        p[nv + j] = j == 0 ? in[3] : ((b & 2) && second) ? in[5] : in[4];
+        p[2 * nv + j] = quint8(b & 1);
+    }
+    const int trailer = qMin(size - (head + nv + packed), 64);
+    std::memcpy(p + 3 * nv, bits + packed, size_t(trailer));
+    return 11 + 3 * nv + trailer;
+}
+
+void unpack(const PACells &cells, Compact &c)
+{
     c.f = cells.Fields();
     c.bytes = cells.Bytes();
     c.size = int(cells.ByteCount());
+    if (c.f & ShortRaw) {
+        c.size = expandShortRaw(c.bytes, c.size, c.expanded);
+        c.bytes = c.expanded;
+    }
     if ((c.f & HasRaw) && c.size >= 11) {
         c.n = c.bytes[1];
         c.m = qMax<int>(c.bytes[2], c.bytes[4]);
@@ -65,7 +107,6 @@ Compact unpack(const PACells &cells)
         c.trailer = c.bytes + c.rawSize;
         c.trailerSize = c.size - c.rawSize;
     }
-    return c;
 }
 
 int tbitAt(const Compact &c, int j) { return j < c.m && j < c.bytes[4] ? (c.triples[j] & 1) : 0; }
@@ -193,7 +234,8 @@ QString infoText(const Compact &c)
 
 QVariant compactCell(const PACells &cells, int i)
 {
-    const Compact c = unpack(cells);
+    Compact c;
+    unpack(cells, c);
     const quint64 f = c.f;
     switch (i) {
     case I3CCell::Type:

@@ -19,10 +19,20 @@
 //   bit 57       the Data cell shows the ENTDAA record
 //   bit 58       the bytes start with a raw-data cell
 //   bit 59       the parity word list is in the trailer
+//   bit 60       the raw-data cell is kept in its short form (below)
 //
 // Trailer, after the raw-data cell: the distinct error codes in the order
 // found; the received and computed CRC-5; the parity word count and the
 // word numbers; the ENTDAA round (u32, little-endian).
+//
+// The short form of an SDR frame's raw-data cell (no preamble or parity
+// bits, a T bit for every value, the data values in at most two symbols):
+// the value count (bit 7: a second data symbol), the frame kind in the low
+// and the repeated-START count in the high nibble, the CCC byte, the first
+// value's symbol, the data symbol and the second one (when bit 7 says so),
+// the values, then two bits a value (its T bit, whether it is in the second
+// symbol), packed from the low bit of the first byte. The cell's bytes are
+// made of it when read.
 
 #include <QtGlobal>
 
@@ -49,4 +59,5 @@ constexpr int HeaderShift = 49;
 constexpr quint64 DaaData = 1ull << 57;
 constexpr quint64 HasRaw = 1ull << 58;
 constexpr quint64 HasParityList = 1ull << 59;
+constexpr quint64 ShortRaw = 1ull << 60;
 } // namespace pa::modules::i3c::I3CFields

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace pa::modules::i3c;
 using i3ctest::Bus;
 using i3ctest::Page;
@@ -127,6 +129,51 @@ TEST(I3cDecoder, FrameTable)
         EXPECT_EQ(page.text(c.row, C::Information), c.info);
         if (c.flag >= 0) {
             EXPECT_EQ(page.flags(c.row), c.flag);
+        }
+    }
+}
+
+TEST(I3cDecoder, ShortSdrFramesKeepTheirRawCellInPlace)
+{
+    // An SDR frame's raw-data cell is kept in a short form; read back it has
+    // the frame's counts, values and T bits, the SDR symbol mode and the
+    // repeated STARTs, and a short frame's bytes stay inside the row.
+    struct Case {
+        const char *name;
+        std::function<void(Bus &)> script;
+        std::vector<int> values, tbits;
+        int restarts;
+    } cases[] = {
+        {"write", [](Bus &b) { b.start().b(0x74, 0).b(0x11, 1).b(0x22, 1).stop(); }, {0x74, 0x11, 0x22}, {0, 1, 1}, 0},
+        {"read", [](Bus &b) { b.start().b(0x75, 0).b(0x03, 1).b(0x03, 0).stop(); }, {0x75, 0x03, 0x03}, {0, 1, 0}, 0},
+        {"address alone", [](Bus &b) { b.start().b(0x04, 1).stop(); }, {0x04}, {1}, 0},
+        {"direct CCC with a repeated START",
+         [](Bus &b) { b.start().b(0xFC, 0).b(0x90, 0).b(0x91, 1).sr().b(0x75, 0).b(0x00, 1).stop(); },
+         {0x75, 0x00}, {0, 1}, 1},   // the row after the repeated START
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        Bus bus;
+        c.script(bus);
+        page.capture(bus);
+        ASSERT_GE(page.rows(), 1);
+        const qint64 r = page.rows() - 1;
+        const PAReportRecord &row = *page.store.At(quint64(r));
+        const int nv = int(c.values.size());
+        EXPECT_LE(row.cells.ByteCount(), 12u);
+        const QByteArray raw = page.value(r, C::Raw).toByteArray();
+        ASSERT_EQ(raw.size(), 11 + 3 * nv);
+        EXPECT_EQ(raw[0], 3);
+        EXPECT_EQ(int(raw[1]), nv);
+        EXPECT_EQ(int(raw[2]), 0);   // no preamble bits
+        EXPECT_EQ(int(raw[3]), 0);   // no parity bits
+        EXPECT_EQ(int(raw[4]), nv);  // a T bit per value
+        EXPECT_EQ(int(raw[7]), c.restarts);
+        EXPECT_EQ(quint8(raw[9]), 0x20);
+        for (int j = 0; j < nv; ++j) {
+            EXPECT_EQ(quint8(raw[11 + j]), c.values[size_t(j)]) << j;
+            EXPECT_EQ(int(raw[11 + 2 * nv + j]), c.tbits[size_t(j)]) << j;
         }
     }
 }
