@@ -856,6 +856,12 @@ void residentBench(benchmark::State &state, const ResidentCase &c)
         };
         const double statBytes = statRows(PAStatistics(&ctx, 0));
         const double rows2 = double(store2->Count());
+        // The bytes the compact rows carry beside their field word (in the
+        // row up to 12, beyond in the store's arena or a block of their own).
+        double carried = 0;
+        for (const PARowStore *s : {store.get(), store2.get()})
+            for (qint64 i = 0; i < s->Count(); ++i)
+                carried += double(s->At(quint64(i))->cells.ByteCount());
         // Each store goes on its own; the module still holds what it keeps
         // of its own, so only the store's bytes come back.
         const auto freed = [](auto &owner) {
@@ -875,6 +881,7 @@ void residentBench(benchmark::State &state, const ResidentCase &c)
         state.counters["trace B/row"] = traceBytes / rows;
         state.counters["store B/row"] = storeBytes / rows;
         state.counters["stat B/row"] = statBytes / rows;
+        state.counters["row bytes"] = carried / rows;
         CloseModule(&ctx);
     }
 }

@@ -109,6 +109,85 @@ const PACompactLayout kFrameLayout{frameCell};
 
 const PACompactLayout *LtpiFrameRowLayout() { return &kFrameLayout; }
 
+namespace {
+
+constexpr quint64 TuDecodedNull = 1ull << 48;
+constexpr quint64 TuStatusNull = 1ull << 49;
+constexpr quint64 TuRaw = 1ull << 50;
+
+QVariant tunnelCell(const PACells &cells, int i)
+{
+    const quint64 w = cells.Fields();
+    const quint8 *b = cells.Bytes();
+    const int total = int(cells.ByteCount());
+    if (total < 2)
+        return QVariant();
+    const int statusLength = PAGetLE<quint16>(b, 0);
+    const int decodedLength = int((w >> 51) & 0x1FFF);
+    const int payloadAt = 2 + decodedLength + statusLength;
+    if (payloadAt > total)
+        return QVariant();
+    const auto text = [](const quint8 *p, int n, bool null) {
+        return null ? QString() : QString::fromLatin1(reinterpret_cast<const char *>(p), n);
+    };
+    switch (i) {
+    case LTPICell::Channel: return int(w & 0xFFFF);
+    case LTPICell::TunnelDir: return int((w >> 16) & 0xFFFF);
+    case LTPICell::Event: return qint64((w >> 32) & 0xFFFF);
+    case LTPICell::Decoded: return text(b + 2, decodedLength, w & TuDecodedNull);
+    case LTPICell::Status: return text(b + 2 + decodedLength, statusLength, w & TuStatusNull);
+    case LTPICell::Raw:
+        if (!(w & TuRaw))
+            return QVariant();
+        return QByteArray(1, char(3)) + QByteArray(reinterpret_cast<const char *>(b + payloadAt), total - payloadAt);
+    default: return QVariant();
+    }
+}
+
+const PACompactLayout kTunnelLayout{tunnelCell};
+
+bool latin1(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+} // namespace
+
+const PACompactLayout *LtpiTunnelRowLayout() { return &kTunnelLayout; }
+
+bool LtpiSetTunnelRow(PACells &cells, int channelCode, int direction, qint64 event, const QString &decoded,
+                      const QString &status, const QByteArray &payload)
+{
+    const auto code = [](qint64 v) { return v >= 0 && v <= 0xFFFF; };
+    if (!code(channelCode) || !code(direction) || !code(event) || decoded.size() > 0x1FFF ||
+        status.size() > 0xFFFF || !latin1(decoded) || !latin1(status))
+        return false;
+    const int n = 2 + decoded.size() + status.size() + payload.size();
+    if (n > int(PARowArena::MaxRun))
+        return false;
+    quint64 w = quint64(channelCode) | quint64(direction) << 16 | quint64(event) << 32;
+    if (decoded.isNull())
+        w |= TuDecodedNull;
+    if (status.isNull())
+        w |= TuStatusNull;
+    if (!payload.isEmpty())
+        w |= TuRaw;
+    w |= quint64(decoded.size()) << 51;
+    quint8 *b = cells.SetCompact(&kTunnelLayout, w, quint32(n));
+    PASetLE<quint16>(b, 0, quint16(status.size()));
+    quint8 *p = b + 2;
+    for (const QChar c : decoded)
+        *p++ = quint8(c.unicode());
+    for (const QChar c : status)
+        *p++ = quint8(c.unicode());
+    if (!payload.isEmpty())
+        std::memcpy(p, payload.constData(), size_t(payload.size()));
+    return true;
+}
+
 int ltpiFrameErrorBits(quint64 w)
 {
     if (w & FrIncomplete)

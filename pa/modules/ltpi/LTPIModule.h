@@ -119,6 +119,17 @@ constexpr quint64 FrDisparityError = 1ull << 18;
 constexpr quint64 FrRepeated = 1ull << 19;  // a merged row: the repeat count follows the bytes
 constexpr int FrBytesShift = 32;      // frame bytes 0..3, byte 0 lowest
 const PACompactLayout *LtpiFrameRowLayout();
+
+// The compact tunnel row: the Channel, Direction and Event codes in bits
+// 0..15, 16..31 and 32..47 of the field word, bit 48 a null Decoded text,
+// bit 49 a null Status text, bit 50 a Raw cell; then the Status text's
+// length (u16), the Decoded and the Status texts (Latin-1) and the payload
+// of the Raw cell.
+const PACompactLayout *LtpiTunnelRowLayout();
+// The compact form of a tunnel row's cells into `rec` (false, and nothing
+// written, when a code or a text does not fit it).
+bool LtpiSetTunnelRow(PACells &cells, int channelCode, int direction, qint64 event, const QString &decoded,
+                      const QString &status, const QByteArray &payload);
 // The error bits of a frame row's word (1 CRC, 2 symbol, 4 disparity, 8 incomplete).
 int ltpiFrameErrorBits(quint64 word);
 // The Information text of a frame row's information cell.

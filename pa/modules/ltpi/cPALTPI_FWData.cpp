@@ -608,13 +608,18 @@ void cPALTPI_FWData::emitTunnelRow(TunnelRow &row)
         rec.flags = 15;
     else
         rec.flags = quint8(ltpiChannelColour(row.channel));
-    rec.cells[LTPICell::Channel] = CodeChannelFirst + row.channel;
-    rec.cells[LTPICell::TunnelDir] = row.direction;
-    rec.cells[LTPICell::Event] = row.event;
-    rec.cells[LTPICell::Decoded] = row.decoded;
-    if (!row.payload.isEmpty())
-        rec.cells[LTPICell::Raw] = QByteArray(1, char(3)) + row.payload;
-    rec.cells[LTPICell::Status] = row.status;
+    // The row's codes and texts kept as they are; cell values only for a row
+    // whose texts or codes the compact form does not hold.
+    if (!LtpiSetTunnelRow(rec.cells, CodeChannelFirst + row.channel, row.direction, row.event, row.decoded,
+                          row.status, row.payload)) {
+        rec.cells[LTPICell::Channel] = CodeChannelFirst + row.channel;
+        rec.cells[LTPICell::TunnelDir] = row.direction;
+        rec.cells[LTPICell::Event] = row.event;
+        rec.cells[LTPICell::Decoded] = row.decoded;
+        if (!row.payload.isEmpty())
+            rec.cells[LTPICell::Raw] = QByteArray(1, char(3)) + row.payload;
+        rec.cells[LTPICell::Status] = row.status;
+    }
     AddRow2(rec);
     if (cLTPIStat *s = stat(1)) {
         const qint64 n = RowCount2();

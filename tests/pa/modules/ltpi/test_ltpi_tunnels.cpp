@@ -437,3 +437,54 @@ TEST(LtpiCounters, SaturateAtTheTop)
     EXPECT_EQ(rows[12].value, 3u);   // Trainings
     EXPECT_EQ(rows[14].value, 4u);   // Retrains
 }
+
+TEST(LtpiTunnelRows, CompactRowsGiveTheCellsTheyWereMadeOf)
+{
+    using namespace pa::modules::ltpi;
+    // The codes, both texts (null, empty, Latin-1) and the payload come back
+    // with their types; a text outside Latin-1 or a code above 16 bits
+    // leaves the row as it was for the cells to be written.
+    struct Case {
+        int channel, direction;
+        qint64 event;
+        QString decoded, status;
+        QByteArray payload;
+        bool compact;
+    } cases[] = {
+        {CodeChannelFirst + 2, CodeTx, CodeEventFirst + 3, QStringLiteral("Write 50h: 01 02"), QStringLiteral("OK"),
+         QByteArray("\x50\x01\x02", 3), true},
+        {CodeChannelFirst, CodeBus, CodeEventFirst, QString(), QString(), QByteArray(), true},
+        {CodeChannelFirst + 7, CodeRx, CodeEventFirst + 9, QLatin1String(""), QStringLiteral("WARN \u00e9t\u00e9"),
+         QByteArray(40, '\x7F'), true},
+        {CodeChannelFirst, CodeRx, CodeEventFirst, QStringLiteral("\u2192 out"), QStringLiteral("OK"), QByteArray(),
+         false},
+        {CodeChannelFirst, CodeRx, 0x10000, QStringLiteral("x"), QStringLiteral("OK"), QByteArray(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.decoded.toStdString());
+        PACells cells;
+        ASSERT_EQ(LtpiSetTunnelRow(cells, c.channel, c.direction, c.event, c.decoded, c.status, c.payload), c.compact);
+        if (!c.compact) {
+            EXPECT_EQ(cells.LayoutIndex(), 0);
+            continue;
+        }
+        EXPECT_EQ(cells.Layout(), LtpiTunnelRowLayout());
+        const QVariant channel = cells.At(LTPICell::Channel), event = cells.At(LTPICell::Event);
+        EXPECT_EQ(channel.userType(), int(QMetaType::Int));
+        EXPECT_EQ(channel.toInt(), c.channel);
+        EXPECT_EQ(cells.At(LTPICell::TunnelDir).toInt(), c.direction);
+        EXPECT_EQ(event.userType(), int(QMetaType::LongLong));
+        EXPECT_EQ(event.toLongLong(), c.event);
+        const QVariant decoded = cells.At(LTPICell::Decoded), status = cells.At(LTPICell::Status);
+        EXPECT_EQ(decoded.userType(), int(QMetaType::QString));
+        EXPECT_EQ(decoded.toString(), c.decoded);
+        EXPECT_EQ(decoded.toString().isNull(), c.decoded.isNull());
+        EXPECT_EQ(status.toString(), c.status);
+        EXPECT_EQ(status.toString().isNull(), c.status.isNull());
+        const QVariant raw = cells.At(LTPICell::Raw);
+        EXPECT_EQ(raw.isValid(), !c.payload.isEmpty());
+        if (!c.payload.isEmpty())
+            EXPECT_EQ(raw.toByteArray(), QByteArray(1, char(3)) + c.payload);
+        EXPECT_FALSE(cells.At(LTPICell::Status + 1).isValid());
+    }
+}
