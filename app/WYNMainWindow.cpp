@@ -439,6 +439,19 @@ void WYNMainWindow::updateWindowTitle()
     QCoreApplication::setApplicationName(QStringLiteral("Tavik Pellucast"));
 }
 
+namespace {
+
+// The page tabs' font and tooltip in one sheet: the strip is sized from the
+// tabs' size hint, so a later sheet must not change the font they are drawn in.
+QString tabBarStyleSheet()
+{
+    return QStringLiteral("QTabBar { font-family: Arial; font-style: normal; font-size: 10pt; }"
+                          " QToolTip { border: 1px solid grey; color: black;"
+                          " background-color: rgb(255, 255, 225); opacity: 300; }");
+}
+
+} // namespace
+
 void WYNMainWindow::applyFont()
 {
     if (m_tabBar) {
@@ -448,7 +461,7 @@ void WYNMainWindow::applyFont()
     const QList<QTabBar *> bars = findChildren<QTabBar *>();
     for (QTabBar *bar : bars) {
         m_tabBar = bar;
-        bar->setStyleSheet(QStringLiteral("font-family: Arial;font-style: normal;font-size: 10pt"));
+        bar->setStyleSheet(tabBarStyleSheet());
     }
     if (m_tabBar) {
         m_tabBar->setExpanding(false);
@@ -460,8 +473,7 @@ void WYNMainWindow::applyToolTipStyle()
 {
     if (!m_tabBar)
         return;
-    m_tabBar->setStyleSheet(QStringLiteral("QToolTip { border: 1px solid grey; color: black;"
-                                           " background-color: rgb(255, 255, 225); opacity: 300; }"));
+    m_tabBar->setStyleSheet(tabBarStyleSheet());
     const QList<QMdiSubWindow *> wins = ui->mdiArea->subWindowList();
     for (int i = 0; i < wins.size() && i < m_tabBar->count(); ++i) {
         if (ShellPage *page = pageOf(wins.at(i)))

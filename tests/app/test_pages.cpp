@@ -403,6 +403,28 @@ TEST_F(PagesTest, AddSwitchLockAndCloseWithTheDemonstrationDevice)
     EXPECT_EQ(ops->pageCount(), 1);
 }
 
+TEST_F(PagesTest, EveryPageTabIsWholeWhenTheWindowHasRoom)
+{
+    start();
+    win->resize(1600, 900);
+    win->show();
+    ops->onAddPA_triggered();
+    ops->onAddLA_triggered();
+    ops->onAddPA_triggered();
+    ASSERT_EQ(ops->pageCount(), 3);
+    QCoreApplication::processEvents();
+    QTabBar *tabs = win->tabBar();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    // The strip is sized for the tabs' font: none is cut and no scroll arrow is needed.
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << "tab " << i << " is cut";
+    for (QToolButton *arrow : tabs->findChildren<QToolButton *>())
+        EXPECT_FALSE(arrow->isVisible());
+    EXPECT_EQ(tabs->font().pointSize(), 10);
+    EXPECT_FALSE(tabs->tabToolTip(0).isEmpty());
+}
+
 TEST_F(PagesTest, PageKindsWithoutFactoryAndThePageLimit)
 {
     start();
