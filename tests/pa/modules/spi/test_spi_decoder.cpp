@@ -9,6 +9,8 @@
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/SPIWords.h"
 
+#include "support/engine/StatReadSchedule.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -277,39 +279,11 @@ TEST(SPIDecoder, StatisticsTheSameWheneverTheTreeIsRead)
             }
         }
     };
-    auto feed = [&words](SPIFixture &f, size_t from, size_t to, bool first) {
-        PAFeed(&f.ctx, words.data() + from, qint32((to - from) * 4), first ? 3 : 2);
-    };
-
-    SPIFixture once;
-    once.capture(words);
-    ASSERT_GE(once.store.Count(), 2 * 24000);   // more than wait for a read at a time
-    expectTree(once.tree(), expected(once, 0), "read once");
-
-    for (const size_t block : {size_t(29), size_t(3001), size_t(70000)}) {
-        SPIFixture often;
-        for (size_t at = 0; at < words.size(); at += block) {
-            feed(often, at, std::min(words.size(), at + block), at == 0);
-            if ((at / block) % 3 != 1)
-                often.tree();
-        }
-        PAFeed(&often.ctx, nullptr, 0, 0);
-        expectTree(often.tree(), expected(often, 0), "blocks of " + std::to_string(block));
-    }
-
-    // Emptied by the page halfway, counts not read yet included: the tree
-    // counts the later rows afresh.
-    SPIFixture reset;
-    const size_t half = words.size() / 2;
-    feed(reset, 0, half / 2, true);
-    reset.tree();
-    feed(reset, half / 2, half, false);
-    const qint64 rowsBefore = reset.store.Count();
-    reset.ctx.statResetRequest = 1;
-    reset.tree();
-    feed(reset, half, words.size(), false);
-    PAFeed(&reset.ctx, nullptr, 0, 0);
-    expectTree(reset.tree(), expected(reset, rowsBefore), "after the reset");
+    testsupport::ReadStatisticsAtAnyMoment<SPIFixture>(
+        words, {size_t(29), size_t(3001), size_t(70000)}, 2 * 24000,
+        [&](SPIFixture &f, qint64 firstRow, const std::string &where) {
+            expectTree(f.tree(), expected(f, firstRow), where);
+        });
 }
 
 TEST(SPIFilter, ValueListsNotAndHiddenLine)
