@@ -534,7 +534,7 @@ private:
     }
     // The chunk table: the store's own first slots, or the system's table
     // once the store needs more of them.
-    PAReportRecord **table() const { return m_chunks.load(std::memory_order_relaxed); }
+    PAReportRecord **table() const { return m_chunks.load(std::memory_order_acquire); }
     qint64 tableSlots() const { return table() == m_inlineChunks ? InlineSlots : ChunkSlots; }
     PAReportRecord *slotStorage(qint64 slot);
     // Remembers how far into a chunk rows were constructed (a chunk that
