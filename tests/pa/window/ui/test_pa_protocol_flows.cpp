@@ -133,8 +133,13 @@ const Protocol kProtocols[] = {
     {"I2S", 113, [](QWidget *filter, QAbstractItemModel *, int) { chooseIndex(filter, "m_cbFilterCh", 1); }},
     {"MDIO", 103,
      [](QWidget *filter, QAbstractItemModel *table, int row) {
-         // The frames of the decoded row's PHY are hidden.
-         setText(filter, "m_edPHYAddr", table->index(row, 3).data().toString().trimmed());
+         // The frames of the decoded row's PHY are hidden (a turnaround-error
+         // row names no PHY: then the next frame's).
+         QString phy;
+         for (int r = row; r < table->rowCount() && phy.isEmpty(); ++r)
+             phy = table->index(r, 3).data().toString().trimmed();
+         ASSERT_FALSE(phy.isEmpty());
+         setText(filter, "m_edPHYAddr", phy);
      }},
     {"BiSS-C", 115, [](QWidget *filter, QAbstractItemModel *, int) { check(filter, "m_CK_RegRead"); }},
     {"USB 1.1", 111, [](QWidget *filter, QAbstractItemModel *, int) { check(filter, "m_CK_ACK"); }},
