@@ -63,7 +63,7 @@ TEST_F(UsbPdPageTest, DemonstrationCaptureRowsAndDetails)
     EXPECT_EQ(ctx->param->GetSampleRate(), 10000000u);
     EXPECT_EQ(ColumnCount(ctx, 0), 13);   // the dialog's OK wrote the long layout's mark
 
-    ASSERT_TRUE(captureRows(page, 150, 40000));
+    ASSERT_TRUE(captureRows(page, 200, 40000));   // more rows than the decoded ones checked below
     QTest::qWait(400);
 
     // The decoder's rows, in order, against the line's packets for the seed.
