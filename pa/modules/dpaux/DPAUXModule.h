@@ -257,20 +257,24 @@ public:
 
     const DpcdDecodeState &DpcdState() const { return m_dpcd; }
     int PendingCount() const { return int(m_pending.size()); }
+    // Whether the detail steps of an access (its DPCD lines, a sideband
+    // message's rows) are taken from those an equal step made before (on by
+    // default; off, every step is decoded afresh). Rows are the same either way.
+    void SetStepMemo(bool on);
 
-    // A row waiting in the holding list.
+    // A row waiting in the holding list (one cache line).
     struct Pending {
         qint64 time = 0;
-        quint8 flag = 15;
         quint64 fields = 0;
         // The bytes of a pooled row (its references, an event's duration) in
         // place, those of any other row in `bytes`.
-        quint8 place[PACells::InlineBytes];
-        quint8 placeCount = 0;
         std::vector<quint8> bytes;
         // what the statistics count when the row reaches the table
-        qint8 statKind = -1;   // 0 native request, 1 I2C request, 2 reply
         qint32 statA = 0, statB = 0;
+        quint8 place[PACells::InlineBytes];
+        quint8 placeCount = 0;
+        quint8 flag = 15;
+        qint8 statKind = -1;   // 0 native request, 1 I2C request, 2 reply
     };
 
     // The holding list: rows sorted by time in a ring of slots; a slot keeps
@@ -312,8 +316,47 @@ public:
     };
 
 private:
+    // The fields of an event word (the constructor's list).
+    void cutEventFields(quint32 w)
+    {
+        m_eventFlags[1] = quint8((w >> 28) & 1);
+        m_byte = qint32(w & 0xFF);
+        m_end = qint32((w >> 8) & 1);
+        m_start = qint32((w >> 9) & 1);
+        m_valid = qint32((w >> 10) & 1);
+        m_unused = qint32((w >> 11) & 1);
+        m_wake = qint32((w >> 12) & 1);
+        m_hpdEdge = qint32((w >> 13) & 1);
+        m_hpdLevel = qint32((w >> 14) & 1);
+        m_lineLevels = qint32((w >> 15) & 0x1FFF);
+    }
     // rows
-    Pending &newRow(DpAuxRowKind kind, qint64 time, quint8 flag);
+    Pending &newRow(DpAuxRowKind kind, qint64 time, quint8 flag)
+    {
+        // The row is built in its slot of the holding list (in the byte
+        // buffer an earlier row left there, when it holds its bytes).
+        Pending &row = m_pending.append();
+        row.time = time;
+        m_ageFrom = std::min(m_ageFrom, time);
+        row.flag = flag;
+        row.statKind = -1;
+        if (m_recording)
+            noteRecorded(kind, flag);
+        if (m_lastCount == 0) {
+            row.fields = quint64(kind) | DpAuxPooled;
+            row.placeCount = 0;
+        } else if (m_lastRef != 0) {
+            row.fields = quint64(kind) | (quint64(m_lastCount) << DpAuxCountShift) | DpAuxPooled;
+            std::memcpy(row.place, &m_lastRef, 4);
+            row.placeCount = 4;
+        } else {
+            holdLast(row, kind);
+        }
+        return row;
+    }
+    // A row that holds the latest transaction's bytes itself.
+    void holdLast(Pending &row, DpAuxRowKind kind);
+    void noteRecorded(DpAuxRowKind kind, quint8 flag);
     // Hands the front row to the table.
     void popToTable();
     // The latest transaction's bytes, which the rows after it carry.
@@ -350,7 +393,42 @@ private:
     bool sidebandCollectUp(int which, int offset, const quint8 *data, int count, bool reply);
     void sidebandUpPacket(int which, const quint8 *p, int length, bool reply);
     void sidebandFlushDownReply();
+    void flushDownReply();
     bool dataCarryingHalf() const;
+
+    // Detail steps kept by content. A step (the DPCD lines of an access's
+    // bytes, a sideband packet or message) makes rows that follow only from
+    // its inputs and the decoding state it starts from, and leaves a state
+    // behind: both kept, an equal step later adds the same rows (their
+    // strings' references) and takes the same state, without decoding.
+    // Only rows that hold references (the pool keeping their strings) are
+    // kept this way.
+    struct StepRow {
+        quint32 ref;
+        quint8 flag;
+        quint8 kind;
+    };
+    struct StepEntry {
+        bool used = false;
+        quint64 hash = 0;
+        quint64 lastUse = 0;
+        int result = 0;
+        std::vector<quint8> key;     // the step's inputs and the state it starts from
+        std::vector<quint8> after;   // the state it leaves
+        std::vector<StepRow> rows;
+    };
+    static constexpr size_t kStepSlots = 256;
+    static constexpr size_t kStepKeyMost = 1024;
+    static constexpr size_t kStepRowsMost = 512;
+    // The key of the next step, in m_stepKey.
+    void stepKeyStart(quint8 step);
+    void stepKeyPut(const void *p, size_t n);
+    template <class T> void stepKeyPut(const T &v) { stepKeyPut(&v, sizeof v); }
+    // Runs the step `run` (answering an int) keyed by m_stepKey, or adds the
+    // rows it made before; `save` appends the state it leaves to a vector,
+    // `load` takes that state back from its bytes.
+    template <class Run, class Save, class Load> int memoStep(Run &&run, Save &&save, Load &&load);
+    void replayStep(const StepEntry &e);
 
     // event fields
     qint32 m_byte = 0, m_end = 0, m_start = 0, m_valid = 0, m_unused = 0, m_wake = 0, m_hpdEdge = 0, m_hpdLevel = 0;
@@ -377,6 +455,9 @@ private:
     bool m_hpdHigh = true, m_hpdStartPending = true;
     // the holding list, sorted by time
     PendingRing m_pending;
+    // No row of the holding list is older than this (the walk looks for
+    // rows to age out only once the running time is kAgePs past it).
+    qint64 m_ageFrom = 0;
     DpAuxRowPoolCache m_poolCache;
     std::vector<quint8> m_textScratch;   // the texts of the text row being made
     qint64 m_lastTableTime = 0;
@@ -385,10 +466,18 @@ private:
     // The EDID rows of the last blocks decoded, by the blocks' bytes.
     struct EdidCacheEntry {
         QByteArray key;
+        int groups = 0;   // the groups of the blocks' rows (those made before this block's included)
         std::vector<QByteArray> payloads;
         std::vector<quint32> refs;   // the payloads' references in the pool (0: not kept)
     };
     std::deque<EdidCacheEntry> m_edidCache;
+    // the detail steps kept
+    std::vector<StepEntry> m_steps;
+    std::vector<quint8> m_stepKey;
+    std::vector<StepRow> m_recorded;   // the rows of the step being decoded
+    bool m_recording = false;
+    bool m_stepMemo = true;
+    quint64 m_stepClock = 0;
     // sideband
     quint8 m_downRep[64];
     int m_downRepCount = 0;
@@ -406,6 +495,49 @@ private:
         int firstSequenceNo = 0;
     } m_collectors[2];
 };
+
+template <class Run, class Save, class Load> int cPADP_AUX_FWData::memoStep(Run &&run, Save &&save, Load &&load)
+{
+    // Rows that would hold their bytes themselves, and a step inside a step
+    // being kept, are decoded as they come.
+    if (!m_stepMemo || m_recording || (m_lastCount != 0 && m_lastRef == 0) || m_stepKey.size() > kStepKeyMost)
+        return run();
+    const quint64 h = DpAuxHashBytes(m_stepKey.data(), quint32(m_stepKey.size()));
+    if (m_steps.empty())
+        m_steps.resize(kStepSlots);
+    // Two places for each hash; a new step takes the one used less lately.
+    StepEntry *const set = &m_steps[(h & (kStepSlots / 2 - 1)) * 2];
+    ++m_stepClock;
+    for (int way = 0; way < 2; ++way) {
+        StepEntry &e = set[way];
+        if (e.used && e.hash == h && e.key == m_stepKey) {
+            e.lastUse = m_stepClock;
+            replayStep(e);
+            load(e.after.data());
+            return e.result;
+        }
+    }
+    StepEntry &e = set[set[0].lastUse <= set[1].lastUse ? 0 : 1];
+    e.lastUse = m_stepClock;
+    e.used = false;
+    e.hash = h;
+    e.key = m_stepKey;
+    m_recorded.clear();
+    m_recording = true;
+    const int result = run();
+    m_recording = false;
+    bool whole = m_recorded.size() <= kStepRowsMost;
+    for (const StepRow &r : m_recorded)
+        whole = whole && r.ref != 0;
+    if (whole) {
+        e.used = true;
+        e.result = result;
+        e.rows = m_recorded;
+        e.after.clear();
+        save(e.after);
+    }
+    return result;
+}
 
 // The module's description (pa/modules/common/ModuleKit.h).
 struct DPAUXTraits {

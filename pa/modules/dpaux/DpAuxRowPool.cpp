@@ -8,7 +8,9 @@ namespace {
 
 constexpr quint64 kDefaultLimit = 32ull << 20;
 
-quint64 hashOf(const quint8 *p, quint32 n)
+} // namespace
+
+quint64 DpAuxHashBytes(const quint8 *p, quint32 n)
 {
     quint64 h = 0x9E3779B97F4A7C15ull ^ n;
     quint32 i = 0;
@@ -26,10 +28,14 @@ quint64 hashOf(const quint8 *p, quint32 n)
     else if (n > 0)
         std::memcpy(&w, p, n);
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 32);
+    // Every bit of the result from every bit above (the caches index their
+    // slots by the low bits).
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
 }
-
-} // namespace
 
 DpAuxRowPool &DpAuxRowPool::instance()
 {
@@ -97,7 +103,7 @@ quint64 DpAuxRowPool::used() const
 
 quint32 DpAuxRowPoolCache::intern(const quint8 *bytes, quint32 n)
 {
-    const quint64 h = hashOf(bytes, n);
+    const quint64 h = DpAuxHashBytes(bytes, n);
     Slot &s = m_slots[h & (kSlots - 1)];
     if (s.ref && s.hash == h) {
         quint32 length;

@@ -19,6 +19,9 @@
 
 namespace pa::modules::dpaux {
 
+// A 64-bit hash of a byte string (the pool's and the decoder's caches).
+quint64 DpAuxHashBytes(const quint8 *p, quint32 n);
+
 class DpAuxRowPool {
 public:
     // Strings longer than this are not kept.

@@ -417,6 +417,54 @@ void cPADP_AUX_FWData::sidebandFlushDownReply()
         return;
     if (m_requestAddress == 0x01400 || (m_requestAddress == 0x01400 + m_downRepCount && m_requestAddress <= 0x015FF))
         return;
+    // The message's rows follow from the bytes collected, the message they
+    // continue and the place its walk stopped at.
+    auto putState = [this](auto &&put) {
+        put(&m_downRepCount, sizeof m_downRepCount);
+        put(m_downRep, size_t(std::clamp(m_downRepCount, 0, 64)));
+        put(&m_downRepNewMessage, sizeof m_downRepNewMessage);
+        put(&m_downRepRequestId, sizeof m_downRepRequestId);
+        put(&m_resume.valid, sizeof m_resume.valid);
+        put(&m_resume.field, sizeof m_resume.field);
+        put(&m_resume.repetition, sizeof m_resume.repetition);
+        put(&m_resume.index, sizeof m_resume.index);
+        put(&m_resume.bit, sizeof m_resume.bit);
+        put(m_resume.values, sizeof m_resume.values);
+    };
+    stepKeyStart(5);
+    putState([this](const void *p, size_t n) { stepKeyPut(p, n); });
+    auto save = [&](std::vector<quint8> &out) {
+        putState([&out](const void *p, size_t n) {
+            const auto *b = static_cast<const quint8 *>(p);
+            out.insert(out.end(), b, b + n);
+        });
+    };
+    auto load = [this](const quint8 *in) {
+        auto take = [&in](void *p, size_t n) {
+            std::memcpy(p, in, n);
+            in += n;
+        };
+        take(&m_downRepCount, sizeof m_downRepCount);
+        take(m_downRep, size_t(std::clamp(m_downRepCount, 0, 64)));
+        take(&m_downRepNewMessage, sizeof m_downRepNewMessage);
+        take(&m_downRepRequestId, sizeof m_downRepRequestId);
+        take(&m_resume.valid, sizeof m_resume.valid);
+        take(&m_resume.field, sizeof m_resume.field);
+        take(&m_resume.repetition, sizeof m_resume.repetition);
+        take(&m_resume.index, sizeof m_resume.index);
+        take(&m_resume.bit, sizeof m_resume.bit);
+        take(m_resume.values, sizeof m_resume.values);
+    };
+    memoStep(
+        [this] {
+            flushDownReply();
+            return 0;
+        },
+        save, load);
+}
+
+void cPADP_AUX_FWData::flushDownReply()
+{
     const qint64 savedTime = m_rowTime;
     const quint8 savedFlag = m_rowFlag;
     const quint64 savedInherit = m_inherit;

@@ -448,6 +448,12 @@ void cPADP_AUX_FWData::BeginDecode(int bytes, bool trace)
     m_rowTime = 0;
     m_rowFlag = 15;
     m_pending.clear();
+    m_ageFrom = std::numeric_limits<qint64>::max();
+    for (StepEntry &e : m_steps) {
+        e.used = false;
+        e.lastUse = 0;
+    }
+    m_recording = false;
     m_lastTableTime = 0;
     m_showDetail = m_hpdEnabled = false;
     if (auto *p = m_ctx ? static_cast<cDP_AUXParam *>(m_ctx->param) : nullptr) {
@@ -460,14 +466,50 @@ void cPADP_AUX_FWData::BeginDecode(int bytes, bool trace)
 void cPADP_AUX_FWData::WalkBlock()
 {
     BeginStaging();
-    for (;;) {
-        const quint32 kind = NextWord();
-        if (kind == PAWordEnd)
-            break;
-        if (kind == PAWordEvent)
-            OnEvent();
-        else
-            flushAged();
+    const bool trace = m_trace && m_traceStore;
+    const quint32 *words = m_words;
+    const qint64 n = m_wordCount;
+    qint64 i = m_pos;
+    quint32 lastEvent = 0;
+    while (i < n) {
+        const quint32 w = words[i++];
+        if (!(w & 0x80000000u))
+            continue;
+        if (w & 0x40000000u) {
+            // A time word; the rows waiting long enough go to the table.
+            m_word = w;
+            if (w & 0x20000000u) {
+                m_pos = i;
+                OnTimeWord(w);
+            } else {
+                AdvanceTime(w);
+            }
+            if ((m_hpdEnabled && !m_hpdHigh) || m_runningTime - m_ageFrom >= kAgePs) {
+                flushAged();
+                m_ageFrom = m_pending.empty() ? std::numeric_limits<qint64>::max() : m_pending.front().time;
+            }
+            continue;
+        }
+        if (trace)
+            CollectTrace(qint32((w >> 15) & 0x1FFF));
+        lastEvent = w;
+        // A byte inside a transaction, no start, end, wake or HPD edge with
+        // it (nor an HPD low phase to check): it only joins the transaction.
+        if ((w & 0x00003700u) == 0x00000400u && m_inTransaction && m_txnCount < 256 && (m_hpdHigh || !m_hpdEnabled)) {
+            m_wakePending = false;
+            m_txn[m_txnCount++] = quint8(w);
+            continue;
+        }
+        m_word = w;
+        m_pos = i;
+        cutEventFields(w);
+        OnEvent();
+    }
+    m_pos = n;
+    if (lastEvent) {
+        // The fields as the last event word leaves them.
+        m_word = lastEvent;
+        cutEventFields(lastEvent);
     }
     FlushRows();
     FlushTrace();
@@ -679,16 +721,57 @@ void cPADP_AUX_FWData::dpcdHandOff()
         return;
     }
     if (a == 0x01000 && !m_replyPhase) {
-        sidebandDownRequest(data, count);
+        stepKeyStart(3);
+        stepKeyPut(m_rowFlag);
+        stepKeyPut(data, size_t(count));
+        memoStep(
+            [&] {
+                sidebandDownRequest(data, count);
+                return 0;
+            },
+            [](std::vector<quint8> &) {}, [](const quint8 *) {});
         return;
     }
+    // An UP_REQ read or UP_REP write: its bytes go on in the packet being
+    // collected (a step of its own with that packet's bytes and checks).
+    auto collect = [&](int which, int offset, bool isReply) {
+        Collector &col = m_collectors[which];
+        auto putState = [&col](auto &&put) {
+            put(&col.position, sizeof col.position);
+            put(col.bytes, size_t(std::clamp(col.position, 0, 73)));
+            put(&col.inMessage, sizeof col.inMessage);
+            put(&col.firstSequenceNo, sizeof col.firstSequenceNo);
+        };
+        stepKeyStart(isReply ? 7 : 6);
+        stepKeyPut(m_rowFlag);
+        stepKeyPut(offset);
+        putState([this](const void *p, size_t n) { stepKeyPut(p, n); });
+        stepKeyPut(data, size_t(count));
+        auto save = [&](std::vector<quint8> &out) {
+            putState([&out](const void *p, size_t n) {
+                const auto *b = static_cast<const quint8 *>(p);
+                out.insert(out.end(), b, b + n);
+            });
+        };
+        auto load = [&col](const quint8 *in) {
+            std::memcpy(&col.position, in, sizeof col.position);
+            in += sizeof col.position;
+            const size_t n = size_t(std::clamp(col.position, 0, 73));
+            std::memcpy(col.bytes, in, n);
+            in += n;
+            std::memcpy(&col.inMessage, in, sizeof col.inMessage);
+            in += sizeof col.inMessage;
+            std::memcpy(&col.firstSequenceNo, in, sizeof col.firstSequenceNo);
+        };
+        return memoStep([&] { return int(sidebandCollectUp(which, offset, data, count, isReply)); }, save, load) != 0;
+    };
     if (a >= 0x01600 && a <= 0x017FF && m_replyPhase) {
-        if (sidebandCollectUp(0, a - 0x01600, data, count, false))
+        if (collect(0, a - 0x01600, false))
             describeBytes(a, data, count, true);
         return;
     }
     if (a >= 0x01200 && a <= 0x013FF && !m_replyPhase) {
-        if (sidebandCollectUp(1, a - 0x01200, data, count, true))
+        if (collect(1, a - 0x01200, true))
             describeBytes(a, data, count, true);
         return;
     }
@@ -697,13 +780,58 @@ void cPADP_AUX_FWData::dpcdHandOff()
 
 void cPADP_AUX_FWData::describeBytes(int address, const quint8 *bytes, int count, bool plain)
 {
-    auto out = [this](const DpcdLine &line) { dpcdLine(line); };
-    for (int k = 0; k < count; ++k) {
-        const int a = address + k;
-        if (plain)
-            DpcdDescribeOne(m_dpcd, a, bytes[k], 0, 0, out);
-        else
-            DpcdDispatchByte(m_dpcd, a, bytes[k], false, out);
+    static_assert(std::is_trivially_copyable<DpcdDecodeState>::value, "the decoding state is kept as its bytes");
+    stepKeyStart(plain ? 2 : 1);
+    stepKeyPut(m_rowFlag);
+    stepKeyPut(address);
+    stepKeyPut(m_dpcd);
+    stepKeyPut(bytes, size_t(count));
+    auto run = [&] {
+        auto out = [this](const DpcdLine &line) { dpcdLine(line); };
+        for (int k = 0; k < count; ++k) {
+            const int a = address + k;
+            if (plain)
+                DpcdDescribeOne(m_dpcd, a, bytes[k], 0, 0, out);
+            else
+                DpcdDispatchByte(m_dpcd, a, bytes[k], false, out);
+        }
+        return 0;
+    };
+    auto save = [this](std::vector<quint8> &out) {
+        const auto *p = reinterpret_cast<const quint8 *>(&m_dpcd);
+        out.insert(out.end(), p, p + sizeof m_dpcd);
+    };
+    auto load = [this](const quint8 *in) { std::memcpy(static_cast<void *>(&m_dpcd), in, sizeof m_dpcd); };
+    memoStep(run, save, load);
+}
+
+void cPADP_AUX_FWData::SetStepMemo(bool on)
+{
+    m_stepMemo = on;
+}
+
+void cPADP_AUX_FWData::stepKeyStart(quint8 step)
+{
+    m_stepKey.clear();
+    m_stepKey.push_back(step);
+}
+
+void cPADP_AUX_FWData::stepKeyPut(const void *p, size_t n)
+{
+    const size_t at = m_stepKey.size();
+    m_stepKey.resize(at + n);
+    if (n > 0)
+        std::memcpy(m_stepKey.data() + at, p, n);
+}
+
+void cPADP_AUX_FWData::replayStep(const StepEntry &e)
+{
+    for (const StepRow &r : e.rows) {
+        Pending &row = newRow(DpAuxRowKind(r.kind), m_rowTime, r.flag);
+        row.fields |= m_inherit;
+        std::memcpy(row.place + row.placeCount, &r.ref, 4);
+        row.placeCount = quint8(row.placeCount + 4);
+        emitPending();
     }
 }
 
@@ -757,6 +885,16 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
     for (const EdidCacheEntry &e : m_edidCache)
         if (e.key == key)
             found = &e;
+    // The groups of the blocks before this one, when their rows were made
+    // from the same bytes: the key of blocks 0..block-1 is this key's start.
+    int groupsBefore = -1;
+    if (!found && block > 0) {
+        const int prefix = key.size() - (buf.present[block] ? 129 : 1);
+        for (const EdidCacheEntry &e : m_edidCache)
+            if (e.key.size() == prefix && e.key.at(0) == char(block - 1) &&
+                std::memcmp(e.key.constData() + 1, key.constData() + 1, size_t(prefix - 1)) == 0)
+                groupsBefore = e.groups;
+    }
     if (!found) {
         auto image = [&](int blocks) {
             auto img = std::make_unique<EdidImage>();
@@ -779,12 +917,11 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
         auto full = image(block + 1);
         const QList<QList<EdidRow>> all = groupsOf(*full);
         int skip = 0;
-        if (block > 0) {
-            auto before = image(block);
-            skip = groupsOf(*before).size();
-        }
+        if (block > 0)
+            skip = groupsBefore >= 0 ? groupsBefore : int(groupsOf(*image(block)).size());
         EdidCacheEntry entry;
         entry.key = key;
+        entry.groups = int(all.size());
         for (int g = skip; g < all.size(); ++g)
             for (const EdidRow &r : all[g]) {
                 entry.payloads.push_back(r.offset.toUtf8() + '\x1F' + r.label.toUtf8() + '\x1F' + r.value.toUtf8());
@@ -809,27 +946,16 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
 
 // ---- rows ---------------------------------------------------------------------------------
 
-cPADP_AUX_FWData::Pending &cPADP_AUX_FWData::newRow(DpAuxRowKind kind, qint64 time, quint8 flag)
+void cPADP_AUX_FWData::holdLast(Pending &row, DpAuxRowKind kind)
 {
-    // The row is built in its slot of the holding list, in the byte buffer
-    // an earlier row left there.
-    Pending &row = m_pending.append();
-    row.time = time;
-    row.flag = flag;
     row.fields = quint64(kind) | (quint64(m_lastCount) << DpAuxCountShift);
-    row.statKind = -1;
-    row.statA = row.statB = 0;
     row.placeCount = 0;
-    if (m_lastCount == 0 || m_lastRef != 0) {
-        row.fields |= DpAuxPooled;
-        if (m_lastCount > 0) {
-            std::memcpy(row.place, &m_lastRef, 4);
-            row.placeCount = 4;
-        }
-    } else {
-        row.bytes.assign(m_last, m_last + m_lastCount);
-    }
-    return row;
+    row.bytes.assign(m_last, m_last + m_lastCount);
+}
+
+void cPADP_AUX_FWData::noteRecorded(DpAuxRowKind kind, quint8 flag)
+{
+    m_recorded.push_back(StepRow{0, flag, quint8(kind)});
 }
 
 void cPADP_AUX_FWData::setLast(const quint8 *bytes, int count)
@@ -857,6 +983,8 @@ void cPADP_AUX_FWData::appendOwn(Pending &row, const quint8 *pooled, int pooledC
         if (ref) {
             std::memcpy(row.place + row.placeCount, &ref, 4);
             row.placeCount = quint8(row.placeCount + 4);
+            if (m_recording)
+                m_recorded.back().ref = ref;
             return;
         }
         unpool(row);
@@ -995,26 +1123,6 @@ void cPADP_AUX_FWData::dpcdLine(const DpcdLine &line)
     emitPending();
 }
 
-void cPADP_AUX_FWData::emitPending()
-{
-    m_pending.settleBack();
-    if (m_pending.size() < kHoldRows)
-        return;
-    const qint64 h = horizon();
-    while (m_pending.size() >= kHoldRows && (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost))
-        popToTable();
-}
-
-void cPADP_AUX_FWData::popToTable()
-{
-    Pending &p = m_pending.front();
-    toTable(p);
-    // A rare long row gives its buffer back rather than keep it in the slot.
-    if (p.bytes.capacity() > 1024)
-        std::vector<quint8>().swap(p.bytes);
-    m_pending.popFront();
-}
-
 qint64 cPADP_AUX_FWData::horizon() const
 {
     // An HPD low phase gives its row at the falling edge's time once it ends
@@ -1027,14 +1135,50 @@ qint64 cPADP_AUX_FWData::horizon() const
     return h;
 }
 
-void cPADP_AUX_FWData::toTable(Pending &p)
+inline void cPADP_AUX_FWData::popToTable()
+{
+    Pending &p = m_pending.front();
+    // The usual row: its references in place, nothing to count, not late.
+    if ((p.fields & DpAuxPooled) && p.statKind < 0 && p.time >= m_lastTableTime) {
+        m_lastTableTime = p.time;
+        PAReportRecord &row = BeginRow();
+        row.time = p.time;
+        row.flags = p.flag;
+        quint8 *dst = row.cells.SetCompact(&kCompactRow, p.fields, p.placeCount);
+        switch (p.placeCount) {
+        case 8: std::memcpy(dst, p.place, 8); break;
+        case 4: std::memcpy(dst, p.place, 4); break;
+        case 12: std::memcpy(dst, p.place, 12); break;
+        default: std::memcpy(dst, p.place, p.placeCount); break;
+        }
+        EndRow(row);
+    } else {
+        toTable(p);
+        // A rare long row gives its buffer back rather than keep it in the slot.
+        if (p.bytes.capacity() > 1024)
+            std::vector<quint8>().swap(p.bytes);
+    }
+    m_pending.popFront();
+}
+
+void cPADP_AUX_FWData::emitPending()
+{
+    m_pending.settleBack();
+    if (m_pending.size() < kHoldRows)
+        return;
+    const qint64 h = horizon();
+    while (m_pending.size() >= kHoldRows && (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost))
+        popToTable();
+}
+
+__attribute__((noinline)) void cPADP_AUX_FWData::toTable(Pending &p)
 {
     // Only a flood of rows past kHoldRowsMost can leave a late row behind
     // those already shown: it then takes the time of the last one.
     if (p.time < m_lastTableTime)
         p.time = m_lastTableTime;
     m_lastTableTime = p.time;
-    const qint32 index = qint32(RowCount());
+    const qint32 index = p.statKind >= 0 ? qint32(RowCount()) : 0;
     PAReportRecord &row = BeginRow();
     row.time = p.time;
     row.flags = p.flag;
@@ -1052,6 +1196,8 @@ void cPADP_AUX_FWData::toTable(Pending &p)
             std::memcpy(dst, p.bytes.data(), p.bytes.size());
     }
     EndRow(row);
+    if (p.statKind < 0)
+        return;
     auto *st = m_ctx ? static_cast<cDP_AUXStat *>(m_ctx->stat) : nullptr;
     if (!st)
         return;
