@@ -64,6 +64,35 @@ enum : quint64 {
     FieldInherited = 1u << 29,   // a continuation piece: the address bits are its packet's
     FieldCountShift = 32,   // the data bytes
 };
+// In the block walk's table of address bytes: a byte decodeEvent takes.
+constexpr quint32 kTenBitWay = 1u << 31;
+
+// buildRow's field bits of a first piece's address byte, per address mode (0
+// 7-bit, 1 8-bit, any other 7-bit without 10-bit addresses): its address,
+// reserved-address class and direction; kTenBitWay where decodeEvent takes the
+// byte as the first of a 10-bit address (or of a 10-bit read).
+const quint32 *addressFieldBits(int mode)
+{
+    static const struct Tables {
+        Tables()
+        {
+            for (int m = 0; m < 3; ++m) {
+                for (int b = 0; b < 256; ++b) {
+                    const int c = ClassifyReservedAddress(quint8(b));
+                    const quint32 address = m == 1 ? quint32(b) : quint32(b) >> 1;
+                    quint32 f = ((address & 0x3FF) << FieldAddressShift) | (quint32(c & 15) << FieldReservedShift);
+                    if (b & 1)
+                        f |= FieldRead;
+                    if (m == 0 && c == 7)
+                        f |= kTenBitWay;
+                    bits[m][b] = f;
+                }
+            }
+        }
+        quint32 bits[3][256];
+    } tables;
+    return tables.bits[mode == 0 ? 0 : mode == 1 ? 1 : 2];
+}
 
 QVariant compactCell(const PACells &cells, int i)
 {
@@ -259,6 +288,28 @@ quint32 compactWordCells(const PACells &cells)
         cellsOfWord &= ~(1u << CellError);
     return cellsOfWord;
 }
+
+// The block walk's classes of event words, by the word's bits 9 .. 16 (STOP,
+// repeated START, START, byte done, condition): a data byte, a START, a
+// repeated START or a STOP alone, with no condition to report (12 .. 14);
+// every other word is EventOther.
+enum EventKind { EventData, EventStart, EventRestart, EventStop, EventOther };
+struct EventClasses {
+    constexpr EventClasses() : kind()
+    {
+        for (int i = 0; i < 256; ++i) {
+            const int flags = i & 0xF, condition = i >> 4;
+            int k = EventOther;
+            if (condition < 12 || condition > 14)
+                k = flags == 8 ? EventData : flags == 4 ? EventStart : flags == 2 ? EventRestart
+                  : flags == 1 ? EventStop : EventOther;
+            kind[i] = quint8(k);
+        }
+    }
+    quint8 kind[256];
+};
+constexpr EventClasses kEventClasses;
+inline int eventClass(quint32 w) { return kEventClasses.kind[(w >> 9) & 0xFF]; }
 
 const PACompactLayout kCompactRow{&compactCell, &compactMatch, &compactNumber, nullptr, &compactWordCells};
 } // namespace
@@ -495,6 +546,41 @@ void cPAI2C_FWData::emitPiece(bool cut)
         st->NoteClosePieceHeld(row, n, nacks, cut);
     else
         st->NoteClosePiece(row, n, nacks, cut);
+}
+
+inline void cPAI2C_FWData::emitShortPiece(cI2CStat *st, cI2CParam *pr, quint64 head, quint64 data, quint32 acks)
+{
+    static_assert(PACells::InlineBytes >= 9, "eight data bytes and their acknowledge bits lie in place");
+    // The number of bits set in a byte.
+    static constexpr struct Ones {
+        constexpr Ones() : n()
+        {
+            for (int b = 0; b < 256; ++b)
+                n[b] = quint8((b & 1) + ((b >> 1) & 1) + ((b >> 2) & 1) + ((b >> 3) & 1) + ((b >> 4) & 1) +
+                              ((b >> 5) & 1) + ((b >> 6) & 1) + ((b >> 7) & 1));
+        }
+        quint8 n[256];
+    } ones;
+    const int n = m_count - 1;
+    const qint32 rowIndex = pendingRow();
+    m_statFrom = m_count;
+    PAReportRecord &row = *RowStore()->StageRow(m_staged);
+    row.time = m_packetStart;
+    // As buildRow leaves it for a first piece. (The packet's address for its
+    // continuation pieces is not kept: the piece ends the packet.)
+    pr->SetLastTenBit(false);
+    row.flags = (head & FieldRead) ? 2 : 3;
+    const quint64 f = head | (quint64(n) << FieldCountShift) | m_tableFields;
+    quint8 *out = row.cells.SetCompact(&kCompactRow, f, quint32(n + (n + 7) / 8));
+    // In place: the bytes, then their acknowledge bits (zero bytes after them).
+    std::memcpy(out, &data, sizeof(data));
+    out[n] = quint8(acks);
+    EndRow(row);
+    const int nacks = ones.n[acks & 0xFF];
+    if (m_statHeld)
+        st->NoteClosePieceHeld(rowIndex, n, nacks, false);
+    else
+        st->NoteClosePiece(rowIndex, n, nacks, false);
 }
 
 void cPAI2C_FWData::EmitRow()
@@ -734,12 +820,22 @@ void cPAI2C_FWData::WalkBlock()
         cI2CStat *const st = stat();
         cI2CParam *const pr = param();
         const bool decoding = st && pr;   // else decodeEvent takes no event
+        const int mode = pr ? pr->AddressMode() : 0;
+        const qint32 width = mode == 1 ? 8 : 7;
+        const quint32 *addressBits = nullptr;   // addressFieldBits(mode), taken at the first address byte
         qint32 count = m_count;
         qint32 room = dataRoom();   // data bytes the loop may still take into the piece
+        // The piece's first eight data bytes (byte k at bit 8k) and their
+        // acknowledge bits (bit k) as the loop takes them, for emitShortPiece.
+        quint64 data = 0;
+        quint32 acks = 0;
+        bool held = false;   // the piece is one emitShortPiece may close
         int traceCount = m_traceCount;
-        // The batch's last sample time (none: below every running time).
-        constexpr qint64 kNoSample = std::numeric_limits<qint64>::min();
-        qint64 lastSample = traceCount > 0 ? m_traceTimes[traceCount - 1] : kNoSample;
+        // The batch's last sample time: an event is sampled at a later running
+        // time only (none yet: below every time; not tracing: above every time).
+        qint64 lastSample = !trace            ? std::numeric_limits<qint64>::max()
+                            : traceCount > 0 ? m_traceTimes[traceCount - 1]
+                                             : std::numeric_limits<qint64>::min();
         quint32 lastWord = 0;    // the block's last word that is not filler
         quint32 lastEvent = 0;   // its last event word: the fields are cut from it when the block ends
         qint64 i = m_pos;
@@ -757,7 +853,7 @@ void cPAI2C_FWData::WalkBlock()
                 continue;
             }
             lastEvent = w;
-            if (trace && m_runningTime > lastSample) {
+            if (m_runningTime > lastSample) {
                 // As CollectTrace: a sample at the time of the one before is not collected.
                 if (traceCount == kTraceBatch) {
                     m_traceCount = traceCount;
@@ -771,53 +867,66 @@ void cPAI2C_FWData::WalkBlock()
                 m_traceLevels[traceCount] = quint16((w >> 17) & 0x7FF);
                 ++traceCount;
             }
-            if (room > 0 && (w & 0x00001E00u) == 0x00001000u && ((w >> 13) & 0xF) - 12u > 2u) {
+            const int kind = eventClass(w);
+            if (kind == EventData && room > 0) {
+                const quint32 a = w & 1;
                 m_bytes[count] = quint8(w >> 1);
-                m_acks[count] = quint8(w & 1);
+                m_acks[count] = quint8(a);
+                // Past the eighth data byte these are not read (the piece is not short).
+                data |= quint64(quint8(w >> 1)) << ((8 * count - 8) & 63);
+                acks |= a << ((count - 1) & 31);
                 ++count;
                 --room;
                 continue;
             }
             m_count = count;
-            if (decoding && ((w >> 13) & 0xF) - 12u > 2u) {
-                // A START or a STOP alone (no byte, no condition to report):
-                // decodeEvent's steps for it.
-                const quint32 kind = w & 0x00001E00u;
-                if (kind == 0x00000800u) {
-                    beginPacket(true, false);
+            if (decoding) {
+                if (kind == EventStart || kind == EventRestart || (kind == EventStop && m_inPacket)) {
+                    // A START, a repeated START or a STOP alone: decodeEvent's steps for it.
+                    if (count > 0) {
+                        if (held && count <= 9 && m_pendingCondition == 0 && m_staging &&
+                            m_tableFieldsOf == m_columnCount)
+                            emitShortPiece(st, pr, m_shortHead, data, acks);
+                        else
+                            emitPiece(false);
+                        m_count = 0;
+                    }
+                    held = false;
                     count = 0;
                     room = 0;
-                    continue;
-                }
-                if (kind == 0x00000200u) {
-                    if (m_inPacket) {
-                        if (count > 0)
-                            emitPiece(false);
+                    if (kind == EventStop)
                         closePacket();
-                        count = 0;
-                        room = 0;
-                    }
+                    else
+                        beginPacket(kind == EventStart, kind == EventRestart);
                     continue;
                 }
-                if (kind == 0x00001000u && count == 0 && m_inPacket) {
-                    // The address byte of a 7-bit or 8-bit packet.
+                if (kind == EventStop)
+                    continue;   // a STOP outside a packet: nothing
+                if (kind == EventData && count == 0 && m_inPacket) {
                     const quint8 b = quint8(w >> 1);
-                    const int mode = pr->AddressMode();
-                    const int c = ClassifyReservedAddress(b);
-                    if (mode != 0 || c != 7) {
-                        m_width = mode == 1 ? 8 : 7;
-                        m_reserved = quint8(c);
+                    if (!addressBits)
+                        addressBits = addressFieldBits(mode);
+                    const quint32 bits = addressBits[b];
+                    if (!(bits & kTenBitWay)) {
+                        // The address byte of a 7-bit or 8-bit packet.
+                        m_width = width;
+                        m_reserved = quint8((bits >> FieldReservedShift) & 15);
                         m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
-                        noteAddress(st, b, int(w & 1), m_width);
+                        noteAddress(st, b, int(w & 1), width);
                         m_bytes[0] = b;
                         m_acks[0] = quint8(w & 1);
                         count = m_count = 1;
                         m_statFrom = 1;
                         room = (m_pieces == 0 ? 65409 : 65408) - 1;
+                        m_shortHead = quint64(bits) | (m_repeated ? 2 : 1) | ((w & 1) ? quint64(FieldNack) : 0);
+                        data = 0;
+                        acks = 0;
+                        held = true;
                         continue;
                     }
                 }
             }
+            held = false;
             decodeEvent(w, st, pr);
             count = m_count;
             room = dataRoom();

@@ -64,6 +64,13 @@ private:
     void flushDataBytes();
     // Closes the collected piece with the statistics in one step and emits its row.
     void emitPiece(bool cut);
+    // emitPiece(false) for the piece the block walk holds whole: a 7-bit or
+    // 8-bit packet's address byte and at most eight data bytes after it,
+    // nothing counted of them yet, no condition to report, its row built in
+    // the store for the current table. `head` holds the row's field bits of
+    // the address byte; `data` the data bytes (byte k at bit 8k, zero above
+    // them) and `acks` their acknowledge bits (bit k, zero above them).
+    inline void emitShortPiece(cI2CStat *st, cI2CParam *pr, quint64 head, quint64 data, quint32 acks);
     // The packet's row: compact when built in the store (a block's rows),
     // plain cells otherwise. Answers how many of its data bytes (from
     // dataFrom on) were not acknowledged when it counted them (-1 when not).
@@ -103,6 +110,9 @@ private:
     bool m_headTenBit = false, m_headNack = false;
     bool m_started = false;
     bool m_statHeld = false;
+    // The field bits of the address byte of the piece the block walk holds (emitShortPiece).
+    quint64 m_shortHead = 0;
+
     quint8 m_reserved = 8;   // the reserved-address class of the packet's first byte
     // The compact row's bits that follow from the table (its information and
     // error cells), for the column count they were made for.

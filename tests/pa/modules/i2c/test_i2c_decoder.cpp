@@ -649,6 +649,34 @@ void expectSameTrees(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b)
     }
 }
 
+// Rows (time, colour, every cell), statistics and trace samples of both ways.
+void expectSameCapture(TwoWays &t)
+{
+    ASSERT_EQ(t.fastRows.Count(), t.plainRows.Count());
+    for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
+        const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.plainRows.At(quint64(r));
+        ASSERT_EQ(a.time, b.time) << r;
+        ASSERT_EQ(a.flags, b.flags) << r;
+        for (int c = 0; c < PAReportCellCount; ++c) {
+            const QVariant x = a.cells[c], y = b.cells[c];
+            ASSERT_EQ(x.userType(), y.userType()) << "row " << r << " cell " << c;
+            ASSERT_EQ(x, y) << "row " << r << " cell " << c;
+        }
+    }
+    const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
+    const PTC_STAT_LIST *pa = PAStatistics(&t.plain, 0);
+    ASSERT_TRUE(fa && pa);
+    expectSameTrees(*fa, *pa);
+    ASSERT_EQ(t.fastTrace.count(), t.plainTrace.count());
+    for (qint64 i = 0; i < t.fastTrace.count(); ++i) {
+        ASSERT_EQ(t.fastTrace.timeAt(i), t.plainTrace.timeAt(i)) << i;
+        quint16 x = 0, y = 0;
+        t.fastTrace.readSample(i, &x);
+        t.plainTrace.readSample(i, &y);
+        ASSERT_EQ(x, y) << i;
+    }
+}
+
 } // namespace
 
 TEST(I2CDecoder, BlockWalkAgreesWithTheWordByWordWalker)
@@ -703,30 +731,82 @@ TEST(I2CDecoder, BlockWalkAgreesWithTheWordByWordWalker)
         TwoWays t(modes[round][0], modes[round][1]);
         ASSERT_EQ(t.fast.decoder->ColumnCount(), modes[round][1] >= 32 ? 8 : 7);
         t.run(words, blocks);
-        ASSERT_EQ(t.fastRows.Count(), t.plainRows.Count());
         ASSERT_GT(t.fastRows.Count(), 100);
-        for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
-            const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.plainRows.At(quint64(r));
-            ASSERT_EQ(a.time, b.time) << r;
-            ASSERT_EQ(a.flags, b.flags) << r;
-            for (int c = 0; c < PAReportCellCount; ++c) {
-                const QVariant x = a.cells[c], y = b.cells[c];
-                ASSERT_EQ(x.userType(), y.userType()) << "row " << r << " cell " << c;
-                ASSERT_EQ(x, y) << "row " << r << " cell " << c;
+        ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
+    }
+}
+
+TEST(I2CDecoder, BlockWalkAgreesOnBusTraffic)
+{
+    // Packets as a bus makes them, a time word before each event: writes and
+    // reads of none to a dozen data bytes (the block walk holds up to eight
+    // itself), repeated STARTs, NACKed addresses and bytes, reserved and
+    // 10-bit addresses, a START without a STOP, a STOP outside a packet,
+    // conditions on any event, lost data, fillers, events at the time of the
+    // one before (no trace sample), in blocks that cut packets anywhere and
+    // hold more trace samples than a batch: rows, statistics and trace
+    // samples must be those of the generic walker.
+    std::mt19937 rng(23);
+    auto packets = [&rng](std::vector<quint32> &words, int count) {
+        const quint8 addresses[] = {0xA0, 0xA1, 0x20, 0x21, 0x3C, 0x00, 0x01, 0x0A, 0xF8, 0xFE};
+        auto event = [&](quint32 w) {
+            const unsigned r = rng() % 100;
+            if (r < 3)
+                words.push_back(rng() & 0x7FFFFFFFu);   // filler
+            if (r < 2)
+                words.push_back(EncodeTimeWord(rng() % 4, true));
+            else if (r < 6)
+                ;   // at the time of the event before
+            else
+                words.push_back(EncodeTimeWord(rng() % 4 == 0 ? 0 : 1 + rng() % 90));
+            if (rng() % 60 == 0)
+                w |= quint32(12 + rng() % 3) << 13;   // a condition to report
+            words.push_back(w | (quint32(rng() % 0x800) << 17));
+        };
+        for (int p = 0; p < count; ++p) {
+            const unsigned kind = rng() % 40;
+            if (kind == 0) {
+                event(I2CStopWord());   // outside a packet
+                continue;
             }
+            event(I2CStartWord());
+            const int segments = 1 + int(rng() % 3 == 0);
+            for (int g = 0; g < segments; ++g) {
+                if (g)
+                    event(I2CStartWord(true));
+                if (kind == 1) {
+                    event(I2CByteWord(quint8(0xF0 | (rng() % 4) << 1 | g), rng() % 6 == 0));   // 10-bit
+                    if (g == 0)
+                        event(I2CByteWord(quint8(rng())));
+                } else {
+                    event(I2CByteWord(addresses[rng() % 10], rng() % 8 == 0));
+                }
+                const int n = rng() % 5 == 0 ? int(rng() % 13) : int(rng() % 4);
+                for (int j = 0; j < n; ++j)
+                    event(I2CByteWord(quint8(rng()), rng() % 7 == 0, j == n - 1 && rng() % 10 == 0));
+            }
+            if (kind != 2)
+                event(I2CStopWord());   // else a START follows without one
         }
-        const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
-        const PTC_STAT_LIST *pa = PAStatistics(&t.plain, 0);
-        ASSERT_TRUE(fa && pa);
-        expectSameTrees(*fa, *pa);
-        ASSERT_EQ(t.fastTrace.count(), t.plainTrace.count());
-        for (qint64 i = 0; i < t.fastTrace.count(); ++i) {
-            ASSERT_EQ(t.fastTrace.timeAt(i), t.plainTrace.timeAt(i)) << i;
-            quint16 x = 0, y = 0;
-            t.fastTrace.readSample(i, &x);
-            t.plainTrace.readSample(i, &y);
-            ASSERT_EQ(x, y) << i;
+    };
+    const struct {
+        int addressMode, layoutVersion;
+    } tables[] = {{0, 32}, {1, 32}, {0, 0}};
+    for (const auto &table : tables) {
+        SCOPED_TRACE(table.addressMode * 100 + table.layoutVersion);
+        std::vector<quint32> words;
+        packets(words, 6000);
+        std::vector<size_t> blocks;
+        for (size_t left = words.size(); left > 0;) {
+            // Small blocks, and blocks of more trace samples than a batch holds.
+            const size_t b = std::min<size_t>(left, rng() % 2 ? 1 + rng() % 60 : 9000 + rng() % 9000);
+            blocks.push_back(b);
+            left -= b;
         }
+        TwoWays t(table.addressMode, table.layoutVersion);
+        t.run(words, blocks);
+        ASSERT_GT(t.fastRows.Count(), 5000);
+        ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
     }
 }
 
