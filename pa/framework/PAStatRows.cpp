@@ -327,6 +327,7 @@ void PAStatRows::replace(int i, qint32 v)
     x->openCount = 0;
     x->openBytes = 0;
     x->climbs = true;
+    x->room.store(0, std::memory_order_relaxed);   // appendSlow sets it again
     for (int j = 0; j < n; ++j)
         appendSlow(values[j]);
 }

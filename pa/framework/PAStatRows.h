@@ -48,8 +48,10 @@ public:
 
     void append(qint32 v)
     {
-        // The usual step: the list has room for it (Data::room) and the step
-        // takes one byte.
+        // The usual steps: the list has room for them (Data::room) and the
+        // step takes one byte, or two (|step| <= 8192: a list of rows that
+        // come far apart). Room counts both entries and bytes: a step of two
+        // bytes takes two.
         if (Data *x = d) {
             const quint32 room = x->room.load(std::memory_order_relaxed);
             const qint64 step = qint64(v) - x->last;
@@ -61,6 +63,21 @@ public:
                 ++x->openCount;
                 ++x->count;
                 x->room.store(room - 1, std::memory_order_relaxed);
+                return;
+            }
+            if (room >= 2 && step >= -8192 && step < 8192) {
+                // Seven bits with the next-byte bit, then the top seven.
+                const quint32 z = quint32(step >= 0 ? step << 1 : ((-step) << 1) - 1);
+                quint8 *out = x->open + x->openBytes;
+                out[0] = quint8(z | 0x80);
+                out[1] = quint8(z >> 7);
+                x->openBytes += 2;
+                if (step <= 0)
+                    x->climbs = false;
+                x->last = v;
+                ++x->openCount;
+                ++x->count;
+                x->room.store(room - 2, std::memory_order_relaxed);
                 return;
             }
         }

@@ -46,7 +46,13 @@ QVector<qint32> sequence(int kind, int n)
         case 5: v = (i & 1) ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint32>::min(); break;
         case 6: v += 1 + int(rng() % 2); break;                          // near the smallest number
         case 7: v += (i % 700 == 0) ? 100000 : 1; break;                 // runs with jumps between
-        default: v += (i % 37 == 0) ? 64 + int(rng() % 100) : 1 + int(rng() % 2); break;   // a bit map, some wide steps
+        case 8: v += (i % 37 == 0) ? 64 + int(rng() % 100) : 1 + int(rng() % 2); break;   // a bit map, some wide steps
+        default: {
+            // Steps at the edges of one and two step bytes, either way.
+            static const int steps[] = {63, 64, -64, -65, 8191, 8192, -8192, -8193, 127, 128, -8191, 1, 0, 200};
+            v += steps[rng() % (sizeof(steps) / sizeof(steps[0]))];
+            break;
+        }
         }
         out.append(v);
     }
@@ -56,8 +62,8 @@ QVector<qint32> sequence(int kind, int n)
 TEST(StatRows, ReadsAnswerAsTheNumbersAppended)
 {
     const char *const kinds[] = {"climb", "dense", "sparse", "repeats", "any order", "extremes", "low", "runs",
-                                 "dense, wide steps"};
-    for (int kind = 0; kind < 9; ++kind) {
+                                 "dense, wide steps", "steps at the byte edges"};
+    for (int kind = 0; kind < 10; ++kind) {
         for (const int n : {0, 1, 2, 511, 512, 513, 1024, 1500, 4097}) {
             const QVector<qint32> want = sequence(kind, n);
             PAStatRows rows;
@@ -71,7 +77,7 @@ TEST(StatRows, ReadsAnswerAsTheNumbersAppended)
 
 TEST(StatRows, CopiesKeepTheirNumbersWhileTheOriginalGrows)
 {
-    for (int kind : {0, 1, 2, 4}) {
+    for (int kind : {0, 1, 2, 4, 9}) {
         const QVector<qint32> want = sequence(kind, 3000);
         PAStatRows working;
         QVector<qint32> copies[3];
