@@ -141,6 +141,11 @@ int SerialTransport::readReply(char *buffer, int size)
 {
     if (!isOpen() || !buffer || size < 2)
         return -1;
+    // The bytes as they came, up to and with the line feed that ends the
+    // reply (as a VISA session with its terminator reads them): a binary
+    // block's carriage returns and line feeds are its data, and its length
+    // counts from the bytes kept here (the rest is read with readBytes).
+    // Nothing at all within the time-out is no reply (-1), as on VISA.
     int stored = 0;
     bool ended = false;
     while (stored < size - 1) {
@@ -149,17 +154,23 @@ int SerialTransport::readReply(char *buffer, int size)
         char c = 0;
         if (m_port->read(&c, 1) != 1)
             break;
+        buffer[stored++] = c;
         if (c == '\n') {
             ended = true;
             break;
         }
-        if (c == '\r')
-            continue;
-        buffer[stored++] = c;
     }
     buffer[stored] = 0;
     m_lastReadFilled = !ended && stored == size - 1;
-    DsoCommandLog::instance().logReply(m_resourceName, buffer, stored);
+    if (stored == 0) {
+        DsoCommandLog::instance().logReply(m_resourceName, nullptr, -1);
+        return -1;
+    }
+    // The log shows the reply without its line end.
+    int shown = stored;
+    while (ended && shown > 0 && (buffer[shown - 1] == '\n' || buffer[shown - 1] == '\r'))
+        --shown;
+    DsoCommandLog::instance().logReply(m_resourceName, buffer, shown);
     return stored;
 }
 

@@ -32,6 +32,8 @@ public:
     // mark): more of the same reply may still wait to be read.
     virtual bool lastReadFilledBuffer() const { return false; }
     virtual void resync() {}
+    // Sets the read time-out and returns the one it replaces, so a caller
+    // can put it back (0: nothing set, the session is closed or ms <= 0).
     virtual int setTimeout(int ms)
     {
         Q_UNUSED(ms);

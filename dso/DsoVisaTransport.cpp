@@ -402,8 +402,9 @@ int VisaTransport::setTimeout(int ms)
     if (!isOpen() || !m_lib.viSetAttribute || ms <= 0)
         return 0;
     m_lib.viSetAttribute(m_instrument, kViAttrTmoValue, ViAttrState(ms));
+    const int previous = m_timeoutMs;
     m_timeoutMs = ms;
-    return kOpenTimeoutMs;
+    return previous;
 }
 
 void VisaTransport::close()

@@ -8,6 +8,8 @@
 
 #include "dso/DsoActivity.h"
 #include "dso/DsoFlowRun.h"
+#include "dso/DsoSerialTransport.h"
+#include "dso/DsoSettings.h"
 #include "dso/DsoTransport.h"
 #include "dso/DsoVisaTransport.h"
 
@@ -20,6 +22,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 
 using namespace DsoStackV2;
@@ -412,41 +416,61 @@ TEST(DsoFlowRun, AnEndlessReplyOrAStopEndsTheReadAndClearsTheSession)
     }
 }
 
-// Against the simulated oscilloscope through the stand-in VISA library: a
-// 10,000-point curve (a definite-length block) and then the identity query,
-// over a VISA instrument session (messages with END) and a raw socket.
+// Against the simulated oscilloscope: a 10,000-point curve (a definite-length
+// block of a ramp, so line feeds and carriage returns are among its bytes)
+// and then the identity query, over a VISA instrument session (messages with
+// END) and a raw socket through the stand-in VISA library, and over a serial
+// port opened directly. Every transport counts the block's bytes alike.
 TEST(DsoFlowRun, ACurveAndTheQueryAfterItOverTheSimulatedScope)
 {
     dsotest::freshSettings();
     DsoActivity::instance().clearInterrupt();
-    for (dsosim::Wire wire : {dsosim::Wire::Framed, dsosim::Wire::Text}) {
+    for (dsosim::Wire wire : {dsosim::Wire::Framed, dsosim::Wire::Text, dsosim::Wire::Serial}) {
         const bool socket = wire == dsosim::Wire::Text;
-        SCOPED_TRACE(socket ? "socket" : "instrument session");
+        const bool serial = wire == dsosim::Wire::Serial;
+        SCOPED_TRACE(socket ? "socket" : serial ? "serial port" : "instrument session");
         dsosim::ScopeOptions o;
         o.brand = dsosim::Tektronix;
         o.recordLength = 10000;
         dsotest::SimRig rig(o, wire);
         ASSERT_TRUE(rig.ok);
+        bool lineFeed = false, carriageReturn = false;
+        for (int i = 0; i < o.recordLength; ++i) {
+            const char b = char(rig.scope->encode(2, rig.scope->sampleVolts(2, i)));
+            lineFeed = lineFeed || b == '\n';
+            carriageReturn = carriageReturn || b == '\r';
+        }
+        ASSERT_TRUE(lineFeed && carriageReturn) << "the ramp's bytes hold both line ends";
         DsoResource r;
         r.ip[0] = 127;
         r.ip[3] = 1;
-        if (socket) {
+        std::unique_ptr<IDsoTransport> t;
+        if (serial) {
+            setComPortDevice(5, QString::fromStdString(rig.server->devicePath()));
+            r.kind = ComPort;
+            r.serialPort = 5;
+            t = std::make_unique<SerialTransport>();
+        } else if (socket) {
             r.kind = TcpipSocket;
             r.port = quint16(rig.server->port());
+            t = std::make_unique<VisaTransport>(BrandTektronix);
         } else {
             r.kind = TcpipInstr;
             rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
+            t = std::make_unique<VisaTransport>(BrandTektronix);
         }
-        VisaTransport t(BrandTektronix);
-        ASSERT_TRUE(t.connect(r, nullptr)) << t.errorText().toStdString();
-        const QString identity = t.identity();
+        ASSERT_TRUE(t->connect(r, nullptr)) << t->errorText().toStdString();
+        const QString identity = t->identity();
         ASSERT_TRUE(identity.startsWith(QLatin1String("TEKTRONIX"))) << identity.toStdString();
 
+        // A serial line's commands carry their line end (as the built-in flows of its brands do).
+        const std::string end = serial ? "\r\n" : "";
+        const std::string source = "DATA:SOURCE CH2" + end, curve = "CURVE?" + end, idn = "*IDN?" + end, opc = "*OPC?" + end;
         DsoFlow flow;
-        flow.phase(PhaseReadData) = {step("DATA:SOURCE CH1"), step("CURVE?", true), step("*IDN?", true, "TEKTRONIX"),
-                                     step("CURVE?", true), step("*OPC?", true)};
+        flow.phase(PhaseReadData) = {step(source.c_str()), step(curve.c_str(), true), step(idn.c_str(), true, "TEKTRONIX"),
+                                     step(curve.c_str(), true), step(opc.c_str(), true)};
         Seen seen;
-        DsoFlowRun run(t, sinkInto(seen));
+        DsoFlowRun run(*t, sinkInto(seen));
         ASSERT_TRUE(run.runPhase(flow, PhaseReadData)) << seen.lines.join(QLatin1Char('\n')).toStdString();
         QStringList curves;
         for (const QString &l : seen.lines) {
@@ -460,5 +484,6 @@ TEST(DsoFlowRun, ACurveAndTheQueryAfterItOverTheSimulatedScope)
         EXPECT_EQ(curves[0], curves[1]);
         EXPECT_EQ(seen.results.value(2), QStringLiteral("2/2 ok ") + identity.left(60));
         EXPECT_EQ(seen.results.value(4), QStringLiteral("2/4 ok 1"));
+        EXPECT_FALSE(seen.lines.join(QLatin1Char('\n')).contains(QLatin1String("E|"))) << seen.lines.join(QLatin1Char('\n')).toStdString();
     }
 }

@@ -14,6 +14,7 @@
 #include "dso/DsoSettings.h"
 #include "dso/DsoVisaTransport.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,7 @@ TEST_F(ScpiCases, ReadReplyAndTimeoutLimits)
 {
     dsosim::ScopeOptions o;
     o.brand = dsosim::Tektronix;
+    o.silentQuery = "*OPC?";
     dsotest::SimRig rig(o);
     rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
     VisaTransport t(BrandTektronix);
@@ -322,6 +324,28 @@ TEST_F(ScpiCases, ReadReplyAndTimeoutLimits)
     EXPECT_EQ(t.setTimeout(0), 0);
     EXPECT_EQ(t.setTimeout(-5), 0);
     EXPECT_EQ(t.setTimeout(300), 5000);
+    // Each change gives back the time-out it replaces; a refused one changes nothing.
+    EXPECT_EQ(t.setTimeout(700), 300);
+    EXPECT_EQ(t.setTimeout(0), 0);
+    EXPECT_EQ(t.setTimeout(400), 700);
+    {
+        // A block read waits shortly for the line end behind its block and
+        // then puts the caller's time-out back, not the one of the open.
+        TekDsoDevice reader;
+        reader.setTransport(&t);
+        ASSERT_TRUE(t.write("CURVE?"));
+        QByteArray block(o.recordLength, '\0');
+        qint64 declared = 0;
+        EXPECT_EQ(reader.readBlock(block.data(), block.size(), &declared, 64, nullptr), o.recordLength);
+        reader.releaseTransport();
+        char reply[64];
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(t.query("*OPC?", reply, sizeof reply), -1);
+        EXPECT_GE(clock.elapsed(), 350);
+        EXPECT_LT(clock.elapsed(), 3000) << "the silent query waited the open time-out";
+        EXPECT_EQ(t.setTimeout(5000), 400);
+    }
     char buf[8];
     ASSERT_TRUE(t.write("*IDN?"));
     EXPECT_EQ(t.readReply(buf, sizeof buf), 7) << "at most size - 1 bytes";
