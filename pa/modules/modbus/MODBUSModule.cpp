@@ -277,7 +277,7 @@ void cMODBUSFilter::Compile(PAFieldFilter &out) const
 
 // ---- statistics ---------------------------------------------------------------------------
 
-cMODBUSStat::cMODBUSStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
+cMODBUSStat::cMODBUSStat(PAModuleCtx *ctx) : cProtocolStat(ctx), m_notes(new StepNote[NoteRoom]())
 {
     // Room for the keys of a usual bus, taken once (clear keeps it).
     for (auto &dir : m_keys)
@@ -322,7 +322,38 @@ void cMODBUSStat::buildTree()
 void cMODBUSStat::ResetTree()
 {
     QMutexLocker lock(&m_mutex);
+    // The notes would be counted into the tree emptied here: they go with it.
+    m_noteCount = 0;
     buildTree();
+}
+
+void cMODBUSStat::Note(NoteOp op, int d, qint32 row, quint32 a, quint32 b)
+{
+    StatLock lock(this);
+    NoteHeld(op, d, row, a, b);
+}
+
+void cMODBUSStat::countNotes()
+{
+    const int count = m_noteCount;
+    m_noteCount = 0;
+    const quint32 generation = m_treeGeneration & 0xFFFFFFu;
+    for (int i = 0; i < count; ++i) {
+        const StepNote &n = m_notes[i];
+        // A reset the page asked for emptied the tree after the note (a new
+        // generation): counted into the tree that is gone, it counts nothing.
+        if ((n.op >> 8) != generation)
+            continue;
+        const int d = int((n.op >> 7) & 1);
+        switch (NoteOp(n.op & 0x7Fu)) {
+        case NoteAddressOp: countKey(1, qint32(n.a), d, n.row); break;
+        case NoteFunctionOp: countKey(2, qint32(n.a), d, n.row); break;
+        case NoteAddressFunctionOp: countAddressAndFunction(n.a, n.b, d, n.row); break;
+        case NoteCrcErrorOp: countError(3, d, n.row); break;
+        case NoteTimingErrorOp: countError(4, d, n.row); break;
+        case NoteDataBytesOp: countDataBytes(d, int(n.a), n.row); break;
+        }
+    }
 }
 
 PTC_STAT *cMODBUSStat::root(int d)
@@ -373,7 +404,6 @@ void cMODBUSStat::settleKeys()
 
 void cMODBUSStat::countKey(int item, qint32 key, int d, qint32 row)
 {
-    StatLock lock(this);
     PTC_STAT *top = root(d);
     if (!top)
         return;
@@ -383,19 +413,17 @@ void cMODBUSStat::countKey(int item, qint32 key, int d, qint32 row)
     countChild(item, key, d, row);
 }
 
-void cMODBUSStat::CountAddressAndFunction(quint32 address, bool withFunction, quint32 function, int d, qint32 row)
+void cMODBUSStat::countAddressAndFunction(quint32 address, quint32 function, int d, qint32 row)
 {
-    StatLock lock(this);
     PTC_STAT *top = root(d);
     if (!top)
         return;
     settleKeys();
-    // As CountAddress, then CountFunction, for the same row.
-    top->v2 += withFunction ? 2 : 1;
+    // As countKey of each, for the same row.
+    top->v2 += 2;
     common::AddStatRow(*top, row);
     countChild(1, qint32(address), d, row);
-    if (withFunction)
-        countChild(2, qint32(function), d, row);
+    countChild(2, qint32(function), d, row);
 }
 
 void cMODBUSStat::countChild(int item, qint32 key, int d, qint32 row)
@@ -461,6 +489,7 @@ void cMODBUSStat::materialize(int d, int item)
 
 void cMODBUSStat::Settle()
 {
+    countNotes();
     if (m_working.size() != 10 || m_keysGeneration != m_treeGeneration) {
         for (auto &dir : m_keys)
             for (Keys &keys : dir)
@@ -474,7 +503,6 @@ void cMODBUSStat::Settle()
 
 void cMODBUSStat::countError(int item, int d, qint32 row)
 {
-    StatLock lock(this);
     PTC_STAT *top = root(d);
     if (!top)
         return;
@@ -488,14 +516,8 @@ void cMODBUSStat::countError(int item, int d, qint32 row)
     common::AddStatRow(placeholder, row);
 }
 
-void cMODBUSStat::CountAddress(quint32 key, int d, qint32 row) { countKey(1, qint32(key), d, row); }
-void cMODBUSStat::CountFunction(quint32 key, int d, qint32 row) { countKey(2, qint32(key), d, row); }
-void cMODBUSStat::CountCrcError(int d, qint32 row) { countError(3, d, row); }
-void cMODBUSStat::CountTimingError(int d, qint32 row) { countError(4, d, row); }
-
-void cMODBUSStat::CountDataBytes(int d, int count, qint32 row)
+void cMODBUSStat::countDataBytes(int d, int count, qint32 row)
 {
-    StatLock lock(this);
     PTC_STAT *top = root(d);
     if (!top || count <= 0)
         return;

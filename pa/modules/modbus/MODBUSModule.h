@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace pa::modules::modbus {
@@ -96,26 +97,53 @@ public:
     ~cMODBUSStat() override;
     void ResetTree() override;
 
-    // d: the decoding direction (0 Tx, 1 Rx); row: the statistics row.
-    void CountAddress(quint32 key, int d, qint32 row);
-    void CountFunction(quint32 key, int d, qint32 row);
-    // CountAddress, then (withFunction) CountFunction, for the same row.
-    void CountAddressAndFunction(quint32 address, bool withFunction, quint32 function, int d, qint32 row);
-    void CountCrcError(int d, qint32 row);
-    void CountTimingError(int d, qint32 row);
-    void CountDataBytes(int d, int count, qint32 row);
+    // The decoder's counting steps. d: the decoding direction (0 Tx, 1 Rx);
+    // row: the statistics row; a, b: what the step counts.
+    enum NoteOp : quint32 {
+        NoteAddressOp,           // a: the address key
+        NoteFunctionOp,          // a: the function key
+        NoteAddressFunctionOp,   // the address a, then the function b, for the same row
+        NoteCrcErrorOp,
+        NoteTimingErrorOp,
+        NoteDataBytesOp,         // a: the row's data bytes
+    };
+    // Each step is kept as a note with its row. The notes are counted into
+    // the working tree in the order they came, as the steps count, when the
+    // tree is read (Settle) and when their room is full; notes of a tree the
+    // page emptied since count nothing. Note takes the mutex; NoteHeld is for
+    // a caller that holds it (a block's batch).
+    void Note(NoteOp op, int d, qint32 row, quint32 a = 0, quint32 b = 0);
+    void NoteHeld(NoteOp op, int d, qint32 row, quint32 a = 0, quint32 b = 0)
+    {
+        if (m_noteCount == NoteRoom)
+            countNotes();
+        m_notes[m_noteCount++] = StepNote{row, quint32(op) | quint32(d & 1) << 7 | m_treeGeneration << 8, a, b};
+    }
+    // The room of the notes not counted yet.
+    static constexpr int NoteRoom = 16384;
 
 protected:
-    // The keys first counted since the tree was last read become its items.
+    // The notes are counted; the keys first counted since the tree was last
+    // read become its items.
     void Settle() override;
 
 private:
+    struct StepNote {
+        qint32 row;
+        quint32 op;   // NoteOp, the direction in bit 7, the tree's generation above
+        quint32 a, b;
+    };
+    // Counts the notes into the working tree (the mutex held).
+    void countNotes();
     void buildTree();
     PTC_STAT *root(int d);
     void countKey(int item, qint32 key, int d, qint32 row);
+    // countKey of the address, then of the function, for the same row.
+    void countAddressAndFunction(quint32 address, quint32 function, int d, qint32 row);
     // The key item's and the key's counts (the direction's root aside).
     void countChild(int item, qint32 key, int d, qint32 row);
     void countError(int item, int d, qint32 row);
+    void countDataBytes(int d, int count, qint32 row);
     // Reads the keys of the tree's key items again when the tree is not the
     // one they were read of.
     void settleKeys();
@@ -148,6 +176,8 @@ private:
     };
     Keys m_keys[2][2];
     quint32 m_keysGeneration = 0;
+    std::unique_ptr<StepNote[]> m_notes;
+    int m_noteCount = 0;
 };
 
 // The address and function a Modbus row belongs to, as the values a filter
@@ -194,6 +224,8 @@ public:
 
 private:
     struct Dir;
+    // A counting step of the statistics (cMODBUSStat::NoteOp), noted for the row.
+    void note(cMODBUSStat::NoteOp op, int d, qint32 row, quint32 a = 0, quint32 b = 0);
     // Adds a complete character at time t to a direction's frame.
     void addChar(Dir &dir, quint64 t, quint32 c, bool parityError);
     // Whether a character at time t comes more than the frame gap after the

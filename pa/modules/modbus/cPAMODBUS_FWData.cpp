@@ -297,6 +297,18 @@ struct cPAMODBUS_FWData::Dir {
     }
 };
 
+inline void cPAMODBUS_FWData::note(cMODBUSStat::NoteOp op, int d, qint32 row, quint32 a, quint32 b)
+{
+    auto *st = m_ctx ? static_cast<cMODBUSStat *>(m_ctx->stat) : nullptr;
+    if (!st)
+        return;
+    // Within a block's walk the batch holds the statistics' mutex.
+    if (m_heldStat == st)
+        st->NoteHeld(op, d, row, a, b);
+    else
+        st->Note(op, d, row, a, b);
+}
+
 inline bool cPAMODBUS_FWData::endsFrame(const Dir &dir, quint64 t) const
 {
     // Below 2^53 the doubles hold the times and their sum exactly.
@@ -459,7 +471,6 @@ void cPAMODBUS_FWData::finishFrame(int d)
     dir.time = qint64(dir.first);
     const bool dropped = (m_twoWire && d == 1) || n == 0 || (m_ascii && dir.bytes[0] != ':');
     if (!dropped) {
-        auto *st = m_ctx ? static_cast<cMODBUSStat *>(m_ctx->stat) : nullptr;
         quint8 status = m_status[d];
         if (!m_twoWire) {
             dir.flags = quint8(2 + d);
@@ -472,8 +483,10 @@ void cPAMODBUS_FWData::finishFrame(int d)
         dir.fields = FieldStatus | (quint64(status) << FieldStatusShift) | (m_ascii ? quint64(FieldAsciiMode) : 0);
         const qint32 row = qint32(RowCount());
         if (!m_ascii) {
-            if (st)
-                st->CountAddressAndFunction(dir.bytes[0], n >= 2, n >= 2 ? dir.bytes[1] : 0, d, row);
+            if (n >= 2)
+                note(cMODBUSStat::NoteAddressFunctionOp, d, row, dir.bytes[0], dir.bytes[1]);
+            else
+                note(cMODBUSStat::NoteAddressOp, d, row, dir.bytes[0]);
             dir.fields |= FieldAddress;
             dir.address[0] = dir.bytes[0];
             dir.timing = dir.timing || dir.gap[0];
@@ -487,8 +500,8 @@ void cPAMODBUS_FWData::finishFrame(int d)
             if (n >= 4) {
                 dir.timing = dir.timing || dir.gap[n - 2] || dir.gap[n - 1];
                 const bool ok = ModbusCheckCrc(dir.bytes, n);
-                if (!ok && st)
-                    st->CountCrcError(d, qint32(RowCount()));
+                if (!ok)
+                    note(cMODBUSStat::NoteCrcErrorOp, d, qint32(RowCount()));
                 dir.fields |= FieldCheck | (ok ? quint64(FieldCheckOk) : 0);
                 dir.check[0] = dir.bytes[n - 2];
                 dir.check[1] = dir.bytes[n - 1];
@@ -519,12 +532,11 @@ void cPAMODBUS_FWData::finishFrame(int d)
 void cPAMODBUS_FWData::asciiField(int kind, int first, int n)
 {
     Dir &dir = m_dirs[m_cur];
-    auto *st = m_ctx ? static_cast<cMODBUSStat *>(m_ctx->stat) : nullptr;
     const qint32 row = qint32(RowCount());
-    if (kind == 0 && st)
-        st->CountAddress(quint32(dir.bytes[1]) * 256 + dir.bytes[2], m_cur, row);
-    if (kind == 1 && st)
-        st->CountFunction(quint32(dir.bytes[3]) * 256 + dir.bytes[4], m_cur, row);
+    if (kind == 0)
+        note(cMODBUSStat::NoteAddressOp, m_cur, row, quint32(dir.bytes[1]) * 256 + dir.bytes[2]);
+    if (kind == 1)
+        note(cMODBUSStat::NoteFunctionOp, m_cur, row, quint32(dir.bytes[3]) * 256 + dir.bytes[4]);
     if (kind < 2) {
         quint8 *out = kind == 0 ? dir.address : dir.function;
         out[0] = dir.bytes[first];
@@ -533,8 +545,8 @@ void cPAMODBUS_FWData::asciiField(int kind, int first, int n)
         return;
     }
     const bool ok = ModbusCheckLrc(dir.bytes, n);
-    if (!ok && st)
-        st->CountCrcError(m_cur, row);
+    if (!ok)
+        note(cMODBUSStat::NoteCrcErrorOp, m_cur, row);
     for (int i = 0; i < 4; ++i)
         dir.check[i] = dir.bytes[first + i];
     dir.fields |= FieldCheck | (ok ? quint64(FieldCheckOk) : 0);
@@ -574,10 +586,8 @@ void cPAMODBUS_FWData::flushDataRow(bool send)
 {
     Dir &dir = m_dirs[m_cur];
     // The statistics count the row's data bytes for the row they go to.
-    if (dir.rowPos > 0) {
-        if (auto *st = m_ctx ? static_cast<cMODBUSStat *>(m_ctx->stat) : nullptr)
-            st->CountDataBytes(m_cur, dir.rowPos, qint32(RowCount()));
-    }
+    if (dir.rowPos > 0)
+        note(cMODBUSStat::NoteDataBytesOp, m_cur, qint32(RowCount()), quint32(dir.rowPos));
     dir.fields |= FieldDataRow | (quint64(m_digits & 7) << FieldDigitsShift) | (quint64(dir.rowPos) << FieldCountShift);
     if (dir.overflowInfo)
         dir.fields |= FieldOverflow;
@@ -667,8 +677,7 @@ void cPAMODBUS_FWData::EmitRow()
 {
     Dir &dir = m_dirs[m_cur];
     if (dir.timing) {
-        if (auto *st = m_ctx ? static_cast<cMODBUSStat *>(m_ctx->stat) : nullptr)
-            st->CountTimingError(m_cur, qint32(RowCount()));
+        note(cMODBUSStat::NoteTimingErrorOp, m_cur, qint32(RowCount()));
         dir.timing = false;
     }
     quint64 f = dir.fields;

@@ -7,12 +7,14 @@
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/UARTWords.h"
 #include "sim/pa/WordClock.h"
+#include "tests/support/engine/StatReadSchedule.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -341,6 +343,241 @@ TEST(ModbusDecoder, StatisticsEmptiedByThePageCountTheLaterFramesAfresh)
     for (int i = 0; i < int(std::size(functions)); ++i) {
         EXPECT_STREQ(t[2].subList->at(i).name, functions[i].name);
         EXPECT_EQ(t[2].subList->at(i).v2, functions[i].count) << functions[i].name;
+    }
+}
+
+namespace {
+
+// A fixture in the mode `Mode` fed a capture's words.
+template <int Mode> struct MBWordsFixture : MBFixture {
+    MBWordsFixture() { param()->SetField(F::Mode, Mode); }
+    void capture(const std::vector<quint32> &w)
+    {
+        PAFeed(&ctx, w.data(), qint32(w.size() * 4), 3);
+        PAFeed(&ctx, nullptr, 0, 0);
+    }
+};
+
+// Request and response frames of a four-wire bus (requests on Tx, responses
+// on Rx): RTU or ASCII, of every length from one character to rows of more
+// than one row, some with a damaged check field and some with a pause of
+// more than 1.5 characters among their data characters.
+struct BusFrames {
+    struct Frame {
+        std::vector<uint8_t> chars;
+        bool rx = false;
+        bool dataPause = false;
+    };
+    std::vector<Frame> frames;
+    std::vector<quint32> words;
+};
+
+BusFrames modbusBus(bool asciiMode, int transactions, quint32 seed)
+{
+    std::mt19937 rng(seed);
+    BusFrames bus;
+    for (int k = 0; k < 2 * transactions; ++k) {
+        BusFrames::Frame fr;
+        fr.rx = k & 1;
+        const uint8_t address = uint8_t(rng() % 3 ? 1 + rng() % 6 : rng() % 256);
+        static const uint8_t functions[] = {3, 4, 6, 16};
+        const uint8_t function = uint8_t(rng() % 4 ? functions[rng() % 4] : rng() % 256);
+        std::vector<uint8_t> adu = {address, function};
+        const int dataBytes = rng() % 6 == 0 ? 9 + int(rng() % 20) : int(rng() % 12);
+        for (int i = 0; i < dataBytes; ++i)
+            adu.push_back(uint8_t(rng()));
+        const bool damaged = rng() % 5 == 0;
+        if (!asciiMode) {
+            const quint16 crc = ModbusCrc16(adu.data(), int(adu.size()));
+            fr.chars = adu;
+            fr.chars.push_back(uint8_t(crc & 0xFF));
+            fr.chars.push_back(uint8_t((crc >> 8) ^ (damaged ? 0x40 : 0)));
+        } else {
+            static const char digits[] = "0123456789ABCDEF";
+            uint8_t sum = 0;
+            fr.chars.push_back(':');
+            for (uint8_t x : adu) {
+                fr.chars.push_back(uint8_t(digits[x >> 4]));
+                fr.chars.push_back(uint8_t(digits[x & 15]));
+                sum = uint8_t(sum + x);
+            }
+            const uint8_t lrc = uint8_t(uint8_t(-sum) ^ (damaged ? 0x10 : 0));
+            fr.chars.push_back(uint8_t(digits[lrc >> 4]));
+            fr.chars.push_back(uint8_t(digits[lrc & 15]));
+            fr.chars.push_back(0x0D);
+            fr.chars.push_back(0x0A);
+        }
+        if (rng() % 10 == 0)
+            fr.chars.resize(1 + rng() % 4);   // cut short: no data, no check field
+        bus.frames.push_back(fr);
+    }
+    WordClock clock(5000000);
+    uint64_t at = 0;
+    for (BusFrames::Frame &fr : bus.frames) {
+        // A pause before a data character: in RTU mode after the address,
+        // the function and the first data byte and before the check field,
+        // in ASCII mode after ':', the address, the function and the first
+        // data character and before the LRC.
+        const int n = int(fr.chars.size());
+        const int lo = asciiMode ? 6 : 3, hi = asciiMode ? n - 4 : n - 2;
+        const int pauseAt = (hi >= lo && rng() % 4 == 0) ? lo + int(rng() % quint32(hi - lo + 1)) : -1;
+        fr.dataPause = pauseAt >= 0;
+        for (int i = 0; i < n; ++i) {
+            at += i == pauseAt ? 7 * kMs / 2 : kMs;   // 3.5 characters: no frame gap
+            clock.advanceTo(at, bus.words);
+            bus.words.push_back(ModbusCharWord(fr.chars[size_t(i)], fr.rx, false));
+        }
+        at += (8 + rng() % 20) * kMs;
+    }
+    return bus;
+}
+
+// The statistics tree the rows of `f` give from row `from` on, with the
+// frames' pauses (which no cell shows): each direction's counts and rows;
+// its address and function keys in the order they came; CRC/LRC errors on a
+// frame's last row, a pause among its data characters as a timing error there.
+struct ModbusExpected {
+    struct Item {
+        qint32 count = 0;
+        QVector<qint32> rows;
+        void add(qint32 row, qint32 n = 1)
+        {
+            count += n;
+            if (rows.isEmpty() || rows.last() != row)
+                rows.append(row);
+        }
+    };
+    struct Dir {
+        Item top, keys[2], crc, timing;
+        qint32 bytes = 0;
+        std::vector<std::pair<quint32, Item>> children[2];   // address, function
+    };
+    Dir dirs[2];
+    qint64 notes = 0;   // the decoder's counting steps
+};
+
+ModbusExpected modbusExpected(const MBFixture &f, const BusFrames &bus, bool asciiMode, qint64 from)
+{
+    ModbusExpected e;
+    const qint64 count = f.store.Count();
+    std::vector<qint64> firstRows;
+    for (qint64 r = 0; r < count; ++r)
+        if (!f.cell(r, MODBUSCell::Status).isEmpty())
+            firstRows.push_back(r);
+    EXPECT_EQ(firstRows.size(), bus.frames.size());
+    for (size_t k = 0; k < firstRows.size() && k < bus.frames.size(); ++k) {
+        const qint64 first = firstRows[k], last = k + 1 < firstRows.size() ? firstRows[k + 1] - 1 : count - 1;
+        if (first < from)
+            continue;
+        const BusFrames::Frame &fr = bus.frames[k];
+        const int d = f.store.At(quint64(first))->flags == 3 ? 1 : 0;
+        EXPECT_EQ(d, fr.rx ? 1 : 0) << first;
+        ModbusExpected::Dir &dir = e.dirs[d];
+        const size_t n = fr.chars.size();
+        for (int item = 0; item < 2; ++item) {
+            if (asciiMode ? n < size_t(3 + 2 * item) : n < size_t(1 + item))
+                continue;
+            const quint32 key = asciiMode ? quint32(fr.chars[size_t(1 + 2 * item)]) * 256 + fr.chars[size_t(2 + 2 * item)]
+                                          : fr.chars[size_t(item)];
+            dir.top.add(qint32(first));
+            dir.keys[item].add(qint32(first));
+            auto &children = dir.children[item];
+            auto it = std::find_if(children.begin(), children.end(), [&](const auto &c) { return c.first == key; });
+            if (it == children.end())
+                it = children.insert(children.end(), {key, {}});
+            it->second.add(qint32(first));
+            e.notes += asciiMode || item == 0 ? 1 : 0;
+        }
+        for (qint64 r = first; r <= last; ++r) {
+            const qint32 bytes = qint32(f.cell(r, MODBUSCell::Data).count(QLatin1Char(' ')));
+            if (bytes > 0) {
+                dir.top.add(qint32(r), 0);   // the bytes are counted apart
+                dir.bytes += bytes;
+                ++e.notes;
+            }
+        }
+        if (f.cell(last, MODBUSCell::Check).endsWith(QLatin1String("(Err)"))) {
+            dir.top.add(qint32(last));
+            dir.crc.add(qint32(last));
+            ++e.notes;
+        }
+        if (fr.dataPause) {
+            dir.top.add(qint32(last));
+            dir.timing.add(qint32(last));
+            ++e.notes;
+        }
+    }
+    return e;
+}
+
+void expectModbusTree(const PTC_STAT_LIST &t, const ModbusExpected &e, const std::string &where)
+{
+    ASSERT_EQ(t.size(), 10) << where;
+    auto expectItem = [](const PTC_STAT &s, const ModbusExpected::Item &want, const std::string &what) {
+        EXPECT_EQ(s.v2, want.count) << what;
+        EXPECT_EQ(s.rows.toVector(), want.rows) << what;
+    };
+    for (int d = 0; d < 2; ++d) {
+        const ModbusExpected::Dir &dir = e.dirs[d];
+        const std::string at = where + (d ? " Response" : " Request");
+        expectItem(t[5 * d], dir.top, at);
+        EXPECT_EQ(t[5 * d].v3, dir.bytes) << at;
+        for (int item = 0; item < 2; ++item) {
+            const PTC_STAT &keyItem = t[5 * d + 1 + item];
+            expectItem(keyItem, dir.keys[item], at + (item ? " Function" : " Addr"));
+            ASSERT_TRUE(keyItem.subList) << at;
+            const PTC_STAT_LIST &children = *keyItem.subList;
+            ASSERT_EQ(children.size(), int(dir.children[item].size()) + 1) << at << " item " << item;
+            EXPECT_EQ(children[0].v2, 0) << at;   // the placeholder
+            for (size_t i = 0; i < dir.children[item].size(); ++i) {
+                const auto &[key, want] = dir.children[item][i];
+                char name[24];
+                std::snprintf(name, sizeof(name), "%s %x", item ? "Function" : "Addr", key);
+                const PTC_STAT &c = children[int(i) + 1];
+                EXPECT_STREQ(c.name, name) << at;
+                EXPECT_EQ(quint32(c.v1), key) << at;
+                expectItem(c, want, at + " " + name);
+            }
+        }
+        const ModbusExpected::Item *errors[2] = {&dir.crc, &dir.timing};
+        for (int k = 0; k < 2; ++k) {
+            const PTC_STAT &item = t[5 * d + 3 + k];
+            const std::string what = at + (k ? " Timing Error" : " CRC Error");
+            expectItem(item, *errors[k], what);
+            ASSERT_TRUE(item.subList && item.subList->size() == 1) << what;
+            expectItem(item.subList->at(0), *errors[k], what + " (its entry)");
+        }
+    }
+}
+
+template <int Mode> void checkStatisticsWheneverRead(quint32 seed)
+{
+    const bool asciiMode = Mode == 2;
+    const BusFrames bus = modbusBus(asciiMode, 4000, seed);
+    testsupport::ReadStatisticsAtAnyMoment<MBWordsFixture<Mode>>(
+        bus.words, {size_t(61), size_t(4001), size_t(50000)}, 7000,
+        [&](MBWordsFixture<Mode> &f, qint64 firstRow, const std::string &where) {
+            const ModbusExpected e = modbusExpected(f, bus, asciiMode, firstRow);
+            if (firstRow == 0)   // more counting steps than wait for a read at a time
+                EXPECT_GT(e.notes, cMODBUSStat::NoteRoom) << where;
+            expectModbusTree(f.tree(), e, where);
+        });
+}
+
+} // namespace
+
+// The tree read after every few blocks, after some, once at the end, and
+// emptied by the page halfway: every count, list, key and name as the rows
+// and the frames give them, for both directions.
+TEST(ModbusDecoder, StatisticsTheSameWheneverTheTreeIsRead)
+{
+    {
+        SCOPED_TRACE("RTU");
+        checkStatisticsWheneverRead<0>(31);
+    }
+    {
+        SCOPED_TRACE("ASCII");
+        checkStatisticsWheneverRead<2>(32);
     }
 }
 
