@@ -4,9 +4,11 @@
 
 #include "pa/modules/i3c/I3CModule.h"
 #include "pa/modules/i3c/I3CRowFields.h"
+#include "pa/modules/i3c/I3cTransferRecord.h"
 
 #include <QFile>
 #include <QMutexLocker>
+#include <QVarLengthArray>
 
 #include <cstring>
 
@@ -369,8 +371,7 @@ void cPAI3C_FWData::emitPacket(bool bySr)
 
     // The raw-data cell and the trailer.
     const int nv = f.valueCount;
-    const int m = qMax(f.preambleCount, f.tCount);
-    const int rawSize = 6 + 5 + 2 * nv + m;
+    const int rawSize = I3cTransferRecordSize(f);
     const int trailer = f.distinctErrors + (crcDiffers ? 2 : 0) + (parityCount ? 1 + parityCount : 0) +
                         (info == InfoRound ? 4 : 0);
     w |= quint64(f.distinctErrors & 0x1F) << ErrorCountShift;
@@ -403,14 +404,16 @@ void cPAI3C_FWData::emitPacket(bool bySr)
     }
     const int shortSize = 5 + (second ? 1 : 0) + nv + (nv + 3) / 4;
 
-    PAReportRecord &row = BeginRow();
-    row.time = m_rowTime;
-    row.flags = f.errorTotal ? 0 : m_rowFlag;
-    m_rowFlag = row.flags;
-    quint8 *o = nullptr;
+    // The row's bytes, kept in the row; a full-form record longer than the
+    // row holds in place as the pool's copy (HDR and CCC traffic repeats
+    // itself; the data of long SDR frames seldom does, and would only fill
+    // the pool).
+    const int size = (fitsShort ? shortSize : rawSize) + trailer;
+    QVarLengthArray<quint8, 512> bytes(size);
+    quint8 *o = bytes.data();
     quint8 *p = nullptr;
     if (fitsShort) {
-        o = row.cells.SetCompact(&I3cCompactLayout(), w | ShortRaw, quint32(shortSize + trailer));
+        w |= ShortRaw;
         o[0] = quint8(nv | (second ? 0x80 : 0));
         o[1] = quint8(f.kind | (f.restartCount << 4));
         o[2] = quint8(f.cccCode < 0 ? 255 : f.cccCode);
@@ -429,32 +432,8 @@ void cPAI3C_FWData::emitPacket(bool bySr)
         }
         p += (nv + 3) / 4;
     } else {
-        o = row.cells.SetCompact(&I3cCompactLayout(), w, quint32(rawSize + trailer));
-        o[0] = 3;
-        o[1] = quint8(nv);
-        o[2] = quint8(f.preambleCount);
-        o[3] = quint8(f.parityCount);
-        o[4] = quint8(f.tCount);
-        o[5] = 1;
-        o[6] = quint8((f.restartCount >> 8) & 0xFF);
-        o[7] = quint8(f.restartCount & 0xFF);
-        o[8] = quint8(f.kind);
-        o[9] = quint8(f.symbolMode);
-        o[10] = quint8(f.cccCode < 0 ? 255 : f.cccCode);
-        p = o + 11;
-        for (int j = 0; j < nv; ++j)
-            p[j] = quint8(f.values[j]);
-        p += nv;
-        for (int j = 0; j < nv; ++j)
-            p[j] = f.symbols[f.valueSym[j]];
-        p += nv;
-        for (int j = 0; j < m; ++j) {
-            const int pre = j < f.preambleCount ? f.preamble[j] : 0;
-            const int par = j < f.parityCount ? f.parity[j] : 0;
-            const int t = j < f.tCount ? f.tbits[j] : 0;
-            p[j] = quint8((pre << 2) | (par << 1) | t);
-        }
-        p += m;
+        WriteI3cTransferRecord(f, I3cRecordSymbols::OfValue, o);
+        p = o + rawSize;
     }
     for (int i = 0; i < f.distinctErrors; ++i)
         *p++ = f.errorOrder[i];
@@ -471,6 +450,13 @@ void cPAI3C_FWData::emitPacket(bool bySr)
         PASetLE<quint32>(p, 0, round);
         p += 4;
     }
+    PAReportRecord &row = BeginRow();
+    row.time = m_rowTime;
+    row.flags = f.errorTotal ? 0 : m_rowFlag;
+    m_rowFlag = row.flags;
+    if (size <= int(PACells::InlineBytes) || fitsShort ||
+        !common::SetPooledCompact(row.cells, &I3cCompactLayout(), w | Pooled, o, quint32(size), m_pool))
+        std::memcpy(row.cells.SetCompact(&I3cCompactLayout(), w, quint32(size)), o, size_t(size));
     EndRow(row);
 
     if (hasExit) {

@@ -91,8 +91,9 @@ int expandShortRaw(const quint8 *in, int size, quint8 *out)
 void unpack(const PACells &cells, Compact &c)
 {
     c.f = cells.Fields();
-    c.bytes = cells.Bytes();
-    c.size = int(cells.ByteCount());
+    quint32 count = 0;
+    c.bytes = common::CompactRowBytes(cells, c.f & Pooled, count);
+    c.size = int(count);
     if (c.f & ShortRaw) {
         c.size = expandShortRaw(c.bytes, c.size, c.expanded);
         c.bytes = c.expanded;

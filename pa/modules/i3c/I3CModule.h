@@ -13,6 +13,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
 #include "pa/modules/common/I3cFrameBuffer.h"
+#include "pa/modules/common/RowBytePool.h"
 #include "pa/modules/i3c/I3cTables.h"
 
 #include <QMutex>
@@ -169,6 +170,7 @@ private:
     cI3CStat *stat() const;
 
     common::i3c::I3cFrameBuffer m_frame;
+    common::RowBytePoolCache m_pool;   // the rows' bytes kept once
     quint8 m_staticFlags[256];
     QList<int> m_staticList;
     mutable QMutex m_daaLock;

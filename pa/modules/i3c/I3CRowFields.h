@@ -20,6 +20,7 @@
 //   bit 58       the bytes start with a raw-data cell
 //   bit 59       the parity word list is in the trailer
 //   bit 60       the raw-data cell is kept in its short form (below)
+//   bit 61       the bytes are the row-byte pool's copy (the row holds its address)
 //
 // Trailer, after the raw-data cell: the distinct error codes in the order
 // found; the received and computed CRC-5; the parity word count and the
@@ -60,4 +61,5 @@ constexpr quint64 DaaData = 1ull << 57;
 constexpr quint64 HasRaw = 1ull << 58;
 constexpr quint64 HasParityList = 1ull << 59;
 constexpr quint64 ShortRaw = 1ull << 60;
+constexpr quint64 Pooled = 1ull << 61;
 } // namespace pa::modules::i3c::I3CFields

@@ -1,6 +1,7 @@
 #include "pa/modules/mctp/MctpCore.h"
 
 #include "pa/modules/i3c/I3cTables.h"
+#include "pa/modules/i3c/I3cTransferRecord.h"
 
 #include <QMutexLocker>
 
@@ -25,46 +26,11 @@ bool IsFrameWorthRow(const I3cFrameBuffer &f)
            (f.symbolCount == 2 && (f.kind == I3cWaitCcc || f.symbols[0] == I3cSymAddress));
 }
 
-int TransferRecordSize(const I3cFrameBuffer &f)
-{
-    return 11 + 2 * f.valueCount + qMax(f.preambleCount, f.tCount);
-}
+int TransferRecordSize(const I3cFrameBuffer &f) { return i3c::I3cTransferRecordSize(f); }
 
 void WriteTransferRecord(const I3cFrameBuffer &f, quint8 *o)
 {
-    const int n = f.valueCount;
-    const int m = qMax(f.preambleCount, f.tCount);
-    std::memset(o, 0, size_t(TransferRecordSize(f)));
-    o[0] = 3;
-    o[1] = quint8(n);
-    o[2] = quint8(f.preambleCount);
-    o[3] = quint8(f.parityCount);
-    o[4] = quint8(f.tCount);
-    o[5] = 1;
-    o[6] = quint8((f.restartCount >> 8) & 0xFF);
-    o[7] = quint8(f.restartCount & 0xFF);
-    o[8] = quint8(f.kind);
-    o[9] = quint8(f.symbolMode);
-    o[10] = quint8(f.cccCode < 0 ? 0xFF : f.cccCode);
-    for (int j = 0; j < n; ++j)
-        o[11 + j] = quint8(f.values[j]);
-    // The symbols after the leading marker, one per value; the third part of
-    // a command or data word (its parity part) has no value of its own.
-    int pos = 0, wordParts = 0;
-    for (int s = 1; s < f.symbolCount && pos < n; ++s) {
-        const quint8 sym = f.symbols[s];
-        o[11 + n + pos++] = sym;
-        if (sym == I3cSymHdrData || sym == I3cSymHdrCmd) {
-            if (++wordParts % 2 == 0)
-                ++s;
-        }
-    }
-    for (int k = 0; k < m && k < n; ++k) {
-        const int aux = k < f.preambleCount ? f.preamble[k] : 0;
-        const int par = k < f.parityCount ? f.parity[k] : 0;
-        const int ack = k < f.tCount ? f.tbits[k] : 0;
-        o[11 + 2 * n + k] = quint8((aux << 2) | (par << 1) | ack);
-    }
+    i3c::WriteI3cTransferRecord(f, i3c::I3cRecordSymbols::WordParts, o);
 }
 
 QByteArray BuildTransferRecord(const I3cFrameBuffer &f)

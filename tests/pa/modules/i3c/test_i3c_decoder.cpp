@@ -6,6 +6,7 @@
 #include "pa/modules/i3c/I3CModule.h"
 #include "sim/core/SimGenerators.h"
 #include "sim/pa/I3CWords.h"
+#include "tests/pa/modules/common/PooledRows.h"
 #include "tests/pa/modules/i3c/I3cTestBus.h"
 
 #include <QDir>
@@ -352,22 +353,29 @@ TEST(I3cDecoder, StatusTexts)
     EXPECT_EQ(PAStatusText(&page.ctx, 32), "");
 }
 
+// The demonstration bus's words up to `until` (ps), with its faults or healthy.
+std::vector<uint32_t> demoBusWords(bool faults, uint64_t until)
+{
+    sim::PaStreamConfig config;
+    config.key = 125;
+    config.seed = 7;
+    config.sampleRate = 200000000;
+    config.i3cFaults = faults;
+    std::vector<uint32_t> words;
+    if (auto source = sim::GeneratorRegistry::instance().createPaWordSource(config))
+        source->produce(until, words);
+    return words;
+}
+
 // The demonstration bus's words decode to the rows its script names.
 TEST(I3cDecoder, DemonstrationScriptRows)
 {
     writeCustomAddresses(QByteArray(1, char(simpa::kI3cLegacyAddress)));
     for (bool faults : {false, true}) {
         SCOPED_TRACE(faults ? "faults" : "healthy");
-        sim::PaStreamConfig config;
-        config.key = 125;
-        config.seed = 7;
-        config.sampleRate = 200000000;
-        config.i3cFaults = faults;
-        auto source = sim::GeneratorRegistry::instance().createPaWordSource(config);
-        ASSERT_TRUE(source);
-        std::vector<uint32_t> words;
         const uint64_t until = 3000000000ull;   // 3 ms
-        source->produce(until, words);
+        const std::vector<uint32_t> words = demoBusWords(faults, until);
+        ASSERT_FALSE(words.empty());
         Page page;
         PAFeed(&page.ctx, reinterpret_cast<const quint32 *>(words.data()), qint32(words.size() * 4), 3);
         PAFeed(&page.ctx, nullptr, 0, 0);
@@ -393,6 +401,24 @@ TEST(I3cDecoder, DemonstrationScriptRows)
         }
     }
     writeCustomAddresses(QByteArray());
+}
+
+// The demonstration bus (faults on: HDR-DDR CRC and parity errors too) with
+// the long records of HDR and CCC frames kept once in the row-byte pool:
+// every row's cells as when the rows hold them.
+TEST(I3cDecoder, RowsAreTheSameWhetherThePoolKeepsTheirBytes)
+{
+    const std::vector<uint32_t> words = demoBusWords(true, 6000000000ull);
+    Page own, pooled;
+    pooltest::CaptureOwnAndPooled(own, pooled, [&](Page &page) {
+        PAFeed(&page.ctx, reinterpret_cast<const quint32 *>(words.data()), qint32(words.size() * 4), 3);
+        PAFeed(&page.ctx, nullptr, 0, 0);
+    });
+    ASSERT_GT(own.rows(), 60);
+    EXPECT_LT(pooltest::RowsBeyondInline(pooled.store), pooltest::RowsBeyondInline(own.store));
+    pooltest::ExpectSameCells(own.store, pooled.store, C::Raw + 2);
+    for (qint64 r = 0; r < own.rows(); r += 7)
+        EXPECT_EQ(own.detail(r), pooled.detail(r)) << r;
 }
 
 } // namespace

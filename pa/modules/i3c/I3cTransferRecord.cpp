@@ -1,0 +1,56 @@
+#include "pa/modules/i3c/I3cTransferRecord.h"
+
+#include <QtGlobal>
+
+#include <cstring>
+
+namespace pa::modules::i3c {
+
+using namespace common::i3c;
+
+int I3cTransferRecordSize(const I3cFrameBuffer &f)
+{
+    return 11 + 2 * f.valueCount + qMax(f.preambleCount, f.tCount);
+}
+
+void WriteI3cTransferRecord(const I3cFrameBuffer &f, I3cRecordSymbols symbols, quint8 *o)
+{
+    const int n = f.valueCount;
+    const int m = qMax(f.preambleCount, f.tCount);
+    std::memset(o, 0, size_t(I3cTransferRecordSize(f)));
+    o[0] = 3;
+    o[1] = quint8(n);
+    o[2] = quint8(f.preambleCount);
+    o[3] = quint8(f.parityCount);
+    o[4] = quint8(f.tCount);
+    o[5] = 1;
+    o[6] = quint8((f.restartCount >> 8) & 0xFF);
+    o[7] = quint8(f.restartCount & 0xFF);
+    o[8] = quint8(f.kind);
+    o[9] = quint8(f.symbolMode);
+    o[10] = quint8(f.cccCode < 0 ? 0xFF : f.cccCode);
+    quint8 *values = o + 11, *sym = o + 11 + n, *bits = o + 11 + 2 * n;
+    for (int j = 0; j < n; ++j)
+        values[j] = quint8(f.values[j]);
+    if (symbols == I3cRecordSymbols::OfValue) {
+        for (int j = 0; j < n; ++j)
+            sym[j] = f.symbols[f.valueSym[j]];
+    } else {
+        int pos = 0, wordParts = 0;
+        for (int s = 1; s < f.symbolCount && pos < n; ++s) {
+            const quint8 code = f.symbols[s];
+            sym[pos++] = code;
+            if ((code == I3cSymHdrData || code == I3cSymHdrCmd) && ++wordParts % 2 == 0)
+                ++s;
+        }
+    }
+    // Every value brings at most one preamble and one T bit, so m <= n.
+    for (int k = 0; k < m && k < n; ++k) {
+        const int pre = k < f.preambleCount ? f.preamble[k] : 0;
+        const int par = k < f.parityCount ? f.parity[k] : 0;
+        const int t = k < f.tCount ? f.tbits[k] : 0;
+        bits[k] = quint8((pre << 2) | (par << 1) | t);
+    }
+}
+
+} // namespace pa::modules::i3c
