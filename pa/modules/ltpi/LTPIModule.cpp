@@ -7,6 +7,7 @@
 #include "pa/modules/common/ModuleKit.h"
 
 #include <QMutexLocker>
+#include <QVarLengthArray>
 
 #include <cstring>
 #include <limits>
@@ -95,8 +96,16 @@ QVariant frameCell(const PACells &cells, int i)
         d[2] = char((w >> FrSpeedShift) & 15);
         d[3] = char(((w & FrDdr) ? 1 : 0) | ((w & FrCodeError) ? 2 : 0));
         std::memcpy(d.data() + 4, b, 16);
-        if ((w & FrRepeated) && cells.ByteCount() >= 16)
-            d.append(reinterpret_cast<const char *>(cells.Bytes() + 12), 4);
+        if (w & FrRepeated) {
+            const quint32 inWord = quint32((w >> FrRepeatShift) & 0xFFF);
+            if (inWord) {
+                char r[4];
+                PASetLE<quint32>(reinterpret_cast<quint8 *>(r), 0, inWord);
+                d.append(r, 4);
+            } else if (cells.ByteCount() >= 16) {
+                d.append(reinterpret_cast<const char *>(cells.Bytes() + 12), 4);
+            }
+        }
         return d;
     }
     default: return QVariant();
@@ -114,17 +123,21 @@ namespace {
 constexpr quint64 TuDecodedNull = 1ull << 48;
 constexpr quint64 TuStatusNull = 1ull << 49;
 constexpr quint64 TuRaw = 1ull << 50;
+constexpr int TuDecodedShift = 51;   // 13 bits: the Decoded text's length
+constexpr quint64 TuPooled = 0x1FFF; // in the length's place: the bytes are the pool's
 
 QVariant tunnelCell(const PACells &cells, int i)
 {
     const quint64 w = cells.Fields();
-    const quint8 *b = cells.Bytes();
-    const int total = int(cells.ByteCount());
-    if (total < 2)
+    const bool pooled = ((w >> TuDecodedShift) & 0x1FFF) == TuPooled;
+    quint32 count = 0;
+    const quint8 *b = common::CompactRowBytes(cells, pooled, count);
+    const int total = int(count), head = pooled ? 4 : 2;
+    if (total < head)
         return QVariant();
     const int statusLength = PAGetLE<quint16>(b, 0);
-    const int decodedLength = int((w >> 51) & 0x1FFF);
-    const int payloadAt = 2 + decodedLength + statusLength;
+    const int decodedLength = pooled ? PAGetLE<quint16>(b, 2) : int((w >> TuDecodedShift) & 0x1FFF);
+    const int payloadAt = head + decodedLength + statusLength;
     if (payloadAt > total)
         return QVariant();
     const auto text = [](const quint8 *p, int n, bool null) {
@@ -134,8 +147,8 @@ QVariant tunnelCell(const PACells &cells, int i)
     case LTPICell::Channel: return int(w & 0xFFFF);
     case LTPICell::TunnelDir: return int((w >> 16) & 0xFFFF);
     case LTPICell::Event: return qint64((w >> 32) & 0xFFFF);
-    case LTPICell::Decoded: return text(b + 2, decodedLength, w & TuDecodedNull);
-    case LTPICell::Status: return text(b + 2 + decodedLength, statusLength, w & TuStatusNull);
+    case LTPICell::Decoded: return text(b + head, decodedLength, w & TuDecodedNull);
+    case LTPICell::Status: return text(b + head + decodedLength, statusLength, w & TuStatusNull);
     case LTPICell::Raw:
         if (!(w & TuRaw))
             return QVariant();
@@ -159,14 +172,11 @@ bool latin1(const QString &s)
 const PACompactLayout *LtpiTunnelRowLayout() { return &kTunnelLayout; }
 
 bool LtpiSetTunnelRow(PACells &cells, int channelCode, int direction, qint64 event, const QString &decoded,
-                      const QString &status, const QByteArray &payload)
+                      const QString &status, const QByteArray &payload, common::RowBytePoolCache *pool)
 {
     const auto code = [](qint64 v) { return v >= 0 && v <= 0xFFFF; };
-    if (!code(channelCode) || !code(direction) || !code(event) || decoded.size() > 0x1FFF ||
+    if (!code(channelCode) || !code(direction) || !code(event) || quint64(decoded.size()) >= TuPooled ||
         status.size() > 0xFFFF || !latin1(decoded) || !latin1(status))
-        return false;
-    const int n = 2 + decoded.size() + status.size() + payload.size();
-    if (n > int(PARowArena::MaxRun))
         return false;
     quint64 w = quint64(channelCode) | quint64(direction) << 16 | quint64(event) << 32;
     if (decoded.isNull())
@@ -175,16 +185,30 @@ bool LtpiSetTunnelRow(PACells &cells, int channelCode, int direction, qint64 eve
         w |= TuStatusNull;
     if (!payload.isEmpty())
         w |= TuRaw;
-    w |= quint64(decoded.size()) << 51;
-    quint8 *b = cells.SetCompact(&kTunnelLayout, w, quint32(n));
+    // The pooled run: both lengths, the texts, the payload; a row of its own
+    // holds the same without the Decoded text's length (it is in the word).
+    const int run = 4 + decoded.size() + status.size() + payload.size();
+    QVarLengthArray<quint8, 256> bytes(run);
+    quint8 *b = bytes.data();
     PASetLE<quint16>(b, 0, quint16(status.size()));
-    quint8 *p = b + 2;
+    PASetLE<quint16>(b, 2, quint16(decoded.size()));
+    quint8 *p = b + 4;
     for (const QChar c : decoded)
         *p++ = quint8(c.unicode());
     for (const QChar c : status)
         *p++ = quint8(c.unicode());
     if (!payload.isEmpty())
         std::memcpy(p, payload.constData(), size_t(payload.size()));
+    if (pool && common::SetPooledCompact(cells, &kTunnelLayout, w | TuPooled << TuDecodedShift, b, quint32(run), *pool))
+        return true;
+    const int n = run - 2;
+    if (n > int(PARowArena::MaxRun))
+        return false;
+    w |= quint64(decoded.size()) << TuDecodedShift;
+    quint8 *o = cells.SetCompact(&kTunnelLayout, w, quint32(n));
+    o[0] = b[0];
+    o[1] = b[1];
+    std::memcpy(o + 2, b + 4, size_t(n - 2));
     return true;
 }
 

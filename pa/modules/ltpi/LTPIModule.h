@@ -12,6 +12,7 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/RowBytePool.h"
 #include "pa/modules/ltpi/LtpiTexts.h"
 #include "pa/modules/ltpi/LtpiTrackers.h"
 
@@ -104,7 +105,7 @@ enum : int { Channel = 0, TunnelDir = 1, Event = 2, Decoded = 3, Raw = 4, Status
 }
 
 // The compact frame row: the field word below, then frame bytes 4.. (and the
-// repeat count of a merged row).
+// repeat count of a merged row when the word's count field cannot hold it).
 constexpr quint64 FrLane = 1ull << 0;
 constexpr int FrTypeShift = 1;        // 3 bits
 constexpr quint64 FrCrcBad = 1ull << 4;
@@ -116,7 +117,8 @@ constexpr int FrCountShift = 12;      // 4 bits: bytes of an incomplete frame
 constexpr quint64 FrReason = 1ull << 16;   // an incomplete frame: opposite lane advanced
 constexpr quint64 FrSymbolError = 1ull << 17;
 constexpr quint64 FrDisparityError = 1ull << 18;
-constexpr quint64 FrRepeated = 1ull << 19;  // a merged row: the repeat count follows the bytes
+constexpr quint64 FrRepeated = 1ull << 19;  // a merged row: its repeat count in the word or after the bytes
+constexpr int FrRepeatShift = 20;     // 12 bits: a merged row's repeat count (0: it follows the bytes)
 constexpr int FrBytesShift = 32;      // frame bytes 0..3, byte 0 lowest
 const PACompactLayout *LtpiFrameRowLayout();
 
@@ -124,12 +126,15 @@ const PACompactLayout *LtpiFrameRowLayout();
 // 0..15, 16..31 and 32..47 of the field word, bit 48 a null Decoded text,
 // bit 49 a null Status text, bit 50 a Raw cell; then the Status text's
 // length (u16), the Decoded and the Status texts (Latin-1) and the payload
-// of the Raw cell.
+// of the Raw cell. With a pool, the row refers to the pool's copy of the
+// Status and the Decoded text's lengths (u16 each), the texts and the
+// payload (bits 51..63 all ones) instead of holding them.
 const PACompactLayout *LtpiTunnelRowLayout();
 // The compact form of a tunnel row's cells into `rec` (false, and nothing
-// written, when a code or a text does not fit it).
+// written, when a code or a text does not fit it); the texts and the
+// payload kept in the pool when it takes them.
 bool LtpiSetTunnelRow(PACells &cells, int channelCode, int direction, qint64 event, const QString &decoded,
-                      const QString &status, const QByteArray &payload);
+                      const QString &status, const QByteArray &payload, common::RowBytePoolCache *pool = nullptr);
 // The error bits of a frame row's word (1 CRC, 2 symbol, 4 disparity, 8 incomplete).
 int ltpiFrameErrorBits(quint64 word);
 // The Information text of a frame row's information cell.
@@ -329,6 +334,7 @@ private:
     quint16 m_mergeNl[2][256];
     qint64 m_basePosition = 0, m_nextPosition = 0;
     std::deque<TunnelRow> m_pendingTunnel;
+    common::RowBytePoolCache m_pool;   // the tunnel rows' texts and payloads
     // tunnels
     I2cChannel m_i2c[6];
     UartTunnel m_uarts[4];

@@ -509,10 +509,13 @@ void cPALTPI_FWData::toTable(FrameRow &row)
     const bool incomplete = row.word & FrIncomplete;
     const int n = incomplete ? int((row.word >> FrCountShift) & 15) : 16;
     const int tail = std::max(0, n - 4);
-    const bool repeated = row.word & FrRepeated;
-    quint8 *bytes = rec.cells.SetCompact(LtpiFrameRowLayout(), row.word, quint32(tail + (repeated ? 4 : 0)));
+    // A repeat count of 12 bits goes in the word, a larger one after the bytes.
+    const bool repeated = row.word & FrRepeated, countInWord = repeated && row.repeat <= 0xFFF;
+    const quint64 word = countInWord ? row.word | quint64(row.repeat) << FrRepeatShift : row.word;
+    const bool countAfter = repeated && !countInWord;
+    quint8 *bytes = rec.cells.SetCompact(LtpiFrameRowLayout(), word, quint32(tail + (countAfter ? 4 : 0)));
     std::memcpy(bytes, row.bytes + 4, size_t(tail));
-    if (repeated)
+    if (countAfter)
         PASetLE<quint32>(bytes, tail, row.repeat);
     EndRow(rec);
     if (cLTPIStat *s = stat(0))
@@ -611,7 +614,7 @@ void cPALTPI_FWData::emitTunnelRow(TunnelRow &row)
     // The row's codes and texts kept as they are; cell values only for a row
     // whose texts or codes the compact form does not hold.
     if (!LtpiSetTunnelRow(rec.cells, CodeChannelFirst + row.channel, row.direction, row.event, row.decoded,
-                          row.status, row.payload)) {
+                          row.status, row.payload, &m_pool)) {
         rec.cells[LTPICell::Channel] = CodeChannelFirst + row.channel;
         rec.cells[LTPICell::TunnelDir] = row.direction;
         rec.cells[LTPICell::Event] = row.event;

@@ -10,6 +10,7 @@
 #include "sim/pa/LtpiWords.h"
 
 #include "LtpiFixture.h"
+#include "tests/pa/modules/common/PooledRows.h"
 
 #include <cstdlib>
 #include <map>
@@ -294,4 +295,31 @@ TEST(LtpiTrigger, WithoutATriggerNoFrameIsMarked)
         ASSERT_FALSE(fx.row(r).flags & PARowTrigger) << r;
     EXPECT_EQ(fx.decoder()->MarkCount(0), 0);
     EXPECT_EQ(fx.decoder()->TriggerTime(), PANoTime);
+}
+
+TEST(LtpiCapture, RowsAreTheSameWhetherThePoolKeepsTheirBytes)
+{
+    // Merged frame rows (their repeat counts) and tunnel rows per event; the
+    // tunnel rows' texts and payloads then kept once in the row-byte pool.
+    const std::vector<uint32_t> words = demoWords(1, 2);
+    Fixture own, pooled;
+    pooltest::CaptureOwnAndPooled(own, pooled, [&](Fixture &fx) {
+        fx.set(LTPIField::FrameRowMode, 3);
+        fx.set(LTPIField::TunnelMode, 2);
+        feed(fx, words);
+    });
+    ASSERT_GT(own.rows2(), 0);
+    EXPECT_GT(pooltest::RowsBeyondInline(own.store2), 0);
+    EXPECT_EQ(pooltest::RowsBeyondInline(pooled.store2), 0);
+    pooltest::ExpectSameCells(own.store, pooled.store, 7);
+    pooltest::ExpectSameCells(own.store2, pooled.store2, 7);
+    // Frame rows keep their bytes in place but for merged rows of more
+    // repeats than the word's 12 bits hold.
+    for (qint64 r = 0; r < pooled.rows(); ++r) {
+        if (pooled.row(r).cells.ByteCount() <= PACells::InlineBytes)
+            continue;
+        const QByteArray info = pooled.row(r).cells[LTPICell::Info].toByteArray();
+        ASSERT_EQ(info.size(), 24) << r;
+        EXPECT_GT(PAGetLE<quint32>(reinterpret_cast<const quint8 *>(info.constData()), 20), 0xFFFu) << r;
+    }
 }

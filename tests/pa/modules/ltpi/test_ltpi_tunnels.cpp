@@ -488,3 +488,67 @@ TEST(LtpiTunnelRows, CompactRowsGiveTheCellsTheyWereMadeOf)
         EXPECT_FALSE(cells.At(LTPICell::Status + 1).isValid());
     }
 }
+
+TEST(LtpiTunnelRows, PooledRowsGiveTheCellsOfRowsOfTheirOwn)
+{
+    using namespace pa::modules::ltpi;
+    // The same row with its texts and payload in the row-byte pool: the same
+    // cells, the row's bytes in place; a run longer than the pool keeps
+    // stays in the row.
+    struct Case {
+        QString decoded, status;
+        QByteArray payload;
+        bool pooled;
+    } cases[] = {
+        {QStringLiteral("0X01 -> 0X03"), QStringLiteral("ERROR | NACK"), QByteArray("\x50\x01", 2), true},
+        {QString(), QString(), QByteArray(), true},
+        {QLatin1String(""), QStringLiteral("WARN \u00e9t\u00e9"), QByteArray(40, '\x7F'), true},
+        {QStringLiteral("x"), QString(), QByteArray(5000, '\x01'), false},
+    };
+    pa::modules::common::RowBytePoolCache pool;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        PACells own, kept;
+        ASSERT_TRUE(LtpiSetTunnelRow(own, CodeChannelFirst + 1, CodeRx, CodeEventFirst + 2, c.decoded, c.status, c.payload));
+        ASSERT_TRUE(LtpiSetTunnelRow(kept, CodeChannelFirst + 1, CodeRx, CodeEventFirst + 2, c.decoded, c.status,
+                                     c.payload, &pool));
+        EXPECT_EQ(kept.Layout(), LtpiTunnelRowLayout());
+        EXPECT_EQ(kept.ByteCount() <= PACells::InlineBytes, c.pooled);
+        if (!c.pooled)
+            EXPECT_EQ(kept.ByteCount(), own.ByteCount());
+        for (int i = 0; i <= LTPICell::Status + 1; ++i) {
+            const QVariant a = own.At(i), b = kept.At(i);
+            EXPECT_EQ(a.userType(), b.userType()) << i;
+            EXPECT_EQ(a.isNull(), b.isNull()) << i;
+            EXPECT_EQ(a, b) << i;
+        }
+    }
+}
+
+TEST(LtpiFrameRows, MergedRowsGiveTheirRepeatCount)
+{
+    using namespace pa::modules::ltpi;
+    // A merged row's count in the word (up to 12 bits) or after the frame
+    // bytes: the Information cell ends with it either way.
+    const quint8 frame[16] = {0xBC, 0x01, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    quint64 word = FrRepeated | (quint64(2) << FrTypeShift);
+    for (int i = 0; i < 4; ++i)
+        word |= quint64(frame[i]) << (FrBytesShift + 8 * i);
+    const auto info = [&](quint64 w, quint32 after) {
+        PACells cells;
+        quint8 *b = cells.SetCompact(LtpiFrameRowLayout(), w, after ? 16 : 12);
+        std::memcpy(b, frame + 4, 12);
+        if (after)
+            PASetLE<quint32>(b, 12, after);
+        return cells.At(LTPICell::Info).toByteArray();
+    };
+    for (quint32 count : {2u, 4095u, 4096u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(count);
+        const QByteArray d = info(word, count);
+        ASSERT_EQ(d.size(), 24);
+        EXPECT_EQ(PAGetLE<quint32>(reinterpret_cast<const quint8 *>(d.constData()), 20), count);
+        EXPECT_EQ(d.mid(4, 16), QByteArray(reinterpret_cast<const char *>(frame), 16));
+        if (count <= 0xFFF)
+            EXPECT_EQ(info(word | quint64(count) << FrRepeatShift, 0), d);
+    }
+}
