@@ -58,8 +58,8 @@ bool reservedDynamicAddress(int d)
 //
 // A packet row keeps the decoder's verdicts in its word and, in its bytes,
 // the transfer record with the endpoint byte (the raw cell), then the eight
-// ENTDAA round bytes of a round, then the segment's error codes. Its cells
-// are made from these when they are read.
+// ENTDAA round bytes of a round, then the segment's error codes (or, in the
+// row, the pool's copy of them). Its cells are made from these when they are read.
 
 namespace PacketWord {
 enum : quint64 {
@@ -78,6 +78,7 @@ constexpr int SegTypeShift = 17;     // 8 bits: message type + 1, 0 for none
 constexpr int FromShift = 25;        // 8 bits: the first body byte of other rows
 constexpr int ErrorCountShift = 33;  // 5 bits
 constexpr int RecordShift = 38;      // 16 bits: the record's length with the endpoint byte
+constexpr quint64 Pooled = 1ull << 54;   // the bytes are the pool's
 inline int bits(quint64 w, int shift, int width) { return int((w >> shift) & ((quint64(1) << width) - 1)); }
 } // namespace PacketWord
 
@@ -116,7 +117,8 @@ QVariant packetCell(const PACells &cells, int i)
     const int field = packetFieldOfCell(smbus, i);
     if (field < 0)
         return QVariant();
-    const quint8 *rec = cells.Bytes();
+    quint32 count = 0;
+    const quint8 *rec = common::CompactRowBytes(cells, w & Pooled, count);
     const int recordBytes = bits(w, RecordShift, 16);
     const int n = rec[1];
     const int kind = rec[8];
@@ -205,7 +207,7 @@ const PACompactLayout kPacketLayout = {&packetCell};
 
 // A message row: its fields in the word, the message record (kind 3, the
 // length's low byte, four zero bytes, the type byte unless the message
-// began without SOM, the body) as its bytes.
+// began without SOM, the body) as its bytes, or the pool's copy of them.
 namespace MessageWord {
 enum : quint64 { NoSom = 1u << 7, SeqError = 1u << 8, PecError = 1u << 9 };
 constexpr int TypeShift = 0;        // 7 bits
@@ -214,7 +216,7 @@ constexpr int CalcShift = 18;       // 8 bits
 constexpr int NumberShift = 26;     // 38 bits
 } // namespace MessageWord
 
-QVariant messageCell(const PACells &cells, int i)
+QVariant messageCellOf(const PACells &cells, int i, bool pooled)
 {
     using namespace MessageWord;
     const quint64 w = cells.Fields();
@@ -222,8 +224,9 @@ QVariant messageCell(const PACells &cells, int i)
     const int type = int((w >> TypeShift) & 0x7F);
     const int rx = int((w >> RxShift) & 0xFF), calc = int((w >> CalcShift) & 0xFF);
     const bool pecError = w & PecError;
-    const quint8 *rec = cells.Bytes();
-    const int recordBytes = int(cells.ByteCount());
+    quint32 count = 0;
+    const quint8 *rec = common::CompactRowBytes(cells, pooled, count);
+    const int recordBytes = int(count);
     switch (i) {
     case MctpMessageCell::MsgType: {
         QString typeText;
@@ -257,7 +260,12 @@ QVariant messageCell(const PACells &cells, int i)
     }
 }
 
+QVariant messageCell(const PACells &cells, int i) { return messageCellOf(cells, i, false); }
+QVariant pooledMessageCell(const PACells &cells, int i) { return messageCellOf(cells, i, true); }
+
 const PACompactLayout kMessageLayout = {&messageCell};
+// The same rows, their record the pool's (the word has no bit to spare).
+const PACompactLayout kPooledMessageLayout = {&pooledMessageCell};
 
 } // namespace
 
@@ -569,10 +577,8 @@ void cPAMCTP_FWData::decodeSegment()
     const int recordBytes = TransferRecordSize(f) + 1;
     word |= quint64(recordBytes) << RecordShift;
     const int roundBytes = (word & Round) ? 8 : 0;
-    PAReportRecord &row = BeginRow();
-    row.time = m_row.time;
-    row.flags = m_row.flags;
-    quint8 *out = row.cells.SetCompact(&kPacketLayout, word, quint32(recordBytes + roundBytes + errorCount));
+    const int rowBytes = recordBytes + roundBytes + errorCount;
+    quint8 out[11 + 3 * I3cFrameBuffer::MaxValues + 1 + 8 + 31];
     WriteTransferRecord(f, out);
     const int a0 = n >= 1 ? (B[0] >> 1) & 0x7F : 0;
     out[recordBytes - 1] = quint8((n >= 1 && (m_configured[a0] || m_learned[a0])) ? 1 : 0);
@@ -580,6 +586,12 @@ void cPAMCTP_FWData::decodeSegment()
         std::memcpy(out + recordBytes, round, 8);
     for (int i = 0; i < errorCount; ++i)
         out[recordBytes + roundBytes + i] = f.errorOrder[i];
+    PAReportRecord &row = BeginRow();
+    row.time = m_row.time;
+    row.flags = m_row.flags;
+    if (rowBytes <= int(PACells::InlineBytes) ||
+        !common::SetPooledCompact(row.cells, &kPacketLayout, word | Pooled, out, quint32(rowBytes), m_pool))
+        std::memcpy(row.cells.SetCompact(&kPacketLayout, word, quint32(rowBytes)), out, size_t(rowBytes));
     EndRow(row);
     if (auto *stat = m_ctx ? static_cast<cMCTPStat *>(m_ctx->stat) : nullptr; stat && RowStore()) {
         const int address = addressValue >= 0 ? (addressValue >> 1) & 0x7F : -1;
@@ -628,15 +640,26 @@ void cPAMCTP_FWData::completeMessage(MctpMessageEntry &e, int pecReceived, int p
     m_messageRow.ClearColumns();
     m_messageRow.time = time;
     m_messageRow.flags = (e.pecError || e.sequenceError) ? 7 : MctpMessageFlag(e.noSom ? -1 : e.type);
-    quint8 *out = m_messageRow.cells.SetCompact(&kMessageLayout, word, quint32(6 + len));
-    out[0] = 3;
-    out[1] = quint8(len & 0xFF);
-    std::memset(out + 2, 0, 4);
-    int k = 6;
-    if (!e.noSom)
-        out[k++] = quint8((e.ic << 7) | (e.type & 0x7F));
-    if (L)
-        std::memcpy(out + k, body, size_t(L));
+    const auto writeRecord = [&](quint8 *out) {
+        out[0] = 3;
+        out[1] = quint8(len & 0xFF);
+        std::memset(out + 2, 0, 4);
+        int k = 6;
+        if (!e.noSom)
+            out[k++] = quint8((e.ic << 7) | (e.type & 0x7F));
+        if (L)
+            std::memcpy(out + k, body, size_t(L));
+    };
+    // A record the pool takes is kept there once, a longer one in the row.
+    quint8 kept[common::RowBytePool::MaxRun];
+    bool pooled = false;
+    if (6 + len > int(PACells::InlineBytes) && 6 + len <= int(sizeof kept)) {
+        writeRecord(kept);
+        pooled = common::SetPooledCompact(m_messageRow.cells, &kPooledMessageLayout, word, kept, quint32(6 + len),
+                                          m_pool);
+    }
+    if (!pooled)
+        writeRecord(m_messageRow.cells.SetCompact(&kMessageLayout, word, quint32(6 + len)));
     AddRow2(m_messageRow);
     if (auto *stat = m_ctx ? static_cast<cMCTPStat *>(m_ctx->stat2) : nullptr) {
         const qint64 rows = RowCount2();

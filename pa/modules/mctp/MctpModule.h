@@ -9,6 +9,7 @@
 
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/RowBytePool.h"
 #include "pa/modules/mctp/MctpCore.h"
 #include "pa/modules/mctp/MctpFieldGrid.h"
 
@@ -232,6 +233,7 @@ private:
     qint64 m_messageNumber = 0;
     PAReportRecord m_row;
     PAReportRecord m_messageRow;
+    common::RowBytePoolCache m_pool;   // the rows' records, kept once
 };
 
 struct MCTPTraits {

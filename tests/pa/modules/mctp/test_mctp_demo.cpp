@@ -12,6 +12,7 @@
 #include "sim/pa/MctpNetTraffic.h"
 #include "sim/pa/MctpWords.h"
 #include "tests/pa/modules/common/I2CFamilyOutside.h"
+#include "tests/pa/modules/common/PooledRows.h"
 #include "support/TestEnv.h"
 #include "tests/pa/modules/mctp/MctpTestPage.h"
 
@@ -195,6 +196,30 @@ TEST(MctpDemo, I3cRowsEqualTheScript)
     for (const QString &b : bodies)
         te2 = te2 || b.endsWith(QLatin1String("[TE2]"));
     EXPECT_TRUE(te2);
+}
+
+TEST(MctpDemo, RowsAreTheSameWhetherThePoolKeepsTheirBytes)
+{
+    // Packet rows (transfer records) and message rows (message records) of
+    // both buses, their bytes kept once in the row-byte pool or in the rows.
+    for (const bool i3c : {false, true}) {
+        SCOPED_TRACE(i3c ? "I3C" : "SMBus");
+        std::vector<simpa::MctpDemoCycle> cycles;
+        mctptest::Bus bus;
+        bus.words = demoWords(i3c, 2, 7, cycles);
+        Page own(i3c ? MctpOverI3cId : MctpOverI2cId), pooled(i3c ? MctpOverI3cId : MctpOverI2cId);
+        pooltest::CaptureOwnAndPooled(own, pooled, [&](Page &page) {
+            configure(page, {simpa::kMctpBmc.address, simpa::kMctpEndpoints[0].address, simpa::kMctpEndpoints[1].address});
+            page.capture(bus);
+        });
+        ASSERT_GT(own.messageRows(), 0);
+        EXPECT_GT(pooltest::RowsBeyondInline(own.packets), 0);
+        EXPECT_GT(pooltest::RowsBeyondInline(own.messages), 0);
+        EXPECT_EQ(pooltest::RowsBeyondInline(pooled.packets), 0);
+        EXPECT_EQ(pooltest::RowsBeyondInline(pooled.messages), 0);
+        pooltest::ExpectSameCells(own.packets, pooled.packets, 24);
+        pooltest::ExpectSameCells(own.messages, pooled.messages, 12);
+    }
 }
 
 TEST(MctpDemo, SigrokReadsThePacketBytesFromTheWaveform)
