@@ -14,6 +14,7 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/RowBytePool.h"
 #include "pa/modules/i3c/I3CModule.h"
 #include "pa/modules/ltpi/LTPIModule.h"
 #include "pa/framework/PADetailText.h"
@@ -819,6 +820,7 @@ void residentBench(benchmark::State &state, const ResidentCase &c)
             c.setUp(ctx);
         platform::trimWorkingSet();
         const quint64 before = platform::processWorkingSet();
+        const quint64 poolBefore = pa::modules::common::RowBytePool::Instance().Used();
         auto store = std::make_unique<PARowStore>();
         auto store2 = std::make_unique<PARowStore>();
         auto trace = traceStore();
@@ -884,6 +886,10 @@ void residentBench(benchmark::State &state, const ResidentCase &c)
         state.counters["store B/row"] = storeBytes / rows;
         state.counters["stat B/row"] = statBytes / rows;
         state.counters["row bytes"] = carried / rows;
+        // The runs the capture added to the process's pool of repeated row
+        // bytes (part of B/row: the pool is never given back).
+        state.counters["pool B/row"] =
+            double(pa::modules::common::RowBytePool::Instance().Used() - poolBefore) / rows;
         CloseModule(&ctx);
     }
 }
