@@ -402,7 +402,13 @@ void cPAI3C_FWData::emitPacket(bool bySr)
             fitsShort = fitsShort && sym == symB;
         }
     }
-    const int shortSize = 5 + (second ? 1 : 0) + nv + (nv + 3) / 4;
+    // A frame of one address and data values with no CCC drops the symbols
+    // and the CCC byte and keeps a T bit a value.
+    const bool plain = fitsShort && !second && f.cccCode < 0 && f.symbols[f.valueSym[0]] == I3cSymAddress &&
+                       (nv == 1 || symA == I3cSymData);
+    // Two bits a value (T, in the second symbol) with a second data symbol, else the T bit alone.
+    const int packed = second ? (nv + 3) / 4 : (nv + 7) / 8;
+    const int shortSize = (plain ? 2 : 5 + (second ? 1 : 0)) + nv + packed;
 
     // The row's bytes, kept in the row; a full-form record longer than the
     // row holds in place as the pool's copy (HDR and CCC traffic repeats
@@ -412,7 +418,12 @@ void cPAI3C_FWData::emitPacket(bool bySr)
     QVarLengthArray<quint8, 512> bytes(size);
     quint8 *o = bytes.data();
     quint8 *p = nullptr;
-    if (fitsShort) {
+    if (plain) {
+        w |= ShortRaw | PlainShort;
+        o[0] = quint8(nv);
+        o[1] = quint8(f.kind | (f.restartCount << 4));
+        p = o + 2;
+    } else if (fitsShort) {
         w |= ShortRaw;
         o[0] = quint8(nv | (second ? 0x80 : 0));
         o[1] = quint8(f.kind | (f.restartCount << 4));
@@ -422,18 +433,25 @@ void cPAI3C_FWData::emitPacket(bool bySr)
         p = o + 5;
         if (second)
             *p++ = symB;
-        for (int j = 0; j < nv; ++j)
-            p[j] = quint8(f.values[j]);
-        p += nv;
-        std::memset(p, 0, size_t((nv + 3) / 4));
-        for (int j = 0; j < nv; ++j) {
-            const bool inB = j > 0 && f.symbols[f.valueSym[j]] != symA;
-            p[j / 4] = quint8(p[j / 4] | ((f.tbits[j] & 1) << (2 * (j % 4))) | (int(inB) << (2 * (j % 4) + 1)));
-        }
-        p += (nv + 3) / 4;
     } else {
         WriteI3cTransferRecord(f, I3cRecordSymbols::OfValue, o);
         p = o + rawSize;
+    }
+    if (fitsShort) {
+        for (int j = 0; j < nv; ++j)
+            p[j] = quint8(f.values[j]);
+        p += nv;
+        std::memset(p, 0, size_t(packed));
+        for (int j = 0; j < nv; ++j) {
+            const int t = f.tbits[j] & 1;
+            if (second) {
+                const bool inB = j > 0 && f.symbols[f.valueSym[j]] != symA;
+                p[j / 4] = quint8(p[j / 4] | (t << (2 * (j % 4))) | (int(inB) << (2 * (j % 4) + 1)));
+            } else {
+                p[j / 8] = quint8(p[j / 8] | (t << (j % 8)));
+            }
+        }
+        p += packed;
     }
     for (int i = 0; i < f.distinctErrors; ++i)
         *p++ = f.errorOrder[i];

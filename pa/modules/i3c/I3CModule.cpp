@@ -53,14 +53,14 @@ struct Compact {
 
 // The raw-data cell and the trailer of a row whose cell is kept in its short
 // form, as the full form has them: into `out`, n bytes.
-int expandShortRaw(const quint8 *in, int size, quint8 *out)
+int expandShortRaw(const quint8 *in, int size, quint8 *out, bool plain)
 {
-    if (size < 5)
+    if (size < (plain ? 2 : 5))
         return 0;
     const int nv = in[0] & 0x7F;
-    const bool second = in[0] & 0x80;
-    const int head = 5 + (second ? 1 : 0);
-    const int packed = (nv + 3) / 4;
+    const bool second = !plain && (in[0] & 0x80);
+    const int head = plain ? 2 : 5 + (second ? 1 : 0);
+    const int packed = second ? (nv + 3) / 4 : (nv + 7) / 8;
     if (nv < 1 || head + nv + packed > size)
         return 0;
     const quint8 *values = in + head;
@@ -75,12 +75,18 @@ int expandShortRaw(const quint8 *in, int size, quint8 *out)
     out[7] = quint8(in[1] >> 4);
     out[8] = quint8(in[1] & 0x0F);
     out[9] = 0x20;
-    out[10] = in[2];
+    out[10] = plain ? 255 : in[2];
     quint8 *p = out + 11;
     std::memcpy(p, values, size_t(nv));
+    const quint8 first = plain ? quint8(I3cSymAddress) : in[3], data = plain ? quint8(I3cSymData) : in[4];
     for (int j = 0; j < nv; ++j) {
+        if (!second) {
+            p[nv + j] = j == 0 ? first : data;
+            p[2 * nv + j] = quint8((bits[j / 8] >> (j % 8)) & 1);
+            continue;
+        }
         const int b = bits[j / 4] >> (2 * (j % 4));
-        p[nv + j] = j == 0 ? in[3] : ((b & 2) && second) ? in[5] : in[4];
+        p[nv + j] = j == 0 ? first : (b & 2) ? in[5] : data;
         p[2 * nv + j] = quint8(b & 1);
     }
     const int trailer = qMin(size - (head + nv + packed), 64);
@@ -95,7 +101,7 @@ void unpack(const PACells &cells, Compact &c)
     c.bytes = common::CompactRowBytes(cells, c.f & Pooled, count);
     c.size = int(count);
     if (c.f & ShortRaw) {
-        c.size = expandShortRaw(c.bytes, c.size, c.expanded);
+        c.size = expandShortRaw(c.bytes, c.size, c.expanded, c.f & PlainShort);
         c.bytes = c.expanded;
     }
     if ((c.f & HasRaw) && c.size >= 11) {

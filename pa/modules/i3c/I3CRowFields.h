@@ -21,6 +21,7 @@
 //   bit 59       the parity word list is in the trailer
 //   bit 60       the raw-data cell is kept in its short form (below)
 //   bit 61       the bytes are the row-byte pool's copy (the row holds its address)
+//   bit 62       the short form is the plain one (below)
 //
 // Trailer, after the raw-data cell: the distinct error codes in the order
 // found; the received and computed CRC-5; the parity word count and the
@@ -32,8 +33,11 @@
 // and the repeated-START count in the high nibble, the CCC byte, the first
 // value's symbol, the data symbol and the second one (when bit 7 says so),
 // the values, then two bits a value (its T bit, whether it is in the second
-// symbol), packed from the low bit of the first byte. The cell's bytes are
-// made of it when read.
+// symbol) with a second symbol, else its T bit alone, packed from the low
+// bit of the first byte. The cell's bytes are
+// made of it when read. The plain short form, for a frame of an address
+// symbol and data symbols without a CCC: the value count, the kind and
+// repeated-START byte, the values, then a T bit a value (from the low bit).
 
 #include <QtGlobal>
 
@@ -62,4 +66,5 @@ constexpr quint64 HasRaw = 1ull << 58;
 constexpr quint64 HasParityList = 1ull << 59;
 constexpr quint64 ShortRaw = 1ull << 60;
 constexpr quint64 Pooled = 1ull << 61;
+constexpr quint64 PlainShort = 1ull << 62;
 } // namespace pa::modules::i3c::I3CFields

@@ -144,13 +144,22 @@ TEST(I3cDecoder, ShortSdrFramesKeepTheirRawCellInPlace)
         std::function<void(Bus &)> script;
         std::vector<int> values, tbits;
         int restarts;
+        int ccc = 0xFF;
     } cases[] = {
         {"write", [](Bus &b) { b.start().b(0x74, 0).b(0x11, 1).b(0x22, 1).stop(); }, {0x74, 0x11, 0x22}, {0, 1, 1}, 0},
         {"read", [](Bus &b) { b.start().b(0x75, 0).b(0x03, 1).b(0x03, 0).stop(); }, {0x75, 0x03, 0x03}, {0, 1, 0}, 0},
         {"address alone", [](Bus &b) { b.start().b(0x04, 1).stop(); }, {0x04}, {1}, 0},
         {"direct CCC with a repeated START",
          [](Bus &b) { b.start().b(0xFC, 0).b(0x90, 0).b(0x91, 1).sr().b(0x75, 0).b(0x00, 1).stop(); },
-         {0x75, 0x00}, {0, 1}, 1},   // the row after the repeated START
+         {0x75, 0x00}, {0, 1}, 1, 0x90},   // the row after the repeated START
+        {"read of seven bytes",
+         [](Bus &b) {
+             b.start().b(0x75, 0);
+             for (int v : {1, 2, 3, 4, 5, 6})
+                 b.b(v, 1);
+             b.b(7, 0).stop();
+         },
+         {0x75, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 1, 1, 1, 1, 1, 0}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,8 +181,10 @@ TEST(I3cDecoder, ShortSdrFramesKeepTheirRawCellInPlace)
         EXPECT_EQ(int(raw[4]), nv);  // a T bit per value
         EXPECT_EQ(int(raw[7]), c.restarts);
         EXPECT_EQ(quint8(raw[9]), 0x20);
+        EXPECT_EQ(quint8(raw[10]), c.ccc);
         for (int j = 0; j < nv; ++j) {
             EXPECT_EQ(quint8(raw[11 + j]), c.values[size_t(j)]) << j;
+            EXPECT_EQ(raw[11 + nv + j], j == 0 ? '2' : '7') << j;   // address, then data
             EXPECT_EQ(int(raw[11 + 2 * nv + j]), c.tbits[size_t(j)]) << j;
         }
     }
