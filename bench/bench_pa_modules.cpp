@@ -232,6 +232,8 @@ BENCHMARK_CAPTURE(BM_Module, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleReadingStatistics, UART, 102)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModuleReadingStatistics, SPI, 101)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, CAN, 104)->Unit(benchmark::kMillisecond);
+// CAN counts its statistics when the tree is read: the same capture with that read timed.
+BENCHMARK_CAPTURE(BM_ModuleReadingStatistics, CAN, 104)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Module, Modbus, 117)->Unit(benchmark::kMillisecond);
 // Modbus counts its statistics when the tree is read: the same capture with that read timed.
 BENCHMARK_CAPTURE(BM_ModuleReadingStatistics, Modbus, 117)->Unit(benchmark::kMillisecond);

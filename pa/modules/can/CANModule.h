@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace pa::modules::can {
@@ -119,18 +120,59 @@ public:
     ~cCANStat() override;
     void ResetTree() override;
 
-    // Every count is made for the statistics row `row`.
+    // Every count is made for the statistics row `row`. A step called
+    // directly counts the notes made before it first.
     void CountFrame(quint32 type, quint32 identifier, qint32 row);
     // CountFrame, then (dataBytes > 0) CountDataBytes for the same frame.
     void CountFrame(quint32 type, quint32 identifier, qint32 row, int dataBytes);
     void CountDataBytes(quint32 identifier, quint32 type, int count);
     void CountErrorState(int code, qint32 row);
 
+    // A frame's counting steps as one note: CountFrame(type, identifier, row,
+    // dataBytes) unless `type` is NoFrame, then CountErrorState(errorCode, row)
+    // when errorCode is not 0. The notes are counted into the working tree, in
+    // order and as those steps count, when the tree is read and when their
+    // room is full (on the noting thread then).
+    static constexpr quint32 NoFrame = 7;
+    void NoteFrame(qint32 row, quint32 type, quint32 identifier, int dataBytes, int errorCode)
+    {
+        note(row, (type & 7u) | (quint32(errorCode & 7) << 4) | (errorCode ? ErrorStateStep : 0u), identifier,
+             dataBytes);
+    }
+    // CountErrorState(0, row) as a note: the error state's items, made when absent.
+    void NoteErrorState(qint32 row) { note(row, NoFrame | ErrorStateStep, 0, 0); }
+
 protected:
-    // The identifiers counted since the tree was last read become its items.
+    // The notes are counted, then the identifiers counted since the tree was
+    // last read become its items.
     void Settle() override;
 
 private:
+    // A note: the row its steps name, the steps (frame type or NoFrame in bits
+    // 2-0, the error code in bits 6-4, ErrorStateStep) with the tree's
+    // generation it was made in above bit 8, the identifier and the data bytes.
+    struct Note {
+        qint32 row;
+        quint32 op;
+        quint32 identifier;
+        qint32 bytes;
+    };
+    static constexpr quint32 ErrorStateStep = 0x80;
+    static constexpr int NoteRoom = 16384;
+    void note(qint32 row, quint32 op, quint32 identifier, qint32 bytes)
+    {
+        StatLock lock(this);
+        if (m_noteCount == NoteRoom)
+            countNotes();
+        // A reset the page asks for empties the tree (a new generation): notes
+        // of the generation before it count nothing in the new tree.
+        m_notes[m_noteCount++] = Note{row, op | (m_treeGeneration << 8), identifier, bytes};
+    }
+    // Counts the notes into the working tree (the mutex held).
+    void countNotes();
+    void countFrame(quint32 type, quint32 identifier, qint32 row, int dataBytes);
+    void countErrorState(int code, qint32 row);
+
     void buildTree();
     // Points the key items at the working tree (rebuilt when the page emptied it).
     void settleItems()
@@ -204,6 +246,9 @@ private:
     };
     IdIndex m_idIndex[4];
     std::vector<PendingId> m_pending[4];
+    // The notes not counted yet.
+    std::unique_ptr<Note[]> m_notes;
+    int m_noteCount = 0;
 };
 
 // The identifier, length and error filter: a field filter over the rows'

@@ -19,7 +19,7 @@ qint32 categoryKey(quint32 type)
 
 } // namespace
 
-cCANStat::cCANStat(PAModuleCtx *ctx) : cProtocolStat(ctx)
+cCANStat::cCANStat(PAModuleCtx *ctx) : cProtocolStat(ctx), m_notes(std::make_unique<Note[]>(NoteRoom))
 {
     ResetTree();
 }
@@ -44,6 +44,8 @@ void cCANStat::buildTree()
 void cCANStat::ResetTree()
 {
     QMutexLocker lock(&m_mutex);
+    // What was noted before counts into the tree that is gone.
+    m_noteCount = 0;
     buildTree();
 }
 
@@ -224,8 +226,27 @@ void cCANStat::materialize(int f)
     pending.clear();
 }
 
+void cCANStat::countNotes()
+{
+    const int count = m_noteCount;
+    m_noteCount = 0;
+    const quint32 generation = m_treeGeneration & 0xFFFFFFu;
+    for (int i = 0; i < count; ++i) {
+        const Note &n = m_notes[i];
+        // Noted before a reset emptied the tree: counted into the tree that is gone.
+        if ((n.op >> 8) != generation)
+            continue;
+        const quint32 type = n.op & 7u;
+        if (type != NoFrame)
+            countFrame(type, n.identifier, n.row, n.bytes);
+        if (n.op & ErrorStateStep)
+            countErrorState(int((n.op >> 4) & 7u), n.row);
+    }
+}
+
 void cCANStat::Settle()
 {
+    countNotes();
     if (m_working.isEmpty() || m_itemGeneration != m_treeGeneration) {
         for (auto &pending : m_pending)
             pending.clear();   // counts of a tree the page emptied
@@ -239,9 +260,15 @@ void cCANStat::CountFrame(quint32 type, quint32 identifier, qint32 row) { CountF
 
 void cCANStat::CountFrame(quint32 type, quint32 identifier, qint32 row, int dataBytes)
 {
+    StatLock lock(this);
+    countNotes();
+    countFrame(type, identifier, row, dataBytes);
+}
+
+void cCANStat::countFrame(quint32 type, quint32 identifier, qint32 row, int dataBytes)
+{
     if (type > CANErrorFrame)
         return;
-    StatLock lock(this);
     settleItems();
     if (!keyItem(categoryKey(type)))
         appendCategory(type);
@@ -271,6 +298,7 @@ void cCANStat::CountDataBytes(quint32 identifier, quint32 type, int count)
     if (type > CANRemoteExtended || count <= 0)
         return;
     StatLock lock(this);
+    countNotes();
     settleItems();
     PTC_STAT *format = keyItem(qint32(type));
     PTC_STAT *category = keyItem(categoryKey(type));
@@ -282,6 +310,12 @@ void cCANStat::CountDataBytes(quint32 identifier, quint32 type, int count)
 void cCANStat::CountErrorState(int code, qint32 row)
 {
     StatLock lock(this);
+    countNotes();
+    countErrorState(code, row);
+}
+
+void cCANStat::countErrorState(int code, qint32 row)
+{
     settleItems();
     PTC_STAT *state = keyItem(kErrorStateKey);
     if (!state) {

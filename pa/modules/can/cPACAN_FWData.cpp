@@ -38,7 +38,7 @@ void cPACAN_FWData::BeginDecode(int bytes, bool trace)
         m_iso = param->IsoCrc();
     }
     if (auto *st = m_ctx ? static_cast<cCANStat *>(m_ctx->stat) : nullptr)
-        st->CountErrorState(0, qint32(RowCount()));
+        st->NoteErrorState(qint32(RowCount()));
 }
 
 bool cPACAN_FWData::OnEvent()
@@ -258,16 +258,13 @@ void cPACAN_FWData::EmitRow()
     // with an error take colour 0.
     row.flags = (decoded && m_state >= 7 && !m_firstError) ? 15 : 0;
     if (st) {
-        if (m_typed) {
-            // A data frame's bytes are counted with it.
-            // A frame cut short in its data counts the data bytes it has.
-            const int bytes = (decoded && dataFrame && m_state >= 3)
-                                  ? (m_state == 3 ? qBound(0, m_count - baseOffset(), m_length) : m_length)
-                                  : 0;
-            st->CountFrame(m_type, m_type >= CANOverload ? 0 : m_id, rowIndex, bytes);
-        }
-        if (m_firstError)
-            st->CountErrorState(m_firstError, rowIndex);
+        // A data frame's bytes are counted with it.
+        // A frame cut short in its data counts the data bytes it has.
+        const int bytes = (decoded && dataFrame && m_state >= 3)
+                              ? (m_state == 3 ? qBound(0, m_count - baseOffset(), m_length) : m_length)
+                              : 0;
+        st->NoteFrame(rowIndex, m_typed ? m_type : cCANStat::NoFrame, m_type >= CANOverload ? 0 : m_id, bytes,
+                      m_firstError);
     }
     EndRow(row);
 }

@@ -4,15 +4,18 @@
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/can/CANModule.h"
+#include "pa/modules/common/ModuleOps.h"
 #include "pa/modules/common/StatTreeShape.h"
 #include "sim/pa/CANWordSource.h"
 #include "sim/pa/CANWords.h"
 #include "sim/pa/I2CWords.h"
+#include "support/engine/StatReadSchedule.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -478,6 +481,176 @@ TEST(CANStat, IdentifierCountsDoNotDependOnWhenTheTreeIsRead)
     reset.PAFeedBlock(second.data(), second.size(), false);
     PAFeed(&reset.ctx, nullptr, 0, 0);
     expectIdentifiers(reset.tree(), half, "after the reset");
+}
+
+namespace {
+
+// The statistics tree the rows of a store give from row `from` on: the error
+// state's items first when the capture's start is among them (else with the
+// first frame in error, which they do not count), the categories and their
+// formats in the order their first frames came, the identifiers of each
+// format in the order they came, data bytes counted with their frames.
+PTC_STAT_LIST treeOfRows(const PARowStore &store, qint64 from)
+{
+    using pa::modules::common::MakeStatItem;
+    PTC_STAT_LIST t;
+    t.append(MakeStatItem(1, "CAN Bus", 0, 0, 0));
+    int errorState = -1;
+    auto addErrorState = [&] {
+        errorState = t.size();
+        t.append(MakeStatItem(-1, "Error State", 8, 0, -1, 7));
+        t[0].childCount = qint16(t.size());
+        for (int c = 1; c <= 7; ++c)
+            t.append(MakeStatItem(-1, CanErrorText(c).toLatin1().constData(), 8 + c, 0, -1));
+    };
+    auto count = [](PTC_STAT &s, qint32 row) {
+        s.v2 += 1;
+        if (s.rows.isEmpty() || s.rows.last() != row)
+            s.rows.append(row);
+    };
+    if (from == 0)
+        addErrorState();
+    static const char *const names[6] = {"Data Frames", "Data Frames", "Remote Frames", "Remote Frames",
+                                         "Overload Frames", "Error Frames"};
+    static const int keys[6] = {6, 6, 7, 7, 4, 5};
+    std::map<int, int> categoryAt;
+    for (qint64 r = from; r < store.Count(); ++r) {
+        const PAReportRecord &rec = *store.At(quint64(r));
+        if (rec.cells.Layout() != CanCompactRow())
+            continue;
+        const quint64 f = rec.cells.Fields();
+        const int type = int(f & CANFieldTypeMask);
+        const quint32 id = quint32((f >> CANFieldIdShift) & 0x1FFFFFFFu);
+        const int bytes = (f & CANFieldData) ? int(rec.cells.ByteCount()) - 4 : 0;
+        const int code = (f & CANFieldDecoded) ? int((f >> CANFieldErrorShift) & 7) : 0;
+        const qint32 row = qint32(r);
+        auto at = categoryAt.find(keys[type]);
+        if (at == categoryAt.end()) {
+            at = categoryAt.emplace(keys[type], t.size()).first;
+            t.append(MakeStatItem(-1, names[type], keys[type], 0, 0, type < 4 ? 2 : 0));
+            t[0].childCount = qint16(t.size());
+            if (type < 4) {
+                const int base = type < 2 ? 0 : 2;
+                t.append(MakeStatItem(-1, "Base Format", base, 0, 0));
+                t.last().subList = new PTC_STAT_LIST;
+                t.append(MakeStatItem(-1, "Extend Format", base + 1, 0, 0));
+                t.last().subList = new PTC_STAT_LIST;
+            }
+        }
+        count(t[at->second], row);
+        t[at->second].v3 += bytes;
+        if (type < 4) {
+            PTC_STAT &format = t[at->second + 1 + (type & 1)];
+            count(format, row);
+            format.v3 += bytes;
+            PTC_STAT_LIST &ids = *format.subList;
+            auto it = std::find_if(ids.begin(), ids.end(), [&](const PTC_STAT &s) { return quint32(s.v1) == id; });
+            if (it == ids.end()) {
+                PTC_STAT s;
+                char name[16];
+                std::snprintf(name, sizeof(name), "ID(%X)", id);
+                s.SetName(name);
+                s.v1 = qint32(id);
+                s.v2 = 0;
+                s.v3 = type < 2 ? 0 : -1;
+                ids.append(s);
+                it = ids.end() - 1;
+            }
+            count(*it, row);
+            if (it->v3 >= 0)
+                it->v3 += bytes;
+        }
+        if (code) {
+            if (errorState < 0) {
+                addErrorState();
+            } else {
+                count(t[errorState], row);
+                count(t[errorState + code], row);
+            }
+        }
+    }
+    return t;
+}
+
+// Frames of every kind, most identifiers coming again: classical and CAN FD,
+// base and extended, remote, overload and error frames, CRCs damaged with and
+// without the instrument's code, error codes on the frames' bytes, missing
+// acknowledges and frames cut short before their length.
+std::vector<quint32> mixedTraffic(int frameCount, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<quint32> w;
+    for (int k = 0; k < frameCount; ++k) {
+        CANFrame f;
+        const unsigned kind = rng() % 20;
+        if (kind == 0) {
+            f.kind = CANFrameKind::ErrorFrame;
+        } else if (kind == 1) {
+            f.kind = CANFrameKind::Overload;
+        } else {
+            f.extended = rng() % 3 == 0;
+            f.fd = rng() % 6 == 0;
+            f.id = f.extended ? (rng() % 50 == 0 ? rng() & 0x1FFFFFFFu : 0x10000 + rng() % 90) : 0x100 + rng() % 128;
+            f.dlc = uint8_t(rng() % (f.fd ? 16 : 9));
+            if (kind == 2 && !f.fd) {
+                f.kind = CANFrameKind::Remote;
+            } else {
+                f.data.resize(size_t(CanDataLength(f.dlc, f.fd)));
+                for (uint8_t &b : f.data)
+                    b = uint8_t(rng());
+            }
+            f.ack = rng() % 30 != 0;
+            CANFrameCheck(f, true);
+            if (kind == 3) {
+                f.badCrc = true;   // the instrument's CRC code
+                f.crc ^= 1u << 2;
+            } else if (kind == 4) {
+                f.crc ^= 1u;   // found by the module alone
+            }
+        }
+        std::vector<CANByteEvent> events = CANFrameEvents(f, true);
+        const bool frame = f.kind == CANFrameKind::Data || f.kind == CANFrameKind::Remote;
+        if (frame && kind == 5) {
+            // Cut short: typed, its length not reached; the next start ends it.
+            events.resize(f.extended ? 5 : 3);
+            events.back().end = false;
+        } else if (frame && kind == 6) {
+            events[rng() % events.size()].code = quint8(1 + rng() % 7);
+        }
+        for (const CANByteEvent &e : events) {
+            w.push_back(EncodeTimeWord(3 + rng() % 20));
+            w.push_back(CANByteWord(e.byte, e.start, e.end, e.code));
+        }
+    }
+    return w;
+}
+
+} // namespace
+
+TEST(CANStat, TreeAsItsRowsGiveWheneverItIsRead)
+{
+    // More frames than the notes' room holds in one block.
+    const std::vector<quint32> all = mixedTraffic(18000, 11);
+    testsupport::ReadStatisticsAtAnyMoment<CANFixture>(
+        all, {size_t(257), size_t(5003), size_t(100003)}, 17000,
+        [](CANFixture &f, qint64 firstRow, const std::string &where) {
+            const PTC_STAT_LIST want = treeOfRows(f.store, firstRow);
+            expectSameTree(f.tree(), want, where);
+        });
+
+    // Emptied by the page with notes not counted yet, the rest in one block
+    // that fills the room: the notes of before the reset count nothing.
+    CANFixture reset;
+    const size_t half = all.size() / 2;
+    reset.PAFeedBlock(all.data(), half, true);
+    const qint64 rowsBefore = reset.store.Count();
+    reset.ctx.statResetRequest = 1;
+    reset.tree();
+    reset.PAFeedBlock(all.data() + half, all.size() - half, false);
+    PAFeed(&reset.ctx, nullptr, 0, 0);
+    ASSERT_GT(reset.store.Count(), 16384);
+    const PTC_STAT_LIST want = treeOfRows(reset.store, rowsBefore);
+    expectSameTree(reset.tree(), want, "reset, then one block");
 }
 
 TEST(CANFilter, RangesFormatsLengthsAndErrors)
