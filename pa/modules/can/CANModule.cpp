@@ -84,50 +84,38 @@ namespace {
 
 constexpr quint32 canCrcPoly(int width) { return width == 15 ? 0x4599u : width == 17 ? 0x1685Bu : 0x102899u; }
 
-// The CRC register after eight zero bits, from each value of its top eight bits.
-template <int Width> struct CanCrcTable {
-    quint32 step[256];
-    CanCrcTable()
+// A CAN CRC register of Width bits takes a run of c bits (1 <= c <= 10, the
+// first in the top place) in one step: shifted c places, it takes the
+// remainder of (its top c bits ^ the run) * x^Width, which is the same for
+// every c. The table holds that remainder for each 10-bit value.
+template <int Width> struct CanCrcRuns {
+    static constexpr quint32 Top = 1u << (Width - 1), Mask = (1u << Width) - 1;
+    quint32 remainder[1024];
+    CanCrcRuns()
     {
-        constexpr quint32 top = 1u << (Width - 1), mask = (1u << Width) - 1;
-        for (quint32 v = 0; v < 256; ++v) {
-            quint32 crc = v << (Width - 8);
-            for (int i = 0; i < 8; ++i)
-                crc = ((crc << 1) & mask) ^ ((crc & top) ? canCrcPoly(Width) : 0u);
-            step[v] = crc;
+        for (quint32 v = 0; v < 1024; ++v) {
+            quint32 crc = v << (Width - 10);
+            for (int i = 0; i < 10; ++i)
+                crc = ((crc << 1) & Mask) ^ ((crc & Top) ? canCrcPoly(Width) : 0u);
+            remainder[v] = crc;
         }
     }
+    quint32 take(quint32 crc, quint32 bits, int c) const
+    {
+        return ((crc << c) & Mask) ^ remainder[(crc >> (Width - c)) ^ bits];
+    }
 };
 
-const CanCrcTable<17> kCrc17Table;
-const CanCrcTable<21> kCrc21Table;
+const CanCrcRuns<17> kCrc17Runs;
+const CanCrcRuns<21> kCrc21Runs;
 
-template <int Width> const CanCrcTable<Width> &canCrcTable()
+template <int Width> const CanCrcRuns<Width> &canCrcRuns()
 {
     if constexpr (Width == 17)
-        return kCrc17Table;
+        return kCrc17Runs;
     else
-        return kCrc21Table;
+        return kCrc21Runs;
 }
-
-// A CAN CRC register of Width bits: bits go in first bit first, whole bytes
-// through the table.
-template <int Width> struct CanCrcRegister {
-    static constexpr quint32 Top = 1u << (Width - 1), Mask = (1u << Width) - 1;
-    explicit CanCrcRegister(quint32 start = 0) : crc(start) {}
-    void byte(quint32 v, const CanCrcTable<Width> &table)
-    {
-        crc = ((crc << 8) ^ table.step[((crc >> (Width - 8)) ^ v) & 0xFFu]) & Mask;
-    }
-    void bit(quint32 b)
-    {
-        const bool next = (b & 1u) != ((crc >> (Width - 1)) & 1u);
-        crc = (crc << 1) & Mask;
-        if (next)
-            crc ^= canCrcPoly(Width);
-    }
-    quint32 crc;
-};
 
 } // namespace
 
@@ -210,8 +198,9 @@ namespace {
 // last bit sent and how many equal bits end the stream (1 to 4; after a stuff
 // bit its own level, once): state 0 before the first bit, 1 + 4 * level +
 // (run - 1) after it. Per state and byte value: the byte's bits as they are
-// sent (up to two stuff bits among them, the first in the top place), how
-// many, and the state after them.
+// sent (up to two stuff bits among them), how many, and the state after them.
+// The first bits of a frame short of a byte (1 to 7 from state 0) have their
+// entries too, at (1 << bits) | value.
 struct CanStuffTable {
     struct Entry {
         quint16 bits;
@@ -227,28 +216,34 @@ struct CanStuffTable {
         stuff = r == 5;
         return stuff ? 1 + 4 * (b ^ 1) : 1 + 4 * b + (r - 1);
     }
-    Entry entry[States][256];
-    CanStuffTable()
+    static Entry stuffed(int state, int v, int width)
     {
-        for (int s = 0; s < States; ++s) {
-            for (int v = 0; v < 256; ++v) {
-                int state = s;
-                quint32 out = 0;
-                int count = 0;
-                for (int i = 7; i >= 0; --i) {
-                    const int b = (v >> i) & 1;
-                    bool stuff = false;
-                    state = next(state, b, stuff);
-                    out = (out << 1) | quint32(b);
-                    ++count;
-                    if (stuff) {
-                        out = (out << 1) | quint32(b ^ 1);
-                        ++count;
-                    }
-                }
-                entry[s][v] = Entry{quint16(out), quint8(count), quint8(state)};
+        quint32 out = 0;
+        int count = 0;
+        for (int i = width - 1; i >= 0; --i) {
+            const int b = (v >> i) & 1;
+            bool stuff = false;
+            state = next(state, b, stuff);
+            out = (out << 1) | quint32(b);
+            ++count;
+            if (stuff) {
+                out = (out << 1) | quint32(b ^ 1);
+                ++count;
             }
         }
+        return Entry{quint16(out), quint8(count), quint8(state)};
+    }
+    Entry entry[States][256];
+    Entry first[256];
+    CanStuffTable()
+    {
+        for (int s = 0; s < States; ++s)
+            for (int v = 0; v < 256; ++v)
+                entry[s][v] = stuffed(s, v, 8);
+        first[0] = first[1] = Entry{0, 0, 0};
+        for (int width = 1; width < 8; ++width)
+            for (int v = 0; v < (1 << width); ++v)
+                first[(1 << width) | v] = stuffed(0, v, width);
     }
 };
 
@@ -256,62 +251,35 @@ const CanStuffTable kStuffTable;
 
 // The CRC of a CAN FD frame's bits as they are on the wire, dynamic stuff
 // bits included: the head's n bits (the first in the top place), then the data
-// bytes. Each byte is stuffed through the table; the bits sent go through the
-// register a byte at a time.
+// bytes. Each byte goes through the stuffing table, and the 8 to 10 bits it
+// sends go into the register in one step.
 template <int Width>
 quint32 canFdCrc(quint64 head, int n, const quint8 *data, int count, int stuffField, int *stuffCount)
 {
-    const CanCrcTable<Width> &table = canCrcTable<Width>();
-    CanCrcRegister<Width> reg(stuffField >= 0 ? CanCrcRegister<Width>::Top : 0u);
-    quint64 pending = 0;   // bits sent and not yet in the register: the low pendingBits
-    int pendingBits = 0, state = 0, stuffBits = 0;
-    // The head's bits short of a byte, one by one.
-    for (; n % 8; --n) {
-        const int b = int(head >> (n - 1)) & 1;
-        bool stuff = false;
-        state = CanStuffTable::next(state, b, stuff);
-        pending = (pending << 1) | quint64(b);
-        ++pendingBits;
-        if (stuff) {
-            pending = (pending << 1) | quint64(b ^ 1);
-            ++pendingBits;
-            ++stuffBits;
-        }
-        if (pendingBits >= 8) {
-            pendingBits -= 8;
-            reg.byte(quint32(pending >> pendingBits), table);
-        }
-    }
-    auto stuffedByte = [&](quint32 v) {
-        const CanStuffTable::Entry e = kStuffTable.entry[state][v & 0xFFu];
+    const CanCrcRuns<Width> &runs = canCrcRuns<Width>();
+    quint32 crc = stuffField >= 0 ? CanCrcRuns<Width>::Top : 0u;
+    int state = 0, stuffBits = 0;
+    // A run of `width` bits sent as the table entry says.
+    auto send = [&](const CanStuffTable::Entry e, int width) {
         state = e.state;
-        stuffBits += e.count - 8;
-        pending = (pending << e.count) | e.bits;
-        // At least eight bits came, at most ten, to fewer than eight held: a
-        // byte goes in, and a second one when two stuff bits made it (chosen
-        // without a branch, which would guess wrong as often as the data says).
-        pendingBits += e.count - 8;
-        reg.byte(quint32(pending >> pendingBits), table);
-        const bool two = pendingBits >= 8;
-        const int next = two ? pendingBits - 8 : pendingBits;
-        CanCrcRegister<Width> second = reg;
-        second.byte(quint32(pending >> next), table);
-        reg.crc = two ? second.crc : reg.crc;
-        pendingBits = next;
+        stuffBits += e.count - width;
+        crc = runs.take(crc, e.bits, e.count);
     };
+    // The head's bits short of a byte first (the frame's first bits).
+    if (const int lead = n % 8) {
+        n -= lead;
+        send(kStuffTable.first[(1u << lead) | quint32(head >> n)], lead);
+    }
     for (; n >= 8; n -= 8)
-        stuffedByte(quint32(head >> (n - 8)));
+        send(kStuffTable.entry[state][(head >> (n - 8)) & 0xFFu], 8);
     for (int i = 0; i < count; ++i)
-        stuffedByte(data[i]);
-    for (int i = pendingBits - 1; i >= 0; --i)
-        reg.bit(quint32(pending >> i));
+        send(kStuffTable.entry[state][data[i]], 8);
     if (stuffCount)
         *stuffCount = stuffBits % 8;
     // The stuff count's bits are not part of the dynamic stuffing.
     if (stuffField >= 0)
-        for (int i = 3; i >= 0; --i)
-            reg.bit(quint32(stuffField) >> i);
-    return reg.crc;
+        crc = runs.take(crc, quint32(stuffField) & 0xFu, 4);
+    return crc;
 }
 
 } // namespace
