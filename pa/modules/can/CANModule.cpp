@@ -2,6 +2,8 @@
 
 #include "pa/modules/common/ModuleKit.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -122,10 +124,10 @@ template <int Width> const CanCrcRuns<Width> &canCrcRuns()
 namespace {
 
 // The CRC-15 as a 16-bit register (the CRC in its top 15 bits, the
-// polynomial shifted alike), four bytes at a time: slice k holds what a byte
-// value does to the register when k zero bytes follow it.
+// polynomial shifted alike), eight or four bytes at a time: slice k holds
+// what a byte value does to the register when k zero bytes follow it.
 struct CanCrc15Slices {
-    quint16 slice[4][256];
+    quint16 slice[8][256];
     CanCrc15Slices()
     {
         for (quint32 v = 0; v < 256; ++v) {
@@ -134,11 +136,19 @@ struct CanCrc15Slices {
                 crc = ((crc << 1) & 0xFFFFu) ^ ((crc & 0x8000u) ? (canCrcPoly(15) << 1) : 0u);
             slice[0][v] = quint16(crc);
         }
-        for (int k = 1; k < 4; ++k)
+        for (int k = 1; k < 8; ++k)
             for (int v = 0; v < 256; ++v) {
                 const quint32 x = slice[k - 1][v];
                 slice[k][v] = quint16((x << 8) ^ slice[0][x >> 8]);
             }
+    }
+    // Eight bytes, the first in the top place.
+    quint32 eight(quint32 r, quint64 x) const
+    {
+        x ^= quint64(r) << 48;
+        return quint32(slice[7][x >> 56] ^ slice[6][(x >> 48) & 0xFFu] ^ slice[5][(x >> 40) & 0xFFu] ^
+                       slice[4][(x >> 32) & 0xFFu] ^ slice[3][(x >> 24) & 0xFFu] ^ slice[2][(x >> 16) & 0xFFu] ^
+                       slice[1][(x >> 8) & 0xFFu] ^ slice[0][x & 0xFFu]);
     }
     quint32 bytes(quint32 r, const quint8 *p, int n) const
     {
@@ -157,7 +167,7 @@ const CanCrc15Slices kCrc15Slices;
 } // namespace
 
 quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reservedBits, quint8 dlc, const quint8 *data,
-                 int count)
+                 int count, int readable)
 {
     // The fields up to the data as one run of bits, then the data bytes.
     quint64 head = 0;   // start of frame: a zero
@@ -180,8 +190,29 @@ quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reserv
         put(reservedBits & 1, 1);
     }
     put(dlc & 0xF, 4);
-    // The register starts at zero, which leading zero bits keep: the head
-    // goes in as whole bytes.
+    // The register starts at zero, which leading zero bits keep. Up to eight
+    // data bytes: the head and the data as one number of at most 13 bytes,
+    // which goes in as one or two words of eight.
+    if (count >= 0 && count <= 8) {
+        quint64 d = 0;
+        if (count) {
+            if (readable >= 8) {
+                d = qFromBigEndian<quint64>(data) >> (64 - 8 * count);
+            } else {
+                quint8 bytes[8] = {};
+                std::memcpy(bytes + 8 - count, data, size_t(count));
+                d = qFromBigEndian<quint64>(bytes);
+            }
+        }
+        const unsigned __int128 message = ((unsigned __int128)head << (8 * count)) | d;
+        const quint64 high = quint64(message >> 64), low = quint64(message);
+        quint32 r = 0;
+        if (n + 8 * count > 64)
+            r = kCrc15Slices.eight(0, high);
+        r = kCrc15Slices.eight(r, low);
+        return quint16(r >> 1);
+    }
+    // The head as whole bytes, then the data.
     const int headBytes = (n + 7) / 8;
     quint8 bytes[8];
     for (int i = 0; i < headBytes; ++i)

@@ -83,8 +83,10 @@ QString CanFrameTypeText(qint64 type);
 // Data length of a DLC: the CAN FD table for DLC 9..15 of an FD frame, else the DLC.
 int CanDataLength(int dlc, bool fd);
 // CRC-15 of a classical frame from its start-of-frame bit through its data.
+// Eight bytes or more readable at `data` (`readable`) let the data be read
+// as one word.
 quint16 CanCrc15(quint32 id, bool extended, bool remote, bool srr, quint8 reservedBits, quint8 dlc, const quint8 *data,
-                 int count);
+                 int count, int readable = 0);
 // CRC-17 (up to 16 data bytes) or CRC-21 of a CAN FD frame over its stuffed
 // bits from start of frame through its data; `control` holds res (bit 2),
 // BRS (bit 1) and ESI (bit 0). With the ISO CRC (`stuffField` 0..15, the

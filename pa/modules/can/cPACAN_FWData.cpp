@@ -210,7 +210,8 @@ bool cPACAN_FWData::crcMatches() const
     if (!m_fd) {
         // Extended format: r1 (where FDF is), then r0; base format: r0 (where FDF is).
         const quint8 reserved = ext ? quint8(((control & 1) << 1) | ((control >> 1) & 1)) : quint8(control & 1);
-        return CanCrc15(m_id, ext, m_rtr, srr, reserved, length, m_buf + baseOffset(), n) == quint16(m_crc);
+        return CanCrc15(m_id, ext, m_rtr, srr, reserved, length, m_buf + baseOffset(), n,
+                        CANFrameBufferSize - baseOffset()) == quint16(m_crc);
     }
     const quint8 fdControl = quint8((((control >> 1) & 1) << 2) | ((length >> 5) & 1) << 1 | ((length >> 4) & 1));
     const int stuffField = m_iso ? at(baseOffset() + n) & 0xF : -1;
