@@ -4,6 +4,8 @@
 
 #include "pa/modules/common/ModuleKit.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace pa::modules::modbus {
@@ -39,10 +41,10 @@ quint8 nibble(quint8 c)
 } // namespace
 
 namespace {
-// The reflected CRC-16 (polynomial 0xA001) four bytes at a time: slice k
-// holds what a byte value does to the register when k bytes follow it.
+// The reflected CRC-16 (polynomial 0xA001) eight or four bytes at a time:
+// slice k holds what a byte value does to the register when k bytes follow it.
 struct ModbusCrcSlices {
-    quint16 slice[4][256];
+    quint16 slice[8][256];
     ModbusCrcSlices()
     {
         for (int i = 0; i < 256; ++i) {
@@ -51,7 +53,7 @@ struct ModbusCrcSlices {
                 c = (c & 1) ? quint16((c >> 1) ^ 0xA001) : quint16(c >> 1);
             slice[0][i] = c;
         }
-        for (int k = 1; k < 4; ++k)
+        for (int k = 1; k < 8; ++k)
             for (int i = 0; i < 256; ++i)
                 slice[k][i] = quint16((slice[k - 1][i] >> 8) ^ slice[0][slice[k - 1][i] & 0xFF]);
     }
@@ -64,10 +66,16 @@ quint16 ModbusCrc16(const quint8 *bytes, int n)
     const auto &t = kCrcSlices.slice;
     quint32 crc = 0xFFFF;
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const quint32 x = crc ^ (quint32(bytes[i]) | (quint32(bytes[i + 1]) << 8) | (quint32(bytes[i + 2]) << 16) |
-                                 (quint32(bytes[i + 3]) << 24));
+    for (; i + 8 <= n; i += 8) {
+        // The next eight bytes, the first lowest (the register takes them in that order).
+        const quint64 x = qFromLittleEndian<quint64>(bytes + i) ^ crc;
+        crc = quint32(t[7][x & 0xFF] ^ t[6][(x >> 8) & 0xFF] ^ t[5][(x >> 16) & 0xFF] ^ t[4][(x >> 24) & 0xFF] ^
+                      t[3][(x >> 32) & 0xFF] ^ t[2][(x >> 40) & 0xFF] ^ t[1][(x >> 48) & 0xFF] ^ t[0][x >> 56]);
+    }
+    if (i + 4 <= n) {
+        const quint32 x = qFromLittleEndian<quint32>(bytes + i) ^ crc;
         crc = quint32(t[3][x & 0xFF] ^ t[2][(x >> 8) & 0xFF] ^ t[1][(x >> 16) & 0xFF] ^ t[0][x >> 24]);
+        i += 4;
     }
     for (; i < n; ++i)
         crc = (crc >> 8) ^ t[0][(crc ^ bytes[i]) & 0xFF];

@@ -237,10 +237,13 @@ private:
     bool interGap(quint64 since) const;
     void flushFrames(int d);
     void finishFrame(int d);
+    // finishFrame of an RTU frame of one row (its data fit the row) whose
+    // characters have no flag, in a mode without delimiters.
+    void finishOneRowFrame(Dir &dir, int d);
     void buildDataRows(int first, int end);
     void appendData(quint32 c, bool parity);
-    // n characters (and their parity flags) onto the data row, which has room for them.
-    void appendRun(const quint8 *chars, const quint8 *parity, int n);
+    // The data row: n characters of the frame's bytes (and their parity flags).
+    void takeRun(const quint8 *chars, const quint8 *parity, int n);
     void flushDataRow(bool send);
     void asciiField(int kind, int first, int n);
 
@@ -252,10 +255,17 @@ private:
     double m_interLimit = 0;
     quint64 m_interLimitWhole = 0;   // the limit's whole part, when it is below 2^53
     bool m_interWhole = false;
+    // A frame whose last character ended later than this (the character
+    // time; never when the 1.5-character limit is not whole) can be plain.
+    quint64 m_fastAfter = ~quint64(0);
+    // An event word's bits that make it a complete character to decode:
+    // complete, not a break, and in two-wire mode not of the Rx line.
+    quint32 m_charTest = 0x50000u;
     quint32 m_mask = 0xFF;
     int m_digits = 2, m_rowLimit = 0;
     qint32 m_delim1 = 0, m_delim2 = 0;
     quint8 m_status[2] = {0, 0};   // the Status cell's code per direction (MODBUSStatusCode)
+    qint32 m_nextRow = 0;          // the index of the next row a frame adds (set as a frame ends)
     bool m_started = false;
 
 public:

@@ -258,12 +258,24 @@ QString ModbusStatusText(quint8 code)
 
 // One direction's frame being collected, and the row being built of it.
 struct cPAMODBUS_FWData::Dir {
+    // The frame's characters (an overflowing frame's after the limit are
+    // dropped, and it holds none until the next frame gap: count is 0 while
+    // overflow is set).
     int count = 0;
-    quint64 first = 0;       // the start of the frame's first character
-    quint64 lastStart = 0;   // and of its last one
+    quint64 first = 0;   // the start of the frame's first character
     quint8 bytes[MODBUSMaxChars];
+    // Per character its parity error, and whether more than 1.5 characters
+    // passed between its start and the next one's; written (below count) only
+    // once a character of the frame has either: until then each is 0.
     quint8 parity[MODBUSMaxChars];
     quint8 gap[MODBUSMaxChars];
+    bool flagged = false;
+    // The walk may add the next character itself: the frame has a character,
+    // none flagged, and the last one ended more than a character time into
+    // the capture (so that its start is the character time before its end).
+    bool plain = false;
+    // The end of the direction's last character (of the frame, while count
+    // is not 0: its start, the character time before it, is the last start).
     quint64 last = 0;
     int rowPos = 0;
     bool timing = false;
@@ -277,6 +289,7 @@ struct cPAMODBUS_FWData::Dir {
     quint64 fields = 0;
     quint8 address[2] = {0, 0}, function[2] = {0, 0}, check[4] = {0, 0, 0, 0};
     quint8 rowChars[MODBUSMaxChars];
+    const quint8 *rowData = rowChars;   // the data row's characters: rowChars or a run of bytes
     quint8 rowParity[MODBUSMaxChars / 8];
     quint64 head = 0;   // the frame's first row's address and function, for its later rows
     bool pendingParity = false;   // a character of the data row has a parity error
@@ -292,6 +305,7 @@ struct cPAMODBUS_FWData::Dir {
         rowPos = 0;
         timing = overflow = held = false;
         pendingParity = overflowInfo = false;
+        flagged = plain = false;
         fields = 0;
         head = 0;
     }
@@ -377,8 +391,10 @@ void cPAMODBUS_FWData::BeginDecode(int bytes, bool trace)
     m_interLimit = double(m_charTime) * 1.5;
     m_interWhole = m_interLimit < 9007199254740992.0;   // 2^53
     m_interLimitWhole = m_interWhole ? quint64(m_interLimit) : 0;
+    m_fastAfter = m_interWhole ? m_charTime : ~quint64(0);
     m_cur = 0;
     m_mask = (1u << (dataCode + 4)) - 1;
+    m_charTest = 0x50000u | (m_twoWire ? 1u << 21 : 0u);
     m_digits = (dataCode + 4 + 3) / 4;
     for (int d = 0; d < 2; ++d) {
         m_status[d] = quint8(d | (mode << 1) | (parity << 3) | (stop << 5));
@@ -394,15 +410,30 @@ inline void cPAMODBUS_FWData::addChar(Dir &dir, quint64 t, quint32 c, bool parit
     if (!dir.overflow) {
         const int n = dir.count;
         const quint64 start = t > m_charTime ? t - m_charTime : 0;
-        if (n > 0)
-            dir.gap[n - 1] = interGap(start - qMin(start, dir.lastStart)) ? 1 : 0;
-        else
+        bool gap = false;
+        if (n > 0) {
+            const quint64 lastStart = dir.last > m_charTime ? dir.last - m_charTime : 0;
+            gap = interGap(start - qMin(start, lastStart));
+        } else {
             dir.first = start;
-        dir.lastStart = start;
-        dir.gap[n] = 0;   // until the next character says
+        }
+        if (!dir.flagged && (gap || parityError)) {
+            // The first flagged character: the flags of those before it are 0.
+            if (n > 0) {
+                std::memset(dir.gap, 0, size_t(n));
+                std::memset(dir.parity, 0, size_t(n));
+            }
+            dir.flagged = true;
+        }
+        if (dir.flagged) {
+            if (n > 0)
+                dir.gap[n - 1] = gap ? 1 : 0;
+            dir.gap[n] = 0;   // until the next character says
+            dir.parity[n] = parityError ? 1 : 0;
+        }
         dir.bytes[n] = quint8(c & m_mask);
-        dir.parity[n] = parityError ? 1 : 0;
         dir.count = n + 1;
+        dir.plain = !dir.flagged && t > m_fastAfter;
     }
     dir.last = t;
 }
@@ -432,20 +463,41 @@ bool cPAMODBUS_FWData::OnEvent()
 
 void cPAMODBUS_FWData::WalkBlockEvents()
 {
-    // A complete character that neither ends its direction's frame nor fills
-    // it: taken in the walk (as OnEvent takes it).
-    WalkEvents<cPAMODBUS_FWData, kEventFields>(*this, [this](quint32 w) {
-        const int d = int((w >> 21) & 1);
-        Dir &dir = m_dirs[d];
-        if (dir.count >= MODBUSMaxChars)
+    // The settings of the capture, in locals: the stores of characters into
+    // the frames would make the compiler read the members again each time.
+    Dir *const dirs = m_dirs;
+    const quint32 charTest = m_charTest, mask = m_mask;
+    const quint64 interLimit = m_interLimitWhole;
+    // A complete character that does not fill its direction's frame: taken in
+    // the walk (as OnEvent takes it).
+    WalkEvents<cPAMODBUS_FWData, kEventFields>(*this, [=](quint32 w) {
+        Dir &dir = dirs[(w >> 21) & 1];
+        const int n = dir.count;
+        if (n >= MODBUSMaxChars)
             return false;
-        if ((m_twoWire && d == 1) || (w & 0x50000u) != 0x10000u)
+        if ((w & charTest) != 0x10000u)
             return true;   // not decoded: OnEvent leaves it as well
+        // A negative running time (none is) is taken below.
+        const quint64 now = quint64(m_runningTime);
+        const quint64 since = now - dir.last;
+        // A character without a parity error, not more than 1.5 characters
+        // after the last start of a plain frame, before 2^53 ps: its start is
+        // the time since the last end after the last start, so it has no gap
+        // flag (the limit compares as an integer, see interGap) and ends no
+        // frame (the frame gap is longer, see endsFrame).
+        if (dir.plain && since <= interLimit && !(w & 0x100000u) && (now >> 53) == 0) {
+            dir.bytes[n] = quint8(w & mask);
+            dir.count = n + 1;
+            dir.last = now;
+            return true;
+        }
         const quint64 t = quint64(qMax<qint64>(m_runningTime, 0));
         if (endsFrame(dir, t)) {
+            // The frames end as OnEvent ends them (they read no event field).
             if (dir.count > 0)
-                return false;
-            dir.overflow = false;
+                flushFrames(int((w >> 21) & 1));
+            else
+                dir.overflow = false;
         }
         addChar(dir, t, w & 0xFFFFu, (w >> 20) & 1);
         return true;
@@ -461,6 +513,40 @@ void cPAMODBUS_FWData::flushFrames(int r)
         finishFrame(r);
     if (m_dirs[o].count > 0)
         finishFrame(o);
+}
+
+void cPAMODBUS_FWData::finishOneRowFrame(Dir &dir, int d)
+{
+    // As the steps below take it: the counts of the address and function,
+    // of the data bytes and of a CRC error, all for the frame's one row,
+    // and that row with its address, function and check field in the word
+    // (see EmitRow) and its data bytes. No character has a flag, so there is
+    // no timing error and no parity bit.
+    const int n = dir.count;
+    const int data = n - 4;
+    const qint32 row = m_nextRow;
+    note(cMODBUSStat::NoteAddressFunctionOp, d, row, dir.bytes[0], dir.bytes[1]);
+    note(cMODBUSStat::NoteDataBytesOp, d, row, quint32(data));
+    const bool ok = ModbusCheckCrc(dir.bytes, n);
+    if (!ok)
+        note(cMODBUSStat::NoteCrcErrorOp, d, row);
+    dir.address[0] = dir.bytes[0];
+    dir.function[0] = dir.bytes[1];
+    dir.check[0] = dir.bytes[n - 2];
+    dir.check[1] = dir.bytes[n - 1];
+    dir.head = FieldHeadAddress | FieldHeadFunction | (quint64(dir.bytes[0]) << FieldHeadAddressShift) |
+               (quint64(dir.bytes[1]) << FieldHeadFunctionShift);
+    const quint64 f = dir.fields | FieldAddress | FieldFunction | FieldCheck | (ok ? quint64(FieldCheckOk) : 0) |
+                      FieldDataRow | (quint64(m_digits & 7) << FieldDigitsShift) | (quint64(data) << FieldCountShift) |
+                      dir.head | (quint64(dir.bytes[n - 2]) << FieldCheckShift0) |
+                      (quint64(dir.bytes[n - 1]) << FieldCheckShift1);
+    PAReportRecord &r = BeginRow();
+    r.time = dir.time;
+    r.flags = dir.flags;
+    std::memcpy(r.cells.SetCompact(&kCompactRow, f, quint32(data)), dir.bytes + 2, size_t(data));
+    EndRow(r);
+    ++m_nextRow;
+    m_lastEnd = dir.last;
 }
 
 void cPAMODBUS_FWData::finishFrame(int d)
@@ -481,27 +567,32 @@ void cPAMODBUS_FWData::finishFrame(int d)
             m_prevResponse = response;
         }
         dir.fields = FieldStatus | (quint64(status) << FieldStatusShift) | (m_ascii ? quint64(FieldAsciiMode) : 0);
-        const qint32 row = qint32(RowCount());
-        if (!m_ascii) {
+        // The frame's rows are added here, one after another.
+        m_nextRow = qint32(RowCount());
+        const qint32 row = m_nextRow;
+        if (!m_ascii && n >= 5 && n - 4 <= qMax(m_rowLimit, 1) && !dir.flagged && !dir.overflow && !dir.held &&
+            !m_breakSingle && !m_breakPair) {
+            finishOneRowFrame(dir, d);
+        } else if (!m_ascii) {
             if (n >= 2)
                 note(cMODBUSStat::NoteAddressFunctionOp, d, row, dir.bytes[0], dir.bytes[1]);
             else
                 note(cMODBUSStat::NoteAddressOp, d, row, dir.bytes[0]);
             dir.fields |= FieldAddress;
             dir.address[0] = dir.bytes[0];
-            dir.timing = dir.timing || dir.gap[0];
+            dir.timing = dir.timing || (dir.flagged && dir.gap[0]);
             if (n >= 2) {
                 dir.fields |= FieldFunction;
                 dir.function[0] = dir.bytes[1];
-                dir.timing = dir.timing || dir.gap[1];
+                dir.timing = dir.timing || (dir.flagged && dir.gap[1]);
             }
             if (n >= 5)
                 buildDataRows(2, n - 2);
             if (n >= 4) {
-                dir.timing = dir.timing || dir.gap[n - 2] || dir.gap[n - 1];
+                dir.timing = dir.timing || (dir.flagged && (dir.gap[n - 2] || dir.gap[n - 1]));
                 const bool ok = ModbusCheckCrc(dir.bytes, n);
                 if (!ok)
-                    note(cMODBUSStat::NoteCrcErrorOp, d, qint32(RowCount()));
+                    note(cMODBUSStat::NoteCrcErrorOp, d, m_nextRow);
                 dir.fields |= FieldCheck | (ok ? quint64(FieldCheckOk) : 0);
                 dir.check[0] = dir.bytes[n - 2];
                 dir.check[1] = dir.bytes[n - 1];
@@ -521,18 +612,23 @@ void cPAMODBUS_FWData::finishFrame(int d)
     }
     dir.fields = 0;
     dir.count = 0;
+    dir.flagged = dir.plain = false;
     dir.pendingParity = false;
     dir.overflowInfo = false;
     dir.rowPos = 0;
     dir.timing = false;
-    if (m_twoWire)
-        m_dirs[0].count = m_dirs[1].count = 0;
+    if (m_twoWire) {
+        for (int k = 0; k < 2; ++k) {
+            m_dirs[k].count = 0;
+            m_dirs[k].flagged = m_dirs[k].plain = false;
+        }
+    }
 }
 
 void cPAMODBUS_FWData::asciiField(int kind, int first, int n)
 {
     Dir &dir = m_dirs[m_cur];
-    const qint32 row = qint32(RowCount());
+    const qint32 row = m_nextRow;
     if (kind == 0)
         note(cMODBUSStat::NoteAddressOp, m_cur, row, quint32(dir.bytes[1]) * 256 + dir.bytes[2]);
     if (kind == 1)
@@ -556,8 +652,10 @@ void cPAMODBUS_FWData::appendData(quint32 c, bool parity)
 {
     Dir &dir = m_dirs[m_cur];
     const int k = dir.rowPos;
-    if (k == 0)
+    if (k == 0) {
         std::memset(dir.rowParity, 0, sizeof(dir.rowParity));
+        dir.rowData = dir.rowChars;
+    }
     dir.rowChars[k] = quint8(c);
     if (parity) {
         dir.rowParity[k >> 3] |= quint8(1u << (k & 7));
@@ -566,20 +664,20 @@ void cPAMODBUS_FWData::appendData(quint32 c, bool parity)
     ++dir.rowPos;
 }
 
-void cPAMODBUS_FWData::appendRun(const quint8 *chars, const quint8 *parity, int n)
+void cPAMODBUS_FWData::takeRun(const quint8 *chars, const quint8 *parity, int n)
 {
     Dir &dir = m_dirs[m_cur];
-    const int k = dir.rowPos;
-    if (k == 0)
-        std::memset(dir.rowParity, 0, sizeof(dir.rowParity));
-    std::memcpy(dir.rowChars + k, chars, size_t(n));
+    dir.rowData = chars;
+    dir.rowPos = n;
+    if (!dir.flagged)
+        return;
+    std::memset(dir.rowParity, 0, sizeof(dir.rowParity));
     for (int j = 0; j < n; ++j) {
         if (parity[j]) {
-            dir.rowParity[(k + j) >> 3] |= quint8(1u << ((k + j) & 7));
+            dir.rowParity[j >> 3] |= quint8(1u << (j & 7));
             dir.pendingParity = true;
         }
     }
-    dir.rowPos = k + n;
 }
 
 void cPAMODBUS_FWData::flushDataRow(bool send)
@@ -587,7 +685,7 @@ void cPAMODBUS_FWData::flushDataRow(bool send)
     Dir &dir = m_dirs[m_cur];
     // The statistics count the row's data bytes for the row they go to.
     if (dir.rowPos > 0)
-        note(cMODBUSStat::NoteDataBytesOp, m_cur, qint32(RowCount()), quint32(dir.rowPos));
+        note(cMODBUSStat::NoteDataBytesOp, m_cur, m_nextRow, quint32(dir.rowPos));
     dir.fields |= FieldDataRow | (quint64(m_digits & 7) << FieldDigitsShift) | (quint64(dir.rowPos) << FieldCountShift);
     if (dir.overflowInfo)
         dir.fields |= FieldOverflow;
@@ -608,15 +706,16 @@ void cPAMODBUS_FWData::buildDataRows(int first, int end)
     // Rows never hold more than the limit (at least one byte).
     const int limit = qMax(m_rowLimit, 1);
     if (!m_breakSingle && !m_breakPair && !dir.held) {
-        // Rows of the limit's length, in runs: the same rows as below.
-        for (int i = first; i < end; ++i)
+        // Rows of the limit's length, each a run of the frame's bytes: the
+        // same rows as below.
+        for (int i = first; dir.flagged && i < end; ++i)
             anyGap = anyGap || dir.gap[i];
         for (int i = first; i < end;) {
-            const int n = qMin(limit - dir.rowPos, end - i);
-            appendRun(dir.bytes + i, dir.parity + i, n);
+            const int n = qMin(limit, end - i);
+            takeRun(dir.bytes + i, dir.parity + i, n);
             i += n;
             // A full row is emitted, unless it ends the data.
-            if (dir.rowPos >= limit && i < end)
+            if (n == limit && i < end)
                 flushDataRow(true);
         }
         if (anyGap)
@@ -629,9 +728,9 @@ void cPAMODBUS_FWData::buildDataRows(int first, int end)
     }
     for (int i = first; i < end; ++i) {
         const quint32 c = dir.bytes[i];
-        const bool parity = dir.parity[i] != 0;
+        const bool parity = dir.flagged && dir.parity[i] != 0;
         const bool last = i == end - 1;
-        if (dir.gap[i])
+        if (dir.flagged && dir.gap[i])
             anyGap = true;
         if (m_breakSingle && c == quint32(m_delim1)) {
             if (dir.rowPos > 0)
@@ -677,7 +776,7 @@ void cPAMODBUS_FWData::EmitRow()
 {
     Dir &dir = m_dirs[m_cur];
     if (dir.timing) {
-        note(cMODBUSStat::NoteTimingErrorOp, m_cur, qint32(RowCount()));
+        note(cMODBUSStat::NoteTimingErrorOp, m_cur, m_nextRow);
         dir.timing = false;
     }
     quint64 f = dir.fields;
@@ -696,26 +795,29 @@ void cPAMODBUS_FWData::EmitRow()
     } else if (!(f & FieldAddress)) {
         f |= dir.head;
     }
-    const Parts p = partsOf(f);
-    const int pair = (f & FieldAsciiMode) ? 2 : 1;
-    if (p.checkInWord)
+    // The parts as partsOf finds them: a row with the address (and the
+    // function) is a frame's first row, which keeps them in the word (head),
+    // and in RTU mode its check field too; the bytes hold the check field
+    // otherwise, then the data, then the parity bits.
+    const bool ascii = f & FieldAsciiMode;
+    const bool checkInWord = (f & FieldCheck) && (f & FieldAddress) && !ascii;
+    const int checkBytes = (f & FieldCheck) && !checkInWord ? (ascii ? 4 : 2) : 0;
+    if (checkInWord)
         f |= (quint64(dir.check[0]) << FieldCheckShift0) | (quint64(dir.check[1]) << FieldCheckShift1);
-    const int parityBytes = (f & FieldParity) ? (p.count + 7) / 8 : 0;
+    const int count = (f & FieldDataRow) ? int((f >> FieldCountShift) & 0x3FF) : 0;
+    const int parityBytes = (f & FieldParity) ? (count + 7) / 8 : 0;
     PAReportRecord &row = BeginRow();
     row.time = dir.time;
     row.flags = dir.flags;
-    quint8 *out = row.cells.SetCompact(&kCompactRow, f, quint32(p.data + p.count + parityBytes));
-    if (p.address >= 0)
-        std::memcpy(out + p.address, dir.address, size_t(pair));
-    if (p.function >= 0)
-        std::memcpy(out + p.function, dir.function, size_t(pair));
-    if (p.check >= 0)
-        std::memcpy(out + p.check, dir.check, size_t(2 * pair));
-    if (p.count)
-        std::memcpy(out + p.data, dir.rowChars, size_t(p.count));
+    quint8 *out = row.cells.SetCompact(&kCompactRow, f, quint32(checkBytes + count + parityBytes));
+    if (checkBytes)
+        std::memcpy(out, dir.check, size_t(checkBytes));
+    if (count)
+        std::memcpy(out + checkBytes, dir.rowData, size_t(count));
     if (parityBytes)
-        std::memcpy(out + p.data + p.count, dir.rowParity, size_t(parityBytes));
+        std::memcpy(out + checkBytes + count, dir.rowParity, size_t(parityBytes));
     EndRow(row);
+    ++m_nextRow;
     dir.clearRow();
     dir.pendingParity = false;
     m_lastEnd = dir.last;

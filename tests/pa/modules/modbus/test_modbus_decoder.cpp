@@ -780,6 +780,74 @@ TEST(ModbusDecoder, OverlongFrameParityAndNineBits)
     EXPECT_EQ(g.cell(0, MODBUSCell::Status), QStringLiteral("Tx(RTU N-8-1)"));
 }
 
+// Parity errors and late characters anywhere in frames of three rows: the
+// Parity cell of each row names its data characters with an error, the
+// timing errors count on the row the frame's counting names, and a frame
+// after a flagged one carries none of its flags.
+TEST(ModbusDecoder, ParityAndTimingFlagsWhereverTheyComeInAFrame)
+{
+    // Address, function, d0..d19, CRC: rows of eight data bytes (d0-d7 with
+    // the address, d8-d15, d16-d19 with the CRC).
+    std::vector<uint8_t> frame{0x11, 0x10};
+    for (int i = 0; i < 20; ++i)
+        frame.push_back(uint8_t(0x30 + i));
+    const quint16 crc = ModbusCrc16(frame.data(), int(frame.size()));
+    frame.push_back(quint8(crc));
+    frame.push_back(quint8(crc >> 8));
+    struct Case {
+        const char *what;
+        std::vector<int> parityAt;   // character indexes
+        std::vector<int> lateAt;     // characters that start 2.5 characters after the one before
+        bool breakOnDelimiter;       // rows also end before d12 (0x3C)
+        std::vector<const char *> parityCells;
+        std::vector<qint32> timingRows;
+    } cases[] = {
+        {"none", {}, {}, false, {"", "", ""}, {}},
+        {"address", {0}, {}, false, {"", "", ""}, {}},
+        {"first data byte", {2}, {}, false, {"D0 ", "", ""}, {}},
+        {"later rows", {12, 20}, {}, false, {"", "D2 ", "D2 "}, {}},
+        {"every data byte of a row", {10, 11, 12, 13, 14, 15, 16, 17}, {}, false, {"", "D0 D1 D2 D3 D4 D5 D6 D7 ", ""}, {}},
+        {"CRC", {23}, {}, false, {"", "", ""}, {}},
+        {"late function", {}, {1}, false, {"", "", ""}, {0}},
+        {"late data byte", {}, {5}, false, {"", "", ""}, {2}},
+        {"late CRC", {}, {23}, false, {"", "", ""}, {2}},
+        {"late function, then parity", {9}, {1}, false, {"D7 ", "", ""}, {0}},
+        {"late and parity at once", {14}, {14, 20}, false, {"", "D4 ", ""}, {2}},
+        // Rows d0-d7, d8-d11 and d12-d19.
+        {"delimiter rows", {9, 14}, {}, true, {"D7 ", "", "D0 "}, {}},
+        {"delimiter rows, late", {13}, {13}, true, {"", "D3 ", ""}, {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MBFixture f;
+        f.param()->SetField(F::RowLength, 1);
+        if (c.breakOnDelimiter) {
+            f.param()->Blob()[F::BreakOn] = 1;
+            f.param()->SetField(F::Delimiter1, 0x3C);
+        }
+        uint64_t at = 3 * kMs;
+        for (int i = 0; i < int(frame.size()); ++i) {
+            at += std::count(c.lateAt.begin(), c.lateAt.end(), i) ? 7 * kMs / 2 : kMs;
+            const bool parity = std::count(c.parityAt.begin(), c.parityAt.end(), i) > 0;
+            f.events.push_back({at, ModbusCharWord(frame[size_t(i)], false, parity)});
+        }
+        // The same frame again, without flags.
+        f.chars(at + 20 * kMs, frame);
+        f.capture();
+        ASSERT_EQ(f.store.Count(), 6);
+        for (qint64 r = 0; r < 6; ++r)
+            EXPECT_EQ(f.cell(r, MODBUSCell::Parity), QLatin1String(r < 3 ? c.parityCells[size_t(r)] : "")) << r;
+        EXPECT_EQ(f.cell(1, MODBUSCell::Data).count(QLatin1Char(' ')), c.breakOnDelimiter ? 4 : 8);
+        EXPECT_TRUE(f.cell(2, MODBUSCell::Check).startsWith(QStringLiteral("%1 ").arg(frame[22], 2, 16, QLatin1Char('0')).toUpper()));
+        const PTC_STAT_LIST &t = f.tree();
+        ASSERT_EQ(t.size(), 10);
+        EXPECT_EQ(t[4].v2, qint32(c.timingRows.size()));
+        EXPECT_EQ(t[4].rows.toVector(), QVector<qint32>(c.timingRows.begin(), c.timingRows.end()));
+        EXPECT_EQ(t[3].v2, 0);   // the CRC holds
+        EXPECT_EQ(t[0].v3, 40);
+    }
+}
+
 TEST(ModbusParam, DefaultsFirmwareBlockAndLaRecords)
 {
     PAModuleCtx ctx;
