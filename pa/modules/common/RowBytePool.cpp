@@ -100,18 +100,20 @@ const quint8 *RowBytePoolCache::Intern(const quint8 *bytes, quint32 n)
     return kept;
 }
 
-bool SetPooledCompact(PACells &cells, const PACompactLayout *layout, quint64 fields, const quint8 *bytes, quint32 n,
-                      RowBytePoolCache &cache)
+quint8 *SetPooledCompact(PACells &cells, const PACompactLayout *layout, quint64 fields, const quint8 *bytes,
+                         quint32 n, RowBytePoolCache &cache)
 {
     const quint8 *kept = cache.Intern(bytes, n);
     if (!kept)
-        return false;
+        return nullptr;
     static_assert(PACells::InlineBytes >= sizeof kept + 4, "a pooled row's reference stays in the row");
     quint8 *o = cells.SetCompact(layout, fields, quint32(sizeof kept + 4));
     std::memcpy(o, &kept, sizeof kept);
-    std::memcpy(o + sizeof kept, &n, 4);
-    return true;
+    std::memset(o + sizeof kept, 0, 4);
+    return o + sizeof kept;
 }
+
+const quint8 *PooledRowOwnBytes(const PACells &cells) { return cells.Bytes() + sizeof(const quint8 *); }
 
 const quint8 *CompactRowBytes(const PACells &cells, bool pooled, quint32 &n)
 {
@@ -122,7 +124,7 @@ const quint8 *CompactRowBytes(const PACells &cells, bool pooled, quint32 &n)
     }
     const quint8 *kept;
     std::memcpy(&kept, own, sizeof kept);
-    std::memcpy(&n, own + sizeof kept, 4);
+    std::memcpy(&n, kept - 4, 4);   // each kept copy follows its length
     return kept;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Byte runs that many rows of a capture repeat (an LTPI tunnel row's texts
 // and payload, an MCTP message or transfer record, an I3C transfer record),
-// kept once for the whole process: a compact row holds the address and the
-// length of the kept copy (12 bytes, in place in the row) instead of the run.
+// kept once for the whole process: a compact row holds the address of the
+// kept copy (which knows its length) instead of the run, and 4 bytes of its
+// own beside it (12 bytes, in place in the row).
 // Kept copies are never moved or freed, so a row, and every copy of it in
 // any store on any thread, reads them for as long as it lives; the pool
 // keeps at most Limit() bytes (its index counted), and once full, rows keep
@@ -67,11 +68,13 @@ private:
     std::unique_ptr<Slot[]> m_slots;
 };
 
-// A compact row whose bytes are the pool's copy of the n bytes (the 12
-// bytes in place: the copy's address and length). False, and `cells` left
-// as it was, when the pool keeps no copy.
-bool SetPooledCompact(PACells &cells, const PACompactLayout *layout, quint64 fields, const quint8 *bytes, quint32 n,
-                      RowBytePoolCache &cache);
+// A compact row whose bytes are the pool's copy of the n bytes (in place:
+// the copy's address, then 4 bytes of the row's own, answered zeroed for the
+// caller to fill). Null, and `cells` left as it was, when the pool keeps no copy.
+quint8 *SetPooledCompact(PACells &cells, const PACompactLayout *layout, quint64 fields, const quint8 *bytes,
+                         quint32 n, RowBytePoolCache &cache);
+// The 4 bytes of a pooled row's own.
+const quint8 *PooledRowOwnBytes(const PACells &cells);
 // The bytes of a compact row: the pool's copy a pooled row refers to, or the row's own.
 const quint8 *CompactRowBytes(const PACells &cells, bool pooled, quint32 &n);
 

@@ -410,10 +410,10 @@ void cPAI3C_FWData::emitPacket(bool bySr)
     const int packed = second ? (nv + 3) / 4 : (nv + 7) / 8;
     const int shortSize = (plain ? 2 : 5 + (second ? 1 : 0)) + nv + packed;
 
-    // The row's bytes, kept in the row; a full-form record longer than the
-    // row holds in place as the pool's copy (HDR and CCC traffic repeats
-    // itself; the data of long SDR frames seldom does, and would only fill
-    // the pool).
+    // The row's bytes, kept in the row; a full-form record, or an ENTDAA
+    // round's, longer than the row holds in place as the pool's copy (HDR
+    // and CCC traffic repeats itself; the data of long SDR frames seldom
+    // does, and would only fill the pool). A round's number stays in the row.
     const int size = (fitsShort ? shortSize : rawSize) + trailer;
     QVarLengthArray<quint8, 512> bytes(size);
     quint8 *o = bytes.data();
@@ -472,8 +472,14 @@ void cPAI3C_FWData::emitPacket(bool bySr)
     row.time = m_rowTime;
     row.flags = f.errorTotal ? 0 : m_rowFlag;
     m_rowFlag = row.flags;
-    if (size <= int(PACells::InlineBytes) || fitsShort ||
-        !common::SetPooledCompact(row.cells, &I3cCompactLayout(), w | Pooled, o, quint32(size), m_pool))
+    const bool roundAside = info == InfoRound;   // the round number: the trailer's last 4 bytes
+    quint8 *own = nullptr;
+    if (size > int(PACells::InlineBytes) && (!fitsShort || roundAside))
+        own = common::SetPooledCompact(row.cells, &I3cCompactLayout(), w | Pooled, o,
+                                       quint32(size - (roundAside ? 4 : 0)), m_pool);
+    if (own && roundAside)
+        std::memcpy(own, o + size - 4, 4);
+    else if (!own)
         std::memcpy(row.cells.SetCompact(&I3cCompactLayout(), w, quint32(size)), o, size_t(size));
     EndRow(row);
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QVarLengthArray>
 
 #include <cstring>
 
@@ -49,6 +50,8 @@ struct Compact {
     int trailerSize = 0;
     // The bytes of a short raw-data cell made into the full form.
     quint8 expanded[11 + 3 * 127 + 64];
+    // A pooled ENTDAA round row's bytes with its round number after them.
+    QVarLengthArray<quint8, 64> joined;
 };
 
 // The raw-data cell and the trailer of a row whose cell is kept in its short
@@ -100,6 +103,13 @@ void unpack(const PACells &cells, Compact &c)
     quint32 count = 0;
     c.bytes = common::CompactRowBytes(cells, c.f & Pooled, count);
     c.size = int(count);
+    if ((c.f & Pooled) && ((c.f >> InfoShift) & 7) == InfoRound) {
+        c.joined.resize(c.size + 4);
+        std::memcpy(c.joined.data(), c.bytes, size_t(c.size));
+        std::memcpy(c.joined.data() + c.size, common::PooledRowOwnBytes(cells), 4);
+        c.bytes = c.joined.constData();
+        c.size += 4;
+    }
     if (c.f & ShortRaw) {
         c.size = expandShortRaw(c.bytes, c.size, c.expanded, c.f & PlainShort);
         c.bytes = c.expanded;

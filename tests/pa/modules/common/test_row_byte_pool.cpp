@@ -2,6 +2,7 @@
 // found again through any decoder's cache and from any thread, its limits,
 // and compact rows that refer to a kept copy (in place, across copies).
 
+#include "pa/framework/ProtocolBases.h"
 #include "pa/modules/common/RowBytePool.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,10 @@ TEST(RowBytePool, RowsReferToTheKeptCopy)
 
     PARowStore store;
     PAReportRecord rec;
-    ASSERT_TRUE(SetPooledCompact(rec.cells, &kBytesLayout, 1 | (quint64(0xABCD) << 8), bytes.data(), 300, cache));
+    quint8 *own4 = SetPooledCompact(rec.cells, &kBytesLayout, 1 | (quint64(0xABCD) << 8), bytes.data(), 300, cache);
+    ASSERT_NE(own4, nullptr);
+    EXPECT_EQ(PAGetLE<quint32>(own4, 0), 0u);
+    PASetLE<quint32>(own4, 0, 0xCAFE1234u);
     EXPECT_EQ(rec.cells.Layout(), &kBytesLayout);
     EXPECT_EQ(rec.cells.Fields(), 1 | (quint64(0xABCD) << 8));
     EXPECT_LE(rec.cells.ByteCount(), PACells::InlineBytes);
@@ -109,6 +113,7 @@ TEST(RowBytePool, RowsReferToTheKeptCopy)
     PAReportRecord copy = *store.At(0);
     EXPECT_EQ(store.At(0)->cells.At(0).toByteArray(), expected);
     EXPECT_EQ(copy.cells.At(0).toByteArray(), expected);
+    EXPECT_EQ(PAGetLE<quint32>(pa::modules::common::PooledRowOwnBytes(copy.cells), 0), 0xCAFE1234u);
 
     // A row of its own bytes reads them as before.
     PAReportRecord own;

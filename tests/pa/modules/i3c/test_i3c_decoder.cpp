@@ -428,7 +428,7 @@ TEST(I3cDecoder, RowsAreTheSameWhetherThePoolKeepsTheirBytes)
     ASSERT_GT(own.rows(), 60);
     EXPECT_LT(pooltest::RowsBeyondInline(pooled.store), pooltest::RowsBeyondInline(own.store));
     pooltest::ExpectSameCells(own.store, pooled.store, C::Raw + 2);
-    for (qint64 r = 0; r < own.rows(); r += 7)
+    for (qint64 r = 0; r < own.rows(); ++r)
         EXPECT_EQ(own.detail(r), pooled.detail(r)) << r;
 }
 
