@@ -396,7 +396,7 @@ const QString &cPAI2C_FWData::addressText(quint32 value, bool tenBit, bool nack)
     return text;
 }
 
-void cPAI2C_FWData::closePacket()
+inline void cPAI2C_FWData::closePacket()
 {
     m_inPacket = m_repeated = m_stopSeen = m_continuation = false;
     m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
@@ -853,7 +853,7 @@ void cPAI2C_FWData::WalkBlock()
                 continue;
             }
             lastEvent = w;
-            if (m_runningTime > lastSample) {
+            if (const qint64 now = m_runningTime; now > lastSample) {
                 // As CollectTrace: a sample at the time of the one before is not collected.
                 if (traceCount == kTraceBatch) {
                     m_traceCount = traceCount;
@@ -862,13 +862,13 @@ void cPAI2C_FWData::WalkBlock()
                     batch.begin();
                     traceCount = 0;
                 }
-                lastSample = m_runningTime;
-                m_traceTimes[traceCount] = lastSample;
+                m_traceTimes[traceCount] = now;
                 m_traceLevels[traceCount] = quint16((w >> 17) & 0x7FF);
                 ++traceCount;
+                lastSample = now;
             }
             const int kind = eventClass(w);
-            if (kind == EventData && room > 0) {
+            if (__builtin_expect(kind == EventData, 1) && room > 0) {
                 const quint32 a = w & 1;
                 m_bytes[count] = quint8(w >> 1);
                 m_acks[count] = quint8(a);

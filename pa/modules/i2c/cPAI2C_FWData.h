@@ -53,7 +53,7 @@ private:
     __attribute__((always_inline))
 #endif
     inline bool decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr);
-    void closePacket();
+    inline void closePacket();
     // A START (or repeated START) event: the open piece is emitted, a packet begins.
     inline void beginPacket(bool start, bool restart);
     // The row the packet being counted will get.
