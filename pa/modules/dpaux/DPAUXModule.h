@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <deque>
+#include <limits>
 #include <vector>
 
 namespace pa::modules::dpaux {
@@ -373,7 +374,14 @@ private:
     void toTable(Pending &row);
     void flushAged();
     void flushAll();
-    qint64 horizon() const;
+    // Rows after this time wait: an HPD low phase gives its row at the
+    // falling edge's time once it ends (or at the unplug check), a first
+    // AUX_PHY_WAKE pulse at its own time.
+    qint64 horizon() const
+    {
+        qint64 h = m_hpdEnabled && !m_hpdHigh ? m_hpdEdgeTime : std::numeric_limits<qint64>::max();
+        return m_wakePending ? std::min(h, m_wakeTime) : h;
+    }
     void eventRow(qint64 time, int code, quint8 flag, quint64 duration = 0);
     void textRow(DpAuxText address, DpAuxText label, DpAuxText value, int flag = -1);
     void dpcdLine(const DpcdLine &line);

@@ -1123,18 +1123,6 @@ void cPADP_AUX_FWData::dpcdLine(const DpcdLine &line)
     emitPending();
 }
 
-qint64 cPADP_AUX_FWData::horizon() const
-{
-    // An HPD low phase gives its row at the falling edge's time once it ends
-    // (or at the unplug check); a first AUX_PHY_WAKE pulse at its own time.
-    qint64 h = std::numeric_limits<qint64>::max();
-    if (m_hpdEnabled && !m_hpdHigh)
-        h = m_hpdEdgeTime;
-    if (m_wakePending)
-        h = std::min(h, m_wakeTime);
-    return h;
-}
-
 inline void cPADP_AUX_FWData::popToTable()
 {
     Pending &p = m_pending.front();
