@@ -336,7 +336,9 @@ quint8 *PARowArena::grow(quint32 size)
             throw std::bad_alloc();
     }
     if (!m_blocks.empty()) {
-        m_blocks.back().rowsEnd = m_rowsEnd;
+        // How far the rows reach that took runs from it is known when they
+        // are counted (NoteRowsEnd): until then the block is kept.
+        m_unsettled = true;
         m_blocks.back().unused = size_t(m_end - m_next);
     }
     try {
@@ -350,6 +352,16 @@ quint8 *PARowArena::grow(quint32 size)
     return base;
 }
 
+void PARowArena::settle()
+{
+    // Every block but the last that waits takes the rows' end now known.
+    for (size_t i = 0; i + 1 < m_blocks.size(); ++i) {
+        if (m_blocks[i].rowsEnd == std::numeric_limits<qint64>::max())
+            m_blocks[i].rowsEnd = m_rowsEnd;
+    }
+    m_unsettled = false;
+}
+
 void PARowArena::FreeAll()
 {
     for (const Block &b : m_blocks)
@@ -357,6 +369,7 @@ void PARowArena::FreeAll()
     m_blocks.clear();
     m_next = m_end = nullptr;
     m_rowsEnd = 0;
+    m_unsettled = false;
 }
 
 void PARowArena::FreeBefore(qint64 head)
@@ -375,6 +388,7 @@ void PARowArena::Swap(PARowArena &other) noexcept
     std::swap(m_next, other.m_next);
     std::swap(m_end, other.m_end);
     std::swap(m_rowsEnd, other.m_rowsEnd);
+    std::swap(m_unsettled, other.m_unsettled);
     m_blocks.swap(other.m_blocks);
 }
 
@@ -852,27 +866,52 @@ PAReportRecord *PARowStore::slotStorage(qint64 slot)
 }
 
 
+PAReportRecord *PARowStore::stageSlot(qint64 k)
+{
+    const qint64 first = m_head + m_count.load(std::memory_order_relaxed);
+    const qint64 pos = first + k;
+    const qint64 slot = pos / ChunkRows;
+    PAReportRecord *chunk = slot < m_chunksInUse ? table()[slot] : slotStorage(slot);
+    if (first / ChunkRows == slot) {
+        m_stageBase = chunk + first % ChunkRows;
+        m_stageRoom = ChunkRows - first % ChunkRows;
+    }
+    return chunk + pos % ChunkRows;
+}
+
 void PARowStore::Append(const PAReportRecord &rec)
 {
     const qint64 n = m_count.load(std::memory_order_relaxed);
     const qint64 pos = m_head + n;
     PAReportRecord *chunk = slotStorage(pos / ChunkRows);
-    noteReach(pos);
-    m_arena.NoteRowsEnd(m_removed + n + 1);
+    noteReach(pos, 1);
     PAReportRecord *slot = new (chunk + pos % ChunkRows) PAReportRecord();
     slot->cells.AttachArena(&m_arena);
     *slot = rec;
     slot->cells.DetachArena();
+    m_arena.NoteRowsEnd(m_removed + n + 1);
+    moveStageRun(1);
     m_count.store(n + 1, std::memory_order_release);
 }
 
 void PARowStore::CommitStaged(qint64 n)
 {
+    if (n <= 0)
+        return;
     // A staged row left empty lets go of the arena: only the writer's staged
     // rows take from it.
-    const qint64 count = Count();
-    for (qint64 k = 0; k < n; ++k)
-        row(count + k)->cells.DetachArena();
+    const qint64 count = m_count.load(std::memory_order_relaxed);
+    for (qint64 i = 0; i < n;) {
+        qint64 run = 0;
+        PAReportRecord *rec = const_cast<PAReportRecord *>(Run(quint64(count + i), run));
+        run = qMin(run, n - i);
+        for (PAReportRecord *end = rec + run; rec != end; ++rec)
+            rec->cells.DetachArena();
+        i += run;
+    }
+    noteReach(m_head + count, n);
+    m_arena.NoteRowsEnd(m_removed + count + n);
+    moveStageRun(n);
     m_count.store(count + n, std::memory_order_release);
 }
 
@@ -881,17 +920,23 @@ void PARowStore::AppendTaking(PAReportRecord &rec)
     const qint64 n = m_count.load(std::memory_order_relaxed);
     const qint64 pos = m_head + n;
     PAReportRecord *chunk = slotStorage(pos / ChunkRows);
-    noteReach(pos);
+    noteReach(pos, 1);
     new (chunk + pos % ChunkRows) PAReportRecord(std::move(rec));
+    moveStageRun(1);
     m_count.store(n + 1, std::memory_order_release);
 }
 
 void PARowStore::DropStaged(qint64 n)
 {
-    const qint64 first = m_head + m_count.load(std::memory_order_relaxed);
+    const qint64 count = m_count.load(std::memory_order_relaxed);
+    const qint64 first = m_head + count;
     for (qint64 k = 0; k < n; ++k) {
         const qint64 pos = first + k;
         (table()[pos / ChunkRows] + pos % ChunkRows)->~PAReportRecord();
+    }
+    if (n > 0) {
+        noteReach(first, n);
+        m_arena.NoteRowsEnd(m_removed + count);
     }
 }
 
@@ -952,6 +997,7 @@ void PARowStore::destroyAll()
         row(i)->~PAReportRecord();
     m_count.store(0, std::memory_order_release);
     m_arena.FreeAll();
+    moveStageRun(-1);
 }
 
 void PARowStore::SwapRows(kVListRAM &other)
@@ -969,6 +1015,8 @@ void PARowStore::SwapRows(kVListRAM &other)
     std::swap(m_removed, other.m_removed);
     std::swap(m_reach, other.m_reach);
     m_arena.Swap(other.m_arena);
+    moveStageRun(-1);
+    other.moveStageRun(-1);
     const qint64 mine = m_count.load(std::memory_order_acquire);
     m_count.store(other.m_count.load(std::memory_order_acquire), std::memory_order_release);
     other.m_count.store(mine, std::memory_order_release);
@@ -1007,6 +1055,7 @@ qint64 PARowStore::RemoveFromHead(qint64 n)
     m_removed += n;
     m_count.store(count - n, std::memory_order_release);
     m_arena.FreeBefore(m_removed);
+    moveStageRun(-1);
     if (m_head < ChunkRows)
         return n;
     const qint64 c = m_head / ChunkRows;

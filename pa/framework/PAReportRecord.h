@@ -130,13 +130,17 @@ public:
         }
         return grow(size);
     }
-    // Row place `end` - 1 (counted from the first row the store ever held)
-    // exists: a block is given up only once the rows before every row that
-    // existed while it took runs are gone.
+    // The store holds its rows up to place `end` - 1 (counted from the first
+    // row the store ever held): a block is given up only once the rows before
+    // every row that took runs from it are gone. A block that gave way to the
+    // next one while rows were being written learns how far those rows reach
+    // here, when they are counted (or dropped); until then it is kept.
     void NoteRowsEnd(qint64 end)
     {
         if (end > m_rowsEnd)
             m_rowsEnd = end;
+        if (m_unsettled)
+            settle();
     }
     // Frees every block.
     void FreeAll();
@@ -148,6 +152,7 @@ public:
 
 private:
     quint8 *grow(quint32 size);
+    void settle();
     struct Block {
         quint8 *base;
         size_t bytes;
@@ -157,6 +162,7 @@ private:
     quint8 *m_next = nullptr;
     quint8 *m_end = nullptr;
     qint64 m_rowsEnd = 0;
+    bool m_unsettled = false;      // a block before the last one waits for its rowsEnd
     std::vector<Block> m_blocks;   // the last one is the one runs come from
 };
 
@@ -472,15 +478,12 @@ public:
     // the count (readers, who read below the count, do not see it) and answers
     // it; CommitStaged(n) counts the n staged rows (under the owner's mutex),
     // DropStaged(n) destroys them instead. The owner drops no rows from the head
-    // while rows are staged.
+    // while rows are staged. The places from the count to the end of its chunk
+    // are kept at hand, so staging the next row is an index into them.
     PAReportRecord *StageRow(qint64 k)
     {
-        const qint64 pos = m_head + m_count.load(std::memory_order_relaxed) + k;
-        const qint64 slot = pos / ChunkRows;
-        PAReportRecord *chunk = slot < m_chunksInUse ? table()[slot] : slotStorage(slot);
-        noteReach(pos);
-        m_arena.NoteRowsEnd(m_removed + pos - m_head + 1);
-        PAReportRecord *rec = new (chunk + pos % ChunkRows) PAReportRecord();
+        PAReportRecord *rec = quint64(k) < quint64(m_stageRoom) ? m_stageBase + k : stageSlot(k);
+        new (rec) PAReportRecord();
         rec->cells.AttachArena(&m_arena);
         return rec;
     }
@@ -538,12 +541,27 @@ private:
     qint64 tableSlots() const { return table() == m_inlineChunks ? InlineSlots : ChunkSlots; }
     PAReportRecord *slotStorage(qint64 slot);
     // Remembers how far into a chunk rows were constructed (a chunk that
-    // was not filled far may become the process's spare one).
-    void noteReach(qint64 pos)
+    // was not filled far may become the process's spare one): row places
+    // first .. first + n - 1 (n > 0).
+    void noteReach(qint64 first, qint64 n)
     {
-        const qint64 inChunk = pos % ChunkRows + 1;
+        const qint64 last = first + n - 1;
+        const qint64 inChunk = first / ChunkRows == last / ChunkRows ? last % ChunkRows + 1 : ChunkRows;
         if (inChunk > m_reach)
             m_reach = inChunk;
+    }
+    // The record place k past the count, its chunk taken when needed; keeps
+    // the count's run at hand when the place lies in it.
+    PAReportRecord *stageSlot(qint64 k);
+    // The count moved on by n (its run moves with it) or elsewhere (n < 0: forgotten).
+    void moveStageRun(qint64 n)
+    {
+        if (n >= 0 && n < m_stageRoom) {
+            m_stageBase += n;
+            m_stageRoom -= n;
+        } else {
+            m_stageRoom = 0;
+        }
     }
     void destroyAll();
 
@@ -561,6 +579,10 @@ private:
     qint64 m_head = 0;
     qint64 m_removed = 0;
     qint64 m_reach = 0;   // the furthest row place in a chunk that was constructed, + 1
+    // The writer's: the record at the count's place and how many places follow
+    // it in its chunk (0: not known).
+    PAReportRecord *m_stageBase = nullptr;
+    qint64 m_stageRoom = 0;
     std::atomic<qint64> m_count{0};
     QMutex *m_lock = nullptr;
     std::atomic<PAModuleCtx *> m_matchCtx{nullptr};
