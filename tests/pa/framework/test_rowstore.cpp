@@ -553,6 +553,129 @@ TEST(RowStore, ArenaBlocksFollowTheRows)
     EXPECT_EQ(other.ArenaBytes(), 0);
 }
 
+// A row's bytes made from its number: short ones in place, most in the
+// arena, a few long enough that a batch outgrows the arena's block.
+QByteArray numberedBytes(qint64 id)
+{
+    const int n = id % 11 == 0 ? 5 : (id % 37 == 0 ? 2000 : 13 + int(id * 7 % 120));
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        b[i] = char(id * 31 + i);
+    return b;
+}
+
+// Rows staged in batches (the places of a batch written in any order) land
+// k places past the count: batches after rows dropped from the head, after
+// an Append, after an exchange with another store, across a chunk's end,
+// and batches dropped instead of counted. Every row keeps its bytes until it
+// goes. The arena blocks a batch outgrew are given back only with the rows
+// that used them: a block given back too early would be taken again by the
+// next batch (the spare blocks), whose bytes would then overwrite rows still held.
+TEST(RowStore, StagedBatchesLandAtTheirPlacesAndKeepTheirBytes)
+{
+    PARowStore store;
+    std::vector<qint64> model;   // the number of each row held, from the head
+    qint64 next = 1;
+    auto stage = [&](int n, bool count) {
+        std::vector<int> order(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            order[size_t(k)] = (k * 7919) % n;   // a permutation for n not a multiple of 7919
+        for (int k : order) {
+            PAReportRecord *r = store.StageRow(k);
+            const qint64 id = next + k;
+            r->time = id;
+            makeCompact(*r, quint64(id), numberedBytes(id));
+        }
+        if (count) {
+            store.CommitStaged(n);
+            for (int k = 0; k < n; ++k)
+                model.push_back(next + k);
+        } else {
+            store.DropStaged(n);
+        }
+        next += n;
+    };
+    auto rowsRead = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(store.Count(), qint64(model.size()));
+        for (size_t i = 0; i < model.size(); ++i) {
+            const PAReportRecord *r = store.At(quint64(i));
+            const qint64 id = model[i];
+            if (r->time != id || qint64(r->cells.Fields()) != id || r->cells[1].toByteArray() != numberedBytes(id)) {
+                ADD_FAILURE() << "row " << i << " (number " << id << ")";
+                return;
+            }
+        }
+    };
+    struct Step {
+        const char *what;
+        int rows;          // staged in one batch
+        bool count;        // counted, else dropped
+        int dropHead;      // rows dropped from the head after the batch
+        bool freesBlocks;  // every row of an earlier batch is among them
+    };
+    const Step steps[] = {
+        {"first batch, several arena blocks", 3001, true, 0, false},
+        {"dropped batch", 501, false, 0, false},
+        {"after a drop", 997, true, 3001, true},
+        {"after the head moved", 1201, true, 500, false},
+        {"after the head moved again", 3001, true, 0, false},
+        {"one row", 1, true, 0, false},
+    };
+    for (const Step &s : steps) {
+        const qint64 arenaBefore = store.ArenaBytes();
+        stage(s.rows, s.count);
+        rowsRead(s.what);
+        if (!s.count)
+            EXPECT_GE(store.ArenaBytes(), arenaBefore) << s.what;   // runs of dropped rows are not taken back
+        if (s.dropHead) {
+            const qint64 held = store.ArenaBytes();
+            store.RemoveFromHead(s.dropHead);
+            model.erase(model.begin(), model.begin() + s.dropHead);
+            rowsRead(s.what);
+            if (s.freesBlocks)
+                EXPECT_LT(store.ArenaBytes(), held) << s.what;   // the blocks only those rows used go
+        }
+    }
+    // An Append, then a batch: the batch follows the appended row.
+    PAReportRecord appended;
+    appended.time = next;
+    makeCompact(appended, quint64(next), numberedBytes(next));
+    store.Append(appended);
+    model.push_back(next++);
+    stage(50, true);
+    rowsRead("after an Append");
+    // Exchanged with another store and back: the batch lands after the rows.
+    PARowStore other;
+    store.SwapRows(other);
+    other.SwapRows(store);
+    stage(50, true);
+    rowsRead("after two exchanges");
+    // Up to 20 places before the first chunk's end (empty rows, the last one
+    // numbered), the head moved up to that row: the next batch crosses into
+    // the second chunk.
+    const qint64 fill = PARowStore::ChunkRows - (store.RemovedCount() + store.Count()) % PARowStore::ChunkRows - 20;
+    for (qint64 k = 0; k + 1 < fill; ++k)
+        store.StageRow(k)->time = -1;
+    PAReportRecord *last = store.StageRow(fill - 1);
+    last->time = next;
+    makeCompact(*last, quint64(next), numberedBytes(next));
+    store.CommitStaged(fill);
+    store.RemoveFromHead(store.Count() - 1);
+    model.assign(1, next++);
+    rowsRead("the head near the chunk's end");
+    stage(60, true);   // 20 places in the first chunk, 40 in the second
+    rowsRead("across the chunk's end");
+    EXPECT_EQ(store.At(19) + 1, store.At(20));
+    EXPECT_NE(store.At(20) + 1, store.At(21));
+    stage(500, true);
+    rowsRead("in the second chunk");
+    store.Clear();
+    model.clear();
+    stage(10, true);
+    rowsRead("after Clear");
+}
+
 // A reader on another thread copies rows below the count it takes under the
 // store's mutex while the writer builds rows in place with arena runs and
 // counts them under the same mutex (ThreadSanitizer: the runs are published
