@@ -149,6 +149,8 @@ PASubWindow::PASubWindow(PageHost *host, int kind) : VirtualSubWindow(host), ui(
     for (int t = 0; t < 2; ++t) {
         m_windows[t] = new PARecordWindow(this);
         m_windows[t]->setSourceModel(proxy(t));
+        connect(recordView(t), &PARecordTableView::topRowChanged, this, [this, t] { notePlace(t); });
+        connect(recordView(t), &PARecordTableView::currentRowChanged, this, [this, t] { notePlace(t); });
     }
 
     // The ribbon.
@@ -485,6 +487,7 @@ void PASubWindow::clearWaveform()
 
 void PASubWindow::releaseCaptureData()
 {
+    keepTablePlaces();
     if (m_runtimeWidget)
         PARuntimeWidget(int(m_slots[0]), ctx(), this, 3);
     // The result lists show rows of the table emptied here.
@@ -493,7 +496,22 @@ void PASubWindow::releaseCaptureData()
 }
 
 void PASubWindow::detachViews() {}
-bool PASubWindow::reattachViews() { return true; }
+
+bool PASubWindow::reattachViews()
+{
+    // The page is on screen again: once its views have their size, the
+    // tables go to the places the user left (the first time the rows came
+    // back, the views' sizes were those of a page off screen).
+    if (m_placesComingBack)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_placesComingBack)
+                    restoreTablePlaces(true);
+            },
+            Qt::QueuedConnection);
+    return true;
+}
 
 bool PASubWindow::saveReport(int, int &errorCode)
 {
@@ -545,6 +563,13 @@ bool PASubWindow::eventFilter(QObject *watched, QEvent *event)
         (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         placeNavigatorSaveButton();
     const bool table = watched == ui->tableView || watched == ui->tableView_2;
+    if (table && event->type() == QEvent::Resize) {
+        // The view keeps its top row inside its rows as it is resized: that
+        // is no move of the user's.
+        const int t = watched == ui->tableView_2 ? 1 : 0;
+        m_viewResizing[t] = true;
+        QMetaObject::invokeMethod(this, [this, t] { m_viewResizing[t] = false; }, Qt::QueuedConnection);
+    }
     if ((table || watched == ui->tableView->viewport() || watched == ui->tableView_2->viewport()) &&
         event->type() == QEvent::Wheel)
         setFollow(false);
@@ -597,12 +622,16 @@ bool PASubWindow::ApplyProtocolSelection(qint32 id) { return m_session->selectMo
 
 void PASubWindow::onModuleSelected(qint32 id)
 {
-    // The run-time widget and the chart belonged to the module that was replaced.
+    // The run-time widget, the chart and the filter widget belonged to the
+    // module that was replaced (also when the same protocol was selected
+    // again, as a load does): the filter widget is made anew over the new
+    // module's filter, which took the stored filter settings.
     dropChart();
     if (m_runtimeWidget) {
         delete m_runtimeWidget.data();
         m_runtimeDock->hide();
     }
+    ResetFilterSettings();
     setTableLabels(id);
     // The status bar names the protocol selected (however it was chosen).
     const int index = settings() ? settings()->IndexOf(id) : -1;

@@ -597,6 +597,33 @@ private:
     QAtomicInt m_progressValue{0};
     std::atomic<bool> m_forceStop{false};
 
+    // Where each record table stood when its rows went out to the swap file
+    // (the swap copy holds rows only): the chosen record and the record at
+    // the top of the view, by record number, with the top row for a top
+    // record that no longer shows. Put back when the rows come in again, and
+    // once more when the page is on screen again (reattachViews: only then
+    // do the views have their size); until then they stay kept.
+    struct TablePlace {
+        bool kept = false;
+        qint64 currentRecord = -1;
+        qint64 topRecord = -1;
+        qint64 topRow = 0;
+    };
+    // The place of table t as the user left it, noted at each move of its
+    // view while the page is the active one (not the moves a change of the
+    // view's size makes: leaving the page lays it out anew first).
+    void notePlace(int t);
+    void notePlaceNow(int t);
+    void keepTablePlaces();
+    // True when a kept place was put back (each table's chosen row selected
+    // again, each view at its top row again, the detail of the current row);
+    // `last` forgets the places.
+    bool restoreTablePlaces(bool last);
+    TablePlace m_swapPlaces[2];
+    TablePlace m_userPlaces[2];
+    bool m_viewResizing[2] = {false, false};
+    bool m_placesComingBack = false;   // put back once, the page not yet on screen
+
     // What a load read for the views (applied in the GUI thread afterwards).
     PAPageBody m_loadedBody;
     bool m_loadedPending = false;

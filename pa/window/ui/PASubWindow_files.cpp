@@ -10,6 +10,9 @@
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
+#include "pa/framework/PARecordWindow.h"
+#include "pa/framework/ProtocolRegistry.h"
+#include "pa/framework/ui/PARecordTableView.h"
 #include "pa/framework/ui/PAWaitStopDlg.h"
 #include "pa/framework/ui/cRecordList.h"
 #include "pa/window/PASessionBody.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <climits>
 #include <utility>
 
 void PASubWindow::fillBodyLayout(PAPageBody &body)
@@ -108,6 +112,16 @@ void PASubWindow::applyLoadedSettings()
         return;
     ApplyProtocolSelection(m_protocolId);
     m_session->applyStoredParam();
+    // Selecting the protocol made its filter anew: it takes the stored one
+    // again (the one the rows were filtered by, as a capture would), and the
+    // filter widget shows it.
+    QByteArray filter(PAProtocolSettingsStore::MaxFilterLength, '\0');
+    for (int t = 0; t < (singleTable() ? 1 : 2); ++t) {
+        const int n = settings()->CopyFilter(m_protocolId, filter.data(), t);
+        if (n > 0)
+            PASetFilter(ctx(), filter.constData(), n, t);
+    }
+    emit sig_FilterUpdate2UI();
 }
 
 bool PASubWindow::Load(cBinStream &stream, bool swap)
@@ -188,12 +202,85 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
     restartSearch();
     UpdateStatistics();
     UpdateStatusBar();
-    if (body.rowToRestore >= 0 && body.rowToRestore < proxy(0)->rowCount())
+    // The rows of a swap copy come back where the user left them.
+    if (!(swap && restoreTablePlaces(false)) && body.rowToRestore >= 0 && body.rowToRestore < proxy(0)->rowCount())
         onGotoRec(body.rowToRestore);
     if (swap)
         OnUpdateResultWinData();   // the windows list the rows that came back
     else
         restoreResultWindowStates(body);
+}
+
+void PASubWindow::notePlace(int t)
+{
+    const PARecordTableView *view = recordView(t);
+    const PARecordWindow *window = m_windows[t];
+    if (m_viewResizing[t] || m_placesComingBack || !isPageActive() || !view->isVisible() || !window
+        || window->TotalRows() <= 0)
+        return;
+    notePlaceNow(t);
+}
+
+void PASubWindow::notePlaceNow(int t)
+{
+    const PARecordTableView *view = recordView(t);
+    const PARecordWindow *window = m_windows[t];
+    TablePlace &place = m_userPlaces[t];
+    place.kept = true;
+    place.currentRecord = window->CurrentRecord();
+    place.topRow = view->topRow();
+    place.topRecord = window->RecordOf(place.topRow);
+}
+
+void PASubWindow::keepTablePlaces()
+{
+    PAWaitStopDlg::runOnGuiThread([this] {
+        // Rows that came back for a while off screen (a save of every page)
+        // were never on screen: the places the user left stay the ones kept.
+        if (m_placesComingBack)
+            return;
+        for (int t = 0; t < 2; ++t) {
+            const PARecordWindow *window = m_windows[t];
+            m_swapPlaces[t] = window && window->TotalRows() > 0 ? m_userPlaces[t] : TablePlace();
+        }
+    });
+}
+
+bool PASubWindow::restoreTablePlaces(bool last)
+{
+    bool restored = false;
+    bool chosen = false;
+    for (int t = 0; t < 2; ++t) {
+        const TablePlace place = m_swapPlaces[t];
+        if (last)
+            m_swapPlaces[t] = TablePlace();
+        if (!place.kept || (t != 0 && singleTable()))
+            continue;
+        PARecordTableView *view = recordView(t);
+        const PARecordWindow *window = m_windows[t];
+        if (!window || window->TotalRows() <= 0)
+            continue;
+        const qint64 row = place.currentRecord >= 0 ? window->DisplayRowOfRecord(place.currentRecord) : -1;
+        if (row >= 0 && row <= INT_MAX) {
+            selectDisplayRow(t, int(row), false);
+            chosen = true;
+        }
+        const qint64 top = place.topRecord >= 0 ? window->DisplayRowOfRecord(place.topRecord) : -1;
+        view->setTopRow(top >= 0 ? top : place.topRow);
+        // A view that came back smaller still shows the chosen row.
+        if (row >= 0)
+            view->scrollToRow(row);
+        restored = true;
+    }
+    if (chosen) {
+        setFollow(false);
+        showDetail();
+    }
+    m_placesComingBack = restored && !last;
+    // Where the tables stand now is the user's place again.
+    for (int t = 0; restored && last && t < (singleTable() ? 1 : 2); ++t)
+        notePlaceNow(t);
+    return restored;
 }
 
 void PASubWindow::on_IncludeWavefrom(int mode, bool labelChange, bool refreshDecode)

@@ -4,7 +4,8 @@
 // dialog; the toolbar shows every picture and keeps its controls whole at a
 // full-HD window and at the smallest window the program allows. The result
 // lists and the waveform pane stay as they were when the user goes to a
-// logic-analyzer page and back through the page tabs.
+// logic-analyzer page and back through the page tabs, and so does the record
+// table (its chosen row, selected, and its scroll position).
 // PELLUCAST_TEST_SHOTS=<folder> keeps pictures of the windows looked at.
 
 #include "app/WYNMainWindow.h"
@@ -13,6 +14,8 @@
 #include "core/device/DrvLib.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "pa/framework/PADataModel.h"
+#include "pa/framework/PAFilterModel.h"
+#include "pa/framework/ui/PARecordTableView.h"
 #include "pa/framework/ui/cRecordList.h"
 #include "pa/modules/uart/UARTModule.h"
 #include "pa/window/ui/PASubWindow.h"
@@ -22,6 +25,7 @@
 #include "support/PaPageFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QDockWidget>
@@ -31,11 +35,14 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -269,4 +276,113 @@ TEST_F(PaPageSwitchTest, TheResultListsAndTheWaveformPaneComeBackAsTheyWereAfter
     EXPECT_EQ(shownLists(pa), "");
     EXPECT_FALSE(reportList->isChecked());
     EXPECT_TRUE(wave->isVisible());
+}
+
+TEST_F(PaPageSwitchTest, TheRecordTableComesBackAtTheRowTheUserChoseAfterALogicAnalyzerPage)
+{
+    PASubWindow *pa = openFromStartPage();
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(pickProtocol(pa, quint32(pa::modules::uart::UARTProtocolId)));
+    ASSERT_TRUE(captureRows(pa, 800));
+    QTest::qWait(200);
+    PARecordTableView *view = pa->recordView(0);
+    ASSERT_TRUE(view && view->isVisible());
+    auto *lineBox = pa->findChild<QLineEdit *>(QStringLiteral("bnPaLine"));
+    ASSERT_TRUE(lineBox);
+    const auto wheel = [&](int notches) {
+        const QPoint at = view->viewport()->rect().center();
+        for (int i = 0; i < qAbs(notches); ++i) {
+            QWheelEvent e(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, notches < 0 ? -120 : 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &e);
+        }
+    };
+    // Far down the table by the wheel, then a row in the middle of the view clicked.
+    wheel(-150);
+    const auto middle = [&] { return QPoint(view->columnWidth(0) / 2, view->viewport()->height() / 2); };
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, middle());
+    QTest::qWait(50);
+
+    win->newPageWidget()->addLAButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    ASSERT_TRUE(la);
+    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
+    QTest::qWait(300);
+
+    // Twice: the first time the rows go out to the swap file, the second
+    // time (nothing changed) they are only dropped and the file read again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "written out" : "read again");
+        ASSERT_TRUE(clickTab(0, pa));
+        if (round == 1) {
+            // The wheel moves the view, a click chooses another row, a key the one below it.
+            wheel(5);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, middle());
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Down);
+            QTest::qWait(50);
+        }
+        const qint64 chosen = view->currentRow();
+        const qint64 top = view->topRow();
+        ASSERT_GT(top, 300) << "the table was scrolled far down";
+        ASSERT_GE(chosen, top);
+        const QString typed = lineBox->text();
+
+        ASSERT_TRUE(clickTab(1, la));
+        ASSERT_FALSE(pa->isPageActive());
+        ASSERT_TRUE(clickTab(0, pa));
+        ASSERT_TRUE(pa->isPageActive());
+        EXPECT_EQ(view->topRow(), top);
+        EXPECT_EQ(view->currentRow(), chosen);
+        EXPECT_EQ(lineBox->text(), typed) << "the row box keeps what it showed";
+        // The chosen row is the one selected, and it is on screen.
+        const QModelIndexList selected = view->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(view->displayRowOf(selected.first()), chosen);
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex()))) << "the chosen row is off screen";
+        EXPECT_EQ(view->recordScrollBar()->value(), int(top)) << "the row bar shows where the view stands";
+        if (round == 0)
+            ASSERT_TRUE(clickTab(1, la));
+    }
+}
+
+// Coming back selects the page's protocol again, which makes its filter anew:
+// the Hide Items widget works on the new one (before, it wrote into the one
+// that was freed) and shows the filter last applied.
+TEST_F(PaPageSwitchTest, TheHideItemsFilterWorksAndStaysAfterALogicAnalyzerPage)
+{
+    PASubWindow *pa = openFromStartPage();   // the page's first protocol: I2C
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(captureRows(pa, 300));
+    QTest::qWait(200);
+    const int all = pa->proxy(0)->rowCount();
+    win->newPageWidget()->addLAButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    ASSERT_TRUE(la);
+    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
+    QTest::qWait(300);
+    ASSERT_TRUE(clickTab(0, pa));
+    ASSERT_EQ(pa->proxy(0)->rowCount(), all);
+
+    // The reads hidden through the widget and its Apply button.
+    auto *apply = pa->findChild<QPushButton *>(QStringLiteral("m_FilterApply"));
+    auto *reads = pa->findChild<QCheckBox *>(QStringLiteral("m_CK_Read"));
+    ASSERT_TRUE(apply && reads);
+    ASSERT_FALSE(reads->isChecked());
+    reads->click();
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pa->proxy(0)->rowCount() != all; }, 20000)) << "the filter hid no row";
+    QTest::qWait(500);
+    const int shown = pa->proxy(0)->rowCount();
+    EXPECT_GT(shown, 0) << "only the reads go";
+
+    // Once more away and back: the rows stay filtered, the new widget shows the filter.
+    ASSERT_TRUE(clickTab(1, la));
+    ASSERT_TRUE(clickTab(0, pa));
+    EXPECT_TRUE(waitUntil([&] { return pa->proxy(0)->rowCount() == shown; }, 20000)) << pa->proxy(0)->rowCount() << " rows shown";
+    reads = pa->findChild<QCheckBox *>(QStringLiteral("m_CK_Read"));
+    ASSERT_TRUE(reads);
+    EXPECT_TRUE(reads->isChecked());
 }
