@@ -1,0 +1,117 @@
+// The main window's page tabs with the real pages (demonstration instrument):
+// the pages' tabs and the new-page strip beside them. While the window has
+// room every tab is shown whole, whatever page was added or chosen last and
+// however its title changed.
+
+#include "app/WYNMainWindow.h"
+#include "la/window/ui/LaSubWindow.h"
+#include "page/VirtualSubWindow.h"
+#include "pa/window/ui/PASubWindow.h"
+#include "support/PaPageFixture.h"
+#include "widgets/NewPageWidget.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class PageTabsTest : public PaPageTestBase {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(startWindow("{\"seed\": 23}", Sized | WithLaPages));
+        // The program's start-up: among others the page switch on a tab change.
+        win->OnStartupBuild();
+    }
+
+    // What is wrong with the tab strip ("" when nothing): a tab cut or
+    // scrolled out of the bar, scroll arrows, a tab text that is not its
+    // page's title, the new-page strip over the tabs or out of the window.
+    std::string stripFaults() const
+    {
+        QTabBar *tabs = win->tabBar();
+        if (!tabs)
+            return "no tab bar";
+        std::string faults;
+        const QList<QMdiSubWindow *> subs = win->pageArea()->subWindowList();
+        if (tabs->count() != subs.size())
+            faults += "tabs " + std::to_string(tabs->count()) + " for " + std::to_string(subs.size()) + " pages; ";
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect r = tabs->tabRect(i);
+            if (!tabs->rect().contains(r))
+                faults += "tab " + std::to_string(i) + " at " + std::to_string(r.x()) + ".." + std::to_string(r.right()) + " in a bar of "
+                          + std::to_string(tabs->width()) + "; ";
+            if (i < subs.size() && tabs->tabText(i) != subs.at(i)->windowTitle())
+                faults += "tab " + std::to_string(i) + " reads \"" + tabs->tabText(i).toStdString() + "\" for \""
+                          + subs.at(i)->windowTitle().toStdString() + "\"; ";
+        }
+        for (QToolButton *arrow : tabs->findChildren<QToolButton *>()) {
+            if (arrow->isVisible())
+                faults += "a scroll arrow shows; ";
+        }
+        QWidget *strip = win->newPageWidget();
+        const QRect stripAt(strip->mapTo(win.get(), QPoint(0, 0)), strip->size());
+        const QRect lastTab(tabs->mapTo(win.get(), tabs->tabRect(tabs->count() - 1).topLeft()), tabs->tabRect(tabs->count() - 1).size());
+        if (!strip->isVisible() || stripAt.left() <= lastTab.right() || !win->rect().contains(stripAt))
+            faults += "the new-page strip at " + std::to_string(stripAt.x()) + ".." + std::to_string(stripAt.right())
+                      + " beside a last tab ending at " + std::to_string(lastTab.right()) + "; ";
+        return faults;
+    }
+
+    bool waitForActive(VirtualSubWindow *page)
+    {
+        const bool shown = waitUntil([&] { return page->isPageActive() && page->isVisible() && !QApplication::activeModalWidget(); },
+                                     20000);
+        QTest::qWait(300);
+        return shown;
+    }
+};
+
+} // namespace
+
+TEST_F(PageTabsTest, TheTabsOfTwoPagesAreWholeBesideTheNewPageStrip)
+{
+    PASubWindow *pa = openFromStartPage();
+    ASSERT_TRUE(pa);
+    QTest::qWait(300);
+    EXPECT_EQ(stripFaults(), "") << "one page";
+
+    // A logic-analyzer page from the strip: its tab is the current one, the first stays whole.
+    win->newPageWidget()->addLAButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    ASSERT_TRUE(la);
+    ASSERT_TRUE(waitForActive(la));
+    EXPECT_EQ(stripFaults(), "") << "a logic-analyzer page added";
+    QTabBar *tabs = win->tabBar();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+
+    // The first page chosen by its tab, then given rows: its title gains the
+    // modified mark, its tab grows.
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    ASSERT_TRUE(waitForActive(pa));
+    EXPECT_EQ(stripFaults(), "") << "the first page chosen";
+    const int before = tabs->tabRect(0).width();
+    ASSERT_TRUE(captureRows(pa, 20));
+    QTest::qWait(300);
+    ASSERT_TRUE(pages().value(0)->windowTitle().endsWith(QLatin1Char('*'))) << pages().value(0)->windowTitle().toStdString();
+    EXPECT_GT(tabs->tabRect(0).width(), before);
+    EXPECT_EQ(stripFaults(), "") << "the first page's title changed";
+
+    // A third page, a protocol-analyzer one, from the strip.
+    win->newPageWidget()->addPAButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 3 && !QApplication::activeModalWidget(); }, 20000));
+    auto *third = virtualPageOf(pages().value(2));
+    ASSERT_TRUE(third);
+    ASSERT_TRUE(waitForActive(third));
+    EXPECT_EQ(stripFaults(), "") << "a third page added";
+}
