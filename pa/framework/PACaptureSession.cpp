@@ -141,6 +141,12 @@ qint32 PACaptureSession::selectModule(qint32 id)
     m_singleTable = m_tableCount == 1;
     if (m_singleTable)
         m_currentTable = 0;
+    // The new module's filter and readers find the page's rows through its
+    // decoder: rows loaded before the next capture (a page file, the swap
+    // copy) are judged from the start.
+    if (m_ctx.decoder)
+        m_ctx.decoder->AttachStores(&m_rows[0].lock, m_singleTable ? nullptr : &m_rows[1].lock, &m_rows[0].rows,
+                                    m_singleTable ? nullptr : &m_rows[1].rows);
     emit moduleSelected(id);
     return tables;
 }

@@ -373,13 +373,10 @@ TEST_F(PaPageSwitchTest, TheHideItemsFilterWorksAndStaysAfterALogicAnalyzerPage)
     ASSERT_FALSE(reads->isChecked());
     reads->click();
     QTest::mouseClick(apply, Qt::LeftButton);
-    // Known fault, not mended yet: on rows that came back from the swap
-    // file the applied filter hides no row (the same filter hides the reads
-    // before any swap). What is held here is that Apply no longer writes into
-    // the freed filter, and that the filter stays applied and shown.
+    ASSERT_TRUE(waitUntil([&] { return pa->proxy(0)->rowCount() != all; }, 20000)) << "the filter hid no row";
     QTest::qWait(500);
     const int shown = pa->proxy(0)->rowCount();
-    EXPECT_GT(shown, 0);
+    EXPECT_GT(shown, 0) << "only the reads go";
 
     // Once more away and back: the rows stay filtered, the new widget shows the filter.
     ASSERT_TRUE(clickTab(1, la));
