@@ -439,21 +439,12 @@ void cPADP_AUX_FWData::sidebandFlushDownReply()
             out.insert(out.end(), b, b + n);
         });
     };
-    auto load = [this](const quint8 *in) {
-        auto take = [&in](void *p, size_t n) {
+    // Read back in the order written (the count before the bytes it sizes).
+    auto load = [putState](const quint8 *in) {
+        putState([&in](void *p, size_t n) {
             std::memcpy(p, in, n);
             in += n;
-        };
-        take(&m_downRepCount, sizeof m_downRepCount);
-        take(m_downRep, size_t(std::clamp(m_downRepCount, 0, 64)));
-        take(&m_downRepNewMessage, sizeof m_downRepNewMessage);
-        take(&m_downRepRequestId, sizeof m_downRepRequestId);
-        take(&m_resume.valid, sizeof m_resume.valid);
-        take(&m_resume.field, sizeof m_resume.field);
-        take(&m_resume.repetition, sizeof m_resume.repetition);
-        take(&m_resume.index, sizeof m_resume.index);
-        take(&m_resume.bit, sizeof m_resume.bit);
-        take(m_resume.values, sizeof m_resume.values);
+        });
     };
     memoStep(
         [this] {
