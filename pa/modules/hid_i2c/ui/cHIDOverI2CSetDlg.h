@@ -2,7 +2,7 @@
 // The HID over I2C settings panel: port and SCL/SDA channels, threshold and
 // addressing mode, written into the module's settings blob on OK.
 
-#include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/modules/common/ui/cI2CBusSetDlg.h"
 
 namespace Ui {
 class cHIDOverI2CSetDlg;
@@ -12,7 +12,7 @@ namespace pa::modules::hid_i2c {
 
 class cHIDOverI2CParam;
 
-class cHIDOverI2CSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cHIDOverI2CSetDlg>
+class cHIDOverI2CSetDlg : public common::ui::cI2CBusSetDlg, public PAModuleForm<Ui::cHIDOverI2CSetDlg>
 {
     Q_OBJECT
 public:

@@ -4,8 +4,7 @@
 // cI2CParam in place: the clock-stretching sub-dialog and the immediate
 // clears take effect before SettingOK.
 
-#include "pa/framework/ui/cCommonSetDlg.h"
-
+#include "pa/modules/common/ui/cI2CBusSetDlg.h"
 
 namespace Ui {
 class cI2CSetDlg;
@@ -15,7 +14,7 @@ namespace pa::modules::i2c {
 
 class cI2CParam;
 
-class cI2CSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cI2CSetDlg>
+class cI2CSetDlg : public common::ui::cI2CBusSetDlg, public PAModuleForm<Ui::cI2CSetDlg>
 {
     Q_OBJECT
 public:
@@ -26,12 +25,8 @@ public:
 public slots:
     void SettingOK() override;
     void SettingDefault() override;
-    void on_bnClkStretching_clicked();
-    void on_ckClkStretching_clicked(bool checked);
 
 private:
-    void clearStretchChecks();
-
     cI2CParam *m_param;
 };
 

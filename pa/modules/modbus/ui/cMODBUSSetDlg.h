@@ -3,7 +3,7 @@
 // framing, character format, RS-485 wiring and the two-wire time-out,
 // written into the module's settings blob.
 
-#include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/modules/common/ui/cSerialBusSetDlg.h"
 
 namespace Ui { class cMODBUSSetDlg; }
 
@@ -11,14 +11,7 @@ namespace pa::modules::modbus {
 
 class cMODBUSParam;
 
-struct ModbusBaudRate {
-    const char *text;
-    int value;
-};
-// The baud rates offered by the panel, ended by an entry with value 0.
-extern const ModbusBaudRate ModbusBaudRateList[15];
-
-class cMODBUSSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cMODBUSSetDlg>
+class cMODBUSSetDlg : public common::ui::cSerialBusSetDlg, public PAModuleForm<Ui::cMODBUSSetDlg>
 {
     Q_OBJECT
 public:
@@ -38,8 +31,6 @@ public slots:
     void on_leTimeOut_textChanged(const QString &text);
 
 private:
-    bool portOffered() const;
-
     cMODBUSParam *m_param;   // the module's, borrowed
 };
 

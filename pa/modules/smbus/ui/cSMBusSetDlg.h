@@ -4,7 +4,7 @@
 // cSMBusParam in place: the clock-stretching sub-dialog and the immediate
 // clears take effect before SettingOK.
 
-#include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/modules/common/ui/cI2CBusSetDlg.h"
 
 namespace Ui {
 class cSMBusSetDlg;
@@ -14,7 +14,7 @@ namespace pa::modules::smbus {
 
 class cSMBusParam;
 
-class cSMBusSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cSMBusSetDlg>
+class cSMBusSetDlg : public common::ui::cI2CBusSetDlg, public PAModuleForm<Ui::cSMBusSetDlg>
 {
     Q_OBJECT
 public:
@@ -23,8 +23,6 @@ public:
 public slots:
     void SettingOK() override;
     void SettingDefault() override;
-    void on_ckClkStretching_clicked(bool checked);
-    void on_bnClkStretching_clicked();
 
 protected:
     // The panel of a bus of the SMBus family (PMBus): its version text and PEC box
@@ -32,10 +30,7 @@ protected:
     cSMBusSetDlg(cSMBusParam *param, const QString &info, const QString &pecText, QWidget *parent);
 
 private:
-    void clearStretchChecks();
-
     cSMBusParam *m_param;
-    bool m_pmbus = false;
 };
 
 } // namespace pa::modules::smbus

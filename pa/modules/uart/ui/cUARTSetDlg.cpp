@@ -1,9 +1,7 @@
 #include "pa/modules/uart/ui/cUARTSetDlg.h"
 
 #include "pa/modules/uart/UARTModule.h"
-#include "widgets/cChannelWidget.h"
 #include "widgets/cDetectDataRate.h"
-#include "widgets/cThresWidget.h"
 
 #include "ui_cUARTSetDlg.h"
 
@@ -12,11 +10,6 @@
 namespace pa::modules::uart {
 
 namespace P = UARTParamField;
-
-const UartBaudRate UartBaudRateList[15] = {
-    {"110", 110},       {"300", 300},       {"600", 600},       {"1200", 1200},     {"2400", 2400},
-    {"4800", 4800},     {"9600", 9600},     {"19200", 19200},   {"38400", 38400},   {"57600", 57600},
-    {"115200", 115200}, {"230400", 230400}, {"460800", 460800}, {"921600", 921600}, {"", 0}};
 
 QString cUARTSetDlg::PatternText(const QString &typed, int digits)
 {
@@ -27,28 +20,12 @@ QString cUARTSetDlg::PatternText(const QString &typed, int digits)
 }
 
 cUARTSetDlg::cUARTSetDlg(cUARTParam *param, QWidget *parent)
-    : cCommonSetDlg(parent), m_param(param)
+    : cSerialBusSetDlg(param, {P::TxChannel, P::RxChannel, P::Baud}, parent), m_param(param)
 {
     SetUpForm(this);
     m_param->Validate();
     quint8 *b = m_param->Blob();
-    const bool portAllowed = (PAGetLE<qint32>(b, PAParam::StoreStamp) & 1) != 0;
-    const bool port = portAllowed && b[PAParam::PortFlag] != 0;
-
-    ui->m_ChannelGridLayout->addWidget(m_channelPanel);
-    m_channelPanel->m_protocolTag = 22;
-    m_channelPanel->setup(16, 2, portAllowed ? 3 : 0, m_thresholdPanel, port, false);
-    if (portAllowed)
-        m_channelPanel->setExtPortButton(QStringLiteral("RS485 Port"), true, false);
-    m_channelPanel->selectExtPort(port);
-    m_channelPanel->setChannelName(0, QStringLiteral("Tx"));
-    m_channelPanel->setChannelName(1, QStringLiteral("Rx"));
-    m_channelPanel->setChannel(0, m_param->Field(P::TxChannel));
-    m_channelPanel->setChannel(1, m_param->Field(P::RxChannel));
-    m_channelPanel->setupDataRate(QStringLiteral("Baud Rate:"), false, 0);
-    for (const UartBaudRate *r = UartBaudRateList; r->value; ++r)
-        m_channelPanel->addDataRateItem(QLatin1String(r->text));
-    m_channelPanel->setDataRate(m_param->Field(P::Baud));
+    ShowSerialBus(ui->m_ChannelGridLayout, ui->m_ThresGridLayout);
 
     for (int bits = 4; bits <= 16; ++bits)
         ui->m_cb_DBits->addItem(QString::number(bits));
@@ -61,10 +38,6 @@ cUARTSetDlg::cUARTSetDlg(cUARTParam *param, QWidget *parent)
     ui->m_cb_Parity->setCurrentIndex(m_param->Field(P::Parity));
     ui->m_cb_SBits->setCurrentIndex(m_param->Field(P::StopBits));
     ui->m_cb_Polarity->setCurrentIndex(m_param->Field(P::Polarity));
-
-    ui->m_ThresGridLayout->addWidget(m_thresholdPanel);
-    m_thresholdPanel->setPanelEnabled(!port);
-    m_thresholdPanel->setThreshold(PAGetLE<quint16>(b, PAParam::ProbeThreshold));
     m_param->SetField(P::Interface, 5);
 
     // Settings from before the line-wrap fields show their defaults.
@@ -139,27 +112,14 @@ void cUARTSetDlg::on_m_cb_DBits_Index_Checked(int iIdx)
 
 void cUARTSetDlg::SettingOK()
 {
-    cDetectDataRate::stopInstance();
+    const int rate = StoreSerialBus();
     quint8 *b = m_param->Blob();
-    b[PAParam::OptionByte] &= quint8(~0x40);
-    const bool portAllowed = (PAGetLE<qint32>(b, PAParam::StoreStamp) & 1) != 0;
-    const bool port = portAllowed && m_channelPanel->isExtPortSelected();
-    b[PAParam::PortFlag] = port ? 1 : 0;
-    const int tx = m_channelPanel->channel(0);
-    const int rx = m_channelPanel->channel(1);
-    m_param->SetField(P::TxChannel, tx);
-    m_param->SetField(P::RxChannel, rx);
-    PASetLE<quint16>(b, PAParam::ChannelMask, port ? quint16(0xC000) : quint16((1u << rx) | (1u << tx)));
     m_param->SetField(P::Interface, 5);
-    const int rate = m_channelPanel->dataRate();
-    m_param->SetBitRate(quint32(qMax(rate, 0)));
-    m_param->SetSampleRate(cProtocolParam::SampleRateForBaudRate(quint32(qMax(rate, 0))));
     m_param->SetField(P::Baud, rate > 921600 ? 921600 : rate < 1 ? 9600 : rate);
     m_param->SetField(P::DataBits, ui->m_cb_DBits->currentIndex());
     m_param->SetField(P::Parity, ui->m_cb_Parity->currentIndex());
     m_param->SetField(P::StopBits, ui->m_cb_SBits->currentIndex());
     m_param->SetField(P::Polarity, ui->m_cb_Polarity->currentIndex());
-    PASetLE<quint16>(b, PAParam::ProbeThreshold, quint16(m_thresholdPanel->threshold()));
     const int wrap = ui->horizontalSlider->value();
     m_param->SetField(P::WrapCopy, wrap);
     m_param->SetField(P::WrapLength, wrap);
@@ -175,17 +135,12 @@ void cUARTSetDlg::SettingOK()
 void cUARTSetDlg::SettingDefault()
 {
     cDetectDataRate::stopInstance();
-    m_channelPanel->selectExtPort(false);
-    m_channelPanel->setChannel(0, 0);
-    m_channelPanel->setChannel(1, 1);
+    DefaultSerialBus(false);
     ui->m_cb_DBits->setCurrentIndex(4);
     ui->m_cb_Parity->setCurrentIndex(0);
     ui->m_cb_Polarity->setCurrentIndex(0);
     ui->m_cb_SBits->setCurrentIndex(0);
     ui->horizontalSlider->setValue(2);
-    m_channelPanel->setDataRate(9600);
-    m_thresholdPanel->setPanelEnabled(false);
-    m_thresholdPanel->setThreshold(1600);
     ui->checkBox_2->setChecked(true);
     ui->groupBox_2->setChecked(false);
     ui->checkBox->setChecked(false);

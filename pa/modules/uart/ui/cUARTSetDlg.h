@@ -3,7 +3,7 @@
 // character format, threshold and the line-wrap rules, written into the
 // module's settings blob.
 
-#include "pa/framework/ui/cCommonSetDlg.h"
+#include "pa/modules/common/ui/cSerialBusSetDlg.h"
 
 #include <QString>
 
@@ -13,14 +13,7 @@ namespace pa::modules::uart {
 
 class cUARTParam;
 
-// The baud rates offered by the panel, ended by an entry with value 0.
-struct UartBaudRate {
-    const char *text;
-    int value;
-};
-extern const UartBaudRate UartBaudRateList[15];
-
-class cUARTSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cUARTSetDlg>
+class cUARTSetDlg : public common::ui::cSerialBusSetDlg, public PAModuleForm<Ui::cUARTSetDlg>
 {
     Q_OBJECT
 public:
