@@ -52,6 +52,67 @@ inline bool SetTableFilter(PAModuleCtx *ctx, const void *blob, qint32 available,
     return f && f->LoadFilter(blob, available);
 }
 
+// Whether the filter of table `table` is applied, and its verdict on a row
+// (1 shows it; a table without a filter shows every row).
+inline bool TableFilterApplied(PAModuleCtx *ctx, int table)
+{
+    cProtocolFilter *f = TableFilter(ctx, table);
+    return f && f->FilterApplied();
+}
+
+inline quint8 TableRowPredicate(PAModuleCtx *ctx, qint64 row, int table)
+{
+    cProtocolFilter *f = TableFilter(ctx, table);
+    return f ? f->RowPredicate(row, table) : 1;
+}
+
+// The operations of a module with two tables: each table's statistics, sink,
+// filter blob and row verdicts.
+inline void UseTwoTables(ProtocolModuleOps &ops)
+{
+    ops.Statistics = PAOps::Statistics2;
+    ops.SetSinks = PAOps::SetSinks2;
+    ops.GetFilter = GetTableFilter;
+    ops.SetFilter = SetTableFilter;
+    ops.RowPredicate = TableRowPredicate;
+}
+
+// Clears both tables' statistics trees.
+inline void ResetStatTrees(PAModuleCtx *ctx)
+{
+    if (ctx->stat)
+        ctx->stat->ResetTree();
+    if (ctx->stat2)
+        ctx->stat2->ResetTree();
+}
+
+// Makes `table` (0-terminated) the page's column list unless it is that
+// already, and with `tellDecoder` hands its column count to the decoder (a
+// module whose tables differ in their number of columns).
+inline void UseColumnTable(PAModuleCtx *ctx, const PAColumnDesc *table, bool tellDecoder)
+{
+    if (!ctx || !ctx->columns)
+        return;
+    if (!ctx->columns->EqualsTable(table)) {
+        ctx->columns->Assign(table);
+        PublishColumnList(ctx, ctx->columns, 0);
+    }
+    if (tellDecoder && ctx->decoder)
+        ctx->decoder->SetColumnCount(ctx->columns->Count());
+}
+
+// The SetParam operation of a module whose settings pick more than the blob
+// holds (a column table): loads the stored blob (null: the defaults) into the
+// context's settings and, when they loaded, calls then(settings).
+template <class Param, class Then> bool LoadParamThen(PAModuleCtx *ctx, const void *blob, qint32 available, Then then)
+{
+    auto *p = ctx ? static_cast<Param *>(ctx->param) : nullptr;
+    if (!p || !p->LoadParam(blob, available))
+        return false;
+    then(*p);
+    return true;
+}
+
 // Makes the column list from `columns` (0-terminated), the decoder, the
 // settings (defaults), statistics and filter objects of a module into `ctx`,
 // writes `id` into the settings blob and sets the column-order array.
@@ -81,8 +142,11 @@ template <class D> struct HasEventWalk<D, std::void_t<decltype(std::declval<D &>
 // Feeds one block (mode 3 the capture's first, 2 running, 1 after the stop,
 // 0 the last). Every event word goes to the decoder's OnEvent; the final
 // block's words are decoded before the pending rows are emitted, so none of
-// them is left behind. Answers the data-lost count (0 for no words).
-template <class Decoder> qint32 FeedModule(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
+// them is left behind. Answers the data-lost count (0 for no words). With
+// HoldStats false the walk holds no statistics mutex (a decoder that counts
+// into the statistics of both tables).
+template <class Decoder, bool HoldStats = true>
+qint32 FeedModule(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
 {
     if (!ctx || !ctx->decoder || !ctx->param || !ctx->stat || bytes < 0 || mode < 0 || mode > 3)
         return 0;
@@ -97,9 +161,11 @@ template <class Decoder> qint32 FeedModule(PAModuleCtx *ctx, const quint32 *word
         dec->BeginStaging();
         if constexpr (HasEventWalk<Decoder>::value) {
             // The block's counting steps under one hold of the statistics' mutex.
-            dec->HoldStatistics(ctx->stat);
+            if constexpr (HoldStats)
+                dec->HoldStatistics(ctx->stat);
             dec->WalkBlockEvents();
-            dec->HoldStatistics(nullptr);
+            if constexpr (HoldStats)
+                dec->HoldStatistics(nullptr);
         } else {
             while (dec->NextEvent())
                 dec->OnEvent();
@@ -110,6 +176,13 @@ template <class Decoder> qint32 FeedModule(PAModuleCtx *ctx, const quint32 *word
     if (mode == 0)
         dec->FinishDecode();
     return hasWords ? qint32(dec->DataLostCount()) : 0;
+}
+
+// Copies a decoder's name into a name slot of the decode settings (where given).
+inline void CopyLabel(char *dst, const char *text)
+{
+    if (dst)
+        std::memcpy(dst, text, std::strlen(text) + 1);
 }
 
 // A new copy of a firmware parameter block through `out` (the caller frees
@@ -157,6 +230,16 @@ inline void SetHexName(PTC_STAT &item, const char *prefix, quint32 value, int di
         ++n;
     for (int d = n - 1; d >= 0; --d)
         text[at++] = "0123456789ABCDEF"[(value >> (4 * d)) & 15];
+}
+
+// The index after the subtree of item i of a statistics tree (a pre-order
+// list whose items count their direct children).
+inline int StatSubtreeEnd(const PTC_STAT_LIST &list, int i)
+{
+    int next = i + 1;
+    for (int c = 0; c < list.at(i).childCount && next < list.size(); ++c)
+        next = StatSubtreeEnd(list, next);
+    return next;
 }
 
 // Appends a statistics row to an item's row list unless it is its last one.

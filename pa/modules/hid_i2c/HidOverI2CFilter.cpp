@@ -48,11 +48,6 @@ bool cHIDOverI2CFilter::LoadFilter(const void *stored, int available)
     return cFieldFilterBase::LoadFilter(stored, available);
 }
 
-PARowStore *cHIDOverI2CFilter::FilterStore() const
-{
-    return (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
-}
-
 qint32 cHIDOverI2CFilter::plainRowRw(const PARowStore &store, qint64 row) const
 {
     // The RW of a row is the last RW cell at or above it: the rows of a

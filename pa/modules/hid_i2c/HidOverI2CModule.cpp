@@ -1,5 +1,6 @@
 #include "pa/modules/hid_i2c/HidOverI2CModule.h"
 
+#include "pa/modules/common/I2CFamilyParam.h"
 #include "pa/modules/common/ModuleKit.h"
 #include "pa/modules/hid_i2c/HidReportItems.h"
 #include "pa/modules/hid_i2c/HidRowFields.h"
@@ -278,62 +279,34 @@ const quint8 *cHIDOverI2CParam::BuildFwBlock()
 
 void cHIDOverI2CParam::BuildLaConfig(quint8 *out) const
 {
-    std::memset(out, 0, PADecodeSettingSize);
-    const bool port = m_data[PAParam::PortFlag] != 0;
     const qint32 mode = Field(F::AddressMode);
-    out[0] = 1;
-    PASetLE<quint32>(out, 1, 0);
-    PASetLE<quint32>(out, 5, 0x06ED3415u);
-    PASetLE<quint32>(out, 9, (mode == 1 ? 2u : mode == 2 ? 4u : 1u) | 8u);
-    out[129] = 1;
-    PASetLE<quint16>(out, 130, 1);
-    PASetLE<quint16>(out, 134, quint16(port ? 9 : Field(F::SclChannel)));
-    PASetLE<quint16>(out, 136, quint16(port ? 10 : Field(F::SdaChannel)));
-    PASetLE<quint16>(out, 390, 2);
+    common::WriteI2CLaConfig(out, m_data, {0, 0x06ED3415u, (mode == 1 ? 2u : mode == 2 ? 4u : 1u) | 8u, 1});
 }
 
 qint32 cHIDOverI2CParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)
 {
     Validate();
-    if (names && names[0])
-        std::memcpy(names[0], "HIDoverI2C", 11);
-    if (display)
-        std::memcpy(display, "HIDoverI2C", 11);
-    if (!buffer || capacity < PADecodeSettingSize)
-        return 0;
-    BuildLaConfig(static_cast<quint8 *>(buffer));
-    return 1;
+    return common::WriteDecodeSettings(buffer, capacity, names, display, "HIDoverI2C",
+                                       [this](quint8 *out) { BuildLaConfig(out); });
 }
 
 // ---- registry -------------------------------------------------------------------------------
 
 void HidSelectColumnLayout(PAModuleCtx *ctx, int addressMode)
 {
-    if (!ctx || !ctx->columns)
-        return;
-    const PAColumnDesc *table = addressMode == 1 ? kCols8.data() : addressMode == 2 ? kCols10.data() : kCols7;
-    if (!ctx->columns->EqualsTable(table)) {
-        ctx->columns->Assign(table);
-        PublishColumnList(ctx, ctx->columns, 0);
-    }
-    if (ctx->decoder)
-        ctx->decoder->SetColumnCount(ctx->columns->Count());
+    common::UseColumnTable(ctx, addressMode == 1 ? kCols8.data() : addressMode == 2 ? kCols10.data() : kCols7, true);
 }
 
 namespace {
 bool setParam(PAModuleCtx *ctx, const void *blob, qint32 available)
 {
-    auto *p = ctx ? static_cast<cHIDOverI2CParam *>(ctx->param) : nullptr;
-    if (!p)
-        return false;
-    if (blob && available >= HidParamField::AddressMode + 4) {
+    // The stored blob's table shows even when the blob does not load.
+    if (ctx && ctx->param && blob && available >= HidParamField::AddressMode + 4) {
         const qint32 mode = PAGetLE<qint32>(blob, HidParamField::AddressMode);
         HidSelectColumnLayout(ctx, mode >= 0 && mode <= 2 ? mode : 0);
     }
-    const bool ok = p->LoadParam(blob, available);
-    if (ok)
-        HidSelectColumnLayout(ctx, p->AddressMode());
-    return ok;
+    return common::LoadParamThen<cHIDOverI2CParam>(
+        ctx, blob, available, [ctx](cHIDOverI2CParam &p) { HidSelectColumnLayout(ctx, p.AddressMode()); });
 }
 } // namespace
 

@@ -168,7 +168,6 @@ public:
     bool LoadFilter(const void *stored, int available) override;
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
     void Compile(PAFieldFilter &out) const override;
-    PARowStore *FilterStore() const override;
 
 private:
     // The RW of each plain row's transaction part (rows read from a file): made

@@ -4,6 +4,7 @@
 #include "pa/modules/i2c/cI2CFilter.h"
 #include "pa/modules/i2c/cI2CStat.h"
 #include "pa/modules/i2c/cPAI2C_FWData.h"
+#include "pa/modules/common/I2CFamilyParam.h"
 #include "pa/modules/common/ModuleKit.h"
 
 #include <array>
@@ -150,22 +151,7 @@ bool cI2CParam::LoadParam(const void *storedPtr, int available)
         Validate();
         return true;
     }
-    if (available < 4)
-        return false;
-    const qint32 len = PAGetLE<qint32>(stored, PAParam::Length);
-    if (len < 1 || len > I2CParamBlobSize || len > available)
-        return false;
-    if (len >= 68 && PAGetLE<quint16>(stored, PAParam::Magic) == PAParam::MagicValue) {
-        const int h = PAGetLE<quint16>(stored, PAParam::HeaderLength);
-        if (h < 68 || h > 120 || h > len || len - h > 56)
-            return false;
-    } else {
-        if (len < 64)
-            return false;
-        if (stored[PAParam::LayoutMark] != PAParam::LayoutMarkValue && len - 64 > 56)
-            return false;
-    }
-    if (!cProtocolParam::LoadParam(stored, available))
+    if (!common::StoredBlobFits(stored, available, I2CParamBlobSize) || !cProtocolParam::LoadParam(stored, available))
         return false;
     Validate();
     return true;
@@ -180,30 +166,14 @@ bool cI2CParam::WriteDeviceOption(void *buffer, int capacity)
 
 void cI2CParam::BuildLaConfig(quint8 *out) const
 {
-    std::memset(out, 0, PADecodeSettingSize);
-    const bool port = m_data[PAParam::PortFlag] != 0;
-    out[0] = 1;
-    PASetLE<quint32>(out, 1, AddressMode() == 1 ? 0x40000E00u : 0x80000E00u);
-    PASetLE<quint32>(out, 5, 0xAB8CF645u);
-    PASetLE<quint32>(out, 9, 17);
-    out[129] = 1;
-    PASetLE<quint16>(out, 130, 1);
-    PASetLE<quint16>(out, 134, quint16(port ? 9 : PAGetLE<qint32>(m_data, I2CParamField::SclChannel)));
-    PASetLE<quint16>(out, 136, quint16(port ? 10 : PAGetLE<qint32>(m_data, I2CParamField::SdaChannel)));
-    PASetLE<quint16>(out, 390, 2);
+    common::WriteI2CLaConfig(out, m_data, {AddressMode() == 1 ? 0x40000E00u : 0x80000E00u, 0xAB8CF645u, 17, 1});
 }
 
 qint32 cI2CParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **decoderNames,
                                       char *displayName)
 {
-    if (decoderNames && decoderNames[0])
-        std::memcpy(decoderNames[0], "I2C", 4);
-    if (displayName)
-        std::memcpy(displayName, "I2C", 4);
-    if (!buffer || capacity < PADecodeSettingSize)
-        return 0;
-    BuildLaConfig(static_cast<quint8 *>(buffer));
-    return 1;
+    return common::WriteDecodeSettings(buffer, capacity, decoderNames, displayName, "I2C",
+                                       [this](quint8 *out) { BuildLaConfig(out); });
 }
 
 const quint8 *cI2CParam::BuildFwBlock()
@@ -213,27 +183,9 @@ const quint8 *cI2CParam::BuildFwBlock()
     const bool port = m_data[PAParam::PortFlag] != 0;
     AddChannelMask(port ? 14 : PAGetLE<qint32>(m_data, I2CParamField::SclChannel), reinterpret_cast<quint16 *>(m_fw));
     AddChannelMask(port ? 15 : PAGetLE<qint32>(m_data, I2CParamField::SdaChannel), nullptr);
-    const bool stretch = m_data[I2CParamField::StretchCheck];
-    const bool timeout = m_data[I2CParamField::TimeoutCheck];
-    const bool violation = m_data[I2CParamField::ViolationCheck];
-    quint8 flags = 0;
-    if (stretch || violation)
-        flags |= 0x80;
-    if (timeout)
-        flags |= 0x40 | 0x10;
-    if (stretch)
-        flags |= 0x20;
-    if (violation)
-        flags |= 0x08;
-    m_fw[112] = flags;
-    qint64 period = SamplePeriodNs(GetSampleRate());
-    if (period <= 0)
-        period = 1;
-    const quint32 ticks = quint32(PAGetLE<qint32>(m_data, I2CParamField::TimeoutNs) / period) & 0xFFFFFFu;
-    m_fw[113] = quint8(ticks);
-    m_fw[114] = quint8(ticks >> 8);
-    m_fw[115] = quint8(ticks >> 16);
-    m_fw[116] = quint8(1u << PAGetLE<qint32>(m_data, I2CParamField::FwOption));
+    common::WriteStretchFwBytes(m_fw, m_data[I2CParamField::StretchCheck], m_data[I2CParamField::TimeoutCheck],
+                                m_data[I2CParamField::ViolationCheck], PAGetLE<qint32>(m_data, I2CParamField::TimeoutNs),
+                                SamplePeriodNs(GetSampleRate()), PAGetLE<qint32>(m_data, I2CParamField::FwOption));
     return m_fw;
 }
 
@@ -241,31 +193,20 @@ const quint8 *cI2CParam::BuildFwBlock()
 
 void I2CSelectColumnLayout(PAModuleCtx *ctx, int addressMode, int layoutVersion)
 {
-    if (!ctx || !ctx->columns)
-        return;
     const bool withError = layoutVersion >= 32;
-    const PAColumnDesc *table = addressMode == 1 ? (withError ? kCols8WithError.data() : kCols8.data())
-                                                 : (withError ? kCols7WithError : kCols7.data());
-    if (!ctx->columns->EqualsTable(table)) {
-        ctx->columns->Assign(table);
-        PublishColumnList(ctx, ctx->columns, 0);
-    }
-    if (ctx->decoder)
-        ctx->decoder->SetColumnCount(ctx->columns->Count());
+    common::UseColumnTable(ctx,
+                           addressMode == 1 ? (withError ? kCols8WithError.data() : kCols8.data())
+                                            : (withError ? kCols7WithError : kCols7.data()),
+                           true);
 }
 
 namespace {
 bool setParam(PAModuleCtx *ctx, const void *blob, qint32 available)
 {
-    cI2CParam *p = ctx ? static_cast<cI2CParam *>(ctx->param) : nullptr;
-    if (!p)
-        return false;
-    const bool ok = p->LoadParam(blob, available);
-    if (ok)
-        I2CSelectColumnLayout(ctx, p->AddressMode(), p->LayoutVersion());
-    return ok;
+    return common::LoadParamThen<cI2CParam>(ctx, blob, available, [ctx](cI2CParam &p) {
+        I2CSelectColumnLayout(ctx, p.AddressMode(), p.LayoutVersion());
+    });
 }
-
 } // namespace
 
 const PAColumnDesc *I2CTraits::Columns() { return kCols7WithError; }

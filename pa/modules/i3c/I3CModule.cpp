@@ -462,14 +462,8 @@ qint32 cI3CParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity,
 
 void I3CSelectColumnLayout(PAModuleCtx *ctx, int layoutVersion)
 {
-    if (!ctx || !ctx->columns)
-        return;
     // The layout lives in the page's own column list: pages do not share it.
-    const PAColumnDesc *table = layoutVersion >= 2 ? kColsV2 : kColsV1;
-    if (!ctx->columns->EqualsTable(table)) {
-        ctx->columns->Assign(table);
-        PublishColumnList(ctx, ctx->columns, 0);
-    }
+    common::UseColumnTable(ctx, layoutVersion >= 2 ? kColsV2 : kColsV1, false);
 }
 
 bool I3CStopLayoutActive(const PAModuleCtx *ctx) { return ctx && ctx->columns && ctx->columns->EqualsTable(kColsV1); }
@@ -574,11 +568,6 @@ bool cI3CFilter::LoadFilter(const void *stored, int available)
     if (count < 0 || count > I3CMaxConditions)
         PASetLE<qint32>(m_data, F::Count, qBound(0, count, I3CMaxConditions));
     return true;
-}
-
-PARowStore *cI3CFilter::FilterStore() const
-{
-    return (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
 }
 
 bool cI3CFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const

@@ -128,7 +128,6 @@ public:
     bool LoadFilter(const void *stored, int available) override;
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
     void Compile(PAFieldFilter &out) const override;
-    PARowStore *FilterStore() const override;
 
 private:
     quint8 m_data[I3CFilterBlobSize];

@@ -439,19 +439,6 @@ PTC_STAT_LIST cLTPIStat::Tree()
     return copy;
 }
 
-namespace {
-
-// The index after the subtree of item i (a pre-order list, direct child counts).
-int subtreeEnd(const PTC_STAT_LIST &list, int i)
-{
-    int next = i + 1;
-    for (int c = 0; c < list.at(i).childCount && next < list.size(); ++c)
-        next = subtreeEnd(list, next);
-    return next;
-}
-
-} // namespace
-
 void cLTPIStat::hit(PTC_STAT &n, qint32 row, bool error)
 {
     if (n.v2 < kStatCountLimit)
@@ -468,11 +455,11 @@ namespace {
 int childOf(PTC_STAT_LIST &list, int parent, qint32 key, int level, const QString &name)
 {
     int i = parent < 0 ? 0 : parent + 1;
-    const int end = parent < 0 ? list.size() : subtreeEnd(list, parent);
+    const int end = parent < 0 ? list.size() : common::StatSubtreeEnd(list, parent);
     while (i < end) {
         if (list.at(i).v1 == key)
             return i;
-        i = subtreeEnd(list, i);
+        i = common::StatSubtreeEnd(list, i);
     }
     PTC_STAT item = common::MakeStatItem(qint16(level), name.left(63).toUtf8().constData(), key, 0, 0);
     list.insert(end, item);
@@ -681,18 +668,6 @@ qint32 fwParam(PAModuleCtx *ctx, quint8 **out)
     return n;
 }
 
-bool filterApplied(PAModuleCtx *ctx, int table)
-{
-    cProtocolFilter *f = common::TableFilter(ctx, table);
-    return f && f->FilterApplied();
-}
-
-quint8 rowPredicate(PAModuleCtx *ctx, qint64 row, int table)
-{
-    cProtocolFilter *f = common::TableFilter(ctx, table);
-    return f ? f->RowPredicate(row, table) : 1;
-}
-
 void codeText(QString &out, PAModuleCtx *, qint64 code) { out = ltpiCodeText(code); }
 
 void infoText(QString &out, PAModuleCtx *, const QByteArray &bytes) { out = ltpiInfoText(bytes); }
@@ -710,10 +685,7 @@ void reset(PAModuleCtx *ctx)
         return;
     if (ctx->decoder)
         ctx->decoder->ResetRows();
-    if (ctx->stat)
-        ctx->stat->ResetTree();
-    if (ctx->stat2)
-        ctx->stat2->ResetTree();
+    common::ResetStatTrees(ctx);
 }
 
 void tableName(QString &out, PAModuleCtx *, int table)
@@ -730,12 +702,8 @@ void LTPITraits::Customize(ProtocolModuleOps &ops)
 {
     ops.Create = create;
     ops.BuildFwParam = fwParam;
-    ops.Statistics = PAOps::Statistics2;
-    ops.SetSinks = PAOps::SetSinks2;
-    ops.GetFilter = common::GetTableFilter;
-    ops.SetFilter = common::SetTableFilter;
-    ops.FilterApplied = filterApplied;
-    ops.RowPredicate = rowPredicate;
+    common::UseTwoTables(ops);
+    ops.FilterApplied = common::TableFilterApplied;
     ops.StatusText = codeText;
     ops.ModuleText = infoText;
     ops.Detail = detail;

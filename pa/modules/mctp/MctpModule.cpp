@@ -316,14 +316,6 @@ qint32 cMCTPParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity
 
 namespace {
 
-int subtreeEnd(const PTC_STAT_LIST &list, int i)
-{
-    int next = i + 1;
-    for (int c = 0; c < list.at(i).childCount && next < list.size(); ++c)
-        next = subtreeEnd(list, next);
-    return next;
-}
-
 PTC_STAT statItem(qint16 id, const QString &name, qint32 key, qint32 count, qint32 bytes)
 {
     PTC_STAT s;
@@ -400,7 +392,7 @@ template <class Name> int cMCTPStat::top(qint32 key, Name name)
     while (i < t.size()) {
         if (t.at(i).v1 == key)
             return i;
-        i = subtreeEnd(t, i);
+        i = common::StatSubtreeEnd(t, i);
     }
     t.append(statItem(-1, name(), key, 0, 0));
     ++t[0].childCount;
@@ -414,7 +406,7 @@ template <class Name> int cMCTPStat::child(int parent, qint32 key, Name name)
     for (int c = 0; c < t.at(parent).childCount; ++c) {
         if (t.at(i).v1 == key)
             return i;
-        i = subtreeEnd(t, i);
+        i = common::StatSubtreeEnd(t, i);
     }
     t.insert(i, statItem(-1, name(), key, 0, 0));
     ++t[parent].childCount;
@@ -658,26 +650,6 @@ qint32 create(PAModuleCtx *ctx, qint32 id)
     return 2;
 }
 
-qint32 feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
-{
-    if (!ctx || !ctx->decoder || !ctx->param || bytes < 0 || mode < 0 || mode > 3)
-        return 0;
-    auto *dec = static_cast<cPAMCTP_FWData *>(ctx->decoder);
-    const bool hasWords = words && bytes >= 4;
-    if (mode == 3 || (hasWords && !dec->CaptureStarted()))
-        dec->BeginDecode(bytes, ctx->param->Blob()[PAParam::TraceFlag] != 0);
-    dec->ResetWalker();
-    if (hasWords && dec->SetInput(words, bytes)) {
-        dec->BeginStaging();
-        dec->WalkBlockEvents();
-        dec->FlushRows();
-        dec->FlushTrace();
-    }
-    if (mode == 0)
-        dec->FinishDecode();
-    return hasWords ? qint32(dec->DataLostCount()) : 0;
-}
-
 qint32 fwParam(PAModuleCtx *ctx, quint8 **out)
 {
     auto *p = ctx ? static_cast<cMCTPParam *>(ctx->param) : nullptr;
@@ -697,14 +669,6 @@ bool setParam(PAModuleCtx *ctx, const void *blob, qint32 available)
 
 bool filterApplied(PAModuleCtx *, int) { return true; }
 
-quint8 rowPredicate(PAModuleCtx *ctx, qint64 row, int table)
-{
-    if (!ctx)
-        return 1;
-    cProtocolFilter *f = table == 1 ? ctx->filter2 : ctx->filter;
-    return f ? f->RowPredicate(row, table) : 1;
-}
-
 void statusText(QString &out, PAModuleCtx *, qint64 code) { out = MctpStatusText(code); }
 
 void reset(PAModuleCtx *ctx)
@@ -715,10 +679,7 @@ void reset(PAModuleCtx *ctx)
         d->ResetMessages();
         d->ResetRows();
     }
-    if (ctx->stat)
-        ctx->stat->ResetTree();
-    if (ctx->stat2)
-        ctx->stat2->ResetTree();
+    common::ResetStatTrees(ctx);
 }
 
 bool detail(PAModuleCtx *ctx, PARowStore *store, quint32, const QByteArray &, const QModelIndex &cell, QString &out)
@@ -769,15 +730,12 @@ const PAColumnDesc *MCTPTraits::Columns() { return kI2cColumns; }
 void MCTPTraits::Customize(ProtocolModuleOps &ops)
 {
     ops.Create = create;
-    ops.Feed = feed;
+    // The walk holds no statistics mutex: the decoder counts into both tables.
+    ops.Feed = common::FeedModule<cPAMCTP_FWData, false>;
     ops.BuildFwParam = fwParam;
     ops.SetParam = setParam;
-    ops.Statistics = PAOps::Statistics2;
-    ops.SetSinks = PAOps::SetSinks2;
-    ops.GetFilter = common::GetTableFilter;
-    ops.SetFilter = common::SetTableFilter;
+    common::UseTwoTables(ops);
     ops.FilterApplied = filterApplied;
-    ops.RowPredicate = rowPredicate;
     ops.StatusText = statusText;
     ops.Reset = reset;
     ops.Detail = detail;

@@ -367,15 +367,7 @@ cPAMDIO_FWData::cPAMDIO_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ct
 
 void MdioSelectColumnLayout(PAModuleCtx *ctx, quint8 layoutMark)
 {
-    if (!ctx || !ctx->columns)
-        return;
-    const PAColumnDesc *table = layoutMark >= MDIOTextLayoutMark ? kCols : kColsNumeric;
-    if (!ctx->columns->EqualsTable(table)) {
-        ctx->columns->Assign(table);
-        PublishColumnList(ctx, ctx->columns, 0);
-    }
-    if (ctx->decoder)
-        ctx->decoder->SetColumnCount(ctx->columns->Count());
+    common::UseColumnTable(ctx, layoutMark >= MDIOTextLayoutMark ? kCols : kColsNumeric, true);
 }
 
 void cPAMDIO_FWData::BeginDecode(int bytes, bool trace)

@@ -3,6 +3,7 @@
 #include "pa/framework/PADetailText.h"
 
 #include "pa/modules/common/ModuleKit.h"
+#include "pa/modules/common/SerialBusParam.h"
 
 #include <QtEndian>
 
@@ -22,12 +23,6 @@ const PAColumnDesc kCols[] = {
     MB_COL(2, 1, "ASCII", 180, 0),        MB_COL(3, 1, "CRC(h)/LRC+End", 150, 0), MB_COL(2, 1, "Parity error", 110, 0),
     MB_COL(2, 1, "Information", 100, 0),  PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
 #undef MB_COL
-
-void copyLabel(char *dst, const char *text)
-{
-    if (dst)
-        std::memcpy(dst, text, std::strlen(text) + 1);
-}
 
 quint8 nibble(quint8 c)
 {
@@ -203,24 +198,14 @@ qint32 cMODBUSParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capaci
         PASetLE<quint16>(rec, 134, quint16(channel));
         PASetLE<quint16>(rec, 390, 1);
     }
-    copyLabel(display, "Modbus");
-    if (names) {
-        copyLabel(names[0], "Decode-Tx");
-        if (count == 2)
-            copyLabel(names[1], "Decode-Rx");
-    }
-    if (!buffer)
-        return 0;
+    common::NameTxRxDecoders(names, display, "Modbus", count == 2);
     if (twoWire) {
-        if (capacity < PADecodeSettingSize / 2)
+        if (!buffer || capacity < PADecodeSettingSize / 2)
             return 0;
         std::memcpy(buffer, records, size_t(qMin(capacity, PADecodeSettingSize)));
         return 1;
     }
-    if (capacity < PADecodeSettingSize)
-        return 0;
-    std::memcpy(buffer, records, capacity >= 2 * PADecodeSettingSize ? sizeof(records) : size_t(PADecodeSettingSize));
-    return 2;
+    return common::CopyTxRxRecords(buffer, capacity, records);
 }
 
 const quint8 *cMODBUSParam::BuildFwBlock()
@@ -232,15 +217,8 @@ const quint8 *cMODBUSParam::BuildFwBlock()
     AddChannelMask(port ? 15 : Field(F::RxChannel), nullptr);
     m_fw[129] = quint8(1u << Field(F::Selector));
     m_fw[110] = quint8(Field(F::Polarity));
-    const quint32 spb = quint32(SamplesPerBit()) & 0xFFFFFFu;
-    const quint32 half = (quint32(SamplesPerBit()) / 2) & 0xFFFFFFu;
-    for (int i = 0; i < 3; ++i) {
-        m_fw[111 + i] = quint8(spb >> (8 * i));
-        m_fw[114 + i] = quint8(half >> (8 * i));
-    }
-    m_fw[117] = quint8(Field(F::DataBits));
-    m_fw[118] = quint8(Field(F::Parity));
-    m_fw[119] = quint8(Field(F::StopBits));
+    common::WriteSerialFrameBytes(m_fw, quint32(SamplesPerBit()), quint32(SamplesPerBit()) / 2, Field(F::DataBits),
+                                  Field(F::Parity), Field(F::StopBits));
     return m_fw;
 }
 

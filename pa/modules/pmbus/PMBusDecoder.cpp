@@ -4,19 +4,11 @@
 
 #include "pa/modules/pmbus/PMBusModule.h"
 
-#include "core/logging/cSystemLog.h"
-#include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/pmbus/PMBusRowFields.h"
 
 namespace pa::modules::pmbus {
 
 using namespace PMBusFields;
-
-cPAPMBus_FWData::cPAPMBus_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
-{
-    SetEventFields(this, kEventFields);
-    m_columnCount = columnCount;
-}
 
 inline cPMBusParam *cPAPMBus_FWData::param() const
 {
@@ -29,14 +21,6 @@ inline cPMBusStat *cPAPMBus_FWData::stat() const
 }
 
 void cPAPMBus_FWData::WalkBlockEvents() { WalkEvents<cPAPMBus_FWData, kEventFields>(*this); }
-
-void cPAPMBus_FWData::countSegment(bool close)
-{
-    if (m_count <= 0)
-        return;
-    if (cPMBusStat *st = stat())
-        st->CountSegment(m_bytes[0], m_acks[0], m_acks + 1, m_count - 1, close);
-}
 
 void cPAPMBus_FWData::checkPec()
 {
@@ -57,7 +41,7 @@ bool cPAPMBus_FWData::OnEvent()
         if (m_count > 0) {
             if (m_start && pec)
                 checkPec();
-            countSegment(true);
+            CountSegment(true);
             emitRow(m_start != 0);
             m_inTransaction = m_repeatedStart = m_stopSeen = false;
             m_count = 0;
@@ -76,33 +60,19 @@ bool cPAPMBus_FWData::OnEvent()
     if (m_stop && m_inTransaction)
         m_stopSeen = true;
 
-    if (const int c = m_cond) {
-        if ((pec && m_count >= 2) || c == 12 || c == 13 || c == 14) {
-            m_pendingCondition = c;
-            if (m_errorText == 0 && !common::SmbusConditionText(c).isEmpty())
-                m_errorText = c;
-        }
-    }
+    TakeCondition(pec, m_pendingCondition, m_errorText);
 
     if (m_count >= PMBusMaxTransaction) {
         // Dropped without a row; what its bytes counted stays counted.
-        countSegment(false);
+        CountSegment(false);
         ++m_dropped;
         m_inTransaction = m_repeatedStart = m_stopSeen = false;
         m_count = 0;
         return false;
     }
 
-    if (m_byteDone) {
-        const quint8 b = quint8(m_data);
-        m_acks[m_count] = quint8(m_ack & 1);
-        m_bytes[m_count] = b;
-        ++m_count;
-        if (pec) {
-            m_crc = common::SmbusPecStep(m_crc, b);
-            m_crcBytes = true;
-        }
-    }
+    if (m_byteDone)
+        TakeByte(pec);
     return true;
 }
 
@@ -139,8 +109,7 @@ void cPAPMBus_FWData::emitRow(bool closedByStart)
         row.flags = colour;
         PMBusSetCompactRow(row, f | AddressOnly, nullptr, nullptr, 0);
         EndRow(row);
-        if (cPMBusStat *st = stat())
-            st->SetPendingRow(qint32(RowCount()));
+        PendRows();
         return;
     }
 
@@ -192,8 +161,7 @@ void cPAPMBus_FWData::emitRow(bool closedByStart)
     row.flags = colour;
     PMBusSetCompactRow(row, f, m_bytes + 1, m_acks + 1, count - 1);
     EndRow(row);
-    if (cPMBusStat *st = stat())
-        st->SetPendingRow(qint32(RowCount()));
+    PendRows();
 }
 
 void cPAPMBus_FWData::BeginDecode(int bytes, bool trace)
@@ -205,10 +173,7 @@ void cPAPMBus_FWData::BeginDecode(int bytes, bool trace)
         pr->Validate();
         PMBusSelectColumnLayout(m_ctx, pr->AddressMode());
     }
-    BeginCapture(bytes, trace);
-    m_started = true;
-    if (cPMBusStat *st = stat())
-        st->SetPendingRow(qint32(RowCount()));
+    StartCapture(bytes, trace);
     m_inTransaction = m_repeatedStart = m_stopSeen = false;
     m_count = 0;
     m_crc = 0;
@@ -232,16 +197,11 @@ void cPAPMBus_FWData::FinishDecode()
         cPMBusParam *pr = param();
         if (pr && pr->PecOn())
             checkPec();
-        countSegment(true);
+        CountSegment(true);
         emitRow(true);
         m_count = 0;
     }
-    FlushTrace();
-    if (cPMBusStat *st = stat())
-        st->SetPendingRow(0);
-    if (m_dropped > 0)
-        writeSystemLog(1, QStringLiteral("PMBus: %1 transaction(s) of 1,024 bytes dropped").arg(m_dropped));
-    m_started = false;
+    EndCapture("PMBus: %1 transaction(s) of 1,024 bytes dropped");
 }
 
 } // namespace pa::modules::pmbus

@@ -4,23 +4,20 @@
 
 #include "pa/modules/pmbus/PMBusModule.h"
 
+#include "pa/modules/common/I2CFamilyFilter.h"
+
 namespace pa::modules::pmbus {
 
 namespace F = PMBusFilterField;
 
+static_assert(F::HideWrite == 60 && F::HideRead == 64 && F::HideInvalidPec == F::HideValidPec + 1 &&
+              F::HideAckedAddress == F::HideValidPec + 2 && F::HideNackedAddress == F::HideValidPec + 3 &&
+              PMBusRead == 2 && PMBusWrite == 3 && cPMBusFilter::PecValid == common::FamilyPecValid &&
+              cPMBusFilter::PecInvalid == common::FamilyPecInvalid);
+
 cPMBusFilter::cPMBusFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, PMBusFilterBlobSize)
 {
     ClearFilter(PMBusFilterBlobSize);
-}
-
-bool cPMBusFilter::LoadFilter(const void *stored, int available)
-{
-    return cFieldFilterBase::LoadFilter(stored, available);
-}
-
-PARowStore *cPMBusFilter::FilterStore() const
-{
-    return (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
 }
 
 bool cPMBusFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const
@@ -37,19 +34,13 @@ bool cPMBusFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &ou
             out.Set(FieldPec, view.pecError ? PecInvalid : PecValid);
     } else {
         // A row of plain cells (read from a file).
-        const QVariant address = row.cells[PMBusCell::Address];
-        a = address.isValid() ? quint32(address.toLongLong()) : 0;
-        const QVariant rw = row.cells[PMBusCell::RW];
-        if (rw.isValid() && (rw.toInt() == PMBusRead || rw.toInt() == PMBusWrite))
-            out.Set(FieldRW, rw.toInt());
+        a = common::ReadPlainAddress(row, PMBusCell::Address, PMBusCell::RW, FieldRW, out);
         // The command: the two digits in the last brackets, else the text as hexadecimal (0 when empty).
         const QString t = row.cells[PMBusCell::Command].toString();
         bool ok = false;
         const int v = t.size() > 2 ? t.mid(t.size() - 3, 2).toInt(&ok, 16) : t.toInt(&ok, 16);
         out.Set(FieldCommand, ok ? (v & 0xFF) : 0);
-        if (!row.cells[PMBusCell::Pec].toString().isEmpty())
-            out.Set(FieldPec,
-                    row.cells[PMBusCell::Error].toString() == QLatin1String("PEC") ? PecInvalid : PecValid);
+        common::SetPlainPecVerdict(row, PMBusCell::Pec, PMBusCell::Error, FieldPec, out);
     }
     out.Set(FieldAddress, a);
     out.Set(FieldNack, (a >> 24) & 1);
@@ -65,18 +56,7 @@ void cPMBusFilter::Compile(PAFieldFilter &out) const
                           PAGetLE<qint32>(b, F::AddressNot) != 0, 0xFF));
     if (b[F::CommandOn])
         out.Add(C::Equals(FieldCommand, PAGetLE<qint32>(b, F::CommandValue), PAGetLE<qint32>(b, F::CommandNot) != 0));
-    if (b[F::HideValidPec])
-        out.Add(C::Equals(FieldPec, PecValid));
-    if (b[F::HideInvalidPec])
-        out.Add(C::Equals(FieldPec, PecInvalid));
-    if (b[F::HideAckedAddress])
-        out.Add(C::Equals(FieldNack, 0).When(FieldFirstRow, 0));
-    if (b[F::HideNackedAddress])
-        out.Add(C::Equals(FieldNack, 1));
-    if (PAGetLE<qint32>(b, F::HideWrite) == PMBusWrite)
-        out.Add(C::Equals(FieldRW, PMBusWrite));
-    if (PAGetLE<qint32>(b, F::HideRead) == PMBusRead)
-        out.Add(C::Equals(FieldRW, PMBusRead));
+    common::AddPecAckDirection(out, b, F::HideValidPec, {FieldPec, FieldNack, FieldFirstRow, FieldRW});
 }
 
 } // namespace pa::modules::pmbus

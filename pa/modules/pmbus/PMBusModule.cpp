@@ -1,6 +1,8 @@
 #include "pa/modules/pmbus/PMBusModule.h"
 
 #include "pa/framework/PADetailText.h"
+#include "pa/modules/common/AckedBytes.h"
+#include "pa/modules/common/I2CFamilyParam.h"
 #include "pa/modules/common/ModuleKit.h"
 #include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/pmbus/PMBusCommands.h"
@@ -39,12 +41,7 @@ Compact unpack(const PACells &cells)
 {
     Compact c;
     c.f = cells.Fields();
-    const int size = int(cells.ByteCount());
-    int m = size * 8 / 9;
-    while (m + (m + 7) / 8 > size)
-        --m;
-    while (m + 1 + (m + 8) / 8 <= size)
-        ++m;
+    const int m = common::AckedByteCount(cells.ByteCount());
     c.m = m;
     c.bytes = cells.Bytes();
     c.bits = c.bytes + m;
@@ -151,14 +148,7 @@ const PACompactLayout kCompactRow{&compactCell, nullptr, &compactNumber};
 void PMBusSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes, const quint8 *acks, int m)
 {
     m = qMax(m, 0);
-    const int bitBytes = (m + 7) / 8;
-    quint8 *out = row.cells.SetCompact(&kCompactRow, fields, quint32(m + bitBytes));
-    if (m)
-        std::memcpy(out, bytes, size_t(m));
-    quint8 *bits = out + m;
-    std::memset(bits, 0, size_t(bitBytes));
-    for (int j = 0; j < m; ++j)
-        bits[j >> 3] |= quint8((acks[j] & 1) << (j & 7));
+    common::PackAckedBytes(row.cells.SetCompact(&kCompactRow, fields, quint32(common::AckedBytesSize(m))), bytes, acks, m);
 }
 
 bool PMBusCompactRowView(const PAReportRecord &row, PMBusRowView &out)
@@ -180,43 +170,23 @@ bool PMBusCompactRowView(const PAReportRecord &row, PMBusRowView &out)
 
 void cPMBusParam::BuildLaConfig(quint8 *out) const
 {
-    std::memset(out, 0, PADecodeSettingSize);
-    const bool port = m_data[PAParam::PortFlag] != 0;
-    out[0] = 1;
-    PASetLE<quint32>(out, 1, 0);
-    PASetLE<quint32>(out, 5, 0x13210u);
-    PASetLE<quint32>(out, 9, 0xBAC65u);
-    out[129] = 1;
-    PASetLE<quint16>(out, 130, quint16(1 | (PecOn() ? 2 : 0) | (AddressMode() == 1 ? 4 : 0)));
-    PASetLE<quint16>(out, 134, quint16(port ? 9 : Field(P::SclChannel)));
-    PASetLE<quint16>(out, 136, quint16(port ? 10 : Field(P::SdaChannel)));
-    PASetLE<quint16>(out, 390, 2);
+    common::WriteI2CLaConfig(out, m_data,
+                             {0, 0x13210u, 0xBAC65u, quint16(1 | (PecOn() ? 2 : 0) | (AddressMode() == 1 ? 4 : 0))});
 }
 
 // ---- registry -------------------------------------------------------------------------------
 
 void PMBusSelectColumnLayout(PAModuleCtx *ctx, int addressMode)
 {
-    if (!ctx || !ctx->columns)
-        return;
-    const PAColumnDesc *table = addressMode == 1 ? kCols8.data() : kCols7;
-    if (!ctx->columns->EqualsTable(table)) {
-        ctx->columns->Assign(table);
-        PublishColumnList(ctx, ctx->columns, 0);
-    }
+    common::UseColumnTable(ctx, addressMode == 1 ? kCols8.data() : kCols7, false);
 }
 
 namespace {
 
 bool setParam(PAModuleCtx *ctx, const void *blob, qint32 available)
 {
-    auto *p = ctx ? static_cast<cPMBusParam *>(ctx->param) : nullptr;
-    if (!p)
-        return false;
-    const bool ok = p->LoadParam(blob, available);
-    if (ok)
-        PMBusSelectColumnLayout(ctx, p->AddressMode());
-    return ok;
+    return common::LoadParamThen<cPMBusParam>(ctx, blob, available,
+                                             [ctx](cPMBusParam &p) { PMBusSelectColumnLayout(ctx, p.AddressMode()); });
 }
 
 // The Data cell's detail: the command's lines and the hex dump.

@@ -21,7 +21,7 @@ constexpr qint32 PMBusProtocolId = 119;
 constexpr int PMBusParamBlobSize = smbus::SMBusParamBlobSize;
 constexpr int PMBusFwParamSize = smbus::SMBusFwParamSize;
 constexpr int PMBusFilterBlobSize = 76;
-constexpr int PMBusMaxTransaction = 1024;   // bytes; a transaction that reaches it is dropped
+constexpr int PMBusMaxTransaction = common::cSmbusFamilyDecoder::MaxTransfer;   // bytes; a transaction that reaches it is dropped
 constexpr int PMBusTriggerType = 28;
 
 void registerModule();
@@ -95,10 +95,8 @@ public:
     enum PecVerdict { PecValid = 1, PecInvalid = 2 };
     explicit cPMBusFilter(PAModuleCtx *ctx);
 
-    bool LoadFilter(const void *stored, int available) override;
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
     void Compile(PAFieldFilter &out) const override;
-    PARowStore *FilterStore() const override;
 
 private:
     quint8 m_data[PMBusFilterBlobSize];
@@ -106,9 +104,9 @@ private:
 
 // ---- decoder --------------------------------------------------------------------
 
-class cPAPMBus_FWData : public cPAFWData {
+class cPAPMBus_FWData : public common::cSmbusFamilyDecoder {
 public:
-    cPAPMBus_FWData(PAModuleCtx *ctx, int columnCount);
+    cPAPMBus_FWData(PAModuleCtx *ctx, int columnCount) : cSmbusFamilyDecoder(ctx, columnCount) {}
 
     bool OnEvent() override;
     void EmitRow() override {}
@@ -116,7 +114,6 @@ public:
 
     void BeginDecode(int bytes, bool trace);
     void FinishDecode();
-    bool CaptureStarted() const { return m_started; }
     qint64 DroppedTransactions() const { return m_dropped; }
 
 private:
@@ -124,36 +121,12 @@ private:
     inline cPMBusStat *stat() const;
     void checkPec();
     void emitRow(bool closedByStart);
-    void countSegment(bool close);
 
-    qint32 m_ack = 0, m_stop = 0, m_restart = 0, m_start = 0, m_byteDone = 0, m_data = 0, m_cond = 0;
-
-    quint8 m_bytes[PMBusMaxTransaction];
-    quint8 m_acks[PMBusMaxTransaction];
-    int m_count = 0;
-    bool m_inTransaction = false;
-    bool m_repeatedStart = false;
-    bool m_stopSeen = false;
-    bool m_started = false;
-    // The PEC register (common/SmbusCrc8.h), run from the last START.
-    quint8 m_crc = 0;
-    bool m_crcBytes = false;
-    bool m_pecError = false;
     int m_errorText = 0;   // condition code of the error text, 0 empty
     int m_pendingCondition = 0;
     int m_command = -1;
     int m_voutMode = -1;
     int m_voutExponent = -1;
-    qint64 m_rowStart = 0;
-    qint64 m_dropped = 0;
-
-public:
-    static constexpr PAEventField<cPAPMBus_FWData> kEventFields[] = {
-        {&cPAPMBus_FWData::m_ack, 0, 1},       {&cPAPMBus_FWData::m_stop, 9, 1},
-        {&cPAPMBus_FWData::m_restart, 10, 1},  {&cPAPMBus_FWData::m_start, 11, 1},
-        {&cPAPMBus_FWData::m_byteDone, 12, 1}, {&cPAPMBus_FWData::m_data, 8, 8},
-        {&cPAPMBus_FWData::m_cond, 16, 4},     {&cPAPMBus_FWData::m_lineLevels, 27, 11},
-    };
 };
 
 struct PMBusTraits {

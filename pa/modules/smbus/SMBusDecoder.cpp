@@ -4,8 +4,6 @@
 
 #include "pa/modules/smbus/SMBusModule.h"
 
-#include "core/logging/cSystemLog.h"
-#include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/smbus/SMBusRowFields.h"
 #include "pa/modules/smbus/SmartBattery.h"
 
@@ -17,12 +15,6 @@ namespace {
 constexpr int BatteryAddress = 0x0B;
 bool isSpdAddress(int a7) { return (a7 & 0x70) == 0x50; }
 } // namespace
-
-cPASMBus_FWData::cPASMBus_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
-{
-    SetEventFields(this, kEventFields);
-    m_columnCount = columnCount;
-}
 
 inline cSMBusParam *cPASMBus_FWData::param() const
 {
@@ -36,14 +28,6 @@ inline cSMBusStat *cPASMBus_FWData::stat() const
 
 void cPASMBus_FWData::WalkBlockEvents() { WalkEvents<cPASMBus_FWData, kEventFields>(*this); }
 
-void cPASMBus_FWData::countSegment(bool close)
-{
-    if (m_count <= 0)
-        return;
-    if (cSMBusStat *st = stat())
-        st->CountSegment(m_bytes[0], m_acks[0], m_acks + 1, m_count - 1, close);
-}
-
 void cPASMBus_FWData::clearTransaction()
 {
     m_inTransaction = m_repeatedStart = m_stopSeen = false;
@@ -56,7 +40,7 @@ void cPASMBus_FWData::clearTransaction()
 void cPASMBus_FWData::dropSegment()
 {
     // What the segment's bytes counted stays counted; its length is not.
-    countSegment(false);
+    CountSegment(false);
     ++m_dropped;
     clearTransaction();
     m_sbsCommand = -1;
@@ -72,7 +56,7 @@ bool cPASMBus_FWData::OnEvent()
 
     if (m_start || m_restart) {
         if (m_count > 0) {
-            countSegment(true);
+            CountSegment(true);
             emitSegment();
             m_count = 0;
         }
@@ -93,13 +77,7 @@ bool cPASMBus_FWData::OnEvent()
     if (m_stop && m_inTransaction)
         m_stopSeen = true;
 
-    if (const int c = m_cond) {
-        if ((pec && m_count >= 2) || c == 12 || c == 13 || c == 14) {
-            m_lastCondition = c;
-            if (m_statusText == 0 && !SMBusConditionText(c).isEmpty())
-                m_statusText = c;
-        }
-    }
+    TakeCondition(pec, m_lastCondition, m_statusText);
 
     if (m_count >= SMBusMaxSegment) {
         dropSegment();
@@ -107,14 +85,7 @@ bool cPASMBus_FWData::OnEvent()
     }
 
     if (m_byteDone && m_inTransaction) {
-        const quint8 b = quint8(m_data);
-        m_acks[m_count] = quint8(m_ack & 1);
-        m_bytes[m_count] = b;
-        ++m_count;
-        if (pec) {
-            m_crc = common::SmbusPecStep(m_crc, b);
-            m_crcBytes = true;
-        }
+        TakeByte(pec);
         if (m_bytes[0] & 1)
             ++m_readCount;
         else
@@ -128,7 +99,7 @@ bool cPASMBus_FWData::OnEvent()
             if (m_pecError && m_statusText == 0)
                 m_statusText = 1;
         }
-        countSegment(true);
+        CountSegment(true);
         emitSegment();
         clearTransaction();
     }
@@ -238,8 +209,7 @@ void cPASMBus_FWData::emitSegment()
     if (L == 1) {
         // A quick command, or an address alone.
         addRow(f, 0, 0, colour, false);
-        if (cSMBusStat *st = stat())
-            st->SetPendingRow(qint32(RowCount()));
+        PendRows();
         return;
     }
 
@@ -385,8 +355,7 @@ void cPASMBus_FWData::emitSegment()
         }
         EndRow(row);
     }
-    if (cSMBusStat *st = stat())
-        st->SetPendingRow(qint32(RowCount()));
+    PendRows();
 }
 
 void cPASMBus_FWData::BeginDecode(int bytes, bool trace)
@@ -398,10 +367,7 @@ void cPASMBus_FWData::BeginDecode(int bytes, bool trace)
         pr->Validate();
         SMBusSelectColumnLayout(m_ctx, pr->AddressMode());
     }
-    BeginCapture(bytes, trace);
-    m_started = true;
-    if (cSMBusStat *st = stat())
-        st->SetPendingRow(qint32(RowCount()));
+    StartCapture(bytes, trace);
     clearTransaction();
     m_pecError = false;
     m_sbsCommand = -1;
@@ -421,17 +387,12 @@ void cPASMBus_FWData::FinishDecode()
         return;
     // A segment still open at the end of the capture is emitted.
     if (m_count > 0) {
-        countSegment(true);
+        CountSegment(true);
         emitSegment();
         m_count = 0;
     }
     RunEventCallback();
-    FlushTrace();
-    if (cSMBusStat *st = stat())
-        st->SetPendingRow(0);
-    if (m_dropped > 0)
-        writeSystemLog(1, QStringLiteral("SMBus: %1 segment(s) of 1,024 bytes dropped").arg(m_dropped));
-    m_started = false;
+    EndCapture("SMBus: %1 segment(s) of 1,024 bytes dropped");
 }
 
 } // namespace pa::modules::smbus

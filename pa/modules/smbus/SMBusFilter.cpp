@@ -4,9 +4,16 @@
 
 #include "pa/modules/smbus/SMBusModule.h"
 
+#include "pa/modules/common/I2CFamilyFilter.h"
+
 namespace pa::modules::smbus {
 
 namespace F = SMBusFilterField;
+
+static_assert(F::HideWrite == 60 && F::HideRead == 64 && F::HideInvalidPec == F::HideValidPec + 1 &&
+              F::HideAckedAddress == F::HideValidPec + 2 && F::HideNackedAddress == F::HideValidPec + 3 &&
+              SMBusRead == 2 && SMBusWrite == 3 && cSMBusFilter::PecValid == common::FamilyPecValid &&
+              cSMBusFilter::PecInvalid == common::FamilyPecInvalid);
 
 namespace {
 
@@ -59,11 +66,6 @@ bool cSMBusFilter::LoadFilter(const void *stored, int available)
     return true;
 }
 
-PARowStore *cSMBusFilter::FilterStore() const
-{
-    return (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
-}
-
 int cSMBusFilter::addressMode() const
 {
     const auto *p = m_ctx ? static_cast<const cSMBusParam *>(m_ctx->param) : nullptr;
@@ -98,11 +100,7 @@ bool cSMBusFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &ou
             }
         }
         const PAReportRecord &h = *store.At(quint64(head));
-        const QVariant address = h.cells[SMBusCell::Address];
-        a = address.isValid() ? quint32(address.toLongLong()) : 0;
-        const QVariant rw = h.cells[SMBusCell::RW];
-        if (rw.isValid() && (rw.toInt() == SMBusRead || rw.toInt() == SMBusWrite))
-            out.Set(FieldRW, rw.toInt());
+        a = common::ReadPlainAddress(h, SMBusCell::Address, SMBusCell::RW, FieldRW, out);
         quint8 code = 0;
         if (commandOfText(h.cells[SMBusCell::Command].toString(), code)) {
             out.Set(FieldCommand, code);
@@ -120,9 +118,7 @@ bool cSMBusFilter::ReadFields(const PARowStore &store, qint64 r, PARowFields &ou
                     break;
             }
         }
-        const QString pec = row.cells[SMBusCell::Pec].toString();
-        if (!pec.isEmpty())
-            out.Set(FieldPec, row.cells[SMBusCell::Error].toString() == QLatin1String("PEC") ? PecInvalid : PecValid);
+        common::SetPlainPecVerdict(row, SMBusCell::Pec, SMBusCell::Error, FieldPec, out);
     }
     out.Set(FieldAddress, a);
     out.Set(FieldNack, (a >> 24) & 1);
@@ -148,18 +144,7 @@ void cSMBusFilter::Compile(PAFieldFilter &out) const
     }
     if (b[F::NotSpd])
         out.Add(C::Equals(FieldSpd, 0));
-    if (b[F::HideValidPec])
-        out.Add(C::Equals(FieldPec, PecValid));
-    if (b[F::HideInvalidPec])
-        out.Add(C::Equals(FieldPec, PecInvalid));
-    if (b[F::HideAckedAddress])
-        out.Add(C::Equals(FieldNack, 0).When(FieldFirstRow, 0));
-    if (b[F::HideNackedAddress])
-        out.Add(C::Equals(FieldNack, 1));
-    if (PAGetLE<qint32>(b, F::HideWrite) == SMBusWrite)
-        out.Add(C::Equals(FieldRW, SMBusWrite));
-    if (PAGetLE<qint32>(b, F::HideRead) == SMBusRead)
-        out.Add(C::Equals(FieldRW, SMBusRead));
+    common::AddPecAckDirection(out, b, F::HideValidPec, {FieldPec, FieldNack, FieldFirstRow, FieldRW});
 }
 
 } // namespace pa::modules::smbus

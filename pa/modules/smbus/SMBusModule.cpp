@@ -1,5 +1,7 @@
 #include "pa/modules/smbus/SMBusModule.h"
 
+#include "pa/modules/common/AckedBytes.h"
+#include "pa/modules/common/I2CFamilyParam.h"
 #include "pa/modules/common/ModuleKit.h"
 #include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/i2c/I2CModule.h"
@@ -58,17 +60,6 @@ QString asciiText(const quint8 *bytes, int n)
     return text;
 }
 
-// The data count of a compact row from its byte count: n bytes and (n + 7) / 8 bit bytes.
-int dataCount(quint32 size)
-{
-    int n = int(size * 8 / 9);
-    while (n + (n + 7) / 8 > int(size))
-        --n;
-    while (n + 1 + (n + 8) / 8 <= int(size))
-        ++n;
-    return n;
-}
-
 struct Compact {
     quint64 f;
     int n;   // data bytes
@@ -84,7 +75,7 @@ Compact unpack(const PACells &cells)
     const bool spd = (c.f & SpdValue) && ((c.f >> InfoKindShift) & 3) == InfoValue;
     const quint32 size = cells.ByteCount();
     const quint32 dataSize = spd ? (size >= quint32(SpdStateBytes) ? size - SpdStateBytes : 0) : size;
-    c.n = dataCount(dataSize);
+    c.n = common::AckedByteCount(dataSize);
     c.bytes = cells.Bytes();
     c.bits = c.bytes + c.n;
     c.spd = spd && size >= quint32(SpdStateBytes) ? c.bytes + dataSize : nullptr;
@@ -236,17 +227,10 @@ void SMBusSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes
                         const SMBusSpdSnapshot *spd)
 {
     n = qMax(n, 0);
-    const int bitBytes = (n + 7) / 8;
-    const quint32 size = quint32(n + bitBytes + (spd ? SpdStateBytes : 0));
+    const quint32 size = quint32(common::AckedBytesSize(n) + (spd ? SpdStateBytes : 0));
     quint8 *out = row.cells.SetCompact(&kCompactRow, fields | (spd ? SpdValue : 0), size);
-    if (n)
-        std::memcpy(out, bytes, size_t(n));
-    quint8 *bits = out + n;
-    std::memset(bits, 0, size_t(bitBytes));
-    for (int j = 0; j < n; ++j)
-        bits[j >> 3] |= quint8((acks[j] & 1) << (j & 7));
+    quint8 *s = common::PackAckedBytes(out, bytes, acks, n);
     if (spd) {
-        quint8 *s = bits + bitBytes;
         s[0] = spd->previous;
         s[1] = spd->bank;
         s[2] = spd->upper;
@@ -331,23 +315,7 @@ bool cSMBusParam::LoadParam(const void *storedPtr, int available)
         SetDefaults();
         return true;
     }
-    if (available < 4)
-        return false;
-    const qint32 len = PAGetLE<qint32>(stored, PAParam::Length);
-    if (len < 1 || len > SMBusParamBlobSize || len > available)
-        return false;
-    constexpr int payload = SMBusParamBlobSize - PAParam::HeaderSize;
-    if (len >= 68 && PAGetLE<quint16>(stored, PAParam::Magic) == PAParam::MagicValue) {
-        const int h = PAGetLE<quint16>(stored, PAParam::HeaderLength);
-        if (h < 68 || h > PAParam::HeaderSize || h > len || len - h > payload)
-            return false;
-    } else {
-        if (len < PAParam::LegacyHeaderSize)
-            return false;
-        if (stored[PAParam::LayoutMark] != PAParam::LayoutMarkValue && len - PAParam::LegacyHeaderSize > payload)
-            return false;
-    }
-    return cModuleParam::LoadParam(stored, available);
+    return common::StoredBlobFits(stored, available, SMBusParamBlobSize) && cModuleParam::LoadParam(stored, available);
 }
 
 const quint8 *cSMBusParam::BuildFwBlock()
@@ -356,82 +324,36 @@ const quint8 *cSMBusParam::BuildFwBlock()
     std::memset(m_fw, 0, sizeof(m_fw));
     AddChannelMask(Field(P::SclChannel), reinterpret_cast<quint16 *>(m_fw));
     AddChannelMask(Field(P::SdaChannel), nullptr);
-    const bool stretch = m_data[P::StretchCheck];
-    const bool timeout = m_data[P::TimeoutCheck];
-    const bool violation = m_data[P::ViolationCheck];
-    quint8 flags = 0;
-    if (stretch || violation)
-        flags |= 0x80;
-    if (timeout)
-        flags |= 0x40 | 0x10;
-    if (stretch)
-        flags |= 0x20;
-    if (violation)
-        flags |= 0x08;
-    m_fw[112] = flags;
-    qint64 period = i2c::SamplePeriodNs(GetSampleRate());
-    if (period <= 0)
-        period = 1;
-    const quint32 ticks = quint32(Field(P::TimeoutNs) / period) & 0xFFFFFFu;
-    m_fw[113] = quint8(ticks);
-    m_fw[114] = quint8(ticks >> 8);
-    m_fw[115] = quint8(ticks >> 16);
-    m_fw[116] = quint8(1u << Field(P::FwOption));
+    common::WriteStretchFwBytes(m_fw, m_data[P::StretchCheck], m_data[P::TimeoutCheck], m_data[P::ViolationCheck],
+                                Field(P::TimeoutNs), i2c::SamplePeriodNs(GetSampleRate()), Field(P::FwOption));
     return m_fw;
 }
 
 void cSMBusParam::BuildLaConfig(quint8 *out) const
 {
-    std::memset(out, 0, PADecodeSettingSize);
-    const bool port = m_data[PAParam::PortFlag] != 0;
-    out[0] = 1;
-    PASetLE<quint32>(out, 1, AddressMode() == 1 ? 0x1000u : 0u);
-    PASetLE<quint32>(out, 5, 0x101BA5u);
-    PASetLE<quint32>(out, 9, 0x643DCu);
-    out[129] = 1;
-    PASetLE<quint16>(out, 130, quint16(PecOn() ? 0x1004 : 0x1000));
-    PASetLE<quint16>(out, 134, quint16(port ? 9 : Field(P::SclChannel)));
-    PASetLE<quint16>(out, 136, quint16(port ? 10 : Field(P::SdaChannel)));
-    PASetLE<quint16>(out, 390, 2);
+    common::WriteI2CLaConfig(out, m_data,
+                             {AddressMode() == 1 ? 0x1000u : 0u, 0x101BA5u, 0x643DCu, quint16(PecOn() ? 0x1004 : 0x1000)});
 }
 
 qint32 cSMBusParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)
 {
     Validate();
-    const char *label = BusLabel();
-    if (names && names[0])
-        std::memcpy(names[0], label, std::strlen(label) + 1);
-    if (display)
-        std::memcpy(display, label, std::strlen(label) + 1);
-    if (!buffer || capacity < PADecodeSettingSize)
-        return 0;
-    BuildLaConfig(static_cast<quint8 *>(buffer));
-    return 1;
+    return common::WriteDecodeSettings(buffer, capacity, names, display, BusLabel(),
+                                       [this](quint8 *out) { BuildLaConfig(out); });
 }
 
 // ---- registry -------------------------------------------------------------------------------
 
 void SMBusSelectColumnLayout(PAModuleCtx *ctx, int addressMode)
 {
-    if (!ctx || !ctx->columns)
-        return;
-    const PAColumnDesc *table = addressMode == 1 ? kCols8.data() : kCols7;
-    if (!ctx->columns->EqualsTable(table)) {
-        ctx->columns->Assign(table);
-        PublishColumnList(ctx, ctx->columns, 0);
-    }
+    common::UseColumnTable(ctx, addressMode == 1 ? kCols8.data() : kCols7, false);
 }
 
 namespace {
 bool setParam(PAModuleCtx *ctx, const void *blob, qint32 available)
 {
-    auto *p = ctx ? static_cast<cSMBusParam *>(ctx->param) : nullptr;
-    if (!p)
-        return false;
-    const bool ok = p->LoadParam(blob, available);
-    if (ok)
-        SMBusSelectColumnLayout(ctx, p->AddressMode());
-    return ok;
+    return common::LoadParamThen<cSMBusParam>(ctx, blob, available,
+                                             [ctx](cSMBusParam &p) { SMBusSelectColumnLayout(ctx, p.AddressMode()); });
 }
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
 #include "pa/modules/common/I2CFamilyStat.h"
+#include "pa/modules/common/SmbusFamilyDecoder.h"
 #include "pa/modules/smbus/SpdFields.h"
 
 #include <QMutex>
@@ -24,7 +25,7 @@ constexpr qint32 SMBusProtocolId = 118;
 constexpr int SMBusParamBlobSize = 160;
 constexpr int SMBusFwParamSize = 280;
 constexpr int SMBusFilterBlobSize = 368;
-constexpr int SMBusMaxSegment = 1024;   // bytes; a segment that reaches it is dropped
+constexpr int SMBusMaxSegment = common::cSmbusFamilyDecoder::MaxTransfer;   // bytes; a segment that reaches it is dropped
 constexpr int SMBusTriggerType = 27;
 
 void registerModule();
@@ -143,7 +144,6 @@ public:
     bool LoadFilter(const void *stored, int available) override;
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
     void Compile(PAFieldFilter &out) const override;
-    PARowStore *FilterStore() const override;
 
 private:
     int addressMode() const;
@@ -152,9 +152,9 @@ private:
 
 // ---- decoder --------------------------------------------------------------------
 
-class cPASMBus_FWData : public cPAFWData {
+class cPASMBus_FWData : public common::cSmbusFamilyDecoder {
 public:
-    cPASMBus_FWData(PAModuleCtx *ctx, int columnCount);
+    cPASMBus_FWData(PAModuleCtx *ctx, int columnCount) : cSmbusFamilyDecoder(ctx, columnCount) {}
 
     bool OnEvent() override;
     void EmitRow() override {}
@@ -163,14 +163,12 @@ public:
 
     void BeginDecode(int bytes, bool trace);
     void FinishDecode();
-    bool CaptureStarted() const { return m_started; }
     // Segments of 1,024 bytes dropped since the capture began.
     qint64 DroppedSegments() const { return m_dropped; }
 
 private:
     inline cSMBusParam *param() const;
     inline cSMBusStat *stat() const;
-    void countSegment(bool close);
     void dropSegment();
     void emitSegment();
     void clearTransaction();
@@ -178,22 +176,8 @@ private:
     void formatValue(int from, int n);
     void addRow(quint64 fields, int from, int n, quint8 colour, bool spd);
 
-    // event fields
-    qint32 m_ack = 0, m_stop = 0, m_restart = 0, m_start = 0, m_byteDone = 0, m_data = 0, m_cond = 0;
-
-    quint8 m_bytes[SMBusMaxSegment];
-    quint8 m_acks[SMBusMaxSegment];
-    int m_count = 0;
-    bool m_inTransaction = false;
-    bool m_repeatedStart = false;
-    bool m_stopSeen = false;
-    bool m_started = false;
     int m_writeCount = 0;
     int m_readCount = 0;
-    // The transaction's PEC register (SmbusCrc8.h) and whether it saw a byte.
-    quint8 m_crc = 0;
-    bool m_crcBytes = false;
-    bool m_pecError = false;
     int m_lastCondition = 0;
     int m_statusText = 0;   // condition code of the status text, 0 empty
     int m_sbsCommand = -1;
@@ -209,16 +193,6 @@ private:
     int m_valueCommand = 0;
     bool m_valueText = false;   // the value has a text
     quint8 m_valueSpd[5] = {};
-    qint64 m_rowStart = 0;
-    qint64 m_dropped = 0;
-
-public:
-    static constexpr PAEventField<cPASMBus_FWData> kEventFields[] = {
-        {&cPASMBus_FWData::m_ack, 0, 1},       {&cPASMBus_FWData::m_stop, 9, 1},
-        {&cPASMBus_FWData::m_restart, 10, 1},  {&cPASMBus_FWData::m_start, 11, 1},
-        {&cPASMBus_FWData::m_byteDone, 12, 1}, {&cPASMBus_FWData::m_data, 8, 8},
-        {&cPASMBus_FWData::m_cond, 16, 4},     {&cPASMBus_FWData::m_lineLevels, 27, 11},
-    };
 };
 
 // The module's description (pa/modules/common/ModuleKit.h).

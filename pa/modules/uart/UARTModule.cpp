@@ -1,6 +1,7 @@
 #include "pa/modules/uart/UARTModule.h"
 
 #include "pa/modules/common/ModuleKit.h"
+#include "pa/modules/common/SerialBusParam.h"
 
 #include <cstring>
 
@@ -17,12 +18,6 @@ const PAColumnDesc kCols[] = {
     UART_COL(2, 1, "Parity Error", 200, 0),   UART_COL(2, 1, "Stop Bit Error", 200, 0),
     UART_COL(2, 1, "Information", 200, 0),    PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
 #undef UART_COL
-
-void copyLabel(char *dst, const char *text)
-{
-    if (dst)
-        std::memcpy(dst, text, std::strlen(text) + 1);
-}
 
 } // namespace
 
@@ -142,15 +137,8 @@ qint32 cUARTParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity
             PASetLE<quint16>(rec, 390, 2);
         }
     }
-    copyLabel(display, "UART(RS232)");
-    if (names) {
-        copyLabel(names[0], "Decode-Tx");
-        copyLabel(names[1], "Decode-Rx");
-    }
-    if (!buffer || capacity < PADecodeSettingSize)
-        return 0;
-    std::memcpy(buffer, records, capacity >= 2 * PADecodeSettingSize ? sizeof(records) : size_t(PADecodeSettingSize));
-    return 2;
+    common::NameTxRxDecoders(names, display, "UART(RS232)", true);
+    return common::CopyTxRxRecords(buffer, capacity, records);
 }
 
 const quint8 *cUARTParam::BuildFwBlock()
@@ -162,14 +150,7 @@ const quint8 *cUARTParam::BuildFwBlock()
     AddChannelMask(port ? 15 : Field(F::RxChannel), nullptr);
     m_fw[110] = quint8(Field(F::Polarity) << 7);
     const quint32 spb = quint32(SamplesPerBit()) & 0xFFFFFFu;
-    const quint32 half = spb / 2;
-    for (int i = 0; i < 3; ++i) {
-        m_fw[111 + i] = quint8(spb >> (8 * i));
-        m_fw[114 + i] = quint8(half >> (8 * i));
-    }
-    m_fw[117] = quint8(Field(F::DataBits));
-    m_fw[118] = quint8(Field(F::Parity));
-    m_fw[119] = quint8(Field(F::StopBits));
+    common::WriteSerialFrameBytes(m_fw, spb, spb / 2, Field(F::DataBits), Field(F::Parity), Field(F::StopBits));
     m_fw[129] = quint8(1u << Field(F::Interface));
     return m_fw;
 }

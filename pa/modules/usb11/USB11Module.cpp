@@ -233,11 +233,6 @@ cUSB11Filter::cUSB11Filter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, USB
     ClearFilter(USB11FilterBlobSize);
 }
 
-PARowStore *cUSB11Filter::FilterStore() const
-{
-    return (m_ctx && m_ctx->decoder) ? m_ctx->decoder->RowStore() : nullptr;
-}
-
 bool cUSB11Filter::FieldsFromWord(const PAReportRecord &row) const { return row.cells.Layout() == &kUsb11CompactRow; }
 
 bool cUSB11Filter::ReadFields(const PARowStore &store, qint64 r, PARowFields &out, QByteArray &) const

@@ -101,7 +101,6 @@ public:
     explicit cUSB11Filter(PAModuleCtx *ctx);
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
     void Compile(PAFieldFilter &out) const override;
-    PARowStore *FilterStore() const override;
     quint32 WordFields() const override { return 1u << FieldPid; }
     bool FieldsFromWord(const PAReportRecord &row) const override;
 

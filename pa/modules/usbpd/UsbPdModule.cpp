@@ -30,12 +30,6 @@ const PAColumnDesc kCols12[] = {
     PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
 #undef PD_COL
 
-void copyLabel(char *dst, const char *text)
-{
-    if (dst)
-        std::memcpy(dst, text, std::strlen(text) + 1);
-}
-
 } // namespace
 
 quint32 UsbPdEncodeEvent(const UsbPdEvent &e)
@@ -48,15 +42,7 @@ const PAColumnDesc *UsbPdColumns(bool longLayout) { return longLayout ? kCols13 
 
 void UsbPdSelectColumnLayout(PAModuleCtx *ctx, bool longLayout)
 {
-    if (!ctx || !ctx->columns)
-        return;
-    const PAColumnDesc *table = UsbPdColumns(longLayout);
-    if (!ctx->columns->EqualsTable(table)) {
-        ctx->columns->Assign(table);
-        PublishColumnList(ctx, ctx->columns, 0);
-    }
-    if (ctx->decoder)
-        ctx->decoder->SetColumnCount(ctx->columns->Count());
+    common::UseColumnTable(ctx, UsbPdColumns(longLayout), true);
 }
 
 // ---- settings ------------------------------------------------------------------------
@@ -146,9 +132,9 @@ void cUSB_PDParam::BuildLaConfig(quint8 *out) const
 qint32 cUSB_PDParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capacity, char **names, char *display)
 {
     Validate();
-    copyLabel(display, "USB PD");
+    common::CopyLabel(display, "USB PD");
     if (names && names[0])
-        copyLabel(names[0], "Decode");
+        common::CopyLabel(names[0], "Decode");
     if (!buffer || capacity < UsbPdLaConfigSize / 2)
         return 0;
     quint8 block[UsbPdLaConfigSize];

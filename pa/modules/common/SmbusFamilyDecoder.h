@@ -1,0 +1,86 @@
+#pragma once
+// The part the decoders of the SMBus family (SMBus, PMBus) share: the event
+// fields of the instrument's I2C words, the bytes of the transfer being
+// collected with their acknowledges, the transfer's PEC register and its
+// counting into the statistics. Each decoder keeps its own state machine,
+// rows and texts.
+
+#include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/SmbusCrc8.h"
+
+namespace pa::modules::common {
+
+class cSmbusFamilyDecoder : public cPAFWData {
+public:
+    // Bytes a transfer may hold; one that reaches it is dropped.
+    static constexpr int MaxTransfer = 1024;
+
+    bool CaptureStarted() const { return m_started; }
+
+protected:
+    cSmbusFamilyDecoder(PAModuleCtx *ctx, int columnCount);
+
+    // Counts the collected transfer's address byte and data acknowledges into
+    // the module's statistics (a cI2CFamilyStat); `close`: it ended.
+    void CountSegment(bool close);
+    // The statistics' pending row: the rows made so far, or none (0).
+    void PendRows(bool open = true);
+    // A capture's start (after the module checked its settings) and end: the
+    // trace flushed, no pending row, and the transfers dropped logged with
+    // `droppedFormat` ("%1" their count).
+    void StartCapture(int bytes, bool trace);
+    void EndCapture(const char *droppedFormat);
+
+    // The event's byte and acknowledge into the transfer and, with `pec`,
+    // into the PEC register.
+    void TakeByte(bool pec)
+    {
+        const quint8 b = quint8(m_data);
+        m_acks[m_count] = quint8(m_ack & 1);
+        m_bytes[m_count] = b;
+        ++m_count;
+        if (pec) {
+            m_crc = SmbusPecStep(m_crc, b);
+            m_crcBytes = true;
+        }
+    }
+    // The event's condition code, kept in `condition` when it is a
+    // clock-stretching one (12..14) or comes after the address with PEC on;
+    // its text's code goes to `text` unless a text is shown already.
+    void TakeCondition(bool pec, int &condition, int &text) const
+    {
+        const int c = m_cond;
+        if (!c || !((pec && m_count >= 2) || c == 12 || c == 13 || c == 14))
+            return;
+        condition = c;
+        if (text == 0 && !SmbusConditionText(c).isEmpty())
+            text = c;
+    }
+
+    // event fields
+    qint32 m_ack = 0, m_stop = 0, m_restart = 0, m_start = 0, m_byteDone = 0, m_data = 0, m_cond = 0;
+
+    quint8 m_bytes[MaxTransfer];
+    quint8 m_acks[MaxTransfer];
+    int m_count = 0;
+    bool m_inTransaction = false;
+    bool m_repeatedStart = false;
+    bool m_stopSeen = false;
+    bool m_started = false;
+    // The PEC register (SmbusCrc8.h) and whether it saw a byte.
+    quint8 m_crc = 0;
+    bool m_crcBytes = false;
+    bool m_pecError = false;
+    qint64 m_rowStart = 0;
+    qint64 m_dropped = 0;
+
+public:
+    static constexpr PAEventField<cSmbusFamilyDecoder> kEventFields[] = {
+        {&cSmbusFamilyDecoder::m_ack, 0, 1},       {&cSmbusFamilyDecoder::m_stop, 9, 1},
+        {&cSmbusFamilyDecoder::m_restart, 10, 1},  {&cSmbusFamilyDecoder::m_start, 11, 1},
+        {&cSmbusFamilyDecoder::m_byteDone, 12, 1}, {&cSmbusFamilyDecoder::m_data, 8, 8},
+        {&cSmbusFamilyDecoder::m_cond, 16, 4},     {&cSmbusFamilyDecoder::m_lineLevels, 27, 11},
+    };
+};
+
+} // namespace pa::modules::common
