@@ -1,8 +1,8 @@
 #include "pa/modules/bissc/ui/cBissCSetDlg.h"
 
 #include "pa/modules/bissc/BissCModule.h"
+#include "pa/modules/common/ui/StorePortChoice.h"
 #include "widgets/cChannelWidget.h"
-#include "widgets/cDetectDataRate.h"
 #include "widgets/cThresWidget.h"
 
 #include "ui_cBissCSetDlg.h"
@@ -34,10 +34,8 @@ cBissCSetDlg::cBissCSetDlg(cBissCParam *param, QWidget *parent) : cCommonSetDlg(
 
 void cBissCSetDlg::SettingOK()
 {
-    cDetectDataRate::stopInstance();
     quint8 *b = m_param->Blob();
-    b[PAParam::OptionByte] &= quint8(~0x40);
-    b[PAParam::PortFlag] = m_channelPanel->isExtPortSelected() ? 1 : 0;
+    common::ui::StorePortChoice(b, m_channelPanel);
     m_param->SetField(P::MaChannel, m_channelPanel->channel(0));
     m_param->SetField(P::SloChannel, m_channelPanel->channel(1));
     PASetLE<quint16>(b, PAParam::ChannelMask, 0xFFFF);

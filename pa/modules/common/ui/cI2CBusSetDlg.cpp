@@ -5,8 +5,8 @@
 #include "la/trigger/protocols/pmbus/PMBusClause.h"
 #include "la/trigger/protocols/smbus/SMBusClause.h"
 #include "pa/framework/ProtocolBases.h"
+#include "pa/modules/common/ui/StorePortChoice.h"
 #include "widgets/cChannelWidget.h"
-#include "widgets/cDetectDataRate.h"
 #include "widgets/cThresWidget.h"
 
 #include <QCheckBox>
@@ -78,11 +78,8 @@ int cI2CBusSetDlg::BoundChannel(int index) const { return qBound(0, m_channelPan
 
 void cI2CBusSetDlg::StoreBus(int scl, int sda)
 {
-    cDetectDataRate::stopInstance();
     quint8 *b = m_blob;
-    b[PAParam::OptionByte] &= quint8(~0x40);
-    const bool port = m_channelPanel->isExtPortSelected();
-    b[PAParam::PortFlag] = port ? 1 : 0;
+    const bool port = StorePortChoice(b, m_channelPanel);
     PASetLE<qint32>(b, SclChannel, scl);
     PASetLE<qint32>(b, SdaChannel, sda);
     PASetLE<quint16>(b, PAParam::ChannelMask, port ? quint16(0xC000) : quint16((1u << sda) | (1u << scl)));

@@ -1,8 +1,8 @@
 #include "pa/modules/common/ui/cSerialBusSetDlg.h"
 
 #include "pa/framework/ProtocolBases.h"
+#include "pa/modules/common/ui/StorePortChoice.h"
 #include "widgets/cChannelWidget.h"
-#include "widgets/cDetectDataRate.h"
 #include "widgets/cThresWidget.h"
 
 #include <QGridLayout>
@@ -52,11 +52,8 @@ void cSerialBusSetDlg::ShowSerialBus(QGridLayout *channels, QGridLayout *thresho
 
 int cSerialBusSetDlg::StoreSerialBus()
 {
-    cDetectDataRate::stopInstance();
     quint8 *b = m_serialParam->Blob();
-    b[PAParam::OptionByte] &= quint8(~0x40);
-    const bool port = PortOffered() && m_channelPanel->isExtPortSelected();
-    b[PAParam::PortFlag] = port ? 1 : 0;
+    const bool port = StorePortChoice(b, m_channelPanel, PortOffered());
     const int tx = m_channelPanel->channel(0);
     const int rx = m_channelPanel->channel(1);
     PASetLE<qint32>(b, m_fields.tx, tx);

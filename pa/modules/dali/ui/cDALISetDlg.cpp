@@ -1,5 +1,6 @@
 #include "pa/modules/dali/ui/cDALISetDlg.h"
 
+#include "pa/modules/common/ui/StorePortChoice.h"
 #include "pa/modules/dali/DALIModule.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cDetectDataRate.h"
@@ -64,11 +65,8 @@ void cDALISetDlg::on_ch_widget_la() { ui->m_CB_Polarity->setEnabled(true); }
 
 void cDALISetDlg::SettingOK()
 {
-    cDetectDataRate::stopInstance();
     quint8 *b = m_param->Blob();
-    b[PAParam::OptionByte] &= quint8(~0x40);
-    const bool port = portOffered(b) && m_channelPanel->isExtPortSelected();
-    b[PAParam::PortFlag] = port ? 1 : 0;
+    const bool port = common::ui::StorePortChoice(b, m_channelPanel, portOffered(b));
     m_param->SetField(P::Channel, m_channelPanel->channel(0));
     PASetLE<quint16>(b, PAParam::ChannelMask, port ? quint16(0xC000) : quint16(0x7FFF));
     m_param->SetField(P::Polarity, qMax(ui->m_CB_Polarity->currentIndex(), 0));

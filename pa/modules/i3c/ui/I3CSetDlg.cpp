@@ -3,9 +3,9 @@
 #include "la/trigger/protocols/i3c/ui/I3C_SingleTrigDlg.h"
 #include "la/trigger/ui/TrigValueText.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ui/StorePortChoice.h"
 #include "pa/modules/i3c/I3CModule.h"
 #include "widgets/cChannelWidget.h"
-#include "widgets/cDetectDataRate.h"
 #include "widgets/cThresWidget.h"
 
 #include "ui_I3CSetDlg.h"
@@ -222,11 +222,8 @@ void I3CSetDlg::on_btnClearAllI2C_clicked()
 
 void I3CSetDlg::SettingOK()
 {
-    cDetectDataRate::stopInstance();
     quint8 *b = m_param->Blob();
-    b[PAParam::OptionByte] &= quint8(~0x40);
-    const bool port = m_channelPanel->isExtPortSelected();
-    b[PAParam::PortFlag] = port ? 1 : 0;
+    const bool port = common::ui::StorePortChoice(b, m_channelPanel);
     const int scl = m_channelPanel->channel(0) & 15, sda = m_channelPanel->channel(1) & 15;
     m_param->SetField(P::SclChannel, scl);
     m_param->SetField(P::SdaChannel, sda);

@@ -3,12 +3,12 @@
 #include "la/trigger/protocols/i3c/ui/I3C_SingleTrigDlg.h"
 #include "la/trigger/ui/TrigValueText.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/common/ui/StorePortChoice.h"
 #include "pa/modules/mctp/MctpAddressMap.h"
 #include "pa/modules/mctp/MctpModule.h"
-#include "widgets/kVMessageBox.h"
 #include "widgets/cChannelWidget.h"
-#include "widgets/cDetectDataRate.h"
 #include "widgets/cThresWidget.h"
+#include "widgets/kVMessageBox.h"
 
 #include "ui_MCTPOemFieldDlg.h"
 #include "ui_MCTPSetDlg.h"
@@ -535,11 +535,8 @@ void MCTPSetDlg::on_bnI3Cpacket_clicked()
 
 void MCTPSetDlg::SettingOK()
 {
-    cDetectDataRate::stopInstance();
     quint8 *b = m_param->Data();
-    b[PAParam::OptionByte] &= quint8(~0x40);
-    const bool port = m_channelPanel->isExtPortSelected();
-    b[PAParam::PortFlag] = port ? 1 : 0;
+    const bool port = common::ui::StorePortChoice(b, m_channelPanel);
     const int scl = m_channelPanel->channel(0) & 15, sda = m_channelPanel->channel(1) & 15;
     m_param->SetField(P::ClockChannel, scl);
     m_param->SetField(P::DataChannel, sda);

@@ -1,5 +1,6 @@
 #include "pa/modules/profibus/ui/cProfiBusSetDlg.h"
 
+#include "pa/modules/common/ui/StorePortChoice.h"
 #include "pa/modules/profibus/ProfibusModule.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cDetectDataRate.h"
@@ -55,11 +56,8 @@ bool cProfiBusSetDlg::portOffered() const
 
 void cProfiBusSetDlg::SettingOK()
 {
-    cDetectDataRate::stopInstance();
     quint8 *b = m_param->Blob();
-    b[PAParam::OptionByte] &= quint8(~0x40);
-    const bool port = portOffered() && m_channelPanel->isExtPortSelected();
-    b[PAParam::PortFlag] = port ? 1 : 0;
+    const bool port = common::ui::StorePortChoice(b, m_channelPanel, portOffered());
     if (port) {
         m_param->SetField(P::Channel, 14);
         PASetLE<quint16>(b, PAParam::ChannelMask, 0xC000);

@@ -1,8 +1,8 @@
 #include "pa/modules/usb11/ui/cUSB11SetDlg.h"
 
+#include "pa/modules/common/ui/StorePortChoice.h"
 #include "pa/modules/usb11/USB11Module.h"
 #include "widgets/cChannelWidget.h"
-#include "widgets/cDetectDataRate.h"
 #include "widgets/cThresWidget.h"
 
 #include "ui_cUSB11SetDlg.h"
@@ -41,10 +41,8 @@ cUSB11SetDlg::cUSB11SetDlg(cUSB11Param *param, QWidget *parent) : cCommonSetDlg(
 
 void cUSB11SetDlg::SettingOK()
 {
-    cDetectDataRate::stopInstance();
     quint8 *b = m_param->Blob();
-    b[PAParam::OptionByte] &= quint8(~0x40);
-    b[PAParam::PortFlag] = m_channelPanel->isExtPortSelected() ? 1 : 0;
+    common::ui::StorePortChoice(b, m_channelPanel);
     m_param->SetField(P::DpChannel, m_channelPanel->channel(0));
     m_param->SetField(P::DnChannel, m_channelPanel->channel(1));
     PASetLE<quint16>(b, PAParam::ChannelMask, 0x3FFF);
