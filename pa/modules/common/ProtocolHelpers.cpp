@@ -37,6 +37,15 @@ QString BytesToHexText(const qint32 *values, qint32 n)
     return out;
 }
 
+QString PrintableText(const quint8 *bytes, int n)
+{
+    QString text(qMax(n, 0), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = QLatin1Char((bytes[i] >= 0x20 && bytes[i] <= 0x7E) ? char(bytes[i]) : '.');
+    return text;
+}
+
 qint32 ExtractBitRange(qint32 value, qint32 first, qint32 second)
 {
     if (first == 31 && second == 0)

@@ -26,6 +26,10 @@ QString BytesToHexText(const qint32 *values, qint32 n);
 // treated as 31.
 qint32 ExtractBitRange(qint32 value, qint32 first, qint32 second);
 
+// The printable image of n bytes: 20h..7Eh as they are, any other byte as
+// '.' (empty for n <= 0).
+QString PrintableText(const quint8 *bytes, int n);
+
 // The status text of modules whose rows carry none: always empty.
 void PAOps_StatusText(QString &out, PAModuleCtx *ctx, qint64 index);
 

@@ -51,15 +51,7 @@ QString LinIdText(quint8 pid)
     return QString::fromLatin1(text, 7);
 }
 
-QString LinAsciiText(const quint8 *bytes, int count)
-{
-    QString s(qMax(count, 0), Qt::Uninitialized);
-    for (int i = 0; i < count; ++i) {
-        const quint8 b = bytes[i];
-        s[i] = QLatin1Char(b >= 0x20 && b <= 0x7E ? char(b) : '.');
-    }
-    return s;
-}
+QString LinAsciiText(const quint8 *bytes, int count) { return common::PrintableText(bytes, count); }
 
 // ---- settings ---------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "pa/modules/ltpi/LtpiTexts.h"
 
+#include "pa/modules/common/ProtocolHelpers.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -215,14 +217,7 @@ QString ltpiUartSetupText(int baud, int dataBits, int parity, int stopBits)
     return QStringLiteral("%1 baud %2%3%4").arg(baud).arg(dataBits).arg(p).arg(stopBits);
 }
 
-QString ltpiAsciiText(const quint8 *bytes, int n)
-{
-    QString s;
-    s.reserve(n > 0 ? n : 0);
-    for (int i = 0; i < n; ++i)
-        s += (bytes[i] >= 0x20 && bytes[i] <= 0x7E) ? QLatin1Char(char(bytes[i])) : QLatin1Char('.');
-    return s;
-}
+QString ltpiAsciiText(const quint8 *bytes, int n) { return common::PrintableText(bytes, n); }
 
 QString ltpiHexText(const QByteArray &bytes)
 {

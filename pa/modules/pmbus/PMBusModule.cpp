@@ -4,6 +4,7 @@
 #include "pa/modules/common/AckedBytes.h"
 #include "pa/modules/common/I2CFamilyParam.h"
 #include "pa/modules/common/ModuleKit.h"
+#include "pa/modules/common/ProtocolHelpers.h"
 #include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/pmbus/PMBusCommands.h"
 #include "pa/modules/pmbus/PMBusRowFields.h"
@@ -102,14 +103,8 @@ QVariant compactCell(const PACells &cells, int i)
         return QString::asprintf("%s (%02X)", PMBusCommandName(c.bytes[0]), c.bytes[0]);
     case PMBusCell::Data:
         return ((f >> DataKindShift) & 3) != DataNone ? QVariant(dataBlob(c)) : QVariant();
-    case PMBusCell::Ascii: {
-        if (c.asciiN <= 0)
-            return QVariant();
-        QString text(c.asciiN, Qt::Uninitialized);
-        for (int j = 0; j < c.asciiN; ++j)
-            text[j] = QLatin1Char(c.bytes[j] >= 32 && c.bytes[j] <= 126 ? char(c.bytes[j]) : '.');
-        return text;
-    }
+    case PMBusCell::Ascii:
+        return c.asciiN > 0 ? QVariant(common::PrintableText(c.bytes, c.asciiN)) : QVariant();
     case PMBusCell::Pec:
         if (!(f & HasPec) || c.m < 1)
             return QVariant();

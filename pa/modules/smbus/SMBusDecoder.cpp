@@ -4,6 +4,7 @@
 
 #include "pa/modules/smbus/SMBusModule.h"
 
+#include "pa/modules/common/ProtocolHelpers.h"
 #include "pa/modules/smbus/SMBusRowFields.h"
 #include "pa/modules/smbus/SmartBattery.h"
 
@@ -346,12 +347,8 @@ void cPASMBus_FWData::emitSegment()
         if (asciiFrom != dataFrom || asciiN != dataN) {
             // An ASCII text of other bytes than the Data (a segment that ended
             // at a repeated START with PEC on): the row keeps plain cells.
-            QString text(asciiN, Qt::Uninitialized);
-            for (int i = 0; i < asciiN; ++i) {
-                const quint8 b = m_bytes[asciiFrom + i];
-                text[i] = QLatin1Char(b >= 32 && b <= 126 ? char(b) : '.');
-            }
-            row.cells[SMBusCell::Ascii] = asciiN ? QVariant(text) : QVariant();
+            row.cells[SMBusCell::Ascii] =
+                asciiN ? QVariant(common::PrintableText(m_bytes + asciiFrom, asciiN)) : QVariant();
         }
         EndRow(row);
     }

@@ -3,6 +3,7 @@
 #include "pa/modules/common/AckedBytes.h"
 #include "pa/modules/common/I2CFamilyParam.h"
 #include "pa/modules/common/ModuleKit.h"
+#include "pa/modules/common/ProtocolHelpers.h"
 #include "pa/modules/common/SmbusCrc8.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/modules/smbus/SMBusRowFields.h"
@@ -49,16 +50,6 @@ const AddressClass kClasses[14] = {
     {0x61, 0x7F, -1, "SMBus Device Default Address"},
     {0x00, 0x00, -1, " "},
 };
-
-// The printable image of bytes: 32..126 as they are, others as '.'.
-QString asciiText(const quint8 *bytes, int n)
-{
-    QString text(n, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (int i = 0; i < n; ++i)
-        out[i] = QLatin1Char((bytes[i] >= 32 && bytes[i] <= 126) ? char(bytes[i]) : '.');
-    return text;
-}
 
 struct Compact {
     quint64 f;
@@ -155,7 +146,7 @@ QVariant compactCell(const PACells &cells, int i)
         return blob;
     }
     case SMBusCell::Ascii:
-        return c.n ? QVariant(asciiText(c.bytes, c.n)) : QVariant();
+        return c.n ? QVariant(common::PrintableText(c.bytes, c.n)) : QVariant();
     case SMBusCell::Pec:
         if (!(f & HasPec))
             return QVariant();

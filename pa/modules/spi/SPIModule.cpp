@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 
 #include "pa/modules/common/ModuleKit.h"
+#include "pa/modules/common/ProtocolHelpers.h"
 
 #include <cstring>
 
@@ -24,16 +25,7 @@ const PAColumnDesc kCols[] = {
 
 } // namespace
 
-QString SpiAsciiText(const quint8 *bytes, int count)
-{
-    QString s;
-    s.reserve(qMax(count, 0));
-    for (int i = 0; i < count; ++i) {
-        const quint8 b = bytes[i];
-        s.append(QLatin1Char(b >= 0x20 && b <= 0x7E ? char(b) : '.'));
-    }
-    return s;
-}
+QString SpiAsciiText(const quint8 *bytes, int count) { return common::PrintableText(bytes, count); }
 
 void SpiReverseBytes(quint8 *bytes, int count)
 {

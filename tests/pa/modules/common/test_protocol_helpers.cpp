@@ -1,5 +1,5 @@
 // The shared helpers of the protocol modules: hexadecimal byte lists, bit
-// fields and the hexadecimal names of statistics items.
+// fields, printable texts and the hexadecimal names of statistics items.
 
 #include "pa/modules/common/ModuleOps.h"
 #include "pa/modules/common/ProtocolHelpers.h"
@@ -82,6 +82,15 @@ TEST(ExtractBitRange, Fields)
     for (const auto &c : cases)
         EXPECT_EQ(ExtractBitRange(c.value, c.first, c.second), c.expected)
             << std::hex << c.value << " " << std::dec << c.first << ".." << c.second;
+}
+
+TEST(PrintableText, KeepsOnlyThePrintableAsciiBytes)
+{
+    const quint8 bytes[] = {0x00, 0x1F, 0x20, 'A', 'z', 0x7E, 0x7F, 0x80, 0xA9, 0xFF};
+    EXPECT_EQ(PrintableText(bytes, int(sizeof(bytes))), QStringLiteral(".. Az~...."));
+    EXPECT_EQ(PrintableText(bytes + 2, 3), QStringLiteral(" Az"));
+    EXPECT_TRUE(PrintableText(bytes, 0).isEmpty());
+    EXPECT_TRUE(PrintableText(bytes, -4).isEmpty());
 }
 
 TEST(PAOpsStatusText, AlwaysEmpty)
