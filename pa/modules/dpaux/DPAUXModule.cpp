@@ -219,36 +219,77 @@ qint32 cDP_AUXParam::BuildDecodeSettings(PAModuleCtx *, void *buffer, int capaci
 
 // ---- statistics ---------------------------------------------------------------------------
 
+cDP_AUXStat::cDP_AUXStat(PAModuleCtx *ctx) : cProtocolStat(ctx), m_notes(std::make_unique<Note[]>(NoteRoom))
+{
+    ResetTree();
+}
+
 cDP_AUXStat::~cDP_AUXStat()
 {
     QMutexLocker lock(&m_mutex);
     FreeStatTree(m_working);
 }
 
-void cDP_AUXStat::ResetTree()
+void cDP_AUXStat::buildTree()
 {
-    QMutexLocker lock(&m_mutex);
     FreeStatTree(m_working);
     for (int i = 0; i < 11; ++i)
         m_working.append(common::MakeStatItem(i == 10 ? 1 : 0, kStatNames[i], 0, 0, 0));
 }
 
+void cDP_AUXStat::ResetTree()
+{
+    QMutexLocker lock(&m_mutex);
+    // What was noted before counts into the tree that is gone.
+    m_noteCount = 0;
+    buildTree();
+}
+
 PTC_STAT_LIST cDP_AUXStat::Tree()
 {
     QMutexLocker lock(&m_mutex);
+    countNotes();
     PTC_STAT_LIST copy;
     CopyStatTree(copy, m_working);
     return copy;
 }
 
+void cDP_AUXStat::NoteCounts(const RowCount *counts, int n)
+{
+    StatLock lock(this);
+    // A reset the page asks for empties the tree (a new generation): notes
+    // of the generation before it count nothing in the new tree.
+    const quint32 generation = m_treeGeneration << 8;
+    for (int i = 0; i < n; ++i) {
+        if (m_noteCount == NoteRoom)
+            countNotes();
+        m_notes[m_noteCount++] = Note{counts[i].row, counts[i].op | generation, counts[i].value};
+    }
+}
+
+void cDP_AUXStat::countNotes()
+{
+    const int n = m_noteCount;
+    m_noteCount = 0;
+    const quint32 generation = m_treeGeneration & 0xFFFFFFu;
+    for (int i = 0; i < n; ++i) {
+        const Note &note = m_notes[i];
+        // Noted before a reset emptied the tree: counted into the tree that is gone.
+        if ((note.op >> 8) != generation)
+            continue;
+        const quint32 second = (note.op >> 2) & 0x3F;
+        switch (note.op & 3) {
+        case NoteNative: countNativeRequest(note.value, int(second), note.row); break;
+        case NoteI2c: countI2cRequest(note.value, note.row); break;
+        default: countReply(note.value, second != 0, note.row); break;
+        }
+    }
+}
+
 void cDP_AUXStat::count(int t, qint32 key, const char *name, qint32 row, QByteArray (*nameOf)(qint32))
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_working.size() != 11) {
-        lock.unlock();
-        ResetTree();
-        lock.relock();
-    }
+    if (m_working.size() != 11)
+        buildTree();   // the page emptied the tree
     PTC_STAT &top = m_working[t];
     if (!top.subList)
         top.subList = new PTC_STAT_LIST;
@@ -274,6 +315,27 @@ void cDP_AUXStat::count(int t, qint32 key, const char *name, qint32 row, QByteAr
 
 void cDP_AUXStat::CountNativeRequest(int address, int kind, qint32 row)
 {
+    StatLock lock(this);
+    countNotes();
+    countNativeRequest(address, kind, row);
+}
+
+void cDP_AUXStat::CountI2cRequest(int entry, qint32 row)
+{
+    StatLock lock(this);
+    countNotes();
+    countI2cRequest(entry, row);
+}
+
+void cDP_AUXStat::CountReply(int value, bool i2c, qint32 row)
+{
+    StatLock lock(this);
+    countNotes();
+    countReply(value, i2c, row);
+}
+
+void cDP_AUXStat::countNativeRequest(int address, int kind, qint32 row)
+{
     const int t = kind == 0 ? 0 : kind == 1 ? 1 : 10;
     if (t == 10) {
         count(t, address, "Native Aux Unknown", row);
@@ -283,14 +345,14 @@ void cDP_AUXStat::CountNativeRequest(int address, int kind, qint32 row)
           [](qint32 a) { return QByteArray::number(a, 16).toUpper().rightJustified(5, '0') + 'h'; });
 }
 
-void cDP_AUXStat::CountI2cRequest(int entry, qint32 row)
+void cDP_AUXStat::countI2cRequest(int entry, qint32 row)
 {
     if (entry < 0 || entry > 5)
         entry = 8;
     count(entry + 2, entry, entry == 8 ? "I2C Unknown" : kAuxRequestNames[entry], row);
 }
 
-void cDP_AUXStat::CountReply(int v, bool i2c, qint32 row)
+void cDP_AUXStat::countReply(int v, bool i2c, qint32 row)
 {
     const char *name;
     if (!i2c)

@@ -20,6 +20,7 @@
 
 #include <deque>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace pa::modules::dpaux {
@@ -131,22 +132,59 @@ public:
 
 class cDP_AUXStat : public cProtocolStat {
 public:
-    explicit cDP_AUXStat(PAModuleCtx *ctx) : cProtocolStat(ctx) { ResetTree(); }
+    explicit cDP_AUXStat(PAModuleCtx *ctx);
     ~cDP_AUXStat() override;
     void ResetTree() override;
+    // Every count is made for the statistics row `row`. A step called
+    // directly counts the notes made before it first.
     // kind 0 write, 1 read, 10 unknown.
     void CountNativeRequest(int address, int kind, qint32 row);
     // entry 0..5, 8 for none.
     void CountI2cRequest(int entry, qint32 row);
     // the native reply code (0..3), or the whole first byte after an I2C request.
     void CountReply(int value, bool i2c, qint32 row);
-    // The working tree (tests; under the mutex).
+    // The same steps as a decoder keeps them for a while (RowCount), then
+    // hands them over as notes (NoteCounts): counted into the working tree,
+    // in order and as the steps count, when the tree is read and when the
+    // notes' room is full (on the noting thread then).
+    struct RowCount {
+        qint32 row;
+        quint32 op;   // the step (bits 1-0) and its second value (bits 7-2)
+        qint32 value;
+    };
+    static RowCount NativeRequestCount(int address, int kind, qint32 row)
+    {
+        return RowCount{row, NoteNative | (quint32(kind & 0x3F) << 2), address};
+    }
+    static RowCount I2cRequestCount(int entry, qint32 row) { return RowCount{row, NoteI2c, entry}; }
+    static RowCount ReplyCount(int value, bool i2c, qint32 row)
+    {
+        return RowCount{row, NoteReplyStep | (i2c ? 4u : 0u), value};
+    }
+    void NoteCounts(const RowCount *counts, int n);
+    // The working tree, the notes counted (tests).
     PTC_STAT_LIST Tree();
 
+protected:
+    void Settle() override { countNotes(); }
+
 private:
+    enum : quint32 { NoteNative = 0, NoteI2c = 1, NoteReplyStep = 2 };
+    // A note: a RowCount with the tree's generation it was made in above bit 8 of op.
+    using Note = RowCount;
+    static constexpr int NoteRoom = 16384;
+    // Counts the notes into the working tree (the mutex held).
+    void countNotes();
+    void countNativeRequest(int address, int kind, qint32 row);
+    void countI2cRequest(int entry, qint32 row);
+    void countReply(int value, bool i2c, qint32 row);
+    void buildTree();
     // Counts a row under top item `top` and its child of `key`, named `name`
-    // or by nameOf(key), made only when the child is new.
+    // or by nameOf(key), made only when the child is new (the mutex held).
     void count(int top, qint32 key, const char *name, qint32 row, QByteArray (*nameOf)(qint32) = nullptr);
+
+    std::unique_ptr<Note[]> m_notes;
+    int m_noteCount = 0;
 };
 
 class cDP_AUXFilter : public cFieldFilterBase {
@@ -189,6 +227,7 @@ public:
         int counts[16];
         quint8 blocks[16][128];
         quint8 present[16];
+        quint16 full;   // bit k: all 128 bytes of block k seen (counts[k] == 128)
         void reset();
     };
     DpAuxEdidTracker() { reset(); }
@@ -467,6 +506,11 @@ private:
     // rows to age out only once the running time is kAgePs past it).
     qint64 m_ageFrom = 0;
     DpAuxRowPoolCache m_poolCache;
+    // The counts of the rows that reached the table since they were last
+    // handed to the statistics (at a block's end, or when kCountsHeld are kept).
+    static constexpr size_t kCountsHeld = 256;
+    std::vector<cDP_AUXStat::RowCount> m_counts;
+    void handCounts();
     std::vector<quint8> m_textScratch;   // the texts of the text row being made
     qint64 m_lastTableTime = 0;
     bool m_started = false;

@@ -23,10 +23,12 @@ quint64 DpAuxHashBytes(const quint8 *p, quint32 n)
     // The last bytes: the 8 ending the string (over bytes already mixed in),
     // or those there are.
     quint64 w = 0;
-    if (n >= 8)
+    if (n >= 8) {
         std::memcpy(&w, p + n - 8, 8);
-    else if (n > 0)
-        std::memcpy(&w, p, n);
+    } else {
+        for (quint32 k = 0; k < n; ++k)   // as a copy of the bytes into w's low end
+            w |= quint64(p[k]) << (8 * k);
+    }
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     // Every bit of the result from every bit above (the caches index their
     // slots by the low bits).
@@ -107,11 +109,11 @@ quint32 DpAuxRowPoolCache::intern(const quint8 *bytes, quint32 n)
     Slot &s = m_slots[h & (kSlots - 1)];
     if (s.ref && s.hash == h) {
         quint32 length;
-        const quint8 *p = DpAuxRowPool::instance().bytes(s.ref, length);
+        const quint8 *p = m_pool->bytes(s.ref, length);
         if (length == n && std::memcmp(p, bytes, n) == 0)
             return s.ref;
     }
-    const quint32 ref = DpAuxRowPool::instance().intern(bytes, n);
+    const quint32 ref = m_pool->intern(bytes, n);
     if (ref) {
         s.hash = h;
         s.ref = ref;

@@ -79,6 +79,7 @@ private:
         quint64 hash = 0;
         quint32 ref = 0;
     };
+    DpAuxRowPool *m_pool = &DpAuxRowPool::instance();
     Slot m_slots[kSlots];
 };
 

@@ -233,6 +233,7 @@ void DpAuxEdidTracker::Buffer::reset()
     std::memset(counts, 0, sizeof counts);
     std::memset(blocks, 0, sizeof blocks);
     std::memset(present, 0, sizeof present);
+    full = 0;
 }
 
 void DpAuxEdidTracker::reset()
@@ -296,7 +297,8 @@ void DpAuxEdidTracker::storeByte(Buffer &b, quint8 byte)
         b.data[p] = byte;
         if (!b.seen[p]) {
             b.seen[p] = 1;
-            ++b.counts[p / 128];
+            if (++b.counts[p / 128] == 128)
+                b.full = quint16(b.full | (1u << (p / 128)));
         }
     }
     m_offset = (m_offset + 1) & 0xFF;
@@ -325,9 +327,10 @@ int DpAuxEdidTracker::complete(Buffer &b, int which, int flag)
 {
     static const quint8 header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     int out = 0;
-    for (int k = 0; k < 16; ++k) {
-        if (b.counts[k] < 128)
+    for (int k = 0; b.full && k < 16; ++k) {
+        if (!(b.full & (1u << k)))
             continue;
+        b.full = quint16(b.full & ~(1u << k));
         const quint8 *p = b.data + 128 * k;
         if (k != 0 || std::memcmp(p, header, 8) == 0) {
             std::memcpy(b.blocks[k], p, 128);
@@ -402,6 +405,45 @@ int DpAuxEdidTracker::reply(int code, const quint8 *data, int count)
 
 // ---- the decoder --------------------------------------------------------------------------
 
+// Both inline where a row is made: a row costs no call of its own on its
+// way to the table.
+inline __attribute__((always_inline)) void cPADP_AUX_FWData::popToTable()
+{
+    Pending &p = m_pending.front();
+    // The usual row: its references in place, nothing to count, not late.
+    if ((p.fields & DpAuxPooled) && p.statKind < 0 && p.time >= m_lastTableTime) {
+        m_lastTableTime = p.time;
+        PAReportRecord &row = BeginRow();
+        row.time = p.time;
+        row.flags = p.flag;
+        quint8 *dst = row.cells.SetCompact(&kCompactRow, p.fields, p.placeCount);
+        switch (p.placeCount) {
+        case 8: std::memcpy(dst, p.place, 8); break;
+        case 4: std::memcpy(dst, p.place, 4); break;
+        case 12: std::memcpy(dst, p.place, 12); break;
+        default: std::memcpy(dst, p.place, p.placeCount); break;
+        }
+        EndRow(row);
+    } else {
+        toTable(p);
+        // A rare long row gives its buffer back rather than keep it in the slot.
+        if (p.bytes.capacity() > 1024)
+            std::vector<quint8>().swap(p.bytes);
+    }
+    m_pending.popFront();
+}
+
+inline __attribute__((always_inline)) void cPADP_AUX_FWData::emitPending()
+{
+    m_pending.settleBack();
+    if (m_pending.size() < kHoldRows)
+        return;
+    const qint64 h = horizon();
+    while (m_pending.size() >= kHoldRows && (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost))
+        popToTable();
+}
+
+
 cPADP_AUX_FWData::cPADP_AUX_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
 {
     const PABitField fields[] = {
@@ -415,6 +457,7 @@ cPADP_AUX_FWData::cPADP_AUX_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWDat
     std::memset(m_txn, 0, sizeof m_txn);
     std::memset(m_last, 0, sizeof m_last);
     std::memset(m_downRep, 0, sizeof m_downRep);
+    m_counts.reserve(kCountsHeld);
 }
 
 cPADP_AUX_FWData::~cPADP_AUX_FWData() = default;
@@ -471,6 +514,17 @@ void cPADP_AUX_FWData::WalkBlock()
     const qint64 n = m_wordCount;
     qint64 i = m_pos;
     quint32 lastEvent = 0;
+    // An HPD low phase to check, and the running time from which rows may
+    // be old enough to go (at each time word then): both change only where
+    // an event or the age check makes or moves rows.
+    bool hpdLow = false;
+    qint64 ageAt = 0;
+    auto settle = [&] {
+        hpdLow = m_hpdEnabled && !m_hpdHigh;
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        ageAt = hpdLow ? std::numeric_limits<qint64>::min() : m_ageFrom > most - kAgePs ? most : m_ageFrom + kAgePs;
+    };
+    settle();
     while (i < n) {
         const quint32 w = words[i++];
         if (!(w & 0x80000000u))
@@ -484,9 +538,10 @@ void cPADP_AUX_FWData::WalkBlock()
             } else {
                 AdvanceTime(w);
             }
-            if ((m_hpdEnabled && !m_hpdHigh) || m_runningTime - m_ageFrom >= kAgePs) {
+            if (m_runningTime >= ageAt) {
                 flushAged();
                 m_ageFrom = m_pending.empty() ? std::numeric_limits<qint64>::max() : m_pending.front().time;
+                settle();
             }
             continue;
         }
@@ -495,7 +550,7 @@ void cPADP_AUX_FWData::WalkBlock()
         lastEvent = w;
         // A byte inside a transaction, no start, end, wake or HPD edge with
         // it (nor an HPD low phase to check): it only joins the transaction.
-        if ((w & 0x00003700u) == 0x00000400u && m_inTransaction && m_txnCount < 256 && (m_hpdHigh || !m_hpdEnabled)) {
+        if ((w & 0x00003700u) == 0x00000400u && !hpdLow && m_inTransaction && m_txnCount < 256) {
             m_wakePending = false;
             m_txn[m_txnCount++] = quint8(w);
             continue;
@@ -504,6 +559,7 @@ void cPADP_AUX_FWData::WalkBlock()
         m_pos = i;
         cutEventFields(w);
         OnEvent();
+        settle();
     }
     m_pos = n;
     if (lastEvent) {
@@ -511,6 +567,8 @@ void cPADP_AUX_FWData::WalkBlock()
         m_word = lastEvent;
         cutEventFields(lastEvent);
     }
+    // The statistics count what the rows shown count.
+    handCounts();
     FlushRows();
     FlushTrace();
 }
@@ -526,6 +584,7 @@ void cPADP_AUX_FWData::FinishDecode()
         m_hpdHigh = true;
     }
     flushAll();
+    handCounts();
     RunEventCallback();
     FlushTrace();
     m_started = false;
@@ -935,11 +994,18 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
     }
     const quint8 flag = which == 1 ? 2 : 4;
     for (size_t i = 0; i < found->payloads.size(); ++i) {
-        const QByteArray &text = found->payloads[i];
-        const auto *t = reinterpret_cast<const quint8 *>(text.constData());
         Pending &row = newRow(RowText, m_rowTime, flag);
         row.fields |= m_inherit;
-        appendOwn(row, t, int(text.size()), t, int(text.size()), found->refs[i]);
+        const quint32 ref = found->refs[i];
+        if ((row.fields & DpAuxPooled) && ref && !m_recording) {
+            // The usual row: the text's reference beside the transaction's.
+            std::memcpy(row.place + row.placeCount, &ref, 4);
+            row.placeCount = quint8(row.placeCount + 4);
+        } else {
+            const QByteArray &text = found->payloads[i];
+            const auto *t = reinterpret_cast<const quint8 *>(text.constData());
+            appendOwn(row, t, int(text.size()), t, int(text.size()), ref);
+        }
         emitPending();
     }
 }
@@ -1123,42 +1189,6 @@ void cPADP_AUX_FWData::dpcdLine(const DpcdLine &line)
     emitPending();
 }
 
-inline void cPADP_AUX_FWData::popToTable()
-{
-    Pending &p = m_pending.front();
-    // The usual row: its references in place, nothing to count, not late.
-    if ((p.fields & DpAuxPooled) && p.statKind < 0 && p.time >= m_lastTableTime) {
-        m_lastTableTime = p.time;
-        PAReportRecord &row = BeginRow();
-        row.time = p.time;
-        row.flags = p.flag;
-        quint8 *dst = row.cells.SetCompact(&kCompactRow, p.fields, p.placeCount);
-        switch (p.placeCount) {
-        case 8: std::memcpy(dst, p.place, 8); break;
-        case 4: std::memcpy(dst, p.place, 4); break;
-        case 12: std::memcpy(dst, p.place, 12); break;
-        default: std::memcpy(dst, p.place, p.placeCount); break;
-        }
-        EndRow(row);
-    } else {
-        toTable(p);
-        // A rare long row gives its buffer back rather than keep it in the slot.
-        if (p.bytes.capacity() > 1024)
-            std::vector<quint8>().swap(p.bytes);
-    }
-    m_pending.popFront();
-}
-
-void cPADP_AUX_FWData::emitPending()
-{
-    m_pending.settleBack();
-    if (m_pending.size() < kHoldRows)
-        return;
-    const qint64 h = horizon();
-    while (m_pending.size() >= kHoldRows && (m_pending.front().time <= h || m_pending.size() >= kHoldRowsMost))
-        popToTable();
-}
-
 __attribute__((noinline)) void cPADP_AUX_FWData::toTable(Pending &p)
 {
     // Only a flood of rows past kHoldRowsMost can leave a late row behind
@@ -1184,17 +1214,23 @@ __attribute__((noinline)) void cPADP_AUX_FWData::toTable(Pending &p)
             std::memcpy(dst, p.bytes.data(), p.bytes.size());
     }
     EndRow(row);
-    if (p.statKind < 0)
-        return;
-    auto *st = m_ctx ? static_cast<cDP_AUXStat *>(m_ctx->stat) : nullptr;
-    if (!st)
-        return;
     switch (p.statKind) {
-    case 0: st->CountNativeRequest(p.statA, p.statB, index); break;
-    case 1: st->CountI2cRequest(p.statA, index); break;
-    case 2: st->CountReply(p.statA, p.statB != 0, index); break;
-    default: break;
+    case 0: m_counts.push_back(cDP_AUXStat::NativeRequestCount(p.statA, p.statB, index)); break;
+    case 1: m_counts.push_back(cDP_AUXStat::I2cRequestCount(p.statA, index)); break;
+    case 2: m_counts.push_back(cDP_AUXStat::ReplyCount(p.statA, p.statB != 0, index)); break;
+    default: return;
     }
+    if (m_counts.size() >= kCountsHeld)
+        handCounts();
+}
+
+void cPADP_AUX_FWData::handCounts()
+{
+    if (m_counts.empty())
+        return;
+    if (auto *st = m_ctx ? static_cast<cDP_AUXStat *>(m_ctx->stat) : nullptr)
+        st->NoteCounts(m_counts.data(), int(m_counts.size()));
+    m_counts.clear();
 }
 
 void cPADP_AUX_FWData::flushAged()

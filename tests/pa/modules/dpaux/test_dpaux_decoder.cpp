@@ -8,9 +8,11 @@
 #include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "pa/modules/dpaux/SidebandSyntax.h"
+#include "pa/modules/common/ModuleOps.h"
 #include "pa/modules/common/StatTreeShape.h"
 #include "sim/pa/DpAuxWords.h"
 #include "sim/pa/WordClock.h"
+#include "support/engine/StatReadSchedule.h"
 
 #include <gtest/gtest.h>
 
@@ -560,4 +562,165 @@ TEST(DpAuxHoldingList, KeepsTimeOrderThroughWrapAndGrowth)
     append(30);
     check("equal");
     EXPECT_EQ(ring.at(1).statA, late);
+}
+
+namespace {
+
+// A page's DP AUX module with HPD on, its rows read from the row store.
+struct StatFixture : ModuleContext<cDP_AUXParam> {
+    StatFixture() : ModuleContext(DPAUXProtocolId) { param()->Blob()[DPAUXParamField::HpdEnable] = 1; }
+};
+
+// The demonstration script's words, `cycles` cycles of it.
+std::vector<quint32> scriptWords(int cycles, uint64_t sampleRate)
+{
+    std::vector<std::pair<uint64_t, uint32_t>> timed;
+    for (int c = 0; c < cycles; ++c)
+        for (const DpAuxItem &it : DpAuxScript(uint64_t(c) * kDpAuxCyclePs, 5)) {
+            auto w = DpAuxItemWords(it);
+            timed.insert(timed.end(), w.begin(), w.end());
+        }
+    std::stable_sort(timed.begin(), timed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    WordClock clock(sampleRate);
+    std::vector<uint32_t> words;
+    for (const auto &t : timed) {
+        clock.advanceTo(t.first, words);
+        words.push_back(t.second);
+    }
+    clock.advanceTo(timed.back().first + 5 * kUs, words);
+    return std::vector<quint32>(words.begin(), words.end());
+}
+
+// The statistics tree the rows from `from` on give: every request and reply
+// row counted under its kind's item and the child of its address, I2C entry
+// or reply value (the whole first byte of a reply to an I2C request).
+PTC_STAT_LIST treeOfRows(const PARowStore &store, qint64 from)
+{
+    using pa::modules::common::MakeStatItem;
+    static const char *const tops[11] = {"Native Aux Write", "Native Aux Read", "I2C Write", "I2C Read",
+                                         "Write_Status_Update_Request", "MOT I2C Write", "MOT I2C Read",
+                                         "MOT Write_Status_Update_Request", "Native Aux Reply", "I2C Reply", "Unknown"};
+    PTC_STAT_LIST t;
+    for (int i = 0; i < 11; ++i)
+        t.append(MakeStatItem(i == 10 ? 1 : 0, tops[i], 0, 0, 0));
+    auto count = [&t](int top, qint32 key, const QByteArray &name, qint32 row) {
+        PTC_STAT &item = t[top];
+        if (!item.subList)
+            item.subList = new PTC_STAT_LIST;
+        int i = 0;
+        while (i < item.subList->size() && item.subList->at(i).v1 != key)
+            ++i;
+        if (i == item.subList->size())
+            item.subList->append(MakeStatItem(item.id, name.constData(), key, 0, 0));
+        for (PTC_STAT *s : {&item, &(*item.subList)[i]}) {
+            s->v2 += 1;
+            s->v3 = -1;
+            if (s->rows.isEmpty() || s->rows.last() != row)
+                s->rows.append(row);
+        }
+    };
+    bool afterI2c = false;
+    bool counted = false;
+    for (qint64 r = 0; r < store.Count(); ++r) {
+        const PAReportRecord &rec = *store.At(quint64(r));
+        const quint64 f = rec.cells.Fields();
+        const quint64 kind = f & DpAuxKindMask;
+        if (rec.cells.Layout() != DpAuxCompactRow() || kind > RowReply)
+            continue;
+        const int code = int((f >> DpAuxCodeShift) & 0x3F);
+        const int n = int((f >> DpAuxCountShift) & 0x1FF);
+        const QByteArray raw = rec.cells[DPAUXCell::Raw].toByteArray();
+        const quint8 b0 = quint8(raw.at(1)), b1 = quint8(raw.at(2)), b2 = quint8(raw.at(3));
+        const bool reply = kind == RowReply;
+        const bool i2c = reply ? afterI2c : kind == RowI2cRequest;
+        if (!reply)
+            afterI2c = i2c;
+        if (r < from)
+            continue;
+        counted = true;
+        const qint32 row = qint32(r);
+        if (kind == RowNativeRequest) {
+            const int address = ((b0 & 0xF) << 16) | (n >= 2 ? b1 << 8 : 0) | (n >= 3 ? b2 : 0);
+            if (code == CmdNativeWrite || code == CmdNativeRead)
+                count(code == CmdNativeWrite ? 0 : 1, address,
+                      QByteArray::number(address, 16).toUpper().rightJustified(5, '0') + 'h', row);
+            else
+                count(10, address, "Native Aux Unknown", row);
+        } else if (kind == RowI2cRequest) {
+            if (code < CmdNativeWrite)
+                count(code + 2, code, kAuxRequestNames[code], row);
+            else
+                count(10, 8, "I2C Unknown", row);
+        } else if (!i2c) {
+            count(8, (b0 >> 4) & 3, kAuxNativeReplyNames[(b0 >> 4) & 3], row);
+        } else {
+            const int nat = (b0 >> 4) & 3;
+            count(9, b0, nat ? kAuxNativeReplyNames[nat] : kAuxI2cReplyNames[b0 >> 6], row);
+        }
+    }
+    if (!counted && from > 0) {
+        FreeStatTree(t);   // the page emptied the tree and nothing counted since
+        t.clear();
+    }
+    return t;
+}
+
+int countedRows(const PTC_STAT_LIST &tree)
+{
+    int n = 0;
+    for (const PTC_STAT &top : tree)
+        n += top.v2;
+    return n;
+}
+
+void expectSameTree(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b, const std::string &where)
+{
+    ASSERT_EQ(a.size(), b.size()) << where;
+    for (int i = 0; i < a.size(); ++i) {
+        const PTC_STAT &x = a.at(i), &y = b.at(i);
+        const std::string at = where + "/" + x.name;
+        EXPECT_STREQ(x.name, y.name) << at;
+        EXPECT_EQ(x.id, y.id) << at;
+        EXPECT_EQ(x.childCount, y.childCount) << at;
+        EXPECT_EQ(x.v1, y.v1) << at;
+        EXPECT_EQ(x.v2, y.v2) << at;
+        EXPECT_EQ(x.v3, y.v3) << at;
+        EXPECT_EQ(x.rows.toVector(), y.rows.toVector()) << at;
+        ASSERT_EQ(x.subList != nullptr, y.subList != nullptr) << at;
+        if (x.subList)
+            expectSameTree(*x.subList, *y.subList, at);
+    }
+}
+
+} // namespace
+
+TEST(DpAuxStat, TreeAsItsRowsGiveWheneverItIsRead)
+{
+    // More requests and replies than the notes' room holds in one block.
+    const std::vector<quint32> all = scriptWords(360, 50000000);
+    testsupport::ReadStatisticsAtAnyMoment<StatFixture>(
+        all, {size_t(257), size_t(5003), size_t(100003)}, 34000,
+        [](StatFixture &f, qint64 firstRow, const std::string &where) {
+            PTC_STAT_LIST want = treeOfRows(f.store, firstRow);
+            if (firstRow == 0) {
+                EXPECT_GT(countedRows(want), 16384) << where;   // the room filled on the capture thread
+            }
+            expectSameTree(f.tree(), want, where);
+            FreeStatTree(want);
+        });
+
+    // Emptied by the page with notes not counted yet, the rest in one block
+    // that fills the room: the notes of before the reset count nothing.
+    StatFixture reset;
+    const size_t half = all.size() / 2;
+    PAFeed(&reset.ctx, all.data(), qint32(half * 4), 3);
+    const qint64 rowsBefore = reset.store.Count();
+    reset.ctx.statResetRequest = 1;
+    reset.tree();
+    PAFeed(&reset.ctx, all.data() + half, qint32((all.size() - half) * 4), 2);
+    PAFeed(&reset.ctx, nullptr, 0, 0);
+    PTC_STAT_LIST want = treeOfRows(reset.store, rowsBefore);
+    ASSERT_GT(countedRows(want), 16384);
+    expectSameTree(reset.tree(), want, "reset, then one block");
+    FreeStatTree(want);
 }
