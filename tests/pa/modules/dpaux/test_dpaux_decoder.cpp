@@ -11,7 +11,7 @@
 #include "pa/modules/common/ModuleOps.h"
 #include "pa/modules/common/StatTreeShape.h"
 #include "sim/pa/DpAuxWords.h"
-#include "sim/pa/WordClock.h"
+#include "pa/modules/dpaux/DpAuxTestWords.h"
 #include "support/engine/StatReadSchedule.h"
 
 #include <gtest/gtest.h>
@@ -38,29 +38,14 @@ struct Fixture : ModuleContext<cDP_AUXParam> {
     // Feeds the timed words in blocks of `block` words, then the end of the capture.
     void capture(std::vector<std::pair<uint64_t, uint32_t>> timed, size_t block = 4096)
     {
-        std::stable_sort(timed.begin(), timed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        WordClock clock(param()->GetSampleRate());
-        std::vector<uint32_t> words;
-        for (const auto &t : timed) {
-            clock.advanceTo(t.first, words);
-            words.push_back(t.second);
-        }
-        clock.advanceTo((timed.empty() ? 0 : timed.back().first) + 5 * kUs, words);
+        const std::vector<uint32_t> words = dpauxtest::ClockedWords(std::move(timed), param()->GetSampleRate(), true);
         for (size_t i = 0; i < words.size() || i == 0; i += block) {
             const size_t n = std::min(block, words.size() - i);
             PAFeed(&ctx, words.data() + i, qint32(n * 4), i == 0 ? 3 : 2);
         }
         PAFeed(&ctx, nullptr, 0, 0);
     }
-    void captureItems(const std::vector<DpAuxItem> &items, size_t block = 4096)
-    {
-        std::vector<std::pair<uint64_t, uint32_t>> timed;
-        for (const DpAuxItem &it : items) {
-            auto w = DpAuxItemWords(it);
-            timed.insert(timed.end(), w.begin(), w.end());
-        }
-        capture(timed, block);
-    }
+    void captureItems(const std::vector<DpAuxItem> &items, size_t block = 4096) { capture(dpauxtest::TimedWords(items), block); }
     qint64 rows() const { return store.Count(); }
     QString cell(qint64 r, int c) const { return row(r).cells[c].toString(); }
     // The rows whose Command is set, as "SYNC|Command|Address|Len|Data".
@@ -574,20 +559,8 @@ struct StatFixture : ModuleContext<cDP_AUXParam> {
 // The demonstration script's words, `cycles` cycles of it.
 std::vector<quint32> scriptWords(int cycles, uint64_t sampleRate)
 {
-    std::vector<std::pair<uint64_t, uint32_t>> timed;
-    for (int c = 0; c < cycles; ++c)
-        for (const DpAuxItem &it : DpAuxScript(uint64_t(c) * kDpAuxCyclePs, 5)) {
-            auto w = DpAuxItemWords(it);
-            timed.insert(timed.end(), w.begin(), w.end());
-        }
-    std::stable_sort(timed.begin(), timed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    WordClock clock(sampleRate);
-    std::vector<uint32_t> words;
-    for (const auto &t : timed) {
-        clock.advanceTo(t.first, words);
-        words.push_back(t.second);
-    }
-    clock.advanceTo(timed.back().first + 5 * kUs, words);
+    const std::vector<uint32_t> words =
+        dpauxtest::ClockedWords(dpauxtest::TimedWords(dpauxtest::ScriptCycles(cycles, 5)), sampleRate, true);
     return std::vector<quint32>(words.begin(), words.end());
 }
 

@@ -8,7 +8,7 @@
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "pa/modules/dpaux/DpAuxRowPool.h"
 #include "sim/pa/DpAuxWords.h"
-#include "sim/pa/WordClock.h"
+#include "pa/modules/dpaux/DpAuxTestWords.h"
 
 #include <gtest/gtest.h>
 
@@ -54,19 +54,8 @@ std::vector<Row> decode(quint64 seed)
     ModuleContext<cDP_AUXParam> f(DPAUXProtocolId);
     f.param()->Blob()[DPAUXParamField::ShowDetail] = 1;
     f.param()->Blob()[DPAUXParamField::HpdEnable] = 1;
-    std::vector<std::pair<uint64_t, uint32_t>> timed;
-    for (int cycle = 0; cycle < 2; ++cycle)
-        for (const DpAuxItem &it : DpAuxScript(uint64_t(cycle) * kDpAuxCyclePs, seed)) {
-            auto w = DpAuxItemWords(it);
-            timed.insert(timed.end(), w.begin(), w.end());
-        }
-    std::stable_sort(timed.begin(), timed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    WordClock clock(f.param()->GetSampleRate());
-    std::vector<uint32_t> words;
-    for (const auto &t : timed) {
-        clock.advanceTo(t.first, words);
-        words.push_back(t.second);
-    }
+    const std::vector<uint32_t> words =
+        dpauxtest::ClockedWords(dpauxtest::TimedWords(dpauxtest::ScriptCycles(2, seed)), f.param()->GetSampleRate(), false);
     for (size_t i = 0; i < words.size(); i += 4096)
         PAFeed(&f.ctx, words.data() + i, qint32(std::min<size_t>(4096, words.size() - i) * 4), i == 0 ? 3 : 2);
     PAFeed(&f.ctx, nullptr, 0, 0);

@@ -7,7 +7,7 @@
 #include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "sim/pa/DpAuxWords.h"
-#include "sim/pa/WordClock.h"
+#include "pa/modules/dpaux/DpAuxTestWords.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +38,7 @@ struct Module : ModuleContext<cDP_AUXParam, cDP_AUXFilter> {
     {
         param()->Blob()[DPAUXParamField::ShowDetail] = 1;
         param()->Blob()[DPAUXParamField::HpdEnable] = 1;
-        std::vector<std::pair<uint64_t, uint32_t>> timed;
-        for (const DpAuxItem &it : DpAuxScript(0, 5)) {
-            auto w = DpAuxItemWords(it);
-            timed.insert(timed.end(), w.begin(), w.end());
-        }
-        std::stable_sort(timed.begin(), timed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        WordClock clock(param()->GetSampleRate());
-        std::vector<uint32_t> words;
-        for (const auto &t : timed) {
-            clock.advanceTo(t.first, words);
-            words.push_back(t.second);
-        }
-        capture(words);
+        capture(dpauxtest::ClockedWords(dpauxtest::TimedWords(DpAuxScript(0, 5)), param()->GetSampleRate(), false));
     }
     // The rows the filter shows, as "Command|Address|Description".
     QStringList shown()

@@ -9,7 +9,7 @@
 #include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "sim/pa/DpAuxWords.h"
-#include "sim/pa/WordClock.h"
+#include "pa/modules/dpaux/DpAuxTestWords.h"
 
 #include <gtest/gtest.h>
 
@@ -45,19 +45,8 @@ std::vector<Row> decode(const std::vector<DpAuxItem> &items, bool memo, size_t b
         PASetLE<quint32>(v, DpVersionField::DpIndex, 6);
     }
     static_cast<cPADP_AUX_FWData *>(f.ctx.decoder)->SetStepMemo(memo);
-    std::vector<std::pair<uint64_t, uint32_t>> timed;
-    for (const DpAuxItem &it : items) {
-        auto w = DpAuxItemWords(it);
-        timed.insert(timed.end(), w.begin(), w.end());
-    }
-    std::stable_sort(timed.begin(), timed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    WordClock clock(f.param()->GetSampleRate());
-    std::vector<uint32_t> words;
-    for (const auto &t : timed) {
-        clock.advanceTo(t.first, words);
-        words.push_back(t.second);
-    }
-    clock.advanceTo((timed.empty() ? 0 : timed.back().first) + 5 * kUs, words);
+    const std::vector<uint32_t> words =
+        dpauxtest::ClockedWords(dpauxtest::TimedWords(items), f.param()->GetSampleRate(), true);
     for (size_t i = 0; i < words.size(); i += block)
         PAFeed(&f.ctx, words.data() + i, qint32(std::min(block, words.size() - i) * 4), i == 0 ? 3 : 2);
     PAFeed(&f.ctx, nullptr, 0, 0);
