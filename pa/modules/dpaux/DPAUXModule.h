@@ -517,12 +517,13 @@ private:
     DpAuxEdidTracker m_edid;
     // The EDID rows of the last blocks decoded, by the blocks' bytes.
     struct EdidCacheEntry {
-        QByteArray key;
+        std::vector<quint8> key;
         int groups = 0;   // the groups of the blocks' rows (those made before this block's included)
         std::vector<QByteArray> payloads;
         std::vector<quint32> refs;   // the payloads' references in the pool (0: not kept)
     };
     std::deque<EdidCacheEntry> m_edidCache;
+    std::vector<quint8> m_edidKey;
     // the detail steps kept
     std::vector<StepEntry> m_steps;
     std::vector<quint8> m_stepKey;

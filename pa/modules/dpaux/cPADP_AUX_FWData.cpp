@@ -932,13 +932,13 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
     const DpAuxEdidTracker::Buffer &buf = m_edid.buffer(which);
     // The rows depend only on blocks 0..block as read: a sink's EDID read
     // again (at every hot plug) takes the rows made the first time.
-    QByteArray key;
-    key.reserve(130 * (block + 1) + 1);
-    key.append(char(block));
+    std::vector<quint8> &key = m_edidKey;   // a buffer that only grows
+    key.clear();
+    key.push_back(quint8(block));
     for (int k = 0; k <= block; ++k) {
-        key.append(char(buf.present[k]));
+        key.push_back(buf.present[k]);
         if (buf.present[k])
-            key.append(reinterpret_cast<const char *>(buf.blocks[k]), 128);
+            key.insert(key.end(), buf.blocks[k], buf.blocks[k] + 128);
     }
     const EdidCacheEntry *found = nullptr;
     for (const EdidCacheEntry &e : m_edidCache)
@@ -948,10 +948,10 @@ void cPADP_AUX_FWData::edidRows(int which, int block)
     // from the same bytes: the key of blocks 0..block-1 is this key's start.
     int groupsBefore = -1;
     if (!found && block > 0) {
-        const int prefix = key.size() - (buf.present[block] ? 129 : 1);
+        const size_t prefix = key.size() - (buf.present[block] ? 129 : 1);
         for (const EdidCacheEntry &e : m_edidCache)
-            if (e.key.size() == prefix && e.key.at(0) == char(block - 1) &&
-                std::memcmp(e.key.constData() + 1, key.constData() + 1, size_t(prefix - 1)) == 0)
+            if (e.key.size() == prefix && e.key[0] == quint8(block - 1) &&
+                std::memcmp(e.key.data() + 1, key.data() + 1, prefix - 1) == 0)
                 groupsBefore = e.groups;
     }
     if (!found) {
