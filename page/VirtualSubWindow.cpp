@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QThread>
 #include <QToolButton>
 
 #include <cstring>
@@ -141,10 +142,29 @@ QString VirtualSubWindow::tempFileName() const
 
 void VirtualSubWindow::setModified(bool modified)
 {
+    const bool was = m_modified;
     m_modified = modified;
     if (modified) {
         m_swapDirty = true;
         m_titleDirty = true;
+    } else {
+        // Saved: the changes so far are in the file.
+        m_dataChanged = false;
+    }
+    if (modified != was)
+        showTitle();
+}
+
+void VirtualSubWindow::showTitle()
+{
+    // The page's tab shows its window's title; the page may be changed from a
+    // save job's thread, whose caller sets the title when the job is done.
+    if (QThread::currentThread() != thread())
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        const QString title = pageTitle();
+        if (sub->windowTitle() != title)
+            sub->setWindowTitle(title);
     }
 }
 
@@ -153,6 +173,7 @@ void VirtualSubWindow::setFileName(const QString &name, int pageNumber)
     m_fileName = name;
     m_pageNumber = pageNumber;
     m_modified = false;
+    m_dataChanged = false;
     m_untitled = false;
     m_swapDirty = true;
 }
@@ -161,6 +182,7 @@ void VirtualSubWindow::setUntitledName(int pageNumber)
 {
     m_fileName = QStringLiteral("%1%2%3").arg(QStringLiteral("untitled")).arg(pageNumber).arg(QStringLiteral(".PLW"));
     m_modified = false;
+    m_dataChanged = false;
     m_swapDirty = false;
     m_untitled = true;
     m_pageNumber = pageNumber;
@@ -176,9 +198,9 @@ void VirtualSubWindow::On_DataChange()
     if (!isModified()) {
         m_modified = true;
         m_titleDirty = true;
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->setWindowTitle(pageTitle());
     }
+    // Also on a page that was made modified without a title change.
+    showTitle();
     // Every change makes the swap file stale, also on a page that was
     // already modified: otherwise the next deactivation would drop the
     // changed data and the activation after it bring back the older copy.

@@ -193,6 +193,8 @@ public:
     void setFileName(const QString &name, int pageNumber);
     void setUntitledName(int pageNumber);
     bool isDemoConnection() const;
+    // Puts the page's title (with its modified mark) on its window and tab.
+    void showTitle();
     bool activeStateDiffers(bool active) const { return active != m_active; }
     void retranslateToolbarButton();
     QString tempFileName() const;

@@ -4,11 +4,13 @@
 // however its title changed.
 
 #include "app/WYNMainWindow.h"
+#include "app/WynPageOps.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "page/VirtualSubWindow.h"
 #include "pa/window/ui/PASubWindow.h"
 #include "support/PaPageFixture.h"
 #include "widgets/NewPageWidget.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,4 +117,84 @@ TEST_F(PageTabsTest, TheTabsOfTwoPagesAreWholeBesideTheNewPageStrip)
     ASSERT_TRUE(third);
     ASSERT_TRUE(waitForActive(third));
     EXPECT_EQ(stripFaults(), "") << "a third page added";
+}
+
+// The modified mark ('*' in the tab and the page's window title) follows the
+// page's state from whichever change made it modified: the protocol chosen in
+// the protocol dialog, a capture, a bookmark. A save takes it off, and it
+// stays off (the page's device check a second later must not make the saved
+// page modified again); closing the window asks to save a marked page only.
+TEST_F(PageTabsTest, TheModifiedMarkComesWithEveryChangeAndGoesWithTheSave)
+{
+    PASubWindow *pa = openFromStartPage();
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(waitForActive(pa));
+    QMdiSubWindow *sub = pages().value(0);
+    QTabBar *tabs = win->tabBar();
+    ASSERT_TRUE(sub && tabs);
+    WynPageOps *ops = WynPageOps::of(win.get());
+    QStringList fileAnswers;
+    WynPageOps::setFileDialogHook([&](bool, const QString &, const QString &, const QString &) {
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    });
+    struct Reset {
+        ~Reset()
+        {
+            WynPageOps::setFileDialogHook({});
+            KvBoxResponder::disable();
+        }
+    } reset;
+    // "" when the page's flag, its window title and its tab agree on `marked`.
+    auto markFaults = [&](bool marked) {
+        std::string faults;
+        if (pa->isModified() != marked)
+            faults += std::string("the page is ") + (marked ? "not " : "") + "modified; ";
+        const QString title = sub->windowTitle();
+        if (title.endsWith(QLatin1Char('*')) != marked)
+            faults += "window title \"" + title.toStdString() + "\"; ";
+        if (tabs->tabText(0).endsWith(QLatin1Char('*')) != marked)
+            faults += "tab \"" + tabs->tabText(0).toStdString() + "\"; ";
+        return faults;
+    };
+    auto save = [&] {
+        fileAnswers << folder.file(QStringLiteral("marked.PLW"));
+        KvBoxResponder::enable({0});   // Yes to writing over the page's file
+        return ops->onSave_triggered(sub);
+    };
+    ASSERT_EQ(markFaults(false), "") << "a new page";
+
+    struct Change {
+        const char *what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"the protocol chosen in the dialog", [&] { ASSERT_TRUE(pickProtocol(pa, 102)); }},
+        {"a capture", [&] { ASSERT_TRUE(captureRows(pa, 20)); }},
+        {"a bookmark",
+         [&] {
+             pa->onGotoRec(3);
+             pa->findChild<QToolButton *>(QStringLiteral("bnBookmark"))->click();
+             ASSERT_EQ(pa->bookmarks().size(), 1);
+         }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_NO_FATAL_FAILURE(change.make());
+        QTest::qWait(100);
+        EXPECT_EQ(markFaults(true), "");
+        ASSERT_TRUE(save());
+        EXPECT_EQ(markFaults(false), "") << "saved";
+        // The device check runs each second.
+        QTest::qWait(2500);
+        EXPECT_EQ(markFaults(false), "") << "a while after the save";
+    }
+
+    // Closing the window asks only about a page with changes.
+    KvBoxResponder::enable({2});   // Cancel
+    EXPECT_TRUE(ops->onSaveAll_triggered(true));
+    EXPECT_TRUE(KvBoxResponder::askedTitles().isEmpty()) << "a saved page";
+    ASSERT_TRUE(pickProtocol(pa, 101));
+    EXPECT_EQ(markFaults(true), "");
+    ops->onSaveAll_triggered(true);
+    EXPECT_EQ(KvBoxResponder::askedTitles(), QStringList{QStringLiteral("Pellucast")}) << "a changed page";
 }

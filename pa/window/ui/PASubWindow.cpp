@@ -848,7 +848,7 @@ void PASubWindow::onProtocolButton()
         m_session->useFileStatistics(false);
         ui->navTreeWidget->clear();
         ui->statTreeWidget->clear();
-        m_modified = true;
+        setModified(true);
         m_dataChanged = true;
         storeCurrentSettings();
         setResultColumns();

@@ -47,7 +47,7 @@ void PASubWindow::AddMessageRow(const QString &text)
     if (chartMode())
         return;
     m_session->addMessageRow(text);
-    m_modified = true;
+    setModified(true);
     m_dataChanged = true;
 }
 
@@ -92,7 +92,7 @@ void PASubWindow::StartCapture()
     m_wave->onStartCapture();
 
     setFollow(true);
-    m_modified = true;
+    setModified(true);
     m_dataChanged = true;
     m_captureActive = true;
     m_session->launchCapture();
@@ -264,7 +264,8 @@ void PASubWindow::checkDeviceConnection()
             slot = kNoDevice;
         }
         UpdateStatusBar();
-        m_modified = m_modified || m_dataChanged;
+        if (m_dataChanged)
+            setModified(true);
         m_toolbar->setEnabled(true);
     } else if (EnvSetting::value(EnvSetting::AutoReconnectDevice).toBool()) {
         QString text = m_savedDeviceTexts[0].isEmpty() ? m_deviceTexts[0] : m_savedDeviceTexts[0];

@@ -294,7 +294,7 @@ void PASubWindow::onBMKOper(int iOper, int iType, int iLine, int iID)
     default:
         break;   // a change made elsewhere: refresh only
     }
-    m_modified = true;
+    setModified(true);
     m_statRowsCount = -1;
     for (cRecordList *list : m_lists[PAResultKind::Bookmark])
         list->SetRowCount(-1);
