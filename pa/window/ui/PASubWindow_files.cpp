@@ -36,6 +36,11 @@ void PASubWindow::fillBodyLayout(PAPageBody &body)
     body.forceStop = &m_forceStop;
     // The layout is read in the GUI thread.
     PAWaitStopDlg::runOnGuiThread([this, &body] {
+        // The record the user is on (a page where none is chosen keeps the
+        // one its load went to).
+        const qint64 current = m_windows[0] ? m_windows[0]->CurrentRecord() : -1;
+        if (current >= 0 && current <= INT_MAX)
+            body.tables[0].currentRow = qint32(current);
         saveResultWindowStates(body);
         // The geometry of the window that holds the page (the main window).
         body.geometry = window()->saveGeometry();

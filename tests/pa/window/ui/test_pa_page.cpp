@@ -33,6 +33,7 @@
 #include "sim/pa/I2CWords.h"
 #include "support/PaPageFixture.h"
 #include "widgets/GuiHelpers.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1819,4 +1820,85 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
     EXPECT_EQ(page->currentViewRow(), record);
     EXPECT_EQ(page->currentSourceRow(), record);
     EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(view->currentIndex()).center()));
+}
+
+// A page file keeps the row the user is on: the reopened page comes back at
+// that record, also after the user moved on from the row an earlier load
+// went to, changed the page and saved again, and also in a filtered table.
+TEST_F(PaPageTest, AReopenedPageComesBackAtTheRecordTheUserWasOnWhenSaving)
+{
+    struct Case {
+        const char *what;
+        bool filtered;
+    };
+    // Boxes (the demonstration notice, writing over the file) get their first answer.
+    KvBoxResponder::enable();
+    struct Reset {
+        ~Reset() { KvBoxResponder::disable(); }
+    } reset;
+    for (const Case c : {Case{"all rows", false}, Case{"a filtered table", true}}) {
+        SCOPED_TRACE(c.what);
+        PASubWindow *page = openFromStartPage(0);
+        ASSERT_NE(page, nullptr);
+        page->recordWindow()->SetCapacity(64);   // the rows span many windows
+        ASSERT_TRUE(captureRows(page, 300));
+        PARowStore &store = *page->model()->Store();
+        std::vector<qint64> indexes;
+        const std::vector<Row> rows = packetRows(store, &indexes);
+        ASSERT_GT(rows.size(), 60u);
+        const qint64 n = store.Count();
+        const QString address = rows[rows.size() / 2].address.left(2);
+        if (c.filtered) {
+            ASSERT_NO_FATAL_FAILURE(applyAddressFilter(page, address));
+            ASSERT_TRUE(waitUntil([&] { return page->proxy()->ExaminedRows() >= n; }, 20000));
+            waitUntil([&] { return page->proxy()->rowCount() == page->proxy()->AcceptedRows(); }, 10000);
+            ASSERT_LT(page->proxy()->rowCount(), int(n));
+        }
+        // Records of the packets the filter shows (those of the address).
+        std::vector<qint64> shown;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!c.filtered || rows[i].address.left(2) == address)
+                shown.push_back(indexes[i]);
+        }
+        ASSERT_GE(shown.size(), 8u);
+        const qint64 picks[] = {shown[shown.size() - 3], shown[shown.size() / 3]};
+        const QString file = folder.file(QStringLiteral("place-%1.PLW").arg(c.filtered));
+        QMdiSubWindow *current = sub(0);
+        for (const qint64 record : picks) {
+            // Chosen by a click on the row.
+            PARecordTableView *view = page->recordView();
+            const qint64 viewRow = page->proxy()->ViewRowOf(qint32(record));
+            ASSERT_GE(viewRow, 0);
+            view->scrollToRow(viewRow, true);
+            const QModelIndex cell = page->recordWindow()->IndexOfDisplayRow(viewRow, 1);
+            ASSERT_TRUE(cell.isValid());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
+            ASSERT_EQ(page->currentSourceRow(), record);
+            // A bookmark on it gives the page a change to save; scrolled
+            // away, the row the user is on stays the chosen one.
+            page->findChild<QToolButton *>(QStringLiteral("bnBookmark"))->click();
+            ASSERT_TRUE(page->isModified());
+            view->recordScrollBar()->setValue(0);
+
+            dialogAnswers.clear();
+            dialogAnswers << file;
+            KvBoxResponder::push(0);   // Yes to writing over the file
+            ASSERT_TRUE(ops->onSave_triggered(current));
+            ops->closeActivePage();
+            waitUntil([&] { return ops->pageCount() == 0; }, 10000);
+            ASSERT_EQ(ops->pageCount(), 0);
+            ops->slot_actionOpenSelFile_triggered(file);
+            ASSERT_EQ(ops->pageCount(), 1);
+            current = win->pageArea()->activeSubWindow();
+            page = qobject_cast<PASubWindow *>(virtualPageOf(current));
+            ASSERT_NE(page, nullptr);
+            waitUntil([&] {
+                return page->model()->rowCount() == n && page->proxy()->ExaminedRows() >= n
+                       && page->currentSourceRow() == record;
+            }, 20000);
+            EXPECT_EQ(page->currentSourceRow(), record) << "record " << record;
+        }
+        ops->closeActivePage();
+        waitUntil([&] { return ops->pageCount() == 0; }, 10000);
+    }
 }
