@@ -144,7 +144,18 @@ bool PASubWindow::Load(cBinStream &stream, bool swap)
     m_loadedBody = body;
     m_loadedBody.settings = nullptr;
     m_loadedPending = true;
-    PAWaitStopDlg::runOnGuiThread([this, swap] { applyLoadedBody(m_loadedBody, swap); });
+    PAWaitStopDlg::runOnGuiThread([this, swap] {
+        if (swap) {
+            // A swap copy holds no view state: the page keeps its searches
+            // and its time text as the user left them.
+            for (int t = 0; t < 2; ++t) {
+                m_loadedBody.tables[t].searchText = m_session->searchText(t);
+                m_loadedBody.tables[t].searchField = qMax(0, m_session->searchField(t));
+            }
+            m_loadedBody.elapsedText = m_savedTimeText;
+        }
+        applyLoadedBody(m_loadedBody, swap);
+    });
     return ok;
 }
 

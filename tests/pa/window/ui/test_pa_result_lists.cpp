@@ -15,6 +15,7 @@
 #include "la/window/ui/LaSubWindow.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAFilterModel.h"
+#include "pa/framework/PASearch.h"
 #include "pa/framework/ui/PARecordTableView.h"
 #include "pa/framework/ui/cRecordList.h"
 #include "pa/modules/uart/UARTModule.h"
@@ -385,4 +386,39 @@ TEST_F(PaPageSwitchTest, TheHideItemsFilterWorksAndStaysAfterALogicAnalyzerPage)
     reads = pa->findChild<QCheckBox *>(QStringLiteral("m_CK_Read"));
     ASSERT_TRUE(reads);
     EXPECT_TRUE(reads->isChecked());
+}
+
+// What the user typed into the search box, its hits and the capture's time
+// text stay when the page comes back from a logic-analyzer page (its swap
+// copy holds the rows only).
+TEST_F(PaPageSwitchTest, TheSearchAndTheCaptureTimeStayAfterALogicAnalyzerPage)
+{
+    PASubWindow *pa = openFromStartPage();
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(pickProtocol(pa, quint32(pa::modules::uart::UARTProtocolId)));
+    ASSERT_TRUE(captureRows(pa, 200));
+    QTest::qWait(1200);   // the status bar's time text after the stop
+    const QString time = pa->timeText();
+    ASSERT_FALSE(time.startsWith(QLatin1String("00:00:00"))) << time.toStdString();
+    auto *box = pa->findChild<QLineEdit *>(QStringLiteral("searchEdit"));
+    ASSERT_TRUE(box);
+    QTest::keyClicks(box, QStringLiteral("frame"));
+    ASSERT_TRUE(waitUntil([&] { return pa->search()->GetFoundCount() > 0 && !pa->search()->IsSearching(); }, 20000));
+    const int hits = pa->search()->GetFoundCount();
+
+    win->newPageWidget()->addLAButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    ASSERT_TRUE(la);
+    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
+    QTest::qWait(300);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first time back" : "the second time back");
+        ASSERT_TRUE(clickTab(0, pa));
+        EXPECT_EQ(box->text().toStdString(), "frame");
+        EXPECT_TRUE(waitUntil([&] { return pa->search()->GetFoundCount() == hits && !pa->search()->IsSearching(); }, 20000))
+            << pa->search()->GetFoundCount() << " hits, " << hits << " before";
+        EXPECT_EQ(pa->timeText().toStdString(), time.toStdString());
+        ASSERT_TRUE(clickTab(1, la));
+    }
 }
