@@ -103,7 +103,8 @@ RptSaveSetting saveSetting(const QString &fileName, const SaveChoice &s)
     o.strFileName = fileName;
     o.fSaveRange = o.fRowRange = s.range;
     o.fNoHeader = !s.header;
-    o.u64Options = (s.timestamps ? RptSaveSetting::OptTimeColumn : 0) | (s.seconds ? RptSaveSetting::OptSeconds : 0);
+    o.u64Options = (s.timestamps ? quint64(RptSaveSetting::OptTimeColumn) : quint64(0))
+                   | (s.seconds ? quint64(RptSaveSetting::OptSeconds) : quint64(0));
     o.iRangeKind = (s.beginIsCursor ? 0 : 1) + (s.duration ? 16 : 0);
     o.iRangeFrom = s.begin;
     o.iRangeTo = s.end;

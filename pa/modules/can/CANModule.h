@@ -286,18 +286,9 @@ private:
     // fields it reads change only in OnEvent, which catches up first.
     void take(quint8 byte) { m_buf[m_count++] = byte; }
     // The steps of the bytes taken since the last catch-up, as if each had
-    // been taken with the state acting on it.
-    void catchUp()
-    {
-        int k = m_stepAt > m_acted ? m_stepAt : m_acted;
-        while (k < m_count) {
-            step();
-            ++k;
-            if (m_stepAt > k)
-                k = m_stepAt;
-        }
-        m_acted = m_count;
-    }
+    // been taken with the state acting on it (defined beside step(), the only
+    // file that runs them).
+    inline void catchUp();
     // One step of the state (inline: catchUp runs it for every byte it acts on).
     inline __attribute__((always_inline)) void step();
     static constexpr int kNever = 1 << 30;

@@ -198,6 +198,18 @@ inline void cPACAN_FWData::step()
     }
 }
 
+void cPACAN_FWData::catchUp()
+{
+    int k = m_stepAt > m_acted ? m_stepAt : m_acted;
+    while (k < m_count) {
+        step();
+        ++k;
+        if (m_stepAt > k)
+            k = m_stepAt;
+    }
+    m_acted = m_count;
+}
+
 bool cPACAN_FWData::crcMatches() const
 {
     // The byte after the identifier holds FDF in bit 0 and r0/res in bit 1;
