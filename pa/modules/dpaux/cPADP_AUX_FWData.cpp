@@ -627,7 +627,9 @@ bool cPADP_AUX_FWData::OnEvent()
             endTransaction();
         }
     }
-    hpdStep();
+    // HPD: an edge, or a low phase long enough to be an unplug.
+    if (m_hpdEnabled && (m_hpdEdge || !m_hpdHigh))
+        hpdStep();
     return true;
 }
 
@@ -885,11 +887,26 @@ void cPADP_AUX_FWData::stepKeyPut(const void *p, size_t n)
 
 void cPADP_AUX_FWData::replayStep(const StepEntry &e)
 {
+    // The rows newRow would make (a step is kept only while no step is
+    // being recorded and the latest transaction's bytes are pooled), all of
+    // one time, each with its own reference after the transaction's.
+    const qint64 time = m_rowTime;
+    m_ageFrom = std::min(m_ageFrom, time);
+    quint64 fields = DpAuxPooled | m_inherit;
+    quint8 at = 0;
+    if (m_lastCount != 0) {
+        fields |= quint64(m_lastCount) << DpAuxCountShift;
+        at = 4;
+    }
     for (const StepRow &r : e.rows) {
-        Pending &row = newRow(DpAuxRowKind(r.kind), m_rowTime, r.flag);
-        row.fields |= m_inherit;
-        std::memcpy(row.place + row.placeCount, &r.ref, 4);
-        row.placeCount = quint8(row.placeCount + 4);
+        Pending &row = m_pending.append();
+        row.time = time;
+        row.flag = r.flag;
+        row.statKind = -1;
+        row.fields = quint64(r.kind) | fields;
+        std::memcpy(row.place, &m_lastRef, 4);
+        std::memcpy(row.place + at, &r.ref, 4);
+        row.placeCount = quint8(at + 4);
         emitPending();
     }
 }
