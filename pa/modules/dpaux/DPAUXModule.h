@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -467,9 +468,19 @@ private:
     static constexpr size_t kStepSlots = 256;
     static constexpr size_t kStepKeyMost = 1024;
     static constexpr size_t kStepRowsMost = 512;
-    // The key of the next step, in m_stepKey.
-    void stepKeyStart(quint8 step);
-    void stepKeyPut(const void *p, size_t n);
+    // The key of the next step, in m_stepKey (its first m_stepKeySize bytes;
+    // a key longer than kStepKeyMost is only counted, its step not kept).
+    void stepKeyStart(quint8 step)
+    {
+        m_stepKey[0] = step;
+        m_stepKeySize = 1;
+    }
+    void stepKeyPut(const void *p, size_t n)
+    {
+        if (n <= kStepKeyMost && m_stepKeySize <= kStepKeyMost - n)
+            std::memcpy(m_stepKey + m_stepKeySize, p, n);
+        m_stepKeySize += n;
+    }
     template <class T> void stepKeyPut(const T &v) { stepKeyPut(&v, sizeof v); }
     // Runs the step `run` (answering an int) keyed by m_stepKey, or adds the
     // rows it made before; `save` appends the state it leaves to a vector,
@@ -526,7 +537,8 @@ private:
     std::vector<quint8> m_edidKey;
     // the detail steps kept
     std::vector<StepEntry> m_steps;
-    std::vector<quint8> m_stepKey;
+    quint8 m_stepKey[kStepKeyMost];
+    size_t m_stepKeySize = 0;
     std::vector<StepRow> m_recorded;   // the rows of the step being decoded
     bool m_recording = false;
     bool m_stepMemo = true;
@@ -553,9 +565,10 @@ template <class Run, class Save, class Load> int cPADP_AUX_FWData::memoStep(Run 
 {
     // Rows that would hold their bytes themselves, and a step inside a step
     // being kept, are decoded as they come.
-    if (!m_stepMemo || m_recording || (m_lastCount != 0 && m_lastRef == 0) || m_stepKey.size() > kStepKeyMost)
+    if (!m_stepMemo || m_recording || (m_lastCount != 0 && m_lastRef == 0) || m_stepKeySize > kStepKeyMost)
         return run();
-    const quint64 h = DpAuxHashBytes(m_stepKey.data(), quint32(m_stepKey.size()));
+    const size_t keySize = m_stepKeySize;
+    const quint64 h = DpAuxHashBytes(m_stepKey, quint32(keySize));
     if (m_steps.empty())
         m_steps.resize(kStepSlots);
     // Two places for each hash; a new step takes the one used less lately.
@@ -563,7 +576,7 @@ template <class Run, class Save, class Load> int cPADP_AUX_FWData::memoStep(Run 
     ++m_stepClock;
     for (int way = 0; way < 2; ++way) {
         StepEntry &e = set[way];
-        if (e.used && e.hash == h && e.key == m_stepKey) {
+        if (e.used && e.hash == h && e.key.size() == keySize && std::memcmp(e.key.data(), m_stepKey, keySize) == 0) {
             e.lastUse = m_stepClock;
             replayStep(e);
             load(e.after.data());
@@ -574,7 +587,7 @@ template <class Run, class Save, class Load> int cPADP_AUX_FWData::memoStep(Run 
     e.lastUse = m_stepClock;
     e.used = false;
     e.hash = h;
-    e.key = m_stepKey;
+    e.key.assign(m_stepKey, m_stepKey + keySize);
     m_recorded.clear();
     m_recording = true;
     const int result = run();

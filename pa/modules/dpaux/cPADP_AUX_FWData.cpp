@@ -871,20 +871,6 @@ void cPADP_AUX_FWData::SetStepMemo(bool on)
     m_stepMemo = on;
 }
 
-void cPADP_AUX_FWData::stepKeyStart(quint8 step)
-{
-    m_stepKey.clear();
-    m_stepKey.push_back(step);
-}
-
-void cPADP_AUX_FWData::stepKeyPut(const void *p, size_t n)
-{
-    const size_t at = m_stepKey.size();
-    m_stepKey.resize(at + n);
-    if (n > 0)
-        std::memcpy(m_stepKey.data() + at, p, n);
-}
-
 void cPADP_AUX_FWData::replayStep(const StepEntry &e)
 {
     // The rows newRow would make (a step is kept only while no step is
