@@ -290,7 +290,7 @@ void DpAuxEdidTracker::start()
     m_started = true;
 }
 
-void DpAuxEdidTracker::storeByte(Buffer &b, quint8 byte)
+inline __attribute__((always_inline)) void DpAuxEdidTracker::storeByte(Buffer &b, quint8 byte)
 {
     const int p = m_segment * 256 + m_offset;
     if (p >= 0 && p <= 0x7FF) {
