@@ -431,6 +431,11 @@ inline bool cPAI2C_FWData::decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr)
 {
     if (!st || !pr)
         return false;
+    return decodeStep(w, st, pr);
+}
+
+inline bool cPAI2C_FWData::decodeStep(quint32 w, cI2CStat *st, cI2CParam *pr)
+{
     const qint32 cond = qint32((w >> 13) & 0xF);
     const bool start = (w >> 11) & 1;
     const bool restart = (w >> 10) & 1;
@@ -548,7 +553,8 @@ void cPAI2C_FWData::emitPiece(bool cut)
         st->NoteClosePiece(row, n, nacks, cut);
 }
 
-inline void cPAI2C_FWData::emitShortPiece(cI2CStat *st, cI2CParam *pr, quint64 head, quint64 data, quint32 acks)
+inline void cPAI2C_FWData::emitShortPiece(cI2CStat *st, cI2CParam *pr, qint64 rowBase, quint64 head, quint64 data,
+                                          quint32 acks)
 {
     static_assert(PACells::InlineBytes >= 9, "eight data bytes and their acknowledge bits lie in place");
     // The number of bits set in a byte.
@@ -562,7 +568,7 @@ inline void cPAI2C_FWData::emitShortPiece(cI2CStat *st, cI2CParam *pr, quint64 h
         quint8 n[256];
     } ones;
     const int n = m_count - 1;
-    const qint32 rowIndex = pendingRow();
+    const qint32 rowIndex = qint32(rowBase + m_staged);
     m_statFrom = m_count;
     PAReportRecord &row = *RowStore()->StageRow(m_staged);
     row.time = m_packetStart;
@@ -576,11 +582,7 @@ inline void cPAI2C_FWData::emitShortPiece(cI2CStat *st, cI2CParam *pr, quint64 h
     std::memcpy(out, &data, sizeof(data));
     out[n] = quint8(acks);
     EndRow(row);
-    const int nacks = ones.n[acks & 0xFF];
-    if (m_statHeld)
-        st->NoteClosePieceHeld(rowIndex, n, nacks, false);
-    else
-        st->NoteClosePiece(rowIndex, n, nacks, false);
+    st->NoteClosePieceHeld(rowIndex, n, ones.n[acks & 0xFF], false);
 }
 
 void cPAI2C_FWData::EmitRow()
@@ -591,6 +593,17 @@ void cPAI2C_FWData::EmitRow()
     stat()->NoteSettle(pendingRow());
     int dataFrom = 0;
     buildRow(dataFrom);
+}
+
+inline void cPAI2C_FWData::refreshTableFields()
+{
+    if (m_tableFieldsOf != m_columnCount) {
+        // The bits of the table's layout, made again when the table changes.
+        m_tableFieldsOf = m_columnCount;
+        m_tableFields = quint64(InfoCell() + 1) << FieldInfoShift;
+        if (m_columnCount >= 8)
+            m_tableFields |= FieldHasError;
+    }
 }
 
 int cPAI2C_FWData::buildRow(int &dataFrom)
@@ -669,13 +682,7 @@ int cPAI2C_FWData::buildRow(int &dataFrom)
         if (read)
             f |= FieldRead;
         f |= quint64(condition & 15) << FieldConditionShift;
-        if (m_tableFieldsOf != m_columnCount) {
-            // The bits of the table's layout, made again when the table changes.
-            m_tableFieldsOf = m_columnCount;
-            m_tableFields = quint64(InfoCell() + 1) << FieldInfoShift;
-            if (hasError)
-                m_tableFields |= FieldHasError;
-        }
+        refreshTableFields();
         f |= m_tableFields;
         const quint32 size = quint32(n + (n + 7) / 8);
         quint8 *out = row.cells.SetCompact(&kCompactRow, f, size);
@@ -773,6 +780,175 @@ void cPAI2C_FWData::BeginDecode(int bytes, bool trace)
     AddRow(legend);
 }
 
+// The block walk's running state, kept in locals by the loops and handed
+// between them at the first event word of a run of words.
+struct cPAI2C_FWData::WalkState {
+    cI2CStat *st;
+    cI2CParam *pr;
+    const quint32 *addressBits;   // addressFieldBits() of the address mode
+    qint64 rowBase;               // the row count less the staged rows
+    qint32 width;                 // of an address byte (7 or 8)
+    bool shortRows;               // rows are built in the store for the current table
+    qint32 count;                 // m_count
+    qint32 room;                  // data bytes the loop may still take into the piece
+    // The piece's first eight data bytes (byte k at bit 8k) and their
+    // acknowledge bits (bit k) as the loop takes them, for emitShortPiece.
+    quint64 data;
+    quint32 acks;
+    int traceCount;
+    // The batch's last sample time: an event is sampled at a later running
+    // time only (none yet: below every time; not tracing: above every time).
+    qint64 lastSample;
+};
+
+inline qint32 cPAI2C_FWData::dataRoom() const
+{
+    const bool inRun = m_inPacket && m_count > 0 && !(m_width == 10 && m_headerPending);
+    return inRun ? (m_pieces == 0 ? 65409 : 65408) - m_count : 0;
+}
+
+qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
+{
+    // Data bytes inside a packet (an event word with only "byte done" set,
+    // no condition to report, in a piece that is not full), START, repeated
+    // START and STOP alone, the address byte of a 7-bit or 8-bit packet and
+    // time words without lost data are handled in the loop itself; every
+    // other word takes the decoder's way. The loop keeps the piece's byte
+    // count and the trace batch's fill in locals, written back before any
+    // call that reads them.
+    const quint32 *p = m_words + i;
+    const quint32 *const last = m_words + end;
+    cI2CStat *const st = ws.st;
+    cI2CParam *const pr = ws.pr;
+    const quint32 *const addressBits = ws.addressBits;
+    const qint64 rowBase = ws.rowBase;
+    const qint32 width = ws.width;
+    const bool shortRows = ws.shortRows;
+    qint32 count = ws.count;
+    qint32 room = ws.room;
+    quint64 data = ws.data;
+    quint32 acks = ws.acks;
+    int traceCount = ws.traceCount;
+    qint64 lastSample = ws.lastSample;
+    // One event word's step.
+    auto step = [&](const quint32 w) __attribute__((always_inline)) {
+        m_lastEvent = w;
+        if (const qint64 now = m_runningTime; now > lastSample) {
+            // As CollectTrace: a sample at the time of the one before is not collected.
+            m_traceTimes[traceCount] = now;
+            m_traceLevels[traceCount] = quint16((w >> 17) & 0x7FF);
+            ++traceCount;
+            lastSample = now;
+        }
+        const int kind = eventClass(w);
+        if (__builtin_expect(kind == EventData, 1) && room > 0) {
+            const quint32 a = w & 1;
+            m_bytes[count] = quint8(w >> 1);
+            m_acks[count] = quint8(a);
+            // Past the eighth data byte these are not read (the piece is not short).
+            data |= quint64(quint8(w >> 1)) << ((8 * count - 8) & 63);
+            acks |= a << ((count - 1) & 31);
+            ++count;
+            --room;
+            return;
+        }
+        m_count = count;
+        if (kind != EventOther) {
+            if (kind != EventData) {
+                // A START, a repeated START or a STOP alone: decodeEvent's steps for it.
+                const bool stop = kind == EventStop;
+                if (stop & !m_inPacket)
+                    return;   // a STOP outside a packet: nothing
+                if (count > 0) {
+                    if (m_shortHeld && count <= 9)
+                        emitShortPiece(st, pr, rowBase, m_shortHead, data, acks);
+                    else
+                        emitPiece(false);
+                }
+                m_shortHeld = false;
+                count = 0;
+                room = 0;
+                // closePacket() for a STOP, beginPacket() for a START or a
+                // repeated START (the piece is emitted), without a branch
+                // on which of the three it is.
+                const bool start = kind == EventStart;
+                const bool restart = kind == EventRestart;
+                m_count = 0;
+                m_statFrom = 0;
+                m_pieces = 0;
+                m_inPacket = !stop;
+                m_repeated = restart;
+                m_stopSeen = m_continuation = false;
+                m_headerPending = m_readAfterRestart = m_tenBitPacket = false;
+                m_addressKnown = m_addressKnown && restart;
+                m_address10 = start ? 0 : m_address10;
+                m_address10Shifted = start ? 0 : m_address10Shifted;
+                const qint32 firstAddress = m_firstAddress;
+                m_firstAddress = stop ? firstAddress : -1;
+                const qint64 packetStart = m_packetStart;
+                m_packetStart = stop ? packetStart : m_runningTime;
+                return;
+            }
+            if (count == 0 && m_inPacket) {
+                const quint8 b = quint8(w >> 1);
+                const quint32 bits = addressBits[b];
+                if (!(bits & kTenBitWay)) {
+                    // The address byte of a 7-bit or 8-bit packet.
+                    m_width = width;
+                    m_reserved = quint8((bits >> FieldReservedShift) & 15);
+                    m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
+                    st->NoteAddressHeld(qint32(rowBase + m_staged), b, int(w & 1), width);
+                    m_bytes[0] = b;
+                    m_acks[0] = quint8(w & 1);
+                    count = m_count = 1;
+                    m_statFrom = 1;
+                    room = (m_pieces == 0 ? 65409 : 65408) - 1;
+                    m_shortHead = quint64(bits) | (m_repeated ? 2 : 1) | ((w & 1) ? quint64(FieldNack) : 0);
+                    data = 0;
+                    acks = 0;
+                    // emitShortPiece may close the piece: no condition to report,
+                    // its row built in the store for the current table.
+                    m_shortHeld = shortRows && m_pendingCondition == 0;
+                    return;
+                }
+            }
+        }
+        m_shortHeld = false;
+        decodeStep(w, st, pr);
+        count = m_count;
+        room = dataRoom();
+    };
+    // *p is an event word; after its step the next one is found.
+    quint32 w = *p++;
+    for (;;) {
+        step(w);
+        do {
+            if (p == last)
+                goto done;
+            w = *p++;
+            if (!(w & 0x80000000u))
+                continue;   // filler
+            if ((w & 0xE0000000u) == 0xC0000000u) {
+                AdvanceTime(w);
+                continue;
+            }
+            if (w & 0x40000000u) {
+                OnTimeWord(w);
+                continue;
+            }
+            break;
+        } while (true);
+    }
+done:
+    ws.count = count;
+    ws.room = room;
+    ws.data = data;
+    ws.acks = acks;
+    ws.traceCount = traceCount;
+    ws.lastSample = lastSample;
+    return end;
+}
+
 void cPAI2C_FWData::WalkBlock()
 {
     const quint32 *words = m_words;
@@ -807,135 +983,81 @@ void cPAI2C_FWData::WalkBlock()
         } batch{this, stat()};
         BeginStaging();
         batch.begin();
-        // Data bytes inside a packet (an event word with only "byte done" set,
-        // no condition to report, in a piece that is not full) and time words
-        // without lost data are handled in the loop itself; every other word
-        // takes the decoder's way. The loop keeps the piece's byte count and
-        // the trace batch's fill in locals, written back before any call that
-        // reads them.
-        auto dataRoom = [this] {
-            const bool inRun = m_inPacket && m_count > 0 && !(m_width == 10 && m_headerPending);
-            return inRun ? (m_pieces == 0 ? 65409 : 65408) - m_count : 0;
-        };
-        cI2CStat *const st = stat();
-        cI2CParam *const pr = param();
-        const bool decoding = st && pr;   // else decodeEvent takes no event
-        const int mode = pr ? pr->AddressMode() : 0;
-        const qint32 width = mode == 1 ? 8 : 7;
-        const quint32 *addressBits = nullptr;   // addressFieldBits(mode), taken at the first address byte
-        qint32 count = m_count;
-        qint32 room = dataRoom();   // data bytes the loop may still take into the piece
-        // The piece's first eight data bytes (byte k at bit 8k) and their
-        // acknowledge bits (bit k) as the loop takes them, for emitShortPiece.
-        quint64 data = 0;
-        quint32 acks = 0;
-        bool held = false;   // the piece is one emitShortPiece may close
-        int traceCount = m_traceCount;
-        // The batch's last sample time: an event is sampled at a later running
-        // time only (none yet: below every time; not tracing: above every time).
-        qint64 lastSample = !trace            ? std::numeric_limits<qint64>::max()
-                            : traceCount > 0 ? m_traceTimes[traceCount - 1]
-                                             : std::numeric_limits<qint64>::min();
-        quint32 lastWord = 0;    // the block's last word that is not filler
-        quint32 lastEvent = 0;   // its last event word: the fields are cut from it when the block ends
-        qint64 i = m_pos;
+        WalkState ws;
+        ws.st = stat();
+        ws.pr = param();
+        const int mode = ws.pr ? ws.pr->AddressMode() : 0;
+        ws.width = mode == 1 ? 8 : 7;
+        refreshTableFields();
+        ws.shortRows = m_staging;
+        ws.addressBits = addressFieldBits(mode);
+        // The row the next row built will be (pendingRow()): the store's count
+        // does not change while the block's rows are staged.
+        ws.rowBase = RowCount() - m_staged;
+        ws.count = m_count;
+        ws.room = dataRoom();
+        ws.data = 0;
+        ws.acks = 0;
+        m_shortHeld = false;
+        ws.traceCount = m_traceCount;
+        ws.lastSample = !trace                ? std::numeric_limits<qint64>::max()
+                        : ws.traceCount > 0 ? m_traceTimes[ws.traceCount - 1]
+                                            : std::numeric_limits<qint64>::min();
+        // Without statistics or settings decodeEvent takes no event: the walk
+        // collects the trace samples alone.
+        const bool decoding = ws.st && ws.pr;
+        const qint64 from = m_pos;
+        m_lastEvent = 0;
+        qint64 i = from;
         while (i < n) {
-            const quint32 w = words[i++];
-            if (!(w & 0x80000000u))
-                continue;   // filler
-            lastWord = w;
-            if ((w & 0xE0000000u) == 0xC0000000u) {
-                AdvanceTime(w);
-                continue;
-            }
-            if (w & 0x40000000u) {
-                OnTimeWord(w);
-                continue;
-            }
-            lastEvent = w;
-            if (const qint64 now = m_runningTime; now > lastSample) {
-                // As CollectTrace: a sample at the time of the one before is not collected.
-                if (traceCount == kTraceBatch) {
-                    m_traceCount = traceCount;
-                    batch.end();
-                    FlushTrace();
-                    batch.begin();
-                    traceCount = 0;
-                }
-                m_traceTimes[traceCount] = now;
-                m_traceLevels[traceCount] = quint16((w >> 17) & 0x7FF);
-                ++traceCount;
-                lastSample = now;
-            }
-            const int kind = eventClass(w);
-            if (__builtin_expect(kind == EventData, 1) && room > 0) {
-                const quint32 a = w & 1;
-                m_bytes[count] = quint8(w >> 1);
-                m_acks[count] = quint8(a);
-                // Past the eighth data byte these are not read (the piece is not short).
-                data |= quint64(quint8(w >> 1)) << ((8 * count - 8) & 63);
-                acks |= a << ((count - 1) & 31);
-                ++count;
-                --room;
-                continue;
-            }
-            m_count = count;
-            if (decoding) {
-                if (kind == EventStart || kind == EventRestart || (kind == EventStop && m_inPacket)) {
-                    // A START, a repeated START or a STOP alone: decodeEvent's steps for it.
-                    if (count > 0) {
-                        if (held && count <= 9 && m_pendingCondition == 0 && m_staging &&
-                            m_tableFieldsOf == m_columnCount)
-                            emitShortPiece(st, pr, m_shortHead, data, acks);
-                        else
-                            emitPiece(false);
-                        m_count = 0;
-                    }
-                    held = false;
-                    count = 0;
-                    room = 0;
-                    if (kind == EventStop)
-                        closePacket();
-                    else
-                        beginPacket(kind == EventStart, kind == EventRestart);
+            // The words up to `end` add fewer trace samples than the batch has
+            // room for: no event in between checks the room. Time words are
+            // walked here up to the first event word, the rest by walkFrom.
+            const qint64 end = qMin(n, i + (kTraceBatch - ws.traceCount));
+            while (i < end) {
+                const quint32 w = words[i++];
+                if (!(w & 0x80000000u))
+                    continue;   // filler
+                if ((w & 0xE0000000u) == 0xC0000000u) {
+                    AdvanceTime(w);
                     continue;
                 }
-                if (kind == EventStop)
-                    continue;   // a STOP outside a packet: nothing
-                if (kind == EventData && count == 0 && m_inPacket) {
-                    const quint8 b = quint8(w >> 1);
-                    if (!addressBits)
-                        addressBits = addressFieldBits(mode);
-                    const quint32 bits = addressBits[b];
-                    if (!(bits & kTenBitWay)) {
-                        // The address byte of a 7-bit or 8-bit packet.
-                        m_width = width;
-                        m_reserved = quint8((bits >> FieldReservedShift) & 15);
-                        m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
-                        noteAddress(st, b, int(w & 1), width);
-                        m_bytes[0] = b;
-                        m_acks[0] = quint8(w & 1);
-                        count = m_count = 1;
-                        m_statFrom = 1;
-                        room = (m_pieces == 0 ? 65409 : 65408) - 1;
-                        m_shortHead = quint64(bits) | (m_repeated ? 2 : 1) | ((w & 1) ? quint64(FieldNack) : 0);
-                        data = 0;
-                        acks = 0;
-                        held = true;
-                        continue;
-                    }
+                if (w & 0x40000000u) {
+                    OnTimeWord(w);
+                    continue;
+                }
+                if (decoding) {
+                    i = walkFrom(i - 1, end, ws);
+                    continue;
+                }
+                m_lastEvent = w;
+                if (const qint64 now = m_runningTime; now > ws.lastSample) {
+                    m_traceTimes[ws.traceCount] = now;
+                    m_traceLevels[ws.traceCount] = quint16((w >> 17) & 0x7FF);
+                    ++ws.traceCount;
+                    ws.lastSample = now;
                 }
             }
-            held = false;
-            decodeEvent(w, st, pr);
-            count = m_count;
-            room = dataRoom();
+            if (kTraceBatch - ws.traceCount < kTraceBatch / 8) {
+                // Nearly full: the batch goes to the trace store now, so the next
+                // run of words is a long one.
+                m_traceCount = ws.traceCount;
+                batch.end();
+                FlushTrace();
+                batch.begin();
+                ws.traceCount = 0;
+            }
         }
-        m_count = count;
-        m_traceCount = traceCount;
-        if (lastWord)
-            m_word = lastWord;
-        if (lastEvent) {
+        m_count = ws.count;
+        m_traceCount = ws.traceCount;
+        // The walker's word: the block's last word that is not filler.
+        for (qint64 k = n; k > from; --k) {
+            if (words[k - 1] & 0x80000000u) {
+                m_word = words[k - 1];
+                break;
+            }
+        }
+        if (const quint32 lastEvent = m_lastEvent) {
             // The fields of the constructor's list, as the last event word leaves them.
             m_eventFlags[1] = quint8((lastEvent >> 28) & 1);
             m_ack = qint32(lastEvent & 1);

@@ -44,6 +44,16 @@ public:
     bool CaptureStarted() const { return m_started; }
 
 private:
+    struct WalkState;
+    // WalkBlock's walk from the event word at i up to `end`: answers `end`.
+    // Out of line, so the walk of time words up to the first event keeps
+    // its registers.
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    qint64 walkFrom(qint64 i, qint64 end, WalkState &ws);
+    // Data bytes the block walk may still take into the open piece.
+    inline qint32 dataRoom() const;
     // Defined inline in the decoder's own source (its only user).
     inline cI2CParam *param() const;
     inline cI2CStat *stat() const;
@@ -53,6 +63,11 @@ private:
     __attribute__((always_inline))
 #endif
     inline bool decodeEvent(quint32 w, cI2CStat *st, cI2CParam *pr);
+    // decodeEvent with both of them there.
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
+    inline bool decodeStep(quint32 w, cI2CStat *st, cI2CParam *pr);
     inline void closePacket();
     // A START (or repeated START) event: the open piece is emitted, a packet begins.
     inline void beginPacket(bool start, bool restart);
@@ -67,10 +82,14 @@ private:
     // emitPiece(false) for the piece the block walk holds whole: a 7-bit or
     // 8-bit packet's address byte and at most eight data bytes after it,
     // nothing counted of them yet, no condition to report, its row built in
-    // the store for the current table. `head` holds the row's field bits of
+    // the store for the current table, the statistics held. `rowBase` is the
+    // row count less the staged rows; `head` holds the row's field bits of
     // the address byte; `data` the data bytes (byte k at bit 8k, zero above
     // them) and `acks` their acknowledge bits (bit k, zero above them).
-    inline void emitShortPiece(cI2CStat *st, cI2CParam *pr, quint64 head, quint64 data, quint32 acks);
+    inline void emitShortPiece(cI2CStat *st, cI2CParam *pr, qint64 rowBase, quint64 head, quint64 data,
+                               quint32 acks);
+    // m_tableFields for the current column count.
+    inline void refreshTableFields();
     // The packet's row: compact when built in the store (a block's rows),
     // plain cells otherwise. Answers how many of its data bytes (from
     // dataFrom on) were not acknowledged when it counted them (-1 when not).
@@ -110,6 +129,10 @@ private:
     bool m_headTenBit = false, m_headNack = false;
     bool m_started = false;
     bool m_statHeld = false;
+    // The block walk's last event word (0 none yet in the block).
+    quint32 m_lastEvent = 0;
+    // The piece the block walk holds is one emitShortPiece may close.
+    bool m_shortHeld = false;
     // The field bits of the address byte of the piece the block walk holds (emitShortPiece).
     quint64 m_shortHead = 0;
 
