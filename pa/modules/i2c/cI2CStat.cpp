@@ -184,6 +184,10 @@ void cI2CStat::countNotes()
             m_pendingRow = 0;
             m_addressRowMask = 0;
             break;
+        case NoteShortPieceOp:
+            addAddress(n.a & 0xFF, n.b & AckBit ? 1 : 0, n.b & 0xFF);
+            closePieceCounts(n.a >> 16, n.b >> 16, false);
+            break;
         }
     }
 }

@@ -81,6 +81,12 @@ public:
     {
         noteHeld(row, cut ? NoteCutOp : NoteCloseOp, n, nacks);
     }
+    // NoteAddressHeld then NoteClosePieceHeld (not cut) for the same row, in
+    // one note: a 7-bit or 8-bit address byte and at most eight data bytes.
+    void NoteShortPieceHeld(qint32 row, quint8 value, int ack, int width, int n, int nacks)
+    {
+        noteHeld(row, NoteShortPieceOp, value | (n << 16), width | (ack ? AckBit : 0) | (nacks << 16));
+    }
     // How many of n acknowledge bits (0 or 1 a byte) say not acknowledged.
     static int NackCount(const quint8 *acks, int n)
     {
@@ -102,6 +108,7 @@ private:
         NoteCutOp,
         NoteSettleOp,
         NoteEndOp,
+        NoteShortPieceOp,
     };
     enum : qint32 { AckBit = 0x1000 };
     struct Note {

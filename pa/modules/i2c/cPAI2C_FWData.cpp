@@ -525,6 +525,11 @@ inline bool cPAI2C_FWData::decodeStep(quint32 w, cI2CStat *st, cI2CParam *pr)
     return true;
 }
 
+void cPAI2C_FWData::slowStep(quint32 w, cI2CStat *st, cI2CParam *pr)
+{
+    decodeStep(w, st, pr);
+}
+
 bool cPAI2C_FWData::OnEvent()
 {
     // The fields the walker cut, as the event word they came from.
@@ -582,7 +587,8 @@ inline void cPAI2C_FWData::emitShortPiece(cI2CStat *st, cI2CParam *pr, qint64 ro
     std::memcpy(out, &data, sizeof(data));
     out[n] = quint8(acks);
     EndRow(row);
-    st->NoteClosePieceHeld(rowIndex, n, ones.n[acks & 0xFF], false);
+    // With the address byte's count the walk held back.
+    st->NoteShortPieceHeld(rowIndex, m_bytes[0], m_acks[0], m_width, n, ones.n[acks & 0xFF]);
 }
 
 void cPAI2C_FWData::EmitRow()
@@ -830,6 +836,14 @@ qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
     quint32 acks = ws.acks;
     int traceCount = ws.traceCount;
     qint64 lastSample = ws.lastSample;
+    // The count of the held piece's address byte, held back for its close
+    // (emitShortPiece notes both at once): noted now, the piece no longer held.
+    auto noteHeldAddress = [&]() {
+        if (m_shortHeld) {
+            st->NoteAddressHeld(qint32(rowBase + m_staged), m_bytes[0], m_acks[0], width);
+            m_shortHeld = false;
+        }
+    };
     // One event word's step.
     auto step = [&](const quint32 w) __attribute__((always_inline)) {
         m_lastEvent = w;
@@ -860,10 +874,12 @@ qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
                 if (stop & !m_inPacket)
                     return;   // a STOP outside a packet: nothing
                 if (count > 0) {
-                    if (m_shortHeld && count <= 9)
+                    if (m_shortHeld && count <= 9) {
                         emitShortPiece(st, pr, rowBase, m_shortHead, data, acks);
-                    else
+                    } else {
+                        noteHeldAddress();
                         emitPiece(false);
+                    }
                 }
                 m_shortHeld = false;
                 count = 0;
@@ -897,7 +913,6 @@ qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
                     m_width = width;
                     m_reserved = quint8((bits >> FieldReservedShift) & 15);
                     m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
-                    st->NoteAddressHeld(qint32(rowBase + m_staged), b, int(w & 1), width);
                     m_bytes[0] = b;
                     m_acks[0] = quint8(w & 1);
                     count = m_count = 1;
@@ -909,19 +924,20 @@ qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
                     // emitShortPiece may close the piece: no condition to report,
                     // its row built in the store for the current table.
                     m_shortHeld = shortRows && m_pendingCondition == 0;
+                    if (!m_shortHeld)
+                        st->NoteAddressHeld(qint32(rowBase + m_staged), b, int(w & 1), width);
                     return;
                 }
             }
         }
-        m_shortHeld = false;
-        decodeStep(w, st, pr);
+        noteHeldAddress();
+        slowStep(w, st, pr);
         count = m_count;
         room = dataRoom();
     };
-    // *p is an event word; after its step the next one is found.
-    quint32 w = *p++;
+    // Each event word's step, the words before it walked as the walker does.
     for (;;) {
-        step(w);
+        quint32 w;
         do {
             if (p == last)
                 goto done;
@@ -938,14 +954,43 @@ qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
             }
             break;
         } while (true);
+        step(w);
     }
 done:
+    // The next run may begin with the statistics let go.
+    noteHeldAddress();
     ws.count = count;
     ws.room = room;
     ws.data = data;
     ws.acks = acks;
     ws.traceCount = traceCount;
     ws.lastSample = lastSample;
+    return end;
+}
+
+qint64 cPAI2C_FWData::walkTraceOnly(qint64 i, qint64 end, WalkState &ws)
+{
+    const quint32 *const words = m_words;
+    while (i < end) {
+        const quint32 w = words[i++];
+        if (!(w & 0x80000000u))
+            continue;   // filler
+        if ((w & 0xE0000000u) == 0xC0000000u) {
+            AdvanceTime(w);
+            continue;
+        }
+        if (w & 0x40000000u) {
+            OnTimeWord(w);
+            continue;
+        }
+        m_lastEvent = w;
+        if (const qint64 now = m_runningTime; now > ws.lastSample) {
+            m_traceTimes[ws.traceCount] = now;
+            m_traceLevels[ws.traceCount] = quint16((w >> 17) & 0x7FF);
+            ++ws.traceCount;
+            ws.lastSample = now;
+        }
+    }
     return end;
 }
 
@@ -1003,41 +1048,19 @@ void cPAI2C_FWData::WalkBlock()
         ws.lastSample = !trace                ? std::numeric_limits<qint64>::max()
                         : ws.traceCount > 0 ? m_traceTimes[ws.traceCount - 1]
                                             : std::numeric_limits<qint64>::min();
-        // Without statistics or settings decodeEvent takes no event: the walk
-        // collects the trace samples alone.
+        // Without statistics or settings decodeEvent takes no event.
         const bool decoding = ws.st && ws.pr;
         const qint64 from = m_pos;
         m_lastEvent = 0;
         qint64 i = from;
         while (i < n) {
             // The words up to `end` add fewer trace samples than the batch has
-            // room for: no event in between checks the room. Time words are
-            // walked here up to the first event word, the rest by walkFrom.
+            // room for: no event in between checks the room.
             const qint64 end = qMin(n, i + (kTraceBatch - ws.traceCount));
-            while (i < end) {
-                const quint32 w = words[i++];
-                if (!(w & 0x80000000u))
-                    continue;   // filler
-                if ((w & 0xE0000000u) == 0xC0000000u) {
-                    AdvanceTime(w);
-                    continue;
-                }
-                if (w & 0x40000000u) {
-                    OnTimeWord(w);
-                    continue;
-                }
-                if (decoding) {
-                    i = walkFrom(i - 1, end, ws);
-                    continue;
-                }
-                m_lastEvent = w;
-                if (const qint64 now = m_runningTime; now > ws.lastSample) {
-                    m_traceTimes[ws.traceCount] = now;
-                    m_traceLevels[ws.traceCount] = quint16((w >> 17) & 0x7FF);
-                    ++ws.traceCount;
-                    ws.lastSample = now;
-                }
-            }
+            if (decoding)
+                i = walkFrom(i, end, ws);
+            else
+                i = walkTraceOnly(i, end, ws);
             if (kTraceBatch - ws.traceCount < kTraceBatch / 8) {
                 // Nearly full: the batch goes to the trace store now, so the next
                 // run of words is a long one.

@@ -45,13 +45,15 @@ public:
 
 private:
     struct WalkState;
-    // WalkBlock's walk from the event word at i up to `end`: answers `end`.
-    // Out of line, so the walk of time words up to the first event keeps
-    // its registers.
+    // WalkBlock's walk of the words from i up to `end` (answers `end`), for a
+    // decoder with its statistics and settings. Out of line: its loop keeps
+    // its own registers.
 #if defined(__GNUC__)
     __attribute__((noinline))
 #endif
     qint64 walkFrom(qint64 i, qint64 end, WalkState &ws);
+    // The same without them: the trace samples alone.
+    qint64 walkTraceOnly(qint64 i, qint64 end, WalkState &ws);
     // Data bytes the block walk may still take into the open piece.
     inline qint32 dataRoom() const;
     // Defined inline in the decoder's own source (its only user).
@@ -68,6 +70,12 @@ private:
     __attribute__((always_inline))
 #endif
     inline bool decodeStep(quint32 w, cI2CStat *st, cI2CParam *pr);
+    // decodeStep out of line, for the block walk's words that take the
+    // decoder's way (its own loop keeps the registers).
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    void slowStep(quint32 w, cI2CStat *st, cI2CParam *pr);
     inline void closePacket();
     // A START (or repeated START) event: the open piece is emitted, a packet begins.
     inline void beginPacket(bool start, bool restart);
