@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QDockWidget>
@@ -419,6 +420,91 @@ TEST_F(PaPageSwitchTest, TheSearchAndTheCaptureTimeStayAfterALogicAnalyzerPage)
         EXPECT_TRUE(waitUntil([&] { return pa->search()->GetFoundCount() == hits && !pa->search()->IsSearching(); }, 20000))
             << pa->search()->GetFoundCount() << " hits, " << hits << " before";
         EXPECT_EQ(pa->timeText().toStdString(), time.toStdString());
+        ASSERT_TRUE(clickTab(1, la));
+    }
+}
+
+// The record table keeps its share of a small window when the page comes
+// back from a logic-analyzer page (the result lists below it must not take
+// the room), each time.
+TEST_F(PaPageSwitchTest, TheRecordTableKeepsItsHeightInASmallWindowAfterALogicAnalyzerPage)
+{
+    PASubWindow *pa = openFromStartPage();
+    ASSERT_TRUE(pa);
+    // The window the test platform gives a page: 1028 x 596 at most.
+    ASSERT_LE(win->height(), 600);
+    ASSERT_TRUE(pickProtocol(pa, quint32(pa::modules::uart::UARTProtocolId)));
+    ASSERT_TRUE(captureRows(pa, 40));
+    QTest::qWait(300);
+    PARecordTableView *view = pa->recordView(0);
+    ASSERT_TRUE(view && view->isVisible());
+    const int height = view->height();
+    const std::string lists = shownLists(pa);
+    ASSERT_EQ(lists, "Search List, Trigger List, Statistics List, Bookmark List");
+
+    win->newPageWidget()->addLAButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    ASSERT_TRUE(la);
+    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
+    QTest::qWait(300);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first time back" : "the second time back");
+        ASSERT_TRUE(clickTab(0, pa));
+        QTest::qWait(300);
+        EXPECT_EQ(shownLists(pa), lists);
+        EXPECT_NEAR(view->height(), height, 4) << "the table was " << height << " px high";
+        ASSERT_TRUE(clickTab(1, la));
+    }
+}
+
+// The demonstration's UART sends on Tx only: hiding Tx in the Hide Items
+// widget leaves no decoded row, and that stays so when the page comes back
+// from a logic-analyzer page (the filter is judged again over the rows that
+// came back), each time.
+TEST_F(PaPageSwitchTest, HidingTheOnlyUartLineStaysAfterALogicAnalyzerPage)
+{
+    PASubWindow *pa = openFromStartPage();
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(pickProtocol(pa, quint32(pa::modules::uart::UARTProtocolId)));
+    ASSERT_TRUE(captureRows(pa, 200));
+    QTest::qWait(200);
+    const int all = pa->proxy(0)->rowCount();
+    // Rows with a direction ("Tx"/"Rx") in the status column are decoded rows.
+    const auto decodedShown = [&] {
+        int n = 0;
+        for (int r = 0; r < pa->proxy(0)->rowCount(); ++r)
+            n += pa->proxy(0)->index(r, 1).data().toString().trimmed().isEmpty() ? 0 : 1;
+        return n;
+    };
+    ASSERT_GT(decodedShown(), 100);
+    auto *channel = pa->findChild<QComboBox *>(QStringLiteral("m_cbFilterCh"));
+    auto *apply = pa->findChild<QPushButton *>(QStringLiteral("m_FilterApply"));
+    ASSERT_TRUE(channel && apply);
+    channel->setCurrentIndex(channel->findText(QStringLiteral("Tx")));
+    ASSERT_EQ(channel->currentText().toStdString(), "Tx");
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pa->proxy(0)->ExaminedRows() >= all && pa->proxy(0)->rowCount() < all; }, 20000));
+    QTest::qWait(300);
+    const int shown = pa->proxy(0)->rowCount();
+    ASSERT_EQ(decodedShown(), 0);
+
+    win->newPageWidget()->addLAButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    ASSERT_TRUE(la);
+    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
+    QTest::qWait(300);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first time back" : "the second time back");
+        ASSERT_TRUE(clickTab(0, pa));
+        waitUntil([&] { return pa->proxy(0)->ExaminedRows() >= all; }, 20000);
+        QTest::qWait(300);
+        EXPECT_EQ(pa->proxy(0)->rowCount(), shown);
+        EXPECT_EQ(decodedShown(), 0);
+        channel = pa->findChild<QComboBox *>(QStringLiteral("m_cbFilterCh"));
+        ASSERT_TRUE(channel);
+        EXPECT_EQ(channel->currentText().toStdString(), "Tx") << "the widget shows the filter";
         ASSERT_TRUE(clickTab(1, la));
     }
 }
