@@ -189,6 +189,22 @@ TEST_F(PageTabsTest, TheModifiedMarkComesWithEveryChangeAndGoesWithTheSave)
         EXPECT_EQ(markFaults(false), "") << "a while after the save";
     }
 
+    // Away to a logic-analyzer page and back: the rows come back from the
+    // page's swap copy, which changes nothing.
+    win->newPageWidget()->addLAButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
+    ASSERT_TRUE(waitForActive(virtualPageOf(pages().value(1))));
+    EXPECT_FALSE(pa->isPageActive());
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    ASSERT_TRUE(waitForActive(pa));
+    QTest::qWait(2500);
+    EXPECT_EQ(markFaults(false), "") << "after a page swap";
+    // The logic-analyzer page closed again (a question about it answered No).
+    KvBoxResponder::enable({1});
+    pages().value(1)->close();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 1; }, 10000));
+    ASSERT_TRUE(waitForActive(pa));
+
     // Closing the window asks only about a page with changes.
     KvBoxResponder::enable({2});   // Cancel
     EXPECT_TRUE(ops->onSaveAll_triggered(true));

@@ -208,7 +208,9 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
         const QSignalBlocker block(ui->searchEdit);
         ui->searchEdit->setText(body.tables[0].searchText);
     }
-    m_dataChanged = true;
+    // The rows of a swap copy are the page's own: no change to save.
+    if (!swap)
+        m_dataChanged = true;
     fillSearchFields();
     {
         const QSignalBlocker block(ui->searchField);
