@@ -926,6 +926,15 @@ void PARowStore::AppendTaking(PAReportRecord &rec)
     m_count.store(n + 1, std::memory_order_release);
 }
 
+quint8 *PARowStore::stageCompactRun(qint64 k, const PACompactLayout *layout, quint64 fields, qint64 time,
+                                    quint64 sizeAndFlags)
+{
+    PAReportRecord *rec = StageRow(k);
+    rec->time = time;
+    rec->flags = quint8(sizeAndFlags >> 32);
+    return rec->cells.SetCompact(layout, fields, quint32(sizeAndFlags));
+}
+
 void PARowStore::DropStaged(qint64 n)
 {
     const qint64 count = m_count.load(std::memory_order_relaxed);

@@ -294,6 +294,16 @@ public:
     static constexpr quint32 LayoutBits = 11;
 
 private:
+    friend class kVListRAM<PAReportRecord>;
+    friend class PAReportRecord;
+    // A compact row of `layout` (its number) with n <= InlineBytes bytes in
+    // place, left for the caller to fill.
+    PACells(quint16 layout, quint64 fields, quint32 n) noexcept
+        : m_fields(fields), m_meta(quint16(layout | (n << LayoutBits)))
+    {
+    }
+    quint8 *inlineBytes() { return m_inline; }
+
     // A byte run on the heap starts with its length.
     static constexpr quint32 HeapHeader = 4;
     // The count of a compact row whose bytes are on the heap, in a block of
@@ -371,6 +381,13 @@ public:
 
 private:
     bool cellMatches(int i, const QString &needle, const PAColumnList &columns, PAModuleCtx *ctx) const;
+
+    friend class kVListRAM<PAReportRecord>;
+    // A compact row of table 0 with n <= PACells::InlineBytes bytes in place.
+    PAReportRecord(qint64 t, quint8 f, quint16 layout, quint64 fields, quint32 n) noexcept
+        : time(t), cells(layout, fields, n), flags(f)
+    {
+    }
 
 public:
     quint8 flags = 0;
@@ -487,6 +504,20 @@ public:
         rec->cells.AttachArena(&m_arena);
         return rec;
     }
+    // A staged compact row of table 0 in one step, as StageRow(k) and
+    // SetCompact(layout, fields, n) with the time and flags set would leave it:
+    // answers the room for its n bytes, to be filled by the caller. A row of
+    // at most PACells::InlineBytes bytes (its bytes in place) is written whole
+    // at once; a longer one takes its bytes from the arena.
+    quint8 *StageCompact(qint64 k, const PACompactLayout *layout, quint64 fields, quint32 n, qint64 time,
+                         quint8 flags)
+    {
+        const quint16 index = layout->index.load(std::memory_order_acquire);
+        if (__builtin_expect(!index || n > PACells::InlineBytes, 0))
+            return stageCompactRun(k, layout, fields, time, n | (quint64(flags) << 32));
+        PAReportRecord *rec = quint64(k) < quint64(m_stageRoom) ? m_stageBase + k : stageSlot(k);
+        return (new (rec) PAReportRecord(time, flags, index, fields, n))->cells.inlineBytes();
+    }
     void CommitStaged(qint64 n);
     void DropStaged(qint64 n);
     void AppendArray(const PAReportRecord *recs, qint64 n) override;
@@ -553,6 +584,11 @@ private:
     // The record place k past the count, its chunk taken when needed; keeps
     // the count's run at hand when the place lies in it.
     PAReportRecord *stageSlot(qint64 k);
+    // StageCompact for a row whose bytes do not lie in place (or of a layout
+    // not numbered yet): its byte count in the low 32 bits of `sizeAndFlags`,
+    // its flags above (the arguments all go in registers).
+    quint8 *stageCompactRun(qint64 k, const PACompactLayout *layout, quint64 fields, qint64 time,
+                            quint64 sizeAndFlags);
     // The count moved on by n (its run moves with it) or elsewhere (n < 0: forgotten).
     void moveStageRun(qint64 n)
     {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -679,39 +680,147 @@ TEST(RowStore, StagedBatchesLandAtTheirPlacesAndKeepTheirBytes)
 // A reader on another thread copies rows below the count it takes under the
 // store's mutex while the writer builds rows in place with arena runs and
 // counts them under the same mutex (ThreadSanitizer: the runs are published
-// with the count).
+// with the count). The writer stages its rows one field at a time, or whole
+// (StageCompact: most bytes in place, some in the arena).
 TEST(RowStore, ReadersCopyArenaRowsWhileTheWriterAppends)
 {
-    PARowStore store;
-    QMutex lock;
-    store.SetLock(&lock);
-    constexpr int kRows = 20000;
-    std::atomic<bool> bad{false};
-    std::thread reader([&] {
-        qint64 seen = 0;
-        while (seen < kRows) {
-            qint64 n;
-            {
-                QMutexLocker l(&lock);
-                n = store.Count();
+    struct Writer {
+        const char *what;
+        bool whole;
+        int (*bytes)(qint64 i);
+    };
+    const Writer writers[] = {
+        {"one field at a time", false, [](qint64 i) { return 13 + int(i % 50); }},
+        {"whole rows", true, [](qint64 i) { return int(i % 17); }},
+    };
+    for (const Writer &w : writers) {
+        SCOPED_TRACE(w.what);
+        PARowStore store;
+        QMutex lock;
+        store.SetLock(&lock);
+        constexpr int kRows = 20000;
+        std::atomic<bool> bad{false};
+        std::thread reader([&] {
+            qint64 seen = 0;
+            while (seen < kRows) {
+                qint64 n;
+                {
+                    QMutexLocker l(&lock);
+                    n = store.Count();
+                }
+                for (qint64 i = seen; i < n; ++i) {
+                    PAReportRecord copy(*store.At(quint64(i)));
+                    const int bytes = w.bytes(i);
+                    if (copy.cells[1].toByteArray() != countingBytes(bytes) || copy.cells[0].toLongLong() != i ||
+                        copy.time != (w.whole ? -i : 0))
+                        bad = true;
+                }
+                seen = n;
             }
-            for (qint64 i = seen; i < n; ++i) {
-                PAReportRecord copy(*store.At(quint64(i)));
-                const int bytes = 13 + int(i % 50);
-                if (copy.cells[1].toByteArray() != countingBytes(bytes) || copy.cells[0].toLongLong() != i)
-                    bad = true;
+        });
+        for (int i = 0; i < kRows; i += 100) {
+            for (int k = 0; k < 100; ++k) {
+                const QByteArray b = countingBytes(w.bytes(i + k));
+                if (w.whole)
+                    std::memcpy(store.StageCompact(k, &kTestLayout, quint64(i + k), quint32(b.size()), -(i + k), 0),
+                                b.constData(), size_t(b.size()));
+                else
+                    makeCompact(*store.StageRow(k), quint64(i + k), b);
             }
-            seen = n;
+            QMutexLocker l(&lock);
+            store.CommitStaged(100);
         }
-    });
-    for (int i = 0; i < kRows; i += 100) {
-        for (int k = 0; k < 100; ++k)
-            makeCompact(*store.StageRow(k), quint64(i + k), countingBytes(13 + (i + k) % 50));
-        QMutexLocker l(&lock);
-        store.CommitStaged(100);
+        reader.join();
+        EXPECT_FALSE(bad.load());
     }
-    reader.join();
-    EXPECT_FALSE(bad.load());
+}
+
+QVariant secondLayoutCell(const PACells &cells, int i) { return i == 3 ? QVariant(qint64(cells.Fields()) * 2) : testCell(cells, i); }
+// Layouts no other test uses: their first rows number them.
+const PACompactLayout kSecondLayout{&secondLayoutCell};
+const PACompactLayout kThirdLayout{&testCell};
+
+// Compact rows staged whole (StageCompact) read back as the same rows staged
+// field by field: in place up to the in-place limit, in the arena past it,
+// of a layout used for the first time, over places that held other rows, in
+// one batch with rows staged empty (which still let go of the arena when
+// counted) and in a batch dropped instead.
+TEST(RowStore, CompactRowsStagedWholeReadAsRowsWrittenFieldByField)
+{
+    struct Case {
+        int bytes;
+        const PACompactLayout *layout;
+        quint8 flags;
+    };
+    const int in = int(PACells::InlineBytes);
+    // The batch ends with rows in place.
+    const Case cases[] = {
+        {1, &kSecondLayout, 0x81}, {in + 1, &kTestLayout, 2}, {300, &kSecondLayout, 0x40}, {0, &kTestLayout, 0},
+        {4, &kTestLayout, 0x2F},   {8, &kSecondLayout, 3},    {in, &kTestLayout, 0xFF},
+    };
+    PARowStore store;
+    // The places first hold rows of the second table with other flags and
+    // bytes on the heap; they are dropped, and the rows staged whole land on them.
+    for (int k = 0; k < 40; ++k) {
+        PAReportRecord *r = store.StageRow(k);
+        r->table = 1;
+        r->flags = 0x7E;
+        r->time = 12345;
+        r->cells[2] = QStringLiteral("plain");
+    }
+    store.DropStaged(40);
+    // For each case a row staged empty, the case's row staged field by field
+    // (the reference), then the same row staged whole (the batch ends with one).
+    qint64 k = 0;
+    for (const Case &c : cases) {
+        const QByteArray b = countingBytes(c.bytes);
+        const quint64 fields = 0xABC00000000ull + quint64(c.bytes);
+        store.StageRow(k++)->time = -c.bytes;
+        PAReportRecord *ref = store.StageRow(k++);
+        ref->time = 1000 + c.bytes;
+        ref->flags = c.flags;
+        std::memcpy(ref->cells.SetCompact(c.layout, fields, quint32(b.size())), b.constData(), size_t(b.size()));
+        std::memcpy(store.StageCompact(k++, c.layout, fields, quint32(b.size()), 1000 + c.bytes, c.flags),
+                    b.constData(), size_t(b.size()));
+    }
+    store.CommitStaged(k);
+    ASSERT_EQ(store.Count(), k);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].bytes);
+        const PAReportRecord &ref = *store.At(3 * i + 1), &whole = *store.At(3 * i + 2);
+        EXPECT_EQ(whole.time, ref.time);
+        EXPECT_EQ(whole.flags, ref.flags);
+        EXPECT_EQ(whole.table, 0);
+        EXPECT_EQ(whole.cells.Layout(), cases[i].layout);
+        EXPECT_EQ(whole.cells.Fields(), ref.cells.Fields());
+        EXPECT_EQ(whole.cells.ByteCount(), quint32(cases[i].bytes));
+        EXPECT_FALSE(whole.cells.OwnsByteBlock());   // in place or in the arena
+        for (int cell = 0; cell < 4; ++cell)
+            EXPECT_EQ(whole.cells[cell], ref.cells[cell]) << cell;
+        // The row staged empty before them was counted without its arena:
+        // written now, it takes bytes of its own.
+        PAReportRecord &empty = *store.At(3 * i);
+        EXPECT_EQ(empty.cells.ByteCount(), 0u);
+        makeCompact(empty, 1, countingBytes(40));
+        EXPECT_TRUE(empty.cells.OwnsByteBlock());
+    }
+    // Two runs past the in-place limit for each of the two layouts in the arena.
+    EXPECT_EQ(store.ArenaBytes(), 2 * ((4 + in + 1 + 7) & ~7) + 2 * ((4 + 300 + 7) & ~7));
+    // A batch of whole rows dropped, then one counted: it lands after the rows.
+    // Its first row is the first of its layout.
+    for (int j = 0; j < 5; ++j)
+        store.StageCompact(j, &kTestLayout, 7, 0, 7, 0);
+    store.DropStaged(5);
+    for (int j = 0; j < 5; ++j)
+        store.StageCompact(j, &kThirdLayout, quint64(j), 2, j, 0)[1] = quint8(j);
+    store.CommitStaged(5);
+    ASSERT_EQ(store.Count(), k + 5);
+    for (int j = 0; j < 5; ++j) {
+        const PAReportRecord &r = *store.At(quint64(k + j));
+        EXPECT_TRUE(r.cells.Layout() == &kThirdLayout && r.cells.Fields() == quint64(j) && r.cells.ByteCount() == 2 &&
+                    r.cells.Bytes()[1] == j && r.time == j)
+            << j;
+    }
 }
 
 } // namespace
