@@ -413,17 +413,22 @@ inline __attribute__((always_inline)) void cPADP_AUX_FWData::popToTable()
     // The usual row: its references in place, nothing to count, not late.
     if ((p.fields & DpAuxPooled) && p.statKind < 0 && p.time >= m_lastTableTime) {
         m_lastTableTime = p.time;
-        PAReportRecord &row = BeginRow();
-        row.time = p.time;
-        row.flags = p.flag;
-        quint8 *dst = row.cells.SetCompact(&kCompactRow, p.fields, p.placeCount);
-        switch (p.placeCount) {
-        case 8: std::memcpy(dst, p.place, 8); break;
-        case 4: std::memcpy(dst, p.place, 4); break;
-        case 12: std::memcpy(dst, p.place, 12); break;
-        default: std::memcpy(dst, p.place, p.placeCount); break;
+        PARowStore *store = m_staging ? RowStore() : nullptr;
+        if (__builtin_expect(store != nullptr, 1)) {
+            // Staged whole in one call; the place's twelve bytes are copied as
+            // one (those past the count are never read).
+            static_assert(sizeof p.place == PACells::InlineBytes, "a place fills a row's inline bytes");
+            quint8 *dst = store->StageCompact(m_staged, &kCompactRow, p.fields, p.placeCount, p.time, p.flag);
+            std::memcpy(dst, p.place, sizeof p.place);
+            ++m_staged;
+        } else {
+            PAReportRecord &row = BeginRow();
+            row.time = p.time;
+            row.flags = p.flag;
+            quint8 *dst = row.cells.SetCompact(&kCompactRow, p.fields, p.placeCount);
+            std::memcpy(dst, p.place, p.placeCount);
+            EndRow(row);
         }
-        EndRow(row);
     } else {
         toTable(p);
         // A rare long row gives its buffer back rather than keep it in the slot.
