@@ -1,6 +1,9 @@
 #pragma once
 // Small helpers of the protocol modules' widget tests.
 
+#include <QApplication>
+#include <QFont>
+#include <QGridLayout>
 #include <QLayout>
 #include <QString>
 #include <QStringList>
@@ -45,5 +48,32 @@ inline QString panelOverlaps(QWidget *panel)
             if (parts[i]->geometry().intersects(parts[j]->geometry()))
                 out << name(parts[i]) + QLatin1Char('/') + name(parts[j]);
     }
+    return out.join(QStringLiteral(", "));
+}
+
+// Shows a setting dialog where the protocol dialog shows it (its 892x621
+// panel area, Arial 10) and answers every visible part of it that is cut by
+// the area's edge ("" when all of it is seen whole). A form's parts parked
+// wholly out of view on purpose are not counted.
+inline QString partsOutsideProtocolDialog(QWidget *dlg)
+{
+    QWidget area;
+    area.setFont(QFont(QStringLiteral("Arial"), 10));
+    area.setFixedSize(892, 621);
+    auto *grid = new QGridLayout(&area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(dlg);
+    area.show();
+    QApplication::processEvents();
+    QStringList out;
+    for (QWidget *w : dlg->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        const QRect r(w->mapTo(&area, QPoint(0, 0)), w->size());
+        if (r.intersects(area.rect()) && !area.rect().contains(r))
+            out << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    }
+    grid->removeWidget(dlg);
+    dlg->setParent(nullptr);
     return out.join(QStringLiteral(", "));
 }

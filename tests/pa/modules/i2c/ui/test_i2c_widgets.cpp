@@ -12,6 +12,8 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/WidgetTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -33,13 +35,6 @@ namespace F = I2CFilterField;
 namespace P = I2CParamField;
 
 namespace {
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 // Rows: 0 legend, 1 write 50 [1A 2B 3C], 2 read 50* (no data), 3 write 234
 // (10-bit) [1A], 4 write 51 [1A], 5 data lost.
@@ -328,6 +323,17 @@ TEST(I2CSetDlg, ClockStretchingChecksThroughTheSubDialog)
     EXPECT_EQ(dlg.channelPanel()->channel(0), 0);
     EXPECT_EQ(child<QComboBox>(&dlg, "cbSampleRate")->currentIndex(), 2);
     EXPECT_EQ(dlg.thresholdPanel()->threshold(), 1600);
+}
+
+TEST(I2CSetDlg, SeenWholeInTheProtocolDialog)
+{
+    // The threshold panel among them, on the port and on the LA channels.
+    for (const quint8 port : {1, 0}) {
+        cI2CParam param;
+        param.Blob()[PAParam::PortFlag] = port;
+        cI2CSetDlg dlg(&param);
+        EXPECT_EQ(partsOutsideProtocolDialog(&dlg).toStdString(), "") << "port " << int(port);
+    }
 }
 
 TEST(I2CWidgets, TheRegistryMakesThePanelsForAPage)

@@ -194,3 +194,14 @@ TEST(MODBUSSetDlg, OpeningRepairsRowBreakAndSwitchesTheTimeOut)
     }
     CloseModule(&ctx);
 }
+
+TEST(MODBUSSetDlg, SeenWholeInTheProtocolDialog)
+{
+    // With and without the RS-485 port row, whose interface list the form shows only with the port.
+    for (const qint32 stamp : {0, 1}) {
+        Module m;
+        PASetLE<qint32>(m.param()->Blob(), PAParam::StoreStamp, stamp);
+        cMODBUSSetDlg dlg(m.param());
+        EXPECT_EQ(partsOutsideProtocolDialog(&dlg).toStdString(), "") << "stamp " << stamp;
+    }
+}
