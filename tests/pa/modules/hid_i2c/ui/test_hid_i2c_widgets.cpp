@@ -12,6 +12,8 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/WidgetTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -27,13 +29,6 @@ namespace F = HidFilterField;
 namespace P = HidParamField;
 
 namespace {
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 // Rows: 0 HID descriptor register (write part), 1..3 descriptor fields (read
 // part), 4..5 command write, 6..8 report descriptor read (register, two items).
@@ -194,3 +189,14 @@ TEST(HIDOverI2CWidgets, TheRegistryMakesThePanelsForAPage)
 }
 
 } // namespace
+
+TEST(HIDOverI2CSetDlg, SeenWholeInTheProtocolDialog)
+{
+    // The threshold panel among them, on the port and on the LA channels.
+    for (const quint8 port : {1, 0}) {
+        cHIDOverI2CParam param;
+        param.Blob()[PAParam::PortFlag] = port;
+        cHIDOverI2CSetDlg dlg(&param);
+        EXPECT_EQ(partsOutsideProtocolDialog(&dlg).toStdString(), "") << "port " << int(port);
+    }
+}

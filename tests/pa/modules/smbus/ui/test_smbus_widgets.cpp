@@ -11,6 +11,8 @@
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
+#include "pa/modules/common/WidgetTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -29,13 +31,6 @@ namespace F = SMBusFilterField;
 namespace P = SMBusParamField;
 
 namespace {
-
-template <class T> T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 // Rows: 0 Voltage (09) command, 1 its read, 2 "0D" write to 0x20, 3 "10" write to 0x20.
 struct Rows {
@@ -211,4 +206,15 @@ TEST(SMBusSetDlg, ClockStretchingThroughTheSubDialog)
     EXPECT_EQ(b[P::TimeoutCheck], 0);
     EXPECT_EQ(b[P::ViolationCheck], 0);
     EXPECT_EQ(param.Field(P::TimeoutNs), 1000);
+}
+
+TEST(SMBusSetDlg, SeenWholeInTheProtocolDialog)
+{
+    // The threshold panel among them, on the port and on the LA channels.
+    for (const quint8 port : {1, 0}) {
+        cSMBusParam param;
+        param.Blob()[PAParam::PortFlag] = port;
+        cSMBusSetDlg dlg(&param);
+        EXPECT_EQ(partsOutsideProtocolDialog(&dlg).toStdString(), "") << "port " << int(port);
+    }
 }
