@@ -484,7 +484,13 @@ TEST_F(PaPageSwitchTest, HidingTheOnlyUartLineStaysAfterALogicAnalyzerPage)
     channel->setCurrentIndex(channel->findText(QStringLiteral("Tx")));
     ASSERT_EQ(channel->currentText().toStdString(), "Tx");
     QTest::mouseClick(apply, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return pa->proxy(0)->ExaminedRows() >= all && pa->proxy(0)->rowCount() < all; }, 20000));
+    // The view takes the pass's rows after the pass has examined them: the
+    // rows shown are read once the view holds every row the pass accepted.
+    const auto passShown = [&] {
+        const auto *proxy = pa->proxy(0);
+        return proxy->ExaminedRows() >= all && proxy->rowCount() == proxy->AcceptedRows();
+    };
+    ASSERT_TRUE(waitUntil([&] { return passShown() && pa->proxy(0)->rowCount() < all; }, 20000));
     QTest::qWait(300);
     const int shown = pa->proxy(0)->rowCount();
     ASSERT_EQ(decodedShown(), 0);
@@ -498,7 +504,7 @@ TEST_F(PaPageSwitchTest, HidingTheOnlyUartLineStaysAfterALogicAnalyzerPage)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "the first time back" : "the second time back");
         ASSERT_TRUE(clickTab(0, pa));
-        waitUntil([&] { return pa->proxy(0)->ExaminedRows() >= all; }, 20000);
+        waitUntil(passShown, 20000);
         QTest::qWait(300);
         EXPECT_EQ(pa->proxy(0)->rowCount(), shown);
         EXPECT_EQ(decodedShown(), 0);
