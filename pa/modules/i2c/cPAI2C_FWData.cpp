@@ -9,6 +9,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace pa::modules::i2c {
 
 namespace {
@@ -813,6 +817,91 @@ inline qint32 cPAI2C_FWData::dataRoom() const
     return inRun ? (m_pieces == 0 ? 65409 : 65408) - m_count : 0;
 }
 
+inline cPAI2C_FWData::DataPairs cPAI2C_FWData::takeDataPairs(const quint32 *p, qint32 count, int traceCount)
+{
+    // The leading pairs of the four at p that are a plain time word of at
+    // least one tick followed by a data byte, taken as AdvanceTime and the
+    // block walk's step would take them one by one. The running time is
+    // below 2^62, the tick below 2^30: a pair adds less than 2^59 to it, so
+    // no lane's time saturates, and each pair's time is later than the one
+    // before (every event is sampled). All four lanes are written (trace
+    // samples, bytes, acknowledge bits); those past the taken ones are
+    // written again before they count.
+    const quint64 tick = m_tick;
+    const qint64 now = m_runningTime;
+#if defined(__SSE2__) && defined(__x86_64__)
+    const __m128i *q = reinterpret_cast<const __m128i *>(p);
+    const __m128i v0 = _mm_loadu_si128(q), v1 = _mm_loadu_si128(q + 1);
+    // The pairs' time words and event words.
+    const __m128i t = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(v0), _mm_castsi128_ps(v1), 0x88));
+    const __m128i e = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(v0), _mm_castsi128_ps(v1), 0xDD));
+    auto eq = [](__m128i x, int mask, int want) __attribute__((always_inline)) {
+        return _mm_cmpeq_epi32(_mm_and_si128(x, _mm_set1_epi32(mask)), _mm_set1_epi32(want));
+    };
+    // A time word without lost data, with ticks; an event word of class
+    // EventData: its byte-done flag alone and no condition of 12 .. 14 (bits
+    // 3 and 2 of the condition set, not all four).
+    const __m128i time = _mm_andnot_si128(eq(t, 0x1FFFFFFF, 0), eq(t, int(0xE0000000u), int(0xC0000000u)));
+    const __m128i condition = _mm_andnot_si128(eq(e, 0x1E000, 0x1E000), eq(e, 0x18000, 0x18000));
+    const __m128i good = _mm_and_si128(time, _mm_andnot_si128(condition, eq(e, int(0xC0001E00u), int(0x80001000u))));
+    const int k = __builtin_ctz(quint32(_mm_movemask_ps(_mm_castsi128_ps(good))) ^ 0x1Fu);
+    if (k == 0)
+        return {0, 0};
+    // The running time after each pair: its ticks times the tick, summed from `now`.
+    const __m128i ticks = _mm_set_epi32(0, 0x1FFFFFFF, 0, 0x1FFFFFFF);
+    const __m128i tickv = _mm_set1_epi64x(qint64(tick));
+    const __m128i d0 = _mm_mul_epu32(_mm_and_si128(v0, ticks), tickv);
+    const __m128i d1 = _mm_mul_epu32(_mm_and_si128(v1, ticks), tickv);
+    const __m128i t0 = _mm_add_epi64(_mm_set1_epi64x(now), _mm_add_epi64(d0, _mm_slli_si128(d0, 8)));
+    const __m128i t1 = _mm_add_epi64(_mm_unpackhi_epi64(t0, t0), _mm_add_epi64(d1, _mm_slli_si128(d1, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(m_traceTimes + traceCount), t0);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(m_traceTimes + traceCount + 2), t1);
+    // Each event word's levels (bits 17 .. 27), byte (bits 1 .. 8) and acknowledge bit (bit 0).
+    const __m128i levels = _mm_and_si128(_mm_srli_epi32(e, 17), _mm_set1_epi32(0x7FF));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(m_traceLevels + traceCount), _mm_packs_epi32(levels, levels));
+    const __m128i bytes = _mm_and_si128(_mm_srli_epi32(e, 1), _mm_set1_epi32(0xFF));
+    const __m128i ackBits = _mm_and_si128(e, _mm_set1_epi32(1));
+    const __m128i packed = _mm_packs_epi32(bytes, ackBits);
+    const quint64 bytesAcks = quint64(_mm_cvtsi128_si64(_mm_packus_epi16(packed, packed)));
+    const quint32 laneBytes = quint32(bytesAcks), laneAcks = quint32(bytesAcks >> 32);
+    std::memcpy(m_bytes + count, &laneBytes, sizeof(laneBytes));
+    std::memcpy(m_acks + count, &laneAcks, sizeof(laneAcks));
+    // The acknowledge bits, bit j for pair j.
+    const quint32 ackMask = quint32(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(e, 31))));
+#else
+    int k = 0;
+    while (k < 4) {
+        const quint32 t = p[2 * k], e = p[2 * k + 1];
+        if ((t & 0xE0000000u) != 0xC0000000u || !(t & 0x1FFFFFFFu) || (e & 0xC0000000u) != 0x80000000u ||
+            eventClass(e) != EventData)
+            break;
+        ++k;
+    }
+    if (k == 0)
+        return {0, 0};
+    quint32 laneBytes = 0;
+    quint32 ackMask = 0;
+    qint64 t = now;
+    for (int j = 0; j < k; ++j) {
+        const quint32 e = p[2 * j + 1];
+        t += qint64((p[2 * j] & 0x1FFFFFFFu) * tick);
+        m_traceTimes[traceCount + j] = t;
+        m_traceLevels[traceCount + j] = quint16((e >> 17) & 0x7FF);
+        m_bytes[count + j] = quint8(e >> 1);
+        m_acks[count + j] = quint8(e & 1);
+        laneBytes |= quint32(quint8(e >> 1)) << (8 * j);
+        ackMask |= (e & 1) << j;
+    }
+#endif
+    // As the k-th pair's AdvanceTime and step leave them.
+    const quint32 *const lastPair = p + 2 * (k - 1);
+    m_lastDelta = qint64((lastPair[0] & 0x1FFFFFFFu) * tick);
+    m_lastEvent = lastPair[1];
+    m_dataLost = 0;
+    m_runningTime = m_traceTimes[traceCount + k - 1];
+    return {laneBytes & (~quint32(0) >> (32 - 8 * k)), (ackMask & ((1u << k) - 1)) | (quint32(k) << 8)};
+}
+
 qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
 {
     // Data bytes inside a packet (an event word with only "byte done" set,
@@ -844,6 +933,28 @@ qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
             m_shortHeld = false;
         }
     };
+    // Runs of data bytes are taken up to four (time word, event word) pairs
+    // at a time (takeDataPairs) after a data byte or an address byte, while
+    // tracing (not tracing, the last sample's time is above every time).
+    const quint64 tick = m_tick;
+    const bool pairsOk = tick > 0 && tick < (quint64(1) << 30) && lastSample != std::numeric_limits<qint64>::max();
+    // Eight words before `last` leave the trace batch room for four samples
+    // (the run adds fewer samples than the batch has room for).
+    auto dataPairs = [&]() __attribute__((always_inline)) {
+        if (!(pairsOk && last - p >= 8 && room >= 4 && quint64(m_runningTime) < (quint64(1) << 62)))
+            return;
+        const DataPairs got = takeDataPairs(p, count, traceCount);
+        const qint32 k = qint32(got.acksAndCount >> 8);
+        // Past the eighth data byte these are not read (the piece is not short).
+        data |= quint64(got.bytes) << ((8 * count - 8) & 63);
+        acks |= (got.acksAndCount & 0xFF) << ((count - 1) & 31);
+        // The event just taken was sampled: the last sample is at the running time.
+        lastSample = m_runningTime;
+        p += 2 * k;
+        count += k;
+        room -= k;
+        traceCount += k;
+    };
     // One event word's step.
     auto step = [&](const quint32 w) __attribute__((always_inline)) {
         m_lastEvent = w;
@@ -864,6 +975,7 @@ qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
             acks |= a << ((count - 1) & 31);
             ++count;
             --room;
+            dataPairs();
             return;
         }
         m_count = count;
@@ -926,6 +1038,7 @@ qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
                     m_shortHeld = shortRows && m_pendingCondition == 0;
                     if (!m_shortHeld)
                         st->NoteAddressHeld(qint32(rowBase + m_staged), b, int(w & 1), width);
+                    dataPairs();
                     return;
                 }
             }

@@ -54,6 +54,21 @@ private:
     qint64 walkFrom(qint64 i, qint64 end, WalkState &ws);
     // The same without them: the trace samples alone.
     qint64 walkTraceOnly(qint64 i, qint64 end, WalkState &ws);
+    // The taken data bytes (byte j at bit 8j) of takeDataPairs, their
+    // acknowledge bits (bit j) and, at bit 8, how many were taken.
+    struct DataPairs {
+        quint32 bytes;
+        quint32 acksAndCount;
+    };
+    // walkFrom's run of up to four (time word, data byte) pairs at p (all
+    // eight words in the block; room for four trace samples and four data
+    // bytes), taken into the open piece of `count` bytes and the trace batch
+    // of `traceCount` samples. Tracing; the tick is 1 .. 2^30 - 1, the running
+    // time below 2^62.
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
+    inline DataPairs takeDataPairs(const quint32 *p, qint32 count, int traceCount);
     // Data bytes the block walk may still take into the open piece.
     inline qint32 dataRoom() const;
     // Defined inline in the decoder's own source (its only user).

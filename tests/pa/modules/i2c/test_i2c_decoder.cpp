@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -607,7 +609,9 @@ struct TwoWays {
         CloseModule(&plain);
     }
 
-    void run(const std::vector<quint32> &words, const std::vector<size_t> &blocks)
+    // afterBlock (if set) is called after each block but the final call.
+    void run(const std::vector<quint32> &words, const std::vector<size_t> &blocks,
+             const std::function<void()> &afterBlock = {})
     {
         size_t at = 0;
         bool first = true;
@@ -628,6 +632,8 @@ struct TwoWays {
             dec->FlushTrace();
             first = false;
             at += b;
+            if (afterBlock)
+                afterBlock();
         }
         PAFeed(&fast, nullptr, 0, 0);
         dec->FinishDecode();
@@ -807,6 +813,112 @@ TEST(I2CDecoder, BlockWalkAgreesOnBusTraffic)
         t.run(words, blocks);
         ASSERT_GT(t.fastRows.Count(), 5000);
         ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
+    }
+}
+
+TEST(I2CDecoder, BlockWalkAgreesWhereARunOfDataBytesEnds)
+{
+    // Packets whose data bytes each follow a time word, as a bus makes them
+    // (the block walk takes such pairs several at a time), with one odd word
+    // at one place of each run, at every place of runs of up to eleven bytes:
+    // a time word of no ticks, a time word with lost data, a byte with a
+    // condition to report, a filler, a byte without its time word, a byte
+    // that also flags a STOP, a NACKed byte; 7-bit, 8-bit and 10-bit
+    // addresses. Each capture is walked in one block (its runs end wherever
+    // the trace batch is nearly full) and in blocks of 1 .. 37 words (a block
+    // ends at every place of a run). Also a piece of more data bytes than a
+    // piece holds, and a running time that grows until it saturates. Rows,
+    // statistics, trace samples, and the running time and event flag after
+    // each block must be those of the generic walker.
+    enum Odd { None, NoTicks, LostData, Condition, Filler, NoTimeWord, WithStop, Nack, OddKinds };
+    auto packet = [](std::vector<quint32> &words, int n, int odd, int at, bool tenBit, quint32 ticks) {
+        words.push_back(EncodeTimeWord(ticks));
+        words.push_back(I2CStartWord());
+        words.push_back(EncodeTimeWord(ticks));
+        if (tenBit) {
+            words.push_back(I2CByteWord(0xF2));
+            words.push_back(EncodeTimeWord(ticks));
+            words.push_back(I2CByteWord(0x55));
+        } else {
+            words.push_back(I2CByteWord(n % 2 ? 0xA1 : 0xA0));
+        }
+        for (int j = 0; j < n; ++j) {
+            quint32 t = EncodeTimeWord(ticks + quint32(j % 3));
+            // Every other byte with the instrument's event flag.
+            quint32 w = I2CByteWord(quint8(0x11 * j + n)) | (quint32(j * 37 + n) % 0x800) << 17 | quint32(j % 2) << 28;
+            if (j == at) {
+                switch (odd) {
+                case NoTicks: t = EncodeTimeWord(0); break;
+                case LostData: t = EncodeTimeWord(ticks, true); break;
+                case Condition: w |= quint32(12 + j % 3) << 13; break;
+                case Filler: words.push_back(0x12345678u); break;
+                case NoTimeWord: t = 0; break;
+                case WithStop: w |= 1u << 9; break;
+                case Nack: w |= 1u; break;
+                default: break;
+                }
+            }
+            if (t)
+                words.push_back(t);
+            words.push_back(w);
+        }
+        words.push_back(EncodeTimeWord(ticks));
+        words.push_back(n % 3 == 1 ? I2CStartWord(true) : I2CStopWord());
+    };
+    std::vector<quint32> runs;
+    for (int n = 0; n <= 11; ++n)
+        for (int odd = None; odd < OddKinds; ++odd)
+            for (int at = 0; at < std::max(n, 1) && (odd != None || at == 0); ++at)
+                for (bool tenBit : {false, true})
+                    packet(runs, n, odd, at, tenBit, 1 + quint32(n + at) % 5);
+    std::vector<quint32> longPiece;
+    packet(longPiece, 5, None, 0, false, 3);
+    packet(longPiece, 65420, None, 0, false, 2);
+    packet(longPiece, 3, None, 0, false, 3);
+    std::vector<quint32> saturating;
+    for (int k = 0; k < 40; ++k)
+        packet(saturating, k % 10, k % 4 ? None : NoTicks, k % 7, false, 0x1FFFFFFDu);
+
+    const struct {
+        const char *name;
+        const std::vector<quint32> &words;
+        int addressMode;
+        quint64 sampleRate;   // 0: the default
+    } cases[] = {
+        {"runs, 7-bit", runs, 0, 0},
+        {"runs, 8-bit", runs, 1, 0},
+        {"a piece and more", longPiece, 0, 0},
+        {"time to saturation", saturating, 0, 10000},
+    };
+    for (const auto &c : cases) {
+        for (bool small : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (small ? ", small blocks" : ", one block"));
+            std::vector<size_t> blocks;
+            if (small) {
+                for (size_t left = c.words.size(), k = 0; left > 0; ++k) {
+                    const size_t b = std::min<size_t>(left, 1 + k % 37);
+                    blocks.push_back(b);
+                    left -= b;
+                }
+            } else {
+                blocks.push_back(c.words.size());
+            }
+            TwoWays t(c.addressMode);
+            if (c.sampleRate) {
+                for (PAModuleCtx *m : {&t.fast, &t.plain})
+                    m->param->SetSampleRate(c.sampleRate);
+            }
+            // The walker's state a block leaves: the running time and the last event's flag.
+            t.run(c.words, blocks, [&t] {
+                ASSERT_EQ(t.fast.decoder->RunningTime(), t.plain.decoder->RunningTime());
+                ASSERT_EQ(t.fast.decoder->EventFlag(), t.plain.decoder->EventFlag());
+            });
+            ASSERT_GT(t.fastRows.Count(), 3);
+            ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
+            if (c.sampleRate) {
+                EXPECT_EQ(t.fast.decoder->RunningTime(), std::numeric_limits<qint64>::max());
+            }
+        }
     }
 }
 
