@@ -516,10 +516,34 @@ TEST(RowStore, StagedRowsLeftEmptyOrDroppedDoNotKeepTheArena)
     store.DropStaged(1);
 }
 
+// The process keeps a few arena blocks of cleared stores (at most 4 MiB) for
+// the next store, which takes the largest first: after another test a store
+// may start in a block that holds all its rows, and gives none back when its
+// head moves. A test that counts the blocks its store gives back holds one
+// of these while it runs: a store that takes every spare block, so the test's
+// store starts from a first block of its own.
+class SpareArenaBlocksHeld {
+public:
+    SpareArenaBlocksHeld()
+    {
+        // Runs of 60,000 bytes fit every block (64 KiB and up); twice the
+        // spare blocks' bytes cannot all lie in spare blocks.
+        const QByteArray run = countingBytes(60000);
+        while (m_store.ArenaBytes() < qint64(8) << 20) {
+            makeCompact(*m_store.StageRow(0), 1, run);
+            m_store.CommitStaged(1);
+        }
+    }
+
+private:
+    PARowStore m_store;
+};
+
 // The arena's blocks go with the rows: rows dropped from the head give back
 // the blocks only they used, a swap carries them to the other store.
 TEST(RowStore, ArenaBlocksFollowTheRows)
 {
+    const SpareArenaBlocksHeld spares;
     PARowStore store;
     const int rows = 40000;   // 104 bytes each: about 4 MB, several blocks
     for (int i = 0; i < rows; ++i) {
@@ -574,6 +598,7 @@ QByteArray numberedBytes(qint64 id)
 // next batch (the spare blocks), whose bytes would then overwrite rows still held.
 TEST(RowStore, StagedBatchesLandAtTheirPlacesAndKeepTheirBytes)
 {
+    const SpareArenaBlocksHeld spares;
     PARowStore store;
     std::vector<qint64> model;   // the number of each row held, from the head
     qint64 next = 1;
