@@ -412,12 +412,7 @@ void PASubWindow::connectSession()
     connect(s, &PACaptureSession::captureRunning, this, &PASubWindow::OnCaptureRunningUI);
     connect(s, &PACaptureSession::captureEnded, this, &PASubWindow::OnCaptureStoppedUI);
     connect(s, &PACaptureSession::sampleRateChanged, m_cursorPanel, &LaCursorMeas::SampleRateChanged);
-    // A found record is shown while its table is the current one (a search
-    // restarted in the other table leaves the user's place alone).
-    connect(s, &PACaptureSession::foundRecord, this, [this](int table, int row) {
-        if (table == moduleTable())
-            onGotoRec(row, table);
-    });
+    connect(s, &PACaptureSession::foundRecord, this, &PASubWindow::onFoundRecord);
     connect(s, &PACaptureSession::searchProgress, this, &PASubWindow::onShowFindingUI);
     connect(s, &PACaptureSession::searchHitsChanged, this, &PASubWindow::onShowFindItemsUI);
     // A finished filter pass: the bookmark window and the searches anew.
@@ -832,6 +827,9 @@ void PASubWindow::onProtocolButton()
     const qint32 before = m_protocolId;
     PAProtocolDlg dlg(this);
     const bool accepted = dlg.exec() == QDialog::Accepted;
+    // The dialog binds the tables anew either way: their rows are gone, and
+    // the search over them goes too.
+    clearSearch();
     if (accepted) {
         QByteArray stored = storedParam();
         if (keptConfig.size() == 48 && stored.size() >= 116) {

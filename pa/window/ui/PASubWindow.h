@@ -624,6 +624,17 @@ private:
     bool m_viewResizing[2] = {false, false};
     bool m_placesComingBack = false;   // put back once, the page not yet on screen
 
+    // The first hit each table's search still has to report. A search the
+    // user starts shows it; one started again over the rows the table shows
+    // now (a load, a swap, a filter pass, a capture) leaves a chosen row, the
+    // one the user is on or the one the page put back, where it is.
+    enum class FirstHit { Reported, Shown, KeepsRow };
+    FirstHit m_firstHit[2] = {FirstHit::Reported, FirstHit::Reported};
+    void onFoundRecord(int table, int row);
+    // Both tables' searches end with the rows they searched: no text in the
+    // page's search box or the ribbon's, no hits, no message.
+    void clearSearch();
+
     // What a load read for the views (applied in the GUI thread afterwards).
     PAPageBody m_loadedBody;
     bool m_loadedPending = false;

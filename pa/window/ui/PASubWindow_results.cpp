@@ -26,6 +26,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -100,8 +101,43 @@ void PASubWindow::fillSearchFields()
 void PASubWindow::restartSearch()
 {
     // Each table's search again over the rows its table shows now.
+    for (FirstHit &first : m_firstHit)
+        first = FirstHit::KeepsRow;
     m_session->restartSearches(ui->searchField->currentIndex());
     OnUpdateResultWinData();
+}
+
+void PASubWindow::clearSearch()
+{
+    for (int t = 0; t < 2; ++t) {
+        m_session->startSearch(t, QString(), 0);
+        m_tableState[t].searchText.clear();
+        m_tableState[t].searchField = 0;
+        m_firstHit[t] = FirstHit::Reported;
+    }
+    {
+        const QSignalBlocker a(ui->searchEdit), b(ui->searchField);
+        ui->searchEdit->clear();
+        ui->searchField->setCurrentIndex(0);
+    }
+    m_toolbar->setSearchText(QString(), 0);
+    ui->searchMessage->clear();
+    ui->searchMessage->setStyleSheet(QString());
+    OnUpdateResultWinData();
+}
+
+void PASubWindow::onFoundRecord(int table, int row)
+{
+    const int t = table & 1;
+    // A search's first hit comes as the negated row (row 0 as 0); the
+    // Next and Previous buttons' hits come after it.
+    const FirstHit first = std::exchange(m_firstHit[t], FirstHit::Reported);
+    if (first == FirstHit::KeepsRow && row <= 0 && recordView(t)->currentRow() >= 0)
+        return;
+    // A found record is shown while its table is the current one (a search
+    // restarted in the other table leaves the user's place alone).
+    if (table == moduleTable())
+        onGotoRec(row, table);
 }
 
 void PASubWindow::onSearchChange()
@@ -118,6 +154,7 @@ void PASubWindow::onSearchChange()
     // The table's search windows start empty.
     if (cRecordList *list = windowOf(PAResultKind::Search, t))
         list->SetRowCount(-1);
+    m_firstHit[t] = FirstHit::Shown;
     m_session->startSearch(t, text, field);
 }
 

@@ -1824,19 +1824,22 @@ TEST_F(PaPageTest, TheChosenRecordStaysChosenAcrossFilterChangesAndFarScrolling)
 
 // A page file keeps the row the user is on: the reopened page comes back at
 // that record, also after the user moved on from the row an earlier load
-// went to, changed the page and saved again, and also in a filtered table.
+// went to, changed the page and saved again, also in a filtered table, and
+// also with a search whose hits come back (its first hit does not move the
+// table away from the record).
 TEST_F(PaPageTest, AReopenedPageComesBackAtTheRecordTheUserWasOnWhenSaving)
 {
     struct Case {
         const char *what;
         bool filtered;
+        bool searched = false;
     };
     // Boxes (the demonstration notice, writing over the file) get their first answer.
     KvBoxResponder::enable();
     struct Reset {
         ~Reset() { KvBoxResponder::disable(); }
     } reset;
-    for (const Case c : {Case{"all rows", false}, Case{"a filtered table", true}}) {
+    for (const Case c : {Case{"all rows", false}, Case{"a filtered table", true}, Case{"a search", false, true}}) {
         SCOPED_TRACE(c.what);
         PASubWindow *page = openFromStartPage(0);
         ASSERT_NE(page, nullptr);
@@ -1862,6 +1865,13 @@ TEST_F(PaPageTest, AReopenedPageComesBackAtTheRecordTheUserWasOnWhenSaving)
         }
         ASSERT_GE(shown.size(), 8u);
         const qint64 picks[] = {shown[shown.size() - 3], shown[shown.size() / 3]};
+        int hits = 0;
+        if (c.searched) {
+            QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("searchEdit")), address);
+            ASSERT_TRUE(waitUntil([&] { return page->search()->GetFoundCount() > 0 && !page->search()->IsSearching(); }, 20000));
+            hits = page->search()->GetFoundCount();
+            QTest::qWait(100);   // the table goes to the first hit before a row is chosen
+        }
         const QString file = folder.file(QStringLiteral("place-%1.PLW").arg(c.filtered));
         QMdiSubWindow *current = sub(0);
         for (const qint64 record : picks) {
@@ -1897,6 +1907,13 @@ TEST_F(PaPageTest, AReopenedPageComesBackAtTheRecordTheUserWasOnWhenSaving)
                        && page->currentSourceRow() == record;
             }, 20000);
             EXPECT_EQ(page->currentSourceRow(), record) << "record " << record;
+            if (c.searched) {
+                EXPECT_EQ(page->findChild<QLineEdit *>(QStringLiteral("searchEdit"))->text(), address);
+                EXPECT_TRUE(waitUntil([&] { return page->search()->GetFoundCount() == hits && !page->search()->IsSearching(); }, 20000))
+                    << page->search()->GetFoundCount() << " hits, " << hits << " before";
+                QTest::qWait(500);
+                EXPECT_EQ(page->currentSourceRow(), record) << "record " << record << " once the search came back";
+            }
         }
         ops->closeActivePage();
         waitUntil([&] { return ops->pageCount() == 0; }, 10000);

@@ -93,6 +93,19 @@ protected:
         QTest::qWait(300);
         return shown;
     }
+    // A logic-analyzer page from the new-page strip beside the tabs, once it
+    // is the active page on screen (nullptr when it did not come).
+    LaSubWindow *openLaPageFromTheStrip()
+    {
+        win->newPageWidget()->addLAButton()->click();
+        if (!waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000))
+            return nullptr;
+        auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+        if (!la || !waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000))
+            return nullptr;
+        QTest::qWait(300);
+        return la;
+    }
     // The titles of the page's result windows that are on screen, by kind.
     static std::string shownLists(PASubWindow *pa)
     {
@@ -221,6 +234,49 @@ TEST_F(PaResultListsTest, TheBookmarkListsToolbarShowsItsPicturesAndKeepsItsCont
     }
 }
 
+// Another protocol chosen in the protocol dialog starts the page without the
+// old rows, and without the old search: no search text in the page's box or
+// the ribbon's, no "found" message, no hits in the Search List, also after the
+// new protocol's first capture.
+TEST_F(PaResultListsTest, AnotherProtocolClearsTheSearchWithTheRows)
+{
+    ASSERT_TRUE(captureRows(page, 200));   // the page's first protocol: I2C
+    auto *box = page->findChild<QLineEdit *>(QStringLiteral("searchEdit"));
+    auto *message = page->findChild<QLabel *>(QStringLiteral("searchMessage"));
+    ASSERT_TRUE(box && message);
+    QTest::keyClicks(box, QStringLiteral("Wr"));
+    ASSERT_TRUE(waitUntil([&] { return page->search()->GetFoundCount() > 0 && !page->search()->IsSearching(); }, 20000));
+    page->UpdateStatusBar();
+    ASSERT_TRUE(message->text().contains(QLatin1String("found"))) << message->text().toStdString();
+    cRecordList *hits = page->resultList(PAResultKind::Search);
+    ASSERT_TRUE(hits);
+    ASSERT_GT(hits->RowCount(), 0);
+
+    const auto searchFaults = [&] {
+        std::string faults;
+        page->UpdateStatusBar();
+        if (!box->text().isEmpty())
+            faults += "the search box reads \"" + box->text().toStdString() + "\"; ";
+        if (!page->ribbon()->searchText().isEmpty())
+            faults += "the ribbon's search box reads \"" + page->ribbon()->searchText().toStdString() + "\"; ";
+        if (!message->text().isEmpty())
+            faults += "the message reads \"" + message->text().toStdString() + "\"; ";
+        if (page->search()->GetFoundCount() != 0)
+            faults += std::to_string(page->search()->GetFoundCount()) + " hits; ";
+        if (page->resultList(PAResultKind::Search)->RowCount() > 0)
+            faults += "the Search List lists " + std::to_string(page->resultList(PAResultKind::Search)->RowCount()) + " rows; ";
+        return faults;
+    };
+    ASSERT_TRUE(pickProtocol(page, quint32(pa::modules::uart::UARTProtocolId)));
+    QTest::qWait(300);
+    EXPECT_EQ(page->model()->LockedRowCount(), 0) << "the old rows went";
+    EXPECT_EQ(searchFaults(), "") << "after the protocol change";
+    keepShot(win.get(), QStringLiteral("protocol-changed"));
+    ASSERT_TRUE(captureRows(page, 100));
+    QTest::qWait(300);
+    EXPECT_EQ(searchFaults(), "") << "after the new protocol's capture";
+}
+
 TEST_F(PaPageSwitchTest, TheResultListsAndTheWaveformPaneComeBackAsTheyWereAfterALogicAnalyzerPage)
 {
     PASubWindow *pa = openFromStartPage();
@@ -235,13 +291,8 @@ TEST_F(PaPageSwitchTest, TheResultListsAndTheWaveformPaneComeBackAsTheyWereAfter
     ASSERT_EQ(pa->includeWaveformMode(), 0);
     EXPECT_FALSE(wave->isVisible());
 
-    // A logic-analyzer page from the new-page strip beside the tabs.
-    win->newPageWidget()->addLAButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
-    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    LaSubWindow *la = openLaPageFromTheStrip();
     ASSERT_TRUE(la);
-    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
-    QTest::qWait(300);
 
     // Each way: with the waveform pane off, then on (the ribbon's waveform choice).
     for (int mode : {0, 1}) {
@@ -305,12 +356,8 @@ TEST_F(PaPageSwitchTest, TheRecordTableComesBackAtTheRowTheUserChoseAfterALogicA
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, middle());
     QTest::qWait(50);
 
-    win->newPageWidget()->addLAButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
-    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    LaSubWindow *la = openLaPageFromTheStrip();
     ASSERT_TRUE(la);
-    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
-    QTest::qWait(300);
 
     // Twice: the first time the rows go out to the swap file, the second
     // time (nothing changed) they are only dropped and the file read again.
@@ -359,12 +406,8 @@ TEST_F(PaPageSwitchTest, TheHideItemsFilterWorksAndStaysAfterALogicAnalyzerPage)
     ASSERT_TRUE(captureRows(pa, 300));
     QTest::qWait(200);
     const int all = pa->proxy(0)->rowCount();
-    win->newPageWidget()->addLAButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
-    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    LaSubWindow *la = openLaPageFromTheStrip();
     ASSERT_TRUE(la);
-    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
-    QTest::qWait(300);
     ASSERT_TRUE(clickTab(0, pa));
     ASSERT_EQ(pa->proxy(0)->rowCount(), all);
 
@@ -391,7 +434,8 @@ TEST_F(PaPageSwitchTest, TheHideItemsFilterWorksAndStaysAfterALogicAnalyzerPage)
 
 // What the user typed into the search box, its hits and the capture's time
 // text stay when the page comes back from a logic-analyzer page (its swap
-// copy holds the rows only).
+// copy holds the rows only), and the search coming back leaves the table on
+// the row the user chose, far below its first hit.
 TEST_F(PaPageSwitchTest, TheSearchAndTheCaptureTimeStayAfterALogicAnalyzerPage)
 {
     PASubWindow *pa = openFromStartPage();
@@ -406,19 +450,28 @@ TEST_F(PaPageSwitchTest, TheSearchAndTheCaptureTimeStayAfterALogicAnalyzerPage)
     QTest::keyClicks(box, QStringLiteral("frame"));
     ASSERT_TRUE(waitUntil([&] { return pa->search()->GetFoundCount() > 0 && !pa->search()->IsSearching(); }, 20000));
     const int hits = pa->search()->GetFoundCount();
+    QTest::qWait(100);   // the table goes to the first hit before a row is chosen
+    // A row near the end clicked.
+    PARecordTableView *view = pa->recordView(0);
+    view->scrollToLastRow();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(view->columnWidth(0) / 2, view->viewport()->height() / 2));
+    QTest::qWait(50);
+    const qint64 chosen = view->currentRow();
+    const qint64 top = view->topRow();
+    ASSERT_GT(top, 100);
+    ASSERT_GE(chosen, top);
 
-    win->newPageWidget()->addLAButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
-    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    LaSubWindow *la = openLaPageFromTheStrip();
     ASSERT_TRUE(la);
-    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
-    QTest::qWait(300);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "the first time back" : "the second time back");
         ASSERT_TRUE(clickTab(0, pa));
         EXPECT_EQ(box->text().toStdString(), "frame");
         EXPECT_TRUE(waitUntil([&] { return pa->search()->GetFoundCount() == hits && !pa->search()->IsSearching(); }, 20000))
             << pa->search()->GetFoundCount() << " hits, " << hits << " before";
+        QTest::qWait(300);
+        EXPECT_EQ(view->currentRow(), chosen);
+        EXPECT_EQ(view->topRow(), top);
         EXPECT_EQ(pa->timeText().toStdString(), time.toStdString());
         ASSERT_TRUE(clickTab(1, la));
     }
@@ -442,12 +495,8 @@ TEST_F(PaPageSwitchTest, TheRecordTableKeepsItsHeightInASmallWindowAfterALogicAn
     const std::string lists = shownLists(pa);
     ASSERT_EQ(lists, "Search List, Trigger List, Statistics List, Bookmark List");
 
-    win->newPageWidget()->addLAButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
-    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    LaSubWindow *la = openLaPageFromTheStrip();
     ASSERT_TRUE(la);
-    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
-    QTest::qWait(300);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "the first time back" : "the second time back");
         ASSERT_TRUE(clickTab(0, pa));
@@ -495,12 +544,8 @@ TEST_F(PaPageSwitchTest, HidingTheOnlyUartLineStaysAfterALogicAnalyzerPage)
     const int shown = pa->proxy(0)->rowCount();
     ASSERT_EQ(decodedShown(), 0);
 
-    win->newPageWidget()->addLAButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
-    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
+    LaSubWindow *la = openLaPageFromTheStrip();
     ASSERT_TRUE(la);
-    ASSERT_TRUE(waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000));
-    QTest::qWait(300);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "the first time back" : "the second time back");
         ASSERT_TRUE(clickTab(0, pa));
