@@ -69,9 +69,12 @@ void PARecordTableView::setTopRow(qint64 top)
     const bool changed = top != m_top;
     m_top = top;
     m_syncing = true;
+    const int offset = verticalHeader()->offset();
     m_window->Cover(top, pageRows());
     verticalScrollBar()->setValue(int(top - m_window->FirstRow()));
     m_syncing = false;
+    if (changed || verticalHeader()->offset() != offset)
+        repaintRows();
     syncBar();
     restoreCurrent();
     if (changed)
@@ -262,7 +265,10 @@ void PARecordTableView::updateGeometries()
     if (m_inGeometry)
         return;
     m_inGeometry = true;
+    const int offset = verticalHeader()->offset();
     QTableView::updateGeometries();
+    if (verticalHeader()->offset() != offset)
+        repaintRows();
     // Room for the row bar right of the viewport (the base sets no right margin).
     const QMargins m = viewportMargins();
     const int width = m_bar->sizeHint().width();
@@ -283,6 +289,17 @@ void PARecordTableView::resizeEvent(QResizeEvent *event)
     placeBar();
     if (m_window)
         setTopRow(m_top);
+}
+
+void PARecordTableView::repaintRows()
+{
+    // Rows that arrive while the view follows them scroll it by a row or
+    // two at a time, before its geometry has caught up with the new rows:
+    // the pixels moved by such a scroll could show rows (and their numbers)
+    // from before the change until the next repaint. The view and its row
+    // header are painted anew instead.
+    viewport()->update();
+    verticalHeader()->viewport()->update();
 }
 
 void PARecordTableView::placeBar()

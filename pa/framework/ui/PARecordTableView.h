@@ -59,6 +59,7 @@ protected:
 
 private:
     void placeBar();
+    void repaintRows();
     void syncBar();
     void onInnerScrolled(int value);
     void onBarValue(int value);

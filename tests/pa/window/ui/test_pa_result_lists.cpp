@@ -26,12 +26,14 @@
 #include "support/PaPageFixture.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -231,6 +233,71 @@ TEST_F(PaResultListsTest, TheBookmarkListsToolbarShowsItsPicturesAndKeepsItsCont
                 EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8)
                     << s.name << " " << edit->objectName().toStdString();
         }
+    }
+}
+
+// Right after Stop, before any input or later repaint, the table shows the
+// store's final rows: the packet counts of the status bar, the page and the
+// ribbon, the view's rows and row bar, and the last row on screen (the
+// stop's message row, in follow mode) with its number in the row header.
+// The pixels on screen are compared with a fresh painting of the view: where
+// the window system scrolls pixels (QT_QPA_PLATFORM=xcb) the view used to
+// show a row and its number missing above the last one until the next
+// repaint; the offscreen platform repaints a scrolled area whole.
+TEST_F(PaResultListsTest, RightAfterStopTheCountsAndRowNumbersAreTheStoresFinalCount)
+{
+    const struct {
+        const char *what;
+        quint32 id;
+    } cases[] = {{"I2C", 100}, {"UART", quint32(pa::modules::uart::UARTProtocolId)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(pickProtocol(page, c.id));
+        ASSERT_TRUE(captureRows(page, 300));
+        QTest::qWait(50);
+        const qint64 n = page->model()->LockedRowCount();
+        PARecordTableView *view = page->recordView(0);
+        ASSERT_TRUE(view && view->isVisible());
+        // The status bar counts the packets (the message rows and error rows aside).
+        EXPECT_EQ(page->packetText().section(QLatin1Char(' '), 1, 1).toLongLong(), page->RecordCount())
+            << page->packetText().toStdString();
+        auto *shown = page->findChild<QLabel *>(QStringLiteral("packetCountLabel"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text().toStdString(), QStringLiteral("/ %1").arg(n).toStdString());
+        EXPECT_EQ(page->ribbon()->packetCount(), n);
+        EXPECT_EQ(page->proxy(0)->rowCount(), n);
+        EXPECT_EQ(view->totalRows(), n);
+        EXPECT_EQ(view->recordScrollBar()->value(), view->recordScrollBar()->maximum()) << "the bar is at the end";
+        // The lowest row on screen: the last one, numbered n in the header.
+        QHeaderView *header = view->verticalHeader();
+        int y = view->viewport()->height() - 1;
+        while (y > 0 && !view->indexAt(QPoint(4, y)).isValid())
+            --y;
+        const QModelIndex last = view->indexAt(QPoint(4, y));
+        ASSERT_TRUE(last.isValid());
+        EXPECT_EQ(view->displayRowOf(last), n - 1);
+        const int section = header->logicalIndexAt(y);
+        EXPECT_EQ(section, last.row()) << "the header stands where the rows stand";
+        EXPECT_EQ(header->model()->headerData(section, Qt::Vertical).toLongLong(), n);
+        QStringList texts;
+        for (int col = 0; col < last.model()->columnCount(); ++col)
+            texts << last.sibling(last.row(), col).data().toString();
+        EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QLatin1String("Capture Stopped"))) << texts.join(QLatin1Char('|')).toStdString();
+        // What the screen shows of the view is what the view paints now.
+        {
+            const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+            const QImage onScreen = view->screen()
+                                        ->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(), view->height())
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+            const QImage painted = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(onScreen.size(), painted.size());
+            // The rows and their numbers (inside the view's frame).
+            const QRect rows = view->verticalHeader()->geometry().united(view->viewport()->geometry());
+            EXPECT_TRUE(onScreen.copy(rows) == painted.copy(rows)) << "the screen shows rows the view no longer holds";
+        }
+        keepShot(win.get(), QStringLiteral("after-stop-%1").arg(QLatin1String(c.what)));
+
     }
 }
 
