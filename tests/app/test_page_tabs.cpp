@@ -5,22 +5,27 @@
 
 #include "app/WYNMainWindow.h"
 #include "app/WynPageOps.h"
+#include "app/StartPage.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "page/VirtualSubWindow.h"
 #include "pa/window/ui/PASubWindow.h"
+#include "page/ribbon/LaToolBar.h"
 #include "support/PaPageFixture.h"
 #include "widgets/NewPageWidget.h"
 #include "widgets/kVMessageBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -213,4 +218,70 @@ TEST_F(PageTabsTest, TheModifiedMarkComesWithEveryChangeAndGoesWithTheSave)
     EXPECT_EQ(markFaults(true), "");
     ops->onSaveAll_triggered(true);
     EXPECT_EQ(KvBoxResponder::askedTitles(), QStringList{QStringLiteral("Pellucast")}) << "a changed page";
+}
+
+// A logic-analyzer page that is only looked at stays unmodified: the first
+// page, from the start page, left for a protocol-analyzer page from the
+// strip (whose tab bar takes height from it) and chosen again by its tab,
+// twice. Its flag, its window title and its tab stay without the mark across
+// the page's settings checks (one a second); a page setting changed on the
+// ribbon still marks it.
+TEST_F(PageTabsTest, ALogicAnalyzerPageThatIsOnlyVisitedStaysUnmodified)
+{
+    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
+    ASSERT_TRUE(button);
+    button->setVisible(true);
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 1 && !QApplication::activeModalWidget(); }, 20000));
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(0)));
+    ASSERT_TRUE(la);
+    ASSERT_TRUE(waitForActive(la));
+    QMdiSubWindow *sub = pages().value(0);
+    QTabBar *tabs = win->tabBar();
+    ASSERT_TRUE(sub && tabs);
+    auto markFaults = [&](bool marked) {
+        std::string faults;
+        if (la->isModified() != marked)
+            faults += std::string("the page is ") + (marked ? "not " : "") + "modified; ";
+        if (sub->windowTitle().endsWith(QLatin1Char('*')) != marked)
+            faults += "window title \"" + sub->windowTitle().toStdString() + "\"; ";
+        if (tabs->count() > 0 && tabs->tabText(0).endsWith(QLatin1Char('*')) != marked)
+            faults += "tab \"" + tabs->tabText(0).toStdString() + "\"; ";
+        return faults;
+    };
+    QTest::qWait(2500);
+    ASSERT_EQ(markFaults(false), "") << "a new page";
+    win->newPageWidget()->addPAButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000));
+    VirtualSubWindow *pa = virtualPageOf(pages().value(1));
+    ASSERT_TRUE(pa);
+    ASSERT_TRUE(waitForActive(pa));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first visit" : "the second visit");
+        QTest::qWait(1500);
+        EXPECT_EQ(markFaults(false), "") << "while the other page is shown";
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+        ASSERT_TRUE(waitForActive(la));
+        QTest::qWait(2500);
+        EXPECT_EQ(markFaults(false), "");
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+        ASSERT_TRUE(waitForActive(pa));
+    }
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center());
+    ASSERT_TRUE(waitForActive(la));
+    // A zoom-window choice on the ribbon is a change: marked at the next check.
+    std::function<QAction *(QMenu *)> labelsEntry = [&](QMenu *menu) -> QAction * {
+        for (QAction *a : menu->actions()) {
+            if (a->text() == QLatin1String("2 Labels"))
+                return a;
+            if (QAction *inner = a->menu() ? labelsEntry(a->menu()) : nullptr)
+                return inner;
+        }
+        return nullptr;
+    };
+    LaToolBar *bar = la->ribbon();
+    QAction *labels = labelsEntry(bar->zoomWindowMenu());
+    ASSERT_TRUE(labels);
+    bar->on_ZoomWndMenuSelected(labels);
+    EXPECT_TRUE(waitUntil([&] { return markFaults(true).empty(); }, 2500)) << markFaults(true);
 }

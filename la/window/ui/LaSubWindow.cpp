@@ -783,6 +783,7 @@ void LaSubWindow::resizeEvent(QResizeEvent *e)
 {
     // Geometry is no content: a move or a resize leaves the page unmodified.
     VirtualSubWindow::resizeEvent(e);
+    m_resizedSinceSnapshot = true;
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(kEventZoomWindow)));
 }
 

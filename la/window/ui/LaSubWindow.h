@@ -403,6 +403,9 @@ private:
     QPixmap m_zoomPixmap;
     bool m_resetRequested = false;
     bool m_settingsLoading = true;
+    // The page changed its size since the snapshot was taken (a second
+    // page's tab bar, the main window): its layout in the settings follows.
+    bool m_resizedSinceSnapshot = false;
     QByteArray m_settingsSnapshot;
     QuickSetConfirmRunner m_quickSetConfirm;
     std::function<void(int, bool, int)> m_quickSetupEngine;

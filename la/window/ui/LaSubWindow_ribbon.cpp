@@ -13,6 +13,8 @@
 #include "dso/ui/cLaSetDsoStackDlg.h"
 #include "la/config/SWGlitchFilter.h"
 #include "la/decode/DecoderCatalog.h"
+#include "la/files/LaPageBody.h"
+#include "la/files/LaWaveformBlock.h"
 #include "la/store/WfmList.h"
 #include "la/trigger/ui/BasicTrigDialogs.h"
 #include "la/trigger/ui/ClauseTrigRegistry.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QReadLocker>
 #include <QThread>
+#include <QtEndian>
 #include <QToolButton>
 
 #include <cstring>
@@ -288,6 +291,36 @@ void LaSubWindow::UpdateConnectionState()
         m_toolbar->setDeviceMode(VirtualSubWindow::queryDeviceModel(0), false);
 }
 
+namespace {
+// The settings with what follows the page's size blanked: the span of time
+// the waveform shows across its width and the docks' window state.
+QByteArray settingsWithoutLayout(QByteArray bytes, qint64 pageFlags)
+{
+    QByteArray head;
+    {
+        cBinStream stream(&head, QIODevice::WriteOnly);
+        la::files::writePageBodyHead(stream, pageFlags);
+        stream.finish();
+    }
+    QByteArray magic(4, '\0');
+    qToBigEndian(quint32(la::files::kWaveformBlockMagic), magic.data());
+    // The block starts with its magic, version, settings flag, view start and
+    // data end; the span follows.
+    const int span = head.size() + 4 + 4 + 1 + 8 + 8;
+    if (bytes.size() >= span + 8 && bytes.mid(head.size(), 4) == magic)
+        bytes.replace(span, 8, QByteArray(8, '\0'));
+    // The window-state block: its tag and size, then the state as a byte array.
+    QByteArray tag(8, '\0');
+    qToBigEndian(quint32(la::files::kWindowStateTag), tag.data());
+    qToBigEndian(quint32(la::files::kWindowStateBytes), tag.data() + 4);
+    const int at = bytes.lastIndexOf(tag);
+    const int state = 4 + la::files::kWindowStateBytes;
+    if (at >= 0 && at + tag.size() + state <= bytes.size())
+        bytes.replace(at + tag.size(), state, QByteArray(state, '\0'));
+    return bytes;
+}
+} // namespace
+
 void LaSubWindow::checkSettingsSnapshot()
 {
     if (m_modified) {
@@ -310,9 +343,17 @@ void LaSubWindow::checkSettingsSnapshot()
     // with nothing.
     if (m_settingsLoading || m_settingsSnapshot.isEmpty()) {
         m_settingsSnapshot = bytes;
+        m_resizedSinceSnapshot = false;
         if (!waveform->isDecodeBusy())
             m_settingsLoading = false;
     } else if (bytes != m_settingsSnapshot) {
+        // After the page changed its size only its layout may differ: the
+        // settings as they are become the ones compared with.
+        if (m_resizedSinceSnapshot
+            && settingsWithoutLayout(bytes, m_zoomSelection) == settingsWithoutLayout(m_settingsSnapshot, m_zoomSelection)) {
+            m_settingsSnapshot = bytes;
+            return;
+        }
         emit sig_DataChange();
         On_DataChange();
     }
