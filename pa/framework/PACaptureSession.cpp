@@ -352,7 +352,7 @@ void PACaptureSession::saveStatistics()
 
 // ---- row tables ------------------------------------------------------------------------------------
 
-void PACaptureSession::bindTables()
+void PACaptureSession::bindTables(bool keepRows)
 {
     // Table 1 shows its own rows while the module has two tables, table 0's otherwise.
     PARowTable *second = m_singleTable ? &m_rows[0] : &m_rows[1];
@@ -362,9 +362,11 @@ void PACaptureSession::bindTables()
         m_models[1]->SetRowTable(second);
         m_models[1]->SetStartTime(m_models[0]->StartTime());
     }
-    clearTables();
-    for (PADataModel *m : m_models)
-        m->ClearRows();
+    if (!keepRows) {
+        clearTables();
+        for (PADataModel *m : m_models)
+            m->ClearRows();
+    }
     if (m_singleTable)
         m_currentTable = 0;
     PACapture *worker = m_worker.load();

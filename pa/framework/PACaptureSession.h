@@ -141,7 +141,9 @@ public:
     // proxies their source, the decoder the tables it appends to, a running
     // worker its outputs. Records mode (tables) or chart mode (the trace
     // only). Both tables start empty.
-    void bindTables();
+    // keepRows: the rows stay (a module put back as it was, e.g. a cancelled
+    // protocol choice); otherwise both tables start empty.
+    void bindTables(bool keepRows = false);
     // The waveform store and summary the capture records its trace into (a
     // page hands a query: its trace pane may make a new store).
     void setTrace(WFM_LIST *trace, LaBlockSummary *summary);

@@ -272,7 +272,8 @@ void PAProtocolDlg::cancelPath()
     if (pStoreCopy->HasParam(iSelectedId))
         PASetParam(ctx, pStoreCopy->ParamBlobOf(iSelectedId), pStoreCopy->ParamLength(iSelectedId));
     DrvLib::paSelectProtocol(pParentPage->deviceSlot(0), iSelectedId);
-    pParentPage->SetModel();
+    // The page's own module is back: its captured rows stay.
+    pParentPage->SetModel(true);
 }
 
 void PAProtocolDlg::on_CancelButton_clicked()

@@ -682,9 +682,9 @@ bool PASubWindow::InitPage()
     return result == PACaptureSession::InitResult::Found;
 }
 
-void PASubWindow::SetModel()
+void PASubWindow::SetModel(bool keepRows)
 {
-    m_session->bindTables();
+    m_session->bindTables(keepRows);
     refreshTableViews();
 }
 
@@ -812,8 +812,8 @@ void PASubWindow::onProtocolButton()
         return;
     BreakBackgroundThread();
     setHintsEnabled(false);
-    // What a cancelled dialog gives back: the statistics trees and the
-    // decoder's marks (the dialog re-creates the module either way); what an
+    // What a cancelled dialog gives back: the rows, the statistics trees and
+    // the decoder's marks (the dialog re-creates the module either way); what an
     // accepted one carries over: the capture configuration (offsets 68..115).
     PTC_STAT_LIST keptStats[2];
     for (int t = 0; t < tableCount(); ++t) {
@@ -827,8 +827,8 @@ void PASubWindow::onProtocolButton()
     const qint32 before = m_protocolId;
     PAProtocolDlg dlg(this);
     const bool accepted = dlg.exec() == QDialog::Accepted;
-    // The dialog binds the tables anew either way: their rows are gone, and
-    // the search over them goes too.
+    // The dialog binds the tables anew either way (a cancelled one keeps
+    // their rows): the search over them starts afresh.
     clearSearch();
     if (accepted) {
         QByteArray stored = storedParam();

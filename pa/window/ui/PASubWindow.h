@@ -226,7 +226,8 @@ public:
     // Selects the module of `id` in the page's context (table count, single-table flag).
     bool ApplyProtocolSelection(qint32 id);
     void SetFWID(qint32 id, bool secondary = false);
-    void SetModel();
+    // Binds the tables to the module; keepRows keeps the rows they hold.
+    void SetModel(bool keepRows = false);
     void SetChartMode(bool on) { m_session->setChartMode(on); }
     bool IsFilterActive() const;
     // The device reports at least one protocol option.

@@ -1466,7 +1466,7 @@ void answerProtocolDialog(const std::function<void(PAProtocolDlg *)> &choose, co
 }
 } // namespace
 
-TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeepsStatisticsAndMarks)
+TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeepsRowsStatisticsAndMarks)
 {
     setMessageBoxResponder(discardBox);
     PASubWindow *page = openFromStartPage(0);
@@ -1486,13 +1486,29 @@ TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeep
     ASSERT_GT(navItems, 0);
     ASSERT_TRUE(page->moduleContext()->decoder);
     page->moduleContext()->decoder->AppendMark(7);
+    // The captured rows, as the table shows them.
+    auto shownRows = [page] {
+        QStringList rows;
+        const PADataModel *model = page->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->index(r, c).data().toString();
+            rows << cells.join('|');
+        }
+        return rows;
+    };
+    const QStringList rowsBefore = shownRows();
+    ASSERT_GT(rowsBefore.size(), 20);
 
-    // Cancel: the statistics and the trigger marks are what they were.
+    // Cancel: the rows, the statistics and the trigger marks are what they were.
     bool seen = false;
     answerProtocolDialog([](PAProtocolDlg *dlg) { dlg->selectProtocol(101); }, "CancelButton", &seen);
     page->ribbon()->button("bnPaProtocol")->click();
     ASSERT_TRUE(seen);
     EXPECT_EQ(page->protocolId(), 100u);
+    EXPECT_EQ(page->model()->LockedRowCount(), rowsBefore.size());
+    EXPECT_EQ(shownRows().join('\n').toStdString(), rowsBefore.join('\n').toStdString());
     page->UpdateStatistics();
     EXPECT_EQ(page->navigatorTree()->topLevelItemCount(), navItems);
     ASSERT_TRUE(page->moduleContext()->decoder);
