@@ -397,6 +397,13 @@ void PACaptureSession::bindTables(bool keepRows)
         PADataModel::ResetItemModel(m);
         emit m->UpdateUI();
     }
+    if (keepRows) {
+        // The filter pass goes over the kept rows again: the table shows, and
+        // the search reads, the rows it has examined.
+        for (int t = 0; t < (m_singleTable ? 1 : 2); ++t)
+            m_proxies[t]->StartFilter();
+        m_rowsChanged = true;
+    }
 }
 
 void PACaptureSession::clearTables()

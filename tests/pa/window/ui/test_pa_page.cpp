@@ -1509,6 +1509,13 @@ TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeep
     EXPECT_EQ(page->protocolId(), 100u);
     EXPECT_EQ(page->model()->LockedRowCount(), rowsBefore.size());
     EXPECT_EQ(shownRows().join('\n').toStdString(), rowsBefore.join('\n').toStdString());
+    // The kept rows are searched as before.
+    const int starts = int(rowsBefore.filter(QStringLiteral("|Start|")).size());
+    ASSERT_GT(starts, 0);
+    QTest::keyClicks(page->findChild<QLineEdit *>("searchEdit"), QStringLiteral("Start"));
+    EXPECT_TRUE(waitUntil([&] { return page->search()->GetFoundCount() >= starts && !page->search()->IsSearching(); }, 20000))
+        << page->search()->GetFoundCount() << " hits of " << starts;
+    page->findChild<QLineEdit *>("searchEdit")->clear();
     page->UpdateStatistics();
     EXPECT_EQ(page->navigatorTree()->topLevelItemCount(), navItems);
     ASSERT_TRUE(page->moduleContext()->decoder);
