@@ -140,9 +140,9 @@ public:
     // module has one table; the models take the module's columns, the
     // proxies their source, the decoder the tables it appends to, a running
     // worker its outputs. Records mode (tables) or chart mode (the trace
-    // only). Both tables start empty.
-    // keepRows: the rows stay (a module put back as it was, e.g. a cancelled
-    // protocol choice); otherwise both tables start empty.
+    // only). Both tables start empty, unless keepRows (a module put back as
+    // it was, e.g. a cancelled protocol choice): then their rows stay and the
+    // filter pass goes over them again.
     void bindTables(bool keepRows = false);
     // The waveform store and summary the capture records its trace into (a
     // page hands a query: its trace pane may make a new store).
