@@ -902,6 +902,168 @@ inline cPAI2C_FWData::DataPairs cPAI2C_FWData::takeDataPairs(const quint32 *p, q
     return {laneBytes & (~quint32(0) >> (32 - 8 * k)), (ackMask & ((1u << k) - 1)) | (quint32(k) << 8)};
 }
 
+// The block walk's place in the words and the open piece's state that its
+// loops keep in registers.
+struct cPAI2C_FWData::Cursor {
+    const quint32 *p;
+    qint32 count;   // m_count
+    qint32 room;    // data bytes the walk may still take into the piece
+    // The piece's first eight data bytes (byte k at bit 8k) and their
+    // acknowledge bits (bit k), for emitShortPiece.
+    quint64 data;
+    quint32 acks;
+    int traceCount;
+    qint64 lastSample;
+};
+
+namespace {
+// The class of a pair's event word e when its time word t has ticks and no
+// lost data, EventOther for any other pair.
+inline int pairClass(quint32 t, quint32 e)
+{
+    // t is 0xC0000001 .. 0xDFFFFFFF, e's top bits are 10.
+    const bool ok = (t - 0xC0000001u <= 0x1FFFFFFEu) & (e - 0x80000000u < 0x40000000u);
+    return ok ? eventClass(e) : EventOther;
+}
+} // namespace
+
+inline void cPAI2C_FWData::noteHeldAddress(const WalkState &ws)
+{
+    // The count of the held piece's address byte, held back for its close
+    // (emitShortPiece notes both at once): noted now, the piece no longer held.
+    if (m_shortHeld) {
+        ws.st->NoteAddressHeld(qint32(ws.rowBase + m_staged), m_bytes[0], m_acks[0], ws.width);
+        m_shortHeld = false;
+    }
+}
+
+inline void cPAI2C_FWData::closeStep(Cursor &c, const WalkState &ws, int kind)
+{
+    m_count = c.count;
+    const bool stop = kind == EventStop;
+    if (stop & !m_inPacket)
+        return;   // a STOP outside a packet: nothing
+    if (c.count > 0) {
+        if (m_shortHeld && c.count <= 9) {
+            emitShortPiece(ws.st, ws.pr, ws.rowBase, m_shortHead, c.data, c.acks);
+        } else {
+            noteHeldAddress(ws);
+            emitPiece(false);
+        }
+    }
+    m_shortHeld = false;
+    c.count = 0;
+    c.room = 0;
+    // closePacket() for a STOP, beginPacket() for a START or a repeated
+    // START (the piece is emitted), without a branch on which of the three it is.
+    const bool start = kind == EventStart;
+    const bool restart = kind == EventRestart;
+    m_count = 0;
+    m_statFrom = 0;
+    m_pieces = 0;
+    m_inPacket = !stop;
+    m_repeated = restart;
+    m_stopSeen = m_continuation = false;
+    m_headerPending = m_readAfterRestart = m_tenBitPacket = false;
+    m_addressKnown = m_addressKnown && restart;
+    m_address10 = start ? 0 : m_address10;
+    m_address10Shifted = start ? 0 : m_address10Shifted;
+    const qint32 firstAddress = m_firstAddress;
+    m_firstAddress = stop ? firstAddress : -1;
+    const qint64 packetStart = m_packetStart;
+    m_packetStart = stop ? packetStart : m_runningTime;
+}
+
+inline void cPAI2C_FWData::addressStep(Cursor &c, const WalkState &ws, quint32 w, quint32 bits)
+{
+    const quint8 b = quint8(w >> 1);
+    m_width = ws.width;
+    m_reserved = quint8((bits >> FieldReservedShift) & 15);
+    m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
+    m_bytes[0] = b;
+    m_acks[0] = quint8(w & 1);
+    c.count = m_count = 1;
+    m_statFrom = 1;
+    c.room = (m_pieces == 0 ? 65409 : 65408) - 1;
+    m_shortHead = quint64(bits) | (m_repeated ? 2 : 1) | ((w & 1) ? quint64(FieldNack) : 0);
+    c.data = 0;
+    c.acks = 0;
+    // emitShortPiece may close the piece: no condition to report, its row
+    // built in the store for the current table.
+    m_shortHeld = ws.shortRows && m_pendingCondition == 0;
+    if (!m_shortHeld)
+        ws.st->NoteAddressHeld(qint32(ws.rowBase + m_staged), b, int(w & 1), ws.width);
+}
+
+inline void cPAI2C_FWData::takePair(Cursor &c, quint32 t, quint32 e)
+{
+    // As AdvanceTime and the step: the running time is below 2^63 less 2^59
+    // (no saturation) and the pair's time is later than the last sample's.
+    const qint64 delta = qint64((t & 0x1FFFFFFFu) * m_tick);
+    m_lastDelta = delta;
+    m_dataLost = 0;
+    const qint64 now = m_runningTime + delta;
+    m_runningTime = now;
+    m_lastEvent = e;
+    m_traceTimes[c.traceCount] = now;
+    m_traceLevels[c.traceCount] = quint16((e >> 17) & 0x7FF);
+    ++c.traceCount;
+    c.lastSample = now;
+    c.p += 2;
+}
+
+void cPAI2C_FWData::packetRun(Cursor &cursor, const WalkState &ws, const quint32 *last)
+{
+    Cursor c = cursor;
+    for (;;) {
+        // The running time is below 2^62: four data pairs, a close, a START
+        // and an address add less than 2^62 to it. Eight words before
+        // `last` leave the trace batch room for four samples (the run adds
+        // fewer samples than the batch has room for).
+        if (!(last - c.p >= 8 && c.room >= 4 && quint64(m_runningTime) < (quint64(1) << 62)))
+            break;
+        const DataPairs got = takeDataPairs(c.p, c.count, c.traceCount);
+        const qint32 k = qint32(got.acksAndCount >> 8);
+        // Past the eighth data byte these are not read (the piece is not short).
+        c.data |= quint64(got.bytes) << ((8 * c.count - 8) & 63);
+        c.acks |= (got.acksAndCount & 0xFF) << ((c.count - 1) & 31);
+        // The event just taken was sampled: the last sample is at the running time.
+        c.lastSample = m_runningTime;
+        c.p += 2 * k;
+        c.count += k;
+        c.room -= k;
+        c.traceCount += k;
+        if (k == 4)
+            continue;
+        // The run's end (at least two words before `last`): a STOP or a
+        // repeated START alone that closes a short piece.
+        if (!(m_shortHeld && c.count <= 9))
+            break;
+        const int close = pairClass(c.p[0], c.p[1]);
+        if (close != EventStop && close != EventRestart)
+            break;
+        takePair(c, c.p[0], c.p[1]);
+        closeStep(c, ws, close);
+        if (close == EventStop) {
+            // The next packet's START.
+            if (last - c.p < 2 || pairClass(c.p[0], c.p[1]) != EventStart)
+                break;
+            takePair(c, c.p[0], c.p[1]);
+            closeStep(c, ws, EventStart);
+        }
+        // Its address byte, of a 7-bit or 8-bit packet.
+        if (last - c.p < 2 || pairClass(c.p[0], c.p[1]) != EventData)
+            break;
+        const quint32 w = c.p[1];
+        const quint32 bits = ws.addressBits[quint8(w >> 1)];
+        if (bits & kTenBitWay)
+            break;
+        takePair(c, c.p[0], w);
+        addressStep(c, ws, w, bits);
+    }
+    cursor = c;
+}
+
 qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
 {
     // Data bytes inside a packet (an event word with only "byte done" set,
@@ -909,146 +1071,74 @@ qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
     // START and STOP alone, the address byte of a 7-bit or 8-bit packet and
     // time words without lost data are handled in the loop itself; every
     // other word takes the decoder's way. The loop keeps the piece's byte
-    // count and the trace batch's fill in locals, written back before any
-    // call that reads them.
-    const quint32 *p = m_words + i;
+    // count and the trace batch's fill in its cursor, written back before
+    // any call that reads them.
     const quint32 *const last = m_words + end;
     cI2CStat *const st = ws.st;
     cI2CParam *const pr = ws.pr;
-    const quint32 *const addressBits = ws.addressBits;
-    const qint64 rowBase = ws.rowBase;
-    const qint32 width = ws.width;
-    const bool shortRows = ws.shortRows;
-    qint32 count = ws.count;
-    qint32 room = ws.room;
-    quint64 data = ws.data;
-    quint32 acks = ws.acks;
-    int traceCount = ws.traceCount;
-    qint64 lastSample = ws.lastSample;
-    // The count of the held piece's address byte, held back for its close
-    // (emitShortPiece notes both at once): noted now, the piece no longer held.
-    auto noteHeldAddress = [&]() {
-        if (m_shortHeld) {
-            st->NoteAddressHeld(qint32(rowBase + m_staged), m_bytes[0], m_acks[0], width);
-            m_shortHeld = false;
-        }
-    };
-    // Runs of data bytes are taken up to four (time word, event word) pairs
-    // at a time (takeDataPairs) after a data byte or an address byte, while
-    // tracing (not tracing, the last sample's time is above every time).
+    Cursor c{m_words + i, ws.count, ws.room, ws.data, ws.acks, ws.traceCount, ws.lastSample};
+    // After an address byte or a data byte, while tracing (not tracing, the
+    // last sample's time is above every time), the packet's further (time
+    // word, event word) pairs of bus traffic are taken by packetRun: its data
+    // bytes up to four pairs at a time, the STOP or repeated START that
+    // closes a short piece, the next START and the next packet's address
+    // byte, and so on.
     const quint64 tick = m_tick;
-    const bool pairsOk = tick > 0 && tick < (quint64(1) << 30) && lastSample != std::numeric_limits<qint64>::max();
-    // Eight words before `last` leave the trace batch room for four samples
-    // (the run adds fewer samples than the batch has room for).
-    auto dataPairs = [&]() __attribute__((always_inline)) {
-        if (!(pairsOk && last - p >= 8 && room >= 4 && quint64(m_runningTime) < (quint64(1) << 62)))
+    const bool pairsOk =
+        tick > 0 && tick < (quint64(1) << 30) && c.lastSample != std::numeric_limits<qint64>::max();
+    auto run = [&]() __attribute__((always_inline)) {
+        if (!(pairsOk && last - c.p >= 8 && c.room >= 4))
             return;
-        const DataPairs got = takeDataPairs(p, count, traceCount);
-        const qint32 k = qint32(got.acksAndCount >> 8);
-        // Past the eighth data byte these are not read (the piece is not short).
-        data |= quint64(got.bytes) << ((8 * count - 8) & 63);
-        acks |= (got.acksAndCount & 0xFF) << ((count - 1) & 31);
-        // The event just taken was sampled: the last sample is at the running time.
-        lastSample = m_runningTime;
-        p += 2 * k;
-        count += k;
-        room -= k;
-        traceCount += k;
+        // Out of line: this loop keeps its own registers.
+        Cursor r = c;
+        packetRun(r, ws, last);
+        c = r;
     };
     // One event word's step.
     auto step = [&](const quint32 w) __attribute__((always_inline)) {
         m_lastEvent = w;
-        if (const qint64 now = m_runningTime; now > lastSample) {
+        if (const qint64 now = m_runningTime; now > c.lastSample) {
             // As CollectTrace: a sample at the time of the one before is not collected.
-            m_traceTimes[traceCount] = now;
-            m_traceLevels[traceCount] = quint16((w >> 17) & 0x7FF);
-            ++traceCount;
-            lastSample = now;
+            m_traceTimes[c.traceCount] = now;
+            m_traceLevels[c.traceCount] = quint16((w >> 17) & 0x7FF);
+            ++c.traceCount;
+            c.lastSample = now;
         }
         const int kind = eventClass(w);
-        if (__builtin_expect(kind == EventData, 1) && room > 0) {
+        if (__builtin_expect(kind == EventData, 1) && c.room > 0) {
             const quint32 a = w & 1;
-            m_bytes[count] = quint8(w >> 1);
-            m_acks[count] = quint8(a);
+            m_bytes[c.count] = quint8(w >> 1);
+            m_acks[c.count] = quint8(a);
             // Past the eighth data byte these are not read (the piece is not short).
-            data |= quint64(quint8(w >> 1)) << ((8 * count - 8) & 63);
-            acks |= a << ((count - 1) & 31);
-            ++count;
-            --room;
-            dataPairs();
+            c.data |= quint64(quint8(w >> 1)) << ((8 * c.count - 8) & 63);
+            c.acks |= a << ((c.count - 1) & 31);
+            ++c.count;
+            --c.room;
+            run();
             return;
         }
-        m_count = count;
+        m_count = c.count;
         if (kind != EventOther) {
             if (kind != EventData) {
-                // A START, a repeated START or a STOP alone: decodeEvent's steps for it.
-                const bool stop = kind == EventStop;
-                if (stop & !m_inPacket)
-                    return;   // a STOP outside a packet: nothing
-                if (count > 0) {
-                    if (m_shortHeld && count <= 9) {
-                        emitShortPiece(st, pr, rowBase, m_shortHead, data, acks);
-                    } else {
-                        noteHeldAddress();
-                        emitPiece(false);
-                    }
-                }
-                m_shortHeld = false;
-                count = 0;
-                room = 0;
-                // closePacket() for a STOP, beginPacket() for a START or a
-                // repeated START (the piece is emitted), without a branch
-                // on which of the three it is.
-                const bool start = kind == EventStart;
-                const bool restart = kind == EventRestart;
-                m_count = 0;
-                m_statFrom = 0;
-                m_pieces = 0;
-                m_inPacket = !stop;
-                m_repeated = restart;
-                m_stopSeen = m_continuation = false;
-                m_headerPending = m_readAfterRestart = m_tenBitPacket = false;
-                m_addressKnown = m_addressKnown && restart;
-                m_address10 = start ? 0 : m_address10;
-                m_address10Shifted = start ? 0 : m_address10Shifted;
-                const qint32 firstAddress = m_firstAddress;
-                m_firstAddress = stop ? firstAddress : -1;
-                const qint64 packetStart = m_packetStart;
-                m_packetStart = stop ? packetStart : m_runningTime;
+                closeStep(c, ws, kind);
                 return;
             }
-            if (count == 0 && m_inPacket) {
-                const quint8 b = quint8(w >> 1);
-                const quint32 bits = addressBits[b];
+            if (c.count == 0 && m_inPacket) {
+                const quint32 bits = ws.addressBits[quint8(w >> 1)];
                 if (!(bits & kTenBitWay)) {
-                    // The address byte of a 7-bit or 8-bit packet.
-                    m_width = width;
-                    m_reserved = quint8((bits >> FieldReservedShift) & 15);
-                    m_headerPending = m_readAfterRestart = m_tenBitPacket = m_addressKnown = false;
-                    m_bytes[0] = b;
-                    m_acks[0] = quint8(w & 1);
-                    count = m_count = 1;
-                    m_statFrom = 1;
-                    room = (m_pieces == 0 ? 65409 : 65408) - 1;
-                    m_shortHead = quint64(bits) | (m_repeated ? 2 : 1) | ((w & 1) ? quint64(FieldNack) : 0);
-                    data = 0;
-                    acks = 0;
-                    // emitShortPiece may close the piece: no condition to report,
-                    // its row built in the store for the current table.
-                    m_shortHeld = shortRows && m_pendingCondition == 0;
-                    if (!m_shortHeld)
-                        st->NoteAddressHeld(qint32(rowBase + m_staged), b, int(w & 1), width);
-                    dataPairs();
+                    addressStep(c, ws, w, bits);
+                    run();
                     return;
                 }
             }
         }
-        noteHeldAddress();
+        noteHeldAddress(ws);
         slowStep(w, st, pr);
-        count = m_count;
-        room = dataRoom();
+        c.count = m_count;
+        c.room = dataRoom();
     };
     // Each event word's step, the words before it walked as the walker does.
+    const quint32 *p = c.p;
     for (;;) {
         quint32 w;
         do {
@@ -1067,17 +1157,19 @@ qint64 cPAI2C_FWData::walkFrom(qint64 i, qint64 end, WalkState &ws)
             }
             break;
         } while (true);
+        c.p = p;
         step(w);
+        p = c.p;
     }
 done:
     // The next run may begin with the statistics let go.
-    noteHeldAddress();
-    ws.count = count;
-    ws.room = room;
-    ws.data = data;
-    ws.acks = acks;
-    ws.traceCount = traceCount;
-    ws.lastSample = lastSample;
+    noteHeldAddress(ws);
+    ws.count = c.count;
+    ws.room = c.room;
+    ws.data = c.data;
+    ws.acks = c.acks;
+    ws.traceCount = c.traceCount;
+    ws.lastSample = c.lastSample;
     return end;
 }
 

@@ -52,6 +52,31 @@ private:
     __attribute__((noinline))
 #endif
     qint64 walkFrom(qint64 i, qint64 end, WalkState &ws);
+    struct Cursor;
+    // walkFrom's steps on its cursor: the held address byte's count noted,
+    // a START, repeated START or STOP alone (kind), the address byte w of a
+    // 7-bit or 8-bit packet (its field bits), and a (time word of ticks,
+    // event word) pair's time and trace sample.
+    inline void noteHeldAddress(const WalkState &ws);
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
+    inline void closeStep(Cursor &c, const WalkState &ws, int kind);
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
+    inline void addressStep(Cursor &c, const WalkState &ws, quint32 w, quint32 bits);
+#if defined(__GNUC__)
+    __attribute__((always_inline))
+#endif
+    inline void takePair(Cursor &c, quint32 t, quint32 e);
+    // After an address byte or a data byte, tracing: the packet's data bytes
+    // and, while the words are those of bus traffic, its close and the
+    // packets after it (the words up to `last` in the block).
+#if defined(__GNUC__)
+    __attribute__((noinline))
+#endif
+    void packetRun(Cursor &c, const WalkState &ws, const quint32 *last);
     // The same without them: the trace samples alone.
     qint64 walkTraceOnly(qint64 i, qint64 end, WalkState &ws);
     // The taken data bytes (byte j at bit 8j) of takeDataPairs, their
@@ -60,7 +85,7 @@ private:
         quint32 bytes;
         quint32 acksAndCount;
     };
-    // walkFrom's run of up to four (time word, data byte) pairs at p (all
+    // packetRun's run of up to four (time word, data byte) pairs at p (all
     // eight words in the block; room for four trace samples and four data
     // bytes), taken into the open piece of `count` bytes and the trace batch
     // of `traceCount` samples. Tracing; the tick is 1 .. 2^30 - 1, the running

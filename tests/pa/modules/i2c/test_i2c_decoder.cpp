@@ -818,40 +818,36 @@ TEST(I2CDecoder, BlockWalkAgreesOnBusTraffic)
 
 TEST(I2CDecoder, BlockWalkAgreesWhereARunOfDataBytesEnds)
 {
-    // Packets whose data bytes each follow a time word, as a bus makes them
-    // (the block walk takes such pairs several at a time), with one odd word
-    // at one place of each run, at every place of runs of up to eleven bytes:
-    // a time word of no ticks, a time word with lost data, a byte with a
-    // condition to report, a filler, a byte without its time word, a byte
-    // that also flags a STOP, a NACKed byte; 7-bit, 8-bit and 10-bit
-    // addresses. Each capture is walked in one block (its runs end wherever
-    // the trace batch is nearly full) and in blocks of 1 .. 37 words (a block
-    // ends at every place of a run). Also a piece of more data bytes than a
-    // piece holds, and a running time that grows until it saturates. Rows,
-    // statistics, trace samples, and the running time and event flag after
-    // each block must be those of the generic walker.
-    enum Odd { None, NoTicks, LostData, Condition, Filler, NoTimeWord, WithStop, Nack, OddKinds };
+    // Packets whose events each follow a time word, as a bus makes them (the
+    // block walk takes such pairs several at a time, from a packet's data
+    // bytes through its close to the next packet's address), with one odd
+    // word at one place of each packet, at every place of packets of up to
+    // eleven data bytes (the START, the address byte, each data byte, the
+    // STOP or repeated START): a time word of no ticks, a time word with lost
+    // data, an event with a condition to report, a filler, an event without
+    // its time word, a filler between an event and its time word, an event
+    // that also flags a STOP, a NACK; 7-bit, 8-bit
+    // and 10-bit addresses. Each capture is walked in one block (its runs end
+    // wherever the trace batch is nearly full) and in blocks of 1 .. 37
+    // words (a block ends at every place of a run). Also a piece of more
+    // data bytes than a piece holds, and a running time that grows until it
+    // saturates. Rows, statistics, trace samples, and the running time and
+    // event flag after each block must be those of the generic walker.
+    enum Odd { None, NoTicks, LostData, Condition, Filler, FillerAfterTime, NoTimeWord, WithStop, Nack, OddKinds };
     auto packet = [](std::vector<quint32> &words, int n, int odd, int at, bool tenBit, quint32 ticks) {
-        words.push_back(EncodeTimeWord(ticks));
-        words.push_back(I2CStartWord());
-        words.push_back(EncodeTimeWord(ticks));
-        if (tenBit) {
-            words.push_back(I2CByteWord(0xF2));
-            words.push_back(EncodeTimeWord(ticks));
-            words.push_back(I2CByteWord(0x55));
-        } else {
-            words.push_back(I2CByteWord(n % 2 ? 0xA1 : 0xA0));
-        }
-        for (int j = 0; j < n; ++j) {
-            quint32 t = EncodeTimeWord(ticks + quint32(j % 3));
-            // Every other byte with the instrument's event flag.
-            quint32 w = I2CByteWord(quint8(0x11 * j + n)) | (quint32(j * 37 + n) % 0x800) << 17 | quint32(j % 2) << 28;
-            if (j == at) {
+        int place = 0;   // the event's place in the packet
+        auto event = [&](quint32 t, quint32 w) {
+            if (place++ == at) {
                 switch (odd) {
                 case NoTicks: t = EncodeTimeWord(0); break;
                 case LostData: t = EncodeTimeWord(ticks, true); break;
-                case Condition: w |= quint32(12 + j % 3) << 13; break;
+                case Condition: w |= quint32(12 + at % 3) << 13; break;
                 case Filler: words.push_back(0x12345678u); break;
+                case FillerAfterTime:
+                    // Between the time word and its event, with the event's other bits.
+                    words.push_back(t);
+                    t = w & 0x7FFFFFFFu;
+                    break;
                 case NoTimeWord: t = 0; break;
                 case WithStop: w |= 1u << 9; break;
                 case Nack: w |= 1u; break;
@@ -861,27 +857,46 @@ TEST(I2CDecoder, BlockWalkAgreesWhereARunOfDataBytesEnds)
             if (t)
                 words.push_back(t);
             words.push_back(w);
+        };
+        event(EncodeTimeWord(ticks), I2CStartWord());
+        if (tenBit) {
+            event(EncodeTimeWord(ticks), I2CByteWord(0xF2));
+            event(EncodeTimeWord(ticks), I2CByteWord(0x55));
+        } else {
+            event(EncodeTimeWord(ticks), I2CByteWord(n % 2 ? 0xA1 : 0xA0));
         }
-        words.push_back(EncodeTimeWord(ticks));
-        words.push_back(n % 3 == 1 ? I2CStartWord(true) : I2CStopWord());
+        for (int j = 0; j < n; ++j) {
+            // Every other byte with the instrument's event flag.
+            event(EncodeTimeWord(ticks + quint32(j % 3)),
+                  I2CByteWord(quint8(0x11 * j + n)) | (quint32(j * 37 + n) % 0x800) << 17 | quint32(j % 2) << 28);
+        }
+        event(EncodeTimeWord(ticks), n % 3 == 1 ? I2CStartWord(true) : I2CStopWord());
     };
-    std::vector<quint32> runs;
+    // Each capture with the place where each of its packets ends.
+    struct Capture {
+        std::vector<quint32> words;
+        std::vector<size_t> ends;
+        void add(int n, int odd, int at, bool tenBit, quint32 ticks, decltype(packet) &make)
+        {
+            make(words, n, odd, at, tenBit, ticks);
+            ends.push_back(words.size());
+        }
+    };
+    Capture runs, longPiece, saturating;
     for (int n = 0; n <= 11; ++n)
         for (int odd = None; odd < OddKinds; ++odd)
-            for (int at = 0; at < std::max(n, 1) && (odd != None || at == 0); ++at)
-                for (bool tenBit : {false, true})
-                    packet(runs, n, odd, at, tenBit, 1 + quint32(n + at) % 5);
-    std::vector<quint32> longPiece;
-    packet(longPiece, 5, None, 0, false, 3);
-    packet(longPiece, 65420, None, 0, false, 2);
-    packet(longPiece, 3, None, 0, false, 3);
-    std::vector<quint32> saturating;
+            for (bool tenBit : {false, true})
+                for (int at = 0; at < n + (tenBit ? 4 : 3) && (odd != None || at == 0); ++at)
+                    runs.add(n, odd, at, tenBit, 1 + quint32(n + at) % 5, packet);
+    longPiece.add(5, None, -1, false, 3, packet);
+    longPiece.add(65420, None, -1, false, 2, packet);
+    longPiece.add(3, None, -1, false, 3, packet);
     for (int k = 0; k < 40; ++k)
-        packet(saturating, k % 10, k % 4 ? None : NoTicks, k % 7, false, 0x1FFFFFFDu);
+        saturating.add(k % 10, k % 4 ? None : NoTicks, 2 + k % 7, false, 0x1FFFFFFDu, packet);
 
     const struct {
         const char *name;
-        const std::vector<quint32> &words;
+        const Capture &capture;
         int addressMode;
         quint64 sampleRate;   // 0: the default
     } cases[] = {
@@ -890,18 +905,33 @@ TEST(I2CDecoder, BlockWalkAgreesWhereARunOfDataBytesEnds)
         {"a piece and more", longPiece, 0, 0},
         {"time to saturation", saturating, 0, 10000},
     };
+    // One block; blocks of 1 .. 37 words; a block for each packet (a block
+    // ends after each close); blocks that end after each packet's first pair
+    // (after a STOP's next START).
+    const char *const blockings[] = {"one block", "small blocks", "a block a packet", "blocks after a START"};
     for (const auto &c : cases) {
-        for (bool small : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (small ? ", small blocks" : ", one block"));
+        for (int blocking = 0; blocking < 4; ++blocking) {
+            SCOPED_TRACE(std::string(c.name) + ", " + blockings[blocking]);
+            const std::vector<quint32> &words = c.capture.words;
             std::vector<size_t> blocks;
-            if (small) {
-                for (size_t left = c.words.size(), k = 0; left > 0; ++k) {
+            if (blocking == 1) {
+                for (size_t left = words.size(), k = 0; left > 0; ++k) {
                     const size_t b = std::min<size_t>(left, 1 + k % 37);
                     blocks.push_back(b);
                     left -= b;
                 }
+            } else if (blocking >= 2) {
+                size_t at = 0;
+                for (size_t end : c.capture.ends) {
+                    end = std::min(words.size(), end + (blocking == 3 ? 2 : 0));
+                    if (end > at)
+                        blocks.push_back(end - at);
+                    at = std::max(at, end);
+                }
+                if (at < words.size())
+                    blocks.push_back(words.size() - at);
             } else {
-                blocks.push_back(c.words.size());
+                blocks.push_back(words.size());
             }
             TwoWays t(c.addressMode);
             if (c.sampleRate) {
@@ -909,7 +939,7 @@ TEST(I2CDecoder, BlockWalkAgreesWhereARunOfDataBytesEnds)
                     m->param->SetSampleRate(c.sampleRate);
             }
             // The walker's state a block leaves: the running time and the last event's flag.
-            t.run(c.words, blocks, [&t] {
+            t.run(words, blocks, [&t] {
                 ASSERT_EQ(t.fast.decoder->RunningTime(), t.plain.decoder->RunningTime());
                 ASSERT_EQ(t.fast.decoder->EventFlag(), t.plain.decoder->EventFlag());
             });
