@@ -398,10 +398,13 @@ void PACaptureSession::bindTables(bool keepRows)
         emit m->UpdateUI();
     }
     if (keepRows) {
-        // The filter pass goes over the kept rows again: the table shows, and
-        // the search reads, the rows it has examined.
-        for (int t = 0; t < (m_singleTable ? 1 : 2); ++t)
-            m_proxies[t]->StartFilter();
+        // The kept rows are shown as before: through a filter pass over them
+        // where the table's filter is on (the table shows, and its search
+        // reads, the rows the pass has examined), else all of them at once.
+        for (int t = 0; t < (m_singleTable ? 1 : 2); ++t) {
+            if (filterActiveOf(t))
+                m_proxies[t]->StartFilter();
+        }
         m_rowsChanged = true;
     }
 }

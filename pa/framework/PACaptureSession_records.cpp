@@ -224,6 +224,15 @@ void PACaptureSession::startSearch(int table, const QString &text, int field)
         return;
     s.text = text;
     s.field = field;
+    if (t == 1 && m_singleTable) {
+        // Table 1 of a single-table module shows table 0's rows: a search
+        // bound to them would share the stop flag and the search limit the
+        // rows keep for table 0's search, and its idle passes would end that
+        // search early. It keeps its text and searches nothing.
+        s.usesFilter = false;
+        s.search->StartSearch(nullptr, nullptr, nullptr, QString(), 0, false);
+        return;
+    }
     // Field 0 (and one beyond the searchable columns) searches every column.
     const QVector<int> columns = searchColumns(t);
     const int column = field >= 1 && field <= columns.size() ? columns[field - 1] : 0;

@@ -79,10 +79,18 @@ void cHideItems::process()
         }
         return store->Count();
     };
+    // A pass is reported finished once it has examined rows since its last
+    // report (the first pass always): a wake that finds no new rows (the
+    // page's row pull wakes the worker twice a second) reports nothing, so
+    // the searches and bookmark lists that follow a finished pass are not
+    // made anew over the same rows.
+    bool examinedSinceReport = true;
     while (st.run.load()) {
         const qint64 count = storeCount();
         if (st.nextRow.load() >= count || st.pauseRequest.load()) {
-            emit proxy->sig_Finished();
+            if (examinedSinceReport || st.pauseRequest.load())
+                emit proxy->sig_Finished();
+            examinedSinceReport = false;
             st.updatePending = true;
             {
                 QMutexLocker lock(&st.wakeLock);
@@ -119,6 +127,8 @@ void cHideItems::process()
         batch.unlock();
         st.accepted += qint32(shown);
         st.nextRow = first + examined;
+        if (examined > 0)
+            examinedSinceReport = true;
         if (mark300.elapsed() >= 300) {
             mark300.restart();
             QCoreApplication::processEvents();

@@ -1,8 +1,8 @@
 // The capture session of a protocol-analyzer page, headless: initialised from
 // the demonstration instrument, one binding of its row tables for the models,
 // the proxies and the decoder, an I2C capture from start to stop with its
-// message rows and signals, the record limit, and the bookmarks and searches
-// it keeps per table.
+// message rows and signals, the record limit, the bookmarks and searches it
+// keeps per table, and the reports of its filter passes.
 
 #include "core/device/DrvLib.h"
 #include "core/device/cMemManager.h"
@@ -312,4 +312,60 @@ TEST_F(SessionTest, ASearchOfATableFindsItsRecords)
     EXPECT_EQ(session->searchHitRecord(0, 11), -1);
     session->clearSearches();
     ASSERT_TRUE(waitFor([&] { return search->GetFoundCount() == 0; }, 10000));
+}
+
+TEST_F(SessionTest, ClearingTheSecondSearchOfASingleTableModuleLeavesTheFirstSearchWhole)
+{
+    // Table 1 of a single-table module shows table 0's rows. A page clears
+    // both tables' searches (after a protocol choice) and then searches table
+    // 0: the search walks every row, however long it takes.
+    ASSERT_GT(session->selectModule(100), 0);
+    session->bindTables();
+    constexpr int kRows = 60000, kEvery = 600;
+    {
+        QMutexLocker lock(&session->rows(0)->lock);
+        for (int i = 0; i < kRows; ++i) {
+            PAReportRecord r;
+            r.time = 1000 * i;
+            r.cells[1] = i % kEvery == kEvery - 1 ? QStringLiteral("mark") : QStringLiteral("row %1").arg(i);
+            session->rows(0)->rows.Append(r);
+        }
+    }
+    session->markRowsChanged();
+    session->pullRows();
+    session->startSearch(0, QString(), 0);
+    session->startSearch(1, QString(), 0);
+    session->startSearch(0, QStringLiteral("mark"), 0);
+    PASearch *search = session->search(0);
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(waitFor([&] { return search->GetFoundCount() == kRows / kEvery && !search->IsSearching(); }, 30000))
+        << search->GetFoundCount() << " hits of " << kRows / kEvery;
+    EXPECT_EQ(session->searchHitRecord(0, 0), kEvery - 1);
+    EXPECT_EQ(session->searchHitRecord(0, kRows / kEvery - 1), kRows - 1);
+    // The second table keeps the text it was given.
+    session->startSearch(1, QStringLiteral("row 5"), 0);
+    EXPECT_EQ(session->searchText(1), QStringLiteral("row 5"));
+}
+
+TEST_F(SessionTest, AFilterPassIsReportedOnceForTheRowsItExamined)
+{
+    // The row pull wakes the filter pass twice a second; a finished pass is
+    // reported (and the page searches anew) only when it has examined rows.
+    ASSERT_GT(session->selectModule(100), 0);
+    session->bindTables();
+    appendRows(*session, 0, 300);
+    session->markRowsChanged();
+    QSignalSpy finished(session.get(), &PACaptureSession::filterFinished);
+    session->proxy(0)->StartFilter();
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return session->proxy(0)->rowCount() == 300; }, 10000));
+    finished.clear();
+    // Three pulls over the same rows.
+    waitFor([] { return false; }, 1700);
+    EXPECT_EQ(finished.count(), 0);
+    // New rows: the pass over them is reported.
+    appendRows(*session, 0, 20);
+    session->markRowsChanged();
+    EXPECT_TRUE(waitFor([&] { return finished.count() > 0 && session->proxy(0)->rowCount() == 320; }, 10000))
+        << finished.count() << " reports, " << session->proxy(0)->rowCount() << " rows shown";
 }

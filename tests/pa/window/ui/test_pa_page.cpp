@@ -46,6 +46,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -1540,6 +1541,48 @@ TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeep
     ASSERT_TRUE(seen);
     EXPECT_EQ(page->protocolId(), 101u);
     EXPECT_EQ(page->storedParam().mid(68, 48), config);
+    setMessageBoxResponder(nullptr);
+}
+
+TEST_F(PaPageTest, AfterACancelledProtocolChoiceNextFindsTheNextHit)
+{
+    setMessageBoxResponder(discardBox);
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(captureRows(page, 120));
+
+    // DP AUX tried in the dialog, then Cancel.
+    bool seen = false;
+    answerProtocolDialog([](PAProtocolDlg *dlg) { ASSERT_TRUE(dlg->selectProtocol(126)); }, "CancelButton", &seen);
+    page->ribbon()->button("bnPaProtocol")->click();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(page->protocolId(), 100u);
+
+    // A search typed into the page's search field goes to its first hit;
+    // each Next goes on to the following one, also once the page's row pulls
+    // have run over the kept rows.
+    auto *edit = page->findChild<QLineEdit *>("searchEdit");
+    auto *message = page->findChild<QLabel *>("searchMessage");
+    ASSERT_TRUE(edit && message);
+    QTest::keyClicks(edit, QStringLiteral("Start"));
+    PASearch *search = page->search();
+    ASSERT_TRUE(waitUntil([&] { return search->GetFoundCount() >= 3 && !search->IsSearching(); }, 20000))
+        << search->GetFoundCount() << " hits";
+    QVector<int> hits;
+    for (int i = 0, row = 0; i < 3 && search->GetFoundRow(i, row); ++i)
+        hits << row;
+    ASSERT_EQ(hits.size(), 3);
+    ASSERT_TRUE(waitUntil([&] { return page->currentViewRow() == hits[0]; }, 5000)) << page->currentViewRow();
+    waitUntil([] { return false; }, 1200);
+    for (int k = 1; k < 3; ++k) {
+        page->findChild<QToolButton *>("bnFindNext")->click();
+        EXPECT_TRUE(waitUntil([&] { return page->currentViewRow() == hits[k]; }, 3000))
+            << "Next " << k << ": row " << page->currentViewRow() << ", hit " << hits[k] << ", message '"
+            << message->text().toStdString() << "'";
+        page->UpdateStatusBar();
+        EXPECT_TRUE(message->text().endsWith(QStringLiteral("found")) && !message->text().contains("not found"))
+            << message->text().toStdString();
+    }
     setMessageBoxResponder(nullptr);
 }
 
