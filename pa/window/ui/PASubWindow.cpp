@@ -826,7 +826,13 @@ void PASubWindow::onProtocolButton()
     const QByteArray keptConfig = storedParam().mid(68, 48);
     const qint32 before = m_protocolId;
     PAProtocolDlg dlg(this);
+    // The dialog selects modules on the page's context and puts the page's
+    // own back on Cancel; the table views follow each selection, but no table
+    // is made the current one meanwhile: the headers keep the look they had
+    // (the current table's header is marked when the user picks a record).
+    m_suppressCurrentChange = true;
     const bool accepted = dlg.exec() == QDialog::Accepted;
+    m_suppressCurrentChange = false;
     // The dialog binds the tables anew either way (a cancelled one keeps
     // their rows): the search over them starts afresh.
     clearSearch();

@@ -1544,12 +1544,15 @@ TEST_F(PaPageTest, TheProtocolDialogCarriesTheCaptureConfigurationAndACancelKeep
     setMessageBoxResponder(nullptr);
 }
 
-TEST_F(PaPageTest, AfterACancelledProtocolChoiceNextFindsTheNextHit)
+TEST_F(PaPageTest, AfterACancelledProtocolChoiceTheHeaderIsAsItWasAndNextFindsTheNextHit)
 {
     setMessageBoxResponder(discardBox);
     PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(captureRows(page, 120));
+    QHeaderView *headers[2] = {page->tableViewOf(0)->horizontalHeader(), page->tableViewOf(1)->horizontalHeader()};
+    const QString stylesBefore[2] = {headers[0]->styleSheet(), headers[1]->styleSheet()};
+    const QImage headerBefore = headers[0]->grab().toImage();
 
     // DP AUX tried in the dialog, then Cancel.
     bool seen = false;
@@ -1557,6 +1560,10 @@ TEST_F(PaPageTest, AfterACancelledProtocolChoiceNextFindsTheNextHit)
     page->ribbon()->button("bnPaProtocol")->click();
     ASSERT_TRUE(seen);
     ASSERT_EQ(page->protocolId(), 100u);
+    // The column titles are drawn as before the dialog.
+    for (int t = 0; t < 2; ++t)
+        EXPECT_EQ(headers[t]->styleSheet().toStdString(), stylesBefore[t].toStdString()) << "table " << t;
+    EXPECT_TRUE(headers[0]->grab().toImage() == headerBefore);
 
     // A search typed into the page's search field goes to its first hit;
     // each Next goes on to the following one, also once the page's row pulls
