@@ -68,6 +68,7 @@ void PARecordTableView::setTopRow(qint64 top)
     top = qBound<qint64>(0, top, maxTopRow());
     const bool changed = top != m_top;
     m_top = top;
+    m_pageRowsShown = pageRows();
     m_syncing = true;
     const int offset = verticalHeader()->offset();
     m_window->Cover(top, pageRows());
@@ -285,10 +286,18 @@ void PARecordTableView::updateGeometries()
 
 void PARecordTableView::resizeEvent(QResizeEvent *event)
 {
+    // A current row that was in sight stays in sight: a view made smaller
+    // (a page whose layout settles after its rows and their chosen record
+    // came back) keeps showing it.
+    const qint64 current = m_window ? currentRow() : -1;
+    const bool inSight = current >= 0 && current >= m_top && current < m_top + m_pageRowsShown;
     QTableView::resizeEvent(event);
     placeBar();
-    if (m_window)
-        setTopRow(m_top);
+    if (!m_window)
+        return;
+    setTopRow(m_top);
+    if (inSight)
+        scrollToRow(current);
 }
 
 void PARecordTableView::repaintRows()

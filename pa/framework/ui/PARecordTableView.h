@@ -71,6 +71,8 @@ private:
     PARecordWindow *m_window = nullptr;
     QScrollBar *m_bar = nullptr;
     qint64 m_top = 0;
+    // The rows a page held when the top row was last placed.
+    int m_pageRowsShown = 0;
     bool m_syncing = false;
     bool m_inGeometry = false;
     bool m_moveQueued = false;

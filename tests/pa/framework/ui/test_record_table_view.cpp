@@ -1,6 +1,7 @@
 // The record table view over a window of its rows, through the real widget:
 // keys across the window's edges, far jumps, the wheel and the row bar, the
-// chosen record outside the window, and growth while scrolled up.
+// chosen record outside the window, growth while scrolled up, and the
+// current row kept in sight when the view gets smaller.
 
 #include "pa/framework/PARecordWindow.h"
 #include "pa/framework/ui/PARecordTableView.h"
@@ -198,3 +199,34 @@ TEST(RecordTableView, GrowthWhileScrolledUpKeepsTheRowsShownAndFollowingReachesT
 }
 
 } // namespace
+
+TEST(RecordTableView, AViewMadeSmallerKeepsTheCurrentRowInSightOnlyWhenItWasInSight)
+{
+    // The current row near the bottom of the page, or scrolled out of sight
+    // by the user; then the view loses most of its height.
+    const struct {
+        const char *name;
+        qint64 topAfterChoice;   // -1: where the choice left it
+        bool keptInSight;
+    } cases[] = {{"in sight", -1, true}, {"scrolled away", 0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Table t(5000);
+        ASSERT_TRUE(t.view.setCurrentRow(3000));
+        t.view.scrollToRow(3000 - t.view.pageRows() / 2 - 3);   // the row in the lower half
+        if (c.topAfterChoice >= 0)
+            t.view.setTopRow(c.topAfterChoice);
+        const qint64 top = t.view.topRow();
+        t.view.resize(500, 100);
+        QApplication::processEvents();
+        EXPECT_EQ(t.view.currentRow(), 3000);
+        if (c.keptInSight) {
+            EXPECT_LE(t.view.topRow(), 3000);
+            EXPECT_GT(t.view.topRow() + t.view.pageRows(), 3000);
+            EXPECT_TRUE(t.currentVisible());
+            EXPECT_EQ(t.currentText(), QStringLiteral("row 3000"));
+        } else {
+            EXPECT_EQ(t.view.topRow(), top);
+        }
+    }
+}

@@ -1593,6 +1593,41 @@ TEST_F(PaPageTest, AfterACancelledProtocolChoiceTheHeaderIsAsItWasAndNextFindsTh
     setMessageBoxResponder(nullptr);
 }
 
+TEST_F(PaPageTest, AReopenedPageShowsTheRecordItRestores)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(captureRows(page, 300));
+    const int chosen = 250;
+    page->onGotoRec(chosen);
+    ASSERT_EQ(page->currentViewRow(), chosen);
+    // The table scrolled away from it: the file keeps the record, not the place.
+    qobject_cast<PARecordTableView *>(page->tableViewOf(0))->scrollToFirstRow();
+
+    const QString file = folder.file(QStringLiteral("restore.PLW"));
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    ops->closeActivePage();
+    ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 0; }, 10000));
+    ops->slot_actionOpenSelFile_triggered(file);
+    ASSERT_EQ(ops->pageCount(), 1);
+    auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
+    ASSERT_NE(back, nullptr);
+    auto *view = qobject_cast<PARecordTableView *>(back->tableViewOf(0));
+    ASSERT_TRUE(view);
+    const auto shown = [&] {
+        return back->currentViewRow() == chosen && view->topRow() <= chosen &&
+               chosen < view->topRow() + view->pageRows() && view->isVisible();
+    };
+    EXPECT_TRUE(waitUntil(shown, 10000)) << "current " << back->currentViewRow() << ", rows " << view->topRow()
+                                         << " .. " << view->topRow() + view->pageRows() - 1;
+    // It stays in sight once the page has settled (row pulls, search restarts).
+    waitUntil([] { return false; }, 1200);
+    EXPECT_TRUE(shown()) << "current " << back->currentViewRow() << ", rows " << view->topRow() << " .. "
+                         << view->topRow() + view->pageRows() - 1;
+    EXPECT_EQ(view->indexAt(view->visualRect(view->currentIndex()).center()).row(), view->currentIndex().row());
+}
+
 TEST_F(PaPageTest, TheMemoryDialogSetsTheMemoryLimitOfTheCapture)
 {
     PASubWindow *page = openFromStartPage(0);
