@@ -286,11 +286,11 @@ private:
     // fields it reads change only in OnEvent, which catches up first.
     void take(quint8 byte) { m_buf[m_count++] = byte; }
     // The steps of the bytes taken since the last catch-up, as if each had
-    // been taken with the state acting on it (defined beside step(), the only
-    // file that runs them).
-    inline void catchUp();
-    // One step of the state (inline: catchUp runs it for every byte it acts on).
-    inline __attribute__((always_inline)) void step();
+    // been taken with the state acting on it: the states in order, in one
+    // pass over those bytes.
+    void catchUp();
+    // A new frame from its first byte on (the byte not taken yet).
+    inline void openFrame();
     static constexpr int kNever = 1 << 30;
     int baseOffset() const { return (m_type == CANDataExtended || m_type == CANRemoteExtended) ? 6 : 4; }
     quint8 at(int i) const { return (i >= 0 && i < CANFrameBufferSize) ? m_buf[i] : 0; }

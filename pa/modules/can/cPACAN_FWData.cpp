@@ -41,33 +41,38 @@ void cPACAN_FWData::BeginDecode(int bytes, bool trace)
         st->NoteErrorState(qint32(RowCount()));
 }
 
+inline void cPACAN_FWData::openFrame()
+{
+    m_count = 0;
+    m_acted = 0;
+    m_active = true;
+    m_endPending = false;
+    m_error = 0;
+    m_firstError = 0;
+    m_extendedSteps = false;
+    m_typed = false;
+    m_state = 0;
+    m_stepAt = kBaseSteps[0];
+    m_crc = 0;
+    m_ack = false;
+    m_ide = false;
+    m_rtr = false;
+    m_fd = false;
+    m_stuff = 0;
+    m_length = 0;
+    m_index = 0;
+    m_crcBits = 0;
+    m_crcWidth = 0;
+    m_frameTime = m_runningTime;
+}
+
 bool cPACAN_FWData::OnEvent()
 {
     catchUp();
     if (m_startFlag) {
         if (m_count > 0)
             EmitRow();
-        m_count = 0;
-        m_acted = 0;
-        m_active = true;
-        m_endPending = false;
-        m_error = 0;
-        m_firstError = 0;
-        m_extendedSteps = false;
-        m_typed = false;
-        m_state = 0;
-        m_stepAt = kBaseSteps[0];
-        m_crc = 0;
-        m_ack = false;
-        m_ide = false;
-        m_rtr = false;
-        m_fd = false;
-        m_stuff = 0;
-        m_length = 0;
-        m_index = 0;
-        m_crcBits = 0;
-        m_crcWidth = 0;
-        m_frameTime = m_runningTime;
+        openFrame();
     }
     if (m_endFlag && m_active)
         m_endPending = true;
@@ -98,15 +103,23 @@ bool cPACAN_FWData::OnEvent()
     return true;
 }
 
-inline void cPACAN_FWData::step()
+void cPACAN_FWData::catchUp()
 {
-    // Each state says from which byte index the next one acts (m_stepAt):
-    // the CRC field and the acknowledge byte act on every byte.
-    const int base = baseOffset();
-    switch (m_state) {
-    case 0:
+    // The states follow each other in order (0, 1, 2, 3, 4 or 5 then 6, 7,
+    // 8): each acts from its byte index (m_stepAt) and the next takes over
+    // from the byte after, so the bytes taken since the last catch-up run
+    // through the states as one pass. From the CRC field on, a state acts on
+    // every byte and byte k is the one it reads (m_index + base).
+    const int count = m_count;
+    int k = m_stepAt > m_acted ? m_stepAt : m_acted;
+    m_acted = count;
+    if (k >= count)
+        return;
+    // The next byte a state acts on after one that acted on byte k.
+    auto next = [this](int k) { return m_stepAt > k + 1 ? m_stepAt : k + 1; };
+    if (m_state == 0) {
         if (m_error == 8 || m_error == 9)
-            break;   // typed when the code came; the frame's bytes are not decoded
+            return;   // typed when the code came; the frame's bytes are not decoded
         m_ide = (m_buf[1] & 1) != 0;
         m_id = ((quint32(m_buf[0]) << 6) | (quint32(m_buf[1]) >> 2)) & 0x7FF;
         m_fd = false;
@@ -121,8 +134,10 @@ inline void cPACAN_FWData::step()
             m_state = 2;
             m_stepAt = kBaseSteps[2];
         }
-        break;
-    case 1:
+        if ((k = next(k)) >= count)
+            return;
+    }
+    if (m_state == 1) {
         // The low two identifier bits sit in bits 4-3 of b4; bits 7-5 are not identifier bits.
         m_id = (m_id << 18) | (quint32(m_buf[2]) << 10) | (quint32(m_buf[3]) << 2) | ((quint32(m_buf[4]) >> 3) & 3);
         m_rtr = (m_buf[4] & 4) != 0;
@@ -130,9 +145,12 @@ inline void cPACAN_FWData::step()
         m_typed = true;
         m_state = 2;
         m_stepAt = kExtendedSteps[2];
-        break;
-    case 2: {
-        const bool ext = m_type == CANDataExtended || m_type == CANRemoteExtended;
+        if ((k = next(k)) >= count)
+            return;
+    }
+    const int base = baseOffset();
+    if (m_state == 2) {
+        const bool ext = base == 6;
         m_fd = ((ext ? m_buf[4] : m_buf[2]) & 1) != 0;
         const int dlc = (ext ? m_buf[5] : m_buf[3]) & 0xF;
         m_length = CanDataLength(dlc, m_fd);
@@ -144,9 +162,10 @@ inline void cPACAN_FWData::step()
         // acts with the last of them.
         m_stepAt = m_state == 3 ? base + m_length - 1 : 0;
         m_crcWidth = 17;
-        break;
+        if ((k = next(k)) >= count)
+            return;
     }
-    case 3:
+    if (m_state == 3) {
         m_index = m_length;
         m_stepAt = 0;
         if (m_fd) {
@@ -156,58 +175,57 @@ inline void cPACAN_FWData::step()
         } else {
             m_state = 4;
         }
-        break;
-    case 4: {
-        m_crc = (m_crc << 8) | at(m_index + base);
-        ++m_index;
-        const int dataEnd = m_rtr ? 0 : m_length;
-        if (m_index - dataEnd >= 2) {
-            m_crc >>= 1;
-            m_crc &= 0x7FFF;
-            m_state = 7;
-        }
-        break;
+        if (++k >= count)
+            return;
     }
-    case 5:
+    if (m_state == 4) {
+        const int dataEnd = m_rtr ? 0 : m_length;
+        for (;;) {
+            m_crc = (m_crc << 8) | at(m_index + base);
+            ++m_index;
+            if (m_index - dataEnd >= 2) {
+                m_crc >>= 1;
+                m_crc &= 0x7FFF;
+                m_state = 7;
+            }
+            if (++k >= count)
+                return;
+            if (m_state != 4)
+                break;
+        }
+    }
+    if (m_state == 5) {
         m_stuff = kGray[(at(m_index + base) >> 1) & 7];
         m_crcBits = 0;
         ++m_index;
         m_state = 6;
-        break;
-    case 6: {
-        const quint8 last = at(m_index + base);
-        m_crc = (m_crc << 8) | last;
-        m_crcBits += 8;
-        ++m_index;
-        if (m_crcBits >= m_crcWidth) {
-            if (m_crcWidth == 17)
-                m_crc = ((m_crc & ~0xFFu) >> 7) | ((last & 0x02u) >> 1);
-            else
-                m_crc = ((m_crc & ~0xFFu) >> 3) | ((last & 0x3Eu) >> 1);
-            m_state = 7;
-        }
-        break;
+        if (++k >= count)
+            return;
     }
-    case 7:
+    if (m_state == 6) {
+        for (;;) {
+            const quint8 last = at(m_index + base);
+            m_crc = (m_crc << 8) | last;
+            m_crcBits += 8;
+            ++m_index;
+            if (m_crcBits >= m_crcWidth) {
+                if (m_crcWidth == 17)
+                    m_crc = ((m_crc & ~0xFFu) >> 7) | ((last & 0x02u) >> 1);
+                else
+                    m_crc = ((m_crc & ~0xFFu) >> 3) | ((last & 0x3Eu) >> 1);
+                m_state = 7;
+            }
+            if (++k >= count)
+                return;
+            if (m_state != 6)
+                break;
+        }
+    }
+    if (m_state == 7) {
         m_ack = (at(m_index + base) & 0x80) != 0;
         m_state = 8;
         m_stepAt = kNever;
-        break;
-    default:
-        break;
     }
-}
-
-void cPACAN_FWData::catchUp()
-{
-    int k = m_stepAt > m_acted ? m_stepAt : m_acted;
-    while (k < m_count) {
-        step();
-        ++k;
-        if (m_stepAt > k)
-            k = m_stepAt;
-    }
-    m_acted = m_count;
 }
 
 bool cPACAN_FWData::crcMatches() const
@@ -284,13 +302,33 @@ void cPACAN_FWData::EmitRow()
 
 void cPACAN_FWData::WalkBlockEvents()
 {
-    // A valid byte of an open frame without a flag or a code: stored and
-    // decoded in the walk (as OnEvent does).
+    // The valid bytes without a code are decoded in the walk, as OnEvent
+    // does: a byte of an open frame is stored, its last byte also ends it,
+    // and a first byte opens a frame when none is open.
     WalkEvents<cPACAN_FWData, kEventFields>(*this, [this](quint32 w) {
-        if ((w & 0x7F00u) != 0x0400u || !m_active || m_count >= CANFrameBufferSize)
+        switch (w & 0x7F00u) {   // valid, start, end and the code
+        case 0x0400u:
+            if (!m_active || m_count >= CANFrameBufferSize)
+                return false;
+            take(quint8(w));
+            return true;
+        case 0x0500u:
+            if (!m_active || m_count >= CANFrameBufferSize)
+                return false;
+            take(quint8(w));
+            EmitRow();   // catches up with every byte of the frame
+            m_active = m_endPending = false;
+            m_count = m_acted = 0;
+            return true;
+        case 0x0600u:
+            if (m_active || m_count > 0)
+                return false;
+            openFrame();
+            take(quint8(w));
+            return true;
+        default:
             return false;
-        take(quint8(w));
-        return true;
+        }
     });
 }
 

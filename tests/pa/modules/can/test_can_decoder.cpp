@@ -1,6 +1,7 @@
 // The CAN decoder, statistics, filter and parameter blocks on the byte events
 // of their contract.
 
+#include "la/store/WfmList.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/can/CANModule.h"
@@ -11,10 +12,13 @@
 #include "sim/pa/I2CWords.h"
 #include "support/engine/StatReadSchedule.h"
 
+#include <QWriteLocker>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -862,5 +866,254 @@ TEST(CANDecoder, CodesAboveNineTypeNoFrame)
         EXPECT_EQ(f.row(0).cells[CANCell::Error].toString(), QString());
         EXPECT_LE(f.row(1).cells[CANCell::Type].toLongLong(), 5) << int(code);
         EXPECT_EQ(f.row(1).flags, 0);
+    }
+}
+
+namespace {
+
+// One capture of `words` (in blocks of the given sizes) through the module,
+// and the same words through the generic walker, word by word: there each
+// byte goes through OnEvent, and the frame's state acts on one byte at a time.
+struct TwoWays {
+    PAModuleCtx fast, plain;
+    QMutex fastLock, plainLock;
+    PARowStore fastRows, plainRows;
+    WFM_LIST fastTrace, plainTrace;
+
+    explicit TwoWays(bool iso)
+    {
+        for (auto *p : {&fastTrace, &plainTrace}) {
+            QWriteLocker lock(&p->rwLock);
+            p->resetToRam();
+            p->clearEntries();
+        }
+        EXPECT_EQ(SelectProtocol(&fast, CANProtocolId), 1);
+        EXPECT_EQ(SelectProtocol(&plain, CANProtocolId), 1);
+        fast.decoder->AttachStores(&fastLock, nullptr, &fastRows, nullptr);
+        plain.decoder->AttachStores(&plainLock, nullptr, &plainRows, nullptr);
+        PASetSinks(&fast, &fastRows, &fastTrace, 0, nullptr);
+        PASetSinks(&plain, &plainRows, &plainTrace, 0, nullptr);
+        for (PAModuleCtx *c : {&fast, &plain})
+            static_cast<cCANParam *>(c->param)->SetIsoCrc(iso);
+    }
+    ~TwoWays()
+    {
+        CloseModule(&fast);
+        CloseModule(&plain);
+    }
+
+    void run(const std::vector<quint32> &words, const std::vector<size_t> &blocks)
+    {
+        size_t at = 0;
+        bool first = true;
+        auto *dec = static_cast<cPACAN_FWData *>(plain.decoder);
+        for (size_t b : blocks) {
+            b = std::min(b, words.size() - at);
+            PAFeed(&fast, words.data() + at, qint32(b * 4), first ? 3 : 2);
+            if (first)
+                dec->BeginDecode(int(b * 4), true);
+            dec->ResetWalker();
+            if (dec->SetInput(words.data() + at, qint64(b * 4))) {
+                quint32 w;
+                while ((w = dec->NextWord()) != PAWordEnd) {
+                    if (w == PAWordEvent)
+                        dec->OnEvent();
+                }
+            }
+            dec->FlushTrace();
+            first = false;
+            at += b;
+        }
+        PAFeed(&fast, nullptr, 0, 0);
+        dec->FinishDecode();
+    }
+};
+
+void expectSameTrees(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        EXPECT_STREQ(a.at(i).name, b.at(i).name) << i;
+        EXPECT_EQ(a.at(i).v1, b.at(i).v1) << i;
+        EXPECT_EQ(a.at(i).v2, b.at(i).v2) << i;
+        EXPECT_EQ(a.at(i).v3, b.at(i).v3) << i;
+        EXPECT_EQ(a.at(i).rows, b.at(i).rows) << a.at(i).name;
+        ASSERT_EQ(bool(a.at(i).subList), bool(b.at(i).subList));
+        if (a.at(i).subList)
+            expectSameTrees(*a.at(i).subList, *b.at(i).subList);
+    }
+}
+
+// Rows (time, colour, every cell), statistics and trace samples of both ways.
+void expectSameCapture(TwoWays &t)
+{
+    ASSERT_EQ(t.fastRows.Count(), t.plainRows.Count());
+    for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
+        const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.plainRows.At(quint64(r));
+        ASSERT_EQ(a.time, b.time) << r;
+        ASSERT_EQ(a.flags, b.flags) << r;
+        for (int c = 0; c < PAReportCellCount; ++c) {
+            const QVariant x = a.cells[c], y = b.cells[c];
+            ASSERT_EQ(x.userType(), y.userType()) << "row " << r << " cell " << c;
+            ASSERT_EQ(x, y) << "row " << r << " cell " << c;
+        }
+    }
+    const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
+    const PTC_STAT_LIST *pa = PAStatistics(&t.plain, 0);
+    ASSERT_TRUE(fa && pa);
+    expectSameTrees(*fa, *pa);
+    ASSERT_EQ(t.fastTrace.count(), t.plainTrace.count());
+    for (qint64 i = 0; i < t.fastTrace.count(); ++i) {
+        ASSERT_EQ(t.fastTrace.timeAt(i), t.plainTrace.timeAt(i)) << i;
+        quint16 x = 0, y = 0;
+        t.fastTrace.readSample(i, &x);
+        t.plainTrace.readSample(i, &y);
+        ASSERT_EQ(x, y) << i;
+    }
+}
+
+} // namespace
+
+TEST(CANDecoder, BlockWalkAgreesWhereAFrameEndsOrBreaks)
+{
+    // Frames of every kind (base, extended, remote, CAN FD of lengths on
+    // both sides of the wider CRC, a length code above eight on a classical
+    // frame, overload and error frames), each with one odd word at one place
+    // of its events, at every place: the frame cut there (the next frame
+    // starts with it open), an early end with or without its byte, a start
+    // inside the frame, each error code (the overload and error codes and
+    // codes above them too), a byte not valid, an event without its time
+    // word, a time word with lost data. Also frames longer than the buffer,
+    // valid bytes outside any frame, a one-byte frame and a frame opened by a
+    // byte that is not valid. With the ISO CRC and without; in one block, in
+    // blocks of 1 .. 37 words, a block a frame and blocks that end just after
+    // a frame's first byte. Rows, statistics and trace samples must be those
+    // of the word-by-word walker.
+    auto frame = [](uint32_t id, int n, bool extended, bool fd, CANFrameKind kind = CANFrameKind::Data, int dlc = -1) {
+        CANFrame f;
+        f.kind = kind;
+        f.id = id;
+        f.extended = extended;
+        f.fd = fd;
+        for (int i = 0; i < n; ++i)
+            f.data.push_back(uint8_t(0x3C * i + id));
+        if (dlc >= 0)
+            f.dlc = uint8_t(dlc);
+        else if (!fd || n <= 8)
+            f.dlc = uint8_t(n);
+        else
+            f.dlc = uint8_t(n <= 24 ? 9 + (n - 12) / 4 : n == 32 ? 13 : n == 48 ? 14 : 15);
+        return f;
+    };
+    const std::vector<CANFrame> protos = {
+        frame(0x123, 0, false, false),
+        frame(0x7FF, 1, false, false),
+        frame(0x0AA, 8, false, false),
+        frame(0x1ABCDEF, 3, true, false),
+        frame(0x1FFFFFFF, 8, true, false),
+        frame(0x321, 0, false, false, CANFrameKind::Remote, 4),
+        frame(0x1234567, 0, true, false, CANFrameKind::Remote, 2),
+        frame(0x155, 8, false, false, CANFrameKind::Data, 12),
+        frame(0x456, 0, false, true),
+        frame(0x456, 8, false, true),
+        frame(0x456, 16, false, true),
+        frame(0x0F0, 20, false, true),
+        frame(0x789, 64, false, true),
+        frame(0x0ABCDEF, 12, true, true),
+        frame(0x0ABCDEF, 24, true, true),
+        frame(0x210, 0, false, true, CANFrameKind::Remote, 3),
+        frame(0, 0, false, false, CANFrameKind::Overload),
+        frame(0, 0, false, false, CANFrameKind::ErrorFrame),
+    };
+    enum Odd { None, Cut, EndHere, EndWithoutByte, StartHere, Code, NotValid, NoTimeWord, LostData, OddKinds };
+    struct Capture {
+        std::vector<quint32> words;
+        std::vector<size_t> starts;   // where each frame's first word is
+    };
+    auto add = [](Capture &c, const std::vector<quint32> &events, int odd = None, int at = -1, int code = 0) {
+        c.starts.push_back(c.words.size());
+        for (int i = 0; i < int(events.size()); ++i) {
+            quint32 w = events[size_t(i)] | (quint32(i * 0x35 + odd) & 0xFFFu) << 16;   // line levels
+            quint32 t = EncodeTimeWord(3 + quint32(i % 4));
+            if (i == at) {
+                switch (odd) {
+                case Cut: return;
+                case EndHere: w |= 1u << 8; break;
+                case EndWithoutByte: w = (w | 1u << 8) & ~(1u << 10); break;
+                case StartHere: w |= 1u << 9; break;
+                case Code: w = (w & ~(0xFu << 11)) | quint32(code) << 11; break;
+                case NotValid: w &= ~(1u << 10); break;
+                case NoTimeWord: t = 0; break;
+                case LostData: t = EncodeTimeWord(2, true); break;
+                default: break;
+                }
+            }
+            if (t)
+                c.words.push_back(t);
+            c.words.push_back(w);
+        }
+    };
+    for (bool iso : {true, false}) {
+        Capture frames, odd;
+        for (CANFrame f : protos) {
+            CANFrameCheck(f, iso);
+            std::vector<quint32> events;
+            for (const CANByteEvent &e : CANFrameEvents(f, iso))
+                events.push_back(CANByteWord(e.byte, e.start, e.end, e.code));
+            add(frames, events);
+            for (int kind = Cut; kind < OddKinds; ++kind)
+                for (int at = 0; at < int(events.size()); ++at)
+                    for (int code = 1; code <= (kind == Code ? 12 : 1); ++code)
+                        add(odd, events, kind, at, kind == Code ? code : 0);
+        }
+        // Longer than the buffer, ended and not; bytes outside a frame; one
+        // byte; a frame opened by a byte that is not valid.
+        Capture rest;
+        for (int n : {CANFrameBufferSize - 2, CANFrameBufferSize - 1, CANFrameBufferSize, CANFrameBufferSize + 3}) {
+            std::vector<quint32> events{CANByteWord(0x12, true), CANByteWord(0x34)};
+            for (int i = 2; i < n; ++i)
+                events.push_back(CANByteWord(quint8(i)));
+            events.push_back(CANByteWord(0x7F, false, true));
+            add(rest, events);
+            add(rest, events, Cut, n - 3);
+        }
+        add(rest, {CANByteWord(0x11), CANByteWord(0x22, false, true), CANByteWord(0x33, false, false, 3)});
+        add(rest, {CANByteWord(0x05, true, true)});
+        add(rest, {CANByteWord(0x05, true) & ~(1u << 10), CANByteWord(0x50), CANByteWord(0x08),
+                   CANByteWord(0x01), CANByteWord(0xAA), CANByteWord(0xFF, false, true)});
+        add(rest, {CANByteWord(0x05, true, false, 8), CANByteWord(0x50, false, false, 3), CANByteWord(0x08),
+                   CANByteWord(0x01), CANByteWord(0xAA), CANByteWord(0xFF, false, true)});
+        for (Capture *c : {&frames, &odd, &rest}) {
+            const char *const blockings[] = {"one block", "small blocks", "a block a frame", "blocks after a start"};
+            for (int blocking = 0; blocking < 4; ++blocking) {
+                SCOPED_TRACE(std::string(c == &frames ? "frames" : c == &odd ? "odd words" : "the rest") + ", " +
+                             blockings[blocking] + (iso ? ", ISO" : ", non-ISO"));
+                const std::vector<quint32> &words = c->words;
+                std::vector<size_t> blocks;
+                if (blocking == 1) {
+                    for (size_t left = words.size(), k = 0; left > 0; ++k) {
+                        const size_t b = std::min<size_t>(left, 1 + k % 37);
+                        blocks.push_back(b);
+                        left -= b;
+                    }
+                } else if (blocking >= 2) {
+                    size_t at = 0;
+                    for (size_t start : c->starts) {
+                        start = std::min(words.size(), start + (blocking == 3 ? 2 : 0));
+                        if (start > at)
+                            blocks.push_back(start - at);
+                        at = std::max(at, start);
+                    }
+                    if (at < words.size())
+                        blocks.push_back(words.size() - at);
+                } else {
+                    blocks.push_back(words.size());
+                }
+                TwoWays t(iso);
+                t.run(words, blocks);
+                ASSERT_GT(t.fastRows.Count(), qint64(c->starts.size() / 2));
+                ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
+            }
+        }
     }
 }
