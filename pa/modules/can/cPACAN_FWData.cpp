@@ -300,7 +300,10 @@ void cPACAN_FWData::EmitRow()
     EndRow(row);
 }
 
-void cPACAN_FWData::WalkBlockEvents()
+// The walk's loop is most of a capture's time, and its speed moves with
+// where its branches fall: the function starts on a 64-byte line, so the
+// loop's place does not move when other code of the module grows or shrinks.
+__attribute__((aligned(64))) void cPACAN_FWData::WalkBlockEvents()
 {
     // The valid bytes without a code are decoded in the walk, as OnEvent
     // does: a byte of an open frame is stored, its last byte also ends it,

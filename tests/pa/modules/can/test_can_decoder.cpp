@@ -1022,6 +1022,7 @@ TEST(CANDecoder, BlockWalkAgreesWhereAFrameEndsOrBreaks)
         frame(0x0ABCDEF, 12, true, true),
         frame(0x0ABCDEF, 24, true, true),
         frame(0x210, 0, false, true, CANFrameKind::Remote, 3),
+        frame(0x1555555, 0, true, true, CANFrameKind::Remote, 15),
         frame(0, 0, false, false, CANFrameKind::Overload),
         frame(0, 0, false, false, CANFrameKind::ErrorFrame),
     };
