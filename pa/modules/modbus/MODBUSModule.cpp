@@ -36,7 +36,7 @@ quint8 nibble(quint8 c)
 } // namespace
 
 namespace {
-// The reflected CRC-16 (polynomial 0xA001) eight or four bytes at a time:
+// The reflected CRC-16 (polynomial 0xA001) up to eight bytes at a time:
 // slice k holds what a byte value does to the register when k bytes follow it.
 struct ModbusCrcSlices {
     quint16 slice[8][256];
@@ -56,24 +56,44 @@ struct ModbusCrcSlices {
 const ModbusCrcSlices kCrcSlices;
 } // namespace
 
-quint16 ModbusCrc16(const quint8 *bytes, int n)
+namespace {
+// The register after k bytes (k <= 8) in one step: each byte, with the
+// register's bytes over the first two, goes through the slice of the bytes
+// that follow it, and the lookups do not wait for each other.
+template <int K> quint32 crcStep(const quint8 *bytes, quint32 crc)
 {
     const auto &t = kCrcSlices.slice;
+    quint64 x = crc;
+    if (K == 8) {
+        x ^= qFromLittleEndian<quint64>(bytes);
+    } else {
+        for (int j = 0; j < K; ++j)
+            x ^= quint64(bytes[j]) << (8 * j);
+    }
+    quint32 out = K == 1 ? crc >> 8 : 0;
+    for (int j = 0; j < K; ++j)
+        out ^= t[K - 1 - j][(x >> (8 * j)) & 0xFF];
+    return out;
+}
+} // namespace
+
+quint16 ModbusCrc16(const quint8 *bytes, int n)
+{
     quint32 crc = 0xFFFF;
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        // The next eight bytes, the first lowest (the register takes them in that order).
-        const quint64 x = qFromLittleEndian<quint64>(bytes + i) ^ crc;
-        crc = quint32(t[7][x & 0xFF] ^ t[6][(x >> 8) & 0xFF] ^ t[5][(x >> 16) & 0xFF] ^ t[4][(x >> 24) & 0xFF] ^
-                      t[3][(x >> 32) & 0xFF] ^ t[2][(x >> 40) & 0xFF] ^ t[1][(x >> 48) & 0xFF] ^ t[0][x >> 56]);
+    for (; i + 8 <= n; i += 8)
+        crc = crcStep<8>(bytes + i, crc);
+    // The rest (up to seven bytes) in one step as well.
+    switch (n - i) {
+    case 7: crc = crcStep<7>(bytes + i, crc); break;
+    case 6: crc = crcStep<6>(bytes + i, crc); break;
+    case 5: crc = crcStep<5>(bytes + i, crc); break;
+    case 4: crc = crcStep<4>(bytes + i, crc); break;
+    case 3: crc = crcStep<3>(bytes + i, crc); break;
+    case 2: crc = crcStep<2>(bytes + i, crc); break;
+    case 1: crc = crcStep<1>(bytes + i, crc); break;
+    default: break;
     }
-    if (i + 4 <= n) {
-        const quint32 x = qFromLittleEndian<quint32>(bytes + i) ^ crc;
-        crc = quint32(t[3][x & 0xFF] ^ t[2][(x >> 8) & 0xFF] ^ t[1][(x >> 16) & 0xFF] ^ t[0][x >> 24]);
-        i += 4;
-    }
-    for (; i < n; ++i)
-        crc = (crc >> 8) ^ t[0][(crc ^ bytes[i]) & 0xFF];
     return quint16(crc);
 }
 
@@ -338,6 +358,12 @@ void cMODBUSStat::countNotes()
         case NoteCrcErrorOp: countError(3, d, n.row); break;
         case NoteTimingErrorOp: countError(4, d, n.row); break;
         case NoteDataBytesOp: countDataBytes(d, int(n.a), n.row); break;
+        case NoteRtuFrameOp:
+            countAddressAndFunction(n.a & 0xFFu, (n.a >> 8) & 0xFFu, d, n.row);
+            countDataBytes(d, int(n.b), n.row);
+            if (n.a & 0x10000u)
+                countError(3, d, n.row);
+            break;
         }
     }
 }

@@ -106,6 +106,10 @@ public:
         NoteCrcErrorOp,
         NoteTimingErrorOp,
         NoteDataBytesOp,         // a: the row's data bytes
+        // An RTU frame of one row: its address (a bits 0-7) and function
+        // (bits 8-15), its data bytes (b), then a CRC error when bit 16 of a
+        // is set; as those steps one after another.
+        NoteRtuFrameOp,
     };
     // Each step is kept as a note with its row. The notes are counted into
     // the working tree in the order they came, as the steps count, when the

@@ -518,18 +518,16 @@ void cPAMODBUS_FWData::flushFrames(int r)
 void cPAMODBUS_FWData::finishOneRowFrame(Dir &dir, int d)
 {
     // As the steps below take it: the counts of the address and function,
-    // of the data bytes and of a CRC error, all for the frame's one row,
-    // and that row with its address, function and check field in the word
-    // (see EmitRow) and its data bytes. No character has a flag, so there is
-    // no timing error and no parity bit.
+    // of the data bytes and of a CRC error, all for the frame's one row (in
+    // one note), and that row with its address, function and check field in
+    // the word (see EmitRow) and its data bytes. No character has a flag, so
+    // there is no timing error and no parity bit.
     const int n = dir.count;
     const int data = n - 4;
     const qint32 row = m_nextRow;
-    note(cMODBUSStat::NoteAddressFunctionOp, d, row, dir.bytes[0], dir.bytes[1]);
-    note(cMODBUSStat::NoteDataBytesOp, d, row, quint32(data));
     const bool ok = ModbusCheckCrc(dir.bytes, n);
-    if (!ok)
-        note(cMODBUSStat::NoteCrcErrorOp, d, row);
+    note(cMODBUSStat::NoteRtuFrameOp, d, row, dir.bytes[0] | quint32(dir.bytes[1]) << 8 | (ok ? 0u : 0x10000u),
+         quint32(data));
     dir.address[0] = dir.bytes[0];
     dir.function[0] = dir.bytes[1];
     dir.check[0] = dir.bytes[n - 2];

@@ -3,16 +3,19 @@
 
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "la/store/WfmList.h"
 #include "pa/modules/modbus/MODBUSModule.h"
 #include "sim/pa/ModbusWordSource.h"
 #include "sim/pa/UARTWords.h"
 #include "sim/pa/WordClock.h"
 #include "tests/support/engine/StatReadSchedule.h"
 
+#include <QWriteLocker>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <random>
@@ -89,7 +92,7 @@ TEST(ModbusChecks, CrcAndLrc)
 {
     const quint8 frame[] = {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD};
     EXPECT_EQ(ModbusCrc16(frame, 6), 0xCDC5);
-    // Check values of python3-crcmod's "modbus" CRC, lengths around the steps of four.
+    // Check values of python3-crcmod's "modbus" CRC, every length up to nine.
     const struct {
         const char *hex;
         quint16 crc;
@@ -103,6 +106,14 @@ TEST(ModbusChecks, CrcAndLrc)
         {"6ed08f5dc75124", 0x534D},
         {"47e3404300026b6e", 0x0093},
         {"545594a065685d64c4", 0xB026},
+        // python3-crccheck's Crc16Modbus: eight bytes and every rest after them.
+        {"cad0410a63d103a0def8", 0xE70A},
+        {"ec821d4acca78359df9317", 0x1786},
+        {"5c095426facbc7aefe4d8a18", 0xB6A0},
+        {"92f79978d131f885d60a92eca5", 0xE670},
+        {"26ba3d86023050acc6aeef2bdb39", 0x788A},
+        {"30dbc0b7ce7055c82c44fee1b7d7ae", 0xE58A},
+        {"8dcbfe8476edbb294b4e078a9f7ed2d15a99068ad57dcb", 0x3F45},
         {"980bb8d4544a8721a99a01ad219eb59c", 0xBC31},
         {"f6a15ef6f15a1d830bb7ce09d6bbc004e7175c643c7decb0b580ec37bc9712dd2e", 0xF2BB},
     };
@@ -1058,5 +1069,285 @@ TEST(ModbusDecoder, MalformedStreamsStayInBounds)
         const PTC_STAT_LIST &t = f.tree();
         ASSERT_EQ(t.size(), 10);
         EXPECT_EQ(qint64(t[0].v3) + t[5].v3, bytes);
+    }
+}
+
+namespace {
+
+// One capture of `words` (in blocks of the given sizes) through the module's
+// own walk of a block, and the same words through the generic walker, word by
+// word, with settings of its own (`slowSetup`).
+struct TwoWays {
+    PAModuleCtx fast, slow;
+    QMutex fastLock, slowLock;
+    PARowStore fastRows, slowRows;
+    WFM_LIST fastTrace, slowTrace;
+
+    TwoWays(const std::function<void(cMODBUSParam *)> &setup, const std::function<void(cMODBUSParam *)> &slowSetup)
+    {
+        for (auto *p : {&fastTrace, &slowTrace}) {
+            QWriteLocker lock(&p->rwLock);
+            p->resetToRam();
+            p->clearEntries();
+        }
+        EXPECT_EQ(SelectProtocol(&fast, MODBUSProtocolId), 1);
+        EXPECT_EQ(SelectProtocol(&slow, MODBUSProtocolId), 1);
+        fast.decoder->AttachStores(&fastLock, nullptr, &fastRows, nullptr);
+        slow.decoder->AttachStores(&slowLock, nullptr, &slowRows, nullptr);
+        PASetSinks(&fast, &fastRows, &fastTrace, 0, nullptr);
+        PASetSinks(&slow, &slowRows, &slowTrace, 0, nullptr);
+        for (PAModuleCtx *c : {&fast, &slow}) {
+            auto *p = static_cast<cMODBUSParam *>(c->param);
+            p->SetField(F::Baud, 10000);   // a character is 1 ms, 5000 ticks at 5 MHz
+            p->RepairRowBreak();
+            setup(p);
+        }
+        slowSetup(static_cast<cMODBUSParam *>(slow.param));
+    }
+    ~TwoWays()
+    {
+        CloseModule(&fast);
+        CloseModule(&slow);
+    }
+
+    void run(const std::vector<quint32> &words, const std::vector<size_t> &blocks)
+    {
+        size_t at = 0;
+        bool first = true;
+        auto *dec = static_cast<cPAMODBUS_FWData *>(slow.decoder);
+        for (size_t b : blocks) {
+            b = std::min(b, words.size() - at);
+            if (b == 0)
+                break;
+            PAFeed(&fast, words.data() + at, qint32(b * 4), first ? 3 : 2);
+            if (first)
+                dec->BeginDecode(int(b * 4), true);
+            dec->ResetWalker();
+            if (dec->SetInput(words.data() + at, qint64(b * 4))) {
+                quint32 w;
+                while ((w = dec->NextWord()) != PAWordEnd) {
+                    if (w == PAWordEvent)
+                        dec->OnEvent();
+                }
+            }
+            dec->FlushTrace();
+            first = false;
+            at += b;
+        }
+        PAFeed(&fast, nullptr, 0, 0);
+        dec->FinishDecode();
+    }
+};
+
+// Rows (time, colour, every cell), statistics and trace samples of both ways.
+void expectSameCapture(TwoWays &t)
+{
+    ASSERT_EQ(t.fastRows.Count(), t.slowRows.Count());
+    for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
+        const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.slowRows.At(quint64(r));
+        ASSERT_EQ(a.time, b.time) << r;
+        ASSERT_EQ(a.flags, b.flags) << r;
+        for (int c = 0; c < PAReportCellCount; ++c) {
+            const QVariant x = a.cells[c], y = b.cells[c];
+            ASSERT_EQ(x.userType(), y.userType()) << "row " << r << " cell " << c;
+            ASSERT_EQ(x, y) << "row " << r << " cell " << c;
+        }
+    }
+    const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
+    const PTC_STAT_LIST *sa = PAStatistics(&t.slow, 0);
+    ASSERT_TRUE(fa && sa);
+    ASSERT_EQ(fa->size(), sa->size());
+    for (int i = 0; i < fa->size(); ++i) {
+        const PTC_STAT &a = fa->at(i), &b = sa->at(i);
+        EXPECT_STREQ(a.name, b.name) << i;
+        EXPECT_EQ(a.v1, b.v1) << i;
+        EXPECT_EQ(a.v2, b.v2) << i;
+        EXPECT_EQ(a.v3, b.v3) << i;
+        EXPECT_EQ(a.rows, b.rows) << a.name;
+        ASSERT_EQ(!a.subList, !b.subList) << a.name;
+        if (!a.subList)
+            continue;
+        ASSERT_EQ(a.subList->size(), b.subList->size()) << a.name;
+        for (int k = 0; k < a.subList->size(); ++k) {
+            EXPECT_STREQ(a.subList->at(k).name, b.subList->at(k).name) << a.name << " " << k;
+            EXPECT_EQ(a.subList->at(k).v2, b.subList->at(k).v2) << a.name << " " << k;
+            EXPECT_EQ(a.subList->at(k).rows, b.subList->at(k).rows) << a.name << " " << k;
+        }
+    }
+    ASSERT_EQ(t.fastTrace.count(), t.slowTrace.count());
+    for (qint64 i = 0; i < t.fastTrace.count(); ++i) {
+        ASSERT_EQ(t.fastTrace.timeAt(i), t.slowTrace.timeAt(i)) << i;
+        quint16 x = 0, y = 0;
+        t.fastTrace.readSample(i, &x);
+        t.slowTrace.readSample(i, &y);
+        ASSERT_EQ(x, y) << i;
+    }
+}
+
+} // namespace
+
+// Frames of every length around the one-row limit, with good and damaged
+// CRCs, characters late, at the 1.5- and 4.5-character limits exactly, with
+// parity errors, breaks and incomplete characters anywhere, both lines
+// overlapping, frames past the character limit and late in a capture, in
+// blocks cut anywhere: the block walk with its one-row frames (counted in
+// one statistics note each) gives the rows, statistics and trace samples of
+// the word-by-word walker building every frame row by row (a delimiter no
+// character has), and a row's check field says (Err) exactly for the frames
+// whose CRC is wrong.
+TEST(ModbusDecoder, BlockWalkAndOneRowFramesAgreeWithTheGeneralWay)
+{
+    struct Case {
+        const char *what;
+        int mode;        // 0 RTU, 2 ASCII
+        int rowLength;   // 8 x this data bytes a row
+        bool twoWire;
+        bool delimiter;  // rows also end before 0x03 (both ways)
+        int parityEvery, lateEvery, breakEvery, incompleteEvery;   // 0 never; else one in this many characters
+        bool overlap;    // the Rx line's frames overlap the Tx line's
+        int longFrameEvery;   // 0 never; a frame of more than the character limit
+        bool lateCapture;     // the frames start after 2^53 ps
+    } cases[] = {
+        {"plain RTU", 0, 2, false, false, 0, 0, 0, 0, false, 0, false},
+        {"rows of eight", 0, 1, false, false, 0, 0, 0, 0, false, 0, false},
+        {"rows of one", 0, 0, false, false, 0, 0, 0, 0, false, 0, false},
+        {"parity errors", 0, 1, false, false, 9, 0, 0, 0, false, 0, false},
+        {"late characters", 0, 1, false, false, 0, 7, 0, 0, false, 0, false},
+        {"breaks and incomplete characters", 0, 2, false, false, 0, 0, 23, 19, false, 0, false},
+        {"overlapping lines", 0, 1, false, false, 17, 13, 0, 0, true, 0, false},
+        {"two wires", 0, 1, true, false, 0, 11, 0, 0, true, 0, false},
+        {"delimiters", 0, 1, false, true, 13, 11, 0, 0, false, 0, false},
+        {"overlong frames", 0, 2, false, false, 0, 0, 0, 0, false, 5, false},
+        {"late in a capture", 0, 1, false, false, 0, 9, 0, 0, true, 0, true},
+        {"ASCII", 2, 1, false, false, 0, 0, 0, 0, false, 0, false},
+        {"ASCII with faults", 2, 1, false, false, 11, 9, 37, 31, true, 7, false},
+    };
+    std::mt19937 rng(1171);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            std::vector<std::pair<uint64_t, quint32>> events;
+            uint64_t at = c.lateCapture ? (uint64_t(1) << 53) + 5 * kMs : 2 * kMs;
+            for (int frame = 0; frame < 60; ++frame) {
+                const bool rx = c.overlap && (frame & 1);
+                int n = int(rng() % 30);
+                if (c.longFrameEvery && rng() % unsigned(c.longFrameEvery) == 0)
+                    n = MODBUSMaxChars + int(rng() % 40) - 20;
+                std::vector<uint8_t> chars;
+                if (c.mode == 2) {
+                    chars.push_back(':');
+                    for (int i = 1; i < n; ++i)
+                        chars.push_back(uint8_t("0123456789ABCDEF\r\n"[rng() % 18]));
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        chars.push_back(uint8_t(rng() % 8 == 0 ? 0x03 : rng()));
+                    if (n >= 4 && rng() % 3) {
+                        const quint16 crc = ModbusCrc16(chars.data(), n - 2);
+                        chars[size_t(n - 2)] = quint8(crc);
+                        chars[size_t(n - 1)] = quint8(crc >> 8);
+                    }
+                }
+                const uint64_t start = at;
+                for (size_t i = 0; i < chars.size(); ++i) {
+                    // Back to back; now and then exactly at the 1.5-character
+                    // limit (joined, no timing error) or just past it, or late.
+                    const unsigned spacing = rng() % 16;
+                    uint64_t step = kMs;
+                    if (spacing == 0)
+                        step = 3 * kMs / 2;
+                    else if (spacing == 1)
+                        step = 3 * kMs / 2 + 200000;   // one tick past
+                    else if (c.lateEvery && rng() % unsigned(c.lateEvery) == 0)
+                        step = 5 * kMs / 2;
+                    at += step;
+                    const bool parity = c.parityEvery && rng() % unsigned(c.parityEvery) == 0;
+                    if (c.breakEvery && rng() % unsigned(c.breakEvery) == 0) {
+                        events.push_back({at, UARTBreakWord(rx)});
+                        continue;
+                    }
+                    if (c.incompleteEvery && rng() % unsigned(c.incompleteEvery) == 0) {
+                        UARTEvent e;
+                        e.value = chars[i];
+                        e.received = false;
+                        e.rx = rx;
+                        events.push_back({at, EncodeUARTEvent(e)});
+                        continue;
+                    }
+                    events.push_back({at, ModbusCharWord(chars[i], rx, parity)});
+                }
+                // The frame gap: exactly 4.5 characters now and then (the
+                // frames join), else more; the other line's frames start
+                // within this one.
+                const unsigned gap = rng() % 8;
+                if (rx)
+                    at = start + uint64_t(rng() % 6) * kMs;   // the next Tx frame overlaps this one
+                else if (gap == 0)
+                    at += 9 * kMs / 2;
+                else
+                    at += 9 * kMs / 2 + uint64_t(1 + rng() % 4) * kMs;
+            }
+            std::stable_sort(events.begin(), events.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            WordClock clock(5000000);
+            std::vector<quint32> words;
+            for (const auto &e : events) {
+                clock.advanceTo(e.first, words);
+                words.push_back(e.second);
+            }
+            std::vector<size_t> blocks;
+            for (size_t total = 0; total < words.size();) {
+                const size_t b = rng() % 4 == 0 ? 1 + rng() % 3 : 1 + rng() % 400;
+                blocks.push_back(b);
+                total += b;
+            }
+            TwoWays t(
+                [&](cMODBUSParam *p) {
+                    p->SetField(F::Mode, c.mode);
+                    p->SetField(F::RowLength, c.rowLength);
+                    if (c.twoWire)
+                        p->SetField(F::RxChannel, p->Field(F::TxChannel));
+                    if (c.delimiter) {
+                        p->Blob()[F::BreakOn] = 1;
+                        p->SetField(F::Delimiter1, 0x03);
+                    }
+                },
+                [&](cMODBUSParam *p) {
+                    // A delimiter no character has (characters are 8 bits):
+                    // every frame is built row by row.
+                    if (!c.delimiter) {
+                        p->Blob()[F::BreakOn] = 1;
+                        p->SetField(F::Delimiter1, 0x100);
+                    }
+                });
+            t.run(words, blocks);
+            ASSERT_GT(t.fastRows.Count(), 40);
+            ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
+            // An RTU frame's characters are its rows' address, function,
+            // data and check fields: its check field says (Err) exactly when
+            // they do not end with the CRC of the others.
+            if (c.mode != 0)
+                continue;
+            std::vector<quint8> frame;
+            int checked = 0;
+            for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
+                const PAReportRecord &row = *t.fastRows.At(quint64(r));
+                if (row.cells[MODBUSCell::Status].isValid())
+                    frame.clear();
+                for (int cell : {MODBUSCell::Address, MODBUSCell::Function, MODBUSCell::Data, MODBUSCell::Check}) {
+                    const QString text = row.cells[cell].toString();
+                    for (const QString &hex : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                        if (hex != QLatin1String("(Err)"))
+                            frame.push_back(quint8(hex.toUInt(nullptr, 16)));
+                }
+                if (row.cells[MODBUSCell::Check].isValid()) {
+                    EXPECT_EQ(row.cells[MODBUSCell::Check].toString().endsWith(QLatin1String("(Err)")),
+                              !ModbusCheckCrc(frame.data(), int(frame.size())))
+                        << "row " << r;
+                    ++checked;
+                }
+            }
+            EXPECT_GT(checked, 20);
+        }
     }
 }
