@@ -106,7 +106,7 @@ public:
         NoteCrcErrorOp,
         NoteTimingErrorOp,
         NoteDataBytesOp,         // a: the row's data bytes
-        // An RTU frame of one row: its address (a bits 0-7) and function
+        // An RTU frame's first row: its address (a bits 0-7) and function
         // (bits 8-15), its data bytes (b), then a CRC error when bit 16 of a
         // is set; as those steps one after another.
         NoteRtuFrameOp,
@@ -244,6 +244,8 @@ private:
     // finishFrame of an RTU frame of one row (its data fit the row) whose
     // characters have no flag, in a mode without delimiters.
     void finishOneRowFrame(Dir &dir, int d);
+    // The same of a frame whose data take more than one row.
+    void finishRowsFrame(Dir &dir, int d);
     void buildDataRows(int first, int end);
     void appendData(quint32 c, bool parity);
     // The data row: n characters of the frame's bytes (and their parity flags).

@@ -547,6 +547,53 @@ void cPAMODBUS_FWData::finishOneRowFrame(Dir &dir, int d)
     m_lastEnd = dir.last;
 }
 
+void cPAMODBUS_FWData::finishRowsFrame(Dir &dir, int d)
+{
+    // As the steps of the general way take it (see finishOneRowFrame): rows
+    // of the limit's data bytes, the first with the address and function in
+    // the word, the later ones with the first's (head), the last with the
+    // check field in its bytes before its data. The first row's counts are
+    // one note.
+    const int n = dir.count;
+    const int limit = qMax(m_rowLimit, 1);
+    const int end = n - 2;
+    const bool ok = ModbusCheckCrc(dir.bytes, n);
+    dir.head = FieldHeadAddress | FieldHeadFunction | (quint64(dir.bytes[0]) << FieldHeadAddressShift) |
+               (quint64(dir.bytes[1]) << FieldHeadFunctionShift);
+    const quint64 rowBits = FieldDataRow | (quint64(m_digits & 7) << FieldDigitsShift) | dir.head;
+    note(cMODBUSStat::NoteRtuFrameOp, d, m_nextRow, dir.bytes[0] | quint32(dir.bytes[1]) << 8, quint32(limit));
+    quint64 f = dir.fields | FieldAddress | FieldFunction | rowBits | (quint64(limit) << FieldCountShift);
+    int i = 2;
+    for (;;) {
+        PAReportRecord &r = BeginRow();
+        r.time = dir.time;
+        r.flags = dir.flags;
+        std::memcpy(r.cells.SetCompact(&kCompactRow, f, quint32(limit)), dir.bytes + i, size_t(limit));
+        EndRow(r);
+        ++m_nextRow;
+        i += limit;
+        if (end - i <= limit)
+            break;
+        note(cMODBUSStat::NoteDataBytesOp, d, m_nextRow, quint32(limit));
+        f = rowBits | (quint64(limit) << FieldCountShift);
+    }
+    const int count = end - i;
+    note(cMODBUSStat::NoteDataBytesOp, d, m_nextRow, quint32(count));
+    if (!ok)
+        note(cMODBUSStat::NoteCrcErrorOp, d, m_nextRow);
+    f = rowBits | (quint64(count) << FieldCountShift) | FieldCheck | (ok ? quint64(FieldCheckOk) : 0);
+    PAReportRecord &r = BeginRow();
+    r.time = dir.time;
+    r.flags = dir.flags;
+    quint8 *out = r.cells.SetCompact(&kCompactRow, f, quint32(2 + count));
+    out[0] = dir.bytes[n - 2];
+    out[1] = dir.bytes[n - 1];
+    std::memcpy(out + 2, dir.bytes + i, size_t(count));
+    EndRow(r);
+    ++m_nextRow;
+    m_lastEnd = dir.last;
+}
+
 void cPAMODBUS_FWData::finishFrame(int d)
 {
     m_cur = d;
@@ -568,9 +615,11 @@ void cPAMODBUS_FWData::finishFrame(int d)
         // The frame's rows are added here, one after another.
         m_nextRow = qint32(RowCount());
         const qint32 row = m_nextRow;
-        if (!m_ascii && n >= 5 && n - 4 <= qMax(m_rowLimit, 1) && !dir.flagged && !dir.overflow && !dir.held &&
-            !m_breakSingle && !m_breakPair) {
-            finishOneRowFrame(dir, d);
+        if (!m_ascii && n >= 5 && !dir.flagged && !dir.overflow && !dir.held && !m_breakSingle && !m_breakPair) {
+            if (n - 4 <= qMax(m_rowLimit, 1))
+                finishOneRowFrame(dir, d);
+            else
+                finishRowsFrame(dir, d);
         } else if (!m_ascii) {
             if (n >= 2)
                 note(cMODBUSStat::NoteAddressFunctionOp, d, row, dir.bytes[0], dir.bytes[1]);

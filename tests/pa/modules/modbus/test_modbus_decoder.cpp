@@ -1190,12 +1190,12 @@ void expectSameCapture(TwoWays &t)
 // CRCs, characters late, at the 1.5- and 4.5-character limits exactly, with
 // parity errors, breaks and incomplete characters anywhere, both lines
 // overlapping, frames past the character limit and late in a capture, in
-// blocks cut anywhere: the block walk with its one-row frames (counted in
-// one statistics note each) gives the rows, statistics and trace samples of
-// the word-by-word walker building every frame row by row (a delimiter no
-// character has), and a row's check field says (Err) exactly for the frames
-// whose CRC is wrong.
-TEST(ModbusDecoder, BlockWalkAndOneRowFramesAgreeWithTheGeneralWay)
+// blocks cut anywhere: the block walk with its RTU frames built whole (the
+// first row's counts in one statistics note) gives the rows, statistics and
+// trace samples of the word-by-word walker building every frame row by row
+// (a delimiter no character has), and a row's check field says (Err) exactly
+// for the frames whose CRC is wrong.
+TEST(ModbusDecoder, BlockWalkAndWholeFramesAgreeWithTheRowByRowWay)
 {
     struct Case {
         const char *what;
