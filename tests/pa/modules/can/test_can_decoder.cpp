@@ -11,6 +11,7 @@
 #include "sim/pa/CANWords.h"
 #include "sim/pa/I2CWords.h"
 #include "support/engine/StatReadSchedule.h"
+#include "support/engine/WalkTwoWays.h"
 
 #include <QWriteLocker>
 
@@ -874,103 +875,13 @@ namespace {
 // One capture of `words` (in blocks of the given sizes) through the module,
 // and the same words through the generic walker, word by word: there each
 // byte goes through OnEvent, and the frame's state acts on one byte at a time.
-struct TwoWays {
-    PAModuleCtx fast, plain;
-    QMutex fastLock, plainLock;
-    PARowStore fastRows, plainRows;
-    WFM_LIST fastTrace, plainTrace;
-
-    explicit TwoWays(bool iso)
+struct TwoWays : testsupport::WalkTwoWays<cPACAN_FWData> {
+    explicit TwoWays(bool iso) : WalkTwoWays(CANProtocolId)
     {
-        for (auto *p : {&fastTrace, &plainTrace}) {
-            QWriteLocker lock(&p->rwLock);
-            p->resetToRam();
-            p->clearEntries();
-        }
-        EXPECT_EQ(SelectProtocol(&fast, CANProtocolId), 1);
-        EXPECT_EQ(SelectProtocol(&plain, CANProtocolId), 1);
-        fast.decoder->AttachStores(&fastLock, nullptr, &fastRows, nullptr);
-        plain.decoder->AttachStores(&plainLock, nullptr, &plainRows, nullptr);
-        PASetSinks(&fast, &fastRows, &fastTrace, 0, nullptr);
-        PASetSinks(&plain, &plainRows, &plainTrace, 0, nullptr);
         for (PAModuleCtx *c : {&fast, &plain})
             static_cast<cCANParam *>(c->param)->SetIsoCrc(iso);
     }
-    ~TwoWays()
-    {
-        CloseModule(&fast);
-        CloseModule(&plain);
-    }
-
-    void run(const std::vector<quint32> &words, const std::vector<size_t> &blocks)
-    {
-        size_t at = 0;
-        bool first = true;
-        auto *dec = static_cast<cPACAN_FWData *>(plain.decoder);
-        for (size_t b : blocks) {
-            b = std::min(b, words.size() - at);
-            PAFeed(&fast, words.data() + at, qint32(b * 4), first ? 3 : 2);
-            if (first)
-                dec->BeginDecode(int(b * 4), true);
-            dec->ResetWalker();
-            if (dec->SetInput(words.data() + at, qint64(b * 4))) {
-                quint32 w;
-                while ((w = dec->NextWord()) != PAWordEnd) {
-                    if (w == PAWordEvent)
-                        dec->OnEvent();
-                }
-            }
-            dec->FlushTrace();
-            first = false;
-            at += b;
-        }
-        PAFeed(&fast, nullptr, 0, 0);
-        dec->FinishDecode();
-    }
 };
-
-void expectSameTrees(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b)
-{
-    ASSERT_EQ(a.size(), b.size());
-    for (int i = 0; i < a.size(); ++i) {
-        EXPECT_STREQ(a.at(i).name, b.at(i).name) << i;
-        EXPECT_EQ(a.at(i).v1, b.at(i).v1) << i;
-        EXPECT_EQ(a.at(i).v2, b.at(i).v2) << i;
-        EXPECT_EQ(a.at(i).v3, b.at(i).v3) << i;
-        EXPECT_EQ(a.at(i).rows, b.at(i).rows) << a.at(i).name;
-        ASSERT_EQ(bool(a.at(i).subList), bool(b.at(i).subList));
-        if (a.at(i).subList)
-            expectSameTrees(*a.at(i).subList, *b.at(i).subList);
-    }
-}
-
-// Rows (time, colour, every cell), statistics and trace samples of both ways.
-void expectSameCapture(TwoWays &t)
-{
-    ASSERT_EQ(t.fastRows.Count(), t.plainRows.Count());
-    for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
-        const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.plainRows.At(quint64(r));
-        ASSERT_EQ(a.time, b.time) << r;
-        ASSERT_EQ(a.flags, b.flags) << r;
-        for (int c = 0; c < PAReportCellCount; ++c) {
-            const QVariant x = a.cells[c], y = b.cells[c];
-            ASSERT_EQ(x.userType(), y.userType()) << "row " << r << " cell " << c;
-            ASSERT_EQ(x, y) << "row " << r << " cell " << c;
-        }
-    }
-    const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
-    const PTC_STAT_LIST *pa = PAStatistics(&t.plain, 0);
-    ASSERT_TRUE(fa && pa);
-    expectSameTrees(*fa, *pa);
-    ASSERT_EQ(t.fastTrace.count(), t.plainTrace.count());
-    for (qint64 i = 0; i < t.fastTrace.count(); ++i) {
-        ASSERT_EQ(t.fastTrace.timeAt(i), t.plainTrace.timeAt(i)) << i;
-        quint16 x = 0, y = 0;
-        t.fastTrace.readSample(i, &x);
-        t.plainTrace.readSample(i, &y);
-        ASSERT_EQ(x, y) << i;
-    }
-}
 
 } // namespace
 
@@ -1090,30 +1001,11 @@ TEST(CANDecoder, BlockWalkAgreesWhereAFrameEndsOrBreaks)
                 SCOPED_TRACE(std::string(c == &frames ? "frames" : c == &odd ? "odd words" : "the rest") + ", " +
                              blockings[blocking] + (iso ? ", ISO" : ", non-ISO"));
                 const std::vector<quint32> &words = c->words;
-                std::vector<size_t> blocks;
-                if (blocking == 1) {
-                    for (size_t left = words.size(), k = 0; left > 0; ++k) {
-                        const size_t b = std::min<size_t>(left, 1 + k % 37);
-                        blocks.push_back(b);
-                        left -= b;
-                    }
-                } else if (blocking >= 2) {
-                    size_t at = 0;
-                    for (size_t start : c->starts) {
-                        start = std::min(words.size(), start + (blocking == 3 ? 2 : 0));
-                        if (start > at)
-                            blocks.push_back(start - at);
-                        at = std::max(at, start);
-                    }
-                    if (at < words.size())
-                        blocks.push_back(words.size() - at);
-                } else {
-                    blocks.push_back(words.size());
-                }
+                const std::vector<size_t> blocks = testsupport::WalkBlocks(words.size(), c->starts, blocking);
                 TwoWays t(iso);
                 t.run(words, blocks);
                 ASSERT_GT(t.fastRows.Count(), qint64(c->starts.size() / 2));
-                ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
+                ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "pa/modules/i2c/cPAI2C_FWData.h"
 #include "la/store/WfmList.h"
 #include "sim/pa/I2CWords.h"
+#include "tests/support/engine/WalkTwoWays.h"
 
 #include <QWriteLocker>
 #include <gtest/gtest.h>
@@ -574,28 +575,12 @@ TEST(I2CModule, StoredSampleRateIsBoundToTheInstrument)
 namespace {
 
 // One capture of `words` (in blocks of the given sizes) through the module,
-// and the same words through the generic walker, word by word.
-struct TwoWays {
-    PAModuleCtx fast, plain;
-    QMutex fastLock, plainLock;
-    PARowStore fastRows, plainRows;
-    WFM_LIST fastTrace, plainTrace;
-
-    // The address mode (0 7-bit, 1 8-bit) and the table layout (32 or more:
-    // with the Error column) of both modules.
-    explicit TwoWays(int addressMode = 0, int layoutVersion = 32)
+// and the same words through the generic walker, word by word, with the
+// address mode (0 7-bit, 1 8-bit) and the table layout (32 or more: with the
+// Error column) of both modules.
+struct TwoWays : testsupport::WalkTwoWays<cPAI2C_FWData> {
+    explicit TwoWays(int addressMode = 0, int layoutVersion = 32) : WalkTwoWays(I2CProtocolId)
     {
-        for (auto *p : {&fastTrace, &plainTrace}) {
-            QWriteLocker lock(&p->rwLock);
-            p->resetToRam();
-            p->clearEntries();
-        }
-        EXPECT_EQ(SelectProtocol(&fast, I2CProtocolId), 1);
-        EXPECT_EQ(SelectProtocol(&plain, I2CProtocolId), 1);
-        fast.decoder->AttachStores(&fastLock, nullptr, &fastRows, nullptr);
-        plain.decoder->AttachStores(&plainLock, nullptr, &plainRows, nullptr);
-        PASetSinks(&fast, &fastRows, &fastTrace, 0, nullptr);
-        PASetSinks(&plain, &plainRows, &plainTrace, 0, nullptr);
         for (PAModuleCtx *c : {&fast, &plain}) {
             auto *p = static_cast<cI2CParam *>(c->param);
             PASetLE<qint32>(p->Blob(), I2CParamField::AddressMode, addressMode);
@@ -603,85 +588,9 @@ struct TwoWays {
             I2CSelectColumnLayout(c, addressMode, layoutVersion);
         }
     }
-    ~TwoWays()
-    {
-        CloseModule(&fast);
-        CloseModule(&plain);
-    }
-
-    // afterBlock (if set) is called after each block but the final call.
-    void run(const std::vector<quint32> &words, const std::vector<size_t> &blocks,
-             const std::function<void()> &afterBlock = {})
-    {
-        size_t at = 0;
-        bool first = true;
-        auto *dec = static_cast<cPAI2C_FWData *>(plain.decoder);
-        for (size_t b : blocks) {
-            b = std::min(b, words.size() - at);
-            PAFeed(&fast, words.data() + at, qint32(b * 4), first ? 3 : 2);
-            if (first)
-                dec->BeginDecode(int(b * 4), true);
-            dec->ResetWalker();
-            if (dec->SetInput(words.data() + at, qint64(b * 4))) {
-                quint32 w;
-                while ((w = dec->NextWord()) != PAWordEnd) {
-                    if (w == PAWordEvent)
-                        dec->OnEvent();
-                }
-            }
-            dec->FlushTrace();
-            first = false;
-            at += b;
-            if (afterBlock)
-                afterBlock();
-        }
-        PAFeed(&fast, nullptr, 0, 0);
-        dec->FinishDecode();
-    }
 };
 
-void expectSameTrees(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b)
-{
-    ASSERT_EQ(a.size(), b.size());
-    for (int i = 0; i < a.size(); ++i) {
-        EXPECT_STREQ(a.at(i).name, b.at(i).name) << i;
-        EXPECT_EQ(a.at(i).v1, b.at(i).v1) << i;
-        EXPECT_EQ(a.at(i).v2, b.at(i).v2) << i;
-        EXPECT_EQ(a.at(i).v3, b.at(i).v3) << i;
-        EXPECT_EQ(a.at(i).rows, b.at(i).rows) << a.at(i).name;
-        ASSERT_EQ(bool(a.at(i).subList), bool(b.at(i).subList));
-        if (a.at(i).subList)
-            expectSameTrees(*a.at(i).subList, *b.at(i).subList);
-    }
-}
-
-// Rows (time, colour, every cell), statistics and trace samples of both ways.
-void expectSameCapture(TwoWays &t)
-{
-    ASSERT_EQ(t.fastRows.Count(), t.plainRows.Count());
-    for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
-        const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.plainRows.At(quint64(r));
-        ASSERT_EQ(a.time, b.time) << r;
-        ASSERT_EQ(a.flags, b.flags) << r;
-        for (int c = 0; c < PAReportCellCount; ++c) {
-            const QVariant x = a.cells[c], y = b.cells[c];
-            ASSERT_EQ(x.userType(), y.userType()) << "row " << r << " cell " << c;
-            ASSERT_EQ(x, y) << "row " << r << " cell " << c;
-        }
-    }
-    const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
-    const PTC_STAT_LIST *pa = PAStatistics(&t.plain, 0);
-    ASSERT_TRUE(fa && pa);
-    expectSameTrees(*fa, *pa);
-    ASSERT_EQ(t.fastTrace.count(), t.plainTrace.count());
-    for (qint64 i = 0; i < t.fastTrace.count(); ++i) {
-        ASSERT_EQ(t.fastTrace.timeAt(i), t.plainTrace.timeAt(i)) << i;
-        quint16 x = 0, y = 0;
-        t.fastTrace.readSample(i, &x);
-        t.plainTrace.readSample(i, &y);
-        ASSERT_EQ(x, y) << i;
-    }
-}
+void expectSameTrees(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b) { testsupport::ExpectSameStatTrees(a, b); }
 
 } // namespace
 
@@ -738,7 +647,7 @@ TEST(I2CDecoder, BlockWalkAgreesWithTheWordByWordWalker)
         ASSERT_EQ(t.fast.decoder->ColumnCount(), modes[round][1] >= 32 ? 8 : 7);
         t.run(words, blocks);
         ASSERT_GT(t.fastRows.Count(), 100);
-        ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
+        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
     }
 }
 
@@ -812,7 +721,7 @@ TEST(I2CDecoder, BlockWalkAgreesOnBusTraffic)
         TwoWays t(table.addressMode, table.layoutVersion);
         t.run(words, blocks);
         ASSERT_GT(t.fastRows.Count(), 5000);
-        ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
+        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
     }
 }
 
@@ -913,26 +822,7 @@ TEST(I2CDecoder, BlockWalkAgreesWhereARunOfDataBytesEnds)
         for (int blocking = 0; blocking < 4; ++blocking) {
             SCOPED_TRACE(std::string(c.name) + ", " + blockings[blocking]);
             const std::vector<quint32> &words = c.capture.words;
-            std::vector<size_t> blocks;
-            if (blocking == 1) {
-                for (size_t left = words.size(), k = 0; left > 0; ++k) {
-                    const size_t b = std::min<size_t>(left, 1 + k % 37);
-                    blocks.push_back(b);
-                    left -= b;
-                }
-            } else if (blocking >= 2) {
-                size_t at = 0;
-                for (size_t end : c.capture.ends) {
-                    end = std::min(words.size(), end + (blocking == 3 ? 2 : 0));
-                    if (end > at)
-                        blocks.push_back(end - at);
-                    at = std::max(at, end);
-                }
-                if (at < words.size())
-                    blocks.push_back(words.size() - at);
-            } else {
-                blocks.push_back(words.size());
-            }
+            const std::vector<size_t> blocks = testsupport::WalkBlocks(words.size(), c.capture.ends, blocking);
             TwoWays t(c.addressMode);
             if (c.sampleRate) {
                 for (PAModuleCtx *m : {&t.fast, &t.plain})
@@ -944,7 +834,7 @@ TEST(I2CDecoder, BlockWalkAgreesWhereARunOfDataBytesEnds)
                 ASSERT_EQ(t.fast.decoder->EventFlag(), t.plain.decoder->EventFlag());
             });
             ASSERT_GT(t.fastRows.Count(), 3);
-            ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
+            ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
             if (c.sampleRate) {
                 EXPECT_EQ(t.fast.decoder->RunningTime(), std::numeric_limits<qint64>::max());
             }

@@ -9,6 +9,7 @@
 #include "sim/pa/UARTWords.h"
 #include "sim/pa/WordClock.h"
 #include "tests/support/engine/StatReadSchedule.h"
+#include "tests/support/engine/WalkTwoWays.h"
 
 #include <QWriteLocker>
 #include <gtest/gtest.h>
@@ -1077,112 +1078,19 @@ namespace {
 // One capture of `words` (in blocks of the given sizes) through the module's
 // own walk of a block, and the same words through the generic walker, word by
 // word, with settings of its own (`slowSetup`).
-struct TwoWays {
-    PAModuleCtx fast, slow;
-    QMutex fastLock, slowLock;
-    PARowStore fastRows, slowRows;
-    WFM_LIST fastTrace, slowTrace;
-
+struct TwoWays : testsupport::WalkTwoWays<cPAMODBUS_FWData> {
     TwoWays(const std::function<void(cMODBUSParam *)> &setup, const std::function<void(cMODBUSParam *)> &slowSetup)
+        : WalkTwoWays(MODBUSProtocolId)
     {
-        for (auto *p : {&fastTrace, &slowTrace}) {
-            QWriteLocker lock(&p->rwLock);
-            p->resetToRam();
-            p->clearEntries();
-        }
-        EXPECT_EQ(SelectProtocol(&fast, MODBUSProtocolId), 1);
-        EXPECT_EQ(SelectProtocol(&slow, MODBUSProtocolId), 1);
-        fast.decoder->AttachStores(&fastLock, nullptr, &fastRows, nullptr);
-        slow.decoder->AttachStores(&slowLock, nullptr, &slowRows, nullptr);
-        PASetSinks(&fast, &fastRows, &fastTrace, 0, nullptr);
-        PASetSinks(&slow, &slowRows, &slowTrace, 0, nullptr);
-        for (PAModuleCtx *c : {&fast, &slow}) {
+        for (PAModuleCtx *c : {&fast, &plain}) {
             auto *p = static_cast<cMODBUSParam *>(c->param);
             p->SetField(F::Baud, 10000);   // a character is 1 ms, 5000 ticks at 5 MHz
             p->RepairRowBreak();
             setup(p);
         }
-        slowSetup(static_cast<cMODBUSParam *>(slow.param));
-    }
-    ~TwoWays()
-    {
-        CloseModule(&fast);
-        CloseModule(&slow);
-    }
-
-    void run(const std::vector<quint32> &words, const std::vector<size_t> &blocks)
-    {
-        size_t at = 0;
-        bool first = true;
-        auto *dec = static_cast<cPAMODBUS_FWData *>(slow.decoder);
-        for (size_t b : blocks) {
-            b = std::min(b, words.size() - at);
-            if (b == 0)
-                break;
-            PAFeed(&fast, words.data() + at, qint32(b * 4), first ? 3 : 2);
-            if (first)
-                dec->BeginDecode(int(b * 4), true);
-            dec->ResetWalker();
-            if (dec->SetInput(words.data() + at, qint64(b * 4))) {
-                quint32 w;
-                while ((w = dec->NextWord()) != PAWordEnd) {
-                    if (w == PAWordEvent)
-                        dec->OnEvent();
-                }
-            }
-            dec->FlushTrace();
-            first = false;
-            at += b;
-        }
-        PAFeed(&fast, nullptr, 0, 0);
-        dec->FinishDecode();
+        slowSetup(static_cast<cMODBUSParam *>(plain.param));
     }
 };
-
-// Rows (time, colour, every cell), statistics and trace samples of both ways.
-void expectSameCapture(TwoWays &t)
-{
-    ASSERT_EQ(t.fastRows.Count(), t.slowRows.Count());
-    for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
-        const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.slowRows.At(quint64(r));
-        ASSERT_EQ(a.time, b.time) << r;
-        ASSERT_EQ(a.flags, b.flags) << r;
-        for (int c = 0; c < PAReportCellCount; ++c) {
-            const QVariant x = a.cells[c], y = b.cells[c];
-            ASSERT_EQ(x.userType(), y.userType()) << "row " << r << " cell " << c;
-            ASSERT_EQ(x, y) << "row " << r << " cell " << c;
-        }
-    }
-    const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
-    const PTC_STAT_LIST *sa = PAStatistics(&t.slow, 0);
-    ASSERT_TRUE(fa && sa);
-    ASSERT_EQ(fa->size(), sa->size());
-    for (int i = 0; i < fa->size(); ++i) {
-        const PTC_STAT &a = fa->at(i), &b = sa->at(i);
-        EXPECT_STREQ(a.name, b.name) << i;
-        EXPECT_EQ(a.v1, b.v1) << i;
-        EXPECT_EQ(a.v2, b.v2) << i;
-        EXPECT_EQ(a.v3, b.v3) << i;
-        EXPECT_EQ(a.rows, b.rows) << a.name;
-        ASSERT_EQ(!a.subList, !b.subList) << a.name;
-        if (!a.subList)
-            continue;
-        ASSERT_EQ(a.subList->size(), b.subList->size()) << a.name;
-        for (int k = 0; k < a.subList->size(); ++k) {
-            EXPECT_STREQ(a.subList->at(k).name, b.subList->at(k).name) << a.name << " " << k;
-            EXPECT_EQ(a.subList->at(k).v2, b.subList->at(k).v2) << a.name << " " << k;
-            EXPECT_EQ(a.subList->at(k).rows, b.subList->at(k).rows) << a.name << " " << k;
-        }
-    }
-    ASSERT_EQ(t.fastTrace.count(), t.slowTrace.count());
-    for (qint64 i = 0; i < t.fastTrace.count(); ++i) {
-        ASSERT_EQ(t.fastTrace.timeAt(i), t.slowTrace.timeAt(i)) << i;
-        quint16 x = 0, y = 0;
-        t.fastTrace.readSample(i, &x);
-        t.slowTrace.readSample(i, &y);
-        ASSERT_EQ(x, y) << i;
-    }
-}
 
 } // namespace
 
@@ -1322,7 +1230,7 @@ TEST(ModbusDecoder, BlockWalkAndWholeFramesAgreeWithTheRowByRowWay)
                 });
             t.run(words, blocks);
             ASSERT_GT(t.fastRows.Count(), 40);
-            ASSERT_NO_FATAL_FAILURE(expectSameCapture(t));
+            ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
             // An RTU frame's characters are its rows' address, function,
             // data and check fields: its check field says (Err) exactly when
             // they do not end with the CRC of the others.

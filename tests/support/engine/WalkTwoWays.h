@@ -1,0 +1,164 @@
+// A capture walked two ways, for the tests of a protocol module's block walk:
+// through the module (PAFeed: its own walk of each block) and through the
+// generic walker word by word (NextWord, then the decoder's OnEvent for each
+// event), each way with its own row store and trace store; and the check that
+// both ways gave the same rows, statistics and trace samples.
+#pragma once
+
+#include "la/store/WfmList.h"
+#include "pa/framework/PAReportRecord.h"
+#include "pa/framework/ProtocolRegistry.h"
+
+#include <QMutex>
+#include <QWriteLocker>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace testsupport {
+
+// `Decoder` is the module's decoder class (its BeginDecode and FinishDecode
+// start and end the word-by-word capture).
+template <class Decoder>
+struct WalkTwoWays {
+    PAModuleCtx fast, plain;
+    QMutex fastLock, plainLock;
+    PARowStore fastRows, plainRows;
+    WFM_LIST fastTrace, plainTrace;
+
+    explicit WalkTwoWays(qint32 protocolId)
+    {
+        for (auto *p : {&fastTrace, &plainTrace}) {
+            QWriteLocker lock(&p->rwLock);
+            p->resetToRam();
+            p->clearEntries();
+        }
+        EXPECT_EQ(SelectProtocol(&fast, protocolId), 1);
+        EXPECT_EQ(SelectProtocol(&plain, protocolId), 1);
+        fast.decoder->AttachStores(&fastLock, nullptr, &fastRows, nullptr);
+        plain.decoder->AttachStores(&plainLock, nullptr, &plainRows, nullptr);
+        PASetSinks(&fast, &fastRows, &fastTrace, 0, nullptr);
+        PASetSinks(&plain, &plainRows, &plainTrace, 0, nullptr);
+    }
+    ~WalkTwoWays()
+    {
+        CloseModule(&fast);
+        CloseModule(&plain);
+    }
+    WalkTwoWays(const WalkTwoWays &) = delete;
+    WalkTwoWays &operator=(const WalkTwoWays &) = delete;
+
+    // One capture of `words` in blocks of the given sizes (the last ones cut
+    // to the words left); afterBlock (if set) is called after each block but
+    // the capture's end.
+    void run(const std::vector<quint32> &words, const std::vector<size_t> &blocks,
+             const std::function<void()> &afterBlock = {})
+    {
+        size_t at = 0;
+        bool first = true;
+        auto *dec = static_cast<Decoder *>(plain.decoder);
+        for (size_t b : blocks) {
+            b = std::min(b, words.size() - at);
+            if (b == 0)
+                break;
+            PAFeed(&fast, words.data() + at, qint32(b * 4), first ? 3 : 2);
+            if (first)
+                dec->BeginDecode(int(b * 4), true);
+            dec->ResetWalker();
+            if (dec->SetInput(words.data() + at, qint64(b * 4))) {
+                quint32 w;
+                while ((w = dec->NextWord()) != PAWordEnd) {
+                    if (w == PAWordEvent)
+                        dec->OnEvent();
+                }
+            }
+            dec->FlushTrace();
+            first = false;
+            at += b;
+            if (afterBlock)
+                afterBlock();
+        }
+        PAFeed(&fast, nullptr, 0, 0);
+        dec->FinishDecode();
+    }
+};
+
+// Block sizes for a capture of n words, by `kind`: 0 one block; 1 blocks of
+// 1 .. 37 words in turn (a block ends at every place of a short run); 2
+// blocks that end at each of `places` (word offsets, climbing); 3 blocks that
+// end two words after each of them.
+inline std::vector<size_t> WalkBlocks(size_t n, const std::vector<size_t> &places, int kind)
+{
+    std::vector<size_t> blocks;
+    if (kind == 1) {
+        for (size_t left = n, k = 0; left > 0; ++k) {
+            const size_t b = std::min<size_t>(left, 1 + k % 37);
+            blocks.push_back(b);
+            left -= b;
+        }
+    } else if (kind >= 2) {
+        size_t at = 0;
+        for (size_t place : places) {
+            place = std::min(n, place + (kind == 3 ? 2 : 0));
+            if (place > at)
+                blocks.push_back(place - at);
+            at = std::max(at, place);
+        }
+        if (at < n)
+            blocks.push_back(n - at);
+    } else if (n > 0) {
+        blocks.push_back(n);
+    }
+    return blocks;
+}
+
+// Two statistics trees node by node: names, values, rows and sub-lists.
+inline void ExpectSameStatTrees(const PTC_STAT_LIST &a, const PTC_STAT_LIST &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        EXPECT_STREQ(a.at(i).name, b.at(i).name) << i;
+        EXPECT_EQ(a.at(i).v1, b.at(i).v1) << a.at(i).name;
+        EXPECT_EQ(a.at(i).v2, b.at(i).v2) << a.at(i).name;
+        EXPECT_EQ(a.at(i).v3, b.at(i).v3) << a.at(i).name;
+        EXPECT_EQ(a.at(i).rows, b.at(i).rows) << a.at(i).name;
+        ASSERT_EQ(bool(a.at(i).subList), bool(b.at(i).subList)) << a.at(i).name;
+        if (a.at(i).subList)
+            ExpectSameStatTrees(*a.at(i).subList, *b.at(i).subList);
+    }
+}
+
+// Rows (time, colour, every cell), statistics and trace samples of both ways.
+template <class Decoder>
+void ExpectSameCapture(WalkTwoWays<Decoder> &t)
+{
+    ASSERT_EQ(t.fastRows.Count(), t.plainRows.Count());
+    for (qint64 r = 0; r < t.fastRows.Count(); ++r) {
+        const PAReportRecord &a = *t.fastRows.At(quint64(r)), &b = *t.plainRows.At(quint64(r));
+        ASSERT_EQ(a.time, b.time) << r;
+        ASSERT_EQ(a.flags, b.flags) << r;
+        for (int c = 0; c < PAReportCellCount; ++c) {
+            const QVariant x = a.cells[c], y = b.cells[c];
+            ASSERT_EQ(x.userType(), y.userType()) << "row " << r << " cell " << c;
+            ASSERT_EQ(x, y) << "row " << r << " cell " << c;
+        }
+    }
+    const PTC_STAT_LIST *fa = PAStatistics(&t.fast, 0);
+    const PTC_STAT_LIST *pa = PAStatistics(&t.plain, 0);
+    ASSERT_TRUE(fa && pa);
+    ExpectSameStatTrees(*fa, *pa);
+    ASSERT_EQ(t.fastTrace.count(), t.plainTrace.count());
+    for (qint64 i = 0; i < t.fastTrace.count(); ++i) {
+        ASSERT_EQ(t.fastTrace.timeAt(i), t.plainTrace.timeAt(i)) << i;
+        quint16 x = 0, y = 0;
+        t.fastTrace.readSample(i, &x);
+        t.plainTrace.readSample(i, &y);
+        ASSERT_EQ(x, y) << i;
+    }
+}
+
+} // namespace testsupport
