@@ -268,7 +268,10 @@ bool cPAUART_FWData::OnEvent()
     return true;
 }
 
-void cPAUART_FWData::WalkBlockEvents()
+// The walk's loop is most of a capture's time, and its speed moves with
+// where its branches fall: the function starts on a 64-byte line, so the
+// loop's place does not move when other code of the module grows or shrinks.
+__attribute__((aligned(64))) void cPAUART_FWData::WalkBlockEvents()
 {
     // A character received without a break, on a line whose row takes it, and
     // no pattern to look for: added in the walk (as OnEvent adds it).
@@ -278,7 +281,7 @@ void cPAUART_FWData::WalkBlockEvents()
     }
     const bool idleCuts = m_idleWrap && m_idleUnit > 0;
     const quint32 mask = m_mask & 0xFFFFu;
-    const int charBytes = m_charBytes;
+    const int charShift = m_charBytes == 2 ? 1 : 0;   // a character's place: count << charShift
     const int wrap = m_wrap;
     WalkEvents<cPAUART_FWData, kEventFields>(*this, [&](quint32 w) {
         if ((w & 0x50000u) != 0x10000u)
@@ -294,13 +297,18 @@ void cPAUART_FWData::WalkBlockEvents()
             l.start = now;
         l.last = now;
         const quint16 c16 = quint16(w & mask);
-        std::memcpy(l.chars + count * charBytes, &c16, sizeof(c16));
+        std::memcpy(l.chars + (count << charShift), &c16, sizeof(c16));
         l.errors[count] = error;
         l.anyError |= error;
         l.count = count + 1;
         if (count + 1 >= wrap) {
-            m_line = line;
-            EmitRow();
+            // With the other line empty, EmitRow ends only this line's row.
+            if (m_lines[line ^ 1].count == 0) {
+                emitLine(line);
+            } else {
+                m_line = line;
+                EmitRow();
+            }
         }
         return true;
     });

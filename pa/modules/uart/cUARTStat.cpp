@@ -118,7 +118,8 @@ void cUARTStat::CountValues(const quint8 *chars, int n, int line, qint32 row, qu
         return;
     dataMask &= 0xFFFFu;
     StatLock lock(this);
-    settleSlots();
+    if (m_slotGeneration != m_treeGeneration)
+        settleSlots();
     const size_t bytes = size_t(n) * (dataMask > 0xFF ? 2 : 1);
     quint32 *p = m_log.get() + m_logSize;
     p[0] = quint32(row);

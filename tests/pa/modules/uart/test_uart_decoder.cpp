@@ -6,15 +6,20 @@
 #include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/uart/UARTModule.h"
 #include "pa/modules/common/StatTreeShape.h"
+#include "la/store/WfmList.h"
 #include "sim/pa/I2CWords.h"
 #include "sim/pa/UARTWords.h"
 
 #include "support/engine/StatReadSchedule.h"
+#include "support/engine/WalkTwoWays.h"
 
 #include <gtest/gtest.h>
 
+#include <QWriteLocker>
+
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -454,5 +459,116 @@ TEST(UARTDecoder, MalformedStreamsStayInBounds)
         const PTC_STAT_LIST &t = f.tree();
         ASSERT_EQ(t.size(), 2);
         EXPECT_LE(chars, qint64(words.size()));
+    }
+}
+
+namespace {
+
+// One capture of `words` (in blocks of the given sizes) through the module,
+// and the same words through the generic walker, word by word, with the
+// trace recorded by both; settings(param) writes the same settings into both
+// modules.
+struct TwoWays : testsupport::WalkTwoWays<cPAUART_FWData> {
+    explicit TwoWays(const std::function<void(cUARTParam &)> &settings) : WalkTwoWays(UARTProtocolId)
+    {
+        for (PAModuleCtx *c : {&fast, &plain}) {
+            auto *p = static_cast<cUARTParam *>(c->param);
+            p->Blob()[PAParam::TraceFlag] = 1;
+            settings(*p);
+        }
+    }
+};
+
+} // namespace
+
+TEST(UARTDecoder, BlockWalkAgreesWhereARowEndsOrBreaks)
+{
+    // Characters in runs on one line (the other line empty or holding a row
+    // of its own), each error code, breaks, characters not received, any
+    // event word, gaps on both sides of the idle cut, lost data, time words
+    // of the walker's own, fillers, in blocks cut anywhere: rows, statistics
+    // and trace samples must be those of the generic walker.
+    const struct {
+        const char *name;
+        qint32 wrap;
+        bool idle;
+        qint32 dataIndex;   // data bits - 4
+        qint32 baud;
+        int pattern1, pattern2;
+    } cases[] = {
+        {"every character a row", 1, false, 4, 9600, -1, -1},
+        {"rows of two", 2, false, 4, 9600, -1, -1},
+        {"rows of seven, idle cuts", 7, true, 4, 9600, -1, -1},
+        {"rows of eight", 8, false, 4, 9600, -1, -1},
+        {"rows of eight, idle cuts", 8, true, 4, 9600, -1, -1},
+        {"longest rows, idle cuts", UARTMaxWrapLength, true, 4, 9600, -1, -1},
+        {"nine data bits", 8, true, 5, 9600, -1, -1},
+        {"sixteen data bits, past the in-place size", 13, false, 12, 9600, -1, -1},
+        {"five data bits", 3, true, 1, 9600, -1, -1},
+        {"idle cuts without a baud rate", 8, true, 4, 0, -1, -1},
+        {"a pattern", 8, true, 4, 9600, 0x0A, -1},
+        {"a two-byte pattern", 8, false, 4, 9600, 0x0D, 0x0A},
+    };
+    std::mt19937 rng(5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<quint32> words;
+        while (words.size() < 12000) {
+            const unsigned kind = rng() % 100;
+            if (kind < 20) {
+                // A gap around the idle cut at 9600 baud (eight data bits: 125 ticks).
+                const quint32 gaps[] = {0, 1, 10, 124, 125, 126, 200, quint32(rng() % 400)};
+                words.push_back(EncodeTimeWord(gaps[rng() % 8], rng() % 30 == 0));
+            } else if (kind < 22) {
+                words.push_back(rng() & 0x7FFFFFFFu);   // filler
+            } else if (kind < 23) {
+                words.push_back(0xE0000000u | (rng() & 0x1FFFFFFFu));   // a time word of the walker's own
+            } else if (kind < 26) {
+                words.push_back(UARTBreakWord(rng() & 1));
+            } else if (kind < 28) {
+                UARTEvent e;
+                e.value = quint16(rng());
+                e.received = false;
+                e.rx = rng() & 1;
+                words.push_back(EncodeUARTEvent(e));
+            } else if (kind < 31) {
+                words.push_back((rng() | 0x80000000u) & ~0x40000000u);   // any event word
+            } else {
+                // A run on one line, a time word before some characters.
+                const bool rx = rng() & 1;
+                const int run = 1 + int(rng() % 20);
+                const quint16 values[] = {0x0D, 0x0A, 0x41, 0xFF, 0x1FF, 0xFFFF};
+                for (int k = 0; k < run; ++k) {
+                    if (rng() % 3 == 0)
+                        words.push_back(EncodeTimeWord(rng() % 130));
+                    UARTEvent e;
+                    e.value = rng() % 4 == 0 ? values[rng() % 6] : quint16(rng());
+                    e.rx = rx;
+                    e.error = rng() % 6 == 0 ? quint8(rng() % 4) : 0;
+                    e.levels = quint8(rng() % 64);
+                    words.push_back(EncodeUARTEvent(e));
+                }
+            }
+        }
+        std::vector<size_t> blocks;
+        for (size_t left = words.size(); left > 0;) {
+            const size_t b = std::min<size_t>(left, 1 + rng() % (rng() % 2 ? 7 : 3000));
+            blocks.push_back(b);
+            left -= b;
+        }
+        TwoWays t([&c](cUARTParam &p) {
+            p.SetField(F::Stamp, UARTWrapStamp);
+            p.SetField(F::WrapLength, c.wrap);
+            p.Blob()[F::IdleWrap] = c.idle ? 1 : 0;
+            p.Blob()[F::PatternOn] = c.pattern1 >= 0 ? 1 : 0;
+            p.Blob()[F::TwoBytePattern] = c.pattern2 >= 0 ? 1 : 0;
+            p.SetField(F::Pattern1, c.pattern1 < 0 ? 0 : c.pattern1);
+            p.SetField(F::Pattern2, c.pattern2 < 0 ? 0 : c.pattern2);
+            p.SetField(F::DataBits, c.dataIndex);
+            p.SetField(F::Baud, c.baud);
+        });
+        t.run(words, blocks);
+        ASSERT_GT(t.fastRows.Count(), 100);
+        ASSERT_NO_FATAL_FAILURE(testsupport::ExpectSameCapture(t));
     }
 }
