@@ -1,5 +1,6 @@
 #include "pa/modules/t1s/ui/cXBaseT1SSetDlg.h"
 
+#include "la/trigger/protocols/t1s/ui/XBaseT1S_SingleTrigDlg.h"
 #include "pa/modules/t1s/T1SModule.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cDetectDataRate.h"
@@ -8,6 +9,10 @@
 #include "ui_cXBaseT1SSetDlg.h"
 
 #include <QCheckBox>
+#include <QPointer>
+
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,12 +39,6 @@ std::vector<std::pair<QCheckBox *, quint32>> triggerBoxes(Ui::cXBaseT1SSetDlg *u
 constexpr quint32 kPortOffered = 0x40;
 
 } // namespace
-
-bool cXBaseT1SSetDlg::EventDialogAvailable()
-{
-    // No single-event trigger dialog for 10BASE-T1S exists in this build.
-    return false;
-}
 
 cXBaseT1SSetDlg::cXBaseT1SSetDlg(cXBaseT1SParam *param, QWidget *parent) : cCommonSetDlg(parent), m_param(param)
 {
@@ -78,9 +77,7 @@ cXBaseT1SSetDlg::cXBaseT1SSetDlg(cXBaseT1SParam *param, QWidget *parent) : cComm
         box.first->setChecked((selection & box.second) != 0);
     // The trigger group only enables its boxes; it opens unchecked.
     ui->gbTriggerSettings->setChecked(false);
-    const bool events = EventDialogAvailable();
-    ui->gbAddrData->setEnabled(events);
-    ui->btnEventTrig->setEnabled(events && ui->gbAddrData->isChecked());
+    ui->btnEventTrig->setEnabled(ui->gbAddrData->isChecked());
     WatchChildWidgets(this);
 }
 
@@ -116,16 +113,34 @@ void cXBaseT1SSetDlg::SettingDefault()
 
 void cXBaseT1SSetDlg::on_gbAddrData_clicked(bool checked)
 {
-    ui->btnEventTrig->setEnabled(checked && EventDialogAvailable());
+    ui->btnEventTrig->setEnabled(checked);
     if (checked)
         on_btnEventTrig_clicked();
 }
 
 void cXBaseT1SSetDlg::on_btnEventTrig_clicked()
 {
-    // Without the single-event dialog there is nothing to define.
-    if (!EventDialogAvailable())
+    static_assert(sizeof(XBaseT1S_EventSlot) == XBaseT1SEventSize, "the blob holds one event slot");
+    XBaseT1S_EventSlot event;
+    std::memcpy(&event, m_param->Blob() + F::Event, sizeof event);
+    // Of the work block only its "configured" byte is filled: whether an
+    // event was defined before (the dialog shows it, else its defaults).
+    quint8 block[XBaseT1S_SingleTrigDlg::kObjectBytes] = {};
+    block[XBaseT1S_SingleTrigDlg::kConfiguredByte] = m_param->EventDefined() ? 1 : 0;
+    QPointer<cXBaseT1SSetDlg> self(this);
+    QPointer<XBaseT1S_SingleTrigDlg> dlg = new XBaseT1S_SingleTrigDlg(&event, block, this);
+    const bool accepted = dlg->exec() == QDialog::Accepted;
+    // The page (and this panel with the dialog) may have gone meanwhile.
+    if (!self || !dlg)
         return;
+    const std::unique_ptr<XBaseT1S_SingleTrigDlg> owned(dlg.data());
+    if (!accepted)
+        return;
+    quint8 *b = m_param->Blob();
+    std::memcpy(b + F::Event, &owned->eventSlot(), XBaseT1SEventSize);
+    b[F::EventDefined] = 1;
+    ui->gbAddrData->setChecked(true);
+    ui->btnEventTrig->setEnabled(true);
 }
 
 void cXBaseT1SSetDlg::on_spPreambleMax_valueChanged(int maximum)

@@ -18,14 +18,12 @@ class cXBaseT1SSetDlg : public cCommonSetDlg, public PAModuleForm<Ui::cXBaseT1SS
 public:
     explicit cXBaseT1SSetDlg(cXBaseT1SParam *param, QWidget *parent = nullptr);
 
-    // Whether the single-event trigger dialog of this build can define an
-    // event ("Event Trigger" and its button are usable only then).
-    static bool EventDialogAvailable();
-
 public slots:
     void SettingOK() override;
     void SettingDefault() override;
     void on_gbAddrData_clicked(bool checked);
+    // Opens "MII Trigger Settings" on the stored event; accepted, the event
+    // and its defined flag are written at once and "Event Trigger" is checked.
     void on_btnEventTrig_clicked();
     void on_spPreambleMax_valueChanged(int maximum);
 

@@ -12,7 +12,7 @@ using namespace T1sTrig;
 
 namespace {
 constexpr int kObjectsOffset = 112;
-constexpr int kConfiguredByte = 230 - kObjectsOffset;   // 118
+static_assert(XBaseT1S_SingleTrigDlg::kConfiguredByte == 230 - kObjectsOffset, "record byte 230");
 } // namespace
 
 XBaseT1S_SingleTrigDlg::XBaseT1S_SingleTrigDlg(const XBaseT1S_EventSlot* event, const quint8* objectBytes,

@@ -22,7 +22,8 @@ class XBaseT1S_SingleTrigDlg : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kObjectBytes = 128;   // record bytes 112..239
+    static constexpr int kObjectBytes = 128;     // record bytes 112..239
+    static constexpr int kConfiguredByte = 118;  // record byte 230: the event holds a configuration
 
     XBaseT1S_SingleTrigDlg(const XBaseT1S_EventSlot* event, const quint8* objectBytes, QWidget* parent = nullptr);
     ~XBaseT1S_SingleTrigDlg() override;

@@ -3,22 +3,29 @@
 
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/t1s/T1SModule.h"
+#include "la/trigger/protocols/t1s/T1sClause.h"
 #include "pa/modules/t1s/ui/cXBaseT1SSetDlg.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 
 #include "pa/modules/common/WidgetTestHelpers.h"
+#include "support/ModalAnswer.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace pa::modules::t1s;
 namespace F = T1SParamField;
@@ -70,8 +77,11 @@ TEST(T1SSetDlg, FormShowsTheStoredSettings)
     EXPECT_TRUE(child<QCheckBox>(dlg.get(), "ckESDERR")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(dlg.get(), "ckSOF")->isChecked());
     EXPECT_FALSE(child<QGroupBox>(dlg.get(), "gbTriggerSettings")->isChecked());
-    // This build has no single-event dialog: the event trigger cannot be defined.
-    EXPECT_FALSE(child<QCheckBox>(dlg.get(), "gbAddrData")->isEnabled());
+    // With the trigger group checked "Event Trigger" can be checked; its
+    // button follows the box.
+    child<QGroupBox>(dlg.get(), "gbTriggerSettings")->setChecked(true);
+    EXPECT_TRUE(child<QCheckBox>(dlg.get(), "gbAddrData")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(dlg.get(), "gbAddrData")->isChecked());
     EXPECT_FALSE(child<QPushButton>(dlg.get(), "btnEventTrig")->isEnabled());
     EXPECT_EQ(dlg->channelPanel()->channel(0), 0);
 }
@@ -175,4 +185,113 @@ TEST(T1SSetDlg, OpenedTwiceWithoutOkShowsTheStoredValuesBothTimes)
     auto dlg = m.dialog();
     EXPECT_EQ(child<QSpinBox>(dlg.get(), "sp1stPos")->value(), 20);
     EXPECT_FALSE(child<QCheckBox>(dlg.get(), "ckBeacon")->isChecked());
+}
+
+namespace {
+
+// Answers the next "MII Trigger Settings": the texts of the named boxes are
+// read into *shown, then each box of `typed` gets its text and the button
+// `press` is clicked.
+void answerEventDialog(std::vector<std::pair<const char *, const char *>> typed, const char *press,
+                       std::vector<QString> *shown, const std::vector<const char *> &read, bool *seen)
+{
+    QTimer::singleShot(0, [=] {
+        QWidget *w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        *seen = true;
+        EXPECT_EQ(w->windowTitle(), "MII Trigger Settings");
+        for (const char *name : read)
+            shown->push_back(modalanswer::child<QLineEdit>(w, name)->text());
+        for (const auto &t : typed) {
+            QLineEdit *e = modalanswer::child<QLineEdit>(w, t.first);
+            e->clear();
+            QTest::keyClicks(e, QString::fromLatin1(t.second));
+        }
+        QTest::mouseClick(modalanswer::child<QPushButton>(w, press), Qt::LeftButton);
+    });
+}
+
+QByteArray eventBytes(const quint8 *p) { return QByteArray(reinterpret_cast<const char *>(p), XBaseT1SEventSize); }
+
+} // namespace
+
+TEST(T1SSetDlg, EventTriggerDefinesTheEventThroughItsDialog)
+{
+    Module m;
+    auto dlg = m.dialog();
+    dlg->show();
+    child<QGroupBox>(dlg.get(), "gbTriggerSettings")->setChecked(true);
+    auto *box = child<QCheckBox>(dlg.get(), "gbAddrData");
+    auto *button = child<QPushButton>(dlg.get(), "btnEventTrig");
+
+    // Checking "Event Trigger" opens the dialog at once; an event never
+    // defined shows the defaults. OK writes the event and its flag.
+    bool seen = false;
+    std::vector<QString> shown;
+    answerEventDialog({{"in_DA1", "A5h"}, {"in_SA6", "AXh"}, {"in_ET1", "08h"}, {"in_ET2", "00h"}}, "bnOK", &shown,
+                      {"in_DA1"}, &seen);
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "XXh");
+    const quint8 *b = m.param()->Blob();
+    EXPECT_EQ(b[F::EventDefined], 1);
+    const quint8 *ev = b + F::Event;
+    const XBaseT1S_EventSlot *event = reinterpret_cast<const XBaseT1S_EventSlot *>(ev);
+    EXPECT_EQ(event->abDaValue[0], 0xA5);
+    EXPECT_EQ(event->abDaMask[0], 0xFF);
+    EXPECT_EQ(event->abDaMask[1], 0x00) << "the other bytes stay open";
+    EXPECT_EQ(event->abSaValue[5], 0xA0);
+    EXPECT_EQ(event->abSaMask[5], 0xF0);
+    EXPECT_EQ(event->abEtValue[0], 0x08);
+    EXPECT_EQ(event->abEtMask[1], 0xFF);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(button->isEnabled());
+    const QByteArray defined = eventBytes(ev);
+
+    // Reopened, the dialog shows the defined event; Cancel changes nothing.
+    seen = false;
+    shown.clear();
+    answerEventDialog({{"in_DA1", "11h"}}, "bnCancel", &shown, {"in_DA1", "in_SA6"}, &seen);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "A5h");
+    EXPECT_EQ(shown[1], "AXh");
+    EXPECT_EQ(eventBytes(ev), defined);
+
+    // The page's OK arms the event: it goes into object slot 0 of the block.
+    dlg->SettingOK();
+    EXPECT_TRUE(m.param()->TriggerSelect() & T1STrigEventTrigger);
+    const std::vector<quint8> block = m.block();
+    ASSERT_EQ(block.size(), 538u);
+    EXPECT_EQ(eventBytes(block.data() + 120), defined);
+
+    // Unchecked, the button is disabled and no dialog opens.
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(button->isEnabled());
+}
+
+TEST(T1SSetDlg, AnEventNotDefinedOpensAtItsDefaults)
+{
+    Module m;
+    // Bytes in the event area without the defined flag are not shown: OK
+    // gives back the defaults (every byte open).
+    quint8 *b = m.param()->Blob();
+    b[F::Event + 5] = 0x12;
+    b[F::Event + 11] = 0xFF;
+    auto dlg = m.dialog();
+    dlg->show();
+    child<QGroupBox>(dlg.get(), "gbTriggerSettings")->setChecked(true);
+    bool seen = false;
+    std::vector<QString> shown;
+    answerEventDialog({}, "bnOK", &shown, {"in_DA1"}, &seen);
+    QTest::mouseClick(child<QCheckBox>(dlg.get(), "gbAddrData"), Qt::LeftButton);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(shown.at(0), "XXh");
+    const XBaseT1S_EventSlot *event = reinterpret_cast<const XBaseT1S_EventSlot *>(b + F::Event);
+    EXPECT_EQ(event->abDaValue[0], 0);
+    EXPECT_EQ(event->abDaMask[0], 0);
+    EXPECT_EQ(b[F::EventDefined], 1);
 }
