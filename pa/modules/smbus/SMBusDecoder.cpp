@@ -128,14 +128,14 @@ void cPASMBus_FWData::formatValue(int from, int n)
     if (n <= 0 || from < 0 || from + n > m_count)
         return;
     SetSpdPreviousValue(m_spd, m_spdPrevious);
-    qint32 values[SMBusMaxSegment];
-    for (int i = 0; i < n; ++i)
-        values[i] = m_bytes[from + i];
+    // The byte at the offset is the first one read or written; a sequential
+    // read goes on with the offsets after it.
+    const qint32 value = m_bytes[from];
     QString text;
-    FormatSpdValue(m_spd, m_spdOffset, values, n, 0, &text);
+    FormatSpdValue(m_spd, m_spdOffset, &value, 1, 0, &text);
     m_valueText = !text.isEmpty();
     if (m_spdOffset == 11) {
-        const int a = values[n - 1];
+        const int a = value;
         m_mtbDividend = a ? quint8(m_spdPrevious) : 0;
         m_mtbDivisor = quint8(a);
     }
@@ -204,7 +204,9 @@ void cPASMBus_FWData::emitSegment()
     }
 
     bool block = (W - P >= 5 && R == 0) || (W == 2 && R - P >= 4) || (W >= 5 && R - P >= 4) || pending;
-    if (!read && !commandRow)
+    // An SPD EEPROM is read and written as an I2C memory (sequential reads,
+    // page writes), never with a block byte count.
+    if ((!read && !commandRow) || spd)
         block = false;
 
     if (L == 1) {

@@ -92,11 +92,10 @@ QString valueText(const Compact &c)
         state.manufacturerBank = c.spd[1];
         state.upperNibbles = c.spd[2];
         state.mediumTimebase = c.spd[4] ? double(c.spd[3]) / c.spd[4] : 0;
-        qint32 values[SMBusMaxSegment];
-        for (int i = 0; i < n; ++i)
-            values[i] = c.bytes[i];
+        // The field at the offset is the row's first byte (see the decoder).
+        const qint32 value = n > 0 ? c.bytes[0] : 0;
         QString text;
-        FormatSpdValue(state, int((c.f >> ValueShift) & 0xFF), values, n, 0, &text);
+        FormatSpdValue(state, int((c.f >> ValueShift) & 0xFF), &value, n > 0 ? 1 : 0, 0, &text);
         return text;
     }
     const QString text = batteryText(int((c.f >> ValueShift) & 0x3F), c.bytes, n);

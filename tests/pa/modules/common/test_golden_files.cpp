@@ -9,7 +9,9 @@
 // accepted, over the decoded rows and over the rows read from the page.
 //
 // PELLUCAST_WRITE_GOLDEN=1 writes the files anew instead (only when a change
-// of the stored form is meant).
+// of the stored form is meant); PELLUCAST_WRITE_GOLDEN=2 keeps the stored words
+// and writes what they decode to anew (after a decoder mend: the rows it
+// touches are the only ones that change).
 
 #include "core/storage/cBinStream.h"
 #include "pa/framework/PAReportRecord.h"
@@ -264,7 +266,7 @@ QString goldenDir(const GoldenCase &c)
            QStringLiteral("/golden");
 }
 
-bool writingGolden() { return qEnvironmentVariableIntValue("PELLUCAST_WRITE_GOLDEN") == 1; }
+int writingGolden() { return qEnvironmentVariableIntValue("PELLUCAST_WRITE_GOLDEN"); }
 
 QByteArray readFile(const QString &path)
 {
@@ -470,11 +472,15 @@ TEST_P(GoldenFiles, LoadToTheSameRowsAndFilters)
     const QString dir = goldenDir(c);
     SCOPED_TRACE(c.folder);
 
-    if (writingGolden()) {
-        const std::vector<quint32> words = demoWords(c);
+    if (writingGolden() == 1 || writingGolden() == 2) {
+        const bool again = writingGolden() == 2;
+        const std::vector<quint32> words =
+            again ? wordsFrom(readFile(dir + QStringLiteral("/words.bin"))) : demoWords(c);
+        ASSERT_FALSE(words.empty()) << dir.toStdString();
         ModulePage page(c);
         page.capture(words);
-        writeFile(dir + QStringLiteral("/words.bin"), wordsBytes(words));
+        if (!again)
+            writeFile(dir + QStringLiteral("/words.bin"), wordsBytes(words));
         writeFile(dir + QStringLiteral("/page.bin"), page.pageBytes());
         writeFile(dir + QStringLiteral("/settings.bin"), page.settingsBytes());
         QByteArray filters;

@@ -5,6 +5,7 @@
 // and crcmod's xmodem the same CRC-16 as bytes 126-127.
 
 #include "pa/modules/smbus/SpdFields.h"
+#include "SMBusTestBus.h"
 #include "sim/pa/SMBusDevices.h"
 #include "support/TestEnv.h"
 
@@ -40,13 +41,10 @@ QString field(const QString &report, const QString &label)
     return QString();
 }
 
-} // namespace
-
-TEST(SpdOutside, DecodeDimmsAndCrcmodAgree)
+// decode-dimms -x on a hex dump of the image.
+QString decodeDimms(const std::vector<uint8_t> &spd)
 {
     testenv::ScopedTestFolder folder;
-    const std::vector<uint8_t> &spd = simpa::SpdDdr3Image();
-    ASSERT_EQ(spd.size(), 256u);
     QByteArray dump;
     for (int r = 0; r < 16; ++r) {
         dump += QByteArray::number(r * 16, 16).rightJustified(2, '0') + ':';
@@ -56,10 +54,22 @@ TEST(SpdOutside, DecodeDimmsAndCrcmodAgree)
     }
     const QString path = QDir(folder.path()).filePath(QStringLiteral("spd.hex"));
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    if (!f.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return QString();
+    }
     f.write(dump);
     f.close();
-    const QString report = run(QStringLiteral("/usr/bin/decode-dimms"), {QStringLiteral("-x"), path});
+    return run(QStringLiteral("/usr/bin/decode-dimms"), {QStringLiteral("-x"), path});
+}
+
+} // namespace
+
+TEST(SpdOutside, DecodeDimmsAndCrcmodAgree)
+{
+    const std::vector<uint8_t> &spd = simpa::SpdDdr3Image();
+    ASSERT_EQ(spd.size(), 256u);
+    const QString report = decodeDimms(spd);
     ASSERT_FALSE(report.isEmpty());
 
     // The module's texts, field by field, as a capture reading the image in order makes them.
@@ -114,4 +124,44 @@ TEST(SpdOutside, DecodeDimmsAndCrcmodAgree)
                                                                   "print('%04X' % crcmod.predefined.mkCrcFun('xmodem')(d))")},
                             QByteArray(reinterpret_cast<const char *>(spd.data()), 117).toHex());
     EXPECT_EQ(crc.trimmed(), QString::asprintf("%04X", spd[126] | spd[127] << 8));
+}
+
+// The image read as an SPD EEPROM is read: the offset written, then a
+// sequential read of 64 bytes from it (an I2C memory read, no block count).
+// Every byte read is in the row, the field at the offset is the first byte,
+// and the texts are those decode-dimms finds in the same bytes.
+TEST(SpdOutside, SequentialReadsKeepEveryByte)
+{
+    using namespace pa::modules::smbus;
+    const std::vector<uint8_t> &spd = simpa::SpdDdr3Image();
+    const QString report = decodeDimms(spd);
+    ASSERT_FALSE(report.isEmpty());
+    smbustest::Fixture f;
+    smbustest::Bus bus;
+    for (int q = 0; q < 4; ++q) {
+        bus.start().bytes({0xA0, q * 64}).restart().bytes({0xA1});
+        for (int i = 0; i < 64; ++i)
+            bus.bytes({spd[size_t(q * 64 + i)]});
+        bus.stop();
+    }
+    f.capture(bus);
+    ASSERT_EQ(f.rows(), 8);
+    for (int q = 0; q < 4; ++q) {
+        QStringList bytes;
+        for (int i = 0; i < 64; ++i)
+            bytes << QString::asprintf("%02X", spd[size_t(q * 64 + i)]);
+        SCOPED_TRACE(q);
+        EXPECT_EQ(f.data(2 * q + 1).toStdString(), bytes.join(QLatin1Char(' ')).toStdString());
+        EXPECT_FALSE(f.value(2 * q + 1, SMBusCell::ByteCount).isValid());
+    }
+    // Offset 00h: bytes used, device size and CRC coverage of byte 0.
+    QString crcRange = field(report, QStringLiteral("EEPROM CRC of bytes"));
+    crcRange = crcRange.left(crcRange.indexOf(QLatin1Char(' '))).replace(QLatin1Char('-'), QLatin1Char('~'));
+    EXPECT_EQ(f.cell(1, SMBusCell::Information),
+              field(report, QStringLiteral("# of bytes written to SDRAM EEPROM")) + QLatin1Char('/') +
+                  field(report, QStringLiteral("Total number of bytes in EEPROM")) + QLatin1Char('/') + crcRange);
+    // Offset 80h: the part number, first character included.
+    const QString partNumber = field(report, QStringLiteral("Part Number"));
+    ASSERT_FALSE(partNumber.isEmpty());
+    EXPECT_TRUE(f.cell(5, SMBusCell::Ascii).startsWith(partNumber)) << f.cell(5, SMBusCell::Ascii).toStdString();
 }
