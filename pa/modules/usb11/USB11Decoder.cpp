@@ -118,6 +118,8 @@ void cPAUSB11_FWData::BeginDecode(int bytes, bool trace)
     m_length = 0;
     m_lastPid = 0;
     m_stage = 0;
+    m_controlAddress = m_tokenAddress = m_tokenEndpoint = -1;
+    m_controlIn = m_inDataStage = false;
     m_byteCounted = 0;
 }
 
@@ -213,6 +215,7 @@ void cPAUSB11_FWData::EmitPacket()
     const int index = Usb11PidIndex(p[0]);
     quint64 f = quint64(m_errorText) << ErrorShift;
     int blob = 0;
+    bool controlData = true;   // a SETUP's data or its data stage
     if (index < 0) {
         f |= Usb11InvalidPidIndex;
     } else {
@@ -222,8 +225,18 @@ void cPAUSB11_FWData::EmitPacket()
             if (p[0] == Usb11PidSof) {
                 f |= quint64(InfoFrame) << InfoShift | quint64(((b2 << 8) | b1) & 0x7FF) << FrameShift;
             } else {
-                f |= HasAddress | quint64(b1 & 0x7F) << AddressShift |
-                     quint64(((b2 << 1) | (b1 >> 7)) & 0x0F) << EndpointShift | quint64(InfoCrc5) << InfoShift;
+                const int address = b1 & 0x7F, endpoint = ((b2 << 1) | (b1 >> 7)) & 0x0F;
+                f |= HasAddress | quint64(address) << AddressShift | quint64(endpoint) << EndpointShift |
+                     quint64(InfoCrc5) << InfoShift;
+                if (p[0] == Usb11PidSetup) {
+                    m_controlAddress = address;
+                    m_inDataStage = false;
+                } else if (m_inDataStage && endpoint == 0 && address == m_controlAddress &&
+                           (p[0] == Usb11PidIn) != m_controlIn) {
+                    m_inDataStage = false;   // the status stage
+                }
+                m_tokenAddress = address;
+                m_tokenEndpoint = endpoint;
             }
             f |= quint64(Usb11Crc5Field(b2)) << CrcShift;
             break;
@@ -233,6 +246,13 @@ void cPAUSB11_FWData::EmitPacket()
                 if (m_lastPid == Usb11PidSetup) {
                     m_setupContext = quint8((b2 << 4) | ((len > 4 ? p[4] : 0) & 0x0F));
                     m_stage = 0;
+                    m_controlIn = b1 & 0x80;
+                    m_inDataStage = true;
+                } else {
+                    // Only the data stage of the control transfer carries its
+                    // request's data (descriptors); other data stays data.
+                    controlData = m_inDataStage && m_tokenEndpoint == 0 && m_tokenAddress == m_controlAddress &&
+                                  m_lastPid == (m_controlIn ? Usb11PidIn : Usb11PidOut);
                 }
                 blob = 6 + (len - 3);
                 crc = quint32(Usb11Reverse8(p[len - 2])) << 8 | Usb11Reverse8(p[len - 1]);
@@ -241,6 +261,10 @@ void cPAUSB11_FWData::EmitPacket()
             break;
         }
         case Usb11PacketKind::Handshake:
+            // A STALL on the control pipe ends its transfer.
+            if (p[0] == Usb11PidStall && m_tokenEndpoint == 0 && m_tokenAddress == m_controlAddress)
+                m_inDataStage = false;
+            break;
         case Usb11PacketKind::Special:
             break;
         }
@@ -253,13 +277,14 @@ void cPAUSB11_FWData::EmitPacket()
         const int n = len - 3;
         quint8 *out = row.cells.SetCompact(&kUsb11CompactRow, f, quint32(blob));
         out[0] = 3;
-        out[1] = m_setupContext;
+        out[1] = controlData ? m_setupContext : 0;
         out[2] = m_lastPid;
-        out[3] = quint8(((n >> 8) & 0x0F) | (m_stage << 4));
+        out[3] = quint8(((n >> 8) & 0x0F) | (controlData ? m_stage << 4 : 0));
         out[4] = quint8(n & 0xFF);
         out[5] = 1;
         std::memcpy(out + 6, p + 1, size_t(n));
-        ++m_stage;
+        if (controlData)
+            ++m_stage;
     } else {
         row.cells.SetCompact(&kUsb11CompactRow, f, 0);
     }

@@ -142,6 +142,13 @@ private:
     quint8 m_lastPid = 0;
     quint8 m_setupContext = 0;
     quint8 m_stage = 0;
+    // The control transfer under way: its device and the direction of its
+    // data stage (bmRequestType bit 7), and the last token's address and
+    // endpoint (-1 before the first).
+    int m_controlAddress = -1;
+    bool m_controlIn = false;
+    bool m_inDataStage = false;
+    int m_tokenAddress = -1, m_tokenEndpoint = -1;
     qint32 m_byteCounted = 0;  // bytes after the PID byte not yet given to the statistics
 
     qint32 m_byte = 0, m_end = 0, m_start = 0, m_valid = 0, m_error = 0;

@@ -6,9 +6,11 @@
 #include "pa/modules/common/ModuleContext.h"
 #include "pa/modules/usb11/USB11Module.h"
 #include "sim/pa/I2CWords.h"
+#include "sim/pa/Usb11Traffic.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace pa::modules::usb11;
@@ -170,6 +172,67 @@ TEST(USB11Decoder, GetDescriptorSetupAndDeviceDescriptorParts)
         << p2.toStdString();
     EXPECT_TRUE(p3.contains(QStringLiteral("Device Descriptor:\n iSerialNumber(00)\n bNumConfigurations(01)\n")))
         << p3.toStdString();
+}
+
+// Descriptors travel only in the data stage of a GET_DESCRIPTOR control
+// transfer: IN data packets from endpoint 0 of the device the SETUP went to,
+// until the status stage (USB 2.0, 9.3 and 8.5.3). Interrupt data on another
+// endpoint, data of another device and data after the status stage are data.
+TEST(USB11Decoder, DescriptorsOnlyInTheControlDataStage)
+{
+    auto bytes = [](const std::vector<uint8_t> &b) { return std::vector<int>(b.begin(), b.end()); };
+    auto token = [&](uint8_t pid, int address, int endpoint) {
+        return packet(bytes(simpa::Usb11TokenBytes(pid, address, endpoint)));
+    };
+    auto data = [&](uint8_t pid, const std::vector<uint8_t> &payload) {
+        return packet(bytes(simpa::Usb11DataBytes(pid, payload)));
+    };
+    const std::vector<quint32> ack = packet({0xD2});
+    // GET_DESCRIPTOR string 0 (wLength 4) from device 5, as the demonstration
+    // device answers it: its data stage answered by STALL, or with the string.
+    const std::vector<quint32> setup = token(0x2D, 5, 0) + data(0xC3, {0x80, 0x06, 0x00, 0x03, 0x00, 0x00, 0x04, 0x00}) + ack;
+    const std::vector<quint32> stalled = setup + token(0x69, 5, 0) + packet({0x1E});
+    const std::vector<quint32> answered = setup + token(0x69, 5, 0) + data(0x4B, {0x04, 0x03, 0x09, 0x04}) + ack;
+    const std::vector<quint32> status = token(0xE1, 5, 0) + data(0x4B, {}) + ack;
+    const std::vector<uint8_t> report = {0x04, 0x03, 0x09, 0x04};   // reads like the descriptor
+    struct Case {
+        const char *name;
+        std::vector<quint32> words;   // the DATA rows after the request's setup data are no descriptor
+    };
+    std::vector<quint32> polls;
+    for (int i = 0; i < 20; ++i)   // more than the 16 stages a counter of 4 bits holds
+        polls = polls + token(0x69, 5, 3) + data(i & 1 ? 0x4B : 0xC3, report) + ack;
+    const std::vector<Case> cases = {
+        {"interrupt IN after a STALL", stalled + token(0x69, 5, 3) + data(0xC3, report) + ack},
+        {"many interrupt reports", stalled + polls},
+        {"interrupt IN on endpoint 3", answered + token(0x69, 5, 3) + data(0xC3, report) + ack},
+        {"interrupt IN after status", answered + status + token(0x69, 5, 3) + data(0xC3, report) + ack},
+        {"endpoint 0 of another device", stalled + token(0x69, 6, 0) + data(0xC3, report) + ack},
+        {"endpoint 0 after a STALL", stalled + token(0x69, 5, 0) + data(0xC3, report) + ack},
+        {"endpoint 0 after the status stage", answered + status + token(0x69, 5, 0) + data(0xC3, report) + ack},
+        {"OUT data to endpoint 0", stalled + token(0xE1, 5, 0) + data(0xC3, report) + ack},
+    };
+    {
+        Fixture f;
+        f.capture(answered);
+        ASSERT_EQ(f.store.Count(), 6);
+        EXPECT_TRUE(f.detail(4).contains(QStringLiteral("String Descriptor:\n bLength(04)\n bDescriptorType(String)\n")))
+            << f.detail(4).toStdString();
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.capture(c.words);
+        for (qint64 r = 2; r < f.store.Count(); ++r) {
+            if (r == 4 && c.words.size() >= answered.size() && std::equal(answered.begin(), answered.end(), c.words.begin()))
+                continue;   // the data stage
+            if (f.row(r).data.size() <= 6)
+                continue;
+            const QString t = f.detail(r);
+            EXPECT_FALSE(t.contains(QStringLiteral("Descriptor:"))) << r << "\n" << t.toStdString();
+            EXPECT_TRUE(t.contains(QStringLiteral("[Raw Data]"))) << t.toStdString();
+        }
+    }
 }
 
 TEST(USB11Detail, SetupRequestTexts)
