@@ -191,6 +191,12 @@ bool cPAMctpI3cCore_FWData::OnEvent()
         const int b = m_evData & 0xFF;
         switch (f.kind) {
         case I3cWaitAddr:
+            if (m_smbusBinding) {
+                // SMBus/I2C knows no broadcast address, CCCs, HDR modes or
+                // T-bits: every address opens a plain I2C transfer.
+                AddSymbol(I3cSymAddress, I3cI2cStatic);
+                break;
+            }
             if (f.restartCount > 0 && f.cccCode == 0x20 && f.symbolCount == 1 && f.symbols[0] == I3cSymHdrRestart) {
                 f.kind = I3cHdrDdr;
                 AddSymbol(I3cSymHdrData, I3cHdrDdr);

@@ -86,6 +86,8 @@ protected:
     EntdaaDevice m_devices[128];
     quint8 m_pendingMark = 0;
     bool m_started = false;
+    // The bus is SMBus/I2C (the SMBus binding's module), not I3C.
+    bool m_smbusBinding = false;
     // Nonzero for a 7-bit address listed in the address map (entries 128.. stay 0).
     // The settings replace it (and the decoder's other address tables) under
     // m_tableLock while the capture reads it.

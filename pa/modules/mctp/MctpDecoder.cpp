@@ -435,6 +435,12 @@ void cPAMCTP_FWData::decodeSegment()
         }
     }
 
+    // An MCTP packet on SMBus names itself: a write of command code 0Fh whose
+    // source slave address has bit 0 set (the SMBus binding), to whatever
+    // device it is sent.
+    if (mode == 2 && !marked && n >= 4 && !(B[0] & 1) && B[1] == 0x0F && (B[3] & 1))
+        marked = true;
+
     // 3. CCC segments, class overrides, IBIs.
     const bool cccData = mode == 1 && f.restartCount >= 1 && f.cccCode >= 0 && f.cccCode <= 254 &&
                          (f.kind == I3cBroadcast || f.kind == I3cDirect);

@@ -203,7 +203,11 @@ public:
     void StartCapture(int bytes, bool trace) override;
 
     int TransportMode() const { return m_mode; }
-    void SetTransportMode(int mode) { m_mode = mode; }
+    void SetTransportMode(int mode)
+    {
+        m_mode = mode;
+        m_smbusBinding = mode == 2;
+    }
     // Replaces the listed, configured-endpoint and class tables at once.
     void InstallAddressTables(const quint8 listed[256], const quint8 endpoints[128], const quint8 classes[128]);
     MctpAddressTables AddressTables() const;

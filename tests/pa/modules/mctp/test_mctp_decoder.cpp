@@ -211,19 +211,38 @@ TEST(MctpDecoder, EndpointClassesAndOtherTraffic)
     mctptest::smbusWrite(bus, {0xA0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false);
     // A too short packet to the endpoint: no header cells, no reassembly.
     mctptest::smbusWrite(bus, {0x40, 0x0F, 0x02, 0x21});
+    // A packet to an address outside the map (the host at 10h): an MCTP
+    // packet by its command code and source address.
+    mctptest::smbusWrite(bus, {0x20, 0x0F, 0x09, 0x21, 0x01, 0x08, 0x09, 0xC8, 0x01, 0x02, 0x03, 0x04});
+    // A read, a write after a repeated START, a broadcast-looking address
+    // byte (FCh) and an I3C-reserved one (04h): I2C transfers, no T-bits.
+    bus.start().b(0xA1, 0).b(0x55, 0).sr().b(0xA0, 0).b(0x03, 0).stop();
+    mctptest::smbusWrite(bus, {0xFC, 0x03, 0x05}, false);
+    mctptest::smbusWrite(bus, {0x04, 0x03}, false);
     page.capture(bus);
-    ASSERT_EQ(page.rows(), 2);
-    EXPECT_EQ(page.text(0, F::Type), "Private");
+    ASSERT_EQ(page.rows(), 7);
+    // SMBus knows no T-bits: a plain I2C write is no I3C private transfer.
+    EXPECT_EQ(page.text(0, F::Type), "I2C (Static)");
     EXPECT_EQ(page.text(0, F::SAddr), "50(Wr)");
-    // The T-bit rules run on this bus too: a plain I2C write carries TE2 where a byte has even parity.
-    EXPECT_EQ(page.text(0, F::MsgBody), "01 02 03 04 05 06 07 08 09 ... [TE2]");
+    EXPECT_EQ(page.text(0, F::MsgBody), "01 02 03 04 05 06 07 08 09 ...");
     EXPECT_EQ(page.raw(0).back(), char(0));
     EXPECT_EQ(page.text(1, F::Type), "MCTP (I2C)");
     EXPECT_EQ(page.text(1, F::HeaderVer), "");
-    EXPECT_EQ(page.messageRows(), 0);
+    EXPECT_EQ(page.text(2, F::Type), "PLDM");
+    EXPECT_EQ(page.text(2, F::SAddr), "10(Wr)");
+    EXPECT_EQ(page.text(2, F::DEID), "08");
+    EXPECT_EQ(page.messageRows(), 1);
+    for (int r = 3; r < 7; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(page.text(r, F::Type), "I2C (Static)");
+        EXPECT_FALSE(page.text(r, F::MsgBody).contains(QLatin1Char('['))) << page.text(r, F::MsgBody).toStdString();
+    }
     const PTC_STAT_LIST t = page.stat(0)->Tree();
     ASSERT_GE(t.size(), 2);
-    EXPECT_EQ(QString::fromUtf8(t.at(1).name), "Private");
+    for (const PTC_STAT &s : t) {
+        EXPECT_NE(QString::fromUtf8(s.name), "Private");
+        EXPECT_NE(QString::fromUtf8(s.name), "Broadcast");
+    }
 }
 
 namespace {

@@ -64,10 +64,16 @@ void configure(Page &page, std::initializer_list<int> endpoints)
 
 } // namespace
 
-TEST(MctpDemo, SmbusRowsEqualTheScript)
+// With the BMC and the endpoints configured, and at the module's defaults
+// (no endpoint chosen): an SMBus capture gives SMBus rows, each MCTP packet
+// found by its command code whatever its address.
+class MctpSmbusDemo : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MctpSmbusDemo, RowsEqualTheScript)
 {
     Page page;
-    configure(page, {simpa::kMctpBmc.address, simpa::kMctpEndpoints[0].address, simpa::kMctpEndpoints[1].address});
+    if (GetParam())
+        configure(page, {simpa::kMctpBmc.address, simpa::kMctpEndpoints[0].address, simpa::kMctpEndpoints[1].address});
     std::vector<simpa::MctpDemoCycle> cycles;
     mctptest::Bus bus;
     bus.words = demoWords(false, 2, 7, cycles);
@@ -89,10 +95,17 @@ TEST(MctpDemo, SmbusRowsEqualTheScript)
         ASSERT_GE(raw.size(), 11 + int(t.bytes.size()));
         EXPECT_EQ(QByteArray(raw.constData() + 11, int(t.bytes.size())),
                   QByteArray(reinterpret_cast<const char *>(t.bytes.data()), int(t.bytes.size())));
+        // No I3C transfer kinds or T-bit verdicts on SMBus.
+        EXPECT_TRUE(page.text(qint64(i), F::Type) == MctpPacketTypeText(t.bytes.size() > 8 ? t.bytes[8] & 0x7F : 0) ||
+                    page.text(qint64(i), F::Type).startsWith(QStringLiteral("I2C")) || !(t.bytes[7] & 0x80))
+            << page.text(qint64(i), F::Type).toStdString();
+        EXPECT_FALSE(page.text(qint64(i), F::MsgBody).contains(QStringLiteral("TE")))
+            << page.text(qint64(i), F::MsgBody).toStdString();
         if (!t.mctp) {
             EXPECT_EQ(page.text(qint64(i), F::HeaderVer), "");
             continue;
         }
+        EXPECT_EQ(page.text(qint64(i), F::HeaderVer), "1");
         const bool som = (t.bytes[7] & 0x80) != 0;
         if (som)
             EXPECT_EQ(page.text(qint64(i), F::Type), MctpPacketTypeText(t.bytes[8] & 0x7F));
@@ -156,6 +169,9 @@ TEST(MctpDemo, SmbusRowsEqualTheScript)
     for (size_t k = 0; k < messages.size(); ++k)
         EXPECT_EQ(PARowPredicate(&page.ctx, qint64(k), 1) != 0, messages[k].type == 1) << k;
 }
+
+INSTANTIATE_TEST_SUITE_P(Endpoints, MctpSmbusDemo, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "Configured" : "Defaults"; });
 
 TEST(MctpDemo, I3cRowsEqualTheScript)
 {

@@ -251,13 +251,14 @@ TEST(MctpDetail, PacketPages)
     EXPECT_GE(bad, 1);
     EXPECT_GE(good, 10);
 
-    // The plain I2C device: a transfer text page of private data.
+    // The plain I2C device: a transfer text page of an I2C write, its
+    // acknowledge bits as they are (SMBus has no T-bits).
     const qint64 plain = c.packetRow([](const QByteArray &b) { return !b.isEmpty() && (quint8(b[0]) >> 1) == simpa::kMctpPlainI2cDevice; });
     html = c.packetPage(plain);
     EXPECT_TRUE(html.startsWith(QStringLiteral("<pre>")));
     EXPECT_TRUE(html.contains(QStringLiteral("  Address  : 50h\n")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<b>Private</b>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("\n34, T0\n")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>I2C_STATIC</b>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("\n34, ACK\n"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("[Raw Data]")));
 }
 
