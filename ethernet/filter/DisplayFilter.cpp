@@ -448,10 +448,16 @@ bool DisplayFilter::compile(const QString &text, QString &errorOut)
     m_errorText.clear();
     m_errorPosition = 0;
     m_cursor = 0;
+    m_depth = 0;
     errorOut.clear();
     if (text.trimmed().isEmpty()) {
         m_tokens.clear();
         return true;
+    }
+    if (text.size() > kDisplayFilterMaxLength) {
+        m_tokens.clear();
+        errorOut = QStringLiteral("The expression is too long (at most %1 characters)").arg(kDisplayFilterMaxLength);
+        return false;
     }
     if (!tokenize(text, errorOut)) {
         m_tokens.clear();
@@ -505,11 +511,24 @@ int DisplayFilter::parseAnd()
     return m_hasError ? -1 : left;
 }
 
+bool DisplayFilter::enterLevel(int position)
+{
+    if (++m_depth <= kDisplayFilterMaxDepth)
+        return true;
+    setError(QStringLiteral("The expression is nested too deeply (at most %1 levels of parentheses and negations)")
+                 .arg(kDisplayFilterMaxDepth),
+             position);
+    return false;
+}
+
 int DisplayFilter::parseNot()
 {
     if (atOperator("!") || atKeyword("not")) {
+        if (!enterLevel(current().position))
+            return -1;
         ++m_cursor;
         const int operand = parseNot();
+        --m_depth;
         if (m_hasError)
             return -1;
         DisplayFilterNode node;
@@ -528,8 +547,11 @@ int DisplayFilter::parsePrimary()
         return -1;
     }
     if (t.kind == DisplayFilterToken::Operator && t.text == QLatin1String("(")) {
+        if (!enterLevel(t.position))
+            return -1;
         ++m_cursor;
         const int inner = parseOr();
+        --m_depth;
         if (m_hasError)
             return -1;
         if (!atOperator(")")) {
@@ -936,19 +958,52 @@ bool DisplayFilter::isPresent(int field, const DisplayFilterPacket &p, const Dis
 
 bool DisplayFilter::evaluateNode(int index, const DisplayFilterPacket &p, const DisplayFilterValues &v) const
 {
-    const DisplayFilterNode &node = m_nodes[size_t(index)];
-    switch (node.kind) {
-    case DisplayFilterNode::Or:
-        return evaluateNode(node.left, p, v) || evaluateNode(node.right, p, v);
-    case DisplayFilterNode::And:
-        return evaluateNode(node.left, p, v) && evaluateNode(node.right, p, v);
-    case DisplayFilterNode::Not:
-        return !evaluateNode(node.left, p, v);
-    case DisplayFilterNode::Present:
-        return isPresent(node.field, p, v);
-    default:
-        break;
+    // Depth-first over the nodes with a stack of the Or, And and Not nodes
+    // entered: each frame remembers whether its right operand is under way.
+    // Or and And stop at the operand that decides.
+    struct Frame {
+        qint32 node;
+        bool right;
+    };
+    QVarLengthArray<Frame, 64> stack;
+    qint32 at = index;
+    bool value = false;
+    while (true) {
+        const DisplayFilterNode *node = &m_nodes[size_t(at)];
+        while (node->kind == DisplayFilterNode::Or || node->kind == DisplayFilterNode::And
+               || node->kind == DisplayFilterNode::Not) {
+            stack.append({at, false});
+            at = node->left;
+            node = &m_nodes[size_t(at)];
+        }
+        value = evaluateLeaf(*node, p, v);
+        bool descend = false;
+        while (!stack.isEmpty() && !descend) {
+            Frame &top = stack.last();
+            const DisplayFilterNode &n = m_nodes[size_t(top.node)];
+            if (n.kind == DisplayFilterNode::Not) {
+                value = !value;
+                stack.removeLast();
+            } else if (top.right || (n.kind == DisplayFilterNode::Or) == value) {
+                stack.removeLast();   // the right operand's value, or a left one that decides
+            } else {
+                top.right = true;
+                at = n.right;
+                descend = true;
+            }
+        }
+        if (!descend)
+            return value;
     }
+}
+
+bool DisplayFilter::evaluateLeaf(const DisplayFilterNode &node, const DisplayFilterPacket &p,
+                                 const DisplayFilterValues &v) const
+{
+    if (node.kind == DisplayFilterNode::Present)
+        return isPresent(node.field, p, v);
+    if (node.kind != DisplayFilterNode::Compare)
+        return false;
     const K kind = displayFilterFields[node.field].valueKind;
     switch (kind) {
     case K::Number:

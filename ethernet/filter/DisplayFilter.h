@@ -4,6 +4,13 @@
 // "ip.addr == 192.168.0.0/16 and not arp"), compiled once per edit into a
 // vector of nodes that refer to each other by index, and evaluated per frame.
 //
+// Bounds: an expression holds at most kDisplayFilterMaxLength characters
+// and nests parentheses and negations at most kDisplayFilterMaxDepth deep;
+// compile() refuses anything longer or deeper with a message, so the
+// recursive-descent parser never runs out of stack. Evaluation walks the
+// nodes with a stack of its own, whatever the depth of the tree (a long
+// "ip or ip or ..." chain is as deep as it is long).
+//
 // Threads: compile() changes the object; matches() does not, so one compiled
 // filter may be evaluated by several threads at once. An evaluation that
 // needs the dissector uses one lean dissector per thread, reused frame after
@@ -37,6 +44,9 @@ struct DisplayFilterField {
     quint32 needsDissection;
     const char *description;
 };
+
+constexpr int kDisplayFilterMaxLength = 8192;
+constexpr int kDisplayFilterMaxDepth = 256;
 
 // The 72 fields; the row number is the field index of the compiled nodes.
 extern const DisplayFilterField displayFilterFields[];
@@ -179,7 +189,10 @@ public:
     const std::vector<DisplayFilterToken> &tokens() const { return m_tokens; }
 
 private:
+    // The value of node `index` and everything below it, without recursion.
     bool evaluateNode(int index, const DisplayFilterPacket &packet, const DisplayFilterValues &values) const;
+    bool evaluateLeaf(const DisplayFilterNode &node, const DisplayFilterPacket &packet,
+                      const DisplayFilterValues &values) const;
     bool isPresent(int field, const DisplayFilterPacket &packet, const DisplayFilterValues &values) const;
 
     bool tokenize(const QString &text, QString &errorOut);
@@ -187,6 +200,9 @@ private:
     int parseAnd();
     int parseNot();
     int parsePrimary();
+    // One more level of parentheses or negation at `position`; false (with
+    // the error set) past kDisplayFilterMaxDepth.
+    bool enterLevel(int position);
     int parseComparison(int field, const DisplayFilterToken &fieldToken);
     bool parseValue(int field, const DisplayFilterToken &token, quint64 &value, QByteArray &bytes, qint32 &prefix);
     void setError(const QString &message, int position);
@@ -201,6 +217,7 @@ private:
     bool m_needsPayload = false;
     std::vector<DisplayFilterToken> m_tokens;
     int m_cursor = 0;
+    int m_depth = 0;
     QString m_errorText;
     int m_errorPosition = 0;
     bool m_hasError = false;

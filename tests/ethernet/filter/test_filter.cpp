@@ -3,6 +3,8 @@
 
 #include "ethernet/filter/DisplayFilter.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -322,6 +324,88 @@ TEST(DisplayFilterEvaluation, RawAndDissectedFieldsTogether)
     ASSERT_TRUE(f.compile(QStringLiteral("eth.type == 0x0806 or ip"), error));
     EXPECT_TRUE(f.matches(packet(0x0806, QByteArray(28, 0))));
     EXPECT_FALSE(f.matches(packet(0x88CC, QByteArray(28, 0))));
+}
+
+// Depth and length are refused at the limit + 1 with a message, never by
+// running out of stack; sibling groups do not add up.
+TEST(DisplayFilterLanguage, DepthAndLengthBounds)
+{
+    const int d = kDisplayFilterMaxDepth;
+    const QString deep = QStringLiteral("The expression is nested too deeply (at most %1 levels of parentheses and "
+                                        "negations) (at position %2)");
+    const QString tooLong = QStringLiteral("The expression is too long (at most %1 characters)").arg(kDisplayFilterMaxLength);
+    auto nested = [](int n) { return QString(n, QLatin1Char('(')) + QStringLiteral("ip") + QString(n, QLatin1Char(')')); };
+    auto orChain = [](int length) {
+        QString t = QStringLiteral("ip");
+        while (t.size() + 4 <= length)
+            t += QStringLiteral("||ip");
+        return t + QString(length - t.size(), QLatin1Char(' '));
+    };
+    struct Case {
+        const char *what;
+        QString text;
+        QString error;   // empty: compiles
+    } cases[] = {
+        {"parentheses at the limit", nested(d), {}},
+        {"parentheses one past", nested(d + 1), deep.arg(d).arg(d + 1)},
+        {"negations at the limit", QString(d, QLatin1Char('!')) + QStringLiteral("ip"), {}},
+        {"negations one past", QString(d + 1, QLatin1Char('!')) + QStringLiteral("ip"), deep.arg(d).arg(d + 1)},
+        {"not words one past", QStringLiteral("not ").repeated(d + 1) + QStringLiteral("ip"),
+         deep.arg(d).arg(4 * d + 1)},
+        {"negations and parentheses together", QStringLiteral("!(").repeated(d / 2) + QStringLiteral("ip")
+                                                   + QString(d / 2, QLatin1Char(')')),
+         {}},
+        {"one more negation inside", QStringLiteral("!(").repeated(d / 2) + QStringLiteral("!ip")
+                                         + QString(d / 2, QLatin1Char(')')),
+         deep.arg(d).arg(d + 1)},
+        {"unbalanced parentheses", QString(8000, QLatin1Char('(')), deep.arg(d).arg(d + 1)},
+        {"many sibling groups", QStringLiteral("((ip)) or ").repeated(700) + QStringLiteral("arp"), {}},
+        {"length at the limit", orChain(kDisplayFilterMaxLength), {}},
+        {"length one past", orChain(kDisplayFilterMaxLength + 1), tooLong},
+        {"10000 unbalanced parentheses", QString(10000, QLatin1Char('(')), tooLong},
+        {"50000 negations", QString(50000, QLatin1Char('!')) + QStringLiteral("ip"), tooLong},
+    };
+    for (const Case &c : cases) {
+        DisplayFilter f;
+        QString error;
+        EXPECT_EQ(f.compile(c.text, error), c.error.isEmpty()) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(f.matches(packet(0x0800, ipv4(17, udp(1, 2, "x"))))) << c.what;
+            EXPECT_EQ(f.root(), int(f.nodes().size()) - 1) << c.what;
+        } else {
+            EXPECT_EQ(f.root(), -1) << c.what;
+        }
+    }
+}
+
+// The longest "or" chain the length allows is a tree as deep as it is long;
+// its evaluation must not need a stack frame per node: it runs here on a
+// thread with a small stack.
+TEST(DisplayFilterEvaluation, DeepTreesOnASmallStack)
+{
+    const QString chain = QStringLiteral("arp||").repeated(kDisplayFilterMaxLength / 5 - 1) + QStringLiteral("ip");
+    const QString negations = QStringLiteral("!!").repeated(kDisplayFilterMaxDepth / 2) + QStringLiteral("ip");
+    const QString ands = QStringLiteral("ip&&").repeated(kDisplayFilterMaxLength / 4 - 1) + QStringLiteral("arp");
+    DisplayFilter orFilter, notFilter, andFilter;
+    QString error;
+    ASSERT_TRUE(orFilter.compile(chain, error)) << error.toStdString();
+    ASSERT_TRUE(notFilter.compile(negations, error)) << error.toStdString();
+    ASSERT_TRUE(andFilter.compile(ands, error)) << error.toStdString();
+    ASSERT_GT(orFilter.nodes().size(), 3000u);
+    const DisplayFilterPacket ipFrame = packet(0x0800, ipv4(17, udp(1, 2, "x")));
+    const DisplayFilterPacket lldp = packet(0x88CC, QByteArray(28, 0));
+    const DisplayFilterPacket arpFrame = packet(0x0806, QByteArray(28, 0));
+    std::vector<int> results;
+    QThread *thread = QThread::create([&]() {
+        results = {orFilter.matches(ipFrame), orFilter.matches(arpFrame), orFilter.matches(lldp),
+                   notFilter.matches(ipFrame), notFilter.matches(lldp), andFilter.matches(ipFrame)};
+    });
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    ASSERT_TRUE(thread->wait(60000));
+    delete thread;
+    EXPECT_EQ(results, (std::vector<int>{1, 1, 0, 1, 0, 0}));
 }
 
 TEST(SharedDisplayFilter, LengthBlanksAndSnapshots)
