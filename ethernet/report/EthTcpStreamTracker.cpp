@@ -59,6 +59,43 @@ std::map<quint32, QByteArray>::iterator nearestHeld(TcpStreamState &s)
     return best;
 }
 
+// Opens the gap [begin, end) after the last one; past the limit the oldest
+// is given up as missing.
+void openGap(TcpStreamState &s, qint64 begin, qint64 end)
+{
+    if (int(s.gaps.size()) >= kTcpGapLimit) {
+        s.row.missingBytes += s.gaps.front().second - s.gaps.front().first;
+        s.gaps.erase(s.gaps.begin());
+    }
+    s.gaps.emplace_back(begin, end);
+}
+
+// Takes [begin, end) out of the open gaps; the number of bytes it filled.
+qint64 fillGaps(TcpStreamState &s, qint64 begin, qint64 end)
+{
+    qint64 filled = 0;
+    std::vector<std::pair<qint64, qint64>> kept;
+    kept.reserve(s.gaps.size() + 1);
+    for (const auto &g : s.gaps) {
+        const qint64 from = qMax(g.first, begin), to = qMin(g.second, end);
+        if (from >= to) {
+            kept.push_back(g);
+            continue;
+        }
+        filled += to - from;
+        if (g.first < from)
+            kept.emplace_back(g.first, from);
+        if (to < g.second)
+            kept.emplace_back(to, g.second);
+    }
+    s.gaps.swap(kept);
+    if (int(s.gaps.size()) > kTcpGapLimit) {
+        s.row.missingBytes += s.gaps.front().second - s.gaps.front().first;
+        s.gaps.erase(s.gaps.begin());
+    }
+    return filled;
+}
+
 } // namespace
 
 bool SomeIpStreamBuffer::plausibleHeader(const uchar *p, int available)
@@ -235,32 +272,48 @@ bool TcpStreamTracker::addSegment(const EthPacketContext &c, QList<QByteArray> &
             SomeIpStreamBuffer::addSegment(s, sequence, packet.payload.mid(offset, length), messages);
         return true;
     }
-    if (usable) {
-        s.row.segments += 1;
-        const qint32 delta = distance(sequence, s.nextSequence);
-        if (delta < 0) {
-            s.row.retransmissions += 1;
-            if (qint64(-qint64(delta)) < length) {
-                s.nextSequence = sequence + quint32(length);
-                s.row.bytes += qint64(delta) + length;
-            }
-        } else {
-            if (delta > 0) {
-                s.row.outOfOrder += 1;
-                s.row.missingBytes += delta;
-            }
-            s.nextSequence = sequence + quint32(length);
-            s.row.bytes += length;
-        }
-    }
-    if (fin)
+    if (usable)
+        accountSegment(s, sequence, length);
+    if (fin) {
         s.nextSequence += 1;
+        s.position += 1;
+    }
     return false;
+}
+
+void TcpStreamTracker::accountSegment(TcpStreamState &s, quint32 sequence, int length)
+{
+    s.row.segments += 1;
+    const qint64 begin = s.position + distance(sequence, s.nextSequence);
+    const qint64 end = begin + length;
+    bool repeated = false;
+    if (begin < s.position) {
+        // Bytes before the next expected one: new where they fill a gap.
+        const qint64 before = qMin(end, s.position);
+        const qint64 filled = fillGaps(s, begin, before);
+        s.row.bytes += filled;
+        repeated = filled < before - begin;
+    }
+    if (end > s.position) {
+        const qint64 from = qMax(begin, s.position);
+        if (from > s.position) {
+            s.row.outOfOrder += 1;
+            openGap(s, s.position, from);
+        }
+        s.row.bytes += end - from;
+        s.position = end;
+        s.nextSequence = sequence + quint32(length);
+    }
+    if (repeated)
+        s.row.retransmissions += 1;
 }
 
 void TcpStreamTracker::closeStream(TcpStreamState &s)
 {
     EthStreamRow &row = s.row;
+    for (const auto &g : s.gaps)
+        row.missingBytes += g.second - g.first;
+    s.gaps.clear();
     row.bufferedAtEnd = s.buffer.size() - s.bufferHead;
     qint64 held = 0;
     for (const auto &h : s.held)

@@ -12,6 +12,12 @@
 // a row of its own (so a reused 4-tuple never mixes the counts of two
 // connections).
 //
+// An accounted stream counts a byte as seen when it arrives, in order or
+// not: a segment that fills an earlier gap adds its bytes and is no
+// retransmission (a retransmission carries bytes seen before); the gaps
+// still open at the end are the missing bytes. At most kTcpGapLimit gaps
+// are kept open; past that the oldest is given up as missing.
+//
 // Bounds of SOME/IP mode: at most 32 segments or 524,288 bytes held ahead of
 // a gap (then the gap is given up), messages of at most 1,048,576 bytes, and
 // while no header is found the buffer is cut back to its last 15 bytes once
@@ -29,6 +35,8 @@
 #include <QString>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 // One direction of a TCP connection.
 struct TcpStreamState {
@@ -43,6 +51,11 @@ struct TcpStreamState {
     qint32 heldBytes = 0;
     bool resync = false;   // no message boundary known
     bool ended = false;    // FIN or RST seen (here, or RST from the other side)
+    // Accounting mode: the stream offset of nextSequence (bytes from the
+    // first expected one) and the open gaps before it, [begin, end) in
+    // ascending order.
+    qint64 position = 0;
+    std::vector<std::pair<qint64, qint64>> gaps;
 };
 
 // The SOME/IP-mode steps on a stream state.
@@ -75,11 +88,13 @@ public:
 
 private:
     void closeStream(TcpStreamState &state);
+    static void accountSegment(TcpStreamState &state, quint32 sequence, int length);
 
     EthAnalysisResult *m_result;
     QHash<QString, TcpStreamState> m_streams;
 };
 
 constexpr int kTcpHeldSegmentLimit = 32;
+constexpr int kTcpGapLimit = 64;
 constexpr int kTcpHeldByteLimit = 524288;
 constexpr quint32 kSomeIpMessageLimit = 1048576;

@@ -3,10 +3,13 @@
 //
 // Where the names differ on purpose: tshark flags a segment that starts
 // before the next expected byte as "retransmission" or, when it comes soon
-// after, "out_of_order"; both are retransmissions here. A segment after a gap
-// is tshark's "lost_segment" (previous segment not captured) and an
-// out-of-order segment here; in SOME/IP mode every segment held behind the
-// gap counts as out of order, so there only the gap itself is compared.
+// after the highest one, "out_of_order"; here a segment that carries bytes
+// seen before is a retransmission and one that fills a gap is new data (the
+// fixture's repeats come a retransmission timeout late, its fills soon). A
+// segment after a gap is tshark's "lost_segment" (previous segment not
+// captured) and an out-of-order segment here; in SOME/IP mode every segment
+// held behind the gap counts as out of order, so there only the gap itself
+// is compared.
 
 #include "ethernet/report/EthReportFormat.h"
 #include "ethernet/report/EthRptAnalysisJob.h"
@@ -18,6 +21,7 @@
 #include "ReportFrames.h"
 
 #include <QMap>
+#include <map>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -168,30 +172,56 @@ TEST(AnalysisOutside, TcpStreamCountsEqualTsharksAnalysis)
         int lost = 0;
         int segments = 0;
         int rst = 0;
+        qint64 bytes = 0;     // distinct payload bytes
+        qint64 missing = 0;   // bytes between the first and the last one never seen
     };
     // Where our names differ from tshark's on purpose:
-    //   retransmissions (a segment that begins before the next expected byte)
-    //       = tcp.analysis.retransmission + tcp.analysis.out_of_order (tshark
-    //         tells a late arrival that fills a gap from a repeat; we count both);
+    //   retransmissions (a segment that carries bytes seen before)
+    //       = tcp.analysis.retransmission; a gap filled soon after is
+    //         tshark's out_of_order and no retransmission here;
     //   outOfOrder of an accounted stream (a segment beyond the next expected
     //       byte, a gap before it) = tcp.analysis.lost_segment;
     //   a SOME/IP stream's gap that never filled (missingBytes > 0)
     //       = tcp.analysis.lost_segment, once per stream.
+    // Bytes and missing bytes come from tshark's sequence numbers and
+    // lengths: the union of [seq, seq + len) per connection (tcp.stream).
     QMap<QString, Counts> theirs;   // by flow text
+    QMap<QString, std::map<qint64, qint64>> ranges;   // flow|stream -> begin -> end
     const QList<QStringList> rows = fieldRows(
         file,
         {QStringLiteral("ip.src"), QStringLiteral("tcp.srcport"), QStringLiteral("ip.dst"),
          QStringLiteral("tcp.dstport"), QStringLiteral("tcp.len"), QStringLiteral("tcp.analysis.retransmission"),
          QStringLiteral("tcp.analysis.out_of_order"), QStringLiteral("tcp.analysis.lost_segment"),
-         QStringLiteral("tcp.flags.reset")});
+         QStringLiteral("tcp.flags.reset"), QStringLiteral("tcp.stream"), QStringLiteral("tcp.seq")});
+    int reorderedFills = 0;
     for (const QStringList &f : rows) {
-        ASSERT_GE(f.size(), 9);
-        Counts &c = theirs[f[0] + QLatin1Char(':') + f[1] + QStringLiteral(" -> ") + f[2] + QLatin1Char(':') + f[3]];
+        ASSERT_GE(f.size(), 11);
+        const QString flow = f[0] + QLatin1Char(':') + f[1] + QStringLiteral(" -> ") + f[2] + QLatin1Char(':') + f[3];
+        Counts &c = theirs[flow];
         c.segments += f[4].toInt() > 0 ? 1 : 0;
-        c.retransmissions += (!f[5].isEmpty() || !f[6].isEmpty()) ? 1 : 0;
+        c.retransmissions += f[5].isEmpty() ? 0 : 1;
+        reorderedFills += f[6].isEmpty() ? 0 : 1;
         c.lost += f[7].isEmpty() ? 0 : 1;
         c.rst += (f[8] == QLatin1String("1") || f[8] == QLatin1String("True")) ? 1 : 0;
+        if (f[4].toInt() > 0) {
+            qint64 &end = ranges[flow + QLatin1Char('|') + f[9]][f[10].toLongLong()];
+            end = qMax(end, f[10].toLongLong() + f[4].toLongLong());
+        }
     }
+    for (auto it = ranges.constBegin(); it != ranges.constEnd(); ++it) {
+        Counts &c = theirs[it.key().section(QLatin1Char('|'), 0, 0)];
+        qint64 covered = -1, seen = 0;
+        const qint64 first = it.value().begin()->first;
+        for (const auto &r : it.value()) {
+            const qint64 from = qMax(r.first, covered);
+            if (r.second > from)
+                seen += r.second - from;
+            covered = qMax(covered, r.second);
+        }
+        c.bytes += seen;
+        c.missing += covered - first - seen;
+    }
+    EXPECT_EQ(reorderedFills, 1) << "the fixture reorders one segment";
     // Two rows for the reused 4-tuple (tshark: two tcp.stream numbers), one
     // for every other direction.
     QMap<QString, int> rowsPerFlow;
@@ -204,6 +234,8 @@ TEST(AnalysisOutside, TcpStreamCountsEqualTsharksAnalysis)
         const bool someIp = s.someIpMessages > 0;
         c.retransmissions += s.retransmissions;
         c.lost += someIp ? (s.missingBytes > 0 ? 1 : 0) : s.outOfOrder;
+        c.bytes += s.bytes;
+        c.missing += s.missingBytes;
     }
     EXPECT_EQ(ours.keys(), theirs.keys());
     for (auto it = theirs.constBegin(); it != theirs.constEnd(); ++it) {
@@ -213,7 +245,14 @@ TEST(AnalysisOutside, TcpStreamCountsEqualTsharksAnalysis)
         EXPECT_EQ(o.retransmissions, it.value().retransmissions);
         EXPECT_EQ(o.lost, it.value().lost);
         EXPECT_EQ(o.rst, it.value().rst);
+        EXPECT_EQ(o.bytes, it.value().bytes);
+        EXPECT_EQ(o.missing, it.value().missing);
     }
+    const auto reordered = std::find_if(r.tcpStreams.begin(), r.tcpStreams.end(), [](const EthStreamRow &s) {
+        return s.flow == QLatin1String("10.1.0.1:41003 -> 10.1.0.2:8082");
+    });
+    ASSERT_NE(reordered, r.tcpStreams.end());
+    EXPECT_EQ(reordered->status, QStringLiteral("100 byte(s) not seen in order (gaps); 2 out-of-order segment(s)"));
     EXPECT_EQ(rowsPerFlow.value(QStringLiteral("10.1.0.1:41001 -> 10.1.0.2:8081")), 2);
     EXPECT_EQ(rowsPerFlow.value(QStringLiteral("10.1.0.2:8081 -> 10.1.0.1:41001")), 2);
     // The gap of the SOME/IP stream: tshark's sequence number after the
@@ -262,7 +301,7 @@ TEST(AnalysisOutside, SomeIpMessagesCutFromTcpEqualTsharksFollowedBytes)
     }
     // tshark follows the stream up to the lost segment; the messages cut
     // before the gap are exactly those bytes.
-    const QString follow = tshark(file, {QStringLiteral("-q"), QStringLiteral("-z"), QStringLiteral("follow,tcp,raw,3")});
+    const QString follow = tshark(file, {QStringLiteral("-q"), QStringLiteral("-z"), QStringLiteral("follow,tcp,raw,10.1.0.1:41002,10.1.0.2:30501")});
     QByteArray followed;
     for (const QString &line : follow.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.startsWith(QLatin1Char('=')) || line.contains(QLatin1Char(':')))

@@ -342,36 +342,52 @@ struct StreamRun {
 
 } // namespace
 
+// A byte counts as seen once it arrives: a segment that fills a gap is new
+// data, a retransmission is a segment that carries bytes seen before, and
+// the missing bytes are the gaps still open at the end.
 TEST(TcpStreams, AccountingCountsGapsRetransmissionsAndOrder)
 {
-    const QByteArray hundred(100, 'd');
+    struct Segment {
+        quint32 sequence;
+        int length;
+    };
     struct Case {
         const char *name;
-        std::vector<quint32> sequences;
+        std::vector<Segment> segments;
         int retransmissions;
         int outOfOrder;
         qint64 bytes;
         qint64 missing;
         const char *status;
     } cases[] = {
-        {"gap", {1000, 1100, 1300}, 0, 1, 300, 100,
+        {"gap", {{1000, 100}, {1100, 100}, {1300, 100}}, 0, 1, 300, 100,
          "100 byte(s) not seen in order (gaps); 1 out-of-order segment(s)"},
-        {"gap filled late", {1000, 1100, 1300, 1200}, 1, 1, 300, 100,
-         "100 byte(s) not seen in order (gaps); 1 retransmitted segment(s); 1 out-of-order segment(s)"},
-        {"repeat", {1000, 1100, 1000}, 1, 0, 200, 0, "1 retransmitted segment(s)"},
-        {"in order", {1000, 1100, 1200}, 0, 0, 300, 0, "OK"},
+        {"gap filled late", {{1000, 100}, {1100, 100}, {1300, 100}, {1200, 100}}, 0, 1, 400, 0,
+         "1 out-of-order segment(s)"},
+        {"gap filled in two parts", {{1000, 100}, {1300, 100}, {1200, 100}, {1100, 100}}, 0, 1, 400, 0,
+         "1 out-of-order segment(s)"},
+        {"two gaps, one filled", {{1000, 100}, {1200, 100}, {1400, 100}, {1100, 100}}, 0, 2, 400, 100,
+         "100 byte(s) not seen in order (gaps); 2 out-of-order segment(s)"},
+        {"half of a fill seen before", {{1000, 100}, {1100, 100}, {1300, 100}, {1150, 100}}, 1, 1, 350, 50,
+         "50 byte(s) not seen in order (gaps); 1 retransmitted segment(s); 1 out-of-order segment(s)"},
+        {"across a gap and beyond", {{1000, 100}, {1200, 100}, {1050, 300}}, 1, 1, 350, 0,
+         "1 retransmitted segment(s); 1 out-of-order segment(s)"},
+        {"a filled gap filled again", {{1000, 100}, {1200, 100}, {1100, 100}, {1100, 100}}, 1, 1, 300, 0,
+         "1 retransmitted segment(s); 1 out-of-order segment(s)"},
+        {"repeat", {{1000, 100}, {1100, 100}, {1000, 100}}, 1, 0, 200, 0, "1 retransmitted segment(s)"},
+        {"in order", {{1000, 100}, {1100, 100}, {1200, 100}}, 0, 0, 300, 0, "OK"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QVector<EthernetReportPacket> frames;
         int row = 1;
-        for (quint32 s : c.sequences)
-            frames << segment(s, hundred, row++, ACK | PSH, 40000, 8080);
+        for (const Segment &g : c.segments)
+            frames << segment(g.sequence, QByteArray(g.length, 'd'), row++, ACK | PSH, 40000, 8080);
         const EthAnalysisResult r = analyse(frames);
         ASSERT_EQ(r.tcpStreams.size(), 1);
         const EthStreamRow &s = r.tcpStreams.first();
         EXPECT_EQ(s.flow, QStringLiteral("10.0.0.1:40000 -> 10.0.0.2:8080"));
-        EXPECT_EQ(s.segments, int(c.sequences.size()));
+        EXPECT_EQ(s.segments, int(c.segments.size()));
         EXPECT_EQ(s.retransmissions, c.retransmissions);
         EXPECT_EQ(s.outOfOrder, c.outOfOrder);
         EXPECT_EQ(s.bytes, c.bytes);
@@ -383,6 +399,25 @@ TEST(TcpStreams, AccountingCountsGapsRetransmissionsAndOrder)
         }));
         EXPECT_EQ(warnings, c.missing > 0 ? 1 : 0);
     }
+}
+
+// Gaps kept open are bounded: past the limit the oldest is given up as
+// missing, and a late fill of it counts as a repeat.
+TEST(TcpStreams, OpenGapsAreBounded)
+{
+    QVector<EthernetReportPacket> frames;
+    int row = 1;
+    for (int i = 0; i <= kTcpGapLimit + 1; ++i)
+        frames << segment(quint32(1000 + 200 * i), QByteArray(100, 'd'), row++, ACK | PSH, 40000, 8080);
+    frames << segment(1100, QByteArray(100, 'd'), row++, ACK | PSH, 40000, 8080);   // the oldest gap
+    frames << segment(1300, QByteArray(100, 'd'), row++, ACK | PSH, 40000, 8080);   // one still open
+    const EthAnalysisResult r = analyse(frames);
+    ASSERT_EQ(r.tcpStreams.size(), 1);
+    const EthStreamRow &s = r.tcpStreams.first();
+    EXPECT_EQ(s.outOfOrder, kTcpGapLimit + 1);
+    EXPECT_EQ(s.retransmissions, 1);
+    EXPECT_EQ(s.missingBytes, qint64(kTcpGapLimit) * 100);
+    EXPECT_EQ(s.bytes, qint64(kTcpGapLimit + 2) * 100 + 100);
 }
 
 TEST(TcpStreams, ResetsAreNotedWithoutAWarning)
