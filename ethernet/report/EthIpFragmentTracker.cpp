@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <cstring>
+
 namespace {
 
 quint16 read16(const uchar *p)
@@ -160,6 +162,38 @@ QByteArray rebuildIpDatagram(const IpFragmentSet &set, const QByteArray &payload
     return d;
 }
 
+EthPieceTake takePiece(EthPieceMap &pieces, quint32 &longest, qint64 &storedBytes, quint32 offset,
+                       const QByteArray &bytes)
+{
+    EthPieceTake take;
+    const quint32 end = offset + quint32(bytes.size());
+    // A piece that starts more than the longest one before the offset cannot reach it.
+    const quint32 from = offset > longest ? offset - longest : 0;
+    for (auto it = pieces.lower_bound(from); it != pieces.end() && it->first < end && !take.conflict; ++it) {
+        const quint32 begin = qMax(it->first, offset);
+        const quint32 stop = qMin(it->first + quint32(it->second.size()), end);
+        take.conflict = begin < stop
+                        && std::memcmp(it->second.constData() + (begin - it->first),
+                                       bytes.constData() + (begin - offset), stop - begin) != 0;
+    }
+    const auto same = pieces.find(offset);
+    if (same != pieces.end() && same->second == bytes) {
+        take.duplicate = true;
+        return take;
+    }
+    if (same != pieces.end()) {
+        if (take.conflict || bytes.size() <= same->second.size())
+            return take;
+        storedBytes -= same->second.size();
+        pieces.erase(same);
+    }
+    pieces.emplace(offset, bytes);
+    storedBytes += bytes.size();
+    longest = qMax(longest, quint32(bytes.size()));
+    take.stored = true;
+    return take;
+}
+
 IpFragmentTracker::Answer IpFragmentTracker::reassemble(const EthernetReportPacket &packet, EthernetReportPacket &out,
                                                        IpFragmentInfo &info)
 {
@@ -203,27 +237,17 @@ IpFragmentTracker::Answer IpFragmentTracker::reassemble(const EthernetReportPack
     const quint32 offset = info.offsetBytes;
     const quint32 end = offset + quint32(info.payload.size());
     const auto same = set.pieces.find(offset);
-    const bool fits = end <= kIpDatagramLimit &&
-                      (same != set.pieces.end() || set.storedBytes + info.payload.size() <= qint64(kIpDatagramLimit));
+    const qint64 replaced = same != set.pieces.end() ? same->second.size() : 0;
+    const bool fits = end <= kIpDatagramLimit
+                      && set.storedBytes - replaced + info.payload.size() <= qint64(kIpDatagramLimit);
     if (!fits) {
         set.overlap = true;
     } else {
-        if (same != set.pieces.end()) {
-            if (same->second == info.payload)
-                set.row.duplicates += 1;
-            else
-                set.overlap = true;
-        } else {
-            const auto next = set.pieces.upper_bound(offset);
-            if (next != set.pieces.end() && next->first < end)
-                set.overlap = true;
-            if (next != set.pieces.begin()) {
-                const auto previous = std::prev(next);
-                if (previous->first + quint32(previous->second.size()) > offset)
-                    set.overlap = true;
-            }
-            set.pieces.emplace_hint(next, offset, info.payload);
-            set.storedBytes += info.payload.size();
+        // Only different data is a conflict.
+        const EthPieceTake take = takePiece(set.pieces, set.longestPiece, set.storedBytes, offset, info.payload);
+        set.overlap = set.overlap || take.conflict;
+        set.row.duplicates += take.duplicate ? 1 : 0;
+        if (take.stored) {
             set.maxEnd = qMax(set.maxEnd, end);
             if (offset <= set.prefixEnd && end > set.prefixEnd) {
                 const quint32 before = set.prefixEnd;

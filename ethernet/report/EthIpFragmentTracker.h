@@ -9,7 +9,8 @@
 // Bounds: a fragment reaching beyond 262,144 bytes of payload is not stored
 // (its set counts as overlapping), nor one that would make the set hold more
 // than 262,144 bytes (only overlapping pieces can); equal offsets are stored
-// once. Completeness is followed incrementally (the
+// once (the longer of two that agree). Overlapping fragments are a conflict
+// ("fragments overlap with different data") only where their bytes differ. Completeness is followed incrementally (the
 // covered prefix and the furthest end), so a datagram of many fragments costs
 // one coverage walk when it completes, not one per fragment.
 //
@@ -49,6 +50,21 @@ bool parseIpFragment(const EthernetReportPacket &packet, IpFragmentInfo &info);
 // Pieces by offset, as the fragment and segment reassemblies keep them.
 using EthPieceMap = std::map<quint32, QByteArray>;
 
+// What taking a piece into a map did.
+struct EthPieceTake {
+    bool conflict = false;    // a stored piece holds other bytes where both overlap
+    bool duplicate = false;   // a stored piece at the offset holds the same bytes
+    bool stored = false;      // the piece is in the map now
+};
+
+// Takes a piece into the map, comparing the bytes it shares with stored
+// pieces: a new offset is always stored; at a stored offset the piece is a
+// duplicate when equal, replaces the stored one when it agrees and is
+// longer, and is dropped otherwise. `longest` (the longest piece stored
+// so far, which bounds the search) and `storedBytes` follow the map.
+EthPieceTake takePiece(EthPieceMap &pieces, quint32 &longest, qint64 &storedBytes, quint32 offset,
+                       const QByteArray &bytes);
+
 struct EthCoverage {
     QByteArray contiguous;        // the bytes from offset 0 up to the first gap
     qint64 received = 0;          // distinct bytes covered
@@ -81,6 +97,7 @@ struct IpFragmentSet {
     // Payload bytes stored; more than a datagram can hold means overlapping
     // pieces, which are not stored.
     qint64 storedBytes = 0;
+    quint32 longestPiece = 0;
 };
 
 // The status of a set into `row` (status, byte counts, issue) and its

@@ -114,28 +114,15 @@ bool SomeIpTracker::collectTpSegment(const EthPacketContext &c, const SomeIpMess
 
     const qint64 size = m.payload.size();
     const auto same = a.segments.find(offset);
-    if (qint64(offset) + size > qint64(kSomeIpTpMessageLimit) ||
-        (same == a.segments.end() && a.storedBytes + size > qint64(kSomeIpTpMessageLimit))) {
+    const qint64 replaced = same != a.segments.end() ? same->second.size() : 0;
+    if (qint64(offset) + size > qint64(kSomeIpTpMessageLimit)
+        || a.storedBytes - replaced + size > qint64(kSomeIpTpMessageLimit)) {
         a.overlap = true;
     } else if (size > 0 || !m.tpMoreSegments) {
-        if (same != a.segments.end()) {
-            if (same->second == m.payload)
-                a.row.duplicateSegments += 1;
-            else
-                a.overlap = true;
-        } else {
-            const quint32 end = offset + quint32(size);
-            const auto next = a.segments.upper_bound(offset);
-            if (next != a.segments.end() && next->first < end)
-                a.overlap = true;
-            if (next != a.segments.begin()) {
-                const auto previous = std::prev(next);
-                if (previous->first + quint32(previous->second.size()) > offset)
-                    a.overlap = true;
-            }
-            a.segments.emplace_hint(next, offset, m.payload);
-            a.storedBytes += size;
-        }
+        // Only different data is a conflict.
+        const EthPieceTake take = takePiece(a.segments, a.longestSegment, a.storedBytes, offset, m.payload);
+        a.overlap = a.overlap || take.conflict;
+        a.row.duplicateSegments += take.duplicate ? 1 : 0;
         if (!m.tpMoreSegments) {
             a.last = true;
             a.totalLength = offset + quint32(size);

@@ -15,7 +15,8 @@
 //
 // Bounds: a TP message holds at most 16 MiB of payload (a segment reaching
 // beyond, or one that would make the stored segments exceed it, is dropped
-// and marks the message as overlapping).
+// and marks the message as overlapping). Overlapping segments conflict
+// only where their bytes differ.
 //
 // Threads: one tracker per analysis run, on its worker; no locks.
 
@@ -43,6 +44,7 @@ struct SomeIpTpAssembly {
     bool overlap = false;
     bool shortSegment = false;
     qint64 storedBytes = 0;
+    quint32 longestSegment = 0;
 };
 
 struct SomeIpTpCompleted {

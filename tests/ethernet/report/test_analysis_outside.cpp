@@ -137,7 +137,9 @@ TEST(AnalysisOutside, FragmentRowsEqualTsharksReassembly)
             incompleteFrames += 1;
         }
     }
-    ASSERT_EQ(theirs.size(), 4);   // three IPv4 datagrams and one IPv6
+    ASSERT_EQ(theirs.size(), 5);   // four IPv4 datagrams and one IPv6
+    // Their overlaps without a conflict (the same bytes twice) are none here.
+    EXPECT_EQ(std::count_if(theirs.begin(), theirs.end(), [](const Datagram &d) { return d.conflict; }), 1);
     int complete = 0, incomplete = 0;
     for (const EthIpFragmentRow &row : r.ipFragments) {
         if (row.status.startsWith(QStringLiteral("Complete")))

@@ -120,42 +120,53 @@ TEST(IpFragments, ThreeFragmentsInAnyOrderCompleteOnTheThird)
                                    [](const Piece &a, const Piece &b) { return a.offset < b.offset; }));
 }
 
+// Overlapping fragments conflict only where their bytes differ: the same
+// bytes twice (at the same offset or across fragments of other cuts) make
+// no conflict.
 TEST(IpFragments, StatusOfIncompleteDuplicateAndOverlappingSets)
 {
     const QByteArray payload = datagramPayload();
-    const Piece otherMiddle{1480, 1480, false};
+    const Piece overlapping{1000, 1480, false};   // 1000-2479, 480 bytes over the first
+    const Piece rest{2480, 980, true};
+    const Piece shortMiddle{1480, 800, false};
     struct Case {
         const char *name;
         std::vector<Piece> pieces;
-        bool changeFourth;    // the fourth fragment carries other bytes
+        int changed;          // the fragment whose data byte `changedByte` is flipped; -1 none
+        int changedByte;
         const char *status;
         qint64 totalLength;
         qint64 received;
         int duplicates;
         int issue;
     } cases[] = {
-        {"no middle", {kFirst, kLast}, false, "Incomplete: missing bytes 1480-2959", 3460, 1980, 0, 1},
-        {"only last", {kLast}, false, "Incomplete: missing bytes 0-2959; first fragment (offset 0) not received",
+        {"no middle", {kFirst, kLast}, -1, 0, "Incomplete: missing bytes 1480-2959", 3460, 1980, 0, 1},
+        {"only last", {kLast}, -1, 0, "Incomplete: missing bytes 0-2959; first fragment (offset 0) not received",
          3460, 500, 0, 1},
-        {"only first", {kFirst}, false, "Incomplete: last fragment (MF = 0) not received", -1, 1480, 0, 1},
-        {"duplicate", {kFirst, kFirst, kMiddle, kLast}, false, "Complete [1 duplicate fragment(s)]", 3460, 3460, 1,
+        {"only first", {kFirst}, -1, 0, "Incomplete: last fragment (MF = 0) not received", -1, 1480, 0, 1},
+        {"duplicate", {kFirst, kFirst, kMiddle, kLast}, -1, 0, "Complete [1 duplicate fragment(s)]", 3460, 3460, 1,
          0},
-        {"overlap", {kFirst, kMiddle, kLast, otherMiddle}, true,
+        {"other data at the same offset", {kFirst, kMiddle, kMiddle, kLast}, 2, 20,
          "Complete [fragments overlap with different data]", 3460, 3460, 0, 1},
+        {"overlap with the same bytes", {kFirst, overlapping, rest}, -1, 0, "Complete", 3460, 3460, 0, 0},
+        {"overlap with the same bytes, reversed", {rest, overlapping, kFirst}, -1, 0, "Complete", 3460, 3460, 0, 0},
+        {"overlap with other bytes", {kFirst, overlapping, rest}, 1, 20,
+         "Complete [fragments overlap with different data]", 3460, 3460, 0, 1},
+        {"overlap with other bytes, reversed", {rest, overlapping, kFirst}, 1, 20,
+         "Complete [fragments overlap with different data]", 3460, 3460, 0, 1},
+        {"other bytes outside the overlap", {kFirst, overlapping, rest}, 1, 600, "Complete", 3460, 3460, 0, 0},
+        {"longer at the same offset, same bytes", {kFirst, shortMiddle, kMiddle, kLast}, -1, 0, "Complete", 3460,
+         3460, 0, 0},
+        {"shorter at the same offset, same bytes", {kFirst, kMiddle, shortMiddle, kLast}, -1, 0, "Complete", 3460,
+         3460, 0, 0},
+        {"longer at the same offset, other bytes", {kFirst, shortMiddle, kMiddle, kLast}, 2, 20,
+         "Incomplete: missing bytes 2280-2959 [fragments overlap with different data]", 3460, 2780, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QVector<EthernetReportPacket> frames = fragments(c.pieces, payload);
-        if (c.changeFourth) {
-            // Bytes behind the IP header changed: same offset, other data.
-            frames[3].payload[40] = char(frames[3].payload[40] ^ 0xFF);
-            // Sent before the last one, so that the set is not complete yet.
-            std::swap(frames[2], frames[3]);
-            frames[2].row = 3;
-            frames[2].time = 3000000;
-            frames[3].row = 4;
-            frames[3].time = 4000000;
-        }
+        if (c.changed >= 0)   // a data byte behind the 20-byte IP header
+            frames[c.changed].payload[20 + c.changedByte] = char(frames[c.changed].payload[20 + c.changedByte] ^ 0xFF);
         const EthAnalysisResult r = analyse(frames);
         ASSERT_EQ(r.ipFragments.size(), 1);
         const EthIpFragmentRow &row = r.ipFragments.first();

@@ -255,6 +255,32 @@ TEST(SomeIpTp, IncompleteOverlappingShortAndRepeatedSegments)
     EXPECT_EQ(r.someIpTpRows[0].issue, 1);
 }
 
+// Segments of other cuts that overlap with the same bytes make no conflict;
+// other bytes where they overlap do.
+TEST(SomeIpTp, OverlapsConflictOnlyWhereTheBytesDiffer)
+{
+    const QByteArray whole = tpData(3284, 11);
+    QByteArray changed = whole;
+    changed[1395] = char(changed[1395] ^ 0x5A);   // inside the 16 bytes both first segments hold
+    struct {
+        const char *name;
+        const QByteArray &second;
+        const char *status;
+    } cases[] = {
+        {"the same bytes", whole, "Complete"},
+        {"other bytes", changed, "Complete [segments overlap with different data]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const EthAnalysisResult r = analyse({{udpSomeIp(tpSegment(0, whole.left(1408), true)), 0},
+                                             {udpSomeIp(tpSegment(1392, c.second.mid(1392, 1392), true)), kMs},
+                                             {udpSomeIp(tpSegment(2784, whole.mid(2784), false)), 2 * kMs}});
+        ASSERT_EQ(r.someIpTpRows.size(), 1);
+        EXPECT_EQ(r.someIpTpRows[0].status, QString::fromLatin1(c.status));
+        EXPECT_EQ(r.someIpTpRows[0].bytesReceived, 3284u);
+    }
+}
+
 TEST(SomeIpTp, SegmentsBeyondSixteenMebibytesAreDroppedAsOverlaps)
 {
     const QByteArray head = tpData(1392, 7), tail = tpData(32, 9);
