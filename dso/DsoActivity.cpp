@@ -12,10 +12,12 @@ DsoActivity &DsoActivity::instance()
     return activity;
 }
 
-void DsoActivity::setStage(const QString &stage)
+void DsoActivity::setStage(const QString &stage, const DsoInterruptPtr &session)
 {
     QMutexLocker lock(&m_mutex);
     m_stage = stage;
+    if (session)
+        m_watched = session;
 }
 
 QString DsoActivity::stage()
@@ -24,9 +26,9 @@ QString DsoActivity::stage()
     return m_stage;
 }
 
-int DsoActivity::beginCommand(const QString &resource, const QString &stage, const QString &command)
+int DsoActivity::beginCommand(const QString &resource, const QString &stage, const QString &command,
+                              const DsoInterruptPtr &session)
 {
-    IDsoActivityObserver *observer = nullptr;
     int id = 0;
     {
         QMutexLocker lock(&m_mutex);
@@ -41,11 +43,15 @@ int DsoActivity::beginCommand(const QString &resource, const QString &stage, con
         m_currentId = m_nextId;
         m_nextId = m_nextId == 2147483647 ? 1 : m_nextId + 1;
         id = m_currentId;
-        observer = m_observer;
+        if (session)
+            m_watched = session;
         ++m_changes;
     }
-    if (observer)
-        observer->activityChanged();
+    // Outside the state lock (the observer reads the state back), under the
+    // observer's: it cannot be detached, and so not freed, while it is told.
+    QMutexLocker lock(&m_observerMutex);
+    if (m_observer)
+        m_observer->activityChanged();
     return id;
 }
 
@@ -89,36 +95,33 @@ qint64 DsoActivity::currentElapsedMs()
 
 void DsoActivity::requestInterrupt()
 {
-    m_interrupted = true;
-    std::function<void()> hook;
+    DsoInterruptPtr session;
     {
         QMutexLocker lock(&m_mutex);
-        hook = m_abortHook;
+        session = m_watched.lock();
     }
-    if (hook)
-        hook();
-}
-
-void DsoActivity::clearInterrupt()
-{
-    m_interrupted = false;
+    if (session)
+        session->request();
 }
 
 bool DsoActivity::isInterrupted()
 {
-    return m_interrupted;
-}
-
-void DsoActivity::setAbortHook(std::function<void()> hook)
-{
     QMutexLocker lock(&m_mutex);
-    m_abortHook = std::move(hook);
+    const DsoInterruptPtr session = m_watched.lock();
+    return session && session->isSet();
 }
 
 void DsoActivity::setObserver(IDsoActivityObserver *observer)
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_observerMutex);
     m_observer = observer;
+}
+
+void DsoActivity::clearObserver(IDsoActivityObserver *observer)
+{
+    QMutexLocker lock(&m_observerMutex);
+    if (m_observer == observer)
+        m_observer = nullptr;
 }
 
 QList<DsoActivityRow> DsoActivity::history()
@@ -187,8 +190,9 @@ bool DsoActivity::exportCsv(const QString &path, QString *error)
     return true;
 }
 
-DsoActivityScope::DsoActivityScope(const QString &resource, const QString &stage, const QString &command)
-    : m_id(DsoActivity::instance().beginCommand(resource, stage, command))
+DsoActivityScope::DsoActivityScope(const QString &resource, const QString &stage, const QString &command,
+                                   const DsoInterruptPtr &session)
+    : m_id(DsoActivity::instance().beginCommand(resource, stage, command, session))
 {
 }
 

@@ -1,15 +1,24 @@
 #pragma once
-// What the generic oscilloscope stack is doing: the stage of the capture
-// sequence, the instrument call in progress, the last 200 finished calls and
-// the interrupt flag with which the user refuses further calls. One instance
-// for the program; every operation is safe from any thread.
+// What the oscilloscope stack is doing: the stage of the capture sequence,
+// the instrument call in progress, the last 200 finished calls. One
+// instance for the program; every operation is safe from any thread.
+//
+// The interrupt belongs to each session (DsoInterrupt); the activity only
+// remembers whose stage or call it shows last, so the monitor's Interrupt
+// ends that session's sequence and no other.
+//
+// The observer (the monitor) is told on the thread that begins a call,
+// under a lock of its own: detaching it waits for a notice in progress, so
+// an observer may go as soon as it has detached.
+
+#include "dso/DsoInterrupt.h"
 
 #include <QList>
 #include <QMutex>
 #include <QString>
 
 #include <atomic>
-#include <functional>
+#include <memory>
 
 namespace DsoStackV2 {
 
@@ -37,20 +46,23 @@ public:
 
     static DsoActivity &instance();
 
-    void setStage(const QString &stage);
+    // The session's interrupt comes along, so the monitor reaches it.
+    void setStage(const QString &stage, const DsoInterruptPtr &session = DsoInterruptPtr());
     QString stage();
-    int beginCommand(const QString &resource, const QString &stage, const QString &command);
+    int beginCommand(const QString &resource, const QString &stage, const QString &command,
+                     const DsoInterruptPtr &session = DsoInterruptPtr());
     void endCommand(int id, bool ok, const QString &result);
     bool isBusy();
     DsoActivityRow current();
     qint64 currentElapsedMs();
-    // The interrupt flag; the abort hook (set by the stack's worker) also ends
-    // a call that is already waiting inside a transport.
+    // Interrupts the session of the call in progress, or when idle the
+    // session that reported last; whether that one is interrupted.
     void requestInterrupt();
-    void clearInterrupt();
     bool isInterrupted();
-    void setAbortHook(std::function<void()> hook);
+    // Replaces the observer; null detaches it. clearObserver detaches only
+    // that one (a monitor that closes leaves a later one in place).
     void setObserver(IDsoActivityObserver *observer);
+    void clearObserver(IDsoActivityObserver *observer);
     QList<DsoActivityRow> history();
     void clearHistory();
     // Grows with every begun or finished call and every history change, so a
@@ -70,17 +82,18 @@ private:
     QList<DsoActivityRow> m_history;
     int m_nextId = 1;
     int m_currentId = 0;
-    std::atomic<bool> m_interrupted{false};
+    std::weak_ptr<DsoInterrupt> m_watched;   // the session shown last
     std::atomic<quint64> m_changes{0};
+    QMutex m_observerMutex;                  // held while the observer is told
     IDsoActivityObserver *m_observer = nullptr;
-    std::function<void()> m_abortHook;
 };
 
 // Records one call for the life of a block.
 class DsoActivityScope
 {
 public:
-    DsoActivityScope(const QString &resource, const QString &stage, const QString &command);
+    DsoActivityScope(const QString &resource, const QString &stage, const QString &command,
+                     const DsoInterruptPtr &session = DsoInterruptPtr());
     ~DsoActivityScope();
     void setResult(bool ok, const QString &text);
 

@@ -5,30 +5,37 @@
 #include <QSettings>
 #include <QTextStream>
 
+#include <atomic>
+
 namespace DsoStackV2 {
 
 namespace {
 
 const char kStackVariable[] = "VOZIZUVER_EZA_DIDID_U2";
 
-bool g_routeCached = false;
-bool g_routeValue = false;
+// The cached route: -1 not decided yet, else 0 (dedicated) or 1 (generic).
+// Written on the window's thread, read wherever a connect is asked for.
+std::atomic<int> g_route{-1};
 
 } // namespace
 
 bool useV2()
 {
-    if (g_routeCached)
-        return g_routeValue;
+    const int cached = g_route.load();
+    if (cached >= 0)
+        return cached == 1;
+    bool generic = false;
     const QByteArray env = qgetenv(kStackVariable);
     if (!env.isEmpty()) {
-        g_routeValue = env.at(0) != '0';
+        generic = env.at(0) != '0';
     } else {
         QSettings s;
-        g_routeValue = s.value(QStringLiteral("DsoStack/UseV2"), false).toBool();
+        generic = s.value(QStringLiteral("DsoStack/UseV2"), false).toBool();
     }
-    g_routeCached = true;
-    return g_routeValue;
+    // The first decision stands: a setUseV2 meanwhile wins.
+    int expected = -1;
+    g_route.compare_exchange_strong(expected, generic ? 1 : 0);
+    return g_route.load() == 1;
 }
 
 bool stackSetByEnvironment()
@@ -40,8 +47,7 @@ void setUseV2(bool on)
 {
     QSettings s;
     s.setValue(QStringLiteral("DsoStack/UseV2"), on);
-    g_routeValue = on;
-    g_routeCached = true;
+    g_route.store(on ? 1 : 0);
 }
 
 QString stackRouteName()
@@ -51,8 +57,7 @@ QString stackRouteName()
 
 void resetRouteCacheForTest()
 {
-    g_routeCached = false;
-    g_routeValue = false;
+    g_route.store(-1);
 }
 
 QString dsoLogSanitize(const QString &text)

@@ -9,7 +9,9 @@
 namespace DsoStackV2 {
 
 // True when the generic stack is chosen: decided on the first call (the
-// environment variable, else the setting "DsoStack/UseV2") and cached.
+// environment variable, else the setting "DsoStack/UseV2") and cached; safe
+// from any thread (a connect takes the route when it is asked for, on the
+// window's thread, and keeps it).
 bool useV2();
 bool stackSetByEnvironment();
 void setUseV2(bool on);

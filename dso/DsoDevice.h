@@ -2,6 +2,7 @@
 // The one interface the generic stack drives an oscilloscope through.
 
 #include "dso/DsoConnectReport.h"
+#include "dso/DsoInterrupt.h"
 #include "dso/DsoRecords.h"
 
 #include <QList>
@@ -19,7 +20,9 @@ enum DsoDeviceState : int {
     StateError = 5,
 };
 
-class IDsoDevice
+// A device serves one session and honours its interrupt (bindInterrupt),
+// passing it on to its transport or driver.
+class IDsoDevice : public DsoInterruptible
 {
 public:
     virtual ~IDsoDevice() = default;
@@ -66,8 +69,7 @@ bool registerDsoDevice(qint32 brandId, DsoDeviceCreate create);
 // without a driver.
 bool registerDedicatedDso(qint32 brandId, DsoDeviceCreate create);
 IDsoDevice *createDedicatedDevice(int brandId);
-// The device of the route in use (useV2): the generic device or the
-// dedicated one.
-IDsoDevice *createRouteDevice(int brandId);
+// The device of a route: the generic device or the dedicated one.
+IDsoDevice *createRouteDevice(int brandId, bool generic);
 
 } // namespace DsoStackV2

@@ -6,7 +6,6 @@
 
 #include "dso/DsoDevice.h"
 #include "core/base/ModuleRegistry.h"
-#include "dso/DsoCommandLog.h"
 
 #include <vector>
 
@@ -72,9 +71,9 @@ IDsoDevice *createDedicatedDevice(int brandId)
     return createFrom(dedicatedTable(), brandId);
 }
 
-IDsoDevice *createRouteDevice(int brandId)
+IDsoDevice *createRouteDevice(int brandId, bool generic)
 {
-    return useV2() ? createDevice(brandId) : createDedicatedDevice(brandId);
+    return generic ? createDevice(brandId) : createDedicatedDevice(brandId);
 }
 
 } // namespace DsoStackV2

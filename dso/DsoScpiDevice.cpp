@@ -81,6 +81,7 @@ bool ScpiDsoDevice::connect(const DsoConnectParams &params)
             return false;
         }
     }
+    m_transport->bindInterrupt(m_interrupt);
     DsoResource resource = params.resource;
     resource.kind = dsoBrandConnectionKind(m_brandId, resource.kind);
     if (!m_transport->connect(resource, this)) {
@@ -499,11 +500,11 @@ void ScpiDsoDevice::runUserFlow(int phase)
     if (steps.isEmpty())
         return;
     const QString name = phaseName(phase);
-    DsoActivity::instance().setStage(QStringLiteral("user flow: %1").arg(name));
+    DsoActivity::instance().setStage(QStringLiteral("user flow: %1").arg(name), m_interrupt);
     note(QStringLiteral("applying user %1 flow (%2 steps) from %3").arg(name).arg(steps.size()).arg(flowFilePath(m_brandId)));
     for (int i = 0; i < steps.size(); ++i) {
         const int n = i + 1;
-        if (DsoActivity::instance().isInterrupted()) {
+        if (interrupted()) {
             note(QStringLiteral("user %1 flow interrupted at step %2").arg(name).arg(n));
             break;
         }
@@ -544,7 +545,7 @@ void ScpiDsoDevice::runUserFlow(int phase)
             note(QStringLiteral("user %1 step %2 write failed: %3").arg(name).arg(n).arg(command));
         }
         if (s.delayMs > 0)
-            QThread::msleep(ulong(s.delayMs));
+            m_interrupt->wait(s.delayMs);
     }
 }
 

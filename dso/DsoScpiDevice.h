@@ -74,7 +74,12 @@ public:
     QString logContext() const;
     IDsoTransport *transport() const { return m_transport.get(); }
     // Hands the device a transport of the caller's (before the first connect).
-    void setTransport(IDsoTransport *transport) { m_transport.reset(transport); }
+    void setTransport(IDsoTransport *transport)
+    {
+        m_transport.reset(transport);
+        if (m_transport)
+            m_transport->bindInterrupt(m_interrupt);
+    }
     IDsoTransport *releaseTransport() { return m_transport.release(); }
     QString triggerModeCommand() const { return m_triggerModeCommand; }
 
@@ -90,6 +95,11 @@ public:
 
 protected:
     static QString fmt(const char *format, int channel);
+    void interruptBound() override
+    {
+        if (m_transport)
+            m_transport->bindInterrupt(m_interrupt);
+    }
 
     // What the brand declares.
     // Words one of which the identity reply holds (compared ignoring case).

@@ -1,6 +1,5 @@
 #include "dso/DsoSerialTransport.h"
 
-#include "dso/DsoActivity.h"
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoSettings.h"
 
@@ -68,7 +67,7 @@ bool SerialTransport::waitForByte(int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        if (DsoActivity::instance().isInterrupted())
+        if (interrupted())
             return false;
         const int slice = int(qMin<qint64>(kSliceMs, timeoutMs - clock.elapsed()));
         if (m_port->waitForReadyRead(qMax(slice, 1)) || m_port->bytesAvailable() > 0)
@@ -79,11 +78,12 @@ bool SerialTransport::waitForByte(int timeoutMs)
 
 bool SerialTransport::connect(const DsoResource &resource, const IIdnMatcher *matcher)
 {
+    m_interrupt->clear();
     close();
     m_state = 0;
     const int first = resource.serialPort >= 1 ? resource.serialPort : 1;
     const int last = resource.serialPort >= 1 ? resource.serialPort : kMaxPort;
-    for (int n = first; n <= last; ++n) {
+    for (int n = first; n <= last && !interrupted(); ++n) {
         if (!openPort(n))
             continue;
         char buf[512];
@@ -122,7 +122,7 @@ void SerialTransport::close()
 
 bool SerialTransport::write(const char *command)
 {
-    if (!isOpen() || !command)
+    if (!isOpen() || !command || interrupted())
         return false;
     const QString context = m_resourceName.isEmpty() ? QStringLiteral("COM%1").arg(m_portNumber) : m_resourceName;
     DsoCommandLog::instance().logCommand(context, command);

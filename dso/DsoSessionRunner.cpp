@@ -1,24 +1,27 @@
 #include "dso/DsoSessionRunner.h"
 
-#include "dso/DsoActivity.h"
+#include "dso/DsoCommandLog.h"
 
 #include <chrono>
 
 namespace DsoStackV2 {
 
 DsoSessionRunner::DsoSessionRunner(QObject *parent)
-    : QObject(parent), m_session(std::make_unique<DsoStackSession>())
+    : QObject(parent), m_session(std::make_unique<DsoStackSession>()), m_interrupt(m_session->interrupt())
 {
     m_thread = std::thread([this]() { run(); });
 }
 
 DsoSessionRunner::~DsoSessionRunner()
 {
-    // What is queued still runs (the interrupt ends a waiting call within its
-    // read slice); then the worker closes the session's device and ends.
-    DsoActivity::instance().requestInterrupt();
+    // Nobody waits for what is still queued: it is dropped, the call in
+    // progress ends within its read slice (this session's interrupt), then
+    // the worker closes the session's device and ends.
+    m_interrupt->requestForGood();
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_pending -= int(m_queue.size());
+        m_queue.clear();
         m_quit = true;
     }
     m_queueChanged.notify_all();
@@ -77,7 +80,12 @@ void DsoSessionRunner::post(int kind, std::function<bool(DsoStackSession &)> wor
 
 void DsoSessionRunner::connectDevice(const DsoConnectParams &params)
 {
-    post(Connect, [params](DsoStackSession &s) { return s.connect(params); });
+    connectDevice(params, useV2());
+}
+
+void DsoSessionRunner::connectDevice(const DsoConnectParams &params, bool generic)
+{
+    post(Connect, [params, generic](DsoStackSession &s) { return s.connect(params, generic); });
 }
 
 void DsoSessionRunner::setupCapture(const DsoCaptureSetup &setup)
@@ -111,7 +119,7 @@ void DsoSessionRunner::stopDevice()
 
 void DsoSessionRunner::cancel()
 {
-    DsoActivity::instance().requestInterrupt();
+    m_interrupt->request();
     post(Cancel, [](DsoStackSession &s) {
         s.cancel();
         return true;

@@ -3,8 +3,11 @@
 // instrument exchange blocks the caller's thread: requests are queued and run
 // one after the other in the order given; the caller's timers read a
 // snapshot of the session's state, which every finished request refreshes.
-// cancel() sets the interrupt flag at once, so a call waiting inside a
-// transport gives up within its next read slice (100 ms at the most).
+// cancel() sets the session's interrupt at once, so a call waiting inside a
+// transport gives up within its next read slice (100 ms at the most); the
+// interrupt is this runner's session's own: no other runner (another page,
+// the settings dialog's Connect) notices it. A connect runs on the route
+// chosen when it is asked for.
 //
 // The hand-over is a queue of our own under a std::mutex with a condition
 // variable (not Qt's event queue), so every exchange between the caller and
@@ -45,7 +48,9 @@ public:
     explicit DsoSessionRunner(QObject *parent = nullptr);
     ~DsoSessionRunner() override;
 
+    // On the route in use now (useV2), or on the route given.
     void connectDevice(const DsoConnectParams &params);
+    void connectDevice(const DsoConnectParams &params, bool generic);
     void setupCapture(const DsoCaptureSetup &setup);
     void pollCapture(bool stopRequested);
     // Reads `count` records; takeRecords() hands them over when done.
@@ -59,6 +64,8 @@ public:
     void releaseDevice();
 
     DsoSessionSnapshot snapshot() const;
+    // The session's interrupt (what cancel() sets).
+    const DsoInterruptPtr &interrupt() const { return m_interrupt; }
     // Requests queued or running.
     int pending() const { return m_pending; }
     bool isBusy() const { return m_pending > 0; }
@@ -88,6 +95,7 @@ private:
     void run();
 
     std::unique_ptr<DsoStackSession> m_session;   // used by the worker only
+    DsoInterruptPtr m_interrupt;                  // the session's, set from any thread
     std::mutex m_queueMutex;
     std::condition_variable m_queueChanged;      // a job queued, or the end asked
     std::condition_variable m_idle;              // the last pending job has run

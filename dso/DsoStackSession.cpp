@@ -1,6 +1,7 @@
 #include "dso/DsoStackSession.h"
 
 #include "dso/DsoActivity.h"
+#include "dso/DsoCommandLog.h"
 
 #include <QDateTime>
 
@@ -18,6 +19,12 @@ DsoStackSession::~DsoStackSession()
 
 bool DsoStackSession::connect(const DsoConnectParams &params)
 {
+    return connect(params, useV2());
+}
+
+bool DsoStackSession::connect(const DsoConnectParams &params, bool generic)
+{
+    m_interrupt->clear();
     if (m_device) {
         m_device->close();
         m_device.reset();
@@ -27,11 +34,12 @@ bool DsoStackSession::connect(const DsoConnectParams &params)
     m_errorText.clear();
     m_connectError = 0;
     m_connectRecords.clear();
-    m_device.reset(m_factory ? m_factory(params.brandId) : createRouteDevice(params.brandId));
+    m_device.reset(m_factory ? m_factory(params.brandId) : createRouteDevice(params.brandId, generic));
     if (!m_device) {
         m_errorText = QStringLiteral("Unsupported DSO brand %1").arg(params.brandId);
         return false;
     }
+    m_device->bindInterrupt(m_interrupt);
     if (!m_device->connect(params)) {
         m_errorText = m_device->errorText();
         m_connectError = m_device->errorCode();
@@ -74,8 +82,8 @@ bool DsoStackSession::setupCapture(const DsoCaptureSetup &setup)
     if (!m_device || !m_device->isOpen())
         return false;
     m_waitStartMs = 0;
-    DsoActivity::instance().clearInterrupt();
-    DsoActivity::instance().setStage(QStringLiteral("capture setup"));
+    m_interrupt->clear();
+    DsoActivity::instance().setStage(QStringLiteral("capture setup"), m_interrupt);
     const bool configured = m_device->isConfigured();
     if (!m_device->configure(setup)) {
         m_state = StateError;
@@ -104,12 +112,12 @@ int DsoStackSession::pollCapture(bool stopRequested)
         m_waitFlowDone = true;
         m_device->runUserFlow(1);
     }
-    if (DsoActivity::instance().isInterrupted()) {
+    if (m_interrupt->isSet()) {
         m_waitStartMs = 0;
         m_state = StateComplete;
         return m_state;
     }
-    DsoActivity::instance().setStage(QStringLiteral("waiting for trigger"));
+    DsoActivity::instance().setStage(QStringLiteral("waiting for trigger"), m_interrupt);
     m_state = m_device->poll();
     if (m_state == StateComplete) {
         m_waitStartMs = 0;
@@ -133,7 +141,7 @@ bool DsoStackSession::readWaveform(DsoChannelWaveform *records, int count)
         m_readFlowDone = true;
         m_device->runUserFlow(2);
     }
-    DsoActivity::instance().setStage(QStringLiteral("reading waveform"));
+    DsoActivity::instance().setStage(QStringLiteral("reading waveform"), m_interrupt);
     DsoWaveformSet set;
     const bool ok = m_device->readWaveforms(set);
     m_device->endCycle();
@@ -185,12 +193,15 @@ bool DsoStackSession::stopDevice()
 void DsoStackSession::cancel()
 {
     if (m_device && m_device->isOpen()) {
+        // A caller that interrupted first (to end a call that waited) has
+        // the stop itself still go out.
+        m_interrupt->clear();
         m_device->stop();
-        DsoActivity::instance().requestInterrupt();
+        m_interrupt->request();
         m_state = StateIdle;
         return;
     }
-    DsoActivity::instance().requestInterrupt();
+    m_interrupt->request();
 }
 
 bool DsoStackSession::isOpen() const

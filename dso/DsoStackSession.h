@@ -5,6 +5,10 @@
 // records, stop or cancel. Its calls block for as long as the instrument
 // takes; the capture controller runs them on the session's worker
 // (DsoSessionRunner), the settings dialog's connection test on its own.
+// The session owns its interrupt (cancel sets it, the next connect or
+// capture set-up clears it) and hands it to its device, which passes it on
+// to its transport or driver: interrupting one session leaves every other
+// one alone.
 
 #include "dso/DsoChannelWaveform.h"
 #include "dso/DsoDevice.h"
@@ -23,7 +27,9 @@ public:
     DsoStackSession(const DsoStackSession &) = delete;
     DsoStackSession &operator=(const DsoStackSession &) = delete;
 
+    // Connects the device of the route in use (useV2), or of the route given.
     bool connect(const DsoConnectParams &params);
+    bool connect(const DsoConnectParams &params, bool generic);
     void disconnect();
     // Lets the device go without closing it: a connection it shares with
     // others (the dedicated route's standing connection) stays open for them.
@@ -49,11 +55,13 @@ public:
     int connectErrorCode() const { return m_connectError; }
     QList<StackConnectRecord> connectRecords() const { return m_connectRecords; }
     IDsoDevice *device() const { return m_device.get(); }
+    const DsoInterruptPtr &interrupt() const { return m_interrupt; }
     // Tests hand the session a device of their own (the factory's brand id is
     // then not consulted); null goes back to the factory.
     void setDeviceFactoryForTest(IDsoDevice *(*factory)(int brandId)) { m_factory = factory; }
 
 private:
+    DsoInterruptPtr m_interrupt = std::make_shared<DsoInterrupt>();
     std::unique_ptr<IDsoDevice> m_device;
     int m_state = StateIdle;
     qint64 m_waitStartMs = 0;

@@ -1,8 +1,12 @@
 #pragma once
 // The channel a SCPI device talks through: finds and opens one instrument,
 // identifies it (the caller's matcher accepts or rejects it), then writes
-// commands and reads replies and binary blocks.
+// commands and reads replies and binary blocks. A transport serves one
+// session and honours its interrupt (bound by the device that drives it):
+// set, every write and read is refused and a read that waits gives up
+// within its slice.
 
+#include "dso/DsoInterrupt.h"
 #include "dso/DsoRecords.h"
 
 #include <QString>
@@ -16,7 +20,7 @@ public:
     virtual bool matches(const QString &idnReply) const = 0;
 };
 
-class IDsoTransport
+class IDsoTransport : public DsoInterruptible
 {
 public:
     virtual ~IDsoTransport() = default;

@@ -1,6 +1,7 @@
 #include "dso/DsoVisaLibrary.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace DsoStackV2 {
@@ -84,6 +85,32 @@ void VisaLibrary::unload()
     if (library.isLoaded())
         library.unload();
     fileName.clear();
+}
+
+ViStatus VisaLibrary::readSliced(ViSession session, unsigned char *buffer, ViUInt32 count, ViUInt32 *got, int timeoutMs,
+                                 const DsoInterrupt &interrupt) const
+{
+    *got = 0;
+    if (interrupt.isSet())
+        return kViErrorTmo;
+    if (!viSetAttribute)
+        return viRead(session, buffer, count, got);
+    QElapsedTimer clock;
+    clock.start();
+    ViStatus st = kViErrorTmo;
+    while (*got < count) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            break;
+        viSetAttribute(session, kViAttrTmoValue, ViAttrState(qMin<qint64>(left, kReadSliceMs)));
+        ViUInt32 n = 0;
+        st = viRead(session, buffer + *got, count - *got, &n);
+        *got += n;
+        if (st != kViErrorTmo || interrupt.isSet())
+            break;
+    }
+    viSetAttribute(session, kViAttrTmoValue, ViAttrState(timeoutMs));
+    return st;
 }
 
 } // namespace DsoStackV2

@@ -4,6 +4,8 @@
 // is looked for in the program's own folder, then in the system's library
 // folders; a name holding a path is refused.
 
+#include "dso/DsoInterrupt.h"
+
 #include <QLibrary>
 #include <QString>
 
@@ -54,6 +56,17 @@ struct VisaLibrary {
     void unload();
     bool isLoaded() const { return library.isLoaded(); }
     bool hasCore() const { return viOpenDefaultRM && viOpen && viRead && viWrite && viClose; }
+
+    // One viRead of up to `count` bytes, waited for in slices of at most
+    // kReadSliceMs (the session's time-out attribute set for each slice and
+    // put back to timeoutMs afterwards), so that the interrupt ends the
+    // wait within a slice instead of at the time-out; the status of the
+    // last slice (VI_ERROR_TMO also when the interrupt ended it). Refused
+    // (VI_ERROR_TMO, nothing read) while the interrupt is set. Without
+    // viSetAttribute one plain viRead.
+    static constexpr int kReadSliceMs = 100;
+    ViStatus readSliced(ViSession session, unsigned char *buffer, ViUInt32 count, ViUInt32 *got, int timeoutMs,
+                        const DsoInterrupt &interrupt) const;
 };
 
 // True for a name that holds no path (no '/', '\\' or drive colon).

@@ -41,7 +41,6 @@ void note(const QString &context, const QString &text)
     DsoCommandLog::instance().logNote(context, text);
 }
 
-constexpr int kSliceMs = 100;
 
 } // namespace
 
@@ -153,8 +152,8 @@ bool VisaTransport::prepareVisa()
 
 bool VisaTransport::connect(const DsoResource &resource, const IIdnMatcher *matcher)
 {
-    DsoActivity::instance().clearInterrupt();
-    DsoActivity::instance().setStage(QStringLiteral("connect"));
+    m_interrupt->clear();
+    DsoActivity::instance().setStage(QStringLiteral("connect"), m_interrupt);
     close();
     m_scanned.clear();
     m_state = 0;
@@ -228,7 +227,7 @@ bool VisaTransport::scanUsb(const IIdnMatcher *matcher)
 bool VisaTransport::scanSerialResources(const IIdnMatcher *matcher)
 {
     for (int n = 1; n <= 255; ++n) {
-        if (DsoActivity::instance().isInterrupted())
+        if (interrupted())
             return false;
         if (openAndIdentify(QStringLiteral("ASRL%1::INSTR").arg(n), matcher))
             return true;
@@ -297,40 +296,19 @@ QString VisaTransport::queryIdentity(ViSession session)
 
 ViStatus VisaTransport::readSliced(ViSession session, unsigned char *buffer, ViUInt32 count, ViUInt32 *got)
 {
-    *got = 0;
-    if (!m_lib.viSetAttribute) {
-        return m_lib.viRead(session, buffer, count, got);
-    }
-    QElapsedTimer clock;
-    clock.start();
-    ViStatus st = kViErrorTmo;
-    while (*got < count) {
-        const qint64 left = m_timeoutMs - clock.elapsed();
-        if (left <= 0)
-            break;
-        m_lib.viSetAttribute(session, kViAttrTmoValue, ViAttrState(qMin<qint64>(left, kSliceMs)));
-        ViUInt32 n = 0;
-        st = m_lib.viRead(session, buffer + *got, count - *got, &n);
-        *got += n;
-        if (st != kViErrorTmo)
-            break;
-        if (DsoActivity::instance().isInterrupted())
-            break;
-    }
-    m_lib.viSetAttribute(session, kViAttrTmoValue, ViAttrState(m_timeoutMs));
-    return st;
+    return m_lib.readSliced(session, buffer, count, got, m_timeoutMs, *m_interrupt);
 }
 
 bool VisaTransport::write(const char *command)
 {
     if (!isOpen() || !command)
         return false;
-    if (DsoActivity::instance().isInterrupted()) {
+    if (interrupted()) {
         m_state = 1;
         return false;
     }
     DsoCommandLog::instance().logCommand(m_resourceName, command);
-    DsoActivityScope scope(m_resourceName, QString(), QString::fromLatin1(command).trimmed());
+    DsoActivityScope scope(m_resourceName, QString(), QString::fromLatin1(command).trimmed(), m_interrupt);
     ViUInt32 written = 0;
     m_lastStatus = m_lib.viWrite(m_instrument, reinterpret_cast<const unsigned char *>(command), ViUInt32(std::strlen(command)), &written);
     if (m_lastStatus < 0) {
@@ -344,9 +322,9 @@ bool VisaTransport::write(const char *command)
 
 int VisaTransport::readReply(char *buffer, int size)
 {
-    if (!isOpen() || !buffer || size < 2 || DsoActivity::instance().isInterrupted())
+    if (!isOpen() || !buffer || size < 2 || interrupted())
         return -1;
-    DsoActivityScope scope(m_resourceName, QString(), QStringLiteral("(reading reply)"));
+    DsoActivityScope scope(m_resourceName, QString(), QStringLiteral("(reading reply)"), m_interrupt);
     // A reply ends at its line feed on the sessions that have no END mark
     // (raw sockets, serial lines); a binary block does not (readBytes).
     if (m_lib.viSetAttribute)
@@ -372,9 +350,9 @@ int VisaTransport::query(const char *command, char *buffer, int size)
 
 int VisaTransport::readBytes(char *buffer, int count)
 {
-    if (!isOpen() || !buffer || count < 1 || DsoActivity::instance().isInterrupted())
+    if (!isOpen() || !buffer || count < 1 || interrupted())
         return -1;
-    DsoActivityScope scope(m_resourceName, QString(), QStringLiteral("(reading %1 bytes of waveform)").arg(count));
+    DsoActivityScope scope(m_resourceName, QString(), QStringLiteral("(reading %1 bytes of waveform)").arg(count), m_interrupt);
     if (m_lib.viSetAttribute)
         m_lib.viSetAttribute(m_instrument, kViAttrTermcharEn, 0);
     ViUInt32 got = 0;

@@ -11,7 +11,6 @@
 
 #include "FuzzSupport.h"
 
-#include "dso/DsoActivity.h"
 #include "dso/legacy/lecroy/LeCroyDso2.h"
 #include "dso/legacy/rohdehameg/RohdeHamegDso.h"
 
@@ -73,6 +72,8 @@ template <class Driver>
 void run(const QByteArray &identity, bool twice)
 {
     Probe<Driver> d;
+    // No poll waits for its instrument here.
+    d.interrupt()->skipWaits(true);
     if (!d.identifyAs(identity))
         return;
     DsoModelRecord rec;
@@ -110,8 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
-    // No poll waits for its instrument here.
-    DsoActivity::instance().requestInterrupt();
     FuzzInput in(data, size);
     const int driver = in.u8() % 3;
     const bool twice = in.u8() & 1;

@@ -9,7 +9,6 @@
 // through the reply readers of each unit table. The waits end at their first
 // pause (the stack is interrupted), so no input waits.
 
-#include "dso/DsoActivity.h"
 #include "dso/legacy/own/JxCycleSettings.h"
 #include "dso/legacy/own/TavikDsoDevice.h"
 #include "FuzzSupport.h"
@@ -134,10 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         readLineAllWays(line);
 
     TavikDsoDevice device;
+    // The replies come at once: no wait of the arming sleeps.
+    device.interrupt()->skipWaits(true);
     if (!device.connect(DsoConnectParams()))
         return 0;
     g_connecting = false;
-    DsoActivity::instance().requestInterrupt();
     DsoCaptureSetup setup;
     if (flags & 1)
         setup.channelMask = 0x5;
@@ -177,6 +177,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         device.stop();
     }
     device.close();
-    DsoActivity::instance().clearInterrupt();
     return 0;
 }

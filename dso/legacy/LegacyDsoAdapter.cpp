@@ -17,11 +17,18 @@ LegacyDsoAdapter::~LegacyDsoAdapter()
     close();
 }
 
+void LegacyDsoAdapter::interruptBound()
+{
+    if (m_driver) {
+        const DriverLock lock = lockDriver();
+    }
+}
+
 bool LegacyDsoAdapter::connect(const DsoConnectParams &params)
 {
     if (!m_driver)
         return false;
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     const qint32 kind = dsoBrandConnectionKind(params.brandId, params.resource.kind);
     bool ok = false;
     switch (kind) {
@@ -61,7 +68,7 @@ bool LegacyDsoAdapter::adoptOpenDriver()
 {
     if (!m_driver)
         return false;
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     if (!m_driver->checkIdentity())
         return false;
     QString name;
@@ -77,7 +84,7 @@ bool LegacyDsoAdapter::adoptOpenDriver()
 void LegacyDsoAdapter::close()
 {
     if (m_driver && m_open) {
-        QMutexLocker lock(&m_driver->callLock());
+        const DriverLock lock = lockDriver();
         m_driver->close();
     }
     m_open = false;
@@ -99,7 +106,7 @@ int LegacyDsoAdapter::channelCount() const
 {
     if (!m_driver)
         return 0;
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     return m_driver->channelCount();
 }
 
@@ -112,7 +119,7 @@ bool LegacyDsoAdapter::configure(const DsoCaptureSetup &setup)
 {
     if (!m_driver || !m_open)
         return false;
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     m_driver->clearReading();
     if (setup.triggerType == 7) {
         m_state = StateArmed;
@@ -141,7 +148,7 @@ int LegacyDsoAdapter::poll()
 {
     if (!m_driver || !m_open)
         return StateError;
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     return pollLocked();
 }
 
@@ -166,7 +173,7 @@ bool LegacyDsoAdapter::stop()
 {
     if (!m_driver || !m_open)
         return false;
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     return m_driver->stop();
 }
 
@@ -175,7 +182,7 @@ bool LegacyDsoAdapter::readWaveforms(DsoWaveformSet &set)
     set.reset();
     if (!m_driver || !m_open)
         return false;
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     if (!m_driver->readWaveforms()) {
         m_errorCode = m_driver->lastError();
         m_state = StateError;
@@ -233,7 +240,7 @@ qint64 LegacyDsoAdapter::sampleRate() const
 {
     if (!m_driver)
         return 0;
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     return m_driver->readSampleRate();
 }
 

@@ -7,6 +7,8 @@
 #include "dso/DsoDevice.h"
 #include "dso/legacy/StackDso.h"
 
+#include <QMutexLocker>
+
 #include <memory>
 
 namespace DsoStackV2 {
@@ -44,6 +46,24 @@ public:
     bool adoptOpenDriver();
 
 protected:
+    // Holds the driver's call lock for a sequence of calls and has the driver
+    // honour this device's session interrupt meanwhile: a driver shared by
+    // two sessions (the settings dialog's Connect, then the capture)
+    // honours whichever drives it.
+    class DriverLock
+    {
+    public:
+        DriverLock(StackDso &driver, const DsoInterruptPtr &interrupt) : m_lock(&driver.callLock())
+        {
+            driver.bindInterrupt(interrupt);
+        }
+
+    private:
+        QMutexLocker m_lock;
+    };
+    DriverLock lockDriver() const { return DriverLock(*m_driver, m_interrupt); }
+    void interruptBound() override;
+
     int pollLocked();
     // The scaling, probe, flags and data of every channel of the set (its
     // channel count set); the caller holds the driver's call lock.

@@ -3,12 +3,9 @@
 
 #include "dso/legacy/StackDso.h"
 
-#include "dso/DsoActivity.h"
 #include "dso/DsoRecords.h"
 
-#include <QElapsedTimer>
 #include <QMutexLocker>
-#include <QThread>
 
 #include <map>
 
@@ -99,20 +96,6 @@ bool StackDso::setProbeAttenuation(int, double)
 bool StackDso::channelLabel(int, char *)
 {
     return true;
-}
-
-bool StackDso::waitMs(int ms)
-{
-    DsoActivity &activity = DsoActivity::instance();
-    QElapsedTimer t;
-    t.start();
-    while (!activity.isInterrupted()) {
-        const qint64 left = ms - t.elapsed();
-        if (left <= 0)
-            return true;
-        QThread::msleep(ulong(qMin<qint64>(left, 10)));
-    }
-    return false;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // table uses, the record armForStack takes and the process-wide current
 // driver the settings dialog connects and the capture path adopts.
 
+#include "dso/DsoInterrupt.h"
+
 #include <QMutex>
 #include <QString>
 #include <QtGlobal>
@@ -72,7 +74,10 @@ struct StackTriggerRequest {
 quint32 packStackIpv4(int a, int b, int c, int d);
 QString stackIpv4Text(quint32 packed);
 
-class StackDso
+// A driver honours the interrupt of the session that drives it now
+// (bindInterrupt, from the adapter that holds its call lock): set, its
+// waits end and its instrument calls are refused or give up within a slice.
+class StackDso : public DsoInterruptible
 {
 public:
     StackDso();
@@ -146,9 +151,9 @@ public:
     QMutex &callLock() { return m_callLock; }
 
     // Waits inside a driver (poll delays, grace waits): false as soon as the
-    // user interrupts the stack (DsoActivity's interrupt flag), so no wait
-    // holds the worker after a Stop.
-    static bool waitMs(int ms);
+    // session driving it is interrupted, so no wait holds the worker after a
+    // Stop.
+    bool waitMs(int ms) const { return m_interrupt->wait(ms); }
 
 protected:
     qint32 channelMax[kStackDsoChannels] = {};

@@ -9,6 +9,13 @@
 
 namespace DsoStackV2 {
 
+namespace {
+
+// A session's time-out before the driver sets its own (the VISA default).
+constexpr int kOpenTimeoutMs = 2000;
+
+} // namespace
+
 VisaStackDso::VisaStackDso(const VisaStackDsoTraits &traits) : CommonStackDso(traits.models, 1), m_traits(traits)
 {
     m_rate = 1000000000;
@@ -31,6 +38,7 @@ void VisaStackDso::closeSessions()
     }
     m_session = 0;
     m_rm = 0;
+    m_opened = false;
 }
 
 bool VisaStackDso::loadLibrary()
@@ -88,7 +96,8 @@ ViStatus VisaStackDso::identify(ViSession session, StackConnectRecord &record)
         return st;
     QByteArray answer(4096 + 1, '\0');
     ViUInt32 got = 0;
-    st = m_visa.viRead(session, reinterpret_cast<unsigned char *>(answer.data()), 4096, &got);
+    st = m_visa.readSliced(session, reinterpret_cast<unsigned char *>(answer.data()), 4096, &got,
+                           session == m_session && m_opened ? m_traits.timeoutMs : kOpenTimeoutMs, *m_interrupt);
     if (st < 0)
         return st;
     answer.truncate(int(qstrnlen(answer.constData(), got)));
@@ -226,6 +235,7 @@ bool VisaStackDso::open(const QString &address, int connection)
     if (status >= 0) {
         m_error = StackErrorNone;
         m_records.clear();
+        m_opened = true;
         return true;
     }
     closeSessions();
@@ -247,7 +257,7 @@ bool VisaStackDso::checkIdentity()
 
 bool VisaStackDso::write(const QByteArray &text)
 {
-    if (!m_session || !m_visa.viWrite)
+    if (!m_session || !m_visa.viWrite || interrupted())
         return false;
     ViUInt32 done = 0;
     const QByteArray t = m_lineFeed && !text.endsWith('\n') ? text + '\n' : text;
@@ -262,7 +272,8 @@ bool VisaStackDso::read(int size, QByteArray &answer)
         return false;
     QByteArray buf(size + 1, '\0');
     m_readCount = 0;
-    m_status = m_visa.viRead(m_session, reinterpret_cast<unsigned char *>(buf.data()), ViUInt32(size), &m_readCount);
+    m_status = m_visa.readSliced(m_session, reinterpret_cast<unsigned char *>(buf.data()), ViUInt32(size), &m_readCount,
+                                 m_traits.timeoutMs, *m_interrupt);
     if (m_status < 0)
         return false;
     buf.truncate(int(qstrnlen(buf.constData(), qMin<ViUInt32>(m_readCount, ViUInt32(size)))));
@@ -300,7 +311,7 @@ qint64 VisaStackDso::readInto(char *out, qint64 n, int chunk)
     while (got < n) {
         const ViUInt32 ask = ViUInt32(qMin<qint64>(chunk, n - got));
         ViUInt32 c = 0;
-        m_status = m_visa.viRead(m_session, reinterpret_cast<unsigned char *>(out + got), ask, &c);
+        m_status = m_visa.readSliced(m_session, reinterpret_cast<unsigned char *>(out + got), ask, &c, m_traits.timeoutMs, *m_interrupt);
         if (m_status < 0)
             break;
         got += c;

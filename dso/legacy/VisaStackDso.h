@@ -5,7 +5,8 @@
 // and block reads, the 8-bit sample buffer and its extents; the settings
 // store and the answers of every driver come from CommonStackDso. A brand
 // supplies its table, its texts and its instrument dialogue (arming,
-// polling, reading).
+// polling, reading). Every read waits in slices, so the interrupt of the
+// session driving the driver ends a wait long before the time-out.
 
 #include "dso/DsoConnectReport.h"
 #include "dso/DsoVisaLibrary.h"
@@ -114,6 +115,9 @@ protected:
     // A serial instrument ends each command at a line feed, which the
     // commands themselves do not carry.
     bool m_lineFeed = false;
+    // The open has set the session's time-out (reads wait that long, in
+    // slices the session's interrupt can end).
+    bool m_opened = false;
 };
 
 } // namespace DsoStackV2

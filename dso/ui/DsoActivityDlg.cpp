@@ -36,7 +36,8 @@ DsoActivityDlg::DsoActivityDlg(QWidget *parent) : QDialog(parent), ui(new Ui::Ds
 
 DsoActivityDlg::~DsoActivityDlg()
 {
-    DsoActivity::instance().setObserver(nullptr);
+    // Waits for a notice a worker is giving this monitor right now.
+    DsoActivity::instance().clearObserver(this);
     delete ui;
 }
 

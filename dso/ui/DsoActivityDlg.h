@@ -2,7 +2,9 @@
 // "DSO Activity": what the generic oscilloscope stack is doing now, its last
 // 200 instrument calls, and the interrupt that ends a stuck sequence.
 // Refreshed every 100 ms from the activity state; the calls run on the
-// stack's worker, so the observer's notice is passed to the GUI thread.
+// stack's workers, so the observer's notice is passed to the GUI thread.
+// Interrupt ends the sequence of the session the monitor shows (the call in
+// progress, or the session that reported last), no other.
 
 #include "dso/DsoActivity.h"
 

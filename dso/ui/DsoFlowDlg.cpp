@@ -3,7 +3,6 @@
 #include "ui_DsoFlowDlg.h"
 
 #include "core/settings/EnvSetting.h"
-#include "dso/DsoActivity.h"
 #include "dso/DsoFlowRun.h"
 #include "dso/DsoSerialTransport.h"
 #include "dso/DsoSettings.h"
@@ -666,6 +665,7 @@ void DsoFlowDlg::onConnect()
     else
         m_transport.reset(new VisaTransport(brand));
     auto ok = std::make_shared<bool>(false);
+    m_transport->bindInterrupt(m_interrupt);
     IDsoTransport *transport = m_transport.get();
     startJob([transport, resource, ok] { *ok = transport->connect(resource, nullptr); },
              [this, resource, ok, serial] {
@@ -787,7 +787,7 @@ void DsoFlowDlg::onStopRun()
     if (!m_busy)
         return;
     m_stop.store(true);
-    DsoActivity::instance().requestInterrupt();
+    m_interrupt->request();
 }
 
 // ---------------------------------------------------------------- the worker
@@ -813,7 +813,7 @@ void DsoFlowDlg::startJob(std::function<void()> work, std::function<void()> done
     if (m_worker.joinable())
         m_worker.join();
     m_stop.store(false);
-    DsoActivity::instance().clearInterrupt();
+    m_interrupt->clear();
     m_done = std::move(done);
     setBusy(true);
     m_worker = std::thread([this, work] {
@@ -829,7 +829,7 @@ void DsoFlowDlg::finishJob()
     if (!m_busy)
         return;
     if (m_stop.load())
-        DsoActivity::instance().clearInterrupt();
+        m_interrupt->clear();
     setBusy(false);
     std::function<void()> done = std::move(m_done);
     m_done = nullptr;
@@ -842,7 +842,7 @@ void DsoFlowDlg::stopWorker()
     if (!m_worker.joinable())
         return;
     m_stop.store(true);
-    DsoActivity::instance().requestInterrupt();
+    m_interrupt->request();
     m_worker.join();
     // What the worker posted (its lines, its end) is shown before anything else.
     QCoreApplication::sendPostedEvents(this);

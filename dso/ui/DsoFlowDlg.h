@@ -11,6 +11,7 @@
 // wait inside the transport short through the activity's interrupt flag).
 
 #include "dso/DsoFlow.h"
+#include "dso/DsoInterrupt.h"
 #include "dso/DsoRecords.h"
 
 #include <QDialog>
@@ -118,6 +119,9 @@ private:
 
     std::thread m_worker;
     std::atomic<bool> m_stop{false};
+    // The editor's runs are a session of their own: Stop interrupts them and
+    // nothing else.
+    DsoInterruptPtr m_interrupt = std::make_shared<DsoInterrupt>();
     bool m_busy = false;
     std::function<void()> m_done;
 };

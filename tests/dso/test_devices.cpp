@@ -62,7 +62,6 @@ protected:
         DsoStackV2::setUseV2(true);
         DsoCommandLog::instance().resetForTest();
         DsoCommandLog::instance().setEnabled(true);
-        DsoActivity::instance().clearInterrupt();
     }
 };
 

@@ -424,7 +424,6 @@ TEST(DsoFlowRun, AnEndlessReplyOrAStopEndsTheReadAndClearsTheSession)
 TEST(DsoFlowRun, ACurveAndTheQueryAfterItOverTheSimulatedScope)
 {
     dsotest::freshSettings();
-    DsoActivity::instance().clearInterrupt();
     for (dsosim::Wire wire : {dsosim::Wire::Framed, dsosim::Wire::Text, dsosim::Wire::Serial}) {
         const bool socket = wire == dsosim::Wire::Text;
         const bool serial = wire == dsosim::Wire::Serial;

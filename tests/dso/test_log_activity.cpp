@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +174,56 @@ TEST_F(LogActivity, NestedCallsAreNotRecorded)
     { DsoActivityScope s(QStringLiteral("r"), QStringLiteral("own stage"), QStringLiteral("three")); }
     EXPECT_EQ(a.history().last().stage, QStringLiteral("own stage"));
     EXPECT_FALSE(a.history().last().ok) << "a scope left without a result is a failure";
+}
+
+// The monitor's notice comes on the thread that begins a call; detaching
+// it waits for a notice in progress, so the monitor can go once it has
+// detached (it deletes itself when closed).
+TEST_F(LogActivity, DetachingTheObserverWaitsForItsNotice)
+{
+    struct Slow : IDsoActivityObserver {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> returned{false};
+        void activityChanged() override
+        {
+            entered = true;
+            QThread::msleep(300);
+            returned = true;
+        }
+    };
+    DsoActivity &a = DsoActivity::instance();
+    Slow observer;
+    a.setObserver(&observer);
+    std::thread worker([] {
+        DsoActivityScope call(QStringLiteral("r"), QString(), QStringLiteral("*IDN?"));
+        call.setResult(true, QString());
+    });
+    for (int i = 0; i < 500 && !observer.entered; ++i)
+        QThread::msleep(2);
+    ASSERT_TRUE(observer.entered);
+    a.setObserver(nullptr);
+    EXPECT_TRUE(observer.returned) << "detached while its notice still ran on the worker";
+    worker.join();
+}
+
+// A monitor that closes detaches itself only: a later one stays observer.
+TEST_F(LogActivity, ClosingAMonitorLeavesALaterOneObserving)
+{
+    struct Count : IDsoActivityObserver {
+        int notices = 0;
+        void activityChanged() override { ++notices; }
+    };
+    DsoActivity &a = DsoActivity::instance();
+    Count first, later;
+    a.setObserver(&first);
+    a.setObserver(&later);
+    a.clearObserver(&first);
+    { DsoActivityScope call(QStringLiteral("r"), QString(), QStringLiteral("x")); }
+    EXPECT_EQ(later.notices, 1);
+    EXPECT_EQ(first.notices, 0);
+    a.clearObserver(&later);
+    { DsoActivityScope call(QStringLiteral("r"), QString(), QStringLiteral("y")); }
+    EXPECT_EQ(later.notices, 1);
 }
 
 TEST_F(LogActivity, IdsWrapAndHistoryIsCapped)

@@ -40,7 +40,6 @@ protected:
     {
         dsotest::freshSettings();
         DsoStackV2::setUseV2(true);
-        DsoActivity::instance().clearInterrupt();
     }
 };
 
@@ -104,7 +103,7 @@ TEST_F(Runner, InterruptEndsAStuckCall)
     // The transport waits in slices of 100 ms and looks at the flag after
     // each; the rest is the sanitizers' overhead.
     EXPECT_LT(pollEndedMs.load(), 250) << "the waiting call ends within its read slice, not at the 5 s time-out";
-    EXPECT_TRUE(DsoActivity::instance().isInterrupted());
+    EXPECT_TRUE(runner.interrupt()->isSet());
 }
 
 TEST_F(Runner, RequestsRunInOrder)
@@ -149,6 +148,77 @@ TEST_F(Runner, RequestsRunInOrder)
     ASSERT_NE(stopped, j.end()) << "the stop reached the instrument";
     EXPECT_LT(armed, stopped) << "after the set-up that armed it";
     EXPECT_FALSE(runner.snapshot().open);
+}
+
+// Two pages' sessions side by side: what one does (a Stop, its worker
+// ending) interrupts only itself. The other one's poll still waits for its
+// own trigger, and its read still gets every channel.
+TEST_F(Runner, OneSessionsInterruptLeavesAnotherAlone)
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.recordLength = 500;
+    dsotest::SimRig first(o);
+    dsotest::SimRig second(o);
+    ASSERT_TRUE(first.ok && second.ok);
+    first.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR")});
+    first.appendTable(QStringLiteral("TCPIP::127.0.0.2::INSTR framed:127.0.0.1:%1\n").arg(second.server->port()));
+    DsoConnectParams other = lan();
+    other.resource.ip[3] = 2;
+
+    DsoSessionRunner stacked;
+    stacked.connectDevice(lan());
+    stacked.setupCapture(DsoCaptureSetup());
+    ASSERT_TRUE(stacked.waitIdle(20000));
+    ASSERT_EQ(stacked.snapshot().state, StateArmed);
+    {
+        DsoSessionRunner page2;
+        page2.connectDevice(other);
+        ASSERT_TRUE(page2.waitIdle(20000));
+        ASSERT_TRUE(page2.snapshot().open);
+        page2.cancel();
+        ASSERT_TRUE(page2.waitIdle(20000));
+    }
+    stacked.pollCapture(false);
+    ASSERT_TRUE(stacked.waitIdle(20000));
+    EXPECT_EQ(stacked.snapshot().state, StateArmed) << "still waiting for its own trigger";
+    first.scope->fireTrigger();
+    for (int i = 0; i < 200 && stacked.snapshot().state != StateComplete; ++i) {
+        stacked.pollCapture(false);
+        ASSERT_TRUE(stacked.waitIdle(20000));
+    }
+    ASSERT_EQ(stacked.snapshot().state, StateComplete);
+    stacked.readWaveform(4);
+    ASSERT_TRUE(stacked.waitIdle(20000));
+    EXPECT_TRUE(stacked.snapshot().lastOk) << "its reads are not refused";
+    const QVector<DsoChannelWaveform> records = stacked.takeRecords();
+    ASSERT_EQ(records.size(), 4);
+    for (const DsoChannelWaveform &r : records)
+        EXPECT_EQ(r.byteCount, 500);
+}
+
+// A connect runs on the route chosen when it was asked for, whatever the
+// route is by the time the worker gets to it.
+TEST_F(Runner, AConnectKeepsTheRouteItWasAskedOn)
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.recordLength = 500;
+    o.replyDelayMs = 20;
+    o.identity = "TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26";
+    dsotest::SimRig rig(o);
+    ASSERT_TRUE(rig.ok);
+    rig.publish({QStringLiteral("TCPIP::127.0.0.1::INSTR"), QStringLiteral("TCPIP::127.0.0.1::inst0::INSTR")});
+    DsoSessionRunner runner;
+    runner.connectDevice(lan());        // keeps the worker busy a while
+    runner.disconnectDevice();
+    runner.connectDevice(lan());        // asked on the generic route
+    DsoStackV2::setUseV2(false);        // the route changes meanwhile
+    ASSERT_TRUE(runner.waitIdle(30000));
+    const DsoSessionSnapshot s = runner.snapshot();
+    EXPECT_TRUE(s.lastOk) << s.errorText.toStdString();
+    EXPECT_EQ(s.identity, QStringLiteral("MDO3024")) << "the generic device (the dedicated driver names its trigger input)";
+    DsoStackV2::setUseV2(true);
 }
 
 TEST_F(Runner, EndingTheRunnerEndsAStuckCall)

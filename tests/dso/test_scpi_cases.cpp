@@ -34,7 +34,6 @@ protected:
         dsotest::freshSettings();
         DsoCommandLog::instance().resetForTest();
         DsoCommandLog::instance().setEnabled(true);
-        DsoActivity::instance().clearInterrupt();
     }
 
     static DsoConnectParams lan(int brand)

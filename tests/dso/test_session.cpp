@@ -108,7 +108,6 @@ class Session : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DsoActivity::instance().clearInterrupt();
         session.setDeviceFactoryForTest(&scripted);
     }
     DsoStackSession session;
@@ -198,10 +197,9 @@ TEST_F(Session, InterruptEndsTheWaitWithoutPolling)
     ASSERT_TRUE(session.setupCapture(DsoCaptureSetup()));
     session.pollCapture(false);
     const int polls = d->polls;
-    DsoActivity::instance().requestInterrupt();
+    session.interrupt()->request();
     EXPECT_EQ(session.pollCapture(false), StateComplete);
     EXPECT_EQ(d->polls, polls);
-    DsoActivity::instance().clearInterrupt();
 }
 
 TEST_F(Session, CancelStopsAndInterrupts)
@@ -211,10 +209,11 @@ TEST_F(Session, CancelStopsAndInterrupts)
     ASSERT_TRUE(session.setupCapture(DsoCaptureSetup()));
     session.cancel();
     EXPECT_EQ(d->stops, 1);
-    EXPECT_TRUE(DsoActivity::instance().isInterrupted());
+    EXPECT_TRUE(session.interrupt()->isSet());
+    EXPECT_TRUE(d->interrupted()) << "the device honours the session's interrupt";
     EXPECT_EQ(session.state(), StateIdle);
     ASSERT_TRUE(session.setupCapture(DsoCaptureSetup()));
-    EXPECT_FALSE(DsoActivity::instance().isInterrupted()) << "the next set-up clears the interrupt";
+    EXPECT_FALSE(session.interrupt()->isSet()) << "the next set-up clears the interrupt";
 }
 
 TEST_F(Session, ReadCopiesIntoTheRecords)

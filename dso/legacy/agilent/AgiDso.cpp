@@ -306,7 +306,7 @@ bool AgiDso::isCaptureDone()
     if (family() == 9) {
         if (!query("*OPC?", 32, a))
             return false;
-        StackDso::waitMs(100);
+        waitMs(100);
         return int(answerNumber(a)) & 1;
     }
     if (!query(":OPER:COND?", 32, a))
@@ -320,7 +320,7 @@ int AgiDso::pollStatus()
     if (family() == 9) {
         if (!query("*OPC?", 32, a))
             return 0;
-        StackDso::waitMs(100);
+        waitMs(100);
         return int(answerNumber(a)) & 1 ? StackStatusArmed : 0;
     }
     if (!query(":OPER:EVENT?", 32, a) || !query(":OPER:COND?", 32, a) || !query(":AER?", 32, a))
@@ -328,7 +328,7 @@ int AgiDso::pollStatus()
     const int aer = int(answerNumber(a));
     readSampleRate();
     // The instrument's own pace between polls; a Stop ends it at once.
-    StackDso::waitMs(2000);
+    waitMs(2000);
     return aer == 1 ? StackStatusArmed : 0;
 }
 

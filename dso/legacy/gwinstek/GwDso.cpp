@@ -173,6 +173,12 @@ GwDso::~GwDso()
     closePort();
 }
 
+void GwDso::interruptBound()
+{
+    if (m_port)
+        m_port->bindInterrupt(m_interrupt);
+}
+
 // ---- port helpers ----------------------------------------------------------
 
 bool GwDso::openPort(int port, int baud)
@@ -181,7 +187,10 @@ bool GwDso::openPort(int port, int baud)
     if (!m_makePort)
         return false;
     std::unique_ptr<GwDsoPort> p = m_makePort();
-    if (!p || !p->open(port, baud))
+    if (!p)
+        return false;
+    p->bindInterrupt(m_interrupt);
+    if (!p->open(port, baud))
         return false;
     m_port = std::move(p);
     m_portNumber = port;
@@ -199,7 +208,7 @@ void GwDso::closePort()
 
 bool GwDso::sendText(const QByteArray &text)
 {
-    if (!m_port || !m_port->isOpen())
+    if (!m_port || !m_port->isOpen() || interrupted())
         return false;
     DsoCommandLog::instance().logCommand(m_port->name(), text.constData());
     return m_port->write(text);
@@ -290,7 +299,7 @@ bool GwDso::openAny()
 {
     m_error = 0;
     m_model = -1;
-    for (int port = kFirstPort; port <= kLastPort; ++port) {
+    for (int port = kFirstPort; port <= kLastPort && !interrupted(); ++port) {
         if (!openPort(port, kBaud))
             continue;
         sendText("*IDN?\r\n");

@@ -78,6 +78,9 @@ public:
     // Why the last arming or read failed (empty after one that worked).
     QString failure() const { return m_failure; }
 
+protected:
+    void interruptBound() override;
+
 private:
     bool openPort(int port, int baud);
     void closePort();

@@ -1,6 +1,5 @@
 #include "dso/legacy/gwinstek/GwDsoPort.h"
 
-#include "dso/DsoActivity.h"
 #include "dso/DsoSettings.h"
 
 #include <QElapsedTimer>
@@ -95,7 +94,7 @@ public:
                 quiet.restart();
                 continue;
             }
-            if (quiet.elapsed() >= kReadTimeoutMs || DsoActivity::instance().isInterrupted())
+            if (quiet.elapsed() >= kReadTimeoutMs || interrupted())
                 break;
             m_port->waitForReadyRead(int(qBound<qint64>(1, kReadTimeoutMs - quiet.elapsed(), kSliceMs)));
         }

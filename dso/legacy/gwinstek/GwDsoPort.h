@@ -3,7 +3,10 @@
 // path the setting "DsoStack/ComPort/n" names, opened at the driver's line
 // settings. A read ends when it has its bytes, when the reply it waits for
 // is complete (a text line, or a definite-length block), or when the line
-// has been quiet for the read time-out; the stack's interrupt ends it too.
+// has been quiet for the read time-out; the interrupt of the session that
+// drives the driver (bound by the driver) ends it too.
+
+#include "dso/DsoInterrupt.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +15,7 @@
 
 namespace DsoStackV2 {
 
-class GwDsoPort
+class GwDsoPort : public DsoInterruptible
 {
 public:
     // What ends a read before its byte count is reached.

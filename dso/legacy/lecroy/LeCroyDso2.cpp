@@ -313,7 +313,7 @@ int LeCroyDso2::pollStatus()
             return 0;
         points = wholeNumber(descriptorValue(d, "PNTS_PER_SCREEN"), qint64(1) << 40);
     }
-    if (!StackDso::waitMs(pollWaitSeconds(m->channels, points, m->maxSampleRate) * 1000))
+    if (!waitMs(pollWaitSeconds(m->channels, points, m->maxSampleRate) * 1000))
         return 0;
     if (m_doneSeen || m_misses >= 2)
         return 0;

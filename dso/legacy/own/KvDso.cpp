@@ -406,7 +406,7 @@ bool KvDso::openAny()
                 int waited = 0;
                 bool stillBusy = true;
                 while (waited < 3000) {
-                    if (!StackDso::waitMs(10))
+                    if (!waitMs(10))
                         break;
                     waited += 10;
                     if (first.errCode() != 9999) {
@@ -699,7 +699,7 @@ bool KvDso::setTrigForStack(bool settingsOnly)
             query("TRIGGER:A:SOURCE EXT", nullptr, 0);
             if ((queryInt("*STB?") & 0xf) == 4) {
                 query("RUNSTOP", nullptr, 0);
-                StackDso::waitMs(200);
+                waitMs(200);
             }
         }
     }
@@ -770,7 +770,7 @@ bool KvDso::setTrigForStack(bool settingsOnly)
             return false;
         }
         query("RUNSTOP", nullptr, 0);
-        if (!StackDso::waitMs(400)) {
+        if (!waitMs(400)) {
             m_error = StackErrorNoInstrument;
             return false;
         }

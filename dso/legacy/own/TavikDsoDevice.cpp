@@ -33,7 +33,7 @@ public:
     explicit ScpiPort(TavikDsoDevice &device) : m_device(device) { m_clock.start(); }
     bool send(const QString &command) override { return m_device.sendText(command); }
     bool query(const QString &command, QByteArray &reply) override { return m_device.queryText(command, reply, 128); }
-    bool sleepMs(int ms) override { return StackDso::waitMs(ms); }
+    bool sleepMs(int ms) override { return m_device.interrupt()->wait(ms); }
     qint64 elapsedMs() override { return m_clock.elapsed(); }
 
 private:
@@ -94,7 +94,7 @@ bool TavikDsoDevice::connect(const DsoConnectParams &params)
     m_unsupportedModelText.clear();
     m_messageOverride.clear();
     {
-        QMutexLocker lock(&m_kv->callLock());
+        const DriverLock lock(*m_kv, m_interrupt);
         m_kv->trySecondLibrary = params.allowOtherOwnModels;
     }
     if (LegacyDsoAdapter::connect(own)) {
@@ -103,7 +103,7 @@ bool TavikDsoDevice::connect(const DsoConnectParams &params)
         bool supported = false;
         quint32 code = 0;
         {
-            QMutexLocker lock(&m_kv->callLock());
+            const DriverLock lock(*m_kv, m_interrupt);
             supported = m_kv->isSupportedPanelModel();
             code = m_kv->hardwareCode;
         }
@@ -134,7 +134,7 @@ bool TavikDsoDevice::configure(const DsoCaptureSetup &setup)
     if (!m_driver || !m_open)
         return false;
     {
-        QMutexLocker lock(&m_driver->callLock());
+        const DriverLock lock = lockDriver();
         m_kv->clearReading();
         m_messageOverride.clear();
         m_readbackRecord = DsoSetupReadback();
@@ -297,7 +297,7 @@ int TavikDsoDevice::poll()
     }
     if (!m_armStatus.armedViaScpi)
         return LegacyDsoAdapter::poll();
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     ScpiPort port(*this);
     return tavikPollState(port);
 }
@@ -343,7 +343,7 @@ bool TavikDsoDevice::stop()
         return LegacyDsoAdapter::stop();
     if (!m_driver || !m_open)
         return false;
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     ScpiPort port(*this);
     m_armStatus.armed = false;
     m_armStatus.runstopSent = false;
@@ -359,7 +359,7 @@ bool TavikDsoDevice::readWaveforms(DsoWaveformSet &set)
     set.reset();
     if (!m_driver || !m_open)
         return false;
-    QMutexLocker lock(&m_driver->callLock());
+    const DriverLock lock = lockDriver();
     if (!m_kv->readWaveforms()) {
         m_errorCode = m_kv->lastError();
         m_state = StateError;

@@ -201,7 +201,7 @@ int RsDso::pollStatus()
 {
     const int f = family();
     if (f == 7)
-        return StackDso::waitMs(3000) ? StackStatusArmed : 0;
+        return waitMs(3000) ? StackStatusArmed : 0;
     int v = 0;
     if (!conditionRegister(v))
         return 0;
@@ -214,7 +214,7 @@ bool RsDso::isCaptureDone()
 {
     const int f = family();
     if (f == 7)
-        return StackDso::waitMs(3000);
+        return waitMs(3000);
     double d = 0;
     if (!queryNumber(":STATus:OPERation:CONDition?\n", d, 32))
         return false;

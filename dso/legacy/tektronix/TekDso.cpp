@@ -245,6 +245,9 @@ TekDso::TekDso()
 
 TekDso::~TekDso()
 {
+    // The goodbye goes out even after the last session that drove the
+    // driver was interrupted.
+    bindInterrupt(std::make_shared<DsoInterrupt>());
     if (m_session)
         write("*CLS");
 }
@@ -434,10 +437,10 @@ bool TekDso::armForStack(StackTriggerRequest *request)
         if (ok && f >= 14) {
             // These instruments take the set-up reliably only the second time.
             if (f == 19)
-                ok = write(source) && StackDso::waitMs(500) && write("TRIGger:AUXLevel TTL;MODE NORMAL");
+                ok = write(source) && waitMs(500) && write("TRIGger:AUXLevel TTL;MODE NORMAL");
             else
-                ok = write(source) && StackDso::waitMs(500) && write("TRIGGER:A:LEVEL TTL;MODE NORMAL");
-            ok = ok && StackDso::waitMs(500) && write("ACQUIRE:STOPAFTER SEQUENCE;STATE STOP;STATE RUN") && StackDso::waitMs(500);
+                ok = write(source) && waitMs(500) && write("TRIGGER:A:LEVEL TTL;MODE NORMAL");
+            ok = ok && waitMs(500) && write("ACQUIRE:STOPAFTER SEQUENCE;STATE STOP;STATE RUN") && waitMs(500);
         }
     } else if (f < 0) {
         return false;
@@ -452,7 +455,7 @@ bool TekDso::armForStack(StackTriggerRequest *request)
             return false;
         if (startsCi(a, "armed") || startsCi(a, "ready"))
             return true;
-        if (!StackDso::waitMs(100))
+        if (!waitMs(100))
             return false;
     }
     return false;

@@ -424,24 +424,26 @@ TEST(StackDso, PackedAddress)
     EXPECT_EQ(stackIpv4Text(packStackIpv4(255, 0, 10, 254)), QStringLiteral("255.0.10.254"));
 }
 
-TEST(StackDso, WaitEndsOnInterrupt)
+TEST(StackDso, WaitEndsOnTheSessionsInterrupt)
 {
-    DsoActivity &a = DsoActivity::instance();
-    a.clearInterrupt();
+    ScriptedStackDso driver, other;
+    const DsoInterruptPtr session = std::make_shared<DsoInterrupt>();
+    driver.bindInterrupt(session);
     QElapsedTimer t;
     t.start();
-    EXPECT_TRUE(StackDso::waitMs(30));
+    EXPECT_TRUE(driver.waitMs(30));
     EXPECT_GE(t.elapsed(), 30);
 
-    std::thread stopper([&a] {
+    std::thread stopper([session] {
         QThread::msleep(50);
-        a.requestInterrupt();
+        session->request();
     });
     t.restart();
-    EXPECT_FALSE(StackDso::waitMs(20000));
+    EXPECT_FALSE(driver.waitMs(20000));
     stopper.join();
     EXPECT_LT(t.elapsed(), 5000);
-    a.clearInterrupt();
+    t.restart();
+    EXPECT_TRUE(other.waitMs(30)) << "a driver of another session waits on";
 }
 
 TEST(StackDso, CurrentDriverReplacesThePreviousOne)

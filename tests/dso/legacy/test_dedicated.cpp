@@ -8,6 +8,7 @@
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoDevice.h"
 #include "dso/DsoSettings.h"
+#include "dso/DsoSessionRunner.h"
 #include "dso/DsoStackSession.h"
 #include "dso/DsoSimRig.h"
 #include "dso/legacy/DedicatedDso.h"
@@ -21,7 +22,10 @@
 
 #include "sim/dso/DsoSimServer.h"
 
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -70,11 +74,9 @@ TEST(DedicatedDsoTable, TheRouteChoosesTheTable)
 {
     dsotest::freshSettings();
     resetRouteCacheForTest();
-    setUseV2(false);
-    std::unique_ptr<IDsoDevice> dedicated(createRouteDevice(BrandTektronix));
+    std::unique_ptr<IDsoDevice> dedicated(createRouteDevice(BrandTektronix, false));
     EXPECT_NE(dynamic_cast<LegacyDsoAdapter *>(dedicated.get()), nullptr);
-    setUseV2(true);
-    std::unique_ptr<IDsoDevice> generic(createRouteDevice(BrandTektronix));
+    std::unique_ptr<IDsoDevice> generic(createRouteDevice(BrandTektronix, true));
     ASSERT_NE(generic, nullptr);
     EXPECT_EQ(dynamic_cast<LegacyDsoAdapter *>(generic.get()), nullptr) << "the SCPI device";
     EXPECT_EQ(generic->brandId(), BrandTektronix);
@@ -209,6 +211,71 @@ TEST(DedicatedDsoRoutes, OneAcquisitionReadsTheSameOnBothRoutes)
                 }
             }
         }
+    }
+    resetRouteCacheForTest();
+}
+
+// Interrupt ends a call the dedicated driver waits in: the instrument never
+// answers its state query, the session is cancelled (the page's Stop, the
+// monitor's Interrupt) and the poll ends long before the driver's session
+// time-out (10 s, HAMEG 45 s).
+TEST(DedicatedDsoRoutes, InterruptEndsAStuckDriverCall)
+{
+    struct Case {
+        const char *name;
+        qint32 brand;
+        int simBrand;
+        const char *line;
+        const char *identity;   // empty: the simulator's own
+        const char *silent;
+        qint32 kind;
+        const char *resource;
+    };
+    const char *tcpip = "TCPIP::127.0.0.1::inst0::INSTR";
+    const Case cases[] = {
+        {"Tektronix", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26", "ACQUIRE:STATE?", TcpipInstr, tcpip},
+        {"Keysight", BrandKeysight, dsosim::Keysight, "InfiniiVision", "", "OPER:COND?", TcpipInstr, tcpip},
+        {"HAMEG", BrandHameg, dsosim::Hameg, "HMO", "", "STATus:OPERation:CONDition?", TcpipInstr, "TCPIP::127.0.0.1::INSTR"},
+        {"LeCroy", BrandLeCroy, dsosim::LeCroy, "WR44XI-A", "", "INR?", TcpipInstr, "TCPIP0::127.0.0.1::inst0::INSTR"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dsotest::freshSettings();
+        resetRouteCacheForTest();
+        setUseV2(false);
+        dsosim::ScopeOptions o;
+        o.brand = c.simBrand;
+        o.modelLine = c.line;
+        o.identity = c.identity;
+        o.recordLength = 500;
+        o.silentQuery = c.silent;
+        dsotest::SimRig rig(o);
+        ASSERT_TRUE(rig.ok);
+        rig.publish({QString::fromLatin1(c.resource)});
+        DsoSessionRunner runner;
+        DsoConnectParams p;
+        p.brandId = c.brand;
+        p.resource.kind = c.kind;
+        p.resource.ip[0] = 127;
+        p.resource.ip[3] = 1;
+        runner.connectDevice(p);
+        runner.setupCapture(DsoCaptureSetup());
+        ASSERT_TRUE(runner.waitIdle(60000));
+        ASSERT_TRUE(runner.snapshot().open) << runner.snapshot().errorText.toStdString();
+        QElapsedTimer t;
+        std::atomic<qint64> pollEndedMs{-1};
+        QObject::connect(&runner, &DsoSessionRunner::requestFinished, &runner, [&](int kind, bool) {
+            if (kind == DsoSessionRunner::Poll)
+                pollEndedMs = t.elapsed();
+        }, Qt::DirectConnection);
+        runner.pollCapture(false);
+        QThread::msleep(300);
+        ASSERT_TRUE(runner.isBusy()) << "the poll waits for its reply";
+        t.start();
+        runner.cancel();
+        ASSERT_TRUE(runner.waitIdle(60000));
+        ASSERT_GE(pollEndedMs.load(), 0);
+        EXPECT_LT(pollEndedMs.load(), 1000) << "the waiting call ends within its read slice, not at the session time-out";
     }
     resetRouteCacheForTest();
 }

@@ -153,10 +153,8 @@ protected:
     void SetUp() override
     {
         dsotest::freshSettings();
-        DsoActivity::instance().clearInterrupt();
         DsoCommandLog::instance().resetForTest();
     }
-    void TearDown() override { DsoActivity::instance().clearInterrupt(); }
 };
 
 // ---- over the pseudo terminal -------------------------------------------------------
@@ -278,9 +276,10 @@ TEST_F(GwDsoTest, InterruptEndsTheWaitForAMissingReply)
     setComPortDevice(1, QString::fromStdString(rig.server->devicePath()));
     GwDso d;
     ASSERT_TRUE(d.openAny());
-    std::thread stopper([] {
+    const DsoInterruptPtr session = d.interrupt();
+    std::thread stopper([session] {
         QThread::msleep(100);
-        DsoActivity::instance().requestInterrupt();
+        session->request();
     });
     QElapsedTimer t;
     t.start();

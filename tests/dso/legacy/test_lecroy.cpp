@@ -43,7 +43,6 @@ TEST(LeCroyDso2, OpensArmsPollsAndReadsTheRamp)
         {Usb, "USB0::0x05FF::0x1023::LCRY0412N12345::INSTR"},
         {TcpipInstr, "TCPIP0::127.0.0.1::inst0::INSTR"},
     };
-    DsoActivity::instance().clearInterrupt();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.resource);
         dsotest::DriverRig rig(lecroy("WR44XI-A", 4), {QString::fromLatin1(c.resource)});
@@ -142,17 +141,16 @@ TEST(LeCroyDso2, PollWaitsAndCanBeInterrupted)
     ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
     StackTriggerRequest r;
     ASSERT_TRUE(d.armForStack(&r));
-    DsoActivity::instance().clearInterrupt();
-    std::thread stopper([] {
+    const DsoInterruptPtr session = d.interrupt();
+    std::thread stopper([session] {
         QThread::msleep(100);
-        DsoActivity::instance().requestInterrupt();
+        session->request();
     });
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(d.pollStatus(), 0);
     stopper.join();
     EXPECT_LT(t.elapsed(), 1000);
-    DsoActivity::instance().clearInterrupt();
 }
 
 TEST(LeCroyDso2, TracesAndHiddenChannels)

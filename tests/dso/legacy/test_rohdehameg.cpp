@@ -304,22 +304,21 @@ TEST(RohdeHamegDso, HandheldFamilyWaitsOnTheWorkerAndCanBeInterrupted)
     EXPECT_TRUE(rig.journalHas("RUN"));
     EXPECT_EQ(rig.scope->acquisitionState(), 1);
 
-    DsoActivity::instance().clearInterrupt();
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(d.pollStatus(), 4);
     EXPECT_GE(t.elapsed(), 2900);
 
-    std::thread stopper([] {
+    const DsoInterruptPtr session = d.interrupt();
+    std::thread stopper([session] {
         QThread::msleep(100);
-        DsoActivity::instance().requestInterrupt();
+        session->request();
     });
     t.restart();
     EXPECT_FALSE(d.isCaptureDone());
     stopper.join();
     EXPECT_LT(t.elapsed(), 1500);
     EXPECT_EQ(d.pollStatus(), 0);
-    DsoActivity::instance().clearInterrupt();
 }
 
 TEST(RohdeHamegDso, BadBlocksEndTheRead)

@@ -61,7 +61,6 @@ protected:
     }
     void TearDown() override
     {
-        DsoActivity::instance().clearInterrupt();
         stopServer();
         qunsetenv("PELLUCAST_SIM_KVVISA");
     }
@@ -499,7 +498,6 @@ protected:
     {
         device.reset();
         setKvClientFunctions(nullptr);
-        DsoActivity::instance().clearInterrupt();
     }
     void reply(const std::string &query, std::deque<std::string> answers) { g_script.replies[query] = std::move(answers); }
 
@@ -748,7 +746,7 @@ TEST_F(TavikScriptTest, AnInterruptEndsTheArmingWait)
     setup.voltsPerDiv[0] = 100;
     reply("*STB?", {"1"});
     reply("TRIGGER:A:MODE?", {"2"});   // waited on up to 10 s
-    DsoActivity::instance().requestInterrupt();
+    device->interrupt()->request();
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(device->configure(setup));

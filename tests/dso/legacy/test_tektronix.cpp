@@ -305,10 +305,10 @@ TEST(TekDso, InterruptEndsTheArmingPauses)
     ASSERT_TRUE(rig.ok);
     TekDso d;
     ASSERT_TRUE(dsotest::DriverRig::openLocal(d));
-    DsoActivity::instance().clearInterrupt();
-    std::thread stopper([] {
+    const DsoInterruptPtr session = d.interrupt();
+    std::thread stopper([session] {
         QThread::msleep(100);
-        DsoActivity::instance().requestInterrupt();
+        session->request();
     });
     QElapsedTimer t;
     t.start();
@@ -316,7 +316,6 @@ TEST(TekDso, InterruptEndsTheArmingPauses)
     EXPECT_FALSE(d.armForStack(&r));
     stopper.join();
     EXPECT_LT(t.elapsed(), 1000);
-    DsoActivity::instance().clearInterrupt();
 }
 
 // The frame's own answers, on a driver with a known model.

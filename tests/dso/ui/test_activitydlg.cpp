@@ -27,14 +27,12 @@ protected:
         qunsetenv("VOZIZUVER_EZA_DIDID_U2");
         resetRouteCacheForTest();
         DsoActivity::instance().clearHistory();
-        DsoActivity::instance().clearInterrupt();
         DsoActivity::instance().setStage(QString());
     }
     void TearDown() override
     {
         KvBoxResponder::disable();
         resetRouteCacheForTest();
-        DsoActivity::instance().clearInterrupt();
     }
     static QString text(DsoActivityDlg &d, const char *name) { return d.findChild<QLabel *>(QLatin1String(name))->text(); }
 };
@@ -61,7 +59,8 @@ TEST_F(ActivityDlg, CallInProgressAndHistory)
     d.onRefresh();
     EXPECT_EQ(text(d, "lbStage"), QStringLiteral("reading waveform - idle"));
     EXPECT_EQ(text(d, "lbCommand"), QStringLiteral("-"));
-    const int id = a.beginCommand(QStringLiteral("USB0::1::INSTR"), QStringLiteral("waiting for trigger"), QStringLiteral("ACQUIRE:STATE?"));
+    const DsoInterruptPtr first = std::make_shared<DsoInterrupt>(), second = std::make_shared<DsoInterrupt>();
+    const int id = a.beginCommand(QStringLiteral("USB0::1::INSTR"), QStringLiteral("waiting for trigger"), QStringLiteral("ACQUIRE:STATE?"), first);
     QTest::qWait(1250);
     d.onRefresh();
     EXPECT_EQ(text(d, "lbStage"), QStringLiteral("waiting for trigger  -  USB0::1::INSTR"));
@@ -69,7 +68,7 @@ TEST_F(ActivityDlg, CallInProgressAndHistory)
     EXPECT_TRUE(text(d, "lbElapsed").startsWith(QLatin1String("waiting 1."))) << text(d, "lbElapsed").toStdString();
     a.endCommand(id, false, QStringLiteral("viRead 0xbfff0015"));
     {
-        DsoActivityScope ok(QStringLiteral("r"), QString(), QStringLiteral("*IDN?"));
+        DsoActivityScope ok(QStringLiteral("r"), QString(), QStringLiteral("*IDN?"), second);
         ok.setResult(true, QStringLiteral("sent"));
     }
     d.onRefresh();
@@ -79,8 +78,11 @@ TEST_F(ActivityDlg, CallInProgressAndHistory)
     EXPECT_EQ(table->item(0, 3)->foreground().color(), QColor(192, 0, 0));
     EXPECT_NE(table->item(1, 3)->foreground().color(), QColor(192, 0, 0));
     // Pressing the buttons.
+    EXPECT_EQ(text(d, "lbInterruptState"), QString());
     QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("bnInterrupt")), Qt::LeftButton);
     EXPECT_TRUE(a.isInterrupted());
+    EXPECT_TRUE(second->isSet()) << "the session that called last";
+    EXPECT_FALSE(first->isSet()) << "no other session";
     EXPECT_EQ(text(d, "lbInterruptState"), QStringLiteral("interrupt set"));
     QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("bnClear")), Qt::LeftButton);
     EXPECT_EQ(table->rowCount(), 0);

@@ -49,7 +49,6 @@ protected:
         dsotest::freshSettings();
         QDir(flowFolder()).removeRecursively();
         setVisaLibraryFolder(QCoreApplication::applicationDirPath());
-        DsoActivity::instance().clearInterrupt();
         KvBoxResponder::enable();
     }
     void TearDown() override
@@ -437,8 +436,12 @@ TEST_F(FlowDlg, ConnectRunAndStopAgainstTheInstrument)
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(rig.scope->journal().size(), 1u) << "the query after the delay was not sent";
     EXPECT_TRUE(logLines(d).contains(QStringLiteral("**   Stopped by the user.")));
-    EXPECT_FALSE(DsoActivity::instance().isInterrupted()) << "later calls are not refused";
     EXPECT_TRUE(w<QPushButton>(d, "bnRunAll")->isEnabled());
+    // Later runs are not refused.
+    setCell(init, 0, 4, QStringLiteral("0"));
+    click(d, "bnRunAll");
+    ASSERT_TRUE(d.waitIdle(20000));
+    EXPECT_EQ(logLines(d).last(), QStringLiteral("All phases finished."));
 
     // A brand change disconnects.
     selectBrand(d, BrandAgilent);

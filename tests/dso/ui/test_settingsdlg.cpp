@@ -9,6 +9,8 @@
 #include "dso/DsoRecords.h"
 #include "dso/DsoSettings.h"
 #include "dso/DsoVisaLibrary.h"
+#include "dso/DsoSessionRunner.h"
+#include "dso/legacy/DedicatedDso.h"
 #include "dso/legacy/StackDso.h"
 #include "dso/ui/cLaSetDsoStackDlg.h"
 #include "dso/ui/cStackConnectReportDlg.h"
@@ -272,6 +274,52 @@ TEST_F(SettingsDlg, GenericRouteConnectionTest)
     EXPECT_TRUE(d.settingsChanged());
     EXPECT_EQ(storedChannelCount(BrandTektronix), 2);
     server.stop();
+}
+
+// GW Instek on its serial line, on either route: Connect twice (each a
+// worker of its own that ends when the press is done), OK, then the
+// capture controller's connect on a worker of its own still reaches the
+// instrument: ending one Connect's worker interrupts no other.
+TEST_F(SettingsDlg, GwInstekConnectsTwiceThenForTheCapture)
+{
+    for (const bool generic : {true, false}) {
+        SCOPED_TRACE(generic ? "generic route" : "dedicated route");
+        resetRouteCacheForTest();
+        setUseV2(generic);
+        dsosim::ScopeOptions o;
+        o.brand = dsosim::GwInstek;
+        o.modelLine = "GDS-2204E";
+        o.recordLength = 1000;
+        dsotest::SimRig rig(o, dsosim::Wire::Serial);
+        ASSERT_TRUE(rig.ok);
+        setComPortDevice(1, QString::fromStdString(rig.server->devicePath()));
+        KvBoxResponder::enable({0, 0, 0, 0});
+        cLaSetDsoStackDlg d{StackDsoSettings()};
+        d.show();
+        selectBrand(d, BrandGwInstek);
+        for (int press = 1; press <= 2; ++press) {
+            SCOPED_TRACE(press == 1 ? "first Connect" : "second Connect");
+            QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
+            EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
+            EXPECT_EQ(w<QLabel>(d, "lbDSOModel")->text(), QStringLiteral("GDS-2204E"));
+        }
+        QTest::mouseClick(w<QPushButton>(d, "okButton"), Qt::LeftButton);
+        const StackDsoSettings s = d.settings();
+        ASSERT_TRUE(s.enabled && s.connected);
+        DsoConnectParams p;
+        p.brandId = s.brandId;
+        p.resource.kind = dsoBrandConnectionKind(s.brandId, s.connectionKind == 1 ? TcpipInstr : Usb);
+        DsoSessionRunner capture;
+        capture.connectDevice(p);
+        ASSERT_TRUE(capture.waitIdle(30000));
+        const DsoSessionSnapshot snap = capture.snapshot();
+        EXPECT_TRUE(snap.lastOk) << snap.errorText.toStdString();
+        EXPECT_EQ(snap.channelCount, 4);
+        capture.disconnectDevice();
+        capture.waitIdle(10000);
+        withdrawStandingDso();
+        QThreadPool::globalInstance()->waitForDone(10000);
+    }
 }
 
 TEST_F(SettingsDlg, RefusedConnectionShowsTheStackText)
