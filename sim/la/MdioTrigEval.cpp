@@ -9,9 +9,11 @@
 // start code. Events 0..7 at 112 + 9 n: byte 0 bits 0-3 the operations
 // (one bit per code; none: any), bit 5 whether the start code is compared
 // and bit 4 its low bit (0 clause 45, 1 clause 22); bytes 1, 2 the PHY
-// address range low .. high (bits 0-4; bit 7 of byte 1 inverts it); bytes
-// 3, 4 the register or device address range likewise; the data (big-endian)
-// at 5 compared under the mask at 7.
+// address test: byte 1 the value (bits 0-4), byte 2 its care mask, or with
+// the range flag (bit 6 of byte 1) the range value .. byte 2, bounds
+// included; bit 7 of byte 1 inverts the test; bytes 3, 4 the register or
+// device address likewise; the data (big-endian) at 5 compared under the
+// mask at 7.
 //
 // Decoding: MDIO is sampled on every latching MDC edge; a run of at least
 // the preamble's 1 bits followed by 0 starts a frame, whose 32 bits follow
@@ -36,10 +38,11 @@ struct Frame {
     int st = 0, op = 0, phy = 0, reg = 0, ta = 0, data = 0;
 };
 
-bool inRange(uint8_t low, uint8_t high, int a)
+bool addressMatches(uint8_t first, uint8_t second, int a)
 {
-    const bool in = a >= (low & 0x1F) && a <= (high & 0x1F);
-    return (low & 0x80) ? !in : in;
+    const int value = first & 0x1F, other = second & 0x1F;
+    const bool hit = (first & 0x40) ? a >= value && a <= other : ((a ^ value) & other) == 0;
+    return (first & 0x80) ? !hit : hit;
 }
 
 } // namespace
@@ -123,7 +126,7 @@ bool findMdioTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick, co
                 continue;
             if (f.st > 1 && (s[0] & 0x20))
                 continue;
-            if (!inRange(s[1], s[2], f.phy) || !inRange(s[3], s[4], f.reg))
+            if (!addressMatches(s[1], s[2], f.phy) || !addressMatches(s[3], s[4], f.reg))
                 continue;
             const int value = s[5] << 8 | s[6], mask = s[7] << 8 | s[8];
             if (((f.data ^ value) & mask) != 0)

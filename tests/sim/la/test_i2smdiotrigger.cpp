@@ -168,19 +168,26 @@ TEST(MdioLaTrigger, ProgramAndSimpleConditions)
         bool (*wanted)(const F &);   // the board's frames the trigger may land on
         int at;             // 0 the first start bit, 1 the second TA bit, 2 the last data bit
     } cases[] = {
-        // Clause 22 read (OP 10) of PHY 1, register 2..3: its identifier reads.
-        {"read PHY 1 reg 2..3", 0, 32, {0x34, 0x01, 0x01, 0x02, 0x03, 0, 0, 0, 0},
+        // Clause 22 read (OP 10) of PHY 1, register 2..3 (a range): its identifier reads.
+        {"read PHY 1 reg 2..3", 0, 32, {0x34, 0x01, 0x1F, 0x42, 0x03, 0, 0, 0, 0},
          [](const F &f) { return f.st == 1 && f.op == 2 && f.phy == 1 && f.reg >= 2 && f.reg <= 3; }, 2},
         // Clause 45 address frame to MMD 1 of PHY 2 with the vendor register.
-        {"vendor address", 0, 32, {0x21, 0x02, 0x02, 0x01, 0x01, 0x80, 0x05, 0xFF, 0xFF},
+        {"vendor address", 0, 32, {0x21, 0x02, 0x1F, 0x01, 0x1F, 0x80, 0x05, 0xFF, 0xFF},
          [](const F &f) { return f.st == 0 && f.op == 0 && f.phy == 2 && f.reg == 1 && f.data == 0x8005; }, 2},
-        // Data 0022h in any frame of PHY 2: its identifier 1.
-        {"data 0022h", 0, 32, {0x00, 0x81, 0x01, 0x00, 0x1F, 0x00, 0x22, 0xFF, 0xFF},
+        // Data 0022h in a frame of a PHY other than 1, any register: PHY 2's identifier 1.
+        {"data 0022h", 0, 32, {0x00, 0x81, 0x1F, 0x00, 0x00, 0x00, 0x22, 0xFF, 0xFF},
          [](const F &f) { return f.phy != 1 && f.data == 0x0022; }, 2},
+        // Register X0001b, a don't-care bit above the compared ones: registers
+        // 1 and 17 of PHY 2 in clause-22 frames, not the registers between.
+        {"register X0001b", 0, 32, {0x30, 0x02, 0x1F, 0x01, 0x0F, 0, 0, 0, 0},
+         [](const F &f) { return f.st == 1 && f.phy == 2 && (f.reg == 1 || f.reg == 17); }, 2},
+        // PHY In Range 2 .. 2 and register Not In Range 0 .. 16: PHY 2's register 17.
+        {"PHY in range 2 .. 2, register not in range 0 .. 16", 0, 32, {0x00, 0x42, 0x02, 0xC0, 0x10, 0, 0, 0, 0},
+         [](const F &f) { return f.phy == 2 && f.reg > 16; }, 2},
         {"TA error", 0x01, 32, {}, [](const F &f) { return f.taError(); }, 1},
         {"start of frame", 0x40, 32, {}, [](const F &f) { return f.preamble >= 32; }, 0},
         // With a 3-bit preamble setting the short-preamble read counts too.
-        {"3-bit preamble", 0, 3, {0x34, 0x01, 0x01, 0x01, 0x01, 0, 0, 0, 0},
+        {"3-bit preamble", 0, 3, {0x34, 0x01, 0x1F, 0x01, 0x1F, 0, 0, 0, 0},
          [](const F &f) { return f.st == 1 && f.op == 2 && f.phy == 1 && f.reg == 1; }, 2},
     };
     for (const Case &c : cases) {

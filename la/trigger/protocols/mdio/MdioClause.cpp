@@ -7,41 +7,63 @@ using namespace MdioTrig;
 
 namespace MdioTrig {
 
-int EffectiveOperator(int index)
+int OperatorOf(int index) { return index >= 0 && index < kOperatorCount ? index : OpEqual; }
+
+bool IsRangeOperator(int op) { return op == OpInRange || op == OpNotInRange; }
+
+AddressField EncodeAddress(int op, quint32 value1, quint32 care1, quint32 value2)
 {
-    switch (index) {
-    case OpAtLeast: return OpInRange;
-    case OpAtMost: return OpNotInRange;
-    case OpEqual: case OpNotEqual: case OpInRange: case OpNotInRange: return index;
-    default: return OpEqual;
-    }
+    AddressField f;
+    op = OperatorOf(op);
+    f.range = IsRangeOperator(op);
+    f.value = quint8(value1 & care1 & 0x1F);
+    f.second = quint8((f.range ? value2 : care1) & 0x1F);
+    f.negate = op == OpNotEqual || op == OpAtMost || op == OpNotInRange;
+    return f;
 }
 
-AddressTest EncodeAddress(int op, quint32 value1, quint32 care1, quint32 value2)
+namespace {
+
+// One address test of the range encoding (bounds in bits 0-4, bit 7 the
+// negate flag of the low byte) rewritten; *op is its index byte.
+void upgradeAddress(quint8* low, quint8* high, quint8* op)
 {
-    AddressTest t;
-    const quint32 v = value1 & care1 & 0x1F;
-    switch (EffectiveOperator(op)) {
-    case OpInRange:
-    case OpNotInRange:
-        t.low = quint8(value1 & 0x1F);
-        t.high = quint8(value2 & 0x1F);
-        break;
-    default:
-        // Don't-care bits span the addresses they allow: 0 at the low end, 1 at the high.
-        t.low = quint8(v);
-        t.high = quint8((v | (~care1 & 0x1F)) & 0x1F);
-        break;
+    const quint8 lo = *low & 0x1F, hi = *high & 0x1F;
+    const bool negate = (*low & kNegateFlag) != 0;
+    // Those builds read ">=" and "<=" as the ranges, "=" and "!=" as a
+    // pattern's span (its X bits 0 at the low bound and 1 at the high one).
+    const bool spanOperator = *op == OpEqual || *op == OpNotEqual || *op >= kOperatorCount;
+    const quint8 free = lo ^ hi;
+    if (spanOperator && (lo & free) == 0 && (free & (free + 1)) == 0) {
+        *low = quint8((*low & 0x20) | lo | (negate ? kNegateFlag : 0));
+        *high = quint8((*high & 0xE0) | (~free & 0x1F));
+        *op = negate ? OpNotEqual : OpEqual;
+        return;
     }
-    t.negate = op == OpNotEqual || op == OpAtMost || op == OpNotInRange;
-    return t;
+    *low = quint8((*low & 0x20) | lo | kRangeFlag | (negate ? kNegateFlag : 0));
+    *high = quint8((*high & 0xE0) | hi);
+    *op = negate ? OpNotInRange : OpInRange;
 }
 
-bool AddressMatches(quint8 lowByte, quint8 highByte, int a)
+} // namespace
+
+void UpgradeRangeEncoding(TRIG_RECORD& rec)
 {
-    const int lo = lowByte & 0x1F, hi = highByte & 0x1F;
-    const bool in = a >= lo && a <= hi;
-    return (lowByte & 0x80) ? !in : in;
+    quint8* r = rec.bytes();
+    if (r[Rec::Encoding] == kValueMaskEncoding)
+        return;
+    r[Rec::Encoding] = kValueMaskEncoding;
+    // A record that holds no program has no address test to keep.
+    if (!(rec.u32Flags & kTrigFlagValid))
+        return;
+    for (int n = 0; n < kEvents; ++n) {
+        quint8* s = r + Rec::Slots + Rec::SlotSize * n;
+        quint8 phyOp = r[Rec::PhyOperators + n] & 0x0F, regOp = r[Rec::RegOperators + n] & 0x0F;
+        upgradeAddress(s + 1, s + 2, &phyOp);
+        upgradeAddress(s + 3, s + 4, &regOp);
+        r[Rec::PhyOperators + n] = phyOp;
+        r[Rec::RegOperators + n] = regOp;
+    }
 }
 
 } // namespace MdioTrig
@@ -59,16 +81,17 @@ bool MDIO_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         if (editor())
             editor()->applyToObject();
         s[0] = quint8(((stOp >> 2) & 0x0F) | ((stOp & 1) << 4) | (((stOp >> 1) & 1) << 5));
-        s[1] = quint8((s[1] & 0x20) | (phyLow & 0x1F) | ((flags & 2) ? 0x40 : 0) | ((flags & 1) ? 0x80 : 0));
-        s[2] = quint8((s[2] & 0xE0) | (phyHigh & 0x1F));
-        s[3] = quint8((s[3] & 0x20) | (regLow & 0x1F) | ((flags & 8) ? 0x40 : 0) | ((flags & 4) ? 0x80 : 0));
-        s[4] = quint8((s[4] & 0xE0) | (regHigh & 0x1F));
+        s[1] = quint8((s[1] & 0x20) | (phyValue & 0x1F) | ((flags & 2) ? kRangeFlag : 0) | ((flags & 1) ? kNegateFlag : 0));
+        s[2] = quint8((s[2] & 0xE0) | (phySecond & 0x1F));
+        s[3] = quint8((s[3] & 0x20) | (regValue & 0x1F) | ((flags & 8) ? kRangeFlag : 0) | ((flags & 4) ? kNegateFlag : 0));
+        s[4] = quint8((s[4] & 0xE0) | (regSecond & 0x1F));
         s[5] = dataHigh;
         s[6] = dataLow;
         s[7] = maskHigh;
         s[8] = maskLow;
         rec[Rec::RegOperators + n] = quint8(operators >> 4);
         rec[Rec::PhyOperators + n] = quint8(operators & 0x0F);
+        rec[Rec::Encoding] = kValueMaskEncoding;
         if (isConfigured())
             rec[Rec::EnabledBits] |= quint8(1u << n);
         else
@@ -77,10 +100,10 @@ bool MDIO_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     }
     stOp = quint8(((s[0] & 0x0F) << 2) | ((s[0] >> 4) & 1) | (((s[0] >> 5) & 1) << 1));
     flags = quint8(((s[1] >> 7) & 1) | (((s[1] >> 6) & 1) << 1) | (((s[3] >> 7) & 1) << 2) | (((s[3] >> 6) & 1) << 3));
-    phyLow = s[1] & 0x1F;
-    phyHigh = s[2] & 0x1F;
-    regLow = s[3] & 0x1F;
-    regHigh = s[4] & 0x1F;
+    phyValue = s[1] & 0x1F;
+    phySecond = s[2] & 0x1F;
+    regValue = s[3] & 0x1F;
+    regSecond = s[4] & 0x1F;
     dataHigh = s[5];
     dataLow = s[6];
     maskHigh = s[7];
@@ -92,6 +115,7 @@ bool MDIO_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 MDIO_ClauseStruct::MDIO_ClauseStruct(const TRIG_RECORD* record) : cClauseTrig_Virtual(record, 12, 8, 12)
 {
+    UpgradeRangeEncoding(m_record);
     createObjects([](int state, int number) { return new MDIO_TrigObj(state, number); });
 }
 
@@ -148,6 +172,7 @@ void SetDefaultRecord(TRIG_RECORD& rec, int mdc, int mdio)
     trigWriteU32(rec, 0, kTrigRecordHeaderWord);
     rec.u64SampleRate = rate;
     rec.bytes()[Rec::Flags] = 0x40;
+    rec.bytes()[Rec::Encoding] = kValueMaskEncoding;
     trigWriteU32(rec, Rec::Mdc, quint32(mdc));
     trigWriteU32(rec, Rec::Mdio, quint32(mdio));
 }
@@ -159,11 +184,13 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
     const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigMDIO);
     if (!layout)
         return false;
+    auto upgraded = std::make_unique<TRIG_RECORD>(rec);
+    UpgradeRangeEncoding(*upgraded);
     FwTrigBuffer buffer(kBufferLength);
     quint8* b = buffer.data();
     const QList<int> used = writeFwTrigChannelHeader(
         b, {int(trigReadU32(rec, Rec::Mdc)), int(trigReadU32(rec, Rec::Mdio))}, false);
-    packClauseFamily(rec, *layout, b);
+    packClauseFamily(*upgraded, *layout, b);
     if (usedChannels)
         *usedChannels = used;
     *out = std::move(buffer);

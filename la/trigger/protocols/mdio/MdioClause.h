@@ -13,15 +13,18 @@
 //   336 bit 0 TA error, 3 latch on the falling edge, 5 stop of frame, 6 start of frame
 //   337 bits 0-6 preamble bits - 1   338 0
 //   339 + 9 i the slot of event i: 0 OP one-hot (bits 0-3), ST low bit (4), ST
-//       compared (5); 1 PHY low bound (bits 0-4), range flag (6, 0), negate (7);
-//       2 PHY high bound; 3, 4 the register the same way; 5-6 data value, 7-8
-//       data mask (big-endian)
+//       compared (5); 1 PHY value (bits 0-4), range flag (6), negate (7);
+//       2 PHY second byte: the care mask, or the upper bound of a range;
+//       3, 4 the register the same way; 5-6 data value, 7-8 data mask
+//       (big-endian)
+//   411 1: the address bytes are written as above. Records of earlier
+//       builds (0 here) hold every address test as a range low .. high in
+//       bytes 1, 2 and 3, 4; they are read into the form above when loaded.
 //
-// An address test is a range: the instrument takes a PHY or register address
-// low <= a <= high (the negate flag inverts it). "=" writes the typed pattern
-// with its X bits as 0 and as 1 (a whole value v gives v..v), "In Range" the
-// two values; "=" and ">=" of older records wrote the same bytes, which is
-// why the editor offers only "=", "!=", "In Range" and "Not In Range".
+// "=", "!=", ">=" and "<=" write the typed pattern's value and care mask
+// (the negate flag for "!=" and "<="); "In Range" and "Not In Range" the two
+// values with the range flag, so that the instrument can tell a range from
+// a pattern.
 // Buffer: the two channel masks, the clause block at 20, record 336..338 at
 // 109, the slots at 112.
 
@@ -45,17 +48,25 @@ constexpr int Flags = 336;
 constexpr int Preamble = 337;
 constexpr int Slots = 339;
 constexpr int SlotSize = 9;
+constexpr int Encoding = 411;
 } // namespace Rec
+
+// Record byte 411 of records whose address bytes hold value and care mask.
+constexpr quint8 kValueMaskEncoding = 1;
+// Slot address byte flags (slot bytes 1 and 3).
+constexpr quint8 kRangeFlag = 0x40;
+constexpr quint8 kNegateFlag = 0x80;
 
 constexpr int kBufferLength = 184;
 constexpr int kEvents = 8;
 constexpr int kRevision = 100;
 
-// The operators of the record's index bytes (the editor offers =, !=, In Range, Not In Range).
+// The operators of the record's index bytes, in the editor's order.
 enum Operator { OpEqual = 0, OpNotEqual = 1, OpAtLeast = 2, OpAtMost = 3, OpInRange = 4, OpNotInRange = 5 };
-// The operator an index byte stands for as its bytes mean it: ">=" and "<="
-// of older records are the ranges "In Range" and "Not In Range".
-int EffectiveOperator(int index);
+constexpr int kOperatorCount = 6;
+// An index byte's operator (another value reads as "=").
+int OperatorOf(int index);
+bool IsRangeOperator(int op);
 
 // The clause's flag byte (dialog side).
 enum Flag : quint8 { StartOfFrame = 0x01, StopOfFrame = 0x02, FallingEdge = 0x04, TaError = 0x08 };
@@ -76,7 +87,7 @@ public:
 
     quint8 stOp = 0;        // bit 0 ST low bit, 1 ST compared, 2-5 OP one-hot
     quint8 flags = 0;       // bit 0 PHY negate, 1 PHY range, 2 register negate, 3 register range
-    quint8 phyLow = 0, phyHigh = 0x1F, regLow = 0, regHigh = 0x1F;
+    quint8 phyValue = 0, phySecond = 0, regValue = 0, regSecond = 0;   // 5 bits each
     quint8 dataHigh = 0, dataLow = 0, maskHigh = 0, maskLow = 0;
     quint8 operators = 0;   // register index << 4 | PHY index
 };
@@ -101,18 +112,26 @@ namespace MdioTrig {
 // The family's default record (sample rate kept): MDC and MDIO channels,
 // start of frame set, the program not yet set up.
 void SetDefaultRecord(TRIG_RECORD& rec, int mdc = 0, int mdio = 1);
-// The 184-byte buffer; used channels MDC, MDIO.
+// The 184-byte buffer; used channels MDC, MDIO. A record of the earlier
+// range encoding is sent as its ranges mean (UpgradeRangeEncoding).
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
 
-// An address event field: the slot's bound bytes and negate flag for an
-// operator and the patterns typed (value and care mask, 5 bits each).
-struct AddressTest {
-    quint8 low = 0, high = 0x1F;
-    bool negate = false;
+// An address event field: the slot's bytes for an operator and the patterns
+// typed (value and care mask of the first field, value of the second; 5 bits
+// each).
+struct AddressField {
+    quint8 value = 0, second = 0;
+    bool negate = false, range = false;
 };
-AddressTest EncodeAddress(int op, quint32 value1, quint32 care1, quint32 value2);
-// Whether the instrument's test of a slot's address bytes passes for address a.
-bool AddressMatches(quint8 lowByte, quint8 highByte, int a);
+AddressField EncodeAddress(int op, quint32 value1, quint32 care1, quint32 value2);
+
+// Rewrites the eight slots of a record of the earlier range encoding (byte
+// 411 not kValueMaskEncoding) into the value and care mask form, keeping what
+// each address test matches: a range that is a pattern (its low bits free)
+// becomes "=" or "!=" with that pattern, any other range "In Range" or "Not
+// In Range" with its bounds. Records already in that form are left alone;
+// a record without a program only gets the mark.
+void UpgradeRangeEncoding(TRIG_RECORD& rec);
 
 } // namespace MdioTrig
 

@@ -8,9 +8,7 @@ using namespace MdioTrig;
 
 namespace {
 
-// The operators the slot carries, in the combo's order.
-const int kOperators[4] = {OpEqual, OpNotEqual, OpInRange, OpNotInRange};
-const char* const kOperatorTexts[4] = {"=", "!=", "In Range", "Not In Range"};
+const char* const kOperatorTexts[kOperatorCount] = {"=", "!=", ">=", "<=", "In Range", "Not In Range"};
 
 struct Labels {
     const char* first;
@@ -20,6 +18,8 @@ Labels labelsOf(int op, bool phy)
 {
     switch (op) {
     case OpNotEqual: return {phy ? "P !=" : "R !=", ""};
+    case OpAtLeast: return {phy ? "P >=" : "R >=", ""};
+    case OpAtMost: return {phy ? "P <=" : "R <=", ""};
     case OpInRange: return {"", phy ? "< P <" : "< R <"};
     case OpNotInRange: return {phy ? "P >" : "R >", phy ? "OR  P <" : "OR  R <"};
     default: return {phy ? "P =" : "R =", ""};
@@ -27,17 +27,6 @@ Labels labelsOf(int op, bool phy)
 }
 
 } // namespace
-
-int MDIO_TrigObjWidget::operatorOfItem(int item) { return item >= 0 && item < 4 ? kOperators[item] : OpEqual; }
-
-int MDIO_TrigObjWidget::itemOfOperator(int op)
-{
-    const int e = EffectiveOperator(op);
-    for (int i = 0; i < 4; ++i)
-        if (kOperators[i] == e)
-            return i;
-    return 0;
-}
 
 MDIO_TrigObjWidget::MDIO_TrigObjWidget(MDIO_TrigObj* event, QWidget* parent)
     : QWidget(parent), ui(new Ui::MDIO_TrigObjWidget), m_event(event)
@@ -92,13 +81,13 @@ void MDIO_TrigObjWidget::updateRangeFields()
     } rows[2] = {{ui->cbPhyAdrRange, ui->lbPhyAdrRange1, ui->lbPhyAdrRange2, ui->edPhyAdr2, true},
                  {ui->cbRegAdrRange, ui->lbRegAdrRange1, ui->lbRegAdrRange2, ui->edRegAdr2, false}};
     for (const Row& r : rows) {
-        const int op = operatorOfItem(r.box->currentIndex());
+        const int op = OperatorOf(r.box->currentIndex());
         const Labels l = labelsOf(op, r.phy);
         r.l1->setText(QLatin1String(l.first));
         r.l2->setText(QLatin1String(l.second));
         r.l1->setVisible(*l.first != 0);
         r.l2->setVisible(*l.second != 0);
-        r.second->setVisible(op == OpInRange || op == OpNotInRange);
+        r.second->setVisible(IsRangeOperator(op));
     }
 }
 
@@ -112,27 +101,29 @@ void MDIO_TrigObjWidget::saveToObject()
     const int op = ui->cbOP->currentIndex();
     if (op >= 1)
         e.stOp |= quint8((1u << (op - 1)) << 2);
-    auto address = [](QComboBox* box, QLineEdit* a, QLineEdit* b, quint8* low, quint8* high, bool* negate) {
+    auto address = [](QComboBox* box, QLineEdit* a, QLineEdit* b, quint8* value, quint8* second, bool* negate,
+                      bool* range) {
         quint32 v1 = 0, c1 = 0, v2 = 0, c2 = 0;
         TrigValueText::toWord(a->text(), 5, &v1, &c1);
         TrigValueText::toWord(b->text(), 5, &v2, &c2);
-        const AddressTest t = EncodeAddress(operatorOfItem(box->currentIndex()), v1, c1, v2 & c2);
-        *low = t.low;
-        *high = t.high;
-        *negate = t.negate;
+        const AddressField f = EncodeAddress(OperatorOf(box->currentIndex()), v1, c1, v2 & c2);
+        *value = f.value;
+        *second = f.second;
+        *negate = f.negate;
+        *range = f.range;
     };
-    bool phyNot = false, regNot = false;
-    address(ui->cbPhyAdrRange, ui->edPhyAdr1, ui->edPhyAdr2, &e.phyLow, &e.phyHigh, &phyNot);
-    address(ui->cbRegAdrRange, ui->edRegAdr1, ui->edRegAdr2, &e.regLow, &e.regHigh, &regNot);
-    e.flags = quint8((phyNot ? 1 : 0) | (regNot ? 4 : 0));
+    bool phyNot = false, phyRange = false, regNot = false, regRange = false;
+    address(ui->cbPhyAdrRange, ui->edPhyAdr1, ui->edPhyAdr2, &e.phyValue, &e.phySecond, &phyNot, &phyRange);
+    address(ui->cbRegAdrRange, ui->edRegAdr1, ui->edRegAdr2, &e.regValue, &e.regSecond, &regNot, &regRange);
+    e.flags = quint8((phyNot ? 1 : 0) | (phyRange ? 2 : 0) | (regNot ? 4 : 0) | (regRange ? 8 : 0));
     quint32 dv = 0, dm = 0;
     TrigValueText::toWord(ui->edData_Value1->text(), 16, &dv, &dm);
     e.dataHigh = quint8(dv >> 8);
     e.dataLow = quint8(dv);
     e.maskHigh = quint8(dm >> 8);
     e.maskLow = quint8(dm);
-    e.operators = quint8((operatorOfItem(ui->cbRegAdrRange->currentIndex()) << 4) |
-                         (operatorOfItem(ui->cbPhyAdrRange->currentIndex()) & 0x0F));
+    e.operators = quint8((OperatorOf(ui->cbRegAdrRange->currentIndex()) << 4) |
+                         (OperatorOf(ui->cbPhyAdrRange->currentIndex()) & 0x0F));
     e.setConfigured(true);
 }
 
@@ -150,21 +141,19 @@ void MDIO_TrigObjWidget::loadFromObject()
             break;
         }
     ui->cbOP->setCurrentIndex(op);
-    auto show = [](int opIndex, quint8 low, quint8 high, QComboBox* box, QLineEdit* a, QLineEdit* b) {
-        box->setCurrentIndex(itemOfOperator(opIndex));
-        const int eff = EffectiveOperator(opIndex);
-        if (eff == OpInRange || eff == OpNotInRange) {
-            a->setText(TrigValueText::fromWord(low, 0x1F, 5));
-            b->setText(TrigValueText::fromWord(high, 0x1F, 5));
+    auto show = [](int opIndex, quint8 value, quint8 second, QComboBox* box, QLineEdit* a, QLineEdit* b) {
+        const int op = OperatorOf(opIndex);
+        box->setCurrentIndex(op);
+        if (IsRangeOperator(op)) {
+            a->setText(TrigValueText::fromWord(value, 0x1F, 5));
+            b->setText(TrigValueText::fromWord(second, 0x1F, 5));
         } else {
-            // The bits that differ between the bounds are the pattern's X bits.
-            const quint32 care = ~quint32(low ^ high) & 0x1F;
-            a->setText(TrigValueText::fromWord(low & care, care, 5));
+            a->setText(TrigValueText::fromWord(value & second, second, 5));
             b->setText(TrigValueText::dontCare(5));
         }
     };
-    show(e.operators & 0x0F, e.phyLow, e.phyHigh, ui->cbPhyAdrRange, ui->edPhyAdr1, ui->edPhyAdr2);
-    show(e.operators >> 4, e.regLow, e.regHigh, ui->cbRegAdrRange, ui->edRegAdr1, ui->edRegAdr2);
+    show(e.operators & 0x0F, e.phyValue, e.phySecond, ui->cbPhyAdrRange, ui->edPhyAdr1, ui->edPhyAdr2);
+    show(e.operators >> 4, e.regValue, e.regSecond, ui->cbRegAdrRange, ui->edRegAdr1, ui->edRegAdr2);
     ui->edData_Value1->setText(
         TrigValueText::fromWord(quint32(e.dataHigh) << 8 | e.dataLow, quint32(e.maskHigh) << 8 | e.maskLow, 16));
     updateRangeFields();

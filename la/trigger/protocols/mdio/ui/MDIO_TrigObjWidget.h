@@ -1,8 +1,8 @@
 #pragma once
 // The editor of one MDIO trigger event: start code, operation (named for
 // clause-45 frames), the PHY and register addresses with their operators
-// ("=", "!=", "In Range", "Not In Range": what the event slot carries) and
-// the 16-bit data pattern. It changes only its event; the event writes the record.
+// ("=", "!=", ">=", "<=", "In Range", "Not In Range"; a combo position is
+// the record's operator index) and the 16-bit data pattern. It changes only its event; the event writes the record.
 
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/protocols/mdio/MdioClause.h"
@@ -35,10 +35,6 @@ public:
     void loadFromObject();
     void resetFields();
     void updateRangeFields();
-
-    // The record's operator index of a combo position, and back.
-    static int operatorOfItem(int item);
-    static int itemOfOperator(int op);
 
     QComboBox* stBox() const;
     QComboBox* opBox() const;
