@@ -27,32 +27,72 @@ const DpcdVersionRow kVersions[18] = {
     {"eDP 1.4b", 0, 0x10, 0x010},  {"eDP 1.5", 0, 0x20, 0x080},   {"eDP 1.5a", 0, 0x40, 0x100},
 };
 
-// Value and mask of a data box: two hex digits, "X" (either case) for a
-// don't-care nibble; an empty box compares nothing.
-void dataBox(const QString& text, quint8& value, quint8& mask)
-{
-    value = mask = 0;
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return;
-    const QString two = t.right(2).rightJustified(2, QLatin1Char('0'));
-    for (int k = 0; k < 2; ++k) {
-        const QChar c = two[k];
-        const int shift = k == 0 ? 4 : 0;
-        bool ok = false;
-        const int digit = QString(c).toInt(&ok, 16);
-        if (ok) {
-            value |= quint8(digit << shift);
-            mask |= quint8(0xF << shift);
-        }
-    }
-}
-
 } // namespace
 
 int DpcdVersionCount() { return 18; }
 QString DpcdVersionName(int i) { return i >= 0 && i < 18 ? QString::fromLatin1(kVersions[i].name) : QString(); }
 const DpcdVersionRow* DpcdVersion(int i) { return i >= 0 && i < 18 ? &kVersions[i] : nullptr; }
+
+quint32 HalfBitRateOfText(const QString& kHz)
+{
+    bool ok = false;
+    const double rate = kHz.trimmed().toDouble(&ok) * 2000.0;
+    if (!ok || !(rate >= 1.0))
+        return 0;
+    if (rate >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return quint32(rate);
+}
+
+QString SanitizeHexText(const QString& text, int n)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (out.size() >= n)
+            break;
+        const QChar u = c.toUpper();
+        if ((u >= QLatin1Char('0') && u <= QLatin1Char('9')) || (u >= QLatin1Char('A') && u <= QLatin1Char('F')) ||
+            u == QLatin1Char('X'))
+            out += u;
+    }
+    return out;
+}
+
+namespace {
+
+// A hex digit's value; "X" (and anything else) reads 0.
+int nibbleOf(QChar c) { return QString(c).toInt(nullptr, 16); }
+
+} // namespace
+
+quint8 DataByteValue(const QString& box)
+{
+    if (box.isEmpty())
+        return 0;
+    int v = nibbleOf(box[0]) << 4;
+    if (box.size() > 1)
+        v |= nibbleOf(box[1]);
+    return quint8(v);
+}
+
+quint8 DataByteMask(const QString& box)
+{
+    const bool highOpen = !box.isEmpty() && box[0].toUpper() == QLatin1Char('X');
+    const bool lowOpen = box.size() > 1 && box[1].toUpper() == QLatin1Char('X');
+    return quint8((highOpen ? 0 : 0xF0) | (lowOpen ? 0 : 0x0F));
+}
+
+QString FormatDataByteText(quint8 value, quint8 mask)
+{
+    const auto digit = [](int v) { return QString::number(v & 0xF, 16).toUpper(); };
+    if (mask == 0)
+        return QStringLiteral("XX");
+    if (mask == 0x0F)
+        return QStringLiteral("X") + digit(value);
+    if (mask == 0xF0)
+        return digit(value >> 4) + QStringLiteral("X");
+    return digit(value >> 4) + digit(value);
+}
 
 SampleCounts CountsFor(quint64 sampleRate, quint32 halfBitRate)
 {
@@ -90,11 +130,15 @@ DP_AUX_TrigObj::DP_AUX_TrigObj(int state, int number)
 void DP_AUX_TrigObj::setPattern(const Pattern& p)
 {
     quint8 dv[kPatternBytes], dm[kPatternBytes];
-    for (int n = 0; n < kPatternBytes; ++n)
-        dataBox(p.data[n], dv[n], dm[n]);
+    for (int n = 0; n < kPatternBytes; ++n) {
+        dv[n] = DataByteValue(p.data[n]);
+        dm[n] = DataByteMask(p.data[n]);
+    }
     const int cmd = qBound(0, p.command, p.reply ? 7 : 8);
     const int s = qBound(0, p.dataSize, p.raw ? kPatternBytes : 16);
     usEventFlags = quint16(s << 8);
+    usEventFlags |= quint16(cmd == 0 ? 0x08 : cmd >= 7 ? 0x04 : 0x02);
+    usEventFlags |= quint16(p.reply ? 0x20 : 0x40);
     if (p.raw) {
         usEventFlags |= 0x80;
         iByteCount = s;
@@ -109,36 +153,30 @@ void DP_AUX_TrigObj::setPattern(const Pattern& p)
         setConfigured(true);
         return;
     }
-    usEventFlags |= quint16(cmd == 0 ? 0x08 : cmd >= 7 ? 0x04 : 0x02);
-    usEventFlags |= quint16(p.reply ? 0x20 : 0x40);
     fReply = p.reply;
     fI2cReply = p.reply && cmd >= 4;
+    for (quint8& m : aucMask)
+        m = 0xFF;
+    // The first byte (command or reply code), then the data boxes from `at`.
+    auto data = [&](int at, int boxes) {
+        for (int n = 0; n < boxes; ++n) {
+            aucValue[at + n] = dv[n];
+            aucMask[at + n] = dm[n];
+        }
+    };
     if (p.reply) {
         iByteCount = s + 1;
         aucValue[0] = kReplyCodes[cmd];
         aucMask[0] = 0xF0;
-        for (int n = 0; n < 16; ++n) {
-            aucValue[1 + n] = dv[n];
-            aucMask[1 + n] = dm[n];
-        }
-        for (int n = 17; n < 20; ++n)
-            aucMask[n] = 0xFF;
+        data(1, 16);
     } else if (cmd == 0) {
         iByteCount = 0;
         for (int n = 0; n < 17; ++n)
             aucValue[n] = aucMask[n] = 0;
-        for (int n = 17; n < 20; ++n)
-            aucMask[n] = 0xFF;
     } else if (cmd <= 6) {
         iByteCount = s + 1;
         aucValue[0] = kRequestCodes[cmd];
-        aucMask[0] = 0xFF;
-        for (int n = 0; n < 16; ++n) {
-            aucValue[1 + n] = dv[n];
-            aucMask[1 + n] = dm[n];
-        }
-        for (int n = 17; n < 20; ++n)
-            aucMask[n] = 0xFF;
+        data(1, 16);
     } else {
         const int l = qBound(0, p.length, 16);
         iByteCount = l + 4;
@@ -148,13 +186,13 @@ void DP_AUX_TrigObj::setPattern(const Pattern& p)
         aucValue[1] = quint8(a >> 8);
         aucValue[2] = quint8(a & 0xFF);
         aucValue[3] = quint8(l > 0 ? l - 1 : 0);
-        aucMask[0] = any ? 0xF0 : 0xFF;
-        aucMask[1] = aucMask[2] = any ? 0x00 : 0xFF;
-        aucMask[3] = l == 0 ? 0x00 : 0xFF;
-        for (int n = 0; n < 16; ++n) {
-            aucValue[4 + n] = dv[n];
-            aucMask[4 + n] = dm[n];
+        if (any) {
+            aucMask[0] = 0xF0;
+            aucMask[1] = aucMask[2] = 0x00;
         }
+        if (l == 0)
+            aucMask[3] = 0x00;
+        data(4, 16);
     }
     setConfigured(true);
 }

@@ -76,15 +76,31 @@ extern const quint8 kRequestCodes[9];
 extern const char* const kReplyNames[8];
 extern const quint8 kReplyCodes[8];
 
+// The AUX half-bit rate (record +128) of a data-rate text in kHz: the
+// number times 2000, truncated; a text that is not a number, a negative one
+// and NaN give 0, a rate above the 32-bit field its largest value.
+quint32 HalfBitRateOfText(const QString& kHz);
+
+// A data box: at most two characters of 0-9, A-F and X (upper-cased; other
+// characters are dropped).
+QString SanitizeHexText(const QString& text, int n = 2);
+// A data box's value and mask: an empty box compares 00h; the first
+// character is the high nibble, the second the low one ("7" is 70h); an X
+// nibble is not compared.
+quint8 DataByteValue(const QString& box);
+quint8 DataByteMask(const QString& box);
+// The box text of a value and mask ("XX", "X5", "5X" or two hex digits).
+QString FormatDataByteText(quint8 value, quint8 mask);
+
 // An event as the editor describes it.
 struct Pattern {
     bool reply = false;
     bool raw = false;
-    int command = 0;        // request row 0..8 or reply kind 0..7
+    int command = 0;        // request row 0..8 or reply kind 0..7 (raw mode: the combo's index)
     int address = -1;       // native requests: 0..0xFFFFF, -1 any address
     int length = 0;         // native requests: 0 any, 1..16
-    int dataSize = 0;       // data boxes used (0..16; raw mode 0..20)
-    QString data[kPatternBytes];   // two hex digits each, "X" for a don't-care nibble
+    int dataSize = 0;       // cbDataSize (0..16; raw mode 0..20)
+    QString data[kPatternBytes];   // the data boxes' texts
 };
 
 } // namespace DpAuxTrig
@@ -102,6 +118,7 @@ public:
     void refreshEditor() override { refreshEditorFromObject(); }
 
     // The value and mask bytes of a described pattern (the editor's save).
+    // Bytes the pattern does not name keep their content.
     void setPattern(const DpAuxTrig::Pattern& p);
 
     quint16 usEventFlags = 0;

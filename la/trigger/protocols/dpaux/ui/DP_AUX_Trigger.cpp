@@ -27,7 +27,7 @@ DP_AUX_Trigger::DP_AUX_Trigger(TRIG_RECORD* record, int, int channels, QWidget* 
     transferUi(false);
     if (!clause->fRecordValid) {
         on_bnDefault_clicked();
-        clause->uiHalfBitRate = quint32(ui->leDatRate->text().toDouble() * 2000);
+        clause->uiHalfBitRate = HalfBitRateOfText(ui->leDatRate->text());
         transferFamilyWidgets(true);
     }
     setDefaultButton(ui->bnOK);
@@ -101,7 +101,7 @@ void DP_AUX_Trigger::transferFamilyWidgets(bool toClause)
     if (toClause) {
         c->fProtocolPort = ui->raAuxPort->isChecked();
         c->setSignalChannel(0, ui->spAuxCh->value());
-        c->uiHalfBitRate = quint32(qMax(0.0, ui->leDatRate->text().toDouble() * 2000));
+        c->uiHalfBitRate = HalfBitRateOfText(ui->leDatRate->text());
         quint8 simple = c->ucSimpleTrig & quint8(~Simple::Written);
         for (const Box& b : boxes)
             if (b.box->isChecked())

@@ -225,3 +225,40 @@ TEST(DpAuxTrigger, FamilyAndVersionTable)
     EXPECT_EQ(DpcdVersionName(18), QString());
     EXPECT_EQ(DpcdVersion(16)->dpMaskForEdp, 0x080u);
 }
+
+TEST(DpAuxTrigger, DataRateTextBoundedToTheField)
+{
+    struct Case {
+        const char *text;
+        quint32 halfBitRate;
+    } cases[] = {
+        {"1000", 2000000u},        {"500", 1000000u},     {"1234.5678", 2469135u}, {" 2 ", 4000u},
+        {"abc", 0u},               {"", 0u},              {"-5", 0u},              {"nan", 0u},
+        {"inf", 0xFFFFFFFFu},      {"3e6", 0xFFFFFFFFu},  {"2147483.6475", 0xFFFFFFFFu},
+        {"2147483", 4294966000u},  {"0.0001", 0u},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HalfBitRateOfText(QString::fromLatin1(c.text)), c.halfBitRate) << c.text;
+}
+
+TEST(DpAuxTrigger, DataBoxTexts)
+{
+    struct Case {
+        const char *typed, *kept;
+        quint8 value, mask;
+    } cases[] = {
+        {"", "", 0x00, 0xFF},   {"7", "7", 0x70, 0xFF},    {"g7x", "7X", 0x70, 0xF0}, {"a5", "A5", 0xA5, 0xFF},
+        {"x3", "X3", 0x03, 0x0F}, {"XX", "XX", 0x00, 0x00}, {"X", "X", 0x00, 0x0F},    {"1 2 3", "12", 0x12, 0xFF},
+    };
+    for (const Case &c : cases) {
+        const QString kept = SanitizeHexText(QString::fromLatin1(c.typed), 2);
+        EXPECT_EQ(kept, QString::fromLatin1(c.kept)) << c.typed;
+        EXPECT_EQ(DataByteValue(kept), c.value) << c.typed;
+        EXPECT_EQ(DataByteMask(kept), c.mask) << c.typed;
+    }
+    EXPECT_EQ(FormatDataByteText(0x5A, 0x00), "XX");
+    EXPECT_EQ(FormatDataByteText(0x5A, 0x0F), "XA");
+    EXPECT_EQ(FormatDataByteText(0x5A, 0xF0), "5X");
+    EXPECT_EQ(FormatDataByteText(0x0A, 0xFF), "0A");
+    EXPECT_EQ(FormatDataByteText(0x5A, 0x3C), "5A");
+}
