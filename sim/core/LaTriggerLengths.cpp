@@ -16,6 +16,7 @@ constexpr ModeLength kModeLengths[] = {
     {111, 269},   // USB 1.1
     {113, 50}, {103, 184},
     {122, 172},   // DALI
+    {115, 316},   // BiSS-C
 };
 } // namespace
 
