@@ -145,6 +145,11 @@ struct LaCaptureConfig {
     // Memory capture: where the source reports its phase (1 pre-trigger,
     // 2 waiting for trigger, 3 post-trigger) while it paces the fill.
     std::atomic<int32_t> *status = nullptr;
+    // Memory capture of a trigger the source evaluates whose event is not in
+    // the traffic: the source waits until it is stopped (the driver's read
+    // thread; an instrument never fires without its event). Off, it hands the
+    // data over at once, unfired (a source made directly, for tests).
+    bool waitForEvent = false;
     const TrafficScenario *scenario = nullptr; // never null when the driver calls a factory
     // Memory capture: the source reports the scenario time of the trigger
     // frame (LaCaptureResult::triggerPs), which a stacked oscilloscope is

@@ -151,7 +151,10 @@ void runReadThread(Slot *s, uint8_t *buffer, uint64_t size, sim::LaCaptureConfig
     sim::TrafficScenario scenario(config.seed, config.scenarioParams);
     sim::AddWorkModeLayer(scenario, config);
     config.scenario = &scenario;
-    config.status = config.paced ? &rt.status : nullptr;
+    // Unpaced the phases pass at once, but a trigger that waits for its
+    // event still says so.
+    config.status = &rt.status;
+    config.waitForEvent = true;
     config.wantTriggerTime = I().dsoListening();
     sim::LaCaptureResult result;
     std::unique_ptr<sim::LaFrameSource> source = sim::GeneratorRegistry::instance().createLaFrameSource(config);

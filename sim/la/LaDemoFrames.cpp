@@ -56,10 +56,15 @@ public:
         uint64_t trigger = (total / fb) * uint64_t(percent) / 100 * fb;
         if (trigger >= total)
             trigger = total - fb;
+        // Whether this instrument evaluates the trigger itself: then it fires
+        // only on the event, and without one it keeps waiting.
+        const bool evaluated = !m_config.freeRun && triggerEvaluated();
         phase(m_config.freeRun ? 3 : 1);
         constexpr uint64_t kChunk = 1 << 20;
         auto began = std::chrono::steady_clock::now();
         bool triggered = m_config.freeRun;
+        Search found;
+        uint64_t nextSearch = 0;   // paced: where the next look for the event is due
         uint64_t done = 0;
         while (done < total && !stop.load()) {
             const size_t want = size_t(std::min(kChunk, total - done));
@@ -89,12 +94,24 @@ public:
                 // then the rest of the buffer fills.
                 triggered = true;
                 phase(2);
-                const auto waitBegan = std::chrono::steady_clock::now();
-                for (int t = 0; t < 80 && m_config.paced && !stop.load(); t += 10)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                // The recording resumes with the traffic that follows the trigger.
-                began += std::chrono::steady_clock::now() - waitBegan;
-                phase(3);
+                if (!evaluated) {
+                    const auto waitBegan = std::chrono::steady_clock::now();
+                    for (int t = 0; t < 80 && m_config.paced && !stop.load(); t += 10)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    // The recording resumes with the traffic that follows the trigger.
+                    began += std::chrono::steady_clock::now() - waitBegan;
+                    phase(3);
+                } else {
+                    nextSearch = done;
+                }
+            }
+            // Paced: the event is looked for as the traffic comes (at doubling
+            // steps); the status says "waiting" until it is there.
+            if (evaluated && m_config.paced && triggered && !found.hit && done >= nextSearch && done < total) {
+                found = search(buffer, done, trigger);
+                if (found.hit)
+                    phase(3);
+                nextSearch = done + std::max<uint64_t>(4096 * fb, done - trigger);
             }
         }
         if (done == 0) {
@@ -106,55 +123,20 @@ public:
         r.startOffset = 0;
         r.endOffset = done;
         r.triggerOffset = trigger < done ? trigger : done;   // not reached: no frame starts there
-        // A basic trigger fires on the first matching frame after the pre-trigger part.
-        if (!m_config.freeRun && trigger < done && basicTrigKindOf(m_config.trigger) != BasicTrigKind::None) {
-            uint64_t found = 0, fromTick = 0, trigTick = 0;
-            const bool hit = findBasicTrigger(buffer, done, *m_layout, trigger, m_config.trigger, m_config.passCount,
-                                              m_config.sampleRate, &found, &fromTick, &trigTick);
-            if (hit)
-                r.triggerOffset = found;
-            // Where the pre-trigger part ended and where the trigger fired, in sample ticks.
-            sim::CallJournal::instance().record(
-                "simLaTrigger", {(long long)basicTrigKindOf(m_config.trigger), (long long)fromTick,
-                                 hit ? (long long)trigTick : -1});
-        }
-        // An I2C-family trigger fires where its buffer's conditions first hold.
-        if (!m_config.freeRun && trigger < done && isI2cTrigWorkMode(m_config.workMode)
-            && m_config.trigger.size() == kI2cFamilyTrigBytes) {
-            I2cTrigHit hit;
-            uint64_t fromTick = 0;
-            const bool found = findI2cFamilyTrigger(buffer, done, *m_layout, trigger, m_config.trigger,
-                                                    m_config.sampleRate, &hit, &fromTick, m_config.workMode);
-            if (found)
-                r.triggerOffset = hit.offset;
-            sim::CallJournal::instance().record(
-                "simLaTrigger", {(long long)(100 + int(hit.cause)), (long long)fromTick,
-                                 found ? (long long)hit.tick : -1, (long long)hit.detail});
-        }
-        // The other protocol triggers: the work mode's bus monitor.
-        if (!m_config.freeRun && trigger < done && protoTrigMonitor(m_config.workMode)) {
-            ProtoTrigHit hit;
-            uint64_t fromTick = 0;
-            const bool found = findProtocolTrigger(m_config.workMode, buffer, done, *m_layout, trigger,
-                                                   m_config.trigger, m_config.sampleRate, &hit, &fromTick);
-            if (found)
-                r.triggerOffset = hit.offset;
-            sim::CallJournal::instance().record(
-                "simLaTrigger", {(long long)(100 + int(hit.cause)), (long long)fromTick,
-                                 found ? (long long)hit.tick : -1, (long long)hit.detail});
-        }
-        // A DP AUX trigger fires on the AUX frame its buffer describes.
-        if (!m_config.freeRun && trigger < done && isDpAuxTrigWorkMode(m_config.workMode)
-            && m_config.trigger.size() == kDpAuxTrigBytes) {
-            DpAuxTrigHit hit;
-            uint64_t fromTick = 0;
-            const bool found = findDpAuxTrigger(buffer, done, *m_layout, trigger, m_config.trigger, m_config.sampleRate,
-                                                &hit, &fromTick);
-            if (found)
-                r.triggerOffset = hit.offset;
-            sim::CallJournal::instance().record(
-                "simLaTrigger", {(long long)(200 + int(hit.cause)), (long long)fromTick,
-                                 found ? (long long)hit.tick : -1, (long long)hit.detail});
+        if (!m_config.freeRun && trigger < done) {
+            found = search(buffer, done, trigger);
+            journal(found);
+            if (found.hit) {
+                r.triggerOffset = found.offset;
+                phase(3);
+            } else if (evaluated) {
+                // The event did not come: nothing fires. The instrument keeps
+                // waiting until it is stopped, then hands over what it holds.
+                r.triggerOffset = done;
+                phase(2);
+                while (m_config.waitForEvent && !stop.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
         if (m_config.wantTriggerTime && r.triggerOffset < done) {
             r.triggerTimeKnown = true;
@@ -169,6 +151,92 @@ public:
     }
 
 private:
+    // Where a trigger fired in the data and what the journal says of it.
+    struct Search {
+        bool hit = false;
+        uint64_t offset = 0;
+        const char *kind = nullptr;   // none: the trigger is not looked for here
+        long long cause = 0, fromTick = 0, trigTick = -1, detail = 0;
+        bool withDetail = false;
+    };
+
+    bool triggerEvaluated() const
+    {
+        const std::vector<uint8_t> &t = m_config.trigger;
+        return basicTrigKindOf(t) != BasicTrigKind::None
+               || (isI2cTrigWorkMode(m_config.workMode) && t.size() == kI2cFamilyTrigBytes)
+               || protoTrigMonitor(m_config.workMode)
+               || (isDpAuxTrigWorkMode(m_config.workMode) && t.size() == kDpAuxTrigBytes);
+    }
+
+    // The trigger in the first `done` bytes, after the pre-trigger part.
+    Search search(const uint8_t *buffer, uint64_t done, uint64_t trigger) const
+    {
+        Search s;
+        const std::vector<uint8_t> &t = m_config.trigger;
+        if (basicTrigKindOf(t) != BasicTrigKind::None) {
+            // A basic trigger fires on the first matching frame after the pre-trigger part.
+            uint64_t at = 0, fromTick = 0, trigTick = 0;
+            s.hit = findBasicTrigger(buffer, done, *m_layout, trigger, t, m_config.passCount, m_config.sampleRate, &at,
+                                     &fromTick, &trigTick);
+            s.offset = at;
+            s.kind = "basic";
+            s.cause = (long long)basicTrigKindOf(t);
+            s.fromTick = (long long)fromTick;
+            s.trigTick = s.hit ? (long long)trigTick : -1;
+        } else if (isI2cTrigWorkMode(m_config.workMode) && t.size() == kI2cFamilyTrigBytes) {
+            // An I2C-family trigger fires where its buffer's conditions first hold.
+            I2cTrigHit hit;
+            uint64_t fromTick = 0;
+            s.hit = findI2cFamilyTrigger(buffer, done, *m_layout, trigger, t, m_config.sampleRate, &hit, &fromTick,
+                                         m_config.workMode);
+            s.offset = hit.offset;
+            s.kind = "i2c";
+            s.cause = 100 + int(hit.cause);
+            s.fromTick = (long long)fromTick;
+            s.trigTick = s.hit ? (long long)hit.tick : -1;
+            s.detail = hit.detail;
+            s.withDetail = true;
+        } else if (protoTrigMonitor(m_config.workMode)) {
+            // The other protocol triggers: the work mode's bus monitor.
+            ProtoTrigHit hit;
+            uint64_t fromTick = 0;
+            s.hit = findProtocolTrigger(m_config.workMode, buffer, done, *m_layout, trigger, t, m_config.sampleRate,
+                                        &hit, &fromTick);
+            s.offset = hit.offset;
+            s.kind = "protocol";
+            s.cause = 100 + int(hit.cause);
+            s.fromTick = (long long)fromTick;
+            s.trigTick = s.hit ? (long long)hit.tick : -1;
+            s.detail = hit.detail;
+            s.withDetail = true;
+        } else if (isDpAuxTrigWorkMode(m_config.workMode) && t.size() == kDpAuxTrigBytes) {
+            // A DP AUX trigger fires on the AUX frame its buffer describes.
+            DpAuxTrigHit hit;
+            uint64_t fromTick = 0;
+            s.hit = findDpAuxTrigger(buffer, done, *m_layout, trigger, t, m_config.sampleRate, &hit, &fromTick);
+            s.offset = hit.offset;
+            s.kind = "dpaux";
+            s.cause = 200 + int(hit.cause);
+            s.fromTick = (long long)fromTick;
+            s.trigTick = s.hit ? (long long)hit.tick : -1;
+            s.detail = hit.detail;
+            s.withDetail = true;
+        }
+        return s;
+    }
+
+    // Where the pre-trigger part ended and where the trigger fired, in sample ticks.
+    static void journal(const Search &s)
+    {
+        if (!s.kind)
+            return;
+        if (s.withDetail)
+            sim::CallJournal::instance().record("simLaTrigger", {s.cause, s.fromTick, s.trigTick, s.detail});
+        else
+            sim::CallJournal::instance().record("simLaTrigger", {s.cause, s.fromTick, s.trigTick});
+    }
+
     // The sample tick of the frame at `offset` (ticks counted from the first frame).
     uint64_t tickAt(const uint8_t *buffer, uint64_t offset) const
     {

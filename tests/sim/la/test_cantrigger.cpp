@@ -24,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace CanTrig;
@@ -220,3 +223,57 @@ TEST(CanTriggerOnTheDemoBus, ConditionsAndEventsLandOnTheirFrame)
     }
 }
 
+
+// Paced like an instrument, the capture says it waits for the trigger from
+// the end of the pre-trigger part until the event has come, and the trigger
+// lands where the capture filled at once puts it.
+TEST(CanTriggerOnTheDemoBus, PacedCaptureWaitsUntilTheEventComes)
+{
+    const Case c{"error frame", [](CAN_ClauseStruct &cl) { cl.simpleFlags = Simple::ErrorFrame; }, 0, nullptr};
+    const std::vector<uint8_t> trigger = bufferOf(c);
+    // Each phase with the bytes the buffer held when it began.
+    using Phases = std::vector<std::pair<int32_t, uint64_t>>;
+    auto run = [&](bool paced, Phases *phases) {
+        sim::TrafficScenario scenario(2);
+        sim::LaCaptureConfig cfg;
+        cfg.workMode = 104;
+        cfg.sampleRate = kRate;
+        cfg.scenario = &scenario;
+        cfg.freeRun = false;
+        cfg.triggerPercent = 20;
+        cfg.trigger = trigger;
+        cfg.channelMask = 1u << kChannel;
+        cfg.paced = paced;
+        std::atomic<int32_t> status{0};
+        cfg.status = &status;
+        sim::AddWorkModeLayer(scenario, cfg);
+        auto src = simla::makeDemoFrames(cfg);
+        std::vector<uint8_t> buf(256 << 10);
+        std::atomic<bool> stop{false}, over{false};
+        std::atomic<uint64_t> done{0};
+        std::thread watch([&] {
+            while (!over.load()) {
+                const int32_t s = status.load();
+                if (phases && (phases->empty() || phases->back().first != s))
+                    phases->emplace_back(s, done.load());
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        const sim::LaCaptureResult r = src->capture(buf.data(), buf.size(), stop, done);
+        over = true;
+        watch.join();
+        return r;
+    };
+    Phases phases;
+    const sim::LaCaptureResult atOnce = run(false, nullptr);
+    const sim::LaCaptureResult paced = run(true, &phases);
+    ASSERT_LT(atOnce.triggerOffset, atOnce.endOffset) << "the bus has an error frame in the buffer";
+    EXPECT_EQ(paced.triggerOffset, atOnce.triggerOffset);
+    auto phase = [&](int32_t s) {
+        return std::find_if(phases.begin(), phases.end(), [s](const auto &p) { return p.first == s; });
+    };
+    ASSERT_NE(phase(2), phases.end()) << "the capture said it waits";
+    ASSERT_NE(phase(3), phases.end()) << "then that the event came";
+    EXPECT_LT(phase(2) - phases.begin(), phase(3) - phases.begin());
+    EXPECT_GT(phase(3)->second, paced.triggerOffset) << "not before the buffer held the event";
+}

@@ -158,6 +158,9 @@ Pattern nativeRead(int address, int length)
     p.command = 8;
     p.address = address;
     p.length = length;
+    // The editor's data boxes of a command read "XX" (an empty box compares 00h).
+    for (QString &d : p.data)
+        d = QStringLiteral("XX");
     return p;
 }
 
