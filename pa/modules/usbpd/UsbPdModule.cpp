@@ -3,6 +3,7 @@
 #include "pa/modules/common/ModuleKit.h"
 
 #include <cstring>
+#include <limits>
 
 namespace pa::modules::usbpd {
 
@@ -29,6 +30,15 @@ const PAColumnDesc kCols12[] = {
     PD_COL(2, 1, "Error", 70, 0),           PD_COL(2, 1, "Information", 200, 0),
     PAColumnDesc{0, 0, "", 0, 0, {0, 0, 0}}};
 #undef PD_COL
+
+// A sample count as a firmware field holds it: rounded down, and the field's
+// largest value when the settings' rates ask for more (a saved page may hold
+// any rate), never a wrapped-around one.
+template <typename T> T fieldCount(double v)
+{
+    constexpr T top = std::numeric_limits<T>::max();
+    return v >= double(top) ? top : v > 0 ? T(v) : T(0);
+}
 
 } // namespace
 
@@ -106,11 +116,11 @@ const quint8 *cUSB_PDParam::BuildFwBlock()
     AddChannelMask(Cc2(), nullptr);
     const double rate = double(GetSampleRate());
     const double bitRate = double(GetBitRate());
-    const quint16 perBit = bitRate > 0 ? quint16(rate / bitRate + 0.5) : 0;
-    const quint16 perHalf = bitRate > 0 ? quint16(rate / bitRate * 0.5 + 0.5) : 0;
+    const quint16 perBit = bitRate > 0 ? fieldCount<quint16>(rate / bitRate + 0.5) : 0;
+    const quint16 perHalf = bitRate > 0 ? fieldCount<quint16>(rate / bitRate * 0.5 + 0.5) : 0;
     PASetLE<quint16>(m_fw, 109, perBit);
     PASetLE<quint16>(m_fw, 111, perHalf);
-    m_fw[113] = (perHalf && rate > 0) ? quint8(12.5 / (1000000.0 / rate) / perHalf) : 0;
+    m_fw[113] = (perHalf && rate > 0) ? fieldCount<quint8>(12.5 / (1000000.0 / rate) / perHalf) : 0;
     m_fw[114] = quint8((1u << Field(P::Option)) | 2u);
     m_fw[115] = 0xC0;
     return m_fw;

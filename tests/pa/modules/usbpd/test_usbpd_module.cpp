@@ -80,6 +80,36 @@ TEST(UsbPdModule, FirmwareAndLaBlocksOfTheDefaults)
     EXPECT_EQ(PALaConfigBlocks(&page.ctx, small, sizeof(small), nullptr, nullptr), 0);
 }
 
+// The bit times follow the saved page's rates; a rate pair no bus has (a
+// damaged or foreign file) gives the fields' largest values, never a count
+// wrapped around to a small one.
+TEST(UsbPdModule, FirmwareBitTimesStopAtTheirFieldsLargestValue)
+{
+    const struct {
+        quint64 sampleRate;
+        quint32 bitRate;
+        int perBit, perHalf, guard;
+    } cases[] = {
+        {10000000, 600000, 17, 8, 15},
+        {200000000, 600000, 333, 167, 14},
+        {1000000000000ull, 1, 65535, 65535, 190},          // both counts past 16 bits
+        {1000000000000ull, 1000000000, 1000, 500, 255},     // 25,000 half bits in 12.5 us
+        {100000000, 500000, 200, 100, 12},
+        {~0ull, 1, 65535, 65535, 255},
+    };
+    for (const auto &c : cases) {
+        Page page;
+        PASetLE<quint64>(page.param()->Blob(), PAParam::SampleRate, c.sampleRate);
+        page.param()->SetBitRate(c.bitRate);
+        quint8 *fw = nullptr;
+        ASSERT_EQ(PABuildFwParam(&page.ctx, &fw), UsbPdFwParamSize);
+        EXPECT_EQ(PAGetLE<quint16>(fw, 109), c.perBit) << c.sampleRate << " " << c.bitRate;
+        EXPECT_EQ(PAGetLE<quint16>(fw, 111), c.perHalf) << c.sampleRate << " " << c.bitRate;
+        EXPECT_EQ(fw[113], c.guard) << c.sampleRate << " " << c.bitRate;
+        delete[] fw;
+    }
+}
+
 // The row filter: ticked SOP kinds and message types hide their rows.
 struct FilterCase {
     const char *what;
