@@ -338,7 +338,8 @@ qint32 cLTPIParam::BuildFwParam(qint32 firstWord)
     }
     p[10] = quint8(Field(F::FwTuning));
     p[11] = quint8(Field(F::FwTuning + 4));
-    p[12] = quint8((Field(F::FwTuning + 12) << 4) | (Field(F::FwTuning + 8) & 0x0F));
+    // (A saved page may hold any number there: only the low bits each byte keeps are shifted.)
+    p[12] = quint8(((quint32(Field(F::FwTuning + 12)) & 0x0F) << 4) | (quint32(Field(F::FwTuning + 8)) & 0x0F));
     const bool triggerOn = Field(F::TriggerEnabled) && Field(F::RawLineMode) != 1;
     if (triggerOn) {
         p[16] = m_data[F::TriggerWord];

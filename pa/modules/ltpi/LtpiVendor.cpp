@@ -16,6 +16,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <limits>
 
 namespace pa::modules::ltpi {
 
@@ -79,17 +80,23 @@ VendorTable &table()
 
 // A C integer literal (decimal, 0x hexadecimal, leading-zero octal) at the
 // start of the text, up to the first character that does not belong to it.
-long cNumber(const QString &text)
+// A number past the range of int reads as the nearest int, so that it stays
+// out of every range the columns allow instead of wrapping into one.
+int cNumber(const QString &text)
 {
     const QByteArray b = text.trimmed().toLatin1();
-    return std::strtol(b.constData(), nullptr, 0);
+    const long v = std::strtol(b.constData(), nullptr, 0);
+    return int(qBound<long>(std::numeric_limits<int>::min(), v, std::numeric_limits<int>::max()));
 }
 
-long numberAfter(const QString &text, QChar mark)
+int numberAfter(const QString &text, QChar mark)
 {
     const int i = text.indexOf(mark);
     return i < 0 ? 0 : cNumber(text.mid(i + 1));
 }
+
+// The highest bit of the largest value a definition combines (four bytes).
+constexpr int kTopBit = 31;
 
 QString trimColumn(QString s)
 {
@@ -170,17 +177,17 @@ bool ltpiParseVendorLine(const QString &input, LtpiVendorField &out)
             ++j;
         partB = byteCol.mid(j);
     }
-    const int first = int(cNumber(partA));
+    const int first = cNumber(partA);
     int a = -1, b = -1;
     if (partA.contains(QLatin1Char('['))) {
-        a = int(numberAfter(partA, QLatin1Char('[')));
-        b = partA.contains(QLatin1Char(':')) ? int(numberAfter(partA, QLatin1Char(':'))) : a;
+        a = numberAfter(partA, QLatin1Char('['));
+        b = partA.contains(QLatin1Char(':')) ? numberAfter(partA, QLatin1Char(':')) : a;
     }
     int second = first, e = b;
     if (hasB) {
-        second = int(cNumber(partB));
+        second = cNumber(partB);
         if (partB.contains(QLatin1Char('[')))
-            e = partB.contains(QLatin1Char(':')) ? int(numberAfter(partB, QLatin1Char(':'))) : int(numberAfter(partB, QLatin1Char('[')));
+            e = partB.contains(QLatin1Char(':')) ? numberAfter(partB, QLatin1Char(':')) : numberAfter(partB, QLatin1Char('['));
         else
             e = -1;
     }
@@ -188,11 +195,11 @@ bool ltpiParseVendorLine(const QString &input, LtpiVendorField &out)
     f.firstByte = qMin(first, second);
     f.lastByte = qMax(first, second);
     if (!brackets) {
-        f.msb = int(cNumber(cols[2]));
-        f.lsb = int(cNumber(cols[3]));
+        f.msb = cNumber(cols[2]);
+        f.lsb = cNumber(cols[3]);
     } else if (hasB) {
         f.lsb = e < 0 ? 0 : e;
-        f.msb = (a < 0 ? 7 : a) + 8 * qAbs(second - first);
+        f.msb = int(qMin<qint64>((a < 0 ? 7 : a) + 8 * qAbs(qint64(second) - first), kTopBit + 1));
     } else {
         f.msb = a;
         f.lsb = b;
@@ -227,6 +234,18 @@ bool ltpiParseVendorLine(const QString &input, LtpiVendorField &out)
         f.lastByte = 15;
     if (f.lastByte > f.firstByte + 3)
         f.lastByte = f.firstByte + 3;
+    // The combined value has at most 32 bits: a range reaching past them ends
+    // at its top bit (a span cut to four bytes keeps its bits in them), and
+    // one whose bottom lies past it names no bit at all.
+    if (f.msb >= 0 && f.lsb > kTopBit) {
+        writeSystemLog(1, QStringLiteral("KvLTPI_Vendor.csv: line \"%1\" skipped: its LSB %2 lies past bit %3 of the value")
+                              .arg(line.left(80))
+                              .arg(f.lsb)
+                              .arg(kTopBit));
+        return false;
+    }
+    if (f.msb > kTopBit)
+        f.msb = kTopBit;
     // A bit range whose top lies below its bottom names no field.
     if (f.msb >= 0 && f.lsb >= 0 && f.msb < f.lsb) {
         writeSystemLog(1, QStringLiteral("KvLTPI_Vendor.csv: line \"%1\" skipped: its MSB %2 lies below its LSB %3")
@@ -242,7 +261,9 @@ bool ltpiParseVendorLine(const QString &input, LtpiVendorField &out)
                 continue;
             if (f.enums.size() >= 32)
                 break;
-            f.enums.emplace_back(int(cNumber(part.left(eq))), part.mid(eq + 1).trimmed().left(31));
+            // (A value is compared with the 32 bits a field yields: 0xFFFFFFFF names all ones.)
+            const long value = std::strtol(part.left(eq).trimmed().toLatin1().constData(), nullptr, 0);
+            f.enums.emplace_back(qint32(quint32(value)), part.mid(eq + 1).trimmed().left(31));
         }
     }
     out = f;

@@ -125,6 +125,17 @@ TEST(LtpiSettings, FirmwareBlock)
     // The option byte: bit 2 only without trace and raw lines.
     EXPECT_EQ(p->Blob()[PAParam::OptionByte] & 4, 0);
 
+    // A saved page may hold any number in a tuning field: each byte keeps its low bits.
+    p->SetField(F::FwTuning, -2);
+    p->SetField(F::FwTuning + 4, 0x12345678);
+    p->SetField(F::FwTuning + 8, 0x7FFFFFF5);
+    p->SetField(F::FwTuning + 12, -1);
+    b = m.block(&n);
+    proto = b.data() + LTPIFw::ProtocolBytes;
+    EXPECT_EQ(proto[10], 0xFE);
+    EXPECT_EQ(proto[11], 0x78);
+    EXPECT_EQ(proto[12], 0xF5);
+
     // A CRC-error trigger with a pattern: armed, the pattern follows.
     p->SetField(F::TriggerEnabled, 1);
     p->SetField(F::TriggerPattern, 1);

@@ -76,6 +76,11 @@ TEST(LtpiVendor, LineCases)
         {"IO_OEM,14,-1,-1,OEM Voltage,scale:2::5,", frameWith({{14, 3}}), "14", "[7:0]", "3", "6 5"},
         {"IO_OEM,6-9,-1,-1,Dash range,hex,", frameWith({{6, 0x12}, {9, 0x34}}), "6..9", "[7:0]", "0x12000034", ""},
         {"IO_OEM,3..9,-1,-1,Cut range,hex,", frameWith({{3, 0xAA}, {6, 0xBB}}), "3..6", "[7:0]", "0xAA0000BB", ""},
+        // Bits past the 32 of the largest value end at its top bit.
+        {"IO_OEM,3[7]..9[0],-1,-1,Cut span,hex,", frameWith({{3, 0xAA}, {6, 0xBB}}), "3[7]..6[0]", "", "0xAA0000BB", ""},
+        {"IO_OEM,5[3]..2147483647[0],-1,-1,Far span,hex,", frameWith({{5, 0x12}, {8, 0x34}}), "5[7]..8[0]", "", "0x12000034", ""},
+        {"IO_OEM,5,40,0,Wide,hex,", frameWith({{5, 0x5A}}), "5", "[31:0]", "0x0000005A", ""},
+        {"IO_OEM,6..9,-1,-1,Word,enum,0xFFFFFFFF=All ones|0x5A=Z", frameWith({{6, 0xFF}, {7, 0xFF}, {8, 0xFF}, {9, 0xFF}}), "6..9", "[7:0]", "0xFFFFFFFF", "All ones"},
     };
     for (const Case &c : cases) {
         const LtpiVendorField f = parsed(c.line);
@@ -90,10 +95,12 @@ TEST(LtpiVendor, LineCases)
     EXPECT_EQ(parsed("op:1F,5,-1,-1,A,hex,").opcode, 0x1F);
     EXPECT_EQ(parsed("cfg_oem,5,-1,-1,A,hex,").scope, 2);
     EXPECT_EQ(parsed("DATA_OEM,5,-1,-1,A,enum,5=Vendor Ping|6=Vendor Echo").enums.size(), 2u);
-    // Lines that are no definition, and a bit range upside down (rejected).
+    // Lines that are no definition, a bit range upside down or past the value's
+    // 32 bits, and byte numbers past the range of int (not wrapped into 0..15).
     LtpiVendorField f;
     for (const char *line : {"", "# comment", "Scope,Byte,MSB,LSB,Name,Format,Enum", "  scope,1,2,3,4,5", "IO_OEM,5,-1,-1,A",
-                             "IO_OEM,20,-1,-1,A,hex,", "IO_OEM,5,2,5,Upside down,hex,"})
+                             "IO_OEM,20,-1,-1,A,hex,", "IO_OEM,5,2,5,Upside down,hex,", "IO_OEM,5[95],-1,-1,Past the top,hex,",
+                             "IO_OEM,5,40,33,Above,hex,", ",[95,,,,", "IO_OEM,0x100000005,-1,-1,Wrapped byte,hex,"})
         EXPECT_FALSE(ltpiParseVendorLine(QString::fromLatin1(line), f)) << line;
 }
 
