@@ -181,10 +181,8 @@ public:
 
     void frame(int lane, uint64_t t, const std::vector<uint8_t> &f, int errorByte = -1, bool sym = false, bool disp = false)
     {
-        // The symbol errors as the writer places them (a lane-1 symbol error
-        // is sent as a disparity error).
-        const bool symbolError = errorByte >= 0 && sym && lane == 0;
-        const bool disparityError = errorByte >= 0 && (disp || (sym && lane == 1));
+        const bool symbolError = errorByte >= 0 && sym;
+        const bool disparityError = errorByte >= 0 && disp;
         bool trigger = false;
         if (m_triggered && !*m_triggered && m_run.trigger.armed() &&
             m_run.trigger.matches(lane, f, symbolError, disparityError, m_run.reflected)) {

@@ -1,7 +1,5 @@
 #include "sim/pa/LtpiWords.h"
 
-#include "sim/pa/I2CWords.h"
-
 #include <algorithm>
 
 namespace simpa {
@@ -67,8 +65,8 @@ void LtpiWordWriter::frame(int lane, uint64_t t, uint64_t period, const std::vec
         s.byte = bytes[i];
         s.k = i == 0;
         if (int(i) == errorByte) {
-            s.symbolError = symbolError && lane == 0;
-            s.disparityError = disparityError || (symbolError && lane == 1);
+            s.symbolError = symbolError;
+            s.disparityError = disparityError;
         }
         s.trigger = trigger && i + 1 == bytes.size();
         symbol(lane, t + i * period, s);
@@ -85,7 +83,7 @@ void LtpiWordWriter::take(uint64_t until, std::vector<uint32_t> &out)
         uint64_t delta = tick - m_tick;
         while (delta > 0) {
             const uint32_t part = uint32_t(std::min<uint64_t>(delta, 0x1FFFFFFFu));
-            out.push_back(EncodeTimeWord(part));
+            out.push_back(LtpiTimeWord(part));
             delta -= part;
         }
         m_tick = tick;

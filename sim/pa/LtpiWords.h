@@ -6,9 +6,9 @@
 //
 // Event word, one symbol of each lane received at the same time: lane 1 in
 // bits 31 (present, always set), 30 (symbol error), 29 (disparity error), 24
-// (K symbol) and 23-16 (byte); lane 0 in bits 15, 14, 13, 8 and 7-0. Bit 30
-// set would make the word a time word, so lane 1 never reports a symbol
-// error. Bit 28 (the event flag) marks the word the instrument's trigger
+// (K symbol) and 23-16 (byte); lane 0 in bits 15, 14, 13, 8 and 7-0. Every
+// word with bit 31 set is an event word; the time words have bits 31-30 =
+// 01 (LtpiTimeWord). Bit 28 (the event flag) marks the word the instrument's trigger
 // fired on: the last symbol of the first frame that matches the trigger of
 // the parameter block (a CRC, symbol or disparity error as armed by bits
 // 7, 6 and 5 of trigger setting byte 0, or the frame pattern on its lane:
@@ -45,11 +45,19 @@ struct LtpiSymbol {
 inline uint32_t LtpiEventWord(const LtpiSymbol *lane0, const LtpiSymbol &lane1)
 {
     uint32_t w = 0x80000000u | (uint32_t(lane1.byte) << 16) | (lane1.k ? 1u << 24 : 0) |
-                 (lane1.disparityError ? 1u << 29 : 0) | ((lane1.trigger || (lane0 && lane0->trigger)) ? 1u << 28 : 0);
+                 (lane1.symbolError ? 1u << 30 : 0) | (lane1.disparityError ? 1u << 29 : 0) |
+                 ((lane1.trigger || (lane0 && lane0->trigger)) ? 1u << 28 : 0);
     if (lane0)
         w |= 0x8000u | lane0->byte | (lane0->k ? 1u << 8 : 0) | (lane0->symbolError ? 1u << 14 : 0) |
              (lane0->disparityError ? 1u << 13 : 0);
     return w;
+}
+
+// A time word of the LTPI stream: `ticks` (29 bits) since the last one, bit
+// 29 when data was lost before it.
+inline uint32_t LtpiTimeWord(uint32_t ticks, bool dataLost = false)
+{
+    return 0x40000000u | (ticks & 0x1FFFFFFFu) | (dataLost ? 0x20000000u : 0u);
 }
 
 // CRC-8 over frame bytes 1..14, polynomial 07h, initial 0, no final XOR;

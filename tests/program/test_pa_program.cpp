@@ -246,8 +246,8 @@ std::array<std::vector<LaneFrame>, 2> linkFrames(const std::vector<uint8_t> &blo
         }
     };
     for (uint32_t w : words) {
-        if ((w & 0xC0000000u) != 0x80000000u)
-            continue;
+        if (!(w & 0x80000000u))
+            continue;   // (the link's time words)
         symbol(1, uint8_t(w >> 16), (w >> 24) & 1);
         if (w & 0x8000u)
             symbol(0, uint8_t(w), (w >> 8) & 1);

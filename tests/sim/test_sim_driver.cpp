@@ -251,15 +251,16 @@ TEST_F(SimDriverTest, ReadQueueIsPacedAndDrainsAfterStop)
 }
 
 // The event words of a stream with the tick each one falls on.
+// The LTPI link's symbol words at their ticks (its time words are 01 in bits 31-30).
 std::vector<std::pair<uint64_t, uint32_t>> timedEvents(const std::vector<uint32_t> &words)
 {
     std::vector<std::pair<uint64_t, uint32_t>> out;
     uint64_t tick = 0;
     for (uint32_t w : words) {
-        if ((w & 0xC0000000u) == 0xC0000000u)
-            tick += w & 0x1FFFFFFFu;
-        else if (w & 0x80000000u)
+        if (w & 0x80000000u)
             out.push_back({tick, w});
+        else if (w & 0x40000000u)
+            tick += w & 0x1FFFFFFFu;
     }
     return out;
 }

@@ -180,6 +180,13 @@ private:
 };
 
 // ---- the decoder ---------------------------------------------------------------------------
+// The instrument's LTPI words: a word with bit 31 set is one symbol of each
+// lane received together, lane 1 in bits 31 (present), 30 (symbol error), 29
+// (disparity error), 24 (K) and 23-16 (byte), lane 0 in bits 15, 14, 13, 8
+// and 7-0, bit 28 the trigger flag. Lane 1's error bits take the places the
+// other modules' words keep for the time word's marks, so this stream's time
+// words have bits 31-30 = 01 (bit 29 lost data, bits 28-0 ticks of 100 ps);
+// words 00 are skipped.
 class cPALTPI_FWData : public cPAFWData {
 public:
     cPALTPI_FWData(PAModuleCtx *ctx, int columnCount);

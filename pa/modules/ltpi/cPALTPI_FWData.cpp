@@ -106,14 +106,17 @@ void cPALTPI_FWData::WalkBlock()
     BeginStaging();
     for (qint64 i = m_pos; i < n; ++i) {
         const quint32 w = words[i];
-        if (!(w & 0x80000000u))
-            continue;
-        if (w & 0x40000000u) {
-            m_pos = i + 1;
-            if (!(w & 0x20000000u))
-                AdvanceTime(w);
-            else
-                OnTimeWord(w);
+        // Every word with bit 31 (lane 1's present bit) is a symbol pair,
+        // bit 30 its lane-1 symbol error: the time words of this stream are
+        // the words 01 in bits 31-30 (bit 29 lost data, bits 28-0 ticks).
+        if (!(w & 0x80000000u)) {
+            if (w & 0x40000000u) {
+                m_pos = i + 1;
+                if (!(w & 0x20000000u))
+                    AdvanceTime(w);
+                else
+                    OnTimeWord(w);
+            }
             continue;
         }
         m_word = w;

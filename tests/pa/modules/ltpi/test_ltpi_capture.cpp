@@ -37,7 +37,7 @@ std::array<int, 2> commas(const std::vector<uint32_t> &words)
     std::array<int, 2> n{0, 0};
     auto comma = [](uint32_t byte) { return byte == 0xBC || byte == 0xDC || byte == 0xFC; };
     for (uint32_t w : words) {
-        if ((w & 0xC0000000u) != 0x80000000u)
+        if (!(w & 0x80000000u))
             continue;
         if ((w & (1u << 24)) && comma((w >> 16) & 0xFF))
             ++n[1];

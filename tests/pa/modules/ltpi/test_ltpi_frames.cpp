@@ -291,6 +291,45 @@ TEST(LtpiFrames, CodeErrorsMarkTheFrame)
     EXPECT_TRUE(names.contains(QStringLiteral("Disparity Error=1/1"))) << names.join(QLatin1Char(',')).toStdString();
 }
 
+// Lane 1's error bits lie where other streams mark their time words: a
+// symbol error there marks the frame and neither moves the time nor reports
+// lost data. The stream's own time words still do both.
+TEST(LtpiFrames, LaneOneSymbolErrorIsAnErrorNotTime)
+{
+    const struct {
+        const char *what;
+        bool disparity;
+    } cases[] = {{"symbol error", false}, {"symbol and disparity error", true}};
+    for (const auto &c : cases) {
+        Fixture fx;
+        fx.frame(1, 0, LtpiDefaultIoFrame({}), kByte, 6, true, c.disparity);
+        fx.frame(1, 2 * kFrame, LtpiDefaultIoFrame({}));
+        fx.capture();
+        ASSERT_EQ(fx.rows(), 2) << c.what;
+        EXPECT_EQ(fx.decoder()->DataLostCount(), 0u) << c.what;
+        EXPECT_EQ(fx.text(0, LTPICell::Dir), QStringLiteral("Rx")) << c.what;
+        EXPECT_TRUE(fx.info(0).contains(QLatin1String("  [code err]"))) << c.what;
+        EXPECT_FALSE(fx.info(1).contains(QLatin1String("[code err]"))) << c.what;
+        EXPECT_EQ(fx.row(0).time, 0) << c.what;
+        EXPECT_EQ(fx.row(1).time, qint64(2 * kFrame)) << c.what;
+        QStringList names;
+        for (const PTC_STAT &s : fx.stat()->Tree())
+            names << QString::fromUtf8(s.name) + QLatin1Char('=') + QString::number(s.v2);
+        EXPECT_TRUE(names.contains(QStringLiteral("Symbol Error=1"))) << c.what << names.join(',').toStdString();
+        EXPECT_EQ(names.contains(QStringLiteral("Disparity Error=1")), c.disparity) << c.what;
+    }
+    Fixture fx;
+    fx.frame(1, 0, LtpiDefaultIoFrame({}));
+    std::vector<quint32> words = fx.writer.words();
+    words.insert(words.begin() + 8, simpa::LtpiTimeWord(10, true));
+    PAFeed(&fx.ctx, words.data(), qint32(words.size() * 4), 3);
+    PAFeed(&fx.ctx, nullptr, 0, 0);
+    EXPECT_EQ(fx.decoder()->DataLostCount(), 1u);
+    ASSERT_EQ(fx.rows(), 2);
+    EXPECT_EQ(fx.row(0).flags, 1);   // the lost data, then the frame
+    EXPECT_EQ(fx.row(1).time, 0);
+}
+
 TEST(LtpiFrames, InterleavedLanesComeOutInTimeOrder)
 {
     Fixture fx;
@@ -346,7 +385,7 @@ TEST(LtpiFrames, RawLineSamplesKeepTheWaveformRising)
     PASetSinks(&fx.ctx, &fx.store, &wfm, 0, &fx.store2);
     std::vector<uint32_t> words;
     for (int i = 0; i < 100; ++i) {
-        words.push_back(simpa::EncodeTimeWord(i % 3 == 0 ? 1 : 5));   // 100 ps or 500 ps apart
+        words.push_back(simpa::LtpiTimeWord(i % 3 == 0 ? 1 : 5));   // 100 ps or 500 ps apart
         words.push_back(0x80000000u | 0x0F0F0F0Fu | uint32_t(i));
     }
     words.push_back(0x80000000u);   // at the same time as the word before: its samples are later ones
