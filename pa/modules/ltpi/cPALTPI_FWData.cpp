@@ -551,6 +551,11 @@ void cPALTPI_FWData::addTunnelRow(int channel, int direction, qint64 event, cons
 quint64 cPALTPI_FWData::earliestPendingTunnelTime(quint64 t) const
 {
     quint64 w = t;
+    // A frame still collecting on a lane began earlier than the other lane's
+    // frame that completes now: its tunnel rows, at its start, are to come.
+    for (const Lane &l : m_lanes)
+        if (l.count > 0)
+            w = std::min(w, l.startTime);
     for (const I2cChannel &c : m_i2c) {
         if (!c.open)
             continue;

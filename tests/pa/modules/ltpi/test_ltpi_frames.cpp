@@ -345,6 +345,21 @@ TEST(LtpiFrames, InterleavedLanesComeOutInTimeOrder)
         ASSERT_LE(fx.row(r - 1).time, fx.row(r).time) << r;
 }
 
+// A lane's frame that began first but completes last: the other lane's
+// tunnel rows wait for the rows it brings at its start.
+TEST(LtpiFrames, TunnelRowsWaitForTheFrameStillCollecting)
+{
+    Fixture fx;
+    fx.set(LTPIField::TunnelMode, 2);   // a row for each lane's first LL GPIO value
+    fx.frame(0, 0, LtpiDefaultIoFrame({}), 2 * kByte);   // (lane 1's bytes on lane 0's times or between)
+    fx.frame(1, 2 * kByte, LtpiDefaultIoFrame({}));
+    fx.capture();
+    ASSERT_GE(fx.rows2(), 2);
+    for (qint64 r = 1; r < fx.rows2(); ++r)
+        EXPECT_LE(fx.row2(r - 1).time, fx.row2(r).time) << r << " " << fx.tunnel(r).toStdString();
+    EXPECT_EQ(fx.row2(0).time, 0);
+}
+
 TEST(LtpiFrames, MergingUnchangedDefaultIoFrames)
 {
     Fixture fx;
