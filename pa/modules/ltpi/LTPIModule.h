@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <vector>
 
@@ -200,7 +201,9 @@ public:
     bool CaptureStarted() const { return m_started; }
     void WalkBlock();
 
-    bool UseReflected() const { return m_useReflected; }
+    // The CRC variant of the capture so far; the detail page reads it on the
+    // GUI thread while the capture thread decides it.
+    bool UseReflected() const { return m_useReflected.load(std::memory_order_relaxed); }
     PARowStore *SecondStore() const { return m_sinkSecond ? m_sinkSecond : m_storeSecond; }
     const LtpiLinkCounters &Counters() const { return m_counters; }
     const LtpiTrainingChecker &Training() const { return m_training; }
@@ -328,7 +331,8 @@ private:
     // assembly
     Lane m_lanes[2];
     int m_plainMatches = 0, m_reflectedMatches = 0;
-    bool m_useReflected = false, m_crcLocked = false;
+    std::atomic<bool> m_useReflected{false};
+    bool m_crcLocked = false;
     int m_ddrSeen = -1;
     int m_triggerLane = -1;
     quint8 m_patternHeader3 = 0;   // byte 3 of the pattern header: bit 5 the pattern is on lane 0

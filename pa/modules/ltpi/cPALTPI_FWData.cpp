@@ -87,7 +87,8 @@ void cPALTPI_FWData::BeginDecode(int bytes, bool trace)
         l = Lane();
     m_ddrSeen = -1;
     m_plainMatches = m_reflectedMatches = 0;
-    m_useReflected = m_crcLocked = false;
+    m_useReflected.store(false, std::memory_order_relaxed);
+    m_crcLocked = false;
     m_pendingFrames.clear();
     m_pendingTunnel.clear();
     m_merged.clear();
@@ -256,17 +257,18 @@ void cPALTPI_FWData::assemble(int L, quint8 byte, bool comma, bool symbolError, 
 bool cPALTPI_FWData::crcVerdict(const quint8 *f)
 {
     if (m_crcLocked)
-        return ltpiFrameCrc(f, m_useReflected) == f[15];
+        return ltpiFrameCrc(f, m_useReflected.load(std::memory_order_relaxed)) == f[15];
     const bool plain = ltpiFrameCrc(f, false) == f[15];
     const bool reflected = ltpiFrameCrc(f, true) == f[15];
     if (plain)
         ++m_plainMatches;
     if (reflected)
         ++m_reflectedMatches;
-    m_useReflected = m_reflectedMatches > m_plainMatches;
+    const bool useReflected = m_reflectedMatches > m_plainMatches;
+    m_useReflected.store(useReflected, std::memory_order_relaxed);
     if (m_plainMatches >= 256 || m_reflectedMatches >= 256)
         m_crcLocked = true;
-    return m_useReflected ? reflected : plain;
+    return useReflected ? reflected : plain;
 }
 
 void cPALTPI_FWData::emitIncompleteFrame(int L, int reason, quint64 t)
