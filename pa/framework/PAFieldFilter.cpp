@@ -147,10 +147,11 @@ void cFieldFilterBase::RowPredicates(qint64 first, qint64 count, int, quint8 *ou
     }
     const PAFieldFilter &filter = Compiled();
     const qint64 n = store->Count();
+    QByteArray scratch;   // of this pass: passes may run on several threads
     const auto judge = [&](qint64 r) -> quint8 {
         PARowFields f;
         f.row = r;
-        return (!ReadFields(*store, r, f, m_scratch) || filter.Accepts(f)) ? 1 : 0;
+        return (!ReadFields(*store, r, f, scratch) || filter.Accepts(f)) ? 1 : 0;
     };
     const quint32 wordFields = WordFields();
     if (!wordFields || !filter.ReadsOnly(wordFields)) {
@@ -221,7 +222,8 @@ quint8 cFieldFilterBase::RowPredicate(qint64 r, int)
     const PAFieldFilter &filter = Compiled();
     PARowFields f;
     f.row = r;
-    if (!ReadFields(*store, r, f, m_scratch))
+    QByteArray scratch;
+    if (!ReadFields(*store, r, f, scratch))
         return 1;
     return filter.Accepts(f) ? 1 : 0;
 }

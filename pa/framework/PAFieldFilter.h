@@ -194,5 +194,4 @@ private:
     std::unique_ptr<quint8[]> m_compiledBlob;   // the blob the conditions were compiled from
     PAFieldFilter m_compiled;
     quint64 m_conditionsId = 0;   // the compilation's number (0: none yet)
-    QByteArray m_scratch;
 };

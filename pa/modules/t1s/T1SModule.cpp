@@ -445,7 +445,6 @@ quint64 hexCellValue(QString text)
 cXBaseT1SFilter::cXBaseT1SFilter(PAModuleCtx *ctx) : cFieldFilterBase(ctx, m_data, XBaseT1SFilterBlobSize)
 {
     ClearFilter(XBaseT1SFilterBlobSize);
-    m_packet.payload.reserve(XBaseT1SFrameDataSize);
     m_display.setFromBuffer(ExpressionBuffer(), FF::ExpressionSize);
 }
 
@@ -519,35 +518,37 @@ void cXBaseT1SFilter::Compile(PAFieldFilter &out) const
     }
 }
 
-bool cXBaseT1SFilter::expressionKeeps(const DisplayFilter &filter, const PAReportRecord &row)
+bool cXBaseT1SFilter::expressionKeeps(const DisplayFilter &filter, const PAReportRecord &row, Scratch &scratch)
 {
+    DisplayFilterPacket &packet = scratch.packet;
     if (row.cells.Layout() == T1SCompactRow()) {
         const T1SRowView v = T1SRowViewOf(row.cells);
         if (!v.frame)
             return true;   // BEACON rows stay
-        m_packet.dstMac = macValue(v.addresses);
-        m_packet.srcMac = macValue(v.addresses + 6);
-        m_packet.typeOrLength = v.type;
+        packet.dstMac = macValue(v.addresses);
+        packet.srcMac = macValue(v.addresses + 6);
+        packet.typeOrLength = v.type;
         if (filter.needsPayload()) {
-            m_packet.payload.resize(v.dataBytes);
+            packet.payload.resize(v.dataBytes);
             if (v.dataBytes > 0)
-                std::memcpy(m_packet.payload.data(), v.data, size_t(v.dataBytes));
+                std::memcpy(packet.payload.data(), v.data, size_t(v.dataBytes));
         } else {
-            m_packet.payload.resize(0);
+            packet.payload.resize(0);
         }
-        return filter.matches(m_packet);
+        return filter.matches(packet);
     }
     QVariant cells[PAReportCellCount];
     for (int i = 0; i <= T1SCell::Data; ++i)
         cells[i] = row.cells[i];
+    PAEthernetFrame &plain = scratch.plainFrame;
     if (!PARowToEthernetPacket(cells, T1SCell::Destination, T1SCell::Source, T1SCell::EtherType, T1SCell::Data,
-                               filter.needsPayload(), m_plainFrame))
+                               filter.needsPayload(), plain))
         return true;   // an empty address cell: not judged by the expression
-    m_packet.dstMac = m_plainFrame.destination;
-    m_packet.srcMac = m_plainFrame.source;
-    m_packet.typeOrLength = quint16(m_plainFrame.etherType);
-    m_packet.payload = m_plainFrame.payload;
-    return filter.matches(m_packet);
+    packet.dstMac = plain.destination;
+    packet.srcMac = plain.source;
+    packet.typeOrLength = quint16(plain.etherType);
+    packet.payload = plain.payload;
+    return filter.matches(packet);
 }
 
 bool cXBaseT1SFilter::AcceptRow(const PARowStore &store, qint64 r)
@@ -555,12 +556,13 @@ bool cXBaseT1SFilter::AcceptRow(const PARowStore &store, qint64 r)
     if (!IsEnabled() || r < 0 || r >= store.Count())
         return true;
     const std::shared_ptr<const DisplayFilter> expression = m_display.snapshot();
-    if (expression && !expressionKeeps(*expression, *store.At(quint64(r))))
+    Scratch scratch;
+    if (expression && !expressionKeeps(*expression, *store.At(quint64(r)), scratch))
         return false;
     PARowFields f;
     f.row = r;
-    QByteArray scratch;
-    return !ReadFields(store, r, f, scratch) || Compiled().Accepts(f);
+    QByteArray bytes;
+    return !ReadFields(store, r, f, bytes) || Compiled().Accepts(f);
 }
 
 quint8 cXBaseT1SFilter::RowPredicate(qint64 r, int)
@@ -580,20 +582,23 @@ void cXBaseT1SFilter::RowPredicates(qint64 first, qint64 count, int, quint8 *out
     const std::shared_ptr<const DisplayFilter> expression = m_display.snapshot();
     const PAFieldFilter &conditions = Compiled();
     const qint64 n = store->Count();
-    QByteArray scratch;
+    QByteArray bytes;
+    Scratch scratch;
+    if (expression && expression->needsPayload())
+        scratch.packet.payload.reserve(XBaseT1SFrameDataSize);
     for (qint64 i = 0; i < count; ++i) {
         const qint64 r = first + i;
         if (r < 0 || r >= n) {
             out[i] = 1;
             continue;
         }
-        if (expression && !expressionKeeps(*expression, *store->At(quint64(r)))) {
+        if (expression && !expressionKeeps(*expression, *store->At(quint64(r)), scratch)) {
             out[i] = 0;
             continue;
         }
         PARowFields f;
         f.row = r;
-        out[i] = (!ReadFields(*store, r, f, scratch) || conditions.Accepts(f)) ? 1 : 0;
+        out[i] = (!ReadFields(*store, r, f, bytes) || conditions.Accepts(f)) ? 1 : 0;
     }
 }
 

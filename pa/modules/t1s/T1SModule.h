@@ -205,7 +205,9 @@ public:
     quint8 RowPredicate(qint64 row, int table) override;
     void RowPredicates(qint64 first, qint64 count, int table, quint8 *out) override;
 
-    // The row predicate on one row of `store`.
+    // The row predicate on one row of `store`. It changes nothing of the
+    // filter (what it makes of the row lives in the call): several threads
+    // may judge rows of one page at once.
     bool AcceptRow(const PARowStore &store, qint64 row);
 
     bool ReadFields(const PARowStore &store, qint64 row, PARowFields &out, QByteArray &scratch) const override;
@@ -215,13 +217,18 @@ public:
     char *ExpressionBuffer() { return reinterpret_cast<char *>(m_data + T1SFilterField::Expression); }
 
 private:
+    // What one judging pass turns rows into: the packet the expression reads
+    // (reused row after row within the pass; its payload keeps its room) and
+    // the frame read from plain cells.
+    struct Scratch {
+        DisplayFilterPacket packet;
+        PAEthernetFrame plainFrame;
+    };
     // Whether the expression keeps the row; rows without both addresses are kept.
-    bool expressionKeeps(const DisplayFilter &filter, const PAReportRecord &row);
+    static bool expressionKeeps(const DisplayFilter &filter, const PAReportRecord &row, Scratch &scratch);
 
     quint8 m_data[XBaseT1SFilterBlobSize];
     SharedDisplayFilter m_display;
-    DisplayFilterPacket m_packet;   // reused row after row (its payload keeps its room)
-    PAEthernetFrame m_plainFrame;
 };
 
 // The packet detail of a Data cell: the Ethernet dissection of the frame,
