@@ -3,6 +3,9 @@
 #include "core/base/cPASaveCSVDat.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 #include <QStringList>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -64,9 +67,18 @@ QString PATableCellText(const QString &raw, const PATableTextJob &job, bool time
     return comma ? quoted : QLatin1Char('=') + quoted;
 }
 
+qint64 PAFreeBytesFor(const QString &fileName)
+{
+    const QStorageInfo info(QFileInfo(fileName).absoluteDir());
+    return info.isValid() && info.isReady() ? info.bytesAvailable() : -1;
+}
+
 bool PAWriteTableTextFile(QTextStream &out, const PATableTextJob &job, int first, int count)
 {
     constexpr int kBatch = 1000;
+    // The volume is asked before the file is begun and before every batch
+    // of rows (a batch is 1000 rows).
+    const auto spaceLeft = [&job] { return !job.freeBytes || job.freeBytes() >= PAExportMinFreeBytes; };
     const auto onModelThread = [&job](const std::function<void()> &read) {
         if (job.readRows)
             job.readRows(read);
@@ -86,6 +98,9 @@ bool PAWriteTableTextFile(QTextStream &out, const PATableTextJob &job, int first
     });
     if (!hasRows)
         return false;
+    // A volume that cannot be used gets no file.
+    if (job.freeBytes && job.freeBytes() < 0)
+        return false;
     // Header: every cell followed by ",".
     for (int k = 0; k < columns; ++k) {
         if (job.columns[k] == 0 && job.splitDuration)
@@ -102,6 +117,8 @@ bool PAWriteTableTextFile(QTextStream &out, const PATableTextJob &job, int first
     QVector<int> cellCount;
     const auto stopped = [&job] { return job.forceStop && job.forceStop->load(); };
     for (int done = 0; done < count && !stopped();) {
+        if (!spaceLeft())
+            return false;
         const int n = qMin(kBatch, count - done);
         cells.resize(n * columns);
         cellCount.fill(0, n);

@@ -31,10 +31,22 @@ struct PATableTextJob {
     std::function<void(const std::function<void()> &)> readRows;
     // Told the rows written to the file so far, every batch.
     std::function<void(int rowsDone)> rowsWritten;
+    // The bytes free on the target's volume (-1: the volume cannot be used),
+    // asked before the file is begun and before every 1000th row. Empty: not
+    // watched.
+    std::function<qint64()> freeBytes;
 };
 
+// The free space below which a file being written is given up (10 MiB).
+constexpr qint64 PAExportMinFreeBytes = 10485760;
+
+// The bytes free on the volume a file is written to (-1 when the volume is
+// not valid or not ready).
+qint64 PAFreeBytesFor(const QString &fileName);
+
 // Header line and rows first .. first + count - 1 (displayed rows). False
-// when the model has no rows.
+// when the model has no rows, or when the target's volume cannot be used or
+// runs short of space (PAExportMinFreeBytes) while the rows are written.
 bool PAWriteTableTextFile(QTextStream &out, const PATableTextJob &job, int first, int count);
 // One cell as the export writes it (column position `position` in the list).
 QString PATableCellText(const QString &text, const PATableTextJob &job, bool timeColumn, int position);

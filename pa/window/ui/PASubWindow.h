@@ -258,6 +258,9 @@ public:
     // report export behind the wait dialog wrote (the dialog's text already
     // posted); the writer goes on when it returns. Tests hold an export here.
     void setExportBatchHook(std::function<void(int rowsDone)> hook) { m_exportBatchHook = std::move(hook); }
+    // Test seam: the free bytes of the volume a text file is written to
+    // (empty: the volume's own figure).
+    void setFreeSpaceProbe(std::function<qint64(const QString &fileName)> probe) { m_freeSpaceProbe = std::move(probe); }
 
 signals:
     void sig_FilterApplyClick();
@@ -456,6 +459,8 @@ private:
     // Rows first..last of a job into one file, or into part files of
     // o.linesPerFile rows; a file that fails is removed and ends the export.
     bool WriteTextParts(const PATableTextJob &job, const PATextExportOptions &o, int first, int last);
+    // The job gives up its file when the volume runs short of space.
+    void watchFreeSpace(PATableTextJob &job, const QString &fileName) const;
     bool writeExportWithUnit(const cPASaveCSVDat &options, const std::function<bool()> &write);
     // Runs `write` behind the wait dialog (progress, Stop); false when it
     // failed or was stopped.
@@ -466,6 +471,7 @@ private:
     // While a report job runs: tells the dialog the rows written.
     std::function<void(int)> m_exportRowsWritten;
     std::function<void(int)> m_exportBatchHook;
+    std::function<qint64(const QString &)> m_freeSpaceProbe;
 
 protected:
     // The page's refresh event (posted after a page file was opened) applies

@@ -42,20 +42,26 @@ PATextExportOptions PASubWindow::exportOptionsOf(const cPASaveCSVDat &d)
 
 bool PASubWindow::writeExportWithUnit(const cPASaveCSVDat &options, const std::function<bool()> &write)
 {
-    // Durations in nanoseconds only while this export is written.
-    PADataModel *m = model(0);
-    if (m)
-        m->SetNanosecondsOnly(options.u64Options & cPASaveCSVDat::OptNanoseconds);
+    // Durations in nanoseconds only while this export is written (in
+    // either table: a result list may list the second).
+    const bool ns = options.u64Options & cPASaveCSVDat::OptNanoseconds;
+    for (int t = 0; t < 2; ++t) {
+        if (PADataModel *m = model(t))
+            m->SetNanosecondsOnly(ns);
+    }
     const bool ok = write();
-    if (m)
-        m->SetNanosecondsOnly(false);
+    for (int t = 0; t < 2; ++t) {
+        if (PADataModel *m = model(t))
+            m->SetNanosecondsOnly(false);
+    }
     return ok;
 }
 
 void PASubWindow::on_SaveCSV()
 {
-    // The writer exports the rows the table shows (its filter proxy).
-    const int rows = proxy(0) ? proxy(0)->rowCount() : 0;
+    // The writer exports the rows the table shows (its filter proxy): the
+    // current table of a two-table page.
+    const int rows = proxy(moduleTable()) ? proxy(moduleTable())->rowCount() : 0;
     if (rows == 0)
         return;
     cPASaveCSVDat &d = m_SaveCSVDat;
@@ -180,6 +186,12 @@ bool PASubWindow::SaveResultListReport(int kind, const cPASaveCSVDat &options, i
     return WriteTextParts(job, o, first, last);
 }
 
+void PASubWindow::watchFreeSpace(PATableTextJob &job, const QString &fileName) const
+{
+    const std::function<qint64(const QString &)> probe = m_freeSpaceProbe ? m_freeSpaceProbe : PAFreeBytesFor;
+    job.freeBytes = [probe, fileName] { return probe(fileName); };
+}
+
 bool PASubWindow::WriteTextParts(const PATableTextJob &job, const PATextExportOptions &o, int first, int last)
 {
     const int perFile = o.split ? qMax(1, o.linesPerFile) : last - first + 1;
@@ -191,7 +203,9 @@ bool PASubWindow::WriteTextParts(const PATableTextJob &job, const PATextExportOp
             return false;
         }
         QTextStream out(&file);
-        if (!PAWriteTableTextFile(out, job, row, qMin(last, row + perFile - 1) - row + 1)) {
+        PATableTextJob watched = job;
+        watchFreeSpace(watched, name);
+        if (!PAWriteTableTextFile(out, watched, row, qMin(last, row + perFile - 1) - row + 1)) {
             file.close();
             file.remove();
             emit sig_ShowWarning(QStringLiteral("Save to TXT/CSV file"), QStringLiteral("Failed to save the file!"));
@@ -223,11 +237,14 @@ bool PASubWindow::SaveTableText(const PATextExportOptions &o)
     // in the GUI thread (the rows in batches, see PATableTextJob::readRows).
     PATableTextJob job;
     int total = 0;
+    int table = 0;
     PAWaitStopDlg::runOnGuiThread([&] {
-        job.model = proxy(0);
+        // The table the export names: the current one of a two-table page.
+        table = moduleTable();
+        job.model = proxy(table);
         job.columns = ExportColumns();
-        job.dataColumn = FirstMarkedColumn(ctx(), 0);
-        total = proxy(0)->rowCount();
+        job.dataColumn = FirstMarkedColumn(ctx(), table);
+        total = proxy(table)->rowCount();
     });
     job.readRows = PAWaitStopDlg::runOnGuiThread;
     job.rowsWritten = m_exportRowsWritten;
@@ -249,7 +266,7 @@ bool PASubWindow::SaveTableText(const PATextExportOptions &o)
         const int to = qBound(from, o.columnTo, job.columns.size() - 1);
         job.columns = job.columns.mid(from, to - from + 1);
     }
-    PADataModel *m = model(0);
+    PADataModel *m = model(table);
     int oldLimit = 0;
     PAWaitStopDlg::runOnGuiThread([&] {
         oldLimit = m->ByteLimit();
@@ -295,6 +312,7 @@ bool PASubWindow::SaveResultListText(int kind, const QString &fileName, bool csv
         return false;
     }
     QTextStream out(&file);
+    watchFreeSpace(job, fileName);
     if (!PAWriteTableTextFile(out, job, 0, list->RowCount())) {
         file.close();
         file.remove();

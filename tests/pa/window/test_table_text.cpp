@@ -146,3 +146,50 @@ TEST(PATableText, NavigatorLinesFollowTheTree)
                     " , ,Write,0\r\n"
                     "Other\r\n");
 }
+
+TEST(PATableText, TheFileIsGivenUpWhenItsVolumeRunsShortOfSpace)
+{
+    // 2500 rows; the volume's free bytes as the writer asks for them, one
+    // figure per question (the last one repeats).
+    QStandardItemModel model(2500, 1);
+    for (int r = 0; r < 2500; ++r)
+        model.setItem(r, 0, new QStandardItem(QString::number(r)));
+    struct Case {
+        const char *what;
+        std::vector<qint64> free;
+        bool ok;
+        int rowsWritten;   // data lines in the text
+    };
+    const qint64 plenty = 1LL << 33, short_ = PAExportMinFreeBytes - 1;
+    const Case cases[] = {
+        {"enough all along", {plenty}, true, 2500},
+        {"exactly the limit", {PAExportMinFreeBytes}, true, 2500},
+        {"a volume that cannot be used", {-1}, false, 0},
+        {"short from the start", {plenty, short_}, false, 0},
+        {"short after the first thousand rows", {plenty, plenty, short_}, false, 1000},
+        {"short before the last batch", {plenty, plenty, plenty, short_}, false, 2000},
+    };
+    for (const Case &c : cases) {
+        std::size_t asked = 0;
+        PATableTextJob job;
+        job.model = &model;
+        job.columns = {0};
+        job.csv = false;
+        job.freeBytes = [&] { return c.free[qMin(asked++, c.free.size() - 1)]; };
+        QString text;
+        QTextStream out(&text);
+        EXPECT_EQ(PAWriteTableTextFile(out, job, 0, 2500), c.ok) << c.what;
+        out.flush();
+        QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
+        if (c.free.front() < 0) {
+            EXPECT_TRUE(text.isEmpty()) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(lines.isEmpty()) << c.what;
+        lines.removeFirst();   // the header
+        EXPECT_EQ(lines.size(), c.rowsWritten) << c.what;
+        if (!lines.isEmpty()) {
+            EXPECT_EQ(lines.last(), QString::number(c.rowsWritten - 1)) << c.what;
+        }
+    }
+}

@@ -10,8 +10,10 @@
 #include "pa/framework/ui/PAWaitStopDlg.h"
 #include "pa/framework/ui/cRecordList.h"
 #include "pa/modules/i2c/I2CModule.h"
+#include "pa/modules/mctp/MctpModule.h"
 #include "pa/window/ui/PAProtocolDlg.h"
 #include "pa/window/ui/PASubWindow.h"
+#include "widgets/GuiHelpers.h"
 #include "support/LaPageFixture.h"
 #include "support/ReportExportAnswer.h"
 #include "support/TestEnv.h"
@@ -26,6 +28,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
@@ -60,27 +63,41 @@ protected:
         LaPageFixture::SetUp();
         registerPaPageFactories();
     }
-    // A page switched to I2C through its protocol dialog and captured for a while.
-    PASubWindow *capturedPage()
+    // A page switched to a protocol (I2C unless told) through its protocol
+    // dialog and captured for a while (until each of its tables holds more
+    // than 40 rows).
+    PASubWindow *capturedPage(qint32 protocol = pa::modules::i2c::I2CProtocolId)
     {
         auto *page = qobject_cast<PASubWindow *>(openPageThrough("bnAddPA"));
         if (!page)
             return nullptr;
-        QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, [protocol] {
             if (auto *dlg = qobject_cast<PAProtocolDlg *>(QApplication::activeModalWidget())) {
-                dlg->selectProtocol(pa::modules::i2c::I2CProtocolId);
+                dlg->selectProtocol(protocol);
                 dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
             }
         });
         page->ribbon()->button("bnPaProtocol")->click();
         page->ribbon()->button("bnPaStart")->click();
-        if (!waitUntil([&] { return page->model()->LockedRowCount() > 40; }, 20000))
+        if (!waitUntil([&] {
+                for (int t = 0; t < page->tableCount(); ++t) {
+                    if (page->model(t)->LockedRowCount() <= 40)
+                        return false;
+                }
+                return true;
+            }, 30000))
             return nullptr;
         page->ribbon()->button("bnPaStop")->click();
         if (!waitUntil([&] { return !page->isCapturing(); }, 20000))
             return nullptr;
-        // The table shows every row once the page has refreshed it.
-        if (!waitUntil([&] { return page->proxy()->rowCount() == page->model()->LockedRowCount(); }, 20000))
+        // The tables show every row once the page has refreshed them.
+        if (!waitUntil([&] {
+                for (int t = 0; t < page->tableCount(); ++t) {
+                    if (page->proxy(t)->rowCount() != page->model(t)->LockedRowCount())
+                        return false;
+                }
+                return true;
+            }, 20000))
             return nullptr;
         return page;
     }
@@ -231,6 +248,91 @@ TEST_F(PaExportTest, TheRibbonsTableExportWritesTheRowsShownWithTheDialogsChoice
     EXPECT_FALSE(QFile::exists(none));
     EXPECT_TRUE(page->reportOptions().fCsv);
     EXPECT_FALSE(page->reportOptions().fSaveSplit);
+}
+
+TEST_F(PaExportTest, OnATwoTablePageTheExportWritesTheCurrentTablesRowsUnderItsColumns)
+{
+    PASubWindow *page = capturedPage(pa::modules::mctp::MctpOverI2cId);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->tableCount(), 2);
+    // What a table's rows show with every data byte and no line breaks.
+    auto linesOfTable = [&](int t) {
+        PAFilterModel *proxy = page->proxy(t);
+        const int limit = page->model(t)->ByteLimit();
+        page->model(t)->SetByteLimit(0);
+        page->model(t)->SetLineBreaks(false);
+        const QVector<int> cols = page->ExportColumns();
+        QStringList lines;
+        QString header;
+        for (int c : cols)
+            header += proxy->headerData(c, Qt::Horizontal).toString() + QLatin1Char(',');
+        lines << header;
+        for (int r = 0; r < proxy->rowCount(); ++r) {
+            QStringList cells;
+            for (int c : cols)
+                cells << proxy->index(r, c).data().toString();
+            lines << cells.join(QLatin1Char(','));
+        }
+        page->model(t)->SetByteLimit(limit);
+        page->model(t)->SetLineBreaks(true);
+        return lines;
+    };
+    // The user clicks a record of a table (it becomes the current one) and
+    // presses the ribbon's export.
+    for (int t : {1, 0}) {
+        QTableView *view = page->tableViewOf(t);
+        const QModelIndex cell = view->model()->index(2, 1);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        ASSERT_EQ(page->currentTable(), t);
+        const QStringList expected = linesOfTable(t);
+        ASSERT_GT(expected.size(), 3) << t;
+        const QString path = folder.file(QStringLiteral("table%1.txt").arg(t));
+        cPASaveCSVDat opened;
+        testenv::answerReportExport(
+            [&](cPASaveCSV &dlg) {
+                dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveAll"))->click();
+                testenv::setReportExportName(dlg, path);
+            },
+            true, &opened);
+        page->ribbon()->button("bnPaSaveCSV")->click();
+        EXPECT_EQ(opened.iTotalRows, page->proxy(t)->rowCount()) << t;
+        EXPECT_EQ(linesOf(path), expected) << "table " << t;
+    }
+    EXPECT_NE(linesOfTable(0).first(), linesOfTable(1).first());
+}
+
+namespace {
+QStringList g_warnings;
+int recordWarning(QMessageBox *box)
+{
+    g_warnings << box->windowTitle() + QStringLiteral(": ") + box->text();
+    return QMessageBox::Ok;
+}
+} // namespace
+
+TEST_F(PaExportTest, AnExportIsGivenUpAndItsFileRemovedWhenTheVolumeRunsShortOfSpace)
+{
+    const QString reference = folder.file(QStringLiteral("reference.txt"));
+    PASubWindow *page = pageWithRows(5000, reference, false);
+    ASSERT_NE(page, nullptr);
+    // The volume has room for the first 2000 rows only.
+    int asked = 0;
+    page->setFreeSpaceProbe([&asked](const QString &) { return ++asked <= 3 ? qint64(1) << 33 : qint64(1024); });
+    const QString path = folder.file(QStringLiteral("short.txt"));
+    testenv::answerReportExport([&](cPASaveCSV &dlg) {
+        dlg.findChild<QRadioButton *>(QStringLiteral("m_rbSaveAll"))->click();
+        testenv::setReportExportName(dlg, path);
+    });
+    // The warning box (its title and text), answered with OK.
+    g_warnings.clear();
+    setMessageBoxResponder(recordWarning);
+    page->ribbon()->button("bnPaSaveCSV")->click();
+    ASSERT_TRUE(waitUntil([&] { return !g_warnings.isEmpty(); }, 10000));
+    setMessageBoxResponder(nullptr);
+    page->setFreeSpaceProbe(nullptr);
+    EXPECT_EQ(g_warnings, QStringList{QStringLiteral("Save to TXT/CSV file: Failed to save the file!")});
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_GT(asked, 3);
 }
 
 TEST_F(PaExportTest, AResultWindowsSaveWritesItsRowsWithTheDialogsChoices)
