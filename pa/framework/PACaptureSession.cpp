@@ -415,6 +415,7 @@ void PACaptureSession::clearTables()
         QMutexLocker lock(&table.lock);
         table.rows.Clear();
     }
+    resetRowCounts();
     // The models forget the last time they had seen.
     for (PADataModel *m : m_models)
         m->SetRowTable(m->Mutex() == &m_rows[1].lock ? &m_rows[1] : &m_rows[0]);
@@ -467,14 +468,47 @@ void PACaptureSession::reloadTimeDisplay()
 
 qint64 PACaptureSession::rowCount(int table) const { return m_models[table & 1]->LockedRowCount(); }
 
+const PACaptureSession::RowCounts &PACaptureSession::countedRows(int table) const
+{
+    const int t = table & 1;
+    RowCounts &c = m_counts[t];
+    PADataModel *m = m_models[t];
+    const int messageCell = m->columnCount() - 2;
+    const int moduleTable = m_singleTable ? 0 : t;
+    const quint16 errorColours = m_ctx.errorColours[moduleTable];
+    QMutexLocker lock(m->Mutex());
+    const PARowStore *store = m->Store();
+    const qint64 n = store->Count();
+    if (n < c.counted)
+        c = RowCounts();   // the rows were cleared
+    for (; c.counted < n; ++c.counted) {
+        switch (PAClassifyRow(*store->At(quint64(c.counted)), messageCell, errorColours, m_ctx.errorRow,
+                              moduleTable)) {
+        case PARowKind::Message: ++c.messages; break;
+        case PARowKind::Error: ++c.errors; break;
+        case PARowKind::Packet: break;
+        }
+    }
+    return c;
+}
+
+void PACaptureSession::resetRowCounts() const
+{
+    for (RowCounts &c : m_counts)
+        c = RowCounts();
+}
+
 qint64 PACaptureSession::recordCount() const
 {
     if (m_chartMode)
         return 0;
-    const qint64 n = rowCount(moduleTable());
-    if (n == 0)
-        return 0;
-    return qMax<qint64>(0, n - m_errorCount - (isCapturing() ? 1 : 2));
+    const RowCounts &c = countedRows(moduleTable());
+    return qMax<qint64>(0, c.counted - c.messages - c.errors);
+}
+
+qint64 PACaptureSession::errorCount() const
+{
+    return m_chartMode ? 0 : countedRows(moduleTable()).errors;
 }
 
 void PACaptureSession::addMessageRow(const QString &text)
@@ -510,6 +544,7 @@ void PACaptureSession::releaseRows()
         QMutexLocker lock(&m_rows[0].lock);
         m_rows[0].rows.Clear();
     }
+    resetRowCounts();
     m_models[0]->ResetShownRows();
     PADataModel::ResetItemModel(m_models[0]);
     m_proxies[0]->invalidate();
@@ -600,8 +635,9 @@ bool PACaptureSession::prepareCapture(const StartOptions &options)
     PAReset(&m_ctx);
     m_useFileStats = false;
     clearBookmarks();
-    m_errorCount = 0;
+    resetRowCounts();
     memory()->refresh();
+    m_startShare = memoryUsedShare();
 
     if (repetitiveOn())
         addMessageRow(QStringLiteral("Repetitive %1 times").arg(options.repeatNumber + 1));
@@ -706,7 +742,38 @@ PACaptureSession::StopCause PACaptureSession::checkStopConditions()
 double PACaptureSession::memoryUsedShare()
 {
     cMemManager *mem = memory();
-    return mem->memoryPercent() > 0 ? mem->usedPercent() * 100 / mem->memoryPercent() : 0;
+    const int limit = memoryStopOn() ? mem->memoryPercent() : 100;
+    return limit > 0 ? mem->usedPercent() * 100 / limit : 0;
+}
+
+PACaptureEstimate PACaptureSession::captureEstimate()
+{
+    const qint64 start = m_captureStartMs.load();
+    const qint64 elapsed = start > 0 ? qMax<qint64>(0, nowMs() - start) : 0;
+    return PAEstimateCapture(elapsed, m_startShare, memoryUsedShare(), m_models[0]->LockedRowCount(), m_recordLimit);
+}
+
+PACaptureEstimate PAEstimateCapture(qint64 elapsedMs, double startShare, double share, qint64 rows, qint64 rowLimit)
+{
+    PACaptureEstimate e;
+    const double rowShare = rowLimit > 0 ? double(rows) * 100 / double(rowLimit) : 0;
+    e.percent = qBound(0.0, qMax(share, rowShare), 100.0);
+    if (share >= 100 || (rowLimit > 0 && rows >= rowLimit)) {
+        e.remainingMs = 0;
+        return e;
+    }
+    if (elapsedMs <= 0)
+        return e;
+    const auto sooner = [&e](double ms) {
+        const qint64 v = qint64(qMin(ms, 1e15));
+        e.remainingMs = e.remainingMs < 0 ? v : qMin(e.remainingMs, v);
+    };
+    const double growth = share - startShare;
+    if (growth >= PACaptureEstimate::MinGrowth)
+        sooner(double(elapsedMs) * (100 - share) / growth);
+    if (rows > 0 && rowLimit > 0)
+        sooner(double(elapsedMs) * double(rowLimit - rows) / double(rows));
+    return e;
 }
 
 bool PACaptureSession::enoughDiskSpace()

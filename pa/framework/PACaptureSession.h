@@ -44,6 +44,20 @@ class PASearchUI;
 class cMemManager;
 struct WFM_LIST;
 
+// How far a capture has come towards the first of its stops, and the time
+// left until it gets there. The shares are percentages of the memory limit
+// at which the capture stops (`startShare` when it began, `share` now), the
+// rows are table 0's against the record limit. The memory gives an estimate
+// only once it has grown by `MinGrowth` points since the start (a process
+// does not begin at zero; what it had then says nothing of the capture), the
+// rows once there are some; the sooner stop wins. -1: no estimate.
+struct PACaptureEstimate {
+    static constexpr double MinGrowth = 0.5;
+    double percent = 0;          // 0..100
+    qint64 remainingMs = -1;
+};
+PACaptureEstimate PAEstimateCapture(qint64 elapsedMs, double startShare, double share, qint64 rows, qint64 rowLimit);
+
 class PACaptureSession : public QObject {
     Q_OBJECT
 public:
@@ -160,9 +174,13 @@ public:
     void setByteLimit(int bytes);
     void reloadTimeDisplay();
     qint64 rowCount(int table) const;
-    // Rows of the module table, without the capture's message rows and errors.
+    // The packets of the module table: its rows without the message rows
+    // (capture and data-lost notes) and without the packets flagged as
+    // errors, which errorCount counts.
     qint64 recordCount() const;
-    int errorCount() const { return m_errorCount; }
+    qint64 errorCount() const;
+    // The counts are taken afresh (the tables were filled anew, as by a load).
+    void resetRowCounts() const;
     // "*** " + text as a message row of every table (none in chart mode).
     void addMessageRow(const QString &text);
     // The row pull: each table's model announces its new rows and its proxy
@@ -278,8 +296,12 @@ public:
     // (Limit), too little disk space (DiskFull). A condition marks the stop requested.
     enum class StopCause { None, Limit, DiskFull };
     StopCause checkStopConditions();
-    // The memory budget used, in percent of the memory-percent setting.
+    // The memory budget used, in percent of the limit at which the capture
+    // stops (the memory-percent setting while the memory stop is on, else the
+    // whole budget).
     double memoryUsedShare();
+    // The running capture's progress and the time left (PAEstimateCapture).
+    PACaptureEstimate captureEstimate();
     // At least 101 MiB free on the working directory's volume.
     static bool enoughDiskSpace();
     // Test seam: the worker's pause after an empty read and the limit of its drain.
@@ -342,7 +364,14 @@ private:
     std::function<LaBlockSummary *()> m_summaryQuery;
     QTimer m_pullTimer;
     bool m_rowsChanged = false;
-    int m_errorCount = 0;
+    // Per table, what its rows up to `counted` hold (walked as they come).
+    struct RowCounts {
+        qint64 counted = 0;
+        qint64 messages = 0;
+        qint64 errors = 0;
+    };
+    mutable RowCounts m_counts[2];
+    const RowCounts &countedRows(int table) const;
 
     QVector<qint64> m_bookmarks[2];    // full lists, ascending
     QVector<qint64> m_bmFiltered[2];   // the full list's rows the filter shows, while it is on
@@ -371,5 +400,6 @@ private:
     std::atomic<qint64> m_captureStartMs{0};
     std::atomic<qint64> m_captureEndMs{0};
     qint64 m_recordLimit = kDefaultRecordLimit;
+    double m_startShare = 0;   // memoryUsedShare when the capture began
     std::function<void(PACapture *)> m_workerSetup;
 };

@@ -1078,3 +1078,17 @@ qint64 PARowStore::RemoveFromHead(qint64 n)
     m_head -= c * ChunkRows;
     return c * ChunkRows;
 }
+
+PARowKind PAClassifyRow(const PAReportRecord &row, int messageCell, quint16 errorColours,
+                        bool (*errorRow)(const PAReportRecord &, int), int table)
+{
+    const int colour = row.flags & PARowColourMask;
+    if (colour == 1 && row.cells.LayoutIndex() == 0 && messageCell >= 0 && messageCell < PAReportCellCount) {
+        const QVariant cell = row.cells.At(messageCell);
+        if (cell.type() == QVariant::String && cell.toString().startsWith(QLatin1String("*** ")))
+            return PARowKind::Message;
+    }
+    if ((errorColours >> colour) & 1)
+        return PARowKind::Error;
+    return errorRow && errorRow(row, table) ? PARowKind::Error : PARowKind::Packet;
+}

@@ -394,6 +394,16 @@ public:
     quint8 table = 0;
 };
 
+// What a row of a table stands for in the page's counts: a packet, a
+// message row of the capture or of the walker ("*** Capture Started",
+// "*** Data Lost": colour 1, plain, its text behind "*** " in the cell
+// before the last column, `messageCell`), or a packet flagged as an error
+// (its colour index one of `errorColours`, bit c for colour c, or a row the
+// module's `errorRow` names).
+enum class PARowKind { Packet, Message, Error };
+PARowKind PAClassifyRow(const PAReportRecord &row, int messageCell, quint16 errorColours,
+                        bool (*errorRow)(const PAReportRecord &, int) = nullptr, int table = 0);
+
 // A search record prepared for a walk over many rows (a search pass): the
 // same answers as PAReportRecord::Matches, with the columns fetched, the
 // needles prepared and the texts of status codes judged once per walk.

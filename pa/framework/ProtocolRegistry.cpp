@@ -303,6 +303,8 @@ void FreeModule(PAModuleCtx *ctx)
     deleteAndClear(ctx->filter2);
     ctx->resultColumns.clear();
     ctx->resultColumns2.clear();
+    ctx->errorColours[0] = ctx->errorColours[1] = PAModuleCtx::DefaultErrorColours;
+    ctx->errorRow = nullptr;
 }
 
 #define PA_FORWARD(op, fallback, ...)                                 \

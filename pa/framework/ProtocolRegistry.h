@@ -84,6 +84,14 @@ struct PAModuleCtx {
     // it has the module make a dialog, filter or runtime widget, which hand
     // it to their channel panels.
     qint32 deviceHandle = 32;
+    // Per table, the colour indexes (bit c: colour c) of the rows the module
+    // flags as errors: colour 0 unless the module says otherwise when it is
+    // created.
+    static constexpr quint16 DefaultErrorColours = 1u << 0;
+    quint16 errorColours[2] = {DefaultErrorColours, DefaultErrorColours};
+    // A module whose error rows carry no colour of their own tells them by
+    // their cells (null: the colours alone).
+    bool (*errorRow)(const PAReportRecord &row, int table) = nullptr;
     std::shared_ptr<PAPublishedColumns> published = std::make_shared<PAPublishedColumns>();
 };
 

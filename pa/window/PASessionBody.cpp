@@ -101,5 +101,6 @@ void PAFinishSessionLoad(PACaptureSession &session, const PAPageBody &body)
     }
     for (int t = 0; t < 2; ++t)
         session.proxy(t)->invalidate();
+    session.resetRowCounts();
     session.markRowsChanged();
 }

@@ -13,6 +13,9 @@
 //   static constexpr const char *StatusTexts[];    the texts of the status codes 0 .. n-1
 // and may declare
 //   static void Customize(ProtocolModuleOps &ops); further operations of the entry
+//   static constexpr quint16 ErrorColours[2];     per table, the colour indexes (bit c:
+//                                                 colour c) of its error rows (else colour 0)
+//   static bool ErrorRow(const PAReportRecord &, int table);  error rows its colours do not tell
 //
 // The decoder provides BeginDecode(bytes, trace), FinishDecode() and
 // CaptureStarted(); a decoder with its own walk over a block (WalkBlock())
@@ -31,6 +34,10 @@ namespace pa::modules::common {
 namespace detail {
 template <class T, class = void> struct HasCustomize : std::false_type {};
 template <class T> struct HasCustomize<T, std::void_t<decltype(T::Customize)>> : std::true_type {};
+template <class T, class = void> struct HasErrorColours : std::false_type {};
+template <class T> struct HasErrorColours<T, std::void_t<decltype(T::ErrorColours)>> : std::true_type {};
+template <class T, class = void> struct HasErrorRow : std::false_type {};
+template <class T> struct HasErrorRow<T, std::void_t<decltype(&T::ErrorRow)>> : std::true_type {};
 template <class D, class = void> struct HasWalkBlock : std::false_type {};
 template <class D> struct HasWalkBlock<D, std::void_t<decltype(std::declval<D &>().WalkBlock())>> : std::true_type {};
 } // namespace detail
@@ -56,8 +63,19 @@ template <class Decoder> qint32 FeedOwnWalk(PAModuleCtx *ctx, const quint32 *wor
 template <class T> struct ModuleAdapter {
     static qint32 Create(PAModuleCtx *ctx, qint32 id)
     {
-        return CreateModule<typename T::Decoder, typename T::Param, typename T::Stat, typename T::Filter>(
-            ctx, id, T::Columns(), T::ResultColumns);
+        const qint32 tables = CreateModule<typename T::Decoder, typename T::Param, typename T::Stat,
+                                           typename T::Filter>(ctx, id, T::Columns(), T::ResultColumns);
+        if constexpr (detail::HasErrorColours<T>::value) {
+            if (ctx) {
+                ctx->errorColours[0] = T::ErrorColours[0];
+                ctx->errorColours[1] = T::ErrorColours[1];
+            }
+        }
+        if constexpr (detail::HasErrorRow<T>::value) {
+            if (ctx)
+                ctx->errorRow = &T::ErrorRow;
+        }
+        return tables;
     }
     static qint32 Feed(PAModuleCtx *ctx, const quint32 *words, qint32 bytes, qint32 mode)
     {

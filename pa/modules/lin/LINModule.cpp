@@ -254,6 +254,11 @@ const PAColumnDesc *LINTraits::Columns() { return kCols; }
 
 void LINTraits::Customize(ProtocolModuleOps &ops) { ops.StatusText = common::PAOps_StatusText; }
 
+bool LINTraits::ErrorRow(const PAReportRecord &row, int)
+{
+    return !row.cells.At(LINCell::Information).toString().isEmpty();
+}
+
 PA_MODULE_REGISTRATION(LINTraits)
 
 } // namespace pa::modules::lin

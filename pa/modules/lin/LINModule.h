@@ -185,6 +185,9 @@ struct LINTraits {
     static constexpr int FwParamSize = LINFwParamSize;
     static constexpr const char *StatusTexts[] = {""};
     static void Customize(ProtocolModuleOps &ops);
+    // Error rows and frames with errors (their colour is the frames' own)
+    // say so in Information.
+    static bool ErrorRow(const PAReportRecord &row, int table);
 };
 
 } // namespace pa::modules::lin

@@ -647,6 +647,8 @@ qint32 create(PAModuleCtx *ctx, qint32 id)
     PublishColumnList(ctx, ctx->columns2, 1);
     ctx->stat2 = new cMCTPStat(ctx);
     ctx->filter2 = new cMCTPFilter(ctx, 1);
+    // A message whose PEC or sequence failed has a colour of its own.
+    ctx->errorColours[1] |= 1u << 7;
     return 2;
 }
 

@@ -567,6 +567,12 @@ const PAColumnDesc *MODBUSTraits::Columns() { return kCols; }
 
 void MODBUSTraits::Customize(ProtocolModuleOps &ops) { ops.Detail = detailText; }
 
+bool MODBUSTraits::ErrorRow(const PAReportRecord &row, int)
+{
+    return row.cells.At(MODBUSCell::Check).toString().endsWith(QLatin1String("(Err)")) ||
+           !row.cells.At(MODBUSCell::Parity).toString().trimmed().isEmpty();
+}
+
 PA_MODULE_REGISTRATION(MODBUSTraits)
 
 } // namespace pa::modules::modbus

@@ -193,6 +193,8 @@ struct ProfiBusTraits {
     static constexpr int ResultColumns[] = {3, 0, 1, 2};
     static constexpr int FwParamSize = ProfiBusFwParamSize;
     static constexpr const char *StatusTexts[] = {""};
+    // Error codes colour a row 0, a length, delimiter or SAP mismatch 7.
+    static constexpr quint16 ErrorColours[2] = {(1u << 0) | (1u << 7), 1u << 0};
     static void Customize(ProtocolModuleOps &ops);
 };
 

@@ -328,6 +328,8 @@ struct XBaseT1STraits {
     static constexpr int ResultColumns[] = {11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     static constexpr int FwParamSize = XBaseT1SFwParamSize;
     static constexpr const char *StatusTexts[] = {"n"};
+    // Frames with preamble or FCS errors are coloured 6, unknown or malformed ones 7.
+    static constexpr quint16 ErrorColours[2] = {(1u << 6) | (1u << 7), 1u << 0};
     static void Customize(ProtocolModuleOps &ops);
 };
 

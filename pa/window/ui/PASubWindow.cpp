@@ -63,15 +63,6 @@ QString PAHintText(const QString &detail)
     return detail;
 }
 
-qint64 PARemainingCaptureMs(qint64 elapsedMs, double usedPercent)
-{
-    if (usedPercent > 100)
-        return 0;
-    if (usedPercent <= 0)
-        return elapsedMs * 100;
-    return qint64(double(elapsedMs) / usedPercent * (100 - usedPercent));
-}
-
 void registerPaPageFactories()
 {
     for (int kind : {PageKinds::ProtocolAnalyzer, PageKinds::Exerciser})

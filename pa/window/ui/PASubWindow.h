@@ -63,11 +63,6 @@ class cRecordList;
 
 namespace Ui { class PASubWindow; }
 
-// The capture time left until the memory budget is used up, from the time so
-// far and the share of the budget used (in percent): 0 past the budget, and
-// 100 times the time so far while nothing is used yet.
-qint64 PARemainingCaptureMs(qint64 elapsedMs, double usedPercent);
-
 // The titles of the statistics trees' two value columns for a protocol: LTPI
 // counts frames and errors ("SubFrame" in its second table), the others
 // transactions and bytes.

@@ -185,7 +185,12 @@ void PASubWindow::UpdateCaptureProgress()
         UpdateProgressVisibility();
         return;
     }
-    m_memoryBar->setValue(qBound(0, int(m_session->memoryUsedShare()), 100));
+    const PACaptureEstimate e = m_session->captureEstimate();
+    m_memoryBar->setValue(int(e.percent));
+    m_memoryBar->setToolTip(tr("Memory: %1 % of its limit\nRecords: %2 of %3")
+                                .arg(qRound(m_session->memoryUsedShare()))
+                                .arg(m_session->rowCount(0))
+                                .arg(m_session->recordLimit()));
     UpdateProgressVisibility();
     switch (m_session->checkStopConditions()) {
     case PACaptureSession::StopCause::None:
@@ -312,7 +317,7 @@ void PASubWindow::UpdateStatusBar()
         m_memoryBar->setEnabled(false);
     } else {
         const qint64 n = RecordCount();
-        const int errors = m_session->errorCount();
+        const qint64 errors = m_session->errorCount();
         m_packetLabel->setText(n > 0 ? QStringLiteral("Packet: %1").arg(n) + QStringLiteral(" (E:%1)").arg(errors)
                                      : QStringLiteral("Packet:---"));
         m_toolbar->setPacketCount(n > 0 ? proxy(moduleTable())->rowCount() : 0);
@@ -321,9 +326,11 @@ void PASubWindow::UpdateStatusBar()
         updateConnectionBadge(true, false, 0);
         UpdateCaptureProgress();
         if (m_captureActive && m_session->captureStartMs() > 0) {
+            // The time so far, and the time left until the capture's first
+            // stop (its memory or record limit) while it can be told.
             const qint64 elapsed = qMax<qint64>(0, nowMs() - m_session->captureStartMs());
-            const double used = m_session->memoryUsedShare();
-            m_savedTimeText = hms(elapsed) + QStringLiteral(" / ") + hms(PARemainingCaptureMs(elapsed, used));
+            const qint64 left = m_session->captureEstimate().remainingMs;
+            m_savedTimeText = hms(elapsed) + QStringLiteral(" / ") + (left < 0 ? QStringLiteral("--:--:--") : hms(left));
             m_timeLabel->setText(m_savedTimeText);
         } else {
             if (m_savedTimeText.isEmpty())

@@ -369,3 +369,114 @@ TEST_F(SessionTest, AFilterPassIsReportedOnceForTheRowsItExamined)
     EXPECT_TRUE(waitFor([&] { return finished.count() > 0 && session->proxy(0)->rowCount() == 320; }, 10000))
         << finished.count() << " reports, " << session->proxy(0)->rowCount() << " rows shown";
 }
+
+namespace {
+// A row of a table: a packet of a colour, or a message row of the capture.
+void appendRow(PACaptureSession &s, int table, quint8 colour, const QString &info = QString())
+{
+    QMutexLocker lock(&s.rows(table)->lock);
+    PAReportRecord r;
+    r.time = 1000 * s.rows(table)->rows.Count();
+    r.flags = colour;
+    r.cells[0] = QStringLiteral("packet");
+    if (!info.isEmpty())
+        r.cells[1] = info;   // the cell before the last column (Note)
+    s.rows(table)->rows.Append(r);
+}
+bool noteSaysError(const PAReportRecord &row, int) { return row.cells.At(1).toString() == QStringLiteral("bad"); }
+} // namespace
+
+TEST_F(SessionTest, ThePacketAndErrorCountsLeaveTheMessageRowsOutAndCountTheModulesErrorRows)
+{
+    registerTwoTableModule();
+    ASSERT_EQ(session->selectModule(kTwoTableId), 2);
+    session->bindTables();
+    PAModuleCtx *ctx = session->moduleContext();
+    EXPECT_EQ(ctx->errorColours[0], 1u);   // colour 0 unless the module says otherwise
+    EXPECT_EQ(ctx->errorRow, nullptr);
+    // A capture's notes: start, demonstration, a data-lost note in the middle, stop.
+    session->addMessageRow(QStringLiteral("Capture Started"));
+    session->addMessageRow(QStringLiteral("Demo mode"));
+    struct Step {
+        const char *what;
+        std::function<void()> add;
+        qint64 packets, errors;
+    };
+    const Step steps[] = {
+        {"only the start's notes", [] {}, 0, 0},
+        {"packets of the default colours", [&] { for (int i = 0; i < 5; ++i) appendRow(*session, 0, 15); }, 5, 0},
+        {"colour 1 is a packet unless it is a note", [&] { appendRow(*session, 0, 1, QStringLiteral("ordinary")); }, 6, 0},
+        {"a data-lost note", [&] { appendRow(*session, 0, 1, QStringLiteral("*** Data Lost")); }, 6, 0},
+        {"two rows of the error colour", [&] { appendRow(*session, 0, 0); appendRow(*session, 0, 0x80); }, 6, 2},
+        {"a row the module names (its colour is an ordinary one)",
+         [&] {
+             ctx->errorRow = noteSaysError;
+             appendRow(*session, 0, 3, QStringLiteral("bad"));
+             appendRow(*session, 0, 3, QStringLiteral("good"));
+         }, 7, 3},
+        {"the module's own error colours", [&] { ctx->errorColours[0] = 1u << 7; appendRow(*session, 0, 7); }, 7, 4},
+        {"the stop's note", [&] { session->addMessageRow(QStringLiteral("Capture Stopped")); }, 7, 4},
+    };
+    for (const Step &s : steps) {
+        s.add();
+        EXPECT_EQ(session->recordCount(), s.packets) << s.what;
+        EXPECT_EQ(session->errorCount(), s.errors) << s.what;
+    }
+    // The second table counts its own rows.
+    session->setCurrentTable(1);
+    appendRow(*session, 1, 0);
+    EXPECT_EQ(session->recordCount(), 0);
+    EXPECT_EQ(session->errorCount(), 1);
+    // Rows cleared and filled anew are counted anew.
+    session->setCurrentTable(0);
+    session->bindTables();
+    EXPECT_EQ(session->recordCount(), 0);
+    appendRow(*session, 0, 15);
+    EXPECT_EQ(session->recordCount(), 1);
+    EXPECT_EQ(session->errorCount(), 0);
+}
+
+TEST(PACaptureEstimateTest, TheTimeLeftFollowsWhatTheCaptureAddsTowardsItsFirstStop)
+{
+    struct Case {
+        const char *what;
+        qint64 elapsed;
+        double startShare, share;
+        qint64 rows, limit;
+        double percent;
+        qint64 left;
+    };
+    const qint64 big = 0x4200000;
+    const Case cases[] = {
+        {"from nothing, a quarter after a minute: three more", 60000, 0, 25, 0, big, 25, 180000},
+        {"what the program had at the start does not count", 60000, 20, 25, 0, big, 25, 900000},
+        {"memory that does not grow tells nothing", 60000, 4, 4, 0, big, 4, -1},
+        {"nor growth within the noise", 60000, 4, 4.3, 0, big, 4.3, -1},
+        {"the record limit, when memory tells nothing", 60000, 4, 4, 1000, 11000, 9.09, 600000},
+        {"the sooner of the two stops", 60000, 0, 50, 1000, 11000, 50, 60000},
+        {"the bar follows the nearer stop", 60000, 0, 10, 5000, 10000, 50, 60000},
+        {"past the memory limit", 60000, 0, 120, 10, big, 100, 0},
+        {"at the record limit", 60000, 0, 10, 10000, 10000, 100, 0},
+        {"nothing elapsed yet", 0, 0, 10, 0, big, 10, -1},
+    };
+    for (const Case &c : cases) {
+        const PACaptureEstimate e = PAEstimateCapture(c.elapsed, c.startShare, c.share, c.rows, c.limit);
+        EXPECT_NEAR(e.percent, c.percent, 0.01) << c.what;
+        EXPECT_EQ(e.remainingMs, c.left) << c.what;
+    }
+}
+
+TEST_F(SessionTest, AnMctpMessageWhosePecFailedCountsAsAnError)
+{
+    // The MCTP message table colours a message whose PEC or sequence failed
+    // 7; its other messages have the colours of their types.
+    ASSERT_EQ(session->selectModule(0x01100578), 2);
+    session->bindTables();
+    session->setCurrentTable(1);
+    for (quint8 colour : {15, 3, 4, 13, 8, 9, 2, 6})
+        appendRow(*session, 1, colour);
+    EXPECT_EQ(session->errorCount(), 0);
+    appendRow(*session, 1, 7);
+    EXPECT_EQ(session->errorCount(), 1);
+    EXPECT_EQ(session->recordCount(), 8);
+}

@@ -649,13 +649,19 @@ TEST_F(PaPageTest, ARepetitiveCaptureSavesEachAcquisitionUpToItsCountThenStaysId
 }
 
 namespace {
+// The working set: g_workingSet, growing by g_growth bytes a second from g_growFrom on.
 quint64 g_workingSet = 0;
+quint64 g_growth = 0;
+QElapsedTimer g_growFrom;
 bool probeAvailable(quint64 *bytes)
 {
     *bytes = 1000ull << 20;   // 1000 MiB free: a budget of 800 MiB
     return true;
 }
-quint64 probeWorkingSet() { return g_workingSet; }
+quint64 probeWorkingSet()
+{
+    return g_workingSet + (g_growth && g_growFrom.isValid() ? g_growth * quint64(g_growFrom.elapsed()) / 1000 : 0);
+}
 const cMemManager::Probe kProbe{probeAvailable, probeWorkingSet};
 } // namespace
 
@@ -664,46 +670,41 @@ TEST_F(PaPageTest, MemoryStopsTheCaptureAndTheTimeLabelEstimatesWhatIsLeft)
     PASubWindow *page = openFromStartPage(0);
     ASSERT_NE(page, nullptr);
     cMemManager::setProbe(&kProbe);
-    g_workingSet = 100ull << 20;   // 12.5 % of the budget
+    g_workingSet = 100ull << 20;   // 12.5 % of the budget, a quarter of the 50 % limit
+    g_growth = 0;
     win->memManager()->setMemoryPercent(50);
     // The memory stop of the configuration is on (the default).
     ASSERT_NE(page->storedParam().at(84), 0);
-    page->ribbon()->button("bnPaStart")->click();
-    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 10; }, 20000));
-    QTest::qWait(1200);
-    page->UpdateStatusBar();
-    EXPECT_TRUE(page->isCapturing());
-    EXPECT_EQ(page->memoryBar()->value(), 25);   // 12.5 % of a 50 % limit
-    EXPECT_TRUE(page->memoryBar()->isVisible());
-    // Used 25 % of the limit after t: 3t left.
-    const QStringList parts = page->timeText().split(" / ");
-    ASSERT_EQ(parts.size(), 2);
     auto seconds = [](const QString &hms) {
         const QStringList f = hms.split(':');
         return f.size() == 3 ? f[0].toInt() * 3600 + f[1].toInt() * 60 + f[2].toInt() : -1;
     };
-    EXPECT_NEAR(seconds(parts[1]), 3 * seconds(parts[0]), 3);
+    // The capture fills 10 MiB a second from its start: the 400 MiB of the
+    // limit are reached 30 s after it began. The memory the program had at
+    // the start counts for the bar, not for the capture's pace.
+    g_growth = 10ull << 20;
+    g_growFrom.start();
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->model()->LockedRowCount() > 10; }, 20000));
+    QTest::qWait(2200);
+    page->UpdateStatusBar();
+    EXPECT_TRUE(page->isCapturing());
+    EXPECT_TRUE(page->memoryBar()->isVisible());
+    const double used = double(probeWorkingSet()) / double(400ull << 20) * 100;
+    EXPECT_NEAR(page->memoryBar()->value(), used, 2);
+    const QStringList parts = page->timeText().split(" / ");
+    ASSERT_EQ(parts.size(), 2);
+    const int elapsed = seconds(parts[0]);
+    EXPECT_GE(elapsed, 2);
+    EXPECT_NEAR(seconds(parts[1]), 30 - elapsed, 2) << page->timeText().toStdString();
 
     // Past the memory limit: the capture ends by itself, rows kept.
+    g_growth = 0;
     g_workingSet = 500ull << 20;   // 62.5 % > 50 %
     ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 10000));
     EXPECT_EQ(messageRows(*page->model()->Store()).last(), "*** Capture Stopped");
     EXPECT_FALSE(page->memoryBar()->isVisible());
     cMemManager::setProbe(nullptr);
-}
-
-TEST(PaCaptureEstimate, RemainingTimeFromTheUsedShare)
-{
-    struct Case {
-        qint64 elapsed;
-        double used;
-        qint64 left;
-    } cases[] = {
-        {60000, 25, 180000},   // 00:01:00 / 00:03:00
-        {60000, 50, 60000},    {60000, 100, 0}, {60000, 120, 0}, {60000, 0, 6000000}, {0, 10, 0},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(PARemainingCaptureMs(c.elapsed, c.used), c.left) << c.elapsed << " " << c.used;
 }
 
 TEST_F(PaPageTest, BookmarksFollowTheFilterAndTriggerMarksFillTheTriggerList)
@@ -2027,3 +2028,4 @@ TEST_F(PaPageTest, AReopenedPageComesBackAtTheRecordTheUserWasOnWhenSaving)
         waitUntil([&] { return ops->pageCount() == 0; }, 10000);
     }
 }
+
