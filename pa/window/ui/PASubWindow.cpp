@@ -843,7 +843,12 @@ void PASubWindow::onProtocolButton()
         m_session->useFileStatistics(false);
         ui->navTreeWidget->clear();
         ui->statTreeWidget->clear();
+        // A page whose protocol changed is a new document: the file it came
+        // from keeps the capture it holds (a save asks for a name).
+        if (m_protocolId != before && !isUntitled())
+            setUntitledName(pageNumber());
         setModified(true);
+        showTitle();
         m_dataChanged = true;
         storeCurrentSettings();
         setResultColumns();

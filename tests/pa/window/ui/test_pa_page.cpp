@@ -24,6 +24,7 @@
 #include "pa/framework/ui/cCommonSetDlg.h"
 #include "pa/framework/ui/PARecordTableView.h"
 #include "pa/framework/ui/cRecordList.h"
+#include "pa/modules/can/CANModule.h"
 #include "pa/modules/i2c/I2CModule.h"
 #include "pa/window/ui/PAProtocolDlg.h"
 #include "pa/window/ui/PASubWindow.h"
@@ -2029,3 +2030,36 @@ TEST_F(PaPageTest, AReopenedPageComesBackAtTheRecordTheUserWasOnWhenSaving)
     }
 }
 
+TEST_F(PaPageTest, APageWhoseProtocolChangedIsANewDocumentAndLeavesItsFileAsItWas)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(captureRows(page, 40));
+    const QString i2cFile = folder.file(QStringLiteral("pa-i2c.PLW"));
+    dialogAnswers << i2cFile;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    ASSERT_EQ(page->fileName(), i2cFile);
+    ASSERT_FALSE(page->isUntitled());
+    const QByteArray saved = testenv::readFile(i2cFile);
+    ASSERT_FALSE(saved.isEmpty());
+
+    // Switched to CAN and captured: the page is no longer the I2C file.
+    ASSERT_TRUE(pickProtocol(page, pa::modules::can::CANProtocolId));
+    EXPECT_TRUE(page->isUntitled());
+    EXPECT_TRUE(page->fileName().startsWith(QLatin1String("untitled"))) << page->fileName().toStdString();
+    ASSERT_TRUE(captureRows(page, 40));
+    EXPECT_EQ(sub(0)->windowTitle(), QStringLiteral("Protocol Analyzer-%1*").arg(page->fileName()));
+    EXPECT_FALSE(sub(0)->windowTitle().contains(QLatin1String("pa-i2c")));
+    // Save asks for a name; the I2C file stays as it was.
+    const QString canFile = folder.file(QStringLiteral("pa-can.PLW"));
+    dialogAnswers << canFile;
+    ASSERT_TRUE(ops->onSave_triggered(sub(0)));
+    EXPECT_TRUE(dialogAnswers.isEmpty()) << "no file dialog came up";
+    EXPECT_EQ(page->fileName(), canFile);
+    EXPECT_TRUE(testenv::readFile(i2cFile) == saved) << "the I2C file was overwritten";
+    EXPECT_GT(QFileInfo(canFile).size(), 0);
+
+    // Choosing the protocol it has again changes nothing.
+    ASSERT_TRUE(pickProtocol(page, pa::modules::can::CANProtocolId));
+    EXPECT_EQ(page->fileName(), canFile);
+}
