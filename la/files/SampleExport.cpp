@@ -432,17 +432,46 @@ bool saveMatlabFile(const ExportJob &job, const QString &path)
     return out.finish(job);
 }
 
+bool vcdTimescale(qint64 sampleRate, QByteArray *scale, quint64 *stepPs)
+{
+    if (sampleRate < 1)
+        return false;
+    static const struct {
+        qint64 from;        // the lowest rate that starts at this unit
+        qint64 perSecond;   // units in a second
+        quint64 ps;         // picoseconds in a unit
+        const char *name;
+    } units[] = {{1, 1000, 1000000000, "ms"},
+                 {1000, 1000000, 1000000, "us"},
+                 {1000000, 1000000000, 1000, "ns"},
+                 {1000000000, 1000000000000LL, 1, "ps"}};
+    for (const auto &u : units) {
+        if (sampleRate >= u.from * 1000 && u.ps != 1)
+            continue;   // a faster rate starts at a finer unit
+        if (u.perSecond % sampleRate == 0) {
+            const qint64 count = u.perSecond / sampleRate;
+            *scale = QByteArray::number(count) + ' ' + u.name;
+            *stepPs = quint64(count) * u.ps;
+            return true;
+        }
+    }
+    *scale = "1 ps";
+    *stepPs = 1;
+    return true;
+}
+
 bool saveVcdFile(const ExportJob &job, const QString &path)
 {
     ExportRange r;
     if (!startExport(job, r))
         return false;
     const qint64 rate = job.sampleRate;
-    if (rate < 1 || samplePeriodPs(rate) == 0) {
+    QByteArray scale;
+    quint64 period = 0;
+    if (!vcdTimescale(rate, &scale, &period)) {
         setError(job, QStringLiteral("The sample rate %1 Hz cannot be written as a time scale.").arg(rate));
         return false;
     }
-    const quint64 period = samplePeriodPs(rate);
     ExportOutput out(path);
     if (!out.open(job))
         return false;
@@ -450,16 +479,7 @@ bool saveVcdFile(const ExportJob &job, const QString &path)
     const int recBytes = w.u16SampleBytes;
     char line[512];
     out.put("$version\r\n\tTavik LA\r\n$end\r\n\r\n");
-    char scale[64];
-    if (rate >= 1000000000)
-        std::snprintf(scale, sizeof scale, "%d ps", int(1000000000000LL / rate));
-    else if (rate >= 1000000)
-        std::snprintf(scale, sizeof scale, "%d ns", int(1000000000LL / rate));
-    else if (rate >= 1000)
-        std::snprintf(scale, sizeof scale, "%d us", int(1000000LL / rate));
-    else
-        std::snprintf(scale, sizeof scale, "%d ms", int(1000LL / rate));
-    out.put(line, size_t(std::snprintf(line, sizeof line, "$timescale %s $end\r\n\r\n", scale)));
+    out.put(line, size_t(std::snprintf(line, sizeof line, "$timescale %s $end\r\n\r\n", scale.constData())));
     out.put("$scope module TavikLA $end\r\n");
 
     struct VcdVar {

@@ -118,6 +118,13 @@ bool saveMatlabFile(const ExportJob &job, const QString &path);
 // channel rows one-bit variables, bus and protocol rows vectors, identifier
 // "L<row index>"; the value of a stored sample is its first 64 bits.
 bool saveVcdFile(const ExportJob &job, const QString &path);
+// The time scale of a VCD file at `sampleRate` and the picoseconds one step of
+// its times stands for. The times count sample periods, written in the unit
+// the rate suggests (ms below 1 kHz, us below 1 MHz, ns below 1 GHz, ps from
+// there) or a finer one when the period is no whole number of it (400 MHz:
+// "2500 ps", not "2 ns"). A period that is no whole number of picoseconds
+// counts in picoseconds ("1 ps", step 1). False for a rate below 1 Hz.
+bool vcdTimescale(qint64 sampleRate, QByteArray *scale, quint64 *stepPs);
 
 // Text exports: comma-separated lines of the label rows' values (channel rows
 // "1"/"0", bus rows their value, protocol rows the decoder's text in effect),

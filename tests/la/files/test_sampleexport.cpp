@@ -140,20 +140,32 @@ TEST(SampleExport, VcdWritesChangedRowsInSamplePeriods)
     EXPECT_EQ(testenv::readFile("a.vcd"), want);
 }
 
-TEST(SampleExport, VcdTimescaleFollowsTheRate)
+TEST(SampleExport, VcdTimescaleIsTheExactSamplePeriod)
 {
     testenv::ScopedTestFolder folder;
-    Store s({{0, 0}, {1000, 1}});
+    // The second sample 12 periods after the first (at 3 Hz and 3 kHz, whose
+    // periods are no whole number of picoseconds, 12 x the period cut to ps).
     const struct {
         qint64 rate;
         const char *scale;
-    } cases[] = {{1000000000, "1000 ps"}, {2000000000, "500 ps"}, {200000000, "5 ns"},
-                 {400000000, "2 ns"},     {1000000, "1000 ns"},   {50000, "20 us"}, {10, "100 ms"}};
+        const char *second;   // its time line
+    } cases[] = {{1000000000, "1000 ps", "#12"}, {2000000000, "500 ps", "#12"}, {800000000, "1250 ps", "#12"},
+                 {400000000, "2500 ps", "#12"},  {200000000, "5 ns", "#12"},     {1000000, "1000 ns", "#12"},
+                 {50000, "20 us", "#12"},       {10, "100 ms", "#12"},          {3, "1 ps", "#3999999999996"},
+                 {3000, "1 ps", "#3999999996"}};
     for (const auto &c : cases) {
-        ASSERT_TRUE(saveVcdFile(jobFor(s, c.rate), "t.vcd"));
-        EXPECT_TRUE(testenv::readFile("t.vcd").contains(QByteArray("$timescale ") + c.scale + " $end"))
-            << c.rate;
+        const quint64 period = samplePeriodPs(c.rate);
+        Store s({{0, 0}, {12 * period, 1}, {13 * period, 0}});
+        ExportJob j = jobFor(s, c.rate);
+        j.rows = {row(ExportRowChannel, "D0", {0})};
+        ASSERT_TRUE(saveVcdFile(j, "t.vcd"));
+        const QByteArray text = testenv::readFile("t.vcd");
+        EXPECT_TRUE(text.contains(QByteArray("$timescale ") + c.scale + " $end")) << c.rate << "\n" << text.constData();
+        EXPECT_TRUE(text.contains(QByteArray(c.second) + "\r\n1L0\r\n")) << c.rate << "\n" << text.constData();
     }
+    QByteArray scale;
+    quint64 step = 0;
+    EXPECT_FALSE(vcdTimescale(0, &scale, &step));
 }
 
 TEST(SampleExport, StoppedExportKeepsThePreviousFileUnlessTheUnfinishedOneIsKept)
