@@ -104,23 +104,45 @@ void LaMeasReport::setSource(const CHINFO *labels, int labelCount, const CURSOR_
     const QByteArray sig = labelSignature(labels, labelCount);
     const QByteArray cur = cursors ? QByteArray(reinterpret_cast<const char *>(cursors), sizeof(CURSOR_INFO))
                                    : QByteArray();
-    if (sig != m_labelCopy || labelCount != m_labelCount || cur != m_cursorCopy)
+    const bool changed = sig != m_labelCopy || labelCount != m_labelCount || cur != m_cursorCopy;
+    if (changed)
         clearDone();
     m_labels = labels;
     m_labelCount = labelCount;
     m_cursors = cursors;
     m_labelCopy = sig;
     m_cursorCopy = cur;
+    if (changed)
+        recalculateLater();
+}
+
+void LaMeasReport::calculatePending()
+{
+    m_inUse = true;
+    for (int i = 0; i < m_rowCount; ++i)
+        if (m_items[size_t(i)].iType != 0 && !m_items[size_t(i)].fDone) {
+            recalculateLater();
+            return;
+        }
+}
+
+void LaMeasReport::recalculateLater()
+{
+    if (m_inUse && !m_timer.isActive())
+        m_timer.start(1000);
 }
 
 void LaMeasReport::setCapture(const WFM_LIST *store, const LaBlockSummary *summary)
 {
     m_summary = summary;
     const void *times = store ? static_cast<const void *>(store->pTimeList) : nullptr;
-    if (m_store && m_storeTimes != times)
+    const bool changed = m_store && m_storeTimes != times;
+    if (changed)
         clearDone();
     m_store = store;
     m_storeTimes = times;
+    if (changed)
+        recalculateLater();
 }
 
 void LaMeasReport::resetResults()
@@ -129,7 +151,11 @@ void LaMeasReport::resetResults()
     emit dataChanged(index(0, 5), index(qMax(0, m_rowCount - 1), 8));
 }
 
-void LaMeasReport::startCalcTimer() { m_timer.start(1000); }
+void LaMeasReport::startCalcTimer()
+{
+    m_inUse = true;
+    m_timer.start(1000);
+}
 
 void LaMeasReport::invalidateCursorRows()
 {
@@ -147,6 +173,7 @@ void LaMeasReport::stopOrRefresh(bool stop)
 {
     if (stop) {
         m_timer.stop();
+        m_inUse = false;   // a capture runs: its end asks again
         m_calculating = false;
         emit sigForceStop();
     } else {

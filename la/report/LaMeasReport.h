@@ -54,6 +54,8 @@ public:
     void setCapture(const WFM_LIST *store, const LaBlockSummary *summary = nullptr);
     void resetResults();
     void startCalcTimer();
+    // The report is shown again: rows without results are calculated.
+    void calculatePending();
     void invalidateCursorRows();
     void stopOrRefresh(bool stop);
     bool isCalculating() const { return m_calculating; }
@@ -111,6 +113,9 @@ signals:
 
 private:
     void clearDone();
+    // Rows that lost their results are calculated again while the report is in
+    // use (its calculation was asked for since the last stop).
+    void recalculateLater();
     QString cursorText(int v, bool from) const;
     LaMeasChoiceList cursorChoices(bool from) const;
     std::vector<int> channelList(int labelIndex) const;
@@ -127,6 +132,7 @@ private:
     const WFM_LIST *m_store = nullptr;
     const void *m_storeTimes = nullptr;
     const LaBlockSummary *m_summary = nullptr;
+    bool m_inUse = false;
     std::function<std::vector<int>(int)> m_decoderChannels;
     LA_RUNTIME_MEAS_VAR *m_results = nullptr;
     int m_resultCount = 0;

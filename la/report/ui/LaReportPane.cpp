@@ -186,6 +186,9 @@ void LaReportPane::captureStarting()
 void LaReportPane::captureFinished()
 {
     m_transition->clear();
+    // The capture may have moved the cursors (the trigger's): the rows that
+    // measure between them are calculated with the new ones.
+    m_meas->setSource(m_area->labelTable(), m_area->labelCount(), m_area->cursorInfo());
     m_meas->setCapture(m_area->session()->store(), m_area->session()->blockSummary());
     m_meas->stopOrRefresh(false);
     updateReportButtons(false);
@@ -384,6 +387,8 @@ void LaReportPane::on_tbMeasRpt_clicked()
         m_w.measView->show();
     m_meas->setSource(m_area->labelTable(), m_area->labelCount(), m_area->cursorInfo());
     m_meas->setCapture(m_area->session()->store(), m_area->session()->blockSummary());
+    if (m_w.measView && m_w.measView->model())
+        m_meas->calculatePending();
     if (m_w.measView && !m_w.measView->model()) {
         m_search->setReport(m_meas, true, tr("Measurement Report"));
         m_meas->startCalcTimer();

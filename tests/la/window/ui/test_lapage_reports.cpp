@@ -4,13 +4,17 @@
 // capture file.
 
 #include "support/LaPageFixture.h"
+#include "support/ModalAnswer.h"
 #include "support/ReportExportAnswer.h"
 
 #include "app/WynPageOps.h"
 #include "la/files/ui/SaveAsDlg.h"
+#include "la/report/LaMeasReport.h"
 #include "la/report/LaRptSaveThread.h"
 #include "la/report/LaTransitionReport.h"
 #include "la/report/ui/LaReportPane.h"
+#include "la/store/LaCaptureSession.h"
+#include "la/store/WfmList.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
@@ -24,11 +28,13 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
 
@@ -250,4 +256,72 @@ TEST_F(LaPageReportsTest, TheReportExportDialogChoosesCursorSpansSplitsAndColumn
     const QList<QByteArray> spanned = lines(span);
     EXPECT_GT(spanned.size(), 1);
     EXPECT_LT(spanned.size(), all.size());
+}
+
+// A frequency measurement on the first channel, shown in the pane: after a
+// capture started from the ribbon with an I2C trigger (set up in its dialog,
+// which moves the trigger cursor) the row is calculated again, and pressing the
+// report's button once more keeps figures in it, never "Analyzing..." for good.
+TEST_F(LaPageReportsTest, MeasurementsAreCalculatedAgainAfterATriggeredCapture)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(8 << 20);
+    LaReportPane *pane = page->reports();
+    WaveformArea *area = page->waveformArea();
+    auto go = [&] {
+        page->ribbon()->button("bnLaStart")->click();
+        return waitUntil([&] { return !page->isCapturing(); }, 60000);
+    };
+    auto *measButton = page->findChild<QToolButton *>(QStringLiteral("tbMeasRpt"));
+    ASSERT_TRUE(go());
+    measButton->click();
+    ASSERT_EQ(pane->reportKind(), LaReportPane::KindMeasurement);
+    LaMeasReport *meas = pane->measurementReport();
+    meas->setData(meas->index(0, 0), 2);   // Frequency
+    meas->setData(meas->index(0, 1), 0);   // CH-00
+    ASSERT_EQ(meas->index(0, 0).data().toString(), QStringLiteral("Frequency"));
+    ASSERT_TRUE(meas->waitForCalculation(20000));
+    ASSERT_TRUE(meas->isResultValid(0));
+
+    // The I2C trigger: its dialog opened from the ribbon's trigger menu, "Start of frame" ticked, OK.
+    LaToolBar *bar = page->ribbon();
+    bar->rebuildTriggerMenu();
+    QAction *i2c = nullptr;
+    for (QAction *a : bar->triggerMenu()->actions())
+        if (a->text() == QStringLiteral("I2C"))
+            i2c = a;
+    ASSERT_NE(i2c, nullptr);
+    bool ticked = false;
+    modalanswer::whenModal([&](QWidget *d) {
+        for (QCheckBox *box : d->findChildren<QCheckBox *>())
+            if (box->text() == QStringLiteral("Start of frame") && box->isVisible()) {
+                box->click();
+                ticked = true;
+            }
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            if (b->text().trimmed() == QStringLiteral("OK")) {
+                b->click();
+                return;
+            }
+    });
+    i2c->trigger();
+    ASSERT_TRUE(ticked);
+    ASSERT_EQ(bar->button("bnTrigger")->text(), QStringLiteral("Trigger\nI2C"));
+
+    const quint64 trigBefore = area->cursorInfo()->ui64CursorPos[kLaTriggerCursor];
+    QSignalSpy calculated(meas, &LaMeasReport::calculationFinished);
+    ASSERT_TRUE(go());
+    ASSERT_GT(area->session()->store()->count(), 0);
+    EXPECT_NE(area->cursorInfo()->ui64CursorPos[kLaTriggerCursor], trigBefore);
+    EXPECT_EQ(pane->reportKind(), LaReportPane::KindMeasurement);
+    ASSERT_TRUE(waitUntil([&] { return calculated.count() > 0 && !meas->isCalculating(); }, 20000))
+        << "no calculation after the capture";
+    ASSERT_TRUE(meas->waitForCalculation(20000));
+    EXPECT_TRUE(meas->isResultValid(0));
+    measButton->click();
+    ASSERT_TRUE(meas->waitForCalculation(20000));
+    EXPECT_TRUE(meas->isResultValid(0));
+    EXPECT_NE(meas->index(0, 5).data().toString(), QStringLiteral("Analyzing..."));
+    EXPECT_FALSE(meas->index(0, 7).data().toString().isEmpty());
 }
