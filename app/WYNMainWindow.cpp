@@ -1300,10 +1300,12 @@ void WYNMainWindow::onHelpMenuSupport()
 
 void WYNMainWindow::openHelpUrl(const QUrl &url)
 {
-    if (urlOpener())
-        urlOpener()(url);
-    else
-        platform::openUrl(url);
+    const bool opened = urlOpener() ? urlOpener()(url) : platform::openUrl(url);
+    // Without a browser the desktop refuses quietly: the user gets the address.
+    if (!opened)
+        KvBoxResponder::ask(QApplication::activeWindow(), QMessageBox::Information, tr("Help"),
+                            tr("No web browser could be started to show the help page. Its address is:") +
+                                QStringLiteral("\n\n") + url.toString());
 }
 
 void WYNMainWindow::onEnvSettingsChanged(QList<qint32> ids)

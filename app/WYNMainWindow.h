@@ -155,6 +155,8 @@ public:
     void releaseDeviceProtocol(VirtualSubWindow *page, quint32 slot) override;
     bool autoSavePage(VirtualSubWindow *page) override;
     cMemManager *memoryManager() const override { return m_memManager; }
+    bool savePageForUser(VirtualSubWindow *page) override;
+    bool isClosingDown() const override { return m_closing; }
 
     // ---- WaitJobHost (what the busy dialog's jobs need of the window) --------------------
     void attachWaitDialog(PAWaitStopDlg *dlg) override;

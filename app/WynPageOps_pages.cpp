@@ -677,6 +677,20 @@ bool WYNMainWindow::autoSavePage(VirtualSubWindow *page)
     return false;
 }
 
+bool WYNMainWindow::savePageForUser(VirtualSubWindow *page)
+{
+    WynPageOps *ops = WynPageOps::of(this);
+    for (QMdiSubWindow *sub : subWindows(this)) {
+        if (sub->widget() != page)
+            continue;
+        if (ops->onSave_triggered(sub))
+            return true;
+        ops->activatePage(sub);
+        return false;
+    }
+    return false;
+}
+
 void WYNMainWindow::attachWaitDialog(PAWaitStopDlg *dlg)
 {
     connect(this, &WYNMainWindow::sig_ForceStop, dlg, &PAWaitStopDlg::OnForceStop);

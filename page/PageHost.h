@@ -64,4 +64,9 @@ public:
     virtual bool autoSavePage(VirtualSubWindow * /*page*/) { return false; }
     // The window's memory figures and memory-percent setting (null: none).
     virtual cMemManager *memoryManager() const { return nullptr; }
+    // Saves the page as the window's Save does (a page without a file asks
+    // for a name); false when it was not saved.
+    virtual bool savePageForUser(VirtualSubWindow * /*page*/) { return false; }
+    // The window itself is closing: it has asked about the unsaved pages.
+    virtual bool isClosingDown() const { return false; }
 };

@@ -14,6 +14,8 @@
 #include <QMap>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMetaObject>
 #include <QThread>
 #include <QToolButton>
@@ -658,6 +660,41 @@ void VirtualSubWindow::warnDemoCapture(bool capture, bool suppressWarning, int i
                                "software for demonstration purpose!"));
     }
     emit sig_CaptureEnable(capture);
+}
+
+bool VirtualSubWindow::confirmCloseWithChanges()
+{
+    if (!isModified() || m_remoteClose || (m_host && m_host->isClosingDown()))
+        return true;
+    const QString title = QStringLiteral("Pellucast");
+    const QString text = tr("Save changes to...") + QString(33, QLatin1Char(' '));
+    const QStringList buttons = {tr("Yes"), tr("No"), tr("Cancel")};
+    int answer = 2;
+    if (!KvBoxResponder::answer(title, text + QLatin1Char('\n') + m_fileName, buttons, 2, answer)) {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, this);
+        box.setInformativeText(m_fileName);
+        const QFont arial(QStringLiteral("Arial"), 9);
+        static const char *const icons[] = {":/icon/res/RYX_BTN_OK.png", ":/icon/res/RYX_BTN_CANCEL.png",
+                                            ":/icon/res/RYX_BTN_DEFAULT.png"};
+        static const QMessageBox::ButtonRole roles[] = {QMessageBox::YesRole, QMessageBox::NoRole,
+                                                        QMessageBox::RejectRole};
+        QList<QAbstractButton *> made;
+        for (int i = 0; i < 3; ++i) {
+            QPushButton *b = box.addButton(buttons[i], roles[i]);
+            b->setIcon(QIcon(QLatin1String(icons[i])));
+            b->setFont(arial);
+            made << b;
+        }
+        box.setDefaultButton(static_cast<QPushButton *>(made[2]));
+        box.setEscapeButton(made[2]);
+        box.exec();
+        answer = made.indexOf(box.clickedButton());
+    }
+    if (answer == 1)
+        return true;
+    if (answer != 0)
+        return false;
+    return m_host && m_host->savePageForUser(this);
 }
 
 void VirtualSubWindow::releaseDevicesOnClose()

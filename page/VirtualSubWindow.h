@@ -184,6 +184,11 @@ public:
     void updateConnectionBadge(bool connected, bool force, int i = 0);
     void applyThresholds(int millivolts, bool command);
     void warnDemoCapture(bool capture, bool suppressWarning, int i = 0);
+    // What a page's close handler asks first: a modified page (not closed by a
+    // remote command, nor by the window's own close, which asked already)
+    // offers to save its changes. True when the page may close; "Cancel", or a
+    // save that did not happen, keeps it open.
+    bool confirmCloseWithChanges();
     // What every page's close handler does with its devices: deactivate the
     // page, tell the main window, release the protocol of each slot while the
     // program closes, disconnect each slot and forget it.

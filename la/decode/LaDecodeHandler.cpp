@@ -171,7 +171,14 @@ bool LaDecodeHandler::configure()
         return false;
     sendMsgInfo();
     m_ctx.dialogResult = 0;
-    a.ConfigDialog(&m_ctx);
+    {
+        struct Open {
+            bool &flag;
+            explicit Open(bool &f) : flag(f) { flag = true; }
+            ~Open() { flag = false; }
+        } open(m_configuring);
+        a.ConfigDialog(&m_ctx);
+    }
     if (m_ctx.dialogResult != 1)
         return false;
     m_configured = true;

@@ -118,6 +118,8 @@ public:
     void abortDecode(int waitMs = 3000);
     bool clearResults();
     bool isRunning() const { return m_running; }
+    // The decoder's own settings dialog is open (nothing decoded yet).
+    bool isConfiguring() const { return m_configuring; }
     bool isDecoded() const { return m_decoded; }
     // The last error of this row (a plug-in fault, an exception); empty when none.
     QString errorText() const { return m_error; }
@@ -243,6 +245,7 @@ private:
     bool m_secondSlot = false;
     bool m_keepChannelMapOnce = false;
     bool m_running = false;
+    bool m_configuring = false;
     bool m_restart = false;
     bool m_live = false;
     bool m_liveCapable = false;

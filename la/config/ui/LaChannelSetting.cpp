@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -624,6 +625,60 @@ void LaChannelSetting::paintEvent(QPaintEvent *event)
     p.fillRect(rect(), Qt::white);
     p.setPen(QColor(160, 160, 160));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+namespace {
+
+// A frameless popup is not given the keyboard by every window manager:
+// Escape closes it from the window it was opened over as well (unless a
+// dialog or a menu is open over both).
+class PopupEscapeWatcher : public QObject
+{
+public:
+    PopupEscapeWatcher(QWidget *popup, std::function<void()> close)
+        : QObject(popup), m_popup(popup), m_close(std::move(close))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+            return false;
+        if (!m_popup->isVisible() || !m_popup->isEnabled() || QApplication::activeModalWidget()
+            || QApplication::activePopupWidget())
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        QWidget *over = m_popup->parentWidget() ? m_popup->parentWidget()->window() : nullptr;
+        if (!w || (w->window() != m_popup->window() && w->window() != over))
+            return false;
+        m_close();
+        return true;
+    }
+
+private:
+    QWidget *m_popup;
+    std::function<void()> m_close;
+};
+
+} // namespace
+
+void LaChannelSetting::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_escapeWatcher)
+        m_escapeWatcher = new PopupEscapeWatcher(this, [this] {
+            m_closeSilently = true;
+            closeAndDelete();
+        });
+    qApp->installEventFilter(m_escapeWatcher);
+}
+
+void LaChannelSetting::hideEvent(QHideEvent *event)
+{
+    if (m_escapeWatcher)
+        qApp->removeEventFilter(m_escapeWatcher);
+    QWidget::hideEvent(event);
 }
 
 void LaChannelSetting::closeEvent(QCloseEvent *event)

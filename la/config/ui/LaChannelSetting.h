@@ -86,8 +86,11 @@ protected:
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    QObject *m_escapeWatcher = nullptr;   // Escape pressed over the page's window
     void loadRow(LPCHINFO row);
     void announce();
     void switchKind(quint32 kind);

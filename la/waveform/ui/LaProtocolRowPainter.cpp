@@ -68,6 +68,11 @@ void LaProtocolRowPainter::paintResults(const LaRowPaintFrame &fr, QPainter &pw,
                 stateBox(kAnalysing, QStringLiteral("Analyzing..."));
                 return;
             }
+            // Its settings dialog is open: nothing has been decoded, nor has anything failed.
+            if (dec->isConfiguring()) {
+                stateBox(kAnalysing, QStringLiteral("Waiting for the decoder settings..."));
+                return;
+            }
             results = dec->hasResults() && found;
         }
     }

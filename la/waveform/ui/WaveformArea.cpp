@@ -13,6 +13,7 @@
 #include "la/store/LaSummaryLevels.h"
 #include "la/waveform/LaCursorOps.h"
 #include "widgets/ChannelLabel.h"
+#include "widgets/HintMsgWidget.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QAction>
@@ -595,7 +596,24 @@ void WaveformArea::onDecodeProgressUpdate(int iProgress, int iFlag)
         emit sig_UpdateDecodeProgress(iProgress / 1000.0, iFlag);
         return;
     }
+    // The finished decoder's row (row 0 when it is in none); a report row
+    // whose decoding is suspended is no longer the report row.
+    auto *finished = qobject_cast<LaDecodeHandler *>(sender());
+    int row = 0;
+    for (int j = 0; j < m_table.count() && j < kLaMaxRows; ++j) {
+        if (j == m_reportRow && (m_table.row(j).uFlags & kLaRowFlagDecodeSuspended))
+            m_reportRow = -1;
+        if (finished && decoderAt(j) == finished) {
+            row = j;
+            break;
+        }
+    }
     emit sig_UpdateDecodeProgress(iProgress / 1000.0, 6);
+    // Its report is shown when no report row is chosen or it is the chosen one.
+    LaDecodeHandler *h = decoderAt(row);
+    if (h && h->reportModel() && row < m_table.count() && (m_reportRow < 0 || m_reportRow == row)) {
+        emit sig_UpdateDecodeReport(decodeReportName(row), h->reportModel());
+    }
     if (--m_runningDecoders <= 0) {
         m_runningDecoders = 0;
         emit sig_SetToolbarDisable(false);
@@ -723,4 +741,11 @@ void WaveformArea::showHint(const QString &text)
 {
     m_lastHint = text;
     emit sig_ShowMsgHint(text);
+    // The hint bar shows on the main window (none without one: a bare area).
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->accessibleName() == QLatin1String("WYNMainWindow")) {
+            HintMsgWidget::showNotice(w, text);
+            return;
+        }
+    }
 }

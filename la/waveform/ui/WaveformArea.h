@@ -252,6 +252,8 @@ public:
     static int decoderIndexByName(const QString &name);
     void selectDecodeReport(const QString &name);
     QStringList decodeReportNames() const;
+    // The report name of a protocol row: its label and its decoder's display name.
+    QString decodeReportName(int row) const;
     // The channel map of row `row`'s decoder with its input count; null without one.
     const int *decoderChannelList(int row, int *count) const;
     QStringList decoderChannelNames(int row) const;

@@ -287,9 +287,16 @@ QStringList WaveformArea::decodeReportNames() const
     for (int j = 0; j < m_table.count() && j < kLaMaxRows; ++j) {
         const CHINFO &r = m_table.row(j);
         if (decoderAt(j) && r.iLabelType == kLaRowProtocol)
-            names << r.name() + QStringLiteral("(") + QString::fromUtf8(r.szDisplayName, int(qstrnlen(r.szDisplayName, 48))) + QStringLiteral(")");
+            names << decodeReportName(j);
     }
     return names;
+}
+
+QString WaveformArea::decodeReportName(int row) const
+{
+    const CHINFO &r = m_table.row(row);
+    return r.name() + QLatin1Char('(') + QString::fromUtf8(r.szDisplayName, int(qstrnlen(r.szDisplayName, 48)))
+        + QLatin1Char(')');
 }
 
 void WaveformArea::selectDecodeReport(const QString &name)

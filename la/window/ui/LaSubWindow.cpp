@@ -802,11 +802,18 @@ void LaSubWindow::changeEvent(QEvent *e)
 void LaSubWindow::closeEvent(QCloseEvent *e)
 {
     if (m_host && m_host->isCurrentPageBusy() && capturing) {
+        // The page stays while it captures; the user is told why.
+        waveform->on_ShowMsgHint(tr("The page is capturing: stop the capture before closing it."));
         e->ignore();
         return;
     }
     closing = true;
     capture->stopCapture();
+    if (!confirmCloseWithChanges()) {
+        closing = false;
+        e->ignore();
+        return;
+    }
     deviceWatchTimer.stop();
     releaseDevicesOnClose();
     waveform->blockSignals(true);

@@ -31,6 +31,7 @@
 #include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "support/LaPageFixture.h"
+#include "support/ModalAnswer.h"
 #include "support/ReportExportAnswer.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
@@ -40,6 +41,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QReadLocker>
 #include <QRegularExpression>
@@ -1170,4 +1172,38 @@ TEST_F(LaPageTest, AChangedPageSettingMarksThePageModifiedAtTheNextCheck)
     page->setModified(false);
     QTest::qWait(2300);
     EXPECT_FALSE(page->isModified());
+}
+
+// Help → User Manual on a system without a web browser: the desktop takes
+// nothing, and a box tells the user where the manual is.
+TEST_F(LaPageTest, TheUserManualWithoutABrowserSaysWhereItIs)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    QList<QUrl> asked;
+    WYNMainWindow::setUrlOpener([&asked](const QUrl &url) {
+        asked << url;
+        return false;
+    });
+    KvBoxResponder::disable();   // the real box, its OK pressed
+    QString title, text;
+    modalanswer::whenModal([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        box->buttons().value(0)->click();
+    });
+    QAction *manual = nullptr;
+    for (QAction *a : page->ribbon()->helpMenu()->actions())
+        if (a->text() == QStringLiteral("User Manual"))
+            manual = a;
+    ASSERT_NE(manual, nullptr);
+    manual->trigger();
+    WYNMainWindow::setUrlOpener({});
+    KvBoxResponder::enable();
+    EXPECT_EQ(asked, QList<QUrl>{WYNMainWindow::supportUrl()});
+    EXPECT_EQ(title, QStringLiteral("Help"));
+    EXPECT_TRUE(text.contains(WYNMainWindow::supportUrl().toString())) << text.toStdString();
 }

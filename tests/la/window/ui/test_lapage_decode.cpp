@@ -6,19 +6,29 @@
 #include "app/StartPage.h"
 #include "app/WynPageOps.h"
 #include "la/decode/LaDecodeHandler.h"
+#include "la/config/ui/LaChannelSetting.h"
 #include "la/decode/LaDecodeReport.h"
+#include "la/report/LaTransitionReport.h"
+#include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "page/VirtualSubWindow.h"
 #include "sim/core/TrafficScenario.h"
 #include "support/LaPageFixture.h"
+#include "support/ModalAnswer.h"
 #include "support/TestEnv.h"
+#include "widgets/ChannelLabel.h"
+#include "widgets/ProtocolPicker.h"
 #include "widgets/kVMessageBox.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTableView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -192,4 +202,193 @@ TEST_F(LaPageDecodeTest, TheRibbonsDeleteOptionDeletesWithoutAsking)
     emit p->ribbon()->sigDelLabel_clicked(2);
     EXPECT_EQ(a->labelCount(), 0);
     EXPECT_TRUE(KvBoxResponder::askedTitles().isEmpty());
+}
+
+namespace {
+
+// Pixels of one colour inside a row's band of the area's picture.
+int rowPixels(WaveformArea *a, const QImage &img, int row, const QColor &c)
+{
+    const int top = a->rowTop(row), h = a->label(row).iHeight - 2;
+    int n = 0;
+    for (int y = qMax(0, top); y < top + h && y < img.height(); ++y)
+        for (int x = a->waveRect().left(); x < a->waveRect().right(); ++x)
+            n += QColor(img.pixel(x, y)) == c;
+    return n;
+}
+
+// Chooses the entry named `text` of the menu that a press of `button` pops up
+// (the menu runs its own loop; the entry is chosen with the keyboard).
+bool chooseFromButtonMenu(QToolButton *button, const QString &text)
+{
+    bool chosen = false;
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        pick.stop();
+        for (QAction *a : menu->actions())
+            if (a->text() == text) {
+                menu->setActiveAction(a);
+                QTest::keyClick(menu, Qt::Key_Return);
+                chosen = true;
+                return;
+            }
+        menu->close();
+    });
+    pick.start(20);
+    QTest::mouseClick(button, Qt::LeftButton);
+    waitUntil([&] { return !QApplication::activePopupWidget(); }, 5000);
+    return chosen;
+}
+
+} // namespace
+
+// The user's way to an I2C decode: the label's context menu, "Add Protocol
+// Decode", I2C, its settings dialog answered OK. While that dialog is open
+// the new row shows no error; afterwards Escape closes the row's settings
+// popup, and the decode report chosen from the report button's menu shows in
+// the report pane (from the transition and from the measurement report).
+TEST_F(LaPageDecodeTest, AnI2cRowAddedFromTheLabelMenuShowsItsDecodeReport)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    p->captureEngine()->setMemorySize(4 << 20);
+    WaveformArea *a = p->waveformArea();
+    ASSERT_TRUE(capture(p));
+    LaReportPane *pane = p->reports();
+    ASSERT_TRUE(waitUntil([&] { return pane->reportKind() == LaReportPane::KindTransition; }, 10000));
+    ASSERT_EQ(pane->decodeView()->model(), pane->transitionReport());
+
+    // The label's context menu and its protocol picker.
+    const QRect g = a->labelWidget(0)->geometry();
+    const QPoint at = a->labelColumnRect().topLeft() + g.center();
+    QTest::mousePress(a, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseRelease(a, Qt::RightButton, Qt::NoModifier, at);
+    QMenu *menu = nullptr;
+    for (QMenu *m : a->findChildren<QMenu *>())
+        if (m->isVisible())
+            menu = m;
+    ASSERT_NE(menu, nullptr);
+    QMenu *protocols = nullptr;
+    for (QAction *e : menu->actions())
+        if (e->menu() && e->text() == QStringLiteral("Add Protocol Decode"))
+            protocols = e->menu();
+    ASSERT_NE(protocols, nullptr);
+    auto *picker = protocols->findChild<ProtocolPickerWidget *>();
+    ASSERT_NE(picker, nullptr);
+
+    // The decoder's dialog: the row is looked at before OK.
+    const int row = a->labelCount();
+    int failedWhileOpen = -1, waitingWhileOpen = -1;
+    QString dialogTitle;
+    modalanswer::whenModal([&](QWidget *d) {
+        dialogTitle = d->windowTitle();
+        const QImage img = a->renderToImage();
+        failedWhileOpen = rowPixels(a, img, row, QColor(128, 0, 0));
+        waitingWhileOpen = rowPixels(a, img, row, QColor(0, 138, 198));
+        if (auto *dlg = qobject_cast<QDialog *>(d))
+            dlg->accept();
+    });
+    ASSERT_TRUE(picker->selectProtocol(QStringLiteral("I2C")));
+    picker->activateCurrent();
+    ASSERT_EQ(a->labelCount(), row + 1);
+    ASSERT_EQ(a->label(row).name(), QStringLiteral("BUS_I2C"));
+    EXPECT_EQ(dialogTitle, QStringLiteral("I2C settings"));
+    EXPECT_EQ(failedWhileOpen, 0) << "the row says it failed while its settings are asked for";
+    EXPECT_GT(waitingWhileOpen, 1000);
+
+    // The row's settings popup is open over the waveform; Escape (pressed
+    // where the keyboard is, the main window) closes it.
+    ASSERT_TRUE(waitUntil([&] { return p->channelSettingsPopup() && p->channelSettingsPopup()->isVisible(); }, 5000));
+    QPointer<QWidget> popup = p->channelSettingsPopup();
+    QWidget *keys = QApplication::focusWidget() && QApplication::focusWidget()->window() != popup->window()
+        ? QApplication::focusWidget()
+        : a;
+    QTest::keyClick(keys, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !popup || !popup->isVisible(); }, 2000)) << "Escape left the popup open";
+    ASSERT_TRUE(waitUntil([&] { return !a->isDecodeBusy() && a->decodeHandler(row)->isDecoded(); }, 60000));
+
+    // The decode report from the button's menu, first over the transition report.
+    auto *decodeButton = p->findChild<QToolButton *>(QStringLiteral("pbDecodeRpt"));
+    ASSERT_NE(decodeButton, nullptr);
+    ASSERT_TRUE(decodeButton->isEnabled());
+    const QString name = QStringLiteral("BUS_I2C(I2C)");
+    ASSERT_TRUE(chooseFromButtonMenu(decodeButton, name));
+    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->model() == a->decodeReportModel(row); }, 30000))
+        << "the pane still shows another report";
+    EXPECT_TRUE(pane->decodeView()->isVisible());
+    EXPECT_GT(pane->decodeView()->model()->rowCount(), 0);
+    EXPECT_EQ(pane->reportKind(), LaReportPane::KindDecode);
+    EXPECT_EQ(decodeButton->text(), name);
+
+    // Then over the measurement report.
+    p->findChild<QToolButton *>(QStringLiteral("tbMeasRpt"))->click();
+    ASSERT_EQ(pane->reportKind(), LaReportPane::KindMeasurement);
+    auto *measView = p->findChild<QTableView *>(QStringLiteral("tbMeasReport"));
+    ASSERT_TRUE(measView->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !a->isDecodeBusy(); }, 30000));
+    ASSERT_TRUE(chooseFromButtonMenu(decodeButton, name));
+    ASSERT_TRUE(waitUntil([&] { return pane->decodeView()->isVisible() && !measView->isVisible(); }, 30000));
+    EXPECT_EQ(pane->decodeView()->model(), a->decodeReportModel(row));
+}
+
+// Closing a changed page with its tab's close button: while it captures it
+// stays and says why; afterwards it asks first (the real box): "Cancel" keeps
+// the page, "Yes" saves it (the file dialog answers a name) and closes it.
+// An unchanged page closes without a question.
+TEST_F(LaPageDecodeTest, ClosingAChangedPageAsksWhetherToSaveIt)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    p->captureEngine()->setMemorySize(4 << 20);
+    ASSERT_TRUE(p->waveformArea()->addQuickSetProtocol(QStringLiteral("UART (RS232)"), false, true));
+    ASSERT_TRUE(waitUntil([&] { return !p->waveformArea()->isDecodeBusy(); }, 30000));
+
+    // During the capture the page refuses and tells why.
+    p->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(p->isCapturing());
+    EXPECT_FALSE(sub(0)->close());
+    EXPECT_EQ(ops->pageCount(), 1);
+    EXPECT_TRUE(p->waveformArea()->lastHint().contains(QStringLiteral("capturing"))) << p->waveformArea()->lastHint().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !p->isCapturing(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !p->waveformArea()->isDecodeBusy(); }, 60000));
+    ASSERT_TRUE(p->isModified());
+
+    // The box, answered by pressing its buttons.
+    KvBoxResponder::disable();
+    QStringList shown;
+    auto press = [&](const QString &button) {
+        modalanswer::whenModal([&shown, button](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box)
+                return;
+            shown << box->windowTitle() + QLatin1Char('|') + box->text().trimmed() + QLatin1Char('|') + box->informativeText();
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == button)
+                    b->click();
+        });
+    };
+    press(QStringLiteral("Cancel"));
+    EXPECT_FALSE(sub(0)->close());
+    EXPECT_EQ(ops->pageCount(), 1);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("Pellucast|Save changes to...|") + p->fileName());
+
+    const QString file = folder.file(QStringLiteral("closed.PLW"));
+    dialogAnswers << file;
+    press(QStringLiteral("Yes"));
+    EXPECT_TRUE(sub(0)->close());
+    ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 0; }, 10000));
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_GT(QFileInfo(file).size(), 0);
+
+    // Opened again and closed unchanged: no question.
+    ops->onOpenFile(file);
+    ASSERT_EQ(ops->pageCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !page(0)->waveformArea()->isDecodeBusy(); }, 60000));
+    page(0)->setModified(false);
+    EXPECT_TRUE(sub(0)->close());
+    EXPECT_EQ(shown.size(), 2);
 }
