@@ -60,6 +60,14 @@ QByteArray nameField(const QString &name)
     return u;
 }
 
+// Whether a stored name is the one a caller gives. A name written here is at
+// most 31 bytes of UTF-8; a file written elsewhere may hold all 32 bytes or
+// bytes that are no UTF-8: such a set is known by the name it is listed with.
+bool sameName(const QByteArray &stored, const QString &name)
+{
+    return stored == nameField(name) || QString::fromUtf8(stored) == name;
+}
+
 // A parsed label-set file.
 struct Image {
     QByteArray bytes;
@@ -159,7 +167,7 @@ QByteArray buildImage(const Image &from, const QVector<Entry> &entries, qint64 d
     auto put = [&](const QByteArray &name, const QByteArray &data, qint32 count) {
         const qint64 e = kDirStart + qint64(kEntrySize) * i;
         writeI32(b, e, qint32(at));
-        std::memcpy(b.data() + e + 4, name.constData(), size_t(qMin(name.size(), 31)));
+        std::memcpy(b.data() + e + 4, name.constData(), size_t(qMin(name.size(), 32)));   // a stored name as it was
         writeI32(b, e + 36, count);
         b.append(data);
         at += data.size();
@@ -262,9 +270,8 @@ bool LabelSetStore::recallLabels(const QString &name, QVector<LaLabelRecord> *ro
     Image img;
     if (!loadImage(m_paths[0], true, &img, error))
         return false;
-    const QByteArray key = nameField(name);
     for (const Entry &e : img.entries) {
-        if (e.name != key)
+        if (!sameName(e.name, name))
             continue;
         qint64 p = e.offset;
         for (qint32 r = 0; r < e.count; ++r) {
@@ -290,9 +297,8 @@ bool LabelSetStore::recallDecodeSettings(int row, const QString &name, QByteArra
     Image img;
     if (!loadImage(m_paths[1], false, &img, error))
         return false;
-    const QByteArray key = nameField(name);
     for (const Entry &e : img.entries) {
-        if (e.name == key && e.count == row) {
+        if (sameName(e.name, name) && e.count == row) {
             *block = img.bytes.mid(e.offset, kLabelSetDecodeBlockSize);
             return true;
         }
@@ -308,10 +314,9 @@ bool removeEntries(const QString &path, bool rowFile, const QString &name, QStri
     Image img;
     if (!loadImage(path, rowFile, &img, error))
         return false;
-    const QByteArray key = nameField(name);
     QVector<Entry> keep;
     for (const Entry &e : img.entries)
-        if (e.name != key)
+        if (!sameName(e.name, name))
             keep << e;
     return writeImage(path, buildImage(img, keep, rowFile ? kRowDataStart : kDecodeDataStart), error);
 }

@@ -159,6 +159,58 @@ TEST(LabelSetStore, TenSetsAtMost)
     EXPECT_FALSE(store.saveLabels(r.rows.constData(), 1, "")) << "empty name stores nothing";
 }
 
+// Files written elsewhere may name a set with bytes that are no UTF-8 or
+// with all 32 bytes of the field (no end mark): every set listed can be
+// recalled and removed by the name it is listed with, and a save keeps the
+// stored names as they were.
+TEST(LabelSetStore, EveryListedSetIsRecalledByItsListedName)
+{
+    Folder f;
+    LabelSetStore store(f.path());
+    RowSet a(Lists{{1}}), b(Lists{{2}, {3}}), c(Lists{{4}});
+    const QByteArray raw[] = {QByteArray("temp\xB2", 5), QByteArray(32, 'N'), QByteArray("plain")};
+    // Sets saved under placeholders, then the stored names replaced byte for byte.
+    ASSERT_TRUE(store.saveLabels(a.rows.constData(), 1, "P0"));
+    ASSERT_TRUE(store.saveLabels(b.rows.constData(), 2, "P1"));
+    ASSERT_TRUE(store.saveLabels(c.rows.constData(), 1, "P2"));
+    ASSERT_TRUE(store.saveDecodeSettings(block('x'), 0, "P0"));
+    QByteArray rowFile = f.read("FileChInfo.bin"), decFile = f.read("FileDecodeInfo.bin");
+    for (int i = 0; i < 3; ++i) {
+        std::memset(rowFile.data() + 5 + 40 * i + 4, 0, 32);
+        std::memcpy(rowFile.data() + 5 + 40 * i + 4, raw[i].constData(), size_t(raw[i].size()));
+    }
+    std::memset(decFile.data() + 5 + 4, 0, 32);
+    std::memcpy(decFile.data() + 5 + 4, raw[0].constData(), size_t(raw[0].size()));
+    f.write("FileChInfo.bin", rowFile);
+    f.write("FileDecodeInfo.bin", decFile);
+
+    const QStringList names = store.listNames();
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_EQ(names[1], QString(32, QLatin1Char('N')));
+    const int rowsOf[] = {1, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        QVector<LaLabelRecord> rows;
+        QString error;
+        EXPECT_TRUE(store.recallLabels(names[i], &rows, &error)) << i << " " << error.toStdString();
+        EXPECT_EQ(rows.size(), rowsOf[i]) << i;
+    }
+    QByteArray got;
+    EXPECT_TRUE(store.recallDecodeSettings(0, names[0], &got));
+    EXPECT_EQ(got, block('x'));
+
+    // A set saved now keeps the others' names byte for byte; removing by the
+    // listed name removes that set and its decoder block.
+    ASSERT_TRUE(store.saveLabels(a.rows.constData(), 1, "new"));
+    const QByteArray saved = f.read("FileChInfo.bin");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QByteArray(saved.constData() + 5 + 40 * i + 4, 32).left(raw[i].size()), raw[i]) << i;
+    ASSERT_TRUE(store.removeSet(names[0]));
+    EXPECT_EQ(store.listNames(), (QStringList{names[1], names[2], "new"}));
+    EXPECT_FALSE(store.recallDecodeSettings(0, names[0], &got));
+    ASSERT_TRUE(store.removeSet(names[1]));
+    EXPECT_EQ(store.listNames(), (QStringList{names[2], "new"}));
+}
+
 // Damaged files are refused as a whole and left as they are.
 TEST(LabelSetStore, DamagedFilesAreRefused)
 {
