@@ -135,8 +135,14 @@ struct FrameParts {
     QByteArray cell;
     const char *payload = nullptr;
     int payloadBytes = 0;
+    qint64 wirePayloadBytes = 0;   // after the type on the wire: at least payloadBytes
 
+    // The bytes written, and the frame's length on the wire.
     int length() const { return qMin(HeaderBytes + payloadBytes, SnapLength); }
+    quint32 wireLength() const
+    {
+        return quint32(qBound<qint64>(length(), HeaderBytes + qMax<qint64>(wirePayloadBytes, payloadBytes), 0xFFFFFFFF));
+    }
     void copyTo(char *out) const
     {
         std::memcpy(out, header, HeaderBytes);
@@ -152,11 +158,13 @@ bool frameOf(const PAReportRecord &row, int valueColumns, FrameParts &f)
     if (compact && compact->frame && valueColumns > 7) {
         const quint8 *payload = nullptr;
         int n = 0;
-        if (compact->frame(row.cells, f.header, payload, n) != 1 || n <= 0)
+        qint64 wire = 0;
+        if (compact->frame(row.cells, f.header, payload, n, wire) != 1 || n <= 0)
             return false;
         f.cell.clear();
         f.payload = reinterpret_cast<const char *>(payload);
         f.payloadBytes = n;
+        f.wirePayloadBytes = wire;
         return true;
     }
     for (const int *l : layouts) {
@@ -175,8 +183,10 @@ bool frameOf(const PAReportRecord &row, int valueColumns, FrameParts &f)
         QVariant data = row.cells.At(l[3]);
         f.cell = data.userType() == QMetaType::QByteArray ? *static_cast<const QByteArray *>(data.constData())
                                                           : data.toByteArray();
-        if (payloadOf(f.cell, f.payload, f.payloadBytes))
+        if (payloadOf(f.cell, f.payload, f.payloadBytes)) {
+            f.wirePayloadBytes = f.payloadBytes;
             return true;
+        }
     }
     return false;
 }
@@ -239,7 +249,7 @@ void writePcapRecord(Bytes &out, const FrameParts &f, quint64 micros)
     putLE32(p, quint32(micros / 1000000u));
     putLE32(p + 4, quint32(micros % 1000000u));
     putLE32(p + 8, quint32(n));
-    putLE32(p + 12, quint32(n));
+    putLE32(p + 12, f.wireLength());
     f.copyTo(p + 16);
 }
 
@@ -275,7 +285,7 @@ void writePcapngBlock(Bytes &out, const FrameParts &f, quint64 micros)
     putLE32(p + 12, quint32(micros >> 32));
     putLE32(p + 16, quint32(micros));
     putLE32(p + 20, quint32(n));
-    putLE32(p + 24, quint32(n));
+    putLE32(p + 24, f.wireLength());
     f.copyTo(p + 28);
     std::memset(p + 28 + n, 0, size_t(pad));
     putLE32(p + 28 + n + pad, total);

@@ -14,7 +14,10 @@
 //
 // A frame is destination, source, EtherType and payload (Ethernet II without
 // the frame check sequence), rebuilt from the cells of a row; frames longer
-// than 65535 bytes are cut to 65535.
+// than 65535 bytes are cut to 65535. The length on the wire is the frame's
+// true length: longer than the bytes written for a frame cut here, or for
+// one whose row keeps only its first bytes (a compact row that knows how
+// many bytes followed the type).
 //
 // Threads: the writers read the rows they are given without any lock, as the
 // page's other exports do (the page runs them on the GUI thread).

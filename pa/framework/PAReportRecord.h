@@ -88,8 +88,11 @@ struct PACompactLayout {
     // Optional, for the packet exports: the Ethernet frame of a row whose
     // cells are (destination, source, type, ... data at 7), without making
     // the cells: the 14 header bytes into `header`, the bytes after the type
-    // as a pointer into the row's own bytes. 1 with a frame, 0 without one.
-    int (*frame)(const PACells &cells, quint8 *header, const quint8 *&payload, int &payloadBytes) = nullptr;
+    // as a pointer into the row's own bytes, and how many bytes followed the
+    // type on the wire (at least payloadBytes: more when the row keeps only
+    // the first ones). 1 with a frame, 0 without one.
+    int (*frame)(const PACells &cells, quint8 *header, const quint8 *&payload, int &payloadBytes,
+                 qint64 &wireBytes) = nullptr;
     // The cells (bit i: cell i) whose text follows from the layout and the
     // field word alone, for a row of this layout: the record search judges
     // them once per word.

@@ -87,7 +87,8 @@ T1SRowView T1SRowViewOf(const PACells &cells)
     v.addresses = cells.Bytes();
     v.type = quint16(f & T1SFieldTypeMask);
     v.data = v.addresses + 12;
-    v.dataBytes = int(std::min<qint64>(count >= 4 ? count - 4 : count, n - 12));
+    v.wireDataBytes = count >= 4 ? count - 4 : count;
+    v.dataBytes = int(std::min<qint64>(v.wireDataBytes, n - 12));
     return v;
 }
 
@@ -164,7 +165,7 @@ QVariant compactCell(const PACells &cells, int i)
     }
 }
 
-int compactFrame(const PACells &cells, quint8 *header, const quint8 *&payload, int &payloadBytes)
+int compactFrame(const PACells &cells, quint8 *header, const quint8 *&payload, int &payloadBytes, qint64 &wireBytes)
 {
     const T1SRowView v = T1SRowViewOf(cells);
     if (!v.frame)
@@ -174,6 +175,7 @@ int compactFrame(const PACells &cells, quint8 *header, const quint8 *&payload, i
     header[13] = quint8(v.type);
     payload = v.data;
     payloadBytes = v.dataBytes;
+    wireBytes = v.wireDataBytes;
     return 1;
 }
 

@@ -111,6 +111,7 @@ struct T1SRowView {
     quint16 type = 0;
     const quint8 *data = nullptr;
     int dataBytes = 0;
+    qint64 wireDataBytes = 0;   // the data bytes the frame had on the wire (more than stored for a long frame)
 };
 T1SRowView T1SRowViewOf(const PACells &cells);
 

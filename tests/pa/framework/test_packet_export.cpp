@@ -4,6 +4,7 @@
 
 #include "pa/framework/PAPacketExport.h"
 #include "pa/framework/ProtocolRegistry.h"
+#include "pa/modules/t1s/T1SModule.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -298,6 +299,7 @@ TEST_F(PacketFiles, LongFramesAreCut)
     ASSERT_TRUE(PAWritePacketFile(file, PAPacketFormat::Pcapng, rows, kValueColumns, setting0()).ok);
     const QByteArray b = testenv::readFile(file);
     EXPECT_EQ(le32(b, 48 + 20), 65535u);
+    EXPECT_EQ(le32(b, 48 + 24), 14u + 70000u) << "the length on the wire stays the frame's";
     EXPECT_EQ(le32(b, 48 + 4), 32u + 65535u + 1u);
     EXPECT_EQ(b.size(), 48 + 32 + 65536);
 }
@@ -423,5 +425,52 @@ TEST_F(PacketFiles, WiresharkReadsBothFormats)
             EXPECT_FALSE(detail.contains(QStringLiteral("Malformed"), Qt::CaseInsensitive));
             EXPECT_FALSE(detail.contains(QStringLiteral("Expert Info (Error"), Qt::CaseInsensitive));
         }
+    }
+}
+
+// A 10BASE-T1S row keeps the first 2048 bytes after the type of a longer
+// frame and counts them all: the files give the true length on the wire,
+// so that a reader sees a frame cut short, not a malformed one.
+TEST_F(PacketFiles, RowsThatKeepTheFirstBytesGiveTheTrueLength)
+{
+    using namespace pa::modules::t1s;
+    // An IPv4/UDP datagram of 3000 bytes (header checksum left 0).
+    QByteArray ip = QByteArray::fromHex("450000000001000040110000c0a80001c0a80002") + QByteArray(2980, 0);
+    ip[2] = char(3000 >> 8);
+    ip[3] = char(3000 & 0xFF);
+    const QByteArray udp = QByteArray::fromHex("1f401f410b") + QByteArray(1, char(0xA4)) + QByteArray(2, 0);
+    ip.replace(20, 8, udp);   // ports 8000 -> 8001, length 2980
+    for (int i = 28; i < ip.size(); ++i)
+        ip[i] = char(i * 5);
+    const int count = ip.size() + 4;   // with the FCS
+    ASSERT_GT(ip.size(), XBaseT1SFrameDataSize);
+    VectorRows rows;
+    PAReportRecord r;
+    r.time = 5000000;
+    const quint64 fields = 0x0800 | T1SFieldOk | T1SFieldEnded | (quint64(quint32(count)) << T1SFieldCountShift);
+    quint8 *bytes = r.cells.SetCompact(T1SCompactRow(), fields, quint32(12 + XBaseT1SFrameDataSize));
+    std::memcpy(bytes, "\x02\x00\x00\x00\x00\x02\x02\x00\x00\x00\x00\x01", 12);
+    std::memcpy(bytes + 12, ip.constData(), size_t(XBaseT1SFrameDataSize));
+    rows.rows.push_back(r);
+    const quint32 captured = 14 + XBaseT1SFrameDataSize, onWire = 14 + 3000;
+    const int valueColumns = 11;   // the module's twelve columns
+    for (PAPacketFormat format : {PAPacketFormat::Pcap, PAPacketFormat::Pcapng}) {
+        const bool ng = format == PAPacketFormat::Pcapng;
+        SCOPED_TRACE(ng ? "PCAPNG" : "PCAP");
+        const QString file = path(ng ? QStringLiteral("cut.pcapng") : QStringLiteral("cut.pcap"));
+        ASSERT_TRUE(PAWritePacketFile(file, format, rows, valueColumns, setting0()).ok);
+        const QByteArray b = testenv::readFile(file);
+        const int record = ng ? 48 : 24;
+        EXPECT_EQ(le32(b, record + (ng ? 20 : 8)), captured);
+        EXPECT_EQ(le32(b, record + (ng ? 24 : 12)), onWire);
+        if (QStandardPaths::findExecutable(QStringLiteral("tshark")).isEmpty())
+            continue;
+        const QString fields = runTool(QStringLiteral("tshark"),
+                                       {QStringLiteral("-r"), file, QStringLiteral("-T"), QStringLiteral("fields"),
+                                        QStringLiteral("-e"), QStringLiteral("frame.len"), QStringLiteral("-e"),
+                                        QStringLiteral("frame.cap_len"), QStringLiteral("-e"), QStringLiteral("ip.len")});
+        EXPECT_EQ(fields.trimmed(), QStringLiteral("%1\t%2\t3000").arg(onWire).arg(captured));
+        const QString detail = runTool(QStringLiteral("tshark"), {QStringLiteral("-r"), file, QStringLiteral("-V")});
+        EXPECT_FALSE(detail.contains(QStringLiteral("Malformed"), Qt::CaseInsensitive)) << detail.toStdString();
     }
 }
