@@ -32,6 +32,9 @@ const Mac kServer = {0x00, 0x1B, 0x21, 0x0A, 0x4C, 0x5D};
 const Ip kServerIp = {192, 168, 2, 254};
 
 Mac node(int n) { return {0x02, 0x00, 0xAC, 0x5E, 0x00, uint8_t(n)}; }
+// The MAC address of an IPv4 multicast group (RFC 1112, 6.4): 01-00-5E and
+// the group's low 23 bits.
+Mac multicastMac(const Ip &group) { return {0x01, 0x00, 0x5E, uint8_t(group[1] & 0x7F), group[2], group[3]}; }
 Ip nodeIp(int n) { return {192, 168, 2, uint8_t(n)}; }
 
 void put(Bytes &b, std::initializer_list<uint8_t> v) { b.insert(b.end(), v); }
@@ -399,7 +402,8 @@ void plan(uint64_t seed, uint64_t episode, std::vector<Planned> &out)
         out.push_back({udpFrame(a, b, ib, ia, 30501, 30501, someip(0x1234, 0x0001, {0x00, 0x01}, 0x80, 0x0001, session),
                                 uint16_t(id + 1)),
                        "SOME/IP response"});
-        out.push_back({udpFrame(Mac{0x01, 0x00, 0x5E, 0x00, 0x00, 0x01}, b, ib, Ip{224, 224, 224, 245}, 30490, 30490,
+        const Ip sdGroup = {224, 224, 224, 245};
+        out.push_back({udpFrame(multicastMac(sdGroup), b, ib, sdGroup, 30490, 30490,
                                 sdOffer(session, 0x1234, ib, 30501), uint16_t(id + 2)),
                        "SOME/IP-SD offer"});
         Bytes tagged = ether(b, a, 0x8100);

@@ -303,6 +303,38 @@ TEST(T1SWords, TheReferencePcapHoldsTheFramesSentWithTheirFcs)
     EXPECT_FALSE(detail.contains(QRegularExpression(QStringLiteral("[Cc]hecksum [Ss]tatus: Bad"))));
 }
 
+// Frames to an IPv4 multicast group go to the group's MAC address (RFC 1112,
+// 6.4: 01-00-5E and the low 23 bits of the group), as tshark reads them.
+TEST(T1SWords, MulticastFramesGoToTheGroupsMacAddress)
+{
+    if (!haveTool("tshark"))
+        GTEST_SKIP() << "tshark is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sim::PaStreamConfig config;
+    config.seed = 5;
+    config.t1sReferencePcap = dir.filePath(QStringLiteral("reference.pcap")).toStdString();
+    Capture cap(config, 45 * kMs);
+    const QStringList lines =
+        runTool(QStringLiteral("tshark"),
+                {QStringLiteral("-r"), QString::fromStdString(config.t1sReferencePcap), QStringLiteral("-Y"),
+                 QStringLiteral("ip.dst == 224.0.0.0/4"), QStringLiteral("-T"), QStringLiteral("fields"),
+                 QStringLiteral("-e"), QStringLiteral("ip.dst"), QStringLiteral("-e"), QStringLiteral("eth.dst")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << "the traffic holds multicast frames";
+    for (const QString &line : lines) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 2) << line.toStdString();
+        const QStringList group = f[0].split(QLatin1Char('.'));
+        ASSERT_EQ(group.size(), 4);
+        const QString expected = QStringLiteral("01:00:5e:%1:%2:%3")
+                                     .arg(group[1].toInt() & 0x7F, 2, 16, QLatin1Char('0'))
+                                     .arg(group[2].toInt(), 2, 16, QLatin1Char('0'))
+                                     .arg(group[3].toInt(), 2, 16, QLatin1Char('0'));
+        EXPECT_EQ(f[1].toStdString(), expected.toStdString()) << line.toStdString();
+    }
+}
+
 TEST(T1SWords, AReplayedPcapGivesTheFileFramesInOrder)
 {
     const QString file = QStringLiteral(PC_TEST_SOURCE_DIR) + QStringLiteral("/tests/ethernet/fixtures/mixed.pcap");
