@@ -1,6 +1,7 @@
 // The Ethernet packet store as the report reads it back: an index and up to
-// four part files in a store folder of this process, then the reader with
-// the key "k". Input:
+// four part files of a store, then the reader with the key "k". The store is
+// held in memory (the folder operations only read and write its files), so
+// a run costs the parsers, not the file system. Input:
 //   u8 flags   bit 0: the index is made here (count and part names below),
 //              else it is the raw bytes that follow; bits 1-2: parts - 1;
 //              bit 3: the made index names one part outside the store
@@ -12,12 +13,31 @@
 #include "ethernet/report/EthPacketStore.h"
 #include "fuzz/FuzzSupport.h"
 
-#include <QDir>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
+
+class MemorySource final : public EthPacketStore::Source
+{
+public:
+    QHash<QString, QByteArray> files;
+    qint64 size(const QString &name) const override
+    {
+        const auto it = files.constFind(name);
+        return it == files.constEnd() ? -1 : it->size();
+    }
+    bool read(const QString &name, qint64 limit, QByteArray &bytes) const override
+    {
+        const auto it = files.constFind(name);
+        if (it == files.constEnd() || it->size() > limit)
+            return false;
+        bytes = *it;
+        return true;
+    }
+};
 
 bool samePackets(const QVector<EthernetReportPacket> &a, const QVector<EthernetReportPacket> &b)
 {
@@ -36,9 +56,7 @@ bool samePackets(const QVector<EthernetReportPacket> &a, const QVector<EthernetR
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzInput in(data, size);
-    const QString store = fuzzScratchPath(QStringLiteral("store"));
-    EthPacketStore::removeEntry(store);
-    FUZZ_CHECK(QDir().mkpath(store));
+    MemorySource store;
     const uint8_t flags = in.u8();
     const int parts = 1 + ((flags >> 1) & 3);
     QStringList names;
@@ -59,22 +77,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         index = in.take(in.u16());
     }
-    fuzzWriteFile(QDir(store).filePath(QStringLiteral("index.json")), index);
+    store.files.insert(QStringLiteral("index.json"), index);
     for (const QString &name : names)
-        fuzzWriteFile(QDir(store).filePath(name), in.take(in.u32()));
+        store.files.insert(name, in.take(in.u32()));
 
-    const QString key = EthPacketStore::storedKey(store);
     QVector<EthernetReportPacket> frames;
-    const bool ok = EthPacketStore::read(store, QStringLiteral("k"), frames, nullptr, nullptr);
+    const bool ok = EthPacketStore::readFrom(store, QStringLiteral("k"), frames, nullptr, nullptr);
     if (!ok)
         return 0;
-    FUZZ_CHECK(key == QLatin1String("k"));
-    const QJsonObject header = EthPacketStore::readHeader(QDir(store).filePath(QStringLiteral("index.json")));
+    const QJsonObject header = EthPacketStore::parseHeader(index);
+    FUZZ_CHECK(header.value(QStringLiteral("key")).toString() == QLatin1String("k"));
     FUZZ_CHECK(frames.size() == header.value(QStringLiteral("count")).toInt());
-    const QString again = fuzzScratchPath(QStringLiteral("again"));
-    FUZZ_CHECK(EthPacketStore::write(again, QStringLiteral("k"), frames, nullptr));
+    MemorySource again;
+    FUZZ_CHECK(EthPacketStore::writeTo([&again](const QString &name, const QByteArray &bytes) {
+        again.files.insert(name, bytes);
+        return true;
+    }, QStringLiteral("k"), frames, nullptr));
     QVector<EthernetReportPacket> back;
-    FUZZ_CHECK(EthPacketStore::read(again, QStringLiteral("k"), back, nullptr, nullptr));
+    FUZZ_CHECK(EthPacketStore::readFrom(again, QStringLiteral("k"), back, nullptr, nullptr));
     FUZZ_CHECK(samePackets(back, frames));
     return 0;
 }

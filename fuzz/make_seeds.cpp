@@ -12,6 +12,7 @@
 #include "dso/DsoStackSession.h"
 #include "sim/dso/DsoSimScope.h"
 #include "core/storage/cBinStream.h"
+#include "ethernet/dissect/RcpEndpointTable.h"
 #include "ethernet/media/MediaStreamCache.h"
 #include "ethernet/report/EthPacketStore.h"
 #include "la/capture/LaFrameLayout.h"
@@ -1373,6 +1374,34 @@ void ethStores()
     seed("eth_store", "two-parts", two);
 }
 
+// The Ethernet data-folder files in fuzz_eth_data_files.cpp's layout: an
+// endpoint list the merge wrote, with learned endpoints to merge again (one
+// listed, one new), a missing list, and files at and past the depth bound.
+void ethDataFiles()
+{
+    auto learned = [](const char *node, int bus, int endpoint, int code) {
+        return QByteArray::fromHex(node) + le16(bus) + QByteArray(1, char(endpoint)) + QByteArray(1, char((code - 1) % 13));
+    };
+    auto input = [](int flags, const QByteArray &endpoints, const QByteArray &list, const QByteArray &services) {
+        return QByteArray(1, char(flags)) + endpoints + le16(list.size()) + list + services;
+    };
+    RcpLearnedEndpoint first;
+    first.node = QStringLiteral("001B210A4C5D");
+    first.busId = 5;
+    first.endpointIndex = 1;
+    first.typeName = rcpEndpointTypeName(2);
+    QByteArray list;
+    rcpMergeLearnedEndpoints(nullptr, {first}, list);
+    const QByteArray services = "{\"_comment\": [\"names\"], \"services\": [{\"id\": \"0x1234\", \"name\": \"DoorControl\", "
+                                "\"category\": \"Body\", \"methods\": [{\"id\": \"0x0001\", \"name\": \"Lock\"}, "
+                                "{\"id\": 32769, \"name\": \"DoorStateChanged\"}]}, {\"id\": 70000}]}";
+    seed("eth_data_files", "listed-and-learned", input(2 << 1, learned("001b210a4c5d", 5, 1, 2) + learned("001b210a4c5d", 9, 2, 4), list, services));
+    seed("eth_data_files", "missing-list", input(1 | (1 << 1), learned("0004a3112233", 12, 3, 11), QByteArray(), services));
+    const QByteArray at = "{\"endpoints\":[],\"x\":" + QByteArray(31, '[') + QByteArray(31, ']') + "}";
+    const QByteArray past = "{\"services\":[],\"x\":" + QByteArray(32, '[') + QByteArray(32, ']') + "}";
+    seed("eth_data_files", "at-and-past-the-depth-bound", input(1 << 1, learned("001b210a4c5d", 7, 4, 5), at, past));
+}
+
 // The demonstration sink's EDID: whole, block 0 alone, and cut short.
 void dpauxEdid()
 {
@@ -2149,6 +2178,7 @@ int main(int argc, char **argv)
     loggerRecordings();
     mediaCaches();
     ethStores();
+    ethDataFiles();
     dpauxEdid();
     dpauxCaptures();
     dsoReplies();

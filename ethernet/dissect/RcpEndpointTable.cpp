@@ -1,5 +1,7 @@
 #include "ethernet/dissect/RcpEndpointTable.h"
 
+#include "core/logging/cSystemLog.h"
+#include "ethernet/dissect/EthDataFiles.h"
 #include "ethernet/dissect/EthPacketDissector.h"
 #include "ethernet/dissect/EthTexts.h"
 
@@ -78,41 +80,35 @@ QString stringMember(const rapidjson::Value &object, const char *key)
     return QString::fromUtf8(it->value.GetString(), int(it->value.GetStringLength()));
 }
 
-bool readDocument(const QString &path, rapidjson::Document &doc, bool *opened)
+// Parses a file's bytes into `doc`: false, with the reason, when they are
+// past the bounds or no JSON object.
+bool parseDocument(const QByteArray &bytes, rapidjson::Document &doc, QString *problem)
 {
-    QFile f(path);
-    *opened = f.open(QIODevice::ReadOnly);
-    if (!*opened)
-        return false;
-    const QByteArray bytes = f.readAll();
-    doc.Parse<rapidjson::kParseIterativeFlag>(bytes.constData(), size_t(bytes.size()));
-    return !doc.HasParseError() && doc.IsObject();
+    QString why = ethJsonDepthProblem(bytes);
+    if (why.isEmpty()) {
+        doc.Parse<rapidjson::kParseIterativeFlag>(bytes.constData(), size_t(bytes.size()));
+        if (doc.HasParseError())
+            why = QStringLiteral("no JSON text (at byte %1)").arg(doc.GetErrorOffset() + 1);
+        else if (!doc.IsObject())
+            why = QStringLiteral("no JSON object");
+    }
+    if (problem)
+        *problem = why;
+    return why.isEmpty();
+}
+
+void logRefusal(const QString &path, const QString &why)
+{
+    writeSystemLog(1, QStringLiteral("RcpEndpoints.json: %1 refused: %2").arg(path, why));
 }
 
 void loadRcpEndpointTable(Table &t, const QString &path)
 {
     t.entries.clear();
-    rapidjson::Document doc;
-    bool opened = false;
-    if (readDocument(path, doc, &opened)) {
-        const auto list = doc.FindMember("endpoints");
-        if (list != doc.MemberEnd() && list->value.IsArray()) {
-            static const rapidjson::Value kEmpty(rapidjson::kObjectType);
-            for (const rapidjson::Value &element : list->value.GetArray()) {
-                const rapidjson::Value &e = element.IsObject() ? element : kEmpty;
-                const auto bus = e.FindMember("bus_id");
-                qint64 id = 0;
-                if (!busIdFrom(bus == e.MemberEnd() ? kEmpty : bus->value, id) || id < 0 || id > 2047)
-                    continue;
-                RcpEndpointEntry entry;
-                entry.busId = qint32(id);
-                entry.node = normalizedMacText(stringMember(e, "node"));
-                entry.type = stringMember(e, "type").trimmed().toUpper();
-                entry.name = stringMember(e, "name");
-                t.entries.append(entry);
-            }
-        }
-    }
+    QByteArray bytes;
+    QString why;
+    if (!ethReadDataFile(path, bytes, why) || !rcpParseEndpoints(bytes, t.entries, &why))
+        logRefusal(path, why);
     t.generation.fetch_add(1);
 }
 
@@ -163,6 +159,32 @@ const QList<RcpEndpointEntry> &currentEntries()
 }
 
 } // namespace
+
+bool rcpParseEndpoints(const QByteArray &bytes, QList<RcpEndpointEntry> &entries, QString *problem)
+{
+    entries.clear();
+    rapidjson::Document doc;
+    if (!parseDocument(bytes, doc, problem))
+        return false;
+    const auto list = doc.FindMember("endpoints");
+    if (list == doc.MemberEnd() || !list->value.IsArray())
+        return true;
+    static const rapidjson::Value kEmpty(rapidjson::kObjectType);
+    for (const rapidjson::Value &element : list->value.GetArray()) {
+        const rapidjson::Value &e = element.IsObject() ? element : kEmpty;
+        const auto bus = e.FindMember("bus_id");
+        qint64 id = 0;
+        if (!busIdFrom(bus == e.MemberEnd() ? kEmpty : bus->value, id) || id < 0 || id > 2047)
+            continue;
+        RcpEndpointEntry entry;
+        entry.busId = qint32(id);
+        entry.node = normalizedMacText(stringMember(e, "node"));
+        entry.type = stringMember(e, "type").trimmed().toUpper();
+        entry.name = stringMember(e, "name");
+        entries.append(entry);
+    }
+    return true;
+}
 
 qint64 ethernetTablesNowMs()
 {
@@ -317,36 +339,27 @@ QList<RcpLearnedEndpoint> rcpDecodeEp0Endpoints(const RcpEndpointLearner &learne
     return out;
 }
 
-int rcpSaveLearnedEndpoints(const QList<RcpLearnedEndpoint> &learned, QString *pathOut, QList<bool> *added)
+int rcpMergeLearnedEndpoints(const QByteArray *file, const QList<RcpLearnedEndpoint> &learned, QByteArray &out,
+                             QList<bool> *added, QString *problem)
 {
+    out.clear();
     if (added)
         added->clear();
-    if (learned.isEmpty())
-        return 0;
-    Table &t = table();
-    QMutexLocker lock(&t.mutex);
-    QString path = t.cachedPath;
-    if (path.isEmpty() && !t.folder.isEmpty())
-        path = QDir(t.folder).filePath(kFileName);
-    if (pathOut)
-        *pathOut = path;
-    if (path.isEmpty())
-        return -1;
-
+    if (problem)
+        problem->clear();
     rapidjson::Document doc;
     doc.SetObject();
-    if (QFileInfo::exists(path)) {
-        bool opened = false;
-        if (!readDocument(path, doc, &opened))
-            return -1;  // unreadable or not a JSON object: never overwritten
-    }
+    if (file && !parseDocument(*file, doc, problem))
+        return -1;   // unreadable or not a JSON object: never overwritten
     auto &alloc = doc.GetAllocator();
     auto list = doc.FindMember("endpoints");
     if (list == doc.MemberEnd()) {
         doc.AddMember("endpoints", rapidjson::Value(rapidjson::kArrayType), alloc);
         list = doc.FindMember("endpoints");
     } else if (!list->value.IsArray()) {
-        return -1;  // not the format of this file: left as it is
+        if (problem)
+            *problem = QStringLiteral("no \"endpoints\" array");
+        return -1;   // not the format of this file: left as it is
     }
     rapidjson::Value &array = list->value;
 
@@ -383,15 +396,46 @@ int rcpSaveLearnedEndpoints(const QList<RcpLearnedEndpoint> &learned, QString *p
     }
     if (count == 0)
         return 0;
-
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
     doc.Accept(writer);
+    out = QByteArray(buffer.GetString(), int(buffer.GetSize()));
+    return count;
+}
+
+int rcpSaveLearnedEndpoints(const QList<RcpLearnedEndpoint> &learned, QString *pathOut, QList<bool> *added)
+{
+    if (added)
+        added->clear();
+    if (learned.isEmpty())
+        return 0;
+    Table &t = table();
+    QMutexLocker lock(&t.mutex);
+    QString path = t.cachedPath;
+    if (path.isEmpty() && !t.folder.isEmpty())
+        path = QDir(t.folder).filePath(kFileName);
+    if (pathOut)
+        *pathOut = path;
+    if (path.isEmpty())
+        return -1;
+
+    QByteArray bytes;
+    QString why;
+    const bool exists = QFileInfo::exists(path);
+    if (exists && !ethReadDataFile(path, bytes, why)) {
+        logRefusal(path, why);
+        return -1;
+    }
+    QByteArray merged;
+    const int count = rcpMergeLearnedEndpoints(exists ? &bytes : nullptr, learned, merged, added, &why);
+    if (count < 0)
+        logRefusal(path, why);
+    if (count <= 0)
+        return count;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return -1;
-    const qint64 size = qint64(buffer.GetSize());
-    if (out.write(buffer.GetString(), size) != size || !out.commit())
+    if (out.write(merged) != merged.size() || !out.commit())
         return -1;
     t.valid = false;
     t.cachedPath.clear();

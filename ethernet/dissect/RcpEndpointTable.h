@@ -17,6 +17,8 @@
 // File format: {"endpoints": [{"node": "00-1B-21-0A-4C-5D", "bus_id": 5,
 // "type": "GPIO", "name": "..."}, ...]}; "node" empty or absent = any server;
 // "bus_id" a number or a text ("0x10" hex, "010" octal, else decimal), 0-2047.
+// A file of more than 4 MiB, or nested deeper than 32 levels, is refused
+// with a line in the system log (EthDataFiles.h).
 
 #include <QHash>
 #include <QList>
@@ -68,10 +70,23 @@ void rcpCollectEp0Read(RcpEndpointLearner &learner, const QString &destination, 
 QList<RcpLearnedEndpoint> rcpDecodeEp0Endpoints(const RcpEndpointLearner &learner);
 // Merges the learned endpoints into the file: the number added, 0 when none
 // was added (the file is then not touched), -1 when the file cannot be
-// written, or when it exists but is not a JSON object that can be read (it
-// is then left as it was). Writes through a temporary file and a rename.
+// written, or when it exists but is not a JSON object that can be read or is
+// past the bounds of EthDataFiles.h (it is then left as it was, and the
+// reason goes to the system log). Writes through a temporary file and a
+// rename.
 int rcpSaveLearnedEndpoints(const QList<RcpLearnedEndpoint> &learned, QString *path = nullptr,
                             QList<bool> *added = nullptr);
+
+// The steps of the file's reading and merging on its bytes (no file, no
+// lock). rcpParseEndpoints: the entries of a list, in file order; false,
+// with the reason, when the bytes are past the bounds or no JSON object.
+// rcpMergeLearnedEndpoints: `file` null for a missing file; the merged file
+// in `out` and the number added as rcpSaveLearnedEndpoints counts them (-1
+// with the reason for bytes that are not a list to merge into); every other
+// key of the file is kept and the whole is written indented.
+bool rcpParseEndpoints(const QByteArray &bytes, QList<RcpEndpointEntry> &entries, QString *problem = nullptr);
+int rcpMergeLearnedEndpoints(const QByteArray *file, const QList<RcpLearnedEndpoint> &learned, QByteArray &out,
+                             QList<bool> *added = nullptr, QString *problem = nullptr);
 
 // Replaces the file at `path` with `bytes` under the table's mutex, through
 // a temporary file and a rename (a failed write leaves the old file); the

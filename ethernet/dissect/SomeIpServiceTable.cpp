@@ -1,5 +1,7 @@
 #include "ethernet/dissect/SomeIpServiceTable.h"
 
+#include "core/logging/cSystemLog.h"
+#include "ethernet/dissect/EthDataFiles.h"
 #include "ethernet/dissect/EthTexts.h"
 #include "ethernet/dissect/RcpEndpointTable.h"
 
@@ -74,9 +76,15 @@ QString textMember(const rapidjson::Value &o, const char *key)
     return QString::fromUtf8(it->value.GetString(), int(it->value.GetStringLength()));
 }
 
-QMap<quint16, SomeIpServiceInfo> parseServices(const QByteArray &bytes)
+QMap<quint16, SomeIpServiceInfo> parseServices(const QByteArray &bytes, QString *problem)
 {
     QMap<quint16, SomeIpServiceInfo> services;
+    const QString deep = ethJsonDepthProblem(bytes);
+    if (!deep.isEmpty()) {
+        if (problem)
+            *problem = deep;
+        return services;
+    }
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(bytes.constData(), size_t(bytes.size()));
     if (doc.HasParseError() || !doc.IsObject())
@@ -172,10 +180,22 @@ QString row(const QString &field, const QString &value)
 
 QMap<quint16, SomeIpServiceInfo> SomeIpServiceTable::load(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return parseServices(f.readAll());
+    QByteArray bytes;
+    QString problem;
+    QMap<quint16, SomeIpServiceInfo> services;
+    if (ethReadDataFile(path, bytes, problem))
+        services = parseServices(bytes, &problem);
+    // A file that cannot be opened is no file (the table stays empty, silently).
+    if (!problem.isEmpty() && QFileInfo::exists(path))
+        writeSystemLog(1, QStringLiteral("SomeIpServices.json: %1 refused: %2").arg(path, problem));
+    return services;
+}
+
+QMap<quint16, SomeIpServiceInfo> SomeIpServiceTable::parse(const QByteArray &json, QString *problem)
+{
+    if (problem)
+        problem->clear();
+    return parseServices(json, problem);
 }
 
 bool SomeIpServiceTable::parseSomeIpId(const QByteArray &json, quint16 &id)

@@ -13,7 +13,9 @@
 // File format: {"services": [{"id": "0x1234" | 4660, "name": "...",
 // "category": "...", "methods": [{"id": ..., "name": "..."}]}]}; other keys
 // are ignored, entries with an id that is not 0..65535 are skipped, a later
-// entry with the same id replaces an earlier one.
+// entry with the same id replaces an earlier one. A file of more than 4 MiB,
+// or nested deeper than 32 levels, is refused (an empty table) with a line in
+// the system log.
 
 #include "ethernet/dissect/EthPacketDissector.h"
 
@@ -32,6 +34,10 @@ public:
     // Replaces `services` with the file's contents (empty when it cannot be
     // read or parsed). Parses only; the table's lock is the caller's.
     static QMap<quint16, SomeIpServiceInfo> load(const QString &path);
+    // The table of a file's bytes; empty, with the reason in `problem`, for
+    // bytes nested deeper than the bound of EthDataFiles.h (bytes that are no
+    // JSON give an empty table and no reason, as the file format says).
+    static QMap<quint16, SomeIpServiceInfo> parse(const QByteArray &json, QString *problem = nullptr);
     // The id rule of the file: a number 0..65535 (fraction cut) or a text in
     // C notation ("0x1234", "4660", "010").
     static bool parseSomeIpId(const QByteArray &json, quint16 &id);

@@ -1,5 +1,7 @@
 #include "ethernet/report/EthPacketStore.h"
 
+#include "core/logging/cSystemLog.h"
+#include "ethernet/dissect/EthDataFiles.h"
 #include "ethernet/report/BackgroundJobRunner.h"
 #include "platform/TempFolder.h"
 
@@ -147,6 +149,8 @@ public:
 
     bool StartObject()
     {
+        if (m_depth >= kEthJsonMaxDepth)
+            return tooDeep();
         if (m_depth == 1 && m_topKey == TopPackets) {
             hasPackets = false;   // an object, not an array
             packets.clear();
@@ -168,6 +172,8 @@ public:
     }
     bool StartArray()
     {
+        if (m_depth >= kEthJsonMaxDepth)
+            return tooDeep();
         if (m_depth == 1 && m_topKey == TopPackets) {
             m_inPackets = true;
             hasPackets = true;
@@ -188,8 +194,16 @@ public:
         return true;
     }
 
+    bool deep = false;   // refused: nested deeper than kEthJsonMaxDepth
+
 private:
     enum class Value { Number, Text, Other };
+
+    bool tooDeep()
+    {
+        deep = true;
+        return false;
+    }
     enum TopKey { TopOther, TopFormat, TopVersion, TopPackets };
 
     void fieldNotSimple()
@@ -275,24 +289,30 @@ private:
     QHash<QByteArray, QString> m_texts;
 };
 
-// The packets of one part; false when it is not an accepted part with packets.
-bool readPart(const QString &path, QVector<EthernetReportPacket> &frames)
+void logRefusal(const QString &path, const QString &why)
 {
-    QByteArray bytes;
-    if (!readBounded(path, EthPacketStore::kMaxPartFileBytes, bytes))
-        return false;
-    PartHandler handler;
-    rapidjson::Reader reader;
-    rapidjson::StringStream stream(bytes.constData());
-    if (reader.Parse<rapidjson::kParseDefaultFlags>(stream, handler).IsError())
-        return false;
-    if (size_t(stream.Tell()) != size_t(bytes.size()))
-        return false;   // a zero byte inside the file
-    if (handler.format != kFormat || !handler.versionOne || !handler.hasPackets || handler.packets.isEmpty())
-        return false;
-    frames.append(handler.packets);
-    return true;
+    writeSystemLog(1, QStringLiteral("Ethernet report packet store: %1 refused: %2").arg(path, why));
 }
+
+// The file reads of a store folder.
+class FolderSource final : public EthPacketStore::Source
+{
+public:
+    explicit FolderSource(const QString &storePath) : m_dir(storePath) {}
+    qint64 size(const QString &name) const override
+    {
+        const QFileInfo info(m_dir.filePath(name));
+        return info.isSymLink() || !info.isFile() ? -1 : info.size();
+    }
+    bool read(const QString &name, qint64 limit, QByteArray &bytes) const override
+    {
+        return readBounded(m_dir.filePath(name), limit, bytes);
+    }
+    QString describe(const QString &name) const override { return m_dir.filePath(name); }
+
+private:
+    QDir m_dir;
+};
 
 } // namespace
 
@@ -340,24 +360,16 @@ QString prepareFolder(const QString &baseFolder)
     return QDir(folder).filePath(kStoreName);
 }
 
-bool write(const QString &storePath, const QString &key, const QVector<EthernetReportPacket> &frames,
-           const std::atomic<int> *cancel)
+bool writeTo(const std::function<bool(const QString &name, const QByteArray &bytes)> &put, const QString &key,
+             const QVector<EthernetReportPacket> &frames, const std::atomic<int> *cancel)
 {
-    const QString staging =
-        QStringLiteral("%1.%2.part").arg(storePath, QString::number(quintptr(frames.constData()), 16));
-    if (!removeEntry(staging) || !QDir().mkpath(staging))
-        return false;
-    auto fail = [&]() {
-        removeEntry(staging);
-        return false;
-    };
     QStringList parts;
     QByteArray buffer;
     int inPart = 0;
     auto closePart = [&]() {
         buffer += "\n]}\n";
         const QString name = partName(parts.size());
-        const bool ok = writeWhole(QDir(staging).filePath(name), buffer);
+        const bool ok = put(name, buffer);
         parts.append(name);
         buffer.clear();
         inPart = 0;
@@ -365,7 +377,7 @@ bool write(const QString &storePath, const QString &key, const QVector<EthernetR
     };
     for (const EthernetReportPacket &p : frames) {
         if (inPart == 0) {
-            buffer.reserve(int(kPartLimit + 0x20000));
+            buffer.reserve(int(qMin<qint64>(kPartLimit + 0x20000, qint64(frames.size()) * 256 + 4096)));
             buffer = "{\"format\":\"EthernetReportPackets\",\"version\":1,\"part\":";
             buffer += QByteArray::number(parts.size());
             buffer += ",\"packets\":[\n";
@@ -375,28 +387,45 @@ bool write(const QString &storePath, const QString &key, const QVector<EthernetR
         appendPacket(buffer, p);
         ++inPart;
         if (buffer.size() >= kPartLimit && !closePart())
-            return fail();
+            return false;
     }
     if (inPart > 0 && !closePart())
-        return fail();
+        return false;
     QJsonObject index;
     index.insert(QStringLiteral("format"), kFormat);
     index.insert(QStringLiteral("version"), 1);
     index.insert(QStringLiteral("key"), key);
     index.insert(QStringLiteral("count"), frames.size());
     index.insert(QStringLiteral("parts"), QJsonArray::fromStringList(parts));
-    if (!writeWhole(QDir(staging).filePath(kIndexName), QJsonDocument(index).toJson(QJsonDocument::Indented)))
-        return fail();
-    if (!removeEntry(storePath) || !QDir().rename(staging, storePath))
-        return fail();
+    return put(kIndexName, QJsonDocument(index).toJson(QJsonDocument::Indented));
+}
+
+bool write(const QString &storePath, const QString &key, const QVector<EthernetReportPacket> &frames,
+           const std::atomic<int> *cancel)
+{
+    const QString staging =
+        QStringLiteral("%1.%2.part").arg(storePath, QString::number(quintptr(frames.constData()), 16));
+    if (!removeEntry(staging) || !QDir().mkpath(staging))
+        return false;
+    const QDir dir(staging);
+    const bool written = writeTo([&dir](const QString &name, const QByteArray &bytes) {
+        return writeWhole(dir.filePath(name), bytes);
+    }, key, frames, cancel);
+    if (!written || !removeEntry(storePath) || !QDir().rename(staging, storePath)) {
+        removeEntry(staging);
+        return false;
+    }
     return true;
 }
 
-bool read(const QString &storePath, const QString &key, QVector<EthernetReportPacket> &frames,
-          const EthProgressFunction &progress, const std::atomic<int> *cancel)
+bool readFrom(const Source &source, const QString &key, QVector<EthernetReportPacket> &frames,
+              const EthProgressFunction &progress, const std::atomic<int> *cancel)
 {
     frames.clear();
-    const QJsonObject header = readHeader(QDir(storePath).filePath(kIndexName));
+    QByteArray indexBytes;
+    if (!source.read(kIndexName, kMaxIndexFileBytes, indexBytes))
+        return false;
+    const QJsonObject header = parseHeader(indexBytes, source.describe(kIndexName));
     if (header.isEmpty() || header.value(QStringLiteral("key")).toString() != key)
         return false;
     const int count = header.value(QStringLiteral("count")).toInt();
@@ -405,7 +434,7 @@ bool read(const QString &storePath, const QString &key, QVector<EthernetReportPa
         return false;
     if (parts.isEmpty())
         return count == 0;
-    // Every part must be one of the writer's files below the store, and the
+    // Every part must be one of the writer's files of the store, and the
     // count possible for what the files really hold.
     qint64 bytes = 0;
     QStringList names;
@@ -413,10 +442,10 @@ bool read(const QString &storePath, const QString &key, QVector<EthernetReportPa
         const QString name = v.toString();
         if (!isPartName(name))
             return false;
-        const QFileInfo info(QDir(storePath).filePath(name));
-        if (info.isSymLink() || !info.isFile() || info.size() > kMaxPartFileBytes)
+        const qint64 size = source.size(name);
+        if (size < 0 || size > kMaxPartFileBytes)
             return false;
-        bytes += info.size();
+        bytes += size;
         names.append(name);
     }
     if (qint64(count) > bytes / kMinPacketBytes)
@@ -425,7 +454,8 @@ bool read(const QString &storePath, const QString &key, QVector<EthernetReportPa
     for (const QString &name : names) {
         if (stopped(cancel))
             return false;
-        if (!readPart(QDir(storePath).filePath(name), frames))
+        QByteArray part;
+        if (!source.read(name, kMaxPartFileBytes, part) || !parsePart(part, frames, source.describe(name)))
             return false;
         if (frames.size() > count)
             return false;
@@ -433,6 +463,31 @@ bool read(const QString &storePath, const QString &key, QVector<EthernetReportPa
             progress(frames.size(), count);
     }
     return frames.size() == count;
+}
+
+bool read(const QString &storePath, const QString &key, QVector<EthernetReportPacket> &frames,
+          const EthProgressFunction &progress, const std::atomic<int> *cancel)
+{
+    return readFrom(FolderSource(storePath), key, frames, progress, cancel);
+}
+
+bool parsePart(const QByteArray &bytes, QVector<EthernetReportPacket> &frames, const QString &name)
+{
+    PartHandler handler;
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(bytes.constData());
+    // Iterative: the nesting stays off the stack, and the handler stops it at its bound.
+    if (reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler).IsError()) {
+        if (handler.deep)
+            logRefusal(name, ethJsonDepthProblem(bytes));
+        return false;
+    }
+    if (size_t(stream.Tell()) != size_t(bytes.size()))
+        return false;   // a zero byte inside the file
+    if (handler.format != kFormat || !handler.versionOne || !handler.hasPackets || handler.packets.isEmpty())
+        return false;
+    frames.append(handler.packets);
+    return true;
 }
 
 QString storedKey(const QString &storePath)
@@ -445,6 +500,16 @@ QJsonObject readHeader(const QString &path)
     QByteArray bytes;
     if (!readBounded(path, path.endsWith(kIndexName) ? kMaxIndexFileBytes : kMaxPartFileBytes, bytes))
         return QJsonObject();
+    return parseHeader(bytes, path);
+}
+
+QJsonObject parseHeader(const QByteArray &bytes, const QString &name)
+{
+    const QString deep = ethJsonDepthProblem(bytes);
+    if (!deep.isEmpty()) {
+        logRefusal(name, deep);
+        return QJsonObject();
+    }
     const QJsonObject o = QJsonDocument::fromJson(bytes).object();
     if (o.value(QStringLiteral("format")).toString() != kFormat || o.value(QStringLiteral("version")).toInt() != 1)
         return QJsonObject();

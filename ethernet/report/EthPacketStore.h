@@ -24,9 +24,13 @@
 // prepareFolder; symbolic links are never followed by any removal here.
 //
 // Reading distrusts the folder: the index and every part must be regular
-// files of sane size, part names must be the writer's names, and the frame
+// files of sane size, part names must be the writer's names, the frame
 // count must be possible for the parts' real sizes before anything is
-// reserved.
+// reserved, and no file may nest deeper than kEthJsonMaxDepth (refused
+// with a line in the system log).
+//
+// The folder operations are thin: writeTo and readFrom do the work on any
+// store of named files (the fuzz harness keeps one in memory).
 //
 // Threads: write and read run on an analysis worker; prepareFolder and
 // storedKey on the GUI thread. Two writes under one base may run at once
@@ -42,6 +46,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 namespace EthPacketStore {
 
@@ -65,6 +70,31 @@ QString storedKey(const QString &storePath);
 // The top-level object of a JSON file of the store ("format"
 // "EthernetReportPackets", "version" 1); empty otherwise.
 QJsonObject readHeader(const QString &path);
+
+// A store's files as readFrom takes them.
+class Source
+{
+public:
+    virtual ~Source() = default;
+    // The size of the store's file `name`; -1 when it is no regular file of the store.
+    virtual qint64 size(const QString &name) const = 0;
+    // Its bytes when it can be read and holds at most `limit`.
+    virtual bool read(const QString &name, qint64 limit, QByteArray &bytes) const = 0;
+    // How messages name the file.
+    virtual QString describe(const QString &name) const { return name; }
+};
+
+// write and read on named files: `put` takes each part and then the index
+// (false stops the write); readFrom is read on a source.
+bool writeTo(const std::function<bool(const QString &name, const QByteArray &bytes)> &put, const QString &key,
+             const QVector<EthernetReportPacket> &frames, const std::atomic<int> *cancel);
+bool readFrom(const Source &source, const QString &key, QVector<EthernetReportPacket> &frames,
+              const EthProgressFunction &progress, const std::atomic<int> *cancel);
+// The packets of one part's bytes appended to `frames`; false when they are
+// no accepted part with packets (`name` names the file in messages).
+bool parsePart(const QByteArray &bytes, QVector<EthernetReportPacket> &frames, const QString &name = QString());
+// readHeader on bytes.
+QJsonObject parseHeader(const QByteArray &bytes, const QString &name = QString());
 
 // Removes a file, a symbolic link (not what it points to) or a folder with
 // its contents; true when nothing is left at the path.

@@ -1,5 +1,6 @@
 #include "ethernet/report/ui/RcpSettingsDlg.h"
 
+#include "ethernet/dissect/EthDataFiles.h"
 #include "ethernet/dissect/RcpEndpointTable.h"
 #include "ethernet/report/EthRcpLearning.h"
 #include "ui_RcpSettingsDlg.h"
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -39,11 +41,15 @@ QString plainNode(QString node)
     return node.remove(QLatin1Char('-')).remove(QLatin1Char(':')).remove(QLatin1Char(' ')).trimmed().toUpper();
 }
 
-// A bus_id value: a number, or a text with C-style base prefixes.
+// A bus_id value: a number, or a text with C-style base prefixes; bounded
+// before it is converted (a huge number is no int).
 bool busIdOf(const QJsonValue &v, int &out)
 {
     if (v.isDouble()) {
-        out = int(v.toDouble());
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return false;
+        out = int(qBound(-1.0, std::trunc(d), 100000.0));
         return true;
     }
     if (!v.isString())
@@ -150,13 +156,21 @@ bool RcpSettingsDlg::loadEndpoints(const QString &path, QString &error)
         error = QStringLiteral("Cannot open %1.").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parse);
-    if (parse.error != QJsonParseError::NoError || !doc.isObject() || !doc.object().value(QStringLiteral("endpoints")).isArray()) {
-        error = QStringLiteral("%1 is not an RCP endpoint list: %2")
-                    .arg(QDir::toNativeSeparators(path),
-                         parse.error != QJsonParseError::NoError ? parse.errorString()
-                                                                  : QStringLiteral("no \"endpoints\" array"));
+    const QByteArray bytes = f.read(kEthDataFileMaxBytes + 1);
+    QString refused = bytes.size() > kEthDataFileMaxBytes
+                          ? QStringLiteral("larger than %1 bytes").arg(kEthDataFileMaxBytes)
+                          : ethJsonDepthProblem(bytes);
+    QJsonParseError parse{};
+    QJsonDocument doc;
+    if (refused.isEmpty()) {
+        doc = QJsonDocument::fromJson(bytes, &parse);
+        if (parse.error != QJsonParseError::NoError)
+            refused = parse.errorString();
+        else if (!doc.isObject() || !doc.object().value(QStringLiteral("endpoints")).isArray())
+            refused = QStringLiteral("no \"endpoints\" array");
+    }
+    if (!refused.isEmpty()) {
+        error = QStringLiteral("%1 is not an RCP endpoint list: %2").arg(QDir::toNativeSeparators(path), refused);
         return false;
     }
     ui->m_pTable->setRowCount(0);

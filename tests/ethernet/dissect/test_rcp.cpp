@@ -1,6 +1,7 @@
 // IEEE 1722 control streams and RCP messages, the RCP endpoint table with
 // its learning from EP0 reads, and the RCP message details.
 
+#include "ethernet/dissect/EthDataFiles.h"
 #include "ethernet/dissect/EthPacketDissector.h"
 #include "ethernet/dissect/RcpDetails.h"
 #include "ethernet/dissect/RcpEndpointTable.h"
@@ -514,6 +515,105 @@ TEST_F(RcpTest, SaveNeverOverwritesAFileItCannotRead)
     EXPECT_EQ(rcpSaveLearnedEndpoints({e}, &where), -1);
     EXPECT_TRUE(where.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("RcpEndpoints.json")));
+}
+
+// A member nested `levels` deep in all (the top object counts as one).
+QByteArray endpointsNested(int levels, const QByteArray &entries)
+{
+    return "{\"endpoints\": [" + entries + "], \"notes\": " + QByteArray(levels - 1, '[') + QByteArray(levels - 1, ']')
+           + "}";
+}
+
+TEST(EthDataFiles, DepthOfJsonTexts)
+{
+    const QString past = QStringLiteral("values nested deeper than 32 levels (at byte %1)");
+    const struct {
+        const char *what;
+        QByteArray text;
+        QString problem;
+    } cases[] = {
+        {"flat", "{\"a\": [1, 2]}", {}},
+        {"at the limit", QByteArray(32, '[') + QByteArray(32, ']'), {}},
+        {"one past", QByteArray(33, '[') + QByteArray(33, ']'), past.arg(33)},
+        {"objects and arrays", QByteArray("{\"a\":").repeated(16) + QByteArray(16, '[') + "1" + QByteArray(16, ']')
+                                   + QByteArray(16, '}'),
+         {}},
+        {"one more object", QByteArray("{\"a\":").repeated(17) + QByteArray(16, '[') + "1" + QByteArray(16, ']')
+                                + QByteArray(17, '}'),
+         past.arg(17 * 5 + 16)},
+        {"brackets inside a string", "[\"" + QByteArray(100, '[') + "\"]", {}},
+        {"an escaped quote does not end the string", "[\"\\\"" + QByteArray(100, '{') + "\"]", {}},
+        {"siblings do not add up", QByteArray("[[[[]]]],").repeated(50).prepend('[').append("[]]"), {}},
+        {"unbalanced closing does not go below zero", "]]]]" + QByteArray(32, '['), {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ethJsonDepthProblem(c.text), c.problem) << c.what;
+}
+
+TEST_F(RcpTest, EndpointFilesPastTheDepthBoundAreRefused)
+{
+    const QByteArray entry = "{\"bus_id\": 5, \"type\": \"GPIO\"}";
+    QList<RcpEndpointEntry> entries;
+    QString problem;
+    EXPECT_TRUE(rcpParseEndpoints(endpointsNested(kEthJsonMaxDepth, entry), entries, &problem));
+    EXPECT_EQ(entries.size(), 1);
+    EXPECT_FALSE(rcpParseEndpoints(endpointsNested(kEthJsonMaxDepth + 1, entry), entries, &problem));
+    EXPECT_TRUE(entries.isEmpty());
+    EXPECT_EQ(problem, QStringLiteral("values nested deeper than 32 levels (at byte 88)"));
+
+    // Through the data folder: a file past the bound gives no entries.
+    writeEndpoints(endpointsNested(kEthJsonMaxDepth + 1, entry));
+    g_now += 3000;
+    QString type, name;
+    EXPECT_FALSE(lookupRcpEndpointType(QString(), 5, type, name));
+    writeEndpoints(endpointsNested(kEthJsonMaxDepth, entry));
+    g_now += 3000;
+    EXPECT_TRUE(lookupRcpEndpointType(QString(), 5, type, name));
+}
+
+TEST_F(RcpTest, TheMergeKeepsFilesAtTheDepthBoundAndLeavesDeeperOnesAlone)
+{
+    RcpLearnedEndpoint e;
+    e.node = QStringLiteral("001B210A4C5D");
+    e.busId = 9;
+    e.endpointIndex = 2;
+    e.typeName = QStringLiteral("I2C");
+    // At the limit: merged, the nested member kept.
+    writeEndpoints(endpointsNested(kEthJsonMaxDepth, QByteArray()));
+    ASSERT_EQ(rcpSaveLearnedEndpoints({e}), 1);
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray merged = f.readAll();
+    f.close();
+    EXPECT_TRUE(ethJsonDepthProblem(merged).isEmpty());
+    EXPECT_FALSE(ethJsonDepthProblem(merged, kEthJsonMaxDepth - 1).isEmpty()) << "the nested member is kept";
+    EXPECT_TRUE(merged.contains("EP2 (from EP0 registers)"));
+    // One past, and the file that once took a minute and gigabytes to write
+    // (16,000 levels in 32 KB): left as they are.
+    for (const QByteArray &deep : {endpointsNested(kEthJsonMaxDepth + 1, QByteArray()), endpointsNested(16000, QByteArray())}) {
+        writeEndpoints(deep);
+        QString where;
+        EXPECT_EQ(rcpSaveLearnedEndpoints({e}, &where), -1);
+        EXPECT_EQ(where, path());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), deep);
+        f.close();
+    }
+}
+
+TEST(EthDataFiles, ServiceFilesPastTheDepthBoundAreRefused)
+{
+    auto file = [](int levels) {
+        return "{\"services\": [{\"id\": \"0x1234\", \"name\": \"DoorControl\"}], \"_comment\": "
+               + QByteArray(levels - 1, '[') + QByteArray(levels - 1, ']') + "}";
+    };
+    QString problem;
+    const QMap<quint16, SomeIpServiceInfo> at = SomeIpServiceTable::parse(file(kEthJsonMaxDepth), &problem);
+    EXPECT_TRUE(problem.isEmpty());
+    ASSERT_TRUE(at.contains(0x1234));
+    EXPECT_EQ(at.value(0x1234).name, QStringLiteral("DoorControl"));
+    EXPECT_TRUE(SomeIpServiceTable::parse(file(kEthJsonMaxDepth + 1), &problem).isEmpty());
+    EXPECT_EQ(problem, QStringLiteral("values nested deeper than 32 levels (at byte 100)"));
 }
 
 TEST(RcpNames, MacTexts)

@@ -389,6 +389,37 @@ TEST_F(PlantedStoreTest, BadPartsFailTheRead)
     EXPECT_FALSE(read(out));
 }
 
+// A part or an index may nest 32 levels (the top object is one); one more
+// is refused, and a part of a hundred thousand open brackets fails the read
+// instead of running the parser out of stack.
+TEST_F(PlantedStoreTest, NestingIsBoundedInPartsAndTheIndex)
+{
+    auto withExtra = [](const QByteArray &part, int levels) {
+        QByteArray t = part;
+        return t.replace("\"version\":1,", "\"version\":1,\"extra\":" + QByteArray(levels - 1, '[')
+                                                + QByteArray(levels - 1, ']') + ",");
+    };
+    QVector<EthernetReportPacket> out;
+    index(indexWith(1, {QStringLiteral("packets_00000.json")}));
+    part(QStringLiteral("packets_00000.json"), withExtra(kOnePacket, 32));
+    EXPECT_TRUE(read(out));
+    part(QStringLiteral("packets_00000.json"), withExtra(kOnePacket, 33));
+    EXPECT_FALSE(read(out));
+    part(QStringLiteral("packets_00000.json"), QByteArray(100000, '['));
+    EXPECT_FALSE(read(out));
+
+    part(QStringLiteral("packets_00000.json"), kOnePacket);
+    QByteArray text = QJsonDocument(indexWith(1, {QStringLiteral("packets_00000.json")})).toJson();
+    const QByteArray at = QByteArray(text).replace("\"count\"", "\"extra\": " + QByteArray(31, '[') + QByteArray(31, ']') + ", \"count\"");
+    const QByteArray past = QByteArray(text).replace("\"count\"", "\"extra\": " + QByteArray(32, '[') + QByteArray(32, ']') + ", \"count\"");
+    ASSERT_TRUE(testenv::writeFile(QDir(store).filePath(QStringLiteral("index.json")), at));
+    EXPECT_TRUE(read(out));
+    EXPECT_EQ(EthPacketStore::storedKey(store), QStringLiteral("k"));
+    ASSERT_TRUE(testenv::writeFile(QDir(store).filePath(QStringLiteral("index.json")), past));
+    EXPECT_FALSE(read(out));
+    EXPECT_TRUE(EthPacketStore::storedKey(store).isEmpty());
+}
+
 TEST_F(PlantedStoreTest, BadFieldValuesReadAsZeroOrEmpty)
 {
     index(indexWith(3, {QStringLiteral("packets_00000.json")}));

@@ -154,6 +154,40 @@ TEST_F(RcpSettingsTest, AFileWithoutTheArrayIsRefusedAndTheTableKept)
     EXPECT_EQ(KvBoxResponder::asked().last().text, error);
 }
 
+// Numbers outside the bus range are bounded before they are converted: far
+// too large ones show 2047 and far too small ones 1, like 5000 and 0.
+TEST_F(RcpSettingsTest, HugeBusIdsAreClampedLikeTheirNeighbours)
+{
+    write(R"({"endpoints": [{"bus_id": 1e300}, {"bus_id": -1e300}, {"bus_id": 4294967301}, {"bus_id": 2047.9}]})");
+    RcpSettingsDlg d(path(), nullptr);
+    ASSERT_EQ(table(d)->rowCount(), 4);
+    EXPECT_EQ(bus(d, 0), 2047);
+    EXPECT_EQ(bus(d, 1), 1);
+    EXPECT_EQ(bus(d, 2), 2047);
+    EXPECT_EQ(bus(d, 3), 2047);
+}
+
+// A list nested 32 levels deep loads; one level more is refused with the
+// reason, and the table stays empty.
+TEST_F(RcpSettingsTest, ListsPastTheDepthBoundAreRefused)
+{
+    auto nested = [](int levels) {
+        return "{\"endpoints\": [{\"bus_id\": 5}], \"notes\": " + QByteArray(levels - 1, '[')
+               + QByteArray(levels - 1, ']') + "}";
+    };
+    write(nested(32));
+    RcpSettingsDlg at(path(), nullptr);
+    EXPECT_EQ(table(at)->rowCount(), 1);
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
+    write(nested(33));
+    RcpSettingsDlg past(path(), nullptr);
+    EXPECT_EQ(table(past)->rowCount(), 0);
+    ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_EQ(KvBoxResponder::asked().last().text,
+              QStringLiteral("%1 is not an RCP endpoint list: values nested deeper than 32 levels (at byte 72)")
+                  .arg(QDir::toNativeSeparators(path())));
+}
+
 TEST_F(RcpSettingsTest, ScanAddsTheEndpointsOfTheReportsEp0Reads)
 {
     QVector<EthernetReportPacket> packets;
