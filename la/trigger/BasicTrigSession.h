@@ -32,7 +32,8 @@ typedef std::function<bool(QObject* sender, LaBasicTrigSession& session)> LaBasi
 // `show` (parent: the sender), else unseen with the family's default program: 1
 // when accepted (the record holds the program, out the firmware buffer and used
 // the channels it takes), 0 when cancelled (nothing changed), -1 when the type
-// has no dialog in this build (the controller then builds from the record).
+// has no dialog in this build or its dialog could not build the buffer (the
+// controller then builds from the record, and that build says why it cannot).
 // portFlags: the instrument's protocol ports (device query 13), which decide
 // whether the dialog offers the family's port.
 class FwTrigBuffer;

@@ -213,6 +213,14 @@ quint8* FwTrigBuffer::release()
     return m_data.release();
 }
 
+bool ClauseFwBuilder::operator()(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels,
+                                 QString* error) const
+{
+    if (m_fn)
+        return m_fn(rec, out, usedChannels, error);
+    return m_silent && m_silent(rec, out, usedChannels);
+}
+
 void registerClauseFwBuilder(qint32 trigType, ClauseFwBuilder builder)
 {
     QMutexLocker lock(&g_builderLock);
@@ -249,9 +257,10 @@ bool buildClauseFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* 
     }
     FwTrigBuffer buf;
     QList<int> used;
-    if (!builder(rec, &buf, &used) || buf.isEmpty()) {
+    QString reason;
+    if (!builder(rec, &buf, &used, &reason) || buf.isEmpty()) {
         if (error)
-            *error = QStringLiteral("The %1 trigger could not be built.").arg(name);
+            *error = reason.isEmpty() ? QStringLiteral("The %1 trigger could not be built.").arg(name) : reason;
         return false;
     }
     if (out)

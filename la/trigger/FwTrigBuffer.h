@@ -15,7 +15,9 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 
 constexpr int kFwTrigHeaderSize = 20;
 constexpr int kFwTrigSignalMasks = 10;
@@ -155,12 +157,41 @@ private:
     qint64 m_length = 0;
 };
 
+// A family's builder of its firmware buffer from a record: true with the
+// buffer and the used channels, or false with the reason the record cannot be
+// sent (error may be null). A builder made from a function without the reason
+// argument refuses without one; an overloaded name takes the overload with it.
+class ClauseFwBuilder
+{
+public:
+    typedef bool (*Fn)(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error);
+    typedef bool (*SilentFn)(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
+
+    ClauseFwBuilder(std::nullptr_t = nullptr) {}
+    ClauseFwBuilder(Fn fn) : m_fn(fn) {}
+    // (A template, so that an overload set prefers the constructor above.)
+    template <class R, class = typename std::enable_if<std::is_same<R, bool>::value>::type>
+    ClauseFwBuilder(R (*silent)(const TRIG_RECORD&, FwTrigBuffer*, QList<int>*)) : m_silent(silent)
+    {
+    }
+
+    bool operator()(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels,
+                    QString* error = nullptr) const;
+    explicit operator bool() const { return m_fn || m_silent; }
+    friend bool operator==(const ClauseFwBuilder& b, std::nullptr_t) { return !b; }
+    friend bool operator!=(const ClauseFwBuilder& b, std::nullptr_t) { return bool(b); }
+
+private:
+    Fn m_fn = nullptr;
+    SilentFn m_silent = nullptr;
+};
+
 // The firmware buffer of a protocol trigger type (the clause families and I2S)
 // built from its record, for the capture controller's silent paths. A family
 // builds its buffer through its trigger dialog; while no family has registered a
 // builder for the type, this refuses with a message that names the trigger.
-// Returns true and fills out and usedChannels on success.
-typedef bool (*ClauseFwBuilder)(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
+// Returns true and fills out and usedChannels on success; a refusal's message
+// is the family's reason when it gives one.
 void registerClauseFwBuilder(qint32 trigType, ClauseFwBuilder builder);
 bool buildClauseFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error);
 

@@ -6,6 +6,7 @@
 #include "la/trigger/TrigRecord.h"
 
 #include <QObject>
+#include <QString>
 
 class QWidget;
 class cTrigObj;
@@ -23,6 +24,9 @@ public:
     virtual void applyToObject() = 0;       // the value shown becomes the object's value (configured)
     virtual void resetEditor() = 0;         // the editor's default value; the object is not changed
     virtual void refreshFromObject() = 0;   // shows the object's value
+    // The first box of the editor whose text cannot be read, named with its
+    // text and marked (empty: every box can be read).
+    virtual QString invalidField() { return QString(); }
 };
 
 // Makers of the counter and timer editors, registered by the widget library.

@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/bissc/BissCClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -172,27 +174,13 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
 {
     if (!out)
         return false;
-    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigBissC);
-    if (!layout)
-        return false;
     auto copy = std::make_unique<TRIG_RECORD>(rec);
     // The 2-us length of the capture's sample rate, which may have changed
     // since the trigger was saved.
     trigWriteU16(*copy, Rec::TwoMicros, TwoMicrosecondPeriods(copy->u64SampleRate));
-    FwTrigBuffer buffer(kBufferLength);
-    quint8* b = buffer.data();
-    const QList<int> used = writeFwTrigChannelHeader(
-        b, {int(trigReadU32(*copy, Rec::MaChannel)), int(trigReadU32(*copy, Rec::SloChannel))}, false);
-    packClauseFamily(*copy, *layout, b);
-    if (usedChannels)
-        *usedChannels = used;
-    *out = std::move(buffer);
-    return true;
+    return TrigKit::packFamilyBuffer(*copy, LaTrigBissC,
+                                     {int(trigReadU32(*copy, Rec::MaChannel)), int(trigReadU32(*copy, Rec::SloChannel))},
+                                     false, out, usedChannels);
 }
 
 } // namespace BissCTrig
-
-bool buildBissCTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
-{
-    return BissCTrig::BuildFwBuffer(rec, out, usedChannels);
-}

@@ -115,5 +115,3 @@ public:
     int dataLength = 12;
     quint8 dataType = BissCTrig::Cdm;
 };
-
-bool buildBissCTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);

@@ -15,7 +15,7 @@ void registerModule()
     f.workMode = 115;
     f.bufferLength = BissCTrig::kBufferLength;
     f.firstMappedChannel = -1;
-    f.buildBuffer = buildBissCTrigFwBuffer;
+    f.buildBuffer = BissCTrig::BuildFwBuffer;
     registerLaTrigFamily(f);
 }
 

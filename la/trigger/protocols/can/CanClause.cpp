@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/can/CanClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -229,11 +231,8 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
     if (!out)
         return false;
     const QString problem = RateProblem(rec);
-    if (!problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return false;
-    }
+    if (!problem.isEmpty())
+        return TrigKit::refuse(error, problem);
     auto copy = std::make_unique<TRIG_RECORD>(rec);
     // The lengths of the capture's sample rate with the user's sample point.
     const int sp = SamplePointOf(*copy);
@@ -244,24 +243,8 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
     trigWriteU16(*copy, Rec::SampleLength, a.sample);
     trigWriteU16(*copy, Rec::DataBitLength, d.bit);
     trigWriteU16(*copy, Rec::DataSampleLength, d.sample);
-    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigCAN);
-    if (!layout)
-        return false;
-    FwTrigBuffer buffer(kBufferLength);
-    quint8* b = buffer.data();
-    const bool port = UsesProtocolPort(*copy);
-    const int channel = int(trigReadU32(*copy, Rec::Channel));
-    const QList<int> used = writeFwTrigChannelHeader(b, {channel}, port);
-    packClauseFamily(*copy, *layout, b);
-    if (usedChannels)
-        *usedChannels = used;
-    *out = std::move(buffer);
-    return true;
+    return TrigKit::packFamilyBuffer(*copy, LaTrigCAN, {int(trigReadU32(*copy, Rec::Channel))},
+                                     UsesProtocolPort(*copy), out, usedChannels);
 }
 
 } // namespace CanTrig
-
-bool buildCanTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
-{
-    return CanTrig::BuildFwBuffer(rec, out, usedChannels);
-}

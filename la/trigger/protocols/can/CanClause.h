@@ -153,5 +153,3 @@ QString RateProblem(const TRIG_RECORD& rec);
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error = nullptr);
 
 } // namespace CanTrig
-
-bool buildCanTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);

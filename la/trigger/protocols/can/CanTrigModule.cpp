@@ -20,7 +20,7 @@ void registerModule()
     f.portSignalNames = QStringList{QStringLiteral("CAN")};
     f.firstMappedChannel = 15;
     f.usesProtocolPort = CanTrig::UsesProtocolPort;
-    f.buildBuffer = buildCanTrigFwBuffer;
+    f.buildBuffer = CanTrig::BuildFwBuffer;
     registerLaTrigFamily(f);
 }
 

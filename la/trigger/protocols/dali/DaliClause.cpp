@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/dali/DaliClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <cstring>
 
 using namespace DaliTrig;
@@ -147,10 +149,7 @@ void SetDefaultRecord(TRIG_RECORD& rec, int channel)
 
 QString ChannelProblem(const TRIG_RECORD& rec)
 {
-    const quint32 ch = trigReadU32(rec, Rec::Channel);
-    if (ch > 15)
-        return QStringLiteral("DALI trigger: channel %1 is beyond the 16 channels the trigger can watch").arg(ch);
-    return QString();
+    return TrigKit::channelProblem("DALI", {trigReadU32(rec, Rec::Channel)});
 }
 
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
@@ -158,27 +157,10 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
     if (!out)
         return false;
     const QString problem = ChannelProblem(rec);
-    if (!problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return false;
-    }
-    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigDALI);
-    if (!layout || layout->bufferLength != kBufferLength)
-        return false;
-    FwTrigBuffer buffer(kBufferLength);
-    quint8* b = buffer.data();
-    const QList<int> used = writeFwTrigChannelHeader(b, {int(trigReadU32(rec, Rec::Channel))}, false);
-    packClauseFamily(rec, *layout, b);
-    if (usedChannels)
-        *usedChannels = used;
-    *out = std::move(buffer);
-    return true;
+    if (!problem.isEmpty())
+        return TrigKit::refuse(error, problem);
+    return TrigKit::packFamilyBuffer(rec, LaTrigDALI, {int(trigReadU32(rec, Rec::Channel))}, false, out,
+                                     usedChannels);
 }
 
 } // namespace DaliTrig
-
-bool buildDaliTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
-{
-    return DaliTrig::BuildFwBuffer(rec, out, usedChannels);
-}

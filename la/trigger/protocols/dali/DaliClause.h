@@ -111,5 +111,3 @@ QString ChannelProblem(const TRIG_RECORD& rec);
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error = nullptr);
 
 } // namespace DaliTrig
-
-bool buildDaliTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);

@@ -16,7 +16,7 @@ void registerModule()
     f.workMode = DaliTrig::kWorkMode;
     f.bufferLength = DaliTrig::kBufferLength;
     f.firstMappedChannel = 14;
-    f.buildBuffer = buildDaliTrigFwBuffer;
+    f.buildBuffer = DaliTrig::BuildFwBuffer;
     registerLaTrigFamily(f);
 }
 

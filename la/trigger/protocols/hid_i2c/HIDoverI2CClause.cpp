@@ -145,7 +145,7 @@ bool HIDoverI2C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 // ---------------------------------------------------------------------------
 HIDoverI2C_ClauseStruct::HIDoverI2C_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : I2CBusClause(record, 12, 8, 12)
 {
     createObjects([](int state, int number) { return new HIDoverI2C_TrigObj(state, number); });
 }
@@ -153,23 +153,6 @@ HIDoverI2C_ClauseStruct::HIDoverI2C_ClauseStruct(const TRIG_RECORD* record)
 HIDoverI2C_TrigObj* HIDoverI2C_ClauseStruct::event(int i) const
 {
     return i >= 0 && i < kEvents ? static_cast<HIDoverI2C_TrigObj*>(object(i)) : nullptr;
-}
-
-void HIDoverI2C_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::SclChannel, quint32(NormalizedChannel(channel, 0)));
-    else if (k == 1)
-        trigWriteU32(m_record, Rec::SdaChannel, quint32(NormalizedChannel(channel, 1)));
-}
-
-int HIDoverI2C_ClauseStruct::signalChannel(int k) const
-{
-    if (k == 0)
-        return SclChannel(m_record);
-    if (k == 1)
-        return SdaChannel(m_record);
-    return -1;
 }
 
 bool HIDoverI2C_ClauseStruct::transferProtocol(bool toRecord)

@@ -70,13 +70,11 @@ private:
     quint8 m_keptByte7 = 0;   // bits 3 and 7
 };
 
-class HIDoverI2C_ClauseStruct : public cClauseTrig_Virtual, public I2CBusFields
+class HIDoverI2C_ClauseStruct : public I2CBusClause, public I2CBusFields
 {
 public:
     explicit HIDoverI2C_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
 
     HIDoverI2C_TrigObj* event(int i) const;

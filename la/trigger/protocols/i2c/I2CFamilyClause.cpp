@@ -5,11 +5,11 @@
 using namespace I2CFamily;
 
 I2CFamilyClause::I2CFamilyClause(const TRIG_RECORD* record, int nObjects, int nEvents, int nStates)
-    : cClauseTrig_Virtual(record, nObjects, nEvents, nStates)
+    : I2CBusClause(record, nObjects, nEvents, nStates)
 {
 }
 
-void I2CFamilyClause::setSignalChannel(int k, int channel)
+void I2CBusClause::setSignalChannel(int k, int channel)
 {
     if (k == 0)
         trigWriteU32(m_record, Rec::SclChannel, quint32(NormalizedChannel(channel, 0)));
@@ -17,7 +17,7 @@ void I2CFamilyClause::setSignalChannel(int k, int channel)
         trigWriteU32(m_record, Rec::SdaChannel, quint32(NormalizedChannel(channel, 1)));
 }
 
-int I2CFamilyClause::signalChannel(int k) const
+int I2CBusClause::signalChannel(int k) const
 {
     if (k == 0)
         return SclChannel(m_record);

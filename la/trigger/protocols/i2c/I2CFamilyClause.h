@@ -24,7 +24,22 @@ struct I2CBusFields {
     quint8 fProtocolPort = 0;
 };
 
-class I2CFamilyClause : public cClauseTrig_Virtual, public I2CBusFields
+// The program of a trigger on the two I2C lines (every I2C-family trigger):
+// SCL (signal 0) and SDA (signal 1) at record bytes 329 and 333, kept as LA
+// channels 0..15 (a channel the 16-bit masks cannot name becomes 0 or 1).
+class I2CBusClause : public cClauseTrig_Virtual
+{
+public:
+    I2CBusClause(const TRIG_RECORD* record, int nObjects, int nEvents, int nStates)
+        : cClauseTrig_Virtual(record, nObjects, nEvents, nStates)
+    {
+    }
+
+    void setSignalChannel(int k, int channel) override;
+    int signalChannel(int k) const override;
+};
+
+class I2CFamilyClause : public I2CBusClause, public I2CBusFields
 {
 public:
     // Which clock-stretching settings the clause carries (the kinds of the
@@ -33,8 +48,6 @@ public:
 
     I2CFamilyClause(const TRIG_RECORD* record, int nObjects, int nEvents, int nStates);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     virtual int stretchKind() const = 0;
 
     quint8 fClkStretching = 0;

@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/i2s/I2STrig.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <QtEndian>
 
 #include <cmath>
@@ -231,16 +233,19 @@ void SetDefaultRecordForChannels(TRIG_RECORD& rec, const quint16 channels[3])
     r[Rec::Stored] = 1;
 }
 
-bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
     if (!out)
         return false;
     const quint8* r = rec.bytes();
+    const QString problem = TrigKit::channelProblem("I2S", {getU32(r, Rec::Sck), getU32(r, Rec::Ws), getU32(r, Rec::Sd)});
+    if (!problem.isEmpty())
+        return TrigKit::refuse(error, problem);
     FwTrigBuffer buffer(kBufferLength);
     quint8* b = buffer.data();
     const int ch[3] = {int(getU32(r, Rec::Sck)), int(getU32(r, Rec::Ws)), int(getU32(r, Rec::Sd))};
     for (int i = 0; i < 3; ++i)
-        qToLittleEndian<quint16>(ch[i] >= 0 && ch[i] < 16 ? quint16(1u << ch[i]) : 0, b + 2 * i);
+        qToLittleEndian<quint16>(quint16(1u << ch[i]), b + 2 * i);
     std::memcpy(b + 20, r + Rec::Block, 30);
     if (usedChannels)
         *usedChannels = {ch[0], ch[1], ch[2]};

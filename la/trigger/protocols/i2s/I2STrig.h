@@ -94,7 +94,8 @@ Settings LoadRecord(const TRIG_RECORD& rec);
 // bit 6 of the mode byte, settings stored.
 void SetDefaultRecordForChannels(TRIG_RECORD& rec, const quint16 channels[3]);
 
-// The 50-byte buffer and the used channels (SCK, WS, SD).
-bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
+// The 50-byte buffer and the used channels (SCK, WS, SD); false with the
+// reason for a channel the 16-bit masks cannot name.
+bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error = nullptr);
 
 } // namespace I2STrig

@@ -8,8 +8,6 @@ namespace {
 constexpr int kSlotBase = 363;
 constexpr int kSlotSize = 18;
 constexpr int kPortFlag = 328;
-constexpr int kSclChannel = 329;
-constexpr int kSdaChannel = 333;
 constexpr int kSimple = 344;
 constexpr int kDdrErrors = 345;
 constexpr int kSdrErrors = 346;
@@ -136,7 +134,7 @@ bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 // ---------------------------------------------------------------------------
 I3C_ClauseStruct::I3C_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : I2CBusClause(record, 12, 8, 12)
 {
     createObjects([](int state, int number) { return new I3C_TrigObj(state, number); });
     std::memcpy(m_loaded, m_record.bytes() + kTrigProtocolOffset, sizeof m_loaded);
@@ -145,23 +143,6 @@ I3C_ClauseStruct::I3C_ClauseStruct(const TRIG_RECORD* record)
 I3C_TrigObj* I3C_ClauseStruct::event(int i) const
 {
     return i >= 0 && i < 8 ? static_cast<I3C_TrigObj*>(object(i)) : nullptr;
-}
-
-void I3C_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteI32(m_record, kSclChannel, channel);
-    else if (k == 1)
-        trigWriteI32(m_record, kSdaChannel, channel);
-}
-
-int I3C_ClauseStruct::signalChannel(int k) const
-{
-    if (k == 0)
-        return trigReadI32(m_record, kSclChannel);
-    if (k == 1)
-        return trigReadI32(m_record, kSdaChannel);
-    return -1;
 }
 
 bool I3C_ClauseStruct::transferProtocol(bool toRecord)

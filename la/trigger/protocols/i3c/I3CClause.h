@@ -7,6 +7,7 @@
 
 #include "la/trigger/ClauseTrig.h"
 #include "la/trigger/FwTrigBuffer.h"
+#include "la/trigger/protocols/i2c/I2CFamilyClause.h"
 
 class I3C_TrigObj : public cTrigObj
 {
@@ -57,13 +58,12 @@ private:
 // I3C timing limits (5 ns units in the clause, sample periods in the record).
 constexpr int kI3CTimingLimits = 8;
 
-class I3C_ClauseStruct : public cClauseTrig_Virtual
+// SCL and SDA are kept as LA channels 0..15 as in every I2C-family trigger.
+class I3C_ClauseStruct : public I2CBusClause
 {
 public:
     explicit I3C_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
 
     I3C_TrigObj* event(int i) const;

@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/lin/LinClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <QtEndian>
 
 #include <cmath>
@@ -107,10 +109,7 @@ void InitRecordForChannels(TRIG_RECORD& rec, int channel, quint32 bitRate, const
 
 QString ChannelProblem(const TRIG_RECORD& rec)
 {
-    const quint32 ch = trigReadU32(rec, Rec::Channel);
-    if (ch > 15)
-        return QStringLiteral("LIN trigger: channel %1 is beyond the 16 channels the trigger can watch").arg(ch);
-    return QString();
+    return TrigKit::channelProblem("LIN", {trigReadU32(rec, Rec::Channel)});
 }
 
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
@@ -122,22 +121,10 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
     // The bit times of the capture's sample rate.
     if (problem.isEmpty())
         RescaleBitTimes(*copy, &problem);
-    if (!problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return false;
-    }
-    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigLIN);
-    if (!layout || layout->bufferLength != kBufferLength)
-        return false;
-    FwTrigBuffer buffer(kBufferLength);
-    quint8* b = buffer.data();
-    const QList<int> used = writeFwTrigChannelHeader(b, {int(trigReadU32(*copy, Rec::Channel))}, false);
-    packClauseFamily(*copy, *layout, b);
-    if (usedChannels)
-        *usedChannels = used;
-    *out = std::move(buffer);
-    return true;
+    if (!problem.isEmpty())
+        return TrigKit::refuse(error, problem);
+    return TrigKit::packFamilyBuffer(*copy, LaTrigLIN, {int(trigReadU32(*copy, Rec::Channel))}, false, out,
+                                     usedChannels);
 }
 
 } // namespace LinTrig
@@ -234,9 +221,4 @@ bool LIN_ClauseStruct::transferProtocol(bool toRecord)
         enhanced = rec[Rec::Flags] & Enhanced;
         bitRate = trigReadU32(m_record, Rec::BitRate);
     });
-}
-
-bool buildLinTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
-{
-    return LinTrig::BuildFwBuffer(rec, out, usedChannels);
 }

@@ -142,5 +142,3 @@ public:
     bool lin2x = false;
     quint32 bitRate = 0;
 };
-
-bool buildLinTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);

@@ -14,7 +14,7 @@ void registerModule()
     f.name = "LIN";
     f.workMode = 110;
     f.bufferLength = LinTrig::kBufferLength;
-    f.buildBuffer = buildLinTrigFwBuffer;
+    f.buildBuffer = LinTrig::BuildFwBuffer;
     registerLaTrigFamily(f);
 }
 

@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/profibus/ProfibusClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <QtEndian>
 
 #include <cmath>
@@ -295,11 +297,10 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
         return false;
     const bool port = UsesProtocolPort(*copy);
     const qint32 channel = qint32(trigReadU32(*copy, Rec::Channel));
-    if (!port && (channel < 0 || channel > 15)) {
-        if (error)
-            *error = QStringLiteral("ProfiBus trigger: channel %1 is beyond the 16 channels the trigger can watch")
-                         .arg(channel);
-        return false;
+    if (!port) {
+        const QString problem = TrigKit::channelProblem("ProfiBus", {channel});
+        if (!problem.isEmpty())
+            return TrigKit::refuse(error, problem);
     }
     FwTrigBuffer buffer(kBufferLength);
     quint8* b = buffer.data();
@@ -313,8 +314,3 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
 }
 
 } // namespace ProfibusTrig
-
-bool buildProfibusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
-{
-    return ProfibusTrig::BuildFwBuffer(rec, out, usedChannels);
-}

@@ -179,5 +179,3 @@ int PackProfiBusTrigInfo(const TRIG_RECORD& rec, quint8* out, int room);
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error = nullptr);
 
 } // namespace ProfibusTrig
-
-bool buildProfibusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);

@@ -20,7 +20,7 @@ void registerModule()
     f.portSignalNames = QStringList{QStringLiteral("TX")};
     f.firstMappedChannel = 14;
     f.usesProtocolPort = ProfibusTrig::UsesProtocolPort;
-    f.buildBuffer = buildProfibusTrigFwBuffer;
+    f.buildBuffer = ProfibusTrig::BuildFwBuffer;
     registerLaTrigFamily(f);
 }
 

@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/sent/SentClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -212,10 +214,7 @@ void SetDefaultRecord(TRIG_RECORD& rec, int channel)
 
 QString ChannelProblem(const TRIG_RECORD& rec)
 {
-    const quint32 ch = trigReadU32(rec, Rec::Channel);
-    if (ch > 15)
-        return QStringLiteral("SENT trigger: channel %1 is beyond the 16 channels the trigger can watch").arg(ch);
-    return QString();
+    return TrigKit::channelProblem("SENT", {trigReadU32(rec, Rec::Channel)});
 }
 
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
@@ -223,30 +222,13 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
     if (!out)
         return false;
     const QString problem = ChannelProblem(rec);
-    if (!problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return false;
-    }
-    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigSENT);
-    if (!layout)
-        return false;
+    if (!problem.isEmpty())
+        return TrigKit::refuse(error, problem);
     auto copy = std::make_unique<TRIG_RECORD>(rec);
     // The tick of the capture's sample rate.
     trigWriteU32(*copy, Rec::Tick, TickSamplePeriods(TickIndexOf(*copy), copy->u64SampleRate));
-    FwTrigBuffer buffer(kBufferLength);
-    quint8* b = buffer.data();
-    const QList<int> used = writeFwTrigChannelHeader(b, {int(trigReadU32(*copy, Rec::Channel))}, false);
-    packClauseFamily(*copy, *layout, b);
-    if (usedChannels)
-        *usedChannels = used;
-    *out = std::move(buffer);
-    return true;
+    return TrigKit::packFamilyBuffer(*copy, LaTrigSENT, {int(trigReadU32(*copy, Rec::Channel))}, false, out,
+                                     usedChannels);
 }
 
 } // namespace SentTrig
-
-bool buildSentTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
-{
-    return SentTrig::BuildFwBuffer(rec, out, usedChannels);
-}

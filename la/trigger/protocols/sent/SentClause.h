@@ -156,4 +156,3 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
 
 } // namespace SentTrig
 
-bool buildSentTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);

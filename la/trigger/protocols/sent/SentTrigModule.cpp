@@ -15,7 +15,7 @@ void registerModule()
     f.workMode = 0x11003E8;
     f.bufferLength = SentTrig::kBufferLength;
     f.firstMappedChannel = 0;
-    f.buildBuffer = buildSentTrigFwBuffer;
+    f.buildBuffer = SentTrig::BuildFwBuffer;
     registerLaTrigFamily(f);
 }
 

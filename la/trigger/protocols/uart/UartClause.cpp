@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/uart/UartClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include "la/trigger/TimingClock.h"
 
 #include <QtEndian>
@@ -280,41 +282,26 @@ bool BuildFwBuffer(Kind kind, const TRIG_RECORD& rec, FwTrigBuffer* out, QList<i
         return false;
     auto copy = std::make_unique<TRIG_RECORD>(rec);
     const quint32 baud = trigReadU32(*copy, Rec::BaudRate);
-    if (baud == 0) {
-        if (error)
-            *error = QStringLiteral("%1 trigger: the bit rate is 0").arg(kind == Kind::Uart ? "UART" : "Modbus");
-        return false;
-    }
+    if (baud == 0)
+        return TrigKit::refuse(error,
+                               QStringLiteral("%1 trigger: the bit rate is 0").arg(kind == Kind::Uart ? "UART" : "Modbus"));
     const BitTimes t = BitTimesFor(BitClockOf(kind, copy->u64SampleRate), baud);
-    if (!t.fits) {
-        if (error)
-            *error = BitRateProblem(kind, copy->u64SampleRate, baud);
-        return false;
-    }
+    if (!t.fits)
+        return TrigKit::refuse(error, BitRateProblem(kind, copy->u64SampleRate, baud));
     WriteBitTimes(*copy, t);
-    const ClauseFamilyLayout* layout = clauseFamilyLayout(kind == Kind::Uart ? LaTrigUART : LaTrigModbus);
-    if (!layout)
-        return false;
-    FwTrigBuffer buffer(kBufferLength);
-    quint8* b = buffer.data();
-    const bool port = UsesProtocolPort(*copy);
-    const QList<int> used = writeFwTrigChannelHeader(
-        b, {int(trigReadU32(*copy, Rec::Tx)), int(trigReadU32(*copy, Rec::Rx))}, port);
-    packClauseFamily(*copy, *layout, b);
-    if (usedChannels)
-        *usedChannels = used;
-    *out = std::move(buffer);
-    return true;
+    return TrigKit::packFamilyBuffer(*copy, kind == Kind::Uart ? LaTrigUART : LaTrigModbus,
+                                     {int(trigReadU32(*copy, Rec::Tx)), int(trigReadU32(*copy, Rec::Rx))},
+                                     UsesProtocolPort(*copy), out, usedChannels);
 }
 
 } // namespace UartTrig
 
-bool buildUartTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+bool buildUartTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
-    return UartTrig::BuildFwBuffer(Kind::Uart, rec, out, usedChannels);
+    return UartTrig::BuildFwBuffer(Kind::Uart, rec, out, usedChannels, error);
 }
 
-bool buildModbusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
+bool buildModbusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
-    return UartTrig::BuildFwBuffer(Kind::Modbus, rec, out, usedChannels);
+    return UartTrig::BuildFwBuffer(Kind::Modbus, rec, out, usedChannels, error);
 }

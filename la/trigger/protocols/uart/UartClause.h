@@ -203,5 +203,6 @@ bool BuildFwBuffer(Kind kind, const TRIG_RECORD& rec, FwTrigBuffer* out, QList<i
 
 } // namespace UartTrig
 
-bool buildUartTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
-bool buildModbusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);
+// The buffers of the two kinds, as their families register them.
+bool buildUartTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error);
+bool buildModbusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error);

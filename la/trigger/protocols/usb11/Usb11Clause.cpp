@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/usb11/Usb11Clause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -207,11 +209,7 @@ void SetDefaultRecord(TRIG_RECORD& rec, int dp, int dn, bool fullSpeed)
 
 QString ChannelProblem(const TRIG_RECORD& rec)
 {
-    const quint32 dp = trigReadU32(rec, Rec::Dp), dn = trigReadU32(rec, Rec::Dn);
-    if (dp > 15 || dn > 15)
-        return QStringLiteral("USB 1.1 trigger: channel %1 is beyond the 16 channels the trigger can watch")
-            .arg(dp > 15 ? dp : dn);
-    return QString();
+    return TrigKit::channelProblem("USB 1.1", {trigReadU32(rec, Rec::Dp), trigReadU32(rec, Rec::Dn)});
 }
 
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
@@ -219,28 +217,10 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
     if (!out)
         return false;
     const QString problem = ChannelProblem(rec);
-    if (!problem.isEmpty()) {
-        if (error)
-            *error = problem;
-        return false;
-    }
-    const ClauseFamilyLayout* layout = clauseFamilyLayout(LaTrigUSB11);
-    if (!layout)
-        return false;
-    FwTrigBuffer buffer(kBufferLength);
-    quint8* b = buffer.data();
-    const QList<int> used = writeFwTrigChannelHeader(
-        b, {int(trigReadU32(rec, Rec::Dp)), int(trigReadU32(rec, Rec::Dn))}, false);
-    packClauseFamily(rec, *layout, b);
-    if (usedChannels)
-        *usedChannels = used;
-    *out = std::move(buffer);
-    return true;
+    if (!problem.isEmpty())
+        return TrigKit::refuse(error, problem);
+    return TrigKit::packFamilyBuffer(rec, LaTrigUSB11, {int(trigReadU32(rec, Rec::Dp)), int(trigReadU32(rec, Rec::Dn))},
+                                     false, out, usedChannels);
 }
 
 } // namespace Usb11Trig
-
-bool buildUsb11TrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
-{
-    return Usb11Trig::BuildFwBuffer(rec, out, usedChannels);
-}

@@ -156,5 +156,3 @@ QString ChannelProblem(const TRIG_RECORD& rec);
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error = nullptr);
 
 } // namespace Usb11Trig
-
-bool buildUsb11TrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels);

@@ -15,7 +15,7 @@ void registerModule()
     f.titlePrefix = "USB 1.1 ";
     f.workMode = 111;
     f.bufferLength = Usb11Trig::kBufferLength;
-    f.buildBuffer = buildUsb11TrigFwBuffer;
+    f.buildBuffer = Usb11Trig::BuildFwBuffer;
     registerLaTrigFamily(f);
 }
 

@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/usbpd/UsbPdClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <QtEndian>
 
 #include <cmath>
@@ -93,22 +95,10 @@ bool BuildFwBuffer(const TRIG_RECORD &rec, FwTrigBuffer *out, QList<int> *usedCh
     if (!out)
         return false;
     const quint32 ch = trigReadU32(rec, Rec::Channel);
-    if (ch > 15) {
-        if (error)
-            *error = QStringLiteral("USB PD trigger: channel %1 is beyond the 16 channels the trigger can watch").arg(ch);
-        return false;
-    }
-    const ClauseFamilyLayout *layout = clauseFamilyLayout(LaTrigUSBPD);
-    if (!layout)
-        return false;
-    FwTrigBuffer buffer(kBufferLength);
-    quint8 *b = buffer.data();
-    const QList<int> used = writeFwTrigChannelHeader(b, {int(ch)}, false);
-    packClauseFamily(rec, *layout, b);
-    if (usedChannels)
-        *usedChannels = used;
-    *out = std::move(buffer);
-    return true;
+    const QString problem = TrigKit::channelProblem("USB PD", {ch});
+    if (!problem.isEmpty())
+        return TrigKit::refuse(error, problem);
+    return TrigKit::packFamilyBuffer(rec, LaTrigUSBPD, {int(ch)}, false, out, usedChannels);
 }
 
 } // namespace UsbPdTrig
@@ -228,9 +218,4 @@ bool USBPD_ClauseStruct::transferProtocol(bool toRecord)
         usTrigOption = v;
         uiDataRate = trigReadU32(m_record, Rec::DataRate);
     });
-}
-
-bool buildUsbPdTrigFwBuffer(const TRIG_RECORD &rec, FwTrigBuffer *out, QList<int> *usedChannels)
-{
-    return UsbPdTrig::BuildFwBuffer(rec, out, usedChannels);
 }

@@ -132,5 +132,3 @@ public:
     quint16 usTrigOption = 0;
     quint32 uiDataRate = 0;
 };
-
-bool buildUsbPdTrigFwBuffer(const TRIG_RECORD &rec, FwTrigBuffer *out, QList<int> *usedChannels);

@@ -15,7 +15,7 @@ void registerModule()
     f.workMode = UsbPdTrig::kWorkMode;
     f.bufferLength = UsbPdTrig::kBufferLength;
     f.firstMappedChannel = -1;
-    f.buildBuffer = buildUsbPdTrigFwBuffer;
+    f.buildBuffer = UsbPdTrig::BuildFwBuffer;
     registerLaTrigFamily(f);
 }
 
