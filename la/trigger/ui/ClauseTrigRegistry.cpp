@@ -18,12 +18,15 @@ QHash<qint32, ClauseTrigDialogFactory>& factories()
     return table;
 }
 
-bool takeBuffer(VirtualClauseTrig_UI& dlg, FwTrigBuffer* out, QList<int>* used)
+// The dialog's buffer; without one the dialog's reason goes to error.
+template <class Dialog> bool takeBuffer(Dialog& dlg, FwTrigBuffer* out, QList<int>* used, QString* error)
 {
     const int length = dlg.fwBufferLength();
     quint8* buf = dlg.buildFwBuffer();
     if (!buf || length <= 0) {
         delete[] buf;
+        if (error)
+            *error = dlg.fwBufferError();
         return false;
     }
     if (out)
@@ -37,7 +40,7 @@ bool takeBuffer(VirtualClauseTrig_UI& dlg, FwTrigBuffer* out, QList<int>* used)
 
 // The silent build: the family's dialog on a copy of the record, never shown; a
 // record without a program of its type gets the family's default program.
-bool buildThroughDialog(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* used)
+bool buildThroughDialog(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* used, QString* error)
 {
     const ClauseTrigDialogFactory factory = clauseTrigDialogFactory(rec.i32TrigType);
     if (!factory)
@@ -52,11 +55,12 @@ bool buildThroughDialog(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* u
         dlg->rebuildProgramFromObjects();
     }
     dlg->rescaleToSampleRate(copy.get());
-    return takeBuffer(*dlg, out, used);
+    return takeBuffer(*dlg, out, used, error);
 }
 // A trigger without a program: its dialog shown (OK stores its settings in
 // the record), or unseen on the record with the trigger set up on the first
-// channels.
+// channels. A buffer the dialog cannot build answers -1: the controller's own
+// build from the record then says why.
 int runSimpleTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int channelCount, FwTrigBuffer* out,
                            QList<int>* used)
 {
@@ -77,21 +81,10 @@ int runSimpleTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, int 
         dlg->setDefaultRecordForChannels(&record, channels);
         dlg.reset(factory(&record, channelCount, nullptr));
     }
-    const int length = dlg->fwBufferLength();
-    quint8* buf = dlg->buildFwBuffer();
-    if (!buf || length <= 0) {
-        delete[] buf;
-        return 0;
-    }
-    if (out)
-        *out = FwTrigBuffer::adopt(buf, length);
-    else
-        delete[] buf;
-    if (used)
-        *used = dlg->usedChannels();
+    const bool built = takeBuffer(*dlg, out, used, nullptr);
     if (show)
         dlg->storeSettings(&record);
-    return 1;
+    return built ? 1 : -1;
 }
 } // namespace
 
@@ -147,5 +140,5 @@ int laRunClauseTriggerDialog(QObject* sender, bool show, TRIG_RECORD& record, in
         dlg->resetProgram();
         dlg->rebuildProgramFromObjects();
     }
-    return takeBuffer(*dlg, out, used) ? 1 : 0;
+    return takeBuffer(*dlg, out, used, nullptr) ? 1 : -1;
 }

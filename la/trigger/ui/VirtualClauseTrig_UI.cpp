@@ -4,11 +4,13 @@
 #include "la/trigger/ui/ClauseAdvSetting.h"
 #include "la/trigger/ui/ClauseWidgets.h"
 #include "la/trigger/ui/TrigObjEditors.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -140,6 +142,81 @@ quint8* VirtualClauseTrig_UI::packFamilyBuffer(const QList<int>& signalChannels,
     return buf;
 }
 
+quint8* VirtualClauseTrig_UI::buildFromRecord(const ClauseFwBuilder& builder)
+{
+    m_fwBufferError.clear();
+    if (!m_record || !builder)
+        return nullptr;
+    FwTrigBuffer buffer;
+    if (!builder(*m_record, &buffer, &m_usedChannels, &m_fwBufferError))
+        return nullptr;
+    return buffer.release();
+}
+
+QString VirtualClauseTrig_UI::bufferRefusal()
+{
+    if (!m_record)
+        return QString();
+    TRIG_RECORD* const real = m_record;
+    const QList<int> used = m_usedChannels;
+    auto trial = std::make_unique<TRIG_RECORD>(*real);
+    m_record = trial.get();
+    m_fwBufferError.clear();
+    std::unique_ptr<quint8[]> buffer(buildFwBuffer());
+    m_record = real;
+    m_usedChannels = used;
+    if (buffer)
+        return QString();
+    return m_fwBufferError.isEmpty() ? tr("The trigger cannot be sent to the instrument as it stands.")
+                                     : m_fwBufferError;
+}
+
+QString VirtualClauseTrig_UI::eventFieldProblem()
+{
+    if (!m_model || !m_clause)
+        return QString();
+    for (int b = 0; b < kClauseStateButtons && m_model->button(b).inUse; ++b) {
+        const ClauseEditorButton& btn = m_model->button(b);
+        for (int place = 0; place < btn.objectCount(); ++place) {
+            const int i = btn.objectAt(place);
+            cTrigObj* o = i >= 0 && i < kTrigFirstCounterObj ? m_clause->object(i) : nullptr;
+            if (!o || !o->editor() || o->editor()->invalidField().isEmpty())
+                continue;
+            // The event's editor in view, then the box marked in it.
+            if (m_tabs) {
+                m_model->setCurrent(b);
+                refreshObjectTabs();
+                m_tabs->setCurrentIndex(place);
+                showCurrentObjectEditor();
+            }
+            return tr("Event %1, %2.").arg(i + 1).arg(o->editor()->invalidField());
+        }
+    }
+    return QString();
+}
+
+bool VirtualClauseTrig_UI::acceptProgram(const QString& ownProblem, QLabel* message)
+{
+    QString problem = ownProblem;
+    if (problem.isEmpty())
+        problem = eventFieldProblem();
+    if (problem.isEmpty() && m_record) {
+        const auto before = std::make_unique<TRIG_RECORD>(*m_record);
+        rebuildProgramFromObjects();
+        problem = bufferRefusal();
+        if (!problem.isEmpty())
+            *m_record = *before;   // Cancel still leaves the record as it came
+    }
+    if (message)
+        message->setText(problem);
+    else if (!problem.isEmpty())
+        KvBoxResponder::ask(this, QMessageBox::Warning, windowTitle(), problem);
+    if (!problem.isEmpty())
+        return false;
+    accept();
+    return true;
+}
+
 void VirtualClauseTrig_UI::transferStates(bool toClause)
 {
     if (!m_model)
@@ -263,6 +340,30 @@ void VirtualClauseTrig_UI::buildProgramEditor(QWidget* host, int maxEvents, QSiz
     m_model->setLoading(false);
     addAdvancedPanel();
     refreshButtonBar();
+    fitHostGroup();
+}
+
+void VirtualClauseTrig_UI::fitHostGroup()
+{
+    // A form's "Clause Trigger" group of a fixed size may be narrower than
+    // the editor it holds (a wide event editor, the advanced panel, another
+    // style or font): it takes the editor's width, and its own size again
+    // when the editor narrows.
+    QWidget* group = m_host ? m_host->parentWidget() : nullptr;
+    if (!group || group == this)
+        return;
+    int need = m_host->minimumWidth() + group->contentsMargins().left() + group->contentsMargins().right();
+    if (group->layout())
+        need += group->layout()->contentsMargins().left() + group->layout()->contentsMargins().right();
+    if (!group->property("designWidth").isValid()) {
+        // A group that follows its layout takes the editor's width by itself.
+        if (group->minimumWidth() != group->maximumWidth() && group->maximumWidth() >= need)
+            return;
+        group->setProperty("designWidth", group->maximumWidth());
+    }
+    const int width = qMax(need, group->property("designWidth").toInt());
+    group->setMinimumWidth(width);
+    group->setMaximumWidth(width);
 }
 
 void VirtualClauseTrig_UI::addAdvancedPanel()
@@ -606,6 +707,7 @@ void VirtualClauseTrig_UI::onBnClickedAdvSetting()
     }
     const QSize s = m_btnAdvanced->sizeHint();
     m_btnAdvanced->setGeometry(m_group->width() - s.width() - 5, 0, s.width(), s.height());
+    fitHostGroup();
 }
 
 void VirtualClauseTrig_UI::onAdvSettingUpdate(int t1, int t2, int flags)

@@ -35,6 +35,7 @@
 
 #include "la/trigger/ClauseEditorModel.h"
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigRecord.h"
 
 #include <QDialog>
@@ -67,7 +68,11 @@ public:
     // A new buffer (array new, zeroed, fwBufferLength bytes) with the channel
     // header and the packed program and protocol block of the record; the caller
     // frees it with array delete. Fills the used-channel list.
+    // A null buffer when the record cannot be sent; fwBufferError then says why.
     virtual quint8* buildFwBuffer() = 0;
+    // Why the last buildFwBuffer gave no buffer (empty: it gave one, or the
+    // family has no reason to tell).
+    QString fwBufferError() const { return m_fwBufferError; }
     // true: the editor, the family's widgets and the protocol into the clause and
     // the clause's record into the dialog's record; false: the other way.
     virtual bool transferUi(bool toClause);
@@ -88,6 +93,20 @@ public:
 
     void buildProgramEditor(QWidget* host, int maxEvents, QSize editorSize, int familyValue, bool showAndOr);
     QList<int> usedChannels() const { return m_usedChannels; }
+    // Why the record, as it stands, cannot be sent: buildFwBuffer tried on a
+    // copy of it (the record and the used channels stay as they were); empty
+    // when it can.
+    QString bufferRefusal();
+    // "Event N, <field>." for the first event of the program whose editor holds
+    // a box that cannot be read; that event's editor is brought into view with
+    // the box marked. Empty when every box can be read.
+    QString eventFieldProblem();
+    // What OK does: the first problem of ownProblem (the family's boxes and
+    // checks), eventFieldProblem and bufferRefusal (tried on the program OK
+    // would store) is shown (on the message line when given, else in a
+    // message box) and OK refused, the record as it was; without one the
+    // program is written into the record and the dialog accepted.
+    bool acceptProgram(const QString& ownProblem = QString(), QLabel* message = nullptr);
     void setDefaultButton(QPushButton* button) { m_defaultButton = button; }
     void syncTimingRate(bool keep, TRIG_RECORD* record);
     void transferStates(bool toClause);
@@ -139,13 +158,20 @@ protected:
     // Packs the record into a new buffer of fwBufferLength bytes with the given
     // signal channels (the header) and family layout; fills the used channels.
     quint8* packFamilyBuffer(const QList<int>& signalChannels, bool onProtocolPort, qint32 trigType);
+    // buildFwBuffer of a family whose engine builds from the record: the
+    // builder's buffer (a new array), the used channels and the reason of a
+    // refusal kept.
+    quint8* buildFromRecord(const ClauseFwBuilder& builder);
     void paintEvent(QPaintEvent* event) override;
 
     QList<int> m_usedChannels;
+    QString m_fwBufferError;
     TRIG_RECORD* m_record;
 
 private:
     void refreshButtonBar();
+    // The form's group around the editor host as wide as the host needs.
+    void fitHostGroup();
     void refreshObjectTabs();
     void showCurrentObjectEditor();
     void hideEventEditors();

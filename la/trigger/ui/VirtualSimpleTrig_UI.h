@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QString>
 
 class VirtualSimpleTrig_UI : public QDialog
 {
@@ -17,7 +18,9 @@ public:
     virtual int fwBufferLength() = 0;
     // A new array of fwBufferLength() bytes from the dialog's record copy (the
     // caller frees it with array delete); sets the used channels.
+    // (null when the settings cannot be sent; fwBufferError then says why).
     virtual quint8* buildFwBuffer() = 0;
+    QString fwBufferError() const { return m_fwBufferError; }
     // Copies the dialog's settings into `record`; true when done.
     virtual bool storeSettings(TRIG_RECORD* record) = 0;
     virtual void noOperation(TRIG_RECORD*) {}
@@ -29,6 +32,7 @@ public:
 protected:
     int m_value = 0;
     QList<int> m_usedChannels;
+    QString m_fwBufferError;
 };
 
 // A simple trigger's dialog on a record, with the page's channel count and the parent.

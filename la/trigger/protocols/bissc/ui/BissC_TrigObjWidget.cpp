@@ -15,10 +15,9 @@ const QString kDontCare = QStringLiteral("Don't care(Xh)");
 } // namespace
 
 BissC_TrigObjWidget::BissC_TrigObjWidget(BissC_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::BissC_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_event(event)
+    : TrigEventEditor(event, false, parent), ui(new Ui::BissC_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
-    m_checker->removeAll();
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_data = {ui->edData, ui->edData_2, ui->edData_3, ui->edData_4,
               ui->edData_5, ui->edData_6, ui->edData_7, ui->edData_8};
@@ -49,12 +48,10 @@ BissC_TrigObjWidget::BissC_TrigObjWidget(BissC_TrigObj* event, QWidget* parent)
         c->setMinimumContentsLength(c == ui->cbCTS ? 20 : 6);
     }
     setMaximumWidth(285);
-    m_checker->addEdit(ui->leIDS, 8);
-    m_checker->addEdit(ui->leIDL, 8);
-    for (QLineEdit* e : m_data)
-        m_checker->addEdit(e, 8);
-    if (event)
-        connect(m_checker, &cEditValueChecker::sig_EditValueErr, event, &cTrigObj::on_EditValueErr);
+    addValueBox(ui->leIDS, 8, tr("IDS"));
+    addValueBox(ui->leIDL, 8, tr("IDL"));
+    for (int k = 0; k < m_data.size(); ++k)
+        addValueBox(m_data[k], 8, tr("Data %1").arg(k + 1));
     resetFields();
     hide();
 }

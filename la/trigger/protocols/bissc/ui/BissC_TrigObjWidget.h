@@ -5,7 +5,7 @@
 // decides which groups are in use. It changes only its event; the event
 // writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 #include "la/trigger/protocols/bissc/BissCClause.h"
 
 #include <QList>
@@ -15,29 +15,23 @@
 
 class QComboBox;
 class QLineEdit;
-class cEditValueChecker;
 
 namespace Ui {
 class BissC_TrigObjWidget;
 }
 
-class BissC_TrigObjWidget : public QWidget, public cTrigObjEditor, public BissCEventEditor
+class BissC_TrigObjWidget : public TrigEventEditor, public BissCEventEditor
 {
     Q_OBJECT
 public:
     explicit BissC_TrigObjWidget(BissC_TrigObj* event, QWidget* parent = nullptr);
     ~BissC_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
     void applyDataType(int type) override;
 
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
 
     QComboBox* ctsBox() const;
     QComboBox* cmdBox() const;
@@ -57,7 +51,6 @@ private:
     bool registerCommunication() const;
 
     std::unique_ptr<Ui::BissC_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
     BissC_TrigObj* m_event;
     QList<QLineEdit*> m_data;
 };

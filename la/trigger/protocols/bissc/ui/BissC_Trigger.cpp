@@ -8,47 +8,30 @@
 using namespace BissCTrig;
 
 BissC_Trigger::BissC_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::BissC_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, parent), ui(new Ui::BissC_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new BissC_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new BissC_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    const int last = qMax(1, channelCount) - 1;
-    ui->spMA->setRange(0, last);
-    ui->spSLO->setRange(0, last);
+    makeEditors<BissC_ClauseStruct, BissC_TrigObjWidget>(new BissC_ClauseStruct(record), kEvents);
+    boundChannels({ui->spMA, ui->spSLO}, channelCount);
+    m_fieldCheck->addWhole(ui->leBitLength, 0, 255, tr("Serial data length"));
     ui->cbType->addItems({QStringLiteral("CDM"), QStringLiteral("CDS")});
     on_cbType_currentIndexChanged(ui->cbType->currentIndex());
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
+    setUpProgramEditor(ui->clauseHost, kEvents);
+    loadRecord([this] { on_bnDefault_clicked(); }, nullptr);
 }
 
 BissC_Trigger::~BissC_Trigger() = default;
 
 BissC_ClauseStruct* BissC_Trigger::bisscClause() const { return static_cast<BissC_ClauseStruct*>(clause()); }
 
-BissC_TrigObjWidget* BissC_Trigger::eventEditor(int i) const
-{
-    BissC_ClauseStruct* c = bisscClause();
-    BissC_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<BissC_TrigObjWidget*>(e->editor()) : nullptr;
-}
+BissC_TrigObjWidget* BissC_Trigger::eventEditor(int i) const { return eventEditorAs<BissC_TrigObjWidget>(i); }
 
 int BissC_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* BissC_Trigger::buildFwBuffer()
 {
-    if (!m_record)
-        return nullptr;
-    FwTrigBuffer buffer;
-    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
+    return buildFromRecord(BuildFwBuffer);
 }
 
 void BissC_Trigger::rescaleToSampleRate(TRIG_RECORD* record)
@@ -127,10 +110,6 @@ void BissC_Trigger::on_cbType_currentIndexChanged(int index)
             c->event(i)->setDataType(index);
 }
 
-void BissC_Trigger::on_bnOK_clicked()
-{
-    rebuildProgramFromObjects();
-    accept();
-}
+void BissC_Trigger::on_bnOK_clicked() { acceptForm(); }
 
 void BissC_Trigger::on_bnCancel_clicked() { reject(); }

@@ -3,9 +3,10 @@
 // SLO, the serial data length and the type of control data (CDM or CDS),
 // the start-of-frame, stop-of-frame, CRC-4 and CRC-6 conditions and the
 // program of up to eight control-frame events. It works on a copy of the
-// record; OK writes the copy back.
+// record; OK writes the copy back. OK is refused, with a message, while a
+// box holds what cannot be read.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -16,7 +17,7 @@ namespace Ui {
 class BissC_Trigger;
 }
 
-class BissC_Trigger : public VirtualClauseTrig_UI
+class BissC_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:

@@ -9,7 +9,7 @@
 using namespace CanTrig;
 
 CAN_TrigObjWidget::CAN_TrigObjWidget(CAN_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::CAN_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_event(event)
+    : TrigEventEditor(event, false, parent), ui(new Ui::CAN_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -19,10 +19,9 @@ CAN_TrigObjWidget::CAN_TrigObjWidget(CAN_TrigObj* event, QWidget* parent)
     m_lastMode = -1;
     m_boxes = {ui->edData_Value1, ui->edData_Value2, ui->edData_Value3, ui->edData_Value4,
                ui->edData_Value5, ui->edData_Value6, ui->edData_Value7, ui->edData_Value8};
-    m_checker->removeAll();
-    for (QLineEdit* b : m_boxes)
-        m_checker->addEdit(b, 8);
-    m_checker->addEdit(ui->edID_Value, 11);
+    for (int k = 0; k < m_boxes.size(); ++k)
+        addValueBox(m_boxes[k], 8, tr("Data %1").arg(k + 1));
+    addValueBox(ui->edID_Value, 11, tr("ID"));
     ui->spDataOfs->setRange(0, 63);
     ui->ckAnyOfs->hide();
     resetFields();
@@ -56,8 +55,7 @@ void CAN_TrigObjWidget::updateEnables()
         w->setEnabled(data);
     for (QLineEdit* b : m_boxes)
         b->setEnabled(data);
-    m_checker->removeEdit(ui->edID_Value);
-    m_checker->addEdit(ui->edID_Value, (mode == Id29 || mode == Id29Data) ? 29 : 11);
+    setValueBits(ui->edID_Value, (mode == Id29 || mode == Id29Data) ? 29 : 11);
     m_checker->checkAll();
 }
 

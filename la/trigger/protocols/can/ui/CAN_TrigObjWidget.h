@@ -4,7 +4,7 @@
 // offset and eight data bytes. It changes only its event; the event writes
 // the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 
 #include <QList>
 #include <QWidget>
@@ -13,28 +13,21 @@
 
 class CAN_TrigObj;
 class QLineEdit;
-class cEditValueChecker;
 
 namespace Ui {
 class CAN_TrigObjWidget;
 }
 
-class CAN_TrigObjWidget : public QWidget, public cTrigObjEditor
+class CAN_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit CAN_TrigObjWidget(CAN_TrigObj* event, QWidget* parent = nullptr);
     ~CAN_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     QLineEdit* dataBox(int k) const { return k >= 0 && k < m_boxes.size() ? m_boxes.at(k) : nullptr; }
 
 public slots:
@@ -43,7 +36,6 @@ public slots:
 private:
     void updateEnables();
     std::unique_ptr<Ui::CAN_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
     CAN_TrigObj* m_event;
     QList<QLineEdit*> m_boxes;
     int m_lastMode = -2;

@@ -33,27 +33,20 @@ QString CAN_Trigger::rateText(quint32 rate)
 }
 
 CAN_Trigger::CAN_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::CAN_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, parent), ui(new Ui::CAN_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new CAN_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new CAN_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    // The 16-bit channel mask carries channels 0 to 15 only.
-    ui->spCH->setRange(0, qBound(1, channelCount, 16) - 1);
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, 4, editorSize, 0, false);
+    makeEditors<CAN_ClauseStruct, CAN_TrigObjWidget>(new CAN_ClauseStruct(record), kEvents);
+    boundChannels({ui->spCH}, channelCount);
+    setUpProgramEditor(ui->clauseHost, 4);
     ui->cbChInput->addItems({QStringLiteral("CAN L"), QStringLiteral("CAN H")});
     for (quint32 r : kRates)
         ui->cbDataRate->addItem(rateText(r));
     for (quint32 r = 500000; r <= 10000000; r += 500000)
         ui->cbFDDataRate->addItem(rateText(r));
     ui->m_sdSamplePoint->setRange(70, 80);
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
+    loadRecord([this] { on_bnDefault_clicked(); }, nullptr);
     on_m_sdSamplePoint_sliderMoved(ui->m_sdSamplePoint->value());
 }
 
@@ -61,12 +54,7 @@ CAN_Trigger::~CAN_Trigger() = default;
 
 CAN_ClauseStruct* CAN_Trigger::canClause() const { return static_cast<CAN_ClauseStruct*>(clause()); }
 
-CAN_TrigObjWidget* CAN_Trigger::eventEditor(int i) const
-{
-    CAN_ClauseStruct* c = canClause();
-    CAN_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<CAN_TrigObjWidget*>(e->editor()) : nullptr;
-}
+CAN_TrigObjWidget* CAN_Trigger::eventEditor(int i) const { return eventEditorAs<CAN_TrigObjWidget>(i); }
 
 QString CAN_Trigger::message() const { return ui->lbMessage->text(); }
 
@@ -85,12 +73,7 @@ int CAN_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* CAN_Trigger::buildFwBuffer()
 {
-    if (!m_record)
-        return nullptr;
-    FwTrigBuffer buffer;
-    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
+    return buildFromRecord(BuildFwBuffer);
 }
 
 bool CAN_Trigger::usesProtocolPort()
@@ -219,15 +202,7 @@ QString CAN_Trigger::problem() const
     return RateProblem(probe);
 }
 
-void CAN_Trigger::on_bnOK_clicked()
-{
-    const QString p = problem();
-    ui->lbMessage->setText(p);
-    if (!p.isEmpty())
-        return;
-    rebuildProgramFromObjects();
-    accept();
-}
+void CAN_Trigger::on_bnOK_clicked() { acceptForm(problem(), ui->lbMessage); }
 
 void CAN_Trigger::on_bnCancel_clicked() { reject(); }
 void CAN_Trigger::on_raLaPort_3_clicked() { updatePortWidgets(); }

@@ -7,7 +7,7 @@
 // of 0, or one whose bit length does not fit the sample rate, is refused
 // with a message and OK leaves the dialog open.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ namespace Ui {
 class CAN_Trigger;
 }
 
-class CAN_Trigger : public VirtualClauseTrig_UI
+class CAN_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "la/trigger/protocols/dali/ui/DALI_TrigObjWidget.h"
 
+#include "la/trigger/protocols/common/ui/TrigFieldCheck.h"
 #include "la/trigger/ui/ClauseWidgets.h"
 #include "pa/modules/dali/DaliTables.h"
 
@@ -50,9 +51,16 @@ QString DALI_TrigObjWidget::EditText(const QString& typed)
 }
 
 DALI_TrigObjWidget::DALI_TrigObjWidget(DALI_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::DALI_TrigObjWidget), m_event(event)
+    : TrigEventEditor(event, false, parent), ui(new Ui::DALI_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
+    const struct {
+        QLineEdit* box;
+        const char* name;
+    } bytes[] = {{ui->editAddr, "Address"},          {ui->editAddrMask, "Address Mask"}, {ui->editData, "Data"},
+                 {ui->editDataMask, "Data Mask"},    {ui->editOpcode, "Opcode"},         {ui->editOpcodeMask, "Opcode Mask"}};
+    for (const auto& b : bytes)
+        m_fieldCheck->addHex(b.box, tr(b.name));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     for (QComboBox* box : {ui->cbAddr, ui->cbData, ui->cbOpcode, ui->cbDALICMDType})
         widenComboList(box);

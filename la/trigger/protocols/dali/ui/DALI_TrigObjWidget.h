@@ -7,7 +7,7 @@
 // bits. The command names are the protocol analyzer's (pa/modules/dali/
 // DaliTables.h). It changes only its event; the event writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 #include "la/trigger/protocols/dali/DaliClause.h"
 
 #include <QWidget>
@@ -21,7 +21,7 @@ namespace Ui {
 class DALI_TrigObjWidget;
 }
 
-class DALI_TrigObjWidget : public QWidget, public cTrigObjEditor
+class DALI_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
@@ -30,19 +30,13 @@ public:
     explicit DALI_TrigObjWidget(DALI_TrigObj* event, QWidget* parent = nullptr);
     ~DALI_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
     // The size the program editor gives its tab: as wide as the clause
     // group leaves room for beside the state column.
     QSize sizeHint() const override;
 
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
 
     // What a value edit keeps of typed text: hexadecimal digits, the first two, upper case.
     static QString EditText(const QString& typed);

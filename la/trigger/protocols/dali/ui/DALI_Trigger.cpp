@@ -10,36 +10,25 @@
 using namespace DaliTrig;
 
 DALI_Trigger::DALI_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::DALI_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, parent), ui(new Ui::DALI_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new DALI_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new DALI_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    ui->spCCCH->setRange(0, qMax(1, channelCount) - 1);
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
+    makeEditors<DALI_ClauseStruct, DALI_TrigObjWidget>(new DALI_ClauseStruct(record), kEvents);
+    boundChannels({ui->spCCCH}, channelCount);
+    m_fieldCheck->addNumber(ui->leDatRate, 1, 4294967295.0, tr("Data Rate"));
+    setUpProgramEditor(ui->clauseHost, kEvents);
+    loadRecord([this] { on_bnDefault_clicked(); }, ui->bnOK);
     for (QWidget* w : {ui->cbChkFrame, ui->cbChkIdleB, ui->cbChkIdleF, ui->cbDaliLow, ui->cbTrigData})
         w->hide();
     ui->leDatRate->setText(QStringLiteral("1200"));
-    setDefaultButton(ui->bnOK);
 }
 
 DALI_Trigger::~DALI_Trigger() = default;
 
 DALI_ClauseStruct* DALI_Trigger::daliClause() const { return static_cast<DALI_ClauseStruct*>(clause()); }
 
-DALI_TrigObjWidget* DALI_Trigger::eventEditor(int i) const
-{
-    DALI_ClauseStruct* c = daliClause();
-    DALI_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<DALI_TrigObjWidget*>(e->editor()) : nullptr;
-}
+DALI_TrigObjWidget* DALI_Trigger::eventEditor(int i) const { return eventEditorAs<DALI_TrigObjWidget>(i); }
 
 quint32 DALI_Trigger::DataRateOf(const QString& text)
 {
@@ -54,12 +43,7 @@ int DALI_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* DALI_Trigger::buildFwBuffer()
 {
-    if (!m_record)
-        return nullptr;
-    FwTrigBuffer buffer;
-    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
+    return buildFromRecord(BuildFwBuffer);
 }
 
 void DALI_Trigger::familyDefaults(TRIG_RECORD* record, bool)
@@ -107,10 +91,6 @@ void DALI_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void DALI_Trigger::on_bnOK_clicked()
-{
-    rebuildProgramFromObjects();
-    accept();
-}
+void DALI_Trigger::on_bnOK_clicked() { acceptForm(); }
 
 void DALI_Trigger::on_bnCancel_clicked() { reject(); }

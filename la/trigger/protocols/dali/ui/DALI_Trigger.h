@@ -2,9 +2,10 @@
 // The DALI trigger dialog (trigger type 31): the LA channel of the DALI line,
 // the data rate, the simple conditions "Start of frame" and "End of frame"
 // and the program of up to eight DALI frame events. It works on a copy of the
-// record; OK writes the copy back.
+// record; OK writes the copy back. OK is refused, with a message, while the
+// data rate is not a number.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -15,7 +16,7 @@ namespace Ui {
 class DALI_Trigger;
 }
 
-class DALI_Trigger : public VirtualClauseTrig_UI
+class DALI_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:

@@ -11,7 +11,7 @@
 using namespace I2CFamily;
 
 HIDoverI2C_TrigObjWidget::HIDoverI2C_TrigObjWidget(HIDoverI2C_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::HIDoverI2C_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_event(event)
+    : TrigEventEditor(event, true, parent), ui(new Ui::HIDoverI2C_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -25,22 +25,12 @@ HIDoverI2C_TrigObjWidget::HIDoverI2C_TrigObjWidget(HIDoverI2C_TrigObj* event, QW
     }
     ui->cbAddr_RW->addItems({QStringLiteral("---"), QStringLiteral("Read"), QStringLiteral("Write")});
     ui->cbAddr_ACK->addItems({QStringLiteral("---"), QStringLiteral("ACK"), QStringLiteral("NACK")});
-    m_checker->removeAll();
-    m_checker->addEdit(ui->edAddr_Value, 8);
-    if (m_event)
-        connect(m_checker, &cEditValueChecker::sig_EditValueErr, m_event, &cTrigObj::on_EditValueErr);
+    addValueBox(ui->edAddr_Value, 8, tr("Address"));
     resetFields();
     hide();
 }
 
 HIDoverI2C_TrigObjWidget::~HIDoverI2C_TrigObjWidget() = default;
-
-void HIDoverI2C_TrigObjWidget::applyToObject()
-{
-    saveToObject();
-    if (m_event)
-        m_event->setConfigured(true);
-}
 
 void HIDoverI2C_TrigObjWidget::saveToObject()
 {
@@ -102,8 +92,7 @@ void HIDoverI2C_TrigObjWidget::updateControls()
 {
     const int mode = ui->cbAddressMode->currentIndex();
     ui->cbAddr_RW->setEnabled(mode == Addr7Bit || mode == Addr10Bit);
-    m_checker->removeEdit(ui->edAddr_Value);
-    m_checker->addEdit(ui->edAddr_Value, AddressWidth(mode));
+    setValueBits(ui->edAddr_Value, AddressWidth(mode));
     m_checker->checkAll();
 }
 

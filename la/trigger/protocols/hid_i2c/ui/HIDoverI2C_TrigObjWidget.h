@@ -3,35 +3,28 @@
 // don't-care digits, R/W, ACK) and one data pattern of the HID items. It
 // changes only its event; the event writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 
 #include <QWidget>
 
 #include <memory>
 
 class HIDoverI2C_TrigObj;
-class cEditValueChecker;
 
 namespace Ui {
 class HIDoverI2C_TrigObjWidget;
 }
 
-class HIDoverI2C_TrigObjWidget : public QWidget, public cTrigObjEditor
+class HIDoverI2C_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit HIDoverI2C_TrigObjWidget(HIDoverI2C_TrigObj* event, QWidget* parent = nullptr);
     ~HIDoverI2C_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override;
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     void updateControls();
 
 public slots:
@@ -40,6 +33,5 @@ public slots:
 
 private:
     std::unique_ptr<Ui::HIDoverI2C_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
     HIDoverI2C_TrigObj* m_event;
 };

@@ -6,14 +6,13 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
 using namespace I2CFamily;
 
-I2CFamilyTrigger_UI::I2CFamilyTrigger_UI(TRIG_RECORD* record, QWidget* parent) : VirtualClauseTrig_UI(record, parent)
+I2CFamilyTrigger_UI::I2CFamilyTrigger_UI(TRIG_RECORD* record, QWidget* parent) : ProtocolTrigDialog(record, parent)
 {
 }
 
@@ -21,26 +20,12 @@ void I2CFamilyTrigger_UI::setUpBus(const BusControls& controls, I2CBusFields* fi
                                    int stretchKind, int channels)
 {
     m_bus = controls;
-    m_fields = fields;
+    m_fieldCheck = fields;
     m_stretch = stretch;
     m_stretchKind = stretchKind;
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    const QSize editorSize = clause()->object(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(m_bus.clauseHost, kEvents, editorSize, 0, false);
-    // A form's fixed "Clause Trigger" group may be narrower than the program
-    // editor it holds (its event editor is wider): it grows to fit.
-    if (QWidget* group = m_bus.clauseHost->parentWidget()) {
-        int need = m_bus.clauseHost->minimumWidth() + group->contentsMargins().left() + group->contentsMargins().right();
-        if (group->layout())
-            need += group->layout()->contentsMargins().left() + group->layout()->contentsMargins().right();
-        if (group->maximumWidth() < need) {
-            group->setMinimumWidth(need);
-            group->setMaximumWidth(need);
-        }
-    }
-    const int last = qBound(1, channels, 16) - 1;
-    m_bus.scl->setRange(0, last);
-    m_bus.sda->setRange(0, last);
+    setUpProgramEditor(m_bus.clauseHost, kEvents);
+    boundChannels({m_bus.scl, m_bus.sda}, channels);
     transferUi(false);
     if (!holdsProgram()) {
         clearStretchOptions();
@@ -67,7 +52,7 @@ quint8* I2CFamilyTrigger_UI::buildFwBuffer()
     return BuildFwBuffer(*m_record, usesProtocolPort(), &m_usedChannels);
 }
 
-bool I2CFamilyTrigger_UI::usesProtocolPort() { return m_fields && m_fields->fProtocolPort; }
+bool I2CFamilyTrigger_UI::usesProtocolPort() { return m_fieldCheck && m_fieldCheck->fProtocolPort; }
 
 QStringList* I2CFamilyTrigger_UI::portSignalNames(QStringList* out)
 {
@@ -96,31 +81,31 @@ void I2CFamilyTrigger_UI::setPortAvailable(bool available)
 
 void I2CFamilyTrigger_UI::transferFamilyWidgets(bool toClause)
 {
-    if (!m_fields || !clause())
+    if (!m_fieldCheck || !clause())
         return;
     const bool stretchBox = m_stretch && m_bus.clkStretching;
     if (toClause) {
-        m_fields->fProtocolPort = m_bus.i2cPort->isChecked();
+        m_fieldCheck->fProtocolPort = m_bus.i2cPort->isChecked();
         clause()->setSignalChannel(0, m_bus.scl->value());
         clause()->setSignalChannel(1, m_bus.sda->value());
-        m_fields->fStartOfFrame = m_bus.start->isChecked();
-        m_fields->fRepeatStart = m_bus.repeatStart->isChecked();
-        m_fields->fStopOfFrame = m_bus.stop->isChecked();
-        m_fields->fAck = m_bus.ack->isChecked();
-        m_fields->fNack = m_bus.nack->isChecked();
+        m_fieldCheck->fStartOfFrame = m_bus.start->isChecked();
+        m_fieldCheck->fRepeatStart = m_bus.repeatStart->isChecked();
+        m_fieldCheck->fStopOfFrame = m_bus.stop->isChecked();
+        m_fieldCheck->fAck = m_bus.ack->isChecked();
+        m_fieldCheck->fNack = m_bus.nack->isChecked();
         if (stretchBox)
             m_stretch->fClkStretchEnable = m_bus.clkStretching->isChecked();
         transferOwnWidgets(true);
         return;
     }
-    (m_fields->fProtocolPort ? m_bus.i2cPort : m_bus.laPort)->setChecked(true);
+    (m_fieldCheck->fProtocolPort ? m_bus.i2cPort : m_bus.laPort)->setChecked(true);
     m_bus.scl->setValue(clause()->signalChannel(0));
     m_bus.sda->setValue(clause()->signalChannel(1));
-    m_bus.start->setChecked(m_fields->fStartOfFrame);
-    m_bus.repeatStart->setChecked(m_fields->fRepeatStart);
-    m_bus.stop->setChecked(m_fields->fStopOfFrame);
-    m_bus.ack->setChecked(m_fields->fAck);
-    m_bus.nack->setChecked(m_fields->fNack);
+    m_bus.start->setChecked(m_fieldCheck->fStartOfFrame);
+    m_bus.repeatStart->setChecked(m_fieldCheck->fRepeatStart);
+    m_bus.stop->setChecked(m_fieldCheck->fStopOfFrame);
+    m_bus.ack->setChecked(m_fieldCheck->fAck);
+    m_bus.nack->setChecked(m_fieldCheck->fNack);
     if (stretchBox)
         m_bus.clkStretching->setChecked(m_stretch->fClkStretchEnable);
     transferOwnWidgets(false);
@@ -156,11 +141,7 @@ void I2CFamilyTrigger_UI::on_bnDefault_clicked()
     resetProgram();
 }
 
-void I2CFamilyTrigger_UI::on_bnOK_clicked()
-{
-    rebuildProgramFromObjects();
-    accept();
-}
+void I2CFamilyTrigger_UI::on_bnOK_clicked() { acceptForm(); }
 
 void I2CFamilyTrigger_UI::on_bnCancel_clicked() { reject(); }
 

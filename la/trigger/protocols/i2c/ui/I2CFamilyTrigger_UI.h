@@ -5,9 +5,11 @@
 // settings dialog (the families with clock stretching), the firmware buffer of
 // 279 bytes and the buttons. Each family's dialog builds its form, creates its
 // clause with the event editors and hands the shared controls over with
-// setUpBus; it adds its own controls through the hooks.
+// setUpBus; it adds its own controls through the hooks. OK is refused, with
+// a message naming the box, while a box of an event of the program cannot
+// be read.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 class I2CFamilyClause;
 struct I2CBusFields;
@@ -18,7 +20,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
-class I2CFamilyTrigger_UI : public VirtualClauseTrig_UI
+class I2CFamilyTrigger_UI : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:
@@ -90,7 +92,7 @@ protected:
 
 private:
     BusControls m_bus;
-    I2CBusFields* m_fields = nullptr;
+    I2CBusFields* m_fieldCheck = nullptr;
     I2CFamilyClause* m_stretch = nullptr;
     int m_stretchKind = 0;
 };

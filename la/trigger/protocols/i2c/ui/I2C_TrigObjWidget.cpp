@@ -24,7 +24,7 @@ void fill(QComboBox* box, const char* const* items, int n)
 } // namespace
 
 I2C_TrigObjWidget::I2C_TrigObjWidget(I2C_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::I2C_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_event(event)
+    : TrigEventEditor(event, true, parent), ui(new Ui::I2C_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -37,12 +37,9 @@ I2C_TrigObjWidget::I2C_TrigObjWidget(I2C_TrigObj* event, QWidget* parent)
     for (int k = 0; k < 4; ++k)
         fill(dataAck(k), kAck, 3);
     ui->spOffset->setRange(0, 255);
-    m_checker->removeAll();
-    m_checker->addEdit(ui->edAddr_Value, 8);
+    addValueBox(ui->edAddr_Value, 8, tr("Address"));
     for (int k = 0; k < 4; ++k)
-        m_checker->addEdit(dataEdit(k), 8);
-    if (m_event)
-        connect(m_checker, &cEditValueChecker::sig_EditValueErr, m_event, &cTrigObj::on_EditValueErr);
+        addValueBox(dataEdit(k), 8, tr("Data %1").arg(k + 1));
     resetFields();
     hide();
 }
@@ -59,13 +56,6 @@ QComboBox* I2C_TrigObjWidget::dataAck(int k) const
 {
     QComboBox* const boxes[] = {ui->cbData_ACK1, ui->cbData_ACK2, ui->cbData_ACK3, ui->cbData_ACK4};
     return boxes[k];
-}
-
-void I2C_TrigObjWidget::applyToObject()
-{
-    saveToObject();
-    if (m_event)
-        m_event->setConfigured(true);
 }
 
 void I2C_TrigObjWidget::saveToObject()
@@ -156,8 +146,7 @@ void I2C_TrigObjWidget::updateControls()
     const bool fixed = !ui->raAnyPos->isChecked();
     ui->lbOffset->setEnabled(fixed);
     ui->spOffset->setEnabled(fixed);
-    m_checker->removeEdit(ui->edAddr_Value);
-    m_checker->addEdit(ui->edAddr_Value, AddressWidth(mode));
+    setValueBits(ui->edAddr_Value, AddressWidth(mode));
     m_checker->checkAll();
 }
 

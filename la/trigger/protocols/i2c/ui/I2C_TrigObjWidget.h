@@ -4,14 +4,13 @@
 // ACK/NACK, any or a fixed offset, and whether address and data must match or
 // differ. It changes only its event; the event writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 
 #include <QWidget>
 
 #include <memory>
 
 class I2C_TrigObj;
-class cEditValueChecker;
 class QComboBox;
 class QLineEdit;
 
@@ -19,22 +18,16 @@ namespace Ui {
 class I2C_TrigObjWidget;
 }
 
-class I2C_TrigObjWidget : public QWidget, public cTrigObjEditor
+class I2C_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit I2C_TrigObjWidget(I2C_TrigObj* event, QWidget* parent = nullptr);
     ~I2C_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override;
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     void updateControls();
     void updateEquIcons();
 
@@ -53,7 +46,6 @@ private:
     QComboBox* dataAck(int k) const;
 
     std::unique_ptr<Ui::I2C_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
     I2C_TrigObj* m_event;
     bool m_fAddrEqu = true;
     bool m_fDataEqu = true;

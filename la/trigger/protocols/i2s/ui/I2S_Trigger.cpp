@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/i2s/ui/I2S_Trigger.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+#include "la/trigger/protocols/common/ui/TrigFieldCheck.h"
 #include "la/trigger/ui/TrigValueText.h"
 
 #include "ui_I2S_Trigger.h"
@@ -7,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <memory>
 
 using namespace I2STrig;
 
@@ -25,7 +28,8 @@ int toInt(const QString& text) { return text.trimmed().toInt(); }
 } // namespace
 
 I2S_Trigger::I2S_Trigger(TRIG_RECORD* record, int, int channelCount, QWidget* parent)
-    : VirtualSimpleTrig_UI(parent), ui(new Ui::I2S_Trigger), m_copy(new TRIG_RECORD), m_record(record)
+    : VirtualSimpleTrig_UI(parent), ui(new Ui::I2S_Trigger), m_copy(new TRIG_RECORD), m_record(record),
+      m_fieldCheck(new TrigFieldCheck(this))
 {
     ui->setupUi(this);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
@@ -43,9 +47,18 @@ I2S_Trigger::I2S_Trigger(TRIG_RECORD* record, int, int channelCount, QWidget* pa
     ui->cbMethod->addItems({tr("Data Match"), tr("Rising Edge"), tr("Falling Edge"), tr("Glitch"), tr("Mute"),
                             tr("Clip"), tr("Timing Violation")});
     ui->spPassCount->setRange(0, 16777215);
-    const int last = qMax(1, channelCount) - 1;
     for (QSpinBox* s : {ui->spSCK, ui->spWS, ui->spSD})
-        s->setRange(0, last);
+        s->setRange(0, TrigKit::lastSignalChannel(channelCount));
+    m_fieldCheck->addWhole(ui->edFSVoltage, 0, 4294967295LL, tr("Full Scale Voltage"), true);
+    m_fieldCheck->addWhole(ui->edDuration, 1, 65536, tr("Duration (# of frames)"));
+    const struct {
+        QLineEdit* box;
+        const char* name;
+    } limits[] = {{ui->edPeriodMin, "SCK Period Min."}, {ui->edPeriodMax, "SCK Period Max."},
+                  {ui->edDutyMin, "SCK High Duty Min."}, {ui->edDutyMax, "SCK Low Duty Min."},
+                  {ui->edSetupTime, "Setup Time"},       {ui->edHoldTime, "Hold Time"}};
+    for (const auto& l : limits)
+        m_fieldCheck->addWhole(l.box, 0, kMaxTimingNs, tr(l.name));
     ui->lbPassCount->hide();
     ui->spPassCount->hide();
     m_resizeTimer.setSingleShot(true);
@@ -64,7 +77,8 @@ int I2S_Trigger::fwBufferLength() { return kBufferLength; }
 quint8* I2S_Trigger::buildFwBuffer()
 {
     FwTrigBuffer buffer;
-    if (!BuildFwBuffer(*m_copy, &buffer, &m_usedChannels))
+    m_fwBufferError.clear();
+    if (!BuildFwBuffer(*m_copy, &buffer, &m_usedChannels, &m_fwBufferError))
         return nullptr;
     return buffer.release();
 }
@@ -162,10 +176,25 @@ Settings I2S_Trigger::formSettings() const
 
 void I2S_Trigger::saveToRecord() { SaveRecord(*m_copy, formSettings()); }
 
+void I2S_Trigger::checkPatternsAs(int unit, int bits)
+{
+    delete m_patternFields;
+    m_patternFields = new TrigFieldCheck(this);
+    for (QLineEdit* box : {ui->edPatternA, ui->edPatternB}) {
+        const QString name = box == ui->edPatternA ? tr("Pattern") : tr("Pattern B");
+        if (unit == Value)
+            m_patternFields->addValue(box, bits, name);
+        else
+            m_patternFields->addNumber(box, -1e300, 1e300, name);
+    }
+}
+
 void I2S_Trigger::updateControls()
 {
     const int m = ui->cbMethod->currentIndex();
     const int c = ui->cbCompare->currentIndex();
+    checkPatternsAs(ui->raPUdB->isChecked() ? Decibel : ui->raPUVoltage->isChecked() ? Voltage : Value,
+                    qBound(1, ui->cbDataBit->currentText().toInt(), 32));
     ui->lbValueTitle->setText(m == 0 || m == 6 ? tr("Pattern") : m <= 3 ? tr("Delta Threshold") : m == 4 ? tr("Noise Floor") : tr("Clip Level"));
     QString u;
     if (ui->raPUdB->isChecked() && m != 0 && m != 6)
@@ -226,8 +255,24 @@ void I2S_Trigger::on_raCustom_clicked() { updateControls(); }
 
 void I2S_Trigger::on_pbOK_clicked()
 {
+    QString problem = m_fieldCheck->problem(this);
+    checkPatternsAs(ui->raPUdB->isChecked() ? Decibel : ui->raPUVoltage->isChecked() ? Voltage : Value,
+                    qBound(1, ui->cbDataBit->currentText().toInt(), 32));
+    if (problem.isEmpty() && m_patternFields)
+        problem = m_patternFields->problem(this);
     const Settings s = formSettings();
-    const QString problem = s.method == TimingViolation && s.preset == Custom ? TimingProblem(s.custom) : QString();
+    // The limits of Custom reach the instrument whatever the method.
+    if (problem.isEmpty() && s.preset == Custom)
+        problem = TimingProblem(s.custom);
+    if (problem.isEmpty()) {
+        // The settings as OK would store them, tried on a copy.
+        const auto trial = std::make_unique<TRIG_RECORD>(*m_copy);
+        SaveRecord(*trial, s);
+        FwTrigBuffer buffer;
+        QList<int> used;
+        if (!BuildFwBuffer(*trial, &buffer, &used, &problem) && problem.isEmpty())
+            problem = tr("The trigger cannot be sent to the instrument as it stands.");
+    }
     ui->lbMessage->setText(problem);
     ui->lbMessage->setVisible(!problem.isEmpty());
     if (!problem.isEmpty())

@@ -5,15 +5,21 @@
 // violation) with its pattern or level, and the timing limits (Master and
 // Slave presets or Custom values). It works on a copy of the record; OK
 // writes it back. Custom limits are kept in full (also above 255 ns); a
-// limit outside 0 .. 1275 ns is refused with a message and OK leaves the
-// dialog open.
+// limit outside 0 .. 1275 ns is refused with a message, whatever the method
+// (the limits go to the instrument with every method), and OK leaves the
+// dialog open. So is a box whose text cannot be read: a pattern that is not
+// a value of the data bits (or, in mV or dB, not a number), a duration, a
+// full scale or a limit that is not a whole number of its range.
 
 #include "la/trigger/protocols/i2s/I2STrig.h"
 #include "la/trigger/ui/VirtualSimpleTrig_UI.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
+
+class TrigFieldCheck;
 
 namespace Ui {
 class I2S_Trigger;
@@ -58,8 +64,12 @@ public slots:
 
 private:
     void showTiming(const I2STrig::Timing& t);
+    // The pattern boxes as the unit and the data bits read them.
+    void checkPatternsAs(int unit, int bits);
     std::unique_ptr<Ui::I2S_Trigger> ui;
     std::unique_ptr<TRIG_RECORD> m_copy;
     TRIG_RECORD* m_record;
     QTimer m_resizeTimer;
+    TrigFieldCheck* m_fieldCheck;
+    QPointer<TrigFieldCheck> m_patternFields;
 };

@@ -1,6 +1,7 @@
 #include "la/trigger/protocols/i3c/ui/I3C_TrigObjWidget.h"
 
 #include "la/trigger/protocols/i2c/ui/I2CTrigText.h"
+#include "la/trigger/protocols/common/ui/TrigFieldCheck.h"
 #include "la/trigger/protocols/i3c/I3CClause.h"
 #include "la/trigger/ui/ClauseWidgets.h"
 
@@ -129,9 +130,8 @@ QString I3CTrigCcc::entryText(int k)
 }
 
 I3C_TrigObjWidget::I3C_TrigObjWidget(I3C_TrigObj* event, QWidget* parent)
-    : QWidget(parent),
+    : TrigEventEditor(event, true, parent),
       ui(new Ui::I3C_TrigObjWidget),
-      m_checker(new cEditValueChecker(this)),
       m_hdrChecker(new cEditValueChecker(this)),
       m_event(event)
 {
@@ -148,18 +148,15 @@ I3C_TrigObjWidget::I3C_TrigObjWidget(I3C_TrigObj* event, QWidget* parent)
     ui->spOffset->setRange(0, 255);
     fill(ui->cbAddr_ACK, kAck, 3);
     fillTChoices();
-    m_checker->removeAll();
-    m_checker->addEdit(ui->edAddr_Value, 7);
+    addValueBox(ui->edAddr_Value, 7, tr("Address"));
     for (int k = 0; k < 4; ++k)
-        m_checker->addEdit(dataEdit(k), 8);
+        addValueBox(dataEdit(k), 8, tr("Data %1").arg(k + 1));
     ui->spOffset_HDR->setRange(0, 63);
     fill(ui->cbPreamble_HDR, kPreamble, 5);
-    m_hdrChecker->removeAll();
     m_hdrChecker->addEdit(ui->edData_HDR, 16);
-    if (m_event) {
-        connect(m_checker, &cEditValueChecker::sig_EditValueErr, m_event, &cTrigObj::on_EditValueErr);
+    m_fieldCheck->addValue(ui->edData_HDR, 16, tr("HDR Data"));
+    if (m_event)
         connect(m_hdrChecker, &cEditValueChecker::sig_EditValueErr, m_event, &cTrigObj::on_EditValueErr);
-    }
     on_cbCCC_currentIndexChanged(0);
     resetFields();
     hide();
@@ -188,13 +185,6 @@ void I3C_TrigObjWidget::fillTChoices()
 bool I3C_TrigObjWidget::entdaaDataShown() const
 {
     return ui->cbCCC->currentIndex() == I3CTrigCcc::kEntdaa && m_event && m_event->number() != 0;
-}
-
-void I3C_TrigObjWidget::applyToObject()
-{
-    saveToObject();
-    if (m_event)
-        m_event->setConfigured(true);
 }
 
 void I3C_TrigObjWidget::saveToObject()

@@ -6,16 +6,17 @@
 // instrument compares them. It changes only its event; the event writes the
 // record. It also serves the single-event dialog (I3C_SingleTrigDlg).
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 
 #include <QWidget>
 
 #include <memory>
 
 class I3C_TrigObj;
-class cEditValueChecker;
 class QComboBox;
 class QLineEdit;
+
+class cEditValueChecker;
 
 namespace Ui {
 class I3C_TrigObjWidget;
@@ -32,22 +33,16 @@ constexpr int kEnthdr0 = 33;
 QString entryText(int k);
 } // namespace I3CTrigCcc
 
-class I3C_TrigObjWidget : public QWidget, public cTrigObjEditor
+class I3C_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit I3C_TrigObjWidget(I3C_TrigObj* event, QWidget* parent = nullptr);
     ~I3C_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override;
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     void updateOffsetControls();
     void setEntdaaMode(bool on);
     void showEntdaaData();
@@ -69,8 +64,7 @@ private:
     void fillTChoices();
 
     std::unique_ptr<Ui::I3C_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
-    cEditValueChecker* m_hdrChecker;
+    cEditValueChecker* m_hdrChecker;   // the HDR word, apart from the SDR boxes
     I3C_TrigObj* m_event;
     bool m_loading = false;
     bool m_entdaaMode = false;

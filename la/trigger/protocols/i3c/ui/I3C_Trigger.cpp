@@ -22,7 +22,7 @@ QString I3CTrigger::trademarkNotice()
 }
 
 I3C_Trigger::I3C_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::I3C_Trigger), m_channels(channels)
+    : ProtocolTrigDialog(record, parent), ui(new Ui::I3C_Trigger), m_channels(channels)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -35,20 +35,12 @@ I3C_Trigger::I3C_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent
     m_notice->hide();
     ui->gridLayout->addWidget(m_notice, 2, 0, 1, 4);
 
-    auto* clause = new I3C_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new I3C_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    buildProgramEditor(ui->clauseHost, kEvents, clause->event(0)->editor()->widget()->sizeHint(), 0, false);
-    const int last = qBound(1, channels, 16) - 1;
-    ui->spSCK->setRange(0, last);
-    ui->spSDA->setRange(0, last);
+    makeEditors<I3C_ClauseStruct, I3C_TrigObjWidget>(new I3C_ClauseStruct(record), kEvents);
+    setUpProgramEditor(ui->clauseHost, kEvents);
+    boundChannels({ui->spSCK, ui->spSDA}, channels);
     ui->ckACK->hide();
     ui->ckNACK->hide();
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
-    setDefaultButton(ui->bnOK);
+    loadRecord([this] { on_bnDefault_clicked(); }, ui->bnOK);
 }
 
 I3C_Trigger::~I3C_Trigger() = default;
@@ -163,11 +155,7 @@ void I3C_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void I3C_Trigger::on_bnOK_clicked()
-{
-    rebuildProgramFromObjects();
-    accept();
-}
+void I3C_Trigger::on_bnOK_clicked() { acceptForm(); }
 
 void I3C_Trigger::on_bnCancel_clicked() { reject(); }
 

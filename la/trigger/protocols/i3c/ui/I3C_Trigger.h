@@ -4,9 +4,11 @@
 // and HDR-DDR error triggers, the timing-violation checks and a program of up
 // to eight I3C events. One dialog serves the I3C, MCTP over I3C and MCTP over
 // SMBus/I2C triggers (types 32, 49, 50): the record and buffer are the same,
-// only the opener's title and the trademark notice differ.
+// only the opener's title and the trademark notice differ. OK is refused,
+// with a message naming the box, while a box of an event of the program
+// cannot be read.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -22,7 +24,7 @@ namespace I3CTrigger {
 QString trademarkNotice();
 } // namespace I3CTrigger
 
-class I3C_Trigger : public VirtualClauseTrig_UI
+class I3C_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:

@@ -6,18 +6,16 @@
 #include "ui_LIN_TrigObjWidget.h"
 
 LIN_TrigObjWidget::LIN_TrigObjWidget(LIN_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::LIN_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_event(event)
+    : TrigEventEditor(event, false, parent), ui(new Ui::LIN_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_data = {ui->edData_Value1, ui->edData_Value2, ui->edData_Value3, ui->edData_Value4,
               ui->edData_Value5, ui->edData_Value6, ui->edData_Value7, ui->edData_Value8};
-    for (QLineEdit* e : m_data)
-        m_checker->addEdit(e, 8);
-    m_checker->addEdit(ui->edID_Value, 6);
-    m_checker->addEdit(ui->edParity, 2);
-    // The checker's error signal is left unconnected: invalid text is shown
-    // red and saved as don't care.
+    for (int k = 0; k < m_data.size(); ++k)
+        addValueBox(m_data[k], 8, tr("Data %1").arg(k + 1));
+    addValueBox(ui->edID_Value, 6, tr("ID"));
+    addValueBox(ui->edParity, 2, tr("Parity"));
     resetFields();
     hide();
 }

@@ -4,7 +4,7 @@
 // bytes, each a value text with don't-care digits. It changes only its
 // event; the event writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 #include "la/trigger/protocols/lin/LinClause.h"
 
 #include <QList>
@@ -14,29 +14,23 @@
 
 class QLineEdit;
 class QSpinBox;
-class cEditValueChecker;
 
 namespace Ui {
 class LIN_TrigObjWidget;
 }
 
-class LIN_TrigObjWidget : public QWidget, public cTrigObjEditor, public LinEventEditor
+class LIN_TrigObjWidget : public TrigEventEditor, public LinEventEditor
 {
     Q_OBJECT
 public:
     explicit LIN_TrigObjWidget(LIN_TrigObj* event, QWidget* parent = nullptr);
     ~LIN_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
     void updateEnables() override;
 
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
 
     QLineEdit* idEdit() const;
     QLineEdit* parityEdit() const;
@@ -49,7 +43,6 @@ public slots:
 
 private:
     std::unique_ptr<Ui::LIN_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
     LIN_TrigObj* m_event;
     QList<QLineEdit*> m_data;
 };

@@ -20,39 +20,26 @@ quint32 rateOf(const QString& text)
 } // namespace
 
 LIN_Trigger::LIN_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::LIN_Trigger)
+    : ProtocolTrigDialog(record, parent), ui(new Ui::LIN_Trigger)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new LIN_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new LIN_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    // The 16-bit channel mask carries channels 0 to 15 only.
-    ui->spCH->setRange(0, qBound(1, channelCount, 16) - 1);
+    makeEditors<LIN_ClauseStruct, LIN_TrigObjWidget>(new LIN_ClauseStruct(record), kEvents);
+    boundChannels({ui->spCH}, channelCount);
     for (const char* r : kRates)
         ui->cbDataRate->addItem(QLatin1String(r));
     // Filling the version list selects "LIN 1.3" first: every event starts without LIN 2.x.
     ui->cbLinVersion->addItems({QStringLiteral("LIN 1.3"), QStringLiteral("LIN 2.2/2.1")});
     on_cbLinVersion_currentIndexChanged(ui->cbLinVersion->currentIndex());
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
-    setDefaultButton(ui->bnOK);
+    setUpProgramEditor(ui->clauseHost, kEvents);
+    loadRecord([this] { on_bnDefault_clicked(); }, ui->bnOK);
 }
 
 LIN_Trigger::~LIN_Trigger() = default;
 
 LIN_ClauseStruct* LIN_Trigger::linClause() const { return static_cast<LIN_ClauseStruct*>(clause()); }
 
-LIN_TrigObjWidget* LIN_Trigger::eventEditor(int i) const
-{
-    LIN_ClauseStruct* c = linClause();
-    LIN_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<LIN_TrigObjWidget*>(e->editor()) : nullptr;
-}
+LIN_TrigObjWidget* LIN_Trigger::eventEditor(int i) const { return eventEditorAs<LIN_TrigObjWidget>(i); }
 
 QSpinBox* LIN_Trigger::channelBox() const { return ui->spCH; }
 QComboBox* LIN_Trigger::rateBox() const { return ui->cbDataRate; }
@@ -65,13 +52,10 @@ quint8* LIN_Trigger::buildFwBuffer()
 {
     if (!m_record)
         return nullptr;
-    FwTrigBuffer buffer;
-    QString error;
-    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels, &error)) {
-        ui->lbMessage->setText(error);
-        return nullptr;
-    }
-    return buffer.release();
+    quint8* buffer = buildFromRecord(BuildFwBuffer);
+    if (!buffer)
+        ui->lbMessage->setText(fwBufferError());
+    return buffer;
 }
 
 void LIN_Trigger::rescaleToSampleRate(TRIG_RECORD* record)
@@ -156,15 +140,7 @@ QString LIN_Trigger::problem() const
     return BitTimeProblem(sampleRate, rate);
 }
 
-void LIN_Trigger::on_bnOK_clicked()
-{
-    const QString p = problem();
-    ui->lbMessage->setText(p);
-    if (!p.isEmpty())
-        return;
-    rebuildProgramFromObjects();
-    accept();
-}
+void LIN_Trigger::on_bnOK_clicked() { acceptForm(problem(), ui->lbMessage); }
 
 void LIN_Trigger::on_bnCancel_clicked() { reject(); }
 

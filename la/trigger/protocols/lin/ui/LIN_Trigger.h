@@ -7,7 +7,7 @@
 // does not fit the trigger's 19 bits, is refused with a message and OK
 // leaves the dialog open.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -20,7 +20,7 @@ namespace Ui {
 class LIN_Trigger;
 }
 
-class LIN_Trigger : public VirtualClauseTrig_UI
+class LIN_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:

@@ -8,8 +8,8 @@
 using namespace UartTrig;
 
 ModBus_TrigObjWidget::ModBus_TrigObjWidget(ModBus_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::ModBus_TrigObjWidget), m_event(event), m_checker(new cEditValueChecker(this)),
-      m_fields((ui->setupUi(this), ui.get()), m_checker)
+    : TrigEventEditor(event, false, parent), ui(new Ui::ModBus_TrigObjWidget), m_event(event),
+      m_fields((ui->setupUi(this), ui.get()), m_checker, m_fieldCheck)
 {
     m_fields.fillLists();
     m_fields.checkItems();

@@ -4,7 +4,7 @@
 // mode decides for all events), the item count and the bypass of data after
 // a break. It changes only its event; the event writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 #include "la/trigger/protocols/uart/ui/SerialEventFields.h"
 
 #include <QList>
@@ -15,28 +15,21 @@
 class ModBus_TrigObj;
 class QFrame;
 class QLineEdit;
-class cEditValueChecker;
 
 namespace Ui {
 class ModBus_TrigObjWidget;
 }
 
-class ModBus_TrigObjWidget : public QWidget, public cTrigObjEditor
+class ModBus_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit ModBus_TrigObjWidget(ModBus_TrigObj* event, QWidget* parent = nullptr);
     ~ModBus_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     int dataWidth() const { return m_fields.dataWidth(); }
     bool hexMode() const { return m_hexMode; }
     QLineEdit* valueEdit(int i) const
@@ -55,7 +48,6 @@ private:
     void updateControls();
     std::unique_ptr<Ui::ModBus_TrigObjWidget> ui;
     ModBus_TrigObj* m_event;
-    cEditValueChecker* m_checker;
     SerialEventFields m_fields;
     bool m_hexMode = false;
 };

@@ -29,8 +29,7 @@ ModBus_Trigger::ModBus_Trigger(TRIG_RECORD* record, int channels, bool portAvail
         ui->cbMode->addItems({tr("ASCII"), tr("RTU")});
         ui->cbParity->addItems({tr("None"), tr("Odd"), tr("Even")});
     }
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kProgramEvents, editorSize, 0, false);
+    setUpProgramEditor(ui->clauseHost, kProgramEvents);
     // The editors show the stored items at the stored data width and entry mode.
     if (record) {
         emit setDataWidth((record->bytes()[Rec::DataBits] & 0x0F) + 4);
@@ -86,12 +85,11 @@ void ModBus_Trigger::on_bnDefault_clicked()
 
 void ModBus_Trigger::on_bnOK_clicked()
 {
-    if (!acceptRate())
-        return;
+    const QString problem = rateProblem();
     // The events are saved at the frame mode's width (7 bits ASCII, 8 RTU).
-    emit setDataWidth(ui->cbMode->currentIndex() + 7);
-    rebuildProgramFromObjects();
-    accept();
+    if (problem.isEmpty())
+        emit setDataWidth(ui->cbMode->currentIndex() + 7);
+    acceptForm(problem, ui->lbMessage);
 }
 
 void ModBus_Trigger::on_bnCancel_clicked() { reject(); }

@@ -18,7 +18,7 @@ QByteArray bitsOf(const QLineEdit* edit, int width)
 } // namespace
 
 PMBus_TrigObjWidget::PMBus_TrigObjWidget(PMBus_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::PMBus_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_event(event)
+    : TrigEventEditor(event, true, parent), ui(new Ui::PMBus_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -34,25 +34,16 @@ PMBus_TrigObjWidget::PMBus_TrigObjWidget(PMBus_TrigObj* event, QWidget* parent)
     ui->cbCmd->setMinimumContentsLength(12);
     ui->cbCmd->addItems(PMBusTrigLists::commands());
     widenComboList(ui->cbCmd);
-    m_checker->removeAll();
-    m_checker->addEdit(ui->leAddr, 7);
-    m_checker->addEdit(ui->leExtCmd, 8);
-    for (QLineEdit* e : {ui->edData_Value1, ui->edData_Value2, ui->edData_Value3, ui->edData_Value4})
-        m_checker->addEdit(e, 8);
-    if (m_event)
-        connect(m_checker, &cEditValueChecker::sig_EditValueErr, m_event, &cTrigObj::on_EditValueErr);
+    addValueBox(ui->leAddr, 7, tr("Address"));
+    addValueBox(ui->leExtCmd, 8, tr("Extended Command"));
+    const QList<QLineEdit*> data{ui->edData_Value1, ui->edData_Value2, ui->edData_Value3, ui->edData_Value4};
+    for (int k = 0; k < data.size(); ++k)
+        addValueBox(data[k], 8, tr("Data %1").arg(k + 1));
     resetFields();
     hide();
 }
 
 PMBus_TrigObjWidget::~PMBus_TrigObjWidget() = default;
-
-void PMBus_TrigObjWidget::applyToObject()
-{
-    saveToObject();
-    if (m_event)
-        m_event->setConfigured(true);
-}
 
 void PMBus_TrigObjWidget::saveToObject()
 {

@@ -4,35 +4,28 @@
 // command code with its ACK, and up to four data bytes at any or a fixed
 // offset with their ACK/NACK. It changes only its event.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 
 #include <QWidget>
 
 #include <memory>
 
 class PMBus_TrigObj;
-class cEditValueChecker;
 
 namespace Ui {
 class PMBus_TrigObjWidget;
 }
 
-class PMBus_TrigObjWidget : public QWidget, public cTrigObjEditor
+class PMBus_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit PMBus_TrigObjWidget(PMBus_TrigObj* event, QWidget* parent = nullptr);
     ~PMBus_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override;
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     void updateControls();
 
 public slots:
@@ -42,6 +35,5 @@ public slots:
 
 private:
     std::unique_ptr<Ui::PMBus_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
     PMBus_TrigObj* m_event;
 };

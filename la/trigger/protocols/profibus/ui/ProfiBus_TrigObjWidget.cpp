@@ -12,7 +12,7 @@ const QString kDontCare = QStringLiteral("XXh");
 } // namespace
 
 ProfiBus_TrigObjWidget::ProfiBus_TrigObjWidget(ProfiBus_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::ProfiBus_TrigObjWidget), m_event(event), m_checker(new cEditValueChecker(this))
+    : TrigEventEditor(event, false, parent), ui(new Ui::ProfiBus_TrigObjWidget), m_event(event)
 {
     m_updating = true;
     ui->setupUi(this);
@@ -20,8 +20,9 @@ ProfiBus_TrigObjWidget::ProfiBus_TrigObjWidget(ProfiBus_TrigObj* event, QWidget*
     for (const FrameKind& k : ProfiBusFrameKinds)
         ui->cbSDSel->addItem(QLatin1String(k.name));
     bindFieldWidgets();
-    for (QLineEdit* e : m_edits)
-        m_checker->addEdit(e, 8);
+    // A box is named by the label the frame kind gives it.
+    for (int k = 0; k < kMaxFields; ++k)
+        addValueBox(m_edits[k], 8, m_labels[k]);
     m_updating = false;
     hide();
 }

@@ -5,7 +5,7 @@
 // disabled), with the data-unit offset fixed or anywhere. It changes only
 // its event; the event writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 #include "la/trigger/protocols/profibus/ProfibusClause.h"
 
 #include <QWidget>
@@ -17,28 +17,21 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
-class cEditValueChecker;
 
 namespace Ui {
 class ProfiBus_TrigObjWidget;
 }
 
-class ProfiBus_TrigObjWidget : public QWidget, public cTrigObjEditor
+class ProfiBus_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit ProfiBus_TrigObjWidget(ProfiBus_TrigObj* event, QWidget* parent = nullptr);
     ~ProfiBus_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     void applyFrameKind(bool reset);
     void relabelFields();
 
@@ -59,7 +52,6 @@ private:
 
     std::unique_ptr<Ui::ProfiBus_TrigObjWidget> ui;
     ProfiBus_TrigObj* m_event;
-    cEditValueChecker* m_checker;
     int m_lastKind = -1;
     bool m_updating = false;
     QLineEdit* m_edits[ProfibusTrig::kMaxFields] = {};

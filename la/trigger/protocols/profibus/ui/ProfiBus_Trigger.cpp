@@ -21,19 +21,14 @@ struct Box {
 } // namespace
 
 ProfiBus_Trigger::ProfiBus_Trigger(TRIG_RECORD* record, int, int channelCount, bool portAvailable, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::ProfiBus_Trigger), m_channels(channelCount),
+    : ProtocolTrigDialog(record, parent), ui(new Ui::ProfiBus_Trigger), m_channels(channelCount),
       m_portAvailable(portAvailable)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new ProfiBus_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new ProfiBus_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    // The 16-bit channel mask carries channels 0 to 15 only.
-    ui->spCH->setRange(0, qBound(1, channelCount, 16) - 1);
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
+    makeEditors<ProfiBus_ClauseStruct, ProfiBus_TrigObjWidget>(new ProfiBus_ClauseStruct(record), kEvents);
+    boundChannels({ui->spCH}, channelCount);
+    setUpProgramEditor(ui->clauseHost, kEvents);
     {
         const QSignalBlocker block(ui->cbDataRate);
         ui->cbInput->addItems({tr("Start bit is Low"), tr("Start bit is High")});
@@ -41,16 +36,13 @@ ProfiBus_Trigger::ProfiBus_Trigger(TRIG_RECORD* record, int, int channelCount, b
             ui->cbDataRate->addItem(QLatin1String(r));
         ui->cbParitySel->addItems({tr("Even"), tr("Odd")});
     }
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
+    loadRecord([this] { on_bnDefault_clicked(); }, ui->bnOK);
     if (!portAvailable) {
         ui->raLaPort->setChecked(true);
         ui->raUART_Port->setEnabled(false);
         refreshControls();
     }
     setFixedSize(sizeHint().expandedTo(QSize(838, 704)));
-    setDefaultButton(ui->bnOK);
 }
 
 ProfiBus_Trigger::~ProfiBus_Trigger() = default;
@@ -60,12 +52,7 @@ ProfiBus_ClauseStruct* ProfiBus_Trigger::profibusClause() const
     return static_cast<ProfiBus_ClauseStruct*>(clause());
 }
 
-ProfiBus_TrigObjWidget* ProfiBus_Trigger::eventEditor(int i) const
-{
-    ProfiBus_ClauseStruct* c = profibusClause();
-    ProfiBus_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<ProfiBus_TrigObjWidget*>(e->editor()) : nullptr;
-}
+ProfiBus_TrigObjWidget* ProfiBus_Trigger::eventEditor(int i) const { return eventEditorAs<ProfiBus_TrigObjWidget>(i); }
 
 QString ProfiBus_Trigger::message() const { return ui->lbMessage->text(); }
 
@@ -84,13 +71,10 @@ quint8* ProfiBus_Trigger::buildFwBuffer()
 {
     if (!m_record)
         return nullptr;
-    FwTrigBuffer buffer;
-    QString error;
-    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels, &error)) {
-        ui->lbMessage->setText(error);
-        return nullptr;
-    }
-    return buffer.release();
+    quint8* buffer = buildFromRecord(BuildFwBuffer);
+    if (!buffer)
+        ui->lbMessage->setText(fwBufferError());
+    return buffer;
 }
 
 bool ProfiBus_Trigger::usesProtocolPort()
@@ -198,12 +182,7 @@ void ProfiBus_Trigger::on_bnOK_clicked()
 {
     const quint32 rate = parseDataRate(ui->cbDataRate->currentText());
     const quint64 sampleRate = profibusClause() ? profibusClause()->record().u64SampleRate : 0;
-    const QString problem = BitRateProblem(sampleRate, rate);
-    ui->lbMessage->setText(problem);
-    if (!problem.isEmpty())
-        return;
-    rebuildProgramFromObjects();
-    accept();
+    acceptForm(BitRateProblem(sampleRate, rate), ui->lbMessage);
 }
 
 void ProfiBus_Trigger::on_bnCancel_clicked() { reject(); }

@@ -7,7 +7,7 @@
 // does not fit the trigger's 15-bit field at the record's sample rate is
 // refused with a message, and OK leaves the dialog open.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ namespace Ui {
 class ProfiBus_Trigger;
 }
 
-class ProfiBus_Trigger : public VirtualClauseTrig_UI
+class ProfiBus_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "la/trigger/protocols/sent/ui/SENT_TrigObjWidget.h"
 
+#include "la/trigger/protocols/common/ui/TrigFieldCheck.h"
 #include "la/trigger/ui/ClauseWidgets.h"
 #include "la/trigger/ui/TrigValueText.h"
 
@@ -12,22 +13,21 @@ const QString kX = QStringLiteral("Xh");
 } // namespace
 
 SENT_TrigObjWidget::SENT_TrigObjWidget(SENT_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::SENT_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_event(event)
+    : TrigEventEditor(event, false, parent), ui(new Ui::SENT_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_nibbles = {ui->edNumDat1, ui->edNumDat2, ui->edNumDat3, ui->edNumDat4,
                  ui->edNumDat5, ui->edNumDat6, ui->edNumDat7, ui->edNumDat8};
-    m_checker->addEdit(ui->edMsgID, 4);
-    for (QLineEdit* e : m_nibbles)
-        m_checker->addEdit(e, 4);
-    m_checker->addEdit(ui->edSC, 4);
-    m_checker->addEdit(ui->edDat, 8);
+    // The boxes a format does not use are disabled (and not read).
+    addValueBox(ui->edMsgID, 4, QStringLiteral("Message ID"));
+    for (int k = 0; k < m_nibbles.size(); ++k)
+        addValueBox(m_nibbles[k], 4, QStringLiteral("Nibble #%1").arg(k + 1));
+    addValueBox(ui->edSC, 4, QStringLiteral("S & C"));
+    addValueBox(ui->edDat, 8, QStringLiteral("Data"));
     ui->gbFastCh->setEnabled(true);
     ui->gbSlowCh->setEnabled(false);
     ui->gbAUX->hide();
-    if (event)
-        connect(m_checker, &cEditValueChecker::sig_EditValueErr, event, &cTrigObj::on_EditValueErr);
     resetFields();
     hide();
 }
@@ -53,6 +53,8 @@ void SENT_TrigObjWidget::showOperator()
 void SENT_TrigObjWidget::applyMessageFormat(int format)
 {
     m_format = qBound(0, format, 2);
+    m_fieldCheck->setBits(ui->edMsgID, idWidth());
+    m_fieldCheck->setBits(ui->edDat, dataWidth());
     m_checker->removeAll();
     if (m_format != Fast) {
         m_checker->addEdit(ui->edMsgID, idWidth());
@@ -202,34 +204,4 @@ void SENT_TrigObjWidget::on_bnFastDatOper_clicked()
 {
     m_notEqual = !m_notEqual;
     showOperator();
-}
-
-bool SENT_TrigObjWidget::invalidField(QString* label, QString* text, int* width) const
-{
-    struct Field {
-        QLineEdit* edit;
-        QString label;
-        int width;
-    };
-    QList<Field> fields;
-    if (m_format == Fast) {
-        fields.append({ui->edSC, QStringLiteral("S & C"), 4});
-        for (int k = 0; k < ui->spNumOfNibbles->value() && k < m_nibbles.size(); ++k)
-            fields.append({m_nibbles[k], QStringLiteral("Nibble #%1").arg(k + 1), 4});
-    } else {
-        fields.append({ui->edMsgID, QStringLiteral("Message ID"), idWidth()});
-        fields.append({ui->edDat, QStringLiteral("Data"), dataWidth()});
-    }
-    for (const Field& f : fields) {
-        if (cEditValueChecker::validate(f.edit->text(), f.width))
-            continue;
-        if (label)
-            *label = f.label;
-        if (text)
-            *text = f.edit->text();
-        if (width)
-            *width = f.width;
-        return true;
-    }
-    return false;
 }

@@ -6,7 +6,7 @@
 // message format decides which group is in use and the widths of the
 // fields. It changes only its event; the event writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 #include "la/trigger/protocols/sent/SentClause.h"
 
 #include <QList>
@@ -15,34 +15,25 @@
 #include <memory>
 
 class QLineEdit;
-class cEditValueChecker;
 
 namespace Ui {
 class SENT_TrigObjWidget;
 }
 
-class SENT_TrigObjWidget : public QWidget, public cTrigObjEditor, public SentEventEditor
+class SENT_TrigObjWidget : public TrigEventEditor, public SentEventEditor
 {
     Q_OBJECT
 public:
     explicit SENT_TrigObjWidget(SENT_TrigObj* event, QWidget* parent = nullptr);
     ~SENT_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
     void applyMessageFormat(int format) override;
     void updateAuxGroup() override;
 
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
 
-    // The first field in use whose text does not fit its width: its label,
-    // text and width; false when every field fits.
-    bool invalidField(QString* label, QString* text, int* width) const;
     QLineEdit* nibbleEdit(int k) const { return k >= 0 && k < m_nibbles.size() ? m_nibbles.at(k) : nullptr; }
     QLineEdit* scEdit() const;
     QLineEdit* idEdit() const;
@@ -60,7 +51,6 @@ private:
     void showOperator();
 
     std::unique_ptr<Ui::SENT_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
     SENT_TrigObj* m_event;
     QList<QLineEdit*> m_nibbles;
     int m_format = SentTrig::Fast;

@@ -9,19 +9,15 @@
 using namespace SentTrig;
 
 SENT_Trigger::SENT_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::SENT_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, parent), ui(new Ui::SENT_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new SENT_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new SENT_TrigObjWidget(clause->event(i)));
-    setClause(clause);
+    makeEditors<SENT_ClauseStruct, SENT_TrigObjWidget>(new SENT_ClauseStruct(record), kEvents);
     m_channel = new KvSpinBox(ui->gbChannel);
     m_channel->setObjectName(QStringLiteral("spChannel"));
     m_channel->setFont(QFont(QStringLiteral("Arial"), 9));
-    // The 16-bit channel mask carries channels 0 to 15 only.
-    m_channel->setRange(0, qBound(1, channelCount, 16) - 1);
+    boundChannels({m_channel}, channelCount);
     ui->glChannel->addWidget(m_channel, 0, 1);
     ui->ckAUX->hide();
     for (int i = 0; i < kTickCount; ++i)
@@ -32,24 +28,15 @@ SENT_Trigger::SENT_Trigger(TRIG_RECORD* record, int channelCount, QWidget* paren
     ui->cbPause->addItems({tr("OFF"), tr("ON")});
     ui->cbVerCRC->addItems({tr("Legacy"), tr("Recom")});
     ui->cbMsgFormat->addItems({tr("Fast"), tr("Short"), tr("Enhanc.")});
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
-    setDefaultButton(ui->bnOK);
+    setUpProgramEditor(ui->clauseHost, kEvents);
+    loadRecord([this] { on_bnDefault_clicked(); }, ui->bnOK);
 }
 
 SENT_Trigger::~SENT_Trigger() = default;
 
 SENT_ClauseStruct* SENT_Trigger::sentClause() const { return static_cast<SENT_ClauseStruct*>(clause()); }
 
-SENT_TrigObjWidget* SENT_Trigger::eventEditor(int i) const
-{
-    SENT_ClauseStruct* c = sentClause();
-    SENT_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<SENT_TrigObjWidget*>(e->editor()) : nullptr;
-}
+SENT_TrigObjWidget* SENT_Trigger::eventEditor(int i) const { return eventEditorAs<SENT_TrigObjWidget>(i); }
 
 QString SENT_Trigger::message() const { return ui->lbMessage->text(); }
 
@@ -63,10 +50,7 @@ quint8* SENT_Trigger::buildFwBuffer()
     const SENT_ClauseStruct* c = sentClause();
     const quint64 rate = c ? c->record().u64SampleRate : m_record->u64SampleRate;
     trigWriteU32(*m_record, Rec::Tick, TickSamplePeriods(ui->cbTick->currentIndex(), rate));
-    FwTrigBuffer buffer;
-    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
+    return buildFromRecord(BuildFwBuffer);
 }
 
 void SENT_Trigger::familyDefaults(TRIG_RECORD* record, bool)
@@ -150,31 +134,7 @@ void SENT_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-QString SENT_Trigger::problem() const
-{
-    const ClauseEditorModel* model = editorModel();
-    quint32 inProgram = 0;
-    for (int k = 0; model && k < kClauseStateButtons && model->button(k).inUse; ++k)
-        inProgram |= model->button(k).eventMask();
-    for (int i = 0; i < kEvents; ++i) {
-        const SENT_TrigObjWidget* ed = eventEditor(i);
-        QString label, text;
-        int width = 0;
-        if (ed && (inProgram & (1u << i)) && ed->invalidField(&label, &text, &width))
-            return tr("Event %1, %2: \"%3\" is not a %4-bit value.").arg(i + 1).arg(label, text).arg(width);
-    }
-    return QString();
-}
-
-void SENT_Trigger::on_bnOK_clicked()
-{
-    const QString p = problem();
-    ui->lbMessage->setText(p);
-    if (!p.isEmpty())
-        return;
-    rebuildProgramFromObjects();
-    accept();
-}
+void SENT_Trigger::on_bnOK_clicked() { acceptForm(QString(), ui->lbMessage); }
 
 void SENT_Trigger::on_bnCancel_clicked() { reject(); }
 

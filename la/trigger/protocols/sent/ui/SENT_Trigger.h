@@ -9,7 +9,7 @@
 // refused with a message naming the event and the field, and OK leaves the
 // dialog open.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -21,7 +21,7 @@ namespace Ui {
 class SENT_Trigger;
 }
 
-class SENT_Trigger : public VirtualClauseTrig_UI
+class SENT_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:
@@ -51,7 +51,6 @@ protected:
     void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
 
 private:
-    QString problem() const;
     std::unique_ptr<Ui::SENT_Trigger> ui;
     KvSpinBox* m_channel = nullptr;
     int m_channels;

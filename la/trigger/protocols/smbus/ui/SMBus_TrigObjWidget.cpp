@@ -18,7 +18,7 @@ QByteArray bitsOf(const QLineEdit* edit, int width)
 } // namespace
 
 SMBus_TrigObjWidget::SMBus_TrigObjWidget(SMBus_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::SMBus_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_event(event)
+    : TrigEventEditor(event, true, parent), ui(new Ui::SMBus_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -33,13 +33,12 @@ SMBus_TrigObjWidget::SMBus_TrigObjWidget(SMBus_TrigObj* event, QWidget* parent)
     ui->cbCmd->setMinimumContentsLength(12);
     ui->cbCmd->addItems(SMBusTrigLists::sbsCommands());
     widenComboList(ui->cbCmd);
-    m_checker->removeAll();
-    m_checker->addEdit(ui->leAddr, 7);
-    m_checker->addEdit(ui->leCmd, 8);
-    for (QLineEdit* e : {ui->edData_Value1, ui->edData_Value2, ui->edData_Value3, ui->edData_Value4})
-        m_checker->addEdit(e, 8);
+    addValueBox(ui->leAddr, 7, tr("Address"));
+    addValueBox(ui->leCmd, 8, tr("Command"));
+    const QList<QLineEdit*> data{ui->edData_Value1, ui->edData_Value2, ui->edData_Value3, ui->edData_Value4};
+    for (int k = 0; k < data.size(); ++k)
+        addValueBox(data[k], 8, tr("Data %1").arg(k + 1));
     if (m_event) {
-        connect(m_checker, &cEditValueChecker::sig_EditValueErr, m_event, &cTrigObj::on_EditValueErr);
         connect(m_event, &SMBus_TrigObj::mainProtocolChanged, this, &SMBus_TrigObjWidget::fillCommandList);
         connect(m_event, &SMBus_TrigObj::subProtocolChanged, this, &SMBus_TrigObjWidget::fillSpdCommandList);
     }
@@ -48,13 +47,6 @@ SMBus_TrigObjWidget::SMBus_TrigObjWidget(SMBus_TrigObj* event, QWidget* parent)
 }
 
 SMBus_TrigObjWidget::~SMBus_TrigObjWidget() = default;
-
-void SMBus_TrigObjWidget::applyToObject()
-{
-    saveToObject();
-    if (m_event)
-        m_event->setConfigured(true);
-}
 
 void SMBus_TrigObjWidget::showList(bool list)
 {

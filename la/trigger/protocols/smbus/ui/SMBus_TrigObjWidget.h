@@ -4,35 +4,28 @@
 // Battery or SPD list otherwise) with its ACK, and up to four data bytes at any
 // or a fixed offset with their ACK/NACK. It changes only its event.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 
 #include <QWidget>
 
 #include <memory>
 
 class SMBus_TrigObj;
-class cEditValueChecker;
 
 namespace Ui {
 class SMBus_TrigObjWidget;
 }
 
-class SMBus_TrigObjWidget : public QWidget, public cTrigObjEditor
+class SMBus_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit SMBus_TrigObjWidget(SMBus_TrigObj* event, QWidget* parent = nullptr);
     ~SMBus_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override;
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     void fillCommandList();
     void fillSpdCommandList();
     void updateOffsetControls();
@@ -48,7 +41,6 @@ private:
     int storedSelection() const;
 
     std::unique_ptr<Ui::SMBus_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
     SMBus_TrigObj* m_event;
     bool m_listShown = false;
 };

@@ -9,7 +9,7 @@
 using namespace SpiTrig;
 
 SPI_TrigObjWidget::SPI_TrigObjWidget(SPI_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::SPI_TrigObjWidget), m_event(event), m_checker(new cEditValueChecker(this))
+    : TrigEventEditor(event, false, parent), ui(new Ui::SPI_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     ui->cbDataDir->addItems({tr("Data In - MOSI"), tr("Data Out - MISO (Ref. Output Delay)"), tr("Dual Data"),
@@ -18,8 +18,8 @@ SPI_TrigObjWidget::SPI_TrigObjWidget(SPI_TrigObj* event, QWidget* parent)
     m_edits = {ui->edData_Value1, ui->edData_Value2, ui->edData_Value3, ui->edData_Value4,
                ui->edData_Value5, ui->edData_Value6, ui->edData_Value7, ui->edData_Value8};
     m_labels = {ui->label1, ui->label2, ui->label3, ui->label4, ui->label5, ui->label6, ui->label7, ui->label8};
-    for (QLineEdit* e : m_edits)
-        m_checker->addEdit(e, 8);
+    for (int j = 0; j < m_edits.size(); ++j)
+        addValueBox(m_edits[j], 8, tr("Data %1").arg(j + 1));
     hide();
 }
 
@@ -28,9 +28,8 @@ SPI_TrigObjWidget::~SPI_TrigObjWidget() = default;
 void SPI_TrigObjWidget::onSetDataWidth(quint32 w)
 {
     m_width = int(qBound(1u, w, 32u));
-    m_checker->removeAll();
     for (QLineEdit* e : m_edits)
-        m_checker->addEdit(e, m_width);
+        setValueBits(e, m_width);
     updateRows();
 }
 
@@ -48,15 +47,6 @@ void SPI_TrigObjWidget::updateRows()
         m_labels[j]->setEnabled(j < rows);
     }
     m_checker->checkAll();
-}
-
-int SPI_TrigObjWidget::invalidRow() const
-{
-    const int w = m_width < 1 ? 8 : m_width;
-    for (int j = 0; j < m_edits.size(); ++j)
-        if (m_edits[j]->isEnabled() && !cEditValueChecker::validate(m_edits[j]->text(), w))
-            return j;
-    return -1;
 }
 
 void SPI_TrigObjWidget::saveToObject()

@@ -4,7 +4,7 @@
 // pattern words of the bus word size (as many as fit 128 bits). It changes
 // only its event; the event writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 
 #include <QList>
 #include <QWidget>
@@ -14,33 +14,24 @@
 class SPI_TrigObj;
 class QLabel;
 class QLineEdit;
-class cEditValueChecker;
 
 namespace Ui {
 class SPI_TrigObjWidget;
 }
 
-class SPI_TrigObjWidget : public QWidget, public cTrigObjEditor
+class SPI_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit SPI_TrigObjWidget(SPI_TrigObj* event, QWidget* parent = nullptr);
     ~SPI_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     void updateRows();
     int width() const { return m_width; }
     QLineEdit* valueEdit(int row) const { return row >= 0 && row < m_edits.size() ? m_edits.at(row) : nullptr; }
-    // The first enabled row whose text is not a value of the word size (-1: none).
-    int invalidRow() const;
 
 public slots:
     void onSetDataWidth(quint32 i32DataWidth);
@@ -50,7 +41,6 @@ public slots:
 private:
     std::unique_ptr<Ui::SPI_TrigObjWidget> ui;
     SPI_TrigObj* m_event;
-    cEditValueChecker* m_checker;
     int m_width = -1;
     QList<QLineEdit*> m_edits;
     QList<QLabel*> m_labels;

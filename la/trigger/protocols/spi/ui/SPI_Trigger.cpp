@@ -17,20 +17,13 @@ const double kUnitNs[] = {0.001, 1.0, 1e3, 1e6, 1e9};
 } // namespace
 
 SPI_Trigger::SPI_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::SPI_Trigger), m_channels(channels)
+    : ProtocolTrigDialog(record, parent), ui(new Ui::SPI_Trigger), m_channels(channels)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new SPI_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new SPI_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    // The 16-bit channel masks carry channels 0 to 15 only.
-    const int top = qBound(1, channels, 16) - 1;
-    for (QSpinBox* s : {ui->spCS, ui->spClock, ui->spData0, ui->spData1})
-        s->setRange(0, top);
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
+    makeEditors<SPI_ClauseStruct, SPI_TrigObjWidget>(new SPI_ClauseStruct(record), kEvents);
+    boundChannels({ui->spCS, ui->spClock, ui->spData0, ui->spData1}, channels);
+    setUpProgramEditor(ui->clauseHost, kEvents);
     {
         const QSignalBlocker b(ui->cbWordSize);
         ui->cbClockMode->addItems({tr("Rising Edge"), tr("Falling Edge")});
@@ -41,22 +34,14 @@ SPI_Trigger::SPI_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent
     }
     for (int i = 0; i < kEvents; ++i)
         connect(this, &SPI_Trigger::setWordSize, eventEditor(i), &SPI_TrigObjWidget::onSetDataWidth);
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
-    setDefaultButton(ui->bnOK);
+    loadRecord([this] { on_bnDefault_clicked(); }, ui->bnOK);
 }
 
 SPI_Trigger::~SPI_Trigger() = default;
 
 SPI_ClauseStruct* SPI_Trigger::spiClause() const { return static_cast<SPI_ClauseStruct*>(clause()); }
 
-SPI_TrigObjWidget* SPI_Trigger::eventEditor(int i) const
-{
-    SPI_ClauseStruct* c = spiClause();
-    SPI_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<SPI_TrigObjWidget*>(e->editor()) : nullptr;
-}
+SPI_TrigObjWidget* SPI_Trigger::eventEditor(int i) const { return eventEditorAs<SPI_TrigObjWidget>(i); }
 
 QString SPI_Trigger::message() const { return ui->lbMessage->text(); }
 
@@ -64,12 +49,7 @@ int SPI_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* SPI_Trigger::buildFwBuffer()
 {
-    if (!m_record)
-        return nullptr;
-    FwTrigBuffer buffer;
-    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
+    return buildFromRecord(BuildFwBuffer);
 }
 
 void SPI_Trigger::familyDefaults(TRIG_RECORD* record, bool)
@@ -169,34 +149,10 @@ QString SPI_Trigger::problem() const
 {
     if (!ui->ckUseCS->isChecked() && guardNs() > kGuardMax)
         return tr("The frame guard time is longer than %1 ns.").arg(kGuardMax);
-    const ClauseEditorModel* model = editorModel();
-    quint32 inProgram = 0;
-    for (int k = 0; model && k < kClauseStateButtons && model->button(k).inUse; ++k)
-        inProgram |= model->button(k).eventMask();
-    for (int i = 0; i < kEvents; ++i) {
-        const SPI_TrigObjWidget* ed = eventEditor(i);
-        if (!ed || !(inProgram & (1u << i)))
-            continue;
-        const int row = ed->invalidRow();
-        if (row >= 0)
-            return tr("Event %1, Data %2: \"%3\" is not a %4-bit value.")
-                .arg(i + 1)
-                .arg(row + 1)
-                .arg(ed->valueEdit(row)->text())
-                .arg(ui->cbWordSize->currentIndex() + 1);
-    }
     return QString();
 }
 
-void SPI_Trigger::on_bnOK_clicked()
-{
-    const QString p = problem();
-    ui->lbMessage->setText(p);
-    if (!p.isEmpty())
-        return;
-    rebuildProgramFromObjects();
-    accept();
-}
+void SPI_Trigger::on_bnOK_clicked() { acceptForm(problem(), ui->lbMessage); }
 
 void SPI_Trigger::on_bnCancel_clicked() { reject(); }
 void SPI_Trigger::on_ckUseCS_clicked() { refreshControls(); }

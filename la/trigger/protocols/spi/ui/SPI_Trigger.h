@@ -7,7 +7,7 @@
 // the field, while an event of the program holds a word that is not a value
 // of the word size or the guard time does not fit its 18 bits of ns.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ namespace Ui {
 class SPI_Trigger;
 }
 
-class SPI_Trigger : public VirtualClauseTrig_UI
+class SPI_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "la/trigger/protocols/uart/ui/SerialEventFields.h"
 
+#include "la/trigger/protocols/common/ui/TrigFieldCheck.h"
 #include "la/trigger/protocols/uart/UartClause.h"
 #include "la/trigger/ui/ClauseWidgets.h"
 #include "la/trigger/ui/TrigValueText.h"
@@ -21,10 +22,18 @@ void SerialEventFields::fillLists()
     m_bypass->setRange(0, 255);
 }
 
+void SerialEventFields::nameItems()
+{
+    for (int i = 0; i < m_edits.size(); ++i)
+        m_names->addValue(m_edits[i], m_width, QObject::tr("Data %1").arg(i + 1));
+}
+
 void SerialEventFields::checkItems()
 {
-    for (QLineEdit* e : m_edits)
+    for (QLineEdit* e : m_edits) {
         m_checker->addEdit(e, m_width);
+        m_names->setBits(e, m_width);
+    }
 }
 
 void SerialEventFields::setDataWidth(int width)

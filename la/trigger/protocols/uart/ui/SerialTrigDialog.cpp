@@ -16,16 +16,14 @@ const char* const kRates[] = {"110",   "300",   "600",    "1200",   "2400",   "4
 } // namespace
 
 SerialTrigDialog::SerialTrigDialog(TRIG_RECORD* record, Kind kind, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), m_kind(kind)
+    : ProtocolTrigDialog(record, parent), m_kind(kind)
 {
 }
 
 void SerialTrigDialog::setUpLine(const LineWidgets& line, int channels)
 {
     m_line = line;
-    const int top = qBound(1, channels, 16) - 1;
-    m_line.tx->setRange(0, top);
-    m_line.rx->setRange(0, top);
+    boundChannels({m_line.tx, m_line.rx}, channels);
     const QSignalBlocker block(m_line.rate);
     for (const char* r : kRates)
         m_line.rate->addItem(QString::fromLatin1(r));
@@ -34,15 +32,12 @@ void SerialTrigDialog::setUpLine(const LineWidgets& line, int channels)
 
 void SerialTrigDialog::finishSetUp(bool portAvailable, QPushButton* ok, const std::function<void()>& defaults)
 {
-    transferUi(false);
-    if (!clause()->isProgramPresent())
-        defaults();
+    loadRecord(defaults, ok);
     if (!portAvailable) {
         m_line.la->setChecked(true);
         m_line.port->setEnabled(false);
         updatePortWidgets();
     }
-    setDefaultButton(ok);
 }
 
 UART_ClauseStruct* SerialTrigDialog::serialClause() const { return static_cast<UART_ClauseStruct*>(clause()); }
@@ -55,10 +50,7 @@ quint8* SerialTrigDialog::buildFwBuffer()
 {
     if (!m_record)
         return nullptr;
-    FwTrigBuffer buffer;
-    if (!BuildFwBuffer(m_kind, *m_record, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
+    return buildFromRecord(m_kind == Kind::Uart ? buildUartTrigFwBuffer : buildModbusTrigFwBuffer);
 }
 
 bool SerialTrigDialog::usesProtocolPort()
@@ -144,11 +136,9 @@ void SerialTrigDialog::updatePortWidgets()
         w->setEnabled(la);
 }
 
-bool SerialTrigDialog::acceptRate()
+QString SerialTrigDialog::rateProblem() const
 {
     quint32 rate = 0;
-    const QString problem = uartRateProblem(m_line.rate->currentText(), m_kind == Kind::Modbus,
-                                            m_record ? m_record->u64SampleRate : 0, &rate);
-    m_line.message->setText(problem);
-    return problem.isEmpty();
+    return uartRateProblem(m_line.rate->currentText(), m_kind == Kind::Modbus, m_record ? m_record->u64SampleRate : 0,
+                           &rate);
 }

@@ -6,8 +6,8 @@
 // controller. A family dialog builds its form, hands its line widgets over
 // with setUpLine and ends its constructor with finishSetUp.
 
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 #include "la/trigger/protocols/uart/UartClause.h"
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
 
 #include <functional>
 
@@ -17,7 +17,7 @@ class QLabel;
 class QRadioButton;
 class QSpinBox;
 
-class SerialTrigDialog : public VirtualClauseTrig_UI
+class SerialTrigDialog : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:
@@ -67,8 +67,8 @@ protected:
     // The common defaults of the line widgets.
     void lineDefaults();
     void updatePortWidgets();
-    // Shows the bit rate's problem; true when there is none.
-    bool acceptRate();
+    // The bit rate's problem (empty: none).
+    QString rateProblem() const;
     UART_ClauseStruct* serialClause() const;
 
 private:

@@ -4,7 +4,7 @@
 // the bypass of data after a break. It changes only its event; the event
 // writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 #include "la/trigger/protocols/uart/ui/SerialEventFields.h"
 
 #include <QList>
@@ -14,28 +14,21 @@
 
 class UART_TrigObj;
 class QLineEdit;
-class cEditValueChecker;
 
 namespace Ui {
 class UART_TrigObjWidget;
 }
 
-class UART_TrigObjWidget : public QWidget, public cTrigObjEditor
+class UART_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit UART_TrigObjWidget(UART_TrigObj* event, QWidget* parent = nullptr);
     ~UART_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     int dataWidth() const { return m_fields.dataWidth(); }
     QLineEdit* valueEdit(int i) const
     {
@@ -53,6 +46,5 @@ private:
     void updateControls();
     std::unique_ptr<Ui::UART_TrigObjWidget> ui;
     UART_TrigObj* m_event;
-    cEditValueChecker* m_checker;
     SerialEventFields m_fields;
 };

@@ -48,8 +48,7 @@ UART_Trigger::UART_Trigger(TRIG_RECORD* record, int channels, bool portAvailable
         for (const char* p : {"None", "Odd", "Even", "Mark", "Space"})
             ui->cbParity->addItem(tr(p));
     }
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kProgramEvents, editorSize, 0, false);
+    setUpProgramEditor(ui->clauseHost, kProgramEvents);
     // The editors show the stored items at the record's data width.
     emit setDataWidth(record ? (record->bytes()[Rec::DataBits] & 0x0F) + 4 : 8);
     finishSetUp(portAvailable, ui->bnOK, [this] { on_bnDefault_clicked(); });
@@ -110,13 +109,7 @@ void UART_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void UART_Trigger::on_bnOK_clicked()
-{
-    if (!acceptRate())
-        return;
-    rebuildProgramFromObjects();
-    accept();
-}
+void UART_Trigger::on_bnOK_clicked() { acceptForm(rateProblem(), ui->lbMessage); }
 
 void UART_Trigger::on_bnCancel_clicked() { reject(); }
 void UART_Trigger::on_raUART_Port_clicked() { updatePortWidgets(); }

@@ -14,7 +14,7 @@ const QString kAnyByte = QStringLiteral("XXh");
 } // namespace
 
 USB11_TrigObjWidget::USB11_TrigObjWidget(USB11_TrigObj* event, QWidget* parent)
-    : QWidget(parent), ui(new Ui::USB11_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_event(event)
+    : TrigEventEditor(event, false, parent), ui(new Ui::USB11_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -27,13 +27,11 @@ USB11_TrigObjWidget::USB11_TrigObjWidget(USB11_TrigObj* event, QWidget* parent)
             ui->cbAddrRange->addItem(QLatin1String(AddrOperatorText(op)), op);
     }
     ui->spOffset->setRange(0, 255);
-    for (QLineEdit* e : m_data)
-        m_checker->addEdit(e, 8);
-    m_checker->addEdit(ui->edAddress_1, 7);
-    m_checker->addEdit(ui->edAddress_2, 7);
-    m_checker->addEdit(ui->edFrameNum, 11);
-    if (event)
-        connect(m_checker, &cEditValueChecker::sig_EditValueErr, event, &cTrigObj::on_EditValueErr);
+    for (int k = 0; k < m_data.size(); ++k)
+        addValueBox(m_data[k], 8, tr("Data %1").arg(k + 1));
+    addValueBox(ui->edAddress_1, 7, tr("Address"));
+    addValueBox(ui->edAddress_2, 7, tr("Address (to)"));
+    addValueBox(ui->edFrameNum, 11, tr("Frame Number"));
     resetFields();
     hide();
 }

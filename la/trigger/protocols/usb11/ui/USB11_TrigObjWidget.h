@@ -6,7 +6,7 @@
 // writes the record. The address operators ">=" and "<=" are not offered:
 // the event slot has no bytes that tell them from "=" and "!=".
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 #include "la/trigger/protocols/usb11/Usb11Clause.h"
 
 #include <QList>
@@ -16,28 +16,21 @@
 
 class QComboBox;
 class QLineEdit;
-class cEditValueChecker;
 
 namespace Ui {
 class USB11_TrigObjWidget;
 }
 
-class USB11_TrigObjWidget : public QWidget, public cTrigObjEditor
+class USB11_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit USB11_TrigObjWidget(USB11_TrigObj* event, QWidget* parent = nullptr);
     ~USB11_TrigObjWidget() override;
 
-    QWidget* widget() override { return this; }
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
-
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     void updateControls();
 
     // The operator the address combo shows (Usb11Trig::AddrOperator).
@@ -52,7 +45,6 @@ public slots:
 
 private:
     std::unique_ptr<Ui::USB11_TrigObjWidget> ui;
-    cEditValueChecker* m_checker;
     USB11_TrigObj* m_event;
     QList<QLineEdit*> m_data;
 };

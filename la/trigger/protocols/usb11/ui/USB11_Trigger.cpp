@@ -5,53 +5,26 @@
 
 #include "ui_USB11_Trigger.h"
 
-#include <QLayout>
 
 using namespace Usb11Trig;
 
 USB11_Trigger::USB11_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::USB11_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, parent), ui(new Ui::USB11_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* clause = new USB11_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new USB11_TrigObjWidget(clause->event(i)));
-    setClause(clause);
-    // The 16-bit channel masks carry channels 0 to 15 only.
-    const int top = qBound(1, channelCount, 16) - 1;
-    ui->spDp->setRange(0, top);
-    ui->spDn->setRange(0, top);
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
-    // The fixed "Clause Trigger" group grows when the program editor it
-    // holds is wider (a wider style or font).
-    if (QWidget* group = ui->clauseHost->parentWidget()) {
-        int need = ui->clauseHost->minimumWidth() + group->contentsMargins().left() + group->contentsMargins().right();
-        if (group->layout())
-            need += group->layout()->contentsMargins().left() + group->layout()->contentsMargins().right();
-        if (group->maximumWidth() < need) {
-            group->setMinimumWidth(need);
-            group->setMaximumWidth(need);
-        }
-    }
+    makeEditors<USB11_ClauseStruct, USB11_TrigObjWidget>(new USB11_ClauseStruct(record), kEvents);
+    boundChannels({ui->spDp, ui->spDn}, channelCount);
+    setUpProgramEditor(ui->clauseHost, kEvents);
     ui->cbSpeed->addItems({QStringLiteral("Full Speed"), QStringLiteral("Low Speed")});
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
-    setDefaultButton(ui->bnOK);
+    loadRecord([this] { on_bnDefault_clicked(); }, ui->bnOK);
 }
 
 USB11_Trigger::~USB11_Trigger() = default;
 
 USB11_ClauseStruct* USB11_Trigger::usbClause() const { return static_cast<USB11_ClauseStruct*>(clause()); }
 
-USB11_TrigObjWidget* USB11_Trigger::eventEditor(int i) const
-{
-    USB11_ClauseStruct* c = usbClause();
-    USB11_TrigObj* e = c ? c->event(i) : nullptr;
-    return e ? static_cast<USB11_TrigObjWidget*>(e->editor()) : nullptr;
-}
+USB11_TrigObjWidget* USB11_Trigger::eventEditor(int i) const { return eventEditorAs<USB11_TrigObjWidget>(i); }
 
 QList<USB11_Trigger::Box> USB11_Trigger::boxes() const
 {
@@ -65,12 +38,7 @@ int USB11_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* USB11_Trigger::buildFwBuffer()
 {
-    if (!m_record)
-        return nullptr;
-    FwTrigBuffer buffer;
-    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
+    return buildFromRecord(BuildFwBuffer);
 }
 
 void USB11_Trigger::rescaleToSampleRate(TRIG_RECORD* record)
@@ -129,10 +97,6 @@ void USB11_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void USB11_Trigger::on_bnOK_clicked()
-{
-    rebuildProgramFromObjects();
-    accept();
-}
+void USB11_Trigger::on_bnOK_clicked() { acceptForm(); }
 
 void USB11_Trigger::on_bnCancel_clicked() { reject(); }

@@ -4,7 +4,7 @@
 // eight packet events. It works on a copy of the record; OK writes the copy
 // back, Cancel leaves the record as it was.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ namespace Ui {
 class USB11_Trigger;
 }
 
-class USB11_Trigger : public VirtualClauseTrig_UI
+class USB11_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:

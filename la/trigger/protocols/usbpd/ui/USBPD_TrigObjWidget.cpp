@@ -8,7 +8,7 @@
 using namespace UsbPdTrig;
 
 USBPD_TrigObjWidget::USBPD_TrigObjWidget(USBPD_TrigObj *event, QWidget *parent)
-    : QWidget(parent), ui(new Ui::USBPD_TrigObjWidget), m_checker(new cEditValueChecker(this)), m_event(event)
+    : TrigEventEditor(event, false, parent), ui(new Ui::USBPD_TrigObjWidget), m_event(event)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -20,13 +20,11 @@ USBPD_TrigObjWidget::USBPD_TrigObjWidget(USBPD_TrigObj *event, QWidget *parent)
     m_bytes[1] = ui->edData_Value2;
     m_bytes[2] = ui->edData_Value3;
     m_bytes[3] = ui->edData_Value4;
-    for (QLineEdit *e : m_bytes)
-        m_checker->addEdit(e, 8);
-    m_checker->addEdit(ui->leMsgHeader, 16);
-    m_checker->addEdit(ui->leExtMsgHeader, 16);
-    m_checker->addEdit(ui->leDatObj, 32);
-    if (event)
-        connect(m_checker, &cEditValueChecker::sig_EditValueErr, event, &cTrigObj::on_EditValueErr);
+    for (int k = 0; k < 4; ++k)
+        addValueBox(m_bytes[k], 8, tr("Data %1").arg(k + 1));
+    addValueBox(ui->leMsgHeader, 16, tr("Message Header"));
+    addValueBox(ui->leExtMsgHeader, 16, tr("Extended Message Header"));
+    addValueBox(ui->leDatObj, 32, tr("Data Object"));
     resetFields();
     hide();
 }

@@ -5,7 +5,7 @@
 // field is a value text with don't-care digits. It changes only its event;
 // the event writes the record.
 
-#include "la/trigger/TrigObj.h"
+#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
 #include "la/trigger/protocols/usbpd/UsbPdClause.h"
 
 #include <QWidget>
@@ -13,31 +13,25 @@
 #include <memory>
 
 class QLineEdit;
-class cEditValueChecker;
 
 namespace Ui {
 class USBPD_TrigObjWidget;
 }
 
-class USBPD_TrigObjWidget : public QWidget, public cTrigObjEditor
+class USBPD_TrigObjWidget : public TrigEventEditor
 {
     Q_OBJECT
 public:
     explicit USBPD_TrigObjWidget(USBPD_TrigObj *event, QWidget *parent = nullptr);
     ~USBPD_TrigObjWidget() override;
 
-    QWidget *widget() override { return this; }
     // The size the program editor gives its tab: as wide as the clause
     // group leaves room for beside the state column.
     QSize sizeHint() const override;
-    void setEditorVisible(bool visible) override { setVisible(visible); }
-    void applyToObject() override { saveToObject(); }
-    void resetEditor() override { resetFields(); }
-    void refreshFromObject() override { loadFromObject(); }
 
-    void saveToObject();
-    void loadFromObject();
-    void resetFields();
+    void saveToObject() override;
+    void loadFromObject() override;
+    void resetFields() override;
     void updateControls();
 
     Ui::USBPD_TrigObjWidget *form() const { return ui.get(); }
@@ -49,7 +43,6 @@ public slots:
 
 private:
     std::unique_ptr<Ui::USBPD_TrigObjWidget> ui;
-    cEditValueChecker *m_checker;
     USBPD_TrigObj *m_event;
     QLineEdit *m_bytes[4];
 };

@@ -9,51 +9,35 @@
 using namespace UsbPdTrig;
 
 USBPD_Trigger::USBPD_Trigger(TRIG_RECORD *record, int channelCount, QWidget *parent)
-    : VirtualClauseTrig_UI(record, parent), ui(new Ui::USBPD_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, parent), ui(new Ui::USBPD_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto *clause = new USBPD_ClauseStruct(record);
-    for (int i = 0; i < kEvents; ++i)
-        clause->event(i)->setEditor(new USBPD_TrigObjWidget(clause->event(i)));
-    setClause(clause);
+    makeEditors<USBPD_ClauseStruct, USBPD_TrigObjWidget>(new USBPD_ClauseStruct(record), kEvents);
     // The channel spin box of the form gives its place to the dialog's own.
     ui->spCCCH->close();
     m_channel = new KvSpinBox(ui->groupBox_3);
     m_channel->setObjectName(QStringLiteral("spCC"));
     m_channel->setFont(font());
-    // The 16-bit channel mask carries channels 0 to 15 only.
-    m_channel->setRange(0, qBound(1, channelCount, 16) - 1);
+    boundChannels({m_channel}, channelCount);
+    // "< 0.1" is how the form shows a rate of 0.
+    m_fieldCheck->addNumber(ui->leDatRate, 0, 4294967294.0, tr("Data Rate"), false, QStringLiteral("< 0.1"));
     ui->hlChannel->addWidget(m_channel);
-    const QSize editorSize = clause->event(0)->editor()->widget()->sizeHint();
-    buildProgramEditor(ui->clauseHost, kEvents, editorSize, 0, false);
-    transferUi(false);
-    if (!clause->isProgramPresent())
-        on_bnDefault_clicked();
-    setDefaultButton(ui->bnOK);
+    setUpProgramEditor(ui->clauseHost, kEvents);
+    loadRecord([this] { on_bnDefault_clicked(); }, ui->bnOK);
 }
 
 USBPD_Trigger::~USBPD_Trigger() = default;
 
 USBPD_ClauseStruct *USBPD_Trigger::pdClause() const { return static_cast<USBPD_ClauseStruct *>(clause()); }
 
-USBPD_TrigObjWidget *USBPD_Trigger::eventEditor(int i) const
-{
-    USBPD_ClauseStruct *c = pdClause();
-    USBPD_TrigObj *e = c ? c->event(i) : nullptr;
-    return e ? static_cast<USBPD_TrigObjWidget *>(e->editor()) : nullptr;
-}
+USBPD_TrigObjWidget *USBPD_Trigger::eventEditor(int i) const { return eventEditorAs<USBPD_TrigObjWidget>(i); }
 
 int USBPD_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8 *USBPD_Trigger::buildFwBuffer()
 {
-    if (!m_record)
-        return nullptr;
-    FwTrigBuffer buffer;
-    if (!BuildFwBuffer(*m_record, &buffer, &m_usedChannels))
-        return nullptr;
-    return buffer.release();
+    return buildFromRecord(BuildFwBuffer);
 }
 
 void USBPD_Trigger::rescaleToSampleRate(TRIG_RECORD *record)
@@ -115,10 +99,6 @@ void USBPD_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void USBPD_Trigger::on_bnOK_clicked()
-{
-    rebuildProgramFromObjects();
-    accept();
-}
+void USBPD_Trigger::on_bnOK_clicked() { acceptForm(); }
 
 void USBPD_Trigger::on_bnCancel_clicked() { reject(); }

@@ -4,7 +4,7 @@
 // CRC32 error conditions and the program of up to eight packet events. It
 // works on a copy of the record; OK writes the copy back.
 
-#include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
 #include <memory>
 
@@ -16,7 +16,7 @@ namespace Ui {
 class USBPD_Trigger;
 }
 
-class USBPD_Trigger : public VirtualClauseTrig_UI
+class USBPD_Trigger : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "la/trigger/protocols/bissc/ui/BissC_TrigObjWidget.h"
 #include "la/trigger/protocols/bissc/ui/BissC_Trigger.h"
 #include "la/trigger/ui/ClauseWidgets.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,7 +68,7 @@ TEST(BissCTriggerDialog, ANewRecordOpensWithTheDefaults)
     EXPECT_EQ(child<QComboBox>(&dlg, "cbType")->currentText(), "CDM");
     EXPECT_EQ(child<QSpinBox>(&dlg, "spMA")->value(), 0);
     EXPECT_EQ(child<QSpinBox>(&dlg, "spSLO")->value(), 1);
-    EXPECT_EQ(child<QSpinBox>(&dlg, "spSLO")->maximum(), 31);
+    EXPECT_EQ(child<QSpinBox>(&dlg, "spSLO")->maximum(), 15) << "the masks name channels 0..15 only";
     EXPECT_EQ(dlg.fwBufferLength(), 316);
 }
 
@@ -207,10 +208,16 @@ TEST(BissCTriggerDialog, TheRatesTwoMicrosecondsAndCancel)
     {
         BissC_Trigger dlg(rec.get(), 16, nullptr);
         child<QLineEdit>(&dlg, "leBitLength")->setText("abc");
+        KvBoxResponder::enable();
+        child<QPushButton>(&dlg, "bnOK")->click();
+        KvBoxResponder::disable();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << "a length that is no number is refused";
+        EXPECT_EQ(trigReadU16(*rec, Rec::TwoMicros), 0);
+        child<QLineEdit>(&dlg, "leBitLength")->setText("20");
         child<QPushButton>(&dlg, "bnOK")->click();
     }
     EXPECT_EQ(trigReadU16(*rec, Rec::TwoMicros), 100);
-    EXPECT_EQ(rec->bytes()[Rec::DataLength], 0) << "a length that is no number";
+    EXPECT_EQ(rec->bytes()[Rec::DataLength], 20);
     // The rate changes before the capture: rescaling and the buffer both follow it.
     rec->u64SampleRate = 100000000;
     BissC_Trigger dlg(rec.get(), 16, nullptr);

@@ -7,6 +7,7 @@
 #include "la/trigger/protocols/dali/ui/DALI_TrigObjWidget.h"
 #include "la/trigger/protocols/dali/ui/DALI_Trigger.h"
 #include "la/trigger/ui/ClauseWidgets.h"
+#include "widgets/kVMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -224,13 +225,18 @@ TEST(DaliTriggerEditor, SavedChoicesComeBack)
         ed->saveToObject();
         EXPECT_EQ(dlg.daliClause()->event(0)->ucDataMask, 0xFF) << "1FF keeps its low byte";
         child<QLineEdit>(ed, "editOpcodeMask")->setText(QStringLiteral("zz"));
+        KvBoxResponder::enable();
+        child<QPushButton>(&dlg, "bnOK")->click();
+        KvBoxResponder::disable();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << "a mask that is no number is refused";
+        child<QLineEdit>(ed, "editOpcodeMask")->setText(QStringLiteral("00"));
         child<QPushButton>(&dlg, "bnOK")->click();
     }
     const quint8* slot = rec->bytes() + Rec::Slots;
     EXPECT_EQ(slot[0], 0x08);
     EXPECT_EQ(slot[1], 0x00);
     EXPECT_EQ(slot[2], 0x00);
-    EXPECT_EQ(slot[6], 0x00) << "a mask that is no number";
+    EXPECT_EQ(slot[6], 0x00);
     EXPECT_EQ(rec->bytes()[Rec::CmdType], 3);
     EXPECT_EQ(rec->bytes()[Rec::AnyChoice] & 1, 1);
     EXPECT_EQ(rec->bytes()[Rec::EnabledBits] & 1, 1);

@@ -122,6 +122,57 @@ TEST(I2STriggerDialog, MethodsShowTheirControls)
     EXPECT_EQ(ui.get<QSpinBox>("spSCK")->maximum(), 7);
 }
 
+// Custom limits reach the instrument with every method: one above 1275 ns
+// is refused whatever the method (it was cut to the code of 1275 ns).
+TEST(I2STriggerDialog, ALimitTooLongIsRefusedWithEveryMethod)
+{
+    for (int method : {int(DataMatch), int(RisingEdge), int(Mute)}) {
+        SCOPED_TRACE(method);
+        auto rec = zeroRecord();
+        I2S_Trigger dlg(rec.get(), 0, 16, nullptr);
+        const Form ui{&dlg};
+        ui.get<QComboBox>("cbMethod")->setCurrentIndex(TimingViolation);
+        ui.get<QRadioButton>("raCustom")->click();
+        ui.get<QLineEdit>("edPeriodMax")->setText(QStringLiteral("1300"));
+        ui.get<QComboBox>("cbMethod")->setCurrentIndex(method);
+        ui.get<QPushButton>("pbOK")->click();
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_TRUE(dlg.message().contains(QStringLiteral("SCK Period Max.: 1300 ns"))) << dlg.message().toStdString();
+        EXPECT_EQ(rec->bytes()[Rec::Stored], 0) << "nothing reached the record";
+    }
+}
+
+// Letters in a pattern or a number box are refused with the box named and
+// marked (they were read as 00h and a duration of 1).
+TEST(I2STriggerDialog, BoxesThatCannotBeReadAreRefused)
+{
+    struct Row {
+        const char* box;
+        const char* text;
+        const char* unit;   // the pattern unit's button
+        const char* says;
+    } rows[] = {{"edPatternA", "zz", "raPUValue", "Pattern: \"zz\" is not a 8-bit value"},
+                {"edPatternA", "100h", "raPUValue", "Pattern: \"100h\" is not a 8-bit value"},
+                {"edPatternA", "12mv", "raPUVoltage", "Pattern: \"12mv\" is not a number"},
+                {"edDuration", "abc", "raPUValue", "Duration (# of frames): \"abc\" is not a whole number from 1"},
+                {"edDuration", "0", "raPUValue", "Duration (# of frames): \"0\""},
+                {"edFSVoltage", "x", "raPUVoltage", "Full Scale Voltage: \"x\""}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        auto rec = zeroRecord();
+        I2S_Trigger dlg(rec.get(), 0, 16, nullptr);
+        const Form ui{&dlg};
+        ui.get<QRadioButton>(r.unit)->click();
+        QLineEdit* box = ui.get<QLineEdit>(r.box);
+        box->setText(QString::fromLatin1(r.text));
+        ui.get<QPushButton>("pbOK")->click();
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_TRUE(dlg.message().contains(QLatin1String(r.says))) << dlg.message().toStdString();
+        EXPECT_EQ(box->palette().color(QPalette::Text), QColor(255, 0, 0));
+        EXPECT_EQ(rec->bytes()[Rec::Stored], 0);
+    }
+}
+
 TEST(I2STriggerDialog, TimingViolationWithCustomLimits)
 {
     auto rec = zeroRecord();

@@ -211,6 +211,34 @@ QJsonObject packerCase(const EventCase& c)
 
 } // namespace
 
+// SCL and SDA are kept as LA channels 0..15, as in every I2C-family trigger:
+// a stored channel the masks cannot name shows as the channel the buffer
+// watches (0 or 1) and is saved so, where the dialog showed 15.
+TEST(I3CTriggerDialog, ChannelsBeyondTheMasksAreNormalisedLikeTheOtherI2CTriggers)
+{
+    auto rec = zeroRecord();
+    rec->u32Flags |= kTrigFlagValid;   // a saved trigger: the dialog shows its channels
+    trigWriteI32(*rec, 329, 20);
+    trigWriteI32(*rec, 333, 3);
+    {
+        I3C_ClauseStruct clause(rec.get());
+        EXPECT_EQ(clause.signalChannel(0), 0);
+        EXPECT_EQ(clause.signalChannel(1), 3);
+        clause.setSignalChannel(1, 40);
+        EXPECT_EQ(trigReadI32(clause.record(), 333), 1) << "stored as the fallback, not raw";
+    }
+    FwTrigBuffer buffer;
+    QList<int> used;
+    ASSERT_TRUE(buildI3CFwBuffer(*rec, &buffer, &used));
+    EXPECT_EQ(used, (QList<int>{0, 3}));
+    I3C_Trigger dlg(rec.get(), 0, 32, nullptr);
+    EXPECT_EQ(child<QSpinBox>(&dlg, "spSCK")->value(), 0) << "the channel the buffer watches";
+    EXPECT_EQ(child<QSpinBox>(&dlg, "spSDA")->value(), 3);
+    child<QPushButton>(&dlg, "bnOK")->click();
+    EXPECT_EQ(trigReadI32(*rec, 329), 0);
+    EXPECT_EQ(trigReadI32(*rec, 333), 3);
+}
+
 TEST(I3CTriggerEditor, SlotBytesOfEachChoice)
 {
     QJsonArray cases;

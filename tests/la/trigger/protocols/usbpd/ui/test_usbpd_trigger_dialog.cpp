@@ -87,7 +87,7 @@ TEST(UsbPdTriggerDialog, DataRateReadsBackAsEntered)
         const char *entered;
         quint32 stored;
         const char *shown;
-    } cases[] = {{"300", 300, "300"}, {"1000", 1000, "1000"}, {"1500.7", 1500, "1500"}, {"abc", 0, "< 0.1"}};
+    } cases[] = {{"300", 300, "300"}, {"1000", 1000, "1000"}, {"1500.7", 1500, "1500"}, {"0", 0, "< 0.1"}};
     for (const auto &c : cases) {
         auto rec = zeroRecord();
         {
