@@ -1,6 +1,7 @@
 #include "dso/DsoFlow.h"
 
 #include "dso/DsoCommandLog.h"
+#include "dso/DsoNumbers.h"
 #include "dso/DsoRecords.h"
 #include "core/settings/EnvSetting.h"
 
@@ -77,11 +78,38 @@ bool jsonInt(const rapidjson::Value &o, const char *key, qint64 *out)
         *out = v.GetInt64();
     else if (v.IsUint64())
         *out = std::numeric_limits<qint64>::max();
-    else {
-        const double d = v.GetDouble();
-        *out = d >= 9.2e18 ? std::numeric_limits<qint64>::max() : d <= -9.2e18 ? std::numeric_limits<qint64>::min() : qint64(d);
-    }
+    else
+        *out = dsoSaturated<qint64>(v.GetDouble());
     return true;
+}
+
+// How deep arrays and objects nest in a JSON text (brackets inside strings
+// do not count); stops counting once past `limit`.
+int jsonNesting(const QByteArray &text, int limit)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = qMax(deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 } // namespace
@@ -173,8 +201,14 @@ QString sampleFormatName(DsoSampleFormat format)
 
 bool parseFlowBytes(DsoFlow &flow, const QByteArray &bytes, QString *error)
 {
+    // A flow nests four deep (the file, its phases, a phase's steps, a step).
+    if (jsonNesting(bytes, kFlowFileMaxDepth) > kFlowFileMaxDepth) {
+        if (error)
+            *error = QStringLiteral("Not a valid flow file: arrays and objects nest deeper than %1 levels").arg(kFlowFileMaxDepth);
+        return false;
+    }
     rapidjson::Document doc;
-    doc.Parse(bytes.constData(), size_t(bytes.size()));
+    doc.Parse<rapidjson::kParseIterativeFlag>(bytes.constData(), size_t(bytes.size()));
     if (doc.HasParseError() || !doc.IsObject()) {
         const QString why = doc.HasParseError() ? QString::fromLatin1(rapidjson::GetParseError_En(doc.GetParseError()))
                                                 : QStringLiteral("the top level is not an object");

@@ -50,7 +50,10 @@ QString phaseName(int phase);
 DsoSampleFormat parseSampleFormat(const QString &text);
 QString sampleFormatName(DsoSampleFormat format);
 
-// Parses a flow file's bytes (also what the fuzz harness drives).
+// Parses a flow file's bytes (also what the fuzz harness drives). A text
+// whose arrays and objects nest deeper than kFlowFileMaxDepth is refused
+// ("Not a valid flow file: ...") before it is parsed.
+constexpr int kFlowFileMaxDepth = 32;
 bool parseFlowBytes(DsoFlow &flow, const QByteArray &bytes, QString *error);
 bool readFlowFile(DsoFlow &flow, const QString &path, QString *error);
 // Written through a temporary file renamed into place.

@@ -1,6 +1,7 @@
 #include "dso/DsoScpiDevice.h"
 
 #include "dso/DsoActivity.h"
+#include "dso/DsoNumbers.h"
 #include "dso/DsoCommandLog.h"
 #include "dso/DsoVisaTransport.h"
 
@@ -195,10 +196,7 @@ bool ScpiDsoDevice::queryDoubleEither(const QString &command, const QString &alt
 bool ScpiDsoDevice::queryInt(const QString &command, int &value)
 {
     double d = 0;
-    if (!queryDouble(command, d) || !(d > -2147483648.0 && d < 2147483648.0))
-        return false;
-    value = int(d);
-    return true;
+    return queryDouble(command, d) && dsoToInteger(d, value);
 }
 
 bool ScpiDsoDevice::writeThenCheck(const QString &command, const QString &query, const QString &expected)
@@ -366,11 +364,51 @@ bool ScpiDsoDevice::setTriggerModeVerified(const QStringList &candidates, const 
 
 int ScpiDsoDevice::readBlock(char *buffer, qint64 capacity, qint64 *declared, int maximumLeading, QByteArray *leading)
 {
+    if (!buffer) {
+        if (declared)
+            *declared = 0;
+        if (leading)
+            leading->clear();
+        return -1;
+    }
+    return readBlockWith([buffer](qint64) { return buffer; }, capacity, declared, maximumLeading, leading);
+}
+
+int ScpiDsoDevice::readChannelBlockInto(int index, qint64 capacity, qint64 *declared, int maximumLeading, QByteArray *leading)
+{
+    if (index < 0 || index >= kDsoMaxChannels || capacity > std::numeric_limits<int>::max()) {
+        if (declared)
+            *declared = 0;
+        if (leading)
+            leading->clear();
+        return -1;
+    }
+    QByteArray &b = m_sampleBuffers[index];
+    if (!b.isEmpty())
+        std::memset(b.data(), 0, size_t(b.size()));
+    static constexpr qint64 kFirst = 1 << 16;
+    return readBlockWith(
+        [&b, capacity](qint64 need) {
+            if (b.size() < need) {
+                // Doubling, so a record costs a few copies however it arrives.
+                const qint64 size = qMin(capacity, qMax(need, qMax<qint64>(kFirst, 2 * qint64(b.size()))));
+                const int old = b.size();
+                b.resize(int(size));
+                std::memset(b.data() + old, 0, size_t(size - old));
+            }
+            return b.data();
+        },
+        capacity, declared, maximumLeading, leading);
+}
+
+int ScpiDsoDevice::readBlockWith(const std::function<char *(qint64 need)> &grow, qint64 capacity, qint64 *declared, int maximumLeading,
+                                 QByteArray *leading)
+{
     if (declared)
         *declared = 0;
     if (leading)
         leading->clear();
-    if (!m_transport || !buffer || capacity < 1)
+    if (!m_transport || capacity < 1)
         return -1;
     QString reason;
     auto fail = [&](const QString &why) {
@@ -418,8 +456,12 @@ int ScpiDsoDevice::readBlock(char *buffer, qint64 capacity, qint64 *declared, in
         *declared = length;
     const qint64 want = qMin(length, capacity);
     qint64 have = 0;
+    char *buffer = nullptr;
     while (have < want) {
-        const int chunk = int(qMin<qint64>(want - have, 1 << 30));
+        // Room for the next piece only: what the header claims is not
+        // allocated before it arrives.
+        const int chunk = int(qMin<qint64>(want - have, 1 << 20));
+        buffer = grow(have + chunk);
         const int n = m_transport->readBytes(buffer + have, chunk);
         if (n < 1)
             break;
@@ -613,7 +655,7 @@ bool ScpiDsoDevice::readWaveforms(DsoWaveformSet &set)
         return false;
     }
     set.channelCount = qMin(m_channelCount, kDsoMaxChannels);
-    set.sampleIntervalPs = qint64(m_sampleIntervalS * 1e12);
+    set.sampleIntervalPs = dsoPicoseconds(m_sampleIntervalS);
     set.bytesPerChannel = qint64(m_recordLength) * (usesByteSamples() ? 1 : 2);
     const char *onQuery = channelOnQuery();
     const int mask = onQuery ? channelsOnMask(onQuery, m_channelCount) : 0;
@@ -681,15 +723,13 @@ void ScpiDsoDevice::noteProbeRatio(int channel, const QString &query, const char
 qint64 ScpiDsoDevice::readChannelBlock(DsoWaveformSet &set, int index, qint64 capacity, bool isSigned, const QString &failNote,
                                        qint64 expected)
 {
-    char *buf = channelBuffer(index, capacity);
-    if (!buf)
-        return 0;
     qint64 declared = 0;
-    const int got = readBlock(buf, capacity, &declared, 64, nullptr);
+    const int got = readChannelBlockInto(index, capacity, &declared, 64, nullptr);
     if (got <= 0) {
         note(failNote.arg(index + 1).arg(expected));
         return 0;
     }
+    char *buf = m_sampleBuffers[index].data();
     if (got != declared)
         note(QStringLiteral("CH%1 waveform truncated: block declared %2 bytes, kept %3").arg(index + 1).arg(declared).arg(got));
     convertSamples(buf, got, isSigned);

@@ -10,12 +10,14 @@
 
 #include "dso/DsoDevice.h"
 #include "dso/DsoFlow.h"
+#include "dso/DsoNumbers.h"
 #include "dso/DsoTransport.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 namespace DsoStackV2 {
@@ -67,6 +69,11 @@ public:
     int channelsOnMask(const char *format, int count);
     bool setTriggerModeVerified(const QStringList &candidates, const QString &modeQuery);
     int readBlock(char *buffer, qint64 capacity, qint64 *declared, int maximumLeading, QByteArray *leading);
+    // The same read into channel `index`'s buffer, which grows with the bytes
+    // that arrive (never beyond `capacity`): a record length or block
+    // length the instrument claims costs no memory until its bytes come.
+    // The bytes kept, or -1; the buffer is channelBuffer(index, ...)'s.
+    int readChannelBlockInto(int index, qint64 capacity, qint64 *declared, int maximumLeading, QByteArray *leading);
     void discardBytes(qint64 count);
     char *channelBuffer(int index, qint64 size);
     void convertSamples(char *buffer, qint64 length, bool instrumentSigned);
@@ -137,6 +144,12 @@ protected:
     // Reads the block that follows the data query (written by the caller)
     // into the channel's buffer; the bytes kept (> 0) or 0.
     qint64 readChannelBlock(DsoWaveformSet &set, int index, qint64 capacity, bool isSigned, const QString &failNote, qint64 expected);
+
+    // The block reader: header, then the data into room `grow` provides
+    // (the start of a buffer holding at least `need` bytes), then the rest
+    // of the block and its terminator dropped.
+    int readBlockWith(const std::function<char *(qint64 need)> &grow, qint64 capacity, qint64 *declared, int maximumLeading,
+                      QByteArray *leading);
 
     std::unique_ptr<IDsoTransport> m_transport;
     int m_brandId;

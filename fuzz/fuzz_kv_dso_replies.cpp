@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace DsoStackV2;
@@ -20,6 +22,12 @@ const uint8_t *g_data = nullptr;
 size_t g_size = 0;
 size_t g_pos = 0;
 bool g_raw = false;
+bool g_recordLength = false;
+
+// The record lengths the fuzzer plays are held to 64 Ki points: a longer
+// one runs the same parsers on more memory (the model table allows 64 M
+// points a channel, which would make one input take a second).
+constexpr long kMostPoints = 65536;
 
 int fakeOpen(qint64)
 {
@@ -31,6 +39,7 @@ void fakeClose()
 int fakeWrite(const char *text)
 {
     g_raw = std::strcmp(text, "WAVEFORM?") == 0;
+    g_recordLength = std::strcmp(text, "HORIZONTAL:RECORDLENGTH?") == 0;
     return 1;
 }
 int fakeRead(char *buffer, qint64 size)
@@ -50,6 +59,8 @@ int fakeRead(char *buffer, qint64 size)
     }
     if (n < size_t(size))
         buffer[n] = '\0';
+    if (g_recordLength && n < size_t(size) && std::strtol(buffer, nullptr, 10) > kMostPoints)
+        std::snprintf(buffer, size_t(size), "%ld", kMostPoints);
     return 1;
 }
 int fakeErrCode()

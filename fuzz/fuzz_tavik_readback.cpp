@@ -6,8 +6,10 @@
 // oscilloscope's reply stream, one line per query after the connect (the
 // status byte, the stop wait, every read-back with its unit: on / off,
 // "12 bits", "1.0us", "1GHz", "0.1V", "50.03%"). Every line also goes
-// through the reply readers of each unit table. The waits end at their first
-// pause (the stack is interrupted), so no input waits.
+// through the reply readers of each unit table. Every wait passes at once
+// (the replies come at once), so no input sleeps; the record lengths the
+// driver is told are held to 64 Ki points (a longer one runs the same
+// parsers on more memory).
 
 #include "dso/legacy/own/JxCycleSettings.h"
 #include "dso/legacy/own/TavikDsoDevice.h"
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -72,6 +75,8 @@ int fakeWrite(const char *text)
     if (q.find('?') == std::string::npos || g_waveform)
         return 1;
     g_haveReply = g_connecting ? connectAnswer(q, g_reply) : nextLine(g_reply);
+    if (g_haveReply && q == "HORIZONTAL:RECORDLENGTH?" && std::strtol(g_reply.c_str(), nullptr, 10) > 65536)
+        g_reply = "65536";
     return 1;
 }
 int fakeRead(char *buffer, qint64 size)

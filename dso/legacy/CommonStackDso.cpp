@@ -7,28 +7,6 @@
 
 namespace DsoStackV2 {
 
-qint64 saturatedInt64(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (v <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(v);
-}
-
-int saturatedInt(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return int(v);
-}
-
 bool isOneOf(int value, std::initializer_list<int> set)
 {
     for (int v : set) {
@@ -172,7 +150,7 @@ qint64 CommonStackDso::sampleIndexAt(double time)
 {
     if (m_interval == 0)
         return 0;
-    return saturatedInt64((double(m_record) * m_interval * 0.5 + m_trigger + time) / m_interval + 0.5);
+    return dsoSaturated<qint64>((double(m_record) * m_interval * 0.5 + m_trigger + time) / m_interval + 0.5);
 }
 
 bool CommonStackDso::stop()

@@ -6,6 +6,7 @@
 // sample type and answers the instrument dialogue (open, arming, polling,
 // reading) and the operations its brand answers otherwise.
 
+#include "dso/DsoNumbers.h"
 #include "dso/legacy/StackDso.h"
 
 #include <QByteArray>
@@ -13,10 +14,6 @@
 #include <initializer_list>
 
 namespace DsoStackV2 {
-
-// An answer's number as an integer, held to the type's range (0 for NaN).
-qint64 saturatedInt64(double value);
-int saturatedInt(double value);
 
 // Whether the value is one of the set's.
 bool isOneOf(int value, std::initializer_list<int> set);

@@ -190,7 +190,7 @@ bool LegacyDsoAdapter::readWaveforms(DsoWaveformSet &set)
     }
     const qint64 points = m_driver->pointCount(true);
     const double trigger = m_driver->triggerPosition();
-    const qint64 interval = qint64(m_driver->sampleInterval() * 1e12);
+    const qint64 interval = dsoPicoseconds(m_driver->sampleInterval());
     if (points < 1) {
         m_state = StateError;
         return false;
@@ -201,14 +201,15 @@ bool LegacyDsoAdapter::readWaveforms(DsoWaveformSet &set)
     set.sampleIntervalPs = interval;
     if (m_brandId == BrandTavik) {
         set.bytesPerChannel = 2 * points;
-        set.triggerIndex = qint32(double(points) * trigger / 100.0);
+        set.triggerIndex = dsoToIntegerOr<qint32>(double(points) * trigger / 100.0, qint32(qMin<qint64>(points / 2, 0x7fffffff)));
     } else {
         // GW Instek's samples are 16-bit words as well.
         set.bytesPerChannel = m_brandId == BrandGwInstek ? 2 * points : points;
         if (interval == 0)
             set.triggerIndex = qint32(points / 2);
         else
-            set.triggerIndex = qint32(trigger * 1e12 / double(interval) + double(points / 2));
+            set.triggerIndex = dsoToIntegerOr<qint32>(trigger * 1e12 / double(interval) + double(points / 2),
+                                                      qint32(qMin<qint64>(points / 2, 0x7fffffff)));
     }
     fillChannels(set);
     m_state = StateComplete;

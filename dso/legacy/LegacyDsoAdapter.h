@@ -5,6 +5,7 @@
 // connected it) and locks the driver's call lock around every sequence.
 
 #include "dso/DsoDevice.h"
+#include "dso/DsoNumbers.h"
 #include "dso/legacy/StackDso.h"
 
 #include <QMutexLocker>

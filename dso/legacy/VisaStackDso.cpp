@@ -413,7 +413,7 @@ bool VisaStackDso::setChannelMask(quint32 mask)
 
 int VisaStackDso::extentValue(int channel, int level)
 {
-    return int(double(level) * m_scale[channel] + m_offset[channel]);
+    return dsoSaturated<int>(double(level) * m_scale[channel] + m_offset[channel]);
 }
 
 void VisaStackDso::computeExtents()

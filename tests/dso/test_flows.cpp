@@ -82,6 +82,33 @@ TEST_F(Flows, ReadingRefusesWhatItCannotTake)
     EXPECT_TRUE(error.startsWith(QLatin1String("Cannot open file: ")));
 }
 
+// A flow nested as deep as a flow file may be reads (the extra depth in a
+// member nobody reads); one level more is refused with the reason, before
+// the parser walks it. Brackets inside strings do not count.
+TEST_F(Flows, NestingIsRefusedPastTheStatedDepth)
+{
+    const auto nested = [](int depth) {
+        // The file object is the first level, "extra" holds the rest.
+        QByteArray inner;
+        for (int i = 1; i < depth; ++i)
+            inner += "[";
+        for (int i = 1; i < depth; ++i)
+            inner += "]";
+        return QByteArray(R"({"version": 1, "channels": 3, "label": "[[[[{{{{", "extra": )") + (depth > 1 ? inner : "0") + "}";
+    };
+    DsoFlow f;
+    QString error;
+    EXPECT_TRUE(parseFlowBytes(f, nested(kFlowFileMaxDepth), &error)) << error.toStdString();
+    EXPECT_EQ(f.channels, 3);
+    f.channels = 5;
+    EXPECT_FALSE(parseFlowBytes(f, nested(kFlowFileMaxDepth + 1), &error));
+    EXPECT_EQ(error, QStringLiteral("Not a valid flow file: arrays and objects nest deeper than %1 levels").arg(kFlowFileMaxDepth));
+    EXPECT_EQ(f.channels, 5) << "the flow is unchanged";
+    // Far deeper than any stack would take, refused as quickly.
+    EXPECT_FALSE(parseFlowBytes(f, QByteArray(1 << 20, '['), &error));
+    EXPECT_TRUE(error.startsWith(QLatin1String("Not a valid flow file: arrays and objects nest deeper")));
+}
+
 TEST_F(Flows, FieldsAndStepDefaults)
 {
     const struct {

@@ -67,12 +67,12 @@ bool GwInstekDsoDevice::readRecordHeader(DsoWaveformSet &set)
     if (queryDouble(QStringLiteral(":TIM:SCAL?\r\n"), t) && t > 0) {
         // Ten divisions across the record.
         m_sampleIntervalS = 10.0 * t / n;
-        m_sampleRateHz = qint64(1.0 / m_sampleIntervalS);
+        m_sampleRateHz = dsoToIntegerOr<qint64>(1.0 / m_sampleIntervalS, 0);
     }
     double d = 0;
     if (m_sampleIntervalS > 0) {
         queryDouble(QStringLiteral(":TIM:DEL?\r\n"), d);
-        set.triggerIndex = qint32(n / 2 - d / m_sampleIntervalS);
+        set.triggerIndex = dsoToIntegerOr<qint32>(n / 2 - d / m_sampleIntervalS, n / 2);
     } else {
         set.triggerIndex = n / 2;
     }
@@ -97,16 +97,14 @@ qint64 GwInstekDsoDevice::readChannel(DsoWaveformSet &set, int i)
     if (!write(fmt(":ACQ%d:MEM?\r\n", c)))
         return 0;
     const qint64 capacity = 2 * qint64(n) + 64;
-    char *buf = channelBuffer(i, capacity);
-    if (!buf)
-        return 0;
     qint64 declared = 0;
     QByteArray leading;
-    const int got = readBlock(buf, capacity, &declared, 8192, &leading);
+    const int got = readChannelBlockInto(i, capacity, &declared, 8192, &leading);
     if (got <= 0) {
         note(QStringLiteral("CH%1 :ACQ%1:MEM? block not read (expected %2 bytes)").arg(c).arg(2 * qint64(n)));
         return 0;
     }
+    char *buf = m_sampleBuffers[i].data();
     // The sampling period: a big-endian float in front of the words, or a
     // text line before the block.
     int h = 0;
@@ -147,11 +145,12 @@ void GwInstekDsoDevice::recordRead(DsoWaveformSet &set, qint64 largest)
     // The period the instrument sent replaces the one from the time base.
     if (m_samplePeriodS > 0) {
         m_sampleIntervalS = m_samplePeriodS;
-        m_sampleRateHz = qint64(1.0 / m_samplePeriodS);
-        set.sampleIntervalPs = qint64(m_samplePeriodS * 1e12);
+        m_sampleRateHz = dsoToIntegerOr<qint64>(1.0 / m_samplePeriodS, 0);
+        set.sampleIntervalPs = dsoPicoseconds(m_samplePeriodS);
         double d = 0;
         queryDouble(QStringLiteral(":TIM:DEL?\r\n"), d);
-        set.triggerIndex = qint32((largest / 2) / 2 - d / m_samplePeriodS);
+        const qint64 centre = (largest / 2) / 2;
+        set.triggerIndex = dsoToIntegerOr<qint32>(centre - d / m_samplePeriodS, qint32(qMin<qint64>(centre, 0x7fffffff)));
     }
 }
 

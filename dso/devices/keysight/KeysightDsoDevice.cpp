@@ -7,14 +7,10 @@ namespace DsoStackV2 {
 bool KeysightDsoDevice::pointsQuery(int &points)
 {
     double v = 0;
-    if (queryDoubleEither(QStringLiteral(":ACQuire:POINts?"), QStringLiteral(":ACQuire:POINts:ANALog?"), v) && v > 0) {
-        points = int(v);
-        return true;
-    }
-    if (queryDouble(QStringLiteral(":WAVeform:POINts?"), v) && v > 0) {
-        points = int(v);
-        return true;
-    }
+    if (queryDoubleEither(QStringLiteral(":ACQuire:POINts?"), QStringLiteral(":ACQuire:POINts:ANALog?"), v) && v > 0)
+        return dsoToInteger(v, points);
+    if (queryDouble(QStringLiteral(":WAVeform:POINts?"), v) && v > 0)
+        return dsoToInteger(v, points);
     return false;
 }
 
@@ -66,7 +62,7 @@ bool KeysightDsoDevice::configureTrigger(const DsoCaptureSetup &setup)
     setTriggerModeVerified(sweeps, QStringLiteral(":TRIGger:SWEep?"));
     double r = 0;
     if (queryDoubleEither(QStringLiteral(":ACQuire:SRATe?"), QStringLiteral(":ACQuire:SRATe:ANALog?"), r) && r > 0) {
-        m_sampleRateHz = qint64(r);
+        m_sampleRateHz = dsoToIntegerOr<qint64>(r, 0);
         m_sampleIntervalS = 1.0 / r;
     }
     pointsQuery(m_recordLength);
@@ -110,13 +106,13 @@ bool KeysightDsoDevice::readRecordHeader(DsoWaveformSet &set)
     double xinc = 0, xorg = 0, xref = 0;
     if (queryDouble(QStringLiteral(":WAVeform:XINCrement?"), xinc) && xinc > 0) {
         m_sampleIntervalS = xinc;
-        m_sampleRateHz = qint64(1.0 / xinc);
+        m_sampleRateHz = dsoToIntegerOr<qint64>(1.0 / xinc, 0);
     } else {
         xinc = 0;
     }
     queryDouble(QStringLiteral(":WAVeform:XORigin?"), xorg);
     queryDouble(QStringLiteral(":WAVeform:XREFerence?"), xref);
-    set.triggerIndex = xinc != 0 ? qint32(xref - xorg / xinc) : n / 2;
+    set.triggerIndex = xinc != 0 ? dsoToIntegerOr<qint32>(xref - xorg / xinc, n / 2) : n / 2;
     return true;
 }
 
@@ -142,7 +138,9 @@ qint64 KeysightDsoDevice::readChannel(DsoWaveformSet &set, int i)
              bwl.startsWith(QLatin1Char('1')) || bwl.startsWith(QLatin1String("ON"), Qt::CaseInsensitive));
     noteProbeRatio(c, fmt(":CHANnel%d:PROBe?", c), "YINCrement");
     double np = 0;
-    const qint64 expected = (queryDouble(QStringLiteral(":WAVeform:POINts?"), np) && np > 0) ? qint64(np) : m_recordLength;
+    qint64 expected = m_recordLength;
+    if (queryDouble(QStringLiteral(":WAVeform:POINts?"), np) && np > 0)
+        expected = dsoToIntegerOr<qint64>(qMin(np, double(std::numeric_limits<int>::max() - 64)), expected);
     if (!write(QStringLiteral(":WAVeform:DATA?")))
         return 0;
     return readChannelBlock(set, i, expected + 64, !m_unsignedTransfer, QStringLiteral("CH%1 waveform block not read (expected %2 bytes)"),
@@ -162,8 +160,8 @@ void KeysightDsoDevice::recordRead(DsoWaveformSet &set, qint64 largest)
         // The record the instrument sent spans the same time: the interval shrinks.
         if (n * m_sampleIntervalS > 0) {
             m_sampleIntervalS = n * m_sampleIntervalS / double(largest);
-            m_sampleRateHz = qint64(1.0 / m_sampleIntervalS);
-            set.sampleIntervalPs = qint64(m_sampleIntervalS * 1e12);
+            m_sampleRateHz = dsoToIntegerOr<qint64>(1.0 / m_sampleIntervalS, 0);
+            set.sampleIntervalPs = dsoPicoseconds(m_sampleIntervalS);
         }
         note(QStringLiteral("record length %1 points, not the %2 reported before the transfer; sample interval rescaled").arg(largest).arg(n));
         m_recordLength = int(largest);

@@ -60,19 +60,19 @@ bool LeCroyDsoDevice::readRecordHeader(DsoWaveformSet &set)
     write(QStringLiteral("CHDR OFF"));
     write(QStringLiteral("COMM_FORMAT OFF,BYTE,BIN"));
     double count = 0;
-    if (!inspect(1, "WAVE_ARRAY_COUNT", count) || int(count) <= 0)
+    int n = 0;
+    if (!inspect(1, "WAVE_ARRAY_COUNT", count) || !dsoToInteger(count, n) || n <= 0)
         return false;
-    const int n = int(count);
     m_recordLength = n;
     double interval = 0, hoff = 0;
     if (inspect(1, "HORIZ_INTERVAL", interval) && interval > 0) {
         m_sampleIntervalS = interval;
-        m_sampleRateHz = qint64(1.0 / interval);
+        m_sampleRateHz = dsoToIntegerOr<qint64>(1.0 / interval, 0);
     } else {
         interval = 0;
     }
     inspect(1, "HORIZ_OFFSET", hoff);
-    set.triggerIndex = interval > 0 ? qint32(-hoff / interval) : n / 2;
+    set.triggerIndex = interval > 0 ? dsoToIntegerOr<qint32>(-hoff / interval, n / 2) : n / 2;
     return true;
 }
 

@@ -47,7 +47,7 @@ bool RohdeHamegDsoDevice::configureTrigger(const DsoCaptureSetup &setup)
         write(fmt(":CHANnel%d:DATA:POINts MAXimum\n", c));
     double r = 0;
     if (queryDouble(QStringLiteral(":ACQuire:SRATe?\n"), r) && r > 0) {
-        m_sampleRateHz = qint64(r);
+        m_sampleRateHz = dsoToIntegerOr<qint64>(r, 0);
         m_sampleIntervalS = 1.0 / r;
     }
     return true;
@@ -68,8 +68,8 @@ bool RohdeHamegDsoDevice::readRecordHeader(DsoWaveformSet &set)
     bool okN = false;
     const double xstart = f.value(0).trimmed().toDouble();
     const double xstop = f.value(1).trimmed().toDouble();
-    const int n = f.size() >= 3 ? int(f.at(2).trimmed().toDouble(&okN)) : 0;
-    if (f.size() < 3 || !okN || n <= 0)
+    int n = 0;
+    if (f.size() < 3 || !dsoToInteger(f.at(2).trimmed().toDouble(&okN), n) || !okN || n <= 0)
         return false;
     m_recordLength = n;
     double interval = 0;
@@ -77,9 +77,9 @@ bool RohdeHamegDsoDevice::readRecordHeader(DsoWaveformSet &set)
         interval = n >= 2 ? (xstop - xstart) / double(n - 1) : 0;
     if (interval > 0) {
         m_sampleIntervalS = interval;
-        m_sampleRateHz = qint64(1.0 / interval);
+        m_sampleRateHz = dsoToIntegerOr<qint64>(1.0 / interval, 0);
     }
-    set.triggerIndex = interval > 0 ? qint32(-xstart / interval) : n / 2;
+    set.triggerIndex = interval > 0 ? dsoToIntegerOr<qint32>(-xstart / interval, n / 2) : n / 2;
     return true;
 }
 

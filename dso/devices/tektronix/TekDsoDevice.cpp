@@ -23,7 +23,7 @@ bool TekDsoDevice::configureTrigger(const DsoCaptureSetup &setup)
         write(QStringLiteral("HORizontal:MAIn:SAMPLERate %1").arg(setup.sampleRate));
     double r = 0;
     if (queryDoubleEither(QStringLiteral("HORIZONTAL:SAMPLERATE?"), QStringLiteral("HORIZONTAL:MAIN:SAMPLERATE?"), r) && r > 0) {
-        m_sampleRateHz = qint64(r);
+        m_sampleRateHz = dsoToIntegerOr<qint64>(r, 0);
         m_sampleIntervalS = 1.0 / r;
     }
     queryInt(QStringLiteral("HORIZONTAL:RECORDLENGTH?"), m_recordLength);
@@ -73,11 +73,11 @@ bool TekDsoDevice::readRecordHeader(DsoWaveformSet &set)
     double x = 0;
     if (queryDoubleEither(QStringLiteral("WFMOutpre:XINcr?"), QStringLiteral("WFMPRE:XINCR?"), x) && x > 0) {
         m_sampleIntervalS = x;
-        m_sampleRateHz = qint64(1.0 / x);
+        m_sampleRateHz = dsoToIntegerOr<qint64>(1.0 / x, 0);
     }
     double p = m_triggerPositionPct;
     queryDouble(QStringLiteral("HORIZONTAL:POSITION?"), p);
-    set.triggerIndex = qint32(double(n) * p / 100.0);
+    set.triggerIndex = dsoToIntegerOr<qint32>(double(n) * p / 100.0, n / 2);
     return true;
 }
 

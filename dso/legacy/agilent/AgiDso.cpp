@@ -275,7 +275,7 @@ bool AgiDso::matchModel(const QByteArray &answer)
     }
     QByteArray a;
     read(64, a);
-    const qint64 rate = qint64(answerNumber(a));
+    const qint64 rate = dsoToIntegerOr<qint64>(answerNumber(a), 0);
     if (rate % 1000 != 0) {
         m_error = StackErrorModel;
         m_model = -1;
@@ -307,11 +307,11 @@ bool AgiDso::isCaptureDone()
         if (!query("*OPC?", 32, a))
             return false;
         waitMs(100);
-        return int(answerNumber(a)) & 1;
+        return dsoToIntegerOr<int>(answerNumber(a), 0) & 1;
     }
     if (!query(":OPER:COND?", 32, a))
         return false;
-    return !(int(answerNumber(a)) & 8);
+    return !(dsoToIntegerOr<int>(answerNumber(a), 0) & 8);
 }
 
 int AgiDso::pollStatus()
@@ -321,11 +321,11 @@ int AgiDso::pollStatus()
         if (!query("*OPC?", 32, a))
             return 0;
         waitMs(100);
-        return int(answerNumber(a)) & 1 ? StackStatusArmed : 0;
+        return dsoToIntegerOr<int>(answerNumber(a), 0) & 1 ? StackStatusArmed : 0;
     }
     if (!query(":OPER:EVENT?", 32, a) || !query(":OPER:COND?", 32, a) || !query(":AER?", 32, a))
         return 0;
-    const int aer = int(answerNumber(a));
+    const int aer = dsoToIntegerOr<int>(answerNumber(a), 0);
     readSampleRate();
     // The instrument's own pace between polls; a Stop ends it at once.
     waitMs(2000);
@@ -337,7 +337,7 @@ qint64 AgiDso::readSampleRate()
     double v = 0;
     if (!queryNumber(infiniium() ? ":Acquire:SRATe:ANALog?" : ":ACQuire:SRATe?", v))
         return 0;
-    m_rate = qint64(v);
+    m_rate = dsoToIntegerOr<qint64>(v, 0);
     return m_rate;
 }
 
@@ -406,9 +406,8 @@ bool AgiDso::readWaveforms()
     } else if (!queryNumber(":ACQuire:SRATe?", rate)) {
         return false;
     }
-    if (rate < 1)
+    if (rate < 1 || !dsoToInteger(rate, m_rate))
         return false;
-    m_rate = qint64(rate);
     m_interval = 1.0 / double(m_rate);
     double delay = 0;
     if (!queryNumber(aux ? ":TIMebase:WINDow:DELay?" : f == 9 ? ":TIMebase:OFFSet?" : ":TIMebase:DELay?", delay))
@@ -443,12 +442,12 @@ bool AgiDso::readWaveforms()
         double v = 0;
         if (!queryNumber(":WAVeform:POINts?", v))
             return false;
-        count = qMin<qint64>(qint64(v), m->maxPoints);
+        count = qMin<qint64>(dsoToIntegerOr<qint64>(v, 0), m->maxPoints);
     } else {
         double v = 0;
         if (!queryNumber(aux ? ":ACQuire:POINts:ANALog?" : isOneOf(f, {7, 8, 9}) ? ":WAVeform:POINts?" : ":ACQuire:POINts?", v))
             return false;
-        count = qint64(v);
+        count = dsoToIntegerOr<qint64>(v, 0);
     }
     if (count < 1 || count > 400000000)
         return false;
@@ -484,7 +483,7 @@ bool AgiDso::readWaveforms()
             break;
         if (len > m_record) {
             if (f != 9) {
-                const qint64 r = qint64(double(len) / (double(m_record) * m_interval));
+                const qint64 r = dsoToIntegerOr<qint64>(double(len) / (double(m_record) * m_interval), 0);
                 if (r > 0) {
                     m_rate = r;
                     m_interval = 1.0 / double(r);
@@ -609,7 +608,8 @@ bool AgiDso::channelLabel(int channel, char *out)
 
 int AgiDso::extentValue(int channel, int level)
 {
-    return int(level * m_scale[channel]) + int(m_offset[channel]);
+    // Each part truncated, as the instrument's levels are; the sum held to int.
+    return dsoSaturated<int>(double(dsoSaturated<int>(level * m_scale[channel])) + double(dsoSaturated<int>(m_offset[channel])));
 }
 
 void AgiDso::computeExtents()

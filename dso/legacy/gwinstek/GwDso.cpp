@@ -366,7 +366,7 @@ bool GwDso::armForStack(StackTriggerRequest *)
                 t = 0;
                 break;
             }
-            if (saturatedInt64(reco) == 10000000)
+            if (dsoSaturated<qint64>(reco) == 10000000)
                 sendText(":ACQ:RECO 1000000\r\n");
         }
         sendText(":SING\r\n");
@@ -526,7 +526,7 @@ bool GwDso::readFamily0()
     double length = 0;
     if (!queryNumber(":ACQ:LENG?\r\n", length))
         return false;
-    const qint64 l = saturatedInt64(length);
+    const qint64 l = dsoSaturated<qint64>(length);
     if (l < 1 || l > 25000)
         return fail(QStringLiteral(":ACQ:LENG? answered %1, outside 1 to 25000").arg(l));
     if (queryDisplayedChannels() < 0)
@@ -550,7 +550,7 @@ bool GwDso::readFamily0()
             std::memcpy(&period, &bits, sizeof period);
             if (plausibleInterval(period)) {
                 m_interval = period;
-                m_rate = qint64(10.0 / m_interval);
+                m_rate = dsoToIntegerOr<qint64>(10.0 / m_interval, 0);
                 storeWords(c, m_rx.data() + 8, m_record, false);
                 m_reading = true;
                 read = true;
@@ -628,7 +628,7 @@ bool GwDso::readFamily23(int fam)
             double reco = 0;
             if (!queryNumber(":ACQ:RECO?\r\n", reco))
                 return false;
-            r = saturatedInt64(reco);
+            r = dsoSaturated<qint64>(reco);
             if (r == 0)
                 r = previousBlock / 2;
             if (r < 0 || r > row.maxPoints)
@@ -671,13 +671,13 @@ bool GwDso::readFamily23(int fam)
             continue;
         }
         m_interval = interval;
-        m_rate = qint64(10.0 / interval);
+        m_rate = dsoToIntegerOr<qint64>(10.0 / interval, 0);
         const int address = text.indexOf("Trigger Address,");
         double where = 0;
         if (address >= 0 && leadingNumber(text.mid(address + 16, 32), where)) {
             // The address counts from the record's start; the centre sample
             // is half the record less one (12499 of 25000).
-            m_trigger = (double(saturatedInt64(where)) - double(m_record / 2 - 1)) * interval;
+            m_trigger = (double(dsoSaturated<qint64>(where)) - double(m_record / 2 - 1)) * interval;
         }
         m_reading = true;
     }
@@ -765,11 +765,8 @@ void GwDso::computeExtents()
             hi = std::max(hi, v);
             lo = std::min(lo, v);
         }
-        const auto toInt = [](double v) {
-            return qint32(std::clamp(v, double(std::numeric_limits<qint32>::min()), double(std::numeric_limits<qint32>::max())));
-        };
-        channelMax[c] = n > 0 ? toInt(hi) : 0;
-        channelMin[c] = n > 0 ? toInt(lo) : 0;
+        channelMax[c] = n > 0 ? dsoSaturated<qint32>(hi) : 0;
+        channelMin[c] = n > 0 ? dsoSaturated<qint32>(lo) : 0;
     }
 }
 

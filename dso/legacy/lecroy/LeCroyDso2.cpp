@@ -128,12 +128,10 @@ const DsoModelRecord kLeCroyDsoModels[] = {
     {"End", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-// An integer of an answer, saturated.
+// An integer of an answer, held to 0 .. most.
 qint64 wholeNumber(double value, qint64 most)
 {
-    if (!(value == value) || value <= 0)
-        return 0;
-    return value >= double(most) ? most : qint64(value);
+    return value <= 0 ? 0 : qMin(dsoSaturated<qint64>(value), most);
 }
 
 } // namespace
@@ -173,7 +171,7 @@ int LeCroyDso2::sampleType()
 
 int LeCroyDso2::extentValue(int channel, int level)
 {
-    return saturatedInt((double(level) - m_offset[channel]) * m_scale[channel]);
+    return dsoSaturated<int>((double(level) - m_offset[channel]) * m_scale[channel]);
 }
 
 qint64 LeCroyDso2::leadingNumber(const QByteArray &text)
@@ -430,7 +428,7 @@ bool LeCroyDso2::readWaveforms()
         m_offset[j] = vg != 0 ? vo / vg : 0.0;
         if (std::isfinite(hi) && hi >= 1e-15 && hi <= 1.0) {
             m_interval = hi;
-            m_rate = qint64(1.0 / hi);
+            m_rate = dsoToIntegerOr<qint64>(1.0 / hi, 0);
         }
         m_channelInterval[j] = hi;
         m_horizontalOffset[j] = ho;

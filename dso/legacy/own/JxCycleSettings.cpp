@@ -1,5 +1,7 @@
 #include "dso/legacy/own/JxCycleSettings.h"
 
+#include "dso/DsoNumbers.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -45,10 +47,7 @@ bool readNumber(const QByteArray &text, double &value)
 // false when it does not fit one.
 bool rounded(double v, qint64 &out)
 {
-    if (!(std::fabs(v) < 9.0e18))
-        return false;
-    out = std::llround(v);
-    return true;
+    return dsoToInteger(std::round(v), out);
 }
 
 bool differsBeyond(qint64 value, qint64 expected)

@@ -321,7 +321,7 @@ int KvDso::queryInt(const char *command, bool *ok)
     const long v = std::strtol(r.constData(), &end, 10);
     if (ok)
         *ok = !r.isEmpty() && end != r.constData();
-    return int(v);
+    return dsoSaturated<int>(double(v));
 }
 
 double KvDso::queryDouble(const char *command, bool *ok)
@@ -478,7 +478,10 @@ bool KvDso::openAny()
     s.row = kModels[match->modelIndex];
     std::memset(s.row.name, 0, sizeof s.row.name);
     std::strncpy(s.row.name, match->pattern, sizeof s.row.name - 1);
-    s.row.channels = std::min(channels, kStackDsoChannels);
+    // The answer, at most the model's own channels: the record bound of the
+    // model table is per channel, and a model reporting more channels than
+    // it has would multiply it (and every pass over the record).
+    s.row.channels = std::min(channels, kModels[match->modelIndex].channels);
     {
         QMutexLocker lock(&s.mutex);
         s.connected = true;   // the probe reads below go through query
@@ -524,10 +527,10 @@ void KvDso::readProbe(int c)
     if (queryText(cmd) == "CURRENT") {
         std::snprintf(cmd, sizeof cmd, "CH%d:PROBECURRENT?", c + 1);
         const double v = std::strtod(queryText(cmd).constData(), nullptr);
-        kv().probe[c] = int(0x80000000u | quint32(qint64(v * 0.001) & 0x7fffffff));
+        kv().probe[c] = int(0x80000000u | quint32(dsoToIntegerOr<qint64>(v * 0.001, 0) & 0x7fffffff));
     } else {
         std::snprintf(cmd, sizeof cmd, "CH%d:PROBE?", c + 1);
-        kv().probe[c] = int(std::strtol(queryText(cmd).constData(), nullptr, 10));
+        kv().probe[c] = dsoSaturated<int>(double(std::strtol(queryText(cmd).constData(), nullptr, 10)));
     }
 }
 
@@ -838,14 +841,14 @@ bool KvDso::readChannels()
             query("WAVEFORM?", reinterpret_cast<char *>(slot), 2 * s.points);
         const QByteArray xofs = queryText("WFMPRE:XOFS?", 64);
         if (!xofs.isEmpty())
-            s.row.word5 = qint32(std::strtoll(xofs.constData(), nullptr, 10));
+            s.row.word5 = dsoSaturated<qint32>(double(std::strtoll(xofs.constData(), nullptr, 10)));
         std::snprintf(cmd, sizeof cmd, "CH%d:VOLTS?", n);
         const long volts = std::strtol(queryText(cmd).constData(), nullptr, 10);
-        s.voltsPerDiv[c] = int(volts * 1000);
+        s.voltsPerDiv[c] = dsoSaturated<int>(double(volts) * 1000);
         std::snprintf(cmd, sizeof cmd, "CH%d:OFFSET?", n);
-        s.offset[c] = int(std::strtol(queryText(cmd).constData(), nullptr, 10));
+        s.offset[c] = dsoSaturated<int>(double(std::strtol(queryText(cmd).constData(), nullptr, 10)));
         std::snprintf(cmd, sizeof cmd, "CH%d:POSition?", n);
-        s.positionCode[c] = int(std::lround(std::strtod(queryText(cmd).constData(), nullptr) * -4.0));
+        s.positionCode[c] = dsoRoundedOr<int>(std::strtod(queryText(cmd).constData(), nullptr) * -4.0, 0);
         const char *measures[3] = {"MEASurement:VPP?", "MEASurement:VHIGH?", "MEASurement:VLOW?"};
         for (int k = 0; k < 3; ++k) {
             const QByteArray m = queryText(measures[k], 64);
@@ -905,7 +908,7 @@ qint64 KvDso::sampleIndexAt(double time)
         return 0;
     const int divisor = s.row.word2 > 0 ? s.row.word2 : 2;
     const double t = double(s.points / divisor) * interval + m_triggerOffset - double(s.row.word5) / 1e12 - kTriggerDelay + time;
-    return qint64(t / interval + 0.5);
+    return dsoSaturated<qint64>(t / interval + 0.5);
 }
 
 bool KvDso::stop()
@@ -1026,7 +1029,7 @@ int KvDso::measurement(int channel, int kind)
 {
     if (channel < 0 || channel >= kStackDsoChannels || kind < 0 || kind > 2)
         return 0;
-    return int(kv().measurements[channel][kind]);
+    return dsoSaturated<int>(kv().measurements[channel][kind]);
 }
 
 int KvDso::positionCode(int channel, int fallback)
@@ -1046,7 +1049,7 @@ void KvDso::computeExtents()
         const qint16 *p = s.samples.data() + size_t(c) * size_t(s.points);
         qint32 hi = 0, lo = 0;
         for (int i = 0; i < s.points; ++i) {
-            const qint32 v = qint32((double(p[i]) - m_offset[c]) * m_scale[c] / 1000.0 + m_position[c]);
+            const qint32 v = dsoSaturated<qint32>((double(p[i]) - m_offset[c]) * m_scale[c] / 1000.0 + m_position[c]);
             hi = i == 0 ? v : std::max(hi, v);
             lo = i == 0 ? v : std::min(lo, v);
         }

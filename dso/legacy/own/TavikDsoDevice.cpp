@@ -371,15 +371,13 @@ bool TavikDsoDevice::readWaveforms(DsoWaveformSet &set)
         return false;
     }
     const double trigger = m_kv->triggerPosition();
-    const double intervalPs = m_kv->sampleInterval() * 1e12;
-    const qint64 interval = std::isfinite(intervalPs) && std::fabs(intervalPs) < 9.0e18 ? qint64(intervalPs) : 0;
+    const qint64 interval = dsoPicoseconds(m_kv->sampleInterval());
     set.channelCount = qBound(0, m_kv->channelCount(), kDsoMaxChannels);
     set.bytesPerChannel = 2 * points;
     set.sampleIntervalPs = interval;
     // A percentage the oscilloscope reported: an index beyond any record
     // (not a number, or out of range) falls back to the record's middle.
-    const double index = double(points) * trigger / 100.0;
-    set.triggerIndex = std::isfinite(index) && std::fabs(index) < 2.0e9 ? qint32(index) : qint32(points / 2);
+    set.triggerIndex = dsoToIntegerOr<qint32>(double(points) * trigger / 100.0, qint32(qMin<qint64>(points / 2, 0x7fffffff)));
     if (interval >= 1) {
         QByteArray reply;
         if (queryText(QStringLiteral("WFMPRE:XOFS?"), reply)) {

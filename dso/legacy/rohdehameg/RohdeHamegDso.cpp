@@ -57,7 +57,7 @@ bool RohdeHamegDso::saneInterval(double seconds)
 
 qint64 RohdeHamegDso::readSampleRate()
 {
-    return m_interval > 0 ? qint64(1.0 / m_interval) : m_rate;
+    return m_interval > 0 ? dsoToIntegerOr<qint64>(1.0 / m_interval, m_rate) : m_rate;
 }
 
 QByteArray RohdeHamegDso::couplingCommand(int channel, bool ac) const
@@ -87,7 +87,7 @@ bool RohdeHamegDso::setTriggerPosition(double &value)
 
 int RohdeHamegDso::extentValue(int channel, int level)
 {
-    return saturatedInt((double(level) - m_offset[channel]) * m_scale[channel]);
+    return dsoSaturated<int>((double(level) - m_offset[channel]) * m_scale[channel]);
 }
 
 bool RohdeHamegDso::queryText(const QByteArray &text, QByteArray &answer, int size)
@@ -110,7 +110,7 @@ bool RohdeHamegDso::conditionRegister(int &value)
     double v = 0;
     if (!queryNumber(":STATus:OPERation:CONDition?\n", v, 32))
         return false;
-    value = saturatedInt(v);
+    value = dsoSaturated<int>(v);
     return true;
 }
 
@@ -263,7 +263,7 @@ bool HamegDso::isCaptureDone()
     double v = 0;
     if (!queryNumber(":STATus:OPERation:CONDition?\n", v, 32))
         return false;
-    return (saturatedInt(v) & 8) == 0;
+    return (dsoSaturated<int>(v) & 8) == 0;
 }
 
 bool HamegDso::armForStack(StackTriggerRequest *)

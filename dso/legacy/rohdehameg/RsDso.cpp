@@ -218,7 +218,7 @@ bool RsDso::isCaptureDone()
     double d = 0;
     if (!queryNumber(":STATus:OPERation:CONDition?\n", d, 32))
         return false;
-    const int v = saturatedInt(d);
+    const int v = dsoSaturated<int>(d);
     if (inFamily({8, 9}))
         return !(v & 16) && (v & 32);
     return !(v & 8);
@@ -294,7 +294,7 @@ bool RsDso::readWaveforms()
             if (!queryNumber(":ACQuire:SRATe?\n", v))
                 return false;
             if (v >= 1 && v <= 1e15) {
-                m_rate = qint64(v);
+                m_rate = dsoToIntegerOr<qint64>(v, m_rate);
                 m_interval = 1.0 / double(m_rate);
             }
         } else {

@@ -350,7 +350,7 @@ int TekDso::pollStatus()
 bool TekDso::setTriggerPosition(double &p)
 {
     const int f = family();
-    const QByteArray whole = QByteArray::number(int(p));
+    const QByteArray whole = QByteArray::number(dsoSaturated<int>(p));
     if (isOneOf(f, {1, 3}))
         return write("HORIZONTAL:DELAY:STATE OFF") && write("HORIZONTAL:TRIGGER:POSITION " + whole);
     if (isOneOf(f, {5, 6, 7, 9, 11}))
@@ -392,7 +392,7 @@ bool TekDso::armForStack(StackTriggerRequest *request)
         ok = write("DATA:SOURCE CH1") && queryNumber("WFMPRE:XINCR?", x);
         if (ok && x > 0) {
             m_interval = x;
-            m_rate = qint64(1.0 / x);
+            m_rate = dsoToIntegerOr<qint64>(1.0 / x, 0);
         }
         ok = ok && writeAll({"TRIGGER:MAIN:EDGE:SOURCE EXT;SLOPE RISE;COUPLING DC", "TRIGGER:MAIN:LEVEL 1.4;MODE NORMAL",
                              "ACQUIRE:STOPAFTER SEQUENCE;STATE STOP;STATE RUN"});
@@ -555,7 +555,7 @@ bool TekDso::setProbeAttenuation(int channel, double x)
         return true;
     const int f = family();
     if (f == 0 || f == 1) {
-        write(stackCommand("CH%d:PRObe ", channel + 1) + QByteArray::number(int(x)));
+        write(stackCommand("CH%d:PRObe ", channel + 1) + QByteArray::number(dsoSaturated<int>(x)));
     } else if (x != 0) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "CH%d:PRObe:GAIN %f", channel + 1, 1.0 / x);
@@ -587,7 +587,7 @@ int TekDso::extentValue(int channel, int level)
 {
     // The stored byte is the instrument's signed sample offset by 128: its
     // level is the instrument's code, as the read and the analog rows use it.
-    return int((double(level) - m_offset[channel]) * m_scale[channel]);
+    return dsoSaturated<int>((double(level) - m_offset[channel]) * m_scale[channel]);
 }
 
 constexpr int kCurveChunk = 1 << 20;
@@ -659,7 +659,7 @@ bool TekDso::readFamily0()
             ok = queryNumber("WFMPRE:XINCR?", x);
             if (ok && x > 0) {
                 m_interval = x;
-                m_rate = qint64(1.0 / x);
+                m_rate = dsoToIntegerOr<qint64>(1.0 / x, 0);
             }
             first = false;
         }
@@ -680,7 +680,7 @@ bool TekDso::readFamilyAux(int)
     double rate = 0;
     if (!queryNumber("HORIZONTAL:MAIN:SAMPLERATE?", rate) || rate <= 0)
         return false;
-    m_rate = qint64(rate);
+    m_rate = dsoToIntegerOr<qint64>(rate, 0);
     m_interval = 1.0 / rate;
     QByteArray a;
     if (!query("HORIZONTAL:DELAY:MODE?", 64, a))
@@ -733,7 +733,7 @@ bool TekDso::readFamilyGroup(int f)
         const char *q = isOneOf(f, {2, 4, 8}) ? "HORIZONTAL:MAIN:SAMPLERATE?" : "HORIZONTAL:SAMPLERATE?";
         if (!queryNumber(q, rate) || rate <= 0)
             return false;
-        m_rate = qint64(rate);
+        m_rate = dsoToIntegerOr<qint64>(rate, 0);
         m_interval = 1.0 / rate;
     } else {
         m_rate = 1000000000;
@@ -786,7 +786,7 @@ bool TekDso::readFamilyGroup(int f)
             ok = queryNumber(wide || f >= 14 ? "WFMOutpre:XINcr?" : "WFMPRE:XINCR?", x);
             if (ok && x > 0) {
                 m_interval = x;
-                m_rate = qint64(1.0 / x);
+                m_rate = dsoToIntegerOr<qint64>(1.0 / x, 0);
             }
         }
         first = false;

@@ -237,7 +237,8 @@ TEST(LegacyDsoAdapter, ReadRecordTriggerIndexAndLength)
         {"other brand: trigger 100 ns after the centre", BrandTektronix, 1000, 100e-9, 1e-9, 1000, 600, 1000},
         {"other brand: trigger before the centre, odd points", BrandLeCroy, 1001, -200e-9, 1e-9, 1001, 300, 1000},
         {"other brand: no interval", BrandHameg, 1000, 1e-3, 0.0, 1000, 500, 0},
-        {"interval truncated to whole picoseconds", BrandKeysight, 10, 0.0, 2.5e-12, 10, 5, 2},
+        {"interval rounded to whole picoseconds", BrandKeysight, 10, 0.0, 2.5e-12, 10, 5, 3},
+        {"an interval of 10 ns is 10000 ps", BrandKeysight, 10, 0.0, 1e-8, 10, 5, 10000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -114,14 +114,23 @@ bool acquire(bool generic, const DsoConnectParams &p, dsosim::SimScope &scope, D
         ADD_FAILURE() << route << "set-up failed: " << session.errorText().toStdString();
         return false;
     }
+    // A poll's query comes after the arming's commands (which have no
+    // reply): once it is answered, a trigger is not lost to a late arming.
+    session.pollCapture(false);
     for (int i = 0; i < 100 && scope.acquisitionState() != 1; ++i)
         QThread::msleep(10);
     scope.fireTrigger();
     int state = 0;
-    for (int i = 0; i < 50 && state != StateComplete; ++i)
+    for (int i = 0; i < 100 && state != StateComplete; ++i) {
         state = session.pollCapture(false);
+        if (state != StateComplete)
+            QThread::msleep(10);
+    }
     if (state != StateComplete) {
-        ADD_FAILURE() << route << "never complete (state " << state << ")";
+        std::string j;
+        for (const std::string &l : scope.journal())
+            j += l + " | ";
+        ADD_FAILURE() << route << "never complete (state " << state << ", the instrument's " << scope.acquisitionState() << "): " << j;
         return false;
     }
     const bool read = session.readWaveform(records, 4);
@@ -153,7 +162,11 @@ TEST(DedicatedDsoRoutes, OneAcquisitionReadsTheSameOnBothRoutes)
     // its index lies 7.4 samples before the generic route's. One instrument
     // per read dialogue of the driver's families (the TDS1000/2000 family
     // reads its horizontal position in seconds, which the generic route reads
-    // as a percentage: the routes cannot agree there).
+    // as a percentage: the routes cannot agree there). The Rohde & Schwarz
+    // RTB2000 is left out as well: its dedicated driver takes the bytes of a
+    // UINT block as shifted by 128, the generic device as they come, so one
+    // of the two reads any such instrument 128 levels off. GW Instek and the
+    // maker's own oscilloscope have tests of their own below.
     const double tekLead = 74000;
     const Case cases[] = {
         {"Keysight over USB", BrandKeysight, dsosim::Keysight, "InfiniiVision", "", Usb, "USB0::0x2A8D::0x1766::MY58150001::INSTR"},
@@ -168,6 +181,10 @@ TEST(DedicatedDsoRoutes, OneAcquisitionReadsTheSameOnBothRoutes)
         {"MDO34", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,MDO34,C012345,CF:91.1CT FV:1.4.2", TcpipInstr, tcpip, 4, tekLead},
         {"MSO58", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,MSO58,B012345,CF:91.1CT FV:1.28", TcpipInstr, tcpip, 8, tekLead},
         {"MSO44", BrandTektronix, dsosim::Tektronix, "MDO", "TEKTRONIX,MSO44,B012345,CF:91.1CT FV:1.28", TcpipInstr, tcpip, 4, tekLead},
+        {"HAMEG HMO3044", BrandHameg, dsosim::Hameg, "HMO3044", "", TcpipInstr, tcpip},
+        {"Rohde & Schwarz RTM3004", BrandRohdeSchwarz, dsosim::RohdeSchwarz, "RTM3004", "", TcpipInstr, tcpip},
+        {"LeCroy WR44XI-A", BrandLeCroy, dsosim::LeCroy, "WR44XI-A", "", TcpipInstr, tcpip},
+        {"LeCroy HDO6104", BrandLeCroy, dsosim::LeCroy, "HDO6104", "", TcpipInstr, tcpip},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,9 +222,10 @@ TEST(DedicatedDsoRoutes, OneAcquisitionReadsTheSameOnBothRoutes)
             int bad = 0;
             for (qint64 i = 0; i < g.sampleCount() && bad < 5; ++i) {
                 const double a = millivolts(g, i), b = millivolts(d, i);
-                if (std::fabs(a - b) > step / 100) {
+                const double truth = rig.scope->sampleVolts(ch + 1, i) * 1000.0;
+                if (std::fabs(a - b) > step / 100 || std::fabs(a - truth) > step) {
                     ++bad;
-                    ADD_FAILURE() << "sample " << i << ": generic " << a << " mV, dedicated " << b << " mV";
+                    ADD_FAILURE() << "sample " << i << ": generic " << a << " mV, dedicated " << b << " mV, the instrument " << truth << " mV";
                 }
             }
         }
@@ -280,4 +298,113 @@ TEST(DedicatedDsoRoutes, InterruptEndsAStuckDriverCall)
     resetRouteCacheForTest();
 }
 
+// GW Instek: the two routes read the same words each by its own rule, so
+// they must differ. The dedicated driver counts 1/0.043, 1/0.038 or 1/0.039
+// levels a division by family and adds no offset; the generic device counts
+// 25 levels a division and adds the channel's offset (":CHAN<n>:OFFSet?").
+// The simulated family instruments send words that count volts from 0 V as
+// the dedicated driver reads them: its rows are the instrument's volts, the
+// generic ones that other reading of the same words (and it reads the word
+// -1 as no sample, which only the GDS-3000 and GDS-2000E drivers do).
+// Trigger and sample interval agree.
+TEST(DedicatedDsoRoutes, GwInstekRoutesReadTheWordsEachByItsRule)
+{
+    struct Case {
+        const char *model;
+        int family;
+        int channels;
+    };
+    const Case cases[] = {{"GDS-2204", 0, 3}, {"GDS-3254", 2, 4}, {"GDS-2204E", 3, 4}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        dsotest::freshSettings();
+        resetRouteCacheForTest();
+        dsosim::ScopeOptions o;
+        o.brand = dsosim::GwInstek;
+        o.modelLine = c.model;
+        o.channels = 4;
+        o.recordLength = c.family == 0 ? 2000 : 10000;
+        o.sampleRate = 1e8;
+        dsotest::SimRig rig(o, dsosim::Wire::Serial);
+        ASSERT_TRUE(rig.ok);
+        setComPortDevice(1, QString::fromStdString(rig.server->devicePath()));
+        DsoConnectParams p;
+        p.brandId = BrandGwInstek;
+        p.resource.kind = ComPort;
+        DsoChannelWaveform generic[4], dedicated[4];
+        ASSERT_TRUE(acquire(true, p, *rig.scope, generic));
+        ASSERT_TRUE(acquire(false, p, *rig.scope, dedicated));
+        const double level = dsosim::gwInstekLevel(c.family);
+        for (int ch = 0; ch < c.channels - (c.family == 0 ? 0 : 1); ++ch) {
+            SCOPED_TRACE(ch + 1);
+            const DsoChannelWaveform &g = generic[ch], &d = dedicated[ch];
+            ASSERT_GT(d.byteCount, 0);
+            ASSERT_EQ(g.byteCount, d.byteCount);
+            EXPECT_EQ(g.triggerIndex, d.triggerIndex);
+            EXPECT_EQ(g.sampleIntervalPs, d.sampleIntervalPs);
+            // The simulator's settings of the channel: 1 V a division and
+            // 1.5 V offset on channel 1, 0.5 V and none on the others.
+            const double scale = ch == 0 ? 1.0 : 0.5, offsetMv = ch == 0 ? 1500.0 : 0.0;
+            int bad = 0;
+            for (qint64 i = 0; i < d.sampleCount() && bad < 5; i += 7) {
+                const double word = d.rawAt(i);
+                const double truth = rig.scope->sampleVolts(ch + 1, i) * 1000.0;
+                const double wantDedicated = word * scale * level * 1000.0;
+                // The generic device reads the word -1 as "no sample" (0) on
+                // every family; the GDS-2000 driver keeps it.
+                const double wantGeneric = (word == -1 ? 0.0 : word) * scale / 25.0 * 1000.0 + offsetMv;
+                // Within a level of the instrument's volts, two where the word
+                // -1 (a value just below 0 V) reads as 0, as the driver keeps it.
+                if (std::fabs(millivolts(d, i) - wantDedicated) > 1e-6 || std::fabs(millivolts(d, i) - truth) > 2 * scale * level * 1000.0
+                    || std::fabs(millivolts(g, i) - wantGeneric) > 1e-6) {
+                    ++bad;
+                    ADD_FAILURE() << "sample " << i << ": dedicated " << millivolts(d, i) << " mV (want " << wantDedicated << "), generic "
+                                  << millivolts(g, i) << " mV (want " << wantGeneric << "), the instrument " << truth << " mV";
+                }
+            }
+        }
+    }
+    resetRouteCacheForTest();
+}
+
+// The maker's own oscilloscope: both routes drive the same driver (KvDso),
+// the generic one through its device with the status-byte watch; one
+// acquisition reads the same on both, and as the instrument sent it.
+TEST(DedicatedDsoRoutes, TheOwnOscilloscopeReadsTheSameOnBothRoutes)
+{
+    dsotest::freshSettings();
+    resetRouteCacheForTest();
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Own;
+    o.channels = 4;
+    o.recordLength = 2000;
+    o.sampleRate = 1e8;
+    auto scope = std::make_shared<dsosim::SimScope>(o);
+    dsosim::SimServer server(scope, dsosim::Wire::Framed);
+    ASSERT_TRUE(server.start());
+    qputenv("PELLUCAST_SIM_KVVISA", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+    DsoConnectParams p;
+    p.brandId = BrandTavik;
+    p.resource.kind = OwnClient;
+    DsoChannelWaveform generic[4], dedicated[4];
+    const bool read = acquire(true, p, *scope, generic) && acquire(false, p, *scope, dedicated);
+    qunsetenv("PELLUCAST_SIM_KVVISA");
+    ASSERT_TRUE(read);
+    for (int ch = 0; ch < 4; ++ch) {
+        SCOPED_TRACE(ch + 1);
+        const DsoChannelWaveform &g = generic[ch], &d = dedicated[ch];
+        ASSERT_GT(g.byteCount, 0);
+        ASSERT_EQ(g.byteCount, d.byteCount);
+        EXPECT_EQ(g.triggerIndex, d.triggerIndex);
+        EXPECT_EQ(g.sampleIntervalPs, d.sampleIntervalPs);
+        const double step = scope->voltsPerCode(ch + 1) * 1000.0;
+        for (qint64 i = 0; i < g.sampleCount(); i += 13) {
+            ASSERT_NEAR(millivolts(g, i), millivolts(d, i), 1e-6) << i;
+            ASSERT_NEAR(millivolts(g, i), scope->sampleVolts(ch + 1, i) * 1000.0, step) << i;
+        }
+    }
+    resetRouteCacheForTest();
+}
+
 } // namespace
+

@@ -149,6 +149,32 @@ TEST_F(KvDsoTest, FailedConnects)
     }
 }
 
+// The channel count the software reports, held to the model's own: a
+// JX-2104 claiming twelve channels would multiply the model's record bound
+// (and every pass over the record) by three.
+TEST_F(KvDsoTest, TheChannelCountIsTheModelsAtMost)
+{
+    const struct {
+        const char *numChs;
+        int channels;
+    } cases[] = {{"12", 4}, {"4", 4}, {"2", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.numChs);
+        dsosim::ScopeOptions o = ownOptions();
+        o.modelLine = "JX-2104A";
+        o.numChsReply = c.numChs;
+        start(o);
+        KvDso dso;
+        dso.trySecondLibrary = false;
+        ASSERT_TRUE(dso.openAny());
+        EXPECT_EQ(dso.channelCount(), c.channels);
+        DsoModelRecord row;
+        ASSERT_TRUE(dso.modelRecord(row));
+        EXPECT_EQ(row.channels, c.channels);
+        TearDown();
+    }
+}
+
 TEST_F(KvDsoTest, NoSoftwareRunning)
 {
     KvDso dso;
