@@ -19,8 +19,9 @@ template <typename Int>
 inline bool dsoFits(double v)
 {
     static_assert(std::is_integral<Int>::value, "an integer type");
-    // 2^digits is exact in a double for every integer type up to 64 bits.
-    const double above = std::ldexp(1.0, std::numeric_limits<Int>::digits);
+    // 2^digits, the first value above the type's range: exact in a double
+    // for every integer type up to 64 bits.
+    constexpr double above = 2.0 * double(std::numeric_limits<Int>::max() / 2 + 1);
     if (!(v == v))
         return false;
     return std::is_signed<Int>::value ? (v >= -above && v < above) : (v > -1.0 && v < above);

@@ -17,6 +17,8 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
 
 using namespace DsoStackV2;
 
@@ -57,8 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_stream = in.rest();
     // The model line changes the order of the alternatives tried (a variant
     // id that is not the brand's reads as automatic).
-    static const int variants[] = {0, 1, 2, 3, 4, 5, 6};
-    setVariantSetting(g_brand, variants[line % 7]);
+    // Written only when it changes, and to a settings file in the scratch
+    // folder (memory where the run has one): a write per input would sync a
+    // file to the disk each time.
+    static const bool settingsInScratch = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir::tempPath());
+        return true;
+    }();
+    Q_UNUSED(settingsInScratch);
+    static int written[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    const int variant = line % 7;
+    if (written[g_brand] != variant) {
+        setVariantSetting(g_brand, variant);
+        written[g_brand] = variant;
+    }
 
     DsoStackSession session;
     session.setDeviceFactoryForTest(&fuzzDevice);

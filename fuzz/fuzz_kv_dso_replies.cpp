@@ -24,10 +24,10 @@ size_t g_pos = 0;
 bool g_raw = false;
 bool g_recordLength = false;
 
-// The record lengths the fuzzer plays are held to 64 Ki points: a longer
+// The record lengths the fuzzer plays are held to 4 Ki points: a longer
 // one runs the same parsers on more memory (the model table allows 64 M
 // points a channel, which would make one input take a second).
-constexpr long kMostPoints = 65536;
+constexpr long kMostPoints = 4096;
 
 int fakeOpen(qint64)
 {
@@ -95,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dso.armForStack(&settings);
     dso.pollStatus();
     dso.isCaptureDone();
+    // A model's own record (up to 4 M points a channel before the software
+    // reports a shorter one) is held to the same bound.
+    if (dso.pointCount(true) > kMostPoints)
+        dso.allocateSamples(0, int(kMostPoints));
     for (int pass = 0; pass < ((flags & 2) ? 2 : 1); ++pass) {
         if (!dso.readWaveforms())
             break;

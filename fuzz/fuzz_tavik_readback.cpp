@@ -8,7 +8,7 @@
 // "12 bits", "1.0us", "1GHz", "0.1V", "50.03%"). Every line also goes
 // through the reply readers of each unit table. Every wait passes at once
 // (the replies come at once), so no input sleeps; the record lengths the
-// driver is told are held to 64 Ki points (a longer one runs the same
+// driver is told are held to 4 Ki points (a longer one runs the same
 // parsers on more memory).
 
 #include "dso/legacy/own/JxCycleSettings.h"
@@ -75,8 +75,8 @@ int fakeWrite(const char *text)
     if (q.find('?') == std::string::npos || g_waveform)
         return 1;
     g_haveReply = g_connecting ? connectAnswer(q, g_reply) : nextLine(g_reply);
-    if (g_haveReply && q == "HORIZONTAL:RECORDLENGTH?" && std::strtol(g_reply.c_str(), nullptr, 10) > 65536)
-        g_reply = "65536";
+    if (g_haveReply && q == "HORIZONTAL:RECORDLENGTH?" && std::strtol(g_reply.c_str(), nullptr, 10) > 4096)
+        g_reply = "4096";
     return 1;
 }
 int fakeRead(char *buffer, qint64 size)
@@ -176,6 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (flags & 128) {
         for (int i = 0; i < 4; ++i)
             device.poll();
+        // The model's own record (2 M points a channel) held to the same bound.
+        if (device.kvDriver()->pointCount(true) > 4096)
+            device.kvDriver()->allocateSamples(0, 4096);
         DsoWaveformSet set;
         if (device.readWaveforms(set))
             FUZZ_CHECK(set.bytesPerChannel > 0 && set.bytesPerChannel % 2 == 0);

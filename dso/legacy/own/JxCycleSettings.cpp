@@ -43,11 +43,16 @@ bool readNumber(const QByteArray &text, double &value)
     return true;
 }
 
-// A read-back value as the record stores it: rounded to a whole number, or
-// false when it does not fit one.
+// A positive read-back value as the record stores it: rounded to a whole
+// number, or false when that is not a number of 1 or more (a value below
+// half a unit is as unreadable as one that fits no integer).
 bool rounded(double v, qint64 &out)
 {
-    return dsoToInteger(std::round(v), out);
+    qint64 r = 0;
+    if (!dsoToInteger(std::round(v), r) || r < 1)
+        return false;
+    out = r;
+    return true;
 }
 
 bool differsBeyond(qint64 value, qint64 expected)

@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -182,11 +183,23 @@ void releaseLibrary()
 }
 
 // The buffer for `length` points of every channel of the model.
+// The record's length; its buffer is made when a channel is read or handed
+// out (sampleBuffer): a connect or a reported record length costs nothing
+// until the samples come.
 void makeBuffers(int length)
 {
     KvShared &s = kv();
     s.points = length;
-    s.samples.assign(size_t(std::max(0, length)) * size_t(std::max(0, s.row.channels)), 0);
+    s.samples.clear();
+}
+
+qint16 *sampleBuffer()
+{
+    KvShared &s = kv();
+    const size_t n = size_t(std::max(0, s.points)) * size_t(std::max(0, s.row.channels));
+    if (s.samples.size() != n)
+        s.samples.assign(n, 0);
+    return s.samples.data();
 }
 
 void reallocateBuffers()
@@ -834,7 +847,7 @@ bool KvDso::readChannels()
         }
         std::snprintf(cmd, sizeof cmd, "DATA:SOURCE:CH%d", n);
         query(cmd, nullptr, 0);
-        qint16 *slot = s.samples.data() + size_t(c) * size_t(s.points);
+        qint16 *slot = sampleBuffer() + size_t(c) * size_t(s.points);
         if (off || s.points <= 0)
             std::fill(slot, slot + std::max(0, s.points), qint16(0));
         else
@@ -874,14 +887,14 @@ char *KvDso::allocateSamples(int, int points)
 {
     if (points != kv().points)
         makeBuffers(points);
-    return reinterpret_cast<char *>(kv().samples.data());
+    return reinterpret_cast<char *>(sampleBuffer());
 }
 
 const char *KvDso::channelSamples(int channel)
 {
-    if (channel < 0 || channel >= modelChannels() || kv().samples.empty())
+    if (channel < 0 || channel >= modelChannels() || kv().points <= 0)
         return nullptr;
-    return reinterpret_cast<const char *>(kv().samples.data() + size_t(channel) * size_t(kv().points));
+    return reinterpret_cast<const char *>(sampleBuffer() + size_t(channel) * size_t(kv().points));
 }
 
 int KvDso::channelCount()
@@ -998,7 +1011,7 @@ bool KvDso::setChannelMask(quint32 mask)
 
 void KvDso::selectMemoryDepth(int index)
 {
-    if (!kv().samples.empty() && index == kv().memoryDepth)
+    if (kv().points > 0 && index == kv().memoryDepth)
         return;
     kv().memoryDepth = index;
     reallocateBuffers();
@@ -1046,15 +1059,16 @@ void KvDso::computeExtents()
         channelMax[c] = channelMin[c] = 0;
         if (c >= modelChannels() || s.points <= 0 || s.samples.size() < size_t(c + 1) * size_t(s.points))
             continue;
+        // The level value is a monotonic function of the sample (rising for a
+        // positive scale word, falling for a negative one), and so is its
+        // truncation: the extents are the values of the record's smallest
+        // and largest samples, one pass over the samples in integers.
         const qint16 *p = s.samples.data() + size_t(c) * size_t(s.points);
-        qint32 hi = 0, lo = 0;
-        for (int i = 0; i < s.points; ++i) {
-            const qint32 v = dsoSaturated<qint32>((double(p[i]) - m_offset[c]) * m_scale[c] / 1000.0 + m_position[c]);
-            hi = i == 0 ? v : std::max(hi, v);
-            lo = i == 0 ? v : std::min(lo, v);
-        }
-        channelMax[c] = hi;
-        channelMin[c] = lo;
+        const auto [least, most] = std::minmax_element(p, p + s.points);
+        const auto value = [&](qint16 x) { return dsoSaturated<qint32>((double(x) - m_offset[c]) * m_scale[c] / 1000.0 + m_position[c]); };
+        const qint32 a = value(*least), b = value(*most);
+        channelMax[c] = std::max(a, b);
+        channelMin[c] = std::min(a, b);
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -173,6 +175,36 @@ TEST_F(KvDsoTest, TheChannelCountIsTheModelsAtMost)
         EXPECT_EQ(row.channels, c.channels);
         TearDown();
     }
+}
+
+// The extents of a record: each channel's largest and smallest level value
+// ((sample - offset) x scale / 1000 + position, truncated), for a rising and
+// a falling scale.
+TEST_F(KvDsoTest, ExtentsAreTheLevelsOfTheRecordsLargestAndSmallestSamples)
+{
+    start(ownOptions());
+    KvDso dso;
+    dso.trySecondLibrary = false;
+    ASSERT_TRUE(dso.openAny());
+    auto *samples = reinterpret_cast<qint16 *>(dso.allocateSamples(0, 5));
+    ASSERT_NE(samples, nullptr);
+    const qint16 record[2][5] = {{12, -300, 7, 32767, -5}, {0, 1, 2, 3, 4}};
+    std::memcpy(samples, record[0], sizeof record[0]);
+    std::memcpy(samples + 5, record[1], sizeof record[1]);
+    dso.setChannelOffset(0, 10);
+    dso.setChannelScale(0, 2000000);   // kept as 2000
+    dso.setChannelPosition(0, 0.5);
+    dso.setChannelOffset(1, 0);
+    dso.setChannelScale(1, -1500000);  // a falling scale
+    dso.setChannelPosition(1, 0);
+    dso.computeExtents();
+    int hi = 0, lo = 0;
+    dso.channelExtents(0, hi, lo);
+    EXPECT_EQ(hi, int((32767 - 10) * 2000 / 1000.0 + 0.5));
+    EXPECT_EQ(lo, int((-300 - 10) * 2000 / 1000.0 + 0.5));
+    dso.channelExtents(1, hi, lo);
+    EXPECT_EQ(hi, 0);
+    EXPECT_EQ(lo, -6);
 }
 
 TEST_F(KvDsoTest, NoSoftwareRunning)
