@@ -85,7 +85,7 @@ size_t expectedLength(const std::vector<Char> &t)
     case 0x10: return 6;
     case 0x68: return t.size() > 1 ? size_t(t[1].value) + 6 : 1000;
     case 0xA2: return 14;
-    case 0xDC: return 4;
+    case 0xDC: return 3;   // the token: SD4 DA SA
     default: return 1;
     }
 }
@@ -198,7 +198,7 @@ bool findProfibusTrigger(const std::vector<FrameEdge> &frames, uint64_t fromTick
             if (uint8_t(sum) != tg[tg.size() - 2].value)
                 return fire(tg[tg.size() - 2].lastFrame, ProtoTrigCause::Simple, 0x110);
         }
-        if ((p5 & 0x04) && want > 1 && c.value != 0x16)
+        if ((p5 & 0x04) && want > 1 && sd != 0xDC && c.value != 0x16)
             return fire(c.lastFrame, ProtoTrigCause::Simple, 0x104);
         if (p4 & 0x20)
             return fire(c.lastFrame, ProtoTrigCause::Simple, 0x20);

@@ -89,14 +89,15 @@ ProfibusTelegram ProfibusTelegramOf(uint64_t seed, uint64_t cycle, int place)
     case 5: t.chars = {0xE5}; break;
     case 6: sd1(t, 0x04, 0x02, 0x4D); break;
     case 7: sd1(t, 0x02, 0x04, 0x08); break;
-    default: t.chars = {0xDC, 0x05, 0x02, 0x16}; break;
+    default: t.chars = {0xDC, 0x05, 0x02}; break;
     }
     return t;
 }
 
 namespace {
 // The characters of the longest telegram of each place: every telegram has
-// a slot of that length and the gap after it.
+// a slot of that length and the gap after it (the token's slot is one
+// character longer than the token).
 const int kSlotChars[kProfibusCycleTelegrams] = {6, 6, 17, 17, 14, 1, 6, 6, 4};
 } // namespace
 

@@ -11,7 +11,7 @@
 //   5  SC  E5                        slave 4's short acknowledgement
 //   6  SD1 10 04 02 4D FCS 16        SRD high to slave 4
 //   7  SD1 10 02 04 08 FCS 16        slave 4 answers
-//   8  SD4 DC 05 02 16               the token to master 5
+//   8  SD4 DC 05 02                  the token to master 5 (no end delimiter)
 // The data units (2 to 6 bytes in SD2, 8 in SD3) depend on (seed, cycle).
 // FCS is the sum of the bytes from DA through the last data unit, modulo
 // 256. In cycles 1, 9, 17, ... telegram 0 carries a wrong FCS (the

@@ -333,11 +333,12 @@ void cPAProfiBus_FWData::emitSD3()
     }
 }
 
+// The token telegram is SD4 DA SA: it has no end delimiter.
 void cPAProfiBus_FWData::emitSD4()
 {
-    static const int fields[4] = {FSd, FDa, FSa, FEd};
-    const int n = qMin(m_count, 4);
-    const quint64 shortMark = m_count < 4 ? ShortMark : 0;
+    static const int fields[3] = {FSd, FDa, FSa};
+    const int n = qMin(m_count, 3);
+    const quint64 shortMark = m_count < 3 ? ShortMark : 0;
     for (int pos = 0; pos < n; ++pos) {
         quint64 extra = shortMark;
         if (fields[pos] == FSa)

@@ -237,9 +237,9 @@ void cProfiBusStat::CountEnd()
         }
         break;
     case KindSD4:
-        if (k == 3) {
+        if (k == 2) {
             frame();
-            for (int c : {ChDA, ChSA, ChED})
+            for (int c : {ChDA, ChSA})
                 countChild(kind, c, 1);
         }
         break;

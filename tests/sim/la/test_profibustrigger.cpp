@@ -194,8 +194,8 @@ TEST(ProfiBusTrigger, FiresOnTheIntendedTelegram)
              e->headerMasks = 0xFF;
              e->setConfigured(true);
          },
-         true, [](const std::vector<Char> &t) { return t.size() == 4 && t[0].value == 0xDC && t[1].value == 0x05; },
-         [](const std::vector<Char> &) { return 3; }},
+         true, [](const std::vector<Char> &t) { return t.size() == 3 && t[0].value == 0xDC && t[1].value == 0x05; },
+         [](const std::vector<Char> &) { return 2; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,17 +239,27 @@ TEST(ProfiBusTrigger, LineOnTheProtocolPortChannel)
     ASSERT_TRUE(run.fired);
     const std::vector<Char> chars = outsideChars(run, run.trigPs);
     ASSERT_GT(chars.size(), 100u);
-    // What the decoder saw is what the board sent.
+    // What the decoder saw is what the board sent, from the first telegram
+    // after an idle gap (a capture that starts inside a character leaves the
+    // decoder out of step until the line idles).
+    uint64_t fromPs = chars.back().startPs;
+    for (size_t i = 1; i < chars.size(); ++i)
+        if (chars[i].startPs > chars[i - 1].startPs + 2 * 11 * kBitPs) {
+            fromPs = chars[i].startPs;
+            break;
+        }
     std::vector<std::pair<uint64_t, int>> sent, seen;
     for (const simla::ProfibusLaTelegram &t :
          simla::profibusLaTelegrams(4, kBitPs, chars.front().startPs - 10000000000ull, chars.back().startPs + 1))
         for (size_t k = 0; k < t.telegram.chars.size(); ++k) {
             const uint64_t at = t.startPs + k * 11 * kBitPs;
-            if (at >= chars.front().startPs && at <= chars.back().startPs)
+            if (at >= fromPs && at <= chars.back().startPs)
                 sent.push_back({at, t.telegram.chars[k]});
         }
     for (const Char &c : chars)
-        seen.push_back({c.startPs, c.value});
+        if (c.startPs >= fromPs)
+            seen.push_back({c.startPs, c.value});
+    EXPECT_GT(seen.size(), 90u);
     EXPECT_EQ(seen, sent);
     const auto telegrams = telegramsOf(chars);
     for (const auto &t : telegrams) {

@@ -45,7 +45,7 @@ std::vector<QString> fieldNames(const std::vector<uint8_t> &c)
         n.insert(n.end(), {"FCS", "ED"});
         return n;
     }
-    case 0xDC: return {"SD4", "DA", "SA", "ED"};
+    case 0xDC: return {"SD4", "DA", "SA"};
     case 0xE5: return {"SC"};
     default: {
         std::vector<QString> n{"SD2", "LE", "LEr", "SD2", "DA", "SA", "FC", "DSAP", "SSAP"};

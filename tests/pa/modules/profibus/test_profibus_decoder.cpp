@@ -141,11 +141,15 @@ TEST(ProfiBusDecoder, TelegramKindsAndTheirTexts)
           {"FCS (14)", 20, "", "", 15},
           {"ED (16)", 22, "FCS", "End Delimiter", 0}}},
         {"only the first error is shown", {0xE5}, {{0, 1}}, {{"SC (E5)", 229, "Parity", "", 0}}},
-        {"token", {0xDC, 0x05, 0x02, 0x16}, {},
+        // A token telegram is SD4 DA SA, with no end delimiter (IEC 61158-4-3).
+        {"token", {0xDC, 0x05, 0x02}, {},
          {{"SD4 (DC)", 220, "", "Start Delimiter", 15},
           {"DA (05)", 5, "", "", 15},
-          {"SA (02)", 2, "", "Addr 02->05", 15},
-          {"ED (16)", 22, "", "End Delimiter", 15}}},
+          {"SA (02)", 2, "", "Addr 02->05", 15}}},
+        {"token with an error", {0xDC, 0x05, 0x02}, {{2, 6}},
+         {{"SD4 (DC)", 220, "", "Start Delimiter", 15},
+          {"DA (05)", 5, "", "", 15},
+          {"SA (02)", 2, "SA", "Addr 02->05", 0}}},
         {"SD3 with eight data units", {0xA2, 0x04, 0x02, 0x6C, 1, 2, 3, 4, 5, 6, 7, 8, 0x96, 0x16}, {},
          {{"SD3 (A2)", 162, "", "Start Delimiter", 15},
           {"DA (04)", 4, "", "", 15},
@@ -315,14 +319,33 @@ TEST(ProfiBusStatistics, CountsKindsFieldsAndCharacters)
     EXPECT_EQ(f.store.Count(), 26);
 }
 
+// The token telegram SD4 DA SA closes with its source address: its frame,
+// DA and SA are counted, no end delimiter.
+TEST(ProfiBusStatistics, TheTokenHasThreeCharacters)
+{
+    Fixture f;
+    f.capture(telegram({0xDC, 0x05, 0x02}) + telegram({0xDC, 0x02, 0x05}));
+    const PTC_STAT_LIST tree = f.stat()->Snapshot();
+    ASSERT_EQ(tree.size(), 2);
+    EXPECT_EQ(QLatin1String(tree[1].name), QLatin1String("SD4 (DC)"));
+    EXPECT_EQ(tree[1].v2, 2);
+    ASSERT_TRUE(tree[1].subList);
+    const PTC_STAT_LIST &sd4 = *tree[1].subList;
+    EXPECT_EQ(sd4[0].v2, 2);   // Frame
+    EXPECT_EQ(sd4[3].v2, 2);   // DA
+    EXPECT_EQ(sd4[4].v2, 2);   // SA
+    EXPECT_EQ(sd4[8].v2, 0);   // ED
+    EXPECT_EQ(f.store.Count(), 6);
+}
+
 TEST(ProfiBusFilter, ConditionsHideOrKeepWholeTelegrams)
 {
-    // Rows: SD1 (6), SC (1), SD2 (13), SD4 (4), an unknown delimiter (1), a
+    // Rows: SD1 (6), SC (1), SD2 (13), SD4 (3), an unknown delimiter (1), a
     // short SD1 without its ED (3), SC (1).
     const std::vector<quint32> words =
         telegram({0x10, 0x03, 0x02, 0x49, 0x4E, 0x16}) + telegram({0xE5}) +
         telegram({0x68, 0x07, 0x07, 0x68, 0x83, 0x82, 0x5D, 0x3C, 0x3E, 0xED, 0xBB, 0x55, 0x16}) +
-        telegram({0xDC, 0x05, 0x02, 0x16}) + telegram({0x55}) + telegram({0x10, 0x03, 0x02}) + telegram({0xE5});
+        telegram({0xDC, 0x05, 0x02}) + telegram({0x55}) + telegram({0x10, 0x03, 0x02}) + telegram({0xE5});
     auto rows = [](std::initializer_list<std::pair<bool, int>> runs) {
         std::vector<bool> v;
         for (const auto &[show, n] : runs)
@@ -335,20 +358,21 @@ TEST(ProfiBusFilter, ConditionsHideOrKeepWholeTelegrams)
         std::vector<bool> shown;
     };
     const std::vector<Case> cases = {
-        {"no condition", {}, rows({{true, 29}})},
-        {"SD2 Packet", {CondSD2}, rows({{true, 7}, {false, 13}, {true, 9}})},
-        {"SD1 Packet, also the short one", {CondSD1}, rows({{false, 6}, {true, 19}, {false, 3}, {true, 1}})},
-        {"SC Packet", {CondSC}, rows({{true, 6}, {false, 1}, {true, 21}, {false, 1}})},
-        {"Not SC Packet", {CondNotSC}, rows({{false, 6}, {true, 1}, {false, 21}, {true, 1}})},
-        {"Not SD4 Packet", {CondNotSD4}, rows({{false, 20}, {true, 4}, {false, 5}})},
-        {"only the first Not counts", {CondNotSD2, CondNotSD4}, rows({{false, 7}, {true, 13}, {false, 9}})},
-        {"hide before keep", {CondSD2, CondNotSD2}, rows({{false, 29}})},
+        {"no condition", {}, rows({{true, 28}})},
+        {"SD2 Packet", {CondSD2}, rows({{true, 7}, {false, 13}, {true, 8}})},
+        {"SD1 Packet, also the short one", {CondSD1}, rows({{false, 6}, {true, 18}, {false, 3}, {true, 1}})},
+        {"SC Packet", {CondSC}, rows({{true, 6}, {false, 1}, {true, 20}, {false, 1}})},
+        {"Not SC Packet", {CondNotSC}, rows({{false, 6}, {true, 1}, {false, 20}, {true, 1}})},
+        {"SD4 Packet: the token and no row after it", {CondSD4}, rows({{true, 20}, {false, 3}, {true, 5}})},
+        {"Not SD4 Packet", {CondNotSD4}, rows({{false, 20}, {true, 3}, {false, 5}})},
+        {"only the first Not counts", {CondNotSD2, CondNotSD4}, rows({{false, 7}, {true, 13}, {false, 8}})},
+        {"hide before keep", {CondSD2, CondNotSD2}, rows({{false, 28}})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
         f.capture(words);
-        ASSERT_EQ(f.store.Count(), 29);
+        ASSERT_EQ(f.store.Count(), 28);
         for (int k : c.conditions) {
             f.filter()[ProfiBusFilterField::Conditions + k] = 1;
             f.filter()[ProfiBusFilterField::Enabled] = 1;
@@ -363,7 +387,7 @@ TEST(ProfiBusFilter, RowsOfPlainCellsAreJudgedByTheirTelegram)
     Fixture f;
     f.capture(telegram({0x10, 0x03, 0x02, 0x49, 0x4E, 0x16}) +
               telegram({0x68, 0x07, 0x07, 0x68, 0x83, 0x82, 0x5D, 0x3C, 0x3E, 0xAA, 0xBB, 0x55, 0x16}) +
-              telegram({0xE5}));
+              telegram({0xDC, 0x05, 0x02}) + telegram({0xE5}));
     PARowStore plain;
     for (qint64 r = 0; r < f.store.Count(); ++r) {
         PAReportRecord rec;
@@ -380,6 +404,7 @@ TEST(ProfiBusFilter, RowsOfPlainCellsAreJudgedByTheirTelegram)
     }
     std::vector<int> want(6, KindSD1);
     want.insert(want.end(), 13, KindSD2);
+    want.insert(want.end(), 3, KindSD4);
     want.push_back(KindSC);
     EXPECT_EQ(kinds, want);
 }
