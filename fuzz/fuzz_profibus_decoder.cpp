@@ -36,8 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (row->cells[ProfiBusCell::Information].toString() == QLatin1String("Start Delimiter") ||
             hex.startsWith(QLatin1String("SC (")))
             ++startRows;
+        // Every row but a data-lost mark belongs to a telegram.
+        const bool lost = hex.isEmpty() && row->cells[ProfiBusCell::Information].toString() == QLatin1String("*** Data Lost");
         int kind = -1;
-        FUZZ_CHECK(ProfiBusRowKind(store, r, kind) && kind >= 0 && kind <= KindOther);
+        FUZZ_CHECK(ProfiBusRowKind(store, r, kind) != lost);
+        FUZZ_CHECK(lost || (kind >= 0 && kind <= KindOther));
         PARowPredicate(&ctx, r, 0);
         if (r < 2048) {
             PAReportRecord copy;
@@ -46,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             plain.Append(copy);
             int k = -1;
             if (ProfiBusRowKind(plain, plain.Count() - 1, k))
-                FUZZ_CHECK(k >= 0 && k <= KindOther);
+                FUZZ_CHECK(!lost && k >= 0 && k <= KindOther);
         }
     }
     quint8 *fw = nullptr;

@@ -109,6 +109,13 @@ QVariant compactCell(const PACells &cells, int i)
 
 const PACompactLayout kCompactRow{&compactCell};
 
+// The walker's mark of lost data: no field of a telegram.
+bool IsDataLostRow(const PAReportRecord &r)
+{
+    return r.cells.Layout() != &kCompactRow && r.cells[ProfiBusCell::FrameHex].toString().isEmpty() &&
+           r.cells[ProfiBusCell::Information].toString() == QLatin1String("*** Data Lost");
+}
+
 } // namespace
 
 bool ProfiBusRowKind(const PARowStore &store, qint64 row, int &kind)
@@ -121,9 +128,12 @@ bool ProfiBusRowKind(const PARowStore &store, qint64 row, int &kind)
         return true;
     }
     // A row of plain cells: its telegram starts at the nearest start row at
-    // or before it (an ED row on the way ends an earlier telegram).
+    // or before it (an ED row on the way ends an earlier telegram). A data
+    // lost mark belongs to no telegram and stands between telegrams.
     for (qint64 k = row, steps = 0; k >= 0 && steps <= ProfiBusMaxChars + 1; --k, ++steps) {
         const PAReportRecord *p = store.At(quint64(k));
+        if (IsDataLostRow(*p))
+            return false;
         const QString hex = p->cells[ProfiBusCell::FrameHex].toString();
         if (hex.isEmpty() && p->cells[ProfiBusCell::Information].toString() == QLatin1String("Error SD!!")) {
             if (k != row)
@@ -222,7 +232,8 @@ bool cPAProfiBus_FWData::OnEvent()
 
 void cPAProfiBus_FWData::closeTelegram()
 {
-    if (cProfiBusStat *s = stat())
+    // A telegram without characters was never counted: it closes nothing.
+    if (cProfiBusStat *s = stat(); s && m_count > 0)
         s->CountEnd();
     EmitRow();
     m_inTelegram = m_endFlag = false;

@@ -125,20 +125,23 @@ void cProfiBusStat::CountStart(int s)
     StatLock lock(this);
     if (m_working.isEmpty())
         appendRoot();
+    // Every start character that names no telegram kind counts in one "SD" item.
+    const int kindOf = ProfiBusKindOf(s);
     int found = -1;
     for (int i = 1; i < m_working.size(); ++i) {
-        if (m_working.at(i).v1 == s) {
+        const int v = m_working.at(i).v1;
+        if (v == s || (kindOf == KindOther && ProfiBusKindOf(v) == KindOther)) {
             found = i;
             break;
         }
     }
     if (found < 0) {
-        const int kind = ProfiBusKindOf(s);
         // The nine field items are the kind's sub-list (the statistics
         // pane), not children that follow it in the list: the kinds stay
         // side by side under the root in the navigator.
         PTC_STAT item = common::MakeStatItem(2, nullptr, s, 0, 0);
-        const QByteArray name = kind == KindOther ? QByteArray("SD") : QString::asprintf(kKindNames[kind], s).toLatin1();
+        const QByteArray name =
+            kindOf == KindOther ? QByteArray("SD") : QString::asprintf(kKindNames[kindOf], s).toLatin1();
         item.SetName(name.constData());
         item.subList = new PTC_STAT_LIST;
         for (int c = 0; c < ChildCount; ++c)

@@ -338,6 +338,58 @@ TEST(ProfiBusStatistics, TheTokenHasThreeCharacters)
     EXPECT_EQ(f.store.Count(), 6);
 }
 
+// What the statistics count, on inputs that once broke their sums: a start
+// and an end with no character between them close no telegram (the one
+// before is not counted again), and every start character that names no
+// kind counts in one "SD" item.
+TEST(ProfiBusStatistics, EmptyTelegramsAndUnknownDelimiters)
+{
+    Fixture f;
+    const std::vector<quint32> empty{EncodeTimeWord(100), ProfibusEventWord(0, false, true, true, 0, 0)};
+    f.capture(telegram({0x10, 0x03, 0x02, 0x49, 0x4E, 0x16}) + empty + empty + telegram({0x55}) + telegram({0x56, 0x01}) +
+              telegram({0x57}));
+    const PTC_STAT_LIST tree = f.stat()->Snapshot();
+    EXPECT_EQ(testsupport::statTreeShape(tree), "ProfiBus(SD1 (10),SD)");
+    ASSERT_EQ(tree.size(), 3);
+    EXPECT_EQ(tree[0].childCount, 2);
+    EXPECT_EQ((*tree[1].subList)[0].v2, 1);   // one SD1 frame
+    EXPECT_EQ(tree[1].v2, 1);
+    EXPECT_EQ(tree[2].v2, 3);                 // three telegrams of unknown kind
+    EXPECT_EQ(f.store.Count(), 6 + 3);
+}
+
+// The walker's data-lost mark belongs to no telegram: it has no kind, and a
+// filter on telegram kinds keeps it, also as plain cells after a telegram
+// without end delimiter (a token).
+TEST(ProfiBusFilter, DataLostRowsBelongToNoTelegram)
+{
+    Fixture f;
+    const std::vector<quint32> lost{0xC0000000u | (1u << 29) | 10u};
+    f.capture(telegram({0xDC, 0x05, 0x02}) + lost + telegram({0xE5}));
+    ASSERT_EQ(f.store.Count(), 5);
+    EXPECT_EQ(f.cell(3, C::Information), QStringLiteral("*** Data Lost"));
+    PARowStore plain;
+    for (qint64 r = 0; r < f.store.Count(); ++r) {
+        PAReportRecord rec;
+        rec.time = f.time(r);
+        rec.flags = quint8(f.flag(r));
+        for (int c = 0; c < 4; ++c)
+            rec.cells[c] = f.value(r, c);
+        plain.Append(rec);
+    }
+    for (const PARowStore *s : {&f.store, &plain}) {
+        int kind = -1;
+        EXPECT_FALSE(ProfiBusRowKind(*s, 3, kind)) << kind;
+        EXPECT_TRUE(ProfiBusRowKind(*s, 2, kind));
+        EXPECT_EQ(kind, KindSD4);
+        EXPECT_TRUE(ProfiBusRowKind(*s, 4, kind));
+        EXPECT_EQ(kind, KindSC);
+    }
+    f.filter()[ProfiBusFilterField::Conditions + CondSD4] = 1;
+    f.filter()[ProfiBusFilterField::Enabled] = 1;
+    EXPECT_EQ(f.shown(), (std::vector<bool>{false, false, false, true, true}));
+}
+
 TEST(ProfiBusFilter, ConditionsHideOrKeepWholeTelegrams)
 {
     // Rows: SD1 (6), SC (1), SD2 (13), SD4 (3), an unknown delimiter (1), a
