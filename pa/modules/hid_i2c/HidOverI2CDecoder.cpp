@@ -8,6 +8,8 @@
 #include "pa/modules/hid_i2c/HidRowFields.h"
 #include "pa/modules/i2c/I2CModule.h"
 
+#include <iterator>
+
 namespace pa::modules::hid_i2c {
 
 using namespace HidFields;
@@ -294,6 +296,10 @@ void cPAHIDOverI2C_FWData::emitReportItems(int from)
     int kind = 0;
     int entry = 0;
     bool undecodable = false;
+    // The usage page in force (a global item: PUSH and POP keep and restore it).
+    quint32 page = 0;
+    quint32 pushed[8] = {};
+    int depth = 0;
     int p = from;
     while (p < m_count) {
         int size = 0;
@@ -314,14 +320,28 @@ void cPAHIDOverI2C_FWData::emitReportItems(int from)
             size = HidItemSize(entry);   // read as the last item with data
         }
         if (size == 1) {
-            addRow(HidRowKind::ReportItem, nameless ? ItemNameless : 0, 0, m_bytes + p, 1, p, ClearFirst, entry);
+            if (!nameless && m_bytes[p] == 0xA4) {
+                if (depth < int(std::size(pushed)))
+                    pushed[depth] = page;
+                ++depth;
+            } else if (!nameless && m_bytes[p] == 0xB4 && depth > 0) {
+                --depth;
+                if (depth < int(std::size(pushed)))
+                    page = pushed[depth];
+            }
+            addRow(HidRowKind::ReportItem, nameless ? ItemNameless : 0, page, m_bytes + p, 1, p, ClearFirst, entry);
             ++p;
             continue;
         }
         const int len = qMin(size, m_count - p);
         if (len < 2)
             return;   // a prefix whose data the transaction does not hold
-        addRow(HidRowKind::ReportItem, undecodable ? ItemUndecodable : 0, 0, m_bytes + p, len, p + len - 1,
+        if (!undecodable && HidItemIsUsagePage(entry)) {
+            page = 0;
+            for (int i = len - 1; i >= 1; --i)
+                page = page << 8 | m_bytes[p + i];
+        }
+        addRow(HidRowKind::ReportItem, undecodable ? ItemUndecodable : 0, page, m_bytes + p, len, p + len - 1,
                KeepIfJustSet, entry);
         p += len;
     }

@@ -85,7 +85,7 @@ QVariant compactCell(const PACells &cells, int i)
         case HidRowKind::ReportDescAddress: return QStringLiteral("Report Descriptor Address (%1)").arg(hex4(value));
         case HidRowKind::ReportItem:
             return HidReportItemText(cells.Bytes(), int(cells.ByteCount()), int((f >> EntryShift) & 0x3F),
-                                     sub & ItemUndecodable, sub & ItemNameless);
+                                     sub & ItemUndecodable, sub & ItemNameless, value);
         case HidRowKind::ReportId: return QString::asprintf("Report ID(%02X)", value & 0xFF);
         case HidRowKind::CommandRegister: return QStringLiteral("Command Register(%1)").arg(hex4(value));
         case HidRowKind::Command: return QStringLiteral("Command(%1)").arg(hex4(value));
@@ -190,7 +190,7 @@ QString HidCommandInfo(quint16 command)
              QString::number(command & 0xF, 16).toUpper());
 }
 
-QString HidReportItemText(const quint8 *bytes, int n, int entry, bool undecodable, bool nameless)
+QString HidReportItemText(const quint8 *bytes, int n, int entry, bool undecodable, bool nameless, quint32 usagePage)
 {
     if (!bytes || n <= 0)
         return QString();
@@ -208,7 +208,7 @@ QString HidReportItemText(const quint8 *bytes, int n, int entry, bool undecodabl
     quint32 value = 0;
     for (int i = n - 1; i >= 1; --i)
         value = value << 8 | bytes[i];
-    QString text = HidItemValueText(value, entry);
+    QString text = HidItemValueText(value, entry, usagePage);
     if (text.isEmpty())
         text = QString::asprintf("%0*X", 2 * (n - 1), value);
     return QStringLiteral("(%1)  %2(%3)").arg(list, name, text);

@@ -106,8 +106,9 @@ QString HidDescFieldText(int field, quint32 value);
 QString HidDescFieldInfo(int field, quint32 value);
 int HidDescFieldBytes(int field);
 QString HidCommandInfo(quint16 command);
-// The text of a report-descriptor item row from its bytes.
-QString HidReportItemText(const quint8 *bytes, int n, int entry, bool undecodable, bool nameless);
+// The text of a report-descriptor item row from its bytes; its usages are
+// named by `usagePage`, the usage page in force at the item.
+QString HidReportItemText(const quint8 *bytes, int n, int entry, bool undecodable, bool nameless, quint32 usagePage);
 // Report data as "%04X " byte pairs (a last odd byte as "%02X "), at most 204 pairs.
 QString HidDataText(const quint8 *bytes, int n);
 

@@ -62,7 +62,36 @@ const Named kUsagePages[] = {
     {0x84, "Power Device"},      {0x85, "Battery System"},           {0xFF00, "Vendor Defined Page 1"},
 };
 
-const Named kUsages[] = {
+// The usages of the Generic Desktop page (HID Usage Tables 1.12, section 4).
+const Named kGenericDesktopUsages[] = {
+    {0x00, "Undefined"},          {0x01, "Pointer"},             {0x02, "Mouse"},
+    {0x04, "Joystick"},           {0x05, "Game Pad"},            {0x06, "Keyboard"},
+    {0x07, "Keypad"},             {0x08, "Multi-axis Controller"}, {0x09, "Tablet PC System Controls"},
+    {0x30, "X"},                  {0x31, "Y"},                   {0x32, "Z"},
+    {0x33, "Rx"},                 {0x34, "Ry"},                  {0x35, "Rz"},
+    {0x36, "Slider"},             {0x37, "Dial"},                {0x38, "Wheel"},
+    {0x39, "Hat switch"},         {0x3A, "Counted Buffer"},      {0x3B, "Byte Count"},
+    {0x3C, "Motion Wakeup"},      {0x3D, "Start"},               {0x3E, "Select"},
+    {0x40, "Vx"},                 {0x41, "Vy"},                  {0x42, "Vz"},
+    {0x43, "Vbrx"},               {0x44, "Vbry"},                {0x45, "Vbrz"},
+    {0x46, "Vno"},                {0x47, "Feature Notification"}, {0x48, "Resolution Multiplier"},
+    {0x80, "System Control"},     {0x81, "System Power Down"},   {0x82, "System Sleep"},
+    {0x83, "System Wake Up"},     {0x84, "System Context Menu"}, {0x85, "System Main Menu"},
+    {0x86, "System App Menu"},    {0x87, "System Menu Help"},    {0x88, "System Menu Exit"},
+    {0x89, "System Menu Select"}, {0x8A, "System Menu Right"},   {0x8B, "System Menu Left"},
+    {0x8C, "System Menu Up"},     {0x8D, "System Menu Down"},    {0x8E, "System Cold Restart"},
+    {0x8F, "System Warm Restart"}, {0x90, "D-pad Up"},           {0x91, "D-pad Down"},
+    {0x92, "D-pad Right"},        {0x93, "D-pad Left"},          {0xA0, "System Dock"},
+    {0xA1, "System Undock"},      {0xA2, "System Setup"},        {0xA3, "System Break"},
+    {0xA4, "System Debugger Break"}, {0xA5, "Application Break"}, {0xA6, "Application Debugger Break"},
+    {0xA7, "System Speaker Mute"}, {0xA8, "System Hibernate"},   {0xB0, "System Display Invert"},
+    {0xB1, "System Display Internal"}, {0xB2, "System Display External"}, {0xB3, "System Display Both"},
+    {0xB4, "System Display Dual"}, {0xB5, "System Display Toggle Int/Ext"},
+    {0xB6, "System Display Swap Primary/Secondary"}, {0xB7, "System Display LCD Autoscale"},
+};
+
+// The usages of the Digitizers page.
+const Named kDigitizerUsages[] = {
     {0x00, "Undefined"},        {0x01, "Digitizer"},          {0x02, "Pen"},
     {0x03, "Light Pen"},        {0x04, "Touch Screen"},       {0x05, "Touch Pad"},
     {0x06, "White Board"},      {0x07, "Coordinate Measuring Machine"}, {0x08, "3-D Digitizer"},
@@ -132,11 +161,24 @@ QString HidUsagePageText(quint32 value)
     return t ? QString::fromLatin1(t) : QString();
 }
 
-QString HidUsageText(quint32 value)
+QString HidUsageText(quint32 page, quint32 value)
 {
-    const char *t = lookUp(kUsages, value);
-    return QString::fromLatin1(t ? t : "Vendor Usage");
+    switch (page) {
+    case HidPageGenericDesktop: {
+        const char *t = lookUp(kGenericDesktopUsages, value);
+        return t ? QString::fromLatin1(t) : QString();
+    }
+    case HidPageDigitizers: {
+        const char *t = lookUp(kDigitizerUsages, value);
+        return QString::fromLatin1(t ? t : "Vendor Usage");
+    }
+    default:
+        // Pages without a table here show the number.
+        return page >= 0xFF00 ? QStringLiteral("Vendor Usage") : QString();
+    }
 }
+
+bool HidItemIsUsagePage(int index) { return index >= 0 && index < kHidReportItems && kItems[index].handler == UsagePage; }
 
 QString HidMainItemFlagsText(quint32 value)
 {
@@ -162,13 +204,13 @@ QString HidUnitExponentText(quint32 value)
     return QString::number(e < 8 ? e : e - 16);
 }
 
-QString HidItemValueText(quint32 value, int index)
+QString HidItemValueText(quint32 value, int index, quint32 usagePage)
 {
     if (index < 0 || index >= kHidReportItems)
         return QString();
     switch (kItems[index].handler) {
     case UsagePage: return HidUsagePageText(value);
-    case Usage: return HidUsageText(value);
+    case Usage: return HidUsageText(usagePage, value);
     case Collection: {
         static const char *const kKinds[3] = {"Physical", "Application", "Logical"};
         return value < 3 ? QString::fromLatin1(kKinds[value]) : QString();

@@ -285,6 +285,48 @@ TEST(HidOverI2CDecoder, ReportDescriptorItems)
     EXPECT_EQ(f.store.Count(), 18);
 }
 
+// Usages are named by the usage page in force (a global item that PUSH keeps
+// and POP restores): 30h and 31h are X and Y on the Generic Desktop page,
+// Tip Pressure and Barrel Pressure on the Digitizers page; a page without a
+// table shows the number. The names are the HID Usage Tables' (1.12, section
+// 4), written here apart from the module's table.
+TEST(HidOverI2CDecoder, UsagesAreNamedByTheirPage)
+{
+    const std::vector<std::pair<int, const char *>> genericDesktop = {
+        {0x01, "Pointer"}, {0x02, "Mouse"}, {0x04, "Joystick"}, {0x05, "Game Pad"}, {0x06, "Keyboard"},
+        {0x07, "Keypad"}, {0x08, "Multi-axis Controller"}, {0x30, "X"}, {0x31, "Y"}, {0x32, "Z"},
+        {0x33, "Rx"}, {0x34, "Ry"}, {0x35, "Rz"}, {0x36, "Slider"}, {0x37, "Dial"}, {0x38, "Wheel"},
+        {0x39, "Hat switch"}, {0x3D, "Start"}, {0x3E, "Select"}, {0x40, "Vx"}, {0x46, "Vno"},
+        {0x48, "Resolution Multiplier"}, {0x80, "System Control"}, {0x81, "System Power Down"},
+        {0x82, "System Sleep"}, {0x83, "System Wake Up"}, {0x90, "D-pad Up"}, {0x93, "D-pad Left"},
+        {0xA7, "System Speaker Mute"}, {0xB0, "System Display Invert"},
+    };
+    HidFixture f;
+    Bus b;
+    b.start().bytes({0x2C, 0x02, 0x00}).restart().bytes({0x2D});
+    b.bytes({0x05, 0x01});   // USAGE_PAGE (Generic Desktop)
+    for (const auto &[usage, name] : genericDesktop)
+        b.bytes({0x09, usage});
+    b.bytes({0x19, 0x30, 0x29, 0x31});                         // USAGE_MINIMUM (X), USAGE_MAXIMUM (Y)
+    b.bytes({0xA4, 0x05, 0x0D, 0x09, 0x30, 0x09, 0x31, 0xB4});  // PUSH, Digitizers, POP
+    b.bytes({0x09, 0x30, 0x05, 0x09, 0x09, 0x30});             // X again; the Button page has no table here
+    b.stop();
+    f.capture(b);
+    const qint64 first = 2;   // after the register row and the USAGE_PAGE row
+    ASSERT_EQ(f.store.Count(), first + qint64(genericDesktop.size()) + 10);
+    EXPECT_EQ(f.cell(1, HidCell::Field), QStringLiteral("(05 01)  USAGE_PAGE(Generic Desktop)"));
+    for (size_t i = 0; i < genericDesktop.size(); ++i)
+        EXPECT_EQ(f.cell(first + qint64(i), HidCell::Field),
+                  QString::asprintf("(09 %02X)  USAGE(%s)", genericDesktop[i].first, genericDesktop[i].second))
+            << i;
+    qint64 r = first + qint64(genericDesktop.size());
+    for (const char *want : {"(19 30)  USAGE_MINIMUM(X)", "(29 31)  USAGE_MAXIMUM(Y)", "(A4)  PUSH",
+                             "(05 0D)  USAGE_PAGE(Digitizers)", "(09 30)  USAGE(Tip Pressure)",
+                             "(09 31)  USAGE(Barrel Pressure)", "(B4)  POP", "(09 30)  USAGE(X)",
+                             "(05 09)  USAGE_PAGE(Button)", "(09 30)  USAGE(30)"})
+        EXPECT_EQ(f.cell(r++, HidCell::Field), QLatin1String(want));
+}
+
 TEST(HidOverI2CDecoder, DescriptorOfAnUnknownFirstPrefixIsShownAsPairs)
 {
     HidFixture f;
@@ -317,7 +359,8 @@ TEST(HidOverI2CDecoder, ItemValueHandlers)
         const int entry = HidLookupItem(c.bytes[0], &size, nullptr);
         ASSERT_GE(entry, 0);
         EXPECT_EQ(size, int(c.bytes.size()));
-        EXPECT_EQ(HidReportItemText(c.bytes.data(), int(c.bytes.size()), entry, false, false), QLatin1String(c.text));
+        EXPECT_EQ(HidReportItemText(c.bytes.data(), int(c.bytes.size()), entry, false, false, HidPageDigitizers),
+                  QLatin1String(c.text));
     }
     EXPECT_EQ(HidLookupItem(0xF0, nullptr, nullptr), -1);
 }
