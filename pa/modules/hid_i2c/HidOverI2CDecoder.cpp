@@ -8,6 +8,7 @@
 #include "pa/modules/hid_i2c/HidRowFields.h"
 #include "pa/modules/i2c/I2CModule.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace pa::modules::hid_i2c {
@@ -31,6 +32,7 @@ cPAHIDOverI2C_FWData::cPAHIDOverI2C_FWData(PAModuleCtx *ctx, int columnCount) : 
     };
     SetBitFields(fields);
     m_columnCount = columnCount;
+    std::fill(std::begin(m_outputRegister), std::end(m_outputRegister), -1);
 }
 
 inline cHIDOverI2CParam *cPAHIDOverI2C_FWData::param() const
@@ -48,6 +50,15 @@ bool cPAHIDOverI2C_FWData::tenBitTransaction() const
     // A 10-bit address is two bytes: a write header and the address's low byte.
     const cHIDOverI2CParam *pr = param();
     return pr && pr->AddressMode() == 2 && m_count > 0 && isTenBitHeader(m_bytes[0]) && !(m_bytes[0] & 1);
+}
+
+int cPAHIDOverI2C_FWData::deviceKey() const
+{
+    if (m_count <= 0)
+        return -1;
+    if (tenBitTransaction())
+        return m_count > 1 ? 128 + (((m_bytes[0] & 0x06) << 7) | m_bytes[1]) : -1;
+    return m_bytes[0] >> 1;
 }
 
 void cPAHIDOverI2C_FWData::addEvent(HidStatEvent::Kind kind, int ack, qint32 value, quint8 header, bool tenBit)
@@ -186,11 +197,14 @@ int cPAHIDOverI2C_FWData::ClassifyTransaction() const
         return classifyRead(1);
     if (n - a < 3)
         return HidClassNone;
-    // An output report goes to the output register the HID descriptor read
-    // earlier in the capture named; without one, a write whose length field
-    // (bytes 3-4 after the address) counts itself and every byte after it.
-    if (m_outputRegisterKnown) {
-        if (pairAt(a) == m_outputRegister)
+    // An output report goes to the output register the device's HID
+    // descriptor, read earlier in the capture, named; without one, a write
+    // whose length field (bytes 3-4 after the address) counts itself and
+    // every byte after it.
+    const int key = deviceKey();
+    const qint32 outputRegister = key >= 0 ? m_outputRegister[key] : -1;
+    if (outputRegister >= 0) {
+        if (pairAt(a) == quint32(outputRegister))
             return HidClassOutputReport;
     } else if (n - a >= 4 && pairAt(a + 2) == quint32(n - a - 2)) {
         return HidClassOutputReport;
@@ -282,8 +296,9 @@ void cPAHIDOverI2C_FWData::emitDescriptorFields(int from)
         for (int i = bytes - 1; i >= 0; --i)
             value = value << 8 | m_bytes[pos + i];
         if (field == 6) {
-            m_outputRegister = quint16(value);
-            m_outputRegisterKnown = true;
+            const int key = deviceKey();
+            if (key >= 0)
+                m_outputRegister[key] = qint32(value & 0xFFFF);
         }
         addRow(HidRowKind::HidDescField, field, value, nullptr, 0, pos + bytes - 1, KeepIfJustSet);
         pos += bytes;
@@ -481,8 +496,7 @@ void cPAHIDOverI2C_FWData::BeginDecode(int bytes, bool trace)
     clearTransaction();
     m_prevByte = -1;
     m_prevClass = HidClassNone;
-    m_outputRegisterKnown = false;
-    m_outputRegister = 0;
+    std::fill(std::begin(m_outputRegister), std::end(m_outputRegister), -1);
     m_address10Shifted = 0;
     m_dropped = 0;
     m_eventCount = 0;

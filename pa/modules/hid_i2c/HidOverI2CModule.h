@@ -205,6 +205,7 @@ private:
     inline cHIDOverI2CParam *param() const;
     inline cHIDOverI2CStat *stat() const;
     bool tenBitTransaction() const;
+    int deviceKey() const;
     // The class of a read whose bytes start at `from` (no repeated START after them).
     int classifyRead(int from) const;
     void addEvent(HidStatEvent::Kind kind, int ack, qint32 value = 0, quint8 header = 0, bool tenBit = false);
@@ -250,8 +251,9 @@ private:
     qint32 m_address10Shifted = 0;
     int m_prevByte = -1;
     int m_prevClass = HidClassNone;
-    bool m_outputRegisterKnown = false;
-    quint16 m_outputRegister = 0;
+    // The output register each device's HID descriptor named (-1: none read
+    // yet), by deviceKey(): 7-bit addresses 0..127, 10-bit ones from 128.
+    qint32 m_outputRegister[128 + 1024];
     bool m_started = false;
     qint64 m_dropped = 0;
     static constexpr int EventCapacity = HidMaxTransaction + 4;

@@ -249,6 +249,31 @@ TEST(HidOverI2CDecoder, OutputRegisterOfTheDescriptorTellsOutputReports)
     EXPECT_EQ(f.cell(20, HidCell::Field), QStringLiteral("Data Register(0201)"));
 }
 
+// Each device's HID descriptor names its own output register: with two
+// devices on the bus, one device's register does not classify the other's
+// writes.
+TEST(HidOverI2CDecoder, OutputRegistersArePerDevice)
+{
+    HidFixture f;
+    Bus b = hidDescriptorRead();   // device 16h: output register 0004
+    // Device 15h, no descriptor read yet: its write to 0004 whose length field
+    // does not count the bytes is a command.
+    b.start().bytes({0x2A, 0x04, 0x00, 0x09, 0x00, 0x01, 0x02}).stop();
+    // Device 15h's descriptor: output register 0006.
+    std::vector<quint8> other = kHidDescriptor;
+    other[12] = 0x06;
+    b.start().bytes({0x2A, 0x01, 0x00}).restart().bytes({0x2B}).bytes(other).stop();
+    b.start().bytes({0x2A, 0x06, 0x00, 0x09, 0x00, 0x01, 0x02}).stop();   // 15h: an output report
+    b.start().bytes({0x2C, 0x06, 0x00, 0x09, 0x00, 0x01, 0x02}).stop();   // 16h: a command
+    b.start().bytes({0x2C, 0x04, 0x00, 0x09, 0x00, 0x01, 0x02}).stop();   // 16h: an output report
+    f.capture(b);
+    ASSERT_EQ(f.store.Count(), 15 + 3 + 15 + 3 + 3 + 3);
+    EXPECT_EQ(f.cell(15, HidCell::Field), QStringLiteral("Command Register(0004)"));
+    EXPECT_EQ(f.cell(15 + 3 + 15, HidCell::Field), QStringLiteral("Output Register(0006)"));
+    EXPECT_EQ(f.cell(15 + 3 + 15 + 3, HidCell::Field), QStringLiteral("Command Register(0006)"));
+    EXPECT_EQ(f.cell(15 + 3 + 15 + 6, HidCell::Field), QStringLiteral("Output Register(0004)"));
+}
+
 TEST(HidOverI2CDecoder, ReportDescriptorItems)
 {
     HidFixture f;
