@@ -22,7 +22,9 @@ const PAColumnDesc kCols[] = {
 
 // A row in its compact form: the word in the low 32 bits of the field word,
 // the channel bit at 32 and the word length - 1 at 33..37; no bytes.
-enum : int { FieldChannelShift = 32, FieldBitsShift = 33 };
+// A word row: the word in bits 0..31, its channel and length. A lost-word
+// row (the guard dropped a word in progress): the bits it had received.
+enum : int { FieldChannelShift = 32, FieldBitsShift = 33, FieldLostShift = 38, FieldReceivedShift = 39 };
 
 QVariant compactCell(const PACells &cells, int i)
 {
@@ -31,7 +33,15 @@ QVariant compactCell(const PACells &cells, int i)
     case I2SCell::Status:
         return QVariant(qint64((f >> FieldChannelShift) & 1));
     case I2SCell::Data:
+        if ((f >> FieldLostShift) & 1)
+            return QVariant();
         return I2SWordText(quint32(f), int((f >> FieldBitsShift) & 31) + 1);
+    case I2SCell::Information:
+        if (!((f >> FieldLostShift) & 1))
+            return QVariant();
+        return QStringLiteral("Word lost (%1 of %2 bits, resynchronised)")
+            .arg(int((f >> FieldReceivedShift) & 63))
+            .arg(int((f >> FieldBitsShift) & 31) + 1);
     default:
         return QVariant();
     }
@@ -280,6 +290,9 @@ bool cPAI2S_FWData::OnEvent()
             ++m_wordCounter;
         } else if (m_wordCounter > 3 &&
                    (0.7 * double(m_interval) > double(interval) || interval >= 5 * m_interval)) {
+            // The word in progress is lost: a row says so.
+            if (m_byteCount > 0)
+                emitLostWord();
             m_byteCount = 0;
             m_acc = 0;
             m_bits = 0;
@@ -325,6 +338,18 @@ void cPAI2S_FWData::EmitRow()
     row.flags = 15;
     const quint64 f = quint64(m_acc) | (quint64(m_wordChannel == 1 ? 1 : 0) << FieldChannelShift) |
                       (quint64((m_wordBits - 1) & 31) << FieldBitsShift);
+    row.cells.SetCompact(&kCompactRow, f, 0);
+    EndRow(row);
+}
+
+void cPAI2S_FWData::emitLostWord()
+{
+    PAReportRecord &row = BeginRow();
+    row.time = m_rowTime;
+    row.flags = 0;
+    const quint64 f = (quint64(m_wordChannel == 1 ? 1 : 0) << FieldChannelShift) |
+                      (quint64((m_wordBits - 1) & 31) << FieldBitsShift) | (quint64(1) << FieldLostShift) |
+                      (quint64(qBound(0, m_bits, 63)) << FieldReceivedShift);
     row.cells.SetCompact(&kCompactRow, f, 0);
     EndRow(row);
 }

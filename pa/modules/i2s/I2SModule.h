@@ -113,6 +113,8 @@ public:
     void WalkBlockEvents();
 
 private:
+    void emitLostWord();   // the mark of a word in progress the guard dropped
+
     qint32 m_byte = 0, m_channel = 0, m_marker = 0, m_present = 0;
     qint64 m_rowTime = 0;
     qint64 m_prevWordTime = 0;

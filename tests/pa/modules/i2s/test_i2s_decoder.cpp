@@ -132,7 +132,8 @@ TEST(I2SDecoder, GuardDropsWordsThatBreakTheLearnedInterval)
 {
     // Five words 100 ticks apart teach the guard the interval; a byte 30 ticks
     // after the fifth word's start (a glitch), then a word whose first byte is
-    // marked again: the glitch byte is dropped, the word after it decoded.
+    // marked again: the glitch byte is dropped with a row that says so (an
+    // error row, no word, no statistics), the word after it decoded.
     I2SFixture f;
     std::vector<quint32> w;
     for (int k = 0; k < 6; ++k)
@@ -152,9 +153,21 @@ TEST(I2SDecoder, GuardDropsWordsThatBreakTheLearnedInterval)
     last.marker = true;
     w.push_back(EncodeI2SEvent(last));
     f.capture(w);
-    ASSERT_EQ(f.store.Count(), 7);
+    ASSERT_EQ(f.store.Count(), 8);
     EXPECT_EQ(f.data(5), QStringLiteral("0510"));
-    EXPECT_EQ(f.data(6), QStringLiteral("4243"));
+    EXPECT_EQ(f.data(6), QString());
+    EXPECT_EQ(f.status(6), QStringLiteral("Right"));
+    EXPECT_EQ(f.store.At(6)->cells[I2SCell::Information].toString(),
+              QStringLiteral("Word lost (8 of 16 bits, resynchronised)"));
+    EXPECT_EQ(f.store.At(6)->flags & 0x0F, 0);
+    EXPECT_EQ(f.data(7), QStringLiteral("4243"));
+    EXPECT_EQ(f.store.At(7)->flags & 0x0F, 15);
+    EXPECT_FALSE(f.store.At(7)->cells[I2SCell::Information].isValid());
+    qint64 counted = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 1; k < f.tree().at(ch).subList->size(); ++k)
+            counted += f.tree().at(ch).subList->at(k).v2;
+    EXPECT_EQ(counted, 7);
 
     // A word far later than five intervals is dropped the same way.
     I2SFixture g;
@@ -163,7 +176,9 @@ TEST(I2SDecoder, GuardDropsWordsThatBreakTheLearnedInterval)
         v = v + word({quint8(k), 0x20}, false, k == 0 ? 10 : 90);
     v = v + word({0xAA, 0xBB}, false, 5000);
     g.capture(v);
-    ASSERT_EQ(g.store.Count(), 6) << "the late word's first byte went with the guard";
+    ASSERT_EQ(g.store.Count(), 7) << "the late word's first byte went with the guard";
+    EXPECT_EQ(g.store.At(6)->cells[I2SCell::Information].toString(),
+              QStringLiteral("Word lost (8 of 16 bits, resynchronised)"));
 }
 
 TEST(I2SDecoder, BoardWordsDecodeAsSentAroundTheGlitch)
@@ -191,8 +206,6 @@ TEST(I2SDecoder, BoardWordsDecodeAsSentAroundTheGlitch)
             s.lsbFirst = (episode / 2) % 2 == 1;
             I2SEpisodeEvents(s, episode, events);
             for (const I2SWord &w : I2SEpisodeWords(s, episode)) {
-                if (w.lost)
-                    continue;
                 I2SWord shown = w;
                 shown.value = I2SShownValue(w, s, c.lsbSetting);
                 sent.push_back(shown);
@@ -205,10 +218,17 @@ TEST(I2SDecoder, BoardWordsDecodeAsSentAroundTheGlitch)
         f.capture(words);
         ASSERT_EQ(f.store.Count(), qint64(sent.size())) << int(c.format);
         std::map<quint32, int> counts[2];
+        // A word the firmware lost to the glitch is a "Word lost" row (the
+        // bits shifted before it), never a silent gap.
         for (size_t i = 0; i < sent.size(); ++i) {
             const PAReportRecord *r = f.store.At(quint64(i));
-            ASSERT_EQ(r->cells[I2SCell::Data].toString(), I2SWordText(sent[i].value, c.bits)) << i;
             ASSERT_EQ(r->cells[I2SCell::Status].toLongLong(), sent[i].left ? 1 : 0) << i;
+            if (sent[i].lost) {
+                ASSERT_TRUE(r->cells[I2SCell::Information].toString().startsWith(QStringLiteral("Word lost ("))) << i;
+                ASSERT_EQ(r->flags & 0x0F, 0) << i;
+                continue;
+            }
+            ASSERT_EQ(r->cells[I2SCell::Data].toString(), I2SWordText(sent[i].value, c.bits)) << i;
             ++counts[sent[i].left ? 1 : 0][sent[i].value];
         }
         const PTC_STAT_LIST &t = f.tree();

@@ -38,7 +38,13 @@ QStringList sigrok(const QString &vcd, const QStringList &decoder)
 }
 
 // The module's rows of the board's word stream for the setup's first episode.
-std::vector<std::pair<bool, quint32>> moduleRows(const I2SBusSetup &s)
+struct ModuleRow {
+    bool left;
+    quint32 value;
+    bool lost;   // a "Word lost" row
+};
+
+std::vector<ModuleRow> moduleRows(const I2SBusSetup &s)
 {
     PAModuleCtx ctx;
     EXPECT_EQ(SelectProtocol(&ctx, pa::modules::i2s::I2SProtocolId), 1);
@@ -58,10 +64,13 @@ std::vector<std::pair<bool, quint32>> moduleRows(const I2SBusSetup &s)
     }
     PAFeed(&ctx, words.data(), qint32(words.size() * 4), 3);
     PAFeed(&ctx, nullptr, 0, 0);
-    std::vector<std::pair<bool, quint32>> rows;
-    for (qint64 r = 0; r < store.Count(); ++r)
-        rows.push_back({store.At(quint64(r))->cells[pa::modules::i2s::I2SCell::Status].toLongLong() == 1,
-                        store.At(quint64(r))->cells[pa::modules::i2s::I2SCell::Data].toString().toUInt(nullptr, 16)});
+    std::vector<ModuleRow> rows;
+    for (qint64 r = 0; r < store.Count(); ++r) {
+        const PAReportRecord *rec = store.At(quint64(r));
+        rows.push_back({rec->cells[pa::modules::i2s::I2SCell::Status].toLongLong() == 1,
+                        rec->cells[pa::modules::i2s::I2SCell::Data].toString().toUInt(nullptr, 16),
+                        rec->cells[pa::modules::i2s::I2SCell::Information].toString().startsWith(QStringLiteral("Word lost"))});
+    }
     CloseModule(&ctx);
     return rows;
 }
@@ -114,15 +123,15 @@ TEST(I2SOutside, SigrokReadsTheBoardsSamples)
         }
         EXPECT_GT(matched, 150u);
         // The module's rows of the same words (whole episode): the same samples in the same order.
-        const std::vector<std::pair<bool, quint32>> rows = moduleRows(s);
-        std::vector<I2SWord> all;
-        for (const I2SWord &w : I2SEpisodeWords(s, 0))
-            if (!w.lost)
-                all.push_back(w);
+        // The word the firmware lost to the glitch is a "Word lost" row.
+        const std::vector<ModuleRow> rows = moduleRows(s);
+        const std::vector<I2SWord> all = I2SEpisodeWords(s, 0);
         ASSERT_EQ(rows.size(), all.size());
         for (size_t k = 0; k < rows.size(); ++k) {
-            ASSERT_EQ(rows[k].second, all[k].value) << k;
-            ASSERT_EQ(rows[k].first, all[k].left) << k;
+            ASSERT_EQ(rows[k].lost, all[k].lost) << k;
+            if (!all[k].lost)
+                ASSERT_EQ(rows[k].value, all[k].value) << k;
+            ASSERT_EQ(rows[k].left, all[k].left) << k;
         }
     }
 }
