@@ -144,6 +144,7 @@ public:
 
 private:
     void emitErrorRow();
+    void emitFrame(int incomplete);   // the pending frame's row; why it has no frame end (0: it has)
     void addNote(quint8 c, int code);
     void closeAtBound();
 

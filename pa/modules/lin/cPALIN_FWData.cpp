@@ -16,14 +16,21 @@ enum : quint64 {
     AsciiShift = 20,         // 11 bits, characters of the ASCII text
     NoteShift = 32,          // 6 bits, notes after the characters (character, error code)
     ClosedAtBound = 1ull << 40,   // the frame outgrew its buffer and was closed
+    IncompleteShift = 41,         // 2 bits: why the frame has no checksum (LINIncomplete)
 };
+// Why a frame row has no checksum: it was still open when the capture stopped.
+enum LINIncomplete : int { Complete = 0, CaptureStopped = 1 };
+int incompleteOf(quint64 f) { return int((f >> IncompleteShift) & 3); }
+// Whether the row's last character is its checksum: not in a frame closed at
+// the bound, nor in one whose frame end never came.
+bool hasChecksum(quint64 f) { return !(f & ClosedAtBound) && incompleteOf(f) == Complete; }
 // The bytes: the frame's characters, then two bytes per note.
 
 int countOf(quint64 f) { return int((f >> CountShift) & 0x7FF); }
 // The data characters of a frame row: between the identifier and the
 // checksum, or all after the identifier in a frame closed at the bound (it
 // has no checksum).
-int dataCountOf(quint64 f) { return qMax(0, countOf(f) - ((f & ClosedAtBound) ? 1 : 2)); }
+int dataCountOf(quint64 f) { return qMax(0, countOf(f) - (hasChecksum(f) ? 2 : 1)); }
 
 QString information(const PACells &cells)
 {
@@ -38,6 +45,8 @@ QString information(const PACells &cells)
         text += QStringLiteral("[%1:%2]").arg(b[2 * k], 2, 16, QLatin1Char('0')).arg(LinErrorText(b[2 * k + 1]));
     if (f & ClosedAtBound)
         text += QStringLiteral("[frame closed: more than %1 characters]").arg(LINAsciiCapacity);
+    if (incompleteOf(f) == CaptureStopped)
+        text += QStringLiteral("[incomplete frame: the capture stopped]");
     return text;
 }
 
@@ -54,7 +63,7 @@ QVariant compactCell(const PACells &cells, int i)
         return (frame && dataCountOf(f) > 0) ? QVariant(MakeRawBytesBlob(b + 1, dataCountOf(f))) : QVariant();
     case LINCell::Checksum:
         // A frame of the identifier alone has no checksum.
-        return (frame && n > 1 && !(f & ClosedAtBound)) ? QVariant(MakeRawBytesBlob(b + n - 1, 1)) : QVariant();
+        return (frame && n > 1 && hasChecksum(f)) ? QVariant(MakeRawBytesBlob(b + n - 1, 1)) : QVariant();
     case LINCell::Ascii:
         return frame ? QVariant(LinAsciiText(b + 1, int((f >> AsciiShift) & 0x7FF))) : QVariant();
     case LINCell::Information: {
@@ -146,7 +155,9 @@ void cPALIN_FWData::addNote(quint8 c, int code)
     ++m_noteCount;
 }
 
-void cPALIN_FWData::EmitRow()
+void cPALIN_FWData::EmitRow() { emitFrame(Complete); }
+
+void cPALIN_FWData::emitFrame(int incomplete)
 {
     const int n = m_count;
     if (n <= 0)
@@ -154,10 +165,12 @@ void cPALIN_FWData::EmitRow()
     PAReportRecord &row = BeginRow();
     row.time = m_rowTime;
     row.flags = 15;
-    // The row removes the text's last character (none from an empty text).
-    const int ascii = qBound(0, m_asciiLength - 1, qMax(0, n - (m_closedAtBound ? 1 : 2)));
+    // The row removes the text's last character (none from an empty text); a
+    // frame without checksum shows every character after the identifier.
+    const bool checksum = !m_closedAtBound && incomplete == Complete;
+    const int ascii = checksum ? qBound(0, m_asciiLength - 1, qMax(0, n - 2)) : qMax(0, n - 1);
     quint64 f = quint64(KindFrame) | (quint64(n) << CountShift) | (quint64(ascii) << AsciiShift) |
-                (quint64(m_noteCount) << NoteShift);
+                (quint64(m_noteCount) << NoteShift) | (quint64(incomplete & 3) << IncompleteShift);
     if (m_closedAtBound)
         f |= ClosedAtBound;
     quint8 *out = row.cells.SetCompact(&kCompactRow, f, quint32(n + 2 * m_noteCount));
@@ -182,7 +195,6 @@ void cPALIN_FWData::closeAtBound()
     // The frame is shown as far as its buffer goes; what follows up to the
     // next break is left out.
     m_closedAtBound = true;
-    m_asciiLength = m_count;   // every character after the identifier
     EmitRow();
     m_count = 0;
     m_frameError = 0;
@@ -268,9 +280,9 @@ void cPALIN_FWData::FinishDecode()
     if (!m_started)
         return;
     RunEventCallback();
-    if (m_count > 1)
-        m_asciiLength = m_count - 1;
-    EmitRow();
+    // A frame still open when the capture stopped: its characters as far
+    // as they came, none of them taken for the checksum.
+    emitFrame(CaptureStopped);
     m_count = 0;
     FlushTrace();
     m_started = false;

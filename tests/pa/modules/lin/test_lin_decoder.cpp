@@ -131,8 +131,14 @@ TEST(LINDecoder, FrameRowsOfBothVersions)
          list({"10 (50)||||", "21 (61)|01|02||"})},
         {"a frame end without characters gives no row", 0, Words().e(ev(Break)).e(ev(Char, 0x55)).e(ev(Char | End, 1)),
          list({})},
-        {"final call: the last stored character joins the text", LINVersion13,
-         Words().frame({0x50, 0x41, 0x42, 0x43}, false), list({"10 (50)|41 42|43|AB|"})},
+        // The frame the capture's stop cut off: every character it has is
+        // data (none is taken for the checksum), and it says it is incomplete.
+        {"final call: a frame cut off by the stop", LINVersion13, Words().frame({0x50, 0x41, 0x42, 0x43}, false),
+         list({"10 (50)|41 42 43||ABC|[incomplete frame: the capture stopped]"})},
+        {"final call in LIN 2.x", 0, Words().frame({0x50, 0x31}, true, 0x31).frame({0xBA, 0x41, 0x42}, false),
+         list({"10 (50)||31||", "3A (BA)|41 42||AB|[incomplete frame: the capture stopped]"})},
+        {"final call after the identifier", 0, Words().frame({0xBA}, false),
+         list({"3A (BA)||||[incomplete frame: the capture stopped]"})},
     };
     for (const Case &c : cases) {
         LINFixture f(c.version);
