@@ -572,8 +572,9 @@ QString DpAuxDetailText(PAModuleCtx *ctx, PARowStore *store, qint64 r, const QBy
         return rec ? rec->cells[DPAUXCell::Sync].toString().remove(QStringLiteral("  ")) : QString();
     };
     QString sync, prevCommand, prevAddress;
+    qint64 t = -1;   // the transaction row
     if (store && r >= 0 && r < store->Count()) {
-        qint64 t = r;
+        t = r;
         for (int k = 0; k < 50 && r - k >= 0; ++k)
             if (!syncOf(r - k).isEmpty()) {
                 t = r - k;
@@ -592,7 +593,25 @@ QString DpAuxDetailText(PAModuleCtx *ctx, PARowStore *store, qint64 r, const QBy
     const bool dpcd = !((sync.contains(QLatin1String("Request")) && n > 0 && !(d[0] & 0x80)) ||
                         (isReply && !prevCommand.contains(QLatin1String("Native"))));
     QString text = FormatHexDumpHtml(data, 16, 0, QStringLiteral("[Raw Data]"), false, 0) + QStringLiteral("\n\n");
-    if (dpcd && n > 0) {
+    // The register lines the capture gave the access (its description rows,
+    // right after it): they were made with what the capture knew by then
+    // (port types, the margining register, the channel coding), so the
+    // detail says what the table says.
+    QString lines;
+    if (dpcd && n > 0 && t >= 0) {
+        const qint64 time = store->At(quint64(t))->time;
+        for (qint64 k = t + 1; k < store->Count() && k <= t + 4096; ++k) {
+            const PAReportRecord *rec = store->At(quint64(k));
+            const QString first = rec->cells[DPAUXCell::Description].toString();
+            if (rec->time != time || !rec->cells[DPAUXCell::Sync].toString().isEmpty() || first.isEmpty())
+                break;
+            const QString second = rec->cells[DPAUXCell::Description2].toString();
+            lines += second.isEmpty() ? first + QLatin1Char('\n') : first + QStringLiteral(" = ") + second + QLatin1Char('\n');
+        }
+    }
+    if (!lines.isEmpty()) {
+        text += lines;
+    } else if (dpcd && n > 0) {
         int address = 0;
         if (!isReply)
             address = n >= 3 ? ((d[0] & 0xF) << 16) | (d[1] << 8) | d[2] : 0;

@@ -8,12 +8,13 @@ const char *const kPeerTypes[8] = {"NONE",           "SOURCE_OR_SST_BRANCH_TO_UF
                                    "SST_SINK",       "DP_TO_LEGACY",                "DP_TO_WIRELESS",
                                    "WIRELESS_TO_DP", "RESERVED"};
 
-// Reason_For_NAK of a NACK reply, by value; the values the MST message
-// format leaves undefined read "RESERVED".
-const char *const kNakReasons[16] = {"RESERVED",      "WRITE_FAILURE", "INVALID_READ", "CRC_FAILURE",
-                                     "BAD_PARAM",     "DEFER",         "LINK_FAILURE", "NO_RESOURCES",
-                                     "DPCD_FAIL",     "I2C_NAK",       "ALLOCATE_FAIL", "RESERVED",
-                                     "RESERVED",      "RESERVED",      "RESERVED",     "RESERVED"};
+// Reason_For_NAK of a NACK reply, by value (INVALID_RAD: a relative address
+// the branch cannot route); the values the MST message format leaves
+// undefined have an empty text.
+const char *const kNakReasons[16] = {"",          "WRITE_FAILURE", "INVALID_RAD",  "CRC_FAILURE",
+                                     "BAD_PARAM", "DEFER",         "LINK_FAILURE", "NO_RESOURCES",
+                                     "DPCD_FAIL", "I2C_NAK",       "ALLOCATE_FAIL", "",
+                                     "",          "",              "",             ""};
 
 #define FLD(ref, bits, group, name) {ref, bits, group, name, nullptr}
 #define END {0, 0, 0, nullptr, nullptr}

@@ -445,6 +445,53 @@ TEST(DpAuxDecoder, DetailOptionOff)
     EXPECT_GT(edid, 30);
 }
 
+// The detail of an access says what its description rows say: they were
+// made with what the capture knew at that access (the channel coding a write
+// to 00108h chose, the margining control register written before a status
+// read), which a decoding of the access alone does not know.
+TEST(DpAuxDetail, ShowsWhatTheRowsShow)
+{
+    Fixture f;
+    f.param()->Blob()[DPAUXParamField::ShowDetail] = 1;
+    PASetLE<quint32>(f.param()->VersionBlock(), DpVersionField::DpIndex, 8);   // DisplayPort 2.x
+    using K = DpAuxItem::Kind;
+    f.captureItems({
+        txn(K::Request, 100, {0x80, 0x01, 0x08, 0x00, 0x02}), txn(K::Reply, 300, {0x00}),   // 00108h = 02h: 128b/132b
+        txn(K::Request, 500, {0x90, 0x00, 0x01, 0x00}), txn(K::Reply, 700, {0x00, 0x1E}),   // read 00001h
+        txn(K::Request, 900, {0x80, 0x23, 0x08, 0x00, 0x01}), txn(K::Reply, 1100, {0x00}), // 02308h = 01h
+        txn(K::Request, 1300, {0x90, 0x23, 0x0C, 0x00}), txn(K::Reply, 1500, {0x00, 0x02}), // read 0230Ch
+    });
+    auto detailOf = [&](qint64 r) {
+        const QByteArray raw = f.row(r).cells[DPAUXCell::Raw].toByteArray();
+        return DpAuxDetailText(&f.ctx, &f.store, r, raw.mid(6));
+    };
+    auto replyRow = [&](int k) {
+        int seen = 0;
+        for (qint64 r = 0; r < f.rows(); ++r)
+            if (f.cell(r, DPAUXCell::Sync) == QLatin1String("Reply") && seen++ == k)
+                return r;
+        return qint64(-1);
+    };
+    const qint64 rate = replyRow(1), status = replyRow(3);
+    ASSERT_GE(rate, 0);
+    ASSERT_GE(status, 0);
+    auto rowsText = [&](qint64 r) {
+        QString t;
+        for (qint64 k = r + 1; k < f.rows() && f.cell(k, DPAUXCell::Sync).isEmpty(); ++k)
+            t += f.cell(k, DPAUXCell::Description) + QLatin1Char('|');
+        return t;
+    };
+    EXPECT_TRUE(rowsText(rate).contains(QStringLiteral("00001h MAX_LINK_RATE"))) << rowsText(rate).toStdString();
+    const QString d1 = detailOf(rate);
+    EXPECT_TRUE(d1.contains(QStringLiteral("00001h MAX_LINK_RATE"))) << d1.toStdString();
+    EXPECT_FALSE(d1.contains(QStringLiteral("8b10b_MAX_LINK_RATE"))) << d1.toStdString();
+    // The margining status reads by the control register written before it.
+    const QString d2 = detailOf(status);
+    EXPECT_TRUE(d2.contains(QStringLiteral("Test completed without error(s). (2)"))) << d2.toStdString();
+    // Asked on a description row, the detail is its access's.
+    EXPECT_EQ(DpAuxDetailText(&f.ctx, &f.store, rate + 1, f.row(rate).cells[DPAUXCell::Raw].toByteArray().mid(6)), d1);
+}
+
 // The value-text tables of the sideband syntax: the peer device types of
 // CONNECTION_STATUS_NOTIFY and the NAK reasons of the NACK reply, each with
 // its number of texts; fields without a table have none.
@@ -468,8 +515,10 @@ TEST(DpAuxSidebandSyntax, ValueTextTables)
     struct Case {
         int value;
         const char *text;
-    } cases[] = {{0, "RESERVED"},  {1, "WRITE_FAILURE"}, {3, "CRC_FAILURE"},  {5, "DEFER"},
-                 {9, "I2C_NAK"},   {10, "ALLOCATE_FAIL"}, {11, "RESERVED"},  {15, "RESERVED"}};
+    } cases[] = {{0, ""},           {1, "WRITE_FAILURE"}, {2, "INVALID_RAD"}, {3, "CRC_FAILURE"},
+                 {4, "BAD_PARAM"},  {5, "DEFER"},         {6, "LINK_FAILURE"}, {7, "NO_RESOURCES"},
+                 {8, "DPCD_FAIL"},  {9, "I2C_NAK"},       {10, "ALLOCATE_FAIL"}, {11, ""},
+                 {15, ""}};
     for (const Case &c : cases)
         EXPECT_STREQ(nak->texts[c.value], c.text) << c.value;
     EXPECT_STREQ(peer->texts[3], "SST_SINK");
