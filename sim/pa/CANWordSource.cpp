@@ -4,6 +4,8 @@
 #include "sim/pa/CANWords.h"
 #include "sim/pa/EventWordSource.h"
 
+#include <algorithm>
+
 namespace simpa {
 
 namespace {
@@ -51,7 +53,7 @@ uint8_t dlcByte(const CANFrame &f)
     return uint8_t((f.dlc & 0xF) | (f.fd && f.brs ? 0x20 : 0) | (f.fd && f.esi ? 0x10 : 0));
 }
 
-CANFrame makeFrame(uint64_t seed, uint64_t episode, int slot, bool iso)
+CANFrame makeFrame(uint64_t seed, uint64_t episode, int slot, bool iso, bool fd)
 {
     Rng r(seed * 0x100000001B3ull ^ (episode << 8) ^ uint64_t(slot) ^ 0xC4A11u);
     CANFrame f;
@@ -61,7 +63,7 @@ CANFrame makeFrame(uint64_t seed, uint64_t episode, int slot, bool iso)
     case 0: break;
     case 1: f.extended = true; break;
     case 2: f.kind = CANFrameKind::Remote; f.extended = r.below(2) != 0; break;
-    case 3: f.fd = true; f.extended = r.below(3) == 0; break;
+    case 3: f.fd = fd; f.extended = r.below(3) == 0; break;
     case 4: special = int(r.below(6)); break;
     default: break;
     }
@@ -178,14 +180,14 @@ void CANFrameCheck(CANFrame &f, bool isoCrc)
     f.crc = CANCrcBits(stream, wide ? 0x102899 : 0x1685B, width, init);
 }
 
-std::vector<CANFrame> CANFramesIn(uint64_t seed, uint64_t fromPs, uint64_t toPs, bool isoCrc)
+std::vector<CANFrame> CANFramesIn(uint64_t seed, uint64_t fromPs, uint64_t toPs, bool isoCrc, bool fd)
 {
     std::vector<CANFrame> out;
     for (uint64_t ep = fromPs / sim::kEpisodePs; ep * sim::kEpisodePs < toPs; ++ep) {
         for (int slot = 0; slot < 6; ++slot) {
             const uint64_t at = ep * sim::kEpisodePs + kSlotsUs[slot] * sim::kPsPerUs;
             if (at >= fromPs && at < toPs)
-                out.push_back(makeFrame(seed, ep, slot, isoCrc));
+                out.push_back(makeFrame(seed, ep, slot, isoCrc, fd));
         }
     }
     return out;
@@ -261,12 +263,16 @@ public:
     {
         // Byte 119 of the parameter block: bit 6 set for the ISO CRC of CAN FD.
         m_iso = c.param.size() < 120 || (c.param[119] & 0x40) != 0;
+        // A classical block gives the data phase the arbitration phase's
+        // timing (bytes 115-118 repeat 111-114): the bus is classical then,
+        // the frames of the CAN FD slot classical data frames.
+        m_fd = c.param.size() < 119 || !std::equal(c.param.begin() + 111, c.param.begin() + 115, c.param.begin() + 115);
     }
 
 protected:
     void fetch(uint64_t fromPs, uint64_t toPs, std::vector<std::pair<uint64_t, uint32_t>> &events) override
     {
-        for (const CANFrame &f : CANFramesIn(m_seed, fromPs, toPs, m_iso)) {
+        for (const CANFrame &f : CANFramesIn(m_seed, fromPs, toPs, m_iso, m_fd)) {
             for (const CANByteEvent &e : CANFrameEvents(f, m_iso)) {
                 CANEvent w;
                 w.byte = e.byte;
@@ -281,6 +287,7 @@ protected:
 private:
     uint64_t m_seed;
     bool m_iso = true;
+    bool m_fd = true;
 };
 
 const sim::PaWordSourceRegistrar registrar(104, "CAN", [](const sim::PaStreamConfig &c) {

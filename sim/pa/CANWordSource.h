@@ -2,7 +2,8 @@
 // The demonstration instrument's CAN firmware words. The demonstration board's
 // CAN bus (500 kbit/s arbitration, 2 Mbit/s CAN FD data phase) carries six
 // frames per 10 ms episode, made from (seed, episode) alone: base and extended
-// data frames, remote frames, CAN FD frames with bit-rate switch, and now and
+// data frames, remote frames, CAN FD frames with bit-rate switch (classical
+// frames in their place when the capture is set for classical CAN), and now and
 // then an error frame, an overload frame or a frame whose CRC was damaged on
 // the wire (the firmware reports it with the CRC error code). Registered under
 // protocol id 104; tests may make one directly.
@@ -65,7 +66,9 @@ std::vector<uint8_t> CANStuffed(const std::vector<uint8_t> &bits, int *stuffBits
 void CANFrameCheck(CANFrame &f, bool isoCrc);
 
 // The frames that start in [fromPs, toPs) for a seed, in time order.
-std::vector<CANFrame> CANFramesIn(uint64_t seed, uint64_t fromPs, uint64_t toPs, bool isoCrc = true);
+// `fd`: the CAN FD slot of an episode carries a CAN FD frame (else a
+// classical data frame), as the bus of a CAN FD capture does.
+std::vector<CANFrame> CANFramesIn(uint64_t seed, uint64_t fromPs, uint64_t toPs, bool isoCrc = true, bool fd = true);
 // The firmware's byte events of a frame (the byte layout the instrument uses).
 std::vector<CANByteEvent> CANFrameEvents(const CANFrame &f, bool isoCrc = true);
 

@@ -22,11 +22,16 @@ using namespace pa::modules::can;
 
 namespace {
 
-class CANCaptureTest : public DemoCaptureTest {
+// At the module's defaults (classical CAN) and with CAN FD ticked: the bus
+// of a classical capture is classical (its CAN FD slot carries a classical
+// data frame), that of a CAN FD capture has its CAN FD frames.
+class CANCaptureTest : public DemoCaptureTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
     {
         open("{\"seed\": 4}", CANProtocolId);
+        if (GetParam())
+            static_cast<cCANParam *>(ctx.param)->SetFdEnabled(true);
     }
 };
 
@@ -55,13 +60,13 @@ const char *category(qint64 type)
 
 // The start of the first generator frame after enough whole frames for the
 // test: more than 300, every kind, a damaged and a CAN FD one among them.
-qint64 enoughFramesPs()
+qint64 enoughFramesPs(bool withFd)
 {
-    const std::vector<simpa::CANFrame> all = simpa::CANFramesIn(4, 0, 5ull * 1000000000000ull);
+    const std::vector<simpa::CANFrame> all = simpa::CANFramesIn(4, 0, 5ull * 1000000000000ull, true, withFd);
     std::set<qint64> kinds;
     bool damaged = false, fd = false;
     for (size_t k = 0; k < all.size(); ++k) {
-        if (k > 300 && kinds.size() == 6 && damaged && fd)
+        if (k > 300 && kinds.size() == 6 && damaged && fd == withFd)
             return qint64(all[k].startPs);
         kinds.insert(rowType(all[k]));
         const bool decoded = rowType(all[k]) < 4;
@@ -74,9 +79,10 @@ qint64 enoughFramesPs()
 
 } // namespace
 
-TEST_F(CANCaptureTest, RowsCarryTheGeneratorsFrames)
+TEST_P(CANCaptureTest, RowsCarryTheGeneratorsFrames)
 {
-    runCaptureUntil(enoughFramesPs(), 800);
+    const bool withFd = GetParam();
+    runCaptureUntil(enoughFramesPs(withFd), 800);
     EXPECT_TRUE(failed.isEmpty()) << failed.join(',').toStdString();
     const auto sent = ctl.sentCommands();
     ASSERT_FALSE(sent.empty());
@@ -93,7 +99,7 @@ TEST_F(CANCaptureTest, RowsCarryTheGeneratorsFrames)
     // What the generator sent for seed 4 and was reported whole before the decoder's clock stopped.
     const uint64_t end = uint64_t(ctx.decoder->RunningTime());
     std::vector<simpa::CANFrame> frames;
-    for (const simpa::CANFrame &f : simpa::CANFramesIn(4, 0, end))
+    for (const simpa::CANFrame &f : simpa::CANFramesIn(4, 0, end, true, withFd))
         if (simpa::CANFrameEvents(f).back().timePs < end)
             frames.push_back(f);
     ASSERT_GT(frames.size(), 300u);
@@ -133,7 +139,10 @@ TEST_F(CANCaptureTest, RowsCarryTheGeneratorsFrames)
     for (qint64 type = 0; type < 6; ++type)
         EXPECT_GT(kinds[type], 0) << "frame type " << type;
     EXPECT_GT(damaged, 0);
-    EXPECT_GT(fd, 0);
+    if (withFd)
+        EXPECT_GT(fd, 0);
+    else
+        EXPECT_EQ(fd, 0);
 
     // The statistics count exactly the whole frames of the rows. The frame cut
     // by the stop counts as far as it came, which its row need not show: its
@@ -158,7 +167,7 @@ TEST_F(CANCaptureTest, RowsCarryTheGeneratorsFrames)
     std::string cutCategory;
     qint64 cutShownBytes = 0, cutSentBytes = 0, cutShownCrc = 0, cutSentCrc = 0;
     if (rows.size() > frames.size()) {
-        const std::vector<simpa::CANFrame> begun = simpa::CANFramesIn(4, 0, end);
+        const std::vector<simpa::CANFrame> begun = simpa::CANFramesIn(4, 0, end, true, withFd);
         ASSERT_GT(begun.size(), frames.size());
         const simpa::CANFrame &cut = begun[frames.size()];
         const PAReportRecord &row = *rows.back();
@@ -177,3 +186,6 @@ TEST_F(CANCaptureTest, RowsCarryTheGeneratorsFrames)
     EXPECT_GE(counted["CRC"], damaged + cutShownCrc);
     EXPECT_LE(counted["CRC"], damaged + cutSentCrc);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, CANCaptureTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "CanFd" : "Classical"; });
