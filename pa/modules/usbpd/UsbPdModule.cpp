@@ -211,6 +211,8 @@ void cUSB_PDStat::CountData(int index, bool message, int bytes, qint32 row)
     if (message)
         data.v2 += 1;
     data.v3 += bytes;
+    // The kind's own bytes: the data its messages carried.
+    s->v3 += bytes;
     common::AddStatRow(data, row);
 }
 

@@ -46,6 +46,7 @@ TEST(UsbPdDecoder, DemonstrationLineGivesTheScriptsRows)
 
     qint64 r = 0;
     std::map<int, int> messages;
+    std::map<int, int> objectBytes;   // data messages: 4 bytes a data object
     for (const auto &p : packets) {
         const int n = rowsOf(p);
         ASSERT_LE(r + n, page.rows());
@@ -58,6 +59,8 @@ TEST(UsbPdDecoder, DemonstrationLineGivesTheScriptsRows)
             EXPECT_EQ(page.value(r, C::MessageType).toInt(), index) << "row " << r;
             EXPECT_EQ(page.value(r, C::MessageId).toInt(), (p.header >> 9) & 7);
             ++messages[index];
+            if (index >= 48 && index < 80 && !p.cutShort)
+                objectBytes[index] += 4 * int(p.objects.size());
         }
         EXPECT_EQ(page.text(r, C::Error), p.crcError ? "CRC-32" : p.cutShort ? "EOP" : "");
         const int cls = p.cutShort || p.crcError ? 0 : p.sop >= 5 ? 15 : UsbPdRowClass(page.value(r, C::MessageType).toInt());
@@ -73,10 +76,22 @@ TEST(UsbPdDecoder, DemonstrationLineGivesTheScriptsRows)
     const PTC_STAT_LIST tree = page.stat()->Snapshot();
     ASSERT_EQ(tree.size(), int(messages.size()) + 1);
     EXPECT_STREQ(tree[0].name, "USB PD");
+    int withData = 0;
     for (int i = 1; i < tree.size(); ++i) {
         EXPECT_EQ(tree[i].v2, messages[tree[i].v1]) << tree[i].name;
         EXPECT_STREQ(tree[i].name, UsbPdStatusText(tree[i].v1));
+        // The navigator's "Bytes" of a message kind: the data its messages
+        // carried (none for a control message).
+        ASSERT_TRUE(tree[i].subList && !tree[i].subList->isEmpty());
+        EXPECT_EQ(tree[i].v3, tree[i].subList->at(0).v3) << tree[i].name;
+        if (tree[i].v1 >= 48 && tree[i].v1 < 80) {
+            EXPECT_EQ(tree[i].v3, objectBytes[tree[i].v1]) << tree[i].name;
+            withData += tree[i].v3 > 0 ? 1 : 0;
+        } else if (tree[i].v1 < 48) {
+            EXPECT_EQ(tree[i].v3, 0) << tree[i].name;
+        }
     }
+    EXPECT_GT(withData, 3);
     // The navigator shows every message kind under the root, none under
     // another: a kind's "Data" item is in its own sub-list.
     QStringList kinds;
