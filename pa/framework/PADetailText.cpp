@@ -40,8 +40,9 @@ QString FormatHexDumpHtml(const QByteArray &bytes, int n, int d, const QString &
         shown = limit;
     const bool cut = shown < total;
     if (d < 1) {
-        int k = 0;
-        quint64 p = 1;
+        // At least one digit: the offset of a single byte reads "0h".
+        int k = 1;
+        quint64 p = 16;
         while (p < quint64(shown)) {
             p *= 16;
             ++k;

@@ -209,8 +209,10 @@ TEST(DetailText, HexDump)
     EXPECT_TRUE(dump.contains(QStringLiteral("54 ") + QString(12 * 3, QLatin1Char(' ')) + QStringLiteral(" &#81;")));
     EXPECT_FALSE(dump.endsWith(QStringLiteral(".\n.\n.")));
 
+    // A single byte's offset still has its digit.
     const QString one = FormatHexDumpHtml(QByteArray(1, 'x'), 16, 0, QString(), false, 0);
-    EXPECT_TRUE(one.contains(QStringLiteral(">h </b>")) || one.contains(QStringLiteral("<b>h </b>")));
+    EXPECT_TRUE(one.contains(QStringLiteral("<b>0h </b>"))) << one.toStdString();
+    EXPECT_TRUE(one.contains(QStringLiteral("<b>    0 "))) << one.toStdString();
 
     const QString bs = FormatHexDumpHtml(QByteArray("\\n"), 16, 0, QString(), true, 0);
     EXPECT_TRUE(bs.contains(QStringLiteral("&#92;&#92&#110;")));
