@@ -541,6 +541,75 @@ void cMODBUSStat::countDataBytes(int d, int count, qint32 row)
 
 namespace {
 
+// The public function codes of the Modbus application protocol (1.1b3, 6).
+const char *functionName(int f)
+{
+    switch (f) {
+    case 0x01: return "Read Coils";
+    case 0x02: return "Read Discrete Inputs";
+    case 0x03: return "Read Holding Registers";
+    case 0x04: return "Read Input Registers";
+    case 0x05: return "Write Single Coil";
+    case 0x06: return "Write Single Register";
+    case 0x07: return "Read Exception Status";
+    case 0x08: return "Diagnostics";
+    case 0x0B: return "Get Comm Event Counter";
+    case 0x0C: return "Get Comm Event Log";
+    case 0x0F: return "Write Multiple Coils";
+    case 0x10: return "Write Multiple Registers";
+    case 0x11: return "Report Server ID";
+    case 0x14: return "Read File Record";
+    case 0x15: return "Write File Record";
+    case 0x16: return "Mask Write Register";
+    case 0x17: return "Read/Write Multiple Registers";
+    case 0x18: return "Read FIFO Queue";
+    case 0x2B: return "Encapsulated Interface Transport";
+    default: return nullptr;
+    }
+}
+
+// The exception codes (1.1b3, 7).
+const char *exceptionName(int code)
+{
+    switch (code) {
+    case 0x01: return "ILLEGAL FUNCTION";
+    case 0x02: return "ILLEGAL DATA ADDRESS";
+    case 0x03: return "ILLEGAL DATA VALUE";
+    case 0x04: return "SERVER DEVICE FAILURE";
+    case 0x05: return "ACKNOWLEDGE";
+    case 0x06: return "SERVER DEVICE BUSY";
+    case 0x08: return "MEMORY PARITY ERROR";
+    case 0x0A: return "GATEWAY PATH UNAVAILABLE";
+    case 0x0B: return "GATEWAY TARGET DEVICE FAILED TO RESPOND";
+    default: return nullptr;
+    }
+}
+
+// The lines of an exception response (function code with bit 7 set, one
+// data byte: the exception code); empty for any other frame.
+QString exceptionLines(const PAReportRecord &r)
+{
+    bool ok = false;
+    const int f = r.cells[MODBUSCell::Function].toString().trimmed().toInt(&ok, 16);
+    if (!ok || f < 0x80 || f > 0xFF)
+        return QString();
+    const QStringList data = r.cells[MODBUSCell::Data].toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (data.size() != 1)
+        return QString();
+    const int code = data.at(0).toInt(&ok, 16);
+    if (!ok)
+        return QString();
+    const char *function = functionName(f & 0x7F);
+    const char *exception = exceptionName(code);
+    QString out = QStringLiteral("Exception response\n");
+    out += QStringLiteral("Address= %1\n").arg(r.cells[MODBUSCell::Address].toString());
+    out += QString::asprintf("Function= %02X (exception to %02X", f, f & 0x7F) +
+           (function ? QStringLiteral(" %1)\n").arg(QLatin1String(function)) : QStringLiteral(")\n"));
+    out += QString::asprintf("Exception code= %02X", code) +
+           (exception ? QStringLiteral(" (%1)\n").arg(QLatin1String(exception)) : QStringLiteral("\n"));
+    return out;
+}
+
 bool detailText(PAModuleCtx *, PARowStore *store, quint32 row, const QByteArray &data, const QModelIndex &,
                 QString &out)
 {
@@ -554,6 +623,8 @@ bool detailText(PAModuleCtx *, PARowStore *store, quint32 row, const QByteArray 
             out += QStringLiteral("%1\n").arg(QLatin1String(MODBUSTraits::StatusTexts[code]));
             out += QStringLiteral("Address= %1\n").arg(r->cells[MODBUSCell::Address].toString());
             out += QStringLiteral("Function= %1\n").arg(r->cells[MODBUSCell::Function].toString());
+        } else {
+            out += exceptionLines(*r);
         }
     }
     out += FormatHexDumpHtml(data, 8, 0, QStringLiteral("[Data Block]"), true, 0);

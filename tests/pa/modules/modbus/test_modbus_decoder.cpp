@@ -1044,6 +1044,49 @@ TEST(ModbusDecoder, DetailAndStatusTexts)
     EXPECT_EQ(PAStatusText(&f.ctx, 6), QString());
 }
 
+// An exception response says what it answers and why (the function and
+// exception codes of the Modbus application protocol, 1.1b3 sections 6 and 7).
+TEST(ModbusDecoder, ExceptionDetailNamesFunctionAndCode)
+{
+    struct Case {
+        std::vector<uint8_t> frame;   // RTU, CRC included
+        const char *function;
+        const char *code;
+    };
+    const Case cases[] = {
+        {{0x11, 0x83, 0x02, 0xC1, 0x34}, "Function= 83 (exception to 03 Read Holding Registers)",
+         "Exception code= 02 (ILLEGAL DATA ADDRESS)"},
+        {{0x0A, 0x81, 0x01, 0x00, 0x00}, "Function= 81 (exception to 01 Read Coils)", "Exception code= 01 (ILLEGAL FUNCTION)"},
+        {{0x0A, 0x90, 0x04, 0x00, 0x00}, "Function= 90 (exception to 10 Write Multiple Registers)",
+         "Exception code= 04 (SERVER DEVICE FAILURE)"},
+        {{0x0A, 0xC1, 0x0B, 0x00, 0x00}, "Function= C1 (exception to 41)",
+         "Exception code= 0B (GATEWAY TARGET DEVICE FAILED TO RESPOND)"},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> frame = c.frame;
+        const quint16 crc = ModbusCrc16(frame.data(), 3);
+        frame[3] = quint8(crc & 0xFF);
+        frame[4] = quint8(crc >> 8);
+        MBFixture f;
+        f.chars(0, frame, true);
+        f.capture();
+        ASSERT_GE(f.store.Count(), 1);
+        QString out;
+        ASSERT_TRUE(PADetail(&f.ctx, &f.store, 0, QByteArray(1, char(frame[2])), QModelIndex(), out));
+        EXPECT_TRUE(out.contains(QStringLiteral("Exception response\n"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String(c.function))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String(c.code))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[Data Block]")));
+    }
+    // A normal response has no such lines.
+    MBFixture g;
+    g.chars(0, {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD});
+    g.capture();
+    QString out;
+    ASSERT_TRUE(PADetail(&g.ctx, &g.store, 0, QByteArray::fromHex("0103"), QModelIndex(), out));
+    EXPECT_FALSE(out.contains(QStringLiteral("Exception")));
+}
+
 TEST(ModbusDecoder, MalformedStreamsStayInBounds)
 {
     std::mt19937 rng(117);
