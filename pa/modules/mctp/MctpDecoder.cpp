@@ -11,13 +11,19 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace pa::modules::mctp {
 
 using namespace common::i3c;
 
 namespace {
+
+// The size changes a capture keeps for its details (an algorithm exchange each).
+constexpr size_t kSpdmHistoryLimit = 4096;
 
 QString hex2(int v)
 {
@@ -309,6 +315,15 @@ SpdmSizeState cPAMCTP_FWData::SpdmSizes() const
     return m_spdm;
 }
 
+SpdmSizeState cPAMCTP_FWData::SpdmSizesAt(qint64 time) const
+{
+    QMutexLocker lock(&m_spdmLock);
+    const auto after = std::upper_bound(m_spdmHistory.begin(), m_spdmHistory.end(), time,
+                                        [](qint64 t, const std::pair<qint64, SpdmSizeState> &h) { return t < h.first; });
+    return after == m_spdmHistory.begin() ? (m_spdmHistory.empty() ? m_spdm : m_spdmHistory.front().second)
+                                          : std::prev(after)->second;
+}
+
 void cPAMCTP_FWData::ResetMessages()
 {
     m_messages.clear();
@@ -351,6 +366,8 @@ void cPAMCTP_FWData::StartCapture(int bytes, bool trace)
         m_spdm.e = (e >= 0 && e <= 15) ? e : 1;
     }
     m_spdm.measurementSummary = 1;
+    m_spdmHistory.clear();
+    m_spdmHistory.push_back({std::numeric_limits<qint64>::min(), m_spdm});
 }
 
 void cPAMCTP_FWData::restoreClass(int a)
@@ -622,10 +639,18 @@ void cPAMCTP_FWData::completeMessage(MctpMessageEntry &e, int pecReceived, int p
     if (e.type == 5 && L >= 2) {
         const int code = body[1];
         QMutexLocker lock(&m_spdmLock);
+        const SpdmSizeState before = m_spdm;
         if (code == 0xE3 || code == 0x63)
             UpdateSpdmSizes(body, L, code, m_spdm);
         else if (code == 0x83)
             m_spdm.measurementSummary = (L > 3 && body[3] != 0) ? 1 : 0;
+        // A change holds from this message on (its rows' detail and later ones).
+        if (m_spdm != before && m_spdmHistory.size() < kSpdmHistoryLimit) {
+            if (!m_spdmHistory.empty() && m_spdmHistory.back().first >= time)
+                m_spdmHistory.back().second = m_spdm;
+            else
+                m_spdmHistory.push_back({time, m_spdm});
+        }
     }
     // The message record: kind 3, the length's low byte, four zero bytes, the message.
     const int len = L + (e.noSom ? 0 : 1);

@@ -70,7 +70,7 @@ struct Page {
 QString SpdmSizesNote(const SpdmSizeState &s)
 {
     return QStringLiteral("<div style='color:#566573;font-family:Tahoma,Arial,sans-serif;font-size:8pt;'>"
-                          "SPDM sizes used (the module's when this page was built): (S=%1) (H=%2) (A=%3) (E=%4)"
+                          "SPDM sizes in force at this message: (S=%1) (H=%2) (A=%3) (E=%4)"
                           "</div>")
         .arg(s.s)
         .arg(s.h)
@@ -402,7 +402,9 @@ bool BuildMctpDetail(PAModuleCtx *ctx, const PARowStore *store, qint64 row, QStr
     const PAReportRecord *record = store->At(quint64(row));
     if (!record)
         return false;
-    Page pg{ctx, decoder, store, row, decoder->TransportMode(), decoder->TransportMode(), decoder->SpdmSizes()};
+    // An SPDM message reads with the sizes in force when it passed (the
+    // start-up sizes before the capture's first algorithm exchange).
+    Page pg{ctx, decoder, store, row, decoder->TransportMode(), decoder->TransportMode(), decoder->SpdmSizesAt(record->time)};
     if (const auto *param = dynamic_cast<const cMCTPParam *>(ctx->param))
         pg.binding = param->TransportMode();
 

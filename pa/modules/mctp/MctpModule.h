@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <utility>
+#include <vector>
 
 namespace pa::modules::mctp {
 
@@ -183,6 +185,11 @@ struct MctpMessageEntry {
 struct SpdmSizeState {
     qint32 s = 256, h = 2, a = 1, e = 1;
     qint32 measurementSummary = 1;
+    bool operator==(const SpdmSizeState &o) const
+    {
+        return s == o.s && h == o.h && a == o.a && e == o.e && measurementSummary == o.measurementSummary;
+    }
+    bool operator!=(const SpdmSizeState &o) const { return !(*this == o); }
 };
 
 // The address tables of a decoder, copied under its lock.
@@ -213,6 +220,10 @@ public:
     MctpAddressTables AddressTables() const;
     // A copy taken under the sizes' lock (the capture updates them).
     SpdmSizeState SpdmSizes() const;
+    // The sizes in force at instrument time `time` of this capture: the
+    // settings' start-up sizes until the first algorithm exchange, then
+    // those of the latest exchange before it.
+    SpdmSizeState SpdmSizesAt(qint64 time) const;
     // Clears the messages in progress, the expanded rows and the numbering.
     void ResetMessages();
     int MessagesInProgress() const { return m_messages.size(); }
@@ -230,8 +241,10 @@ private:
     quint8 m_learned[128];
     quint8 m_effective[128];
     quint8 m_configuredClass[128];
-    mutable QMutex m_spdmLock;   // guards m_spdm: written by the capture, copied by the detail view
+    mutable QMutex m_spdmLock;   // guards m_spdm and m_spdmHistory: written by the capture, read by the detail view
     SpdmSizeState m_spdm;
+    // Each state the sizes took in this capture and the time from which it holds.
+    std::vector<std::pair<qint64, SpdmSizeState>> m_spdmHistory;
     QHash<quint32, MctpMessageEntry> m_messages;
     QSet<qint64> m_expanded;
     qint64 m_messageNumber = 0;

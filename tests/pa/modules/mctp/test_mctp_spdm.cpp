@@ -3,6 +3,7 @@
 // summarised fields with their cut marks, and the size tracking from the
 // algorithm messages (also through a capture of the module).
 
+#include "pa/modules/mctp/MctpDetail.h"
 #include "pa/modules/mctp/MctpModule.h"
 #include "pa/modules/mctp/MctpSpdm.h"
 #include "sim/pa/I3CWords.h"
@@ -364,4 +365,49 @@ TEST(MctpSpdm, CaptureTracksTheNegotiatedSizes)
     page.capture(version);
     EXPECT_EQ(page.decoder()->SpdmSizes().s, 256);
     EXPECT_EQ(page.decoder()->SpdmSizes().h, 2);
+}
+
+// The detail of an SPDM message reads it with the sizes in force when it
+// passed: a CHALLENGE_AUTH before the algorithm exchange with the start-up
+// sizes of the settings (S=256, H=2), one after it with the negotiated ones
+// (P-384: S=96, SHA-384: H=48), whenever the page is built.
+TEST(MctpSpdm, DetailUsesTheSizesOfItsMoment)
+{
+    using namespace mctptest;
+    auto packet = [](int to, int from, int deid, int seid, int tag, std::vector<int> message) {
+        std::vector<int> b = {to << 1, 0x0F, 0, (from << 1) | 1, 0x01, deid, seid, tag};
+        b.push_back(0x05);
+        b.insert(b.end(), message.begin(), message.end());
+        b[2] = int(b.size()) - 3;
+        return b;
+    };
+    std::vector<int> negotiate(32, 0), algorithms(36, 0), challengeAuth(120, 0x5A);
+    negotiate[0] = algorithms[0] = challengeAuth[0] = 0x11;
+    negotiate[1] = 0xE3;
+    negotiate[8] = 0x10;
+    negotiate[12] = 0x01;
+    algorithms[1] = 0x63;
+    algorithms[12] = 0x80;
+    algorithms[16] = 0x02;
+    challengeAuth[1] = 0x03;
+    challengeAuth[2] = challengeAuth[3] = 0;
+    Page page;
+    page.param()->SetEndpointBit(0x20, true);
+    page.param()->SetEndpointBit(0x30, true);
+    Bus bus;
+    smbusWrite(bus, packet(0x20, 0x30, 0x08, 0x09, 0xC0, challengeAuth));
+    smbusWrite(bus, packet(0x30, 0x20, 0x09, 0x08, 0xC9, negotiate));
+    smbusWrite(bus, packet(0x20, 0x30, 0x08, 0x09, 0xC1, algorithms));
+    smbusWrite(bus, packet(0x20, 0x30, 0x08, 0x09, 0xC2, challengeAuth));
+    page.capture(bus);
+    ASSERT_EQ(page.messageRows(), 4);
+    QString before, after;
+    ASSERT_TRUE(BuildMctpDetail(&page.ctx, &page.messages, 0, before));
+    ASSERT_TRUE(BuildMctpDetail(&page.ctx, &page.messages, 3, after));
+    EXPECT_TRUE(before.contains(QStringLiteral(" (H=2) ="))) << before.toStdString();
+    EXPECT_TRUE(before.contains(QStringLiteral("(S=256) (H=2)"))) << before.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("CertChainHash (H=48) ="))) << after.toStdString();
+    EXPECT_TRUE(after.contains(QStringLiteral("(S=96) (H=48)"))) << after.toStdString();
+    // The module's own state is the latest exchange's.
+    EXPECT_EQ(page.decoder()->SpdmSizes().s, 96);
 }
