@@ -32,10 +32,13 @@ protected:
         ASSERT_TRUE(DrvLib::load());
         ASSERT_TRUE(DrvLib::connectDevice(&slot, -131, 131, 0));
         ASSERT_TRUE(DrvLib::paSelectProtocol(slot, protocolId));
-        ASSERT_EQ(SelectProtocol(&ctx, protocolId), 1);
+        // A module of two tables (MCTP, LTPI) gets a store for its second.
+        const int tables = SelectProtocol(&ctx, protocolId);
+        ASSERT_TRUE(tables == 1 || tables == 2) << tables;
+        PARowStore *other = tables == 2 ? &secondStore : nullptr;
         model = std::make_unique<PADataModel>(&ctx, nullptr, nullptr, 0);
-        ctx.decoder->AttachStores(model->Mutex(), nullptr, model->Store(), nullptr);
-        PASetSinks(&ctx, model->Store(), nullptr, 0, nullptr);
+        ctx.decoder->AttachStores(model->Mutex(), other ? &secondLock : nullptr, model->Store(), other);
+        PASetSinks(&ctx, model->Store(), nullptr, 0, other);
     }
     void TearDown() override
     {
@@ -94,5 +97,7 @@ protected:
     uint32_t slot = 32;
     PAModuleCtx ctx;
     std::unique_ptr<PADataModel> model;
+    QMutex secondLock;
+    PARowStore secondStore;
     QStringList failed;
 };
