@@ -326,25 +326,47 @@ TEST(MctpSpdm, SizesFromAlgorithmMessages)
     EXPECT_EQ(v.h, 9);
 }
 
+namespace {
+
+// An SMBus packet of one SPDM message (type 05h) from `from` to `to`.
+std::vector<int> spdmPacket(int to, int from, int deid, int seid, int tag, const std::vector<int> &message)
+{
+    std::vector<int> b = {to << 1, 0x0F, 0, (from << 1) | 1, 0x01, deid, seid, tag};
+    b.push_back(0x05);
+    b.insert(b.end(), message.begin(), message.end());
+    b[2] = int(b.size()) - 3;
+    return b;
+}
+
+// NEGOTIATE_ALGORITHMS offering P-256 (bit 4) and SHA-256, and the ALGORITHMS
+// answer selecting P-384 and SHA-384.
+std::vector<int> negotiateAlgorithms()
+{
+    std::vector<int> m(32, 0);
+    m[0] = 0x11;
+    m[1] = 0xE3;
+    m[8] = 0x10;
+    m[12] = 0x01;
+    return m;
+}
+
+std::vector<int> algorithmsAnswer()
+{
+    std::vector<int> m(36, 0);
+    m[0] = 0x11;
+    m[1] = 0x63;
+    m[12] = 0x80;
+    m[16] = 0x02;
+    return m;
+}
+
+} // namespace
+
 TEST(MctpSpdm, CaptureTracksTheNegotiatedSizes)
 {
-    // NEGOTIATE_ALGORITHMS offers P-256 (bit 4) and SHA-256, the answer selects P-384 and SHA-384.
     using namespace mctptest;
-    auto packet = [](int to, int from, int deid, int seid, int tag, std::vector<int> message) {
-        std::vector<int> b = {to << 1, 0x0F, 0, (from << 1) | 1, 0x01, deid, seid, tag};
-        b.push_back(0x05);
-        b.insert(b.end(), message.begin(), message.end());
-        b[2] = int(b.size()) - 3;
-        return b;
-    };
-    std::vector<int> negotiate(32, 0), algorithms(36, 0);
-    negotiate[0] = algorithms[0] = 0x11;
-    negotiate[1] = 0xE3;
-    negotiate[8] = 0x10;
-    negotiate[12] = 0x01;
-    algorithms[1] = 0x63;
-    algorithms[12] = 0x80;
-    algorithms[16] = 0x02;
+    const auto packet = spdmPacket;
+    const std::vector<int> negotiate = negotiateAlgorithms(), algorithms = algorithmsAnswer();
     Page page;
     page.param()->SetEndpointBit(0x20, true);
     page.param()->SetEndpointBit(0x30, true);
@@ -374,21 +396,10 @@ TEST(MctpSpdm, CaptureTracksTheNegotiatedSizes)
 TEST(MctpSpdm, DetailUsesTheSizesOfItsMoment)
 {
     using namespace mctptest;
-    auto packet = [](int to, int from, int deid, int seid, int tag, std::vector<int> message) {
-        std::vector<int> b = {to << 1, 0x0F, 0, (from << 1) | 1, 0x01, deid, seid, tag};
-        b.push_back(0x05);
-        b.insert(b.end(), message.begin(), message.end());
-        b[2] = int(b.size()) - 3;
-        return b;
-    };
-    std::vector<int> negotiate(32, 0), algorithms(36, 0), challengeAuth(120, 0x5A);
-    negotiate[0] = algorithms[0] = challengeAuth[0] = 0x11;
-    negotiate[1] = 0xE3;
-    negotiate[8] = 0x10;
-    negotiate[12] = 0x01;
-    algorithms[1] = 0x63;
-    algorithms[12] = 0x80;
-    algorithms[16] = 0x02;
+    const auto packet = spdmPacket;
+    const std::vector<int> negotiate = negotiateAlgorithms(), algorithms = algorithmsAnswer();
+    std::vector<int> challengeAuth(120, 0x5A);
+    challengeAuth[0] = 0x11;
     challengeAuth[1] = 0x03;
     challengeAuth[2] = challengeAuth[3] = 0;
     Page page;

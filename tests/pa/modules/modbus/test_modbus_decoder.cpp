@@ -1040,6 +1040,7 @@ TEST(ModbusDecoder, DetailAndStatusTexts)
     ASSERT_TRUE(PADetail(&f.ctx, &f.store, 0, QByteArray::fromHex("0103"), QModelIndex(), out));
     EXPECT_TRUE(out.contains(QStringLiteral("[Data Block]")));
     EXPECT_FALSE(out.contains(QStringLiteral("Address=")));
+    EXPECT_FALSE(out.contains(QStringLiteral("Exception")));   // a normal frame: the dump alone
     EXPECT_EQ(PAStatusText(&f.ctx, 4), QStringLiteral("Tx(ASCII) 3Ah"));
     EXPECT_EQ(PAStatusText(&f.ctx, 6), QString());
 }
@@ -1078,13 +1079,6 @@ TEST(ModbusDecoder, ExceptionDetailNamesFunctionAndCode)
         EXPECT_TRUE(out.contains(QLatin1String(c.code))) << out.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("[Data Block]")));
     }
-    // A normal response has no such lines.
-    MBFixture g;
-    g.chars(0, {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A, 0xC5, 0xCD});
-    g.capture();
-    QString out;
-    ASSERT_TRUE(PADetail(&g.ctx, &g.store, 0, QByteArray::fromHex("0103"), QModelIndex(), out));
-    EXPECT_FALSE(out.contains(QStringLiteral("Exception")));
 }
 
 TEST(ModbusDecoder, MalformedStreamsStayInBounds)
