@@ -29,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const qint64 channel = row->cells[I2SCell::Status].toLongLong();
             FUZZ_CHECK(channel == 0 || channel == 1);
             const QString text = row->cells[I2SCell::Data].toString();
+            // A word the guard dropped: its mark, no value, not counted.
+            const QString info = row->cells[I2SCell::Information].toString();
+            if (info.startsWith(QLatin1String("Word lost ("))) {
+                FUZZ_CHECK(text.isEmpty() && (row->flags & 0x0F) == 0);
+                PARowPredicate(&ctx, r, 0);
+                continue;
+            }
+            FUZZ_CHECK(info.isEmpty());
             FUZZ_CHECK(text.size() >= bits / 4 && text.size() <= 8);
             ++words[channel];
         }
