@@ -291,12 +291,14 @@ void busStart(Builder &b, uint64_t seed)
     b.direct(0x94, -1, kI3cDaaAddresses[2], true, {0x2A, 0x52});   // GETMXDS
     b.direct(0x94, 0x91, kI3cDaaAddresses[2], true, {0x06});   // GETMXDS CRHDLY
     b.broadcast(0x2A, {0x01});                                // RSTACT with its defining byte
-    std::vector<uint8_t> deftgts = {4, 0x08 << 1, 0xC3, 0x40, 0x00};
+    std::vector<uint8_t> deftgts = {5, 0x08 << 1, 0xC3, 0x40, 0x00};
     deftgts.insert(deftgts.end(), {uint8_t(kI3cDasaDynamic << 1), 0x00, 0x00, uint8_t(kI3cDasaStatic << 1)});
     for (int k = 0; k < 3; ++k) {
         const Target t = targetOf(seed, k);
         deftgts.insert(deftgts.end(), {uint8_t(t.address << 1), t.dcr, t.bcr, 0x00});
     }
+    // The legacy I2C device: no dynamic address, its LVR (index 1, Fm+) and static address.
+    deftgts.insert(deftgts.end(), {0x00, 0x20, 0x00, uint8_t(kI3cLegacyAddress << 1)});
     b.broadcast(0x08, deftgts);                               // DEFTGTS
     b.broadcast(0x0C, {0x11});                                // SETBUSCON
     b.end(50000);

@@ -4,7 +4,8 @@
 // START 11, byte 12, firmware error code 13..16, line levels 17..27. The
 // script starts the bus (RSTDAA, SETDASA, ENTDAA of three targets with a
 // last round not acknowledged, event and length settings, the direct GET
-// CCCs with and without a defining byte, RSTACT, DEFTGTS, SETBUSCON) and then
+// CCCs with and without a defining byte, RSTACT, DEFTGTS with every target and
+// the legacy I2C device, SETBUSCON) and then
 // repeats a cycle of private writes and reads to the assigned addresses, a
 // legacy I2C device, a Hot-Join request and an HDR-DDR exchange (ENTHDR0,
 // command, data and CRC-5 words, an HDR restart, HDR exit). With faults on

@@ -348,6 +348,21 @@ void cPAI3C_FWData::emitPacket(bool bySr)
         w |= DaaData;
     }
 
+    // DEFTGTS names the bus's devices: an entry without a dynamic address is
+    // a legacy I2C device, addressed from now on by its static address (no
+    // T-bits, as the static-address list would have it).
+    if (f.restartCount == 0 && f.cccCode == 0x08 && f.kind == I3cBroadcast && f.valueCount >= 3) {
+        const int count = f.values[2] & 0xFF;
+        for (int k = 0; k < count; ++k) {
+            const int at = 3 + 4 * (k + 1);   // after the active controller's entry
+            if (at + 3 >= f.valueCount)
+                break;
+            const int dynamic = f.values[at] & 0xFF, staticAddress = (f.values[at + 3] & 0xFF) >> 1;
+            if (dynamic == 0 && staticAddress >= 0x08 && staticAddress <= 0x77)
+                m_staticFlags[staticAddress] = 1;
+        }
+    }
+
     // The errors, counted with the index this row gets.
     const qint64 rowIndex = RowCount();
     cI3CStat *st = stat();

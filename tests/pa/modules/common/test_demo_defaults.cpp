@@ -1,8 +1,8 @@
 // Each protocol's demonstration capture decoded at the module's default
 // settings, through the demonstration driver as a page runs it: the rows in
 // the error colour are only those of faults the traffic injects. Modules whose
-// traffic injects none show none; CAN shows exactly its script's error and
-// overload frames and damaged CRCs. (The modules whose demonstration injects
+// traffic injects none show none (I3C with its faults off); CAN shows exactly
+// its script's error and overload frames and damaged CRCs. (The modules whose demonstration injects
 // faults compare their rows with their scripts in their own capture tests.)
 
 #include "core/device/DrvLib.h"
@@ -46,6 +46,8 @@ const DefaultsCase kCases[] = {
     {"HidOverI2C", 121, nullptr},
     {"DpAux", 126, nullptr},
     {"T1S", 0x01100514, nullptr},
+    // The legacy I2C device that DEFTGTS names has no T-bits.
+    {"I3C", 125, nullptr, "TE[0-9]"},
     // No I3C transfer kinds or T-bit verdicts on an SMBus capture.
     {"MctpOverSmbus", 0x01100578, nullptr, "^(Private|Broadcast|Direct)$|\\[TE[0-9]\\]"},
 };
