@@ -87,24 +87,32 @@ TEST_F(I2SCaptureTest, RowsAndStatisticsAreTheBoardsWords)
     size_t k = 0;
     const std::vector<simpa::I2SWord> words = simpa::I2SEpisodeWords(setup, 0);
     const qint64 tickPs = 1000000000000ll / qint64(static_cast<S::cI2SParam *>(ctx.param)->GetSampleRate());
+    int lost = 0;
     for (const simpa::I2SWord &w : words) {
-        if (w.lost)
-            continue;
         const qint64 at = qint64(w.startPs + 8 * simpa::I2SBitPs(setup)) / tickPs * tickPs;
         if (qint64(k) >= store.Count() || at > ctx.decoder->RunningTime())
             break;
         const PAReportRecord &row = *store.At(quint64(k));
+        if (w.lost) {
+            // The word the firmware lost to the glitch: a mark in its place.
+            ASSERT_TRUE(row.cells[S::I2SCell::Information].toString().startsWith(QStringLiteral("Word lost ("))) << k;
+            ASSERT_EQ(row.flags & 0x0F, 0) << k;
+            ++lost;
+            ++k;
+            continue;
+        }
         ASSERT_EQ(row.time, at) << k;
         ASSERT_EQ(row.cells[S::I2SCell::Data].toString(), S::I2SWordText(w.value, 16)) << k;
         ASSERT_EQ(row.cells[S::I2SCell::Status].toLongLong(), w.left ? 1 : 0) << k;
         ++k;
     }
     EXPECT_GT(k, 400u);
-    // The statistics count every row of the store (also those after the compared ones).
+    EXPECT_EQ(lost, 1);
+    // The statistics count every word row of the store (also those after the compared ones).
     std::map<quint32, int> all[2];
     for (qint64 r = 0; r < store.Count(); ++r) {
         const PAReportRecord &row = *store.At(quint64(r));
-        if (row.cells[S::I2SCell::Status].isValid())
+        if (row.cells[S::I2SCell::Status].isValid() && !row.cells[S::I2SCell::Information].isValid())
             ++all[row.cells[S::I2SCell::Status].toLongLong() == 1 ? 1 : 0][row.cells[S::I2SCell::Data].toString().toUInt(nullptr, 16)];
     }
     PTC_STAT_LIST *tree = PAStatistics(&ctx, 0);
