@@ -270,9 +270,8 @@ bool WynPageOps::onSave_triggered(QMdiSubWindow *win)
     // writing over that file would lose them, so it is saved under a new name.
     if (page->isUntitled() || page->isForeignFile()) {
         QString start = page->fileName();
-        const QStringList recent = recentFiles();
-        if (!recent.isEmpty())
-            start = folderOfPath(recent.first()) + start;
+        const int cut = qMax(start.lastIndexOf(QLatin1Char('/')), start.lastIndexOf(QLatin1Char('\\')));
+        start = proposedFileFolder(start, page->isUntitled(), recentFiles()) + start.mid(cut + 1);
         name = askFileName(true, tr("Save file"), start, tr("Pellucast files (*.PLW)"));
         if (name.isEmpty())
             return done(false);
@@ -438,8 +437,7 @@ void WynPageOps::onSaveAs_triggered()
         return;
     QString name = page->fileName();
     if (page->isUntitled()) {
-        const QStringList recent = recentFiles();
-        name = toNativeCleanPath((recent.isEmpty() ? getDocumentFolder() + QStringLiteral("/") : folderOfPath(recent.first())) + name);
+        name = toNativeCleanPath(proposedFileFolder(name, true, recentFiles()) + name);
     }
     int rows = 0;
     std::unique_ptr<SaveAsSettingDlg> dlg;
@@ -655,8 +653,7 @@ bool WynPageOps::saveLastEnvironment()
 
 void WynPageOps::on_actionOpen_triggered()
 {
-    const QStringList recent = recentFiles();
-    const QString folder = recent.isEmpty() ? getDocumentFolder() : folderOfPath(recent.first());
+    const QString folder = proposedFileFolder(QString(), true, recentFiles());
     const QString file = askFileName(false, tr("Select a file to open"), folder,
                                      tr("Pellucast files (*.PLW)") + QStringLiteral(";;") + tr("Logger files (*.log)"));
     if (!file.isEmpty())

@@ -67,6 +67,24 @@ QString settingsFolder()
 
 QString settingsFilePath(const QString &fileName) { return toNativeCleanPath(settingsFolder() + fileName); }
 
+QString proposedFileFolder(const QString &pageFile, bool untitled, const QStringList &recentFiles)
+{
+    auto folderOf = [](const QString &path) {
+        const QString clean = toNativeCleanPath(path);
+        const int at = qMax(clean.lastIndexOf(QLatin1Char('/')), clean.lastIndexOf(QLatin1Char('\\')));
+        return at < 0 ? QString() : clean.left(at + 1);
+    };
+    QString folder = untitled ? QString() : folderOf(pageFile);
+    if (folder.isEmpty() && !recentFiles.isEmpty())
+        folder = folderOf(recentFiles.first());
+    if (folder.isEmpty()) {
+        const QString documents = getDocumentFolder();
+        if (!documents.isEmpty())
+            folder = toNativeCleanPath(documents + QLatin1Char('/'));
+    }
+    return folder;
+}
+
 QString readEnvConfigString(const QString &key)
 {
     const QString config = envConfigPath();

@@ -7,6 +7,7 @@
 // box is asked for through the user notice of core/base/UserNotice.h).
 
 #include <QString>
+#include <QStringList>
 
 // The document folder, without trailing separator: the key `DocumentFolder`
 // of "EnvConfig.kvr" in the current directory (created when missing), else
@@ -22,6 +23,16 @@ void resetDocumentFolderWarning();
 QString settingsFolder();
 // A file in the settings folder ("EnvSettings.kvr" -> "<document folder>/Tavik/WYN/EnvSettings.kvr").
 QString settingsFilePath(const QString &fileName);
+
+// The folder every file dialog of the program proposes for a page's files
+// (saves, exports, reports, imports): the folder of the page's own file when
+// it has one (a page that is not untitled and whose name holds a folder),
+// else the folder of the newest entry of `recentFiles` (the caller's list of
+// files used, newest first) when there is one, else the user's document
+// folder. The working directory holds the program's own files, never a
+// proposal. Ends with a separator; empty only without any document folder.
+QString proposedFileFolder(const QString &pageFile = QString(), bool untitled = true,
+                           const QStringList &recentFiles = QStringList());
 
 // The text of `key` in "EnvConfig.kvr" of the current directory; empty when
 // the file or the key is missing (the optional file is never created here).

@@ -147,7 +147,8 @@ TEST_F(FileOpsTest, SaveCloseReopenFromRecentAndRestoreAtTheNextStart)
     dialogAnswers << file;
     ASSERT_TRUE(ops->onSave_triggered(sub(0)));
     EXPECT_EQ(p->fileName(), file);
-    EXPECT_EQ(dialogStarts, QStringList{QStringLiteral("untitled1.PLW")}); // no recent file yet
+    // No recent file yet: the document folder, as every file dialog proposes.
+    EXPECT_EQ(dialogStarts, QStringList{folder.documentFolder() + QStringLiteral("/untitled1.PLW")});
     EXPECT_FALSE(p->isModified());
     EXPECT_FALSE(p->isUntitled());
     EXPECT_NE(p->saveThread, QThread::currentThread());

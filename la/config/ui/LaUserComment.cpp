@@ -1,5 +1,6 @@
 #include "la/config/ui/LaUserComment.h"
 
+#include "core/settings/SettingsPaths.h"
 #include "ui_LaUserComment_Pic.h"
 #include "ui_LaUserComment_Text.h"
 
@@ -268,7 +269,7 @@ void LaUserComment_Pic::on_bnDelete_clicked() { emit sig_CommentDelete(this); }
 
 void LaUserComment_Pic::on_bnOpenFile_clicked()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Select a Picture File"), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, tr("Select a Picture File"), proposedFileFolder(),
                                                       tr("Images (*.png *.xpm *.jpg)"));
     loadPictureFile(path);
 }

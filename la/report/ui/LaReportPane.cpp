@@ -1,5 +1,6 @@
 #include "la/report/ui/LaReportPane.h"
 
+#include "core/settings/SettingsPaths.h"
 #include "core/settings/EnvSetting.h"
 #include "core/storage/cBinStream.h"
 #include "la/decode/LaDecodeReport.h"
@@ -597,7 +598,7 @@ void LaReportPane::on_tbSaveReport_clicked()
     }
     if (m_kind == KindDecode)
         o.u64Options |= cPASaveCSVDat::OptTimeColumn;
-    o.strFileName = m_reportName ? m_reportName() : EnvSetting::workingDirectory() + QStringLiteral("report.csv");
+    o.strFileName = m_reportName ? m_reportName() : proposedFileFolder() + QStringLiteral("report.csv");
     o.SetSource(m_area ? m_area->cursorInfo()->fCursorOn : nullptr);
     cPASaveCSV dlg(o, m_page);
     if (dlg.exec() != QDialog::Accepted)

@@ -3,6 +3,7 @@
 // the bus settings of a label row.
 
 #include "la/window/ui/LaSubWindow.h"
+#include "core/settings/SettingsPaths.h"
 #include "la/store/LaCaptureSession.h"
 
 #include "la/capture/LaCapture.h"
@@ -440,7 +441,8 @@ void LaSubWindow::installAreaHooks()
     h.mergeSelectedRows = [this](WaveformArea &a, int target) { mergeSelectedRows(a, target); };
     h.decomposeBus = [this](WaveformArea &a, int row) { decomposeBusRow(a, row); };
     h.importLabelsFromCsv = [this](WaveformArea &a) {
-        const QString path = QFileDialog::getOpenFileName(this, tr("Import from CSV"), m_csvFolder,
+        const QString start = m_csvFolder.isEmpty() ? proposedFileFolder(fileName(), isUntitled()) : m_csvFolder;
+        const QString path = QFileDialog::getOpenFileName(this, tr("Import from CSV"), start,
                                                           tr("Comma Separated Values (*.csv)"));
         if (!path.isEmpty())
             importLabelsFromCsv(a, path);

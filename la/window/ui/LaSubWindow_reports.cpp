@@ -4,6 +4,7 @@
 
 #include "la/window/ui/LaSubWindow.h"
 
+#include "core/settings/SettingsPaths.h"
 #include "core/settings/EnvSetting.h"
 #include "la/decode/RptSaveSetting.h"
 #include "la/report/LaRptSaveThread.h"
@@ -44,7 +45,7 @@ QString laReportFileForCapture(const QString &captureFile, int kind)
 QString LaSubWindow::defaultReportFileName() const
 {
     const int kind = m_reports ? m_reports->reportKind() : m_reportKind;
-    return laReportFileStem(fileName(), isUntitled(), EnvSetting::workingDirectory())
+    return laReportFileStem(fileName(), isUntitled(), proposedFileFolder())
            + (kind == LaReportPane::KindTiming ? QStringLiteral(".html") : QStringLiteral(".csv"));
 }
 

@@ -119,6 +119,13 @@ TEST_F(LaPageReportsTest, ReportSavesAreNamedAfterThePageFile)
 
     const int rows = captureCounterReport(page);
     ASSERT_GT(rows, 10);
+    // An untitled page proposes the document folder (as every file dialog
+    // does), never the working directory.
+    cPASaveCSVDat untitledProposal;
+    testenv::answerReportExport({}, false, &untitledProposal);
+    page->findChild<QToolButton *>(QStringLiteral("tbSaveReport"))->click();
+    EXPECT_EQ(untitledProposal.strFileName,
+              folder.documentFolder() + QStringLiteral("/untitled%1.csv").arg(page->pageNumber()));
 
     const QString dir = folder.file("v1.2");
     ASSERT_TRUE(QDir().mkpath(dir));
