@@ -171,7 +171,22 @@ void SaveAsSettingDlg::fillRecentPaths(bool preferRecent)
     const QSignalBlocker block(ui->cbFileDir);
     ui->cbFileDir->clear();
     ui->cbFileDir->addItems(list);
-    ui->cbFileDir->setEditText(strDefaultPath.isEmpty() ? fallback : strDefaultPath);
+    const QString suggested = suggestedPathFor(ui->cbFileType->currentIndex());
+    ui->cbFileDir->setEditText(suggested.isEmpty() ? fallback : suggested);
+}
+
+QString SaveAsSettingDlg::suggestedPathFor(int type) const
+{
+    // The suggested path names the capture file; an export proposes the same
+    // name with its own extension ("run.PLW" as a VCD file is "run.vcd", not
+    // "run.PLW.vcd").
+    if (strDefaultPath.isEmpty() || fPAMode || type == CaptureFile || type == CaptureWithReport)
+        return strDefaultPath;
+    QString path = strDefaultPath;
+    const QString capture = extensionOf(CaptureFile);
+    if (path.endsWith(capture, Qt::CaseInsensitive))
+        path.chop(capture.size());
+    return path + extensionOf(type);
 }
 
 quint64 SaveAsSettingDlg::askEstimate(int type, int start, int end) const

@@ -90,6 +90,8 @@ public slots:
 private:
     void buildCommon(QString suggestedPath);
     void fillRecentPaths(bool preferRecent);
+    // The path proposed for a file type: the suggested one, with the type's extension for an export.
+    QString suggestedPathFor(int type) const;
     void updateEstimate();
     quint64 askEstimate(int type, int start, int end) const;
     void saveLastSettings();

@@ -117,6 +117,33 @@ TEST(SaveWaveformDialog, OkAppendsTheTypesExtensionUnlessThePathEndsWithIt)
     KvBoxResponder::disable();
 }
 
+// The suggested path names the capture file: an export type proposes the same
+// name with its own extension, and OK writes that (not "run.PLW.vcd").
+TEST(SaveWaveformDialog, AnExportTypeProposesTheNameWithItsOwnExtension)
+{
+    testenv::ScopedTestFolder folder;
+    EnvSetting::reload();
+    const char cursors[26] = {};
+    const QString suggested = folder.file(QStringLiteral("run.PLW"));
+    const struct {
+        int type;
+        const char *proposed;
+    } cases[] = {
+        {SaveAsSettingDlg::VcdFile, "run.vcd"},     {SaveAsSettingDlg::TransText, "run.txt"},
+        {SaveAsSettingDlg::MatlabFile, "run.m"},    {SaveAsSettingDlg::TrBin16, "run.bin"},
+        {SaveAsSettingDlg::CaptureWithReport, "run.PLW"}, {SaveAsSettingDlg::CaptureFile, "run.PLW"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.proposed);
+        SaveAsSettingDlg dlg(cursors, suggested, nullptr);
+        child<QComboBox>(&dlg, "cbFileType")->setCurrentIndex(c.type);
+        EXPECT_EQ(child<QComboBox>(&dlg, "cbFileDir")->currentText(), folder.file(QString::fromLatin1(c.proposed)));
+        dlg.on_bnOK_clicked();
+        ASSERT_EQ(dlg.result(), int(QDialog::Accepted));
+        EXPECT_EQ(dlg.strSavePath, folder.file(QString::fromLatin1(c.proposed)));
+    }
+}
+
 TEST(SaveWaveformDialog, RestoreLastSettingsWithNothingOrTooMuchRemembered)
 {
     testenv::ScopedTestFolder folder;
