@@ -1207,3 +1207,20 @@ TEST_F(LaPageTest, TheUserManualWithoutABrowserSaysWhereItIs)
     EXPECT_EQ(title, QStringLiteral("Help"));
     EXPECT_TRUE(text.contains(WYNMainWindow::supportUrl().toString())) << text.toStdString();
 }
+
+// The report strip's buttons are icons only: each says what it does when the
+// pointer rests on it.
+TEST_F(LaPageTest, TheReportButtonsSayWhatTheyDo)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    const char *const names[] = {"tbTransReport", "pbDecodeRpt", "bnRefreshDecode", "tbMeasRpt", "tbSaveReport",
+                                 "tbGoto", "bnSearchSetting", "bnCancel", "bnSearchUp", "bnSearchDown"};
+    for (const char *name : names) {
+        auto *b = page->findChild<QToolButton *>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+    }
+    EXPECT_EQ(page->findChild<QToolButton *>(QStringLiteral("bnRefreshDecode"))->toolTip(),
+              QStringLiteral("Refresh Bus Decode"));
+}
