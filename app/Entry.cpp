@@ -235,8 +235,10 @@ QString chooseStartupFile(const QStringList &positionalArguments, bool *reopenEn
 
 int pellucastMain(int argc, char *argv[])
 {
-    // 1-3: environment, names, random seed.
-    qputenv("QT_DEVICE_PIXEL_RATIO", "auto");
+    // 1-3: scaling, names, random seed. The screen's own scale factors, as
+    // QT_DEVICE_PIXEL_RATIO=auto gave them, through the attribute that has the
+    // same effect (the variable is deprecated: Qt warned at every start).
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setOrganizationName(QStringLiteral("tavik"));
     QCoreApplication::setApplicationName(QStringLiteral("Pellucast"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.2.7"));

@@ -66,6 +66,8 @@ void expectCleanRun(const RunResult &r, const RunFolder &folder)
                          << logMessages(folder.log()).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(r.status, QProcess::NormalExit) << r.err.constData();
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    // The scaling is asked for without the deprecated variable (Qt warned of it at every start).
+    EXPECT_FALSE(r.err.contains("QT_DEVICE_PIXEL_RATIO")) << r.err.constData();
     EXPECT_TRUE(inOrder(logMessages(folder.log()),
                         {QStringLiteral("Startup complete"), QStringLiteral("Main window ready"),
                          QStringLiteral("Application closing, shutting down device manager")}));
