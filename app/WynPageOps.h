@@ -184,6 +184,7 @@ private:
     int m_resumeIndex = 0;
     // Written by the job bodies on the busy dialog's worker, read afterwards.
     std::atomic<int> m_loadError{0};
+    QString m_loadDetail;   // why a header was refused (written by the load job, read after it)
     std::atomic<int> m_fileVersion{12};
     std::atomic<bool> m_saveResult{false};
     std::atomic<int> m_saveError{0};

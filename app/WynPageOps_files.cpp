@@ -843,6 +843,7 @@ void WynPageOps::openFile(const QString &path, int index, bool *success)
             previous->detachViews();
         m_busy = true;
         m_loadError = 0;
+        m_loadDetail.clear();
         m_loadingPage = nullptr;
         createTemplates();
         QTabBar *tabs = m_win->tabBar();
@@ -881,7 +882,11 @@ void WynPageOps::openFile(const QString &path, int index, bool *success)
                 *success = false;
             if (m_loadError == 6 || m_loadError == 7 || (m_loadError != 0 && !cancel)) {
                 QApplication::restoreOverrideCursor();
-                KvBoxResponder::ask(m_win, QMessageBox::Critical, QStringLiteral("Pellucast"), loadErrorText(m_loadError));
+                // A refused header says why (the version, the length, the signature...).
+                QString text = loadErrorText(m_loadError);
+                if (m_loadError == 2 && !m_loadDetail.isEmpty())
+                    text += QStringLiteral("\n") + m_loadDetail + QLatin1Char('.');
+                KvBoxResponder::ask(m_win, QMessageBox::Critical, QStringLiteral("Pellucast"), text);
                 QApplication::setOverrideCursor(Qt::WaitCursor);
             }
         }
@@ -992,10 +997,13 @@ QMdiSubWindow *WynPageOps::openPageFileByKind(cBinStream &stream, const QString 
     CaptureFileHeader h;
     CaptureHeaderReadOptions options;
     options.allowForeign = allowForeign;
-    const CaptureFileStatus st = readCaptureFileHeader(stream, path, fileSize, h, options);
+    QString why;
+    const CaptureFileStatus st = readCaptureFileHeader(stream, path, fileSize, h, options, &why);
     m_fileVersion = h.version();
-    if (st != CaptureFileStatus::Ok)
+    if (st != CaptureFileStatus::Ok) {
+        m_loadDetail = why.isEmpty() ? captureFileStatusText(st) : why;
         return nullptr;
+    }
     const int slot = h.pageKind == WYNMainWindow::LogicAnalyzer ? 0 : h.pageKind == WYNMainWindow::ProtocolAnalyzer ? 1 : 2;
     QMdiSubWindow *sub = m_templates[slot];
     VirtualSubWindow *page = virtualPageOf(sub);

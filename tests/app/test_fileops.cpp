@@ -397,21 +397,23 @@ TEST_F(FileOpsTest, DamagedFilesAreRefusedWithTheirMessage)
     for (int i = 40; i < corruptBlock.size(); ++i)
         corruptBlock[i] = char(0x5A);
 
+    // A refused header gives the message and, on a line of its own, why.
     struct Case {
         const char *name;
         QByteArray data;
         const char *message;
+        const char *cause;   // a part of the second line (none: the message alone)
     };
     const Case cases[] = {
-        {"v13.PLW", version13, "The file is not validated."},
-        {"magic.PLW", badMagic, "The file is not validated."},
-        {"longer.PLW", longer, "The file is not validated."},
-        {"cut2.PLW", bytes.left(2), "The file is not validated."},
-        {"cut6.PLW", bytes.left(6), "The file is not validated."},
-        {"cut12.PLW", bytes.left(12), "The file is not validated."},
-        {"cut30.PLW", bytes.left(30), "The file is not validated."},
-        {"block.PLW", corruptBlock, "The file is not validated."},
-        {"huge.PLW", huge, "Unable to open the file due to data corruption."},
+        {"v13.PLW", version13, "The file is not validated.", "Unsupported file version 13"},
+        {"magic.PLW", badMagic, "The file is not validated.", "not a capture file"},
+        {"longer.PLW", longer, "The file is not validated.", "(truncated)"},
+        {"cut2.PLW", bytes.left(2), "The file is not validated.", "damaged"},
+        {"cut6.PLW", bytes.left(6), "The file is not validated.", "damaged"},
+        {"cut12.PLW", bytes.left(12), "The file is not validated.", "damaged"},
+        {"cut30.PLW", bytes.left(30), "The file is not validated.", ""},
+        {"block.PLW", corruptBlock, "The file is not validated.", ""},
+        {"huge.PLW", huge, "Unable to open the file due to data corruption.", nullptr},
     };
     for (const Case &c : cases) {
         const QString file = path(QString::fromLatin1(c.name));
@@ -420,7 +422,15 @@ TEST_F(FileOpsTest, DamagedFilesAreRefusedWithTheirMessage)
         ops->onOpenFile(file);
         EXPECT_EQ(ops->pageCount(), 0) << c.name;
         ASSERT_EQ(KvBoxResponder::asked().size(), 1) << c.name;
-        EXPECT_EQ(KvBoxResponder::asked().at(0).text, QString::fromLatin1(c.message)) << c.name;
+        const QStringList lines = KvBoxResponder::asked().at(0).text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.value(0), QString::fromLatin1(c.message)) << c.name;
+        if (c.cause) {
+            ASSERT_EQ(lines.size(), 2) << c.name;
+            EXPECT_TRUE(lines[1].contains(QString::fromLatin1(c.cause))) << c.name << ": " << lines[1].toStdString();
+            EXPECT_GT(lines[1].size(), 5) << c.name;
+        } else {
+            EXPECT_EQ(lines.size(), 1) << c.name;
+        }
         EXPECT_FALSE(ops->isBusy());
     }
     KvBoxResponder::enable();
