@@ -12,8 +12,9 @@ namespace {
 enum Aux { AuxMarker = 31 };
 constexpr int32_t kMarker = 0x49324320;
 
-// Result value: kind << 24 | payload.
-enum Kind { KStart = 1, KRepeatedStart = 2, KStop = 3, KAddress = 4, KAddress2 = 5, KData = 6 };
+// Result value: kind << 24 | payload. KIdle has no text: the bus is idle from
+// there (one bit time after a STOP) until the next START.
+enum Kind { KIdle = 0, KStart = 1, KRepeatedStart = 2, KStop = 3, KAddress = 4, KAddress2 = 5, KData = 6 };
 constexpr int32_t kNack = 0x100;
 constexpr int32_t kRead = 0x200;
 constexpr int32_t kTenBit = 0x400;
@@ -138,6 +139,14 @@ LA_EXPORT int32_t Analysis(LaDecoderContext *ctx)
         int lastTenAddress = -1;   // the last whole 10-bit address of this transaction
         Row row;
         unsigned n = 0;
+        uint64_t lastRise = 0, bitSpan = 0;
+        int64_t idleAt = -1;   // where the bus goes idle after the last STOP (written before the next result)
+        auto add = [&](uint64_t at, int32_t value) {
+            if (idleAt >= 0 && uint64_t(idleAt) < at)
+                r->add(uint64_t(idleAt), make(KIdle, 0));
+            idleAt = -1;
+            r->add(at, value);
+        };
         for (int64_t i; (i = sampler.nextChange(pos, mask, &cur)) >= 0; prev = cur, pos = uint64_t(i)) {
             if ((++n & 1023) == 0) {
                 if (deckit::stopRequested(ctx))
@@ -149,12 +158,13 @@ LA_EXPORT int32_t Analysis(LaDecoderContext *ctx)
             if (pScl && cScl && pSda != cSda) {
                 if (!cSda) {   // START or repeated START
                     flushRow(report, row);
-                    r->add(uint64_t(i), make(inFrame ? KRepeatedStart : KStart, 0));
+                    add(uint64_t(i), make(inFrame ? KRepeatedStart : KStart, 0));
                     inFrame = true;
                     phase = Address;
                 } else {       // STOP
                     flushRow(report, row);
-                    r->add(uint64_t(i), make(KStop, 0));
+                    add(uint64_t(i), make(KStop, 0));
+                    idleAt = int64_t(uint64_t(i) + (bitSpan ? bitSpan : 1));
                     inFrame = false;
                     lastTenBit = lastTenAddress = -1;
                 }
@@ -164,6 +174,9 @@ LA_EXPORT int32_t Analysis(LaDecoderContext *ctx)
             if (!inFrame || pScl || !cScl)
                 continue;
             // A rising clock edge: one bit.
+            if (lastRise && uint64_t(i) > lastRise)
+                bitSpan = uint64_t(i) - lastRise;
+            lastRise = uint64_t(i);
             if (bits == 0)
                 byteStart = uint64_t(i);
             if (bits < 8) {
@@ -177,7 +190,7 @@ LA_EXPORT int32_t Analysis(LaDecoderContext *ctx)
                 read = value & 1;
                 const bool tenBit = (value & 0xF8) == 0xF0;
                 int32_t flags = nack | (read ? kRead : 0) | (tenBit ? kTenBit : 0);
-                r->add(byteStart, make(KAddress, value | flags));
+                add(byteStart, make(KAddress, value | flags));
                 row = Row();
                 row.open = true;
                 row.index = byteStart;
@@ -195,18 +208,20 @@ LA_EXPORT int32_t Analysis(LaDecoderContext *ctx)
                     phase = Data;
                 }
             } else if (phase == Address2) {
-                r->add(byteStart, make(KAddress2, value | nack));
+                add(byteStart, make(KAddress2, value | nack));
                 row.address = lastTenAddress = (lastTenBit << 8) | value;
                 row.addressAck = row.addressAck && !nack;
                 phase = Data;
             } else {
-                r->add(byteStart, make(KData, value | nack | (read ? kRead : 0)));
+                add(byteStart, make(KData, value | nack | (read ? kRead : 0)));
                 if (!row.data.empty())
                     row.data += ' ';
                 row.data += deckit::hex(uint32_t(value), 2);
             }
             value = 0;
         }
+        if (idleAt >= 0 && uint64_t(idleAt) <= ctx->lastSampleIndex)
+            r->add(uint64_t(idleAt), make(KIdle, 0));
         flushRow(report, row);
     }
     return deckit::finishAnalysis(ctx, report);

@@ -373,6 +373,23 @@ TEST_F(OutsideCheck, I2cAgreesWithSigrokIncludingTenBitAddresses)
                             h.reportModel()->cellText(i, 3), h.reportModel()->cellText(i, 4)}.join('|');
     EXPECT_EQ(rows, QStringList({"0x50|Write|10 33|ACK", "0x50|Write|10|ACK", "0x50|Read|A5 5A|ACK", "0x3C|Write||NACK",
                                  "0x2A5|Write|10 33|ACK", "0x1C3|Write|10|ACK", "0x1C3|Read|A5 5A|ACK"}));
+    // After each STOP the bus is idle from one bit time (100 samples) on: an
+    // idle result ends the STOP's box there, so the box does not stretch over
+    // the quiet stretch up to the next START (the row draws a plain line).
+    ASSERT_NE(h.resultFlags(), nullptr);
+    int stops = 0;
+    for (qint64 i = 0; i < h.resultCount(); ++i) {
+        const int kind = (h.resultValues()[i] >> 24) & 0xFF;
+        const bool idle = h.resultFlags()[i] & 0x20;
+        EXPECT_EQ(idle, kind == 0) << i;
+        if (kind != 3)
+            continue;
+        ++stops;
+        ASSERT_LT(i + 1, h.resultCount()) << "a STOP at the end without its idle";
+        EXPECT_EQ((h.resultValues()[i + 1] >> 24) & 0xFF, 0) << i;
+        EXPECT_EQ(h.resultIndices()[i + 1] - h.resultIndices()[i], 100u) << i;
+    }
+    EXPECT_EQ(stops, 5);
 }
 
 TEST_F(OutsideCheck, SpiAgreesWithSigrokInEveryMode)
