@@ -16,6 +16,8 @@
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +28,28 @@
 #include <cmath>
 
 namespace {
+
+// One icon per picture for the buttons whose icon follows a setting: the
+// settings are applied again and again (every device check), and a new
+// QIcon each time would give every repaint of a disabled button a new
+// entry in the pixmap cache.
+const QIcon &settingIcon(const QString &path)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.find(path);
+    if (it == icons.end())
+        it = icons.insert(path, QIcon(path));
+    return *it;
+}
+
+// Gives the button the icon of that picture; the same icon again changes
+// nothing (and asks for no repaint).
+void setSettingIcon(QToolButton *b, const QString &path)
+{
+    const QIcon &icon = settingIcon(path);
+    if (b->icon().cacheKey() != icon.cacheKey())
+        b->setIcon(icon);
+}
 
 const LaQuickSetRow kQuickSetRows[] = {
     {0, 2, "", 1600, 0},
@@ -456,7 +480,7 @@ void LaToolBar::applyClockModeButton(int mode)
         return;
     if (mode >= 0 && mode < clockShortNames().size())
         b->setText(clockShortNames()[mode]);
-    b->setIcon(QIcon(isSyncMode(mode) ? QStringLiteral(":/icon/res/RYX_CLK_EXT.png") : QStringLiteral(":/icon/res/RYX_CLK_INT.png")));
+    setSettingIcon(b, (isSyncMode(mode) ? QStringLiteral(":/icon/res/RYX_CLK_EXT.png") : QStringLiteral(":/icon/res/RYX_CLK_INT.png")));
 }
 
 void LaToolBar::on_ClkModeSelected(QAction *pAction)
@@ -728,7 +752,7 @@ void LaToolBar::on_LaCaptureInfoUpdate(LPTRIG lpTrig, uint iUniqueID, const qint
     m_schmittOn = fSchimitt;
     m_thresByTip = fThresByTip;
     if (QToolButton *b = button("bnLaThreshold"))
-        b->setIcon(QIcon(fSchimitt ? QStringLiteral(":/icon/res/RYX_Threshold_Schmitt.png")
+        setSettingIcon(b, (fSchimitt ? QStringLiteral(":/icon/res/RYX_Threshold_Schmitt.png")
                                    : QStringLiteral(":/icon/res/RYX_Threshold.png")));
     if (piThreshold) {
         m_thresholdsMv[0] = piThreshold[0];
@@ -751,7 +775,7 @@ void LaToolBar::on_LaCaptureInfoUpdate(LPTRIG lpTrig, uint iUniqueID, const qint
             modes[i]->setEnabled(true);
         }
         if (QToolButton *b = button("pbExtClkMode"))
-            b->setIcon(QIcon(isSyncMode(i32ClkMode) ? QStringLiteral(":/icon/res/RYX_CLK_EXT.png")
+            setSettingIcon(b, (isSyncMode(i32ClkMode) ? QStringLiteral(":/icon/res/RYX_CLK_EXT.png")
                                                     : QStringLiteral(":/icon/res/RYX_CLK_INT.png")));
     }
     refreshQuickSetAvailability();
@@ -772,7 +796,7 @@ void LaToolBar::on_LaRecLengthUpdate(QString strMemory, QString strCh, QString s
         text += QStringLiteral(" - %1CH").arg(strCh);
     b->setText(text);
     if (!strIcon.isEmpty())
-        b->setIcon(QIcon(strIcon));
+        setSettingIcon(b, (strIcon));
     b->adjustSize();
 }
 
@@ -820,7 +844,7 @@ void LaToolBar::onSWFilterDisplayUpdate(QString str)
     QToolButton *b = button("bnSWGlitchFilter");
     if (!b)
         return;
-    b->setIcon(QIcon(QStringLiteral(":/icon/res/HOV/HOV_GlitchFilter.png")));
+    setSettingIcon(b, (QStringLiteral(":/icon/res/HOV/HOV_GlitchFilter.png")));
     QString digits;
     for (const QChar c : str)
         if (c.isDigit() || c == QLatin1Char('.'))

@@ -299,7 +299,10 @@ void LaSubWindow::checkDeviceConnection()
             }
         }
     }
-    capture->setVMIndex(m_slots[0]);
+    // The engine hears of its device (and tells the ribbon its settings) when
+    // the device changed, not at every tick.
+    if (capture->deviceSlot() != m_slots[0])
+        capture->setVMIndex(m_slots[0]);
     UpdateConnectionState();
     m_toolbar->setEnabled(true);
     deviceWatchTimer.start(1000);

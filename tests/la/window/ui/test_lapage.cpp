@@ -57,6 +57,13 @@
 #include <QTableWidget>
 #include <QSignalSpy>
 #include <QTimer>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of the bytes its allocator hands out now.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 #include <QAction>
 #include <QDialog>
 #include <QWidgetAction>
@@ -1223,4 +1230,50 @@ TEST_F(LaPageTest, TheReportButtonsSayWhatTheyDo)
     }
     EXPECT_EQ(page->findChild<QToolButton *>(QStringLiteral("bnRefreshDecode"))->toolTip(),
               QStringLiteral("Refresh Bus Decode"));
+}
+
+namespace {
+
+// Bytes the process holds from the heap now.
+size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+} // namespace
+
+// A live recording runs for as long as the user likes; the page's device
+// check ticks every second through it. A tick may leave nothing behind: the
+// heap stays flat over 400 ticks (each tick gave the ribbon's setting
+// buttons new icons, and every repaint of a disabled one added a pixmap to
+// the cache).
+TEST_F(LaPageTest, TheDeviceChecksOfALiveRecordingLeaveNothingBehind)
+{
+    LaSubWindow *page = openThrough("bnAddLA_Live");
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(4 << 20);
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(page->isCapturing());
+    QToolButton *threshold = page->ribbon()->button("bnLaThreshold");
+    ASSERT_NE(threshold, nullptr);
+    ASSERT_FALSE(threshold->isEnabled());   // drawn with the disabled form of its icon
+    const qint64 iconKey = threshold->icon().cacheKey();
+    auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            page->checkDeviceConnection();
+            QCoreApplication::processEvents();   // the repaints it asked for
+        }
+    };
+    ticks(100);   // the store fills, the first repaints fill their caches
+    const size_t before = heapInUse();
+    ticks(400);
+    const size_t after = heapInUse();
+    EXPECT_EQ(threshold->icon().cacheKey(), iconKey);
+    EXPECT_LT(double(after) - double(before), 256.0 * 1024) << "heap " << before << " -> " << after;
+    page->ribbon()->button("bnLaStop")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
 }
