@@ -330,6 +330,10 @@ bool WynPageOps::runPageFileJob(VirtualSubWindow *page, const QString &name, QMd
         PAWaitStopDlg dlg(m_win);
         dlg.SetFileJob(m_win, page, name, win);
         dlg.SetProcessingTitle(caption);
+        // The save says how far it is (from 0: the figure of an earlier job would end the bar at once).
+        page->setProgressValue(0);
+        page->setProgressValue(0);
+        dlg.SetProgressSource(page->progressValuePointer());
         dlg.exec();
     }
     if (m_saveResult)
@@ -485,6 +489,10 @@ void WynPageOps::onSaveAs_triggered()
     // page's capture: it stays modified, so the close still asks about it.
     if (wasModified && !captureSaved)
         page->setModified(true);
+    // An export changes nothing on the page: a hint says it is written.
+    const bool exported = option.iType != SaveAsSettingDlg::CaptureFile && option.iType != SaveAsSettingDlg::CaptureWithReport;
+    if (exported && m_saveResult && m_saveError == 0)
+        HintMsgWidget::showNotice(m_win, tr("Export finished: %1").arg(QDir::toNativeSeparators(option.strFileName)));
     sub->setWindowIcon(QIcon(page->pageIconPath()));
     sub->setWindowTitle(elideText(page->pageTitle(), 32));
     m_win->on_CheckToolbarEnable();
@@ -508,6 +516,7 @@ void WynPageOps::saveAsPage(VirtualSubWindow *page, QMdiSubWindow *win, const SA
                                                      {tr("Yes"), tr("No")}, 1);
                 page->requestStop(keep == 0);
             });
+        dlg.SetProgressSource(page->progressValuePointer());
         dlg.exec();
     }
     // The stop request ended this job; it must not stop the page's swap or its next save.

@@ -295,9 +295,10 @@ std::vector<ExportRow> exportRowsOf(const CHINFO *rows, int count, const LaCaptu
 
 ExportJob exportJobOf(const LaCaptureSession &session, std::vector<ExportRow> rows, int *progress, qint64 startTs,
                       qint64 endTs, qint64 sampleRate, bool stateMode, const volatile quint8 *stop,
-                      std::function<bool()> keepUnfinished)
+                      std::function<bool()> keepUnfinished, QAtomicInt *sharedProgress)
 {
     ExportJob j;
+    j.sharedProgress = sharedProgress;
     j.store = session.store();
     j.startTs = startTs;
     j.endTs = endTs;

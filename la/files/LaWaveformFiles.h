@@ -94,6 +94,6 @@ std::vector<ExportRow> exportRowsOf(const CHINFO *rows, int count, const LaCaptu
 // Bus values are formatted as the value column shows them.
 ExportJob exportJobOf(const LaCaptureSession &session, std::vector<ExportRow> rows, int *progress, qint64 startTs,
                       qint64 endTs, qint64 sampleRate, bool stateMode, const volatile quint8 *stop,
-                      std::function<bool()> keepUnfinished);
+                      std::function<bool()> keepUnfinished, QAtomicInt *sharedProgress = nullptr);
 
 } // namespace la::files

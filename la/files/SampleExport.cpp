@@ -51,8 +51,11 @@ void setProgress(const ExportJob &job, qint64 done, qint64 total)
 {
     if ((done & 0x3FF) != 0 && done != total)
         return;   // every 1024 steps is often enough
+    const int value = total > 0 ? int(std::min<qint64>(10000, done * 10000 / total)) : 0;
     if (job.progress)
-        *job.progress = total > 0 ? int(std::min<qint64>(10000, done * 10000 / total)) : 0;
+        *job.progress = value;
+    if (job.sharedProgress)
+        job.sharedProgress->storeRelease(value);
 }
 
 void setError(const ExportJob &job, const QString &text)
@@ -959,8 +962,11 @@ void putLine(ExportOutput &out, const std::string &values)
 
 void setTextProgress(const ExportJob &job, qint64 done, qint64 span)
 {
+    const int value = span > 0 ? int(std::min<qint64>(10000, done * 10000 / span)) : 0;
     if (job.progress)
-        *job.progress = span > 0 ? int(std::min<qint64>(10000, done * 10000 / span)) : 0;
+        *job.progress = value;
+    if (job.sharedProgress)
+        job.sharedProgress->storeRelease(value);
 }
 
 quint64 exportEndTime(const WFM_LIST &w, qint64 endTs)

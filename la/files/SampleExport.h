@@ -17,6 +17,7 @@
 #include "la/store/WfmList.h"
 
 #include <QByteArray>
+#include <QAtomicInt>
 #include <QString>
 #include <QtGlobal>
 
@@ -85,6 +86,7 @@ struct ExportJob {
     qint64 timeOffsetPs = 0;        // subtracted from written times (the trigger position)
     std::vector<ExportRow> rows;
     int *progress = nullptr;                   // ten-thousandths, may be null
+    QAtomicInt *sharedProgress = nullptr;      // the same, for a watcher on another thread; may be null
     const volatile quint8 *stop = nullptr;     // set by another thread to stop, may be null
     // Asked once when the stop flag ended an export: true keeps the unfinished
     // file at the target. Without it the unfinished file is dropped.

@@ -141,6 +141,8 @@ public:
     // Asked when a stopped export could keep its unfinished file (unset: dropped).
     void setKeepUnfinishedExport(std::function<bool()> ask) { m_keepUnfinishedExport = std::move(ask); }
     std::function<bool()> keepUnfinishedExport() const { return m_keepUnfinishedExport; }
+    // Where the exports also put their progress for the page's busy dialog (may be null).
+    void setExportProgress(QAtomicInt *progress) { m_exportProgress = progress; }
     const CHINFO &label(int i) const { return m_table.row(i); }
     LPCHINFO labelTable() { return m_table.rows(); }
     ChannelLabel *labelWidget(int i) const { return m_rowWidgets[size_t(i)]; }
@@ -616,6 +618,7 @@ private:
     WFM_LIST *m_store = nullptr;                       // the session's store
     LaSummaryLevels &m_levels;                         // the session's index, used by every column query
     std::function<bool()> m_keepUnfinishedExport;
+    QAtomicInt *m_exportProgress = nullptr;
     enum TextExportKind { TextPerSample, TextPerStoredSample, TextPerChange };
     bool saveTextExport(TextExportKind kind, const QString &strFileName, int *piProgress, qint64 i64StartTS,
                         qint64 i64EndTS, qint64 i64SampleRate, int iFlag, const volatile quint8 *pfForceStop);

@@ -17,7 +17,7 @@ bool WaveformArea::onSaveBinFile(const QString &strFileName, int *piProgress, qi
 {
     QReadLocker lock(&m_store->rwLock);
     return la::files::saveBinFile(la::files::exportJobOf(*m_session, {}, piProgress, i64StartTS, i64EndTS, i64SampleRate,
-                                          fIsStateMode, pfForceStop, m_keepUnfinishedExport),
+                                          fIsStateMode, pfForceStop, m_keepUnfinishedExport, m_exportProgress),
                                   strFileName);
 }
 
@@ -26,7 +26,7 @@ bool WaveformArea::onSaveTrBinFile(const QString &strFileName, int *piProgress, 
 {
     QReadLocker lock(&m_store->rwLock);
     la::files::ExportJob j =
-        la::files::exportJobOf(*m_session, {}, piProgress, i64StartTS, i64EndTS, 0, false, pfForceStop, m_keepUnfinishedExport);
+        la::files::exportJobOf(*m_session, {}, piProgress, i64StartTS, i64EndTS, 0, false, pfForceStop, m_keepUnfinishedExport, m_exportProgress);
     j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
     return la::files::saveTimestampBinFile(j, strFileName, iDataBit);
 }
@@ -37,7 +37,7 @@ bool WaveformArea::onSaveMatlabFile(const QString &strFileName, int *piProgress,
 {
     QReadLocker lock(&m_store->rwLock);
     return la::files::saveMatlabFile(la::files::exportJobOf(*m_session, exportRows(), piProgress, i64StartTS, i64EndTS,
-                                             i64SampleRate, fIsStateMode, pfForceStop, m_keepUnfinishedExport),
+                                             i64SampleRate, fIsStateMode, pfForceStop, m_keepUnfinishedExport, m_exportProgress),
                                      strFileName);
 }
 
@@ -46,7 +46,7 @@ bool WaveformArea::onSaveVCDFile(const QString &strFileName, int *piProgress, qi
 {
     QReadLocker lock(&m_store->rwLock);
     return la::files::saveVcdFile(la::files::exportJobOf(*m_session, exportRows(), piProgress, i64StartTS, i64EndTS,
-                                          i64SampleRate, false, pfForceStop, m_keepUnfinishedExport),
+                                          i64SampleRate, false, pfForceStop, m_keepUnfinishedExport, m_exportProgress),
                                   strFileName);
 }
 
@@ -77,7 +77,7 @@ bool WaveformArea::saveTextExport(TextExportKind kind, const QString &strFileNam
 {
     QReadLocker lock(&m_store->rwLock);
     la::files::ExportJob j = la::files::exportJobOf(*m_session, exportRows(), piProgress, i64StartTS, i64EndTS,
-                                     i64SampleRate, false, pfForceStop, m_keepUnfinishedExport);
+                                     i64SampleRate, false, pfForceStop, m_keepUnfinishedExport, m_exportProgress);
     j.timeOffsetPs = m_trigValid ? m_trigPos : 0;
     switch (kind) {
     case TextPerSample: return la::files::saveSampleText(j, strFileName, iFlag);

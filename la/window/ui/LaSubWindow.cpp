@@ -121,6 +121,7 @@ LaSubWindow::LaSubWindow(PageHost *host, bool live)
 
     // The waveform area in the form's upper pane.
     waveform = new WaveformArea(1, 16, 1, ui->arWaveArea, m_session);
+    waveform->setExportProgress(&m_progressValue);   // the busy dialog shows how far an export is
     if (QLayout *l = ui->arWaveArea->layout()) {
         while (QLayoutItem *item = l->takeAt(0))
             delete item;

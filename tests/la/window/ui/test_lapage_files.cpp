@@ -20,6 +20,7 @@
 #include "la/window/ui/LaSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "page/VirtualSubWindow.h"
+#include "widgets/HintMsgWidget.h"
 #include "widgets/kVMessageBox.h"
 #include "sim/core/SimDriverControl.h"
 #include "support/ForeignCaptureFile.h"
@@ -30,9 +31,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
 #include <QReadLocker>
 #include <QMessageBox>
 #include <QTest>
@@ -262,7 +266,9 @@ TEST_F(LaPageFilesTest, AForeignFileOpensOnlyWhereForeignFilesAreTaken)
     ops->onOpenFile(file);
     EXPECT_EQ(ops->pageCount(), pages);
     ASSERT_EQ(KvBoxResponder::asked().size(), 1);
-    EXPECT_EQ(KvBoxResponder::asked().at(0).text, QStringLiteral("The file is not validated."));
+    // The message, and why: the file comes from another analyzer.
+    EXPECT_EQ(KvBoxResponder::asked().at(0).text,
+              QStringLiteral("The file is not validated.\nThe file was written by another analyzer."));
     KvBoxResponder::disable();
 
     // A caller that takes them: the page is marked, and its body comes from the
@@ -705,4 +711,45 @@ TEST_F(LaPageFilesTest, ACaptureLargerThanTheMemoryLoadsWhatFitsAndSaysSo)
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty());
     cMemManager::setProbe(nullptr);
     expectSameStore(captured, *page(3)->waveformArea()->store());
+}
+
+// An export of Save As shows how far it is in the busy dialog's bar while it
+// writes, and says when it is done (the page itself does not change).
+TEST_F(LaPageFilesTest, AnExportShowsItsProgressAndSaysWhenItIsDone)
+{
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    fillStore(p, 1500000);
+    const QString file = folder.file(QStringLiteral("big"));
+    SaveAsSettingDlg::setScriptedFill([&](SaveAsSettingDlg *dlg) {
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileType"))->setCurrentIndex(SaveAsSettingDlg::TransText);
+        dlg->findChild<QComboBox *>(QStringLiteral("cbFileDir"))->setEditText(file);
+    });
+    // The busy dialog's bar, read while it runs.
+    QList<int> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *bar = w->findChild<QProgressBar *>(QStringLiteral("m_progressBar")))
+                if (w->isVisible())
+                    seen << bar->value();
+    });
+    watch.start(20);
+    KvBoxResponder::enable({QDialog::Accepted});
+    ops->onSaveAs_triggered();
+    KvBoxResponder::disable();
+    watch.stop();
+    SaveAsSettingDlg::setScriptedFill({});
+    ASSERT_TRUE(ops->saveResult());
+    ASSERT_GT(QFileInfo(file + QStringLiteral(".txt")).size(), 10000000);
+    bool between = false;
+    for (int v : seen)
+        between = between || (v > 0 && v < 10000);
+    EXPECT_TRUE(between) << "the bar never moved while the export wrote";
+    QStringList notices;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *hint = qobject_cast<HintMsgWidget *>(w))
+            if (hint->isVisible())
+                notices << hint->messageLabel()->text();
+    EXPECT_TRUE(notices.join('|').contains(QStringLiteral("Export finished"))) << notices.join('|').toStdString();
 }
