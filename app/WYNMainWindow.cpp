@@ -770,7 +770,12 @@ void WYNMainWindow::on_CheckToolbarEnable()
         m_newPage->show();
         m_newPage->raise();
         if (!m_resizeGuard) {
+            // The page shown: the area's current one, or (back from a dialog,
+            // before the area has its page active again) the active page.
             ShellPage *current = pageOf(ui->mdiArea->currentSubWindow());
+            for (int i = 0; !current && i < pages; ++i)
+                if (ShellPage *page = pageAt(i); page && page->isPageActive())
+                    current = page;
             setModeStyle(!current || current->pageKind() != LogicAnalyzer);
         }
         m_newPage->setButtonsEnabled(pages < kMaxNewPageButtonPages);

@@ -753,3 +753,52 @@ TEST_F(LaPageFilesTest, AnExportShowsItsProgressAndSaysWhenItIsDone)
                 notices << hint->messageLabel()->text();
     EXPECT_TRUE(notices.join('|').contains(QStringLiteral("Export finished"))) << notices.join('|').toStdString();
 }
+
+TEST_F(LaPageFilesTest, ASaveKeepsTheWindowInThePagesColours)
+{
+    // The window wears the colours of the page it shows (blue for a logic
+    // analyzer); a save, with or without an active page in the area, keeps them.
+    LaSubWindow *p = openLaPage();
+    ASSERT_NE(p, nullptr);
+    fillStore(p, 500);
+    QApplication::setActiveWindow(win.get());
+    QTest::qWait(20);
+    // The two sheets the window switches between ride on hidden labels.
+    const QString blue = win->findChild<QLabel *>(QStringLiteral("lbLAModeStyleCarrier"))->styleSheet();
+    const QString teal = win->findChild<QLabel *>(QStringLiteral("lbPAModeStyleCarrier"))->styleSheet();
+    ASSERT_NE(blue, teal);
+    ASSERT_TRUE(win->styleSheet() == blue);
+    QStringList worn;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (worn.isEmpty() || worn.last() != win->styleSheet())
+            worn << win->styleSheet();
+    });
+    watch.start(5);
+
+    dialogAnswers << path(QStringLiteral("first.PLW"));
+    p->ribbon()->button("bnSaveFile")->click();
+    ASSERT_EQ(probeCaptureFileKind(path(QStringLiteral("first.PLW"))), 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(win->styleSheet() == blue) << "after a save with the page active";
+
+    // Back from a dialog, the window is active before the area has its page
+    // active again (the window manager's order); the toolbar check that the
+    // save ends with then finds no current page in the area: the window still
+    // shows the page, and keeps its colours.
+    QApplication::setActiveWindow(win.get());
+    QTest::qWait(20);
+    win->pageArea()->setActiveSubWindow(nullptr);
+    ASSERT_EQ(win->pageArea()->currentSubWindow(), nullptr);
+    win->on_CheckToolbarEnable();
+    EXPECT_TRUE(win->styleSheet() == blue) << "the toolbar check without an active page in the area";
+    // A Save through the ribbon in that state.
+    fillStore(p, 600);
+    win->pageArea()->setActiveSubWindow(nullptr);
+    p->ribbon()->button("bnSaveFile")->click();
+    QTest::qWait(50);
+    EXPECT_FALSE(p->isModified());
+    EXPECT_TRUE(win->styleSheet() == blue) << "after a save";
+    watch.stop();
+    EXPECT_FALSE(worn.contains(teal)) << "the window turned teal on the way";
+}
