@@ -18,18 +18,53 @@ QString ToCourierPreHtml(const QString &text)
 
 QString ToBoldHtml(const QString &text) { return QStringLiteral("<b>") + text + QStringLiteral("</b>"); }
 
-QString ToColorSpanHtml(const QString &text, const QColor &colour)
+namespace {
+
+// The upper-case hexadecimal digits of v, at least `width` of them (zeros in front).
+void appendHex(QString &out, quint64 v, int width)
 {
-    const QString hex = QString::asprintf("%02X%02X%02X", colour.red(), colour.green(), colour.blue());
-    return QStringLiteral("<span style=\"color:#%1;\">%2</span>").arg(hex, text);
+    static const char digits[] = "0123456789ABCDEF";
+    int needed = 1;
+    while (needed < 16 && (v >> (4 * needed)) != 0)
+        ++needed;
+    for (int i = qMax(width, needed) - 1; i >= 0; --i)
+        out += QLatin1Char(i < 16 ? digits[(v >> (4 * i)) & 0xF] : '0');
 }
 
+void appendDecimal(QString &out, int v)
+{
+    char text[12];
+    int n = 0;
+    do {
+        text[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n > 0)
+        out += QLatin1Char(text[--n]);
+}
+
+} // namespace
+
+QString ToColorSpanHtml(const QString &text, const QColor &colour)
+{
+    QString out;
+    out.reserve(text.size() + 36);
+    out += QLatin1String("<span style=\"color:#");
+    appendHex(out, quint64(colour.red() & 0xFF), 2);
+    appendHex(out, quint64(colour.green() & 0xFF), 2);
+    appendHex(out, quint64(colour.blue() & 0xFF), 2);
+    out += QLatin1String(";\">");
+    out += text;
+    out += QLatin1String("</span>");
+    return out;
+}
+
+// (A detail page dumps up to its byte cap, thousands of bytes: the text is
+// built in place, character by character.)
 QString FormatHexDumpHtml(const QByteArray &bytes, int n, int d, const QString &title, bool withCharacters, int limit)
 {
     if (bytes.isEmpty())
         return QString();
-    const QColor grey(64, 64, 64);
-    QString out = QStringLiteral("\n%1\n").arg(title);
     if (n < 1 || n > 32)
         n = 16;
     const int total = bytes.size();
@@ -49,40 +84,59 @@ QString FormatHexDumpHtml(const QByteArray &bytes, int n, int d, const QString &
         }
         d = k - d;
     }
-    QString header(d + 2, QLatin1Char(' '));
-    for (int c = 0; c < n; ++c)
-        header += QStringLiteral("%1 ").arg(c, 2, 16, QLatin1Char(' ')).toUpper();
-    header = withCharacters ? QStringLiteral("%1  ASCII\n").arg(header) : QStringLiteral("%1\n").arg(header);
-    out += ToColorSpanHtml(ToBoldHtml(header), grey);
-
+    const QLatin1String spanOpen("<span style=\"color:#404040;\"><b>"), spanClose("</b></span>");
     const int lines = (shown + n - 1) / n;
+    QString out;
+    out.reserve(title.size() + 64 + 4 * n + lines * (d + 48 + n * (withCharacters ? 9 : 3)));
+    out += QLatin1Char('\n');
+    out += title;
+    out += QLatin1Char('\n');
+    out += spanOpen;
+    out += QString(d + 2, QLatin1Char(' '));
+    for (int c = 0; c < n; ++c) {
+        if (c < 16)
+            out += QLatin1Char(' ');
+        appendHex(out, quint64(c), c < 16 ? 1 : 2);
+        out += QLatin1Char(' ');
+    }
+    out += withCharacters ? QLatin1String("  ASCII\n") : QLatin1String("\n");
+    out += spanClose;
+
     for (int line = 0; line < lines; ++line) {
         const int first = line * n;
-        QString cells, chars;
-        bool afterBackslash = false;
+        out += spanOpen;
+        if (d > 0)
+            appendHex(out, quint64(first), d);
+        out += QLatin1String("h ");
+        out += spanClose;
         for (int j = 0; j < n; ++j) {
-            const int i = first + j;
-            if (i >= shown) {
-                cells += QStringLiteral("   ");
+            if (first + j >= shown) {
+                out += QLatin1String("   ");
                 continue;
             }
-            const quint8 b = quint8(bytes[i]);
-            cells += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-            if (!withCharacters)
-                continue;
-            if (b < 32 || b > 126)
-                chars += QLatin1Char('.');
-            else if (b == 'n' && afterBackslash)
-                chars += QStringLiteral("&#%1&#%2;").arg(92).arg(110);
-            else
-                chars += QStringLiteral("&#%1;").arg(b);
-            afterBackslash = b == '\\';
+            appendHex(out, quint8(bytes[first + j]), 2);
+            out += QLatin1Char(' ');
         }
-        const QString addr = (d > 0 ? QStringLiteral("%1").arg(first, d, 16, QLatin1Char('0')).toUpper() : QString()) +
-                             QStringLiteral("h ");
-        out += QStringLiteral("%1%2 %3\n").arg(ToColorSpanHtml(ToBoldHtml(addr), grey), cells, chars);
+        out += QLatin1Char(' ');
+        if (withCharacters) {
+            bool afterBackslash = false;
+            for (int j = 0; j < n && first + j < shown; ++j) {
+                const quint8 b = quint8(bytes[first + j]);
+                if (b < 32 || b > 126) {
+                    out += QLatin1Char('.');
+                } else if (b == 'n' && afterBackslash) {
+                    out += QLatin1String("&#92&#110;");
+                } else {
+                    out += QLatin1String("&#");
+                    appendDecimal(out, b);
+                    out += QLatin1Char(';');
+                }
+                afterBackslash = b == '\\';
+            }
+        }
+        out += QLatin1Char('\n');
     }
     if (cut)
-        out += QStringLiteral(".\n.\n.");
+        out += QLatin1String(".\n.\n.");
     return out;
 }
