@@ -190,8 +190,10 @@ void ParseMctpAddressText(const QByteArray &text, quint8 listed[256], quint8 end
 void LoadMctpAddressFile(quint8 listed[256], quint8 endpoints[128])
 {
     QFile f(dataFile(MctpAddressFileName));
-    // The map has 128 short lines: a longer file is read no further than this.
-    const QByteArray text = f.open(QIODevice::ReadOnly) ? f.read(1 << 20) : QByteArray();
+    // The map has 128 short lines: a longer file is read no further than this
+    // (and no room is taken for more than the file holds).
+    const qint64 most = 1 << 20;
+    const QByteArray text = f.open(QIODevice::ReadOnly) ? f.read(f.size() > 0 ? qMin(f.size(), most) : most) : QByteArray();
     ParseMctpAddressText(text, listed, endpoints);
 }
 
