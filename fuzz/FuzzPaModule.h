@@ -23,12 +23,14 @@ namespace fuzzpa {
 // and when an input filled more than half a chunk. The store's chunk table is
 // not heap memory, so the leak checker cannot see the chunk from it; the chunk
 // is marked as not leaked.
-inline PARowStore &reusedRowStore()
+// `which` picks one of two such stores (a module of two tables takes both).
+inline PARowStore &reusedRowStore(int which = 0)
 {
-    static PARowStore &store = *new PARowStore;
-    static bool fresh = true;
-    if (fresh || store.Count() > PARowStore::ChunkRows / 2) {
-        fresh = false;
+    static PARowStore *stores[2] = {new PARowStore, new PARowStore};
+    static bool fresh[2] = {true, true};
+    PARowStore &store = *stores[which & 1];
+    if (fresh[which & 1] || store.Count() > PARowStore::ChunkRows / 2) {
+        fresh[which & 1] = false;
         store.Clear();
         store.Append(PAReportRecord());
         if (__lsan_ignore_object)
@@ -36,6 +38,18 @@ inline PARowStore &reusedRowStore()
     }
     store.RemoveFromHead(store.Count());
     return store;
+}
+
+// Whether row r of n is one of the (at most) `most` rows, spread over the
+// table from its first to its last, whose costly pages (the detail view) an
+// input builds: every row of a short table. The detail of one row costs as
+// much as decoding many; across inputs the fuzzer moves any row into place.
+inline bool sampledRow(qint64 r, qint64 n, qint64 most = 16)
+{
+    if (n <= most)
+        return true;
+    const qint64 stride = (n + most - 2) / (most - 1);
+    return r % stride == 0 || r == n - 1;
 }
 
 // A module selected, given the input's settings and filter and fed its words;

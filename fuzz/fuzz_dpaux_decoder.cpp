@@ -3,7 +3,8 @@
 // then firmware words). The words carry AUX transactions of any length and
 // content, so the EDID tracking, the DPCD description and the sideband
 // message decoding all see outside bytes. The rows must come in time order
-// with every cell made, the filter and the detail text must take every row,
+// with every cell made, the filter must take every row and the detail text
+// rows spread over the table (fuzzpa::sampledRow),
 // and the statistics must count no more requests and replies than there are rows.
 
 #include "fuzz/FuzzPaModule.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!row->cells[DPAUXCell::Sync].toString().isEmpty())
             ++transactions;
         PARowPredicate(&ctx, r, 0);
-        if (r < 64) {
+        if (fuzzpa::sampledRow(r, store.Count())) {
             const QByteArray raw = row->cells[DPAUXCell::Raw].toByteArray();
             (void)DpAuxDetailText(&ctx, &store, r, raw.mid(6));
         }

@@ -1,10 +1,11 @@
 // The I3C module on outside data, driven as a page drives it
 // (fuzz/FuzzPaModule.h: settings and filter blobs as a saved page holds them,
 // then firmware words). Every row's cells are made and bounded, the detail
-// text of every row is made, the filter judges the rows in descending order
-// as it does in ascending order, and the statistics add up. Then the input's
+// text of rows spread over the table is made (fuzzpa::sampledRow), the
+// filter judges the rows in descending order as it does in ascending order,
+// and the statistics add up. Then the input's
 // bytes, taken as the raw-data cells of rows read from a file (each cut at a
-// length of its own), go through the detail view and the row filter.
+// length of its own; up to 32 of them spread), go through the detail view.
 
 #include "fuzz/FuzzPaModule.h"
 #include "pa/modules/i3c/I3CModule.h"
@@ -43,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(row->cells[I3CCell::Data].toString().size() <= 8 * 4 + 4);
         FUZZ_CHECK(row->cells[I3CCell::Error].toString().size() <= 1000);
         FUZZ_CHECK(row->cells[I3CCell::Information].toString().size() <= 200);
-        const QString text = I3cDetailHtml(decoder, &store, r, I3CCell::Raw + 1);
-        FUZZ_CHECK(!text.isEmpty() && text.size() < 400000);
+        if (fuzzpa::sampledRow(r, n)) {
+            const QString text = I3cDetailHtml(decoder, &store, r, I3CCell::Raw + 1);
+            FUZZ_CHECK(!text.isEmpty() && text.size() < 400000);
+        }
         ascending[size_t(r)] = PARowPredicate(&ctx, r, 0);
     }
     for (qint64 r = n - 1; r >= 0; --r)
@@ -65,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // The input as raw-data cells of rows from a file.
-    PARowStore cells;
+    PARowStore &cells = fuzzpa::reusedRowStore(1);
     for (size_t at = 0, len = 1; at < size; at += len, len = len * 3 % 97 + 1) {
         PAReportRecord r;
         r.cells[I3CCell::Raw] = QByteArray(reinterpret_cast<const char *>(data + at), int(qMin(len, size - at)));
@@ -74,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         cells.Append(r);
     }
     for (qint64 r = 0; r < cells.Count(); ++r)
-        FUZZ_CHECK(!I3cDetailHtml(decoder, &cells, r, I3CCell::Raw + 1).isEmpty());
+        if (fuzzpa::sampledRow(r, cells.Count(), 32))
+            FUZZ_CHECK(!I3cDetailHtml(decoder, &cells, r, I3CCell::Raw + 1).isEmpty());
     return 0;
 }

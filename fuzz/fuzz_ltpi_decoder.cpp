@@ -3,11 +3,12 @@
 // (symbols of both lanes, time words) fed in blocks. Input: u16 settings
 // length, the settings, u16 filter length, the frame table's filter, u16
 // filter length, the tunnel table's filter, u8 block split, the words. Both
-// tables' rows must come in time order with every cell made; the filters,
-// the detail pages and the statistics must take every row; the pending
-// queues must be drained at the capture's end.
+// tables' rows must come in time order with every cell made; the filters
+// and the statistics must take every row, the detail pages rows spread over
+// each table (fuzz/FuzzPaModule.h, sampledRow); the pending queues must be
+// drained at the capture's end.
 
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzPaModule.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/ltpi/LTPIModule.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     PAModuleCtx ctx;
     QMutex lock, lock2;
-    PARowStore store, store2;
+    PARowStore &store = fuzzpa::reusedRowStore(0), &store2 = fuzzpa::reusedRowStore(1);
     FUZZ_CHECK(SelectProtocol(&ctx, LTPIProtocolId) == 2);
     PASetSinks(&ctx, &store, nullptr, 0, &store2);
     ctx.decoder->AttachStores(&lock, &lock2, &store, &store2);
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     (void)ltpiCodeText(v.toLongLong());
             }
             PARowPredicate(&ctx, r, table);
-            if (r < 64) {
+            if (fuzzpa::sampledRow(r, s.Count())) {
                 QString html;
                 ltpiDetailHtml(decoder, &s, QByteArray(), r, html, static_cast<cLTPIParam *>(ctx.param));
             }

@@ -3,10 +3,12 @@
 // length, the settings, u16 filter length, the packet table's filter, u16
 // filter length, the message table's filter, u8 block split, and the
 // firmware words fed in blocks. Every row's cells must be readable, the
-// filters, the statistics and the detail view must take every row, and the
+// filters and the statistics must take every row, the detail view and the
+// CCC owner search rows spread over each table (fuzz/FuzzPaModule.h,
+// sampledRow), and the
 // messages in progress stay bounded by the message keys seen.
 
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzPaModule.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/mctp/MctpDetail.h"
@@ -39,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     PAModuleCtx ctx;
     QMutex lock, lock2;
-    PARowStore store, store2;
+    PARowStore &store = fuzzpa::reusedRowStore(0), &store2 = fuzzpa::reusedRowStore(1);
     FUZZ_CHECK(SelectProtocol(&ctx, id) == 2);
     PASetSinks(&ctx, &store, nullptr, 0, &store2);
     ctx.decoder->AttachStores(&lock, &lock2, &store, &store2);
@@ -71,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (int c = 0; c < (table ? 9 : columns - 1); ++c)
                 (void)row->cells[c].toString();
             PARowPredicate(&ctx, r, table);
-            // The detail page of every row, a message row also expanded.
+            // The detail page of rows spread over the table, a message row
+            // also expanded.
+            if (!fuzzpa::sampledRow(r, qint64(s.Count())))
+                continue;
             QString page;
             (void)BuildMctpDetail(&ctx, &s, r, page);
             if (table == 1 && decoder->ToggleExpandedRow(r))

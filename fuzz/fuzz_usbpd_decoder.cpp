@@ -1,6 +1,7 @@
 // The USB PD module on outside data, driven as a page drives it (fuzz/FuzzPaModule.h:
 // settings and filter blobs as a saved page holds them, then firmware words).
-// Every row is judged by the filter and its detail is built; the firmware and
+// Every row is judged by the filter, rows spread over the table get their
+// detail built (fuzzpa::sampledRow); the firmware and
 // LA blocks are built, and the statistics list no more messages than rows.
 
 #include "fuzz/FuzzPaModule.h"
@@ -24,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const PAReportRecord *row = store.At(quint64(r));
         FUZZ_CHECK(row != nullptr);
         PARowPredicate(&ctx, r, 0);
+        if (!fuzzpa::sampledRow(r, qMin<qint64>(store.Count(), 256)))
+            continue;
         const QByteArray b = row->cells[UsbPdCell::DataObjects].toByteArray();
         quint32 descriptor = 0;
         for (int i = 1; i <= 4 && i < b.size(); ++i)

@@ -1903,14 +1903,23 @@ void ltpiCaptures()
     auto head = [&](const QByteArray &p, const QByteArray &f, const QByteArray &f2) {
         return le16(p.size()) + p + le16(f.size()) + f + le16(f2.size()) + f2;
     };
-    seed("ltpi_decoder", "demonstration", head(param, filter, filter2) + QByteArray(1, '\x3F') + w);
+    // Windows of 1,024 words (a seed stays small, so that one input stays
+    // fast): the training at the start, then windows spread over the traffic
+    // (the decoder finds the next comma in each).
+    const int window = 4096;
+    auto slice = [&](int k) { return w.mid(k * (w.size() / 8 / window) * window, window); };
+    seed("ltpi_decoder", "demonstration", head(param, filter, filter2) + QByteArray(1, '\x3F') + slice(0));
+    for (int k = 1; k < 8; ++k)
+        seed("ltpi_decoder", qPrintable(QStringLiteral("demonstration-%1").arg(k)),
+             head(param, filter, filter2) + QByteArray(1, '\x3F') + slice(k));
     QByteArray perEvent = param;
     PASetLE<qint32>(perEvent.data(), LTPIField::TunnelMode, 2);
     PASetLE<qint32>(perEvent.data(), LTPIField::FrameRowMode, 3);
     QByteArray hide = filter2;
     hide[LTPIFilterField::Enabled] = 1;
     hide[LTPIFilterField::Mode] = 0;
-    seed("ltpi_decoder", "per-event-merged", head(perEvent, filter, hide) + QByteArray(1, '\x07') + w.left(120000));
+    seed("ltpi_decoder", "per-event-merged", head(perEvent, filter, hide) + QByteArray(1, '\x07') + slice(0));
+    seed("ltpi_decoder", "per-event-merged-4", head(perEvent, filter, hide) + QByteArray(1, '\x07') + slice(4));
     seed("ltpi_vendor", "default", ltpiVendorDefaultText().toUtf8());
     seed("ltpi_vendor", "odd-lines", QByteArray("OP:zz,9..2,5,1,x,scale:::,\n*,0[9:1]..15[2],-1,-1,y,enum,=|1=|=2|0x10=a\n ,,,,,\n"));
 }
