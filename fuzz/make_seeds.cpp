@@ -55,10 +55,12 @@
 #include "sim/pa/WordClock.h"
 #include "pa/modules/dpaux/DPAUXModule.h"
 #include "pa/modules/ltpi/LTPIModule.h"
+#include "pa/modules/t1s/T1SModule.h"
 #include "pa/modules/mctp/MctpAddressMap.h"
 #include "pa/modules/mctp/MctpModule.h"
 #include "sim/pa/MctpNetTraffic.h"
 #include "sim/pa/LtpiWords.h"
+#include "sim/pa/T1SWordSource.h"
 #include "sim/pa/CANWords.h"
 #include "sim/pa/SPIWords.h"
 #include "remote/RemoteFrame.h"
@@ -95,6 +97,15 @@
 #include "sim/pa/ProfibusWordSource.h"
 #include "pa/modules/i2s/I2SModule.h"
 #include "pa/modules/mdio/MDIOModule.h"
+#include "pa/modules/dali/DALIModule.h"
+#include "pa/modules/usb11/USB11Module.h"
+#include "pa/modules/usbpd/UsbPdModule.h"
+#include "sim/pa/DaliWordSource.h"
+#include "sim/pa/I2SBus.h"
+#include "sim/pa/MdioBus.h"
+#include "sim/pa/MctpWords.h"
+#include "sim/pa/Usb11Traffic.h"
+#include "sim/pa/UsbPdWords.h"
 #include "sim/pa/I2SWords.h"
 #include "sim/pa/MdioWords.h"
 #include "dso/legacy/gwinstek/GwDso.h"
@@ -1924,6 +1935,138 @@ void ltpiCaptures()
     seed("ltpi_vendor", "odd-lines", QByteArray("OP:zz,9..2,5,1,x,scale:::,\n*,0[9:1]..15[2],-1,-1,y,enum,=|1=|=2|0x10=a\n ,,,,,\n"));
 }
 
+void t1sCaptures()
+{
+    using namespace pa::modules::t1s;
+    QByteArray param, filter;
+    moduleDefaults(XBaseT1SProtocolId, XBaseT1SParamBlobSize, XBaseT1SFilterBlobSize, &param, &filter);
+    // Two episodes of the demonstration link's Ethernet traffic at 200 MHz,
+    // every fourth frame with a receive error and every third with a
+    // delimiter error; the words cut into small seeds.
+    sim::TrafficScenario scenario(1);
+    sim::PaStreamConfig config;
+    config.scenario = &scenario;
+    config.sampleRate = 200000000;
+    config.t1sReceiveErrorEvery = 4;
+    config.t1sDelimiterErrorEvery = 3;
+    std::vector<uint32_t> words;
+    simpa::makeT1SWordSource(config)->produce(2 * sim::kEpisodePs, words);
+    const QByteArray w = wordBytes(words);
+    const int window = 4096;
+    for (int k = 0; k < 4; ++k)
+        moduleSeed("t1s_decoder", qPrintable(QStringLiteral("demonstration-%1").arg(k)), param, filter, '\x07',
+                   w.mid(k * (w.size() / 4 / window) * window, window));
+    // A display-filter expression that reads the payload, with the conditions on.
+    QByteArray expression = filter;
+    PASetLE<qint32>(expression.data(), T1SFilterField::Enabled, 1);
+    const char text[] = "ip and udp.length > 20 or arp";
+    std::memcpy(expression.data() + T1SFilterField::Expression, text, sizeof text);
+    expression[T1SFilterField::SourceOn] = 1;
+    PASetLE<quint32>(expression.data(), T1SFilterField::SourceNot, 1);
+    moduleSeed("t1s_decoder", "expression", param, expression, '\0', w.left(window));
+}
+
+// Page files of the newer modules (fuzz_pa_module_page): each module decodes
+// a stretch of its demonstration traffic, and the page body with the
+// module's settings and filters in its settings part is written as a page
+// saves it; the seed's first byte names the module by its place in the
+// harness's list (bit 7: the block form).
+void paModulePages()
+{
+    using Factory = std::unique_ptr<sim::PaWordSource> (*)(const sim::PaStreamConfig &);
+    const struct {
+        const char *name;
+        qint32 id;
+        Factory make;
+    } modules[] = {
+        {"mctp-smbus", pa::modules::mctp::MctpOverI2cId, simpa::makeMctpSmbusWordSource},
+        {"mctp-i3c", pa::modules::mctp::MctpOverI3cId, simpa::makeMctpI3cWordSource},
+        {"ltpi", pa::modules::ltpi::LTPIProtocolId, simpa::makeLtpiWordSource},
+        {"usbpd", pa::modules::usbpd::UsbPdProtocolId, simpa::makeUsbPdWordSource},
+        {"usb11", pa::modules::usb11::USB11ProtocolId, simpa::makeUsb11WordSource},
+        {"i2s", pa::modules::i2s::I2SProtocolId, simpa::makeI2SWordSource},
+        {"mdio", pa::modules::mdio::MDIOProtocolId, simpa::makeMdioWordSource},
+        {"dali", pa::modules::dali::DALIProtocolId, simpa::makeDaliWordSource},
+        {"bissc", pa::modules::bissc::BissCProtocolId, simpa::makeBisscWordSource},
+        {"pwm", pa::modules::pwm::PWMProtocolId, simpa::makePwmWordSource},
+        {"t1s", pa::modules::t1s::XBaseT1SProtocolId, simpa::makeT1SWordSource},
+    };
+    for (int k = 0; k < int(sizeof modules / sizeof modules[0]); ++k) {
+        PAModuleCtx ctx;
+        const int tables = SelectProtocol(&ctx, modules[k].id);
+        PARowStore stores[2];
+        QMutex locks[2];
+        PASetSinks(&ctx, &stores[0], nullptr, 0, tables == 2 ? &stores[1] : nullptr);
+        ctx.decoder->AttachStores(&locks[0], &locks[1], &stores[0], tables == 2 ? &stores[1] : nullptr);
+        QByteArray param(4096, '\0');
+        param.resize(PAGetParam(&ctx, param.data(), param.size()));
+        sim::TrafficScenario scenario(1);
+        sim::PaStreamConfig config;
+        config.scenario = &scenario;
+        config.key = config.protocolId = modules[k].id;
+        if (param.size() >= PAParam::SampleRate + 8)
+            config.sampleRate = PAGetLE<quint64>(param.constData(), PAParam::SampleRate);
+        quint8 *fw = nullptr;
+        const qint32 n = PABuildFwParam(&ctx, &fw);
+        if (fw)
+            config.param.assign(fw, fw + qAbs(n));
+        delete[] fw;
+        std::vector<uint32_t> words;
+        // (LTPI sends ten million words a second, DALI one frame in some milliseconds.)
+        const uint64_t until = modules[k].id == pa::modules::ltpi::LTPIProtocolId     ? 200000000ull
+                               : modules[k].id == pa::modules::dali::DALIProtocolId ? 100000000000ull
+                                                                                     : sim::kEpisodePs;
+        modules[k].make(config)->produce(until, words);
+        const size_t most = 20000;   // words: a page of some hundred rows
+        const qint32 bytes = qint32(qMin(words.size(), most) * 4);
+        PAFeed(&ctx, reinterpret_cast<const quint32 *>(words.data()), bytes, 3);
+        PAFeed(&ctx, nullptr, 0, 0);
+
+        PAProtocolSettingsStore settings(&ctx, 1);
+        settings.SetId(0, modules[k].id);
+        settings.SaveParam(modules[k].id, param.constData(), param.size());
+        PTC_STAT_LIST stats[2];
+        PAPageBody body;
+        body.settings = &settings;
+        body.singleTable = tables == 1;
+        body.tableCount = tables;
+        for (int t = 0; t < tables; ++t) {
+            QByteArray filter(PAProtocolSettingsStore::MaxFilterLength, '\0');
+            filter.resize(PAGetFilter(&ctx, filter.data(), filter.size(), t));
+            if (!filter.isEmpty())
+                settings.SaveFilter(modules[k].id, filter.constData(), filter.size(), t);
+            PABodyTable &b = body.tables[t];
+            for (int c = 0; c < ColumnCount(&ctx, t); ++c) {
+                b.titles << ColumnTitle(&ctx, c, t);
+                b.kinds << ColumnKind(&ctx, c, t);
+            }
+            // At most 48 rows each (a seed stays small).
+            if (stores[t].Count() > 48)
+                stores[t].RemoveFromHead(stores[t].Count() - 48);
+            b.store = &stores[t];
+            b.lock = &locks[t];
+            if (PTC_STAT_LIST *tree = PAStatistics(&ctx, t))
+                CopyStatTree(stats[t], *tree);
+            b.stats = &stats[t];
+        }
+        for (PAResultListState &r : body.resultLists)
+            r.present = true;
+        for (bool blocks : {false, true}) {
+            QByteArray out;
+            cBinStream stream(&out, QIODevice::WriteOnly);
+            stream.setBlockMode(blocks);
+            PASaveBody(stream, body, false, -1, -1);
+            stream.finish();
+            seed("pa_module_page", qPrintable(QStringLiteral("%1%2").arg(QLatin1String(modules[k].name),
+                                                                        blocks ? QStringLiteral("-blocks") : QString())),
+                 QByteArray(1, char(k | (blocks ? 0x80 : 0))) + out);
+        }
+        FreeStatTree(stats[0]);
+        FreeStatTree(stats[1]);
+        CloseModule(&ctx);
+    }
+}
+
 void profibusCaptures()
 {
     using namespace pa::modules::profibus;
@@ -2149,6 +2292,14 @@ int main(int argc, char **argv)
     pa::modules::profibus::registerModule();
     pa::modules::lin::registerModule();
     pa::modules::mctp::registerModule();
+    pa::modules::t1s::registerModule();
+    pa::modules::usbpd::registerModule();
+    pa::modules::usb11::registerModule();
+    pa::modules::i2s::registerModule();
+    pa::modules::mdio::registerModule();
+    pa::modules::dali::registerModule();
+    pa::modules::bissc::registerModule();
+    pa::modules::pwm::registerModule();
     keyFiles();
     binStreams();
     captureFiles();
@@ -2168,6 +2319,8 @@ int main(int argc, char **argv)
     bisscAndPwmCaptures();
     modbusCaptures();
     ltpiCaptures();
+    t1sCaptures();
+    paModulePages();
     profibusCaptures();
     profibusTriggerRecords();
     linCaptures();

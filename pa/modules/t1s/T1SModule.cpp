@@ -575,6 +575,8 @@ quint8 cXBaseT1SFilter::RowPredicate(qint64 r, int)
 
 void cXBaseT1SFilter::RowPredicates(qint64 first, qint64 count, int, quint8 *out)
 {
+    if (count <= 0 || !out)
+        return;
     const PARowStore *store = FilterStore();
     if (!IsEnabled() || !store) {
         std::memset(out, 1, size_t(qMax<qint64>(count, 0)));

@@ -175,6 +175,11 @@ struct ConditionCase {
 TEST(T1SFilter, ADisabledOrEmptyFilterKeepsEveryRow)
 {
     FilterFixture f;
+    // A batch of no rows has no verdicts to write (and may come without room for them).
+    PARowPredicates(&f.ctx, 0, 0, 0, nullptr);
+    f.enable();
+    PARowPredicates(&f.ctx, 0, 0, 0, nullptr);
+    PASetLE<qint32>(f.blob(), FF::Enabled, 0);
     EXPECT_EQ(f.keptFrames(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     f.blob()[FF::DestinationOn] = 1;   // on, but the filter is not enabled
     PASetLE<quint64>(f.blob(), FF::DestinationValue, 1);
