@@ -27,6 +27,7 @@
 #include "la/report/LaCustomizeRptHandler.h"
 #include "la/report/LaMeasReport.h"
 #include "la/trigger/LaTrigInfoArray.h"
+#include "la/trigger/json/JsonTrigger.h"
 #include "pa/framework/KvGraphicSection.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
 #include "pa/window/PAFileBody.h"
@@ -1047,6 +1048,10 @@ void triggerJson()
          R"({"importSchema": "Trigger", "protocol": "MIPI I3C", "protocol config": {"Channel": {"SCK": 4, "SDA": 7},)"
          R"( "Simple Trigger": {"Start of frame": true}, "Timing Violation": {"tHIGH": 400}},)"
          R"( "clause trigger": [{"Event": {"Address": {"value": "5Xh", "R/W": "read", "ACK": "nack"}}}]})");
+    // Nested to the bound of a trigger document (the root object and 31 more levels).
+    seed("trigger_json", "nested-at-the-bound",
+         QByteArray(R"({"importSchema": "Trigger", "protocol": "SPI", "x": )") + QByteArray(kTriggerJsonMaxDepth - 1, '[') +
+             QByteArray(kTriggerJsonMaxDepth - 1, ']') + "}");
 }
 
 // Seeds of the report harness: a measurement block with rows and user info,

@@ -1,5 +1,6 @@
 #include "la/trigger/json/JsonTrigger.h"
 
+#include "core/base/JsonNesting.h"
 #include "la/trigger/protocols/i3c/I3CClause.h"
 
 #include <QtEndian>
@@ -51,10 +52,15 @@ QByteArray prepareText(const char* text, int length, bool trimTrailing)
     return QByteArray(p, length);
 }
 
-bool readDocument(rapidjson::Document& doc, const QByteArray& text)
+// Empty when the text is one JSON document within the nesting bound (read
+// into doc), else why not.
+QString readDocument(rapidjson::Document& doc, const QByteArray& text)
 {
+    const QString deep = jsonNestingProblem(text, kTriggerJsonMaxDepth);
+    if (!deep.isEmpty())
+        return deep;
     doc.Parse<kParseFlags>(text.constData(), size_t(text.size()));
-    return !doc.HasParseError();
+    return doc.HasParseError() ? QStringLiteral("invalid JSON") : QString();
 }
 
 QString nameOf(const Value& key)
@@ -239,8 +245,9 @@ bool JsonParser::parseProtocol(const char* text, quint64 sampleRate, const QStri
     QString protocol;
     {
         rapidjson::Document doc;
-        if (!readDocument(doc, prepared))
-            return report(QStringLiteral("invalid JSON"));
+        const QString unread = readDocument(doc, prepared);
+        if (!unread.isEmpty())
+            return report(unread);
         if (doc.IsObject()) {
             const Value* p = member(doc, "protocol");
             if (p && p->IsString())
@@ -269,8 +276,9 @@ bool JsonParser::checkTriggerJson(const char* text, QString* error, int length)
         return report(QStringLiteral("null payload"));
     const QByteArray prepared = prepareText(text, length, true);
     rapidjson::Document doc;
-    if (!readDocument(doc, prepared))
-        return report(QStringLiteral("invalid JSON"));
+    const QString unread = readDocument(doc, prepared);
+    if (!unread.isEmpty())
+        return report(unread);
     const Value* schema = doc.IsObject() ? member(doc, "importSchema") : nullptr;
     if (!schema || !schema->IsString() || !(isKey(*schema, "Trigger") || isKey(*schema, "JX Trigger")))
         return report(QStringLiteral("importSchema must be Trigger"));
@@ -294,7 +302,7 @@ qint32 JsonParser::findImportSchema(const char* text, int length, char* nameOut,
         return 0;
     const QByteArray prepared = prepareText(text, length, true);
     rapidjson::Document doc;
-    if (!readDocument(doc, prepared) || !doc.IsObject())
+    if (!readDocument(doc, prepared).isEmpty() || !doc.IsObject())
         return 0;
     const Value* schema = member(doc, "importSchema");
     if (!schema || !schema->IsString())
@@ -319,8 +327,9 @@ bool JsonI3CTrigger::parse(const char* text, quint64 sampleRate, quint8* program
         return fail(StatusDocument, QStringLiteral("null payload or output"));
     const QByteArray prepared = prepareText(text, 0, false);
     rapidjson::Document doc;
-    if (!readDocument(doc, prepared))
-        return fail(StatusDocument, QStringLiteral("invalid JSON"));
+    const QString unread = readDocument(doc, prepared);
+    if (!unread.isEmpty())
+        return fail(StatusDocument, unread);
     return parseDocument(doc, sampleRate, programOut, layoutOut);
 }
 

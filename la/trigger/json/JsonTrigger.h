@@ -1,7 +1,8 @@
 #pragma once
 // Trigger programs handed over as JSON documents (remote control, stored with the
 // LA capture settings). Documents are read strictly: one JSON value and nothing
-// after it, no unknown or repeated keys, every value of its type and range. A
+// after it, nested at most kTriggerJsonMaxDepth levels of arrays and objects, no
+// unknown or repeated keys, every value of its type and range. A
 // refused document leaves the caller's program and layout untouched and leaves an
 // error text that says why. MIPI I3C is the only protocol with an importer.
 
@@ -16,6 +17,11 @@
 // payload): 1 "Electrical Validation", 2 "Power Sequence", 3 "Trigger" and
 // "JX Trigger", 4 "Analog Measurement"; 0 for any other name.
 qint32 jsonConfigurationTypeCode(const QString& name);
+
+// The deepest nesting of arrays and objects a trigger document may have (the
+// I3C documents use six); a deeper one is refused with "values nested deeper
+// than 32 levels (at byte n)".
+constexpr int kTriggerJsonMaxDepth = 32;
 
 // The bytes of a built program: record bytes 240..506 (the program area and the
 // I3C protocol block up to the end of its event slots).

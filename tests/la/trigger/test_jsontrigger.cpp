@@ -350,7 +350,48 @@ TEST(JsonTrigger, DeepNestingIsRefusedWithoutCrashing)
     const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
     QString error;
     EXPECT_FALSE(JsonParser::checkTriggerJson(deep.constData(), &error));
-    EXPECT_EQ(error, QStringLiteral("importSchema must be Trigger"));
+    EXPECT_EQ(error, QStringLiteral("values nested deeper than 32 levels (at byte 33)"));
+}
+
+// A document nests at most kTriggerJsonMaxDepth levels (the root object is
+// the first): at the bound it is read, one past it every entry point refuses
+// it with the place of the first bracket too deep; brackets in strings do not count.
+TEST(JsonTrigger, NestingBoundAtTheLimitAndOnePast)
+{
+    // The root object, a member nested `levels - 1` deeper.
+    auto nested = [](const char* protocol, int levels) {
+        const int inner = levels - 1;
+        return QByteArray(R"({"importSchema": "Trigger", "protocol": ")") + protocol + R"(", "x": )" +
+               QByteArray(inner, '[') + QByteArray(inner, ']') + R"(, "s": "[[[[{{{{"})";
+    };
+    const int limit = kTriggerJsonMaxDepth;
+    ASSERT_EQ(limit, 32);
+    const QString past = QStringLiteral("values nested deeper than 32 levels (at byte %1)");
+    const int firstBracket = nested("SPI", 2).indexOf('[') + 1;   // 1-based
+    const struct {
+        int levels;
+        bool ok;
+    } cases[] = {{limit, true}, {limit + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levels);
+        const QByteArray spi = nested("SPI", c.levels);
+        QString error;
+        EXPECT_EQ(JsonParser::checkTriggerJson(spi.constData(), &error, spi.size()), c.ok);
+        EXPECT_EQ(error, c.ok ? QString() : past.arg(firstBracket + limit - 1));
+        EXPECT_EQ(JsonParser::findImportSchema(spi.constData(), spi.size()), c.ok ? 3 : 0);
+        // The I3C importer reads the same bound before its keys: at the bound
+        // the unknown key is what it refuses.
+        const QByteArray i3c = nested("MIPI I3C", c.levels);
+        Built b;
+        error.clear();
+        EXPECT_FALSE(importDoc(i3c, b, &error));
+        EXPECT_EQ(error.startsWith(QStringLiteral("values nested deeper")), !c.ok) << error.toStdString();
+        JsonI3CTrigger importer;
+        EXPECT_FALSE(importer.parse(i3c.constData(), 200000000, b.p, nullptr));
+        EXPECT_EQ(importer.errorText().startsWith(QStringLiteral("values nested deeper")), !c.ok);
+        if (!c.ok)
+            EXPECT_EQ(importer.status(), JsonParser::StatusDocument);
+    }
 }
 
 } // namespace
