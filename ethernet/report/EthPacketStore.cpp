@@ -328,7 +328,7 @@ bool removeEntry(const QString &path)
     return QDir(path).removeRecursively();
 }
 
-QString prepareFolder(const QString &baseFolder)
+QString prepareFolder(const QString &baseFolder, const QDateTime &now)
 {
     const QString base = baseFolder.isEmpty() ? platform::privateTempFolder() : baseFolder;
     if (base.isEmpty())
@@ -342,7 +342,6 @@ QString prepareFolder(const QString &baseFolder)
             return QString();
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("packets.*.part")},
                                                              QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
                                                                  | QDir::System);

@@ -41,6 +41,7 @@
 #include "ethernet/report/EthernetPackets.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QVector>
@@ -56,8 +57,9 @@ constexpr qint64 kMaxIndexFileBytes = 0x1000000;  // a larger index is refused
 constexpr qint64 kStaleSeconds = 3600;
 
 // The store path below the base folder (made when missing), after removing
-// stale staging folders; empty when no private folder can be had.
-QString prepareFolder(const QString &baseFolder);
+// the staging folders last changed more than kStaleSeconds before `now`;
+// empty when no private folder can be had.
+QString prepareFolder(const QString &baseFolder, const QDateTime &now = QDateTime::currentDateTimeUtc());
 // Writes the frames as the new store; true when it is in place.
 bool write(const QString &storePath, const QString &key, const QVector<EthernetReportPacket> &frames,
            const std::atomic<int> *cancel);

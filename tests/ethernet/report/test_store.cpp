@@ -62,9 +62,9 @@ bool pythonJsonAccepts(const QString &path)
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-bool setModified(const QString &path, qint64 secondsAgo)
+// Sets a file's modification time to a whole second since the epoch.
+bool setModifiedAt(const QString &path, qint64 when)
 {
-    const qint64 when = QDateTime::currentSecsSinceEpoch() - secondsAgo;
     return QProcess::execute(QStringLiteral("touch"),
                              {QStringLiteral("-m"), QStringLiteral("-d"), QStringLiteral("@%1").arg(when), path})
            == 0;
@@ -205,23 +205,28 @@ TEST_F(PacketStoreTest, APartClosesRightAfterTheFrameThatReachesTheLimit)
 
 TEST_F(PacketStoreTest, StaleStagingFoldersGoAfterAnHour)
 {
-    const QString old = QDir(tmp).filePath(QStringLiteral("packets.7f00aa.part"));
-    const QString recent = QDir(tmp).filePath(QStringLiteral("packets.7f00bb.part"));
-    const QString other = QDir(tmp).filePath(QStringLiteral("keep.7f00cc.part"));
-    for (const QString &d : {old, recent, other}) {
+    // The folders' times are whole seconds before a fixed moment, and the
+    // folder is prepared as at that moment: the hour's boundary is exact.
+    const qint64 moment = QDateTime::currentSecsSinceEpoch();
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(moment, Qt::UTC);
+    const struct {
+        const char *name;
+        qint64 age;
+        bool kept;
+    } cases[] = {
+        {"packets.7f00a0.part", 0, true},      {"packets.7f00a1.part", 3599, true},
+        {"packets.7f00a2.part", 3600, true},   {"packets.7f00a3.part", 3601, false},
+        {"packets.7f00a4.part", 86400, false}, {"keep.7f00cc.part", 7200, true},   // not a staging name
+    };
+    for (const auto &c : cases) {
+        const QString d = QDir(tmp).filePath(QLatin1String(c.name));
         ASSERT_TRUE(QDir().mkpath(d));
         ASSERT_TRUE(testenv::writeFile(QDir(d).filePath(QStringLiteral("packets_00000.json")), "x"));
+        ASSERT_TRUE(setModifiedAt(d, moment - c.age));
     }
-    // A minute either side of the hour: the clock moves on while the files
-    // are touched (whole seconds) and the folder is prepared, so a second
-    // either side would decide by the moment the test runs at.
-    ASSERT_TRUE(setModified(old, 3660));
-    ASSERT_TRUE(setModified(recent, 3540));
-    ASSERT_TRUE(setModified(other, 7200));
-    EthPacketStore::prepareFolder(base);
-    EXPECT_FALSE(QFileInfo::exists(old));
-    EXPECT_TRUE(QFileInfo::exists(recent));
-    EXPECT_TRUE(QFileInfo::exists(other));
+    EthPacketStore::prepareFolder(base, now);
+    for (const auto &c : cases)
+        EXPECT_EQ(QFileInfo::exists(QDir(tmp).filePath(QLatin1String(c.name))), c.kept) << c.name << " " << c.age;
 }
 
 TEST_F(PacketStoreTest, RemovingAStagingLinkNeverFollowsIt)
