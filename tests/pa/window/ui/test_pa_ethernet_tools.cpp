@@ -404,8 +404,10 @@ TEST_F(PaEthernetTools, ReportShowsTheFramesSentAndAgreesWithOutsideTools)
         EXPECT_EQ(page->currentViewRow(), row - 1) << "packet " << k;
     }
 
-    // The pages against the outside tools on the frames sent.
-    if (ethoutside::toolsPresent()) {
+    // The pages against the outside tools on the frames sent (without them
+    // the rest of the flow still runs, and the test ends marked skipped).
+    const bool outside = ethoutside::toolsPresent();
+    if (outside) {
         ethoutside::checkCapturedColumnAgainstCapinfos(*dlg, stripped);
         ethoutside::checkConversationsAgainstTshark(*dlg, stripped);
         ethoutside::checkIpEndpointsAgainstTshark(*dlg, stripped);
@@ -447,6 +449,8 @@ TEST_F(PaEthernetTools, ReportShowsTheFramesSentAndAgreesWithOutsideTools)
     EXPECT_TRUE(info = dlg->findChild<QLabel *>(QStringLiteral("m_pInfoLabel")));
     EXPECT_TRUE(info->text().contains(QStringLiteral("Analysed from the packets kept in"))) << info->text().toStdString();
     EXPECT_TRUE(dlg->storeFolder().startsWith(EnvSetting::workingDirectory())) << dlg->storeFolder().toStdString();
+    if (!outside)
+        GTEST_SKIP() << "tshark and capinfos are not installed: the report's pages were not checked against them";
 }
 
 TEST_F(PaEthernetTools, ClosingTheWindowDuringAnAnalysisReturnsAtOnce)
