@@ -68,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const PAReportRecord *row = s.At(quint64(r));
             FUZZ_CHECK(row && row->time >= 0);
             if (row->flags != 1) {
-                FUZZ_CHECK(row->time >= last);
-                last = row->time;
+                // Tunnel rows may follow a row released past them, not before the floor.
+                FUZZ_CHECK(row->time >= last || (table == 1 && quint64(row->time) >= decoder->ForcedReleaseFloor()));
+                last = qMax(last, row->time);
             }
             for (int c = 0; c < 6; ++c) {
                 const QVariant v = row->cells[c];

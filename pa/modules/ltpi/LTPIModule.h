@@ -211,6 +211,11 @@ public:
     size_t PendingFrameRows() const { return m_pendingFrames.size(); }
     size_t PendingMergedRows() const { return m_merged.size(); }
     size_t PendingTunnelRows() const { return m_pendingTunnel.size(); }
+    // The tunnel rows come in time order but where a row waited 0.1 s (or the
+    // queue filled up) while an earlier transaction, burst or vector stayed
+    // open: that row goes, and what was open follows with its earlier time,
+    // never before this floor (all ones while no row went so).
+    quint64 ForcedReleaseFloor() const { return m_forcedFloor; }
 
     // The event word fields.
     qint32 m_present1 = 0, m_symErr1 = 0, m_dispErr1 = 0, m_k1 = 0, m_byte1 = 0;
@@ -345,6 +350,7 @@ private:
     quint16 m_mergeNl[2][256];
     qint64 m_basePosition = 0, m_nextPosition = 0;
     std::deque<TunnelRow> m_pendingTunnel;
+    quint64 m_forcedFloor = ~0ull;   // ForcedReleaseFloor
     common::RowBytePoolCache m_pool;   // the tunnel rows' texts and payloads
     // tunnels
     I2cChannel m_i2c[6];

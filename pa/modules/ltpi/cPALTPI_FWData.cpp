@@ -91,6 +91,7 @@ void cPALTPI_FWData::BeginDecode(int bytes, bool trace)
     m_crcLocked = false;
     m_pendingFrames.clear();
     m_pendingTunnel.clear();
+    m_forcedFloor = ~0ull;
     m_merged.clear();
     m_openGroup[0] = m_openGroup[1] = -1;
     m_basePosition = m_nextPosition = 0;
@@ -591,6 +592,10 @@ void cPALTPI_FWData::releaseTunnelRows(quint64 t)
     while (!m_pendingTunnel.empty()) {
         const quint64 h = quint64(m_pendingTunnel.front().time);
         if (h <= w || m_pendingTunnel.size() > kTunnelRows || (h < t && t - h > kTunnelAge)) {
+            // Past what is still open (a row 0.1 s old, or the queue full): the
+            // rows of what is open may come after this one, though not before w.
+            if (h > w)
+                m_forcedFloor = std::min(m_forcedFloor, w);
             emitTunnelRow(m_pendingTunnel.front());
             m_pendingTunnel.pop_front();
         } else {
