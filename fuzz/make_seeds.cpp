@@ -111,6 +111,7 @@
 #include "sim/pa/MdioWords.h"
 #include "dso/legacy/gwinstek/GwDso.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -1428,6 +1429,11 @@ void dpauxEdid()
     seed("dpaux_edid", "base-and-cta", QByteArray("\x02\x01", 2) + base + cta);
     seed("dpaux_edid", "base-only", QByteArray("\x01\x01", 2) + base);
     seed("dpaux_edid", "cut-cta", QByteArray("\x02\x00", 2) + base + cta.left(40));
+    // The blocks without their checksums (the harness makes them): base and
+    // CTA, and base with three CTA blocks.
+    seed("dpaux_edid_blocks", "base-and-cta", QByteArray(1, char(0x40 | 1)) + base.left(127) + cta.left(127));
+    seed("dpaux_edid_blocks", "base-and-three-cta",
+         QByteArray(1, char(0x40 | 3)) + base.left(127) + cta.left(127) + cta.left(127) + cta.left(127));
 }
 
 // The demonstration sink's AUX traffic with every description on.
@@ -2072,6 +2078,52 @@ void paModulePages()
     }
 }
 
+// Packet files for the capture-file chain: the demonstration link's frames
+// as the instrument writes them to its reference PCAP, one seed per
+// display-filter expression of the harness's first few.
+void pcapChains()
+{
+    sim::TrafficScenario scenario(1);
+    sim::PaStreamConfig config;
+    config.scenario = &scenario;
+    config.sampleRate = 200000000;
+    const QString path = QDir(g_out).filePath(QStringLiteral("reference.pcap"));
+    config.t1sReferencePcap = path.toStdString();
+    {
+        std::vector<uint32_t> words;
+        simpa::makeT1SWordSource(config)->produce(4 * sim::kEpisodePs, words);
+    }
+    QByteArray file = fileBytes(path);
+    QFile::remove(path);
+    // Whole records up to some 6 KB.
+    int end = 24;
+    while (end + 16 <= file.size()) {
+        const int n = int(PAGetLE<quint32>(file.constData(), end + 8));
+        if (end + 16 + n > 6000 || end + 16 + n > file.size())
+            break;
+        end += 16 + n;
+    }
+    file.truncate(end);
+    for (int k = 0; k < 4; ++k)
+        seed("pcap_chain", qPrintable(QStringLiteral("reference-%1").arg(k)), QByteArray(1, char(k)) + file);
+    // The same in the nanosecond form, byte-swapped.
+    QByteArray swapped = file;
+    auto swap32 = [&](int at) { std::reverse(swapped.begin() + at, swapped.begin() + at + 4); };
+    PASetLE<quint32>(swapped.data(), 0, 0xA1B23C4Du);
+    for (int at : {0, 8, 12, 16, 20})
+        swap32(at);
+    std::reverse(swapped.begin() + 4, swapped.begin() + 6);
+    std::reverse(swapped.begin() + 6, swapped.begin() + 8);
+    for (int at = 24; at + 16 <= swapped.size();) {
+        const int n = int(PAGetLE<quint32>(file.constData(), at + 8));
+        PASetLE<quint32>(swapped.data(), at + 4, PAGetLE<quint32>(file.constData(), at + 4) * 1000);
+        for (int k = 0; k < 4; ++k)
+            swap32(at + 4 * k);
+        at += 16 + n;
+    }
+    seed("pcap_chain", "reference-nanoseconds-swapped", QByteArray(1, char(6)) + swapped);
+}
+
 void profibusCaptures()
 {
     using namespace pa::modules::profibus;
@@ -2326,6 +2378,7 @@ int main(int argc, char **argv)
     ltpiCaptures();
     t1sCaptures();
     paModulePages();
+    pcapChains();
     profibusCaptures();
     profibusTriggerRecords();
     linCaptures();
