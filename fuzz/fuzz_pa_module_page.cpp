@@ -10,19 +10,10 @@
 // plain cells of any type, not the rows its decoder makes.
 
 #include "core/storage/cBinStream.h"
+#include "fuzz/FuzzModulePages.h"
 #include "fuzz/FuzzPaModule.h"
 #include "pa/framework/PADataModel.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
-#include "pa/modules/bissc/BissCModule.h"
-#include "pa/modules/dali/DALIModule.h"
-#include "pa/modules/i2s/I2SModule.h"
-#include "pa/modules/ltpi/LTPIModule.h"
-#include "pa/modules/mctp/MctpModule.h"
-#include "pa/modules/mdio/MDIOModule.h"
-#include "pa/modules/pwm/PWMModule.h"
-#include "pa/modules/t1s/T1SModule.h"
-#include "pa/modules/usb11/USB11Module.h"
-#include "pa/modules/usbpd/UsbPdModule.h"
 #include "pa/window/PAFileBody.h"
 
 #include <QGuiApplication>
@@ -30,14 +21,6 @@
 #include <memory>
 
 namespace {
-
-const qint32 kModules[] = {
-    pa::modules::mctp::MctpOverI2cId, pa::modules::mctp::MctpOverI3cId, pa::modules::ltpi::LTPIProtocolId,
-    pa::modules::usbpd::UsbPdProtocolId, pa::modules::usb11::USB11ProtocolId, pa::modules::i2s::I2SProtocolId,
-    pa::modules::mdio::MDIOProtocolId, pa::modules::dali::DALIProtocolId, pa::modules::bissc::BissCProtocolId,
-    pa::modules::pwm::PWMProtocolId, pa::modules::t1s::XBaseT1SProtocolId,
-};
-constexpr int kModuleCount = int(sizeof kModules / sizeof kModules[0]);
 
 // The page: its module context and both table models on the reused stores
 // (made once: a model loads its row icons). A new input selects the module
@@ -79,24 +62,12 @@ void moduleColumns(const PAModuleCtx &ctx, int table, QStringList &titles, QVect
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool registered = [] {
-        pa::modules::mctp::registerModule();
-        pa::modules::ltpi::registerModule();
-        pa::modules::usbpd::registerModule();
-        pa::modules::usb11::registerModule();
-        pa::modules::i2s::registerModule();
-        pa::modules::mdio::registerModule();
-        pa::modules::dali::registerModule();
-        pa::modules::bissc::registerModule();
-        pa::modules::pwm::registerModule();
-        pa::modules::t1s::registerModule();
-        return true;
-    }();
+    static const bool registered = (fuzzpages::registerModules(), true);
     (void)registered;
 
     FuzzInput in(data, size);
     const quint8 choice = in.u8();
-    const qint32 id = kModules[(choice & 0x7F) % kModuleCount];
+    const qint32 id = fuzzpages::kModules[(choice & 0x7F) % fuzzpages::kModuleCount];
     QByteArray bytes = in.rest();
 
     Page &p = page();

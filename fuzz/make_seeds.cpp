@@ -27,6 +27,7 @@
 #include "la/report/LaCustomizeRptHandler.h"
 #include "la/report/LaMeasReport.h"
 #include "la/trigger/LaTrigInfoArray.h"
+#include "fuzz/FuzzModulePages.h"
 #include "la/trigger/json/JsonTrigger.h"
 #include "pa/framework/KvGraphicSection.h"
 #include "pa/framework/PAProtocolSettingsStore.h"
@@ -98,9 +99,6 @@
 #include "sim/pa/ProfibusWordSource.h"
 #include "pa/modules/i2s/I2SModule.h"
 #include "pa/modules/mdio/MDIOModule.h"
-#include "pa/modules/dali/DALIModule.h"
-#include "pa/modules/usb11/USB11Module.h"
-#include "pa/modules/usbpd/UsbPdModule.h"
 #include "sim/pa/DaliWordSource.h"
 #include "sim/pa/I2SBus.h"
 #include "sim/pa/MdioBus.h"
@@ -1985,26 +1983,22 @@ void t1sCaptures()
 void paModulePages()
 {
     using Factory = std::unique_ptr<sim::PaWordSource> (*)(const sim::PaStreamConfig &);
+    // In the order of fuzzpages::kModules.
     const struct {
         const char *name;
-        qint32 id;
         Factory make;
-    } modules[] = {
-        {"mctp-smbus", pa::modules::mctp::MctpOverI2cId, simpa::makeMctpSmbusWordSource},
-        {"mctp-i3c", pa::modules::mctp::MctpOverI3cId, simpa::makeMctpI3cWordSource},
-        {"ltpi", pa::modules::ltpi::LTPIProtocolId, simpa::makeLtpiWordSource},
-        {"usbpd", pa::modules::usbpd::UsbPdProtocolId, simpa::makeUsbPdWordSource},
-        {"usb11", pa::modules::usb11::USB11ProtocolId, simpa::makeUsb11WordSource},
-        {"i2s", pa::modules::i2s::I2SProtocolId, simpa::makeI2SWordSource},
-        {"mdio", pa::modules::mdio::MDIOProtocolId, simpa::makeMdioWordSource},
-        {"dali", pa::modules::dali::DALIProtocolId, simpa::makeDaliWordSource},
-        {"bissc", pa::modules::bissc::BissCProtocolId, simpa::makeBisscWordSource},
-        {"pwm", pa::modules::pwm::PWMProtocolId, simpa::makePwmWordSource},
-        {"t1s", pa::modules::t1s::XBaseT1SProtocolId, simpa::makeT1SWordSource},
+    } sources[fuzzpages::kModuleCount] = {
+        {"mctp-smbus", simpa::makeMctpSmbusWordSource}, {"mctp-i3c", simpa::makeMctpI3cWordSource},
+        {"ltpi", simpa::makeLtpiWordSource},            {"usbpd", simpa::makeUsbPdWordSource},
+        {"usb11", simpa::makeUsb11WordSource},          {"i2s", simpa::makeI2SWordSource},
+        {"mdio", simpa::makeMdioWordSource},            {"dali", simpa::makeDaliWordSource},
+        {"bissc", simpa::makeBisscWordSource},          {"pwm", simpa::makePwmWordSource},
+        {"t1s", simpa::makeT1SWordSource},
     };
-    for (int k = 0; k < int(sizeof modules / sizeof modules[0]); ++k) {
+    for (int k = 0; k < fuzzpages::kModuleCount; ++k) {
+        const qint32 id = fuzzpages::kModules[k];
         PAModuleCtx ctx;
-        const int tables = SelectProtocol(&ctx, modules[k].id);
+        const int tables = SelectProtocol(&ctx, id);
         PARowStore stores[2];
         QMutex locks[2];
         PASetSinks(&ctx, &stores[0], nullptr, 0, tables == 2 ? &stores[1] : nullptr);
@@ -2014,7 +2008,7 @@ void paModulePages()
         sim::TrafficScenario scenario(1);
         sim::PaStreamConfig config;
         config.scenario = &scenario;
-        config.key = config.protocolId = modules[k].id;
+        config.key = config.protocolId = id;
         if (param.size() >= PAParam::SampleRate + 8)
             config.sampleRate = PAGetLE<quint64>(param.constData(), PAParam::SampleRate);
         quint8 *fw = nullptr;
@@ -2024,18 +2018,18 @@ void paModulePages()
         delete[] fw;
         std::vector<uint32_t> words;
         // (LTPI sends ten million words a second, DALI one frame in some milliseconds.)
-        const uint64_t until = modules[k].id == pa::modules::ltpi::LTPIProtocolId     ? 200000000ull
-                               : modules[k].id == pa::modules::dali::DALIProtocolId ? 100000000000ull
+        const uint64_t until = id == pa::modules::ltpi::LTPIProtocolId     ? 200000000ull
+                               : id == pa::modules::dali::DALIProtocolId ? 100000000000ull
                                                                                      : sim::kEpisodePs;
-        modules[k].make(config)->produce(until, words);
+        sources[k].make(config)->produce(until, words);
         const size_t most = 20000;   // words: a page of some hundred rows
         const qint32 bytes = qint32(qMin(words.size(), most) * 4);
         PAFeed(&ctx, reinterpret_cast<const quint32 *>(words.data()), bytes, 3);
         PAFeed(&ctx, nullptr, 0, 0);
 
         PAProtocolSettingsStore settings(&ctx, 1);
-        settings.SetId(0, modules[k].id);
-        settings.SaveParam(modules[k].id, param.constData(), param.size());
+        settings.SetId(0, id);
+        settings.SaveParam(id, param.constData(), param.size());
         PTC_STAT_LIST stats[2];
         PAPageBody body;
         body.settings = &settings;
@@ -2045,7 +2039,7 @@ void paModulePages()
             QByteArray filter(PAProtocolSettingsStore::MaxFilterLength, '\0');
             filter.resize(PAGetFilter(&ctx, filter.data(), filter.size(), t));
             if (!filter.isEmpty())
-                settings.SaveFilter(modules[k].id, filter.constData(), filter.size(), t);
+                settings.SaveFilter(id, filter.constData(), filter.size(), t);
             PABodyTable &b = body.tables[t];
             for (int c = 0; c < ColumnCount(&ctx, t); ++c) {
                 b.titles << ColumnTitle(&ctx, c, t);
@@ -2068,7 +2062,7 @@ void paModulePages()
             stream.setBlockMode(blocks);
             PASaveBody(stream, body, false, -1, -1);
             stream.finish();
-            seed("pa_module_page", qPrintable(QStringLiteral("%1%2").arg(QLatin1String(modules[k].name),
+            seed("pa_module_page", qPrintable(QStringLiteral("%1%2").arg(QLatin1String(sources[k].name),
                                                                         blocks ? QStringLiteral("-blocks") : QString())),
                  QByteArray(1, char(k | (blocks ? 0x80 : 0))) + out);
         }
@@ -2349,14 +2343,7 @@ int main(int argc, char **argv)
     pa::modules::profibus::registerModule();
     pa::modules::lin::registerModule();
     pa::modules::mctp::registerModule();
-    pa::modules::t1s::registerModule();
-    pa::modules::usbpd::registerModule();
-    pa::modules::usb11::registerModule();
-    pa::modules::i2s::registerModule();
-    pa::modules::mdio::registerModule();
-    pa::modules::dali::registerModule();
-    pa::modules::bissc::registerModule();
-    pa::modules::pwm::registerModule();
+    fuzzpages::registerModules();
     keyFiles();
     binStreams();
     captureFiles();
