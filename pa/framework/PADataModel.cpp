@@ -329,7 +329,7 @@ QString PADataModel::DeltaText(qint64 from, qint64 to, bool nanosecondsOnly)
         return QStringLiteral(" 0");
     if (to < from)
         return QString();
-    const quint64 d = quint64(to - from);
+    const quint64 d = quint64(to) - quint64(from);   // (file rows may lie further apart than a signed difference holds)
     static const struct { const char *unit; quint64 limit; } units[4] = {
         {"ns", 1000000ull}, {"us", 1000000000ull}, {"ms", 1000000000000ull}, {"s", 1000000000000000ull}};
     int u = -1;

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 #define COL(kind, fmt, title) PAColumnDesc{kind, fmt, title, 80, 0, {0, 0, 0}}
@@ -61,6 +63,10 @@ TEST(ModelTexts, DeltaText)
     EXPECT_EQ(PADataModel::DeltaText(PANoTime, 5), QStringLiteral(" 0"));
     EXPECT_EQ(PADataModel::DeltaText(10, 5), QString());
     EXPECT_EQ(PADataModel::DeltaText(0, 1234567, true), QStringLiteral(" 1234.000ns"));
+    // Rows of a file may lie at any times: the span is whole, not wrapped.
+    const qint64 most = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(PADataModel::DeltaText(-most, most), QStringLiteral(" 18446744.07s"));
+    EXPECT_EQ(PADataModel::DeltaText(-2, most), QStringLiteral(" 9223372.03s"));
 }
 
 TEST(ModelTexts, WallClock)
