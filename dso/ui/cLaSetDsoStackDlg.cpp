@@ -33,6 +33,9 @@ QString onlyGeneric()
     return QCoreApplication::translate("cLaSetDsoStackDlg", "Only the generic DSO Stack reads this. Switch with Advanced Settings to use it.");
 }
 
+// The simulator's name of a brand (its --brand option).
+const char *const kSimBrandNames[9] = {"", "tavik", "agilent", "gwinstek", "hameg", "keysight", "lecroy", "rs", "tektronix"};
+
 } // namespace
 
 cLaSetDsoStackDlg::cLaSetDsoStackDlg(const StackDsoSettings &settings, QWidget *parent)
@@ -66,6 +69,29 @@ cLaSetDsoStackDlg::cLaSetDsoStackDlg(const StackDsoSettings &settings, QWidget *
 cLaSetDsoStackDlg::~cLaSetDsoStackDlg()
 {
     delete ui;
+}
+
+StackDsoSettings cLaSetDsoStackDlg::choice() const
+{
+    StackDsoSettings c = m_settings;
+    c.brandId = selectedBrand();
+    c.connectionKind = ui->rdEthernet->isChecked() ? 1 : 0;
+    for (int i = 0; i < 4; ++i)
+        c.ip[i] = octet(i);
+    return c;
+}
+
+void cLaSetDsoStackDlg::resumeChoice(const StackDsoSettings &choice)
+{
+    for (int i = 0; i < 4; ++i)
+        m_settings.ip[i] = choice.ip[i];
+    applyBrand(choice.brandId, true);
+    const bool tcp = choice.connectionKind == 1;
+    if (ui->gpConnectionType->isEnabled() && tcp != ui->rdEthernet->isChecked()) {
+        ui->rdEthernet->setChecked(tcp);
+        ui->rdUSB->setChecked(!tcp);
+        applyBrand(choice.brandId, false);
+    }
 }
 
 int cLaSetDsoStackDlg::selectedBrand() const
@@ -261,10 +287,21 @@ bool cLaSetDsoStackDlg::connectDso()
         message = tr("Can't find the VISA!!");
     else
         message = s.errorText.isEmpty() ? tr("Can't find the DSO!!") : s.errorText;
-    KvBoxResponder::ask(nullptr, QMessageBox::Warning, tr("Stack"), message);
+    KvBoxResponder::ask(nullptr, QMessageBox::Warning, tr("Stack"), withSimulatorHint(message, brand, s.connectErrorCode != StackErrorNoLibrary));
     ui->lbDSOModel->clear();
     showProbedChannels(0);
     return false;
+}
+
+QString cLaSetDsoStackDlg::withSimulatorHint(const QString &message, int brand, bool notFound) const
+{
+    if (!notFound || brand < 1 || brand > 8)
+        return message;
+    return message + QStringLiteral("\n\n")
+           + tr("No oscilloscope at hand? Start a simulated one in a terminal:\n"
+                "pellucast-dsosim --brand %1 --setup /tmp/dsosim\n"
+                "then start the program where /tmp/dsosim/env.sh was sourced (README: \"Stacking a simulated oscilloscope\").")
+                 .arg(QLatin1String(kSimBrandNames[brand]));
 }
 
 bool cLaSetDsoStackDlg::probeGenericStack()
@@ -291,7 +328,10 @@ bool cLaSetDsoStackDlg::probeGenericStack()
                                 .arg(s.identity.isEmpty() ? tr("The DSO") : s.identity));
         return false;
     }
-    KvBoxResponder::ask(nullptr, QMessageBox::Warning, tr("Stack"), s.errorText.isEmpty() ? tr("Can't find the DSO!!") : s.errorText);
+    // A missing VISA runtime (error 2 of the transport) is no instrument
+    // that did not answer.
+    KvBoxResponder::ask(nullptr, QMessageBox::Warning, tr("Stack"),
+                        withSimulatorHint(s.errorText.isEmpty() ? tr("Can't find the DSO!!") : s.errorText, brand, s.connectErrorCode != 2));
     ui->lbDSOModel->clear();
     showProbedChannels(0);
     return false;

@@ -26,6 +26,11 @@ public:
     ~cLaSetDsoStackDlg() override;
 
     StackDsoSettings settings() const { return m_settings; }
+    // What the user has chosen so far (brand, connection, address), taken
+    // over by the dialog that opens again after a route switch: the switch
+    // changes the route, not the oscilloscope.
+    StackDsoSettings choice() const;
+    void resumeChoice(const StackDsoSettings &choice);
     bool routeSwitched() const { return m_routeSwitched; }
     bool settingsChanged() const { return m_settingsChanged; }
 
@@ -53,6 +58,9 @@ private:
     // worker's state after it, the device released (standing) or closed.
     DsoStackV2::DsoSessionSnapshot runConnect(const DsoStackV2::DsoConnectParams &p, bool keepStanding);
     int octet(int field) const;
+    // A failure box's text, with the way to a simulated oscilloscope of the
+    // brand when no instrument answered.
+    QString withSimulatorHint(const QString &message, int brand, bool notFound) const;
 
     Ui::cLaSetDsoStackDlg *ui;
     StackDsoSettings m_settings;

@@ -129,7 +129,8 @@ std::string modelIdentity(int brand, const std::string &line, int channels)
         if (line == "TDS")
             std::snprintf(buf, sizeof buf, "TEKTRONIX,TDS 20%d2C,C0%d2841,CF:91.1CT FV:v24.26", channels, channels);
         else
-            std::snprintf(buf, sizeof buf, "TEKTRONIX,MDO30%d4,C0%d9114,CF:91.1CT FV:v1.26", channels, channels);
+            // The MDO3000's 200 MHz members (MDO3022, MDO3024).
+            std::snprintf(buf, sizeof buf, "TEKTRONIX,MDO302%d,C0%d9114,CF:91.1CT FV:v1.26", channels, channels);
         break;
     case Keysight:
     case Agilent:

@@ -9,15 +9,25 @@
 // digital SCL row's edges; what the page draws: a row of a channel without
 // samples says "No Waveform!!", a scale of 0 draws 1 V per division, the
 // caption of 500 mV and position 15, the upward triangle of a zero level
-// above the strip. And the same flow in the program run as a process of
-// its own, the oscilloscope a pellucast-dsosim beside it that the driver
-// tells of the trigger by its control command.
+// above the strip. Every brand on both routes through the page's buttons,
+// with the instrument's volts and trigger; a second page beside a stacked
+// one, a saved page file with its analog rows opened again, Interrupt and
+// Stop during a stuck call, the activity monitor closed during a capture, a
+// route switch keeping the chosen oscilloscope. And the program run as a
+// process of its own for each brand, the oscilloscope a pellucast-dsosim
+// started as the README says (--setup), which the driver tells of the
+// trigger by its control command.
 
+#include "dso/DsoActivity.h"
 #include "dso/DsoCommandLog.h"
+#include "dso/DsoSessionRunner.h"
+#include "dso/DsoSettings.h"
 #include "dso/DsoSimRig.h"
 #include "dso/ui/DsoActivityDlg.h"
+#include "dso/ui/DsoStackRouteDlg.h"
 #include "dso/ui/cLaSetDsoStackDlg.h"
 #include "la/capture/LaCapture.h"
+#include "la/store/LaCaptureSession.h"
 #include "la/store/WfmList.h"
 #include "la/trigger/BasicTrigForm.h"
 #include "la/waveform/LaLabelTable.h"
@@ -26,6 +36,7 @@
 #include "la/window/ui/LaSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
 #include "sim/core/TrafficScenario.h"
+#include "app/StartPage.h"
 #include "app/WynPageOps.h"
 #include "support/LaPageFixture.h"
 #include "support/ProgramRun.h"
@@ -33,6 +44,8 @@
 #include "widgets/kVMessageBox.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QPointer>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,7 +56,9 @@
 #include <QProcess>
 #include <QUuid>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QReadLocker>
 #include <QSplitter>
 #include <QTableWidget>
@@ -54,6 +69,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -165,7 +181,7 @@ TEST_F(DsoStackPage, ACaptureShowsTheOscilloscopesChannelsAlignedWithTheAnalyzer
     });
     stack->click();
     EXPECT_EQ(shownTitle, QStringLiteral("Stack External DSO Settings"));
-    EXPECT_EQ(model, QStringLiteral("MDO3044"));
+    EXPECT_EQ(model, QStringLiteral("MDO3024"));
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
     ASSERT_TRUE(waitUntil([&] { return capture->isDsoStacked() && analogRows(area).size() == 4; }, 20000));
     EXPECT_TRUE(stack->isChecked());
@@ -388,6 +404,406 @@ TEST_F(DsoStackPage, TheDefaultRouteShowsAKeysightsAnalogRows)
         EXPECT_NEAR(r.gain * (r.rawAt(i) - 128 - r.zeroCode) + r.offset, rig.scope->sampleVolts(2, i) * 1000.0, step) << i;
 }
 
+// ---- every brand on both routes, through the page's buttons --------------
+
+struct BrandRoute {
+    const char *name;
+    int simBrand;
+    const char *line;
+    const char *brandRow;   // the settings dialog's row
+    bool generic;
+    // The record's trigger sample lies this much before the instrument's
+    // (the dedicated Tektronix driver's 74 ns input latency), picoseconds.
+    double triggerLeadPs = 0;
+    // The generic GW Instek device reads the words at 25 levels a division,
+    // the family instrument sends them at 1/0.039: its rows are the
+    // instrument's volts times this.
+    double voltsFactor = 1.0;
+};
+
+// The simulated oscilloscope of a brand where the route finds it: the VISA
+// brands through the stand-in library (USB, and the dialog's default TCP/IP
+// address), GW Instek on a pseudo terminal as COM1, the own brand through
+// its client library.
+struct BrandSim {
+    std::unique_ptr<dsotest::SimRig> rig;
+    std::shared_ptr<dsosim::SimScope> scope;
+    BrandSim(const BrandRoute &c)
+    {
+        dsosim::ScopeOptions o;
+        o.brand = c.simBrand;
+        o.modelLine = c.line;
+        o.channels = 4;
+        o.recordLength = 2000;
+        o.sampleRate = 1e8;
+        o.keysightUnsignedAtStart = true;
+        if (c.simBrand == dsosim::Tektronix)
+            o.identity = "TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26";
+        const dsosim::Wire wire = c.simBrand == dsosim::GwInstek ? dsosim::Wire::Serial : dsosim::Wire::Framed;
+        rig = std::make_unique<dsotest::SimRig>(o, wire);
+        scope = rig->scope;
+        if (c.simBrand == dsosim::GwInstek)
+            DsoStackV2::setComPortDevice(1, QString::fromStdString(rig->server->devicePath()));
+        else if (c.simBrand == dsosim::Own)
+            qputenv("PELLUCAST_SIM_KVVISA", QByteArray("127.0.0.1:") + QByteArray::number(rig->server->port()));
+        else
+            rig->publish({QStringLiteral("USB0::0x0001::0x0002::SIM%1::INSTR").arg(c.simBrand), QStringLiteral("TCPIP::192.168.1.3::INSTR")});
+    }
+    ~BrandSim() { qunsetenv("PELLUCAST_SIM_KVVISA"); }
+};
+
+// "Stack EXT DSO", the brand, Connect, OK (pressed); the model the dialog
+// showed.
+QString stackThroughTheDialog(LaSubWindow *page, const char *brandRow)
+{
+    QString model;
+    QTimer::singleShot(200, [&]() {
+        auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        auto *brand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"));
+        brand->setCurrentIndex(brand->findText(QLatin1String(brandRow)));
+        dlg->findChild<QPushButton *>(QStringLiteral("bnDsoConnect"))->click();
+        model = dlg->findChild<QLabel *>(QStringLiteral("lbDSOModel"))->text();
+        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    });
+    page->ribbon()->button("pbConnectDSO")->click();
+    return model;
+}
+
+// A trigger on a rising SCL edge: the oscilloscope's record lies in an I2C
+// transaction.
+void triggerOnScl(LaCapture *capture)
+{
+    capture->setBasicTriggerEditor([](QObject *, LaBasicTrigSession &s) {
+        QList<int> codes;
+        for (int c = 0; c < 16; ++c)
+            codes << (c == sim::channels::I2cScl ? LaCondRising : LaCondAny);
+        quint8 words[256];
+        basicFormDefault(words);
+        basicFormSetConditions(words, 0, codes);
+        buildSingleLevelForm(s.form, words);
+        return true;
+    });
+    capture->setInteractive(true);
+    capture->on_TriggerSetting(LaTrigSingleLevel);
+}
+
+double millivolts(const DsoChannelWaveform &r, qint64 i)
+{
+    return r.gain * (r.rawAt(i) - (r.isSixteenBit() ? 0 : 128) - r.zeroCode) + r.offset;
+}
+
+// Every sample of the record within two levels of the instrument's volts
+// (times a factor); the number of samples that are not.
+int samplesOff(const DsoChannelWaveform &r, const dsosim::SimScope &scope, int channel, double factor = 1.0)
+{
+    const double step = scope.voltsPerCode(channel) * 1000.0;
+    int bad = 0;
+    for (qint64 i = 0; i < r.sampleCount() && bad < 5; i += 37) {
+        const double want = scope.sampleVolts(channel, i) * 1000.0 * factor;
+        if (std::fabs(millivolts(r, i) - want) > 2 * step) {
+            ++bad;
+            ADD_FAILURE() << "channel " << channel << " sample " << i << ": " << millivolts(r, i) << " mV, the instrument " << want << " mV";
+        }
+    }
+    return bad;
+}
+
+class DsoStackEveryBrand : public DsoStackPage, public ::testing::WithParamInterface<BrandRoute> {};
+
+TEST_P(DsoStackEveryBrand, GoShowsTheChannelsAsAnalogRowsWithTheirVoltsAndTrigger)
+{
+    const BrandRoute &c = GetParam();
+    DsoStackV2::resetRouteCacheForTest();
+    DsoStackV2::setUseV2(c.generic);
+    BrandSim sim(c);
+    ASSERT_TRUE(sim.rig->ok);
+    ASSERT_TRUE(ctl.setDsoTriggerHook(
+        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
+        sim.scope.get()));
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    LaCapture *capture = page->captureEngine();
+    WaveformArea *area = page->waveformArea();
+    capture->setMemorySize(4 << 20);
+
+    const QString model = stackThroughTheDialog(page, c.brandRow);
+    EXPECT_FALSE(model.isEmpty()) << "the dialog shows the model it connected";
+    EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return capture->isDsoStacked() && analogRows(area).size() >= 4; }, 30000));
+    EXPECT_EQ(page->ribbon()->findChild<QLabel *>(QStringLiteral("lbDSO_SN"))->text(), capture->dsoIdentity());
+
+    triggerOnScl(capture);
+    page->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 90000)) << page->statusHistory().join('|').toStdString();
+    ASSERT_EQ(sim.scope->acquisitionState(), 3) << "completed by the analyzer's trigger";
+
+    // The analog rows beside the logic rows, each with its record.
+    const std::vector<int> rows = analogRows(area);
+    ASSERT_GE(rows.size(), 4u);
+    for (const int row : rows)
+        EXPECT_GT(row, 0) << "below the logic rows";
+    const QVector<DsoChannelWaveform> records = capture->dsoWaveforms();
+    ASSERT_GE(records.size(), 4);
+    // The ramp of channel 2, in the instrument's volts, its trigger sample at
+    // the instrument's trigger.
+    const DsoChannelWaveform &r = records[1];
+    ASSERT_GT(r.sampleCount(), 1000);
+    ASSERT_GT(r.sampleIntervalPs, 0);
+    EXPECT_EQ(r.sampleIntervalPs, std::llround(sim.scope->sampleIntervalS() * 1e12)) << "the instrument's interval";
+    EXPECT_EQ(r.triggerIndex, qint32(sim.scope->triggerIndex() - c.triggerLeadPs / double(r.sampleIntervalPs)));
+    EXPECT_EQ(samplesOff(r, *sim.scope, 2, c.voltsFactor), 0);
+    ctl.setDsoTriggerHook(nullptr, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothRoutes, DsoStackEveryBrand,
+    ::testing::Values(BrandRoute{"TektronixGeneric", dsosim::Tektronix, "MDO", "Tektronix", true},
+                      BrandRoute{"TektronixDedicated", dsosim::Tektronix, "MDO", "Tektronix", false, 74000},
+                      BrandRoute{"KeysightGeneric", dsosim::Keysight, "InfiniiVision", "Keysight", true},
+                      BrandRoute{"KeysightDedicated", dsosim::Keysight, "InfiniiVision", "Keysight", false},
+                      BrandRoute{"GwInstekGeneric", dsosim::GwInstek, "GDS-2204E", "GwInstek", true, 0, 1.0 / (25 * 0.039)},
+                      BrandRoute{"GwInstekDedicated", dsosim::GwInstek, "GDS-2204E", "GwInstek", false},
+                      BrandRoute{"RohdeSchwarzGeneric", dsosim::RohdeSchwarz, "RTM3004", "Rohde & Schwarz", true},
+                      BrandRoute{"RohdeSchwarzDedicated", dsosim::RohdeSchwarz, "RTM3004", "Rohde & Schwarz", false},
+                      BrandRoute{"LeCroyGeneric", dsosim::LeCroy, "HDO6104", "LeCroy", true},
+                      BrandRoute{"LeCroyDedicated", dsosim::LeCroy, "HDO6104", "LeCroy", false},
+                      BrandRoute{"TavikGeneric", dsosim::Own, "JX-2104A", "Tavik", true},
+                      BrandRoute{"TavikDedicated", dsosim::Own, "JX-2104A", "Tavik", false}),
+    [](const ::testing::TestParamInfo<BrandRoute> &info) { return std::string(info.param.name); });
+
+// Two pages: the first stacks a Tektronix; the second captures without an
+// oscilloscope and then tries a Keysight in its own dialog (Connect, then
+// Cancel) and ends that; the first one's next capture still has its
+// oscilloscope, with its volts. Saved, closed and opened again, the page
+// shows the same analog rows.
+TEST_F(DsoStackPage, ASecondPageLeavesTheStackAloneAndTheFileKeepsTheRows)
+{
+    dsosim::ScopeOptions tek;
+    tek.brand = dsosim::Tektronix;
+    tek.recordLength = 2000;
+    dsotest::SimRig first(tek);
+    dsosim::ScopeOptions ks = tek;
+    ks.brand = dsosim::Keysight;
+    ks.modelLine = "InfiniiVision";
+    dsotest::SimRig second(ks);
+    ASSERT_TRUE(first.ok && second.ok);
+    first.publish({QStringLiteral("USB0::0x0699::0x0408::C044114::INSTR")});
+    first.appendTable(QStringLiteral("USB0::0x2A8D::0x1766::MY58150001::INSTR framed:127.0.0.1:%1\n").arg(second.server->port()));
+    ASSERT_TRUE(ctl.setDsoTriggerHook(
+        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
+        first.scope.get()));
+
+    LaSubWindow *stacked = openThrough("bnAddLA");
+    ASSERT_NE(stacked, nullptr);
+    stacked->captureEngine()->setMemorySize(4 << 20);
+    ASSERT_EQ(stackThroughTheDialog(stacked, "Tektronix"), QStringLiteral("MDO3024"));
+    ASSERT_TRUE(waitUntil([&] { return stacked->captureEngine()->isDsoStacked(); }, 20000));
+
+    // A second page, from the start page's button as the first.
+    auto *add = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
+    ASSERT_NE(add, nullptr);
+    add->setVisible(true);
+    add->click();
+    ASSERT_TRUE(waitUntil([&] { return win->pageArea()->subWindowList(QMdiArea::CreationOrder).size() == 2; }, 10000));
+    auto *other = qobject_cast<LaSubWindow *>(win->pageArea()->subWindowList(QMdiArea::CreationOrder).value(1)->widget());
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, stacked);
+    other->captureEngine()->setMemorySize(4 << 20);
+    other->ribbon()->button("bnLaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return !other->isCapturing(); }, 60000));
+    QString otherModel;
+    QTimer::singleShot(200, [&]() {
+        auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        auto *brand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"));
+        brand->setCurrentIndex(brand->findText(QStringLiteral("Keysight")));
+        dlg->findChild<QPushButton *>(QStringLiteral("bnDsoConnect"))->click();
+        otherModel = dlg->findChild<QLabel *>(QStringLiteral("lbDSOModel"))->text();
+        dlg->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+    });
+    other->ribbon()->button("pbConnectDSO")->click();
+    EXPECT_EQ(otherModel, QStringLiteral("DSO-X 3024T"));
+    EXPECT_FALSE(other->captureEngine()->isDsoStacked());
+
+    // Back on the first page.
+    QMdiSubWindow *firstSub = win->pageArea()->subWindowList().value(0);
+    win->pageArea()->setActiveSubWindow(firstSub);
+    ASSERT_TRUE(waitUntil([&] { return win->pageArea()->activeSubWindow() == firstSub; }, 5000));
+    ASSERT_TRUE(stacked->captureEngine()->isDsoStacked());
+    triggerOnScl(stacked->captureEngine());
+    QAbstractButton *go = stacked->ribbon()->button("bnLaStart");
+    ASSERT_TRUE(waitUntil([&] { return go->isEnabled() && go->isVisible(); }, 10000)) << "the first page's Go, once it is current again";
+    go->click();
+    ASSERT_TRUE(waitUntil([&] { return stacked->isCapturing(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !stacked->isCapturing(); }, 60000)) << stacked->statusHistory().join('|').toStdString();
+    ASSERT_EQ(first.scope->acquisitionState(), 3) << "the analyzer's trigger completed the first page's oscilloscope";
+    const QVector<DsoChannelWaveform> records = stacked->captureEngine()->dsoWaveforms();
+    ASSERT_EQ(records.size(), 4);
+    ASSERT_GT(records[1].byteCount, 0);
+    EXPECT_EQ(samplesOff(records[1], *first.scope, 2), 0);
+    EXPECT_EQ(analogRows(stacked->waveformArea()).size(), 4u);
+
+    // Save, close, open again.
+    const QString file = QDir(testenv::rootFolder()).filePath(QStringLiteral("stacked.PLW"));
+    WynPageOps::setFileDialogHook([&](bool, const QString &, const QString &, const QString &) { return file; });
+    ASSERT_TRUE(WynPageOps::of(win.get())->onSave_triggered(firstSub));
+    WynPageOps::setFileDialogHook({});
+    ASSERT_GT(QFileInfo(file).size(), 0);
+    firstSub->close();
+    ASSERT_TRUE(waitUntil([&] { return win->pageArea()->subWindowList().size() == 1; }, 10000));
+    WynPageOps::of(win.get())->onOpenFile(file);
+    ASSERT_TRUE(waitUntil([&] { return win->pageArea()->subWindowList().size() == 2; }, 30000));
+    LaSubWindow *reopened = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QMdiSubWindow *sub : win->pageArea()->subWindowList())
+            if (auto *p = qobject_cast<LaSubWindow *>(sub->widget()); p && p != other)
+                reopened = p;
+        return reopened && reopened->captureEngine()->session() && analogRows(reopened->waveformArea()).size() == 4;
+    }, 30000));
+    const QVector<DsoChannelWaveform> back = reopened->waveformArea()->session()->dsoWaveforms();
+    ASSERT_EQ(back.size(), records.size());
+    for (int k = 0; k < records.size(); ++k) {
+        EXPECT_EQ(back[k].samples, records[k].samples) << "channel " << k + 1;
+        EXPECT_EQ(back[k].triggerIndex, records[k].triggerIndex);
+        EXPECT_DOUBLE_EQ(back[k].gain, records[k].gain);
+    }
+}
+
+// A stuck call (the oscilloscope never answers its state query) on the
+// dedicated route: the activity monitor's Interrupt ends the waiting
+// capture, and so does the page's Stop the next time; the page is not left
+// waiting for the call's time-out.
+TEST_F(DsoStackPage, InterruptAndStopEndACaptureStuckInAnOscilloscopeCall)
+{
+    DsoStackV2::resetRouteCacheForTest();
+    dsotest::freshSettings();
+    ASSERT_FALSE(DsoStackV2::useV2());
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.identity = "TEKTRONIX,MDO3024,C012345,CF:91.1CT FV:v1.26";
+    o.recordLength = 2000;
+    o.silentQuery = "ACQUIRE:STATE?";
+    dsotest::SimRig rig(o);
+    ASSERT_TRUE(rig.ok);
+    rig.publish({QStringLiteral("USB0::0x0699::0x0408::C044114::INSTR")});
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(4 << 20);
+    ASSERT_FALSE(stackThroughTheDialog(page, "Tektronix").isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return page->captureEngine()->isDsoStacked(); }, 20000));
+
+    page->ribbon()->findChild<QPushButton *>(QStringLiteral("bnDsoActivity"))->click();
+    auto *monitor = win->findChild<DsoActivityDlg *>(QStringLiteral("DsoActivityMonitor"));
+    ASSERT_NE(monitor, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the monitor's Interrupt" : "the page's Stop");
+        page->ribbon()->button("bnLaStart")->click();
+        ASSERT_TRUE(waitUntil([&] { return page->isCapturing() && page->captureEngine()->dsoRunner()->isBusy(); }, 20000));
+        QTest::qWait(400);   // inside the state query, which is never answered
+        ASSERT_TRUE(page->captureEngine()->dsoRunner()->isBusy());
+        QElapsedTimer t;
+        t.start();
+        if (round == 0)
+            monitor->findChild<QPushButton *>(QStringLiteral("bnInterrupt"))->click();
+        else
+            page->ribbon()->button("bnLaStop")->click();
+        ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
+        EXPECT_LT(t.elapsed(), 6000) << "not the driver's 10 s time-out";
+    }
+    monitor->close();
+}
+
+// The activity monitor opened during a capture whose instrument calls take
+// a while, and closed (it deletes itself) while calls are still being made:
+// the capture goes on and ends with its analog rows.
+TEST_F(DsoStackPage, TheActivityMonitorClosesDuringACapture)
+{
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    o.recordLength = 2000;
+    o.replyDelayMs = 15;
+    dsotest::SimRig rig(o);
+    ASSERT_TRUE(rig.ok);
+    rig.publish({QStringLiteral("USB0::0x0699::0x0408::C044114::INSTR")});
+    ASSERT_TRUE(ctl.setDsoTriggerHook(
+        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
+        rig.scope.get()));
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(4 << 20);
+    ASSERT_FALSE(stackThroughTheDialog(page, "Tektronix").isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return page->captureEngine()->isDsoStacked(); }, 20000));
+    triggerOnScl(page->captureEngine());
+    page->ribbon()->button("bnLaStart")->click();
+    int opened = 0;
+    while (page->isCapturing() && opened < 20) {
+        page->ribbon()->findChild<QPushButton *>(QStringLiteral("bnDsoActivity"))->click();
+        QPointer<DsoActivityDlg> monitor = win->findChild<DsoActivityDlg *>(QStringLiteral("DsoActivityMonitor"));
+        ASSERT_FALSE(monitor.isNull());
+        ++opened;
+        waitUntil([&] { return DsoStackV2::DsoActivity::instance().isBusy() || !page->isCapturing(); }, 2000);
+        monitor->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(monitor.isNull()) << "it deleted itself";
+    }
+    EXPECT_GT(opened, 0);
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 60000)) << page->statusHistory().join('|').toStdString();
+    const QVector<DsoChannelWaveform> records = page->captureEngine()->dsoWaveforms();
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_GT(records[1].byteCount, 0);
+    ctl.setDsoTriggerHook(nullptr, nullptr);
+}
+
+// "Advanced Settings" switches the route: the settings dialog closes and
+// opens again on the other route, on the brand, connection and address the
+// user had chosen (not on "Emulation").
+TEST_F(DsoStackPage, ARouteSwitchKeepsTheChosenOscilloscope)
+{
+    DsoStackV2::resetRouteCacheForTest();
+    dsotest::freshSettings();
+    ASSERT_FALSE(DsoStackV2::useV2());
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    QString reopenedBrand, reopenedIp, reopenedTitle;
+    bool reopenedTcp = false;
+    QTimer::singleShot(200, [&]() {
+        auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        auto *brand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"));
+        brand->setCurrentIndex(brand->findText(QStringLiteral("Keysight")));
+        dlg->findChild<QRadioButton *>(QStringLiteral("rdEthernet"))->click();
+        dlg->findChild<QLineEdit *>(QStringLiteral("ed4thIP"))->setText(QStringLiteral("77"));
+        QTimer::singleShot(200, [&]() {
+            auto *route = qobject_cast<DsoStackV2::DsoStackRouteDlg *>(QApplication::activeModalWidget());
+            if (!route)
+                return;
+            route->findChild<QRadioButton *>(QStringLiteral("rdV2"))->click();
+            QTimer::singleShot(300, [&]() {
+                auto *again = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
+                if (!again)
+                    return;
+                reopenedTitle = again->windowTitle();
+                reopenedBrand = again->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"))->currentText();
+                reopenedTcp = again->findChild<QRadioButton *>(QStringLiteral("rdEthernet"))->isChecked();
+                reopenedIp = again->findChild<QLineEdit *>(QStringLiteral("ed4thIP"))->text();
+                again->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+            });
+            route->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        });
+        dlg->findChild<QPushButton *>(QStringLiteral("bnDsoStackRoute"))->click();
+    });
+    page->ribbon()->button("pbConnectDSO")->click();
+    EXPECT_TRUE(DsoStackV2::useV2()) << "the route changed";
+    EXPECT_EQ(reopenedTitle, QStringLiteral("Stack External DSO Settings"));
+    EXPECT_EQ(reopenedBrand, QStringLiteral("Keysight"));
+    EXPECT_TRUE(reopenedTcp);
+    EXPECT_EQ(reopenedIp, QStringLiteral("77"));
+}
+
 // ---- the program as a process of its own --------------------------------------
 
 const char kMainWindow[] = "Tavik Pellucast     (Ver:2.2.7, Demo mode)";
@@ -397,10 +813,10 @@ const char kDialog[] = "Stack External DSO Settings";
 struct StackRun {
     const char *simBrand;      // pellucast-dsosim --brand
     const char *brandName;     // the settings dialog's row
-    const char *resource;      // the instrument in the stand-in VISA table
     const char *route;         // the route variable, null: the default (dedicated)
     const char *readCommand;   // one per channel after the trigger
     const char *driverMark;    // a command only the route's device sends (null: none)
+    int channels;              // the channels the route reads
 };
 
 class DsoStackProgram : public LaPageFixture {
@@ -443,22 +859,34 @@ protected:
     QProcess scope;
 };
 
-// One stacked capture in the program: the simulated oscilloscope of the
-// brand on a framed port of its own, "Stack EXT DSO", the brand, Connect,
-// OK; a capture started remotely; every displayed channel read after the
-// analyzer's trigger reached the oscilloscope.
+// One stacked capture in the program, as the README tells a user to try it:
+// the simulated oscilloscope of the brand started with --setup (which writes
+// what points the program at it), the program started with that
+// environment; "Stack EXT DSO", the brand, Connect, OK; a capture started
+// remotely; every displayed channel read after the analyzer's trigger
+// reached the oscilloscope. The settings of both live in the run's folder.
 void DsoStackProgram::stackAndCapture(const StackRun &c)
 {
+    const QString setupDir = run.path() + QStringLiteral("/dsosim");
+    QProcessEnvironment simEnv = QProcessEnvironment::systemEnvironment();
+    simEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), run.path() + QStringLiteral("/config"));
+    scope.setProcessEnvironment(simEnv);
     scope.start(QFileInfo(programrun::programPath()).absolutePath() + QStringLiteral("/pellucast-dsosim"),
-                {QStringLiteral("--brand"), QLatin1String(c.simBrand), QStringLiteral("--journal"), journal});
+                {QStringLiteral("--brand"), QLatin1String(c.simBrand), QStringLiteral("--setup"), setupDir, QStringLiteral("--journal"), journal,
+                 QStringLiteral("--record"), QStringLiteral("2000")});
     ASSERT_TRUE(scope.waitForReadyRead(20000)) << scope.readAllStandardError().constData();
     const QString first = QString::fromUtf8(scope.readLine()).trimmed();
-    ASSERT_TRUE(first.startsWith(QLatin1String("port "))) << first.toStdString();
-    const QString port = first.mid(5);
-    const QString table = run.path() + QStringLiteral("/visa.table");
-    ASSERT_TRUE(testenv::writeFile(table, QStringLiteral("%1 framed:127.0.0.1:%2\n").arg(QLatin1String(c.resource), port).toUtf8()));
-    const QString settings = run.path() + QStringLiteral("/sim-settings.json");
-    ASSERT_TRUE(testenv::writeFile(settings, QStringLiteral("{\"laMemoryPaced\": true, \"dsoTrigger\": \"127.0.0.1:%1\"}\n").arg(port).toUtf8()));
+    ASSERT_TRUE(first.startsWith(QLatin1String("port ")) || first.startsWith(QLatin1String("device "))) << first.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(setupDir + QStringLiteral("/env.sh")); }, 20000));
+    // What env.sh exports, as a shell that sources it would.
+    QList<QPair<QString, QString>> env;
+    for (const QString &line : QString::fromUtf8(testenv::readFile(setupDir + QStringLiteral("/env.sh"))).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("export ")))
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        env.append({line.mid(7, eq - 7), line.mid(eq + 1)});
+    }
+    ASSERT_FALSE(env.isEmpty());
 
     // "Stack EXT DSO", then the settings: the brand, Connect, OK.
     const QString main = QString::fromLatin1(kMainWindow), dialog = QString::fromLatin1(kDialog);
@@ -468,12 +896,11 @@ void DsoStackProgram::stackAndCapture(const StackRun &c)
                                  QStringLiteral("Pellucast=No")};
     const QString key = QStringLiteral("pellucast-dsostack-") + QUuid::createUuid().toString(QUuid::Id128);
     const QString release = run.path() + QStringLiteral("/release");
-    QList<QPair<QString, QString>> env = {{QStringLiteral("PELLUCAST_TEST_AUTO_ANSWER"), QStringLiteral("0")},
-                                          {QStringLiteral("PELLUCAST_TEST_INSTANCE_KEY"), key},
-                                          {QStringLiteral("PELLUCAST_TEST_QUIT_ON_FILE"), release},
-                                          {QStringLiteral("PELLUCAST_TEST_PRESS"), presses.join(QLatin1Char(';'))},
-                                          {QStringLiteral("PELLUCAST_SIM_SETTINGS"), settings},
-                                          {QStringLiteral("PELLUCAST_SIM_VISA"), table}};
+    env.append({{QStringLiteral("PELLUCAST_TEST_AUTO_ANSWER"), QStringLiteral("0")},
+                {QStringLiteral("PELLUCAST_TEST_INSTANCE_KEY"), key},
+                {QStringLiteral("PELLUCAST_TEST_QUIT_ON_FILE"), release},
+                {QStringLiteral("PELLUCAST_TEST_PRESS"), presses.join(QLatin1Char(';'))},
+                {QStringLiteral("XDG_CONFIG_HOME"), run.path() + QStringLiteral("/config")}});
     if (c.route)
         env.append({QStringLiteral("VOZIZUVER_EZA_DIDID_U2"), QLatin1String(c.route)});
     QProcess program;
@@ -509,8 +936,8 @@ void DsoStackProgram::stackAndCapture(const StackRun &c)
     ASSERT_GE(trigger, 0) << "the driver's control command reached the oscilloscope\n" << j.join(QLatin1Char('\n')).toStdString();
     int reads = 0;
     for (int i = trigger; i < j.size(); ++i)
-        reads += j[i].compare(QLatin1String(c.readCommand), Qt::CaseInsensitive) == 0;
-    EXPECT_EQ(reads, 4) << "the four channels read after the trigger\n" << j.join(QLatin1Char('\n')).toStdString();
+        reads += j[i].trimmed().compare(QLatin1String(c.readCommand), Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(reads, c.channels) << "every channel read after the trigger\n" << j.join(QLatin1Char('\n')).toStdString();
 
     testenv::writeFile(release, "go");
     const bool ended = programrun::waitForEnd(program, 60000);
@@ -518,15 +945,36 @@ void DsoStackProgram::stackAndCapture(const StackRun &c)
                        << programrun::logMessages(run.log()).join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(DsoStackProgram, TheRibbonButtonStacksATektronixWithTheDemonstrationInstrument)
+// pellucast-dsosim --help tells the options and ends.
+TEST(DsoSimProgram, HelpPrintsTheOptionsAndEnds)
 {
-    stackAndCapture({"8", "Tektronix", "USB0::0x0699::0x0408::C044114::INSTR", "1", "CURVE?", nullptr});
+    QProcess sim;
+    sim.start(QFileInfo(programrun::programPath()).absolutePath() + QStringLiteral("/pellucast-dsosim"), {QStringLiteral("--help")});
+    ASSERT_TRUE(sim.waitForFinished(10000)) << "it ends instead of serving";
+    EXPECT_EQ(sim.exitCode(), 0);
+    const QString text = QString::fromUtf8(sim.readAllStandardOutput());
+    for (const char *word : {"--brand", "--setup", "keysight", "gwinstek", "tavik", "--auto-trigger"})
+        EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
 }
 
-// The route a new user has: the dedicated Agilent/Keysight driver.
-TEST_F(DsoStackProgram, TheDefaultRouteStacksAKeysightThroughItsDriver)
+// One run of each brand, the routes taken in turn; each run reads every
+// channel it has after the analyzer's trigger, in the brand's own words.
+class DsoStackProgramBrands : public DsoStackProgram, public ::testing::WithParamInterface<StackRun> {};
+
+TEST_P(DsoStackProgramBrands, TheRibbonButtonStacksTheSimulatedOscilloscope)
 {
-    stackAndCapture({"5", "Keysight", "USB0::0x2A8D::0x1766::MY58150001::INSTR", nullptr, ":WAVeform:DATA?", ":Acquire:SRATe?"});
+    stackAndCapture(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBrand, DsoStackProgramBrands,
+    ::testing::Values(StackRun{"tektronix", "Tektronix", "1", "CURVE?", nullptr, 4},
+                      // The route a new user has: the dedicated Agilent/Keysight driver.
+                      StackRun{"keysight", "Keysight", nullptr, ":WAVeform:DATA?", ":Acquire:SRATe?", 4},
+                      StackRun{"gwinstek", "GwInstek", nullptr, ":ACQ4:MEM?", nullptr, 1},
+                      StackRun{"rs", "Rohde & Schwarz", "1", ":CHANnel4:DATA?", nullptr, 1},
+                      StackRun{"lecroy", "LeCroy", nullptr, "C4:WF? DAT1", nullptr, 1},
+                      StackRun{"tavik", "Tavik", "1", "WAVEFORM?", nullptr, 4}),
+    [](const ::testing::TestParamInfo<StackRun> &info) { return std::string(info.param.simBrand) + (info.param.route ? "Generic" : "Dedicated"); });
 
 } // namespace

@@ -358,6 +358,12 @@ LaCaptureSettings LaSubWindow::captureSettings() const
     s.stopWithTime = capture->stopWithTime();
     s.stopTimeMs = qint32(capture->stopTimeMs());
     s.portMapping = capture->portMapping();
+    // The oscilloscope's channels the page shows (the last stacked capture's,
+    // or a loaded file's), in channel pairs.
+    s.dso = capture->session()->dsoWaveforms();
+    if (s.dso.size() % 2)
+        s.dso.append(DsoWaveEntry());
+    s.dsoPairs = qint32(s.dso.size() / 2);
     return s;
 }
 
@@ -378,6 +384,10 @@ void LaSubWindow::applyCaptureSettings(const LaCaptureSettings &s)
     capture->setCaptureTimes(s.startTime, s.trigTime, s.stopTime);
     capture->setStopWithTime(s.stopWithTime, quint32(s.stopTimeMs));
     capture->setPortMapping(s.portMapping);
+    // A file's oscilloscope channels are shown again (the page's analog
+    // rows draw them); a settings block without any leaves the page's own.
+    if (!s.dso.isEmpty())
+        capture->session()->setDsoWaveforms(s.dso);
     m_glitchSummary = glitchFilterSummary(TimingClockOf(quint64(qMax<qint64>(0, s.sampleRate))), s.glitch);
 }
 

@@ -269,10 +269,11 @@ bool LaSubWindow::loadSwapImage(cBinStream &stream)
         return false;
     }
     if (!stream.atEnd()) {
-        // The oscilloscope waveforms: checked and read; the page holds none of its own yet.
+        // The oscilloscope waveforms the page showed when it was swapped out.
         LaCaptureSettings s;
         if (!readDsoWaveforms(stream, s, &m_fileError))
             return false;
+        onGuiThread(this, [&]() { capture->session()->setDsoWaveforms(s.dso); });
     }
     setProgressValue(9500);
     return true;

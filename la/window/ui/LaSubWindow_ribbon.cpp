@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <optional>
 
 void LaSubWindow::wireRibbon()
 {
@@ -50,10 +51,14 @@ void LaSubWindow::wireRibbon()
     // "Stack EXT DSO": the settings dialog on the controller's record; on OK
     // the controller connects (on the stack's worker) or drops the oscilloscope.
     connect(m_toolbar, &LaToolBar::sigConnectDSO_Clicked, this, [this]() {
+        std::optional<StackDsoSettings> choice;   // kept across a route switch
         for (int round = 0; round < 4; ++round) {
             cLaSetDsoStackDlg dlg(capture->stackDsoSettings(), this);
+            if (choice)
+                dlg.resumeChoice(*choice);
             const bool accepted = dlg.exec() == QDialog::Accepted;
             if (dlg.routeSwitched()) {
+                choice = dlg.choice();
                 capture->dropStackDso();
                 continue;
             }

@@ -198,11 +198,13 @@ TEST_F(SettingsDlg, DedicatedConnectFailures)
         bool withLibrary;
         const char *firstRow;   // of the report; null: no report
         const char *box;
+        const char *simBrand;   // the simulator the box proposes; null: none
     };
     const Case cases[] = {
-        {"the search finds only an instrument of another brand", BrandKeysight, true, "viFindRsrc|USB?*INSTR\n|NOT_SUPPORTED_DEVICE (", "Can't find the DSO!!"},
-        {"no VISA runtime", BrandAgilent, false, nullptr, "Can't find the VISA!!"},
-        {"GW Instek", BrandGwInstek, false, nullptr, "Can't find the DSO!!"},
+        {"the search finds only an instrument of another brand", BrandKeysight, true, "viFindRsrc|USB?*INSTR\n|NOT_SUPPORTED_DEVICE (", "Can't find the DSO!!",
+         "keysight"},
+        {"no VISA runtime", BrandAgilent, false, nullptr, "Can't find the VISA!!", nullptr},
+        {"GW Instek", BrandGwInstek, false, nullptr, "Can't find the DSO!!", "gwinstek"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,14 +220,20 @@ TEST_F(SettingsDlg, DedicatedConnectFailures)
             ASSERT_EQ(watch.rows.size(), 1) << watch.rows.join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(watch.rows[0].startsWith(QString::fromLatin1(c.firstRow)))
                 << watch.rows[0].toStdString();
-            EXPECT_TRUE(watch.rows[0].contains(QLatin1String("MDO3044"))) << "the answer of the instrument tried";
+            EXPECT_TRUE(watch.rows[0].contains(QLatin1String("MDO3024"))) << "the answer of the instrument tried";
         } else {
             EXPECT_TRUE(watch.rows.isEmpty()) << watch.rows.value(0).toStdString();
         }
         const auto asked = KvBoxResponder::asked();
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0].title, QStringLiteral("Stack"));
-        EXPECT_EQ(asked[0].text, QString::fromLatin1(c.box));
+        const QStringList text = asked[0].text.split(QLatin1Char('\n'));
+        EXPECT_EQ(text.value(0), QString::fromLatin1(c.box));
+        if (c.simBrand)
+            EXPECT_TRUE(asked[0].text.contains(QStringLiteral("pellucast-dsosim --brand %1 --setup").arg(QLatin1String(c.simBrand))))
+                << asked[0].text.toStdString();
+        else
+            EXPECT_EQ(text.size(), 1) << "no simulator proposed for a missing VISA runtime";
         EXPECT_TRUE(w<QLabel>(d, "lbDSOModel")->text().isEmpty());
         EXPECT_EQ(currentStackDso(), nullptr);
     }
@@ -256,7 +264,7 @@ TEST_F(SettingsDlg, GenericRouteConnectionTest)
         w<QLineEdit>(d, names[i])->setText(QLatin1String(octets[i]));
     QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
-    EXPECT_EQ(w<QLabel>(d, "lbDSOModel")->text(), QStringLiteral("MDO3044"));
+    EXPECT_EQ(w<QLabel>(d, "lbDSOModel")->text(), QStringLiteral("MDO3024"));
     EXPECT_EQ(w<QSpinBox>(d, "sbDSOChannels")->specialValueText(), QStringLiteral("Auto  (probed 4)"));
     QFile ip(QDir(EnvSetting::workingDirectory()).filePath(QStringLiteral("Stack_IP.kvr")));
     ASSERT_TRUE(ip.open(QIODevice::ReadOnly));
@@ -331,7 +339,9 @@ TEST_F(SettingsDlg, RefusedConnectionShowsTheStackText)
     QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
     const auto asked = KvBoxResponder::asked();
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].text, QStringLiteral("Can not find the DSO"));
+    EXPECT_TRUE(asked[0].text.startsWith(QLatin1String("Can not find the DSO\n\nNo oscilloscope at hand?"))) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.contains(QLatin1String("pellucast-dsosim --brand keysight --setup /tmp/dsosim")));
+    EXPECT_TRUE(asked[0].text.contains(QLatin1String("Stacking a simulated oscilloscope")));
     EXPECT_TRUE(w<QLabel>(d, "lbDSOModel")->text().isEmpty());
 }
 
