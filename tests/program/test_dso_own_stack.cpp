@@ -21,6 +21,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QMdiArea>
+#include <QSplitter>
+#include <QMdiSubWindow>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -61,6 +64,22 @@ protected:
         return rows;
     }
 
+    // How many times `text` was drawn into the area's text layer (the
+    // recorded picture keeps each text item as UTF-16).
+    static int drawnTexts(WaveformArea *area, const QString &text)
+    {
+        QByteArray needle;
+        for (const QChar c : text) {
+            needle.append(char(c.unicode() >> 8));
+            needle.append(char(c.unicode() & 0xFF));
+        }
+        const QByteArray data(area->m_textLayer.data(), int(area->m_textLayer.size()));
+        int n = 0;
+        for (int at = data.indexOf(needle); at >= 0; at = data.indexOf(needle, at + 1))
+            ++n;
+        return n;
+    }
+
     std::shared_ptr<dsosim::SimScope> scope;
     std::unique_ptr<dsosim::SimServer> server;
 };
@@ -71,6 +90,7 @@ TEST_P(OwnDsoStackPage, ACaptureShowsTheOwnOscilloscopesChannels)
     o.brand = dsosim::Own;
     o.channels = 4;
     o.recordLength = 10000;
+    o.currentProbeChannel = 3;   // a current probe, its sensitivity reply 4000
     scope = std::make_shared<dsosim::SimScope>(o);
     server = std::make_unique<dsosim::SimServer>(scope, dsosim::Wire::Framed);
     ASSERT_TRUE(server->start());
@@ -132,6 +152,25 @@ TEST_P(OwnDsoStackPage, ACaptureShowsTheOwnOscilloscopesChannels)
             EXPECT_NEAR(mv, scope->sampleVolts(k + 1, i) * 1000.0, step / 2 + 1e-6) << i;
         }
     }
+    // Channel 3 has a current probe: its record says so and its row counts
+    // its scale in amperes, the others in volts.
+    EXPECT_EQ(records[2].probeIsDivider, 1);
+    EXPECT_EQ(records[2].probe, 250) << "1000 divided by the probe's 4 (4000 x 0.001)";
+    EXPECT_EQ(records[0].probeIsDivider, 0);
+    // A tall page whose waveform takes most of it: every row in view.
+    QMdiSubWindow *sub = win->pageArea()->subWindowList().value(0);
+    sub->showNormal();
+    sub->resize(1400, 1300);
+    auto *splitter = page->findChild<QSplitter *>(QStringLiteral("splitter"));
+    ASSERT_NE(splitter, nullptr);
+    waitUntil([&] { return splitter->sizes().value(0) + splitter->sizes().value(1) >= 900; }, 5000);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({total - 80, 80});
+    emit splitter->splitterMoved(total - 80, 1);
+    ASSERT_TRUE(area->setTimeDivision(2000000));
+    area->renderToImage();
+    EXPECT_EQ(drawnTexts(area, QStringLiteral("1 A/Div ")), 1) << "the current probe's row";
+    EXPECT_EQ(drawnTexts(area, QStringLiteral("1 V/Div ")), 3);
     // Channel 2 is the ramp across the record.
     EXPECT_LT((records[1].rawAt(0) - records[1].zeroCode) * records[1].gain, (records[1].rawAt(9999) - records[1].zeroCode) * records[1].gain);
 }

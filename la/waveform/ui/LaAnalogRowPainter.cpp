@@ -65,10 +65,10 @@ const DsoChannelWaveform *LaAnalogRowPainter::recordOf(const LaRowPaintFrame &fr
     return &r;
 }
 
-QString LaAnalogRowPainter::caption(const CHINFO &row)
+QString LaAnalogRowPainter::caption(const CHINFO &row, bool current)
 {
     qint64 v = rowScaleUv(row);
-    const QString unit = scaleVoltageUnit(v);
+    const QString unit = current ? scaleCurrentUnit(v) : scaleVoltageUnit(v);
     return QStringLiteral("%1 ").arg(v) + unit + QStringLiteral("/Div \nOffset ")
            + QStringLiteral("%1 Scale ").arg(QString::number(row.iVoltOffset / 10.0, 'g'));
 }
@@ -224,7 +224,8 @@ void LaAnalogRowPainter::paintScale(QPainter &wave, QPainter &text, const LaRowP
         wave.drawLine(QPointF(x, m + j * d), QPointF(x + w, m + j * d));
     const QFont old = text.font();
     text.setFont(frame.rulerFont);
-    text.drawText(QRect(x, y, w - 2, h), Qt::AlignRight | Qt::AlignTop, caption(row));
+    const DsoChannelWaveform *r = recordOf(frame, row);
+    text.drawText(QRect(x, y, w - 2, h), Qt::AlignRight | Qt::AlignTop, caption(row, r && r->probeIsDivider != 0));
     text.setFont(old);
     const QColor c = laRowColor(row);
     const QBrush oldBrush = wave.brush();

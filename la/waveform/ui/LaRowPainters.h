@@ -143,7 +143,9 @@ public:
     // The record a row draws, null when it is not drawable ("No Waveform!!").
     static const DsoStackV2::DsoChannelWaveform *recordOf(const LaRowPaintFrame &frame, const CHINFO &row);
     // The caption: "500 mV/Div \nOffset 1.5 Scale ".
-    static QString caption(const CHINFO &row);
+    // The scale caption; a current probe's channel (its record's probe given
+    // as a divider) counts in uA, mA, A and kA.
+    static QString caption(const CHINFO &row, bool current = false);
     // The pixel row of a trace value u (millivolts) in a strip at y of height h.
     static double traceY(const CHINFO &row, double u, int y, int h);
     // Points the trace of the last paint emitted (tests: four per column).

@@ -85,6 +85,15 @@ TEST(AnalogRows, ScaleAndCaption)
     row.i64VoltDiv = 500000;
     row.iVoltOffset = 15;
     EXPECT_EQ(LaAnalogRowPainter::caption(row), QStringLiteral("500 mV/Div \nOffset 1.5 Scale "));
+    // A current probe's channel counts its scale in amperes.
+    const struct {
+        qint64 scale;
+        const char *text;
+    } current[] = {{500000, "500 mA/Div "}, {0, "1 A/Div "}, {20, "20 uA/Div "}, {2000000000, "2 kA/Div "}};
+    for (const auto &c : current) {
+        row.i64VoltDiv = c.scale;
+        EXPECT_TRUE(LaAnalogRowPainter::caption(row, true).startsWith(QLatin1String(c.text))) << LaAnalogRowPainter::caption(row, true).toStdString();
+    }
     row.clear();
 }
 
