@@ -62,6 +62,8 @@ cLaSetDsoStackDlg::cLaSetDsoStackDlg(const StackDsoSettings &settings, QWidget *
     QLineEdit *fields[4] = {ui->ed1stIP, ui->ed2ndIP, ui->ed3rdIP, ui->ed4thIP};
     for (int i = 0; i < 4; ++i)
         connect(fields[i], &QLineEdit::textEdited, this, [this, i](const QString &t) { editOctet(i, t); });
+    if (m_settings.enabled && m_settings.connected)
+        m_connectedBrand = m_settings.brandId;
     applyBrand(m_settings.brandId, m_settings.enabled);
     m_routeSwitched = false;
 }
@@ -138,6 +140,7 @@ void cLaSetDsoStackDlg::applyBrand(int brand, bool fromBrandChange)
             fields[i]->setText(QString::number(m_settings.ip[i]));
         }
     }
+    updateStackHint(brand);
 }
 
 void cLaSetDsoStackDlg::updateChannelSpin(int brand)
@@ -272,6 +275,8 @@ bool cLaSetDsoStackDlg::connectDso()
         m_settings.connected = true;
         m_settings.channels = s.channelCount;
         showProbedChannels(s.channelCount);
+        m_connectedBrand = brand;
+        updateStackHint(brand);
         return true;
     }
     if (!s.connectRecords.isEmpty()) {
@@ -290,7 +295,22 @@ bool cLaSetDsoStackDlg::connectDso()
     KvBoxResponder::ask(nullptr, QMessageBox::Warning, tr("Stack"), withSimulatorHint(message, brand, s.connectErrorCode != StackErrorNoLibrary));
     ui->lbDSOModel->clear();
     showProbedChannels(0);
+    m_connectedBrand = -1;
+    updateStackHint(brand);
     return false;
+}
+
+void cLaSetDsoStackDlg::updateStackHint(int brand)
+{
+    QString hint;
+    if (brand == 0)
+        hint = tr("Emulation: no oscilloscope takes part, so captures show the logic rows only. "
+                  "Choose a brand and Connect to stack an oscilloscope.");
+    else if (brand != m_connectedBrand)
+        hint = tr("Not connected: press Connect to reach the oscilloscope. Its channels appear as analog rows "
+                  "beside the logic rows only once it answered.");
+    ui->lbStackHint->setText(hint);
+    ui->lbStackHint->setVisible(!hint.isEmpty());
 }
 
 QString cLaSetDsoStackDlg::withSimulatorHint(const QString &message, int brand, bool notFound) const
@@ -321,6 +341,8 @@ bool cLaSetDsoStackDlg::probeGenericStack()
             m_settings.connected = true;
             m_settings.channels = s.channelCount;
             m_settings.model = s.identity;
+            m_connectedBrand = brand;
+            updateStackHint(brand);
             return true;
         }
         KvBoxResponder::ask(nullptr, QMessageBox::Warning, tr("Stack"),
@@ -334,6 +356,8 @@ bool cLaSetDsoStackDlg::probeGenericStack()
                         withSimulatorHint(s.errorText.isEmpty() ? tr("Can't find the DSO!!") : s.errorText, brand, s.connectErrorCode != 2));
     ui->lbDSOModel->clear();
     showProbedChannels(0);
+    m_connectedBrand = -1;
+    updateStackHint(brand);
     return false;
 }
 

@@ -50,6 +50,9 @@ private:
     void updateChannelSpin(int brand);
     void updateSampleFormat(int brand);
     void showProbedChannels(int n);
+    // The line under the connection status: what a capture will show with
+    // the brand chosen (none for "Emulation", none before a Connect).
+    void updateStackHint(int brand);
     void editOctet(int field, const QString &text);
     bool probeGenericStack();
     bool connectDso();
@@ -66,4 +69,7 @@ private:
     StackDsoSettings m_settings;
     bool m_routeSwitched = false;
     bool m_settingsChanged = false;
+    // The brand whose oscilloscope answered a Connect (or stood connected
+    // when the dialog opened); -1 for none.
+    int m_connectedBrand = -1;
 };

@@ -804,6 +804,52 @@ TEST_F(DsoStackPage, ARouteSwitchKeepsTheChosenOscilloscope)
     EXPECT_EQ(reopenedIp, QStringLiteral("77"));
 }
 
+// "Emulation" stacks no oscilloscope: the dialog says so before OK, and Go
+// captures the logic rows alone with the stack button left off.
+TEST_F(DsoStackPage, EmulationSaysThatNoOscilloscopeTakesPart)
+{
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    LaCapture *capture = page->captureEngine();
+    capture->setMemorySize(4 << 20);
+    for (const bool generic : {false, true}) {
+        SCOPED_TRACE(generic ? "generic" : "dedicated");
+        DsoStackV2::resetRouteCacheForTest();
+        dsotest::freshSettings();
+        DsoStackV2::setUseV2(generic);
+        QString shownBrand, hint;
+        bool hintShown = false;
+        QTimer::singleShot(200, [&]() {
+            auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            shownBrand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"))->currentText();
+            auto *label = dlg->findChild<QLabel *>(QStringLiteral("lbStackHint"));
+            if (label) {
+                hint = label->text();
+                hintShown = label->isVisible();
+            }
+            dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        });
+        QToolButton *stack = page->ribbon()->button("pbConnectDSO");
+        const int boxes = KvBoxResponder::asked().size();
+        stack->click();
+        EXPECT_EQ(shownBrand, QStringLiteral("Emulation"));
+        EXPECT_TRUE(hintShown);
+        EXPECT_TRUE(hint.contains(QLatin1String("captures show the logic rows only"))) << hint.toStdString();
+        EXPECT_EQ(KvBoxResponder::asked().size(), boxes) << KvBoxResponder::asked().value(boxes).text.toStdString();
+        EXPECT_FALSE(capture->isDsoStacked());
+        EXPECT_FALSE(stack->isChecked());
+
+        page->ribbon()->button("bnLaStart")->click();
+        ASSERT_TRUE(waitUntil([&] { return page->isCapturing(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 60000)) << page->statusHistory().join('|').toStdString();
+        EXPECT_TRUE(analogRows(page->waveformArea()).empty());
+        EXPECT_TRUE(capture->dsoWaveforms().isEmpty());
+        EXPECT_GT(page->waveformArea()->store()->count(), 0) << "the logic rows were captured";
+    }
+}
+
 // ---- the program as a process of its own --------------------------------------
 
 const char kMainWindow[] = "Tavik Pellucast     (Ver:2.2.7, Demo mode)";

@@ -284,6 +284,72 @@ TEST_F(SettingsDlg, GenericRouteConnectionTest)
     server.stop();
 }
 
+// The line under the connection status says what a capture will show:
+// nothing of an oscilloscope with "Emulation", nothing before a Connect
+// answered, and it goes once one did.
+TEST_F(SettingsDlg, TheHintSaysWhatACaptureWillShow)
+{
+    setUseV2(true);
+    dsosim::ScopeOptions o;
+    o.brand = dsosim::Tektronix;
+    auto scope = std::make_shared<dsosim::SimScope>(o);
+    dsosim::SimServer server(scope, dsosim::Wire::Framed);
+    ASSERT_TRUE(server.start());
+    QTemporaryDir dir;
+    QFile table(dir.filePath(QStringLiteral("visa.table")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(QStringLiteral("TCPIP::127.0.0.1::INSTR framed:127.0.0.1:%1\n").arg(server.port()).toUtf8());
+    table.close();
+    qputenv("PELLUCAST_SIM_VISA", table.fileName().toUtf8());
+
+    cLaSetDsoStackDlg d{StackDsoSettings()};
+    d.show();
+    auto *hint = w<QLabel>(d, "lbStackHint");
+    ASSERT_NE(hint, nullptr);
+    const QString emulation = QStringLiteral("Emulation: no oscilloscope takes part, so captures show the logic rows only.");
+    const QString notConnected = QStringLiteral("Not connected: press Connect to reach the oscilloscope.");
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().startsWith(emulation)) << hint->text().toStdString();
+    selectBrand(d, BrandTektronix);
+    EXPECT_TRUE(hint->text().startsWith(notConnected)) << hint->text().toStdString();
+
+    // A Connect that finds nothing (no instrument at that address) leaves it.
+    QTest::mouseClick(w<QRadioButton>(d, "rdEthernet"), Qt::LeftButton);
+    const char *names[4] = {"ed1stIP", "ed2ndIP", "ed3rdIP", "ed4thIP"};
+    const char *octets[4] = {"127", "0", "0", "1"};
+    for (int i = 0; i < 4; ++i)
+        w<QLineEdit>(d, names[i])->setText(QLatin1String(i == 3 ? "9" : octets[i]));
+    QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
+    EXPECT_EQ(KvBoxResponder::asked().size(), 1);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().startsWith(notConnected)) << hint->text().toStdString();
+
+    // One that answers takes it away; another brand or "Emulation" brings it back.
+    w<QLineEdit>(d, "ed4thIP")->setText(QStringLiteral("1"));
+    QTest::mouseClick(w<QPushButton>(d, "bnDsoConnect"), Qt::LeftButton);
+    EXPECT_EQ(w<QLabel>(d, "lbDSOModel")->text(), QStringLiteral("MDO3024"));
+    EXPECT_FALSE(hint->isVisible()) << hint->text().toStdString();
+    selectBrand(d, BrandKeysight);
+    EXPECT_TRUE(hint->text().startsWith(notConnected)) << hint->text().toStdString();
+    selectBrand(d, 0);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().startsWith(emulation)) << hint->text().toStdString();
+    QTest::mouseClick(w<QPushButton>(d, "okButton"), Qt::LeftButton);
+    EXPECT_FALSE(d.settings().enabled);
+
+    // Reopened on a record that stands connected: no hint for its brand.
+    StackDsoSettings stacked;
+    stacked.enabled = stacked.connected = true;
+    stacked.brandId = BrandTektronix;
+    stacked.model = QStringLiteral("MDO3024");
+    cLaSetDsoStackDlg again{stacked};
+    again.show();
+    EXPECT_FALSE(w<QLabel>(again, "lbStackHint")->isVisible());
+    selectBrand(again, BrandLeCroy);
+    EXPECT_TRUE(w<QLabel>(again, "lbStackHint")->isVisible());
+    server.stop();
+}
+
 // GW Instek on its serial line, on either route: Connect twice (each a
 // worker of its own that ends when the press is done), OK, then the
 // capture controller's connect on a worker of its own still reaches the
