@@ -652,7 +652,6 @@ bool TekDso::readFamily0()
         }
         if (!a.trimmed().startsWith('1'))
             continue;
-        double yoff = 0, ymult = 0;
         ok = write(stackCommand("DATA:SOURCE CH%d", c + 1));
         if (ok && first) {
             double x = 0;
@@ -663,16 +662,22 @@ bool TekDso::readFamily0()
             }
             first = false;
         }
-        ok = ok && queryNumber("WFMPRE:YOFF?", yoff) && queryNumber("WFMPRE:YMULT?", ymult)
-             && writeAll({"DATA:ENCDG RIBINARY;WIDTH 1;CURVE BLOCK", "DATA:START 1"})
-             && write("DATA:STOP " + QByteArray::number(m_record)) && readCurve(c);
-        if (ok) {
-            m_offset[c] = yoff;
-            m_scale[c] = ymult * 1000000.0;
-            takeOffset(c);
-        }
+        ok = ok && readScaledCurve(c, "WFMPRE:YOFF?", "WFMPRE:YMULT?");
     }
     return ok;
+}
+
+bool TekDso::readScaledCurve(int c, const char *offsetQuery, const char *multiplierQuery)
+{
+    double yoff = 0, ymult = 0;
+    if (!queryNumber(offsetQuery, yoff) || !queryNumber(multiplierQuery, ymult)
+        || !writeAll({"DATA:ENCDG RIBINARY;WIDTH 1;CURVE BLOCK", "DATA:START 1"})
+        || !write("DATA:STOP " + QByteArray::number(m_record)) || !readCurve(c))
+        return false;
+    m_offset[c] = yoff;
+    m_scale[c] = ymult * 1000000.0;
+    takeOffset(c);
+    return true;
 }
 
 bool TekDso::readFamilyAux(int)
@@ -712,15 +717,7 @@ bool TekDso::readFamilyAux(int)
         }
         if (!a.trimmed().startsWith('1'))
             continue;
-        double yoff = 0, ymult = 0;
-        ok = write(stackCommand("DATA:SOUrCe CH%d", c + 1)) && queryNumber("WFMOUTPRE:YOFF?", yoff) && queryNumber("WFMOutpre:YMULT?", ymult)
-             && writeAll({"DATA:ENCDG RIBINARY;WIDTH 1;CURVE BLOCK", "DATA:START 1"})
-             && write("DATA:STOP " + QByteArray::number(m_record)) && readCurve(c);
-        if (ok) {
-            m_offset[c] = yoff;
-            m_scale[c] = ymult * 1000000.0;
-            takeOffset(c);
-        }
+        ok = write(stackCommand("DATA:SOUrCe CH%d", c + 1)) && readScaledCurve(c, "WFMOUTPRE:YOFF?", "WFMOutpre:YMULT?");
     }
     return ok;
 }

@@ -51,6 +51,8 @@ private:
     bool readFamilyAux(int f);
     bool readFamily0();
     bool readCurve(int channel);
+    // A channel's scale and offset by the two queries named, then its curve.
+    bool readScaledCurve(int channel, const char *offsetQuery, const char *multiplierQuery);
     char *area(int channel);
     // The offset read before the channels as the channel's drawn position.
     void takeOffset(int channel);
