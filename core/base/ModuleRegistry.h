@@ -1,8 +1,12 @@
 #pragma once
 // Modules that register themselves: protocol modules (pa/modules), protocol
-// triggers (la/trigger/protocols) and Ethernet dissector layers
-// (ethernet/dissect/protocols). Remote commands are not modules: each family
-// lists its handlers in a table of its own (app/RemoteCommands_*.cpp).
+// triggers (la/trigger/protocols), Ethernet dissector layers
+// (ethernet/dissect/protocols), the oscilloscope devices of the generic
+// stack (dso/devices/<brand>: registerDsoDevice, by brand id) and the
+// dedicated oscilloscope drivers (dso/legacy/<brand>:
+// registerDedicatedStackDso and registerDedicatedDso; the own brand's folder
+// registers its device as well). Remote commands are not modules: each
+// family lists its handlers in a table of its own (app/RemoteCommands_*.cpp).
 //
 // A module is a folder below a module root (pa/modules/<name>/ ...; the roots
 // are PC_MODULE_ROOTS in the top CMakeLists.txt). Its code lives in the

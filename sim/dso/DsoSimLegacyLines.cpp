@@ -10,6 +10,7 @@
 // the trace queries.
 
 #include "sim/dso/DsoSimScope.h"
+#include "sim/dso/DsoSimText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -95,13 +96,6 @@ bool channelHeader(const std::string &h, const char *prefix, int &n, std::string
     return true;
 }
 
-std::string upperText(std::string s)
-{
-    for (char &c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 } // namespace
 
 std::string namedModelIdentity(int brand, const std::string &line)
@@ -160,7 +154,7 @@ bool SimScope::rohdeNamed(const std::string &h, const std::string &a, bool q, st
             r = m_format.empty() ? "ASC,0" : m_format;
             return true;
         }
-        std::string v = upperText(a);
+        std::string v = text::upper(a);
         v.erase(std::remove(v.begin(), v.end(), ' '), v.end());
         if (v == "INT,8" || v == "INTEGER,8") {
             m_format = "INT,8";
@@ -180,13 +174,13 @@ bool SimScope::rohdeNamed(const std::string &h, const std::string &a, bool q, st
         if (last == "SOURCE" || last == "SOUR") {
             if (q)
                 r = m_trigSource.empty() ? "CH1" : m_trigSource;
-            else if (upperText(a).rfind("EXT", 0) == 0)
+            else if (text::upper(a).rfind("EXT", 0) == 0)
                 m_trigSource = "EXTernanalog";
         } else if (last == "MODE") {
             if (q)
                 r = m_trigMode;
             else
-                m_trigMode = upperText(a).rfind("NORM", 0) == 0 ? "NORM" : upperText(a);
+                m_trigMode = text::upper(a).rfind("NORM", 0) == 0 ? "NORM" : text::upper(a);
         } else if (q) {
             return false;
         }
@@ -219,7 +213,7 @@ bool SimScope::rohdeNamed(const std::string &h, const std::string &a, bool q, st
     int c = 0;
     std::string rest;
     if (channelHeader(h, "CHANNEL", c, rest) && c >= 1 && c <= m_opt.channels && rest == "STATE" && !q) {
-        m_ch[size_t(c - 1)].on = upperText(a) == "ON" || a == "1";
+        m_ch[size_t(c - 1)].on = text::upper(a) == "ON" || a == "1";
         return true;
     }
     if (channelHeader(h, "CHANNEL", c, rest) && c >= 1 && c <= m_opt.channels && q) {
@@ -253,7 +247,7 @@ bool SimScope::lecroyNamed(const std::string &h, const std::string &a, bool q, s
     if (h == "BANDWIDTH_LIMIT" && !q) {
         int n = 0;
         std::string rest;
-        const std::string args = upperText(a);
+        const std::string args = text::upper(a);
         if (!channelHeader(args, "C", n, rest) || n < 1 || n > m_opt.channels)
             return false;
         m_ch[size_t(n - 1)].bwLimit = args.find(",ON") != std::string::npos;
@@ -265,7 +259,7 @@ bool SimScope::lecroyNamed(const std::string &h, const std::string &a, bool q, s
         return false;
     Channel &ch = m_ch[size_t(c - 1)];
     if (rest == "TRACE" && !q) {
-        ch.on = upperText(a) == "ON";
+        ch.on = text::upper(a) == "ON";
         return true;
     }
     if (rest == "VOLT_DIV" && q) {
@@ -283,7 +277,7 @@ bool SimScope::lecroyNamed(const std::string &h, const std::string &a, bool q, s
             item.pop_back();
         while (!item.empty() && item.front() == ' ')
             item.erase(0, 1);
-        if (upperText(item) != "WAVEDESC")
+        if (text::upper(item) != "WAVEDESC")
             return false;
         const std::string n = std::to_string(m_record);
         const struct {

@@ -199,13 +199,15 @@ TEST_F(RouteDlg, ModelLinePerBrand)
         ASSERT_EQ(cb->count(), 3);
         EXPECT_EQ(cb->currentText(), c.selected);
         EXPECT_FALSE(cb->itemData(1, Qt::ToolTipRole).toString().isEmpty());
-        if (c.stored >= 0)
+        if (c.stored >= 0) {
             EXPECT_EQ(QSettings().value(variantKey(c.brand)).toInt(), c.stored) << "filling stores nothing";
+        }
         cb->setCurrentIndex(c.choose);
-        if (c.storedAfter == 0)
+        if (c.storedAfter == 0) {
             EXPECT_FALSE(QSettings().contains(variantKey(c.brand)));
-        else
+        } else {
             EXPECT_EQ(QSettings().value(variantKey(c.brand)).toInt(), c.storedAfter);
+        }
         click(d, "cancelButton");
         EXPECT_EQ(variantSetting(c.brand), c.storedAfter) << "stored at once, kept after Cancel";
     }
@@ -429,7 +431,9 @@ TEST_F(RouteDlg, EnvironmentKeepsTheDedicatedRouteOfTheSettingsDialog)
     poll.stop();
     EXPECT_EQ(report, QStringLiteral("cStackConnectReportDlg"));
     ASSERT_EQ(KvBoxResponder::asked().size(), 1);
-    EXPECT_EQ(KvBoxResponder::asked()[0].text, QStringLiteral("Can't find the DSO!!"));
+    // The stack's text, then the way to a simulated instrument.
+    EXPECT_EQ(KvBoxResponder::asked()[0].text.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Can't find the DSO!!"));
+    EXPECT_TRUE(KvBoxResponder::asked()[0].text.contains(QLatin1String("pellucast-dsosim --brand"))) << KvBoxResponder::asked()[0].text.toStdString();
 }
 
 } // namespace
