@@ -700,10 +700,17 @@ TEST_F(DsoStackPage, InterruptAndStopEndACaptureStuckInAnOscilloscopeCall)
     ASSERT_NE(monitor, nullptr);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "the monitor's Interrupt" : "the page's Stop");
+        rig.scope->clearJournal();
         page->ribbon()->button("bnLaStart")->click();
-        ASSERT_TRUE(waitUntil([&] { return page->isCapturing() && page->captureEngine()->dsoRunner()->isBusy(); }, 20000));
-        QTest::qWait(400);   // inside the state query, which is never answered
-        ASSERT_TRUE(page->captureEngine()->dsoRunner()->isBusy());
+        // Inside the state query, which is never answered: the instrument's
+        // last message is that query and the worker stays busy with it.
+        auto inStateQuery = [&] {
+            const std::vector<std::string> j = rig.scope->journal();
+            return page->isCapturing() && page->captureEngine()->dsoRunner()->isBusy() && !j.empty() && j.back() == "ACQUIRE:STATE?";
+        };
+        ASSERT_TRUE(waitUntil(inStateQuery, 20000));
+        QTest::qWait(300);
+        ASSERT_TRUE(inStateQuery());
         QElapsedTimer t;
         t.start();
         if (round == 0)
