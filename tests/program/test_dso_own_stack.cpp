@@ -8,6 +8,7 @@
 
 #include "dso/DsoSimRig.h"
 #include "dso/ui/cLaSetDsoStackDlg.h"
+#include "program/DsoStackSteps.h"
 #include "la/capture/LaCapture.h"
 #include "la/waveform/LaLabelTable.h"
 #include "la/waveform/ui/WaveformArea.h"
@@ -34,6 +35,7 @@
 namespace {
 
 using DsoStackV2::DsoChannelWaveform;
+using namespace dsostack;
 
 class OwnDsoStackPage : public LaPageFixture, public ::testing::WithParamInterface<bool> {
 protected:
@@ -55,31 +57,6 @@ protected:
             server->stop();
         qunsetenv("PELLUCAST_SIM_KVVISA");
     }
-    static std::vector<int> analogRows(WaveformArea *area)
-    {
-        std::vector<int> rows;
-        for (int i = 0; i < area->labelCount(); ++i)
-            if (area->label(i).iLabelType == kLaRowExtDso)
-                rows.push_back(i);
-        return rows;
-    }
-
-    // How many times `text` was drawn into the area's text layer (the
-    // recorded picture keeps each text item as UTF-16).
-    static int drawnTexts(WaveformArea *area, const QString &text)
-    {
-        QByteArray needle;
-        for (const QChar c : text) {
-            needle.append(char(c.unicode() >> 8));
-            needle.append(char(c.unicode() & 0xFF));
-        }
-        const QByteArray data(area->m_textLayer.data(), int(area->m_textLayer.size()));
-        int n = 0;
-        for (int at = data.indexOf(needle); at >= 0; at = data.indexOf(needle, at + 1))
-            ++n;
-        return n;
-    }
-
     std::shared_ptr<dsosim::SimScope> scope;
     std::unique_ptr<dsosim::SimServer> server;
 };
@@ -95,9 +72,7 @@ TEST_P(OwnDsoStackPage, ACaptureShowsTheOwnOscilloscopesChannels)
     server = std::make_unique<dsosim::SimServer>(scope, dsosim::Wire::Framed);
     ASSERT_TRUE(server->start());
     qputenv("PELLUCAST_SIM_KVVISA", QByteArray("127.0.0.1:") + QByteArray::number(server->port()));
-    ASSERT_TRUE(ctl.setDsoTriggerHook(
-        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
-        scope.get()));
+    ASSERT_TRUE(wireTrigger(ctl, scope.get()));
 
     LaSubWindow *page = openThrough("bnAddLA");
     ASSERT_NE(page, nullptr);
@@ -107,18 +82,7 @@ TEST_P(OwnDsoStackPage, ACaptureShowsTheOwnOscilloscopesChannels)
 
     QToolButton *stack = page->ribbon()->button("pbConnectDSO");
     ASSERT_TRUE(stack->isEnabled());
-    QString model;
-    QTimer::singleShot(200, [&]() {
-        auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        auto *brand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"));
-        brand->setCurrentIndex(brand->findText(QStringLiteral("Tavik")));
-        dlg->findChild<QPushButton *>(QStringLiteral("bnDsoConnect"))->click();
-        model = dlg->findChild<QLabel *>(QStringLiteral("lbDSOModel"))->text();
-        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
-    });
-    stack->click();
+    const QString model = stackThroughTheDialog(page, "Tavik");
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
     EXPECT_EQ(model, QStringLiteral("JX-2104"));
     ASSERT_TRUE(waitUntil([&] { return capture->isDsoStacked() && analogRows(area).size() == 4; }, 20000));
@@ -157,16 +121,8 @@ TEST_P(OwnDsoStackPage, ACaptureShowsTheOwnOscilloscopesChannels)
     EXPECT_EQ(records[2].probeIsDivider, 1);
     EXPECT_EQ(records[2].probe, 250) << "1000 divided by the probe's 4 (4000 x 0.001)";
     EXPECT_EQ(records[0].probeIsDivider, 0);
-    // A tall page whose waveform takes most of it: every row in view.
     QMdiSubWindow *sub = win->pageArea()->subWindowList().value(0);
-    sub->showNormal();
-    sub->resize(1400, 1300);
-    auto *splitter = page->findChild<QSplitter *>(QStringLiteral("splitter"));
-    ASSERT_NE(splitter, nullptr);
-    waitUntil([&] { return splitter->sizes().value(0) + splitter->sizes().value(1) >= 900; }, 5000);
-    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
-    splitter->setSizes({total - 80, 80});
-    emit splitter->splitterMoved(total - 80, 1);
+    ASSERT_TRUE(showEveryRow(sub, page));
     ASSERT_TRUE(area->setTimeDivision(2000000));
     area->renderToImage();
     EXPECT_EQ(drawnTexts(area, QStringLiteral("1 A/Div ")), 1) << "the current probe's row";

@@ -26,6 +26,7 @@
 #include "dso/ui/DsoActivityDlg.h"
 #include "dso/ui/DsoStackRouteDlg.h"
 #include "dso/ui/cLaSetDsoStackDlg.h"
+#include "program/DsoStackSteps.h"
 #include "la/capture/LaCapture.h"
 #include "la/store/LaCaptureSession.h"
 #include "la/store/WfmList.h"
@@ -76,6 +77,7 @@
 namespace {
 
 using DsoStackV2::DsoChannelWaveform;
+using namespace dsostack;
 
 class DsoStackPage : public LaPageFixture {
 protected:
@@ -95,30 +97,6 @@ protected:
         DsoStackV2::resetRouteCacheForTest();
     }
 
-    // How many times `text` was drawn into the area's text layer (the
-    // recorded picture keeps each text item as UTF-16).
-    static int drawnTexts(WaveformArea *area, const QString &text)
-    {
-        QByteArray needle;
-        for (const QChar c : text) {
-            needle.append(char(c.unicode() >> 8));
-            needle.append(char(c.unicode() & 0xFF));
-        }
-        const QByteArray data(area->m_textLayer.data(), int(area->m_textLayer.size()));
-        int n = 0;
-        for (int at = data.indexOf(needle); at >= 0; at = data.indexOf(needle, at + 1))
-            ++n;
-        return n;
-    }
-    // Rows of the area of kind "external oscilloscope".
-    static std::vector<int> analogRows(WaveformArea *area)
-    {
-        std::vector<int> rows;
-        for (int i = 0; i < area->labelCount(); ++i)
-            if (area->label(i).iLabelType == kLaRowExtDso)
-                rows.push_back(i);
-        return rows;
-    }
     // The y range of the row's colour in its strip, right of the zero marker.
     static std::pair<int, int> traceSpan(const QImage &img, WaveformArea *area, int row)
     {
@@ -144,22 +122,12 @@ TEST_F(DsoStackPage, ACaptureShowsTheOscilloscopesChannelsAlignedWithTheAnalyzer
     dsotest::SimRig rig(o);
     ASSERT_TRUE(rig.ok);
     rig.publish({QStringLiteral("USB0::0x0699::0x0408::C044114::INSTR")});
-    ASSERT_TRUE(ctl.setDsoTriggerHook(
-        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
-        rig.scope.get()));
+    ASSERT_TRUE(wireTrigger(ctl, rig.scope.get()));
 
     LaSubWindow *page = openThrough("bnAddLA");
     ASSERT_NE(page, nullptr);
-    // A tall page whose waveform takes most of it: every row in view.
     QMdiSubWindow *sub = win->pageArea()->subWindowList().value(0);
-    sub->showNormal();
-    sub->resize(1400, 1300);
-    auto *splitter = page->findChild<QSplitter *>(QStringLiteral("splitter"));
-    ASSERT_NE(splitter, nullptr);
-    waitUntil([&] { return splitter->sizes().value(0) + splitter->sizes().value(1) >= 900; }, 5000);
-    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
-    splitter->setSizes({total - 80, 80});
-    emit splitter->splitterMoved(total - 80, 1);
+    ASSERT_TRUE(showEveryRow(sub, page));
     LaCapture *capture = page->captureEngine();
     WaveformArea *area = page->waveformArea();
     capture->setMemorySize(4 << 20);
@@ -167,19 +135,8 @@ TEST_F(DsoStackPage, ACaptureShowsTheOscilloscopesChannelsAlignedWithTheAnalyzer
     // "Stack EXT DSO" on the demonstration instrument opens the settings.
     QToolButton *stack = page->ribbon()->button("pbConnectDSO");
     ASSERT_TRUE(stack->isEnabled()) << "the demonstration instrument counts as one device";
-    QString shownTitle, model;
-    QTimer::singleShot(200, [&]() {
-        auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        shownTitle = dlg->windowTitle();
-        auto *brand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"));
-        brand->setCurrentIndex(brand->findText(QStringLiteral("Tektronix")));
-        dlg->findChild<QPushButton *>(QStringLiteral("bnDsoConnect"))->click();
-        model = dlg->findChild<QLabel *>(QStringLiteral("lbDSOModel"))->text();
-        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
-    });
-    stack->click();
+    QString shownTitle;
+    const QString model = stackThroughTheDialog(page, "Tektronix", "okButton", &shownTitle);
     EXPECT_EQ(shownTitle, QStringLiteral("Stack External DSO Settings"));
     EXPECT_EQ(model, QStringLiteral("MDO3024"));
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
@@ -187,20 +144,8 @@ TEST_F(DsoStackPage, ACaptureShowsTheOscilloscopesChannelsAlignedWithTheAnalyzer
     EXPECT_TRUE(stack->isChecked());
     EXPECT_EQ(page->ribbon()->findChild<QLabel *>(QStringLiteral("lbDSO_SN"))->text(), capture->dsoIdentity());
 
-    // A trigger on a rising SCL edge: the oscilloscope's record lies in an I2C transaction.
     const int scl = sim::channels::I2cScl;
-    capture->setBasicTriggerEditor([&](QObject *, LaBasicTrigSession &s) {
-        QList<int> codes;
-        for (int c = 0; c < 16; ++c)
-            codes << (c == scl ? LaCondRising : LaCondAny);
-        quint8 words[256];
-        basicFormDefault(words);
-        basicFormSetConditions(words, 0, codes);
-        buildSingleLevelForm(s.form, words);
-        return true;
-    });
-    capture->setInteractive(true);
-    ASSERT_TRUE(capture->on_TriggerSetting(LaTrigSingleLevel));
+    ASSERT_TRUE(triggerOnScl(capture));
     // The activity monitor from the ribbon follows the capture's exchanges.
     page->ribbon()->findChild<QPushButton *>(QStringLiteral("bnDsoActivity"))->click();
     auto *monitor = win->findChild<DsoActivityDlg *>(QStringLiteral("DsoActivityMonitor"));
@@ -344,27 +289,14 @@ TEST_F(DsoStackPage, TheDefaultRouteShowsAKeysightsAnalogRows)
     dsotest::SimRig rig(o);
     ASSERT_TRUE(rig.ok);
     rig.publish({QStringLiteral("USB0::0x2A8D::0x1766::MY58150001::INSTR")});
-    ASSERT_TRUE(ctl.setDsoTriggerHook(
-        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
-        rig.scope.get()));
+    ASSERT_TRUE(wireTrigger(ctl, rig.scope.get()));
     LaSubWindow *page = openThrough("bnAddLA");
     ASSERT_NE(page, nullptr);
     LaCapture *capture = page->captureEngine();
     WaveformArea *area = page->waveformArea();
     capture->setMemorySize(4 << 20);
 
-    QString model;
-    QTimer::singleShot(200, [&]() {
-        auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        auto *brand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"));
-        brand->setCurrentIndex(brand->findText(QStringLiteral("Keysight")));
-        dlg->findChild<QPushButton *>(QStringLiteral("bnDsoConnect"))->click();
-        model = dlg->findChild<QLabel *>(QStringLiteral("lbDSOModel"))->text();
-        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
-    });
-    page->ribbon()->button("pbConnectDSO")->click();
+    const QString model = stackThroughTheDialog(page, "Keysight");
     EXPECT_EQ(model, QStringLiteral("DSO-X 3024T"));
     EXPECT_TRUE(KvBoxResponder::asked().isEmpty()) << KvBoxResponder::asked().value(0).text.toStdString();
     ASSERT_TRUE(waitUntil([&] { return capture->isDsoStacked() && analogRows(area).size() == 4; }, 20000));
@@ -372,19 +304,7 @@ TEST_F(DsoStackPage, TheDefaultRouteShowsAKeysightsAnalogRows)
     EXPECT_EQ(std::count(opened.begin(), opened.end(), std::string("*idn?")), 2)
         << "the driver's identity query at Connect and the controller's check as it takes the connection over";
 
-    // A trigger on a rising SCL edge.
-    capture->setBasicTriggerEditor([&](QObject *, LaBasicTrigSession &s) {
-        QList<int> codes;
-        for (int c = 0; c < 16; ++c)
-            codes << (c == sim::channels::I2cScl ? LaCondRising : LaCondAny);
-        quint8 words[256];
-        basicFormDefault(words);
-        basicFormSetConditions(words, 0, codes);
-        buildSingleLevelForm(s.form, words);
-        return true;
-    });
-    capture->setInteractive(true);
-    ASSERT_TRUE(capture->on_TriggerSetting(LaTrigSingleLevel));
+    ASSERT_TRUE(triggerOnScl(capture));
     page->ribbon()->button("bnLaStart")->click();
     ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 90000)) << page->statusHistory().join('|').toStdString();
     EXPECT_EQ(rig.scope->acquisitionState(), 3) << "completed by the analyzer's trigger";
@@ -452,43 +372,6 @@ struct BrandSim {
     ~BrandSim() { qunsetenv("PELLUCAST_SIM_KVVISA"); }
 };
 
-// "Stack EXT DSO", the brand, Connect, OK (pressed); the model the dialog
-// showed.
-QString stackThroughTheDialog(LaSubWindow *page, const char *brandRow)
-{
-    QString model;
-    QTimer::singleShot(200, [&]() {
-        auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        auto *brand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"));
-        brand->setCurrentIndex(brand->findText(QLatin1String(brandRow)));
-        dlg->findChild<QPushButton *>(QStringLiteral("bnDsoConnect"))->click();
-        model = dlg->findChild<QLabel *>(QStringLiteral("lbDSOModel"))->text();
-        dlg->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
-    });
-    page->ribbon()->button("pbConnectDSO")->click();
-    return model;
-}
-
-// A trigger on a rising SCL edge: the oscilloscope's record lies in an I2C
-// transaction.
-void triggerOnScl(LaCapture *capture)
-{
-    capture->setBasicTriggerEditor([](QObject *, LaBasicTrigSession &s) {
-        QList<int> codes;
-        for (int c = 0; c < 16; ++c)
-            codes << (c == sim::channels::I2cScl ? LaCondRising : LaCondAny);
-        quint8 words[256];
-        basicFormDefault(words);
-        basicFormSetConditions(words, 0, codes);
-        buildSingleLevelForm(s.form, words);
-        return true;
-    });
-    capture->setInteractive(true);
-    capture->on_TriggerSetting(LaTrigSingleLevel);
-}
-
 double millivolts(const DsoChannelWaveform &r, qint64 i)
 {
     return r.gain * (r.rawAt(i) - (r.isSixteenBit() ? 0 : 128) - r.zeroCode) + r.offset;
@@ -519,9 +402,7 @@ TEST_P(DsoStackEveryBrand, GoShowsTheChannelsAsAnalogRowsWithTheirVoltsAndTrigge
     DsoStackV2::setUseV2(c.generic);
     BrandSim sim(c);
     ASSERT_TRUE(sim.rig->ok);
-    ASSERT_TRUE(ctl.setDsoTriggerHook(
-        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
-        sim.scope.get()));
+    ASSERT_TRUE(wireTrigger(ctl, sim.scope.get()));
     LaSubWindow *page = openThrough("bnAddLA");
     ASSERT_NE(page, nullptr);
     LaCapture *capture = page->captureEngine();
@@ -591,9 +472,7 @@ TEST_F(DsoStackPage, ASecondPageLeavesTheStackAloneAndTheFileKeepsTheRows)
     ASSERT_TRUE(first.ok && second.ok);
     first.publish({QStringLiteral("USB0::0x0699::0x0408::C044114::INSTR")});
     first.appendTable(QStringLiteral("USB0::0x2A8D::0x1766::MY58150001::INSTR framed:127.0.0.1:%1\n").arg(second.server->port()));
-    ASSERT_TRUE(ctl.setDsoTriggerHook(
-        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
-        first.scope.get()));
+    ASSERT_TRUE(wireTrigger(ctl, first.scope.get()));
 
     LaSubWindow *stacked = openThrough("bnAddLA");
     ASSERT_NE(stacked, nullptr);
@@ -613,18 +492,7 @@ TEST_F(DsoStackPage, ASecondPageLeavesTheStackAloneAndTheFileKeepsTheRows)
     other->captureEngine()->setMemorySize(4 << 20);
     other->ribbon()->button("bnLaStart")->click();
     ASSERT_TRUE(waitUntil([&] { return !other->isCapturing(); }, 60000));
-    QString otherModel;
-    QTimer::singleShot(200, [&]() {
-        auto *dlg = qobject_cast<cLaSetDsoStackDlg *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        auto *brand = dlg->findChild<QComboBox *>(QStringLiteral("cbDSOBrand"));
-        brand->setCurrentIndex(brand->findText(QStringLiteral("Keysight")));
-        dlg->findChild<QPushButton *>(QStringLiteral("bnDsoConnect"))->click();
-        otherModel = dlg->findChild<QLabel *>(QStringLiteral("lbDSOModel"))->text();
-        dlg->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
-    });
-    other->ribbon()->button("pbConnectDSO")->click();
+    const QString otherModel = stackThroughTheDialog(other, "Keysight", "cancelButton");
     EXPECT_EQ(otherModel, QStringLiteral("DSO-X 3024T"));
     EXPECT_FALSE(other->captureEngine()->isDsoStacked());
 
@@ -735,9 +603,7 @@ TEST_F(DsoStackPage, TheActivityMonitorClosesDuringACapture)
     dsotest::SimRig rig(o);
     ASSERT_TRUE(rig.ok);
     rig.publish({QStringLiteral("USB0::0x0699::0x0408::C044114::INSTR")});
-    ASSERT_TRUE(ctl.setDsoTriggerHook(
-        [](void *context, const char *trace) { static_cast<dsosim::SimScope *>(context)->fireTrigger(std::string(trace)); },
-        rig.scope.get()));
+    ASSERT_TRUE(wireTrigger(ctl, rig.scope.get()));
     LaSubWindow *page = openThrough("bnAddLA");
     ASSERT_NE(page, nullptr);
     page->captureEngine()->setMemorySize(4 << 20);
@@ -971,8 +837,9 @@ void DsoStackProgram::stackAndCapture(const StackRun &c)
     }, 60000)) << out.constData();
     EXPECT_TRUE(programrun::reportLines(out, "unpressed").isEmpty()) << out.constData();
     ASSERT_TRUE(waitUntil([&] { return scopeJournal().contains(QStringLiteral("*IDN?"), Qt::CaseInsensitive); }, 20000));
-    if (c.driverMark)
+    if (c.driverMark) {
         EXPECT_TRUE(scopeJournal().contains(QLatin1String(c.driverMark), Qt::CaseSensitive)) << scopeJournal().join(QLatin1Char('\n')).toStdString();
+    }
     QTest::qWait(1500);
 
     EXPECT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:START")), programrun::remoteStatus(0, 0));

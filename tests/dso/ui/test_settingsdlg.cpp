@@ -239,20 +239,40 @@ TEST_F(SettingsDlg, DedicatedConnectFailures)
     }
 }
 
+// A simulated Tektronix at TCPIP::127.0.0.1::INSTR of the stand-in VISA
+// library, for as long as the object lives.
+struct TekAtTcpip {
+    TekAtTcpip()
+        : scope(std::make_shared<dsosim::SimScope>(options())), server(scope, dsosim::Wire::Framed)
+    {
+        if (!server.start())
+            return;
+        QFile table(dir.filePath(QStringLiteral("visa.table")));
+        if (!table.open(QIODevice::WriteOnly))
+            return;
+        table.write(QStringLiteral("TCPIP::127.0.0.1::INSTR framed:127.0.0.1:%1\n").arg(server.port()).toUtf8());
+        table.close();
+        qputenv("PELLUCAST_SIM_VISA", table.fileName().toUtf8());
+        started = true;
+    }
+    ~TekAtTcpip() { server.stop(); }
+    static dsosim::ScopeOptions options()
+    {
+        dsosim::ScopeOptions o;
+        o.brand = dsosim::Tektronix;
+        return o;
+    }
+    std::shared_ptr<dsosim::SimScope> scope;
+    dsosim::SimServer server;
+    QTemporaryDir dir;
+    bool started = false;
+};
+
 TEST_F(SettingsDlg, GenericRouteConnectionTest)
 {
     setUseV2(true);
-    dsosim::ScopeOptions o;
-    o.brand = dsosim::Tektronix;
-    auto scope = std::make_shared<dsosim::SimScope>(o);
-    dsosim::SimServer server(scope, dsosim::Wire::Framed);
-    ASSERT_TRUE(server.start());
-    QTemporaryDir dir;
-    QFile table(dir.filePath(QStringLiteral("visa.table")));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(QStringLiteral("TCPIP::127.0.0.1::INSTR framed:127.0.0.1:%1\n").arg(server.port()).toUtf8());
-    table.close();
-    qputenv("PELLUCAST_SIM_VISA", table.fileName().toUtf8());
+    TekAtTcpip tek;
+    ASSERT_TRUE(tek.started);
 
     cLaSetDsoStackDlg d{StackDsoSettings()};
     d.show();
@@ -281,7 +301,6 @@ TEST_F(SettingsDlg, GenericRouteConnectionTest)
     EXPECT_EQ(s.ip[3], 1);
     EXPECT_TRUE(d.settingsChanged());
     EXPECT_EQ(storedChannelCount(BrandTektronix), 2);
-    server.stop();
 }
 
 // The line under the connection status says what a capture will show:
@@ -290,17 +309,8 @@ TEST_F(SettingsDlg, GenericRouteConnectionTest)
 TEST_F(SettingsDlg, TheHintSaysWhatACaptureWillShow)
 {
     setUseV2(true);
-    dsosim::ScopeOptions o;
-    o.brand = dsosim::Tektronix;
-    auto scope = std::make_shared<dsosim::SimScope>(o);
-    dsosim::SimServer server(scope, dsosim::Wire::Framed);
-    ASSERT_TRUE(server.start());
-    QTemporaryDir dir;
-    QFile table(dir.filePath(QStringLiteral("visa.table")));
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-    table.write(QStringLiteral("TCPIP::127.0.0.1::INSTR framed:127.0.0.1:%1\n").arg(server.port()).toUtf8());
-    table.close();
-    qputenv("PELLUCAST_SIM_VISA", table.fileName().toUtf8());
+    TekAtTcpip tek;
+    ASSERT_TRUE(tek.started);
 
     cLaSetDsoStackDlg d{StackDsoSettings()};
     d.show();
@@ -347,7 +357,6 @@ TEST_F(SettingsDlg, TheHintSaysWhatACaptureWillShow)
     EXPECT_FALSE(w<QLabel>(again, "lbStackHint")->isVisible());
     selectBrand(again, BrandLeCroy);
     EXPECT_TRUE(w<QLabel>(again, "lbStackHint")->isVisible());
-    server.stop();
 }
 
 // GW Instek on its serial line, on either route: Connect twice (each a
