@@ -13,6 +13,7 @@
 #include "la/report/ui/LaReportPane.h"
 #include "la/waveform/ui/WaveformArea.h"
 #include "la/window/ui/LaSubWindow.h"
+#include "pa/window/ui/PASubWindow.h"
 #include "page/VirtualSubWindow.h"
 
 #include <QFileInfo>
@@ -233,10 +234,15 @@ quint32 closePages(RemoteCall &call)
         return RemoteCode::InvalidParameter;
     }
     // A page writing a report keeps it until the file is written: closing it
-    // would wait for the whole save with the program frozen.
+    // would wait for the whole save with the program frozen. A page whose
+    // rows an Ethernet tool reads (a modal export, the report reading them)
+    // stays until the tool is done. Nothing is closed then.
     for (QMdiSubWindow *sub : targets) {
         auto *la = qobject_cast<LaSubWindow *>(sub->widget());
         if (la && la->reports() && la->reports()->isSaving())
+            return RemoteCode::Busy;
+        auto *pa = qobject_cast<PASubWindow *>(sub->widget());
+        if (pa && pa->ethernetToolInUse())
             return RemoteCode::Busy;
     }
     for (QMdiSubWindow *sub : targets) {

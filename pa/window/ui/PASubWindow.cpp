@@ -441,7 +441,7 @@ QString PASubWindow::pageTitle() const
 
 QString PASubWindow::pageIconPath() const { return QStringLiteral(":/icon/res/RYX_PARpt.png"); }
 
-bool PASubWindow::isBusy() const { return isCapturing(); }
+bool PASubWindow::isBusy() const { return isCapturing() || ethernetToolInUse(); }
 
 void PASubWindow::startDeviceCheckTimer() { m_deviceTimer.start(1000); }
 void PASubWindow::stopDeviceCheckTimer() { m_deviceTimer.stop(); }
@@ -531,6 +531,11 @@ void PASubWindow::changeEvent(QEvent *e)
 
 void PASubWindow::closeEvent(QCloseEvent *e)
 {
+    // An Ethernet tool reads the rows: the page stays until it is done.
+    if (ethernetToolInUse()) {
+        e->ignore();
+        return;
+    }
     if (isCapturing() && m_host && m_host->isCurrentPageBusy()) {
         e->ignore();
         return;

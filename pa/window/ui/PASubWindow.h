@@ -410,7 +410,15 @@ public:
     // The page's Ethernet report (its open window and the kept analysis);
     // null until the report was first asked for.
     EthernetReportLauncher *ethernetReport() const { return m_ethReport.get(); }
+    // True while an Ethernet tool uses the page's rows: the media export or
+    // the RCP endpoint settings open (they read the rows while processing
+    // events), or the report reading them. The page then refuses to close
+    // and reports itself busy, so that nothing frees or grows the rows
+    // under the tool.
+    bool ethernetToolInUse() const { return m_ethernetToolUses > 0; }
+    class EthernetToolUse;
 private:
+    int m_ethernetToolUses = 0;
     // The table the Ethernet tools read: the current one, the second for 0x210041A.
     int ethReportTable() const;
     // A table's rows as the tools read them: its filtered set while a filter

@@ -4,6 +4,13 @@
 // Endpoint Settings..." (the endpoint list, modal). They read the frames of
 // the report table through callbacks bound to the page and that table when
 // they ask for them; the page gives no rows away.
+//
+// The tools read the rows in place while they process events (progress, a
+// nested loop): each modal tool, and each read of the rows, holds an
+// EthernetToolUse of the page, and while one is held the page refuses to
+// close (a remote "close pages" answers busy) and reports itself busy (no
+// capture starts and clears the rows). The modal dialogs are made on the
+// heap and watched, so that nothing deletes one twice.
 
 #include "pa/window/ui/PASubWindow.h"
 
@@ -20,7 +27,42 @@
 
 #include <climits>
 
+class PASubWindow::EthernetToolUse
+{
+public:
+    explicit EthernetToolUse(PASubWindow *page) : m_page(page)
+    {
+        if (m_page)
+            m_page->m_ethernetToolUses += 1;
+    }
+    ~EthernetToolUse()
+    {
+        if (m_page)
+            m_page->m_ethernetToolUses -= 1;
+    }
+    EthernetToolUse(const EthernetToolUse &) = delete;
+    EthernetToolUse &operator=(const EthernetToolUse &) = delete;
+
+private:
+    QPointer<PASubWindow> m_page;
+};
+
 namespace {
+
+// Rows read while a use of the page is held.
+class UsedRows final : public EthHandoffRows
+{
+public:
+    UsedRows(std::unique_ptr<EthHandoffRows> rows, PASubWindow *page) : m_rows(std::move(rows)), m_use(page) {}
+    int rowCount() const override { return m_rows->rowCount(); }
+    int layoutCount() const override { return m_rows->layoutCount(); }
+    EthHandoffCells cells(int row, int layout) const override { return m_rows->cells(row, layout); }
+    qint64 rowTime(int row) const override { return m_rows->rowTime(row); }
+
+private:
+    std::unique_ptr<EthHandoffRows> m_rows;
+    PASubWindow::EthernetToolUse m_use;
+};
 
 // The rows of a table's store (or of its filtered set) as the hand-off reads
 // them, under the column layouts the table's column count allows.
@@ -117,7 +159,8 @@ EthReportPageHooks PASubWindow::ethReportHooks(int table)
         const PARowSource *rows = page ? page->ethReportRows(table) : nullptr;
         if (!rows)
             return nullptr;
-        return PAEthernetHandoffRows(*rows, page->model(table)->columnCount() - 1);
+        return std::make_unique<UsedRows>(PAEthernetHandoffRows(*rows, page->model(table)->columnCount() - 1),
+                                          page.data());
     };
     h.rowSelector = [page, table](int reportRow) {
         if (page && reportRow >= 1)
@@ -152,9 +195,11 @@ void PASubWindow::onExportAvtpMedia()
                                          QStringLiteral("Please pause or stop the capture before analyzing Audio/Video data."),
                                          QStringLiteral("Export AVTP Media is only supported for protocols with PCAP support.")))
         return;
-    EthernetMediaExportDlg dlg(EthernetReportLauncher::mediaProvider(hooks), hooks.identity, hooks.workingDirectory,
-                               this);
-    dlg.exec();
+    const EthernetToolUse use(this);
+    const QPointer<EthernetMediaExportDlg> dlg = new EthernetMediaExportDlg(
+        EthernetReportLauncher::mediaProvider(hooks), hooks.identity, hooks.workingDirectory, this);
+    dlg->exec();
+    delete dlg.data();
 }
 
 void PASubWindow::onRcpSettings()
@@ -169,7 +214,10 @@ void PASubWindow::onRcpSettings()
     const PARowSource *rows = state.packetCapable && state.table >= 0 ? ethReportRows(state.table) : nullptr;
     if (rows && rows->Count() > 0)
         provider = EthernetReportLauncher::reportProvider(hooks, title);
-    RcpSettingsDlg dlg(rcpEndpointsFilePath(EnvSetting::workingDirectory()), provider, this);
-    dlg.setScanRefusal([hooks, title] { return EthernetReportLauncher::refuseWhileCapturing(hooks, title); });
-    dlg.exec();
+    const EthernetToolUse use(this);
+    const QPointer<RcpSettingsDlg> dlg = new RcpSettingsDlg(rcpEndpointsFilePath(EnvSetting::workingDirectory()),
+                                                            provider, this);
+    dlg->setScanRefusal([hooks, title] { return EthernetReportLauncher::refuseWhileCapturing(hooks, title); });
+    dlg->exec();
+    delete dlg.data();
 }

@@ -38,6 +38,7 @@
 #include "support/EthReportOutside.h"
 #include "support/PageTestTools.h"
 #include "support/PcapReader.h"
+#include "support/RemoteInProcess.h"
 #include "support/TestEnv.h"
 #include "support/TestPage.h"
 #include "widgets/kVMessageBox.h"
@@ -58,6 +59,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -1095,3 +1097,107 @@ TEST_F(PaMediaExport, SyncedAviThroughThePageOpensInFfmpeg)
 }
 
 } // namespace
+
+namespace {
+
+// Sends `line` once, from a timer that fires while `when` holds: inside the
+// event processing of a tool at work.
+class SendWhile
+{
+public:
+    SendWhile(RemoteInProcess &remote, const QString &line, std::function<bool()> when)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &remote, line, when] {
+            if (!m_sent && when()) {
+                m_sent = true;
+                m_answer = remote.send(line);
+            }
+        });
+        m_timer.start(0);
+    }
+    bool sent() const { return m_sent; }
+    const RemoteAnswer &answer() const { return m_answer; }
+
+private:
+    QTimer m_timer;
+    bool m_sent = false;
+    RemoteAnswer m_answer;
+};
+
+} // namespace
+
+// A remote "close pages" while a tool reads the page's rows (the media
+// export open and scanning, the RCP endpoint settings open and scanning,
+// the report reading the rows) answers busy and closes nothing; once the
+// tools are done the page closes.
+TEST_F(PaMediaExport, RemoteCloseWaitsForTheToolsThatReadThePage)
+{
+    openPage(QStringLiteral("media_audio.pcap"));
+    captureAll(135);
+    RemoteInProcess remote(win.get());
+    const QPointer<PASubWindow> watched(page);
+    const QString closeAll = QStringLiteral("*FILE:CLOSE -ALL");
+
+    // The media export: open, then scanning its streams.
+    RemoteAnswer whileOpen;
+    const auto scanning = [] {
+        auto *dlg = qobject_cast<EthernetMediaExportDlg *>(QApplication::activeModalWidget());
+        auto *cancel = dlg ? dlg->findChild<QPushButton *>(QStringLiteral("m_pCancelRunBtn")) : nullptr;
+        return cancel && cancel->isVisible();
+    };
+    {
+        SendWhile duringScan(remote, closeAll, scanning);
+        const MediaRun run = runExport([&](EthernetMediaExportDlg &) {
+            whileOpen = remote.send(QStringLiteral("*FILE:CLOSE -CURRENT"));
+        });
+        ASSERT_TRUE(run.opened);
+        ASSERT_TRUE(duringScan.sent());
+        EXPECT_TRUE(answers(duringScan.answer(), 2, 1004));
+        EXPECT_TRUE(answers(whileOpen, 2, 1004));
+        ASSERT_TRUE(watched);
+        EXPECT_EQ(run.streams.size(), 8u) << "the scan ran to its end";
+    }
+
+    // The RCP endpoint settings: open, then scanning the rows.
+    {
+        SendWhile duringScan(remote, closeAll, [] {
+            auto *dlg = qobject_cast<RcpSettingsDlg *>(QApplication::activeModalWidget());
+            return dlg && !dlg->isEnabled();   // disabled while its Scan reads the rows
+        });
+        bool opened = false;
+        whenFound([] { return qobject_cast<RcpSettingsDlg *>(QApplication::activeModalWidget()); },
+                  [&](QWidget *w) {
+                      opened = true;
+                      whileOpen = remote.send(closeAll);
+                      KvBoxResponder::enable();
+                      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("m_pScanBtn")), Qt::LeftButton);
+                      static_cast<QDialog *>(w)->reject();
+                  });
+        pressWindowEntry(kRcpEntry);
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(duringScan.sent());
+        EXPECT_TRUE(answers(duringScan.answer(), 2, 1004));
+        EXPECT_TRUE(answers(whileOpen, 2, 1004));
+        ASSERT_TRUE(watched);
+    }
+
+    // The report, while it reads the rows (its window stays open after).
+    pressWindowEntry(kReportEntry);
+    const QPointer<EthernetReportDlg> report = reportDialog();
+    ASSERT_TRUE(report);
+    {
+        SendWhile duringRead(remote, closeAll, [&] { return watched && watched->ethernetToolInUse(); });
+        QTest::mouseClick(report->findChild<QPushButton *>(QStringLiteral("m_pAnalyzeBtn")), Qt::LeftButton);
+        ASSERT_TRUE(duringRead.sent());
+        EXPECT_TRUE(answers(duringRead.answer(), 2, 1004));
+        ASSERT_TRUE(watched);
+        ASSERT_TRUE(waitUntil([&] { return !report->analysisRunning(); }, 60000));
+        EXPECT_EQ(report->packets().size(), 135);
+    }
+
+    // Nothing reads the rows now: the page closes, its report with it.
+    EXPECT_FALSE(watched->ethernetToolInUse());
+    EXPECT_TRUE(answers(remote.send(closeAll), 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return !watched && !report; }, 10000));
+    page = nullptr;
+}
