@@ -258,13 +258,15 @@ QByteArray soloChannel(const QByteArray &pcm, int channels, int sampleBytes, int
     return out;
 }
 
-QByteArray monoToStereo16(const QByteArray &pcm)
+QByteArray monoToStereo16(const QByteArray &pcm, qint64 limit)
 {
-    const int n = pcm.size() / 2;
-    QByteArray out(n * 4, Qt::Uninitialized);
+    const qint64 n = pcm.size() / 2;
+    if (n * 4 > std::min(limit, kMediaPcmMaxBytes))
+        return QByteArray();
+    QByteArray out(int(n * 4), Qt::Uninitialized);
     const char *s = pcm.constData();
     char *d = out.data();
-    for (int i = 0; i < n; ++i, s += 2, d += 4) {
+    for (qint64 i = 0; i < n; ++i, s += 2, d += 4) {
         d[0] = s[0];
         d[1] = s[1];
         d[2] = s[0];

@@ -90,5 +90,9 @@ QByteArray resampleLinear16(const QByteArray &pcm, int channels, int from, int t
 // Every channel but `keep` of interleaved PCM set to zero (unchanged when
 // channels < 2 or keep is not a channel).
 QByteArray soloChannel(const QByteArray &pcm, int channels, int sampleBytes, int keep);
-// Mono 16-bit PCM with every sample written twice (stereo).
-QByteArray monoToStereo16(const QByteArray &pcm);
+// The most bytes of PCM the playback makes from a stream (a QByteArray holds
+// less than 2 GiB).
+constexpr qint64 kMediaPcmMaxBytes = qint64(1) << 30;
+// Mono 16-bit PCM with every sample written twice (stereo); empty when the
+// stereo bytes would exceed `limit` (at most kMediaPcmMaxBytes).
+QByteArray monoToStereo16(const QByteArray &pcm, qint64 limit = kMediaPcmMaxBytes);

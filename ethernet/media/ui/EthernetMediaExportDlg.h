@@ -96,6 +96,10 @@ public:
 
     // Audio (samples, parameters, playback).
     MediaAudioParams effectiveAudioParams(const MediaStreamRecord &stream) const;
+    // A restart while Playing or Paused (a seek, a channel change) at posMs,
+    // Paused again when it was; a failure stops the playback with the
+    // "Playback Failed" box.
+    void restartAudioPlayback(qint64 posMs, bool suspended);
     bool writeTempWav(const MediaStreamRecord &stream);
     void restoreAudioParamWidgets();
     void showAutoAudioParams(const MediaStreamRecord &stream);

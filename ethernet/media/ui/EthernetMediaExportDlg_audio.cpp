@@ -144,6 +144,10 @@ bool EthernetMediaExportDlg::startAudioOutput(QByteArray &pcm, int &rate, int &c
             }
             if (nearest.channelCount() == 2 && channels == 1) {
                 pcm = monoToStereo16(pcm);
+                if (pcm.isEmpty()) {
+                    error = QStringLiteral("The audio is too long to be played in stereo.");
+                    return false;
+                }
                 channels = 2;
             }
         }
@@ -375,14 +379,8 @@ void EthernetMediaExportDlg::seekAudio(qint64 posMs)
     const qint64 pos = std::clamp<qint64>(posMs, 0, len);
     m_i64AudioPosMs = pos;
     if (m_pAudioOutput && (m_pAudioOutput->state() == QAudio::ActiveState ||
-                           m_pAudioOutput->state() == QAudio::SuspendedState)) {
-        const bool suspended = m_pAudioOutput->state() == QAudio::SuspendedState;
-        startAudioPlayback(pos);
-        if (suspended && m_pAudioOutput) {
-            m_pAudioOutput->suspend();
-            m_pAudioPosTimer->stop();
-        }
-    }
+                           m_pAudioOutput->state() == QAudio::SuspendedState))
+        restartAudioPlayback(pos, m_pAudioOutput->state() == QAudio::SuspendedState);
     ui->m_pWaveformWidget->setPlayhead(pos);
     showAudioPosition(pos, len);
 }
@@ -429,8 +427,22 @@ void EthernetMediaExportDlg::OnChannelSelectionChanged()
     if (!m_pAudioOutput || (m_pAudioOutput->state() != QAudio::ActiveState &&
                             m_pAudioOutput->state() != QAudio::SuspendedState))
         return;
-    const bool suspended = m_pAudioOutput->state() == QAudio::SuspendedState;
-    startAudioPlayback(m_pAudioOutput->processedUSecs() / 1000 + m_i64PlayStartMs);
+    restartAudioPlayback(m_pAudioOutput->processedUSecs() / 1000 + m_i64PlayStartMs,
+                         m_pAudioOutput->state() == QAudio::SuspendedState);
+}
+
+void EthernetMediaExportDlg::restartAudioPlayback(qint64 posMs, bool suspended)
+{
+    startAudioPlayback(posMs);
+    if (!m_strPlayError.isEmpty()) {
+        // Nothing plays now: the transport says so, and so does the box the
+        // play button shows for a failed start.
+        deleteAudioOutput();
+        m_pAudioPosTimer->stop();
+        ui->m_pAudioPlayBtn->setIcon(QIcon(QString::fromLatin1(kRunIcon)));
+        KvBoxResponder::ask(this, QMessageBox::Warning, QStringLiteral("Playback Failed"), m_strPlayError);
+        return;
+    }
     if (suspended && m_pAudioOutput) {
         m_pAudioOutput->suspend();
         m_pAudioPosTimer->stop();

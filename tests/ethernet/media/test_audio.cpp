@@ -253,6 +253,10 @@ TEST(Playback, SoloKeepsOneChannelInPlace)
     EXPECT_EQ(soloChannel(pcm16({1, 2}), 1, 2, 0), pcm16({1, 2}));
     EXPECT_EQ(soloChannel(hex("010203040506"), 2, 3, 1).toHex(), QByteArray("000000040506"));
     EXPECT_EQ(monoToStereo16(pcm16({5, -5})), pcm16({5, 5, -5, -5}));
+    // The stereo size is bounded before anything is made: at the bound, one byte under it.
+    EXPECT_EQ(monoToStereo16(pcm16({5, -5}), 8), pcm16({5, 5, -5, -5}));
+    EXPECT_TRUE(monoToStereo16(pcm16({5, -5}), 7).isEmpty());
+    EXPECT_EQ(monoToStereo16(pcm16({7}), kMediaPcmMaxBytes + 100), pcm16({7, 7})) << "never above the largest buffer";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <QAudioOutput>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace mediatest;
 
@@ -227,6 +229,39 @@ TEST_F(Playback, RightChannelAlone)
     for (int i = 0; i + 4 <= dlg->playedPcm().size() && !leftBack; i += 4)
         leftBack = dlg->playedPcm()[i] != 0;
     EXPECT_TRUE(leftBack);
+}
+
+// A restart that fails while playing (a seek, a channel change) stops the
+// transport and says why, as a failed start from the play button does.
+TEST_F(Playback, AFailedRestartStopsWithAMessage)
+{
+    const struct {
+        const char *what;
+        std::function<void(EthernetMediaExportDlg &)> restart;
+    } cases[] = {
+        {"seek to the start", [](EthernetMediaExportDlg &d) { press(d, "bnStart"); }},
+        {"channel change",
+         [](EthernetMediaExportDlg &d) {
+             d.findChild<QComboBox *>(QStringLiteral("m_pChannelSelectCombo"))->setCurrentIndex(2);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        KvBoxResponder::enable();
+        auto dlg = open(stereoTone(3000));
+        press(*dlg, "m_pAudioPlayBtn");
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->audioPositionMs() >= 100, 10000);
+        ASSERT_TRUE(QFile::remove(dlg->tempWavPath()));   // the restart finds no audio
+        c.restart(*dlg);
+        ASSERT_EQ(KvBoxResponder::asked().size(), 1);
+        EXPECT_EQ(KvBoxResponder::asked()[0].title, QStringLiteral("Playback Failed"));
+        EXPECT_EQ(KvBoxResponder::asked()[0].text, QStringLiteral("No audio data was reconstructed from this stream."));
+        EXPECT_NE(state(*dlg), QAudio::ActiveState);
+        EXPECT_NE(state(*dlg), QAudio::SuspendedState);
+        const qint64 stopped = dlg->audioPositionMs();
+        QTest::qWait(200);
+        EXPECT_EQ(dlg->audioPositionMs(), stopped) << "the position does not run on";
+    }
 }
 
 TEST_F(Playback, PlayAfterTheEndStartsAgain)
