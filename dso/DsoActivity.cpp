@@ -1,5 +1,7 @@
 #include "dso/DsoActivity.h"
 
+#include "core/base/CsvText.h"
+
 #include <QDateTime>
 #include <QSaveFile>
 #include <QTextStream>
@@ -150,7 +152,7 @@ void DsoActivity::setNextIdForTest(int id)
 
 QString csvField(const QString &text)
 {
-    QString t = text;
+    QString t = csvFormulaGuarded(text);
     t.replace(QLatin1Char('\r'), QLatin1Char(' '));
     t.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('"'))) {

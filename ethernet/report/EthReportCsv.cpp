@@ -1,5 +1,7 @@
 #include "ethernet/report/EthReportCsv.h"
 
+#include "core/base/CsvText.h"
+
 #include <QAbstractItemModel>
 #include <QMap>
 #include <QTextStream>
@@ -19,10 +21,7 @@ QString csvField(const QString &text)
 
 QString csvCell(const QString &text)
 {
-    if (!text.isEmpty() && (text.at(0) == QLatin1Char('=') || text.at(0) == QLatin1Char('+')
-                            || text.at(0) == QLatin1Char('@')))
-        return csvField(QLatin1Char('\'') + text);
-    return csvField(text);
+    return csvField(csvFormulaGuarded(text));
 }
 
 QString csvLine(const QStringList &fields, bool cells)

@@ -3,9 +3,10 @@
 // line ends, "," between fields, every text field quoted with its quotes
 // doubled; only the I/O graph's numbers are bare.
 //
-// Cells whose text comes from the capture (table and tree cells) and begins
-// with "=", "+" or "@" are written with a leading apostrophe, so that a
-// spreadsheet shows them as text instead of running them as a formula.
+// Cells whose text comes from the capture (table and tree cells) and looks
+// like a formula (csvLooksLikeFormula: "=", "+", "-", "@", a tab or a
+// carriage return first) are written with a leading apostrophe, so that a
+// spreadsheet shows them as text instead of running them.
 //
 // Pure except for the stream it writes; the writers of views and trees live
 // with the dialog (ethernet/report/ui).

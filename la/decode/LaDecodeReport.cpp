@@ -1,5 +1,7 @@
 #include "la/decode/LaDecodeReport.h"
 
+#include "core/base/CsvText.h"
+
 #include "core/settings/EnvSetting.h"
 #include "core/base/Helpers.h"
 #include "la/decode/DecodeTextStore.h"
@@ -742,8 +744,8 @@ bool LaDecodeReport::saveCsv(LaDecodeReport *m, const QString &fileName, const R
                     cell += *q;
                 }
             }
-            if (cell.contains(','))
-                out += "\"" + cell + "\",";
+            if (cell.contains(','))   // a plain quoted field: guarded; ="..." is a text already
+                out += "\"" + csvFormulaGuarded(QString::fromLatin1(cell)).toLatin1() + "\",";
             else
                 out += "=\"" + cell + "\",";
         }

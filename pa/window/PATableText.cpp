@@ -1,5 +1,6 @@
 #include "pa/window/PATableText.h"
 
+#include "core/base/CsvText.h"
 #include "core/base/cPASaveCSVDat.h"
 
 #include <QAbstractItemModel>
@@ -63,7 +64,9 @@ QString PATableCellText(const QString &raw, const PATableTextJob &job, bool time
         utf8.truncate(cut);
     }
     const bool comma = PAEscapeCsvQuotes(utf8);
-    const QString quoted = QLatin1Char('"') + QString::fromUtf8(utf8) + QLatin1Char('"');
+    // A plain quoted field (a text with a comma) is guarded; ="..." is a text already.
+    const QString inner = QString::fromUtf8(utf8);
+    const QString quoted = QLatin1Char('"') + (comma ? csvFormulaGuarded(inner) : inner) + QLatin1Char('"');
     return comma ? quoted : QLatin1Char('=') + quoted;
 }
 

@@ -267,18 +267,25 @@ TEST_F(LogActivity, CsvExport)
         DsoActivityScope s(QStringLiteral("r"), QStringLiteral("two\nlines"), QStringLiteral("plain"));
         s.setResult(true, QStringLiteral("sent"));
     }
+    {
+        // An instrument's answer that a spreadsheet would run.
+        DsoActivityScope s(QStringLiteral("r"), QStringLiteral("q"), QStringLiteral("-cmd"));
+        s.setResult(true, QStringLiteral("=HYPERLINK(\"x\")"));
+    }
     const QString path = dir.filePath(QStringLiteral("a.csv"));
     ASSERT_TRUE(a.exportCsv(path, &error));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(lines.size(), 5);
     const QStringList first = lines[1].split(QLatin1Char(','));
     EXPECT_EQ(first[0], QStringLiteral("1"));
     EXPECT_TRUE(lines[1].contains(QStringLiteral(",st,USB0::1::INSTR,\"say \"\"hi\"\"\",")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",0,\"viRead 0x1, again\"")));
     EXPECT_TRUE(lines[2].contains(QStringLiteral(",two lines,r,plain,")));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(",1,sent")));
+    EXPECT_TRUE(lines[3].contains(QStringLiteral(",q,r,'-cmd,"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(",1,\"'=HYPERLINK(\"\"x\"\")\""))) << lines[3].toStdString();
     EXPECT_FALSE(a.exportCsv(dir.filePath(QStringLiteral("no/such/a.csv")), &error));
     EXPECT_TRUE(error.startsWith(QLatin1String("Cannot write ")));
 }

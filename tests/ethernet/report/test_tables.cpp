@@ -219,7 +219,10 @@ TEST(ReportCsv, FieldsAreQuotedAndCellsFromTheCaptureGuarded)
         {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
         {"+1", "\"'+1\""},
         {"@SUM(A1)", "\"'@SUM(A1)\""},
-        {"-5", "\"-5\""},
+        {"-5", "\"'-5\""},
+        {"-2+3", "\"'-2+3\""},
+        {"\t=1", "\"'\t=1\""},
+        {"\r=1", "\"'\r=1\""},
         {"a=b", "\"a=b\""},
         {"", "\"\""},
     };

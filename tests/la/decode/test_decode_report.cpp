@@ -115,6 +115,25 @@ TEST(DecodeReport, TextAndCsvFilesReadBackWithAStandardReader)
     EXPECT_EQ(r.saveStatus(), LaDecodeReport::SaveOpenFailed);
 }
 
+// A cell written as a plain quoted field (it holds a comma) is guarded when
+// a spreadsheet would run it; one written as ="..." is a text already.
+TEST(DecodeReport, CsvCellsThatLookLikeFormulasAreGuarded)
+{
+    QByteArray bytes("Sample,Data\r\n100,\"=HYPERLINK(1,2)\"\r\n200,\"-1,5\"\r\n300,=A1\r\n\r\n");
+    LaDecodeReport r;
+    fill(r, bytes);
+    RptSaveSetting o;
+    o.u64Options = RptSaveSetting::OptTimeColumn;
+    const QString path = QDir::currentPath() + "/formula.csv";
+    ASSERT_TRUE(LaDecodeReport::saveCsv(&r, path, o, nullptr));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray csv = f.readAll();
+    EXPECT_TRUE(csv.contains(",\"'=HYPERLINK(1,2)\",")) << csv.constData();
+    EXPECT_TRUE(csv.contains(",\"'-1,5\",")) << csv.constData();
+    EXPECT_TRUE(csv.contains(",=\"=A1\",")) << csv.constData();
+}
+
 TEST(DecodeReport, DemonstrationDecodeReportSavedAsTextAndCsv)
 {
     // 30 ms of demonstration traffic, decoded by the I2C plug-in.

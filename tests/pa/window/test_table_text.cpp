@@ -81,6 +81,9 @@ TEST(PATableText, CellTexts)
     };
     const std::vector<Case> cases = {
         {"12,5", true, false, false, -1, "\"12,5\""},
+        {"=HYPERLINK(\"x\",1)", true, false, false, -1, "\"'=HYPERLINK(\"\"x\"\",1)\""},
+        {"-1,5", true, false, false, -1, "\"'-1,5\""},
+        {"=ABC", true, false, false, -1, "=\"=ABC\""},
         {"ABC", true, false, false, -1, "=\"ABC\""},
         {"say \"hi\"", true, false, false, -1, "=\"say \"\"hi\"\"\""},
         {"ABC", false, false, false, -1, "ABC"},
