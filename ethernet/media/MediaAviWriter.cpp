@@ -138,16 +138,6 @@ qint64 slotAudioBegin(const MediaAviPlan &p, qint64 slot) { return slot == 0 ? 0
 
 } // namespace
 
-QByteArray MediaAviPlan::audioSlice(qint64 begin, qint64 end) const
-{
-    begin = std::max<qint64>(0, begin);
-    end = std::min(end, audioLength);
-    QByteArray out;
-    for (qint64 i = begin; i < end; ++i)
-        out.append(i >= leadBytes && i < leadBytes + pcm.size() ? pcm.at(int(i - leadBytes)) : '\0');
-    return out;
-}
-
 quint64 mediaAviRiffSize(quint32 hdrlSize, quint64 moviBytes, quint64 indexEntries)
 {
     return quint64(hdrlSize) + moviBytes + 16 * indexEntries + 32;

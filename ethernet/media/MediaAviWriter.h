@@ -63,8 +63,6 @@ struct MediaAviPlan {
     quint64 riffSize = 0;
 
     quint32 hdrlSize() const { return hasAudio ? 294 : 192; }
-    // Bytes [begin, end) of the audio track.
-    QByteArray audioSlice(qint64 begin, qint64 end) const;
     quint64 fileSize() const { return riffSize + 8; }
 };
 

@@ -114,6 +114,26 @@ AviFile readAvi(const QString &path)
     return a;
 }
 
+// The audio track as written: the bytes of every 01wb chunk in file order.
+QByteArray writtenTrack(const AviFile &a)
+{
+    QByteArray track;
+    for (const Chunk &c : a.chunks)
+        if (c.id == "01wb")
+            track += a.bytes.mid(int(c.dataAt), int(c.length));
+    return track;
+}
+
+// The picture written for slot i: the bytes of the i-th 00dc chunk.
+QByteArray writtenPicture(const AviFile &a, qint64 slot)
+{
+    qint64 n = 0;
+    for (const Chunk &c : a.chunks)
+        if (c.id == "00dc" && n++ == slot)
+            return a.bytes.mid(int(c.dataAt), int(c.length));
+    return QByteArray();
+}
+
 QByteArray jpeg160() { return testenv::readFile(fixturePath(QStringLiteral("media_mjpeg_1_0.jpg"))); }
 
 // An MJPEG record whose frames are the given pictures at the given times (ms).
@@ -233,15 +253,17 @@ TEST(AviWriter, LayoutOfTheSyncFixture)
         }
     }
     EXPECT_EQ(audioBytes, w.plan.audioLength);
-    // Audio starts 300 ms into the time line: 300 ms of silence first.
+    // The written track: 300 ms of silence (the audio starts 300 ms into the
+    // time line), the stream's samples, silence to the end of the time line.
+    const QByteArray track = writtenTrack(a);
+    const QByteArray samples = outputPcm(audio.data, autoAudioParams(audio));
     const qint64 lead = qint64(0.3 * 16000) * 2;
-    EXPECT_EQ(w.plan.audioSlice(0, lead), QByteArray(int(lead), '\0'));
-    EXPECT_NE(w.plan.audioSlice(lead, lead + 64), QByteArray(64, '\0'));
-    // The written chunks carry the same bytes.
-    QByteArray track;
-    for (size_t i = 1; i < a.chunks.size(); i += 2)
-        track += a.bytes.mid(int(a.chunks[i].dataAt), int(a.chunks[i].length));
-    EXPECT_TRUE(track == w.plan.audioSlice(0, w.plan.audioLength));
+    ASSERT_EQ(track.size(), w.plan.audioLength);
+    ASSERT_LE(lead, track.size());
+    EXPECT_EQ(track.left(int(lead)), QByteArray(int(lead), '\0'));
+    const int shown = int(std::min<qint64>(samples.size(), track.size() - lead));
+    EXPECT_TRUE(track.mid(int(lead), shown) == samples.left(shown));
+    EXPECT_EQ(track.mid(int(lead) + shown), QByteArray(track.size() - int(lead) - shown, '\0'));
     // Frames are the stream's own pictures.
     EXPECT_EQ(a.bytes.mid(int(a.chunks[0].dataAt), int(a.chunks[0].length)), video.frameBytes(0));
 }
@@ -287,34 +309,46 @@ TEST(AviWriter, SlotCountAndPictures)
     EXPECT_EQ(w.plan.rateThousandths, 25000u);
     EXPECT_EQ(w.plan.slotPeriodMs, 40.0);
     EXPECT_EQ(w.plan.slotCount, 26);
-    EXPECT_EQ(w.plan.slotFrame[24], 24);
-    EXPECT_EQ(w.plan.slotFrame[25], -2);
+    // The written pictures: the 25th frame in slot 24, the black picture in slot 25.
+    EXPECT_EQ(writtenPicture(w.file, 24), j);
+    const QImage last = QImage::fromData(writtenPicture(w.file, 25));
+    EXPECT_EQ(last.size(), QSize(160, 120));
+    EXPECT_EQ(qGray(last.pixel(80, 60)), 0);
     EXPECT_EQ(w.file.hdrlSize, 192u);
     EXPECT_EQ(le32(w.file.bytes, w.file.avih + 24), 1u);
     EXPECT_EQ(w.file.strh.size(), 1u);
     EXPECT_EQ(w.file.chunks.size(), size_t(w.plan.slotCount));
 
     // A video that starts 20 ms in (period 33) shows frame 0 in slot 0;
-    // one that starts 500 ms in shows black before 500 ms.
+    // one that starts 500 ms in shows black before 500 ms: the written pictures.
     const MediaStreamRecord audio = pcm16Stereo48k(0, 1000);
-    MediaStreamRecord early = mjpegOf({j, j, j}, {20, 53, 86});
+    const QByteArray k = testenv::readFile(fixturePath(QStringLiteral("media_mjpeg_1_1.jpg")));
+    ASSERT_NE(k, j);
+    MediaStreamRecord early = mjpegOf({k, j, j}, {20, 53, 86});
     w = exportAvi(early, &audio, dir.filePath(QStringLiteral("b.avi")));
     ASSERT_TRUE(w.file.error.isEmpty());
-    EXPECT_EQ(w.plan.slotFrame[0], 0);
-    MediaStreamRecord late = mjpegOf({j, j, j}, {500, 533, 566});
+    EXPECT_EQ(writtenPicture(w.file, 0), k);
+    MediaStreamRecord late = mjpegOf({k, j, j}, {500, 533, 566});
     w = exportAvi(late, &audio, dir.filePath(QStringLiteral("c.avi")));
     ASSERT_TRUE(w.file.error.isEmpty());
     const qint64 firstShown = qint64(500.0 / w.plan.slotPeriodMs);
+    QByteArray black;
     for (qint64 i = 0; i < w.plan.slotCount; ++i) {
         const qint64 t = qint64(double(i) * w.plan.slotPeriodMs);
-        if (t < 500)
-            EXPECT_EQ(w.plan.slotFrame[size_t(i)], -2) << "slot " << i;
+        if (t >= 500)
+            continue;
+        const QByteArray picture = writtenPicture(w.file, i);
+        ASSERT_FALSE(picture.isEmpty()) << "slot " << i;
+        // One JPEG of the movie's size, black, shared by every black slot.
+        if (black.isEmpty())
+            black = picture;
+        EXPECT_EQ(picture, black) << "slot " << i;
     }
-    EXPECT_GE(w.plan.slotFrame[size_t(firstShown + 1)], 0);
-    // The black picture is one JPEG of the movie's size, shared by every black slot.
-    const QImage black = QImage::fromData(w.plan.black);
-    EXPECT_EQ(black.size(), QSize(160, 120));
-    EXPECT_EQ(qGray(black.pixel(80, 60)), 0);
+    const QImage blackImage = QImage::fromData(black);
+    EXPECT_EQ(blackImage.size(), QSize(160, 120));
+    EXPECT_EQ(qGray(blackImage.pixel(80, 60)), 0);
+    const QByteArray shownFirst = writtenPicture(w.file, firstShown + 1);
+    EXPECT_TRUE(shownFirst == k || shownFirst == j) << "a picture of the stream once it has begun";
     // Audio chunks for the slots with samples only.
     EXPECT_EQ(w.file.chunks.size(), size_t(w.plan.slotCount) + w.plan.audioChunks);
 }
@@ -325,30 +359,46 @@ TEST(AviWriter, AudioLeadInAndSlices)
     const MediaStreamRecord video = mjpegOf({j, j}, {0, 40});
     const MediaStreamRecord audio = pcm16Stereo48k(300, 100);
     const MediaAudioParams ap = autoAudioParams(audio);
-    const MediaSyncTimeline t = computeMediaSyncTimeline(&audio, ap, &video);
-    ASSERT_EQ(t.audioOffsetMs, 300);
-    MediaAviPlan plan;
-    QString error;
-    ASSERT_TRUE(planMediaAvi(&video, t, true, outputPcm(audio.data, ap), plan, error)) << error.toStdString();
-    EXPECT_EQ(plan.audioSlice(0, 57600), QByteArray(57600, '\0'));
-    EXPECT_EQ(plan.audioSlice(57600, 57601), QByteArray("\x11"));
-    EXPECT_EQ(plan.audioLength, 57600 + 100 * 192);
-    // Slices follow the slot times, the last takes the rest.
+    ASSERT_EQ(computeMediaSyncTimeline(&audio, ap, &video).audioOffsetMs, 300);
+    QTemporaryDir dir;
+    const Written w = exportAvi(video, &audio, dir.filePath(QStringLiteral("lead.avi")));
+    ASSERT_TRUE(w.file.error.isEmpty()) << w.file.error.toStdString();
+    const MediaAviPlan &plan = w.plan;
+    // The written track: 300 ms of silence, then the samples.
+    const QByteArray track = writtenTrack(w.file);
+    EXPECT_EQ(track.size(), 57600 + 100 * 192);
+    EXPECT_EQ(track.left(57600), QByteArray(57600, '\0'));
+    EXPECT_EQ(track.mid(57600), QByteArray(100 * 192, '\x11'));
+    // Slices follow the slot times, the last takes the rest; each slot's
+    // written chunk holds its slice (an empty slice writes no chunk).
     qint64 previous = 0;
-    for (qint64 i = 0; i + 1 < plan.slotCount; ++i) {
-        EXPECT_EQ(plan.audioEnd[size_t(i)], std::min<qint64>(qint64(double(i + 1) * plan.slotPeriodMs / 1000.0 * 48000) * 4, plan.audioLength));
-        EXPECT_GE(plan.audioEnd[size_t(i)], previous);
-        previous = plan.audioEnd[size_t(i)];
+    std::vector<quint32> slices;
+    for (qint64 i = 0; i < plan.slotCount; ++i) {
+        const qint64 end = i + 1 < plan.slotCount
+                               ? std::min<qint64>(qint64(double(i + 1) * plan.slotPeriodMs / 1000.0 * 48000) * 4,
+                                                  plan.audioLength)
+                               : plan.audioLength;
+        EXPECT_EQ(plan.audioEnd[size_t(i)], end) << "slot " << i;
+        if (end > previous)
+            slices.push_back(quint32(end - previous));
+        previous = end;
     }
-    EXPECT_EQ(plan.audioEnd.back(), plan.audioLength);
+    std::vector<quint32> written;
+    for (const Chunk &c : w.file.chunks)
+        if (c.id == "01wb")
+            written.push_back(c.length);
+    EXPECT_EQ(written, slices);
 
     // Audio shorter than the time line is padded with silence to its end.
     const MediaStreamRecord longVideo = mjpegOf({j, j}, {0, 2000});
     const MediaStreamRecord shortAudio = pcm16Stereo48k(0, 100);
     const MediaSyncTimeline t2 = computeMediaSyncTimeline(&shortAudio, ap, &longVideo);
-    ASSERT_TRUE(planMediaAvi(&longVideo, t2, true, outputPcm(shortAudio.data, ap), plan, error));
-    EXPECT_EQ(plan.audioLength, qint64(double(t2.totalMs) / 1000.0 * 48000) * 4);
-    EXPECT_EQ(plan.audioSlice(100 * 192 - 2, 100 * 192 + 2), QByteArray("\x11\x11\0\0", 4));
+    const Written padded = exportAvi(longVideo, &shortAudio, dir.filePath(QStringLiteral("padded.avi")));
+    ASSERT_TRUE(padded.file.error.isEmpty()) << padded.file.error.toStdString();
+    const QByteArray longTrack = writtenTrack(padded.file);
+    EXPECT_EQ(longTrack.size(), qint64(double(t2.totalMs) / 1000.0 * 48000) * 4);
+    EXPECT_EQ(longTrack.left(100 * 192), QByteArray(100 * 192, '\x11'));
+    EXPECT_EQ(longTrack.mid(100 * 192), QByteArray(longTrack.size() - 100 * 192, '\0'));
 }
 
 TEST(AviWriter, OddPicturesArePadded)
