@@ -249,7 +249,7 @@ void EthPacketDissector::dissectEthernet(const uchar *p, int n)
     payloadBase = p;
     quint16 type = etherType;
 
-    if ((type == 0x8100 || type == 0x88A8) && n >= 4) {
+    if (ethIsVlanTag(type) && n >= 4) {
         hasVlan = true;
         vlan.tpid = type;
         const quint16 tci = ethRead16(p);

@@ -3,8 +3,9 @@
 // packet detail and the analysis columns: addresses, numbers and bytes look
 // the same everywhere.
 //
-// The byte helpers read exactly the bytes their contract names and check no
-// buffer size: the caller checks lengths first. Everything here is pure.
+// The byte readers are those of EthBytes.h. Everything here is pure.
+
+#include "ethernet/dissect/EthBytes.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -26,14 +27,6 @@ QString ipv6AddressText(const uchar *bytes);
 // The first min(size, limit) bytes as "AB CD ...", " ... (N bytes)" appended when cut.
 QString payloadHexText(const QByteArray &bytes, int limit = 64);
 
-// Big-endian reads (no bounds check).
-inline quint16 ethRead16(const uchar *p) { return quint16((p[0] << 8) | p[1]); }
-inline quint32 ethRead24(const uchar *p) { return (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | p[2]; }
-inline quint32 ethRead32(const uchar *p)
-{
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
-}
-inline quint64 ethRead64(const uchar *p) { return (quint64(ethRead32(p)) << 32) | ethRead32(p + 4); }
 
 // ---- name tables -------------------------------------------------------------------
 // IEEE 1722 ACF message types; "ACF type 0x0C" for unnamed ones.

@@ -23,8 +23,6 @@ void put32(QByteArray &out, quint32 v)
     put16(out, v >> 16);
 }
 
-quint32 le32(const uchar *p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
-quint16 le16(const uchar *p) { return quint16(p[0] | (p[1] << 8)); }
 
 } // namespace
 
@@ -114,13 +112,13 @@ std::vector<std::vector<qint16>> splitChannels16(const QByteArray &samples, cons
         for (int ch = 0; ch < c; ++ch, p += w) {
             qint16 v;
             if (isFloat) {
-                const quint32 bits = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+                const quint32 bits = ethRead32(p);
                 float x;
                 std::memcpy(&x, &bits, 4);
                 const float scaled = std::isnan(x) ? 0.0f : std::max(-32768.0f, std::min(32767.0f, x * 32767.0f));
                 v = qint16(scaled);
             } else if (w >= 2) {
-                v = qint16(quint16((p[0] << 8) | p[1]));
+                v = qint16(ethRead16(p));
             } else {
                 v = qint16((int(p[0]) - 128) * 256);
             }
@@ -183,13 +181,13 @@ bool readWavFile(const QString &path, MediaWavContents &out)
     if (length >= 20) {
         qint64 pos = 12;
         while (pos + 8 <= length) {
-            const quint32 size = le32(p + pos + 4);
+            const quint32 size = ethReadLe32(p + pos + 4);
             const qint64 data = pos + 8;
             if (std::memcmp(p + pos, "fmt ", 4) == 0 && size >= 16 && data + 16 <= length) {
-                r.formatTag = le16(p + data);
-                r.channels = le16(p + data + 2);
-                r.rate = int(le32(p + data + 4));
-                r.bits = le16(p + data + 14);
+                r.formatTag = ethReadLe16(p + data);
+                r.channels = ethReadLe16(p + data + 2);
+                r.rate = int(ethReadLe32(p + data + 4));
+                r.bits = ethReadLe16(p + data + 14);
                 haveFmt = true;
             } else if (std::memcmp(p + pos, "data", 4) == 0) {
                 dataOffset = data;

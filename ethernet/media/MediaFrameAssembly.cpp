@@ -1,5 +1,7 @@
 #include "ethernet/media/MediaFrameAssembly.h"
 
+#include "ethernet/dissect/EthBytes.h"
+
 namespace {
 
 const char kStartCode[4] = {0, 0, 0, 1};
@@ -7,8 +9,6 @@ const char kStartCode[4] = {0, 0, 0, 1};
 // A picture that grows beyond this without an M bit is given up (a stream
 // that never marks its pictures would otherwise collect all of itself).
 const int kMaxPictureBytes = 64 * 1024 * 1024;
-
-inline int read16(const uchar *p) { return (p[0] << 8) | p[1]; }
 
 // ITU-T T.81 Table K.1 and K.2, in zigzag order.
 const quint8 kLumaQuant[64] = {
@@ -89,7 +89,7 @@ bool H264FrameAssembler::addPacket(const QByteArray &payload, bool marker, int s
             if (n >= 3) {
                 int i = 1;
                 while (n - i >= 2) {
-                    const int size = read16(p + i);
+                    const int size = ethRead16(p + i);
                     i += 2;
                     if (size == 0 || size > n - i) {
                         m_damaged = true;
@@ -161,7 +161,7 @@ bool MjpegFrameAssembler::addPacket(const QByteArray &payload, bool marker, QByt
     if (n < 8)
         return false;
     const uchar *p = reinterpret_cast<const uchar *>(payload.constData());
-    const qint32 offset = qint32((p[1] << 16) | (p[2] << 8) | p[3]);
+    const qint32 offset = qint32(ethRead24(p + 1));
     int type = p[4];
     const int q = p[5];
     int header = 8;
@@ -169,7 +169,7 @@ bool MjpegFrameAssembler::addPacket(const QByteArray &payload, bool marker, QByt
     if (type >= 64 && type <= 127) {
         if (n < 12)
             return false;
-        restart = quint16(read16(p + 8));
+        restart = quint16(ethRead16(p + 8));
         header = 12;
         type -= 64;
     }
@@ -195,7 +195,7 @@ bool MjpegFrameAssembler::addPacket(const QByteArray &payload, bool marker, QByt
             if (n < header + 4)
                 return false;
             const int precision = p[header + 1];
-            const int length = read16(p + header + 2);
+            const int length = ethRead16(p + header + 2);
             if (precision != 0 || length != 128 || n < header + 132) {
                 ++dropped;
                 return false;

@@ -1,5 +1,7 @@
 #include "ethernet/media/MediaStreamCache.h"
 
+#include "ethernet/dissect/EthBytes.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QSaveFile>
@@ -151,7 +153,7 @@ bool loadMediaStreamCache(const QString &path, const QString &identity, MediaStr
     QString stored(idBytes.size() / 2, Qt::Uninitialized);
     const uchar *u = reinterpret_cast<const uchar *>(idBytes.constData());
     for (int i = 0; i < stored.size(); ++i)
-        stored[i] = QChar(ushort((u[2 * i] << 8) | u[2 * i + 1]));
+        stored[i] = QChar(ushort(ethRead16(u + 2 * i)));
     if (stored != identity)
         return false;
     const qint32 count = r.read<qint32>();

@@ -8,11 +8,6 @@
 
 namespace {
 
-quint16 read16(const uchar *p)
-{
-    return quint16((p[0] << 8) | p[1]);
-}
-
 void put16(QByteArray &b, int o, quint32 v)
 {
     b[o] = char((v >> 8) & 0xFF);
@@ -26,30 +21,28 @@ bool parseIpFragment(const EthernetReportPacket &packet, IpFragmentInfo &info)
     const QByteArray &bytes = packet.payload;
     const uchar *p = reinterpret_cast<const uchar *>(bytes.constData());
     int n = bytes.size();
-    quint16 type = packet.etherType;
-    if ((type == 0x8100 || type == 0x88A8) && n >= 4) {
-        type = read16(p + 2);
-        p += 4;
-        n -= 4;
-    }
+    const EthInnerType inner = ethSkipVlanTag(packet.etherType, p, n);
+    const quint16 type = inner.type;
+    p += inner.offset;
+    n -= inner.offset;
     if (type == 0x0800) {
         if (n < 20)
             return false;
         const int hl = (p[0] & 0x0F) * 4;
         if (hl < 20 || hl > n)
             return false;
-        const quint16 ff = read16(p + 6);
+        const quint16 ff = ethRead16(p + 6);
         const bool more = (ff & 0x2000) != 0;
         const quint32 offset = quint32(ff & 0x1FFF) * 8;
         if (!more && offset == 0)
             return false;
-        const int total = read16(p + 2);
+        const int total = ethRead16(p + 2);
         const int end = (total > hl && total < n) ? total : n;
         info.ipv6 = false;
         info.source = ipv4AddressText(p + 12);
         info.destination = ipv4AddressText(p + 16);
         info.protocol = p[9];
-        info.identification = read16(p + 4);
+        info.identification = ethRead16(p + 4);
         info.offsetBytes = offset;
         info.moreFragments = more;
         info.header = QByteArray(reinterpret_cast<const char *>(p), hl);
@@ -59,8 +52,8 @@ bool parseIpFragment(const EthernetReportPacket &packet, IpFragmentInfo &info)
     if (type == 0x86DD) {
         if (n < 48 || p[6] != 44)
             return false;
-        const quint16 word = read16(p + 42);
-        const int payloadLength = read16(p + 4);
+        const quint16 word = ethRead16(p + 42);
+        const int payloadLength = ethRead16(p + 4);
         const int end = (payloadLength > 8 && 40 + payloadLength < n) ? 40 + payloadLength : n;
         info.ipv6 = true;
         info.source = ipv6AddressText(p + 8);

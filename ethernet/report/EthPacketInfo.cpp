@@ -15,18 +15,9 @@ inline int byteAt(const QByteArray &b, int i)
 // The type after one VLAN tag, and where the network header starts.
 quint16 effectiveEtherType(const EthernetReportPacket &p, int &headerOffset)
 {
-    if ((p.etherType == 0x8100 || p.etherType == 0x88A8) && p.payload.size() >= 4) {
-        headerOffset = 4;
-        return readBigEndian16(p.payload, 2);
-    }
-    headerOffset = 0;
-    return p.etherType;
-}
-
-quint32 readBigEndian32(const QByteArray &b, int o)
-{
-    return (quint32(byteAt(b, o)) << 24) | (quint32(byteAt(b, o + 1)) << 16) | (quint32(byteAt(b, o + 2)) << 8)
-           | quint32(byteAt(b, o + 3));
+    const EthInnerType inner = ethSkipVlanTag(p.etherType, p.payload);
+    headerOffset = inner.offset;
+    return inner.type;
 }
 
 QString ipv4Text(const QByteArray &b, int o)
@@ -60,9 +51,9 @@ bool innermostPayload(const EthPacketDissector &d, const QByteArray &payload, in
 
 QString arpInfo(const QByteArray &b, int h)
 {
-    if (b.size() - h < 28 || readBigEndian16(b, h + 2) != 0x0800)
+    if (b.size() - h < 28 || ethRead16(b, h + 2) != 0x0800)
         return QString();
-    const quint16 opcode = readBigEndian16(b, h + 6);
+    const quint16 opcode = ethRead16(b, h + 6);
     const QString sender = ipv4Text(b, h + 14);
     const QString target = ipv4Text(b, h + 24);
     if (opcode == 1) {
@@ -91,7 +82,7 @@ QString igmpInfo(const QByteArray &b, int t)
     case 0x17:
         return QStringLiteral("Leave Group ") + ipv4Text(b, t + 4);
     case 0x22:
-        return QStringLiteral("Membership Report (v3), %1 group record(s)").arg(readBigEndian16(b, t + 6));
+        return QStringLiteral("Membership Report (v3), %1 group record(s)").arg(ethRead16(b, t + 6));
     default:
         return QStringLiteral("IGMP type %1").arg(hexText(quint64(type), 2));
     }
@@ -236,7 +227,7 @@ QString nonTransportProtocol(const QString &p, const EthPacketDissector &d, cons
     if (type == 0x88F7 && n >= h + 2)
         return QStringLiteral("PTPv%1").arg(byteAt(b, h + 1) & 0x0F);
     if (type == 0x8892 && n >= h + 2) {
-        const quint16 id = readBigEndian16(b, h);
+        const quint16 id = ethRead16(b, h);
         if (id >= 0xFEFC)
             return QStringLiteral("PN-DCP");
         if (id == 0xFC01 || id == 0xFE01)
@@ -452,7 +443,7 @@ QString icmpInfo(const QByteArray &b, int o, bool v6, quint8 &colorClass)
     const int code = byteAt(b, o + 1);
     QString suffix;
     if (n >= 8)
-        suffix = QStringLiteral(" id=%1, seq=%2").arg(hexText(readBigEndian16(b, o + 4), 4)).arg(readBigEndian16(b, o + 6));
+        suffix = QStringLiteral(" id=%1, seq=%2").arg(hexText(ethRead16(b, o + 4), 4)).arg(ethRead16(b, o + 6));
     colorClass = 3;
     if (!v6) {
         switch (type) {
@@ -515,7 +506,7 @@ QString dnsInfo(const QByteArray &b, int o, int n)
     }
     QString typeText;
     if (endedOnZero && pos + 3 <= end) {
-        const quint16 qtype = readBigEndian16(b, pos + 1);
+        const quint16 qtype = ethRead16(b, pos + 1);
         switch (qtype) {
         case 1: typeText = QStringLiteral("A"); break;
         case 5: typeText = QStringLiteral("CNAME"); break;
@@ -527,7 +518,7 @@ QString dnsInfo(const QByteArray &b, int o, int n)
     }
     const bool response = byteAt(b, o + 2) & 0x80;
     QString text = response ? QStringLiteral("Standard query response ") : QStringLiteral("Standard query ");
-    text += hexText(readBigEndian16(b, o), 4) + QLatin1Char(' ') + typeText + QLatin1Char(' ')
+    text += hexText(ethRead16(b, o), 4) + QLatin1Char(' ') + typeText + QLatin1Char(' ')
             + labels.join(QLatin1Char('.'));
     if (response) {
         const int rcode = byteAt(b, o + 3) & 0x0F;
@@ -563,7 +554,7 @@ QString dhcpInfo(const QByteArray &b, int o, int n)
                                         "ACK",     "NAK",      "Release", "Inform"};
     const QString name = messageType >= 1 && messageType <= 8 ? QString::fromLatin1(names[messageType])
                                                               : QStringLiteral("type %1").arg(messageType);
-    return QStringLiteral("DHCP %1 - Transaction ID %2").arg(name, hexText(readBigEndian32(b, o + 4), 8));
+    return QStringLiteral("DHCP %1 - Transaction ID %2").arg(name, hexText(ethRead32(b, o + 4), 8));
 }
 
 QString ptpInfo(const QByteArray &b, int o)
@@ -706,7 +697,3 @@ bool isBroadcastMac(const QString &mac)
     return k == 12;
 }
 
-quint16 readBigEndian16(const QByteArray &bytes, int offset)
-{
-    return quint16((quint8(bytes.at(offset)) << 8) | quint8(bytes.at(offset + 1)));
-}

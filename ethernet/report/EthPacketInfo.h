@@ -52,4 +52,3 @@ QString firstPayloadLine(const QByteArray &bytes, int offset, int length);
 // "0x" and lower-case hexadecimal digits, zero-padded to `digits`.
 QString hexText(quint64 value, int digits);
 bool isBroadcastMac(const QString &mac);
-quint16 readBigEndian16(const QByteArray &bytes, int offset);

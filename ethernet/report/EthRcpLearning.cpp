@@ -1,5 +1,6 @@
 #include "ethernet/report/EthRcpLearning.h"
 
+#include "ethernet/dissect/EthBytes.h"
 #include "ethernet/dissect/EthPacketDissector.h"
 
 QList<RcpLearnedEndpoint> scanRcpEndpoints(const QVector<EthernetReportPacket> &packets,
@@ -13,12 +14,9 @@ QList<RcpLearnedEndpoint> scanRcpEndpoints(const QVector<EthernetReportPacket> &
             return {};
         const EthernetReportPacket &p = packets.at(i);
         const QByteArray &b = p.payload;
-        quint16 type = p.etherType;
-        int header = 0;
-        if ((type == 0x8100 || type == 0x88A8) && b.size() >= 4) {
-            type = quint16((uchar(b[2]) << 8) | uchar(b[3]));
-            header = 4;
-        }
+        const EthInnerType inner = ethSkipVlanTag(p.etherType, b);
+        const quint16 type = inner.type;
+        const int header = inner.offset;
         if (type != 0x22F0 || header >= b.size())
             continue;
         const uchar subtype = uchar(b[header]);

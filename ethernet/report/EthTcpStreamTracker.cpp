@@ -1,5 +1,6 @@
 #include "ethernet/report/EthTcpStreamTracker.h"
 
+#include "ethernet/dissect/EthBytes.h"
 #include "ethernet/dissect/EthPacketDissector.h"
 #include "ethernet/report/EthTrafficTracker.h"
 
@@ -26,11 +27,6 @@ bool validType(quint8 t)
     default:
         return false;
     }
-}
-
-quint32 read32(const uchar *p)
-{
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
 }
 
 // Appends bytes to the buffer, first dropping what was already cut off.
@@ -104,7 +100,7 @@ bool SomeIpStreamBuffer::plausibleHeader(const uchar *p, int available)
         return false;
     if (p[12] != 1 || !validType(p[14]) || p[15] > 0x5E)
         return false;
-    const quint32 length = read32(p + 4);
+    const quint32 length = ethRead32(p + 4);
     return length >= 8 && length <= kSomeIpMessageLimit;
 }
 
@@ -143,7 +139,7 @@ void SomeIpStreamBuffer::extractMessages(TcpStreamState &s, QList<QByteArray> &m
             s.resync = true;
             return;
         }
-        const qint64 whole = qint64(read32(p + 4)) + 8;
+        const qint64 whole = qint64(ethRead32(p + 4)) + 8;
         if (size < whole)
             break;
         messages.append(s.buffer.mid(s.bufferHead, int(whole)));

@@ -139,7 +139,7 @@ void EthTrafficTracker::countFragment(const EthernetReportPacket &packet, bool i
                                       const QString &destinationIp, quint32 frameLength)
 {
     QStringList path{kEthernet};
-    if (packet.etherType == 0x8100 || packet.etherType == 0x88A8)
+    if (ethIsVlanTag(packet.etherType))
         path.append(kVlan);
     path.append(ipv6 ? kIpv6 : kIpv4);
     path.append(kFragments);

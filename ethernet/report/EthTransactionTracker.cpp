@@ -10,16 +10,6 @@ namespace {
 const QString kWaiting = QStringLiteral("Waiting");
 const QString kInProgress = QStringLiteral("In progress");
 
-quint16 read16(const QByteArray &b, int o)
-{
-    return quint16((uchar(b[o]) << 8) | uchar(b[o + 1]));
-}
-
-quint32 read32(const QByteArray &b, int o)
-{
-    return (quint32(read16(b, o)) << 16) | read16(b, o + 2);
-}
-
 const uchar *at(const QByteArray &b, int o)
 {
     return reinterpret_cast<const uchar *>(b.constData()) + o;
@@ -84,7 +74,7 @@ QString dnsQuestionText(const QByteArray &data, int o, int end)
     }
     QString text = labels.join(QLatin1Char('.'));
     if (atZero && end >= pos + 5)
-        text += QLatin1Char(' ') + dnsQueryTypeName(read16(data, pos + 1));
+        text += QLatin1Char(' ') + dnsQueryTypeName(ethRead16(data, pos + 1));
     return text;
 }
 
@@ -101,12 +91,9 @@ void EthTransactionTracker::track(const EthPacketContext &c)
 {
     const EthernetReportPacket &p = *c.packet;
     const QByteArray &data = p.payload;
-    quint16 type = p.etherType;
-    int tag = 0;
-    if ((type == 0x8100 || type == 0x88A8) && data.size() >= 4) {
-        type = read16(data, 2);
-        tag = 4;
-    }
+    const EthInnerType inner = ethSkipVlanTag(p.etherType, data);
+    const quint16 type = inner.type;
+    const int tag = inner.offset;
     if (type == 0x0806) {
         trackArp(c, data, tag);
         return;
@@ -140,10 +127,10 @@ void EthTransactionTracker::track(const EthPacketContext &c)
 
 void EthTransactionTracker::trackArp(const EthPacketContext &c, const QByteArray &data, int o)
 {
-    if (data.size() < o + 28 || read16(data, o) != 0x0001 || read16(data, o + 2) != 0x0800)
+    if (data.size() < o + 28 || ethRead16(data, o) != 0x0001 || ethRead16(data, o + 2) != 0x0800)
         return;
     const EthernetReportPacket &p = *c.packet;
-    const int opcode = read16(data, o + 6);
+    const int opcode = ethRead16(data, o + 6);
     const QString senderMac = macAddressText(at(data, o + 8));
     const QString senderIp = ipv4AddressText(at(data, o + 14));
     const QString targetIp = ipv4AddressText(at(data, o + 24));
@@ -202,7 +189,7 @@ void EthTransactionTracker::trackDhcp(const EthPacketContext &c, const QByteArra
         uchar(data[o + 239]) != 99)
         return;
     const EthernetReportPacket &p = *c.packet;
-    const quint32 xid = read32(data, o + 4);
+    const quint32 xid = ethRead32(data, o + 4);
     int type = 0;
     const int end = o + n;
     for (int pos = o + 240; pos < end;) {
@@ -254,7 +241,7 @@ void EthTransactionTracker::trackDns(const EthPacketContext &c, const QByteArray
     if (n < 12)
         return;
     const EthernetReportPacket &p = *c.packet;
-    const quint16 id = read16(data, o);
+    const quint16 id = ethRead16(data, o);
     const bool response = (uchar(data[o + 2]) & 0x80) != 0;
     const int rcode = uchar(data[o + 3]) & 0x0F;
     const QString detail = dnsQuestionText(data, o, o + n) + QStringLiteral(" (id 0x%1)").arg(hex(id, 4));
@@ -272,7 +259,7 @@ void EthTransactionTracker::trackDns(const EthPacketContext &c, const QByteArray
         return;
     }
     const QString status =
-        rcode == 0 ? QStringLiteral("OK, %1 answer(s)").arg(read16(data, o + 6)) : dnsRcodeName(rcode);
+        rcode == 0 ? QStringLiteral("OK, %1 answer(s)").arg(ethRead16(data, o + 6)) : dnsRcodeName(rcode);
     const auto it = m_dns.find(QStringLiteral("%1|%2|%3").arg(c.destinationEndpoint, c.sourceEndpoint).arg(id));
     if (it != m_dns.end()) {
         EthTransactionRow &row = m_result->transactions[it.value()];
@@ -309,8 +296,8 @@ void EthTransactionTracker::trackIcmpEcho(const EthPacketContext &c, const QByte
     if (!request && !reply)
         return;
     const EthernetReportPacket &p = *c.packet;
-    const quint16 identifier = read16(data, o + 4);
-    const quint16 sequence = read16(data, o + 6);
+    const quint16 identifier = ethRead16(data, o + 4);
+    const quint16 sequence = ethRead16(data, o + 6);
     EthTransactionRow row;
     row.protocol = ipv6 ? QStringLiteral("ICMPv6 Echo") : QStringLiteral("ICMP Echo");
     row.detail = QStringLiteral("id 0x%1, seq %2").arg(hex(identifier, 4)).arg(sequence);

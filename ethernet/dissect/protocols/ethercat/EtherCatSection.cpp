@@ -3,20 +3,6 @@
 #include "ethernet/dissect/EthDissectRegistry.h"
 #include "ethernet/dissect/EthTexts.h"
 
-namespace {
-
-quint16 le16(const uchar *p)
-{
-    return quint16(p[0] | (p[1] << 8));
-}
-
-quint32 le32(const uchar *p)
-{
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
-}
-
-} // namespace
-
 QString etherCatCommandName(quint8 command)
 {
     static const char *const names[] = {"NOP", "APRD", "APWR", "APRW", "FPRD", "FPWR", "FPRW", "BRD",
@@ -30,7 +16,7 @@ void addEtherCatSection(const uchar *p, int length, bool overUdp, QList<EthDetai
         return;
     EthDetailSection s(overUdp ? QStringLiteral("EtherCAT (over UDP)") : QStringLiteral("EtherCAT"),
                        QStringLiteral("#E8DAEF"));
-    const quint16 header = le16(p);
+    const quint16 header = ethReadLe16(p);
     const int dataLength = header & 0x7FF;
     const int type = header >> 12;
     s.addRow(QStringLiteral("Length"), QStringLiteral("%1 bytes").arg(dataLength));
@@ -46,16 +32,16 @@ void addEtherCatSection(const uchar *p, int length, bool overUdp, QList<EthDetai
             int offset = 2;
             while (true) {
                 const quint8 command = p[offset], index = p[offset + 1];
-                const quint16 lengthWord = le16(p + offset + 6);
-                const quint16 irq = le16(p + offset + 8);
+                const quint16 lengthWord = ethReadLe16(p + offset + 6);
+                const quint16 irq = ethReadLe16(p + offset + 8);
                 const int dlen = lengthWord & 0x7FF;
                 const QString address = (command >= 10 && command <= 12)
-                                            ? QStringLiteral("logical %1").arg(hexValueText(le32(p + offset + 2), 8))
+                                            ? QStringLiteral("logical %1").arg(hexValueText(ethReadLe32(p + offset + 2), 8))
                                             : QStringLiteral("ADP %1 / ADO %2")
-                                                  .arg(hexValueText(le16(p + offset + 2), 4),
-                                                       hexValueText(le16(p + offset + 4), 4));
+                                                  .arg(hexValueText(ethReadLe16(p + offset + 2), 4),
+                                                       hexValueText(ethReadLe16(p + offset + 4), 4));
                 const int next = offset + 12 + dlen;
-                const QString wkc = next <= length ? decimalText(le16(p + offset + 10 + dlen)) : QStringLiteral("(truncated)");
+                const QString wkc = next <= length ? decimalText(ethReadLe16(p + offset + 10 + dlen)) : QStringLiteral("(truncated)");
                 ++count;
                 if (count <= 16) {
                     const QString name = etherCatCommandName(command);
