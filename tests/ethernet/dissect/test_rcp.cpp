@@ -494,13 +494,20 @@ TEST_F(RcpTest, TheEndpointTableLengthBoundsTheEndpointNumbers)
     }
 }
 
-TEST_F(RcpTest, SaveNeverOverwritesAFileItCannotRead)
+// An endpoint learned from the server 00-1B-21-0A-4C-5D.
+RcpLearnedEndpoint learnedEndpoint(int busId, int endpointIndex, const char *typeName)
 {
     RcpLearnedEndpoint e;
     e.node = QStringLiteral("001B210A4C5D");
-    e.busId = 5;
-    e.endpointIndex = 1;
-    e.typeName = QStringLiteral("GPIO");
+    e.busId = busId;
+    e.endpointIndex = endpointIndex;
+    e.typeName = QString::fromLatin1(typeName);
+    return e;
+}
+
+TEST_F(RcpTest, SaveNeverOverwritesAFileItCannotRead)
+{
+    const RcpLearnedEndpoint e = learnedEndpoint(5, 1, "GPIO");
     for (const QByteArray &broken : {QByteArray("{\"endpoints\": [ {\"bus_id\": 1,"), QByteArray("[1, 2]"),
                                      QByteArray("{\"endpoints\": 7}")}) {
         writeEndpoints(broken);
@@ -573,11 +580,7 @@ TEST_F(RcpTest, EndpointFilesPastTheDepthBoundAreRefused)
 
 TEST_F(RcpTest, TheMergeKeepsFilesAtTheDepthBoundAndLeavesDeeperOnesAlone)
 {
-    RcpLearnedEndpoint e;
-    e.node = QStringLiteral("001B210A4C5D");
-    e.busId = 9;
-    e.endpointIndex = 2;
-    e.typeName = QStringLiteral("I2C");
+    const RcpLearnedEndpoint e = learnedEndpoint(9, 2, "I2C");
     // At the limit: merged, the nested member kept.
     writeEndpoints(endpointsNested(kEthJsonMaxDepth, QByteArray()));
     ASSERT_EQ(rcpSaveLearnedEndpoints({e}), 1);
