@@ -3,6 +3,7 @@
 // kept report, CSV export, closing during an analysis, and the launcher a
 // page opens it with.
 
+#include "ethernet/filter/DisplayFilter.h"
 #include "ethernet/report/ui/EthRptIoGraphWidget.h"
 #include "ethernet/report/ui/EthernetReportDlg.h"
 #include "ethernet/report/ui/EthernetReportLauncher.h"
@@ -245,6 +246,37 @@ TEST_F(ReportDialogTest, TheFilterBoxTakesExpressionsAndElseSearchesTheText)
     EXPECT_TRUE(props.contains(QStringLiteral("N/A")));
     QTest::mouseClick(child<QPushButton>(&dlg, "m_pPacketFilterClearBtn"), Qt::LeftButton);
     EXPECT_EQ(list->rowCount(), 93);
+}
+
+// The box takes 32,767 characters: an expression too deep or too long for
+// the filter is a text search with the reason, never a crash.
+TEST_F(ReportDialogTest, TooDeepOrTooLongExpressionsAreSearchedWithTheReason)
+{
+    EthernetReportDlg dlg(providerOf(fixturePackets()));
+    dlg.show();
+    ASSERT_TRUE(analyse(dlg));
+    QLabel *status = child<QLabel>(&dlg, "m_pPacketFilterStatus");
+    const struct {
+        QString text;
+        const char *reason;
+    } cases[] = {
+        {QString(9000, QLatin1Char('(')) + QStringLiteral("ip") + QString(9000, QLatin1Char(')')),
+         "The expression is too long (at most 8192 characters)"},
+        {QString(kDisplayFilterMaxDepth + 1, QLatin1Char('!')) + QStringLiteral("ip"),
+         "The expression is nested too deeply"},
+        {QStringLiteral("ip or ").repeated(5460) + QStringLiteral("ip"), "The expression is too long"},
+    };
+    for (const auto &c : cases) {
+        applyFilter(dlg, c.text);
+        EXPECT_EQ(dlg.packetFilterMode(), 2);
+        EXPECT_EQ(status->text(), QStringLiteral("Text search"));
+        EXPECT_TRUE(status->toolTip().contains(QLatin1String(c.reason))) << status->toolTip().left(200).toStdString();
+    }
+    // At the depth bound the expression filters as any other.
+    applyFilter(dlg, QString(kDisplayFilterMaxDepth, QLatin1Char('(')) + QStringLiteral("eth.type == 0x22f0")
+                         + QString(kDisplayFilterMaxDepth, QLatin1Char(')')));
+    EXPECT_EQ(dlg.packetFilterMode(), 1);
+    EXPECT_EQ(child<QTableView>(&dlg, "m_pPacketView")->model()->rowCount(), 30);
 }
 
 TEST_F(ReportDialogTest, NavigationShowsTheFirstPageOfAGroup)
