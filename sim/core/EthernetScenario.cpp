@@ -426,10 +426,13 @@ void plan(uint64_t seed, uint64_t episode, std::vector<Planned> &out)
         for (int i = 0; i < 200; ++i)
             fu.push_back(uint8_t(r.next()));
         Bytes m1 = ether(Mac{0x91, 0xE0, 0xF0, 0x00, 0xFE, 0x04}, b, 0x22F0);
-        put(m1, cvfH264(uint8_t(2 * seq), false, nal));
+        // The video stream's packets are numbered in its own order: two a
+        // video episode, one in four episodes.
+        const uint8_t videoSeq = uint8_t(2 * (episode / 4));
+        put(m1, cvfH264(videoSeq, false, nal));
         out.push_back({m1, "AVTP video"});
         Bytes m2 = ether(Mac{0x91, 0xE0, 0xF0, 0x00, 0xFE, 0x04}, b, 0x22F0);
-        put(m2, cvfH264(uint8_t(2 * seq + 1), true, fu));
+        put(m2, cvfH264(uint8_t(videoSeq + 1), true, fu));
         out.push_back({m2, "AVTP video"});
         const uint8_t txn = uint8_t(r.next());
         const uint16_t address = uint16_t(0x10 * (1 + r.below(8)));

@@ -335,6 +335,40 @@ TEST(T1SWords, MulticastFramesGoToTheGroupsMacAddress)
     }
 }
 
+// The AVTP audio and video streams number their packets without gaps, as
+// tshark reads them: the demonstration traffic loses none.
+TEST(T1SWords, AvtpStreamsOfTheTrafficLoseNoPacket)
+{
+    if (!haveTool("tshark"))
+        GTEST_SKIP() << "tshark is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sim::PaStreamConfig config;
+    config.seed = 5;
+    config.t1sReferencePcap = dir.filePath(QStringLiteral("reference.pcap")).toStdString();
+    Capture cap(config, 90 * kMs);
+    const QStringList lines =
+        runTool(QStringLiteral("tshark"),
+                {QStringLiteral("-r"), QString::fromStdString(config.t1sReferencePcap), QStringLiteral("-Y"),
+                 QStringLiteral("aaf or cvf"), QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
+                 QStringLiteral("aaf.stream_id"), QStringLiteral("-e"), QStringLiteral("aaf.seqnum"),
+                 QStringLiteral("-e"), QStringLiteral("cvf.stream_id"), QStringLiteral("-e"), QStringLiteral("cvf.seqnum")})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::map<QString, std::vector<int>> sequences;   // by stream id
+    for (const QString &line : lines) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(f.size(), 4) << line.toStdString();
+        const bool audio = !f[0].isEmpty();
+        sequences[audio ? f[0] : f[2]].push_back((audio ? f[1] : f[3]).toInt());
+    }
+    ASSERT_EQ(sequences.size(), 2u) << "an audio and a video stream";
+    for (const auto &s : sequences) {
+        ASSERT_GE(s.second.size(), 4u) << s.first.toStdString();
+        for (size_t i = 1; i < s.second.size(); ++i)
+            EXPECT_EQ(s.second[i], (s.second[i - 1] + 1) % 256) << s.first.toStdString() << " packet " << i;
+    }
+}
+
 TEST(T1SWords, AReplayedPcapGivesTheFileFramesInOrder)
 {
     const QString file = QStringLiteral(PC_TEST_SOURCE_DIR) + QStringLiteral("/tests/ethernet/fixtures/mixed.pcap");
