@@ -413,8 +413,11 @@ void plan(uint64_t seed, uint64_t episode, std::vector<Planned> &out)
         Bytes text = {'t', 'a', 'g', 'g', 'e', 'd'};
         put(tagged, ipv4(va, vb, 17, udp(va, vb, 7000, 7001, text), uint16_t(id + 3)));
         out.push_back({tagged, "VLAN UDP"});
-        out.push_back({arp(kBroadcast, a, 1, a, va, Mac{}, Ip{10, 1, 0, 9}, true, uint16_t((3u << 13) | 200u)),
-                       "VLAN ARP"});
+        // On VLAN 200 node 3 is 10.1.0.9 and answers.
+        const Ip vc = {10, 1, 0, 9};
+        const uint16_t vlan200 = uint16_t((3u << 13) | 200u);
+        out.push_back({arp(kBroadcast, a, 1, a, va, Mac{}, vc, true, vlan200), "VLAN ARP"});
+        out.push_back({arp(a, c, 2, c, vc, a, va, true, vlan200), "VLAN ARP reply"});
         break;
     }
     default: {

@@ -7,7 +7,7 @@
 //   0  ARP request and reply, ICMP echo request and reply, DNS query and response
 //   1  DHCP discover, offer, request and ack, an LLC frame with an STP BPDU
 //   2  SOME/IP request and response over UDP, a SOME/IP-SD offer, VLAN-tagged
-//      UDP and ARP frames
+//      UDP, an ARP request and its reply on another VLAN
 //   3  AVTP CVF H.264 video packets, NTSCF frames with RCP read request and response
 // and every episode one AVTP AAF audio packet. A frame starts at 500 us into
 // its episode and then every 1.1 ms; frames are padded to 60 bytes and their

@@ -3,6 +3,7 @@
 // delimiter errors on request, the reference PCAP read by tshark, and the
 // replay of a PCAP file.
 
+#include "ethernet/report/EthRptAnalysisJob.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/modules/t1s/T1SModule.h"
@@ -118,7 +119,7 @@ TEST(T1SWords, ScenarioFramesBecomeTheirRows)
     }
     for (const char *k : {"ARP request", "ARP reply", "ICMP echo request", "DNS query", "DNS response", "DHCP discover",
                           "DHCP offer", "DHCP request", "DHCP ack", "STP", "SOME/IP request", "SOME/IP-SD offer",
-                          "VLAN UDP", "AVTP audio", "AVTP video", "RCP read request", "RCP read response"})
+                          "VLAN UDP", "VLAN ARP", "VLAN ARP reply", "AVTP audio", "AVTP video", "RCP read request", "RCP read response"})
         EXPECT_TRUE(kinds.count(k)) << k;
     // One BEACON row in each gap: before the first frame and after each one.
     ASSERT_EQ(cap.beacons.size(), cap.frames.size() + 1);
@@ -367,6 +368,30 @@ TEST(T1SWords, AvtpStreamsOfTheTrafficLoseNoPacket)
         for (size_t i = 1; i < s.second.size(); ++i)
             EXPECT_EQ(s.second[i], (s.second[i - 1] + 1) % 256) << s.first.toStdString() << " packet " << i;
     }
+}
+
+// The Ethernet report's analysis of the demonstration traffic raises no
+// warning and no error: the traffic injects none unless asked to.
+TEST(T1SWords, TheTrafficsAnalysisRaisesNoWarnings)
+{
+    EthRptAnalysisJob job;
+    int row = 1;
+    for (const sim::EthernetFrame &f : sim::ethernetFramesIn(5, 0, 400 * kMs)) {
+        EthernetReportPacket p;
+        p.destination = address(f.bytes, 0);
+        p.source = address(f.bytes, 6);
+        p.etherType = quint16(f.bytes[12] << 8 | f.bytes[13]);
+        p.payload = QByteArray(reinterpret_cast<const char *>(f.bytes.data()) + 14, int(f.bytes.size()) - 14);
+        p.time = qint64(f.startPs);
+        p.row = row++;
+        job.packets.append(p);
+    }
+    ASSERT_GT(job.packets.size(), 200);
+    EthAnalysisResult r;
+    job.analyze(nullptr, r, nullptr);
+    for (const EthExpertItemRow &e : r.expertItems)
+        EXPECT_TRUE(e.severity != QLatin1String("Warning") && e.severity != QLatin1String("Error"))
+            << e.group.toStdString() << ": " << e.summary.toStdString();
 }
 
 TEST(T1SWords, AReplayedPcapGivesTheFileFramesInOrder)
