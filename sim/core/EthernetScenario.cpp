@@ -421,8 +421,9 @@ void plan(uint64_t seed, uint64_t episode, std::vector<Planned> &out)
         break;
     }
     default: {
-        // A single-NAL IDR slice start, then a fragment (FU-A) of its data.
-        Bytes nal = {0x65, 0x88, 0x84, 0x00};
+        // An IDR slice in two FU-A fragments (RFC 6184, 5.8): the start, then
+        // the end with the M bit.
+        Bytes nal = {0x7C, 0x85, 0x88, 0x84, 0x00};
         for (int i = 0; i < 120; ++i)
             nal.push_back(uint8_t(r.next()));
         Bytes fu = {0x7C, 0x45};

@@ -3,6 +3,7 @@
 // delimiter errors on request, the reference PCAP read by tshark, and the
 // replay of a PCAP file.
 
+#include "ethernet/media/MediaStreamScan.h"
 #include "ethernet/report/EthRptAnalysisJob.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
@@ -392,6 +393,19 @@ TEST(T1SWords, TheTrafficsAnalysisRaisesNoWarnings)
     for (const EthExpertItemRow &e : r.expertItems)
         EXPECT_TRUE(e.severity != QLatin1String("Warning") && e.severity != QLatin1String("Error"))
             << e.group.toStdString() << ": " << e.summary.toStdString();
+    // The media export finds the audio and the video stream, every video
+    // picture whole (none dropped).
+    QVector<EthernetMediaPacket> media;
+    for (const EthernetReportPacket &p : job.packets)
+        media.append(EthernetMediaPacket{p.destination, p.source, p.etherType, p.payload, p.time});
+    MediaStreamList streams;
+    ASSERT_TRUE(scanMediaStreams(media, streams));
+    ASSERT_EQ(streams.size(), 2u);
+    for (const auto &s : streams) {
+        EXPECT_EQ(s->droppedFrames, 0) << (s->isAudio ? "audio" : "video");
+        if (!s->isAudio)
+            EXPECT_GT(s->frameOffsets.size(), 5u);
+    }
 }
 
 TEST(T1SWords, AReplayedPcapGivesTheFileFramesInOrder)
