@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(merged.size() <= qint64(missing ? 0 : endpoints.size()) * (4 * kEthJsonMaxDepth + 8) + 4096 * learned.size());
         QList<RcpEndpointEntry> after;
         FUZZ_CHECK(rcpParseEndpoints(merged, after, &problem));
-        FUZZ_CHECK(after.size() == entries.size() + count);
+        // A missing file merges into nothing: the bytes read above are not its.
+        FUZZ_CHECK(after.size() == (missing ? 0 : entries.size()) + count);
         for (const RcpLearnedEndpoint &e : learned)
             FUZZ_CHECK(lists(after, e));
         QByteArray again;
