@@ -305,24 +305,31 @@ TEST(T1SWords, TheReferencePcapHoldsTheFramesSentWithTheirFcs)
     EXPECT_FALSE(detail.contains(QRegularExpression(QStringLiteral("[Cc]hecksum [Ss]tatus: Bad"))));
 }
 
+// The fields tshark reads from the frames the board sent (its reference
+// capture, seed 5) during `untilPs`, of the frames `filter` keeps; one
+// tab-separated line a frame.
+QStringList sentFields(uint64_t untilPs, const QString &filter, const QStringList &fields)
+{
+    QTemporaryDir dir;
+    sim::PaStreamConfig config;
+    config.seed = 5;
+    config.t1sReferencePcap = dir.filePath(QStringLiteral("reference.pcap")).toStdString();
+    Capture cap(config, untilPs);
+    QStringList args{QStringLiteral("-r"), QString::fromStdString(config.t1sReferencePcap), QStringLiteral("-Y"), filter,
+                     QStringLiteral("-T"), QStringLiteral("fields")};
+    for (const QString &f : fields)
+        args << QStringLiteral("-e") << f;
+    return runTool(QStringLiteral("tshark"), args).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // Frames to an IPv4 multicast group go to the group's MAC address (RFC 1112,
 // 6.4: 01-00-5E and the low 23 bits of the group), as tshark reads them.
 TEST(T1SWords, MulticastFramesGoToTheGroupsMacAddress)
 {
     if (!haveTool("tshark"))
         GTEST_SKIP() << "tshark is not installed";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    sim::PaStreamConfig config;
-    config.seed = 5;
-    config.t1sReferencePcap = dir.filePath(QStringLiteral("reference.pcap")).toStdString();
-    Capture cap(config, 45 * kMs);
     const QStringList lines =
-        runTool(QStringLiteral("tshark"),
-                {QStringLiteral("-r"), QString::fromStdString(config.t1sReferencePcap), QStringLiteral("-Y"),
-                 QStringLiteral("ip.dst == 224.0.0.0/4"), QStringLiteral("-T"), QStringLiteral("fields"),
-                 QStringLiteral("-e"), QStringLiteral("ip.dst"), QStringLiteral("-e"), QStringLiteral("eth.dst")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        sentFields(45 * kMs, QStringLiteral("ip.dst == 224.0.0.0/4"), {QStringLiteral("ip.dst"), QStringLiteral("eth.dst")});
     ASSERT_FALSE(lines.isEmpty()) << "the traffic holds multicast frames";
     for (const QString &line : lines) {
         const QStringList f = line.split(QLatin1Char('\t'));
@@ -343,19 +350,9 @@ TEST(T1SWords, AvtpStreamsOfTheTrafficLoseNoPacket)
 {
     if (!haveTool("tshark"))
         GTEST_SKIP() << "tshark is not installed";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    sim::PaStreamConfig config;
-    config.seed = 5;
-    config.t1sReferencePcap = dir.filePath(QStringLiteral("reference.pcap")).toStdString();
-    Capture cap(config, 90 * kMs);
-    const QStringList lines =
-        runTool(QStringLiteral("tshark"),
-                {QStringLiteral("-r"), QString::fromStdString(config.t1sReferencePcap), QStringLiteral("-Y"),
-                 QStringLiteral("aaf or cvf"), QStringLiteral("-T"), QStringLiteral("fields"), QStringLiteral("-e"),
-                 QStringLiteral("aaf.stream_id"), QStringLiteral("-e"), QStringLiteral("aaf.seqnum"),
-                 QStringLiteral("-e"), QStringLiteral("cvf.stream_id"), QStringLiteral("-e"), QStringLiteral("cvf.seqnum")})
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = sentFields(90 * kMs, QStringLiteral("aaf or cvf"),
+                                         {QStringLiteral("aaf.stream_id"), QStringLiteral("aaf.seqnum"),
+                                          QStringLiteral("cvf.stream_id"), QStringLiteral("cvf.seqnum")});
     std::map<QString, std::vector<int>> sequences;   // by stream id
     for (const QString &line : lines) {
         const QStringList f = line.split(QLatin1Char('\t'));
