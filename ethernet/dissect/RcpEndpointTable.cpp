@@ -369,10 +369,11 @@ int rcpMergeLearnedEndpoints(const QByteArray *file, const QList<RcpLearnedEndpo
         for (const rapidjson::Value &element : array.GetArray()) {
             if (!element.IsObject())
                 continue;
+            // An element without a usable bus id lists no bus (not bus 0).
             const auto bus = element.FindMember("bus_id");
             qint64 id = 0;
             if (bus == element.MemberEnd() || !busIdFrom(bus->value, id))
-                id = 0;
+                continue;
             const QString node = normalizedMacText(stringMember(element, "node"));
             if (id == e.busId && (node.isEmpty() || node == e.node)) {
                 listed = true;

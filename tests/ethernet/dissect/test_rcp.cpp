@@ -505,6 +505,22 @@ RcpLearnedEndpoint learnedEndpoint(int busId, int endpointIndex, const char *typ
     return e;
 }
 
+// An element without a usable "bus_id" lists no bus: an endpoint of bus 0
+// is added beside it, as the file's readers would not find bus 0 there.
+TEST(RcpMerge, AnElementWithoutABusIdListsNoBus)
+{
+    const QByteArray file = R"({"endpoints": [{"node": "", "type": "GPIO"}, {"bus_id": "zz"}]})";
+    QByteArray merged;
+    QList<bool> added;
+    ASSERT_EQ(rcpMergeLearnedEndpoints(&file, {learnedEndpoint(0, 2, "I2C")}, merged, &added), 1);
+    EXPECT_EQ(added, QList<bool>{true});
+    QList<RcpEndpointEntry> entries;
+    ASSERT_TRUE(rcpParseEndpoints(merged, entries));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].busId, 0);
+    EXPECT_EQ(entries[0].type, QStringLiteral("I2C"));
+}
+
 TEST_F(RcpTest, SaveNeverOverwritesAFileItCannotRead)
 {
     const RcpLearnedEndpoint e = learnedEndpoint(5, 1, "GPIO");
