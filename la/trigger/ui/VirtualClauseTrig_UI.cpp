@@ -345,10 +345,11 @@ void VirtualClauseTrig_UI::buildProgramEditor(QWidget* host, int maxEvents, QSiz
 
 void VirtualClauseTrig_UI::fitHostGroup()
 {
-    // A form's "Clause Trigger" group of a fixed size may be narrower than
-    // the editor it holds (a wide event editor, the advanced panel, another
+    // A form's "Clause Trigger" group of a set size may be narrower than the
+    // editor it holds (a wide event editor, the advanced panel, another
     // style or font): it takes the editor's width, and its own size again
-    // when the editor narrows.
+    // when the editor narrows. (A set minimum also stands above what the
+    // group's layout asks for.)
     QWidget* group = m_host ? m_host->parentWidget() : nullptr;
     if (!group || group == this)
         return;
@@ -356,14 +357,13 @@ void VirtualClauseTrig_UI::fitHostGroup()
     if (group->layout())
         need += group->layout()->contentsMargins().left() + group->layout()->contentsMargins().right();
     if (!group->property("designWidth").isValid()) {
-        // A group that follows its layout takes the editor's width by itself.
-        if (group->minimumWidth() != group->maximumWidth() && group->maximumWidth() >= need)
-            return;
-        group->setProperty("designWidth", group->maximumWidth());
+        group->setProperty("designWidth", group->minimumWidth());
+        group->setProperty("designFixed", group->minimumWidth() == group->maximumWidth());
     }
     const int width = qMax(need, group->property("designWidth").toInt());
     group->setMinimumWidth(width);
-    group->setMaximumWidth(width);
+    if (group->property("designFixed").toBool() || group->maximumWidth() < width)
+        group->setMaximumWidth(width);
 }
 
 void VirtualClauseTrig_UI::addAdvancedPanel()

@@ -6,6 +6,7 @@
 
 #include "ui_ProfiBus_Trigger.h"
 
+#include <QLayout>
 #include <QRegularExpression>
 
 using namespace ProfibusTrig;
@@ -42,6 +43,8 @@ ProfiBus_Trigger::ProfiBus_Trigger(TRIG_RECORD* record, int, int channelCount, b
         ui->raUART_Port->setEnabled(false);
         refreshControls();
     }
+    // The size the layout needs with the program editor in it, at least the form's.
+    layout()->activate();
     setFixedSize(sizeHint().expandedTo(QSize(838, 704)));
 }
 

@@ -9,6 +9,8 @@
 #include "la/capture/LaCapture.h"
 #include "la/trigger/TrigFamily.h"
 #include "la/trigger/protocols/uart/UartClause.h"
+#include "la/trigger/ui/ClauseAdvSetting.h"
+#include "la/trigger/ui/ClauseWidgets.h"
 #include "la/trigger/ui/ClauseTrigRegistry.h"
 #include "la/trigger/ui/VirtualClauseTrig_UI.h"
 #include "la/trigger/ui/VirtualSimpleTrig_UI.h"
@@ -220,5 +222,40 @@ TEST(TriggerRefusals, TheFamilysReasonReachesTheCapturesRefusal)
         ASSERT_EQ(refused.count(), 1);
         EXPECT_TRUE(refused.first().at(0).toString().contains(QLatin1String(r.says)))
             << refused.first().at(0).toString().toStdString();
+    }
+}
+
+// The event panel of every family's dialog is in view: the form's Clause
+// Trigger group holds the whole program editor (the event editor, its
+// Advanced button, and the advanced panel once opened), where the UART,
+// SPI and CAN dialogs cut their editors off on the right.
+TEST(TriggerDialogLayout, TheEventPanelAndTheAdvancedPanelAreInView)
+{
+    for (qint32 type : {LaTrigUART, LaTrigSPI, LaTrigCAN, LaTrigModbus, LaTrigI2C, LaTrigDALI, LaTrigUSBPD,
+                        LaTrigBissC, LaTrigLIN, LaTrigSENT, LaTrigPROFIBUS, LaTrigUSB11, LaTrigI3C}) {
+        SCOPED_TRACE(laTrigFamily(type) ? laTrigFamily(type)->name : "?");
+        auto rec = freshRecord(type);
+        auto dlg = dialogOf(rec.get(), 16);
+        ASSERT_TRUE(dlg);
+        dlg->show();
+        dlg->on_BtnTouch(dlg->stateButton(0));
+        QApplication::processEvents();
+        QWidget* group = dlg->editorHost()->parentWidget();
+        const QRect view(group->mapTo(dlg.get(), QPoint(0, 0)), group->size());
+        const auto inView = [&](QWidget* w) {
+            return view.contains(QRect(w->mapTo(dlg.get(), QPoint(0, 0)), w->size()));
+        };
+        QWidget* editor = eventEditor(dlg.get(), 0);
+        ASSERT_TRUE(editor->isVisible());
+        EXPECT_TRUE(inView(editor)) << "the event editor";
+        EXPECT_TRUE(inView(dlg->advancedButton())) << "the Advanced button";
+        EXPECT_LE(view.right(), dlg->width()) << "the group inside the dialog";
+        QTest::mouseClick(dlg->advancedButton(), Qt::LeftButton);
+        QApplication::processEvents();
+        const QRect grown(group->mapTo(dlg.get(), QPoint(0, 0)), group->size());
+        const QWidget* panel = dlg->advancedPanel();
+        EXPECT_TRUE(grown.contains(QRect(panel->mapTo(dlg.get(), QPoint(0, 0)), panel->size())))
+            << "the advanced panel";
+        EXPECT_LE(grown.right(), dlg->width()) << "the group inside the dialog";
     }
 }
