@@ -54,10 +54,13 @@ public:
     ~cTrigObj() override;   // deletes the editor
 
     virtual bool transfer(bool toRecord, TRIG_RECORD* record) = 0;
-    virtual void showEditor() = 0;
-    virtual void hideEditor() = 0;
-    virtual void reset() = 0;
-    virtual void refreshEditor() = 0;
+    // Shown or hidden: the editor (when there is one) and the shown state.
+    virtual void showEditor() { setEditorShown(true); }
+    virtual void hideEditor() { setEditorShown(false); }
+    // With an editor: back to the editor's default; without one: not configured.
+    virtual void reset() { resetEditorOrForget(); }
+    // With an editor: it shows the object's value.
+    virtual void refreshEditor() { refreshEditorFromObject(); }
 
     int number() const { return m_number; }
     int state() const { return m_state; }
@@ -106,10 +109,6 @@ public:
     cCounterObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     qint32 count() const { return m_count; }
     void setCount(qint32 count) { m_count = count; }
@@ -128,10 +127,6 @@ public:
     cTimerObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     quint64 timeNs() const { return m_timeNs; }
     void setTimeNs(quint64 ns) { m_timeNs = ns; }

@@ -90,24 +90,8 @@ bool BissC_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 // ---------------------------------------------------------------------------
 BissC_ClauseStruct::BissC_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : KitClause(record, {Rec::MaChannel, Rec::SloChannel})
 {
-    createObjects([](int state, int number) { return new BissC_TrigObj(state, number); });
-}
-
-BissC_TrigObj* BissC_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<BissC_TrigObj*>(object(i)) : nullptr;
-}
-
-void BissC_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    trigWriteU32(m_record, k == 0 ? Rec::MaChannel : Rec::SloChannel, quint32(channel));
-}
-
-int BissC_ClauseStruct::signalChannel(int k) const
-{
-    return int(trigReadU32(m_record, k == 0 ? Rec::MaChannel : Rec::SloChannel));
 }
 
 bool BissC_ClauseStruct::transferProtocol(bool toRecord)

@@ -23,6 +23,7 @@
 // rate), the slots at 116.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -72,10 +73,6 @@ public:
     BissC_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     // The dialog's type of data; the editor follows it.
     void setDataType(int type);
@@ -100,16 +97,12 @@ public:
     virtual void applyDataType(int type) = 0;
 };
 
-class BissC_ClauseStruct : public cClauseTrig_Virtual
+class BissC_ClauseStruct : public KitClause<BissC_TrigObj>
 {
 public:
     explicit BissC_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
-
-    BissC_TrigObj* event(int i) const;
 
     bool stopOfFrame = false, startOfFrame = false, crc4Error = false, crc6Error = false;
     int dataLength = 12;

@@ -106,25 +106,8 @@ bool CAN_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 // ---------------------------------------------------------------------------
 CAN_ClauseStruct::CAN_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : KitClause(record, {Rec::Channel})
 {
-    createObjects([](int state, int number) { return new CAN_TrigObj(state, number); });
-}
-
-CAN_TrigObj* CAN_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<CAN_TrigObj*>(object(i)) : nullptr;
-}
-
-void CAN_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::Channel, quint32(channel));
-}
-
-int CAN_ClauseStruct::signalChannel(int k) const
-{
-    return k == 0 ? int(trigReadU32(m_record, Rec::Channel)) : -1;
 }
 
 bool CAN_ClauseStruct::transferProtocol(bool toRecord)

@@ -22,6 +22,7 @@
 // 333..343 at 109, the slots at 120.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -95,10 +96,6 @@ public:
     CAN_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     quint32 idValue = 0;   // slot order (ExtendedToSlotOrder for 29-bit modes)
     quint32 idMask = 0;
@@ -109,16 +106,12 @@ public:
     quint8 anyOffset = 0;
 };
 
-class CAN_ClauseStruct : public cClauseTrig_Virtual
+class CAN_ClauseStruct : public KitClause<CAN_TrigObj>
 {
 public:
     explicit CAN_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
-
-    CAN_TrigObj* event(int i) const;
 
     quint32 simpleFlags = 0;
     bool canPort = false;

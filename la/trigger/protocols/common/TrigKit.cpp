@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/common/TrigKit.h"
 
+#include "la/trigger/ClauseEditorModel.h"
+
 namespace TrigKit {
 
 void setBit(quint8& byte, int bit, bool on)
@@ -8,6 +10,68 @@ void setBit(quint8& byte, int bit, bool on)
         byte |= quint8(1u << bit);
     else
         byte &= quint8(~(1u << bit));
+}
+
+void setBits(quint8& byte, quint8 mask, bool on)
+{
+    if (on)
+        byte |= mask;
+    else
+        byte &= quint8(~mask);
+}
+
+void bitsToByte(const QByteArray& bits, int width, quint8* value, quint8* mask)
+{
+    quint8 v = 0, m = 0;
+    for (int i = 0; i < width; ++i) {
+        const char c = i < bits.size() ? bits.at(i) : 'X';
+        v = quint8(v << 1);
+        m = quint8(m << 1);
+        if (c == '0' || c == '1') {
+            v |= c == '1' ? 1 : 0;
+            m |= 1;
+        }
+    }
+    *value = v;
+    *mask = m;
+}
+
+QByteArray byteToBits(quint8 value, quint8 mask, int width)
+{
+    QByteArray out(width, 'X');
+    for (int i = 0; i < width; ++i) {
+        const quint8 bit = quint8(1u << (width - 1 - i));
+        if (mask & bit)
+            out[i] = (value & bit) ? '1' : '0';
+    }
+    return out;
+}
+
+int ackChoice(quint8 careBits, quint8 nackBits, int bit)
+{
+    if (!((careBits >> bit) & 1))
+        return 0;
+    return ((nackBits >> bit) & 1) ? 2 : 1;
+}
+
+void writeDefaultProgram(cClauseTrig_Virtual& clause, TRIG_RECORD* rec, int events,
+                         const std::function<void()>& afterSave)
+{
+    ClauseEditorModel model(&clause, rec, events);
+    model.setTransferUi([&](bool) {
+        model.transferStates(true);
+        clause.setSignalChannel(0, 0);
+        clause.setSignalChannel(1, 1);
+        clause.setFormatWord(kTrigFormatClause);
+        clause.transferProtocol(true);
+        clause.copyRecord(rec);
+        rec->u64TimingRate = rec->u64SampleRate;
+        if (afterSave)
+            afterSave();
+        return true;
+    });
+    model.resetProgram();
+    model.rebuildProgramFromObjects();
 }
 
 bool refuse(QString* error, const QString& reason)

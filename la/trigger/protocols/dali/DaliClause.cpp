@@ -86,25 +86,9 @@ bool DALI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 }
 
 // ---------------------------------------------------------------------------
-DALI_ClauseStruct::DALI_ClauseStruct(const TRIG_RECORD* record) : cClauseTrig_Virtual(record, 12, 8, 12)
+DALI_ClauseStruct::DALI_ClauseStruct(const TRIG_RECORD* record)
+    : KitClause(record, {Rec::Channel})
 {
-    createObjects([](int state, int number) { return new DALI_TrigObj(state, number); });
-}
-
-DALI_TrigObj* DALI_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<DALI_TrigObj*>(object(i)) : nullptr;
-}
-
-void DALI_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::Channel, quint32(channel));
-}
-
-int DALI_ClauseStruct::signalChannel(int k) const
-{
-    return k == 0 ? int(trigReadU32(m_record, Rec::Channel)) : -1;
 }
 
 bool DALI_ClauseStruct::transferProtocol(bool toRecord)

@@ -22,6 +22,7 @@
 // the slots at 116.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -72,26 +73,18 @@ public:
     DALI_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     qint32 iDaliType = 0, iCmdType = 0, iAddrSel = 0, iDataSel = 0, iOpcodeSel = 0;
     quint8 fArcPower = 0, fCustom = 0, fAuxMask = 0, fAuxPtn = 0, fBackFrame = 0, fDataNot = 0, fDataRange = 0;
     quint8 ucAddr = 0, ucAddrMask = 0, ucData = 0, ucDataMask = 0, ucOpcode = 0, ucOpcodeMask = 0;
 };
 
-class DALI_ClauseStruct : public cClauseTrig_Virtual
+class DALI_ClauseStruct : public KitClause<DALI_TrigObj>
 {
 public:
     explicit DALI_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
-
-    DALI_TrigObj* event(int i) const;
 
     // Bits 0..6: start of frame, end of frame, Trig Data, DaliLow, Chk Frame, ChkIdleF, ChkIdleB.
     quint16 usSimpleTrig = 0;

@@ -112,10 +112,6 @@ public:
     DP_AUX_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     // The value and mask bytes of a described pattern (the editor's save).
     // Bytes the pattern does not name keep their content.

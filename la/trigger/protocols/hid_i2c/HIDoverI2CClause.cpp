@@ -1,6 +1,6 @@
 #include "la/trigger/protocols/hid_i2c/HIDoverI2CClause.h"
 
-#include "la/trigger/ClauseEditorModel.h"
+#include "la/trigger/protocols/common/TrigKit.h"
 
 #include <cstring>
 #include <memory>
@@ -9,14 +9,6 @@
 using namespace I2CFamily;
 
 namespace {
-
-void setBit(quint8& byte, int bit, bool on)
-{
-    if (on)
-        byte |= quint8(1u << bit);
-    else
-        byte &= quint8(~(1u << bit));
-}
 
 // The report-descriptor item prefixes of the pattern list, in its order.
 struct ItemPrefix {
@@ -119,7 +111,7 @@ bool HIDoverI2C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         rec[HidTrigRec::AddrMode + i] = ucAddrMode;
         rec[HidTrigRec::DescriptorIndex + i] = ucDescriptorIndex;
         rec[HidTrigRec::Offset + i] = ucOffset;
-        setBit(rec[Rec::EnabledBits], i, isConfigured());
+        TrigKit::setBit(rec[Rec::EnabledBits], i, isConfigured());
         return true;
     }
     s[0] &= quint8(~0x60);
@@ -184,29 +176,11 @@ bool HIDoverI2C_ClauseStruct::transferProtocol(bool toRecord)
 
 bool buildHidTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
 {
-    if (!out)
-        return false;
-    auto copy = std::make_unique<TRIG_RECORD>(rec);
-    if (!(copy->u32Flags & kTrigFlagValid)) {
+    return I2CFamilyClause::buildSilently(rec, out, usedChannels, false, [](TRIG_RECORD* copy) {
         // As the dialog opens on a record without settings.
-        HIDoverI2C_ClauseStruct clause(copy.get());
+        HIDoverI2C_ClauseStruct clause(copy);
         clause.transferProtocol(false);
-        clause.fProtocolPort = 0;
-        clause.fStartOfFrame = clause.fRepeatStart = clause.fStopOfFrame = clause.fAck = clause.fNack = 0;
-        ClauseEditorModel model(&clause, copy.get(), kEvents);
-        model.setTransferUi([&](bool) {
-            model.transferStates(true);
-            clause.setSignalChannel(0, 0);
-            clause.setSignalChannel(1, 1);
-            clause.setFormatWord(kTrigFormatClause);
-            clause.transferProtocol(true);
-            clause.copyRecord(copy.get());
-            copy->u64TimingRate = copy->u64SampleRate;
-            return true;
-        });
-        model.resetProgram();
-        model.rebuildProgramFromObjects();
-    }
-    *out = FwTrigBuffer::adopt(BuildFwBuffer(*copy, UsesProtocolPort(*copy), usedChannels), kBufferLength);
-    return true;
+        clause.clearBusFields();
+        TrigKit::writeDefaultProgram(clause, copy, kEvents);
+    });
 }

@@ -42,10 +42,6 @@ public:
     HIDoverI2C_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     // The pattern of the table entry into the data fields (the separator and
     // indexes outside the table leave them as they are).

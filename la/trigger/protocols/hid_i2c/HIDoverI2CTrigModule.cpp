@@ -8,20 +8,7 @@ namespace la::trigger::protocols::hid_i2c {
 
 void registerModule()
 {
-    LaTrigFamily f;
-    f.trigType = LaTrigHIDoverI2C;
-    f.name = "HID over I2C";
-    f.titlePrefix = "HIDoverI2C ";
-    f.workMode = 121;
-    f.bufferLength = I2CFamily::kBufferLength;
-    f.portMapping = 0;
-    f.devicePortFlag = 0;
-    f.portChannels = {14, 15};
-    f.portSignalNames = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
-    f.firstMappedChannel = 14;
-    f.usesProtocolPort = I2CFamily::UsesProtocolPort;
-    f.buildBuffer = buildHidTrigFwBuffer;
-    registerLaTrigFamily(f);
+    registerLaTrigFamily(I2CFamily::PortFamily(LaTrigHIDoverI2C, "HID over I2C", "HIDoverI2C ", 121, buildHidTrigFwBuffer));
 }
 
 } // namespace la::trigger::protocols::hid_i2c

@@ -1,6 +1,6 @@
 #include "la/trigger/protocols/i2c/I2CClause.h"
 
-#include "la/trigger/ClauseEditorModel.h"
+#include "la/trigger/protocols/common/TrigKit.h"
 
 #include <QtEndian>
 
@@ -8,18 +8,6 @@
 #include <memory>
 
 using namespace I2CFamily;
-
-namespace {
-
-void setBit(quint8& byte, int bit, bool on)
-{
-    if (on)
-        byte |= quint8(1u << bit);
-    else
-        byte &= quint8(~(1u << bit));
-}
-
-} // namespace
 
 I2C_TrigObj::I2C_TrigObj(int state, int number)
     : cTrigObj(state, number)
@@ -52,7 +40,7 @@ bool I2C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         rec[I2CTrigRec::Offset + i] = ucOffset;
         rec[I2CTrigRec::NackBits + i] = ucDataNackBits;
         rec[I2CTrigRec::AckCareBits + i] = ucDataAckCareBits;
-        setBit(rec[Rec::EnabledBits], i, isConfigured());
+        TrigKit::setBit(rec[Rec::EnabledBits], i, isConfigured());
         return true;
     }
     s[0] &= quint8(~0x60);
@@ -120,34 +108,14 @@ bool I2C_ClauseStruct::transferProtocol(bool toRecord)
 // ---------------------------------------------------------------------------
 bool buildI2CTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
 {
-    if (!out)
-        return false;
-    auto copy = std::make_unique<TRIG_RECORD>(rec);
-    if (!(copy->u32Flags & kTrigFlagValid)) {
+    return I2CFamilyClause::buildSilently(rec, out, usedChannels, true, [](TRIG_RECORD* copy) {
         // As the dialog opens on a record without settings: LA channels 0 and
         // 1, no simple trigger, no clock-stretching or timing check, and the
         // default program.
-        I2C_ClauseStruct clause(copy.get());
+        I2C_ClauseStruct clause(copy);
         clause.transferProtocol(false);
-        clause.fProtocolPort = 0;
-        clause.fStartOfFrame = clause.fRepeatStart = clause.fStopOfFrame = clause.fAck = clause.fNack = 0;
-        clause.fClkStretchEnable = clause.fClkStretching = clause.fTimeoutCheck = clause.fViolationCheck = 0;
-        ClauseEditorModel model(&clause, copy.get(), kEvents);
-        model.setTransferUi([&](bool) {
-            model.transferStates(true);
-            clause.setSignalChannel(0, 0);
-            clause.setSignalChannel(1, 1);
-            clause.setFormatWord(kTrigFormatClause);
-            clause.transferProtocol(true);
-            clause.copyRecord(copy.get());
-            copy->u64TimingRate = copy->u64SampleRate;
-            return true;
-        });
-        model.resetProgram();
-        model.rebuildProgramFromObjects();
-    }
-    RefreshTimeoutCount(*copy, trigReadI32(*copy, I2CTrigRec::TimeoutNs), copy->u64SampleRate);
-    const int length = kBufferLength;
-    *out = FwTrigBuffer::adopt(BuildFwBuffer(*copy, UsesProtocolPort(*copy), usedChannels), length);
-    return true;
+        clause.clearBusFields();
+        clause.clearStretch();
+        TrigKit::writeDefaultProgram(clause, copy, kEvents);
+    });
 }

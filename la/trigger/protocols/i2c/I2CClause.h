@@ -25,10 +25,6 @@ public:
     I2C_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     quint8 ucAddrMode = 0;          // 0 7-bit, 1 8-bit with R/W, 2 10-bit
     quint8 ucAddrKind = 1;          // 1 7- or 8-bit, 2 10-bit

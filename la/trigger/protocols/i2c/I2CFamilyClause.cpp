@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <memory>
+
 using namespace I2CFamily;
 
 I2CFamilyClause::I2CFamilyClause(const TRIG_RECORD* record, int nObjects, int nEvents, int nStates)
@@ -26,13 +28,50 @@ int I2CBusClause::signalChannel(int k) const
     return -1;
 }
 
+quint8 I2CBusFields::simpleByte(quint8 kept) const
+{
+    return quint8((kept & 0x81) | (fStartOfFrame ? Simple::Start : 0) | (fRepeatStart ? Simple::RepeatStart : 0)
+                  | (fStopOfFrame ? Simple::Stop : 0) | (fAck ? Simple::Ack : 0) | (fNack ? Simple::Nack : 0));
+}
+
+void I2CBusFields::readSimpleByte(quint8 simple)
+{
+    fStartOfFrame = (simple & Simple::Start) ? 1 : 0;
+    fRepeatStart = (simple & Simple::RepeatStart) ? 1 : 0;
+    fStopOfFrame = (simple & Simple::Stop) ? 1 : 0;
+    fAck = (simple & Simple::Ack) ? 1 : 0;
+    fNack = (simple & Simple::Nack) ? 1 : 0;
+}
+
+void I2CBusFields::clearBusFields()
+{
+    fStartOfFrame = fRepeatStart = fStopOfFrame = fAck = fNack = fProtocolPort = 0;
+}
+
+void I2CFamilyClause::clearStretch()
+{
+    fClkStretchEnable = fClkStretching = fTimeoutCheck = fViolationCheck = 0;
+}
+
+bool I2CFamilyClause::buildSilently(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* used, bool refreshTimeout,
+                                    const std::function<void(TRIG_RECORD*)>& writeDefaults)
+{
+    if (!out)
+        return false;
+    auto copy = std::make_unique<TRIG_RECORD>(rec);
+    if (!(copy->u32Flags & kTrigFlagValid))
+        writeDefaults(copy.get());
+    if (refreshTimeout)
+        RefreshTimeoutCount(*copy, trigReadI32(*copy, I2CFamilyRec::TimeoutNs), copy->u64SampleRate);
+    *out = FwTrigBuffer::adopt(BuildFwBuffer(*copy, UsesProtocolPort(*copy), used), kBufferLength);
+    return true;
+}
+
 void I2CFamilyClause::saveSharedFields(const quint8* loaded)
 {
     quint8* rec = m_record.bytes();
     auto was = [loaded](int offset) { return loaded[offset - kTrigProtocolOffset]; };
-    rec[Rec::Simple] = quint8((was(Rec::Simple) & 0x81) | (fStartOfFrame ? Simple::Start : 0)
-                              | (fRepeatStart ? Simple::RepeatStart : 0) | (fStopOfFrame ? Simple::Stop : 0)
-                              | (fAck ? Simple::Ack : 0) | (fNack ? Simple::Nack : 0));
+    rec[Rec::Simple] = simpleByte(was(Rec::Simple));
     rec[I2CFamilyRec::ClkStretchEnable] = fClkStretchEnable ? 1 : 0;
     trigWriteI32(m_record, I2CFamilyRec::TimeoutNs, iTimeoutNs);
     const quint32 p = quint32(SamplePeriodNs(EffectiveRate(m_record.u64SampleRate)));
@@ -55,12 +94,7 @@ void I2CFamilyClause::saveSharedFields(const quint8* loaded)
 void I2CFamilyClause::loadSharedFields()
 {
     const quint8* rec = m_record.bytes();
-    const quint8 simple = rec[Rec::Simple];
-    fStartOfFrame = (simple & Simple::Start) ? 1 : 0;
-    fRepeatStart = (simple & Simple::RepeatStart) ? 1 : 0;
-    fStopOfFrame = (simple & Simple::Stop) ? 1 : 0;
-    fAck = (simple & Simple::Ack) ? 1 : 0;
-    fNack = (simple & Simple::Nack) ? 1 : 0;
+    readSimpleByte(rec[Rec::Simple]);
     const quint32 word = trigReadU32(m_record, Rec::StretchWord);
     fClkStretching = (word & Stretch::Stretching) ? 1 : 0;
     fTimeoutCheck = (word & Stretch::Timeout) ? 1 : 0;

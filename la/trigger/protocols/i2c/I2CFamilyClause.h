@@ -8,6 +8,8 @@
 #include "la/trigger/ClauseTrig.h"
 #include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
 
+#include <functional>
+
 namespace I2CFamilyRec {
 constexpr int ClkStretchEnable = 113;   // u8: the dialog's Clock Stretching box
 constexpr int TimeoutNs = 114;          // u32, as entered
@@ -22,6 +24,13 @@ struct I2CBusFields {
     quint8 fAck = 0;
     quint8 fNack = 0;
     quint8 fProtocolPort = 0;
+
+    // The simple-trigger byte (344) of the five fields, with bits 0 and 7
+    // as in `kept`; and the fields from such a byte.
+    quint8 simpleByte(quint8 kept) const;
+    void readSimpleByte(quint8 byte);
+    // Every field off (the dialog's Default and the silent builds).
+    void clearBusFields();
 };
 
 // The program of a trigger on the two I2C lines (every I2C-family trigger):
@@ -55,6 +64,17 @@ public:
     qint32 iTimeoutNs = 0;
     quint8 fViolationCheck = 0;
     quint8 fClkStretchEnable = 0;
+
+    // The Clock Stretching box and its three checks off.
+    void clearStretch();
+
+    // The firmware buffer of a record for the capture controller's silent
+    // builds, as every I2C-family trigger makes it: a record without a
+    // program of the family gets the defaults first (writeDefaults on a
+    // copy, which writes the family's default program into it); with
+    // refreshTimeout the timeout count follows the rate.
+    static bool buildSilently(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* used, bool refreshTimeout,
+                              const std::function<void(TRIG_RECORD* copy)>& writeDefaults);
 
 protected:
     // The shared fields to the record copy. loaded: the protocol block as it

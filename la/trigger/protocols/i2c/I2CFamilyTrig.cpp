@@ -6,6 +6,25 @@
 
 namespace I2CFamily {
 
+LaTrigFamily PortFamily(qint32 trigType, const char* name, const char* titlePrefix, quint32 workMode,
+                        ClauseFwBuilder build)
+{
+    LaTrigFamily f;
+    f.trigType = trigType;
+    f.name = name;
+    f.titlePrefix = titlePrefix;
+    f.workMode = workMode;
+    f.bufferLength = kBufferLength;
+    f.portMapping = 0;
+    f.devicePortFlag = 0;
+    f.portChannels = {14, 15};
+    f.portSignalNames = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
+    f.firstMappedChannel = 14;
+    f.usesProtocolPort = UsesProtocolPort;
+    f.buildBuffer = build;
+    return f;
+}
+
 qint64 SamplePeriodNs(qint64 rate)
 {
     if (rate <= 0)

@@ -15,6 +15,7 @@
 // the clause block at 20, the parameter bytes at 109, the slots at 135.
 
 #include "la/trigger/FwTrigBuffer.h"
+#include "la/trigger/TrigFamily.h"
 #include "la/trigger/TrigRecord.h"
 
 #include <QList>
@@ -65,6 +66,14 @@ constexpr quint32 TimeoutCopy = 0x40;
 constexpr quint32 Any = 0x80;      // stretching or violation
 constexpr int CountShift = 8;
 } // namespace Stretch
+
+// What the capture controller learns of an I2C-family trigger type: its
+// name, title prefix and work mode, the 279-byte buffer, the I2C port (SCL
+// on channel 14, SDA on 15, offered by every instrument, mapping code 0),
+// the port answer from record byte 328 and the silent builder (none: the
+// family builds only through its dialog).
+LaTrigFamily PortFamily(qint32 trigType, const char* name, const char* titlePrefix, quint32 workMode,
+                        ClauseFwBuilder build);
 
 // The sample period in whole ns: 10^9 / rate up to 200 MHz, 4 above, 5 for a
 // rate of 0 or below.

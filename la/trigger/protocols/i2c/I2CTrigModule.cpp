@@ -9,20 +9,7 @@ namespace la::trigger::protocols::i2c {
 
 void registerModule()
 {
-    LaTrigFamily f;
-    f.trigType = LaTrigI2C;
-    f.name = "I2C";
-    f.titlePrefix = "I2C ";
-    f.workMode = 100;
-    f.bufferLength = I2CFamily::kBufferLength;
-    f.portMapping = 0;
-    f.devicePortFlag = 0;
-    f.portChannels = {14, 15};
-    f.portSignalNames = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
-    f.firstMappedChannel = 14;
-    f.usesProtocolPort = I2CFamily::UsesProtocolPort;
-    f.buildBuffer = buildI2CTrigFwBuffer;
-    registerLaTrigFamily(f);
+    registerLaTrigFamily(I2CFamily::PortFamily(LaTrigI2C, "I2C", "I2C ", 100, buildI2CTrigFwBuffer));
 }
 
 } // namespace la::trigger::protocols::i2c

@@ -1,5 +1,6 @@
 #include "la/trigger/protocols/i3c/I3CClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
 #include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
 
 #include <cstring>
@@ -12,14 +13,6 @@ constexpr int kSimple = 344;
 constexpr int kDdrErrors = 345;
 constexpr int kSdrErrors = 346;
 constexpr int kTimingLimits = 347;
-
-void setBit(quint8& byte, int bit, bool on)
-{
-    if (on)
-        byte |= quint8(1u << bit);
-    else
-        byte &= quint8(~(1u << bit));
-}
 } // namespace
 
 I3C_TrigObj::I3C_TrigObj(int state, int number)
@@ -93,7 +86,7 @@ bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         rec[145 + n] = fEntdaaData;
         rec[153 + n] = ucDataTBits;
         rec[161 + n] = ucDataTCareBits;
-        setBit(rec[231], n, isConfigured());
+        TrigKit::setBit(rec[231], n, isConfigured());
     } else {
         s[0] &= quint8(~0x60);
         m_keptByte0 = s[0] & 0x1C;
@@ -159,23 +152,23 @@ bool I3C_ClauseStruct::transferProtocol(bool toRecord)
             rec[kSimple] = quint8((rec[kSimple] & ~0x81) | (m_loaded[kSimple - kTrigProtocolOffset] & 0x81));
             rec[kSdrErrors] = quint8((rec[kSdrErrors] & ~0x03) | (m_loaded[kSdrErrors - kTrigProtocolOffset] & 0x03));
             quint8& simple = rec[kSimple];
-            setBit(simple, 6, false);
-            setBit(simple, 2, fAck);
-            setBit(simple, 1, fNack);
-            setBit(simple, 4, fRepeatStart);
-            setBit(simple, 5, fStartOfFrame);
-            setBit(simple, 3, fStopOfFrame);
+            TrigKit::setBit(simple, 6, false);
+            TrigKit::setBit(simple, 2, fAck);
+            TrigKit::setBit(simple, 1, fNack);
+            TrigKit::setBit(simple, 4, fRepeatStart);
+            TrigKit::setBit(simple, 5, fStartOfFrame);
+            TrigKit::setBit(simple, 3, fStopOfFrame);
             quint8& sdr = rec[kSdrErrors];
             for (int k = 0; k < 6; ++k)
-                setBit(sdr, 7 - k, afTeError[k]);
+                TrigKit::setBit(sdr, 7 - k, afTeError[k]);
             quint8& ddr = rec[kDdrErrors];
             ddr &= 0x3F;
-            setBit(ddr, 3, fCrcError);
-            setBit(ddr, 2, fParityError);
-            setBit(ddr, 1, fPreambleError);
-            setBit(ddr, 0, fReadDdrNackError);
-            setBit(ddr, 4, fReadDdrNackError);
-            setBit(ddr, 5, fTimingViolation);
+            TrigKit::setBit(ddr, 3, fCrcError);
+            TrigKit::setBit(ddr, 2, fParityError);
+            TrigKit::setBit(ddr, 1, fPreambleError);
+            TrigKit::setBit(ddr, 0, fReadDdrNackError);
+            TrigKit::setBit(ddr, 4, fReadDdrNackError);
+            TrigKit::setBit(ddr, 5, fTimingViolation);
             for (int k = 0; k < kI3CTimingLimits; ++k)
                 trigWriteU16(m_record, kTimingLimits + 2 * k, quint16(usTimingLimit[k] / d));
             for (int i = 0; i < 8; ++i) {

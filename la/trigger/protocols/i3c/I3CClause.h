@@ -16,10 +16,6 @@ public:
     I3C_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     // Clears the compare bytes the frame kind does not use: kind 0 address, CCC
     // and spare bytes, kind 1 the CCC and spare bytes, kind 2 the spare bytes.

@@ -9,18 +9,8 @@ namespace la::trigger::protocols::i3c {
 
 void registerModule()
 {
-    LaTrigFamily f;
-    f.trigType = LaTrigI3C;
-    f.name = "I3C";
-    f.workMode = 125;
-    f.bufferLength = 279;
     // The instrument's I2C pins serve as the I3C port (SCL on 14, SDA on 15).
-    f.portMapping = 0;
-    f.devicePortFlag = 0;
-    f.usesProtocolPort = I2CFamily::UsesProtocolPort;
-    f.portChannels = {14, 15};
-    f.portSignalNames = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
-    f.firstMappedChannel = 14;
+    LaTrigFamily f = I2CFamily::PortFamily(LaTrigI3C, "I3C", nullptr, 125, nullptr);
     registerLaTrigFamily(f);
 
     f.trigType = LaTrigMctpOverI3C;

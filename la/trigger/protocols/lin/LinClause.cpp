@@ -180,25 +180,8 @@ bool LIN_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 // ---------------------------------------------------------------------------
 LIN_ClauseStruct::LIN_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : KitClause(record, {Rec::Channel})
 {
-    createObjects([](int state, int number) { return new LIN_TrigObj(state, number); });
-}
-
-LIN_TrigObj* LIN_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<LIN_TrigObj*>(object(i)) : nullptr;
-}
-
-void LIN_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::Channel, quint32(channel));
-}
-
-int LIN_ClauseStruct::signalChannel(int k) const
-{
-    return k == 0 ? int(trigReadU32(m_record, Rec::Channel)) : -1;
 }
 
 bool LIN_ClauseStruct::transferProtocol(bool toRecord)

@@ -23,6 +23,7 @@
 // the slots at 117.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -101,10 +102,6 @@ public:
     LIN_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     // The dialog's version choice; the editor follows it.
     void setLin2x(bool on);
@@ -125,16 +122,12 @@ public:
     virtual void updateEnables() = 0;
 };
 
-class LIN_ClauseStruct : public cClauseTrig_Virtual
+class LIN_ClauseStruct : public KitClause<LIN_TrigObj>
 {
 public:
     explicit LIN_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
-
-    LIN_TrigObj* event(int i) const;
 
     quint8 simple = 0;   // byte 332's trigger bits
     quint8 errors = 0;   // byte 333's error bits

@@ -80,10 +80,6 @@ public:
     MDIO_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     quint8 stOp = 0;        // bit 0 ST low bit, 1 ST compared, 2-5 OP one-hot
     quint8 flags = 0;       // bit 0 PHY negate, 1 PHY range, 2 register negate, 3 register range

@@ -9,19 +9,7 @@ namespace la::trigger::protocols::modbus {
 
 void registerModule()
 {
-    LaTrigFamily f;
-    f.trigType = LaTrigModbus;
-    f.name = "Modbus";
-    f.workMode = 117;
-    f.bufferLength = UartTrig::kBufferLength;
-    f.portMapping = 2;
-    f.devicePortFlag = 0x1;
-    f.portChannels = {14, 15};
-    f.portSignalNames = QStringList{QStringLiteral("Tx"), QStringLiteral("Rx")};
-    f.firstMappedChannel = 14;
-    f.usesProtocolPort = UartTrig::UsesProtocolPort;
-    f.buildBuffer = buildModbusTrigFwBuffer;
-    registerLaTrigFamily(f);
+    registerLaTrigFamily(UartTrig::SerialFamily(UartTrig::Kind::Modbus, 117));
 }
 
 } // namespace la::trigger::protocols::modbus

@@ -1,57 +1,11 @@
 #include "la/trigger/protocols/pmbus/PMBusClause.h"
 
-#include "la/trigger/ClauseEditorModel.h"
+#include "la/trigger/protocols/common/TrigKit.h"
 
 #include <cstring>
 #include <memory>
 
 using namespace I2CFamily;
-
-namespace {
-
-void setBit(quint8& byte, int bit, bool on)
-{
-    if (on)
-        byte |= quint8(1u << bit);
-    else
-        byte &= quint8(~(1u << bit));
-}
-
-void encodeBits(const QByteArray& bits, quint8* value, quint8* mask)
-{
-    quint8 v = 0, m = 0;
-    for (int i = 0; i < 8; ++i) {
-        const char c = i < bits.size() ? bits.at(i) : 'X';
-        v = quint8(v << 1);
-        m = quint8(m << 1);
-        if (c == '0' || c == '1') {
-            v |= c == '1' ? 1 : 0;
-            m |= 1;
-        }
-    }
-    *value = v;
-    *mask = m;
-}
-
-QByteArray decodeBits(quint8 value, quint8 mask)
-{
-    QByteArray out(8, 'X');
-    for (int i = 0; i < 8; ++i) {
-        const quint8 bit = quint8(0x80 >> i);
-        if (mask & bit)
-            out[i] = (value & bit) ? '1' : '0';
-    }
-    return out;
-}
-
-int ackChoice(quint8 careBits, quint8 nackBits, int bit)
-{
-    if (!((careBits >> bit) & 1))
-        return 0;
-    return ((nackBits >> bit) & 1) ? 2 : 1;
-}
-
-} // namespace
 
 PMBus_TrigObj::PMBus_TrigObj(int state, int number)
     : SMBusFamilyTrigObj(state, number)
@@ -70,7 +24,7 @@ bool PMBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         rec[PMBusTrigRec::Extended + i] = fExtended;
         rec[PMBusTrigRec::DataNackBits + i] = ucDataNackBits;
         rec[PMBusTrigRec::DataAckCareBits + i] = ucDataAckCareBits;
-        setBit(rec[PMBusTrigRec::EnabledBits], i, isConfigured());
+        TrigKit::setBit(rec[PMBusTrigRec::EnabledBits], i, isConfigured());
         return true;
     }
     loadSlot(record, rec[PMBusTrigRec::Offset + i]);
@@ -143,7 +97,7 @@ void applyPMBusChoice(PMBus_TrigObj* obj, const PMBusEventChoice& c)
     }
     obj->fExtended = c.extended ? 1 : 0;
     if (c.extended) {
-        encodeBits(c.extBits, &obj->aucHeaderValue[2], &obj->aucHeaderMask[2]);
+        TrigKit::bitsToByte(c.extBits, 8, &obj->aucHeaderValue[2], &obj->aucHeaderMask[2]);
         if (obj->aucHeaderMask[2])
             obj->ucHeaderBytes = 3;
         if (c.extAck > 0) {
@@ -158,9 +112,9 @@ PMBusEventChoice pmbusChoiceOf(const PMBus_TrigObj* obj)
     PMBusEventChoice c;
     smbusFamilyCommonOf(obj, &c.addrBits, &c.rw, &c.addrAck, c.dataBits, c.dataAck, &c.fixedOffset, &c.offset);
     c.cmdListPos = obj->aucHeaderMask[1] ? obj->aucHeaderValue[1] + 1 : 0;
-    c.cmdAck = ackChoice(obj->ucHeaderAckCareBits, obj->ucHeaderNackBits, 1);
-    c.extAck = ackChoice(obj->ucHeaderAckCareBits, obj->ucHeaderNackBits, 2);
-    c.extBits = decodeBits(obj->aucHeaderValue[2], obj->aucHeaderMask[2]);
+    c.cmdAck = TrigKit::ackChoice(obj->ucHeaderAckCareBits, obj->ucHeaderNackBits, 1);
+    c.extAck = TrigKit::ackChoice(obj->ucHeaderAckCareBits, obj->ucHeaderNackBits, 2);
+    c.extBits = TrigKit::byteToBits(obj->aucHeaderValue[2], obj->aucHeaderMask[2], 8);
     c.extended = obj->fExtended != 0;
     return c;
 }
@@ -168,32 +122,13 @@ PMBusEventChoice pmbusChoiceOf(const PMBus_TrigObj* obj)
 // ---------------------------------------------------------------------------
 bool buildPMBusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
 {
-    if (!out)
-        return false;
-    auto copy = std::make_unique<TRIG_RECORD>(rec);
-    if (!(copy->u32Flags & kTrigFlagValid)) {
-        PMBus_ClauseStruct clause(copy.get());
+    return I2CFamilyClause::buildSilently(rec, out, usedChannels, true, [](TRIG_RECORD* copy) {
+        PMBus_ClauseStruct clause(copy);
         clause.transferProtocol(false);
-        clause.fProtocolPort = 0;
-        clause.fStartOfFrame = clause.fRepeatStart = clause.fStopOfFrame = clause.fAck = clause.fNack = 0;
+        clause.clearBusFields();
+        clause.clearStretch();
         clause.fCheckPec = clause.fGroupCommand = 0;
-        clause.fClkStretchEnable = clause.fClkStretching = clause.fTimeoutCheck = clause.fViolationCheck = 0;
-        ClauseEditorModel model(&clause, copy.get(), kEvents);
-        model.setTransferUi([&](bool) {
-            model.transferStates(true);
-            clause.setSignalChannel(0, 0);
-            clause.setSignalChannel(1, 1);
-            clause.setFormatWord(kTrigFormatClause);
-            clause.transferProtocol(true);
-            clause.copyRecord(copy.get());
-            copy->u64TimingRate = copy->u64SampleRate;
-            keepPMBusEnabledBits(clause.record(), copy.get());
-            return true;
-        });
-        model.resetProgram();
-        model.rebuildProgramFromObjects();
-    }
-    RefreshTimeoutCount(*copy, trigReadI32(*copy, I2CFamilyRec::TimeoutNs), copy->u64SampleRate);
-    *out = FwTrigBuffer::adopt(BuildFwBuffer(*copy, UsesProtocolPort(*copy), usedChannels), kBufferLength);
-    return true;
+        TrigKit::writeDefaultProgram(clause, copy, kEvents,
+                                     [&] { keepPMBusEnabledBits(clause.record(), copy); });
+    });
 }

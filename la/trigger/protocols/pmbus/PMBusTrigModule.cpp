@@ -8,20 +8,7 @@ namespace la::trigger::protocols::pmbus {
 
 void registerModule()
 {
-    LaTrigFamily f;
-    f.trigType = LaTrigPMBus;
-    f.name = "PMBus";
-    f.titlePrefix = "PMBus ";
-    f.workMode = 119;
-    f.bufferLength = I2CFamily::kBufferLength;
-    f.portMapping = 0;
-    f.devicePortFlag = 0;
-    f.portChannels = {14, 15};
-    f.portSignalNames = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
-    f.firstMappedChannel = 14;
-    f.usesProtocolPort = I2CFamily::UsesProtocolPort;
-    f.buildBuffer = buildPMBusTrigFwBuffer;
-    registerLaTrigFamily(f);
+    registerLaTrigFamily(I2CFamily::PortFamily(LaTrigPMBus, "PMBus", "PMBus ", 119, buildPMBusTrigFwBuffer));
 }
 
 } // namespace la::trigger::protocols::pmbus

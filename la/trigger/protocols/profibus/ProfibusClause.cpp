@@ -185,26 +185,9 @@ bool ProfiBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 // ---------------------------------------------------------------------------
 ProfiBus_ClauseStruct::ProfiBus_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : KitClause(record, {Rec::Channel})
 {
-    createObjects([](int state, int number) { return new ProfiBus_TrigObj(state, number); });
     m_portPreset = m_record.bytes()[Rec::PortPreset] != 0;
-}
-
-ProfiBus_TrigObj* ProfiBus_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<ProfiBus_TrigObj*>(object(i)) : nullptr;
-}
-
-void ProfiBus_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::Channel, quint32(channel));
-}
-
-int ProfiBus_ClauseStruct::signalChannel(int k) const
-{
-    return k == 0 ? int(trigReadU32(m_record, Rec::Channel)) : -1;
 }
 
 bool ProfiBus_ClauseStruct::transferProtocol(bool toRecord)

@@ -22,6 +22,7 @@
 // clause block at 20, record 333..338 at 109, the slots at 115.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -113,10 +114,6 @@ public:
     ProfiBus_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     quint8 frameKind = 0;
     quint8 sdCode = 0x10;
@@ -131,17 +128,13 @@ public:
     quint8 dataMasks[8] = {};
 };
 
-class ProfiBus_ClauseStruct : public cClauseTrig_Virtual
+class ProfiBus_ClauseStruct : public KitClause<ProfiBus_TrigObj>
 {
 public:
     explicit ProfiBus_ClauseStruct(const TRIG_RECORD* record);
 
     // Signal 0 is the bus line; other signals do not exist (-1).
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
-
-    ProfiBus_TrigObj* event(int i) const;
 
     bool usePort = false;
     quint32 dataRate = 0;

@@ -124,25 +124,8 @@ bool SENT_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 // ---------------------------------------------------------------------------
 SENT_ClauseStruct::SENT_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : KitClause(record, {Rec::Channel})
 {
-    createObjects([](int state, int number) { return new SENT_TrigObj(state, number); });
-}
-
-SENT_TrigObj* SENT_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<SENT_TrigObj*>(object(i)) : nullptr;
-}
-
-void SENT_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::Channel, quint32(channel));
-}
-
-int SENT_ClauseStruct::signalChannel(int k) const
-{
-    return k == 0 ? int(trigReadU32(m_record, Rec::Channel)) : -1;
 }
 
 bool SENT_ClauseStruct::transferProtocol(bool toRecord)

@@ -31,6 +31,7 @@
 // the slots at 116.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -80,10 +81,6 @@ public:
     SENT_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     // The dialog's AUX flag and message format; the editor follows them.
     void setAux(bool on);
@@ -113,16 +110,12 @@ public:
     virtual void updateAuxGroup() = 0;
 };
 
-class SENT_ClauseStruct : public cClauseTrig_Virtual
+class SENT_ClauseStruct : public KitClause<SENT_TrigObj>
 {
 public:
     explicit SENT_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
-
-    SENT_TrigObj* event(int i) const;
 
     quint32 tick = 0;           // sample periods
     quint8 nibbles = 6;

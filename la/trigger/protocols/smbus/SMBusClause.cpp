@@ -1,57 +1,11 @@
 #include "la/trigger/protocols/smbus/SMBusClause.h"
 
-#include "la/trigger/ClauseEditorModel.h"
+#include "la/trigger/protocols/common/TrigKit.h"
 
 #include <cstring>
 #include <memory>
 
 using namespace I2CFamily;
-
-namespace {
-
-void setBit(quint8& byte, int bit, bool on)
-{
-    if (on)
-        byte |= quint8(1u << bit);
-    else
-        byte &= quint8(~(1u << bit));
-}
-
-void encodeBits(const QByteArray& bits, int width, quint8* value, quint8* mask)
-{
-    quint8 v = 0, m = 0;
-    for (int i = 0; i < width; ++i) {
-        const char c = i < bits.size() ? bits.at(i) : 'X';
-        v = quint8(v << 1);
-        m = quint8(m << 1);
-        if (c == '0' || c == '1') {
-            v |= c == '1' ? 1 : 0;
-            m |= 1;
-        }
-    }
-    *value = v;
-    *mask = m;
-}
-
-QByteArray decodeBits(quint8 value, quint8 mask, int width)
-{
-    QByteArray out(width, 'X');
-    for (int i = 0; i < width; ++i) {
-        const quint8 bit = quint8(1u << (width - 1 - i));
-        if (mask & bit)
-            out[i] = (value & bit) ? '1' : '0';
-    }
-    return out;
-}
-
-int ackChoice(quint8 careBits, quint8 nackBits, int bit)
-{
-    if (!((careBits >> bit) & 1))
-        return 0;
-    return ((nackBits >> bit) & 1) ? 2 : 1;
-}
-
-} // namespace
 
 SMBusFamilyTrigObj::SMBusFamilyTrigObj(int state, int number)
     : cTrigObj(state, number)
@@ -116,7 +70,7 @@ bool SMBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         trigWriteU16(*record, SMBusTrigRec::CmdIndex + 2 * i, usCmdIndex);
         rec[SMBusTrigRec::DataNackBits + i] = ucDataNackBits;
         rec[SMBusTrigRec::DataAckCareBits + i] = ucDataAckCareBits;
-        setBit(rec[SMBusTrigRec::EnabledBits], i, isConfigured());
+        TrigKit::setBit(rec[SMBusTrigRec::EnabledBits], i, isConfigured());
         return true;
     }
     loadSlot(record, rec[SMBusTrigRec::Offset + i]);
@@ -186,7 +140,7 @@ void applySMBusFamilyCommon(SMBusFamilyTrigObj* obj, const QByteArray& addrBits,
                             const QByteArray dataBits[4], const int dataAck[4], bool fixedOffset, int offset)
 {
     quint8 v = 0, m = 0;
-    encodeBits(addrBits, 7, &v, &m);
+    TrigKit::bitsToByte(addrBits, 7, &v, &m);
     obj->aucHeaderValue[0] = quint8(v << 1 | (rw == 1 ? 1 : 0));
     obj->aucHeaderMask[0] = quint8(m << 1 | (rw != 0 ? 1 : 0));
     obj->ucHeaderNackBits = addrAck == 2 ? 1 : 0;
@@ -194,7 +148,7 @@ void applySMBusFamilyCommon(SMBusFamilyTrigObj* obj, const QByteArray& addrBits,
     obj->ucDataNackBits = 0;
     obj->ucDataAckCareBits = 0;
     for (int j = 0; j < 4; ++j) {
-        encodeBits(dataBits[j], 8, &obj->aucDataValue[j], &obj->aucDataMask[j]);
+        TrigKit::bitsToByte(dataBits[j], 8, &obj->aucDataValue[j], &obj->aucDataMask[j]);
         if (dataAck[j] == 2)
             obj->ucDataNackBits |= quint8(1u << (3 - j));
         if (dataAck[j] != 0)
@@ -209,11 +163,11 @@ void smbusFamilyCommonOf(const SMBusFamilyTrigObj* obj, QByteArray* addrBits, in
                          QByteArray dataBits[4], int dataAck[4], bool* fixedOffset, int* offset)
 {
     *rw = !(obj->aucHeaderMask[0] & 1) ? 0 : (obj->aucHeaderValue[0] & 1) ? 1 : 2;
-    *addrBits = decodeBits(quint8(obj->aucHeaderValue[0] >> 1), quint8(obj->aucHeaderMask[0] >> 1), 7);
-    *addrAck = ackChoice(obj->ucHeaderAckCareBits, obj->ucHeaderNackBits, 0);
+    *addrBits = TrigKit::byteToBits(quint8(obj->aucHeaderValue[0] >> 1), quint8(obj->aucHeaderMask[0] >> 1), 7);
+    *addrAck = TrigKit::ackChoice(obj->ucHeaderAckCareBits, obj->ucHeaderNackBits, 0);
     for (int j = 0; j < 4; ++j) {
-        dataBits[j] = decodeBits(obj->aucDataValue[j], obj->aucDataMask[j], 8);
-        dataAck[j] = ackChoice(obj->ucDataAckCareBits, obj->ucDataNackBits, 3 - j);
+        dataBits[j] = TrigKit::byteToBits(obj->aucDataValue[j], obj->aucDataMask[j], 8);
+        dataAck[j] = TrigKit::ackChoice(obj->ucDataAckCareBits, obj->ucDataNackBits, 3 - j);
     }
     *fixedOffset = obj->fFixedOffset != 0;
     *offset = obj->ucOffset;
@@ -225,7 +179,7 @@ void applySMBusChoice(SMBus_TrigObj* obj, const SMBusEventChoice& c)
     applySMBusFamilyCommon(obj, c.addrBits, c.rw, c.addrAck, c.dataBits, c.dataAck, c.fixedOffset, c.offset);
     obj->ucHeaderBytes = 2;
     if (c.cmdAsValue) {
-        encodeBits(c.cmdBits, 8, &obj->aucHeaderValue[1], &obj->aucHeaderMask[1]);
+        TrigKit::bitsToByte(c.cmdBits, 8, &obj->aucHeaderValue[1], &obj->aucHeaderMask[1]);
     } else if (c.cmdListPos >= 1) {
         obj->aucHeaderValue[1] = quint8(c.cmdListPos - 1);
         obj->aucHeaderMask[1] = 0xFF;
@@ -245,42 +199,23 @@ SMBusEventChoice smbusChoiceOf(const SMBus_TrigObj* obj)
     SMBusEventChoice c;
     smbusFamilyCommonOf(obj, &c.addrBits, &c.rw, &c.addrAck, c.dataBits, c.dataAck, &c.fixedOffset, &c.offset);
     c.cmdAsValue = obj->fCmdAsValue != 0;
-    c.cmdBits = decodeBits(obj->aucHeaderValue[1], obj->aucHeaderMask[1], 8);
+    c.cmdBits = TrigKit::byteToBits(obj->aucHeaderValue[1], obj->aucHeaderMask[1], 8);
     c.cmdListPos = obj->aucHeaderMask[1] ? obj->aucHeaderValue[1] + 1 : 0;
-    c.cmdAck = ackChoice(obj->ucHeaderAckCareBits, obj->ucHeaderNackBits, 1);
+    c.cmdAck = TrigKit::ackChoice(obj->ucHeaderAckCareBits, obj->ucHeaderNackBits, 1);
     return c;
 }
 
 // ---------------------------------------------------------------------------
 bool buildSMBusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels)
 {
-    if (!out)
-        return false;
-    auto copy = std::make_unique<TRIG_RECORD>(rec);
-    if (!(copy->u32Flags & kTrigFlagValid)) {
+    return I2CFamilyClause::buildSilently(rec, out, usedChannels, true, [](TRIG_RECORD* copy) {
         // As the dialog opens on a record without settings.
-        SMBus_ClauseStruct clause(copy.get());
+        SMBus_ClauseStruct clause(copy);
         clause.transferProtocol(false);
-        clause.fProtocolPort = 0;
-        clause.fStartOfFrame = clause.fRepeatStart = clause.fStopOfFrame = clause.fAck = clause.fNack = 0;
+        clause.clearBusFields();
+        clause.clearStretch();
         clause.fCheckPec = 0;
         clause.ucMainProtocol = clause.ucSubProtocol = 0;
-        clause.fClkStretchEnable = clause.fClkStretching = clause.fTimeoutCheck = clause.fViolationCheck = 0;
-        ClauseEditorModel model(&clause, copy.get(), kEvents);
-        model.setTransferUi([&](bool) {
-            model.transferStates(true);
-            clause.setSignalChannel(0, 0);
-            clause.setSignalChannel(1, 1);
-            clause.setFormatWord(kTrigFormatClause);
-            clause.transferProtocol(true);
-            clause.copyRecord(copy.get());
-            copy->u64TimingRate = copy->u64SampleRate;
-            return true;
-        });
-        model.resetProgram();
-        model.rebuildProgramFromObjects();
-    }
-    RefreshTimeoutCount(*copy, trigReadI32(*copy, I2CFamilyRec::TimeoutNs), copy->u64SampleRate);
-    *out = FwTrigBuffer::adopt(BuildFwBuffer(*copy, UsesProtocolPort(*copy), usedChannels), kBufferLength);
-    return true;
+        TrigKit::writeDefaultProgram(clause, copy, kEvents);
+    });
 }

@@ -37,10 +37,6 @@ class SMBusFamilyTrigObj : public cTrigObj
 public:
     SMBusFamilyTrigObj(int state, int number);
 
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     quint8 ucHeaderBytes = 0;
     quint8 aucHeaderValue[3] = {};

@@ -8,20 +8,7 @@ namespace la::trigger::protocols::smbus {
 
 void registerModule()
 {
-    LaTrigFamily f;
-    f.trigType = LaTrigSMBus;
-    f.name = "SMBus";
-    f.titlePrefix = "SMBus ";
-    f.workMode = 118;
-    f.bufferLength = I2CFamily::kBufferLength;
-    f.portMapping = 0;
-    f.devicePortFlag = 0;
-    f.portChannels = {14, 15};
-    f.portSignalNames = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
-    f.firstMappedChannel = 14;
-    f.usesProtocolPort = I2CFamily::UsesProtocolPort;
-    f.buildBuffer = buildSMBusTrigFwBuffer;
-    registerLaTrigFamily(f);
+    registerLaTrigFamily(I2CFamily::PortFamily(LaTrigSMBus, "SMBus", "SMBus ", 118, buildSMBusTrigFwBuffer));
 }
 
 } // namespace la::trigger::protocols::smbus

@@ -117,25 +117,8 @@ bool SPI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 // ---------------------------------------------------------------------------
 SPI_ClauseStruct::SPI_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : KitClause(record, {Rec::Clock, Rec::Clock + 4, Rec::Clock + 8, Rec::Clock + 12})
 {
-    createObjects([](int state, int number) { return new SPI_TrigObj(state, number); });
-}
-
-SPI_TrigObj* SPI_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<SPI_TrigObj*>(object(i)) : nullptr;
-}
-
-void SPI_ClauseStruct::setSignalChannel(int type, int channel)
-{
-    if (type >= 0 && type <= 3)
-        trigWriteI32(m_record, Rec::Clock + 4 * type, channel);
-}
-
-int SPI_ClauseStruct::signalChannel(int type) const
-{
-    return type >= 0 && type <= 3 ? trigReadI32(m_record, Rec::Clock + 4 * type) : -1;
 }
 
 bool SPI_ClauseStruct::transferProtocol(bool toRecord)

@@ -19,6 +19,7 @@
 // 109, the eight slots at 116.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -79,10 +80,6 @@ public:
     SPI_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     // The pattern words N the slot holds: the last word with a care bit, among
     // those that fit 128 bits.
@@ -95,17 +92,13 @@ public:
     int wordSize = 8;
 };
 
-class SPI_ClauseStruct : public cClauseTrig_Virtual
+class SPI_ClauseStruct : public KitClause<SPI_TrigObj>
 {
 public:
     explicit SPI_ClauseStruct(const TRIG_RECORD* record);
 
     // 0 clock, 1 chip select, 2 MOSI, 3 MISO; others -1 / ignored.
-    void setSignalChannel(int type, int channel) override;
-    int signalChannel(int type) const override;
     bool transferProtocol(bool toRecord) override;
-
-    SPI_TrigObj* event(int i) const;
 
     quint8 optionBits = 0;
     quint32 frameGuardNs = 0;

@@ -123,10 +123,6 @@ public:
     XBaseT1S_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     // The slot's fields as the object keeps them (a 52-byte slot apart from
     // the recounted data byte count).

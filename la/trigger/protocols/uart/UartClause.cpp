@@ -1,8 +1,7 @@
 #include "la/trigger/protocols/uart/UartClause.h"
 
-#include "la/trigger/protocols/common/TrigKit.h"
-
 #include "la/trigger/TimingClock.h"
+#include "la/trigger/protocols/common/TrigKit.h"
 
 #include <QtEndian>
 
@@ -304,4 +303,21 @@ bool buildUartTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>
 bool buildModbusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
     return UartTrig::BuildFwBuffer(Kind::Modbus, rec, out, usedChannels, error);
+}
+
+LaTrigFamily UartTrig::SerialFamily(Kind kind, quint32 workMode)
+{
+    LaTrigFamily f;
+    f.trigType = kind == Kind::Uart ? LaTrigUART : LaTrigModbus;
+    f.name = kind == Kind::Uart ? "UART" : "Modbus";
+    f.workMode = workMode;
+    f.bufferLength = kBufferLength;
+    f.portMapping = 2;
+    f.devicePortFlag = 0x1;
+    f.portChannels = {14, 15};
+    f.portSignalNames = QStringList{QStringLiteral("Tx"), QStringLiteral("Rx")};
+    f.firstMappedChannel = 14;
+    f.usesProtocolPort = UsesProtocolPort;
+    f.buildBuffer = kind == Kind::Uart ? buildUartTrigFwBuffer : buildModbusTrigFwBuffer;
+    return f;
 }

@@ -23,6 +23,7 @@
 
 #include "la/trigger/ClauseTrig.h"
 #include "la/trigger/FwTrigBuffer.h"
+#include "la/trigger/TrigFamily.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
 
@@ -99,10 +100,6 @@ public:
     UART_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     quint16 valueWords[UartTrig::kItems] = {};
     quint16 maskWords[UartTrig::kItems] = {};
@@ -200,6 +197,12 @@ bool UsesProtocolPort(const TRIG_RECORD& rec);
 // (a copy is rescaled); false with a message when they do not fit.
 bool BuildFwBuffer(Kind kind, const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels,
                    QString* error = nullptr);
+
+// What the capture controller learns of the UART or Modbus trigger: its type,
+// name and work mode, the 388-byte buffer, the RS-485/422 port (port flag
+// bit 0, mapping code 2) on channels 14 (Tx) and 15 (Rx) and the kind's
+// buffer builder.
+LaTrigFamily SerialFamily(Kind kind, quint32 workMode);
 
 } // namespace UartTrig
 

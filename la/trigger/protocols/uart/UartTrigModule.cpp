@@ -9,19 +9,7 @@ namespace la::trigger::protocols::uart {
 
 void registerModule()
 {
-    LaTrigFamily f;
-    f.trigType = LaTrigUART;
-    f.name = "UART";
-    f.workMode = 102;
-    f.bufferLength = UartTrig::kBufferLength;
-    f.portMapping = 2;
-    f.devicePortFlag = 0x1;
-    f.portChannels = {14, 15};
-    f.portSignalNames = QStringList{QStringLiteral("Tx"), QStringLiteral("Rx")};
-    f.firstMappedChannel = 14;
-    f.usesProtocolPort = UartTrig::UsesProtocolPort;
-    f.buildBuffer = buildUartTrigFwBuffer;
-    registerLaTrigFamily(f);
+    registerLaTrigFamily(UartTrig::SerialFamily(UartTrig::Kind::Uart, 102));
 }
 
 } // namespace la::trigger::protocols::uart

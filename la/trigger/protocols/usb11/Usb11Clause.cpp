@@ -131,31 +131,8 @@ bool USB11_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 
 // ---------------------------------------------------------------------------
 USB11_ClauseStruct::USB11_ClauseStruct(const TRIG_RECORD* record)
-    : cClauseTrig_Virtual(record, 12, 8, 12)
+    : KitClause(record, {Rec::Dp, Rec::Dn})
 {
-    createObjects([](int state, int number) { return new USB11_TrigObj(state, number); });
-}
-
-USB11_TrigObj* USB11_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<USB11_TrigObj*>(object(i)) : nullptr;
-}
-
-void USB11_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::Dp, quint32(channel));
-    else if (k == 1)
-        trigWriteU32(m_record, Rec::Dn, quint32(channel));
-}
-
-int USB11_ClauseStruct::signalChannel(int k) const
-{
-    if (k == 0)
-        return int(trigReadU32(m_record, Rec::Dp));
-    if (k == 1)
-        return int(trigReadU32(m_record, Rec::Dn));
-    return -1;
 }
 
 bool USB11_ClauseStruct::transferProtocol(bool toRecord)

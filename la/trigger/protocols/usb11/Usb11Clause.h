@@ -31,6 +31,7 @@
 // which is what their bytes say.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -111,10 +112,6 @@ public:
     USB11_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     quint8 addrOp = 0;
     quint8 pidKind = 0;
@@ -127,16 +124,12 @@ public:
     quint8 dataMask[4] = {0, 0, 0, 0};
 };
 
-class USB11_ClauseStruct : public cClauseTrig_Virtual
+class USB11_ClauseStruct : public KitClause<USB11_TrigObj>
 {
 public:
     explicit USB11_ClauseStruct(const TRIG_RECORD* record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
-
-    USB11_TrigObj* event(int i) const;
 
     quint16 usTrigOption = Usb11Trig::OptFullSpeed;
 };

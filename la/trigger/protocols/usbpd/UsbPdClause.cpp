@@ -155,23 +155,10 @@ bool USBPD_TrigObj::transfer(bool toRecord, TRIG_RECORD *record)
     return true;
 }
 
-USBPD_ClauseStruct::USBPD_ClauseStruct(const TRIG_RECORD *record) : cClauseTrig_Virtual(record, 12, 8, 12)
+USBPD_ClauseStruct::USBPD_ClauseStruct(const TRIG_RECORD *record)
+    : KitClause(record, {Rec::Channel})
 {
-    createObjects([](int state, int number) { return new USBPD_TrigObj(state, number); });
 }
-
-USBPD_TrigObj *USBPD_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<USBPD_TrigObj *>(object(i)) : nullptr;
-}
-
-void USBPD_ClauseStruct::setSignalChannel(int k, int channel)
-{
-    if (k == 0)
-        trigWriteU32(m_record, Rec::Channel, quint32(channel));
-}
-
-int USBPD_ClauseStruct::signalChannel(int k) const { return k == 0 ? int(trigReadU32(m_record, Rec::Channel)) : -1; }
 
 bool USBPD_ClauseStruct::transferProtocol(bool toRecord)
 {

@@ -22,6 +22,7 @@
 // the slots at 116.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/FwTrigBuffer.h"
 #include "la/trigger/TrigObj.h"
 #include "la/trigger/TrigRecord.h"
@@ -100,10 +101,6 @@ public:
     USBPD_TrigObj(int state, int number);
 
     bool transfer(bool toRecord, TRIG_RECORD *record) override;
-    void showEditor() override { setEditorShown(true); }
-    void hideEditor() override { setEditorShown(false); }
-    void reset() override { resetEditorOrForget(); }
-    void refreshEditor() override { refreshEditorFromObject(); }
 
     bool extended() const { return headerMask != 0 && (headerValue & 0x8000); }
 
@@ -118,16 +115,12 @@ public:
     quint16 matchWord = 0;   // bits 0-8 byte offset, 9-11 match kind (4 data object, 1 extended bytes)
 };
 
-class USBPD_ClauseStruct : public cClauseTrig_Virtual
+class USBPD_ClauseStruct : public KitClause<USBPD_TrigObj>
 {
 public:
     explicit USBPD_ClauseStruct(const TRIG_RECORD *record);
 
-    void setSignalChannel(int k, int channel) override;
-    int signalChannel(int k) const override;
     bool transferProtocol(bool toRecord) override;
-
-    USBPD_TrigObj *event(int i) const;
 
     quint16 usTrigOption = 0;
     quint32 uiDataRate = 0;
