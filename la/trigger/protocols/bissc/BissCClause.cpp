@@ -9,18 +9,6 @@
 
 using namespace BissCTrig;
 
-namespace {
-
-void setBit(quint8& byte, quint8 bit, bool on)
-{
-    if (on)
-        byte |= bit;
-    else
-        byte &= quint8(~bit);
-}
-
-} // namespace
-
 namespace BissCTrig {
 
 quint16 TwoMicrosecondPeriods(quint64 sampleRate)
@@ -33,11 +21,6 @@ quint16 TwoMicrosecondPeriods(quint64 sampleRate)
 }
 
 } // namespace BissCTrig
-
-BissC_TrigObj::BissC_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
 
 void BissC_TrigObj::setDataType(int type)
 {
@@ -67,7 +50,7 @@ bool BissC_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         std::memcpy(s + 9, dataValue, kDataBytes);
         std::memcpy(s + 17, dataMask, kDataBytes);
         rec[Rec::DataType] = dataType;
-        setBit(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
         return true;
     }
     s[0] &= 0x3F;
@@ -99,11 +82,11 @@ bool BissC_ClauseStruct::transferProtocol(bool toRecord)
     return transferProgramAndFamily(toRecord, [this](bool save) {
         quint8* rec = m_record.bytes();
         if (save) {
-            setBit(rec[Rec::Frame], 0x20, stopOfFrame);
-            setBit(rec[Rec::Frame], 0x40, startOfFrame);
+            TrigKit::setBits(rec[Rec::Frame], 0x20, stopOfFrame);
+            TrigKit::setBits(rec[Rec::Frame], 0x40, startOfFrame);
             rec[Rec::Errors] = quint8((rec[Rec::Errors] & ~0x18) | 0x80);
-            setBit(rec[Rec::Errors], 0x20, crc4Error);
-            setBit(rec[Rec::Errors], 0x40, crc6Error);
+            TrigKit::setBits(rec[Rec::Errors], 0x20, crc4Error);
+            TrigKit::setBits(rec[Rec::Errors], 0x40, crc6Error);
             trigWriteU16(m_record, Rec::TwoMicros, TwoMicrosecondPeriods(m_record.u64SampleRate));
             trigWriteU16(m_record, Rec::Magic, 2000);
             rec[Rec::DataLength] = quint8(dataLength);

@@ -9,18 +9,6 @@
 
 using namespace CanTrig;
 
-namespace {
-
-void setBit(quint8& byte, quint8 bit, bool on)
-{
-    if (on)
-        byte |= bit;
-    else
-        byte &= quint8(~bit);
-}
-
-} // namespace
-
 namespace CanTrig {
 
 quint16 ModeCode(int mode)
@@ -60,11 +48,6 @@ quint32 SlotOrderToExtended(quint32 v)
 
 } // namespace CanTrig
 
-CAN_TrigObj::CAN_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
-
 bool CAN_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
     const int n = number();
@@ -89,7 +72,7 @@ bool CAN_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         w = quint16((w & 0x1FFF) | (ModeCode(mode) << 13));
         qToLittleEndian(w, s + 1);
         qToLittleEndian(q, s + 3);
-        setBit(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
         return true;
     }
     const quint16 w = qFromLittleEndian<quint16>(s + 1);
@@ -123,7 +106,7 @@ bool CAN_ClauseStruct::transferProtocol(bool toRecord)
             const Lengths d = canFd ? LengthsFor(m_record.u64SampleRate, dataRate, samplePoint) : a;
             trigWriteU16(m_record, Rec::DataBitLength, d.bit);
             trigWriteU16(m_record, Rec::DataSampleLength, d.sample);
-            setBit(rec[Rec::CrcVariant], 0x40, isoCrc);
+            TrigKit::setBits(rec[Rec::CrcVariant], 0x40, isoCrc);
             rec[Rec::PortFlag] = canPort ? 1 : 0;
             trigWriteU32(m_record, Rec::BitRate, bitRate);
             trigWriteU32(m_record, Rec::DataRate, dataRate);
@@ -173,7 +156,7 @@ void SetConversionRecord(TRIG_RECORD& rec, int channel, quint32 bitRate, bool po
     r[Rec::PortFlag] = port ? 1 : 0;
     trigWriteU32(rec, Rec::BitRate, bitRate);
     trigWriteU32(rec, Rec::DataRate, dataRate);
-    setBit(r[Rec::CrcVariant], 0x40, isoCrc);
+    TrigKit::setBits(r[Rec::CrcVariant], 0x40, isoCrc);
     const Lengths a = LengthsFor(200000000, bitRate, 50), d = LengthsFor(200000000, dataRate, 50);
     trigWriteU16(rec, Rec::BitLength, a.bit);
     trigWriteU16(rec, Rec::SampleLength, a.sample);

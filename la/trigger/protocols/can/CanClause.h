@@ -93,7 +93,7 @@ class CAN_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    CAN_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

@@ -98,8 +98,10 @@ int lastSignalChannel(int channelCount)
 }
 
 bool packFamilyBuffer(const TRIG_RECORD& rec, qint32 trigType, const QList<int>& channels, bool onPort,
-                      FwTrigBuffer* out, QList<int>* used)
+                      FwTrigBuffer* out, QList<int>* used, QString* error, const QString& refusal)
 {
+    if (!refusal.isEmpty())
+        return refuse(error, refusal);
     const ClauseFamilyLayout* layout = clauseFamilyLayout(trigType);
     if (!layout || !out)
         return false;

@@ -61,8 +61,11 @@ void writeDefaultProgram(cClauseTrig_Virtual& clause, TRIG_RECORD* rec, int even
 // trigType): layout.bufferLength zeroed bytes with the channel header of the
 // signal channels (or the port's, writeFwTrigChannelHeader), the clause block
 // and the family's parameter bytes and event slots. The used channels go to
-// *used. False (nothing written) for a type without a layout.
+// *used. False (nothing written) for a type without a layout, and with
+// `refusal` in *error when the family refuses the record (a refusal that
+// is not empty).
 bool packFamilyBuffer(const TRIG_RECORD& rec, qint32 trigType, const QList<int>& channels, bool onPort,
-                      FwTrigBuffer* out, QList<int>* used);
+                      FwTrigBuffer* out, QList<int>* used, QString* error = nullptr,
+                      const QString& refusal = QString());
 
 } // namespace TrigKit

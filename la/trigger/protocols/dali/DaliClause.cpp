@@ -23,8 +23,6 @@ void writeConstants(quint8* r)
 
 } // namespace
 
-DALI_TrigObj::DALI_TrigObj(int state, int number) : cTrigObj(state, number) {}
-
 bool DALI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
     const int n = number();
@@ -138,13 +136,8 @@ QString ChannelProblem(const TRIG_RECORD& rec)
 
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
-    if (!out)
-        return false;
-    const QString problem = ChannelProblem(rec);
-    if (!problem.isEmpty())
-        return TrigKit::refuse(error, problem);
     return TrigKit::packFamilyBuffer(rec, LaTrigDALI, {int(trigReadU32(rec, Rec::Channel))}, false, out,
-                                     usedChannels);
+                                     usedChannels, error, ChannelProblem(rec));
 }
 
 } // namespace DaliTrig

@@ -70,7 +70,7 @@ class DALI_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    DALI_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

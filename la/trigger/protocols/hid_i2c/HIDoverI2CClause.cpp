@@ -63,11 +63,6 @@ const HidDataPattern& HidDataPatternTable(int index)
     return t[size_t(index >= 0 && index < kHidDataPatterns ? index : 0)];
 }
 
-HIDoverI2C_TrigObj::HIDoverI2C_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
-
 void HIDoverI2C_TrigObj::applyPattern(int index)
 {
     if (index < 0 || index >= kHidDataPatterns)

@@ -39,7 +39,7 @@ class HIDoverI2C_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    HIDoverI2C_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

@@ -9,11 +9,6 @@
 
 using namespace I2CFamily;
 
-I2C_TrigObj::I2C_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
-
 bool I2C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
     const int i = number();

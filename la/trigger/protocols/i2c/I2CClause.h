@@ -22,7 +22,7 @@ class I2C_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    I2C_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

@@ -15,11 +15,6 @@ constexpr int kSdrErrors = 346;
 constexpr int kTimingLimits = 347;
 } // namespace
 
-I3C_TrigObj::I3C_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
-
 void I3C_TrigObj::clearCompare()
 {
     ucFrameKind = 0;

@@ -13,7 +13,7 @@ class I3C_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    I3C_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

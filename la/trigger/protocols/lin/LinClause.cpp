@@ -114,25 +114,16 @@ QString ChannelProblem(const TRIG_RECORD& rec)
 
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
-    if (!out)
-        return false;
     QString problem = ChannelProblem(rec);
     auto copy = std::make_unique<TRIG_RECORD>(rec);
     // The bit times of the capture's sample rate.
     if (problem.isEmpty())
         RescaleBitTimes(*copy, &problem);
-    if (!problem.isEmpty())
-        return TrigKit::refuse(error, problem);
     return TrigKit::packFamilyBuffer(*copy, LaTrigLIN, {int(trigReadU32(*copy, Rec::Channel))}, false, out,
-                                     usedChannels);
+                                     usedChannels, error, problem);
 }
 
 } // namespace LinTrig
-
-LIN_TrigObj::LIN_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
 
 void LIN_TrigObj::setLin2x(bool on)
 {

@@ -99,7 +99,7 @@ class LIN_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    LIN_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

@@ -7,11 +7,6 @@
 
 using namespace I2CFamily;
 
-PMBus_TrigObj::PMBus_TrigObj(int state, int number)
-    : SMBusFamilyTrigObj(state, number)
-{
-}
-
 bool PMBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
     const int i = number();

@@ -24,7 +24,7 @@ class PMBus_TrigObj : public SMBusFamilyTrigObj
 {
     Q_OBJECT
 public:
-    PMBus_TrigObj(int state, int number);
+    using SMBusFamilyTrigObj::SMBusFamilyTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

@@ -38,14 +38,6 @@ const FrameField kSD4[] = {
     {"EDH", 1, FieldKind::Shown, 0, 3, "16h"},
 };
 
-void setBit(quint8& byte, quint8 bit, bool on)
-{
-    if (on)
-        byte |= bit;
-    else
-        byte &= quint8(~bit);
-}
-
 void write15(TRIG_RECORD& rec, int at, quint64 v)
 {
     const quint16 old = trigReadU16(rec, at);
@@ -135,10 +127,6 @@ quint32 RecordDataRate(const TRIG_RECORD& rec)
 } // namespace ProfibusTrig
 
 // ---------------------------------------------------------------------------
-ProfiBus_TrigObj::ProfiBus_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
 
 bool ProfiBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
@@ -162,7 +150,7 @@ bool ProfiBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         std::memcpy(s + 16, dataValues, 8);
         std::memcpy(s + 24, dataMasks, 8);
         rec[Rec::FrameKinds + n] = frameKind;
-        setBit(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
         return true;
     }
     sdCode = s[1];

@@ -111,7 +111,7 @@ class ProfiBus_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    ProfiBus_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

@@ -14,14 +14,6 @@ namespace {
 const double kTicksUs[kTickCount] = {3,  4,  4.5, 5,  6,  7,  8,  9,  10, 12, 15, 20, 24,
                                      25, 30, 45,  50, 55, 60, 65, 70, 75, 80, 85, 90};
 
-void setBit(quint8& byte, quint8 bit, bool on)
-{
-    if (on)
-        byte |= bit;
-    else
-        byte &= quint8(~bit);
-}
-
 } // namespace
 
 namespace SentTrig {
@@ -47,11 +39,6 @@ int TickIndexOf(const TRIG_RECORD& rec)
 }
 
 } // namespace SentTrig
-
-SENT_TrigObj::SENT_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
 
 void SENT_TrigObj::setAux(bool on)
 {
@@ -94,7 +81,7 @@ bool SENT_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         rec[Rec::Aux] = aux ? 1 : 0;
         rec[Rec::Nibbles] = nibbles;
         format = quint8((rec[Rec::Format] >> 5) & 0x03);
-        setBit(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
         return true;
     }
     auxA = (s[0] >> 6) & 1;
@@ -202,16 +189,11 @@ QString ChannelProblem(const TRIG_RECORD& rec)
 
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
-    if (!out)
-        return false;
-    const QString problem = ChannelProblem(rec);
-    if (!problem.isEmpty())
-        return TrigKit::refuse(error, problem);
     auto copy = std::make_unique<TRIG_RECORD>(rec);
     // The tick of the capture's sample rate.
     trigWriteU32(*copy, Rec::Tick, TickSamplePeriods(TickIndexOf(*copy), copy->u64SampleRate));
     return TrigKit::packFamilyBuffer(*copy, LaTrigSENT, {int(trigReadU32(*copy, Rec::Channel))}, false, out,
-                                     usedChannels);
+                                     usedChannels, error, ChannelProblem(rec));
 }
 
 } // namespace SentTrig

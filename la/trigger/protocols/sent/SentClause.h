@@ -78,7 +78,7 @@ class SENT_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    SENT_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

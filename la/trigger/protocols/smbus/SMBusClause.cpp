@@ -7,11 +7,6 @@
 
 using namespace I2CFamily;
 
-SMBusFamilyTrigObj::SMBusFamilyTrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
-
 quint8* SMBusFamilyTrigObj::saveSlot(TRIG_RECORD* record)
 {
     if (editor())
@@ -52,10 +47,6 @@ quint8* SMBusFamilyTrigObj::loadSlot(TRIG_RECORD* record, quint8 offset)
 }
 
 // ---------------------------------------------------------------------------
-SMBus_TrigObj::SMBus_TrigObj(int state, int number)
-    : SMBusFamilyTrigObj(state, number)
-{
-}
 
 bool SMBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {

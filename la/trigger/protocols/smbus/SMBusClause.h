@@ -35,7 +35,7 @@ class SMBusFamilyTrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    SMBusFamilyTrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
 
     quint8 ucHeaderBytes = 0;
@@ -67,7 +67,7 @@ class SMBus_TrigObj : public SMBusFamilyTrigObj
 {
     Q_OBJECT
 public:
-    SMBus_TrigObj(int state, int number);
+    using SMBusFamilyTrigObj::SMBusFamilyTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

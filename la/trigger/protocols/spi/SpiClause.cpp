@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/spi/SpiClause.h"
 
+#include "la/trigger/protocols/common/TrigKit.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -7,14 +9,6 @@
 using namespace SpiTrig;
 
 namespace {
-
-void setBit(quint8& byte, quint8 bit, bool on)
-{
-    if (on)
-        byte |= bit;
-    else
-        byte &= quint8(~bit);
-}
 
 bool bitAt(const quint8* field, int i) { return (field[i / 8] >> (i % 8)) & 1; }
 void putBit(quint8* field, int i, bool on)
@@ -36,11 +30,6 @@ int WordsThatFit(int wordSize)
 
 } // namespace SpiTrig
 
-SPI_TrigObj::SPI_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
-
 int SPI_TrigObj::packedWords() const
 {
     const int limit = WordsThatFit(wordSize);
@@ -61,9 +50,9 @@ bool SPI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     if (toRecord) {
         if (editor())
             editor()->applyToObject();
-        setBit(s[0], 0x20, eventFlags & Flag::MisoDelay);
-        setBit(s[0], 0x10, eventFlags & Flag::Dual);
-        setBit(s[0], 0x08, eventFlags & Flag::FixedOffset);
+        TrigKit::setBits(s[0], 0x20, eventFlags & Flag::MisoDelay);
+        TrigKit::setBits(s[0], 0x10, eventFlags & Flag::Dual);
+        TrigKit::setBits(s[0], 0x08, eventFlags & Flag::FixedOffset);
         const int w = qBound(0, wordSize, 32);
         const int words = packedWords();
         std::memset(s + 3, 0, 32);
@@ -80,7 +69,7 @@ bool SPI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         qToLittleEndian(quint16((old & 0xF000) | end), s + 1);
         rec[Rec::Direction + n] = eventFlags & Flag::DirectionMask;
         rec[Rec::WordCount + n] = quint8(words);
-        setBit(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
         return true;
     }
     eventFlags = quint8(((s[0] & 0x20) ? Flag::MisoDelay : 0) | ((s[0] & 0x10) ? Flag::Dual : 0)
@@ -126,9 +115,9 @@ bool SPI_ClauseStruct::transferProtocol(bool toRecord)
     const bool ok = transferProgramAndFamily(toRecord, [this](bool save) {
         quint8* rec = m_record.bytes();
         if (save) {
-            setBit(rec[Rec::Param0], 0x20, optionBits & Option::NoChipSelect);
-            setBit(rec[Rec::Param0], 0x40, optionBits & Option::FallingEdge);
-            setBit(rec[Rec::Param0], 0x80, optionBits & Option::CsActiveHigh);
+            TrigKit::setBits(rec[Rec::Param0], 0x20, optionBits & Option::NoChipSelect);
+            TrigKit::setBits(rec[Rec::Param0], 0x40, optionBits & Option::FallingEdge);
+            TrigKit::setBits(rec[Rec::Param0], 0x80, optionBits & Option::CsActiveHigh);
             rec[Rec::Param1] = quint8((rec[Rec::Param1] & 0xF0) | ((optionBits >> Option::DelayShift) & 0x0F));
             trigWriteU16(m_record, Rec::Guard, quint16(frameGuardNs & 0xFFFF));
             rec[Rec::GuardHigh] = quint8((frameGuardNs >> 16) & 0x03);

@@ -77,7 +77,7 @@ class SPI_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    SPI_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

@@ -13,14 +13,6 @@ using namespace UartTrig;
 
 namespace {
 
-void setBit(quint8& byte, quint8 bit, bool on)
-{
-    if (on)
-        byte |= bit;
-    else
-        byte &= quint8(~bit);
-}
-
 void writeTime(TRIG_RECORD& rec, int at, quint64 v)
 {
     trigWriteU16(rec, at, quint16(v & 0xFFFF));
@@ -83,10 +75,6 @@ QString BitRateProblem(Kind kind, quint64 sampleRate, quint32 baudRate)
 } // namespace UartTrig
 
 // ---------------------------------------------------------------------------
-UART_TrigObj::UART_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
 
 bool UART_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
@@ -108,7 +96,7 @@ bool UART_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         if (!hexEntry)
             rec[Rec::AsciiBits] |= quint8(1u << n);
         rec[Rec::Bypass + n] = quint8(bypassCount & 0xFF);
-        setBit(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
         return true;
     }
     bypassEnabled = s[2] & 0x80;
@@ -161,13 +149,13 @@ bool UART_ClauseStruct::transferProtocol(bool toRecord)
         quint8* rec = m_record.bytes();
         const bool uart = m_kind == Kind::Uart;
         if (save) {
-            setBit(rec[Rec::Param1], Simple::IdleLow, idleLow);
-            setBit(rec[Rec::Param0], Simple::EndOfFrame, endOfFrame);
-            setBit(rec[Rec::Param0], Simple::StartOfFrame, startOfFrame);
-            setBit(rec[Rec::Param0], Simple::BreakIdle, breakIdleFrame);
-            setBit(rec[Rec::Param1], Simple::ParityError, parityError);
+            TrigKit::setBits(rec[Rec::Param1], Simple::IdleLow, idleLow);
+            TrigKit::setBits(rec[Rec::Param0], Simple::EndOfFrame, endOfFrame);
+            TrigKit::setBits(rec[Rec::Param0], Simple::StartOfFrame, startOfFrame);
+            TrigKit::setBits(rec[Rec::Param0], Simple::BreakIdle, breakIdleFrame);
+            TrigKit::setBits(rec[Rec::Param1], Simple::ParityError, parityError);
             if (uart)
-                setBit(rec[Rec::Param1], Simple::StopBitError, stopBitError);
+                TrigKit::setBits(rec[Rec::Param1], Simple::StopBitError, stopBitError);
             rec[Rec::DataBits] = quint8(dataBitsCode & 0x0F);
             rec[Rec::StopBits] = quint8(stopBitsCode & 7);
             rec[Rec::Parity] = quint8(parityCode & 7);
@@ -245,7 +233,7 @@ void SetConversionRecord(Kind kind, TRIG_RECORD& rec, int tx, int rx, quint32 ba
     r[Rec::Param0] |= Simple::StartOfFrame;
     trigWriteU32(rec, Rec::Tx, quint32(tx & 0xFFFF));
     trigWriteU32(rec, Rec::Rx, quint32(rx & 0xFFFF));
-    setBit(r[Rec::Param1], Simple::IdleLow, line.idleLow);
+    TrigKit::setBits(r[Rec::Param1], Simple::IdleLow, line.idleLow);
     if (kind == Kind::Uart) {
         r[Rec::DataBits] = quint8(line.dataBitsCode & 0x0F);
         r[Rec::Parity] = quint8(line.parityCode & 7);

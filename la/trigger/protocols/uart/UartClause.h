@@ -97,7 +97,7 @@ class UART_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    UART_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

@@ -11,14 +11,6 @@ using namespace Usb11Trig;
 
 namespace {
 
-void setBit(quint8& byte, quint8 bit, bool on)
-{
-    if (on)
-        byte |= bit;
-    else
-        byte &= quint8(~bit);
-}
-
 struct OptionPlace {
     quint16 option;
     int offset;
@@ -83,11 +75,6 @@ quint8 HalfBitSamples(quint64 sampleRate) { return quint8(quint64(double(sampleR
 
 } // namespace Usb11Trig
 
-USB11_TrigObj::USB11_TrigObj(int state, int number)
-    : cTrigObj(state, number)
-{
-}
-
 bool USB11_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
     const int n = number();
@@ -111,7 +98,7 @@ bool USB11_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         std::memcpy(s + 15, dataMask, 4);
         rec[Rec::AddrOp + n] = addrOp;
         rec[Rec::PidKind + n] = pidKind;
-        setBit(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
         return true;
     }
     carried = s[2];
@@ -141,8 +128,8 @@ bool USB11_ClauseStruct::transferProtocol(bool toRecord)
         quint8* rec = m_record.bytes();
         if (save) {
             for (const OptionPlace& p : kPlaces)
-                setBit(rec[p.offset], p.bit, (usTrigOption & p.option) != 0);
-            setBit(rec[Rec::Speed], 0x01, !(usTrigOption & OptFullSpeed));
+                TrigKit::setBits(rec[p.offset], p.bit, (usTrigOption & p.option) != 0);
+            TrigKit::setBits(rec[Rec::Speed], 0x01, !(usTrigOption & OptFullSpeed));
             // An event that compares data, used in the program or not.
             for (int i = 0; i < kEvents; ++i) {
                 const quint8* s = rec + Rec::Slots + Rec::SlotSize * i;
@@ -191,13 +178,8 @@ QString ChannelProblem(const TRIG_RECORD& rec)
 
 bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedChannels, QString* error)
 {
-    if (!out)
-        return false;
-    const QString problem = ChannelProblem(rec);
-    if (!problem.isEmpty())
-        return TrigKit::refuse(error, problem);
     return TrigKit::packFamilyBuffer(rec, LaTrigUSB11, {int(trigReadU32(rec, Rec::Dp)), int(trigReadU32(rec, Rec::Dn))},
-                                     false, out, usedChannels);
+                                     false, out, usedChannels, error, ChannelProblem(rec));
 }
 
 } // namespace Usb11Trig

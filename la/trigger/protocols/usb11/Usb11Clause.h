@@ -109,7 +109,7 @@ class USB11_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    USB11_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 

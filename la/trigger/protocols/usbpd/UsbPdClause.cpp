@@ -92,18 +92,12 @@ QString DataRateText(quint32 kbps)
 
 bool BuildFwBuffer(const TRIG_RECORD &rec, FwTrigBuffer *out, QList<int> *usedChannels, QString *error)
 {
-    if (!out)
-        return false;
     const quint32 ch = trigReadU32(rec, Rec::Channel);
-    const QString problem = TrigKit::channelProblem("USB PD", {ch});
-    if (!problem.isEmpty())
-        return TrigKit::refuse(error, problem);
-    return TrigKit::packFamilyBuffer(rec, LaTrigUSBPD, {int(ch)}, false, out, usedChannels);
+    return TrigKit::packFamilyBuffer(rec, LaTrigUSBPD, {int(ch)}, false, out, usedChannels, error,
+                                     TrigKit::channelProblem("USB PD", {ch}));
 }
 
 } // namespace UsbPdTrig
-
-USBPD_TrigObj::USBPD_TrigObj(int state, int number) : cTrigObj(state, number) {}
 
 bool USBPD_TrigObj::transfer(bool toRecord, TRIG_RECORD *record)
 {

@@ -98,7 +98,7 @@ class USBPD_TrigObj : public cTrigObj
 {
     Q_OBJECT
 public:
-    USBPD_TrigObj(int state, int number);
+    using cTrigObj::cTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD *record) override;
 

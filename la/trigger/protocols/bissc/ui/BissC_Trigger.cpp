@@ -110,6 +110,3 @@ void BissC_Trigger::on_cbType_currentIndexChanged(int index)
             c->event(i)->setDataType(index);
 }
 
-void BissC_Trigger::on_bnOK_clicked() { acceptForm(); }
-
-void BissC_Trigger::on_bnCancel_clicked() { reject(); }

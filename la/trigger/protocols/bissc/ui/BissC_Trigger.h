@@ -34,8 +34,6 @@ public:
     BissC_TrigObjWidget* eventEditor(int i) const;
 
 public slots:
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_bnDefault_clicked();
     void on_cbType_currentIndexChanged(int index);
 

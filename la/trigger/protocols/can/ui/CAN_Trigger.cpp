@@ -190,7 +190,7 @@ void CAN_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-QString CAN_Trigger::problem() const
+QString CAN_Trigger::familyProblem()
 {
     alignas(8) TRIG_RECORD probe;
     std::memset(probe.bytes(), 0, sizeof probe);
@@ -202,9 +202,6 @@ QString CAN_Trigger::problem() const
     return RateProblem(probe);
 }
 
-void CAN_Trigger::on_bnOK_clicked() { acceptForm(problem(), ui->lbMessage); }
-
-void CAN_Trigger::on_bnCancel_clicked() { reject(); }
 void CAN_Trigger::on_raLaPort_3_clicked() { updatePortWidgets(); }
 void CAN_Trigger::on_raCAN_Port_clicked() { updatePortWidgets(); }
 

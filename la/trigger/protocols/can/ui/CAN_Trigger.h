@@ -44,20 +44,18 @@ public:
 
 public slots:
     void on_bnDefault_clicked();
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_raLaPort_3_clicked();
     void on_raCAN_Port_clicked();
     void on_m_sdSamplePoint_sliderMoved(int position);
     void on_m_sdSamplePoint_valueChanged(int position);
 
 protected:
+    QString familyProblem() override;
     void transferFamilyWidgets(bool toClause) override;
     void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
 
 private:
     void updatePortWidgets();
-    QString problem() const;
     std::unique_ptr<Ui::CAN_Trigger> ui;
     int m_channels;
 };

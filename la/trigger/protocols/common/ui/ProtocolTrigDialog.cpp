@@ -2,6 +2,7 @@
 
 #include "la/trigger/protocols/common/TrigKit.h"
 
+#include <QLabel>
 #include <QSpinBox>
 
 ProtocolTrigDialog::ProtocolTrigDialog(TRIG_RECORD* record, QWidget* parent)
@@ -29,6 +30,13 @@ void ProtocolTrigDialog::loadRecord(const std::function<void()>& defaults, QPush
         defaults();
     setDefaultButton(ok);
 }
+
+void ProtocolTrigDialog::on_bnOK_clicked()
+{
+    acceptForm(familyProblem(), findChild<QLabel*>(QStringLiteral("lbMessage")));
+}
+
+void ProtocolTrigDialog::on_bnCancel_clicked() { reject(); }
 
 bool ProtocolTrigDialog::acceptForm(const QString& familyProblem, QLabel* message)
 {

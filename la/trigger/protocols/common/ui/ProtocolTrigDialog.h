@@ -26,6 +26,12 @@ class QSpinBox;
 class ProtocolTrigDialog : public VirtualClauseTrig_UI
 {
     Q_OBJECT
+public slots:
+    // acceptForm with the family's checks, on the form's message line
+    // ("lbMessage") when it has one.
+    void on_bnOK_clicked();
+    void on_bnCancel_clicked();
+
 protected:
     ProtocolTrigDialog(TRIG_RECORD* record, QWidget* parent);
 
@@ -56,6 +62,9 @@ protected:
     // What OK does (the class comment); message: the form's message line,
     // null for a message box.
     bool acceptForm(const QString& familyProblem = QString(), QLabel* message = nullptr);
+    // The family's own checks at OK, after the dialog's boxes (with what OK
+    // needs done before it reads the events); empty: none.
+    virtual QString familyProblem() { return QString(); }
 
     TrigFieldCheck* m_fieldCheck;
 };

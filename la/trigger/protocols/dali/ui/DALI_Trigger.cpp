@@ -91,6 +91,3 @@ void DALI_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void DALI_Trigger::on_bnOK_clicked() { acceptForm(); }
-
-void DALI_Trigger::on_bnCancel_clicked() { reject(); }

@@ -34,8 +34,6 @@ public:
     static quint32 DataRateOf(const QString& text);
 
 public slots:
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_bnDefault_clicked();
 
 protected:

@@ -141,10 +141,6 @@ void I2CFamilyTrigger_UI::on_bnDefault_clicked()
     resetProgram();
 }
 
-void I2CFamilyTrigger_UI::on_bnOK_clicked() { acceptForm(); }
-
-void I2CFamilyTrigger_UI::on_bnCancel_clicked() { reject(); }
-
 void I2CFamilyTrigger_UI::on_raLaPort_clicked() { updatePortControls(); }
 
 void I2CFamilyTrigger_UI::on_raI2CPort_clicked() { updatePortControls(); }

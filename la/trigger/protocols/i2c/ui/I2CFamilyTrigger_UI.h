@@ -37,8 +37,6 @@ public:
 
 public slots:
     void on_bnDefault_clicked();
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_raLaPort_clicked();
     void on_raI2CPort_clicked();
     void on_ckClkStretching_clicked(bool checked);

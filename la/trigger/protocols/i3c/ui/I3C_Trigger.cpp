@@ -155,10 +155,6 @@ void I3C_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void I3C_Trigger::on_bnOK_clicked() { acceptForm(); }
-
-void I3C_Trigger::on_bnCancel_clicked() { reject(); }
-
 void I3C_Trigger::on_raI2CPort_clicked() { updatePortControls(); }
 
 void I3C_Trigger::on_raLaPort_clicked() { updatePortControls(); }

@@ -45,8 +45,6 @@ public:
     I3C_ClauseStruct* i3cClause() const;
 
 public slots:
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_bnDefault_clicked();
     void on_raI2CPort_clicked();
     void on_raLaPort_clicked();

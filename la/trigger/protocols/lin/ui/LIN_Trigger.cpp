@@ -130,7 +130,7 @@ void LIN_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-QString LIN_Trigger::problem() const
+QString LIN_Trigger::familyProblem()
 {
     const quint32 rate = rateOf(ui->cbDataRate->currentText());
     if (rate == 0)
@@ -139,10 +139,6 @@ QString LIN_Trigger::problem() const
     const quint64 sampleRate = c ? c->record().u64SampleRate : (m_record ? m_record->u64SampleRate : 0);
     return BitTimeProblem(sampleRate, rate);
 }
-
-void LIN_Trigger::on_bnOK_clicked() { acceptForm(problem(), ui->lbMessage); }
-
-void LIN_Trigger::on_bnCancel_clicked() { reject(); }
 
 void LIN_Trigger::on_cbLinVersion_currentIndexChanged(int index)
 {

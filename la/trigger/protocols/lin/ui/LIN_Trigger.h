@@ -43,15 +43,13 @@ public:
 
 public slots:
     void on_bnDefault_clicked();
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_cbLinVersion_currentIndexChanged(int index);
 
 protected:
+    QString familyProblem() override;
     void transferFamilyWidgets(bool toClause) override;
     void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
 
 private:
-    QString problem() const;
     std::unique_ptr<Ui::LIN_Trigger> ui;
 };

@@ -83,16 +83,15 @@ void ModBus_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void ModBus_Trigger::on_bnOK_clicked()
+QString ModBus_Trigger::familyProblem()
 {
     const QString problem = rateProblem();
     // The events are saved at the frame mode's width (7 bits ASCII, 8 RTU).
     if (problem.isEmpty())
         emit setDataWidth(ui->cbMode->currentIndex() + 7);
-    acceptForm(problem, ui->lbMessage);
+    return problem;
 }
 
-void ModBus_Trigger::on_bnCancel_clicked() { reject(); }
 void ModBus_Trigger::on_raUART_Port_clicked() { updatePortWidgets(); }
 void ModBus_Trigger::on_raLaPort_clicked() { updatePortWidgets(); }
 

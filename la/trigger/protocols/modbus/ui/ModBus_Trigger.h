@@ -33,13 +33,12 @@ public:
 
 public slots:
     void on_bnDefault_clicked();
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_raUART_Port_clicked();
     void on_raLaPort_clicked();
     void on_cbMode_currentIndexChanged(int index);
 
 protected:
+    QString familyProblem() override;
     void transferFamilyWidgets(bool toClause) override;
 
 private:

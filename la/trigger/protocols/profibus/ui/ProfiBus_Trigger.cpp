@@ -181,14 +181,13 @@ void ProfiBus_Trigger::on_bnDefault_clicked()
     refreshControls();
 }
 
-void ProfiBus_Trigger::on_bnOK_clicked()
+QString ProfiBus_Trigger::familyProblem()
 {
     const quint32 rate = parseDataRate(ui->cbDataRate->currentText());
     const quint64 sampleRate = profibusClause() ? profibusClause()->record().u64SampleRate : 0;
-    acceptForm(BitRateProblem(sampleRate, rate), ui->lbMessage);
+    return BitRateProblem(sampleRate, rate);
 }
 
-void ProfiBus_Trigger::on_bnCancel_clicked() { reject(); }
 void ProfiBus_Trigger::on_ckParityErr_clicked() { refreshControls(); }
 void ProfiBus_Trigger::on_raUART_Port_clicked() { refreshControls(); }
 void ProfiBus_Trigger::on_raLaPort_clicked() { refreshControls(); }

@@ -44,13 +44,12 @@ public:
 
 public slots:
     void on_bnDefault_clicked();
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_ckParityErr_clicked();
     void on_raUART_Port_clicked();
     void on_raLaPort_clicked();
 
 protected:
+    QString familyProblem() override;
     void transferFamilyWidgets(bool toClause) override;
     void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
 

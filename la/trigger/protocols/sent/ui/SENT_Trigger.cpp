@@ -134,10 +134,6 @@ void SENT_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void SENT_Trigger::on_bnOK_clicked() { acceptForm(QString(), ui->lbMessage); }
-
-void SENT_Trigger::on_bnCancel_clicked() { reject(); }
-
 void SENT_Trigger::on_ckAUX_clicked(bool checked)
 {
     m_channel->setEnabled(checked);

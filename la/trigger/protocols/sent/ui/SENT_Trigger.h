@@ -39,8 +39,6 @@ public:
     QString message() const;
 
 public slots:
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_bnDefault_clicked();
     void on_ckAUX_clicked(bool checked);
     void on_cbVerSENT_currentIndexChanged(int index);

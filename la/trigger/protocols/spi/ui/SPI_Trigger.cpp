@@ -145,16 +145,13 @@ void SPI_Trigger::on_bnDefault_clicked()
     refreshControls();
 }
 
-QString SPI_Trigger::problem() const
+QString SPI_Trigger::familyProblem()
 {
     if (!ui->ckUseCS->isChecked() && guardNs() > kGuardMax)
         return tr("The frame guard time is longer than %1 ns.").arg(kGuardMax);
     return QString();
 }
 
-void SPI_Trigger::on_bnOK_clicked() { acceptForm(problem(), ui->lbMessage); }
-
-void SPI_Trigger::on_bnCancel_clicked() { reject(); }
 void SPI_Trigger::on_ckUseCS_clicked() { refreshControls(); }
 void SPI_Trigger::on_slODLY_valueChanged(int) { refreshControls(); }
 

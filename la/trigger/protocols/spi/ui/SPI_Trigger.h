@@ -42,19 +42,17 @@ signals:
 
 public slots:
     void on_bnDefault_clicked();
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_ckUseCS_clicked();
     void on_slODLY_valueChanged(int value);
     void on_cbWordSize_currentIndexChanged(int index);
 
 protected:
+    QString familyProblem() override;
     void transferFamilyWidgets(bool toClause) override;
     void familyDefaults(TRIG_RECORD* record, bool protocolPort) override;
 
 private:
     void refreshControls();
-    QString problem() const;
     std::unique_ptr<Ui::SPI_Trigger> ui;
     int m_channels;
     int m_unit = 1;   // 0 ps, 1 ns, 2 us, 3 ms, 4 s

@@ -67,8 +67,9 @@ protected:
     // The common defaults of the line widgets.
     void lineDefaults();
     void updatePortWidgets();
-    // The bit rate's problem (empty: none).
+    // The bit rate's problem (empty: none); the check of OK.
     QString rateProblem() const;
+    QString familyProblem() override { return rateProblem(); }
     UART_ClauseStruct* serialClause() const;
 
 private:

@@ -109,9 +109,6 @@ void UART_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void UART_Trigger::on_bnOK_clicked() { acceptForm(rateProblem(), ui->lbMessage); }
-
-void UART_Trigger::on_bnCancel_clicked() { reject(); }
 void UART_Trigger::on_raUART_Port_clicked() { updatePortWidgets(); }
 void UART_Trigger::on_raLaPort_3_clicked() { updatePortWidgets(); }
 void UART_Trigger::on_cbDataBit_currentIndexChanged(int index)

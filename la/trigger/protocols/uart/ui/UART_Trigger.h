@@ -32,8 +32,6 @@ public:
 
 public slots:
     void on_bnDefault_clicked();
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_raUART_Port_clicked();
     void on_raLaPort_3_clicked();
     void on_cbDataBit_currentIndexChanged(int index);

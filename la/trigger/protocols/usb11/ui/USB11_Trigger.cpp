@@ -5,7 +5,6 @@
 
 #include "ui_USB11_Trigger.h"
 
-
 using namespace Usb11Trig;
 
 USB11_Trigger::USB11_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
@@ -97,6 +96,3 @@ void USB11_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void USB11_Trigger::on_bnOK_clicked() { acceptForm(); }
-
-void USB11_Trigger::on_bnCancel_clicked() { reject(); }

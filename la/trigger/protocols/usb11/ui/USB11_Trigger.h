@@ -33,8 +33,6 @@ public:
     USB11_TrigObjWidget* eventEditor(int i) const;
 
 public slots:
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_bnDefault_clicked();
 
 protected:

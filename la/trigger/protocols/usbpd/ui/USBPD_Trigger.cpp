@@ -99,6 +99,3 @@ void USBPD_Trigger::on_bnDefault_clicked()
     resetProgram();
 }
 
-void USBPD_Trigger::on_bnOK_clicked() { acceptForm(); }
-
-void USBPD_Trigger::on_bnCancel_clicked() { reject(); }

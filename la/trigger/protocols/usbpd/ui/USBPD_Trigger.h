@@ -36,8 +36,6 @@ public:
     Ui::USBPD_Trigger *form() const { return ui.get(); }
 
 public slots:
-    void on_bnOK_clicked();
-    void on_bnCancel_clicked();
     void on_bnDefault_clicked();
 
 protected:
