@@ -71,6 +71,23 @@ void cTrigObj::setEditorShown(bool shown)
     m_shown = shown;
 }
 
+quint8* cTrigObj::transferSlot(bool toRecord, TRIG_RECORD* record, int slotsOffset, int slotSize, int enabledBits,
+                               int count)
+{
+    if (!record || m_number < 0 || m_number >= count)
+        return nullptr;
+    quint8* rec = record->bytes();
+    const quint8 bit = quint8(1u << m_number);
+    if (toRecord) {
+        applyEditor();
+        if (enabledBits >= 0)
+            rec[enabledBits] = m_configured ? quint8(rec[enabledBits] | bit) : quint8(rec[enabledBits] & ~bit);
+    } else if (enabledBits >= 0) {
+        m_configured = (rec[enabledBits] & bit) != 0;
+    }
+    return rec + slotsOffset + slotSize * m_number;
+}
+
 // ---------------------------------------------------------------------------
 cCounterObj::cCounterObj(int state, int number)
     : cTrigObj(state, number)
@@ -87,8 +104,7 @@ bool cCounterObj::transfer(bool toRecord, TRIG_RECORD* record)
         return false;
     const int offset = kTrigProgramOffset + TrigProg::counter(k);   // 304, 308
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
+        applyEditor();
         trigWriteU32(*record, offset, quint32(m_count));
         setConfiguredBit(record, k, isConfigured());
     } else {
@@ -122,8 +138,7 @@ bool cTimerObj::transfer(bool toRecord, TRIG_RECORD* record)
     const int offset = kTrigProgramOffset + TrigProg::timer(k);     // 312, 320
     const quint64 tick = tickNsOf(record->u64SampleRate);
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
+        applyEditor();
         trigWriteU64(*record, offset, m_timeNs / tick);
         setConfiguredBit(record, k, isConfigured());
     } else {

@@ -89,6 +89,22 @@ protected:
     void resetEditorOrForget();
     // With an editor: it shows the object's value.
     void refreshEditorFromObject();
+    // With an editor: the value it shows becomes the object's (a transfer
+    // into the record starts with it).
+    void applyEditor()
+    {
+        if (m_editor)
+            m_editor->applyToObject();
+    }
+    // The event's slot of a transfer: slotSize bytes at slotsOffset + slotSize
+    // * number(), or null without a record or beyond the count events. Into
+    // the record, the editor's value becomes the object's first; with an
+    // enabledBits offset (not -1), bit number() of that byte carries the
+    // configured state (written into the record, read out of it).
+    quint8* transferSlot(bool toRecord, TRIG_RECORD* record, int slotsOffset, int slotSize, int enabledBits,
+                         int count = 8);
+    // The event's byte of a table with a byte an event at offset.
+    quint8& eventByte(TRIG_RECORD* record, int offset) const { return record->bytes()[offset + m_number]; }
 
 private:
     int m_number;

@@ -31,14 +31,11 @@ void BissC_TrigObj::setDataType(int type)
 
 bool BissC_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
     quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         s[0] &= 0x3F;
         s[8] = quint8((s[8] & 0x70) | (bypassOn ? 0x80 : 0) | (dataCount & 0x0F));
         s[7] = bypassOn ? bypassCount : 0;
@@ -50,7 +47,6 @@ bool BissC_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         std::memcpy(s + 9, dataValue, kDataBytes);
         std::memcpy(s + 17, dataMask, kDataBytes);
         rec[Rec::DataType] = dataType;
-        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
         return true;
     }
     s[0] &= 0x3F;
@@ -67,7 +63,6 @@ bool BissC_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     std::memcpy(dataValue, s + 9, kDataBytes);
     std::memcpy(dataMask, s + 17, kDataBytes);
     dataType = rec[Rec::DataType] == Cds ? Cds : Cdm;
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
     return true;
 }
 

@@ -50,15 +50,11 @@ quint32 SlotOrderToExtended(quint32 v)
 
 bool CAN_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
-    quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
     s[0] &= 0xFC;
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         quint16 w = qFromLittleEndian<quint16>(s + 1);
         quint64 q = qFromLittleEndian<quint64>(s + 3);
         w = quint16((w & ~0x07FFu) | (idValue & 0x7FF));
@@ -68,11 +64,10 @@ bool CAN_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         std::memcpy(s + 19, dataMask, 8);
         std::memcpy(s + 11, dataValue, 8);
         q = (q & ~(quint64(0x3F) << 58)) | (quint64(dataOffset & 0x3F) << 58);
-        rec[Rec::Modes + n] = mode;
+        eventByte(record, Rec::Modes) = mode;
         w = quint16((w & 0x1FFF) | (ModeCode(mode) << 13));
         qToLittleEndian(w, s + 1);
         qToLittleEndian(q, s + 3);
-        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
         return true;
     }
     const quint16 w = qFromLittleEndian<quint16>(s + 1);
@@ -82,8 +77,7 @@ bool CAN_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     idValue = quint32(w & 0x7FF) | (quint32((q >> 16) & 0x3FFFF) << 11);
     std::memcpy(dataMask, s + 19, 8);
     std::memcpy(dataValue, s + 11, 8);
-    mode = rec[Rec::Modes + n];
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
+    mode = eventByte(record, Rec::Modes);
     return true;
 }
 

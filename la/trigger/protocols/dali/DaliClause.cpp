@@ -25,14 +25,12 @@ void writeConstants(quint8* r)
 
 bool DALI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
     quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
+    const int n = number();
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         s[0] = quint8((s[0] & 0x34) | (fDataRange ? 0x01 : 0) | (fDataNot ? 0x02 : 0) | (fBackFrame ? 0x08 : 0) |
                       (fAuxPtn ? 0x40 : 0) | (fAuxMask ? 0x80 : 0));
         s[1] = ucAddr;
@@ -41,9 +39,9 @@ bool DALI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         s[4] = ucDataMask;
         s[5] = ucOpcode;
         s[6] = ucOpcodeMask;
-        rec[Rec::DaliType + n] = quint8(iDaliType);
-        rec[Rec::CmdType + n] = quint8(iCmdType);
-        rec[Rec::ArcPower + n] = fArcPower;
+        eventByte(record, Rec::DaliType) = quint8(iDaliType);
+        eventByte(record, Rec::CmdType) = quint8(iCmdType);
+        eventByte(record, Rec::ArcPower) = fArcPower;
         // A choice of the "Any" item (index 256) is kept as a flag: the byte cannot hold it.
         const qint32 sel[3] = {iAddrSel, iDataSel, iOpcodeSel};
         quint8 any = 0;
@@ -52,12 +50,8 @@ bool DALI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
                 any |= quint8(1u << k);
             rec[Rec::AddrSel + 8 * k + n] = sel[k] >= kAnyItem ? 0 : quint8(sel[k]);
         }
-        rec[Rec::AnyChoice + n] = any;
-        rec[Rec::Custom + n] = fCustom;
-        if (isConfigured())
-            rec[Rec::EnabledBits] |= quint8(1u << n);
-        else
-            rec[Rec::EnabledBits] &= quint8(~(1u << n));
+        eventByte(record, Rec::AnyChoice) = any;
+        eventByte(record, Rec::Custom) = fCustom;
         return true;
     }
     fDataRange = s[0] & 0x01;
@@ -71,15 +65,14 @@ bool DALI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     ucDataMask = s[4];
     ucOpcode = s[5];
     ucOpcodeMask = s[6];
-    iDaliType = rec[Rec::DaliType + n];
-    iCmdType = rec[Rec::CmdType + n];
-    fArcPower = rec[Rec::ArcPower + n];
-    const quint8 any = rec[Rec::AnyChoice + n];
+    iDaliType = eventByte(record, Rec::DaliType);
+    iCmdType = eventByte(record, Rec::CmdType);
+    fArcPower = eventByte(record, Rec::ArcPower);
+    const quint8 any = eventByte(record, Rec::AnyChoice);
     qint32* sel[3] = {&iAddrSel, &iDataSel, &iOpcodeSel};
     for (int k = 0; k < 3; ++k)
         *sel[k] = ((any >> k) & 1) ? kAnyItem : rec[Rec::AddrSel + 8 * k + n];
-    fCustom = rec[Rec::Custom + n];
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
+    fCustom = eventByte(record, Rec::Custom);
     return true;
 }
 

@@ -79,69 +79,24 @@ void HIDoverI2C_TrigObj::applyPattern(int index)
 
 bool HIDoverI2C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int i = number();
-    if (!record || i < 0 || i >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
-    quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * i;
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
-        s[0] = quint8((m_keptByte0 & 0x1C) | (ucAddrKind & 3) | (fFixedOffset ? 0x80 : 0));
-        std::memcpy(s + 1, aucAddrValue, 3);
-        std::memcpy(s + 4, aucAddrMask, 3);
-        s[7] = quint8((m_keptByte7 & 0x88) | ((fAddrAckCare & 7) << 4) | (fAddrNack & 7));
-        s[17] = quint8((ucDataAckCareBits & 0xF) << 4 | (ucDataNackBits & 0xF));
-        std::memcpy(s + 9, aucDataValue, 4);
-        std::memcpy(s + 13, aucDataMask, 4);
-        int n = 0;
-        if (s[16])
-            n = 4;
-        else
-            for (int k = 2; k >= 0 && !n; --k)
-                if (s[13 + k])
-                    n = k + 1;
-        AlignData(s + 9, s + 13, n, nullptr);
-        s[8] = quint8(n + ucOffset);
-        rec[HidTrigRec::AddrMode + i] = ucAddrMode;
-        rec[HidTrigRec::DescriptorIndex + i] = ucDescriptorIndex;
-        rec[HidTrigRec::Offset + i] = ucOffset;
-        TrigKit::setBit(rec[Rec::EnabledBits], i, isConfigured());
+        // Byte 0 keeps bits 2..4 as read; only the data masks count the data.
+        writeSlot(s, 0, 0x1C, false);
+        eventByte(record, HidTrigRec::AddrMode) = ucAddrMode;
+        eventByte(record, HidTrigRec::DescriptorIndex) = ucDescriptorIndex;
+        eventByte(record, HidTrigRec::Offset) = ucOffset;
         return true;
     }
-    s[0] &= quint8(~0x60);
-    m_keptByte0 = s[0] & 0x1C;
-    m_keptByte7 = s[7] & 0x88;
-    ucAddrKind = s[0] & 3;
-    fAddrAckCare = (s[7] >> 4) & 7;
-    fAddrNack = s[7] & 7;
-    ucDataAckCareBits = s[17] >> 4;
-    ucDataNackBits = s[17] & 15;
-    std::memcpy(aucAddrValue, s + 1, 3);
-    std::memcpy(aucAddrMask, s + 4, 3);
-    std::memcpy(aucDataValue, s + 9, 4);
-    std::memcpy(aucDataMask, s + 13, 4);
-    fFixedOffset = (s[0] & 0x80) ? 1 : 0;
-    ucOffset = rec[HidTrigRec::Offset + i];
-    ucAddrMode = rec[HidTrigRec::AddrMode + i];
-    ucDescriptorIndex = rec[HidTrigRec::DescriptorIndex + i];
-    UnalignData(aucDataValue, aucDataMask, int(s[8]) - int(ucOffset));
-    setConfigured((rec[Rec::EnabledBits] >> i) & 1);
+    readSlot(s, eventByte(record, HidTrigRec::Offset));
+    ucAddrMode = eventByte(record, HidTrigRec::AddrMode);
+    ucDescriptorIndex = eventByte(record, HidTrigRec::DescriptorIndex);
     return true;
 }
 
 // ---------------------------------------------------------------------------
-HIDoverI2C_ClauseStruct::HIDoverI2C_ClauseStruct(const TRIG_RECORD* record)
-    : I2CBusClause(record, 12, 8, 12)
-{
-    createObjects([](int state, int number) { return new HIDoverI2C_TrigObj(state, number); });
-}
-
-HIDoverI2C_TrigObj* HIDoverI2C_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<HIDoverI2C_TrigObj*>(object(i)) : nullptr;
-}
-
 bool HIDoverI2C_ClauseStruct::transferProtocol(bool toRecord)
 {
     return transferProgramAndFamily(toRecord, [this](bool save) {

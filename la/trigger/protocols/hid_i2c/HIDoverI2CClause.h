@@ -35,11 +35,11 @@ constexpr int kHidPatternSeparator = 2;   // "--- Report Descriptor ---", never 
 // length field, the separator, then 57 report-descriptor item prefixes.
 const HidDataPattern& HidDataPatternTable(int index);
 
-class HIDoverI2C_TrigObj : public cTrigObj
+class HIDoverI2C_TrigObj : public I2CAddressTrigObj
 {
     Q_OBJECT
 public:
-    using cTrigObj::cTrigObj;
+    using I2CAddressTrigObj::I2CAddressTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 
@@ -47,33 +47,15 @@ public:
     // indexes outside the table leave them as they are).
     void applyPattern(int index);
 
-    quint8 ucAddrKind = 1;
-    quint8 aucAddrValue[3] = {};
-    quint8 aucAddrMask[3] = {};
-    quint8 aucDataValue[4] = {};
-    quint8 aucDataMask[4] = {};
-    quint8 fFixedOffset = 0;
-    quint8 ucOffset = 0;
-    quint8 fAddrNack = 0;
-    quint8 fAddrAckCare = 0;
-    quint8 ucDataNackBits = 0;
-    quint8 ucDataAckCareBits = 0;
-    quint8 ucAddrMode = 0;
     quint8 ucDescriptorIndex = 0;
-
-private:
-    quint8 m_keptByte0 = 0;   // bits 2..4
-    quint8 m_keptByte7 = 0;   // bits 3 and 7
 };
 
-class HIDoverI2C_ClauseStruct : public I2CBusClause, public I2CBusFields
+class HIDoverI2C_ClauseStruct : public KitEvents<HIDoverI2C_TrigObj, I2CBusClause>, public I2CBusFields
 {
 public:
-    explicit HIDoverI2C_ClauseStruct(const TRIG_RECORD* record);
+    using KitEvents::KitEvents;
 
     bool transferProtocol(bool toRecord) override;
-
-    HIDoverI2C_TrigObj* event(int i) const;
 
 private:
     quint8 m_loaded[kTrigProtocolSize] = {};

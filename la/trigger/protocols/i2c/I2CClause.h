@@ -18,44 +18,25 @@ constexpr int NackBits = 134;
 constexpr int AckCareBits = 142;
 } // namespace I2CTrigRec
 
-class I2C_TrigObj : public cTrigObj
+class I2C_TrigObj : public I2CAddressTrigObj
 {
     Q_OBJECT
 public:
-    using cTrigObj::cTrigObj;
+    using I2CAddressTrigObj::I2CAddressTrigObj;
 
     bool transfer(bool toRecord, TRIG_RECORD* record) override;
 
-    quint8 ucAddrMode = 0;          // 0 7-bit, 1 8-bit with R/W, 2 10-bit
-    quint8 ucAddrKind = 1;          // 1 7- or 8-bit, 2 10-bit
-    quint8 aucAddrValue[3] = {};
-    quint8 aucAddrMask[3] = {};
-    quint8 fAddrNack = 0;
-    quint8 fAddrAckCare = 0;
     quint8 fAddrEqu = 1;            // 0: the address must differ
     quint8 fDataEqu = 1;            // 0: the data must differ
-    quint8 aucDataValue[4] = {};
-    quint8 aucDataMask[4] = {};
-    quint8 ucDataNackBits = 0;      // bit 3 - k: data byte k + 1 NACKed
-    quint8 ucDataAckCareBits = 0;   // bit 3 - k: its ACK bit compared
-    quint8 fFixedOffset = 0;
-    quint8 ucOffset = 0;
-
-private:
-    // Slot bits the event does not write, as it read them.
-    quint8 m_keptByte0 = 0;   // bit 4
-    quint8 m_keptByte7 = 0;   // bits 3 and 7
 };
 
-class I2C_ClauseStruct : public I2CFamilyClause
+class I2C_ClauseStruct : public KitEvents<I2C_TrigObj, I2CFamilyClause>
 {
 public:
-    explicit I2C_ClauseStruct(const TRIG_RECORD* record);
+    using KitEvents::KitEvents;
 
     bool transferProtocol(bool toRecord) override;
     int stretchKind() const override { return StretchI2C; }
-
-    I2C_TrigObj* event(int i) const;
 
     quint8 fTimingViolation = 0;
     // tSU;STA, tHD;STA, tSU;DAT, tHD;DAT, tSU;STO, tBUF, tLOW, tHIGH in 5-ns units.

@@ -6,6 +6,7 @@
 // Each trigger adds its own events and the bits of +345 it owns.
 
 #include "la/trigger/ClauseTrig.h"
+#include "la/trigger/protocols/common/KitClause.h"
 #include "la/trigger/protocols/i2c/I2CFamilyTrig.h"
 
 #include <functional>
@@ -14,6 +15,41 @@ namespace I2CFamilyRec {
 constexpr int ClkStretchEnable = 113;   // u8: the dialog's Clock Stretching box
 constexpr int TimeoutNs = 114;          // u32, as entered
 } // namespace I2CFamilyRec
+
+// An event that compares an address and up to four data bytes (the I2C and
+// the HID over I2C events), as its 18-byte slot holds it (SlotFields).
+class I2CAddressTrigObj : public cTrigObj
+{
+    Q_OBJECT
+public:
+    using cTrigObj::cTrigObj;
+
+    quint8 ucAddrMode = 0;          // 0 7-bit, 1 8-bit with R/W, 2 10-bit
+    quint8 ucAddrKind = 1;          // 1 7- or 8-bit, 2 10-bit
+    quint8 aucAddrValue[3] = {};
+    quint8 aucAddrMask[3] = {};
+    quint8 fAddrNack = 0;
+    quint8 fAddrAckCare = 0;
+    quint8 aucDataValue[4] = {};
+    quint8 aucDataMask[4] = {};
+    quint8 ucDataNackBits = 0;      // bit 3 - k: data byte k + 1 NACKed
+    quint8 ucDataAckCareBits = 0;   // bit 3 - k: its ACK bit compared
+    quint8 fFixedOffset = 0;
+    quint8 ucOffset = 0;
+
+protected:
+    // The fields into slot s (the editor's values taken before): byte 0 takes
+    // `own`, and the bits of keptMask as read; countAcks as WriteSlot.
+    void writeSlot(quint8* s, quint8 own, quint8 keptMask, bool countAcks);
+    // The fields from slot s; offset: the event's offset as the record keeps
+    // it. Answers byte 0 as read.
+    quint8 readSlot(quint8* s, quint8 offset);
+
+private:
+    // Slot bits the event does not write, as it read them.
+    quint8 m_keptByte0 = 0;
+    quint8 m_keptByte7 = 0;   // bits 3 and 7
+};
 
 // What every I2C-family trigger dialog edits besides its events: the
 // protocol-port choice and the five simple triggers of byte 344.

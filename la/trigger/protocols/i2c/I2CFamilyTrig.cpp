@@ -220,6 +220,41 @@ void DecodeByte(quint8 value, quint8 mask, char* bits)
     bits[8] = 0;
 }
 
+void WriteSlot(quint8* s, const SlotFields& f, quint8 keptByte0, quint8 own, quint8 keptByte7, bool countAcks)
+{
+    s[0] = quint8(keptByte0 | own | (f.kind & 3));
+    s[7] = quint8((keptByte7 & 0x88) | ((f.headCare & 7) << 4) | (f.headNack & 7));
+    s[17] = quint8((f.dataCare & 0xF) << 4 | (f.dataNack & 0xF));
+    std::memcpy(s + 1, f.headValue, 3);
+    std::memcpy(s + 4, f.headMask, 3);
+    std::memcpy(s + 9, f.dataValue, 4);
+    std::memcpy(s + 13, f.dataMask, 4);
+    const int n = ComparedDataBytes(f.dataMask, countAcks ? f.dataCare : 0);
+    AlignData(s + 9, s + 13, n, countAcks ? s + 17 : nullptr);
+    if (f.fixedOffset)
+        s[0] |= 0x80;
+    s[8] = quint8(n + f.offset);
+}
+
+void ReadSlot(quint8* s, quint8 offset, SlotFields* f, quint8* byte0, quint8* byte7)
+{
+    s[0] &= quint8(~0x60);
+    *byte0 = s[0];
+    *byte7 = s[7] & 0x88;
+    f->kind = s[0] & 3;
+    f->fixedOffset = (s[0] & 0x80) != 0;
+    f->headCare = (s[7] >> 4) & 7;
+    f->headNack = s[7] & 7;
+    f->dataCare = s[17] >> 4;
+    f->dataNack = s[17] & 15;
+    std::memcpy(f->headValue, s + 1, 3);
+    std::memcpy(f->headMask, s + 4, 3);
+    std::memcpy(f->dataValue, s + 9, 4);
+    std::memcpy(f->dataMask, s + 13, 4);
+    f->offset = offset;
+    UnalignData(f->dataValue, f->dataMask, int(s[8]) - int(offset));
+}
+
 int ComparedDataBytes(const quint8 mask[4], quint8 ackCareBits)
 {
     int n = 0;

@@ -142,6 +142,34 @@ void EncodeByte(const char* bits, quint8* value, quint8* mask);
 // The 8-character bit string of a data byte (X where the mask is 0).
 void DecodeByte(quint8 value, quint8 mask, char* bits);
 
+// The fields of an event slot (18 bytes) that the I2C-family events write
+// alike: byte 0 bits 0-1 the kind (address kind, header bytes), bit 7 a
+// fixed offset; 1..3 and 4..6 the header (address) values and masks; byte 7
+// bits 0-2 and 4-6 the header's NACK and compared ACK bits; 9..12 and
+// 13..16 the data values and masks, right-aligned to the compared bytes;
+// byte 17 the data's NACK (bits 0-3) and compared ACK bits (4-7); byte 8
+// the compared data count plus the offset (which the record keeps apart).
+struct SlotFields {
+    quint8 kind = 0;
+    quint8 headValue[3] = {};
+    quint8 headMask[3] = {};
+    quint8 headNack = 0, headCare = 0;
+    quint8 dataValue[4] = {};
+    quint8 dataMask[4] = {};
+    quint8 dataNack = 0, dataCare = 0;   // bit 3 - k: data byte k + 1
+    bool fixedOffset = false;
+    quint8 offset = 0;
+};
+// Writes slot s. Byte 0 takes `own` (the event's other bits) and the bits of
+// keptByte0; byte 7 bits 3 and 7 come from keptByte7. With countAcks a
+// data byte whose ACK is compared counts as compared and the ACK nibbles
+// move with the data; otherwise only the masks count.
+void WriteSlot(quint8* s, const SlotFields& f, quint8 keptByte0, quint8 own, quint8 keptByte7, bool countAcks);
+// Reads slot s (bits 5 and 6 of byte 0, which no event writes, are cleared
+// in s first); offset: the event's offset as the record keeps it. Answers
+// the bits byte 0 and byte 7 hold besides the fields (for WriteSlot).
+void ReadSlot(quint8* s, quint8 offset, SlotFields* f, quint8* byte0, quint8* byte7);
+
 // The number of compared data bytes of an event: up to the last data byte with
 // a compared bit or with a compared ACK bit (bit 3 - k of ackCareBits for data
 // byte k + 1).

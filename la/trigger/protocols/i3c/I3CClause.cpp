@@ -41,14 +41,11 @@ void I3C_TrigObj::clearUnusedCompare()
 
 bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n > 7)
+    quint8* s = transferSlot(toRecord, record, kSlotBase, kSlotSize, 231);
+    if (!s)
         return false;
-    quint8* rec = record->bytes();
-    quint8* s = rec + kSlotBase + kSlotSize * n;
+    const int n = number();
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         s[0] = quint8((m_keptByte0 & 0x1C) | (ucFrameKind & 3) | (fFixedOffset ? 0x80 : 0));
         s[7] = quint8((m_keptByte7 & 0x88) | ((ucAckCareBits & 7) << 4) | (ucAckBits & 7));
         s[17] = quint8(((ucTCareBits & 0xF) << 4) | (ucTBits & 0xF));
@@ -75,13 +72,12 @@ bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
             std::memcpy(s + 13, m, 4);
         }
         s[8] = quint8(used + ucOffset);
-        rec[113 + n] = ucSpare113;
-        rec[121 + n] = ucOffset;
+        eventByte(record, 113) = ucSpare113;
+        eventByte(record, 121) = ucOffset;
         trigWriteU16(*record, 129 + 2 * n, usCccIndex);
-        rec[145 + n] = fEntdaaData;
-        rec[153 + n] = ucDataTBits;
-        rec[161 + n] = ucDataTCareBits;
-        TrigKit::setBit(rec[231], n, isConfigured());
+        eventByte(record, 145) = fEntdaaData;
+        eventByte(record, 153) = ucDataTBits;
+        eventByte(record, 161) = ucDataTCareBits;
     } else {
         s[0] &= quint8(~0x60);
         m_keptByte0 = s[0] & 0x1C;
@@ -100,12 +96,12 @@ bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         std::memcpy(aucDataValue, s + 9, 4);
         std::memcpy(aucDataMask, s + 13, 4);
         fFixedOffset = (s[0] & 0x80) ? 1 : 0;
-        ucSpare113 = rec[113 + n];
-        ucOffset = rec[121 + n];
+        ucSpare113 = eventByte(record, 113);
+        ucOffset = eventByte(record, 121);
         usCccIndex = trigReadU16(*record, 129 + 2 * n);
-        fEntdaaData = rec[145 + n];
-        ucDataTBits = rec[153 + n];
-        ucDataTCareBits = rec[161 + n];
+        fEntdaaData = eventByte(record, 145);
+        ucDataTBits = eventByte(record, 153);
+        ucDataTCareBits = eventByte(record, 161);
         // Byte 8 holds the count plus the offset modulo 256.
         const int used = (int(s[8]) - int(ucOffset)) & 0xFF;
         if (used >= 1 && used <= 3) {
@@ -115,22 +111,15 @@ bool I3C_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
             std::memcpy(aucDataValue, v, 4);
             std::memcpy(aucDataMask, m, 4);
         }
-        setConfigured((rec[231] >> n) & 1);
     }
     return true;
 }
 
 // ---------------------------------------------------------------------------
 I3C_ClauseStruct::I3C_ClauseStruct(const TRIG_RECORD* record)
-    : I2CBusClause(record, 12, 8, 12)
+    : KitEvents(record)
 {
-    createObjects([](int state, int number) { return new I3C_TrigObj(state, number); });
     std::memcpy(m_loaded, m_record.bytes() + kTrigProtocolOffset, sizeof m_loaded);
-}
-
-I3C_TrigObj* I3C_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < 8 ? static_cast<I3C_TrigObj*>(object(i)) : nullptr;
 }
 
 bool I3C_ClauseStruct::transferProtocol(bool toRecord)
@@ -144,15 +133,8 @@ bool I3C_ClauseStruct::transferProtocol(bool toRecord)
         if (save) {
             for (int o = 337; o < 344; ++o)
                 rec[o] = m_loaded[o - kTrigProtocolOffset];
-            rec[kSimple] = quint8((rec[kSimple] & ~0x81) | (m_loaded[kSimple - kTrigProtocolOffset] & 0x81));
+            rec[kSimple] = simpleByte(m_loaded[kSimple - kTrigProtocolOffset]);
             rec[kSdrErrors] = quint8((rec[kSdrErrors] & ~0x03) | (m_loaded[kSdrErrors - kTrigProtocolOffset] & 0x03));
-            quint8& simple = rec[kSimple];
-            TrigKit::setBit(simple, 6, false);
-            TrigKit::setBit(simple, 2, fAck);
-            TrigKit::setBit(simple, 1, fNack);
-            TrigKit::setBit(simple, 4, fRepeatStart);
-            TrigKit::setBit(simple, 5, fStartOfFrame);
-            TrigKit::setBit(simple, 3, fStopOfFrame);
             quint8& sdr = rec[kSdrErrors];
             for (int k = 0; k < 6; ++k)
                 TrigKit::setBit(sdr, 7 - k, afTeError[k]);
@@ -176,12 +158,7 @@ bool I3C_ClauseStruct::transferProtocol(bool toRecord)
             rec[kPortFlag] = fProtocolPort;
         } else {
             std::memcpy(m_loaded, rec + kTrigProtocolOffset, sizeof m_loaded);
-            const quint8 simple = rec[kSimple];
-            fAck = (simple >> 2) & 1;
-            fNack = (simple >> 1) & 1;
-            fRepeatStart = (simple >> 4) & 1;
-            fStartOfFrame = (simple >> 5) & 1;
-            fStopOfFrame = (simple >> 3) & 1;
+            readSimpleByte(rec[kSimple]);
             for (int k = 0; k < 6; ++k)
                 afTeError[k] = (rec[kSdrErrors] >> (7 - k)) & 1;
             const quint8 ddr = rec[kDdrErrors];

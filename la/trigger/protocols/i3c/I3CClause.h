@@ -55,21 +55,13 @@ private:
 constexpr int kI3CTimingLimits = 8;
 
 // SCL and SDA are kept as LA channels 0..15 as in every I2C-family trigger.
-class I3C_ClauseStruct : public I2CBusClause
+class I3C_ClauseStruct : public KitEvents<I3C_TrigObj, I2CBusClause>, public I2CBusFields
 {
 public:
     explicit I3C_ClauseStruct(const TRIG_RECORD* record);
 
     bool transferProtocol(bool toRecord) override;
 
-    I3C_TrigObj* event(int i) const;
-
-    quint8 fStartOfFrame = 0;
-    quint8 fRepeatStart = 0;
-    quint8 fStopOfFrame = 0;
-    quint8 fAck = 0;
-    quint8 fNack = 0;
-    quint8 fProtocolPort = 0;
     quint8 afTeError[6] = {};
     quint8 fCrcError = 0;
     quint8 fParityError = 0;

@@ -134,14 +134,10 @@ void LIN_TrigObj::setLin2x(bool on)
 
 bool LIN_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EventBits);
+    if (!s)
         return false;
-    quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         s[1] = idByte;
         s[2] = idMask;
         bool anyData = false;
@@ -152,10 +148,6 @@ bool LIN_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         }
         const int length = qBound(1, int(dataLength), 8);
         s[0] = quint8((s[0] & 0xE0) | ((length - 1) << 2) | (s[2] ? 0x01 : 0) | (anyData ? 0x02 : 0));
-        if (isConfigured())
-            rec[Rec::EventBits] |= quint8(1u << n);
-        else
-            rec[Rec::EventBits] &= quint8(~(1u << n));
         return true;
     }
     idByte = s[1];
@@ -165,7 +157,6 @@ bool LIN_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         data[k] = s[3 + k];
         dataMask[k] = s[11 + k];
     }
-    setConfigured((rec[Rec::EventBits] >> n) & 1);
     return true;
 }
 

@@ -9,63 +9,35 @@ using namespace I2CFamily;
 
 bool PMBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int i = number();
-    if (!record || i < 0 || i >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, PMBusTrigRec::EnabledBits);
+    if (!s)
         return false;
-    quint8* rec = record->bytes();
     if (toRecord) {
-        saveSlot(record);
-        rec[PMBusTrigRec::Offset + i] = ucOffset;
-        rec[PMBusTrigRec::Extended + i] = fExtended;
-        rec[PMBusTrigRec::DataNackBits + i] = ucDataNackBits;
-        rec[PMBusTrigRec::DataAckCareBits + i] = ucDataAckCareBits;
-        TrigKit::setBit(rec[PMBusTrigRec::EnabledBits], i, isConfigured());
+        saveSlot(s);
+        eventByte(record, PMBusTrigRec::Offset) = ucOffset;
+        eventByte(record, PMBusTrigRec::Extended) = fExtended;
+        eventByte(record, PMBusTrigRec::DataNackBits) = ucDataNackBits;
+        eventByte(record, PMBusTrigRec::DataAckCareBits) = ucDataAckCareBits;
         return true;
     }
-    loadSlot(record, rec[PMBusTrigRec::Offset + i]);
-    fExtended = rec[PMBusTrigRec::Extended + i] ? 1 : 0;
-    ucDataNackBits = rec[PMBusTrigRec::DataNackBits + i] & 0xF;
-    ucDataAckCareBits = rec[PMBusTrigRec::DataAckCareBits + i] & 0xF;
-    setConfigured((rec[PMBusTrigRec::EnabledBits] >> i) & 1);
+    loadSlot(s, eventByte(record, PMBusTrigRec::Offset));
+    fExtended = eventByte(record, PMBusTrigRec::Extended) ? 1 : 0;
+    ucDataNackBits = eventByte(record, PMBusTrigRec::DataNackBits) & 0xF;
+    ucDataAckCareBits = eventByte(record, PMBusTrigRec::DataAckCareBits) & 0xF;
     return true;
 }
 
 // ---------------------------------------------------------------------------
-PMBus_ClauseStruct::PMBus_ClauseStruct(const TRIG_RECORD* record)
-    : I2CFamilyClause(record, 12, 8, 12)
-{
-    createObjects([](int state, int number) { return new PMBus_TrigObj(state, number); });
-}
-
-PMBus_TrigObj* PMBus_ClauseStruct::event(int i) const
-{
-    return i >= 0 && i < kEvents ? static_cast<PMBus_TrigObj*>(object(i)) : nullptr;
-}
-
 bool PMBus_ClauseStruct::transferProtocol(bool toRecord)
 {
     return transferProgramAndFamily(toRecord, [this](bool save) {
-        quint8* rec = m_record.bytes();
         if (save) {
-            auto was = [this](int offset) { return m_loaded[offset - kTrigProtocolOffset]; };
-            for (int o = Rec::Params; o < Rec::StretchWord; ++o)
-                rec[o] = was(o);
-            for (int o = Rec::Byte346; o < Rec::Slots; ++o)
-                rec[o] = was(o);
-            saveSharedFields(m_loaded);
-            rec[Rec::Simple] &= quint8(~Simple::AlwaysClear);
-            rec[Rec::ViolationFlags] = quint8((was(Rec::ViolationFlags) & 0x1F)
-                                              | (fCheckPec ? SMBusPec::CheckPec : 0)
-                                              | (fGroupCommand ? SMBusPec::GroupCommand : 0));
-            fRecordValid = 1;
+            saveFamilyBlock(fGroupCommand ? SMBusPec::GroupCommand : 0);
             return;
         }
-        std::memcpy(m_loaded, rec + kTrigProtocolOffset, sizeof m_loaded);
-        loadSharedFields();
-        fCheckPec = (rec[Rec::ViolationFlags] & SMBusPec::CheckPec) ? 1 : 0;
+        loadFamilyBlock();
         // Read back, so that a reopened program keeps its Group Command.
-        fGroupCommand = (rec[Rec::ViolationFlags] & SMBusPec::GroupCommand) ? 1 : 0;
-        fRecordValid = (m_record.u32Flags & kTrigFlagValid) ? 1 : 0;
+        fGroupCommand = (m_record.bytes()[Rec::ViolationFlags] & SMBusPec::GroupCommand) ? 1 : 0;
     });
 }
 
@@ -80,7 +52,7 @@ void applyPMBusChoice(PMBus_TrigObj* obj, const PMBusEventChoice& c)
 {
     for (int k = 1; k < 3; ++k)
         obj->aucHeaderValue[k] = obj->aucHeaderMask[k] = 0;
-    applySMBusFamilyCommon(obj, c.addrBits, c.rw, c.addrAck, c.dataBits, c.dataAck, c.fixedOffset, c.offset);
+    applySMBusFamilyCommon(obj, c);
     obj->ucHeaderBytes = 2;
     if (c.cmdListPos >= 1 && c.cmdListPos <= 256) {
         obj->aucHeaderValue[1] = quint8(c.cmdListPos - 1);
@@ -105,7 +77,7 @@ void applyPMBusChoice(PMBus_TrigObj* obj, const PMBusEventChoice& c)
 PMBusEventChoice pmbusChoiceOf(const PMBus_TrigObj* obj)
 {
     PMBusEventChoice c;
-    smbusFamilyCommonOf(obj, &c.addrBits, &c.rw, &c.addrAck, c.dataBits, c.dataAck, &c.fixedOffset, &c.offset);
+    smbusFamilyCommonOf(obj, &c);
     c.cmdListPos = obj->aucHeaderMask[1] ? obj->aucHeaderValue[1] + 1 : 0;
     c.cmdAck = TrigKit::ackChoice(obj->ucHeaderAckCareBits, obj->ucHeaderNackBits, 1);
     c.extAck = TrigKit::ackChoice(obj->ucHeaderAckCareBits, obj->ucHeaderNackBits, 2);

@@ -31,22 +31,15 @@ public:
     quint8 fExtended = 0;
 };
 
-class PMBus_ClauseStruct : public I2CFamilyClause
+class PMBus_ClauseStruct : public KitEvents<PMBus_TrigObj, SMBusFamilyClause>
 {
 public:
-    explicit PMBus_ClauseStruct(const TRIG_RECORD* record);
+    using KitEvents::KitEvents;
 
     bool transferProtocol(bool toRecord) override;
     int stretchKind() const override { return StretchPMBus; }
 
-    PMBus_TrigObj* event(int i) const;
-
-    quint8 fRecordValid = 0;
-    quint8 fCheckPec = 0;
     quint8 fGroupCommand = 0;
-
-private:
-    quint8 m_loaded[kTrigProtocolSize] = {};
 };
 
 // After a rate sync overwrote the timing rate at 232 (dest), the events'
@@ -58,19 +51,10 @@ namespace PMBusTrigLists {
 const QStringList& commands();
 } // namespace PMBusTrigLists
 
-struct PMBusEventChoice {
-    QByteArray addrBits;   // 7 bits
-    int rw = 0;
-    int addrAck = 0;
-    int cmdListPos = 0;    // 0 "XXh", k: code k - 1
-    int cmdAck = 0;
+struct PMBusEventChoice : SMBusFamilyChoice {
     bool extended = false;
     QByteArray extBits;    // 8 bits
     int extAck = 0;
-    QByteArray dataBits[4];
-    int dataAck[4] = {};
-    bool fixedOffset = false;
-    int offset = 0;
 };
 void applyPMBusChoice(PMBus_TrigObj* obj, const PMBusEventChoice& c);
 PMBusEventChoice pmbusChoiceOf(const PMBus_TrigObj* obj);

@@ -130,14 +130,10 @@ quint32 RecordDataRate(const TRIG_RECORD& rec)
 
 bool ProfiBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
-    quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         s[1] = sdCode;
         s[2] = sdMask;
         s[3] = quint8((s[3] & 0xF8) | (headerCount & 0x07));
@@ -149,8 +145,7 @@ bool ProfiBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         s[15] = quint8((s[15] & 0x70) | (dataCount & 0x0F) | (offsetFixed ? 0x80 : 0));
         std::memcpy(s + 16, dataValues, 8);
         std::memcpy(s + 24, dataMasks, 8);
-        rec[Rec::FrameKinds + n] = frameKind;
-        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        eventByte(record, Rec::FrameKinds) = frameKind;
         return true;
     }
     sdCode = s[1];
@@ -166,8 +161,7 @@ bool ProfiBus_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     offsetFixed = (s[15] & 0x80) != 0;
     std::memcpy(dataValues, s + 16, 8);
     std::memcpy(dataMasks, s + 24, 8);
-    frameKind = rec[Rec::FrameKinds + n] < kFrameKinds ? rec[Rec::FrameKinds + n] : 0;
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
+    frameKind = eventByte(record, Rec::FrameKinds) < kFrameKinds ? eventByte(record, Rec::FrameKinds) : 0;
     return true;
 }
 

@@ -56,14 +56,11 @@ void SENT_TrigObj::setMessageFormat(int f)
 
 bool SENT_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
     quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         s[0] = quint8((s[0] & 0x3F) | (auxA ? 0x40 : 0) | (auxB ? 0x80 : 0));
         s[1] = idValue;
         s[2] = idMask;
@@ -81,7 +78,6 @@ bool SENT_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         rec[Rec::Aux] = aux ? 1 : 0;
         rec[Rec::Nibbles] = nibbles;
         format = quint8((rec[Rec::Format] >> 5) & 0x03);
-        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
         return true;
     }
     auxA = (s[0] >> 6) & 1;
@@ -105,7 +101,6 @@ bool SENT_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     version = rec[Rec::Version];
     nibbles = rec[Rec::Nibbles];
     format = quint8((rec[Rec::Format] >> 5) & 0x03);
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
     return true;
 }
 

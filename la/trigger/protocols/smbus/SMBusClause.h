@@ -51,12 +51,11 @@ public:
     quint8 ucDataAckCareBits = 0;     // bit 3 - k: its ACK bit compared
 
 protected:
-    // The slot of the event from the fields (the editor's values taken first);
-    // answers the slot.
-    quint8* saveSlot(TRIG_RECORD* record);
-    // The fields from the slot; offset: the event's data offset as the record
-    // keeps it apart from the slot.
-    quint8* loadSlot(TRIG_RECORD* record, quint8 offset);
+    // The event's slot s from the fields.
+    void saveSlot(quint8* s);
+    // The fields from the event's slot s; offset: the event's data offset as
+    // the record keeps it apart from the slot.
+    void loadSlot(quint8* s, quint8 offset);
 
 private:
     quint8 m_keptByte0 = 0;   // bits 2-4
@@ -86,23 +85,37 @@ signals:
     void subProtocolChanged();
 };
 
-class SMBus_ClauseStruct : public I2CFamilyClause
+// The protocol block as the SMBus and the PMBus trigger keep it: the shared
+// I2C-family fields, the Check PEC flag, and the bytes neither writes as read.
+class SMBusFamilyClause : public I2CFamilyClause
 {
 public:
-    explicit SMBus_ClauseStruct(const TRIG_RECORD* record);
+    using I2CFamilyClause::I2CFamilyClause;
+
+    quint8 fRecordValid = 0;
+    quint8 fCheckPec = 0;
+
+protected:
+    // Into the record copy: the kept bytes, the shared fields and the
+    // violation flags (bits 0..4 as read, Check PEC, and ownFlags).
+    void saveFamilyBlock(quint8 ownFlags);
+    // From the record copy: the block as read, the shared fields, Check PEC
+    // and whether the record holds settings.
+    void loadFamilyBlock();
+
+    quint8 m_loaded[kTrigProtocolSize] = {};
+};
+
+class SMBus_ClauseStruct : public KitEvents<SMBus_TrigObj, SMBusFamilyClause>
+{
+public:
+    using KitEvents::KitEvents;
 
     bool transferProtocol(bool toRecord) override;
     int stretchKind() const override { return StretchSMBus; }
 
-    SMBus_TrigObj* event(int i) const;
-
-    quint8 fRecordValid = 0;
-    quint8 fCheckPec = 0;
     quint8 ucMainProtocol = 0;
     quint8 ucSubProtocol = 0;
-
-private:
-    quint8 m_loaded[kTrigProtocolSize] = {};
 };
 
 // ---- what the event editors offer ----------------------------------------
@@ -116,21 +129,24 @@ const QStringList& sbsCommands();
 const QStringList& spdBytes(int memoryType);
 } // namespace SMBusTrigLists
 
-// An event as the editor shows it. Address and value texts are bit strings
-// ('0', '1', 'X', the most significant first: 7 characters for the address, 8
-// for the others); a null text means all don't care.
-struct SMBusEventChoice {
+// An event of the SMBus family (SMBus, PMBus) as the editor shows it.
+// Address and value texts are bit strings ('0', '1', 'X', the most
+// significant first: 7 characters for the address, 8 for the others); a
+// null text means all don't care.
+struct SMBusFamilyChoice {
     QByteArray addrBits;          // 7 bits
     int rw = 0;                   // 0 ---, 1 Read, 2 Write
     int addrAck = 0;              // 0 ---, 1 ACK, 2 NACK
-    bool cmdAsValue = true;       // the command typed (cmdBits) or picked (cmdListPos)
-    QByteArray cmdBits;           // 8 bits
     int cmdListPos = 0;           // 0 "XXh", k: code k - 1
     int cmdAck = 0;
     QByteArray dataBits[4];       // 8 bits each
     int dataAck[4] = {};
     bool fixedOffset = false;
     int offset = 0;
+};
+struct SMBusEventChoice : SMBusFamilyChoice {
+    bool cmdAsValue = true;       // the command typed (cmdBits) or picked (cmdListPos)
+    QByteArray cmdBits;           // 8 bits
 };
 // The editor's values into the event (the editor's save).
 void applySMBusChoice(SMBus_TrigObj* obj, const SMBusEventChoice& c);
@@ -139,10 +155,8 @@ void applySMBusChoice(SMBus_TrigObj* obj, const SMBusEventChoice& c);
 SMBusEventChoice smbusChoiceOf(const SMBus_TrigObj* obj);
 
 // Shared with the PMBus choice: the address, data rows and offset of an event.
-void applySMBusFamilyCommon(SMBusFamilyTrigObj* obj, const QByteArray& addrBits, int rw, int addrAck,
-                            const QByteArray dataBits[4], const int dataAck[4], bool fixedOffset, int offset);
-void smbusFamilyCommonOf(const SMBusFamilyTrigObj* obj, QByteArray* addrBits, int* rw, int* addrAck,
-                         QByteArray dataBits[4], int dataAck[4], bool* fixedOffset, int* offset);
+void applySMBusFamilyCommon(SMBusFamilyTrigObj* obj, const SMBusFamilyChoice& c);
+void smbusFamilyCommonOf(const SMBusFamilyTrigObj* obj, SMBusFamilyChoice* c);
 
 // The SMBus trigger's firmware buffer of a record (the timeout count refreshed
 // for the record's rate first) with its used channels, for the capture

@@ -42,14 +42,11 @@ int SPI_TrigObj::packedWords() const
 
 bool SPI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
     quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         TrigKit::setBits(s[0], 0x20, eventFlags & Flag::MisoDelay);
         TrigKit::setBits(s[0], 0x10, eventFlags & Flag::Dual);
         TrigKit::setBits(s[0], 0x08, eventFlags & Flag::FixedOffset);
@@ -67,15 +64,14 @@ bool SPI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
             end = quint16((quint16(fixedOffset & 0x0FFF) + words) * w - 1) & 0x0FFF;
         const quint16 old = qFromLittleEndian<quint16>(s + 1);
         qToLittleEndian(quint16((old & 0xF000) | end), s + 1);
-        rec[Rec::Direction + n] = eventFlags & Flag::DirectionMask;
-        rec[Rec::WordCount + n] = quint8(words);
-        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        eventByte(record, Rec::Direction) = eventFlags & Flag::DirectionMask;
+        eventByte(record, Rec::WordCount) = quint8(words);
         return true;
     }
     eventFlags = quint8(((s[0] & 0x20) ? Flag::MisoDelay : 0) | ((s[0] & 0x10) ? Flag::Dual : 0)
                         | ((s[0] & 0x08) ? Flag::FixedOffset : 0));
     wordSize = rec[Rec::WordSize] & 0x3F;
-    const int words = rec[Rec::WordCount + n];
+    const int words = eventByte(record, Rec::WordCount);
     std::memset(valueWords, 0, sizeof valueWords);
     std::memset(maskWords, 0, sizeof maskWords);
     const int w = wordSize;
@@ -99,8 +95,7 @@ bool SPI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         const unsigned end = qFromLittleEndian<quint16>(s + 1) & 0x0FFF;
         fixedOffset = int((end + 1) / unsigned(w)) - words;
     }
-    eventFlags |= rec[Rec::Direction + n] & Flag::DirectionMask;
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
+    eventFlags |= eventByte(record, Rec::Direction) & Flag::DirectionMask;
     return true;
 }
 

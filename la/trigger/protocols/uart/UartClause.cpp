@@ -78,14 +78,12 @@ QString BitRateProblem(Kind kind, quint64 sampleRate, quint32 baudRate)
 
 bool UART_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
     quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
+    const int n = number();
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         s[0] = rxDirection ? 1 : 0;
         s[1] = bypassEnabled ? quint8(bypassCount & 0xFF) : 0;
         s[2] = quint8((dataCount & 0x1F) | (bypassEnabled ? 0x80 : 0));
@@ -95,8 +93,7 @@ bool UART_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         }
         if (!hexEntry)
             rec[Rec::AsciiBits] |= quint8(1u << n);
-        rec[Rec::Bypass + n] = quint8(bypassCount & 0xFF);
-        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        eventByte(record, Rec::Bypass) = quint8(bypassCount & 0xFF);
         return true;
     }
     bypassEnabled = s[2] & 0x80;
@@ -107,8 +104,7 @@ bool UART_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         maskWords[k] = qFromLittleEndian<quint16>(s + 35 + 2 * k);
     }
     hexEntry = !((rec[Rec::AsciiBits] >> n) & 1);
-    bypassCount = rec[Rec::Bypass + n];
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
+    bypassCount = eventByte(record, Rec::Bypass);
     return true;
 }
 

@@ -77,14 +77,10 @@ quint8 HalfBitSamples(quint64 sampleRate) { return quint8(quint64(double(sampleR
 
 bool USB11_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
-    quint8* rec = record->bytes();
-    quint8* s = rec + Rec::Slots + Rec::SlotSize * n;
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         s[1] = PidSlotByte(pidKind);
         s[2] = carried;
         qToLittleEndian(quint16(frameValue & 0x7FF), s + 3);
@@ -96,9 +92,8 @@ bool USB11_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
         s[10] = quint8((dataCtrl & 0x07) | (range ? 0x40 : 0) | ((dataCtrl & 0x08) ? 0x80 : 0));
         std::memcpy(s + 11, dataValue, 4);
         std::memcpy(s + 15, dataMask, 4);
-        rec[Rec::AddrOp + n] = addrOp;
-        rec[Rec::PidKind + n] = pidKind;
-        TrigKit::setBits(rec[Rec::EnabledBits], quint8(1u << n), isConfigured());
+        eventByte(record, Rec::AddrOp) = addrOp;
+        eventByte(record, Rec::PidKind) = pidKind;
         return true;
     }
     carried = s[2];
@@ -110,9 +105,8 @@ bool USB11_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     dataCtrl = quint8((s[10] & 0x07) | ((s[10] & 0x80) ? 0x08 : 0));
     std::memcpy(dataValue, s + 11, 4);
     std::memcpy(dataMask, s + 15, 4);
-    addrOp = rec[Rec::AddrOp + n];
-    pidKind = rec[Rec::PidKind + n] < kPidChoices ? rec[Rec::PidKind + n] : 0;
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
+    addrOp = eventByte(record, Rec::AddrOp);
+    pidKind = eventByte(record, Rec::PidKind) < kPidChoices ? eventByte(record, Rec::PidKind) : 0;
     return true;
 }
 

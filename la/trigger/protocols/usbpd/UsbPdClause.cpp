@@ -101,14 +101,12 @@ bool BuildFwBuffer(const TRIG_RECORD &rec, FwTrigBuffer *out, QList<int> *usedCh
 
 bool USBPD_TrigObj::transfer(bool toRecord, TRIG_RECORD *record)
 {
-    const int n = number();
-    if (!record || n < 0 || n >= kEvents)
+    quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
+    if (!s)
         return false;
-    quint8 *rec = record->bytes();
-    quint8 *s = rec + Rec::Slots + Rec::SlotSize * n;
+    quint8* rec = record->bytes();
+    const int n = number();
     if (toRecord) {
-        if (editor())
-            editor()->applyToObject();
         const SopKind &k = kSopTable[sopKind < kSopKinds ? sopKind : 0];
         quint16 w = qFromLittleEndian<quint16>(s);
         w = quint16((w & 0x8E00) | (matchWord & 0x1FF) | (((matchWord >> 9) & 7) << 12));
@@ -121,14 +119,10 @@ bool USBPD_TrigObj::transfer(bool toRecord, TRIG_RECORD *record)
         qToLittleEndian(extHeaderMask, s + 12);
         qToBigEndian(dataValue, s + 14);
         qToBigEndian(dataMask, s + 18);
-        rec[Rec::SopKind + n] = sopKind;
-        rec[Rec::DataObjIndex + n] = dataObjIndex;
-        rec[Rec::FixedPos + n] = fixedPos;
+        eventByte(record, Rec::SopKind) = sopKind;
+        eventByte(record, Rec::DataObjIndex) = dataObjIndex;
+        eventByte(record, Rec::FixedPos) = fixedPos;
         qToLittleEndian(fixedOffset, rec + Rec::FixedOffset + 2 * n);
-        if (isConfigured())
-            rec[Rec::EnabledBits] |= quint8(1u << n);
-        else
-            rec[Rec::EnabledBits] &= quint8(~(1u << n));
         return true;
     }
     const quint16 w = qFromLittleEndian<quint16>(s);
@@ -141,11 +135,10 @@ bool USBPD_TrigObj::transfer(bool toRecord, TRIG_RECORD *record)
     dataValue = qFromBigEndian<quint32>(s + 14);
     dataMask = qFromBigEndian<quint32>(s + 18);
     matchWord = quint16((w & 0x1FF) | (((w >> 12) & 7) << 9));
-    sopKind = rec[Rec::SopKind + n] < kSopKinds ? rec[Rec::SopKind + n] : 0;
-    dataObjIndex = rec[Rec::DataObjIndex + n] & 7;
-    fixedPos = rec[Rec::FixedPos + n] ? 1 : 0;
+    sopKind = eventByte(record, Rec::SopKind) < kSopKinds ? eventByte(record, Rec::SopKind) : 0;
+    dataObjIndex = eventByte(record, Rec::DataObjIndex) & 7;
+    fixedPos = eventByte(record, Rec::FixedPos) ? 1 : 0;
     fixedOffset = qMin<quint16>(qFromLittleEndian<quint16>(rec + Rec::FixedOffset + 2 * n), 257);
-    setConfigured((rec[Rec::EnabledBits] >> n) & 1);
     return true;
 }
 

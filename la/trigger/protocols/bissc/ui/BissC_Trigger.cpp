@@ -8,7 +8,7 @@
 using namespace BissCTrig;
 
 BissC_Trigger::BissC_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : ProtocolTrigDialog(record, parent), ui(new Ui::BissC_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, LaTrigBissC, parent), ui(new Ui::BissC_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -26,8 +26,6 @@ BissC_Trigger::~BissC_Trigger() = default;
 BissC_ClauseStruct* BissC_Trigger::bisscClause() const { return static_cast<BissC_ClauseStruct*>(clause()); }
 
 BissC_TrigObjWidget* BissC_Trigger::eventEditor(int i) const { return eventEditorAs<BissC_TrigObjWidget>(i); }
-
-int BissC_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* BissC_Trigger::buildFwBuffer()
 {

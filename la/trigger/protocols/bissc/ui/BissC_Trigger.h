@@ -24,7 +24,6 @@ public:
     BissC_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent = nullptr);
     ~BissC_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     // The 2-us length of the record's sample rate.
     void rescaleToSampleRate(TRIG_RECORD* record) override;

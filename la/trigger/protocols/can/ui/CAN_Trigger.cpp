@@ -33,7 +33,7 @@ QString CAN_Trigger::rateText(quint32 rate)
 }
 
 CAN_Trigger::CAN_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : ProtocolTrigDialog(record, parent), ui(new Ui::CAN_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, LaTrigCAN, parent), ui(new Ui::CAN_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -69,8 +69,6 @@ void CAN_Trigger::setPortAvailable(bool available)
     }
 }
 
-int CAN_Trigger::fwBufferLength() { return kBufferLength; }
-
 quint8* CAN_Trigger::buildFwBuffer()
 {
     return buildFromRecord(BuildFwBuffer);
@@ -80,13 +78,6 @@ bool CAN_Trigger::usesProtocolPort()
 {
     const CAN_ClauseStruct* c = canClause();
     return c && c->canPort;
-}
-
-QStringList* CAN_Trigger::portSignalNames(QStringList* out)
-{
-    if (out)
-        *out = QStringList{QStringLiteral("CAN")};
-    return out;
 }
 
 void CAN_Trigger::rescaleToSampleRate(TRIG_RECORD* record)

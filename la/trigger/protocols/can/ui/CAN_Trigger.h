@@ -25,11 +25,8 @@ public:
     CAN_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent = nullptr);
     ~CAN_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     bool usesProtocolPort() override;
-    QStringList* portSignalNames(QStringList* out) override;
-    int firstMappedChannel() override { return 15; }
     void rescaleToSampleRate(TRIG_RECORD* record) override;
     void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int bitRate, bool protocolPort,
                                  const void* extra, int extraSize) override;

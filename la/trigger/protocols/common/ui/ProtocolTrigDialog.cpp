@@ -1,13 +1,34 @@
 #include "la/trigger/protocols/common/ui/ProtocolTrigDialog.h"
 
+#include "la/trigger/TrigFamily.h"
 #include "la/trigger/protocols/common/TrigKit.h"
 
 #include <QLabel>
 #include <QSpinBox>
 
-ProtocolTrigDialog::ProtocolTrigDialog(TRIG_RECORD* record, QWidget* parent)
-    : VirtualClauseTrig_UI(record, parent), m_fieldCheck(new TrigFieldCheck(this))
+ProtocolTrigDialog::ProtocolTrigDialog(TRIG_RECORD* record, qint32 trigType, QWidget* parent)
+    : VirtualClauseTrig_UI(record, parent), m_fieldCheck(new TrigFieldCheck(this)), m_trigType(trigType)
 {
+}
+
+int ProtocolTrigDialog::fwBufferLength()
+{
+    const LaTrigFamily* family = laTrigFamily(m_trigType);
+    return family ? family->bufferLength : 0;
+}
+
+QStringList* ProtocolTrigDialog::portSignalNames(QStringList* out)
+{
+    const LaTrigFamily* family = laTrigFamily(m_trigType);
+    if (out)
+        *out = family ? family->portSignalNames : QStringList();
+    return out;
+}
+
+int ProtocolTrigDialog::firstMappedChannel()
+{
+    const LaTrigFamily* family = laTrigFamily(m_trigType);
+    return family ? family->firstMappedChannel : -1;
 }
 
 void ProtocolTrigDialog::boundChannels(std::initializer_list<QSpinBox*> boxes, int channelCount)

@@ -26,6 +26,13 @@ class QSpinBox;
 class ProtocolTrigDialog : public VirtualClauseTrig_UI
 {
     Q_OBJECT
+public:
+    // What the family registered (la/trigger/TrigFamily.h): the buffer's
+    // length, the port's signal names and its first channel.
+    int fwBufferLength() override;
+    QStringList* portSignalNames(QStringList* out) override;
+    int firstMappedChannel() override;
+
 public slots:
     // acceptForm with the family's checks, on the form's message line
     // ("lbMessage") when it has one.
@@ -33,7 +40,8 @@ public slots:
     void on_bnCancel_clicked();
 
 protected:
-    ProtocolTrigDialog(TRIG_RECORD* record, QWidget* parent);
+    // trigType: the family's trigger type (its registered answers).
+    ProtocolTrigDialog(TRIG_RECORD* record, qint32 trigType, QWidget* parent);
 
     // The family's clause (owned by the dialog from now on) with an editor
     // of type Editor on each of its first `events` objects.
@@ -67,4 +75,7 @@ protected:
     virtual QString familyProblem() { return QString(); }
 
     TrigFieldCheck* m_fieldCheck;
+
+private:
+    qint32 m_trigType;
 };

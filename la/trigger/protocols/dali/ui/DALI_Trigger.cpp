@@ -10,7 +10,7 @@
 using namespace DaliTrig;
 
 DALI_Trigger::DALI_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : ProtocolTrigDialog(record, parent), ui(new Ui::DALI_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, LaTrigDALI, parent), ui(new Ui::DALI_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -38,8 +38,6 @@ quint32 DALI_Trigger::DataRateOf(const QString& text)
         return 0;
     return v >= 4294967295.0 ? 0xFFFFFFFFu : quint32(std::trunc(v));
 }
-
-int DALI_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* DALI_Trigger::buildFwBuffer()
 {

@@ -23,9 +23,7 @@ public:
     DALI_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent = nullptr);
     ~DALI_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
-    int firstMappedChannel() override { return 14; }
     void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int, bool, const void*, int) override;
 
     DALI_ClauseStruct* daliClause() const;

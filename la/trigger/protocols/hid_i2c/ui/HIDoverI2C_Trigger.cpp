@@ -8,7 +8,7 @@
 using namespace I2CFamily;
 
 HIDoverI2C_Trigger::HIDoverI2C_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent)
-    : I2CFamilyTrigger_UI(record, parent), ui(new Ui::HIDoverI2C_Trigger)
+    : I2CFamilyTrigger_UI(record, LaTrigHIDoverI2C, parent), ui(new Ui::HIDoverI2C_Trigger)
 {
     ui->setupUi(this);
     auto* clause = new HIDoverI2C_ClauseStruct(record);

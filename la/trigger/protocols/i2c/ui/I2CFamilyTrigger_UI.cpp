@@ -12,7 +12,8 @@
 
 using namespace I2CFamily;
 
-I2CFamilyTrigger_UI::I2CFamilyTrigger_UI(TRIG_RECORD* record, QWidget* parent) : ProtocolTrigDialog(record, parent)
+I2CFamilyTrigger_UI::I2CFamilyTrigger_UI(TRIG_RECORD* record, qint32 trigType, QWidget* parent)
+    : ProtocolTrigDialog(record, trigType, parent)
 {
 }
 
@@ -41,8 +42,6 @@ void I2CFamilyTrigger_UI::setUpBus(const BusControls& controls, I2CBusFields* fi
 
 bool I2CFamilyTrigger_UI::holdsProgram() const { return clause() && clause()->isProgramPresent(); }
 
-int I2CFamilyTrigger_UI::fwBufferLength() { return kBufferLength; }
-
 quint8* I2CFamilyTrigger_UI::buildFwBuffer()
 {
     if (!m_record)
@@ -53,13 +52,6 @@ quint8* I2CFamilyTrigger_UI::buildFwBuffer()
 }
 
 bool I2CFamilyTrigger_UI::usesProtocolPort() { return m_fieldCheck && m_fieldCheck->fProtocolPort; }
-
-QStringList* I2CFamilyTrigger_UI::portSignalNames(QStringList* out)
-{
-    if (out)
-        *out = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
-    return out;
-}
 
 void I2CFamilyTrigger_UI::familyDefaults(TRIG_RECORD* record, bool protocolPort)
 {

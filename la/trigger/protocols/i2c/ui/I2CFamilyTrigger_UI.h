@@ -24,11 +24,8 @@ class I2CFamilyTrigger_UI : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     bool usesProtocolPort() override;
-    QStringList* portSignalNames(QStringList* out) override;
-    int firstMappedChannel() override { return 14; }
     void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int unused, bool protocolPort,
                                  const void* extra, int extraSize) override;
 
@@ -63,7 +60,7 @@ protected:
         QWidget* clauseHost = nullptr;
     };
 
-    explicit I2CFamilyTrigger_UI(TRIG_RECORD* record, QWidget* parent = nullptr);
+    I2CFamilyTrigger_UI(TRIG_RECORD* record, qint32 trigType, QWidget* parent);
 
     // After the form and the clause (set with setClause, its events with their
     // editors): the program editor, the channel ranges (only the channels the

@@ -10,7 +10,7 @@
 using namespace I2CFamily;
 
 I2C_Trigger::I2C_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent)
-    : I2CFamilyTrigger_UI(record, parent), ui(new Ui::I2C_Trigger)
+    : I2CFamilyTrigger_UI(record, LaTrigI2C, parent), ui(new Ui::I2C_Trigger)
 {
     ui->setupUi(this);
     auto* clause = new I2C_ClauseStruct(record);

@@ -22,7 +22,7 @@ QString I3CTrigger::trademarkNotice()
 }
 
 I3C_Trigger::I3C_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent)
-    : ProtocolTrigDialog(record, parent), ui(new Ui::I3C_Trigger), m_channels(channels)
+    : ProtocolTrigDialog(record, LaTrigI3C, parent), ui(new Ui::I3C_Trigger), m_channels(channels)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -47,8 +47,6 @@ I3C_Trigger::~I3C_Trigger() = default;
 
 I3C_ClauseStruct* I3C_Trigger::i3cClause() const { return static_cast<I3C_ClauseStruct*>(clause()); }
 
-int I3C_Trigger::fwBufferLength() { return kBufferLength; }
-
 quint8* I3C_Trigger::buildFwBuffer()
 {
     return m_record ? BuildFwBuffer(*m_record, usesProtocolPort(), &m_usedChannels) : nullptr;
@@ -58,13 +56,6 @@ bool I3C_Trigger::usesProtocolPort()
 {
     const I3C_ClauseStruct* c = i3cClause();
     return c && c->fProtocolPort;
-}
-
-QStringList* I3C_Trigger::portSignalNames(QStringList* out)
-{
-    if (out)
-        *out = QStringList{QStringLiteral("SCL"), QStringLiteral("SDA")};
-    return out;
 }
 
 void I3C_Trigger::familyDefaults(TRIG_RECORD* record, bool protocolPort)

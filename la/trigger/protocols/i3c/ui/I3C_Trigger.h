@@ -31,11 +31,8 @@ public:
     I3C_Trigger(TRIG_RECORD* record, int unused, int channels, QWidget* parent = nullptr);
     ~I3C_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     bool usesProtocolPort() override;
-    QStringList* portSignalNames(QStringList* out) override;
-    int firstMappedChannel() override { return 14; }
     void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int unused, bool protocolPort,
                                  const void* extra, int extraSize) override;
 

@@ -20,7 +20,7 @@ quint32 rateOf(const QString& text)
 } // namespace
 
 LIN_Trigger::LIN_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : ProtocolTrigDialog(record, parent), ui(new Ui::LIN_Trigger)
+    : ProtocolTrigDialog(record, LaTrigLIN, parent), ui(new Ui::LIN_Trigger)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -45,8 +45,6 @@ QSpinBox* LIN_Trigger::channelBox() const { return ui->spCH; }
 QComboBox* LIN_Trigger::rateBox() const { return ui->cbDataRate; }
 QComboBox* LIN_Trigger::versionBox() const { return ui->cbLinVersion; }
 QString LIN_Trigger::message() const { return ui->lbMessage->text(); }
-
-int LIN_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* LIN_Trigger::buildFwBuffer()
 {

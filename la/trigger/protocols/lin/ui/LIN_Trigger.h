@@ -27,7 +27,6 @@ public:
     LIN_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent = nullptr);
     ~LIN_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     void rescaleToSampleRate(TRIG_RECORD* record) override;
     void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int rate, bool protocolPort,

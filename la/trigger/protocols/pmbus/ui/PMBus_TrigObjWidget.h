@@ -4,7 +4,7 @@
 // command code with its ACK, and up to four data bytes at any or a fixed
 // offset with their ACK/NACK. It changes only its event.
 
-#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
+#include "la/trigger/protocols/smbus/ui/SMBusFamilyEditor.h"
 
 #include <QWidget>
 
@@ -16,7 +16,7 @@ namespace Ui {
 class PMBus_TrigObjWidget;
 }
 
-class PMBus_TrigObjWidget : public TrigEventEditor
+class PMBus_TrigObjWidget : public SMBusFamilyEditor
 {
     Q_OBJECT
 public:
@@ -29,8 +29,6 @@ public:
     void updateControls();
 
 public slots:
-    void on_raAnyPos_clicked();
-    void on_raFixOfs_clicked();
     void on_ckExtended_clicked(bool checked);
 
 private:

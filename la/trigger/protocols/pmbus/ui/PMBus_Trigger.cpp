@@ -9,7 +9,7 @@
 using namespace I2CFamily;
 
 PMBus_Trigger::PMBus_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent)
-    : I2CFamilyTrigger_UI(record, parent), ui(new Ui::PMBus_Trigger)
+    : I2CFamilyTrigger_UI(record, LaTrigPMBus, parent), ui(new Ui::PMBus_Trigger)
 {
     ui->setupUi(this);
     auto* clause = new PMBus_ClauseStruct(record);

@@ -22,7 +22,7 @@ struct Box {
 } // namespace
 
 ProfiBus_Trigger::ProfiBus_Trigger(TRIG_RECORD* record, int, int channelCount, bool portAvailable, QWidget* parent)
-    : ProtocolTrigDialog(record, parent), ui(new Ui::ProfiBus_Trigger), m_channels(channelCount),
+    : ProtocolTrigDialog(record, LaTrigPROFIBUS, parent), ui(new Ui::ProfiBus_Trigger), m_channels(channelCount),
       m_portAvailable(portAvailable)
 {
     ui->setupUi(this);
@@ -68,8 +68,6 @@ quint32 ProfiBus_Trigger::parseDataRate(const QString& text)
     return r > 0 ? quint32(quint64(r) & 0xFFFFFFFFu) : 0;
 }
 
-int ProfiBus_Trigger::fwBufferLength() { return kBufferLength; }
-
 quint8* ProfiBus_Trigger::buildFwBuffer()
 {
     if (!m_record)
@@ -84,13 +82,6 @@ bool ProfiBus_Trigger::usesProtocolPort()
 {
     const ProfiBus_ClauseStruct* c = profibusClause();
     return c && c->usePort;
-}
-
-QStringList* ProfiBus_Trigger::portSignalNames(QStringList* out)
-{
-    if (out)
-        *out = QStringList{QStringLiteral("TX")};
-    return out;
 }
 
 void ProfiBus_Trigger::rescaleToSampleRate(TRIG_RECORD* record)

@@ -25,11 +25,8 @@ public:
     ProfiBus_Trigger(TRIG_RECORD* record, int unused, int channelCount, bool portAvailable, QWidget* parent = nullptr);
     ~ProfiBus_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     bool usesProtocolPort() override;
-    QStringList* portSignalNames(QStringList* out) override;
-    int firstMappedChannel() override { return 14; }
     void rescaleToSampleRate(TRIG_RECORD* record) override;
     void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int baud, bool protocolPort,
                                  const void* extra, int extraSize) override;

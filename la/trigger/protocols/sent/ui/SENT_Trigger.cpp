@@ -9,7 +9,7 @@
 using namespace SentTrig;
 
 SENT_Trigger::SENT_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : ProtocolTrigDialog(record, parent), ui(new Ui::SENT_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, LaTrigSENT, parent), ui(new Ui::SENT_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -39,8 +39,6 @@ SENT_ClauseStruct* SENT_Trigger::sentClause() const { return static_cast<SENT_Cl
 SENT_TrigObjWidget* SENT_Trigger::eventEditor(int i) const { return eventEditorAs<SENT_TrigObjWidget>(i); }
 
 QString SENT_Trigger::message() const { return ui->lbMessage->text(); }
-
-int SENT_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* SENT_Trigger::buildFwBuffer()
 {

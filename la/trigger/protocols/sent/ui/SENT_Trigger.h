@@ -28,9 +28,7 @@ public:
     SENT_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent = nullptr);
     ~SENT_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
-    int firstMappedChannel() override { return 0; }
 
     SENT_ClauseStruct* sentClause() const;
     SENT_TrigObjWidget* eventEditor(int i) const;

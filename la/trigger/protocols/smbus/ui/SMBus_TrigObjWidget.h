@@ -4,7 +4,7 @@
 // Battery or SPD list otherwise) with its ACK, and up to four data bytes at any
 // or a fixed offset with their ACK/NACK. It changes only its event.
 
-#include "la/trigger/protocols/common/ui/TrigEventEditor.h"
+#include "la/trigger/protocols/smbus/ui/SMBusFamilyEditor.h"
 
 #include <QWidget>
 
@@ -16,7 +16,7 @@ namespace Ui {
 class SMBus_TrigObjWidget;
 }
 
-class SMBus_TrigObjWidget : public TrigEventEditor
+class SMBus_TrigObjWidget : public SMBusFamilyEditor
 {
     Q_OBJECT
 public:
@@ -28,13 +28,8 @@ public:
     void resetFields() override;
     void fillCommandList();
     void fillSpdCommandList();
-    void updateOffsetControls();
     // Whether the command is picked from a list (else typed).
     bool commandFromList() const { return m_listShown; }
-
-public slots:
-    void on_raAnyPos_clicked();
-    void on_raFixOfs_clicked();
 
 private:
     void showList(bool list);

@@ -9,7 +9,7 @@
 using namespace I2CFamily;
 
 SMBus_Trigger::SMBus_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent)
-    : I2CFamilyTrigger_UI(record, parent), ui(new Ui::SMBus_Trigger)
+    : I2CFamilyTrigger_UI(record, LaTrigSMBus, parent), ui(new Ui::SMBus_Trigger)
 {
     ui->setupUi(this);
     auto* clause = new SMBus_ClauseStruct(record);

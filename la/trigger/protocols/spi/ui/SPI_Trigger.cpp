@@ -17,7 +17,7 @@ const double kUnitNs[] = {0.001, 1.0, 1e3, 1e6, 1e9};
 } // namespace
 
 SPI_Trigger::SPI_Trigger(TRIG_RECORD* record, int, int channels, QWidget* parent)
-    : ProtocolTrigDialog(record, parent), ui(new Ui::SPI_Trigger), m_channels(channels)
+    : ProtocolTrigDialog(record, LaTrigSPI, parent), ui(new Ui::SPI_Trigger), m_channels(channels)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -44,8 +44,6 @@ SPI_ClauseStruct* SPI_Trigger::spiClause() const { return static_cast<SPI_Clause
 SPI_TrigObjWidget* SPI_Trigger::eventEditor(int i) const { return eventEditorAs<SPI_TrigObjWidget>(i); }
 
 QString SPI_Trigger::message() const { return ui->lbMessage->text(); }
-
-int SPI_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* SPI_Trigger::buildFwBuffer()
 {

@@ -26,7 +26,6 @@ public:
     SPI_Trigger(TRIG_RECORD* record, int unused, int channels, QWidget* parent = nullptr);
     ~SPI_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int rate, bool protocolPort,
                                  const void* extra, int extraSize) override;

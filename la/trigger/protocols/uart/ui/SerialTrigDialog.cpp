@@ -16,7 +16,7 @@ const char* const kRates[] = {"110",   "300",   "600",    "1200",   "2400",   "4
 } // namespace
 
 SerialTrigDialog::SerialTrigDialog(TRIG_RECORD* record, Kind kind, QWidget* parent)
-    : ProtocolTrigDialog(record, parent), m_kind(kind)
+    : ProtocolTrigDialog(record, kind == Kind::Uart ? LaTrigUART : LaTrigModbus, parent), m_kind(kind)
 {
 }
 
@@ -44,8 +44,6 @@ UART_ClauseStruct* SerialTrigDialog::serialClause() const { return static_cast<U
 
 QString SerialTrigDialog::message() const { return m_line.message->text(); }
 
-int SerialTrigDialog::fwBufferLength() { return kBufferLength; }
-
 quint8* SerialTrigDialog::buildFwBuffer()
 {
     if (!m_record)
@@ -57,13 +55,6 @@ bool SerialTrigDialog::usesProtocolPort()
 {
     const UART_ClauseStruct* c = serialClause();
     return c && c->portFlag;
-}
-
-QStringList* SerialTrigDialog::portSignalNames(QStringList* out)
-{
-    if (out)
-        *out = QStringList{QStringLiteral("Tx"), QStringLiteral("Rx")};
-    return out;
 }
 
 void SerialTrigDialog::familyDefaults(TRIG_RECORD* record, bool protocolPort)

@@ -21,11 +21,8 @@ class SerialTrigDialog : public ProtocolTrigDialog
 {
     Q_OBJECT
 public:
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     bool usesProtocolPort() override;
-    QStringList* portSignalNames(QStringList* out) override;
-    int firstMappedChannel() override { return 14; }
     void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int baud, bool protocolPort,
                                  const void* extra, int extraSize) override;
 

@@ -8,7 +8,7 @@
 using namespace Usb11Trig;
 
 USB11_Trigger::USB11_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent)
-    : ProtocolTrigDialog(record, parent), ui(new Ui::USB11_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, LaTrigUSB11, parent), ui(new Ui::USB11_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -32,8 +32,6 @@ QList<USB11_Trigger::Box> USB11_Trigger::boxes() const
             {ui->ckIdleState, OptIdleState},       {ui->ckPidErr, OptPidError},   {ui->ckSe0Frame, OptSe0},
             {ui->ckStartFrame, OptStartOfFrame}};
 }
-
-int USB11_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8* USB11_Trigger::buildFwBuffer()
 {

@@ -23,7 +23,6 @@ public:
     USB11_Trigger(TRIG_RECORD* record, int channelCount, QWidget* parent = nullptr);
     ~USB11_Trigger() override;
 
-    int fwBufferLength() override;
     quint8* buildFwBuffer() override;
     void rescaleToSampleRate(TRIG_RECORD* record) override;
     void conversionDefaultRecord(TRIG_RECORD* record, const QList<int>& channels, int dataRate, bool protocolPort,

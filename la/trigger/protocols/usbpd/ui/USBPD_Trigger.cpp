@@ -9,7 +9,7 @@
 using namespace UsbPdTrig;
 
 USBPD_Trigger::USBPD_Trigger(TRIG_RECORD *record, int channelCount, QWidget *parent)
-    : ProtocolTrigDialog(record, parent), ui(new Ui::USBPD_Trigger), m_channels(channelCount)
+    : ProtocolTrigDialog(record, LaTrigUSBPD, parent), ui(new Ui::USBPD_Trigger), m_channels(channelCount)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -32,8 +32,6 @@ USBPD_Trigger::~USBPD_Trigger() = default;
 USBPD_ClauseStruct *USBPD_Trigger::pdClause() const { return static_cast<USBPD_ClauseStruct *>(clause()); }
 
 USBPD_TrigObjWidget *USBPD_Trigger::eventEditor(int i) const { return eventEditorAs<USBPD_TrigObjWidget>(i); }
-
-int USBPD_Trigger::fwBufferLength() { return kBufferLength; }
 
 quint8 *USBPD_Trigger::buildFwBuffer()
 {

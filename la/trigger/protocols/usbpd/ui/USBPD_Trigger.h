@@ -23,9 +23,7 @@ public:
     USBPD_Trigger(TRIG_RECORD *record, int channelCount, QWidget *parent = nullptr);
     ~USBPD_Trigger() override;
 
-    int fwBufferLength() override;
     quint8 *buildFwBuffer() override;
-    int firstMappedChannel() override { return -1; }
     void rescaleToSampleRate(TRIG_RECORD *record) override;
     void conversionDefaultRecord(TRIG_RECORD *record, const QList<int> &channels, int unused, bool protocolPort,
                                  const void *extra, int extraLength) override;
