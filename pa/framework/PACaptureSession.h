@@ -203,6 +203,9 @@ public:
     void applyFilter();
     // The stored filter switched off; false when it was not on.
     bool clearFilter();
+    // Every table whose stored filter is on and whose proxy does not filter
+    // (rows read from a file) is filtered by it.
+    void applyStoredFilters();
     void pauseFilters();
 
     // ---- bookmarks ----------------------------------------------------------------------------------

@@ -314,6 +314,25 @@ void PACaptureSession::applyFilter()
     m_rowsChanged = true;
 }
 
+void PACaptureSession::applyStoredFilters()
+{
+    QVector<int> tables;
+    for (int t = 0; t < (m_singleTable ? 1 : 2); ++t) {
+        if (filterActiveOf(t) && !m_proxies[t]->IsFiltering())
+            tables << t;
+    }
+    if (tables.isEmpty())
+        return;
+    breakSearches(true);
+    for (int t : tables) {
+        PAFilterApplied(&m_ctx, t);
+        m_proxies[t]->StartFilter();
+        rebuildFilteredBookmarks(t);
+    }
+    breakSearches(false);
+    m_rowsChanged = true;
+}
+
 bool PACaptureSession::clearFilter()
 {
     const int table = moduleTable();

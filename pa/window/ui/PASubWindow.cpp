@@ -409,6 +409,15 @@ void PASubWindow::connectSession()
     // A finished filter pass: the bookmark window and the searches anew.
     connect(s, &PACaptureSession::filterFinished, this, [this](int table) {
         RebuildFilteredBookmarks(table);
+        if (table == 0 && m_recordToRestore >= 0) {
+            // The table shows the rows the pass accepted first.
+            m_session->markRowsChanged();
+            m_session->pullRows();
+            const int view = m_session->viewRowOfRecord(0, m_recordToRestore);
+            m_recordToRestore = -1;
+            if (view >= 0)
+                onGotoRec(view);
+        }
         restartSearch();
     });
 }

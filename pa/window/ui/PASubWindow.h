@@ -648,5 +648,6 @@ private:
     // What a load read for the views (applied in the GUI thread afterwards).
     PAPageBody m_loadedBody;
     bool m_loadedPending = false;
+    qint64 m_recordToRestore = -1;   // a loaded page's record, chosen once its filter pass is done
     bool m_layoutPending = false;   // a loaded layout waits for the refresh event
 };

@@ -165,6 +165,8 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
         return;
     m_loadedPending = false;
     PAFinishSessionLoad(*m_session, body);
+    // The rows are shown as they were: through the filters the file keeps on.
+    m_session->applyStoredFilters();
     if (body.chartMode) {
         m_session->setChartMode(true);
         restoreLoadedChart();
@@ -221,8 +223,15 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
     UpdateStatistics();
     UpdateStatusBar();
     // The rows of a swap copy come back where the user left them.
-    if (!(swap && restoreTablePlaces(false)) && body.rowToRestore >= 0 && body.rowToRestore < proxy(0)->rowCount())
-        onGotoRec(body.rowToRestore);
+    // The record the user was on is chosen again; through a filter, once
+    // its pass has come by.
+    m_recordToRestore = -1;
+    if (!(swap && restoreTablePlaces(false)) && body.rowToRestore >= 0) {
+        if (proxy(0)->IsFiltering())
+            m_recordToRestore = body.rowToRestore;
+        else if (body.rowToRestore < proxy(0)->rowCount())
+            onGotoRec(body.rowToRestore);
+    }
     if (swap)
         OnUpdateResultWinData();   // the windows list the rows that came back
     else

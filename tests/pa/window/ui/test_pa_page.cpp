@@ -2017,6 +2017,9 @@ TEST_F(PaPageTest, AReopenedPageComesBackAtTheRecordTheUserWasOnWhenSaving)
                        && page->currentSourceRow() == record;
             }, 20000);
             EXPECT_EQ(page->currentSourceRow(), record) << "record " << record;
+            // The filter the page was saved with hides the same rows again.
+            if (c.filtered)
+                EXPECT_LT(page->proxy()->rowCount(), int(n)) << "the reopened table is not filtered";
             if (c.searched) {
                 EXPECT_EQ(page->findChild<QLineEdit *>(QStringLiteral("searchEdit"))->text(), address);
                 EXPECT_TRUE(waitUntil([&] { return page->search()->GetFoundCount() == hits && !page->search()->IsSearching(); }, 20000))

@@ -39,6 +39,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -356,4 +358,107 @@ TEST_F(PaPageSaveAs, TheWholeCaptureRenamesThePage)
     EXPECT_FALSE(page->isModified());
     EXPECT_TRUE(pages().value(0)->windowTitle().contains(QStringLiteral("saved-as.PLW")))
         << pages().value(0)->windowTitle().toStdString();
+}
+
+// A hide filter on the MCTP message table, saved with the page and reopened:
+// the reopened page lists the condition and hides the rows again.
+class PaFilterReopen : public PaPageTestBase {
+protected:
+    void SetUp() override
+    {
+        WynPageOps::setFileDialogHook([this](bool, const QString &, const QString &, const QString &) {
+            return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
+        });
+        startWindow("{\"seed\": 31}");
+        if (win)
+            ops = WynPageOps::of(win.get());
+    }
+    void TearDown() override
+    {
+        win.reset();
+        WynPageOps::setFileDialogHook({});
+        closeWindow();
+    }
+    // The message table's rows of a message type ("PLDM(01)").
+    static int rowsOfType(PASubWindow *page, const QString &type)
+    {
+        int n = 0;
+        for (int r = 0; r < page->proxy(1)->rowCount(); ++r)
+            n += page->proxy(1)->index(r, 1).data().toString().startsWith(type);
+        return n;
+    }
+
+    WynPageOps *ops = nullptr;
+    QStringList dialogAnswers;
+};
+
+TEST_F(PaFilterReopen, AHideFilterOfTheMessageTableIsAppliedAgainWhenThePageIsReopened)
+{
+    PASubWindow *page = openFromStartPage(0);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pickProtocol(page, 0x01100578));   // MCTP over SMBus/I2C
+    page->ribbon()->button("bnPaStart")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->model(1)->LockedRowCount() > 30; }, 30000));
+    page->ribbon()->button("bnPaStop")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return page->proxy(1)->rowCount() == page->model(1)->LockedRowCount(); }, 10000));
+    const QString pldm = QStringLiteral("PLDM");
+    const int all = page->proxy(1)->rowCount();
+    ASSERT_GT(rowsOfType(page, pldm), 0);
+
+    // The message table made current, its filter: hide PLDM, Apply.
+    QTableView *messages = page->tableViewOf(1);
+    QTest::mouseClick(messages->viewport(), Qt::LeftButton, {},
+                      messages->visualRect(messages->model()->index(1, 1)).center());
+    ASSERT_EQ(page->currentTable(), 1);
+    QWidget *filter = page->filterWidget();
+    ASSERT_TRUE(filter);
+    filter->findChild<QRadioButton *>(QStringLiteral("raHide"))->click();
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        ASSERT_TRUE(dlg);
+        auto *types = dlg->findChild<QComboBox *>(QStringLiteral("cbFrameFilter"));
+        ASSERT_TRUE(types);
+        const int index = types->findText(pldm, Qt::MatchStartsWith);
+        ASSERT_GE(index, 0);
+        types->setCurrentIndex(index);
+        picked = true;
+        dlg->findChild<QPushButton *>(QStringLiteral("bnOK"))->click();
+    });
+    filter->findChild<QPushButton *>(QStringLiteral("bnAddCondition"))->click();
+    ASSERT_TRUE(picked);
+    page->findChild<QPushButton *>(QStringLiteral("m_FilterApply"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return page->proxy(1)->ExaminedRows() >= all && page->proxy(1)->rowCount() == page->proxy(1)->AcceptedRows();
+    }, 20000));
+    const int shown = page->proxy(1)->rowCount();
+    ASSERT_LT(shown, all);
+    ASSERT_EQ(rowsOfType(page, pldm), 0);
+
+    // Saved, closed, reopened from the recent list.
+    const QString file = folder.file(QStringLiteral("mctp.PLW"));
+    dialogAnswers << file;
+    ASSERT_TRUE(ops->onSave_triggered(pages().value(0)));
+    QStringList recent;
+    win->systemEnv().loadRecentFromSystemEnv(recent);
+    ASSERT_FALSE(recent.isEmpty());
+    ops->closeActivePage();
+    ASSERT_TRUE(waitUntil([&] { return ops->pageCount() == 0; }, 10000));
+    ops->slot_actionOpenSelFile_triggered(recent.first());
+    ASSERT_EQ(ops->pageCount(), 1);
+    auto *back = qobject_cast<PASubWindow *>(virtualPageOf(win->pageArea()->activeSubWindow()));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->tableCount(), 2);
+    EXPECT_TRUE(waitUntil([&] { return back->proxy(1)->rowCount() == shown && rowsOfType(back, pldm) == 0; }, 20000))
+        << back->proxy(1)->rowCount() << " rows, " << rowsOfType(back, pldm) << " of them PLDM";
+    // The table's filter lists its condition.
+    QTableView *back1 = back->tableViewOf(1);
+    ASSERT_TRUE(waitUntil([&] { return back1->isVisible() && back1->visualRect(back1->model()->index(1, 1)).isValid(); }, 5000));
+    QTest::mouseClick(back1->viewport(), Qt::LeftButton, {}, back1->visualRect(back1->model()->index(1, 1)).center());
+    ASSERT_EQ(back->currentTable(), 1) << back1->visualRect(back1->model()->index(1, 1)).x();
+    ASSERT_TRUE(back->filterWidget());
+    auto *conditions = back->filterWidget()->findChild<QTableView *>(QStringLiteral("tbCondition"));
+    ASSERT_TRUE(conditions);
+    EXPECT_EQ(conditions->model()->rowCount(), 1);
 }
