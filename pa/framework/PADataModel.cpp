@@ -526,6 +526,21 @@ QVariant PADataModel::dataCell(const QModelIndex &index, const QByteArray &b, in
     return text;
 }
 
+QString PADataModel::noteOf(const PAReportRecord &rec) const
+{
+    return PANoteText(rec, ColumnCount(m_ctx, m_table) - 2);
+}
+
+int PADataModel::noteColumn() const
+{
+    const int n = ColumnCount(m_ctx, m_table);
+    for (int c = n - 1; c >= 1; --c) {
+        if (ColumnWidth(m_ctx, c, m_table) > 0 && !ColumnTitle(m_ctx, c, m_table).isEmpty())
+            return c;
+    }
+    return n - 1;
+}
+
 QVariant PADataModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.column() < 0 || !m_store || m_store->Count() == 0)
@@ -591,6 +606,15 @@ QVariant PADataModel::data(const QModelIndex &index, int role) const
     const PAReportRecord *rec = recordThroughFilter(r);
     if (!rec)
         return QVariant();
+    // A note of the capture or of the walker ("*** Capture Started") shows
+    // in the last column the table shows (a module's last columns may be
+    // hidden ones), as text whatever that column's format; its detail is
+    // the note.
+    if (const QString note = noteOf(*rec); !note.isEmpty()) {
+        if (role == PARoleDetail)
+            return note.toHtmlEscaped();
+        return c == noteColumn() ? QVariant(note) : QVariant();
+    }
     const QVariant &cell = rec->cells[c - 1];
     if (!cell.isValid())
         return QVariant();

@@ -1079,15 +1079,24 @@ qint64 PARowStore::RemoveFromHead(qint64 n)
     return c * ChunkRows;
 }
 
+QString PANoteText(const PAReportRecord &row, int messageCell)
+{
+    if ((row.flags & PARowColourMask) != 1 || row.cells.LayoutIndex() != 0 || messageCell < 0 ||
+        messageCell >= PAReportCellCount)
+        return QString();
+    const QVariant cell = row.cells.At(messageCell);
+    if (cell.type() != QVariant::String)
+        return QString();
+    const QString text = cell.toString();
+    return text.startsWith(QLatin1String("*** ")) ? text : QString();
+}
+
 PARowKind PAClassifyRow(const PAReportRecord &row, int messageCell, quint16 errorColours,
                         bool (*errorRow)(const PAReportRecord &, int), int table)
 {
+    if (!PANoteText(row, messageCell).isEmpty())
+        return PARowKind::Message;
     const int colour = row.flags & PARowColourMask;
-    if (colour == 1 && row.cells.LayoutIndex() == 0 && messageCell >= 0 && messageCell < PAReportCellCount) {
-        const QVariant cell = row.cells.At(messageCell);
-        if (cell.type() == QVariant::String && cell.toString().startsWith(QLatin1String("*** ")))
-            return PARowKind::Message;
-    }
     if ((errorColours >> colour) & 1)
         return PARowKind::Error;
     return errorRow && errorRow(row, table) ? PARowKind::Error : PARowKind::Packet;

@@ -404,6 +404,8 @@ public:
 // (its colour index one of `errorColours`, bit c for colour c, or a row the
 // module's `errorRow` names).
 enum class PARowKind { Packet, Message, Error };
+// The text of a message row ("*** Capture Started"), empty for any other row.
+QString PANoteText(const PAReportRecord &row, int messageCell);
 PARowKind PAClassifyRow(const PAReportRecord &row, int messageCell, quint16 errorColours,
                         bool (*errorRow)(const PAReportRecord &, int) = nullptr, int table = 0);
 
