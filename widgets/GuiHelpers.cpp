@@ -4,6 +4,7 @@
 #include "core/base/UserNotice.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QStorageInfo>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <atomic>
 
@@ -132,4 +134,38 @@ bool showNoticeBox(int level, const QString &title, const QString &text)
     QMessageBox box(icon, title, text, QMessageBox::Ok);
     execMessageBox(&box);
     return true;
+}
+
+namespace {
+
+// Hands the wheel of an unfocused editor to the viewport of the list it stands in.
+class WheelToList : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(watched);
+        if (event->type() != QEvent::Wheel || !editor || editor->hasFocus())
+            return false;
+        for (QWidget *w = editor->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *list = qobject_cast<QAbstractScrollArea *>(w)) {
+                QCoreApplication::sendEvent(list->viewport(), event);
+                return true;
+            }
+        }
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
+
+void wheelOnlyWhenFocused(QWidget *editor)
+{
+    if (!editor)
+        return;
+    editor->setFocusPolicy(Qt::StrongFocus);
+    static WheelToList *filter = new WheelToList(qApp);
+    editor->installEventFilter(filter);
 }

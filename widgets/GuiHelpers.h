@@ -35,6 +35,11 @@ void addDriveEntry(QVBoxLayout *layout, QWidget *parent, const QFont &font, cons
 // Takes every item out of the layout and deletes it (inner layouts and their widgets too).
 void clearLayout(QLayout *layout);
 
+// An editor placed in a list (a combo or spin box in a table row) takes the
+// mouse wheel only while it has the focus: otherwise the wheel scrolls the
+// list it stands in, and a click gives it the focus.
+void wheelOnlyWhenFocused(QWidget *editor);
+
 // The handler of user notices (core/base/UserNotice.h) the shell installs: a
 // box without parent through execMessageBox; false (not shown) off the GUI thread.
 bool showNoticeBox(int level, const QString &title, const QString &text);

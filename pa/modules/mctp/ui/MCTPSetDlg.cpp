@@ -6,6 +6,7 @@
 #include "pa/modules/common/ui/StorePortChoice.h"
 #include "pa/modules/mctp/MctpAddressMap.h"
 #include "pa/modules/mctp/MctpModule.h"
+#include "widgets/GuiHelpers.h"
 #include "widgets/cChannelWidget.h"
 #include "widgets/cThresWidget.h"
 #include "widgets/kVMessageBox.h"
@@ -187,6 +188,9 @@ void MCTPAddressDlg::addRow(int address, int type)
     combo->setFont(QFont(QStringLiteral("Arial"), 9));
     combo->addItems({QStringLiteral("Static I2C"), QStringLiteral("MCTP (I3C)"), QStringLiteral("MCTP (I2C)")});
     combo->setCurrentIndex(qBound(0, type, 2));
+    // The wheel scrolls the list unless the row's box has the focus.
+    wheelOnlyWhenFocused(spin);
+    wheelOnlyWhenFocused(combo);
     m_table->setCellWidget(row, 0, spin);
     m_table->setCellWidget(row, 1, combo);
 }
@@ -454,6 +458,7 @@ void MCTPSetDlg::AddOemRow(QTableWidget *table, const QString &type, const QStri
     QWidget *const cells[OemColumns] = {typeBox, selEdit, nameEdit, byteBox, bitBox, widthBox, endianBox};
     for (int c = 0; c < OemColumns; ++c) {
         cells[c]->setFont(font);
+        wheelOnlyWhenFocused(cells[c]);
         table->setCellWidget(row, c, cells[c]);
     }
 }

@@ -28,6 +28,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace pa::modules::mctp;
 namespace P = MctpParamField;
@@ -297,4 +299,40 @@ TEST_F(MctpDialogs, PacketFilterPanelAndConditionDialog)
     EXPECT_EQ(PAGetLE<qint32>(b, F::First + 4), 4);
     EXPECT_EQ(PAGetLE<qint32>(b, F::Second + 4), 46);
     EXPECT_EQ(b[F::Show], 0);
+}
+
+TEST_F(MctpDialogs, TheWheelOverAnAddressRowScrollsTheListUnlessTheRowsBoxHasTheFocus)
+{
+    MCTPAddressDlg dlg(param());
+    for (int a = 0x08; a <= 0x60; ++a)
+        dlg.addRow(a, 2);
+    dlg.resize(500, 300);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTableWidget *t = dlg.table();
+    auto *type = qobject_cast<QComboBox *>(t->cellWidget(0, 1));
+    auto *address = qobject_cast<QSpinBox *>(t->cellWidget(0, 0));
+    ASSERT_TRUE(type && address);
+    const auto wheel = [](QWidget *w, int delta = -120) {
+        const QPoint at = w->rect().center();
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    // Unfocused: the boxes keep their values, the list scrolls.
+    dlg.okButton()->setFocus();
+    ASSERT_EQ(t->verticalScrollBar()->value(), 0);
+    wheel(type);
+    EXPECT_EQ(type->currentIndex(), 2);
+    EXPECT_GT(t->verticalScrollBar()->value(), 0);
+    const int scrolled = t->verticalScrollBar()->value();
+    wheel(address);
+    EXPECT_EQ(address->value(), 0x08);
+    EXPECT_GT(t->verticalScrollBar()->value(), scrolled);
+    // A box the user clicked into takes the wheel.
+    t->verticalScrollBar()->setValue(0);
+    type->setFocus();
+    ASSERT_TRUE(type->hasFocus());
+    wheel(type, 120);
+    EXPECT_EQ(type->currentIndex(), 1);
 }
