@@ -283,7 +283,13 @@ TEST_F(PaResultListsTest, RightAfterStopTheCountsAndRowNumbersAreTheStoresFinalC
         for (int col = 0; col < last.model()->columnCount(); ++col)
             texts << last.sibling(last.row(), col).data().toString();
         EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QLatin1String("Capture Stopped"))) << texts.join(QLatin1Char('|')).toStdString();
-        // What the screen shows of the view is what the view paints now.
+        // What the screen shows of the view is what the view paints now. The
+        // paints already asked for are made first: on a busy machine the
+        // event loop may not have got to them within the wait above (a late
+        // repaint of the rows in view, e.g. the searches' refresh after the
+        // stop); a view whose pixels moved without one asked stays caught.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::processEvents();
         {
             const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
             const QImage onScreen = view->screen()
