@@ -480,7 +480,9 @@ void WynPageOps::onSaveAs_triggered()
     if (option.iType == SaveAsSettingDlg::CaptureFile && m_saveResult) {
         const QString clean = toNativeCleanPath(option.strFileName);
         putRecent(clean);
-        if (page->pageKind() == WYNMainWindow::LogicAnalyzer || (option.iRangeStart == 1 && option.iRangeEnd == rows)) {
+        // The whole capture: every row, or a page without rows (a chart page).
+        const bool whole = rows == 0 || (option.iRangeStart == 1 && option.iRangeEnd == rows);
+        if (page->pageKind() == WYNMainWindow::LogicAnalyzer || whole) {
             page->setFileName(clean, page->pageNumber());
             captureSaved = !(option.iOption & 0x10);
         }

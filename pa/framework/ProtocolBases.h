@@ -41,6 +41,7 @@ enum : int {
     BitRate = 24,          // u32
     TraceFlag = 28,        // u8
     ChannelMask = 30,      // u16
+    ChartFlag = 50,        // u8: the protocol draws a chart in place of the tables
     StoreStamp = 52,       // i32
     OptionByte = 56,       // u8
     Magic = 64,            // u16, 0x0824

@@ -8,11 +8,13 @@
 #include "pa/window/ui/PASubWindow.h"
 #include "page/VirtualSubWindow.h"
 #include "page/ribbon/LaToolBar.h"
+#include "widgets/NewPageWidget.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -86,4 +88,33 @@ bool PaPageFixture::captureRows(PASubWindow *page, qint64 rows, int ms)
     const bool stopped = waitUntil([&] { return !page->isCapturing(); }, 20000);
     EXPECT_TRUE(stopped) << "the capture did not stop";
     return filled && stopped;
+}
+
+bool PaPageFixture::clickTab(int index, VirtualSubWindow *page)
+{
+    QTabBar *tabs = win->tabBar();
+    if (!tabs || index >= tabs->count())
+        return false;
+    // On the part of the tab the bar shows (it scrolls the current tab into view).
+    const QRect visible = tabs->tabRect(index).intersected(tabs->rect());
+    if (visible.isEmpty())
+        return false;
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, visible.center());
+    const bool shown =
+        waitUntil([&] { return page->isPageActive() && page->isVisible() && !QApplication::activeModalWidget(); }, 20000);
+    // The page's own deferred work after a switch (its layout, the refresh event).
+    QTest::qWait(300);
+    return shown;
+}
+
+LaSubWindow *PaPageFixture::openLaPageFromTheStrip(int index)
+{
+    win->newPageWidget()->addLAButton()->click();
+    if (!waitUntil([&] { return pages().size() == index + 1 && !QApplication::activeModalWidget(); }, 20000))
+        return nullptr;
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(index)));
+    if (!la || !waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000))
+        return nullptr;
+    QTest::qWait(300);
+    return la;
 }

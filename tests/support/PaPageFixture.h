@@ -18,7 +18,9 @@
 #include <memory>
 #include <string>
 
+class LaSubWindow;
 class PAProtocolDlg;
+class VirtualSubWindow;
 class PASubWindow;
 class QMdiSubWindow;
 
@@ -47,6 +49,12 @@ protected:
     // Runs a capture from the ribbon until the table holds more than `rows`
     // rows (at most `ms` milliseconds), then stops it and waits for the end.
     bool captureRows(PASubWindow *page, qint64 rows, int ms = 30000);
+    // Clicks the page's tab in the window's tab bar and waits for the page to
+    // be the active one on screen (the window built with OnStartupBuild).
+    bool clickTab(int index, VirtualSubWindow *page);
+    // A logic-analyzer page from the new-page strip beside the tabs, once it
+    // is the active page on screen, as page `index` (nullptr when it did not come).
+    LaSubWindow *openLaPageFromTheStrip(int index = 1);
 
     testenv::ScopedTestFolder folder;
     std::unique_ptr<PageTestSurroundings> surroundings{new PageTestSurroundings};

@@ -254,7 +254,7 @@ void PAProtocolDlg::on_okButton_clicked()
     if (pStoreCopy->HasParam(iSelectedId)) {
         PASetParam(ctx, pStoreCopy->ParamBlobOf(iSelectedId), pStoreCopy->ParamLength(iSelectedId));
         if (pStoreCopy->ParamLength(iSelectedId) > 50)
-            pParentPage->SetChartMode(pStoreCopy->ParamBlobOf(iSelectedId)[50] != 0);
+            pParentPage->SetChartMode(pStoreCopy->ParamBlobOf(iSelectedId)[PAParam::ChartFlag] != 0);
     }
     pParentPage->SetFWID(iSelectedId, false);
     pParentPage->settingsStore()->Assign(*pStoreCopy);

@@ -622,11 +622,15 @@ bool PASubWindow::ApplyProtocolSelection(qint32 id) { return m_session->selectMo
 
 void PASubWindow::onModuleSelected(qint32 id)
 {
-    // The run-time widget, the chart and the filter widget belonged to the
-    // module that was replaced (also when the same protocol was selected
-    // again, as a load does): the filter widget is made anew over the new
-    // module's filter, which took the stored filter settings.
-    dropChart();
+    // The run-time widget and the filter widget belonged to the module that
+    // was replaced (also when the same protocol was selected again, as a load
+    // does): the filter widget is made anew over the new module's filter,
+    // which took the stored filter settings. The chart holds the capture of
+    // a chart-mode protocol: it stays while that protocol is selected again
+    // (a page swapped back in; its copy holds no chart), and the new module
+    // takes its views and series when it is shown.
+    if (id != m_chartProtocol)
+        dropChart();
     if (m_runtimeWidget) {
         delete m_runtimeWidget.data();
         m_runtimeDock->hide();

@@ -439,6 +439,7 @@ private:
     // Go-to-end: every view follows the newest points.
     void followChart();
     QPointer<KvGraphicContainer> m_chart;
+    qint32 m_chartProtocol = -1;   // the protocol the chart was shown for
     // In the waveform pane, in place of a trace that stays empty.
     QLabel *m_traceNote = nullptr;
 

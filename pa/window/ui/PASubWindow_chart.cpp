@@ -32,6 +32,7 @@ void PASubWindow::showChart()
         return;
     }
     KvGraphicContainer *c = chartContainer();
+    m_chartProtocol = m_protocolId;
     c->show();
     // The module adds its views and series, or takes the ones restored from a file.
     PAChartSetup(ctx(), static_cast<KvGraphicChart *>(c));
@@ -40,8 +41,10 @@ void PASubWindow::showChart()
 void PASubWindow::dropChart()
 {
     // The series are fed only while a capture runs.
-    if (m_chart && !isCapturing())
+    if (m_chart && !isCapturing()) {
         delete m_chart.data();
+        m_chartProtocol = -1;
+    }
 }
 
 void PASubWindow::attachChartSection(PAPageBody &body)

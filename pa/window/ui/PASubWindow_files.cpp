@@ -117,6 +117,10 @@ void PASubWindow::applyLoadedSettings()
         return;
     ApplyProtocolSelection(m_protocolId);
     m_session->applyStoredParam();
+    // The protocol's settings say whether it draws a chart (as the protocol
+    // dialog reads them): a file of settings alone has no chart section.
+    const QByteArray stored = storedParam();
+    m_session->setChartMode(stored.size() > PAParam::ChartFlag && stored[PAParam::ChartFlag] != 0);
     // Selecting the protocol made its filter anew: it takes the stored one
     // again (the one the rows were filtered by, as a capture would), and the
     // filter widget shows it.
@@ -170,6 +174,11 @@ void PASubWindow::applyLoadedBody(const PAPageBody &body, bool swap)
     if (body.chartMode) {
         m_session->setChartMode(true);
         restoreLoadedChart();
+        refreshTableViews();
+    } else if (chartMode()) {
+        // A chart page swapped back in (its chart stayed) or read from a file
+        // of its settings alone: the module selected anew takes the chart or
+        // makes it, and the run-time widget comes back.
         refreshTableViews();
     }
     // The trace pane's notes follow the waveform the file brought.

@@ -77,37 +77,6 @@ protected:
         win->OnStartupBuild();
     }
 
-    // Clicks the page's tab in the window's tab bar and waits for the page to
-    // be the active one on screen.
-    bool clickTab(int index, VirtualSubWindow *page)
-    {
-        QTabBar *tabs = win->tabBar();
-        if (!tabs || index >= tabs->count())
-            return false;
-        // On the part of the tab the bar shows (it scrolls the current tab into view).
-        const QRect visible = tabs->tabRect(index).intersected(tabs->rect());
-        if (visible.isEmpty())
-            return false;
-        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, visible.center());
-        const bool shown = waitUntil([&] { return page->isPageActive() && page->isVisible() && !QApplication::activeModalWidget(); },
-                                     20000);
-        // The page's own deferred work after a switch (its layout, the refresh event).
-        QTest::qWait(300);
-        return shown;
-    }
-    // A logic-analyzer page from the new-page strip beside the tabs, once it
-    // is the active page on screen (nullptr when it did not come).
-    LaSubWindow *openLaPageFromTheStrip()
-    {
-        win->newPageWidget()->addLAButton()->click();
-        if (!waitUntil([&] { return pages().size() == 2 && !QApplication::activeModalWidget(); }, 20000))
-            return nullptr;
-        auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(1)));
-        if (!la || !waitUntil([&] { return la->isPageActive() && la->isVisible(); }, 20000))
-            return nullptr;
-        QTest::qWait(300);
-        return la;
-    }
     // The titles of the page's result windows that are on screen, by kind.
     static std::string shownLists(PASubWindow *pa)
     {
