@@ -106,6 +106,9 @@ public:
     qint64 sampleRate() const { return m_sampleRate; }
     // The page's own capture-running flag (areas other than the page's main area ask it).
     void setPageCapturingQuery(std::function<bool()> fn) { m_pageCapturing = std::move(fn); }
+    // The page's flag changed: the add-label and delete-label buttons follow it
+    // again (enabled when no decoder runs and nothing captures).
+    void refreshLabelButtons() { setLabelButtonsEnabled(m_runningDecoders == 0 && !isCapturing()); }
     // The page's label dialogs, settings popups and notes (see WaveformAreaHooks.h).
     void setHooks(WaveformAreaHooks hooks) { m_hooks = std::move(hooks); }
     const WaveformAreaHooks &hooks() const { return m_hooks; }

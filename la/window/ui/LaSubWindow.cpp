@@ -610,6 +610,9 @@ void LaSubWindow::onFinishedCapture()
     }
     capturing = false;
     m_liveRun = false;
+    // The area's stop ran while the flag was still set, and left its label
+    // buttons disabled; without a decoder to finish nothing else enables them.
+    waveform->refreshLabelButtons();
     // "Save Waveform After Each Acquisition": the window saves the page under
     // a numbered name (after the capture flag is cleared: a capturing page is
     // busy and its save would wait for nothing).

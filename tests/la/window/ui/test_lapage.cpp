@@ -1277,3 +1277,52 @@ TEST_F(LaPageTest, TheDeviceChecksOfALiveRecordingLeaveNothingBehind)
     page->ribbon()->button("bnLaStop")->click();
     ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 15000));
 }
+
+TEST_F(LaPageTest, TheRowButtonsWorkAgainAfterACapture)
+{
+    // The add-label and delete-label buttons under the row names: disabled
+    // while a capture runs, usable again when it has ended (no decoder row
+    // here, so no decoder's end enables them).
+    LaSubWindow *page = openThrough("bnAddLA");
+    ASSERT_NE(page, nullptr);
+    page->captureEngine()->setMemorySize(4 << 20);
+    WaveformArea *area = page->waveformArea();
+    auto *add = area->findChild<QPushButton *>(QStringLiteral("btnAddLabel"));
+    auto *del = area->findChild<QPushButton *>(QStringLiteral("btnDelLabel"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(del, nullptr);
+    // Pressing "+": its menu opens (closed again by the timer).
+    const auto menuOpensOnPress = [&] {
+        bool opened = false;
+        QTimer::singleShot(200, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                opened = popup == add->menu();
+                popup->close();
+            }
+        });
+        QTest::mouseClick(add, Qt::LeftButton, Qt::NoModifier, add->rect().center());
+        QTest::qWait(300);
+        return opened;
+    };
+    ASSERT_TRUE(menuOpensOnPress()) << "before any capture";
+
+    page->ribbon()->button("bnLaStart")->click();
+    EXPECT_FALSE(add->isEnabled()) << "while capturing";
+    ASSERT_TRUE(waitUntil([&] { return !page->isCapturing(); }, 60000));
+    QTest::qWait(50);
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_TRUE(del->isEnabled());
+    EXPECT_TRUE(menuOpensOnPress()) << "after the capture";
+    // "-" deletes the selected row (after its question, answered Yes).
+    const int rows = area->labelCount();
+    area->setRowSelected(rows - 1, true);
+    QTimer::singleShot(200, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("deleteLabelsBox") && w->isVisible())
+                for (QPushButton *b : w->findChildren<QPushButton *>())
+                    if (b->text() == QStringLiteral("Yes"))
+                        b->click();
+    });
+    QTest::mouseClick(del, Qt::LeftButton, Qt::NoModifier, del->rect().center());
+    EXPECT_EQ(area->labelCount(), rows - 1);
+}
