@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QPointer>
 
 namespace {
 
@@ -245,11 +246,21 @@ quint32 closePages(RemoteCall &call)
         if (pa && pa->ethernetToolInUse())
             return RemoteCode::Busy;
     }
+    // Closed without the save question (nobody could answer it); a page that
+    // stays (it refused: it captures) asks again at its next close.
+    QList<QPointer<VirtualSubWindow>> pages;
     for (QMdiSubWindow *sub : targets) {
-        if (auto *page = qobject_cast<VirtualSubWindow *>(sub->widget()))
+        if (auto *page = qobject_cast<VirtualSubWindow *>(sub->widget())) {
             page->setModified(false);
-        sub->close();
+            page->setCloseWithoutPrompt(true);
+            pages << page;
+        }
     }
+    for (QMdiSubWindow *sub : targets)
+        sub->close();
+    for (const QPointer<VirtualSubWindow> &page : pages)
+        if (page)
+            page->setCloseWithoutPrompt(false);
     call.win->on_CheckToolbarEnable();
     return RemoteCode::Done;
 }

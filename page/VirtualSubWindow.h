@@ -189,6 +189,9 @@ public:
     // offers to save its changes. True when the page may close; "Cancel", or a
     // save that did not happen, keeps it open.
     bool confirmCloseWithChanges();
+    // Set by the remote close commands while they close the page: it closes
+    // without the question (a remote client cannot answer it).
+    void setCloseWithoutPrompt(bool on) { m_remoteClose = on; }
     // What every page's close handler does with its devices: deactivate the
     // page, tell the main window, release the protocol of each slot while the
     // program closes, disconnect each slot and forget it.

@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 struct RemoteDispatchTest : ::testing::Test {
@@ -260,6 +262,42 @@ TEST_F(RemoteDispatchTest, PagesAreAddedSelectedAndClosed)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(win->pageCount(), 0);
     EXPECT_TRUE(answers(send("*IDN?"), 2, 1002));
+}
+
+TEST_F(RemoteDispatchTest, CloseNeverAsksAboutChangesNobodyCouldAnswer)
+{
+    // Pages that are changed again while they close: the remote close still
+    // closes them without the save question (answered by nobody: its default,
+    // Cancel, kept the page and the next load found it in the way).
+    KvBoxResponder::enable();
+    for (const char *command : {"*FILE:CLOSE -CURRENT", "*FILE:CLOSE -ALL"}) {
+        for (int i = 0; i < 2; ++i) {
+            TestPage *page = addPage(PageKinds::LogicAnalyzer);
+            page->asksAtClose = true;
+            page->changesWhileClosing = true;
+            page->setModified(true);
+        }
+        const int before = win->pageCount();
+        EXPECT_TRUE(answers(send(command), 0, 0)) << command;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(win->pageCount(), std::strcmp(command, "*FILE:CLOSE -ALL") == 0 ? 0 : before - 1) << command;
+        EXPECT_TRUE(KvBoxResponder::askedTitles().isEmpty()) << command << " asked "
+                                                             << KvBoxResponder::askedTitles().join('|').toStdString();
+        // A page left open asks again at its own close.
+        if (win->pageCount() > 0) {
+            auto *left = qobject_cast<TestPage *>(win->pageArea()->subWindowList().first()->widget());
+            ASSERT_NE(left, nullptr);
+            left->changesWhileClosing = false;
+            win->pageArea()->subWindowList().first()->close();
+            EXPECT_EQ(KvBoxResponder::askedTitles().size(), 1) << "a user's close of a changed page asks";
+            left->asksAtClose = false;
+            win->pageArea()->subWindowList().first()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        KvBoxResponder::disable();
+        KvBoxResponder::enable();
+    }
+    KvBoxResponder::disable();
 }
 
 TEST_F(RemoteDispatchTest, SaveReadsItsOptionsAndSavesThroughTheFileJob)

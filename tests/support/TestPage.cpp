@@ -131,6 +131,12 @@ bool TestPage::Load(cBinStream &stream, bool swap)
 
 void TestPage::closeEvent(QCloseEvent *event)
 {
+    if (changesWhileClosing)
+        setModified(true);
+    if (asksAtClose && !confirmCloseWithChanges()) {
+        event->ignore();
+        return;
+    }
     releaseDevicesOnClose();
     VirtualSubWindow::closeEvent(event);
 }

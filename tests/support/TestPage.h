@@ -44,6 +44,10 @@ public:
     bool failInit = false;
     static bool convertsSettings; // every test page's load reports converted settings
     bool busy = false;
+    // Its close asks about unsaved changes as the real pages do; `changesWhileClosing`:
+    // the page is changed again inside its close (as a page whose last samples arrive then).
+    bool asksAtClose = false;
+    bool changesWhileClosing = false;
     // A value written after this many rows raises the stop request (save-as cancel tests).
     int stopAfterRows = -1;
 
