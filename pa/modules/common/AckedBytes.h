@@ -28,8 +28,19 @@ inline int AckedByteCount(quint32 size)
 // the first byte after them.
 inline quint8 *PackAckedBytes(quint8 *out, const quint8 *bytes, const quint8 *acks, int n)
 {
-    if (n > 0)
-        std::memcpy(out, bytes, size_t(n));
+    if (n <= 8) {
+        // The usual short transfer: its bits in one byte, no calls.
+        quint8 bits = 0;
+        for (int j = 0; j < n; ++j) {
+            out[j] = bytes[j];
+            bits = quint8(bits | (acks[j] & 1) << j);
+        }
+        if (n <= 0)
+            return out;
+        out[n] = bits;
+        return out + n + 1;
+    }
+    std::memcpy(out, bytes, size_t(n));
     quint8 *bits = out + n;
     const int bitBytes = (n + 7) / 8;
     std::memset(bits, 0, size_t(bitBytes));

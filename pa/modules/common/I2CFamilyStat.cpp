@@ -2,6 +2,9 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <iterator>
+
 namespace pa::modules::common {
 
 namespace {
@@ -39,8 +42,10 @@ PTC_STAT_LIST *newDetailList()
 
 } // namespace
 
-cI2CFamilyStat::cI2CFamilyStat(PAModuleCtx *ctx, const char *rootName) : cProtocolStat(ctx), m_rootName(rootName)
+cI2CFamilyStat::cI2CFamilyStat(PAModuleCtx *ctx, const char *rootName)
+    : cProtocolStat(ctx), m_rootName(rootName), m_notes(new Note[NoteRoom])
 {
+    std::fill(std::begin(m_nodeOfKey), std::end(m_nodeOfKey), qint16(-1));
     ResetTree();
 }
 
@@ -53,10 +58,13 @@ cI2CFamilyStat::~cI2CFamilyStat()
 void cI2CFamilyStat::ResetTree()
 {
     QMutexLocker lock(&m_mutex);
+    // The notes would be counted into the tree emptied here: they go with it.
+    m_noteCount = 0;
     FreeStatTree(m_working);
     m_working.append(makeItem(1, 0, m_rootName, -1, -1));
     m_addressCount = 0;
     m_node = -1;
+    m_segmentBytes = 0;
     m_value = 0;
 }
 
@@ -75,27 +83,119 @@ qint32 cI2CFamilyStat::PendingRow()
 PTC_STAT_LIST cI2CFamilyStat::Snapshot()
 {
     QMutexLocker lock(&m_mutex);
+    countNotes();
     return m_working;
 }
 
-bool cI2CFamilyStat::hasDetailList() const
+void cI2CFamilyStat::Settle()
 {
-    return m_node >= 1 && m_node + 2 < m_working.size() && m_working.at(m_node).subList &&
-           m_working.at(m_node).subList->size() >= DetailCount;
+    countNotes();
 }
 
-int cI2CFamilyStat::findNode(qint32 key) const
+void cI2CFamilyStat::CountSegment(quint8 first, int ack, const quint8 *dataAcks, int n, bool close)
 {
-    for (int p = 1; p + 2 < m_working.size(); p += 3)
-        if (m_working.at(p).v1 == key)
+    StatLock lock(this);
+    CountSegmentHeld(first, ack, dataAcks, n, close);
+}
+
+void cI2CFamilyStat::noteAddress(qint32 row, qint32 value, int ack, bool tenBit)
+{
+    note(row, NoteAddressOp, value, (ack & 1) | (tenBit ? 2 : 0));
+}
+
+void cI2CFamilyStat::noteAddress10Read(qint32 row, qint32 shifted, quint8 header, int ack)
+{
+    note(row, NoteAddress10Op, shifted, header | (ack & 1) << 8);
+}
+
+void cI2CFamilyStat::noteData(qint32 row, int n, int nacks, int uncounted)
+{
+    note(row, NoteDataOp, n | uncounted << 16, nacks);
+}
+
+void cI2CFamilyStat::noteClose(qint32 row)
+{
+    note(row, NoteCloseOp, 0, 0);
+}
+
+void cI2CFamilyStat::countNotes()
+{
+    const int count = m_noteCount;
+    m_noteCount = 0;
+    if (count == 0)
+        return;
+    // A new pass: the items looked up before may have moved (a reset emptied the tree).
+    if (++m_pass == 0) {
+        for (NodeItems &e : m_items)
+            e.pass = 0;
+        m_pass = 1;
+    }
+    const quint32 generation = m_treeGeneration & 0xFFFFFFu;
+    for (int i = 0; i < count; ++i) {
+        const Note &n = m_notes[i];
+        if ((n.op >> 8) != generation) {
+            // Noted before a reset emptied the tree: as counted into the
+            // tree that is gone, the transaction counts nothing more.
+            m_node = -1;
+            m_segmentBytes = 0;
+            continue;
+        }
+        switch (NoteOp(n.op & 0xFFu)) {
+        case NoteSegmentOp: {
+            const int bytes = n.b & 0xFFFF, nacks = n.b >> 16;
+            selectNode((n.a & 0xFF) >> 1, false, true);
+            countAddress(n.row, n.a & 1, (n.a >> 8) & 1);
+            countData(bytes, nacks);
+            if (n.a & (1 << 9))
+                closeSegment(n.row, bytes);
+            m_segmentBytes = 0;
+            break;
+        }
+        case NoteAddressOp:
+            m_segmentBytes = 0;
+            selectNode(n.a >> 1, n.b & 2, true);
+            countAddress(n.row, n.a & 1, n.b & 1);
+            break;
+        case NoteAddress10Op:
+            m_segmentBytes = 0;
+            selectNode(n.a >> 1, false, false);
+            if (m_node >= 0)
+                countAddress(n.row, n.b & 1, (n.b >> 8) & 1);
+            break;
+        case NoteDataOp:
+            m_segmentBytes += (n.a & 0xFFFF) + (n.a >> 16);
+            countData(n.a & 0xFFFF, n.b);
+            break;
+        case NoteCloseOp:
+            closeSegment(n.row, m_segmentBytes);
+            m_segmentBytes = 0;
+            break;
+        }
+    }
+}
+
+int cI2CFamilyStat::findNode(qint32 key)
+{
+    const int size = m_working.size();
+    if (key >= 0 && key < int(std::size(m_nodeOfKey))) {
+        const int p = m_nodeOfKey[key];
+        if (p >= 1 && p % 3 == 1 && p + 2 < size && m_working.at(p).v1 == key)
             return p;
+    }
+    for (int p = 1; p + 2 < size; p += 3) {
+        if (m_working.at(p).v1 == key) {
+            if (key >= 0 && key < int(std::size(m_nodeOfKey)))
+                m_nodeOfKey[key] = qint16(p);
+            return p;
+        }
+    }
     return -1;
 }
 
-void cI2CFamilyStat::selectNode(qint32 key, bool tenBit)
+void cI2CFamilyStat::selectNode(qint32 key, bool tenBit, bool add)
 {
     const int found = findNode(key);
-    if (found >= 0) {
+    if (found >= 0 || !add) {
         m_node = found;
         return;
     }
@@ -115,87 +215,94 @@ void cI2CFamilyStat::selectNode(qint32 key, bool tenBit)
     m_working.append(makeItem(4, 0, "Write", 0, 0));
     ++m_addressCount;
     m_working[0].childCount = qint16(m_addressCount);
+    if (key >= 0 && key < int(std::size(m_nodeOfKey)))
+        m_nodeOfKey[key] = qint16(m_node);
 }
 
-bool cI2CFamilyStat::selectExistingNode(qint32 key)
+cI2CFamilyStat::NodeItems *cI2CFamilyStat::items()
 {
-    m_node = findNode(key);
-    return m_node >= 0;
+    const int p = m_node;
+    if (p < 1 || p + 2 >= m_working.size())
+        return nullptr;
+    const size_t slot = size_t(p / 3);
+    if (slot >= m_items.size())
+        m_items.resize(slot + 1);
+    NodeItems &e = m_items[slot];
+    if (e.pass == m_pass && e.node == &m_working.at(p))
+        return e.detail[0] ? &e : nullptr;
+    // Looked up once a pass: the list is this tree's own (never shared), so
+    // its items stay where they are while it grows.
+    e.pass = m_pass;
+    e.node = &m_working[p];
+    e.dir[1] = &m_working[p + 1];
+    e.dir[0] = &m_working[p + 2];
+    PTC_STAT_LIST *d = e.node->subList;
+    const bool detail = d && d->size() >= DetailCount;
+    for (int k = 0; k < DetailCount; ++k)
+        e.detail[k] = detail ? &(*d)[k] : nullptr;
+    return detail ? &e : nullptr;
 }
 
-void cI2CFamilyStat::countAddress(int rw, int ack)
+void cI2CFamilyStat::countAddress(qint32 row, int rw, int ack)
 {
     m_rw = quint8(rw & 1);
-    if (!hasDetailList())
+    NodeItems *e = items();
+    if (!e)
         return;
-    PTC_STAT &node = m_working[m_node];
-    PTC_STAT &dir = m_working[m_node + (m_rw ? 1 : 2)];
-    PTC_STAT_LIST &d = *node.subList;
+    PTC_STAT &node = *e->node;
+    PTC_STAT &dir = *e->dir[m_rw];
+    PTC_STAT *const *d = e->detail;
     node.v2 += 1;
-    addRow(node);
+    addRow(node, row);
     dir.v2 += 1;
-    addRow(dir);
+    addRow(dir, row);
     const int head = ack ? Nack : Ack;
-    d[head].v3 += 1;
-    addRow(d[head]);
-    d[head + 1].v3 += 1;
-    addRow(d[head + 1]);
-    d[Acknowledgement].v2 = node.v2;
-    d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
-    addRow(d[Acknowledgement]);
+    d[head]->v3 += 1;
+    addRow(*d[head], row);
+    d[head + 1]->v3 += 1;
+    addRow(*d[head + 1], row);
+    d[Acknowledgement]->v2 = node.v2;
+    d[Acknowledgement]->v3 = d[Ack]->v3 + d[Nack]->v3;
+    addRow(*d[Acknowledgement], row);
 }
 
 void cI2CFamilyStat::countData(int n, int nacks)
 {
-    if (n <= 0 || !hasDetailList())
+    if (n <= 0)
         return;
-    PTC_STAT &node = m_working[m_node];
-    PTC_STAT_LIST &d = *node.subList;
-    node.v3 += n;
-    m_working[m_node + (m_rw ? 1 : 2)].v3 += n;
-    d[Ack].v3 += n - nacks;
-    d[AckData].v3 += n - nacks;
-    d[Nack].v3 += nacks;
-    d[NackData].v3 += nacks;
-    d[Acknowledgement].v2 = node.v2;
-    d[Acknowledgement].v3 = d[Ack].v3 + d[Nack].v3;
+    NodeItems *e = items();
+    if (!e)
+        return;
+    PTC_STAT *const *d = e->detail;
+    e->node->v3 += n;
+    e->dir[m_rw]->v3 += n;
+    d[Ack]->v3 += n - nacks;
+    d[AckData]->v3 += n - nacks;
+    d[Nack]->v3 += nacks;
+    d[NackData]->v3 += nacks;
+    d[Acknowledgement]->v2 = e->node->v2;
+    d[Acknowledgement]->v3 = d[Ack]->v3 + d[Nack]->v3;
 }
 
-void cI2CFamilyStat::closeSegment(int n)
+void cI2CFamilyStat::closeSegment(qint32 row, int n)
 {
-    if (n <= 0 || !hasDetailList())
+    if (n <= 0)
         return;
-    PTC_STAT_LIST &d = *m_working[m_node].subList;
-    if (!d[Ack].rows.isEmpty())
-        addRow(d[AckData]);
-    if (!d[Nack].rows.isEmpty())
-        addRow(d[NackData]);
-    d[Length].v2 += 1;
-    d[Length].v3 += n;
-    addRow(d[Length]);
+    NodeItems *e = items();
+    if (!e)
+        return;
+    PTC_STAT *const *d = e->detail;
+    if (!d[Ack]->rows.isEmpty())
+        addRow(*d[AckData], row);
+    if (!d[Nack]->rows.isEmpty())
+        addRow(*d[NackData], row);
+    d[Length]->v2 += 1;
+    d[Length]->v3 += n;
+    addRow(*d[Length], row);
     const int cls = n <= 16 ? Le16 : n <= 64 ? Le64 : n <= 256 ? Le256 : n <= 1024 ? Le1024 : Over1024;
-    d[cls].v2 += 1;
-    d[cls].v3 += n;
-    addRow(d[cls]);
-}
-
-void cI2CFamilyStat::CountSegment(quint8 first, int ack, const quint8 *dataAcks, int n, bool close)
-{
-    StatLock lock(this);
-    selectNode(first >> 1, false);
-    if (!hasDetailList())
-        return;
-    if (m_value == 0)
-        m_value = 1;
-    countAddress(first & 1, ack);
-    if (n > 0) {
-        int nacks = 0;
-        for (int i = 0; i < n; ++i)
-            nacks += dataAcks[i] & 1;
-        countData(n, nacks);
-    }
-    if (close)
-        closeSegment(n);
+    d[cls]->v2 += 1;
+    d[cls]->v3 += n;
+    addRow(*d[cls], row);
 }
 
 } // namespace pa::modules::common

@@ -6,13 +6,19 @@
 // length histogram ("Length", "<= 16" .. "> 1024"). Every entry carries the
 // rows it counts (at most 9,999,999 each).
 //
-// SMBus and PMBus count a segment (an address byte and the data bytes after
-// it) in one step, under one hold of the mutex (none while a block's batch
-// holds it); the segment's row is the pending row (0 is counted as 1). A
-// module with steps of its own (HID over I2C) builds them from the protected
-// steps below, each under a StatLock of its own.
+// The decoder's counting steps are notes, each with the row it counts: a
+// segment of SMBus or PMBus (an address byte and the data bytes after it) in
+// one note, the steps of a HID transaction in a few. The notes are counted
+// into the working tree, in order and as the steps would have counted, when
+// the tree is read (Settle, Snapshot) and when their room is full; a reset
+// of the tree drops them with what they would have counted. A step notes
+// under one hold of the mutex (none while a block's batch holds it). The
+// pending row (0 is counted as 1) is the row a segment counts.
 
 #include "pa/framework/ProtocolBases.h"
+
+#include <memory>
+#include <vector>
 
 namespace pa::modules::common {
 
@@ -33,41 +39,94 @@ public:
     // segment's length is counted (a segment that was dropped is not).
     void CountSegment(quint8 first, int ack, const quint8 *dataAcks, int n, bool close);
     void SetPendingRow(qint32 row);
+    // The same two with this thread holding the mutex for a block (BeginBatch).
+    void CountSegmentHeld(quint8 first, int ack, const quint8 *dataAcks, int n, bool close)
+    {
+        if (m_value == 0)
+            m_value = 1;
+        int nacks = 0;
+        for (int i = 0; i < n; ++i)
+            nacks += dataAcks[i] & 1;
+        note(m_value, NoteSegmentOp, first | (ack & 1) << 8 | (close ? 1 << 9 : 0), qMax(n, 0) | nacks << 16);
+    }
+    void SetPendingRowHeld(qint32 row) { m_value = row; }
     qint32 PendingRow();
-    // A copy of the working tree as it is now.
+    // A copy of the working tree as it is now (the notes counted).
     PTC_STAT_LIST Snapshot();
 
 protected:
     static constexpr int MaxRowsPerItem = 9999999;
 
-    // The node of `key` becomes the current one, added when new (named with
-    // 7 bits, or 10 with `tenBit`).
-    void selectNode(qint32 key, bool tenBit);
-    // The node of `key` becomes the current one when there is one; false (and
-    // no current node) otherwise.
-    bool selectExistingNode(qint32 key);
-    // The current node's address byte: its count, its direction's and the
-    // acknowledge entries, each with the pending row.
-    void countAddress(int rw, int ack);
-    // n data bytes of the current node, `nacks` of them not acknowledged.
-    void countData(int n, int nacks);
-    // The end of a segment of n counted bytes: the data entries' rows and
-    // the length histogram.
-    void closeSegment(int n);
+    void Settle() override;
+
+    // The steps of a transaction as notes, the mutex held (a StatLock of the
+    // caller's), each counting with `row`:
+    // - an address byte (or a 10-bit address shifted left by one, `tenBit`):
+    //   its node becomes the current one (added when new, named with 7 bits
+    //   or 10) and counts the byte; the segment's bytes start anew;
+    void noteAddress(qint32 row, qint32 value, int ack, bool tenBit);
+    // - a read header after a 10-bit address's repeated START: counts on the
+    //   node of `shifted` (its write part's) when there is one, else no node
+    //   is current;
+    void noteAddress10Read(qint32 row, qint32 shifted, quint8 header, int ack);
+    // - n data bytes of the current node, `nacks` of them not acknowledged,
+    //   and `uncounted` bytes that count in the segment's length only;
+    void noteData(qint32 row, int n, int nacks, int uncounted);
+    // - the segment's end: its length (the bytes since its address) counted.
+    void noteClose(qint32 row);
 
 private:
-    bool hasDetailList() const;
-    int findNode(qint32 key) const;
-    void addRow(PTC_STAT &item)
+    enum NoteOp : quint32 { NoteSegmentOp, NoteAddressOp, NoteAddress10Op, NoteDataOp, NoteCloseOp };
+    struct Note {
+        qint32 row;
+        quint32 op;   // the step, and above it the tree's generation it was noted in
+        qint32 a;
+        qint32 b;
+    };
+    static constexpr int NoteRoom = 16384;
+    void note(qint32 row, quint32 op, qint32 a, qint32 b)
+    {
+        if (m_noteCount == NoteRoom)
+            countNotes();
+        m_notes[m_noteCount++] = Note{row, op | (m_treeGeneration << 8), a, b};
+    }
+    // Counts the notes into the working tree (the mutex held).
+    void countNotes();
+
+    // The items of the current node, looked up once a counting pass (the
+    // tree does not change under the mutex but by the pass itself, and its
+    // items stay where they are while it grows); null without a current node.
+    struct NodeItems {
+        quint32 pass = 0;
+        PTC_STAT *node = nullptr;
+        PTC_STAT *dir[2] = {nullptr, nullptr};   // [read]: Write, Read
+        PTC_STAT *detail[DetailCount] = {};
+    };
+    NodeItems *items();
+    // The node of `key` becomes the current one, added when new (named with
+    // 7 bits, or 10 with `tenBit`); with `add` false, no node is current
+    // when there is none.
+    void selectNode(qint32 key, bool tenBit, bool add);
+    int findNode(qint32 key);
+    void countAddress(qint32 row, int rw, int ack);
+    void countData(int n, int nacks);
+    void closeSegment(qint32 row, int n);
+    static void addRow(PTC_STAT &item, qint32 row)
     {
         if (item.rows.size() < MaxRowsPerItem)
-            item.rows.append(m_value);
+            item.rows.append(row);
     }
 
     const char *m_rootName;
     qint32 m_node = -1;
     quint8 m_rw = 0;
     qint32 m_addressCount = 0;
+    qint32 m_segmentBytes = 0;   // the bytes since the segment's address (the length a close counts)
+    std::unique_ptr<Note[]> m_notes;
+    int m_noteCount = 0;
+    quint32 m_pass = 0;
+    std::vector<NodeItems> m_items;   // by node index / 3
+    qint16 m_nodeOfKey[1024];         // the node of each key (checked before use)
 };
 
 } // namespace pa::modules::common

@@ -12,20 +12,6 @@ cSmbusFamilyDecoder::cSmbusFamilyDecoder(PAModuleCtx *ctx, int columnCount) : cP
     m_columnCount = columnCount;
 }
 
-void cSmbusFamilyDecoder::CountSegment(bool close)
-{
-    if (m_count <= 0 || !m_ctx)
-        return;
-    if (auto *st = static_cast<cI2CFamilyStat *>(m_ctx->stat))
-        st->CountSegment(m_bytes[0], m_acks[0], m_acks + 1, m_count - 1, close);
-}
-
-void cSmbusFamilyDecoder::PendRows(bool open)
-{
-    if (auto *st = m_ctx ? static_cast<cI2CFamilyStat *>(m_ctx->stat) : nullptr)
-        st->SetPendingRow(open ? qint32(RowCount()) : 0);
-}
-
 void cSmbusFamilyDecoder::StartCapture(int bytes, bool trace)
 {
     BeginCapture(bytes, trace);

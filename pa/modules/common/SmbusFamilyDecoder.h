@@ -5,7 +5,10 @@
 // counting into the statistics. Each decoder keeps its own state machine,
 // rows and texts.
 
+#include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/AckedBytes.h"
+#include "pa/modules/common/I2CFamilyStat.h"
 #include "pa/modules/common/SmbusCrc8.h"
 
 namespace pa::modules::common {
@@ -22,9 +25,54 @@ protected:
 
     // Counts the collected transfer's address byte and data acknowledges into
     // the module's statistics (a cI2CFamilyStat); `close`: it ended.
-    void CountSegment(bool close);
+    void CountSegment(bool close)
+    {
+        if (m_count <= 0 || !m_ctx || !m_ctx->stat)
+            return;
+        auto *st = static_cast<cI2CFamilyStat *>(m_ctx->stat);
+        if (m_heldStat == st)
+            st->CountSegmentHeld(m_bytes[0], m_acks[0], m_acks + 1, m_count - 1, close);
+        else
+            st->CountSegment(m_bytes[0], m_acks[0], m_acks + 1, m_count - 1, close);
+    }
     // The statistics' pending row: the rows made so far, or none (0).
-    void PendRows(bool open = true);
+    void PendRows(bool open = true)
+    {
+        auto *st = m_ctx ? static_cast<cI2CFamilyStat *>(m_ctx->stat) : nullptr;
+        if (!st)
+            return;
+        const qint32 row = open ? qint32(RowCount()) : 0;
+        if (m_heldStat == st)
+            st->SetPendingRowHeld(row);
+        else
+            st->SetPendingRow(row);
+    }
+    // A compact row of `layout` with the transfer's n bytes from `from` and
+    // their acknowledge bits (AckedBytes.h), then `extraCount` bytes of
+    // `extra`: staged whole in the row store inside a block, else added.
+    void AddAckedRow(const PACompactLayout *layout, quint64 fields, qint64 time, quint8 flags, int from, int n,
+                     const quint8 *extra = nullptr, int extraCount = 0)
+    {
+        n = qMax(n, 0);
+        const quint32 size = quint32(AckedBytesSize(n) + extraCount);
+        PARowStore *store = m_staging ? RowStore() : nullptr;
+        PAReportRecord *row = nullptr;
+        quint8 *out;
+        if (store) {
+            out = store->StageCompact(m_staged, layout, fields, size, time, flags);
+            ++m_staged;
+        } else {
+            row = &BeginRow();
+            row->time = time;
+            row->flags = flags;
+            out = row->cells.SetCompact(layout, fields, size);
+        }
+        quint8 *after = PackAckedBytes(out, m_bytes + from, m_acks + from, n);
+        for (int i = 0; i < extraCount; ++i)
+            after[i] = extra[i];
+        if (row)
+            EndRow(*row);
+    }
     // A capture's start (after the module checked its settings) and end: the
     // trace flushed, no pending row, and the transfers dropped logged with
     // `droppedFormat` ("%1" their count).
@@ -44,6 +92,32 @@ protected:
             m_crcBytes = true;
         }
     }
+    // A data byte of an event word `w` alone: no START, repeated START,
+    // STOP or condition code with it.
+    static bool PlainByte(quint32 w) { return (w & PlainByteMask) == PlainByteBits; }
+    // The walk of a block with decoder d (WalkEvents with its fields): a
+    // plain data byte that d.TakesPlainByte() lets through (room left in the
+    // transfer, and what else OnEvent would check) is taken here, into the
+    // transfer and the PEC register with d.TookByte() after it, as OnEvent
+    // takes it; every other event goes to OnEvent.
+    template <class D> void WalkTransfers(D &d, bool pec)
+    {
+        WalkEvents<D, D::kEventFields>(d, [&d, pec, this](quint32 w) {
+            if (!PlainByte(w) || !d.TakesPlainByte())
+                return false;
+            const quint8 b = quint8(w >> 1);
+            m_acks[m_count] = quint8(w & 1);
+            m_bytes[m_count] = b;
+            ++m_count;
+            if (pec) {
+                m_crc = SmbusPecStep(m_crc, b);
+                m_crcBytes = true;
+            }
+            d.TookByte();
+            return true;
+        });
+    }
+
     // The event's condition code, kept in `condition` when it is a
     // clock-stretching one (12..14) or comes after the address with PEC on;
     // its text's code goes to `text` unless a text is shown already.
@@ -56,6 +130,12 @@ protected:
         if (text == 0 && !SmbusConditionText(c).isEmpty())
             text = c;
     }
+
+    // The bits of an event word that make a plain data byte: the byte-done
+    // bit set, no STOP (9), repeated START (10), START (11) nor condition
+    // code (13..16).
+    static constexpr quint32 PlainByteMask = 0x1FE00u;
+    static constexpr quint32 PlainByteBits = 0x01000u;
 
     // event fields
     qint32 m_ack = 0, m_stop = 0, m_restart = 0, m_start = 0, m_byteDone = 0, m_data = 0, m_cond = 0;

@@ -148,15 +148,11 @@ struct HidStatEvent {
 class cHIDOverI2CStat : public common::cI2CFamilyStat {
 public:
     explicit cHIDOverI2CStat(PAModuleCtx *ctx) : cI2CFamilyStat(ctx, "HIDOverI2C Bus") {}
-    void ResetTree() override;
 
     // A transaction's steps under one hold of the mutex, with `row` (the row
     // its first row gets) as the pending row; with `close` the length of its
     // last segment is counted.
     void CountTransaction(const HidStatEvent *events, int n, qint32 row, bool close);
-
-private:
-    qint32 m_bytes = 0;   // the transaction's data bytes since its last address
 };
 
 // ---- filter ---------------------------------------------------------------------

@@ -6,41 +6,42 @@
 
 namespace pa::modules::hid_i2c {
 
-void cHIDOverI2CStat::ResetTree()
-{
-    cI2CFamilyStat::ResetTree();
-    StatLock lock(this);
-    m_bytes = 0;
-}
-
 void cHIDOverI2CStat::CountTransaction(const HidStatEvent *events, int n, qint32 row, bool close)
 {
     StatLock lock(this);
     m_value = row;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n;) {
         const HidStatEvent &e = events[i];
         switch (e.kind) {
         case HidStatEvent::Address:
-            m_bytes = 0;
-            selectNode(e.value >> 1, e.tenBit);
-            countAddress(e.value & 1, e.ack);
+            noteAddress(row, e.value, e.ack, e.tenBit);
+            ++i;
             break;
         case HidStatEvent::Address10Read:
-            m_bytes = 0;
-            if (selectExistingNode(e.value >> 1))
-                countAddress(e.header & 1, e.ack);
+            noteAddress10Read(row, e.value, e.header, e.ack);
+            ++i;
             break;
         case HidStatEvent::DataByte:
-            ++m_bytes;
-            countData(1, e.ack ? 1 : 0);
+        case HidStatEvent::CountByte: {
+            // A run of bytes in one note: the data bytes count one by one as
+            // a run of them does, the count bytes in the length only.
+            int data = 0, nacks = 0, uncounted = 0;
+            for (; i < n && (events[i].kind == HidStatEvent::DataByte || events[i].kind == HidStatEvent::CountByte);
+                 ++i) {
+                if (events[i].kind == HidStatEvent::CountByte) {
+                    ++uncounted;
+                } else {
+                    ++data;
+                    nacks += events[i].ack ? 1 : 0;
+                }
+            }
+            noteData(row, data, nacks, uncounted);
             break;
-        case HidStatEvent::CountByte: ++m_bytes; break;
+        }
         }
     }
-    if (close) {
-        closeSegment(m_bytes);
-        m_bytes = 0;
-    }
+    if (close)
+        noteClose(row);
 }
 
 } // namespace pa::modules::hid_i2c

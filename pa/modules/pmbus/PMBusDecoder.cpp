@@ -20,7 +20,11 @@ inline cPMBusStat *cPAPMBus_FWData::stat() const
     return m_ctx ? static_cast<cPMBusStat *>(m_ctx->stat) : nullptr;
 }
 
-void cPAPMBus_FWData::WalkBlockEvents() { WalkEvents<cPAPMBus_FWData, kEventFields>(*this); }
+void cPAPMBus_FWData::WalkBlockEvents()
+{
+    const cPMBusParam *pr = param();
+    WalkTransfers(*this, pr && pr->PecOn());
+}
 
 void cPAPMBus_FWData::checkPec()
 {
@@ -104,11 +108,7 @@ void cPAPMBus_FWData::emitRow(bool closedByStart)
     }
 
     if (count == 1) {
-        PAReportRecord &row = BeginRow();
-        row.time = m_rowStart;
-        row.flags = colour;
-        PMBusSetCompactRow(row, f | AddressOnly, nullptr, nullptr, 0);
-        EndRow(row);
+        AddAckedRow(PMBusCompactLayout(), f | AddressOnly, m_rowStart, colour, 0, 0);
         PendRows();
         return;
     }
@@ -156,11 +156,7 @@ void cPAPMBus_FWData::emitRow(bool closedByStart)
     }
     f |= quint64(error & 0xF) << ErrorShift | quint64(info & 0xF) << InfoShift;
 
-    PAReportRecord &row = BeginRow();
-    row.time = m_rowStart;
-    row.flags = colour;
-    PMBusSetCompactRow(row, f, m_bytes + 1, m_acks + 1, count - 1);
-    EndRow(row);
+    AddAckedRow(PMBusCompactLayout(), f, m_rowStart, colour, 1, count - 1);
     PendRows();
 }
 

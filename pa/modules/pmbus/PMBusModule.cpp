@@ -140,11 +140,7 @@ const PACompactLayout kCompactRow{&compactCell, nullptr, &compactNumber};
 
 } // namespace
 
-void PMBusSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes, const quint8 *acks, int m)
-{
-    m = qMax(m, 0);
-    common::PackAckedBytes(row.cells.SetCompact(&kCompactRow, fields, quint32(common::AckedBytesSize(m))), bytes, acks, m);
-}
+const PACompactLayout *PMBusCompactLayout() { return &kCompactRow; }
 
 bool PMBusCompactRowView(const PAReportRecord &row, PMBusRowView &out)
 {

@@ -116,6 +116,11 @@ public:
     void FinishDecode();
     qint64 DroppedTransactions() const { return m_dropped; }
 
+    // The block walk's plain data bytes (cSmbusFamilyDecoder::WalkTransfers):
+    // taken with room left in the transaction, inside one or not.
+    bool TakesPlainByte() const { return m_count < PMBusMaxTransaction; }
+    void TookByte() {}
+
 private:
     inline cPMBusParam *param() const;
     inline cPMBusStat *stat() const;

@@ -41,6 +41,7 @@ enum DataKind { DataNone = 0, DataRaw = 1, DataBlob = 2 };
 } // namespace pa::modules::pmbus::PMBusFields
 
 namespace pa::modules::pmbus {
-// Makes the row compact: the word, the m bytes after the address and their acknowledge bits.
-void PMBusSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes, const quint8 *acks, int m);
+// The layout of the compact rows: the word, the m bytes after the address
+// and their acknowledge bits (pa/modules/common/AckedBytes.h).
+const PACompactLayout *PMBusCompactLayout();
 } // namespace pa::modules::pmbus

@@ -27,7 +27,11 @@ inline cSMBusStat *cPASMBus_FWData::stat() const
     return m_ctx ? static_cast<cSMBusStat *>(m_ctx->stat) : nullptr;
 }
 
-void cPASMBus_FWData::WalkBlockEvents() { WalkEvents<cPASMBus_FWData, kEventFields>(*this); }
+void cPASMBus_FWData::WalkBlockEvents()
+{
+    const cSMBusParam *pr = param();
+    WalkTransfers(*this, pr && pr->PecOn());
+}
 
 void cPASMBus_FWData::clearTransaction()
 {
@@ -131,9 +135,7 @@ void cPASMBus_FWData::formatValue(int from, int n)
     // The byte at the offset is the first one read or written; a sequential
     // read goes on with the offsets after it.
     const qint32 value = m_bytes[from];
-    QString text;
-    FormatSpdValue(m_spd, m_spdOffset, &value, 1, 0, &text);
-    m_valueText = !text.isEmpty();
+    m_valueText = TakeSpdValue(m_spd, m_spdOffset, value);
     if (m_spdOffset == 11) {
         const int a = value;
         m_mtbDividend = a ? quint8(m_spdPrevious) : 0;
@@ -144,20 +146,9 @@ void cPASMBus_FWData::formatValue(int from, int n)
 
 void cPASMBus_FWData::addRow(quint64 fields, int from, int n, quint8 colour, bool spd)
 {
-    PAReportRecord &row = BeginRow();
-    row.time = m_rowStart;
-    row.flags = colour;
-    SMBusSpdSnapshot snap;
-    if (spd) {
-        snap.previous = m_valueSpd[0];
-        snap.bank = m_valueSpd[1];
-        snap.upper = m_valueSpd[2];
-        snap.dividend = m_valueSpd[3];
-        snap.divisor = m_valueSpd[4];
-    }
-    n = qMax(0, n);
-    SMBusSetCompactRow(row, fields, m_bytes + from, m_acks + from, n, spd ? &snap : nullptr);
-    EndRow(row);
+    // The SPD state after the bytes: m_valueSpd in the snapshot's order.
+    AddAckedRow(SMBusCompactLayout(), fields | (spd ? SpdValue : 0), m_rowStart, colour, from, n, m_valueSpd,
+                spd ? SpdStateBytes : 0);
 }
 
 void cPASMBus_FWData::emitSegment()
@@ -335,7 +326,11 @@ void cPASMBus_FWData::emitSegment()
         const quint64 tail = (f & ~StatusMask) | InheritedCommand;
         for (int k = 2; k <= tokens && k <= 15; ++k)
             addRow((tail & ~(quint64(0xF) << TokenShift)) | quint64(k) << TokenShift, dataFrom, dataN, colour, false);
+    } else if (asciiFrom == dataFrom && asciiN == dataN) {
+        addRow(f, dataFrom, dataN, colour, spdValue);
     } else {
+        // An ASCII text of other bytes than the Data (a segment that ended
+        // at a repeated START with PEC on): the row keeps plain cells.
         PAReportRecord &row = BeginRow();
         row.time = m_rowStart;
         row.flags = colour;
@@ -346,12 +341,7 @@ void cPASMBus_FWData::emitSegment()
         snap.dividend = m_valueSpd[3];
         snap.divisor = m_valueSpd[4];
         SMBusSetCompactRow(row, f, m_bytes + dataFrom, m_acks + dataFrom, dataN, spdValue ? &snap : nullptr);
-        if (asciiFrom != dataFrom || asciiN != dataN) {
-            // An ASCII text of other bytes than the Data (a segment that ended
-            // at a repeated START with PEC on): the row keeps plain cells.
-            row.cells[SMBusCell::Ascii] =
-                asciiN ? QVariant(common::PrintableText(m_bytes + asciiFrom, asciiN)) : QVariant();
-        }
+        row.cells[SMBusCell::Ascii] = asciiN ? QVariant(common::PrintableText(m_bytes + asciiFrom, asciiN)) : QVariant();
         EndRow(row);
     }
     PendRows();

@@ -213,6 +213,8 @@ QString SMBusAddressClassText(int index)
 
 QString SMBusConditionText(int code) { return common::SmbusConditionText(code); }
 
+const PACompactLayout *SMBusCompactLayout() { return &kCompactRow; }
+
 void SMBusSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes, const quint8 *acks, int n,
                         const SMBusSpdSnapshot *spd)
 {
@@ -231,7 +233,7 @@ void SMBusSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes
 
 int SMBusBatteryTokens(int command, const quint8 *bytes, int n)
 {
-    return int(batteryText(command, bytes, qMin(n, SMBusMaxSegment)).split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+    return SbsValueTokens(command, bytes, qMin(n, SMBusMaxSegment));
 }
 
 bool SMBusCompactRowView(const PAReportRecord &row, SMBusRowView &out)

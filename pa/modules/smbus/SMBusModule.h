@@ -166,6 +166,18 @@ public:
     // Segments of 1,024 bytes dropped since the capture began.
     qint64 DroppedSegments() const { return m_dropped; }
 
+    // The block walk's plain data bytes (cSmbusFamilyDecoder::WalkTransfers):
+    // taken inside a transaction with room left in the segment, and counted
+    // as read or written.
+    bool TakesPlainByte() const { return m_inTransaction && m_count < SMBusMaxSegment; }
+    void TookByte()
+    {
+        if (m_bytes[0] & 1)
+            ++m_readCount;
+        else
+            ++m_writeCount;
+    }
+
 private:
     inline cSMBusParam *param() const;
     inline cSMBusStat *stat() const;

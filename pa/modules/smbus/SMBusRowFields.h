@@ -56,6 +56,10 @@ struct SMBusSpdSnapshot {
     quint8 dividend = 0, divisor = 0;   // the medium timebase: dividend / divisor, 0 when the divisor is
 };
 
+// The layout of the compact rows: the word (with SpdValue for an SPD value),
+// the data bytes with their acknowledge bits and, for an SPD value, its state
+// (SpdStateBytes: previous, bank, upper, dividend, divisor).
+const PACompactLayout *SMBusCompactLayout();
 // Makes the row compact: the word, the data bytes with their acknowledge
 // bits and, for an SPD value, its state.
 void SMBusSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes, const quint8 *acks, int n,

@@ -1,5 +1,9 @@
 #include "pa/modules/smbus/SmartBattery.h"
 
+#include <QStringList>
+
+#include <vector>
+
 namespace pa::modules::smbus {
 
 namespace {
@@ -211,6 +215,35 @@ bool FormatSbsValue(int code, const qint32 *values, int count, int index, QStrin
 } // namespace pa::modules::smbus
 
 namespace pa::modules::smbus {
+int SbsValueTokens(int code, const quint8 *bytes, int n)
+{
+    if (!bytes || n < 0)
+        return 0;
+    if (code >= 0 && code < SbsCommandCount && n >= 2 && kCommands[code].defined) {
+        // The flag words: a word a set flag (no name holds a space), and the
+        // unit, or the error code and the unit run together.
+        const Formatter f = kCommands[code].formatter;
+        const quint32 w = quint32(bytes[0]) | quint32(bytes[1]) << 8;
+        int set = 0;
+        if (f == Mode) {
+            for (const Bit &b : kModeBits)
+                set += (w & b.mask) ? 1 : 0;
+            return set + 1;
+        }
+        if (f == Status) {
+            for (const Bit &b : kAlarmBits)
+                set += (w & b.mask) ? 1 : 0;
+            for (const Bit &b : kStatusBits)
+                set += (w & b.mask) ? 1 : 0;
+            return set + 1;
+        }
+    }
+    std::vector<qint32> values(bytes, bytes + n);
+    QString text;
+    FormatSbsValue(code, values.data(), n, 0, &text);
+    return int(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+}
+
 bool SbsValueHasText(int code, int count)
 {
     if (code < 0 || code >= SbsCommandCount || count < 1)

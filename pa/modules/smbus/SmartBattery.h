@@ -29,4 +29,7 @@ bool FormatSbsValue(int code, const qint32 *values, int count, int index, QStrin
 namespace pa::modules::smbus {
 // Whether FormatSbsValue gives a text that is not empty, without making it.
 bool SbsValueHasText(int code, int count);
+// The words (split at spaces) of the value text of n bytes, for the flag
+// commands without making the text.
+int SbsValueTokens(int code, const quint8 *bytes, int n);
 } // namespace pa::modules::smbus

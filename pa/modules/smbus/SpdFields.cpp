@@ -1,5 +1,7 @@
 #include "pa/modules/smbus/SpdFields.h"
 
+#include <array>
+
 namespace pa::modules::smbus {
 
 namespace {
@@ -95,11 +97,8 @@ QString mtbDividend(SpdDecodeState &, int, int a) { return QString::asprintf("Di
 
 QString mtbDivisor(SpdDecodeState &s, int, int a)
 {
-    if (a == 0) {
-        s.mediumTimebase = 0;
+    if (a == 0)
         return QStringLiteral("Divisor: 0 Timebase: Undefined");
-    }
-    s.mediumTimebase = double(s.previousValue) / a;
     return QString::asprintf("Divisor: %d Timebase: %.3f ns", a, s.mediumTimebase);
 }
 
@@ -133,11 +132,7 @@ QString casLatencies(SpdDecodeState &, int offset, int a)
 
 QString timeField(SpdDecodeState &s, int, int a) { return QString::asprintf("%.3f ns", a * s.mediumTimebase); }
 
-QString upperNibbles(SpdDecodeState &s, int, int a)
-{
-    s.upperNibbles = a;
-    return QString::asprintf("%Xh", a);
-}
+QString upperNibbles(SpdDecodeState &, int, int a) { return QString::asprintf("%Xh", a); }
 
 QString timeLowNibble(SpdDecodeState &s, int, int a)
 {
@@ -198,11 +193,7 @@ QString deviceType(SpdDecodeState &, int, int a)
              QLatin1String((a & 0x80) ? "Non-Standard Device" : "Standard Monolithic DRAM Device"));
 }
 
-QString manufacturerLsb(SpdDecodeState &s, int, int a)
-{
-    s.manufacturerBank = (a & 0x7F) + 1;
-    return QString::asprintf("%Xh", a);
-}
+QString manufacturerLsb(SpdDecodeState &, int, int a) { return QString::asprintf("%Xh", a); }
 
 QString manufacturerMsb(SpdDecodeState &s, int, int a)
 {
@@ -299,10 +290,30 @@ const char *regionName(int offset)
 
 const Field *fieldAt(int offset)
 {
-    for (const Field &f : kFields)
-        if (f.offset == offset)
-            return &f;
-    return nullptr;
+    // The fields by offset (offsets above the last field's have none).
+    static const auto table = [] {
+        std::array<const Field *, 256> t{};
+        for (const Field &f : kFields)
+            t[size_t(f.offset)] = &f;
+        return t;
+    }();
+    return offset >= 0 && offset < int(table.size()) ? table[size_t(offset)] : nullptr;
+}
+
+// What a value byte `a` of the field at `offset` does to the state: the
+// medium timebase from its divisor (and the dividend before it), the upper
+// nibbles of the times after them, the manufacturer's bank from the LSB of
+// its code.
+void takeState(SpdDecodeState &s, int offset, int a)
+{
+    switch (offset) {
+    case 11: s.mediumTimebase = a == 0 ? 0 : double(s.previousValue) / a; break;
+    case 21:
+    case 28: s.upperNibbles = a; break;
+    case 117:
+    case 148: s.manufacturerBank = (a & 0x7F) + 1; break;
+    default: break;
+    }
 }
 
 } // namespace
@@ -334,9 +345,22 @@ bool FormatSpdValue(SpdDecodeState &state, int offset, const qint32 *values, int
     const Field *f = fieldAt(offset);
     if (!f || !f->format)
         return true;
-    const QString text = f->format(state, offset, values[index + count - 1] & 0xFF);
+    const int a = values[index + count - 1] & 0xFF;
+    takeState(state, offset, a);
+    const QString text = f->format(state, offset, a);
     if (out)
         *out = text;
+    return true;
+}
+
+bool TakeSpdValue(SpdDecodeState &state, int offset, int a)
+{
+    if (regionName(offset))
+        return false;
+    const Field *f = fieldAt(offset);
+    if (!f || !f->format)
+        return false;
+    takeState(state, offset, a & 0xFF);
     return true;
 }
 

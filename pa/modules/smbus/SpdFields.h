@@ -29,6 +29,10 @@ bool GetSpdFieldName(int offset, QString *out);
 // without a field); the state changes as the field says. False without values,
 // without a byte or with a negative index.
 bool FormatSpdValue(SpdDecodeState &state, int offset, const qint32 *values, int count, int index, QString *out);
+// FormatSpdValue for the value byte `a` without the text: the state changes
+// as the field says; true when the field has a value text (every field
+// with a value text has one that is not empty).
+bool TakeSpdValue(SpdDecodeState &state, int offset, int a);
 // The JEP106 name of a manufacturer code byte (with its parity bit) in bank
 // 3..6; empty when the list names none there.
 const char *Jep106Name(int bank, int code);

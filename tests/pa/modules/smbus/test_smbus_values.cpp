@@ -3,6 +3,8 @@
 #include "pa/modules/smbus/SmartBattery.h"
 #include "pa/modules/smbus/SpdFields.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -53,6 +55,25 @@ TEST(SmartBattery, ValueTexts)
         EXPECT_EQ(sbs(c.code, c.bytes), QLatin1String(c.text)) << c.code;
     std::vector<qint32> name(600, 'x');
     EXPECT_EQ(sbs(0x21, name).size(), 511);
+}
+
+// The words of a value text, counted without the text, for every code and
+// every word of the flag commands.
+TEST(SmartBattery, ValueTokensAreTheWordsOfTheText)
+{
+    for (int code = -1; code <= SbsCommandCount; ++code) {
+        const bool flags = code == SbsBatteryMode || code == SbsBatteryStatus;
+        for (quint32 w = 0; w < 0x10000; w += flags ? 1 : 0x1111) {
+            for (int n : {0, 1, 2, 3}) {
+                const quint8 bytes[3] = {quint8(w), quint8(w >> 8), quint8('x')};
+                const std::vector<qint32> values(bytes, bytes + n);
+                QString text;
+                FormatSbsValue(code, values.data(), n, 0, &text);
+                ASSERT_EQ(SbsValueTokens(code, bytes, n), text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size())
+                    << code << ' ' << w << ' ' << n;
+            }
+        }
+    }
 }
 
 TEST(SmartBattery, CommandNames)
@@ -115,6 +136,36 @@ TEST(SpdFields, ValueTextsFollowTheCapture)
     EXPECT_EQ(value(118, 0x1E), QStringLiteral("1Eh"));   // even parity: no name
     EXPECT_EQ(value(117, 0x80), QStringLiteral("80h"));   // bank 1
     EXPECT_EQ(value(118, 0x9E), QStringLiteral("9Eh"));
+}
+
+// The decoder takes each value without its text: the state it leaves and
+// whether the field has a text are those of the formatted value, for every
+// offset and byte, after every state the fields before can leave.
+TEST(SpdFields, ValueTakenWithoutItsTextLeavesTheSameState)
+{
+    const auto same = [](const SpdDecodeState &a, const SpdDecodeState &b) {
+        return a.previousValue == b.previousValue && a.manufacturerBank == b.manufacturerBank &&
+               a.upperNibbles == b.upperNibbles && a.mediumTimebase == b.mediumTimebase;
+    };
+    const int before[][3] = {{0, 0, 0}, {11, 8, 1}, {21, 0x11, 0}, {117, 0x02, 0}, {11, 0, 5}, {28, 0xF0, 0}};
+    for (const auto &b : before) {
+        for (int offset = -1; offset <= 256; ++offset) {
+            for (int a = 0; a < 256; ++a) {
+                SpdDecodeState formatted, taken;
+                for (SpdDecodeState *s : {&formatted, &taken}) {
+                    SetSpdPreviousValue(*s, b[2]);
+                    const qint32 v = b[1];
+                    FormatSpdValue(*s, b[0], &v, 1, 0, nullptr);
+                    SetSpdPreviousValue(*s, a ^ 0x5A);
+                }
+                const qint32 v = a;
+                QString text;
+                FormatSpdValue(formatted, offset, &v, 1, 0, &text);
+                ASSERT_EQ(TakeSpdValue(taken, offset, a), !text.isEmpty()) << offset << ' ' << a;
+                ASSERT_TRUE(same(formatted, taken)) << offset << ' ' << a;
+            }
+        }
+    }
 }
 
 TEST(SpdFields, NamesAndBanks)
