@@ -204,6 +204,21 @@ public:
             AddRowTaking(row);
     }
 
+    // A compact row of table 0 staged whole in the store while staging (its
+    // time and flags set, counted at the block's end as EndRow counts a row
+    // built in place): the room for its n bytes, to be filled by the caller;
+    // null outside a block, where the row is built with BeginRow, SetCompact
+    // and EndRow.
+    quint8 *StageCompactRow(const PACompactLayout *layout, quint64 fields, quint32 n, qint64 time, quint8 flags)
+    {
+        PARowStore *store = m_staging ? RowStore() : nullptr;
+        if (!store)
+            return nullptr;
+        quint8 *bytes = store->StageCompact(m_staged, layout, fields, n, time, flags);
+        ++m_staged;
+        return bytes;
+    }
+
     void AddRow(PAReportRecord &row);
     // As AddRow, but the row's cells move into the store and are left empty
     // (for decoders that build every row afresh).

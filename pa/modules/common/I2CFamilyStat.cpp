@@ -98,24 +98,32 @@ void cI2CFamilyStat::CountSegment(quint8 first, int ack, const quint8 *dataAcks,
     CountSegmentHeld(first, ack, dataAcks, n, close);
 }
 
-void cI2CFamilyStat::noteAddress(qint32 row, qint32 value, int ack, bool tenBit)
+void cI2CFamilyStat::noteAddress(qint32 row, qint32 value, int ack, bool tenBit, Bytes bytes, bool close)
 {
-    note(row, NoteAddressOp, value, (ack & 1) | (tenBit ? 2 : 0));
+    note(row, NoteAddressOp, (value & 0x7FF) | (tenBit ? 1 << 11 : 0) | bytes.uncounted << 12,
+         (ack & 1) | bytesWord(bytes, close));
 }
 
-void cI2CFamilyStat::noteAddress10Read(qint32 row, qint32 shifted, quint8 header, int ack)
+void cI2CFamilyStat::noteAddress10Read(qint32 row, qint32 shifted, quint8 header, int ack, Bytes bytes, bool close)
 {
-    note(row, NoteAddress10Op, shifted, header | (ack & 1) << 8);
+    note(row, NoteAddress10Op, (shifted & 0x7FF) | bytes.uncounted << 12 | header << 23,
+         (ack & 1) | bytesWord(bytes, close));
 }
 
-void cI2CFamilyStat::noteData(qint32 row, int n, int nacks, int uncounted)
+void cI2CFamilyStat::noteBytes(qint32 row, Bytes bytes, bool close)
 {
-    note(row, NoteDataOp, n | uncounted << 16, nacks);
+    note(row, NoteBytesOp, bytes.uncounted << 12, bytesWord(bytes, close));
 }
 
-void cI2CFamilyStat::noteClose(qint32 row)
+void cI2CFamilyStat::countBytes(const Note &n)
 {
-    note(row, NoteCloseOp, 0, 0);
+    const int data = (n.b >> 1) & 0x7FF, nacks = (n.b >> 12) & 0x7FF, uncounted = (n.a >> 12) & 0x7FF;
+    m_segmentBytes += data + uncounted;
+    countData(data, nacks);
+    if (n.b & (1 << 23)) {
+        closeSegment(n.row, m_segmentBytes);
+        m_segmentBytes = 0;
+    }
 }
 
 void cI2CFamilyStat::countNotes()
@@ -153,22 +161,19 @@ void cI2CFamilyStat::countNotes()
         }
         case NoteAddressOp:
             m_segmentBytes = 0;
-            selectNode(n.a >> 1, n.b & 2, true);
+            selectNode((n.a & 0x7FF) >> 1, n.a & (1 << 11), true);
             countAddress(n.row, n.a & 1, n.b & 1);
+            countBytes(n);
             break;
         case NoteAddress10Op:
             m_segmentBytes = 0;
-            selectNode(n.a >> 1, false, false);
+            selectNode((n.a & 0x7FF) >> 1, false, false);
             if (m_node >= 0)
-                countAddress(n.row, n.b & 1, (n.b >> 8) & 1);
+                countAddress(n.row, (n.a >> 23) & 1, n.b & 1);
+            countBytes(n);
             break;
-        case NoteDataOp:
-            m_segmentBytes += (n.a & 0xFFFF) + (n.a >> 16);
-            countData(n.a & 0xFFFF, n.b);
-            break;
-        case NoteCloseOp:
-            closeSegment(n.row, m_segmentBytes);
-            m_segmentBytes = 0;
+        case NoteBytesOp:
+            countBytes(n);
             break;
         }
     }

@@ -60,23 +60,32 @@ protected:
     void Settle() override;
 
     // The steps of a transaction as notes, the mutex held (a StatLock of the
-    // caller's), each counting with `row`:
-    // - an address byte (or a 10-bit address shifted left by one, `tenBit`):
-    //   its node becomes the current one (added when new, named with 7 bits
-    //   or 10) and counts the byte; the segment's bytes start anew;
-    void noteAddress(qint32 row, qint32 value, int ack, bool tenBit);
-    // - a read header after a 10-bit address's repeated START: counts on the
-    //   node of `shifted` (its write part's) when there is one, else no node
-    //   is current;
-    void noteAddress10Read(qint32 row, qint32 shifted, quint8 header, int ack);
-    // - n data bytes of the current node, `nacks` of them not acknowledged,
-    //   and `uncounted` bytes that count in the segment's length only;
-    void noteData(qint32 row, int n, int nacks, int uncounted);
-    // - the segment's end: its length (the bytes since its address) counted.
-    void noteClose(qint32 row);
+    // caller's), each counting with `row`. A note may carry the bytes after
+    // its step (`bytes`) and the segment's end (`close`: its length, the
+    // bytes since its address, counted).
+    struct Bytes {
+        int data = 0;        // data bytes of the current node,
+        int nacks = 0;       // so many of them not acknowledged,
+        int uncounted = 0;   // and bytes that count in the length only
+    };
+    // An address byte (or a 10-bit address shifted left by one, `tenBit`):
+    // its node becomes the current one (added when new, named with 7 bits
+    // or 10) and counts the byte; the segment's bytes start anew.
+    void noteAddress(qint32 row, qint32 value, int ack, bool tenBit, Bytes bytes, bool close);
+    // A read header after a 10-bit address's repeated START: counts on the
+    // node of `shifted` (its write part's) when there is one, else no node
+    // is current.
+    void noteAddress10Read(qint32 row, qint32 shifted, quint8 header, int ack, Bytes bytes, bool close);
+    // Bytes (and the end) alone.
+    void noteBytes(qint32 row, Bytes bytes, bool close);
 
 private:
-    enum NoteOp : quint32 { NoteSegmentOp, NoteAddressOp, NoteAddress10Op, NoteDataOp, NoteCloseOp };
+    enum NoteOp : quint32 { NoteSegmentOp, NoteAddressOp, NoteAddress10Op, NoteBytesOp };
+    // The bytes and the end in a note's second word: close in bit 23, the
+    // data bytes in 1..11 and those not acknowledged in 12..22 (bit 0 is
+    // an address's acknowledge); the bytes counted in the length only in
+    // bits 12..22 of its first word.
+    static qint32 bytesWord(Bytes b, bool close) { return b.data << 1 | b.nacks << 12 | (close ? 1 << 23 : 0); }
     struct Note {
         qint32 row;
         quint32 op;   // the step, and above it the tree's generation it was noted in
@@ -84,6 +93,7 @@ private:
         qint32 b;
     };
     static constexpr int NoteRoom = 16384;
+    void countBytes(const Note &n);
     void note(qint32 row, quint32 op, qint32 a, qint32 b)
     {
         if (m_noteCount == NoteRoom)

@@ -6,7 +6,7 @@
 
 namespace pa::modules::common {
 
-cSmbusFamilyDecoder::cSmbusFamilyDecoder(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+cSmbusFamilyDecoder::cSmbusFamilyDecoder(PAModuleCtx *ctx, int columnCount) : cI2CByteWalker(ctx)
 {
     SetEventFields(this, kEventFields);
     m_columnCount = columnCount;

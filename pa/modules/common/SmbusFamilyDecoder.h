@@ -8,12 +8,13 @@
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
 #include "pa/modules/common/AckedBytes.h"
+#include "pa/modules/common/I2CByteWalk.h"
 #include "pa/modules/common/I2CFamilyStat.h"
 #include "pa/modules/common/SmbusCrc8.h"
 
 namespace pa::modules::common {
 
-class cSmbusFamilyDecoder : public cPAFWData {
+class cSmbusFamilyDecoder : public cI2CByteWalker {
 public:
     // Bytes a transfer may hold; one that reaches it is dropped.
     static constexpr int MaxTransfer = 1024;
@@ -55,13 +56,9 @@ protected:
     {
         n = qMax(n, 0);
         const quint32 size = quint32(AckedBytesSize(n) + extraCount);
-        PARowStore *store = m_staging ? RowStore() : nullptr;
         PAReportRecord *row = nullptr;
-        quint8 *out;
-        if (store) {
-            out = store->StageCompact(m_staged, layout, fields, size, time, flags);
-            ++m_staged;
-        } else {
+        quint8 *out = StageCompactRow(layout, fields, size, time, flags);
+        if (!out) {
             row = &BeginRow();
             row->time = time;
             row->flags = flags;
@@ -92,32 +89,24 @@ protected:
             m_crcBytes = true;
         }
     }
-    // A data byte of an event word `w` alone: no START, repeated START,
-    // STOP or condition code with it.
-    static bool PlainByte(quint32 w) { return (w & PlainByteMask) == PlainByteBits; }
-    // The walk of a block with decoder d (WalkEvents with its fields): a
-    // plain data byte that d.TakesPlainByte() lets through (room left in the
-    // transfer, and what else OnEvent would check) is taken here, into the
-    // transfer and the PEC register with d.TookByte() after it, as OnEvent
-    // takes it; every other event goes to OnEvent.
-    template <class D> void WalkTransfers(D &d, bool pec)
+public:
+    // The block walk's bytes alone (cI2CByteWalker::WalkByteRuns): into the
+    // transfer and, with the PEC on (m_walkPec, set for the walk), into the
+    // PEC register.
+    bool TakeByteAlone(quint32 w)
     {
-        WalkEvents<D, D::kEventFields>(d, [&d, pec, this](quint32 w) {
-            if (!PlainByte(w) || !d.TakesPlainByte())
-                return false;
-            const quint8 b = quint8(w >> 1);
-            m_acks[m_count] = quint8(w & 1);
-            m_bytes[m_count] = b;
-            ++m_count;
-            if (pec) {
-                m_crc = SmbusPecStep(m_crc, b);
-                m_crcBytes = true;
-            }
-            d.TookByte();
-            return true;
-        });
+        const quint8 b = quint8(w >> 1);
+        m_acks[m_count] = quint8(w & 1);
+        m_bytes[m_count] = b;
+        ++m_count;
+        if (m_walkPec) {
+            m_crc = SmbusPecStep(m_crc, b);
+            m_crcBytes = true;
+        }
+        return true;
     }
 
+protected:
     // The event's condition code, kept in `condition` when it is a
     // clock-stretching one (12..14) or comes after the address with PEC on;
     // its text's code goes to `text` unless a text is shown already.
@@ -130,12 +119,6 @@ protected:
         if (text == 0 && !SmbusConditionText(c).isEmpty())
             text = c;
     }
-
-    // The bits of an event word that make a plain data byte: the byte-done
-    // bit set, no STOP (9), repeated START (10), START (11) nor condition
-    // code (13..16).
-    static constexpr quint32 PlainByteMask = 0x1FE00u;
-    static constexpr quint32 PlainByteBits = 0x01000u;
 
     // event fields
     qint32 m_ack = 0, m_stop = 0, m_restart = 0, m_start = 0, m_byteDone = 0, m_data = 0, m_cond = 0;
@@ -151,6 +134,7 @@ protected:
     quint8 m_crc = 0;
     bool m_crcBytes = false;
     bool m_pecError = false;
+    bool m_walkPec = false;   // the PEC setting, for the block walk's bytes
     qint64 m_rowStart = 0;
     qint64 m_dropped = 0;
 

@@ -23,14 +23,9 @@ bool isTenBitHeader(quint8 b) { return i2c::ClassifyReservedAddress(b) == Reserv
 bool isMasterCode(quint8 b) { return i2c::ClassifyReservedAddress(b) == ReservedHsMasterCode; }
 } // namespace
 
-cPAHIDOverI2C_FWData::cPAHIDOverI2C_FWData(PAModuleCtx *ctx, int columnCount) : cPAFWData(ctx)
+cPAHIDOverI2C_FWData::cPAHIDOverI2C_FWData(PAModuleCtx *ctx, int columnCount) : cI2CByteWalker(ctx)
 {
-    const PABitField fields[] = {
-        {&m_ack, 0, 1, 0, 0},      {&m_stop, 9, 1, 0, 0},      {&m_restart, 10, 1, 0, 0},
-        {&m_start, 11, 1, 0, 0},   {&m_byteDone, 12, 1, 0, 0}, {&m_data, 8, 8, 0, 0},
-        {&m_lineLevels, 27, 11, 0, 0}, {nullptr, 0, 0, 0, 0},
-    };
-    SetBitFields(fields);
+    SetEventFields(this, kEventFields);
     m_columnCount = columnCount;
     std::fill(std::begin(m_outputRegister), std::end(m_outputRegister), -1);
 }
@@ -63,16 +58,39 @@ int cPAHIDOverI2C_FWData::deviceKey() const
 
 void cPAHIDOverI2C_FWData::addEvent(HidStatEvent::Kind kind, int ack, qint32 value, quint8 header, bool tenBit)
 {
-    if (m_eventCount == EventCapacity)
+    if (m_eventSteps == EventCapacity)
         flushEvents(false);
+    ++m_eventSteps;
+    endByteRun();
     m_events[m_eventCount++] = HidStatEvent{kind, quint8(ack), value, header, tenBit};
 }
 
 void cPAHIDOverI2C_FWData::flushEvents(bool close)
 {
+    endByteRun();
     if (cHIDOverI2CStat *st = stat())
         st->CountTransaction(m_events, m_eventCount, qint32(RowCount()), close);
     m_eventCount = 0;
+    m_eventSteps = 0;
+}
+
+bool cPAHIDOverI2C_FWData::tenBitSecondNext() const
+{
+    return m_tenBitSecond == 0 && m_prevByte >= 0 && isTenBitHeader(quint8(m_prevByte)) && !(m_prevByte & 1);
+}
+
+bool cPAHIDOverI2C_FWData::plainBytesNext() const
+{
+    const cHIDOverI2CParam *pr = param();
+    return m_inTransaction && m_count > 0 && !m_addressPhase && !(pr && pr->AddressMode() == 2 && tenBitSecondNext());
+}
+
+void cPAHIDOverI2C_FWData::WalkBlockEvents()
+{
+    const cHIDOverI2CParam *pr = param();
+    m_walkTenBit = pr && pr->AddressMode() == 2;
+    m_plainBytes = plainBytesNext();
+    WalkByteRuns<cPAHIDOverI2C_FWData, kEventFields>(*this);
 }
 
 void cPAHIDOverI2C_FWData::clearTransaction()
@@ -85,6 +103,13 @@ void cPAHIDOverI2C_FWData::clearTransaction()
 }
 
 bool cPAHIDOverI2C_FWData::OnEvent()
+{
+    const bool taken = onEvent();
+    m_plainBytes = plainBytesNext();
+    return taken;
+}
+
+bool cPAHIDOverI2C_FWData::onEvent()
 {
     cHIDOverI2CParam *pr = param();
     if (!pr || !stat())
@@ -135,7 +160,7 @@ bool cPAHIDOverI2C_FWData::OnEvent()
                 !(m_prevByte & 1)) {
                 m_address10Shifted = ((((m_prevByte & 0x06) << 7) | b) << 1);
                 addEvent(HidStatEvent::Address, k, m_address10Shifted, 0, true);
-                addEvent(HidStatEvent::CountByte, k);
+                addByteEvent(k, false);
                 ++m_tenBitSecond;
             } else if (m_addressPhase) {
                 // The read header of a 10-bit address after the repeated START
@@ -146,7 +171,7 @@ bool cPAHIDOverI2C_FWData::OnEvent()
                     addEvent(HidStatEvent::Address, k, b);
                 m_addressPhase = false;
             } else {
-                addEvent(HidStatEvent::DataByte, k);
+                addByteEvent(k);
             }
         } else {
             if (mode == 2 && isTenBitHeader(b)) {
@@ -257,11 +282,17 @@ void cPAHIDOverI2C_FWData::addRow(HidRowKind kind, int sub, quint32 value, const
     f |= quint64(entry & 0x3F) << EntryShift;
     f |= quint64(value) << ValueShift;
 
-    PAReportRecord &row = BeginRow();
-    row.time = m_times[qBound(0, timeAt, m_count - 1)];
-    row.flags = m_colour;
-    HidSetCompactRow(row, f, bytes, n);
-    EndRow(row);
+    const qint64 time = m_times[qBound(0, timeAt, m_count - 1)];
+    if (quint8 *out = StageCompactRow(HidCompactLayout(), f, quint32(qMax(n, 0)), time, m_colour)) {
+        for (int i = 0; i < n; ++i)
+            out[i] = bytes[i];
+    } else {
+        PAReportRecord &row = BeginRow();
+        row.time = time;
+        row.flags = m_colour;
+        HidSetCompactRow(row, f, bytes, n);
+        EndRow(row);
+    }
     if (use == KeepThenClear)
         m_head = Head{};
     m_headJustSet = false;
@@ -500,6 +531,9 @@ void cPAHIDOverI2C_FWData::BeginDecode(int bytes, bool trace)
     m_address10Shifted = 0;
     m_dropped = 0;
     m_eventCount = 0;
+    m_eventSteps = 0;
+    m_run = HidStatEvent{HidStatEvent::Bytes, 0, 0, 0, false};
+    m_plainBytes = false;
     m_head = Head{};
     m_colour = 15;
     if (cHIDOverI2CStat *st = stat())
@@ -511,7 +545,7 @@ void cPAHIDOverI2C_FWData::FinishDecode()
     if (!m_started)
         return;
     // A transaction still open is not emitted; what its bytes counted stays counted.
-    if (m_eventCount)
+    if (m_eventCount || m_run.data || m_run.uncounted)
         flushEvents(false);
     if (cHIDOverI2CStat *st = stat())
         st->SetPendingRow(0);

@@ -141,6 +141,8 @@ const PACompactLayout kCompactRow{&compactCell, nullptr, &compactNumber};
 
 } // namespace
 
+const PACompactLayout *HidCompactLayout() { return &kCompactRow; }
+
 void HidSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes, int n)
 {
     quint8 *out = row.cells.SetCompact(&kCompactRow, fields, quint32(qMax(n, 0)));

@@ -13,6 +13,7 @@
 #include "pa/framework/ProtocolBases.h"
 #include "pa/framework/ProtocolRegistry.h"
 #include "pa/framework/cPAFWData.h"
+#include "pa/modules/common/I2CByteWalk.h"
 #include "pa/modules/common/I2CFamilyStat.h"
 
 #include <QMutex>
@@ -131,14 +132,18 @@ void HidSelectColumnLayout(PAModuleCtx *ctx, int addressMode);
 
 // ---- statistics -----------------------------------------------------------------
 
-// One counting step of a transaction, in bus order.
+// One counting step of a transaction, in bus order; a run of bytes is one
+// step (Bytes) or a step a byte (DataByte, CountByte).
 struct HidStatEvent {
-    enum Kind : quint8 { Address, Address10Read, DataByte, CountByte };
+    enum Kind : quint8 { Address, Address10Read, DataByte, CountByte, Bytes };
     Kind kind;
     quint8 ack;
     qint32 value;   // Address: the address byte (or the 10-bit address shifted left by one)
     quint8 header;  // Address10Read: the header byte
     bool tenBit;
+    // Bytes: the data bytes, how many of them are not acknowledged, and the
+    // count bytes (they count in the length only).
+    quint16 data = 0, nacks = 0, uncounted = 0;
 };
 
 // The family's address statistics (common/I2CFamilyStat.h) counted from a
@@ -181,7 +186,7 @@ private:
 
 // ---- decoder --------------------------------------------------------------------
 
-class cPAHIDOverI2C_FWData : public cPAFWData {
+class cPAHIDOverI2C_FWData : public common::cI2CByteWalker {
 public:
     cPAHIDOverI2C_FWData(PAModuleCtx *ctx, int columnCount);
 
@@ -191,6 +196,31 @@ public:
     void BeginDecode(int bytes, bool trace);
     void FinishDecode();
     bool CaptureStarted() const { return m_started; }
+    // The walk of a block (WalkEvents with this decoder's fields): a data
+    // byte that comes alone inside a transaction, after its address, is
+    // taken there as OnEvent takes it; every other event goes to OnEvent.
+    void WalkBlockEvents();
+    // Its bytes alone (cI2CByteWalker::WalkByteRuns): data bytes while
+    // plainBytesNext() holds, with room left in the transaction.
+    int ByteRoom() const { return m_plainBytes ? HidMaxTransaction - m_count : 0; }
+    bool TakeByteAlone(quint32 w)
+    {
+        const quint8 b = quint8(w >> 1);
+        const int k = int(w & 1);
+        m_acks[m_count] = quint8(k);
+        addByteEvent(k);
+        m_packetStart = m_runningTime;
+        m_times[m_count] = m_runningTime;
+        m_bytes[m_count] = b;
+        ++m_count;
+        m_prevByte = b;
+        // In the 10-bit mode a write header makes the byte after it an address's.
+        if (m_walkTenBit && tenBitSecondNext()) {
+            m_plainBytes = false;
+            return false;
+        }
+        return true;
+    }
 
     // The class of the transaction collected now (HidClass; -1 no row).
     int ClassifyTransaction() const;
@@ -205,6 +235,35 @@ private:
     // The class of a read whose bytes start at `from` (no repeated START after them).
     int classifyRead(int from) const;
     void addEvent(HidStatEvent::Kind kind, int ack, qint32 value = 0, quint8 header = 0, bool tenBit = false);
+    // A data byte's (or with `counted` false a count byte's) step: into the
+    // run of bytes being collected (a step of its own when the next step
+    // that is not a byte comes, or the steps are handed over).
+    void addByteEvent(int ack, bool counted = true)
+    {
+        if (m_eventSteps == EventCapacity)
+            flushEvents(false);
+        ++m_eventSteps;
+        if (counted) {
+            ++m_run.data;
+            m_run.nacks = quint16(m_run.nacks + (ack & 1));
+        } else {
+            ++m_run.uncounted;
+        }
+    }
+    void endByteRun()
+    {
+        if (m_run.data || m_run.uncounted) {
+            m_events[m_eventCount++] = m_run;
+            m_run = HidStatEvent{HidStatEvent::Bytes, 0, 0, 0, false};
+        }
+    }
+    bool onEvent();
+    // Whether the next byte that comes alone is a data byte of the
+    // transaction (the walk's to take): inside one, after its address, and
+    // not the second byte of a 10-bit address.
+    bool plainBytesNext() const;
+    // In the 10-bit mode: the next byte is the second of an address.
+    bool tenBitSecondNext() const;
     void flushEvents(bool close);
     void clearTransaction();
     void closeTransaction();
@@ -233,6 +292,16 @@ private:
     // event fields
     qint32 m_ack = 0, m_stop = 0, m_restart = 0, m_start = 0, m_byteDone = 0, m_data = 0;
 
+public:
+    static constexpr PAEventField<cPAHIDOverI2C_FWData> kEventFields[] = {
+        {&cPAHIDOverI2C_FWData::m_ack, 0, 1},      {&cPAHIDOverI2C_FWData::m_stop, 9, 1},
+        {&cPAHIDOverI2C_FWData::m_restart, 10, 1}, {&cPAHIDOverI2C_FWData::m_start, 11, 1},
+        {&cPAHIDOverI2C_FWData::m_byteDone, 12, 1}, {&cPAHIDOverI2C_FWData::m_data, 8, 8},
+        {&cPAHIDOverI2C_FWData::m_lineLevels, 27, 11},
+    };
+
+private:
+
     quint8 m_bytes[HidMaxTransaction];
     quint8 m_acks[HidMaxTransaction];
     qint64 m_times[HidMaxTransaction];
@@ -252,9 +321,16 @@ private:
     qint32 m_outputRegister[128 + 1024];
     bool m_started = false;
     qint64 m_dropped = 0;
+    // The transaction's counting steps (runs of bytes in one); they are
+    // handed over when the transaction ends, and when EventCapacity steps
+    // of a byte each have come since the last time.
     static constexpr int EventCapacity = HidMaxTransaction + 4;
     HidStatEvent m_events[EventCapacity];
     int m_eventCount = 0;
+    int m_eventSteps = 0;
+    HidStatEvent m_run{HidStatEvent::Bytes, 0, 0, 0, false};
+    bool m_plainBytes = false;   // plainBytesNext() after the last event
+    bool m_walkTenBit = false;   // the 10-bit addressing mode, for the block walk
     // while rows are emitted
     Head m_head;
     bool m_headJustSet = false;

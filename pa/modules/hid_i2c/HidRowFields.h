@@ -36,5 +36,7 @@ constexpr int ItemNameless = 2;
 
 // Makes the row compact.
 void HidSetCompactRow(PAReportRecord &row, quint64 fields, const quint8 *bytes, int n);
+// The layout of those rows (the word, then the n bytes).
+const PACompactLayout *HidCompactLayout();
 
 } // namespace pa::modules::hid_i2c

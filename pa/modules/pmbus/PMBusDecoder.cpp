@@ -23,7 +23,8 @@ inline cPMBusStat *cPAPMBus_FWData::stat() const
 void cPAPMBus_FWData::WalkBlockEvents()
 {
     const cPMBusParam *pr = param();
-    WalkTransfers(*this, pr && pr->PecOn());
+    m_walkPec = pr && pr->PecOn();
+    WalkByteRuns<cPAPMBus_FWData, kEventFields>(*this);
 }
 
 void cPAPMBus_FWData::checkPec()

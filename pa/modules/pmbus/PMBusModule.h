@@ -116,10 +116,9 @@ public:
     void FinishDecode();
     qint64 DroppedTransactions() const { return m_dropped; }
 
-    // The block walk's plain data bytes (cSmbusFamilyDecoder::WalkTransfers):
-    // taken with room left in the transaction, inside one or not.
-    bool TakesPlainByte() const { return m_count < PMBusMaxTransaction; }
-    void TookByte() {}
+    // The block walk's bytes alone (cI2CByteWalker::WalkByteRuns): taken
+    // with room left in the transaction, inside one or not.
+    int ByteRoom() const { return PMBusMaxTransaction - m_count; }
 
 private:
     inline cPMBusParam *param() const;

@@ -30,7 +30,8 @@ inline cSMBusStat *cPASMBus_FWData::stat() const
 void cPASMBus_FWData::WalkBlockEvents()
 {
     const cSMBusParam *pr = param();
-    WalkTransfers(*this, pr && pr->PecOn());
+    m_walkPec = pr && pr->PecOn();
+    WalkByteRuns<cPASMBus_FWData, kEventFields>(*this);
 }
 
 void cPASMBus_FWData::clearTransaction()

@@ -166,16 +166,18 @@ public:
     // Segments of 1,024 bytes dropped since the capture began.
     qint64 DroppedSegments() const { return m_dropped; }
 
-    // The block walk's plain data bytes (cSmbusFamilyDecoder::WalkTransfers):
-    // taken inside a transaction with room left in the segment, and counted
-    // as read or written.
-    bool TakesPlainByte() const { return m_inTransaction && m_count < SMBusMaxSegment; }
-    void TookByte()
+    // The block walk's bytes alone (cI2CByteWalker::WalkByteRuns): taken
+    // inside a transaction with room left in the segment, and counted as
+    // read or written.
+    int ByteRoom() const { return m_inTransaction ? SMBusMaxSegment - m_count : 0; }
+    bool TakeByteAlone(quint32 w)
     {
-        if (m_bytes[0] & 1)
-            ++m_readCount;
-        else
-            ++m_writeCount;
+        cSmbusFamilyDecoder::TakeByteAlone(w);
+        // Without a branch: reads and writes come mixed on the bus.
+        const int read = m_bytes[0] & 1;
+        m_readCount += read;
+        m_writeCount += read ^ 1;
+        return true;
     }
 
 private:

@@ -73,6 +73,10 @@ public:
                 data(1, e.ack ? 1 : 0);
                 break;
             case E::CountByte: ++m_bytes; break;
+            case E::Bytes:
+                m_bytes += e.data + e.uncounted;
+                data(e.data, e.nacks);
+                break;
             }
         }
         if (close) {
@@ -258,8 +262,16 @@ TEST(I2CFamilyStat, NotesCountAsTheStepsWouldHaveCounted)
                 const int n = int(rng() % 20);
                 for (int i = 0; i < n; ++i) {
                     E e{};
-                    const unsigned kind = rng() % 10;
-                    e.kind = kind < 2 ? E::Address : kind < 3 ? E::Address10Read : kind < 8 ? E::DataByte : E::CountByte;
+                    const unsigned kind = rng() % 12;
+                    e.kind = kind < 2   ? E::Address
+                             : kind < 3 ? E::Address10Read
+                             : kind < 8 ? E::DataByte
+                             : kind < 10 ? E::CountByte
+                                         : E::Bytes;
+                    // A run of bytes, now and then longer than a note holds.
+                    e.data = quint16(rng() % 50 == 0 ? rng() % 5000 : rng() % 30);
+                    e.nacks = quint16(rng() % 3 == 0 ? rng() % (e.data + 1) : 0);
+                    e.uncounted = quint16(rng() % 4 == 0 ? rng() % (rng() % 50 == 0 ? 3000 : 3) : 0);
                     e.ack = quint8(rng() % 6 == 0);
                     e.tenBit = rng() % 4 == 0;
                     e.value = e.tenBit ? qint32((rng() % 1024) << 1 | (rng() & 1))
