@@ -42,3 +42,14 @@ void trigWriteU16(TRIG_RECORD& rec, int offset, quint16 value) { writeAt(rec, of
 void trigWriteU32(TRIG_RECORD& rec, int offset, quint32 value) { writeAt(rec, offset, value); }
 void trigWriteI32(TRIG_RECORD& rec, int offset, qint32 value) { writeAt(rec, offset, value); }
 void trigWriteU64(TRIG_RECORD& rec, int offset, quint64 value) { writeAt(rec, offset, value); }
+
+namespace {
+constexpr quint64 kTimingRateBits = 0x00FFFFFFFFFFFFFFull;
+} // namespace
+
+quint64 trigTimingRate(const TRIG_RECORD& rec) { return rec.u64TimingRate & kTimingRateBits; }
+
+void trigSetTimingRate(TRIG_RECORD& rec, quint64 rate)
+{
+    rec.u64TimingRate = (rec.u64TimingRate & ~kTimingRateBits) | qMin(rate, kTimingRateBits);
+}

@@ -140,7 +140,8 @@ struct TRIG_RECORD {
     quint8 abFamily[118];        // per-family option bytes 112..229 (basic types: settings block from 112)
     quint8 u8CntTmrConfigured;   // 230: bit k = counter/timer k + 1 configured
     quint8 u8Family231;          // 231: per-family byte
-    quint64 u64TimingRate;       // 232: sample rate the timer values were converted for
+    quint64 u64TimingRate;       // 232: sample rate the timer values were converted for (bits 0..55;
+                                 // byte 239 is PMBus's: trigTimingRate, trigSetTimingRate)
     TRIG_PROGRAM program;        // 240..327 (basic types: start of the 256-byte basic form)
     quint8 abProtocol[kTrigProtocolSize]; // 328..1263: the family's protocol block
 
@@ -230,3 +231,9 @@ void trigWriteU16(TRIG_RECORD& rec, int offset, quint16 value);
 void trigWriteU32(TRIG_RECORD& rec, int offset, quint32 value);
 void trigWriteI32(TRIG_RECORD& rec, int offset, qint32 value);
 void trigWriteU64(TRIG_RECORD& rec, int offset, quint64 value);
+
+// The sample rate the timer values were converted for: the low 56 bits of
+// the timing-rate field, whose top byte (record byte 239) holds the PMBus
+// events' enabled bits. The setter keeps that byte.
+quint64 trigTimingRate(const TRIG_RECORD& rec);
+void trigSetTimingRate(TRIG_RECORD& rec, quint64 rate);

@@ -93,7 +93,7 @@ void VirtualClauseTrig_UI::setRecord(TRIG_RECORD* record)
 void VirtualClauseTrig_UI::syncTimingRate(bool keep, TRIG_RECORD* record)
 {
     if (!keep && record)
-        record->u64TimingRate = record->u64SampleRate;
+        trigSetTimingRate(*record, record->u64SampleRate);
 }
 
 bool VirtualClauseTrig_UI::transferUi(bool toClause)

@@ -65,7 +65,7 @@ void writeDefaultProgram(cClauseTrig_Virtual& clause, TRIG_RECORD* rec, int even
         clause.setFormatWord(kTrigFormatClause);
         clause.transferProtocol(true);
         clause.copyRecord(rec);
-        rec->u64TimingRate = rec->u64SampleRate;
+        trigSetTimingRate(*rec, rec->u64SampleRate);
         if (afterSave)
             afterSave();
         return true;

@@ -252,7 +252,8 @@ void ReadSlot(quint8* s, quint8 offset, SlotFields* f, quint8* byte0, quint8* by
     std::memcpy(f->dataValue, s + 9, 4);
     std::memcpy(f->dataMask, s + 13, 4);
     f->offset = offset;
-    UnalignData(f->dataValue, f->dataMask, int(s[8]) - int(offset));
+    // Byte 8 holds the compared byte count plus the offset in 8 bits (as WriteSlot writes it).
+    UnalignData(f->dataValue, f->dataMask, quint8(s[8] - offset));
 }
 
 int ComparedDataBytes(const quint8 mask[4], quint8 ackCareBits)

@@ -41,12 +41,6 @@ bool PMBus_ClauseStruct::transferProtocol(bool toRecord)
     });
 }
 
-void keepPMBusEnabledBits(const TRIG_RECORD& clauseCopy, TRIG_RECORD* dest)
-{
-    if (dest)
-        dest->bytes()[PMBusTrigRec::EnabledBits] = clauseCopy.bytes()[PMBusTrigRec::EnabledBits];
-}
-
 // ---------------------------------------------------------------------------
 void applyPMBusChoice(PMBus_TrigObj* obj, const PMBusEventChoice& c)
 {
@@ -95,7 +89,6 @@ bool buildPMBusTrigFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int
         clause.clearBusFields();
         clause.clearStretch();
         clause.fCheckPec = clause.fGroupCommand = 0;
-        TrigKit::writeDefaultProgram(clause, copy, kEvents,
-                                     [&] { keepPMBusEnabledBits(clause.record(), copy); });
+        TrigKit::writeDefaultProgram(clause, copy, kEvents);
     });
 }

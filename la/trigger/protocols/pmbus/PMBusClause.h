@@ -6,9 +6,9 @@
 // and the PMBus PEC group: Check PEC, with or without Group Command.
 //
 // The enabled bits of the events sit at record byte 239, the top byte of the
-// timing rate at 232: a save keeps them there (a dialog's rate sync puts them
-// back, see keepPMBusEnabledBits). Group Command is kept in the record and
-// read back when the dialog reopens.
+// timing-rate field at 232, which holds the rate in its other 56 bits
+// (trigTimingRate, trigSetTimingRate keep both). Group Command is kept in the
+// record and read back when the dialog reopens.
 
 #include "la/trigger/protocols/smbus/SMBusClause.h"
 
@@ -41,10 +41,6 @@ public:
 
     quint8 fGroupCommand = 0;
 };
-
-// After a rate sync overwrote the timing rate at 232 (dest), the events'
-// enabled bits at 239 come back from the clause's record copy.
-void keepPMBusEnabledBits(const TRIG_RECORD& clauseCopy, TRIG_RECORD* dest);
 
 namespace PMBusTrigLists {
 // "XXh" and one entry per command code 00h..FFh (257 entries).

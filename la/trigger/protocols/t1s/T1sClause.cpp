@@ -156,7 +156,7 @@ bool XBaseT1S_ClauseStruct::transferProtocol(bool toRecord)
             rec[Rec::Preamble] = preamble;
             std::memcpy(rec + Rec::FirstPos, positions, 4);
             rec[Rec::PortFlag] = portFlag ? 1 : 0;
-            m_record.u64TimingRate = timingRate;
+            trigSetTimingRate(m_record, timingRate);
             return;
         }
         for (int i = 0; i < SimpleCount; ++i) {
@@ -166,7 +166,7 @@ bool XBaseT1S_ClauseStruct::transferProtocol(bool toRecord)
         preamble = rec[Rec::Preamble];
         std::memcpy(positions, rec + Rec::FirstPos, 4);
         portFlag = rec[Rec::PortFlag] != 0;
-        timingRate = m_record.u64TimingRate;
+        timingRate = trigTimingRate(m_record);
     });
 }
 
@@ -212,7 +212,7 @@ bool BuildFwBuffer(const TRIG_RECORD& rec, FwTrigBuffer* out, QList<int>* usedCh
     std::memset(b + kFwTrigFamilyOffset + 8, 0, 3);
     // Positions converted for another rate than the capture's go out in the
     // periods of the capture's rate.
-    const quint64 saved = PeriodPs(rec.u64TimingRate), now = PeriodPs(rec.u64SampleRate);
+    const quint64 saved = PeriodPs(trigTimingRate(rec)), now = PeriodPs(rec.u64SampleRate);
     if (saved && now && saved != now) {
         const quint8* r = rec.bytes();
         const int firstNs = int(quint64(double(r[Rec::FirstPos]) * double(saved) / 1000.0));

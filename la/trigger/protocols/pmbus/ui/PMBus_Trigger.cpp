@@ -28,15 +28,6 @@ PMBus_ClauseStruct* PMBus_Trigger::pmbusClause() const
     return static_cast<PMBus_ClauseStruct*>(clause());
 }
 
-bool PMBus_Trigger::transferUi(bool toClause)
-{
-    const bool ok = I2CFamilyTrigger_UI::transferUi(toClause);
-    // The rate sync of a save wrote the timing rate over the enabled bits.
-    if (toClause && pmbusClause())
-        keepPMBusEnabledBits(pmbusClause()->record(), m_record);
-    return ok;
-}
-
 bool PMBus_Trigger::holdsProgram() const { return pmbusClause() && pmbusClause()->fRecordValid; }
 
 void PMBus_Trigger::transferOwnWidgets(bool toClause)

@@ -27,7 +27,6 @@ public:
     PMBus_ClauseStruct* pmbusClause() const;
 
 public slots:
-    bool transferUi(bool toClause) override;
 
 protected:
     bool holdsProgram() const override;

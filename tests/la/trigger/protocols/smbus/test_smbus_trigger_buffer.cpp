@@ -39,7 +39,7 @@ std::unique_ptr<TRIG_RECORD> zeroRecord()
 // Saves the clause into rec as its dialog's OK does (the program rebuilt from
 // the objects, the record copied back and the timing rate synchronised).
 template <class Clause>
-void saveLikeTheDialog(Clause& clause, TRIG_RECORD* rec, bool pmbus)
+void saveLikeTheDialog(Clause& clause, TRIG_RECORD* rec)
 {
     ClauseEditorModel model(&clause, rec, kEvents);
     model.setTransferUi([&](bool) {
@@ -47,9 +47,7 @@ void saveLikeTheDialog(Clause& clause, TRIG_RECORD* rec, bool pmbus)
         clause.setFormatWord(kTrigFormatClause);
         clause.transferProtocol(true);
         clause.copyRecord(rec);
-        rec->u64TimingRate = rec->u64SampleRate;
-        if (pmbus)
-            keepPMBusEnabledBits(clause.record(), rec);
+        trigSetTimingRate(*rec, rec->u64SampleRate);
         return true;
     });
     model.rebuildProgramFromObjects();
@@ -191,7 +189,7 @@ TEST(SMBusTriggerBuffer, EventSlotsMatchTheTableAndThePacker)
             if (c.pmbus) {
                 PMBus_ClauseStruct clause(rec.get());
                 applyCase(c, clause.event(i));
-                saveLikeTheDialog(clause, rec.get(), true);
+                saveLikeTheDialog(clause, rec.get());
                 EXPECT_EQ(hex(slot, 18), QByteArray(c.slot)) << "event " << i;
                 EXPECT_EQ(rec->bytes()[PMBusTrigRec::Offset + i], c.offset * c.fixed);
                 EXPECT_EQ(rec->bytes()[PMBusTrigRec::Extended + i], c.flag);
@@ -208,7 +206,7 @@ TEST(SMBusTriggerBuffer, EventSlotsMatchTheTableAndThePacker)
             } else {
                 SMBus_ClauseStruct clause(rec.get());
                 applyCase(c, clause.event(i));
-                saveLikeTheDialog(clause, rec.get(), false);
+                saveLikeTheDialog(clause, rec.get());
                 EXPECT_EQ(hex(slot, 18), QByteArray(c.slot)) << "event " << i;
                 EXPECT_EQ(rec->bytes()[SMBusTrigRec::Offset + i], c.offset * c.fixed);
                 EXPECT_EQ(rec->bytes()[SMBusTrigRec::CmdAsValue + i], c.flag);
@@ -267,7 +265,7 @@ TEST(SMBusTriggerBuffer, CheckPecAndGroupCommandReachTheBufferAndSurviveAReopen)
                     EXPECT_EQ(bool(clause.fGroupCommand), c.group) << "Group Command read back";
                     EXPECT_EQ(bool(clause.fCheckPec), c.pec);
                 }
-                saveLikeTheDialog(clause, rec.get(), true);
+                saveLikeTheDialog(clause, rec.get());
             } else {
                 SMBus_ClauseStruct clause(rec.get());
                 clause.transferProtocol(false);
@@ -275,7 +273,7 @@ TEST(SMBusTriggerBuffer, CheckPecAndGroupCommandReachTheBufferAndSurviveAReopen)
                     clause.fCheckPec = c.pec;
                 else
                     EXPECT_EQ(bool(clause.fCheckPec), c.pec);
-                saveLikeTheDialog(clause, rec.get(), false);
+                saveLikeTheDialog(clause, rec.get());
             }
             buf.reset(BuildFwBuffer(*rec, false, &used));
             EXPECT_EQ(buf[117], c.expected) << "round " << round;
@@ -293,7 +291,7 @@ TEST(SMBusTriggerBuffer, PMBusEnabledBitsSurviveTheTimingRateSync)
         PMBus_ClauseStruct clause(rec.get());
         clause.transferProtocol(false);
         clause.event(3)->setConfigured(true);
-        saveLikeTheDialog(clause, rec.get(), true);
+        saveLikeTheDialog(clause, rec.get());
     }
     EXPECT_EQ(rec->bytes()[PMBusTrigRec::EnabledBits], 0x08);
     EXPECT_EQ(rec->bytes()[SMBusTrigRec::EnabledBits], 0x00) << "+231 is SMBus's, untouched";
@@ -303,10 +301,62 @@ TEST(SMBusTriggerBuffer, PMBusEnabledBitsSurviveTheTimingRateSync)
         clause.transferProtocol(false);
         EXPECT_TRUE(clause.event(3)->isConfigured());
         EXPECT_FALSE(clause.event(2)->isConfigured());
-        saveLikeTheDialog(clause, rec.get(), true);
+        saveLikeTheDialog(clause, rec.get());
     }
     EXPECT_EQ(rec->bytes()[PMBusTrigRec::EnabledBits], 0x08);
-    EXPECT_EQ(rec->u64TimingRate & 0x00FFFFFFFFFFFFFFull, 100000000ull) << "the rate itself follows the sample rate";
+    EXPECT_EQ(trigTimingRate(*rec), 100000000ull) << "the rate itself follows the sample rate";
+
+    // The rate and the bits are read apart; setting one keeps the other.
+    struct Case {
+        quint64 rate;
+        quint8 bits;
+    } cases[] = {{200000000, 0xFF}, {0, 0x81}, {0x00FFFFFFFFFFFFFFull, 0x00}, {~0ull, 0x5A}};
+    for (const Case &c : cases) {
+        rec->bytes()[PMBusTrigRec::EnabledBits] = c.bits;
+        trigSetTimingRate(*rec, c.rate);
+        EXPECT_EQ(rec->bytes()[PMBusTrigRec::EnabledBits], c.bits) << c.rate;
+        EXPECT_EQ(trigTimingRate(*rec), qMin(c.rate, 0x00FFFFFFFFFFFFFFull)) << c.rate;
+    }
+}
+
+// Slot byte 8 carries the compared data bytes plus the data offset in 8 bits:
+// read back, a record saved with an offset near 255 gives the same bytes
+// when it is saved again.
+TEST(SMBusTriggerBuffer, DataOffsetsNearTheTopReadBackAsSaved)
+{
+    struct Case {
+        quint8 offset;
+        quint8 masks[4];
+    } cases[] = {{255, {0xFF, 0x40, 0, 0}}, {254, {0xFF, 0xFF, 0x0F, 0}}, {253, {0x01, 0, 0, 0}}, {0, {0xFF, 0x40, 0, 0}}};
+    for (const Case &c : cases) {
+        for (bool pmbus : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.offset) + (pmbus ? " PMBus" : " SMBus"));
+            auto rec = zeroRecord();
+            quint8 *r = rec->bytes();
+            quint8 *slot = r + Rec::Slots + 4 * Rec::SlotSize;
+            std::memcpy(slot + 13, c.masks, 4);
+            slot[9] = 0x12;
+            r[(pmbus ? PMBusTrigRec::Offset : SMBusTrigRec::Offset) + 4] = c.offset;
+            auto saveOnce = [&](const TRIG_RECORD &from) {
+                auto out = std::make_unique<TRIG_RECORD>(from);
+                if (pmbus) {
+                    PMBus_ClauseStruct clause(&from);
+                    clause.transferProtocol(false);
+                    clause.transferProtocol(true);
+                    *out = clause.record();
+                } else {
+                    SMBus_ClauseStruct clause(&from);
+                    clause.transferProtocol(false);
+                    clause.transferProtocol(true);
+                    *out = clause.record();
+                }
+                return out;
+            };
+            const auto first = saveOnce(*rec);
+            const auto second = saveOnce(*first);
+            EXPECT_EQ(hex(second->bytes(), sizeof(TRIG_RECORD)), hex(first->bytes(), sizeof(TRIG_RECORD)));
+        }
+    }
 }
 
 TEST(SMBusTriggerBuffer, SaveWritesTheProtocolBytesAndKeepsTheRest)
@@ -327,7 +377,7 @@ TEST(SMBusTriggerBuffer, SaveWritesTheProtocolBytesAndKeepsTheRest)
     clause.fTimeoutCheck = 1;
     clause.iTimeoutNs = 1000;
     clause.fStartOfFrame = clause.fNack = 1;
-    saveLikeTheDialog(clause, rec.get(), false);
+    saveLikeTheDialog(clause, rec.get());
     const quint8* b = rec->bytes();
     EXPECT_EQ(b[SMBusTrigRec::MainProtocol], 2);
     EXPECT_EQ(b[SMBusTrigRec::SubProtocol], 1);
@@ -347,7 +397,7 @@ TEST(SMBusTriggerBuffer, SaveWritesTheProtocolBytesAndKeepsTheRest)
     SMBus_ClauseStruct off(rec.get());
     off.transferProtocol(false);
     off.fClkStretchEnable = off.fClkStretching = off.fTimeoutCheck = off.fViolationCheck = 0;
-    saveLikeTheDialog(off, rec.get(), false);
+    saveLikeTheDialog(off, rec.get());
     EXPECT_EQ(b[I2CFamilyRec::ClkStretchEnable], 0);
     EXPECT_EQ(trigReadU32(*rec, Rec::StretchWord), (50u << 8) | 0x07);
 }
