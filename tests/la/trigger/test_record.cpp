@@ -12,6 +12,7 @@
 #include <QDataStream>
 #include <QVariant>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -288,4 +289,38 @@ TEST(TimingClock, FollowsTheSampleRate)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TimingClockOf(c.rate), c.clock) << c.rate;
+}
+
+TEST(TimingClock, CountsOfComputedValuesStayInRange)
+{
+    struct Case {
+        double x;
+        quint64 count;
+    } cases[] = {
+        {0.0, 0},        {0.99, 0},         {1.5, 1},         {-0.5, 0},   {-2.06158e12, 0},
+        {std::nan(""), 0}, {-HUGE_VAL, 0},  {HUGE_VAL, ~0ull}, {1.8446744073709552e19, ~0ull},
+        {9007199254740992.0, 9007199254740992ull},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(trigCountOf(c.x), c.count) << c.x;
+}
+
+TEST(TimingClock, SlowestRateForABitTimeIsTheSmallestThatFits)
+{
+    // Against the definition: trunc(clock / r + 0.5) <= max, in exact arithmetic.
+    auto fits = [](quint64 clock, quint64 r, quint64 max) { return (2 * clock + r) / (2 * r) <= max; };
+    for (quint64 max : {quint64(1), quint64(7), quint64(0x7FFF), quint64(0x1FFFFF)})
+        for (quint64 clock : {quint64(0), quint64(1), quint64(2), quint64(1000), quint64(65535), quint64(200000000),
+                              quint64(4194303), quint64(99999999999ull)}) {
+            const quint32 r = slowestRateForBitTime(clock, max);
+            if (!fits(clock, 0xFFFFFFFFull, max)) {
+                EXPECT_EQ(r, 0u) << clock << " " << max << ": no 32-bit rate fits";
+                continue;
+            }
+            ASSERT_GT(r, 0u) << clock << " " << max;
+            EXPECT_TRUE(fits(clock, r, max)) << clock << " " << max;
+            if (r > 1)
+                EXPECT_FALSE(fits(clock, r - 1, max)) << clock << " " << max;
+        }
+    EXPECT_EQ(slowestRateForBitTime(~0ull, 0x7FFF), 0u) << "beyond 32-bit rates";
 }

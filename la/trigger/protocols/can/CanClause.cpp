@@ -1,5 +1,6 @@
 #include "la/trigger/protocols/can/CanClause.h"
 
+#include "la/trigger/TimingClock.h"
 #include "la/trigger/protocols/common/TrigKit.h"
 
 #include <QtEndian>
@@ -27,9 +28,9 @@ Lengths LengthsFor(quint64 sampleRate, quint32 bitRate, int samplePointPercent)
     Lengths l;
     if (bitRate == 0)
         return l;
-    const double b = double(qint64(sampleRate)) / double(bitRate);
+    const double b = double(sampleRate) / double(bitRate);
     const double s = double(samplePointPercent) / 100.0;
-    const quint64 bit = quint64(b + 0.5), sample = quint64(b * s + 0.5);
+    const quint64 bit = trigCountOf(b + 0.5), sample = trigCountOf(b * s + 0.5);
     l.ok = bit >= 1 && bit <= 0xFFFF && sample <= 0xFFFF;
     l.bit = quint16(bit & 0xFFFF);
     l.sample = quint16(sample & 0xFFFF);

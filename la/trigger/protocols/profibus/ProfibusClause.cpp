@@ -1,10 +1,10 @@
 #include "la/trigger/protocols/profibus/ProfibusClause.h"
 
+#include "la/trigger/TimingClock.h"
 #include "la/trigger/protocols/common/TrigKit.h"
 
 #include <QtEndian>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -79,35 +79,40 @@ BitTimes BitTimesFor(quint64 sampleRate, quint32 dataRate)
     BitTimes t;
     if (dataRate == 0)
         return t;
-    const double x = double(qint64(sampleRate)) / double(dataRate);
-    t.bit = quint64(x + 0.5);
-    t.half = quint64(x * 0.5 + 0.5);
+    const double x = double(sampleRate) / double(dataRate);
+    t.bit = trigCountOf(x + 0.5);
+    t.half = trigCountOf(x * 0.5 + 0.5);
     t.fits = t.bit <= kBitTimeMax && t.half <= kBitTimeMax;
     return t;
 }
 
 quint32 SlowestFittingRate(quint64 sampleRate)
 {
-    quint64 r = quint64(std::ceil(double(sampleRate) / (double(kBitTimeMax) + 0.5)));
+    // Computed exactly, then checked against the (floating-point) bit times
+    // the record gets, a step either way at most.
+    quint32 r = slowestRateForBitTime(sampleRate, kBitTimeMax);
     if (r == 0)
-        r = 1;
-    while (r > 1 && BitTimesFor(sampleRate, quint32(r - 1)).fits)
+        return 0;
+    for (int k = 0; k < 2 && r > 1 && BitTimesFor(sampleRate, r - 1).fits; ++k)
         --r;
-    while (!BitTimesFor(sampleRate, quint32(r)).fits)
+    for (int k = 0; k < 2 && r < 0xFFFFFFFFu && !BitTimesFor(sampleRate, r).fits; ++k)
         ++r;
-    return quint32(r);
+    return r;
 }
 
 QString BitRateProblem(quint64 sampleRate, quint32 dataRate)
 {
     if (BitTimesFor(sampleRate, dataRate).fits)
         return QString();
+    const quint32 slowest = SlowestFittingRate(sampleRate);
+    const QString fitting = slowest ? QStringLiteral("the slowest rate that fits is %1 bit/s").arg(slowest)
+                                    : QStringLiteral("no data rate fits");
     return QStringLiteral("ProfiBus trigger: %1 bit/s is too slow for the sample rate of %2 Hz (a bit lasts more "
-                          "than %3 samples); the slowest rate that fits is %4 bit/s")
+                          "than %3 samples); %4")
         .arg(dataRate)
         .arg(sampleRate)
         .arg(kBitTimeMax)
-        .arg(SlowestFittingRate(sampleRate));
+        .arg(fitting);
 }
 
 void WriteBitTimes(TRIG_RECORD& rec, const BitTimes& t)

@@ -94,7 +94,7 @@ struct BitTimes {
     bool fits = true;
 };
 BitTimes BitTimesFor(quint64 sampleRate, quint32 dataRate);
-// The slowest data rate whose bit time fits 15 bits at the sample rate.
+// The slowest data rate whose bit time fits 15 bits at the sample rate (0: none).
 quint32 SlowestFittingRate(quint64 sampleRate);
 // The message naming the slowest rate that fits; empty when the rate fits.
 QString BitRateProblem(quint64 sampleRate, quint32 dataRate);

@@ -1,5 +1,7 @@
 #include "la/trigger/protocols/t1s/T1sClause.h"
 
+#include "la/trigger/TimingClock.h"
+
 #include <cstring>
 
 using namespace T1sTrig;
@@ -42,8 +44,8 @@ bool PositionBytes(quint64 periodPs, int firstNs, int secondNs, quint8 out[4])
     if (periodPs == 0)
         return false;
     const double d = double(periodPs);
-    out[0] = quint8(quint64(double(firstNs) * 1000.0 / d));
-    out[1] = quint8(quint64(double(secondNs) * 1000.0 / d));
+    out[0] = quint8(trigCountOf(double(firstNs) * 1000.0 / d));
+    out[1] = quint8(trigCountOf(double(secondNs) * 1000.0 / d));
     out[2] = quint8(100000 / periodPs);
     out[3] = quint8(out[1] + 1);
     return true;

@@ -5,7 +5,6 @@
 
 #include <QtEndian>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -29,23 +28,24 @@ BitTimes BitTimesFor(quint64 clock, quint32 baudRate)
     if (baudRate == 0)
         return t;
     const double x = double(clock) / double(baudRate);
-    t.bit = quint64(x + 0.5);
-    t.half = quint64(x * 0.5 + 0.5);
+    t.bit = trigCountOf(x + 0.5);
+    t.half = trigCountOf(x * 0.5 + 0.5);
     t.fits = t.bit <= kBitTimeMax && t.half <= kBitTimeMax;
     return t;
 }
 
 quint32 SlowestFittingRate(quint64 clock)
 {
-    // The smallest rate r with trunc(clock / r + 0.5) <= kBitTimeMax.
-    quint64 r = quint64(std::ceil(double(clock) / (double(kBitTimeMax) + 0.5)));
+    // Computed exactly, then checked against the (floating-point) bit times
+    // the record gets, a step either way at most.
+    quint32 r = slowestRateForBitTime(clock, kBitTimeMax);
     if (r == 0)
-        r = 1;
-    while (r > 1 && BitTimesFor(clock, quint32(r - 1)).fits)
+        return 0;
+    for (int k = 0; k < 2 && r > 1 && BitTimesFor(clock, r - 1).fits; ++k)
         --r;
-    while (!BitTimesFor(clock, quint32(r)).fits)
+    for (int k = 0; k < 2 && r < 0xFFFFFFFFu && !BitTimesFor(clock, r).fits; ++k)
         ++r;
-    return quint32(r);
+    return r;
 }
 
 quint64 BitClockOf(Kind kind, quint64 sampleRate)
@@ -64,12 +64,15 @@ QString BitRateProblem(Kind kind, quint64 sampleRate, quint32 baudRate)
     const quint64 clock = BitClockOf(kind, sampleRate);
     if (BitTimesFor(clock, baudRate).fits)
         return QString();
+    const quint32 slowest = SlowestFittingRate(clock);
+    const QString fitting = slowest ? QStringLiteral("the slowest rate that fits is %1 bit/s").arg(slowest)
+                                    : QStringLiteral("no bit rate fits");
     return QStringLiteral("%1 trigger: %2 bit/s is too slow for the sample rate (a bit lasts more than %3 clock "
-                          "periods); the slowest rate that fits is %4 bit/s")
+                          "periods); %4")
         .arg(kind == Kind::Uart ? QStringLiteral("UART") : QStringLiteral("Modbus"))
         .arg(baudRate)
         .arg(kBitTimeMax)
-        .arg(SlowestFittingRate(clock));
+        .arg(fitting);
 }
 
 } // namespace UartTrig

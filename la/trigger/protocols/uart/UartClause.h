@@ -80,7 +80,7 @@ struct BitTimes {
     bool fits = true;
 };
 BitTimes BitTimesFor(quint64 clock, quint32 baudRate);
-// The slowest bit rate whose bit time fits 21 bits at the clock.
+// The slowest bit rate whose bit time fits 21 bits at the clock (0: none).
 quint32 SlowestFittingRate(quint64 clock);
 // The clock a family's bit times count: UART the timing clock, Modbus the sample rate.
 quint64 BitClockOf(Kind kind, quint64 sampleRate);

@@ -237,6 +237,27 @@ TEST(CanTriggerBuffer, LengthsFollowTheRateAndTheUsersSamplePoint)
     }
 }
 
+// A record read from a file may hold any sample point and any rate: the
+// lengths are computed without a negative or huge value cast to unsigned.
+TEST(CanTriggerBuffer, LengthsOfAnyRecordStayInRange)
+{
+    struct Row {
+        quint64 rate;
+        quint32 bit;
+        int samplePoint;
+        bool ok;
+        quint16 sample;
+    } rows[] = {{200000000, 500000, -75, true, 0},          {200000000, 500000, int(0x80000000), true, 0},
+                {200000000, 500000, 10000, true, 40000},     {~0ull, 1, 75, false, 0xFFFF},
+                {0x8000000000000000ull, 500000, 75, false, 0}, {200000000, 1, 75, false, 0xB300}};
+    for (const Row& r : rows) {
+        const Lengths l = LengthsFor(r.rate, r.bit, r.samplePoint);
+        EXPECT_EQ(l.ok, r.ok) << r.rate << " " << r.samplePoint;
+        if (r.ok)
+            EXPECT_EQ(l.sample, r.sample) << r.samplePoint;
+    }
+}
+
 TEST(CanTriggerBuffer, FamilyRegistersItsWorkModeAndPort)
 {
     const LaTrigFamily* f = laTrigFamily(LaTrigCAN);

@@ -82,6 +82,19 @@ TEST(ProfiBusTriggerBuffer, BitTimesFromTheSampleRate)
     }
     EXPECT_EQ(SlowestFittingRate(1000000000), 30519u);
     EXPECT_EQ(SlowestFittingRate(200000000), 6104u);
+    // Computed, not stepped to, at any sample rate a record may hold.
+    for (quint64 rate : {quint64(65535), quint64(65536), quint64(123456789012345ull), quint64(1) << 46,
+                         quint64(65535ull) << 30}) {
+        const quint32 r = SlowestFittingRate(rate);
+        ASSERT_GT(r, 0u) << rate;
+        EXPECT_TRUE(BitTimesFor(rate, r).fits) << rate;
+        if (r > 1)
+            EXPECT_FALSE(BitTimesFor(rate, r - 1).fits) << rate;
+    }
+    EXPECT_EQ(SlowestFittingRate(~0ull), 0u);
+    EXPECT_TRUE(BitRateProblem(~0ull, 9600).endsWith("no data rate fits"));
+    // A sample rate above 2^63 is no negative number of samples.
+    EXPECT_FALSE(BitTimesFor(0x8000000000000000ull, 9600).fits);
 }
 
 TEST(ProfiBusTriggerBuffer, BitTimeThatDoesNotFitIsRefusedAndNeverCut)

@@ -327,6 +327,12 @@ TEST(T1sTriggerBuffer, PositionsFollowTheCaptureRate)
         EXPECT_EQ(hex(buf.data() + 113, 4), QByteArray(r.sent));
         EXPECT_EQ(hex(rec->bytes() + Rec::FirstPos, 4), QByteArray("02060a07")) << "the record keeps its bytes";
     }
+    // Positions of any sign (a record read from a file): no negative count.
+    quint8 out[4] = {};
+    ASSERT_TRUE(PositionBytes(5000, -20, -1000000, out));
+    EXPECT_EQ(hex(out, 4), QByteArray("00001401"));
+    ASSERT_TRUE(PositionBytes(1, 2147483647, 60, out));
+    EXPECT_EQ(out[1], quint8(60000));
     // Without a timing rate (a default record) the bytes go as they are.
     rec->u64TimingRate = 0;
     rec->u64SampleRate = 200000000;

@@ -234,6 +234,19 @@ TEST(UartTriggerBuffer, SlowRatesAreRefusedWithTheSlowestThatFits)
     EXPECT_FALSE(BitTimesFor(250000000, 119).fits);
     EXPECT_EQ(SlowestFittingRate(200000000), 96u);
     EXPECT_EQ(SlowestFittingRate(10000), 1u);
+    // Computed, not stepped to: the smallest rate that fits at any clock
+    // (Modbus counts with the sample rate, which a record may hold at any size).
+    for (quint64 clock : {quint64(4194303), quint64(4194304), quint64(333000000), quint64(123456789012345ull),
+                          quint64(4503599627370497ull), quint64(4194303ull) << 30}) {
+        const quint32 r = SlowestFittingRate(clock);
+        ASSERT_GT(r, 0u) << clock;
+        EXPECT_TRUE(BitTimesFor(clock, r).fits) << clock;
+        if (r > 1)
+            EXPECT_FALSE(BitTimesFor(clock, r - 1).fits) << clock;
+    }
+    EXPECT_EQ(SlowestFittingRate(~0ull), 0u) << "no 32-bit rate is that fast";
+    EXPECT_TRUE(BitRateProblem(Kind::Modbus, ~0ull, 9600).endsWith("no bit rate fits"));
+    EXPECT_FALSE(BitTimesFor(~0ull, 1).fits) << "a bit time beyond 64 bits";
 
     alignas(8) TRIG_RECORD rec;
     rec.u64SampleRate = 500000000;   // timing clock 250 MHz
