@@ -40,6 +40,18 @@ int SPI_TrigObj::packedWords() const
     return n;
 }
 
+namespace {
+
+// The largest fixed offset whose pattern end, (offset + words) x word size
+// - 1, still fits the slot's 12 bits: a record's end position reads back
+// into the offset it was written from.
+int maxFixedOffset(int wordSize, int words)
+{
+    return wordSize > 0 ? qMax(0, 0x1000 / wordSize - words) : 0;
+}
+
+} // namespace
+
 bool SPI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
 {
     quint8* s = transferSlot(toRecord, record, Rec::Slots, Rec::SlotSize, Rec::EnabledBits);
@@ -61,7 +73,7 @@ bool SPI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
             }
         quint16 end = 0;
         if ((eventFlags & Flag::FixedOffset) && w && words)
-            end = quint16((quint16(fixedOffset & 0x0FFF) + words) * w - 1) & 0x0FFF;
+            end = quint16((qBound(0, fixedOffset, maxFixedOffset(w, words)) + words) * w - 1) & 0x0FFF;
         const quint16 old = qFromLittleEndian<quint16>(s + 1);
         qToLittleEndian(quint16((old & 0xF000) | end), s + 1);
         eventByte(record, Rec::Direction) = eventFlags & Flag::DirectionMask;
@@ -93,7 +105,7 @@ bool SPI_TrigObj::transfer(bool toRecord, TRIG_RECORD* record)
     fixedOffset = 0;
     if (w && (eventFlags & Flag::FixedOffset) && words) {
         const unsigned end = qFromLittleEndian<quint16>(s + 1) & 0x0FFF;
-        fixedOffset = int((end + 1) / unsigned(w)) - words;
+        fixedOffset = qBound(0, int((end + 1) / unsigned(w)) - words, maxFixedOffset(w, words));
     }
     eventFlags |= eventByte(record, Rec::Direction) & Flag::DirectionMask;
     return true;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <memory>
 
 using namespace SpiTrig;
@@ -220,6 +222,43 @@ TEST(SpiTriggerBuffer, PatternsReadBackAtTheirOwnAndAnotherWordSize)
     EXPECT_EQ(r0->valueWords[1], 0xCu);
     // (31 + 1) / 4 - 2
     EXPECT_EQ(r0->fixedOffset, 6);
+}
+
+// A fixed offset is kept where its pattern end fits the slot's 12 bits: any
+// stored end position reads back into an offset that saves to itself.
+TEST(SpiTriggerBuffer, FixedOffsetsReadBackAsTheyAreSaved)
+{
+    struct Case {
+        int wordSize, words;
+        quint16 end;           // as stored
+        int offset;            // as read
+    } cases[] = {{8, 2, 0x0FFF, 510}, {8, 2, 5, 0}, {8, 2, 0x0FFE, 509}, {7, 3, 0x0FFF, 582}, {32, 8, 100, 0},
+                 {1, 1, 0x0FFF, 4095}, {3, 1, 0x0FFF, 1364}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.wordSize) + "x" + std::to_string(c.words) + " end " + std::to_string(c.end));
+        alignas(8) TRIG_RECORD rec;
+        SetDefaultRecord(rec);
+        rec.bytes()[Rec::WordSize] = quint8(c.wordSize);
+        rec.bytes()[Rec::WordCount + 3] = quint8(c.words);
+        quint8 *slot = rec.bytes() + Rec::Slots + 3 * Rec::SlotSize;
+        slot[0] = 0x08;   // fixed offset
+        for (int bit = 0; bit < c.words * c.wordSize; ++bit)
+            slot[19 + bit / 8] |= quint8(1u << (bit % 8));   // every pattern bit compared
+        rec.bytes()[Rec::EnabledBits] |= 0x08;
+        rec.u32Flags |= kTrigFlagValid;
+        trigWriteU16(rec, Rec::Slots + 3 * Rec::SlotSize + 1, c.end);
+        SPI_ClauseStruct first(&rec);
+        first.transferProtocol(false);
+        EXPECT_EQ(first.event(3)->fixedOffset, c.offset);
+        first.transferProtocol(true);
+        SPI_ClauseStruct second(&first.record());
+        second.transferProtocol(false);
+        EXPECT_EQ(second.event(3)->fixedOffset, c.offset);
+        second.transferProtocol(true);
+        EXPECT_EQ(std::memcmp(first.record().bytes(), second.record().bytes(), sizeof(TRIG_RECORD)), 0);
+        EXPECT_LE(trigReadU16(first.record(), Rec::Slots + 3 * Rec::SlotSize + 1) & 0x0FFF,
+                  (c.offset + c.words) * c.wordSize - 1);
+    }
 }
 
 TEST(SpiTriggerBuffer, SaveKeepsTheBitsItDoesNotOwn)
