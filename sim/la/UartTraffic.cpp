@@ -1,6 +1,7 @@
 #include "sim/la/UartTraffic.h"
 
 #include "sim/core/SimGenerators.h"
+#include "sim/la/LaTrigEval.h"
 #include "sim/la/ProtocolTrigEval.h"
 
 #include <algorithm>
@@ -51,11 +52,21 @@ std::vector<uint16_t> hexText(const std::vector<uint8_t> &bytes)
     return out;
 }
 
-std::vector<SerialChar> episodeChars(int32_t mode, uint32_t baud, uint64_t episode)
+// The board's layout is made for the scenario's 115,200 bit/s: at a slower
+// rate its characters are spread over as many episodes as they take longer
+// (a group of `scale` episodes holds one episode's content).
+uint64_t groupScale(uint32_t baud) { return baud >= sim::kUartBaud ? 1 : (sim::kUartBaud + baud - 1) / baud; }
+
+// The characters of group `episode` (episodes episode x scale on).
+std::vector<SerialChar> episodeChars(int32_t mode, const SerialFraming &framing, uint64_t episode)
 {
     std::vector<SerialChar> out;
-    const uint64_t base = episode * sim::kEpisodePs;
-    const uint64_t ms = 1000000000ull;
+    const uint32_t baud = framing.baud;
+    const int parity = framing.parity >= 0 ? framing.parity : 2;
+    const int stopBits = framing.stopBits >= 1 ? framing.stopBits : 1;
+    const uint64_t scale = groupScale(baud);
+    const uint64_t base = episode * scale * sim::kEpisodePs;
+    const uint64_t ms = 1000000000ull * scale;
     if (mode == 102) {
         char tx[40];
         std::snprintf(tx, sizeof tx, "T%llu t=%u.%uC\r\n", (unsigned long long)episode, unsigned(20 + episode % 10),
@@ -84,36 +95,41 @@ std::vector<SerialChar> episodeChars(int32_t mode, uint32_t baud, uint64_t episo
         std::vector<uint8_t> rtu = req;
         rtu.push_back(uint8_t(crc & 0xFF));
         rtu.push_back(uint8_t(crc >> 8));
-        addText(out, std::vector<uint16_t>(rtu.begin(), rtu.end()), base + ms / 2, baud, 0, 8, 2, 1);
+        addText(out, std::vector<uint16_t>(rtu.begin(), rtu.end()), base + ms / 2, baud, 0, 8, parity, stopBits);
         std::vector<uint8_t> resp{addr, 3, 4, uint8_t(episode >> 8), uint8_t(episode), 0x12, uint8_t(0x34 + episode % 7)};
         const uint16_t rcrc = modbusCrc16(resp.data(), resp.size());
         resp.push_back(uint8_t(rcrc & 0xFF));
         resp.push_back(uint8_t(rcrc >> 8));
-        addText(out, std::vector<uint16_t>(resp.begin(), resp.end()), base + 5 * ms / 2, baud, 1, 8, 2, 1);
+        addText(out, std::vector<uint16_t>(resp.begin(), resp.end()), base + 5 * ms / 2, baud, 1, 8, parity, stopBits);
         std::vector<uint8_t> areq{addr, 3, 0, uint8_t(reg + 1), 0, 1};
         areq.push_back(modbusLrc(areq.data(), areq.size()));
-        addText(out, hexText(areq), base + 5 * ms, baud, 0, 7, 2, 1);
+        addText(out, hexText(areq), base + 5 * ms, baud, 0, 7, parity, stopBits);
         std::vector<uint8_t> aresp{addr, 3, 2, 0x00, uint8_t(episode % 100)};
         aresp.push_back(modbusLrc(aresp.data(), aresp.size()));
-        addText(out, hexText(aresp), base + 7 * ms, baud, 1, 7, 2, 1);
+        addText(out, hexText(aresp), base + 7 * ms, baud, 1, 7, parity, stopBits);
     }
-    // Only what ends inside the episode.
+    // Only what ends inside the group.
     std::vector<SerialChar> kept;
     for (const SerialChar &c : out)
-        if (c.startPs + cellPs(baud, uint64_t(charCells(c))) < base + sim::kEpisodePs)
+        if (c.startPs + cellPs(baud, uint64_t(charCells(c))) < base + scale * sim::kEpisodePs)
             kept.push_back(c);
     return kept;
 }
 
 class SerialLayer : public sim::ScenarioLayer {
 public:
-    SerialLayer(int32_t mode, uint32_t baud, int tx, int rx) : m_mode(mode), m_baud(baud), m_tx(tx), m_rx(rx) {}
+    SerialLayer(int32_t mode, const SerialFraming &framing, int tx, int rx)
+        : m_mode(mode), m_framing(framing), m_baud(framing.baud), m_tx(tx), m_rx(rx)
+    {
+    }
     uint16_t channelMask() const override { return uint16_t((1u << m_tx) | (1u << m_rx)); }
     uint16_t idleState() const override { return channelMask(); }
     void render(uint64_t episode, std::vector<sim::LayerEvent> &out) const override
     {
         std::vector<sim::LayerEvent> ev;
-        for (const SerialChar &c : episodeChars(m_mode, m_baud, episode)) {
+        const uint64_t scale = groupScale(m_baud);
+        const uint64_t fromPs = episode * sim::kEpisodePs, toPs = fromPs + sim::kEpisodePs;
+        for (const SerialChar &c : episodeChars(m_mode, m_framing, episode / scale)) {
             const uint16_t bit = uint16_t(1u << (c.line == 0 ? m_tx : m_rx));
             auto put = [&](uint64_t cell, bool high) { ev.push_back({c.startPs + cellPs(m_baud, cell), bit, high ? bit : uint16_t(0)}); };
             if (c.isBreak) {
@@ -142,12 +158,15 @@ public:
         // Merge the two lines in time order, dropping changes to the same level.
         std::stable_sort(ev.begin(), ev.end(),
                          [](const sim::LayerEvent &a, const sim::LayerEvent &b) { return a.timePs < b.timePs; });
+        // The levels run from the group's start; only this episode's changes are given.
         uint16_t level = idleState();
         for (const sim::LayerEvent &e : ev) {
             const uint16_t next = uint16_t((level & ~e.mask) | e.value);
             if (next == level)
                 continue;
             level = next;
+            if (e.timePs < fromPs || e.timePs >= toPs)
+                continue;
             if (!out.empty() && out.back().timePs == e.timePs) {
                 out.back().mask |= e.mask;
                 out.back().value = uint16_t((out.back().value & ~e.mask) | e.value);
@@ -159,6 +178,7 @@ public:
 
 private:
     int32_t m_mode;
+    SerialFraming m_framing;
     uint32_t m_baud;
     int m_tx, m_rx;
 };
@@ -182,7 +202,9 @@ std::shared_ptr<const sim::ScenarioLayer> layerFor(const sim::LaCaptureConfig &c
 {
     int tx = 0, rx = 1;
     channelsOf(config, &tx, &rx);
-    return makeSerialLayer(config.workMode, scenario.params().uartBaud, tx, rx);
+    return makeSerialLayer(config.workMode,
+                           serialFramingOf(config.workMode, config.trigger, config.sampleRate, scenario.params().uartBaud),
+                           tx, rx);
 }
 
 const sim::WorkModeLayerRegistrar uartLayer(102, layerFor);
@@ -190,13 +212,43 @@ const sim::WorkModeLayerRegistrar modbusLayer(117, layerFor);
 
 } // namespace
 
+SerialFraming serialFramingOf(int32_t workMode, const std::vector<uint8_t> &trigger, uint64_t sampleRate,
+                              uint32_t fallbackBaud)
+{
+    SerialFraming f;
+    f.baud = fallbackBaud;
+    if (trigger.size() != 388 || sampleRate == 0)
+        return f;
+    const uint8_t *b = trigger.data();
+    const uint64_t bitTime = uint64_t(b[111]) | uint64_t(b[112]) << 8 | uint64_t(b[113] & 0x1F) << 16;
+    const uint64_t clock = workMode == 102 ? timingClockOf(sampleRate) : sampleRate;
+    if (bitTime > 0) {
+        const uint64_t baud = (clock + bitTime / 2) / bitTime;
+        if (baud >= 1 && baud <= 100000000)
+            f.baud = uint32_t(baud);
+    }
+    if (workMode == 117) {
+        f.parity = (b[118] & 7) <= 2 ? int(b[118] & 7) : 0;
+        f.stopBits = b[119] == 2 ? 2 : 1;
+    }
+    return f;
+}
+
 std::vector<SerialChar> serialChars(int32_t workMode, uint32_t baud, uint64_t fromPs, uint64_t toPs)
 {
+    SerialFraming f;
+    f.baud = baud;
+    return serialChars(workMode, f, fromPs, toPs);
+}
+
+std::vector<SerialChar> serialChars(int32_t workMode, const SerialFraming &framing, uint64_t fromPs, uint64_t toPs)
+{
     std::vector<SerialChar> out;
-    if (baud == 0 || toPs <= fromPs)
+    if (framing.baud == 0 || toPs <= fromPs)
         return out;
-    for (uint64_t e = fromPs / sim::kEpisodePs; e * sim::kEpisodePs < toPs; ++e)
-        for (const SerialChar &c : episodeChars(workMode, baud, e))
+    const uint64_t groupPs = groupScale(framing.baud) * sim::kEpisodePs;
+    for (uint64_t g = fromPs / groupPs; g * groupPs < toPs; ++g)
+        for (const SerialChar &c : episodeChars(workMode, framing, g))
             if (c.startPs >= fromPs && c.startPs < toPs)
                 out.push_back(c);
     std::stable_sort(out.begin(), out.end(), [](const SerialChar &a, const SerialChar &b) { return a.startPs < b.startPs; });
@@ -224,9 +276,17 @@ uint8_t modbusLrc(const uint8_t *p, size_t n)
 
 std::shared_ptr<const sim::ScenarioLayer> makeSerialLayer(int32_t workMode, uint32_t baud, int tx, int rx)
 {
-    if (baud == 0 || tx < 0 || tx > 15 || rx < 0 || rx > 15 || tx == rx)
+    SerialFraming f;
+    f.baud = baud;
+    return makeSerialLayer(workMode, f, tx, rx);
+}
+
+std::shared_ptr<const sim::ScenarioLayer> makeSerialLayer(int32_t workMode, const SerialFraming &framing, int tx,
+                                                          int rx)
+{
+    if (framing.baud == 0 || tx < 0 || tx > 15 || rx < 0 || rx > 15 || tx == rx)
         return nullptr;
-    return std::make_shared<SerialLayer>(workMode, baud, tx, rx);
+    return std::make_shared<SerialLayer>(workMode, framing, tx, rx);
 }
 
 } // namespace simla

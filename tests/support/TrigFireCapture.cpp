@@ -7,8 +7,12 @@
 #include "la/trigger/ui/ClauseTrigRegistry.h"
 #include "la/trigger/ui/ClauseWidgets.h"
 #include "sim/core/SimDriverControl.h"
+#include "sim/pa/LaRender.h"
+#include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -113,10 +117,63 @@ Fired runCapture(int type, int length, uint64_t seed, qint64 memory, std::functi
             f.trigPs = trig.at(0).at(0).toULongLong();
             EXPECT_EQ(f.trigPs, quint64(trigTick) * kPeriodPs);
         }
+        const WFM_LIST& store = *session.store();
+        f.samples.reserve(size_t(store.count()));
+        for (qint64 i = 0; i < store.count(); ++i) {
+            quint16 s = 0;
+            store.readSample(i, &s);
+            f.samples.emplace_back(store.timeAt(i), s);
+        }
     }
     DrvLib::paDisConnectDev(slot, false);
     ctl.clearSettings();
     return f;
+}
+
+std::vector<Decoded> sigrokDecode(const Fired& f, const std::vector<int>& channels, quint64 fromPs, quint64 toPs,
+                                  quint64 unitPs, const QStringList& decoders, const QString& annotations)
+{
+    std::vector<Decoded> out;
+    testenv::ScopedTestFolder folder;
+    simpa::LaTrace trace(int(channels.size()), (1u << channels.size()) - 1);
+    for (const auto& s : f.samples) {
+        if (s.first > toPs)
+            break;
+        const quint64 at = s.first > fromPs ? s.first - fromPs : 0;
+        for (size_t c = 0; c < channels.size(); ++c)
+            trace.set(at, int(c), (s.second >> channels[c]) & 1);
+    }
+    const QString vcd = QDir(folder.path()).filePath(QStringLiteral("store.vcd"));
+    if (!trace.writeVcd(vcd.toStdString(), unitPs)) {
+        ADD_FAILURE() << "no VCD";
+        return out;
+    }
+    QStringList args{QStringLiteral("-I"), QStringLiteral("vcd"), QStringLiteral("-i"), vcd};
+    for (const QString& d : decoders)
+        args << QStringLiteral("-P") << d;
+    args << QStringLiteral("--protocol-decoder-samplenum");
+    if (!annotations.isEmpty())
+        args << QStringLiteral("-A") << annotations;
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/sigrok-cli"), args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "sigrok-cli: " << p.readAllStandardError().toStdString();
+        return out;
+    }
+    // "<from>-<to> <decoder>: <text>", the sample numbers in units of unitPs.
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int dash = line.indexOf(QLatin1Char('-')), space = line.indexOf(QLatin1Char(' '));
+        const int colon = line.indexOf(QStringLiteral(": "));
+        if (dash < 0 || space < dash || colon < space)
+            continue;
+        Decoded d;
+        d.fromPs = fromPs + line.left(dash).toULongLong() * unitPs;
+        d.toPs = fromPs + line.mid(dash + 1, space - dash - 1).toULongLong() * unitPs;
+        d.decoder = line.mid(space + 1, colon - space - 1);
+        d.text = line.mid(colon + 2);
+        out.push_back(d);
+    }
+    return out;
 }
 
 } // namespace trigfire

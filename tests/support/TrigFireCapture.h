@@ -8,12 +8,14 @@
 #include "la/trigger/ui/VirtualClauseTrig_UI.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace trigfire {
@@ -42,7 +44,21 @@ struct Fired {
     long long kind = -1;     // the instrument's cause (journal "simLaTrigger")
     bool extPin = false;     // the capture ran with the external pin (protocol port) on
     std::vector<uint8_t> buffer;   // the trigger buffer the instrument received last
+    // The page's store after the capture: each sample's time (ps) and its 16 channels.
+    std::vector<std::pair<quint64, quint16>> samples;
 };
+
+// One annotation of an outside decoder (sigrok-cli) over the store.
+struct Decoded {
+    quint64 fromPs = 0, toPs = 0;
+    QString decoder;   // "uart-1", ...
+    QString text;
+};
+// Decodes the store's `channels` (sigrok's ch0, ch1, ... in that order) from
+// fromPs to toPs, sampled every unitPs, with sigrok-cli's decoders (each a
+// "-P" argument) and, when given, its "-A" annotation selection.
+std::vector<Decoded> sigrokDecode(const Fired& f, const std::vector<int>& channels, quint64 fromPs, quint64 toPs,
+                                  quint64 unitPs, const QStringList& decoders, const QString& annotations = QString());
 
 // Runs a capture at kRate of the trigger the dialog callback sets up on a
 // demonstration model; the journal's buffer must be the controller's, of

@@ -434,3 +434,80 @@ TEST(SerialTrigger, WorkModesTakeTheirBufferLengths)
 }
 
 } // namespace
+
+namespace {
+
+// A Modbus trigger buffer at the dialog's defaults: ASCII, 9600 bit/s, 7
+// data bits, no parity, 2 stop bits.
+std::vector<uint8_t> modbusDefaultsBuffer()
+{
+    alignas(8) TRIG_RECORD rec;
+    rec.u64SampleRate = kRate;
+    UartTrig::SetDefaultRecord(UartTrig::Kind::Modbus, rec, false);
+    rec.u64SampleRate = kRate;
+    UART_ClauseStruct clause(&rec, UartTrig::Kind::Modbus);
+    clause.transferProtocol(false);
+    clause.baudRate = 9600;
+    clause.dataBitsCode = 7 - 4;
+    clause.parityCode = 0;
+    clause.stopBitsCode = 2;
+    clause.frameMode = 0;
+    clause.startOfFrame = true;
+    clause.setFormatWord(100);
+    clause.transferProtocol(true);
+    FwTrigBuffer buf;
+    QString error;
+    EXPECT_TRUE(UartTrig::BuildFwBuffer(UartTrig::Kind::Modbus, clause.record(), &buf, nullptr, &error))
+        << error.toStdString();
+    return std::vector<uint8_t>(buf.data(), buf.data() + buf.size());
+}
+
+} // namespace
+
+// The board's Modbus lines take the trigger's bit rate, parity and stop
+// bits: at the dialog's defaults sigrok-cli reads, at 9600 bit/s and 7N2,
+// ASCII requests whose LRC is right.
+TEST(SerialTrigger, ModbusLinesFollowTheTriggersFraming)
+{
+    const std::vector<uint8_t> buf = modbusDefaultsBuffer();
+    const simla::SerialFraming framing = simla::serialFramingOf(117, buf, kRate, sim::kUartBaud);
+    EXPECT_EQ(framing.baud, 9600u);
+    EXPECT_EQ(framing.parity, 0);
+    EXPECT_EQ(framing.stopBits, 2);
+    sim::TrafficScenario scenario(4);
+    const ::Run run = capture(scenario, 117, buf, 0x3, 10, 2 << 20);
+    // A group of frames lasts 120 ms at 9600 bit/s: two of them, Tx sampled every 5 us.
+    const uint64_t untilPs = run.fromPs + 250000000000ull, unitPs = 5000000;
+    ASSERT_GT(run.endPs, untilPs) << "the memory holds a frame group after the pre-trigger part";
+    testenv::ScopedTestFolder folder;
+    simpa::LaTrace trace(1, 1);
+    for (const auto &l : run.levels)
+        if (l.first >= run.fromPs && l.first <= untilPs)
+            trace.set(l.first - run.fromPs, 0, l.second & 1);
+    const QString vcd = QDir(folder.path()).filePath(QStringLiteral("modbus.vcd"));
+    ASSERT_TRUE(trace.writeVcd(vcd.toStdString(), unitPs));
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/sigrok-cli"),
+            {QStringLiteral("-I"), QStringLiteral("vcd"), QStringLiteral("-i"), vcd, QStringLiteral("-P"),
+             QStringLiteral("uart:rx=ch0:baudrate=9600:data_bits=7:parity=none:stop_bits=2:format=ascii"),
+             QStringLiteral("-A"), QStringLiteral("uart=rx-data")});
+    ASSERT_TRUE(p.waitForFinished(120000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    QString text;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        text += line.section(QStringLiteral(": "), 1);
+    // ":AAFFRRRRCCCCLL" frames: address, function 3, register, count 1, LRC.
+    int checked = 0;
+    for (int at = text.indexOf(QLatin1Char(':')); at >= 0 && at + 15 <= text.size();
+         at = text.indexOf(QLatin1Char(':'), at + 1)) {
+        const QString frame = text.mid(at + 1, 14);
+        bool ok = true;
+        std::vector<uint8_t> bytes;
+        for (int k = 0; k < 14 && ok; k += 2)
+            bytes.push_back(uint8_t(frame.mid(k, 2).toUInt(&ok, 16)));
+        if (!ok)
+            continue;
+        EXPECT_EQ(simla::modbusLrc(bytes.data(), 6), bytes[6]) << frame.toStdString() << " in " << text.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no ASCII request read: " << text.left(80).toStdString();
+}

@@ -178,3 +178,49 @@ TEST(SerialTriggerFires, SpiDialogProgramPutsTheCursorOnTheSecondMatch)
     ASSERT_GT(want, 0u);
     EXPECT_NEAR(double(f.trigPs), double(want), 2.0 * kPeriodPs);
 }
+
+// The dialog's defaults (LA channels 0 and 1, 9600 bit/s, 8N1) with one
+// event, the single character "T" on Tx: the board's lines follow the trigger's bit rate, so the
+// mark lies on a "T" that sigrok-cli's UART decoder reads from the store at
+// 9600 bit/s, the first after the pre-trigger part.
+TEST(SerialTriggerFires, UartDefaultsReadTheBoardsCharacters)
+{
+    testenv::ScopedTestFolder folder;
+    // 9600 bit/s: the board's lines take 12 times as long; a memory that
+    // holds some of them after the pre-trigger part.
+    const Fired f = runCapture(LaTrigUART, 388, 7, 64 << 20, [](QWidget* w) {
+        auto* dlg = dynamic_cast<UART_Trigger*>(w);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(child<QComboBox>(dlg, "cbDataRate")->currentText(), QStringLiteral("9600"));
+        UART_TrigObjWidget* ed = dlg->eventEditor(0);
+        child<QComboBox>(ed, "cbDataSize")->setCurrentText(QStringLiteral("1"));
+        ed->valueEdit(0)->setText(QStringLiteral("54h"));
+        child<QPushButton>(dlg, "bnOK")->click();
+    });
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    ASSERT_GT(f.trigPs, f.fromPs);
+    const quint64 unitPs = 10000000;   // 10 us: about ten samples a bit
+    const auto rows = trigfire::sigrokDecode(f, {0}, 0, f.trigPs + 20000000000ull, unitPs,
+                                             {QStringLiteral("uart:rx=ch0:baudrate=9600:format=hex")});
+    quint64 start = 0, end = 0;
+    int characters = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].text.size() != 2)
+            continue;
+        ++characters;
+        // The start bit before this data row.
+        quint64 s = 0;
+        for (size_t j = 0; j < i; ++j)
+            if (rows[j].decoder == rows[i].decoder && rows[j].text == QLatin1String("Start bit"))
+                s = rows[j].fromPs;
+        if (rows[i].text == QLatin1String("54") && s + unitPs >= f.fromPs) {
+            start = s;
+            end = rows[i].toPs;
+            break;
+        }
+    }
+    EXPECT_GT(characters, 5) << "the decoder reads the board's line at the trigger's rate";
+    ASSERT_GT(start, 0u) << "sigrok finds no T after the pre-trigger part";
+    EXPECT_GE(f.trigPs + 2 * unitPs, start) << "the mark lies in that character";
+    EXPECT_LE(f.trigPs, end + 2 * 104166667ull);
+}
