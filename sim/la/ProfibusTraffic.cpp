@@ -10,9 +10,34 @@ namespace simla {
 
 namespace {
 
-uint64_t cyclesPerEpisode(uint64_t bitPs)
+uint64_t cyclePsOf(uint64_t bitPs) { return simpa::ProfibusCycleBits() * std::max<uint64_t>(bitPs, 1); }
+
+// A bus cycle longer than an episode (slow data rates such as the trigger's
+// default 9600 bit/s) spreads over a group of episodes; faster ones keep
+// one group an episode.
+uint64_t groupPsOf(uint64_t bitPs)
 {
-    return std::max<uint64_t>(sim::kEpisodePs / (simpa::ProfibusCycleBits() * std::max<uint64_t>(bitPs, 1)), 1);
+    const uint64_t cycle = cyclePsOf(bitPs);
+    return ((cycle + sim::kEpisodePs - 1) / sim::kEpisodePs) * sim::kEpisodePs;
+}
+
+uint64_t cyclesPerGroup(uint64_t bitPs) { return std::max<uint64_t>(groupPsOf(bitPs) / cyclePsOf(bitPs), 1); }
+
+// The telegrams of group g.
+void groupTelegrams(uint64_t seed, uint64_t bitPs, uint64_t g, std::vector<ProfibusLaTelegram> &out)
+{
+    const uint64_t n = cyclesPerGroup(bitPs), cyclePs = cyclePsOf(bitPs), groupPs = groupPsOf(bitPs);
+    const uint64_t groupEnd = (g + 1) * groupPs;
+    for (uint64_t j = 0; j < n; ++j) {
+        for (int p = 0; p < simpa::kProfibusCycleTelegrams; ++p) {
+            ProfibusLaTelegram t;
+            t.telegram = simpa::ProfibusTelegramOf(seed, g * n + j, p);
+            t.startPs = g * groupPs + j * cyclePs + simpa::ProfibusTelegramStartBits(p) * bitPs;
+            // The line is idle again at the group's end.
+            if (t.startPs + (t.telegram.chars.size() * simpa::kProfibusCharBits + 1) * bitPs <= groupEnd)
+                out.push_back(t);
+        }
+    }
 }
 
 class ProfibusLayer : public sim::ScenarioLayer {
@@ -26,8 +51,10 @@ public:
     void render(uint64_t episode, std::vector<sim::LayerEvent> &out) const override
     {
         const uint16_t mark = m_idle, space = uint16_t(m_bit & ~m_idle);
-        for (const ProfibusLaTelegram &t :
-             profibusLaTelegrams(m_seed, m_bitPs, episode * sim::kEpisodePs, (episode + 1) * sim::kEpisodePs)) {
+        const uint64_t fromPs = episode * sim::kEpisodePs, toPs = fromPs + sim::kEpisodePs;
+        std::vector<ProfibusLaTelegram> telegrams;
+        groupTelegrams(m_seed, m_bitPs, fromPs / groupPsOf(m_bitPs), telegrams);
+        for (const ProfibusLaTelegram &t : telegrams) {
             uint64_t at = t.startPs;
             for (uint8_t c : t.telegram.chars) {
                 bool bits[11];
@@ -40,7 +67,8 @@ public:
                 bits[9] = ones & 1;   // even parity
                 bits[10] = true;
                 for (bool b : bits) {
-                    out.push_back({at, m_bit, b ? mark : space});
+                    if (at >= fromPs && at < toPs)
+                        out.push_back({at, m_bit, b ? mark : space});
                     at += m_bitPs;
                 }
             }
@@ -81,20 +109,14 @@ std::vector<ProfibusLaTelegram> profibusLaTelegrams(uint64_t seed, uint64_t bitP
     std::vector<ProfibusLaTelegram> out;
     if (bitPs == 0 || toPs <= fromPs)
         return out;
-    const uint64_t n = cyclesPerEpisode(bitPs);
-    const uint64_t cyclePs = simpa::ProfibusCycleBits() * bitPs;
-    for (uint64_t e = (fromPs + sim::kEpisodePs - 1) / sim::kEpisodePs; e * sim::kEpisodePs < toPs; ++e) {
-        const uint64_t episodeEnd = (e + 1) * sim::kEpisodePs;
-        for (uint64_t j = 0; j < n; ++j) {
-            for (int p = 0; p < simpa::kProfibusCycleTelegrams; ++p) {
-                ProfibusLaTelegram t;
-                t.telegram = simpa::ProfibusTelegramOf(seed, e * n + j, p);
-                t.startPs = e * sim::kEpisodePs + j * cyclePs + simpa::ProfibusTelegramStartBits(p) * bitPs;
-                // The line is idle again at the episode's end.
-                if (t.startPs + (t.telegram.chars.size() * simpa::kProfibusCharBits + 1) * bitPs <= episodeEnd)
-                    out.push_back(t);
-            }
-        }
+    const uint64_t groupPs = groupPsOf(bitPs);
+    std::vector<ProfibusLaTelegram> group;
+    for (uint64_t g = fromPs / groupPs; g * groupPs < toPs; ++g) {
+        group.clear();
+        groupTelegrams(seed, bitPs, g, group);
+        for (const ProfibusLaTelegram &t : group)
+            if (t.startPs >= fromPs && t.startPs < toPs)
+                out.push_back(t);
     }
     return out;
 }

@@ -4,10 +4,12 @@
 // (start bit, eight data bits LSB first, even parity, stop bit; idle high,
 // or all inverted when the trigger's start bit is high) on the channel the
 // trigger's mask names (channel 14 when it names the protocol port), at the
-// bit time the trigger buffer carries for the capture's sample rate. Per
-// episode the cycles numbered episode * n .. (n: the cycles that fit an
-// episode, at least one), each cycle from the episode's start on; telegrams
-// that would not end inside the episode are left out.
+// bit time the trigger buffer carries for the capture's sample rate. The
+// traffic runs in groups of episodes, as many as one bus cycle needs (one
+// at fast rates, several at the trigger's default 9600 bit/s): per group g
+// the cycles numbered g * n .. (n: the cycles that fit a group, at least
+// one), each from the group's start on; telegrams that would not end
+// inside the group are left out.
 
 #include "sim/core/ScenarioLayer.h"
 #include "sim/pa/ProfibusTelegrams.h"
@@ -23,7 +25,7 @@ struct ProfibusLaTelegram {
     simpa::ProfibusTelegram telegram;
 };
 
-// The telegrams of the episodes that start in [fromPs, toPs) at a bit time.
+// The telegrams that start in [fromPs, toPs) at a bit time.
 std::vector<ProfibusLaTelegram> profibusLaTelegrams(uint64_t seed, uint64_t bitPs, uint64_t fromPs, uint64_t toPs);
 
 std::shared_ptr<const sim::ScenarioLayer> makeProfibusLayer(uint64_t seed, uint64_t bitPs, int channel, bool startHigh);

@@ -12,6 +12,7 @@
 #include "sim/core/SimGenerators.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/la/LaFrameEncoder.h"
+#include "sim/la/ProtocolTrigEval.h"
 #include "sim/la/ProfibusTraffic.h"
 #include "sim/pa/LaRender.h"
 #include "support/TestEnv.h"
@@ -271,4 +272,43 @@ TEST(ProfiBusTrigger, LineOnTheProtocolPortChannel)
         return;
     }
     ADD_FAILURE() << "no telegram after the pre-trigger part";
+}
+
+// At the trigger's default data rate (9600 bit/s, a bus cycle longer than an
+// episode) the line still carries its telegrams without long silences: no
+// 40 ms in the first 600 ms without an edge, and whole cycles.
+TEST(ProfiBusTrigger, DefaultRateLineCarriesWholeCycles)
+{
+    alignas(8) TRIG_RECORD rec;
+    std::memset(static_cast<void *>(&rec), 0, sizeof rec);
+    rec.u64SampleRate = kRate;
+    SetDefaultRecord(rec, false);
+    rec.u64SampleRate = kRate;
+    FwTrigBuffer buf;
+    QString error;
+    ASSERT_TRUE(BuildFwBuffer(rec, &buf, nullptr, &error)) << error.toStdString();
+    sim::TrafficScenario scenario(4);
+    sim::LaCaptureConfig cfg;
+    cfg.workMode = 112;
+    cfg.sampleRate = kRate;
+    cfg.trigger.assign(buf.data(), buf.data() + buf.size());
+    sim::AddWorkModeLayer(scenario, cfg);
+    const int ch = simla::maskChannel(cfg.trigger.data());
+    ASSERT_GE(ch, 0);
+    sim::TransitionCursor cursor(scenario, 0, uint16_t(1u << ch));
+    uint64_t last = 0, longest = 0;
+    int edges = 0;
+    for (;;) {
+        const sim::LevelChange c = cursor.next();
+        if (c.timePs > 600000000000ull)
+            break;
+        longest = std::max(longest, c.timePs - last);
+        last = c.timePs;
+        ++edges;
+    }
+    EXPECT_GT(edges, 1000);
+    EXPECT_LT(longest, 40000000000ull) << "a silence of " << longest / 1000000000 << " ms";
+    // Every telegram of a cycle is sent, none cut off.
+    const uint64_t bitPs = 1000000000000ull / 9600;
+    EXPECT_GE(simla::profibusLaTelegrams(4, bitPs, 0, 600000000000ull).size(), size_t(simpa::kProfibusCycleTelegrams));
 }
