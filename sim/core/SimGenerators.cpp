@@ -1,5 +1,6 @@
 #include "sim/core/SimGenerators.h"
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -119,19 +120,75 @@ void RegisterWorkModeLayer(int32_t workMode, WorkModeLayerFactory factory)
     l.factories[workMode] = std::move(factory);
 }
 
-void AddWorkModeLayer(TrafficScenario &scenario, const LaCaptureConfig &config)
+namespace {
+struct LaProtocolLayers {
+    std::mutex mutex;
+    std::map<std::string, std::pair<int32_t, LaProtocolLayerFactory>> factories;
+};
+LaProtocolLayers &laProtocolLayers()
 {
+    static LaProtocolLayers layers;
+    return layers;
+}
+
+std::string channelText(uint16_t mask)
+{
+    std::string out;
+    for (int c = 0; c < 16; ++c)
+        if (mask & (1u << c)) {
+            char name[8];
+            std::snprintf(name, sizeof name, "CH-%02d", c);
+            out += (out.empty() ? "" : ", ") + std::string(name);
+        }
+    return out;
+}
+} // namespace
+
+void RegisterLaProtocolLayer(const std::string &protocol, int32_t workMode, LaProtocolLayerFactory factory)
+{
+    LaProtocolLayers &l = laProtocolLayers();
+    std::lock_guard<std::mutex> lock(l.mutex);
+    l.factories[protocol] = {workMode, std::move(factory)};
+}
+
+std::vector<std::string> AddWorkModeLayer(TrafficScenario &scenario, const LaCaptureConfig &config)
+{
+    std::vector<std::string> added;
+    bool ownTaken = false;
+    for (const SimLaProtocol &entry : config.laProtocols) {
+        std::pair<int32_t, LaProtocolLayerFactory> f;
+        {
+            LaProtocolLayers &l = laProtocolLayers();
+            std::lock_guard<std::mutex> lock(l.mutex);
+            auto it = l.factories.find(entry.protocol);
+            if (it == l.factories.end())
+                continue;
+            f = it->second;
+        }
+        ownTaken = ownTaken || f.first == config.workMode;
+        if (std::shared_ptr<const ScenarioLayer> layer = f.second(entry, config, scenario)) {
+            added.push_back(entry.protocol + " on " + channelText(layer->channelMask()));
+            scenario.addLayer(std::move(layer));
+        }
+    }
+    if (ownTaken)
+        return added;
     WorkModeLayerFactory f;
     {
         WorkModeLayers &l = workModeLayers();
         std::lock_guard<std::mutex> lock(l.mutex);
         auto it = l.factories.find(config.workMode);
         if (it == l.factories.end())
-            return;
+            return added;
         f = it->second;
     }
-    if (std::shared_ptr<const ScenarioLayer> layer = f(config, scenario))
+    if (std::shared_ptr<const ScenarioLayer> layer = f(config, scenario)) {
+        char mode[16];
+        std::snprintf(mode, sizeof mode, "%d", int(config.workMode));
+        added.push_back(std::string("work mode ") + mode + " traffic on " + channelText(layer->channelMask()));
         scenario.addLayer(std::move(layer));
+    }
+    return added;
 }
 
 } // namespace sim

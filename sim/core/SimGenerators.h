@@ -233,8 +233,26 @@ struct PaWordSourceRegistrar {
 using WorkModeLayerFactory =
     std::function<std::shared_ptr<const ScenarioLayer>(const LaCaptureConfig &config, const TrafficScenario &scenario)>;
 void RegisterWorkModeLayer(int32_t workMode, WorkModeLayerFactory factory);
-// Adds the capture's work-mode layer to the scenario (nothing when none is registered).
-void AddWorkModeLayer(TrafficScenario &scenario, const LaCaptureConfig &config);
+
+// The layer of a protocol the settings put on LA channels of their own
+// ("laProtocols"); workMode is the LA work mode whose trigger watches that
+// protocol (its own layer then makes way for the entry's).
+using LaProtocolLayerFactory = std::function<std::shared_ptr<const ScenarioLayer>(
+    const SimLaProtocol &entry, const LaCaptureConfig &config, const TrafficScenario &scenario)>;
+void RegisterLaProtocolLayer(const std::string &protocol, int32_t workMode, LaProtocolLayerFactory factory);
+
+// Adds the capture's layers to the scenario: one for each "laProtocols"
+// entry, then the work mode's own (a protocol trigger's traffic on the
+// channels it watches) unless an entry names the work mode's protocol.
+// Answers a line for the log per layer added ("uart on CH-00, CH-01").
+std::vector<std::string> AddWorkModeLayer(TrafficScenario &scenario, const LaCaptureConfig &config);
+
+struct LaProtocolLayerRegistrar {
+    LaProtocolLayerRegistrar(const char *protocol, int32_t workMode, LaProtocolLayerFactory factory)
+    {
+        RegisterLaProtocolLayer(protocol, workMode, std::move(factory));
+    }
+};
 
 struct WorkModeLayerRegistrar {
     WorkModeLayerRegistrar(int32_t workMode, WorkModeLayerFactory factory)

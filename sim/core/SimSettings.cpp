@@ -184,6 +184,29 @@ bool parseLaProtocol(const rapidjson::Value &o, SimLaProtocol &p, std::string &e
         err = "\"laProtocols\": \"rate\" must be 0..100000000";
         return false;
     }
+    // The buses of a fixed rate take only it (or 0, their default).
+    const struct {
+        const char *protocol;
+        int64_t rate;
+    } fixed[] = {{"can", 500000}, {"sent", 3000}, {"10base-t1s", 10000000}};
+    for (const auto &f : fixed)
+        if (p.protocol == f.protocol && p.rate != 0 && p.rate != f.rate) {
+            err = "\"laProtocols\": " + p.protocol + " runs at " + std::to_string(f.rate) + " only (\"rate\": 0)";
+            return false;
+        }
+    const std::string &fm = p.format;
+    bool formatOk = fm.empty();
+    if (p.protocol == "uart")
+        formatOk = formatOk || (fm.size() == 3 && fm[0] >= '5' && fm[0] <= '8' && std::string("NEO").find(fm[1]) != std::string::npos
+                                && (fm[2] == '1' || fm[2] == '2'));
+    else if (p.protocol == "modbus")
+        formatOk = formatOk || fm == "rtu" || fm == "ascii";
+    else if (p.protocol == "spi")
+        formatOk = formatOk || (fm.size() == 1 && fm[0] >= '0' && fm[0] <= '3');
+    if (!formatOk) {
+        err = "\"laProtocols\": " + p.protocol + " does not take the format \"" + fm + "\"";
+        return false;
+    }
     return true;
 }
 

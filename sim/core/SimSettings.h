@@ -44,11 +44,17 @@
 //       { "protocol": "can",             "uart", "modbus", "spi", "can", "sent" or "10base-t1s"
 //         "channels": [7],               its signals in order (uart/modbus Tx, Rx; spi clock, chip
 //                                        select, MOSI, MISO; the others one channel), each 0..15
-//         "rate": 500000,                bit rate (SPI: clock; SENT: clock tick in ns); 0: its default
-//         "format": "" } ],              uart "8N1"/"7E1", modbus "rtu"/"ascii", spi mode "0".."3";
-//                                        "": the default. Without an entry for it, a protocol
-//                                        trigger's own protocol is driven on the channels the
-//                                        trigger watches.
+//         "rate": 500000,                bit rate (SPI: clock); 0: its default (the scenario's rate;
+//                                        can 500000, sent a 3000 ns tick and 10base-t1s 10000000
+//                                        take no other)
+//         "format": "" } ],              uart "8N1", "7E1", ... (5..8 data bits, N/E/O, 1 or 2 stop
+//                                        bits; both lines), modbus "rtu" or "ascii" (only those
+//                                        frames), spi mode "0".."3" (every transfer); "": the board's
+//                                        own. The scenario's traffic leaves those channels. Without
+//                                        an entry for it, a protocol trigger's own protocol is
+//                                        driven on the channels the trigger watches; with one, the
+//                                        entry's traffic stands instead. The driver logs each layer
+//                                        of a capture.
 //     "demoModels": [131, 132, 231],     demonstration model codes in order (default as here)
 //     "demoDevice": { "maxRate100MHz": 8 },  what the demonstration models answer (the keys of a
 //                                        device below; model and USB speed are the demonstration's)
@@ -71,6 +77,9 @@
 //                                        family sees its signals there.
 //         "multi": 1,                    can join a multi-device capture (query 26)
 //         "pods": 1, "channelsPerPod": 16, "memoryMiB": 256, "maxRate100MHz": 2,
+//                                        (memoryMiB: the instrument's memory, query 8; a memory
+//                                        capture records no more; a live stream goes to the PC's
+//                                        store, which the program's own memory setting bounds)
 //         "inUse": false,                paIsDevUsed answers true (another program holds it)
 //         "infoRefused": false,          paDevGetModelInfo fails (the device does not answer)
 //         "refuseConnect": false,        paConnectDev answers false

@@ -149,7 +149,8 @@ void runReadThread(Slot *s, uint8_t *buffer, uint64_t size, sim::LaCaptureConfig
         rt.status.store(3);
     }
     sim::TrafficScenario scenario(config.seed, config.scenarioParams);
-    sim::AddWorkModeLayer(scenario, config);
+    for (const std::string &layer : sim::AddWorkModeLayer(scenario, config))
+        I().log("LA capture: " + layer + " (the demonstration traffic leaves those channels)");
     config.scenario = &scenario;
     // Unpaced the phases pass at once, but a trigger that waits for its
     // event still says so.
@@ -654,7 +655,8 @@ bool laRun(uint32_t slot)
     return withSlot(slot, false, [](Slot &s) {
         s.live.source.reset();
         s.live.scenario.reset(new sim::TrafficScenario(s.la.seed, s.la.scenarioParams));
-        sim::AddWorkModeLayer(*s.live.scenario, s.la);
+        for (const std::string &layer : sim::AddWorkModeLayer(*s.live.scenario, s.la))
+            I().log("LA live stream: " + layer + " (the demonstration traffic leaves those channels)");
         sim::LaCaptureConfig config = s.la;
         config.scenario = s.live.scenario.get();
         s.live.source = sim::GeneratorRegistry::instance().createLaFrameSource(config);
@@ -696,6 +698,7 @@ bool laGetChActivity(uint32_t slot, void *buffer, int32_t channels)
     return withSlot(slot, false, [&](Slot &s) {
         // Which channels moved during the last 10 ms of the traffic.
         sim::TrafficScenario scenario(s.la.seed, s.la.scenarioParams);
+        sim::AddWorkModeLayer(scenario, s.la);
         uint64_t now = elapsedPs(s.connectTime);
         uint64_t from = now > sim::kEpisodePs ? now - sim::kEpisodePs : 0;
         sim::TransitionCursor cursor(scenario, from);

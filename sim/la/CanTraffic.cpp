@@ -52,6 +52,12 @@ const sim::WorkModeLayerRegistrar canLayer(104, [](const sim::LaCaptureConfig &c
     return makeCanLayer(scenario.seed(), ch < 0 ? 15 : ch);
 });
 
+// An "laProtocols" entry: the bus on its channel (at its one rate).
+const sim::LaProtocolLayerRegistrar canEntry("can", 104, [](const sim::SimLaProtocol &e, const sim::LaCaptureConfig &,
+                                                           const sim::TrafficScenario &s) {
+    return makeCanLayer(s.seed(), e.channels.empty() ? -1 : int(e.channels[0]));
+});
+
 } // namespace
 
 std::vector<CanWireBit> canWire(const simpa::CANFrame &f)

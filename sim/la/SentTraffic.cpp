@@ -112,6 +112,13 @@ const sim::WorkModeLayerRegistrar sentLayer(int32_t(kSentWorkMode), [](const sim
     return makeSentLayer(ch < 0 ? 0 : ch);
 });
 
+// An "laProtocols" entry: the line on its channel (at its one tick).
+const sim::LaProtocolLayerRegistrar sentEntry("sent", int32_t(kSentWorkMode),
+                                              [](const sim::SimLaProtocol &e, const sim::LaCaptureConfig &,
+                                                 const sim::TrafficScenario &) {
+                                                  return makeSentLayer(e.channels.empty() ? -1 : int(e.channels[0]));
+                                              });
+
 } // namespace
 
 uint8_t sentCrc4(const uint8_t *nibbles, int n, bool recommended)

@@ -35,9 +35,9 @@ std::vector<SpiModeTransfer> episodeTransfers(uint32_t clockHz, uint64_t episode
 
 class SpiModeLayer : public sim::ScenarioLayer {
 public:
-    SpiModeLayer(uint32_t clockHz, int clock, int cs, int mosi, int miso)
+    SpiModeLayer(uint32_t clockHz, int clock, int cs, int mosi, int miso, int onlyMode)
         : m_clockHz(clockHz), m_clk(uint16_t(1u << clock)), m_cs(uint16_t(1u << cs)), m_mosi(uint16_t(1u << mosi)),
-          m_miso(uint16_t(1u << miso))
+          m_miso(uint16_t(1u << miso)), m_onlyMode(onlyMode)
     {
     }
     uint16_t channelMask() const override { return uint16_t(m_clk | m_cs | m_mosi | m_miso); }
@@ -48,7 +48,8 @@ public:
         const uint64_t half = bitPs / 2;
         const uint16_t all = channelMask();
         for (const SpiModeTransfer &t : episodeTransfers(m_clockHz, episode)) {
-            const bool cpol = t.mode / 2, cpha = t.mode % 2;
+            const int mode = m_onlyMode >= 0 ? m_onlyMode : t.mode;
+            const bool cpol = mode / 2, cpha = mode % 2;
             const uint16_t idleClk = cpol ? m_clk : 0;
             // The clock takes its idle level half a bit before chip select;
             // between transfers it rests low.
@@ -82,6 +83,7 @@ public:
 private:
     uint32_t m_clockHz;
     uint16_t m_clk, m_cs, m_mosi, m_miso;
+    int m_onlyMode;
 };
 
 const sim::WorkModeLayerRegistrar spiLayer(101, [](const sim::LaCaptureConfig &config,
@@ -95,6 +97,17 @@ const sim::WorkModeLayerRegistrar spiLayer(101, [](const sim::LaCaptureConfig &c
         && miso == sim::channels::SpiMiso)
         return nullptr;   // the scenario's own bus
     return makeSpiModeLayer(scenario.params().spiClockHz, clk, cs, mosi, miso);
+});
+
+// An "laProtocols" entry: clock, chip select, MOSI, MISO; the clock rate and one mode for every transfer.
+const sim::LaProtocolLayerRegistrar spiEntry("spi", 101, [](const sim::SimLaProtocol &e, const sim::LaCaptureConfig &,
+                                                           const sim::TrafficScenario &s)
+                                                            -> std::shared_ptr<const sim::ScenarioLayer> {
+    if (e.channels.size() != 4)
+        return nullptr;
+    const uint32_t clock = e.rate > 0 ? uint32_t(e.rate) : s.params().spiClockHz;
+    const int mode = e.format.size() == 1 ? e.format[0] - '0' : -1;
+    return makeSpiModeLayer(clock, int(e.channels[0]), int(e.channels[1]), int(e.channels[2]), int(e.channels[3]), mode);
 });
 
 } // namespace
@@ -111,7 +124,8 @@ std::vector<SpiModeTransfer> spiModeTransfers(uint32_t clockHz, uint64_t fromPs,
     return out;
 }
 
-std::shared_ptr<const sim::ScenarioLayer> makeSpiModeLayer(uint32_t clockHz, int clock, int cs, int mosi, int miso)
+std::shared_ptr<const sim::ScenarioLayer> makeSpiModeLayer(uint32_t clockHz, int clock, int cs, int mosi, int miso,
+                                                           int onlyMode)
 {
     const int ch[4] = {clock, cs, mosi, miso};
     for (int i = 0; i < 4; ++i) {
@@ -123,7 +137,7 @@ std::shared_ptr<const sim::ScenarioLayer> makeSpiModeLayer(uint32_t clockHz, int
     }
     if (clockHz == 0)
         return nullptr;
-    return std::make_shared<SpiModeLayer>(clockHz, clock, cs, mosi, miso);
+    return std::make_shared<SpiModeLayer>(clockHz, clock, cs, mosi, miso, onlyMode);
 }
 
 } // namespace simla

@@ -28,7 +28,9 @@ struct SpiModeTransfer {
 // The transfers of the layer that start in [fromPs, toPs).
 std::vector<SpiModeTransfer> spiModeTransfers(uint32_t clockHz, uint64_t fromPs, uint64_t toPs);
 
-// The layer on the four channels.
-std::shared_ptr<const sim::ScenarioLayer> makeSpiModeLayer(uint32_t clockHz, int clock, int cs, int mosi, int miso);
+// The layer on the four channels; onlyMode 0..3 sends every transfer in that
+// mode (-1: the k-th in mode k).
+std::shared_ptr<const sim::ScenarioLayer> makeSpiModeLayer(uint32_t clockHz, int clock, int cs, int mosi, int miso,
+                                                           int onlyMode = -1);
 
 } // namespace simla

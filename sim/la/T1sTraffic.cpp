@@ -116,6 +116,13 @@ const sim::WorkModeLayerRegistrar t1sLayer(0x1100514, [](const sim::LaCaptureCon
     return makeT1sLayer(scenario.seed(), ch < 0 ? 15 : ch);
 });
 
+// An "laProtocols" entry: the link on its channel.
+const sim::LaProtocolLayerRegistrar t1sEntry("10base-t1s", 0x1100514,
+                                             [](const sim::SimLaProtocol &e, const sim::LaCaptureConfig &,
+                                                const sim::TrafficScenario &s) {
+                                                 return makeT1sLayer(s.seed(), e.channels.empty() ? -1 : int(e.channels[0]));
+                                             });
+
 } // namespace
 
 namespace T1sCode {

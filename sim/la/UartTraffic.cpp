@@ -67,17 +67,20 @@ std::vector<SerialChar> episodeChars(int32_t mode, const SerialFraming &framing,
     const uint64_t scale = groupScale(baud);
     const uint64_t base = episode * scale * sim::kEpisodePs;
     const uint64_t ms = 1000000000ull * scale;
+    const bool uartOwn = framing.dataBits < 5;
+    const int uartBits = uartOwn ? 8 : framing.dataBits, uartParity = uartOwn ? 0 : std::max(framing.parity, 0);
+    const int uartStop = uartOwn ? 1 : stopBits;
     if (mode == 102) {
         char tx[40];
         std::snprintf(tx, sizeof tx, "T%llu t=%u.%uC\r\n", (unsigned long long)episode, unsigned(20 + episode % 10),
                       unsigned(episode % 7));
-        addText(out, textOf(tx), base + ms / 2, baud, 0, 8, 0, 1);
+        addText(out, textOf(tx), base + ms / 2, baud, 0, uartBits, uartParity, uartStop);
         if (episode % 2 == 1 && out.size() > 3)
             out[3].badStop = true;
         const size_t rxFirst = out.size();
         char rx[24];
         std::snprintf(rx, sizeof rx, "OK %llu\r\n", (unsigned long long)episode);
-        addText(out, textOf(rx), base + 4 * ms, baud, 1, 7, 2, 1);
+        addText(out, textOf(rx), base + 4 * ms, baud, 1, uartOwn ? 7 : uartBits, uartOwn ? 2 : uartParity, uartStop);
         if (episode % 3 == 2)
             out[rxFirst + 1].badParity = true;
         if (episode % 4 == 3) {
@@ -95,18 +98,23 @@ std::vector<SerialChar> episodeChars(int32_t mode, const SerialFraming &framing,
         std::vector<uint8_t> rtu = req;
         rtu.push_back(uint8_t(crc & 0xFF));
         rtu.push_back(uint8_t(crc >> 8));
-        addText(out, std::vector<uint16_t>(rtu.begin(), rtu.end()), base + ms / 2, baud, 0, 8, parity, stopBits);
+        const bool rtuFrames = framing.modbusFrames & 1, asciiFrames = framing.modbusFrames & 2;
+        if (rtuFrames)
+            addText(out, std::vector<uint16_t>(rtu.begin(), rtu.end()), base + ms / 2, baud, 0, 8, parity, stopBits);
         std::vector<uint8_t> resp{addr, 3, 4, uint8_t(episode >> 8), uint8_t(episode), 0x12, uint8_t(0x34 + episode % 7)};
         const uint16_t rcrc = modbusCrc16(resp.data(), resp.size());
         resp.push_back(uint8_t(rcrc & 0xFF));
         resp.push_back(uint8_t(rcrc >> 8));
-        addText(out, std::vector<uint16_t>(resp.begin(), resp.end()), base + 5 * ms / 2, baud, 1, 8, parity, stopBits);
+        if (rtuFrames)
+            addText(out, std::vector<uint16_t>(resp.begin(), resp.end()), base + 5 * ms / 2, baud, 1, 8, parity, stopBits);
         std::vector<uint8_t> areq{addr, 3, 0, uint8_t(reg + 1), 0, 1};
         areq.push_back(modbusLrc(areq.data(), areq.size()));
-        addText(out, hexText(areq), base + 5 * ms, baud, 0, 7, parity, stopBits);
+        if (asciiFrames)
+            addText(out, hexText(areq), base + 5 * ms, baud, 0, 7, parity, stopBits);
         std::vector<uint8_t> aresp{addr, 3, 2, 0x00, uint8_t(episode % 100)};
         aresp.push_back(modbusLrc(aresp.data(), aresp.size()));
-        addText(out, hexText(aresp), base + 7 * ms, baud, 1, 7, parity, stopBits);
+        if (asciiFrames)
+            addText(out, hexText(aresp), base + 7 * ms, baud, 1, 7, parity, stopBits);
     }
     // Only what ends inside the group.
     std::vector<SerialChar> kept;
@@ -209,6 +217,36 @@ std::shared_ptr<const sim::ScenarioLayer> layerFor(const sim::LaCaptureConfig &c
 
 const sim::WorkModeLayerRegistrar uartLayer(102, layerFor);
 const sim::WorkModeLayerRegistrar modbusLayer(117, layerFor);
+
+// An "laProtocols" entry: its channels (Tx, Rx), bit rate and format
+// (UART "8N1" and the like for both lines; Modbus "rtu" or "ascii" frames).
+std::shared_ptr<const sim::ScenarioLayer> entryLayer(int32_t mode, const sim::SimLaProtocol &e,
+                                                     const sim::TrafficScenario &scenario)
+{
+    SerialFraming f;
+    f.baud = e.rate > 0 ? uint32_t(e.rate) : scenario.params().uartBaud;
+    const std::string &fm = e.format;
+    if (mode == 102 && fm.size() == 3) {
+        f.dataBits = fm[0] - '0';
+        f.parity = fm[1] == 'O' ? 1 : fm[1] == 'E' ? 2 : 0;
+        f.stopBits = fm[2] - '0';
+    } else if (mode == 117 && fm == "rtu") {
+        f.modbusFrames = 1;
+    } else if (mode == 117 && fm == "ascii") {
+        f.modbusFrames = 2;
+    }
+    if (e.channels.size() != 2)
+        return nullptr;
+    return makeSerialLayer(mode, f, int(e.channels[0]), int(e.channels[1]));
+}
+
+const sim::LaProtocolLayerRegistrar uartEntry("uart", 102, [](const sim::SimLaProtocol &e, const sim::LaCaptureConfig &,
+                                                              const sim::TrafficScenario &s) {
+    return entryLayer(102, e, s);
+});
+const sim::LaProtocolLayerRegistrar modbusEntry("modbus", 117,
+                                                [](const sim::SimLaProtocol &e, const sim::LaCaptureConfig &,
+                                                   const sim::TrafficScenario &s) { return entryLayer(117, e, s); });
 
 } // namespace
 

@@ -45,6 +45,8 @@ struct SerialFraming {
     uint32_t baud = 0;
     int parity = -1;
     int stopBits = -1;
+    int dataBits = -1;      // UART: both lines take dataBits, parity and stopBits when set
+    int modbusFrames = 3;   // Modbus: bit 0 the RTU frames, bit 1 the ASCII frames
 };
 // The framing a 388-byte UART or Modbus trigger buffer sets at a sample
 // rate (the bit time in periods of the bit clock: UART the timing clock,

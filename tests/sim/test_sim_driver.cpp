@@ -630,12 +630,12 @@ TEST(SimSettings, ProtocolTrafficOnChannelsOfItsOwn)
 {
     sim::SimSettings s;
     ASSERT_TRUE(sim::SimSettings::parse(
-        R"({"laProtocols": [{"protocol": "can", "channels": [7], "rate": 250000},
+        R"({"laProtocols": [{"protocol": "can", "channels": [7], "rate": 500000},
                             {"protocol": "uart", "channels": [14, 15], "format": "7E1"}]})", s));
     ASSERT_EQ(s.laProtocols.size(), 2u);
     EXPECT_EQ(s.laProtocols[0].protocol, "can");
     EXPECT_EQ(s.laProtocols[0].channels, std::vector<int32_t>{7});
-    EXPECT_EQ(s.laProtocols[0].rate, 250000);
+    EXPECT_EQ(s.laProtocols[0].rate, 500000);
     EXPECT_EQ(s.laProtocols[1].format, "7E1");
     EXPECT_EQ(s.laProtocols[1].rate, 0);
 
@@ -649,6 +649,13 @@ TEST(SimSettings, ProtocolTrafficOnChannelsOfItsOwn)
         {R"({"laProtocols": [{"protocol": "sent", "channels": [16]}]})", "channels must be 0..15"},
         {R"({"laProtocols": [{"protocol": "can", "channels": [1], "rate": -5}]})", "\"rate\" must be"},
         {R"({"laProtocols": [3]})", "must be an object"},
+        {R"({"laProtocols": [{"protocol": "can", "channels": [1], "rate": 250000}]})", "can runs at 500000 only"},
+        {R"({"laProtocols": [{"protocol": "sent", "channels": [1], "rate": 2000}]})", "sent runs at 3000 only"},
+        {R"({"laProtocols": [{"protocol": "uart", "channels": [1, 2], "format": "9N1"}]})",
+         "uart does not take the format \"9N1\""},
+        {R"({"laProtocols": [{"protocol": "modbus", "channels": [1, 2], "format": "8E1"}]})", "does not take the format"},
+        {R"({"laProtocols": [{"protocol": "spi", "channels": [1, 2, 3, 4], "format": "4"}]})", "does not take the format"},
+        {R"({"laProtocols": [{"protocol": "can", "channels": [1], "format": "fd"}]})", "does not take the format"},
     };
     for (const Case &c : cases) {
         std::string err;

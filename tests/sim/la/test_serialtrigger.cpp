@@ -511,3 +511,33 @@ TEST(SerialTrigger, ModbusLinesFollowTheTriggersFraming)
     }
     EXPECT_GT(checked, 0) << "no ASCII request read: " << text.left(80).toStdString();
 }
+
+// An "laProtocols" entry for the protocol a trigger watches stands in place
+// of the trigger's own traffic; every layer says where it went.
+TEST(SerialTrigger, AnEntryForTheTriggersProtocolStandsInstead)
+{
+    UartCase c{"defaults", 102, false, 8, 0, [](UART_ClauseStruct &) {}, 0, nullptr};
+    sim::LaCaptureConfig cfg;
+    cfg.workMode = 102;
+    cfg.sampleRate = kRate;
+    cfg.trigger = uartBuffer(c);
+    {
+        sim::TrafficScenario scenario(1);
+        EXPECT_EQ(sim::AddWorkModeLayer(scenario, cfg), std::vector<std::string>{"work mode 102 traffic on CH-00, CH-01"});
+        EXPECT_EQ(scenario.layerChannels(), 0x0003);
+    }
+    sim::SimLaProtocol entry;
+    entry.protocol = "uart";
+    entry.channels = {9, 10};
+    cfg.laProtocols = {entry};
+    sim::TrafficScenario scenario(1);
+    EXPECT_EQ(sim::AddWorkModeLayer(scenario, cfg), std::vector<std::string>{"uart on CH-09, CH-10"});
+    EXPECT_EQ(scenario.layerChannels(), 0x0600);
+    // An entry of another protocol adds to the trigger's own.
+    entry.protocol = "spi";
+    entry.channels = {11, 12, 13, 14};
+    cfg.laProtocols = {entry};
+    sim::TrafficScenario both(1);
+    EXPECT_EQ(sim::AddWorkModeLayer(both, cfg),
+              (std::vector<std::string>{"spi on CH-11, CH-12, CH-13, CH-14", "work mode 102 traffic on CH-00, CH-01"}));
+}
