@@ -16,7 +16,7 @@ constexpr uint64_t kMs = 1000000000ull;
 
 // The cycle: forward frames 40 ms apart; an answer 10 half bits after the
 // end of its query.
-std::vector<DaliFrame> cycleFrames(uint64_t seed, uint64_t cycle)
+std::vector<DaliFrame> cycleFrames(uint64_t seed, uint64_t cycle, uint64_t bitPs)
 {
     const uint8_t level = uint8_t((37 * cycle + seed) % 254 + 1);
     const uint8_t arc = uint8_t((53 * cycle + 3 * seed) % 254);
@@ -37,6 +37,7 @@ std::vector<DaliFrame> cycleFrames(uint64_t seed, uint64_t cycle)
         fr.startPs = at;
         fr.bytes = f.bytes;
         fr.cycle = cycle;
+        fr.bitPs = bitPs;
         if (f.bytes.size() == 2 && f.bytes[0] == 0x02 && cycle % 3 == 2) {
             fr.errorByte = 1;
             fr.errorCode = 1;   // frame size
@@ -44,10 +45,11 @@ std::vector<DaliFrame> cycleFrames(uint64_t seed, uint64_t cycle)
         out.push_back(fr);
         if (f.answer >= 0) {
             DaliFrame back;
-            back.startPs = fr.endPs() + 10 * kDaliHalfBitPs;
+            back.startPs = fr.endPs() + 10 * (bitPs / 2);
             back.bytes = {uint8_t(f.answer)};
             back.backward = true;
             back.cycle = cycle;
+            back.bitPs = bitPs;
             out.push_back(back);
         }
         at += 40 * kMs;
@@ -57,14 +59,14 @@ std::vector<DaliFrame> cycleFrames(uint64_t seed, uint64_t cycle)
 
 } // namespace
 
-std::vector<DaliFrame> DaliFrames(uint64_t seed, uint64_t fromPs, uint64_t toPs)
+std::vector<DaliFrame> DaliFrames(uint64_t seed, uint64_t fromPs, uint64_t toPs, uint64_t bitPs)
 {
     std::vector<DaliFrame> out;
     if (toPs <= fromPs)
         return out;
     const uint64_t first = fromPs > kDaliFirstFramePs ? (fromPs - kDaliFirstFramePs) / kDaliCyclePs : 0;
     for (uint64_t c = first; kDaliFirstFramePs + c * kDaliCyclePs < toPs; ++c) {
-        for (const DaliFrame &f : cycleFrames(seed, c)) {
+        for (const DaliFrame &f : cycleFrames(seed, c, bitPs)) {
             if (f.startPs >= fromPs && f.startPs < toPs)
                 out.push_back(f);
         }
@@ -91,11 +93,11 @@ std::vector<std::pair<uint64_t, bool>> DaliFrameEdges(const DaliFrame &f)
     for (size_t i = 0; i < halves.size(); ++i) {
         if (halves[i] != level) {
             level = halves[i];
-            edges.emplace_back(f.startPs + (i * kDaliBitPs) / 2, level);
+            edges.emplace_back(f.startPs + (i * f.bitPs) / 2, level);
         }
     }
     if (!level)
-        edges.emplace_back(f.startPs + (halves.size() * kDaliBitPs) / 2, true);
+        edges.emplace_back(f.startPs + (halves.size() * f.bitPs) / 2, true);
     return edges;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// The demonstration board's DALI bus (1200 bit/s, Manchester coded): one
+// The demonstration board's DALI bus (1200 bit/s, Manchester coded; at
+// another bit time on request, so that a protocol analyzer set to another
+// rate reads what the board sends, see DaliWordSource): one
 // controller and the control gear at short addresses 1 and 2, in a cycle of
 // fixed frames 500 ms long, repeated from 2 ms on (forward frames 40 ms apart):
 //
@@ -44,16 +46,19 @@ struct DaliFrame {
     int errorByte = -1;            // the byte the instrument flags, -1 none
     uint8_t errorCode = 0;
     uint64_t cycle = 0;
+    uint64_t bitPs = kDaliBitPs;   // the bit time the frame is sent at
     // The bits of the frame after the start bit (8, 16 or 24).
     int dataBits() const { return int(bytes.size()) * 8; }
     // The end of the last stop bit.
-    uint64_t endPs() const { return startPs + uint64_t(1 + dataBits() + 2) * kDaliBitPs; }
+    uint64_t endPs() const { return startPs + uint64_t(1 + dataBits() + 2) * bitPs; }
     // The end of data bit i (0 the first after the start bit).
-    uint64_t bitEndPs(int i) const { return startPs + uint64_t(2 + i) * kDaliBitPs; }
+    uint64_t bitEndPs(int i) const { return startPs + uint64_t(2 + i) * bitPs; }
 };
 
-// The frames whose start lies in [fromPs, toPs), in time order.
-std::vector<DaliFrame> DaliFrames(uint64_t seed, uint64_t fromPs, uint64_t toPs);
+// The frames whose start lies in [fromPs, toPs), in time order, at a bit
+// time (frame starts stay as at 1200 bit/s; a backward frame follows its
+// query 10 half bits after the query's end).
+std::vector<DaliFrame> DaliFrames(uint64_t seed, uint64_t fromPs, uint64_t toPs, uint64_t bitPs = kDaliBitPs);
 
 // The line level (true high) of the D+ line at a time, for the frames given
 // (which must include every frame that could cover the time).

@@ -473,3 +473,37 @@ TEST(DALIDemonstration, RowsEqualTheGeneratorsFrames)
         EXPECT_EQ(f.cell(8, DALICell::Description), QStringLiteral("YES\n(0xFFh)"));
     }
 }
+
+// The page's default rate (1000 bit/s) lies outside DALI's 1200 bit/s
+// +-10 %: the demonstration bus then runs at the rate the page sets, so the
+// rows' times are those of frames at that rate; within the window (1100
+// bit/s) the page reads the board's 1200 bit/s bus.
+TEST(DALIDemonstration, TheBoardFollowsARateOutsideTheDaliWindow)
+{
+    struct Case {
+        quint32 pageRate;
+        uint64_t busBitPs;
+    } cases[] = {{1000, 1000000000ull}, {1100, kDaliBitPs}, {1200, kDaliBitPs}, {2400, 416666667ull}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pageRate);
+        DaliFixture f;
+        f.param()->SetSampleRate(50000000);
+        f.param()->SetBitRate(c.pageRate);
+        sim::PaStreamConfig config;
+        config.seed = 7;
+        config.sampleRate = 50000000;
+        const quint8 *block = f.param()->BuildFwBlock();
+        config.param.assign(block, block + DALIFwParamSize);
+        auto source = makeDaliWordSource(config);
+        const uint64_t until = kDaliFirstFramePs + kDaliCyclePs;
+        std::vector<uint32_t> words;
+        source->produce(until, words);
+        f.capture(std::vector<quint32>(words.begin(), words.end()));
+        const std::vector<DaliFrame> sent = DaliFrames(7, 0, until, c.busBitPs);
+        ASSERT_EQ(f.store.Count(), qint64(sent.size()));
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const qint64 t = f.store.At(quint64(i))->time;
+            EXPECT_NEAR(double(t), double(sent[i].bitEndPs(7)), 1e6) << i;
+        }
+    }
+}
