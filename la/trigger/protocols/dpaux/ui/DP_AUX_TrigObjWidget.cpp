@@ -204,9 +204,16 @@ DP_AUX_TrigObjWidget::DP_AUX_TrigObjWidget(DP_AUX_TrigObj* event, QWidget* paren
                 box->setText(clean);
         });
     }
-    setShown({ui->cbCustome, ui->cbDataSize, ui->lbCmd, ui->lbAddr, ui->lbLen, ui->editCmd, ui->editAddr, ui->editLen,
-              m_boxes[16], m_boxes[17], m_boxes[18], m_boxes[19]},
+    // The room of the fullest form (a native command with a custom address,
+    // or a reply with its data row): the program editor sizes its frame
+    // from it, so that no choice squeezes the rows.
+    setShown({ui->lbAddrB, ui->cbAddr, ui->editAddr, ui->lbLenB, ui->cbLen, ui->lbDataB, ui->cbDataSize, ui->lbDSize},
+             true);
+    setShown({ui->cbCustome, ui->lbCmd, ui->lbAddr, ui->lbLen, ui->editCmd, ui->editLen, m_boxes[16], m_boxes[17],
+              m_boxes[18], m_boxes[19]},
              false);
+    m_fullHint = QWidget::sizeHint();
+    setShown({ui->cbDataSize, ui->editAddr}, false);
     setDataEnabled(false);
     resetFields();
     hide();

@@ -36,6 +36,8 @@ public:
     ~DP_AUX_TrigObjWidget() override;
 
     QWidget* widget() override { return this; }
+    // At least the room of the fullest form, whatever the current choice shows.
+    QSize sizeHint() const override { return m_fullHint.expandedTo(QWidget::sizeHint()); }
     void setEditorVisible(bool visible) override { setVisible(visible); }
     void applyToObject() override;
     void resetEditor() override { resetFields(); }
@@ -91,4 +93,5 @@ private:
     QLineEdit* m_boxes[20] = {};
     QList<int> m_entries;   // register-list entries cbAddr shows (item k + 1 shows entry k)
     int m_version = 0;
+    QSize m_fullHint;
 };

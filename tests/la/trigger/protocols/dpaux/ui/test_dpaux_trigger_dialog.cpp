@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -245,7 +246,13 @@ TEST(DpAuxTriggerDialog, NativeCommandsEnableAddressLengthAndTheirBoxes)
     DP_AUX_Trigger dlg(r.get(), 0, 16);
     dlg.show();
     DP_AUX_TrigObjWidget *ed = dlg.eventEditor(0);
-    ed->setEditorVisible(true);
+    // "State 1" clicked: its event's editor shows in the dialog's frame.
+    QWidget *state = dlg.stateButton(0);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(state, &enter);
+    QTest::mouseClick(state, Qt::LeftButton, Qt::NoModifier, QPoint(10, state->height() / 2));
+    QTest::qWait(50);
+    ASSERT_TRUE(ed->isVisible());
     auto *cmd = child<QComboBox>(ed, "cbCmd");
     auto *addr = child<QComboBox>(ed, "cbAddr");
     auto *len = child<QComboBox>(ed, "cbLen");
@@ -253,6 +260,9 @@ TEST(DpAuxTriggerDialog, NativeCommandsEnableAddressLengthAndTheirBoxes)
 
     choose(cmd, 8);   // Native Read
     EXPECT_TRUE(addr->isVisible());
+    // The editor's frame holds the address and length rows without squeezing the data grid.
+    QApplication::processEvents();
+    EXPECT_GE(ed->height(), ed->layout()->minimumSize().height());
     EXPECT_TRUE(addr->isEnabled());
     EXPECT_TRUE(len->isVisible());
     EXPECT_TRUE(len->isEnabled());
