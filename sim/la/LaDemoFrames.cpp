@@ -158,6 +158,19 @@ private:
         const char *kind = nullptr;   // none: the trigger is not looked for here
         long long cause = 0, fromTick = 0, trigTick = -1, detail = 0;
         bool withDetail = false;
+
+        // The rest from a monitor's hit (its offset, cause, tick and detail),
+        // once `hit` is set; the journal's cause is causeBase + the hit's.
+        template <typename Hit> void take(const char *k, long long causeBase, const Hit &h, uint64_t from)
+        {
+            offset = h.offset;
+            kind = k;
+            cause = causeBase + (long long)h.cause;
+            fromTick = (long long)from;
+            trigTick = hit ? (long long)h.tick : -1;
+            detail = h.detail;
+            withDetail = true;
+        }
     };
 
     bool triggerEvaluated() const
@@ -190,38 +203,20 @@ private:
             uint64_t fromTick = 0;
             s.hit = findI2cFamilyTrigger(buffer, done, *m_layout, trigger, t, m_config.sampleRate, &hit, &fromTick,
                                          m_config.workMode);
-            s.offset = hit.offset;
-            s.kind = "i2c";
-            s.cause = 100 + int(hit.cause);
-            s.fromTick = (long long)fromTick;
-            s.trigTick = s.hit ? (long long)hit.tick : -1;
-            s.detail = hit.detail;
-            s.withDetail = true;
+            s.take("i2c", 100, hit, fromTick);
         } else if (protoTrigMonitor(m_config.workMode)) {
             // The other protocol triggers: the work mode's bus monitor.
             ProtoTrigHit hit;
             uint64_t fromTick = 0;
             s.hit = findProtocolTrigger(m_config.workMode, buffer, done, *m_layout, trigger, t, m_config.sampleRate,
                                         &hit, &fromTick);
-            s.offset = hit.offset;
-            s.kind = "protocol";
-            s.cause = 100 + int(hit.cause);
-            s.fromTick = (long long)fromTick;
-            s.trigTick = s.hit ? (long long)hit.tick : -1;
-            s.detail = hit.detail;
-            s.withDetail = true;
+            s.take("protocol", 100, hit, fromTick);
         } else if (isDpAuxTrigWorkMode(m_config.workMode) && t.size() == kDpAuxTrigBytes) {
             // A DP AUX trigger fires on the AUX frame its buffer describes.
             DpAuxTrigHit hit;
             uint64_t fromTick = 0;
             s.hit = findDpAuxTrigger(buffer, done, *m_layout, trigger, t, m_config.sampleRate, &hit, &fromTick);
-            s.offset = hit.offset;
-            s.kind = "dpaux";
-            s.cause = 200 + int(hit.cause);
-            s.fromTick = (long long)fromTick;
-            s.trigTick = s.hit ? (long long)hit.tick : -1;
-            s.detail = hit.detail;
-            s.withDetail = true;
+            s.take("dpaux", 200, hit, fromTick);
         }
         return s;
     }

@@ -6,6 +6,7 @@
 // and where the instrument fired.
 
 #include "la/trigger/ui/VirtualClauseTrig_UI.h"
+#include "support/SigrokCli.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,11 +50,7 @@ struct Fired {
 };
 
 // One annotation of an outside decoder (sigrok-cli) over the store.
-struct Decoded {
-    quint64 fromPs = 0, toPs = 0;
-    QString decoder;   // "uart-1", ...
-    QString text;
-};
+using Decoded = sigrokcli::Annotation;
 // Decodes the store's `channels` (sigrok's ch0, ch1, ... in that order) from
 // fromPs to toPs, sampled every unitPs, with sigrok-cli's decoders (each a
 // "-P" argument) and, when given, its "-A" annotation selection.
@@ -67,5 +64,16 @@ std::vector<Decoded> sigrokDecode(const Fired& f, const std::vector<int>& channe
 // settings ("" none).
 Fired runCapture(int type, int length, uint64_t seed, qint64 memory, std::function<void(QWidget*)> dialog,
                  const QString& settings = QString(), int model = 131);
+
+// A capture of a trigger whose event never comes, stopped after waitMs.
+struct Waited {
+    bool waiting = false;         // the last progress said "Wait For Trigger"
+    bool endedByItself = false;   // the capture ended before it was stopped
+    qint64 stored = 0;            // the samples the stopped capture kept
+    int marks = 0;                // trigger cursor updates with a mark
+    long long trigTick = 0;       // the journal's trigger tick (-1: no event found)
+};
+Waited runWaitingCapture(int type, uint64_t seed, qint64 memory, std::function<void(QWidget*)> dialog,
+                         int waitMs = 1500);
 
 } // namespace trigfire

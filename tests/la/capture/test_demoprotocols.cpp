@@ -11,13 +11,11 @@
 #include "la/store/LaCaptureSession.h"
 #include "la/store/WfmList.h"
 #include "sim/core/SimDriverControl.h"
-#include "sim/pa/LaRender.h"
 #include "support/TestEnv.h"
+#include "support/TrigFireCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include <string>
@@ -73,19 +71,12 @@ Capture capture(const char *settings, qint64 memory)
 // sigrok-cli's annotation texts of one channel of the store.
 QStringList decode(const Capture &c, int channel, quint64 unitPs, const QString &decoder, const QString &annotation)
 {
-    testenv::ScopedTestFolder folder;
-    simpa::LaTrace trace(1, 1);
-    for (const auto &s : c.samples)
-        trace.set(s.first, 0, (s.second >> channel) & 1);
-    const QString vcd = QDir(folder.path()).filePath(QStringLiteral("channel.vcd"));
-    EXPECT_TRUE(trace.writeVcd(vcd.toStdString(), unitPs));
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/sigrok-cli"), {QStringLiteral("-I"), QStringLiteral("vcd"), QStringLiteral("-i"), vcd,
-                                                    QStringLiteral("-P"), decoder, QStringLiteral("-A"), annotation});
-    EXPECT_TRUE(p.waitForFinished(120000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    trigfire::Fired store;
+    store.samples = c.samples;
+    const quint64 end = c.samples.empty() ? 0 : c.samples.back().first;
     QStringList out;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        out << line.section(QStringLiteral(": "), 1);
+    for (const trigfire::Decoded &d : trigfire::sigrokDecode(store, {channel}, 0, end, unitPs, {decoder}, annotation))
+        out << d.text;
     return out;
 }
 

@@ -20,10 +20,9 @@
 #include "sim/la/SpiTraffic.h"
 #include "sim/la/UartTraffic.h"
 #include "sim/pa/LaRender.h"
+#include "support/SigrokCli.h"
 #include "support/TestEnv.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -96,16 +95,11 @@ using trigsim::programOf;
 using trigsim::putState;
 
 // One row of a decoder's output: where it starts and ends (ps) and its text.
-struct Ann {
-    uint64_t fromPs, toPs;
-    QString decoder;   // "uart-1", ...
-    QString text;
-};
+using Ann = sigrokcli::Annotation;
 
 std::vector<Ann> sigrok(const Run &run, uint64_t untilPs, int channels, const QStringList &decoders,
                         const QString &annotations)
 {
-    testenv::ScopedTestFolder folder;
     const uint64_t first = run.fromPs > 20000000000ull ? run.fromPs - 20000000000ull : 0;
     simpa::LaTrace trace(channels, (1u << channels) - 1);
     bool any = false;
@@ -118,36 +112,9 @@ std::vector<Ann> sigrok(const Run &run, uint64_t untilPs, int channels, const QS
             trace.set(l.first - first, c, (l.second >> c) & 1);
         any = true;
     }
-    std::vector<Ann> out;
     if (!any)
-        return out;
-    const QString vcd = QDir(folder.path()).filePath(QStringLiteral("capture.vcd"));
-    if (!trace.writeVcd(vcd.toStdString(), kUnitPs)) {
-        ADD_FAILURE() << "no VCD";
-        return out;
-    }
-    QStringList args{QStringLiteral("-I"), QStringLiteral("vcd"), QStringLiteral("-i"), vcd};
-    for (const QString &d : decoders)
-        args << QStringLiteral("-P") << d;
-    args << QStringLiteral("--protocol-decoder-samplenum");
-    if (!annotations.isEmpty())
-        args << QStringLiteral("-A") << annotations;
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/sigrok-cli"), args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "sigrok-cli: " << p.readAllStandardError().toStdString();
-        return out;
-    }
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString range = line.section(QLatin1Char(' '), 0, 0);
-        Ann a;
-        a.fromPs = first + range.section(QLatin1Char('-'), 0, 0).toULongLong() * kUnitPs;
-        a.toPs = first + range.section(QLatin1Char('-'), 1, 1).toULongLong() * kUnitPs;
-        a.decoder = line.section(QLatin1Char(' '), 1, 1).remove(QLatin1Char(':'));
-        a.text = line.section(QStringLiteral(": "), 1);
-        out.push_back(a);
-    }
-    return out;
+        return {};
+    return sigrokcli::decode(trace, kUnitPs, first, decoders, annotations);
 }
 
 // ---- UART and Modbus ----------------------------------------------------------
@@ -479,22 +446,16 @@ TEST(SerialTrigger, ModbusLinesFollowTheTriggersFraming)
     // A group of frames lasts 120 ms at 9600 bit/s: two of them, Tx sampled every 5 us.
     const uint64_t untilPs = run.fromPs + 250000000000ull, unitPs = 5000000;
     ASSERT_GT(run.endPs, untilPs) << "the memory holds a frame group after the pre-trigger part";
-    testenv::ScopedTestFolder folder;
     simpa::LaTrace trace(1, 1);
     for (const auto &l : run.levels)
         if (l.first >= run.fromPs && l.first <= untilPs)
             trace.set(l.first - run.fromPs, 0, l.second & 1);
-    const QString vcd = QDir(folder.path()).filePath(QStringLiteral("modbus.vcd"));
-    ASSERT_TRUE(trace.writeVcd(vcd.toStdString(), unitPs));
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/sigrok-cli"),
-            {QStringLiteral("-I"), QStringLiteral("vcd"), QStringLiteral("-i"), vcd, QStringLiteral("-P"),
-             QStringLiteral("uart:rx=ch0:baudrate=9600:data_bits=7:parity=none:stop_bits=2:format=ascii"),
-             QStringLiteral("-A"), QStringLiteral("uart=rx-data")});
-    ASSERT_TRUE(p.waitForFinished(120000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
     QString text;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        text += line.section(QStringLiteral(": "), 1);
+    for (const Ann &a : sigrokcli::decode(
+             trace, unitPs, run.fromPs,
+             {QStringLiteral("uart:rx=ch0:baudrate=9600:data_bits=7:parity=none:stop_bits=2:format=ascii")},
+             QStringLiteral("uart=rx-data")))
+        text += a.text;
     // ":AAFFRRRRCCCCLL" frames: address, function 3, register, count 1, LRC.
     int checked = 0;
     for (int at = text.indexOf(QLatin1Char(':')); at >= 0 && at + 15 <= text.size();

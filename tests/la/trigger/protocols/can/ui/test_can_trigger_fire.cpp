@@ -6,16 +6,10 @@
 // after the pre-trigger part (its own record); the remote-frame condition
 // lands in the first remote frame.
 
-#include "core/device/DrvLib.h"
-#include "la/capture/LaCapture.h"
-#include "la/store/LaCaptureSession.h"
-#include "la/store/WfmList.h"
 #include "la/trigger/protocols/can/CanClause.h"
 #include "la/trigger/protocols/can/ui/CAN_TrigObjWidget.h"
 #include "la/trigger/protocols/can/ui/CAN_Trigger.h"
 #include "la/trigger/ui/ClauseWidgets.h"
-#include "la/trigger/ui/ClauseTrigRegistry.h"
-#include "sim/core/SimDriverControl.h"
 #include "sim/core/TrafficScenario.h"
 #include "sim/la/CanTraffic.h"
 #include "support/TestEnv.h"
@@ -28,12 +22,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 
 using trigfire::addCounter;
@@ -109,52 +101,20 @@ TEST(CanTriggerFires, AnEventThatNeverComesKeepsTheCaptureWaiting)
     constexpr quint32 kAbsentId = 0x7A5;
     for (const simpa::CANFrame& fr : simla::canBusFrames(3, 0, 4 * sim::kEpisodePs))
         ASSERT_FALSE(!fr.extended && fr.id == kAbsentId) << "the bus must not carry the event";
-    sim::DriverControl ctl;
-    ASSERT_TRUE(ctl.setSettingsJson(R"({"seed": 3, "laMemoryPaced": false})"));
-    ASSERT_TRUE(DrvLib::load());
-    uint32_t slot = 32;
-    ASSERT_TRUE(DrvLib::connectDevice(&slot, -1, 131, 0));
-    LaCaptureSession session;
-    session.store()->resetToRam();
-    LaCaptureHost host;
-    {
-        LaCapture cap(&host, &session);
-        cap.setVMIndex(slot);
-        cap.setSampleRate(qint64(trigfire::kRate));
-        cap.setMemorySize(4 << 20);
-        cap.setClauseTriggerEditor(laRunClauseTriggerDialog);
-        trigfire::whenModal([](QWidget* w) {
-            auto* dlg = dynamic_cast<CAN_Trigger*>(w);
-            ASSERT_TRUE(dlg);
-            child<QSpinBox>(dlg, "spCH")->setValue(6);
-            CAN_TrigObjWidget* ed = dlg->eventEditor(0);
-            QLineEdit* id = child<QLineEdit>(ed, "edID_Value");
-            id->clear();
-            QTest::keyClicks(id, QStringLiteral("7A5h"));
-            QTest::mouseClick(child<QPushButton>(dlg, "bnOK"), Qt::LeftButton);
-        });
-        cap.setInteractive(true);
-        ASSERT_TRUE(cap.on_TriggerSetting(LaTrigCAN)) << cap.lastTriggerError().toStdString();
-        QSignalSpy progress(&cap, &LaCapture::UpdateCaptureProgress);
-        QSignalSpy trig(&cap, &LaCapture::UpdateTrigCursorPos);
-        QSignalSpy finished(&cap, &LaCapture::ClearRunning);
-        ctl.clearJournal();
-        cap.startCapture();
-        // The instrument has the whole buffer and still waits.
-        QTest::qWait(1500);
-        ASSERT_FALSE(progress.isEmpty());
-        EXPECT_EQ(progress.last().at(1).toInt() & ~kLaProgressInBuffer, int(LaProgressWaitTrigger));
-        EXPECT_TRUE(finished.isEmpty()) << "nothing fired, nothing ended";
-        cap.stopCapture();
-        ASSERT_TRUE(finished.wait(60000));
-        EXPECT_GT(session.store()->count(), 100) << "the stopped capture keeps its data";
-        for (const QList<QVariant>& t : trig)
-            EXPECT_FALSE(t.at(1).toBool()) << "no trigger mark";
-        long long kind = -1, fromTick = -1, trigTick = 0;
-        for (const std::string& line : ctl.journal())
-            std::sscanf(line.c_str(), "simLaTrigger(%lld,%lld,%lld", &kind, &fromTick, &trigTick);
-        EXPECT_EQ(trigTick, -1) << "the instrument found no event";
-    }
-    DrvLib::paDisConnectDev(slot, false);
-    ctl.clearSettings();
+    const trigfire::Waited w = trigfire::runWaitingCapture(LaTrigCAN, 3, 4 << 20, [](QWidget* w) {
+        auto* dlg = dynamic_cast<CAN_Trigger*>(w);
+        ASSERT_TRUE(dlg);
+        child<QSpinBox>(dlg, "spCH")->setValue(6);
+        CAN_TrigObjWidget* ed = dlg->eventEditor(0);
+        QLineEdit* id = child<QLineEdit>(ed, "edID_Value");
+        id->clear();
+        QTest::keyClicks(id, QStringLiteral("7A5h"));
+        QTest::mouseClick(child<QPushButton>(dlg, "bnOK"), Qt::LeftButton);
+    });
+    // The instrument has the whole buffer and still waits.
+    EXPECT_TRUE(w.waiting);
+    EXPECT_FALSE(w.endedByItself) << "nothing fired, nothing ended";
+    EXPECT_GT(w.stored, 100) << "the stopped capture keeps its data";
+    EXPECT_EQ(w.marks, 0) << "no trigger mark";
+    EXPECT_EQ(w.trigTick, -1) << "the instrument found no event";
 }
