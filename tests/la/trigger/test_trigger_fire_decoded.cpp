@@ -1,0 +1,185 @@
+// LIN, Modbus, PROFIBUS and SMBus triggers set in their real dialogs (keys
+// typed, OK pressed) fire demonstration captures on the event an outside
+// decoder reads from the capture's store: sigrok-cli decodes the trigger's
+// channels over the pre-trigger part and the trigger, and the trigger mark
+// lies on the first decoded frame, character or byte after the pre-trigger
+// part that the event names (the board's traffic of each family follows the
+// trigger's channel and framing, the dialog's defaults where nothing is typed).
+
+#include "la/trigger/TrigRecord.h"
+#include "la/trigger/protocols/lin/ui/LIN_TrigObjWidget.h"
+#include "la/trigger/protocols/lin/ui/LIN_Trigger.h"
+#include "la/trigger/protocols/modbus/ui/ModBus_TrigObjWidget.h"
+#include "la/trigger/protocols/modbus/ui/ModBus_Trigger.h"
+#include "la/trigger/protocols/smbus/SMBusClause.h"
+#include "la/trigger/protocols/smbus/ui/SMBus_Trigger.h"
+#include "la/trigger/ui/ClauseWidgets.h"
+#include "support/TestEnv.h"
+#include "support/TrigFireCapture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using trigfire::child;
+using trigfire::Decoded;
+using trigfire::Fired;
+using trigfire::kPeriodPs;
+using trigfire::runCapture;
+using trigfire::sigrokDecode;
+
+namespace {
+
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+void pressOk(QWidget* dlg) { QTest::mouseClick(child<QPushButton>(dlg, "bnOK"), Qt::LeftButton); }
+
+// A capture of the trigger whose dialog (of class Dialog) gets `text` typed
+// into the edit `edit` finds in it, then OK pressed.
+template <class Dialog>
+Fired typedEvent(int type, int length, qint64 memory, std::function<QLineEdit*(Dialog*)> edit, const QString& text)
+{
+    return runCapture(type, length, 3, memory, [edit, text](QWidget* w) {
+        auto* dlg = dynamic_cast<Dialog*>(w);
+        ASSERT_TRUE(dlg);
+        typeInto(edit(dlg), text);
+        pressOk(dlg);
+    });
+}
+
+// The rows of one decoder from a little before the pre-trigger part's end to
+// just after the trigger.
+std::vector<Decoded> decodedAround(const Fired& f, const std::vector<int>& channels, quint64 unitPs,
+                                   const QString& decoder, const QString& annotations, quint64 leadPs)
+{
+    const quint64 from = f.fromPs > leadPs ? f.fromPs - leadPs : 0;
+    return sigrokDecode(f, channels, from, f.trigPs + 5000000000ull, unitPs, {decoder}, annotations);
+}
+
+std::string rowsText(const std::vector<Decoded>& rows)
+{
+    std::string out;
+    for (const Decoded& d : rows)
+        out += std::to_string(d.fromPs) + " " + d.text.toStdString() + "\n";
+    return out.substr(0, 4000);
+}
+
+// The mark on the decoded stretch [fromPs, toPs] (a sample period of slack).
+void expectMarkIn(const Fired& f, quint64 fromPs, quint64 toPs, const std::vector<Decoded>& rows)
+{
+    ASSERT_GT(toPs, 0u) << "no such event decoded after the pre-trigger part\n" << rowsText(rows);
+    EXPECT_GE(f.trigPs + 2 * kPeriodPs, fromPs) << rowsText(rows);
+    EXPECT_LE(f.trigPs, toPs + 2 * kPeriodPs) << rowsText(rows);
+}
+
+} // namespace
+
+// LIN at the dialog's defaults (CH-00, 9600 bit/s) with identifier 21h: the
+// mark lies in the first frame sigrok-cli's lin decoder reads with "ID: 21"
+// after the pre-trigger part, between its identifier and its checksum.
+TEST(TriggerFiresOnTheDecodedEvent, LinIdentifier)
+{
+    testenv::ScopedTestFolder folder;
+    const Fired f = typedEvent<LIN_Trigger>(
+        LaTrigLIN, 269, 16 << 20, [](LIN_Trigger* d) { return d->eventEditor(0)->idEdit(); }, QStringLiteral("21h"));
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    const auto rows = decodedAround(f, {0}, 1000000, QStringLiteral("uart:rx=ch0:baudrate=9600,lin"),
+                                    QStringLiteral("lin"), 30000000000ull);
+    quint64 from = 0, to = 0;
+    for (size_t i = 0; i < rows.size() && !to; ++i) {
+        if (rows[i].fromPs < f.fromPs || !rows[i].text.startsWith(QStringLiteral("ID: 21 ")))
+            continue;
+        from = rows[i].fromPs;
+        for (size_t j = i + 1; j < rows.size() && !to; ++j)
+            if (rows[j].text.startsWith(QStringLiteral("Checksum: ")))
+                to = rows[j].toPs;
+    }
+    expectMarkIn(f, from, to, rows);
+}
+
+// Modbus at the dialog's defaults (Tx CH-00, 9600 bit/s, 7N2, ASCII) with the
+// text ":0": the board's ASCII requests at that framing; the mark lies on the
+// first "0" right after a ":" that sigrok-cli's uart decoder reads after the
+// pre-trigger part.
+TEST(TriggerFiresOnTheDecodedEvent, ModbusAsciiText)
+{
+    testenv::ScopedTestFolder folder;
+    // A group of requests lasts 120 ms at 9600 bit/s: a memory that holds the next group.
+    const Fired f = typedEvent<ModBus_Trigger>(
+        LaTrigModbus, 388, 64 << 20,
+        [](ModBus_Trigger* d) { return child<QLineEdit>(d->eventEditor(0), "edDataASCII"); }, QStringLiteral(":0"));
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    const auto rows = decodedAround(
+        f, {0}, 5000000, QStringLiteral("uart:rx=ch0:baudrate=9600:data_bits=7:parity=none:stop_bits=2:format=ascii"),
+        QStringLiteral("uart=rx-data"), 1000000000ull);
+    quint64 from = 0, to = 0;
+    for (size_t i = 1; i < rows.size() && !to; ++i)
+        if (rows[i - 1].fromPs >= f.fromPs && rows[i - 1].text == QStringLiteral(":")
+            && rows[i].text == QStringLiteral("0")) {
+            from = rows[i].fromPs;
+            to = rows[i].toPs + 2 * 104166667ull;   // its stop bits
+        }
+    expectMarkIn(f, from, to, rows);
+}
+
+// PROFIBUS at the dialog's defaults (CH-00, 9600 bit/s, even parity, an SD1
+// telegram of any fields): the mark lies on the end delimiter 16h of the
+// first "10h DA SA FC FCS 16h" that sigrok-cli's uart decoder reads as 8E1
+// after the pre-trigger part.
+TEST(TriggerFiresOnTheDecodedEvent, ProfibusDefaults)
+{
+    testenv::ScopedTestFolder folder;
+    const Fired f = runCapture(LaTrigPROFIBUS, 371, 3, 16 << 20, [](QWidget* w) { pressOk(w); });
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    const auto rows = decodedAround(f, {0}, 5000000, QStringLiteral("uart:rx=ch0:baudrate=9600:parity=even"),
+                                    QStringLiteral("uart=rx-data"), 1000000000ull);
+    quint64 from = 0, to = 0;
+    for (size_t i = 0; i + 5 < rows.size() && !to; ++i)
+        if (rows[i].fromPs >= f.fromPs && rows[i].text == QStringLiteral("10") && rows[i + 5].text == QStringLiteral("16")) {
+            from = rows[i + 5].fromPs;
+            to = rows[i + 5].toPs + 104166667ull;   // its stop bit
+        }
+    expectMarkIn(f, from, to, rows);
+}
+
+// SMBus at the dialog's defaults (SCL CH-00, SDA CH-01) with address 50h: the
+// mark lies on the acknowledge of the first data byte sigrok-cli's i2c
+// decoder reads in a transfer addressed to 50h, the acknowledge after the
+// pre-trigger part.
+TEST(TriggerFiresOnTheDecodedEvent, SmbusAddress)
+{
+    testenv::ScopedTestFolder folder;
+    const Fired f = typedEvent<SMBus_Trigger>(
+        LaTrigSMBus, 279, 16 << 20,
+        [](SMBus_Trigger* d) { return child<QLineEdit>(d->smbusClause()->event(0)->editor()->widget(), "leAddr"); },
+        QStringLiteral("50h"));
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    const auto rows = decodedAround(f, {0, 1}, 1000000, QStringLiteral("i2c:scl=ch0:sda=ch1"),
+                                    QStringLiteral("i2c=addr-data"), 2000000000ull);
+    QString address;
+    quint64 from = 0, to = 0;
+    for (size_t i = 1; i < rows.size() && !to; ++i) {
+        const QString& t = rows[i].text;
+        if (t.startsWith(QStringLiteral("Address ")))
+            address = t.section(QStringLiteral(": "), 1);
+        const bool byteAck = (t == QStringLiteral("ACK") || t == QStringLiteral("NACK"))
+                             && rows[i - 1].text.startsWith(QStringLiteral("Data "));
+        if (byteAck && address == QStringLiteral("50") && rows[i].fromPs >= f.fromPs) {
+            from = rows[i].fromPs;
+            to = rows[i].toPs;
+        }
+    }
+    expectMarkIn(f, from, to, rows);
+}
