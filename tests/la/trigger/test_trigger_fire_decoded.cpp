@@ -1,4 +1,4 @@
-// LIN, Modbus, PROFIBUS and SMBus triggers set in their real dialogs (keys
+// LIN, Modbus, PROFIBUS, SMBus and I2S triggers set in their real dialogs (keys
 // typed, OK pressed) fire demonstration captures on the event an outside
 // decoder reads from the capture's store: sigrok-cli decodes the trigger's
 // channels over the pre-trigger part and the trigger, and the trigger mark
@@ -17,6 +17,7 @@
 #include "support/TestEnv.h"
 #include "support/TrigFireCapture.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -44,7 +45,7 @@ void typeInto(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
-void pressOk(QWidget* dlg) { QTest::mouseClick(child<QPushButton>(dlg, "bnOK"), Qt::LeftButton); }
+void pressOk(QWidget* dlg, const char* ok = "bnOK") { QTest::mouseClick(child<QPushButton>(dlg, ok), Qt::LeftButton); }
 
 // A capture of the trigger whose dialog (of class Dialog) gets `text` typed
 // into the edit `edit` finds in it, then OK pressed.
@@ -181,5 +182,29 @@ TEST(TriggerFiresOnTheDecodedEvent, SmbusAddress)
             to = rows[i].toPs;
         }
     }
+    expectMarkIn(f, from, to, rows);
+}
+
+// I2S at the dialog's defaults (SCK CH-00, WS CH-01, SD CH-02, "Data Match",
+// "=", both channels) with 16 data bits and pattern D000h: the mark lies in
+// the first word of either channel that sigrok-cli's i2s decoder reads as
+// D000h after the pre-trigger part.
+TEST(TriggerFiresOnTheDecodedEvent, I2sDataMatch)
+{
+    testenv::ScopedTestFolder folder;
+    const Fired f = runCapture(LaTrigI2S, 50, 3, 16 << 20, [](QWidget* w) {
+        child<QComboBox>(w, "cbDataBit")->setCurrentText(QStringLiteral("16"));
+        typeInto(child<QLineEdit>(w, "edPatternA"), QStringLiteral("D000h"));
+        pressOk(w, "pbOK");
+    });
+    EXPECT_GE(f.kind, 100) << "the trigger fired";
+    const auto rows = decodedAround(f, {0, 1, 2}, 10000, QStringLiteral("i2s:sck=ch0:ws=ch1:sd=ch2"), QString(),
+                                    100000000ull);
+    quint64 from = 0, to = 0;
+    for (const Decoded& d : rows)
+        if (!to && d.fromPs >= f.fromPs && d.text.endsWith(QStringLiteral(" channel: 0000d000"))) {
+            from = d.fromPs;
+            to = d.toPs + (d.toPs - d.fromPs) / 16;   // its last bit's clock
+        }
     expectMarkIn(f, from, to, rows);
 }
