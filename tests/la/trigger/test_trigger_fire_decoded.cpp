@@ -1,4 +1,4 @@
-// LIN, Modbus, PROFIBUS, SMBus and I2S triggers set in their real dialogs (keys
+// LIN, Modbus, PROFIBUS, SMBus, PMBus, HID over I2C and I2S triggers set in their real dialogs (keys
 // typed, OK pressed) fire demonstration captures on the event an outside
 // decoder reads from the capture's store: sigrok-cli decodes the trigger's
 // channels over the pre-trigger part and the trigger, and the trigger mark
@@ -11,6 +11,10 @@
 #include "la/trigger/protocols/lin/ui/LIN_Trigger.h"
 #include "la/trigger/protocols/modbus/ui/ModBus_TrigObjWidget.h"
 #include "la/trigger/protocols/modbus/ui/ModBus_Trigger.h"
+#include "la/trigger/protocols/hid_i2c/HIDoverI2CClause.h"
+#include "la/trigger/protocols/hid_i2c/ui/HIDoverI2C_Trigger.h"
+#include "la/trigger/protocols/pmbus/PMBusClause.h"
+#include "la/trigger/protocols/pmbus/ui/PMBus_Trigger.h"
 #include "la/trigger/protocols/smbus/SMBusClause.h"
 #include "la/trigger/protocols/smbus/ui/SMBus_Trigger.h"
 #include "la/trigger/ui/ClauseWidgets.h"
@@ -182,6 +186,95 @@ TEST(TriggerFiresOnTheDecodedEvent, SmbusAddress)
             to = rows[i].toPs;
         }
     }
+    expectMarkIn(f, from, to, rows);
+}
+
+namespace {
+
+// The first transfer sigrok-cli's i2c decoder reads as addressed to `address`
+// (two hex digits) after fromPs, from its address to the acknowledge of its
+// `ackIndex`-th byte after the address (0: the address's own); with
+// `firstData`, only a transfer whose first data byte is that.
+void i2cTransferTo(const std::vector<Decoded>& rows, quint64 fromPs, const QString& address, int ackIndex,
+                   const QString& firstData, quint64* from, quint64* to)
+{
+    *from = *to = 0;
+    for (size_t i = 0; i < rows.size() && !*to; ++i) {
+        if (rows[i].fromPs < fromPs || !rows[i].text.startsWith(QStringLiteral("Address "))
+            || rows[i].text.section(QStringLiteral(": "), 1) != address)
+            continue;
+        int acks = -1;
+        bool first = true;
+        for (size_t j = i + 1; j < rows.size() && !*to; ++j) {
+            const QString& t = rows[j].text;
+            if (t.startsWith(QStringLiteral("Address ")))
+                break;
+            if (t.startsWith(QStringLiteral("Data "))) {
+                if (first && !firstData.isEmpty() && t.section(QStringLiteral(": "), 1) != firstData)
+                    break;
+                first = false;
+            }
+            if ((t == QStringLiteral("ACK") || t == QStringLiteral("NACK")) && ++acks == ackIndex) {
+                *from = rows[i].fromPs;
+                *to = rows[j].toPs;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// PMBus at the dialog's defaults (SCL CH-00, SDA CH-01) with address 58h and
+// the command READ_VOUT (8Bh) from its list: the mark lies on the acknowledge
+// of the command byte of the first transfer to 58h that sigrok-cli's i2c
+// decoder reads with command 8Bh after the pre-trigger part.
+TEST(TriggerFiresOnTheDecodedEvent, PmbusAddressAndCommand)
+{
+    testenv::ScopedTestFolder folder;
+    const Fired f = runCapture(LaTrigPMBus, 279, 3, 16 << 20, [](QWidget* w) {
+        auto* dlg = dynamic_cast<PMBus_Trigger*>(w);
+        ASSERT_TRUE(dlg);
+        QWidget* ed = dlg->pmbusClause()->event(0)->editor()->widget();
+        typeInto(child<QLineEdit>(ed, "leAddr"), QStringLiteral("58h"));
+        auto* cmd = child<QComboBox>(ed, "cbCmd");
+        const int at = cmd ? cmd->findText(QStringLiteral("READ_VOUT (8Bh)")) : -1;
+        EXPECT_GT(at, 0);
+        if (at > 0)
+            cmd->setCurrentIndex(at);
+        pressOk(dlg);
+    });
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    const auto rows = decodedAround(f, {0, 1}, 1000000, QStringLiteral("i2c:scl=ch0:sda=ch1"),
+                                    QStringLiteral("i2c=addr-data"), 2000000000ull);
+    quint64 from = 0, to = 0;
+    i2cTransferTo(rows, f.fromPs, QStringLiteral("58"), 1, QStringLiteral("8B"), &from, &to);
+    expectMarkIn(f, from, to, rows);
+    // The mark is on the command byte's acknowledge, not earlier in the transfer.
+    quint64 ackFrom = 0;
+    for (const Decoded& d : rows)
+        if (d.toPs == to)
+            ackFrom = d.fromPs;
+    EXPECT_GE(f.trigPs + 2 * kPeriodPs, ackFrom) << rowsText(rows);
+}
+
+// HID over I2C at the dialog's defaults (SCL CH-00, SDA CH-01) with the
+// address 2Ch: the mark lies in the first transfer to the touch device
+// (2Ch) that sigrok-cli's i2c decoder reads after the pre-trigger part, on
+// or before the acknowledge of its first data byte.
+TEST(TriggerFiresOnTheDecodedEvent, HidOverI2CAddress)
+{
+    testenv::ScopedTestFolder folder;
+    const Fired f = typedEvent<HIDoverI2C_Trigger>(
+        LaTrigHIDoverI2C, 279, 16 << 20,
+        [](HIDoverI2C_Trigger* d) {
+            return child<QLineEdit>(d->hidClause()->event(0)->editor()->widget(), "edAddr_Value");
+        },
+        QStringLiteral("2Ch"));
+    EXPECT_EQ(f.kind, 104) << "the program fired";
+    const auto rows = decodedAround(f, {0, 1}, 1000000, QStringLiteral("i2c:scl=ch0:sda=ch1"),
+                                    QStringLiteral("i2c=addr-data"), 2000000000ull);
+    quint64 from = 0, to = 0;
+    i2cTransferTo(rows, f.fromPs, QStringLiteral("2C"), 1, QString(), &from, &to);
     expectMarkIn(f, from, to, rows);
 }
 
