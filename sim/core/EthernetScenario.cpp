@@ -3,6 +3,7 @@
 #include "sim/core/TrafficScenario.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstring>
 
@@ -293,14 +294,21 @@ Bytes avtpStreamHeader(uint8_t subtype, uint8_t seq, uint64_t streamId, uint32_t
     return b;
 }
 
-Bytes aaf(uint8_t seq, Rng &r)
+// One episode's audio: 10 ms of 16-bit stereo at 8 kHz (80 frames), a
+// 440 Hz tone on the left and 660 Hz on the right, so that the stream plays
+// without a gap from episode to episode.
+Bytes aaf(uint64_t episode)
 {
-    // 16-bit samples, two channels, six samples a packet at 48 kHz.
+    constexpr int kFrames = 80;
     Bytes data;
-    for (int i = 0; i < 6 * 2 * 2; ++i)
-        data.push_back(uint8_t(r.next()));
-    Bytes b = avtpStreamHeader(0x02, seq, 0x0200AC5E00010001ull, 125000u * seq);
-    put(b, {0x04, 0x50, 0x02, 16});
+    for (int i = 0; i < kFrames; ++i) {
+        const double t = double(episode * kFrames + uint64_t(i)) / 8000.0;
+        for (const double hz : {440.0, 660.0})
+            put16(data, uint16_t(int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * hz * t)))));
+    }
+    const uint8_t seq = uint8_t(episode);
+    Bytes b = avtpStreamHeader(0x02, seq, 0x0200AC5E00010001ull, uint32_t(episode * 10000000ull));
+    put(b, {0x04, 0x10, 0x02, 16});   // INT16, nominal rate 8 kHz, 2 channels, 16 bits
     put16(b, uint32_t(data.size()));
     put(b, {0, 0});
     put(b, data);
@@ -452,7 +460,7 @@ void plan(uint64_t seed, uint64_t episode, std::vector<Planned> &out)
     }
     }
     Bytes audio = ether(Mac{0x91, 0xE0, 0xF0, 0x00, 0xFE, 0x01}, a, 0x22F0);
-    put(audio, aaf(seq, r));
+    put(audio, aaf(episode));
     out.push_back({audio, "AVTP audio"});
 }
 

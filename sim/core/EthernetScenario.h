@@ -9,7 +9,7 @@
 //   2  SOME/IP request and response over UDP, a SOME/IP-SD offer, VLAN-tagged
 //      UDP, an ARP request and its reply on another VLAN
 //   3  AVTP CVF H.264 video packets, NTSCF frames with RCP read request and response
-// and every episode one AVTP AAF audio packet. A frame starts at 500 us into
+// and every episode one AVTP AAF audio packet (10 ms of an 8 kHz stereo tone). A frame starts at 500 us into
 // its episode and then every 1.1 ms; frames are padded to 60 bytes and their
 // bytes end before the frame check sequence (ethernetFcs adds it).
 //

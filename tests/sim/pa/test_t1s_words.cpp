@@ -3,7 +3,9 @@
 // delimiter errors on request, the reference PCAP read by tshark, and the
 // replay of a PCAP file.
 
+#include "ethernet/media/MediaAudio.h"
 #include "ethernet/media/MediaStreamScan.h"
+#include "ethernet/media/MediaSync.h"
 #include "ethernet/report/EthRptAnalysisJob.h"
 #include "pa/framework/PAReportRecord.h"
 #include "pa/framework/ProtocolRegistry.h"
@@ -403,6 +405,16 @@ TEST(T1SWords, TheTrafficsAnalysisRaisesNoWarnings)
         if (!s->isAudio)
             EXPECT_GT(s->frameOffsets.size(), 5u);
     }
+    // The audio plays as long as the traffic lasts, without a gap, in step
+    // with the video: the export's time line finds nothing to warn about.
+    const MediaStreamRecord &audio = *streams[streams[0]->isAudio ? 0 : 1];
+    const MediaStreamRecord &video = *streams[streams[0]->isAudio ? 1 : 0];
+    const MediaAudioParams params = autoAudioParams(audio);
+    EXPECT_EQ(params.rate, 8000);
+    EXPECT_EQ(params.channels, 2);
+    const MediaSyncTimeline t = computeMediaSyncTimeline(&audio, params, &video);
+    EXPECT_NEAR(double(t.audioLengthMs), 400.0, 20.0);
+    EXPECT_TRUE(t.warning.isEmpty()) << t.warning.toStdString();
 }
 
 TEST(T1SWords, AReplayedPcapGivesTheFileFramesInOrder)
