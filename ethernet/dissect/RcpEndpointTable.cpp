@@ -399,7 +399,15 @@ int rcpMergeLearnedEndpoints(const QByteArray *file, const QList<RcpLearnedEndpo
         return 0;
     rapidjson::StringBuffer buffer;
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-    doc.Accept(writer);
+    // A value the writer cannot write back (a number read as infinite) would
+    // cut the file short: the file is left as it is then.
+    if (!doc.Accept(writer)) {
+        if (problem)
+            *problem = QStringLiteral("a value that cannot be written back (a number out of range)");
+        if (added)
+            added->clear();
+        return -1;
+    }
     out = QByteArray(buffer.GetString(), int(buffer.GetSize()));
     return count;
 }

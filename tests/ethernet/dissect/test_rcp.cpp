@@ -521,6 +521,20 @@ TEST(RcpMerge, AnElementWithoutABusIdListsNoBus)
     EXPECT_EQ(entries[0].type, QStringLiteral("I2C"));
 }
 
+// A number the reader takes for infinite cannot be written back: the merge
+// leaves such a file alone instead of writing it cut short.
+TEST(RcpMerge, AFileItCannotWriteBackIsLeftAlone)
+{
+    const QByteArray file = R"({"endpoints": [], "notes": [7333888.819888300008e313]})";
+    QList<RcpEndpointEntry> entries;
+    ASSERT_TRUE(rcpParseEndpoints(file, entries));
+    QByteArray merged;
+    QString problem;
+    EXPECT_EQ(rcpMergeLearnedEndpoints(&file, {learnedEndpoint(9, 2, "I2C")}, merged, nullptr, &problem), -1);
+    EXPECT_TRUE(merged.isEmpty());
+    EXPECT_EQ(problem, QStringLiteral("a value that cannot be written back (a number out of range)"));
+}
+
 TEST_F(RcpTest, SaveNeverOverwritesAFileItCannotRead)
 {
     const RcpLearnedEndpoint e = learnedEndpoint(5, 1, "GPIO");
