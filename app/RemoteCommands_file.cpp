@@ -273,7 +273,9 @@ const RemoteHandlerEntry kHandlers[] = {
 
 } // namespace
 
-RemoteHandlerTable remoteFileHandlers()
+namespace remote_commands::file {
+void registerCommands()
 {
-    return remoteTable(kHandlers);
+    addRemoteHandlers(remoteTable(kHandlers));
 }
+} // namespace remote_commands::file

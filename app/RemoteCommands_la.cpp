@@ -636,7 +636,9 @@ const RemoteHandlerEntry kHandlers[] = {
 
 } // namespace
 
-RemoteHandlerTable remoteLaHandlers()
+namespace remote_commands::la {
+void registerCommands()
 {
-    return remoteTable(kHandlers);
+    addRemoteHandlers(remoteTable(kHandlers));
 }
+} // namespace remote_commands::la

@@ -559,7 +559,9 @@ const RemoteHandlerEntry kHandlers[] = {
 
 } // namespace
 
-RemoteHandlerTable remoteLaReportHandlers()
+namespace remote_commands::lareport {
+void registerCommands()
 {
-    return remoteTable(kHandlers);
+    addRemoteHandlers(remoteTable(kHandlers));
 }
+} // namespace remote_commands::lareport

@@ -525,7 +525,9 @@ const RemoteHandlerEntry kHandlers[] = {
 
 } // namespace
 
-RemoteHandlerTable remotePaHandlers()
+namespace remote_commands::pa {
+void registerCommands()
 {
-    return remoteTable(kHandlers);
+    addRemoteHandlers(remoteTable(kHandlers));
 }
+} // namespace remote_commands::pa

@@ -168,7 +168,9 @@ const RemoteHandlerEntry kHandlers[] = {
 
 } // namespace
 
-RemoteHandlerTable remoteWindowHandlers()
+namespace remote_commands::window {
+void registerCommands()
 {
-    return remoteTable(kHandlers);
+    addRemoteHandlers(remoteTable(kHandlers));
 }
+} // namespace remote_commands::window

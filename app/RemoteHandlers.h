@@ -1,8 +1,17 @@
 #pragma once
 // The handlers of the remote commands: what the main window runs for a
-// command's function index once its preconditions hold. Each family of
-// commands lists its handlers in a table of its own (RemoteCommands_*.cpp);
-// the dispatch (WYNMainWindow_dispatch.cpp) gathers the tables.
+// command's function index once its preconditions hold.
+//
+// The families of commands register themselves, as modules do. A family is
+// one file app/RemoteCommands_<family>.cpp: its handlers, a table of them
+// (function index -> handler) and, in the namespace remote_commands::<family>,
+//     void registerCommands();
+// which hands the table to addRemoteHandlers(). The build generates
+// registerAllRemoteCommands() from the family files (app/CMakeLists.txt);
+// the dispatch (WYNMainWindow_dispatch.cpp) calls it before it looks up the
+// first handler. Adding a family is adding its file; the keywords and
+// function indexes of its commands stand in the command tree
+// (remote/RemoteCommandTree.cpp).
 //
 // A handler returns 0 (done), 1 (done, `answer` is the reply text), 129
 // (done, large answer) or an error code, which goes back as result kind 2.
@@ -31,7 +40,7 @@ struct RemoteHandlerEntry {
 
 // Result codes shared by the handlers: remote/RemoteCodes.h.
 
-// The families' tables.
+// A family's table.
 struct RemoteHandlerTable {
     const RemoteHandlerEntry *entries;
     int count;
@@ -41,11 +50,13 @@ constexpr RemoteHandlerTable remoteTable(const RemoteHandlerEntry (&entries)[N])
 {
     return {entries, N};
 }
-RemoteHandlerTable remoteWindowHandlers();     // identification, status, window
-RemoteHandlerTable remoteFileHandlers();       // pages and files
-RemoteHandlerTable remoteLaHandlers();         // logic-analyzer page
-RemoteHandlerTable remoteLaReportHandlers();   // logic-analyzer page's reports
-RemoteHandlerTable remotePaHandlers();         // protocol-analyzer and exerciser pages
+
+// Adds a family's handlers (at start, from its registerCommands()). A
+// function index another family registered already keeps that handler;
+// false then.
+bool addRemoteHandlers(RemoteHandlerTable table);
+// Calls every family's registerCommands() once (later calls do nothing).
+void registerAllRemoteCommands();
 
 // Reads a JSON document a command names (at most maxBytes, a leading UTF-8
 // byte-order mark dropped): 0 and the content, 1010 when the file cannot be

@@ -50,18 +50,10 @@ private:
     bool m_answersBoxes = false;
 };
 
-const QHash<quint32, RemoteHandler> &handlerTable()
+// The handlers the families registered, by function index.
+QHash<quint32, RemoteHandler> &handlerTable()
 {
-    static const QHash<quint32, RemoteHandler> table = [] {
-        QHash<quint32, RemoteHandler> t;
-        for (auto family : {remoteWindowHandlers, remoteFileHandlers, remoteLaHandlers, remoteLaReportHandlers,
-                            remotePaHandlers}) {
-            const RemoteHandlerTable table = family();
-            for (int i = 0; i < table.count; ++i)
-                t.insert(table.entries[i].fnpIndex, table.entries[i].handler);
-        }
-        return t;
-    }();
+    static QHash<quint32, RemoteHandler> table;
     return table;
 }
 
@@ -80,8 +72,23 @@ quint32 readRemoteDocument(const QString &path, qint64 maxBytes, QByteArray &con
     return content.isEmpty() || content.size() > maxBytes ? RemoteCode::JsonRejected : RemoteCode::Done;
 }
 
+bool addRemoteHandlers(RemoteHandlerTable table)
+{
+    QHash<quint32, RemoteHandler> &handlers = handlerTable();
+    bool added = true;
+    for (int i = 0; i < table.count; ++i) {
+        const RemoteHandlerEntry &e = table.entries[i];
+        if (handlers.contains(e.fnpIndex))
+            added = false;
+        else
+            handlers.insert(e.fnpIndex, e.handler);
+    }
+    return added;
+}
+
 RemoteHandler remoteHandlerFor(quint32 fnpIndex)
 {
+    registerAllRemoteCommands();
     return handlerTable().value(fnpIndex, nullptr);
 }
 

@@ -5,8 +5,10 @@
 // stack (dso/devices/<brand>: registerDsoDevice, by brand id) and the
 // dedicated oscilloscope drivers (dso/legacy/<brand>:
 // registerDedicatedStackDso and registerDedicatedDso; the own brand's folder
-// registers its device as well). Remote commands are not modules: each
-// family lists its handlers in a table of its own (app/RemoteCommands_*.cpp).
+// registers its device as well). Remote command families register themselves
+// the same way within app/: each is a file app/RemoteCommands_<family>.cpp
+// whose registerCommands() the generated registerAllRemoteCommands() calls
+// (app/RemoteHandlers.h).
 //
 // A module is a folder below a module root (pa/modules/<name>/ ...; the roots
 // are PC_MODULE_ROOTS in the top CMakeLists.txt). Its code lives in the

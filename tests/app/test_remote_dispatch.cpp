@@ -426,6 +426,23 @@ TEST_F(RemoteDispatchTest, JsonPayloadsAndRequests)
     }
 }
 
+// The families register their tables themselves: a command of each family
+// reaches its handler, and a family cannot take a command another one has.
+TEST(RemoteFamilies, EachFamilyRegistersItsCommandsOnce)
+{
+    const RemoteCommandNode *tree = remoteCommandTable();
+    const int count = remoteCommandCount();
+    for (const char *path : {"*IDN?", "*FILE:CLOSE", "*LA:CAPTURE:START", "*LA:DECODEREPORT:DATA?", "*PA:CAPTURE:START"}) {
+        const RemoteCommand cmd = makeRemoteCommand(QString::fromLatin1(path), tree, count);
+        ASSERT_NE(cmd.uiFnpIndex, 0u) << path;
+        EXPECT_NE(remoteHandlerFor(cmd.uiFnpIndex), nullptr) << path;
+    }
+    const RemoteHandler close = remoteHandlerFor(0x100A);
+    const RemoteHandlerEntry taken[] = {{0x100A, [](RemoteCall &) -> quint32 { return 0; }}};
+    EXPECT_FALSE(addRemoteHandlers(remoteTable(taken)));
+    EXPECT_EQ(remoteHandlerFor(0x100A), close);
+}
+
 TEST(RemoteArguments, NumbersTimesCategoriesAndCursorLetters)
 {
     struct Number {
