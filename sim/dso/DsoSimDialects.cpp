@@ -53,19 +53,13 @@ bool SimScope::tek(const std::string &h, const std::string &a, bool q, std::stri
         return true;
     }
     if (match(h, "HORizontal:RECOrdlength")) {
-        if (q)
-            r = std::to_string(m_record);
-        else if (std::atoi(a.c_str()) > 0)
-            m_record = std::atoi(a.c_str());
+        answerOrTake(q, a, r, m_record);
         return true;
     }
     if (match(h, "HORizontal:ROLL") || match(h, "HORizontal:VIEW"))
         return true;
     if (match(h, "HORizontal:MAIn:SAMPLERate") || (!tds && match(h, "HORizontal:SAMPLERate"))) {
-        if (q)
-            r = number(m_sampleRate);
-        else if (std::atof(a.c_str()) > 0)
-            m_sampleRate = std::atof(a.c_str());
+        answerOrTake(q, a, r, m_sampleRate);
         return true;
     }
     if (match(h, "HORizontal:POSition")) {
@@ -102,11 +96,11 @@ bool SimScope::tek(const std::string &h, const std::string &a, bool q, std::stri
         return true;
     if (match(h, "ACQuire:STATE")) {
         if (q) {
-            r = (m_acq == 1 || m_acq == 2) ? "1" : "0";
+            r = acquiring() ? "1" : "0";
         } else if (startsWithCi(a, "RUN") || a == "1" || startsWithCi(a, "ON")) {
             arm();
-        } else if (m_acq == 1 || m_acq == 2) {
-            m_acq = 0;
+        } else {
+            stopAcquisition();
         }
         return true;
     }
@@ -157,7 +151,7 @@ bool SimScope::tek(const std::string &h, const std::string &a, bool q, std::stri
     // horizontal queries of both trees, channel offsets, probe gains, labels
     // and the AUX input's set-up.
     if (match(h, "BUSY") && q) {
-        r = (m_acq == 1 || m_acq == 2) ? "1" : "0";
+        r = acquiring() ? "1" : "0";
         return true;
     }
     if (match(h, "HORizontal:DELay:MODe") || match(h, "HORizontal:DELay:STATe")) {
@@ -308,7 +302,7 @@ bool SimScope::keysight(const std::string &h, const std::string &a, bool q, std:
         return true;
     }
     if (match(h, "OPERegister:CONDition")) {
-        r = (m_acq == 1 || m_acq == 2) ? "8" : "0";
+        r = acquiring() ? "8" : "0";
         return true;
     }
     if (match(h, "AER")) {
@@ -359,15 +353,11 @@ bool SimScope::keysight(const std::string &h, const std::string &a, bool q, std:
         return true;
     }
     if (match(h, "STOP")) {
-        if (m_acq == 1 || m_acq == 2)
-            m_acq = 0;
+        stopAcquisition();
         return true;
     }
     if (match(h, "ACQuire:INTerpolate")) {
-        if (q)
-            r = m_interpolate;
-        else
-            m_interpolate = a;
+        answerOrTake(q, a, r, m_interpolate);
         return true;
     }
     if (match(h, "WAVeform:XINCrement")) {
@@ -488,7 +478,7 @@ bool SimScope::rohde(const std::string &h, const std::string &a, bool q, std::st
         return true;
     }
     if (match(h, "STATus:OPERation:CONDition")) {
-        r = (m_acq == 1 || m_acq == 2) ? "8" : "0";
+        r = acquiring() ? "8" : "0";
         return true;
     }
     if (match(h, "SINGle")) {
@@ -496,8 +486,7 @@ bool SimScope::rohde(const std::string &h, const std::string &a, bool q, std::st
         return true;
     }
     if (match(h, "STOP")) {
-        if (m_acq == 1 || m_acq == 2)
-            m_acq = 0;
+        stopAcquisition();
         return true;
     }
     const double dt = 1.0 / m_sampleRate;
@@ -569,8 +558,7 @@ bool SimScope::lecroy(const std::string &h, const std::string &a, bool q, std::s
         return true;
     }
     if (h == "STOP" && !q) {
-        if (m_acq == 1 || m_acq == 2)
-            m_acq = 0;
+        stopAcquisition();
         m_trigMode = "STOP";
         return true;
     }
@@ -658,10 +646,7 @@ bool SimScope::gwinstek(const std::string &h, const std::string &a, bool q, std:
         return true;
     }
     if (match(h, "ACQuire:RECOrdlength")) {
-        if (q)
-            r = std::to_string(m_record);
-        else if (std::atoi(a.c_str()) > 0)
-            m_record = std::atoi(a.c_str());
+        answerOrTake(q, a, r, m_record);
         return true;
     }
     if (match(h, "TRIGger:SOURce")) {
@@ -686,7 +671,7 @@ bool SimScope::gwinstek(const std::string &h, const std::string &a, bool q, std:
         return true;
     }
     if (match(h, "ACQuire#:STATe", &c) && channelOk()) {
-        r = (m_acq == 1 || m_acq == 2) ? "1" : "0";
+        r = acquiring() ? "1" : "0";
         return true;
     }
     if (match(h, "SINGle")) {
@@ -694,8 +679,7 @@ bool SimScope::gwinstek(const std::string &h, const std::string &a, bool q, std:
         return true;
     }
     if (match(h, "STOP")) {
-        if (m_acq == 1 || m_acq == 2)
-            m_acq = 0;
+        stopAcquisition();
         return true;
     }
     const double dt = 1.0 / m_sampleRate;

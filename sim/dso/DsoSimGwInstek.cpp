@@ -188,10 +188,7 @@ bool SimScope::gwFamily(const std::string &h, const std::string &a, bool q, std:
         return true;
     }
     if (headerMatches(h, "TRIGger:MODe")) {
-        if (q)
-            r = m_trigMode;
-        else
-            m_trigMode = a;
+        answerOrTake(q, a, r, m_trigMode);
         return true;
     }
     if (headerMatches(h, "TRIGger:TYPe") || headerMatches(h, "TRIGger:SLOPe") || headerMatches(h, "TRIGger:EDGe:SLOPe")
@@ -202,8 +199,7 @@ bool SimScope::gwFamily(const std::string &h, const std::string &a, bool q, std:
         return true;
     }
     if (headerMatches(h, "STOP")) {
-        if (m_acq == 1 || m_acq == 2)
-            m_acq = 0;
+        stopAcquisition();
         return true;
     }
     return false;

@@ -131,7 +131,7 @@ int SimScope::rsCondition() const
         return m_opt.conditionRegister;
     const int f = m_opt.brand == RohdeSchwarz ? rsFamily() : 0;
     const bool mxo = f == 8 || f == 9;
-    if (m_acq == 1 || m_acq == 2)
+    if (acquiring())
         return mxo ? 16 : 8;    // waiting for the trigger / acquiring
     if (m_acq == 3)
         return mxo ? 32 : 0;    // the acquisition is complete

@@ -66,7 +66,7 @@ int SimScope::ownStatusByte()
 {
     if (m_opt.rollMode)
         return 6;
-    if (m_acq == 1 || m_acq == 2)
+    if (acquiring())
         return 0;
     if (m_acq == 3)
         return 4 | 0x80;
@@ -79,7 +79,7 @@ void SimScope::ownRunStop()
 {
     if (m_opt.rollMode || m_opt.runStopIgnored)
         return;
-    if (m_acq == 1 || m_acq == 2 || (m_acq == 0 && m_ownRunning)) {
+    if (acquiring() || (m_acq == 0 && m_ownRunning)) {
         m_acq = 0;
         m_ownRunning = false;
         return;

@@ -366,6 +366,30 @@ std::string SimScope::number(double v) const
     return buf;
 }
 
+void SimScope::answerOrTake(bool query, const std::string &arg, std::string &reply, int &value) const
+{
+    if (query)
+        reply = std::to_string(value);
+    else if (std::atoi(arg.c_str()) > 0)
+        value = std::atoi(arg.c_str());
+}
+
+void SimScope::answerOrTake(bool query, const std::string &arg, std::string &reply, double &value) const
+{
+    if (query)
+        reply = number(value);
+    else if (std::atof(arg.c_str()) > 0)
+        value = std::atof(arg.c_str());
+}
+
+void SimScope::answerOrTake(bool query, const std::string &arg, std::string &reply, std::string &value)
+{
+    if (query)
+        reply = value;
+    else
+        value = arg;
+}
+
 bool SimScope::handle(const std::string &message, std::string &reply)
 {
     std::string text = message;

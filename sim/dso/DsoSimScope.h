@@ -167,10 +167,24 @@ private:
     std::string ownMeasure(int which) const;
     void queueError(int code, const char *text);
     void arm();
+    // Armed or triggered: the acquisition has not completed.
+    bool acquiring() const { return m_acq == 1 || m_acq == 2; }
+    // STOP: an acquisition under way ends without a record.
+    void stopAcquisition()
+    {
+        if (acquiring())
+            m_acq = 0;
+    }
     void updateAcquisition();
     std::string block(const std::string &payload) const;
     std::string channelBytes(int channel) const;
     std::string number(double v) const;
+    // A setting the instrument answers when asked and takes when set to a
+    // positive number (any other value set leaves it).
+    void answerOrTake(bool query, const std::string &arg, std::string &reply, int &value) const;
+    void answerOrTake(bool query, const std::string &arg, std::string &reply, double &value) const;
+    // A text setting, taken as it was sent.
+    static void answerOrTake(bool query, const std::string &arg, std::string &reply, std::string &value);
 
     std::mutex m_mutex;
     ScopeOptions m_opt;
