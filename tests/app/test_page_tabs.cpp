@@ -285,3 +285,28 @@ TEST_F(PageTabsTest, ALogicAnalyzerPageThatIsOnlyVisitedStaysUnmodified)
     bar->on_ZoomWndMenuSelected(labels);
     EXPECT_TRUE(waitUntil([&] { return markFaults(true).empty(); }, 2500)) << markFaults(true);
 }
+
+// The window made as small as it goes and large again (a user dragging its
+// corner, a window manager restoring it): the logic-analyzer page only shows
+// less or more of itself and stays unmodified, so leaving the program asks
+// nothing about it.
+TEST_F(PageTabsTest, ALogicAnalyzerPageStaysUnmodifiedWhenTheWindowShrinksAndGrows)
+{
+    auto *button = win->startPage()->findChild<QToolButton *>(QStringLiteral("bnAddLA"));
+    ASSERT_TRUE(button);
+    button->setVisible(true);
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return pages().size() == 1 && !QApplication::activeModalWidget(); }, 20000));
+    auto *la = qobject_cast<LaSubWindow *>(virtualPageOf(pages().value(0)));
+    ASSERT_TRUE(la);
+    ASSERT_TRUE(waitForActive(la));
+    QTest::qWait(2500);
+    ASSERT_FALSE(la->isModified()) << "a new page";
+    win->showNormal();
+    const QSize large = win->size();
+    for (const QSize &size : {win->minimumSizeHint().expandedTo(win->minimumSize()), QSize(865, 469), large}) {
+        win->resize(size);
+        QTest::qWait(2500);
+        EXPECT_FALSE(la->isModified()) << "at " << win->width() << "x" << win->height();
+    }
+}

@@ -298,7 +298,9 @@ void LaSubWindow::UpdateConnectionState()
 
 namespace {
 // The settings with what follows the page's size blanked: the span of time
-// the waveform shows across its width and the docks' window state.
+// the waveform shows across its width, the label and channel columns' areas
+// and the rows' scroll position (their height follows the page's), and the
+// docks' window state.
 QByteArray settingsWithoutLayout(QByteArray bytes, qint64 pageFlags)
 {
     QByteArray head;
@@ -310,10 +312,17 @@ QByteArray settingsWithoutLayout(QByteArray bytes, qint64 pageFlags)
     QByteArray magic(4, '\0');
     qToBigEndian(quint32(la::files::kWaveformBlockMagic), magic.data());
     // The block starts with its magic, version, settings flag, view start and
-    // data end; the span follows.
+    // data end; the span follows, then the time/div index, a reserved word and
+    // the row count, the two column areas, the trigger position, the
+    // oscilloscope phase, the trigger flag and the rows' scroll position.
     const int span = head.size() + 4 + 4 + 1 + 8 + 8;
-    if (bytes.size() >= span + 8 && bytes.mid(head.size(), 4) == magic)
+    const int areas = span + 8 + 4 + 4 + 4;
+    const int rowScroll = areas + 16 + 16 + 8 + 8 + 1;
+    if (bytes.size() >= rowScroll + 4 && bytes.mid(head.size(), 4) == magic) {
         bytes.replace(span, 8, QByteArray(8, '\0'));
+        bytes.replace(areas, 32, QByteArray(32, '\0'));
+        bytes.replace(rowScroll, 4, QByteArray(4, '\0'));
+    }
     // The window-state block: its tag and size, then the state as a byte array.
     QByteArray tag(8, '\0');
     qToBigEndian(quint32(la::files::kWindowStateTag), tag.data());
