@@ -332,7 +332,6 @@ bool WynPageOps::runPageFileJob(VirtualSubWindow *page, const QString &name, QMd
         dlg.SetProcessingTitle(caption);
         // The save says how far it is (from 0: the figure of an earlier job would end the bar at once).
         page->setProgressValue(0);
-        page->setProgressValue(0);
         dlg.SetProgressSource(page->progressValuePointer());
         dlg.exec();
     }
