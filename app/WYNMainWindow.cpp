@@ -928,7 +928,19 @@ void WYNMainWindow::testQuitWhenReleased()
     const QString &grabs = TestSwitches::get().grabDir;
     if (!grabs.isEmpty())
         grab().save(grabs + QStringLiteral("/main.png"));
-    close();
+    const int askedBefore = KvBoxResponder::asked().size();
+    if (close())
+        return;
+    // Refused (a page's save question answered Cancel, its default): the run
+    // says what was asked and ends with code 3 instead of staying open for
+    // an answer that no test gives.
+    const QList<KvBoxResponder::Asked> asked = KvBoxResponder::asked();
+    out << "PELLUCAST_TEST close_refused";
+    for (int i = askedBefore; i < asked.size(); ++i)
+        out << " asked=" << asked.at(i).title << ": " << QString(asked.at(i).text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out << '\n';
+    out.flush();
+    QCoreApplication::exit(3);
 }
 
 // ---------------------------------------------------------------- start-up

@@ -342,4 +342,30 @@ TEST(RemoteProgram, AClientDrivesTheProgramOverItsLocalSocket)
     EXPECT_TRUE(run.stop());
 }
 
+TEST(RemoteProgram, AQuitThatAPageRefusesSaysWhatWasAskedAndEnds)
+{
+    // The run's own quit meets a changed page: its save question takes its
+    // default, Cancel, and the window stays. The run says what was asked and
+    // ends (code 3) instead of waiting for an answer that no test gives.
+    ASSERT_TRUE(QFileInfo::exists(programPath()));
+    ProgramSession run;
+    ASSERT_TRUE(run.start()) << run.program.readAllStandardError().constData();
+    Client client;
+    ASSERT_TRUE(client.connectTo(run.key, 20000));
+    ASSERT_EQ(client.ask(QStringLiteral("*FILE:ADDPAGE LA")), status(0, 0));
+    // A capture: the page holds data that no file has.
+    ASSERT_EQ(client.ask(QStringLiteral("*LA:CAPTURE:START")), status(0, 0));
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 120000 && client.text(QStringLiteral("*STB?")) != QLatin1String("1"))
+        QTest::qWait(100);
+    ASSERT_EQ(client.text(QStringLiteral("*STB?")), QStringLiteral("1")) << "the capture did not end";
+    client.socket().disconnectFromServer();
+    ASSERT_TRUE(run.stop()) << "the run did not end";
+    const QString out = QString::fromUtf8(run.program.readAllStandardOutput());
+    EXPECT_EQ(run.program.exitCode(), 3) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("PELLUCAST_TEST close_refused asked=Pellucast: Save changes to...")))
+        << out.toStdString();
+}
+
 } // namespace
